@@ -11,27 +11,11 @@
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/values/class/cm_class.h"
 #include "system/thread/system_locks.h"
+#include "tests/support/system_locks_hold.h"
 
 namespace CalmethTest {
 
-// The process-wide locks for a test that may be the first to need them (reference counts, the
-// registry and monitors take them): made when missing, and destroyed by whoever made them.
-class SystemLocksHold {
- public:
-  SystemLocksHold() {
-    if (SSystem::ReferenceLock != nullptr) return;
-    SSystem::CreateSystemLocks();
-    own_ = true;
-  }
-  ~SystemLocksHold() {
-    if (own_) SSystem::DestroySystemLocks();
-  }
-  SystemLocksHold(const SystemLocksHold &) = delete;
-  SystemLocksHold &operator=(const SystemLocksHold &) = delete;
-
- private:
-  bool own_ = false;
-};
+using SystemLocksHold = RuxalTest::SystemLocksHold;
 
 class ProgramTest : public ::testing::Test {
  protected:

@@ -1,4 +1,4 @@
-// Shared pieces of the scene tests: system locks, a memory stream, a saving mapper double and
+// Shared pieces of the scene tests: the system locks, a memory stream, a saving mapper double and
 // frame comparisons.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 #include "common/movenagl/object/mgl_object.h"
 #include "system/thread/s_thread.h"
-#include "system/thread/system_locks.h"
+#include "tests/support/system_locks_hold.h"
 #include "tests/media/media_test_support.h"
 
 namespace scene_test {
@@ -20,10 +20,11 @@ using media_test::MemoryFile;
 
 class SceneTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
-  }
   void TearDown() override { SSystem::SThread::SetLocalStorage(MovenaGL::MGLObjectSavingMapper::kStorageName, nullptr); }
+
+ private:
+  // Made before and destroyed after every member of a derived fixture, which may use them.
+  RuxalTest::SystemLocksHold locks_;
 };
 
 // Names objects it was told about; finds them again.

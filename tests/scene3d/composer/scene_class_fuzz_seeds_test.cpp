@@ -18,7 +18,7 @@
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/s3d_scene_composer.h"
 #include "system/file/s_memory_reference_file.h"
-#include "system/thread/system_locks.h"
+#include "tests/support/system_locks_hold.h"
 #include "tests/scene3d/composer/scene_seed_support.h"
 
 namespace {
@@ -81,7 +81,7 @@ void KeepSeed(const std::string &tag, const std::string &bytes) {
 std::wstring Wide(const char *text) { return std::wstring(text, text + std::strlen(text)); }
 
 TEST(SceneFileFuzzSeeds, EveryRegisteredTagMakesItsClassAndWritesItAgain) {
-  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  RuxalTest::SystemLocksHold locks;
   S3DCompositionManager manager;
   for (const char *tag : kItemTags) {
     SCOPED_TRACE(tag);

@@ -17,7 +17,7 @@
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/file/s_smart_buffer.h"
-#include "system/thread/system_locks.h"
+#include "tests/support/system_locks_hold.h"
 #include "tests/scene3d/composer/scene_seed_support.h"
 #include "tests/scene3d/mesh_editor/mesh_editor_item_support.h"
 
@@ -45,7 +45,7 @@ Bytes Form(Item &item, int64_t index) {
 }
 
 TEST(MeshItemFuzzSeeds, TheBinaryFormsOfAnItemReadBackAsWritten) {
-  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  RuxalTest::SystemLocksHold locks;
   struct Seed {
     const char *name;
     uint8_t settings[8];
@@ -93,7 +93,7 @@ std::unique_ptr<S3DSceneComposer::Composition> Built(S3DSceneComposer &composer,
 }
 
 TEST(SceneFileFuzzSeeds, AMeshEditorItemWithItsMeshAndInstancesBuildsAgainFromItsWrite) {
-  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  RuxalTest::SystemLocksHold locks;
   Item source;
   AddGrid(*source.GetMeshEditor(), 3, 3, L"body");
   const std::string meshText = composer_test::Utf8(SSystem::SString(source.GetStringValue(Item::indexMeshEditor)));

@@ -18,7 +18,7 @@
 #include "scene3d/mesh_editor/skeleton/s3d_bone_serializer.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/file/s_smart_buffer.h"
-#include "system/thread/system_locks.h"
+#include "tests/support/system_locks_hold.h"
 #include "tests/scene3d/composer/scene_seed_support.h"
 
 namespace {
@@ -35,7 +35,7 @@ std::unique_ptr<S3DSceneComposer::Composition> Built(S3DSceneComposer &composer,
 }
 
 TEST(SceneFileFuzzSeeds, ASkeletonWithMaterialAndMarkersBuildsAgainFromItsWrite) {
-  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  RuxalTest::SystemLocksHold locks;
   const std::string scene =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><scene><compositions><composition id=\"main\" frames_per_sec=\"30\" frame_scale=\"1\"><space id=\"\">"
       "<children><bone_space id=\"hip\"><bone_handle value=\"0 1 0\"/><children>"

@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "common/movenagl/image/mgl_smart_image.h"
-#include "system/thread/system_locks.h"
+#include "tests/support/system_locks_hold.h"
 
 namespace model_test {
 
 class ModelTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
-  }
+ private:
+  RuxalTest::SystemLocksHold locks_;
 };
 
 // A 32-bit image filled with one colour (0xAARRGGBB).
