@@ -1096,6 +1096,9 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   RXS_DECLARE_LOOP_REGISTER(tRXSMachineRun *, run, runs, "r13");
   // The last record a call the loop ran has used.
   tRXSMachineRun *prepared = runs;
+  // Every record's engine: the loop runs only calls of its own engine's code. Read from here the
+  // stop check and the frame stack need no record loaded first.
+  tRXS *const engine = runs[0].Engine;
   if (tRXSCallStackTrace *calls = runs[0].Engine->CallStackTrace(); calls && !calls->Records().empty()) {
     calls->Records().back().Code = run->Code;
     calls->Records().back().Ip = &run->Ip;
@@ -1172,7 +1175,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   jump:
     // A backward jump (or one onto itself) is where a loop comes round: the stop is seen
     // there.
-    if (ip[1] <= 0) CheckStop(*run);
+    if (ip[1] <= 0) CheckStop(engine);
     // The checker passed only distances of whole words: step by the bytes, with no division.
     ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);
     RXS_NEXT(0);
@@ -1236,7 +1239,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       const int64_t stepped = int64_t(uint64_t(counter.Integer()) + 1);                         \
       counter.SetInteger(stepped);                                                              \
       ip += 2;                                                                                  \
-      CheckStop(*run);                                                                          \
+      CheckStop(engine);                                                                        \
       ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);      \
       const tRXSVariant &bound = RXS_R(2);                                                      \
       if (bound.Type() == tRXSVariant::kInteger) [[likely]] {                                   \
@@ -1250,7 +1253,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     }                                                                                           \
     IncrementValue(counter);                                                                    \
     ip += 2;                                                                                    \
-    CheckStop(*run);                                                                            \
+    CheckStop(engine);                                                                          \
     ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);        \
     goto pair;                                                                                  \
   }
@@ -1379,9 +1382,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       tRXSVariant *callResult = ip[1] ? &RXS_R(1) : nullptr;
       tRXSInterCodeContext *callee = DirectCallee(target);
       if (callee && callResult != &target) {
-        CheckStop(*run);
+        CheckStop(engine);
         const int32_t count = ip[3];
-        tRXS *engine = run->Engine;
         iRXSDispatch2 *objthis = EffectiveThisOf(base, target);
         const bool onGlobal = objthis == engine->GetGlobal();
         // With a call-stack trace list every call takes an entry that records it.
@@ -1476,7 +1478,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     if (run->ScalarFrame) [[likely]] {
       // Nothing in the frame to let go of, so no finalizer and no error (a frame of scalars
       // never reaches its this registers either).
-      PopPlainFrame(run->Engine, *run->Context);
+      PopPlainFrame(engine, *run->Context);
       --run;
       ip = run->Ip;
       base = run->Base;

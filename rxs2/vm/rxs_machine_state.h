@@ -82,8 +82,9 @@ tRXSString TypeNameOf(const tRXSVariant &v);
 // The object of a value that must be an object and not null.
 iRXSDispatch2 *RequireObject(const tRXSVariant &v);
 // Stops the run when the host asked for it.
-inline void CheckStop(const tRXSMachineRun &run) {
-  if (run.Engine->ScriptStopRequested()) throw eRXSSilent();
+inline void CheckStop(const tRXS *engine) {
+  if (engine->ScriptStopRequested()) throw eRXSSilent();
 }
+inline void CheckStop(const tRXSMachineRun &run) { CheckStop(run.Engine); }
 
 }  // namespace RXS
