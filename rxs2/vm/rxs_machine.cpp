@@ -835,9 +835,12 @@ const tRXSHandler kHandlers[kOpcodeCount] = {
 // padding before every label also runs where code falls through (about 30 instructions a call,
 // 15 an iteration of the float loop).
 #if defined(__GNUC__) && !defined(__clang__)
-#define RXS_KEEP_DISPATCH_JUMPS __attribute__((optimize("no-gcse", "no-crossjumping", "align-functions=64", "align-jumps=32")))
+// A label's address is kept past the run (a callee's first instruction): one copy of the loop.
+#define RXS_KEEP_DISPATCH_JUMPS                                                                    \
+  __attribute__((noinline, noclone,                                                               \
+                 optimize("no-gcse", "no-crossjumping", "align-functions=64", "align-jumps=32")))
 #else
-#define RXS_KEEP_DISPATCH_JUMPS
+#define RXS_KEEP_DISPATCH_JUMPS __attribute__((noinline))
 #endif
 
 // An argument copied into a register of a frame the loop pushed, which holds no references
@@ -1087,11 +1090,11 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
 
   // The run of this code, then one record for each plain call the loop runs itself on a frame
   // it pushes above the caller's: `run` names the record of the code running now, whose code,
-  // frame and result only it, `base` and `constants` give past the start.
+  // frame, constants and result only it and `base` give past the start.
   tRXSMachineRun runs[1 + kLoopCallDepth];
   RXS_DECLARE_LOOP_REGISTER(tRXSVariant *, base, frameBase, "r14");
   runs[0] = {this, OwnerBlock->Owner(), base, RunWords.data(), RunWords.data() + start,
-             args, numargs, result, inTry, false, false, false};
+             args, numargs, result, inTry, false, false, false, Constants.data()};
   // The record is read by nearly every call, return and stop check: kept in a register too.
   RXS_DECLARE_LOOP_REGISTER(tRXSMachineRun *, run, runs, "r13");
   // The last record a call the loop ran has used.
@@ -1106,7 +1109,6 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   // The instruction pointer and the flag live here; the table's handlers see them in `run`.
   const int32_t *ip = run->Ip;
   bool flag = false;
-  const tRXSVariant *constants = Constants.data();
   tRXSString message;
   // On an error passing out of this run: each call the loop runs let go of and, for a script
   // error, its caller named in the trace, as each caller's own catch would name it.
@@ -1127,7 +1129,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     goto *kLabels[next];                                                  \
   } while (0)
 #define RXS_R(k) Reg(base, ip[k])
-#define RXS_K(k) RegisterAt(constants, ip[k])
+#define RXS_K(k) RegisterAt(run->Constants, ip[k])
     RXS_NEXT(0);
   nop:
     RXS_NEXT(1);
@@ -1428,7 +1430,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
             // first time the record is used. Its position and flag are written before they
             // are read.
             if (++run > prepared) {
-              *run = {nullptr, engine, nullptr, nullptr, nullptr, nullptr, 0, nullptr, false, false, false, false};
+              *run = {nullptr, engine, nullptr, nullptr, nullptr, nullptr, 0, nullptr, false, false, false, false,
+                      nullptr};
               prepared = run;
             }
             const int32_t *code = callee->RunWords.data();
@@ -1437,11 +1440,18 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
             run->Code = code;
             run->Result = callResult;
             run->ScalarFrame = scalars;
+            run->Constants = callee->Constants.data();
             base = calleeBase;
-            constants = callee->Constants.data();
             ip = code;
             flag = false;
-            RXS_NEXT(0);
+            // The callee's first instruction is the same every call: its label is kept with it.
+            const void *entry = callee->LoopCallEntry;
+            if (!entry) [[unlikely]] {
+              const uint32_t first = uint32_t(*code);
+              if (first >= uint32_t(kFusedOpcodeEnd)) goto invalid;
+              entry = callee->LoopCallEntry = kLabels[first];
+            }
+            goto *entry;
           }
         }
         tRXSVariant *list[kDirectCallArguments];
@@ -1483,7 +1493,6 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       ip = run->Ip;
       base = run->Base;
       flag = run->Flag;
-      constants = run->Context->Constants.data();
       RXS_NEXT(4 + ip[3]);
     }
     if (run == runs) return int32_t(ip - run->Code) + 1;
@@ -1491,7 +1500,6 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     ip = run->Ip;
     base = run->Base;
     flag = run->Flag;
-    constants = run->Context->Constants.data();
     // The error of a finalizer in the callee's frame stands at the caller's call.
     LeaveLoopCallFrame(run[1]);
     RXS_NEXT(4 + ip[3]);

@@ -42,6 +42,9 @@ struct tRXSMachineRun {
   bool Done;
   // For a plain call the loop runs: its frame can hold nothing but numbers and voids.
   bool ScalarFrame;
+  // The context's constants, which the loop reads through the record it runs: a call and its
+  // return then have no pointer of their own to keep.
+  const tRXSVariant *Constants;
 
   // Operand k (1 = the word after the opcode) as a register or a constant.
   tRXSVariant &R(int k) const { return RegisterAt(Base, Ip[k]); }
