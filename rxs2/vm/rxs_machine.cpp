@@ -1106,9 +1106,9 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     calls->Records().back().Code = run->Code;
     calls->Records().back().Ip = &run->Ip;
   }
-  // The instruction pointer and the flag live here; the table's handlers see them in `run`.
+  // The instruction pointer lives here; the table's handlers see it in `run`. The flag's home is
+  // the record: a call, its return and a handler then have no copy of it to move.
   const int32_t *ip = run->Ip;
-  bool flag = false;
   tRXSString message;
   // On an error passing out of this run: each call the loop runs let go of and, for a script
   // error, its caller named in the trace, as each caller's own catch would name it.
@@ -1143,37 +1143,37 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_R(1).Clear();
     RXS_NEXT(2);
   testTrue:
-    flag = Truth(RXS_R(1));
+    run->Flag = Truth(RXS_R(1));
     RXS_NEXT(2);
   testFalse:
-    flag = !Truth(RXS_R(1));
+    run->Flag = !Truth(RXS_R(1));
     RXS_NEXT(2);
   looseEquals:
-    flag = LooseEqualsFast(RXS_R(1), RXS_R(2));
+    run->Flag = LooseEqualsFast(RXS_R(1), RXS_R(2));
     RXS_NEXT(3);
   strictEquals:
-    flag = StrictEqualsFast(RXS_R(1), RXS_R(2));
+    run->Flag = StrictEqualsFast(RXS_R(1), RXS_R(2));
     RXS_NEXT(3);
   less:
-    flag = LessFast(RXS_R(1), RXS_R(2));
+    run->Flag = LessFast(RXS_R(1), RXS_R(2));
     RXS_NEXT(3);
   greater:
-    flag = GreaterFast(RXS_R(1), RXS_R(2));
+    run->Flag = GreaterFast(RXS_R(1), RXS_R(2));
     RXS_NEXT(3);
   setFlag:
-    RXS_R(1).SetInteger(flag ? 1 : 0);
+    RXS_R(1).SetInteger(run->Flag ? 1 : 0);
     RXS_NEXT(2);
   setNotFlag:
-    RXS_R(1).SetInteger(flag ? 0 : 1);
+    RXS_R(1).SetInteger(run->Flag ? 0 : 1);
     RXS_NEXT(2);
   notFlag:
-    flag = !flag;
+    run->Flag = !run->Flag;
     RXS_NEXT(1);
   jumpIfFlag:
-    if (!flag) RXS_NEXT(2);
+    if (!run->Flag) RXS_NEXT(2);
     goto jump;
   jumpIfNotFlag:
-    if (flag) RXS_NEXT(2);
+    if (run->Flag) RXS_NEXT(2);
   jump:
     // A backward jump (or one onto itself) is where a loop comes round: the stop is seen
     // there.
@@ -1208,11 +1208,11 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   // Fused groups: each instruction in turn, `ip` on the one running, with no dispatch
   // between them. A constant read as the operation's source is the value its const just
   // stored in that register.
-  // The branch tests the comparison's own result: the flag's home may be on the stack.
+  // The branch tests the comparison's own result, not the flag read back.
 #define RXS_COMPARE_JUMP(label, test, jumpWhen)      \
   label: {                                           \
     const bool result = test(RXS_R(1), RXS_R(2));    \
-    flag = result;                                   \
+    run->Flag = result;                              \
     ip += 3;                                         \
     if (result != (jumpWhen)) RXS_NEXT(2);           \
     goto jump;                                       \
@@ -1246,7 +1246,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       const tRXSVariant &bound = RXS_R(2);                                                      \
       if (bound.Type() == tRXSVariant::kInteger) [[likely]] {                                   \
         const bool result = stepped integerTest bound.Integer();                                \
-        flag = result;                                                                          \
+        run->Flag = result;                                                                     \
         ip += 3;                                                                                \
         if (result != (jumpWhen)) RXS_NEXT(2);                                                  \
         goto jump;                                                                              \
@@ -1371,7 +1371,6 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     // The group's gpi alone; its opcode word is the group's.
     if (ReadArrayElementInPlace(base, ip)) RXS_NEXT(4);
     run->Ip = ip;
-    run->Flag = flag;
     RunGetByKeyWithFlags(*run, OpcodeInfo(VM_GPI).memberFlags);
     ip = run->Ip;
     RXS_NEXT(0);
@@ -1424,10 +1423,9 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
             // looks at nothing else.
             const bool scalars = callee->FrameKeepsToScalars && !references;
             run->Ip = ip;
-            run->Flag = flag;
             // A record's engine, its empty argument list (its code never reads one: checked)
             // and its flags out of a try are the same for every call the loop runs: set the
-            // first time the record is used. Its position and flag are written before they
+            // first time the record is used. Its position and run->Flag are written before they
             // are read.
             if (++run > prepared) {
               *run = {nullptr, engine, nullptr, nullptr, nullptr, nullptr, 0, nullptr, false, false, false, false,
@@ -1443,7 +1441,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
             run->Constants = callee->Constants.data();
             base = calleeBase;
             ip = code;
-            flag = false;
+            run->Flag = false;
             // The callee's first instruction is the same every call: its label is kept with it.
             const void *entry = callee->LoopCallEntry;
             if (!entry) [[unlikely]] {
@@ -1492,14 +1490,12 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       --run;
       ip = run->Ip;
       base = run->Base;
-      flag = run->Flag;
       RXS_NEXT(4 + ip[3]);
     }
     if (run == runs) return int32_t(ip - run->Code) + 1;
     --run;
     ip = run->Ip;
     base = run->Base;
-    flag = run->Flag;
     // The error of a finalizer in the callee's frame stands at the caller's call.
     LeaveLoopCallFrame(run[1]);
     RXS_NEXT(4 + ip[3]);
@@ -1507,12 +1503,10 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     Invalid(*run);
   table:
     run->Ip = ip;
-    run->Flag = flag;
     // The opcode is read again here rather than kept from the dispatch: one register fewer
     // for the whole loop.
     kHandlers[uint32_t(*ip)](*run);
     ip = run->Ip;
-    flag = run->Flag;
     if (run->Done) [[unlikely]] {
       if (run == runs) return run->Position();
       run->Done = false;
