@@ -852,6 +852,17 @@ RXS_ALWAYS_INLINE inline bool CopyArgument(tRXSVariant *slot, const tRXSVariant 
   return references;
 }
 
+// The same for a call given more or fewer arguments than the function declares: the extra
+// ones dropped, the missing ones void.
+__attribute__((noinline)) bool CopyOtherArgumentCount(tRXSVariant *first, tRXSVariant *base, const int32_t *words,
+                                                      int32_t count, int32_t declared) {
+  const int32_t copied = count < declared ? count : declared;
+  bool references = false;
+  for (int32_t i = 0; i < copied; ++i) references |= CopyArgument(first - i, RegisterAt(base, words[i]));
+  for (int32_t i = copied; i < declared; ++i) first[-i].ForgetObject();
+  return references;
+}
+
 // The arithmetic opcode `op` (one of kFusedArithmetic) on two integers, as its inline case
 // gives it; on two reals for +, - and * (IsRealArithmetic).
 RXS_ALWAYS_INLINE inline uint64_t IntegerArithmetic(int32_t op, uint64_t a, uint64_t b) {
@@ -1399,26 +1410,29 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
             tRXSVariant *calleeBase = segment->Values + segment->Used + callee->PlainFrameBelow;
             segment->Used += n;
             EnterPlainFrame(engine, *callee, calleeBase);
-            const int32_t declared = callee->ArgumentCount;
-            const int32_t copied = count < declared ? count : declared;
             // The argument registers hold no references yet (see EnterPlainFrame): each is
-            // made a copy in place, with no release to look for. The usual one to three are
-            // unrolled: a loop's counters and set-up cost more than their copies.
+            // made a copy in place, with no release to look for. A call given as many as the
+            // function declares copies them here, the usual one to three unrolled (a loop's
+            // counters and set-up cost more than their copies); any other count, out of line.
             tRXSVariant *first = calleeBase + kFirstLocalRegister;
-            bool references = false;
+            bool references;
+            if (count == callee->ArgumentCount) [[likely]] {
+              references = false;
 #define RXS_COPY_ARGUMENT(i) references |= CopyArgument(first - (i), RXS_R(4 + (i)))
-            if (copied > 0) {
-              RXS_COPY_ARGUMENT(0);
-              if (copied > 1) {
-                RXS_COPY_ARGUMENT(1);
-                if (copied > 2) {
-                  RXS_COPY_ARGUMENT(2);
-                  for (int32_t i = 3; i < copied; ++i) RXS_COPY_ARGUMENT(i);
+              if (count > 0) {
+                RXS_COPY_ARGUMENT(0);
+                if (count > 1) {
+                  RXS_COPY_ARGUMENT(1);
+                  if (count > 2) {
+                    RXS_COPY_ARGUMENT(2);
+                    for (int32_t i = 3; i < count; ++i) RXS_COPY_ARGUMENT(i);
+                  }
                 }
               }
-            }
 #undef RXS_COPY_ARGUMENT
-            for (int32_t i = copied; i < declared; ++i) first[-i].ForgetObject();
+            } else {
+              references = CopyOtherArgumentCount(first, base, ip + 4, count, callee->ArgumentCount);
+            }
             // A frame of scalars never reaches its this registers (checked), so its return
             // looks at nothing else.
             const bool scalars = callee->FrameKeepsToScalars && !references;

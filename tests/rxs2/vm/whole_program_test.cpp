@@ -544,6 +544,9 @@ TEST(RxsWholeProgram, PlainCallsTheLoopRunsMatchTheObjectCall) {
        ""},
       {"fewer and more arguments than declared", u"log(CALLthree(1)); log(CALLthree(1, 'b', 3, 'd', 5));",
        "1//|1/b/3"},
+      // The frame's place still holds the last call's numbers.
+      {"missing arguments after a call that passed them", u"CALLkinds(1, 2); log(CALLkinds(1)); log(CALLkinds());",
+       "Integervoid|voidvoid"},
       // The class goes as the program ends; only instances run its finalizer.
       {"a class whose finalizer reads a member, no instance made", u"log(typeof B);", "Object"},
   };
