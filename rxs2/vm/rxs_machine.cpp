@@ -1394,12 +1394,16 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       tRXSVariant *callResult = ip[1] ? &RXS_R(1) : nullptr;
       tRXSInterCodeContext *callee = DirectCallee(target);
       if (callee && callResult != &target) {
-        CheckStop(engine);
         const int32_t count = ip[3];
         iRXSDispatch2 *objthis = EffectiveThisOf(base, target);
         const bool onGlobal = objthis == engine->GetGlobal();
-        // With a call-stack trace list every call takes an entry that records it.
-        if (callee->LoopCallEngine == engine && onGlobal && run != runs + kLoopCallDepth && !engine->CallStackTrace()) {
+        // One compare for the stop and the trace list: with a trace list every call takes an
+        // entry that records it.
+        if (engine->CallsNeedTheirEntry()) [[unlikely]] {
+          CheckStop(engine);
+          goto callEntry;
+        }
+        if (callee->LoopCallEngine == engine && onGlobal && run != runs + kLoopCallDepth) {
           // The callee runs here, on a frame pushed above the caller's: the frame, registers
           // and arguments its own entry would give. A frame that needs a new segment, and the
           // nesting limit, take the entry below.
@@ -1466,6 +1470,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
             goto *entry;
           }
         }
+      callEntry:
         tRXSVariant *list[kDirectCallArguments];
         for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(4 + i);
         // Where a call-stack trace record of this run reads the call's place.
@@ -1504,7 +1509,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       --run;
       ip = run->Ip;
       base = run->Base;
-      RXS_NEXT(4 + ip[3]);
+      // Past the call's words: the count widened first, so the step is one address.
+      RXS_NEXT(4 + ptrdiff_t(ip[3]));
     }
     if (run == runs) return int32_t(ip - run->Code) + 1;
     --run;
@@ -1512,7 +1518,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     base = run->Base;
     // The error of a finalizer in the callee's frame stands at the caller's call.
     LeaveLoopCallFrame(run[1]);
-    RXS_NEXT(4 + ip[3]);
+    RXS_NEXT(4 + ptrdiff_t(ip[3]));
   invalid:
     Invalid(*run);
   table:
