@@ -1403,7 +1403,17 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
           CheckStop(engine);
           goto callEntry;
         }
-        if (callee->LoopCallEngine == engine && onGlobal && run != runs + kLoopCallDepth) {
+        if (callee->LoopCallEngine == engine && onGlobal) {
+          // A record's engine, its empty argument list (its code never reads one: checked)
+          // and its flags out of a try are the same for every call the loop runs: set the
+          // first time the record is used, so a record set already is one compare. Past the
+          // last record the call takes the entry below.
+          if (run >= prepared) [[unlikely]] {
+            if (run == runs + kLoopCallDepth) goto callEntry;
+            run[1] = {nullptr, engine, nullptr, nullptr, nullptr, nullptr, 0, nullptr, false, false, false, false,
+                      nullptr};
+            prepared = run + 1;
+          }
           // The callee runs here, on a frame pushed above the caller's: the frame, registers
           // and arguments its own entry would give. A frame that needs a new segment, and the
           // nesting limit, take the entry below.
@@ -1441,15 +1451,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
             // looks at nothing else.
             const bool scalars = callee->FrameKeepsToScalars && !references;
             run->Ip = ip;
-            // A record's engine, its empty argument list (its code never reads one: checked)
-            // and its flags out of a try are the same for every call the loop runs: set the
-            // first time the record is used. Its position and run->Flag are written before they
-            // are read.
-            if (++run > prepared) {
-              *run = {nullptr, engine, nullptr, nullptr, nullptr, nullptr, 0, nullptr, false, false, false, false,
-                      nullptr};
-              prepared = run;
-            }
+            // The callee's record: its position and flag are written before they are read.
+            ++run;
             const int32_t *code = callee->RunWords.data();
             run->Context = callee;
             run->Base = calleeBase;
