@@ -1429,10 +1429,11 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
             // function declares copies them here, the usual one to three unrolled (a loop's
             // counters and set-up cost more than their copies); any other count, out of line.
             tRXSVariant *first = calleeBase + kFirstLocalRegister;
-            bool references;
+            // A frame of scalars never reaches its this registers (checked), so its return
+            // looks at nothing else: so it stays while no argument holds references.
+            bool scalars = callee->FrameKeepsToScalars;
             if (count == callee->ArgumentCount) [[likely]] {
-              references = false;
-#define RXS_COPY_ARGUMENT(i) references |= CopyArgument(first - (i), RXS_R(4 + (i)))
+#define RXS_COPY_ARGUMENT(i) scalars &= !CopyArgument(first - (i), RXS_R(4 + (i)))
               if (count > 0) {
                 RXS_COPY_ARGUMENT(0);
                 if (count > 1) {
@@ -1444,12 +1445,9 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
                 }
               }
 #undef RXS_COPY_ARGUMENT
-            } else {
-              references = CopyOtherArgumentCount(first, base, ip + 4, count, callee->ArgumentCount);
+            } else if (CopyOtherArgumentCount(first, base, ip + 4, count, callee->ArgumentCount)) {
+              scalars = false;
             }
-            // A frame of scalars never reaches its this registers (checked), so its return
-            // looks at nothing else.
-            const bool scalars = callee->FrameKeepsToScalars && !references;
             run->Ip = ip;
             // The callee's record: its position and flag are written before they are read.
             ++run;
