@@ -931,16 +931,17 @@ template <int32_t Index>
 RXS_NUMBER_STEP bool NumberResult(const tRXSVariant &x, const tRXSVariant &k, tRXSVariant *out) {
   constexpr int32_t op = kFusedArithmetic[Index];
   const tRXSVariant::Tag tag = x.Type();
-  if (tag != k.Type() || (out && HoldsReferences(*out))) return false;
+  if (tag != k.Type()) return false;
+  // A dropped result is told once, not again at the store.
+  if (!out) [[unlikely]] return tag == tRXSVariant::kInteger || (IsRealArithmetic(op) && tag == tRXSVariant::kReal);
+  if (HoldsReferences(*out)) return false;
   if (tag == tRXSVariant::kInteger) {
-    const uint64_t v = IntegerArithmetic(op, uint64_t(x.Integer()), uint64_t(k.Integer()));
-    if (out) PutInteger(*out, int64_t(v));
+    PutInteger(*out, int64_t(IntegerArithmetic(op, uint64_t(x.Integer()), uint64_t(k.Integer()))));
     return true;
   }
   if constexpr (IsRealArithmetic(op)) {
     if (tag == tRXSVariant::kReal) {
-      const double v = RealArithmetic(op, x.Real(), k.Real());
-      if (out) PutReal(*out, v);
+      PutReal(*out, RealArithmetic(op, x.Real(), k.Real()));
       return true;
     }
   }
