@@ -178,6 +178,9 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   // PlainCallEngine where the code never reads its argument list once its frame is set up: a
   // loop of that engine may then run a call of it on a frame the loop itself pushes and pops.
   tRXS *LoopCallEngine = nullptr;
+  // Where the machine's loop goes for the first instruction of such a call, set by the loop at
+  // the first one (the address of one of its labels: the loop is neither inlined nor cloned).
+  const void *LoopCallEntry = nullptr;
   // Set with PlainCallEngine where the code keeps a frame of numbers to numbers: a plain call
   // given no argument holding references then has none to look for as its frame goes.
   bool FrameKeepsToScalars = false;

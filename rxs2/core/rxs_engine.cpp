@@ -108,6 +108,7 @@ tRXS::~tRXS() { Shutdown(); }
 
 void tRXS::EnableCallStackTrace() {
   if (!callStack_) callStack_ = std::make_unique<tRXSCallStackTrace>();
+  attention_.fetch_or(kCallsTraced, std::memory_order_relaxed);
 }
 
 void tRXS::Release() {

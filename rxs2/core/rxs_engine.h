@@ -99,9 +99,12 @@ class tRXS {
 
   // Asked from any thread; the machine sees it at backward jumps and calls and stops the run
   // with eRXSSilent.
-  void RequestScriptStop() { stopRequested_.store(true, std::memory_order_relaxed); }
-  void ClearScriptStop() { stopRequested_.store(false, std::memory_order_relaxed); }
-  bool ScriptStopRequested() const { return stopRequested_.load(std::memory_order_relaxed); }
+  void RequestScriptStop() { attention_.fetch_or(kStopAsked, std::memory_order_relaxed); }
+  void ClearScriptStop() { attention_.fetch_and(uint8_t(~kStopAsked), std::memory_order_relaxed); }
+  bool ScriptStopRequested() const { return (attention_.load(std::memory_order_relaxed) & kStopAsked) != 0; }
+  // A stop asked for or calls traced: a call the machine's loop would run itself then takes its
+  // full entry, which sees both. One load and compare for the two.
+  bool CallsNeedTheirEntry() const { return attention_.load(std::memory_order_relaxed) != 0; }
   // Script calls open now (the machine's RunAsFunction).
   int32_t CallNesting = 0;
 
@@ -119,7 +122,10 @@ class tRXS {
   tRXSRegisterFrameStack *frames_ = nullptr;
   std::unique_ptr<tRXSCallStackTrace> callStack_;
   bool joined_ = false;
-  std::atomic<bool> stopRequested_{false};
+  // kStopAsked and kCallsTraced: the two written by their own atomic steps, as a stop comes
+  // from any thread.
+  static constexpr uint8_t kStopAsked = 1, kCallsTraced = 2;
+  std::atomic<uint8_t> attention_{0};
 };
 
 // Engines alive in the process.

@@ -835,9 +835,12 @@ const tRXSHandler kHandlers[kOpcodeCount] = {
 // padding before every label also runs where code falls through (about 30 instructions a call,
 // 15 an iteration of the float loop).
 #if defined(__GNUC__) && !defined(__clang__)
-#define RXS_KEEP_DISPATCH_JUMPS __attribute__((optimize("no-gcse", "no-crossjumping", "align-functions=64", "align-jumps=32")))
+// A label's address is kept past the run (a callee's first instruction): one copy of the loop.
+#define RXS_KEEP_DISPATCH_JUMPS                                                                    \
+  __attribute__((noinline, noclone,                                                               \
+                 optimize("no-gcse", "no-crossjumping", "align-functions=64", "align-jumps=32")))
 #else
-#define RXS_KEEP_DISPATCH_JUMPS
+#define RXS_KEEP_DISPATCH_JUMPS __attribute__((noinline))
 #endif
 
 // An argument copied into a register of a frame the loop pushed, which holds no references
@@ -846,6 +849,17 @@ RXS_ALWAYS_INLINE inline bool CopyArgument(tRXSVariant *slot, const tRXSVariant 
   // Told before the copy, whose store might otherwise make the compiler read the kind again.
   const bool references = HoldsReferences(argument);
   new (slot) tRXSVariant(argument);
+  return references;
+}
+
+// The same for a call given more or fewer arguments than the function declares: the extra
+// ones dropped, the missing ones void.
+__attribute__((noinline)) bool CopyOtherArgumentCount(tRXSVariant *first, tRXSVariant *base, const int32_t *words,
+                                                      int32_t count, int32_t declared) {
+  const int32_t copied = count < declared ? count : declared;
+  bool references = false;
+  for (int32_t i = 0; i < copied; ++i) references |= CopyArgument(first - i, RegisterAt(base, words[i]));
+  for (int32_t i = copied; i < declared; ++i) first[-i].ForgetObject();
   return references;
 }
 
@@ -917,16 +931,17 @@ template <int32_t Index>
 RXS_NUMBER_STEP bool NumberResult(const tRXSVariant &x, const tRXSVariant &k, tRXSVariant *out) {
   constexpr int32_t op = kFusedArithmetic[Index];
   const tRXSVariant::Tag tag = x.Type();
-  if (tag != k.Type() || (out && HoldsReferences(*out))) return false;
+  if (tag != k.Type()) return false;
+  // A dropped result is told once, not again at the store.
+  if (!out) [[unlikely]] return tag == tRXSVariant::kInteger || (IsRealArithmetic(op) && tag == tRXSVariant::kReal);
+  if (HoldsReferences(*out)) return false;
   if (tag == tRXSVariant::kInteger) {
-    const uint64_t v = IntegerArithmetic(op, uint64_t(x.Integer()), uint64_t(k.Integer()));
-    if (out) PutInteger(*out, int64_t(v));
+    PutInteger(*out, int64_t(IntegerArithmetic(op, uint64_t(x.Integer()), uint64_t(k.Integer()))));
     return true;
   }
   if constexpr (IsRealArithmetic(op)) {
     if (tag == tRXSVariant::kReal) {
-      const double v = RealArithmetic(op, x.Real(), k.Real());
-      if (out) PutReal(*out, v);
+      PutReal(*out, RealArithmetic(op, x.Real(), k.Real()));
       return true;
     }
   }
@@ -1087,23 +1102,25 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
 
   // The run of this code, then one record for each plain call the loop runs itself on a frame
   // it pushes above the caller's: `run` names the record of the code running now, whose code,
-  // frame and result only it, `base` and `constants` give past the start.
+  // frame, constants and result only it and `base` give past the start.
   tRXSMachineRun runs[1 + kLoopCallDepth];
   RXS_DECLARE_LOOP_REGISTER(tRXSVariant *, base, frameBase, "r14");
   runs[0] = {this, OwnerBlock->Owner(), base, RunWords.data(), RunWords.data() + start,
-             args, numargs, result, inTry, false, false, false};
+             args, numargs, result, inTry, false, false, false, Constants.data()};
   // The record is read by nearly every call, return and stop check: kept in a register too.
   RXS_DECLARE_LOOP_REGISTER(tRXSMachineRun *, run, runs, "r13");
   // The last record a call the loop ran has used.
   tRXSMachineRun *prepared = runs;
+  // Every record's engine: the loop runs only calls of its own engine's code. Read from here the
+  // stop check and the frame stack need no record loaded first.
+  tRXS *const engine = runs[0].Engine;
   if (tRXSCallStackTrace *calls = runs[0].Engine->CallStackTrace(); calls && !calls->Records().empty()) {
     calls->Records().back().Code = run->Code;
     calls->Records().back().Ip = &run->Ip;
   }
-  // The instruction pointer and the flag live here; the table's handlers see them in `run`.
+  // The instruction pointer lives here; the table's handlers see it in `run`. The flag's home is
+  // the record: a call, its return and a handler then have no copy of it to move.
   const int32_t *ip = run->Ip;
-  bool flag = false;
-  const tRXSVariant *constants = Constants.data();
   tRXSString message;
   // On an error passing out of this run: each call the loop runs let go of and, for a script
   // error, its caller named in the trace, as each caller's own catch would name it.
@@ -1124,7 +1141,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     goto *kLabels[next];                                                  \
   } while (0)
 #define RXS_R(k) Reg(base, ip[k])
-#define RXS_K(k) RegisterAt(constants, ip[k])
+#define RXS_K(k) RegisterAt(run->Constants, ip[k])
     RXS_NEXT(0);
   nop:
     RXS_NEXT(1);
@@ -1138,41 +1155,41 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_R(1).Clear();
     RXS_NEXT(2);
   testTrue:
-    flag = Truth(RXS_R(1));
+    run->Flag = Truth(RXS_R(1));
     RXS_NEXT(2);
   testFalse:
-    flag = !Truth(RXS_R(1));
+    run->Flag = !Truth(RXS_R(1));
     RXS_NEXT(2);
   looseEquals:
-    flag = LooseEqualsFast(RXS_R(1), RXS_R(2));
+    run->Flag = LooseEqualsFast(RXS_R(1), RXS_R(2));
     RXS_NEXT(3);
   strictEquals:
-    flag = StrictEqualsFast(RXS_R(1), RXS_R(2));
+    run->Flag = StrictEqualsFast(RXS_R(1), RXS_R(2));
     RXS_NEXT(3);
   less:
-    flag = LessFast(RXS_R(1), RXS_R(2));
+    run->Flag = LessFast(RXS_R(1), RXS_R(2));
     RXS_NEXT(3);
   greater:
-    flag = GreaterFast(RXS_R(1), RXS_R(2));
+    run->Flag = GreaterFast(RXS_R(1), RXS_R(2));
     RXS_NEXT(3);
   setFlag:
-    RXS_R(1).SetInteger(flag ? 1 : 0);
+    RXS_R(1).SetInteger(run->Flag ? 1 : 0);
     RXS_NEXT(2);
   setNotFlag:
-    RXS_R(1).SetInteger(flag ? 0 : 1);
+    RXS_R(1).SetInteger(run->Flag ? 0 : 1);
     RXS_NEXT(2);
   notFlag:
-    flag = !flag;
+    run->Flag = !run->Flag;
     RXS_NEXT(1);
   jumpIfFlag:
-    if (!flag) RXS_NEXT(2);
+    if (!run->Flag) RXS_NEXT(2);
     goto jump;
   jumpIfNotFlag:
-    if (flag) RXS_NEXT(2);
+    if (run->Flag) RXS_NEXT(2);
   jump:
     // A backward jump (or one onto itself) is where a loop comes round: the stop is seen
     // there.
-    if (ip[1] <= 0) CheckStop(*run);
+    if (ip[1] <= 0) CheckStop(engine);
     // The checker passed only distances of whole words: step by the bytes, with no division.
     ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);
     RXS_NEXT(0);
@@ -1203,11 +1220,11 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   // Fused groups: each instruction in turn, `ip` on the one running, with no dispatch
   // between them. A constant read as the operation's source is the value its const just
   // stored in that register.
-  // The branch tests the comparison's own result: the flag's home may be on the stack.
+  // The branch tests the comparison's own result, not the flag read back.
 #define RXS_COMPARE_JUMP(label, test, jumpWhen)      \
   label: {                                           \
     const bool result = test(RXS_R(1), RXS_R(2));    \
-    flag = result;                                   \
+    run->Flag = result;                              \
     ip += 3;                                         \
     if (result != (jumpWhen)) RXS_NEXT(2);           \
     goto jump;                                       \
@@ -1236,12 +1253,12 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       const int64_t stepped = int64_t(uint64_t(counter.Integer()) + 1);                         \
       counter.SetInteger(stepped);                                                              \
       ip += 2;                                                                                  \
-      CheckStop(*run);                                                                          \
+      CheckStop(engine);                                                                        \
       ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);      \
       const tRXSVariant &bound = RXS_R(2);                                                      \
       if (bound.Type() == tRXSVariant::kInteger) [[likely]] {                                   \
         const bool result = stepped integerTest bound.Integer();                                \
-        flag = result;                                                                          \
+        run->Flag = result;                                                                     \
         ip += 3;                                                                                \
         if (result != (jumpWhen)) RXS_NEXT(2);                                                  \
         goto jump;                                                                              \
@@ -1250,7 +1267,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     }                                                                                           \
     IncrementValue(counter);                                                                    \
     ip += 2;                                                                                    \
-    CheckStop(*run);                                                                            \
+    CheckStop(engine);                                                                          \
     ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);        \
     goto pair;                                                                                  \
   }
@@ -1366,7 +1383,6 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     // The group's gpi alone; its opcode word is the group's.
     if (ReadArrayElementInPlace(base, ip)) RXS_NEXT(4);
     run->Ip = ip;
-    run->Flag = flag;
     RunGetByKeyWithFlags(*run, OpcodeInfo(VM_GPI).memberFlags);
     ip = run->Ip;
     RXS_NEXT(0);
@@ -1379,13 +1395,26 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       tRXSVariant *callResult = ip[1] ? &RXS_R(1) : nullptr;
       tRXSInterCodeContext *callee = DirectCallee(target);
       if (callee && callResult != &target) {
-        CheckStop(*run);
         const int32_t count = ip[3];
-        tRXS *engine = run->Engine;
         iRXSDispatch2 *objthis = EffectiveThisOf(base, target);
         const bool onGlobal = objthis == engine->GetGlobal();
-        // With a call-stack trace list every call takes an entry that records it.
-        if (callee->LoopCallEngine == engine && onGlobal && run != runs + kLoopCallDepth && !engine->CallStackTrace()) {
+        // One compare for the stop and the trace list: with a trace list every call takes an
+        // entry that records it.
+        if (engine->CallsNeedTheirEntry()) [[unlikely]] {
+          CheckStop(engine);
+          goto callEntry;
+        }
+        if (callee->LoopCallEngine == engine && onGlobal) {
+          // A record's engine, its empty argument list (its code never reads one: checked)
+          // and its flags out of a try are the same for every call the loop runs: set the
+          // first time the record is used, so a record set already is one compare. Past the
+          // last record the call takes the entry below.
+          if (run >= prepared) [[unlikely]] {
+            if (run == runs + kLoopCallDepth) goto callEntry;
+            run[1] = {nullptr, engine, nullptr, nullptr, nullptr, nullptr, 0, nullptr, false, false, false, false,
+                      nullptr};
+            prepared = run + 1;
+          }
           // The callee runs here, on a frame pushed above the caller's: the frame, registers
           // and arguments its own entry would give. A frame that needs a new segment, and the
           // nesting limit, take the entry below.
@@ -1396,52 +1425,54 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
             tRXSVariant *calleeBase = segment->Values + segment->Used + callee->PlainFrameBelow;
             segment->Used += n;
             EnterPlainFrame(engine, *callee, calleeBase);
-            const int32_t declared = callee->ArgumentCount;
-            const int32_t copied = count < declared ? count : declared;
             // The argument registers hold no references yet (see EnterPlainFrame): each is
-            // made a copy in place, with no release to look for. The usual one to three are
-            // unrolled: a loop's counters and set-up cost more than their copies.
+            // made a copy in place, with no release to look for. A call given as many as the
+            // function declares copies them here, the usual one to three unrolled (a loop's
+            // counters and set-up cost more than their copies); any other count, out of line.
             tRXSVariant *first = calleeBase + kFirstLocalRegister;
-            bool references = false;
-#define RXS_COPY_ARGUMENT(i) references |= CopyArgument(first - (i), RXS_R(4 + (i)))
-            if (copied > 0) {
-              RXS_COPY_ARGUMENT(0);
-              if (copied > 1) {
-                RXS_COPY_ARGUMENT(1);
-                if (copied > 2) {
-                  RXS_COPY_ARGUMENT(2);
-                  for (int32_t i = 3; i < copied; ++i) RXS_COPY_ARGUMENT(i);
+            // A frame of scalars never reaches its this registers (checked), so its return
+            // looks at nothing else: so it stays while no argument holds references.
+            bool scalars = callee->FrameKeepsToScalars;
+            if (count == callee->ArgumentCount) [[likely]] {
+#define RXS_COPY_ARGUMENT(i) scalars &= !CopyArgument(first - (i), RXS_R(4 + (i)))
+              if (count > 0) {
+                RXS_COPY_ARGUMENT(0);
+                if (count > 1) {
+                  RXS_COPY_ARGUMENT(1);
+                  if (count > 2) {
+                    RXS_COPY_ARGUMENT(2);
+                    for (int32_t i = 3; i < count; ++i) RXS_COPY_ARGUMENT(i);
+                  }
                 }
               }
-            }
 #undef RXS_COPY_ARGUMENT
-            for (int32_t i = copied; i < declared; ++i) first[-i].ForgetObject();
-            // A frame of scalars never reaches its this registers (checked), so its return
-            // looks at nothing else.
-            const bool scalars = callee->FrameKeepsToScalars && !references;
-            run->Ip = ip;
-            run->Flag = flag;
-            // A record's engine, its empty argument list (its code never reads one: checked)
-            // and its flags out of a try are the same for every call the loop runs: set the
-            // first time the record is used. Its position and flag are written before they
-            // are read.
-            if (++run > prepared) {
-              *run = {nullptr, engine, nullptr, nullptr, nullptr, nullptr, 0, nullptr, false, false, false, false};
-              prepared = run;
+            } else if (CopyOtherArgumentCount(first, base, ip + 4, count, callee->ArgumentCount)) {
+              scalars = false;
             }
+            run->Ip = ip;
+            // The callee's record: its position and flag are written before they are read.
+            ++run;
             const int32_t *code = callee->RunWords.data();
             run->Context = callee;
             run->Base = calleeBase;
             run->Code = code;
             run->Result = callResult;
             run->ScalarFrame = scalars;
+            run->Constants = callee->Constants.data();
             base = calleeBase;
-            constants = callee->Constants.data();
             ip = code;
-            flag = false;
-            RXS_NEXT(0);
+            run->Flag = false;
+            // The callee's first instruction is the same every call: its label is kept with it.
+            const void *entry = callee->LoopCallEntry;
+            if (!entry) [[unlikely]] {
+              const uint32_t first = uint32_t(*code);
+              if (first >= uint32_t(kFusedOpcodeEnd)) goto invalid;
+              entry = callee->LoopCallEntry = kLabels[first];
+            }
+            goto *entry;
           }
         }
+      callEntry:
         tRXSVariant *list[kDirectCallArguments];
         for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(4 + i);
         // Where a call-stack trace record of this run reads the call's place.
@@ -1476,33 +1507,28 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     if (run->ScalarFrame) [[likely]] {
       // Nothing in the frame to let go of, so no finalizer and no error (a frame of scalars
       // never reaches its this registers either).
-      PopPlainFrame(run->Engine, *run->Context);
+      PopPlainFrame(engine, *run->Context);
       --run;
       ip = run->Ip;
       base = run->Base;
-      flag = run->Flag;
-      constants = run->Context->Constants.data();
-      RXS_NEXT(4 + ip[3]);
+      // Past the call's words: the count widened first, so the step is one address.
+      RXS_NEXT(4 + ptrdiff_t(ip[3]));
     }
     if (run == runs) return int32_t(ip - run->Code) + 1;
     --run;
     ip = run->Ip;
     base = run->Base;
-    flag = run->Flag;
-    constants = run->Context->Constants.data();
     // The error of a finalizer in the callee's frame stands at the caller's call.
     LeaveLoopCallFrame(run[1]);
-    RXS_NEXT(4 + ip[3]);
+    RXS_NEXT(4 + ptrdiff_t(ip[3]));
   invalid:
     Invalid(*run);
   table:
     run->Ip = ip;
-    run->Flag = flag;
     // The opcode is read again here rather than kept from the dispatch: one register fewer
     // for the whole loop.
     kHandlers[uint32_t(*ip)](*run);
     ip = run->Ip;
-    flag = run->Flag;
     if (run->Done) [[unlikely]] {
       if (run == runs) return run->Position();
       run->Done = false;

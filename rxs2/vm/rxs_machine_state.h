@@ -42,6 +42,9 @@ struct tRXSMachineRun {
   bool Done;
   // For a plain call the loop runs: its frame can hold nothing but numbers and voids.
   bool ScalarFrame;
+  // The context's constants, which the loop reads through the record it runs: a call and its
+  // return then have no pointer of their own to keep.
+  const tRXSVariant *Constants;
 
   // Operand k (1 = the word after the opcode) as a register or a constant.
   tRXSVariant &R(int k) const { return RegisterAt(Base, Ip[k]); }
@@ -82,8 +85,9 @@ tRXSString TypeNameOf(const tRXSVariant &v);
 // The object of a value that must be an object and not null.
 iRXSDispatch2 *RequireObject(const tRXSVariant &v);
 // Stops the run when the host asked for it.
-inline void CheckStop(const tRXSMachineRun &run) {
-  if (run.Engine->ScriptStopRequested()) throw eRXSSilent();
+inline void CheckStop(const tRXS *engine) {
+  if (engine->ScriptStopRequested()) throw eRXSSilent();
 }
+inline void CheckStop(const tRXSMachineRun &run) { CheckStop(run.Engine); }
 
 }  // namespace RXS

@@ -50,6 +50,20 @@ TEST(RxsCallStackTrace, TheListNamesTheCallsAsAnUncaughtErrorsTraceDoes) {
                       "test(4)[(top level script) global]");
 }
 
+// A function's first call checks its code through the full entry; its later calls through a
+// register are those the loop would run on frames of its own, and the list names them all the
+// same.
+TEST(RxsCallStackTrace, TheListNamesTheCallsTheLoopWouldRunItself) {
+  const Outcome o = RunProgram(
+      u"function b(n) { if (n) log(stack()); return n; }\n"
+      u"function a(n) { var f = b; f(0); return f(n); }\n"
+      u"a(0); a(1); a(1);\n",
+      -1, false, WithList);
+  EXPECT_EQ(o.code, 0) << Joined(o.err);
+  const std::string line = "test(1)[(function) b] <-- test(2)[(function) a] <-- test(3)[(top level script) global]";
+  EXPECT_EQ(Joined(o.log), line + "|" + line);
+}
+
 // Records go as their calls end, also when an error passes them.
 TEST(RxsCallStackTrace, RecordsGoWithTheirCalls) {
   const Outcome o = RunProgram(

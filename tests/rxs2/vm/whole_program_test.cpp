@@ -512,6 +512,7 @@ TEST(RxsWholeProgram, PlainCallsTheLoopRunsMatchTheObjectCall) {
       u" function same(a) { var b = a; return 1; } function label(n) { var t = 'n'; t += n; return n; }"
       u" function kind(n) { var k = n; k = typeof k; return n; }"
       u" function three(a, b, c) { return '' + a + '/' + b + '/' + c; }"
+      u" function inc(a) { return a + 1; } function mask(a) { return a & 2.5; }"
       u" function eight(a, b, c, d, e, f, g, h) {"
       u" return '' + a + '/' + b + '/' + c + '/' + d + '/' + e + '/' + f + '/' + g + '/' + h; }";
   struct Row {
@@ -544,6 +545,14 @@ TEST(RxsWholeProgram, PlainCallsTheLoopRunsMatchTheObjectCall) {
        ""},
       {"fewer and more arguments than declared", u"log(CALLthree(1)); log(CALLthree(1, 'b', 3, 'd', 5));",
        "1//|1/b/3"},
+      // A function's last step `return x op k`, its result used and dropped, on each kind.
+      {"a result of x op k used and dropped",
+       u"var s = 0; for (var i = 0; i < 3; i++) { CALLinc(i); CALLinc(0.5); CALLinc('x'); CALLmask(7); s = CALLinc(s); }"
+       u" log(s); log(CALLinc(0.5)); log(CALLinc('x')); log(CALLmask(7)); log(CALLmask(7.5));",
+       "3|1.5|x1|2|2"},
+      // The frame's place still holds the last call's numbers.
+      {"missing arguments after a call that passed them", u"CALLkinds(1, 2); log(CALLkinds(1)); log(CALLkinds());",
+       "Integervoid|voidvoid"},
       // The class goes as the program ends; only instances run its finalizer.
       {"a class whose finalizer reads a member, no instance made", u"log(typeof B);", "Object"},
   };
