@@ -143,7 +143,6 @@ void BVSCompiler::ClearCompilerCaches() {
   Caches.reset();
   LiteralListTrials.clear();
   LocalReferences.Clear();
-  PlainIntegerTypes.Clear();
   ScopedClassLastParts.clear();
   ScopedClassHoles.clear();
   NonTypeWords.clear();
