@@ -162,7 +162,6 @@ void DeleteTypeObject(BVSObject* object) {
 
 struct BVSTypeShare {
   std::atomic<std::uint32_t> holders{2};
-  bool lasting = false;  // nothing counted: the type object outlives every holder
 #if BVS_TYPE_SHARE_CHECKED
   std::uint64_t shape = 0;
 #endif
@@ -253,8 +252,6 @@ void BVSTypeInfo::ShareTypeObjectOf(const BVSTypeInfo& other) {
 #if BVS_TYPE_SHARE_CHECKED
     other.share_->shape = TypeShapeDigest(other.TypeObject, 0);
 #endif
-  } else if (other.share_->lasting) {
-    // Nothing to count.
   } else if (other.share_->holders.fetch_add(1, std::memory_order_relaxed) == 1) {
 #if BVS_TYPE_SHARE_CHECKED
     // Its one holder was free to change it meanwhile.
@@ -271,12 +268,6 @@ void BVSTypeInfo::LetGoOfTypeObject() {
   TypeObject = nullptr;
   share_ = nullptr;
   if (share != nullptr) {
-    if (share->lasting) {
-#if BVS_TYPE_SHARE_CHECKED
-      CheckSharedShapeUnchanged(share, object);
-#endif
-      return;
-    }
     if (share->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) {
 #if BVS_TYPE_SHARE_CHECKED
       CheckSharedShapeUnchanged(share, object);
@@ -290,7 +281,7 @@ void BVSTypeInfo::LetGoOfTypeObject() {
 
 BVSObject* BVSTypeInfo::MutableTypeObject() {
   if (share_ == nullptr) return TypeObject;
-  if (!share_->lasting && share_->holders.load(std::memory_order_acquire) == 1) {
+  if (share_->holders.load(std::memory_order_acquire) == 1) {
     delete share_;
     share_ = nullptr;
     return TypeObject;
@@ -299,15 +290,6 @@ BVSObject* BVSTypeInfo::MutableTypeObject() {
   ReleaseTypeObject();
   TypeObject = copy;
   return copy;
-}
-
-void BVSTypeInfo::MakeTypeObjectLasting() {
-  if (TypeObject == nullptr || share_ != nullptr) return;
-  share_ = new BVSTypeShare;
-  share_->lasting = true;
-#if BVS_TYPE_SHARE_CHECKED
-  share_->shape = TypeShapeDigest(TypeObject, 0);
-#endif
 }
 
 BVSObject* BVSTypeInfo::TakeTypeObject() {
@@ -399,21 +381,26 @@ void BVSTypeInfo::NarrowConstantRange() {
   auto* integer = static_cast<BVSInteger*>(TypeObject);
   const std::int64_t v = integer->GetValue();
   const std::int64_t r = integer->GetMask();
-  const std::int64_t narrowed = NarrowedRange(v, r);
+  std::int64_t narrowed = r;
+  if (v == 0 || v == -1) {
+    narrowed = BVSInteger::kBoolean;
+  } else if (v >= -128 && v <= 127) {
+    narrowed = r == BVSInteger::kUInt8 || r == BVSInteger::kBoolean ? r : BVSInteger::kInt8;
+  } else if (v >= 128 && v <= 255) {
+    narrowed = r == BVSInteger::kInt16 ? r : BVSInteger::kUInt8;
+  } else if (v >= -32768 && v <= 32767) {
+    narrowed = BVSInteger::kInt16;
+  } else if (v >= 32768 && v <= 65535) {
+    narrowed = r == BVSInteger::kInt32 ? r : BVSInteger::kUInt16;
+  } else if (v >= -0x80000000ll && v <= 0x7FFFFFFF) {
+    narrowed = BVSInteger::kInt32;
+  } else if (v >= 0x80000000ll && v <= 0xFFFFFFFFll) {
+    narrowed = BVSInteger::kUInt32;
+  } else if (v < 0) {
+    narrowed = BVSInteger::kFull;
+  }
   if (narrowed == r) return;
   static_cast<BVSInteger*>(MutableTypeObject())->Set(v, narrowed);
-}
-
-std::int64_t BVSTypeInfo::NarrowedRange(std::int64_t v, std::int64_t r) {
-  if (v == 0 || v == -1) return BVSInteger::kBoolean;
-  if (v >= -128 && v <= 127) return r == BVSInteger::kUInt8 || r == BVSInteger::kBoolean ? r : BVSInteger::kInt8;
-  if (v >= 128 && v <= 255) return r == BVSInteger::kInt16 ? r : BVSInteger::kUInt8;
-  if (v >= -32768 && v <= 32767) return BVSInteger::kInt16;
-  if (v >= 32768 && v <= 65535) return r == BVSInteger::kInt32 ? r : BVSInteger::kUInt16;
-  if (v >= -0x80000000ll && v <= 0x7FFFFFFF) return BVSInteger::kInt32;
-  if (v >= 0x80000000ll && v <= 0xFFFFFFFFll) return BVSInteger::kUInt32;
-  if (v < 0) return BVSInteger::kFull;
-  return r;
 }
 
 // ---- range words

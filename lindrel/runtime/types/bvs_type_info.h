@@ -79,11 +79,6 @@ struct BVSTypeInfo {
   // The type object, held by this record alone (duplicated first while shared).
   BVSObject* MutableTypeObject();
   bool IsTypeObjectShared() const { return share_ != nullptr; }
-  // Makes the type object lasting: never changed nor deleted until the process ends, so that
-  // records share it without counting holders, on any thread. For the records of a
-  // process-wide table (BVSLastingIntegers), which lets none of them go; a record that
-  // shares its type object already stays as it is.
-  void MakeTypeObjectLasting();
 
   // The compiler keeps records in its lists and drops them by the thousand: their storage is
   // kept for reuse by the thread that frees it.
@@ -110,8 +105,6 @@ struct BVSTypeInfo {
   void SetPointee(const BVSTypeInfo& source);
   // For a constant integer, the narrowest range word that holds its value.
   void NarrowConstantRange();
-  // The range word that NarrowConstantRange gives a constant of this value and range.
-  static std::int64_t NarrowedRange(std::int64_t value, std::int64_t range);
 
   // Queries (references skipped unless said otherwise).
   bool HasNoElementType() const;

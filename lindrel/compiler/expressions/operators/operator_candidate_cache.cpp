@@ -143,6 +143,7 @@ void BVSCompiler::ClearCompilerCaches() {
   Caches.reset();
   LiteralListTrials.clear();
   LocalReferences.Clear();
+  PlainIntegerTypes.Clear();
   ScopedClassLastParts.clear();
   ScopedClassHoles.clear();
   NonTypeWords.clear();

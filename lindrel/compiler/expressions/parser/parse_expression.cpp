@@ -16,7 +16,6 @@
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
 #include "lindrel/runtime/types/bvs_class_info.h"
-#include "lindrel/runtime/types/lasting_integers.h"
 
 using namespace BVSExpressions;
 
@@ -72,14 +71,7 @@ void MakeConstant(BVSTypeInfo& result, BVSObject* value) {
   result.Flags = BVSTypeInfo::kConstant;
 }
 
-// The constant shares the process's lasting Integer of its value and narrowed range.
 void MakeIntegerConstant(BVSTypeInfo& result, std::int64_t value) {
-  if (const BVSTypeInfo* lasting =
-          BVSLastingIntegers::Find(value, BVSTypeInfo::NarrowedRange(value, BVSInteger::kFull))) {
-    result.ShareTypeObjectOf(*lasting);
-    result.Flags = BVSTypeInfo::kConstant;
-    return;
-  }
   MakeConstant(result, new BVSInteger(value, BVSInteger::kFull));
   result.NarrowConstantRange();
 }

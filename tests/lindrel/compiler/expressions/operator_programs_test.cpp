@@ -141,18 +141,3 @@ Function Integer Go( Integer c ) naked
     }
   }
 }
-
-// Integer literals share the process's kept Integers: folding, negating and narrowing one
-// leaves every later use of the same literal, in this compile and the next, its own value.
-TEST(OperatorPrograms, FoldedLiteralsLeaveTheirValuesToLaterUses) {
-  const wchar_t* body =
-      L"\tInteger a := 5 + 3\n\tInteger b := -5\n\tInteger c := 5 * 5\n\tInteger d := 5\n"
-      L"\tInteger e := 300 - 1\n\tInteger f := 300\n\tInteger g := 0\n\tInteger h := 70000 * 0\n"
-      L"\tTrace( a.Format( ) )\n\tTrace( b.Format( ) )\n\tTrace( c.Format( ) )\n\tTrace( d.Format( ) )\n"
-      L"\tTrace( e.Format( ) )\n\tTrace( f.Format( ) )\n\tTrace( g.Format( ) )\n\tTrace( h.Format( ) )";
-  for (int compile = 0; compile < 2; ++compile) {
-    const ProgramRun run = RunMain(body);
-    ASSERT_TRUE(run.Ok()) << run.Describe();
-    EXPECT_EQ(run.trace, (Lines{"8", "-5", "25", "5", "299", "300", "0", "0"})) << "compile " << compile;
-  }
-}

@@ -2,13 +2,9 @@
 // range, other types are duplicated; a holder's change never reaches the kept one.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <thread>
-
 #include "lindrel/compiler/expressions/operands/plain_integer_types.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
-#include "lindrel/runtime/types/lasting_integers.h"
 
 namespace {
 
@@ -49,7 +45,7 @@ TEST(PlainIntegerTypes, OperandsShareTheKeptIntegerAndCopyEverythingElse) {
   EXPECT_EQ(fifth.TypeObject->GetKind(), BVSKind::kReal);
 }
 
-TEST(PlainIntegerTypes, EachValueAndRangeKeepsItsOwnObjectAcrossOtherCopiesAndCompilers) {
+TEST(PlainIntegerTypes, EachValueAndRangeKeepsItsOwnObjectAcrossOtherCopiesAndClears) {
   BVSPlainIntegerTypes kept;
   BVSTypeInfo narrow(0, new BVSInteger(0, BVSInteger::kInt16));
   BVSTypeInfo wide(0, new BVSInteger(0, BVSInteger::kFull));
@@ -64,46 +60,13 @@ TEST(PlainIntegerTypes, EachValueAndRangeKeepsItsOwnObjectAcrossOtherCopiesAndCo
   EXPECT_NE(c.TypeObject, a.TypeObject);
   EXPECT_EQ(RangeIn(b), BVSInteger::kFull);
   EXPECT_EQ(static_cast<BVSInteger*>(c.TypeObject)->GetValue(), 1);
-  // The kept objects outlive their holders and their compiler: another compiler, on another
-  // thread, after every holder has gone, gets the same object, unchanged.
+  // A copy after a clear is a new kept object of its own value and range.
   kept.CopyInto(e, wide);
-  BVSObject* const wideObject = e.TypeObject;
-  a = BVSTypeInfo();
-  b = BVSTypeInfo();
-  d = BVSTypeInfo();
-  e = BVSTypeInfo();
-  BVSObject* seen = nullptr;
-  std::thread other([&] {
-    BVSPlainIntegerTypes theirs;
-    BVSTypeInfo f;
-    theirs.CopyInto(f, wide);
-    seen = f.TypeObject;
-  });
-  other.join();
-  EXPECT_EQ(seen, wideObject);
-  EXPECT_EQ(static_cast<BVSInteger*>(seen)->GetMask(), BVSInteger::kFull);
-  EXPECT_EQ(static_cast<BVSInteger*>(seen)->GetValue(), 0);
-}
-
-// The process keeps a bounded number of them: once its table is full, copies of new values
-// are duplicates of their own, as they were before any was kept. In a child process, so that
-// the full table stays there.
-TEST(PlainIntegerTypesDeathTest, AFullTableLeavesNewValuesToDuplicates) {
-  EXPECT_EXIT(
-      {
-        std::int64_t value = 1 << 20;
-        int added = 0;
-        while (BVSLastingIntegers::Find(++value, BVSInteger::kInt32) != nullptr && added < 1000000) ++added;
-        BVSPlainIntegerTypes kept;
-        BVSTypeInfo fresh(0, new BVSInteger(-7, BVSInteger::kInt8));
-        BVSTypeInfo copy;
-        kept.CopyInto(copy, fresh);
-        const bool ok = added > 0 && added < 1000000 && !copy.IsTypeObjectShared() &&
-                        copy.TypeObject != fresh.TypeObject &&
-                        static_cast<BVSInteger*>(copy.TypeObject)->GetValue() == -7 && RangeIn(copy) == BVSInteger::kInt8;
-        std::exit(ok ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  kept.Clear();
+  BVSTypeInfo f;
+  kept.CopyInto(f, narrow);
+  EXPECT_EQ(RangeIn(f), BVSInteger::kInt16);
+  EXPECT_NE(f.TypeObject, e.TypeObject);
 }
 
 }  // namespace

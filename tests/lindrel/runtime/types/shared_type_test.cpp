@@ -4,28 +4,23 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/types/bvs_type_info.h"
-#include "lindrel/runtime/types/lasting_integers.h"
 
 namespace {
 
 std::int64_t SharedValueOf(BVSObject* object) { return static_cast<BVSInteger*>(object)->GetValue(); }
 std::int64_t SharedRangeOf(BVSObject* object) { return static_cast<BVSInteger*>(object)->GetMask(); }
 
-struct LettingGoRow {
-  const char* name;
-  std::function<void(BVSTypeInfo&)> act;
-  bool endsPrivate;  // the acting record ends with an object of its own
-};
-
-// Every way a holder lets go of a shared object.
-std::vector<LettingGoRow> LettingGoRows() {
-  return {
+TEST(SharedTypeInfo, EveryWayOfLettingGoLeavesTheOtherHolderItsObject) {
+  struct Row {
+    const char* name;
+    std::function<void(BVSTypeInfo&)> act;
+    bool endsPrivate;  // the acting record ends with an object of its own
+  } rows[] = {
       {"SetTypeObject", [](BVSTypeInfo& r) { r.SetTypeObject(new BVSReal(1.0)); }, true},
       {"TakeTypeObject",
        [](BVSTypeInfo& r) {
@@ -40,10 +35,7 @@ std::vector<LettingGoRow> LettingGoRows() {
       {"assignment", [](BVSTypeInfo& r) { r = BVSTypeInfo(0, new BVSReal(2.0)); }, true},
       {"moved away", [](BVSTypeInfo& r) { BVSTypeInfo elsewhere(static_cast<BVSTypeInfo&&>(r)); }, false},
   };
-}
-
-TEST(SharedTypeInfo, EveryWayOfLettingGoLeavesTheOtherHolderItsObject) {
-  for (const LettingGoRow& row : LettingGoRows()) {
+  for (const Row& row : rows) {
     BVSTypeInfo owner(BVSTypeInfo::kConstant, new BVSInteger(300, BVSInteger::kFull));
     BVSObject* object = owner.TypeObject;
     BVSTypeInfo holder(owner, BVSTypeInfo::kShared);
@@ -63,40 +55,6 @@ TEST(SharedTypeInfo, EveryWayOfLettingGoLeavesTheOtherHolderItsObject) {
     // The owner, alone again, changes its object in place without a duplicate.
     EXPECT_EQ(owner.MutableTypeObject(), object) << row.name;
     EXPECT_FALSE(owner.IsTypeObjectShared()) << row.name;
-  }
-}
-
-// A lasting object (the process's table of Integers) is shared without a count: no way of
-// letting go changes or deletes it, and even a lone holder changes a duplicate.
-TEST(SharedTypeInfo, ALastingObjectOutlivesEveryHolderAndNeverChanges) {
-  std::int64_t value = 1000;
-  for (const LettingGoRow& row : LettingGoRows()) {
-    const BVSTypeInfo* lasting = BVSLastingIntegers::Find(++value, BVSInteger::kFull);
-    ASSERT_NE(lasting, nullptr) << row.name;
-    BVSObject* object = lasting->TypeObject;
-    {
-      BVSTypeInfo holder(*lasting, BVSTypeInfo::kShared);
-      holder.Flags = BVSTypeInfo::kConstant;
-      BVSTypeInfo second(holder, BVSTypeInfo::kShared);
-      ASSERT_EQ(holder.TypeObject, object) << row.name;
-      ASSERT_TRUE(holder.IsTypeObjectShared() && second.IsTypeObjectShared()) << row.name;
-      row.act(holder);
-      if (row.endsPrivate) {
-        EXPECT_NE(holder.TypeObject, object) << row.name;
-        EXPECT_FALSE(holder.IsTypeObjectShared()) << row.name;
-      } else {
-        EXPECT_EQ(holder.TypeObject, nullptr) << row.name;
-      }
-      EXPECT_EQ(second.TypeObject, object) << row.name;
-      // The last holder still gets a duplicate to change.
-      BVSObject* own = second.MutableTypeObject();
-      EXPECT_NE(own, object) << row.name;
-      EXPECT_EQ(SharedValueOf(own), value) << row.name;
-    }
-    EXPECT_EQ(lasting->TypeObject, object) << row.name;
-    EXPECT_EQ(SharedValueOf(object), value) << row.name;
-    EXPECT_EQ(SharedRangeOf(object), BVSInteger::kFull) << row.name;
-    EXPECT_EQ(BVSLastingIntegers::Find(value, BVSInteger::kFull), lasting) << row.name;
   }
 }
 
