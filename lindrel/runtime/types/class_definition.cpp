@@ -135,6 +135,19 @@ BVSClassInfo::MemberFunction* NewEntry(const BVSPrototypeInfo& prototype, const 
   return entry;
 }
 
+// Whether the class's function-name table holds exactly its functions' names, in order:
+// what copying each inherited function's name would add.
+bool NamesMirrorFunctions(const BVSClassInfo& c) {
+  const std::uint32_t n = c.MemberFunctions.GetLength();
+  if (c.MemberFunctionNames.GetLength() != n) return false;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const BVSClassInfo::MemberFunction* f = c.MemberFunctions.GetAt(i);
+    const wchar_t* name = c.MemberFunctionNames.GetAt(i);
+    if (f == nullptr || name == nullptr || !Equal(f->Name.GetText(), name)) return false;
+  }
+  return true;
+}
+
 bool SameArguments(const BVSPrototypeInfo& a, const BVSPrototypeInfo& b) {
   return a.IsSameArgumentList(b.ArgumentTypes);
 }
@@ -182,6 +195,10 @@ void BVSClassInfo::BuildInheritance() {
     } else if (!p->IsNativeClass()) {
       memberBase += memberCount;
     }
+    // The first parent's function names, when they are its functions' names in order, are
+    // taken as a whole table.
+    const bool namesTaken = MemberFunctionNames.GetLength() == 0 && NamesMirrorFunctions(*p) &&
+                            MemberFunctionNames.CopyTable(p->MemberFunctionNames);
     for (const MemberFunction* source : p->MemberFunctions) {
       if (source == nullptr) continue;
       auto* copy = new MemberFunction(*source);
@@ -192,7 +209,7 @@ void BVSClassInfo::BuildInheritance() {
       copy->MemberCount = memberCount;
       copy->FunctionBase = functionBase;
       MemberFunctions.Add(copy);
-      MemberFunctionNames.AddTag(copy->Name.GetText());
+      if (!namesTaken) MemberFunctionNames.AddTag(copy->Name.GetText());
     }
     functionBase += static_cast<std::int32_t>(p->MemberFunctions.GetLength());
   }
