@@ -118,11 +118,31 @@ struct Inheritance {
   }
 };
 
+// The entry's own fields after its prototype part.
+BVSClassInfo::MemberFunction* FillEntry(BVSClassInfo::MemberFunction* entry, const BVSClassInfo& c,
+                                        BVSClassInfo::CastInfo* own, const EWideString& name,
+                                        const EWideString& fullName);
+
 BVSClassInfo::MemberFunction* NewEntry(const BVSPrototypeInfo& prototype, const BVSClassInfo& c,
                                        BVSClassInfo::CastInfo* own, const EWideString& name,
                                        const EWideString& fullName) {
   auto* entry = new BVSClassInfo::MemberFunction;
   entry->Assign(prototype);
+  return FillEntry(entry, c, own, name, fullName);
+}
+
+// The same, taking the prototype's records (it ends empty).
+BVSClassInfo::MemberFunction* NewEntry(BVSPrototypeInfo& prototype, const BVSClassInfo& c,
+                                       BVSClassInfo::CastInfo* own, const EWideString& name,
+                                       const EWideString& fullName) {
+  auto* entry = new BVSClassInfo::MemberFunction;
+  entry->TakeFrom(prototype);
+  return FillEntry(entry, c, own, name, fullName);
+}
+
+BVSClassInfo::MemberFunction* FillEntry(BVSClassInfo::MemberFunction* entry, const BVSClassInfo& c,
+                                        BVSClassInfo::CastInfo* own, const EWideString& name,
+                                        const EWideString& fullName) {
   entry->Name = name;
   entry->FullName = fullName;
   entry->DefiningClass = c.FullName;
@@ -250,6 +270,14 @@ std::int32_t BVSClassInfo::AddMemberVariable(const wchar_t* name, BVSTypeInfo* t
 }
 
 const char* BVSClassInfo::DefineMemberFunction(const BVSPrototypeInfo& prototype) {
+  return DefineMemberFunction(prototype, nullptr);
+}
+
+const char* BVSClassInfo::DefineMemberFunctionTaking(BVSPrototypeInfo& prototype) {
+  return DefineMemberFunction(prototype, &prototype);
+}
+
+const char* BVSClassInfo::DefineMemberFunction(const BVSPrototypeInfo& prototype, BVSPrototypeInfo* takeable) {
   CastInfo* own = FindCastInfo(FullName.GetText());
   if (own == nullptr) return kNoOwnCast;
   std::uint32_t inherited = 0;
@@ -312,7 +340,9 @@ const char* BVSClassInfo::DefineMemberFunction(const BVSPrototypeInfo& prototype
     overridden = true;
   }
   if (!overridden) {
-    MemberFunctions.Add(NewEntry(prototype, *this, own, name, fullName));
+    // The last use of the prototype: a caller that drops it lets the entry take its records.
+    MemberFunctions.Add(takeable != nullptr && takeable->CopiesAsItIs() ? NewEntry(*takeable, *this, own, name, fullName)
+                                                                       : NewEntry(prototype, *this, own, name, fullName));
     MemberFunctionNames.AddTag(name.GetText());
   }
   return nullptr;
