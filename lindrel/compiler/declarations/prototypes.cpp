@@ -3,6 +3,7 @@
 // defaults, trailing modifiers and the throw list. A qualified name opens its class for the
 // parameter types.
 #include <string>
+#include <utility>
 
 #include "lindrel/compiler/declarations/declaration_codes.h"
 #include "lindrel/compiler/expressions/declarators/operator_names.h"
@@ -57,6 +58,18 @@ constexpr ModifierWord kTrailing[] = {{L"const", P::kConst},   {L"static", P::kS
 
 bool Is(const BVSCompiler& c, const EWideString& token, const wchar_t* word) {
   return token.GetLength() != 0 && c.CompareReservedWord(word, token.GetText()) == 0;
+}
+
+bool Is(const BVSCompiler& c, const BVSCompilerToken& token, const wchar_t* word) {
+  return token.GetLength() != 0 && c.CompareReservedWord(word, token.GetText()) == 0;
+}
+
+// EWideString's equality of a word given by its characters with a C text.
+bool SameWord(std::pair<const wchar_t*, std::uint32_t> word, const wchar_t* text) {
+  for (std::uint32_t i = 0; i < word.second; ++i) {
+    if (text[i] != word.first[i] || text[i] == 0) return false;
+  }
+  return text[word.second] == 0;
 }
 
 }  // namespace
@@ -124,40 +137,56 @@ const char* BVSCompiler::ParseParameterList(BVSPrototypeInfo& prototype, BVSSour
 const char* BVSCompiler::ParsePrototype(BVSPrototypeInfo& prototype, BVSSourceStream& stream) {
   prototype.Flags = 0;
   std::uint32_t resume = stream.GetPosition();
-  EWideString token = stream.GetToken();
+  BVSCompilerToken token(stream);
   for (bool leading = true; leading;) {
     leading = false;
     for (const ModifierWord& m : kLeading) {
       if (Is(*this, token, m.word)) {
         prototype.Flags |= m.flag;
         resume = stream.GetPosition();
-        token = stream.GetToken();
+        token.Read(stream);
         leading = true;
         break;
       }
     }
   }
-  if (token == L"~") token += stream.GetToken();
+  // A destructor's "~" and its name are one word; other words are read from their token.
+  EWideString joined;
+  const auto wordOf = [&](BVSCompilerToken& read) -> std::pair<const wchar_t*, std::uint32_t> {
+    if (read != L"~") return {read.GetText(), read.GetLength()};
+    joined = read.ToString();
+    joined += stream.GetToken();
+    return {joined.GetText(), joined.GetLength()};
+  };
   EWideString fullName, name, scope;
   // The function's name with its qualifiers; a plain name followed by neither "::" nor "<"
-  // is all of it, as the reader would find.
-  const auto readName = [&](const EWideString& first) -> const char* {
-    if (stmtdecl::KeepsPlainName(*this, stream, first, true)) {
-      fullName = first;
-      name = first;
-      scope = EWideString();
+  // is all of it, as the reader would find. A plain name stays in `plain` until it is known
+  // to be the function's: the first word is mostly the result type, read again as one.
+  std::pair<const wchar_t*, std::uint32_t> plain{nullptr, 0};
+  const auto readName = [&](std::pair<const wchar_t*, std::uint32_t> first) -> const char* {
+    plain = {nullptr, 0};
+    if (stmtdecl::KeepsPlainName(*this, stream, first.first, first.second, true)) {
+      plain = first;
+      if (scope.GetLength() != 0) scope = EWideString();
       return nullptr;
     }
-    DeclaratorNameRecord declarator(first.GetText());
+    DeclaratorNameRecord declarator(first.first);
     if (const char* m = ParseDeclaratorName(declarator, stream, true, false, true)) return m;
     fullName = declarator.FullName;
     name = declarator.Name;
     scope = declarator.Scope;
     return nullptr;
   };
-  if (const char* m = readName(token)) return m;
+  const auto takePlain = [&] {
+    if (plain.first == nullptr) return;
+    name = EWideString::FromChars(plain.first, plain.second);
+    fullName = name;
+    plain = {nullptr, 0};
+  };
+  if (const char* m = readName(wordOf(token))) return m;
 
-  if (name == L"operator") {
+  if (plain.first != nullptr ? SameWord(plain, L"operator") : name == L"operator") {
+    takePlain();
     BVSTypeInfo result;
     if (const char* m = ParseTypeDescription(result, stream)) return m;
     prototype.SetResultType(result);
@@ -174,6 +203,7 @@ const char* BVSCompiler::ParsePrototype(BVSPrototypeInfo& prototype, BVSSourceSt
     }
     scope = EWideString();
   } else if (stream.HasNextChar(L"(") != 0) {
+    takePlain();
     prototype.SetResultType(BVSTypeInfo(0, MakeTypeReference(nullptr)));
     if ((Options & kStrictType) != 0 && WarningLevel >= 2) {
       if (const char* stop = Warn(kResultOmitted, FileName.GetText(), LineNumber)) return stop;
@@ -184,9 +214,9 @@ const char* BVSCompiler::ParsePrototype(BVSPrototypeInfo& prototype, BVSSourceSt
     BVSTypeInfo result;
     if (const char* m = ParseTypeDescription(result, stream)) return m;
     prototype.SetResultType(result);
-    EWideString first = stream.GetToken();
-    if (first == L"~") first += stream.GetToken();
-    if (const char* m = readName(first)) return m;
+    BVSCompilerToken first(stream);
+    if (const char* m = readName(wordOf(first))) return m;
+    takePlain();
     if (name == L"operator") {
       const EWideString symbolToken = stream.GetToken();
       BVSOperatorToken op;
@@ -208,8 +238,9 @@ const char* BVSCompiler::ParsePrototype(BVSPrototypeInfo& prototype, BVSSourceSt
     }
     if (stream.HasNextChar(L"(") == 0) return kNoArguments;
   }
-  prototype.SetName(name.GetText());
-  prototype.SetFullName(fullName.GetText());
+  // The names are not read again: the prototype takes them.
+  prototype.Name = static_cast<EWideString&&>(name);
+  prototype.FullName = static_cast<EWideString&&>(fullName);
 
   // Parameter types written without qualification resolve inside the function's class.
   EControlNest* scopeNest = nullptr;

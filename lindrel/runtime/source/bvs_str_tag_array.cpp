@@ -67,6 +67,15 @@ int BVSStrTagArray::AddTag(const wchar_t *text) {
   return static_cast<int>(index);
 }
 
+bool BVSStrTagArray::CopyIndexOf(const BVSStrTagArray &other) {
+  ClearIndex();
+  const uint32_t count = other.sorted_.GetLength();
+  if (count != 0 && sorted_.ReallocBuffer(count) == nullptr) return false;
+  for (uint32_t i = 0; i < count; ++i) sorted_.Add(other.sorted_.GetAt(i));
+  firstUnits_ = other.firstUnits_;
+  return true;
+}
+
 int BVSStrTagArray::FindTag(const wchar_t *text) const {
   // TextAt over the storage itself: the compiler looks up every name it reads in the local
   // tables of each open block.
@@ -235,6 +244,42 @@ bool BVSStrBufTagArray::Copy(const BVSStrTagArray &other) {
     const wchar_t *tag = other.GetAt(i);
     if (AddTag(tag != nullptr ? tag : L"") < 0) return false;
   }
+  return true;
+}
+
+bool BVSStrBufTagArray::CopyTable(const BVSStrBufTagArray &other) {
+  if (&other == this) return true;
+  RemoveAll();
+  const uint32_t count = other.GetLength();
+  if (count == 0) return true;
+  bool copied = ReallocBuffer(count) != nullptr && copies_.ReallocBuffer(count) != nullptr;
+  for (uint32_t i = 0; copied && i < count; ++i) {
+    const wchar_t *text = other.GetAt(i);
+    wchar_t *copy = text != nullptr ? CopyOf(text) : nullptr;
+    if (text != nullptr && (copy == nullptr || copies_.Add(copy) == nullptr)) {
+      if (copy != nullptr) FreeCopy(copy);
+      copied = false;
+      break;
+    }
+    Add(copy);
+  }
+  copied = copied && CopyIndexOf(other);
+  if (copied && other.slotCount_ != 0) {
+    std::unique_ptr<uint64_t[]> slots(new (std::nothrow) uint64_t[other.slotCount_]);
+    if (slots == nullptr) {
+      copied = false;
+    } else {
+      std::memcpy(slots.get(), other.slots_.get(), other.slotCount_ * sizeof(uint64_t));
+      slots_ = std::move(slots);
+      slotCount_ = other.slotCount_;
+    }
+  }
+  if (!copied) {
+    RemoveAll();
+    return false;
+  }
+  indexed_ = other.indexed_;
+  indexUnusable_ = other.indexUnusable_;
   return true;
 }
 

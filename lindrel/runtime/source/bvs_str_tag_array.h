@@ -35,6 +35,9 @@ class BVSStrTagArray : public EPtrObjArray<wchar_t> {
 
  protected:
   const wchar_t *TextAt(int32_t sortedSlot) const;
+  // Takes other's sorted index and first-unit bits, for a table that holds the same texts in
+  // the same order. False when storage ran out (the index is then empty).
+  bool CopyIndexOf(const BVSStrTagArray &other);
   void ClearIndex() {
     sorted_.RemoveAll();
     firstUnits_ = 0;
@@ -99,6 +102,11 @@ class BVSStrBufTagArray : public BVSStrTagArray {
   // Becomes an owned copy of other's tags in element order (a null tag as the empty text).
   // False when storage ran out (the tags copied so far stay).
   bool Copy(const BVSStrTagArray &other);
+  // Becomes a copy of other in one pass: the same texts in the same order (null ones stay
+  // null), sorted index and hash index, so every lookup answers as other's does, and as
+  // adding other's texts one by one would. A class starts its function names with those of
+  // its first parent. False when storage ran out (the table is then empty).
+  bool CopyTable(const BVSStrBufTagArray &other);
 
  private:
   // Each copy is one small block holding the text and its terminator.

@@ -105,6 +105,9 @@ class BVSClassInfo : public BSLObject {
   void BuildInheritance();
   std::int32_t AddMemberVariable(const wchar_t* name, BVSTypeInfo* type);
   const char* DefineMemberFunction(const BVSPrototypeInfo& prototype);
+  // The same for a prototype its caller drops next: a new entry takes its records when that
+  // gives what a copy would (BVSPrototypeInfo::CopiesAsItIs), leaving it empty.
+  const char* DefineMemberFunctionTaking(BVSPrototypeInfo& prototype);
   MemberFunction* FindOwnMemberFunction(const BVSPrototypeInfo& prototype) const;
   // Appends the destructors found for `target` (called with the class itself); false when
   // the parents make a class its own ancestor.
@@ -172,6 +175,7 @@ class BVSClassInfo : public BSLObject {
 
  private:
   bool IsEnumerationOf(const wchar_t* parentName) const;
+  const char* DefineMemberFunction(const BVSPrototypeInfo& prototype, BVSPrototypeInfo* takeable);
   std::int32_t FindOperator(EPtrObjArray<MemberFunction>& candidates, const wchar_t* text,
                             const EObjArray<BVSTypeInfo>& arguments, bool naked,
                             std::uint32_t options) const;

@@ -71,6 +71,49 @@ BVSPrototypeInfo& BVSPrototypeInfo::Assign(const BVSPrototypeInfo& source) {
   return *this;
 }
 
+bool BVSPrototypeInfo::CopiesAsItIs() const {
+  if (ResultType.IsTypeObjectShared()) return false;
+  for (const BVSTypeInfo* type : ArgumentTypes) {
+    if (type != nullptr && type->IsTypeObjectShared()) return false;
+  }
+  for (std::uint32_t i = 0; i < DefaultValues.GetLength(); ++i) {
+    if (DefaultValues.GetAt(i) != nullptr) continue;
+    const BVSTypeInfo* type = ArgumentTypes.GetAt(i);
+    if (type != nullptr && (type->Flags & BVSTypeInfo::kConstant) != 0) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Hands every entry over in order; one that finds no room stays with `from` and goes with it.
+template <class T>
+void MoveEntries(EObjArray<T>& to, EObjArray<T>& from) {
+  to.RemoveAll();
+  const std::uint32_t n = from.GetLength();
+  if (n == 0) return;
+  if (to.GetCapacity() < n) to.ReallocBuffer(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (to.Add(from.GetAt(i)) == nullptr) break;
+    from.SetAt(i, nullptr);
+  }
+  from.RemoveAll();
+}
+
+}  // namespace
+
+void BVSPrototypeInfo::TakeFrom(BVSPrototypeInfo& source) {
+  if (this == &source) return;
+  Flags = source.Flags;
+  ResultType = static_cast<BVSTypeInfo&&>(source.ResultType);
+  Name = static_cast<EWideString&&>(source.Name);
+  FullName = static_cast<EWideString&&>(source.FullName);
+  MoveEntries(ArgumentTypes, source.ArgumentTypes);
+  MoveEntries(ArgumentNames, source.ArgumentNames);
+  MoveEntries(DefaultValues, source.DefaultValues);
+  MoveEntries(ThrowList, source.ThrowList);
+}
+
 void BVSPrototypeInfo::SetResultType(const BVSTypeInfo& type) { ResultType = type; }
 
 std::int32_t BVSPrototypeInfo::AddArgument(BVSTypeInfo* type, const wchar_t* name) {

@@ -34,6 +34,12 @@ class BVSPrototypeInfo : public BSLObject {
 
   // A deep copy; default values are rebuilt to the source's length (see the .cpp).
   BVSPrototypeInfo& Assign(const BVSPrototypeInfo& source);
+  // Whether a copy would hold just what this one holds: no type object shared (a copy owns
+  // duplicates) and no constant argument without its default (a copy rebuilds it).
+  bool CopiesAsItIs() const;
+  // Takes every field of `source`, which ends empty: for a source that CopiesAsItIs, what
+  // Assign would give, without copying.
+  void TakeFrom(BVSPrototypeInfo& source);
   void SetResultType(const BVSTypeInfo& type);
   void SetName(const wchar_t* name) { Name = name != nullptr ? name : L""; }
   void SetFullName(const wchar_t* name) { FullName = name != nullptr ? name : L""; }

@@ -118,11 +118,31 @@ struct Inheritance {
   }
 };
 
+// The entry's own fields after its prototype part.
+BVSClassInfo::MemberFunction* FillEntry(BVSClassInfo::MemberFunction* entry, const BVSClassInfo& c,
+                                        BVSClassInfo::CastInfo* own, const EWideString& name,
+                                        const EWideString& fullName);
+
 BVSClassInfo::MemberFunction* NewEntry(const BVSPrototypeInfo& prototype, const BVSClassInfo& c,
                                        BVSClassInfo::CastInfo* own, const EWideString& name,
                                        const EWideString& fullName) {
   auto* entry = new BVSClassInfo::MemberFunction;
   entry->Assign(prototype);
+  return FillEntry(entry, c, own, name, fullName);
+}
+
+// The same, taking the prototype's records (it ends empty).
+BVSClassInfo::MemberFunction* NewEntry(BVSPrototypeInfo& prototype, const BVSClassInfo& c,
+                                       BVSClassInfo::CastInfo* own, const EWideString& name,
+                                       const EWideString& fullName) {
+  auto* entry = new BVSClassInfo::MemberFunction;
+  entry->TakeFrom(prototype);
+  return FillEntry(entry, c, own, name, fullName);
+}
+
+BVSClassInfo::MemberFunction* FillEntry(BVSClassInfo::MemberFunction* entry, const BVSClassInfo& c,
+                                        BVSClassInfo::CastInfo* own, const EWideString& name,
+                                        const EWideString& fullName) {
   entry->Name = name;
   entry->FullName = fullName;
   entry->DefiningClass = c.FullName;
@@ -133,6 +153,19 @@ BVSClassInfo::MemberFunction* NewEntry(const BVSPrototypeInfo& prototype, const 
   entry->MemberCount = own->MemberCount;
   entry->FunctionBase = own->FunctionBase;
   return entry;
+}
+
+// Whether the class's function-name table holds exactly its functions' names, in order:
+// what copying each inherited function's name would add.
+bool NamesMirrorFunctions(const BVSClassInfo& c) {
+  const std::uint32_t n = c.MemberFunctions.GetLength();
+  if (c.MemberFunctionNames.GetLength() != n) return false;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const BVSClassInfo::MemberFunction* f = c.MemberFunctions.GetAt(i);
+    const wchar_t* name = c.MemberFunctionNames.GetAt(i);
+    if (f == nullptr || name == nullptr || !Equal(f->Name.GetText(), name)) return false;
+  }
+  return true;
 }
 
 bool SameArguments(const BVSPrototypeInfo& a, const BVSPrototypeInfo& b) {
@@ -182,6 +215,10 @@ void BVSClassInfo::BuildInheritance() {
     } else if (!p->IsNativeClass()) {
       memberBase += memberCount;
     }
+    // The first parent's function names, when they are its functions' names in order, are
+    // taken as a whole table.
+    const bool namesTaken = MemberFunctionNames.GetLength() == 0 && NamesMirrorFunctions(*p) &&
+                            MemberFunctionNames.CopyTable(p->MemberFunctionNames);
     for (const MemberFunction* source : p->MemberFunctions) {
       if (source == nullptr) continue;
       auto* copy = new MemberFunction(*source);
@@ -192,7 +229,7 @@ void BVSClassInfo::BuildInheritance() {
       copy->MemberCount = memberCount;
       copy->FunctionBase = functionBase;
       MemberFunctions.Add(copy);
-      MemberFunctionNames.AddTag(copy->Name.GetText());
+      if (!namesTaken) MemberFunctionNames.AddTag(copy->Name.GetText());
     }
     functionBase += static_cast<std::int32_t>(p->MemberFunctions.GetLength());
   }
@@ -233,6 +270,14 @@ std::int32_t BVSClassInfo::AddMemberVariable(const wchar_t* name, BVSTypeInfo* t
 }
 
 const char* BVSClassInfo::DefineMemberFunction(const BVSPrototypeInfo& prototype) {
+  return DefineMemberFunction(prototype, nullptr);
+}
+
+const char* BVSClassInfo::DefineMemberFunctionTaking(BVSPrototypeInfo& prototype) {
+  return DefineMemberFunction(prototype, &prototype);
+}
+
+const char* BVSClassInfo::DefineMemberFunction(const BVSPrototypeInfo& prototype, BVSPrototypeInfo* takeable) {
   CastInfo* own = FindCastInfo(FullName.GetText());
   if (own == nullptr) return kNoOwnCast;
   std::uint32_t inherited = 0;
@@ -295,7 +340,9 @@ const char* BVSClassInfo::DefineMemberFunction(const BVSPrototypeInfo& prototype
     overridden = true;
   }
   if (!overridden) {
-    MemberFunctions.Add(NewEntry(prototype, *this, own, name, fullName));
+    // The last use of the prototype: a caller that drops it lets the entry take its records.
+    MemberFunctions.Add(takeable != nullptr && takeable->CopiesAsItIs() ? NewEntry(*takeable, *this, own, name, fullName)
+                                                                       : NewEntry(prototype, *this, own, name, fullName));
     MemberFunctionNames.AddTag(name.GetText());
   }
   return nullptr;

@@ -362,4 +362,51 @@ TEST(TagArray, HashedLookupsGiveTheSortedSearchesIndex) {
   EXPECT_EQ(tags.FindTag(L"t"), 4);
 }
 
+
+// A table copied whole answers every lookup as one filled tag by tag, and goes on doing so as
+// both grow: over distinct texts, duplicates, null entries, an empty table and one that needs
+// several index sizes. The copy owns its texts and drops what it held before.
+TEST(TagArray, ACopiedTableAnswersAsOneFilledTagByTag) {
+  std::vector<std::wstring> pool = {L"", L"a", L"b", L"ab", L"\u3061", L"x1"};
+  for (int i = 0; i < 200; ++i) pool.push_back(L"n" + std::to_wstring(i * 7919 % 1000));
+  std::vector<int> large;
+  for (int i = 0; i < 150; ++i) large.push_back(i % 3 == 0 ? 6 + i : 6 + (i * 37) % 200);
+  const std::vector<std::vector<int>> shapes = {{}, {1, 2, 3, 4}, {1, 2, 1, 3}, {1, -1, 3, 0}, large};
+  const auto agree = [&pool](const BVSStrBufTagArray &copied, const BVSStrBufTagArray &byTag, const char *when) {
+    ASSERT_EQ(copied.GetLength(), byTag.GetLength()) << when;
+    for (std::uint32_t i = 0; i < byTag.GetLength(); ++i) {
+      const wchar_t *a = copied.GetAt(i), *b = byTag.GetAt(i);
+      ASSERT_EQ(a == nullptr, b == nullptr) << when << " entry " << i;
+      if (b != nullptr) ASSERT_EQ(std::wstring(a), std::wstring(b)) << when << " entry " << i;
+    }
+    std::vector<std::wstring> probes = pool;
+    probes.insert(probes.end(), {L"stale", L"later", L"zz"});
+    for (const std::wstring &probe : probes) {
+      const int expected = byTag.FindTag(probe.c_str());
+      ASSERT_EQ(copied.FindTag(probe.c_str()), expected) << when;
+      ASSERT_EQ(copied.FindTag(probe.c_str(), BVSStrBufTagArray::HashOf(probe.c_str())), expected) << when;
+      const BVSStrTagArray &sorted = copied;
+      ASSERT_EQ(sorted.FindTag(probe.c_str()), static_cast<const BVSStrTagArray &>(byTag).FindTag(probe.c_str())) << when;
+    }
+    ASSERT_EQ(copied.FindTag(nullptr), byTag.FindTag(nullptr)) << when;
+  };
+  for (const std::vector<int> &shape : shapes) {
+    BVSStrBufTagArray source, byTag, copied;
+    for (const int pick : shape) {
+      std::wstring text = pick < 0 ? L"" : pool[static_cast<std::size_t>(pick)];
+      source.AddTag(pick < 0 ? nullptr : text.c_str());
+      byTag.AddTag(pick < 0 ? nullptr : text.c_str());
+    }
+    for (int i = 0; i < 40; ++i) copied.AddTag((L"stale" + std::to_wstring(i)).c_str());
+    ASSERT_TRUE(copied.CopyTable(source));
+    source.RemoveAll();
+    source.AddTag(L"zz");
+    agree(copied, byTag, "copied");
+    for (const wchar_t *more : {L"later", L"a", L"later"}) {
+      ASSERT_EQ(copied.AddTag(more), byTag.AddTag(more));
+      agree(copied, byTag, "grown");
+    }
+  }
+}
+
 }  // namespace

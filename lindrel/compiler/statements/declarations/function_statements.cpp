@@ -102,38 +102,10 @@ bool IsPureReference(BVSObject* type) {
   return target->GetKind() == BVSKind::kReference && static_cast<BVSReference*>(target)->GetTarget() == nullptr;
 }
 
-// Whether the prototype's records can move into a table entry as they are: a copy would
-// give the same entry. A copy rebuilds a missing default value of a constant argument from
-// its type, and owns every type object alone (a shared one is duplicated).
-bool MovesAsItsCopy(const P& prototype) {
-  if (prototype.ResultType.IsTypeObjectShared()) return false;
-  for (const BVSTypeInfo* type : prototype.ArgumentTypes) {
-    if (type != nullptr && type->IsTypeObjectShared()) return false;
-  }
-  for (std::uint32_t i = 0; i < prototype.DefaultValues.GetLength(); ++i) {
-    if (prototype.DefaultValues.GetAt(i) != nullptr) continue;
-    const BVSTypeInfo* type = prototype.ArgumentTypes.GetAt(i);
-    if (type != nullptr && (type->Flags & BVSTypeInfo::kConstant) != 0) return false;
-  }
-  return true;
-}
-
-template <class T>
-void MoveEntries(EObjArray<T>& to, EObjArray<T>& from) {
-  while (from.GetLength() != 0) to.Add(from.Detach(0));
-}
-
 // A new entry made of the prototype's own records, which leaves the prototype empty.
 P* MovedPrototype(P& prototype) {
   auto* entry = new P;
-  entry->Flags = prototype.Flags;
-  entry->ResultType = std::move(prototype.ResultType);
-  entry->Name = std::move(prototype.Name);
-  entry->FullName = std::move(prototype.FullName);
-  MoveEntries(entry->ArgumentTypes, prototype.ArgumentTypes);
-  MoveEntries(entry->ArgumentNames, prototype.ArgumentNames);
-  MoveEntries(entry->DefaultValues, prototype.DefaultValues);
-  MoveEntries(entry->ThrowList, prototype.ThrowList);
+  entry->TakeFrom(prototype);
   return entry;
 }
 
@@ -145,7 +117,7 @@ P* DeclaredPrototype(BVSCompiler& c, P& prototype, bool* moved) {
   EWStrTagArray<P>& table = (prototype.Flags & P::kNakedCall) != 0 ? c.NakedFunctions : c.ObjectFunctions;
   P* found = table.FindValue(prototype.Name.GetText());
   if (found == nullptr) {
-    *moved = MovesAsItsCopy(prototype);
+    *moved = prototype.CopiesAsItIs();
     found = *moved ? MovedPrototype(prototype) : new P(prototype);
     table.InsertElement(found->Name.GetText(), found);
   }
@@ -200,7 +172,8 @@ const char* BVSCompiler::StatementPrototype(BVSSourceStream& statement) {
     if (const char* m = DeclareMemberFunction(prototype, *nest, false)) return m;
     C* info = FindClassInfo(nest->ScopeName.GetText());
     if (info == nullptr) return kNoInlineClass;
-    if (const char* m = info->DefineMemberFunction(prototype)) return m;
+    // The prototype is not needed again: its entry may take its records.
+    if (const char* m = info->DefineMemberFunctionTaking(prototype)) return m;
     return nullptr;
   }
   if (!(prototype.FullName == prototype.Name)) return kMemberOutsideClass;

@@ -103,10 +103,15 @@ bool Recorded(BVSCompiler& c, BVSSourceStream& stream, std::int32_t statement, s
 }
 
 bool KeepsPlainName(BVSCompiler& c, BVSSourceStream& stream, const EWideString& name, bool declaration) {
+  return KeepsPlainName(c, stream, name.GetText(), name.GetLength(), declaration);
+}
+
+bool KeepsPlainName(BVSCompiler& c, BVSSourceStream& stream, const wchar_t* name, std::uint32_t length,
+                    bool declaration) {
   if ((c.Options & BVSCompiler::kCStyleBasicType) != 0 || c.TemplateDefinitions.GetLength() != 0) return false;
   // The reader starts from the name as a C text: one holding a zero character is cut there.
-  if (name.GetText() == nullptr || std::wcslen(name.GetText()) != name.GetLength()) return false;
-  if (name == L"typename") return false;
+  if (name == nullptr || std::wcslen(name) != length) return false;
+  if (length == 8 && std::wcscmp(name, L"typename") == 0) return false;
   const std::uint32_t at = stream.GetPosition();
   if (!stream.PassSpace()) {
     const wchar_t* next = stream.GetText() + stream.GetPosition();

@@ -55,6 +55,9 @@ bool NextWordIs(BVSCompiler& c, BVSSourceStream& stream, const wchar_t* word);
 // to translate, no template defined, not "typename", and neither "::" nor "<" next. When it
 // would, the stream is where the reader leaves it (past the spaces for a `declaration`).
 bool KeepsPlainName(BVSCompiler& c, BVSSourceStream& stream, const EWideString& name, bool declaration);
+// The same for a name given by its characters (zero-terminated).
+bool KeepsPlainName(BVSCompiler& c, BVSSourceStream& stream, const wchar_t* name, std::uint32_t length,
+                    bool declaration);
 
 // Continues a name whose first token is in `name` with its "::" parts (and template
 // arguments); `scope` gets the part before the last "::". A `declaration` keeps argument

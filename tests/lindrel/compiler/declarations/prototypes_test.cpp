@@ -152,6 +152,49 @@ TEST(Prototypes, StopsBeforeInitialisersAndQualifiedNamesKeepTheirScope) {
   EXPECT_EQ(NameToUTF8(destructor.Name.GetText()), "~Foo");
 }
 
+// The first word is a name or the result type: either way the function gets its own name,
+// destructors with their "~", and only its own qualifier opens a scope for the parameters.
+TEST(Prototypes, NamesComeFromTheFunctionsOwnWord) {
+  BVSExecutionImage image;
+  for (const wchar_t* names : {L"Foo", L"Foo::Inner"}) {
+    auto* info = new BVSClassInfo;
+    const std::wstring full = names;
+    info->SetName(full.substr(full.rfind(L':') == std::wstring::npos ? 0 : full.rfind(L':') + 1).c_str());
+    info->SetFullName(names);
+    image.AddClassInfo(info);
+  }
+  const struct {
+    const wchar_t* text;
+    const char* message;
+    const char* name;
+    const char* fullName;
+  } rows[] = {
+      {L"Integer f( )", "", "f", "f"},
+      {L"f( Integer a )", "", "f", "f"},
+      {L"~Foo( )", "", "~Foo", "~Foo"},
+      {L"Integer ~Foo( )", "", "~Foo", "~Foo"},
+      {L"Foo::Bar( )", "", "Bar", "Foo::Bar"},
+      {L"operator Integer ( )", "", "operator Integer", "operator Integer"},
+      {L"Foo::Inner Foo::g( Inner n )", "", "g", "Foo::g"},
+      {L"Foo::Inner g( Integer n )", "", "g", "g"},
+      // The result type's qualifier is not the function's: Inner is unknown outside Foo.
+      {L"Foo::Inner g( Inner n )", "不正な型指定です", "", ""},
+  };
+  for (const auto& row : rows) {
+    RecordingCompiler c;
+    c.WarningLevel = 0;
+    c.BeginModule(&image, "m");
+    const Head head = Parse(c, row.text);
+    const std::string what = NameToUTF8(row.text);
+    EXPECT_EQ(head.message, row.message) << what;
+    if (head.message.empty()) {
+      EXPECT_EQ(head.name, row.name) << what;
+      EXPECT_EQ(head.fullName, row.fullName) << what;
+    }
+    EXPECT_EQ(c.ControlNests.GetLength(), 0u) << what;
+  }
+}
+
 TEST(Prototypes, DefaultNakedUnlessObjected) {
   RecordingCompiler c;
   c.Options |= BVSCompiler::kDefaultNaked;

@@ -3,6 +3,7 @@
 // the cast table's order, built-in kinds, copying and parent cycles.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,67 @@ TEST(ClassInfo, DefiningMemberFunctions) {
   BVSPrototypeInfo wrongResult = Prototype(L"Other", L"Draw", 0, {Int(BVSInteger::kInt32)});
   wrongResult.ResultType.SetTypeObject(new BVSReal());
   EXPECT_STREQ(other.DefineMemberFunction(wrongResult), "オーバーライド関数の返り値が一致していません。");
+}
+
+// A definition whose caller drops the prototype lets the entry take its records: the entry is
+// what a copy gives and the prototype ends empty. One that a copy would change (a constant
+// argument without its default is given one, a shared type object becomes the entry's own)
+// is copied, and stays as it was.
+TEST(ClassInfo, ADroppedPrototypeIsTakenOnlyWhenACopyWouldEqualIt) {
+  const BVSTypeInfo owner(0, new BVSInteger(0, BVSInteger::kInt16));
+  const struct {
+    const char* what;
+    std::function<void(BVSPrototypeInfo&)> shape;
+    bool taken;
+  } rows[] = {
+      {"plain", [](BVSPrototypeInfo&) {}, true},
+      {"with a default", [](BVSPrototypeInfo& p) {
+         p.DefaultValues.Add(nullptr);
+         p.DefaultValues.Add(new BVSInteger(3, BVSInteger::kFull));
+       }, true},
+      {"constant without its default", [](BVSPrototypeInfo& p) {
+         p.ArgumentTypes.GetAt(1)->Flags |= BVSTypeInfo::kConstant;
+         p.DefaultValues.Add(nullptr);
+         p.DefaultValues.Add(nullptr);
+       }, false},
+      {"shared result type", [&owner](BVSPrototypeInfo& p) { p.ResultType.ShareFrom(owner); }, false},
+  };
+  for (const auto& row : rows) {
+    const auto make = [&row] {
+      BVSPrototypeInfo p = Prototype(L"C", L"f", 0, {Int(BVSInteger::kFull), Int(BVSInteger::kInt16)});
+      p.SetResultType(BVSTypeInfo(0, new BVSReal()));
+      row.shape(p);
+      return p;
+    };
+    BVSClassInfo taking, copying;
+    Named(taking, L"C");
+    Named(copying, L"C");
+    BVSPrototypeInfo dropped = make();
+    const BVSPrototypeInfo kept = make();
+    ASSERT_EQ(copying.DefineMemberFunction(kept), nullptr) << row.what;
+    ASSERT_EQ(taking.DefineMemberFunctionTaking(dropped), nullptr) << row.what;
+    const BVSClassInfo::MemberFunction* got = taking.MemberFunctions.GetAt(0);
+    const BVSClassInfo::MemberFunction* want = copying.MemberFunctions.GetAt(0);
+    ASSERT_NE(got, nullptr) << row.what;
+    EWideString gotText, wantText;
+    got->GetDeclarationText(gotText);
+    want->GetDeclarationText(wantText);
+    EXPECT_EQ(Text(gotText), Text(wantText)) << row.what;
+    EXPECT_EQ(Text(got->FullName), Text(want->FullName)) << row.what;
+    EXPECT_EQ(got->Flags, want->Flags) << row.what;
+    EXPECT_FALSE(got->ResultType.IsTypeObjectShared()) << row.what;
+    ASSERT_EQ(got->ArgumentTypes.GetLength(), 2u) << row.what;
+    for (std::uint32_t i = 0; i < 2; ++i) EXPECT_EQ(got->ArgumentTypes.GetAt(i)->Flags, want->ArgumentTypes.GetAt(i)->Flags);
+    ASSERT_EQ(got->DefaultValues.GetLength(), want->DefaultValues.GetLength()) << row.what;
+    for (std::uint32_t i = 0; i < want->DefaultValues.GetLength(); ++i) {
+      const auto* a = static_cast<const BVSInteger*>(got->DefaultValues.GetAt(i));
+      const auto* b = static_cast<const BVSInteger*>(want->DefaultValues.GetAt(i));
+      ASSERT_EQ(a == nullptr, b == nullptr) << row.what << " default " << i;
+      if (b != nullptr) EXPECT_EQ(a->GetValue(), b->GetValue()) << row.what;
+    }
+    EXPECT_EQ(dropped.ArgumentTypes.GetLength() == 0, row.taken) << row.what;
+    EXPECT_EQ(dropped.Name.GetLength() == 0, row.taken) << row.what;
+  }
 }
 
 TEST(ClassInfo, Lookups) {
