@@ -79,6 +79,29 @@ TEST_F(HeapTotal, AProgramThatKeepsWhatItMakesEndsWithOutOfMemory) {
   EXPECT_EQ(notes, std::vector<std::string>{"Calmeth: Script heap limit reached (" + std::to_string(kTotal) + ")"});
 }
 
+// Objects without members count what they take: 200,000 of them are far past a 4 MiB total,
+// though the holder's slots alone are not.
+TEST(HeapTotalSmall, ObjectsWithoutMembersMeetTheTotal) {
+  const SSystem::ScriptLimits saved = SSystem::GetScriptLimits();
+  SSystem::ScriptLimits limits = saved;
+  limits.maxHeapBytes = uint64_t{4} << 20;
+  SSystem::SetScriptLimits(limits);
+  const char *rows[] = {
+      "class E { }\nvar keep = [];\nfor (long i = 0; i < 200000; i++) { keep.add(new E()); }\nreturn \"kept\";",
+      // The compiled loop's own making.
+      "class E { }\nvar keep = [];\nfor (long i = 0; i < 200000; i++) keep.add(null);\n"
+      "for (long i = 0; i < 200000; i++) { keep[i] = new E(); }\nreturn \"kept\";",
+  };
+  const int64_t heapBefore = SSystem::ScriptHeapBytes();
+  for (const char *source : rows) {
+    const RunnerResult result = RunProgramText(source);
+    EXPECT_EQ(result.exitCode, 1) << source << "\n" << result.errors;
+    EXPECT_NE(result.errors.find("メモリが不足しています。"), std::string::npos) << source << "\n" << result.errors;
+    EXPECT_EQ(SSystem::ScriptHeapBytes(), heapBefore) << source;
+  }
+  SSystem::SetScriptLimits(saved);
+}
+
 // Memory the host refuses inside the interpreter (std::bad_alloc from any allocation) is the
 // script's out-of-memory exception at the statement: a try sees it, the records the failed
 // statement pushed are gone, and the program carries on.
