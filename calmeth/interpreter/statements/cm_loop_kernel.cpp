@@ -751,19 +751,39 @@ CMObject *CMLoopKernel::MakeInstance(const ElementMake &make, bool &handled) con
   CMContext *ctx = ctx_;
   // The name read as the evaluator's type name reads it: a class the machine knows by it
   // comes first. Anything else (a function's prototype, a value) is the evaluator's.
-  CMClass *cls = make.className != nullptr ? ctx->FindClassOfSymbol(make.className, false) : nullptr;
-  if (cls == nullptr) return nullptr;
-  handled = true;
+  if (make.className == nullptr) return nullptr;
+  CMClass *cls = ctx->FindClassOfSymbol(make.className, false);
+  // A script's own class is a value its scopes hold by the name, found as the evaluator
+  // finds it next; a name that is no class (a function's prototype) stays the evaluator's.
+  const bool scoped = cls == nullptr && make.className->IsPlainWord();
+  if (cls == nullptr && !scoped) return nullptr;
   Nesting newDepth(ctx->evaluationDepth_);
   ctx->currentGroup_ = body_.GetOwner();
   ctx->currentIndex_ = make.className->GetPosition();
   // Past the script heap total nothing new is made, as the evaluator's "new" says.
   if (!SSystem::ChargeScriptHeap(0, SSystem::ScriptLanguage::kCalmeth)) {
+    handled = true;
     ctx->ThrowException(CMContext::kOutOfMemoryMessage, nullptr);
     return nullptr;
   }
-  // Held while its constructor runs: the script may declare the class anew meanwhile.
-  cls->AddRef();
+  if (scoped) {
+    CMObject *found = ctx->FindSymbol(make.className->GetWideName());
+    if (ctx->GetPendingException() != nullptr) {
+      // The evaluator's reading would stop at the same exception.
+      handled = true;
+      ctx->ReleaseObject(found);
+      return nullptr;
+    }
+    if (found == nullptr || found->GetKind() != kKindClass) {
+      ctx->ReleaseObject(found);
+      return nullptr;
+    }
+    cls = static_cast<CMClass *>(found);
+  } else {
+    // Held while its constructor runs: the script may declare the class anew meanwhile.
+    cls->AddRef();
+  }
+  handled = true;
   CMObject *made = cls->NewInstance(ctx, EmptyArguments());
   ctx->ReleaseObject(cls);
   return made;
