@@ -86,6 +86,27 @@ TEST_F(ScriptInstances, AFieldsStartingValueSetWhileInstancesAreMadeReachesTheNe
   RunRows(rows, std::size(rows));
 }
 
+// A compiled loop's "a[i] = new C();" makes what the walker makes: fields, constructors, and
+// a name that is no class (a function's prototype) still made as the evaluator makes it.
+TEST_F(ScriptInstances, ACompiledLoopMakesWhatTheWalkerMakes) {
+  const std::string fill = "var a = []; for (long i = 0; i < 10; i++) a.add(null);\n";
+  const std::string rows[][2] = {
+      {"class P { var x; int n = 2; }\nfunction f() {\n" + fill +
+           "for (long i = 0; i < 10; i++) { a[i] = new P(); }\n"
+           "a[3].x = 5; return \"\" + a[3].x + a[4].n + (a[2].x == null) + (a[9] instanceof P); }\nreturn f();",
+       "52truetrue"},
+      {"class C { var n; C() { n = 7; } }\nfunction f() {\n" + fill +
+           "for (long i = 0; i < 10; i++) { a[i] = new C(); }\nreturn a[9].n; }\nreturn f();",
+       "7"},
+      {"function Q() { this.v = 4; }\nfunction f() {\n" + fill +
+           "for (long i = 0; i < 10; i++) { a[i] = new Q(); }\nreturn a[5].v; }\nreturn f();",
+       "4"},
+      {"function f() {\n" + fill + "for (long i = 0; i < 10; i++) { a[i] = new Missing(); }\nreturn 1; }\nreturn f();",
+       "!new 演算子の型指定が不正です"},
+  };
+  for (const auto &row : rows) EXPECT_EQ(Run(row[0]), row[1]) << row[0];
+}
+
 // The host's view: names in order, values, added and removed members, copies and the saved
 // record, the same before and after the object moves to a table of its own.
 TEST_F(ScriptInstances, TheHostSeesTheSameObjectInEitherForm) {
