@@ -22,6 +22,11 @@ class CMGenericObject : public CMObject, public CMScriptOwner {
 
   // The text {name:value,...}; Strings quoted with escapes, null members left out.
   static void MembersText(CMScriptOwner &table, SSystem::SString &out);
+  // A store into the member found (held, null when there is none) as a plain object's
+  // SetMember does it: value consumed, the member answered.
+  static CMObject *AssignMember(CMContext *ctx, const wchar_t *name, CMObject *member, CMObject *value);
+  // Raises "<name><suffix>".
+  static void RaiseNamed(CMContext *ctx, const wchar_t *name, const wchar_t *suffix);
 
   bool IsObject() override;
   bool ToText(SSystem::SString &out) override;

@@ -17,13 +17,6 @@ BSL_IMPLEMENT_RUNTIME_CLASS(CMScriptInstance, "Calmeth::CMScriptInstance", CMObj
 
 namespace {
 
-void RaiseNamed(CMContext *ctx, const wchar_t *name, const wchar_t *suffix) {
-  SSystem::SString message;
-  if (name != nullptr) message += name;
-  message += suffix;
-  ctx->ThrowException(message.GetWideCharArray(), nullptr);
-}
-
 // A member whose copy depends on nothing but itself and stays as the template made it: an
 // empty reference. Its copy can wait until the member is first read.
 bool WaitsUnmade(CMObject *value) {
@@ -306,19 +299,7 @@ CMObject *CMScriptInstance::GetMember(CMContext *ctx, const wchar_t *name) {
 }
 
 CMObject *CMScriptInstance::SetMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
-  CMObject *member = GetMember(ctx, name);
-  if (member == nullptr) {
-    RaiseNamed(ctx, name, L" は未定義のメンバです");
-    ctx->ReleaseObject(value);
-    return nullptr;
-  }
-  if (value == nullptr) {
-    ctx->ThrowException(L"null を代入しようとしています", nullptr);
-    return member;
-  }
-  ctx->ReleaseObject(member->Assign(ctx, value));
-  ctx->ReleaseObject(value);
-  return member;
+  return CMGenericObject::AssignMember(ctx, name, GetMember(ctx, name), value);
 }
 
 CMObject *CMScriptInstance::DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
@@ -327,7 +308,7 @@ CMObject *CMScriptInstance::DefineMember(CMContext *ctx, const wchar_t *name, CM
                                           : table_ != nullptr && table_->Search(name, index) &&
                                                 table_->GetEntry(index)->value != nullptr;
   if (defined) {
-    RaiseNamed(ctx, name, L" は二重定義です");
+    CMGenericObject::RaiseNamed(ctx, name, L" は二重定義です");
     ctx->ReleaseObject(value);
     return nullptr;
   }
