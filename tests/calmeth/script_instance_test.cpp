@@ -125,7 +125,9 @@ TEST_F(ScriptInstances, TheHostSeesTheSameObjectInEitherForm) {
   CMObject *copy = o->CloneDeep(ctx);
   EXPECT_EQ(Text(copy), text);
   CMObject *n = copy->GetMember(ctx, L"n");
-  ctx->ReleaseObject(n->Assign(ctx, ctx->NewInteger(8, 7)));
+  CMObject *eight = ctx->NewInteger(8, 7);
+  ctx->ReleaseObject(n->Assign(ctx, eight));
+  ctx->ReleaseObject(eight);
   ctx->ReleaseObject(n);
   EXPECT_EQ(Text(copy), "{a:null,n:8,z:\"t\",}");
   EXPECT_EQ(Text(o), text);
