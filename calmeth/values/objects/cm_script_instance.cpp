@@ -133,8 +133,10 @@ CMScriptInstance::~CMScriptInstance() {
 CMObject *CMScriptInstance::SlotValue(CMContext *ctx, uint32_t index) {
   std::atomic<CMObject *> &slot = Slots()[index];
   CMObject *value = slot.load(std::memory_order_acquire);
-  if (value != nullptr) return value;
-  CMObject *made = CopyMember(ctx, layout_->GetUnmade(index), true);
+  CMObject *unmade = layout_->GetUnmade(index);
+  // A member copied when the instance was made whose copy came out null stays so.
+  if (value != nullptr || unmade == nullptr) return value;
+  CMObject *made = CopyMember(ctx, unmade, true);
   // Two threads reading an unmade member at once: the first copy stays.
   if (slot.compare_exchange_strong(value, made, std::memory_order_acq_rel, std::memory_order_acquire)) return made;
   ctx->ReleaseObject(made);
@@ -304,7 +306,7 @@ CMObject *CMScriptInstance::SetMember(CMContext *ctx, const wchar_t *name, CMObj
 
 CMObject *CMScriptInstance::DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
   uint32_t index = 0;
-  const bool defined = layout_ != nullptr ? layout_->Find(name, index)
+  const bool defined = layout_ != nullptr ? layout_->Find(name, index) && SlotValue(ctx, index) != nullptr
                                           : table_ != nullptr && table_->Search(name, index) &&
                                                 table_->GetEntry(index)->value != nullptr;
   if (defined) {
