@@ -240,6 +240,16 @@ TEST_F(CompiledLoops, ElementsMadeInEachRound) {
       // Past the count, and an element that holds a value already: the walker's assignment.
       {"for (long i = 0; i < 9; i++) { a[i] = []; } return \"\" + a.length() + \",\" + a[8].length();", "9,0", true},
       {"a[1] = [9]; long i = 0; for (; i < 6; i++) { a[i] = []; } return i;", "!\u672a\u5b9a\u7fa9\u306e\u4ee3\u5165\u6f14\u7b97\u5b50\u3067\u3059", true},
+      // A map is made before its element is looked at: one not stored goes unseen, and the
+      // walker's own statement runs (a map assigned to a number, to the same map again).
+      {"a[2] = 5; long i = 0; for (; i < 6; i++) { a[i] = new HashMap(); } return i;", "!\u6574\u6570\u3078\u5909\u63db\u3067\u304d\u307e\u305b\u3093", true},
+      // A class of the script's own made from a map is made after the look: where the walker's
+      // statement fails, one instance was made and went, not two.
+      {"var gone = 0; class M extends HashMap { function finalize() { gone = gone + 1; } }\n"
+       "a[2] = 5; long i = 0; try { for (; i < 6; i++) { a[i] = new M(); } } catch (e) { }"
+       " a = null; k = null; return \"\" + i + \",\" + gone;", "2,2", true},
+      {"var m = new HashMap(); m.put(\"x\", 1); a[2] = m; for (long i = 0; i < 6; i++) { a[i] = new HashMap(); }"
+       " return \"\" + (a[2] == m) + \",\" + m.size() + \",\" + a[1].size() + \",\" + a[5].size();", "true,0,0,0", true},
       {"for (long i = 0; i < 3; i++) { a[i] = new Missing(); } return a[0];",
        "!new \u6f14\u7b97\u5b50\u306e\u578b\u6307\u5b9a\u304c\u4e0d\u6b63\u3067\u3059", true},
       {"Object[] t = new Object[3]; for (long i = 0; i < 3; i++) { t[i] = []; } return \"\" + t[2];", "[]", false},

@@ -4,6 +4,7 @@
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
 #include "calmeth/corelib/object/cm_generic_hash_map_class.h"
 #include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/values/object/cm_value_kind.h"
 #include "calmeth/values/objects/cm_dynamic_object.h"
 
@@ -119,6 +120,20 @@ CMObject *HashMapPut(CMContext *ctx, void *, CMObject *thisValue, CMObject **arg
 }
 
 }  // namespace
+
+CMObject *CMDynamicObjectClass::NewInstanceWithoutScript(CMContext *) {
+  // As NewInstance makes an untyped map: no template, and a constructor that takes a class,
+  // so is not called without arguments. A typed map's constructor, or members, a constructor
+  // or a finalizer a script gave the class, take the general path.
+  if (GetInstanceTemplate() != nullptr || HasFinalizerToCall()) return nullptr;
+  CMFunctionObject *constructor = GetConstructor();
+  if (constructor == nullptr) return new CMDynamicObject(this);
+  // The map's own overload alone needs no look: its class has no default.
+  const CMFunctionPrototype *only = constructor->GetPrototypeCount() == 1 ? constructor->GetPrototype(0) : nullptr;
+  const bool own = only != nullptr && only->callback == &HashMapConstruct;
+  if (!own && constructor->FindPrototype(nullptr, 0) != nullptr) return nullptr;
+  return new CMDynamicObject(this);
+}
 
 void CMDynamicObjectClass::DeclareMembers(CMContext *ctx) {
   CMNativeDeclarer d(ctx, this);

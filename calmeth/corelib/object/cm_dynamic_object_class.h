@@ -13,6 +13,7 @@ class CMDynamicObjectClass : public CMClass {
   using CMClass::CMClass;
 
   void DeclareMembers(CMContext *ctx) override;
+  CMObject *NewInstanceWithoutScript(CMContext *ctx) override;
 };
 
 }  // namespace Calmeth

@@ -690,19 +690,19 @@ bool CMLoopKernel::RunMake(const ElementMake &make) const {
       ctx->evaluationDepth_ + 3 > nestingBound || ctx->statementDepth_ >= CMContext::kMaxStatementDepth) {
     return WalkStatement(make.statement);
   }
-  // An empty array literal runs no script code: made first, it is stored if the element is
-  // empty (one look under the value lock), else let go of, unseen, for the walker's statement.
-  // A constructor runs script code: the element is looked at before it runs.
-  if (make.literal == nullptr && !array->IsEmptyElement(static_cast<uint32_t>(index))) {
-    return WalkStatement(make.statement);
-  }
+  // What runs no script code (an empty array literal, a class made without any) is made first
+  // and stored if the element is empty (one look under the value lock), else let go of,
+  // unseen, for the walker's statement. A constructor that runs script code may change the
+  // array: the element is looked at before it runs.
   // The statement's frame as the walker makes it (as for a native call above); the value
   // read by the evaluator at the level the walker reads an assignment's right side.
   const CMOperatorProperties &assign = kOperatorProperties[kOperatorAssign];
   const int32_t level = assign.binary - ((assign.flags & kOperatorRightAssociative) != 0 ? 1 : 0);
+  const auto at = static_cast<uint32_t>(index);
   bool walk = false;
   InStatementFrame(make.doc, [&] {
     CMObject *made = nullptr;
+    InstanceMade how = InstanceMade::kUnseen;
     if (make.literal != nullptr) {
       // What the evaluator does for a literal that ends the statement, without its reading.
       ctx->SetBoundObject(nullptr);
@@ -710,19 +710,20 @@ bool CMLoopKernel::RunMake(const ElementMake &make) const {
       ctx->currentGroup_ = body_.GetOwner();
       ctx->currentIndex_ = make.literal->GetPosition();
       made = ctx->EvaluateArrayLiteral(make.literal);
-      if (array->StoreIntoEmpty(static_cast<uint32_t>(index), made)) made = nullptr;
     } else {
-      bool handled = false;
-      made = MakeInstance(make, handled);
-      if (!handled) {
+      made = MakeInstance(make, at, how);
+      if (how == InstanceMade::kByEvaluator) {
         CMCodeStream value(body_);
         value.SetCursor(make.value);
         made = ctx->EvaluateExpression(value, level);
       }
     }
     ctx->SetBoundObject(nullptr);
-    if (make.literal != nullptr) {
+    if (how == InstanceMade::kNotEmpty) {
+      walk = true;
+    } else if (how == InstanceMade::kUnseen) {
       // Stored, or let go of for the walker.
+      if (array->StoreIntoEmpty(at, made)) made = nullptr;
       walk = made != nullptr;
       ctx->ReleaseObject(made);
     } else if (ctx->GetPendingException() == nullptr) {
@@ -747,44 +748,74 @@ CMObject *CMLoopKernel::EmptyArguments() const {
   return emptyArguments_;
 }
 
-CMObject *CMLoopKernel::MakeInstance(const ElementMake &make, bool &handled) const {
+CMObject *CMLoopKernel::MakeInstance(const ElementMake &make, uint32_t index, InstanceMade &how) const {
   CMContext *ctx = ctx_;
   // The name read as the evaluator's type name reads it: a class the machine knows by it
   // comes first. Anything else (a function's prototype, a value) is the evaluator's.
-  if (make.className == nullptr) return nullptr;
-  CMClass *cls = ctx->FindClassOfSymbol(make.className, false);
-  // A script's own class is a value its scopes hold by the name, found as the evaluator
-  // finds it next; a name that is no class (a function's prototype) stays the evaluator's.
-  const bool scoped = cls == nullptr && make.className->IsPlainWord();
-  if (cls == nullptr && !scoped) return nullptr;
-  Nesting newDepth(ctx->evaluationDepth_);
-  ctx->currentGroup_ = body_.GetOwner();
-  ctx->currentIndex_ = make.className->GetPosition();
-  // Past the script heap total nothing new is made, as the evaluator's "new" says.
-  if (!SSystem::ChargeScriptHeap(0, SSystem::ScriptLanguage::kCalmeth)) {
-    handled = true;
-    ctx->ThrowException(CMContext::kOutOfMemoryMessage, nullptr);
+  CMClass *cls = make.className != nullptr ? ctx->FindClassOfSymbol(make.className, false) : nullptr;
+  CMObject *made = nullptr;
+  if (cls != nullptr) {
+    Nesting newDepth(ctx->evaluationDepth_);
+    ctx->currentGroup_ = body_.GetOwner();
+    ctx->currentIndex_ = make.className->GetPosition();
+    // Past the script heap total nothing new is made, as the evaluator's "new" says; for an
+    // element that is not empty the walker's statement says it.
+    if (!SSystem::ChargeScriptHeap(0, SSystem::ScriptLanguage::kCalmeth)) {
+      if (!make.array->IsEmptyElement(index)) {
+        how = InstanceMade::kNotEmpty;
+        return nullptr;
+      }
+      how = InstanceMade::kSeen;
+      ctx->ThrowException(CMContext::kOutOfMemoryMessage, nullptr);
+      return nullptr;
+    }
+    made = cls->NewInstanceWithoutScript(ctx);
+    if (made != nullptr) {
+      how = InstanceMade::kUnseen;
+      return made;
+    }
+  }
+  if (!make.array->IsEmptyElement(index)) {
+    how = InstanceMade::kNotEmpty;
     return nullptr;
   }
-  if (scoped) {
+  // A script's own class is a value its scopes hold by the name, found as the evaluator
+  // finds it next (after the heap total's check, as its "new" reads); a name that is no class
+  // (a function's prototype) stays the evaluator's.
+  bool held = false;
+  if (cls == nullptr && make.className != nullptr && make.className->IsPlainWord()) {
+    ctx->currentGroup_ = body_.GetOwner();
+    ctx->currentIndex_ = make.className->GetPosition();
+    if (!SSystem::ChargeScriptHeap(0, SSystem::ScriptLanguage::kCalmeth)) {
+      how = InstanceMade::kSeen;
+      ctx->ThrowException(CMContext::kOutOfMemoryMessage, nullptr);
+      return nullptr;
+    }
     CMObject *found = ctx->FindSymbol(make.className->GetWideName());
     if (ctx->GetPendingException() != nullptr) {
       // The evaluator's reading would stop at the same exception.
-      handled = true;
+      how = InstanceMade::kSeen;
       ctx->ReleaseObject(found);
       return nullptr;
     }
-    if (found == nullptr || found->GetKind() != kKindClass) {
+    if (found != nullptr && found->GetKind() == kKindClass) {
+      cls = static_cast<CMClass *>(found);
+      held = true;
+    } else {
       ctx->ReleaseObject(found);
-      return nullptr;
     }
-    cls = static_cast<CMClass *>(found);
-  } else {
-    // Held while its constructor runs: the script may declare the class anew meanwhile.
-    cls->AddRef();
   }
-  handled = true;
-  CMObject *made = cls->NewInstance(ctx, EmptyArguments());
+  if (cls == nullptr) {
+    how = InstanceMade::kByEvaluator;
+    return nullptr;
+  }
+  how = InstanceMade::kSeen;
+  Nesting newDepth(ctx->evaluationDepth_);
+  ctx->currentGroup_ = body_.GetOwner();
+  ctx->currentIndex_ = make.className->GetPosition();
+  // Held while its constructor runs: the script may declare the class anew meanwhile.
+  if (!held) cls->AddRef();
+  made = cls->NewInstance(ctx, EmptyArguments());
   ctx->ReleaseObject(cls);
   return made;
 }

@@ -215,9 +215,13 @@ class CMLoopKernel {
   // to the walker when the element is not an empty one of the array compiled; false when the
   // loop ends with it (an exception or a stop).
   bool RunMake(const ElementMake &make) const;
+  // How MakeInstance went: made without script code (to be stored only into an empty
+  // element), made by a constructor after the element was found empty, not made because the
+  // element is not empty, or not made because the name finds no class (the evaluator's).
+  enum class InstanceMade { kUnseen, kSeen, kNotEmpty, kByEvaluator };
   // "new C()" of a class the name finds: what the evaluator does, without reading the
-  // expression or making an argument list each round. Null when the name finds no class.
-  CMObject *MakeInstance(const ElementMake &make, bool &made) const;
+  // expression or making an argument list each round.
+  CMObject *MakeInstance(const ElementMake &make, uint32_t index, InstanceMade &how) const;
   // An empty argument list for constructors, kept while nothing else holds or fills it.
   CMObject *EmptyArguments() const;
   // Runs body in the walker's statement frame, the statement's documentation current.

@@ -237,7 +237,8 @@ bool CMArray::IsEmptyElement(uint32_t index) const {
 
 bool CMArray::StoreIntoEmpty(uint32_t index, CMObject *value) {
   CMValueLock lock;
-  if (index >= count_ || index >= limit_ || elements_[index] != nullptr) return false;
+  // A typed array converts what it stores: that is SetElement's.
+  if (index >= count_ || index >= limit_ || elementClass_ != nullptr || elements_[index] != nullptr) return false;
   elements_[index] = value;
   return true;
 }

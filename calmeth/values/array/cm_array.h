@@ -26,8 +26,8 @@ class CMArray : public CMObject {
   CMObject *ElementAt(uint32_t index) const { return index < count_ ? elements_[index] : nullptr; }
   // Whether the position is one made so far and holds nothing, read under the value lock.
   bool IsEmptyElement(uint32_t index) const;
-  // Stores value (its reference taken over) at a position made so far that holds nothing;
-  // false, nothing stored, for any other.
+  // Stores value (its reference taken over) at a position made so far that holds nothing,
+  // in an untyped array; false, nothing stored, for any other.
   bool StoreIntoEmpty(uint32_t index, CMObject *value);
 
   // Releases the positions from n on, grows to n and sets the count; false (nothing

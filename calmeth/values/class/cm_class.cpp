@@ -324,16 +324,30 @@ CMObject *CMClass::NewInstance(CMContext *ctx, CMObject *arguments) {
     instance = template_ != nullptr ? template_->CloneDeep(ctx) : new CMDynamicObject(this);
   }
   if (instance == nullptr || constructor_ == nullptr) return instance;
-  bool matched = false;
-  CMObject *result = ctx->InvokeFunction(constructor_, instance, arguments, 0, &matched);
-  if (!matched && arguments != nullptr && arguments->GetElementCount() > 0) {
-    Raise(ctx, L"構築関数の呼び出しで引数がプロトタイプに一致しません");
+  CMObject *result = nullptr;
+  if (arguments == nullptr || arguments->GetElementCount() == 0) {
+    // Nothing to read: the overload that takes no arguments is called, when there is one.
+    CMFunctionPrototype *prototype = constructor_->FindPrototype(nullptr, 0);
+    if (prototype != nullptr) result = ctx->CallPrototype(prototype, instance, nullptr, 0, 0);
+  } else {
+    bool matched = false;
+    result = ctx->InvokeFunction(constructor_, instance, arguments, 0, &matched);
+    if (!matched) Raise(ctx, L"構築関数の呼び出しで引数がプロトタイプに一致しません");
   }
   if (result != nullptr) {
     ctx->ReleaseObject(instance);
     instance = result;
   }
   return instance;
+}
+
+CMObject *CMClass::NewInstanceWithoutScript(CMContext *) { return nullptr; }
+
+bool CMClass::HasFinalizerToCall() const {
+  if (finalizer_ == nullptr) return false;
+  if (finalizer_->GetPrototypeCount() != 1) return true;
+  const CMFunctionPrototype *only = finalizer_->GetPrototype(0);
+  return only == nullptr || only->callback != &CMClass::EmptyFinalize;
 }
 
 CMObject *CMClass::NewDefaultValue(CMContext *ctx) { return ctx->NewPointer(nullptr, this); }

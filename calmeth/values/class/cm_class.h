@@ -45,6 +45,8 @@ class CMClass : public CMNamespace {
   CMScriptOwner &GetMethodTable() { return methods_; }
   CMFunctionObject *GetConstructor() const { return constructor_; }
   CMFunctionObject *GetFinalizer() const { return finalizer_; }
+  // A finalizer other than the root class's empty one, which is none to call.
+  bool HasFinalizerToCall() const;
   void SetFinalizer(CMFunctionObject *function);
   CMClass *GetCachedArrayClass() const { return arrayClass_; }
   void SetCachedArrayClass(CMClass *cls);
@@ -95,6 +97,9 @@ class CMClass : public CMNamespace {
   virtual void FinishLayout(CMContext *ctx);
   virtual bool CastNativeObject(BSLObject *object);
   virtual CMObject *NewInstance(CMContext *ctx, CMObject *arguments);
+  // `new` without arguments where that runs no script code, so that an instance let go of
+  // unseen leaves nothing a script could see; null, nothing made, where it would run some.
+  virtual CMObject *NewInstanceWithoutScript(CMContext *ctx);
   virtual CMObject *NewDefaultValue(CMContext *ctx);
   virtual bool AcceptsValue(CMObject *value, bool explicitCast);
   virtual CMObject *CastObject(CMContext *ctx, CMObject *value, bool explicitCast);

@@ -35,7 +35,8 @@ void CMScriptOwner::SetOwnedObject(BSLObject *object) {
 }
 
 CMScriptOwner::~CMScriptOwner() {
-  ClearMembers();
+  // Without a block there are no members and no spare entries.
+  if (entries_ != nullptr) ClearMembers();
   if (aside_ != nullptr) delete aside_->owned;
   delete aside_;
 }

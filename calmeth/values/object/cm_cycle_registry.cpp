@@ -1,10 +1,12 @@
 #include "calmeth/values/object/cm_cycle_registry.h"
 
+#include <mutex>
 #include <new>
 
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/object/cm_object.h"
 #include "calmeth/values/object/cm_value_kind.h"
+#include "system/thread/guard_word.h"
 
 namespace Calmeth {
 
@@ -57,7 +59,7 @@ CMCycleMembership::CMCycleMembership(CMObject *object) {
   CMCycleRegistry *registry = CMCycleRegistry::current_;
   if (registry == nullptr || registry->number_ == 0) return;
   CMCycleRegistry::SlotTable &slots = registry->slots_;
-  std::lock_guard<std::mutex> hold(registry->lock_);
+  SSystem::GuardWordLock hold(registry->lockWord_);
   if (registry->freeSlot_ != CMCycleRegistry::kNoSlot) {
     slot_ = registry->freeSlot_;
     registry->freeSlot_ = static_cast<uint32_t>(slots[slot_] >> 1);
@@ -69,23 +71,24 @@ CMCycleMembership::CMCycleMembership(CMObject *object) {
     slot_ = static_cast<uint32_t>(slots.size() - 1);
   }
   registry_ = registry->number_;
-  registry->count_.fetch_add(1, std::memory_order_relaxed);
+  // Changed only under the guard word: no locked add needed.
+  registry->count_.store(registry->count_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 CMCycleMembership::~CMCycleMembership() {
   if (registry_ == 0) return;
   CMCycleRegistry *registry = CMCycleRegistry::OfNumber(registry_);
   if (registry == nullptr) return;
-  std::lock_guard<std::mutex> hold(registry->lock_);
+  SSystem::GuardWordLock hold(registry->lockWord_);
   // The slot joins the free ones, touching no other value.
   registry->slots_[slot_] = (uintptr_t{registry->freeSlot_} << 1) | 1;
   registry->freeSlot_ = slot_;
-  registry->count_.fetch_sub(1, std::memory_order_relaxed);
+  registry->count_.store(registry->count_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
 }
 
 CMCycleRegistry::~CMCycleRegistry() {
   {
-    std::lock_guard<std::mutex> hold(lock_);
+    SSystem::GuardWordLock hold(lockWord_);
     for (size_t i = 0; i < slots_.size(); ++i) {
       const uintptr_t slot = slots_[i];
       if ((slot & 1) != 0) continue;
@@ -116,7 +119,12 @@ struct CMCycleRegistry::Tally : CMHeldVisitor {
   const CMCycleRegistry *registry = nullptr;
   std::vector<CMObject *> values;  // by slot; null for a free one
   std::vector<int64_t> left;
+  // Whether the value at a slot holds anything: one that holds nothing (an empty map or
+  // array, most of a large collection) is not visited again while marking.
+  std::vector<uint8_t> holds;
+  uint64_t heldCalls = 0;
   void Held(CMObject *value) override {
+    ++heldCalls;
     const int64_t slot = registry->SlotOf(value, values);
     if (slot >= 0) --left[static_cast<size_t>(slot)];
   }
@@ -130,7 +138,7 @@ struct CMCycleRegistry::Marking : CMHeldVisitor {
   void Mark(size_t slot) {
     if (live[slot] != 0) return;
     live[slot] = 1;
-    pending.push_back(tally->values[slot]);
+    if (tally->holds[slot] != 0) pending.push_back(tally->values[slot]);
   }
   void Held(CMObject *value) override {
     const int64_t slot = tally->registry->SlotOf(value, tally->values);
@@ -142,7 +150,7 @@ uint64_t CMCycleRegistry::Collect(CMContext *ctx, std::vector<CMObject *> &extra
   Tally tally;
   tally.registry = this;
   {
-    std::lock_guard<std::mutex> hold(lock_);
+    SSystem::GuardWordLock hold(lockWord_);
     tally.values.resize(slots_.size());
     tally.left.resize(slots_.size());
     for (size_t i = 0; i < slots_.size(); ++i) {
@@ -153,8 +161,13 @@ uint64_t CMCycleRegistry::Collect(CMContext *ctx, std::vector<CMObject *> &extra
     }
   }
   const size_t n = tally.values.size();
-  for (CMObject *value : tally.values) {
-    if (value != nullptr) value->VisitHeld(tally);
+  tally.holds.assign(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    CMObject *value = tally.values[i];
+    if (value == nullptr) continue;
+    const uint64_t before = tally.heldCalls;
+    value->VisitHeld(tally);
+    tally.holds[i] = tally.heldCalls != before ? 1 : 0;
   }
   for (CMObject *value : extraHeld) tally.Held(value);
   Marking marks;

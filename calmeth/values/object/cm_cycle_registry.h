@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace Calmeth {
@@ -85,7 +84,8 @@ class CMCycleRegistry {
   // could be given (its values are then freed by their counts alone, as values made outside
   // a machine's code are).
   uint32_t number_ = 0;
-  std::mutex lock_;
+  // The guard word of the slots (1 free): a value's joining and leaving take it briefly.
+  int32_t lockWord_ = 1;
   // Each value at its membership's slot. A free slot holds the next free one's number,
   // shifted left with the low bit set (a value's address has it clear); the newest freed
   // slot is taken first.

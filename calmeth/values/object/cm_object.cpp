@@ -93,20 +93,9 @@ int32_t CMObject::SetInteger(int64_t) { return 1; }
 int32_t CMObject::SetNumber(double) { return 1; }
 int32_t CMObject::SetText(const wchar_t *) { return 1; }
 
-namespace {
-
-// The root class's empty "finalize", the one overload of its function, counts as none.
-bool CallsSomething(const CMFunctionObject *finalizer) {
-  if (finalizer->GetPrototypeCount() != 1) return true;
-  const CMFunctionPrototype *only = finalizer->GetPrototype(0);
-  return only == nullptr || only->callback != &CMClass::EmptyFinalize;
-}
-
-}  // namespace
-
 void CMObject::Finalize(CMContext *ctx) {
   CMFunctionObject *finalizer = class_ != nullptr ? class_->GetFinalizer() : nullptr;
-  if (finalizer != nullptr && ctx != nullptr && CallsSomething(finalizer)) {
+  if (finalizer != nullptr && ctx != nullptr && class_->HasFinalizerToCall()) {
     // The call holds a reference of its own; a finalizer that stores this away adds
     // another, which the releaser sees afterwards and keeps the object alive for.
     AddRef();

@@ -63,10 +63,15 @@ void CMGenericObject::ResetForReuse(CMContext *ctx) {
   // few values, as a scope holds, are gathered on the stack: recycling allocates nothing.
   // On the release path each member is simply let go (one still shared elsewhere keeps its
   // value); only a deliberate reset empties the members as well, to break cycles.
+  const uint32_t n = GetMemberCount();
+  // Most maps and objects go empty: nothing to gather or let go of.
+  if (n == 0) {
+    CMObject::ResetForReuse(ctx);
+    return;
+  }
   constexpr uint32_t kFew = 16;
   CMObject *few[kFew];
   std::vector<CMObject *> many;
-  const uint32_t n = GetMemberCount();
   uint32_t gathered = 0;
   if (n > kFew) many.reserve(n);
   for (uint32_t i = 0; i < n; ++i) {

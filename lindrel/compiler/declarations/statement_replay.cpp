@@ -30,6 +30,10 @@ void BVSCompiler::ReplayStatements(ERecordedBlock& block, const char* label, std
   const std::int32_t savedLine = LineNumber;
   const std::int32_t savedMask = PhaseMask;
   PhaseMask = mask;
+  // A replay made inside a call's trial reading is not made again by the real one: what it
+  // raises is told now, not held for the trial to drop.
+  const std::uint32_t savedHolds = DiagnosticHolds;
+  DiagnosticHolds = 0;
   const bool declarations = (mask & 1) != 0;
   const bool bodies = (mask & 2) != 0;
   std::int32_t depth = 0;
@@ -99,6 +103,7 @@ void BVSCompiler::ReplayStatements(ERecordedBlock& block, const char* label, std
   FileName = savedName;
   LineNumber = savedLine;
   PhaseMask = savedMask;
+  DiagnosticHolds = savedHolds;
 }
 
 const char* BVSCompiler::ReplayLine(std::uint32_t type, BVSSourceStream& stream) {

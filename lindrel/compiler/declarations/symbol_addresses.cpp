@@ -40,7 +40,7 @@ void BVSCompiler::LoadSymbolAddress(const wchar_t* name) {
   } else {
     const std::int32_t reg = declarations::TakeTemporaryRegister(*this);
     if (const char* m = out.EmitMoveSymbolAddress(static_cast<std::uint32_t>(reg), name)) {
-      ReportError(m, FileName.GetText(), LineNumber);
+      RaiseError(m, FileName.GetText(), LineNumber);
     }
   }
 }
@@ -74,7 +74,7 @@ void BVSCompiler::LoadFunctionAddress(BVSTypeInfo& operand, const BVSPrototypeIn
     LoadSymbolAddress(prototype.FullName.GetText());
   }
   if (NakedMode != 0) declarations::SetLastTemporaryRegister(*this, operand);
-  if (native) ReportError(kNativePointer, FileName.GetText(), LineNumber);
+  if (native) RaiseError(kNativePointer, FileName.GetText(), LineNumber);
 }
 
 bool BVSCompiler::LoadNakedGlobalAddress(BVSTypeInfo& operand, const wchar_t* name) {
@@ -96,7 +96,7 @@ bool BVSCompiler::LoadNakedGlobalAddress(BVSTypeInfo& operand, const wchar_t* na
     const char* m = found == 0   ? out.EmitMoveGlobalAddress(reg, name)
                     : found == 1 ? out.EmitMoveSharedAddress(reg, name)
                                  : out.EmitMoveConstAddress(reg, name);
-    if (m != nullptr) ReportError(m, FileName.GetText(), LineNumber);
+    if (m != nullptr) RaiseError(m, FileName.GetText(), LineNumber);
     operand.ResetLocation();
     operand.LocationBytes[1] = 1;
     operand.LocationRegisters[1] = static_cast<std::int32_t>(reg);

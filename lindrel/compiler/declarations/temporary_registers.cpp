@@ -16,7 +16,7 @@ namespace declarations {
 
 std::int32_t TakeTemporaryRegister(BVSCompiler& compiler) {
   if (compiler.TempRegisterCount > kMaxTempRegisters - 1) {
-    compiler.ReportError(kTooComplex, compiler.FileName.GetText(), compiler.LineNumber);
+    compiler.RaiseError(kTooComplex, compiler.FileName.GetText(), compiler.LineNumber);
   }
   const std::int32_t reg = kFirstTempRegister + compiler.TempRegisterCount;
   ++compiler.TempRegisterCount;
@@ -25,7 +25,7 @@ std::int32_t TakeTemporaryRegister(BVSCompiler& compiler) {
 
 void SetLastTemporaryRegister(BVSCompiler& compiler, BVSTypeInfo& operand) {
   if (compiler.TempRegisterCount < 1 || compiler.TempRegisterCount > kMaxTempRegisters) {
-    compiler.ReportError(kBadRegisterCount, compiler.FileName.GetText(), compiler.LineNumber);
+    compiler.RaiseError(kBadRegisterCount, compiler.FileName.GetText(), compiler.LineNumber);
   }
   operand.LocationBytes[0] = 0;
   operand.LocationRegisters[0] = -1;
@@ -35,7 +35,7 @@ void SetLastTemporaryRegister(BVSCompiler& compiler, BVSTypeInfo& operand) {
 bool ReleaseTemporaryRegisters(BVSCompiler& compiler, std::int32_t count) {
   for (std::int32_t i = 0; i < count; ++i) {
     if (compiler.TempRegisterCount <= 0) {
-      compiler.ReportError(kBadRegisterCount, compiler.FileName.GetText(), compiler.LineNumber);
+      compiler.RaiseError(kBadRegisterCount, compiler.FileName.GetText(), compiler.LineNumber);
       return false;
     }
     --compiler.TempRegisterCount;

@@ -249,9 +249,11 @@ class BVSCompiler : public BSLObject {
   // The base sinks count and return null; a non-null answer stops the compilation.
   virtual const char* ReportError(const char* message, const char* fileName, std::int32_t line);
   virtual const char* ReportWarning(const char* message, const char* fileName, std::int32_t line);
-  // Where the compiler's own warnings go: to ReportWarning, or, while a call's arguments are
-  // read on trial, into HeldWarnings (null then; the sink answers when they are let through).
+  // Where the compiler's own warnings and the errors it raises without stopping go: to the
+  // sinks, or, while a call's arguments are read on trial, into HeldDiagnostics (null then;
+  // the sink answers when they are let through).
   const char* Warn(const char* message, const char* fileName, std::int32_t line);
+  const char* RaiseError(const char* message, const char* fileName, std::int32_t line);
   virtual const char* ExpandTextMacros(BVSSourceStream& statement);
   virtual BVSObject* FindSymbol(const wchar_t* name);
   // FindSymbol's search of Symbols under the namespace prefixes in scope (not the bare name).
@@ -657,16 +659,20 @@ class BVSCompiler : public BSLObject {
   // a trial's cost.
   std::vector<std::unique_ptr<BVSExecutionImageCompiler>> TrialImages;
   std::uint32_t TrialImagesInUse = 0;
-  // Warnings raised while WarningHolds trial readings are open, in order. A trial hands its
-  // own to its call: dropped when the list is read for real (that reading raises them again),
-  // passed on through Warn when it is not.
-  struct EHeldWarning {
+  // Warnings and errors raised while DiagnosticHolds trial readings are open, in order. A
+  // trial hands its own to its call: dropped when the list is read for real (that reading
+  // raises them again), passed on through the funnel when it is not. A replay of recorded
+  // statements runs once whatever reading made it, so it lifts the holds while it runs.
+  struct EHeldDiagnostic {
+    bool error = false;
     std::string message;
     std::string fileName;
     std::int32_t line = 0;
   };
-  std::vector<EHeldWarning> HeldWarnings;
-  std::uint32_t WarningHolds = 0;
+  std::vector<EHeldDiagnostic> HeldDiagnostics;
+  std::uint32_t DiagnosticHolds = 0;
+  // Lets one held diagnostic through the funnel again (into an enclosing trial's hold, if any).
+  void PassOn(const EHeldDiagnostic& held);
   // The argument records the trials of lists made of one decimal number learnt, by its digits:
   // in object mode and under the same options such a list reads the same wherever it stands.
   // Emptied with the compiler's caches and whenever the options or the warning level change.

@@ -609,8 +609,22 @@ const char* BVSCompiler::ReportWarning(const char*, const char*, std::int32_t) {
 }
 
 const char* BVSCompiler::Warn(const char* message, const char* fileName, std::int32_t line) {
-  if (WarningHolds == 0) return ReportWarning(message, fileName, line);
-  HeldWarnings.push_back({message != nullptr ? message : "", fileName != nullptr ? fileName : "", line});
+  if (DiagnosticHolds == 0) return ReportWarning(message, fileName, line);
+  HeldDiagnostics.push_back({false, message != nullptr ? message : "", fileName != nullptr ? fileName : "", line});
   return nullptr;
+}
+
+const char* BVSCompiler::RaiseError(const char* message, const char* fileName, std::int32_t line) {
+  if (DiagnosticHolds == 0) return ReportError(message, fileName, line);
+  HeldDiagnostics.push_back({true, message != nullptr ? message : "", fileName != nullptr ? fileName : "", line});
+  return nullptr;
+}
+
+void BVSCompiler::PassOn(const EHeldDiagnostic& held) {
+  if (held.error) {
+    RaiseError(held.message.c_str(), held.fileName.c_str(), held.line);
+  } else {
+    Warn(held.message.c_str(), held.fileName.c_str(), held.line);
+  }
 }
 

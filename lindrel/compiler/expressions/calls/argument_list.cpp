@@ -145,7 +145,7 @@ const char* BVSCompiler::ParseArgumentList(EObjArray<BVSTypeInfo>& arguments, co
                                            BVSSourceStream& stream) {
   NestingGuard nesting(ArgumentNesting);
   if (ArgumentNesting > kMaxArgumentNesting) return kNestingTooDeep;
-  if (NakedMode && TempRegisterCount >= kMaxTempRegisters) ReportError(kBadRegisterUse, FileName.GetText(), LineNumber);
+  if (NakedMode && TempRegisterCount >= kMaxTempRegisters) RaiseError(kBadRegisterUse, FileName.GetText(), LineNumber);
   ArgumentReader reader{*this, arguments, prototype, kFirstTempRegister + TempRegisterCount};
   const std::uint32_t parameters = prototype != nullptr ? prototype->ArgumentTypes.GetLength() : 0;
   const bool variadic = prototype != nullptr && (prototype->Flags & BVSPrototypeInfo::kVariadic) != 0;
@@ -195,17 +195,17 @@ void BVSCompiler::SetCallResult(BVSTypeInfo& result, const BVSPrototypeInfo* pro
     const bool untyped = first->GetKind() == BVSKind::kReference && !IsTypedReference(first);
     if (untyped || (!IsTypedReference(first) && BVSTypeInfo::IsPrimitiveObject(final))) {
       if (first->GetKind() == BVSKind::kPointer && (declared.Flags & BVSTypeInfo::kNaked) == 0) {
-        ReportError(kObjectResultPointer, FileName.GetText(), LineNumber);
+        RaiseError(kObjectResultPointer, FileName.GetText(), LineNumber);
       }
     } else {
-      if (IsTypedReference(first) && BVSTypeInfo::IsPrimitiveObject(final)) ReportError(kObjectResultType, FileName.GetText(), LineNumber);
+      if (IsTypedReference(first) && BVSTypeInfo::IsPrimitiveObject(final)) RaiseError(kObjectResultType, FileName.GetText(), LineNumber);
       BVSTypeInfo target(declared.Flags & ~BVSTypeInfo::kConst, DuplicateTypeObject(final));
       result.SetPointer(target);
       result.Flags = declared.Flags;
     }
   }
   if (TempRegisterCount == 0 || TempRegisterCount > kMaxTempRegisters) {
-    ReportError(kBadRegisterUse, FileName.GetText(), LineNumber);
+    RaiseError(kBadRegisterUse, FileName.GetText(), LineNumber);
   }
   result.ResetLocation();
   OperandLocation::SetInRegister(result, kFirstTempRegister + TempRegisterCount - 1);

@@ -105,7 +105,7 @@ void BVSCompiler::EmitObjectPop(std::uint32_t flags, BVSObject* type, std::int32
 const char* BVSCompiler::EmitPushArgumentsToObjects(const BVSPrototypeInfo* prototype, std::int32_t count) {
   std::int32_t remaining = count;
   if (TakesThis(prototype)) {
-    if (NakedMode && TempRegisterCount < count) ReportError(kBadRegisterUse, FileName.GetText(), LineNumber);
+    if (NakedMode && TempRegisterCount < count) RaiseError(kBadRegisterUse, FileName.GetText(), LineNumber);
     CallWithWord(*this, static_cast<std::uint32_t>(kFirstTempRegister + TempRegisterCount - count),
                  L"object_push_reference");
     --remaining;
@@ -191,7 +191,7 @@ void BVSCompiler::EmitSaveAndPushArguments(std::int32_t count) {
   NakedEmission naked(*this);
   const std::int32_t below = TempRegisterCount - count;
   if (below < 0) {
-    ReportError(kBadRegisterUse, FileName.GetText(), LineNumber);
+    RaiseError(kBadRegisterUse, FileName.GetText(), LineNumber);
   } else if (below == 1) {
     ReportEncoderResult(Output->EmitPush(kFirstTempRegister));
   } else if (below > 1) {
@@ -204,7 +204,7 @@ void BVSCompiler::EmitRestoreAfterCall(std::int32_t words) {
   NakedEmission naked(*this);
   if (words > 0) ReportEncoderResult(Output->EmitAddSP(8 * words));
   const std::int32_t live = TempRegisterCount;
-  if (live >= kMaxTempRegisters) ReportError(kBadRegisterUse, FileName.GetText(), LineNumber);
+  if (live >= kMaxTempRegisters) RaiseError(kBadRegisterUse, FileName.GetText(), LineNumber);
   if (live == 1) {
     ReportEncoderResult(Output->EmitPop(kFirstTempRegister));
   } else if (live > 1) {

@@ -237,7 +237,7 @@ const char* BVSCompiler::EmitMemberFunctionCall(BVSClassInfo* info, const BVSTyp
       BVSTypeInfo converted;
       if (target.TypeObject != nullptr) {
         if (const char* m = CompileCast(converted, target, copy, BVSCompiler::ConvertAsReference, access)) {
-          ReportError(ResultText(m), FileName.GetText(), LineNumber);
+          RaiseError(ResultText(m), FileName.GetText(), LineNumber);
         }
       } else {
         converted = copy;

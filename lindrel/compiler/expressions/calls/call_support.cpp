@@ -33,7 +33,7 @@ void PlaceInRegister(BVSCompiler& c, BVSTypeInfo& value, std::int32_t expected, 
     if (asWarning) {
       c.Warn(mismatch, c.FileName.GetText(), c.LineNumber);
     } else {
-      c.ReportError(mismatch, c.FileName.GetText(), c.LineNumber);
+      c.RaiseError(mismatch, c.FileName.GetText(), c.LineNumber);
     }
   }
   c.ReportEncoderResult(c.Output->EmitMove(static_cast<std::uint32_t>(next), static_cast<std::uint32_t>(reg)));

@@ -160,12 +160,12 @@ struct CallSite {
   bool remember;
   EObjArray<BVSTypeInfo> arguments;
   std::uint32_t start = 0;
-  // The warnings the trial raised: the real reading raises them again, so they are dropped
-  // then; a call that ends without one lets them through, before the error that ended it.
-  std::vector<BVSCompiler::EHeldWarning> held;
+  // The warnings and errors the trial raised: the real reading raises them again, so they are
+  // dropped then; a call that ends without one lets them through, before the error that ended it.
+  std::vector<BVSCompiler::EHeldDiagnostic> held;
 
   ~CallSite() {
-    for (const auto& w : held) c.Warn(w.message.c_str(), w.fileName.c_str(), w.line);
+    for (const auto& h : held) c.PassOn(h);
   }
 
   // The list read into a scratch image compiler, the expression state kept around it; a list
@@ -206,13 +206,13 @@ struct CallSite {
     c.TakeExpressionState(state);
     BVSExecutionImageCompiler* real = c.Output;
     c.Output = scratch.image;
-    const std::size_t mark = c.HeldWarnings.size();
-    ++c.WarningHolds;
+    const std::size_t mark = c.HeldDiagnostics.size();
+    ++c.DiagnosticHolds;
     const char* m = c.ParseArgumentList(arguments, nullptr, stream);
-    --c.WarningHolds;
-    held.assign(std::make_move_iterator(c.HeldWarnings.begin() + static_cast<std::ptrdiff_t>(mark)),
-                std::make_move_iterator(c.HeldWarnings.end()));
-    c.HeldWarnings.resize(mark);
+    --c.DiagnosticHolds;
+    held.assign(std::make_move_iterator(c.HeldDiagnostics.begin() + static_cast<std::ptrdiff_t>(mark)),
+                std::make_move_iterator(c.HeldDiagnostics.end()));
+    c.HeldDiagnostics.resize(mark);
     c.Output = real;
     c.RestoreExpressionState(state);
     if (m == nullptr && remember) c.ArgumentTrials->Add(stream, start, stream.GetPosition(), arguments);

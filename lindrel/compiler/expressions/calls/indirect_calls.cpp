@@ -34,7 +34,7 @@ const char* BVSCompiler::CompileIndirectCall(BVSSourceStream& stream, BVSTypeInf
   if ((prototype->Flags & P::kMember) != 0) {
     if (!OperandLocation::HoldsExtraRegister(function)) return kNoObjectPointer;
     if (TempRegisterCount == 0 || TempRegisterCount > kMaxTempRegisters) {
-      ReportError(kBadRegisterUse, FileName.GetText(), LineNumber);
+      RaiseError(kBadRegisterUse, FileName.GetText(), LineNumber);
     }
     const std::int32_t object = OperandLocation::ExtraRegister(function);
     const std::int32_t pointer = OperandLocation::ValueRegister(function);
@@ -71,7 +71,7 @@ const char* BVSCompiler::CompileIndirectCall(BVSSourceStream& stream, BVSTypeInf
     if (count > 0) ReportEncoderResult(Output->EmitAddSP(8 * count));
   } else {
     const std::int32_t below = TempRegisterCount - count;
-    if (below >= kMaxTempRegisters) ReportError(kBadRegisterUse, FileName.GetText(), LineNumber);
+    if (below >= kMaxTempRegisters) RaiseError(kBadRegisterUse, FileName.GetText(), LineNumber);
     const std::int32_t saved = below - 1;
     if (saved == 1) ReportEncoderResult(Output->EmitPush(kFirstTempRegister));
     if (saved > 1) ReportEncoderResult(Output->EmitPushRange(kFirstTempRegister, saved));

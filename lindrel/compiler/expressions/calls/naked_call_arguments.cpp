@@ -35,7 +35,7 @@ const char* BVSCompiler::FitNakedCallArguments(const BVSPrototypeInfo* prototype
   const std::uint32_t parameters = prototype->ArgumentTypes.GetLength();
   *count = static_cast<std::int32_t>(parameters);
   if (!NakedMode) return nullptr;
-  if (TempRegisterCount >= kMaxTempRegisters) ReportError(kBadRegisterUse, FileName.GetText(), LineNumber);
+  if (TempRegisterCount >= kMaxTempRegisters) RaiseError(kBadRegisterUse, FileName.GetText(), LineNumber);
   const std::int32_t first = kFirstTempRegister + TempRegisterCount;
   std::uint32_t next = 0;
   std::int32_t thisSlots = 0;

@@ -115,7 +115,7 @@ void BVSCompiler::LoadIntoRegister(std::int32_t reg, const BVSTypeInfo& operand)
       break;
     default: break;
   }
-  ReportError(kNotNakedEvaluable, FileName.GetText(), LineNumber);
+  RaiseError(kNotNakedEvaluable, FileName.GetText(), LineNumber);
 }
 
 void BVSCompiler::StripEnumerationType(bool act, BVSTypeInfo& operand) {

@@ -14,7 +14,7 @@ constexpr auto kFrameBaseRegister = static_cast<std::int32_t>(machine_registers:
 
 BVSTypeInfo* BVSCompiler::MakeTemporary(const BVSTypeInfo& declared) {
   if (ControlNests.GetLength() == 0) {
-    ReportError(kOutsideFunction, FileName.GetText(), LineNumber);
+    RaiseError(kOutsideFunction, FileName.GetText(), LineNumber);
     return nullptr;
   }
   ++TemporaryObjectCount;

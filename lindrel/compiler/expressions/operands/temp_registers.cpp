@@ -25,13 +25,13 @@ constexpr char kBadRegisterUse[] = "内部エラー：レジスタの割り当�
 }  // namespace
 
 void BVSCompiler::ReportEncoderFailure(const char* result) {
-  ReportError(ResultCodeText(result), FileName.GetText(), LineNumber);
+  RaiseError(ResultCodeText(result), FileName.GetText(), LineNumber);
 }
 
 std::int32_t BVSCompiler::AllocTempRegister() {
   const std::int32_t reg = kFirstTempRegister + TempRegisterCount;
   if (!NakedMode) return reg;
-  if (TempRegisterCount >= kMaxTempRegisters) ReportError(kTooComplex, FileName.GetText(), LineNumber);
+  if (TempRegisterCount >= kMaxTempRegisters) RaiseError(kTooComplex, FileName.GetText(), LineNumber);
   ++TempRegisterCount;
   return reg;
 }
@@ -39,7 +39,7 @@ std::int32_t BVSCompiler::AllocTempRegister() {
 void BVSCompiler::ReleaseTempRegister() {
   if (!NakedMode) return;
   if (TempRegisterCount <= 0) {
-    ReportError(kBadRegisterUse, FileName.GetText(), LineNumber);
+    RaiseError(kBadRegisterUse, FileName.GetText(), LineNumber);
     TempRegisterCount = 0;
     return;
   }
@@ -48,7 +48,7 @@ void BVSCompiler::ReleaseTempRegister() {
 
 std::int32_t BVSCompiler::GetTempRegister(std::int32_t n) {
   const std::int32_t live = TempRegisterCount - n;
-  if (NakedMode && (live < 1 || live > kMaxTempRegisters)) ReportError(kBadRegisterUse, FileName.GetText(), LineNumber);
+  if (NakedMode && (live < 1 || live > kMaxTempRegisters)) RaiseError(kBadRegisterUse, FileName.GetText(), LineNumber);
   return kFirstTempRegister - 1 + live;
 }
 

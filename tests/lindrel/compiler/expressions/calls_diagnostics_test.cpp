@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/lindrel/compiler/expressions/calls_fixture.h"
+#include "tests/lindrel/compiler/support/whole_program.h"
 
 using namespace compilertest;
 
@@ -102,5 +103,80 @@ TEST(CallDiagnostics, WarningsInArgumentListsAreReportedOnce) {
     c.WarningLevel = 1;
     c.Compile(test.program);
     EXPECT_EQ(c.seen, test.seen);
+  }
+}
+
+namespace {
+
+std::vector<std::string> Told(const std::vector<Report>& reports) {
+  std::vector<std::string> out;
+  for (const Report& r : reports) out.push_back(std::to_string(r.line) + ":" + r.message.substr(0, r.message.find('\n')));
+  return out;
+}
+
+// A naked function with `count` Integer parameters, named H.
+std::wstring WideNakedFunction(int count) {
+  std::wstring text = L"Function Integer H( Integer a0";
+  for (int i = 1; i < count; ++i) text += L", Integer a" + std::to_wstring(i);
+  return text + L" ) naked\n\tReturn a0\nEndFunc\n";
+}
+
+std::wstring Repeated(const wchar_t* item, int count) {
+  std::wstring text = item;
+  for (int i = 1; i < count; ++i) text += std::wstring(L", ") + item;
+  return text;
+}
+
+}  // namespace
+
+// Errors raised on the way through an argument list (not the one that ends its statement) are
+// told once as well: the trial's are held like its warnings. A template instance made inside
+// the list is made once, so what its body raises is told at once, never held and dropped.
+TEST(CallDiagnostics, ErrorsInArgumentListsAreReportedOnce) {
+  const std::string tooComplex = "計算式が複雑すぎます。レジスタが割り当てられませんでした。";
+  const std::string badRegister = "内部エラー：レジスタ番号が不正です";
+  const std::string nativePointer = "native 関数のポインタは取得出来ません";
+  const std::string instance = "テンプレートのインスタンス化 : Twice<Integer>";
+  const std::wstring twice = L"Template < class T > Function T Twice( T x )\n\tReturn x + 1.5\nEndFunc\nEndTemplate\n";
+  const std::wstring show = L"Function Integer Show( Integer n )\n\tReturn n\nEndFunc\n";
+  struct Case {
+    const char* name;
+    std::wstring program;
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"one register too many",
+       WideNakedFunction(113) + L"Function Integer Go( Integer f ) naked\n\tReturn H( " + Repeated(L"f", 113) +
+           L" )\nEndFunc\n",
+       {"5:" + tooComplex, "5:" + badRegister},
+       {}},
+      {"inside an enclosing call",
+       L"Function Integer G( Integer a ) naked\n\tReturn a\nEndFunc\n" + WideNakedFunction(113) +
+           L"Function Integer Go( Integer f ) naked\n\tReturn G( H( " + Repeated(L"f", 113) + L" ) )\nEndFunc\n",
+       {"8:" + tooComplex, "8:" + badRegister},
+       {}},
+      {"dynamic call", L"Option loose type\nFunction main( )\n\tFoo( &Trace )\n\tFoo( Bar( &Trace ) )\nEndFunc\n",
+       {"3:" + nativePointer, "4:" + nativePointer},
+       {}},
+      {"trial fails after the error", L"Option loose type\nFunction main( )\n\tFoo( &Trace, 1 + )\nEndFunc\n",
+       {"3:" + nativePointer, "3:式の解析中に ')' 記号を発見しました"},
+       {}},
+      {"template instance warns",
+       twice + show + L"Function Integer main( )\n\tShow( Twice<Integer>( 3 ) )\n\tReturn 0\nEndFunc\n",
+       {},
+       {"2:Real から Integer への型変換はルーズな型変換です。"}},
+      {"template instance fails",
+       L"Template < class T > Function T Twice( T x )\n\tReturn &Trace\nEndFunc\nEndTemplate\n" + show +
+           L"Function Integer main( )\n\tShow( Twice<Integer>( 3 ) )\n\tReturn 0\nEndFunc\n",
+       {"2:" + nativePointer, "9:" + instance, "2:ポインタ型から変換出来ません", "9:" + instance,
+        "3:関数の終端に Return 文が見つかりません。"},
+       {}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const ProgramRun run = RunProgram(test.program);
+    EXPECT_EQ(Told(run.errors), test.errors);
+    EXPECT_EQ(Told(run.warnings), test.warnings);
   }
 }
