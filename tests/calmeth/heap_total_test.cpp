@@ -79,6 +79,39 @@ TEST_F(HeapTotal, AProgramThatKeepsWhatItMakesEndsWithOutOfMemory) {
   EXPECT_EQ(notes, std::vector<std::string>{"Calmeth: Script heap limit reached (" + std::to_string(kTotal) + ")"});
 }
 
+// Small objects count what they take: 200,000 of them are far past a 4 MiB total, though the
+// holder's slots alone are not. The loop that makes them is refused, in the walker and in the
+// compiled loop's own "new", not a later statement.
+TEST(HeapTotalSmall, SmallObjectsMeetTheTotalWhereTheyAreMade) {
+  const SSystem::ScriptLimits saved = SSystem::GetScriptLimits();
+  SSystem::ScriptLimits limits = saved;
+  limits.maxHeapBytes = uint64_t{4} << 20;
+  SSystem::SetScriptLimits(limits);
+  struct Row {
+    const char *source;
+    const char *where;  // the refused statement's place
+  } rows[] = {
+      {"class E { }\nvar keep = [];\nfor (long i = 0; i < 200000; i++) { keep.add(new E()); }\nreturn 1;", ".cm:3:"},
+      // The compiled loop's own making, of a class without members and of a compact one.
+      {"class E { }\nvar keep = [];\nfor (long i = 0; i < 200000; i++) keep.add(null);\n"
+       "for (long i = 0; i < 200000; i++) { keep[i] = new E(); }\nreturn 1;",
+       ".cm:4:"},
+      {"class N { var x; }\nvar keep = [];\nfor (long i = 0; i < 200000; i++) keep.add(null);\n"
+       "for (long i = 0; i < 200000; i++) { keep[i] = new N(); }\nreturn 1;",
+       ".cm:4:"},
+  };
+  const int64_t heapBefore = SSystem::ScriptHeapBytes();
+  for (const Row &row : rows) {
+    const RunnerResult result = RunProgramText(row.source);
+    EXPECT_EQ(result.exitCode, 1) << row.source << "\n" << result.errors;
+    EXPECT_NE(result.errors.find(row.where), std::string::npos) << row.source << "\n" << result.errors;
+    EXPECT_NE(result.errors.find("メモリが不足しています。"), std::string::npos)
+        << row.source << "\n" << result.errors;
+    EXPECT_EQ(SSystem::ScriptHeapBytes(), heapBefore) << row.source;
+  }
+  SSystem::SetScriptLimits(saved);
+}
+
 // Memory the host refuses inside the interpreter (std::bad_alloc from any allocation) is the
 // script's out-of-memory exception at the statement: a try sees it, the records the failed
 // statement pushed are gone, and the program carries on.

@@ -1,4 +1,4 @@
-// Two script threads changing one String, Array or HashMap without "synchronized": updates
+// Two script threads changing one String, Array, HashMap or instance without "synchronized": updates
 // may be lost, but the memory stays sound (the sanitizer build reports any corruption) and
 // the program ends normally with a result it can check.
 #include <gtest/gtest.h>
@@ -26,6 +26,10 @@ TEST(SharedValuesStress, TwoThreadsChangeOneValueWithoutLocking) {
        "m.put(\"k\" + (i % 300), \"v\" + i); if (i % 7 == 0) m.remove(\"k\" + (i % 50));"
        " if (i % 701 == 0) m.clear(); var v = m.get(\"k1\");",
        "return m.size() <= 300 ? 0 : 2;"},
+      // Members made on their first read, read first by both threads at once.
+      {"instance fields", "class P { var x; var y; }\nvar ps = []; for (int i = 0; i < 3000; i++) ps.add(new P());",
+       "var p = ps[i]; if (p.x == null) p.y = i; var text = \"\" + p;",
+       "return ps[2999].y != null && ps[7].x == null ? 0 : 2;"},
   };
   for (const Row &row : rows) {
     const std::string program = std::string(row.shared) +

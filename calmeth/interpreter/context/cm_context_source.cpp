@@ -7,6 +7,7 @@
 #include "calmeth/interpreter/code/cm_script.h"
 #include "calmeth/interpreter/code/cm_source_parser.h"
 #include "calmeth/values/member/cm_script_owner.h"
+#include "calmeth/values/objects/cm_script_instance.h"
 #include "system/string/s_parser_error_tracer.h"
 #include "system/thread/s_critical_section.h"
 
@@ -32,6 +33,8 @@ CMObject *CMContext::EvaluateSourceExpression(CMSourceParser &source, SSystem::S
   } else if (auto *owner = value != nullptr ? BSLCast<CMScriptOwner>(value) : nullptr) {
     // Functions the text made keep their code through the value that holds them.
     owner->SetOwnedObject(script.release());
+  } else if (auto *instance = value != nullptr ? BSLCast<CMScriptInstance>(value) : nullptr) {
+    instance->Table(this).SetOwnedObject(script.release());
   } else if (pendingException_ != nullptr) {
     // The place of an error left pending must not outlive the text.
     for (CMParenthesis *group = exceptionGroup_; group != nullptr; group = group->GetParent()) {

@@ -160,6 +160,10 @@ bool CMVirtualMachine::TerminateThreads() {
     return true;
   }
   CMContext *ctx = mainContext_;
+  // What the last run left (its return value, an exception) goes while its class stands: an
+  // instance's end reads its class's finalizer.
+  ctx->ReleaseObject(ctx->TakeReturnValue());
+  ctx->ClearPendingException();
   // What scripts defined goes first, while the classes its values name still stand.
   std::vector<CMClass *> classes;
   {

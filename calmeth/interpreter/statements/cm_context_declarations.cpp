@@ -179,6 +179,10 @@ void CMContext::DeclareVariables(CMCodeStream &stream, int32_t flags, CMClass *t
       }
       if (value != nullptr) ReleaseObject(variable->Assign(this, value));
       ReleaseObject(value);
+      // A field's starting value changed in place: instances made from here on see it.
+      if (auto *cls = target != nullptr && (flags & kFlagStatic) == 0 ? BSLCast<CMClass>(target) : nullptr) {
+        cls->ForgetInstanceLayout();
+      }
     }
     CMCode *separator = stream.Peek(0);
     const bool comma = IsOperator(separator, kOperatorComma);

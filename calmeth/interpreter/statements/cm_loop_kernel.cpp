@@ -779,6 +779,32 @@ CMObject *CMLoopKernel::MakeInstance(const ElementMake &make, uint32_t index, In
     how = InstanceMade::kNotEmpty;
     return nullptr;
   }
+  // A script's own class is a value its scopes hold by the name, found as the evaluator
+  // finds it next (after the heap total's check, as its "new" reads); a name that is no class
+  // (a function's prototype) stays the evaluator's.
+  bool held = false;
+  if (cls == nullptr && make.className != nullptr && make.className->IsPlainWord()) {
+    ctx->currentGroup_ = body_.GetOwner();
+    ctx->currentIndex_ = make.className->GetPosition();
+    if (!SSystem::ChargeScriptHeap(0, SSystem::ScriptLanguage::kCalmeth)) {
+      how = InstanceMade::kSeen;
+      ctx->ThrowException(CMContext::kOutOfMemoryMessage, nullptr);
+      return nullptr;
+    }
+    CMObject *found = ctx->FindSymbol(make.className->GetWideName());
+    if (ctx->GetPendingException() != nullptr) {
+      // The evaluator's reading would stop at the same exception.
+      how = InstanceMade::kSeen;
+      ctx->ReleaseObject(found);
+      return nullptr;
+    }
+    if (found != nullptr && found->GetKind() == kKindClass) {
+      cls = static_cast<CMClass *>(found);
+      held = true;
+    } else {
+      ctx->ReleaseObject(found);
+    }
+  }
   if (cls == nullptr) {
     how = InstanceMade::kByEvaluator;
     return nullptr;
@@ -788,7 +814,7 @@ CMObject *CMLoopKernel::MakeInstance(const ElementMake &make, uint32_t index, In
   ctx->currentGroup_ = body_.GetOwner();
   ctx->currentIndex_ = make.className->GetPosition();
   // Held while its constructor runs: the script may declare the class anew meanwhile.
-  cls->AddRef();
+  if (!held) cls->AddRef();
   made = cls->NewInstance(ctx, EmptyArguments());
   ctx->ReleaseObject(cls);
   return made;

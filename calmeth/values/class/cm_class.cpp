@@ -1,11 +1,13 @@
 #include "calmeth/values/class/cm_class.h"
 
 #include <cstdio>
+#include <mutex>
 
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/values/number/cm_integer.h"
 #include "calmeth/values/objects/cm_dynamic_object.h"
+#include "calmeth/values/objects/cm_script_instance.h"
 #include "calmeth/values/reference/cm_reference.h"
 
 namespace Calmeth {
@@ -41,9 +43,26 @@ CMClass::CMClass(CMClass *metaClass, const wchar_t *name, CMObject *enclosing, i
 CMClass::~CMClass() {
   DropLinks(nullptr, true);
   methods_.ClearMembers();
+  for (CMInstanceLayout *layout : layouts_) layout->Release();
+}
+
+CMInstanceLayout *CMClass::TakeInstanceLayout(CMContext *ctx) {
+  if (template_ == nullptr) return nullptr;
+  CMInstanceLayout *layout = layout_.load(std::memory_order_acquire);
+  if (layout == nullptr || !layout->Describes(template_)) {
+    static std::mutex building;
+    std::lock_guard<std::mutex> hold(building);
+    layout = CMInstanceLayout::Build(ctx, template_);
+    layouts_.push_back(layout);
+    layout_.store(layout, std::memory_order_release);
+  }
+  if (!layout->compact) return nullptr;
+  layout->AddRef();
+  return layout;
 }
 
 void CMClass::DropLinks(CMContext *ctx, bool cachedClasses) {
+  ForgetInstanceLayout();
   Replace<CMObject>(ctx, template_, nullptr);
   Replace<CMFunctionObject>(ctx, constructor_, nullptr);
   Replace<CMFunctionObject>(ctx, finalizer_, nullptr);
@@ -72,6 +91,7 @@ SSystem::SString CMClass::GetFullName() const {
 }
 
 void CMClass::SetInstanceTemplate(CMContext *ctx, CMObject *instanceTemplate) {
+  ForgetInstanceLayout();
   Replace(ctx, template_, instanceTemplate);
 }
 
@@ -143,6 +163,7 @@ void CMClass::SetBaseClass(CMContext *ctx, CMClass *base) {
   }
   base->AddRef();
   Replace<CMClass>(ctx, base_, base);
+  ForgetInstanceLayout();
   Replace<CMObject>(ctx, template_, nullptr);
   if (base->template_ != nullptr) {
     CMObject *copy = base->template_->CloneDeep(ctx);
@@ -296,8 +317,12 @@ void CMClass::FinishLayout(CMContext *) {}
 bool CMClass::CastNativeObject(BSLObject *) { return false; }
 
 CMObject *CMClass::NewInstance(CMContext *ctx, CMObject *arguments) {
-  CMObject *instance =
-      template_ != nullptr ? template_->CloneDeep(ctx) : new CMDynamicObject(this);
+  CMObject *instance = nullptr;
+  if (CMInstanceLayout *layout = TakeInstanceLayout(ctx)) {
+    instance = CMScriptInstance::Make(ctx, template_->GetClassField(), layout, template_);
+  } else {
+    instance = template_ != nullptr ? template_->CloneDeep(ctx) : new CMDynamicObject(this);
+  }
   if (instance == nullptr || constructor_ == nullptr) return instance;
   CMObject *result = nullptr;
   if (arguments == nullptr || arguments->GetElementCount() == 0) {

@@ -14,6 +14,7 @@
 namespace Calmeth {
 
 class CMDocComment;
+class CMInstanceLayout;
 
 class CMClass : public CMNamespace {
   BSL_DECLARE_RUNTIME_CLASS(CMClass)
@@ -35,6 +36,12 @@ class CMClass : public CMNamespace {
   CMObject *GetInstanceTemplate() const { return template_; }
   // Consumed; the previous template is released.
   void SetInstanceTemplate(CMContext *ctx, CMObject *instanceTemplate);
+  // The compact instances' layout of the template as it stands, with a reference for the
+  // caller; null when instances are copies of the template (no template, or one of another
+  // form).
+  CMInstanceLayout *TakeInstanceLayout(CMContext *ctx);
+  // The template's values changed in place: the next instance takes a new layout.
+  void ForgetInstanceLayout() { layout_.store(nullptr, std::memory_order_release); }
   CMScriptOwner &GetMethodTable() { return methods_; }
   CMFunctionObject *GetConstructor() const { return constructor_; }
   CMFunctionObject *GetFinalizer() const { return finalizer_; }
@@ -137,6 +144,11 @@ class CMClass : public CMNamespace {
   CMClass *base_ = nullptr;
   std::vector<CMClass *> interfaces_;
   CMObject *template_ = nullptr;
+  // The layout of the template (null: none taken since it changed); every layout made stays
+  // until the class goes, so that a reader between a look and its reference never meets a
+  // freed one.
+  std::atomic<CMInstanceLayout *> layout_{nullptr};
+  std::vector<CMInstanceLayout *> layouts_;
   CMScriptOwner methods_;
   // Where a method name was last found in the table, by the name's address: a call site
   // asks for the same name text every time. Only a hint, checked against the entry's name.

@@ -10,16 +10,12 @@ namespace Calmeth {
 
 BSL_IMPLEMENT_RUNTIME_CLASS(CMGenericObject, "Calmeth::CMGenericObject", CMObject, CMScriptOwner)
 
-namespace {
-
-void RaiseNamed(CMContext *ctx, const wchar_t *name, const wchar_t *suffix) {
+void CMGenericObject::RaiseNamed(CMContext *ctx, const wchar_t *name, const wchar_t *suffix) {
   SSystem::SString message;
   if (name != nullptr) message += name;
   message += suffix;
   ctx->ThrowException(message.GetWideCharArray(), nullptr);
 }
-
-}  // namespace
 
 void CMGenericObject::MembersText(CMScriptOwner &table, SSystem::SString &out) {
   out = SSystem::SString(L"{");
@@ -135,7 +131,10 @@ uint32_t CMGenericObject::GetLength() { return GetMemberCount(); }
 CMObject *CMGenericObject::GetMember(CMContext *, const wchar_t *name) { return GetMemberValue(name); }
 
 CMObject *CMGenericObject::SetMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
-  CMObject *member = GetMemberValue(name);
+  return AssignMember(ctx, name, GetMemberValue(name), value);
+}
+
+CMObject *CMGenericObject::AssignMember(CMContext *ctx, const wchar_t *name, CMObject *member, CMObject *value) {
   if (member == nullptr) {
     RaiseNamed(ctx, name, L" は未定義のメンバです");
     ctx->ReleaseObject(value);

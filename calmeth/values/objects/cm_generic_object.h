@@ -5,6 +5,7 @@
 #include "calmeth/values/member/cm_script_owner.h"
 #include "calmeth/values/object/cm_cycle_registry.h"
 #include "calmeth/values/object/cm_object.h"
+#include "system/memory/script_heap.h"
 
 namespace Calmeth {
 
@@ -12,10 +13,20 @@ class CMGenericObject : public CMObject, public CMScriptOwner {
   BSL_DECLARE_RUNTIME_CLASS(CMGenericObject)
 
  public:
-  explicit CMGenericObject(CMClass *cls, int32_t kind = kKindGenericObject) : CMObject(kind, cls), cycle_(this) {}
+  // Each object counts its own head against the script heap total, so that a program that
+  // keeps only memberless objects still meets it.
+  explicit CMGenericObject(CMClass *cls, int32_t kind = kKindGenericObject) : CMObject(kind, cls), cycle_(this) {
+    SSystem::ForceChargeScriptHeap(sizeof(CMGenericObject));
+  }
+  ~CMGenericObject() override { SSystem::RefundScriptHeap(sizeof(CMGenericObject)); }
 
   // The text {name:value,...}; Strings quoted with escapes, null members left out.
   static void MembersText(CMScriptOwner &table, SSystem::SString &out);
+  // A store into the member found (held, null when there is none) as a plain object's
+  // SetMember does it: value consumed, the member answered.
+  static CMObject *AssignMember(CMContext *ctx, const wchar_t *name, CMObject *member, CMObject *value);
+  // Raises "<name><suffix>".
+  static void RaiseNamed(CMContext *ctx, const wchar_t *name, const wchar_t *suffix);
 
   bool IsObject() override;
   bool ToText(SSystem::SString &out) override;

@@ -1,0 +1,376 @@
+#include "calmeth/values/objects/cm_script_instance.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/values/member/cm_script_owner.h"
+#include "calmeth/values/object/cm_nesting_guard.h"
+#include "calmeth/values/objects/cm_generic_object.h"
+#include "calmeth/values/reference/cm_reference.h"
+#include "system/memory/script_heap.h"
+
+namespace Calmeth {
+
+BSL_IMPLEMENT_RUNTIME_CLASS(CMScriptInstance, "Calmeth::CMScriptInstance", CMObject)
+
+namespace {
+
+// A member whose copy depends on nothing but itself and stays as the template made it: an
+// empty reference. Its copy can wait until the member is first read.
+bool WaitsUnmade(CMObject *value) {
+  return value->GetKind() == kKindPointer && static_cast<CMReference *>(value)->GetTarget() == nullptr;
+}
+
+// A copy of a member as the template's copy makes it: the declaration goes with it.
+CMObject *CopyMember(CMContext *ctx, CMObject *value, bool deep) {
+  CMObject *copy = deep ? value->CloneDeep(ctx) : value->Clone(ctx);
+  if (copy != nullptr && copy != value) copy->SetDeclaration(value->GetDeclarationFlags(), value->GetDeclarationNote());
+  return copy;
+}
+
+}  // namespace
+
+CMInstanceLayout *CMInstanceLayout::Build(CMContext *ctx, CMObject *instanceTemplate) {
+  auto *layout = new CMInstanceLayout;
+  layout->templateKey = instanceTemplate;
+  layout->templateTable = instanceTemplate != nullptr ? BSLCast<CMScriptOwner>(instanceTemplate) : nullptr;
+  if (layout->templateTable != nullptr) layout->templateVersion = layout->templateTable->GetMemberVersion();
+  if (instanceTemplate == nullptr || instanceTemplate->GetRuntimeClass() != &CMGenericObject::kClassRecord) {
+    return layout;
+  }
+  auto *source = static_cast<CMGenericObject *>(instanceTemplate);
+  const uint32_t n = source->GetMemberCount();
+  for (uint32_t i = 0; i < n; ++i) {
+    if (source->GetEntry(i)->value == nullptr) return layout;
+  }
+  layout->compact = true;
+  layout->count = n;
+  layout->names = std::make_unique<SSystem::SString[]>(n);
+  layout->unmade = std::make_unique<CMObject *[]>(n);
+  layout->wide = std::make_unique<const wchar_t *[]>(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    const CMScriptOwner::Entry *entry = source->GetEntry(i);
+    layout->names[i] = entry->name;
+    layout->wide[i] = layout->names[i].GetWideCharArray();
+    // The layout keeps a copy of its own: the template's value may change in place later.
+    layout->unmade[i] = WaitsUnmade(entry->value) ? CopyMember(ctx, entry->value, true) : nullptr;
+    if (layout->unmade[i] == nullptr) layout->eager = true;
+  }
+  return layout;
+}
+
+bool CMInstanceLayout::Describes(const CMObject *instanceTemplate) const {
+  return templateKey == instanceTemplate &&
+         (templateTable == nullptr || templateTable->GetMemberVersion() == templateVersion);
+}
+
+CMInstanceLayout::~CMInstanceLayout() {
+  for (uint32_t i = 0; i < count; ++i) CMObject::ReleaseDirect(unmade[i]);
+}
+
+void CMInstanceLayout::Release() {
+  if (count_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+bool CMInstanceLayout::Find(const wchar_t *name, uint32_t &index) const {
+  int64_t lo = 0;
+  int64_t hi = static_cast<int64_t>(count) - 1;
+  while (lo <= hi) {
+    const int64_t mid = (lo + hi) / 2;
+    const int32_t order = CMScriptOwner::CompareName(names[mid], name);
+    if (order == 0) {
+      index = static_cast<uint32_t>(mid);
+      return true;
+    }
+    if (order < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return false;
+}
+
+CMScriptInstance::CMScriptInstance(CMClass *cls, CMInstanceLayout *layout)
+    : CMObject(kKindGenericObject, cls), cycle_(this), slotCount_(layout != nullptr ? layout->GetCount() : 0), layout_(layout) {
+  std::atomic<CMObject *> *slots = Slots();
+  for (uint32_t i = 0; i < slotCount_; ++i) new (&slots[i]) std::atomic<CMObject *>(nullptr);
+  SSystem::ForceChargeScriptHeap(BlockBytes(slotCount_));
+}
+
+CMScriptInstance *CMScriptInstance::Make(CMContext *ctx, CMClass *cls, CMInstanceLayout *layout,
+                                         CMObject *instanceTemplate) {
+  CMNestingGuard guard;
+  if (!guard.Entered()) {
+    // As the template's copy at that depth: an object without members.
+    layout->Release();
+    layout = nullptr;
+  }
+  void *memory = ::operator new(BlockBytes(layout != nullptr ? layout->GetCount() : 0));
+  auto *instance = new (memory) CMScriptInstance(cls, layout);
+  if (layout == nullptr || !layout->eager) return instance;
+  auto *source = static_cast<CMGenericObject *>(instanceTemplate);
+  std::atomic<CMObject *> *slots = instance->Slots();
+  for (uint32_t i = 0; i < layout->GetCount(); ++i) {
+    if (layout->GetUnmade(i) != nullptr) continue;
+    slots[i].store(CopyMember(ctx, source->GetEntry(i)->value, true), std::memory_order_relaxed);
+  }
+  return instance;
+}
+
+CMScriptInstance::~CMScriptInstance() {
+  if (layout_ != nullptr) {
+    std::atomic<CMObject *> *slots = Slots();
+    for (uint32_t i = 0; i < slotCount_; ++i) CMObject::ReleaseDirect(slots[i].load(std::memory_order_relaxed));
+    layout_->Release();
+  }
+  SSystem::RefundScriptHeap(BlockBytes(slotCount_));
+  delete table_;
+}
+
+CMObject *CMScriptInstance::SlotValue(CMContext *ctx, uint32_t index) {
+  std::atomic<CMObject *> &slot = Slots()[index];
+  CMObject *value = slot.load(std::memory_order_acquire);
+  CMObject *unmade = layout_->GetUnmade(index);
+  // A member copied when the instance was made whose copy came out null stays so.
+  if (value != nullptr || unmade == nullptr) return value;
+  CMObject *made = CopyMember(ctx, unmade, true);
+  // Two threads reading an unmade member at once: the first copy stays.
+  if (slot.compare_exchange_strong(value, made, std::memory_order_acq_rel, std::memory_order_acquire)) return made;
+  ctx->ReleaseObject(made);
+  return value;
+}
+
+CMScriptOwner &CMScriptInstance::Table(CMContext *ctx) {
+  if (layout_ != nullptr) {
+    auto *table = new CMScriptOwner;
+    std::atomic<CMObject *> *slots = Slots();
+    for (uint32_t i = 0; i < slotCount_; ++i) {
+      CMObject *value = SlotValue(ctx, i);
+      slots[i].store(nullptr, std::memory_order_relaxed);
+      // Names come in the table's order: each goes at the end.
+      table->InsertMember(layout_->GetWideName(i), value);
+    }
+    layout_->Release();
+    layout_ = nullptr;
+    table_ = table;
+  }
+  if (table_ == nullptr) table_ = new CMScriptOwner;
+  return *table_;
+}
+
+void CMScriptInstance::Snapshot(CMContext *ctx, CMScriptOwner &out) {
+  std::atomic<CMObject *> *slots = Slots();
+  for (uint32_t i = 0; i < slotCount_; ++i) {
+    CMObject *value = ctx != nullptr ? SlotValue(ctx, i) : slots[i].load(std::memory_order_acquire);
+    if (value == nullptr) value = layout_->GetUnmade(i);
+    CMObject::AddRef(value);
+    out.InsertMember(layout_->GetWideName(i), value);
+  }
+}
+
+bool CMScriptInstance::IsObject() { return true; }
+
+bool CMScriptInstance::ToText(SSystem::SString &out) {
+  if (layout_ == nullptr) {
+    CMScriptOwner empty;
+    CMGenericObject::MembersText(table_ != nullptr ? *table_ : empty, out);
+    return true;
+  }
+  CMScriptOwner snapshot;
+  Snapshot(nullptr, snapshot);
+  CMGenericObject::MembersText(snapshot, out);
+  return true;
+}
+
+void CMScriptInstance::DumpText(SSystem::SFileInterface *file, int64_t depth, const wchar_t *indent) {
+  if (layout_ == nullptr) {
+    if (table_ != nullptr) table_->DumpMembers(file, depth, indent);
+    return;
+  }
+  CMScriptOwner snapshot;
+  Snapshot(nullptr, snapshot);
+  snapshot.DumpMembers(file, depth, indent);
+}
+
+void CMScriptInstance::ResetForReuse(CMContext *ctx) {
+  // As a plain object's reset: the members leave first, so one that leads back here finds
+  // the object empty; classes go last, the instances among the others still name theirs.
+  std::vector<CMObject *> values;
+  if (layout_ != nullptr) {
+    std::atomic<CMObject *> *slots = Slots();
+    for (uint32_t i = 0; i < slotCount_; ++i) {
+      CMObject *value = slots[i].exchange(nullptr, std::memory_order_acq_rel);
+      if (value != nullptr) values.push_back(value);
+    }
+    layout_->Release();
+    layout_ = nullptr;
+  } else if (table_ != nullptr) {
+    const uint32_t n = table_->GetMemberCount();
+    for (uint32_t i = 0; i < n; ++i) {
+      if (CMObject *value = table_->GetEntry(i)->value) values.push_back(value);
+    }
+    table_->RemoveMembers(0, n);
+  }
+  const bool deep = ctx->ResetsSharedMembers();
+  std::stable_partition(values.begin(), values.end(), [](CMObject *value) { return value->GetKind() != kKindClass; });
+  for (CMObject *value : values) {
+    if (deep) value->ResetForReuse(ctx);
+    ctx->ReleaseObject(value);
+  }
+  CMObject::ResetForReuse(ctx);
+}
+
+void CMScriptInstance::VisitHeld(CMHeldVisitor &visitor) {
+  if (layout_ != nullptr) {
+    std::atomic<CMObject *> *slots = Slots();
+    for (uint32_t i = 0; i < slotCount_; ++i) {
+      if (CMObject *value = slots[i].load(std::memory_order_acquire)) visitor.Held(value);
+    }
+    return;
+  }
+  if (table_ == nullptr) return;
+  for (uint32_t i = 0; i < table_->GetMemberCount(); ++i) {
+    const CMScriptOwner::Entry *entry = table_->GetEntry(i);
+    if (entry != nullptr && entry->value != nullptr) visitor.Held(entry->value);
+  }
+}
+
+CMObject *CMScriptInstance::CopyOf(CMContext *ctx, bool deep) {
+  CMNestingGuard guard;
+  if (layout_ == nullptr || !guard.Entered()) {
+    auto *copy = new CMGenericObject(GetClassField());
+    if (table_ != nullptr && guard.Entered()) {
+      if (deep) {
+        copy->DuplicateMembersFrom(ctx, *table_);
+      } else {
+        copy->CloneMembersFrom(ctx, *table_);
+      }
+    }
+    return copy;
+  }
+  layout_->AddRef();
+  void *memory = ::operator new(BlockBytes(slotCount_));
+  auto *copy = new (memory) CMScriptInstance(GetClassField(), layout_);
+  std::atomic<CMObject *> *slots = Slots();
+  std::atomic<CMObject *> *copied = copy->Slots();
+  for (uint32_t i = 0; i < slotCount_; ++i) {
+    CMObject *value = slots[i].load(std::memory_order_acquire);
+    // An unmade member's copy is itself unmade.
+    if (value != nullptr) copied[i].store(CopyMember(ctx, value, deep), std::memory_order_relaxed);
+  }
+  return copy;
+}
+
+CMObject *CMScriptInstance::Clone(CMContext *ctx) { return CopyOf(ctx, false); }
+CMObject *CMScriptInstance::CloneDeep(CMContext *ctx) { return CopyOf(ctx, true); }
+CMObject *CMScriptInstance::Copy(CMContext *ctx) { return CopyOf(ctx, true); }
+
+CMObject *CMScriptInstance::GetElement(CMContext *ctx, int32_t index) {
+  if (index < 0) return nullptr;
+  if (layout_ == nullptr) return table_ != nullptr ? table_->GetMemberValueAt(static_cast<uint32_t>(index)) : nullptr;
+  if (static_cast<uint32_t>(index) >= slotCount_) return nullptr;
+  CMObject *value = SlotValue(ctx, static_cast<uint32_t>(index));
+  CMObject::AddRef(value);
+  return value;
+}
+
+const wchar_t *CMScriptInstance::GetElementName(int32_t index) {
+  if (index < 0 || static_cast<uint32_t>(index) >= GetElementCount()) return nullptr;
+  const uint32_t at = static_cast<uint32_t>(index);
+  if (layout_ != nullptr) return layout_->GetWideName(at);
+  return const_cast<CMScriptOwner::Entry *>(table_->GetEntry(at))->name.GetWideCharArray();
+}
+
+uint32_t CMScriptInstance::GetElementCount() {
+  if (layout_ != nullptr) return slotCount_;
+  return table_ != nullptr ? table_->GetMemberCount() : 0;
+}
+
+uint32_t CMScriptInstance::GetLength() { return GetElementCount(); }
+
+CMObject *CMScriptInstance::GetMember(CMContext *ctx, const wchar_t *name) {
+  if (layout_ == nullptr) return table_ != nullptr ? table_->GetMemberValue(name) : nullptr;
+  uint32_t index = 0;
+  if (!layout_->Find(name, index)) return nullptr;
+  CMObject *value = SlotValue(ctx, index);
+  CMObject::AddRef(value);
+  return value;
+}
+
+CMObject *CMScriptInstance::SetMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
+  return CMGenericObject::AssignMember(ctx, name, GetMember(ctx, name), value);
+}
+
+CMObject *CMScriptInstance::DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
+  uint32_t index = 0;
+  const bool defined = layout_ != nullptr ? layout_->Find(name, index) && SlotValue(ctx, index) != nullptr
+                                          : table_ != nullptr && table_->Search(name, index) &&
+                                                table_->GetEntry(index)->value != nullptr;
+  if (defined) {
+    CMGenericObject::RaiseNamed(ctx, name, L" は二重定義です");
+    ctx->ReleaseObject(value);
+    return nullptr;
+  }
+  Table(ctx).SetMemberValue(ctx, name, value);
+  return value;
+}
+
+CMObject *CMScriptInstance::RemoveMember(CMContext *ctx, const wchar_t *name) {
+  if (layout_ == nullptr && table_ == nullptr) return nullptr;
+  CMScriptOwner &table = Table(ctx);
+  uint32_t position = 0;
+  if (!table.Search(name, position)) return nullptr;
+  CMObject *value = table.GetEntry(position)->value;
+  table.RemoveMembers(position, 1);
+  return value;
+}
+
+int32_t CMScriptInstance::AssignMembers(CMContext *ctx, CMObject *source) {
+  if (source == nullptr) return 1;
+  CMScriptOwner &table = Table(ctx);
+  const uint32_t count = source->GetElementCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    CMObject *value = source->GetElement(ctx, static_cast<int32_t>(i));
+    CMObject *copy = value != nullptr ? value->CloneDeep(ctx) : nullptr;
+    table.SetMemberValue(ctx, source->GetElementName(static_cast<int32_t>(i)), copy);
+    ctx->ReleaseObject(copy);
+    ctx->ReleaseObject(value);
+  }
+  return 0;
+}
+
+int32_t CMScriptInstance::WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) {
+  if (layout_ == nullptr) {
+    CMScriptOwner empty;
+    return (table_ != nullptr ? *table_ : empty).WriteMembersBinary(ctx, file);
+  }
+  CMScriptOwner snapshot;
+  Snapshot(ctx, snapshot);
+  return snapshot.WriteMembersBinary(ctx, file);
+}
+
+int32_t CMScriptInstance::ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) {
+  return Table(ctx).ReadMembersBinary(ctx, file);
+}
+
+int32_t CMScriptInstance::WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) {
+  if (layout_ == nullptr) {
+    CMScriptOwner empty;
+    (table_ != nullptr ? *table_ : empty).WriteMembersXML(ctx, element);
+    return 0;
+  }
+  CMScriptOwner snapshot;
+  Snapshot(ctx, snapshot);
+  snapshot.WriteMembersXML(ctx, element);
+  return 0;
+}
+
+int32_t CMScriptInstance::ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) {
+  Table(ctx).ReadMembersXML(ctx, element);
+  return 0;
+}
+
+}  // namespace Calmeth
