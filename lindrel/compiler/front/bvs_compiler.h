@@ -476,6 +476,11 @@ class BVSCompiler : public BSLObject {
   // its record in the nest (null when it has none).
   void LoadLocalOperand(BVSTypeInfo& dest, const wchar_t* text, std::int32_t number,
                         const BVSTypeInfo* declaredRecord);
+  // The primary word at `chars` (already passed in the stream) when it is a visible local that
+  // no macro, operator, constant, type or storage word claims: loaded as ResolveName would,
+  // without the name record, the stream past the spaces after it. False, the stream as it
+  // was, for every other word: the general path reads it.
+  bool LoadPlainLocalWord(BVSTypeInfo& dest, BVSSourceStream& stream, const wchar_t* chars, std::uint32_t length);
   // Plain (-1) and compound assignment; `initialise` when a declaration gives the first value.
   const char* CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right,
                                 std::int32_t operation, bool initialise);
@@ -950,7 +955,8 @@ class BVSCompiler : public BSLObject {
   // last part of a declared class name, or anything while an open nest holds local types. False
   // proves that ResolveTypeName finds no type for it under any scope, which lets the many plain
   // variable and function names of an expression skip the type-name path.
-  bool MayNameType(const EWideString& name);
+  bool MayNameType(const EWideString& name) { return MayNameType(name.GetText()); }
+  bool MayNameType(const wchar_t* name);
   // Null when the text may name something new; else the message.
   const char* CheckSymbolName(const wchar_t* name) const;
   // Enters a local into the nest (which keeps the record); naked locals get their frame slot.

@@ -1,9 +1,12 @@
 // What a name in an expression stands for: a local variable, a member of this, or a name the
 // run time resolves; and the code that brings its storage in.
+#include <cwchar>
+
 #include "lindrel/compiler/encoder/machine_registers.h"
 #include "lindrel/compiler/encoder/operand_location.h"
 #include "lindrel/compiler/expressions/expression_common.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
+#include "lindrel/compiler/front/operator_token.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
 #include "lindrel/runtime/objects/bvs_object.h"
 #include "lindrel/runtime/pointers/bvs_pointer_reference.h"
@@ -142,6 +145,45 @@ void BVSCompiler::LoadLocalOperand(BVSTypeInfo& dest, const wchar_t* text, std::
   }
   const BVSTypeInfo undeclared;
   MakeVariableReference(*this, dest, undeclared, NakedMode ? &undeclared : nullptr);
+}
+
+bool BVSCompiler::LoadPlainLocalWord(BVSTypeInfo& dest, BVSSourceStream& stream, const wchar_t* chars,
+                                     std::uint32_t length) {
+  // Most words of a body are its locals. The general path copies each into a name record and
+  // asks every other table about it first; here the same questions are asked of one copy on
+  // the stack, and any answer but "nothing" sends the word back to that path.
+  constexpr std::uint32_t kShortWord = 63;
+  if (length == 0 || length > kShortWord || chars[0] == L'@') return false;
+  if ((Options & kCStyleBasicType) != 0 || TemplateDefinitions.GetLength() != 0) return false;
+  wchar_t text[kShortWord + 1];
+  for (std::uint32_t i = 0; i < length; ++i) {
+    if (chars[i] == 0) return false;
+    text[i] = chars[i];
+  }
+  text[length] = 0;
+  const auto is = [&](const wchar_t* word, std::uint32_t n) {
+    return length == n && std::wmemcmp(text, word, n) == 0;
+  };
+  if (is(L"typename", 8) || is(L"parent", 6)) return false;
+  if (MayReadAsPrefixOperator(text) || FindStorageClassWord(text) != 0) return false;
+  const EMacroBlock* macro = Macros.GetLength() != 0 ? Macros.FindValue(text) : nullptr;
+  if (macro != nullptr && macro->FunctionMacro != 0) return false;
+  const std::uint32_t start = stream.GetPosition();
+  stream.PassSpace();
+  // A call, a scope or template arguments: the general path's forms.
+  const wchar_t next = stream.PeekChar();
+  if (next == L'(' || next == L':' || next == L'<' || FindConstant(text) != nullptr || MayNameType(text)) {
+    stream.SetPosition(start);
+    return false;
+  }
+  const BVSTypeInfo* declaredRecord = nullptr;
+  const std::int32_t number = FindLocalDeclaration(text, &declaredRecord);
+  if (number < 0) {
+    stream.SetPosition(start);
+    return false;
+  }
+  LoadLocalOperand(dest, text, number, declaredRecord);
+  return true;
 }
 
 const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClass, const EQualifiedName& name,

@@ -126,13 +126,13 @@ namespace {
 
 }  // namespace
 
-bool BVSCompiler::MayNameType(const EWideString& name) {
+bool BVSCompiler::MayNameType(const wchar_t* name) {
   for (const EControlNest* nest : ControlNests) {
     if (nest != nullptr && nest->LocalTypes.GetLength() != 0) return true;
   }
   const std::uint32_t declared = static_cast<std::uint32_t>(DeclaredClassNames.GetLength());
   if (declared != DeclaredTypeLastPartsCount) CatchUpDeclaredTypeLastParts(*this, declared);
-  const wchar_t* text = name.GetText() != nullptr ? name.GetText() : L"";
+  const wchar_t* text = name != nullptr ? name : L"";
   // The text up to its first zero, as the tables hold it. A name that still holds a scope
   // part is not split the way the tables are: no shortcut.
   std::size_t length = 0;

@@ -306,6 +306,7 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
   if ((lead == L's' || lead == L'd') && (IsStreamWord(word, L"static_cast") || IsStreamWord(word, L"dynamic_cast"))) {
     return CompileNamedCast(result, stream, EWideString::FromChars(word.chars, word.length));
   }
+  if (storageClass == 5 && LoadPlainLocalWord(result, stream, word.chars, word.length)) return nullptr;
   // From here the word is read from this level's name record, which holds it as its full name
   // and name: the characters are copied once, straight from the stream.
   WordNameLease lease(*this);
