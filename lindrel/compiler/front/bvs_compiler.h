@@ -476,11 +476,18 @@ class BVSCompiler : public BSLObject {
   // its record in the nest (null when it has none).
   void LoadLocalOperand(BVSTypeInfo& dest, const wchar_t* text, std::int32_t number,
                         const BVSTypeInfo* declaredRecord);
-  // The primary word at `chars` (already passed in the stream) when it is a visible local that
-  // no macro, operator, constant, type or storage word claims: loaded as ResolveName would,
-  // without the name record, the stream past the spaces after it. False, the stream as it
-  // was, for every other word: the general path reads it.
-  bool LoadPlainLocalWord(BVSTypeInfo& dest, BVSSourceStream& stream, const wchar_t* chars, std::uint32_t length);
+  // What LoadPlainLocalWord made of a word.
+  enum class EPlainWord {
+    kOther,     // the stream as it was: the general path reads the word
+    kLoaded,    // a visible local, loaded as ResolveName loads it
+    kNotLocal,  // a plain name that is no local: for ResolveNameBeyondLocals
+  };
+  // The primary word at `chars` (already passed in the stream) when no macro, operator,
+  // constant, type or storage word claims it and no call, scope or template arguments follow:
+  // loaded when it is a visible local, without the name record; the stream is past the spaces
+  // after it unless the answer is kOther.
+  EPlainWord LoadPlainLocalWord(BVSTypeInfo& dest, BVSSourceStream& stream, const wchar_t* chars,
+                                std::uint32_t length);
   // Plain (-1) and compound assignment; `initialise` when a declaration gives the first value.
   const char* CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right,
                                 std::int32_t operation, bool initialise);

@@ -4,6 +4,7 @@
 
 #include "lindrel/compiler/encoder/machine_registers.h"
 #include "lindrel/compiler/encoder/operand_location.h"
+#include "lindrel/compiler/expressions/declarators/plain_names.h"
 #include "lindrel/compiler/expressions/expression_common.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
 #include "lindrel/compiler/front/operator_token.h"
@@ -147,43 +148,42 @@ void BVSCompiler::LoadLocalOperand(BVSTypeInfo& dest, const wchar_t* text, std::
   MakeVariableReference(*this, dest, undeclared, NakedMode ? &undeclared : nullptr);
 }
 
-bool BVSCompiler::LoadPlainLocalWord(BVSTypeInfo& dest, BVSSourceStream& stream, const wchar_t* chars,
-                                     std::uint32_t length) {
+BVSCompiler::EPlainWord BVSCompiler::LoadPlainLocalWord(BVSTypeInfo& dest, BVSSourceStream& stream,
+                                                        const wchar_t* chars, std::uint32_t length) {
   // Most words of a body are its locals. The general path copies each into a name record and
   // asks every other table about it first; here the same questions are asked of one copy on
-  // the stack, and any answer but "nothing" sends the word back to that path.
+  // the stack, and any answer but "nothing" sends the word back to that path. A word that
+  // passes them all and is no local has only the look-ups beyond the locals left.
   constexpr std::uint32_t kShortWord = 63;
-  if (length == 0 || length > kShortWord || chars[0] == L'@') return false;
-  if ((Options & kCStyleBasicType) != 0 || TemplateDefinitions.GetLength() != 0) return false;
+  if (length == 0 || length > kShortWord || chars[0] == L'@') return EPlainWord::kOther;
+  if ((Options & kCStyleBasicType) != 0 || TemplateDefinitions.GetLength() != 0) return EPlainWord::kOther;
   wchar_t text[kShortWord + 1];
   for (std::uint32_t i = 0; i < length; ++i) {
-    if (chars[i] == 0) return false;
+    if (chars[i] == 0) return EPlainWord::kOther;
     text[i] = chars[i];
   }
   text[length] = 0;
   const auto is = [&](const wchar_t* word, std::uint32_t n) {
     return length == n && std::wmemcmp(text, word, n) == 0;
   };
-  if (is(L"typename", 8) || is(L"parent", 6)) return false;
-  if (MayReadAsPrefixOperator(text) || FindStorageClassWord(text) != 0) return false;
+  if (is(L"typename", 8) || is(L"parent", 6)) return EPlainWord::kOther;
+  if (MayReadAsPrefixOperator(text) || FindStorageClassWord(text) != 0) return EPlainWord::kOther;
   const EMacroBlock* macro = Macros.GetLength() != 0 ? Macros.FindValue(text) : nullptr;
-  if (macro != nullptr && macro->FunctionMacro != 0) return false;
+  if (macro != nullptr && macro->FunctionMacro != 0) return EPlainWord::kOther;
   const std::uint32_t start = stream.GetPosition();
   stream.PassSpace();
   // A call, a scope or template arguments: the general path's forms.
   const wchar_t next = stream.PeekChar();
-  if (next == L'(' || next == L':' || next == L'<' || FindConstant(text) != nullptr || MayNameType(text)) {
+  if (next == L'(' || next == L'<' || ScopeColonsFollow(stream) || FindConstant(text) != nullptr ||
+      MayNameType(text)) {
     stream.SetPosition(start);
-    return false;
+    return EPlainWord::kOther;
   }
   const BVSTypeInfo* declaredRecord = nullptr;
   const std::int32_t number = FindLocalDeclaration(text, &declaredRecord);
-  if (number < 0) {
-    stream.SetPosition(start);
-    return false;
-  }
+  if (number < 0) return EPlainWord::kNotLocal;
   LoadLocalOperand(dest, text, number, declaredRecord);
-  return true;
+  return EPlainWord::kLoaded;
 }
 
 const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClass, const EQualifiedName& name,

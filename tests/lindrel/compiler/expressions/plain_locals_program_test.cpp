@@ -80,6 +80,27 @@ Function Integer main( )
 EndFunc
 )",
        {"23", "13"}},
+      {"plain words that are no locals: a member of this, a global, a shared variable",
+       LR"(
+Integer g := 5
+Variable shared Integer shared := 100
+Class Counter
+Public
+	Integer count
+	Function Integer Bump( Integer by )
+		count := count + by
+		Return count + g
+	EndFunc
+EndClass
+Function Integer main( )
+	Counter c
+	Integer first := c.Bump( 2 )
+	g := g + first
+	Trace( ( c.Bump( 3 ) + g + shared ).Format( ) )
+	Return 0
+EndFunc
+)",
+       {"129"}},
       {"a constant in scope outranks a local of its name",
        LR"(
 Constant K := 7
