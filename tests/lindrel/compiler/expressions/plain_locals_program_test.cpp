@@ -128,18 +128,21 @@ EndFunc
 // The words the short way leaves to the general path keep their errors: a name of nothing,
 // and a local named like a class in scope, which reads as the type.
 TEST(PlainLocalsProgram, WordsLeftToTheGeneralPathKeepTheirErrors) {
-  const ProgramRun undeclared = RunProgram(LR"(
+  struct Case {
+    const wchar_t* program;
+    int line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {LR"(
 Function Integer main( )
 	Integer a := 1
 	a := a + missing
 	Return a
 EndFunc
-)");
-  ASSERT_EQ(undeclared.errors.size(), 1u) << undeclared.Describe();
-  EXPECT_EQ(undeclared.errors[0].line, 4);
-  EXPECT_NE(undeclared.errors[0].message.find("missing"), std::string::npos) << undeclared.Describe();
-
-  const ProgramRun typed = RunProgram(LR"(
+)",
+       4, "定義されていない変数名 'missing' が指定されています。"},
+      {LR"(
 Class Box
 Public
 	Integer v
@@ -150,8 +153,13 @@ Function Integer main( )
 	c := Box + c
 	Return c
 EndFunc
-)");
-  ASSERT_EQ(typed.errors.size(), 1u) << typed.Describe();
-  EXPECT_EQ(typed.errors[0].line, 9);
-  EXPECT_EQ(typed.errors[0].message, "適合する演算子オーバーロードが見つかりませんでした。");
+)",
+       9, "適合する演算子オーバーロードが見つかりませんでした。"},
+  };
+  for (const Case& row : cases) {
+    const ProgramRun run = RunProgram(row.program);
+    ASSERT_EQ(run.errors.size(), 1u) << run.Describe();
+    EXPECT_EQ(run.errors[0].line, row.line) << run.Describe();
+    EXPECT_EQ(run.errors[0].message, row.message);
+  }
 }
