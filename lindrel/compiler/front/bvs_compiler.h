@@ -468,6 +468,8 @@ class BVSCompiler : public BSLObject {
   // The same, with the local's declared record (owned by its nest; null when it has none)
   // instead of a copy.
   std::int32_t FindLocalDeclaration(const wchar_t* name, const BVSTypeInfo** declaredType);
+  // The same with the name's BVSStrBufTagArray::HashOf at hand.
+  std::int32_t FindLocalDeclaration(const wchar_t* name, std::uint32_t hash, const BVSTypeInfo** declaredType);
   // Object mode: Load of the storage class by name.
   void EmitLoadByName(std::int32_t storageClass, const wchar_t* name);
   virtual const char* ResolveName(BVSTypeInfo& dest, std::int32_t storageClass, const EQualifiedName& name,
@@ -964,6 +966,8 @@ class BVSCompiler : public BSLObject {
   // variable and function names of an expression skip the type-name path.
   bool MayNameType(const EWideString& name) { return MayNameType(name.GetText()); }
   bool MayNameType(const wchar_t* name);
+  // The same for a word of `length` characters that holds neither a zero nor a ':'.
+  bool MayNameWordType(const wchar_t* word, std::size_t length);
   // Null when the text may name something new; else the message.
   const char* CheckSymbolName(const wchar_t* name) const;
   // Enters a local into the nest (which keeps the record); naked locals get their frame slot.

@@ -49,9 +49,13 @@ std::int32_t BVSCompiler::FindLocalVariable(const wchar_t* name, BVSTypeInfo* ty
 }
 
 std::int32_t BVSCompiler::FindLocalDeclaration(const wchar_t* name, const BVSTypeInfo** declaredType) {
-  *declaredType = nullptr;
   const wchar_t* key = name != nullptr ? name : L"";
-  const std::uint32_t hash = BVSStrBufTagArray::HashOf(key);
+  return FindLocalDeclaration(key, BVSStrBufTagArray::HashOf(key), declaredType);
+}
+
+std::int32_t BVSCompiler::FindLocalDeclaration(const wchar_t* key, std::uint32_t hash,
+                                               const BVSTypeInfo** declaredType) {
+  *declaredType = nullptr;
   for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
     EControlNest* nest = ControlNests.GetAt(i);
     if (nest == nullptr) continue;
@@ -157,12 +161,18 @@ BVSCompiler::EPlainWord BVSCompiler::LoadPlainLocalWord(BVSTypeInfo& dest, BVSSo
   constexpr std::uint32_t kShortWord = 63;
   if (length == 0 || length > kShortWord || chars[0] == L'@') return EPlainWord::kOther;
   if ((Options & kCStyleBasicType) != 0 || TemplateDefinitions.GetLength() != 0) return EPlainWord::kOther;
+  // The copy also hashes the word as the local tables do, and finds what MayNameType would
+  // count and split it by.
   wchar_t text[kShortWord + 1];
+  std::uint32_t hash = BVSStrBufTagArray::kHashStart;
   for (std::uint32_t i = 0; i < length; ++i) {
-    if (chars[i] == 0) return EPlainWord::kOther;
-    text[i] = chars[i];
+    const wchar_t c = chars[i];
+    if (c == 0 || c == L':') return EPlainWord::kOther;
+    text[i] = c;
+    hash = BVSStrBufTagArray::HashStep(hash, c);
   }
   text[length] = 0;
+  hash = BVSStrBufTagArray::HashEnd(hash);
   const auto is = [&](const wchar_t* word, std::uint32_t n) {
     return length == n && std::wmemcmp(text, word, n) == 0;
   };
@@ -175,12 +185,12 @@ BVSCompiler::EPlainWord BVSCompiler::LoadPlainLocalWord(BVSTypeInfo& dest, BVSSo
   // A call, a scope or template arguments: the general path's forms.
   const wchar_t next = stream.PeekChar();
   if (next == L'(' || next == L'<' || ScopeColonsFollow(stream) || FindConstant(text) != nullptr ||
-      MayNameType(text)) {
+      MayNameWordType(text, length)) {
     stream.SetPosition(start);
     return EPlainWord::kOther;
   }
   const BVSTypeInfo* declaredRecord = nullptr;
-  const std::int32_t number = FindLocalDeclaration(text, &declaredRecord);
+  const std::int32_t number = FindLocalDeclaration(text, hash, &declaredRecord);
   if (number < 0) return EPlainWord::kNotLocal;
   LoadLocalOperand(dest, text, number, declaredRecord);
   return EPlainWord::kLoaded;
