@@ -470,6 +470,8 @@ class BVSCompiler : public BSLObject {
   // The same, with the local's declared record (owned by its nest; null when it has none)
   // instead of a copy.
   std::int32_t FindLocalDeclaration(const wchar_t* name, const BVSTypeInfo** declaredType);
+  // The same with the name's BVSStrBufTagArray::HashOf at hand.
+  std::int32_t FindLocalDeclaration(const wchar_t* name, std::uint32_t hash, const BVSTypeInfo** declaredType);
   // Object mode: Load of the storage class by name.
   void EmitLoadByName(std::int32_t storageClass, const wchar_t* name);
   virtual const char* ResolveName(BVSTypeInfo& dest, std::int32_t storageClass, const EQualifiedName& name,
@@ -478,6 +480,18 @@ class BVSCompiler : public BSLObject {
   // its record in the nest (null when it has none).
   void LoadLocalOperand(BVSTypeInfo& dest, const wchar_t* text, std::int32_t number,
                         const BVSTypeInfo* declaredRecord);
+  // What LoadPlainLocalWord made of a word.
+  enum class EPlainWord {
+    kOther,     // the stream as it was: the general path reads the word
+    kLoaded,    // a visible local, loaded as ResolveName loads it
+    kNotLocal,  // a plain name that is no local: for ResolveNameBeyondLocals
+  };
+  // The primary word at `chars` (already passed in the stream) when no macro, operator,
+  // constant, type or storage word claims it and no call, scope or template arguments follow:
+  // loaded when it is a visible local, without the name record; the stream is past the spaces
+  // after it unless the answer is kOther.
+  EPlainWord LoadPlainLocalWord(BVSTypeInfo& dest, BVSSourceStream& stream, const wchar_t* chars,
+                                std::uint32_t length);
   // Plain (-1) and compound assignment; `initialise` when a declaration gives the first value.
   const char* CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right,
                                 std::int32_t operation, bool initialise);
@@ -956,7 +970,10 @@ class BVSCompiler : public BSLObject {
   // last part of a declared class name, or anything while an open nest holds local types. False
   // proves that ResolveTypeName finds no type for it under any scope, which lets the many plain
   // variable and function names of an expression skip the type-name path.
-  bool MayNameType(const EWideString& name);
+  bool MayNameType(const EWideString& name) { return MayNameType(name.GetText()); }
+  bool MayNameType(const wchar_t* name);
+  // The same for a word of `length` characters that holds neither a zero nor a ':'.
+  bool MayNameWordType(const wchar_t* word, std::size_t length);
   // Null when the text may name something new; else the message.
   const char* CheckSymbolName(const wchar_t* name) const;
   // Enters a local into the nest (which keeps the record); naked locals get their frame slot.

@@ -149,9 +149,8 @@ void BVSSourceStream::SkipToCharacter(wchar_t c, int flags) {
   }
 }
 
-void BVSSourceStream::PassToken(int* tokenClass) {
-  // One pass over local copies: the compiler passes every token of a program here, most of
-  // them short words, and reloading the members per character was most of the cost.
+void BVSSourceStream::PassOtherToken(int* tokenClass) {
+  // One pass over local copies, as for a word.
   const wchar_t* const text = text_;
   const std::uint32_t length = length_;
   std::uint32_t p = position_;
@@ -160,10 +159,6 @@ void BVSSourceStream::PassToken(int* tokenClass) {
     return;
   }
   const auto c = static_cast<std::uint32_t>(text[p]);
-  // Compound symbols start with one of these; a character in no class and none of them starts
-  // a word, which most tokens are.
-  static constexpr std::uint32_t kCompoundHeads[4] = {
-      0, 1u << (L'-' - 32) | 1u << (L'.' - 32) | 1u << (L':' - 32) | 1u << (L'<' - 32) | 1u << (L'>' - 32), 0, 0};
   if (c <= 127 && (((delimiters_[c >> 5] | symbols_[c >> 5] | kCompoundHeads[c >> 5]) >> (c & 31)) & 1) != 0) {
     const auto at = [&](std::uint32_t k) -> wchar_t { return p + k < length ? text[p + k] : 0; };
     std::uint32_t symbolLength = 0;
@@ -201,15 +196,7 @@ void BVSSourceStream::PassToken(int* tokenClass) {
       return;
     }
   }
-  // A pointer walk: one counter to step instead of two.
-  const wchar_t* q = text + p + 1;
-  const wchar_t* const end = text + length;
-  for (; q < end; ++q) {
-    const auto d = static_cast<std::uint32_t>(*q);
-    if (d <= 127 && TestBit(delimiters_, d)) break;
-  }
-  position_ = static_cast<std::uint32_t>(q - text);
-  if (tokenClass != nullptr) *tokenClass = kTokenWord;
+  PassWordFrom(p, tokenClass);
 }
 
 void BVSSourceStream::PassTerm(int flags) {

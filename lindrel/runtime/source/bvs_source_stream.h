@@ -51,7 +51,21 @@ class BVSSourceStream final : public EStreamWideString {
     position_ = p;
     return p >= length;
   }
-  void PassToken(int* tokenClass = nullptr) override;
+  // Most tokens the compiler passes are words: passed here without a call, the rest by
+  // PassOtherToken.
+  void PassToken(int* tokenClass = nullptr) override {
+    const wchar_t* const text = text_;
+    const std::uint32_t length = length_;
+    const std::uint32_t p = position_;
+    if (p < length) {
+      const auto c = static_cast<std::uint32_t>(text[p]);
+      if (c > 127 || (((delimiters_[c >> 5] | symbols_[c >> 5] | kCompoundHeads[c >> 5]) >> (c & 31)) & 1) == 0) {
+        PassWordFrom(p, tokenClass);
+        return;
+      }
+    }
+    PassOtherToken(tokenClass);
+  }
   void PassTerm() override { PassTerm(0); }
   void PassTerm(int flags);
 
@@ -60,6 +74,24 @@ class BVSSourceStream final : public EStreamWideString {
   static const std::uint32_t kSingleSet[4];
 
  private:
+  // Compound symbols start with one of these; a character in no class and none of them starts
+  // a word, which most tokens are.
+  static constexpr std::uint32_t kCompoundHeads[4] = {
+      0, 1u << (L'-' - 32) | 1u << (L'.' - 32) | 1u << (L':' - 32) | 1u << (L'<' - 32) | 1u << (L'>' - 32), 0, 0};
+  // PassToken past the end, at a symbol, a compound symbol or a run of delimiters.
+  void PassOtherToken(int* tokenClass);
+  // Passes the word whose first character stands at p (up to a delimiter).
+  void PassWordFrom(std::uint32_t p, int* tokenClass) {
+    // A pointer walk: one counter to step instead of two.
+    const wchar_t* q = text_ + p + 1;
+    const wchar_t* const end = text_ + length_;
+    for (; q < end; ++q) {
+      const auto d = static_cast<std::uint32_t>(*q);
+      if (d <= 127 && TestBit(delimiters_, d)) break;
+    }
+    position_ = static_cast<std::uint32_t>(q - text_);
+    if (tokenClass != nullptr) *tokenClass = kTokenWord;
+  }
   void SetStandardClasses();
   // From the character after an opening quote, to the closing quote (not passed).
   void SkipQuoted(wchar_t quote, int flags);

@@ -90,12 +90,16 @@ class BVSStrBufTagArray : public BVSStrTagArray {
   }
   // The hash the index keys a text by (null as the empty text).
   static uint32_t HashOf(const wchar_t *text) {
-    uint32_t hash = 2166136261u;
+    uint32_t hash = kHashStart;
     if (text != nullptr) {
-      for (; *text != 0; ++text) hash = (hash ^ static_cast<uint32_t>(*text)) * 16777619u;
+      for (; *text != 0; ++text) hash = HashStep(hash, *text);
     }
-    return hash ^ (hash >> 15);
+    return HashEnd(hash);
   }
+  // HashOf in steps, for a caller that passes over the characters anyway.
+  static constexpr uint32_t kHashStart = 2166136261u;
+  static uint32_t HashStep(uint32_t hash, wchar_t c) { return (hash ^ static_cast<uint32_t>(c)) * 16777619u; }
+  static uint32_t HashEnd(uint32_t hash) { return hash ^ (hash >> 15); }
   // Deletes every copy and empties both arrays; indexes start again at 0. The arrays keep
   // their storage: a block's local names are emptied and filled again for every block.
   void RemoveAll();

@@ -1,9 +1,13 @@
 // What a name in an expression stands for: a local variable, a member of this, or a name the
 // run time resolves; and the code that brings its storage in.
+#include <cwchar>
+
 #include "lindrel/compiler/encoder/machine_registers.h"
 #include "lindrel/compiler/encoder/operand_location.h"
+#include "lindrel/compiler/expressions/declarators/plain_names.h"
 #include "lindrel/compiler/expressions/expression_common.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
+#include "lindrel/compiler/front/operator_token.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
 #include "lindrel/runtime/objects/bvs_object.h"
 #include "lindrel/runtime/pointers/bvs_pointer_reference.h"
@@ -45,9 +49,13 @@ std::int32_t BVSCompiler::FindLocalVariable(const wchar_t* name, BVSTypeInfo* ty
 }
 
 std::int32_t BVSCompiler::FindLocalDeclaration(const wchar_t* name, const BVSTypeInfo** declaredType) {
-  *declaredType = nullptr;
   const wchar_t* key = name != nullptr ? name : L"";
-  const std::uint32_t hash = BVSStrBufTagArray::HashOf(key);
+  return FindLocalDeclaration(key, BVSStrBufTagArray::HashOf(key), declaredType);
+}
+
+std::int32_t BVSCompiler::FindLocalDeclaration(const wchar_t* key, std::uint32_t hash,
+                                               const BVSTypeInfo** declaredType) {
+  *declaredType = nullptr;
   for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
     EControlNest* nest = ControlNests.GetAt(i);
     if (nest == nullptr) continue;
@@ -142,6 +150,50 @@ void BVSCompiler::LoadLocalOperand(BVSTypeInfo& dest, const wchar_t* text, std::
   }
   const BVSTypeInfo undeclared;
   MakeVariableReference(*this, dest, undeclared, NakedMode ? &undeclared : nullptr);
+}
+
+BVSCompiler::EPlainWord BVSCompiler::LoadPlainLocalWord(BVSTypeInfo& dest, BVSSourceStream& stream,
+                                                        const wchar_t* chars, std::uint32_t length) {
+  // Most words of a body are its locals. The general path copies each into a name record and
+  // asks every other table about it first; here the same questions are asked of one copy on
+  // the stack, and any answer but "nothing" sends the word back to that path. A word that
+  // passes them all and is no local has only the look-ups beyond the locals left.
+  constexpr std::uint32_t kShortWord = 63;
+  if (length == 0 || length > kShortWord || chars[0] == L'@') return EPlainWord::kOther;
+  if ((Options & kCStyleBasicType) != 0 || TemplateDefinitions.GetLength() != 0) return EPlainWord::kOther;
+  // The copy also hashes the word as the local tables do, and finds what MayNameType would
+  // count and split it by.
+  wchar_t text[kShortWord + 1];
+  std::uint32_t hash = BVSStrBufTagArray::kHashStart;
+  for (std::uint32_t i = 0; i < length; ++i) {
+    const wchar_t c = chars[i];
+    if (c == 0 || c == L':') return EPlainWord::kOther;
+    text[i] = c;
+    hash = BVSStrBufTagArray::HashStep(hash, c);
+  }
+  text[length] = 0;
+  hash = BVSStrBufTagArray::HashEnd(hash);
+  const auto is = [&](const wchar_t* word, std::uint32_t n) {
+    return length == n && std::wmemcmp(text, word, n) == 0;
+  };
+  if (is(L"typename", 8) || is(L"parent", 6)) return EPlainWord::kOther;
+  if (MayReadAsPrefixOperator(text) || FindStorageClassWord(text) != 0) return EPlainWord::kOther;
+  const EMacroBlock* macro = Macros.GetLength() != 0 ? Macros.FindValue(text) : nullptr;
+  if (macro != nullptr && macro->FunctionMacro != 0) return EPlainWord::kOther;
+  const std::uint32_t start = stream.GetPosition();
+  stream.PassSpace();
+  // A call, a scope or template arguments: the general path's forms.
+  const wchar_t next = stream.PeekChar();
+  if (next == L'(' || next == L'<' || ScopeColonsFollow(stream) || FindConstant(text) != nullptr ||
+      MayNameWordType(text, length)) {
+    stream.SetPosition(start);
+    return EPlainWord::kOther;
+  }
+  const BVSTypeInfo* declaredRecord = nullptr;
+  const std::int32_t number = FindLocalDeclaration(text, hash, &declaredRecord);
+  if (number < 0) return EPlainWord::kNotLocal;
+  LoadLocalOperand(dest, text, number, declaredRecord);
+  return EPlainWord::kLoaded;
 }
 
 const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClass, const EQualifiedName& name,

@@ -126,19 +126,23 @@ namespace {
 
 }  // namespace
 
-bool BVSCompiler::MayNameType(const EWideString& name) {
-  for (const EControlNest* nest : ControlNests) {
-    if (nest != nullptr && nest->LocalTypes.GetLength() != 0) return true;
-  }
-  const std::uint32_t declared = static_cast<std::uint32_t>(DeclaredClassNames.GetLength());
-  if (declared != DeclaredTypeLastPartsCount) CatchUpDeclaredTypeLastParts(*this, declared);
-  const wchar_t* text = name.GetText() != nullptr ? name.GetText() : L"";
+bool BVSCompiler::MayNameType(const wchar_t* name) {
+  const wchar_t* text = name != nullptr ? name : L"";
   // The text up to its first zero, as the tables hold it. A name that still holds a scope
   // part is not split the way the tables are: no shortcut.
   std::size_t length = 0;
   for (; text[length] != 0; ++length) {
     if (text[length] == L':') return true;
   }
+  return MayNameWordType(text, length);
+}
+
+bool BVSCompiler::MayNameWordType(const wchar_t* text, std::size_t length) {
+  for (const EControlNest* nest : ControlNests) {
+    if (nest != nullptr && nest->LocalTypes.GetLength() != 0) return true;
+  }
+  const std::uint32_t declared = static_cast<std::uint32_t>(DeclaredClassNames.GetLength());
+  if (declared != DeclaredTypeLastPartsCount) CatchUpDeclaredTypeLastParts(*this, declared);
   const std::wstring_view view(text, length);
   const std::uint32_t shape = TextShape(text, length);
   if ((DeclaredTypeLastPartShapes[shape >> 6] >> (shape & 63) & 1) != 0 &&

@@ -306,6 +306,14 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
   if ((lead == L's' || lead == L'd') && (IsStreamWord(word, L"static_cast") || IsStreamWord(word, L"dynamic_cast"))) {
     return CompileNamedCast(result, stream, EWideString::FromChars(word.chars, word.length));
   }
+  if (storageClass == 5) {
+    const EPlainWord plain = LoadPlainLocalWord(result, stream, word.chars, word.length);
+    if (plain == EPlainWord::kLoaded) return nullptr;
+    if (plain == EPlainWord::kNotLocal) {
+      WordNameLease lease(*this);
+      return ResolveNameBeyondLocals(result, storageClass, lease.Start(word.chars, word.length), false, true);
+    }
+  }
   // From here the word is read from this level's name record, which holds it as its full name
   // and name: the characters are copied once, straight from the stream.
   WordNameLease lease(*this);

@@ -1,0 +1,165 @@
+// Whole programs on the short way a body's plain local words are loaded: each case names a
+// local where another reading of the same word (a constant, a type, a call, a catch block's
+// load by name, a name too long for the short way) must still decide what the word is.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+using compilertest::ProgramRun;
+using compilertest::RunProgram;
+
+TEST(PlainLocalsProgram, OtherReadingsOfALocalsNameKeepTheirPlace) {
+  const std::wstring longName(70, L'v');
+  const std::wstring longest(63, L'w');
+  struct Case {
+    const char* what;
+    std::wstring program;
+    std::vector<std::string> trace;
+  };
+  const Case cases[] = {
+      {"a constant declared after a function that has a local of its name",
+       LR"(
+Function Integer Early( )
+	Integer K := 5
+	Return K + 1
+EndFunc
+Constant K := 7
+Function Integer main( )
+	Trace( ( Early( ) + K ).Format( ) )
+	Return 0
+EndFunc
+)",
+       {"13"}},
+      {"a class declared after a function that has a local of its name",
+       LR"(
+Function Integer Early( )
+	Integer Box := 4
+	Box := Box * Box
+	Return Box
+EndFunc
+Class Box
+Public
+	Integer v
+EndClass
+Function Integer main( )
+	Box b
+	b.v := Early( )
+	Trace( b.v.Format( ) )
+	Return 0
+EndFunc
+)",
+       {"16"}},
+      {"a local read inside a catch block, where locals load by name",
+       LR"(
+Function Integer main( )
+	Integer kept := 40
+	Try
+		Throw( 2 )
+	Catch ( Integer caught )
+		kept := kept + caught
+		Trace( kept.Format( ) )
+	EndTry
+	Trace( kept.Format( ) )
+	Return 0
+EndFunc
+)",
+       {"42", "42"}},
+      {"a local and a function of one name: the call takes the function, the word the local",
+       LR"(
+Function Integer n( Integer k )
+	Return k * 10
+EndFunc
+Function Integer main( )
+	Integer n := 3
+	Trace( ( n( 2 ) + n ).Format( ) )
+	Trace( ( n ( 1 ) + n ).Format( ) )
+	Return 0
+EndFunc
+)",
+       {"23", "13"}},
+      {"plain words that are no locals: a member of this, a global, a shared variable",
+       LR"(
+Integer g := 5
+Variable shared Integer shared := 100
+Class Counter
+Public
+	Integer count
+	Function Integer Bump( Integer by )
+		count := count + by
+		Return count + g
+	EndFunc
+EndClass
+Function Integer main( )
+	Counter c
+	Integer first := c.Bump( 2 )
+	g := g + first
+	Trace( ( c.Bump( 3 ) + g + shared ).Format( ) )
+	Return 0
+EndFunc
+)",
+       {"129"}},
+      {"a constant in scope outranks a local of its name",
+       LR"(
+Constant K := 7
+Function Integer main( )
+	Integer K := 5
+	Trace( ( K + 1 ).Format( ) )
+	Return 0
+EndFunc
+)",
+       {"8"}},
+      {"names at and past the short way's length, and a shadowing inner local",
+       L"Function Integer main( )\n\tInteger " + longName + L" := 2\n\tInteger " + longest +
+           L" := 5\n\tInteger x := 1\n\tIf x == 1\n\t\tInteger y := " + longName + L" * " + longest +
+           L" + x\n\t\tTrace( y.Format( ) )\n\tEndIf\n\tTrace( ( " + longName + L" + " + longest +
+           L" ).Format( ) )\n\tReturn 0\nEndFunc\n",
+       {"11", "7"}},
+  };
+  for (const Case& row : cases) {
+    const ProgramRun run = RunProgram(row.program);
+    ASSERT_TRUE(run.Ok()) << row.what << ": " << run.Describe();
+    EXPECT_EQ(run.trace, row.trace) << row.what;
+  }
+}
+
+// The words the short way leaves to the general path keep their errors: a name of nothing,
+// and a local named like a class in scope, which reads as the type.
+TEST(PlainLocalsProgram, WordsLeftToTheGeneralPathKeepTheirErrors) {
+  struct Case {
+    const wchar_t* program;
+    int line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {LR"(
+Function Integer main( )
+	Integer a := 1
+	a := a + missing
+	Return a
+EndFunc
+)",
+       4, "定義されていない変数名 'missing' が指定されています。"},
+      {LR"(
+Class Box
+Public
+	Integer v
+EndClass
+Function Integer main( )
+	Integer Box := 4
+	Integer c := 2
+	c := Box + c
+	Return c
+EndFunc
+)",
+       9, "適合する演算子オーバーロードが見つかりませんでした。"},
+  };
+  for (const Case& row : cases) {
+    const ProgramRun run = RunProgram(row.program);
+    ASSERT_EQ(run.errors.size(), 1u) << run.Describe();
+    EXPECT_EQ(run.errors[0].line, row.line) << run.Describe();
+    EXPECT_EQ(run.errors[0].message, row.message);
+  }
+}
