@@ -155,6 +155,28 @@ TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
       {"a return onto an add.sp that leaves the stack", "call step\nadd.sp 4096\nbytes 0xFD\nstep: ret",
        Status::kStackExtension},
       {"a return onto another instruction", "call step\nmove r1, 3\nbytes 0xFD\nstep: ret"},
+      // a return finds the place its call noted, or works it out from the word it pops
+      {"nested calls: the outer return after the inner call's",
+       "move r1, 3\npush r1\ncall outer\nadd.sp 8\nbytes 0xFD\nouter: load r5, [sp + 8]\npush r5\ncall inner\n"
+       "add.sp 8\nadd r0, r5\nret\ninner: load r0, [sp + 8]\ninc r0\nret"},
+      {"recursion, arguments pushed two at a time",
+       "move r1, 6\npush r1\ncall sum\nadd.sp 8\nbytes 0xFD\nsum: load r5, [sp + 8]\nmove r6, r5\ncmp.eq r6, r240\n"
+       "cjump r6, zero\nmove r7, r5\nsub r7, r241\npush r5\npush r7\ncall sum\nadd.sp 8\npop r5\nadd r0, r5\nret\n"
+       "zero: move r0, r240\nret"},
+      {"a callee that returns past the instruction after its call",
+       "move r7, 3\ncall skip\nmove r1, r241\nmove r2, r241\nbytes 0xFD\nskip: pop r5\nadd r5, r7\npush r5\nret"},
+      {"a callee that returns to another segment",
+       "call away\nadd.sp 8\nbytes 0xFD\naway: pop r5\nmove r6, 0x0100000200000010\npush r6\nret",
+       Status::kFarTransfer},
+      {"a return of a word past the segment", "move r5, 0x01000000000FFFFF\npush r5\nret\nbytes 0xFD",
+       Status::kInvalidInstruction},
+      {"a return with an empty stack", "ret\nbytes 0xFD", Status::kMemoryRead, 0},
+      {"a return onto an add.sp that ends the segment", "jump start\nstep: ret\nstart: push r1\ncall step\nadd.sp 8",
+       Status::kInvalidInstruction},
+      {"a push and a call with exactly their two words of stack", "move r1, 5\npush r1\ncall step\nbytes 0xFD\n"
+                                                                  "step: bytes 0xFD",
+       Status::kBreak, 16},
+      {"a push and a call that ends the segment", "jump start\nstep: bytes 0xFD\nstart: push r1\ncall step"},
   };
   for (const Row &row : rows) ExpectSameAsSteps(row.name, row.source, row.status, row.stackBytes);
 }
@@ -287,6 +309,38 @@ TEST(InstructionGroups, StopEndsAWholeLoopAtItsHead) {
       EXPECT_EQ(r[6], ~uint64_t{0});
     }
   }
+}
+
+// A stop asked for while calls run ends the loop on one of its instructions with the stack and
+// registers as the instructions before it leave them: run on from there, the loop ends with
+// the sum and sp it would have reached without the stop.
+TEST(InstructionGroups, StopDuringCallsLeavesALoopThatRunsOnToItsEnd) {
+  constexpr uint64_t kCalls = 3000000;
+  TestMachine machine;
+  ASSERT_EQ(machine.LoadSource("move r1, 0\nmove r2, -" + std::to_string(kCalls) +
+                               "\nloop: push r1\ncall step\nadd.sp 8\nmove r1, r0\ninc r2\nsrl r3, r2, 63\n"
+                               "cjump r3, loop\nbytes 0xFD\nstep: load r0, [sp + 8]\ninc r0\nret"),
+            "");
+  const uint64_t sp = machine.registers[8];
+  std::atomic<bool> finished{false};
+  uint32_t status = 0;
+  std::thread processor([&] {
+    status = machine.Run();
+    finished.store(true);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (!finished.load()) {
+    machine.RaiseStatus(Status::kInterrupt);
+    std::this_thread::yield();
+  }
+  processor.join();
+  ASSERT_EQ(status, Status::kInterrupt);
+  EXPECT_GT(machine.registers[2] + kCalls, 1000u) << "the loop ran";
+  EXPECT_LT(machine.registers[2] + kCalls, kCalls) << "the stop was heard";
+  EXPECT_EQ(machine.Run(), Status::kBreak);
+  EXPECT_EQ(machine.registers[1], kCalls);
+  EXPECT_EQ(machine.registers[2], 0u);
+  EXPECT_EQ(machine.registers[8], sp);
 }
 
 // An element loop whose element is its own code: the store changes the loop's srl from a
