@@ -7,7 +7,8 @@
 //
 // The runs a compiled call is made of, each one step:
 // - push r; call f (an argument and the call): one stack test for both words and sp written once;
-// - ret onto add.sp k (the caller dropping its arguments): sp written once.
+// - ret onto add.sp k (the caller dropping its arguments), and a move after it (the result taken
+//   into another register): sp written once.
 // Either leaves the stack, sp, the registers and the instruction pointer as its instructions one
 // by one would; where one of them would fault, the first runs alone and faults by itself.
 // Included by the fetch loop only.
@@ -16,11 +17,12 @@
 #include <cstdint>
 
 #include "vm/core/base_handlers.h"
+#include "vm/core/instruction_groups.h"
 
 namespace BVSMovena2 {
 
 constexpr uint8_t kOpCall = 0xD4, kOpReturn = 0xD8, kOpPush = 0xDC;
-constexpr uint32_t kCallLength = 5, kPushLength = 2, kAddSpLength = 5;
+constexpr uint32_t kCallLength = 5, kPushLength = 2, kAddSpLength = 5, kMoveLength = 3;
 
 // The return address the last near call pushed and where it points. The pair is always
 // consistent: `at` is code + the address's offset, inside the segment, the selector the
@@ -52,9 +54,13 @@ inline bool PushAndCall(Context &c, CodeSpan s, const uintptr_t *fitBelow, Retur
     return false;
   }
   const uint32_t target = ReadU32(p + kPushLength + 1);
+  // both words: below sp and in the stack (an sp within 16 bytes of the base wraps round to
+  // an offset that no stack holds 16 bytes past)
   const uint32_t offset = StackOffset(c) - 16;
-  uint8_t *top = StackWords(c, offset, 2);
-  if (target >= s.length || top == nullptr) [[unlikely]] return false;
+  if (target >= s.length || uint64_t{offset} + 16 > c.stack.length || c.stack.host == nullptr) [[unlikely]] {
+    return false;
+  }
+  uint8_t *top = c.stack.host + offset;
   const uint64_t sp = c.registers[kSp];
   const uint64_t high = sp & 0xFFFFFFFF00000000u;
   const uint32_t low = static_cast<uint32_t>(sp);
@@ -91,17 +97,27 @@ inline void ReturnNoted(Context &c, CodeSpan s, const uintptr_t *fitBelow, const
   }
   const uint8_t *at = note.at;
   uint32_t low = static_cast<uint32_t>(c.registers[kSp]) + 8;
-  if (at[0] == kOpAddSp && reinterpret_cast<uintptr_t>(at) < fitBelow[kAddSpLength]) {
-    low += ReadU32(at + 1);
-    at += kAddSpLength;
+  if (at[0] != kOpAddSp || reinterpret_cast<uintptr_t>(at) >= fitBelow[kAddSpLength]) [[unlikely]] {
     SetSpLow(c, low);
-    const uint32_t offset = low - static_cast<uint32_t>(c.stack.base);
-    uint32_t bits = 0;
-    if (offset > c.stack.length) bits |= Status::kStackExtension;
-    if (offset % 8 != 0) bits |= Status::kMisalignedStack;
-    if (bits != 0) [[unlikely]] c.RaiseStatus(bits);
-  } else {
-    SetSpLow(c, low);
+    p = at;
+    return;
+  }
+  low += ReadU32(at + 1);
+  at += kAddSpLength;
+  SetSpLow(c, low);
+  const uint32_t offset = low - static_cast<uint32_t>(c.stack.base);
+  uint32_t bits = 0;
+  if (offset > c.stack.length) bits |= Status::kStackExtension;
+  if (offset % 8 != 0) bits |= Status::kMisalignedStack;
+  if (bits != 0) [[unlikely]] {
+    c.RaiseStatus(bits);  // heard before the move, as after an add.sp alone
+    p = at;
+    return;
+  }
+  // the result taken into a register of the caller's
+  if (at[0] == kOpMove && reinterpret_cast<uintptr_t>(at) < fitBelow[kMoveLength]) {
+    c.registers[at[1]] = c.registers[at[2]];
+    at += kMoveLength;
   }
   p = at;
 }

@@ -16,8 +16,7 @@
 // - load r, [base + index << s]; add, sub, and, or or xor r, y; store [the same], r: an element
 //   changed in place (64-bit width, r none of the address's registers);
 // - load r, [base + disp]; add, sub, and, or or xor r, y: an argument read and used at once.
-// A push and a call, or a return onto add.sp, run as one step made the calls loop no faster
-// (about 5 % slower, with fewer instructions), so they run apart.
+// The runs of calls and returns (a push and a call, a return onto add.sp) are in call_groups.h.
 #pragma once
 
 #include <cstdint>

@@ -176,6 +176,14 @@ TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
       {"a push and a call with exactly their two words of stack", "move r1, 5\npush r1\ncall step\nbytes 0xFD\n"
                                                                   "step: bytes 0xFD",
        Status::kBreak, 16},
+      {"a return onto add.sp and a move that reads sp", "push r1\ncall step\nadd.sp 8\nmove r5, sp\nbytes 0xFD\n"
+                                                         "step: ret"},
+      {"a return onto add.sp and a move into sp",
+       "move r6, sp\npush r1\npush r1\ncall step\nadd.sp 8\nmove sp, r6\nbytes 0xFD\nstep: ret"},
+      {"a return onto an add.sp that misaligns sp, then a move",
+       "push r1\ncall step\nadd.sp 4\nmove r1, r241\nbytes 0xFD\nstep: ret", Status::kMisalignedStack},
+      {"a return onto add.sp and a move that ends the segment",
+       "jump start\nstep: ret\nstart: push r1\ncall step\nadd.sp 8\nmove r1, r241", Status::kInvalidInstruction},
       {"a push and a call that ends the segment", "jump start\nstep: bytes 0xFD\nstart: push r1\ncall step"},
   };
   for (const Row &row : rows) ExpectSameAsSteps(row.name, row.source, row.status, row.stackBytes);
