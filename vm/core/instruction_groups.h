@@ -163,9 +163,9 @@ inline GroupRun RunCounterStep(Context &c, CodeSpan s, const uintptr_t *fitBelow
 
 template <uint8_t Opcode>
 inline double FloatOperation(double a, double b) {
-  if constexpr (Opcode == kOpFAdd) return a + b;
+  if constexpr (Opcode == kOpFAdd) return AddInOrder(a, b);
   else if constexpr (Opcode == kOpFAdd + 1) return a - b;
-  else return a * b;
+  else return MultiplyInOrder(a, b);
 }
 
 // Two float operations on one destination: the first's result goes straight into the second.
@@ -178,9 +178,9 @@ inline GroupRun RunFloatPair(Context &c, const uint8_t *&p) {
   const double y = p[5] == a ? x : AsDouble(c.registers[p[5]]);
   double result;
   if (second == kOpFMul) {
-    result = x * y;
+    result = MultiplyInOrder(x, y);
   } else if (second == kOpFAdd) {
-    result = x + y;
+    result = AddInOrder(x, y);
   } else {
     result = x - y;
   }

@@ -450,13 +450,10 @@ TEST(InstructionGroups, RunsCutByTheSegmentEndRunAlone) {
   for (const auto &row : rows) ExpectSameAsSteps(row.name, "", row.status, 4096, &row.code);
 }
 
-bool IsNaN(uint64_t bits) { return std::isnan(std::bit_cast<double>(bits)); }
-
 // Loops of each whole-loop shape with their registers drawn at random from a few (so that they
 // alias in every way), against single steps. Programs that single steps do not finish are
-// left out. Integers used as doubles are often NaNs: where both operands of a float operation
-// are, which payload comes out depends on the compiler's operand order (IEEE leaves it open),
-// so float programs accept any NaN for a NaN.
+// left out. Integers used as doubles are often NaNs, and where both operands of a float
+// operation are, the runs must give the payload single steps give, bit for bit.
 TEST(InstructionGroups, WholeLoopsWithRandomRegistersRunAsTheirInstructions) {
   uint64_t seed = 0x9E3779B97F4A7C15u;
   auto next = [&seed](uint32_t n) {
@@ -524,17 +521,7 @@ TEST(InstructionGroups, WholeLoopsWithRandomRegistersRunAsTheirInstructions) {
     const Outcome steps = RunCode(nullptr, source, 4096, false);
     if (steps.status == 0) continue;  // not finished in its steps
     ++compared;
-    if (shape != 1) {
-      ExpectSameAsSteps(source, source, steps.status);
-      continue;
-    }
-    const Outcome loop = RunCode(nullptr, source, 4096, true);
-    EXPECT_EQ(loop.status, steps.status) << source;
-    EXPECT_EQ(loop.ip, steps.ip) << source;
-    for (int r = 0; r < 256; ++r) {
-      const uint64_t x = loop.registers[r], y = steps.registers[r];
-      EXPECT_TRUE(x == y || (IsNaN(x) && IsNaN(y))) << source << ": r" << r;
-    }
+    ExpectSameAsSteps(source, source, steps.status);
   }
   EXPECT_GT(compared, 300);
 }
