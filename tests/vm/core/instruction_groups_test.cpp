@@ -78,6 +78,24 @@ void ExpectSameAsSteps(const std::string &name, const std::string &source, uint3
 
 std::string Bits(double value) { return std::to_string(std::bit_cast<uint64_t>(value)); }
 
+// Runs the machine on another thread and, after `ms` milliseconds, asks it to stop until it
+// has: what a clock stop from the owner does. The status the run ended with.
+uint32_t RunUntilStopped(TestMachine &machine, int ms) {
+  std::atomic<bool> finished{false};
+  uint32_t status = 0;
+  std::thread processor([&] {
+    status = machine.Run();
+    finished.store(true);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  while (!finished.load()) {
+    machine.RaiseStatus(Status::kInterrupt);
+    std::this_thread::yield();
+  }
+  processor.join();
+  return status;
+}
+
 struct Row {
   const char *name;
   std::string source;
@@ -277,19 +295,7 @@ TEST(InstructionGroups, StopEndsAWholeLoopAtItsHead) {
     uint8_t *data = machine.AddSegment(kDataSelector, kDataBytes);
     std::memset(data, 0, kDataBytes);
     machine.registers[4] = kDataAddress;
-    std::atomic<bool> finished{false};
-    uint32_t status = 0;
-    std::thread processor([&] {
-      status = machine.Run();
-      finished.store(true);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    while (!finished.load()) {
-      machine.RaiseStatus(Status::kInterrupt);
-      std::this_thread::yield();
-    }
-    processor.join();
-    EXPECT_EQ(status, Status::kInterrupt) << loop.name;
+    EXPECT_EQ(RunUntilStopped(machine, 20), Status::kInterrupt) << loop.name;
     const uint32_t head = loop.name[0] == 's' ? 20 : 30;  // after the moves
     EXPECT_EQ(machine.ip, head) << loop.name;
     const uint64_t *r = machine.registers;
@@ -330,19 +336,7 @@ TEST(InstructionGroups, StopDuringCallsLeavesALoopThatRunsOnToItsEnd) {
                                "cjump r3, loop\nbytes 0xFD\nstep: load r0, [sp + 8]\ninc r0\nret"),
             "");
   const uint64_t sp = machine.registers[8];
-  std::atomic<bool> finished{false};
-  uint32_t status = 0;
-  std::thread processor([&] {
-    status = machine.Run();
-    finished.store(true);
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  while (!finished.load()) {
-    machine.RaiseStatus(Status::kInterrupt);
-    std::this_thread::yield();
-  }
-  processor.join();
-  ASSERT_EQ(status, Status::kInterrupt);
+  ASSERT_EQ(RunUntilStopped(machine, 5), Status::kInterrupt);
   EXPECT_GT(machine.registers[2] + kCalls, 1000u) << "the loop ran";
   EXPECT_LT(machine.registers[2] + kCalls, kCalls) << "the stop was heard";
   EXPECT_EQ(machine.Run(), Status::kBreak);
