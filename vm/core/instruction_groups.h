@@ -207,13 +207,15 @@ inline GroupRun RunMoveOperation(Context &c, const uint8_t *&p) {
 // load r, [base + disp]; then an integer operation on r (an argument read and used at once).
 inline GroupRun RunLoadOperation(Context &c, const uint8_t *&p) {
   const uint8_t mode = p[1], r = p[2], op = p[7];
-  if (p[8] != r || (mode & 7) != 0 || !IsIntegerOperation(op)) return GroupRun::kAlone;
+  if (p[8] != r || (mode & 7) != 0) return GroupRun::kAlone;
   const uint64_t base = BaseOf(c, mode);
   const uint8_t *from = LocateFromBase(c, c.readCache, base, base + ReadImm32(p + 3), 8);
   if (from == nullptr) return GroupRun::kAlone;
   const uint64_t value = ReadU64(from);
+  // the operation is told by the one test of each kind: another instruction leaves it alone (a
+  // cache entry the lookup filled is one the load would fill too)
   uint64_t result;
-  IntegerOperation(op, value, p[9] == r ? value : c.registers[p[9]], result);
+  if (!IntegerOperation(op, value, p[9] == r ? value : c.registers[p[9]], result)) return GroupRun::kAlone;
   c.registers[r] = result;
   p += kLoadOperationLength;
   return GroupRun::kUntested;
