@@ -158,6 +158,8 @@ TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
        "load r5, [r4 + 8]\nadd r5, r241\nload r6, [r4 + 16]\nxor r6, r6\nload r7, [r4 + 24]\nsub r7, r5\n"
        "load r4, [r4 + 32]\nor r4, r241\nbytes 0xFD"},
       {"load then an operation on another register", "load r5, [r4 + 8]\nadd r6, r5\nbytes 0xFD"},
+      {"load then an operation no run holds", "load r5, [r4 + 8]\nmul r5, r5\nload r6, [r4 + 16]\nsll r6, r241\n"
+                                               "bytes 0xFD"},
       {"load outside its segment then an operation", "load r5, [r4 + 64]\nadd r5, r241\nbytes 0xFD", Status::kMemoryRead},
       {"calls", "move r1, 0\nmove r2, -5\nloop: push r1\ncall step\nadd.sp 8\nmove r1, r0\ninc r2\nsrl r3, r2, 63\n"
                 "cjump r3, loop\nbytes 0xFD\nstep: load r0, [sp + 8]\ninc r0\nret"},
