@@ -33,6 +33,13 @@ struct ReturnNote {
 };
 inline ReturnNote FirstByteNote(const Context &c, CodeSpan s) { return {ReturnAddress(c, 0), s.code}; }
 
+// Notes the return address of a call that ends at offset `end`. A call may end the segment (a
+// transfer need not be followed by a byte); the return to its end faults, so it is left to the
+// full path and the note stays as it was.
+inline void Note(CodeSpan s, uint64_t address, uint32_t end, ReturnNote &note) {
+  if (end < s.length) [[likely]] note = {address, s.code + end};
+}
+
 // call imm32, noting its return. Faults as Execute_Call does (p stays on the call).
 inline void CallNoting(Context &c, CodeSpan s, ReturnNote &note, const uint8_t *&p) {
   const uint32_t target = ReadU32(p + 1);
@@ -40,17 +47,20 @@ inline void CallNoting(Context &c, CodeSpan s, ReturnNote &note, const uint8_t *
     c.RaiseStatus(Status::kInvalidInstruction);
     return;
   }
-  const uint64_t address = ReturnAddress(c, OffsetOf(s, p) + kCallLength);
+  const uint32_t end = OffsetOf(s, p) + kCallLength;
+  const uint64_t address = ReturnAddress(c, end);
   if (!PushWord(c, address)) [[unlikely]] return;
-  note = {address, p + kCallLength};
+  Note(s, address, end, note);
   p = s.code + target;
 }
 
-// push r; call imm32, when a call follows the push (the loop has tested that both fit). False
-// when it ran nothing: no call follows, or one of the two would fault.
+// push r; call imm32, when a call follows the push. False when it ran nothing: no call follows,
+// one of the two would fault, or the call ends the segment.
 inline bool PushAndCall(Context &c, CodeSpan s, const uintptr_t *fitBelow, ReturnNote &note, const uint8_t *&p) {
+  // both fit, and a byte follows them: a call that ends the segment runs alone, and its return
+  // is left to the full path
   if (p[kPushLength] != kOpCall ||
-      reinterpret_cast<uintptr_t>(p) >= fitBelow[kPushLength + kCallLength - 1]) [[unlikely]] {
+      reinterpret_cast<uintptr_t>(p) >= fitBelow[kPushLength + kCallLength]) [[unlikely]] {
     return false;
   }
   const uint32_t target = ReadU32(p + kPushLength + 1);
@@ -67,11 +77,12 @@ inline bool PushAndCall(Context &c, CodeSpan s, const uintptr_t *fitBelow, Retur
   const uint8_t source = p[1];
   // push sp stores the lowered sp
   const uint64_t value = source == kSp ? high | (low - 8) : c.registers[source];
-  const uint64_t address = ReturnAddress(c, OffsetOf(s, p) + kPushLength + kCallLength);
+  const uint32_t end = OffsetOf(s, p) + kPushLength + kCallLength;
+  const uint64_t address = ReturnAddress(c, end);
   c.registers[kSp] = high | (low - 16);
   WriteU64(top + 8, value);
   WriteU64(top, address);
-  note = {address, p + kPushLength + kCallLength};
+  note = {address, s.code + end};
   p = s.code + target;
   return true;
 }

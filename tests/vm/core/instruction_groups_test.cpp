@@ -204,6 +204,10 @@ TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
        "push r1\ncall step\nadd.sp 4\nmove r1, r241\nbytes 0xFD\nstep: ret", Status::kMisalignedStack},
       {"a return onto add.sp and a move that ends the segment",
        "jump start\nstep: ret\nstart: push r1\ncall step\nadd.sp 8\nmove r1, r241", Status::kInvalidInstruction},
+      {"a return after a call that ends the segment", "jump start\nstep: ret\nstart: call step",
+       Status::kInvalidInstruction},
+      {"a return after a push and a call that end the segment", "jump start\nstep: ret\nstart: push r1\ncall step",
+       Status::kInvalidInstruction},
       {"a push and a call that ends the segment", "jump start\nstep: bytes 0xFD\nstart: push r1\ncall step"},
   };
   for (const Row &row : rows) ExpectSameAsSteps(row.name, row.source, row.status, row.stackBytes);
