@@ -332,23 +332,29 @@ TEST(InstructionGroups, StopEndsAWholeLoopAtItsHead) {
 }
 
 // A stop asked for while calls run ends the loop on one of its instructions with the stack and
-// registers as the instructions before it leave them: run on from there, the loop ends with
-// the sum and sp it would have reached without the stop.
-TEST(InstructionGroups, StopDuringCallsLeavesALoopThatRunsOnToItsEnd) {
-  constexpr uint64_t kCalls = 3000000;
+// registers as the instructions before it leave them: single steps from there reach the loop's
+// head with as many calls made as the counter counts, sp where it began and the last argument
+// below it. The loop would not end by itself.
+TEST(InstructionGroups, StopDuringCallsLeavesTheLoopAsItsInstructionsWould) {
+  constexpr uint64_t kCalls = uint64_t{1} << 62;
+  constexpr uint32_t kHead = 20;  // after the two moves
   TestMachine machine;
   ASSERT_EQ(machine.LoadSource("move r1, 0\nmove r2, -" + std::to_string(kCalls) +
                                "\nloop: push r1\ncall step\nadd.sp 8\nmove r1, r0\ninc r2\nsrl r3, r2, 63\n"
                                "cjump r3, loop\nbytes 0xFD\nstep: load r0, [sp + 8]\ninc r0\nret"),
             "");
   const uint64_t sp = machine.registers[8];
-  ASSERT_EQ(RunUntilStopped(machine, 5), Status::kInterrupt);
-  EXPECT_GT(machine.registers[2] + kCalls, 1000u) << "the loop ran";
-  EXPECT_LT(machine.registers[2] + kCalls, kCalls) << "the stop was heard";
-  EXPECT_EQ(machine.Run(), Status::kBreak);
-  EXPECT_EQ(machine.registers[1], kCalls);
-  EXPECT_EQ(machine.registers[2], 0u);
+  ASSERT_EQ(RunUntilStopped(machine, 20), Status::kInterrupt);
+  machine.status.store(0);
+  for (int steps = 0; steps < 16 && machine.ip != kHead; ++steps) ASSERT_EQ(machine.Step(), 0u);
+  ASSERT_EQ(machine.ip, kHead);
+  const uint64_t calls = machine.registers[2] + kCalls;
+  ASSERT_GT(calls, 0u) << "the loop ran";
+  EXPECT_EQ(machine.registers[1], calls);
   EXPECT_EQ(machine.registers[8], sp);
+  uint64_t argument;
+  std::memcpy(&argument, machine.StackBytes() + machine.StackLength() - 8, 8);  // sp starts at the stack's end
+  EXPECT_EQ(argument, calls - 1);
 }
 
 // An element loop whose element is its own code: the store changes the loop's srl from a
