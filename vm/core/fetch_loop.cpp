@@ -1,6 +1,7 @@
 #include "vm/core/fetch_loop.h"
 
 #include "vm/core/base_handlers.h"
+#include "vm/core/call_groups.h"
 #include "vm/core/instruction_groups.h"
 #include "vm/core/instruction_set.h"
 #include "vm/core/loop_groups.h"
@@ -147,6 +148,7 @@ uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) 
   const std::atomic<const void *> *table = labels;
   asm("" : "+r"(table));
   const uint8_t *p = nullptr;
+  ReturnNote note = FirstByteNote(c, span);
 
 #define RUXAL_STATUS_TEST                                                                    \
   if (__builtin_expect(                                                                      \
@@ -178,6 +180,7 @@ resume:
     goto stopped;
   }
   p = code + c.ip;
+  note = FirstByteNote(c, span);  // a native routine may have moved the selector
   RUXAL_DISPATCH
 
 #define RUXAL_CASE(opcode, Name, mnemonic, form, encoder)                                         \
@@ -239,6 +242,24 @@ resume:
         RUXAL_NEXT                                                                                \
       }                                                                                           \
       RUXAL_NEXT_UNTESTED                                                                         \
+    } else if constexpr (opcode == kOpPush && !Budgeted) {                                        \
+      /* an argument and the call after it, or the push alone */                                 \
+      if (PushAndCall(c, span, fitBelow, note, p)) {                                              \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      [[maybe_unused]] const uint8_t *const at = p;                                               \
+      Execute_Push(c, p, span);                                                                   \
+      if (p == at) {                                                                              \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      RUXAL_NEXT_UNTESTED                                                                         \
+    } else if constexpr (opcode == kOpCall && !Budgeted) {                                        \
+      CallNoting(c, span, note, p);                                                               \
+      RUXAL_NEXT                                                                                  \
+    } else if constexpr (opcode == kOpReturn && !Budgeted) {                                      \
+      ReturnNoted(c, span, fitBelow, note, p);                                                    \
+      if (p == nullptr) goto resume; /* to another segment */                                     \
+      RUXAL_NEXT                                                                                  \
     } else if constexpr (opcode == kOpAddSp) {                                                     \
       if (__builtin_expect(AddSpFaulted(c, p), 0)) {                                              \
         RUXAL_NEXT                                                                                \

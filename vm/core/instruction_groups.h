@@ -16,8 +16,7 @@
 // - load r, [base + index << s]; add, sub, and, or or xor r, y; store [the same], r: an element
 //   changed in place (64-bit width, r none of the address's registers);
 // - load r, [base + disp]; add, sub, and, or or xor r, y: an argument read and used at once.
-// A push and a call, or a return onto add.sp, run as one step made the calls loop no faster
-// (about 5 % slower, with fewer instructions), so they run apart.
+// The runs of calls and returns (a push and a call, a return onto add.sp) are in call_groups.h.
 #pragma once
 
 #include <cstdint>
@@ -164,9 +163,9 @@ inline GroupRun RunCounterStep(Context &c, CodeSpan s, const uintptr_t *fitBelow
 
 template <uint8_t Opcode>
 inline double FloatOperation(double a, double b) {
-  if constexpr (Opcode == kOpFAdd) return a + b;
+  if constexpr (Opcode == kOpFAdd) return AddInOrder(a, b);
   else if constexpr (Opcode == kOpFAdd + 1) return a - b;
-  else return a * b;
+  else return MultiplyInOrder(a, b);
 }
 
 // Two float operations on one destination: the first's result goes straight into the second.
@@ -179,9 +178,9 @@ inline GroupRun RunFloatPair(Context &c, const uint8_t *&p) {
   const double y = p[5] == a ? x : AsDouble(c.registers[p[5]]);
   double result;
   if (second == kOpFMul) {
-    result = x * y;
+    result = MultiplyInOrder(x, y);
   } else if (second == kOpFAdd) {
-    result = x + y;
+    result = AddInOrder(x, y);
   } else {
     result = x - y;
   }
@@ -208,13 +207,15 @@ inline GroupRun RunMoveOperation(Context &c, const uint8_t *&p) {
 // load r, [base + disp]; then an integer operation on r (an argument read and used at once).
 inline GroupRun RunLoadOperation(Context &c, const uint8_t *&p) {
   const uint8_t mode = p[1], r = p[2], op = p[7];
-  if (p[8] != r || (mode & 7) != 0 || !IsIntegerOperation(op)) return GroupRun::kAlone;
+  if (p[8] != r || (mode & 7) != 0) return GroupRun::kAlone;
   const uint64_t base = BaseOf(c, mode);
   const uint8_t *from = LocateFromBase(c, c.readCache, base, base + ReadImm32(p + 3), 8);
   if (from == nullptr) return GroupRun::kAlone;
   const uint64_t value = ReadU64(from);
+  // the operation is told by the one test of each kind: another instruction leaves it alone (a
+  // cache entry the lookup filled is one the load would fill too)
   uint64_t result;
-  IntegerOperation(op, value, p[9] == r ? value : c.registers[p[9]], result);
+  if (!IntegerOperation(op, value, p[9] == r ? value : c.registers[p[9]], result)) return GroupRun::kAlone;
   c.registers[r] = result;
   p += kLoadOperationLength;
   return GroupRun::kUntested;

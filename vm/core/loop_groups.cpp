@@ -137,8 +137,8 @@ bool ReadSource(const Context &c, const LoopTail &tail, uint8_t r, const uint8_t
 }
 
 double Float(uint8_t opcode, double a, double b) {
-  if (opcode == kOpFMul) return a * b;
-  if (opcode == kOpFAdd) return a + b;
+  if (opcode == kOpFMul) return MultiplyInOrder(a, b);
+  if (opcode == kOpFAdd) return AddInOrder(a, b);
   return a - b;
 }
 

@@ -35,6 +35,24 @@ inline uint64_t DoubleBits(double value) { return std::bit_cast<uint64_t>(value)
 inline float AsFloat(uint32_t bits) { return std::bit_cast<float>(bits); }
 inline uint32_t FloatBits(float value) { return std::bit_cast<uint32_t>(value); }
 
+// a + b and a * b keeping the operands in this order. Where both are NaNs the result is the
+// first one's (quieted) on x86, and a compiler may swap the operands of a commutative operation
+// wherever that suits its registers; fixed here, single steps and the runs that hold values in
+// host registers give the same payload.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+inline double AddInOrder(double a, double b) {
+  asm("addsd %1, %0" : "+x"(a) : "xm"(b));
+  return a;
+}
+inline double MultiplyInOrder(double a, double b) {
+  asm("mulsd %1, %0" : "+x"(a) : "xm"(b));
+  return a;
+}
+#else
+inline double AddInOrder(double a, double b) { return a + b; }
+inline double MultiplyInOrder(double a, double b) { return a * b; }
+#endif
+
 // All ones for true, 0 for false: what comparisons leave.
 inline uint64_t Truth(bool value) { return value ? ~uint64_t{0} : 0; }
 

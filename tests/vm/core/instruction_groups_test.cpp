@@ -78,6 +78,24 @@ void ExpectSameAsSteps(const std::string &name, const std::string &source, uint3
 
 std::string Bits(double value) { return std::to_string(std::bit_cast<uint64_t>(value)); }
 
+// Runs the machine on another thread and, after `ms` milliseconds, asks it to stop until it
+// has: what a clock stop from the owner does. The status the run ended with.
+uint32_t RunUntilStopped(TestMachine &machine, int ms) {
+  std::atomic<bool> finished{false};
+  uint32_t status = 0;
+  std::thread processor([&] {
+    status = machine.Run();
+    finished.store(true);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  while (!finished.load()) {
+    machine.RaiseStatus(Status::kInterrupt);
+    std::this_thread::yield();
+  }
+  processor.join();
+  return status;
+}
+
 struct Row {
   const char *name;
   std::string source;
@@ -140,6 +158,8 @@ TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
        "load r5, [r4 + 8]\nadd r5, r241\nload r6, [r4 + 16]\nxor r6, r6\nload r7, [r4 + 24]\nsub r7, r5\n"
        "load r4, [r4 + 32]\nor r4, r241\nbytes 0xFD"},
       {"load then an operation on another register", "load r5, [r4 + 8]\nadd r6, r5\nbytes 0xFD"},
+      {"load then an operation no run holds", "load r5, [r4 + 8]\nmul r5, r5\nload r6, [r4 + 16]\nsll r6, r241\n"
+                                               "bytes 0xFD"},
       {"load outside its segment then an operation", "load r5, [r4 + 64]\nadd r5, r241\nbytes 0xFD", Status::kMemoryRead},
       {"calls", "move r1, 0\nmove r2, -5\nloop: push r1\ncall step\nadd.sp 8\nmove r1, r0\ninc r2\nsrl r3, r2, 63\n"
                 "cjump r3, loop\nbytes 0xFD\nstep: load r0, [sp + 8]\ninc r0\nret"},
@@ -155,6 +175,40 @@ TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
       {"a return onto an add.sp that leaves the stack", "call step\nadd.sp 4096\nbytes 0xFD\nstep: ret",
        Status::kStackExtension},
       {"a return onto another instruction", "call step\nmove r1, 3\nbytes 0xFD\nstep: ret"},
+      // a return finds the place its call noted, or works it out from the word it pops
+      {"nested calls: the outer return after the inner call's",
+       "move r1, 3\npush r1\ncall outer\nadd.sp 8\nbytes 0xFD\nouter: load r5, [sp + 8]\npush r5\ncall inner\n"
+       "add.sp 8\nadd r0, r5\nret\ninner: load r0, [sp + 8]\ninc r0\nret"},
+      {"recursion, arguments pushed two at a time",
+       "move r1, 6\npush r1\ncall sum\nadd.sp 8\nbytes 0xFD\nsum: load r5, [sp + 8]\nmove r6, r5\ncmp.eq r6, r240\n"
+       "cjump r6, zero\nmove r7, r5\nsub r7, r241\npush r5\npush r7\ncall sum\nadd.sp 8\npop r5\nadd r0, r5\nret\n"
+       "zero: move r0, r240\nret"},
+      {"a callee that returns past the instruction after its call",
+       "move r7, 3\ncall skip\nmove r1, r241\nmove r2, r241\nbytes 0xFD\nskip: pop r5\nadd r5, r7\npush r5\nret"},
+      {"a callee that returns to another segment",
+       "call away\nadd.sp 8\nbytes 0xFD\naway: pop r5\nmove r6, 0x0100000200000010\npush r6\nret",
+       Status::kFarTransfer},
+      {"a return of a word past the segment", "move r5, 0x01000000000FFFFF\npush r5\nret\nbytes 0xFD",
+       Status::kInvalidInstruction},
+      {"a return with an empty stack", "ret\nbytes 0xFD", Status::kMemoryRead, 0},
+      {"a return onto an add.sp that ends the segment", "jump start\nstep: ret\nstart: push r1\ncall step\nadd.sp 8",
+       Status::kInvalidInstruction},
+      {"a push and a call with exactly their two words of stack", "move r1, 5\npush r1\ncall step\nbytes 0xFD\n"
+                                                                  "step: bytes 0xFD",
+       Status::kBreak, 16},
+      {"a return onto add.sp and a move that reads sp", "push r1\ncall step\nadd.sp 8\nmove r5, sp\nbytes 0xFD\n"
+                                                         "step: ret"},
+      {"a return onto add.sp and a move into sp",
+       "move r6, sp\npush r1\npush r1\ncall step\nadd.sp 8\nmove sp, r6\nbytes 0xFD\nstep: ret"},
+      {"a return onto an add.sp that misaligns sp, then a move",
+       "push r1\ncall step\nadd.sp 4\nmove r1, r241\nbytes 0xFD\nstep: ret", Status::kMisalignedStack},
+      {"a return onto add.sp and a move that ends the segment",
+       "jump start\nstep: ret\nstart: push r1\ncall step\nadd.sp 8\nmove r1, r241", Status::kInvalidInstruction},
+      {"a return after a call that ends the segment", "jump start\nstep: ret\nstart: call step",
+       Status::kInvalidInstruction},
+      {"a return after a push and a call that end the segment", "jump start\nstep: ret\nstart: push r1\ncall step",
+       Status::kInvalidInstruction},
+      {"a push and a call that ends the segment", "jump start\nstep: bytes 0xFD\nstart: push r1\ncall step"},
   };
   for (const Row &row : rows) ExpectSameAsSteps(row.name, row.source, row.status, row.stackBytes);
 }
@@ -247,19 +301,7 @@ TEST(InstructionGroups, StopEndsAWholeLoopAtItsHead) {
     uint8_t *data = machine.AddSegment(kDataSelector, kDataBytes);
     std::memset(data, 0, kDataBytes);
     machine.registers[4] = kDataAddress;
-    std::atomic<bool> finished{false};
-    uint32_t status = 0;
-    std::thread processor([&] {
-      status = machine.Run();
-      finished.store(true);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    while (!finished.load()) {
-      machine.RaiseStatus(Status::kInterrupt);
-      std::this_thread::yield();
-    }
-    processor.join();
-    EXPECT_EQ(status, Status::kInterrupt) << loop.name;
+    EXPECT_EQ(RunUntilStopped(machine, 20), Status::kInterrupt) << loop.name;
     const uint32_t head = loop.name[0] == 's' ? 20 : 30;  // after the moves
     EXPECT_EQ(machine.ip, head) << loop.name;
     const uint64_t *r = machine.registers;
@@ -287,6 +329,32 @@ TEST(InstructionGroups, StopEndsAWholeLoopAtItsHead) {
       EXPECT_EQ(r[6], ~uint64_t{0});
     }
   }
+}
+
+// A stop asked for while calls run ends the loop on one of its instructions with the stack and
+// registers as the instructions before it leave them: single steps from there reach the loop's
+// head with as many calls made as the counter counts, sp where it began and the last argument
+// below it. The loop would not end by itself.
+TEST(InstructionGroups, StopDuringCallsLeavesTheLoopAsItsInstructionsWould) {
+  constexpr uint64_t kCalls = uint64_t{1} << 62;
+  constexpr uint32_t kHead = 20;  // after the two moves
+  TestMachine machine;
+  ASSERT_EQ(machine.LoadSource("move r1, 0\nmove r2, -" + std::to_string(kCalls) +
+                               "\nloop: push r1\ncall step\nadd.sp 8\nmove r1, r0\ninc r2\nsrl r3, r2, 63\n"
+                               "cjump r3, loop\nbytes 0xFD\nstep: load r0, [sp + 8]\ninc r0\nret"),
+            "");
+  const uint64_t sp = machine.registers[8];
+  ASSERT_EQ(RunUntilStopped(machine, 20), Status::kInterrupt);
+  machine.status.store(0);
+  for (int steps = 0; steps < 16 && machine.ip != kHead; ++steps) ASSERT_EQ(machine.Step(), 0u);
+  ASSERT_EQ(machine.ip, kHead);
+  const uint64_t calls = machine.registers[2] + kCalls;
+  ASSERT_GT(calls, 0u) << "the loop ran";
+  EXPECT_EQ(machine.registers[1], calls);
+  EXPECT_EQ(machine.registers[8], sp);
+  uint64_t argument;
+  std::memcpy(&argument, machine.StackBytes() + machine.StackLength() - 8, 8);  // sp starts at the stack's end
+  EXPECT_EQ(argument, calls - 1);
 }
 
 // An element loop whose element is its own code: the store changes the loop's srl from a
@@ -388,13 +456,10 @@ TEST(InstructionGroups, RunsCutByTheSegmentEndRunAlone) {
   for (const auto &row : rows) ExpectSameAsSteps(row.name, "", row.status, 4096, &row.code);
 }
 
-bool IsNaN(uint64_t bits) { return std::isnan(std::bit_cast<double>(bits)); }
-
 // Loops of each whole-loop shape with their registers drawn at random from a few (so that they
 // alias in every way), against single steps. Programs that single steps do not finish are
-// left out. Integers used as doubles are often NaNs: where both operands of a float operation
-// are, which payload comes out depends on the compiler's operand order (IEEE leaves it open),
-// so float programs accept any NaN for a NaN.
+// left out. Integers used as doubles are often NaNs, and where both operands of a float
+// operation are, the runs must give the payload single steps give, bit for bit.
 TEST(InstructionGroups, WholeLoopsWithRandomRegistersRunAsTheirInstructions) {
   uint64_t seed = 0x9E3779B97F4A7C15u;
   auto next = [&seed](uint32_t n) {
@@ -462,17 +527,7 @@ TEST(InstructionGroups, WholeLoopsWithRandomRegistersRunAsTheirInstructions) {
     const Outcome steps = RunCode(nullptr, source, 4096, false);
     if (steps.status == 0) continue;  // not finished in its steps
     ++compared;
-    if (shape != 1) {
-      ExpectSameAsSteps(source, source, steps.status);
-      continue;
-    }
-    const Outcome loop = RunCode(nullptr, source, 4096, true);
-    EXPECT_EQ(loop.status, steps.status) << source;
-    EXPECT_EQ(loop.ip, steps.ip) << source;
-    for (int r = 0; r < 256; ++r) {
-      const uint64_t x = loop.registers[r], y = steps.registers[r];
-      EXPECT_TRUE(x == y || (IsNaN(x) && IsNaN(y))) << source << ": r" << r;
-    }
+    ExpectSameAsSteps(source, source, steps.status);
   }
   EXPECT_GT(compared, 300);
 }

@@ -1,0 +1,136 @@
+// Calls and returns in the fetch loop. A near call notes the return address it pushed and the
+// host place of that address; a return that finds the same word on the stack goes there without
+// working the place out from the word it loaded, so the instructions after it (their operand
+// bytes, an add.sp's amount) do not wait for the stack load. The note is one entry: a call inside
+// the callee replaces it, and the outer return then takes the full path. Any word the return
+// finds is taken as before, with the same tests; the noted one passed them when it was pushed.
+//
+// The runs a compiled call is made of, each one step:
+// - push r; call f (an argument and the call): one stack test for both words and sp written once;
+// - ret onto add.sp k (the caller dropping its arguments), and a move after it (the result taken
+//   into another register): sp written once.
+// Either leaves the stack, sp, the registers and the instruction pointer as its instructions one
+// by one would; where one of them would fault, the first runs alone and faults by itself.
+// Included by the fetch loop only.
+#pragma once
+
+#include <cstdint>
+
+#include "vm/core/base_handlers.h"
+#include "vm/core/instruction_groups.h"
+
+namespace BVSMovena2 {
+
+constexpr uint8_t kOpCall = 0xD4, kOpReturn = 0xD8, kOpPush = 0xDC;
+constexpr uint32_t kCallLength = 5, kPushLength = 2, kAddSpLength = 5, kMoveLength = 3;
+
+// The return address the last near call pushed and where it points. The pair is always
+// consistent: `at` is code + the address's offset, inside the segment, the selector the
+// current one (a loop entry sets the segment's first byte).
+struct ReturnNote {
+  uint64_t address;
+  const uint8_t *at;
+};
+inline ReturnNote FirstByteNote(const Context &c, CodeSpan s) { return {ReturnAddress(c, 0), s.code}; }
+
+// Notes the return address of a call that ends at offset `end`. A call may end the segment (a
+// transfer need not be followed by a byte); the return to its end faults, so it is left to the
+// full path and the note stays as it was.
+inline void Note(CodeSpan s, uint64_t address, uint32_t end, ReturnNote &note) {
+  if (end < s.length) [[likely]] note = {address, s.code + end};
+}
+
+// call imm32, noting its return. Faults as Execute_Call does (p stays on the call).
+inline void CallNoting(Context &c, CodeSpan s, ReturnNote &note, const uint8_t *&p) {
+  const uint32_t target = ReadU32(p + 1);
+  if (target >= s.length) [[unlikely]] {
+    c.RaiseStatus(Status::kInvalidInstruction);
+    return;
+  }
+  const uint32_t end = OffsetOf(s, p) + kCallLength;
+  const uint64_t address = ReturnAddress(c, end);
+  if (!PushWord(c, address)) [[unlikely]] return;
+  Note(s, address, end, note);
+  p = s.code + target;
+}
+
+// push r; call imm32, when a call follows the push. False when it ran nothing: no call follows,
+// one of the two would fault, or the call ends the segment.
+inline bool PushAndCall(Context &c, CodeSpan s, const uintptr_t *fitBelow, ReturnNote &note, const uint8_t *&p) {
+  // both fit, and a byte follows them: a call that ends the segment runs alone, and its return
+  // is left to the full path
+  if (p[kPushLength] != kOpCall ||
+      reinterpret_cast<uintptr_t>(p) >= fitBelow[kPushLength + kCallLength]) [[unlikely]] {
+    return false;
+  }
+  const uint32_t target = ReadU32(p + kPushLength + 1);
+  // both words: below sp and in the stack (an sp within 16 bytes of the base wraps round to
+  // an offset that no stack holds 16 bytes past)
+  const uint32_t offset = StackOffset(c) - 16;
+  if (target >= s.length || uint64_t{offset} + 16 > c.stack.length || c.stack.host == nullptr) [[unlikely]] {
+    return false;
+  }
+  uint8_t *top = c.stack.host + offset;
+  const uint64_t sp = c.registers[kSp];
+  const uint64_t high = sp & 0xFFFFFFFF00000000u;
+  const uint32_t low = static_cast<uint32_t>(sp);
+  const uint8_t source = p[1];
+  // push sp stores the lowered sp
+  const uint64_t value = source == kSp ? high | (low - 8) : c.registers[source];
+  const uint32_t end = OffsetOf(s, p) + kPushLength + kCallLength;
+  const uint64_t address = ReturnAddress(c, end);
+  c.registers[kSp] = high | (low - 16);
+  WriteU64(top + 8, value);
+  WriteU64(top, address);
+  note = {address, s.code + end};
+  p = s.code + target;
+  return true;
+}
+
+// ret, taking the noted place when the word on the stack is the noted address, and an add.sp
+// at that place with it. Faults as Execute_Return does; an add.sp that leaves the stack or
+// misaligns sp raises its bits after moving on, as it does alone.
+inline void ReturnNoted(Context &c, CodeSpan s, const uintptr_t *fitBelow, const ReturnNote &note, const uint8_t *&p) {
+  const uint8_t *top = StackWord(c, StackOffset(c));
+  if (top == nullptr) [[unlikely]] {
+    c.RaiseStatus(Status::kMemoryRead);
+    return;
+  }
+  const uint64_t address = ReadU64(top);
+  if (address != note.address) [[unlikely]] {
+    if (!CodeAddressValid(c, s, address)) {
+      c.RaiseStatus(Status::kInvalidInstruction);
+      return;
+    }
+    SetSpLow(c, static_cast<uint32_t>(c.registers[kSp]) + 8);
+    TransferTo(c, s, address, p);
+    return;
+  }
+  const uint8_t *at = note.at;
+  uint32_t low = static_cast<uint32_t>(c.registers[kSp]) + 8;
+  if (at[0] != kOpAddSp || reinterpret_cast<uintptr_t>(at) >= fitBelow[kAddSpLength]) [[unlikely]] {
+    SetSpLow(c, low);
+    p = at;
+    return;
+  }
+  low += ReadU32(at + 1);
+  at += kAddSpLength;
+  SetSpLow(c, low);
+  const uint32_t offset = low - static_cast<uint32_t>(c.stack.base);
+  uint32_t bits = 0;
+  if (offset > c.stack.length) bits |= Status::kStackExtension;
+  if (offset % 8 != 0) bits |= Status::kMisalignedStack;
+  if (bits != 0) [[unlikely]] {
+    c.RaiseStatus(bits);  // heard before the move, as after an add.sp alone
+    p = at;
+    return;
+  }
+  // the result taken into a register of the caller's
+  if (at[0] == kOpMove && reinterpret_cast<uintptr_t>(at) < fitBelow[kMoveLength]) {
+    c.registers[at[1]] = c.registers[at[2]];
+    at += kMoveLength;
+  }
+  p = at;
+}
+
+}  // namespace BVSMovena2
