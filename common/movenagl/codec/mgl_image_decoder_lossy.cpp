@@ -712,12 +712,9 @@ LossyLineProcedure::LossyLineProcedure(MGLImageDecoder &decoder, MGLHuffmanDecod
       slots_(slots),
       rowCoefficients_(rowCoefficients),
       rows_(decoder.lossy_->down),
-      slotFreeFor_(std::make_unique<std::atomic<uint32_t>[]>(slots)),
-      slotReady_(std::make_unique<std::atomic<uint32_t>[]>(slots)) {
-  for (uint32_t i = 0; i < slots; ++i) {
-    slotFreeFor_[i].store(i, std::memory_order_relaxed);
-    slotReady_[i].store(0, std::memory_order_relaxed);
-  }
+      measuredFrom_(rows_ / 2),
+      slotFreeFor_(std::make_unique<std::atomic<uint32_t>[]>(slots)) {
+  for (uint32_t i = 0; i < slots; ++i) slotFreeFor_[i].store(i, std::memory_order_relaxed);
   // The entropy part starts after one recruit instead of all: the first row is a few tens of
   // microseconds away, time enough for the other parts to join one after another.
   SetRecruitingInTurn(true);
@@ -733,46 +730,51 @@ bool LossyLineProcedure::FetchLine(LossyLineWorker *worker) {
     worker->entropy = true;
     return true;
   }
+  // A part reconstructs rows until every row is taken; the entropy part joins in after its last.
   worker->entropy = false;
-  const uint32_t row = nextRow_.fetch_add(1, std::memory_order_relaxed);
-  if (row >= rows_) return false;
-  worker->row = row;
-  return true;
+  return nextRow_.load(std::memory_order_relaxed) < rows_;
 }
 
 void LossyLineProcedure::DecodeLine(LossyLineWorker *worker) {
   if (worker->entropy) {
     DecodeEntropy(worker);
-    return;
+  } else {
+    ReconstructRows(worker);
   }
-  const uint32_t row = worker->row;
-  std::atomic<uint32_t> &ready = slotReady_[row % slots_];
-  uint32_t marker = ready.load(std::memory_order_acquire);
-  // A row is decoded every few tens of microseconds: a part that runs ahead watches for its
-  // row, and sleeps only when the entropy part has decoded no row for a whole watch, so that
-  // the entropy part seldom has a sleeper to wake.
-  uint32_t decoded = decodedRows_.load(std::memory_order_relaxed);
-  for (uint32_t spin = 1; marker != row + 1 && marker != ~0u && spin <= kLossyStallSpins; ++spin) {
-    Pause(spin);
-    marker = ready.load(std::memory_order_acquire);
-    if (spin % 64 == 0) {
-      const uint32_t now = decodedRows_.load(std::memory_order_relaxed);
-      if (now != decoded) {
-        decoded = now;
-        spin = 0;
-      }
+}
+
+void LossyLineProcedure::ReconstructRows(LossyLineWorker *worker) {
+  // A row is decoded every few tens of microseconds: a part waiting for one watches for it, and
+  // sleeps only when the entropy part has decoded no row for a whole watch, so that the
+  // entropy part seldom has a sleeper to wake.
+  uint32_t seen = decodedRows_.load(std::memory_order_acquire);
+  for (uint32_t spin = 0;;) {
+    if ((seen & kRowsFailed) != 0) return;
+    uint32_t row;
+    if (TakeDecodedRow(&row)) {
+      Reconstruct(worker, row);
+      spin = 0;
+    } else if (nextRow_.load(std::memory_order_relaxed) >= rows_) {
+      return;
+    } else if (++spin <= kLossyStallSpins) {
+      Pause(spin);
+    } else {
+      decodedRows_.wait(seen, std::memory_order_acquire);
+      spin = 0;
+    }
+    const uint32_t now = decodedRows_.load(std::memory_order_acquire);
+    if (now != seen) {
+      seen = now;
+      spin = 0;
     }
   }
-  for (; marker != row + 1; marker = ready.load(std::memory_order_acquire)) {
-    if (marker == ~0u) return;  // the entropy decoding failed
-    ready.wait(marker, std::memory_order_acquire);
-  }
-  Reconstruct(worker, row);
 }
 
 bool LossyLineProcedure::TakeDecodedRow(uint32_t *row) {
+  const uint32_t decoded = decodedRows_.load(std::memory_order_acquire);
+  if ((decoded & kRowsFailed) != 0) return false;
   uint32_t next = nextRow_.load(std::memory_order_relaxed);
-  while (next < decodedRows_.load(std::memory_order_relaxed)) {
+  while (next < decoded) {
     if (nextRow_.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) {
       *row = next;
       return true;
@@ -788,17 +790,20 @@ uint64_t LossyLineProcedure::Reconstruct(LossyLineWorker *worker, uint32_t row) 
   worker->destination = destination_ + pitch_ * static_cast<ptrdiff_t>(16 * row);
   decoder_.DecodeRow(*worker, ring_ + (rowCoefficients_ + kRowEntryPadding) * slot, pitch_);
   const uint64_t took = SDL_GetTicksNS() - start;
-  reconstructNs_.fetch_add(took, std::memory_order_relaxed);
+  if (row >= measuredFrom_) reconstructNs_.fetch_add(took, std::memory_order_relaxed);
   slotFreeFor_[slot].store(row + slots_, std::memory_order_release);
   slotFreeFor_[slot].notify_all();
-  reconstructedRows_.fetch_add(1, std::memory_order_release);
   return took;
 }
 
 void LossyLineProcedure::DecodeEntropy(LossyLineWorker *worker) {
-  const uint64_t start = SDL_GetTicksNS();
-  uint64_t reconstructing = 0;  // the rows this part reconstructed between its own
+  uint64_t start = 0;
+  uint64_t reconstructing = 0;  // the rows this part reconstructed between its own measured ones
   for (uint32_t row = 0; row < rows_; ++row) {
+    if (row == measuredFrom_) {
+      start = SDL_GetTicksNS();
+      reconstructing = 0;
+    }
     std::atomic<uint32_t> &freeFor = slotFreeFor_[row % slots_];
     // The ring's first round needs no look at the slot (free from the start), which the parts
     // that reconstruct have just written.
@@ -815,29 +820,15 @@ void LossyLineProcedure::DecodeEntropy(LossyLineWorker *worker) {
     uint32_t *slot = ring_ + (rowCoefficients_ + kRowEntryPadding) * (row % slots_);
     if (!DecodeRowEntries(huffman_, slot, rowCoefficients_)) {
       failed_.store(true, std::memory_order_release);
-      for (uint32_t i = 0; i < slots_; ++i) {
-        slotReady_[i].store(~0u, std::memory_order_release);
-        slotReady_[i].notify_all();
-      }
+      decodedRows_.fetch_or(kRowsFailed, std::memory_order_release);
+      decodedRows_.notify_all();
       return;
     }
     decodedRows_.store(row + 1, std::memory_order_release);
-    slotReady_[row % slots_].store(row + 1, std::memory_order_release);
-    slotReady_[row % slots_].notify_all();
+    decodedRows_.notify_all();
   }
   const uint64_t took = SDL_GetTicksNS() - start;
   entropyNs_ = took > reconstructing ? took - reconstructing : 0;
-  // The frame's last rows: reconstruct those no part has taken, and watch the others finish
-  // for a while, so that this thread is seldom asleep when the last part leaves (a sleeping
-  // thread can take tens of microseconds to run again).
-  for (uint32_t spin = 1; reconstructedRows_.load(std::memory_order_acquire) != rows_ && spin <= kLossyRowSpins;) {
-    uint32_t taken;
-    if (TakeDecodedRow(&taken)) {
-      Reconstruct(worker, taken);
-      continue;
-    }
-    Pause(spin++);
-  }
 }
 
 void MGLImageDecoder::BuildHalfPixelPicture(const uint8_t *output, ptrdiff_t pitch, uint32_t format) {

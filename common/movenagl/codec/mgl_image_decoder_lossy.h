@@ -139,8 +139,8 @@ struct MGLImageDecoder::LossyState {
 // that reconstruct.
 inline constexpr uint32_t kLossyPipelineParts = 4;
 
-// The pipeline's parts follow what the frames measure: the time the rows' reconstruction took
-// over the entropy part's time for its rows, in 1/256, averaged over the last few frames
+// The pipeline's parts follow what the frames measure: the time the later rows' reconstruction
+// took over the entropy part's time for them, in 1/256, averaged over the last few frames
 // (`load` 0: none measured yet). A part's threads that would only watch for rows cost the
 // entropy part their wake-ups, and on a crowded or virtual machine the processors they keep
 // busy: the rows are reconstructed on as many parts as keep up with the entropy part, with a
@@ -175,11 +175,12 @@ void SetLossyEntropyOnlyForTesting(bool entropyOnly);
 
 // Spreads the rows of a transformation-1 frame over the workers as a pipeline: one part (the
 // calling thread's, which is running already, so the serial work starts at once) decodes the
-// entropy-coded rows in stream order into a ring of row slots, while the other parts
-// reconstruct the rows already decoded, in order of rows handed out. When the ring is full,
-// the entropy part reconstructs a decoded row itself, so the frame finishes with any number of
-// threads, one included; after the last row it reconstructs the rows no part has taken yet.
-// Parts waiting for a row watch for it a while before they sleep.
+// entropy-coded rows in stream order into a ring of row slots, while each other part takes the
+// next decoded row, in row order, and reconstructs it. A row is taken only once it is decoded,
+// so a part the system holds up while it waits keeps no row from the others. When the ring is
+// full, the entropy part reconstructs a decoded row itself, so the frame finishes with any
+// number of threads, one included; after the last row it reconstructs the rows no part has
+// taken yet. Parts waiting for a row watch for it a while before they sleep.
 class LossyLineProcedure : public SSystem::SParallelProcedure {
  public:
   // `entropyPart` is the record the calling thread's part runs on; `ring` holds `slots` rows
@@ -193,14 +194,16 @@ class LossyLineProcedure : public SSystem::SParallelProcedure {
   bool FetchLine(LossyLineWorker *worker);
   void DecodeLine(LossyLineWorker *worker);
   bool Failed() const { return failed_.load(std::memory_order_acquire); }
-  // After the run: the time the parts spent reconstructing rows, and the entropy part's time
-  // for its rows (without the rows it reconstructed in between).
+  // After the run: the time the parts spent reconstructing the frame's later rows, and the
+  // entropy part's time for those rows (without the rows it reconstructed in between).
   uint64_t GetReconstructNanoseconds() const { return reconstructNs_.load(std::memory_order_relaxed); }
   uint64_t GetEntropyNanoseconds() const { return entropyNs_; }
 
  private:
   void DecodeEntropy(LossyLineWorker *worker);
-  // Takes the next row when it is decoded already (the entropy part's share).
+  // A reconstructing part's share: the decoded rows it can take, until every row is taken.
+  void ReconstructRows(LossyLineWorker *worker);
+  // Takes the next row when it is decoded already.
   bool TakeDecodedRow(uint32_t *row);
   // Reconstructs the row and counts its time; returns that time (ns).
   uint64_t Reconstruct(LossyLineWorker *worker, uint32_t row);
@@ -214,21 +217,23 @@ class LossyLineProcedure : public SSystem::SParallelProcedure {
   uint32_t slots_;
   size_t rowCoefficients_;
   uint32_t rows_;
+  // The rows the parts' times are measured over: the frame's later half, where the entropy
+  // decoding runs fastest (its trees adapt in the first rows), so that is what the parts
+  // reconstructing have to keep up with.
+  uint32_t measuredFrom_;
   bool entropyTaken_ = false;  // under the procedure's lock
   uint64_t entropyNs_ = 0;     // the entropy part's own
   std::atomic<uint64_t> reconstructNs_{0};
   std::atomic<bool> failed_{false};
-  // The counters the reconstructing parts change each row apart from the one only the entropy
-  // part writes, so that its row's hand-off does not wait for their lines.
+  // The row the parts take next apart from the count only the entropy part writes, so that its
+  // row's hand-off does not wait for their line.
   alignas(64) std::atomic<uint32_t> nextRow_{0};
-  std::atomic<uint32_t> reconstructedRows_{0};  // counted once each row is written out
+  // The rows decoded, or kRowsFailed added once the entropy decoding failed.
+  static constexpr uint32_t kRowsFailed = 1u << 31;
   alignas(64) std::atomic<uint32_t> decodedRows_{0};
   // Per slot, the row it may take next: row r goes into slot r mod slots once row r - slots
   // is reconstructed.
   std::unique_ptr<std::atomic<uint32_t>[]> slotFreeFor_;
-  // Per slot, one more than the row decoded into it (all ones after a failure): a worker
-  // waits on its own row's slot, so that each decoded row wakes only the worker it is for.
-  std::unique_ptr<std::atomic<uint32_t>[]> slotReady_;
 };
 
 }  // namespace OLBIN
