@@ -99,11 +99,12 @@ inline void Pause(uint32_t spin) {
   if (spin % 64 == 0) std::this_thread::yield();
 }
 
-// A block-transform row's entries, the padding after them; false when the input ends first.
-bool DecodeRowEntries(MGLHuffmanDecodeContext &huffman, uint32_t *entries, size_t rowCoefficients) {
-  uint64_t count = 0;
-  if (huffman.DecodeHuffmanNonZeroBytes(rowCoefficients, entries, &count) != rowCoefficients) return false;
-  std::fill_n(entries + count, kRowEntryPadding, kRowEntryEnd);
+// A block-transform row's entries (their count in *count), the padding after them; false when
+// the input ends first.
+bool DecodeRowEntries(MGLHuffmanDecodeContext &huffman, uint32_t *entries, size_t rowCoefficients, uint64_t *count) {
+  *count = 0;
+  if (huffman.DecodeHuffmanNonZeroBytes(rowCoefficients, entries, count) != rowCoefficients) return false;
+  std::fill_n(entries + *count, kRowEntryPadding, kRowEntryEnd);
   return true;
 }
 
@@ -656,40 +657,45 @@ bool MGLImageDecoder::PrepareMotion(const MGLImageBufferInfo &buffer, const uint
   return true;
 }
 
-void MGLImageDecoder::DecodeRow(LossyLineWorker &worker, const uint32_t *entries, ptrdiff_t pitch) {
+bool MGLImageDecoder::RowsConvertStraight() const { return !lossy_->predicted && planes_ >= 3 && bytesPerPixel_ == 4; }
+
+void MGLImageDecoder::DecodeRow(LossyLineWorker &worker, const uint32_t *entries, ptrdiff_t pitch, uint32_t firstColumn,
+                                uint32_t endColumn) {
   const LossyState &state = *lossy_;
   const uint32_t row = worker.row;
   const uint32_t *entry = entries;
-  for (uint32_t m = 0; m < state.across; ++m) {
+  endColumn = std::min(endColumn, state.across);
+  for (uint32_t m = firstColumn; m < endColumn; ++m) {
     const uint32_t detailed =
         DequantizeRowMacroblock(entry, m, state.scales.data() + 2 * (size_t{row} * state.across + m), worker.blocks);
     StoreRowMacroblock(worker.blocks, detailed, m, worker.samples.data());
   }
   const size_t planeSize = size_t{state.gridWidth} * 16;
-  if (!state.predicted && planes_ >= 3 && bytesPerPixel_ == 4) {
+  if (RowsConvertStraight()) {
     // Four-byte output of a key frame: the samples convert straight into the output's lines.
-    if (16 * row >= state.bufferHeight) return;
+    const uint32_t x0 = 16 * firstColumn;
+    if (16 * row >= state.bufferHeight || x0 >= state.bufferWidth) return;
     const uint32_t lines = std::min<uint32_t>(16, state.bufferHeight - 16 * row);
+    const uint32_t width = std::min<uint32_t>(16 * endColumn, state.bufferWidth) - x0;
     const bool swap = (outputFormat_ & MovenaGL::formatTypeMask) == MovenaGL::formatBGR;
     const bool keepAlpha = planes_ == 4 && (outputFormat_ & MovenaGL::formatFlagAlpha) != 0;
     const uint8_t *samples = worker.samples.data();
     for (uint32_t y = 0; y < lines; ++y) {
-      const size_t at = size_t{state.gridWidth} * y;
+      const size_t at = size_t{state.gridWidth} * y + x0;
       const uint8_t *alpha = keepAlpha ? samples + 3 * planeSize + at : nullptr;
-      uint8_t *out = worker.destination + pitch * static_cast<ptrdiff_t>(y);
+      uint8_t *out = worker.destination + pitch * static_cast<ptrdiff_t>(y) + size_t{x0} * 4;
       if (state.halfChroma) {
         // Lines 2i and 2i + 1 share colour-difference line i.
-        const size_t half = size_t{state.gridWidth / 2} * (y / 2);
+        const size_t half = size_t{state.gridWidth / 2} * (y / 2) + x0 / 2;
         if (y + 1 < lines) {
           ConvertHalfChromaLinePair(samples + at, state.gridWidth, samples + planeSize + half, samples + 2 * planeSize + half, alpha,
-                                    state.bufferWidth, out, pitch, swap);
+                                    width, out, pitch, swap);
           ++y;
         } else {
-          ConvertHalfChromaLine(samples + at, samples + planeSize + half, samples + 2 * planeSize + half, alpha, state.bufferWidth,
-                                out, swap);
+          ConvertHalfChromaLine(samples + at, samples + planeSize + half, samples + 2 * planeSize + half, alpha, width, out, swap);
         }
       } else {
-        ConvertSampleLine(samples + at, samples + planeSize + at, samples + 2 * planeSize + at, alpha, state.bufferWidth, out, swap);
+        ConvertSampleLine(samples + at, samples + planeSize + at, samples + 2 * planeSize + at, alpha, width, out, swap);
       }
     }
     return;
@@ -702,7 +708,8 @@ void MGLImageDecoder::DecodeRow(LossyLineWorker &worker, const uint32_t *entries
 }
 
 LossyLineProcedure::LossyLineProcedure(MGLImageDecoder &decoder, MGLHuffmanDecodeContext &huffman, LossyLineWorker *entropyPart,
-                                       uint8_t *destination, ptrdiff_t pitch, uint32_t *ring, uint32_t slots, size_t rowCoefficients)
+                                       uint8_t *destination, ptrdiff_t pitch, uint32_t *ring, uint32_t slots, size_t rowCoefficients,
+                                       uint32_t parts)
     : decoder_(decoder),
       huffman_(huffman),
       entropyPart_(entropyPart),
@@ -715,6 +722,13 @@ LossyLineProcedure::LossyLineProcedure(MGLImageDecoder &decoder, MGLHuffmanDecod
       measuredFrom_(rows_ / 2),
       slotFreeFor_(std::make_unique<std::atomic<uint32_t>[]>(slots)) {
   for (uint32_t i = 0; i < slots; ++i) slotFreeFor_[i].store(i, std::memory_order_relaxed);
+  // The last row is all that is left to do once the entropy decoding ends: in pieces, the parts
+  // that wait for it then (the entropy part one of them) share it. A piece keeps a few
+  // macroblocks, so that its hand-off stays small beside its work.
+  if (decoder.RowsConvertStraight()) {
+    lastPieces_ = std::clamp<uint32_t>(std::min(parts, decoder.lossy_->across / kLossyPieceColumns), 1, kLossyLastRowPieces);
+  }
+  units_ = rows_ - 1 + lastPieces_;
   // The entropy part starts after one recruit instead of all: the first row is a few tens of
   // microseconds away, time enough for the other parts to join one after another.
   SetRecruitingInTurn(true);
@@ -732,7 +746,7 @@ bool LossyLineProcedure::FetchLine(LossyLineWorker *worker) {
   }
   // A part reconstructs rows until every row is taken; the entropy part joins in after its last.
   worker->entropy = false;
-  return nextRow_.load(std::memory_order_relaxed) < rows_;
+  return nextUnit_.load(std::memory_order_relaxed) < units_;
 }
 
 void LossyLineProcedure::DecodeLine(LossyLineWorker *worker) {
@@ -743,18 +757,52 @@ void LossyLineProcedure::DecodeLine(LossyLineWorker *worker) {
   }
 }
 
+void LossyLineProcedure::PrepareSteps() {
+  if (steps_.load(std::memory_order_acquire) == kStepsReady) return;
+  uint32_t none = kStepsNone;
+  if (steps_.compare_exchange_strong(none, kStepsPreparing, std::memory_order_acquire)) {
+    decoder_.PrepareSteps();
+    steps_.store(kStepsReady, std::memory_order_release);
+    steps_.notify_all();
+    return;
+  }
+  // Another part prepares them: a few microseconds.
+  uint32_t state = steps_.load(std::memory_order_acquire);
+  for (uint32_t spin = 1; state != kStepsReady && spin <= kLossyRowSpins; ++spin) {
+    Pause(spin);
+    state = steps_.load(std::memory_order_acquire);
+  }
+  for (; state != kStepsReady; state = steps_.load(std::memory_order_acquire)) steps_.wait(state, std::memory_order_acquire);
+}
+
 void LossyLineProcedure::ReconstructRows(LossyLineWorker *worker) {
+  if (worker == entropyPart_) {
+    // After its last row, the entropy part leaves the rows left to the parts watching for them
+    // (its caches hold the entropy decoding's tables: it takes twice as long over a row) and
+    // takes them itself once no part has taken one for a while, as when there are none.
+    uint32_t next = nextUnit_.load(std::memory_order_relaxed);
+    for (uint32_t spin = 1; next < units_ && spin <= kLossyHandOverSpins; ++spin) {
+      Pause(spin);
+      const uint32_t now = nextUnit_.load(std::memory_order_relaxed);
+      if (now != next) {
+        next = now;
+        spin = 0;
+      }
+    }
+  }
+  // The quantiser steps while the first row is still being decoded.
+  PrepareSteps();
   // A row is decoded every few tens of microseconds: a part waiting for one watches for it, and
   // sleeps only when the entropy part has decoded no row for a whole watch, so that the
   // entropy part seldom has a sleeper to wake.
   uint32_t seen = decodedRows_.load(std::memory_order_acquire);
   for (uint32_t spin = 0;;) {
     if ((seen & kRowsFailed) != 0) return;
-    uint32_t row;
-    if (TakeDecodedRow(&row)) {
-      Reconstruct(worker, row);
+    uint32_t unit;
+    if (TakeDecodedUnit(&unit)) {
+      Reconstruct(worker, unit);
       spin = 0;
-    } else if (nextRow_.load(std::memory_order_relaxed) >= rows_) {
+    } else if (nextUnit_.load(std::memory_order_relaxed) >= units_) {
       return;
     } else if (++spin <= kLossyStallSpins) {
       Pause(spin);
@@ -770,30 +818,53 @@ void LossyLineProcedure::ReconstructRows(LossyLineWorker *worker) {
   }
 }
 
-bool LossyLineProcedure::TakeDecodedRow(uint32_t *row) {
+bool LossyLineProcedure::TakeDecodedUnit(uint32_t *unit) {
   const uint32_t decoded = decodedRows_.load(std::memory_order_acquire);
   if ((decoded & kRowsFailed) != 0) return false;
-  uint32_t next = nextRow_.load(std::memory_order_relaxed);
-  while (next < decoded) {
-    if (nextRow_.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) {
-      *row = next;
+  const uint32_t ready = decoded == rows_ ? units_ : decoded;
+  uint32_t next = nextUnit_.load(std::memory_order_relaxed);
+  while (next < ready) {
+    if (nextUnit_.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) {
+      *unit = next;
       return true;
     }
   }
   return false;
 }
 
-uint64_t LossyLineProcedure::Reconstruct(LossyLineWorker *worker, uint32_t row) {
+uint64_t LossyLineProcedure::Reconstruct(LossyLineWorker *worker, uint32_t unit) {
+  PrepareSteps();
   const uint64_t start = SDL_GetTicksNS();
+  const uint32_t row = std::min(unit, rows_ - 1);
   const uint32_t slot = row % slots_;
   worker->row = row;
   worker->destination = destination_ + pitch_ * static_cast<ptrdiff_t>(16 * row);
-  decoder_.DecodeRow(*worker, ring_ + (rowCoefficients_ + kRowEntryPadding) * slot, pitch_);
+  const uint32_t *entries = ring_ + (rowCoefficients_ + kRowEntryPadding) * slot;
+  if (lastPieces_ > 1 && row == rows_ - 1) {
+    const uint32_t piece = unit - row;
+    decoder_.DecodeRow(*worker, entries + pieceEntries_[piece], pitch_, pieceColumns_[piece], pieceColumns_[piece + 1]);
+  } else {
+    decoder_.DecodeRow(*worker, entries, pitch_);
+  }
   const uint64_t took = SDL_GetTicksNS() - start;
   if (row >= measuredFrom_) reconstructNs_.fetch_add(took, std::memory_order_relaxed);
   slotFreeFor_[slot].store(row + slots_, std::memory_order_release);
   slotFreeFor_[slot].notify_all();
   return took;
+}
+
+void LossyLineProcedure::FindLastRowPieces(const uint32_t *entries, uint64_t count) {
+  const uint32_t across = decoder_.lossy_->across;
+  const uint32_t macroblockCoefficients = decoder_.lossy_->blocksPerMacroblock * 64;
+  for (uint32_t piece = 0; piece <= lastPieces_; ++piece) {
+    const uint32_t column = across * piece / lastPieces_;
+    pieceColumns_[piece] = column;
+    // The entries lie in index order: a piece starts at its first column's first entry.
+    const uint32_t first = column * macroblockCoefficients;
+    pieceEntries_[piece] =
+        static_cast<size_t>(std::lower_bound(entries, entries + count, first, [](uint32_t e, uint32_t index) { return (e >> 8) < index; }) -
+                            entries);
+  }
 }
 
 void LossyLineProcedure::DecodeEntropy(LossyLineWorker *worker) {
@@ -811,19 +882,21 @@ void LossyLineProcedure::DecodeEntropy(LossyLineWorker *worker) {
          free = freeFor.load(std::memory_order_acquire)) {
       // The ring is full: reconstruct a decoded row here, or wait for the slot's row to finish.
       uint32_t taken;
-      if (TakeDecodedRow(&taken)) {
+      if (TakeDecodedUnit(&taken)) {
         reconstructing += Reconstruct(worker, taken);
       } else {
         freeFor.wait(free, std::memory_order_acquire);
       }
     }
     uint32_t *slot = ring_ + (rowCoefficients_ + kRowEntryPadding) * (row % slots_);
-    if (!DecodeRowEntries(huffman_, slot, rowCoefficients_)) {
+    uint64_t count = 0;
+    if (!DecodeRowEntries(huffman_, slot, rowCoefficients_, &count)) {
       failed_.store(true, std::memory_order_release);
       decodedRows_.fetch_or(kRowsFailed, std::memory_order_release);
       decodedRows_.notify_all();
       return;
     }
+    if (row + 1 == rows_ && lastPieces_ > 1) FindLastRowPieces(slot, count);
     decodedRows_.store(row + 1, std::memory_order_release);
     decodedRows_.notify_all();
   }
@@ -942,7 +1015,6 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
   state.scales.resize(2 * macroblocks);
   gamma.BeginGammaBlock();
   if (gamma.DecodeGammaBytes(state.scales.data(), 2 * macroblocks) != 2 * macroblocks) return 1;
-  PrepareSteps();
   const size_t motionCount = size_t{state.bufferAcross} * state.bufferDown;
   const bool hasMotion = (h1 & 0x01) != 0;
   state.modes.assign(motionCount, 1);
@@ -984,8 +1056,9 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
         state.rowRing = std::make_unique_for_overwrite<uint32_t[]>(slotEntries * slots);
         state.rowRingSize = slotEntries * slots;
       }
-      LossyLineProcedure procedure(*this, huffman, workers_[0].get(), output, pitch_, state.rowRing.get(), slots, rowCoefficients);
       const uint32_t parts = LossyPipelinePartsFor(state.reconstructLoad, state.pipelineParts);
+      LossyLineProcedure procedure(*this, huffman, workers_[0].get(), output, pitch_, state.rowRing.get(), slots, rowCoefficients,
+                                   parts);
       void *records[SSystem::SParallelProcedure::kMaxParts];
       for (uint32_t i = 0; i < parts; ++i) records[i] = workers_[i].get();
       procedure.ExecuteParallel(records, parts);
@@ -993,10 +1066,12 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
       state.reconstructLoad = LossyReconstructLoad(state.reconstructLoad, procedure.GetReconstructNanoseconds(),
                                                    procedure.GetEntropyNanoseconds());
     } else {
+      PrepareSteps();
       LossyLineWorker &worker = *workers_[0];
       const bool entropyOnly = g_lossyEntropyOnly.load(std::memory_order_relaxed);
       for (uint32_t row = 0; row < state.down; ++row) {
-        if (!DecodeRowEntries(huffman, worker.entries.get(), rowCoefficients)) return 1;
+        uint64_t count = 0;
+        if (!DecodeRowEntries(huffman, worker.entries.get(), rowCoefficients, &count)) return 1;
         if (entropyOnly) continue;
         worker.row = row;
         worker.destination = output + pitch_ * static_cast<ptrdiff_t>(16 * row);
@@ -1008,6 +1083,7 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
       }
     }
   } else {
+    PrepareSteps();
     const uint32_t pictureLines = state.down * 16;
     const int32_t offset = state.sampling == kOLBSampling420 ? 16 : 8;
     std::fill(state.topState.begin(), state.topState.end(), 0);

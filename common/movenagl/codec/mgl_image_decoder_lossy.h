@@ -158,6 +158,14 @@ inline constexpr uint32_t kLossyRowSpins = 4096;
 // entropy part, the one thread that bounds the frame's time, and on a virtual machine that call
 // alone can take longer than a row.
 inline constexpr uint32_t kLossyStallSpins = 1u << 16;
+// How many pauses the entropy part, done with its rows, waits for the other parts to take the
+// rows left before it takes one itself: a few microseconds, while a part watching for a row
+// takes it within one.
+inline constexpr uint32_t kLossyHandOverSpins = 256;
+// The most pieces the frame's last row is reconstructed in, and the fewest macroblock columns
+// a piece has.
+inline constexpr uint32_t kLossyLastRowPieces = 3;
+inline constexpr uint32_t kLossyPieceColumns = 8;
 
 // The bytes of decoded rows the pipeline's ring may hold (whole rows of entries, room for
 // every coefficient of a row, at least 2 x kLossyPipelineParts of them): every row of a frame
@@ -184,9 +192,10 @@ void SetLossyEntropyOnlyForTesting(bool entropyOnly);
 class LossyLineProcedure : public SSystem::SParallelProcedure {
  public:
   // `entropyPart` is the record the calling thread's part runs on; `ring` holds `slots` rows
-  // of entries, each room for `rowCoefficients` and the padding.
+  // of entries, each room for `rowCoefficients` and the padding; `parts` run it.
   LossyLineProcedure(MGLImageDecoder &decoder, MGLHuffmanDecodeContext &huffman, LossyLineWorker *entropyPart,
-                     uint8_t *destination, ptrdiff_t pitch, uint32_t *ring, uint32_t slots, size_t rowCoefficients);
+                     uint8_t *destination, ptrdiff_t pitch, uint32_t *ring, uint32_t slots, size_t rowCoefficients,
+                     uint32_t parts);
 
   bool FetchWork(void *part) override { return FetchLine(static_cast<LossyLineWorker *>(part)); }
   void DoWork(void *part) override { DecodeLine(static_cast<LossyLineWorker *>(part)); }
@@ -203,10 +212,15 @@ class LossyLineProcedure : public SSystem::SParallelProcedure {
   void DecodeEntropy(LossyLineWorker *worker);
   // A reconstructing part's share: the decoded rows it can take, until every row is taken.
   void ReconstructRows(LossyLineWorker *worker);
-  // Takes the next row when it is decoded already.
-  bool TakeDecodedRow(uint32_t *row);
-  // Reconstructs the row and counts its time; returns that time (ns).
-  uint64_t Reconstruct(LossyLineWorker *worker, uint32_t row);
+  // The frame's quantiser steps, prepared by the first part to need them, before any row.
+  void PrepareSteps();
+  // Takes the next unit of work when its row is decoded already: units are the rows in order,
+  // the last one in lastPieces_ pieces.
+  bool TakeDecodedUnit(uint32_t *unit);
+  // Reconstructs the unit and counts its time; returns that time (ns).
+  uint64_t Reconstruct(LossyLineWorker *worker, uint32_t unit);
+  // Where the last row's pieces start, from its `count` entries.
+  void FindLastRowPieces(const uint32_t *entries, uint64_t count);
 
   MGLImageDecoder &decoder_;
   MGLHuffmanDecodeContext &huffman_;
@@ -221,13 +235,21 @@ class LossyLineProcedure : public SSystem::SParallelProcedure {
   // decoding runs fastest (its trees adapt in the first rows), so that is what the parts
   // reconstructing have to keep up with.
   uint32_t measuredFrom_;
+  uint32_t lastPieces_ = 1;
+  uint32_t units_;
+  // The last row's pieces (when more than one): their first columns and first entries, and
+  // the row's end.
+  uint32_t pieceColumns_[kLossyLastRowPieces + 1] = {};
+  size_t pieceEntries_[kLossyLastRowPieces + 1] = {};
+  static constexpr uint32_t kStepsNone = 0, kStepsPreparing = 1, kStepsReady = 2;
+  std::atomic<uint32_t> steps_{kStepsNone};
   bool entropyTaken_ = false;  // under the procedure's lock
   uint64_t entropyNs_ = 0;     // the entropy part's own
   std::atomic<uint64_t> reconstructNs_{0};
   std::atomic<bool> failed_{false};
-  // The row the parts take next apart from the count only the entropy part writes, so that its
-  // row's hand-off does not wait for their line.
-  alignas(64) std::atomic<uint32_t> nextRow_{0};
+  // The unit the parts take next apart from the count only the entropy part writes, so that
+  // its row's hand-off does not wait for their line.
+  alignas(64) std::atomic<uint32_t> nextUnit_{0};
   // The rows decoded, or kRowsFailed added once the entropy decoding failed.
   static constexpr uint32_t kRowsFailed = 1u << 31;
   alignas(64) std::atomic<uint32_t> decodedRows_{0};
