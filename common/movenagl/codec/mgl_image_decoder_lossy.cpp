@@ -90,12 +90,16 @@ constexpr LossyForm kLossyForms[] = {
 std::atomic<size_t> g_lossyRingBytes{kLossyRingBytes};
 std::atomic<bool> g_lossyEntropyOnly{false};
 
-// Step `spin` (from 1) of a wait that watches a word: a pause, and every 64th step a yield, so
-// that a watching part gives its processor up to the entropy part when they share one.
-inline void Pause(uint32_t spin) {
+inline void Relax() {
 #if defined(__SSE2__)
   _mm_pause();
 #endif
+}
+
+// Step `spin` (from 1) of a wait that watches a word: a pause, and every 64th step a yield, so
+// that a watching part gives its processor up to the entropy part when they share one.
+inline void Pause(uint32_t spin) {
+  Relax();
   if (spin % 64 == 0) std::this_thread::yield();
 }
 
@@ -779,10 +783,12 @@ void LossyLineProcedure::ReconstructRows(LossyLineWorker *worker) {
   if (worker == entropyPart_) {
     // After its last row, the entropy part leaves the rows left to the parts watching for them
     // (its caches hold the entropy decoding's tables: it takes twice as long over a row) and
-    // takes them itself once no part has taken one for a while, as when there are none.
+    // takes them itself once no part has taken one for a while, as when there are none. It
+    // does not yield: the frame's end waits on this thread, and a yield can hand its processor
+    // to another process for a whole time slice.
     uint32_t next = nextUnit_.load(std::memory_order_relaxed);
     for (uint32_t spin = 1; next < units_ && spin <= kLossyHandOverSpins; ++spin) {
-      Pause(spin);
+      Relax();
       const uint32_t now = nextUnit_.load(std::memory_order_relaxed);
       if (now != next) {
         next = now;
