@@ -135,9 +135,12 @@ struct MGLImageDecoder::LossyState {
   bool plainSixBlocks = false;
 };
 
-// The most parts a transformation-1 frame's pipeline runs on: the entropy part and three
-// that reconstruct.
-inline constexpr uint32_t kLossyPipelineParts = 4;
+// The most parts a transformation-1 frame's pipeline runs on: the entropy part and two that
+// reconstruct, which keep up with it (a later row's reconstruction takes under twice its
+// entropy decoding). A third that would only watch for rows made the frame slower on a busy
+// machine: one more thread that wants a processor all the time, which the entropy part then
+// comes to share more often.
+inline constexpr uint32_t kLossyPipelineParts = 3;
 
 // The pipeline's parts follow what the frames measure: the time the later rows' reconstruction
 // took over the entropy part's time for them, in 1/256, averaged over the last few frames
