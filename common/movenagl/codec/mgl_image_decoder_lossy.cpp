@@ -711,34 +711,70 @@ void MGLImageDecoder::DecodeRow(LossyLineWorker &worker, const uint32_t *entries
   (this->*state.restore)(worker.destination, pitch, reinterpret_cast<const uint8_t *>(worker.pixels.data()), lines);
 }
 
-LossyLineProcedure::LossyLineProcedure(MGLImageDecoder &decoder, MGLHuffmanDecodeContext &huffman, LossyLineWorker *entropyPart,
-                                       uint8_t *destination, ptrdiff_t pitch, uint32_t *ring, uint32_t slots, size_t rowCoefficients,
-                                       uint32_t parts)
-    : decoder_(decoder),
-      huffman_(huffman),
-      entropyPart_(entropyPart),
-      destination_(destination),
-      pitch_(pitch),
-      ring_(ring),
-      slots_(slots),
-      rowCoefficients_(rowCoefficients),
-      rows_(decoder.lossy_->down),
-      measuredFrom_(rows_ / 2),
-      slotFreeFor_(std::make_unique<std::atomic<uint32_t>[]>(slots)) {
+LossyLineProcedure::LossyLineProcedure(MGLImageDecoder &decoder) : decoder_(decoder) {
+  // The entropy part starts after one recruit instead of all: the first row is a few tens of
+  // microseconds away, time enough for the other parts to join one after another.
+  SetRecruitingInTurn(true);
+  // The frame is done when its rows are, however long a part the system holds up takes to
+  // leave after its last row.
+  SetLeavingAssistantsBehind(true);
+}
+
+LossyLineProcedure::~LossyLineProcedure() { WaitForAssistants(); }
+
+void LossyLineProcedure::Begin(MGLHuffmanDecodeContext &huffman, LossyLineWorker *entropyPart, uint8_t *destination, ptrdiff_t pitch,
+                               uint32_t *ring, uint32_t slots, size_t rowCoefficients, uint32_t parts) {
+  WaitForAssistants();  // the last frame's parts that had yet to leave
+  huffman_ = &huffman;
+  entropyPart_ = entropyPart;
+  destination_ = destination;
+  pitch_ = pitch;
+  ring_ = ring;
+  slots_ = slots;
+  rowCoefficients_ = rowCoefficients;
+  rows_ = decoder_.lossy_->down;
+  measuredFrom_ = rows_ / 2;
+  if (slotsHeld_ < slots) {
+    slotFreeFor_ = std::make_unique<std::atomic<uint32_t>[]>(slots);
+    slotsHeld_ = slots;
+  }
   for (uint32_t i = 0; i < slots; ++i) slotFreeFor_[i].store(i, std::memory_order_relaxed);
   // The last row is all that is left to do once the entropy decoding ends: in pieces, the parts
   // that wait for it then (the entropy part one of them) share it. A piece keeps a few
   // macroblocks, so that its hand-off stays small beside its work.
-  if (decoder.RowsConvertStraight()) {
-    lastPieces_ = std::clamp<uint32_t>(std::min(parts, decoder.lossy_->across / kLossyPieceColumns), 1, kLossyLastRowPieces);
+  lastPieces_ = 1;
+  if (decoder_.RowsConvertStraight()) {
+    lastPieces_ = std::clamp<uint32_t>(std::min(parts, decoder_.lossy_->across / kLossyPieceColumns), 1, kLossyLastRowPieces);
   }
   units_ = rows_ - 1 + lastPieces_;
-  // The entropy part starts after one recruit instead of all: the first row is a few tens of
-  // microseconds away, time enough for the other parts to join one after another.
-  SetRecruitingInTurn(true);
-  // The parts end within a row's reconstruction of each other, and the entropy part has
-  // watched most of that already.
-  SetFinishWatch(kLossyRowSpins);
+  steps_.store(kStepsNone, std::memory_order_relaxed);
+  entropyTaken_ = false;
+  entropyNs_ = 0;
+  reconstructNs_.store(0, std::memory_order_relaxed);
+  failed_.store(false, std::memory_order_relaxed);
+  nextUnit_.store(0, std::memory_order_relaxed);
+  decodedRows_.store(0, std::memory_order_relaxed);
+  reconstructedUnits_.store(0, std::memory_order_relaxed);
+}
+
+bool LossyLineProcedure::Run(void *const *records, uint32_t parts) {
+  ExecuteParallel(records, parts);
+  if (Failed()) {
+    // Parts may still be writing rows decoded before the failure.
+    WaitForAssistants();
+    return false;
+  }
+  // Every row is taken; the last ones end within a row's reconstruction, most of which this
+  // thread has spent handing them over.
+  uint32_t done = reconstructedUnits_.load(std::memory_order_acquire);
+  for (uint32_t spin = 1; done != units_ && spin <= kLossyRowSpins; ++spin) {
+    Relax();
+    done = reconstructedUnits_.load(std::memory_order_acquire);
+  }
+  for (; done != units_; done = reconstructedUnits_.load(std::memory_order_acquire)) {
+    reconstructedUnits_.wait(done, std::memory_order_acquire);
+  }
+  return true;
 }
 
 bool LossyLineProcedure::FetchLine(LossyLineWorker *worker) {
@@ -856,6 +892,8 @@ uint64_t LossyLineProcedure::Reconstruct(LossyLineWorker *worker, uint32_t unit)
   if (row >= measuredFrom_) reconstructNs_.fetch_add(took, std::memory_order_relaxed);
   slotFreeFor_[slot].store(row + slots_, std::memory_order_release);
   slotFreeFor_[slot].notify_all();
+  // The frame's caller may go on once the count is full: nothing of the frame is touched after.
+  if (reconstructedUnits_.fetch_add(1, std::memory_order_acq_rel) + 1 == units_) reconstructedUnits_.notify_all();
   return took;
 }
 
@@ -896,7 +934,7 @@ void LossyLineProcedure::DecodeEntropy(LossyLineWorker *worker) {
     }
     uint32_t *slot = ring_ + (rowCoefficients_ + kRowEntryPadding) * (row % slots_);
     uint64_t count = 0;
-    if (!DecodeRowEntries(huffman_, slot, rowCoefficients_, &count)) {
+    if (!DecodeRowEntries(*huffman_, slot, rowCoefficients_, &count)) {
       failed_.store(true, std::memory_order_release);
       decodedRows_.fetch_or(kRowsFailed, std::memory_order_release);
       decodedRows_.notify_all();
@@ -1063,12 +1101,12 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
         state.rowRingSize = slotEntries * slots;
       }
       const uint32_t parts = LossyPipelinePartsFor(state.reconstructLoad, state.pipelineParts);
-      LossyLineProcedure procedure(*this, huffman, workers_[0].get(), output, pitch_, state.rowRing.get(), slots, rowCoefficients,
-                                   parts);
+      if (!state.pipeline) state.pipeline = std::make_unique<LossyLineProcedure>(*this);
+      LossyLineProcedure &procedure = *state.pipeline;
+      procedure.Begin(huffman, workers_[0].get(), output, pitch_, state.rowRing.get(), slots, rowCoefficients, parts);
       void *records[SSystem::SParallelProcedure::kMaxParts];
       for (uint32_t i = 0; i < parts; ++i) records[i] = workers_[i].get();
-      procedure.ExecuteParallel(records, parts);
-      if (procedure.Failed()) return 1;
+      if (!procedure.Run(records, parts)) return 1;
       state.reconstructLoad = LossyReconstructLoad(state.reconstructLoad, procedure.GetReconstructNanoseconds(),
                                                    procedure.GetEntropyNanoseconds());
     } else {

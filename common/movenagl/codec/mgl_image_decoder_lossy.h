@@ -85,6 +85,8 @@ struct RowBlockTarget {
   bool doubled;
 };
 
+class LossyLineProcedure;
+
 struct MGLImageDecoder::LossyState {
   uint32_t sampling = 0;
   uint32_t blocksPerMacroblock = 0;
@@ -111,6 +113,8 @@ struct MGLImageDecoder::LossyState {
   // what the frames so far measured (LossyReconstructLoad): 0 before the first.
   uint32_t pipelineParts = 0;
   uint32_t reconstructLoad = 0;
+  // The pipeline, kept from frame to frame: a part may leave it after the frame's end.
+  std::unique_ptr<LossyLineProcedure> pipeline;
 
   // Per frame.
   uint32_t transformation = 0;
@@ -194,11 +198,17 @@ void SetLossyEntropyOnlyForTesting(bool entropyOnly);
 // taken yet. Parts waiting for a row watch for it a while before they sleep.
 class LossyLineProcedure : public SSystem::SParallelProcedure {
  public:
-  // `entropyPart` is the record the calling thread's part runs on; `ring` holds `slots` rows
-  // of entries, each room for `rowCoefficients` and the padding; `parts` run it.
-  LossyLineProcedure(MGLImageDecoder &decoder, MGLHuffmanDecodeContext &huffman, LossyLineWorker *entropyPart,
-                     uint8_t *destination, ptrdiff_t pitch, uint32_t *ring, uint32_t slots, size_t rowCoefficients,
-                     uint32_t parts);
+  explicit LossyLineProcedure(MGLImageDecoder &decoder);
+  ~LossyLineProcedure();
+
+  // A frame: `entropyPart` is the record the calling thread's part runs on; `ring` holds
+  // `slots` rows of entries, each room for `rowCoefficients` and the padding; `parts` run it.
+  // Waits first for the parts of the last frame that have yet to leave.
+  void Begin(MGLHuffmanDecodeContext &huffman, LossyLineWorker *entropyPart, uint8_t *destination, ptrdiff_t pitch, uint32_t *ring,
+             uint32_t slots, size_t rowCoefficients, uint32_t parts);
+  // Runs the frame on `parts` records and returns once every row is written out (false when
+  // the entropy decoding failed, once no part writes any more).
+  bool Run(void *const *records, uint32_t parts);
 
   bool FetchWork(void *part) override { return FetchLine(static_cast<LossyLineWorker *>(part)); }
   void DoWork(void *part) override { DecodeLine(static_cast<LossyLineWorker *>(part)); }
@@ -226,20 +236,21 @@ class LossyLineProcedure : public SSystem::SParallelProcedure {
   void FindLastRowPieces(const uint32_t *entries, uint64_t count);
 
   MGLImageDecoder &decoder_;
-  MGLHuffmanDecodeContext &huffman_;
-  LossyLineWorker *entropyPart_;
-  uint8_t *destination_;
-  ptrdiff_t pitch_;
-  uint32_t *ring_;
-  uint32_t slots_;
-  size_t rowCoefficients_;
-  uint32_t rows_;
+  // The frame's.
+  MGLHuffmanDecodeContext *huffman_ = nullptr;
+  LossyLineWorker *entropyPart_ = nullptr;
+  uint8_t *destination_ = nullptr;
+  ptrdiff_t pitch_ = 0;
+  uint32_t *ring_ = nullptr;
+  uint32_t slots_ = 0;
+  size_t rowCoefficients_ = 0;
+  uint32_t rows_ = 0;
   // The rows the parts' times are measured over: the frame's later half, where the entropy
   // decoding runs fastest (its trees adapt in the first rows), so that is what the parts
   // reconstructing have to keep up with.
-  uint32_t measuredFrom_;
+  uint32_t measuredFrom_ = 0;
   uint32_t lastPieces_ = 1;
-  uint32_t units_;
+  uint32_t units_ = 0;
   // The last row's pieces (when more than one): their first columns and first entries, and
   // the row's end.
   uint32_t pieceColumns_[kLossyLastRowPieces + 1] = {};
@@ -259,6 +270,9 @@ class LossyLineProcedure : public SSystem::SParallelProcedure {
   // Per slot, the row it may take next: row r goes into slot r mod slots once row r - slots
   // is reconstructed.
   std::unique_ptr<std::atomic<uint32_t>[]> slotFreeFor_;
+  uint32_t slotsHeld_ = 0;
+  // The units written out, counted last: the frame's caller goes on once all are.
+  alignas(64) std::atomic<uint32_t> reconstructedUnits_{0};
 };
 
 }  // namespace OLBIN
