@@ -7,7 +7,8 @@
 //     whose PSNR is nearest ours;
 //   ZPH (rotated pair, Huffman coder, degree 10), 60 s of 44.1 kHz stereo, against libvorbis's
 //     ov_read at the quality whose size is nearest ours (within 20 %);
-//   beside them, the lossy frame's entropy decoding alone (no peer).
+//   beside them, the lossy frame's entropy decoding alone (no peer), and the all-workers lossy
+//     decode timed frame by frame against libjpeg-turbo's.
 // The last lines print "ours / theirs: ratio" for each pair (peer_ratio.h: medians of interleaved
 // repetitions).
 #include <benchmark/benchmark.h>
@@ -16,6 +17,8 @@
 #include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -394,6 +397,42 @@ void BM_JPEG(benchmark::State &state) {
   state.counters["quality"] = g.jpegQuality;
 }
 
+// The all-workers decode beside libjpeg-turbo's frame by frame: each iteration decodes both
+// frames, in turn first, and the counter "ratio" is the median of the frames' wall-time
+// ratios, which the load of a shared machine shifts far less than it shifts the ratio of
+// separate runs (its phases last about as long as a run).
+std::vector<double> g_besideRatios;  // each call's median
+
+void BM_OLBLossyBesideJPEG(benchmark::State &state) {
+  SSystem::SetLogicalProcessorCountForTesting(0);
+  const auto info = ImageRecord(OLBIN::kOLBBlockDCT, OLBIN::kOLBGamma, MovenaGL::formatRGB, 1280, 720);
+  OLBIN::MGLImageDecoder decoder;
+  decoder.Initialize(info);
+  tjhandle decompressor = tjInitDecompress();
+  Bytes out(g.photo.pixels.size()), jpegOut(g.photo.pixels.size());
+  std::vector<double> ratios;
+  bool jpegFirst = false;
+  for (auto _ : state) {
+    double took[2];
+    for (int k = 0; k < 2; ++k) {
+      const bool jpeg = (k == 0) == jpegFirst;
+      const auto start = std::chrono::steady_clock::now();
+      if (jpeg) {
+        tjDecompress2(decompressor, g.jpeg.data(), g.jpeg.size(), jpegOut.data(), 1280, 1280 * 4, 720, TJPF_BGRA, 0);
+      } else if (DecodeImage(decoder, g.lossy, out, 1280, 720, MovenaGL::formatRGB) != 0) {
+        std::abort();
+      }
+      took[jpeg ? 1 : 0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    ratios.push_back(took[0] / took[1]);
+    jpegFirst = !jpegFirst;
+  }
+  tjDestroy(decompressor);
+  std::sort(ratios.begin(), ratios.end());
+  state.counters["ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+  if (ratios.size() >= 16) g_besideRatios.push_back(ratios[ratios.size() / 2]);
+}
+
 void BM_ZPH(benchmark::State &state) {
   std::vector<int16_t> out(size_t{kRate} * 2);
   for (auto _ : state) {
@@ -420,6 +459,7 @@ BENCHMARK(BM_PNG)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OLBLossy)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OLBLossyEntropy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JPEG)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OLBLossyBesideJPEG)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZPH)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Vorbis)->Unit(benchmark::kMillisecond);
 
@@ -443,6 +483,11 @@ int main(int argc, char **argv) {
   reporter.PrintRatio("BM_OLBLossless/2", "BM_PNG");
   reporter.PrintRatio("BM_OLBLossy/1", "BM_JPEG");
   reporter.PrintRatio("BM_OLBLossy/0", "BM_JPEG", true);
+  if (!g_besideRatios.empty()) {
+    std::sort(g_besideRatios.begin(), g_besideRatios.end());
+    std::printf("BM_OLBLossy/0 / BM_JPEG frame by frame: %.2f (wall time, median of %zu runs' medians)\n",
+                g_besideRatios[g_besideRatios.size() / 2], g_besideRatios.size());
+  }
   reporter.PrintRatio("BM_ZPH", "BM_Vorbis");
   benchmark::Shutdown();
   return 0;

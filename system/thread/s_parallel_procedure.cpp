@@ -76,15 +76,29 @@ void SParallelProcedure::AssistingRoutine(void *data) {
     if (!more) break;
     procedure->DoWork(part);
   }
-  procedure->LeaveAssistant();
+  // The slot first: once it has left, the caller may be gone, and the slot is what the
+  // caller's next run recruits with.
   GiveSlotBack();
+  procedure->LeaveAssistant();
+}
+
+void SParallelProcedure::WaitForAssistants() {
+  lock_.Lock();
+  const bool active = activeAssistants_ > 0;
+  lock_.Unlock();
+  if (!active) return;
+  finished_.Wait(-1);
+  // The last one signalled under the lock: once it is ours, that thread is done with the object.
+  lock_.Lock();
+  lock_.Unlock();
 }
 
 void SParallelProcedure::ExecuteParallel(void *const *parts, uint32_t count) {
   SetUpOnce();
   uint32_t n = count < kMaxParts ? count : kMaxParts;
   if (n == 0) return;
-  Assignment assignments[kMaxParts];
+  if (leaveBehind_) WaitForAssistants();  // the last run's, before their assignments are reused
+  Assignment *assignments = assignments_;
   finished_.SetSignal();  // a run without assistants does not wait
   uint32_t next = 1;      // the next part to recruit a thread for
   if (recruitInTurn_ && n > 1) {
@@ -104,6 +118,7 @@ void SParallelProcedure::ExecuteParallel(void *const *parts, uint32_t count) {
     if (!more) break;
     DoWork(parts[0]);
   }
+  if (leaveBehind_) return;
   // The caller watches the assistants leave for a while before it sleeps, if asked to: a
   // sleeping thread can take tens of microseconds to run again.
   for (uint32_t spin = 1; spin <= finishWatch_ && finished_.GetState() <= 0; ++spin) {

@@ -40,6 +40,13 @@ class SParallelProcedure {
   // leave before it sleeps (0, the default: it sleeps at once). For a procedure whose parts end
   // within microseconds of each other, where the caller's wake-up would be most of its wait.
   void SetFinishWatch(uint32_t pauses) { finishWatch_ = pauses; }
+  // Leaving assistants behind: ExecuteParallel returns once part 0 has no more work, without
+  // waiting for the assistants to leave (a thread the system holds up may take milliseconds
+  // to). For a procedure whose part 0 itself waits until the work is done, and whose object
+  // outlives the call: the next ExecuteParallel waits for them first, and its owner calls
+  // WaitForAssistants before the object ends.
+  void SetLeavingAssistantsBehind(bool behind) { leaveBehind_ = behind; }
+  void WaitForAssistants();
 
  private:
   struct Assignment {
@@ -53,7 +60,10 @@ class SParallelProcedure {
 
   SCriticalSection lock_;
   int32_t activeAssistants_ = 0;
+  // The assistants' assignments, which a thread left behind may still read.
+  Assignment assignments_[kMaxParts];
   bool recruitInTurn_ = false;
+  bool leaveBehind_ = false;
   uint32_t finishWatch_ = 0;
   SSignalEvent finished_;
 };

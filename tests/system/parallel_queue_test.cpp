@@ -214,6 +214,74 @@ TEST_F(PoolFixture, CallerWatchingTheEndReturnsAfterTheLastUnit) {
   }
 }
 
+// Leaving assistants behind: the caller's last unit waits until the work is done, and the run
+// returns while an assistant whose unit is done is still held before it leaves; the next run
+// starts only once that assistant has left, and so does the procedure's end.
+TEST_F(PoolFixture, LeavingAssistantsBehindReturnsBeforeTheyLeave) {
+  SetLogicalProcessorCountForTesting(4);
+  Sum warmUp;
+  warmUp.ExecuteParallel(nullptr, 0);
+  // None after OneProcessorRunsEverythingOnTheCaller in the same process (ctest runs each case
+  // in its own).
+  if (SParallelProcedure::GetFreeAssistingThreadCount() == 0) return;
+  struct Behind : Sum {
+    void *callerPart = nullptr;
+    std::atomic<int> finished{0};
+    std::atomic<bool> gateOpen{false}, left{false}, callerSawLeft{false}, newRun{false};
+    Behind() { SetLeavingAssistantsBehind(true); }
+    ~Behind() { WaitForAssistants(); }
+    void Wait() { WaitForAssistants(); }
+    bool FetchWork(void *data) override {
+      if (data == callerPart && newRun) {
+        // The run's state is set here, once the run has begun: a thread left behind may still
+        // fetch from the last one until then.
+        callerSawLeft = left.load();
+        next = 1;
+        finished = 0;
+        newRun = false;
+      }
+      const bool more = Sum::FetchWork(data);
+      if (!more && data != callerPart) left = true;
+      return more;
+    }
+    void DoWork(void *data) override {
+      Sum::DoWork(data);
+      ++finished;
+      if (data == callerPart) {
+        EXPECT_TRUE(Eventually([&] { return finished.load() == units; }));
+      } else {
+        // Its unit is done; held before it leaves, as a thread the system does not run.
+        while (!gateOpen) std::this_thread::yield();
+      }
+    }
+  };
+  Behind sum;
+  Sum::Part parts[2] = {{0}, {1}};
+  void *records[2] = {&parts[0], &parts[1]};
+  sum.callerPart = records[0];
+  sum.units = 2;
+  for (int run = 0; run < 2; ++run) {
+    sum.newRun = true;
+    // The second run's caller fetches its first unit only after the first run's assistant left.
+    std::thread opener;
+    if (run == 1) {
+      opener = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        sum.gateOpen = true;
+      });
+    }
+    sum.ExecuteParallel(records, 2);
+    if (opener.joinable()) opener.join();
+    EXPECT_EQ(sum.finished.load(), 2) << run;
+    if (run == 1) EXPECT_TRUE(sum.callerSawLeft.load());
+    if (parts[1].done == 0) continue;  // no assistant joined this run
+    if (run == 0) EXPECT_FALSE(sum.left.load());
+  }
+  sum.gateOpen = true;
+  sum.Wait();
+  EXPECT_TRUE(sum.left.load() || parts[1].done == 0);
+}
+
 namespace {
 
 struct Step : public SProcedure {

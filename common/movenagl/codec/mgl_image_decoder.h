@@ -103,8 +103,13 @@ class MGLImageDecoder : public BSLObject {
   void PredictRow(uint32_t row, uint32_t *pixels) const;
   void ConvertRows(const uint8_t *samples, size_t planeSize, uint32_t *pixels, uint32_t lines) const;
   // Reconstruction of one transformation-1 row from its entries (LossyLineWorker's form) in
-  // the worker's buffers, written out.
-  void DecodeRow(LossyLineWorker &worker, const uint32_t *entries, ptrdiff_t pitch);
+  // the worker's buffers, written out. When RowsConvertStraight, also a piece of the row: its
+  // macroblock columns from `firstColumn` up to `endColumn`, from the first column's entries.
+  void DecodeRow(LossyLineWorker &worker, const uint32_t *entries, ptrdiff_t pitch, uint32_t firstColumn = 0,
+                 uint32_t endColumn = UINT32_MAX);
+  // Whether a row's samples convert straight into the output's lines (a key frame of three
+  // planes or more into four-byte pixels), column by column.
+  bool RowsConvertStraight() const;
   // DequantizeMacroblock from a row's entries, from `*entry` on: the macroblock at column
   // `column`; *entry moves past its entries.
   uint32_t DequantizeRowMacroblock(const uint32_t *&entry, uint32_t column, const int8_t *scales, int16_t *blocks) const;

@@ -90,20 +90,25 @@ constexpr LossyForm kLossyForms[] = {
 std::atomic<size_t> g_lossyRingBytes{kLossyRingBytes};
 std::atomic<bool> g_lossyEntropyOnly{false};
 
-// Step `spin` (from 1) of a wait that watches a word: a pause, and every 64th step a yield, so
-// that a watching part gives its processor up to the entropy part when they share one.
-inline void Pause(uint32_t spin) {
+inline void Relax() {
 #if defined(__SSE2__)
   _mm_pause();
 #endif
+}
+
+// Step `spin` (from 1) of a wait that watches a word: a pause, and every 64th step a yield, so
+// that a watching part gives its processor up to the entropy part when they share one.
+inline void Pause(uint32_t spin) {
+  Relax();
   if (spin % 64 == 0) std::this_thread::yield();
 }
 
-// A block-transform row's entries, the padding after them; false when the input ends first.
-bool DecodeRowEntries(MGLHuffmanDecodeContext &huffman, uint32_t *entries, size_t rowCoefficients) {
-  uint64_t count = 0;
-  if (huffman.DecodeHuffmanNonZeroBytes(rowCoefficients, entries, &count) != rowCoefficients) return false;
-  std::fill_n(entries + count, kRowEntryPadding, kRowEntryEnd);
+// A block-transform row's entries (their count in *count), the padding after them; false when
+// the input ends first.
+bool DecodeRowEntries(MGLHuffmanDecodeContext &huffman, uint32_t *entries, size_t rowCoefficients, uint64_t *count) {
+  *count = 0;
+  if (huffman.DecodeHuffmanNonZeroBytes(rowCoefficients, entries, count) != rowCoefficients) return false;
+  std::fill_n(entries + *count, kRowEntryPadding, kRowEntryEnd);
   return true;
 }
 
@@ -656,40 +661,45 @@ bool MGLImageDecoder::PrepareMotion(const MGLImageBufferInfo &buffer, const uint
   return true;
 }
 
-void MGLImageDecoder::DecodeRow(LossyLineWorker &worker, const uint32_t *entries, ptrdiff_t pitch) {
+bool MGLImageDecoder::RowsConvertStraight() const { return !lossy_->predicted && planes_ >= 3 && bytesPerPixel_ == 4; }
+
+void MGLImageDecoder::DecodeRow(LossyLineWorker &worker, const uint32_t *entries, ptrdiff_t pitch, uint32_t firstColumn,
+                                uint32_t endColumn) {
   const LossyState &state = *lossy_;
   const uint32_t row = worker.row;
   const uint32_t *entry = entries;
-  for (uint32_t m = 0; m < state.across; ++m) {
+  endColumn = std::min(endColumn, state.across);
+  for (uint32_t m = firstColumn; m < endColumn; ++m) {
     const uint32_t detailed =
         DequantizeRowMacroblock(entry, m, state.scales.data() + 2 * (size_t{row} * state.across + m), worker.blocks);
     StoreRowMacroblock(worker.blocks, detailed, m, worker.samples.data());
   }
   const size_t planeSize = size_t{state.gridWidth} * 16;
-  if (!state.predicted && planes_ >= 3 && bytesPerPixel_ == 4) {
+  if (RowsConvertStraight()) {
     // Four-byte output of a key frame: the samples convert straight into the output's lines.
-    if (16 * row >= state.bufferHeight) return;
+    const uint32_t x0 = 16 * firstColumn;
+    if (16 * row >= state.bufferHeight || x0 >= state.bufferWidth) return;
     const uint32_t lines = std::min<uint32_t>(16, state.bufferHeight - 16 * row);
+    const uint32_t width = std::min<uint32_t>(16 * endColumn, state.bufferWidth) - x0;
     const bool swap = (outputFormat_ & MovenaGL::formatTypeMask) == MovenaGL::formatBGR;
     const bool keepAlpha = planes_ == 4 && (outputFormat_ & MovenaGL::formatFlagAlpha) != 0;
     const uint8_t *samples = worker.samples.data();
     for (uint32_t y = 0; y < lines; ++y) {
-      const size_t at = size_t{state.gridWidth} * y;
+      const size_t at = size_t{state.gridWidth} * y + x0;
       const uint8_t *alpha = keepAlpha ? samples + 3 * planeSize + at : nullptr;
-      uint8_t *out = worker.destination + pitch * static_cast<ptrdiff_t>(y);
+      uint8_t *out = worker.destination + pitch * static_cast<ptrdiff_t>(y) + size_t{x0} * 4;
       if (state.halfChroma) {
         // Lines 2i and 2i + 1 share colour-difference line i.
-        const size_t half = size_t{state.gridWidth / 2} * (y / 2);
+        const size_t half = size_t{state.gridWidth / 2} * (y / 2) + x0 / 2;
         if (y + 1 < lines) {
           ConvertHalfChromaLinePair(samples + at, state.gridWidth, samples + planeSize + half, samples + 2 * planeSize + half, alpha,
-                                    state.bufferWidth, out, pitch, swap);
+                                    width, out, pitch, swap);
           ++y;
         } else {
-          ConvertHalfChromaLine(samples + at, samples + planeSize + half, samples + 2 * planeSize + half, alpha, state.bufferWidth,
-                                out, swap);
+          ConvertHalfChromaLine(samples + at, samples + planeSize + half, samples + 2 * planeSize + half, alpha, width, out, swap);
         }
       } else {
-        ConvertSampleLine(samples + at, samples + planeSize + at, samples + 2 * planeSize + at, alpha, state.bufferWidth, out, swap);
+        ConvertSampleLine(samples + at, samples + planeSize + at, samples + 2 * planeSize + at, alpha, width, out, swap);
       }
     }
     return;
@@ -701,29 +711,70 @@ void MGLImageDecoder::DecodeRow(LossyLineWorker &worker, const uint32_t *entries
   (this->*state.restore)(worker.destination, pitch, reinterpret_cast<const uint8_t *>(worker.pixels.data()), lines);
 }
 
-LossyLineProcedure::LossyLineProcedure(MGLImageDecoder &decoder, MGLHuffmanDecodeContext &huffman, LossyLineWorker *entropyPart,
-                                       uint8_t *destination, ptrdiff_t pitch, uint32_t *ring, uint32_t slots, size_t rowCoefficients)
-    : decoder_(decoder),
-      huffman_(huffman),
-      entropyPart_(entropyPart),
-      destination_(destination),
-      pitch_(pitch),
-      ring_(ring),
-      slots_(slots),
-      rowCoefficients_(rowCoefficients),
-      rows_(decoder.lossy_->down),
-      slotFreeFor_(std::make_unique<std::atomic<uint32_t>[]>(slots)),
-      slotReady_(std::make_unique<std::atomic<uint32_t>[]>(slots)) {
-  for (uint32_t i = 0; i < slots; ++i) {
-    slotFreeFor_[i].store(i, std::memory_order_relaxed);
-    slotReady_[i].store(0, std::memory_order_relaxed);
-  }
+LossyLineProcedure::LossyLineProcedure(MGLImageDecoder &decoder) : decoder_(decoder) {
   // The entropy part starts after one recruit instead of all: the first row is a few tens of
   // microseconds away, time enough for the other parts to join one after another.
   SetRecruitingInTurn(true);
-  // The parts end within a row's reconstruction of each other, and the entropy part has
-  // watched most of that already.
-  SetFinishWatch(kLossyRowSpins);
+  // The frame is done when its rows are, however long a part the system holds up takes to
+  // leave after its last row.
+  SetLeavingAssistantsBehind(true);
+}
+
+LossyLineProcedure::~LossyLineProcedure() { WaitForAssistants(); }
+
+void LossyLineProcedure::Begin(MGLHuffmanDecodeContext &huffman, LossyLineWorker *entropyPart, uint8_t *destination, ptrdiff_t pitch,
+                               uint32_t *ring, uint32_t slots, size_t rowCoefficients, uint32_t parts) {
+  WaitForAssistants();  // the last frame's parts that had yet to leave
+  huffman_ = &huffman;
+  entropyPart_ = entropyPart;
+  destination_ = destination;
+  pitch_ = pitch;
+  ring_ = ring;
+  slots_ = slots;
+  rowCoefficients_ = rowCoefficients;
+  rows_ = decoder_.lossy_->down;
+  measuredFrom_ = rows_ / 2;
+  if (slotsHeld_ < slots) {
+    slotFreeFor_ = std::make_unique<std::atomic<uint32_t>[]>(slots);
+    slotsHeld_ = slots;
+  }
+  for (uint32_t i = 0; i < slots; ++i) slotFreeFor_[i].store(i, std::memory_order_relaxed);
+  // The last row is all that is left to do once the entropy decoding ends: in pieces, the parts
+  // that wait for it then (the entropy part one of them) share it. A piece keeps a few
+  // macroblocks, so that its hand-off stays small beside its work.
+  lastPieces_ = 1;
+  if (decoder_.RowsConvertStraight()) {
+    lastPieces_ = std::clamp<uint32_t>(std::min(parts, decoder_.lossy_->across / kLossyPieceColumns), 1, kLossyLastRowPieces);
+  }
+  units_ = rows_ - 1 + lastPieces_;
+  steps_.store(kStepsNone, std::memory_order_relaxed);
+  entropyTaken_ = false;
+  entropyNs_ = 0;
+  reconstructNs_.store(0, std::memory_order_relaxed);
+  failed_.store(false, std::memory_order_relaxed);
+  nextUnit_.store(0, std::memory_order_relaxed);
+  decodedRows_.store(0, std::memory_order_relaxed);
+  reconstructedUnits_.store(0, std::memory_order_relaxed);
+}
+
+bool LossyLineProcedure::Run(void *const *records, uint32_t parts) {
+  ExecuteParallel(records, parts);
+  if (Failed()) {
+    // Parts may still be writing rows decoded before the failure.
+    WaitForAssistants();
+    return false;
+  }
+  // Every row is taken; the last ones end within a row's reconstruction, most of which this
+  // thread has spent handing them over.
+  uint32_t done = reconstructedUnits_.load(std::memory_order_acquire);
+  for (uint32_t spin = 1; done != units_ && spin <= kLossyRowSpins; ++spin) {
+    Relax();
+    done = reconstructedUnits_.load(std::memory_order_acquire);
+  }
+  for (; done != units_; done = reconstructedUnits_.load(std::memory_order_acquire)) {
+    reconstructedUnits_.wait(done, std::memory_order_acquire);
+  }
+  return true;
 }
 
 bool LossyLineProcedure::FetchLine(LossyLineWorker *worker) {
@@ -733,72 +784,141 @@ bool LossyLineProcedure::FetchLine(LossyLineWorker *worker) {
     worker->entropy = true;
     return true;
   }
+  // A part reconstructs rows until every row is taken; the entropy part joins in after its last.
   worker->entropy = false;
-  const uint32_t row = nextRow_.fetch_add(1, std::memory_order_relaxed);
-  if (row >= rows_) return false;
-  worker->row = row;
-  return true;
+  return nextUnit_.load(std::memory_order_relaxed) < units_;
 }
 
 void LossyLineProcedure::DecodeLine(LossyLineWorker *worker) {
   if (worker->entropy) {
     DecodeEntropy(worker);
+  } else {
+    ReconstructRows(worker);
+  }
+}
+
+void LossyLineProcedure::PrepareSteps() {
+  if (steps_.load(std::memory_order_acquire) == kStepsReady) return;
+  uint32_t none = kStepsNone;
+  if (steps_.compare_exchange_strong(none, kStepsPreparing, std::memory_order_acquire)) {
+    decoder_.PrepareSteps();
+    steps_.store(kStepsReady, std::memory_order_release);
+    steps_.notify_all();
     return;
   }
-  const uint32_t row = worker->row;
-  std::atomic<uint32_t> &ready = slotReady_[row % slots_];
-  uint32_t marker = ready.load(std::memory_order_acquire);
-  // A row is decoded every few tens of microseconds: a part that runs ahead watches for its
-  // row, and sleeps only when the entropy part has decoded no row for a whole watch, so that
-  // the entropy part seldom has a sleeper to wake.
-  uint32_t decoded = decodedRows_.load(std::memory_order_relaxed);
-  for (uint32_t spin = 1; marker != row + 1 && marker != ~0u && spin <= kLossyStallSpins; ++spin) {
+  // Another part prepares them: a few microseconds.
+  uint32_t state = steps_.load(std::memory_order_acquire);
+  for (uint32_t spin = 1; state != kStepsReady && spin <= kLossyRowSpins; ++spin) {
     Pause(spin);
-    marker = ready.load(std::memory_order_acquire);
-    if (spin % 64 == 0) {
-      const uint32_t now = decodedRows_.load(std::memory_order_relaxed);
-      if (now != decoded) {
-        decoded = now;
+    state = steps_.load(std::memory_order_acquire);
+  }
+  for (; state != kStepsReady; state = steps_.load(std::memory_order_acquire)) steps_.wait(state, std::memory_order_acquire);
+}
+
+void LossyLineProcedure::ReconstructRows(LossyLineWorker *worker) {
+  if (worker == entropyPart_) {
+    // After its last row, the entropy part leaves the rows left to the parts watching for them
+    // (its caches hold the entropy decoding's tables: it takes twice as long over a row) and
+    // takes them itself once no part has taken one for a while, as when there are none. It
+    // does not yield: the frame's end waits on this thread, and a yield can hand its processor
+    // to another process for a whole time slice.
+    uint32_t next = nextUnit_.load(std::memory_order_relaxed);
+    for (uint32_t spin = 1; next < units_ && spin <= kLossyHandOverSpins; ++spin) {
+      Relax();
+      const uint32_t now = nextUnit_.load(std::memory_order_relaxed);
+      if (now != next) {
+        next = now;
         spin = 0;
       }
     }
   }
-  for (; marker != row + 1; marker = ready.load(std::memory_order_acquire)) {
-    if (marker == ~0u) return;  // the entropy decoding failed
-    ready.wait(marker, std::memory_order_acquire);
+  // The quantiser steps while the first row is still being decoded.
+  PrepareSteps();
+  // A row is decoded every few tens of microseconds: a part waiting for one watches for it, and
+  // sleeps only when the entropy part has decoded no row for a whole watch, so that the
+  // entropy part seldom has a sleeper to wake.
+  uint32_t seen = decodedRows_.load(std::memory_order_acquire);
+  for (uint32_t spin = 0;;) {
+    if ((seen & kRowsFailed) != 0) return;
+    uint32_t unit;
+    if (TakeDecodedUnit(&unit)) {
+      Reconstruct(worker, unit);
+      spin = 0;
+    } else if (nextUnit_.load(std::memory_order_relaxed) >= units_) {
+      return;
+    } else if (++spin <= kLossyStallSpins) {
+      Pause(spin);
+    } else {
+      decodedRows_.wait(seen, std::memory_order_acquire);
+      spin = 0;
+    }
+    const uint32_t now = decodedRows_.load(std::memory_order_acquire);
+    if (now != seen) {
+      seen = now;
+      spin = 0;
+    }
   }
-  Reconstruct(worker, row);
 }
 
-bool LossyLineProcedure::TakeDecodedRow(uint32_t *row) {
-  uint32_t next = nextRow_.load(std::memory_order_relaxed);
-  while (next < decodedRows_.load(std::memory_order_relaxed)) {
-    if (nextRow_.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) {
-      *row = next;
+bool LossyLineProcedure::TakeDecodedUnit(uint32_t *unit) {
+  const uint32_t decoded = decodedRows_.load(std::memory_order_acquire);
+  if ((decoded & kRowsFailed) != 0) return false;
+  const uint32_t ready = decoded == rows_ ? units_ : decoded;
+  uint32_t next = nextUnit_.load(std::memory_order_relaxed);
+  while (next < ready) {
+    if (nextUnit_.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) {
+      *unit = next;
       return true;
     }
   }
   return false;
 }
 
-uint64_t LossyLineProcedure::Reconstruct(LossyLineWorker *worker, uint32_t row) {
+uint64_t LossyLineProcedure::Reconstruct(LossyLineWorker *worker, uint32_t unit) {
+  PrepareSteps();
   const uint64_t start = SDL_GetTicksNS();
+  const uint32_t row = std::min(unit, rows_ - 1);
   const uint32_t slot = row % slots_;
   worker->row = row;
   worker->destination = destination_ + pitch_ * static_cast<ptrdiff_t>(16 * row);
-  decoder_.DecodeRow(*worker, ring_ + (rowCoefficients_ + kRowEntryPadding) * slot, pitch_);
+  const uint32_t *entries = ring_ + (rowCoefficients_ + kRowEntryPadding) * slot;
+  if (lastPieces_ > 1 && row == rows_ - 1) {
+    const uint32_t piece = unit - row;
+    decoder_.DecodeRow(*worker, entries + pieceEntries_[piece], pitch_, pieceColumns_[piece], pieceColumns_[piece + 1]);
+  } else {
+    decoder_.DecodeRow(*worker, entries, pitch_);
+  }
   const uint64_t took = SDL_GetTicksNS() - start;
-  reconstructNs_.fetch_add(took, std::memory_order_relaxed);
+  if (row >= measuredFrom_) reconstructNs_.fetch_add(took, std::memory_order_relaxed);
   slotFreeFor_[slot].store(row + slots_, std::memory_order_release);
   slotFreeFor_[slot].notify_all();
-  reconstructedRows_.fetch_add(1, std::memory_order_release);
+  // The frame's caller may go on once the count is full: nothing of the frame is touched after.
+  if (reconstructedUnits_.fetch_add(1, std::memory_order_acq_rel) + 1 == units_) reconstructedUnits_.notify_all();
   return took;
 }
 
+void LossyLineProcedure::FindLastRowPieces(const uint32_t *entries, uint64_t count) {
+  const uint32_t across = decoder_.lossy_->across;
+  const uint32_t macroblockCoefficients = decoder_.lossy_->blocksPerMacroblock * 64;
+  for (uint32_t piece = 0; piece <= lastPieces_; ++piece) {
+    const uint32_t column = across * piece / lastPieces_;
+    pieceColumns_[piece] = column;
+    // The entries lie in index order: a piece starts at its first column's first entry.
+    const uint32_t first = column * macroblockCoefficients;
+    pieceEntries_[piece] =
+        static_cast<size_t>(std::lower_bound(entries, entries + count, first, [](uint32_t e, uint32_t index) { return (e >> 8) < index; }) -
+                            entries);
+  }
+}
+
 void LossyLineProcedure::DecodeEntropy(LossyLineWorker *worker) {
-  const uint64_t start = SDL_GetTicksNS();
-  uint64_t reconstructing = 0;  // the rows this part reconstructed between its own
+  uint64_t start = 0;
+  uint64_t reconstructing = 0;  // the rows this part reconstructed between its own measured ones
   for (uint32_t row = 0; row < rows_; ++row) {
+    if (row == measuredFrom_) {
+      start = SDL_GetTicksNS();
+      reconstructing = 0;
+    }
     std::atomic<uint32_t> &freeFor = slotFreeFor_[row % slots_];
     // The ring's first round needs no look at the slot (free from the start), which the parts
     // that reconstruct have just written.
@@ -806,38 +926,26 @@ void LossyLineProcedure::DecodeEntropy(LossyLineWorker *worker) {
          free = freeFor.load(std::memory_order_acquire)) {
       // The ring is full: reconstruct a decoded row here, or wait for the slot's row to finish.
       uint32_t taken;
-      if (TakeDecodedRow(&taken)) {
+      if (TakeDecodedUnit(&taken)) {
         reconstructing += Reconstruct(worker, taken);
       } else {
         freeFor.wait(free, std::memory_order_acquire);
       }
     }
     uint32_t *slot = ring_ + (rowCoefficients_ + kRowEntryPadding) * (row % slots_);
-    if (!DecodeRowEntries(huffman_, slot, rowCoefficients_)) {
+    uint64_t count = 0;
+    if (!DecodeRowEntries(*huffman_, slot, rowCoefficients_, &count)) {
       failed_.store(true, std::memory_order_release);
-      for (uint32_t i = 0; i < slots_; ++i) {
-        slotReady_[i].store(~0u, std::memory_order_release);
-        slotReady_[i].notify_all();
-      }
+      decodedRows_.fetch_or(kRowsFailed, std::memory_order_release);
+      decodedRows_.notify_all();
       return;
     }
+    if (row + 1 == rows_ && lastPieces_ > 1) FindLastRowPieces(slot, count);
     decodedRows_.store(row + 1, std::memory_order_release);
-    slotReady_[row % slots_].store(row + 1, std::memory_order_release);
-    slotReady_[row % slots_].notify_all();
+    decodedRows_.notify_all();
   }
   const uint64_t took = SDL_GetTicksNS() - start;
   entropyNs_ = took > reconstructing ? took - reconstructing : 0;
-  // The frame's last rows: reconstruct those no part has taken, and watch the others finish
-  // for a while, so that this thread is seldom asleep when the last part leaves (a sleeping
-  // thread can take tens of microseconds to run again).
-  for (uint32_t spin = 1; reconstructedRows_.load(std::memory_order_acquire) != rows_ && spin <= kLossyRowSpins;) {
-    uint32_t taken;
-    if (TakeDecodedRow(&taken)) {
-      Reconstruct(worker, taken);
-      continue;
-    }
-    Pause(spin++);
-  }
 }
 
 void MGLImageDecoder::BuildHalfPixelPicture(const uint8_t *output, ptrdiff_t pitch, uint32_t format) {
@@ -951,7 +1059,6 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
   state.scales.resize(2 * macroblocks);
   gamma.BeginGammaBlock();
   if (gamma.DecodeGammaBytes(state.scales.data(), 2 * macroblocks) != 2 * macroblocks) return 1;
-  PrepareSteps();
   const size_t motionCount = size_t{state.bufferAcross} * state.bufferDown;
   const bool hasMotion = (h1 & 0x01) != 0;
   state.modes.assign(motionCount, 1);
@@ -993,19 +1100,22 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
         state.rowRing = std::make_unique_for_overwrite<uint32_t[]>(slotEntries * slots);
         state.rowRingSize = slotEntries * slots;
       }
-      LossyLineProcedure procedure(*this, huffman, workers_[0].get(), output, pitch_, state.rowRing.get(), slots, rowCoefficients);
       const uint32_t parts = LossyPipelinePartsFor(state.reconstructLoad, state.pipelineParts);
+      if (!state.pipeline) state.pipeline = std::make_unique<LossyLineProcedure>(*this);
+      LossyLineProcedure &procedure = *state.pipeline;
+      procedure.Begin(huffman, workers_[0].get(), output, pitch_, state.rowRing.get(), slots, rowCoefficients, parts);
       void *records[SSystem::SParallelProcedure::kMaxParts];
       for (uint32_t i = 0; i < parts; ++i) records[i] = workers_[i].get();
-      procedure.ExecuteParallel(records, parts);
-      if (procedure.Failed()) return 1;
+      if (!procedure.Run(records, parts)) return 1;
       state.reconstructLoad = LossyReconstructLoad(state.reconstructLoad, procedure.GetReconstructNanoseconds(),
                                                    procedure.GetEntropyNanoseconds());
     } else {
+      PrepareSteps();
       LossyLineWorker &worker = *workers_[0];
       const bool entropyOnly = g_lossyEntropyOnly.load(std::memory_order_relaxed);
       for (uint32_t row = 0; row < state.down; ++row) {
-        if (!DecodeRowEntries(huffman, worker.entries.get(), rowCoefficients)) return 1;
+        uint64_t count = 0;
+        if (!DecodeRowEntries(huffman, worker.entries.get(), rowCoefficients, &count)) return 1;
         if (entropyOnly) continue;
         worker.row = row;
         worker.destination = output + pitch_ * static_cast<ptrdiff_t>(16 * row);
@@ -1017,6 +1127,7 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
       }
     }
   } else {
+    PrepareSteps();
     const uint32_t pictureLines = state.down * 16;
     const int32_t offset = state.sampling == kOLBSampling420 ? 16 : 8;
     std::fill(state.topState.begin(), state.topState.end(), 0);

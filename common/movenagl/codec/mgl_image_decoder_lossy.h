@@ -85,6 +85,8 @@ struct RowBlockTarget {
   bool doubled;
 };
 
+class LossyLineProcedure;
+
 struct MGLImageDecoder::LossyState {
   uint32_t sampling = 0;
   uint32_t blocksPerMacroblock = 0;
@@ -111,6 +113,8 @@ struct MGLImageDecoder::LossyState {
   // what the frames so far measured (LossyReconstructLoad): 0 before the first.
   uint32_t pipelineParts = 0;
   uint32_t reconstructLoad = 0;
+  // The pipeline, kept from frame to frame: a part may leave it after the frame's end.
+  std::unique_ptr<LossyLineProcedure> pipeline;
 
   // Per frame.
   uint32_t transformation = 0;
@@ -135,12 +139,15 @@ struct MGLImageDecoder::LossyState {
   bool plainSixBlocks = false;
 };
 
-// The most parts a transformation-1 frame's pipeline runs on: the entropy part and three
-// that reconstruct.
-inline constexpr uint32_t kLossyPipelineParts = 4;
+// The most parts a transformation-1 frame's pipeline runs on: the entropy part and two that
+// reconstruct, which keep up with it (a later row's reconstruction takes under twice its
+// entropy decoding). A third that would only watch for rows made the frame slower on a busy
+// machine: one more thread that wants a processor all the time, which the entropy part then
+// comes to share more often.
+inline constexpr uint32_t kLossyPipelineParts = 3;
 
-// The pipeline's parts follow what the frames measure: the time the rows' reconstruction took
-// over the entropy part's time for its rows, in 1/256, averaged over the last few frames
+// The pipeline's parts follow what the frames measure: the time the later rows' reconstruction
+// took over the entropy part's time for them, in 1/256, averaged over the last few frames
 // (`load` 0: none measured yet). A part's threads that would only watch for rows cost the
 // entropy part their wake-ups, and on a crowded or virtual machine the processors they keep
 // busy: the rows are reconstructed on as many parts as keep up with the entropy part, with a
@@ -158,6 +165,14 @@ inline constexpr uint32_t kLossyRowSpins = 4096;
 // entropy part, the one thread that bounds the frame's time, and on a virtual machine that call
 // alone can take longer than a row.
 inline constexpr uint32_t kLossyStallSpins = 1u << 16;
+// How many pauses the entropy part, done with its rows, waits for the other parts to take the
+// rows left before it takes one itself: a few microseconds, while a part watching for a row
+// takes it within one.
+inline constexpr uint32_t kLossyHandOverSpins = 256;
+// The most pieces the frame's last row is reconstructed in, and the fewest macroblock columns
+// a piece has.
+inline constexpr uint32_t kLossyLastRowPieces = 3;
+inline constexpr uint32_t kLossyPieceColumns = 8;
 
 // The bytes of decoded rows the pipeline's ring may hold (whole rows of entries, room for
 // every coefficient of a row, at least 2 x kLossyPipelineParts of them): every row of a frame
@@ -175,17 +190,25 @@ void SetLossyEntropyOnlyForTesting(bool entropyOnly);
 
 // Spreads the rows of a transformation-1 frame over the workers as a pipeline: one part (the
 // calling thread's, which is running already, so the serial work starts at once) decodes the
-// entropy-coded rows in stream order into a ring of row slots, while the other parts
-// reconstruct the rows already decoded, in order of rows handed out. When the ring is full,
-// the entropy part reconstructs a decoded row itself, so the frame finishes with any number of
-// threads, one included; after the last row it reconstructs the rows no part has taken yet.
-// Parts waiting for a row watch for it a while before they sleep.
+// entropy-coded rows in stream order into a ring of row slots, while each other part takes the
+// next decoded row, in row order, and reconstructs it. A row is taken only once it is decoded,
+// so a part the system holds up while it waits keeps no row from the others. When the ring is
+// full, the entropy part reconstructs a decoded row itself, so the frame finishes with any
+// number of threads, one included; after the last row it reconstructs the rows no part has
+// taken yet. Parts waiting for a row watch for it a while before they sleep.
 class LossyLineProcedure : public SSystem::SParallelProcedure {
  public:
-  // `entropyPart` is the record the calling thread's part runs on; `ring` holds `slots` rows
-  // of entries, each room for `rowCoefficients` and the padding.
-  LossyLineProcedure(MGLImageDecoder &decoder, MGLHuffmanDecodeContext &huffman, LossyLineWorker *entropyPart,
-                     uint8_t *destination, ptrdiff_t pitch, uint32_t *ring, uint32_t slots, size_t rowCoefficients);
+  explicit LossyLineProcedure(MGLImageDecoder &decoder);
+  ~LossyLineProcedure();
+
+  // A frame: `entropyPart` is the record the calling thread's part runs on; `ring` holds
+  // `slots` rows of entries, each room for `rowCoefficients` and the padding; `parts` run it.
+  // Waits first for the parts of the last frame that have yet to leave.
+  void Begin(MGLHuffmanDecodeContext &huffman, LossyLineWorker *entropyPart, uint8_t *destination, ptrdiff_t pitch, uint32_t *ring,
+             uint32_t slots, size_t rowCoefficients, uint32_t parts);
+  // Runs the frame on `parts` records and returns once every row is written out (false when
+  // the entropy decoding failed, once no part writes any more).
+  bool Run(void *const *records, uint32_t parts);
 
   bool FetchWork(void *part) override { return FetchLine(static_cast<LossyLineWorker *>(part)); }
   void DoWork(void *part) override { DecodeLine(static_cast<LossyLineWorker *>(part)); }
@@ -193,42 +216,63 @@ class LossyLineProcedure : public SSystem::SParallelProcedure {
   bool FetchLine(LossyLineWorker *worker);
   void DecodeLine(LossyLineWorker *worker);
   bool Failed() const { return failed_.load(std::memory_order_acquire); }
-  // After the run: the time the parts spent reconstructing rows, and the entropy part's time
-  // for its rows (without the rows it reconstructed in between).
+  // After the run: the time the parts spent reconstructing the frame's later rows, and the
+  // entropy part's time for those rows (without the rows it reconstructed in between).
   uint64_t GetReconstructNanoseconds() const { return reconstructNs_.load(std::memory_order_relaxed); }
   uint64_t GetEntropyNanoseconds() const { return entropyNs_; }
 
  private:
   void DecodeEntropy(LossyLineWorker *worker);
-  // Takes the next row when it is decoded already (the entropy part's share).
-  bool TakeDecodedRow(uint32_t *row);
-  // Reconstructs the row and counts its time; returns that time (ns).
-  uint64_t Reconstruct(LossyLineWorker *worker, uint32_t row);
+  // A reconstructing part's share: the decoded rows it can take, until every row is taken.
+  void ReconstructRows(LossyLineWorker *worker);
+  // The frame's quantiser steps, prepared by the first part to need them, before any row.
+  void PrepareSteps();
+  // Takes the next unit of work when its row is decoded already: units are the rows in order,
+  // the last one in lastPieces_ pieces.
+  bool TakeDecodedUnit(uint32_t *unit);
+  // Reconstructs the unit and counts its time; returns that time (ns).
+  uint64_t Reconstruct(LossyLineWorker *worker, uint32_t unit);
+  // Where the last row's pieces start, from its `count` entries.
+  void FindLastRowPieces(const uint32_t *entries, uint64_t count);
 
   MGLImageDecoder &decoder_;
-  MGLHuffmanDecodeContext &huffman_;
-  LossyLineWorker *entropyPart_;
-  uint8_t *destination_;
-  ptrdiff_t pitch_;
-  uint32_t *ring_;
-  uint32_t slots_;
-  size_t rowCoefficients_;
-  uint32_t rows_;
+  // The frame's.
+  MGLHuffmanDecodeContext *huffman_ = nullptr;
+  LossyLineWorker *entropyPart_ = nullptr;
+  uint8_t *destination_ = nullptr;
+  ptrdiff_t pitch_ = 0;
+  uint32_t *ring_ = nullptr;
+  uint32_t slots_ = 0;
+  size_t rowCoefficients_ = 0;
+  uint32_t rows_ = 0;
+  // The rows the parts' times are measured over: the frame's later half, where the entropy
+  // decoding runs fastest (its trees adapt in the first rows), so that is what the parts
+  // reconstructing have to keep up with.
+  uint32_t measuredFrom_ = 0;
+  uint32_t lastPieces_ = 1;
+  uint32_t units_ = 0;
+  // The last row's pieces (when more than one): their first columns and first entries, and
+  // the row's end.
+  uint32_t pieceColumns_[kLossyLastRowPieces + 1] = {};
+  size_t pieceEntries_[kLossyLastRowPieces + 1] = {};
+  static constexpr uint32_t kStepsNone = 0, kStepsPreparing = 1, kStepsReady = 2;
+  std::atomic<uint32_t> steps_{kStepsNone};
   bool entropyTaken_ = false;  // under the procedure's lock
   uint64_t entropyNs_ = 0;     // the entropy part's own
   std::atomic<uint64_t> reconstructNs_{0};
   std::atomic<bool> failed_{false};
-  // The counters the reconstructing parts change each row apart from the one only the entropy
-  // part writes, so that its row's hand-off does not wait for their lines.
-  alignas(64) std::atomic<uint32_t> nextRow_{0};
-  std::atomic<uint32_t> reconstructedRows_{0};  // counted once each row is written out
+  // The unit the parts take next apart from the count only the entropy part writes, so that
+  // its row's hand-off does not wait for their line.
+  alignas(64) std::atomic<uint32_t> nextUnit_{0};
+  // The rows decoded, or kRowsFailed added once the entropy decoding failed.
+  static constexpr uint32_t kRowsFailed = 1u << 31;
   alignas(64) std::atomic<uint32_t> decodedRows_{0};
   // Per slot, the row it may take next: row r goes into slot r mod slots once row r - slots
   // is reconstructed.
   std::unique_ptr<std::atomic<uint32_t>[]> slotFreeFor_;
-  // Per slot, one more than the row decoded into it (all ones after a failure): a worker
-  // waits on its own row's slot, so that each decoded row wakes only the worker it is for.
-  std::unique_ptr<std::atomic<uint32_t>[]> slotReady_;
+  uint32_t slotsHeld_ = 0;
+  // The units written out, counted last: the frame's caller goes on once all are.
+  alignas(64) std::atomic<uint32_t> reconstructedUnits_{0};
 };
 
 }  // namespace OLBIN

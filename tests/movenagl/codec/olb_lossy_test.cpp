@@ -217,24 +217,28 @@ TEST(OLBLossy, FlatWhiteStaysNearWhite) {
 TEST(OLBLossy, ParallelRowsDecodeByteIdentical) {
   // Tall pictures on few workers, with a ring of the fewest slots, fill the ring of decoded
   // rows, so that the entropy part reconstructs rows too; with the usual ring every row has a
-  // slot. A cut stream fails wherever the rows have got to.
+  // slot. Wide ones share their last row out in pieces (two or three, the last column cut
+  // short), in every sampling and with alpha. A cut stream fails wherever the rows have got to.
   struct Case {
     uint32_t width, height;
     int32_t processors;
     size_t ringBytes;  // 0: the usual ring
-  } cases[] = {{97, 83, 8, 0}, {160, 83, 8, 1}, {48, 700, 2, 1}, {33, 500, 3, 1}, {48, 700, 2, 0}, {33, 500, 3, 0}};
+    uint32_t format = mgl::formatRGB, sampling = OLBIN::kOLBSampling420;
+  } cases[] = {{97, 83, 8, 0},  {160, 83, 8, 1}, {48, 700, 2, 1}, {33, 500, 3, 1},
+               {48, 700, 2, 0}, {33, 500, 3, 0}, {390, 70, 8, 0}, {390, 70, 3, 0},
+               {270, 50, 4, 0, mgl::formatRGB, OLBIN::kOLBSampling444}, {390, 41, 4, 1, mgl::formatARGB, OLBIN::kOLBSampling444}};
   for (const Case &c : cases) {
     OLBIN::SetLossyRingBytesForTesting(c.ringBytes);
-    TestPicture in = codec_test::MakePicture(mgl::formatRGB, 32, c.width, c.height);
+    TestPicture in = codec_test::MakePicture(c.format, 32, c.width, c.height);
     codec_test::FillPhotoLike(in, c.width);
-    const MediaImageInfo info = LossyInfo(mgl::formatRGB, 32, int32_t(c.width), -int32_t(c.height), 1, OLBIN::kOLBSampling420);
+    const MediaImageInfo info = LossyInfo(c.format, 32, int32_t(c.width), -int32_t(c.height), 1, c.sampling);
     const Bytes payload = EncodePicture(info, in);
     const uint32_t rows = (c.height + 15) / 16;
     std::vector<uint8_t> results[2];
     for (int32_t processors : {1, c.processors}) {
       SSystem::SetLogicalProcessorCountForTesting(processors);
       OLBIN::MGLImageDecoder decoder;
-      TestPicture out = codec_test::MakePicture(mgl::formatRGB, 32, c.width, c.height);
+      TestPicture out = codec_test::MakePicture(c.format, 32, c.width, c.height);
       ASSERT_EQ(DecodePicture(decoder, info, payload, out, OLBIN::kDecodeTopDown), 0);
       EXPECT_EQ(decoder.GetWorkerCount(), processors == 1 ? 1u : std::min<uint32_t>(uint32_t(processors), rows));
       results[processors == 1 ? 0 : 1] = out.bytes;
