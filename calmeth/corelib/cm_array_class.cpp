@@ -4,6 +4,7 @@
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/array/cm_array.h"
+#include "system/memory/script_limits.h"
 
 namespace Calmeth {
 
@@ -21,6 +22,21 @@ CMArray *ArrayThis(CMContext *ctx, CMObject *thisValue, const wchar_t *method) {
 }
 
 bool AtLimit(CMArray *array) { return array->GetElementCount() >= array->GetLimit(); }
+
+enum class Opened { kYes, kAtLimit, kNoMemory };
+
+// Opens a null slot at index. The cap on elements refuses like the array's own limit; any other
+// refusal is the heap total's, which is the out-of-memory exception and never a quiet miss.
+Opened OpenSlot(CMArray *array, uint32_t index) {
+  if (AtLimit(array)) return Opened::kAtLimit;
+  if (array->InsertSlot(index)) return Opened::kYes;
+  return array->GetElementCount() >= SSystem::MaxScriptElements() ? Opened::kAtLimit : Opened::kNoMemory;
+}
+
+CMObject *RaiseNotOpened(CMContext *ctx, Opened why, const wchar_t *limitMessage) {
+  if (why == Opened::kNoMemory) return RaiseOnce(ctx, CMContext::kOutOfMemoryMessage);
+  return RaiseOnce(ctx, limitMessage, kOutOfBounds);
+}
 
 // The index argument cut to 32 bits, widened with its sign: a negative one is out of range.
 uint64_t IndexOf(const CMNativeArguments &args, uint32_t i) {
@@ -73,13 +89,17 @@ CMObject *ArrayAdd(CMContext *ctx, void *, CMObject *thisValue, CMObject **argum
   if (array == nullptr) return nullptr;
   CMNativeArguments args(arguments, count);
   if (count < 2) {
-    if (AtLimit(array) || !array->InsertSlot(array->GetElementCount())) return ctx->NewBoolean(false);
+    const Opened opened = OpenSlot(array, array->GetElementCount());
+    if (opened == Opened::kAtLimit) return ctx->NewBoolean(false);
+    if (opened == Opened::kNoMemory) return RaiseOnce(ctx, CMContext::kOutOfMemoryMessage);
     StoreValue(ctx, array, array->GetElementCount() - 1, args.GetObject(0));
     return ctx->NewBoolean(true);
   }
   const uint64_t index = IndexOf(args, 0);
-  if (AtLimit(array) || index > array->GetElementCount() || !array->InsertSlot(static_cast<uint32_t>(index))) {
-    return RaiseOnce(ctx, L"指標が範囲内でないか配列長を拡張できません", kOutOfBounds);
+  const Opened opened =
+      index > array->GetElementCount() ? Opened::kAtLimit : OpenSlot(array, static_cast<uint32_t>(index));
+  if (opened != Opened::kYes) {
+    return RaiseNotOpened(ctx, opened, L"指標が範囲内でないか配列長を拡張できません");
   }
   StoreValue(ctx, array, static_cast<uint32_t>(index), args.GetObject(1));
   return nullptr;
@@ -98,9 +118,8 @@ CMObject *ArrayRemove(CMContext *ctx, void *, CMObject *thisValue, CMObject **ar
 CMObject *ArrayPush(CMContext *ctx, void *, CMObject *thisValue, CMObject **arguments, uint32_t count) {
   CMArray *array = ArrayThis(ctx, thisValue, L"push");
   if (array == nullptr) return nullptr;
-  if (AtLimit(array) || !array->InsertSlot(array->GetElementCount())) {
-    return RaiseOnce(ctx, L"配列長を拡張できません", kOutOfBounds);
-  }
+  const Opened opened = OpenSlot(array, array->GetElementCount());
+  if (opened != Opened::kYes) return RaiseNotOpened(ctx, opened, L"配列長を拡張できません");
   StoreValue(ctx, array, array->GetElementCount() - 1, CMNativeArguments(arguments, count).GetObject(0));
   return ctx->NewInteger(array->GetElementCount(), 7);
 }
@@ -120,7 +139,8 @@ CMObject *ArrayShift(CMContext *ctx, void *, CMObject *thisValue, CMObject **, u
 CMObject *ArrayUnshift(CMContext *ctx, void *, CMObject *thisValue, CMObject **arguments, uint32_t count) {
   CMArray *array = ArrayThis(ctx, thisValue, L"unshift");
   if (array == nullptr) return nullptr;
-  if (AtLimit(array) || !array->InsertSlot(0)) return RaiseOnce(ctx, L"配列長を拡張できません", kOutOfBounds);
+  const Opened opened = OpenSlot(array, 0);
+  if (opened != Opened::kYes) return RaiseNotOpened(ctx, opened, L"配列長を拡張できません");
   StoreValue(ctx, array, 0, CMNativeArguments(arguments, count).GetObject(0));
   return nullptr;
 }

@@ -112,6 +112,52 @@ TEST(HeapTotalSmall, SmallObjectsMeetTheTotalWhereTheyAreMade) {
   SSystem::SetScriptLimits(saved);
 }
 
+// The calls that grow an array meet the heap total as any other value made past it: the
+// out-of-memory exception, never a quiet false. The cap on elements stays a limit.
+class GrowthAtTheTotal : public ProgramTest {
+ protected:
+  GrowthAtTheTotal() : saved_(SSystem::GetScriptLimits()) {}
+  ~GrowthAtTheTotal() override { SSystem::SetScriptLimits(saved_); }
+  void Limit(uint64_t heapBytes, uint32_t elements) {
+    SSystem::ScriptLimits limits = saved_;
+    limits.maxHeapBytes = heapBytes;
+    limits.maxElements = elements;
+    SSystem::SetScriptLimits(limits);
+  }
+  SSystem::ScriptLimits saved_;
+};
+
+TEST_F(GrowthAtTheTotal, AGrowthTheHeapRefusesIsOutOfMemory) {
+  Limit(kTotal, saved_.maxElements);
+  // The heap filled to within one string of the total, then one array grown into what is left.
+  const std::string fill =
+      "var fill = []; fill[20000] = null;\n"
+      "try { for (int i = 0; i < 20000; i++) fill[i] = \"x\" * 10000; } catch (e) {}\n"
+      "var keep = [];\n";
+  const char *grow[] = {
+      "for (int i = 0; i < 1000000; i++) keep.add(null);",
+      "for (int i = 0; i < 1000000; i++) keep.add(keep.length(), null);",
+      "for (int i = 0; i < 1000000; i++) keep.push(null);",
+      "for (int i = 0; i < 1000000; i++) keep.unshift(null);",
+  };
+  for (const char *call : grow) {
+    EXPECT_EQ(Run(fill + call + "\nreturn keep.length();"), "!メモリが不足しています。") << call;
+  }
+}
+
+TEST_F(GrowthAtTheTotal, TheElementCapIsTheLimitsAnswer) {
+  Limit(saved_.maxHeapBytes, 8);
+  const Row rows[] = {
+      {"var a = []; for (int i = 0; i < 20; i++) a.add(i); return \"\" + a.add(1) + a.length();",
+       "false8"},
+      {"var a = []; for (int i = 0; i < 20; i++) a.push(i); return 0;", "!配列長を拡張できません"},
+      {"var a = []; for (int i = 0; i < 20; i++) a.unshift(i); return 0;", "!配列長を拡張できません"},
+      {"var a = []; for (int i = 0; i < 20; i++) a.add(0, i); return 0;",
+       "!指標が範囲内でないか配列長を拡張できません"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
 // Memory the host refuses inside the interpreter (std::bad_alloc from any allocation) is the
 // script's out-of-memory exception at the statement: a try sees it, the records the failed
 // statement pushed are gone, and the program carries on.
