@@ -485,6 +485,8 @@ TEST_F(FusedGroups, AStopFromAnotherThreadEndsEveryFastLoop) {
       "function f() { function g(v) { while (true) v++; } return g(1); }",
       // and calls with no loop in the callee
       "function f() { function g(v) { return v + 1; } var s = 0; for (;;) s = g(s); return s; }",
+      // calls alone, with no jump back anywhere: only the calls can hear it
+      "function f() { function g(n, h) { return n ? h(n - 1, h) + h(n - 1, h) : 0; } return g(60, g); }",
       // an Array element read, changed and stored back
       "function f() { var a = [0], k = 0; for (var i = 0; i >= k; i++) a[k] = a[k] + 1; return a[0]; }",
   };
