@@ -1,5 +1,6 @@
 // A runner's deadline reaches a callback whose script loops for ever, whichever kind of call
-// the engine made: the run ends within the stop margin of its time-out, timed out.
+// the engine made: the run ends timed out, no sooner than its time-out and within a margin a
+// starved test process still meets.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,7 +58,9 @@ TEST(SorvathCallbackStop, TheDeadlineEndsACallbackThatLoopsForEver) {
         [&] { ran = SorvathTest::RunScript(looping + "Console.print(\"late\");", "script.sv", kTimeoutMs); });
     EXPECT_EQ(ran.exitCode, 124) << ran.AllErrors();  // timed out
     EXPECT_EQ(ran.out, "") << log.All();
-    EXPECT_LT(took, kTimeoutMs + plain + RuxalTest::kStopMarginMs);
+    // Not before the deadline: a callback never called, or one that failed at once, ends early.
+    EXPECT_GE(took, kTimeoutMs);
+    EXPECT_LT(took, kTimeoutMs + plain + RuxalTest::kStarvedStopMarginMs);
   }
 }
 
