@@ -43,7 +43,8 @@ TEST(ToolEngineTimeLimit, ForgettingTheStopsWaitsForOneUnderWay) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(entered.load());
-    EXPECT_GE(enteredAfterMs.load(), options.timeMs);
+    // Not before the limit; the engine's ticks are whole milliseconds, so one may go missing.
+    EXPECT_GE(enteredAfterMs.load(), options.timeMs - 1);
     engine.ClearTimeLimitStops();
     // What the stop reached may go now.
     EXPECT_TRUE(returned.load());
