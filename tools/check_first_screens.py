@@ -89,23 +89,30 @@ def read_png(path):
         kind = raw[p]
         line = bytearray(raw[p + 1:p + 1 + stride])
         p += 1 + stride
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + ((a + b) >> 1)) & 255
-            elif kind == 4:
-                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        for x in range(width):
-            o = (y * width + x) * 4
-            out[o:o + 3] = line[x * channels:x * channels + 3]
-            out[o + 3] = line[x * channels + 3] if channels == 4 else 255
+        # The host writes unfiltered rows: those need no pass over their bytes, which in Python
+        # is most of a picture's cost.
+        if kind != 0:
+            for i in range(stride):
+                a = line[i - channels] if i >= channels else 0
+                b = previous[i]
+                c = previous[i - channels] if i >= channels else 0
+                if kind == 1:
+                    line[i] = (line[i] + a) & 255
+                elif kind == 2:
+                    line[i] = (line[i] + b) & 255
+                elif kind == 3:
+                    line[i] = (line[i] + ((a + b) >> 1)) & 255
+                elif kind == 4:
+                    pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                    line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        row = y * width * 4
+        if channels == 4:
+            out[row:row + stride] = line
+        else:
+            for x in range(width):
+                o = row + x * 4
+                out[o:o + 3] = line[x * 3:x * 3 + 3]
+                out[o + 3] = 255
         previous = line
     return width, height, out
 

@@ -20,6 +20,17 @@ inline constexpr int64_t kStopMarginMs = 1500;
 inline constexpr int64_t kStopMarginMs = 100;
 #endif
 
+// How late a stop may reach a script that loops for ever when the test gets little of the
+// machine (a full ctest -j on a loaded host, a two-core runner): the stop thread and the looping
+// one both wait their turn for whole slices. Seconds, yet well inside the test's own time-out:
+// a stop that comes only by a slow way round still fails its check, one that never comes fails
+// on the time-out.
+#if defined(RUXAL_SANITIZED_BUILD)
+inline constexpr int64_t kStarvedStopMarginMs = 10000;
+#else
+inline constexpr int64_t kStarvedStopMarginMs = 5000;
+#endif
+
 // Milliseconds the call takes on the steady clock.
 template <class Call>
 int64_t ElapsedMs(Call &&call) {

@@ -1,5 +1,7 @@
 // The machine's stop (a host's, a runner's deadline) reaches a scene item's or a controller's
-// handler whose script loops for ever: the engine's call returns within the stop margin.
+// handler whose script loops for ever: the engine's call returns once the stop is posted, not
+// before, within a margin a starved test process still meets.
+#include <atomic>
 #include <string>
 
 #include "bindings/sorvath/hosting/scene/l_scene_item_creator.h"
@@ -51,13 +53,27 @@ TEST_F(SceneHandlerStop, TheMachinesStopEndsAHandlerThatLoopsForEver) {
                                         found->DynamicCast(BSL_RUNTIME_CLASS(Composer::ItemSerializer)))
                                   : nullptr;
     ASSERT_NE(item, nullptr);
-    RuxalTest::DeadlineStop deadline(kTimeoutMs, [this] { vm->RequestStop(); });
+    std::atomic<bool> posted{false};
+    RuxalTest::DeadlineStop deadline(kTimeoutMs, [this, &posted] {
+      posted.store(true);
+      vm->RequestStop();
+    });
     item->ExtendNotifyControllers(L"StartItem", nullptr, nullptr, nullptr);
-    EXPECT_LT(deadline.Finish(), kTimeoutMs + RuxalTest::kStopMarginMs);
-    // A stopped machine takes no further call.
-    RuxalTest::DeadlineStop none(0, [] {});
+    const int64_t took = deadline.Finish();
+    // The handler ran until the stop reached it: a handler never called returns at once.
+    EXPECT_TRUE(posted.load());
+    EXPECT_GE(took, kTimeoutMs);
+    EXPECT_LT(took, kTimeoutMs + RuxalTest::kStarvedStopMarginMs);
+    // A stopped machine takes no further call. Should it take one, a second stop ends the loop
+    // so that the check fails here instead of on the test's time-out.
+    std::atomic<bool> again{false};
+    RuxalTest::DeadlineStop none(RuxalTest::kStarvedStopMarginMs, [this, &again] {
+      again.store(true);
+      vm->RequestStop();
+    });
     item->ExtendNotifyControllers(L"StartItem", nullptr, nullptr, nullptr);
-    EXPECT_LT(none.Finish(), RuxalTest::kStopMarginMs);
+    none.Finish();
+    EXPECT_FALSE(again.load());
     vm->m_engineCalls.Open();
   }
 }
