@@ -92,18 +92,8 @@ inline bool PushAndCall(Context &c, CodeSpan s, const uintptr_t *fitBelow, Retur
 // misaligns sp raises its bits after moving on, as it does alone.
 inline void ReturnNoted(Context &c, CodeSpan s, const uintptr_t *fitBelow, const ReturnNote &note, const uint8_t *&p) {
   const uint8_t *top = StackWord(c, StackOffset(c));
-  if (top == nullptr) [[unlikely]] {
-    c.RaiseStatus(Status::kMemoryRead);
-    return;
-  }
-  const uint64_t address = ReadU64(top);
-  if (address != note.address) [[unlikely]] {
-    if (!CodeAddressValid(c, s, address)) {
-      c.RaiseStatus(Status::kInvalidInstruction);
-      return;
-    }
-    SetSpLow(c, static_cast<uint32_t>(c.registers[kSp]) + 8);
-    TransferTo(c, s, address, p);
+  if (top == nullptr || ReadU64(top) != note.address) [[unlikely]] {
+    Execute_Return(c, p, s);  // no word, or another one: the return alone, with all its tests
     return;
   }
   const uint8_t *at = note.at;

@@ -395,6 +395,46 @@ TEST(InstructionGroups, ElementLoopStoringIntoItsOwnCodeRunsTheChangedCode) {
   EXPECT_EQ(outcomes[0].data, outcomes[1].data);
 }
 
+// A callee that rewrites the code its call returns onto: the return goes on with the bytes as
+// they are then, not as they were when the call was made (the add.sp's amount raised to 16, so
+// sp comes back to where it began; the move after it made to read r1 instead of sp).
+TEST(InstructionGroups, ReturnOntoCodeItsCalleeChangedRunsTheChangedCode) {
+  constexpr uint32_t kCodeSelector = 0x05000002;
+  const std::string source =
+      "move r1, 7\nmove r6, 16\nmove r7, 1\npush r1\npush r1\ncall step\nadd.sp 8\nmove r5, sp\nbytes 0xFD\n"
+      "step: store.uint8 [r4 + 1], r6\nstore.uint8 [r4 + 7], r7\nret";
+  Outcome outcomes[2];
+  uint64_t sp = 0;
+  for (const bool loop : {true, false}) {
+    TestMachine machine;
+    ASSERT_EQ(machine.LoadSource(source), "");
+    const uint8_t addSp[] = {0x9A, 0x08, 0x00, 0x00, 0x00, 0x90, 0x05};
+    const uint8_t *at =
+        std::search(machine.code, machine.code + machine.codeLength, std::begin(addSp), std::end(addSp));
+    ASSERT_NE(at, machine.code + machine.codeLength);
+    machine.MapCode(kCodeSelector);
+    machine.registers[4] = uint64_t{kCodeSelector} << 32 | static_cast<uint32_t>(at - machine.code);
+    sp = machine.registers[8];
+    Outcome &outcome = outcomes[loop ? 0 : 1];
+    if (loop) {
+      outcome.status = machine.Run();
+    } else {
+      for (int steps = 0; steps < 1000 && outcome.status == 0; ++steps) outcome.status = machine.Step();
+    }
+    outcome.ip = machine.ip;
+    outcome.registers.assign(machine.registers, machine.registers + 256);
+    outcome.data.assign(machine.code, machine.code + machine.codeLength);
+  }
+  for (const Outcome &outcome : outcomes) {
+    EXPECT_EQ(outcome.status, Status::kBreak);
+    EXPECT_EQ(outcome.registers[8], sp);
+    EXPECT_EQ(outcome.registers[5], 7u);
+  }
+  EXPECT_EQ(outcomes[0].ip, outcomes[1].ip);
+  EXPECT_EQ(outcomes[0].registers, outcomes[1].registers);
+  EXPECT_EQ(outcomes[0].data, outcomes[1].data);
+}
+
 // A counter stepped and compared with its bound by each integer comparison, through both
 // conditional jumps, around the values where signed and unsigned order part.
 TEST(InstructionGroups, CounterComparedWithItsBoundByEveryComparison) {
