@@ -1070,9 +1070,8 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
     if (gamma.DecodeGammaBytes(state.vectors.data(), 4 * motionCount) != 4 * motionCount) return 1;
   }
   state.predicted = difference && planes_ >= 3;
-  // As DecodeRow's conversion straight into the output's lines.
-  state.halfChroma = transformation == kOLBBlockDCT && state.sampling == kOLBSampling420 && !state.predicted && planes_ >= 3 &&
-                     bytesPerPixel_ == 4;
+  // Only where DecodeRow converts straight into the output's lines.
+  state.halfChroma = transformation == kOLBBlockDCT && state.sampling == kOLBSampling420 && RowsConvertStraight();
   if (state.predicted) {
     if (hasMotion) {
       int8_t *v = state.vectors.data();
