@@ -158,6 +158,26 @@ TEST_F(GrowthAtTheTotal, TheElementCapIsTheLimitsAnswer) {
   RunRows(rows, std::size(rows));
 }
 
+// A class whose field initializers make its own instances keeps a layout for each field it
+// has declared so far: thousands of fields are far past a 4 MiB total that way, and the
+// program is refused where it makes one, not left to take what it likes.
+TEST(HeapTotalSmall, AClassMadeWhileItsFieldsAreDeclaredMeetsTheTotal) {
+  const SSystem::ScriptLimits saved = SSystem::GetScriptLimits();
+  SSystem::ScriptLimits limits = saved;
+  limits.maxHeapBytes = uint64_t{4} << 20;
+  SSystem::SetScriptLimits(limits);
+  std::string source = "var made = 0;\nfunction mk() { var p = new P(); made = made + 1; return 1; }\nclass P {\n";
+  for (int i = 0; i < 2000; ++i) source += "var field" + std::to_string(i) + " = mk();\n";
+  source += "}\nreturn made;";
+  const int64_t heapBefore = SSystem::ScriptHeapBytes();
+  const RunnerResult result = RunProgramText(source.c_str());
+  EXPECT_EQ(result.exitCode, 1) << result.errors;
+  EXPECT_NE(result.errors.find(".cm:2:"), std::string::npos) << result.errors;
+  EXPECT_NE(result.errors.find("メモリが不足しています。"), std::string::npos) << result.errors;
+  EXPECT_EQ(SSystem::ScriptHeapBytes(), heapBefore);
+  SSystem::SetScriptLimits(saved);
+}
+
 // Memory the host refuses inside the interpreter (std::bad_alloc from any allocation) is the
 // script's out-of-memory exception at the statement: a try sees it, the records the failed
 // statement pushed are gone, and the program carries on.

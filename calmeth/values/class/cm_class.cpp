@@ -52,9 +52,13 @@ CMInstanceLayout *CMClass::TakeInstanceLayout(CMContext *ctx) {
   if (layout == nullptr || !layout->Describes(template_)) {
     static std::mutex building;
     std::lock_guard<std::mutex> hold(building);
-    layout = CMInstanceLayout::Build(ctx, template_);
-    layouts_.push_back(layout);
-    layout_.store(layout, std::memory_order_release);
+    // Threads that met the same change at once build it once: the rest take the first's.
+    layout = layout_.load(std::memory_order_acquire);
+    if (layout == nullptr || !layout->Describes(template_)) {
+      layout = CMInstanceLayout::Build(ctx, template_);
+      layouts_.push_back(layout);
+      layout_.store(layout, std::memory_order_release);
+    }
   }
   if (!layout->compact) return nullptr;
   layout->AddRef();

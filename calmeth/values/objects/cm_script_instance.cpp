@@ -57,7 +57,12 @@ CMInstanceLayout *CMInstanceLayout::Build(CMContext *ctx, CMObject *instanceTemp
     // The layout keeps a copy of its own: the template's value may change in place later.
     layout->unmade[i] = WaitsUnmade(entry->value) ? CopyMember(ctx, entry->value, true) : nullptr;
     if (layout->unmade[i] == nullptr) layout->eager = true;
+    layout->charged_ += sizeof(SSystem::SString) + sizeof(const wchar_t *) + sizeof(CMObject *) +
+                        (uint64_t{layout->names[i].GetLength()} + 1) * (sizeof(char16_t) + sizeof(wchar_t));
   }
+  // Kept until the class goes: a class whose own field initializers make its instances keeps
+  // one per field, and the script heap total has its say.
+  SSystem::ForceChargeScriptHeap(layout->charged_);
   return layout;
 }
 
@@ -68,6 +73,7 @@ bool CMInstanceLayout::Describes(const CMObject *instanceTemplate) const {
 
 CMInstanceLayout::~CMInstanceLayout() {
   for (uint32_t i = 0; i < count; ++i) CMObject::ReleaseDirect(unmade[i]);
+  SSystem::RefundScriptHeap(charged_);
 }
 
 void CMInstanceLayout::Release() {

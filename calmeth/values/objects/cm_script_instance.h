@@ -53,6 +53,7 @@ class CMInstanceLayout {
   std::unique_ptr<SSystem::SString[]> names;
   std::unique_ptr<const wchar_t *[]> wide;
   std::unique_ptr<CMObject *[]> unmade;
+  uint64_t charged_ = 0;  // counted against the script heap total
 };
 
 class CMScriptInstance : public CMObject {
