@@ -182,9 +182,9 @@ BVSCompiler::EPlainWord BVSCompiler::LoadPlainLocalWord(BVSTypeInfo& dest, BVSSo
   if (macro != nullptr && macro->FunctionMacro != 0) return EPlainWord::kOther;
   const std::uint32_t start = stream.GetPosition();
   stream.PassSpace();
-  // A call, a scope or template arguments: the general path's forms.
-  const wchar_t next = stream.PeekChar();
-  if (next == L'(' || next == L'<' || ScopeColonsFollow(stream) || FindConstant(text) != nullptr ||
+  // A call or a scope: the general path's forms. A '<' only opens template arguments while a
+  // template is defined (ruled out above): `i < n` stays on this path.
+  if (stream.PeekChar() == L'(' || ScopeColonsFollow(stream) || FindConstant(text) != nullptr ||
       MayNameWordType(text, length)) {
     stream.SetPosition(start);
     return EPlainWord::kOther;

@@ -111,6 +111,28 @@ Function Integer main( )
 EndFunc
 )",
        {"8"}},
+      {"a local before the operators that start with '<'",
+       LR"(
+Function Integer main( )
+	Integer a := 3
+	Integer b := 5
+	Integer n := 0
+	If a < b
+		n := n + 1
+	EndIf
+	If a<b
+		n := n + 10
+	EndIf
+	If b <= a
+		n := n + 100
+	EndIf
+	n := n + ( a << 2 )
+	a <<= 1
+	Trace( ( n + a ).Format( ) )
+	Return 0
+EndFunc
+)",
+       {"29"}},
       {"names at and past the short way's length, and a shadowing inner local",
        L"Function Integer main( )\n\tInteger " + longName + L" := 2\n\tInteger " + longest +
            L" := 5\n\tInteger x := 1\n\tIf x == 1\n\t\tInteger y := " + longName + L" * " + longest +
