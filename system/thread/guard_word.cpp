@@ -22,15 +22,11 @@ int32_t WakeWord(int32_t &word, int32_t count) {
   return woken < 0 ? 0 : woken;
 }
 
-void AcquireGuardWord(int32_t &word) {
-  int32_t old = ExchangeWord(word, 0);
-  if (old == 1) {
-    return;
-  }
+void WaitForGuardWord(int32_t &word, int32_t seen) {
   // Put back the sleeper mark once it has been seen, so that no sleeper is forgotten.
-  int32_t mark = old == -1 ? -1 : 0;
+  int32_t mark = seen == -1 ? -1 : 0;
   for (int i = 0; i < kSpinCount; ++i) {
-    old = ExchangeWord(word, mark);
+    const int32_t old = ExchangeWord(word, mark);
     if (old == 1) {
       return;
     }
@@ -40,12 +36,6 @@ void AcquireGuardWord(int32_t &word) {
   }
   while (ExchangeWord(word, -1) != 1) {
     SleepOnWord(word, -1, kGuardSleepNs);
-  }
-}
-
-void ReleaseGuardWord(int32_t &word) {
-  if (ExchangeWord(word, 1) == -1) {
-    WakeWord(word, 1);
   }
 }
 

@@ -20,15 +20,29 @@ inline int32_t ExchangeWord(int32_t &word, int32_t value) {
   return std::atomic_ref<int32_t>(word).exchange(value, std::memory_order_acq_rel);
 }
 
-// Spins 4,096 exchanges, then sleeps on the word in 0.1 ms steps until it is free.
-void AcquireGuardWord(int32_t &word);
-// Frees the word and wakes one sleeper when one may be waiting.
-void ReleaseGuardWord(int32_t &word);
-
 // Sleeps on a word while it holds value, for at most the given nanoseconds.
 void SleepOnWord(int32_t &word, int32_t value, int64_t timeout_ns);
 // Wakes up to count sleepers of the word; returns how many were woken.
 int32_t WakeWord(int32_t &word, int32_t count);
+
+// The wait of AcquireGuardWord once its first exchange found the word taken (seen: what
+// that exchange read).
+void WaitForGuardWord(int32_t &word, int32_t seen);
+
+// Spins 4,096 exchanges, then sleeps on the word in 0.1 ms steps until it is free. The free
+// case is one exchange here, without a call: every lock and every registry join takes one.
+inline void AcquireGuardWord(int32_t &word) {
+  const int32_t seen = ExchangeWord(word, 0);
+  if (seen != 1) [[unlikely]] {
+    WaitForGuardWord(word, seen);
+  }
+}
+// Frees the word and wakes one sleeper when one may be waiting.
+inline void ReleaseGuardWord(int32_t &word) {
+  if (ExchangeWord(word, 1) == -1) [[unlikely]] {
+    WakeWord(word, 1);
+  }
+}
 
 // Holds a guard word for a scope.
 class GuardWordLock {

@@ -18,21 +18,15 @@ constexpr bool kChecksByDefault = false;
 #endif
 
 std::atomic<bool> g_checks{kChecksByDefault};
-thread_local int t_reference_depth = 0;
-
 }  // namespace
+
+constinit thread_local int detail::t_referenceDepth = 0;
 
 void SetLockOrderChecks(bool on) { g_checks.store(on, std::memory_order_relaxed); }
 bool LockOrderChecksOn() { return g_checks.load(std::memory_order_relaxed); }
 
-void NoteReferenceLockTaken() { ++t_reference_depth; }
-void NoteReferenceLockReleased() {
-  if (t_reference_depth > 0) --t_reference_depth;
-}
-int ReferenceLockDepth() { return t_reference_depth; }
-
 void CheckSharableMutexOrder(const char *operation) {
-  if (t_reference_depth == 0 || !LockOrderChecksOn()) return;
+  if (detail::t_referenceDepth == 0 || !LockOrderChecksOn()) return;
   // Another thread may hold the mutex's guard word while it waits for ReferenceLock: going on
   // can deadlock both for good, so stop where the inversion is made.
   SDL_LogCritical(SDL_LOG_CATEGORY_APPLICATION, "lock order: %s of a sharable mutex while ReferenceLock is held",

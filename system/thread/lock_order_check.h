@@ -10,11 +10,17 @@ namespace SSystem {
 void SetLockOrderChecks(bool on);
 bool LockOrderChecksOn();
 
+namespace detail {
+extern constinit thread_local int t_referenceDepth;
+}  // namespace detail
+
 // Called by ReferenceLock itself for every level taken and given back.
-void NoteReferenceLockTaken();
-void NoteReferenceLockReleased();
+inline void NoteReferenceLockTaken() { ++detail::t_referenceDepth; }
+inline void NoteReferenceLockReleased() {
+  if (detail::t_referenceDepth > 0) --detail::t_referenceDepth;
+}
 // The caller's ReferenceLock depth.
-int ReferenceLockDepth();
+inline int ReferenceLockDepth() { return detail::t_referenceDepth; }
 
 // Called on entry to every operation that takes a sharable mutex's guard word.
 void CheckSharableMutexOrder(const char *operation);

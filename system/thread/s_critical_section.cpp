@@ -15,7 +15,31 @@ namespace {
 constexpr int64_t kSectionSleepNs = 100000;  // 0.1 ms
 }  // namespace
 
-void SCriticalSection::Lock() { LockWithin(-1); }
+// Under the guard word: takes the section when it is free or already the caller's, then
+// gives the guard word back. False, guard word still held, when another thread owns it.
+bool SCriticalSection::TakeUnderGuard(int32_t self) {
+  if (LoadWord(state_) == 1) {
+    owner_ = self;
+    ++recursion_;
+    StoreWord(state_, 0);
+  } else if (recursion_ > 0 && owner_ == self) {
+    ++recursion_;
+  } else {
+    return false;
+  }
+  ReleaseGuardWord(guard_);
+  if (this == ReferenceLock) NoteReferenceLockTaken();
+  return true;
+}
+
+// The uncontended take stays out of the timed wait's frame.
+void SCriticalSection::Lock() {
+  const int32_t self = ThreadNumber();
+  AcquireGuardWord(guard_);
+  if (TakeUnderGuard(self)) return;
+  ReleaseGuardWord(guard_);
+  LockWithin(-1);
+}
 
 bool SCriticalSection::TryLock(int64_t milliseconds) { return LockWithin(milliseconds < 0 ? 0 : milliseconds); }
 
@@ -25,20 +49,7 @@ bool SCriticalSection::LockWithin(int64_t timeoutMs) {
   const int32_t self = ThreadNumber();
   AcquireGuardWord(guard_);
   for (;;) {
-    if (LoadWord(state_) == 1) {
-      owner_ = self;
-      ++recursion_;
-      StoreWord(state_, 0);
-      ReleaseGuardWord(guard_);
-      if (this == ReferenceLock) NoteReferenceLockTaken();
-      return true;
-    }
-    if (recursion_ > 0 && owner_ == self) {
-      ++recursion_;
-      ReleaseGuardWord(guard_);
-      if (this == ReferenceLock) NoteReferenceLockTaken();
-      return true;
-    }
+    if (TakeUnderGuard(self)) return true;
     if (timeoutMs >= 0 && SDL_GetTicks() - start >= static_cast<uint64_t>(timeoutMs)) {
       ReleaseGuardWord(guard_);
       return false;

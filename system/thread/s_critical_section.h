@@ -45,6 +45,7 @@ class SCriticalSection : public BSLObject {
  private:
   // Lock within the milliseconds (negative: no end).
   bool LockWithin(int64_t timeoutMs);
+  bool TakeUnderGuard(int32_t self);
 
   int32_t guard_ = 1;      // guard word of the fields below
   int32_t state_ = 1;      // 1 free, 0 owned, -1 owned with sleepers
