@@ -4,7 +4,10 @@
 // set while instances are made) reaches the next instance at once.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "calmeth/values/objects/cm_script_instance.h"
@@ -41,6 +44,41 @@ class ScriptInstances : public ProgramTest {
       out += Utf8(text) + ";";
     }
     return out;
+  }
+  // The instances a program left in the global array "objs", each held once.
+  std::vector<CMObject *> Instances() {
+    CMContext *ctx = machine_->GetMainContext();
+    CMObject *member = machine_->GetMember(ctx, L"objs");
+    CMObject *array = member != nullptr ? member->Dereference() : nullptr;
+    std::vector<CMObject *> out;
+    for (uint32_t i = 0; array != nullptr && i < array->GetElementCount(); ++i) {
+      CMObject *element = array->GetElement(ctx, static_cast<int32_t>(i));
+      CMObject *value = element != nullptr ? element->Dereference() : nullptr;
+      CMObject::AddRef(value);
+      ctx->ReleaseObject(element);
+      out.push_back(value);
+    }
+    ctx->ReleaseObject(member);
+    return out;
+  }
+  // Two host threads, each with a context of its own, meet before every instance and then
+  // both work on it at once.
+  void OnTwoThreads(const std::vector<CMObject *> &objects,
+                    const std::function<void(int side, CMContext *ctx, size_t i, CMObject *object)> &work) {
+    std::atomic<size_t> arrived{0};
+    auto run = [&](int side) {
+      auto *ctx = new CMContext(machine_, nullptr);
+      for (size_t i = 0; i < objects.size(); ++i) {
+        arrived.fetch_add(1, std::memory_order_acq_rel);
+        while (arrived.load(std::memory_order_acquire) < 2 * (i + 1)) std::this_thread::yield();
+        work(side, ctx, i, objects[i]);
+      }
+      delete ctx;
+    };
+    std::thread first(run, 0);
+    std::thread second(run, 1);
+    first.join();
+    second.join();
   }
   std::vector<uint8_t> Write(CMObject *value) {
     std::vector<uint8_t> bytes(4096);
@@ -165,6 +203,51 @@ TEST_F(ScriptInstances, TheHostSeesTheSameObjectInEitherForm) {
   EXPECT_EQ(Names(fresh), "n;z;");
   used_ = false;
   EXPECT_EQ(Run("return \"\" + r.n + (r.z == null);"), "5true");
+}
+
+// Two threads that each add a member to the same compact instance at once: the object ends
+// with one table holding both members and the declared ones.
+TEST_F(ScriptInstances, TwoThreadsAddingToOneInstanceKeepBothMembers) {
+  ASSERT_EQ(Run("class P { var a; int n = 3; }\nvar objs = []; for (long i = 0; i < 3000; i++) objs.add(new P());"), "");
+  used_ = false;
+  const std::vector<CMObject *> objects = Instances();
+  ASSERT_EQ(objects.size(), 3000u);
+  OnTwoThreads(objects, [](int side, CMContext *ctx, size_t i, CMObject *object) {
+    ctx->ReleaseObject(object->DefineMember(ctx, side == 0 ? L"x" : L"y", ctx->NewInteger(int64_t(i) * 2 + side, 7)));
+  });
+  CMContext *ctx = machine_->GetMainContext();
+  for (size_t i = 0; i < objects.size(); ++i) {
+    ASSERT_FALSE(static_cast<CMScriptInstance *>(objects[i])->IsCompact());
+    const std::string expected = "{a:null,n:3,x:" + std::to_string(i * 2) + ",y:" + std::to_string(i * 2 + 1) + ",}";
+    ASSERT_EQ(Text(objects[i]), expected) << "instance " << i;
+    ctx->ReleaseObject(objects[i]);
+  }
+}
+
+// One thread reads a declared member while another adds a member: the value read is the
+// one the table holds afterwards, so a store through it is never lost.
+TEST_F(ScriptInstances, AMemberReadWhileTheInstanceMovesIsTheOneItKeeps) {
+  ASSERT_EQ(Run("class P { var a; int n = 3; }\nvar objs = []; for (long i = 0; i < 3000; i++) objs.add(new P());"), "");
+  used_ = false;
+  const std::vector<CMObject *> objects = Instances();
+  ASSERT_EQ(objects.size(), 3000u);
+  std::vector<CMObject *> read(objects.size(), nullptr);
+  OnTwoThreads(objects, [&read](int side, CMContext *ctx, size_t i, CMObject *object) {
+    if (side == 0) {
+      ctx->ReleaseObject(object->DefineMember(ctx, L"x", ctx->NewInteger(1, 7)));
+    } else {
+      read[i] = object->GetMember(ctx, L"a");
+    }
+  });
+  CMContext *ctx = machine_->GetMainContext();
+  for (size_t i = 0; i < objects.size(); ++i) {
+    CMObject *kept = objects[i]->GetMember(ctx, L"a");
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept, read[i]) << "instance " << i;
+    ctx->ReleaseObject(kept);
+    ctx->ReleaseObject(read[i]);
+    ctx->ReleaseObject(objects[i]);
+  }
 }
 
 }  // namespace

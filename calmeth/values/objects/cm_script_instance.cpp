@@ -100,7 +100,11 @@ bool CMInstanceLayout::Find(const wchar_t *name, uint32_t &index) const {
 }
 
 CMScriptInstance::CMScriptInstance(CMClass *cls, CMInstanceLayout *layout)
-    : CMObject(kKindGenericObject, cls), cycle_(this), slotCount_(layout != nullptr ? layout->GetCount() : 0), layout_(layout) {
+    : CMObject(kKindGenericObject, cls),
+      cycle_(this),
+      slotCount_(layout != nullptr ? layout->GetCount() : 0),
+      layout_(layout),
+      compact_(layout != nullptr) {
   std::atomic<CMObject *> *slots = Slots();
   for (uint32_t i = 0; i < slotCount_; ++i) new (&slots[i]) std::atomic<CMObject *>(nullptr);
   SSystem::ForceChargeScriptHeap(BlockBytes(slotCount_));
@@ -127,13 +131,13 @@ CMScriptInstance *CMScriptInstance::Make(CMContext *ctx, CMClass *cls, CMInstanc
 }
 
 CMScriptInstance::~CMScriptInstance() {
-  if (layout_ != nullptr) {
+  if (compact_.load(std::memory_order_relaxed)) {
     std::atomic<CMObject *> *slots = Slots();
     for (uint32_t i = 0; i < slotCount_; ++i) CMObject::ReleaseDirect(slots[i].load(std::memory_order_relaxed));
-    layout_->Release();
   }
+  if (layout_ != nullptr) layout_->Release();
   SSystem::RefundScriptHeap(BlockBytes(slotCount_));
-  delete table_;
+  delete table_.load(std::memory_order_relaxed);
 }
 
 CMObject *CMScriptInstance::SlotValue(CMContext *ctx, uint32_t index) {
@@ -149,22 +153,40 @@ CMObject *CMScriptInstance::SlotValue(CMContext *ctx, uint32_t index) {
   return value;
 }
 
-CMScriptOwner &CMScriptInstance::Table(CMContext *ctx) {
-  if (layout_ != nullptr) {
-    auto *table = new CMScriptOwner;
-    std::atomic<CMObject *> *slots = Slots();
-    for (uint32_t i = 0; i < slotCount_; ++i) {
-      CMObject *value = SlotValue(ctx, i);
-      slots[i].store(nullptr, std::memory_order_relaxed);
-      // Names come in the table's order: each goes at the end.
-      table->InsertMember(layout_->GetWideName(i), value);
-    }
-    layout_->Release();
-    layout_ = nullptr;
-    table_ = table;
+template <class Change>
+bool CMScriptInstance::MoveToTable(CMContext *ctx, Change &&change) {
+  // Every member made first: from here on the slots stay as they are, and a reader still
+  // meeting them finds the very values the table holds.
+  for (uint32_t i = 0; i < slotCount_; ++i) SlotValue(ctx, i);
+  auto *table = new CMScriptOwner;
+  std::atomic<CMObject *> *slots = Slots();
+  for (uint32_t i = 0; i < slotCount_; ++i) {
+    CMObject *value = slots[i].load(std::memory_order_acquire);
+    CMObject::AddRef(value);
+    // Names come in the table's order: each goes at the end.
+    table->InsertMember(layout_->GetWideName(i), value);
   }
-  if (table_ == nullptr) table_ = new CMScriptOwner;
-  return *table_;
+  change(*table);
+  CMScriptOwner *none = nullptr;
+  if (!table_.compare_exchange_strong(none, table, std::memory_order_acq_rel, std::memory_order_acquire)) {
+    delete table;  // lets go of the references it took
+    return false;
+  }
+  compact_.store(false, std::memory_order_release);
+  // The table holds every member now; the slots keep their pointers for late readers only.
+  for (uint32_t i = 0; i < slotCount_; ++i) ctx->ReleaseObject(slots[i].load(std::memory_order_relaxed));
+  return true;
+}
+
+CMScriptOwner &CMScriptInstance::Table(CMContext *ctx) {
+  if (IsCompact()) MoveToTable(ctx, [](CMScriptOwner &) {});
+  if (CMScriptOwner *table = TableOrNull()) return *table;
+  // Emptied (or made without slots): a table of its own, unless another thread's came first.
+  auto *table = new CMScriptOwner;
+  CMScriptOwner *none = nullptr;
+  if (table_.compare_exchange_strong(none, table, std::memory_order_acq_rel, std::memory_order_acquire)) return *table;
+  delete table;
+  return *none;
 }
 
 void CMScriptInstance::Snapshot(CMContext *ctx, CMScriptOwner &out) {
@@ -180,9 +202,10 @@ void CMScriptInstance::Snapshot(CMContext *ctx, CMScriptOwner &out) {
 bool CMScriptInstance::IsObject() { return true; }
 
 bool CMScriptInstance::ToText(SSystem::SString &out) {
-  if (layout_ == nullptr) {
+  if (!IsCompact()) {
     CMScriptOwner empty;
-    CMGenericObject::MembersText(table_ != nullptr ? *table_ : empty, out);
+    CMScriptOwner *table = TableOrNull();
+    CMGenericObject::MembersText(table != nullptr ? *table : empty, out);
     return true;
   }
   CMScriptOwner snapshot;
@@ -192,8 +215,8 @@ bool CMScriptInstance::ToText(SSystem::SString &out) {
 }
 
 void CMScriptInstance::DumpText(SSystem::SFileInterface *file, int64_t depth, const wchar_t *indent) {
-  if (layout_ == nullptr) {
-    if (table_ != nullptr) table_->DumpMembers(file, depth, indent);
+  if (!IsCompact()) {
+    if (CMScriptOwner *table = TableOrNull()) table->DumpMembers(file, depth, indent);
     return;
   }
   CMScriptOwner snapshot;
@@ -205,20 +228,19 @@ void CMScriptInstance::ResetForReuse(CMContext *ctx) {
   // As a plain object's reset: the members leave first, so one that leads back here finds
   // the object empty; classes go last, the instances among the others still name theirs.
   std::vector<CMObject *> values;
-  if (layout_ != nullptr) {
+  if (IsCompact()) {
     std::atomic<CMObject *> *slots = Slots();
     for (uint32_t i = 0; i < slotCount_; ++i) {
       CMObject *value = slots[i].exchange(nullptr, std::memory_order_acq_rel);
       if (value != nullptr) values.push_back(value);
     }
-    layout_->Release();
-    layout_ = nullptr;
-  } else if (table_ != nullptr) {
-    const uint32_t n = table_->GetMemberCount();
+    compact_.store(false, std::memory_order_release);
+  } else if (CMScriptOwner *table = TableOrNull()) {
+    const uint32_t n = table->GetMemberCount();
     for (uint32_t i = 0; i < n; ++i) {
-      if (CMObject *value = table_->GetEntry(i)->value) values.push_back(value);
+      if (CMObject *value = table->GetEntry(i)->value) values.push_back(value);
     }
-    table_->RemoveMembers(0, n);
+    table->RemoveMembers(0, n);
   }
   const bool deep = ctx->ResetsSharedMembers();
   std::stable_partition(values.begin(), values.end(), [](CMObject *value) { return value->GetKind() != kKindClass; });
@@ -230,29 +252,31 @@ void CMScriptInstance::ResetForReuse(CMContext *ctx) {
 }
 
 void CMScriptInstance::VisitHeld(CMHeldVisitor &visitor) {
-  if (layout_ != nullptr) {
+  if (IsCompact()) {
     std::atomic<CMObject *> *slots = Slots();
     for (uint32_t i = 0; i < slotCount_; ++i) {
       if (CMObject *value = slots[i].load(std::memory_order_acquire)) visitor.Held(value);
     }
     return;
   }
-  if (table_ == nullptr) return;
-  for (uint32_t i = 0; i < table_->GetMemberCount(); ++i) {
-    const CMScriptOwner::Entry *entry = table_->GetEntry(i);
+  CMScriptOwner *table = TableOrNull();
+  if (table == nullptr) return;
+  for (uint32_t i = 0; i < table->GetMemberCount(); ++i) {
+    const CMScriptOwner::Entry *entry = table->GetEntry(i);
     if (entry != nullptr && entry->value != nullptr) visitor.Held(entry->value);
   }
 }
 
 CMObject *CMScriptInstance::CopyOf(CMContext *ctx, bool deep) {
   CMNestingGuard guard;
-  if (layout_ == nullptr || !guard.Entered()) {
+  if (!IsCompact() || !guard.Entered()) {
     auto *copy = new CMGenericObject(GetClassField());
-    if (table_ != nullptr && guard.Entered()) {
+    CMScriptOwner *table = TableOrNull();
+    if (table != nullptr && guard.Entered()) {
       if (deep) {
-        copy->DuplicateMembersFrom(ctx, *table_);
+        copy->DuplicateMembersFrom(ctx, *table);
       } else {
-        copy->CloneMembersFrom(ctx, *table_);
+        copy->CloneMembersFrom(ctx, *table);
       }
     }
     return copy;
@@ -276,7 +300,10 @@ CMObject *CMScriptInstance::Copy(CMContext *ctx) { return CopyOf(ctx, true); }
 
 CMObject *CMScriptInstance::GetElement(CMContext *ctx, int32_t index) {
   if (index < 0) return nullptr;
-  if (layout_ == nullptr) return table_ != nullptr ? table_->GetMemberValueAt(static_cast<uint32_t>(index)) : nullptr;
+  if (!IsCompact()) {
+    CMScriptOwner *table = TableOrNull();
+    return table != nullptr ? table->GetMemberValueAt(static_cast<uint32_t>(index)) : nullptr;
+  }
   if (static_cast<uint32_t>(index) >= slotCount_) return nullptr;
   CMObject *value = SlotValue(ctx, static_cast<uint32_t>(index));
   CMObject::AddRef(value);
@@ -284,21 +311,27 @@ CMObject *CMScriptInstance::GetElement(CMContext *ctx, int32_t index) {
 }
 
 const wchar_t *CMScriptInstance::GetElementName(int32_t index) {
-  if (index < 0 || static_cast<uint32_t>(index) >= GetElementCount()) return nullptr;
+  if (index < 0) return nullptr;
   const uint32_t at = static_cast<uint32_t>(index);
-  if (layout_ != nullptr) return layout_->GetWideName(at);
-  return const_cast<CMScriptOwner::Entry *>(table_->GetEntry(at))->name.GetWideCharArray();
+  if (IsCompact()) return at < slotCount_ ? layout_->GetWideName(at) : nullptr;
+  CMScriptOwner *table = TableOrNull();
+  const CMScriptOwner::Entry *entry = table != nullptr ? table->GetEntry(at) : nullptr;
+  return entry != nullptr ? const_cast<CMScriptOwner::Entry *>(entry)->name.GetWideCharArray() : nullptr;
 }
 
 uint32_t CMScriptInstance::GetElementCount() {
-  if (layout_ != nullptr) return slotCount_;
-  return table_ != nullptr ? table_->GetMemberCount() : 0;
+  if (IsCompact()) return slotCount_;
+  CMScriptOwner *table = TableOrNull();
+  return table != nullptr ? table->GetMemberCount() : 0;
 }
 
 uint32_t CMScriptInstance::GetLength() { return GetElementCount(); }
 
 CMObject *CMScriptInstance::GetMember(CMContext *ctx, const wchar_t *name) {
-  if (layout_ == nullptr) return table_ != nullptr ? table_->GetMemberValue(name) : nullptr;
+  if (!IsCompact()) {
+    CMScriptOwner *table = TableOrNull();
+    return table != nullptr ? table->GetMemberValue(name) : nullptr;
+  }
   uint32_t index = 0;
   if (!layout_->Find(name, index)) return nullptr;
   CMObject *value = SlotValue(ctx, index);
@@ -310,28 +343,49 @@ CMObject *CMScriptInstance::SetMember(CMContext *ctx, const wchar_t *name, CMObj
   return CMGenericObject::AssignMember(ctx, name, GetMember(ctx, name), value);
 }
 
-CMObject *CMScriptInstance::DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
-  uint32_t index = 0;
-  const bool defined = layout_ != nullptr ? layout_->Find(name, index) && SlotValue(ctx, index) != nullptr
-                                          : table_ != nullptr && table_->Search(name, index) &&
-                                                table_->GetEntry(index)->value != nullptr;
-  if (defined) {
-    CMGenericObject::RaiseNamed(ctx, name, L" は二重定義です");
-    ctx->ReleaseObject(value);
-    return nullptr;
-  }
-  Table(ctx).SetMemberValue(ctx, name, value);
-  return value;
-}
+namespace {
 
-CMObject *CMScriptInstance::RemoveMember(CMContext *ctx, const wchar_t *name) {
-  if (layout_ == nullptr && table_ == nullptr) return nullptr;
-  CMScriptOwner &table = Table(ctx);
+// The member taken out of the table, its reference handed to the caller; null when absent.
+CMObject *TakeMember(CMScriptOwner &table, const wchar_t *name) {
   uint32_t position = 0;
   if (!table.Search(name, position)) return nullptr;
   CMObject *value = table.GetEntry(position)->value;
   table.RemoveMembers(position, 1);
   return value;
+}
+
+bool DefinedIn(const CMScriptOwner *table, const wchar_t *name) {
+  uint32_t position = 0;
+  return table != nullptr && table->Search(name, position) && table->GetEntry(position)->value != nullptr;
+}
+
+}  // namespace
+
+CMObject *CMScriptInstance::DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
+  uint32_t index = 0;
+  const bool compact = IsCompact();
+  const bool defined = compact ? layout_->Find(name, index) && SlotValue(ctx, index) != nullptr
+                               : DefinedIn(TableOrNull(), name);
+  if (defined) {
+    CMGenericObject::RaiseNamed(ctx, name, L" は二重定義です");
+    ctx->ReleaseObject(value);
+    return nullptr;
+  }
+  // The member goes in before the table is seen: a thread moving the object at the same
+  // time finds it there or adds its own to ours.
+  if (compact && MoveToTable(ctx, [&](CMScriptOwner &table) { table.SetMemberValue(ctx, name, value); })) return value;
+  Table(ctx).SetMemberValue(ctx, name, value);
+  return value;
+}
+
+CMObject *CMScriptInstance::RemoveMember(CMContext *ctx, const wchar_t *name) {
+  if (IsCompact()) {
+    CMObject *removed = nullptr;
+    if (MoveToTable(ctx, [&](CMScriptOwner &table) { removed = TakeMember(table, name); })) return removed;
+    ctx->ReleaseObject(removed);  // taken out of the table that lost
+  }
+  CMScriptOwner *table = TableOrNull();
+  return table != nullptr ? TakeMember(*table, name) : nullptr;
 }
 
 int32_t CMScriptInstance::AssignMembers(CMContext *ctx, CMObject *source) {
@@ -349,9 +403,10 @@ int32_t CMScriptInstance::AssignMembers(CMContext *ctx, CMObject *source) {
 }
 
 int32_t CMScriptInstance::WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) {
-  if (layout_ == nullptr) {
+  if (!IsCompact()) {
     CMScriptOwner empty;
-    return (table_ != nullptr ? *table_ : empty).WriteMembersBinary(ctx, file);
+    CMScriptOwner *table = TableOrNull();
+    return (table != nullptr ? *table : empty).WriteMembersBinary(ctx, file);
   }
   CMScriptOwner snapshot;
   Snapshot(ctx, snapshot);
@@ -363,9 +418,10 @@ int32_t CMScriptInstance::ReadBinary(CMContext *ctx, SSystem::SFileInterface *fi
 }
 
 int32_t CMScriptInstance::WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) {
-  if (layout_ == nullptr) {
+  if (!IsCompact()) {
     CMScriptOwner empty;
-    (table_ != nullptr ? *table_ : empty).WriteMembersXML(ctx, element);
+    CMScriptOwner *table = TableOrNull();
+    (table != nullptr ? *table : empty).WriteMembersXML(ctx, element);
     return 0;
   }
   CMScriptOwner snapshot;

@@ -3,6 +3,10 @@
 // script never touches that starts as an empty reference stays unmade until first read.
 // Once a script adds or removes a member (or reads a saved record into the object), the
 // object moves to a member table of its own and behaves as any plain object from then on.
+// The move is safe between threads: the table is made aside, with the change that asked for
+// it, and published at once; of two threads moving the same object the first to publish
+// wins and the other makes its change in the winner's table. A reader sees the slots or the
+// finished table, and the slots it may still be reading stay as they were.
 #pragma once
 
 #include <atomic>
@@ -94,7 +98,7 @@ class CMScriptInstance : public CMObject {
   int32_t ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
 
   // Whether the members are still the slots (tests, diagnostics).
-  bool IsCompact() const { return layout_ != nullptr; }
+  bool IsCompact() const { return compact_.load(std::memory_order_acquire); }
 
  private:
   CMScriptInstance(CMClass *cls, CMInstanceLayout *layout);
@@ -107,11 +111,22 @@ class CMScriptInstance : public CMObject {
   void Snapshot(CMContext *ctx, CMScriptOwner &out);
   // Copies with each member copied (deep) or shared by its own Clone.
   CMObject *CopyOf(CMContext *ctx, bool deep);
+  // The table once table-backed (null while it has none).
+  CMScriptOwner *TableOrNull() const { return table_.load(std::memory_order_acquire); }
+  // Moves the members to a table made aside, `change` made in it before it is published.
+  // False when another thread published first: ours is dropped, the winner's is in place and
+  // the caller makes its change there.
+  template <class Change>
+  bool MoveToTable(CMContext *ctx, Change &&change);
 
   CMCycleMembership cycle_;
-  uint32_t slotCount_ = 0;              // the block's slots, counted against the heap total
-  CMInstanceLayout *layout_ = nullptr;  // null once table-backed
-  CMScriptOwner *table_ = nullptr;      // table-backed: its members (null while it has none)
+  uint32_t slotCount_ = 0;  // the block's slots, counted against the heap total
+  // Held to the end: a reader that met the slots just before the move still reads the names.
+  CMInstanceLayout *layout_ = nullptr;
+  // The slots hold the members (and their references) while set; cleared after the table is
+  // published, or when the object is emptied.
+  std::atomic<bool> compact_{false};
+  std::atomic<CMScriptOwner *> table_{nullptr};  // table-backed: its members (null while it has none)
 };
 
 static_assert(sizeof(std::atomic<CMObject *>) == sizeof(CMObject *));
