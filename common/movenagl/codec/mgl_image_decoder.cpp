@@ -51,6 +51,8 @@ MGLImageDecoder::MGLImageDecoder() = default;
 MGLImageDecoder::~MGLImageDecoder() { ReleaseBuffers(); }
 
 void MGLImageDecoder::ReleaseBuffers() {
+  // The pipeline first: a part still leaving it may read the lossy state.
+  if (lossy_) lossy_->pipeline.reset();
   for (auto *v : {&operations_, &left_, &top_, &block_, &decoded_}) std::vector<uint8_t>().swap(*v);
   std::vector<uint32_t>().swap(scanOrders_);
   operationTree_.reset();

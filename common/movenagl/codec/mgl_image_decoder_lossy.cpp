@@ -749,6 +749,9 @@ void LossyLineProcedure::Begin(MGLHuffmanDecodeContext &huffman, LossyLineWorker
   units_ = rows_ - 1 + lastPieces_;
   steps_.store(kStepsNone, std::memory_order_relaxed);
   entropyTaken_ = false;
+  reportedRows_ = 0;
+  rowsToReport_ = std::min(rows_, (decoder_.lossy_->bufferHeight + 15) / 16);
+  stopped_ = 0;
   entropyNs_ = 0;
   reconstructNs_.store(0, std::memory_order_relaxed);
   failed_.store(false, std::memory_order_relaxed);
@@ -757,12 +760,12 @@ void LossyLineProcedure::Begin(MGLHuffmanDecodeContext &huffman, LossyLineWorker
   reconstructedUnits_.store(0, std::memory_order_relaxed);
 }
 
-bool LossyLineProcedure::Run(void *const *records, uint32_t parts) {
+int32_t LossyLineProcedure::Run(void *const *records, uint32_t parts) {
   ExecuteParallel(records, parts);
   if (Failed()) {
-    // Parts may still be writing rows decoded before the failure.
+    // Parts may still be writing rows decoded before the failure or the stop.
     WaitForAssistants();
-    return false;
+    return stopped_ != 0 ? stopped_ : 1;
   }
   // Every row is taken; the last ones end within a row's reconstruction, most of which this
   // thread has spent handing them over.
@@ -774,7 +777,34 @@ bool LossyLineProcedure::Run(void *const *records, uint32_t parts) {
   for (; done != units_; done = reconstructedUnits_.load(std::memory_order_acquire)) {
     reconstructedUnits_.wait(done, std::memory_order_acquire);
   }
+  return ReportWrittenRows() ? 0 : stopped_;
+}
+
+bool LossyLineProcedure::ReportWrittenRows() {
+  for (; reportedRows_ < rowsToReport_; ++reportedRows_) {
+    const uint32_t row = reportedRows_;
+    // A row is written out once its slot is free for the row after it in the ring; the last
+    // row, which may go in pieces, once every unit is.
+    const bool written = row + 1 == rows_
+                             ? reconstructedUnits_.load(std::memory_order_acquire) == units_
+                             : slotFreeFor_[row % slots_].load(std::memory_order_acquire) >= row + slots_;
+    if (!written) return true;
+    const uint32_t height = decoder_.lossy_->bufferHeight;
+    const MovenaGL::MGLRect rect{0, static_cast<int32_t>(16 * row), static_cast<int32_t>(decoder_.lossy_->bufferWidth),
+                                 static_cast<int32_t>(std::min<uint32_t>(16, height - 16 * row))};
+    if (const int32_t stop = decoder_.OnDecodedBlock(rect); stop != 0) {
+      ++reportedRows_;
+      stopped_ = stop;
+      return false;
+    }
+  }
   return true;
+}
+
+void LossyLineProcedure::Halt() {
+  failed_.store(true, std::memory_order_release);
+  decodedRows_.fetch_or(kRowsFailed, std::memory_order_release);
+  decodedRows_.notify_all();
 }
 
 bool LossyLineProcedure::FetchLine(LossyLineWorker *worker) {
@@ -822,6 +852,7 @@ void LossyLineProcedure::ReconstructRows(LossyLineWorker *worker) {
     // takes them itself once no part has taken one for a while, as when there are none. It
     // does not yield: the frame's end waits on this thread, and a yield can hand its processor
     // to another process for a whole time slice.
+    if (!ReportWrittenRows()) return Halt();
     uint32_t next = nextUnit_.load(std::memory_order_relaxed);
     for (uint32_t spin = 1; next < units_ && spin <= kLossyHandOverSpins; ++spin) {
       Relax();
@@ -843,6 +874,8 @@ void LossyLineProcedure::ReconstructRows(LossyLineWorker *worker) {
     uint32_t unit;
     if (TakeDecodedUnit(&unit)) {
       Reconstruct(worker, unit);
+      // The calling thread, which reports the rows, reconstructs only after its entropy rows.
+      if (worker == entropyPart_ && !ReportWrittenRows()) return Halt();
       spin = 0;
     } else if (nextUnit_.load(std::memory_order_relaxed) >= units_) {
       return;
@@ -934,15 +967,12 @@ void LossyLineProcedure::DecodeEntropy(LossyLineWorker *worker) {
     }
     uint32_t *slot = ring_ + (rowCoefficients_ + kRowEntryPadding) * (row % slots_);
     uint64_t count = 0;
-    if (!DecodeRowEntries(*huffman_, slot, rowCoefficients_, &count)) {
-      failed_.store(true, std::memory_order_release);
-      decodedRows_.fetch_or(kRowsFailed, std::memory_order_release);
-      decodedRows_.notify_all();
-      return;
-    }
+    if (!DecodeRowEntries(*huffman_, slot, rowCoefficients_, &count)) return Halt();
     if (row + 1 == rows_ && lastPieces_ > 1) FindLastRowPieces(slot, count);
     decodedRows_.store(row + 1, std::memory_order_release);
     decodedRows_.notify_all();
+    // A stop is heard between rows, as in the serial decoding.
+    if (!ReportWrittenRows()) return Halt();
   }
   const uint64_t took = SDL_GetTicksNS() - start;
   entropyNs_ = took > reconstructing ? took - reconstructing : 0;
@@ -1105,7 +1135,7 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
       procedure.Begin(huffman, workers_[0].get(), output, pitch_, state.rowRing.get(), slots, rowCoefficients, parts);
       void *records[SSystem::SParallelProcedure::kMaxParts];
       for (uint32_t i = 0; i < parts; ++i) records[i] = workers_[i].get();
-      if (!procedure.Run(records, parts)) return 1;
+      if (const int32_t result = procedure.Run(records, parts); result != 0) return result;
       state.reconstructLoad = LossyReconstructLoad(state.reconstructLoad, procedure.GetReconstructNanoseconds(),
                                                    procedure.GetEntropyNanoseconds());
     } else {

@@ -195,7 +195,9 @@ void SetLossyEntropyOnlyForTesting(bool entropyOnly);
 // so a part the system holds up while it waits keeps no row from the others. When the ring is
 // full, the entropy part reconstructs a decoded row itself, so the frame finishes with any
 // number of threads, one included; after the last row it reconstructs the rows no part has
-// taken yet. Parts waiting for a row watch for it a while before they sleep.
+// taken yet. Parts waiting for a row watch for it a while before they sleep. The calling
+// thread reports the rows written out, in row order, as the serial decoding does; a report
+// answered with a stop ends the frame as a failure does.
 class LossyLineProcedure : public SSystem::SParallelProcedure {
  public:
   explicit LossyLineProcedure(MGLImageDecoder &decoder);
@@ -206,9 +208,10 @@ class LossyLineProcedure : public SSystem::SParallelProcedure {
   // Waits first for the parts of the last frame that have yet to leave.
   void Begin(MGLHuffmanDecodeContext &huffman, LossyLineWorker *entropyPart, uint8_t *destination, ptrdiff_t pitch, uint32_t *ring,
              uint32_t slots, size_t rowCoefficients, uint32_t parts);
-  // Runs the frame on `parts` records and returns once every row is written out (false when
-  // the entropy decoding failed, once no part writes any more).
-  bool Run(void *const *records, uint32_t parts);
+  // Runs the frame on `parts` records and returns once every row is written out: 0, 1 when
+  // the entropy decoding failed, or the value a row's report stopped it with (then once no
+  // part writes any more).
+  int32_t Run(void *const *records, uint32_t parts);
 
   bool FetchWork(void *part) override { return FetchLine(static_cast<LossyLineWorker *>(part)); }
   void DoWork(void *part) override { DecodeLine(static_cast<LossyLineWorker *>(part)); }
@@ -234,6 +237,11 @@ class LossyLineProcedure : public SSystem::SParallelProcedure {
   uint64_t Reconstruct(LossyLineWorker *worker, uint32_t unit);
   // Where the last row's pieces start, from its `count` entries.
   void FindLastRowPieces(const uint32_t *entries, uint64_t count);
+  // On the calling thread: the rows written out since the last report, in order, through the
+  // decoder's OnDecodedBlock. False when one answered with a stop (kept in stopped_).
+  bool ReportWrittenRows();
+  // Ends the frame for every part: no row is decoded or taken any more.
+  void Halt();
 
   MGLImageDecoder &decoder_;
   // The frame's.
@@ -258,6 +266,11 @@ class LossyLineProcedure : public SSystem::SParallelProcedure {
   static constexpr uint32_t kStepsNone = 0, kStepsPreparing = 1, kStepsReady = 2;
   std::atomic<uint32_t> steps_{kStepsNone};
   bool entropyTaken_ = false;  // under the procedure's lock
+  // The calling thread's: the rows reported so far, the rows there are to report (those inside
+  // the picture), and the stop a report answered with.
+  uint32_t reportedRows_ = 0;
+  uint32_t rowsToReport_ = 0;
+  int32_t stopped_ = 0;
   uint64_t entropyNs_ = 0;     // the entropy part's own
   std::atomic<uint64_t> reconstructNs_{0};
   std::atomic<bool> failed_{false};

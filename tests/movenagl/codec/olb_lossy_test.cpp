@@ -2,6 +2,7 @@
 // transformation and sampling, and parallel rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -45,9 +46,11 @@ class RecordingDecoder : public OLBIN::MGLImageDecoder {
  public:
   int32_t OnDecodedBlock(const mgl::MGLRect &rect) override {
     rects.push_back(rect);
-    return 0;
+    return rects.size() == stopAt ? kStopped : 0;
   }
+  static constexpr int32_t kStopped = 7;
   std::vector<mgl::MGLRect> rects;
+  size_t stopAt = 0;  // the report answered with kStopped (counted from 1; 0: none)
 };
 
 Bytes EncodePicture(OLBIN::MGLImageEncoder &encoder, const MediaImageInfo &info, TestPicture &picture, uint32_t flags = 0) {
@@ -252,6 +255,66 @@ TEST(OLBLossy, ParallelRowsDecodeByteIdentical) {
     }
     SSystem::SetLogicalProcessorCountForTesting(0);
     EXPECT_EQ(results[0], results[1]) << c.width << "x" << c.height << " ring " << c.ringBytes;
+  }
+  OLBIN::SetLossyRingBytesForTesting(0);
+}
+
+// The host hears of every row as it is written out, in row order, on either path, and a row's
+// report that answers with a stop ends the frame there: the stop comes back as the result, no
+// row is reported after it, the rows the pipeline's ring could not have reached stay as they
+// were, and the next frame decodes whole again.
+TEST(OLBLossy, RowReportsStopEitherPath) {
+  struct Case {
+    uint32_t width, height;
+    int32_t processors;
+    size_t ringBytes;  // 1: the fewest slots, 2 x the pipeline's parts
+  } cases[] = {{48, 1000, 1, 0}, {48, 1000, 4, 1}, {48, 1000, 2, 1}, {390, 70, 3, 0}};
+  for (const Case &c : cases) {
+    OLBIN::SetLossyRingBytesForTesting(c.ringBytes);
+    TestPicture in = codec_test::MakePicture(mgl::formatRGB, 32, c.width, c.height);
+    codec_test::FillPhotoLike(in, c.width);
+    const MediaImageInfo info = LossyInfo(mgl::formatRGB, 32, int32_t(c.width), -int32_t(c.height), 1, OLBIN::kOLBSampling420);
+    const Bytes payload = EncodePicture(info, in);
+    const uint32_t rows = (c.height + 15) / 16;
+    SSystem::SetLogicalProcessorCountForTesting(c.processors);
+    RecordingDecoder decoder;
+    ASSERT_EQ(decoder.Initialize(info), 0);
+    SSystem::SetLogicalProcessorCountForTesting(0);
+    const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + " on " + std::to_string(c.processors);
+
+    TestPicture whole = codec_test::MakePicture(mgl::formatRGB, 32, c.width, c.height);
+    Decoding all(payload);
+    ASSERT_EQ(decoder.DecodeFrame(whole.info, whole.data(), &all.bits, OLBIN::kDecodeTopDown), 0) << name;
+    ASSERT_EQ(decoder.rects.size(), rows) << name;
+    for (uint32_t r = 0; r < rows; ++r) {
+      const mgl::MGLRect &rect = decoder.rects[r];
+      EXPECT_TRUE(rect.x == 0 && rect.y == int32_t(16 * r) && rect.width == int32_t(c.width) &&
+                  rect.height == int32_t(std::min(16u, c.height - 16 * r)))
+          << name << " row " << r;
+    }
+
+    const size_t stopAt = std::min<size_t>(4, rows);
+    decoder.rects.clear();
+    decoder.stopAt = stopAt;
+    TestPicture stopped = codec_test::MakePicture(mgl::formatRGB, 32, c.width, c.height);
+    const std::vector<uint8_t> untouched = stopped.bytes;
+    Decoding part(payload);
+    EXPECT_EQ(decoder.DecodeFrame(stopped.info, stopped.data(), &part.bits, OLBIN::kDecodeTopDown), RecordingDecoder::kStopped)
+        << name;
+    EXPECT_EQ(decoder.rects.size(), stopAt) << name;
+    if (c.ringBytes == 1 || c.processors == 1) {
+      // The entropy decoding hears the stop within a ring's round of the reported row.
+      const size_t reach = c.processors == 1 ? stopAt : stopAt + 2 * OLBIN::kLossyPipelineParts;
+      const size_t from = 16 * reach * size_t(stopped.info.pitchLine);
+      ASSERT_LT(from, stopped.bytes.size()) << name;
+      EXPECT_TRUE(std::equal(stopped.bytes.begin() + from, stopped.bytes.end(), untouched.begin() + from)) << name;
+    }
+
+    decoder.stopAt = 0;
+    TestPicture again = codec_test::MakePicture(mgl::formatRGB, 32, c.width, c.height);
+    Decoding next(payload);
+    ASSERT_EQ(decoder.DecodeFrame(again.info, again.data(), &next.bits, OLBIN::kDecodeTopDown), 0) << name;
+    EXPECT_EQ(again.bytes, whole.bytes) << name;
   }
   OLBIN::SetLossyRingBytesForTesting(0);
 }
