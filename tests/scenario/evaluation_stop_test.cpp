@@ -42,7 +42,9 @@ TEST_F(EvaluationStop, AStopEndsAnEvaluationThatLoopsForEver) {
     {
       RuxalTest::DeadlineStop deadline(kTimeoutMs, [this] { host->Stop(); });
       while (host->Step(16)) clock.AdvanceMs(16);
-      EXPECT_LT(deadline.Finish(), kTimeoutMs + RuxalTest::kStopMarginMs);
+      const int64_t took = deadline.Finish();
+      EXPECT_GE(took, kTimeoutMs);
+      EXPECT_LT(took, kTimeoutMs + RuxalTest::kStarvedStopMarginMs);
     }
     EXPECT_TRUE(host->AllHalted());
     EXPECT_EQ(trace.text.find(u"late"), std::u16string::npos);

@@ -71,7 +71,9 @@ TEST_F(CallbackStop, TheMachinesStopEndsACallbackThatLoopsForEver) {
       sprite->Lock(-1);
       row.dispatch(sprite);
       sprite->Unlock();
-      EXPECT_LT(deadline.Finish(), kTimeoutMs + RuxalTest::kStopMarginMs);
+      const int64_t took = deadline.Finish();
+      EXPECT_GE(took, kTimeoutMs);
+      EXPECT_LT(took, kTimeoutMs + RuxalTest::kStarvedStopMarginMs);
     }
     // The stop reached the main context too; the next row's program runs there.
     Ctx()->SetCompletionCode(0);

@@ -176,7 +176,9 @@ TEST_F(CalmethSceneFlags, AFlagWhoseTextTheStopCutShortLeavesTheDefault) {
   {
     RuxalTest::DeadlineStop deadline(50, [machine] { machine->RequestStop(); });
     flag->SetStringValue(MovenaGL::S3DQuickVisibleFlagController::indexFlagExpr0, L"spin() == 1");
-    EXPECT_LT(deadline.Finish(), 50 + RuxalTest::kStopMarginMs);
+    const int64_t took = deadline.Finish();
+    EXPECT_GE(took, 50);
+    EXPECT_LT(took, 50 + RuxalTest::kStarvedStopMarginMs);
   }
   composed_->manager.GetCalmethContext()->SetCompletionCode(0);
   EXPECT_FALSE(flag->IsBound(0));

@@ -141,7 +141,8 @@ TEST_F(SceneScripts, TheMachinesStopEndsSceneCodeThatLoopsForEver) {
     loader.SetCurrentFileSource(&folder);
     const int64_t took = stopAfterTimeout(
         [&] { LoadScene(loader, "<scene><assets><script_calmeth id=\"s\" src=\"spin.cm\"/></assets></scene>"); });
-    EXPECT_LT(took, kTimeoutMs + RuxalTest::kStopMarginMs);
+    EXPECT_GE(took, kTimeoutMs);
+    EXPECT_LT(took, kTimeoutMs + RuxalTest::kStarvedStopMarginMs);
   }
   {
     SCOPED_TRACE("condition");
@@ -155,7 +156,8 @@ TEST_F(SceneScripts, TheMachinesStopEndsSceneCodeThatLoopsForEver) {
     ASSERT_NE(spin, nullptr);
     int32_t truth = Hooks::truthTrue;
     const int64_t took = stopAfterTimeout([&] { truth = hooks->Evaluate(*spin, &errors); });
-    EXPECT_LT(took, kTimeoutMs + RuxalTest::kStopMarginMs);
+    EXPECT_GE(took, kTimeoutMs);
+    EXPECT_LT(took, kTimeoutMs + RuxalTest::kStarvedStopMarginMs);
     EXPECT_EQ(truth, Hooks::truthNone);
   }
 }

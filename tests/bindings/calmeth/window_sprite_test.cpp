@@ -92,7 +92,8 @@ TEST_F(WindowSprites, AWaitForAHeldLockEndsAtTheStop) {
     took = deadline.Finish();
   }
   EXPECT_NE(out, "late");
-  EXPECT_LT(took, kTimeoutMs + RuxalTest::kStopMarginMs);
+  EXPECT_GE(took, kTimeoutMs);
+  EXPECT_LT(took, kTimeoutMs + RuxalTest::kStarvedStopMarginMs);
   // The main script's own level is this thread's; the thread's run left none.
   while (SSystem::SystemLock->GetLockCount() > 0) SSystem::SystemLock->Unlock();
   machine_->TerminateThreads();

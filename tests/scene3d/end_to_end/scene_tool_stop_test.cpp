@@ -159,7 +159,7 @@ TEST(SceneToolStop, TheTimeLimitEndsAScriptThatNeverReturnsWithinTheMargin) {
     // The scripts stopped at the limit, not before it, and within the margin after it; the
     // engine's teardown and the process's exit follow.
     EXPECT_GE(ended.stoppedMs, kLimitMs) << ended.err;
-    EXPECT_LT(ended.stoppedMs, kLimitMs + RuxalTest::kStopMarginMs) << ended.err;
+    EXPECT_LT(ended.stoppedMs, kLimitMs + RuxalTest::kStarvedStopMarginMs) << ended.err;
     EXPECT_LT(ended.exitedMs, ended.stoppedMs + kTeardownMs);
     fs::remove_all(folder);
   }

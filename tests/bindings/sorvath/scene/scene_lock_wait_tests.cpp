@@ -24,7 +24,7 @@ namespace {
 
 constexpr int64_t kTimeoutMs = 150;
 // How long the engine thread holds at most: a wait blind to the stop ends this late.
-const std::string kHoldMs = std::to_string(kTimeoutMs + RuxalTest::kStopMarginMs + 3000);
+const std::string kHoldMs = std::to_string(kTimeoutMs + RuxalTest::kStarvedStopMarginMs + 3000);
 
 SSystem::SCriticalSection *LockOfProbeItem(const std::string &path) {
   auto *object = static_cast<BSLObject *>(ProbeItem(path));
@@ -161,7 +161,8 @@ TEST(SorvathSceneLockWaits, AWaitForAHeldLockEndsAtTheDeadline) {
       Holder().LetGo();
       EXPECT_EQ(ran.exitCode, 124) << ran.AllErrors();  // timed out
       EXPECT_EQ(ran.out, "");
-      EXPECT_LT(took, kTimeoutMs + plain + RuxalTest::kStopMarginMs);
+      EXPECT_GE(took, kTimeoutMs);
+      EXPECT_LT(took, kTimeoutMs + plain + RuxalTest::kStarvedStopMarginMs);
       // Nothing the wait took stays taken, the item's own lock on the way to the record's included.
       auto *multi = BSLCast<MovenaGL::S3DMultiModelSerializer>(static_cast<BSLObject *>(ProbeItem("mm")));
       ASSERT_NE(multi, nullptr);

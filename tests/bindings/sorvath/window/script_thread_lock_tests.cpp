@@ -73,7 +73,8 @@ TEST_F(SorvathThreadLocks, AWaitForAHeldLockEndsAtTheDeadline) {
       });
       EXPECT_EQ(ran.exitCode, 124) << ran.AllErrors();  // timed out
       EXPECT_EQ(ran.out, "");
-      EXPECT_LT(took, kTimeoutMs + plain + RuxalTest::kStopMarginMs);
+      EXPECT_GE(took, kTimeoutMs);
+      EXPECT_LT(took, kTimeoutMs + plain + RuxalTest::kStarvedStopMarginMs);
       EXPECT_TRUE(SystemLockFreeElsewhere());
     }
   }

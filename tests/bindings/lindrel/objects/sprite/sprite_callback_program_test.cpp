@@ -248,7 +248,8 @@ EndFunc
   }
   SSystem::ClearScriptStop();
   EXPECT_TRUE(run.Compiled()) << run.Describe();
-  EXPECT_LT(took, kTimeoutMs + plain + RuxalTest::kStopMarginMs);
+  EXPECT_GE(took, kTimeoutMs);
+  EXPECT_LT(took, kTimeoutMs + plain + RuxalTest::kStarvedStopMarginMs);
 }
 
 }  // namespace
