@@ -104,7 +104,7 @@ CMScriptInstance::CMScriptInstance(CMClass *cls, CMInstanceLayout *layout)
       cycle_(this),
       slotCount_(layout != nullptr ? layout->GetCount() : 0),
       layout_(layout),
-      compact_(layout != nullptr) {
+      table_(layout != nullptr ? SlotsMark() : nullptr) {
   std::atomic<CMObject *> *slots = Slots();
   for (uint32_t i = 0; i < slotCount_; ++i) new (&slots[i]) std::atomic<CMObject *>(nullptr);
   SSystem::ForceChargeScriptHeap(BlockBytes(slotCount_));
@@ -131,13 +131,13 @@ CMScriptInstance *CMScriptInstance::Make(CMContext *ctx, CMClass *cls, CMInstanc
 }
 
 CMScriptInstance::~CMScriptInstance() {
-  if (compact_.load(std::memory_order_relaxed)) {
+  if (IsCompact()) {
     std::atomic<CMObject *> *slots = Slots();
     for (uint32_t i = 0; i < slotCount_; ++i) CMObject::ReleaseDirect(slots[i].load(std::memory_order_relaxed));
   }
   if (layout_ != nullptr) layout_->Release();
   SSystem::RefundScriptHeap(BlockBytes(slotCount_));
-  delete table_.load(std::memory_order_relaxed);
+  delete TableOrNull();
 }
 
 CMObject *CMScriptInstance::SlotValue(CMContext *ctx, uint32_t index) {
@@ -167,12 +167,11 @@ bool CMScriptInstance::MoveToTable(CMContext *ctx, Change &&change) {
     table->InsertMember(layout_->GetWideName(i), value);
   }
   change(*table);
-  CMScriptOwner *none = nullptr;
-  if (!table_.compare_exchange_strong(none, table, std::memory_order_acq_rel, std::memory_order_acquire)) {
+  CMScriptOwner *mark = SlotsMark();
+  if (!table_.compare_exchange_strong(mark, table, std::memory_order_acq_rel, std::memory_order_acquire)) {
     delete table;  // lets go of the references it took
     return false;
   }
-  compact_.store(false, std::memory_order_release);
   // The table holds every member now; the slots keep their pointers for late readers only.
   for (uint32_t i = 0; i < slotCount_; ++i) ctx->ReleaseObject(slots[i].load(std::memory_order_relaxed));
   return true;
@@ -234,7 +233,7 @@ void CMScriptInstance::ResetForReuse(CMContext *ctx) {
       CMObject *value = slots[i].exchange(nullptr, std::memory_order_acq_rel);
       if (value != nullptr) values.push_back(value);
     }
-    compact_.store(false, std::memory_order_release);
+    table_.store(nullptr, std::memory_order_release);
   } else if (CMScriptOwner *table = TableOrNull()) {
     const uint32_t n = table->GetMemberCount();
     for (uint32_t i = 0; i < n; ++i) {

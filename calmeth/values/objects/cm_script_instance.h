@@ -98,7 +98,7 @@ class CMScriptInstance : public CMObject {
   int32_t ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
 
   // Whether the members are still the slots (tests, diagnostics).
-  bool IsCompact() const { return compact_.load(std::memory_order_acquire); }
+  bool IsCompact() const { return table_.load(std::memory_order_acquire) == SlotsMark(); }
 
  private:
   CMScriptInstance(CMClass *cls, CMInstanceLayout *layout);
@@ -111,8 +111,13 @@ class CMScriptInstance : public CMObject {
   void Snapshot(CMContext *ctx, CMScriptOwner &out);
   // Copies with each member copied (deep) or shared by its own Clone.
   CMObject *CopyOf(CMContext *ctx, bool deep);
+  // What the table's place holds while the slots hold the members (and their references).
+  static CMScriptOwner *SlotsMark() { return reinterpret_cast<CMScriptOwner *>(uintptr_t{1}); }
   // The table once table-backed (null while it has none).
-  CMScriptOwner *TableOrNull() const { return table_.load(std::memory_order_acquire); }
+  CMScriptOwner *TableOrNull() const {
+    CMScriptOwner *table = table_.load(std::memory_order_acquire);
+    return table != SlotsMark() ? table : nullptr;
+  }
   // Moves the members to a table made aside, `change` made in it before it is published.
   // False when another thread published first: ours is dropped, the winner's is in place and
   // the caller makes its change there.
@@ -123,10 +128,9 @@ class CMScriptInstance : public CMObject {
   uint32_t slotCount_ = 0;  // the block's slots, counted against the heap total
   // Held to the end: a reader that met the slots just before the move still reads the names.
   CMInstanceLayout *layout_ = nullptr;
-  // The slots hold the members (and their references) while set; cleared after the table is
-  // published, or when the object is emptied.
-  std::atomic<bool> compact_{false};
-  std::atomic<CMScriptOwner *> table_{nullptr};  // table-backed: its members (null while it has none)
+  // SlotsMark while compact; then the table, published once (null while it has none, as
+  // when the object was emptied).
+  std::atomic<CMScriptOwner *> table_{nullptr};
 };
 
 static_assert(sizeof(std::atomic<CMObject *>) == sizeof(CMObject *));
