@@ -8,6 +8,16 @@ namespace {
 // The same bound as the engine's memory files.
 constexpr std::uint64_t kMaxSize = 0xFFFFFFFFull;
 
+// Most writes are a word or two: copied here rather than by the library call.
+void CopyIn(std::uint8_t* to, const void* data, std::uint64_t count) {
+  const auto* from = static_cast<const std::uint8_t*>(data);
+  if (count <= 8) {
+    for (std::uint64_t i = 0; i < count; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, static_cast<std::size_t>(count));
+  }
+}
+
 }  // namespace
 
 bool UnlockedMemoryFile::Reserve(std::uint64_t needed) {
@@ -65,6 +75,14 @@ std::uint64_t UnlockedMemoryFile::Read(void* buffer, std::uint64_t count) {
 
 std::uint64_t UnlockedMemoryFile::Write(const void* data, std::uint64_t count) {
   if (data == nullptr || count == 0) return 0;
+  // Nearly every write appends a few bytes into room already held: nothing lies past the end.
+  if (position_ == length_ && count <= capacity_ - held_ && count <= kMaxSize - length_) {
+    CopyIn(data_.get() + held_, data, count);
+    held_ += count;
+    length_ += count;
+    position_ = length_;
+    return count;
+  }
   if (position_ > kMaxSize || count > kMaxSize - position_) return 0;
   std::uint64_t at = 0;
   if (!HeldOffset(position_, count, at)) return 0;
@@ -72,13 +90,7 @@ std::uint64_t UnlockedMemoryFile::Write(const void* data, std::uint64_t count) {
   if (at + count > capacity_ && !Reserve(at + count)) return 0;
   // A gap past the end lies after every byte in place: it is held, as zeros.
   if (position_ > length_) std::memset(data_.get() + held_, 0, static_cast<std::size_t>(position_ - length_));
-  std::uint8_t* to = data_.get() + at;
-  const auto* from = static_cast<const std::uint8_t*>(data);
-  if (count <= 8) {
-    for (std::uint64_t i = 0; i < count; ++i) to[i] = from[i];
-  } else {
-    std::memcpy(to, from, static_cast<std::size_t>(count));
-  }
+  CopyIn(data_.get() + at, data, count);
   position_ = end;
   if (end > length_) {
     length_ = end;
