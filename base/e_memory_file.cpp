@@ -36,7 +36,10 @@ bool EMemoryFile::Grow(std::uint64_t needed) {
   size = std::min(size, kMaxSize);
   auto* block = static_cast<std::uint8_t*>(std::realloc(data_, static_cast<std::size_t>(size)));
   if (block == nullptr) return false;
-  std::memset(block + capacity_, 0, static_cast<std::size_t>(size - capacity_));
+  // The write that grows fills up to `needed` (a gap before it included): only the room past
+  // it is cleared here.
+  const std::uint64_t filled = std::max(needed, capacity_);
+  std::memset(block + filled, 0, static_cast<std::size_t>(size - filled));
   data_ = block;
   capacity_ = size;
   return true;

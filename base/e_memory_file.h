@@ -33,6 +33,7 @@ class EMemoryFile : public BSLFileObject {
 
  private:
   void ReleaseBlock();
+  // Room for `needed` bytes, for a write that fills every byte before `needed`.
   bool Grow(std::uint64_t needed);
 
   std::uint8_t* data_ = nullptr;

@@ -83,7 +83,7 @@ bool CompileGeneratedProgram(const CompilerBenchProgram& program, std::size_t& i
   scriptgen::PreludeServingCompiler<compilertest::RecordingCompiler> compiler(BenchPrograms().Prelude());
   BVSExecutionImageLinker module;
   compiler.BeginModule(&module, "generated");
-  BVSSourceStream source(program.lindrel.c_str());
+  BVSSourceStream source(program.lindrel.c_str(), BVSSourceStream::InPlace{});
   if (compiler.CompileSource(source, "generated.lin") != nullptr) return false;
   if (compiler.EndModule(0) != nullptr || !compiler.errors.empty()) return false;
   EMemoryFile file;

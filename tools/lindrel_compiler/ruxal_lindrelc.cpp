@@ -173,7 +173,7 @@ int main(int argc, char **argv) {
     ToolCompiler compiler(folders);
     BVSExecutionImageLinker module;
     compiler.BeginModule(&module, fs::path(source_path).stem().string().c_str());
-    BVSSourceStream source(text.c_str());
+    BVSSourceStream source(text.c_str(), BVSSourceStream::InPlace{});
     // A stopped compilation has said so already and is not finished.
     const char *failed = compiler.CompileSource(source, file_name.c_str());
     if (failed == nullptr) failed = compiler.EndModule(0);

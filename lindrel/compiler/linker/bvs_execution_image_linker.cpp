@@ -176,10 +176,11 @@ struct BVSExecutionImageLinker::Join {
     }
     if (const char* m = Symbols()) return m;
     if (std::uint64_t{codeBase} + from.codeLength_ > kMaxImageBytes) return kInternalError;
-    if (to.code_.AppendBytes(from.code_.GetData(), static_cast<std::int32_t>(from.codeLength_)) != 0) {
+    const std::uint32_t joined = from.codeLength_;
+    if (!TakeCode() && to.code_.AppendBytes(from.code_.GetData(), static_cast<std::int32_t>(joined)) != 0) {
       return kInternalError;
     }
-    to.codeLength_ += from.codeLength_;
+    to.codeLength_ += joined;
     if (to.codeLength_ != 0 && to.GetCodeStart() == nullptr) return kInternalError;
     for (int list = 0; list < 4; ++list) {
       for (std::uint32_t i = 0; i < from.startup_[list].GetLength(); ++i) {
@@ -244,6 +245,18 @@ struct BVSExecutionImageLinker::Join {
       to.nakedSymbols_.InsertElement(name, element->GetTag().GetLength(), new NAKED_SYMBOL_INFO(copy));
     }
     return nullptr;
+  }
+
+  // Code into an empty image, when its buffer holds the code and nothing more: the storage
+  // moves over (a module's code is megabytes) and `from` is left without code. False, with
+  // nothing changed, when it must be copied.
+  bool TakeCode() {
+    if (!taking || codeBase != 0 || from.codeLength_ == 0 ||
+        static_cast<std::uint32_t>(from.code_.GetLength()) != from.codeLength_ || !to.code_.TakeStorage(from.code_)) {
+      return false;
+    }
+    from.codeLength_ = 0;
+    return true;
   }
 
   // Functions into an empty table at code base 0, when every entry would join as it is: the

@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "base/bsl_file_object.h"
 #include "base/e_stream_buffer.h"
@@ -283,6 +284,15 @@ bool BVSCodeBuffer::CreateNativePointerImage() {
   if (image_ != nullptr || capacity_ == 0) return image_ != nullptr || capacity_ == 0;
   image_ = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(capacity_), 1));
   return image_ != nullptr;
+}
+
+bool BVSCodeBuffer::TakeStorage(BVSCodeBuffer &other) {
+  if (&other == this || length_ != 0 || image_ != nullptr || other.image_ != nullptr) return false;
+  // Each storage stays counted against the script heap as it was: only its owner changes.
+  std::swap(data_, other.data_);
+  std::swap(length_, other.length_);
+  std::swap(capacity_, other.capacity_);
+  return true;
 }
 
 void *BVSCodeBuffer::GetBufferPointer(int32_t) { return image_; }

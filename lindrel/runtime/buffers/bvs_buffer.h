@@ -126,6 +126,10 @@ class BVSCodeBuffer : public BVSReadOnlyBuffer {
   // A zero-filled image of the capacity, when none exists; false when it cannot be had.
   bool CreateNativePointerImage();
   uint8_t *GetNativePointerImage() const { return image_; }
+  // Takes the other buffer's storage and length, giving it this one's, when this one holds no
+  // bytes and neither has a native pointer image: code that joins an empty image moves
+  // instead of being copied. The base stays. False, with nothing changed, otherwise.
+  bool TakeStorage(BVSCodeBuffer &other);
 
   void *GetBufferPointer(int32_t index) override;
   void Free() override;

@@ -395,6 +395,9 @@ int BVSExecutionImage::ReadExecution(BSLFileObject* source) {
 struct BVSExecutionImage::Writer {
   const BVSExecutionImage& image;
   BMCFile& file;
+  // The file under the records: the large blocks go into it in place, and the class records
+  // straight, since it takes no lock.
+  UnlockedMemoryFile& built;
 
   bool Record(const char* tag, bool (Writer::*body)()) {
     if (file.DescendRecord(tag) != 0) return false;
@@ -407,13 +410,15 @@ struct BVSExecutionImage::Writer {
     for (int w = 0; w < 9; ++w) ImageIO::StoreU32(bytes + 4 * w, image.header_.words[w]);
     return WriteBytes(&file, bytes, sizeof bytes);
   }
-  static bool Buffer(BSLFileObject* f, const BVSBuffer& buffer) {
-    return WriteBytes(f, buffer.GetData(), static_cast<std::size_t>(buffer.GetLength()));
+  // The image lives until the built file has been handed over: its blocks are not copied.
+  bool InPlace(const std::uint8_t* data, std::uint64_t n) { return n == 0 || built.WriteInPlace(data, n) == n; }
+  bool Buffer(const BVSBuffer& buffer) {
+    return InPlace(buffer.GetData(), static_cast<std::uint64_t>(buffer.GetLength()));
   }
-  bool Code() { return WriteBytes(&file, image.code_.GetData(), image.codeLength_); }
-  bool Globals() { return Buffer(&file, image.workingGlobalData_); }
-  bool Constants() { return Buffer(&file, image.constantData_); }
-  bool Shared() { return Buffer(&file, image.sharedData_); }
+  bool Code() { return InPlace(image.code_.GetData(), image.codeLength_); }
+  bool Globals() { return Buffer(image.workingGlobalData_); }
+  bool Constants() { return Buffer(image.constantData_); }
+  bool Shared() { return Buffer(image.sharedData_); }
   bool Empty() { return ImageIO::WriteU32(&file, 0); }
   bool NamedValue(const wchar_t* name, BVSObject* value) {
     return file.WriteWideString(EWideString(name != nullptr ? name : L"")) &&
@@ -455,7 +460,7 @@ struct BVSExecutionImage::Writer {
     }
     return true;
   }
-  bool Classes() { return ClassRecords::Write(image, &file); }
+  bool Classes() { return ClassRecords::Write(image, &built); }
   bool Functions() {
     return ImageIO::WriteNumberList(&file, image.startup_[kObjectPrologue]) &&
            ImageIO::WriteNumberList(&file, image.startup_[kObjectEpilogue]) && Empty();
@@ -536,15 +541,16 @@ int BVSExecutionImage::WriteExecution(BSLFileObject* target) {
   BMCFile::MakeFileHeader(header, BMCFile::kScriptFileID, ImageFormat::kDescription);
   if (target == nullptr || (target->GetOpenFlags() & 1u) == 0) return 1;
   // The records are built in memory without the target's lock on every small write, then
-  // written in one piece (the record lengths are relative, so the bytes are the same).
+  // written in one pass with the code and data blocks from where they lie (the record
+  // lengths are relative, so the bytes are the same).
   UnlockedMemoryFile built;
   BMCFile file;
   if (file.Open(&built, &header) != 0) return 1;
-  Writer writer{*this, file};
+  Writer writer{*this, file, built};
   const bool ok = writer.All();
   // On failure the records written so far are closed, so the file holds a valid tree.
   const bool closed = file.Close() == 0;
-  const bool written = WriteBytes(target, built.GetData(), static_cast<std::size_t>(built.GetLength()));
+  const bool written = built.WriteTo(target);
   return ok && closed && written ? 0 : 1;
 }
 

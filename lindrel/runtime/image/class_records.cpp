@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/bsl_file_object.h"
-#include "lindrel/runtime/files/unlocked_memory_file.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/image/image_objects.h"
 
@@ -252,11 +251,7 @@ bool WritePlaceholder(BSLFileObject* file) {
 
 }  // namespace
 
-bool Write(const BVSExecutionImage& image, BSLFileObject* target) {
-  // The records are thousands of small writes (every member function of every class, the
-  // inherited ones included): they are built here and reach the target in one write.
-  UnlockedMemoryFile built;
-  BSLFileObject* const file = &built;
+bool Write(const BVSExecutionImage& image, BSLFileObject* file) {
   const EObjArray<BVSClassInfo>& classes = image.GetClasses();
   const BVSMovena2::ImportTable& symbols = const_cast<BVSExecutionImage&>(image).GetClassImports();
   const std::uint32_t n = classes.GetLength();
@@ -280,8 +275,7 @@ bool Write(const BVSExecutionImage& image, BSLFileObject* target) {
     const BVSClassInfo* c = classes.GetAt(i);
     if (!(c != nullptr ? WriteBody(file, *c) : WritePlaceholder(file))) return false;
   }
-  const std::uint64_t length = built.GetLength();
-  return target->Write(built.GetData(), length) == length;
+  return true;
 }
 
 }  // namespace ClassRecords

@@ -12,7 +12,8 @@ namespace ClassRecords {
 // type or prototype, or a parent list that makes a class its own ancestor.
 bool Read(BVSExecutionImage& image, BSLFileObject* file);
 // An empty slot of the class table is written under its symbol's name with a body whose full
-// name is empty, and read back as an empty slot again.
+// name is empty, and read back as an empty slot again. The records are thousands of small
+// writes: give a file without a lock (the image writer's built file).
 bool Write(const BVSExecutionImage& image, BSLFileObject* file);
 
 }  // namespace ClassRecords

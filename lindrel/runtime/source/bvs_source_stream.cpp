@@ -30,6 +30,11 @@ BVSSourceStream::BVSSourceStream(const wchar_t* text) {
   }
 }
 
+BVSSourceStream::BVSSourceStream(const wchar_t* text, InPlace) {
+  SetStandardClasses();
+  if (text != nullptr) AttachText(text, static_cast<std::uint32_t>(std::wcslen(text)));
+}
+
 BVSSourceStream::BVSSourceStream(const BVSSourceStream& other) : EStreamWideString() {
   if (other.GetRawText() != nullptr) AssignChars(other.GetText(), other.GetLength(), other.GetLength() + 1);
   position_ = other.position_;

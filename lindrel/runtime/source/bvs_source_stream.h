@@ -18,6 +18,11 @@ class BVSSourceStream final : public EStreamWideString {
   BVSSourceStream();
   // Copies the text (room length + length/2 + 1); null gives an empty stream, no buffer.
   explicit BVSSourceStream(const wchar_t* text);
+  // As the copying constructor, but reads the caller's text where it lies: a whole source
+  // handed to the compiler is only read. The text must stay alive and unchanged while the
+  // stream reads it; the first write copies it into storage of the stream's own.
+  struct InPlace {};
+  BVSSourceStream(const wchar_t* text, InPlace);
   // Copies text (room length + 1), position and character sets.
   BVSSourceStream(const BVSSourceStream& other);
   ~BVSSourceStream() override;

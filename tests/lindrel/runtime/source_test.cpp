@@ -10,6 +10,7 @@
 #include "base/e_wide_string.h"
 #include "lindrel/runtime/source/bvs_source_stream.h"
 #include "lindrel/runtime/source/bvs_str_tag_array.h"
+#include "system/memory/script_heap.h"
 #include "tests/lindrel/runtime/support/context_double.h"
 
 namespace {
@@ -173,6 +174,48 @@ TEST(SourceStream, AssignmentAndDuplicate) {
   std::unique_ptr<BVSSourceStream> copy(middle.Duplicate());
   EXPECT_EQ(copy->GetPosition(), 3u);
   EXPECT_STREQ(copy->GetText(), L"abcdef");
+}
+
+// A source read in place is the caller's text until the stream writes: then it is copied,
+// charged to the script heap, and the caller's text stays as it was.
+TEST(SourceStream, ReadInPlaceCopiesOnTheFirstWrite) {
+  const std::wstring original = L"Abc = 12 + x";
+  struct Row {
+    const char* write;
+    void (*apply)(BVSSourceStream&);
+    const wchar_t* after;
+  };
+  const Row rows[] = {
+      {"SetLength", [](BVSSourceStream& s) { s.SetLength(3); }, L"Abc"},
+      {"AppendChars", [](BVSSourceStream& s) { s.AppendChars(L";", 1); }, L"Abc = 12 + x;"},
+      {"Reserve", [](BVSSourceStream& s) { ASSERT_TRUE(s.Reserve(64)); }, L"Abc = 12 + x"},
+      {"assignment", [](BVSSourceStream& s) { s = L"y"; }, L"y"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.write);
+    std::wstring text = original;
+    const std::int64_t heapBefore = SSystem::ScriptHeapBytes();
+    {
+      BVSSourceStream stream(text.c_str(), BVSSourceStream::InPlace{});
+      EXPECT_EQ(stream.GetRawText(), text.c_str());
+      EXPECT_EQ(stream.GetLength(), original.size());
+      EXPECT_EQ(SSystem::ScriptHeapBytes(), heapBefore);
+      EXPECT_EQ(std::wstring(stream.GetToken().GetText()), L"Abc");
+      BVSSourceStream copy(stream);
+      EXPECT_NE(copy.GetRawText(), text.c_str());
+      EXPECT_STREQ(copy.GetText(), original.c_str());
+
+      row.apply(stream);
+      EXPECT_NE(stream.GetRawText(), text.c_str());
+      EXPECT_STREQ(stream.GetText(), row.after);
+      EXPECT_EQ(text, original);
+      EXPECT_GT(SSystem::ScriptHeapBytes(), heapBefore);
+    }
+    EXPECT_EQ(SSystem::ScriptHeapBytes(), heapBefore);
+  }
+  BVSSourceStream none(nullptr, BVSSourceStream::InPlace{});
+  EXPECT_EQ(none.GetRawText(), nullptr);
+  EXPECT_TRUE(none.PassSpace());
 }
 
 TEST(WideStringOps, CutAndJoin) {

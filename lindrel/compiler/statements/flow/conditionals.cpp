@@ -46,7 +46,7 @@ const char* BVSCompiler::StatementIf(BVSSourceStream& statement) {
   }
 
   EControlNest* nest = PushFlowNest(flow::kIfNest, 1);
-  BVSSourceStream test(conditionText);
+  BVSSourceStream test(conditionText, BVSSourceStream::InPlace{});
   if (const char* m = CompileFlowCondition(test)) {
     CloseControlNest(nullptr);
     return m;
@@ -66,14 +66,14 @@ const char* BVSCompiler::StatementIf(BVSSourceStream& statement) {
   // One-line form: the parts are single expressions and the block closes at once.
   const char* result = nullptr;
   if (thenPart.GetLength() != 0) {
-    BVSSourceStream then(thenPart.GetText());
+    BVSSourceStream then(thenPart.GetText(), BVSSourceStream::InPlace{});
     result = CompileDiscardedExpression(then);
     if (result == nullptr) result = TrailingCheck(then);
   }
   if (result == nullptr && elsePart.GetLength() != 0) {
     result = StatementElse(statement);
     if (result == nullptr) {
-      BVSSourceStream otherwise(elsePart.GetText());
+      BVSSourceStream otherwise(elsePart.GetText(), BVSSourceStream::InPlace{});
       result = CompileDiscardedExpression(otherwise);
       if (result == nullptr) result = TrailingCheck(otherwise);
     }

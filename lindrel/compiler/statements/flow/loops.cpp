@@ -237,7 +237,7 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
     }
     if (lastOpen < 0) return kNoIndexName;
     arrayText = EWideString::FromChars(text, static_cast<std::uint32_t>(lastOpen));
-    BVSSourceStream index(text + lastOpen + 1);
+    BVSSourceStream index(text + lastOpen + 1, BVSSourceStream::InPlace{});
     int indexClass = 0;
     const EWideString name = index.GetToken(&indexClass);
     if (indexClass != EStreamWideString::kTokenWord) return kBadIndexName;
@@ -269,7 +269,7 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
       ReportEncoderResult(Output->WriteSymbolReference(indexName.GetText()));
     }
     if (!clauses[kFrom].IsEmpty()) {
-      BVSSourceStream from(clauses[kFrom].GetText());
+      BVSSourceStream from(clauses[kFrom].GetText(), BVSSourceStream::InPlace{});
       BVSTypeInfo value;
       const char* m = ParseExpression(value, from, 0, nullptr);
       EndFlowExpression();
@@ -305,7 +305,7 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
   // path may destroy them again. The index variable stays declared.
   const std::uint32_t indexLocals = nest->LocalObjects.GetLength();
   const auto compileIncrement = [this, nest, indexLocals](const EWideString& text) -> const char* {
-    BVSSourceStream s(text.GetText());
+    BVSSourceStream s(text.GetText(), BVSSourceStream::InPlace{});
     const char* m = CompileDiscardedExpression(s);
     TempRegisterCount = 0;
     if (m != nullptr) return m;
@@ -347,7 +347,7 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
       nest->PendingJump = static_cast<std::int32_t>(Output->GetCodeSize());
       FlushFlow();
     }
-    BVSSourceStream s(test.GetText());
+    BVSSourceStream s(test.GetText(), BVSSourceStream::InPlace{});
     if (const char* m = CompileFlowCondition(s)) return fail(m);
     FlushFlow();  // the path into the body and the exit path both continue from a flushed cache
     const std::uint32_t stay = EmitConditionalBranch(!leaveWhenTrue, false);
@@ -374,7 +374,7 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
     WriteLegacy(BVSLegacy::kOpCreateVariable, {BVSLegacy::kObjectStack, BVSLegacy::kTypeReference});
     ReportEncoderResult(Output->WriteSymbolReference(referenceName.GetText()));
     const EWideString element = Join({arrayText.GetText(), L"[", indexName.GetText(), L"]"});
-    BVSSourceStream s(element.GetText());
+    BVSSourceStream s(element.GetText(), BVSSourceStream::InPlace{});
     BVSTypeInfo value;
     const char* m = ParseExpression(value, s, 0, nullptr);
     EndFlowExpression();

@@ -294,8 +294,18 @@ TEST(ImageLinker, TakingJoinWritesTheCopyingJoinsImage) {
       }
     }
     std::string error;
+    const uint8_t* moduleCode = taken.GetCodeStart();
     ASSERT_EQ(L::LinkInto(copyTarget, copied, error), nullptr);
     ASSERT_EQ(L::LinkIntoTaking(takeTarget, taken, error), nullptr);
+    EXPECT_EQ(Hex(written(takeTarget)), Hex(written(copyTarget))) << targetHoldsCode;
+    // Into an empty image the code's storage moves too, and the module keeps no code.
+    EXPECT_EQ(takeTarget.GetCodeStart() == moduleCode, !targetHoldsCode);
+    EXPECT_EQ(taken.GetCodeLength(), targetHoldsCode ? copied.GetCodeLength() : 0u);
+    // Code joining later goes after the moved code as after copied code.
+    BVSExecutionImageCompiler more;
+    Fill(more, 3);
+    ASSERT_EQ(L::LinkInto(copyTarget, more, error), nullptr);
+    ASSERT_EQ(L::LinkInto(takeTarget, more, error), nullptr);
     EXPECT_EQ(Hex(written(takeTarget)), Hex(written(copyTarget))) << targetHoldsCode;
     // Code joining after other code moves its offsets: then the names are copied.
     EXPECT_EQ(taken.GetNamedList(L::kConstantStrings).GetLength(), targetHoldsCode ? 4u : 0u) << targetHoldsCode;

@@ -193,10 +193,10 @@ bool CompileModule(RecordingCompiler& compiler, BVSExecutionImageLinker& module,
       run.errors.push_back({kPreludeFile, 0, "the prelude cannot be read"});
       return false;
     }
-    BVSSourceStream stream(prelude.c_str());
+    BVSSourceStream stream(prelude.c_str(), BVSSourceStream::InPlace{});
     compiler.CompileSource(stream, kPreludeFile);
   }
-  BVSSourceStream stream(source.c_str());
+  BVSSourceStream stream(source.c_str(), BVSSourceStream::InPlace{});
   compiler.CompileSource(stream, options.fileName);
   const char* ended = compiler.EndModule(options.endFlags);
   run.errors.insert(run.errors.end(), compiler.errors.begin(), compiler.errors.end());
