@@ -24,6 +24,7 @@
 #include "lindrel/compiler/expressions/names/scoped_symbol_index.h"
 #include "lindrel/compiler/expressions/operands/plain_integer_types.h"
 #include "lindrel/compiler/front/operator_token.h"
+#include "lindrel/compiler/front/statement_head_words.h"
 #include "lindrel/compiler/text/name_text.h"
 #include "lindrel/runtime/context/bvs_context.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
@@ -733,14 +734,23 @@ class BVSCompiler : public BSLObject {
     std::uint32_t classChanges = 0;
     bool operator==(const ENonTypeWordStamp&) const = default;
   };
-  std::unordered_set<std::wstring, EWideTextHash, std::equal_to<>> NonTypeWords;
+  // The non-type words are those of StatementHeadWords whose generation is this one: a new
+  // stamp forgets them all at once.
   ENonTypeWordStamp NonTypeWordStamp;
+  std::uint32_t NonTypeGeneration = 1;
+  std::uint32_t NonTypeWordCount = 0;
+  // The statements' first words, with what they read as (statement_type_words.cpp); the table
+  // was filled under these reserved-word options.
+  BVSStatementHeadWords StatementHeadWords;
+  std::uint32_t StatementHeadOptions = 0;
+  BVSStatementHeadWords::Facts StatementHeadFacts(const wchar_t* word, std::uint32_t length);
+  void ForgetNonTypeWords();
   // Whether the statement's first word (read from `start`) is a plain word whose type
   // reading is the look-up of that word alone, in tables that show no local or declared types.
   bool IsPlainStatementWord(const wchar_t* word, std::uint32_t length, const BVSSourceStream& statement,
                             std::uint32_t start) const;
   ENonTypeWordStamp CurrentNonTypeWordStamp() const;
-  bool IsKnownNonTypeWord(const wchar_t* word, std::uint32_t length);
+  bool IsKnownNonTypeWord(const BVSStatementHeadWords::Facts& head);
   void RememberNonTypeWord(const wchar_t* word, std::uint32_t length);
   // The type a statement without a statement word began with, as the statement's first
   // reading found it, for StatementVariable to take instead of reading the same words again
