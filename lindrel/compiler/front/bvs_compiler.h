@@ -481,6 +481,9 @@ class BVSCompiler : public BSLObject {
   // its record in the nest (null when it has none).
   void LoadLocalOperand(BVSTypeInfo& dest, const wchar_t* text, std::int32_t number,
                         const BVSTypeInfo* declaredRecord);
+  // The same with FindEnclosingCatch's answer already at hand.
+  void LoadLocalOperand(BVSTypeInfo& dest, const wchar_t* text, std::int32_t number,
+                        const BVSTypeInfo* declaredRecord, bool inCatch);
   // What LoadPlainLocalWord made of a word.
   enum class EPlainWord {
     kOther,     // the stream as it was: the general path reads the word
@@ -984,6 +987,9 @@ class BVSCompiler : public BSLObject {
   bool MayNameType(const wchar_t* name);
   // The same for a word of `length` characters that holds neither a zero nor a ':'.
   bool MayNameWordType(const wchar_t* word, std::size_t length);
+  // Its answer once no open nest holds local types: a declared class's name or last part, or
+  // a built-in type word.
+  bool MayNameDeclaredWordType(const wchar_t* word, std::size_t length);
   // Null when the text may name something new; else the message.
   const char* CheckSymbolName(const wchar_t* name) const;
   // Enters a local into the nest (which keeps the record); naked locals get their frame slot.

@@ -228,6 +228,19 @@ Function Integer main( )
 EndFunc
 )",
        {"76"}},
+      {"a template's number argument outranks a local of its name",
+       LR"(
+Template < int N > Function Integer Scaled( Integer x )
+	Integer N := 100
+	Return x * N
+EndFunc
+EndTemplate
+Function Integer main( )
+	Trace( Scaled<3>( 5 ).Format( ) )
+	Return 0
+EndFunc
+)",
+       {"15"}},
       {"a function macro and a local of its name",
        LR"(
 @Macro twice(v)
