@@ -988,8 +988,18 @@ class BVSCompiler : public BSLObject {
   // The same for a word of `length` characters that holds neither a zero nor a ':'.
   bool MayNameWordType(const wchar_t* word, std::size_t length);
   // Its answer once no open nest holds local types: a declared class's name or last part, or
-  // a built-in type word.
-  bool MayNameDeclaredWordType(const wchar_t* word, std::size_t length);
+  // a built-in type word. Inline for the usual answer: the declared names caught up, none of
+  // the word's shape, and a length no built-in type word has.
+  bool MayNameDeclaredWordType(const wchar_t* word, std::size_t length) {
+    const std::uint32_t shape = TextShape(word, length);
+    if (DeclaredClassNames.GetLength() == DeclaredTypeLastPartsCount &&
+        (DeclaredTypeLastPartShapes[shape >> 6] >> (shape & 63) & 1) == 0 && (Options & kCStyleBasicType) == 0 &&
+        (length < 4 || length > 9)) {
+      return false;
+    }
+    return MayNameDeclaredWordTypeInTables(word, length);
+  }
+  bool MayNameDeclaredWordTypeInTables(const wchar_t* word, std::size_t length);
   // Null when the text may name something new; else the message.
   const char* CheckSymbolName(const wchar_t* name) const;
   // Enters a local into the nest (which keeps the record); naked locals get their frame slot.

@@ -144,7 +144,7 @@ bool BVSCompiler::MayNameWordType(const wchar_t* text, std::size_t length) {
   return MayNameDeclaredWordType(text, length);
 }
 
-bool BVSCompiler::MayNameDeclaredWordType(const wchar_t* text, std::size_t length) {
+bool BVSCompiler::MayNameDeclaredWordTypeInTables(const wchar_t* text, std::size_t length) {
   const std::uint32_t declared = static_cast<std::uint32_t>(DeclaredClassNames.GetLength());
   if (declared != DeclaredTypeLastPartsCount) CatchUpDeclaredTypeLastParts(*this, declared);
   const std::wstring_view view(text, length);
