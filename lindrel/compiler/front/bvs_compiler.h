@@ -24,6 +24,7 @@
 #include "lindrel/compiler/expressions/names/scoped_symbol_index.h"
 #include "lindrel/compiler/expressions/operands/plain_integer_types.h"
 #include "lindrel/compiler/front/operator_token.h"
+#include "lindrel/compiler/front/statement_head_words.h"
 #include "lindrel/compiler/text/name_text.h"
 #include "lindrel/runtime/context/bvs_context.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
@@ -480,6 +481,9 @@ class BVSCompiler : public BSLObject {
   // its record in the nest (null when it has none).
   void LoadLocalOperand(BVSTypeInfo& dest, const wchar_t* text, std::int32_t number,
                         const BVSTypeInfo* declaredRecord);
+  // The same with FindEnclosingCatch's answer already at hand.
+  void LoadLocalOperand(BVSTypeInfo& dest, const wchar_t* text, std::int32_t number,
+                        const BVSTypeInfo* declaredRecord, bool inCatch);
   // What LoadPlainLocalWord made of a word.
   enum class EPlainWord {
     kOther,     // the stream as it was: the general path reads the word
@@ -733,14 +737,23 @@ class BVSCompiler : public BSLObject {
     std::uint32_t classChanges = 0;
     bool operator==(const ENonTypeWordStamp&) const = default;
   };
-  std::unordered_set<std::wstring, EWideTextHash, std::equal_to<>> NonTypeWords;
+  // The non-type words are those of StatementHeadWords whose generation is this one: a new
+  // stamp forgets them all at once.
   ENonTypeWordStamp NonTypeWordStamp;
+  std::uint32_t NonTypeGeneration = 1;
+  std::uint32_t NonTypeWordCount = 0;
+  // The statements' first words, with what they read as (statement_type_words.cpp); the table
+  // was filled under these reserved-word options.
+  BVSStatementHeadWords StatementHeadWords;
+  std::uint32_t StatementHeadOptions = 0;
+  BVSStatementHeadWords::Facts StatementHeadFacts(const wchar_t* word, std::uint32_t length);
+  void ForgetNonTypeWords();
   // Whether the statement's first word (read from `start`) is a plain word whose type
   // reading is the look-up of that word alone, in tables that show no local or declared types.
   bool IsPlainStatementWord(const wchar_t* word, std::uint32_t length, const BVSSourceStream& statement,
                             std::uint32_t start) const;
   ENonTypeWordStamp CurrentNonTypeWordStamp() const;
-  bool IsKnownNonTypeWord(const wchar_t* word, std::uint32_t length);
+  bool IsKnownNonTypeWord(const BVSStatementHeadWords::Facts& head);
   void RememberNonTypeWord(const wchar_t* word, std::uint32_t length);
   // The type a statement without a statement word began with, as the statement's first
   // reading found it, for StatementVariable to take instead of reading the same words again
@@ -974,6 +987,19 @@ class BVSCompiler : public BSLObject {
   bool MayNameType(const wchar_t* name);
   // The same for a word of `length` characters that holds neither a zero nor a ':'.
   bool MayNameWordType(const wchar_t* word, std::size_t length);
+  // Its answer once no open nest holds local types: a declared class's name or last part, or
+  // a built-in type word. Inline for the usual answer: the declared names caught up, none of
+  // the word's shape, and a length no built-in type word has.
+  bool MayNameDeclaredWordType(const wchar_t* word, std::size_t length) {
+    const std::uint32_t shape = TextShape(word, length);
+    if (DeclaredClassNames.GetLength() == DeclaredTypeLastPartsCount &&
+        (DeclaredTypeLastPartShapes[shape >> 6] >> (shape & 63) & 1) == 0 && (Options & kCStyleBasicType) == 0 &&
+        (length < 4 || length > 9)) {
+      return false;
+    }
+    return MayNameDeclaredWordTypeInTables(word, length);
+  }
+  bool MayNameDeclaredWordTypeInTables(const wchar_t* word, std::size_t length);
   // Null when the text may name something new; else the message.
   const char* CheckSymbolName(const wchar_t* name) const;
   // Enters a local into the nest (which keeps the record); naked locals get their frame slot.

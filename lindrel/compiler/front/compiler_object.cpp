@@ -497,7 +497,8 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
   // Expanded text, replayed lines and compiled strings cost what they hold.
   if (!SpendWork(std::uint64_t{statement.GetLength()} + 1)) return kExpansionBudgetSpent;
   const BVSCompilerToken first(statement);
-  const std::int32_t pseudo = FindPseudoInstruction(first.GetText(), first.GetLength());
+  const BVSStatementHeadWords::Facts head = StatementHeadFacts(first.GetText(), first.GetLength());
+  const std::int32_t pseudo = head.pseudo;
   if (top != nullptr) {
     if (top->Kind == 9) {
       if (pseudo == 9) ++top->Depth;
@@ -520,7 +521,7 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
   for (std::uint32_t i = 0; i < MacroNests.GetLength(); ++i) {
     if (MacroNests.GetAt(i)->FunctionMacro != 0) return kOnlyPseudoInMacro;
   }
-  const std::int32_t word = FindStatementWord(first.GetText(), first.GetLength());
+  const std::int32_t word = head.statement;
   // Blocks whose lines are data: every line up to the closing word goes to one reader.
   static constexpr struct {
     std::int32_t block, closing;
@@ -537,7 +538,7 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
     statement.SetPosition(start);
     // A plain word seen before to name no type, with the same tables, is not read again.
     const bool plain = IsPlainStatementWord(first.GetText(), first.GetLength(), statement, start);
-    if (!plain || !IsKnownNonTypeWord(first.GetText(), first.GetLength())) {
+    if (!plain || !IsKnownNonTypeWord(head)) {
       BVSTypeInfo type;
       if (ParseTypeDescription(type, statement) == nullptr) {
         const std::uint32_t end = statement.GetPosition();

@@ -47,20 +47,45 @@ BVSCompiler::ENonTypeWordStamp BVSCompiler::CurrentNonTypeWordStamp() const {
   return stamp;
 }
 
-bool BVSCompiler::IsKnownNonTypeWord(const wchar_t* word, std::uint32_t length) {
+BVSStatementHeadWords::Facts BVSCompiler::StatementHeadFacts(const wchar_t* word, std::uint32_t length) {
+  // The statement words are compared as the reserved-word options say.
+  const std::uint32_t options = Options & (kRealReservedWord | kSmallReservedWord);
+  if (options != StatementHeadOptions) {
+    StatementHeadWords.Clear();
+    StatementHeadOptions = options;
+  }
+  const std::uint32_t hash = BVSStatementHeadWords::HashOf(word, length);
+  if (const BVSStatementHeadWords::Facts* kept = StatementHeadWords.Find(word, length, hash)) return *kept;
+  BVSStatementHeadWords::Facts facts;
+  facts.pseudo = static_cast<std::int16_t>(FindPseudoInstruction(word, length));
+  facts.statement = static_cast<std::int16_t>(FindStatementWord(word, length));
+  StatementHeadWords.Add(word, length, hash, facts);
+  return facts;
+}
+
+void BVSCompiler::ForgetNonTypeWords() {
+  // Generation 0 is no word's: after a wrap every kept generation is forgotten too.
+  if (++NonTypeGeneration == 0) {
+    StatementHeadWords.Clear();
+    NonTypeGeneration = 1;
+  }
+  NonTypeWordCount = 0;
+}
+
+bool BVSCompiler::IsKnownNonTypeWord(const BVSStatementHeadWords::Facts& head) {
   const ENonTypeWordStamp stamp = CurrentNonTypeWordStamp();
   if (!(stamp == NonTypeWordStamp)) {
-    NonTypeWords.clear();
+    ForgetNonTypeWords();
     NonTypeWordStamp = stamp;
     return false;
   }
-  return NonTypeWords.find(std::wstring_view(word, length)) != NonTypeWords.end();
+  return head.nonTypeGeneration == NonTypeGeneration;
 }
 
 void BVSCompiler::RememberNonTypeWord(const wchar_t* word, std::uint32_t length) {
   // A reading cut short by the depth limit says nothing about the word.
   if (depth_ >= kMaxDepth) return;
-  if (NonTypeWords.size() >= kMostNonTypeWords) return;
+  if (NonTypeWordCount >= kMostNonTypeWords) return;
   // The class look-up must not depend on the scopes open here: no class of the image has a
   // scoped name ending in the word.
   if (TargetImage != nullptr && MayFindScopedClass(word, std::wcslen(word))) return;
@@ -71,5 +96,10 @@ void BVSCompiler::RememberNonTypeWord(const wchar_t* word, std::uint32_t length)
   // The stamp was taken before the reading (IsKnownNonTypeWord): a table changed by the
   // reading itself leaves its answer unkept.
   if (!(CurrentNonTypeWordStamp() == NonTypeWordStamp)) return;
-  NonTypeWords.emplace(word, length);
+  // Only a word the table keeps is remembered.
+  BVSStatementHeadWords::Facts* kept =
+      StatementHeadWords.Find(word, length, BVSStatementHeadWords::HashOf(word, length));
+  if (kept == nullptr || kept->nonTypeGeneration == NonTypeGeneration) return;
+  kept->nonTypeGeneration = NonTypeGeneration;
+  ++NonTypeWordCount;
 }

@@ -30,6 +30,20 @@ constexpr char kNakedStatic[] = "naked モードで 未対応の static 指定�
 constexpr char kNakedDynamicMember[] = "naked モードで動的メンバ参照です";
 
 
+// The frame number of the local at `position` of nests[index]: the locals of the blocks around
+// it within its function come first.
+std::int32_t LocalNumber(BVSCompiler::EControlNest* const* nests, std::uint32_t index, int position) {
+  std::int32_t number = position;
+  if (nests[index]->Kind == kFunctionNest) return number;
+  for (std::uint32_t k = index; k-- > 0;) {
+    const BVSCompiler::EControlNest* outer = nests[k];
+    if (outer == nullptr) continue;
+    number += static_cast<std::int32_t>(outer->LocalObjects.GetLength());
+    if (outer->Kind == kFunctionNest) break;
+  }
+  return number;
+}
+
 }  // namespace
 
 std::int32_t BVSCompiler::FindStorageClassWord(const wchar_t* word) const {
@@ -65,16 +79,7 @@ std::int32_t BVSCompiler::FindLocalDeclaration(const wchar_t* key, std::uint32_t
       continue;
     }
     *declaredType = nest->LocalObjects.GetAt(static_cast<std::uint32_t>(position));
-    std::int32_t number = position;
-    if (nest->Kind != kFunctionNest) {
-      for (std::uint32_t k = i; k-- > 0;) {
-        const EControlNest* outer = ControlNests.GetAt(k);
-        if (outer == nullptr) continue;
-        number += static_cast<std::int32_t>(outer->LocalObjects.GetLength());
-        if (outer->Kind == kFunctionNest) break;
-      }
-    }
-    return number;
+    return LocalNumber(ControlNests.GetData(), i, position);
   }
   return -1;
 }
@@ -134,9 +139,14 @@ static void MakeLocalReference(BVSCompiler& c, BVSTypeInfo& dest, const BVSTypeI
 
 void BVSCompiler::LoadLocalOperand(BVSTypeInfo& dest, const wchar_t* text, std::int32_t number,
                                    const BVSTypeInfo* declaredRecord) {
+  LoadLocalOperand(dest, text, number, declaredRecord, !NakedMode && FindEnclosingCatch() != nullptr);
+}
+
+void BVSCompiler::LoadLocalOperand(BVSTypeInfo& dest, const wchar_t* text, std::int32_t number,
+                                   const BVSTypeInfo* declaredRecord, bool inCatch) {
   // Naked code addresses the variable where it lies and loads nothing here.
   if (!NakedMode) {
-    if (FindEnclosingCatch() != nullptr) {
+    if (inCatch) {
       EmitLoadByName(BVSLegacy::kObjectStack, text);
     } else {
       std::uint8_t bytes[6] = {BVSLegacy::kObjectStack, BVSLegacy::kSelectIndex};
@@ -184,15 +194,54 @@ BVSCompiler::EPlainWord BVSCompiler::LoadPlainLocalWord(BVSTypeInfo& dest, BVSSo
   stream.PassSpace();
   // A call or a scope: the general path's forms. A '<' only opens template arguments while a
   // template is defined (ruled out above): `i < n` stays on this path.
-  if (stream.PeekChar() == L'(' || ScopeColonsFollow(stream) || FindConstant(text) != nullptr ||
-      MayNameWordType(text, length)) {
+  if (stream.PeekChar() == L'(' || ScopeColonsFollow(stream)) {
     stream.SetPosition(start);
     return EPlainWord::kOther;
   }
-  const BVSTypeInfo* declaredRecord = nullptr;
-  const std::int32_t number = FindLocalDeclaration(text, hash, &declaredRecord);
-  if (number < 0) return EPlainWord::kNotLocal;
-  LoadLocalOperand(dest, text, number, declaredRecord);
+  // One walk over the open nests, innermost first, answers what the constant search, the type
+  // shortcut, the local search and the catch test would each walk them for: whether a nest
+  // holds local types (a type then), whether a symbol table of the nests may hold the word,
+  // the nest that declares the local, and whether a Catch block encloses the word.
+  EControlNest* const* const nests = ControlNests.GetData();
+  bool symbols = MacroNests.GetLength() != 0 || Symbols.GetLength() != 0;
+  bool symbolsDone = false;  // the constant search stops past a template nest
+  bool catchDone = false;    // the catch test at a Catch or a template nest
+  bool inCatch = false;
+  std::int32_t localNest = -1;
+  int position = -1;
+  bool localSettled = false;  // found, or missed in the function's own nest
+  for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
+    const EControlNest* nest = nests[i];
+    if (nest == nullptr) continue;
+    if (nest->LocalTypes.GetLength() != 0) {
+      stream.SetPosition(start);
+      return EPlainWord::kOther;
+    }
+    if (!symbolsDone && nest->LocalSymbols.GetLength() != 0) symbols = true;
+    if (!catchDone && nest->Kind == kCatchNest) {
+      inCatch = true;
+      catchDone = true;
+    }
+    if (nest->Kind == kTemplateNest) symbolsDone = catchDone = true;
+    if (!localSettled) {
+      position = nest->LocalNames.FindTag(text, hash);
+      if (position >= 0) {
+        localNest = static_cast<std::int32_t>(i);
+        localSettled = true;
+      } else if (nest->Kind == kFunctionNest) {
+        localSettled = true;
+      }
+    }
+  }
+  if ((symbols && FindConstant(text) != nullptr) || MayNameDeclaredWordType(text, length)) {
+    stream.SetPosition(start);
+    return EPlainWord::kOther;
+  }
+  if (localNest < 0) return EPlainWord::kNotLocal;
+  const EControlNest* owner = nests[localNest];
+  const BVSTypeInfo* declaredRecord = owner->LocalObjects.GetAt(static_cast<std::uint32_t>(position));
+  LoadLocalOperand(dest, text, LocalNumber(nests, static_cast<std::uint32_t>(localNest), position), declaredRecord,
+                   inCatch);
   return EPlainWord::kLoaded;
 }
 

@@ -141,6 +141,10 @@ bool BVSCompiler::MayNameWordType(const wchar_t* text, std::size_t length) {
   for (const EControlNest* nest : ControlNests) {
     if (nest != nullptr && nest->LocalTypes.GetLength() != 0) return true;
   }
+  return MayNameDeclaredWordType(text, length);
+}
+
+bool BVSCompiler::MayNameDeclaredWordTypeInTables(const wchar_t* text, std::size_t length) {
   const std::uint32_t declared = static_cast<std::uint32_t>(DeclaredClassNames.GetLength());
   if (declared != DeclaredTypeLastPartsCount) CatchUpDeclaredTypeLastParts(*this, declared);
   const std::wstring_view view(text, length);

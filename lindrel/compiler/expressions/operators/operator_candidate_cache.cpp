@@ -146,7 +146,8 @@ void BVSCompiler::ClearCompilerCaches() {
   PlainIntegerTypes.Clear();
   ScopedClassLastParts.clear();
   ScopedClassHoles.clear();
-  NonTypeWords.clear();
+  StatementHeadWords.Clear();
+  ForgetNonTypeWords();
   NonTypeWordStamp = ENonTypeWordStamp{};
   ScopedClassImage = nullptr;
   ScopedClassCount = 0;

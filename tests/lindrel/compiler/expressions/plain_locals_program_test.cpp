@@ -148,7 +148,8 @@ EndFunc
 }
 
 // The words the short way leaves to the general path keep their errors: a name of nothing,
-// and a local named like a class in scope, which reads as the type.
+// a local named like a class in scope, which reads as the type, and one named like a
+// function macro, which reads as the macro.
 TEST(PlainLocalsProgram, WordsLeftToTheGeneralPathKeepTheirErrors) {
   struct Case {
     const wchar_t* program;
@@ -177,11 +178,98 @@ Function Integer main( )
 EndFunc
 )",
        9, "適合する演算子オーバーロードが見つかりませんでした。"},
+      // The macro, not the local, is what the word reads as.
+      {LR"(
+@Macro twice(v)
+@ExitMacro v * 2
+@EndMacro
+Function Integer main( )
+	Integer twice := 5
+	Trace( ( twice + 1 ).Format( ) )
+	Return 0
+EndFunc
+)",
+       7, "マクロ引数が指定されていません。"},
   };
   for (const Case& row : cases) {
     const ProgramRun run = RunProgram(row.program);
     ASSERT_EQ(run.errors.size(), 1u) << run.Describe();
     EXPECT_EQ(run.errors[0].line, row.line) << run.Describe();
     EXPECT_EQ(run.errors[0].message, row.message);
+  }
+}
+
+// One word with two meanings in one program: what it reads as where it stands stays as the
+// language gives it: the local against a member of this, a function macro's call and a
+// statement word (under the options that leave the word free).
+TEST(PlainLocalsProgram, AWordWithTwoMeaningsReadsAsItStands) {
+  struct Case {
+    const char* what;
+    const wchar_t* program;
+    std::vector<std::string> trace;
+  };
+  const Case cases[] = {
+      {"a local shadows a member of this",
+       LR"(
+Class Counter
+Public
+	Integer count
+	Function Integer Read( )
+		Integer before := count
+		Integer count := 7
+		Return count * 10 + before
+	EndFunc
+EndClass
+Function Integer main( )
+	Counter c
+	c.count := 3
+	Trace( ( c.Read( ) + c.count ).Format( ) )
+	Return 0
+EndFunc
+)",
+       {"76"}},
+      {"a template's number argument outranks a local of its name",
+       LR"(
+Template < int N > Function Integer Scaled( Integer x )
+	Integer N := 100
+	Return x * N
+EndFunc
+EndTemplate
+Function Integer main( )
+	Trace( Scaled<3>( 5 ).Format( ) )
+	Return 0
+EndFunc
+)",
+       {"15"}},
+      {"a function macro and a local of its name",
+       LR"(
+@Macro twice(v)
+@ExitMacro v * 2
+@EndMacro
+Function Integer main( )
+	Integer twice := 5
+	Trace( ( twice( 4 ) + 1 ).Format( ) )
+	Return 0
+EndFunc
+)",
+       {"9"}},
+      {"a statement word the options leave free names a local",
+       LR"(
+Option real reserved word
+Function Integer main( )
+	Integer endif := 2
+	endif := endif + 1
+	If endif > 2
+		Trace( endif.Format( ) )
+	EndIf
+	Return 0
+EndFunc
+)",
+       {"3"}},
+  };
+  for (const Case& row : cases) {
+    const ProgramRun run = RunProgram(row.program);
+    ASSERT_TRUE(run.Ok()) << row.what << ": " << run.Describe();
+    EXPECT_EQ(run.trace, row.trace) << row.what;
   }
 }
