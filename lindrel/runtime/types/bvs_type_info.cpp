@@ -127,6 +127,87 @@ BVSObject* DuplicateTypeObject(BVSObject* typeObject) {
   return typeObject->Duplicate();
 }
 
+// ---- lasting plain Integer types
+
+// A plain Integer type of a usual range (value 0, no links) is the most common type object by
+// far: declarations, operator results, the locals' uses. One object of each range lasts for the
+// process, and records copy or share it by pointer: nothing to allocate, count or free. The
+// objects are never changed (MutableTypeObject hands out a private duplicate) and never deleted,
+// so records that leave the compiler, images read by other threads included, may hold them too.
+namespace {
+
+constexpr std::int64_t kLastingRanges[] = {BVSInteger::kFull,  BVSInteger::kBoolean, BVSInteger::kInt8,
+                                           BVSInteger::kUInt8, BVSInteger::kInt16,   BVSInteger::kUInt16,
+                                           BVSInteger::kInt32, BVSInteger::kUInt32,  BVSInteger::kUInt64};
+constexpr std::size_t kLastingCount = sizeof kLastingRanges / sizeof kLastingRanges[0];
+
+// Built in place (no heap charge) and never destroyed: no record can outlive them.
+alignas(BVSInteger) unsigned char g_lastingStorage[kLastingCount][sizeof(BVSInteger)];
+
+BVSInteger* LastingAt(std::size_t i) { return std::launder(reinterpret_cast<BVSInteger*>(g_lastingStorage[i])); }
+
+bool IsLastingType(const BVSObject* object) {
+  return reinterpret_cast<std::uintptr_t>(object) - reinterpret_cast<std::uintptr_t>(g_lastingStorage) <
+         sizeof g_lastingStorage;
+}
+
+BVSInteger* LastingInteger(std::size_t i) {
+  static const bool built = [] {
+    for (std::size_t k = 0; k < kLastingCount; ++k) new (g_lastingStorage[k]) BVSInteger(0, kLastingRanges[k]);
+    return true;
+  }();
+  (void)built;
+  return LastingAt(i);
+}
+
+// The place of a range among the lasting ones, or -1.
+constexpr int LastingIndexOf(std::int64_t range) {
+  switch (range) {
+    case BVSInteger::kFull: return 0;
+    case BVSInteger::kBoolean: return 1;
+    case BVSInteger::kInt8: return 2;
+    case BVSInteger::kUInt8: return 3;
+    case BVSInteger::kInt16: return 4;
+    case BVSInteger::kUInt16: return 5;
+    case BVSInteger::kInt32: return 6;
+    case BVSInteger::kUInt32: return 7;
+    case BVSInteger::kUInt64: return 8;
+    default: return -1;
+  }
+}
+
+static_assert([] {
+  for (std::size_t i = 0; i < kLastingCount; ++i) {
+    if (LastingIndexOf(kLastingRanges[i]) != static_cast<int>(i)) return false;
+  }
+  return true;
+}());
+
+// The lasting object equal to `object`, or null when it has none: a plain Integer of value 0
+// whose range is one of the usual ones and which nothing links to, or a lasting object already.
+inline BVSObject* LastingEqualOf(BVSObject* object) {
+  if (object == nullptr || object->GetKind() != BVSKind::kInteger) return nullptr;
+  if (IsLastingType(object)) return object;
+  auto* integer = static_cast<BVSInteger*>(object);
+  if (integer->GetValue() != 0) return nullptr;
+  const int index = LastingIndexOf(integer->GetMask());
+  if (index < 0 || integer->GetReferrers() != nullptr || integer->GetResult() != nullptr ||
+      integer->GetPluginBlock() != nullptr || integer->GetReferenceHead() != nullptr ||
+      integer->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSInteger)) {
+    return nullptr;
+  }
+  return LastingInteger(static_cast<std::size_t>(index));
+}
+
+// What a record takes for a copy of `other`'s type object: the lasting equal unless the object
+// is also the record's value (a constant's object is the value, which code may hand on).
+inline BVSObject* LastingForCopy(std::uint32_t flags, BVSObject* object) {
+  if ((flags & BVSTypeInfo::kConstant) != 0 && !IsLastingType(object)) return nullptr;
+  return LastingEqualOf(object);
+}
+
+}  // namespace
+
 namespace {
 
 // Deletes a type object that its last record lets go. Nothing outside its records points into
@@ -230,6 +311,15 @@ void CheckSharedShapeUnchanged(const BVSTypeShare* share, BVSObject* typeObject)
   std::fprintf(stderr, "BVSTypeInfo: a shared type object was changed in place\n");
   std::abort();
 }
+
+void CheckLastingUnchanged(BVSObject* object) {
+  auto* integer = static_cast<BVSInteger*>(object);
+  const std::size_t i = static_cast<std::size_t>(reinterpret_cast<unsigned char*>(object) - g_lastingStorage[0]) /
+                        sizeof(BVSInteger);
+  if (integer->GetValue() == 0 && integer->GetMask() == kLastingRanges[i] && integer->GetReferrers() == nullptr) return;
+  std::fprintf(stderr, "BVSTypeInfo: a lasting Integer type was changed in place\n");
+  std::abort();
+}
 #endif
 
 }  // namespace
@@ -245,6 +335,10 @@ void BVSTypeInfo::ShareFrom(const BVSTypeInfo& other) {
 
 void BVSTypeInfo::ShareTypeObjectOf(const BVSTypeInfo& other) {
   if (this == &other || (share_ != nullptr && share_ == other.share_)) return;  // already the same object
+  if (IsLastingType(other.TypeObject)) {
+    SetTypeObject(other.TypeObject);
+    return;
+  }
   ReleaseTypeObject();
   if (other.TypeObject == nullptr) return;
   if (other.share_ == nullptr) {
@@ -267,6 +361,12 @@ void BVSTypeInfo::LetGoOfTypeObject() {
   BVSTypeShare* share = share_;
   TypeObject = nullptr;
   share_ = nullptr;
+  if (IsLastingType(object)) {
+#if BVS_TYPE_SHARE_CHECKED
+    CheckLastingUnchanged(object);
+#endif
+    return;
+  }
   if (share != nullptr) {
     if (share->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) {
 #if BVS_TYPE_SHARE_CHECKED
@@ -280,6 +380,10 @@ void BVSTypeInfo::LetGoOfTypeObject() {
 }
 
 BVSObject* BVSTypeInfo::MutableTypeObject() {
+  if (IsLastingType(TypeObject)) {
+    TypeObject = new BVSInteger(0, static_cast<BVSInteger*>(TypeObject)->GetMask());
+    return TypeObject;
+  }
   if (share_ == nullptr) return TypeObject;
   if (share_->holders.load(std::memory_order_acquire) == 1) {
     delete share_;
@@ -305,7 +409,8 @@ BVSTypeInfo::BVSTypeInfo(const BVSTypeInfo& other) { *this = other; }
 BVSTypeInfo& BVSTypeInfo::operator=(const BVSTypeInfo& other) {
   if (this == &other) return *this;
   Flags = other.Flags;
-  SetTypeObject(DuplicateTypeObject(other.TypeObject));
+  BVSObject* lasting = LastingForCopy(other.Flags, other.TypeObject);
+  SetTypeObject(lasting != nullptr ? lasting : DuplicateTypeObject(other.TypeObject));
   CopyLocationOf(other);
   return *this;
 }
