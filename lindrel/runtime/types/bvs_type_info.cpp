@@ -127,24 +127,28 @@ BVSObject* DuplicateTypeObject(BVSObject* typeObject) {
   return typeObject->Duplicate();
 }
 
-// ---- lasting plain Integer types
+// ---- lasting Integer types
 
-// A plain Integer type of a usual range (value 0, no links) is the most common type object by
-// far: declarations, operator results, the locals' uses. One object of each range lasts for the
-// process, and records copy or share it by pointer: nothing to allocate, count or free. The
-// objects are never changed (MutableTypeObject hands out a private duplicate) and never deleted,
-// so records that leave the compiler, images read by other threads included, may hold them too.
+// Plain Integer types of the usual ranges (value 0, no links) and small Integer constants are
+// most of the type objects a compile makes: declarations, operator results, literals. One
+// object of each lasts for the process, and records copy or share it by pointer: nothing to
+// allocate, count or free. The objects are never changed (MutableTypeObject hands out a private
+// duplicate) and never deleted, so records that leave the compiler, images read by other
+// threads included, may hold them too.
 namespace {
 
 constexpr std::int64_t kLastingRanges[] = {BVSInteger::kFull,  BVSInteger::kBoolean, BVSInteger::kInt8,
                                            BVSInteger::kUInt8, BVSInteger::kInt16,   BVSInteger::kUInt16,
                                            BVSInteger::kInt32, BVSInteger::kUInt32,  BVSInteger::kUInt64};
 constexpr std::size_t kLastingCount = sizeof kLastingRanges / sizeof kLastingRanges[0];
+// The constants kept, each of the narrowest range that holds it (as a literal is).
+constexpr std::int64_t kLeastConstant = -256;
+constexpr std::int64_t kMostConstant = 1023;
+constexpr std::size_t kConstantCount = static_cast<std::size_t>(kMostConstant - kLeastConstant + 1);
 
-// Built in place (no heap charge) and never destroyed: no record can outlive them.
-alignas(BVSInteger) unsigned char g_lastingStorage[kLastingCount][sizeof(BVSInteger)];
-
-BVSInteger* LastingAt(std::size_t i) { return std::launder(reinterpret_cast<BVSInteger*>(g_lastingStorage[i])); }
+// Built in place (no heap charge) and never destroyed: no record can outlive them. The plain
+// types first, then the constants in value order.
+alignas(BVSInteger) unsigned char g_lastingStorage[kLastingCount + kConstantCount][sizeof(BVSInteger)];
 
 bool IsLastingType(const BVSObject* object) {
   return reinterpret_cast<std::uintptr_t>(object) - reinterpret_cast<std::uintptr_t>(g_lastingStorage) <
@@ -154,10 +158,15 @@ bool IsLastingType(const BVSObject* object) {
 BVSInteger* LastingInteger(std::size_t i) {
   static const bool built = [] {
     for (std::size_t k = 0; k < kLastingCount; ++k) new (g_lastingStorage[k]) BVSInteger(0, kLastingRanges[k]);
+    for (std::size_t k = 0; k < kConstantCount; ++k) {
+      const std::int64_t value = kLeastConstant + static_cast<std::int64_t>(k);
+      new (g_lastingStorage[kLastingCount + k])
+          BVSInteger(value, BVSTypeInfo::NarrowedConstantRange(value, BVSInteger::kFull));
+    }
     return true;
   }();
   (void)built;
-  return LastingAt(i);
+  return std::launder(reinterpret_cast<BVSInteger*>(g_lastingStorage[i]));
 }
 
 // The place of a range among the lasting ones, or -1.
@@ -316,7 +325,9 @@ void CheckLastingUnchanged(BVSObject* object) {
   auto* integer = static_cast<BVSInteger*>(object);
   const std::size_t i = static_cast<std::size_t>(reinterpret_cast<unsigned char*>(object) - g_lastingStorage[0]) /
                         sizeof(BVSInteger);
-  if (integer->GetValue() == 0 && integer->GetMask() == kLastingRanges[i] && integer->GetReferrers() == nullptr) return;
+  const std::int64_t value = i < kLastingCount ? 0 : kLeastConstant + static_cast<std::int64_t>(i - kLastingCount);
+  const std::int64_t range = i < kLastingCount ? kLastingRanges[i] : BVSTypeInfo::NarrowedConstantRange(value, BVSInteger::kFull);
+  if (integer->GetValue() == value && integer->GetMask() == range && integer->GetReferrers() == nullptr) return;
   std::fprintf(stderr, "BVSTypeInfo: a lasting Integer type was changed in place\n");
   std::abort();
 }
@@ -335,13 +346,13 @@ void BVSTypeInfo::ShareFrom(const BVSTypeInfo& other) {
 
 void BVSTypeInfo::ShareTypeObjectOf(const BVSTypeInfo& other) {
   if (this == &other || (share_ != nullptr && share_ == other.share_)) return;  // already the same object
-  if (IsLastingType(other.TypeObject)) {
-    SetTypeObject(other.TypeObject);
-    return;
-  }
   ReleaseTypeObject();
   if (other.TypeObject == nullptr) return;
   if (other.share_ == nullptr) {
+    if (IsLastingType(other.TypeObject)) {  // held by pointer, without a count
+      TypeObject = other.TypeObject;
+      return;
+    }
     other.share_ = new BVSTypeShare;
 #if BVS_TYPE_SHARE_CHECKED
     other.share_->shape = TypeShapeDigest(other.TypeObject, 0);
@@ -361,12 +372,6 @@ void BVSTypeInfo::LetGoOfTypeObject() {
   BVSTypeShare* share = share_;
   TypeObject = nullptr;
   share_ = nullptr;
-  if (IsLastingType(object)) {
-#if BVS_TYPE_SHARE_CHECKED
-    CheckLastingUnchanged(object);
-#endif
-    return;
-  }
   if (share != nullptr) {
     if (share->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) {
 #if BVS_TYPE_SHARE_CHECKED
@@ -375,13 +380,19 @@ void BVSTypeInfo::LetGoOfTypeObject() {
       return;
     }
     delete share;
+  } else if (IsLastingType(object)) {  // never counted, never deleted
+#if BVS_TYPE_SHARE_CHECKED
+    CheckLastingUnchanged(object);
+#endif
+    return;
   }
   DeleteTypeObject(object);
 }
 
 BVSObject* BVSTypeInfo::MutableTypeObject() {
   if (IsLastingType(TypeObject)) {
-    TypeObject = new BVSInteger(0, static_cast<BVSInteger*>(TypeObject)->GetMask());
+    const auto* lasting = static_cast<BVSInteger*>(TypeObject);
+    TypeObject = new BVSInteger(lasting->GetValue(), lasting->GetMask());
     return TypeObject;
   }
   if (share_ == nullptr) return TypeObject;
@@ -481,31 +492,36 @@ void BVSTypeInfo::SetPointee(const BVSTypeInfo& source) {
   ResetLocation();
 }
 
+std::int64_t BVSTypeInfo::NarrowedConstantRange(std::int64_t v, std::int64_t r) {
+  if (v == 0 || v == -1) return BVSInteger::kBoolean;
+  if (v >= -128 && v <= 127) return r == BVSInteger::kUInt8 || r == BVSInteger::kBoolean ? r : BVSInteger::kInt8;
+  if (v >= 128 && v <= 255) return r == BVSInteger::kInt16 ? r : BVSInteger::kUInt8;
+  if (v >= -32768 && v <= 32767) return BVSInteger::kInt16;
+  if (v >= 32768 && v <= 65535) return r == BVSInteger::kInt32 ? r : BVSInteger::kUInt16;
+  if (v >= -0x80000000ll && v <= 0x7FFFFFFF) return BVSInteger::kInt32;
+  if (v >= 0x80000000ll && v <= 0xFFFFFFFFll) return BVSInteger::kUInt32;
+  if (v < 0) return BVSInteger::kFull;
+  return r;
+}
+
 void BVSTypeInfo::NarrowConstantRange() {
   if ((Flags & kConstant) == 0 || TypeObject == nullptr || TypeObject->GetKind() != BVSKind::kInteger) return;
   auto* integer = static_cast<BVSInteger*>(TypeObject);
   const std::int64_t v = integer->GetValue();
   const std::int64_t r = integer->GetMask();
-  std::int64_t narrowed = r;
-  if (v == 0 || v == -1) {
-    narrowed = BVSInteger::kBoolean;
-  } else if (v >= -128 && v <= 127) {
-    narrowed = r == BVSInteger::kUInt8 || r == BVSInteger::kBoolean ? r : BVSInteger::kInt8;
-  } else if (v >= 128 && v <= 255) {
-    narrowed = r == BVSInteger::kInt16 ? r : BVSInteger::kUInt8;
-  } else if (v >= -32768 && v <= 32767) {
-    narrowed = BVSInteger::kInt16;
-  } else if (v >= 32768 && v <= 65535) {
-    narrowed = r == BVSInteger::kInt32 ? r : BVSInteger::kUInt16;
-  } else if (v >= -0x80000000ll && v <= 0x7FFFFFFF) {
-    narrowed = BVSInteger::kInt32;
-  } else if (v >= 0x80000000ll && v <= 0xFFFFFFFFll) {
-    narrowed = BVSInteger::kUInt32;
-  } else if (v < 0) {
-    narrowed = BVSInteger::kFull;
-  }
+  const std::int64_t narrowed = NarrowedConstantRange(v, r);
   if (narrowed == r) return;
   static_cast<BVSInteger*>(MutableTypeObject())->Set(v, narrowed);
+}
+
+void BVSTypeInfo::SetIntegerConstant(std::int64_t value) {
+  Flags = kConstant;
+  if (value >= kLeastConstant && value <= kMostConstant) {
+    SetTypeObject(LastingInteger(kLastingCount + static_cast<std::size_t>(value - kLeastConstant)));
+    return;
+  }
+  SetTypeObject(new BVSInteger(value, BVSInteger::kFull));
+  NarrowConstantRange();
 }
 
 // ---- range words

@@ -162,6 +162,33 @@ TEST(LastingIntegerTypes, OtherTypesAreStillDuplicated) {
   view.TypeObject = nullptr;  // the reference keeps it
 }
 
+// An Integer constant is what a literal always was: the value, narrowed from the full range;
+// small values are one lasting object each, which a change never reaches.
+TEST(LastingIntegerTypes, IntegerConstantsAreNarrowedLiterals) {
+  const std::int64_t values[] = {-1000000, -257, -256, -255, -129, -128, -2, -1, 0, 1, 2, 127, 128,
+                                 200, 255, 256, 1000, 1023, 1024, 40000, 70000, 0x7FFFFFFF, 0x80000000ll};
+  for (const std::int64_t value : values) {
+    BVSTypeInfo literal(BVSTypeInfo::kConstant, new BVSInteger(value, BVSInteger::kFull));
+    literal.NarrowConstantRange();
+    BVSTypeInfo constant;
+    constant.LocationWord = 9;
+    constant.SetIntegerConstant(value);
+    BVSTypeInfo again;
+    again.SetIntegerConstant(value);
+    EXPECT_EQ(constant.Flags, BVSTypeInfo::kConstant) << value;
+    EXPECT_EQ(constant.LocationWord, 9) << value;
+    EXPECT_EQ(SharedValueOf(constant.TypeObject), value) << value;
+    EXPECT_EQ(SharedRangeOf(constant.TypeObject), SharedRangeOf(literal.TypeObject)) << value;
+    const bool small = value >= -256 && value <= 1023;
+    EXPECT_EQ(constant.TypeObject == again.TypeObject, small) << value;
+    EXPECT_EQ(BVSTypeInfo(constant).TypeObject == constant.TypeObject, small) << value;
+
+    static_cast<BVSInteger*>(again.MutableTypeObject())->Set(value + 1, BVSInteger::kFull);
+    EXPECT_NE(again.TypeObject, constant.TypeObject) << value;
+    EXPECT_EQ(SharedValueOf(constant.TypeObject), value) << value;
+  }
+}
+
 #ifndef NDEBUG
 // Builds with assertions check that no holder changes a shared object behind the others.
 TEST(SharedTypeInfoDeathTest, AChangeInPlaceBehindAnotherHolderStopsTheProgram) {
