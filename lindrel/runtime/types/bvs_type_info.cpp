@@ -447,6 +447,11 @@ void BVSTypeInfo::SetTypeObject(BVSObject* object) {
   TypeObject = object;
 }
 
+void BVSTypeInfo::SetDuplicateOf(BVSObject* object) {
+  BVSObject* lasting = LastingEqualOf(object);
+  SetTypeObject(lasting != nullptr ? lasting : object != nullptr ? object->Duplicate() : nullptr);
+}
+
 void BVSTypeInfo::ResetLocation() {
   for (auto& b : LocationBytes) b = 0;
   LocationRegisters[0] = LocationRegisters[1] = -1;

@@ -93,6 +93,8 @@ struct BVSTypeInfo {
 
   // Takes the object; the previous one is deleted (or left to the records sharing it).
   void SetTypeObject(BVSObject* object);
+  // Holds `object`'s own Duplicate, or the lasting Integer type equal to it; `object` stays.
+  void SetDuplicateOf(BVSObject* object);
   void ResetLocation();
 
   // The compiler's operand derivations: the destination's previous type object is released

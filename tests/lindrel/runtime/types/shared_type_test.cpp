@@ -123,6 +123,9 @@ TEST(LastingIntegerTypes, CopiesHoldOneObjectThatNoHolderChanges) {
     for (BVSObject* other : {changed.TypeObject, narrowed.TypeObject, own.get(), reference.TypeObject}) {
       EXPECT_NE(other, lasting) << range;
     }
+    BVSTypeInfo duplicated;
+    duplicated.SetDuplicateOf(declared.TypeObject);
+    EXPECT_EQ(duplicated.TypeObject, lasting) << range;
     EXPECT_EQ(shared.TypeObject, lasting) << range;
     EXPECT_FALSE(shared.IsTypeObjectShared()) << range;
     EXPECT_EQ(SharedValueOf(lasting), 0) << range;
@@ -152,6 +155,12 @@ TEST(LastingIntegerTypes, OtherTypesAreStillDuplicated) {
     const BVSTypeInfo b(source);
     EXPECT_NE(a.TypeObject, source.TypeObject) << row.name;
     EXPECT_NE(a.TypeObject, b.TypeObject) << row.name;
+    if (row.flags == 0) {
+      BVSTypeInfo duplicated;
+      duplicated.SetDuplicateOf(source.TypeObject);
+      EXPECT_NE(duplicated.TypeObject, source.TypeObject) << row.name;
+      EXPECT_NE(duplicated.TypeObject, a.TypeObject) << row.name;
+    }
   }
   // An Integer a reference holds has a referrer: its copy is its own too.
   BVSTypeInfo held(0, MakeTypeReference(new BVSInteger(0, BVSInteger::kFull)));
