@@ -127,6 +127,96 @@ BVSObject* DuplicateTypeObject(BVSObject* typeObject) {
   return typeObject->Duplicate();
 }
 
+// ---- lasting Integer types
+
+// Plain Integer types of the usual ranges (value 0, no links) and small Integer constants are
+// most of the type objects a compile makes: declarations, operator results, literals. One
+// object of each lasts for the process, and records copy or share it by pointer: nothing to
+// allocate, count or free. The objects are never changed (MutableTypeObject hands out a private
+// duplicate) and never deleted, so records that leave the compiler, images read by other
+// threads included, may hold them too.
+namespace {
+
+constexpr std::int64_t kLastingRanges[] = {BVSInteger::kFull,  BVSInteger::kBoolean, BVSInteger::kInt8,
+                                           BVSInteger::kUInt8, BVSInteger::kInt16,   BVSInteger::kUInt16,
+                                           BVSInteger::kInt32, BVSInteger::kUInt32,  BVSInteger::kUInt64};
+constexpr std::size_t kLastingCount = sizeof kLastingRanges / sizeof kLastingRanges[0];
+// The constants kept, each of the narrowest range that holds it (as a literal is).
+constexpr std::int64_t kLeastConstant = -256;
+constexpr std::int64_t kMostConstant = 1023;
+constexpr std::size_t kConstantCount = static_cast<std::size_t>(kMostConstant - kLeastConstant + 1);
+
+// Built in place (no heap charge) and never destroyed: no record can outlive them. The plain
+// types first, then the constants in value order.
+alignas(BVSInteger) unsigned char g_lastingStorage[kLastingCount + kConstantCount][sizeof(BVSInteger)];
+
+bool IsLastingType(const BVSObject* object) {
+  return reinterpret_cast<std::uintptr_t>(object) - reinterpret_cast<std::uintptr_t>(g_lastingStorage) <
+         sizeof g_lastingStorage;
+}
+
+BVSInteger* LastingInteger(std::size_t i) {
+  static const bool built = [] {
+    for (std::size_t k = 0; k < kLastingCount; ++k) new (g_lastingStorage[k]) BVSInteger(0, kLastingRanges[k]);
+    for (std::size_t k = 0; k < kConstantCount; ++k) {
+      const std::int64_t value = kLeastConstant + static_cast<std::int64_t>(k);
+      new (g_lastingStorage[kLastingCount + k])
+          BVSInteger(value, BVSTypeInfo::NarrowedConstantRange(value, BVSInteger::kFull));
+    }
+    return true;
+  }();
+  (void)built;
+  return std::launder(reinterpret_cast<BVSInteger*>(g_lastingStorage[i]));
+}
+
+// The place of a range among the lasting ones, or -1.
+constexpr int LastingIndexOf(std::int64_t range) {
+  switch (range) {
+    case BVSInteger::kFull: return 0;
+    case BVSInteger::kBoolean: return 1;
+    case BVSInteger::kInt8: return 2;
+    case BVSInteger::kUInt8: return 3;
+    case BVSInteger::kInt16: return 4;
+    case BVSInteger::kUInt16: return 5;
+    case BVSInteger::kInt32: return 6;
+    case BVSInteger::kUInt32: return 7;
+    case BVSInteger::kUInt64: return 8;
+    default: return -1;
+  }
+}
+
+static_assert([] {
+  for (std::size_t i = 0; i < kLastingCount; ++i) {
+    if (LastingIndexOf(kLastingRanges[i]) != static_cast<int>(i)) return false;
+  }
+  return true;
+}());
+
+// The lasting object equal to `object`, or null when it has none: a plain Integer of value 0
+// whose range is one of the usual ones and which nothing links to, or a lasting object already.
+inline BVSObject* LastingEqualOf(BVSObject* object) {
+  if (object == nullptr || object->GetKind() != BVSKind::kInteger) return nullptr;
+  if (IsLastingType(object)) return object;
+  auto* integer = static_cast<BVSInteger*>(object);
+  if (integer->GetValue() != 0) return nullptr;
+  const int index = LastingIndexOf(integer->GetMask());
+  if (index < 0 || integer->GetReferrers() != nullptr || integer->GetResult() != nullptr ||
+      integer->GetPluginBlock() != nullptr || integer->GetReferenceHead() != nullptr ||
+      integer->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSInteger)) {
+    return nullptr;
+  }
+  return LastingInteger(static_cast<std::size_t>(index));
+}
+
+// What a record takes for a copy of `other`'s type object: the lasting equal unless the object
+// is also the record's value (a constant's object is the value, which code may hand on).
+inline BVSObject* LastingForCopy(std::uint32_t flags, BVSObject* object) {
+  if ((flags & BVSTypeInfo::kConstant) != 0 && !IsLastingType(object)) return nullptr;
+  return LastingEqualOf(object);
+}
+
+}  // namespace
+
 namespace {
 
 // Deletes a type object that its last record lets go. Nothing outside its records points into
@@ -230,6 +320,17 @@ void CheckSharedShapeUnchanged(const BVSTypeShare* share, BVSObject* typeObject)
   std::fprintf(stderr, "BVSTypeInfo: a shared type object was changed in place\n");
   std::abort();
 }
+
+void CheckLastingUnchanged(BVSObject* object) {
+  auto* integer = static_cast<BVSInteger*>(object);
+  const std::size_t i = static_cast<std::size_t>(reinterpret_cast<unsigned char*>(object) - g_lastingStorage[0]) /
+                        sizeof(BVSInteger);
+  const std::int64_t value = i < kLastingCount ? 0 : kLeastConstant + static_cast<std::int64_t>(i - kLastingCount);
+  const std::int64_t range = i < kLastingCount ? kLastingRanges[i] : BVSTypeInfo::NarrowedConstantRange(value, BVSInteger::kFull);
+  if (integer->GetValue() == value && integer->GetMask() == range && integer->GetReferrers() == nullptr) return;
+  std::fprintf(stderr, "BVSTypeInfo: a lasting Integer type was changed in place\n");
+  std::abort();
+}
 #endif
 
 }  // namespace
@@ -248,6 +349,10 @@ void BVSTypeInfo::ShareTypeObjectOf(const BVSTypeInfo& other) {
   ReleaseTypeObject();
   if (other.TypeObject == nullptr) return;
   if (other.share_ == nullptr) {
+    if (IsLastingType(other.TypeObject)) {  // held by pointer, without a count
+      TypeObject = other.TypeObject;
+      return;
+    }
     other.share_ = new BVSTypeShare;
 #if BVS_TYPE_SHARE_CHECKED
     other.share_->shape = TypeShapeDigest(other.TypeObject, 0);
@@ -275,11 +380,21 @@ void BVSTypeInfo::LetGoOfTypeObject() {
       return;
     }
     delete share;
+  } else if (IsLastingType(object)) {  // never counted, never deleted
+#if BVS_TYPE_SHARE_CHECKED
+    CheckLastingUnchanged(object);
+#endif
+    return;
   }
   DeleteTypeObject(object);
 }
 
 BVSObject* BVSTypeInfo::MutableTypeObject() {
+  if (IsLastingType(TypeObject)) {
+    const auto* lasting = static_cast<BVSInteger*>(TypeObject);
+    TypeObject = new BVSInteger(lasting->GetValue(), lasting->GetMask());
+    return TypeObject;
+  }
   if (share_ == nullptr) return TypeObject;
   if (share_->holders.load(std::memory_order_acquire) == 1) {
     delete share_;
@@ -305,7 +420,8 @@ BVSTypeInfo::BVSTypeInfo(const BVSTypeInfo& other) { *this = other; }
 BVSTypeInfo& BVSTypeInfo::operator=(const BVSTypeInfo& other) {
   if (this == &other) return *this;
   Flags = other.Flags;
-  SetTypeObject(DuplicateTypeObject(other.TypeObject));
+  BVSObject* lasting = LastingForCopy(other.Flags, other.TypeObject);
+  SetTypeObject(lasting != nullptr ? lasting : DuplicateTypeObject(other.TypeObject));
   CopyLocationOf(other);
   return *this;
 }
@@ -329,6 +445,11 @@ void BVSTypeInfo::SetTypeObject(BVSObject* object) {
   if (object == TypeObject) return;
   ReleaseTypeObject();
   TypeObject = object;
+}
+
+void BVSTypeInfo::SetDuplicateOf(BVSObject* object) {
+  BVSObject* lasting = LastingEqualOf(object);
+  SetTypeObject(lasting != nullptr ? lasting : object != nullptr ? object->Duplicate() : nullptr);
 }
 
 void BVSTypeInfo::ResetLocation() {
@@ -376,31 +497,36 @@ void BVSTypeInfo::SetPointee(const BVSTypeInfo& source) {
   ResetLocation();
 }
 
+std::int64_t BVSTypeInfo::NarrowedConstantRange(std::int64_t v, std::int64_t r) {
+  if (v == 0 || v == -1) return BVSInteger::kBoolean;
+  if (v >= -128 && v <= 127) return r == BVSInteger::kUInt8 || r == BVSInteger::kBoolean ? r : BVSInteger::kInt8;
+  if (v >= 128 && v <= 255) return r == BVSInteger::kInt16 ? r : BVSInteger::kUInt8;
+  if (v >= -32768 && v <= 32767) return BVSInteger::kInt16;
+  if (v >= 32768 && v <= 65535) return r == BVSInteger::kInt32 ? r : BVSInteger::kUInt16;
+  if (v >= -0x80000000ll && v <= 0x7FFFFFFF) return BVSInteger::kInt32;
+  if (v >= 0x80000000ll && v <= 0xFFFFFFFFll) return BVSInteger::kUInt32;
+  if (v < 0) return BVSInteger::kFull;
+  return r;
+}
+
 void BVSTypeInfo::NarrowConstantRange() {
   if ((Flags & kConstant) == 0 || TypeObject == nullptr || TypeObject->GetKind() != BVSKind::kInteger) return;
   auto* integer = static_cast<BVSInteger*>(TypeObject);
   const std::int64_t v = integer->GetValue();
   const std::int64_t r = integer->GetMask();
-  std::int64_t narrowed = r;
-  if (v == 0 || v == -1) {
-    narrowed = BVSInteger::kBoolean;
-  } else if (v >= -128 && v <= 127) {
-    narrowed = r == BVSInteger::kUInt8 || r == BVSInteger::kBoolean ? r : BVSInteger::kInt8;
-  } else if (v >= 128 && v <= 255) {
-    narrowed = r == BVSInteger::kInt16 ? r : BVSInteger::kUInt8;
-  } else if (v >= -32768 && v <= 32767) {
-    narrowed = BVSInteger::kInt16;
-  } else if (v >= 32768 && v <= 65535) {
-    narrowed = r == BVSInteger::kInt32 ? r : BVSInteger::kUInt16;
-  } else if (v >= -0x80000000ll && v <= 0x7FFFFFFF) {
-    narrowed = BVSInteger::kInt32;
-  } else if (v >= 0x80000000ll && v <= 0xFFFFFFFFll) {
-    narrowed = BVSInteger::kUInt32;
-  } else if (v < 0) {
-    narrowed = BVSInteger::kFull;
-  }
+  const std::int64_t narrowed = NarrowedConstantRange(v, r);
   if (narrowed == r) return;
   static_cast<BVSInteger*>(MutableTypeObject())->Set(v, narrowed);
+}
+
+void BVSTypeInfo::SetIntegerConstant(std::int64_t value) {
+  Flags = kConstant;
+  if (value >= kLeastConstant && value <= kMostConstant) {
+    SetTypeObject(LastingInteger(kLastingCount + static_cast<std::size_t>(value - kLeastConstant)));
+    return;
+  }
+  SetTypeObject(new BVSInteger(value, BVSInteger::kFull));
+  NarrowConstantRange();
 }
 
 // ---- range words

@@ -35,7 +35,8 @@ struct BVSTypeInfo {
   static constexpr std::uint32_t kConstant = 0x40000000;
 
   std::uint32_t Flags = 0;
-  BVSObject* TypeObject = nullptr;  // owned, or shared read-only (ShareFrom); null is void
+  // Owned, shared read-only (ShareFrom), or one of the process-lasting Integer types; null is void.
+  BVSObject* TypeObject = nullptr;
   std::uint8_t LocationBytes[3] = {0, 0, 0};
   std::int32_t LocationRegisters[2] = {-1, -1};
   std::int64_t LocationWord = -1;
@@ -43,7 +44,8 @@ struct BVSTypeInfo {
 
   BVSTypeInfo() = default;
   BVSTypeInfo(std::uint32_t flags, BVSObject* typeObject) : Flags(flags), TypeObject(typeObject) {}
-  // Copies every field; the type object is duplicated, never shared.
+  // Copies every field; the type object is duplicated, never shared (a lasting Integer type,
+  // or a plain Integer that equals one, is held as the lasting one).
   BVSTypeInfo(const BVSTypeInfo& other);
   BVSTypeInfo& operator=(const BVSTypeInfo& other);
   // Takes every field and the type object; the source ends void with its location kept.
@@ -91,6 +93,8 @@ struct BVSTypeInfo {
 
   // Takes the object; the previous one is deleted (or left to the records sharing it).
   void SetTypeObject(BVSObject* object);
+  // Holds `object`'s own Duplicate, or the lasting Integer type equal to it; `object` stays.
+  void SetDuplicateOf(BVSObject* object);
   void ResetLocation();
 
   // The compiler's operand derivations: the destination's previous type object is released
@@ -105,6 +109,11 @@ struct BVSTypeInfo {
   void SetPointee(const BVSTypeInfo& source);
   // For a constant integer, the narrowest range word that holds its value.
   void NarrowConstantRange();
+  // The range NarrowConstantRange gives a constant `value` of range `range`.
+  static std::int64_t NarrowedConstantRange(std::int64_t value, std::int64_t range);
+  // The record becomes the Integer constant `value`, of the narrowest range that holds it (what
+  // a literal is); the location stays.
+  void SetIntegerConstant(std::int64_t value);
 
   // Queries (references skipped unless said otherwise).
   bool HasNoElementType() const;

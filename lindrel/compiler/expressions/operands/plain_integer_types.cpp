@@ -30,7 +30,10 @@ void BVSPlainIntegerTypes::CopyInto(BVSTypeInfo& result, const BVSTypeInfo& type
       result = type;
       return;
     }
-    kept_.push_back(Kept{value, range, BVSTypeInfo(0, new BVSInteger(value, range))});
+    // Copied once: the copy holds the lasting object of the range where there is one, which
+    // the shares below then pass on without a count.
+    const BVSTypeInfo made(0, new BVSInteger(value, range));
+    kept_.push_back(Kept{value, range, BVSTypeInfo(made)});
     last_ = kept_.size() - 1;
     kept = &kept_.back().record;
   }

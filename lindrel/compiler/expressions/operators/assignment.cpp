@@ -348,7 +348,7 @@ const char* BVSCompiler::CallAssignmentFunction(BVSTypeInfo& dest, BVSClassInfo*
       EmitSwap(1);
     }
     if (const char* m = EmitMemberFunctionCall(info, left, function, arguments, 1, 0, false)) return m;
-    PlainIntegerTypes.CopyInto(dest, function->ResultType);
+    dest = function->ResultType;
     if (initialise) {
       DiscardOperand(dest);
       dest.ShareFrom(left);

@@ -66,7 +66,7 @@ const char* BVSCompiler::CompileBinaryOperator(BVSTypeInfo& result, const BVSTyp
       if (match.count == 0) return kNoOverload;
       if (NakedMode) return CompileNakedNativeArithmetic(result, left, right, operation);
       EmitOperate(static_cast<std::uint8_t>(operation));
-      PlainIntegerTypes.CopyInto(result, match.first->ResultType);
+      result = match.first->ResultType;
       return nullptr;
     }
     EPtrObjArray<BVSClassInfo::MemberFunction> candidates;
@@ -84,7 +84,7 @@ const char* BVSCompiler::CompileBinaryOperator(BVSTypeInfo& result, const BVSTyp
     if (!native) return CallBinaryOperatorFunction(result, info, left, right, candidates.GetAt(0));
     if (NakedMode) return CompileNakedNativeArithmetic(result, left, right, operation);
     EmitOperate(static_cast<std::uint8_t>(operation));
-    PlainIntegerTypes.CopyInto(result, candidates.GetAt(0)->ResultType);
+    result = candidates.GetAt(0)->ResultType;
     return nullptr;
   }
 

@@ -85,7 +85,7 @@ const char* BVSCompiler::CompileComparison(BVSTypeInfo& result, const BVSTypeInf
       !(match.found == 0 && match.count > 1 && (Options & kStrictType) != 0)) {
     if (match.count == 0) return kBadComparison;
     if (NakedMode) return EmitNakedCompare(result, left, right, comparison);
-    PlainIntegerTypes.CopyInto(result, match.first->ResultType);
+    result = match.first->ResultType;
     EmitCompareCode(static_cast<std::uint8_t>(comparison));
     return nullptr;
   }
@@ -100,7 +100,7 @@ const char* BVSCompiler::CompileComparison(BVSTypeInfo& result, const BVSTypeInf
   }
   if (!info->IsNativeClass()) return CallBinaryOperatorFunction(result, info, left, right, candidates.GetAt(0));
   if (NakedMode) return EmitNakedCompare(result, left, right, comparison);
-  PlainIntegerTypes.CopyInto(result, candidates.GetAt(0)->ResultType);
+  result = candidates.GetAt(0)->ResultType;
   EmitCompareCode(static_cast<std::uint8_t>(comparison));
   return nullptr;
 }

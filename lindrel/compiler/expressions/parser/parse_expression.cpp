@@ -71,10 +71,7 @@ void MakeConstant(BVSTypeInfo& result, BVSObject* value) {
   result.Flags = BVSTypeInfo::kConstant;
 }
 
-void MakeIntegerConstant(BVSTypeInfo& result, std::int64_t value) {
-  MakeConstant(result, new BVSInteger(value, BVSInteger::kFull));
-  result.NarrowConstantRange();
-}
+void MakeIntegerConstant(BVSTypeInfo& result, std::int64_t value) { result.SetIntegerConstant(value); }
 
 // The characters of the next token where they stand in the stream (spaces passed first); none
 // when the text ends first. They are read before anything else reads the stream.

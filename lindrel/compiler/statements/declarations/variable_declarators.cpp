@@ -262,14 +262,16 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
   }
   // Object form: a block that opens its name space only for its first local opens it now.
   if (c.NakedMode == 0 && top->LazyNameSpace != 0 && top->LocalNames.GetLength() == 0) c.WriteLegacyNameSpace(L"");
-  BVSObject* prototype = v.operand.TypeObject->Duplicate();
+  BVSObject* prototype = nullptr;
   if (c.NakedMode == 0 && v.value != nullptr) {
+    prototype = v.operand.TypeObject->Duplicate();
     if (const char* m = prototype->Assign(&c.EvaluationContext, v.value->Duplicate())) {
       delete prototype;
       return m;
     }
   }
   auto* entry = new BVSTypeInfo(v.operand.Flags | BVSTypeInfo::kConstant, prototype);
+  if (prototype == nullptr) entry->SetDuplicateOf(v.operand.TypeObject);
   c.AddLocalVariable(top, v.name.GetText(), entry);
   if (top->HasGoto != 0) return kLocalAfterGoto;
   if (c.NakedMode == 0) {

@@ -45,7 +45,8 @@ bool CreatesAbstractInstance(BVSCompiler& c, BVSObject* type) {
     case BVSKind::kPointer: return false;
     default: break;
   }
-  BVSTypeInfo record(0, type->Duplicate());
+  BVSTypeInfo record;
+  record.SetDuplicateOf(type);
   if (type->GetKind() == BVSKind::kArray || type->GetKind() == BVSKind::kHash) {
     if (record.GetInnermostType() != type) return false;
   }
@@ -133,7 +134,7 @@ const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
     // The declared record with a prototype of the variable's own (the object's own Duplicate,
     // not the record copy's deeper one, which would only be replaced).
     v.operand.Flags = d.type.Flags;
-    v.operand.SetTypeObject(d.type.TypeObject->Duplicate());
+    v.operand.SetDuplicateOf(d.type.TypeObject);
     v.operand.CopyLocationOf(d.type);
     if (const char* m = ReadArrayDimensions(v.operand, statement)) return m;
     if (v.naked) v.operand.Flags |= BVSTypeInfo::kNaked;

@@ -93,6 +93,111 @@ TEST(SharedTypeInfo, ShareTypeObjectOfKeepsFlagsAndLocation) {
   EXPECT_EQ(record.LocationWord, -1);
 }
 
+// A plain Integer type of a usual range is one object for the whole process: copies hold it
+// by pointer, and every way of changing or taking it gives the holder a private object instead.
+TEST(LastingIntegerTypes, CopiesHoldOneObjectThatNoHolderChanges) {
+  const std::int64_t ranges[] = {BVSInteger::kFull,  BVSInteger::kBoolean, BVSInteger::kInt8,
+                                 BVSInteger::kUInt8, BVSInteger::kInt16,   BVSInteger::kUInt16,
+                                 BVSInteger::kInt32, BVSInteger::kUInt32,  BVSInteger::kUInt64};
+  for (const std::int64_t range : ranges) {
+    const BVSTypeInfo declared(0, new BVSInteger(0, range));
+    const BVSTypeInfo first(declared);
+    const BVSTypeInfo second(declared);
+    ASSERT_NE(first.TypeObject, declared.TypeObject) << range;
+    ASSERT_EQ(first.TypeObject, second.TypeObject) << range;
+    BVSObject* lasting = first.TypeObject;
+
+    BVSTypeInfo changed(first);
+    static_cast<BVSInteger*>(changed.MutableTypeObject())->Set(7, BVSInteger::kFull);
+    BVSTypeInfo narrowed(first);
+    narrowed.Flags = BVSTypeInfo::kConstant;
+    static_cast<BVSInteger*>(narrowed.MutableTypeObject())->Set(300, BVSInteger::kFull);
+    narrowed.NarrowConstantRange();
+    BVSTypeInfo taken(first);
+    std::unique_ptr<BVSObject> own(taken.TakeTypeObject());
+    BVSTypeInfo shared;
+    shared.ShareFrom(first);
+    BVSTypeInfo reference;
+    reference.SetReference(first);
+
+    for (BVSObject* other : {changed.TypeObject, narrowed.TypeObject, own.get(), reference.TypeObject}) {
+      EXPECT_NE(other, lasting) << range;
+    }
+    BVSTypeInfo duplicated;
+    duplicated.SetDuplicateOf(declared.TypeObject);
+    EXPECT_EQ(duplicated.TypeObject, lasting) << range;
+    EXPECT_EQ(shared.TypeObject, lasting) << range;
+    EXPECT_FALSE(shared.IsTypeObjectShared()) << range;
+    EXPECT_EQ(SharedValueOf(lasting), 0) << range;
+    EXPECT_EQ(SharedRangeOf(lasting), range) << range;
+    EXPECT_EQ(SharedValueOf(changed.TypeObject), 7) << range;
+    EXPECT_EQ(SharedRangeOf(narrowed.TypeObject), BVSInteger::kInt16) << range;
+  }
+}
+
+// Only value-0 plain Integers of the usual ranges are lasting; a constant's object is its
+// value and stays its own, as does an Integer of another range or one that is linked to.
+TEST(LastingIntegerTypes, OtherTypesAreStillDuplicated) {
+  struct Row {
+    const char* name;
+    std::uint32_t flags;
+    std::function<BVSObject*()> make;
+  } rows[] = {
+      {"constant zero", BVSTypeInfo::kConstant, [] { return new BVSInteger(0, BVSInteger::kFull); }},
+      {"non-zero value", 0, [] { return new BVSInteger(5, BVSInteger::kFull); }},
+      {"unusual range", 0, [] { return new BVSInteger(0, 0x3F); }},
+      {"real", 0, [] { return new BVSReal(0.0); }},
+      {"reference to Integer", 0, [] { return MakeTypeReference(new BVSInteger(0, BVSInteger::kFull)); }},
+  };
+  for (const Row& row : rows) {
+    const BVSTypeInfo source(row.flags, row.make());
+    const BVSTypeInfo a(source);
+    const BVSTypeInfo b(source);
+    EXPECT_NE(a.TypeObject, source.TypeObject) << row.name;
+    EXPECT_NE(a.TypeObject, b.TypeObject) << row.name;
+    if (row.flags == 0) {
+      BVSTypeInfo duplicated;
+      duplicated.SetDuplicateOf(source.TypeObject);
+      EXPECT_NE(duplicated.TypeObject, source.TypeObject) << row.name;
+      EXPECT_NE(duplicated.TypeObject, a.TypeObject) << row.name;
+    }
+  }
+  // An Integer a reference holds has a referrer: its copy is its own too.
+  BVSTypeInfo held(0, MakeTypeReference(new BVSInteger(0, BVSInteger::kFull)));
+  BVSObject* target = static_cast<BVSReference*>(held.TypeObject)->GetTarget();
+  BVSTypeInfo view(0, target);
+  const BVSTypeInfo copy(view);
+  EXPECT_NE(copy.TypeObject, target);
+  view.TypeObject = nullptr;  // the reference keeps it
+}
+
+// An Integer constant is what a literal always was: the value, narrowed from the full range;
+// small values are one lasting object each, which a change never reaches.
+TEST(LastingIntegerTypes, IntegerConstantsAreNarrowedLiterals) {
+  const std::int64_t values[] = {-1000000, -257, -256, -255, -129, -128, -2, -1, 0, 1, 2, 127, 128,
+                                 200, 255, 256, 1000, 1023, 1024, 40000, 70000, 0x7FFFFFFF, 0x80000000ll};
+  for (const std::int64_t value : values) {
+    BVSTypeInfo literal(BVSTypeInfo::kConstant, new BVSInteger(value, BVSInteger::kFull));
+    literal.NarrowConstantRange();
+    BVSTypeInfo constant;
+    constant.LocationWord = 9;
+    constant.SetIntegerConstant(value);
+    BVSTypeInfo again;
+    again.SetIntegerConstant(value);
+    EXPECT_EQ(constant.Flags, BVSTypeInfo::kConstant) << value;
+    EXPECT_EQ(constant.LocationWord, 9) << value;
+    EXPECT_EQ(SharedValueOf(constant.TypeObject), value) << value;
+    EXPECT_EQ(SharedRangeOf(constant.TypeObject), SharedRangeOf(literal.TypeObject)) << value;
+    const bool small = value >= -256 && value <= 1023;
+    EXPECT_EQ(constant.TypeObject == again.TypeObject, small) << value;
+    EXPECT_EQ(BVSTypeInfo(constant).TypeObject == constant.TypeObject, small) << value;
+
+    static_cast<BVSInteger*>(again.MutableTypeObject())->Set(value + 1, BVSInteger::kFull);
+    EXPECT_NE(again.TypeObject, constant.TypeObject) << value;
+    EXPECT_EQ(SharedValueOf(constant.TypeObject), value) << value;
+  }
+}
+
 #ifndef NDEBUG
 // Builds with assertions check that no holder changes a shared object behind the others.
 TEST(SharedTypeInfoDeathTest, AChangeInPlaceBehindAnotherHolderStopsTheProgram) {
