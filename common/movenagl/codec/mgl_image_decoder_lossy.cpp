@@ -161,6 +161,11 @@ inline void StorePlainBlock(int16_t *coefficients, bool detailed, bool inCorner,
   }
 }
 
+// The picture's lines of the macroblock row starting at line `top`, as the host hears of them.
+MovenaGL::MGLRect RowBand(uint32_t top, uint32_t width, uint32_t height) {
+  return {0, static_cast<int32_t>(top), static_cast<int32_t>(width), static_cast<int32_t>(std::min<uint32_t>(16, height - top))};
+}
+
 }  // namespace
 
 void SetLossyRingBytesForTesting(size_t bytes) {
@@ -789,9 +794,7 @@ bool LossyLineProcedure::ReportWrittenRows() {
                              ? reconstructedUnits_.load(std::memory_order_acquire) == units_
                              : slotFreeFor_[row % slots_].load(std::memory_order_acquire) >= row + slots_;
     if (!written) return true;
-    const uint32_t height = decoder_.lossy_->bufferHeight;
-    const MovenaGL::MGLRect rect{0, static_cast<int32_t>(16 * row), static_cast<int32_t>(decoder_.lossy_->bufferWidth),
-                                 static_cast<int32_t>(std::min<uint32_t>(16, height - 16 * row))};
+    const MovenaGL::MGLRect rect = RowBand(16 * row, decoder_.lossy_->bufferWidth, decoder_.lossy_->bufferHeight);
     if (const int32_t stop = decoder_.OnDecodedBlock(rect); stop != 0) {
       ++reportedRows_;
       stopped_ = stop;
@@ -1150,9 +1153,7 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
         worker.destination = output + pitch_ * static_cast<ptrdiff_t>(16 * row);
         DecodeRow(worker, worker.entries.get(), pitch_);
         if (16 * row >= state.bufferHeight) continue;
-        const MovenaGL::MGLRect rect{0, static_cast<int32_t>(16 * row), static_cast<int32_t>(state.bufferWidth),
-                                     static_cast<int32_t>(std::min<uint32_t>(16, state.bufferHeight - 16 * row))};
-        if (const int32_t stop = OnDecodedBlock(rect); stop != 0) return stop;
+        if (const int32_t stop = OnDecodedBlock(RowBand(16 * row, state.bufferWidth, state.bufferHeight)); stop != 0) return stop;
       }
     }
   } else {
@@ -1171,9 +1172,9 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
                         static_cast<int32_t>(16 * m) - offset, static_cast<int32_t>(16 * row) - offset);
       }
       if (row >= 1 && 16 * row - 16 < state.bufferHeight) {
-        const MovenaGL::MGLRect rect{0, static_cast<int32_t>(16 * row - 16), static_cast<int32_t>(state.bufferWidth),
-                                     static_cast<int32_t>(std::min<uint32_t>(16, state.bufferHeight - (16 * row - 16)))};
-        if (const int32_t stop = OnDecodedBlock(rect); stop != 0) return stop;
+        if (const int32_t stop = OnDecodedBlock(RowBand(16 * row - 16, state.bufferWidth, state.bufferHeight)); stop != 0) {
+          return stop;
+        }
       }
     }
     ConvertRows(state.pictureSamples.data(), size_t{state.gridWidth} * pictureLines, state.picturePixels.data(),

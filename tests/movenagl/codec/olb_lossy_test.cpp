@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -45,12 +46,17 @@ class CountingEncoder : public OLBIN::MGLImageEncoder {
 class RecordingDecoder : public OLBIN::MGLImageDecoder {
  public:
   int32_t OnDecodedBlock(const mgl::MGLRect &rect) override {
+    if (std::this_thread::get_id() != decoding_) ++elsewhere;
     rects.push_back(rect);
     return rects.size() == stopAt ? kStopped : 0;
   }
   static constexpr int32_t kStopped = 7;
   std::vector<mgl::MGLRect> rects;
-  size_t stopAt = 0;  // the report answered with kStopped (counted from 1; 0: none)
+  size_t stopAt = 0;     // the report answered with kStopped (counted from 1; 0: none)
+  size_t elsewhere = 0;  // reports heard on a thread other than the decoding one
+
+ private:
+  const std::thread::id decoding_ = std::this_thread::get_id();
 };
 
 Bytes EncodePicture(OLBIN::MGLImageEncoder &encoder, const MediaImageInfo &info, TestPicture &picture, uint32_t flags = 0) {
@@ -259,10 +265,10 @@ TEST(OLBLossy, ParallelRowsDecodeByteIdentical) {
   OLBIN::SetLossyRingBytesForTesting(0);
 }
 
-// The host hears of every row as it is written out, in row order, on either path, and a row's
-// report that answers with a stop ends the frame there: the stop comes back as the result, no
-// row is reported after it, the rows the pipeline's ring could not have reached stay as they
-// were, and the next frame decodes whole again.
+// The host hears of every row as it is written out, in row order and on the thread that
+// decodes, on either path, and a row's report that answers with a stop ends the frame there:
+// the stop comes back as the result, no row is reported after it, the rows the pipeline's ring
+// could not have reached stay as they were, and the next frame decodes whole again.
 TEST(OLBLossy, RowReportsStopEitherPath) {
   struct Case {
     uint32_t width, height;
@@ -286,6 +292,7 @@ TEST(OLBLossy, RowReportsStopEitherPath) {
     Decoding all(payload);
     ASSERT_EQ(decoder.DecodeFrame(whole.info, whole.data(), &all.bits, OLBIN::kDecodeTopDown), 0) << name;
     ASSERT_EQ(decoder.rects.size(), rows) << name;
+    EXPECT_EQ(decoder.elsewhere, 0u) << name;
     for (uint32_t r = 0; r < rows; ++r) {
       const mgl::MGLRect &rect = decoder.rects[r];
       EXPECT_TRUE(rect.x == 0 && rect.y == int32_t(16 * r) && rect.width == int32_t(c.width) &&
@@ -302,6 +309,7 @@ TEST(OLBLossy, RowReportsStopEitherPath) {
     EXPECT_EQ(decoder.DecodeFrame(stopped.info, stopped.data(), &part.bits, OLBIN::kDecodeTopDown), RecordingDecoder::kStopped)
         << name;
     EXPECT_EQ(decoder.rects.size(), stopAt) << name;
+    EXPECT_EQ(decoder.elsewhere, 0u) << name;
     if (c.ringBytes == 1 || c.processors == 1) {
       // The entropy decoding hears the stop within a ring's round of the reported row.
       const size_t reach = c.processors == 1 ? stopAt : stopAt + 2 * OLBIN::kLossyPipelineParts;
