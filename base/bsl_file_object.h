@@ -47,6 +47,8 @@ class BSLFileObject : public BSLObject {
   // points from U+10000 as surrogate pairs). False when a write was short or a code point
   // lies above U+10FFFF (then nothing is written).
   bool WriteWideString(const EWideString& text);
+  // The same for `length` characters at `chars`, with no string to make first.
+  bool WriteWideChars(const wchar_t* chars, std::uint32_t length);
   // Reads what WriteWideString writes: a u32 count n, then n units. A high surrogate followed
   // by a low one joins into one code point; any other unit is taken as it is. False (out
   // unchanged) when the count cannot be read, fewer than 2n bytes are left before the end of

@@ -1,5 +1,6 @@
 #include "lindrel/runtime/image/class_records.h"
 
+#include <cwchar>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -203,7 +204,8 @@ bool WriteBody(BSLFileObject* file, const BVSClassInfo& c) {
   for (std::uint32_t i = 0; i < c.MemberTypes.GetLength(); ++i) {
     const BVSTypeInfo* type = c.MemberTypes.GetAt(i);
     const wchar_t* name = c.MemberNames.GetAt(i);
-    if (!file->WriteWideString(EWideString(name != nullptr ? name : L"")) ||
+    if (name == nullptr) name = L"";
+    if (!file->WriteWideChars(name, static_cast<std::uint32_t>(std::wcslen(name))) ||
         !ImageIO::WriteU32(file, type->Flags) || ImageObjects::Write64(file, type->TypeObject) != 0) {
       return false;
     }

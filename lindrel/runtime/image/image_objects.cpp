@@ -1,6 +1,7 @@
 #include "lindrel/runtime/image/image_objects.h"
 
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <new>
 
@@ -60,7 +61,8 @@ std::uint64_t RangeOfKind(std::uint32_t kind) {
 }
 
 bool WriteText(BSLFileObject* file, const wchar_t* text) {
-  return file->WriteWideString(EWideString(text != nullptr ? text : L""));
+  if (text == nullptr) text = L"";
+  return file->WriteWideChars(text, static_cast<std::uint32_t>(std::wcslen(text)));
 }
 
 bool ReadBody64(BVSExecutionImage* image, BSLFileObject* file, std::uint32_t depth, Owned& out);
