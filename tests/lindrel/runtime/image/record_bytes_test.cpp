@@ -50,9 +50,9 @@ TEST(RecordBytes, SameBytesAsTheFieldsWrittenOneByOne) {
   const std::vector<Field> fields = {{Field::kWord, 0x01020304},
                                      {Field::kText, 0, L"Integer::operator +="},
                                      {Field::kLong, 0x1122334455667788ull},
-                                     {Field::kText, 0, L""},
+                                     {Field::kRaw, 0, std::wstring(500, L'r')},
                                      {Field::kText, 0, pairs},
-                                     {Field::kRaw, 0, std::wstring(900, L'r')},
+                                     {Field::kText, 0, L""},
                                      {Field::kText, 0, longText},
                                      {Field::kWord, 0xFFFFFFFFu},
                                      {Field::kRaw, 0, std::wstring(1500, L'R')}};
@@ -60,8 +60,12 @@ TEST(RecordBytes, SameBytesAsTheFieldsWrittenOneByOne) {
   gathered.SetBufferLength(0);
   direct.SetBufferLength(0);
   RecordBytes out(&gathered);
-  // Many rounds, so that every field meets the block's edge at some offset.
+  // Rounds that start a little further on each time, so that every field meets the block's
+  // edge at many offsets.
   for (int round = 0; round < 40; ++round) {
+    const Field shift{Field::kRaw, 0, std::wstring(static_cast<std::size_t>(round) * 13, L'p')};
+    Gather(out, shift);
+    WriteOneByOne(direct, shift);
     for (const Field& f : fields) {
       Gather(out, f);
       WriteOneByOne(direct, f);
