@@ -1,5 +1,7 @@
 #include "base/bsl_file_object.h"
 
+#include <bit>
+#include <cstring>
 #include <vector>
 
 #include "base/e_wide_string.h"
@@ -39,11 +41,12 @@ std::uint64_t BSLFileObject::GetLargePosition() { return GetPosition(); }
 BSLFileObject* BSLFileObject::OpenFile(const wchar_t*, std::uint32_t) { return nullptr; }
 
 bool BSLFileObject::WriteWideString(const EWideString& text) {
-  const wchar_t* chars = text.GetText();
-  const std::uint32_t length = text.GetLength();
-  // The count and then the units, in one write. Each character takes one unit or a surrogate
-  // pair: at most 4 bytes. Names are short, so most fit the local buffer; an image writes
-  // thousands of them.
+  return WriteWideChars(text.GetText(), text.GetLength());
+}
+
+bool BSLFileObject::WriteWideChars(const wchar_t* chars, std::uint32_t length) {
+  // The count and then the units, in one write. Names are short, so most fit the local
+  // buffer; an image writes thousands of them.
   constexpr std::uint32_t kLocalChars = 64;
   std::uint8_t local[4 + kLocalChars * 4];
   std::vector<std::uint8_t> heap;
@@ -52,7 +55,32 @@ bool BSLFileObject::WriteWideString(const EWideString& text) {
     heap.resize(4 + std::size_t{length} * 4);
     out = heap.data();
   }
-  std::uint8_t* units = out + 4;
+  const std::size_t bytes = StoreWideUnits(chars, length, out + 4);
+  if (bytes == kNotUnicode) return false;
+  const auto count = static_cast<std::uint32_t>(bytes / 2);
+  out[0] = static_cast<std::uint8_t>(count);
+  out[1] = static_cast<std::uint8_t>(count >> 8);
+  out[2] = static_cast<std::uint8_t>(count >> 16);
+  out[3] = static_cast<std::uint8_t>(count >> 24);
+  return Write(out, 4 + bytes) == 4 + bytes;
+}
+
+std::size_t BSLFileObject::StoreWideUnits(const wchar_t* chars, std::uint32_t length, std::uint8_t* units) {
+  // Almost every name lies below U+10000: one unit a character, written in one pass; the
+  // rare text above it is written again with its surrogate pairs.
+  std::uint32_t seen = 0;
+  for (std::uint32_t i = 0; i < length; ++i) {
+    const auto c = static_cast<std::uint32_t>(chars[i]);
+    seen |= c;
+    const auto unit = static_cast<std::uint16_t>(c);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(units + 2 * i, &unit, 2);
+    } else {
+      units[2 * i] = static_cast<std::uint8_t>(unit);
+      units[2 * i + 1] = static_cast<std::uint8_t>(unit >> 8);
+    }
+  }
+  if (seen < 0x10000) return std::size_t{length} * 2;
   std::size_t bytes = 0;
   for (std::uint32_t i = 0; i < length; ++i) {
     const auto c = static_cast<std::uint32_t>(chars[i]);
@@ -62,7 +90,7 @@ bool BSLFileObject::WriteWideString(const EWideString& text) {
       bytes += 2;
       continue;
     }
-    if (c > 0x10FFFF) return false;
+    if (c > 0x10FFFF) return kNotUnicode;
     const std::uint32_t high = 0xD800 + ((c - 0x10000) >> 10), low = 0xDC00 + (c & 0x3FF);
     units[bytes] = static_cast<std::uint8_t>(high);
     units[bytes + 1] = static_cast<std::uint8_t>(high >> 8);
@@ -70,13 +98,8 @@ bool BSLFileObject::WriteWideString(const EWideString& text) {
     units[bytes + 3] = static_cast<std::uint8_t>(low >> 8);
     bytes += 4;
   }
-  if (bytes / 2 > 0xFFFFFFFFu) return false;
-  const auto count = static_cast<std::uint32_t>(bytes / 2);
-  out[0] = static_cast<std::uint8_t>(count);
-  out[1] = static_cast<std::uint8_t>(count >> 8);
-  out[2] = static_cast<std::uint8_t>(count >> 16);
-  out[3] = static_cast<std::uint8_t>(count >> 24);
-  return Write(out, 4 + bytes) == 4 + bytes;
+  // The count is 32 bits.
+  return bytes / 2 > 0xFFFFFFFFu ? kNotUnicode : bytes;
 }
 
 bool BSLFileObject::ReadWideString(EWideString& out) {

@@ -2,6 +2,7 @@
 // written, measured, positioned and cut, guarded by a recursive lock of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -47,6 +48,13 @@ class BSLFileObject : public BSLObject {
   // points from U+10000 as surrogate pairs). False when a write was short or a code point
   // lies above U+10FFFF (then nothing is written).
   bool WriteWideString(const EWideString& text);
+  // The same for `length` characters at `chars`, with no string to make first.
+  bool WriteWideChars(const wchar_t* chars, std::uint32_t length);
+  // The units of that form without the count, stored at `out` (room for 4 bytes a
+  // character): the bytes stored, or kNotUnicode for a code point above U+10FFFF (or more
+  // units than the count can hold).
+  static constexpr std::size_t kNotUnicode = ~std::size_t{0};
+  static std::size_t StoreWideUnits(const wchar_t* chars, std::uint32_t length, std::uint8_t* out);
   // Reads what WriteWideString writes: a u32 count n, then n units. A high surrogate followed
   // by a low one joins into one code point; any other unit is taken as it is. False (out
   // unchanged) when the count cannot be read, fewer than 2n bytes are left before the end of

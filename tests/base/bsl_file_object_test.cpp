@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,32 @@ TEST(BSLFileObject, WriteWideStringAsUTF16) {
     for (std::uint32_t i = 0; i < n; ++i) expected.insert(expected.end(), {0x3D, 0xD8, 0x00, 0xDE});
     EXPECT_EQ(Content(out), expected) << n;
   }
+
+  // Plain text around the local buffer, and a pair after plain text: the plain units already
+  // written must give way to the pair's place, and a bad code point at the end still fails.
+  struct Row {
+    std::wstring text;
+    std::vector<std::uint8_t> tail;  // the last units expected
+  };
+  const Row rows[] = {{std::wstring(64, L'x'), {'x', 0}},
+                      {std::wstring(65, L'y'), {'y', 0}},
+                      {std::wstring(70, L'z') + static_cast<wchar_t>(0x1F600) + L"!", {0x3D, 0xD8, 0x00, 0xDE, '!', 0}}};
+  for (const Row& row : rows) {
+    EMemoryFile out;
+    out.SetBufferLength(0);
+    ASSERT_TRUE(out.WriteWideChars(row.text.data(), static_cast<std::uint32_t>(row.text.size())));
+    const std::vector<std::uint8_t> bytes = Content(out);
+    std::uint32_t units = 0;
+    for (const wchar_t c : row.text) units += static_cast<std::uint32_t>(c) >= 0x10000 ? 2 : 1;
+    ASSERT_EQ(bytes.size(), 4 + 2 * std::size_t{units});
+    EXPECT_EQ(bytes[0] | bytes[1] << 8, static_cast<int>(units));
+    EXPECT_TRUE(std::equal(row.tail.begin(), row.tail.end(), bytes.end() - static_cast<std::ptrdiff_t>(row.tail.size())));
+  }
+  EMemoryFile late;
+  late.SetBufferLength(0);
+  const std::wstring lateBad = std::wstring(80, L'a') + static_cast<wchar_t>(0x110000);
+  EXPECT_FALSE(late.WriteWideChars(lateBad.data(), static_cast<std::uint32_t>(lateBad.size())));
+  EXPECT_EQ(late.GetLength(), 0u);
 }
 
 TEST(BSLFileObject, BaseSlots) {

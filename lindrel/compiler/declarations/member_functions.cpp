@@ -34,6 +34,15 @@ bool IsOperatorName(const EWideString& name) {
   return std::wcsncmp(name.GetText(), kWord, compared) == 0;
 }
 
+// Whether `full` is "<owner>::<name>".
+bool IsQualifiedBy(const EWideString& full, const EWideString& owner, const EWideString& name) {
+  const std::uint32_t o = owner.GetLength(), n = name.GetLength();
+  if (full.GetLength() != o + 2 + n) return false;
+  const wchar_t* f = full.GetText();
+  return std::wmemcmp(f, owner.GetText(), o) == 0 && f[o] == L':' && f[o + 1] == L':' &&
+         std::wmemcmp(f + o + 2, name.GetText(), n) == 0;
+}
+
 }  // namespace
 
 const char* BVSCompiler::DeclareMemberFunction(BVSPrototypeInfo& prototype, const EControlNest& classNest,
@@ -65,8 +74,14 @@ const char* BVSCompiler::DeclareMemberFunction(BVSPrototypeInfo& prototype, cons
     if (isNative) prototype.Flags |= P::kNative;
   }
 
-  EWideString fullName = info->FullName + L"::" + prototype.Name;
-  if (!(fullName == prototype.FullName)) prototype.SetFullName(fullName.GetText());
+  // The full name qualified by the class, written in place unless it reads so already.
+  const EWideString& owner = info->FullName;
+  if (!IsQualifiedBy(prototype.FullName, owner, prototype.Name)) {
+    EWideString& full = prototype.FullName;
+    full.AssignChars(owner.GetText(), owner.GetLength(), owner.GetLength() + 2 + prototype.Name.GetLength());
+    full.AppendChars(L"::", 2);
+    full.AppendChars(prototype.Name.GetText(), prototype.Name.GetLength());
+  }
 
   if ((prototype.Flags & P::kVariadic) != 0 && (prototype.Flags & P::kNakedCall) == 0 && !isNative) return kVariadic;
   if ((prototype.Flags & P::kNative) != 0 && !isNative && !info->IsNaked() && (info->Flags & C::kUnion) == 0 &&

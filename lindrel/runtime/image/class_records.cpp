@@ -1,6 +1,5 @@
 #include "lindrel/runtime/image/class_records.h"
 
-#include <iterator>
 #include <memory>
 #include <new>
 #include <vector>
@@ -8,6 +7,7 @@
 #include "base/bsl_file_object.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/image/image_objects.h"
+#include "lindrel/runtime/image/record_bytes.h"
 
 namespace ClassRecords {
 namespace {
@@ -174,40 +174,39 @@ bool Read(BVSExecutionImage& image, BSLFileObject* file) {
 
 namespace {
 
-bool WriteBody(BSLFileObject* file, const BVSClassInfo& c) {
-  if (!ImageIO::WriteU32(file, c.Flags) || !file->WriteWideString(c.Name) ||
-      !file->WriteWideString(c.FullName) || !ImageIO::WriteU32(file, c.ParentClasses.GetLength())) {
+bool WriteBody(RecordBytes& out, const BVSClassInfo& c) {
+  if (!out.U32(c.Flags) || !out.WideString(c.Name) ||
+      !out.WideString(c.FullName) || !out.U32(c.ParentClasses.GetLength())) {
     return false;
   }
   for (const BVSClassInfo::ParentClass* p : c.ParentClasses) {
     const EWideString empty;
-    if (!ImageIO::WriteU32(file, p != nullptr ? p->Access : 0) ||
-        !file->WriteWideString(p != nullptr && p->Class != nullptr ? p->Class->FullName : empty)) {
+    if (!out.U32(p != nullptr ? p->Access : 0) ||
+        !out.WideString(p != nullptr && p->Class != nullptr ? p->Class->FullName : empty)) {
       return false;
     }
   }
-  if (!ImageIO::WriteU32(file, c.CastTable.GetLength())) return false;
+  if (!out.U32(c.CastTable.GetLength())) return false;
   for (const auto* e : c.CastTable) {
     const BVSClassInfo::CastInfo& cast = *e->GetValue();
     if (cast.ObjectIndex > 0xFFFFFFFFu) return false;
-    if (!file->WriteWideString(e->GetTag()) || !ImageIO::WriteU32(file, static_cast<std::uint32_t>(cast.ObjectIndex)) ||
-        !ImageIO::WriteU32(file, static_cast<std::uint32_t>(cast.MemberBase)) ||
-        !ImageIO::WriteU32(file, static_cast<std::uint32_t>(cast.MemberCount)) ||
-        !ImageIO::WriteU32(file, static_cast<std::uint32_t>(cast.FunctionBase)) ||
-        !ImageIO::WriteU32(file, static_cast<std::uint32_t>(cast.Access))) {
+    if (!out.WideString(e->GetTag()) || !out.U32(static_cast<std::uint32_t>(cast.ObjectIndex)) ||
+        !out.U32(static_cast<std::uint32_t>(cast.MemberBase)) ||
+        !out.U32(static_cast<std::uint32_t>(cast.MemberCount)) ||
+        !out.U32(static_cast<std::uint32_t>(cast.FunctionBase)) ||
+        !out.U32(static_cast<std::uint32_t>(cast.Access))) {
       return false;
     }
   }
-  if (!ImageIO::WriteU32(file, c.MemberTypes.GetLength())) return false;
+  if (!out.U32(c.MemberTypes.GetLength())) return false;
   for (std::uint32_t i = 0; i < c.MemberTypes.GetLength(); ++i) {
     const BVSTypeInfo* type = c.MemberTypes.GetAt(i);
-    const wchar_t* name = c.MemberNames.GetAt(i);
-    if (!file->WriteWideString(EWideString(name != nullptr ? name : L"")) ||
-        !ImageIO::WriteU32(file, type->Flags) || ImageObjects::Write64(file, type->TypeObject) != 0) {
+    if (!out.Text(c.MemberNames.GetAt(i)) ||
+        !out.U32(type->Flags) || ImageObjects::Write64(out, type->TypeObject) != 0) {
       return false;
     }
   }
-  if (!ImageIO::WriteU32(file, c.MemberFunctions.GetLength())) return false;
+  if (!out.U32(c.MemberFunctions.GetLength())) return false;
   for (const BVSClassInfo::MemberFunction* f : c.MemberFunctions) {
     std::int32_t kind = f->Kind;
     std::uint64_t entry = f->FunctionEntry;
@@ -221,10 +220,11 @@ bool WriteBody(BSLFileObject* file, const BVSClassInfo& c) {
                                  static_cast<std::uint32_t>(f->FunctionBase), static_cast<std::uint32_t>(f->ExtraWord1),
                                  static_cast<std::uint32_t>(entry), static_cast<std::uint32_t>(f->ExtraWord2),
                                  static_cast<std::uint32_t>(f->ExtraWord3), static_cast<std::uint32_t>(f->ExtraWord4)};
-    if (ImageObjects::WritePrototype(file, *f) != 0 || !file->WriteWideString(f->DefiningClass)) return false;
-    std::uint8_t bytes[sizeof w];
-    for (std::size_t k = 0; k < std::size(w); ++k) ImageIO::StoreU32(bytes + 4 * k, w[k]);
-    if (file->Write(bytes, sizeof bytes) != sizeof bytes) return false;
+    if (ImageObjects::WritePrototype(out, *f) != 0 || !out.WideString(f->DefiningClass)) return false;
+    // A failed write stays failed: the last word's answer is the record's.
+    bool written = true;
+    for (const std::uint32_t word : w) written = out.U32(word);
+    if (!written) return false;
   }
   // The layout block: its length, then its words.
   std::vector<std::uint32_t> layout{c.IsNaked() ? 1u : 0u};
@@ -238,44 +238,47 @@ bool WriteBody(BSLFileObject* file, const BVSClassInfo& c) {
   std::vector<std::uint8_t> bytes(4 + 4 * layout.size());
   ImageIO::StoreU32(bytes.data(), static_cast<std::uint32_t>(4 * layout.size()));
   for (std::size_t k = 0; k < layout.size(); ++k) ImageIO::StoreU32(bytes.data() + 4 + 4 * k, layout[k]);
-  return file->Write(bytes.data(), bytes.size()) == bytes.size();
+  return out.Bytes(bytes.data(), bytes.size());
 }
 
-bool WritePlaceholder(BSLFileObject* file) {
+bool WritePlaceholder(RecordBytes& out) {
   // Flags, empty name and full name, no parents, casts, members or functions, empty layout.
   const EWideString empty;
-  return ImageIO::WriteU32(file, 0) && file->WriteWideString(empty) && file->WriteWideString(empty) &&
-         ImageIO::WriteU32(file, 0) && ImageIO::WriteU32(file, 0) && ImageIO::WriteU32(file, 0) &&
-         ImageIO::WriteU32(file, 0) && ImageIO::WriteU32(file, 0);
+  return out.U32(0) && out.WideString(empty) && out.WideString(empty) &&
+         out.U32(0) && out.U32(0) && out.U32(0) &&
+         out.U32(0) && out.U32(0);
 }
 
 }  // namespace
 
-bool Write(const BVSExecutionImage& image, BSLFileObject* file) {
+bool Write(const BVSExecutionImage& image, BSLFileObject* target) {
+  // The records are thousands of small writes (every member function of every class, the
+  // inherited ones included): they reach the target a block at a time.
+  RecordBytes out(target);
   const EObjArray<BVSClassInfo>& classes = image.GetClasses();
   const BVSMovena2::ImportTable& symbols = const_cast<BVSExecutionImage&>(image).GetClassImports();
   const std::uint32_t n = classes.GetLength();
-  if (!ImageIO::WriteU32(file, n)) return false;
+  if (!out.U32(n)) return false;
   for (std::uint32_t i = 0; i < n; ++i) {
     const BVSClassInfo* c = classes.GetAt(i);
     if (c != nullptr) {
-      if (!file->WriteWideString(c->FullName)) return false;
+      if (!out.WideString(c->FullName)) return false;
       continue;
     }
     const SSystem::SString* symbol = symbols.GetName(i);
     const std::uint32_t units = symbol != nullptr ? symbol->GetLength() : 0;
-    if (!ImageIO::WriteU32(file, units)) return false;
+    if (!out.U32(units)) return false;
     for (std::uint32_t u = 0; u < units; ++u) {
       const std::uint8_t b[2] = {static_cast<std::uint8_t>(symbol->GetText()[u]),
                                  static_cast<std::uint8_t>(symbol->GetText()[u] >> 8)};
-      if (file->Write(b, 2) != 2) return false;
+      if (!out.Bytes(b, 2)) return false;
     }
   }
   for (std::uint32_t i = 0; i < n; ++i) {
     const BVSClassInfo* c = classes.GetAt(i);
-    if (!(c != nullptr ? WriteBody(file, *c) : WritePlaceholder(file))) return false;
+    if (!(c != nullptr ? WriteBody(out, *c) : WritePlaceholder(out))) return false;
   }
-  return true;
+  return out.Flush();
 }
 
 }  // namespace ClassRecords

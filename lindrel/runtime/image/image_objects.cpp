@@ -9,6 +9,7 @@
 #include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/image/class_info_object.h"
+#include "lindrel/runtime/image/record_bytes.h"
 #include "lindrel/runtime/image/image_format.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
@@ -57,10 +58,6 @@ std::uint64_t RangeOfKind(std::uint32_t kind) {
     case 16: return 0xFFFFFFFFull;
     default: return 0xFFFFFFFFFFFFFFFFull;
   }
-}
-
-bool WriteText(BSLFileObject* file, const wchar_t* text) {
-  return file->WriteWideString(EWideString(text != nullptr ? text : L""));
 }
 
 bool ReadBody64(BVSExecutionImage* image, BSLFileObject* file, std::uint32_t depth, Owned& out);
@@ -225,33 +222,33 @@ bool ReadBody64(BVSExecutionImage* image, BSLFileObject* file, std::uint32_t dep
   }
 }
 
-bool Write64At(BSLFileObject* file, BVSObject* object, std::uint32_t depth);
+bool Write64At(RecordBytes& out, BVSObject* object, std::uint32_t depth);
 
-bool WritePrototypeAt(BSLFileObject* file, const BVSPrototypeInfo& p, std::uint32_t depth) {
-  if (!ImageIO::WriteU32(file, p.Flags) || !file->WriteWideString(p.Name) ||
-      !file->WriteWideString(p.FullName) || !ImageIO::WriteU32(file, p.ResultType.Flags) ||
-      !Write64At(file, p.ResultType.TypeObject, depth + 1) ||
-      !ImageIO::WriteU32(file, p.ArgumentTypes.GetLength())) {
+bool WritePrototypeAt(RecordBytes& out, const BVSPrototypeInfo& p, std::uint32_t depth) {
+  if (!out.U32(p.Flags) || !out.WideString(p.Name) ||
+      !out.WideString(p.FullName) || !out.U32(p.ResultType.Flags) ||
+      !Write64At(out, p.ResultType.TypeObject, depth + 1) ||
+      !out.U32(p.ArgumentTypes.GetLength())) {
     return false;
   }
   for (const BVSTypeInfo* type : p.ArgumentTypes) {
-    if (!ImageIO::WriteU32(file, type != nullptr ? type->Flags : 0) ||
-        !Write64At(file, type != nullptr ? type->TypeObject : nullptr, depth + 1)) {
+    if (!out.U32(type != nullptr ? type->Flags : 0) ||
+        !Write64At(out, type != nullptr ? type->TypeObject : nullptr, depth + 1)) {
       return false;
     }
   }
   return true;
 }
 
-bool Write64At(BSLFileObject* file, BVSObject* object, std::uint32_t depth) {
+bool Write64At(RecordBytes& out, BVSObject* object, std::uint32_t depth) {
   if (depth >= kMaxDepth) return false;
-  if (object == nullptr) return ImageIO::WriteU32(file, kNullKind);
+  if (object == nullptr) return out.U32(kNullKind);
   switch (object->GetKind()) {
     case BVSKind::kByName:
-      return ImageIO::WriteU32(file, 0) && WriteText(file, object->GetTypeName());
+      return out.U32(0) && out.Text(object->GetTypeName());
     case BVSKind::kReference:
-      return ImageIO::WriteU32(file, 1) &&
-             Write64At(file, static_cast<BVSReference*>(object)->GetTarget(), depth + 1);
+      return out.U32(1) &&
+             Write64At(out, static_cast<BVSReference*>(object)->GetTarget(), depth + 1);
     case BVSKind::kArray: {
       auto* array = static_cast<BVSArray*>(object);
       // A chain of array levels that ends at an element type is a typed array (17).
@@ -263,58 +260,58 @@ bool Write64At(BSLFileObject* file, BVSObject* object, std::uint32_t depth) {
       }
       if (element != nullptr && element->GetKind() == BVSKind::kArray) return false;
       if (element == nullptr) {
-        if (!ImageIO::WriteU32(file, BVSKind::kArray)) return false;
+        if (!out.U32(BVSKind::kArray)) return false;
       } else {
-        if (!ImageIO::WriteU32(file, 17) || !Write64At(file, element, depth + 1) ||
-            !ImageIO::WriteU32(file, levels)) {
+        if (!out.U32(17) || !Write64At(out, element, depth + 1) ||
+            !out.U32(levels)) {
           return false;
         }
         for (BVSObject* level = array; level != element; level = static_cast<BVSArray*>(level)->GetTemplate()) {
-          if (!ImageIO::WriteU32(file, static_cast<BVSArray*>(level)->GetDeclaredSize())) return false;
+          if (!out.U32(static_cast<BVSArray*>(level)->GetDeclaredSize())) return false;
         }
       }
-      if (!ImageIO::WriteU32(file, array->GetCount())) return false;
+      if (!out.U32(array->GetCount())) return false;
       for (std::uint32_t i = 0; i < array->GetCount(); ++i) {
-        if (!Write64At(file, array->Elements().items[i], depth + 1)) return false;
+        if (!Write64At(out, array->Elements().items[i], depth + 1)) return false;
       }
       return true;
     }
     case BVSKind::kHash: {
       BVSObject* element = static_cast<BVSHash*>(object)->GetTemplate();
-      if (element == nullptr) return ImageIO::WriteU32(file, BVSKind::kHash);
-      return ImageIO::WriteU32(file, 18) && Write64At(file, element, depth + 1);
+      if (element == nullptr) return out.U32(BVSKind::kHash);
+      return out.U32(18) && Write64At(out, element, depth + 1);
     }
     case BVSKind::kPointer: {
       auto* pointer = static_cast<BVSPointer*>(object);
-      if (!ImageIO::WriteU32(file, BVSKind::kPointer)) return false;
+      if (!out.U32(BVSKind::kPointer)) return false;
       const auto code = static_cast<std::uint32_t>(pointer->GetElementType());
       const std::uint8_t bytes[5] = {static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code >> 8),
                                      static_cast<std::uint8_t>(code >> 16), static_cast<std::uint8_t>(code >> 24),
                                      pointer->GetFlag()};
-      file->Write(bytes, 5);
-      return Write64At(file, pointer->GetTarget(), depth + 1);
+      out.Bytes(bytes, 5);
+      return Write64At(out, pointer->GetTarget(), depth + 1);
     }
     case BVSKind::kInteger: {
       auto* integer = static_cast<BVSInteger*>(object);
       const auto range = static_cast<std::uint64_t>(integer->GetMask());
       const std::uint32_t kind = IntegerKind(range);
-      if (!ImageIO::WriteU32(file, kind)) return false;
-      if (kind == 7 && !ImageIO::WriteU64(file, range)) return false;
-      return ImageIO::WriteU64(file, static_cast<std::uint64_t>(integer->GetValue()));
+      if (!out.U32(kind)) return false;
+      if (kind == 7 && !out.U64(range)) return false;
+      return out.U64(static_cast<std::uint64_t>(integer->GetValue()));
     }
     case BVSKind::kReal: {
       auto* real = static_cast<BVSReal*>(object);
-      return ImageIO::WriteU32(file, static_cast<std::uint32_t>(real->GetRealKind())) &&
-             ImageIO::WriteU64(file, FromDouble(real->GetValue()));
+      return out.U32(static_cast<std::uint32_t>(real->GetRealKind())) &&
+             out.U64(FromDouble(real->GetValue()));
     }
     case BVSKind::kString:
-      return ImageIO::WriteU32(file, 6) && WriteText(file, static_cast<BVSString*>(object)->GetText());
+      return out.U32(6) && out.Text(static_cast<BVSString*>(object)->GetText());
     case kFunctionKind: {
       auto* function = static_cast<BVSFunction*>(object);
       BVSClassInfo* owner = function->GetOwningClass();
-      return ImageIO::WriteU32(file, kFunctionKind) && ImageIO::WriteU64(file, function->GetAddress()) &&
-             WriteText(file, owner != nullptr ? owner->FullName.GetText() : L"") &&
-             WritePrototypeAt(file, function->GetPrototype(), depth);
+      return out.U32(kFunctionKind) && out.U64(function->GetAddress()) &&
+             out.Text(owner != nullptr ? owner->FullName.GetText() : L"") &&
+             WritePrototypeAt(out, function->GetPrototype(), depth);
     }
     default: return false;
   }
@@ -385,25 +382,31 @@ int Read(BVSExecutionImage* image, BSLFileObject* file, BVSObject** out) {
   return image->GetHeader().Uses64BitValues() ? Read64(image, file, out) : Read32(image, file, out);
 }
 
-int Write64(BSLFileObject* file, BVSObject* object) { return Write64At(file, object, 0) ? 0 : 1; }
+int Write64(BSLFileObject* file, BVSObject* object) {
+  RecordBytes out(file);
+  const bool written = Write64At(out, object, 0);
+  return out.Flush() && written ? 0 : 1;
+}
+
+int Write64(RecordBytes& out, BVSObject* object) { return Write64At(out, object, 0) ? 0 : 1; }
 
 namespace {
 
-bool Write32At(BSLFileObject* file, BVSObject* object, std::uint32_t depth) {
+bool Write32At(RecordBytes& out, BVSObject* object, std::uint32_t depth) {
   if (object == nullptr || depth >= kMaxDepth) return false;
   const std::int32_t kind = object->GetKind();
-  if (!ImageIO::WriteU32(file, static_cast<std::uint32_t>(kind))) return false;
+  if (!out.U32(static_cast<std::uint32_t>(kind))) return false;
   switch (kind) {
-    case BVSKind::kByName: return WriteText(file, object->GetTypeName());
+    case BVSKind::kByName: return out.Text(object->GetTypeName());
     case BVSKind::kInteger:
-      return ImageIO::WriteU32(file, static_cast<std::uint32_t>(static_cast<BVSInteger*>(object)->GetValue()));
-    case BVSKind::kReal: return ImageIO::WriteU64(file, FromDouble(static_cast<BVSReal*>(object)->GetValue()));
-    case BVSKind::kString: return WriteText(file, static_cast<BVSString*>(object)->GetText());
+      return out.U32(static_cast<std::uint32_t>(static_cast<BVSInteger*>(object)->GetValue()));
+    case BVSKind::kReal: return out.U64(FromDouble(static_cast<BVSReal*>(object)->GetValue()));
+    case BVSKind::kString: return out.Text(static_cast<BVSString*>(object)->GetText());
     case BVSKind::kArray: {
       auto* array = static_cast<BVSArray*>(object);
-      if (!ImageIO::WriteU32(file, array->GetCount())) return false;
+      if (!out.U32(array->GetCount())) return false;
       for (std::uint32_t i = 0; i < array->GetCount(); ++i) {
-        if (!Write32At(file, array->Elements().items[i], depth + 1)) return false;
+        if (!Write32At(out, array->Elements().items[i], depth + 1)) return false;
       }
       return true;
     }
@@ -413,7 +416,11 @@ bool Write32At(BSLFileObject* file, BVSObject* object, std::uint32_t depth) {
 
 }  // namespace
 
-int Write32(BSLFileObject* file, BVSObject* object) { return Write32At(file, object, 0) ? 0 : 1; }
+int Write32(BSLFileObject* file, BVSObject* object) {
+  RecordBytes out(file);
+  const bool written = Write32At(out, object, 0);
+  return out.Flush() && written ? 0 : 1;
+}
 
 int Write(BVSExecutionImage* image, BSLFileObject* file, BVSObject* object) {
   return image->GetHeader().Uses64BitValues() ? Write64(file, object) : Write32(file, object);
@@ -424,7 +431,13 @@ int ReadPrototype(BVSExecutionImage* image, BSLFileObject* file, BVSPrototypeInf
 }
 
 int WritePrototype(BSLFileObject* file, const BVSPrototypeInfo& prototype) {
-  return WritePrototypeAt(file, prototype, 0) ? 0 : 1;
+  RecordBytes out(file);
+  const bool written = WritePrototypeAt(out, prototype, 0);
+  return out.Flush() && written ? 0 : 1;
+}
+
+int WritePrototype(RecordBytes& out, const BVSPrototypeInfo& prototype) {
+  return WritePrototypeAt(out, prototype, 0) ? 0 : 1;
 }
 
 }  // namespace ImageObjects

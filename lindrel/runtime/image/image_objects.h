@@ -10,6 +10,7 @@ class BSLFileObject;
 class BVSExecutionImage;
 class BVSObject;
 class BVSPrototypeInfo;
+class RecordBytes;
 
 namespace ImageObjects {
 
@@ -23,6 +24,7 @@ int Read32(BVSExecutionImage* image, BSLFileObject* file, BVSObject** out);
 // 0 or 1.
 int Write(BVSExecutionImage* image, BSLFileObject* file, BVSObject* object);
 int Write64(BSLFileObject* file, BVSObject* object);
+int Write64(RecordBytes& out, BVSObject* object);
 int Write32(BSLFileObject* file, BVSObject* object);
 
 // The kind word the 64-bit form gives an integer of this range word.
@@ -32,5 +34,6 @@ std::uint32_t IntegerKind(std::uint64_t range);
 // and object. Names, defaults and throw lists are not stored. 0 or 1.
 int ReadPrototype(BVSExecutionImage* image, BSLFileObject* file, BVSPrototypeInfo& prototype);
 int WritePrototype(BSLFileObject* file, const BVSPrototypeInfo& prototype);
+int WritePrototype(RecordBytes& out, const BVSPrototypeInfo& prototype);
 
 }  // namespace ImageObjects
