@@ -227,8 +227,8 @@ bool ReadBody64(BVSExecutionImage* image, BSLFileObject* file, std::uint32_t dep
 
 bool Write64At(BSLFileObject* file, BVSObject* object, std::uint32_t depth);
 
-bool WritePrototypeAt(BSLFileObject* file, const BVSPrototypeInfo& p, std::uint32_t depth) {
-  if (!ImageIO::WriteU32(file, p.Flags) || !file->WriteWideString(p.Name) ||
+bool WritePrototypeAt(BSLFileObject* file, const BVSPrototypeInfo& p, std::uint32_t flags, std::uint32_t depth) {
+  if (!ImageIO::WriteU32(file, flags) || !file->WriteWideString(p.Name) ||
       !file->WriteWideString(p.FullName) || !ImageIO::WriteU32(file, p.ResultType.Flags) ||
       !Write64At(file, p.ResultType.TypeObject, depth + 1) ||
       !ImageIO::WriteU32(file, p.ArgumentTypes.GetLength())) {
@@ -314,7 +314,7 @@ bool Write64At(BSLFileObject* file, BVSObject* object, std::uint32_t depth) {
       BVSClassInfo* owner = function->GetOwningClass();
       return ImageIO::WriteU32(file, kFunctionKind) && ImageIO::WriteU64(file, function->GetAddress()) &&
              WriteText(file, owner != nullptr ? owner->FullName.GetText() : L"") &&
-             WritePrototypeAt(file, function->GetPrototype(), depth);
+             WritePrototypeAt(file, function->GetPrototype(), function->GetPrototype().Flags, depth);
     }
     default: return false;
   }
@@ -424,7 +424,11 @@ int ReadPrototype(BVSExecutionImage* image, BSLFileObject* file, BVSPrototypeInf
 }
 
 int WritePrototype(BSLFileObject* file, const BVSPrototypeInfo& prototype) {
-  return WritePrototypeAt(file, prototype, 0) ? 0 : 1;
+  return WritePrototypeAt(file, prototype, prototype.Flags, 0) ? 0 : 1;
+}
+
+int WritePrototype(BSLFileObject* file, const BVSPrototypeInfo& prototype, std::uint32_t flags) {
+  return WritePrototypeAt(file, prototype, flags, 0) ? 0 : 1;
 }
 
 }  // namespace ImageObjects

@@ -32,5 +32,7 @@ std::uint32_t IntegerKind(std::uint64_t range);
 // and object. Names, defaults and throw lists are not stored. 0 or 1.
 int ReadPrototype(BVSExecutionImage* image, BSLFileObject* file, BVSPrototypeInfo& prototype);
 int WritePrototype(BSLFileObject* file, const BVSPrototypeInfo& prototype);
+// The same with other flags in the prototype's place.
+int WritePrototype(BSLFileObject* file, const BVSPrototypeInfo& prototype, std::uint32_t flags);
 
 }  // namespace ImageObjects

@@ -67,8 +67,17 @@ BVSClassInfo& BVSClassInfo::operator=(const BVSClassInfo& other) {
   ObjectMemberCount = other.ObjectMemberCount;
   VirtualSlotDecided = other.VirtualSlotDecided;
   MemberFunctions.RemoveAll();
-  for (const MemberFunction* f : other.MemberFunctions) {
-    MemberFunctions.Add(f != nullptr ? new MemberFunction(*f) : nullptr);
+  for (std::uint32_t i = 0; i < other.MemberFunctions.GetLength(); ++i) {
+    const PlacedFunction f = other.MemberFunctions.PlacedAt(i);
+    MemberFunction* copy = f.Entry != nullptr ? new MemberFunction(*f.Entry) : nullptr;
+    if (copy != nullptr) {
+      copy->Flags = f.Flags;
+      copy->ObjectIndex = f.ObjectIndex;
+      copy->MemberBase = f.MemberBase;
+      copy->MemberCount = f.MemberCount;
+      copy->FunctionBase = f.FunctionBase;
+    }
+    MemberFunctions.Add(copy);
   }
   CopyNames(MemberFunctionNames, other.MemberFunctionNames);
   // Every copied function's cast points into this class's own table.

@@ -2,6 +2,7 @@
 // the class's own definitions first and then its ancestors.
 #include <cwchar>
 #include <unordered_set>
+#include <vector>
 
 #include "lindrel/runtime/types/bvs_class_info.h"
 
@@ -30,30 +31,42 @@ std::int32_t BVSClassInfo::MatchMemberFunctions(EPtrObjArray<MemberFunction>& ca
   // at a zero inside) where `name` ends.
   const wchar_t first = name != nullptr ? name[0] : 0;
   const std::uint32_t length = name != nullptr ? static_cast<std::uint32_t>(std::wcslen(name)) : 0;
-  for (MemberFunction* e : MemberFunctions) {
-    if (e == nullptr) continue;
+  // Read through the parents; only the candidates are asked for by pointer, at the end.
+  std::vector<std::uint32_t> found;
+  bool cleared = false;
+  MemberFunctions.EachRecord([&](std::uint32_t j, const MemberFunction* e, std::uint32_t) {
+    if (e == nullptr) return true;
     const wchar_t* text = e->Name.GetText();
-    if (text[0] != first || e->Name.GetLength() < length || text[length] != 0 || !Equal(text, name)) continue;
-    if ((options & kDefinedBy) != 0 && !Equal(e->DefiningClass.GetText(), definer)) continue;
-    const std::uint32_t f = e->Flags;
-    if ((mode & kConstCall) != 0 && (f & (BVSPrototypeInfo::kConst | BVSPrototypeInfo::kStatic)) == 0) continue;
-    if ((mode & kStaticCall) != 0 && (f & BVSPrototypeInfo::kStatic) == 0) continue;
-    if (((f ^ mode) & kNakedMode) != 0) continue;
-    if ((options & kExact) != 0 && ((f ^ mode) & kConstCall) != 0) continue;
+    if (text[0] != first || e->Name.GetLength() < length || text[length] != 0 || !Equal(text, name)) return true;
+    if ((options & kDefinedBy) != 0 && !Equal(e->DefiningClass.GetText(), definer)) return true;
+    const std::uint32_t f = e->Flags;  // no access bit is asked
+    if ((mode & kConstCall) != 0 && (f & (BVSPrototypeInfo::kConst | BVSPrototypeInfo::kStatic)) == 0) return true;
+    if ((mode & kStaticCall) != 0 && (f & BVSPrototypeInfo::kStatic) == 0) return true;
+    if (((f ^ mode) & kNakedMode) != 0) return true;
+    if ((options & kExact) != 0 && ((f ^ mode) & kConstCall) != 0) return true;
     const std::int32_t cost = e->GetMatchLevel(arguments, 4);
-    if (cost > best) continue;
+    if (cost > best) return true;
     const std::int32_t d = cost + ((cost < 2 && ((f ^ mode) & kConstCall) != 0) ? 1 : 0);
-    if (d > best) continue;
+    if (d > best) return true;
     if (d < best) {
-      candidates.RemoveAll();
+      cleared = true;
+      found.clear();
       best = d;
     }
     bool seen = false;
-    for (const MemberFunction* c : candidates) {
-      if (c->FullName == e->FullName) seen = true;
+    if (!cleared) {
+      for (const MemberFunction* c : candidates) {
+        if (c->FullName == e->FullName) seen = true;
+      }
     }
-    if (!seen) candidates.Add(e);
-  }
+    for (const std::uint32_t k : found) {
+      if (MemberFunctions.Peek(k)->FullName == e->FullName) seen = true;
+    }
+    if (!seen) found.push_back(j);
+    return true;
+  });
+  if (cleared) candidates.RemoveAll();
+  for (const std::uint32_t k : found) candidates.Add(MemberFunctions.GetAt(k));
   return static_cast<std::int32_t>(candidates.GetLength());
 }
 

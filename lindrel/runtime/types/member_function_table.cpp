@@ -1,0 +1,121 @@
+// A class's member-function table. Most classes inherit far more entries than they define
+// (every sprite class holds the sprite's and the resource's): an inherited entry differs from
+// its parent's only in its access bits and placement, so the table reads the record through
+// the parent and copies it in only when someone asks for the entry itself or a change comes.
+//
+// A class that reads records through a parent is on the parent's reader list. Whatever ends
+// or changes a record, or hands one out, first lets the readers copy theirs in; a reader that
+// copies in lets its own readers copy in too, since they hold the same ancestors' records.
+#include <algorithm>
+
+#include "lindrel/runtime/types/bvs_class_info.h"
+
+using Table = BVSClassInfo::MemberFunctionTable;
+
+Table::~MemberFunctionTable() {
+  LetReadersCopyIn();
+  DropRuns();
+}
+
+void Table::RemoveAll() {
+  LetReadersCopyIn();
+  DropRuns();
+  entries_.RemoveAll();
+  handedOut_ = false;
+}
+
+void Table::Replace(std::uint32_t i, MemberFunction* entry) {
+  CopyIn();
+  LetReadersCopyIn();
+  delete entries_.GetAt(i);
+  entries_.SetAt(i, entry);
+}
+
+std::int32_t Table::IndexOf(const BVSPrototypeInfo* entry) const {
+  const EObjArray<MemberFunction>& all = Whole();
+  for (std::uint32_t i = 0; i < all.GetLength(); ++i) {
+    if (static_cast<const BVSPrototypeInfo*>(all.GetAt(i)) == entry) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+bool Table::ShareParent(BVSClassInfo& from, std::uint32_t access, std::int32_t memberBase, std::int32_t memberCount,
+                        std::int32_t functionBase) {
+  const Table& source = from.MemberFunctions;
+  // Shared entries come first; a parent that hands out its entries may see them changed.
+  if (&from == owner_ || source.handedOut_ || entries_.GetLength() != 0) return false;
+  const std::uint32_t n = source.GetLength();
+  if (n == 0) return true;
+  // Copying looks each entry's cast up at once; an entry whose cast is missing now (a later
+  // parent could add it) is copied.
+  const EWideString* defining = nullptr;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const MemberFunction* e = source.Peek(i);
+    if (e == nullptr) return false;
+    if (defining != nullptr && *defining == e->DefiningClass) continue;
+    if (owner_->FindCastInfo(e->DefiningClass.GetText()) == nullptr) return false;
+    defining = &e->DefiningClass;
+  }
+  const auto run = static_cast<std::uint32_t>(runs_.size());
+  runs_.push_back(Run{&from, memberBase, memberCount, functionBase});
+  seen_.reserve(seen_.size() + n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const PlacedFunction p = source.PlacedAt(i);
+    seen_.push_back(Seen{p.Entry, InheritAccess(p.Flags, access), run});
+  }
+  source.readers_.push_back(owner_);
+  return true;
+}
+
+void Table::HandOut() const {
+  CopyIn();
+  if (!handedOut_) {
+    handedOut_ = true;
+    LetReadersCopyIn();
+  }
+}
+
+void Table::CopyIn() const {
+  if (seen_.empty()) return;
+  std::vector<MemberFunction*> own;
+  own.reserve(entries_.GetLength());
+  for (std::uint32_t j = 0; j < entries_.GetLength(); ++j) {
+    own.push_back(entries_.GetAt(j));
+    entries_.SetAt(j, nullptr);
+  }
+  entries_.RemoveAll();
+  const std::uint32_t inherited = Inherited();
+  if (entries_.GetCapacity() < inherited + own.size()) {
+    entries_.ReallocBuffer(inherited + static_cast<std::uint32_t>(own.size()));
+  }
+  for (std::uint32_t i = 0; i < inherited; ++i) {
+    const PlacedFunction p = PlacedAt(i);
+    auto* copy = new MemberFunction(*p.Entry);
+    copy->Flags = p.Flags;
+    copy->Cast = owner_->FindCastInfo(copy->DefiningClass.GetText());
+    copy->ObjectIndex = p.ObjectIndex;
+    copy->MemberBase = p.MemberBase;
+    copy->MemberCount = p.MemberCount;
+    copy->FunctionBase = p.FunctionBase;
+    entries_.Add(copy);
+  }
+  for (MemberFunction* e : own) entries_.Add(e);
+  DropRuns();
+  // Readers hold the same ancestors' records, which no longer tell this class of changes.
+  LetReadersCopyIn();
+}
+
+void Table::LetReadersCopyIn() const {
+  std::vector<BVSClassInfo*> readers;
+  readers.swap(readers_);
+  for (BVSClassInfo* reader : readers) reader->MemberFunctions.CopyIn();
+}
+
+void Table::DropRuns() const {
+  for (const Run& r : runs_) {
+    std::vector<BVSClassInfo*>& readers = r.From->MemberFunctions.readers_;
+    readers.erase(std::remove(readers.begin(), readers.end(), owner_), readers.end());
+  }
+  runs_.clear();
+  seen_.clear();
+}
