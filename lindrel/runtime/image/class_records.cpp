@@ -3,6 +3,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "base/bsl_file_object.h"
@@ -175,7 +176,35 @@ bool Read(BVSExecutionImage& image, BSLFileObject* file) {
 
 namespace {
 
-bool WriteBody(BSLFileObject* file, const BVSClassInfo& c) {
+// Where a member function's record was written: a class that reads it through its parent
+// writes the same prototype and defining class after its own flags.
+struct WrittenRecords {
+  struct Span {
+    std::uint64_t start, length;
+  };
+  std::unordered_map<const BVSClassInfo::MemberFunction*, Span> spans;
+  std::vector<std::uint8_t> scratch;
+};
+
+// The prototype after its flags word, and the defining class.
+bool WriteRecord(UnlockedMemoryFile& built, const BVSClassInfo::MemberFunction& f, std::uint32_t flags,
+                 WrittenRecords& written) {
+  const auto found = written.spans.find(&f);
+  if (found != written.spans.end()) {
+    const WrittenRecords::Span span = found->second;
+    // Copied out first: the write may move the bytes it would copy from.
+    written.scratch.assign(built.GetData() + span.start, built.GetData() + span.start + span.length);
+    return ImageIO::WriteU32(&built, flags) &&
+           built.Write(written.scratch.data(), span.length) == span.length;
+  }
+  const std::uint64_t start = built.GetPosition() + 4;
+  if (ImageObjects::WritePrototype(&built, f, flags) != 0 || !built.WriteWideString(f.DefiningClass)) return false;
+  written.spans.emplace(&f, WrittenRecords::Span{start, built.GetPosition() - start});
+  return true;
+}
+
+bool WriteBody(UnlockedMemoryFile& built, const BVSClassInfo& c, WrittenRecords& written) {
+  BSLFileObject* const file = &built;
   if (!ImageIO::WriteU32(file, c.Flags) || !file->WriteWideString(c.Name) ||
       !file->WriteWideString(c.FullName) || !ImageIO::WriteU32(file, c.ParentClasses.GetLength())) {
     return false;
@@ -226,7 +255,7 @@ bool WriteBody(BSLFileObject* file, const BVSClassInfo& c) {
                                  static_cast<std::uint32_t>(placed.FunctionBase), static_cast<std::uint32_t>(f->ExtraWord1),
                                  static_cast<std::uint32_t>(entry), static_cast<std::uint32_t>(f->ExtraWord2),
                                  static_cast<std::uint32_t>(f->ExtraWord3), static_cast<std::uint32_t>(f->ExtraWord4)};
-    if (ImageObjects::WritePrototype(file, *f, placed.Flags) != 0 || !file->WriteWideString(f->DefiningClass)) return false;
+    if (!WriteRecord(built, *f, placed.Flags, written)) return false;
     std::uint8_t bytes[sizeof w];
     for (std::size_t k = 0; k < std::size(w); ++k) ImageIO::StoreU32(bytes + 4 * k, w[k]);
     if (file->Write(bytes, sizeof bytes) != sizeof bytes) return false;
@@ -280,9 +309,10 @@ bool Write(const BVSExecutionImage& image, BSLFileObject* target) {
       if (file->Write(b, 2) != 2) return false;
     }
   }
+  WrittenRecords written;
   for (std::uint32_t i = 0; i < n; ++i) {
     const BVSClassInfo* c = classes.GetAt(i);
-    if (!(c != nullptr ? WriteBody(file, *c) : WritePlaceholder(file))) return false;
+    if (!(c != nullptr ? WriteBody(built, *c, written) : WritePlaceholder(file))) return false;
   }
   const std::uint64_t length = built.GetLength();
   return target->Write(built.GetData(), length) == length;
