@@ -103,12 +103,17 @@ class BVSClassInfo : public BSLObject {
     void RemoveAll();
 
     PlacedFunction PlacedAt(std::uint32_t i) const {
+      const MemberFunction* e;
       if (i < Inherited()) {
         const Seen& s = seen_[i];
-        const Run& r = runs_[s.Run];
-        return {s.Record, s.Flags, 0, r.MemberBase, r.MemberCount, r.FunctionBase};
+        if (s.Run != kOverride) {
+          const Run& r = runs_[s.Run];
+          return {s.Record, s.Flags, 0, r.MemberBase, r.MemberCount, r.FunctionBase};
+        }
+        e = s.Record;
+      } else {
+        e = entries_.GetAt(i - Inherited());
       }
-      const MemberFunction* e = entries_.GetAt(i - Inherited());
       if (e == nullptr) return {};
       return {e, e->Flags, e->ObjectIndex, e->MemberBase, e->MemberCount, e->FunctionBase};
     }
@@ -117,7 +122,7 @@ class BVSClassInfo : public BSLObject {
       return i < Inherited() ? seen_[i].Record : entries_.GetAt(i - Inherited());
     }
     // Whether entry i is the class's own record (not read through a parent).
-    bool HoldsOwn(std::uint32_t i) const { return i >= Inherited(); }
+    bool HoldsOwn(std::uint32_t i) const { return i >= Inherited() || seen_[i].Run == kOverride; }
     // Calls f(index, record, flags) for the entries in order while it answers true (f leaves
     // the table as it is); false when it stopped.
     template <class F>
@@ -144,7 +149,9 @@ class BVSClassInfo : public BSLObject {
       BVSClassInfo* From;  // not owned
       std::int32_t MemberBase, MemberCount, FunctionBase;
     };
-    // An inherited entry: the record an ancestor holds and this class's flags for it.
+    // An inherited entry: the record an ancestor holds and this class's flags for it, or
+    // (Run kOverride) the class's own entry that overrides it, held in overrides_.
+    static constexpr std::uint32_t kOverride = 0xFFFFFFFFu;
     struct Seen {
       const MemberFunction* Record;
       std::uint32_t Flags;
@@ -164,6 +171,7 @@ class BVSClassInfo : public BSLObject {
     mutable EObjArray<MemberFunction> entries_;  // own entries; all of them once copied in
     mutable std::vector<Run> runs_;
     mutable std::vector<Seen> seen_;
+    mutable EObjArray<MemberFunction> overrides_;
     mutable bool handedOut_ = false;
     mutable std::vector<BVSClassInfo*> readers_;  // classes reading entries through this one
   };

@@ -20,15 +20,28 @@ Table::~MemberFunctionTable() {
 void Table::RemoveAll() {
   LetReadersCopyIn();
   DropRuns();
+  overrides_.RemoveAll();
   entries_.RemoveAll();
   handedOut_ = false;
 }
 
 void Table::Replace(std::uint32_t i, MemberFunction* entry) {
-  CopyIn();
+  // Readers hold the entry they saw, which may be the one replaced here.
   LetReadersCopyIn();
-  delete entries_.GetAt(i);
-  entries_.SetAt(i, entry);
+  if (i >= Inherited()) {
+    const std::uint32_t at = i - Inherited();
+    delete entries_.GetAt(at);
+    entries_.SetAt(at, entry);
+    return;
+  }
+  // An override of an entry read through a parent joins the class's own records in its place.
+  Seen& s = seen_[i];
+  if (s.Run == kOverride) {
+    const int held = overrides_.IndexOf(s.Record);
+    if (held >= 0) delete overrides_.Detach(static_cast<std::uint32_t>(held));
+  }
+  overrides_.Add(entry);
+  s = Seen{entry, entry->Flags, kOverride};
 }
 
 std::int32_t Table::IndexOf(const BVSPrototypeInfo* entry) const {
@@ -89,6 +102,13 @@ void Table::CopyIn() const {
     entries_.ReallocBuffer(inherited + static_cast<std::uint32_t>(own.size()));
   }
   for (std::uint32_t i = 0; i < inherited; ++i) {
+    if (seen_[i].Run == kOverride) {  // the class's own: moved, not copied
+      auto* own = const_cast<MemberFunction*>(seen_[i].Record);
+      const int held = overrides_.IndexOf(own);
+      if (held >= 0) overrides_.Detach(static_cast<std::uint32_t>(held));
+      entries_.Add(own);
+      continue;
+    }
     const PlacedFunction p = PlacedAt(i);
     auto* copy = new MemberFunction(*p.Entry);
     copy->Flags = p.Flags;
@@ -118,4 +138,5 @@ void Table::DropRuns() const {
   }
   runs_.clear();
   seen_.clear();
+  overrides_.RemoveAll();  // empty unless the entries went with the class
 }

@@ -166,3 +166,31 @@ TEST(InheritedFunctions, AParentsLaterChangeLeavesWhatTheChildrenInherited) {
     child.reset();
   }
 }
+
+// An override takes the inherited entry's place among the class's own records: the class
+// below reads it through the overriding class, with its own placement, and keeps it when that
+// class ends first.
+TEST(InheritedFunctions, AnOverrideIsReadThroughTheOverridingClass) {
+  auto base = MakeClass(L"Base", {}, 1, {{L"Draw", BVSPrototypeInfo::kVirtual}, {L"Load", 0}});
+  auto child = MakeClass(L"Child", {{0, base.get()}}, 1, {{L"Draw", 0}});
+  auto grandchild = MakeClass(L"Grandchild", {{kProtected, child.get()}}, 0, {});
+  EXPECT_TRUE(child->MemberFunctions.HoldsOwn(0));
+  EXPECT_FALSE(child->MemberFunctions.HoldsOwn(1));
+  EXPECT_FALSE(grandchild->MemberFunctions.HoldsOwn(0));
+  const std::vector<Expected> childEntries = {{L"Draw", L"Child", 0, 0, -1, 0}, {L"Load", L"Base", 0, 0, 1, 0}};
+  const std::vector<Expected> grandchildEntries = {{L"Draw", L"Child", kProtected, 0, 2, 0},
+                                                   {L"Load", L"Base", kProtected, 0, 2, 0}};
+  ExpectEntries(*child, childEntries, "child");
+  ExpectEntries(*grandchild, grandchildEntries, "grandchild");
+  EXPECT_EQ(Text(base->MemberFunctions.Peek(0)->DefiningClass), L"Base");
+  EXPECT_NE(child->MemberFunctions.PlacedAt(0).Flags & BVSPrototypeInfo::kVirtual, 0u);
+  // Defined again, it overrides its own override: the grandchild keeps the first.
+  ASSERT_EQ(child->DefineMemberFunction(Prototype(L"Child", L"Draw", 0)), nullptr);
+  ExpectEntries(*child, childEntries, "child, defined again");
+  EXPECT_EQ(Text(child->MemberFunctions.Peek(0)->FullName), L"Child::Draw@1");
+  EXPECT_EQ(Text(grandchild->MemberFunctions.Peek(0)->FullName), L"Child::Draw");
+
+  child.reset();
+  ExpectEntries(*grandchild, grandchildEntries, "grandchild, the child ended");
+  EXPECT_EQ(grandchild->MemberFunctions.GetAt(0)->Cast, grandchild->FindCastInfo(L"Child"));
+}
