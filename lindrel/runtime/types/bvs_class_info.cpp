@@ -69,15 +69,7 @@ BVSClassInfo& BVSClassInfo::operator=(const BVSClassInfo& other) {
   MemberFunctions.RemoveAll();
   for (std::uint32_t i = 0; i < other.MemberFunctions.GetLength(); ++i) {
     const PlacedFunction f = other.MemberFunctions.PlacedAt(i);
-    MemberFunction* copy = f.Entry != nullptr ? new MemberFunction(*f.Entry) : nullptr;
-    if (copy != nullptr) {
-      copy->Flags = f.Flags;
-      copy->ObjectIndex = f.ObjectIndex;
-      copy->MemberBase = f.MemberBase;
-      copy->MemberCount = f.MemberCount;
-      copy->FunctionBase = f.FunctionBase;
-    }
-    MemberFunctions.Add(copy);
+    MemberFunctions.Add(f.Entry != nullptr ? f.NewCopy() : nullptr);
   }
   CopyNames(MemberFunctionNames, other.MemberFunctionNames);
   // Every copied function's cast points into this class's own table.

@@ -75,6 +75,9 @@ class BVSClassInfo : public BSLObject {
     std::int32_t MemberBase = 0;
     std::int32_t MemberCount = 0;
     std::int32_t FunctionBase = 0;
+
+    // A copy of the entry with these flags and placement; its Cast is the caller's to set.
+    MemberFunction* NewCopy() const;
   };
 
   // The member functions, inherited entries first (member_function_table.cpp). A class built
@@ -121,6 +124,8 @@ class BVSClassInfo : public BSLObject {
     const MemberFunction* Peek(std::uint32_t i) const {
       return i < Inherited() ? seen_[i].Record : entries_.GetAt(i - Inherited());
     }
+    // Whether some entries are read through a parent.
+    bool ReadsThroughParents() const { return inherited_ != 0; }
     // Whether entry i is the class's own record (not read through a parent).
     bool HoldsOwn(std::uint32_t i) const { return i >= Inherited() || seen_[i].Run == kOverride; }
     // Calls f(index, record, flags) for the entries in order while it answers true (f leaves
@@ -157,9 +162,9 @@ class BVSClassInfo : public BSLObject {
       std::uint32_t Flags;
       std::uint32_t Run;
     };
-    std::uint32_t Inherited() const { return static_cast<std::uint32_t>(seen_.size()); }
+    std::uint32_t Inherited() const { return inherited_; }
     EObjArray<MemberFunction>& Whole() const {
-      if (!seen_.empty() || !handedOut_) HandOut();
+      if (inherited_ != 0 || !handedOut_) HandOut();
       return entries_;
     }
     void HandOut() const;
@@ -171,6 +176,7 @@ class BVSClassInfo : public BSLObject {
     mutable EObjArray<MemberFunction> entries_;  // own entries; all of them once copied in
     mutable std::vector<Run> runs_;
     mutable std::vector<Seen> seen_;
+    mutable std::uint32_t inherited_ = 0;  // seen_'s length
     mutable EObjArray<MemberFunction> overrides_;
     mutable bool handedOut_ = false;
     mutable std::vector<BVSClassInfo*> readers_;  // classes reading entries through this one

@@ -222,21 +222,17 @@ void BVSClassInfo::BuildInheritance() {
                             MemberFunctionNames.CopyTable(p->MemberFunctionNames);
     const std::uint32_t inherited = p->MemberFunctions.GetLength();
     if (MemberFunctions.ShareParent(*p, entry->Access, base, memberCount, functionBase)) {
-      if (!namesTaken) {
-        for (std::uint32_t f = 0; f < inherited; ++f) MemberFunctionNames.AddTag(p->MemberFunctions.Peek(f)->Name.GetText());
+      for (std::uint32_t f = 0; f < inherited && !namesTaken; ++f) {
+        MemberFunctionNames.AddTag(p->MemberFunctions.Peek(f)->Name.GetText());
       }
     } else {
       for (std::uint32_t f = 0; f < inherited; ++f) {
-        const MemberFunction* source = p->MemberFunctions.Peek(f);
-        if (source == nullptr) continue;
-        const PlacedFunction placed = p->MemberFunctions.PlacedAt(f);
-        auto* copy = new MemberFunction(*source);
-        copy->Flags = InheritAccess(placed.Flags, entry->Access);
+        const PlacedFunction source = p->MemberFunctions.PlacedAt(f);
+        if (source.Entry == nullptr) continue;
+        MemberFunction* copy =
+            PlacedFunction{source.Entry, InheritAccess(source.Flags, entry->Access), 0, base, memberCount, functionBase}
+                .NewCopy();
         copy->Cast = FindCastInfo(copy->DefiningClass.GetText());
-        copy->ObjectIndex = 0;
-        copy->MemberBase = base;
-        copy->MemberCount = memberCount;
-        copy->FunctionBase = functionBase;
         MemberFunctions.Add(copy);
         if (!namesTaken) MemberFunctionNames.AddTag(copy->Name.GetText());
       }

@@ -2,7 +2,6 @@
 // the class's own definitions first and then its ancestors.
 #include <cwchar>
 #include <unordered_set>
-#include <vector>
 
 #include "lindrel/runtime/types/bvs_class_info.h"
 
@@ -31,42 +30,42 @@ std::int32_t BVSClassInfo::MatchMemberFunctions(EPtrObjArray<MemberFunction>& ca
   // at a zero inside) where `name` ends.
   const wchar_t first = name != nullptr ? name[0] : 0;
   const std::uint32_t length = name != nullptr ? static_cast<std::uint32_t>(std::wcslen(name)) : 0;
-  // Read through the parents; only the candidates are asked for by pointer, at the end.
-  std::vector<std::uint32_t> found;
-  bool cleared = false;
-  MemberFunctions.EachRecord([&](std::uint32_t j, const MemberFunction* e, std::uint32_t) {
-    if (e == nullptr) return true;
+  auto consider = [&](std::uint32_t j, const MemberFunction* e) {
+    if (e == nullptr) return;
     const wchar_t* text = e->Name.GetText();
-    if (text[0] != first || e->Name.GetLength() < length || text[length] != 0 || !Equal(text, name)) return true;
-    if ((options & kDefinedBy) != 0 && !Equal(e->DefiningClass.GetText(), definer)) return true;
+    if (text[0] != first || e->Name.GetLength() < length || text[length] != 0 || !Equal(text, name)) return;
+    if ((options & kDefinedBy) != 0 && !Equal(e->DefiningClass.GetText(), definer)) return;
     const std::uint32_t f = e->Flags;  // no access bit is asked
-    if ((mode & kConstCall) != 0 && (f & (BVSPrototypeInfo::kConst | BVSPrototypeInfo::kStatic)) == 0) return true;
-    if ((mode & kStaticCall) != 0 && (f & BVSPrototypeInfo::kStatic) == 0) return true;
-    if (((f ^ mode) & kNakedMode) != 0) return true;
-    if ((options & kExact) != 0 && ((f ^ mode) & kConstCall) != 0) return true;
+    if ((mode & kConstCall) != 0 && (f & (BVSPrototypeInfo::kConst | BVSPrototypeInfo::kStatic)) == 0) return;
+    if ((mode & kStaticCall) != 0 && (f & BVSPrototypeInfo::kStatic) == 0) return;
+    if (((f ^ mode) & kNakedMode) != 0) return;
+    if ((options & kExact) != 0 && ((f ^ mode) & kConstCall) != 0) return;
     const std::int32_t cost = e->GetMatchLevel(arguments, 4);
-    if (cost > best) return true;
+    if (cost > best) return;
     const std::int32_t d = cost + ((cost < 2 && ((f ^ mode) & kConstCall) != 0) ? 1 : 0);
-    if (d > best) return true;
+    if (d > best) return;
     if (d < best) {
-      cleared = true;
-      found.clear();
+      candidates.RemoveAll();
       best = d;
     }
     bool seen = false;
-    if (!cleared) {
-      for (const MemberFunction* c : candidates) {
-        if (c->FullName == e->FullName) seen = true;
-      }
+    for (const MemberFunction* c : candidates) {
+      if (c->FullName == e->FullName) seen = true;
     }
-    for (const std::uint32_t k : found) {
-      if (MemberFunctions.Peek(k)->FullName == e->FullName) seen = true;
-    }
-    if (!seen) found.push_back(j);
-    return true;
-  });
-  if (cleared) candidates.RemoveAll();
-  for (const std::uint32_t k : found) candidates.Add(MemberFunctions.GetAt(k));
+    // A candidate is asked for by pointer: a class reading entries through its parents copies
+    // them in here, and the loop below goes on over its own copies.
+    if (!seen) candidates.Add(MemberFunctions.GetAt(j));
+  };
+  if (!MemberFunctions.ReadsThroughParents()) {
+    // Handing out an entry of a class that holds all its own leaves the table as it is.
+    MemberFunctions.EachRecord([&](std::uint32_t j, const MemberFunction* e, std::uint32_t) {
+      consider(j, e);
+      return true;
+    });
+  } else {
+    const std::uint32_t n = MemberFunctions.GetLength();
+    for (std::uint32_t j = 0; j < n; ++j) consider(j, MemberFunctions.Peek(j));
+  }
   return static_cast<std::int32_t>(candidates.GetLength());
 }
 

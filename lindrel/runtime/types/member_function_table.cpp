@@ -12,6 +12,16 @@
 
 using Table = BVSClassInfo::MemberFunctionTable;
 
+BVSClassInfo::MemberFunction* BVSClassInfo::PlacedFunction::NewCopy() const {
+  auto* copy = new MemberFunction(*Entry);
+  copy->Flags = Flags;
+  copy->ObjectIndex = ObjectIndex;
+  copy->MemberBase = MemberBase;
+  copy->MemberCount = MemberCount;
+  copy->FunctionBase = FunctionBase;
+  return copy;
+}
+
 Table::~MemberFunctionTable() {
   LetReadersCopyIn();
   DropRuns();
@@ -76,6 +86,7 @@ bool Table::ShareParent(BVSClassInfo& from, std::uint32_t access, std::int32_t m
     const PlacedFunction p = source.PlacedAt(i);
     seen_.push_back(Seen{p.Entry, InheritAccess(p.Flags, access), run});
   }
+  inherited_ = static_cast<std::uint32_t>(seen_.size());
   source.readers_.push_back(owner_);
   return true;
 }
@@ -109,14 +120,8 @@ void Table::CopyIn() const {
       entries_.Add(own);
       continue;
     }
-    const PlacedFunction p = PlacedAt(i);
-    auto* copy = new MemberFunction(*p.Entry);
-    copy->Flags = p.Flags;
+    MemberFunction* copy = PlacedAt(i).NewCopy();
     copy->Cast = owner_->FindCastInfo(copy->DefiningClass.GetText());
-    copy->ObjectIndex = p.ObjectIndex;
-    copy->MemberBase = p.MemberBase;
-    copy->MemberCount = p.MemberCount;
-    copy->FunctionBase = p.FunctionBase;
     entries_.Add(copy);
   }
   for (MemberFunction* e : own) entries_.Add(e);
@@ -138,5 +143,6 @@ void Table::DropRuns() const {
   }
   runs_.clear();
   seen_.clear();
+  inherited_ = 0;
   overrides_.RemoveAll();  // empty unless the entries went with the class
 }

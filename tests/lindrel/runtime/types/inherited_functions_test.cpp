@@ -30,8 +30,11 @@ BVSPrototypeInfo Prototype(const wchar_t* owner, const wchar_t* name, std::uint3
 
 // A class named `name` built from `parents` ({access, class}), with `members` members and the
 // functions `functions` ({name, flags}) of its own.
-std::unique_ptr<BVSClassInfo> MakeClass(const wchar_t* name, std::vector<std::pair<std::uint32_t, BVSClassInfo*>> parents,
-                                        int members, std::vector<std::pair<const wchar_t*, std::uint32_t>> functions) {
+using Parents = std::vector<std::pair<std::uint32_t, BVSClassInfo*>>;
+using Functions = std::vector<std::pair<const wchar_t*, std::uint32_t>>;
+
+std::unique_ptr<BVSClassInfo> MakeClass(const wchar_t* name, const Parents& parents, int members,
+                                        const Functions& functions) {
   auto c = std::make_unique<BVSClassInfo>();
   c->SetName(name);
   c->SetFullName(name);
@@ -148,7 +151,7 @@ TEST(InheritedFunctions, AParentsLaterChangeLeavesWhatTheChildrenInherited) {
     auto grandchild = MakeClass(L"Grandchild", {{0, child.get()}}, 0, {});
     row.change(base, *child);
     for (BVSClassInfo* c : {child.get(), sibling.get(), grandchild.get()}) {
-      const std::string who = Text(c->FullName) == L"Child" ? "child" : Text(c->FullName) == L"Sibling" ? "sibling" : "grandchild";
+      const std::string who = c == child.get() ? "child" : c == sibling.get() ? "sibling" : "grandchild";
       ASSERT_EQ(c->MemberFunctions.GetLength(), 1u) << who;
       const BVSClassInfo::PlacedFunction placed = c->MemberFunctions.PlacedAt(0);
       EXPECT_EQ(Text(placed.Entry->Name), L"Draw") << who;
