@@ -5,6 +5,7 @@
 // member-function lookups live in class_definition.cpp and class_lookup.cpp.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -164,7 +165,7 @@ class BVSClassInfo : public BSLObject {
     };
     std::uint32_t Inherited() const { return inherited_; }
     EObjArray<MemberFunction>& Whole() const {
-      if (inherited_ != 0 || !handedOut_) HandOut();
+      if (inherited_ != 0 || !handedOut_.load(std::memory_order_relaxed)) HandOut();
       return entries_;
     }
     void HandOut() const;
@@ -178,7 +179,9 @@ class BVSClassInfo : public BSLObject {
     mutable std::vector<Seen> seen_;
     mutable std::uint32_t inherited_ = 0;  // seen_'s length
     mutable EObjArray<MemberFunction> overrides_;
-    mutable bool handedOut_ = false;
+    // Set on the first hand-out, which a running image's threads may make at once (its tables
+    // hold all their entries: nothing else is written then).
+    mutable std::atomic<bool> handedOut_{false};
     mutable std::vector<BVSClassInfo*> readers_;  // classes reading entries through this one
   };
 

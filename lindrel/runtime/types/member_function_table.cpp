@@ -32,7 +32,7 @@ void Table::RemoveAll() {
   DropRuns();
   overrides_.RemoveAll();
   entries_.RemoveAll();
-  handedOut_ = false;
+  handedOut_.store(false, std::memory_order_relaxed);
 }
 
 void Table::Replace(std::uint32_t i, MemberFunction* entry) {
@@ -66,7 +66,7 @@ bool Table::ShareParent(BVSClassInfo& from, std::uint32_t access, std::int32_t m
                         std::int32_t functionBase) {
   const Table& source = from.MemberFunctions;
   // Shared entries come first; a parent that hands out its entries may see them changed.
-  if (&from == owner_ || source.handedOut_ || entries_.GetLength() != 0) return false;
+  if (&from == owner_ || source.handedOut_.load(std::memory_order_relaxed) || entries_.GetLength() != 0) return false;
   const std::uint32_t n = source.GetLength();
   if (n == 0) return true;
   // Copying looks each entry's cast up at once; an entry whose cast is missing now (a later
@@ -93,9 +93,9 @@ bool Table::ShareParent(BVSClassInfo& from, std::uint32_t access, std::int32_t m
 
 void Table::HandOut() const {
   CopyIn();
-  if (!handedOut_) {
-    handedOut_ = true;
-    LetReadersCopyIn();
+  if (!handedOut_.load(std::memory_order_relaxed)) {
+    handedOut_.store(true, std::memory_order_relaxed);
+    if (!readers_.empty()) LetReadersCopyIn();
   }
 }
 
