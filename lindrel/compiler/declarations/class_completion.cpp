@@ -30,10 +30,9 @@ constexpr std::uint32_t kDataPiece = 1;
 constexpr std::uint32_t kGeneratedFlags = P::kInline | P::kNakedCall;
 
 bool AnyFunctionWith(const C& info, std::uint32_t flag) {
-  for (const C::MemberFunction* f : info.MemberFunctions) {
-    if (f != nullptr && (f->Flags & flag) != 0) return true;
-  }
-  return false;
+  // The flag is not an access bit: the records answer.
+  return !info.MemberFunctions.EachRecord(
+      [flag](std::uint32_t, const C::MemberFunction* f, std::uint32_t) { return f == nullptr || (f->Flags & flag) == 0; });
 }
 
 // Defines a generated member function and finds its entry again.

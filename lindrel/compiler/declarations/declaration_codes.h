@@ -27,9 +27,10 @@ inline constexpr std::uint8_t kEntryOpcode = 4;
 // Entries with the virtual flag in the whole list (inherited entries included).
 inline std::int32_t CountVirtualEntries(const BVSClassInfo& c) {
   std::int32_t n = 0;
-  for (const BVSClassInfo::MemberFunction* f : c.MemberFunctions) {
+  c.MemberFunctions.EachRecord([&n](std::uint32_t, const BVSClassInfo::MemberFunction* f, std::uint32_t) {
     if (f != nullptr && (f->Flags & BVSPrototypeInfo::kVirtual) != 0) ++n;
-  }
+    return true;
+  });
   return n;
 }
 

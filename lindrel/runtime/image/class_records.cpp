@@ -207,20 +207,24 @@ bool WriteBody(RecordBytes& out, const BVSClassInfo& c) {
     }
   }
   if (!out.U32(c.MemberFunctions.GetLength())) return false;
-  for (const BVSClassInfo::MemberFunction* f : c.MemberFunctions) {
+  for (std::uint32_t i = 0; i < c.MemberFunctions.GetLength(); ++i) {
+    // Inherited entries may be read through the parent: flags and placement are this class's.
+    const BVSClassInfo::PlacedFunction placed = c.MemberFunctions.PlacedAt(i);
+    const BVSClassInfo::MemberFunction* f = placed.Entry;
+    if (f == nullptr) return false;
     std::int32_t kind = f->Kind;
     std::uint64_t entry = f->FunctionEntry;
     if (kind == 4) {  // a native member is stored as a script function without a body
       kind = 1;
       entry = 0;
     }
-    if (kind < 0 || kind > 1 || f->ObjectIndex > 0xFFFFFFFFu || entry > 0xFFFFFFFFu) return false;
-    const std::uint32_t w[10] = {static_cast<std::uint32_t>(kind), static_cast<std::uint32_t>(f->ObjectIndex),
-                                 static_cast<std::uint32_t>(f->MemberBase), static_cast<std::uint32_t>(f->MemberCount),
-                                 static_cast<std::uint32_t>(f->FunctionBase), static_cast<std::uint32_t>(f->ExtraWord1),
+    if (kind < 0 || kind > 1 || placed.ObjectIndex > 0xFFFFFFFFu || entry > 0xFFFFFFFFu) return false;
+    const std::uint32_t w[10] = {static_cast<std::uint32_t>(kind), static_cast<std::uint32_t>(placed.ObjectIndex),
+                                 static_cast<std::uint32_t>(placed.MemberBase), static_cast<std::uint32_t>(placed.MemberCount),
+                                 static_cast<std::uint32_t>(placed.FunctionBase), static_cast<std::uint32_t>(f->ExtraWord1),
                                  static_cast<std::uint32_t>(entry), static_cast<std::uint32_t>(f->ExtraWord2),
                                  static_cast<std::uint32_t>(f->ExtraWord3), static_cast<std::uint32_t>(f->ExtraWord4)};
-    if (ImageObjects::WritePrototype(out, *f) != 0 || !out.WideString(f->DefiningClass)) return false;
+    if (ImageObjects::WritePrototype(out, *f, placed.Flags) != 0 || !out.WideString(f->DefiningClass)) return false;
     // A failed write stays failed: the last word's answer is the record's.
     bool written = true;
     for (const std::uint32_t word : w) written = out.U32(word);

@@ -224,8 +224,8 @@ bool ReadBody64(BVSExecutionImage* image, BSLFileObject* file, std::uint32_t dep
 
 bool Write64At(RecordBytes& out, BVSObject* object, std::uint32_t depth);
 
-bool WritePrototypeAt(RecordBytes& out, const BVSPrototypeInfo& p, std::uint32_t depth) {
-  if (!out.U32(p.Flags) || !out.WideString(p.Name) ||
+bool WritePrototypeAt(RecordBytes& out, const BVSPrototypeInfo& p, std::uint32_t flags, std::uint32_t depth) {
+  if (!out.U32(flags) || !out.WideString(p.Name) ||
       !out.WideString(p.FullName) || !out.U32(p.ResultType.Flags) ||
       !Write64At(out, p.ResultType.TypeObject, depth + 1) ||
       !out.U32(p.ArgumentTypes.GetLength())) {
@@ -311,7 +311,7 @@ bool Write64At(RecordBytes& out, BVSObject* object, std::uint32_t depth) {
       BVSClassInfo* owner = function->GetOwningClass();
       return out.U32(kFunctionKind) && out.U64(function->GetAddress()) &&
              out.Text(owner != nullptr ? owner->FullName.GetText() : L"") &&
-             WritePrototypeAt(out, function->GetPrototype(), depth);
+             WritePrototypeAt(out, function->GetPrototype(), function->GetPrototype().Flags, depth);
     }
     default: return false;
   }
@@ -432,12 +432,16 @@ int ReadPrototype(BVSExecutionImage* image, BSLFileObject* file, BVSPrototypeInf
 
 int WritePrototype(BSLFileObject* file, const BVSPrototypeInfo& prototype) {
   RecordBytes out(file);
-  const bool written = WritePrototypeAt(out, prototype, 0);
+  const bool written = WritePrototypeAt(out, prototype, prototype.Flags, 0);
   return out.Flush() && written ? 0 : 1;
 }
 
 int WritePrototype(RecordBytes& out, const BVSPrototypeInfo& prototype) {
-  return WritePrototypeAt(out, prototype, 0) ? 0 : 1;
+  return WritePrototypeAt(out, prototype, prototype.Flags, 0) ? 0 : 1;
+}
+
+int WritePrototype(RecordBytes& out, const BVSPrototypeInfo& prototype, std::uint32_t flags) {
+  return WritePrototypeAt(out, prototype, flags, 0) ? 0 : 1;
 }
 
 }  // namespace ImageObjects

@@ -35,5 +35,7 @@ std::uint32_t IntegerKind(std::uint64_t range);
 int ReadPrototype(BVSExecutionImage* image, BSLFileObject* file, BVSPrototypeInfo& prototype);
 int WritePrototype(BSLFileObject* file, const BVSPrototypeInfo& prototype);
 int WritePrototype(RecordBytes& out, const BVSPrototypeInfo& prototype);
+// The same with other flags in the prototype's place.
+int WritePrototype(RecordBytes& out, const BVSPrototypeInfo& prototype, std::uint32_t flags);
 
 }  // namespace ImageObjects

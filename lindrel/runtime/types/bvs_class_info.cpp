@@ -67,8 +67,9 @@ BVSClassInfo& BVSClassInfo::operator=(const BVSClassInfo& other) {
   ObjectMemberCount = other.ObjectMemberCount;
   VirtualSlotDecided = other.VirtualSlotDecided;
   MemberFunctions.RemoveAll();
-  for (const MemberFunction* f : other.MemberFunctions) {
-    MemberFunctions.Add(f != nullptr ? new MemberFunction(*f) : nullptr);
+  for (std::uint32_t i = 0; i < other.MemberFunctions.GetLength(); ++i) {
+    const PlacedFunction f = other.MemberFunctions.PlacedAt(i);
+    MemberFunctions.Add(f.Entry != nullptr ? f.NewCopy() : nullptr);
   }
   CopyNames(MemberFunctionNames, other.MemberFunctionNames);
   // Every copied function's cast points into this class's own table.

@@ -5,7 +5,9 @@
 // member-function lookups live in class_definition.cpp and class_lookup.cpp.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "base/e_num_array.h"
 #include "base/e_obj_array.h"
@@ -64,6 +66,125 @@ class BVSClassInfo : public BSLObject {
     std::int32_t ExtraWord4 = 0;
   };
 
+  // What entry i of a class's member-function table holds without handing out a pointer to
+  // it: the entry whose prototype, names, defining class, kind and words it has, and the
+  // class's own flags and placement (the entry's Cast is the source class's).
+  struct PlacedFunction {
+    const MemberFunction* Entry = nullptr;
+    std::uint32_t Flags = 0;
+    std::uint64_t ObjectIndex = 0;
+    std::int32_t MemberBase = 0;
+    std::int32_t MemberCount = 0;
+    std::int32_t FunctionBase = 0;
+
+    // A copy of the entry with these flags and placement; its Cast is the caller's to set.
+    MemberFunction* NewCopy() const;
+  };
+
+  // The member functions, inherited entries first (member_function_table.cpp). A class built
+  // from parents whose entries no one holds by pointer reads its inherited part through them
+  // until one of its entries is asked for by pointer or changed: then the entries are copied
+  // in, equal to what copying them while the class was built gave. Parents that hand out or
+  // change their entries copy their readers' parts in first.
+  class MemberFunctionTable {
+   public:
+    explicit MemberFunctionTable(BVSClassInfo& owner) : owner_(&owner) {}
+    MemberFunctionTable(const MemberFunctionTable&) = delete;
+    MemberFunctionTable& operator=(const MemberFunctionTable&) = delete;
+    ~MemberFunctionTable();
+
+    std::uint32_t GetLength() const { return Inherited() + entries_.GetLength(); }
+    // By pointer: the table is this class's own from here on.
+    MemberFunction* GetAt(std::uint32_t i) const { return Whole().GetAt(i); }
+    MemberFunction* operator[](std::uint32_t i) const { return GetAt(i); }
+    MemberFunction** begin() const { return Whole().begin(); }
+    MemberFunction** end() const { return Whole().end(); }
+    // Takes the entry and deletes the one it replaces (an override).
+    void Replace(std::uint32_t i, MemberFunction* entry);
+    // Takes the entry; the one it replaces is the caller's.
+    void SetAt(std::uint32_t i, MemberFunction* entry) { Whole().SetAt(i, entry); }
+    void Add(MemberFunction* entry) { entries_.Add(entry); }
+    void RemoveAll();
+
+    PlacedFunction PlacedAt(std::uint32_t i) const {
+      const MemberFunction* e;
+      if (i < Inherited()) {
+        const Seen& s = seen_[i];
+        if (s.Run != kOverride) {
+          const Run& r = runs_[s.Run];
+          return {s.Record, s.Flags, 0, r.MemberBase, r.MemberCount, r.FunctionBase};
+        }
+        e = s.Record;
+      } else {
+        e = entries_.GetAt(i - Inherited());
+      }
+      if (e == nullptr) return {};
+      return {e, e->Flags, e->ObjectIndex, e->MemberBase, e->MemberCount, e->FunctionBase};
+    }
+    // The entry PlacedAt names (null for a null entry).
+    const MemberFunction* Peek(std::uint32_t i) const {
+      return i < Inherited() ? seen_[i].Record : entries_.GetAt(i - Inherited());
+    }
+    // Whether some entries are read through a parent.
+    bool ReadsThroughParents() const { return inherited_ != 0; }
+    // Whether entry i is the class's own record (not read through a parent).
+    bool HoldsOwn(std::uint32_t i) const { return i >= Inherited() || seen_[i].Run == kOverride; }
+    // Calls f(index, record, flags) for the entries in order while it answers true (f leaves
+    // the table as it is); false when it stopped.
+    template <class F>
+    bool EachRecord(F&& f) const {
+      std::uint32_t i = 0;
+      for (const Seen& s : seen_) {
+        if (!f(i++, s.Record, s.Flags)) return false;
+      }
+      for (const MemberFunction* e : entries_) {
+        if (!f(i++, e, e != nullptr ? e->Flags : 0u)) return false;
+      }
+      return true;
+    }
+    // The place of an entry asked for by pointer, or -1.
+    std::int32_t IndexOf(const BVSPrototypeInfo* entry) const;
+
+    // For BuildInheritance: parent `from`'s entries, read through it, as this class's next
+    // ones; false (nothing changed) when they must be copied.
+    bool ShareParent(BVSClassInfo& from, std::uint32_t access, std::int32_t memberBase, std::int32_t memberCount,
+                     std::int32_t functionBase);
+
+   private:
+    struct Run {
+      BVSClassInfo* From;  // not owned
+      std::int32_t MemberBase, MemberCount, FunctionBase;
+    };
+    // An inherited entry: the record an ancestor holds and this class's flags for it, or
+    // (Run kOverride) the class's own entry that overrides it, held in overrides_.
+    static constexpr std::uint32_t kOverride = 0xFFFFFFFFu;
+    struct Seen {
+      const MemberFunction* Record;
+      std::uint32_t Flags;
+      std::uint32_t Run;
+    };
+    std::uint32_t Inherited() const { return inherited_; }
+    EObjArray<MemberFunction>& Whole() const {
+      if (inherited_ != 0 || !handedOut_.load(std::memory_order_relaxed)) HandOut();
+      return entries_;
+    }
+    void HandOut() const;
+    void CopyIn() const;
+    void LetReadersCopyIn() const;
+    void DropRuns() const;
+
+    BVSClassInfo* owner_;
+    mutable EObjArray<MemberFunction> entries_;  // own entries; all of them once copied in
+    mutable std::vector<Run> runs_;
+    mutable std::vector<Seen> seen_;
+    mutable std::uint32_t inherited_ = 0;  // seen_'s length
+    mutable EObjArray<MemberFunction> overrides_;
+    // Set on the first hand-out, which a running image's threads may make at once (its tables
+    // hold all their entries: nothing else is written then).
+    mutable std::atomic<bool> handedOut_{false};
+    mutable std::vector<BVSClassInfo*> readers_;  // classes reading entries through this one
+  };
+
   BVSClassInfo() = default;
   BVSClassInfo(const BVSClassInfo& other);
   BVSClassInfo& operator=(const BVSClassInfo& other);
@@ -102,6 +223,8 @@ class BVSClassInfo : public BSLObject {
   bool HasConstantValue(BVSObject* argument) const;
 
   // ---- definition (class_definition.cpp)
+  // Flags of an entry inherited through a path of the given access.
+  static std::uint32_t InheritAccess(std::uint32_t flags, std::uint32_t access);
   void BuildInheritance();
   std::int32_t AddMemberVariable(const wchar_t* name, BVSTypeInfo* type);
   const char* DefineMemberFunction(const BVSPrototypeInfo& prototype);
@@ -167,7 +290,7 @@ class BVSClassInfo : public BSLObject {
   std::int32_t InstanceSize = 0;
   std::int32_t ObjectMemberCount = 0;
   std::uint8_t VirtualSlotDecided = 0;
-  EObjArray<MemberFunction> MemberFunctions;
+  MemberFunctionTable MemberFunctions{*this};
   BVSStrBufTagArray MemberFunctionNames;
   EPtrObjArray<MemberFunction> DestructorList;
   EObjArray<EWideString> FriendClasses;

@@ -35,14 +35,6 @@ bool SameName(const EWideString& a, const EWideString& b) {
   return a.GetText()[0] == b.GetText()[0] && a == b;
 }
 
-// Access a inherited through a path of access p.
-std::uint32_t InheritAccess(std::uint32_t flags, std::uint32_t p) {
-  std::uint32_t a = flags & kAccessBits;
-  if (a == 0x200) a = 0x300;
-  const std::uint32_t access = (p & kAccessBits) > a ? (p & kAccessBits) : a;
-  return (flags & ~kAccessBits) | access;
-}
-
 std::int32_t RoundUp(std::int32_t value, std::int32_t to) {
   return to <= 1 ? value : (value + to - 1) / to * to;
 }
@@ -112,7 +104,7 @@ struct Inheritance {
     for (std::uint32_t m = static_cast<std::uint32_t>(members); m < a->MemberTypes.GetLength(); ++m) {
       const BVSTypeInfo* source = a->MemberTypes.GetAt(m);
       auto* type = source != nullptr ? new BVSTypeInfo(*source) : new BVSTypeInfo;
-      type->Flags = InheritAccess(type->Flags, p);
+      type->Flags = BVSClassInfo::InheritAccess(type->Flags, p);
       c.AddMemberVariable(a->MemberNames.GetAt(m), type);
     }
   }
@@ -161,7 +153,7 @@ bool NamesMirrorFunctions(const BVSClassInfo& c) {
   const std::uint32_t n = c.MemberFunctions.GetLength();
   if (c.MemberFunctionNames.GetLength() != n) return false;
   for (std::uint32_t i = 0; i < n; ++i) {
-    const BVSClassInfo::MemberFunction* f = c.MemberFunctions.GetAt(i);
+    const BVSClassInfo::MemberFunction* f = c.MemberFunctions.Peek(i);
     const wchar_t* name = c.MemberFunctionNames.GetAt(i);
     if (f == nullptr || name == nullptr || !Equal(f->Name.GetText(), name)) return false;
   }
@@ -174,14 +166,23 @@ bool SameArguments(const BVSPrototypeInfo& a, const BVSPrototypeInfo& b) {
 
 }  // namespace
 
+// Access a inherited through a path of access p.
+std::uint32_t BVSClassInfo::InheritAccess(std::uint32_t flags, std::uint32_t p) {
+  std::uint32_t a = flags & kAccessBits;
+  if (a == 0x200) a = 0x300;
+  const std::uint32_t access = (p & kAccessBits) > a ? (p & kAccessBits) : a;
+  return (flags & ~kAccessBits) | access;
+}
+
 std::int32_t BVSClassInfo::CountVirtualFunctions(std::int32_t n) const {
   const std::uint32_t limit = n < 0 ? MemberFunctions.GetLength()
                                     : std::min<std::uint32_t>(static_cast<std::uint32_t>(n), MemberFunctions.GetLength());
   std::int32_t count = 0;
-  for (std::uint32_t i = 0; i < limit; ++i) {
-    const MemberFunction* f = MemberFunctions.GetAt(i);
+  MemberFunctions.EachRecord([&](std::uint32_t i, const MemberFunction* f, std::uint32_t) {
+    if (i >= limit) return false;
     if (f != nullptr && (f->Flags & BVSPrototypeInfo::kVirtual) != 0) ++count;
-  }
+    return true;
+  });
   return count;
 }
 
@@ -219,19 +220,24 @@ void BVSClassInfo::BuildInheritance() {
     // taken as a whole table.
     const bool namesTaken = MemberFunctionNames.GetLength() == 0 && NamesMirrorFunctions(*p) &&
                             MemberFunctionNames.CopyTable(p->MemberFunctionNames);
-    for (const MemberFunction* source : p->MemberFunctions) {
-      if (source == nullptr) continue;
-      auto* copy = new MemberFunction(*source);
-      copy->Flags = InheritAccess(copy->Flags, entry->Access);
-      copy->Cast = FindCastInfo(copy->DefiningClass.GetText());
-      copy->ObjectIndex = 0;
-      copy->MemberBase = base;
-      copy->MemberCount = memberCount;
-      copy->FunctionBase = functionBase;
-      MemberFunctions.Add(copy);
-      if (!namesTaken) MemberFunctionNames.AddTag(copy->Name.GetText());
+    const std::uint32_t inherited = p->MemberFunctions.GetLength();
+    if (MemberFunctions.ShareParent(*p, entry->Access, base, memberCount, functionBase)) {
+      for (std::uint32_t f = 0; f < inherited && !namesTaken; ++f) {
+        MemberFunctionNames.AddTag(p->MemberFunctions.Peek(f)->Name.GetText());
+      }
+    } else {
+      for (std::uint32_t f = 0; f < inherited; ++f) {
+        const PlacedFunction source = p->MemberFunctions.PlacedAt(f);
+        if (source.Entry == nullptr) continue;
+        MemberFunction* copy =
+            PlacedFunction{source.Entry, InheritAccess(source.Flags, entry->Access), 0, base, memberCount, functionBase}
+                .NewCopy();
+        copy->Cast = FindCastInfo(copy->DefiningClass.GetText());
+        MemberFunctions.Add(copy);
+        if (!namesTaken) MemberFunctionNames.AddTag(copy->Name.GetText());
+      }
     }
-    functionBase += static_cast<std::int32_t>(p->MemberFunctions.GetLength());
+    functionBase += static_cast<std::int32_t>(inherited);
   }
 }
 
@@ -292,11 +298,12 @@ const char* BVSClassInfo::DefineMemberFunction(const BVSPrototypeInfo& prototype
     name = L"<destructor>";
   }
   std::uint32_t k = 0;
-  for (const MemberFunction* e : MemberFunctions) {
-    if (e == nullptr || !SameName(e->Name, prototype.Name) || !(e->DefiningClass == FullName)) continue;
-    if (native && ((e->Flags ^ prototype.Flags) & kNakedBit) != 0) continue;
+  MemberFunctions.EachRecord([&](std::uint32_t, const MemberFunction* e, std::uint32_t) {
+    if (e == nullptr || !SameName(e->Name, prototype.Name) || !(e->DefiningClass == FullName)) return true;
+    if (native && ((e->Flags ^ prototype.Flags) & kNakedBit) != 0) return true;
     ++k;
-  }
+    return true;
+  });
   EWideString fullName = prototype.FullName;
   if (k > 0) {
     fullName += L"@";
@@ -305,22 +312,23 @@ const char* BVSClassInfo::DefineMemberFunction(const BVSPrototypeInfo& prototype
   bool overridden = false;
   const std::uint32_t present = MemberFunctions.GetLength();
   for (std::uint32_t j = 0; j < present; ++j) {
-    MemberFunction* e = MemberFunctions.GetAt(j);
-    if (e == nullptr || !SameName(e->Name, name)) continue;
-    if (((e->Flags ^ prototype.Flags) & BVSPrototypeInfo::kConst) != 0) continue;
-    if (native && ((e->Flags ^ prototype.Flags) & kNakedBit) != 0) continue;
-    if (!SameArguments(*e, prototype)) continue;
+    // Read through the parents until an entry is replaced (flags differ there in access only).
+    const MemberFunction* seen = MemberFunctions.Peek(j);
+    if (seen == nullptr || !SameName(seen->Name, name)) continue;
+    if (((seen->Flags ^ prototype.Flags) & BVSPrototypeInfo::kConst) != 0) continue;
+    if (native && ((seen->Flags ^ prototype.Flags) & kNakedBit) != 0) continue;
+    if (!SameArguments(*seen, prototype)) continue;
     if (j >= inherited) return kRedefinition;
-    if ((e->Flags & BVSPrototypeInfo::kVirtual) == 0) continue;
+    if ((seen->Flags & BVSPrototypeInfo::kVirtual) == 0) continue;
     constexpr std::uint32_t kResultBits = BVSTypeInfo::kNaked | BVSTypeInfo::kConst;
-    if (((e->ResultType.Flags ^ prototype.ResultType.Flags) & kResultBits) != 0 ||
-        !BVSTypeInfo::IsSameType(e->ResultType.TypeObject, prototype.ResultType.TypeObject)) {
+    if (((seen->ResultType.Flags ^ prototype.ResultType.Flags) & kResultBits) != 0 ||
+        !BVSTypeInfo::IsSameType(seen->ResultType.TypeObject, prototype.ResultType.TypeObject)) {
       return kOverrideResult;
     }
     if ((prototype.Flags & BVSPrototypeInfo::kStatic) != 0) return kOverrideStatic;
     MemberFunction* entry = NewEntry(prototype, *this, own, name, fullName);
     entry->Flags = (entry->Flags & ~0xC8u) | BVSPrototypeInfo::kVirtual;
-    const bool wasNaked = (e->Flags & kNakedBit) != 0;
+    const bool wasNaked = (seen->Flags & kNakedBit) != 0;
     const bool isNaked = (prototype.Flags & kNakedBit) != 0;
     if (wasNaked && !isNaked) {
       if (!IsNaked()) {
@@ -335,8 +343,7 @@ const char* BVSClassInfo::DefineMemberFunction(const BVSPrototypeInfo& prototype
       }
       entry->Flags = (entry->Flags & ~0xE0u) | 0x40 | BVSPrototypeInfo::kVirtual;
     }
-    delete e;
-    MemberFunctions.SetAt(j, entry);
+    MemberFunctions.Replace(j, entry);
     overridden = true;
   }
   if (!overridden) {
@@ -354,12 +361,15 @@ BVSClassInfo::MemberFunction* BVSClassInfo::FindOwnMemberFunction(const BVSProto
       Equal(name.GetText() + 1, Name.GetText())) {
     name = L"<destructor>";
   }
-  for (MemberFunction* e : MemberFunctions) {
-    if (e == nullptr || !SameName(e->Name, name) || !(e->DefiningClass == FullName)) continue;
-    if (((e->Flags ^ prototype.Flags) & 0x21u) != 0) continue;
-    if (SameArguments(*e, prototype)) return e;
-  }
-  return nullptr;
+  std::int64_t found = -1;
+  MemberFunctions.EachRecord([&](std::uint32_t j, const MemberFunction* e, std::uint32_t) {
+    if (e == nullptr || !SameName(e->Name, name) || !(e->DefiningClass == FullName)) return true;
+    if (((e->Flags ^ prototype.Flags) & 0x21u) != 0 || !SameArguments(*e, prototype)) return true;
+    found = j;
+    return false;
+  });
+  // The caller may change the entry: it is asked for by pointer.
+  return found >= 0 ? MemberFunctions.GetAt(static_cast<std::uint32_t>(found)) : nullptr;
 }
 
 namespace {
@@ -375,9 +385,14 @@ bool Collect(BVSClassInfo& c, BVSClassInfo* k, std::uint32_t depth, std::uint32_
     name = L"~";
     name += k->Name;
   }
-  for (BVSClassInfo::MemberFunction* e : c.MemberFunctions) {
-    if (e == nullptr || !(e->Name == name) || e->Cast == nullptr || e->Cast->Class != k || e->Kind != 1) continue;
-    c.DestructorList.Add(e);
+  for (std::uint32_t j = 0; j < c.MemberFunctions.GetLength(); ++j) {
+    // Only a found destructor is asked for by pointer: the list holds it.
+    const BVSClassInfo::MemberFunction* seen = c.MemberFunctions.Peek(j);
+    if (seen == nullptr || !(seen->Name == name) || seen->Kind != 1) continue;
+    const BVSClassInfo::CastInfo* cast =
+        c.MemberFunctions.HoldsOwn(j) ? seen->Cast : c.FindCastInfo(seen->DefiningClass.GetText());
+    if (cast == nullptr || cast->Class != k) continue;
+    c.DestructorList.Add(c.MemberFunctions.GetAt(j));
     if (k->IsNaked()) break;
   }
   if (k->IsNaked()) return true;

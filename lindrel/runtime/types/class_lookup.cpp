@@ -30,20 +30,20 @@ std::int32_t BVSClassInfo::MatchMemberFunctions(EPtrObjArray<MemberFunction>& ca
   // at a zero inside) where `name` ends.
   const wchar_t first = name != nullptr ? name[0] : 0;
   const std::uint32_t length = name != nullptr ? static_cast<std::uint32_t>(std::wcslen(name)) : 0;
-  for (MemberFunction* e : MemberFunctions) {
-    if (e == nullptr) continue;
+  auto consider = [&](std::uint32_t j, const MemberFunction* e) {
+    if (e == nullptr) return;
     const wchar_t* text = e->Name.GetText();
-    if (text[0] != first || e->Name.GetLength() < length || text[length] != 0 || !Equal(text, name)) continue;
-    if ((options & kDefinedBy) != 0 && !Equal(e->DefiningClass.GetText(), definer)) continue;
-    const std::uint32_t f = e->Flags;
-    if ((mode & kConstCall) != 0 && (f & (BVSPrototypeInfo::kConst | BVSPrototypeInfo::kStatic)) == 0) continue;
-    if ((mode & kStaticCall) != 0 && (f & BVSPrototypeInfo::kStatic) == 0) continue;
-    if (((f ^ mode) & kNakedMode) != 0) continue;
-    if ((options & kExact) != 0 && ((f ^ mode) & kConstCall) != 0) continue;
+    if (text[0] != first || e->Name.GetLength() < length || text[length] != 0 || !Equal(text, name)) return;
+    if ((options & kDefinedBy) != 0 && !Equal(e->DefiningClass.GetText(), definer)) return;
+    const std::uint32_t f = e->Flags;  // no access bit is asked
+    if ((mode & kConstCall) != 0 && (f & (BVSPrototypeInfo::kConst | BVSPrototypeInfo::kStatic)) == 0) return;
+    if ((mode & kStaticCall) != 0 && (f & BVSPrototypeInfo::kStatic) == 0) return;
+    if (((f ^ mode) & kNakedMode) != 0) return;
+    if ((options & kExact) != 0 && ((f ^ mode) & kConstCall) != 0) return;
     const std::int32_t cost = e->GetMatchLevel(arguments, 4);
-    if (cost > best) continue;
+    if (cost > best) return;
     const std::int32_t d = cost + ((cost < 2 && ((f ^ mode) & kConstCall) != 0) ? 1 : 0);
-    if (d > best) continue;
+    if (d > best) return;
     if (d < best) {
       candidates.RemoveAll();
       best = d;
@@ -52,7 +52,19 @@ std::int32_t BVSClassInfo::MatchMemberFunctions(EPtrObjArray<MemberFunction>& ca
     for (const MemberFunction* c : candidates) {
       if (c->FullName == e->FullName) seen = true;
     }
-    if (!seen) candidates.Add(e);
+    // A candidate is asked for by pointer: a class reading entries through its parents copies
+    // them in here, and the loop below goes on over its own copies.
+    if (!seen) candidates.Add(MemberFunctions.GetAt(j));
+  };
+  if (!MemberFunctions.ReadsThroughParents()) {
+    // Handing out an entry of a class that holds all its own leaves the table as it is.
+    MemberFunctions.EachRecord([&](std::uint32_t j, const MemberFunction* e, std::uint32_t) {
+      consider(j, e);
+      return true;
+    });
+  } else {
+    const std::uint32_t n = MemberFunctions.GetLength();
+    for (std::uint32_t j = 0; j < n; ++j) consider(j, MemberFunctions.Peek(j));
   }
   return static_cast<std::int32_t>(candidates.GetLength());
 }

@@ -190,10 +190,8 @@ const char* BVSCompiler::EmitMemberFunctionCall(BVSClassInfo* info, const BVSTyp
   if ((object.Flags & BVSTypeInfo::kConst) != 0 && (flags & (P::kConst | P::kStatic)) == 0) return kConstObject;
   if ((flags & P::kStatic) != 0) return kStaticThroughObject;
   if (access < (flags & kAccessMask)) return (flags & 0x200) != 0 ? kPrivateMember : kProtectedMember;
-  std::int32_t index = -1;
-  for (std::uint32_t i = 0; i < info->MemberFunctions.GetLength(); ++i) {
-    if (info->MemberFunctions.GetAt(i) == prototype) index = static_cast<std::int32_t>(i);
-  }
+  const std::int32_t index =
+      info->MemberFunctions.IndexOf(prototype);
   if (index < 0) return Compose(kNoMemberIndexHead, ImageName(prototype), kNoMemberIndexTail);
   const std::int32_t classSymbol =
       TargetImage != nullptr ? static_cast<std::int32_t>(TargetImage->FindSymbol(info->FullName.GetText()))

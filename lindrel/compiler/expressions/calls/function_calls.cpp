@@ -407,17 +407,16 @@ std::uint32_t AccessFromPosition(BVSClassInfo* caller, const BVSClassInfo* targe
 // parents and without such members is called the same from everywhere.
 bool HasRestrictedMember(const BVSClassInfo& info) {
   if (!info.IsNativeClass() || info.ParentClasses.GetLength() != 0) return true;
-  for (const BVSClassInfo::MemberFunction* f : info.MemberFunctions) {
-    if (f != nullptr && (f->Flags & kAccessMask) != 0) return true;
-  }
-  return false;
+  return !info.MemberFunctions.EachRecord(
+      [](std::uint32_t, const BVSClassInfo::MemberFunction*, std::uint32_t flags) { return (flags & kAccessMask) == 0; });
 }
 
 // The naked class has no constructor of its own: a copy is a byte copy.
 bool IsImplicitNakedCopy(const BVSCompiler& c, const BVSClassInfo* info, const wchar_t* name,
                          const EObjArray<BVSTypeInfo>& arguments) {
   if (!c.NakedMode || !info->IsNaked() || !(info->Name == name) || arguments.GetLength() != 1) return false;
-  for (const BVSClassInfo::MemberFunction* f : info->MemberFunctions) {
+  for (std::uint32_t i = 0; i < info->MemberFunctions.GetLength(); ++i) {
+    const BVSClassInfo::MemberFunction* f = info->MemberFunctions.Peek(i);
     if (f != nullptr && f->Name == info->Name) return false;
   }
   BVSObject* type = SkipTypeReferences(arguments.GetAt(0)->TypeObject);

@@ -109,10 +109,9 @@ const OperatorCacheResult* RememberOperator(OperatorCache& operators, const BVSC
   if (key.text != nullptr) remembered.text = key.text;
   remembered.found = found;
   for (BVSClassInfo::MemberFunction* member : candidates) {
-    std::uint32_t place = 0;
-    while (place < info->MemberFunctions.GetLength() && info->MemberFunctions.GetAt(place) != member) ++place;
-    if (place == info->MemberFunctions.GetLength()) return nullptr;
-    remembered.candidates.emplace_back(place, member);
+    const std::int32_t place = info->MemberFunctions.IndexOf(member);
+    if (place < 0) return nullptr;
+    remembered.candidates.emplace_back(static_cast<std::uint32_t>(place), member);
   }
   if (operators.map.size() >= kOperatorCacheLimit) {
     operators.map.clear();

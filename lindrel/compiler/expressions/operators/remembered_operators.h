@@ -183,7 +183,9 @@ inline bool PackOperatorKey(const BVSClassInfo* info, const BVSTypeInfo& argumen
 // Whether each candidate of the outcome still sits at its place in the class's list.
 inline bool CandidatesInPlace(const OperatorCacheResult& result, const BVSClassInfo* info) {
   for (const auto& [place, member] : result.candidates) {
-    if (place >= info->MemberFunctions.GetLength() || info->MemberFunctions.GetAt(place) != member) return false;
+    // Read without asking for the entry: a candidate was asked for by pointer, so an entry
+    // still read through a parent is not it.
+    if (place >= info->MemberFunctions.GetLength() || info->MemberFunctions.Peek(place) != member) return false;
   }
   return true;
 }
