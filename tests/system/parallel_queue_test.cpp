@@ -216,7 +216,9 @@ TEST_F(PoolFixture, CallerWatchingTheEndReturnsAfterTheLastUnit) {
 
 // Leaving assistants behind: the caller's last unit waits until the work is done, and the run
 // returns while an assistant whose unit is done is still held before it leaves; the next run
-// starts only once that assistant has left, and so does the procedure's end.
+// starts only once that assistant has left, and so does the procedure's end. Which part fetches
+// first is not promised (a fresh assistant may beat the caller), so each run's work is set
+// before the run, and the assistant held over finds none when it goes on.
 TEST_F(PoolFixture, LeavingAssistantsBehindReturnsBeforeTheyLeave) {
   SetLogicalProcessorCountForTesting(4);
   Sum warmUp;
@@ -227,18 +229,19 @@ TEST_F(PoolFixture, LeavingAssistantsBehindReturnsBeforeTheyLeave) {
   struct Behind : Sum {
     void *callerPart = nullptr;
     std::atomic<int> finished{0};
-    std::atomic<bool> gateOpen{false}, left{false}, callerSawLeft{false}, newRun{false};
+    std::atomic<bool> gateOpen{false}, heldOver{false}, left{false}, callerSawLeft{false}, newRun{false}, callerIn{false};
     Behind() { SetLeavingAssistantsBehind(true); }
     ~Behind() { WaitForAssistants(); }
     void Wait() { WaitForAssistants(); }
     bool FetchWork(void *data) override {
-      if (data == callerPart && newRun) {
-        // The run's state is set here, once the run has begun: a thread left behind may still
-        // fetch from the last one until then.
+      if (data != callerPart && heldOver.exchange(false)) {
+        // Its run is over: the work now set out is the next run's.
+        left = true;
+        return false;
+      }
+      if (data == callerPart && newRun.exchange(false)) {
         callerSawLeft = left.load();
-        next = 1;
-        finished = 0;
-        newRun = false;
+        callerIn = true;
       }
       const bool more = Sum::FetchWork(data);
       if (!more && data != callerPart) left = true;
@@ -246,12 +249,18 @@ TEST_F(PoolFixture, LeavingAssistantsBehindReturnsBeforeTheyLeave) {
     }
     void DoWork(void *data) override {
       Sum::DoWork(data);
-      ++finished;
       if (data == callerPart) {
+        ++finished;
         EXPECT_TRUE(Eventually([&] { return finished.load() == units; }));
-      } else {
+        return;
+      }
+      // Not the caller's unit too: it has one of them to wait on.
+      EXPECT_TRUE(Eventually([&] { return callerIn.load(); }));
+      ++finished;
+      if (!gateOpen) {
         // Its unit is done; held before it leaves, as a thread the system does not run.
         while (!gateOpen) std::this_thread::yield();
+        heldOver = true;
       }
     }
   };
@@ -261,6 +270,10 @@ TEST_F(PoolFixture, LeavingAssistantsBehindReturnsBeforeTheyLeave) {
   sum.callerPart = records[0];
   sum.units = 2;
   for (int run = 0; run < 2; ++run) {
+    // The caller's unit waits for the other, so the assistant takes one unit of every run.
+    sum.next = 1;
+    sum.finished = 0;
+    sum.callerIn = false;
     sum.newRun = true;
     // The second run's caller fetches its first unit only after the first run's assistant left.
     std::thread opener;
@@ -273,13 +286,13 @@ TEST_F(PoolFixture, LeavingAssistantsBehindReturnsBeforeTheyLeave) {
     sum.ExecuteParallel(records, 2);
     if (opener.joinable()) opener.join();
     EXPECT_EQ(sum.finished.load(), 2) << run;
-    if (run == 1) EXPECT_TRUE(sum.callerSawLeft.load());
-    if (parts[1].done == 0) continue;  // no assistant joined this run
+    EXPECT_EQ(parts[1].done, run + 1) << run;
     if (run == 0) EXPECT_FALSE(sum.left.load());
+    if (run == 1) EXPECT_TRUE(sum.callerSawLeft.load());
   }
-  sum.gateOpen = true;
   sum.Wait();
-  EXPECT_TRUE(sum.left.load() || parts[1].done == 0);
+  EXPECT_TRUE(sum.left.load());
+  EXPECT_EQ(sum.total.load(), 2 * 3);
 }
 
 namespace {
