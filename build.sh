@@ -4,7 +4,8 @@
 #   ./build.sh run [OPTIONS] [GAME_DIR]  build the library and the test host, run a game folder
 #                              (without one: the sample's first screens twice, into
 #                              build/run-output/first and second); options go to the test host
-#   ./build.sh bench           build and run the benchmarks (Release)
+#   ./build.sh bench           build and run the benchmarks (Release; RUXAL_COMPILER_PROFILE=1
+#                              builds the Lindrel compiler with a profile first)
 #   ./build.sh fuzz            build the libFuzzer targets (needs clang)
 set -euo pipefail
 # Paths a developer gives (`./build.sh run ../mygame`) are meant from where they called us.
@@ -138,7 +139,14 @@ case "$cmd" in
     ;;
   bench)
     install_packages "${BENCH_PACKAGES[@]}"
-    configure_and_build "$ROOT/build-bench" -DCMAKE_BUILD_TYPE=Release -DRUXAL_BENCH=ON -DRUXAL_TESTS=OFF
+    bench_args=(-DCMAKE_BUILD_TYPE=Release -DRUXAL_BENCH=ON -DRUXAL_TESTS=OFF)
+    # RUXAL_COMPILER_PROFILE=1: the Lindrel compiler built with the profile of a training compile.
+    if [ -n "${RUXAL_COMPILER_PROFILE:-}" ]; then
+      NINJA_FLAGS="-j $(jobs)" "$ROOT/tools/profile_compiler.sh" "$ROOT/build-bench" "${bench_args[@]}"
+    else
+      bench_args+=(-DRUXAL_COMPILER_PROFILE=)
+    fi
+    configure_and_build "$ROOT/build-bench" "${bench_args[@]}"
     export EGL_PLATFORM=surfaceless
     for b in "$ROOT"/build-bench/bench/*/bench_*; do
       [ -x "$b" ] && "$b" "$@"
