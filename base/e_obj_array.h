@@ -14,6 +14,14 @@ class EObjArray : public EPtrObjArray<T> {
     this->FreeBuffer();
   }
 
+  // Takes over every entry of `other`, in order, with its storage; this array's own entries
+  // are destroyed first, and `other` is left empty with this array's former storage.
+  void TakeAllFrom(EObjArray& other) {
+    if (&other == this) return;
+    this->RemoveAll();
+    this->SwapStorageWith(other);
+  }
+
   // Takes entry i out of the array without deleting it; the caller owns it then.
   T* Detach(std::uint32_t i) {
     T* p = this->GetAt(i);

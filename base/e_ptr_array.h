@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "base/bsl_object.h"
 #include "base/small_block_allocated.h"
@@ -67,6 +68,13 @@ class EPtrArray : public BSLObject, public BSLSmallBlockAllocated {
   // Destroys the entries from the end down to `first`, safe against entry destructors that
   // remove other entries of this array: each entry leaves the array before it is destroyed.
   void DestroyEntriesDownTo(std::uint32_t first);
+  // Exchanges the storage, count and capacity with `other` (each keeps its grow step): for
+  // arrays of one kind, which hand their entries over without a copy.
+  void SwapStorageWith(EPtrArray& other) {
+    std::swap(storage_, other.storage_);
+    std::swap(count_, other.count_);
+    std::swap(capacity_, other.capacity_);
+  }
 
  private:
   bool EnsureCapacity(std::uint32_t needed, std::uint32_t step);

@@ -143,14 +143,19 @@ int EWideString::EncodeEscapeSequence() {
 }
 
 int EWideString::DecodeEscapeSequence() {
-  EWideString out;
-  const wchar_t* s = GetText();
+  // A decoded text is never longer than its source, so it is written over itself, behind the
+  // read; most texts have no escape at all and are left as they are.
   const std::uint32_t n = GetLength();
   std::uint32_t i = 0;
+  while (i < n && GetRawText()[i] != L'\\') ++i;
+  if (i == n) return 0;
+  if (GetCapacity() == 0 && !Reserve(n)) return 0;  // a borrowed text is owned before the write
+  wchar_t* s = GetBuffer();
+  std::uint32_t o = i;
   while (i < n) {
     const wchar_t c = s[i];
     if (c != L'\\') {
-      out += c;
+      s[o++] = c;
       ++i;
       continue;
     }
@@ -158,13 +163,13 @@ int EWideString::DecodeEscapeSequence() {
     const wchar_t e = s[i + 1];
     i += 2;
     switch (e) {
-      case L'n': out += L'\n'; continue;
-      case L'r': out += L'\r'; continue;
-      case L't': out += L'\t'; continue;
-      case L'v': out += L'\v'; continue;
-      case L'b': out += L'\b'; continue;
-      case L'a': out += L'\a'; continue;
-      case L'f': out += L'\f'; continue;
+      case L'n': s[o++] = L'\n'; continue;
+      case L'r': s[o++] = L'\r'; continue;
+      case L't': s[o++] = L'\t'; continue;
+      case L'v': s[o++] = L'\v'; continue;
+      case L'b': s[o++] = L'\b'; continue;
+      case L'a': s[o++] = L'\a'; continue;
+      case L'f': s[o++] = L'\f'; continue;
       default: break;
     }
     if (e >= L'0' && e <= L'7') {
@@ -172,7 +177,7 @@ int EWideString::DecodeEscapeSequence() {
       for (int k = 0; k < 2 && i < n && s[i] >= L'0' && s[i] <= L'7'; ++k, ++i) {
         code = code * 8 + static_cast<std::uint32_t>(s[i] - L'0');
       }
-      out += static_cast<wchar_t>(code);
+      s[o++] = static_cast<wchar_t>(code);
       continue;
     }
     if (e == L'x') {
@@ -180,11 +185,11 @@ int EWideString::DecodeEscapeSequence() {
       for (int k = 0; k < 3 && i < n && HexValue(s[i]) >= 0; ++k, ++i) {
         code = code * 16 + static_cast<std::uint32_t>(HexValue(s[i]));
       }
-      out += static_cast<wchar_t>(code);
+      s[o++] = static_cast<wchar_t>(code);
       continue;
     }
-    out += e;  // ?, \, ", ' and any other character stand for themselves
+    s[o++] = e;  // ?, \\, ", ' and any other character stand for themselves
   }
-  *this = out;
+  SetLength(o);
   return 0;
 }

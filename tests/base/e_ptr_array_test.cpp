@@ -127,6 +127,28 @@ TEST(EObjArrayTest, ShrinkingDeletesDroppedEntries) {
   EXPECT_EQ(arr.GetLength(), 0u);
 }
 
+TEST(EObjArrayTest, TakeAllFromHandsEntriesOverOnce) {
+  Tracked::destroyed = 0;
+  {
+    EObjArray<Tracked> to, from;
+    to.Add(new Tracked);
+    std::vector<Tracked*> items;
+    for (int i = 0; i < 3; ++i) {
+      items.push_back(new Tracked);
+      from.Add(items.back());
+    }
+    to.TakeAllFrom(from);
+    EXPECT_EQ(Tracked::destroyed, 1);  // the entry `to` held before
+    ASSERT_EQ(to.GetLength(), 3u);
+    for (std::uint32_t i = 0; i < 3; ++i) EXPECT_EQ(to.GetAt(i), items[i]);
+    EXPECT_EQ(from.GetLength(), 0u);
+    from.Add(new Tracked);  // the emptied array is still usable
+    to.TakeAllFrom(to);
+    EXPECT_EQ(to.GetLength(), 3u);
+  }
+  EXPECT_EQ(Tracked::destroyed, 5);  // each destroyed once, by its last owner
+}
+
 TEST(ENumArrayTest, HoldsNumbersInSlots) {
   ENumArray<int> a;
   a.Add(-5), a.Add(7), a.InsertAt(0, 42);

@@ -65,6 +65,8 @@ TEST(WideStringEntities, EscapeSequences) {
       {L"\\x4142", L"A42"},  // at most three digits: 0x414 then '2'
       {L"\\0", std::wstring(L"\0", 1)},
       {L"end\\", L"end"},
+      {L"ab\\tcd\\x41!", L"ab\tcdA!"},
+      {L"no escape", L"no escape"},
   };
   for (const Row& r : rows) {
     EWideString v = Make(r.in);
@@ -75,4 +77,11 @@ TEST(WideStringEntities, EscapeSequences) {
       EXPECT_EQ(W(v), r.out);
     }
   }
+  // A borrowed text is decoded into a buffer of its own: the lender's characters stay.
+  const wchar_t lent[] = L"a\\nb";
+  EWideString borrowed;
+  borrowed.AttachText(lent, 4);
+  EXPECT_EQ(borrowed.DecodeEscapeSequence(), 0);
+  EXPECT_EQ(W(borrowed), L"a\nb");
+  EXPECT_EQ(std::wstring(lent), L"a\\nb");
 }

@@ -198,7 +198,7 @@ const char* BVSCompiler::ReadStringLiteral(EWideString& out, BVSSourceStream& st
     const std::uint32_t start = stream.GetPosition();
     stream.SkipToCharacter(quote, static_cast<int>(Options));
     if (stream.IsAtEnd() || stream.PeekChar() != quote) return kQuoteNotClosed;
-    out += EWideString::FromChars(stream.GetText() + start, stream.GetPosition() - start);
+    out.AppendChars(stream.GetText() + start, stream.GetPosition() - start);
     Advance(stream);
     const std::uint32_t after = stream.GetPosition();
     stream.PassSpace();

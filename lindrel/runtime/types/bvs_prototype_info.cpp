@@ -84,34 +84,16 @@ bool BVSPrototypeInfo::CopiesAsItIs() const {
   return true;
 }
 
-namespace {
-
-// Hands every entry over in order; one that finds no room stays with `from` and goes with it.
-template <class T>
-void MoveEntries(EObjArray<T>& to, EObjArray<T>& from) {
-  to.RemoveAll();
-  const std::uint32_t n = from.GetLength();
-  if (n == 0) return;
-  if (to.GetCapacity() < n) to.ReallocBuffer(n);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    if (to.Add(from.GetAt(i)) == nullptr) break;
-    from.SetAt(i, nullptr);
-  }
-  from.RemoveAll();
-}
-
-}  // namespace
-
 void BVSPrototypeInfo::TakeFrom(BVSPrototypeInfo& source) {
   if (this == &source) return;
   Flags = source.Flags;
   ResultType = static_cast<BVSTypeInfo&&>(source.ResultType);
   Name = static_cast<EWideString&&>(source.Name);
   FullName = static_cast<EWideString&&>(source.FullName);
-  MoveEntries(ArgumentTypes, source.ArgumentTypes);
-  MoveEntries(ArgumentNames, source.ArgumentNames);
-  MoveEntries(DefaultValues, source.DefaultValues);
-  MoveEntries(ThrowList, source.ThrowList);
+  ArgumentTypes.TakeAllFrom(source.ArgumentTypes);
+  ArgumentNames.TakeAllFrom(source.ArgumentNames);
+  DefaultValues.TakeAllFrom(source.DefaultValues);
+  ThrowList.TakeAllFrom(source.ThrowList);
 }
 
 void BVSPrototypeInfo::SetResultType(const BVSTypeInfo& type) { ResultType = type; }
