@@ -115,6 +115,10 @@ function(ruxal_test target)
   # binary shares one precompiled header of them (tests/CMakeLists.txt).
   if(TARGET ruxal_test_pch)
     target_precompile_headers(${target} REUSE_FROM ruxal_test_pch)
+    if(TARGET ruxal_test_pch_code)
+      target_link_libraries(${target} PRIVATE ruxal_test_pch_code)
+      target_link_options(${target} PRIVATE -Wl,--gc-sections)
+    endif()
     # With a forced header GCC takes each test file for a header and warns about its fixtures
     # in anonymous namespaces, which is what test files are meant to do.
     target_compile_options(${target} PRIVATE $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>)

@@ -164,12 +164,14 @@ TEST(AtomicSaveCrash, KilledSavesLeaveTheLastGenerationOrTheNextComplete) {
     close(fds[1]);
 
     // The clock starts at the child's first finished save, so every kill lands in a run of
-    // saves; then reports are read until the chosen moment.
+    // saves; then reports are read until the chosen moment. The window holds some twenty saves
+    // (the largest, about 1 MiB, takes a few milliseconds), so a kill still falls at any point
+    // of either kind of save; a longer one only lengthens each round.
     std::uint64_t reported = last;
     pollfd first{fds[0], POLLIN, 0};
     ASSERT_EQ(poll(&first, 1, 60000), 1) << "no save finished in round " << round;
     ASSERT_EQ(read(fds[0], &reported, sizeof reported), static_cast<ssize_t>(sizeof reported)) << round;
-    const auto killAt = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 170000);
+    const auto killAt = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 60000);
     bool open = true;
     while (open) {
       const auto left =
