@@ -19,9 +19,9 @@ What is checked, with the sample's own geometry (first_screens.lin):
                 filter, CALMETH_GOLDEN within 3; its text layout holds a dialogue block of
                 exactly the line naming the entry the Calmeth rule chose (the longest), and
                 the log the game's trace of that entry
-  audio.wav     run 1: |s| <= 1 before the click's frame; within 500 ms after it the chime's
-                partials at 523 and 659 Hz (+-3 Hz), its peak within 1 dB of the asset's;
-                run 2: |s| <= 1 throughout
+  audio.wav     run 1: |s| <= 1 before the click's frame; the game heard the click; within 2 s
+                after it the chime's partials at 523 and 659 Hz (+-3 Hz), its peak within 1 dB
+                of the asset's; run 2: |s| <= 1 throughout
   restored.png  equals after_click.png within 2
   log.txt       neither run's holds "system call empty vector"
 --write-golden writes GOLDEN from FIRST_DIR's SHOT.png (message.png unless named; after a look at
@@ -312,10 +312,16 @@ def check_audio(assets, first, first_log, second):
     click = int(m.group(1))
     before = max((abs(s) for f in frames[:click] for s in f), default=0)
     check(before <= 1, "run 1: audio.wav is silent before the click's frame (largest |s| %d)" % before)
+    # Without the click the game goes on by itself after 10 s, and plays the chime then.
+    check("RuxalTez sample game: no click, going on" not in first_log, "run 1: the game heard the click")
     onset = next((i for i in range(click, len(frames)) if max(abs(s) for s in frames[i]) > 1), None)
-    # 120-170 ms on an idle machine; 250-320 ms on two cores shared with a parallel test run.
-    check(onset is not None and onset - click <= rate // 2,
-          "run 1: the chime starts within 500 ms after the click (%s)" %
+    # The wall clock from the host's click through the SDL thread and the game's thread to the
+    # host's next pull: 120-170 ms on an idle machine, 250-320 ms on two cores shared with a
+    # parallel test run, 700 ms in a full run at load 15-30, where each of those threads waits
+    # its turn. The engine promises no figure on its own clock here; 2 s leaves a starved run
+    # room and still tells a chime on the click from one after the game's own 10 s.
+    check(onset is not None and onset - click <= 2 * rate,
+          "run 1: the chime starts within 2 s after the click (%s)" %
           ("at %.0f ms" % ((onset - click) * 1000.0 / rate) if onset is not None else "never"))
     if onset is None:
         return

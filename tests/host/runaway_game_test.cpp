@@ -24,6 +24,7 @@
 #include "system/memory/script_heap.h"
 #include "system/memory/script_limits.h"
 #include "lindrel/runtime/threads/legacy_thread_host.h"
+#include "tests/support/stop_margin.h"
 
 namespace {
 
@@ -266,9 +267,18 @@ EndFunc
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_LE(most, limit);
+  // The stop comes by the clock: not before the grace ends, and within a starved process's
+  // margin after it. The shutdown waits longer than that, so a late stop shows its time.
+  constexpr long kQuitGraceMs = 3000;
+  const long stopBoundMs = kQuitGraceMs + RuxalTest::kStarvedStopMarginMs;
   const auto asked = RunawayClock::now();
-  EXPECT_EQ(pdruxal_shutdown(handle_, 8000), 0) << pdruxal_error(handle_) << "\n" << Log();
-  EXPECT_LT(RunawayMsSince(asked), 6000);
+  EXPECT_EQ(pdruxal_shutdown(handle_, static_cast<int>(stopBoundMs + 5000)), 0) << pdruxal_error(handle_) << "\n"
+                                                                                << Log();
+  const long took = RunawayMsSince(asked);
+  // SDL's ticks are whole milliseconds: the deadline may pass a fraction early on this clock.
+  EXPECT_GE(took, kQuitGraceMs - 1) << "stopped before the quit's grace ended";
+  EXPECT_LT(took, stopBoundMs);
+  EXPECT_TRUE(std::filesystem::exists(roots_.cache + "/exit-request-asks")) << "the stop was not forced";
   EXPECT_EQ(LegacyThreadHost::LiveHostCount(), 0u);
 }
 

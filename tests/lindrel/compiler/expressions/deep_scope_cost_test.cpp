@@ -4,7 +4,8 @@
 // deep scopes compiles in time linear in its size.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <string>
 
 #include "lindrel/compiler/front/bvs_compiler.h"
@@ -17,18 +18,36 @@ struct ModuleCompile {
   int errors = 0;
 };
 
+// The processor time of this thread: a loaded machine delays a compile, but hardly changes what
+// it costs.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 ModuleCompile CompileModule(const std::wstring &text) {
   BVSExecutionImage image;
   BVSCompiler compiler;
   compiler.BeginModule(&image, "deep");
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadSeconds();
   BVSSourceStream source(text.c_str());
   compiler.CompileSource(source, "deep");
   compiler.EndModule(0);
   ModuleCompile result;
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.seconds = ThreadSeconds() - start;
   result.errors = compiler.ErrorCount;
   return result;
+}
+
+// The cheapest of a few compiles: the first run of a module also pays for growing the heap.
+ModuleCompile CheapestCompile(const std::wstring &text) {
+  ModuleCompile best = CompileModule(text);
+  for (int i = 0; i < 2; ++i) {
+    const ModuleCompile run = CompileModule(text);
+    if (run.seconds < best.seconds) best = run;
+  }
+  return best;
 }
 
 std::wstring DeepModule(int depth, int nameLength, int lines) {
@@ -40,27 +59,33 @@ std::wstring DeepModule(int depth, int nameLength, int lines) {
   return text;
 }
 
-// The sanitizers make every lookup several times slower: fewer lines keep the bound as far
-// from what the rows cost before.
+// The sanitizers make every lookup several times slower: fewer lines keep the run short.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kLines = 200;
 #else
 constexpr int kLines = 1000;
 #endif
 
-// With 1000 lines each row took 8 s before (optimised build); now 0.3 s and 0.02 s.
+// A statement 64 scopes deep against the same statement in one scope, compiled in the same run.
+// Now 90 times (short names; 110 under the sanitizers) and 4 times (long names, 9); the lookups
+// without their kept answers made the first 750 times, qualified names without a bound the
+// second 3,000 times.
 TEST(DeepScopeCost, StatementsInDeepScopesCostLittle) {
   const struct {
     const char *name;
     int nameLength;
+    double bound;
   } rows[] = {
-      {"64 scopes of short names", 14},
-      {"64 scopes of long names", 490},
+      {"64 scopes of short names", 14, 300},
+      {"64 scopes of long names", 490, 60},
   };
+  const ModuleCompile shallow = CheapestCompile(DeepModule(1, 14, kLines));
+  ASSERT_GE(shallow.errors, kLines);
   for (const auto &row : rows) {
-    const ModuleCompile run = CompileModule(DeepModule(64, row.nameLength, kLines));
-    EXPECT_GE(run.errors, kLines) << row.name;
-    EXPECT_LT(run.seconds, 3.0) << row.name;
+    const ModuleCompile deep = CheapestCompile(DeepModule(64, row.nameLength, kLines));
+    EXPECT_GE(deep.errors, kLines) << row.name;
+    EXPECT_LT(deep.seconds, row.bound * shallow.seconds)
+        << row.name << ": " << deep.seconds << " s against " << shallow.seconds << " s in one scope";
   }
 }
 
