@@ -244,6 +244,13 @@ TEST(AudioHandle, StopFreezesAFadeWhereItStands) {
   MovenaGL::CreateAudioLock();
   FadePassGate::allowed.store(0);
   FadePassGate::done.store(0);
+  // A service thread an earlier case left still counts on the real clock: it ends on its next
+  // pass, and only then may the gated clock go in.
+  const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (MGLAudioPlayer::IsServiceThreadRunning() && std::chrono::steady_clock::now() < settle) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(MGLAudioPlayer::IsServiceThreadRunning());
   const sdl3::ClockSource *previous = sdl3::SetClockSourceForTesting(&FadePassGate::kSource);
   auto *inner = new VolumeRecordingPlayer;
   {
