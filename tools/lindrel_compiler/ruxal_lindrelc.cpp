@@ -8,7 +8,8 @@
 // skipped) or UTF-16 with its byte-order mark; a NUL character or a broken sequence fails the
 // run and names its line. Every reported error is printed as "file:line: message" and fails
 // the run (exit 1); warnings are printed and do not. The image is written beside OUT and
-// renamed over it, so a failed run never leaves a half-written image. -v keeps the runtime's
+// renamed over it, so a failed run never leaves a half-written image (a device or a pipe is
+// written in place). -v keeps the runtime's
 // start-up report and other information lines, which are dropped otherwise.
 #include <SDL3/SDL_log.h>
 
@@ -26,6 +27,7 @@
 #include "lindrel/runtime/setup/script_runtime.h"
 #include "system/platform/system_paths.h"
 #include "system/platform/system_start.h"
+#include "tools/common/tool_output_file.h"
 #include "tools/lindrel_compiler/lindrel_source_files.h"
 
 namespace fs = std::filesystem;
@@ -195,19 +197,9 @@ int main(int argc, char **argv) {
   }
   if (errors != 0) return 1;
 
-  const std::string temporary = out_path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(image.data()), static_cast<std::streamsize>(image.size()));
-    if (!out.flush()) {
-      std::fprintf(stderr, "ruxal_lindrelc: cannot write %s\n", temporary.c_str());
-      return 1;
-    }
-  }
-  std::error_code error;
-  fs::rename(temporary, out_path, error);
-  if (error) {
-    std::fprintf(stderr, "ruxal_lindrelc: cannot write %s\n", out_path.c_str());
+  std::string failed;
+  if (!tool_output::WriteWholeFile(out_path, image.data(), image.size(), failed)) {
+    std::fprintf(stderr, "ruxal_lindrelc: cannot write %s\n", failed.c_str());
     return 1;
   }
   return 0;

@@ -15,6 +15,7 @@
 #include "base/e_memory_file.h"
 #include "media/mgl_archive_file.h"
 #include "system/file/s_bsl_file_interface.h"
+#include "tools/common/tool_output_file.h"
 
 namespace {
 
@@ -72,14 +73,7 @@ int main(int argc, char **argv) {
     if (archive.Close() != 0) return Fail("cannot finish the archive");
   }
   const std::string out_path = argv[1];
-  const std::string temporary = out_path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(memory.GetData()), static_cast<std::streamsize>(memory.GetLength()));
-    if (!out.flush()) return Fail("cannot write " + temporary);
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, out_path, error);
-  if (error) return Fail("cannot write " + out_path);
+  std::string failed;
+  if (!tool_output::WriteWholeFile(out_path, memory.GetData(), memory.GetLength(), failed)) return Fail("cannot write " + failed);
   return 0;
 }

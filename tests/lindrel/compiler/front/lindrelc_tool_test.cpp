@@ -1,6 +1,8 @@
 // The compiler tool ruxal_lindrelc: how it reads source files (encodings, NUL characters,
 // broken sequences named by line), where Include may look, and whole runs of the built tool.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tools/lindrel_compiler/lindrel_source_files.h"
@@ -190,4 +193,36 @@ TEST(LindrelcTool, StartUpReportOnlyWithV) {
   const LindrelcRun verbose = RunLindrelc("-v " + arguments);
   EXPECT_EQ(verbose.exitCode, 0) << verbose.output;
   EXPECT_NE(verbose.output.find("SSystem::Initialize"), std::string::npos) << verbose.output;
+}
+
+// An output that is not a regular file ("-o /dev/null", a pipe) is written in place; renaming
+// the image over it would put a regular file where the device or the pipe was.
+TEST(LindrelcTool, WritesIntoAPipeInsteadOfReplacingIt) {
+  LindrelcFolder folder;
+  const fs::path main = folder.Write("main.lin", "Function Integer main( )\n\tReturn 0\nEndFunc\n");
+  const fs::path file = folder.Root() / "main.vkx";
+  ASSERT_EQ(RunLindrelc("-o " + LindrelcQuoted(file) + " " + LindrelcQuoted(main)).exitCode, 0);
+  std::string image;
+  {
+    std::ifstream in(file, std::ios::binary);
+    image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_FALSE(image.empty());
+  ASSERT_LT(image.size(), 4096u) << "the pipe must hold the whole image";
+
+  const fs::path pipe = folder.Root() / "out.pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // Held open for reading, so the tool's open for writing does not wait.
+  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const LindrelcRun run = RunLindrelc("-o " + LindrelcQuoted(pipe) + " " + LindrelcQuoted(main));
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  std::string piped;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(reader, buffer, sizeof buffer)) > 0) piped.append(buffer, static_cast<std::size_t>(n));
+  close(reader);
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_FALSE(fs::exists(folder.Root() / "out.pipe.tmp"));
+  EXPECT_EQ(piped, image);
 }
