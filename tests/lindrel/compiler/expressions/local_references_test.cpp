@@ -1,5 +1,5 @@
-// The reference every use of a local names: built once per declared record, and built again
-// when the declared type is replaced or changed in place.
+// The reference every use of a local names: built once per declared type object, and built
+// again when a record's type is replaced or changed in place.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -39,6 +39,32 @@ TEST(LocalReferences, UsesShareOneReferenceWhileTheDeclaredTypeStays) {
   // A void declaration names the untyped reference.
   BVSTypeInfo untyped;
   EXPECT_EQ(TargetOf(references.ReferenceTo(untyped)), nullptr);
+}
+
+// Locals that hold one type object name one reference; a local whose type is changed in place
+// gets a private object, and with it a reference of its own, while the others keep theirs.
+TEST(LocalReferences, LocalsOfOneTypeObjectShareItsReference) {
+  BVSLocalReferences references;
+  BVSTypeInfo first(0, new BVSReal(0.0));
+  BVSTypeInfo second;
+  second.ShareTypeObjectOf(first);
+  BVSTypeInfo other(0, new BVSReal(0.0));
+  const BVSObject* shared = references.ReferenceTo(first).TypeObject;
+  EXPECT_EQ(references.ReferenceTo(second).TypeObject, shared);
+  EXPECT_NE(references.ReferenceTo(other).TypeObject, shared);  // equal, but another object
+
+  static_cast<BVSReal*>(second.MutableTypeObject())->SetValue(1.0);
+  EXPECT_NE(second.TypeObject, first.TypeObject);
+  const BVSObject* own = references.ReferenceTo(second).TypeObject;
+  EXPECT_NE(own, shared);
+  EXPECT_EQ(references.ReferenceTo(first).TypeObject, shared);
+  EXPECT_EQ(TargetOf(references.ReferenceTo(first))->GetKind(), BVSKind::kReal);
+
+  // Untyped locals share the untyped reference.
+  BVSTypeInfo untypedA;
+  BVSTypeInfo untypedB;
+  EXPECT_EQ(references.ReferenceTo(untypedA).TypeObject, references.ReferenceTo(untypedB).TypeObject);
+  EXPECT_EQ(TargetOf(references.ReferenceTo(untypedB)), nullptr);
 }
 
 // Many records used in turn (more than the recently used ones kept), then again after Clear:
