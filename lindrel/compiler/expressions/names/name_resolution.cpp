@@ -51,6 +51,9 @@ std::int32_t BVSCompiler::FindStorageClassWord(const wchar_t* word) const {
   // The table holds only "stack", "this", "global", "static" and "auto" (BeginModule): most
   // words asked about are no storage class and end here.
   if (word[0] != L's' && word[0] != L't' && word[0] != L'g' && word[0] != L'a') return 0;
+  // ... and they are 4 to 6 characters long (the short locals "a", "s", "t" end here).
+  if (word[1] == 0 || word[2] == 0 || word[3] == 0) return 0;
+  if (word[4] != 0 && word[5] != 0 && word[6] != 0) return 0;
   const int index = StorageClassNames.FindTag(word);
   return index > 0 ? index : 0;
 }
