@@ -56,9 +56,33 @@ BVSLocalReferences::Entry& BVSLocalReferences::EntryOf(const BVSObject* type, bo
   return entry;
 }
 
+void BVSLocalReferences::ForgetFunctionTypes() {
+  std::uint32_t kept = 0;
+  for (std::uint32_t i = 0; i < used_; ++i) {
+    Entry& entry = entries_[i];
+    slots_[entry.slot] = 0;
+    if (!entry.witness.IsTypeObjectShared()) {
+      // Those before `kept` are settled: a void one there changes places with this one.
+      if (i != kept) std::swap(entries_[kept], entry);
+      ++kept;
+      continue;
+    }
+    entry.type = nullptr;
+    entry.witness = BVSTypeInfo();
+    entry.reference = BVSTypeInfo();
+  }
+  used_ = kept;
+  SlotEntries();
+  recent_.fill(Recent{});
+}
+
 void BVSLocalReferences::GrowSlots() {
   std::vector<std::uint32_t> grown(slots_.empty() ? 32 : 2 * slots_.size(), 0);
   slots_.swap(grown);
+  SlotEntries();
+}
+
+void BVSLocalReferences::SlotEntries() {
   const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
   for (std::uint32_t i = 0; i < used_; ++i) {
     Entry& entry = entries_[i];

@@ -20,8 +20,11 @@ class BVSLocalReferences {
     if (recent.entry != nullptr && recent.type == declared.TypeObject) return recent.entry->reference;
     return ReferenceFound(declared);
   }
-  // Forgets every record; the entries' storage is kept for the next function's locals.
+  // Forgets every type; the entries' storage is kept for reuse.
   void Clear();
+  // At a function's start: forgets the types the last function's records held. The lasting
+  // ones (held without a share: never changed or freed) and the untyped reference stay.
+  void ForgetFunctionTypes();
 
  private:
   struct Entry {
@@ -39,6 +42,8 @@ class BVSLocalReferences {
   Entry& EntryOf(const BVSObject* type, bool& added);
   std::uint32_t SlotOf(const BVSObject* type) const;
   void GrowSlots();
+  // Enters entries [0, used_) into the empty slots.
+  void SlotEntries();
   static std::uint32_t RecentSlotOf(const BVSObject* type) {
     return static_cast<std::uint32_t>((reinterpret_cast<std::uintptr_t>(type) >> 4) % kRecentSlots);
   }

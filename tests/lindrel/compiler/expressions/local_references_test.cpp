@@ -67,6 +67,40 @@ TEST(LocalReferences, LocalsOfOneTypeObjectShareItsReference) {
   EXPECT_EQ(TargetOf(references.ReferenceTo(untypedB)), nullptr);
 }
 
+// At a function's start the types of the last function's records are let go of, and their
+// references with them; a lasting type (and the untyped reference) keeps its reference, found
+// again among however many types the later functions add.
+TEST(LocalReferences, LastingTypesKeepTheirReferenceIntoTheNextFunction) {
+  BVSLocalReferences references;
+  const BVSTypeInfo made(0, new BVSInteger(0, BVSInteger::kInt32));
+  const BVSTypeInfo plain(made);  // a copy takes the lasting plain type
+  ASSERT_NE(plain.TypeObject, made.TypeObject);
+  ASSERT_FALSE(plain.IsTypeObjectShared());
+  const BVSTypeInfo untyped;
+  const BVSObject* lasting = references.ReferenceTo(plain).TypeObject;
+  const BVSObject* none = references.ReferenceTo(untyped).TypeObject;
+
+  for (int function = 0; function < 5; ++function) {
+    std::vector<std::unique_ptr<BVSTypeInfo>> locals;
+    for (int i = 0; i < 100; ++i) {
+      locals.push_back(std::make_unique<BVSTypeInfo>(0, new BVSInteger(0, i % 2 ? BVSInteger::kInt8 : BVSInteger::kInt16)));
+      const BVSTypeInfo& reference = references.ReferenceTo(*locals.back());
+      EXPECT_EQ(static_cast<BVSInteger*>(TargetOf(reference))->GetMask(), i % 2 ? BVSInteger::kInt8 : BVSInteger::kInt16);
+    }
+    EXPECT_EQ(references.ReferenceTo(plain).TypeObject, lasting) << function;
+    EXPECT_EQ(references.ReferenceTo(untyped).TypeObject, none) << function;
+    references.ForgetFunctionTypes();
+    // Let go of: each record changes its own object in place again.
+    for (const auto& local : locals) {
+      BVSObject* own = local->TypeObject;
+      EXPECT_EQ(local->MutableTypeObject(), own) << function;
+    }
+    EXPECT_EQ(references.ReferenceTo(plain).TypeObject, lasting) << function;
+  }
+  EXPECT_EQ(static_cast<BVSInteger*>(TargetOf(references.ReferenceTo(plain)))->GetMask(), BVSInteger::kInt32);
+  references.Clear();
+}
+
 // Many records used in turn (more than the recently used ones kept), then again after Clear:
 // each use names its own record's reference, one per record until the table is emptied.
 TEST(LocalReferences, EveryRecordKeepsItsOwnReferenceAcrossClears) {
