@@ -140,7 +140,7 @@ const char* DeclareEachParameter(BVSCompiler& c, BVSCompiler::EControlNest* nest
 
 const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& prototype,
                                        const EObjArray<EWideString>& names, std::int32_t registered) {
-  LocalReferences.Clear();
+  LocalReferences.ForgetFunctionTypes();
   const EWideString& fullName = prototype.FullName;
   const bool naked = (prototype.Flags & kForceNaked) != 0 ||
                      ((prototype.Flags & P::kNakedCall) != 0 && (prototype.Flags & kForceObject) == 0);

@@ -51,6 +51,9 @@ std::int32_t BVSCompiler::FindStorageClassWord(const wchar_t* word) const {
   // The table holds only "stack", "this", "global", "static" and "auto" (BeginModule): most
   // words asked about are no storage class and end here.
   if (word[0] != L's' && word[0] != L't' && word[0] != L'g' && word[0] != L'a') return 0;
+  // ... and they are 4 to 6 characters long (the short locals "a", "s", "t" end here).
+  if (word[1] == 0 || word[2] == 0 || word[3] == 0) return 0;
+  if (word[4] != 0 && word[5] != 0 && word[6] != 0) return 0;
   const int index = StorageClassNames.FindTag(word);
   return index > 0 ? index : 0;
 }
@@ -142,8 +145,21 @@ void BVSCompiler::LoadLocalOperand(BVSTypeInfo& dest, const wchar_t* text, std::
   LoadLocalOperand(dest, text, number, declaredRecord, !NakedMode && FindEnclosingCatch() != nullptr);
 }
 
+// Object code's usual local: its frame slot by index, and the reference kept for its uses.
+static inline void LoadFrameLocal(BVSCompiler& c, BVSTypeInfo& dest, std::int32_t number,
+                                  const BVSTypeInfo& declared) {
+  std::uint8_t bytes[6] = {BVSLegacy::kObjectStack, BVSLegacy::kSelectIndex};
+  Little32(bytes + 2, static_cast<std::uint32_t>(number));
+  c.EmitOpcodeAndBytes(BVSLegacy::kOpLoad, bytes, sizeof bytes);
+  MakeLocalReference(c, dest, declared, nullptr);
+}
+
 void BVSCompiler::LoadLocalOperand(BVSTypeInfo& dest, const wchar_t* text, std::int32_t number,
                                    const BVSTypeInfo* declaredRecord, bool inCatch) {
+  if (!NakedMode && !inCatch && declaredRecord != nullptr) {
+    LoadFrameLocal(*this, dest, number, *declaredRecord);
+    return;
+  }
   // Naked code addresses the variable where it lies and loads nothing here.
   if (!NakedMode) {
     if (inCatch) {
@@ -240,8 +256,12 @@ BVSCompiler::EPlainWord BVSCompiler::LoadPlainLocalWord(BVSTypeInfo& dest, BVSSo
   if (localNest < 0) return EPlainWord::kNotLocal;
   const EControlNest* owner = nests[localNest];
   const BVSTypeInfo* declaredRecord = owner->LocalObjects.GetAt(static_cast<std::uint32_t>(position));
-  LoadLocalOperand(dest, text, LocalNumber(nests, static_cast<std::uint32_t>(localNest), position), declaredRecord,
-                   inCatch);
+  const std::int32_t number = LocalNumber(nests, static_cast<std::uint32_t>(localNest), position);
+  if (!NakedMode && !inCatch && declaredRecord != nullptr) [[likely]] {
+    LoadFrameLocal(*this, dest, number, *declaredRecord);
+  } else {
+    LoadLocalOperand(dest, text, number, declaredRecord, inCatch);
+  }
   return EPlainWord::kLoaded;
 }
 

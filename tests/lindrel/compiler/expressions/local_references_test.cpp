@@ -1,5 +1,5 @@
-// The reference every use of a local names: built once per declared record, and built again
-// when the declared type is replaced or changed in place.
+// The reference every use of a local names: built once per declared type object, and built
+// again when a record's type is replaced or changed in place.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -39,6 +39,66 @@ TEST(LocalReferences, UsesShareOneReferenceWhileTheDeclaredTypeStays) {
   // A void declaration names the untyped reference.
   BVSTypeInfo untyped;
   EXPECT_EQ(TargetOf(references.ReferenceTo(untyped)), nullptr);
+}
+
+// Locals that hold one type object name one reference; a local whose type is changed in place
+// gets a private object, and with it a reference of its own, while the others keep theirs.
+TEST(LocalReferences, LocalsOfOneTypeObjectShareItsReference) {
+  BVSLocalReferences references;
+  BVSTypeInfo first(0, new BVSReal(0.0));
+  BVSTypeInfo second;
+  second.ShareTypeObjectOf(first);
+  BVSTypeInfo other(0, new BVSReal(0.0));
+  const BVSObject* shared = references.ReferenceTo(first).TypeObject;
+  EXPECT_EQ(references.ReferenceTo(second).TypeObject, shared);
+  EXPECT_NE(references.ReferenceTo(other).TypeObject, shared);  // equal, but another object
+
+  static_cast<BVSReal*>(second.MutableTypeObject())->SetValue(1.0);
+  EXPECT_NE(second.TypeObject, first.TypeObject);
+  const BVSObject* own = references.ReferenceTo(second).TypeObject;
+  EXPECT_NE(own, shared);
+  EXPECT_EQ(references.ReferenceTo(first).TypeObject, shared);
+  EXPECT_EQ(TargetOf(references.ReferenceTo(first))->GetKind(), BVSKind::kReal);
+
+  // Untyped locals share the untyped reference.
+  BVSTypeInfo untypedA;
+  BVSTypeInfo untypedB;
+  EXPECT_EQ(references.ReferenceTo(untypedA).TypeObject, references.ReferenceTo(untypedB).TypeObject);
+  EXPECT_EQ(TargetOf(references.ReferenceTo(untypedB)), nullptr);
+}
+
+// At a function's start the types of the last function's records are let go of, and their
+// references with them; a lasting type (and the untyped reference) keeps its reference, found
+// again among however many types the later functions add.
+TEST(LocalReferences, LastingTypesKeepTheirReferenceIntoTheNextFunction) {
+  BVSLocalReferences references;
+  const BVSTypeInfo made(0, new BVSInteger(0, BVSInteger::kInt32));
+  const BVSTypeInfo plain(made);  // a copy takes the lasting plain type
+  ASSERT_NE(plain.TypeObject, made.TypeObject);
+  ASSERT_FALSE(plain.IsTypeObjectShared());
+  const BVSTypeInfo untyped;
+  const BVSObject* lasting = references.ReferenceTo(plain).TypeObject;
+  const BVSObject* none = references.ReferenceTo(untyped).TypeObject;
+
+  for (int function = 0; function < 5; ++function) {
+    std::vector<std::unique_ptr<BVSTypeInfo>> locals;
+    for (int i = 0; i < 100; ++i) {
+      locals.push_back(std::make_unique<BVSTypeInfo>(0, new BVSInteger(0, i % 2 ? BVSInteger::kInt8 : BVSInteger::kInt16)));
+      const BVSTypeInfo& reference = references.ReferenceTo(*locals.back());
+      EXPECT_EQ(static_cast<BVSInteger*>(TargetOf(reference))->GetMask(), i % 2 ? BVSInteger::kInt8 : BVSInteger::kInt16);
+    }
+    EXPECT_EQ(references.ReferenceTo(plain).TypeObject, lasting) << function;
+    EXPECT_EQ(references.ReferenceTo(untyped).TypeObject, none) << function;
+    references.ForgetFunctionTypes();
+    // Let go of: each record changes its own object in place again.
+    for (const auto& local : locals) {
+      BVSObject* own = local->TypeObject;
+      EXPECT_EQ(local->MutableTypeObject(), own) << function;
+    }
+    EXPECT_EQ(references.ReferenceTo(plain).TypeObject, lasting) << function;
+  }
+  EXPECT_EQ(static_cast<BVSInteger*>(TargetOf(references.ReferenceTo(plain)))->GetMask(), BVSInteger::kInt32);
+  references.Clear();
 }
 
 // Many records used in turn (more than the recently used ones kept), then again after Clear:

@@ -43,10 +43,15 @@ struct Function {
 TEST(NameResolution, StorageClassWords) {
   RecordingCompiler c;
   c.BeginModule(nullptr, "m");
-  EXPECT_EQ(c.FindStorageClassWord(L"stack"), 1);
-  EXPECT_EQ(c.FindStorageClassWord(L"auto"), 5);
-  EXPECT_EQ(c.FindStorageClassWord(L"This"), 0);
-  EXPECT_EQ(c.FindStorageClassWord(L""), 0);
+  const struct {
+    const wchar_t* word;
+    std::int32_t storage;
+  } rows[] = {
+      {L"stack", 1}, {L"this", 2},    {L"global", 3}, {L"static", 4}, {L"auto", 5},   {L"This", 0},
+      {L"", 0},      {L"s", 0},       {L"st", 0},     {L"sta", 0},    {L"stac", 0},   {L"stacks", 0},
+      {L"statics", 0}, {L"globals", 0}, {L"thi", 0},  {L"a", 0},      {L"autos", 0},  {L"gl", 0},
+  };
+  for (const auto& row : rows) EXPECT_EQ(c.FindStorageClassWord(row.word), row.storage) << row.word;
 }
 
 TEST(NameResolution, LocalsAreNumberedThroughTheFunctionsBlocks) {

@@ -200,8 +200,9 @@ EndFunc
 }
 
 // One word with two meanings in one program: what it reads as where it stands stays as the
-// language gives it: the local against a member of this, a function macro's call and a
-// statement word (under the options that leave the word free).
+// language gives it: the local against a member of this, a function macro's call, a statement
+// word (under the options that leave the word free), an outer block's local of its name, and
+// other locals of the same type.
 TEST(PlainLocalsProgram, AWordWithTwoMeaningsReadsAsItStands) {
   struct Case {
     const char* what;
@@ -266,6 +267,58 @@ Function Integer main( )
 EndFunc
 )",
        {"3"}},
+      {"a local of an inner block shadows the outer one until the block ends",
+       LR"(
+Function Integer main( )
+	Integer x := 1
+	String s := "a"
+	If x > 0
+		String x := "inner"
+		s := s + x
+	EndIf
+	Trace( s )
+	Trace( ( x + 1 ).Format( ) )
+	Return 0
+EndFunc
+)",
+       {"ainner", "2"}},
+      {"a local gone out of scope leaves the member of its name",
+       LR"(
+Class Box
+Public
+	Integer size
+	Function Integer Grow( )
+		If size < 10
+			Integer size := 100
+			size := size + 1
+		EndIf
+		Return size
+	EndFunc
+EndClass
+Function Integer main( )
+	Box b
+	b.size := 4
+	Trace( b.Grow( ).Format( ) )
+	Return 0
+EndFunc
+)",
+       {"4"}},
+      {"locals of one type each keep their own value",
+       LR"(
+Function Integer main( )
+	Integer a := 2
+	Integer b := 3
+	String t := "x"
+	String u := t
+	a := a * 10
+	u := u + "y"
+	Trace( ( a + b ).Format( ) )
+	Trace( t )
+	Trace( u )
+	Return 0
+EndFunc
+)",
+       {"23", "x", "xy"}},
   };
   for (const Case& row : cases) {
     const ProgramRun run = RunProgram(row.program);
