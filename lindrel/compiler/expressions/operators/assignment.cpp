@@ -48,6 +48,10 @@ constexpr std::uint32_t kSearchExact = 0x2;
 
 bool IsReference(BVSObject* type) { return type != nullptr && type->GetKind() == BVSKind::kReference; }
 
+std::int32_t RangeWidth(BVSObject* integer) {
+  return BVSTypeInfo::RangeBitWidth(static_cast<std::uint64_t>(static_cast<BVSInteger*>(integer)->GetMask()));
+}
+
 std::string TypeText(const BVSTypeInfo& type) {
   EWideString text;
   type.GetTypeText(text);
@@ -243,7 +247,10 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
   if (!info->IsNativeClass()) return CallAssignmentFunction(dest, info, chosen, left, right, initialise, argumentList());
 
   // Built-in value classes: the function only checks the types; the store is written here.
-  if (IsKind(leftType, BVSKind::kInteger) && IsKind(rightType, BVSKind::kInteger) && WarningLevel >= 1) {
+  // The value types, constness dropped, score as an argument by their ranges' widths alone: a
+  // value no wider than the variable cannot score the narrowing the warning is about.
+  if (IsKind(leftType, BVSKind::kInteger) && IsKind(rightType, BVSKind::kInteger) && WarningLevel >= 1 &&
+      RangeWidth(leftType) < RangeWidth(rightType)) {
     const ValueTypeView to(left, leftType);
     const ValueTypeView from(right, rightType);
     if (BVSTypeInfo::MatchArgument(to.Get(), from.Get(), 4) >= 2) {
