@@ -18,14 +18,9 @@ constexpr std::size_t kCacheLimit = 4096;
 
 // The key of one argument, or false when the argument is not one the key describes.
 bool MakeArgumentKey(const BVSTypeInfo* argument, ArgumentKey& key) {
-  BVSObject* type = argument != nullptr ? argument->TypeObject : nullptr;
-  if (type == nullptr) return false;
   bool throughReference = false;
-  if (type->GetKind() == BVSKind::kReference) {
-    type = static_cast<BVSReference*>(type)->GetTarget();
-    if (type == nullptr || type->GetKind() == BVSKind::kReference) return false;
-    throughReference = true;
-  }
+  BVSObject* type = KeyedArgumentType(argument, &throughReference);
+  if (type == nullptr) return false;
   const bool constant = (argument->Flags & BVSTypeInfo::kConstant) != 0;
   key.flags = argument->Flags;
   key.kind = type->GetKind() | (throughReference ? kThroughReference : 0);
@@ -77,6 +72,16 @@ bool CandidatesInPlace(const MemberCallOutcome& outcome, const BVSClassInfo* inf
 }
 
 }  // namespace
+
+BVSObject* KeyedArgumentType(const BVSTypeInfo* argument, bool* throughReference) {
+  BVSObject* type = argument != nullptr ? argument->TypeObject : nullptr;
+  *throughReference = false;
+  if (type == nullptr || type->GetKind() != BVSKind::kReference) return type;
+  type = static_cast<BVSReference*>(type)->GetTarget();
+  if (type == nullptr || type->GetKind() == BVSKind::kReference) return nullptr;
+  *throughReference = true;
+  return type;
+}
 
 bool MemberCallKey::operator==(const MemberCallKey& o) const {
   if (info != o.info || members != o.members || mode != o.mode || nameLength != o.nameLength ||

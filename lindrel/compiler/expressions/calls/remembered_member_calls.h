@@ -27,6 +27,11 @@ namespace BVSRememberedCalls {
 // Past this many arguments a call is searched every time.
 constexpr std::uint32_t kMostArguments = 4;
 
+// The type a remembered lookup keys an argument by, or null when it keys none: a typed
+// reference (a variable) is scored by its target, apart from its own kind, so it keys as its
+// target, marked through `throughReference`.
+BVSObject* KeyedArgumentType(const BVSTypeInfo* argument, bool* throughReference);
+
 struct ArgumentKey {
   std::uint32_t flags = 0;
   std::int32_t kind = 0;  // with the through-reference mark
