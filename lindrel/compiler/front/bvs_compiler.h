@@ -872,6 +872,11 @@ class BVSCompiler : public BSLObject {
                                        std::int32_t operation, bool initialise);
   const char* CopyNakedStructure(BVSTypeInfo& dest, BVSClassInfo* info, const BVSTypeInfo& left,
                                  const BVSTypeInfo& right, bool initialise);
+  // The constructor or assignment operator an assignment calls, or null; out of line, so that
+  // the usual remembered operator of a native class reaches its store through a small frame.
+  [[gnu::noinline]] BVSClassInfo::MemberFunction* ChooseAssignmentFunction(BVSClassInfo* info,
+                                                                           const BVSTypeInfo& right,
+                                                                           std::int32_t operation, bool initialise);
   const char* CallAssignmentFunction(BVSTypeInfo& dest, BVSClassInfo* info, BVSClassInfo::MemberFunction* function,
                                      const BVSTypeInfo& left, const BVSTypeInfo& right, bool initialise,
                                      EObjArray<BVSTypeInfo>& arguments);

@@ -13,6 +13,7 @@
 #include "lindrel/compiler/encoder/machine_registers.h"
 #include "lindrel/compiler/encoder/operand_location.h"
 #include "lindrel/compiler/expressions/calls/call_support.h"
+#include "lindrel/compiler/expressions/operators/remembered_operators.h"
 #include "lindrel/compiler/expressions/expression_common.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
 #include "lindrel/runtime/objects/bvs_object.h"
@@ -444,8 +445,9 @@ const char* BVSCompiler::CompileMemberFunctionCall(BVSSourceStream& stream, BVSC
   CallSite call{*this, stream, !trials.Outermost(), {}};
   if (const char* m = call.Trial()) return m;
   Candidates candidates;
-  info->FindMemberFunctions(candidates, name, call.arguments, object.Flags & BVSTypeInfo::kConst, false, 0,
-                            NakedMode != 0);
+  if (!Caches) Caches.reset(new ECompilerCaches);
+  BVSRememberedCalls::FindMemberCallCandidates(Caches->memberCalls, candidates, info, name, call.arguments,
+                                               object.Flags & BVSTypeInfo::kConst, NakedMode != 0);
   const std::uint32_t found = candidates.GetLength();
   if (found == 0 || (found > 1 && !info->IsNativeClass())) {
     if ((Options & kStrictType) != 0 || NakedMode) {

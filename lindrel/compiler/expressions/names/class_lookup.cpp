@@ -252,32 +252,61 @@ BVSClassInfo* BVSCompiler::FindClassInfoWithoutMemo(const wchar_t* name) {
   return TargetImage->FindClassInfo(plain);
 }
 
+namespace {
+
+// The value kinds whose class is found by name alone, in the order of ValueClassLookups; -1 for
+// the others.
+int ValueClassSlot(std::int32_t kind) {
+  switch (kind) {
+    case BVSKind::kArray: return 0;
+    case BVSKind::kHash: return 1;
+    case BVSKind::kInteger: return 2;
+    case BVSKind::kReal: return 3;
+    case BVSKind::kString: return 4;
+    default: return -1;
+  }
+}
+
+constexpr const wchar_t* kValueClassNames[5] = {L"Array", L"Hash", L"Integer", L"Real", L"String"};
+
+// The remembered answer, while the image's classes and imports are as they were when it was
+// found; false when it must be looked for again. Told without a call: nearly every operator
+// and assignment asks for its left operand's class.
+template <class Lookup>
+inline bool RememberedValueClass(BVSExecutionImage* image, const Lookup& lookup, BVSClassInfo*& out) {
+  if (image == nullptr || lookup.image != image || lookup.importChanges != image->GetClassImports().GetChangeCount() ||
+      lookup.classChanges != image->GetClassChangeCount()) {
+    return false;
+  }
+  const EObjArray<BVSClassInfo>& classes = image->GetClasses();
+  out = lookup.symbol < classes.GetLength() ? classes.GetAt(lookup.symbol) : nullptr;
+  return true;
+}
+
+}  // namespace
+
 BVSClassInfo* BVSCompiler::GetObjectTypeInfo(BVSObject* typeObject) {
   if (typeObject == nullptr) return nullptr;
-  switch (typeObject->GetKind()) {
-    case BVSKind::kByName: {
-      if (auto* structure = dynamic_cast<BVSStructure*>(typeObject)) {
-        if (BVSClassInfo* info = structure->GetClassInfo()) return info;
-      }
-      return FindClassInfo(typeObject->GetTypeName());
+  const std::int32_t kind = typeObject->GetKind();
+  if (kind == BVSKind::kByName) {
+    if (auto* structure = dynamic_cast<BVSStructure*>(typeObject)) {
+      if (BVSClassInfo* info = structure->GetClassInfo()) return info;
     }
-    case BVSKind::kArray: return FindValueClassInfo(ValueClassLookups[0], L"Array");
-    case BVSKind::kHash: return FindValueClassInfo(ValueClassLookups[1], L"Hash");
-    case BVSKind::kInteger: return FindValueClassInfo(ValueClassLookups[2], L"Integer");
-    case BVSKind::kReal: return FindValueClassInfo(ValueClassLookups[3], L"Real");
-    case BVSKind::kString: return FindValueClassInfo(ValueClassLookups[4], L"String");
-    default: return nullptr;
+    return FindClassInfo(typeObject->GetTypeName());
   }
+  const int slot = ValueClassSlot(kind);
+  if (slot < 0) return nullptr;
+  EValueClassLookup& lookup = ValueClassLookups[slot];
+  BVSClassInfo* info = nullptr;
+  if (RememberedValueClass(TargetImage, lookup, info)) return info;
+  return FindValueClassInfo(lookup, kValueClassNames[slot]);
 }
 
 BVSClassInfo* BVSCompiler::FindValueClassInfo(EValueClassLookup& lookup, const wchar_t* name) {
   if (TargetImage == nullptr) return nullptr;
   BVSMovena2::ImportTable& imports = TargetImage->GetClassImports();
-  const EObjArray<BVSClassInfo>& classes = TargetImage->GetClasses();
-  if (lookup.image == TargetImage && lookup.importChanges == imports.GetChangeCount() &&
-      lookup.classChanges == TargetImage->GetClassChangeCount()) {
-    return lookup.symbol < classes.GetLength() ? classes.GetAt(lookup.symbol) : nullptr;
-  }
+  BVSClassInfo* remembered = nullptr;
+  if (RememberedValueClass(TargetImage, lookup, remembered)) return remembered;
   BVSClassInfo* info = FindClassInfo(name);
   lookup.image = nullptr;
   // Only the image's own symbols decide then: no prefix can find the class, and the image

@@ -48,6 +48,10 @@ constexpr std::uint32_t kSearchExact = 0x2;
 
 bool IsReference(BVSObject* type) { return type != nullptr && type->GetKind() == BVSKind::kReference; }
 
+std::int32_t RangeWidth(BVSObject* integer) {
+  return BVSTypeInfo::RangeBitWidth(static_cast<std::uint64_t>(static_cast<BVSInteger*>(integer)->GetMask()));
+}
+
 std::string TypeText(const BVSTypeInfo& type) {
   EWideString text;
   type.GetTypeText(text);
@@ -157,9 +161,94 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
   }
 
   // The function that does the assignment: a constructor when initialising, else the
-  // assignment operator, exact first and then with conversions. The searches take the value
-  // as a list of one argument, made only when one of them runs: the remembered native
-  // operators of most assignments read `right` itself.
+  // assignment operator, exact first and then with conversions. A native class's operator
+  // whose outcome leaves no choice (the Integers' ":=" of most programs) is the remembered
+  // outcome, no list built; the other searches take the value as a list of one argument.
+  BVSClassInfo::MemberFunction* chosen = nullptr;
+  bool settled = false;
+  EOperatorMatch exact;
+  if (!initialise && BVSRememberedOperators::MatchOperator(*this, exact, info, EOperatorFamily::kAssignment, operation,
+                                                           right, NakedMode != 0, kSearchUpToTwo) &&
+      exact.found > 0 && exact.count != 0) {
+    chosen = exact.first;
+    settled = true;
+  }
+  if (!settled) chosen = ChooseAssignmentFunction(info, right, operation, initialise);
+  if (chosen == nullptr) {
+    // A structure without assignment function is copied as it is.
+    if (operation >= 0 || (info->Flags & BVSClassInfo::kStructure) == 0) return failure();
+    const BVSClassInfo* rightClass = GetObjectTypeInfo(rightType);
+    if (rightClass != info) {
+      if (!NakedMode && !strict && IsUntypedReference(right.TypeObject)) {
+        EmitStoreOperator(kPlainStore);
+        dest.ShareFrom(left);
+        return nullptr;
+      }
+      return failure();
+    }
+    if (!NakedMode) {
+      EmitStoreOperator(kPlainStore);
+      dest.ShareFrom(left);
+      return nullptr;
+    }
+    return CopyNakedStructure(dest, info, left, right, initialise);
+  }
+
+  if (!info->IsNativeClass()) {
+    EObjArray<BVSTypeInfo> arguments;
+    arguments.Add(new BVSTypeInfo(right, BVSTypeInfo::kShared));
+    return CallAssignmentFunction(dest, info, chosen, left, right, initialise, arguments);
+  }
+
+  // Built-in value classes: the function only checks the types; the store is written here.
+  // The value types, constness dropped, score as an argument by their ranges' widths alone: a
+  // value no wider than the variable cannot score the narrowing the warning is about.
+  if (IsKind(leftType, BVSKind::kInteger) && IsKind(rightType, BVSKind::kInteger) && WarningLevel >= 1 &&
+      RangeWidth(leftType) < RangeWidth(rightType)) {
+    const ValueTypeView to(left, leftType);
+    const ValueTypeView from(right, rightType);
+    if (BVSTypeInfo::MatchArgument(to.Get(), from.Get(), 4) >= 2) {
+      Message = TypeText(from.Get()) + " を " + TypeText(to.Get()) + " に代入しています。";
+      if (const char* stop = Warn(Message.c_str(), FileName.GetText(), LineNumber)) return stop;
+    }
+  }
+  if (!NakedMode) {
+    EmitStoreOperator(storeByte);
+    dest.ShareFrom(left);
+    return nullptr;
+  }
+  BVSTypeInfo target(left, BVSTypeInfo::kShared);
+  BVSTypeInfo current;
+  if (operation >= 0) {
+    current.ShareFrom(target);
+    // The current value needs a register of its own when the target's register holds the
+    // address the result is stored to.
+    LoadReference(current, OperandLocation::InRegister(current) ? AllocTempRegister() : -1);
+    AllocOperandRegister(current);
+  }
+  BVSTypeInfo value;
+  if (const char* m = CompileCast(value, left, right, ConvertToValue)) return m;
+  for (std::int32_t guard = 0; guard < 4 && IsTypedReference(value.TypeObject); ++guard) LoadReference(value, -1);
+  AllocOperandRegister(value);
+  if (operation < 0) {
+    EmitStore(valueRegister(value), target, 0, false);
+    ReleaseOperandRegisters(value);
+  } else {
+    BVSTypeInfo combined;
+    if (const char* m = EmitNakedArithmetic(combined, current, value, operation)) return m;
+    AllocOperandRegister(combined);
+    EmitStore(valueRegister(combined), target, 0, false);
+    ReleaseTempRegister();
+  }
+  dest = static_cast<BVSTypeInfo&&>(target);
+  return nullptr;
+}
+
+BVSClassInfo::MemberFunction* BVSCompiler::ChooseAssignmentFunction(BVSClassInfo* info, const BVSTypeInfo& right,
+                                                                  std::int32_t operation, bool initialise) {
+  const bool strict = (Options & kStrictType) != 0;
+  // The searches take the value as a list of one argument, made only when one of them runs:
+  // the remembered native operators read `right` itself.
   EObjArray<BVSTypeInfo> arguments;
   const auto argumentList = [&]() -> EObjArray<BVSTypeInfo>& {
     if (arguments.GetLength() == 0) arguments.Add(new BVSTypeInfo(right, BVSTypeInfo::kShared));
@@ -220,67 +309,7 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
     chosen = candidates.GetAt(0);
   }
 
-  if (chosen == nullptr) {
-    // A structure without assignment function is copied as it is.
-    if (operation >= 0 || (info->Flags & BVSClassInfo::kStructure) == 0) return failure();
-    const BVSClassInfo* rightClass = GetObjectTypeInfo(rightType);
-    if (rightClass != info) {
-      if (!NakedMode && !strict && IsUntypedReference(right.TypeObject)) {
-        EmitStoreOperator(kPlainStore);
-        dest.ShareFrom(left);
-        return nullptr;
-      }
-      return failure();
-    }
-    if (!NakedMode) {
-      EmitStoreOperator(kPlainStore);
-      dest.ShareFrom(left);
-      return nullptr;
-    }
-    return CopyNakedStructure(dest, info, left, right, initialise);
-  }
-
-  if (!info->IsNativeClass()) return CallAssignmentFunction(dest, info, chosen, left, right, initialise, argumentList());
-
-  // Built-in value classes: the function only checks the types; the store is written here.
-  if (IsKind(leftType, BVSKind::kInteger) && IsKind(rightType, BVSKind::kInteger) && WarningLevel >= 1) {
-    const ValueTypeView to(left, leftType);
-    const ValueTypeView from(right, rightType);
-    if (BVSTypeInfo::MatchArgument(to.Get(), from.Get(), 4) >= 2) {
-      Message = TypeText(from.Get()) + " を " + TypeText(to.Get()) + " に代入しています。";
-      if (const char* stop = Warn(Message.c_str(), FileName.GetText(), LineNumber)) return stop;
-    }
-  }
-  if (!NakedMode) {
-    EmitStoreOperator(storeByte);
-    dest.ShareFrom(left);
-    return nullptr;
-  }
-  BVSTypeInfo target(left, BVSTypeInfo::kShared);
-  BVSTypeInfo current;
-  if (operation >= 0) {
-    current.ShareFrom(target);
-    // The current value needs a register of its own when the target's register holds the
-    // address the result is stored to.
-    LoadReference(current, OperandLocation::InRegister(current) ? AllocTempRegister() : -1);
-    AllocOperandRegister(current);
-  }
-  BVSTypeInfo value;
-  if (const char* m = CompileCast(value, left, right, ConvertToValue)) return m;
-  for (std::int32_t guard = 0; guard < 4 && IsTypedReference(value.TypeObject); ++guard) LoadReference(value, -1);
-  AllocOperandRegister(value);
-  if (operation < 0) {
-    EmitStore(valueRegister(value), target, 0, false);
-    ReleaseOperandRegisters(value);
-  } else {
-    BVSTypeInfo combined;
-    if (const char* m = EmitNakedArithmetic(combined, current, value, operation)) return m;
-    AllocOperandRegister(combined);
-    EmitStore(valueRegister(combined), target, 0, false);
-    ReleaseTempRegister();
-  }
-  dest = static_cast<BVSTypeInfo&&>(target);
-  return nullptr;
+  return chosen;
 }
 
 const char* BVSCompiler::CompilePointerAssignment(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right,

@@ -12,16 +12,9 @@ namespace {
 // The key for the one argument, or false when the argument is not one the key describes.
 bool MakeArgumentKey(const BVSClassInfo* info, const BVSTypeInfo* argument, OperatorCacheKey& key) {
   if (info == nullptr || !info->IsNativeClass() || info->ParentClasses.GetLength() != 0) return false;
-  BVSObject* type = argument != nullptr ? argument->TypeObject : nullptr;
-  if (type == nullptr) return false;
-  // A typed reference (a variable) is scored by its target, apart from its own kind: it keys
-  // as its target, marked.
   bool throughReference = false;
-  if (type->GetKind() == BVSKind::kReference) {
-    type = static_cast<BVSReference*>(type)->GetTarget();
-    if (type == nullptr || type->GetKind() == BVSKind::kReference) return false;
-    throughReference = true;
-  }
+  BVSObject* type = BVSRememberedCalls::KeyedArgumentType(argument, &throughReference);
+  if (type == nullptr) return false;
   key.info = info;
   key.members = info->MemberFunctions.GetLength();
   key.flags = argument->Flags;

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "lindrel/compiler/expressions/calls/remembered_member_calls.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
@@ -194,6 +195,7 @@ inline bool CandidatesInPlace(const OperatorCacheResult& result, const BVSClassI
 
 struct BVSCompiler::ECompilerCaches {
   BVSRememberedOperators::OperatorCache operators;
+  BVSRememberedCalls::MemberCallCache memberCalls;
 };
 
 namespace BVSRememberedOperators {

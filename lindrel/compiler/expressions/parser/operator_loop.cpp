@@ -142,7 +142,8 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
         break;
       }
       case T::kBinary: {
-        ResolveNakedPointerOperand(result);
+        // Only an operand marked naked outside naked mode has a pointer to resolve.
+        if (!NakedMode && (result.Flags & BVSTypeInfo::kNaked) != 0) ResolveNakedPointerOperand(result);
         if (IsTypedArray(result)) return kArrayOperator;
         if (token.Arithmetic == 8 || token.Arithmetic == 9) {
           m = CompileShortCircuit(result, stream, token.Arithmetic, terminators);
@@ -150,7 +151,7 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
         }
         BVSTypeInfo right;
         if ((m = ParseExpression(right, stream, precedence, terminators)) != nullptr) break;
-        ResolveNakedPointerOperand(right);
+        if (!NakedMode && (right.Flags & BVSTypeInfo::kNaked) != 0) ResolveNakedPointerOperand(right);
         BVSTypeInfo left;
         TakeOperand(left, result);
         m = RestoreOnFailure(CompileBinaryOperator(result, left, right, token.Arithmetic), result, left);

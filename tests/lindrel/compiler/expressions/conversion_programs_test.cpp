@@ -57,3 +57,44 @@ EndFunc
   ASSERT_FALSE(run.errors.empty()) << run.Describe();
   EXPECT_EQ(run.errors[0].message, "Nowhere 関数は定義されていない関数です。") << run.Describe();
 }
+
+// A plain assignment between Integer variables warns when the value's range is wider than the
+// variable's, and only then; constants count by their own width.
+TEST(ConversionPrograms, IntegerAssignmentWarnsOnlyWhereTheValueIsWider) {
+  struct Case {
+    const wchar_t* target;
+    const wchar_t* value;
+    const char* warning;  // null: none
+  };
+  const Case cases[] = {
+      {L"Int8", L"wide", "Integer を int8 に代入しています。"},
+      {L"Int16", L"wide", "Integer を int16 に代入しています。"},
+      {L"Int8", L"small", nullptr},
+      {L"Integer", L"small", nullptr},
+      {L"Integer", L"wide", nullptr},
+      {L"Int16", L"small", nullptr},
+      {L"Int8", L"-100", nullptr},
+      {L"Int8", L"-1000", "int16 を int8 に代入しています。"},
+      {L"Int16", L"small + wide", "Integer を int16 に代入しています。"},
+  };
+  for (const Case& c : cases) {
+    const std::wstring source = std::wstring(LR"(
+Function Integer main( String argument )
+	Integer wide := 70000
+	Int8 small := 5
+	)") + c.target + L" n := 0\n\tn := " + c.value + LR"(
+	Trace( "done" )
+	Return 0
+EndFunc
+)";
+    const ProgramRun run = compilertest::RunProgram(source);
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    std::vector<std::string> narrowing;
+    for (const auto& w : run.warnings) {
+      if (w.message.find("に代入しています。") != std::string::npos) narrowing.push_back(w.message);
+    }
+    const Lines expected = c.warning != nullptr ? Lines{c.warning} : Lines{};
+    EXPECT_EQ(narrowing, expected) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{"done"})) << run.Describe();
+  }
+}

@@ -316,3 +316,66 @@ EndFunc
     EXPECT_EQ(run.trace, (std::vector<std::string>{"5 7"})) << c.what;
   }
 }
+
+// The member functions of a native class, each name met first with one kind of argument and
+// then with others, constants of different widths and variables among them: every call gets
+// the overload of its own arguments, which the result type shows (each overload gives another
+// width, and storing it in an Int8 names that width in the narrowing warning). The calls sit
+// in a function main does not call: native members have no body here.
+TEST(LookupCachesProgram, MemberCallsKeepTheOverloadOfEachArgument) {
+  const ProgramRun run = RunProgram(LR"(
+Class Native Kind
+Public
+	Prototype Int8 Of( Int8 n )
+	Prototype Integer Of( Integer n )
+	Prototype Int16 Of( Real r )
+	Prototype Int32 Of( String s )
+	Prototype Int16 Pair( Integer a, Int8 b )
+	Prototype Int32 Pair( Int8 a, Integer b )
+	Prototype Integer Pair( Integer a, Integer b )
+EndClass
+Function Integer Probe( Kind k )
+	Int8 small := 3
+	Integer wide := 70000
+	Real h := 0.5
+	String t := "t"
+	Int8 r := 0
+	r := k.Of( small )
+	r := k.Of( wide )
+	r := k.Of( h )
+	r := k.Of( t )
+	r := k.Of( small )
+	r := k.Of( wide )
+	r := k.Of( 5 )
+	r := k.Of( 500 )
+	r := k.Of( -5 )
+	r := k.Of( 0 )
+	r := k.Of( 5 )
+	r := k.Pair( wide, small )
+	r := k.Pair( small, wide )
+	r := k.Pair( wide, wide )
+	r := k.Pair( wide, small )
+	r := k.Pair( 1000, 1 )
+	r := k.Pair( 1, 1000 )
+	r := k.Pair( 1000, 1 )
+	Return r
+EndFunc
+Function Integer main( )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  std::vector<std::string> stores;
+  for (const auto& w : run.warnings) {
+    if (w.message.find("に代入しています。") != std::string::npos) {
+      stores.push_back(std::to_string(w.line) + " " + w.message.substr(0, w.message.find(' ')));
+    }
+  }
+  // Lines 18 and 22 take the Int8 overload and store without a warning; the literals are
+  // full Integers.
+  EXPECT_EQ(stores, (std::vector<std::string>{"19 Integer", "20 int16", "21 int32", "23 Integer", "24 Integer",
+                                              "25 Integer", "26 Integer", "27 Integer", "28 Integer", "29 int16",
+                                              "30 int32", "31 Integer", "32 int16", "33 Integer", "34 Integer",
+                                              "35 Integer"}))
+      << run.Describe();
+}
