@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lindrel/compiler/text/name_text.h"
+#include "lindrel/runtime/image/constant_string_index.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/types/bvs_type_info.h"
 
@@ -79,7 +80,11 @@ ImageNamedLists& BVSExecutionImageLinker::NamedListOf(BVSExecutionImage& i, Name
     case kSymbolNames: return i.namedLinkEx64_[3];
     case kFunctionNames: return i.functionReferences_;
     case kConstantStrings:
-    default: return i.constantStringReferences_;
+    default:
+      // Handed out to be read or changed in place: in order, and no longer the index's.
+      i.SortConstantStrings();
+      if (i.constantStringIndex_ != nullptr) i.constantStringIndex_->Clear();
+      return i.constantStringReferences_;
   }
 }
 
@@ -391,9 +396,9 @@ struct BVSExecutionImageLinker::Join {
     using Element = ImageNamedLists::Element;
     const ImageNamedLists& names = from.GetNamedList(list);
     ImageNamedLists& into = NamedListOf(to, list);
-    const bool strings = list == kConstantStrings;
+    // An image that owes its text objects gets none here either.
+    const bool strings = list == kConstantStrings && !OwesTexts(to);
     if (names.GetLength() == 0) return true;
-    if (strings) to.SettleConstantStrings();
     if (strings && to.constantStrings_.GetLength() != into.GetLength()) return false;
     for (std::uint32_t i = 0; i < names.GetLength(); ++i) {
       const Element* element = names.GetAt(i);
@@ -485,7 +490,7 @@ struct BVSExecutionImageLinker::Join {
     using Element = ImageNamedLists::Element;
     ImageNamedLists& names = NamedListOf(from, list);
     ImageNamedLists& into = NamedListOf(to, list);
-    const bool strings = list == kConstantStrings;
+    const bool strings = list == kConstantStrings && !OwesTexts(to);
     const std::uint32_t n = names.GetLength();
     // What may fail comes first, so that a failure leaves both images as they were.
     const bool textsTaken = strings && from.constantStrings_.GetLength() == n;
@@ -519,6 +524,12 @@ struct BVSExecutionImageLinker::Join {
     // Only empty places are left to drop.
     names.SetLength(0);
     if (textsTaken) from.constantStrings_.SetLength(0);
+    if (list == kConstantStrings) from.NoteConstantStringsOwed();
+  }
+
+  // Whether the image's text objects are still to be made: its table alone holds the texts.
+  static bool OwesTexts(const BVSExecutionImage& image) {
+    return image.deferConstantStrings_ && image.constantStrings_.GetLength() == 0;
   }
 
   const char* References() {
@@ -588,6 +599,8 @@ ImageNumberList& BVSExecutionImageLinker::FindOrAddConstantStringIn(BVSExecution
   // The text is read in place: both callers hand it zero-terminated at `length`.
   const wchar_t* key = text != nullptr ? text : L"";
   if (text == nullptr) length = 0;
+  if (ImageNumberList* found = FindOrAppendConstantString(image, key, length, position)) return *found;
+  image.SortConstantStrings();
   // One binary search: it ends on the equal text, or where the text belongs. A program has
   // tens of thousands of these names, and two more searches that only repeated this one were
   // most of the cost of a new name.
@@ -600,11 +613,10 @@ ImageNumberList& BVSExecutionImageLinker::FindOrAddConstantStringIn(BVSExecution
     element = new ImageNamedLists::Element(key, length, new ImageNumberList);
     if (table.InsertAt(place, element) == nullptr) {
       delete element;
-      element = nullptr;
-    } else {
-      // The texts after the new one moved up by one.
-      for (std::uint32_t& other : image.constantStringHints_) other += other >= place ? 1 : 0;
+      throw std::bad_alloc();
     }
+    // The texts after the new one moved up by one.
+    for (std::uint32_t& other : image.constantStringHints_) other += other >= place ? 1 : 0;
     // An image that defers its text objects owes them all until they are asked for.
     if (!image.deferConstantStrings_ || image.constantStrings_.GetLength() != 0) {
       image.constantStrings_.InsertAt(place, new BVSString(key));
@@ -612,7 +624,45 @@ ImageNumberList& BVSExecutionImageLinker::FindOrAddConstantStringIn(BVSExecution
   }
   hint = place;
   if (position != nullptr) *position = place;
+  // A joined entry may hold no list yet.
+  if (element->GetValue() == nullptr) element->SetValue(new ImageNumberList);
   return *element->GetValue();
+}
+
+ImageNumberList* BVSExecutionImageLinker::FindOrAppendConstantString(BVSExecutionImage& image, const wchar_t* key,
+                                                                    std::uint32_t length, std::uint32_t* position) {
+  // Only an image whose texts live in its table alone may leave the table out of order.
+  if (!image.deferConstantStrings_ || image.constantStrings_.GetLength() != 0 || image.constantStringsInsertedInOrder_) {
+    return nullptr;
+  }
+  const ConstantStringIndex::Key wanted = ConstantStringIndex::KeyOf(key, length);
+  ImageNamedLists& table = image.constantStringReferences_;
+  if (image.constantStringIndex_ == nullptr) image.constantStringIndex_ = new ConstantStringIndex;
+  ConstantStringIndex& index = *image.constantStringIndex_;
+  if (!wanted.sortable || (index.GetCount() != table.GetLength() && !index.Rebuild(table))) {
+    // From here on, as before the index: in order, one text at a time.
+    image.SortConstantStrings();
+    index.Clear();
+    image.constantStringsInsertedInOrder_ = true;
+    return nullptr;
+  }
+  std::uint32_t place = 0;
+  ImageNamedLists::Element* element = index.Find(wanted, &place);
+  if (element == nullptr) {
+    place = table.GetLength();
+    element = new ImageNamedLists::Element(key, length, new ImageNumberList);
+    if (table.Add(element) == nullptr) {
+      delete element;
+      throw std::bad_alloc();
+    }
+    index.Add(wanted, element, place);
+    image.constantStringsUnsorted_ = true;
+  }
+  // A place among the texts as they stand (the empty text's is 0 in any order); the final
+  // one is written when the module ends.
+  if (position != nullptr) *position = wanted.length == 0 ? 0 : place;
+  if (element->GetValue() == nullptr) element->SetValue(new ImageNumberList);
+  return element->GetValue();
 }
 
 void BVSExecutionImageLinker::ClearAsNew() {
@@ -624,6 +674,7 @@ void BVSExecutionImageLinker::ClearAsNew() {
 }
 
 void BVSExecutionImageLinker::WriteConstantStringPositionsIn(BVSExecutionImage& image) {
+  image.SortConstantStrings();
   for (std::uint32_t position = 0; position < image.constantStringReferences_.GetLength(); ++position) {
     const ImageNumberList* offsets = image.constantStringReferences_.GetAt(position)->GetValue();
     for (std::uint32_t k = 0; offsets != nullptr && k < offsets->GetLength(); ++k) {
@@ -650,6 +701,13 @@ const char* BVSExecutionImageLinker::LinkIntoTaking(BVSExecutionImage& target, B
 const char* BVSExecutionImageLinker::Link(BVSExecutionImage& target, BVSExecutionImageLinker& incoming,
                                           std::string& errorText, std::uint32_t* codeBase, bool taking) {
   if (&incoming == &target) return kInternalError;
+  // An image that links build makes its text objects when a program first asks for them: an
+  // image that is only written never needs them.
+  if (!target.deferConstantStrings_ && target.constantStrings_.GetLength() == 0 &&
+      target.constantStringReferences_.GetLength() == 0) {
+    target.deferConstantStrings_ = true;
+    target.NoteConstantStringsOwed();
+  }
   try {
     Join join{target, incoming, errorText};
     join.taking = taking;

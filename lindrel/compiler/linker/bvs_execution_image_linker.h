@@ -125,10 +125,18 @@ class BVSExecutionImageLinker : public BVSExecutionImage {
   std::uint32_t& CodeLengthField() { return codeLength_; }
   // From now on the image makes its constant-string objects only when they are asked for
   // (GetConstantStrings, or linking into it): for an image that is written and linked.
-  void DeferConstantStrings() { deferConstantStrings_ = true; }
+  void DeferConstantStrings() {
+    deferConstantStrings_ = true;
+    NoteConstantStringsOwed();
+  }
 
  private:
   struct Join;
+  // FindOrAddConstantStringIn in an image whose texts are still to be made: a new text goes to
+  // the end of the table and is found again through the index. Null where the image keeps its
+  // table in order instead.
+  static ImageNumberList* FindOrAppendConstantString(BVSExecutionImage& image, const wchar_t* key,
+                                                     std::uint32_t length, std::uint32_t* position);
   static const char* Link(BVSExecutionImage& target, BVSExecutionImageLinker& incoming, std::string& errorText,
                           std::uint32_t* codeBase, bool taking);
   std::string errorText_;

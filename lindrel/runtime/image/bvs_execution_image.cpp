@@ -1,7 +1,9 @@
 #include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/image/image_objects.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "lindrel/runtime/files/bmc_file.h"
 #include "lindrel/runtime/files/unlocked_memory_file.h"
 #include "lindrel/runtime/image/class_records.h"
+#include "lindrel/runtime/image/constant_string_index.h"
 #include "lindrel/runtime/image/heap_dummy.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 
@@ -87,6 +90,7 @@ BVSExecutionImage::BVSExecutionImage() {
 
 BVSExecutionImage::~BVSExecutionImage() {
   ClearImage();
+  delete constantStringIndex_;
   delete heapDummies_[1];
   delete heapDummies_[0];
   ContextSegmentTable::Forget(this);
@@ -132,13 +136,45 @@ void BVSExecutionImage::ClearImage() {
   for (ImageNamedLists& lists : namedLinkEx64_) lists.RemoveAll();
   functionReferences_.RemoveAll();
   constantStringReferences_.RemoveAll();
+  constantStringsUnsorted_ = false;
+  constantStringsInsertedInOrder_ = false;
+  if (constantStringIndex_ != nullptr) constantStringIndex_->Clear();
+  NoteConstantStringsOwed();
   ReleasePrivateContext();
 }
 
+namespace {
+
+// Taken once in an image's life (per emptying), when its text objects are first asked for:
+// one lock serves every image.
+std::mutex& OwedConstantStringsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace
+
 void BVSExecutionImage::MakeDeferredConstantStrings() const {
+  const std::lock_guard<std::mutex> hold(OwedConstantStringsLock());
+  if (!constantStringsOwed_.load(std::memory_order_relaxed) || constantStringReferences_.GetLength() == 0) return;
+  SortConstantStrings();
   for (std::uint32_t i = 0; i < constantStringReferences_.GetLength(); ++i) {
     constantStrings_.Add(new BVSString(constantStringReferences_.GetAt(i)->GetTag().GetText()));
   }
+  NoteConstantStringsOwed();
+}
+
+void BVSExecutionImage::SortAddedConstantStrings() const {
+  // Only texts the index took are out of place, and they are sortable and each there once.
+  auto& table = const_cast<ImageNamedLists&>(constantStringReferences_);
+  using Element = ImageNamedLists::Element;
+  std::sort(table.GetData(), table.GetData() + table.GetLength(), [](const Element* a, const Element* b) {
+    if (a == nullptr || b == nullptr) return a == nullptr && b != nullptr;
+    return ImageNamedLists::CompareTags(a->GetTag().GetText(), b->GetTag().GetText()) < 0;
+  });
+  constantStringsUnsorted_ = false;
+  // The places the index holds are those before the sort.
+  if (constantStringIndex_ != nullptr) constantStringIndex_->Clear();
 }
 
 std::uint32_t BVSExecutionImage::FindSymbol(const wchar_t* name) {
@@ -339,6 +375,7 @@ struct BVSExecutionImage::Reader {
       }
       image.constantStringReferences_.InsertElement(text.GetText(), text.GetLength(), list);
     }
+    image.NoteConstantStringsOwed();
     return true;
   }
 
@@ -471,7 +508,10 @@ struct BVSExecutionImage::Writer {
   }
   bool FunctionInfo() { return ImageIO::WriteFunctionInfo(&file, image.functions_); }
   bool Symbols() { return ImageIO::WriteSymbolInfo(&file, image.nakedSymbols_); }
-  bool ConstantStrings() { return ImageIO::WriteNamedLists(&file, image.constantStringReferences_); }
+  bool ConstantStrings() {
+    image.SortConstantStrings();
+    return ImageIO::WriteNamedLists(&file, image.constantStringReferences_);
+  }
   bool LinkInfo() {
     return ImageIO::WriteNumberList(&file, image.linkInfo_[0]) &&
            ImageIO::WriteNumberList(&file, image.linkInfo_[1]) &&

@@ -77,7 +77,7 @@ TEST(LinkReferences, SymbolNamesMetOutOfOrderKeepTheirPlaces) {
     EXPECT_EQ(EWideString::Compare(table.GetAt(i)->GetTag().GetText(), sorted[i].c_str()), 0) << i;
     EXPECT_EQ(EWideString::Compare(c.GetConstantStrings().GetAt(i)->GetText(), sorted[i].c_str()), 0) << i;
   }
-  // A reference first holds its name's place among the names met so far, then the final one.
+  // Each reference ends up holding its name's final place.
   const auto placeIn = [](std::vector<std::wstring> seen, const std::wstring& name) {
     std::sort(seen.begin(), seen.end());
     seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
@@ -86,14 +86,9 @@ TEST(LinkReferences, SymbolNamesMetOutOfOrderKeepTheirPlaces) {
   const auto writtenAt = [](const std::vector<uint8_t>& code, std::size_t k) {
     return code[8 * k + 4] | code[8 * k + 5] << 8 | code[8 * k + 6] << 16 | uint32_t{code[8 * k + 7]} << 24;
   };
-  std::vector<uint8_t> code = Code(c);
-  ASSERT_EQ(code.size(), names.size() * 8);
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    const std::vector<std::wstring> seen(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(k) + 1);
-    EXPECT_EQ(writtenAt(code, k), placeIn(seen, names[k])) << "reference " << k << " when written";
-  }
   c.WriteConstantStringPositions();
-  code = Code(c);
+  const std::vector<uint8_t> code = Code(c);
+  ASSERT_EQ(code.size(), names.size() * 8);
   for (std::size_t k = 0; k < names.size(); ++k) {
     EXPECT_EQ(writtenAt(code, k), placeIn(names, names[k])) << "reference " << k;
   }
@@ -120,22 +115,38 @@ TEST(LinkReferences, RepeatedNamesKeepTheirPlacesAsTheTableGrowsEmptiesAndJoins)
                                           L"ba", L"a", L"xq", L"z", L"b", L"xa", L"qq", L"a", L"q"};
   BVSExecutionImageCompiler c;
   std::vector<std::wstring> seen;
+  std::vector<std::pair<uint32_t, std::wstring>> written;  // operand offset, name
   for (uint32_t k = 0; k < 240; ++k) {
     if (k == 120) {
       c.ClearImage();
       seen.clear();
+      written.clear();
     }
-    if (k == 60 || k == 180) inStep(c, "asked for midway");
+    // The table is read midway (once while its texts are still owed), and the text objects
+    // are asked for once.
+    if (k == 40) {
+      std::vector<std::wstring> distinct = seen;
+      std::sort(distinct.begin(), distinct.end());
+      distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+      const ImageNamedLists& table = c.GetNamedList(L::kConstantStrings);
+      ASSERT_EQ(table.GetLength(), distinct.size());
+      for (uint32_t i = 0; i < table.GetLength(); ++i) {
+        EXPECT_EQ(EWideString::Compare(table.GetAt(i)->GetTag().GetText(), distinct[i].c_str()), 0) << i;
+      }
+    }
+    if (k == 180) inStep(c, "asked for midway");
     const std::wstring& name = pool[(k * 7 + k / 20) % pool.size()];
     const std::wstring fresh = k % 3 == 0 ? name + std::to_wstring(k) : name;
     seen.push_back(fresh);
-    const uint32_t at = c.GetCodeSize();
+    written.emplace_back(c.GetCodeSize() + 4, fresh);
     ASSERT_EQ(c.WriteSymbolReference(fresh.c_str()), nullptr);
-    const uint8_t* p = c.GetCode().GetData() + at + 4;
-    const uint32_t written = p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24;
-    ASSERT_EQ(written, placeIn(seen, fresh)) << "write " << k;
   }
   inStep(c, "at the end");
+  c.WriteConstantStringPositions();
+  for (const auto& [at, name] : written) {
+    const uint8_t* p = c.GetCode().GetData() + at;
+    EXPECT_EQ(p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24, placeIn(seen, name)) << at;
+  }
 
   BVSExecutionImageCompiler joined;
   for (const wchar_t* name : {L"b", L"m", L"q5"}) ASSERT_EQ(joined.WriteSymbolReference(name), nullptr);
@@ -149,6 +160,71 @@ TEST(LinkReferences, RepeatedNamesKeepTheirPlacesAsTheTableGrowsEmptiesAndJoins)
     EXPECT_EQ(EWideString::Compare(table.GetAt(i)->GetTag().GetText(), seen[i].c_str()), 0) << i;
   }
   inStep(joined, "after the join");
+}
+
+// A compiler image gathers its texts unsorted and sorts them when the table is read; an image
+// that keeps its text objects inserts each text in order. Both must end with the same table,
+// whatever the texts: units at or above 2^31 (which the order cannot sort), texts cut short by
+// a zero, the empty text, and reads of the table between writes.
+TEST(LinkReferences, GatheredTextsEndAsTextsInsertedInOrder) {
+  const wchar_t high[] = {L'k', static_cast<wchar_t>(0x80000001u), 0};
+  const wchar_t higher[] = {L'k', static_cast<wchar_t>(0xFFFFFFF0u), 0};
+  const wchar_t cut[] = {L'm', 0, L'x'};
+  const struct {
+    const char* what;
+    std::vector<std::pair<const wchar_t*, std::uint32_t>> texts;  // text, length; null reads the table
+  } rows[] = {
+      {"plain", {{L"m", 1}, {L"b", 1}, {L"", 0}, {L"ab", 2}, {L"b", 1}, {L"a", 1}, {L"m", 1}, {L"zz", 2}}},
+      {"read midway", {{L"q", 1}, {L"c", 1}, {nullptr, 0}, {L"a", 1}, {L"q", 1}, {nullptr, 0}, {L"b", 1}, {L"c", 1}}},
+      {"high units", {{L"m", 1}, {L"b", 1}, {high, 2}, {L"a", 1}, {higher, 2}, {L"kz", 2}, {high, 2}, {L"z", 1}}},
+      {"cut by a zero", {{L"m", 1}, {cut, 3}, {L"a", 1}, {L"m", 1}, {cut, 3}}},
+  };
+  for (const auto& row : rows) {
+    BVSExecutionImageCompiler gathered;
+    BVSExecutionImageLinker inOrder;
+    for (const auto& [text, length] : row.texts) {
+      if (text == nullptr) {
+        ASSERT_NE(gathered.GetNamedList(L::kConstantStrings).GetLength(), 0u) << row.what;
+        continue;
+      }
+      uint32_t place = 0;
+      gathered.FindOrAddConstantString(text, length, &place).Add(1);
+      BVSExecutionImageLinker::FindOrAddConstantStringIn(inOrder, text, length, &place).Add(1);
+    }
+    const ImageNamedLists& mine = gathered.GetNamedList(L::kConstantStrings);
+    const ImageNamedLists& theirs = inOrder.GetNamedList(L::kConstantStrings);
+    ASSERT_EQ(mine.GetLength(), theirs.GetLength()) << row.what;
+    ASSERT_EQ(gathered.GetConstantStrings().GetLength(), theirs.GetLength()) << row.what;
+    for (uint32_t i = 0; i < theirs.GetLength(); ++i) {
+      const EWideString& tag = mine.GetAt(i)->GetTag();
+      EXPECT_EQ(tag.GetLength(), theirs.GetAt(i)->GetTag().GetLength()) << row.what << " " << i;
+      EXPECT_EQ(std::wstring(tag.GetText(), tag.GetLength()),
+                std::wstring(theirs.GetAt(i)->GetTag().GetText(), theirs.GetAt(i)->GetTag().GetLength()))
+          << row.what << " " << i;
+      EXPECT_EQ(Offsets(mine.GetAt(i)->GetValue()), Offsets(theirs.GetAt(i)->GetValue())) << row.what << " " << i;
+      EXPECT_STREQ(gathered.GetConstantStrings().GetAt(i)->GetText(), tag.GetText()) << row.what << " " << i;
+    }
+  }
+}
+
+// A module's names move into the image it joins and leave its table empty; it then meets the
+// same names again and must add each once more, not find the moved ones.
+TEST(LinkReferences, NamesMetAgainAfterTheTableMovedOut) {
+  BVSExecutionImageCompiler module;
+  for (const wchar_t* name : {L"b", L"a", L"c"}) ASSERT_EQ(module.WriteSymbolReference(name), nullptr);
+  BVSExecutionImageLinker image;
+  std::string error;
+  ASSERT_EQ(BVSExecutionImageLinker::LinkIntoTaking(image, module, error), nullptr) << error;
+  ASSERT_EQ(image.GetNamedList(L::kConstantStrings).GetLength(), 3u);
+  EXPECT_EQ(module.GetNamedList(L::kConstantStrings).GetLength(), 0u);
+  for (const wchar_t* name : {L"c", L"a", L"c", L"d"}) ASSERT_EQ(module.WriteSymbolReference(name), nullptr);
+  const ImageNamedLists& table = module.GetNamedList(L::kConstantStrings);
+  ASSERT_EQ(table.GetLength(), 3u);
+  EXPECT_STREQ(table.GetAt(0)->GetTag().GetText(), L"a");
+  EXPECT_STREQ(table.GetAt(1)->GetTag().GetText(), L"c");
+  EXPECT_EQ(Offsets(table.GetAt(1)->GetValue()).size(), 2u);
+  EXPECT_STREQ(table.GetAt(2)->GetTag().GetText(), L"d");
+  EXPECT_EQ(image.GetConstantStrings().GetLength(), 3u);
 }
 
 TEST(LinkReferences, NamesAndNumbers) {
