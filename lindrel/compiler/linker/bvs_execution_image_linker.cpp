@@ -646,16 +646,18 @@ ImageNumberList* BVSExecutionImageLinker::FindOrAppendConstantString(BVSExecutio
     image.constantStringsInsertedInOrder_ = true;
     return nullptr;
   }
-  std::uint32_t place = 0;
-  ImageNamedLists::Element* element = index.Find(wanted, &place);
-  if (element == nullptr) {
+  std::uint32_t place = index.Find(table, wanted);
+  ImageNamedLists::Element* element = nullptr;
+  if (place != ConstantStringIndex::kAbsent) {
+    element = table.GetAt(place);
+  } else {
     place = table.GetLength();
     element = new ImageNamedLists::Element(key, length, new ImageNumberList);
     if (table.Add(element) == nullptr) {
       delete element;
       throw std::bad_alloc();
     }
-    index.Add(wanted, element, place);
+    index.Add(wanted, place);
     image.constantStringsUnsorted_ = true;
   }
   // A place among the texts as they stand (the empty text's is 0 in any order); the final

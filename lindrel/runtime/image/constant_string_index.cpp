@@ -1,7 +1,5 @@
 #include "lindrel/runtime/image/constant_string_index.h"
 
-#include <cwchar>
-
 ConstantStringIndex::Key ConstantStringIndex::KeyOf(const wchar_t* text, std::uint32_t length) {
   std::uint32_t hash = 2166136261u;
   std::uint32_t units = 0;
@@ -14,23 +12,33 @@ ConstantStringIndex::Key ConstantStringIndex::KeyOf(const wchar_t* text, std::ui
   return {text, n, hash, (units & 0x80000000u) == 0};
 }
 
-ConstantStringIndex::Element* ConstantStringIndex::Find(const Key& key, std::uint32_t* place) const {
-  if (count_ == 0) return nullptr;
+namespace {
+
+// The order's equality: the same units up to the first zero. `key` has no zero in its length.
+bool SameText(const wchar_t* tag, const ConstantStringIndex::Key& key) {
+  for (std::uint32_t i = 0; i < key.length; ++i) {
+    if (tag[i] != key.text[i]) return false;
+  }
+  return tag[key.length] == 0;
+}
+
+}  // namespace
+
+std::uint32_t ConstantStringIndex::Find(const ImageNamedLists& table, const Key& key) const {
+  if (count_ == 0) return kAbsent;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (slot.element == nullptr) return nullptr;
-    if (slot.hash == key.hash && slot.length == key.length &&
-        std::wmemcmp(slot.element->GetTag().GetText(), key.text, key.length) == 0) {
-      *place = slot.place;
-      return slot.element;
-    }
+    const Slot slot = slots_[i];
+    if (slot.placePlusOne == 0) return kAbsent;
+    if (slot.hash != key.hash) continue;
+    const Element* element = table.GetAt(slot.placePlusOne - 1);
+    if (element != nullptr && SameText(element->GetTag().GetText(), key)) return slot.placePlusOne - 1;
   }
 }
 
-void ConstantStringIndex::Add(const Key& key, Element* element, std::uint32_t place) {
+void ConstantStringIndex::Add(const Key& key, std::uint32_t place) {
   if ((std::size_t{count_} + 1) * 2 > slots_.size()) Grow();
-  Place({element, key.hash, key.length, place});
+  Put({key.hash, place + 1});
   ++count_;
 }
 
@@ -41,7 +49,7 @@ bool ConstantStringIndex::Rebuild(const ImageNamedLists& table) {
     if (element == nullptr) break;
     const Key key = KeyOf(element->GetTag().GetText(), element->GetTag().GetLength());
     if (!key.sortable) break;
-    Add(key, const_cast<Element*>(element), i);
+    Add(key, i);
   }
   if (count_ == table.GetLength()) return true;
   Clear();
@@ -65,13 +73,13 @@ void ConstantStringIndex::Grow() {
   old.swap(slots_);
   slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
   for (const Slot& slot : old) {
-    if (slot.element != nullptr) Place(slot);
+    if (slot.placePlusOne != 0) Put(slot);
   }
 }
 
-void ConstantStringIndex::Place(const Slot& slot) {
+void ConstantStringIndex::Put(Slot slot) {
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = slot.hash & mask;
-  while (slots_[i].element != nullptr) i = (i + 1) & mask;
+  while (slots_[i].placePlusOne != 0) i = (i + 1) & mask;
   slots_[i] = slot;
 }

@@ -23,9 +23,11 @@ class ConstantStringIndex {
   };
   static Key KeyOf(const wchar_t* text, std::uint32_t length);
 
-  // The element whose text equals the key, with its place in the table; null when absent.
-  Element* Find(const Key& key, std::uint32_t* place) const;
-  void Add(const Key& key, Element* element, std::uint32_t place);
+  // The place in `table` of the element whose text equals the key, or kAbsent. The index
+  // holds places: it is good until the table is reordered.
+  static constexpr std::uint32_t kAbsent = 0xFFFFFFFFu;
+  std::uint32_t Find(const ImageNamedLists& table, const Key& key) const;
+  void Add(const Key& key, std::uint32_t place);
   // Indexes the table's elements at their places; false (with the index empty) when a text is
   // not sortable or an entry is missing.
   bool Rebuild(const ImageNamedLists& table);
@@ -33,14 +35,13 @@ class ConstantStringIndex {
   std::uint32_t GetCount() const { return count_; }
 
  private:
+  // Eight bytes a slot keep the probes of a large program within a few cache pages.
   struct Slot {
-    Element* element;
     std::uint32_t hash;
-    std::uint32_t length;
-    std::uint32_t place;
+    std::uint32_t placePlusOne;  // 0: empty
   };
   void Grow();
-  void Place(const Slot& slot);
+  void Put(Slot slot);
 
   std::vector<Slot> slots_;  // a power of two in size, at most half full
   std::uint32_t count_ = 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -165,11 +166,13 @@ TEST(LinkReferences, RepeatedNamesKeepTheirPlacesAsTheTableGrowsEmptiesAndJoins)
 // A compiler image gathers its texts unsorted and sorts them when the table is read; an image
 // that keeps its text objects inserts each text in order. Both must end with the same table,
 // whatever the texts: units at or above 2^31 (which the order cannot sort), texts cut short by
-// a zero, the empty text, and reads of the table between writes.
+// a zero, the empty text, texts alike in their first units, and reads of the table between writes.
 TEST(LinkReferences, GatheredTextsEndAsTextsInsertedInOrder) {
   const wchar_t high[] = {L'k', static_cast<wchar_t>(0x80000001u), 0};
   const wchar_t higher[] = {L'k', static_cast<wchar_t>(0xFFFFFFF0u), 0};
   const wchar_t cut[] = {L'm', 0, L'x'};
+  const wchar_t wide[] = {L'a', static_cast<wchar_t>(0x200000), 0};
+  const wchar_t wider[] = {L'a', static_cast<wchar_t>(0x7FFFFFFF), 0};
   const struct {
     const char* what;
     std::vector<std::pair<const wchar_t*, std::uint32_t>> texts;  // text, length; null reads the table
@@ -178,6 +181,9 @@ TEST(LinkReferences, GatheredTextsEndAsTextsInsertedInOrder) {
       {"read midway", {{L"q", 1}, {L"c", 1}, {nullptr, 0}, {L"a", 1}, {L"q", 1}, {nullptr, 0}, {L"b", 1}, {L"c", 1}}},
       {"high units", {{L"m", 1}, {L"b", 1}, {high, 2}, {L"a", 1}, {higher, 2}, {L"kz", 2}, {high, 2}, {L"z", 1}}},
       {"cut by a zero", {{L"m", 1}, {cut, 3}, {L"a", 1}, {L"m", 1}, {cut, 3}}},
+      {"shared leading units",
+       {{L"abcd", 4}, {L"abc", 3}, {L"abce", 4}, {L"ab", 2}, {L"abcda", 5}, {L"abd", 3}, {L"abcd", 4}, {L"b", 1}}},
+      {"units past 21 bits", {{L"abc", 3}, {wide, 2}, {L"a", 1}, {wider, 2}, {L"a\x10FFFF", 2}}},
   };
   for (const auto& row : rows) {
     BVSExecutionImageCompiler gathered;
@@ -207,24 +213,32 @@ TEST(LinkReferences, GatheredTextsEndAsTextsInsertedInOrder) {
   }
 }
 
-// A module's names move into the image it joins and leave its table empty; it then meets the
-// same names again and must add each once more, not find the moved ones.
-TEST(LinkReferences, NamesMetAgainAfterTheTableMovedOut) {
+// A module's names, read in order and met again, move into the image it joins and leave its
+// table empty; as many other names join it from a further module; then it meets names again
+// and must find each joined one, not add it twice.
+TEST(LinkReferences, NamesMetAgainAfterTheTableChangedUnderTheIndex) {
   BVSExecutionImageCompiler module;
   for (const wchar_t* name : {L"b", L"a", L"c"}) ASSERT_EQ(module.WriteSymbolReference(name), nullptr);
+  // Read in order, then found again: the index now holds the sorted places.
+  ASSERT_EQ(module.GetNamedList(L::kConstantStrings).GetLength(), 3u);
+  ASSERT_EQ(module.WriteSymbolReference(L"a"), nullptr);
   BVSExecutionImageLinker image;
   std::string error;
   ASSERT_EQ(BVSExecutionImageLinker::LinkIntoTaking(image, module, error), nullptr) << error;
   ASSERT_EQ(image.GetNamedList(L::kConstantStrings).GetLength(), 3u);
   EXPECT_EQ(module.GetNamedList(L::kConstantStrings).GetLength(), 0u);
-  for (const wchar_t* name : {L"c", L"a", L"c", L"d"}) ASSERT_EQ(module.WriteSymbolReference(name), nullptr);
+  BVSExecutionImageCompiler further;
+  for (const wchar_t* name : {L"z", L"x", L"y"}) ASSERT_EQ(further.WriteSymbolReference(name), nullptr);
+  ASSERT_EQ(module.LinkImage(further), nullptr);
+  for (const wchar_t* name : {L"x", L"a", L"z", L"a"}) ASSERT_EQ(module.WriteSymbolReference(name), nullptr);
   const ImageNamedLists& table = module.GetNamedList(L::kConstantStrings);
-  ASSERT_EQ(table.GetLength(), 3u);
-  EXPECT_STREQ(table.GetAt(0)->GetTag().GetText(), L"a");
-  EXPECT_STREQ(table.GetAt(1)->GetTag().GetText(), L"c");
+  const wchar_t* const expected[] = {L"a", L"x", L"y", L"z"};
+  ASSERT_EQ(table.GetLength(), std::size(expected));
+  for (uint32_t i = 0; i < std::size(expected); ++i) EXPECT_STREQ(table.GetAt(i)->GetTag().GetText(), expected[i]) << i;
+  EXPECT_EQ(Offsets(table.GetAt(0)->GetValue()).size(), 2u);
   EXPECT_EQ(Offsets(table.GetAt(1)->GetValue()).size(), 2u);
-  EXPECT_STREQ(table.GetAt(2)->GetTag().GetText(), L"d");
   EXPECT_EQ(image.GetConstantStrings().GetLength(), 3u);
+  EXPECT_EQ(module.GetConstantStrings().GetLength(), 4u);
 }
 
 TEST(LinkReferences, NamesAndNumbers) {
