@@ -396,9 +396,9 @@ struct BVSExecutionImageLinker::Join {
     using Element = ImageNamedLists::Element;
     const ImageNamedLists& names = from.GetNamedList(list);
     ImageNamedLists& into = NamedListOf(to, list);
-    // An image that owes its text objects gets none here either.
-    const bool strings = list == kConstantStrings && !OwesTexts(to);
+    const bool strings = list == kConstantStrings;
     if (names.GetLength() == 0) return true;
+    if (strings) to.SettleConstantStrings();
     if (strings && to.constantStrings_.GetLength() != into.GetLength()) return false;
     for (std::uint32_t i = 0; i < names.GetLength(); ++i) {
       const Element* element = names.GetAt(i);
@@ -490,7 +490,7 @@ struct BVSExecutionImageLinker::Join {
     using Element = ImageNamedLists::Element;
     ImageNamedLists& names = NamedListOf(from, list);
     ImageNamedLists& into = NamedListOf(to, list);
-    const bool strings = list == kConstantStrings && !OwesTexts(to);
+    const bool strings = list == kConstantStrings;
     const std::uint32_t n = names.GetLength();
     // What may fail comes first, so that a failure leaves both images as they were.
     const bool textsTaken = strings && from.constantStrings_.GetLength() == n;
@@ -524,12 +524,6 @@ struct BVSExecutionImageLinker::Join {
     // Only empty places are left to drop.
     names.SetLength(0);
     if (textsTaken) from.constantStrings_.SetLength(0);
-    if (list == kConstantStrings) from.NoteConstantStringsOwed();
-  }
-
-  // Whether the image's text objects are still to be made: its table alone holds the texts.
-  static bool OwesTexts(const BVSExecutionImage& image) {
-    return image.deferConstantStrings_ && image.constantStrings_.GetLength() == 0;
   }
 
   const char* References() {
@@ -703,13 +697,6 @@ const char* BVSExecutionImageLinker::LinkIntoTaking(BVSExecutionImage& target, B
 const char* BVSExecutionImageLinker::Link(BVSExecutionImage& target, BVSExecutionImageLinker& incoming,
                                           std::string& errorText, std::uint32_t* codeBase, bool taking) {
   if (&incoming == &target) return kInternalError;
-  // An image that links build makes its text objects when a program first asks for them: an
-  // image that is only written never needs them.
-  if (!target.deferConstantStrings_ && target.constantStrings_.GetLength() == 0 &&
-      target.constantStringReferences_.GetLength() == 0) {
-    target.deferConstantStrings_ = true;
-    target.NoteConstantStringsOwed();
-  }
   try {
     Join join{target, incoming, errorText};
     join.taking = taking;

@@ -125,10 +125,7 @@ class BVSExecutionImageLinker : public BVSExecutionImage {
   std::uint32_t& CodeLengthField() { return codeLength_; }
   // From now on the image makes its constant-string objects only when they are asked for
   // (GetConstantStrings, or linking into it): for an image that is written and linked.
-  void DeferConstantStrings() {
-    deferConstantStrings_ = true;
-    NoteConstantStringsOwed();
-  }
+  void DeferConstantStrings() { deferConstantStrings_ = true; }
 
  private:
   struct Join;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
 
@@ -139,29 +138,14 @@ void BVSExecutionImage::ClearImage() {
   constantStringsUnsorted_ = false;
   constantStringsInsertedInOrder_ = false;
   if (constantStringIndex_ != nullptr) constantStringIndex_->Clear();
-  NoteConstantStringsOwed();
   ReleasePrivateContext();
 }
 
-namespace {
-
-// Taken once in an image's life (per emptying), when its text objects are first asked for:
-// one lock serves every image.
-std::mutex& OwedConstantStringsLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-}  // namespace
-
 void BVSExecutionImage::MakeDeferredConstantStrings() const {
-  const std::lock_guard<std::mutex> hold(OwedConstantStringsLock());
-  if (!constantStringsOwed_.load(std::memory_order_relaxed) || constantStringReferences_.GetLength() == 0) return;
   SortConstantStrings();
   for (std::uint32_t i = 0; i < constantStringReferences_.GetLength(); ++i) {
     constantStrings_.Add(new BVSString(constantStringReferences_.GetAt(i)->GetTag().GetText()));
   }
-  NoteConstantStringsOwed();
 }
 
 namespace {
@@ -419,7 +403,6 @@ struct BVSExecutionImage::Reader {
       }
       image.constantStringReferences_.InsertElement(text.GetText(), text.GetLength(), list);
     }
-    image.NoteConstantStringsOwed();
     return true;
   }
 

@@ -11,7 +11,6 @@
 // The code and data images are buffer objects.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -148,8 +147,7 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   const ImageNumberList& GetStartupList(StartupList which) const { return startup_[which]; }
   // Imported native names in import order.
   const EObjArray<EWideString>& GetImportedNatives() const { return importedNatives_; }
-  // The constant-string objects in file order. Contexts on several threads may ask at once:
-  // an image that owes them makes them under a lock.
+  // The constant-string objects in file order.
   const EObjArray<BVSString>& GetConstantStrings() const {
     SettleConstantStrings();
     return constantStrings_;
@@ -194,14 +192,11 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   // Makes the constant-string objects an image that defers them still owes: one per entry
   // of the reference table, in its order (as adding each text would have made them).
   void SettleConstantStrings() const {
-    if (constantStringsOwed_.load(std::memory_order_acquire)) MakeDeferredConstantStrings();
+    if (deferConstantStrings_ && constantStrings_.GetLength() == 0 && constantStringReferences_.GetLength() != 0) {
+      MakeDeferredConstantStrings();
+    }
   }
   void MakeDeferredConstantStrings() const;
-  // Whether the image defers its text objects and has none made; kept after every change of
-  // either, so that a reader on another thread tests one flag.
-  void NoteConstantStringsOwed() const {
-    constantStringsOwed_.store(deferConstantStrings_ && constantStrings_.GetLength() == 0, std::memory_order_release);
-  }
   // Texts a compiler image added at the end of its reference table go to their sorted places
   // before the table is read.
   void SortConstantStrings() const {
@@ -209,11 +204,10 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   }
   void SortAddedConstantStrings() const;
 
-  // Set by an image that is only written and linked (the compiler's) and by an image that
-  // links build: its constant-string objects are made when first asked for. Until then the
-  // texts live in the reference table alone; once made they are kept in step.
+  // Set by an image that is only written and linked (the compiler's): its constant-string
+  // objects are made when first asked for, since linking makes the target's own. Until
+  // then the texts live in the reference table alone; once made they are kept in step.
   bool deferConstantStrings_ = false;
-  mutable std::atomic<bool> constantStringsOwed_{false};
   // While its texts are owed, a compiler image adds each new text at the end of the table and
   // finds texts through the index; the table is sorted when it is next read.
   mutable bool constantStringsUnsorted_ = false;

@@ -213,31 +213,24 @@ TEST(LinkReferences, GatheredTextsEndAsTextsInsertedInOrder) {
   }
 }
 
-// A module's names, read in order and met again, move into the image it joins and leave its
-// table empty; as many other names join it from a further module; then it meets names again
-// and must find each joined one, not add it twice.
+// Names read in order and met again are found through places the index took from the sorted
+// table; a caller then refills the handed-out table with as many other names, and the names
+// met after that must each be found once, not added twice.
 TEST(LinkReferences, NamesMetAgainAfterTheTableChangedUnderTheIndex) {
   BVSExecutionImageCompiler module;
   for (const wchar_t* name : {L"b", L"a", L"c"}) ASSERT_EQ(module.WriteSymbolReference(name), nullptr);
-  // Read in order, then found again: the index now holds the sorted places.
   ASSERT_EQ(module.GetNamedList(L::kConstantStrings).GetLength(), 3u);
   ASSERT_EQ(module.WriteSymbolReference(L"a"), nullptr);
-  BVSExecutionImageLinker image;
-  std::string error;
-  ASSERT_EQ(BVSExecutionImageLinker::LinkIntoTaking(image, module, error), nullptr) << error;
-  ASSERT_EQ(image.GetNamedList(L::kConstantStrings).GetLength(), 3u);
-  EXPECT_EQ(module.GetNamedList(L::kConstantStrings).GetLength(), 0u);
-  BVSExecutionImageCompiler further;
-  for (const wchar_t* name : {L"z", L"x", L"y"}) ASSERT_EQ(further.WriteSymbolReference(name), nullptr);
-  ASSERT_EQ(module.LinkImage(further), nullptr);
+  ImageNamedLists& refilled = module.GetNamedList(L::kConstantStrings);
+  refilled.RemoveAll();
+  for (const wchar_t* name : {L"x", L"y", L"z"}) ASSERT_NE(refilled.InsertElement(name, new ImageNumberList), nullptr);
   for (const wchar_t* name : {L"x", L"a", L"z", L"a"}) ASSERT_EQ(module.WriteSymbolReference(name), nullptr);
   const ImageNamedLists& table = module.GetNamedList(L::kConstantStrings);
   const wchar_t* const expected[] = {L"a", L"x", L"y", L"z"};
   ASSERT_EQ(table.GetLength(), std::size(expected));
   for (uint32_t i = 0; i < std::size(expected); ++i) EXPECT_STREQ(table.GetAt(i)->GetTag().GetText(), expected[i]) << i;
   EXPECT_EQ(Offsets(table.GetAt(0)->GetValue()).size(), 2u);
-  EXPECT_EQ(Offsets(table.GetAt(1)->GetValue()).size(), 2u);
-  EXPECT_EQ(image.GetConstantStrings().GetLength(), 3u);
+  EXPECT_EQ(Offsets(table.GetAt(1)->GetValue()).size(), 1u);
   EXPECT_EQ(module.GetConstantStrings().GetLength(), 4u);
 }
 

@@ -2,17 +2,13 @@
 // the refusals of operands and entries that do not fit.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <iterator>
-#include <string>
-#include <thread>
 #include <vector>
 
 #include "base/bsl_file_object.h"
 #include "base/e_memory_file.h"
 #include "lindrel/compiler/encoder/bvs_execution_image_compiler.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
-#include "lindrel/runtime/strings/bvs_string.h"
 #include "tests/lindrel/compiler/support/code_bytes.h"
 
 using compilertest::Code;
@@ -316,40 +312,5 @@ TEST(ImageLinker, TakingJoinWritesTheCopyingJoinsImage) {
     EXPECT_EQ(taken.GetNamedList(L::kFunctionNames).GetLength(), targetHoldsCode ? 2u : 0u) << targetHoldsCode;
     EXPECT_EQ(taken.GetFunctionTable().GetLength(), targetHoldsCode ? 2u : 0u) << targetHoldsCode;
     EXPECT_EQ(copied.GetNamedList(L::kConstantStrings).GetLength(), 4u);
-  }
-}
-
-// An image that links build owes its text objects until a program asks for them; contexts on
-// several threads may ask first at once, and each must see every text, made once.
-TEST(ImageLinker, TextObjectsOwedByAJoinedImageAreMadeOnceForThreadsAskingAtOnce) {
-  constexpr uint32_t kTexts = 3000;
-  for (int round = 0; round < 4; ++round) {
-    BVSExecutionImageCompiler module;
-    for (uint32_t i = 0; i < kTexts; ++i) {
-      ASSERT_EQ(module.WriteSymbolReference(std::to_wstring(i * 7919 % kTexts).c_str()), nullptr);
-    }
-    BVSExecutionImageLinker image;
-    std::string error;
-    ASSERT_EQ(BVSExecutionImageLinker::LinkIntoTaking(image, module, error), nullptr) << error;
-    const ImageNamedLists& table = image.GetNamedList(L::kConstantStrings);
-    ASSERT_EQ(table.GetLength(), kTexts);
-    std::atomic<int> waiting{8};
-    std::vector<const EObjArray<BVSString>*> seen(8, nullptr);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t) {
-      threads.emplace_back([&, t] {
-        waiting.fetch_sub(1);
-        while (waiting.load() > 0) {
-        }
-        seen[t] = &image.GetConstantStrings();
-      });
-    }
-    for (std::thread& thread : threads) thread.join();
-    for (const EObjArray<BVSString>* texts : seen) EXPECT_EQ(texts, seen[0]);
-    const EObjArray<BVSString>& texts = image.GetConstantStrings();
-    ASSERT_EQ(texts.GetLength(), kTexts) << round;
-    for (uint32_t i = 0; i < kTexts; ++i) {
-      ASSERT_STREQ(texts.GetAt(i)->GetText(), table.GetAt(i)->GetTag().GetText()) << round << " " << i;
-    }
   }
 }
