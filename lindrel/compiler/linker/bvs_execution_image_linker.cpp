@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lindrel/compiler/text/name_text.h"
+#include "lindrel/runtime/image/constant_string_index.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/types/bvs_type_info.h"
 
@@ -79,7 +80,11 @@ ImageNamedLists& BVSExecutionImageLinker::NamedListOf(BVSExecutionImage& i, Name
     case kSymbolNames: return i.namedLinkEx64_[3];
     case kFunctionNames: return i.functionReferences_;
     case kConstantStrings:
-    default: return i.constantStringReferences_;
+    default:
+      // Handed out to be read or changed in place: in order, and no longer the index's.
+      i.SortConstantStrings();
+      if (i.constantStringIndex_ != nullptr) i.constantStringIndex_->Clear();
+      return i.constantStringReferences_;
   }
 }
 
@@ -588,6 +593,8 @@ ImageNumberList& BVSExecutionImageLinker::FindOrAddConstantStringIn(BVSExecution
   // The text is read in place: both callers hand it zero-terminated at `length`.
   const wchar_t* key = text != nullptr ? text : L"";
   if (text == nullptr) length = 0;
+  if (ImageNumberList* found = FindOrAppendConstantString(image, key, length, position)) return *found;
+  image.SortConstantStrings();
   // One binary search: it ends on the equal text, or where the text belongs. A program has
   // tens of thousands of these names, and two more searches that only repeated this one were
   // most of the cost of a new name.
@@ -600,11 +607,10 @@ ImageNumberList& BVSExecutionImageLinker::FindOrAddConstantStringIn(BVSExecution
     element = new ImageNamedLists::Element(key, length, new ImageNumberList);
     if (table.InsertAt(place, element) == nullptr) {
       delete element;
-      element = nullptr;
-    } else {
-      // The texts after the new one moved up by one.
-      for (std::uint32_t& other : image.constantStringHints_) other += other >= place ? 1 : 0;
+      throw std::bad_alloc();
     }
+    // The texts after the new one moved up by one.
+    for (std::uint32_t& other : image.constantStringHints_) other += other >= place ? 1 : 0;
     // An image that defers its text objects owes them all until they are asked for.
     if (!image.deferConstantStrings_ || image.constantStrings_.GetLength() != 0) {
       image.constantStrings_.InsertAt(place, new BVSString(key));
@@ -612,7 +618,47 @@ ImageNumberList& BVSExecutionImageLinker::FindOrAddConstantStringIn(BVSExecution
   }
   hint = place;
   if (position != nullptr) *position = place;
+  // A joined entry may hold no list yet.
+  if (element->GetValue() == nullptr) element->SetValue(new ImageNumberList);
   return *element->GetValue();
+}
+
+ImageNumberList* BVSExecutionImageLinker::FindOrAppendConstantString(BVSExecutionImage& image, const wchar_t* key,
+                                                                    std::uint32_t length, std::uint32_t* position) {
+  // Only an image whose texts live in its table alone may leave the table out of order.
+  if (!image.deferConstantStrings_ || image.constantStrings_.GetLength() != 0 || image.constantStringsInsertedInOrder_) {
+    return nullptr;
+  }
+  const ConstantStringIndex::Key wanted = ConstantStringIndex::KeyOf(key, length);
+  ImageNamedLists& table = image.constantStringReferences_;
+  if (image.constantStringIndex_ == nullptr) image.constantStringIndex_ = new ConstantStringIndex;
+  ConstantStringIndex& index = *image.constantStringIndex_;
+  if (!wanted.sortable || (index.GetCount() != table.GetLength() && !index.Rebuild(table))) {
+    // From here on, as before the index: in order, one text at a time.
+    image.SortConstantStrings();
+    index.Clear();
+    image.constantStringsInsertedInOrder_ = true;
+    return nullptr;
+  }
+  std::uint32_t place = index.Find(table, wanted);
+  ImageNamedLists::Element* element = nullptr;
+  if (place != ConstantStringIndex::kAbsent) {
+    element = table.GetAt(place);
+  } else {
+    place = table.GetLength();
+    element = new ImageNamedLists::Element(key, length, new ImageNumberList);
+    if (table.Add(element) == nullptr) {
+      delete element;
+      throw std::bad_alloc();
+    }
+    index.Add(wanted, place);
+    image.constantStringsUnsorted_ = true;
+  }
+  // A place among the texts as they stand (the empty text's is 0 in any order); the final
+  // one is written when the module ends.
+  if (position != nullptr) *position = wanted.length == 0 ? 0 : place;
+  if (element->GetValue() == nullptr) element->SetValue(new ImageNumberList);
+  return element->GetValue();
 }
 
 void BVSExecutionImageLinker::ClearAsNew() {
@@ -624,6 +670,7 @@ void BVSExecutionImageLinker::ClearAsNew() {
 }
 
 void BVSExecutionImageLinker::WriteConstantStringPositionsIn(BVSExecutionImage& image) {
+  image.SortConstantStrings();
   for (std::uint32_t position = 0; position < image.constantStringReferences_.GetLength(); ++position) {
     const ImageNumberList* offsets = image.constantStringReferences_.GetAt(position)->GetValue();
     for (std::uint32_t k = 0; offsets != nullptr && k < offsets->GetLength(); ++k) {

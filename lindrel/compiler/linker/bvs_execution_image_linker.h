@@ -129,6 +129,11 @@ class BVSExecutionImageLinker : public BVSExecutionImage {
 
  private:
   struct Join;
+  // FindOrAddConstantStringIn in an image whose texts are still to be made: a new text goes to
+  // the end of the table and is found again through the index. Null where the image keeps its
+  // table in order instead.
+  static ImageNumberList* FindOrAppendConstantString(BVSExecutionImage& image, const wchar_t* key,
+                                                     std::uint32_t length, std::uint32_t* position);
   static const char* Link(BVSExecutionImage& target, BVSExecutionImageLinker& incoming, std::string& errorText,
                           std::uint32_t* codeBase, bool taking);
   std::string errorText_;

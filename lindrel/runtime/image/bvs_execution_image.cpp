@@ -1,6 +1,7 @@
 #include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/image/image_objects.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -10,6 +11,7 @@
 #include "lindrel/runtime/files/bmc_file.h"
 #include "lindrel/runtime/files/unlocked_memory_file.h"
 #include "lindrel/runtime/image/class_records.h"
+#include "lindrel/runtime/image/constant_string_index.h"
 #include "lindrel/runtime/image/heap_dummy.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 
@@ -87,6 +89,7 @@ BVSExecutionImage::BVSExecutionImage() {
 
 BVSExecutionImage::~BVSExecutionImage() {
   ClearImage();
+  delete constantStringIndex_;
   delete heapDummies_[1];
   delete heapDummies_[0];
   ContextSegmentTable::Forget(this);
@@ -132,13 +135,74 @@ void BVSExecutionImage::ClearImage() {
   for (ImageNamedLists& lists : namedLinkEx64_) lists.RemoveAll();
   functionReferences_.RemoveAll();
   constantStringReferences_.RemoveAll();
+  constantStringsUnsorted_ = false;
+  constantStringsInsertedInOrder_ = false;
+  if (constantStringIndex_ != nullptr) constantStringIndex_->Clear();
   ReleasePrivateContext();
 }
 
 void BVSExecutionImage::MakeDeferredConstantStrings() const {
+  SortConstantStrings();
   for (std::uint32_t i = 0; i < constantStringReferences_.GetLength(); ++i) {
     constantStrings_.Add(new BVSString(constantStringReferences_.GetAt(i)->GetTag().GetText()));
   }
+}
+
+namespace {
+
+// A text's first three units, 21 bits each, in the order's order (a unit past the end is 0,
+// below every unit); false when a unit does not fit.
+bool LeadingUnits(const wchar_t* text, std::uint64_t* key) {
+  std::uint64_t packed = 0;
+  bool ended = false;
+  for (int i = 0; i < 3; ++i) {
+    const auto unit = ended ? 0u : static_cast<std::uint32_t>(text[i]);
+    if (unit > 0x1FFFFFu) return false;
+    ended = unit == 0;
+    packed = packed << 21 | unit;
+  }
+  *key = packed;
+  return true;
+}
+
+}  // namespace
+
+void BVSExecutionImage::SortAddedConstantStrings() const {
+  // Only texts the index took are out of place, and they are sortable and each there once.
+  // Each is sorted beside its leading units: most comparisons end there, without reading the
+  // text at all.
+  auto& table = const_cast<ImageNamedLists&>(constantStringReferences_);
+  using Element = ImageNamedLists::Element;
+  struct Entry {
+    std::uint64_t leading;
+    const wchar_t* text;
+    Element* element;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(table.GetLength());
+  bool packed = true;
+  for (Element* element : table) {
+    const wchar_t* text = element != nullptr ? element->GetTag().GetText() : nullptr;
+    std::uint64_t leading = 0;
+    packed = packed && text != nullptr && LeadingUnits(text, &leading);
+    entries.push_back({leading, text, element});
+  }
+  if (packed) {
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+      if (a.leading != b.leading) return a.leading < b.leading;
+      // Equal to the third unit: the rest decides, unless both ended before it.
+      return (a.leading & 0x1FFFFFu) != 0 && ImageNamedLists::CompareTags(a.text + 3, b.text + 3) < 0;
+    });
+  } else {
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+      if (a.text == nullptr || b.text == nullptr) return a.text == nullptr && b.text != nullptr;
+      return ImageNamedLists::CompareTags(a.text, b.text) < 0;
+    });
+  }
+  for (std::uint32_t i = 0; i < entries.size(); ++i) table.SetAt(i, entries[i].element);
+  constantStringsUnsorted_ = false;
+  // The places the index holds are those before the sort.
+  if (constantStringIndex_ != nullptr) constantStringIndex_->Clear();
 }
 
 std::uint32_t BVSExecutionImage::FindSymbol(const wchar_t* name) {
@@ -471,7 +535,10 @@ struct BVSExecutionImage::Writer {
   }
   bool FunctionInfo() { return ImageIO::WriteFunctionInfo(&file, image.functions_); }
   bool Symbols() { return ImageIO::WriteSymbolInfo(&file, image.nakedSymbols_); }
-  bool ConstantStrings() { return ImageIO::WriteNamedLists(&file, image.constantStringReferences_); }
+  bool ConstantStrings() {
+    image.SortConstantStrings();
+    return ImageIO::WriteNamedLists(&file, image.constantStringReferences_);
+  }
   bool LinkInfo() {
     return ImageIO::WriteNumberList(&file, image.linkInfo_[0]) &&
            ImageIO::WriteNumberList(&file, image.linkInfo_[1]) &&

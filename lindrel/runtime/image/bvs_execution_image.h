@@ -27,6 +27,7 @@ class BSLFileObject;
 class BMCFile;
 class BVSContext;
 class BVSString;
+class ConstantStringIndex;
 
 namespace BVSMovena2 {
 class EnvironmentVM;
@@ -196,11 +197,24 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
     }
   }
   void MakeDeferredConstantStrings() const;
+  // Texts a compiler image added at the end of its reference table go to their sorted places
+  // before the table is read.
+  void SortConstantStrings() const {
+    if (constantStringsUnsorted_) SortAddedConstantStrings();
+  }
+  void SortAddedConstantStrings() const;
 
   // Set by an image that is only written and linked (the compiler's): its constant-string
   // objects are made when first asked for, since linking makes the target's own. Until
   // then the texts live in the reference table alone; once made they are kept in step.
   bool deferConstantStrings_ = false;
+  // While its texts are owed, a compiler image adds each new text at the end of the table and
+  // finds texts through the index; the table is sorted when it is next read.
+  mutable bool constantStringsUnsorted_ = false;
+  // A text that the table's order cannot place among the others by sorting (a unit at or
+  // above 2^31) sends the image back to insertion in order until it is emptied.
+  bool constantStringsInsertedInOrder_ = false;
+  ConstantStringIndex* constantStringIndex_ = nullptr;
   // Places of constant-string texts met lately, by their first character and length: a
   // program names the same few members and texts again and again. Each is checked against
   // the table before it answers.

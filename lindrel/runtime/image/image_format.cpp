@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/bsl_file_object.h"
+#include "lindrel/runtime/image/record_bytes.h"
 
 namespace {
 
@@ -182,12 +183,18 @@ bool ReadNamedLists(BSLFileObject* file, ImageNamedLists& lists) {
 }
 
 bool WriteNamedLists(BSLFileObject* file, const ImageNamedLists& lists) {
-  if (!WriteU32(file, lists.GetLength())) return false;
+  // A program's constant strings alone are thousands of names, each a text and a short list:
+  // they reach the file a block at a time instead of in two writes a name.
+  RecordBytes out(file);
+  out.U32(lists.GetLength());
   for (const auto* element : lists) {
-    if (!file->WriteWideString(element->GetTag())) return false;
-    if (!WriteNumberList(file, *element->GetValue())) return false;
+    if (!out.WideString(element->GetTag())) return false;
+    const ImageNumberList* offsets = element->GetValue();
+    const std::uint32_t n = offsets != nullptr ? offsets->GetLength() : 0;
+    out.U32(n);
+    for (std::uint32_t i = 0; i < n; ++i) out.U32(offsets->GetAt(i));
   }
-  return true;
+  return out.Flush();
 }
 
 bool ReadFunctionInfo(BSLFileObject* file, ImageFunctionTable& table) {

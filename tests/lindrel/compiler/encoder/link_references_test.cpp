@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,7 @@ TEST(LinkReferences, SymbolNamesMetOutOfOrderKeepTheirPlaces) {
     EXPECT_EQ(EWideString::Compare(table.GetAt(i)->GetTag().GetText(), sorted[i].c_str()), 0) << i;
     EXPECT_EQ(EWideString::Compare(c.GetConstantStrings().GetAt(i)->GetText(), sorted[i].c_str()), 0) << i;
   }
-  // A reference first holds its name's place among the names met so far, then the final one.
+  // Each reference ends up holding its name's final place.
   const auto placeIn = [](std::vector<std::wstring> seen, const std::wstring& name) {
     std::sort(seen.begin(), seen.end());
     seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
@@ -86,14 +87,9 @@ TEST(LinkReferences, SymbolNamesMetOutOfOrderKeepTheirPlaces) {
   const auto writtenAt = [](const std::vector<uint8_t>& code, std::size_t k) {
     return code[8 * k + 4] | code[8 * k + 5] << 8 | code[8 * k + 6] << 16 | uint32_t{code[8 * k + 7]} << 24;
   };
-  std::vector<uint8_t> code = Code(c);
-  ASSERT_EQ(code.size(), names.size() * 8);
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    const std::vector<std::wstring> seen(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(k) + 1);
-    EXPECT_EQ(writtenAt(code, k), placeIn(seen, names[k])) << "reference " << k << " when written";
-  }
   c.WriteConstantStringPositions();
-  code = Code(c);
+  const std::vector<uint8_t> code = Code(c);
+  ASSERT_EQ(code.size(), names.size() * 8);
   for (std::size_t k = 0; k < names.size(); ++k) {
     EXPECT_EQ(writtenAt(code, k), placeIn(names, names[k])) << "reference " << k;
   }
@@ -120,22 +116,38 @@ TEST(LinkReferences, RepeatedNamesKeepTheirPlacesAsTheTableGrowsEmptiesAndJoins)
                                           L"ba", L"a", L"xq", L"z", L"b", L"xa", L"qq", L"a", L"q"};
   BVSExecutionImageCompiler c;
   std::vector<std::wstring> seen;
+  std::vector<std::pair<uint32_t, std::wstring>> written;  // operand offset, name
   for (uint32_t k = 0; k < 240; ++k) {
     if (k == 120) {
       c.ClearImage();
       seen.clear();
+      written.clear();
     }
-    if (k == 60 || k == 180) inStep(c, "asked for midway");
+    // The table is read midway (once while its texts are still owed), and the text objects
+    // are asked for once.
+    if (k == 40) {
+      std::vector<std::wstring> distinct = seen;
+      std::sort(distinct.begin(), distinct.end());
+      distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+      const ImageNamedLists& table = c.GetNamedList(L::kConstantStrings);
+      ASSERT_EQ(table.GetLength(), distinct.size());
+      for (uint32_t i = 0; i < table.GetLength(); ++i) {
+        EXPECT_EQ(EWideString::Compare(table.GetAt(i)->GetTag().GetText(), distinct[i].c_str()), 0) << i;
+      }
+    }
+    if (k == 180) inStep(c, "asked for midway");
     const std::wstring& name = pool[(k * 7 + k / 20) % pool.size()];
     const std::wstring fresh = k % 3 == 0 ? name + std::to_wstring(k) : name;
     seen.push_back(fresh);
-    const uint32_t at = c.GetCodeSize();
+    written.emplace_back(c.GetCodeSize() + 4, fresh);
     ASSERT_EQ(c.WriteSymbolReference(fresh.c_str()), nullptr);
-    const uint8_t* p = c.GetCode().GetData() + at + 4;
-    const uint32_t written = p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24;
-    ASSERT_EQ(written, placeIn(seen, fresh)) << "write " << k;
   }
   inStep(c, "at the end");
+  c.WriteConstantStringPositions();
+  for (const auto& [at, name] : written) {
+    const uint8_t* p = c.GetCode().GetData() + at;
+    EXPECT_EQ(p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24, placeIn(seen, name)) << at;
+  }
 
   BVSExecutionImageCompiler joined;
   for (const wchar_t* name : {L"b", L"m", L"q5"}) ASSERT_EQ(joined.WriteSymbolReference(name), nullptr);
@@ -149,6 +161,77 @@ TEST(LinkReferences, RepeatedNamesKeepTheirPlacesAsTheTableGrowsEmptiesAndJoins)
     EXPECT_EQ(EWideString::Compare(table.GetAt(i)->GetTag().GetText(), seen[i].c_str()), 0) << i;
   }
   inStep(joined, "after the join");
+}
+
+// A compiler image gathers its texts unsorted and sorts them when the table is read; an image
+// that keeps its text objects inserts each text in order. Both must end with the same table,
+// whatever the texts: units at or above 2^31 (which the order cannot sort), texts cut short by
+// a zero, the empty text, texts alike in their first units, and reads of the table between writes.
+TEST(LinkReferences, GatheredTextsEndAsTextsInsertedInOrder) {
+  const wchar_t high[] = {L'k', static_cast<wchar_t>(0x80000001u), 0};
+  const wchar_t higher[] = {L'k', static_cast<wchar_t>(0xFFFFFFF0u), 0};
+  const wchar_t cut[] = {L'm', 0, L'x'};
+  const wchar_t wide[] = {L'a', static_cast<wchar_t>(0x200000), 0};
+  const wchar_t wider[] = {L'a', static_cast<wchar_t>(0x7FFFFFFF), 0};
+  const struct {
+    const char* what;
+    std::vector<std::pair<const wchar_t*, std::uint32_t>> texts;  // text, length; null reads the table
+  } rows[] = {
+      {"plain", {{L"m", 1}, {L"b", 1}, {L"", 0}, {L"ab", 2}, {L"b", 1}, {L"a", 1}, {L"m", 1}, {L"zz", 2}}},
+      {"read midway", {{L"q", 1}, {L"c", 1}, {nullptr, 0}, {L"a", 1}, {L"q", 1}, {nullptr, 0}, {L"b", 1}, {L"c", 1}}},
+      {"high units", {{L"m", 1}, {L"b", 1}, {high, 2}, {L"a", 1}, {higher, 2}, {L"kz", 2}, {high, 2}, {L"z", 1}}},
+      {"cut by a zero", {{L"m", 1}, {cut, 3}, {L"a", 1}, {L"m", 1}, {cut, 3}}},
+      {"shared leading units",
+       {{L"abcd", 4}, {L"abc", 3}, {L"abce", 4}, {L"ab", 2}, {L"abcda", 5}, {L"abd", 3}, {L"abcd", 4}, {L"b", 1}}},
+      {"units past 21 bits", {{L"abc", 3}, {wide, 2}, {L"a", 1}, {wider, 2}, {L"a\x10FFFF", 2}}},
+  };
+  for (const auto& row : rows) {
+    BVSExecutionImageCompiler gathered;
+    BVSExecutionImageLinker inOrder;
+    for (const auto& [text, length] : row.texts) {
+      if (text == nullptr) {
+        ASSERT_NE(gathered.GetNamedList(L::kConstantStrings).GetLength(), 0u) << row.what;
+        continue;
+      }
+      uint32_t place = 0;
+      gathered.FindOrAddConstantString(text, length, &place).Add(1);
+      BVSExecutionImageLinker::FindOrAddConstantStringIn(inOrder, text, length, &place).Add(1);
+    }
+    const ImageNamedLists& mine = gathered.GetNamedList(L::kConstantStrings);
+    const ImageNamedLists& theirs = inOrder.GetNamedList(L::kConstantStrings);
+    ASSERT_EQ(mine.GetLength(), theirs.GetLength()) << row.what;
+    ASSERT_EQ(gathered.GetConstantStrings().GetLength(), theirs.GetLength()) << row.what;
+    for (uint32_t i = 0; i < theirs.GetLength(); ++i) {
+      const EWideString& tag = mine.GetAt(i)->GetTag();
+      EXPECT_EQ(tag.GetLength(), theirs.GetAt(i)->GetTag().GetLength()) << row.what << " " << i;
+      EXPECT_EQ(std::wstring(tag.GetText(), tag.GetLength()),
+                std::wstring(theirs.GetAt(i)->GetTag().GetText(), theirs.GetAt(i)->GetTag().GetLength()))
+          << row.what << " " << i;
+      EXPECT_EQ(Offsets(mine.GetAt(i)->GetValue()), Offsets(theirs.GetAt(i)->GetValue())) << row.what << " " << i;
+      EXPECT_STREQ(gathered.GetConstantStrings().GetAt(i)->GetText(), tag.GetText()) << row.what << " " << i;
+    }
+  }
+}
+
+// Names read in order and met again are found through places the index took from the sorted
+// table; a caller then refills the handed-out table with as many other names, and the names
+// met after that must each be found once, not added twice.
+TEST(LinkReferences, NamesMetAgainAfterTheTableChangedUnderTheIndex) {
+  BVSExecutionImageCompiler module;
+  for (const wchar_t* name : {L"b", L"a", L"c"}) ASSERT_EQ(module.WriteSymbolReference(name), nullptr);
+  ASSERT_EQ(module.GetNamedList(L::kConstantStrings).GetLength(), 3u);
+  ASSERT_EQ(module.WriteSymbolReference(L"a"), nullptr);
+  ImageNamedLists& refilled = module.GetNamedList(L::kConstantStrings);
+  refilled.RemoveAll();
+  for (const wchar_t* name : {L"x", L"y", L"z"}) ASSERT_NE(refilled.InsertElement(name, new ImageNumberList), nullptr);
+  for (const wchar_t* name : {L"x", L"a", L"z", L"a"}) ASSERT_EQ(module.WriteSymbolReference(name), nullptr);
+  const ImageNamedLists& table = module.GetNamedList(L::kConstantStrings);
+  const wchar_t* const expected[] = {L"a", L"x", L"y", L"z"};
+  ASSERT_EQ(table.GetLength(), std::size(expected));
+  for (uint32_t i = 0; i < std::size(expected); ++i) EXPECT_STREQ(table.GetAt(i)->GetTag().GetText(), expected[i]) << i;
+  EXPECT_EQ(Offsets(table.GetAt(0)->GetValue()).size(), 2u);
+  EXPECT_EQ(Offsets(table.GetAt(1)->GetValue()).size(), 1u);
+  EXPECT_EQ(module.GetConstantStrings().GetLength(), 4u);
 }
 
 TEST(LinkReferences, NamesAndNumbers) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "lindrel/runtime/files/bmc_file.h"
 #include "lindrel/runtime/image/image_format.h"
@@ -189,6 +190,40 @@ TEST(ImageFormat, NumberListsOfEveryLengthAreTheCountThenTheNumbers) {
     ASSERT_TRUE(ImageIO::WriteNumberList(&out, list)) << n;
     EXPECT_EQ(runtime_test::Contents(out), expected) << n;
   }
+}
+
+// A table of many names goes to the file in blocks: the bytes are each name's text and list in
+// turn, across the blocks' edges, and a name without a list writes an empty one.
+TEST(ImageFormat, ManyNamedListsAreEachTextThenItsList) {
+  ImageNamedLists lists;
+  std::vector<std::u16string> names;
+  for (std::uint32_t i = 0; i < 600; ++i) {
+    const std::string digits = "name" + std::to_string(100000 + i);
+    names.emplace_back(digits.begin(), digits.end());
+    auto* list = new ImageNumberList;
+    for (std::uint32_t k = 0; k < i % 5; ++k) ASSERT_TRUE(list->Add(i * 16 + k));
+    const std::wstring wide(digits.begin(), digits.end());
+    ASSERT_NE(lists.InsertElement(wide.c_str(), i == 7 ? nullptr : list), nullptr);
+    if (i == 7) delete list;
+  }
+  ImageWriter expected;
+  expected.Begin("reffunc").U32(600);
+  for (std::uint32_t i = 0; i < 600; ++i) {
+    std::vector<std::uint32_t> numbers;
+    for (std::uint32_t k = 0; i != 7 && k < i % 5; ++k) numbers.push_back(i * 16 + k);
+    expected.Text(names[i]).Numbers(numbers);
+  }
+  expected.End();
+  EMemoryFile out;
+  out.SetBufferLength(64);
+  BMC_FILE_HEADER header;
+  BMCFile::MakeFileHeader(header, BMCFile::kScriptFileID, ImageFormat::kDescription);
+  BMCFile writer;
+  ASSERT_EQ(writer.Open(&out, &header), 0);
+  ASSERT_EQ(writer.DescendRecord(ImageFormat::kRefFunc), 0);
+  ASSERT_TRUE(ImageIO::WriteNamedLists(&writer, lists));
+  ASSERT_EQ(writer.Close(), 0);
+  EXPECT_EQ(runtime_test::Contents(out), expected.Finish());
 }
 
 TEST(ImageFormat, HeaderDefaults) {
