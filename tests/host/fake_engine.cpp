@@ -61,7 +61,13 @@ int Run(const wchar_t *, const PDRuxalTez::LaunchConfig *) {
   s.audio_driver = driver ? driver : "";
   s.runner_started = true;
   PDRuxalTez::RegisterGameContext(&s);
-  while (!s.end_game && (s.ignore_stop || PDRuxalTez::LegacyStatus().stop_requested.load() == 0)) SDL_Delay(1);
+  while (!s.end_game && (s.ignore_stop || PDRuxalTez::LegacyStatus().stop_requested.load() == 0)) {
+    if (s.read_status.load() == 1) {
+      s.status_read_late = PDRuxalTez::LegacyStatus().RuntimeError();
+      s.read_status = 2;
+    }
+    SDL_Delay(1);
+  }
   PDRuxalTez::UnregisterGameContext();
   return s.exit_code;
 }
@@ -88,10 +94,12 @@ void Install() {
   s.exit_code = 0;
   s.runner_started = false;
   s.end_game = false;
+  s.read_status = 0;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.audio_driver.clear();
     s.events.clear();
+    s.status_read_late.clear();
   }
   s.window = nullptr;
   s.context = nullptr;
