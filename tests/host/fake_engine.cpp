@@ -4,6 +4,7 @@
 #include <SDL3/SDL_audio.h>
 
 #include "host/legacy_runtime_status.h"
+#include "system/platform/system_paths.h"
 
 namespace fake_engine {
 
@@ -59,16 +60,23 @@ int Run(const wchar_t *, const PDRuxalTez::LaunchConfig *) {
   State &s = Get();
   const char *driver = SDL_GetCurrentAudioDriver();
   s.audio_driver = driver ? driver : "";
+  const SDL_AudioSpec spec{SDL_AUDIO_S16, 2, 48000};
+  SDL_AudioStream *stream = SDL_CreateAudioStream(&spec, &spec);
+  s.storage_root_at_start = SSystem::GetSystemPaths().storage_root;
   s.runner_started = true;
   PDRuxalTez::RegisterGameContext(&s);
   while (!s.end_game && (s.ignore_stop || PDRuxalTez::LegacyStatus().stop_requested.load() == 0)) {
-    if (s.read_status.load() == 1) {
+    if (s.late_reads.load() == 1) {
       s.status_read_late = PDRuxalTez::LegacyStatus().RuntimeError();
-      s.read_status = 2;
+      s.storage_root_read_late = SSystem::GetSystemPaths().storage_root;
+      SDL_DestroyAudioStream(stream);
+      stream = nullptr;
+      s.late_reads = 2;
     }
     SDL_Delay(1);
   }
   PDRuxalTez::UnregisterGameContext();
+  SDL_DestroyAudioStream(stream);
   return s.exit_code;
 }
 
@@ -94,12 +102,14 @@ void Install() {
   s.exit_code = 0;
   s.runner_started = false;
   s.end_game = false;
-  s.read_status = 0;
+  s.late_reads = 0;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.audio_driver.clear();
     s.events.clear();
     s.status_read_late.clear();
+    s.storage_root_at_start.clear();
+    s.storage_root_read_late.clear();
   }
   s.window = nullptr;
   s.context = nullptr;

@@ -237,18 +237,20 @@ constexpr char kLateErrorText[] = "The game's last runtime error, long enough to
 // Registered before the session starts, so it runs after the exit handlers that come with the
 // session (the library's, the GL driver's) and after the destructors of every static object
 // first made since. The SDL thread must have stopped by then, and the script thread, which
-// still runs, must still find the runtime status intact.
+// still runs, must still find intact what it reaches (the sanitizer build reports any use after
+// free; a freed text also reads back changed).
 void CheckTheSessionLateInExit() {
   if (PDRuxalTez::ParkedSessionThreads() != 1) std::_Exit(5);
   fake_engine::State &s = fake_engine::Get();
-  s.read_status = 1;
-  while (s.read_status.load() != 2) std::this_thread::yield();
+  s.late_reads = 1;
+  while (s.late_reads.load() != 2) std::this_thread::yield();
   if (s.status_read_late != kLateErrorText) std::_Exit(6);
+  if (s.storage_root_at_start.empty() || s.storage_root_read_late != s.storage_root_at_start) std::_Exit(7);
 }
 
 // A host whose stop failed may give up on the session and exit: the exit handlers and static
-// destructors then run while the SDL thread is still inside the session's run, and must not
-// pull anything from under it.
+// destructors then run while the session's threads still run, and must not pull anything from
+// under them.
 TEST_F(SessionRun, AHostThatExitsAfterAFailedStopExitsCleanly) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
