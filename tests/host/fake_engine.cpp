@@ -4,6 +4,7 @@
 #include <SDL3/SDL_audio.h>
 
 #include "host/legacy_runtime_status.h"
+#include "system/file/s_file_opener.h"
 #include "system/platform/system_paths.h"
 
 namespace fake_engine {
@@ -56,6 +57,12 @@ void ReleaseWindows() {
   s.window = nullptr;
 }
 
+// The way a game finds its files: through the default opener's URL roots.
+bool SaveFolderFound() {
+  SSystem::SFileOpener *opener = SSystem::DefaultFileOpener.load();
+  return opener != nullptr && opener->IsExisting(L"local://savedata");
+}
+
 int Run(const wchar_t *, const PDRuxalTez::LaunchConfig *) {
   State &s = Get();
   const char *driver = SDL_GetCurrentAudioDriver();
@@ -63,12 +70,14 @@ int Run(const wchar_t *, const PDRuxalTez::LaunchConfig *) {
   const SDL_AudioSpec spec{SDL_AUDIO_S16, 2, 48000};
   SDL_AudioStream *stream = SDL_CreateAudioStream(&spec, &spec);
   s.storage_root_at_start = SSystem::GetSystemPaths().storage_root;
+  s.save_folder_found_at_start = SaveFolderFound();
   s.runner_started = true;
   PDRuxalTez::RegisterGameContext(&s);
   while (!s.end_game && (s.ignore_stop || PDRuxalTez::LegacyStatus().stop_requested.load() == 0)) {
     if (s.late_reads.load() == 1) {
       s.status_read_late = PDRuxalTez::LegacyStatus().RuntimeError();
       s.storage_root_read_late = SSystem::GetSystemPaths().storage_root;
+      s.save_folder_found_late = SaveFolderFound();
       SDL_DestroyAudioStream(stream);
       stream = nullptr;
       s.late_reads = 2;
@@ -103,6 +112,8 @@ void Install() {
   s.runner_started = false;
   s.end_game = false;
   s.late_reads = 0;
+  s.save_folder_found_at_start = false;
+  s.save_folder_found_late = false;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.audio_driver.clear();

@@ -24,10 +24,12 @@ struct State {
   std::atomic<bool> runner_started{false};
   std::atomic<bool> end_game{false};
   // 1: the runner reaches what a game's script thread reaches (the runtime status's error text,
-  // the system paths, its audio stream), keeps what it read, then sets 2.
+  // the system paths, the save folder through the URL roots, its audio stream), keeps what it
+  // read, then sets 2.
   std::atomic<int> late_reads{0};
   std::string status_read_late;
   std::string storage_root_at_start, storage_root_read_late;
+  std::atomic<bool> save_folder_found_at_start{false}, save_folder_found_late{false};
   std::string audio_driver;
   std::mutex mutex;
   std::vector<SDL_Event> events;  // every event the framework was given

@@ -246,6 +246,7 @@ void CheckTheSessionLateInExit() {
   while (s.late_reads.load() != 2) std::this_thread::yield();
   if (s.status_read_late != kLateErrorText) std::_Exit(6);
   if (s.storage_root_at_start.empty() || s.storage_root_read_late != s.storage_root_at_start) std::_Exit(7);
+  if (!s.save_folder_found_at_start || !s.save_folder_found_late) std::_Exit(8);
 }
 
 // A host whose stop failed may give up on the session and exit: the exit handlers and static
