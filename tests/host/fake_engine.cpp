@@ -2,6 +2,7 @@
 
 #include <GLES3/gl3.h>
 #include <SDL3/SDL_audio.h>
+#include <android/system_properties.h>
 
 #include "host/legacy_runtime_status.h"
 #include "system/file/s_file_opener.h"
@@ -57,35 +58,44 @@ void ReleaseWindows() {
   s.window = nullptr;
 }
 
-// The way a game finds its files: through the default opener's URL roots.
-bool SaveFolderFound() {
+constexpr SDL_AudioSpec kGameSound{SDL_AUDIO_S16, 2, 48000};
+constexpr SDL_AudioSpec kHostSound{SDL_AUDIO_S16, 2, 44100};
+
+GameReach ReachWhatAGameReaches() {
+  GameReach reach;
+  reach.runtime_error = PDRuxalTez::LegacyStatus().RuntimeError();
+  reach.storage_root = SSystem::GetSystemPaths().storage_root;
   SSystem::SFileOpener *opener = SSystem::DefaultFileOpener.load();
-  return opener != nullptr && opener->IsExisting(L"local://savedata");
+  reach.save_folder_found = opener != nullptr && opener->IsExisting(L"local://savedata");
+  char sdk[PROP_VALUE_MAX] = {};
+  __system_property_get("ro.build.version.sdk", sdk);
+  reach.sdk_version = sdk;
+  SDL_AudioStream *stream = SDL_CreateAudioStream(&kGameSound, &kHostSound);
+  reach.resampling_stream_made = stream != nullptr;
+  SDL_DestroyAudioStream(stream);
+  return reach;
 }
 
 int Run(const wchar_t *, const PDRuxalTez::LaunchConfig *) {
   State &s = Get();
   const char *driver = SDL_GetCurrentAudioDriver();
   s.audio_driver = driver ? driver : "";
-  const SDL_AudioSpec spec{SDL_AUDIO_S16, 2, 48000};
-  SDL_AudioStream *stream = SDL_CreateAudioStream(&spec, &spec);
-  s.storage_root_at_start = SSystem::GetSystemPaths().storage_root;
-  s.save_folder_found_at_start = SaveFolderFound();
+  // A sound that plays for the whole run keeps its stream and resampling table alive.
+  SDL_AudioStream *sound = SDL_CreateAudioStream(&kGameSound, &kHostSound);
+  s.reach_at_start = ReachWhatAGameReaches();
   s.runner_started = true;
   PDRuxalTez::RegisterGameContext(&s);
   while (!s.end_game && (s.ignore_stop || PDRuxalTez::LegacyStatus().stop_requested.load() == 0)) {
-    if (s.late_reads.load() == 1) {
-      s.status_read_late = PDRuxalTez::LegacyStatus().RuntimeError();
-      s.storage_root_read_late = SSystem::GetSystemPaths().storage_root;
-      s.save_folder_found_late = SaveFolderFound();
-      SDL_DestroyAudioStream(stream);
-      stream = nullptr;
-      s.late_reads = 2;
+    if (s.late_reach.load() == 1) {
+      s.reach_late = ReachWhatAGameReaches();
+      SDL_DestroyAudioStream(sound);
+      sound = nullptr;
+      s.late_reach = 2;
     }
     SDL_Delay(1);
   }
   PDRuxalTez::UnregisterGameContext();
-  SDL_DestroyAudioStream(stream);
+  SDL_DestroyAudioStream(sound);
   return s.exit_code;
 }
 
@@ -111,16 +121,13 @@ void Install() {
   s.exit_code = 0;
   s.runner_started = false;
   s.end_game = false;
-  s.late_reads = 0;
-  s.save_folder_found_at_start = false;
-  s.save_folder_found_late = false;
+  s.late_reach = 0;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.audio_driver.clear();
     s.events.clear();
-    s.status_read_late.clear();
-    s.storage_root_at_start.clear();
-    s.storage_root_read_late.clear();
+    s.reach_at_start = {};
+    s.reach_late = {};
   }
   s.window = nullptr;
   s.context = nullptr;

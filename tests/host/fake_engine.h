@@ -13,6 +13,16 @@
 
 namespace fake_engine {
 
+// What a game's script thread reaches of the library, as the runner reads it.
+struct GameReach {
+  std::string runtime_error;           // the runtime status
+  std::string storage_root;            // the system paths
+  bool save_folder_found = false;      // through the default opener's URL roots
+  std::string sdk_version;             // a system property
+  bool resampling_stream_made = false;  // SDL's audio streams and their shared tables
+  bool operator==(const GameReach &) const = default;
+};
+
 struct State {
   std::atomic<bool> quit_seen{false};
   std::atomic<bool> quit_ends_game{true};  // false: a game that ignores quit requests
@@ -23,13 +33,10 @@ struct State {
   std::atomic<int> exit_code{0};
   std::atomic<bool> runner_started{false};
   std::atomic<bool> end_game{false};
-  // 1: the runner reaches what a game's script thread reaches (the runtime status's error text,
-  // the system paths, the save folder through the URL roots, its audio stream), keeps what it
-  // read, then sets 2.
-  std::atomic<int> late_reads{0};
-  std::string status_read_late;
-  std::string storage_root_at_start, storage_root_read_late;
-  std::atomic<bool> save_folder_found_at_start{false}, save_folder_found_late{false};
+  // 1: the runner reaches again what it reached at its start, keeps it in reach_late, then
+  // sets 2.
+  std::atomic<int> late_reach{0};
+  GameReach reach_at_start, reach_late;
   std::string audio_driver;
   std::mutex mutex;
   std::vector<SDL_Event> events;  // every event the framework was given

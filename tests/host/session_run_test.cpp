@@ -242,11 +242,12 @@ constexpr char kLateErrorText[] = "The game's last runtime error, long enough to
 void CheckTheSessionLateInExit() {
   if (PDRuxalTez::ParkedSessionThreads() != 1) std::_Exit(5);
   fake_engine::State &s = fake_engine::Get();
-  s.late_reads = 1;
-  while (s.late_reads.load() != 2) std::this_thread::yield();
-  if (s.status_read_late != kLateErrorText) std::_Exit(6);
-  if (s.storage_root_at_start.empty() || s.storage_root_read_late != s.storage_root_at_start) std::_Exit(7);
-  if (!s.save_folder_found_at_start || !s.save_folder_found_late) std::_Exit(8);
+  s.late_reach = 1;
+  while (s.late_reach.load() != 2) std::this_thread::yield();
+  if (s.reach_late.runtime_error != kLateErrorText) std::_Exit(6);
+  fake_engine::GameReach late = s.reach_late;
+  late.runtime_error = s.reach_at_start.runtime_error;
+  if (!(late == s.reach_at_start)) std::_Exit(7);
 }
 
 // A host whose stop failed may give up on the session and exit: the exit handlers and static
@@ -262,6 +263,11 @@ TEST_F(SessionRun, AHostThatExitsAfterAFailedStopExitsCleanly) {
         Create();
         if (pdruxal_start(handle_) != 0) std::_Exit(3);
         WaitFor([] { return fake_engine::Get().runner_started.load(); });
+        const fake_engine::GameReach &start = fake_engine::Get().reach_at_start;
+        if (start.storage_root.empty() || !start.save_folder_found || start.sdk_version != "34" ||
+            !start.resampling_stream_made) {
+          std::_Exit(8);
+        }
         WaitForFrame(session_->sequence_counter.load());
         if (pdruxal_shutdown(handle_, 0) != -1) std::_Exit(4);
         {
