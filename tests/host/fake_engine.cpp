@@ -5,6 +5,7 @@
 #include <android/system_properties.h>
 
 #include "host/legacy_runtime_status.h"
+#include "lindrel/runtime/paths/mounted_archives.h"
 #include "system/file/s_file_opener.h"
 #include "system/platform/system_paths.h"
 
@@ -73,6 +74,7 @@ GameReach ReachWhatAGameReaches() {
   SDL_AudioStream *stream = SDL_CreateAudioStream(&kGameSound, &kHostSound);
   reach.resampling_stream_made = stream != nullptr;
   SDL_DestroyAudioStream(stream);
+  reach.mounted_archives = BVSRuntime::CopyMountedArchives();
   return reach;
 }
 
@@ -82,12 +84,18 @@ int Run(const wchar_t *, const PDRuxalTez::LaunchConfig *) {
   s.audio_driver = driver ? driver : "";
   // A sound that plays for the whole run keeps its stream and resampling table alive.
   SDL_AudioStream *sound = SDL_CreateAudioStream(&kGameSound, &kHostSound);
+  BVSRuntime::ListMountedArchive("fake.kva");
   s.reach_at_start = ReachWhatAGameReaches();
   s.runner_started = true;
   PDRuxalTez::RegisterGameContext(&s);
   while (!s.end_game && (s.ignore_stop || PDRuxalTez::LegacyStatus().stop_requested.load() == 0)) {
     if (s.late_reach.load() == 1) {
-      s.reach_late = ReachWhatAGameReaches();
+      // What throws here reached something broken: an empty reach tells, a lost thread would not.
+      try {
+        s.reach_late = ReachWhatAGameReaches();
+      } catch (...) {
+        s.reach_late = {};
+      }
       SDL_DestroyAudioStream(sound);
       sound = nullptr;
       s.late_reach = 2;
@@ -96,6 +104,7 @@ int Run(const wchar_t *, const PDRuxalTez::LaunchConfig *) {
   }
   PDRuxalTez::UnregisterGameContext();
   SDL_DestroyAudioStream(sound);
+  BVSRuntime::ClearMountedArchives();
   return s.exit_code;
 }
 

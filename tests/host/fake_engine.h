@@ -20,6 +20,7 @@ struct GameReach {
   bool save_folder_found = false;      // through the default opener's URL roots
   std::string sdk_version;             // a system property
   bool resampling_stream_made = false;  // SDL's audio streams and their shared tables
+  std::vector<std::string> mounted_archives;  // the runtime's list of mounted archives
   bool operator==(const GameReach &) const = default;
 };
 

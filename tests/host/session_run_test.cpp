@@ -265,7 +265,7 @@ TEST_F(SessionRun, AHostThatExitsAfterAFailedStopExitsCleanly) {
         WaitFor([] { return fake_engine::Get().runner_started.load(); });
         const fake_engine::GameReach &start = fake_engine::Get().reach_at_start;
         if (start.storage_root.empty() || !start.save_folder_found || start.sdk_version != "34" ||
-            !start.resampling_stream_made) {
+            !start.resampling_stream_made || start.mounted_archives.empty()) {
           std::_Exit(8);
         }
         WaitForFrame(session_->sequence_counter.load());
