@@ -10,8 +10,10 @@
 namespace PDRuxalTez {
 
 LegacyRuntimeStatus &LegacyStatus() {
-  static LegacyRuntimeStatus status;
-  return status;
+  // Never destroyed: a game that ignored its stop still runs, and reads this, while a host that
+  // gave up on it exits the process.
+  static auto *status = new LegacyRuntimeStatus();
+  return *status;
 }
 
 void LegacyRuntimeStatus::ResetForRun() {

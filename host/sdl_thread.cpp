@@ -20,6 +20,7 @@
 #include "host/launch_xml_edit.h"
 #include "host/legacy_runtime_status.h"
 #include "host/naked_call_symbols.h"
+#include "host/process_exit_guard.h"
 #include "host/save_fingerprint.h"
 #include "host/script_thread.h"
 #include "sdl3/drivers/pdsdl.h"
@@ -61,6 +62,7 @@ struct RunState {
 }  // namespace
 
 void EngineSession::Run() {
+  const SessionThreadScope session_thread;
   const EngineServices &sv = Services();
   auto cells = std::make_shared<ScriptThreadCells>();
   pthread_t script_thread{};
@@ -101,6 +103,7 @@ void EngineSession::Run() {
       throw std::runtime_error(std::string("SDL initialization failed: ") + SDL_GetError());
     }
     state.sdl = true;
+    ArmExitHook(ExitHookPoint::kVideoReady);
 
     // 5-7: the game's launch configuration.
     std::shared_ptr<const LaunchConfig> config = sv.discover_game(game_root, config_name);
@@ -199,13 +202,21 @@ void EngineSession::Run() {
     bool have_deadline = false, quit_posted = false, forced = false, motion_stop = false;
     std::uint64_t deadline = 0;
     bool previous_paused = false;
+    bool first_frame_armed = false;
     while (!cells->finished.load(std::memory_order_acquire)) {
+      // A host that exits without the game having stopped: nothing below may run into the GL
+      // driver or the static objects that exit tears down.
+      ParkIfProcessExiting();
       SDL_Event event;
       while (SDL_PollEvent(&event)) sv.dispatch_event(event);
 
       const bool is_paused = paused.load() != 0;
       if (!is_paused) {
         sv.tick_windows();
+        if (!first_frame_armed && frames_read_back.load() != 0) {
+          ArmExitHook(ExitHookPoint::kFirstFrame);
+          first_frame_armed = true;
+        }
       } else if (!previous_paused && SDL_GL_GetCurrentContext() != nullptr) {
         glFinish();
       }

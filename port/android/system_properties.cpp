@@ -11,21 +11,23 @@ namespace {
 
 std::mutex g_mutex;
 
+// Both tables are never destroyed: a game's threads may still read properties while the
+// process exits.
 std::map<std::string, std::string> &Table() {
   // What an x86-64 Android 14 device answers for the properties the engine reads.
-  static std::map<std::string, std::string> table = {
+  static auto *table = new std::map<std::string, std::string>{
       {"ro.build.version.sdk", "34"},
       {"ro.build.version.release", "14"},
       {"ro.product.cpu.abi", "x86_64"},
       {"ro.product.manufacturer", "Pondrel"},
       {"ro.product.model", "Linux host"},
   };
-  return table;
+  return *table;
 }
 
 std::map<std::string, std::string> &Overrides() {
-  static std::map<std::string, std::string> overrides;
-  return overrides;
+  static auto *overrides = new std::map<std::string, std::string>();
+  return *overrides;
 }
 
 std::string EnvName(const std::string &name) {

@@ -42,8 +42,10 @@ bool StartsWithRoot(const wchar_t *path) {
 }  // namespace
 
 SVirtualURLOpener &GetVirtualURLOpener() {
-  static SVirtualURLOpener instance;
-  return instance;
+  // Never destroyed: it is the default opener, and a game's script thread may still open files
+  // through it while the process exits.
+  static auto *instance = new SVirtualURLOpener();
+  return *instance;
 }
 
 SVirtualURLOpener::~SVirtualURLOpener() { RemoveAllRoots(); }

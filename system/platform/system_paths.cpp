@@ -23,8 +23,10 @@ struct PathState {
 };
 
 PathState &State() {
-  static PathState state;
-  return state;
+  // Never destroyed: every file a game opens resolves through these, also from a script thread
+  // still running while the process exits.
+  static auto *state = new PathState();
+  return *state;
 }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }

@@ -2,8 +2,12 @@
 
 #include <GLES3/gl3.h>
 #include <SDL3/SDL_audio.h>
+#include <android/system_properties.h>
 
 #include "host/legacy_runtime_status.h"
+#include "lindrel/runtime/paths/mounted_archives.h"
+#include "system/file/s_file_opener.h"
+#include "system/platform/system_paths.h"
 
 namespace fake_engine {
 
@@ -55,14 +59,52 @@ void ReleaseWindows() {
   s.window = nullptr;
 }
 
+constexpr SDL_AudioSpec kGameSound{SDL_AUDIO_S16, 2, 48000};
+constexpr SDL_AudioSpec kHostSound{SDL_AUDIO_S16, 2, 44100};
+
+GameReach ReachWhatAGameReaches() {
+  GameReach reach;
+  reach.runtime_error = PDRuxalTez::LegacyStatus().RuntimeError();
+  reach.storage_root = SSystem::GetSystemPaths().storage_root;
+  SSystem::SFileOpener *opener = SSystem::DefaultFileOpener.load();
+  reach.save_folder_found = opener != nullptr && opener->IsExisting(L"local://savedata");
+  char sdk[PROP_VALUE_MAX] = {};
+  __system_property_get("ro.build.version.sdk", sdk);
+  reach.sdk_version = sdk;
+  SDL_AudioStream *stream = SDL_CreateAudioStream(&kGameSound, &kHostSound);
+  reach.resampling_stream_made = stream != nullptr;
+  SDL_DestroyAudioStream(stream);
+  reach.mounted_archives = BVSRuntime::CopyMountedArchives();
+  return reach;
+}
+
 int Run(const wchar_t *, const PDRuxalTez::LaunchConfig *) {
   State &s = Get();
   const char *driver = SDL_GetCurrentAudioDriver();
   s.audio_driver = driver ? driver : "";
+  // A sound that plays for the whole run keeps its stream and resampling table alive.
+  SDL_AudioStream *sound = SDL_CreateAudioStream(&kGameSound, &kHostSound);
+  BVSRuntime::ListMountedArchive("fake.kva");
+  s.reach_at_start = ReachWhatAGameReaches();
   s.runner_started = true;
   PDRuxalTez::RegisterGameContext(&s);
-  while (!s.end_game && (s.ignore_stop || PDRuxalTez::LegacyStatus().stop_requested.load() == 0)) SDL_Delay(1);
+  while (!s.end_game && (s.ignore_stop || PDRuxalTez::LegacyStatus().stop_requested.load() == 0)) {
+    if (s.late_reach.load() == 1) {
+      // What throws here reached something broken: an empty reach tells, a lost thread would not.
+      try {
+        s.reach_late = ReachWhatAGameReaches();
+      } catch (...) {
+        s.reach_late = {};
+      }
+      SDL_DestroyAudioStream(sound);
+      sound = nullptr;
+      s.late_reach = 2;
+    }
+    SDL_Delay(1);
+  }
   PDRuxalTez::UnregisterGameContext();
+  SDL_DestroyAudioStream(sound);
+  BVSRuntime::ClearMountedArchives();
   return s.exit_code;
 }
 
@@ -88,10 +130,13 @@ void Install() {
   s.exit_code = 0;
   s.runner_started = false;
   s.end_game = false;
+  s.late_reach = 0;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.audio_driver.clear();
     s.events.clear();
+    s.reach_at_start = {};
+    s.reach_late = {};
   }
   s.window = nullptr;
   s.context = nullptr;

@@ -13,6 +13,17 @@
 
 namespace fake_engine {
 
+// What a game's script thread reaches of the library, as the runner reads it.
+struct GameReach {
+  std::string runtime_error;           // the runtime status
+  std::string storage_root;            // the system paths
+  bool save_folder_found = false;      // through the default opener's URL roots
+  std::string sdk_version;             // a system property
+  bool resampling_stream_made = false;  // SDL's audio streams and their shared tables
+  std::vector<std::string> mounted_archives;  // the runtime's list of mounted archives
+  bool operator==(const GameReach &) const = default;
+};
+
 struct State {
   std::atomic<bool> quit_seen{false};
   std::atomic<bool> quit_ends_game{true};  // false: a game that ignores quit requests
@@ -23,6 +34,10 @@ struct State {
   std::atomic<int> exit_code{0};
   std::atomic<bool> runner_started{false};
   std::atomic<bool> end_game{false};
+  // 1: the runner reaches again what it reached at its start, keeps it in reach_late, then
+  // sets 2.
+  std::atomic<int> late_reach{0};
+  GameReach reach_at_start, reach_late;
   std::string audio_driver;
   std::mutex mutex;
   std::vector<SDL_Event> events;  // every event the framework was given

@@ -13,6 +13,7 @@
 #include "fake_engine.h"
 #include "host/engine_session.h"
 #include "host/legacy_runtime_status.h"
+#include "host/process_exit_guard.h"
 #include "host/session_registry.h"
 #include "fake_clock.h"
 #include "host_test_support.h"
@@ -230,20 +231,49 @@ TEST_F(SessionRun, AGameThatNeverStopsRequiresARestart) {
   EXPECT_EQ(PDRuxalTez::LiveSession(), nullptr);
 }
 
-// A host whose stop failed may give up on the session and exit: the library's static
-// destructors then run while the SDL thread is still inside the session's run, and must not
-// pull anything from under it (the sanitizer build reports any use after free).
+// Long enough for the status to keep it on the heap, where a destroyed copy shows.
+constexpr char kLateErrorText[] = "The game's last runtime error, long enough to live on the heap";
+
+// Registered before the session starts, so it runs after the exit handlers that come with the
+// session (the library's, the GL driver's) and after the destructors of every static object
+// first made since. The SDL thread must have stopped by then, and the script thread, which
+// still runs, must still find intact what it reaches (the sanitizer build reports any use after
+// free; a freed text also reads back changed).
+void CheckTheSessionLateInExit() {
+  if (PDRuxalTez::ParkedSessionThreads() != 1) std::_Exit(5);
+  fake_engine::State &s = fake_engine::Get();
+  s.late_reach = 1;
+  while (s.late_reach.load() != 2) std::this_thread::yield();
+  if (s.reach_late.runtime_error != kLateErrorText) std::_Exit(6);
+  fake_engine::GameReach late = s.reach_late;
+  late.runtime_error = s.reach_at_start.runtime_error;
+  if (!(late == s.reach_at_start)) std::_Exit(7);
+}
+
+// A host whose stop failed may give up on the session and exit: the exit handlers and static
+// destructors then run while the session's threads still run, and must not pull anything from
+// under them.
 TEST_F(SessionRun, AHostThatExitsAfterAFailedStopExitsCleanly) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        std::atexit(CheckTheSessionLateInExit);
         fake_engine::Get().quit_ends_game = false;
         fake_engine::Get().ignore_stop = true;
         Create();
         if (pdruxal_start(handle_) != 0) std::_Exit(3);
         WaitFor([] { return fake_engine::Get().runner_started.load(); });
+        const fake_engine::GameReach &start = fake_engine::Get().reach_at_start;
+        if (start.storage_root.empty() || !start.save_folder_found || start.sdk_version != "34" ||
+            !start.resampling_stream_made || start.mounted_archives.empty()) {
+          std::_Exit(8);
+        }
         WaitForFrame(session_->sequence_counter.load());
         if (pdruxal_shutdown(handle_, 0) != -1) std::_Exit(4);
+        {
+          std::lock_guard<std::mutex> lock(PDRuxalTez::LegacyStatus().mutex);
+          PDRuxalTez::LegacyStatus().runtime_error = kLateErrorText;
+        }
         std::exit(0);
       },
       // Any output will do. Not a regular expression: this program links Oniguruma, whose POSIX

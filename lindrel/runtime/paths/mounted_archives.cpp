@@ -12,8 +12,10 @@ struct MountedList {
 };
 
 MountedList &List() {
-  static MountedList list;
-  return list;
+  // Never destroyed: a game's threads mount, and the host's reports read, while the process
+  // exits.
+  static auto *list = new MountedList();
+  return *list;
 }
 
 }  // namespace

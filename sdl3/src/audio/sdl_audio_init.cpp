@@ -70,8 +70,9 @@ void QuitLocked() {
 }  // namespace
 
 AudioState &Audio() {
-  static AudioState state;
-  return state;
+  // Never destroyed: a game's threads may still make and drop streams while the process exits.
+  static auto *state = new AudioState();
+  return *state;
 }
 
 const AudioBootStrap *const *AudioBootStraps() {

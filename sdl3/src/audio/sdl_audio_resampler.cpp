@@ -64,7 +64,8 @@ std::vector<float> BuildTable(double cutoff, int half_width, Uint32 resolution, 
 std::shared_ptr<const std::vector<float>> SharedTable(Uint32 step, Uint32 den, double cutoff, int half_width,
                                                       Uint32 resolution, Uint32 rows) {
   static std::mutex mutex;
-  static std::map<std::pair<Uint32, Uint32>, std::weak_ptr<const std::vector<float>>> cache;
+  // Never destroyed: a game's threads may still make streams while the process exits.
+  static auto &cache = *new std::map<std::pair<Uint32, Uint32>, std::weak_ptr<const std::vector<float>>>();
   std::lock_guard lock(mutex);
   const std::pair<Uint32, Uint32> key(step, den);
   auto found = cache.find(key);
