@@ -323,7 +323,7 @@ class BVSCompiler : public BSLObject {
     if (!Output->TryWriteOpcodeAndBytes(opcode, operands, count)) EmitOpcodeThenBytes(opcode, operands, count);
   }
   // The two writes, each reported: when the one append cannot be had.
-  [[gnu::noinline]] void EmitOpcodeThenBytes(std::uint8_t opcode, const void* operands, std::uint32_t count);
+  LINDREL_COLD void EmitOpcodeThenBytes(std::uint8_t opcode, const void* operands, std::uint32_t count);
   // Forward branches: the offset of the 32-bit displacement that PatchBranch completes.
   std::uint32_t EmitConditionalBranch(bool jumpWhenTrue, bool keepValue);
   std::uint32_t EmitBranch();
@@ -349,7 +349,7 @@ class BVSCompiler : public BSLObject {
   void ReportEncoderResult(const char* result) {
     if (result != nullptr) ReportEncoderFailure(result);
   }
-  void ReportEncoderFailure(const char* result);
+  LINDREL_COLD void ReportEncoderFailure(const char* result);
 
   const char* ParseExpression(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
                               const wchar_t* terminators);
