@@ -19,12 +19,6 @@ EGenString<Char, Derived>::~EGenString() {
 }
 
 template <class Char, class Derived>
-const Char* EGenString<Char, Derived>::EmptyText() {
-  static const Char empty[1] = {Char(0)};
-  return empty;
-}
-
-template <class Char, class Derived>
 std::uint32_t EGenString<Char, Derived>::GrowthFor(std::uint64_t length) {
   const std::uint64_t want = length + length / 2 + 1;
   // The area must also fit the terminator within 32-bit counts.

@@ -66,7 +66,9 @@ class EGenString : public BSLObject, public BSLSmallBlockAllocated {
   static std::uint32_t GrowthFor(std::uint64_t length);
 
  protected:
-  static const Char* EmptyText();
+  // In line: the usual GetText then needs no call for its rare side.
+  static const Char* EmptyText() { return kEmptyText; }
+  static constexpr Char kEmptyText[1] = {Char(0)};
   // The characters AssignChars copies inline into owned room.
   static constexpr std::uint32_t kInlineCopy = 16;
   // AssignChars when the owned room may not do: reserves first, and copies long texts by the

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "lindrel/compiler/encoder/machine_registers.h"
+#include "lindrel/compiler/front/hot_cold.h"
 #include "lindrel/compiler/linker/bvs_execution_image_linker.h"
 
 struct BVSTypeInfo;
@@ -193,6 +194,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   virtual void Reserved() {}
 
  private:
+  // A dirty entry's store, out of line: outside naked code no entry is dirty, and the loops over
+  // the cache unroll FlushRegister's test, not the writing of the instruction.
+  [[gnu::noinline]] const char* WriteBackEntry(std::int32_t i);
   // Appends one encoded instruction (or raw bytes) to the code buffer: in place while the
   // storage has room (its capacity stays within the code's limit), else through the growing
   // path.
@@ -204,11 +208,11 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     }
     return AppendGrowing(bytes, n);
   }
-  // Kept out of line, so that the in-place step needs no frame and the rest is a tail call.
-  [[gnu::noinline]] const char* AppendGrowing(const std::uint8_t* bytes, std::uint32_t n);
-  [[gnu::noinline]] const char* AppendByteGrowing(std::uint8_t byte);
-  [[gnu::noinline]] bool TryWriteOpcodeAndBytesGrowing(std::uint8_t opcode, const void* operands,
-                                                       std::uint32_t count);
+  // Kept out of line and cold (the buffer grows a few times a module), so that the in-place
+  // step needs no frame and the rest is a tail call laid out apart.
+  LINDREL_COLD const char* AppendGrowing(const std::uint8_t* bytes, std::uint32_t n);
+  LINDREL_COLD const char* AppendByteGrowing(std::uint8_t byte);
+  LINDREL_COLD bool TryWriteOpcodeAndBytesGrowing(std::uint8_t opcode, const void* operands, std::uint32_t count);
   // Copies up to 15 operand bytes with at most two overlapping loads and stores of one width.
   static void CopyOperandBytes(std::uint8_t* to, const std::uint8_t* from, std::uint32_t count) {
     if (count >= 8) {

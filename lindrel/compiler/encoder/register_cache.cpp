@@ -46,8 +46,13 @@ const char* BVSExecutionImageCompiler::WriteFrameAccess(bool store, bool hasInde
 
 const char* BVSExecutionImageCompiler::FlushRegister(std::int32_t i) {
   if (i < 0 || i >= kEntries) return nullptr;
-  RegisterCacheEntry& e = cache_[i];
+  const RegisterCacheEntry& e = cache_[i];
   if (e.mapped == 0 || e.dirty == 0) return nullptr;
+  return WriteBackEntry(i);
+}
+
+const char* BVSExecutionImageCompiler::WriteBackEntry(std::int32_t i) {
+  RegisterCacheEntry& e = cache_[i];
   const char* failure = nullptr;
   if (e.reloadPending == 0) {
     failure = WriteFrameAccess(true, false, e.width, static_cast<std::uint32_t>(i), e.displacement, 0, 0);

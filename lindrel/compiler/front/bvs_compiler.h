@@ -23,6 +23,7 @@
 #include "lindrel/compiler/expressions/names/class_lookup_memo.h"
 #include "lindrel/compiler/expressions/names/scoped_symbol_index.h"
 #include "lindrel/compiler/expressions/operands/plain_integer_types.h"
+#include "lindrel/compiler/front/hot_cold.h"
 #include "lindrel/compiler/front/operator_token.h"
 #include "lindrel/compiler/front/statement_head_words.h"
 #include "lindrel/compiler/text/name_text.h"
@@ -248,13 +249,13 @@ class BVSCompiler : public BSLObject {
   // A file the caller owns, or null.
   virtual BSLFileObject* OpenIncludeFile(const char* name);
   // The base sinks count and return null; a non-null answer stops the compilation.
-  virtual const char* ReportError(const char* message, const char* fileName, std::int32_t line);
-  virtual const char* ReportWarning(const char* message, const char* fileName, std::int32_t line);
+  LINDREL_COLD virtual const char* ReportError(const char* message, const char* fileName, std::int32_t line);
+  LINDREL_COLD virtual const char* ReportWarning(const char* message, const char* fileName, std::int32_t line);
   // Where the compiler's own warnings and the errors it raises without stopping go: to the
   // sinks, or, while a call's arguments are read on trial, into HeldDiagnostics (null then;
   // the sink answers when they are let through).
-  const char* Warn(const char* message, const char* fileName, std::int32_t line);
-  const char* RaiseError(const char* message, const char* fileName, std::int32_t line);
+  LINDREL_COLD const char* Warn(const char* message, const char* fileName, std::int32_t line);
+  LINDREL_COLD const char* RaiseError(const char* message, const char* fileName, std::int32_t line);
   virtual const char* ExpandTextMacros(BVSSourceStream& statement);
   virtual BVSObject* FindSymbol(const wchar_t* name);
   // FindSymbol's search of Symbols under the namespace prefixes in scope (not the bare name).
@@ -322,7 +323,7 @@ class BVSCompiler : public BSLObject {
     if (!Output->TryWriteOpcodeAndBytes(opcode, operands, count)) EmitOpcodeThenBytes(opcode, operands, count);
   }
   // The two writes, each reported: when the one append cannot be had.
-  [[gnu::noinline]] void EmitOpcodeThenBytes(std::uint8_t opcode, const void* operands, std::uint32_t count);
+  LINDREL_COLD void EmitOpcodeThenBytes(std::uint8_t opcode, const void* operands, std::uint32_t count);
   // Forward branches: the offset of the 32-bit displacement that PatchBranch completes.
   std::uint32_t EmitConditionalBranch(bool jumpWhenTrue, bool keepValue);
   std::uint32_t EmitBranch();
@@ -348,7 +349,7 @@ class BVSCompiler : public BSLObject {
   void ReportEncoderResult(const char* result) {
     if (result != nullptr) ReportEncoderFailure(result);
   }
-  void ReportEncoderFailure(const char* result);
+  LINDREL_COLD void ReportEncoderFailure(const char* result);
 
   const char* ParseExpression(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
                               const wchar_t* terminators);
@@ -690,7 +691,7 @@ class BVSCompiler : public BSLObject {
   std::vector<EHeldDiagnostic> HeldDiagnostics;
   std::uint32_t DiagnosticHolds = 0;
   // Lets one held diagnostic through the funnel again (into an enclosing trial's hold, if any).
-  void PassOn(const EHeldDiagnostic& held);
+  LINDREL_COLD void PassOn(const EHeldDiagnostic& held);
   // The argument records the trials of lists made of one decimal number learnt, by its digits:
   // in object mode and under the same options such a list reads the same wherever it stands.
   // Emptied with the compiler's caches and whenever the options or the warning level change.
@@ -974,7 +975,7 @@ class BVSCompiler : public BSLObject {
   // The text of a result code from -4096 to 4096 (other results are texts already). Null, the
   // answer of nearly every encoder call, is settled here without a call.
   static const char* ResultText(const char* result) { return result == nullptr ? nullptr : ResultCodeText(result); }
-  static const char* ResultCodeText(const char* result);
+  LINDREL_COLD static const char* ResultCodeText(const char* result);
 
   // ---- declarations
   // Closes the innermost nest (null) or one already taken off the stack, and restores the

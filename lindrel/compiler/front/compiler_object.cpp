@@ -457,6 +457,32 @@ const char* BVSCompiler::RunHandler(std::int32_t index, BVSSourceStream& stateme
   return TrailingCheck(statement);
 }
 
+namespace {
+
+// Inside a macro nest: true when the nest records the statement or skips it, false when it
+// compiles. Out of line: most statements stand in no nest.
+[[gnu::noinline]] bool MacroNestTakesStatement(BVSCompiler::EMacroNest& top, std::int32_t pseudo,
+                                               const BVSSourceStream& statement) {
+  if (top.Kind == 9) {
+    if (pseudo == 9) ++top.Depth;
+    if (pseudo == 10) --top.Depth;
+    if (top.Depth >= 0) {
+      if (top.Skip == 0) top.Lines.Add(statement.Duplicate());
+      return true;
+    }
+  } else if (top.Kind == 12) {
+    if (pseudo != 13) {
+      if (top.Skip == 0) top.Lines.Add(statement.Duplicate());
+      return true;
+    }
+  } else if (top.Kind >= 3 && top.Kind <= 6) {
+    if ((pseudo < 3 || pseudo > 6) && top.Skip != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32_t line, const char* fileName,
                                           bool topLevel) {
   if (workSpent_) return kExpansionBudgetSpent;
@@ -499,23 +525,7 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
   const BVSCompilerToken first(statement);
   const BVSStatementHeadWords::Facts head = StatementHeadFacts(first.GetText(), first.GetLength());
   const std::int32_t pseudo = head.pseudo;
-  if (top != nullptr) {
-    if (top->Kind == 9) {
-      if (pseudo == 9) ++top->Depth;
-      if (pseudo == 10) --top->Depth;
-      if (top->Depth >= 0) {
-        if (top->Skip == 0) top->Lines.Add(statement.Duplicate());
-        return nullptr;
-      }
-    } else if (top->Kind == 12) {
-      if (pseudo != 13) {
-        if (top->Skip == 0) top->Lines.Add(statement.Duplicate());
-        return nullptr;
-      }
-    } else if (top->Kind >= 3 && top->Kind <= 6) {
-      if ((pseudo < 3 || pseudo > 6) && top->Skip != 0) return nullptr;
-    }
-  }
+  if (top != nullptr && MacroNestTakesStatement(*top, pseudo, statement)) return nullptr;
   if (first.GetLength() == 0) return nullptr;
   if (pseudo >= 0) return RunHandler(kPseudoFirst + pseudo, statement);
   for (std::uint32_t i = 0; i < MacroNests.GetLength(); ++i) {

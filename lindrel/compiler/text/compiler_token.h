@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/e_wide_string.h"
+#include "lindrel/compiler/front/hot_cold.h"
 #include "lindrel/runtime/source/bvs_source_stream.h"
 
 class BVSCompilerToken {
@@ -62,9 +63,9 @@ class BVSCompilerToken {
       AssignLong(text, length);
     }
   }
-  // Out of line, so that the reading of the common short token stays small enough to be
-  // inlined where a token is read.
-  [[gnu::noinline]] void AssignLong(const wchar_t* text, std::uint32_t length) {
+  // Out of line and cold, so that the reading of the common short token stays small enough to
+  // be inlined where a token is read.
+  LINDREL_COLD void AssignLong(const wchar_t* text, std::uint32_t length) {
     long_ = std::make_unique_for_overwrite<wchar_t[]>(std::size_t{length} + 1);
     std::copy(text, text + length, long_.get());
     long_[length] = 0;
