@@ -11,6 +11,8 @@
 # that cannot run the trainer; it is used as it is.
 set(RUXAL_COMPILER_PROFILE OFF CACHE STRING "Build the Lindrel compiler with the profile of a training in this tree")
 set(RUXAL_COMPILER_PROFILE_DATA "" CACHE FILEPATH "A ready clang profile (.profdata) of the Lindrel compiler")
+# The trainer's sources, the script and the training's programs are the repository's.
+get_filename_component(ruxal_profile_repo ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
 
 function(ruxal_compiler_profile lib)
   if(RUXAL_COMPILER_PROFILE_DATA)
@@ -81,26 +83,26 @@ function(ruxal_compiler_profile lib)
   endif()
   target_compile_options(${copy} PRIVATE ${record})
   target_link_options(${copy} INTERFACE ${record_link})
-  set(tool_src ${PROJECT_SOURCE_DIR}/tools/lindrel_compiler)
+  set(tool_src ${ruxal_profile_repo}/tools/lindrel_compiler)
   add_executable(ruxal_lindrelc_training EXCLUDE_FROM_ALL ${tool_src}/ruxal_lindrelc.cpp ${tool_src}/lindrel_source_files.cpp)
-  target_include_directories(ruxal_lindrelc_training PRIVATE ${PROJECT_SOURCE_DIR})
+  target_include_directories(ruxal_lindrelc_training PRIVATE ${ruxal_profile_repo})
   target_link_libraries(ruxal_lindrelc_training PRIVATE ${copy} ruxal_lindrel_runtime ruxal_vm)
 
   # The games' scripts beside the generated program, so that the profile also describes what a
   # game's compile walks.
-  set(prelude ${PROJECT_SOURCE_DIR}/lindrel/compiler/prelude)
-  file(GLOB games CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/fixtures/games/*/main.lin
-       ${PROJECT_SOURCE_DIR}/tests/fixtures/games/sample/variants/*.lin)
+  set(prelude ${ruxal_profile_repo}/lindrel/compiler/prelude)
+  file(GLOB games CONFIGURE_DEPENDS ${ruxal_profile_repo}/tests/fixtures/games/*/main.lin
+       ${ruxal_profile_repo}/tests/fixtures/games/sample/variants/*.lin)
   set(flags ${dir}/use-flags.rsp)
   if(NOT EXISTS ${flags})
     file(WRITE ${flags} "")
   endif()
   add_custom_command(OUTPUT ${dir}/trained.stamp
     BYPRODUCTS ${flags} ${dir}/profile_id.h
-    COMMAND bash ${PROJECT_SOURCE_DIR}/tools/profile_compiler.sh ${kind} $<TARGET_FILE:ruxal_lindrelc_training>
+    COMMAND bash ${ruxal_profile_repo}/tools/profile_compiler.sh ${kind} $<TARGET_FILE:ruxal_lindrelc_training>
             $<TARGET_FILE:ruxal_script_program_gen> ${merge_tool} ${dir} ${prelude} ${games}
     COMMAND ${CMAKE_COMMAND} -E touch ${dir}/trained.stamp
-    DEPENDS ruxal_lindrelc_training ruxal_script_program_gen ${PROJECT_SOURCE_DIR}/tools/profile_compiler.sh
+    DEPENDS ruxal_lindrelc_training ruxal_script_program_gen ${ruxal_profile_repo}/tools/profile_compiler.sh
             ${prelude}/lindrel_prelude.lin ${games}
     COMMENT "Training the Lindrel compiler's profile"
     VERBATIM)
@@ -122,6 +124,7 @@ function(ruxal_profile_units lib dir out)
   set(units "")
   set(groups "")
   foreach(src IN LISTS srcs)
+    get_filename_component(path ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     set(group "")
     if(unity)
       get_source_file_property(group ${src} UNITY_GROUP)
@@ -131,14 +134,14 @@ function(ruxal_profile_units lib dir out)
       endif()
     endif()
     if(NOT group)
-      file(RELATIVE_PATH group ${PROJECT_SOURCE_DIR} ${src})
+      file(RELATIVE_PATH group ${PROJECT_SOURCE_DIR} ${path})
       string(MAKE_C_IDENTIFIER "${group}" group)
     endif()
     if(NOT group IN_LIST groups)
       list(APPEND groups ${group})
       set(text_${group} "")
     endif()
-    string(APPEND text_${group} "#include \"${src}\"\n")
+    string(APPEND text_${group} "#include \"${path}\"\n")
   endforeach()
   foreach(group IN LISTS groups)
     file(CONFIGURE OUTPUT ${dir}/units/unity_${group}_cxx.cxx CONTENT "${text_${group}}" @ONLY)
