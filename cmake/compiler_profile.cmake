@@ -102,11 +102,14 @@ function(ruxal_compiler_profile lib)
     COMMAND bash ${ruxal_profile_repo}/tools/profile_compiler.sh ${kind} $<TARGET_FILE:ruxal_lindrelc_training>
             $<TARGET_FILE:ruxal_script_program_gen> ${merge_tool} ${dir} ${prelude} ${games}
     COMMAND ${CMAKE_COMMAND} -E touch ${dir}/trained.stamp
-    DEPENDS ruxal_lindrelc_training ruxal_script_program_gen ${ruxal_profile_repo}/tools/profile_compiler.sh
+    DEPENDS $<TARGET_FILE:${copy}> ${ruxal_profile_repo}/tools/profile_compiler.sh
             ${prelude}/lindrel_prelude.lin ${games}
     COMMENT "Training the Lindrel compiler's profile"
     VERBATIM)
+  # The counts differ a little from run to run, so the training runs again only when the
+  # compiler's own code changed, not when the trainer was linked again for a library below.
   add_custom_target(${lib}_profile DEPENDS ${dir}/trained.stamp)
+  add_dependencies(${lib}_profile ruxal_lindrelc_training ruxal_script_program_gen)
   add_dependencies(${lib} ${lib}_profile)
   # The flags file names the profile, or nothing when the training failed; the script rewrites
   # it and the marker only when the profile changed.

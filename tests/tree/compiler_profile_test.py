@@ -5,6 +5,7 @@ its build rules (cmake/compiler_profile.cmake) configured in a small project wit
   compiler_profile_test.py [CMAKE]
 """
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -200,7 +201,12 @@ class BuildRules(unittest.TestCase):
                         self.assertIn(dumpdir, copy[unit])
                 # The library waits for the training, which runs the trainer the copy links.
                 self.assertIn("Training the Lindrel compiler's profile", ninja)
-                self.assertRegex(ninja, r"build compiler-profile/trained.stamp [^\n]*: CUSTOM_COMMAND ruxal_lindrelc_training")
+                # It runs again when the copy changes, not when only the trainer is linked again.
+                training = re.search(r"build compiler-profile/trained.stamp [^\n]*: CUSTOM_COMMAND ([^\n]*)", ninja).group(1)
+                inputs, after = training.split(" || ")
+                self.assertRegex(inputs, r"^liblib_training\.a ")
+                self.assertNotIn("ruxal_lindrelc_training", inputs)
+                self.assertIn("ruxal_lindrelc_training", after.split())
 
     def test_off_leaves_the_library_alone(self):
         compiler = "g++" if shutil.which("g++") else "clang++"
