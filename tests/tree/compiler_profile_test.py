@@ -4,6 +4,7 @@ its build rules (cmake/compiler_profile.cmake) configured in a small project wit
 
   compiler_profile_test.py [CMAKE]
 """
+import hashlib
 import os
 import re
 import shutil
@@ -156,7 +157,7 @@ def compile_lines(ninja, target):
 
 
 class BuildRules(unittest.TestCase):
-    def configure(self, compiler, profile):
+    def configure(self, compiler, profile, *more, fails=False):
         root = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, root)
         with open(os.path.join(root, "CMakeLists.txt"), "w") as f:
@@ -168,7 +169,10 @@ class BuildRules(unittest.TestCase):
         self.root = root
         build = os.path.join(root, "build")
         done = subprocess.run([CMAKE, "-S", root, "-B", build, "-G", "Ninja", "-DCMAKE_CXX_COMPILER=" + compiler,
-                               "-DRUXAL_COMPILER_PROFILE=" + profile], capture_output=True, text=True)
+                               "-DRUXAL_COMPILER_PROFILE=" + profile, *more], capture_output=True, text=True)
+        if fails:
+            self.assertNotEqual(done.returncode, 0)
+            return build, done.stderr
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         with open(os.path.join(build, "build.ninja")) as f:
             return build, f.read()
@@ -207,6 +211,25 @@ class BuildRules(unittest.TestCase):
                 self.assertRegex(inputs, r"^liblib_training\.a ")
                 self.assertNotIn("ruxal_lindrelc_training", inputs)
                 self.assertIn("ruxal_lindrelc_training", after.split())
+
+    def test_a_ready_clang_profile_is_read_as_it_is(self):
+        data = os.path.join(tempfile.mkdtemp(), "host.profdata")
+        self.addCleanup(shutil.rmtree, os.path.dirname(data))
+        with open(data, "w") as f:
+            f.write("profile")
+        if shutil.which("clang++"):
+            build, ninja = self.configure("clang++", "OFF", "-DRUXAL_COMPILER_PROFILE_DATA=" + data)
+            self.assertNotIn("lib_training", ninja)
+            library = compile_lines(ninja, "lib")
+            self.assertEqual(sorted(library), ["unity_b0_cxx.cxx", "unity_b1_cxx.cxx"])
+            for flags in library.values():
+                self.assertIn("-fprofile-instr-use=" + data, flags)
+                self.assertIn("-include %s/compiler-profile/profile_id.h" % build, flags)
+            with open(os.path.join(build, "compiler-profile", "profile_id.h")) as f:
+                self.assertEqual(f.read(), "// %s\n" % hashlib.sha1(b"profile").hexdigest())
+        if shutil.which("g++"):
+            _, said = self.configure("g++", "OFF", "-DRUXAL_COMPILER_PROFILE_DATA=" + data, fails=True)
+            self.assertIn("RUXAL_COMPILER_PROFILE_DATA is a clang profile", said)
 
     def test_off_leaves_the_library_alone(self):
         compiler = "g++" if shutil.which("g++") else "clang++"
