@@ -4,8 +4,9 @@
 #   ./build.sh run [OPTIONS] [GAME_DIR]  build the library and the test host, run a game folder
 #                              (without one: the sample's first screens twice, into
 #                              build/run-output/first and second); options go to the test host
-#   ./build.sh bench           build and run the benchmarks (Release; RUXAL_COMPILER_PROFILE=1
-#                              builds the Lindrel compiler with a profile first)
+#   ./build.sh bench           build and run the benchmarks (Release)
+#   run and bench build the Lindrel compiler with the profile of a training compile, as shipped
+#   builds are; RUXAL_COMPILER_PROFILE=0 builds it without one.
 #   ./build.sh fuzz            build the libFuzzer targets (needs clang)
 set -euo pipefail
 # Paths a developer gives (`./build.sh run ../mygame`) are meant from where they called us.
@@ -42,6 +43,14 @@ install_packages() {
 }
 
 jobs() { nproc 2>/dev/null || echo 2; }
+
+# ON unless RUXAL_COMPILER_PROFILE turns the compiler's profile off.
+compiler_profile() {
+  case "${RUXAL_COMPILER_PROFILE:-1}" in
+    0|off|OFF|no|false) echo OFF ;;
+    *) echo ON ;;
+  esac
+}
 
 # Seconds since the epoch, for the phase times `tools/ci_time.sh` reads.
 now() { date +%s; }
@@ -85,7 +94,9 @@ case "$cmd" in
       ci_flags=()
       [ "${CI:-}" = true ] && ci_flags=(-DRUXAL_DEBUG_INFO=OFF -DRUXAL_QUICK_OPTIMIZE=ON -DRUXAL_LIB_PCH=ON
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
-      configure_and_build "$dir" "${ci_flags[@]}"
+      # The compiler's profile is for what ships (run, bench): the tests check behaviour, which
+      # is the same either way, and a tree that ./build.sh run set up builds without it again.
+      configure_and_build "$dir" "${ci_flags[@]}" -DRUXAL_COMPILER_PROFILE=OFF
     fi
     export EGL_PLATFORM=surfaceless
     t0=$(now)
@@ -96,8 +107,10 @@ case "$cmd" in
     install_packages
     # A build folder that is set up configures itself again when a CMake file changes (Ninja's
     # own check): configuring every run cost most of a re-run.
-    if [ ! -f "$ROOT/build/CMakeCache.txt" ] || [ ! -f "$ROOT/build/build.ninja" ]; then
-      cmake -S "$ROOT" -B "$ROOT/build" -G Ninja >/dev/null
+    profile=$(compiler_profile)
+    if [ ! -f "$ROOT/build/CMakeCache.txt" ] || [ ! -f "$ROOT/build/build.ninja" ] ||
+       ! grep -qx "RUXAL_COMPILER_PROFILE:STRING=$profile" "$ROOT/build/CMakeCache.txt"; then
+      cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DRUXAL_COMPILER_PROFILE="$profile" >/dev/null
     fi
     # Only the library, the test host and the sample game: the unit tests are not needed to
     # run a game.
@@ -139,13 +152,8 @@ case "$cmd" in
     ;;
   bench)
     install_packages "${BENCH_PACKAGES[@]}"
-    bench_args=(-DCMAKE_BUILD_TYPE=Release -DRUXAL_BENCH=ON -DRUXAL_TESTS=OFF)
-    # RUXAL_COMPILER_PROFILE=1: the Lindrel compiler built with the profile of a training compile.
-    if [ -n "${RUXAL_COMPILER_PROFILE:-}" ]; then
-      NINJA_FLAGS="-j $(jobs)" "$ROOT/tools/profile_compiler.sh" "$ROOT/build-bench" "${bench_args[@]}"
-    else
-      bench_args+=(-DRUXAL_COMPILER_PROFILE=)
-    fi
+    bench_args=(-DCMAKE_BUILD_TYPE=Release -DRUXAL_BENCH=ON -DRUXAL_TESTS=OFF
+      -DRUXAL_COMPILER_PROFILE="$(compiler_profile)")
     configure_and_build "$ROOT/build-bench" "${bench_args[@]}"
     export EGL_PLATFORM=surfaceless
     for b in "$ROOT"/build-bench/bench/*/bench_*; do
