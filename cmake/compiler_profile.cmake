@@ -84,7 +84,8 @@ function(ruxal_compiler_profile lib)
   target_compile_options(${copy} PRIVATE ${record})
   target_link_options(${copy} INTERFACE ${record_link})
   set(tool_src ${ruxal_profile_repo}/tools/lindrel_compiler)
-  add_executable(ruxal_lindrelc_training EXCLUDE_FROM_ALL ${tool_src}/ruxal_lindrelc.cpp ${tool_src}/lindrel_source_files.cpp)
+  add_executable(ruxal_lindrelc_training EXCLUDE_FROM_ALL ${tool_src}/ruxal_lindrelc.cpp ${tool_src}/lindrel_source_files.cpp
+    ${ruxal_profile_repo}/tools/common/tool_output_file.cpp)
   target_include_directories(ruxal_lindrelc_training PRIVATE ${ruxal_profile_repo})
   target_link_libraries(ruxal_lindrelc_training PRIVATE ${copy} ruxal_lindrel_runtime ruxal_vm)
 
