@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "system/string/s_int_array.h"
 #include "system/string/s_string.h"
@@ -47,6 +48,23 @@ class SSortedStringArray {
   // insertion place.
   uint32_t SearchPlace(const SString &text) const;
   bool InsertIntoIndex(int32_t number);
+  int32_t SearchIndex(const char16_t *name, uint32_t length) const;
+
+  // The names hashed beside the index, so that a look-up compares one name, not a dozen:
+  // open addressing, the number + 1 of each name's lowest-placed string (0: free), a power of
+  // two long and at most half full. Only while `hashed` is it complete; when it cannot grow
+  // the index is searched instead.
+  struct Slot {
+    uint32_t hash;
+    uint32_t numberPlusOne;
+  };
+  void HashFirstOfName(int32_t number);
+  bool GrowSlots();
+  void ClearSlots();
+  std::unique_ptr<Slot[]> slots;
+  uint32_t slotCount = 0;
+  uint32_t hashedNames = 0;
+  bool hashed = true;
 };
 
 }  // namespace SSystem

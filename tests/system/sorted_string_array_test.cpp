@@ -36,6 +36,29 @@ TEST(SortedStringArray, DuplicateGetsNewNumberBesideTheOld) {
   EXPECT_EQ(array.GetCount(), 4u);
 }
 
+TEST(SortedStringArray, FindGivesTheLowestPlacedEqualNameAfterEveryChange) {
+  SSortedStringArray array;
+  for (const wchar_t *name : {L"m", L"a", L"z"}) array.Add(new SString(name));
+  EXPECT_EQ(array.Find(L"m"), 0);
+  // The later equal name goes before the one found so far.
+  array.Add(new SString(L"m"));
+  EXPECT_EQ(array.Find(L"m"), 3);
+  array.Add(nullptr);  // a null string reads as empty
+  EXPECT_EQ(array.Find(L""), 4);
+  // Changed in place: found under the new text once the index is rebuilt.
+  array.GetAt(1)->AssignWide(L"b");
+  array.MarkStale();
+  EXPECT_EQ(array.Find(L"a"), -1);
+  array.RebuildIndex();
+  EXPECT_EQ(array.Find(L"a"), -1);
+  EXPECT_EQ(array.Find(L"b"), 1);
+  EXPECT_EQ(array.Find(L"m"), 3);
+  array.RemoveAll();
+  EXPECT_EQ(array.Find(L"m"), -1);
+  EXPECT_EQ(array.Add(new SString(L"m")), 0);
+  EXPECT_EQ(array.Find(L"m"), 0);
+}
+
 TEST(SortedStringArray, PrefixAndEmptyNamesSortFirstAndUnitsCompareAsNumbers) {
   SSortedStringArray array;
   // U+FF21 (a 16-bit unit above every ASCII unit) sorts last; "ab" after its prefix "a".
@@ -66,6 +89,14 @@ TEST(SortedStringArray, ManyNamesStayOrdered) {
     const SString *after = array.GetAt(array.index.items[i]);
     EXPECT_LE(SString(*before).Compare(SString(*after).GetWideCharArray()), 0) << i;
   }
+  // Every name is found as the first of its equals in the index; others are not found.
+  for (uint32_t i = 0; i < array.index.count; ++i) {
+    const SString *text = array.GetAt(array.index.items[i]);
+    const bool first = i == 0 || SString(*array.GetAt(array.index.items[i - 1])).Compare(SString(*text).GetWideCharArray()) != 0;
+    if (first) EXPECT_EQ(array.Find(text->GetText(), text->GetLength()), array.index.items[i]) << i;
+  }
+  EXPECT_EQ(array.Find(L"1000"), -1);
+  EXPECT_EQ(array.Find(L"00"), -1);
 }
 
 TEST(IntArray, InsertAtOpensZeroedItems) {

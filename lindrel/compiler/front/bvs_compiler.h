@@ -1408,6 +1408,12 @@ class BVSCompiler : public BSLObject {
   [[gnu::noinline]] const char* ParsePrimaryForm(BVSTypeInfo& result, BVSSourceStream& stream,
                                                  const wchar_t* terminators);
   const char* ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
+  // Every word but a plain local: constant words, casts, storage classes, macros, operators,
+  // constants, types, calls and names. Out of line, so that a local's use keeps a small frame.
+  // `plain` is what LoadPlainLocalWord made of the word, `localTried` whether it ran.
+  [[gnu::noinline]] const char* ParseOtherWord(BVSTypeInfo& result, BVSSourceStream& stream,
+                                               const wchar_t* terminators, const wchar_t* chars,
+                                               std::uint32_t length, bool localTried, EPlainWord plain);
   const char* ParseArrayLiteral(BVSTypeInfo& result, BVSSourceStream& stream);
   const char* ResolveThisObject(BVSTypeInfo& result);
   // Indexes written after a named constant, then the constant loaded as an operand.

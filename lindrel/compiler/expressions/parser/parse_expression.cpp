@@ -278,7 +278,21 @@ const char* BVSCompiler::ParseArrayLiteral(BVSTypeInfo& result, BVSSourceStream&
 }
 
 const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators) {
-  StreamWord word = ReadStreamWord(stream);
+  const StreamWord word = ReadStreamWord(stream);
+  // A word that cannot be "::", a constant word or a cast is tried as a local first: most are.
+  const wchar_t lead = word.length != 0 ? word.chars[0] : 0;
+  if (lead != L':' && lead != L'n' && lead != L't' && lead != L'f' && lead != L's' && lead != L'd') {
+    const EPlainWord plain = LoadPlainLocalWord(result, stream, word.chars, word.length);
+    if (plain == EPlainWord::kLoaded) return nullptr;
+    return ParseOtherWord(result, stream, terminators, word.chars, word.length, true, plain);
+  }
+  return ParseOtherWord(result, stream, terminators, word.chars, word.length, false, EPlainWord::kOther);
+}
+
+const char* BVSCompiler::ParseOtherWord(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators,
+                                        const wchar_t* chars, std::uint32_t length, bool localTried,
+                                        EPlainWord plain) {
+  StreamWord word{chars, length};
   std::int32_t storageClass = 5;
   if (IsStreamWord(word, L"::")) {
     storageClass = 3;
@@ -304,8 +318,10 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     return CompileNamedCast(result, stream, EWideString::FromChars(word.chars, word.length));
   }
   if (storageClass == 5) {
-    const EPlainWord plain = LoadPlainLocalWord(result, stream, word.chars, word.length);
-    if (plain == EPlainWord::kLoaded) return nullptr;
+    if (!localTried) {
+      plain = LoadPlainLocalWord(result, stream, word.chars, word.length);
+      if (plain == EPlainWord::kLoaded) return nullptr;
+    }
     if (plain == EPlainWord::kNotLocal) {
       WordNameLease lease(*this);
       return ResolveNameBeyondLocals(result, storageClass, lease.Start(word.chars, word.length), false, true);
