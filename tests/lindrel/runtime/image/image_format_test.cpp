@@ -29,6 +29,21 @@ struct OpenRecord {
 
 std::wstring Name(const EWideString& s) { return std::wstring(s.GetText(), s.GetLength()); }
 
+// Writes the named lists as a function-reference record of a fresh image file and compares the
+// file's bytes with the expected ones.
+void ExpectWrittenAs(const ImageNamedLists& lists, ImageWriter& expected) {
+  EMemoryFile out;
+  out.SetBufferLength(64);
+  BMC_FILE_HEADER header;
+  BMCFile::MakeFileHeader(header, BMCFile::kScriptFileID, ImageFormat::kDescription);
+  BMCFile writer;
+  ASSERT_EQ(writer.Open(&out, &header), 0);
+  ASSERT_EQ(writer.DescendRecord(ImageFormat::kRefFunc), 0);
+  ASSERT_TRUE(ImageIO::WriteNamedLists(&writer, lists));
+  ASSERT_EQ(writer.Close(), 0);
+  EXPECT_EQ(runtime_test::Contents(out), expected.Finish());
+}
+
 TEST(ImageFormat, SmallestMainImageBytes) {
   const Bytes bytes = runtime_test::SmallestMainImage();
   ASSERT_EQ(bytes.size(), 130u);
@@ -163,16 +178,7 @@ TEST(ImageFormat, NamedListsAndSymbolsRoundTripInNameOrder) {
   // Written back in name order.
   ImageWriter expected;
   expected.Begin("reffunc").U32(2).Text(u"alpha").Numbers({}).Text(u"zeta").Numbers({1, 2}).End();
-  EMemoryFile out;
-  out.SetBufferLength(64);
-  BMC_FILE_HEADER header;
-  BMCFile::MakeFileHeader(header, BMCFile::kScriptFileID, ImageFormat::kDescription);
-  BMCFile writer;
-  ASSERT_EQ(writer.Open(&out, &header), 0);
-  ASSERT_EQ(writer.DescendRecord(ImageFormat::kRefFunc), 0);
-  ASSERT_TRUE(ImageIO::WriteNamedLists(&writer, lists));
-  ASSERT_EQ(writer.Close(), 0);
-  EXPECT_EQ(runtime_test::Contents(out), expected.Finish());
+  ExpectWrittenAs(lists, expected);
 }
 
 TEST(ImageFormat, NumberListsOfEveryLengthAreTheCountThenTheNumbers) {
@@ -214,16 +220,7 @@ TEST(ImageFormat, ManyNamedListsAreEachTextThenItsList) {
     expected.Text(names[i]).Numbers(numbers);
   }
   expected.End();
-  EMemoryFile out;
-  out.SetBufferLength(64);
-  BMC_FILE_HEADER header;
-  BMCFile::MakeFileHeader(header, BMCFile::kScriptFileID, ImageFormat::kDescription);
-  BMCFile writer;
-  ASSERT_EQ(writer.Open(&out, &header), 0);
-  ASSERT_EQ(writer.DescendRecord(ImageFormat::kRefFunc), 0);
-  ASSERT_TRUE(ImageIO::WriteNamedLists(&writer, lists));
-  ASSERT_EQ(writer.Close(), 0);
-  EXPECT_EQ(runtime_test::Contents(out), expected.Finish());
+  ExpectWrittenAs(lists, expected);
 }
 
 TEST(ImageFormat, HeaderDefaults) {
