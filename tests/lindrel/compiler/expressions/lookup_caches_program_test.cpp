@@ -379,3 +379,33 @@ EndFunc
                                               "35 Integer"}))
       << run.Describe();
 }
+
+// A built-in class's remembered member call keeps constants of one range apart by value: 0 and
+// -1 are both Boolean constants, but only 0 binds a pointer parameter (as null). Each -1 takes
+// the Integer overload (its String result stored loosely) wherever a 0 was met before it.
+TEST(LookupCachesProgram, MemberCallsKeepConstantsOfOneRangeApartByValue) {
+  const ProgramRun run = RunProgram(LR"(
+Class Native Gadget
+Public
+	Prototype native Integer Put( Integer* p )
+	Prototype native String Put( Integer n )
+EndClass
+Function Integer Calls( )
+	Gadget g
+	Integer a := g.Put( 0 )
+	Integer b := g.Put( -1 )
+	a := g.Put( 0 )
+	b := g.Put( -1 )
+	Return a + b
+EndFunc
+Function Integer main( )
+	Return 0
+EndFunc
+)");
+  EXPECT_TRUE(run.errors.empty()) << run.Describe();
+  std::vector<int> loose;
+  for (const auto& w : run.warnings) {
+    if (w.message.find("ルーズな型変換") != std::string::npos) loose.push_back(w.line);
+  }
+  EXPECT_EQ(loose, (std::vector<int>{10, 12})) << run.Describe();
+}
