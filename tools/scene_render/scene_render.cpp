@@ -25,6 +25,7 @@
 #include "scene3d/scene/s3d_scene.h"
 #include "scene3d/composer/s3d_calmeth_hooks.h"
 #include "sorvath/vm/l_virtual_machine.h"
+#include "system/object/s_smart_reference.h"
 #include "system/string/s_string_array.h"
 #include "tests/support/gl_rig.h"
 #include "tests/support/golden_png.h"
@@ -185,7 +186,8 @@ bool RenderFrames(Playback &play, bool openGL, std::vector<Frame> *kept) {
   BSLObject *found = composition->FindItemByPath(info->defaultCamera.GetWideCharArray() != nullptr
                                                      ? info->defaultCamera.GetWideCharArray()
                                                      : L"");
-  S3DScene::Camera *camera = found != nullptr ? BSLCast<S3DScene::Camera>(found) : nullptr;
+  // Held weakly: a script may remove the camera, which then ends with the frame after.
+  SSystem::SSmartReference<S3DScene::Camera> camera(found != nullptr ? BSLCast<S3DScene::Camera>(found) : nullptr);
   S3DScene::Camera fallback;
   // After the composition joined the tree: the device reaches its items too.
   if (scene.AttachRenderDevice(openGL ? static_cast<MovenaGL::S3DRenderDevice *>(rig->producer) : &*softwareDevice) != 0) {
@@ -233,7 +235,10 @@ bool RenderFrames(Playback &play, bool openGL, std::vector<Frame> *kept) {
     // A limit that passed during the update (a script stopped where it looped) ends the run
     // here: the frame would not be kept.
     if (play.engine.TimedOut()) return false;
-    if (scene.Render(camera != nullptr ? camera : &fallback, nullptr) != 0) {
+    // A camera taken out of the tree is deleted as the frame is prepared: the view falls back.
+    S3DScene::Camera *view = camera.Get();
+    if (view != nullptr && view->GetOwnerSpace() == nullptr) view = nullptr;
+    if (scene.Render(view != nullptr ? view : &fallback, nullptr) != 0) {
       err << "ruxal_scene_render: frame " << k << " was not drawn\n";
       return false;
     }
