@@ -5,7 +5,6 @@
 #include "bindings/sorvath/hosting/compiled_expression.h"
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/s3d_composition_manager.h"
-#include "sorvath/objects/l_pointer_obj.h"
 
 namespace Sorvath {
 
@@ -68,13 +67,7 @@ MovenaGL::S3DScriptCondition *LSorvathConditionHooks::EvaluateReference(
 int32_t LSorvathConditionHooks::ReadTruth(MovenaGL::S3DScriptCondition &held) {
   auto *kept = dynamic_cast<SorvathHeldValue *>(&held);
   if (kept == nullptr) return truthNone;
-  // A pointer to a real variable is read as a real: 0.5 is true, as the variable itself is.
-  auto *pointer = dynamic_cast<LPointerObj *>(kept->value.m_pObject.Get());
-  const int32_t pointed = pointer != nullptr ? pointer->GetElementType().m_type : LType::typeUnused;
-  if (pointed == LType::typeFloat || pointed == LType::typeDouble) {
-    double number = 0.0;
-    return pointer->AsDouble(number) && number != 0.0 ? truthTrue : truthFalse;
-  }
+  // The same reading as a condition's: a held pointer to a real variable reads it as a real.
   return LInstantEvaluator::ValueAsBoolean(kept->value) ? truthTrue : truthFalse;
 }
 

@@ -90,6 +90,28 @@ TEST_F(SorvathSceneFlags, AFlagFollowsTheVariableItNamesAndItsTextRunsOnce) {
   EXPECT_TRUE(composer->reports.empty());
 }
 
+// Conditions read a value as flags do: a pointer reads its pointee in its own kind (0.5 through
+// a double* holds a pause), and a void* is true when it points anywhere.
+TEST_F(SorvathSceneFlags, ConditionsReadPointersAsFlagsDo) {
+  Compile(U"double* levelAt = new double[1];\nlevelAt[0] = 0.5;\nvoid* anywhere = (void*) levelAt;\nint after = 0;\n");
+  for (const char *condition : {"levelAt", "anywhere"}) {
+    SCOPED_TRACE(condition);
+    Compile(U"after = 0;");
+    ASSERT_NE(Stage(std::string("<space id=\"s\"><controllers><timeline_controller><expr_lang value=\"sorvath\"/>"
+                                "<player_command value=\"\"><sequencer><keyframe frame=\"2\" value=\"pause if ") +
+                    condition +
+                    "&#10;let after = after + 1\"/></sequencer></player_command></timeline_controller></controllers>"
+                    "</space>"),
+              nullptr);
+    for (int frame = 0; frame < 20; ++frame) scene.Update(16);
+    EXPECT_EQ(Read(L"after"), 0) << "the pause holds";
+    EXPECT_LT(composition->GetCurrentFrame(), 5);
+    scene.GetRootSpace().DetachChildSpace(composition.get());
+    composition = nullptr;
+  }
+  EXPECT_TRUE(composer->reports.empty());
+}
+
 TEST_F(SorvathSceneFlags, APauseConditionHoldsTheCompositionUntilTheScriptClearsIt) {
   Compile(U"int busy = 1;\nint after = 0;\n");
   ASSERT_NE(Stage("<space id=\"s\"><controllers><timeline_controller><expr_lang value=\"sorvath\"/>"
