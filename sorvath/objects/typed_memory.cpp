@@ -20,12 +20,6 @@ void Write(uint8_t *address, T value) {
   std::memcpy(address, &value, sizeof(T));
 }
 
-// In range as a signed value, else in range as an unsigned one, else the least signed value.
-uint64_t DoubleToUInt64Bits(double value) {
-  if (value >= 0.0 && value < 18446744073709551616.0) return static_cast<uint64_t>(value);
-  return static_cast<uint64_t>(DoubleToInt64(value));
-}
-
 template <typename T>
 int64_t LoadAsInteger(const uint8_t *address) {
   return static_cast<int64_t>(Read<T>(address));
@@ -67,7 +61,7 @@ void StoreLongDouble(uint8_t *address, double value) {
   Write<int64_t>(address, DoubleToInt64(value));
 }
 void StoreUlongDouble(uint8_t *address, double value) {
-  Write<uint64_t>(address, DoubleToUInt64Bits(value));
+  Write<uint64_t>(address, DoubleToUInt64(value));
 }
 void StoreFloatDouble(uint8_t *address, double value) {
   Write<float>(address, static_cast<float>(value));
