@@ -141,3 +141,24 @@ Function Integer Go( Integer c ) naked
     }
   }
 }
+
+// A decimal literal is the double nearest to it, as the quotient of two whole numbers is: a
+// sum of each digit times its power of ten is one unit in the last place off for many.
+TEST(OperatorPrograms, DecimalLiteralsAreCorrectlyRounded) {
+  const struct {
+    const wchar_t* body;
+    Lines trace;
+  } rows[] = {
+      {L"\tReal a := 0.999999\n\tIf a == 999999.0 / 1000000.0\n\t\tTrace( \"same\" )\n\tEndIf", {"same"}},
+      {L"\tReal a := 0.999999\n\tTrace( Integer( ( a - 0.5 ) * 100000000000000000.0 ).Format( ) )",
+       {"49999900000000000"}},
+      {L"\tReal a := 0.3\n\tIf a != 0.1 * 3\n\t\tTrace( \"apart\" )\n\tEndIf", {"apart"}},
+      {L"\tString s := \"0.999999\"\n\tReal a := Real( s )\n\tIf a == 999999.0 / 1000000.0\n\t\tTrace( \"text\" )\n\tEndIf",
+       {"text"}},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunMain(row.body);
+    ASSERT_TRUE(run.Ok()) << Narrow(row.body) << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, row.trace) << Narrow(row.body);
+  }
+}
