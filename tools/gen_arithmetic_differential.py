@@ -11,6 +11,11 @@ zero, no integer beyond 32 bits where a store narrows to 32 bits, no real compar
 that nearly meet. Real results are compared within a relative 1e-9, since the three number
 readers need not round a long decimal exactly.
 
+Beside them, differential_number_edges.py writes a second program a language (number_edges.*)
+of the cases where a value is easy to lose, all checked exactly: "?:" of mixed kinds, wide
+integers into reals, NaN comparisons, out-of-range conversions to integers, decimal literals and
+texts.
+
 A program collects the failed checks and throws them at its end, so a passing program ends
 quietly. Run with no arguments from the repository root; the seed is fixed, so the output only
 changes with this script.

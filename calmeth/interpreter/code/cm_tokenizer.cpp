@@ -1,6 +1,5 @@
 // The one pass that turns source text into the code tree: literals made at once, comments
 // kept for the declarations after them, errors reported and the pass carried on.
-#include <cmath>
 #include <cstdint>
 
 #include "base/decimal_real.h"

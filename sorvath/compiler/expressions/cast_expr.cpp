@@ -1,5 +1,4 @@
 #include <cmath>
-#include <limits>
 
 #include "sorvath/classes/l_class.h"
 #include "sorvath/classes/l_object_classes.h"
