@@ -20,22 +20,12 @@ compare reals with ==.
 import random
 import struct
 
+from differential_values import real_text, trunc_div
+
 SEED = 164
 INT32_MIN, INT32_MAX = -(1 << 31), (1 << 31) - 1
 INT64_MIN, INT64_MAX = -(1 << 63), (1 << 63) - 1
 
-
-def real_text(v):
-    """A Python float as a literal every language reads as written."""
-    text = repr(float(v))
-    if 'e' in text:
-        mantissa, exponent = text.split('e')
-        if '.' not in mantissa:
-            mantissa += '.0'
-        text = mantissa + 'e' + exponent
-    elif '.' not in text:
-        text += '.0'
-    return text
 
 
 def whole_real_text(n):
@@ -46,10 +36,6 @@ def whole_real_text(n):
 def float32(v):
     return struct.unpack('<f', struct.pack('<f', v))[0]
 
-
-def trunc_div(a, b):
-    q = abs(a) // abs(b)
-    return q if (a < 0) == (b < 0) else -q
 
 
 def saturate(v):

@@ -25,6 +25,7 @@ import os
 import random
 
 import differential_number_edges as edges
+from differential_values import real_text, trunc_div
 
 SEED = 150
 COUNT = 300
@@ -73,10 +74,6 @@ def is_real(node):
         return False
     return any(is_real(child) for child in node[1:])
 
-
-def trunc_div(a, b):
-    q = abs(a) // abs(b)
-    return q if (a < 0) == (b < 0) else -q
 
 
 def trunc_mod(a, b):
@@ -127,17 +124,6 @@ def compare(op, left, right):
     return {'<': lv < rv, '<=': lv <= rv, '>': lv > rv, '>=': lv >= rv,
             '==': lv == rv, '!=': lv != rv}[op]
 
-
-def real_text(v):
-    text = repr(float(v))
-    if 'e' in text:
-        mantissa, exponent = text.split('e')
-        if '.' not in mantissa:
-            mantissa += '.0'
-        text = mantissa + 'e' + exponent
-    elif '.' not in text:
-        text += '.0'
-    return text
 
 
 def literal_text(node):
