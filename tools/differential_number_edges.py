@@ -20,7 +20,7 @@ compare reals with ==.
 import random
 import struct
 
-from differential_values import real_text, trunc_div
+from differential_values import RXS2_CHECKI, real_text, trunc_div, typed_exact_check
 
 SEED = 164
 INT32_MIN, INT32_MAX = -(1 << 31), (1 << 31) - 1
@@ -118,26 +118,10 @@ class Rxs2:
         return "failed += checkx('%s', %s, %s);" % (tag, e, real_text(want))
 
 
-TYPED_CHECKS = [
-    'String checkl(String what, long got, long want) {',
-    '  if (got != want) return what + ": " + got + " for " + want + "\\n";',
-    '  return "";',
-    '}',
-    'String checkx(String what, double got, double want) {',
-    '  if (got != want) return what + ": " + got + " for " + want + "\\n";',
-    '  return "";',
-    '}',
-    'String checkb(String what, boolean got, boolean want) {',
-    '  if (got != want) return what + ": " + got + " for " + want + "\\n";',
-    '  return "";',
-    '}',
-]
+TYPED_CHECKS = (typed_exact_check('checkl', 'long') + typed_exact_check('checkx', 'double') +
+                typed_exact_check('checkb', 'boolean'))
 
-RXS2_CHECKS = [
-    "function checki(what, got, want) {",
-    "  if (typeof got != 'Integer' || got != want) return what + ': ' + typeof got + ' ' + got + ' for ' + want + '\\n';",
-    "  return '';",
-    "}",
+RXS2_CHECKS = RXS2_CHECKI + [
     "function checkx(what, got, want) {",
     "  if (typeof got != 'Real' || got != want) return what + ': ' + typeof got + ' ' + got + ' for ' + want + '\\n';",
     "  return '';",

@@ -25,7 +25,7 @@ import os
 import random
 
 import differential_number_edges as edges
-from differential_values import real_text, trunc_div
+from differential_values import RXS2_CHECKI, real_text, trunc_div, typed_exact_check
 
 SEED = 150
 COUNT = 300
@@ -266,11 +266,7 @@ def typed_program(language, cases, checks, parameter_type, function_head, block_
 
 
 # Sorvath and Calmeth share these helpers: both read C-like typed declarations.
-TYPED_CHECKS = [
-    'String checkl(String what, long got, long want) {',
-    '  if (got != want) return what + ": " + got + " for " + want + "\\n";',
-    '  return "";',
-    '}',
+TYPED_CHECKS = typed_exact_check('checkl', 'long') + [
     'String checkd(String what, double got, double want) {',
     '  double diff = got - want;',
     '  if (diff < 0.0) diff = 0.0 - diff;',
@@ -280,17 +276,9 @@ TYPED_CHECKS = [
     '  if (!(diff <= scale * 0.000000001)) return what + ": " + got + " for " + want + "\\n";',
     '  return "";',
     '}',
-    'String checkb(String what, boolean got, boolean want) {',
-    '  if (got != want) return what + ": " + got + " for " + want + "\\n";',
-    '  return "";',
-    '}',
-]
+] + typed_exact_check('checkb', 'boolean')
 
-RXS2_CHECKS = [
-    "function checki(what, got, want) {",
-    "  if (typeof got != 'Integer' || got != want) return what + ': ' + typeof got + ' ' + got + ' for ' + want + '\\n';",
-    "  return '';",
-    "}",
+RXS2_CHECKS = RXS2_CHECKI + [
     "function checkr(what, got, want) {",
     "  if (typeof got != 'Real') return what + ': ' + typeof got + ' ' + got + ' for ' + want + '\\n';",
     "  var diff = got - want;",
