@@ -105,11 +105,7 @@ bool CMNumber::Equals(CMObject *other) {
 }
 
 int32_t CMNumber::SetInteger(int64_t value) {
-  if (value >= -2147483647 && value <= 2147483647) {
-    StoreInt32(static_cast<int32_t>(value));
-  } else {
-    StoreDouble(static_cast<double>(value));
-  }
+  StoreInteger(value);
   return 0;
 }
 
@@ -203,7 +199,7 @@ CMObject *CMNumber::Assign(CMContext *ctx, CMObject *other) {
   double number = 0;
   if (other != nullptr && other->IsInteger() && other->GetInteger(integer)) {
     // The whole value: one outside 32 bits takes the double form, as every other store does.
-    SetInteger(integer);
+    StoreInteger(integer);
   } else if (other != nullptr && other->GetNumber(number)) {
     StoreDouble(number);
   } else {
