@@ -112,7 +112,8 @@ class Rxs2:
 
     def check(self, kind, tag, e, want):
         if kind == 'b':
-            return "failed += checki('%s', (%s) ? 1 : 0, %d);" % (tag, e, 1 if want else 0)
+            # A comparison's value is the Integer 1 or 0.
+            return "failed += checki('%s', %s, %d);" % (tag, e, 1 if want else 0)
         if kind == 'l':
             return "failed += checki('%s', %s, %d);" % (tag, e, want)
         return "failed += checkx('%s', %s, %s);" % (tag, e, real_text(want))
@@ -276,9 +277,8 @@ def nan_body(lang, op, want):
     def body(args, tag):
         e = '%s %s %s' % (args['a'], op, args['b'])
         lines = [lang.check('b', tag, e, want), lang.check('b', tag + ' negated', '!(%s)' % e, not want)]
-        if lang.name != 'rxs2':
-            # As a condition: the test jumps instead of giving a value.
-            lines.append(lang.check('l', tag + ' condition', '(%s) ? 1 : 0' % e, 1 if want else 0))
+        # As a condition: the test jumps instead of giving a value.
+        lines.append(lang.check('l', tag + ' condition', '(%s) ? 1 : 0' % e, 1 if want else 0))
         return lines
     return body
 
