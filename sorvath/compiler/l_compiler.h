@@ -510,8 +510,9 @@ class LCompiler : public Object {
                                               const char32_t *terminators, int priority);
   // Compiles an operand whose value a constant has decided: its errors are reported, its words
   // and stack entries dropped.
-  void SkipExpression(LStringParser &source, const std::vector<LNamespace *> *extra,
-                      const char32_t *terminators, int priority);
+  // Returns the type the skipped operand would have had.
+  LType SkipExpression(LStringParser &source, const std::vector<LNamespace *> *extra,
+                       const char32_t *terminators, int priority);
   // A number at the source's position, reported to the thread's compiler.
   static std::shared_ptr<LExprValue> ParseNumberLiteral(LStringParser &source);
   // A prefix or postfix operator on its operand.
@@ -671,6 +672,14 @@ class LCompiler : public Object {
   // A condition as a boolean: numbers compared with 0, objects with null.
   std::shared_ptr<LExprValue> ConvertToBoolean(std::shared_ptr<LExprValue> value);
 
+  // The kind two numeric operands meet in (the usual arithmetic conversion), and an operand
+  // brought to it: an integer constant keeps its word, as a promoted run-time value does.
+  static int32_t ArithmeticResultKind(int32_t a, int32_t b);
+  std::shared_ptr<LExprValue> PromoteToKind(std::shared_ptr<LExprValue> value, int32_t kind);
+  // The two branches of "c ? a : b", once both are known: numbers meet in their common kind.
+  std::shared_ptr<LExprValue> CompileConditional(std::shared_ptr<LExprValue> condition,
+                                                 LStringParser &source, const std::vector<LNamespace *> *extra,
+                                                 const char32_t *terminators);
   // A binary operator on two operands, by its row; `extra` are further namespaces the
   // caller's names come from.
   std::shared_ptr<LExprValue> CompileBinaryOperator(std::shared_ptr<LExprValue> left, int32_t op,
