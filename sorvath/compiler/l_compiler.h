@@ -487,8 +487,11 @@ class LCompiler : public Object {
                                                const LType *resultType);
   // As CompileExpressionAsFunc, the function giving what the text designates: a variable held
   // by value gives a pointer to it, which reads the variable's present value whenever it is
-  // read; other values are returned as they are.
-  static LFunctionObj *CompileReferenceAsFunc(LVirtualMachine &vm, const char32_t *expression, LString *output);
+  // read; other values are returned as they are. A variable that holds an object (a String,
+  // an Object, a pointer) has no address to give: *objectVariable (may be null) is set for it,
+  // and the caller that follows the variable runs the function again to read it.
+  static LFunctionObj *CompileReferenceAsFunc(LVirtualMachine &vm, const char32_t *expression, LString *output,
+                                              bool *objectVariable = nullptr);
   static LFunctionObj *CompileStatementsAsFunc(LVirtualMachine &vm, const char32_t *statements,
                                                const LType &resultType, LClass *thisClass,
                                                LString *output);
@@ -846,7 +849,8 @@ class LCompiler : public Object {
   // The expression entry points' one body: a value, or with designate the address of the
   // memory it names (a pointer that follows the variable).
   static LFunctionObj *CompileValueAsFunc(LVirtualMachine &vm, const char32_t *expression, LClass *thisClass,
-                                          LString *output, const LType *resultType, bool designate);
+                                          LString *output, const LType *resultType, bool designate,
+                                          bool *objectVariable = nullptr);
   // Where the last location was found, to count lines on from.
   struct LineIndex {
     const char32_t *text = nullptr;

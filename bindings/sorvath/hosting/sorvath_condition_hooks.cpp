@@ -21,6 +21,13 @@ class SorvathHeldValue : public MovenaGL::S3DScriptCondition {
   LValue value;
 };
 
+// A variable that holds an object: no pointer leads to it, so each read runs the compiled
+// reference again, which only loads the variable.
+class SorvathHeldVariable : public MovenaGL::S3DScriptCondition {
+ public:
+  LCompiledExpression expression;
+};
+
 LVirtualMachine *MachineOf(MovenaGL::S3DSceneComposer::Composition *composition) {
   MovenaGL::S3DSceneComposer *composer = composition != nullptr ? composition->GetComposer() : nullptr;
   MovenaGL::S3DCompositionManager *manager = composer != nullptr ? composer->GetManager() : nullptr;
@@ -52,10 +59,18 @@ MovenaGL::S3DScriptCondition *LSorvathConditionHooks::EvaluateReference(
     SSystem::SParserErrorInterface *tracer) {
   LVirtualMachine *machine = MachineOf(composition);
   if (machine == nullptr) return nullptr;
-  LCompiledExpression expression;
-  if (!expression.CompileReference(machine, text)) {
+  bool objectVariable = false;
+  auto variable = std::make_unique<SorvathHeldVariable>();
+  LCompiledExpression &expression = variable->expression;
+  if (!expression.CompileReference(machine, text, &objectVariable)) {
     ReportToTracer(tracer, expression.GetMessage());
     return nullptr;
+  }
+  if (objectVariable) {
+    // The first run reports what a bad text raises, as a held value's one run does.
+    expression.Run(tracer);
+    if (expression.Raised()) return nullptr;
+    return variable.release();
   }
   auto held = std::make_unique<SorvathHeldValue>();
   held->value = expression.Run(tracer);
@@ -65,6 +80,11 @@ MovenaGL::S3DScriptCondition *LSorvathConditionHooks::EvaluateReference(
 }
 
 int32_t LSorvathConditionHooks::ReadTruth(MovenaGL::S3DScriptCondition &held) {
+  if (auto *variable = dynamic_cast<SorvathHeldVariable *>(&held)) {
+    const LValue now = variable->expression.Run(nullptr);
+    if (variable->expression.Raised()) return truthNone;
+    return LInstantEvaluator::ValueAsBoolean(now) ? truthTrue : truthFalse;
+  }
   auto *kept = dynamic_cast<SorvathHeldValue *>(&held);
   if (kept == nullptr) return truthNone;
   // The same reading as a condition's: a held pointer to a real variable reads it as a real.
