@@ -359,6 +359,11 @@ class LCompiler : public Object {
   // The namespaces a statement names things in: with-subjects, nests, this class, the caller's.
   void CollectUsingNamespaces(std::vector<LNamespace *> &out,
                               const std::vector<LNamespace *> *caller) const;
+  // A type named inside an expression ("new", casts, "sizeof", a literal's result type): its
+  // name is searched in the expression's namespaces (`extra`, or the open nests' when there
+  // are none), used ones included, then in the global namespace.
+  bool ParseTypeInExpression(LStringParser &source, LType &type, bool reportErrors,
+                             const std::vector<LNamespace *> *extra, bool allowArray);
 
   // Declarations of classes, structures and namespaces (rows 5, 6 and 7 of the reserved words):
   // the name walk, then the heritage and the body of the object it ends at.

@@ -51,13 +51,16 @@ constexpr int32_t kPlay = 0;
 constexpr int kTimedOut = 124;
 
 // A composer whose error sink writes each report to the user as it comes (a script's errors
-// with their file and line) and counts them; the run goes on.
+// with their file and line) and counts them; the run goes on. The scene is loaded from its
+// whole path: a file in its folder is named from the folder as the user wrote it.
 class RecordingComposer : public S3DSceneComposer {
  public:
-  RecordingComposer(MovenaGL::S3DCompositionManager *manager, std::ostream &err) : S3DSceneComposer(manager), err_(err) {}
+  RecordingComposer(MovenaGL::S3DCompositionManager *manager, std::ostream &err, const std::filesystem::path &folder,
+                    const std::filesystem::path &typedFolder)
+      : S3DSceneComposer(manager), err_(err), folder_(FolderPrefix(folder)), typedFolder_(FolderPrefix(typedFolder)) {}
   void ReportError(const wchar_t *message, const wchar_t *source, int64_t line, const wchar_t *detail) override {
     std::wstring text;
-    if (source != nullptr && *source != 0) text = std::wstring(source) + L":" + std::to_wstring(line) + L": ";
+    if (source != nullptr && *source != 0) text = AsTyped(source) + L":" + std::to_wstring(line) + L": ";
     text += message != nullptr ? message : L"";
     if (detail != nullptr && *detail != 0) text += std::wstring(L": ") + detail;
     err_ << "ruxal_scene_render: " << Narrow(text) << "\n";
@@ -66,7 +69,21 @@ class RecordingComposer : public S3DSceneComposer {
   uint64_t reports = 0;
 
  private:
+  // The folder as the start of its files' paths: "" for the current one, else ending in "/".
+  static std::wstring FolderPrefix(const std::filesystem::path &folder) {
+    std::string text = folder.lexically_normal().generic_string();
+    if (text == ".") text.clear();
+    if (!text.empty() && text.back() != '/') text += '/';
+    return Wide(text);
+  }
+  std::wstring AsTyped(const std::wstring &source) const {
+    if (source.compare(0, folder_.size(), folder_) != 0) return source;
+    return typedFolder_ + source.substr(folder_.size());
+  }
+
   std::ostream &err_;
+  std::wstring folder_;
+  std::wstring typedFolder_;
 };
 
 // An ARGB or depth image the scene draws into.
@@ -325,7 +342,7 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
   MovenaGL::S3DCompositionManager manager;
   manager.InitializeScriptMachines(nullptr, nullptr, 0, nullptr);
   SceneTimeLimit limit(engine, manager);
-  RecordingComposer composer(&manager, err);
+  RecordingComposer composer(&manager, err, scenePath.parent_path(), std::filesystem::path(parsed.scene).parent_path());
   const std::wstring widePath = Wide(scenePath.string());
   const uint32_t loaded = composer.LoadFile(widePath.c_str());
   if (loaded != 0) {

@@ -229,7 +229,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
     source.SkipIndex(1);
     const uint64_t afterParenthesis = source.m_index;
     LType type;
-    if (source.ParseTypeExpr(type, false, m_pVM, nullptr, 0, true, true) &&
+    if (ParseTypeInExpression(source, type, false, extra, true) &&
         source.CheckNextChars(U")") != 0) {
       source.SkipIndex(1);
       value = CastExprTo(ParseExpression(source, extra, terminators, kPrefixPriority), type, true);

@@ -123,8 +123,9 @@ TEST_F(Execution, APostedNullExceptionThrowsTheNullException) {
   EXPECT_EQ(m_context->m_nRequest, 2);
   EXPECT_EQ(m_context->Run(-1), 0);
   m_context->EndCall(m_record);
-  // An uncaught thrown null ends the call without an exception.
-  EXPECT_FALSE(m_record.m_pException);
+  // An uncaught thrown null ends the call with the context's standing exception.
+  EXPECT_EQ(ClassOf(m_record.m_pException), U"Exception");
+  EXPECT_EQ(MessageOf(m_record.m_pException), U"null");
 }
 
 TEST_F(Execution, WordsComputeWhatTheyShould) {
