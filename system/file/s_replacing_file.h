@@ -10,16 +10,16 @@
 
 #include "system/file/s_file_interface.h"
 
-namespace MovenaGL {
+namespace SSystem {
 
-class S3DReplacingFile : public SSystem::SFileInterface {
+class SReplacingFile : public SFileInterface {
  public:
   // `target` is a native path (UTF-8) with every link of its folder resolved, as ResolveTarget
   // gives it; the file is open when IsOpen answers true.
-  explicit S3DReplacingFile(const std::string &target);
-  S3DReplacingFile(const S3DReplacingFile &) = delete;
-  S3DReplacingFile &operator=(const S3DReplacingFile &) = delete;
-  ~S3DReplacingFile() override;
+  explicit SReplacingFile(const std::string &target);
+  SReplacingFile(const SReplacingFile &) = delete;
+  SReplacingFile &operator=(const SReplacingFile &) = delete;
+  ~SReplacingFile() override;
 
   // The engine path of a target as the open chain resolves it to a native path, its folder's
   // links resolved, or "" when it resolves to none or lies outside the folders that may be
@@ -32,7 +32,7 @@ class S3DReplacingFile : public SSystem::SFileInterface {
 
   uint64_t Read(void *buffer, uint64_t count) override;
   uint64_t Write(const void *buffer, uint64_t count) override;
-  SSystem::SFileInterface *Duplicate() override { return nullptr; }
+  SFileInterface *Duplicate() override { return nullptr; }
   bool IsOpen() override { return descriptor_ != -1; }
   uint64_t GetLength() override;
   uint64_t Seek(int64_t offset, int32_t origin) override;
@@ -49,4 +49,4 @@ class S3DReplacingFile : public SSystem::SFileInterface {
   bool failed_ = false;
 };
 
-}  // namespace MovenaGL
+}  // namespace SSystem
