@@ -13,6 +13,8 @@
 #include "system/file/file_confinement.h"
 #include "system/file/link_free_path.h"
 #include "system/file/posix_io.h"
+#include "system/file/native_path_text.h"
+#include "system/file/s_file.h"
 #include "system/file/s_native_path.h"
 #include "system/file/s_virtual_url_opener.h"
 #include "system/string/s_string.h"
@@ -69,12 +71,16 @@ bool SyncDescriptor(int fd) {
 
 }  // namespace
 
-SReplacingFile::SReplacingFile(const std::string &target) {
+SReplacingFile::SReplacingFile(const wchar_t *path) : SReplacingFile(ResolveTarget(path), true) {}
+
+SReplacingFile::SReplacingFile(const std::string &target, bool makeFolders) {
   const std::size_t slash = target.rfind('/');
   if (slash == std::string::npos || slash + 1 == target.size()) return;
   const std::string folder = slash == 0 ? "/" : target.substr(0, slash);
-  folder_ = OpenWithoutLinks(folder, O_RDONLY | O_DIRECTORY, 0, false);
+  // "/." walks to the folder itself, making it too when it is missing.
+  folder_ = OpenWithoutLinks(folder + "/.", O_RDONLY | O_DIRECTORY, 0, makeFolders);
   if (folder_ == -1) return;
+  folderPath_ = folder;
   name_ = target.substr(slash + 1);
   SweepStaleTemporaries(folder_, name_);
   std::string name = name_ + ".tmp-XXXXXX";
@@ -95,7 +101,7 @@ SReplacingFile::~SReplacingFile() {
 std::string SReplacingFile::ResolveTarget(const wchar_t *path) {
   if (path == nullptr || *path == 0) return "";
   SString full;
-  if (GetFullPath(full, path) != 0) return "";
+  if (SSystem::GetFullPath(full, path) != 0) return "";
   const wchar_t *wide = full.GetWideCharArray();
   if (wide == nullptr || *wide == 0) return "";
   const std::string native = MakeNativePathUTF8(wide);
@@ -104,6 +110,24 @@ std::string SReplacingFile::ResolveTarget(const wchar_t *path) {
   const std::string entry = ResolveFolderLinks(native);
   if (!IsResolvedAccessAllowed(entry, native, NativeAccess::Write)) return "";
   return entry;
+}
+
+SString SReplacingFile::Beside(const wchar_t *path) const {
+  return PathFromUTF8(folderPath_ + "/").CombinePath(path, L'\\');
+}
+
+SFileInterface *SReplacingFile::OpenFile(const wchar_t *path, uint64_t flags) {
+  if (path == nullptr || folderPath_.empty()) return nullptr;
+  SString full = Beside(path);
+  return OpenConfinedNativeFile(full.GetWideCharArray(), flags);
+}
+
+bool SReplacingFile::IsExisting(const wchar_t *path) {
+  if (path == nullptr || folderPath_.empty()) return false;
+  SString full = Beside(path);
+  FileStatus status{};
+  return IsNativeAccessAllowed(full.GetWideCharArray(), NativeAccess::Read) &&
+         GetNativeFileStatus(full.GetWideCharArray(), status) == 0;
 }
 
 void SReplacingFile::Discard() {

@@ -3,6 +3,9 @@
 // Until then (and when anything fails) the target keeps its previous content; a file that is
 // not committed removes its temporary. Every step acts from the target's folder, opened once
 // with no link followed: a folder on the way turned into a link later leads nothing elsewhere.
+// Every writer that saves a whole file for a script (images, PSD, models, pose libraries, XML,
+// scenes) writes through one of these; tests make a write fail half-way through the calls of
+// posix_io.h.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +19,11 @@ class SReplacingFile : public SFileInterface {
  public:
   // `target` is a native path (UTF-8) with every link of its folder resolved, as ResolveTarget
   // gives it; the file is open when IsOpen answers true.
-  explicit SReplacingFile(const std::string &target);
+  // Missing folders on the way to the target are made (mode 0700) when `makeFolders`.
+  explicit SReplacingFile(const std::string &target, bool makeFolders = false);
+  // An engine path (URL roots, the environment's routes), resolved as ResolveTarget resolves
+  // it; missing folders are made, as the open flags of a save (133) make them.
+  explicit SReplacingFile(const wchar_t *path);
   SReplacingFile(const SReplacingFile &) = delete;
   SReplacingFile &operator=(const SReplacingFile &) = delete;
   ~SReplacingFile() override;
@@ -30,6 +37,11 @@ class SReplacingFile : public SFileInterface {
   bool Commit();
   bool HasFailed() const { return failed_; }
 
+  // Names relative to the target's folder, for writers that put files beside their target
+  // (a model's textures); confined as a plain file's are.
+  SFileInterface *OpenFile(const wchar_t *path, uint64_t flags) override;
+  bool IsExisting(const wchar_t *path) override;
+
   uint64_t Read(void *buffer, uint64_t count) override;
   uint64_t Write(const void *buffer, uint64_t count) override;
   SFileInterface *Duplicate() override { return nullptr; }
@@ -41,7 +53,9 @@ class SReplacingFile : public SFileInterface {
 
  private:
   void Discard();
+  SString Beside(const wchar_t *path) const;
 
+  std::string folderPath_;  // the target's folder, every link resolved
   std::string name_;       // the target's, in its folder
   std::string temporary_;  // the temporary's name in the folder
   int folder_ = -1;
