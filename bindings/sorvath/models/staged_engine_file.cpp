@@ -1,10 +1,8 @@
 #include "bindings/sorvath/models/staged_engine_file.h"
 
-#include "bindings/sorvath/hosting/engine_file_flags.h"
 #include "bindings/sorvath/hosting/script_file_hosting.h"
 #include "sorvath/stdlib/file/l_buffered_file.h"
 #include "sorvath/vm/l_array_buf_storage.h"
-#include "system/file/s_replacing_file.h"
 
 namespace Sorvath {
 
@@ -16,10 +14,7 @@ StagedEngineFile::StagedEngineFile()
 StagedEngineFile::~StagedEngineFile() = default;
 
 bool StagedEngineFile::CommitTo(const char32_t *path) {
-  SSystem::SReplacingFile target(EnginePath(path));
-  if (!target.IsOpen()) return false;
-  const uint64_t size = m_pBytes->size();
-  return target.Write(m_pBytes->data(), size) == size && target.Commit();
+  return ReplaceEngineFile(path, m_pBytes->data(), m_pBytes->size());
 }
 
 std::unique_ptr<SSorvathFile> OpenEngineFileForReading(const char32_t *path) {
