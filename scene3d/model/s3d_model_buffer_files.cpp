@@ -110,13 +110,9 @@ int32_t S3DModelBuffer::ReadModel(SSystem::SFileInterface *stream, const wchar_t
 }
 
 int32_t S3DModelBuffer::SaveModel(const wchar_t *path, const wchar_t *mimeType, const wchar_t *imageMimeType) {
-  if (path == nullptr) return 1;
   // Written beside the target and renamed over it, so a failed save keeps the previous copy.
-  SSystem::SReplacingFile file(path);
-  if (!file.IsOpen()) return 1;
-  const int32_t result = WriteModel(&file, mimeType, imageMimeType);
-  if (result != 0) return result;
-  return file.Commit() ? 0 : 1;
+  return SSystem::SReplacingFile::Save(
+      path, [&](SSystem::SFileInterface *file) { return WriteModel(file, mimeType, imageMimeType); });
 }
 
 int32_t S3DModelBuffer::WriteModel(SSystem::SFileInterface *stream, const wchar_t *mimeType,

@@ -160,6 +160,12 @@ bool SReplacingFile::Commit() {
   return SyncDescriptor(folder_);
 }
 
+bool SReplacingFile::CommitBytes(const void *bytes, uint64_t size) {
+  if (!IsOpen()) return false;
+  const bool written = Write(bytes, size) == size;
+  return Commit() && written;
+}
+
 uint64_t SReplacingFile::Read(void *buffer, uint64_t count) {
   if (descriptor_ == -1 || buffer == nullptr) return 0;
   auto *out = static_cast<uint8_t *>(buffer);

@@ -33,8 +33,23 @@ class SReplacingFile : public SFileInterface {
   // written.
   static std::string ResolveTarget(const wchar_t *path);
 
+  // A whole file saved for an engine path: `write` fills the file and answers 0 or its error.
+  // 0 once the path holds what was written; otherwise the writer's error, or 1, and the path
+  // as it was.
+  template <typename Write>
+  static int32_t Save(const wchar_t *path, Write write) {
+    if (path == nullptr) return 1;
+    SReplacingFile file(path);
+    if (!file.IsOpen()) return 1;
+    const int32_t result = write(static_cast<SFileInterface *>(&file));
+    if (result != 0) return result;
+    return file.Commit() ? 0 : 1;
+  }
+
   // True when every write went through and the target now holds the bytes written.
   bool Commit();
+  // Writes the bytes, then commits: true when the target now holds them.
+  bool CommitBytes(const void *bytes, uint64_t size);
   bool HasFailed() const { return failed_; }
 
   // Names relative to the target's folder, for writers that put files beside their target

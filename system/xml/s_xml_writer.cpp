@@ -181,13 +181,8 @@ void SXMLDocument::EscapeText(SString &out, const SString &text, int32_t depth) 
 }
 
 int32_t SXMLDocument::WriteFile(const wchar_t *path, int32_t depth, int32_t code) {
-  if (path == nullptr) return 1;
   // Written beside the target and renamed over it, so a failed save keeps the previous copy.
-  SReplacingFile file(path);
-  if (!file.IsOpen()) return 1;
-  const int32_t result = WriteDocument(&file, depth, code);
-  if (result != 0) return result;
-  return file.Commit() ? 0 : 1;
+  return SReplacingFile::Save(path, [&](SFileInterface *file) { return WriteDocument(file, depth, code); });
 }
 
 int32_t SXMLDocument::WriteDocument(SFileInterface *file, int32_t depth, int32_t code) {

@@ -42,8 +42,7 @@ std::shared_ptr<LPureFile> OpenEngineFile(const char32_t *path, uint32_t mode) {
 }
 
 bool ReplaceEngineFile(const char32_t *path, const void *bytes, uint64_t size) {
-  SSystem::SReplacingFile target(EnginePath(path));
-  return target.IsOpen() && target.Write(bytes, size) == size && target.Commit();
+  return SSystem::SReplacingFile(EnginePath(path)).CommitBytes(bytes, size);
 }
 
 void AddIncludeDirectories(LVirtualMachine &vm, const wchar_t *variableName) {

@@ -56,11 +56,9 @@ int32_t MGLImage::SaveImage(MGLImageObject *image, const char32_t *path, const c
   MGLImageEncoderInterface *encoder = mglChooseSaveEncoder(path, mime, chosen);
   if (encoder == nullptr) return 1;
   // Written beside the target and renamed over it, so a failed save keeps the previous copy.
-  SSystem::SReplacingFile file(reinterpret_cast<const wchar_t *>(path));
-  if (!file.IsOpen()) return 1;
-  const int32_t result = encoder->EncodeImage(&file, image, chosen.c_str(), options);
-  if (result != 0) return result;
-  return file.Commit() ? 0 : 1;
+  return SSystem::SReplacingFile::Save(reinterpret_cast<const wchar_t *>(path), [&](SSystem::SFileInterface *file) {
+    return encoder->EncodeImage(file, image, chosen.c_str(), options);
+  });
 }
 
 }  // namespace MovenaGL

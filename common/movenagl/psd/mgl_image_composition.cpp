@@ -116,11 +116,8 @@ int32_t MGLImageComposition::LoadPSDFile(const char32_t *path) {
 int32_t MGLImageComposition::SavePSDFile(const char32_t *path) {
   if (path == nullptr) return 1;
   // Written beside the target and renamed over it, so a failed save keeps the previous copy.
-  SSystem::SReplacingFile file(reinterpret_cast<const wchar_t *>(path));
-  if (!file.IsOpen()) return 1;
-  const int32_t result = WritePSDFile(&file);
-  if (result != 0) return result;
-  return file.Commit() ? 0 : 1;
+  return SSystem::SReplacingFile::Save(reinterpret_cast<const wchar_t *>(path),
+                                       [this](SSystem::SFileInterface *file) { return WritePSDFile(file); });
 }
 
 int32_t MGLImageComposition::ReadPSDFile(SSystem::SFileInterface *file) {

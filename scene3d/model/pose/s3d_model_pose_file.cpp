@@ -315,14 +315,9 @@ int32_t S3DModelPose::ReadMaterialRecord(SSystem::SChunkFile &file) {
 int32_t S3DModelPose::SkipRecord(SSystem::SChunkFile &) { return 0; }
 
 int32_t S3DModelPose::SaveFile(const wchar_t *path) {
-  if (path == nullptr) return 1;
   // The file routes confine the path ("accept_other_dir" never widens it); the pose is written
   // beside it and renamed over it, so a failed save keeps the previous copy.
-  SSystem::SReplacingFile file(path);
-  if (!file.IsOpen()) return 1;
-  const int32_t result = WriteFile(&file);
-  if (result != 0) return result;
-  return file.Commit() ? 0 : 1;
+  return SSystem::SReplacingFile::Save(path, [this](SSystem::SFileInterface *file) { return WriteFile(file); });
 }
 
 int32_t S3DModelPose::WriteFile(SSystem::SFileInterface *stream) {

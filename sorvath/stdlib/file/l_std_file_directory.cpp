@@ -74,8 +74,7 @@ std::shared_ptr<LPureFile> LStdFileDirectory::OpenFile(const char32_t *path, uin
 bool LStdFileDirectory::ReplaceFile(const char32_t *path, const void *bytes, uint64_t size) {
   std::string system;
   if (!SystemPath(path, true, system)) return false;
-  SSystem::SReplacingFile file(system);
-  return file.IsOpen() && file.Write(bytes, size) == size && file.Commit();
+  return SSystem::SReplacingFile(system).CommitBytes(bytes, size);
 }
 
 std::shared_ptr<LDirectory> LStdFileDirectory::Duplicate() const {

@@ -3,15 +3,12 @@
 // pixels or an empty document, a type or an extension no encoder takes, a disc that fills
 // half-way through the write). A texture type no encoder takes is no failure: the model keeps
 // the texture without its data.
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "common/movenagl/image/mgl_image.h"
 #include "save_root_fixture.h"
-#include "tests/support/short_write.h"
+#include "tests/support/failed_saves.h"
 
 namespace CalmethBindingsTest {
 namespace {
@@ -20,18 +17,6 @@ class FailedSaves : public SaveRootProgramTest {
  protected:
   FailedSaves() { MovenaGL::MGLImage::RegisterStandardEncoders(); }
   ~FailedSaves() override { MovenaGL::MGLImage::ReleaseStandardEncoders(); }
-
-  std::string Bytes(const std::string &name) const {
-    std::ifstream in(root_ / "storage" / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(root_ / "storage")) {
-      names.push_back(entry.path().filename().string());
-    }
-    return names;
-  }
 };
 
 // Programs with "$F" for the file they save; each returns "true" when the writer says it wrote.
@@ -45,25 +30,12 @@ const char *const kModel =
     "x[0] = 0; x[1] = 1; x[2] = 2; b.addPrimitiveList(null, 0, RenderBuffer.primitiveTriangle, 3, 3, v, null, null, "
     "null, x); ";
 
-struct Failure {
-  const char *name;
-  std::string program;
-  size_t writeBudget;  // bytes written before the disc is full; 0 for no limit
-};
-
-struct Writer {
-  const char *name;
-  const char *file;
-  std::string good;
-  std::vector<Failure> failures;
-};
-
 std::string Returns(const std::string &setup, const std::string &call) {
   return setup + "return \"\" + " + call + ";";
 }
 
-const std::vector<Writer> &Writers() {
-  static const std::vector<Writer> writers = {
+const std::vector<ruxal_test::SaveWriter> &Writers() {
+  static const std::vector<ruxal_test::SaveWriter> writers = {
       {"Image.saveImage",
        "picture.bmp",
        Returns(kImage, "i.saveImage(\"$F\", \"image/bmp\")"),
@@ -99,27 +71,13 @@ std::string WithFile(std::string program, const std::string &path) {
 }
 
 TEST_F(FailedSaves, AFailedSaveKeepsThePreviousFileAndLeavesNothingBeside) {
-  for (const Writer &writer : Writers()) {
-    for (const std::string &path : {"storage://" + std::string(writer.file), Saved(writer.file)}) {
-      for (const Failure &failure : writer.failures) {
-        const std::string where = std::string(writer.name) + ", " + failure.name + ", " + path;
-        ASSERT_EQ(Run(WithFile(writer.good, path)), "true") << where;
-        const std::string before = Bytes(writer.file);
-        ASSERT_FALSE(before.empty()) << where;
-        std::string result;
-        if (failure.writeBudget != 0) {
-          ruxal_test::ShortWrites cut(failure.writeBudget);
-          result = Run(WithFile(failure.program, path));
-          EXPECT_TRUE(cut.HasCut()) << where;
-        } else {
-          result = Run(WithFile(failure.program, path));
-        }
-        EXPECT_EQ(result, "false") << where;
-        EXPECT_EQ(Bytes(writer.file), before) << where;
-        EXPECT_EQ(Names(), std::vector<std::string>{writer.file}) << where;
-        std::filesystem::remove(root_ / "storage" / writer.file);
-      }
-    }
+  for (const bool byUrl : {true, false}) {
+    SCOPED_TRACE(byUrl ? "storage://" : "the absolute path");
+    ruxal_test::ExpectFailedSavesKeepTheFile(
+        root_ / "storage", Writers(), "true", "false",
+        [&](const std::string &program, const ruxal_test::SaveWriter &writer) {
+          return Run(WithFile(program, byUrl ? "storage://" + std::string(writer.file) : Saved(writer.file)));
+        });
   }
 }
 

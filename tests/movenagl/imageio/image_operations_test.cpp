@@ -12,7 +12,7 @@
 #include "common/movenagl/imageio/mgl_olb_image_decoder.h"
 #include "imageio/image_io_test_support.h"
 #include "system/file/url_roots.h"
-#include "tests/support/short_write.h"
+#include "tests/support/failed_saves.h"
 #include "system/platform/system_paths.h"
 
 namespace {
@@ -187,21 +187,12 @@ TEST_F(ImageFilesTest, AFailedSaveKeepsThePreviousFile) {
     ASSERT_EQ(MGLImage::SaveImage(&good, Path(row.file).c_str(), U"image/bmp", nullptr), 0) << row.name;
     const Bytes before = FileBytes(row.file);
     ASSERT_FALSE(before.empty()) << row.name;
-    int32_t result;
-    if (row.writeBudget != 0) {
-      ruxal_test::ShortWrites cut(row.writeBudget);
-      result = MGLImage::SaveImage(row.image, Path(row.file).c_str(), row.mime, nullptr);
-      EXPECT_TRUE(cut.HasCut()) << row.name;
-    } else {
-      result = MGLImage::SaveImage(row.image, Path(row.file).c_str(), row.mime, nullptr);
-    }
+    const int32_t result = ruxal_test::RunWithWriteBudget(row.writeBudget, [&] {
+      return MGLImage::SaveImage(row.image, Path(row.file).c_str(), row.mime, nullptr);
+    });
     EXPECT_NE(result, 0) << row.name;
     EXPECT_EQ(FileBytes(row.file), before) << row.name;
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(root_ / "storage")) {
-      names.push_back(entry.path().filename().string());
-    }
-    EXPECT_EQ(names, std::vector<std::string>{row.file}) << row.name;
+    EXPECT_EQ(ruxal_test::FolderNames(root_ / "storage"), std::vector<std::string>{row.file}) << row.name;
     std::filesystem::remove(root_ / "storage" / row.file);
   }
 }

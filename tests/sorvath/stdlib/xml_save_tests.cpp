@@ -3,7 +3,6 @@
 // file byte for byte and leaves nothing beside it.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,7 +12,7 @@
 #include "sorvath/stdlib/xml/l_xml_doc_parser.h"
 #include "tests/sorvath/stdlib/scratch_folder.h"
 #include "tests/sorvath/stdlib/script_run.h"
-#include "tests/support/short_write.h"
+#include "tests/support/failed_saves.h"
 
 namespace {
 
@@ -22,69 +21,47 @@ std::string XmlDeclarations() {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A program that saves a chain of `depth` nested tags to FILE and prints what saveToFile
+// answered (1 or 0).
+std::string ChainSave(uint32_t depth) {
+  return "XMLDocument top = new XMLDocument(); top.setTag(\"t\"); XMLDocument at = top;"
+         "for (int i = 1; i < " + std::to_string(depth) + "; ++i) at = at.createTagAs(\"t\");"
+         "XMLDocParser p = new XMLDocParser(); Console.print(\"\" + p.saveToFile(\"FILE\", top));";
+}
+
 class SorvathXMLSaves : public sorvath_library_test::ScratchFolder {
  protected:
-  // Saves a chain of `depth` nested tags to the file; what saveToFile answered (1 or 0).
-  std::string SaveChain(uint32_t depth) {
-    const std::string code = XmlDeclarations() +
-                             "XMLDocument top = new XMLDocument(); top.setTag(\"t\"); XMLDocument at = top;"
-                             "for (int i = 1; i < " + std::to_string(depth) + "; ++i) at = at.createTagAs(\"t\");"
-                             "XMLDocParser p = new XMLDocParser(); Console.print(\"\" + p.saveToFile(\"" +
-                             m_folder + "/doc.xml\", top));";
-    const auto ran = SorvathTest::RunScript(code);
+  std::string Run(std::string program) {
+    for (size_t at; (at = program.find("FILE")) != std::string::npos;) program.replace(at, 4, m_folder + "/doc.xml");
+    const auto ran = SorvathTest::RunScript(XmlDeclarations() + program);
     EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
     return ran.out;
-  }
-  std::string Bytes() const {
-    std::ifstream in(m_folder + "/doc.xml", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(m_folder)) {
-      names.push_back(entry.path().filename().string());
-    }
-    return names;
   }
 };
 
 TEST_F(SorvathXMLSaves, AFailedSaveKeepsThePreviousFile) {
   const uint32_t cap = Sorvath::MaxSorvathNestingDepth();
-  struct Row {
-    const char *name;
-    uint32_t depth;
-    size_t writeBudget;  // bytes the disc takes; 0 for no limit
+  const std::vector<ruxal_test::SaveWriter> writers = {
+      {"XMLDocParser.saveToFile",
+       "doc.xml",
+       ChainSave(3),
+       {{"a tree one level deeper than the parser takes", ChainSave(cap + 1), 0},
+        {"a tree far deeper than the parser takes", ChainSave(5000), 0},
+        {"a write cut half-way", ChainSave(40), 25}}},
   };
-  const Row rows[] = {
-      {"a tree one level deeper than the parser takes", cap + 1, 0},
-      {"a tree far deeper than the parser takes", 5000, 0},
-      {"a write cut half-way", 40, 25},
-  };
-  for (const Row &row : rows) {
-    ASSERT_EQ(SaveChain(3), "1") << row.name;
-    const std::string before = Bytes();
-    ASSERT_FALSE(before.empty());
-    std::string answered;
-    if (row.writeBudget != 0) {
-      ruxal_test::ShortWrites cut(row.writeBudget);
-      answered = SaveChain(row.depth);
-      EXPECT_TRUE(cut.HasCut()) << row.name;
-    } else {
-      answered = SaveChain(row.depth);
-    }
-    EXPECT_EQ(answered, "0") << row.name;
-    EXPECT_EQ(Bytes(), before) << row.name;
-    EXPECT_EQ(Names(), std::vector<std::string>{"doc.xml"}) << row.name;
-  }
+  ruxal_test::ExpectFailedSavesKeepTheFile(m_folder, writers, "1", "0",
+                                           [&](const std::string &program, const ruxal_test::SaveWriter &) {
+                                             return Run(program);
+                                           });
 }
 
 // The bound is the parser's own: the deepest tree saved reads back without an error, and one
 // level more is what the parser refuses.
 TEST_F(SorvathXMLSaves, TheDeepestTreeSavedIsTheDeepestTheParserReads) {
   const uint32_t cap = Sorvath::MaxSorvathNestingDepth();
-  ASSERT_EQ(SaveChain(cap), "1");
+  ASSERT_EQ(Run(ChainSave(cap)), "1");
   Sorvath::LString text;
-  text.FromUtf8(Bytes());
+  text.FromUtf8(ruxal_test::FileBytes(m_folder + "/doc.xml"));
   Sorvath::LXMLDocParser reader(text);
   reader.ParseDocument();
   EXPECT_EQ(reader.errorCount, 0u);

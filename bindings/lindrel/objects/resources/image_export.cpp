@@ -351,7 +351,5 @@ const char *BVSResource::SaveImage(const wchar_t *path, const wchar_t *mimeType,
   }
   // Any other path: through the file routes, written beside the target and renamed over it, so
   // a failed write keeps the previous file.
-  SSystem::SReplacingFile file(target);
-  if (!file.IsOpen()) return ResourceExport::ExportCode(1);
-  return file.Write(bytes.data(), length) == length && file.Commit() ? nullptr : ResourceExport::ExportCode(1);
+  return SSystem::SReplacingFile(target).CommitBytes(bytes.data(), length) ? nullptr : ResourceExport::ExportCode(1);
 }

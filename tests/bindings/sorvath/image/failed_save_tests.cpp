@@ -6,15 +6,13 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "common/movenagl/image/mgl_image.h"
 #include "package_run.h"
 #include "system/file/file_confinement.h"
-#include "tests/support/short_write.h"
+#include "tests/support/failed_saves.h"
 
 namespace sorvath_image_test {
 namespace {
@@ -31,21 +29,8 @@ std::string Prints(const std::string &setup, const std::string &call) {
   return setup + "Console.print(\"\" + " + call + ");";
 }
 
-struct Failure {
-  const char *name;
-  std::string program;
-  size_t writeBudget;  // bytes written before the disc is full; 0 for no limit
-};
-
-struct Writer {
-  const char *name;
-  const char *file;
-  std::string good;
-  std::vector<Failure> failures;
-};
-
-const std::vector<Writer> &Writers() {
-  static const std::vector<Writer> writers = {
+const std::vector<ruxal_test::SaveWriter> &Writers() {
+  static const std::vector<ruxal_test::SaveWriter> writers = {
       {"Image.saveImage",
        "picture.bmp",
        Prints(kImage, "i.saveImage(\"FILE\", \"image/bmp\")"),
@@ -99,38 +84,12 @@ class SorvathFailedSaves : public ::testing::Test {
     EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
     return ran.out;
   }
-  std::string Bytes(const char *file) const {
-    std::ifstream in(save / file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(save)) names.push_back(entry.path().filename().string());
-    return names;
-  }
 };
 
 TEST_F(SorvathFailedSaves, AFailedSaveKeepsThePreviousFileAndLeavesNothingBeside) {
-  for (const Writer &writer : Writers()) {
-    for (const Failure &failure : writer.failures) {
-      const std::string where = std::string(writer.name) + ", " + failure.name;
-      ASSERT_EQ(Run(writer.good, writer.file), "1") << where;
-      const std::string before = Bytes(writer.file);
-      ASSERT_FALSE(before.empty()) << where;
-      std::string answered;
-      if (failure.writeBudget != 0) {
-        ruxal_test::ShortWrites cut(failure.writeBudget);
-        answered = Run(failure.program, writer.file);
-        EXPECT_TRUE(cut.HasCut()) << where;
-      } else {
-        answered = Run(failure.program, writer.file);
-      }
-      EXPECT_EQ(answered, "0") << where;
-      EXPECT_EQ(Bytes(writer.file), before) << where;
-      EXPECT_EQ(Names(), std::vector<std::string>{writer.file}) << where;
-      std::filesystem::remove(save / writer.file);
-    }
-  }
+  ruxal_test::ExpectFailedSavesKeepTheFile(
+      save, Writers(), "1", "0",
+      [&](const std::string &program, const ruxal_test::SaveWriter &writer) { return Run(program, writer.file); });
 }
 
 }  // namespace

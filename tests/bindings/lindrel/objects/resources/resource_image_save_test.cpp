@@ -16,7 +16,7 @@
 #include "system/thread/system_locks.h"
 #include "tests/lindrel/runtime/support/file_test_context.h"
 #include "tests/lindrel/runtime/support/save_folder.h"
-#include "tests/support/short_write.h"
+#include "tests/support/failed_saves.h"
 
 namespace {
 
@@ -54,12 +54,6 @@ const Failure kFailures[] = {
     {"a write cut half-way", true, L"image/bmp", 40},
 };
 
-std::vector<std::string> Names(const std::string &folder) {
-  std::vector<std::string> names;
-  for (const auto &entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  return names;
-}
-
 void ExpectFailedSavesKeepTheFile(const SaveFolder &folder, const wchar_t *path, BVSContextServices *context) {
   for (const Failure &failure : kFailures) {
     PictureResource resource;
@@ -67,17 +61,11 @@ void ExpectFailedSavesKeepTheFile(const SaveFolder &folder, const wchar_t *path,
     const std::string before = ReadWholeFile(folder / "slot.bmp");
     ASSERT_FALSE(before.empty()) << failure.name;
     resource.held = failure.held;
-    const char *result;
-    if (failure.writeBudget != 0) {
-      ruxal_test::ShortWrites cut(failure.writeBudget);
-      result = resource.SaveImage(path, failure.mime, -1, context);
-      EXPECT_TRUE(cut.HasCut()) << failure.name;
-    } else {
-      result = resource.SaveImage(path, failure.mime, -1, context);
-    }
+    const char *result = ruxal_test::RunWithWriteBudget(
+        failure.writeBudget, [&] { return resource.SaveImage(path, failure.mime, -1, context); });
     EXPECT_NE(result, nullptr) << failure.name;
     EXPECT_EQ(ReadWholeFile(folder / "slot.bmp"), before) << failure.name;
-    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"slot.bmp"}) << failure.name;
+    EXPECT_EQ(ruxal_test::FolderNames(folder.Path()), std::vector<std::string>{"slot.bmp"}) << failure.name;
     std::filesystem::remove(folder / "slot.bmp");
   }
 }
