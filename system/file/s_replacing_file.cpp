@@ -88,7 +88,7 @@ SReplacingFile::SReplacingFile(const std::string &target, bool makeFolders) {
   if (fd == -1) return;
   // Held until the file closes, so that another save's sweep leaves this one alone.
   ::flock(fd, LOCK_EX | LOCK_NB);
-  ::fchmod(fd, 0644);  // made private; a scene file is not
+  ::fchmod(fd, 0644);  // the temporary is made private; a saved file is not
   descriptor_ = fd;
   temporary_ = std::move(name);
 }

@@ -18,8 +18,8 @@ namespace SSystem {
 class SReplacingFile : public SFileInterface {
  public:
   // `target` is a native path (UTF-8) with every link of its folder resolved, as ResolveTarget
-  // gives it; the file is open when IsOpen answers true.
-  // Missing folders on the way to the target are made (mode 0700) when `makeFolders`.
+  // gives it; the file is open when IsOpen answers true. Missing folders on the way to the
+  // target are made (mode 0700) when `makeFolders`.
   explicit SReplacingFile(const std::string &target, bool makeFolders = false);
   // An engine path (URL roots, the environment's routes), resolved as ResolveTarget resolves
   // it; missing folders are made, as the open flags of a save (133) make them.
