@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "system/environment/s_environment_interface.h"
 #include "system/file/file_confinement.h"
 #include "system/file/link_free_path.h"
 #include "system/file/posix_io.h"
@@ -100,8 +101,15 @@ SReplacingFile::~SReplacingFile() {
 
 std::string SReplacingFile::ResolveTarget(const wchar_t *path) {
   if (path == nullptr || *path == 0) return "";
+  // The write route of the open chain: the environment's, then (unless it keeps writes to
+  // itself) the process's.
   SString full;
-  if (SSystem::GetFullPath(full, path) != 0) return "";
+  bool found = false;
+  if (SEnvironmentInterface *environment = CurrentEnvironment.load()) {
+    found = environment->GetWriteTargetPath(full, path) == 0;
+    if (!found && !environment->CanOpenAllFileForWriting()) return "";
+  }
+  if (!found && SSystem::GetFullPath(full, path) != 0) return "";
   const wchar_t *wide = full.GetWideCharArray();
   if (wide == nullptr || *wide == 0) return "";
   const std::string native = MakeNativePathUTF8(wide);

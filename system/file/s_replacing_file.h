@@ -28,9 +28,9 @@ class SReplacingFile : public SFileInterface {
   SReplacingFile &operator=(const SReplacingFile &) = delete;
   ~SReplacingFile() override;
 
-  // The engine path of a target as the open chain resolves it to a native path, its folder's
-  // links resolved, or "" when it resolves to none or lies outside the folders that may be
-  // written.
+  // The engine path of a target as the open chain's write route resolves it to a native path
+  // (the environment's write target, else the process's routes), its folder's links resolved;
+  // "" when it resolves to none or lies outside the folders that may be written.
   static std::string ResolveTarget(const wchar_t *path);
 
   // A whole file saved for an engine path: `write` fills the file and answers 0 or its error.

@@ -6,13 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "system/environment/s_environment.h"
+#include "system/file/s_offset_file_opener.h"
 #include "system/file/s_replacing_file.h"
+#include "system/file/s_standard_file_opener.h"
 #include "tests/support/failed_saves.h"
 #include "tests/system/file_test_support.h"
 
 namespace {
 
 using ruxal_test::ReadFileBytes;
+using ruxal_test::W;
 using ruxal_test::WriteFileBytes;
 
 class ReplacingFile : public ruxal_test::TempFolderTest {};
@@ -59,6 +63,39 @@ TEST_F(ReplacingFile, NamesBesideTheTargetAreTheTargetsFolders) {
   EXPECT_EQ(file.OpenFile(L"../../../etc/passwd", SSystem::OpenRead), nullptr);
   EXPECT_TRUE(file.CommitBytes("<model/>", 8));
   EXPECT_EQ(ReadFileBytes(Path("models/model.xml")), "<model/>");
+}
+
+// With an environment, a save lands where the environment's own writes land: its default
+// opener (the save folder) takes the path with any drive or scheme cut off, or, where the
+// game accepts other folders, a rooted path as the process's routes give it.
+TEST_F(ReplacingFile, ASaveLandsWhereTheEnvironmentWrites) {
+  SSystem::SEnvironment environment;
+  environment.SetDefaultOpener(new SSystem::SOffsetFileOpener(W(Path("save")).c_str(), L'/',
+                                                              new SSystem::SStandardFileOpener(), true));
+  SSystem::CurrentEnvironment.store(&environment);
+  struct Row {
+    std::wstring path;
+    bool acceptOthers;
+    std::string lands;
+  };
+  const Row rows[] = {
+      {L"plain.txt", false, "save/plain.txt"},
+      {L"save:/slot.txt", false, "save/slot.txt"},
+      {L"C:\\notes\\first.txt", false, "save/notes/first.txt"},
+      {WPath("elsewhere/other.txt"), true, "elsewhere/other.txt"},
+  };
+  for (const Row &row : rows) {
+    environment.AcceptAllFileForWriting(row.acceptOthers);
+    EXPECT_EQ(SSystem::SReplacingFile::Save(row.path.c_str(),
+                                            [](SSystem::SFileInterface *file) { return WriteText(file, "saved"); }),
+              0)
+        << row.lands;
+    EXPECT_EQ(ReadFileBytes(Path(row.lands)), "saved") << row.lands;
+  }
+  // Kept to the save folder, an absolute path elsewhere is cut to a name inside it.
+  environment.AcceptAllFileForWriting(false);
+  EXPECT_EQ(SSystem::SReplacingFile::ResolveTarget(WPath("elsewhere/cut.txt").c_str()).rfind(Path("save/"), 0), 0u);
+  SSystem::CurrentEnvironment.store(nullptr);
 }
 
 }  // namespace
