@@ -109,15 +109,42 @@ TEST_F(CompiledLoops, DoubleLoopsGiveTheWalkersBits) {
   RunCases(cases, std::size(cases));
 }
 
+// Integer division and remainder truncate toward zero as the Integer class does
+// (INT64_MIN / -1 wraps); a zero divisor fails its round, which is undone and walked, so the
+// exception comes with the variables as the walker leaves them, and a zero met in a round the
+// walker does not take (a condition that ends first) raises nothing.
+TEST_F(CompiledLoops, DivisionsRunCompiledAndAZeroDivisorIsTheWalkers) {
+  const Case cases[] = {
+      {"long s = 100; for (long i = 1; i < 4; i++) { s = s / i; } return s;", "16", true},
+      {"long s = 0; for (long i = -7; i <= 7; i++) { s = s * 31 + i / 3 + i % 4 * 100; } return s;",
+       "322729820671606144", true},
+      {"long m = -9223372036854775807 - 1; long n = 0 - 1; long q = 0; long r = 0; for (long i = 0; i < 2; i++) { q = m / n; r = m % n; }"
+       " return \"\" + q + \",\" + r;",
+       "-9223372036854775808,0", true},
+      {"int s = -2147483647 - 1; int n = 0 - 1; for (long i = 0; i < 1; i++) { s = s / n; } return s;", "-2147483648", true},
+      {"long seed = 12345; long sum = 0; for (long i = 1; i <= 1000; i++) { seed = (seed * 1103515245 + 12345) % 1048573;"
+       " sum = sum + (seed >> 7) % 1000 + seed / 65536 % 7; } return sum;",
+       "486432", true},
+      {"long s = 1; long z = 0; for (long i = 0; i < 2; i++) { s = s % z; } return s;", "!零除算エラー", true},
+      // The third round divides by zero: the two before stand, the third's first store not.
+      {"long s = 0; long d = 2; long i = 0; try { for (i = 0; i < 6; i++) { s = s + 1; s = s + 10 / d; d = d - 1; } }"
+       " catch (e) { return \"\" + s + \",\" + d + \",\" + i; } return s;",
+       "18,0,2", true},
+      {"long[] a = new long[4]; long d = 1; for (long i = 0; i < 8; i++) { a[i % 4] = a[i % 4] + 12 / d; d = d + 1; }"
+       " return \"\" + a[0] + \",\" + a[3];",
+       "14,4", true},
+      // An Integer's own "/=" stays with its class.
+      {"long s = 100; for (long i = 1; i < 4; i++) { s /= i; } return s;", "16", false},
+  };
+  RunCases(cases, std::size(cases));
+}
+
 // What the compiled form does not do is walked, with the walker's result or exception: a
-// division, a double stored into an Integer or an Integer into a double, a Number in 32-bit
+// double stored into an Integer or an Integer into a double, a Number in 32-bit
 // form, a const, a Boolean, a call, a body's name that hides another, break and continue.
 TEST_F(CompiledLoops, WhatItDoesNotDoIsWalked) {
   const Case cases[] = {
-      {"long s = 100; for (long i = 1; i < 4; i++) { s = s / i; } return s;", "16", false},
-      {"long s = 100; for (long i = 1; i < 4; i++) { s /= i; } return s;", "16", false},
       {"long s = 0; for (long i = 0; i < 8; i++) { s = s + i * 2 & 12 | (i - 1) * -3; } return s;", "-18", false},
-      {"long s = 1; long z = 0; for (long i = 0; i < 2; i++) { s = s % z; } return s;", "!零除算エラー", false},
       {"long s = 0; for (long i = 0; i < 3; i++) { s = s + 0.75; } return s;", "3", false},
       {"double x = 0.5; for (long i = 0; i < 3; i++) { x = x + i; x = i; } return x;", "2", false},
       {"double x = 1; for (long i = 0; i < 3; i++) { x = x * 2.0; } return x;", "8.", false},

@@ -53,8 +53,11 @@ bool IsOperator(const CMCode *node, uint32_t code) {
 }
 
 // The operators whose meaning on two Integers, or on doubles, is worked out here exactly as
-// the number classes do. Division and remainder stay with the classes: a zero divisor raises.
-bool LongArithmetic(uint32_t code, CMArithmetic &op) { return code != 3 && code != 4 && CMArithmeticOfCode(code, op); }
+// the number classes do. An Integer division or remainder by zero raises: the round that
+// meets one is the walker's.
+bool LongArithmetic(uint32_t code, CMArithmetic &op) { return CMArithmeticOfCode(code, op); }
+
+bool Divides(CMArithmetic op) { return op == CMArithmetic::kDivide || op == CMArithmetic::kModulo; }
 
 bool DoubleArithmetic(uint32_t code, CMArithmetic &op) { return code <= 3 && CMArithmeticOfCode(code, op); }
 
@@ -113,6 +116,7 @@ int32_t CMLoopKernel::ArrayOf(CMObject *value) {
   }
   array->AddRef();
   ctx_->ReleaseObject(value);
+  undoable_ = true;  // an element outside those made fails the round
   arrays_[arrayCount_] = array;
   return static_cast<int32_t>(arrayCount_++);
 }
@@ -268,6 +272,7 @@ int32_t CMLoopKernel::Combine(uint32_t code, int32_t left, int32_t right) {
   CMComparison comparison{};
   if (lt == kLong && rt == kLong) {
     if (LongArithmetic(code, arithmetic)) {
+      if (Divides(arithmetic)) undoable_ = true;
       return AddNode(MakeNode(kLongArithmetic, kLong, static_cast<uint8_t>(arithmetic), left, right));
     }
     if (Comparison(code, comparison)) {
@@ -390,6 +395,8 @@ bool CMLoopKernel::ParseStatement(CMCodeStream &stream, bool needsEnd) {
   if (code == kOperatorAssign) {
     value = ParseExpression(stream, 2, 0);
   } else if (const int32_t plain = CompoundOperator(code); plain >= 0) {
+    // An Integer's "/=" is its class's own.
+    if (plain == 3 && nodes_[load].type == kLong) return false;
     const int32_t right = ParseExpression(stream, 2, 0);
     value = right < 0 ? -1 : Combine(static_cast<uint32_t>(plain), load, right);
   } else {
@@ -884,7 +891,7 @@ bool CMLoopKernel::Compile(CMCodeStream condition, CMCodeStream step, CMCodeStre
     // it, Integers read again after it. A body's own names (which the walker's scope would
     // show a native), element stores that wait for the round's end and Numbers that may
     // change form under a call stay with the walker.
-    if (declaresLocals_ || arrayCount_ > 0) return false;
+    if (declaresLocals_ || undoable_) return false;
     for (uint32_t i = 0; i < registerCount_; ++i) {
       if (registers_[i].object != nullptr && !registers_[i].integer) return false;
     }
@@ -911,6 +918,21 @@ template <int Comparison>
 CMLoopKernel::Word CMLoopKernel::LongCompareWordsStep(const CMLoopKernel &, const Node &node) {
   Word out;
   out.i = Compare<int64_t>(static_cast<CMComparison>(Comparison), node.wordA->i, node.wordB->i);
+  return out;
+}
+
+template <int Arithmetic>
+CMLoopKernel::Word CMLoopKernel::DivideStep(const CMLoopKernel &kernel, const Node &node) {
+  Word out;
+  const int64_t a = kernel.Operand(node.a, node.wordA).i;
+  const int64_t b = kernel.Operand(node.b, node.wordB).i;
+  if (b == 0) {
+    // The class raises: the round is undone and walked.
+    kernel.failed_ = true;
+    out.i = 0;
+    return out;
+  }
+  out.i = ApplyInteger(static_cast<CMArithmetic>(Arithmetic), a, b);
   return out;
 }
 
@@ -1002,7 +1024,7 @@ bool CMLoopKernel::Link() {
   static const std::array<Step, 6> doubleCompares = {&DoubleCompareStep<0>, &DoubleCompareStep<1>,
                                                      &DoubleCompareStep<2>, &DoubleCompareStep<3>,
                                                      &DoubleCompareStep<4>, &DoubleCompareStep<5>};
-  const bool inPlace = arrayCount_ == 0;
+  const bool inPlace = !undoable_;
   for (uint32_t i = 0; i < registerCount_; ++i) {
     words_[i] = &values_[i];
     CMObject *object = registers_[i].object;
@@ -1031,7 +1053,13 @@ bool CMLoopKernel::Link() {
       case kConstant: node.step = &ConstantStep; break;
       case kToDouble: node.step = &ToDoubleStep; break;
       case kLongArithmetic:
-        node.step = node.wordA != nullptr && node.wordB != nullptr ? longWordSteps[node.how] : longSteps[node.how];
+        if (node.how == static_cast<uint8_t>(CMArithmetic::kDivide)) {
+          node.step = &DivideStep<static_cast<int>(CMArithmetic::kDivide)>;
+        } else if (node.how == static_cast<uint8_t>(CMArithmetic::kModulo)) {
+          node.step = &DivideStep<static_cast<int>(CMArithmetic::kModulo)>;
+        } else {
+          node.step = node.wordA != nullptr && node.wordB != nullptr ? longWordSteps[node.how] : longSteps[node.how];
+        }
         break;
       case kDoubleArithmetic: node.step = doubleSteps[node.how]; break;
       case kLongCompare:
@@ -1104,7 +1132,8 @@ bool CMLoopKernel::RunRounds() {
       numberRegisters[numberCount++] = i;
     }
   }
-  const bool elements = arrayCount_ > 0;
+  // Element stores and divisions may fail a round: it is kept in registers until it completes.
+  const bool elements = undoable_;
   const Type conditionType = condition_ >= 0 ? nodes_[condition_].type : kBool;
   failed_ = false;
   for (;;) {

@@ -171,6 +171,9 @@ class CMLoopKernel {
   static Word LongWordsStep(const CMLoopKernel &kernel, const Node &node);
   template <int Comparison>
   static Word LongCompareWordsStep(const CMLoopKernel &kernel, const Node &node);
+  // An Integer division or remainder; a zero divisor fails the round.
+  template <int Arithmetic>
+  static Word DivideStep(const CMLoopKernel &kernel, const Node &node);
   template <int Arithmetic>
   static Word DoubleStep(const CMLoopKernel &kernel, const Node &node);
   template <int Comparison>
@@ -264,6 +267,9 @@ class CMLoopKernel {
   mutable CMObject *emptyArguments_ = nullptr;
   uint32_t makeCount_ = 0;
   bool declaresLocals_ = false;
+  // A round may fail part way (an element store, a division): its variables are read into
+  // registers at its start and stored when it completes.
+  bool undoable_ = false;
   CMCodeStream body_{nullptr};
 };
 
