@@ -139,6 +139,39 @@ TEST_F(CompiledLoops, DivisionsRunCompiledAndAZeroDivisorIsTheWalkers) {
   RunCases(cases, std::size(cases));
 }
 
+// "if" and "else" (nested, chained) run their branches under the condition's truth as the
+// walker takes it (a double's NaN is true); "&&" and "||" decide by their left side first, so
+// a right side that would raise or read past the elements is not run; "!" negates a truth.
+TEST_F(CompiledLoops, ConditionsAndBranchesGiveTheWalkersResults) {
+  const Case cases[] = {
+      {"long a = 0; long b = 0; for (long i = 0; i < 20; i++) { if (i % 3 == 0) { a = a + i; } else b = b + 1; } return "
+       "\"\" + a + \",\" + b;",
+       "63,13", true},
+      {"long s = 0; for (long i = 0; i < 30; i++) { if (i < 10) s = s + 1; else if (i < 20) { s = s + 100; } else {"
+       " if (i % 2 == 0) s = s + 10000; else s = s - 1; } } return s;",
+       "51005", true},
+      // The branch's stores see each other; the condition was read once, before them.
+      {"long x = 0; long n = 0; for (long i = 0; i < 10; i++) { if (x < 5) { x = x + 3; n = n + x; } } return \"\" + x + \",\" + n;",
+       "6,9", true},
+      {"long d = 0; long s = 0; for (long i = 0; i < 6; i++) { if (d != 0 && 12 / d > 3) s = s + 1; if (d == 0 || 12 % d == 0)"
+       " s = s + 10; d = d + 1; } return s;",
+       "53", true},
+      {"long[] a = new long[3]; long s = 0; for (long i = 0; i < 6; i++) { if (i < 3 && a[i] == 0) s = s + 1; } return s;",
+       "3", true},
+      {"long s = 0; for (long i = 0; i < 7; i++) { if (!(i > 2) || !i) s = s + i; } return s;", "3", true},
+      {"double z = 0.0 / 0.0; long n = 0; for (long i = 0; i < 3; i++) { if (z) n = n + 1; if (z && 0.0) n = n + 10; }"
+       " return n;",
+       "3", true},
+      // A zero divisor in a branch taken raises as the walker's.
+      {"long s = 0; long d = 3; for (long i = 0; i < 6; i++) { if (i > 1) s = s + 6 / d; d = d - 1; } return s;",
+       "!零除算エラー", true},
+      // A branch's own declaration, break and continue stay with the walker.
+      {"long s = 0; for (long i = 0; i < 4; i++) { if (i > 1) { long t = i * 2; s = s + t; } } return s;", "10", false},
+      {"long s = 0; for (long i = 0; i < 9; i++) { if (i == 4) break; s = s + i; } return s;", "6", false},
+  };
+  RunCases(cases, std::size(cases));
+}
+
 // What the compiled form does not do is walked, with the walker's result or exception: a
 // double stored into an Integer or an Integer into a double, a Number in 32-bit
 // form, a const, a Boolean, a call, a body's name that hides another, break and continue.
@@ -158,7 +191,6 @@ TEST_F(CompiledLoops, WhatItDoesNotDoIsWalked) {
       {"function f(v) { return v * 2; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;", "8", false},
       {"long f(long v) { return v * 2; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;", "8", false},
       {"long k = 3; long s = 0; for (long i = 0; i < 5; i++) { long k = k + i; s = s + k; } return s;", "10", false},
-      {"long s = 0; for (long i = 0; i < 9; i++) { if (i == 4) break; s = s + i; } return s;", "6", false},
       {"long s = 0; for (long i = 0; i < 9; i = i + 1) { s = s + i; continue; } return s;", "36", false},
       {"long s = 0; for (long i = 0; i < 3; i++) { s = s + undefinedName; } return s;", "!未定義シンボル 'undefinedName'",
        false},
@@ -209,7 +241,7 @@ TEST_F(CompiledLoops, ArrayElementsAndTheBodysOwnVariables) {
       {"long[] a = new long[4]; long s = 0; for (long i = 0; i < 9; i++) { s = s + i; a[i] = s; } return s;",
        "!配列の指標が範囲を超えています", true},
       {"long[] a = new long[4]; long s = 0; for (long i = 0; i < 9; i++) { s = s + i; if (i < 4) a[i] = s; } return s;",
-       "36", false},
+       "36", true},
       {"long[] a = new long[4]; long s = 0; for (long i = 0; i < 6; i++) { s = s + i; a[(i * 5) & 3] = s; }"
        " return \"\" + s + \",\" + a[0] + a[1] + a[2] + a[3];",
        "15,101536", true},

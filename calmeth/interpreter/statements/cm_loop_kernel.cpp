@@ -34,6 +34,11 @@ constexpr uint32_t kIncrement = 12;
 constexpr uint32_t kDecrement = 13;
 constexpr uint32_t kComma = 44;
 constexpr uint32_t kNew = 41;
+constexpr uint32_t kLogicalAnd = 22;
+constexpr uint32_t kLogicalOr = 23;
+constexpr uint32_t kLogicalNot = 24;
+constexpr uint32_t kWordIf = 9;
+constexpr uint32_t kWordElse = 10;
 // The evaluator's own nesting bound, whatever the configured call depth.
 constexpr uint32_t kMaxEvaluationDepth = 1024;
 
@@ -237,6 +242,13 @@ int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     const Node load = MakeNode(kRegister, registers_[reg].integer ? kLong : kDouble, 0, reg, -1);
     return AddNode(load);
   }
+  if (IsOperator(node, kLogicalNot)) {
+    // "!" binds before every binary operator: it takes the operand after it.
+    stream.Next();
+    if (depth >= kMaxDepth) return -1;
+    const int32_t operand = ParseOperand(stream, depth + 1);
+    return operand < 0 ? -1 : AddNode(MakeNode(kNot, kBool, 0, operand, -1));
+  }
   if (node->GetKind() == CMCode::kindLiteral) {
     stream.Next();
     CMObject *value = static_cast<CMCodeLiteral *>(node)->GetValue();
@@ -267,6 +279,9 @@ int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
 int32_t CMLoopKernel::Combine(uint32_t code, int32_t left, int32_t right) {
   const Type lt = nodes_[left].type;
   const Type rt = nodes_[right].type;
+  if (code == kLogicalAnd || code == kLogicalOr) {
+    return AddNode(MakeNode(kLogical, kBool, code == kLogicalOr ? 1 : 0, left, right));
+  }
   if (lt == kBool || rt == kBool) return -1;  // a Boolean is a Number of its own class
   CMArithmetic arithmetic{};
   CMComparison comparison{};
@@ -301,8 +316,9 @@ int32_t CMLoopKernel::ParseExpression(CMCodeStream &stream, int32_t level, uint3
     if (next->GetKind() != CMCode::kindOperator) return -1;
     const uint32_t code = static_cast<CMCodeOperator *>(next)->GetCode();
     const CMOperatorProperties &row = kOperatorProperties[code];
-    // Postfix, special and assigning operators are the walker's.
-    if ((row.flags & (kOperatorPostfix | kOperatorSpecial | kOperatorRightAssociative)) != 0 ||
+    // Postfix, special (but && and ||) and assigning operators are the walker's.
+    const bool logical = code == kLogicalAnd || code == kLogicalOr;
+    if ((!logical && (row.flags & (kOperatorPostfix | kOperatorSpecial | kOperatorRightAssociative)) != 0) ||
         (row.flags & kOperatorBinary) == 0) {
       return -1;
     }
@@ -321,7 +337,8 @@ bool CMLoopKernel::AddStore(int32_t target, int32_t value) {
     // An element: the node that reads it names the array and the index.
     const Node &element = nodes_[-1 - target];
     if (nodes_[value].type != kLong) return false;
-    stores_[storeCount_++] = Store{-1, value, element.a, element.b, false, 7, nullptr, nullptr, nullptr};
+    stores_[storeCount_] = Store{-1, value, element.a, element.b, false, 7, nullptr, nullptr, nullptr};
+    stores_[storeCount_++].guard = currentGuard_;
     return true;
   }
   Register &reg = registers_[target];
@@ -332,6 +349,7 @@ bool CMLoopKernel::AddStore(int32_t target, int32_t value) {
   reg.written = true;
   Store store{target, value, -1, -1, reg.integer && reg.integerKind != 7, reg.integerKind, nullptr, nullptr, nullptr};
   if (reg.object != nullptr && !reg.integer) store.number = static_cast<CMNumber *>(reg.object);
+  store.guard = currentGuard_;
   stores_[storeCount_++] = store;
   return true;
 }
@@ -365,11 +383,17 @@ bool CMLoopKernel::ParseStatement(CMCodeStream &stream, bool needsEnd) {
     return ends();
   }
   if (first != nullptr && first->GetKind() == CMCode::kindControl && needsEnd) {
-    return ParseDeclaration(stream, static_cast<CMCodeControl *>(first)->GetCode());
+    const uint32_t word = static_cast<CMCodeControl *>(first)->GetCode();
+    if (word == kWordIf) return ParseIf(stream);
+    // A branch's own names live in its block: the walker's.
+    if (currentGuard_ >= 0) return false;
+    return ParseDeclaration(stream, word);
   }
   if (first == nullptr || first->GetKind() != CMCode::kindSymbol) return false;
   if (ctx_->FindClassOfSymbol(static_cast<CMCodeSymbol *>(first), false) != nullptr) return false;  // a declaration
-  if (IsOperator(stream.Peek(1), kOperatorMember)) return ParseMethodCall(stream, needsEnd);
+  // A call or a make the walker may take over is found by its place in the loop's body.
+  const bool branch = currentGuard_ >= 0;
+  if (IsOperator(stream.Peek(1), kOperatorMember)) return !branch && ParseMethodCall(stream, needsEnd);
   if (CMCode *group = stream.Peek(1); group != nullptr && group->GetKind() == CMCode::kindParenthesis &&
                                       static_cast<CMParenthesis *>(group)->GetBracketKind() == CMParenthesis::kSquare &&
                                       IsOperator(stream.Peek(2), kOperatorAssign)) {
@@ -377,7 +401,7 @@ bool CMLoopKernel::ParseStatement(CMCodeStream &stream, bool needsEnd) {
     CMCode *value = stream.Peek(3);
     const bool literal = value != nullptr && value->GetKind() == CMCode::kindParenthesis &&
                          static_cast<CMParenthesis *>(value)->GetBracketKind() == CMParenthesis::kSquare;
-    if (literal || IsOperator(value, kNew)) return ParseElementMake(stream, needsEnd);
+    if (literal || IsOperator(value, kNew)) return !branch && ParseElementMake(stream, needsEnd);
   }
   const int32_t load = ParseOperand(stream, 0);
   if (load < 0 || !IsStoreTarget(load)) return false;
@@ -870,6 +894,42 @@ bool CMLoopKernel::ParseDeclaration(CMCodeStream &stream, uint32_t word) {
   return true;
 }
 
+bool CMLoopKernel::ParseBranch(CMCodeStream &stream) {
+  if (CMParenthesis *block = stream.ExpectGroup(CMParenthesis::kCurly)) {
+    CMCodeStream inner(block);
+    while (inner.Peek(0) != nullptr) {
+      if (!ParseStatement(inner, true)) return false;
+    }
+    return true;
+  }
+  return ParseStatement(stream, true);
+}
+
+bool CMLoopKernel::ParseIf(CMCodeStream &stream) {
+  stream.Next();
+  CMParenthesis *group = stream.ExpectGroup(CMParenthesis::kRound);
+  if (group == nullptr || guardCount_ + 2 > kMaxGuards || storeCount_ >= kMaxStores) return false;
+  CMCodeStream inner(group);
+  const int32_t condition = ParseExpression(inner, 0, 0);
+  if (condition < 0 || inner.Peek(0) != nullptr) return false;
+  const auto taken = static_cast<int32_t>(guardCount_++);
+  const auto skipped = static_cast<int32_t>(guardCount_++);
+  stores_[storeCount_] = Store{kGuardTarget, condition, taken, skipped, false, 7, nullptr, nullptr, nullptr};
+  stores_[storeCount_++].guard = currentGuard_;
+  const int32_t outer = currentGuard_;
+  currentGuard_ = taken;
+  bool read = ParseBranch(stream);
+  CMCode *next = stream.Peek(0);
+  if (read && next != nullptr && next->GetKind() == CMCode::kindControl &&
+      static_cast<CMCodeControl *>(next)->GetCode() == kWordElse) {
+    stream.Next();
+    currentGuard_ = skipped;
+    read = ParseBranch(stream);
+  }
+  currentGuard_ = outer;
+  return read;
+}
+
 bool CMLoopKernel::Compile(CMCodeStream condition, CMCodeStream step, CMCodeStream body) {
   condition.SkipLineMarkers();
   if (condition.Peek(0) != nullptr && !IsOperator(condition.Peek(0), kOperatorSemicolon)) {
@@ -960,6 +1020,25 @@ CMLoopKernel::Word CMLoopKernel::DoubleCompareStep(const CMLoopKernel &kernel, c
   return out;
 }
 
+bool CMLoopKernel::Truth(int32_t node) const {
+  const Word value = Evaluate(node);
+  return nodes_[node].type == kDouble ? value.d != 0 : value.i != 0;
+}
+
+template <int Or>
+CMLoopKernel::Word CMLoopKernel::LogicalStep(const CMLoopKernel &kernel, const Node &node) {
+  Word out;
+  const bool left = kernel.Truth(node.a);
+  out.i = (Or != 0 ? left : !left) ? left : kernel.Truth(node.b);
+  return out;
+}
+
+CMLoopKernel::Word CMLoopKernel::NotStep(const CMLoopKernel &kernel, const Node &node) {
+  Word out;
+  out.i = kernel.Truth(node.a) ? 0 : 1;
+  return out;
+}
+
 CMLoopKernel::Word CMLoopKernel::RegisterStep(const CMLoopKernel &kernel, const Node &node) {
   return *kernel.words_[node.a];
 }
@@ -1047,6 +1126,7 @@ bool CMLoopKernel::Link() {
     Node &node = nodes_[i];
     // An element's and a call's first field is a table index, not a node.
     node.wordA = node.op == kElement || node.op == kCall || node.op == kRegister ? nullptr : wordOf(node.a);
+    if (node.op == kLogical || node.op == kNot) node.wordA = node.wordB = nullptr;  // read through Truth
     node.wordB = wordOf(node.b);
     switch (node.op) {
       case kRegister: node.step = &RegisterStep; break;
@@ -1069,12 +1149,17 @@ bool CMLoopKernel::Link() {
       case kDoubleCompare: node.step = doubleCompares[node.how]; break;
       case kElement: node.step = &ElementStep; break;
       case kCall: node.step = &CallStep; break;
+      case kLogical: node.step = node.how != 0 ? &LogicalStep<1> : &LogicalStep<0>; break;
+      case kNot: node.step = &NotStep; break;
     }
     if (node.step == nullptr) return false;
   }
   for (uint32_t s = 0; s < storeCount_; ++s) {
     Store &store = stores_[s];
-    if (store.target == kCallTarget || store.target == kMakeTarget || store.array >= 0) continue;
+    if (store.target == kCallTarget || store.target == kMakeTarget || store.target == kGuardTarget ||
+        store.array >= 0) {
+      continue;
+    }
     const Node &value = nodes_[store.node];
     if (value.op == kLongArithmetic && value.how == static_cast<uint8_t>(CMArithmetic::kAdd) && value.wordA != nullptr &&
         value.wordB != nullptr) {
@@ -1158,6 +1243,14 @@ bool CMLoopKernel::RunRounds() {
     }
     for (uint32_t s = 0; s < storeCount_; ++s) {
       const Store &store = stores_[s];
+      if (store.target == kGuardTarget) {
+        const bool open = store.guard < 0 || guards_[store.guard] != 0;
+        const bool taken = open && Truth(store.node);
+        guards_[store.array] = taken ? 1 : 0;
+        guards_[store.index] = open && !taken ? 1 : 0;
+        continue;
+      }
+      if (store.guard >= 0 && guards_[store.guard] == 0) continue;
       if (kCalls && store.target == kMakeTarget) {
         if (!RunMake(makes_[store.node])) return true;
         continue;

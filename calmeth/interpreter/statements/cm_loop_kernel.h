@@ -75,6 +75,8 @@ class CMLoopKernel {
     kDoubleCompare,
     kElement,
     kCall,
+    kLogical,  // && (how 0) or || (how 1), the right side run only when the left does not decide
+    kNot,
   };
   union Word {
     int64_t i;
@@ -113,6 +115,7 @@ class CMLoopKernel {
     // round's loop without its node's call; null for any other.
     const Word *addA;
     const Word *addB;
+    int32_t guard = -1;  // the guard this store runs under, -1 for none
   };
   // An element store of the round in progress, made when the round completes.
   struct Pending {
@@ -150,6 +153,11 @@ class CMLoopKernel {
   // as the walker makes it and stored into an empty element. The store that runs it has
   // kMakeTarget as its target and the make's index as its node.
   static constexpr int32_t kMakeTarget = -0x40000001;
+  // "if (condition) ... else ...": the store with kGuardTarget as its target works out its
+  // condition's truth into two guards (array: the taken branch's, index: the other's, or -1),
+  // both false when its own guard is; a store of a branch runs only while its guard holds.
+  static constexpr int32_t kGuardTarget = -0x40000002;
+  static constexpr uint32_t kMaxGuards = 32;
   struct ElementMake {
     CMObject *holder;  // what the name was found to be (held), the array or a variable of it
     CMArray *array;    // held
@@ -185,6 +193,14 @@ class CMLoopKernel {
   static Word ToDoubleStep(const CMLoopKernel &kernel, const Node &node);
   static Word ElementStep(const CMLoopKernel &kernel, const Node &node);
   static Word CallStep(const CMLoopKernel &kernel, const Node &node);
+  template <int Or>
+  static Word LogicalStep(const CMLoopKernel &kernel, const Node &node);
+  static Word NotStep(const CMLoopKernel &kernel, const Node &node);
+  // A value's truth as the walker's conditions take it: a double's NaN counts as true.
+  bool Truth(int32_t node) const;
+  // "if" at the stream, its branches read under guards; false when any of it is not the kernel's.
+  bool ParseIf(CMCodeStream &stream);
+  bool ParseBranch(CMCodeStream &stream);
   // A call of a one-line script function over its own parameters, inlined; -1 for any other.
   int32_t ParseCall(CMObject *value, CMParenthesis *arguments, uint32_t depth);
   // The element's Integer, null when the index is outside the elements made or the element
@@ -270,6 +286,9 @@ class CMLoopKernel {
   // A round may fail part way (an element store, a division): its variables are read into
   // registers at its start and stored when it completes.
   bool undoable_ = false;
+  mutable int64_t guards_[kMaxGuards];
+  uint32_t guardCount_ = 0;
+  int32_t currentGuard_ = -1;  // the guard of the branch being read
   CMCodeStream body_{nullptr};
 };
 
