@@ -227,7 +227,7 @@ TEST_F(CompiledLoops, ArrayElementsAndTheBodysOwnVariables) {
       {"function f(long n) { long[] a = new long[1024]; for (long i = 1; i <= n; i++) { long k = i & 1023; a[k] = a[k] + i; }"
        " long sum = 0; for (long k = 0; k < 1024; k++) { sum = sum + a[k]; } return sum; } return f(3000);",
        "4501500", true},
-      // Elements not made yet: each such round is walked whole, once.
+      // Elements not made yet are made as the walker's read makes them, their class's default.
       {"long s = 0; long[] a = new long[8]; for (long i = 0; i < 8; i++) { s = s + i; a[i] = s; }"
        " return \"\" + s + \",\" + a[7] + \",\" + a[3];",
        "28,28,6", true},
@@ -245,6 +245,29 @@ TEST_F(CompiledLoops, ArrayElementsAndTheBodysOwnVariables) {
       {"long[] a = new long[4]; long s = 0; for (long i = 0; i < 6; i++) { s = s + i; a[(i * 5) & 3] = s; }"
        " return \"\" + s + \",\" + a[0] + a[1] + a[2] + a[3];",
        "15,101536", true},
+  };
+  RunCases(cases, std::size(cases));
+}
+
+// Boolean elements are read as truths and take true, false and conditions; they are made, as
+// Integer elements are, when first read or stored. A Boolean element in arithmetic, or a
+// number stored into one, is the walker's.
+TEST_F(CompiledLoops, BooleanElementsRunCompiled) {
+  const Case cases[] = {
+      {"boolean[] c = new boolean[100]; long n = 0; for (long i = 2; i < 100; i++) { if (!c[i]) { n++; long j = 0; } }"
+       " return n;",
+       "98", false},
+      {"boolean[] c = new boolean[101]; for (long i = 2; i * i <= 100; i++) { if (!c[i]) { for (long j = i * i; j <= 100; j += i)"
+       " c[j] = true; } } long n = 0; for (long i = 2; i <= 100; i++) { if (!c[i]) n++; } return n;",
+       "25", true},
+      {"boolean[] b = new boolean[8]; for (long i = 0; i < 8; i++) { b[i] = i % 3 == 0 || i == 5; b[(i + 1) & 7] = !b[i]; }"
+       " return \"\" + b[0] + b[1] + b[5] + b[7];",
+       "truefalsetruefalse", true},
+      {"boolean[] b = new boolean[4]; b[2] = true; long n = 0; for (long i = 0; i < 4; i++) { if (b[i]) n = n + 10; else"
+       " { b[i] = false; n = n + 1; } } return n;",
+       "13", true},
+      {"boolean[] b = new boolean[4]; long n = 0; for (long i = 0; i < 4; i++) { b[i] = 1; } return b[3];", "true", false},
+      {"boolean[] b = new boolean[4]; long n = 0; for (long i = 0; i < 4; i++) { n = n + b[i]; } return n;", "0", false},
   };
   RunCases(cases, std::size(cases));
 }

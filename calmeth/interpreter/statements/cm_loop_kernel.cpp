@@ -17,6 +17,7 @@
 #include "calmeth/interpreter/context/cm_operator_codes.h"
 #include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/number/cm_boolean_class.h"
 #include "calmeth/values/number/cm_integer_class.h"
 #include "calmeth/values/number/cm_number_class.h"
 #include "calmeth/values/number/cm_integer.h"
@@ -102,10 +103,13 @@ CMLoopKernel::~CMLoopKernel() {
 }
 
 int32_t CMLoopKernel::ArrayOf(CMObject *value) {
-  // Arrays of Integers alone: their elements are made as Integers of the element class.
+  // Arrays of Integers or of Booleans alone: their elements are made as values of the
+  // element class.
   CMObject *target = value->Dereference();
   auto *array = target != nullptr && target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
-  if (array == nullptr || BSLCast<CMIntegerClass>(static_cast<CMObject *>(array->GetElementClass())) == nullptr) {
+  CMObject *elementClass = array != nullptr ? static_cast<CMObject *>(array->GetElementClass()) : nullptr;
+  if (array == nullptr ||
+      (BSLCast<CMIntegerClass>(elementClass) == nullptr && BSLCast<CMBooleanClass>(elementClass) == nullptr)) {
     ctx_->ReleaseObject(value);
     return -1;
   }
@@ -122,6 +126,7 @@ int32_t CMLoopKernel::ArrayOf(CMObject *value) {
   array->AddRef();
   ctx_->ReleaseObject(value);
   undoable_ = true;  // an element outside those made fails the round
+  booleans_[arrayCount_] = BSLCast<CMBooleanClass>(elementClass) != nullptr;
   arrays_[arrayCount_] = array;
   return static_cast<int32_t>(arrayCount_++);
 }
@@ -134,11 +139,34 @@ int32_t CMLoopKernel::LocalOf(const wchar_t *name) const {
 }
 
 CMObject *CMLoopKernel::ElementOf(int32_t array, int64_t index) const {
-  // As the walker reads an element: one made already, of a plain Integer.
+  // As the walker reads an element: of a plain Integer, or a Boolean; one not made yet among
+  // the positions the array has is made as the walker's read makes it, its class's default.
   if (static_cast<uint64_t>(index) > 0x7FFFFFFF) return nullptr;
-  CMObject *element = arrays_[array]->ElementAt(static_cast<uint32_t>(index));
-  if (element == nullptr || element->GetKind() != kKindInteger) return nullptr;
+  CMArray *values = arrays_[array];
+  const auto at = static_cast<uint32_t>(index);
+  CMObject *element = values->ElementAt(at);
+  if (element == nullptr && at < values->GetElementCount()) {
+    CMObject *made = values->GetElement(ctx_, static_cast<int32_t>(at));
+    ctx_->ReleaseObject(made);  // the array holds it
+    if (ctx_->GetPendingException() != nullptr) {
+      // Refused (memory): the walker's read raises it again.
+      ctx_->ClearPendingException();
+      return nullptr;
+    }
+    element = values->ElementAt(at);
+  }
+  if (element == nullptr) return nullptr;
+  if (booleans_[array]) {
+    if (element->GetKind() != kKindBoolean || !static_cast<CMNumber *>(element)->IsIntegerForm()) return nullptr;
+  } else if (element->GetKind() != kKindInteger) {
+    return nullptr;
+  }
   return element;
+}
+
+int64_t CMLoopKernel::ElementValue(int32_t array, CMObject *element) const {
+  if (booleans_[array]) return static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0;
+  return static_cast<CMInteger *>(element)->GetValue();
 }
 
 bool CMLoopKernel::Allowed(const CMContext *ctx) {
@@ -223,7 +251,15 @@ int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       ctx_->ClearPendingException();
       return -1;
     }
-    if (value == nullptr) return -1;
+    if (value == nullptr) {
+      // As the evaluator reads a name nothing defines and no class has: true and false.
+      const bool yes = std::wcscmp(name, L"true") == 0;
+      if (indexed || called || (!yes && std::wcscmp(name, L"false") != 0) ||
+          ctx_->FindClassOfSymbol(static_cast<CMCodeSymbol *>(node), true) != nullptr) {
+        return -1;
+      }
+      return AddNode(MakeNode(kConstant, kBool, 0, -1, -1, yes ? 1 : 0));
+    }
     if (called) {
       stream.Next();
       return ParseCall(value, static_cast<CMParenthesis *>(after), depth);
@@ -235,7 +271,7 @@ int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       CMCodeStream inner(static_cast<CMParenthesis *>(after));
       const int32_t index = ParseExpression(inner, 0, depth + 1);
       if (index < 0 || inner.Peek(0) != nullptr || nodes_[index].type != kLong) return -1;
-      return AddNode(MakeNode(kElement, kLong, 0, array, index));
+      return AddNode(MakeNode(kElement, booleans_[array] ? kBool : kLong, 0, array, index));
     }
     const int32_t reg = RegisterOf(value);
     if (reg < 0) return -1;
@@ -256,6 +292,10 @@ int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     Node constant = MakeNode(kConstant, kLong, 0, -1, -1);
     if (value->GetKind() == kKindInteger) {
       constant.constant.i = static_cast<CMInteger *>(value)->GetValue();
+    } else if (value->GetKind() == kKindBoolean) {
+      // true and false: only Boolean elements take them, and conditions.
+      constant.type = kBool;
+      constant.constant.i = value->GetBoolean() ? 1 : 0;
     } else if (value->GetKind() == kKindNumber && !static_cast<CMNumber *>(value)->IsIntegerForm()) {
       constant.type = kDouble;
       constant.constant.d = static_cast<CMNumber *>(value)->GetDoubleValue();
@@ -336,7 +376,7 @@ bool CMLoopKernel::AddStore(int32_t target, int32_t value) {
   if (target < 0) {
     // An element: the node that reads it names the array and the index.
     const Node &element = nodes_[-1 - target];
-    if (nodes_[value].type != kLong) return false;
+    if (nodes_[value].type != element.type) return false;
     stores_[storeCount_] = Store{-1, value, element.a, element.b, false, 7, nullptr, nullptr, nullptr};
     stores_[storeCount_++].guard = currentGuard_;
     return true;
@@ -1068,7 +1108,7 @@ CMLoopKernel::Word CMLoopKernel::ElementStep(const CMLoopKernel &kernel, const N
     out.i = 0;
     return out;
   }
-  out.i = static_cast<CMInteger *>(element)->GetValue();
+  out.i = kernel.ElementValue(node.a, element);
   return out;
 }
 
@@ -1272,9 +1312,10 @@ bool CMLoopKernel::RunRounds() {
         const int64_t index = Evaluate(store.index).i;
         CMObject *element = failed_ ? nullptr : ElementOf(store.array, index);
         if (element == nullptr || (element->GetDeclarationFlags() & kDeclConst) != 0) return false;
-        auto *integer = static_cast<CMInteger *>(element);
-        pending_[pendingCount_++] = Pending{store.array, index, element,
-                                            CMInteger::Narrow(value.i, integer->GetIntegerKind())};
+        const int64_t stored = booleans_[store.array]
+                                   ? value.i
+                                   : CMInteger::Narrow(value.i, static_cast<CMInteger *>(element)->GetIntegerKind());
+        pending_[pendingCount_++] = Pending{store.array, index, element, stored};
         continue;
       }
       if (store.narrow) value.i = CMInteger::Narrow(value.i, store.integerKind);
@@ -1295,7 +1336,11 @@ bool CMLoopKernel::RunRounds() {
       if (registers_[numberRegisters[k]].written) numbers[k]->StoreDouble(values_[numberRegisters[k]].d);
     }
     for (uint32_t i = 0; i < pendingCount_; ++i) {
-      static_cast<CMInteger *>(pending_[i].element)->StoreNarrowed(pending_[i].value);
+      if (booleans_[pending_[i].array]) {
+        static_cast<CMNumber *>(pending_[i].element)->StoreInt32(pending_[i].value != 0 ? 1 : 0);
+      } else {
+        static_cast<CMInteger *>(pending_[i].element)->StoreNarrowed(pending_[i].value);
+      }
     }
   }
 }

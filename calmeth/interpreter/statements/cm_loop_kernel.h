@@ -206,6 +206,8 @@ class CMLoopKernel {
   // The element's Integer, null when the index is outside the elements made or the element
   // is no plain Integer; then the round is not the kernel's.
   CMObject *ElementOf(int32_t array, int64_t index) const;
+  // The word of an element ElementOf gave: an Integer's value, a Boolean's 0 or 1.
+  int64_t ElementValue(int32_t array, CMObject *element) const;
   int32_t ArrayOf(CMObject *value);
   int32_t LocalOf(const wchar_t *name) const;
   bool ParseDeclaration(CMCodeStream &stream, uint32_t word);
@@ -261,6 +263,7 @@ class CMLoopKernel {
   const Word *conditionA_ = nullptr;
   const Word *conditionB_ = nullptr;
   CMArray *arrays_[kMaxArrays];
+  bool booleans_[kMaxArrays];  // an array of Booleans, else of Integers
   uint32_t arrayCount_ = 0;
   Local locals_[kMaxLocals];
   uint32_t localCount_ = 0;
