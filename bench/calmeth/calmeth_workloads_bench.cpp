@@ -26,27 +26,14 @@ constexpr int kDefaultRounds = 5;
 constexpr double kWorkloadGoal = 3.0;
 constexpr double kMedianGoal = 2.0;
 
-struct Run {
-  double seconds = -1;  // negative: the run failed
-  std::string result;
-};
+using Run = bench::TimedRun;
 
 std::string WorkloadPath(const std::string &name, const char *extension) {
   return std::string(RUXAL_CALMETH_WORKLOADS) + "/" + name + extension;
 }
 
 Run RunLua(const std::string &name) {
-  const std::string command = "lua5.4 '" + WorkloadPath("run", ".lua") + "' '" + WorkloadPath(name, ".lua") + "'";
-  Run run;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char line[256] = {};
-  if (std::fgets(line, sizeof(line), pipe) != nullptr) {
-    char result[200] = {};
-    if (std::sscanf(line, "%lf %199s", &run.seconds, result) == 2) run.result = result;
-  }
-  pclose(pipe);
-  return run;
+  return bench::RunTimedChild("lua5.4 '" + WorkloadPath("run", ".lua") + "' '" + WorkloadPath(name, ".lua") + "'");
 }
 
 std::string Utf8(const SSystem::SString &text) {

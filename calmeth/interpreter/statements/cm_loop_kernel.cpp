@@ -142,19 +142,8 @@ CMObject *CMLoopKernel::ElementOf(int32_t array, int64_t index) const {
   // As the walker reads an element: of a plain Integer, or a Boolean; one not made yet among
   // the positions the array has is made as the walker's read makes it, its class's default.
   if (static_cast<uint64_t>(index) > 0x7FFFFFFF) return nullptr;
-  CMArray *values = arrays_[array];
-  const auto at = static_cast<uint32_t>(index);
-  CMObject *element = values->ElementAt(at);
-  if (element == nullptr && at < values->GetElementCount()) {
-    CMObject *made = values->GetElement(ctx_, static_cast<int32_t>(at));
-    ctx_->ReleaseObject(made);  // the array holds it
-    if (ctx_->GetPendingException() != nullptr) {
-      // Refused (memory): the walker's read raises it again.
-      ctx_->ClearPendingException();
-      return nullptr;
-    }
-    element = values->ElementAt(at);
-  }
+  CMObject *element = arrays_[array]->ElementAt(static_cast<uint32_t>(index));
+  if (element == nullptr) element = MakeElement(array, static_cast<uint32_t>(index));
   if (element == nullptr) return nullptr;
   if (booleans_[array]) {
     if (element->GetKind() != kKindBoolean || !static_cast<CMNumber *>(element)->IsIntegerForm()) return nullptr;
@@ -162,6 +151,19 @@ CMObject *CMLoopKernel::ElementOf(int32_t array, int64_t index) const {
     return nullptr;
   }
   return element;
+}
+
+__attribute__((noinline)) CMObject *CMLoopKernel::MakeElement(int32_t array, uint32_t index) const {
+  CMArray *values = arrays_[array];
+  if (index >= values->GetElementCount()) return nullptr;
+  CMObject *made = values->GetElement(ctx_, static_cast<int32_t>(index));
+  ctx_->ReleaseObject(made);  // the array holds it
+  if (ctx_->GetPendingException() != nullptr) {
+    // Refused (memory): the walker's read raises it again.
+    ctx_->ClearPendingException();
+    return nullptr;
+  }
+  return values->ElementAt(index);
 }
 
 int64_t CMLoopKernel::ElementValue(int32_t array, CMObject *element) const {
@@ -1230,9 +1232,12 @@ __attribute__((noinline)) bool CMLoopKernel::TryRun(CMContext *ctx, CMCodeStream
   return true;
 }
 
-bool CMLoopKernel::Run() { return callCount_ > 0 || makeCount_ > 0 ? RunRounds<true>() : RunRounds<false>(); }
+bool CMLoopKernel::Run() {
+  if (callCount_ > 0 || makeCount_ > 0) return guardCount_ > 0 ? RunRounds<true, true>() : RunRounds<true, false>();
+  return guardCount_ > 0 ? RunRounds<false, true>() : RunRounds<false, false>();
+}
 
-template <bool kCalls>
+template <bool kCalls, bool kGuards>
 bool CMLoopKernel::RunRounds() {
   // The variables are read at the start of each round and written as they are stored (with
   // element stores, at the round's end): another thread sees them move from round to round,
@@ -1283,14 +1288,16 @@ bool CMLoopKernel::RunRounds() {
     }
     for (uint32_t s = 0; s < storeCount_; ++s) {
       const Store &store = stores_[s];
-      if (store.target == kGuardTarget) {
-        const bool open = store.guard < 0 || guards_[store.guard] != 0;
-        const bool taken = open && Truth(store.node);
-        guards_[store.array] = taken ? 1 : 0;
-        guards_[store.index] = open && !taken ? 1 : 0;
-        continue;
+      if (kGuards) {
+        if (store.target == kGuardTarget) {
+          const bool open = store.guard < 0 || guards_[store.guard] != 0;
+          const bool taken = open && Truth(store.node);
+          guards_[store.array] = taken ? 1 : 0;
+          guards_[store.index] = open && !taken ? 1 : 0;
+          continue;
+        }
+        if (store.guard >= 0 && guards_[store.guard] == 0) continue;
       }
-      if (store.guard >= 0 && guards_[store.guard] == 0) continue;
       if (kCalls && store.target == kMakeTarget) {
         if (!RunMake(makes_[store.node])) return true;
         continue;

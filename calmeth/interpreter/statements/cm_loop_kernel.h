@@ -206,6 +206,9 @@ class CMLoopKernel {
   // The element's Integer, null when the index is outside the elements made or the element
   // is no plain Integer; then the round is not the kernel's.
   CMObject *ElementOf(int32_t array, int64_t index) const;
+  // A position of the array's not made yet, made as the walker's read makes it; null past the
+  // positions or when refused.
+  CMObject *MakeElement(int32_t array, uint32_t index) const;
   // The word of an element ElementOf gave: an Integer's value, a Boolean's 0 or 1.
   int64_t ElementValue(int32_t array, CMObject *element) const;
   int32_t ArrayOf(CMObject *value);
@@ -223,8 +226,8 @@ class CMLoopKernel {
   bool AddStore(int32_t target, int32_t value);
   // "name.method(names);" at the stream: compiled (true), or not a statement the kernel calls.
   bool ParseMethodCall(CMCodeStream &stream, bool needsEnd);
-  // Run's rounds; a loop without calls runs the form that has none.
-  template <bool kCalls>
+  // Run's rounds; a loop without calls, or without branches, runs the form that has none.
+  template <bool kCalls, bool kGuards>
   bool RunRounds();
   // Runs a compiled call statement as the walker does, or hands the statement to the walker
   // when its receiver, method or overload is not the one compiled; false when the loop ends
