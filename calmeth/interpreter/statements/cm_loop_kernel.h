@@ -1,8 +1,10 @@
 // A for loop over plain numbers compiled once into a small typed tree and run on machine
 // words: the loop's variables are found once, read into registers at each round's start and
-// stored into their own values as they change. A statement calling a native method of a
-// structure variable is a call made straight from the kernel. Loops with anything else in
-// them stay with the walker.
+// stored into their own values as they change; Integer and Boolean elements are read and
+// written in place, `if` and `else` run their stores under guards, and a round the tree
+// cannot finish (a zero divisor, an element it does not do) is handed to the walker. A
+// statement calling a native method of a structure variable is a call made straight from
+// the kernel. Loops with anything else in them stay with the walker.
 #pragma once
 
 #include <cstdint>
