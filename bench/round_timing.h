@@ -51,4 +51,20 @@ inline TimedRun RunTimedChild(const std::string &command) {
   return run;
 }
 
+// Alternated rounds of ours and the peer's: each side's times, the last results, and whether
+// every pair of results agreed.
+struct PairedRounds {
+  std::vector<double> ours, peer;
+  std::string oursResult, peerResult;
+  bool equal = true;
+
+  void Add(const TimedRun &mine, const TimedRun &theirs) {
+    ours.push_back(mine.seconds);
+    peer.push_back(theirs.seconds);
+    equal = equal && mine.result == theirs.result;
+    oursResult = mine.result;
+    peerResult = theirs.result;
+  }
+};
+
 }  // namespace bench

@@ -84,9 +84,7 @@ void RunWorkload(benchmark::State &state, const std::string &name) {
     state.SkipWithError("the workload's program is missing");
     return;
   }
-  std::vector<double> ours, lua;
-  std::string oursResult, luaResult;
-  bool equal = true;
+  bench::PairedRounds rounds;
   for (auto _ : state) {
     for (int round = 0; round < bench::Rounds(kDefaultRounds); ++round) {
       std::string error;
@@ -100,20 +98,18 @@ void RunWorkload(benchmark::State &state, const std::string &name) {
         state.SkipWithError("lua5.4 did not run");
         return;
       }
-      ours.push_back(mine.seconds);
-      lua.push_back(theirs.seconds);
-      equal = equal && mine.result == theirs.result;
-      oursResult = mine.result;
-      luaResult = theirs.result;
+      rounds.Add(mine, theirs);
     }
   }
-  const double oursMedian = bench::Median(ours), luaMedian = bench::Median(lua);
+  const bool equal = rounds.equal;
+  const double oursMedian = bench::Median(rounds.ours), luaMedian = bench::Median(rounds.peer);
   const double ratio = oursMedian / luaMedian;
   g_ratios.push_back(ratio);
   state.counters["ours_ms"] = oursMedian * 1000;
   state.counters["lua_ms"] = luaMedian * 1000;
   state.counters["ratio"] = ratio;
-  state.SetLabel(equal ? "result " + oursResult + " equal to Lua's" : "MISMATCH ours " + oursResult + " lua " + luaResult);
+  state.SetLabel(equal ? "result " + rounds.oursResult + " equal to Lua's"
+                       : "MISMATCH ours " + rounds.oursResult + " lua " + rounds.peerResult);
   std::printf("%-14s ours %8.1f ms  lua %7.1f ms  ratio %6.2f (goal at most %.1f)  %s\n", name.c_str(),
               oursMedian * 1000, luaMedian * 1000, ratio, kWorkloadGoal, equal ? "results equal" : "RESULTS DIFFER");
 }
