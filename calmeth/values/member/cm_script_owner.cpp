@@ -8,6 +8,7 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/object/cm_nesting_guard.h"
 #include "calmeth/values/object/cm_stored_value.h"
+#include "calmeth/values/object/cm_value_lock.h"
 #include "calmeth/values/reference/cm_reference.h"
 #include "system/thread/system_locks.h"
 #include "system/memory/script_heap.h"
@@ -348,7 +349,7 @@ void CMScriptOwner::DumpMembers(SSystem::SFileInterface *file, int64_t depth, co
 
 namespace {
 
-SSystem::SCriticalSection *ListLock() { return SSystem::ReferenceLock; }
+SSystem::SCriticalSection *ListLock() { return CMValueLock::Section(); }
 
 }  // namespace
 
