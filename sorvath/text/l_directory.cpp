@@ -6,6 +6,12 @@
 namespace Sorvath {
 
 std::atomic<OpenFileFn> g_pfnOpenFile{nullptr};
+std::atomic<LDirectory *> g_pHostFileSystem{nullptr};
+
+LDirectory &FileSystemDirectory() {
+  LDirectory *host = g_pHostFileSystem.load(std::memory_order_acquire);
+  return host != nullptr ? *host : RootDirectory();
+}
 
 LDirectory::~LDirectory() = default;
 

@@ -252,6 +252,7 @@ TEST(WriteConfinement, NoLinkLeadsAWriteOutOfItsRoot) {
     for (const auto &open : opens) {
       for (const std::wstring &path : {L"storage://" + ruxal_test::W(shape.written),
                                        ruxal_test::W((storage / shape.written).string())}) {
+        ruxal_test::RenewSecondName(storage, outside);
         ruxal_test::LinkSwapAtOpen swap(outside);
         SSystem::SFileInterface *file = SSystem::OpenFile(path.c_str(), open.flags);
         if (file != nullptr) file->Write("x", 1);

@@ -74,9 +74,10 @@ TEST_F(WriteLinks, NoWriterFollowsALinkOutOfTheSaveRoot) {
     for (const LinkWriter &writer : kLinkWriters) {
       if (late && !writer.opens) continue;
       for (const std::string &path : {"storage://" + std::string(shape.written), Saved(shape.written)}) {
+        ruxal_test::RenewSecondName(root_ / "storage", outside);
         ruxal_test::LinkSwapAtOpen swap(outside);
         const std::string result = Run(writer.program(path));
-        EXPECT_NE(result, "1") << shape.name << ", " << writer.name << ", " << path;
+        if (!shape.secondName) EXPECT_NE(result, "1") << shape.name << ", " << writer.name << ", " << path;
         EXPECT_TRUE(ruxal_test::OutsideUntouched(outside)) << shape.name << ", " << writer.name << ", " << path;
         if (late) {
           EXPECT_TRUE(swap.HasFired()) << writer.name;

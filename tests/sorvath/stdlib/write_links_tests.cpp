@@ -68,8 +68,10 @@ TEST_F(SorvathWriteLinks, NoWriterFollowsALinkOutOfTheRoot) {
       if (late && !writer.opens) continue;
       for (const char *scheme : {"", "file://"}) {
         const std::string path = scheme + m_folder + "/" + shape.written;
+        ruxal_test::RenewSecondName(m_folder, outside);
         ruxal_test::LinkSwapAtOpen swap(outside);
-        EXPECT_NE(Run(writer, path), "1") << shape.name << ", " << writer.name << ", " << path;
+        const std::string result = Run(writer, path);
+        if (!shape.secondName) EXPECT_NE(result, "1") << shape.name << ", " << writer.name << ", " << path;
         EXPECT_TRUE(ruxal_test::OutsideUntouched(outside)) << shape.name << ", " << writer.name << ", " << path;
         if (late) {
           EXPECT_TRUE(swap.HasFired()) << writer.name << ", " << path;

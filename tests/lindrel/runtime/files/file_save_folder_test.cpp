@@ -301,6 +301,7 @@ TEST_F(WriteLinks, NoWriterFollowsALinkOutOfItsFolder) {
         WriteWholeFile(folder / "moved.sav", "x");
         if (late && writer.needsExisting) WriteWholeFile(folder / "late.txt", "old");
         const std::string written = shape.written;
+        ruxal_test::RenewSecondName(folder.Path(), outside);
         ruxal_test::LinkSwapAtOpen swap(outside);
         const char *route = save ? "save" : "plain file";
         const bool wrote = writer.write(std::wstring(written.begin(), written.end()), Route(save));
