@@ -88,6 +88,19 @@ TEST_F(WriteLinks, NoWriterFollowsALinkOutOfTheSaveRoot) {
   }
 }
 
+// No reader opens a name that is a second name of a file outside (a hard link): the open fails
+// with an exception, by its URL root and by its absolute path.
+TEST_F(WriteLinks, NoReaderOpensASecondName) {
+  const std::filesystem::path outside = root_ / "outside";
+  ruxal_test::MakeLinkShapes(root_ / "storage", outside);
+  for (const std::string &path : {std::string("storage://hard"), Saved("hard")}) {
+    for (const std::string &open : {"new InputStream(\"" + path + "\")", "new RandomAccessFile(\"" + path + "\", \"r\")"}) {
+      EXPECT_EQ(Run("Object s = " + open + "; return 1;").rfind("!", 0), 0u) << open;
+    }
+  }
+  EXPECT_TRUE(ruxal_test::OutsideUntouched(outside));
+}
+
 // The same writers on plain names in the root write, so each refusal above is the link's.
 TEST_F(WriteLinks, EveryWriterWritesAPlainNameInTheRoot) {
   for (const LinkWriter &writer : kLinkWriters) {

@@ -436,6 +436,22 @@ TEST_F(WriteLinks, EveryTurningSaveWritesItsFolderLeftAlone) {
   }
 }
 
+// A name in the save folder that is a second name of a file outside (a hard link) opens for
+// neither reading nor writing, by the staged save and by the plain file.
+TEST_F(WriteLinks, NoOpenReachesTheFileBehindASecondName) {
+  const std::string outside = folder / "../" + fs::path(folder.Path()).filename().string() + "_outside";
+  ruxal_test::MakeLinkShapes(folder.Path(), outside);
+  for (const uint32_t flags : {2u, 6u}) {
+    for (bool save : {true, false}) {
+      BVSFile file;
+      EXPECT_NE(file.OpenPath(L"hard", flags, Route(save)), nullptr) << flags << ", " << save;
+      file.CloseAll();
+    }
+  }
+  EXPECT_TRUE(ruxal_test::OutsideUntouched(outside));
+  fs::remove_all(outside);
+}
+
 // The same writers on plain names in the folder write, so each refusal above is the link's.
 TEST_F(WriteLinks, EveryWriterWritesAPlainNameInItsFolder) {
   for (const LinkWriter &writer : kLinkWriters) {
