@@ -145,5 +145,19 @@ TEST_F(EngineMachineFiles, NoLinkShapeLeadsAReadOrAWriteOutOfTheSaveFolder) {
   }
 }
 
+// A name with a character outside the basic plane is made, listed and read back whole: the file
+// on disk bears the character's own UTF-8 bytes.
+TEST_F(EngineMachineFiles, ANameOutsideTheBasicPlaneRoundTrips) {
+  const std::string name = "sv2_\xF0\x9F\x98\x80_tail.txt";
+  const std::string out = Run(
+      "File f = new File(\"local://" + name + "\", File.modeCreate); f.outStream() << \"emoji\"; f.close();"
+      "String[] names = File.listFiles(\"local://\"); boolean seen = false;"
+      "for (int i = 0; i < names.length(); ++i) if (names[i] == \"" + name + "\") seen = true;"
+      "File back = new File(\"local://" + name + "\");"
+      "Console.print(\"\" + seen + File.isExisting(\"local://" + name + "\") + \" \" + back.getLength());");
+  EXPECT_EQ(out, "11 5");
+  EXPECT_EQ(ReadBytes(root / "local" / name), "emoji");
+}
+
 }  // namespace
 }  // namespace sorvath_hosting_test
