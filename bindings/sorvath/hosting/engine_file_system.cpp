@@ -97,9 +97,11 @@ bool LEngineFileSystem::CreateDirectory(const char32_t *path) {
   SSystem::SFileOpener &urls = SSystem::GetVirtualURLOpener();
   bool made = false;
   for (size_t i = 1; i <= text.size(); ++i) {
-    if (i < text.size() && (!IsFolderSeparator(text[i]) || IsFolderSeparator(text[i - 1]) || text[i - 1] == U':')) continue;
+    const bool last = i == text.size();
+    // A folder ends before each separator that follows a name (not a root's "x:" or "//").
+    if (!last && (!IsFolderSeparator(text[i]) || IsFolderSeparator(text[i - 1]) || text[i - 1] == U':')) continue;
     const std::u32string prefix = text.substr(0, i);
-    if (i < text.size() && urls.IsExisting(EnginePath(prefix.c_str()))) continue;
+    if (!last && urls.IsExisting(EnginePath(prefix.c_str()))) continue;
     made = urls.CreateDirectory(EnginePath(prefix.c_str()), 0) == 0;
   }
   if (made) return true;

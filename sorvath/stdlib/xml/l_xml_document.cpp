@@ -115,24 +115,13 @@ bool LXMLDocument::AssignFrom(const LXMLDocument &other) {
   return false;
 }
 
-bool LXMLDocument::SetTagAs(uint32_t newType, LString newTag) {
-  std::swap(tag, newTag);
+bool LXMLDocument::SetStringAs(LString LXMLDocument::*field, uint32_t newType, LString value) {
+  std::swap(this->*field, value);
   if (Recharge()) {
     type = newType;
     return true;
   }
-  std::swap(tag, newTag);
-  Recharge();
-  return false;
-}
-
-bool LXMLDocument::SetTextAs(uint32_t newType, LString newText) {
-  std::swap(text, newText);
-  if (Recharge()) {
-    type = newType;
-    return true;
-  }
-  std::swap(text, newText);
+  std::swap(this->*field, value);
   Recharge();
   return false;
 }

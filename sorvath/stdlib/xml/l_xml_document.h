@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sorvath/objects/object.h"
@@ -42,8 +43,10 @@ class LXMLDocument : public Object {
   bool Recharge();
   // The changes a script makes, each undone and false when the heap refuses its growth.
   bool AssignFrom(const LXMLDocument &other);
-  bool SetTagAs(uint32_t newType, LString newTag);
-  bool SetTextAs(uint32_t newType, LString newText);
+  bool SetTagAs(uint32_t newType, LString newTag) { return SetStringAs(&LXMLDocument::tag, newType, std::move(newTag)); }
+  bool SetTextAs(uint32_t newType, LString newText) {
+    return SetStringAs(&LXMLDocument::text, newType, std::move(newText));
+  }
   bool InsertElement(size_t at, Ptr element);
   bool RemoveAttribute(const LString &name);
   void RemoveAllAttributes();
@@ -73,6 +76,7 @@ class LXMLDocument : public Object {
 
  private:
   uint64_t Footprint() const;
+  bool SetStringAs(LString LXMLDocument::*field, uint32_t newType, LString value);
 
   SorvathHeap *m_pHeap = nullptr;  // held while this node keeps a charge on it
   uint64_t m_nCharged = 0;
