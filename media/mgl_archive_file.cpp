@@ -1,5 +1,6 @@
 #include "media/mgl_archive_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -29,6 +30,13 @@ void StoreLittle32(uint8_t *p, uint32_t v) {
 int64_t ToOffset(uint64_t position) {
   const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
   return static_cast<int64_t>(position < limit ? position : limit);
+}
+
+// The bytes the file holds from `start` on: what bounds a raw entry whose recorded sizes
+// (its own, its chunk's) run past the end of the archive.
+uint64_t BytesAfter(SSystem::SFileInterface &file, uint64_t start) {
+  const uint64_t length = file.GetLength();
+  return start < length ? length - start : 0;
 }
 
 }  // namespace
@@ -366,8 +374,10 @@ bool MGLArchiveFile::IsOpen() {
 
 uint64_t MGLArchiveFile::GetLength() {
   Lock lock(&lock_);
-  if (currentEntry_ != nullptr) return currentEntry_->record->nBytes;
-  return length_;
+  if (currentEntry_ == nullptr) return length_;
+  const uint64_t stated = currentEntry_->record->nBytes;
+  if (IsWritingEntries() || currentEntry_->record->nEncodeType != kEncodeRaw) return stated;
+  return std::min(stated, BytesAfter(*file_, base_));
 }
 
 uint64_t MGLArchiveFile::Seek(int64_t offset, int32_t origin) {
@@ -432,9 +442,9 @@ SSystem::SFileInterface *MGLArchiveFile::OpenFile(const wchar_t *path, uint64_t 
   if (entry->record->nEncodeType == kEncodeRaw) {
     if (!copy) return nullptr;
     copy->Seek(ToOffset(dataStart), SSystem::SeekBegin);
-    // The window never shows more than the chunk holds, whatever the entry states.
-    const uint64_t stated = entry->record->nBytes;
-    const uint64_t length = stated < chunkLength ? stated : chunkLength;
+    // The window never shows more than the chunk holds, whatever the entry states, nor more
+    // than the archive holds, whatever the chunk states.
+    const uint64_t length = std::min({entry->record->nBytes, chunkLength, BytesAfter(*copy, dataStart)});
     auto *window = new SSystem::SFileDomainInterface(copy.release(), true,
                                                      openFlags_ & (SSystem::OpenRead | SSystem::OpenWrite),
                                                      dataStart, length);

@@ -16,12 +16,10 @@ class NGLCode : public SSystem::SXMLDocument {
   SSystem::SXMLDocument *CreateElement() override { return new NGLCode; }
 };
 
+// Parsed modules are measured as the system's nodes (SSystem::ParsedBytesOf).
+static_assert(sizeof(NGLCode) == sizeof(SSystem::SXMLDocument));
+
 // The node as a code element, or null.
 NGLCode *AsCode(SSystem::SXMLDocument *node);
-
-// The memory a parsed tree takes: each node with its texts, attribute entries and child slots.
-uint64_t ParsedBytesOf(const SSystem::SXMLDocument &root);
-// The least memory a parse of the bytes could take: one node for each "<" they hold.
-uint64_t LeastParsedBytesOf(const uint8_t *bytes, uint64_t count);
 
 }  // namespace SellundraGL

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "system/file/s_byte_buffer.h"
+#include "system/xml/xml_parsed_bytes.h"
 #include "system/file/s_file_interface.h"
 
 namespace SellundraGL {
@@ -84,18 +84,11 @@ std::unique_ptr<NGLModule> NGLModuleManager::ReadModule(SSystem::SFileInterface 
                                                         const SSystem::SString &key) const {
   std::unique_ptr<SSystem::SFileInterface> owned(file);
   if (owned == nullptr) return nullptr;
-  const uint64_t length = owned->GetLength();
-  if (length > kMaxModuleBytes) return nullptr;
-  // Read whole first, to refuse a file whose elements alone could not fit before it is parsed.
-  SSystem::SByteBuffer text;
-  if (!text.ReallocateExactly(length) || !text.SetLength(static_cast<uint32_t>(length)) ||
-      owned->Read(text.items, length) != length || LeastParsedBytesOf(text.items, length) > moduleParsedBytes_) {
+  auto module = std::make_unique<NGLModule>();
+  if (SSystem::ReadDocumentWithin(module->GetDocument(), owned.get(), kMaxModuleBytes, moduleParsedBytes_,
+                                  &module->parsedBytes) != 0) {
     return nullptr;
   }
-  auto module = std::make_unique<NGLModule>();
-  if (module->GetDocument().ReadDocument(&text, &module->GetDocument(), -1) != 0) return nullptr;
-  module->parsedBytes = ParsedBytesOf(module->GetDocument());
-  if (module->parsedBytes > moduleParsedBytes_) return nullptr;
   SSystem::SString name(key);
   if (module->ParseCode(name.GetWideCharArray()) != 0) return nullptr;
   return module;

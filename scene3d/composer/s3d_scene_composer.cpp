@@ -19,6 +19,7 @@
 #include "system/string/s_string_array.h"
 #include "system/string/text_encoding.h"
 #include "system/xml/s_xml_document.h"
+#include "system/xml/xml_parsed_bytes.h"
 
 namespace MovenaGL {
 
@@ -90,7 +91,7 @@ uint32_t S3DSceneComposer::LoadStream(SSystem::SFileInterface *file, const wchar
       archive.Close();
       return 1;
     }
-    if (document.ReadDocument(entry.get(), &document, -1) != 0) {
+    if (SSystem::ReadDocumentWithin(document, entry.get(), kMaxSceneFileBytes, kMaxSceneParsedBytes) != 0) {
       archive.Close();
       return 1;
     }
@@ -103,7 +104,7 @@ uint32_t S3DSceneComposer::LoadStream(SSystem::SFileInterface *file, const wchar
   }
   archive.Close();
   file->Seek(static_cast<int64_t>(start), 0);
-  if (document.ReadDocument(file, &document, -1) != 0) return 1;
+  if (SSystem::ReadDocumentWithin(document, file, kMaxSceneFileBytes, kMaxSceneParsedBytes) != 0) return 1;
   if (fileSource_ == nullptr) fileSource_ = file;
   const uint32_t result = ReadSceneXML(document, folder);
   fileSource_ = previousSource;

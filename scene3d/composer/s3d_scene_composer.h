@@ -163,6 +163,10 @@ class S3DSceneComposer : public SSystem::SObject {
   static constexpr const wchar_t *kArchiveSceneEntry = L"__default.xmlprs";
   // Imports nest at most this deep; a deeper one gets its entry without composer.
   static constexpr uint32_t kMaxImportDepth = 256;
+  // A scene document is read only when its file holds at most this many bytes and its parsed
+  // tree takes at most this much memory (SSystem::ParsedBytesOf); a larger one is no scene.
+  static constexpr uint64_t kMaxSceneFileBytes = uint64_t{32} << 20;
+  static constexpr uint64_t kMaxSceneParsedBytes = uint64_t{256} << 20;
 
   explicit S3DSceneComposer(S3DCompositionManager *manager);
   S3DSceneComposer(const S3DSceneComposer &) = delete;

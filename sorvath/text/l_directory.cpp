@@ -8,6 +8,13 @@ namespace Sorvath {
 std::atomic<OpenFileFn> g_pfnOpenFile{nullptr};
 std::atomic<ReplaceFileFn> g_pfnReplaceFile{nullptr};
 
+std::atomic<LDirectory *> g_pHostFileSystem{nullptr};
+
+LDirectory &FileSystemDirectory() {
+  LDirectory *host = g_pHostFileSystem.load(std::memory_order_acquire);
+  return host != nullptr ? *host : RootDirectory();
+}
+
 LDirectory::~LDirectory() = default;
 
 std::shared_ptr<LPureFile> OpenFileGlobal(const char32_t *path, uint32_t mode) {

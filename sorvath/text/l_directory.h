@@ -58,6 +58,12 @@ class LDirectory : public Object {
 // The root URL schemer, which a sub-directory without a parent hands its paths to.
 LDirectory &RootDirectory();
 
+// The directory the File class's static operations (state, listing, deletion, renaming,
+// folders) go through: installed by the host beside g_pfnOpenFile, so that they reach the same
+// files its opens do; null until then, and FileSystemDirectory is the root schemer.
+extern std::atomic<LDirectory *> g_pHostFileSystem;
+LDirectory &FileSystemDirectory();
+
 // A base path put in front of every path, handed to a parent directory, or without one to the
 // global opener (files) and the root schemer (queries). A prefix, not a sandbox: an absolute or
 // schemed path replaces the base; confinement is the leaves' business.

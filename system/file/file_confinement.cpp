@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL_error.h>
 
+#include <cerrno>
 #include <cwchar>
 #include <mutex>
 
@@ -39,6 +40,24 @@ std::vector<std::string> ResolveAll(const std::vector<std::string> &folders) {
   return out;
 }
 
+struct RootHits {
+  bool readOnly = false;
+  bool writable = false;
+};
+
+RootHits FindRoots(const std::string &resolved) {
+  RootHits hits;
+  if (resolved.empty()) return hits;
+  std::lock_guard<std::mutex> lock(RootsMutex());
+  for (const std::string &root : CurrentRoots().readOnly) {
+    hits.readOnly = hits.readOnly || IsResolvedPathWithin(resolved, root);
+  }
+  for (const std::string &root : CurrentRoots().writable) {
+    hits.writable = hits.writable || IsResolvedPathWithin(resolved, root);
+  }
+  return hits;
+}
+
 }  // namespace
 
 std::string ResolveNativePath(const std::string &nativePath) { return ResolveEveryLink(nativePath); }
@@ -70,24 +89,28 @@ bool IsNativeAccessAllowed(const std::string &nativePath, NativeAccess access) {
   return IsResolvedAccessAllowed(ResolveNativePath(nativePath), nativePath, access);
 }
 
-bool IsResolvedAccessAllowed(const std::string &resolved, const std::string &nativePath, NativeAccess access) {
-  bool readOnlyHit = false;
-  bool writableHit = false;
-  if (!resolved.empty()) {
-    std::lock_guard<std::mutex> lock(RootsMutex());
-    for (const std::string &root : CurrentRoots().readOnly) {
-      readOnlyHit = readOnlyHit || IsResolvedPathWithin(resolved, root);
-    }
-    for (const std::string &root : CurrentRoots().writable) {
-      writableHit = writableHit || IsResolvedPathWithin(resolved, root);
-    }
+bool IsInWritableRoot(const std::string &resolved) {
+  const RootHits hits = FindRoots(resolved);
+  return hits.writable && !hits.readOnly;
+}
+
+int RefuseSecondNameInWritableRoot(int fd, const std::string &resolved) {
+  if (fd < 0 || !IsInWritableRoot(resolved)) return fd;
+  const int kept = RefuseSecondName(fd);
+  if (kept < 0 && errno == EMLINK) {
+    SDL_SetError("%s", "A file with a second name (a hard link) in a writable folder is refused");
   }
-  if (readOnlyHit) {
+  return kept;
+}
+
+bool IsResolvedAccessAllowed(const std::string &resolved, const std::string &nativePath, NativeAccess access) {
+  const RootHits hits = FindRoots(resolved);
+  if (hits.readOnly) {
     if (access == NativeAccess::Read) return true;
     SDL_SetError("%s", "The game folder, the install disc and packaged assets are read-only");
     return false;
   }
-  if (writableHit) return true;
+  if (hits.writable) return true;
   // A URL text reaches here only as the native retry of a root that refused it: the root's
   // reason stays the error text.
   if (nativePath.find("://") == std::string::npos) {

@@ -29,6 +29,11 @@ bool IsNativeAccessAllowed(const std::string &nativePath, NativeAccess access);
 bool IsResolvedAccessAllowed(const std::string &resolved, const std::string &nativePath, NativeAccess access);
 // The same for an engine path (wide text), mapped with MakeNativePath first.
 bool IsNativeAccessAllowed(const wchar_t *path, NativeAccess access);
+// Whether a resolved path lies inside a writable folder (and in no read-only one inside it).
+bool IsInWritableRoot(const std::string &resolved);
+// RefuseSecondName (link_free_path.h) for a descriptor opened by a resolved path inside a
+// writable folder, with the SDL error text set on a refusal; the descriptor as it is elsewhere.
+int RefuseSecondNameInWritableRoot(int fd, const std::string &resolved);
 // The access that open flags ask for.
 NativeAccess AccessOfOpenFlags(uint64_t flags);
 

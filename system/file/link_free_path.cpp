@@ -110,6 +110,21 @@ int OpenWithoutLinks(const std::string &resolvedPath, int flags, mode_t mode, bo
   return fd;
 }
 
+int RefuseSecondName(int fd) {
+  if (fd < 0) return -1;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    CloseKeepingErrno(fd);
+    return -1;
+  }
+  if (S_ISREG(status.st_mode) && status.st_nlink > 1) {
+    ::close(fd);
+    errno = EMLINK;
+    return -1;
+  }
+  return fd;
+}
+
 std::string ResolveFolderLinks(const std::string &path) {
   std::string text = path;
   while (text.size() > 1 && text.back() == '/') text.pop_back();

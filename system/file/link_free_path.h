@@ -21,6 +21,12 @@ std::string ResolveEveryLink(const std::string &path);
 // (mode 0700). The descriptor, or -1 with errno (ELOOP where a link stood).
 int OpenWithoutLinks(const std::string &resolvedPath, int flags, mode_t mode, bool makeFolders);
 
+// The descriptor, or -1 with errno EMLINK (the descriptor closed) when it is a regular file with
+// more than one name. Where anyone may add names (a writable folder), a second name may be a hard
+// link to a file outside, which no resolution of this path can see: such a file is refused,
+// before anything reads or truncates it. -1 stays -1.
+int RefuseSecondName(int fd);
+
 // The absolute path with every link of its folder resolved and its last element kept as named:
 // the entry a removal, a rename or a new folder acts on (the system never follows that last
 // element). A last element "." or ".." is resolved with the rest. "" when it cannot be resolved.

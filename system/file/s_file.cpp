@@ -54,6 +54,13 @@ int KeepRegularFile(int fd) {
   return fd;
 }
 
+// The regular file a resolved path names, opened with no link followed; a second name of it in
+// a writable folder is refused before the open truncates or reads anything.
+int OpenResolvedRegularFile(const std::string &resolved, int posixFlags, mode_t mode, bool makeFolders) {
+  const int fd = KeepRegularFile(OpenWithoutLinks(resolved, posixFlags | O_NONBLOCK, mode, makeFolders));
+  return RefuseSecondNameInWritableRoot(fd, resolved);
+}
+
 }  // namespace
 
 SFile::SFile(int descriptor, const SString &path, uint64_t flags)
@@ -90,8 +97,7 @@ int32_t SFile::OpenResolved(const std::string &utf8, const std::string &resolved
   // The resolved path holds no link, so none met on the way is followed: one put there since
   // the path was resolved (and checked) fails the open instead of leading it elsewhere.
   errno = ELOOP;  // the only reason a path does not resolve that matters here
-  const int fd =
-      resolved.empty() ? -1 : KeepRegularFile(OpenWithoutLinks(resolved, posixFlags | O_NONBLOCK, mode, makeFolders));
+  const int fd = resolved.empty() ? -1 : OpenResolvedRegularFile(resolved, posixFlags, mode, makeFolders);
   if (fd < 0) {
     const int err = errno;
     // A file missing to an open that does not create it answers an existence check: no error.
@@ -127,7 +133,7 @@ SFileInterface *SFile::Duplicate() {
   if (descriptor_ == -1) return nullptr;
   int fd = -1;
   if (!resolved_.empty()) {
-    fd = KeepRegularFile(OpenWithoutLinks(resolved_, AccessMode(openFlags_) | O_NONBLOCK, 0, false));
+    fd = OpenResolvedRegularFile(resolved_, AccessMode(openFlags_), 0, false);
   }
   if (fd < 0) fd = ::dup(descriptor_);
   if (fd < 0) return nullptr;

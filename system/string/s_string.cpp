@@ -12,6 +12,29 @@ namespace SSystem {
 namespace {
 
 constexpr uint32_t kMaxUnits = UINT32_MAX - 1;  // room for the terminator
+
+// What is no code point becomes the replacement character, not a broken pair.
+uint32_t CodePointOf(uint32_t c) { return c > 0x10FFFF ? 0xFFFD : c; }
+
+// The UTF-16 units the characters take: two for each above U+FFFF.
+template <class Char>
+uint64_t UnitsOfCharacters(const Char *text, uint64_t n) {
+  uint64_t units = n;
+  for (uint64_t i = 0; i < n; ++i) units += CodePointOf(static_cast<uint32_t>(text[i])) >= 0x10000 ? 1 : 0;
+  return units;
+}
+
+// Stores one character at `at`, above U+FFFF as its surrogate pair; the units stored.
+uint32_t PutCodePoint(uint32_t c, char16_t *at) {
+  c = CodePointOf(c);
+  if (c < 0x10000) {
+    at[0] = static_cast<char16_t>(c);
+    return 1;
+  }
+  at[0] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+  at[1] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+  return 2;
+}
 constexpr uint32_t kChunk = 256;
 
 uint64_t Utf16Length(const char16_t *text) {
@@ -134,19 +157,9 @@ void SString::AssignWide(const wchar_t *text, int64_t length) {
   }
   uint64_t n = length < 0 ? WideTextLength(text) : static_cast<uint64_t>(length);
   if (n > kMaxUnits / 2) return;
-  // Room for a surrogate pair per character.
-  if (!ReserveText(2 * n)) return;
+  if (!ReserveText(UnitsOfCharacters(text, n))) return;
   uint32_t out = 0;
-  for (uint64_t i = 0; i < n; ++i) {
-    uint32_t c = static_cast<uint32_t>(text[i]);
-    if (c > 0x10FFFF) c = 0xFFFD;  // no code point: the replacement character, not a broken pair
-    if (c < 0x10000) {
-      items[out++] = static_cast<char16_t>(c);
-    } else {
-      items[out++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      items[out++] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    }
-  }
+  for (uint64_t i = 0; i < n; ++i) out += PutCodePoint(static_cast<uint32_t>(text[i]), items + out);
   Terminate(out);
 }
 
@@ -179,9 +192,10 @@ void SString::AssignUTF8(const char *text, int64_t length) {
   uint32_t n = 0;
   wchar_t *wide = DecodeUTF8(text, bytes, &n);
   if (wide == nullptr) return;
-  if (ReserveText(n)) {
-    for (uint32_t i = 0; i < n; ++i) items[i] = static_cast<char16_t>(wide[i]);
-    Terminate(n);
+  if (ReserveText(UnitsOfCharacters(wide, n))) {
+    uint32_t out = 0;
+    for (uint32_t i = 0; i < n; ++i) out += PutCodePoint(static_cast<uint32_t>(wide[i]), items + out);
+    Terminate(out);
   }
   std::free(wide);
 }
@@ -203,17 +217,16 @@ SString &SString::operator+=(const SString &other) {
   return *this;
 }
 
-void SString::AppendWideCut(const wchar_t *text, uint64_t n) {
+void SString::AppendWide(const wchar_t *text, uint64_t n) {
   if (n == 0) return;
-  uint64_t length = static_cast<uint64_t>(count) + n;
-  uint32_t old = count;
-  if (!ReserveText(length)) return;
-  for (uint64_t i = 0; i < n; ++i) items[old + i] = static_cast<char16_t>(text[i]);
-  Terminate(static_cast<uint32_t>(length));
+  uint32_t out = count;
+  if (!ReserveText(static_cast<uint64_t>(count) + UnitsOfCharacters(text, n))) return;
+  for (uint64_t i = 0; i < n; ++i) out += PutCodePoint(static_cast<uint32_t>(text[i]), items + out);
+  Terminate(out);
 }
 
 SString &SString::operator+=(const wchar_t *text) {
-  if (text != nullptr) AppendWideCut(text, WideTextLength(text));
+  if (text != nullptr) AppendWide(text, WideTextLength(text));
   return *this;
 }
 
@@ -222,7 +235,7 @@ SString &SString::operator+=(const char *utf8) {
   uint32_t n = 0;
   wchar_t *wide = DecodeUTF8(utf8, std::strlen(utf8), &n);
   if (wide == nullptr) return *this;
-  AppendWideCut(wide, n);
+  AppendWide(wide, n);
   std::free(wide);
   return *this;
 }

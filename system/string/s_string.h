@@ -114,7 +114,8 @@ class SString : public SArray<char16_t> {
   bool ReserveText(uint64_t units);
   void Terminate(uint32_t length);
   void Invalidate() { wideLength_ = 0; }
-  void AppendWideCut(const wchar_t *text, uint64_t n);
+  // Appends the characters, each above U+FFFF as its surrogate pair.
+  void AppendWide(const wchar_t *text, uint64_t n);
 
   wchar_t *wide_ = nullptr;    // zero-terminated wide copy of the text
   uint32_t wideLength_ = 0;    // 0 = copy not valid; otherwise length + 1

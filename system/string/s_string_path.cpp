@@ -159,7 +159,7 @@ SString SString::MakeRelativePath(const wchar_t *target, int64_t maxParentSteps,
   result.AssignUTF16(u"", 0);
   wchar_t step[4] = {L'.', L'.', separator, 0};
   for (uint64_t i = 0; i < steps; ++i) result += step;
-  result.AppendWideCut(target + tpos, targetLength - tpos);
+  result.AppendWide(target + tpos, targetLength - tpos);
   return result;
 }
 
@@ -252,7 +252,7 @@ SString SString::ReplaceStrings(const ReplaceEntry *table, uint32_t entries) con
       continue;
     }
     result.AppendUTF16(items + copied, pos - copied);
-    if (match->replacement != nullptr) result.AppendWideCut(match->replacement, WideTextLength(match->replacement));
+    if (match->replacement != nullptr) result.AppendWide(match->replacement, WideTextLength(match->replacement));
     pos += keyLength;
     copied = pos;
   }

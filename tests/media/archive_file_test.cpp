@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "archive_test_support.h"
 #include "media/archive_alternative_keys.h"
 #include "media/archive_bit_shuffle.h"
@@ -193,6 +195,31 @@ TEST(ArchiveFile, RawEntriesAreWindowsOfTheirStatedSize) {
   EXPECT_EQ(archive.GetLength(), 10u);
   EXPECT_EQ(ReadAll(&archive), media_test::FromText("0123456789AB"));  // the chunk's window
   EXPECT_EQ(archive.Seek(2, SSystem::SeekBegin), 2u);
+  EXPECT_EQ(archive.EndWriteEntry(), 0);
+}
+
+// A raw entry whose recorded size and chunk both run far past the end of the archive is
+// clamped at its open to the bytes the archive holds.
+TEST(ArchiveFile, ARawEntryEndingPastTheArchiveIsClampedAtItsOpen) {
+  RawEntry first{"first"};
+  first.data = media_test::FromText("0123");
+  RawEntry past{"past"};
+  past.data = media_test::FromText("abc");
+  past.nBytes = uint64_t{1} << 62;
+  Bytes bytes = archive_test::FlatArchive({first, past});
+  const Bytes name = media_test::FromText("filedata");
+  const auto last = std::find_end(bytes.begin(), bytes.end(), name.begin(), name.end());
+  ASSERT_NE(last, bytes.end());
+  for (int i = 0; i < 8; ++i) last[8 + i] = i == 7 ? 0x40 : 0;  // the chunk states 2^62 bytes too
+  MGLArchiveFile archive;
+  ASSERT_EQ(archive.Open(new MemoryFile(bytes), true, SSystem::OpenRead, nullptr), 0);
+  std::unique_ptr<SSystem::SFileInterface> file(archive.OpenFile(L"past", SSystem::OpenRead));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->GetLength(), 3u);
+  EXPECT_EQ(OpenAndRead(archive, L"past"), media_test::FromText("abc"));
+  EXPECT_EQ(OpenAndRead(archive, L"first"), media_test::FromText("0123"));
+  ASSERT_EQ(archive.BeginWriteEntry(L"past", nullptr, false), 0);
+  EXPECT_EQ(archive.GetLength(), 3u);
   EXPECT_EQ(archive.EndWriteEntry(), 0);
 }
 

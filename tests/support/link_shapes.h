@@ -1,7 +1,7 @@
-// The symbolic-link shapes by which a write inside a writable folder could land outside it,
-// shared by the tests of every writing route. Each shape gives the name a script writes to,
-// relative to the writable folder; after any route has tried it, the folder outside holds just
-// its one file, unchanged.
+// The link shapes by which a write inside a writable folder could land outside it, shared by the
+// tests of every writing route. Each shape gives the name a script writes to, relative to the
+// writable folder; after any route has tried it, the folder outside holds just its one file,
+// unchanged.
 #pragma once
 
 #include <fcntl.h>
@@ -24,6 +24,11 @@ namespace ruxal_test {
 struct LinkShape {
   const char *name;
   const char *written;  // the path a script writes, relative to the writable folder
+  // A hard link: a plain entry of the folder whose other name is the file outside. Every open
+  // of it is refused, but a write may replace the name as a whole (a staged save renames over
+  // it, a rename moves onto it), which leaves the file outside alone; RenewSecondName puts the
+  // link back for the next route.
+  bool secondName = false;
 };
 
 // "late.txt" is a plain new name when the route checks it; LinkSwapAtOpen turns it into a
@@ -35,6 +40,7 @@ inline const std::vector<LinkShape> &LinkShapes() {
       {"a link to a folder outside", "to_folder/new.txt"},
       {"a chain of links", "chain1"},
       {"a link replaced between the check and the open", "late.txt"},
+      {"a hard link to a file outside", "hard", true},
   };
   return shapes;
 }
@@ -51,6 +57,15 @@ inline void MakeLinkShapes(const std::filesystem::path &writable, const std::fil
   fs::create_directory_symlink(outside, writable / "to_folder");
   fs::create_symlink("chain2", writable / "chain1");
   fs::create_symlink(outside / "chained.txt", writable / "chain2");
+  fs::create_hard_link(outside / "secret.txt", writable / "hard");
+}
+
+// Makes "hard" of MakeLinkShapes a second name of the file outside again, after a route replaced
+// it or moved something onto it.
+inline void RenewSecondName(const std::filesystem::path &writable, const std::filesystem::path &outside) {
+  namespace fs = std::filesystem;
+  fs::remove(writable / "hard");
+  fs::create_hard_link(outside / "secret.txt", writable / "hard");
 }
 
 // True when `outside` still holds only "secret.txt", holding "secret".

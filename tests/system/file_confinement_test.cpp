@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "configuration_documents.h"
@@ -252,6 +253,7 @@ TEST(WriteConfinement, NoLinkLeadsAWriteOutOfItsRoot) {
     for (const auto &open : opens) {
       for (const std::wstring &path : {L"storage://" + ruxal_test::W(shape.written),
                                        ruxal_test::W((storage / shape.written).string())}) {
+        ruxal_test::RenewSecondName(storage, outside);
         ruxal_test::LinkSwapAtOpen swap(outside);
         SSystem::SFileInterface *file = SSystem::OpenFile(path.c_str(), open.flags);
         if (file != nullptr) file->Write("x", 1);
@@ -270,6 +272,57 @@ TEST(WriteConfinement, NoLinkLeadsAWriteOutOfItsRoot) {
   delete file;
   EXPECT_EQ(ruxal_test::ReadFileBytes(storage / "inside.txt"), "new");
   EXPECT_TRUE(fs::is_symlink(storage / "to_inside"));
+  SSystem::ReleaseURLRoots();
+  fs::remove_all(root);
+}
+
+// A file in a writable root with a second name (a hard link to a file outside) is not opened,
+// to read or to write, by any route; in the read-only game folder a second name is the host's
+// and reads; a file with its one name reads anywhere.
+TEST(SecondNames, AreRefusedInWritableRootsOnly) {
+  const fs::path root = ruxal_test::MakeTempFolder();
+  const fs::path outside = root / "outside";
+  fs::create_directories(outside);
+  ruxal_test::WriteFileBytes(outside / "secret.txt", "secret");
+  SSystem::SystemPaths paths;
+  paths.storage_root = (root / "storage").string();
+  paths.local_root = (root / "local").string();
+  paths.game_root = (root / "game").string();
+  for (const std::string &folder : {paths.storage_root, paths.local_root, paths.game_root}) {
+    fs::create_directories(folder);
+    fs::create_hard_link(outside / "secret.txt", fs::path(folder) / "hard");
+    ruxal_test::WriteFileBytes(fs::path(folder) / "plain", "plain");
+  }
+  ASSERT_TRUE(SSystem::ConfigureSystemPaths(paths));
+  SSystem::RegisterURLRoots();
+  const struct {
+    std::string path;
+    const char *read;  // what a read gets; null: refused
+  } rows[] = {
+      {"storage://hard", nullptr},
+      {"local://hard", nullptr},
+      {paths.local_root + "/hard", nullptr},
+      {"storage://game/hard", "secret"},
+      {"storage://plain", "plain"},
+      {paths.local_root + "/plain", "plain"},
+  };
+  for (const auto &row : rows) {
+    for (const uint64_t flags : {uint64_t{0x12}, uint64_t{0x16}, uint64_t{0x85}}) {
+      const bool writes = flags != 0x12;
+      std::unique_ptr<SSystem::SFileInterface> file(SSystem::OpenFile(ruxal_test::W(row.path).c_str(), flags));
+      const bool opens = row.read != nullptr && (!writes || row.path.find("game") == std::string::npos);
+      ASSERT_EQ(file != nullptr, opens) << row.path << ", " << flags;
+      if (row.read == nullptr) {
+        EXPECT_STREQ(SDL_GetError(), "A file with a second name (a hard link) in a writable folder is refused")
+            << row.path << ", " << flags;
+      }
+      if (file != nullptr && !writes) {
+        char bytes[16] = {};
+        EXPECT_EQ(std::string(bytes, file->Read(bytes, sizeof bytes)), row.read) << row.path;
+      }
+    }
+  }
+  EXPECT_EQ(ruxal_test::ReadFileBytes(outside / "secret.txt"), "secret");
   SSystem::ReleaseURLRoots();
   fs::remove_all(root);
 }

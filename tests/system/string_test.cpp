@@ -67,12 +67,17 @@ TEST(SStringTest, WideAndSurrogates) {
   EXPECT_EQ(wide[4], 0);
   s += L"c";
   EXPECT_EQ(std::wstring(s.GetWideCharArray()), std::wstring(L"a\xD83D\xDE00" L"bc"));
-  SString appended;
-  appended += L"\U0001F600";  // appending cuts to 16 bits
-  EXPECT_EQ(Units(appended), u"\xF600");
+  // Appending and joining paths keep a character above U+FFFF whole, as its surrogate pair.
+  SString appended(L"x");
+  appended += L"\U0001F600";
+  EXPECT_EQ(Units(appended), u"x\U0001F600");
+  EXPECT_EQ(Units(SString(L"/save").CombinePath(L"sv2_\U0001F600_tail.txt", '/')), u"/save/sv2_\U0001F600_tail.txt");
   // A wide character past the last code point becomes U+FFFD, not a pair of stray surrogates.
   const wchar_t beyond[] = {L'a', static_cast<wchar_t>(0x110000), L'b', 0};
   EXPECT_EQ(Units(SString(beyond)), u"a\xFFFD" u"b");
+  SString appendedBeyond;
+  appendedBeyond += beyond;
+  EXPECT_EQ(Units(appendedBeyond), u"a\xFFFD" u"b");
 }
 
 TEST(SStringTest, AssignSubstringOfItselfKeepsTheBuffer) {
@@ -91,8 +96,11 @@ TEST(SStringTest, AssignSubstringOfItselfKeepsTheBuffer) {
 TEST(SStringTest, Utf8InAndOut) {
   SString s("a\xE3\x81\x82", -1);  // a, U+3042
   EXPECT_EQ(Units(s), u"a\u3042");
-  SString four("\xF0\x9F\x98\x80", -1);  // U+1F600 kept as its low 16 bits
-  EXPECT_EQ(Units(four), u"\xF600");
+  SString four("\xF0\x9F\x98\x80z", -1);  // U+1F600 as its surrogate pair
+  EXPECT_EQ(Units(four), u"\U0001F600z");
+  SString appended("a", -1);
+  appended += "\xF0\x9F\x98\x80";
+  EXPECT_EQ(Units(appended), u"a\U0001F600");
   SByteArray out;
   EXPECT_STREQ(s.GetUTF8(out), "a\xE3\x81\x82");
   EXPECT_EQ(out.count, 4u);

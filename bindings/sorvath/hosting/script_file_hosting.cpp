@@ -33,12 +33,18 @@ std::shared_ptr<LPureFile> OpenEngineFile(const char32_t *path, uint32_t mode) {
   // the host's folders too, and a write the environment refused does not reach them at all.
   size_t index = 0;
   const LString scheme = LURLSchemer::ParseURLScheme(path != nullptr ? path : U"", index);
-  if (scheme.IsEmpty() || scheme.Text() == U"file") {
-    if (writeRefused) return nullptr;
-    const wchar_t *rest = EnginePath((path != nullptr ? path : U"") + index);
-    if (!SSystem::IsNativeAccessAllowed(rest, SSystem::AccessOfOpenFlags(flags))) return nullptr;
-  }
+  if (writeRefused && (scheme.IsEmpty() || scheme.Text() == U"file")) return nullptr;
+  if (!MayReachRootSchemer(path, SSystem::AccessOfOpenFlags(flags) == SSystem::NativeAccess::Write)) return nullptr;
   return GetRootSchemer().OpenFile(path != nullptr ? path : U"", mode);
+}
+
+bool MayReachRootSchemer(const char32_t *path, bool forWrite) {
+  const char32_t *text = path != nullptr ? path : U"";
+  size_t index = 0;
+  const LString scheme = LURLSchemer::ParseURLScheme(text, index);
+  if (!scheme.IsEmpty() && scheme.Text() != U"file") return true;
+  return SSystem::IsNativeAccessAllowed(EnginePath(text + index),
+                                        forWrite ? SSystem::NativeAccess::Write : SSystem::NativeAccess::Read);
 }
 
 bool ReplaceEngineFile(const char32_t *path, const void *bytes, uint64_t size) {

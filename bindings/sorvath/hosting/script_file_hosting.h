@@ -19,6 +19,11 @@ std::shared_ptr<LPureFile> OpenEngineFile(const char32_t *path, uint32_t mode);
 // when the path is refused or a write, the sync or the rename fails.
 bool ReplaceEngineFile(const char32_t *path, const void *bytes, uint64_t size);
 
+// Whether a path the engine's routes did not serve may go on to the root schemer: a plain or
+// "file://" path only when it lies inside the host's folders (a writable one for `forWrite`);
+// a path of another scheme always (that scheme's directory decides).
+bool MayReachRootSchemer(const char32_t *path, bool forWrite);
+
 // Appends one search folder per non-empty ';'-separated element of the variable, after what
 // the machine's source search list holds.
 void AddIncludeDirectories(LVirtualMachine &vm, const wchar_t *variableName);

@@ -5,6 +5,7 @@
 
 #include "bindings/sorvath/hosting/compiled_expression.h"
 #include "bindings/sorvath/hosting/engine_file_flags.h"
+#include "bindings/sorvath/hosting/engine_file_system.h"
 #include "bindings/sorvath/hosting/l_tez4_file.h"
 #include "bindings/sorvath/hosting/scene/l_scene_compiler.h"
 #include "bindings/sorvath/hosting/script_file_hosting.h"
@@ -50,6 +51,7 @@ LVirtualMachine *LSorvathSceneHooks::CreateMachine(LVirtualMachine *parent) {
   }
   g_pfnOpenFile.store(&OpenEngineFile);
   g_pfnReplaceFile.store(&ReplaceEngineFile);
+  g_pHostFileSystem.store(&LEngineFileSystem::Instance());
   AddIncludeDirectories(*vm, L"SORVATH_INCLUDE_PATH");
   // The library's own package source, after every folder that may hold a game's copy.
   vm->m_sources.m_dirs.m_dirs.push_back(std::make_shared<LEnginePackageDirectory>());

@@ -38,7 +38,9 @@ int32_t MGLPSDImageDecoder::DecodeImage(MGLImageObject *image, SSystem::SFileInt
   if (const int32_t result = image->CreateBuffer(&info, 0, frames, frames * kPsdFrameMilliseconds)) return result;
   for (uint32_t i = 0; i < frames; ++i) {
     MGLImage layer;
-    if (reader.ReadLayerImage(&layer, i, nullptr) != 0) continue;
+    // A layer the reader cannot decode (a compression other than raw and PackBits, rows cut
+    // short) fails the document: an empty frame in its place would pass for a picture.
+    if (const int32_t result = reader.ReadLayerImage(&layer, i, nullptr)) return result;
     PSD::LayerInfo placed;
     if (reader.GetLayerInfo(placed, i) != 0) placed.left = placed.top = 0;
     if (image->SelectFrame(i, 0) != 0) continue;

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "lindrel/runtime/files/save_path_names.h"
+#include "system/file/link_free_path.h"
 #include "system/file/posix_io.h"
 #include "system/platform/port_log.h"
 
@@ -189,8 +190,10 @@ void LegacyAtomicPath::Trace(const char *stage, int error, const std::string &pa
   SaveDataPaths::TraceAtomicPathFailure(stage, flags_, error, path);
 }
 
+// The save folder is writable: a file in it with a second name is refused.
 int LegacyAtomicPath::OpenInFolder(const std::string &name, bool writable) const {
-  return Io().openat(folder_, name.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC, 0);
+  return SSystem::RefuseSecondName(
+      Io().openat(folder_, name.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC, 0));
 }
 
 bool LegacyAtomicPath::CreateTemporary(std::string &tempName, int &fd) {

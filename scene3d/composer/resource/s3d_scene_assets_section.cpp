@@ -12,6 +12,7 @@
 #include "system/file/s_file_interface.h"
 #include "system/object/s_smart_object.h"
 #include "system/xml/s_xml_document.h"
+#include "system/xml/xml_parsed_bytes.h"
 
 namespace MovenaGL {
 
@@ -226,7 +227,7 @@ uint32_t S3DSceneComposer::LoadAssetsFile(ResourceAssets &table, const wchar_t *
   std::unique_ptr<SSystem::SFileInterface> file(OpenFile(path));
   if (file == nullptr) return 1;
   SSystem::SXMLDocument document;
-  if (document.ReadDocument(file.get(), &document, -1) != 0) return 1;
+  if (SSystem::ReadDocumentWithin(document, file.get(), kMaxSceneFileBytes, kMaxSceneParsedBytes) != 0) return 1;
   file.reset();
   const SSystem::SXMLDocument *scene = nullptr;
   for (uint32_t i = 0; i < document.GetChildCount() && scene == nullptr; ++i) {

@@ -72,4 +72,12 @@ bool ConfinePath(const std::string &path, bool forWrite, std::string &resolved) 
   return false;
 }
 
+bool IsInWritableFileRoot(const std::string &resolved) {
+  std::lock_guard<std::mutex> hold(RootsLock());
+  for (const Root &root : Roots()) {
+    if (root.writable && Inside(resolved, root.folder)) return true;
+  }
+  return false;
+}
+
 }  // namespace Sorvath

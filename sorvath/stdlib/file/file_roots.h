@@ -18,4 +18,8 @@ void ClearFileRoots();
 // since is not followed.
 bool ConfinePath(const std::string &path, bool forWrite, std::string &resolved);
 
+// Whether a path ConfinePath resolved lies inside a writable root, where a file with a second
+// name is refused (SSystem::RefuseSecondName).
+bool IsInWritableFileRoot(const std::string &resolved);
+
 }  // namespace Sorvath

@@ -214,7 +214,7 @@ template <typename Op>
 void StaticOnPath(LContext &context, Op op) {
   LArgumentReader args(context);
   const LString path = args.NextString();
-  context.SetResultBoolean(op(GetRootSchemer(), path.c_str()));
+  context.SetResultBoolean(op(FileSystemDirectory(), path.c_str()));
 }
 
 template <LString (*Fn)(const char32_t *)>
@@ -359,7 +359,7 @@ void LFileClass::method_queryState(LContext &context) {
   }
   LFileState state;
   std::memcpy(&state, bytes, sizeof state);
-  const bool done = GetRootSchemer().QueryFileState(&state, path.c_str());
+  const bool done = FileSystemDirectory().QueryFileState(&state, path.c_str());
   if (done) std::memcpy(bytes, &state, sizeof state);
   context.SetResultBoolean(done);
 }
@@ -376,7 +376,7 @@ void LFileClass::method_listFiles(LContext &context) {
   LArgumentReader args(context);
   const LString path = args.NextString();
   std::vector<LString> names;
-  GetRootSchemer().ListFiles(names, path.c_str());
+  FileSystemDirectory().ListFiles(names, path.c_str());
   LVirtualMachine *vm = context.m_pVM;
   LObjPtr array = LObjPtr::Adopt(new LArrayObj(vm->GetArrayClassAs(vm->m_pStringClass)));
   for (size_t i = 0; i < names.size(); ++i) {
@@ -394,7 +394,7 @@ void LFileClass::method_renameFile(LContext &context) {
   LArgumentReader args(context);
   const LString from = args.NextString();
   const LString to = args.NextString();
-  context.SetResultBoolean(GetRootSchemer().RenameFile(from.c_str(), to.c_str()));
+  context.SetResultBoolean(FileSystemDirectory().RenameFile(from.c_str(), to.c_str()));
 }
 
 void LFileClass::method_createDirectory(LContext &context) {

@@ -62,7 +62,8 @@ std::shared_ptr<LPureFile> LStdFileDirectory::OpenFile(const char32_t *path, uin
   }
   std::string system;
   if (!SystemPath(slashed.Text().c_str(), writes || creates, system)) return nullptr;
-  const int fd = SSystem::OpenWithoutLinks(system, access | (creates ? O_CREAT : 0), permission, false);
+  int fd = SSystem::OpenWithoutLinks(system, access | (creates ? O_CREAT : 0), permission, false);
+  if (IsInWritableFileRoot(system)) fd = SSystem::RefuseSecondName(fd);
   if (fd < 0) return nullptr;
   if (creates && ftruncate(fd, 0) != 0) {
     close(fd);

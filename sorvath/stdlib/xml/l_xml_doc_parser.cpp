@@ -38,7 +38,13 @@ const LString kNoSuchTag(U" に対応するタグがありません");
 
 LXMLDocParser::~LXMLDocParser() = default;
 
-LXMLDocument::Ptr LXMLDocParser::NewElement() { return std::make_shared<LXMLDocument>(); }
+LXMLDocument::Ptr LXMLDocParser::NewElement() {
+  if (LXMLDocument::Ptr made = LXMLDocument::Make()) return made;
+  // The machine's heap refused the node: the parse ends here and its tree is dropped.
+  m_bOutOfMemory = true;
+  m_pos = m_text.size();
+  return std::make_shared<LXMLDocument>();
+}
 
 void LXMLDocParser::OnError(const LString &) { ++errorCount; }
 

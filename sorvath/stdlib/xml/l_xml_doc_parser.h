@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "sorvath/stdlib/xml/l_xml_document.h"
 #include "sorvath/objects/object.h"
@@ -47,6 +48,9 @@ class LXMLDocParser : public Object {
                               uint64_t width, const char32_t *indent);
 
   size_t GetPosition() const { return m_pos; }
+  // Whether the machine's heap refused a node since the last call, which ended that parse (its
+  // tree is to be dropped); the next call answers false again.
+  bool TakeOutOfMemory() { return std::exchange(m_bOutOfMemory, false); }
   // A fresh start over a new text: position 0, no entities, loose text, no errors counted.
   void AssignText(const LString &text);
   // Takes over the other's text, position, entities, mode and count.
@@ -57,6 +61,7 @@ class LXMLDocParser : public Object {
   uint64_t errorCount = 0;
 
  private:
+  bool m_bOutOfMemory = false;
   bool AtEnd() const { return m_pos >= m_text.size(); }
   bool LooksAt(const char32_t *text) const;
   // Skips white space; false when the text has ended.

@@ -2,9 +2,18 @@
 
 #include <unordered_set>
 
+#include "sorvath/objects/sorvath_heap.h"
+
 namespace Sorvath {
 
 namespace {
+
+// A node's record with the block its shared owners count in, and the map entry of an attribute.
+constexpr uint64_t kNodeBytes = sizeof(LXMLDocument) + 32;
+constexpr uint64_t kAttributeEntryBytes = 64 + sizeof(std::u32string) + sizeof(LString);
+
+uint64_t TextBytes(const LString &text) { return text.Text().capacity() * sizeof(char32_t); }
+uint64_t TextBytes(const std::u32string &text) { return text.capacity() * sizeof(char32_t); }
 
 // A value starts, after white space and a sign, with a digit of the radix.
 bool StartsWithDigit(const std::u32string &text, int radix) {
@@ -34,6 +43,10 @@ LXMLDocument::~LXMLDocument() {
       node->elements.clear();
     }
   }
+  if (m_pHeap != nullptr) {
+    m_pHeap->GiveBack(m_nCharged);
+    m_pHeap->Release();
+  }
 }
 
 LXMLDocument &LXMLDocument::operator=(const LXMLDocument &other) {
@@ -43,19 +56,132 @@ LXMLDocument &LXMLDocument::operator=(const LXMLDocument &other) {
   text = other.text;
   attributes = other.attributes;
   elements = other.elements;
+  m_nAttrTextBytes = 0;
+  for (const auto &[name, value] : attributes) m_nAttrTextBytes += TextBytes(name) + TextBytes(value);
+  for (const LString &name : attrOrder) m_nAttrTextBytes += TextBytes(name);
   return *this;
+}
+
+LXMLDocument::Ptr LXMLDocument::Make() {
+  if (!SorvathHeapHasRoom(kNodeBytes)) return nullptr;
+  auto made = std::make_shared<LXMLDocument>();
+  return made->Recharge() ? made : nullptr;
+}
+
+uint64_t LXMLDocument::Footprint() const {
+  return kNodeBytes + TextBytes(tag) + TextBytes(text) + m_nAttrTextBytes +
+         attributes.size() * kAttributeEntryBytes + attrOrder.capacity() * sizeof(LString) +
+         elements.capacity() * sizeof(Ptr);
+}
+
+bool LXMLDocument::Recharge() {
+  const uint64_t now = Footprint();
+  if (now <= m_nCharged) {
+    if (m_pHeap != nullptr) m_pHeap->GiveBack(m_nCharged - now);
+    m_nCharged = now;
+    return true;
+  }
+  if (m_pHeap == nullptr) {
+    m_pHeap = CurrentSorvathHeap();
+    if (m_pHeap == nullptr) return true;  // made outside a machine: nothing to charge
+    m_pHeap->AddRef();
+  }
+  if (!m_pHeap->Charge(now - m_nCharged)) {
+    RaiseHeapRefusal();
+    return false;
+  }
+  m_nCharged = now;
+  return true;
+}
+
+bool LXMLDocument::AssignFrom(const LXMLDocument &other) {
+  if (this == &other) return true;
+  LXMLDocument before;
+  before.type = type;
+  before.tag = std::move(tag);
+  before.text = std::move(text);
+  before.attributes = std::move(attributes);
+  before.elements = std::move(elements);
+  before.m_nAttrTextBytes = m_nAttrTextBytes;
+  *this = other;
+  if (Recharge()) return true;
+  type = before.type;
+  tag = std::move(before.tag);
+  text = std::move(before.text);
+  attributes = std::move(before.attributes);
+  elements = std::move(before.elements);
+  m_nAttrTextBytes = before.m_nAttrTextBytes;
+  Recharge();
+  return false;
+}
+
+bool LXMLDocument::SetStringAs(LString LXMLDocument::*field, uint32_t newType, LString value) {
+  std::swap(this->*field, value);
+  if (Recharge()) {
+    type = newType;
+    return true;
+  }
+  std::swap(this->*field, value);
+  Recharge();
+  return false;
+}
+
+bool LXMLDocument::InsertElement(size_t at, Ptr element) {
+  at = std::min(at, elements.size());
+  elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(at), std::move(element));
+  if (Recharge()) return true;
+  elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(at));
+  return false;
+}
+
+bool LXMLDocument::RemoveAttribute(const LString &name) {
+  auto found = attributes.find(name.Text());
+  if (found == attributes.end()) return false;
+  m_nAttrTextBytes -= TextBytes(found->first) + TextBytes(found->second);
+  attributes.erase(found);
+  Recharge();
+  return true;
+}
+
+void LXMLDocument::RemoveAllAttributes() {
+  attributes.clear();
+  attrOrder.clear();
+  m_nAttrTextBytes = 0;
+  Recharge();
 }
 
 void LXMLDocument::SetCDATA(const LString &value) {
   type = typeCDATA;
   text = value;
+  Recharge();
 }
 
-void LXMLDocument::SetAttrString(const LString &name, const LString &value) {
-  attributes[name.Text()] = value;
+bool LXMLDocument::SetAttrString(const LString &name, const LString &value) {
+  auto [at, made] = attributes.try_emplace(name.Text());
+  LString old = std::move(at->second);
+  const uint64_t oldBytes = made ? 0 : TextBytes(at->first) + TextBytes(old);
+  at->second = value;
+  m_nAttrTextBytes = m_nAttrTextBytes - oldBytes + TextBytes(at->first) + TextBytes(at->second);
+  if (Recharge()) return true;
+  m_nAttrTextBytes = m_nAttrTextBytes - TextBytes(at->first) - TextBytes(at->second) + oldBytes;
+  if (made) {
+    attributes.erase(at);
+  } else {
+    at->second = std::move(old);
+  }
+  Recharge();
+  return false;
 }
 
-void LXMLDocument::AddAttrOrder(const LString &name) { attrOrder.push_back(name); }
+bool LXMLDocument::AddAttrOrder(const LString &name) {
+  attrOrder.push_back(name);
+  m_nAttrTextBytes += TextBytes(attrOrder.back());
+  if (Recharge()) return true;
+  m_nAttrTextBytes -= TextBytes(attrOrder.back());
+  attrOrder.pop_back();
+  Recharge();
+  return false;
+}
 
 LString LXMLDocument::GetAttrString(const LString &name, const LString &byDefault) const {
   auto found = attributes.find(name.Text());
@@ -94,10 +220,8 @@ LString LXMLDocument::GetTextElement(size_t start) const {
 
 LXMLDocument::Ptr LXMLDocument::CreateTagAs(const LString &name, size_t start) {
   if (Ptr found = GetTagAs(name, start)) return found;
-  auto made = std::make_shared<LXMLDocument>();
-  made->type = typeTag;
-  made->tag = name;
-  elements.push_back(made);
+  Ptr made = Make();
+  if (!made || !made->SetTagAs(typeTag, name) || !InsertElement(elements.size(), made)) return nullptr;
   return made;
 }
 
@@ -116,7 +240,7 @@ LXMLDocument::Ptr LXMLDocument::CreateTagPathAs(const char32_t *path) {
   const size_t at = text.find(U'>');
   if (at == std::u32string::npos) return CreateTagAs(LString(text), 0);
   Ptr step = CreateTagAs(LString(text.substr(0, at)), 0);
-  return step->CreateTagPathAs(text.c_str() + at + 1);
+  return step ? step->CreateTagPathAs(text.c_str() + at + 1) : nullptr;
 }
 
 bool LXMLDocument::CanHoldChild(const LXMLDocument *child) const {

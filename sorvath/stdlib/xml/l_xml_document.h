@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sorvath/objects/object.h"
@@ -12,6 +13,11 @@
 
 namespace Sorvath {
 
+class SorvathHeap;
+
+// A node's bytes (its record, texts, attributes and child slots) are charged to the heap of the
+// machine running when it was made, the way script objects are: a change that grows a node past
+// the machine's total is refused with the machine's OutOfMemoryException and undone.
 class LXMLDocument : public Object {
  public:
   enum Type : uint32_t {
@@ -24,13 +30,30 @@ class LXMLDocument : public Object {
   };
   using Ptr = std::shared_ptr<LXMLDocument>;
 
+  LXMLDocument() = default;
+  LXMLDocument(const LXMLDocument &) = delete;
   ~LXMLDocument() override;
   // Copies type, tag, text and attributes; shares the other's children. attrOrder stays.
   LXMLDocument &operator=(const LXMLDocument &other);
 
+  // A new node with its bytes charged; null, the exception raised, when they do not fit.
+  static Ptr Make();
+  // Charges the heap for what the node holds beyond what it charged, or gives back what it holds
+  // less; false, nothing charged and the exception raised, when the growth does not fit.
+  bool Recharge();
+  // The changes a script makes, each undone and false when the heap refuses its growth.
+  bool AssignFrom(const LXMLDocument &other);
+  bool SetTagAs(uint32_t newType, LString newTag) { return SetStringAs(&LXMLDocument::tag, newType, std::move(newTag)); }
+  bool SetTextAs(uint32_t newType, LString newText) {
+    return SetStringAs(&LXMLDocument::text, newType, std::move(newText));
+  }
+  bool InsertElement(size_t at, Ptr element);
+  bool RemoveAttribute(const LString &name);
+  void RemoveAllAttributes();
+
   void SetCDATA(const LString &text);
-  void SetAttrString(const LString &name, const LString &value);
-  void AddAttrOrder(const LString &name);
+  bool SetAttrString(const LString &name, const LString &value);
+  bool AddAttrOrder(const LString &name);
   LString GetAttrString(const LString &name, const LString &byDefault) const;
   int64_t GetAttrInteger(const LString &name, int64_t byDefault, int radix) const;
   double GetAttrNumber(const LString &name, double byDefault) const;
@@ -50,6 +73,14 @@ class LXMLDocument : public Object {
   std::map<std::u32string, LString> attributes;
   std::vector<LString> attrOrder;
   std::vector<Ptr> elements;
+
+ private:
+  uint64_t Footprint() const;
+  bool SetStringAs(LString LXMLDocument::*field, uint32_t newType, LString value);
+
+  SorvathHeap *m_pHeap = nullptr;  // held while this node keeps a charge on it
+  uint64_t m_nCharged = 0;
+  uint64_t m_nAttrTextBytes = 0;  // names and values of attributes and attrOrder
 };
 
 }  // namespace Sorvath

@@ -113,14 +113,29 @@ void Parser_assignText(LContext &context) {
   ResultThis(context);
 }
 
+// A parsed tree with every node's texts charged, or null when the heap refused any of it (the
+// tree goes, giving its charges back).
+NodePtr Charged(LXMLDocParser &parser, NodePtr tree) {
+  if (parser.TakeOutOfMemory()) return nullptr;
+  std::vector<LXMLDocument *> pending{tree.get()};
+  while (!pending.empty()) {
+    LXMLDocument *node = pending.back();
+    pending.pop_back();
+    if (node == nullptr) continue;
+    if (!node->Recharge()) return nullptr;
+    for (const NodePtr &child : node->elements) pending.push_back(child.get());
+  }
+  return tree;
+}
+
 void Parser_parseDocument(LContext &context) {
   LArgumentReader args(context);
-  if (auto parser = Need<LXMLDocParser>(context, args)) ResultNode(context, parser->ParseDocument());
+  if (auto parser = Need<LXMLDocParser>(context, args)) ResultNode(context, Charged(*parser, parser->ParseDocument()));
 }
 
 void Parser_parseElement(LContext &context) {
   LArgumentReader args(context);
-  if (auto parser = Need<LXMLDocParser>(context, args)) ResultNode(context, parser->ParseElement());
+  if (auto parser = Need<LXMLDocParser>(context, args)) ResultNode(context, Charged(*parser, parser->ParseElement()));
 }
 
 void Parser_getErrorCount(LContext &context) {
@@ -219,15 +234,17 @@ void Parser_decodeXMLString(LContext &context) {
 
 void Doc_init(LContext &context) {
   LArgumentReader args(context);
-  Construct(context, args, std::make_shared<LXMLDocument>());
+  if (NodePtr made = LXMLDocument::Make()) Construct(context, args, std::move(made));
 }
 
 void Doc_init_1(LContext &context) {
   LArgumentReader args(context);
-  auto node = Construct(context, args, std::make_shared<LXMLDocument>());
+  NodePtr made = LXMLDocument::Make();
+  if (!made) return;
+  auto node = Construct(context, args, std::move(made));
   if (!node) return;
   auto source = Need<LXMLDocument>(context, args);
-  if (source) *node = *source;
+  if (source) node->AssignFrom(*source);
 }
 
 void Doc_assign(LContext &context) {
@@ -235,8 +252,7 @@ void Doc_assign(LContext &context) {
   auto node = Need<LXMLDocument>(context, args);
   if (!node) return;
   auto source = Need<LXMLDocument>(context, args);
-  if (!source) return;
-  *node = *source;
+  if (!source || !node->AssignFrom(*source)) return;
   ResultThis(context);
 }
 
@@ -260,8 +276,7 @@ void Doc_setTag(LContext &context) {
   auto node = Need<LXMLDocument>(context, args);
   if (!node) return;
   LString tag = args.NextString();
-  node->type = static_cast<uint32_t>(NextInt(args));
-  node->tag = std::move(tag);
+  node->SetTagAs(static_cast<uint32_t>(NextInt(args)), std::move(tag));
 }
 
 void Doc_getText(LContext &context) {
@@ -274,8 +289,7 @@ void Doc_setText(LContext &context) {
   auto node = Need<LXMLDocument>(context, args);
   if (!node) return;
   LString text = args.NextString();
-  node->type = static_cast<uint32_t>(NextInt(args));
-  node->text = std::move(text);
+  node->SetTextAs(static_cast<uint32_t>(NextInt(args)), std::move(text));
 }
 
 void Doc_hasAttribute(LContext &context) {
@@ -291,15 +305,12 @@ void Doc_removeAttribute(LContext &context) {
   auto node = Need<LXMLDocument>(context, args);
   if (!node) return;
   const LString name = args.NextString();
-  context.SetResultBoolean(node->attributes.erase(name.Text()) != 0);
+  context.SetResultBoolean(node->RemoveAttribute(name));
 }
 
 void Doc_removeAllAttributes(LContext &context) {
   LArgumentReader args(context);
-  if (auto node = Need<LXMLDocument>(context, args)) {
-    node->attributes.clear();
-    node->attrOrder.clear();
-  }
+  if (auto node = Need<LXMLDocument>(context, args)) node->RemoveAllAttributes();
 }
 
 void Doc_getAttrString(LContext &context) {
@@ -430,7 +441,7 @@ void Doc_addElement(LContext &context) {
   auto node = Need<LXMLDocument>(context, args);
   if (!node) return;
   auto element = Need<LXMLDocument>(context, args);
-  if (element && node->CanHoldChild(element.get())) node->elements.push_back(element);
+  if (element && node->CanHoldChild(element.get())) node->InsertElement(node->elements.size(), element);
 }
 
 void Doc_insertElement(LContext &context) {
@@ -440,8 +451,7 @@ void Doc_insertElement(LContext &context) {
   const auto index = static_cast<uint64_t>(args.NextInteger());
   auto element = Need<LXMLDocument>(context, args);
   if (!element || !node->CanHoldChild(element.get())) return;
-  const size_t at = index < node->elements.size() ? static_cast<size_t>(index) : node->elements.size();
-  node->elements.insert(node->elements.begin() + static_cast<std::ptrdiff_t>(at), element);
+  node->InsertElement(index < node->elements.size() ? static_cast<size_t>(index) : node->elements.size(), element);
 }
 
 void Doc_createTagAs(LContext &context) {

@@ -80,6 +80,7 @@ TEST_F(WriteLinks, NoWriterFollowsALinkOutOfTheSaveRoot) {
     for (const LinkWriter &writer : kLinkWriters) {
       if (late && !writer.opens) continue;
       for (const std::string &path : {"storage://" + std::string(shape.written), Saved(shape.written)}) {
+        ruxal_test::RenewSecondName(root_ / "storage", outside);
         ruxal_test::LinkSwapAtOpen swap(outside);
         const std::string result = Run(writer.program(path));
         if (late && writer.replaces) {
@@ -87,7 +88,7 @@ TEST_F(WriteLinks, NoWriterFollowsALinkOutOfTheSaveRoot) {
           EXPECT_TRUE(std::filesystem::is_regular_file(
               std::filesystem::symlink_status(root_ / "storage" / "late.txt")))
               << writer.name << ", " << path;
-        } else {
+        } else if (!shape.secondName) {
           EXPECT_NE(result, "1") << shape.name << ", " << writer.name << ", " << path;
         }
         EXPECT_TRUE(ruxal_test::OutsideUntouched(outside)) << shape.name << ", " << writer.name << ", " << path;
@@ -98,6 +99,19 @@ TEST_F(WriteLinks, NoWriterFollowsALinkOutOfTheSaveRoot) {
       }
     }
   }
+}
+
+// No reader opens a name that is a second name of a file outside (a hard link): the open fails
+// with an exception, by its URL root and by its absolute path.
+TEST_F(WriteLinks, NoReaderOpensASecondName) {
+  const std::filesystem::path outside = root_ / "outside";
+  ruxal_test::MakeLinkShapes(root_ / "storage", outside);
+  for (const std::string &path : {std::string("storage://hard"), Saved("hard")}) {
+    for (const std::string &open : {"new InputStream(\"" + path + "\")", "new RandomAccessFile(\"" + path + "\", \"r\")"}) {
+      EXPECT_EQ(Run("Object s = " + open + "; return 1;").rfind("!", 0), 0u) << open;
+    }
+  }
+  EXPECT_TRUE(ruxal_test::OutsideUntouched(outside));
 }
 
 // The same writers on plain names in the root write, so each refusal above is the link's.

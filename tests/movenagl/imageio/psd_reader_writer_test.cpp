@@ -188,6 +188,37 @@ TEST(PsdReader, OversizedLayerIsRefusedBeforeAllocation) {
   }
 }
 
+// A grey document whose layer channel is ZIP-compressed (what common tools write for a grey
+// image), with or without prediction, is refused by the layer read and by the decoder, instead
+// of a transparent picture.
+TEST(PsdDecoder, AZipCompressedLayerIsRefused) {
+  for (const uint8_t compression : {2, 3}) {
+    psd_test::Document d;
+    d.mode = 1;
+    d.channels = 1;
+    d.width = 2;
+    d.height = 2;
+    psd_test::Layer l = PsdRgbLayer(0, 0, 2, 2, {0});
+    l.channels[0].data = {0, compression, 0x78, 0x9C, 0x63, 0x60, 0x00, 0x00, 0x00, 0x04, 0x00, 0x01};
+    d.layers = {l};
+    d.merged = {0, 0, 0x80, 0x80, 0x80, 0x80};
+    MemoryFile file(psd_test::Build(d));
+    PSD::FileReader reader;
+    ASSERT_EQ(PsdOpen(reader, file), 0);
+    MGLImage image;
+    EXPECT_EQ(reader.ReadLayerImage(&image, 0, nullptr), 1) << int(compression);
+    MovenaGL::MGLPSDImageDecoder decoder;
+    MGLImage decoded;
+    file.buffer.Seek(0, SSystem::SeekBegin);
+    EXPECT_EQ(decoder.DecodeImage(&decoded, &file.buffer, 0), 1) << int(compression);
+    // The same document with raw rows decodes.
+    l.channels[0] = psd_test::RawChannel(0, 2, 2, 0x80);
+    d.layers = {l};
+    MemoryFile raw(psd_test::Build(d));
+    EXPECT_EQ(decoder.DecodeImage(&decoded, &raw.buffer, 0), 0) << int(compression);
+  }
+}
+
 TEST(PsdDecoder, LayersBecomeFramesOnTheCanvas) {
   psd_test::Document d;
   d.width = 6;

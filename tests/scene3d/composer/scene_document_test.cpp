@@ -155,6 +155,24 @@ TEST(SceneDocument, ARootOtherThanSceneEmptiesAndABrokenDocumentKeepsTheContent)
   EXPECT_EQ(composer.GetCompositionCount(), 1u);
 }
 
+// A scene file of more bytes than the file bound, or of more start tags than the parsed bound has
+// room for nodes, is no scene: the composer keeps what it held.
+TEST(SceneDocument, AFileOrATreePastItsBoundIsNoScene) {
+  S3DCompositionManager manager;
+  S3DSceneComposer composer(&manager);
+  const std::string head = "<scene><compositions><composition id=\"a\"/>";
+  const std::string tail = "</compositions></scene>";
+  ASSERT_EQ(LoadText(composer, head + tail), 0u);
+  std::string padded = head + tail;
+  padded.resize(S3DSceneComposer::kMaxSceneFileBytes + 1, ' ');
+  EXPECT_EQ(LoadText(composer, padded), 1u);
+  const uint64_t nodes = S3DSceneComposer::kMaxSceneParsedBytes / sizeof(SSystem::SXMLDocument);
+  std::string many = head;
+  for (uint64_t i = 0; i < nodes; ++i) many += "<c/>";
+  EXPECT_EQ(LoadText(composer, many + tail), 1u);
+  EXPECT_NE(composer.FindCompositionInfo(L"a", false), nullptr);
+}
+
 TEST(SceneDocument, AnEmptyComposerWritesFourEmptySections) {
   S3DSceneComposer composer(nullptr);
   EXPECT_EQ(Written(composer), composer_test::XmlText(*[] {

@@ -55,6 +55,7 @@ TEST_F(SceneSaveLinks, NoSaveFollowsALinkOutOfItsFolder) {
     for (const auto &save : kSaves) {
       const fs::path written = root_ / "save" / shape.written;
       S3DSceneComposer composer(nullptr);
+      ruxal_test::RenewSecondName(root_ / "save", outside);
       ruxal_test::LinkSwapAtOpen swap(outside);
       const bool saved = (composer.*save.save)(Wide(written.string()).c_str()) == 0;
       EXPECT_TRUE(ruxal_test::OutsideUntouched(outside)) << shape.name << ", " << save.name;

@@ -72,13 +72,15 @@ TEST_F(SorvathWriteLinks, NoWriterFollowsALinkOutOfTheRoot) {
       if (late && !writer.opens) continue;
       for (const char *scheme : {"", "file://"}) {
         const std::string path = scheme + m_folder + "/" + shape.written;
+        ruxal_test::RenewSecondName(m_folder, outside);
         ruxal_test::LinkSwapAtOpen swap(outside);
+        const std::string result = Run(writer, path);
         if (late && writer.replaces) {
-          EXPECT_EQ(Run(writer, path), "1") << writer.name << ", " << path;
+          EXPECT_EQ(result, "1") << writer.name << ", " << path;
           EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(m_folder + "/late.txt")))
               << writer.name << ", " << path;
-        } else {
-          EXPECT_NE(Run(writer, path), "1") << shape.name << ", " << writer.name << ", " << path;
+        } else if (!shape.secondName) {
+          EXPECT_NE(result, "1") << shape.name << ", " << writer.name << ", " << path;
         }
         EXPECT_TRUE(ruxal_test::OutsideUntouched(outside)) << shape.name << ", " << writer.name << ", " << path;
         if (late) {

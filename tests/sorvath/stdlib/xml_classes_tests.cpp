@@ -8,6 +8,7 @@
 
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/objects/l_obj_ptr.h"
+#include "sorvath/objects/sorvath_limits.h"
 #include "sorvath/text/l_source_file.h"
 #include "sorvath/vm/l_virtual_machine.h"
 #include "tests/sorvath/stdlib/scratch_folder.h"
@@ -24,6 +25,46 @@ std::string Declarations() {
 }
 
 ScriptRun RunWithClasses(const std::string &code) { return RunScript(Declarations() + code); }
+
+// XML nodes are charged to the machine's heap total: made, linked, given texts or parsed past it,
+// the making raises OutOfMemoryException; what went is given back, so the same number of nodes
+// fits again, and no more than the total's worth of them ever did.
+TEST(SorvathXMLClasses, NodesAreChargedToTheMachinesHeapTotal) {
+  constexpr uint64_t kLimit = uint64_t{4} << 20;
+  const struct {
+    const char *name;
+    const char *grow;    // grows the tree `root` by one step
+    uint64_t leastBytes;  // what one step holds at the least: a node, or a text of 256 characters
+  } rows[] = {
+      {"new nodes linked by insertElement", "root.insertElement(0, new XMLDocument());", 200},
+      {"texts on new nodes", "XMLDocument c = new XMLDocument(); c.setText(text); root.addElement(c);", 1024},
+      {"attributes", "root.setAttrString(\"a\" + made, text);", 1024},
+      {"parsed trees", "XMLDocParser p = new XMLDocParser(\"<a><b x='1'/>\" + text + \"</a>\"); root.addElement(p.parseDocument());", 1024},
+  };
+  for (const auto &row : rows) {
+    Sorvath::SorvathLimits limits;  // read by the run's machine, put back after it
+    limits.maxHeapBytes = kLimit;
+    Sorvath::SetSorvathLimits(limits);
+    const auto ran = RunWithClasses(
+        std::string("String text = \"0123456789abcdef\"; for (int i = 0; i < 4; i++) text = text + text;\n"
+                    "long* counts = new long[2];\n"
+                    "for (int round = 0; round < 2; round++) {\n"
+                    "  XMLDocument root = new XMLDocument(); long made = 0;\n"
+                    "  try { for (;;) { ") + row.grow + " made++; } } catch (Exception e) { }\n"
+                    "  counts[round] = made; root = null;\n"
+                    "}\n"
+                    "Console.print(\"\" + counts[0] + \" \" + counts[1]);\n");
+    EXPECT_EQ(ran.exitCode, 0) << row.name << ": " << ran.AllErrors();
+    const size_t space = ran.out.find(' ');
+    ASSERT_NE(space, std::string::npos) << row.name << ": " << ran.out;
+    const uint64_t first = std::stoull(ran.out.substr(0, space));
+    const uint64_t second = std::stoull(ran.out.substr(space + 1));
+    EXPECT_GT(first, 100u) << row.name << ": " << ran.out;
+    EXPECT_LE(first * row.leastBytes, kLimit) << row.name << ": " << ran.out;
+    EXPECT_NEAR(double(second), double(first), first * 0.05 + 2) << row.name;
+  }
+  Sorvath::SetSorvathLimits({});
+}
 
 TEST(SorvathXMLClasses, EveryDeclaredNativeIsBoundByItsPath) {
   using namespace Sorvath;

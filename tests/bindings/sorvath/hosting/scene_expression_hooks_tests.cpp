@@ -33,6 +33,7 @@ class SceneExpressions : public ::testing::Test {
     MovenaGL::InstallSorvathHooks(nullptr);
     MovenaGL::InstallScriptConditionHooks(MovenaGL::S3DScriptConditionHooks::languageSorvath, nullptr);
     Sorvath::g_pfnOpenFile.store(&Sorvath::LURLSchemer::OpenURLFile);
+    Sorvath::g_pHostFileSystem.store(nullptr);
   }
   std::unique_ptr<MovenaGL::S3DCompositionManager> manager;
 };

@@ -76,6 +76,7 @@ class SceneHost : public ::testing::Test {
     MovenaGL::InstallSorvathHooks(nullptr);
     MovenaGL::InstallScriptConditionHooks(MovenaGL::S3DScriptConditionHooks::languageSorvath, nullptr);
     Sorvath::g_pfnOpenFile.store(&Sorvath::LURLSchemer::OpenURLFile);
+    Sorvath::g_pHostFileSystem.store(nullptr);
   }
   // Compile errors fail the test.
   void Compile(const char32_t *text, const char *name = "scene_script.sv") {

@@ -128,6 +128,7 @@ TEST_F(EngineFileHook, NoWriteFollowsALinkOutOfItsFolder) {
   for (const ruxal_test::LinkShape &shape : ruxal_test::LinkShapes()) {
     for (const char *scheme : {"", "file://"}) {
       for (uint32_t mode : modes) {
+        ruxal_test::RenewSecondName(folder, outside);
         ruxal_test::LinkSwapAtOpen swap(outside);
         const std::string path = scheme + folder + "/" + shape.written;
         if (std::shared_ptr<LPureFile> file = OpenEngineFile(Wide(path).c_str(), mode)) file->Write("x", 1);
@@ -189,6 +190,7 @@ class ManagerMachine : public EngineFileHook {
  protected:
   void TearDown() override {
     Sorvath::g_pfnOpenFile.store(&Sorvath::LURLSchemer::OpenURLFile);
+    Sorvath::g_pHostFileSystem.store(nullptr);
     unsetenv("SORVATH_INCLUDE_PATH");
     EngineFileHook::TearDown();
   }

@@ -301,6 +301,7 @@ TEST_F(WriteLinks, NoWriterFollowsALinkOutOfItsFolder) {
         WriteWholeFile(folder / "moved.sav", "x");
         if (late && writer.needsExisting) WriteWholeFile(folder / "late.txt", "old");
         const std::string written = shape.written;
+        ruxal_test::RenewSecondName(folder.Path(), outside);
         ruxal_test::LinkSwapAtOpen swap(outside);
         const char *route = save ? "save" : "plain file";
         const bool wrote = writer.write(std::wstring(written.begin(), written.end()), Route(save));
@@ -433,6 +434,22 @@ TEST_F(WriteLinks, EveryTurningSaveWritesItsFolderLeftAlone) {
     EXPECT_EQ(ReadWholeFile(folder / "sub/slot.sav").rfind("new", 0), 0u) << ReadWholeFile(folder / "sub/slot.sav");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder / "sub"), fs::directory_iterator()), 1);
   }
+}
+
+// A name in the save folder that is a second name of a file outside (a hard link) opens for
+// neither reading nor writing, by the staged save and by the plain file.
+TEST_F(WriteLinks, NoOpenReachesTheFileBehindASecondName) {
+  const std::string outside = folder / "../" + fs::path(folder.Path()).filename().string() + "_outside";
+  ruxal_test::MakeLinkShapes(folder.Path(), outside);
+  for (const uint32_t flags : {2u, 6u}) {
+    for (bool save : {true, false}) {
+      BVSFile file;
+      EXPECT_NE(file.OpenPath(L"hard", flags, Route(save)), nullptr) << flags << ", " << save;
+      file.CloseAll();
+    }
+  }
+  EXPECT_TRUE(ruxal_test::OutsideUntouched(outside));
+  fs::remove_all(outside);
 }
 
 // The same writers on plain names in the folder write, so each refusal above is the link's.
