@@ -409,7 +409,7 @@ void BVSReference::NotifyReferences(BVSContextServices *context) {
 void BVSReference::DetachReferences(BVSObject *target) { DetachChain(this, target); }
 
 void BVSReference::Recycle(BVSContextServices *context) {
-  {
+  if (referrers_ != nullptr) {
     BVSRuntime::ObjectLinkLock lock;
     HandOnReferrers();
   }
