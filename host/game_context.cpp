@@ -20,7 +20,8 @@ const char *GameContext::ExecuteInstruction() {
   if (StopRequested()) return ResultCode(2);
   const std::uint8_t *code = GetCode();
   const std::uint8_t opcode = code != nullptr && ip < GetCodeLength() ? code[ip] : 255;
-  static LegacyRuntimeStatus &status = LegacyStatus();
+  static LegacyRuntimeStatus *const kStatus = &LegacyStatus();
+  LegacyRuntimeStatus &status = *kStatus;
   const std::uint64_t steps = status.step_count.load(std::memory_order_relaxed);
   if ((steps & kClockRefreshMask) == 0) status.RefreshTraceClock();
   status.RecordInstruction(ip, opcode, status.trace_ms.load(std::memory_order_relaxed));

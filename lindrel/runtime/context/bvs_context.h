@@ -90,7 +90,12 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
     uint32_t GetCount() const { return static_cast<uint32_t>(objects_.size()); }
     bool IsFull() const { return objects_.size() >= kLimit; }
     // The last object, removed; null when empty.
-    BVSObject *Take();
+    BVSObject *Take() {
+      if (objects_.empty()) return nullptr;
+      BVSObject *last = objects_.back();
+      objects_.pop_back();
+      return last;
+    }
     void Push(BVSObject *object) { objects_.push_back(object); }
     void Reserve(uint32_t count) { objects_.reserve(count); }
 
@@ -109,7 +114,17 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
     kPoolCount
   };
   // The pool index of an object kind, or -1 for kinds without a pool.
-  static int32_t PoolIndexOfKind(int32_t kind);
+  static int32_t PoolIndexOfKind(int32_t kind) {
+    switch (kind) {
+      case BVSKind::kReference: return kReferencePool;
+      case BVSKind::kInteger: return kIntegerPool;
+      case BVSKind::kReal: return kRealPool;
+      case BVSKind::kString: return kStringPool;
+      case BVSKind::kPointer: return kPointerPool;
+      case BVSKind::kPointerReference: return kPointerReferencePool;
+      default: return -1;
+    }
+  }
 
   BVSContext();
   ~BVSContext() override;
@@ -411,6 +426,33 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   const uint8_t *code_ = nullptr;
   uint32_t codeLength_ = 0;
   uint32_t creationDepth_ = 0;
+
+ public:
+  // Names the code spells out, remembered by the position of their operand: the code does not
+  // change while an image runs and every name read from it is interned (an image constant or a
+  // named string), so an operand is widened and looked up once. Held only here, never saved.
+  // The text of the name operand at `position` of the bound code, with where it ends; null
+  // when not remembered.
+  const wchar_t *RememberedCodeName(uint32_t position, uint32_t &end) const {
+    const CodeName &slot = codeNames_[position % kCodeNameSlots];
+    if (slot.code != code_ || slot.position != position || slot.text == nullptr) return nullptr;
+    end = slot.end;
+    return slot.text;
+  }
+  void RememberCodeName(uint32_t position, uint32_t end, const wchar_t *text) {
+    codeNames_[position % kCodeNameSlots] = CodeName{code_, position, end, text};
+  }
+  void ForgetCodeNames();
+
+ private:
+  struct CodeName {
+    const uint8_t *code = nullptr;
+    uint32_t position = 0;
+    uint32_t end = 0;
+    const wchar_t *text = nullptr;
+  };
+  static constexpr uint32_t kCodeNameSlots = 1024;
+  std::vector<CodeName> codeNames_ = std::vector<CodeName>(kCodeNameSlots);
 
  private:
   // The monotonic clock in milliseconds (the SDL tick seam).

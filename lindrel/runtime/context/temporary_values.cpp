@@ -101,12 +101,17 @@ void BVSContext::AddNamedString(const wchar_t *key, uint32_t length, BVSString *
   if (key == nullptr) key = L"";
   auto found = LowerBound(namedStrings_, key, length);
   if (found != namedStrings_.end() && found->key == std::wstring_view(key, length)) {
-    if (found->string != string) delete found->string;
+    if (found->string != string) {
+      delete found->string;
+      ForgetCodeNames();
+    }
     found->string = string;
     return;
   }
   namedStrings_.insert(found, NamedString{std::wstring(key, length), string});
 }
+
+void BVSContext::ForgetCodeNames() { std::fill(codeNames_.begin(), codeNames_.end(), CodeName{}); }
 
 void BVSContext::ClearArguments() { arguments.DeleteElements(); }
 

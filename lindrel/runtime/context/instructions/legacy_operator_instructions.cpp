@@ -116,6 +116,49 @@ const char *PushOutcome(BVSContext &c, BVSObject *object) {
   return Push(c, object);
 }
 
+
+// Integer arithmetic that cannot fail, as BVSInteger::BinaryOperation does it: false for an
+// operation it leaves to the objects (division, logic, reals, other kinds).
+bool IntegerResult(uint32_t operation, int64_t v, int64_t w, int64_t &r) {
+  const auto u = static_cast<uint64_t>(v), x = static_cast<uint64_t>(w);
+  switch (operation) {
+    case BVSOp::kAdd: r = static_cast<int64_t>(u + x); return true;
+    case BVSOp::kSubtract: r = static_cast<int64_t>(u - x); return true;
+    case BVSOp::kMultiply: r = static_cast<int64_t>(u * x); return true;
+    case BVSOp::kAnd: r = static_cast<int64_t>(u & x); return true;
+    case BVSOp::kOr: r = static_cast<int64_t>(u | x); return true;
+    case BVSOp::kXor: r = static_cast<int64_t>(u ^ x); return true;
+    case BVSOp::kShiftRight: r = v >> (x & 63); return true;
+    case BVSOp::kShiftLeft: r = static_cast<int64_t>(u << (x & 63)); return true;
+    default: return false;
+  }
+}
+
+BVSInteger *AsInteger(BVSObject *object) {
+  return object != nullptr && object->GetKind() == BVSKind::kInteger ? static_cast<BVSInteger *>(object) : nullptr;
+}
+
+// Pushes an integer outcome without making a temporary for it: into an operand that is a
+// temporary integer of its own (not a reference), else into a new one; the operands go back.
+// `keep` is the operand whose mask the outcome takes (the left one, when it is not a
+// reference), or null for a full 64-bit integer.
+const char *PushIntegerOutcome(BVSContext &c, BVSObject *left, BVSObject *right, BVSInteger *keep, int64_t value) {
+  BVSInteger *into = keep;
+  if (into == nullptr && right->GetKind() == BVSKind::kInteger) {
+    into = static_cast<BVSInteger *>(right);
+    into->Set(value, BVSInteger::kFull);
+  } else if (into != nullptr) {
+    into->SetValue(value);
+  }
+  if (into == nullptr) {
+    c.ReleaseTemporary(left);
+    c.ReleaseTemporary(right);
+    return PushInteger(c, value);
+  }
+  if (left != into) c.ReleaseTemporary(left);
+  if (right != into) c.ReleaseTemporary(right);
+  return Push(c, into);
+}
 }  // namespace
 
 const char *OpElementReference(BVSContext &c) {
@@ -213,6 +256,14 @@ const char *OpOperate(BVSContext &c) {
     c.ReleaseTemporary(right);
     return kNoDestination;
   }
+  // Integers on both sides: the value is computed here, with no copy of the left operand.
+  if (BVSInteger *x = AsInteger(FollowReferences(left))) {
+    BVSInteger *y = AsInteger(FollowReferences(right));
+    int64_t r = 0;
+    if (y != nullptr && IntegerResult(operation, x->GetValue(), y->GetValue(), r)) {
+      return PushIntegerOutcome(c, left, right, x == left ? x : nullptr, r);
+    }
+  }
   BVSObject *accumulator = left;
   if (left->GetKind() == BVSKind::kPointerReference || left->GetKind() == BVSKind::kReference) {
     BVSObject *x = left->GetKind() == BVSKind::kReference ? FollowReferences(left) : left;
@@ -262,6 +313,16 @@ const char *OpCompare(BVSContext &c) {
   }
   int32_t truth = 0;
   const char *failed = nullptr;
+  BVSInteger *x = code < BVSOp::kNotSame ? AsInteger(FollowReferences(left)) : nullptr;
+  BVSInteger *y = x != nullptr ? AsInteger(FollowReferences(right)) : nullptr;
+  if (y != nullptr) {
+    const int64_t v = x->GetValue(), w = y->GetValue();
+    truth = CompareTruth(code, v < w ? -1 : v > w ? 1 : 0) ? -1 : 0;
+    // The truth is a full 64-bit integer, as PushInteger makes it.
+    BVSObject *reuse = left == x ? left : nullptr;
+    if (reuse != nullptr) static_cast<BVSInteger *>(reuse)->Set(truth, BVSInteger::kFull);
+    return PushIntegerOutcome(c, left, right, static_cast<BVSInteger *>(reuse), truth);
+  }
   if (code < BVSOp::kNotSame) {
     if (FollowReferences(right) == nullptr) {
       failed = kNoCompareSource;

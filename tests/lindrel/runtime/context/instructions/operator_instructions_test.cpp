@@ -95,6 +95,48 @@ TEST_F(OperatorTest, OperatorsComputeInTemporariesAndLeaveVariablesAlone) {
   EXPECT_EQ(IntegerOf(stack.items[0]), 127);
 }
 
+TEST_F(OperatorTest, IntegerOperatorsKeepTheWidthOfATemporaryLeftOperand) {
+  struct Row {
+    const char *name;
+    uint8_t operation;
+    int32_t left, right;
+    bool narrowLeft;  // the left operand is -b, a temporary int8 copy of b (127)
+    int64_t value;
+  } rows[] = {
+      {"add", 0, 7, 10, false, 17},
+      {"subtract", 1, 7, 10, false, -3},
+      {"multiply", 2, 6, 7, false, 42},
+      {"and", 5, 12, 10, false, 8},
+      {"or", 6, 12, 3, false, 15},
+      {"xor", 7, 12, 10, false, 6},
+      {"shift right keeps the sign", 10, -16, 2, false, -4},
+      {"shift left past 32 bits", 11, 1, 40, false, int64_t{1} << 40},
+      // -127 - 100: an int8 keeps its sign bit and its low seven bits.
+      {"int8 temporary wraps", 1, 0, 100, true, -99},
+      {"int8 temporary in range", 0, 0, 100, true, -27},  // -127 + 100
+      {"divide", 3, 42, 5, false, 8},
+      {"remainder", 4, 42, 5, false, 2},
+  };
+  for (const Row &row : rows) {
+    LegacyAssembler code;
+    code.EnterNamespace(u"main")
+        .Op(BVSLegacy::kOpCreateVariable).U8(1).U8(11).Name(u"b")
+        .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"b")
+        .LoadInt(127)
+        .Op(BVSLegacy::kOpStore).U8(255)
+        .Op(BVSLegacy::kOpDiscard);
+    if (row.narrowLeft) {
+      code.Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"b").Op(BVSLegacy::kOpUnaryOperate).U8(1);
+    } else {
+      code.LoadInt(row.left);
+    }
+    code.LoadInt(row.right).Op(BVSLegacy::kOpOperate).U8(row.operation).Op(kStop);
+    RunToStop(code);
+    ASSERT_EQ(context.objectStack.GetCount(), 2u) << row.name;
+    EXPECT_EQ(IntegerOf(TopOfStack()), row.value) << row.name;
+  }
+}
+
 TEST_F(OperatorTest, ComparisonsOfValuesAndOfIdentity) {
   struct Row {
     const char *name;
