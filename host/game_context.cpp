@@ -10,6 +10,8 @@ namespace {
 // Instructions between two reads of the clock by the hook itself. The SDL thread refreshes the
 // trace clock on every pass; this keeps it moving for a game run without one.
 constexpr std::uint64_t kClockRefreshMask = 4095;
+// The status outlives every context (it is never destroyed).
+LegacyRuntimeStatus &g_status = LegacyStatus();
 }  // namespace
 
 // A few relaxed stores per instruction and no call of a clock or through a pointer: a fault of
@@ -18,15 +20,18 @@ constexpr std::uint64_t kClockRefreshMask = 4095;
 // are written by one thread.
 const char *GameContext::ExecuteInstruction() {
   if (StopRequested()) return ResultCode(2);
-  const std::uint8_t *code = GetCode();
-  const std::uint8_t opcode = code != nullptr && ip < GetCodeLength() ? code[ip] : 255;
-  static LegacyRuntimeStatus *const kStatus = &LegacyStatus();
-  LegacyRuntimeStatus &status = *kStatus;
+  LegacyRuntimeStatus &status = g_status;
+  const std::uint32_t at = ip;
+  // No code binds a length of 0.
+  const std::uint8_t opcode = at < GetCodeLength() ? GetCode()[at] : 255;
   const std::uint64_t steps = status.step_count.load(std::memory_order_relaxed);
-  if ((steps & kClockRefreshMask) == 0) status.RefreshTraceClock();
-  status.RecordInstruction(ip, opcode, status.trace_ms.load(std::memory_order_relaxed));
-  status.cached_ip.store(ip, std::memory_order_relaxed);
-  status.cached_state.store(static_cast<std::uint32_t>(GetExecutionState()), std::memory_order_relaxed);
+  if ((steps & kClockRefreshMask) == 0) [[unlikely]] {
+    status.RefreshTraceClock();
+  }
+  status.RecordInstruction(at, opcode, status.trace_ms.load(std::memory_order_relaxed));
+  status.cached_ip.store(at, std::memory_order_relaxed);
+  status.cached_state.store(static_cast<std::uint32_t>(runState.load(std::memory_order_relaxed)),
+                            std::memory_order_relaxed);
   status.step_count.store(steps + 1, std::memory_order_relaxed);
   status.cached_thread_count.store(static_cast<std::uint32_t>(BVSThread::LiveCount()), std::memory_order_relaxed);
   return BVSContext::ExecuteInstruction();

@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "lindrel/runtime/threads/legacy_thread_host.h"
 #include "system/thread/s_critical_section.h"
 
 namespace BVSRuntime {
@@ -26,10 +25,7 @@ bool IsObjectLinkMutexEnabled() { return g_enabled.load(); }
 
 void ObjectLinkLock::Lock() {
   if (held_ != nullptr || !g_enabled.load(std::memory_order_acquire)) return;
-  // While no script thread runs, script objects are touched by the one thread that runs the
-  // game's context alone (nothing else uses them, by design), and links need no lock. A script
-  // thread is counted on the thread that starts it, before it runs, and given back only after
-  // its last touch of an object, so a thread that reads 0 here is alone with them.
+  // See the constructor: the lock is needed only while a script thread runs.
   if (LegacyThreadHost::LiveHostCount() == 0) return;
   SSystem::SCriticalSection *mutex = g_mutex.load(std::memory_order_acquire);
   if (mutex == nullptr) return;
