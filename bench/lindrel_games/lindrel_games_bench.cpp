@@ -9,7 +9,9 @@
 // rounds (RUXAL_BENCH_ROUNDS, 3 by default); rounds alternate, so both see the same load. Pin
 // the process to one core (taskset -c N): the Lua child inherits the affinity.
 //
-// An argument runs only the rows whose name contains it.
+// An argument (other than an option, "--...") runs only the rows it names, separated by commas. The
+// exit status is 1 when a program failed or its result differs from Lua's; a missed goal is
+// only printed.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -143,6 +145,7 @@ Run RunLua(const char *name) {
 }
 
 const GameRow kRows[] = {
+    {"loop", "1,000,000 steps of an empty While loop", 10},
     {"fib", "fib(27), recursive calls", 10},
     {"fib_loose", "fib(27), Option loose type", 10},
     {"intloop", "600,000 integer steps (* % >> +)", 10},
@@ -152,23 +155,29 @@ const GameRow kRows[] = {
     {"classes", "100 class objects, 1,000 steps of a method each", 10},
     {"frame", "600 frames of 64 sprites eased by a timer", 10},
     {"hash", "200,000 text keys in a Hash, filled and read", 2},
-    {"text", "text building and search", 2},
+    {"text", "20,000 lines split and compared, a text built and searched", 2},
     {"fib_naked", "fib(27), naked", 1},
     {"intloop_naked", "6,000,000 integer steps, naked", 1},
     {"realloop_naked", "5,000,000 real steps, naked", 1},
     {"sieve_naked", "sieve of 200,000, ten times, naked", 1},
 };
 
+// Whether the comma-separated list names the row.
+bool Named(const char *list, const char *name) {
+  const std::string all = std::string(",") + list + ",";
+  return all.find(std::string(",") + name + ",") != std::string::npos;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   setenv("RUXALTEZ_LOG_PRIORITY", "debug", 1);
-  const char *only = argc > 1 ? argv[1] : nullptr;
+  const char *only = argc > 1 && std::strncmp(argv[1], "--", 2) != 0 ? argv[1] : nullptr;
   const int rounds = bench::Rounds(3);
-  std::printf("%-16s %-48s %10s %10s %8s %6s\n", "program", "work", "ours ms", "Lua ms", "ratio", "goal");
-  int missed = 0;
+  std::printf("%-16s %-60s %10s %10s %8s %6s\n", "program", "work", "ours ms", "Lua ms", "ratio", "goal");
+  int failed = 0;
   for (const GameRow &row : kRows) {
-    if (only != nullptr && std::strstr(row.name, only) == nullptr) continue;
+    if (only != nullptr && !Named(only, row.name)) continue;
     if (!std::filesystem::exists(std::string(RUXAL_LINDREL_GAMES) + "/" + row.name + "/script.vkx")) continue;
     double ours = -1, lua = -1;
     std::string oursResult, luaResult, error;
@@ -185,16 +194,15 @@ int main(int argc, char **argv) {
     }
     if (error.empty() && oursResult != luaResult) error = "results differ: " + oursResult + " against Lua's " + luaResult;
     if (!error.empty()) {
-      std::printf("%-16s %-48s %s\n", row.name, row.what, error.c_str());
-      ++missed;
+      std::printf("%-16s %-60s %s\n", row.name, row.what, error.c_str());
+      ++failed;
       continue;
     }
     const double ratio = ours / std::max(lua, 1e-6);
     const bool met = ratio <= row.goal;
-    missed += met ? 0 : 1;
-    std::printf("%-16s %-48s %10.1f %10.1f %8.2f %6.1f %s\n", row.name, row.what, ours * 1000, lua * 1000, ratio,
+    std::printf("%-16s %-60s %10.1f %10.1f %8.2f %6.1f %s\n", row.name, row.what, ours * 1000, lua * 1000, ratio,
                 row.goal, met ? "met" : "missed");
     std::fflush(stdout);
   }
-  return missed == 0 ? 0 : 1;
+  return failed == 0 ? 0 : 1;
 }

@@ -16,7 +16,9 @@ BVSObject *BVSContext::TakeTemporary(int32_t kind) {
 }
 
 BVSObject *BVSContext::NewTemporary(int32_t kind) {
-  if (BVSObject *pooled = TakeTemporary(kind)) return pooled;
+  const int32_t index = PoolIndexOfKind(kind);
+  if (index < 0) return nullptr;
+  if (BVSObject *pooled = pools[index]->Take()) return pooled;
   switch (kind) {
     case BVSKind::kReference:
       return new (std::nothrow) BVSReference();

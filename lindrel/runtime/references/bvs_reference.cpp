@@ -121,6 +121,19 @@ void BVSReference::SetReference(BVSObject *target, BVSContextServices *context,
                                 int32_t memberOffset, int32_t memberCount, int32_t functionOffset,
                                 BVSObject *container, int32_t index) {
   BVSRuntime::ObjectLinkLock lock;
+  if (target_ == nullptr && held_ == nullptr && (target == nullptr || target->kind_ != BVSKind::kReference)) {
+    // A reference that points nowhere and holds nothing (a fresh operand) pointed at a value:
+    // nothing to unlink, collapse or let go.
+    next_ = prev_ = nullptr;
+    memberOffset_ = memberOffset;
+    memberCount_ = memberCount;
+    functionOffset_ = functionOffset;
+    container_ = container;
+    index_ = index;
+    target_ = target;
+    if (target_ != nullptr) LinkTo(target_);
+    return;
+  }
   Unlink();
   target_ = nullptr;
   // The object held so far is let go only once the new target is linked: the new target may
