@@ -25,15 +25,16 @@ const char *GameContext::ExecuteInstruction() {
   // No code binds a length of 0.
   const std::uint8_t opcode = at < GetCodeLength() ? GetCode()[at] : 255;
   const std::uint64_t steps = status.step_count.load(std::memory_order_relaxed);
-  if ((steps & kClockRefreshMask) == 0) [[unlikely]] {
-    status.RefreshTraceClock();
-  }
   status.RecordInstruction(at, opcode, status.trace_ms.load(std::memory_order_relaxed));
   status.cached_ip.store(at, std::memory_order_relaxed);
   status.cached_state.store(static_cast<std::uint32_t>(runState.load(std::memory_order_relaxed)),
                             std::memory_order_relaxed);
   status.step_count.store(steps + 1, std::memory_order_relaxed);
   status.cached_thread_count.store(static_cast<std::uint32_t>(BVSThread::LiveCount()), std::memory_order_relaxed);
+  // After the stores, so that no value has to outlive the call.
+  if ((steps & kClockRefreshMask) == 0) [[unlikely]] {
+    status.RefreshTraceClock();
+  }
   return BVSContext::ExecuteInstruction();
 }
 
