@@ -36,6 +36,10 @@ struct GameRow {
   const char *name;  // program file name without extension
   const char *what;
   double goal;  // ratio ours / Lua to stay under
+  // The Lua peer when it is not the file of the same name: a program shared with another row,
+  // run with its size as argument (the chunk's `...`).
+  const char *lua = nullptr;
+  const char *luaSize = nullptr;
 };
 
 // The lines of one session's log that bound main and carry the program's result.
@@ -118,12 +122,14 @@ Run RunOurs(const char *name) {
   return run;
 }
 
-// lua5.4 on the program's .lua file: its result on stdout, the chunk's CPU time on stderr.
-Run RunLua(const char *name) {
+// lua5.4 on the row's .lua file: its result on stdout, the chunk's CPU time on stderr.
+Run RunLua(const GameRow &row) {
   Run run;
-  const std::string file = std::string(RUXAL_LINDREL_GAMES_LUA) + "/" + name + ".lua";
-  const std::string command = "lua5.4 -e \"local t = os.clock() dofile('" + file +
-                              "') io.stderr:write(string.format('%.6f', os.clock() - t))\" 2>&1";
+  const std::string file = std::string(RUXAL_LINDREL_GAMES_LUA) + "/" + (row.lua != nullptr ? row.lua : row.name) + ".lua";
+  const std::string size = row.luaSize != nullptr ? row.luaSize : "";
+  const std::string command = "lua5.4 -e \"local chunk = assert(loadfile('" + file +
+                              "')) local t = os.clock() chunk(" + size +
+                              ") io.stderr:write(string.format('%.6f', os.clock() - t))\" 2>&1";
   FILE *pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) {
     run.error = "lua5.4 cannot be started";
@@ -147,7 +153,7 @@ Run RunLua(const char *name) {
 const GameRow kRows[] = {
     {"loop", "1,000,000 steps of an empty While loop", 10},
     {"fib", "fib(27), recursive calls", 10},
-    {"fib_loose", "fib(27), Option loose type", 10},
+    {"fib_loose", "fib(27), Option loose type", 10, "fib"},
     {"intloop", "600,000 integer steps (* % >> +)", 10},
     {"realloop", "500,000 real steps", 10},
     {"sieve", "sieve of 200,000, twice (Integer array)", 10},
@@ -156,10 +162,10 @@ const GameRow kRows[] = {
     {"frame", "600 frames of 64 sprites eased by a timer", 10},
     {"hash", "200,000 text keys in a Hash, filled and read", 2},
     {"text", "20,000 lines split and compared, a text built and searched", 2},
-    {"fib_naked", "fib(27), naked", 1},
-    {"intloop_naked", "6,000,000 integer steps, naked", 1},
-    {"realloop_naked", "5,000,000 real steps, naked", 1},
-    {"sieve_naked", "sieve of 200,000, ten times, naked", 1},
+    {"fib_naked", "fib(27), naked", 1, "fib"},
+    {"intloop_naked", "6,000,000 integer steps, naked", 1, "intloop", "6000000"},
+    {"realloop_naked", "5,000,000 real steps, naked", 1, "realloop", "5000000"},
+    {"sieve_naked", "sieve of 200,000, ten times, naked", 1, "sieve", "10"},
 };
 
 // Whether the comma-separated list names the row.
@@ -183,7 +189,7 @@ int main(int argc, char **argv) {
     std::string oursResult, luaResult, error;
     for (int round = 0; round < rounds && error.empty(); ++round) {
       const Run mine = RunOurs(row.name);
-      const Run theirs = RunLua(row.name);
+      const Run theirs = RunLua(row);
       if (!mine.error.empty()) error = mine.error;
       if (!theirs.error.empty()) error = theirs.error;
       if (!error.empty()) break;

@@ -6,4 +6,4 @@ local function steps(n)
   end
   return s
 end
-print(steps(600000))
+print(steps(... or 600000))

@@ -6,4 +6,4 @@ local function steps(n)
   end
   return s
 end
-print(math.floor(steps(500000)))
+print(math.floor(steps(... or 500000)))

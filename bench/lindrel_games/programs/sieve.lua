@@ -10,4 +10,7 @@ local function sieve(n)
   end
   return count
 end
-print(sieve(200000) + sieve(200000))
+-- Rounds of the sieve: 2, or the chunk's argument.
+local total = 0
+for round = 1, (... or 2) do total = total + sieve(200000) end
+print(total)
