@@ -121,10 +121,10 @@ void BVSReference::SetReference(BVSObject *target, BVSContextServices *context,
                                 int32_t memberOffset, int32_t memberCount, int32_t functionOffset,
                                 BVSObject *container, int32_t index) {
   BVSRuntime::ObjectLinkLock lock;
-  if (target_ == nullptr && held_ == nullptr && (target == nullptr || target->kind_ != BVSKind::kReference)) {
-    // A reference that points nowhere and holds nothing (a fresh operand) pointed at a value:
-    // nothing to unlink, collapse or let go.
-    next_ = prev_ = nullptr;
+  if (held_ == nullptr && (target == nullptr || target->kind_ != BVSKind::kReference)) {
+    // Holding nothing and pointed at a value or at nothing (an operand made or recycled):
+    // nothing to collapse or let go.
+    Unlink();
     memberOffset_ = memberOffset;
     memberCount_ = memberCount;
     functionOffset_ = functionOffset;
