@@ -145,8 +145,12 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // The run loop: sets the state, runs while it is run, restores the previous state (halt after
   // a failure, nothing when interrupted).
   BVSRuntime::LegacyResult Execute(int32_t state) override;
-  // One instruction; a script thread's context asks its thread first.
-  virtual const char *ExecuteInstruction();
+  // One instruction; a script thread's context asks its thread first. Inline, so that an
+  // override's call of it goes straight to the step.
+  virtual const char *ExecuteInstruction() {
+    if (threadHooks_ != nullptr) return ResultOf(threadHooks_->ExecuteInstruction(this));
+    return StepInstruction();
+  }
   BVSRuntime::LegacyResult ExecuteBaseInstruction() override;
   // A file for the script: through the image's script environment, else the current
   // environment, the default opener, or a plain file inside the host's folders; null when none.
@@ -156,7 +160,7 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   int32_t SetExecutionState(int32_t state) override;
   int32_t SetBaseExecutionState(int32_t state) override;
   // The execution state lives in the shell's run state word.
-  int32_t GetExecutionState() override { return runState.load(); }
+  int32_t GetExecutionState() final { return runState.load(); }
   // 0 object signalled, 2 wait event signalled, 4 time-out, 1 failure (-1: no time limit).
   int32_t WaitForObject(BSLSyncObject *object, int32_t timeoutMs, uint32_t flags) override;
   int32_t SetWaitEvent();
