@@ -31,24 +31,11 @@ int Rounds() { return bench::Rounds(kDefaultRounds); }
 
 using bench::ThreadSeconds;
 
-struct LoopRun {
-  double seconds = -1;  // negative: the run failed
-  std::string result;
-};
+using LoopRun = bench::TimedRun;
 
 LoopRun RunLua(const char *name, int64_t n) {
-  const std::string command =
-      std::string("lua5.4 '") + RUXAL_CALMETH_LOOPS_LUA + "' " + name + " " + std::to_string(n);
-  LoopRun run;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char line[256] = {};
-  if (std::fgets(line, sizeof(line), pipe) != nullptr) {
-    char result[200] = {};
-    if (std::sscanf(line, "%lf %199s", &run.seconds, result) == 2) run.result = result;
-  }
-  pclose(pipe);
-  return run;
+  return bench::RunTimedChild(std::string("lua5.4 '") + RUXAL_CALMETH_LOOPS_LUA + "' " + name + " " +
+                              std::to_string(n));
 }
 
 using bench::Median;
@@ -98,9 +85,7 @@ std::string LengthAndTail(const std::string &text) {
 
 void RunLoop(benchmark::State &state, const char *name, int64_t n, const std::wstring &source,
              std::string (*shape)(const std::string &) = &Plain) {
-  std::vector<double> ours, lua;
-  std::string oursResult, luaResult;
-  bool equal = true;
+  bench::PairedRounds rounds;
   const std::wstring call = L"return " + std::wstring(name, name + std::char_traits<char>::length(name)) + L"(" +
                             std::to_wstring(n) + L");";
   for (auto _ : state) {
@@ -116,18 +101,16 @@ void RunLoop(benchmark::State &state, const char *name, int64_t n, const std::ws
         state.SkipWithError("lua5.4 did not run");
         return;
       }
-      ours.push_back(mine.seconds);
-      lua.push_back(theirs.seconds);
-      equal = equal && mine.result == theirs.result;
-      oursResult = mine.result;
-      luaResult = theirs.result;
+      rounds.Add(mine, theirs);
     }
   }
-  const double oursMedian = Median(ours), luaMedian = Median(lua);
+  const bool equal = rounds.equal;
+  const double oursMedian = Median(rounds.ours), luaMedian = Median(rounds.peer);
   state.counters["ours_cpu_s"] = oursMedian;
   state.counters["lua_cpu_s"] = luaMedian;
   state.counters["ratio"] = oursMedian / luaMedian;
-  state.SetLabel(equal ? "result " + oursResult + " equal to Lua's" : "MISMATCH ours " + oursResult + " lua " + luaResult);
+  state.SetLabel(equal ? "result " + rounds.oursResult + " equal to Lua's"
+                       : "MISMATCH ours " + rounds.oursResult + " lua " + rounds.peerResult);
   std::printf("%-26s n %lld  ours %.4f s  lua %.4f s  ratio %.2f (goal at most 2.0)  %s\n", name, static_cast<long long>(n), oursMedian,
               luaMedian, oursMedian / luaMedian, equal ? "results equal" : "RESULTS DIFFER");
 }
@@ -144,12 +127,9 @@ const int64_t kIterations = Iterations(1000000);
 
 const wchar_t kIntegerSumSource[] =
     L"function integer_sum(long n) { long s = 0; for (long i = 1; i <= n; i++) { s = s + i; } return s; }";
-// The factor is a quotient of two whole numbers: the language reads a fraction literal digit
-// by digit (each digit times its power of ten), so 0.999999 is one unit in the last place off
-// the nearest double, which Lua reads. Both sides divide, which rounds alike.
 const wchar_t kFloatMultiplyAddSource[] =
-    L"function float_multiply_add(long n) { double x = 1.0; double c = 999999.0 / 1000000.0;"
-    L" for (long i = 1; i <= n; i++) { x = x * c + 0.5; }"
+    L"function float_multiply_add(long n) { double x = 1.0;"
+    L" for (long i = 1; i <= n; i++) { x = x * 0.999999 + 0.5; }"
     L" return Number.doubleToLongBits(x); }";
 
 const wchar_t kFunctionCallsSource[] =

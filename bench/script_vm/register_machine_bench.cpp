@@ -45,26 +45,13 @@ constexpr uint64_t kArrayAddress = 0x0400000100000000ull;
 
 using bench::ThreadSeconds;
 
-struct LoopRun {
-  double seconds = -1;  // negative: the run failed
-  std::string result;
-};
+using LoopRun = bench::TimedRun;
 
 // Lua's own CPU time around the loop (os.clock() in loops.lua), its environment padded by
 // `padding` bytes.
 LoopRun RunLuaOnce(const char *name, int padding) {
-  const std::string command = "RUXAL_LUA_PAD=" + std::string(static_cast<size_t>(padding), 'x') + " lua5.4 '" +
-                              RUXAL_LOOPS_LUA + "' " + name + " " + std::to_string(kIterations);
-  LoopRun run;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char line[256] = {};
-  if (std::fgets(line, sizeof(line), pipe) != nullptr) {
-    char result[200] = {};
-    if (std::sscanf(line, "%lf %199s", &run.seconds, result) == 2) run.result = result;
-  }
-  pclose(pipe);
-  return run;
+  return bench::RunTimedChild("RUXAL_LUA_PAD=" + std::string(static_cast<size_t>(padding), 'x') + " lua5.4 '" +
+                              RUXAL_LOOPS_LUA + "' " + name + " " + std::to_string(kIterations));
 }
 
 // The fastest of `placements` runs, each with another padding (16 bytes apart).

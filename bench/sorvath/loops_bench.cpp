@@ -46,24 +46,11 @@ const int kRounds = Scale() > 1 ? 1 : 5;
 
 using bench::ThreadSeconds;
 
-struct LoopRun {
-  double seconds = -1;  // negative: the run failed
-  std::string result;
-};
+using LoopRun = bench::TimedRun;
 
 LoopRun RunLua(const char *name, int64_t iterations) {
-  const std::string command =
-      std::string("lua5.4 '") + RUXAL_LOOPS_LUA + "' " + name + " " + std::to_string(iterations);
-  LoopRun run;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char line[256] = {};
-  if (std::fgets(line, sizeof(line), pipe) != nullptr) {
-    char result[200] = {};
-    if (std::sscanf(line, "%lf %199s", &run.seconds, result) == 2) run.result = result;
-  }
-  pclose(pipe);
-  return run;
+  return bench::RunTimedChild(std::string("lua5.4 '") + RUXAL_LOOPS_LUA + "' " + name + " " +
+                              std::to_string(iterations));
 }
 
 using bench::Median;

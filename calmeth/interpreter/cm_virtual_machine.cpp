@@ -26,6 +26,7 @@
 #include "calmeth/values/number/cm_boolean_class.h"
 #include "calmeth/values/number/cm_integer_class.h"
 #include "calmeth/values/number/cm_number_class.h"
+#include "calmeth/values/object/cm_value_lock.h"
 #include "system/thread/s_critical_section.h"
 #include "system/thread/system_locks.h"
 
@@ -208,6 +209,8 @@ bool CMVirtualMachine::IsSourceClass(CMObject *value) {
 
 void CMVirtualMachine::InitializeShared(CMVirtualMachine *source) {
   if (source == nullptr || source == this) return;
+  // The source's classes and their members are reached from this machine's threads too.
+  CMValueLock::StartSharing();
   source_ = source;
   compileScope_ = false;
   // Contexts made while the own classes were set up copied those classes: they go first.
@@ -408,12 +411,12 @@ CMClass *CMVirtualMachine::GetFunctionClass(const CMFunctionPrototype &prototype
 }
 
 CMObject *CMVirtualMachine::GetMember(CMContext *ctx, const wchar_t *name) {
-  RegistryLock lock;
+  CMValueLock lock;
   return CMNamespace::GetMember(ctx, name);
 }
 
 CMObject *CMVirtualMachine::FindOwnMember(const wchar_t *name, uint32_t &position) {
-  RegistryLock lock;
+  CMValueLock lock;
   if (!Search(name, position)) return nullptr;
   CMObject *value = GetEntry(position)->value;
   CMObject::AddRef(value);
@@ -421,7 +424,7 @@ CMObject *CMVirtualMachine::FindOwnMember(const wchar_t *name, uint32_t &positio
 }
 
 CMObject *CMVirtualMachine::GetOwnMemberAt(uint32_t position, const wchar_t *name) {
-  RegistryLock lock;
+  CMValueLock lock;
   const CMScriptOwner::Entry *entry = GetEntry(position);
   if (entry == nullptr || entry->value == nullptr || CompareName(entry->name, name) != 0) return nullptr;
   CMObject::AddRef(entry->value);
@@ -429,12 +432,12 @@ CMObject *CMVirtualMachine::GetOwnMemberAt(uint32_t position, const wchar_t *nam
 }
 
 CMObject *CMVirtualMachine::SetMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
-  RegistryLock lock;
+  CMValueLock lock;
   return CMNamespace::SetMember(ctx, name, value);
 }
 
 CMObject *CMVirtualMachine::DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
-  RegistryLock lock;
+  CMValueLock lock;
   return CMNamespace::DefineMember(ctx, name, value);
 }
 

@@ -109,15 +109,75 @@ TEST_F(CompiledLoops, DoubleLoopsGiveTheWalkersBits) {
   RunCases(cases, std::size(cases));
 }
 
+// Integer division and remainder truncate toward zero as the Integer class does
+// (INT64_MIN / -1 wraps); a zero divisor fails its round, which is undone and walked, so the
+// exception comes with the variables as the walker leaves them, and a zero met in a round the
+// walker does not take (a condition that ends first) raises nothing.
+TEST_F(CompiledLoops, DivisionsRunCompiledAndAZeroDivisorIsTheWalkers) {
+  const Case cases[] = {
+      {"long s = 100; for (long i = 1; i < 4; i++) { s = s / i; } return s;", "16", true},
+      {"long s = 0; for (long i = -7; i <= 7; i++) { s = s * 31 + i / 3 + i % 4 * 100; } return s;",
+       "322729820671606144", true},
+      {"long m = -9223372036854775807 - 1; long n = 0 - 1; long q = 0; long r = 0; for (long i = 0; i < 2; i++) { q = m / n; r = m % n; }"
+       " return \"\" + q + \",\" + r;",
+       "-9223372036854775808,0", true},
+      {"int s = -2147483647 - 1; int n = 0 - 1; for (long i = 0; i < 1; i++) { s = s / n; } return s;", "-2147483648", true},
+      {"long seed = 12345; long sum = 0; for (long i = 1; i <= 1000; i++) { seed = (seed * 1103515245 + 12345) % 1048573;"
+       " sum = sum + (seed >> 7) % 1000 + seed / 65536 % 7; } return sum;",
+       "486432", true},
+      {"long s = 1; long z = 0; for (long i = 0; i < 2; i++) { s = s % z; } return s;", "!零除算エラー", true},
+      // The third round divides by zero: the two before stand, the third's first store not.
+      {"long s = 0; long d = 2; long i = 0; try { for (i = 0; i < 6; i++) { s = s + 1; s = s + 10 / d; d = d - 1; } }"
+       " catch (e) { return \"\" + s + \",\" + d + \",\" + i; } return s;",
+       "18,0,2", true},
+      {"long[] a = new long[4]; long d = 1; for (long i = 0; i < 8; i++) { a[i % 4] = a[i % 4] + 12 / d; d = d + 1; }"
+       " return \"\" + a[0] + \",\" + a[3];",
+       "14,4", true},
+      // An Integer's own "/=" stays with its class.
+      {"long s = 100; for (long i = 1; i < 4; i++) { s /= i; } return s;", "16", false},
+  };
+  RunCases(cases, std::size(cases));
+}
+
+// "if" and "else" (nested, chained) run their branches under the condition's truth as the
+// walker takes it (a double's NaN is true); "&&" and "||" decide by their left side first, so
+// a right side that would raise or read past the elements is not run; "!" negates a truth.
+TEST_F(CompiledLoops, ConditionsAndBranchesGiveTheWalkersResults) {
+  const Case cases[] = {
+      {"long a = 0; long b = 0; for (long i = 0; i < 20; i++) { if (i % 3 == 0) { a = a + i; } else b = b + 1; } return "
+       "\"\" + a + \",\" + b;",
+       "63,13", true},
+      {"long s = 0; for (long i = 0; i < 30; i++) { if (i < 10) s = s + 1; else if (i < 20) { s = s + 100; } else {"
+       " if (i % 2 == 0) s = s + 10000; else s = s - 1; } } return s;",
+       "51005", true},
+      // The branch's stores see each other; the condition was read once, before them.
+      {"long x = 0; long n = 0; for (long i = 0; i < 10; i++) { if (x < 5) { x = x + 3; n = n + x; } } return \"\" + x + \",\" + n;",
+       "6,9", true},
+      {"long d = 0; long s = 0; for (long i = 0; i < 6; i++) { if (d != 0 && 12 / d > 3) s = s + 1; if (d == 0 || 12 % d == 0)"
+       " s = s + 10; d = d + 1; } return s;",
+       "53", true},
+      {"long[] a = new long[3]; long s = 0; for (long i = 0; i < 6; i++) { if (i < 3 && a[i] == 0) s = s + 1; } return s;",
+       "3", true},
+      {"long s = 0; for (long i = 0; i < 7; i++) { if (!(i > 2) || !i) s = s + i; } return s;", "3", true},
+      {"double z = 0.0 / 0.0; long n = 0; for (long i = 0; i < 3; i++) { if (z) n = n + 1; if (z && 0.0) n = n + 10; }"
+       " return n;",
+       "3", true},
+      // A zero divisor in a branch taken raises as the walker's.
+      {"long s = 0; long d = 3; for (long i = 0; i < 6; i++) { if (i > 1) s = s + 6 / d; d = d - 1; } return s;",
+       "!零除算エラー", true},
+      // A branch's own declaration, break and continue stay with the walker.
+      {"long s = 0; for (long i = 0; i < 4; i++) { if (i > 1) { long t = i * 2; s = s + t; } } return s;", "10", false},
+      {"long s = 0; for (long i = 0; i < 9; i++) { if (i == 4) break; s = s + i; } return s;", "6", false},
+  };
+  RunCases(cases, std::size(cases));
+}
+
 // What the compiled form does not do is walked, with the walker's result or exception: a
-// division, a double stored into an Integer or an Integer into a double, a Number in 32-bit
+// double stored into an Integer or an Integer into a double, a Number in 32-bit
 // form, a const, a Boolean, a call, a body's name that hides another, break and continue.
 TEST_F(CompiledLoops, WhatItDoesNotDoIsWalked) {
   const Case cases[] = {
-      {"long s = 100; for (long i = 1; i < 4; i++) { s = s / i; } return s;", "16", false},
-      {"long s = 100; for (long i = 1; i < 4; i++) { s /= i; } return s;", "16", false},
       {"long s = 0; for (long i = 0; i < 8; i++) { s = s + i * 2 & 12 | (i - 1) * -3; } return s;", "-18", false},
-      {"long s = 1; long z = 0; for (long i = 0; i < 2; i++) { s = s % z; } return s;", "!零除算エラー", false},
       {"long s = 0; for (long i = 0; i < 3; i++) { s = s + 0.75; } return s;", "3", false},
       {"double x = 0.5; for (long i = 0; i < 3; i++) { x = x + i; x = i; } return x;", "2", false},
       {"double x = 1; for (long i = 0; i < 3; i++) { x = x * 2.0; } return x;", "8.", false},
@@ -131,7 +191,6 @@ TEST_F(CompiledLoops, WhatItDoesNotDoIsWalked) {
       {"function f(v) { return v * 2; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;", "8", false},
       {"long f(long v) { return v * 2; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;", "8", false},
       {"long k = 3; long s = 0; for (long i = 0; i < 5; i++) { long k = k + i; s = s + k; } return s;", "10", false},
-      {"long s = 0; for (long i = 0; i < 9; i++) { if (i == 4) break; s = s + i; } return s;", "6", false},
       {"long s = 0; for (long i = 0; i < 9; i = i + 1) { s = s + i; continue; } return s;", "36", false},
       {"long s = 0; for (long i = 0; i < 3; i++) { s = s + undefinedName; } return s;", "!未定義シンボル 'undefinedName'",
        false},
@@ -168,7 +227,7 @@ TEST_F(CompiledLoops, ArrayElementsAndTheBodysOwnVariables) {
       {"function f(long n) { long[] a = new long[1024]; for (long i = 1; i <= n; i++) { long k = i & 1023; a[k] = a[k] + i; }"
        " long sum = 0; for (long k = 0; k < 1024; k++) { sum = sum + a[k]; } return sum; } return f(3000);",
        "4501500", true},
-      // Elements not made yet: each such round is walked whole, once.
+      // Elements not made yet are made as the walker's read makes them, their class's default.
       {"long s = 0; long[] a = new long[8]; for (long i = 0; i < 8; i++) { s = s + i; a[i] = s; }"
        " return \"\" + s + \",\" + a[7] + \",\" + a[3];",
        "28,28,6", true},
@@ -182,10 +241,33 @@ TEST_F(CompiledLoops, ArrayElementsAndTheBodysOwnVariables) {
       {"long[] a = new long[4]; long s = 0; for (long i = 0; i < 9; i++) { s = s + i; a[i] = s; } return s;",
        "!配列の指標が範囲を超えています", true},
       {"long[] a = new long[4]; long s = 0; for (long i = 0; i < 9; i++) { s = s + i; if (i < 4) a[i] = s; } return s;",
-       "36", false},
+       "36", true},
       {"long[] a = new long[4]; long s = 0; for (long i = 0; i < 6; i++) { s = s + i; a[(i * 5) & 3] = s; }"
        " return \"\" + s + \",\" + a[0] + a[1] + a[2] + a[3];",
        "15,101536", true},
+  };
+  RunCases(cases, std::size(cases));
+}
+
+// Boolean elements are read as truths and take true, false and conditions; they are made, as
+// Integer elements are, when first read or stored. A Boolean element in arithmetic, or a
+// number stored into one, is the walker's.
+TEST_F(CompiledLoops, BooleanElementsRunCompiled) {
+  const Case cases[] = {
+      {"boolean[] c = new boolean[100]; long n = 0; for (long i = 2; i < 100; i++) { if (!c[i]) { n++; long j = 0; } }"
+       " return n;",
+       "98", false},
+      {"boolean[] c = new boolean[101]; for (long i = 2; i * i <= 100; i++) { if (!c[i]) { for (long j = i * i; j <= 100; j += i)"
+       " c[j] = true; } } long n = 0; for (long i = 2; i <= 100; i++) { if (!c[i]) n++; } return n;",
+       "25", true},
+      {"boolean[] b = new boolean[8]; for (long i = 0; i < 8; i++) { b[i] = i % 3 == 0 || i == 5; b[(i + 1) & 7] = !b[i]; }"
+       " return \"\" + b[0] + b[1] + b[5] + b[7];",
+       "truefalsetruefalse", true},
+      {"boolean[] b = new boolean[4]; b[2] = true; long n = 0; for (long i = 0; i < 4; i++) { if (b[i]) n = n + 10; else"
+       " { b[i] = false; n = n + 1; } } return n;",
+       "13", true},
+      {"boolean[] b = new boolean[4]; long n = 0; for (long i = 0; i < 4; i++) { b[i] = 1; } return b[3];", "true", false},
+      {"boolean[] b = new boolean[4]; long n = 0; for (long i = 0; i < 4; i++) { n = n + b[i]; } return n;", "0", false},
   };
   RunCases(cases, std::size(cases));
 }

@@ -9,6 +9,7 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/interpreter/machine/cm_engine_call.h"
+#include "calmeth/values/object/cm_value_lock.h"
 #include "system/platform/trace.h"
 #include "system/thread/script_system_lock.h"
 #include "system/string/s_parser_error_tracer.h"
@@ -45,6 +46,9 @@ CMThread::RunnableProcedure::RunnableProcedure(CMVirtualMachine *machine, CMObje
   CMObject::AddRef(machine_);
   CMObject::AddRef(owner_);
   CMObject::AddRef(target_);
+  // Made on the script's thread before it is queued: its run reaches the script's values
+  // from a thread of its service.
+  CMValueLock::StartSharing();
   std::lock_guard<std::mutex> hold(TheRegistry().lock);
   TheRegistry().live.push_back(this);
 }

@@ -3,6 +3,7 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/values/object/cm_value_kind.h"
+#include "calmeth/values/object/cm_value_lock.h"
 #include "system/string/s_parser_error_tracer.h"
 #include "system/thread/script_system_lock.h"
 #include "system/thread/system_locks.h"
@@ -61,6 +62,8 @@ bool CMThread::Start() {
   // thread's first step still finds it, and waits for it, before it releases the classes and
   // values the thread is about to use.
   machine_->LinkThread(this);
+  // From now on two threads may reach the same values.
+  CMValueLock::StartSharing();
   if (thread_.BeginThread(this) == 0) return true;
   machine_->UnlinkThread(this);
   context_->SetOwner(nullptr);

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/values/object/cm_value_lock.h"
 
 namespace Calmeth {
 
@@ -18,6 +20,8 @@ struct CMEngineCallGate::State {
   std::condition_variable left;
   std::vector<CMContext *> running;
   bool closed = false;
+  // The thread that set the machine up: a call on any other one shares the machine's values.
+  std::thread::id home = std::this_thread::get_id();
 };
 
 CMEngineCallGate::CMEngineCallGate() : state_(std::make_unique<State>()) {}
@@ -26,6 +30,7 @@ CMEngineCallGate::~CMEngineCallGate() = default;
 bool CMEngineCallGate::Enter(CMContext *ctx) {
   std::lock_guard<std::mutex> hold(state_->lock);
   if (state_->closed) return false;
+  if (std::this_thread::get_id() != state_->home) CMValueLock::StartSharing();
   state_->running.push_back(ctx);
   return true;
 }
@@ -60,6 +65,7 @@ bool CMEngineCallGate::Close(uint64_t limitMs) {
 void CMEngineCallGate::Open() {
   std::lock_guard<std::mutex> hold(state_->lock);
   state_->closed = false;
+  state_->home = std::this_thread::get_id();
 }
 
 CMEngineCall::CMEngineCall(CMVirtualMachine *machine) : machine_(machine) {

@@ -17,6 +17,7 @@
 #include "calmeth/interpreter/context/cm_operator_codes.h"
 #include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/number/cm_boolean_class.h"
 #include "calmeth/values/number/cm_integer_class.h"
 #include "calmeth/values/number/cm_number_class.h"
 #include "calmeth/values/number/cm_integer.h"
@@ -34,6 +35,11 @@ constexpr uint32_t kIncrement = 12;
 constexpr uint32_t kDecrement = 13;
 constexpr uint32_t kComma = 44;
 constexpr uint32_t kNew = 41;
+constexpr uint32_t kLogicalAnd = 22;
+constexpr uint32_t kLogicalOr = 23;
+constexpr uint32_t kLogicalNot = 24;
+constexpr uint32_t kWordIf = 9;
+constexpr uint32_t kWordElse = 10;
 // The evaluator's own nesting bound, whatever the configured call depth.
 constexpr uint32_t kMaxEvaluationDepth = 1024;
 
@@ -53,8 +59,11 @@ bool IsOperator(const CMCode *node, uint32_t code) {
 }
 
 // The operators whose meaning on two Integers, or on doubles, is worked out here exactly as
-// the number classes do. Division and remainder stay with the classes: a zero divisor raises.
-bool LongArithmetic(uint32_t code, CMArithmetic &op) { return code != 3 && code != 4 && CMArithmeticOfCode(code, op); }
+// the number classes do. An Integer division or remainder by zero raises: the round that
+// meets one is the walker's.
+bool LongArithmetic(uint32_t code, CMArithmetic &op) { return CMArithmeticOfCode(code, op); }
+
+bool Divides(CMArithmetic op) { return op == CMArithmetic::kDivide || op == CMArithmetic::kModulo; }
 
 bool DoubleArithmetic(uint32_t code, CMArithmetic &op) { return code <= 3 && CMArithmeticOfCode(code, op); }
 
@@ -94,10 +103,13 @@ CMLoopKernel::~CMLoopKernel() {
 }
 
 int32_t CMLoopKernel::ArrayOf(CMObject *value) {
-  // Arrays of Integers alone: their elements are made as Integers of the element class.
+  // Arrays of Integers or of Booleans alone: their elements are made as values of the
+  // element class.
   CMObject *target = value->Dereference();
   auto *array = target != nullptr && target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
-  if (array == nullptr || BSLCast<CMIntegerClass>(static_cast<CMObject *>(array->GetElementClass())) == nullptr) {
+  CMObject *elementClass = array != nullptr ? static_cast<CMObject *>(array->GetElementClass()) : nullptr;
+  if (array == nullptr ||
+      (BSLCast<CMIntegerClass>(elementClass) == nullptr && BSLCast<CMBooleanClass>(elementClass) == nullptr)) {
     ctx_->ReleaseObject(value);
     return -1;
   }
@@ -113,6 +125,8 @@ int32_t CMLoopKernel::ArrayOf(CMObject *value) {
   }
   array->AddRef();
   ctx_->ReleaseObject(value);
+  undoable_ = true;  // an element outside those made fails the round
+  booleans_[arrayCount_] = BSLCast<CMBooleanClass>(elementClass) != nullptr;
   arrays_[arrayCount_] = array;
   return static_cast<int32_t>(arrayCount_++);
 }
@@ -125,11 +139,36 @@ int32_t CMLoopKernel::LocalOf(const wchar_t *name) const {
 }
 
 CMObject *CMLoopKernel::ElementOf(int32_t array, int64_t index) const {
-  // As the walker reads an element: one made already, of a plain Integer.
+  // As the walker reads an element: of a plain Integer, or a Boolean; one not made yet among
+  // the positions the array has is made as the walker's read makes it, its class's default.
   if (static_cast<uint64_t>(index) > 0x7FFFFFFF) return nullptr;
   CMObject *element = arrays_[array]->ElementAt(static_cast<uint32_t>(index));
-  if (element == nullptr || element->GetKind() != kKindInteger) return nullptr;
+  if (element == nullptr) element = MakeElement(array, static_cast<uint32_t>(index));
+  if (element == nullptr) return nullptr;
+  if (booleans_[array]) {
+    if (element->GetKind() != kKindBoolean || !static_cast<CMNumber *>(element)->IsIntegerForm()) return nullptr;
+  } else if (element->GetKind() != kKindInteger) {
+    return nullptr;
+  }
   return element;
+}
+
+__attribute__((noinline)) CMObject *CMLoopKernel::MakeElement(int32_t array, uint32_t index) const {
+  CMArray *values = arrays_[array];
+  if (index >= values->GetElementCount()) return nullptr;
+  CMObject *made = values->GetElement(ctx_, static_cast<int32_t>(index));
+  ctx_->ReleaseObject(made);  // the array holds it
+  if (ctx_->GetPendingException() != nullptr) {
+    // Refused (memory): the walker's read raises it again.
+    ctx_->ClearPendingException();
+    return nullptr;
+  }
+  return values->ElementAt(index);
+}
+
+int64_t CMLoopKernel::ElementValue(int32_t array, CMObject *element) const {
+  if (booleans_[array]) return static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0;
+  return static_cast<CMInteger *>(element)->GetValue();
 }
 
 bool CMLoopKernel::Allowed(const CMContext *ctx) {
@@ -214,7 +253,15 @@ int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       ctx_->ClearPendingException();
       return -1;
     }
-    if (value == nullptr) return -1;
+    if (value == nullptr) {
+      // As the evaluator reads a name nothing defines and no class has: true and false.
+      const bool yes = std::wcscmp(name, L"true") == 0;
+      if (indexed || called || (!yes && std::wcscmp(name, L"false") != 0) ||
+          ctx_->FindClassOfSymbol(static_cast<CMCodeSymbol *>(node), true) != nullptr) {
+        return -1;
+      }
+      return AddNode(MakeNode(kConstant, kBool, 0, -1, -1, yes ? 1 : 0));
+    }
     if (called) {
       stream.Next();
       return ParseCall(value, static_cast<CMParenthesis *>(after), depth);
@@ -226,12 +273,19 @@ int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       CMCodeStream inner(static_cast<CMParenthesis *>(after));
       const int32_t index = ParseExpression(inner, 0, depth + 1);
       if (index < 0 || inner.Peek(0) != nullptr || nodes_[index].type != kLong) return -1;
-      return AddNode(MakeNode(kElement, kLong, 0, array, index));
+      return AddNode(MakeNode(kElement, booleans_[array] ? kBool : kLong, 0, array, index));
     }
     const int32_t reg = RegisterOf(value);
     if (reg < 0) return -1;
     const Node load = MakeNode(kRegister, registers_[reg].integer ? kLong : kDouble, 0, reg, -1);
     return AddNode(load);
+  }
+  if (IsOperator(node, kLogicalNot)) {
+    // "!" binds before every binary operator: it takes the operand after it.
+    stream.Next();
+    if (depth >= kMaxDepth) return -1;
+    const int32_t operand = ParseOperand(stream, depth + 1);
+    return operand < 0 ? -1 : AddNode(MakeNode(kNot, kBool, 0, operand, -1));
   }
   if (node->GetKind() == CMCode::kindLiteral) {
     stream.Next();
@@ -240,6 +294,10 @@ int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     Node constant = MakeNode(kConstant, kLong, 0, -1, -1);
     if (value->GetKind() == kKindInteger) {
       constant.constant.i = static_cast<CMInteger *>(value)->GetValue();
+    } else if (value->GetKind() == kKindBoolean) {
+      // true and false: only Boolean elements take them, and conditions.
+      constant.type = kBool;
+      constant.constant.i = value->GetBoolean() ? 1 : 0;
     } else if (value->GetKind() == kKindNumber && !static_cast<CMNumber *>(value)->IsIntegerForm()) {
       constant.type = kDouble;
       constant.constant.d = static_cast<CMNumber *>(value)->GetDoubleValue();
@@ -263,11 +321,15 @@ int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
 int32_t CMLoopKernel::Combine(uint32_t code, int32_t left, int32_t right) {
   const Type lt = nodes_[left].type;
   const Type rt = nodes_[right].type;
+  if (code == kLogicalAnd || code == kLogicalOr) {
+    return AddNode(MakeNode(kLogical, kBool, code == kLogicalOr ? 1 : 0, left, right));
+  }
   if (lt == kBool || rt == kBool) return -1;  // a Boolean is a Number of its own class
   CMArithmetic arithmetic{};
   CMComparison comparison{};
   if (lt == kLong && rt == kLong) {
     if (LongArithmetic(code, arithmetic)) {
+      if (Divides(arithmetic)) undoable_ = true;
       return AddNode(MakeNode(kLongArithmetic, kLong, static_cast<uint8_t>(arithmetic), left, right));
     }
     if (Comparison(code, comparison)) {
@@ -296,8 +358,9 @@ int32_t CMLoopKernel::ParseExpression(CMCodeStream &stream, int32_t level, uint3
     if (next->GetKind() != CMCode::kindOperator) return -1;
     const uint32_t code = static_cast<CMCodeOperator *>(next)->GetCode();
     const CMOperatorProperties &row = kOperatorProperties[code];
-    // Postfix, special and assigning operators are the walker's.
-    if ((row.flags & (kOperatorPostfix | kOperatorSpecial | kOperatorRightAssociative)) != 0 ||
+    // Postfix, special (but && and ||) and assigning operators are the walker's.
+    const bool logical = code == kLogicalAnd || code == kLogicalOr;
+    if ((!logical && (row.flags & (kOperatorPostfix | kOperatorSpecial | kOperatorRightAssociative)) != 0) ||
         (row.flags & kOperatorBinary) == 0) {
       return -1;
     }
@@ -315,8 +378,9 @@ bool CMLoopKernel::AddStore(int32_t target, int32_t value) {
   if (target < 0) {
     // An element: the node that reads it names the array and the index.
     const Node &element = nodes_[-1 - target];
-    if (nodes_[value].type != kLong) return false;
-    stores_[storeCount_++] = Store{-1, value, element.a, element.b, false, 7, nullptr, nullptr, nullptr};
+    if (nodes_[value].type != element.type) return false;
+    stores_[storeCount_] = Store{-1, value, element.a, element.b, false, 7, nullptr, nullptr, nullptr};
+    stores_[storeCount_++].guard = currentGuard_;
     return true;
   }
   Register &reg = registers_[target];
@@ -327,6 +391,7 @@ bool CMLoopKernel::AddStore(int32_t target, int32_t value) {
   reg.written = true;
   Store store{target, value, -1, -1, reg.integer && reg.integerKind != 7, reg.integerKind, nullptr, nullptr, nullptr};
   if (reg.object != nullptr && !reg.integer) store.number = static_cast<CMNumber *>(reg.object);
+  store.guard = currentGuard_;
   stores_[storeCount_++] = store;
   return true;
 }
@@ -360,11 +425,17 @@ bool CMLoopKernel::ParseStatement(CMCodeStream &stream, bool needsEnd) {
     return ends();
   }
   if (first != nullptr && first->GetKind() == CMCode::kindControl && needsEnd) {
-    return ParseDeclaration(stream, static_cast<CMCodeControl *>(first)->GetCode());
+    const uint32_t word = static_cast<CMCodeControl *>(first)->GetCode();
+    if (word == kWordIf) return ParseIf(stream);
+    // A branch's own names live in its block: the walker's.
+    if (currentGuard_ >= 0) return false;
+    return ParseDeclaration(stream, word);
   }
   if (first == nullptr || first->GetKind() != CMCode::kindSymbol) return false;
   if (ctx_->FindClassOfSymbol(static_cast<CMCodeSymbol *>(first), false) != nullptr) return false;  // a declaration
-  if (IsOperator(stream.Peek(1), kOperatorMember)) return ParseMethodCall(stream, needsEnd);
+  // A call or a make the walker may take over is found by its place in the loop's body.
+  const bool branch = currentGuard_ >= 0;
+  if (IsOperator(stream.Peek(1), kOperatorMember)) return !branch && ParseMethodCall(stream, needsEnd);
   if (CMCode *group = stream.Peek(1); group != nullptr && group->GetKind() == CMCode::kindParenthesis &&
                                       static_cast<CMParenthesis *>(group)->GetBracketKind() == CMParenthesis::kSquare &&
                                       IsOperator(stream.Peek(2), kOperatorAssign)) {
@@ -372,7 +443,7 @@ bool CMLoopKernel::ParseStatement(CMCodeStream &stream, bool needsEnd) {
     CMCode *value = stream.Peek(3);
     const bool literal = value != nullptr && value->GetKind() == CMCode::kindParenthesis &&
                          static_cast<CMParenthesis *>(value)->GetBracketKind() == CMParenthesis::kSquare;
-    if (literal || IsOperator(value, kNew)) return ParseElementMake(stream, needsEnd);
+    if (literal || IsOperator(value, kNew)) return !branch && ParseElementMake(stream, needsEnd);
   }
   const int32_t load = ParseOperand(stream, 0);
   if (load < 0 || !IsStoreTarget(load)) return false;
@@ -390,6 +461,8 @@ bool CMLoopKernel::ParseStatement(CMCodeStream &stream, bool needsEnd) {
   if (code == kOperatorAssign) {
     value = ParseExpression(stream, 2, 0);
   } else if (const int32_t plain = CompoundOperator(code); plain >= 0) {
+    // An Integer's "/=" is its class's own.
+    if (plain == 3 && nodes_[load].type == kLong) return false;
     const int32_t right = ParseExpression(stream, 2, 0);
     value = right < 0 ? -1 : Combine(static_cast<uint32_t>(plain), load, right);
   } else {
@@ -863,6 +936,42 @@ bool CMLoopKernel::ParseDeclaration(CMCodeStream &stream, uint32_t word) {
   return true;
 }
 
+bool CMLoopKernel::ParseBranch(CMCodeStream &stream) {
+  if (CMParenthesis *block = stream.ExpectGroup(CMParenthesis::kCurly)) {
+    CMCodeStream inner(block);
+    while (inner.Peek(0) != nullptr) {
+      if (!ParseStatement(inner, true)) return false;
+    }
+    return true;
+  }
+  return ParseStatement(stream, true);
+}
+
+bool CMLoopKernel::ParseIf(CMCodeStream &stream) {
+  stream.Next();
+  CMParenthesis *group = stream.ExpectGroup(CMParenthesis::kRound);
+  if (group == nullptr || guardCount_ + 2 > kMaxGuards || storeCount_ >= kMaxStores) return false;
+  CMCodeStream inner(group);
+  const int32_t condition = ParseExpression(inner, 0, 0);
+  if (condition < 0 || inner.Peek(0) != nullptr) return false;
+  const auto taken = static_cast<int32_t>(guardCount_++);
+  const auto skipped = static_cast<int32_t>(guardCount_++);
+  stores_[storeCount_] = Store{kGuardTarget, condition, taken, skipped, false, 7, nullptr, nullptr, nullptr};
+  stores_[storeCount_++].guard = currentGuard_;
+  const int32_t outer = currentGuard_;
+  currentGuard_ = taken;
+  bool read = ParseBranch(stream);
+  CMCode *next = stream.Peek(0);
+  if (read && next != nullptr && next->GetKind() == CMCode::kindControl &&
+      static_cast<CMCodeControl *>(next)->GetCode() == kWordElse) {
+    stream.Next();
+    currentGuard_ = skipped;
+    read = ParseBranch(stream);
+  }
+  currentGuard_ = outer;
+  return read;
+}
+
 bool CMLoopKernel::Compile(CMCodeStream condition, CMCodeStream step, CMCodeStream body) {
   condition.SkipLineMarkers();
   if (condition.Peek(0) != nullptr && !IsOperator(condition.Peek(0), kOperatorSemicolon)) {
@@ -884,7 +993,7 @@ bool CMLoopKernel::Compile(CMCodeStream condition, CMCodeStream step, CMCodeStre
     // it, Integers read again after it. A body's own names (which the walker's scope would
     // show a native), element stores that wait for the round's end and Numbers that may
     // change form under a call stay with the walker.
-    if (declaresLocals_ || arrayCount_ > 0) return false;
+    if (declaresLocals_ || undoable_) return false;
     for (uint32_t i = 0; i < registerCount_; ++i) {
       if (registers_[i].object != nullptr && !registers_[i].integer) return false;
     }
@@ -915,6 +1024,21 @@ CMLoopKernel::Word CMLoopKernel::LongCompareWordsStep(const CMLoopKernel &, cons
 }
 
 template <int Arithmetic>
+CMLoopKernel::Word CMLoopKernel::DivideStep(const CMLoopKernel &kernel, const Node &node) {
+  Word out;
+  const int64_t a = kernel.Operand(node.a, node.wordA).i;
+  const int64_t b = kernel.Operand(node.b, node.wordB).i;
+  if (b == 0) {
+    // The class raises: the round is undone and walked.
+    kernel.failed_ = true;
+    out.i = 0;
+    return out;
+  }
+  out.i = ApplyInteger(static_cast<CMArithmetic>(Arithmetic), a, b);
+  return out;
+}
+
+template <int Arithmetic>
 CMLoopKernel::Word CMLoopKernel::DoubleStep(const CMLoopKernel &kernel, const Node &node) {
   Word out;
   out.d = ApplyDouble(static_cast<CMArithmetic>(Arithmetic), kernel.Operand(node.a, node.wordA).d,
@@ -935,6 +1059,25 @@ CMLoopKernel::Word CMLoopKernel::DoubleCompareStep(const CMLoopKernel &kernel, c
   Word out;
   out.i = Compare<double>(static_cast<CMComparison>(Comparison), kernel.Operand(node.a, node.wordA).d,
                           kernel.Operand(node.b, node.wordB).d);
+  return out;
+}
+
+bool CMLoopKernel::Truth(int32_t node) const {
+  const Word value = Evaluate(node);
+  return nodes_[node].type == kDouble ? value.d != 0 : value.i != 0;
+}
+
+template <int Or>
+CMLoopKernel::Word CMLoopKernel::LogicalStep(const CMLoopKernel &kernel, const Node &node) {
+  Word out;
+  const bool left = kernel.Truth(node.a);
+  out.i = (Or != 0 ? left : !left) ? left : kernel.Truth(node.b);
+  return out;
+}
+
+CMLoopKernel::Word CMLoopKernel::NotStep(const CMLoopKernel &kernel, const Node &node) {
+  Word out;
+  out.i = kernel.Truth(node.a) ? 0 : 1;
   return out;
 }
 
@@ -967,7 +1110,7 @@ CMLoopKernel::Word CMLoopKernel::ElementStep(const CMLoopKernel &kernel, const N
     out.i = 0;
     return out;
   }
-  out.i = static_cast<CMInteger *>(element)->GetValue();
+  out.i = kernel.ElementValue(node.a, element);
   return out;
 }
 
@@ -1002,7 +1145,7 @@ bool CMLoopKernel::Link() {
   static const std::array<Step, 6> doubleCompares = {&DoubleCompareStep<0>, &DoubleCompareStep<1>,
                                                      &DoubleCompareStep<2>, &DoubleCompareStep<3>,
                                                      &DoubleCompareStep<4>, &DoubleCompareStep<5>};
-  const bool inPlace = arrayCount_ == 0;
+  const bool inPlace = !undoable_;
   for (uint32_t i = 0; i < registerCount_; ++i) {
     words_[i] = &values_[i];
     CMObject *object = registers_[i].object;
@@ -1025,13 +1168,20 @@ bool CMLoopKernel::Link() {
     Node &node = nodes_[i];
     // An element's and a call's first field is a table index, not a node.
     node.wordA = node.op == kElement || node.op == kCall || node.op == kRegister ? nullptr : wordOf(node.a);
+    if (node.op == kLogical || node.op == kNot) node.wordA = node.wordB = nullptr;  // read through Truth
     node.wordB = wordOf(node.b);
     switch (node.op) {
       case kRegister: node.step = &RegisterStep; break;
       case kConstant: node.step = &ConstantStep; break;
       case kToDouble: node.step = &ToDoubleStep; break;
       case kLongArithmetic:
-        node.step = node.wordA != nullptr && node.wordB != nullptr ? longWordSteps[node.how] : longSteps[node.how];
+        if (node.how == static_cast<uint8_t>(CMArithmetic::kDivide)) {
+          node.step = &DivideStep<static_cast<int>(CMArithmetic::kDivide)>;
+        } else if (node.how == static_cast<uint8_t>(CMArithmetic::kModulo)) {
+          node.step = &DivideStep<static_cast<int>(CMArithmetic::kModulo)>;
+        } else {
+          node.step = node.wordA != nullptr && node.wordB != nullptr ? longWordSteps[node.how] : longSteps[node.how];
+        }
         break;
       case kDoubleArithmetic: node.step = doubleSteps[node.how]; break;
       case kLongCompare:
@@ -1041,12 +1191,17 @@ bool CMLoopKernel::Link() {
       case kDoubleCompare: node.step = doubleCompares[node.how]; break;
       case kElement: node.step = &ElementStep; break;
       case kCall: node.step = &CallStep; break;
+      case kLogical: node.step = node.how != 0 ? &LogicalStep<1> : &LogicalStep<0>; break;
+      case kNot: node.step = &NotStep; break;
     }
     if (node.step == nullptr) return false;
   }
   for (uint32_t s = 0; s < storeCount_; ++s) {
     Store &store = stores_[s];
-    if (store.target == kCallTarget || store.target == kMakeTarget || store.array >= 0) continue;
+    if (store.target == kCallTarget || store.target == kMakeTarget || store.target == kGuardTarget ||
+        store.array >= 0) {
+      continue;
+    }
     const Node &value = nodes_[store.node];
     if (value.op == kLongArithmetic && value.how == static_cast<uint8_t>(CMArithmetic::kAdd) && value.wordA != nullptr &&
         value.wordB != nullptr) {
@@ -1077,9 +1232,12 @@ __attribute__((noinline)) bool CMLoopKernel::TryRun(CMContext *ctx, CMCodeStream
   return true;
 }
 
-bool CMLoopKernel::Run() { return callCount_ > 0 || makeCount_ > 0 ? RunRounds<true>() : RunRounds<false>(); }
+bool CMLoopKernel::Run() {
+  if (callCount_ > 0 || makeCount_ > 0) return guardCount_ > 0 ? RunRounds<true, true>() : RunRounds<true, false>();
+  return guardCount_ > 0 ? RunRounds<false, true>() : RunRounds<false, false>();
+}
 
-template <bool kCalls>
+template <bool kCalls, bool kGuards>
 bool CMLoopKernel::RunRounds() {
   // The variables are read at the start of each round and written as they are stored (with
   // element stores, at the round's end): another thread sees them move from round to round,
@@ -1104,7 +1262,8 @@ bool CMLoopKernel::RunRounds() {
       numberRegisters[numberCount++] = i;
     }
   }
-  const bool elements = arrayCount_ > 0;
+  // Element stores and divisions may fail a round: it is kept in registers until it completes.
+  const bool elements = undoable_;
   const Type conditionType = condition_ >= 0 ? nodes_[condition_].type : kBool;
   failed_ = false;
   for (;;) {
@@ -1129,6 +1288,16 @@ bool CMLoopKernel::RunRounds() {
     }
     for (uint32_t s = 0; s < storeCount_; ++s) {
       const Store &store = stores_[s];
+      if (kGuards) {
+        if (store.target == kGuardTarget) {
+          const bool open = store.guard < 0 || guards_[store.guard] != 0;
+          const bool taken = open && Truth(store.node);
+          guards_[store.array] = taken ? 1 : 0;
+          guards_[store.index] = open && !taken ? 1 : 0;
+          continue;
+        }
+        if (store.guard >= 0 && guards_[store.guard] == 0) continue;
+      }
       if (kCalls && store.target == kMakeTarget) {
         if (!RunMake(makes_[store.node])) return true;
         continue;
@@ -1150,9 +1319,10 @@ bool CMLoopKernel::RunRounds() {
         const int64_t index = Evaluate(store.index).i;
         CMObject *element = failed_ ? nullptr : ElementOf(store.array, index);
         if (element == nullptr || (element->GetDeclarationFlags() & kDeclConst) != 0) return false;
-        auto *integer = static_cast<CMInteger *>(element);
-        pending_[pendingCount_++] = Pending{store.array, index, element,
-                                            CMInteger::Narrow(value.i, integer->GetIntegerKind())};
+        const int64_t stored = booleans_[store.array]
+                                   ? value.i
+                                   : CMInteger::Narrow(value.i, static_cast<CMInteger *>(element)->GetIntegerKind());
+        pending_[pendingCount_++] = Pending{store.array, index, element, stored};
         continue;
       }
       if (store.narrow) value.i = CMInteger::Narrow(value.i, store.integerKind);
@@ -1173,7 +1343,11 @@ bool CMLoopKernel::RunRounds() {
       if (registers_[numberRegisters[k]].written) numbers[k]->StoreDouble(values_[numberRegisters[k]].d);
     }
     for (uint32_t i = 0; i < pendingCount_; ++i) {
-      static_cast<CMInteger *>(pending_[i].element)->StoreNarrowed(pending_[i].value);
+      if (booleans_[pending_[i].array]) {
+        static_cast<CMNumber *>(pending_[i].element)->StoreInt32(pending_[i].value != 0 ? 1 : 0);
+      } else {
+        static_cast<CMInteger *>(pending_[i].element)->StoreNarrowed(pending_[i].value);
+      }
     }
   }
 }

@@ -1,8 +1,10 @@
 // A for loop over plain numbers compiled once into a small typed tree and run on machine
 // words: the loop's variables are found once, read into registers at each round's start and
-// stored into their own values as they change. A statement calling a native method of a
-// structure variable is a call made straight from the kernel. Loops with anything else in
-// them stay with the walker.
+// stored into their own values as they change; Integer and Boolean elements are read and
+// written in place, `if` and `else` run their stores under guards, and a round the tree
+// cannot finish (a zero divisor, an element it does not do) is handed to the walker. A
+// statement calling a native method of a structure variable is a call made straight from
+// the kernel. Loops with anything else in them stay with the walker.
 #pragma once
 
 #include <cstdint>
@@ -75,6 +77,8 @@ class CMLoopKernel {
     kDoubleCompare,
     kElement,
     kCall,
+    kLogical,  // && (how 0) or || (how 1), the right side run only when the left does not decide
+    kNot,
   };
   union Word {
     int64_t i;
@@ -113,6 +117,7 @@ class CMLoopKernel {
     // round's loop without its node's call; null for any other.
     const Word *addA;
     const Word *addB;
+    int32_t guard = -1;  // the guard this store runs under, -1 for none
   };
   // An element store of the round in progress, made when the round completes.
   struct Pending {
@@ -150,6 +155,11 @@ class CMLoopKernel {
   // as the walker makes it and stored into an empty element. The store that runs it has
   // kMakeTarget as its target and the make's index as its node.
   static constexpr int32_t kMakeTarget = -0x40000001;
+  // "if (condition) ... else ...": the store with kGuardTarget as its target works out its
+  // condition's truth into two guards (array: the taken branch's, index: the other's, or -1),
+  // both false when its own guard is; a store of a branch runs only while its guard holds.
+  static constexpr int32_t kGuardTarget = -0x40000002;
+  static constexpr uint32_t kMaxGuards = 32;
   struct ElementMake {
     CMObject *holder;  // what the name was found to be (held), the array or a variable of it
     CMArray *array;    // held
@@ -171,6 +181,9 @@ class CMLoopKernel {
   static Word LongWordsStep(const CMLoopKernel &kernel, const Node &node);
   template <int Comparison>
   static Word LongCompareWordsStep(const CMLoopKernel &kernel, const Node &node);
+  // An Integer division or remainder; a zero divisor fails the round.
+  template <int Arithmetic>
+  static Word DivideStep(const CMLoopKernel &kernel, const Node &node);
   template <int Arithmetic>
   static Word DoubleStep(const CMLoopKernel &kernel, const Node &node);
   template <int Comparison>
@@ -182,11 +195,24 @@ class CMLoopKernel {
   static Word ToDoubleStep(const CMLoopKernel &kernel, const Node &node);
   static Word ElementStep(const CMLoopKernel &kernel, const Node &node);
   static Word CallStep(const CMLoopKernel &kernel, const Node &node);
+  template <int Or>
+  static Word LogicalStep(const CMLoopKernel &kernel, const Node &node);
+  static Word NotStep(const CMLoopKernel &kernel, const Node &node);
+  // A value's truth as the walker's conditions take it: a double's NaN counts as true.
+  bool Truth(int32_t node) const;
+  // "if" at the stream, its branches read under guards; false when any of it is not the kernel's.
+  bool ParseIf(CMCodeStream &stream);
+  bool ParseBranch(CMCodeStream &stream);
   // A call of a one-line script function over its own parameters, inlined; -1 for any other.
   int32_t ParseCall(CMObject *value, CMParenthesis *arguments, uint32_t depth);
   // The element's Integer, null when the index is outside the elements made or the element
   // is no plain Integer; then the round is not the kernel's.
   CMObject *ElementOf(int32_t array, int64_t index) const;
+  // A position of the array's not made yet, made as the walker's read makes it; null past the
+  // positions or when refused.
+  CMObject *MakeElement(int32_t array, uint32_t index) const;
+  // The word of an element ElementOf gave: an Integer's value, a Boolean's 0 or 1.
+  int64_t ElementValue(int32_t array, CMObject *element) const;
   int32_t ArrayOf(CMObject *value);
   int32_t LocalOf(const wchar_t *name) const;
   bool ParseDeclaration(CMCodeStream &stream, uint32_t word);
@@ -202,8 +228,8 @@ class CMLoopKernel {
   bool AddStore(int32_t target, int32_t value);
   // "name.method(names);" at the stream: compiled (true), or not a statement the kernel calls.
   bool ParseMethodCall(CMCodeStream &stream, bool needsEnd);
-  // Run's rounds; a loop without calls runs the form that has none.
-  template <bool kCalls>
+  // Run's rounds; a loop without calls, or without branches, runs the form that has none.
+  template <bool kCalls, bool kGuards>
   bool RunRounds();
   // Runs a compiled call statement as the walker does, or hands the statement to the walker
   // when its receiver, method or overload is not the one compiled; false when the loop ends
@@ -242,6 +268,7 @@ class CMLoopKernel {
   const Word *conditionA_ = nullptr;
   const Word *conditionB_ = nullptr;
   CMArray *arrays_[kMaxArrays];
+  bool booleans_[kMaxArrays];  // an array of Booleans, else of Integers
   uint32_t arrayCount_ = 0;
   Local locals_[kMaxLocals];
   uint32_t localCount_ = 0;
@@ -264,6 +291,12 @@ class CMLoopKernel {
   mutable CMObject *emptyArguments_ = nullptr;
   uint32_t makeCount_ = 0;
   bool declaresLocals_ = false;
+  // A round may fail part way (an element store, a division): its variables are read into
+  // registers at its start and stored when it completes.
+  bool undoable_ = false;
+  mutable int64_t guards_[kMaxGuards];
+  uint32_t guardCount_ = 0;
+  int32_t currentGuard_ = -1;  // the guard of the branch being read
   CMCodeStream body_{nullptr};
 };
 

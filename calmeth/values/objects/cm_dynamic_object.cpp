@@ -5,8 +5,8 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/object/cm_nesting_guard.h"
+#include "calmeth/values/object/cm_value_lock.h"
 #include "calmeth/values/reference/cm_placeholder.h"
-#include "system/thread/system_locks.h"
 
 namespace Calmeth {
 
@@ -37,7 +37,7 @@ bool CMDynamicObject::ToText(SSystem::SString &out) {
   // The entries are taken out under the lock; their texts are asked for outside it.
   CMScriptOwner snapshot;
   {
-    Lock hold(SSystem::ReferenceLock);
+    Lock hold(CMValueLock::Section());
     for (uint32_t i = 0; i < GetMemberCount(); ++i) {
       const Entry *entry = GetEntry(i);
       CMObject::AddRef(entry->value);
@@ -78,7 +78,7 @@ CMObject *CMDynamicObject::CloneDeep(CMContext *ctx) {
   // Each value is copied outside the lock, held by a reference of its own meanwhile.
   std::vector<std::pair<SSystem::SString, CMObject *>> entries;
   {
-    Lock hold(SSystem::ReferenceLock);
+    Lock hold(CMValueLock::Section());
     for (uint32_t i = 0; i < GetMemberCount(); ++i) {
       const Entry *entry = GetEntry(i);
       CMObject::AddRef(entry->value);
@@ -95,17 +95,17 @@ CMObject *CMDynamicObject::CloneDeep(CMContext *ctx) {
 }
 
 CMObject *CMDynamicObject::GetElement(CMContext *ctx, int32_t index) {
-  Lock hold(SSystem::ReferenceLock);
+  Lock hold(CMValueLock::Section());
   return CMGenericObject::GetElement(ctx, index);
 }
 
 const wchar_t *CMDynamicObject::GetElementName(int32_t index) {
-  Lock hold(SSystem::ReferenceLock);
+  Lock hold(CMValueLock::Section());
   return CMGenericObject::GetElementName(index);
 }
 
 uint32_t CMDynamicObject::GetElementCount() {
-  Lock hold(SSystem::ReferenceLock);
+  Lock hold(CMValueLock::Section());
   return GetMemberCount();
 }
 
@@ -149,7 +149,7 @@ CMObject *CMDynamicObject::DefineMember(CMContext *ctx, const wchar_t *name, CMO
 }
 
 CMObject *CMDynamicObject::RemoveMember(CMContext *ctx, const wchar_t *name) {
-  Lock hold(SSystem::ReferenceLock);
+  Lock hold(CMValueLock::Section());
   return CMGenericObject::RemoveMember(ctx, name);
 }
 

@@ -1,0 +1,146 @@
+// Ordinary programs, written as an author writes them (top-level code and functions, typed
+// variables, the language's own arrays, maps, text and classes), each next to the same program
+// in Lua 5.4 (workloads/*.cm and workloads/*.lua). Each benchmark alternates five runs of ours
+// (a fresh machine compiling and running the file) with five of Lua's (run.lua times the
+// loaded chunk) and reports the medians and their ratio ours / Lua's; the results must agree.
+// The last line gives the median of the ratios. Pin the process to one core (taskset -c N):
+// the Lua child inherits the affinity.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/round_timing.h"
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/values/object/cm_object.h"
+#include "system/thread/system_locks.h"
+
+namespace {
+
+constexpr int kDefaultRounds = 5;
+// Every workload's goal, and the goal for the median over all of them.
+constexpr double kWorkloadGoal = 3.0;
+constexpr double kMedianGoal = 2.0;
+
+using Run = bench::TimedRun;
+
+std::string WorkloadPath(const std::string &name, const char *extension) {
+  return std::string(RUXAL_CALMETH_WORKLOADS) + "/" + name + extension;
+}
+
+Run RunLua(const std::string &name) {
+  return bench::RunTimedChild("lua5.4 '" + WorkloadPath("run", ".lua") + "' '" + WorkloadPath(name, ".lua") + "'");
+}
+
+std::string Utf8(const SSystem::SString &text) {
+  SSystem::SByteArray bytes;
+  const char *utf8 = text.GetUTF8(bytes);
+  return utf8 != nullptr ? utf8 : "";
+}
+
+// The program's text, widened (the workloads are ASCII); empty when the file is missing.
+std::wstring ReadProgram(const std::string &name) {
+  std::ifstream file(WorkloadPath(name, ".cm"), std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  const std::string text = bytes.str();
+  return std::wstring(text.begin(), text.end());
+}
+
+// A fresh machine compiles and runs the whole program; its top level returns the result as text.
+Run RunOurs(const std::wstring &program, std::string &error) {
+  Run run;
+  Calmeth::CMVirtualMachine machine;
+  machine.Initialize(-1);
+  Calmeth::CMContext *ctx = machine.GetMainContext();
+  const double start = bench::ThreadSeconds();
+  Calmeth::CMScript *script = machine.CompileScript(ctx, program.c_str(), L"workload.cm");
+  const double seconds = bench::ThreadSeconds() - start;
+  Calmeth::CMObject *value = ctx->GetReturnValue();
+  SSystem::SString text;
+  if (script == nullptr || ctx->GetPendingException() != nullptr || value == nullptr || !value->ToText(text)) {
+    error = "the program did not return a result";
+    if (Calmeth::CMObject *e = ctx->GetPendingException(); e != nullptr && e->ToText(text)) error += ": " + Utf8(text);
+    for (const auto &record : machine.GetErrorLog()) error += ": " + Utf8(record.message);
+  } else {
+    run.seconds = seconds;
+    run.result = Utf8(text);
+  }
+  ctx->ClearPendingException();
+  ctx->SetCompletionCode(0);
+  machine.TerminateThreads();
+  return run;
+}
+
+std::vector<double> g_ratios;
+
+void RunWorkload(benchmark::State &state, const std::string &name) {
+  const std::wstring program = ReadProgram(name);
+  if (program.empty()) {
+    state.SkipWithError("the workload's program is missing");
+    return;
+  }
+  bench::PairedRounds rounds;
+  for (auto _ : state) {
+    for (int round = 0; round < bench::Rounds(kDefaultRounds); ++round) {
+      std::string error;
+      const Run mine = RunOurs(program, error);
+      if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+      }
+      const Run theirs = RunLua(name);
+      if (theirs.seconds <= 0) {
+        state.SkipWithError("lua5.4 did not run");
+        return;
+      }
+      rounds.Add(mine, theirs);
+    }
+  }
+  const bool equal = rounds.equal;
+  const double oursMedian = bench::Median(rounds.ours), luaMedian = bench::Median(rounds.peer);
+  const double ratio = oursMedian / luaMedian;
+  g_ratios.push_back(ratio);
+  state.counters["ours_ms"] = oursMedian * 1000;
+  state.counters["lua_ms"] = luaMedian * 1000;
+  state.counters["ratio"] = ratio;
+  state.SetLabel(equal ? "result " + rounds.oursResult + " equal to Lua's"
+                       : "MISMATCH ours " + rounds.oursResult + " lua " + rounds.peerResult);
+  std::printf("%-14s ours %8.1f ms  lua %7.1f ms  ratio %6.2f (goal at most %.1f)  %s\n", name.c_str(),
+              oursMedian * 1000, luaMedian * 1000, ratio, kWorkloadGoal, equal ? "results equal" : "RESULTS DIFFER");
+}
+
+struct Locks {
+  Locks() { SSystem::CreateSystemLocks(); }
+} g_locks;
+
+}  // namespace
+
+#define RUXAL_WORKLOAD(name)                                                  \
+  void name(benchmark::State &state) { RunWorkload(state, #name); }           \
+  BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(1)
+
+RUXAL_WORKLOAD(recursion);
+RUXAL_WORKLOAD(integer_steps);
+RUXAL_WORKLOAD(real_steps);
+RUXAL_WORKLOAD(sieve);
+RUXAL_WORKLOAD(merge_sort);
+RUXAL_WORKLOAD(text_keys);
+RUXAL_WORKLOAD(text_search);
+RUXAL_WORKLOAD(objects);
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (!g_ratios.empty()) {
+    std::printf("median ratio over %zu workloads %.2f (goal at most %.1f)\n", g_ratios.size(), bench::Median(g_ratios),
+                kMedianGoal);
+  }
+  return 0;
+}

@@ -1,0 +1,6 @@
+-- The Fibonacci numbers by plain recursion.
+local function fib(n)
+  if n < 2 then return n end
+  return fib(n - 1) + fib(n - 2)
+end
+return string.format("%d", fib(27))
