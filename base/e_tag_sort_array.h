@@ -82,6 +82,25 @@ class ETagSortArray : public EObjArray<ETaggedElement<Tag, T>> {
     }
     return InsertElement(tag, n, value);
   }
+  // The element under `tag` (null counts as empty), made with no value when there is none,
+  // found and placed by one search; its index goes to *index. Null when the table could not
+  // grow.
+  Element* FindOrInsertElement(const wchar_t* tag, int* index) {
+    std::uint32_t at;
+    if (!Search(tag, &at)) {
+      std::uint32_t n = 0;
+      if (tag != nullptr) {
+        while (tag[n] != 0) ++n;
+      }
+      auto* e = new Element(tag != nullptr ? tag : L"", n, nullptr);
+      if (this->InsertAt(at, e) == nullptr) {
+        delete e;
+        return nullptr;
+      }
+    }
+    *index = static_cast<int>(at);
+    return this->GetAt(at);
+  }
   // The tag's index when present, else the index at which it would be inserted.
   std::uint32_t FindInsertPosition(const wchar_t* tag) const {
     std::uint32_t at = 0;

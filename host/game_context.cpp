@@ -1,28 +1,40 @@
 #include "host/game_context.h"
 
-#include <SDL3/SDL_timer.h>
-
-#include "host/engine_services.h"
 #include "host/legacy_runtime_status.h"
 #include "lindrel/runtime/control/legacy_run_control.h"
-#include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/threads/bvs_thread.h"
 
 namespace PDRuxalTez {
 
+namespace {
+// Instructions between two reads of the clock by the hook itself. The SDL thread refreshes the
+// trace clock on every pass; this keeps it moving for a game run without one.
+constexpr std::uint64_t kClockRefreshMask = 4095;
+// The status outlives every context (it is never destroyed).
+LegacyRuntimeStatus &g_status = LegacyStatus();
+}  // namespace
+
+// A few relaxed stores per instruction and no call of a clock or through a pointer: a fault of
+// the motion service reaches the stop flag through the SDL thread, which polls the service and
+// calls RequestLegacyStop. Only the game's own script thread runs this context, so the counters
+// are written by one thread.
 const char *GameContext::ExecuteInstruction() {
-  if (StopRequested() || Services().motion_fatal()) return ResultCode(2);
-  std::uint8_t opcode = 255;
-  if (image != nullptr) {
-    const std::uint8_t *code = image->GetCodeStart();
-    if (code != nullptr && ip < image->GetCodeLength()) opcode = code[ip];
-  }
-  LegacyRuntimeStatus &status = LegacyStatus();
-  status.RecordInstruction(ip, opcode, static_cast<std::uint32_t>(SDL_GetTicks()));
-  status.cached_ip.store(ip, std::memory_order_relaxed);
-  status.cached_state.store(static_cast<std::uint32_t>(GetExecutionState()), std::memory_order_relaxed);
-  status.step_count.fetch_add(1, std::memory_order_relaxed);
+  if (StopRequested()) return ResultCode(2);
+  LegacyRuntimeStatus &status = g_status;
+  const std::uint32_t at = ip;
+  // No code binds a length of 0.
+  const std::uint8_t opcode = at < GetCodeLength() ? GetCode()[at] : 255;
+  const std::uint64_t steps = status.step_count.load(std::memory_order_relaxed);
+  status.RecordInstruction(at, opcode, status.trace_ms.load(std::memory_order_relaxed));
+  status.cached_ip.store(at, std::memory_order_relaxed);
+  status.cached_state.store(static_cast<std::uint32_t>(runState.load(std::memory_order_relaxed)),
+                            std::memory_order_relaxed);
+  status.step_count.store(steps + 1, std::memory_order_relaxed);
   status.cached_thread_count.store(static_cast<std::uint32_t>(BVSThread::LiveCount()), std::memory_order_relaxed);
+  // After the stores, so that no value has to outlive the call.
+  if ((steps & kClockRefreshMask) == 0) [[unlikely]] {
+    status.RefreshTraceClock();
+  }
   return BVSContext::ExecuteInstruction();
 }
 

@@ -9,7 +9,7 @@
 
 namespace PDRuxalTez {
 
-class GameContext : public BVSContext {
+class GameContext final : public BVSContext {
  public:
   const char *ExecuteInstruction() override;
   // Plug-in functions of this port come first; none are built in yet.

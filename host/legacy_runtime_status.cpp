@@ -1,5 +1,7 @@
 #include "host/legacy_runtime_status.h"
 
+#include <SDL3/SDL_timer.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -34,16 +36,8 @@ void LegacyRuntimeStatus::ResetForRun() {
   trace_counter = 0;
 }
 
-void LegacyRuntimeStatus::RecordInstruction(std::uint32_t ip, std::uint8_t opcode, std::uint32_t ms) {
-  const std::uint64_t n = trace_counter.load(std::memory_order_relaxed);
-  TraceSlot &slot = trace[n % kTraceSlots];
-  slot.sequence.store(2 * n + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-  slot.ip.store(ip, std::memory_order_relaxed);
-  slot.opcode.store(opcode, std::memory_order_relaxed);
-  slot.ms.store(ms, std::memory_order_relaxed);
-  slot.sequence.store(2 * n + 2, std::memory_order_release);
-  trace_counter.store(n + 1, std::memory_order_relaxed);
+void LegacyRuntimeStatus::RefreshTraceClock() {
+  trace_ms.store(static_cast<std::uint32_t>(SDL_GetTicks()), std::memory_order_relaxed);
 }
 
 std::string LegacyRuntimeStatus::RuntimeError() {
@@ -72,6 +66,7 @@ void RegisterGameContext(void *context) {
   LegacyRuntimeStatus &st = LegacyStatus();
   std::lock_guard<std::mutex> lock(st.mutex);
   st.current_context = context;
+  st.RefreshTraceClock();
   if (st.stop_requested.load() != 0) Services().interrupt_context(context);
 }
 

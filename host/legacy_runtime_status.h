@@ -34,12 +34,28 @@ class LegacyRuntimeStatus {
       image_classes{0}, image_strings{0};
   std::array<TraceSlot, kTraceSlots> trace;  // read lock-free by CopyRecentOps (recent_ops.h)
   std::atomic<std::uint64_t> trace_counter{0};
+  // The SDL milliseconds that trace slots are stamped with, at most a tick old: refreshed by
+  // the SDL thread's pass and every few thousand instructions, so that no instruction reads
+  // a clock of its own.
+  std::atomic<std::uint32_t> trace_ms{0};
   std::atomic<std::uint8_t> runtime_active{0};
 
   // Clears the error text, cached values, image facts and the trace (a run starts).
   void ResetForRun();
   // One executed instruction; lock-free, no allocation.
-  void RecordInstruction(std::uint32_t ip, std::uint8_t opcode, std::uint32_t ms);
+  void RecordInstruction(std::uint32_t ip, std::uint8_t opcode, std::uint32_t ms) {
+    const std::uint64_t n = trace_counter.load(std::memory_order_relaxed);
+    TraceSlot &slot = trace[n % kTraceSlots];
+    slot.sequence.store(2 * n + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    slot.ip.store(ip, std::memory_order_relaxed);
+    slot.opcode.store(opcode, std::memory_order_relaxed);
+    slot.ms.store(ms, std::memory_order_relaxed);
+    slot.sequence.store(2 * n + 2, std::memory_order_release);
+    trace_counter.store(n + 1, std::memory_order_relaxed);
+  }
+  // Reads the SDL clock into trace_ms.
+  void RefreshTraceClock();
   std::string RuntimeError();
 };
 

@@ -247,6 +247,9 @@ void EngineSession::Run() {
         forced = true;
         RequestLegacyStop();
       }
+      LegacyStatus().RefreshTraceClock();
+      // A fault of the motion service becomes the game's stop here: the instruction hook
+      // only looks at the stop flag.
       if (!motion_stop && sv.motion_fatal()) {
         forced = true;
         motion_stop = true;

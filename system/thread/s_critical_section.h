@@ -1,5 +1,5 @@
 // The recursive lock used throughout the system library. The owning thread may take it
-// again; other threads spin briefly, then sleep on the state word in 0.1 ms steps.
+// again; other threads sleep on the state word in 0.1 ms steps.
 #pragma once
 
 #include <cstdint>
@@ -45,12 +45,12 @@ class SCriticalSection : public BSLObject {
  private:
   // Lock within the milliseconds (negative: no end).
   bool LockWithin(int64_t timeoutMs);
-  bool TakeUnderGuard(int32_t self);
+  void TakeOwnership(int32_t self);
 
-  int32_t guard_ = 1;      // guard word of the fields below
-  int32_t state_ = 1;      // 1 free, 0 owned, -1 owned with sleepers
-  int32_t waiters_ = 0;    // threads sleeping for ownership
-  int32_t owner_ = 0;      // thread number of the owner
+  // 1 free, 0 owned, -1 owned and a thread may sleep on it. The uncontended take is one
+  // exchange of this word; the owner's fields below are only written by the owner.
+  int32_t state_ = 1;
+  int32_t owner_ = 0;      // thread number of the owner (read by others without the lock)
   int32_t recursion_ = 0;  // how often the owner has locked it
 };
 

@@ -208,10 +208,7 @@ const char *BVSHash::ResolveElementIndex(int32_t *elementIndex, int32_t subscrip
 
 const char *BVSHash::ResolveElementName(int32_t *elementIndex, const wchar_t *name) {
   int at = -1;
-  if (entries_.FindElement(name, &at) == nullptr) {
-    if (entries_.InsertElement(name, nullptr) == nullptr) return "メモリが不足しています。";
-    entries_.FindElement(name, &at);
-  }
+  if (entries_.FindOrInsertElement(name, &at) == nullptr) return "メモリが不足しています。";
   *elementIndex = at;
   return nullptr;
 }

@@ -31,31 +31,6 @@ BVSContext::ETemporaryStack::~ETemporaryStack() {
   }
 }
 
-BVSObject *BVSContext::ETemporaryStack::Take() {
-  if (objects_.empty()) return nullptr;
-  BVSObject *last = objects_.back();
-  objects_.pop_back();
-  return last;
-}
-
-int32_t BVSContext::PoolIndexOfKind(int32_t kind) {
-  switch (kind) {
-    case BVSKind::kReference:
-      return kReferencePool;
-    case BVSKind::kInteger:
-      return kIntegerPool;
-    case BVSKind::kReal:
-      return kRealPool;
-    case BVSKind::kString:
-      return kStringPool;
-    case BVSKind::kPointer:
-      return kPointerPool;
-    case BVSKind::kPointerReference:
-      return kPointerReferencePool;
-    default:
-      return -1;
-  }
-}
 
 const char *BVSContext::ResultText(const char *result) {
   if (result == nullptr) return nullptr;
@@ -105,6 +80,7 @@ BVSContext::~BVSContext() {
   DetachScriptThreads();
   for (NamedString &entry : namedStrings_) delete entry.string;
   namedStrings_.clear();
+  ForgetCodeNames();
   for (auto *&pool : pools) {
     delete pool;
     pool = nullptr;
@@ -125,6 +101,7 @@ BVSContext *BVSContext::PrimaryContext() {
 
 const char *BVSContext::InitializeContext(BVSExecutionImage *bound, bool runGlobals) {
   image = bound;
+  ForgetCodeNames();
   BindCode();
   objectStack.Clear();
   ClearArguments();

@@ -90,7 +90,12 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
     uint32_t GetCount() const { return static_cast<uint32_t>(objects_.size()); }
     bool IsFull() const { return objects_.size() >= kLimit; }
     // The last object, removed; null when empty.
-    BVSObject *Take();
+    BVSObject *Take() {
+      if (objects_.empty()) return nullptr;
+      BVSObject *last = objects_.back();
+      objects_.pop_back();
+      return last;
+    }
     void Push(BVSObject *object) { objects_.push_back(object); }
     void Reserve(uint32_t count) { objects_.reserve(count); }
 
@@ -109,7 +114,17 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
     kPoolCount
   };
   // The pool index of an object kind, or -1 for kinds without a pool.
-  static int32_t PoolIndexOfKind(int32_t kind);
+  static int32_t PoolIndexOfKind(int32_t kind) {
+    switch (kind) {
+      case BVSKind::kReference: return kReferencePool;
+      case BVSKind::kInteger: return kIntegerPool;
+      case BVSKind::kReal: return kRealPool;
+      case BVSKind::kString: return kStringPool;
+      case BVSKind::kPointer: return kPointerPool;
+      case BVSKind::kPointerReference: return kPointerReferencePool;
+      default: return -1;
+    }
+  }
 
   BVSContext();
   ~BVSContext() override;
@@ -130,8 +145,12 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // The run loop: sets the state, runs while it is run, restores the previous state (halt after
   // a failure, nothing when interrupted).
   BVSRuntime::LegacyResult Execute(int32_t state) override;
-  // One instruction; a script thread's context asks its thread first.
-  virtual const char *ExecuteInstruction();
+  // One instruction; a script thread's context asks its thread first. Inline, so that an
+  // override's call of it goes straight to the step.
+  virtual const char *ExecuteInstruction() {
+    if (threadHooks_ != nullptr) return ResultOf(threadHooks_->ExecuteInstruction(this));
+    return StepInstruction();
+  }
   BVSRuntime::LegacyResult ExecuteBaseInstruction() override;
   // A file for the script: through the image's script environment, else the current
   // environment, the default opener, or a plain file inside the host's folders; null when none.
@@ -141,7 +160,7 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   int32_t SetExecutionState(int32_t state) override;
   int32_t SetBaseExecutionState(int32_t state) override;
   // The execution state lives in the shell's run state word.
-  int32_t GetExecutionState() override { return runState.load(); }
+  int32_t GetExecutionState() final { return runState.load(); }
   // 0 object signalled, 2 wait event signalled, 4 time-out, 1 failure (-1: no time limit).
   int32_t WaitForObject(BSLSyncObject *object, int32_t timeoutMs, uint32_t flags) override;
   int32_t SetWaitEvent();
@@ -416,6 +435,33 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   const uint8_t *code_ = nullptr;
   uint32_t codeLength_ = 0;
   uint32_t creationDepth_ = 0;
+
+ public:
+  // Names the code spells out, remembered by the position of their operand: the code does not
+  // change while an image runs and every name read from it is interned (an image constant or a
+  // named string), so an operand is widened and looked up once. Held only here, never saved.
+  // The text of the name operand at `position` of the bound code, with where it ends; null
+  // when not remembered.
+  const wchar_t *RememberedCodeName(uint32_t position, uint32_t &end) const {
+    const CodeName &slot = codeNames_[position % kCodeNameSlots];
+    if (slot.code != code_ || slot.position != position || slot.text == nullptr) return nullptr;
+    end = slot.end;
+    return slot.text;
+  }
+  void RememberCodeName(uint32_t position, uint32_t end, const wchar_t *text) {
+    codeNames_[position % kCodeNameSlots] = CodeName{code_, position, end, text};
+  }
+  void ForgetCodeNames();
+
+ private:
+  struct CodeName {
+    const uint8_t *code = nullptr;
+    uint32_t position = 0;
+    uint32_t end = 0;
+    const wchar_t *text = nullptr;
+  };
+  static constexpr uint32_t kCodeNameSlots = 1024;
+  std::vector<CodeName> codeNames_ = std::vector<CodeName>(kCodeNameSlots);
 
  private:
   // The monotonic clock in milliseconds (the SDL tick seam).

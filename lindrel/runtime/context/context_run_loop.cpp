@@ -109,11 +109,6 @@ BVSRuntime::LegacyResult BVSContext::Execute(int32_t state) {
   return LegacyResultOf(result);
 }
 
-const char *BVSContext::ExecuteInstruction() {
-  if (threadHooks_ != nullptr) return ResultOf(threadHooks_->ExecuteInstruction(this));
-  return StepInstruction();
-}
-
 BVSRuntime::LegacyResult BVSContext::ExecuteBaseInstruction() {
   return LegacyResultOf(StepInstruction());
 }

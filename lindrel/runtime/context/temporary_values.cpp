@@ -16,7 +16,9 @@ BVSObject *BVSContext::TakeTemporary(int32_t kind) {
 }
 
 BVSObject *BVSContext::NewTemporary(int32_t kind) {
-  if (BVSObject *pooled = TakeTemporary(kind)) return pooled;
+  const int32_t index = PoolIndexOfKind(kind);
+  if (index < 0) return nullptr;
+  if (BVSObject *pooled = pools[index]->Take()) return pooled;
   switch (kind) {
     case BVSKind::kReference:
       return new (std::nothrow) BVSReference();
@@ -101,12 +103,17 @@ void BVSContext::AddNamedString(const wchar_t *key, uint32_t length, BVSString *
   if (key == nullptr) key = L"";
   auto found = LowerBound(namedStrings_, key, length);
   if (found != namedStrings_.end() && found->key == std::wstring_view(key, length)) {
-    if (found->string != string) delete found->string;
+    if (found->string != string) {
+      delete found->string;
+      ForgetCodeNames();
+    }
     found->string = string;
     return;
   }
   namedStrings_.insert(found, NamedString{std::wstring(key, length), string});
 }
+
+void BVSContext::ForgetCodeNames() { std::fill(codeNames_.begin(), codeNames_.end(), CodeName{}); }
 
 void BVSContext::ClearArguments() { arguments.DeleteElements(); }
 

@@ -44,7 +44,7 @@ bool ObjectList::Reserve(uint64_t needed) {
   return true;
 }
 
-int32_t ObjectList::Add(BVSObject *object) {
+int32_t ObjectList::AddGrowing(BVSObject *object) {
   if (count >= INT32_MAX || !Reserve(uint64_t{count} + 1)) return -1;
   items[count] = object;
   return static_cast<int32_t>(count++);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <climits>
 
 class BVSObject;
 
@@ -23,7 +24,13 @@ struct ObjectList {
 
   BVSObject *GetAt(uint32_t index) const { return index < count ? items[index] : nullptr; }
   // Appends; the new index, or -1 when the list could not grow.
-  int32_t Add(BVSObject *object);
+  int32_t Add(BVSObject *object) {
+    if (count < capacity && count < INT32_MAX) [[likely]] {
+      items[count] = object;
+      return static_cast<int32_t>(count++);
+    }
+    return AddGrowing(object);
+  }
   // Stores at index, growing with null slots; the object that was there is deleted. False
   // when the list could not grow.
   bool SetAt(uint32_t index, BVSObject *object);
@@ -35,5 +42,10 @@ struct ObjectList {
   // Growth rule shared with the object stack: (capacity + capacity/2 + 7) rounded down to a
   // multiple of 8, or the needed length rounded up to a multiple of 8 when that is larger.
   static uint64_t GrownCapacity(uint32_t capacity, uint64_t needed);
+
+ private:
+  int32_t AddGrowing(BVSObject *object);
+
+ public:
   bool Reserve(uint64_t needed);
 };

@@ -121,6 +121,19 @@ void BVSReference::SetReference(BVSObject *target, BVSContextServices *context,
                                 int32_t memberOffset, int32_t memberCount, int32_t functionOffset,
                                 BVSObject *container, int32_t index) {
   BVSRuntime::ObjectLinkLock lock;
+  if (held_ == nullptr && (target == nullptr || target->kind_ != BVSKind::kReference)) {
+    // Holding nothing and pointed at a value or at nothing (an operand made or recycled):
+    // nothing to collapse or let go.
+    Unlink();
+    memberOffset_ = memberOffset;
+    memberCount_ = memberCount;
+    functionOffset_ = functionOffset;
+    container_ = container;
+    index_ = index;
+    target_ = target;
+    if (target_ != nullptr) LinkTo(target_);
+    return;
+  }
   Unlink();
   target_ = nullptr;
   // The object held so far is let go only once the new target is linked: the new target may
@@ -409,7 +422,7 @@ void BVSReference::NotifyReferences(BVSContextServices *context) {
 void BVSReference::DetachReferences(BVSObject *target) { DetachChain(this, target); }
 
 void BVSReference::Recycle(BVSContextServices *context) {
-  {
+  if (referrers_ != nullptr) {
     BVSRuntime::ObjectLinkLock lock;
     HandOnReferrers();
   }

@@ -25,6 +25,8 @@ bool IsObjectLinkMutexEnabled() { return g_enabled.load(); }
 
 void ObjectLinkLock::Lock() {
   if (held_ != nullptr || !g_enabled.load(std::memory_order_acquire)) return;
+  // See the constructor: the lock is needed only while a script thread runs.
+  if (LegacyThreadHost::LiveHostCount() == 0) return;
   SSystem::SCriticalSection *mutex = g_mutex.load(std::memory_order_acquire);
   if (mutex == nullptr) return;
   mutex->Lock();

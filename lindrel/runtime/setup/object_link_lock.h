@@ -3,6 +3,8 @@
 // while its enable flag is on (the game runner turns it on right after the set-up).
 #pragma once
 
+#include "lindrel/runtime/threads/legacy_thread_host.h"
+
 namespace SSystem {
 class SCriticalSection;
 }
@@ -18,8 +20,16 @@ bool IsObjectLinkMutexEnabled();
 // Holds the mutex for a scope when it is enabled at that moment; unlocks only what it locked.
 class ObjectLinkLock {
  public:
-  ObjectLinkLock() { Lock(); }
-  ~ObjectLinkLock() { Unlock(); }
+  // While no script thread runs, script objects are touched by the one thread that runs the
+  // game's context alone (nothing else uses them, by design), and links need no lock. A script
+  // thread is counted on the thread that starts it, before it runs, and given back only after
+  // its last touch of an object, so a thread that reads 0 here is alone with them.
+  ObjectLinkLock() {
+    if (LegacyThreadHost::LiveHostCount() != 0) Lock();
+  }
+  ~ObjectLinkLock() {
+    if (held_ != nullptr) Unlock();
+  }
   ObjectLinkLock(const ObjectLinkLock &) = delete;
   ObjectLinkLock &operator=(const ObjectLinkLock &) = delete;
 

@@ -32,6 +32,12 @@ class BVSStrTagArray : public EPtrObjArray<wchar_t> {
   // Adds the saved entries, the texts kept in the context's named strings; an empty text
   // comes back as a null entry. 0, or 1 at the first failed read (entries read stay).
   int ReadTags(BSLFileObject *file, BVSContextServices *context);
+  // Forgets every entry and the index but keeps their storage, for a table used again.
+  void EmptyKeepingStorage() {
+    SetLength(0);
+    sorted_.SetLength(0);
+    firstUnits_ = 0;
+  }
 
  protected:
   const wchar_t *TextAt(int32_t sortedSlot) const;

@@ -22,7 +22,10 @@ BVSStack::BVSStack() : BVSArray(BVSKind::kByName) {
   Elements().heapExempt = true;
 }
 
-BVSStack::~BVSStack() { DeleteBlocks(); }
+BVSStack::~BVSStack() {
+  DeleteBlocks();
+  for (EStackBlock *block : spareBlocks_) delete block;
+}
 
 void BVSStack::DeleteBlocks() {
   for (EStackBlock *block : blocks_) delete block;
@@ -51,7 +54,13 @@ void BVSStack::UpdateCurrentFrame() {
 }
 
 void BVSStack::PushBlock(const wchar_t *name) {
-  auto *block = new EStackBlock();
+  EStackBlock *block = nullptr;
+  if (!spareBlocks_.empty()) {
+    block = spareBlocks_.back();
+    spareBlocks_.pop_back();
+  } else {
+    block = new EStackBlock();
+  }
   block->name = name;
   block->base = GetCount();
   blocks_.push_back(block);
@@ -71,7 +80,15 @@ const char *BVSStack::PopBlock(const wchar_t **name, BVSContextServices *context
   }
   if (name != nullptr) *name = block->name;
   if (currentBlock_ == block) currentBlock_ = nullptr;
-  delete block;
+  if (spareBlocks_.size() < kSpareBlocks) {
+    block->EmptyKeepingStorage();
+    block->flags = 0;
+    block->name = nullptr;
+    block->base = block->count = block->exitPosition = 0;
+    spareBlocks_.push_back(block);
+  } else {
+    delete block;
+  }
   return nullptr;
 }
 

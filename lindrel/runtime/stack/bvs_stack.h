@@ -67,6 +67,10 @@ class BVSStack : public BVSArray {
   const char *LoadBlocks(BSLFileObject *file, BVSContextServices *context);
 
   std::vector<EStackBlock *> blocks_;  // null entries can come only from outside code
+  // Blocks given back by PopBlock, emptied, with the storage of their name tables: every call
+  // pushes and pops one, so most frames reuse the storage of an earlier one.
+  std::vector<EStackBlock *> spareBlocks_;
+  static constexpr size_t kSpareBlocks = 64;
   EStackBlock *currentBlock_ = nullptr;
   int32_t visibleBlocks_ = 0;
 };

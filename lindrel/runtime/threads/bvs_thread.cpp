@@ -22,7 +22,6 @@ using Ctx = BVSContextServices;
 using ListLock = SSystem::SCriticalSection::ScopedLock;
 
 thread_local BVSThread *t_currentThread = nullptr;
-std::atomic<int32_t> g_liveThreads{0};
 
 // Every Thread object, so that the game's stop reaches threads that no context lists any more.
 std::mutex g_threadRegistryMutex;
@@ -64,7 +63,7 @@ BVSThread::~BVSThread() {
     ListLock lock(BVSRuntime::ThreadListMutex());
     UnlinkFromOwner();
     ownerContext_ = nullptr;
-    g_liveThreads.fetch_sub(1);
+    liveThreads_.fetch_sub(1);
   }
   // The host thread must be gone before the context it runs.
   host_.JoinHost();
@@ -87,7 +86,6 @@ void BVSThread::RequestStop() {
   context_->SetBaseExecutionState(Ctx::kFinished);
   BSLSetEvent(Event(context_.get(), Ctx::ContextEvent::kWaitAbort));
 }
-int32_t BVSThread::LiveCount() { return g_liveThreads.load(); }
 
 void BVSThread::ForgetContext(BVSContextServices *context) {
   if (context == nullptr) return;
@@ -97,7 +95,7 @@ void BVSThread::ForgetContext(BVSContextServices *context) {
     BVSThread *next = thread->next_;
     thread->previous_ = thread->next_ = nullptr;
     thread->ownerContext_ = nullptr;
-    g_liveThreads.fetch_sub(1);
+    liveThreads_.fetch_sub(1);
     thread = next;
   }
   *head = nullptr;
@@ -117,7 +115,7 @@ void BVSThread::UnlinkFromOwner() {
 
 BVSRuntime::LegacyResult BVSThread::AttachToContext(BVSContextServices *context) {
   if (context == nullptr) return BVSRuntime::LegacyResult::Code(kFailed);
-  if (ownerContext_ == nullptr) g_liveThreads.fetch_add(1);
+  if (ownerContext_ == nullptr) liveThreads_.fetch_add(1);
   {
     ListLock lock(BVSRuntime::ThreadListMutex());
     UnlinkFromOwner();

@@ -58,7 +58,7 @@ class BVSThread : public BVSObject {
   // The thread whose body runs on the calling host thread; null on the game's main thread.
   static BVSThread *Current();
   // Threads attached to a context, over all contexts.
-  static int32_t LiveCount();
+  static int32_t LiveCount() { return liveThreads_.load(std::memory_order_relaxed); }
   // Unlinks every thread of a context that is going away (they keep running ownerless).
   static void ForgetContext(BVSContextServices *context);
   // The game's stop: refuses every later Begin (until the runtime's stop is cleared) and asks
@@ -92,6 +92,9 @@ class BVSThread : public BVSObject {
   static const char kNakedStackLoad[];  // "Saved naked stack does not resolve to a legacy Buffer"
 
  private:
+  // Thread objects attached to an owner context, over the whole process.
+  static inline std::atomic<int32_t> liveThreads_{0};
+
   class Host : public LegacyThreadHost {
    public:
     explicit Host(BVSThread *thread) : thread_(thread) {}

@@ -4,16 +4,8 @@
 
 #include "base/bsl_sync_object.h"
 
-namespace {
-
-// Done events that exist: each stands for a host thread started and not yet joined.
-std::atomic<uint32_t> g_liveThreadHosts{0};
-
-}  // namespace
-
 LegacyThreadHost::LegacyThreadHost() = default;
 
-uint32_t LegacyThreadHost::LiveHostCount() { return g_liveThreadHosts.load(); }
 
 LegacyThreadHost::~LegacyThreadHost() {
   if (!OnHostThread()) JoinHost();
@@ -32,7 +24,7 @@ void LegacyThreadHost::Procedure::Execute() {
 }
 
 void LegacyThreadHost::ReleasePlace() {
-  if (holdsPlace_.exchange(false)) g_liveThreadHosts.fetch_sub(1);
+  if (holdsPlace_.exchange(false)) liveHosts_.fetch_sub(1);
 }
 
 bool LegacyThreadHost::IsHostRunning() const {
@@ -42,13 +34,13 @@ bool LegacyThreadHost::IsHostRunning() const {
 
 bool LegacyThreadHost::StartHost(uint32_t maxLive) {
   if (doneEvent_.load() != nullptr) return false;
-  if (g_liveThreadHosts.fetch_add(1) >= maxLive) {
-    g_liveThreadHosts.fetch_sub(1);
+  if (liveHosts_.fetch_add(1) >= maxLive) {
+    liveHosts_.fetch_sub(1);
     return false;
   }
   auto *done = new (std::nothrow) BSLSyncObject();
   if (done == nullptr) {
-    g_liveThreadHosts.fetch_sub(1);
+    liveHosts_.fetch_sub(1);
     return false;
   }
   done->kind = 0;

@@ -28,13 +28,17 @@ class LegacyThreadHost : public SSystem::SThread {
   // process.
   bool StartHost(uint32_t maxLive = UINT32_MAX);
   // Host threads started whose body has not ended, over the whole process.
-  static uint32_t LiveHostCount();
+  static uint32_t LiveHostCount() { return liveHosts_.load(std::memory_order_acquire); }
   // Waits for the end of an ended or ending host thread (never on the host thread itself)
   // and frees the done event.
   void JoinHost();
   bool OnHostThread() const { return SSystem::SThread::GetCurrentThread() == this; }
 
  private:
+  // Counted on the starting thread before the host thread starts, given back once its body
+  // has ended (it touches no script object after that).
+  static inline std::atomic<uint32_t> liveHosts_{0};
+
   class Procedure : public SSystem::SProcedure {
    public:
     explicit Procedure(LegacyThreadHost *host) : host_(host) {}

@@ -24,7 +24,7 @@ const char kNoReturnValue[] = "関数の返り値を取得できませんでし�
 const char kCallDepthOverflow[] = "スタックオーバーフロー例外が発生しました";
 
 bool IsNamed(const wchar_t *text, const wchar_t *name) {
-  return text != nullptr && std::wcscmp(text, name) == 0;
+  return text != nullptr && text[0] == name[0] && std::wcscmp(text, name) == 0;
 }
 
 BVSStructure *AsDynamicStructure(BVSObject *object) {

@@ -189,7 +189,11 @@ const char *OpLoad(BVSContext &c) {
     if (selector == kSelectIndex) {
       uint32_t subscript = 0;
       if (!in.UInt32(subscript)) return OutsideCode();
-      if (const char *failed = container->ResolveElementIndex(&index, static_cast<int32_t>(subscript))) {
+      // The object stack's own functions without a virtual call: most loads are of locals.
+      const char *failed = storage == kObjectStack
+                               ? c.objectStack.BVSStack::ResolveElementIndex(&index, static_cast<int32_t>(subscript))
+                               : container->ResolveElementIndex(&index, static_cast<int32_t>(subscript));
+      if (failed != nullptr) {
         if (storage == kThisSlot) c.TraceRestore("this-index-failed");
         return failed;
       }
@@ -200,7 +204,7 @@ const char *OpLoad(BVSContext &c) {
         return Message().Add("変数参照：").Add(name).Add("\n").AddResult(failed).Store(c);
       }
     }
-    element = container->GetElementAt(index);
+    element = storage == kObjectStack ? c.objectStack.BVSStack::GetElementAt(index) : container->GetElementAt(index);
     if (element == nullptr) return kNoVariable;
   } else if (selector != kSelectWhole) {
     return kBadElementReference;

@@ -131,10 +131,19 @@ bool ReadStringOperand(BVSContext &c, CodeReader &in, const BVSString **constant
 }  // namespace
 
 bool ReadName(BVSContext &c, CodeReader &in, const wchar_t *&text) {
+  const uint32_t at = in.Position();
+  uint32_t end = 0;
+  if (const wchar_t *known = c.RememberedCodeName(at, end)) {
+    if (!in.Skip(end - at)) return false;
+    text = known;
+    return true;
+  }
   const BVSString *constant = nullptr;
   if (!ReadStringOperand(c, in, &constant, c.legacyNameScratch)) return false;
   text = constant != nullptr ? constant->GetText() : c.FindNamedString(c.legacyNameScratch.c_str());
   if (text == nullptr) text = c.FindNamedString(L"");
+  // Only interned texts are remembered: they live as long as the context.
+  if (constant == nullptr && text != nullptr) c.RememberCodeName(at, in.Position(), text);
   return true;
 }
 

@@ -116,6 +116,93 @@ const char *PushOutcome(BVSContext &c, BVSObject *object) {
   return Push(c, object);
 }
 
+
+// Integer arithmetic that cannot fail, as BVSInteger::BinaryOperation does it: false for an
+// operation it leaves to the objects (division, logic, reals, other kinds).
+bool IntegerResult(uint32_t operation, int64_t v, int64_t w, int64_t &r) {
+  const auto u = static_cast<uint64_t>(v), x = static_cast<uint64_t>(w);
+  switch (operation) {
+    case BVSOp::kAdd: r = static_cast<int64_t>(u + x); return true;
+    case BVSOp::kSubtract: r = static_cast<int64_t>(u - x); return true;
+    case BVSOp::kMultiply: r = static_cast<int64_t>(u * x); return true;
+    case BVSOp::kAnd: r = static_cast<int64_t>(u & x); return true;
+    case BVSOp::kOr: r = static_cast<int64_t>(u | x); return true;
+    case BVSOp::kXor: r = static_cast<int64_t>(u ^ x); return true;
+    case BVSOp::kShiftRight: r = v >> (x & 63); return true;
+    case BVSOp::kShiftLeft: r = static_cast<int64_t>(u << (x & 63)); return true;
+    default: return false;
+  }
+}
+
+BVSInteger *AsInteger(BVSObject *object) {
+  return object != nullptr && object->GetKind() == BVSKind::kInteger ? static_cast<BVSInteger *>(object) : nullptr;
+}
+
+// Pushes an integer outcome without making a temporary for it: into an operand that is a
+// temporary integer of its own (not a reference), else into a new one; the operands go back.
+// `keep` is the operand whose mask the outcome takes (the left one, when it is not a
+// reference), or null for a full 64-bit integer.
+const char *PushIntegerOutcome(BVSContext &c, BVSObject *left, BVSObject *right, BVSInteger *keep, int64_t value) {
+  BVSInteger *into = keep;
+  if (into == nullptr && right->GetKind() == BVSKind::kInteger) {
+    into = static_cast<BVSInteger *>(right);
+    into->Set(value, BVSInteger::kFull);
+  } else if (into != nullptr) {
+    into->SetValue(value);
+  }
+  if (into == nullptr) {
+    c.ReleaseTemporary(left);
+    c.ReleaseTemporary(right);
+    return PushInteger(c, value);
+  }
+  if (left != into) c.ReleaseTemporary(left);
+  if (right != into) c.ReleaseTemporary(right);
+  return Push(c, into);
+}
+
+BVSReal *AsReal(BVSObject *object) {
+  return object != nullptr && object->GetKind() == BVSKind::kReal ? static_cast<BVSReal *>(object) : nullptr;
+}
+
+// An Integer or a Real as a double; false for any other object.
+bool NumberOf(BVSObject *object, double &value) {
+  if (BVSReal *real = AsReal(object)) {
+    value = real->GetValue();
+    return true;
+  }
+  if (BVSInteger *integer = AsInteger(object)) {
+    value = static_cast<double>(integer->GetValue());
+    return true;
+  }
+  return false;
+}
+
+// Arithmetic between a Real and a Real or an Integer (either side), as the numbers' own
+// operations do it: a Real comes out. False for an operation it leaves to the objects.
+bool RealResult(uint32_t operation, double v, double w, double &r) {
+  switch (operation) {
+    case BVSOp::kAdd: r = v + w; return true;
+    case BVSOp::kSubtract: r = v - w; return true;
+    case BVSOp::kMultiply: r = v * w; return true;
+    case BVSOp::kDivide: r = v / w; return true;
+    default: return false;
+  }
+}
+
+// Pushes a Real outcome into an operand that is a temporary Real of its own, else into a new
+// one; the operands go back.
+const char *PushRealOutcome(BVSContext &c, BVSObject *left, BVSObject *right, double value) {
+  BVSReal *into = AsReal(left) != nullptr ? AsReal(left) : AsReal(right);
+  if (into == nullptr) {
+    c.ReleaseTemporary(left);
+    c.ReleaseTemporary(right);
+    return Push(c, BVSReal::Create(&c, value));
+  }
+  into->SetValue(value);
+  if (left != into) c.ReleaseTemporary(left);
+  if (right != into) c.ReleaseTemporary(right);
+  return Push(c, into);
+}
 }  // namespace
 
 const char *OpElementReference(BVSContext &c) {
@@ -213,6 +300,21 @@ const char *OpOperate(BVSContext &c) {
     c.ReleaseTemporary(right);
     return kNoDestination;
   }
+  // Numbers on both sides: the value is computed here, with no copy of the left operand.
+  BVSObject *x = FollowReferences(left);
+  BVSObject *y = FollowReferences(right);
+  if (BVSInteger *xi = AsInteger(x)) {
+    BVSInteger *yi = AsInteger(y);
+    int64_t r = 0;
+    if (yi != nullptr && IntegerResult(operation, xi->GetValue(), yi->GetValue(), r)) {
+      return PushIntegerOutcome(c, left, right, x == left ? xi : nullptr, r);
+    }
+  }
+  double v = 0, w = 0, r = 0;
+  if ((AsReal(x) != nullptr || AsReal(y) != nullptr) && NumberOf(x, v) && NumberOf(y, w) &&
+      RealResult(operation, v, w, r)) {
+    return PushRealOutcome(c, left, right, r);
+  }
   BVSObject *accumulator = left;
   if (left->GetKind() == BVSKind::kPointerReference || left->GetKind() == BVSKind::kReference) {
     BVSObject *x = left->GetKind() == BVSKind::kReference ? FollowReferences(left) : left;
@@ -262,6 +364,24 @@ const char *OpCompare(BVSContext &c) {
   }
   int32_t truth = 0;
   const char *failed = nullptr;
+  BVSObject *x = code < BVSOp::kNotSame ? FollowReferences(left) : nullptr;
+  BVSObject *y = x != nullptr ? FollowReferences(right) : nullptr;
+  BVSInteger *xi = AsInteger(x), *yi = AsInteger(y);
+  double v = 0, w = 0;
+  if (xi != nullptr && yi != nullptr) {
+    const int64_t a = xi->GetValue(), b = yi->GetValue();
+    truth = CompareTruth(code, a < b ? -1 : a > b ? 1 : 0) ? -1 : 0;
+  } else if ((AsReal(x) != nullptr || AsReal(y) != nullptr) && NumberOf(x, v) && NumberOf(y, w)) {
+    truth = CompareReals(code, v, w) ? -1 : 0;
+  } else {
+    x = nullptr;
+  }
+  if (x != nullptr) {
+    // The truth is a full 64-bit integer, as PushInteger makes it.
+    BVSInteger *reuse = left == xi ? xi : nullptr;
+    if (reuse != nullptr) reuse->Set(truth, BVSInteger::kFull);
+    return PushIntegerOutcome(c, left, right, reuse, truth);
+  }
   if (code < BVSOp::kNotSame) {
     if (FollowReferences(right) == nullptr) {
       failed = kNoCompareSource;

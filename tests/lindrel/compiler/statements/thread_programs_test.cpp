@@ -29,3 +29,61 @@ TEST(ThreadPrograms, EndedThreadsGiveTheirPlaceBack) {
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"2080"}));
 }
+
+TEST(ThreadPrograms, ThreadsReadingTheSameGlobalsTogetherSeeTheSameValues) {
+  // Four script threads and main walk one global Array and one global Hash at the same time:
+  // every element read links a reference to an element the others link to as well.
+  const wchar_t* source = LR"(
+Option loose type
+Thread workers[ 4 ]
+Array values
+Hash names
+Function Integer Walk( Integer rounds )
+	Integer sum := 0
+	Integer round := 0
+	While round < rounds
+		Integer i := 0
+		While i < 64
+			sum := ( sum + values[ i ] + names[ "k" + ( i % 8 ).Format( ) ] ) % 1000003
+			i += 1
+		EndWhile
+		round += 1
+	EndWhile
+	Return sum
+EndFunc
+Function Integer main( )
+	Integer i := 0
+	While i < 64
+		values.Push( i * 3 )
+		i += 1
+	EndWhile
+	i := 0
+	While i < 8
+		names[ "k" + i.Format( ) ] := i
+		i += 1
+	EndWhile
+	i := 0
+	While i < 4
+		If workers[ i ].BeginThread( "Walk", 150 ) != 0
+			Return 1
+		EndIf
+		i += 1
+	EndWhile
+	Integer mine := Walk( 150 )
+	Trace( mine.Format( ) )
+	i := 0
+	While i < 4
+		Integer theirs := workers[ i ].GetThreadResult( )
+		Trace( theirs.Format( ) )
+		i += 1
+	EndWhile
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  ASSERT_EQ(run.trace.size(), 5u) << run.Describe();
+  // 150 rounds of (0 + 3 + ... + 189) + 8 times (0 + ... + 7).
+  const std::string expected = std::to_string((150 * (6048 + 8 * 28)) % 1000003);
+  for (const std::string& line : run.trace) EXPECT_EQ(line, expected);
+}

@@ -3,6 +3,7 @@
 #include "context/instructions/instruction_fixture.h"
 #include "lindrel/runtime/buffers/bvs_buffer.h"
 #include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/pointers/bvs_pointer_reference.h"
 #include "lindrel/runtime/references/bvs_reference.h"
 
@@ -93,6 +94,101 @@ TEST_F(OperatorTest, OperatorsComputeInTemporariesAndLeaveVariablesAlone) {
   EXPECT_EQ(IntegerOf(stack.items[1]), 128);
   EXPECT_EQ(IntegerOf(stack.items[2]), -127);
   EXPECT_EQ(IntegerOf(stack.items[0]), 127);
+}
+
+TEST_F(OperatorTest, IntegerOperatorsKeepTheWidthOfATemporaryLeftOperand) {
+  struct Row {
+    const char *name;
+    uint8_t operation;
+    int32_t left, right;
+    bool narrowLeft;  // the left operand is -b, a temporary int8 copy of b (127)
+    int64_t value;
+  } rows[] = {
+      {"add", 0, 7, 10, false, 17},
+      {"subtract", 1, 7, 10, false, -3},
+      {"multiply", 2, 6, 7, false, 42},
+      {"and", 5, 12, 10, false, 8},
+      {"or", 6, 12, 3, false, 15},
+      {"xor", 7, 12, 10, false, 6},
+      {"shift right keeps the sign", 10, -16, 2, false, -4},
+      {"shift left past 32 bits", 11, 1, 40, false, int64_t{1} << 40},
+      // -127 - 100: an int8 keeps its sign bit and its low seven bits.
+      {"int8 temporary wraps", 1, 0, 100, true, -99},
+      {"int8 temporary in range", 0, 0, 100, true, -27},  // -127 + 100
+      {"divide", 3, 42, 5, false, 8},
+      {"remainder", 4, 42, 5, false, 2},
+  };
+  for (const Row &row : rows) {
+    LegacyAssembler code;
+    code.EnterNamespace(u"main")
+        .Op(BVSLegacy::kOpCreateVariable).U8(1).U8(11).Name(u"b")
+        .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"b")
+        .LoadInt(127)
+        .Op(BVSLegacy::kOpStore).U8(255)
+        .Op(BVSLegacy::kOpDiscard);
+    if (row.narrowLeft) {
+      code.Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"b").Op(BVSLegacy::kOpUnaryOperate).U8(1);
+    } else {
+      code.LoadInt(row.left);
+    }
+    code.LoadInt(row.right).Op(BVSLegacy::kOpOperate).U8(row.operation).Op(kStop);
+    RunToStop(code);
+    ASSERT_EQ(context.objectStack.GetCount(), 2u) << row.name;
+    EXPECT_EQ(IntegerOf(TopOfStack()), row.value) << row.name;
+  }
+}
+
+TEST_F(OperatorTest, MixedIntegerAndRealOperandsComeOutAsReals) {
+  // Operands: an Integer or a Real immediate, or a Real variable r (2.5) read through its
+  // reference; the outcome kind, value, and the variable unchanged.
+  struct Row {
+    const char *name;
+    uint8_t operation;  // below 100: arithmetic; 100 + n: comparison n
+    char left, right;   // 'i' integer 3, 'd' real 0.5, 'r' the variable
+    bool real;
+    double value;
+  } rows[] = {
+      {"real + real", 0, 'd', 'd', true, 1.0},
+      {"integer - real", 1, 'i', 'd', true, 2.5},
+      {"real * integer", 2, 'd', 'i', true, 1.5},
+      {"variable / integer", 3, 'r', 'i', true, 2.5 / 3},
+      {"integer / variable", 3, 'i', 'r', true, 3 / 2.5},
+      {"integer < variable", 102, 'i', 'r', false, 0},
+      {"variable >= real", 105, 'r', 'd', false, -1},
+      {"real == real", 101, 'd', 'd', false, -1},
+  };
+  for (const Row &row : rows) {
+    LegacyAssembler code;
+    code.EnterNamespace(u"main")
+        .Op(BVSLegacy::kOpCreateVariable).U8(1).U8(5).Name(u"r")
+        .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"r")
+        .Op(BVSLegacy::kOpLoad).U8(0).U8(5).F64(2.5)
+        .Op(BVSLegacy::kOpStore).U8(255)
+        .Op(BVSLegacy::kOpDiscard);
+    for (char side : {row.left, row.right}) {
+      if (side == 'i') code.LoadInt(3);
+      if (side == 'd') code.Op(BVSLegacy::kOpLoad).U8(0).U8(5).F64(0.5);
+      if (side == 'r') code.Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"r");
+    }
+    if (row.operation >= 100) {
+      code.Op(BVSLegacy::kOpCompare).U8(row.operation - 100);
+    } else {
+      code.Op(BVSLegacy::kOpOperate).U8(row.operation);
+    }
+    code.Op(kStop);
+    RunToStop(code);
+    ASSERT_EQ(context.objectStack.GetCount(), 2u) << row.name;
+    if (row.real) {
+      auto *real = dynamic_cast<BVSReal *>(FollowReferences(TopOfStack()));
+      ASSERT_NE(real, nullptr) << row.name;
+      EXPECT_DOUBLE_EQ(real->GetValue(), row.value) << row.name;
+    } else {
+      EXPECT_EQ(IntegerOf(TopOfStack()), static_cast<int64_t>(row.value)) << row.name;
+    }
+    auto *variable = dynamic_cast<BVSReal *>(context.objectStack.Elements().items[0]);
+    ASSERT_NE(variable, nullptr) << row.name;
+    EXPECT_DOUBLE_EQ(variable->GetValue(), 2.5) << row.name;
+  }
 }
 
 TEST_F(OperatorTest, ComparisonsOfValuesAndOfIdentity) {
