@@ -5,7 +5,7 @@ namespace scene_render {
 const char kUsage[] =
     "usage: ruxal_scene_render SCENE [--composition NAME] [--frames N] [--scenario MODULE[#LABEL]] [--out DIR]\n"
     "                          [--time-ms N] [--save DIR] [--font-dir DIR] [--trace]\n"
-    "  --composition NAME  the composition to play (default: the scene's first)\n"
+    "  --composition NAME  the composition to play (default: the first the scene file lists)\n"
     "  --frames N          frames to draw (default: the composition's total frames, at most 120)\n"
     "  --scenario MODULE[#LABEL]\n"
     "                      this tool's own option, not the engine's (a scene never starts a scenario\n"

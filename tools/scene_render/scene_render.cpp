@@ -26,10 +26,10 @@
 #include "scene3d/composer/s3d_calmeth_hooks.h"
 #include "sorvath/vm/l_virtual_machine.h"
 #include "system/object/s_smart_reference.h"
-#include "system/string/s_string_array.h"
 #include "tests/support/gl_rig.h"
 #include "tests/support/golden_png.h"
 #include "tools/engine_setup/tool_engine.h"
+#include "tools/scene_render/scene_first_composition.h"
 #include "tools/scene_render/scene_options.h"
 #include "tools/scene_render/scene_scenario.h"
 #include "tools/scene_render/scene_start.h"
@@ -333,15 +333,11 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
     return result;
   }
 
-  SSystem::SStringArray ids;
-  composer.ListCompositionIDs(ids, false);
-  std::wstring name = Wide(parsed.composition);
-  if (parsed.composition.empty()) {
-    if (ids.GetLength() == 0 || ids[0] == nullptr || ids[0]->GetWideCharArray() == nullptr) {
-      err << "ruxal_scene_render: the scene has no composition\n";
-      return result;
-    }
-    name = ids[0]->GetWideCharArray();
+  // Without --composition: the first the file lists (the composer's own list is sorted by id).
+  std::wstring name = parsed.composition.empty() ? FirstCompositionInFileOrder(widePath) : Wide(parsed.composition);
+  if (name.empty()) {
+    err << "ruxal_scene_render: the scene has no composition\n";
+    return result;
   }
   S3DSceneComposer::CompositionInfo *info = composer.FindCompositionInfo(name.c_str(), false);
   if (info == nullptr) {
