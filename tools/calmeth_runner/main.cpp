@@ -20,11 +20,12 @@ void PrintHelp() {
 int main(int argc, char **argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
   RuxalTools::ToolEngineOptions engineOptions;
+  engineOptions.toolName = "ruxal_calmeth";
   bool help = false;
   std::string error;
   if (!RuxalTools::TakeToolEngineOptions(words, true, {}, engineOptions, help, error)) {
-    std::fprintf(stderr, "%s\n%s\n", error.c_str(), CalmethRunner::Usage());
-    return 1;
+    std::fprintf(stderr, "ruxal_calmeth: %s\n%s\n", error.c_str(), CalmethRunner::Usage());
+    return RuxalTools::kExitRefused;
   }
   if (help) {
     PrintHelp();
@@ -46,5 +47,5 @@ int main(int argc, char **argv) {
     return 1;
   }
   options.afterTopLevel = [&engine] { return engine.RunFrames(); };
-  return CalmethRunner::RunMain(options);
+  return RuxalTools::EndOfRun("ruxal_calmeth", CalmethRunner::RunMain(options), engine);
 }

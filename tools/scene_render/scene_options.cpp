@@ -19,6 +19,10 @@ const char kUsage[] =
     "                      the scene's folder is read only\n"
     "  --font-dir DIR      the fallback font folder (default: the fonts the tests use)\n"
     "  --trace             the engine's trace lines go to stderr\n"
+    "  --help, -h          this text\n"
+    "  Exit status: 1 for an option or operand the tool cannot take (named on stderr), a scene it\n"
+    "  cannot read, a frame it cannot write or a script's error; 124 at the time limit (\"time-out\"\n"
+    "  on stderr).\n"
     "  The scene's Sorvath and Calmeth scripts run; their errors are reported with file and line.\n"
     "  (the software pictures have no shadows, post or screen effects, nor user shaders: docs/software_renderer.md)";
 
@@ -26,7 +30,7 @@ bool ParseArguments(const std::vector<std::string> &arguments, Arguments &parsed
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string &a = arguments[i];
     const bool hasValue = i + 1 < arguments.size();
-    if (a == "--help") {
+    if (a == "--help" || a == "-h") {
       parsed.help = true;
       return true;
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -297,7 +298,8 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
   Arguments parsed;
   if (!ParseArguments(arguments, parsed, err)) return result;
   if (parsed.help) {
-    err << kUsage << "\n";
+    // The help is what was asked for: on stdout, as every tool gives it.
+    std::cout << kUsage << "\n";
     result.exitCode = 0;
     return result;
   }
@@ -313,6 +315,7 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
   const SceneScriptHosting hosting;
   RuxalTools::ToolEngineOptions engineOptions = parsed.engine;
   engineOptions.programFolder = scenePath.parent_path().string();
+  engineOptions.toolName = "ruxal_scene_render";
   RuxalTools::ToolEngine engine(engineOptions);
   std::string startError;
   if (!engine.Start(startError)) {

@@ -14,6 +14,7 @@
 #include "common/movenaglx/sprite/widget/mglx_sprite_rectangle.h"
 #include "scenario/kernel/ngl_kernel_host.h"
 #include "scenario/message/ngl_std_message_processor.h"
+#include "scenario/module/ngl_module.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/composer/resource/s3d_scenario_sub_manager.h"
 #include "scene3d/composer/s3d_composition_manager.h"
@@ -227,6 +228,14 @@ ScenarioRun::~ScenarioRun() {
 bool ScenarioRun::Start(const std::string &module, const std::string &label) {
   const std::wstring name = Wide(module), at = Wide(label);
   SellundraGL::NGLThread *thread = stage_->host->Start(name.c_str(), at.empty() ? nullptr : at.c_str());
+  // A label the module lacks would start it from its top: refused instead.
+  const bool labelFound = thread == nullptr || thread->GetPosition().block == nullptr || at.empty() ||
+                          SellundraGL::NGLModule::FindLabel(thread->GetPosition().block, SSystem::SString(at.c_str())) >= 0;
+  if (!labelFound) {
+    stage_->err << "ruxal_scene_render: cannot start the scenario '" << module << "#" << label << "': the module has no label '"
+                << label << "'\n";
+    return false;
+  }
   if (thread == nullptr || thread->GetPosition().block == nullptr) {
     stage_->err << "ruxal_scene_render: cannot start the scenario '" << module << (label.empty() ? "" : "#") << label
                 << "': no such module in the scene's folder, or no such label in it\n";

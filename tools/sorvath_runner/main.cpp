@@ -25,11 +25,12 @@ void PrintHelp() {
 int main(int argc, char **argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
   RuxalTools::ToolEngineOptions engineOptions;
+  engineOptions.toolName = "ruxal_sorvath";
   bool help = false;
   std::string error;
   if (!RuxalTools::TakeToolEngineOptions(words, true, {}, engineOptions, help, error)) {
-    std::fprintf(stderr, "%s\n%s\n", error.c_str(), SorvathRunner::Usage());
-    return 1;
+    std::fprintf(stderr, "ruxal_sorvath: %s\n%s\n", error.c_str(), SorvathRunner::Usage());
+    return RuxalTools::kExitRefused;
   }
   if (help) {
     PrintHelp();
@@ -54,7 +55,7 @@ int main(int argc, char **argv) {
   options.afterTopLevel = [&engine] { return engine.RunFrames(); };
   SorvathRunner::Sinks sinks;
   sinks.err = [](const std::string &line) { std::fputs(line.c_str(), stderr); };
-  const int code = SorvathRunner::RunFile(options, sinks);
+  const int code = RuxalTools::EndOfRun("ruxal_sorvath", SorvathRunner::RunFile(options, sinks), engine);
   std::fflush(stdout);
   std::fflush(stderr);
   return code;

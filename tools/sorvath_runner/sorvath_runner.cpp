@@ -136,7 +136,7 @@ bool ParseCommandLine(const std::vector<std::string> &words, Options &options, s
       ++i;
       continue;
     }
-    error = kUsage;
+    error = "ruxal_sorvath: unknown option '" + words[i] + "'\n" + kUsage;
     return false;
   }
   if (i >= words.size()) {
