@@ -10,7 +10,9 @@ namespace {
 void PrintHelp() {
   std::printf("%s\n\nRuns a Calmeth script the way a game runs one: its top level in a machine whose engine\n"
               "classes reach files, images, fonts and sound; its words after FILE as the String[]\n"
-              "\"arguments\"; \"return v;\" gives the exit status. FILE's folder is the game root.\n\n"
+              "\"arguments\"; \"return v;\" gives the exit status. FILE's folder is the game root. A\n"
+              "relative name opens as in a game's environment: in the save folder first, then\n"
+              "(reading) in FILE's folder.\n\n"
               "%s",
               CalmethRunner::Usage(), RuxalTools::ToolEngineOptionsHelp());
 }

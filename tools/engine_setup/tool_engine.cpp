@@ -20,6 +20,7 @@
 #include "platform/sdl/window/sdl_window_state.h"
 #include "port/android/android_port.h"
 #include "sdl3/drivers/pdsdl.h"
+#include "system/environment/s_environment.h"
 #include "tools/engine_setup/temporary_folder_guard.h"
 
 extern "C" {
@@ -75,6 +76,9 @@ struct ToolEngine::Loop {
   std::string gameRoot, saveRoot;
   bool temporarySave = false;
   std::unique_ptr<TemporaryFolderGuard> saveGuard;
+  // The program's environment, as a game's: relative names open in the save folder first,
+  // reads then fall through to the game root.
+  std::unique_ptr<SSystem::SEnvironment> environment;
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -279,6 +283,11 @@ void ToolEngine::Loop::WriteFrame(SDL_Window *window) {
 ToolEngine::ToolEngine(const ToolEngineOptions &options) : loop_(std::make_unique<Loop>(options)) {}
 
 ToolEngine::~ToolEngine() {
+  if (loop_->environment != nullptr) {
+    SSystem::SEnvironmentInterface *mine = loop_->environment.get();
+    SSystem::CurrentEnvironment.compare_exchange_strong(mine, nullptr);
+    loop_->environment.reset();
+  }
   if (loop_->thread.joinable()) {
     {
       std::lock_guard<std::mutex> lock(loop_->mutex);
@@ -308,7 +317,15 @@ bool ToolEngine::Start(std::string &error) {
   loop_->thread = std::thread([this] { loop_->Run(); });
   std::unique_lock<std::mutex> lock(loop_->mutex);
   loop_->changed.wait(lock, [this] { return loop_->started != 0; });
-  if (loop_->started > 0) return true;
+  if (loop_->started > 0) {
+    // Once the roots exist: the save folder is local://, the game root storage://game/.
+    auto environment = std::make_unique<SSystem::SEnvironment>();
+    environment->SetDefaultOpener(environment->CreateFileOpener(L"local://", false, -1));
+    environment->AddOpener(environment->CreateFileOpener(L"storage://game/", false, -1), L"game", nullptr);
+    SSystem::CurrentEnvironment.store(environment.get());
+    loop_->environment = std::move(environment);
+    return true;
+  }
   error = loop_->startError;
   lock.unlock();
   loop_->thread.join();

@@ -13,9 +13,10 @@ void PrintHelp() {
   std::printf("%s\n\nCompiles a Sorvath program into a machine made as the engine makes one (the engine\n"
               "package \"ruxaltez4.svs\" to @include or @import RuxalTez4), then runs its top-level code;\n"
               "its words after FILE are the global String[] \"arguments\". FILE's folder is the game\n"
-              "root, only read; scripts open nothing outside it and the save folder. @include looks\n"
-              "in the working directory when it lies there, then beside the including file, then in\n"
-              "the folders of SORVATH_INCLUDE_PATH (';' between them).\n\n"
+              "root, only read; scripts open nothing outside it and the save folder. A relative name\n"
+              "opens as in a game's environment: in the save folder first, then (reading) in FILE's\n"
+              "folder. @include looks there, then beside the including file, then in the folders of\n"
+              "SORVATH_INCLUDE_PATH (';' between them).\n\n"
               "%s",
               SorvathRunner::Usage(), RuxalTools::ToolEngineOptionsHelp());
 }
