@@ -73,7 +73,8 @@ int main(int argc, char **argv) {
     // No stop reaches a run that is gone.
     engine.ClearTimeLimitStops();
   }
-  if (result == 1) {
+  // What was traced before the time limit is kept too.
+  if (result == 1 || result == RuxalTools::kExitTimedOut) {
     std::fputs(trace.c_str(), stderr);
     if (!trace.empty() && trace.back() != '\n') std::fputc('\n', stderr);
   }
