@@ -3,8 +3,8 @@
 namespace scene_render {
 
 const char kUsage[] =
-    "usage: ruxal_scene_render SCENE [--composition NAME] [--frames N] [--scenario MODULE[#LABEL]] [--out DIR]\n"
-    "                          [--time-ms N] [--save DIR] [--font-dir DIR] [--trace]\n"
+    "usage: ruxal_scene_render SCENE [--composition NAME] [--frames N] [--scenario MODULE[#LABEL] [--sorvath]]\n"
+    "                          [--out DIR] [--time-ms N] [--save DIR] [--font-dir DIR] [--trace]\n"
     "  --composition NAME  the composition to play (default: the first the scene file lists)\n"
     "  --frames N          frames to draw (default: the composition's total frames, at most 120)\n"
     "  --scenario MODULE[#LABEL]\n"
@@ -12,7 +12,11 @@ const char kUsage[] =
     "                      module by itself): runs one scenario thread at MODULE (found by name in\n"
     "                      the scene's folder or archive), at LABEL when given, stepped once a frame;\n"
     "                      its screens are drawn over the 3D frame, its messages advance by\n"
-    "                      themselves (auto mode) and its choices stay unanswered\n"
+    "                      themselves (auto mode) and its choices stay unanswered; its conditions\n"
+    "                      and expressions are Calmeth (\"this\" the kernel's map), as ruxal_scenario\n"
+    "                      has them\n"
+    "  --sorvath           the scenario's conditions and expressions in Sorvath, the scene's\n"
+    "                      Sorvath classes in reach\n"
     "  --out DIR           where the frames go: DIR/gl/ and DIR/software/ (default: scene_frames)\n"
     "  --time-ms N         stop the scene's script machines after N ms and exit 124\n"
     "  --save DIR          where scripts write (default: a fresh temporary folder, removed at the end);\n"
@@ -39,6 +43,10 @@ bool ParseArguments(const std::vector<std::string> &arguments, Arguments &parsed
       if (engineError.empty()) continue;
       err << "ruxal_scene_render: " << engineError << "\n" << kUsage << "\n";
       return false;
+    }
+    if (a == "--sorvath") {
+      parsed.scenarioSorvath = true;
+      continue;
     }
     if (a == "--composition" || a == "--frames" || a == "--out" || a == "--scenario") {
       if (!hasValue) {

@@ -216,7 +216,8 @@ bool RenderFrames(Playback &play, bool openGL, std::vector<Frame> *kept) {
   std::unique_ptr<ScenarioRun> scenario;
   bool started = true;
   if (!play.arguments.scenarioModule.empty()) {
-    scenario = std::make_unique<ScenarioRun>(play.manager, play.composer, layer.GetRoot(), width, height, err);
+    scenario = std::make_unique<ScenarioRun>(play.manager, play.composer, layer.GetRoot(), width, height,
+                                             play.arguments.scenarioSorvath, err);
     started = scenario->Start(play.arguments.scenarioModule, play.arguments.scenarioLabel);
     play.limit.Watch(scenario.get());
   }

@@ -112,13 +112,15 @@ namespace parts = scenario_parts;
 // Members in the order they are needed: the clock and the machines' objects outlive the host,
 // the screens' sprites (below the root) outlive the windows that point at them.
 struct ScenarioRun::Stage {
-  Stage(MovenaGL::S3DCompositionManager &m, MovenaGL::S3DSceneComposer &c, MovenaGL::MGLSprite &r, parts::Layout l, std::ostream &e)
-      : manager(m), composer(c), root(r), layout(l), err(e), trace(e) {}
+  Stage(MovenaGL::S3DCompositionManager &m, MovenaGL::S3DSceneComposer &c, MovenaGL::MGLSprite &r, parts::Layout l, bool s,
+        std::ostream &e)
+      : manager(m), composer(c), root(r), layout(l), sorvath(s), err(e), trace(e) {}
 
   MovenaGL::S3DCompositionManager &manager;
   MovenaGL::S3DSceneComposer &composer;
   MovenaGL::MGLSprite &root;
   parts::Layout layout;
+  bool sorvath;  // expressions in Sorvath, else in Calmeth
   std::ostream &err;
   parts::TraceLines trace;
   const sdl3::ClockSource *previousClock = nullptr;
@@ -136,9 +138,16 @@ void ScenarioRun::Stage::SetUpMachines() {
     kernel.SetCalmethMachine(calmeth);
     kernel.GetScriptContext().calmeth = calmeth->GetMainContext();
     kernel.GetScriptContext().language = 0;
+    // As ruxal_scenario has them: conditions without a thread value of their own get the
+    // kernel's map as "this", which keeps what a module writes into it.
+    SellundraGL::NGLScriptContext made;
+    made.language = 0;
+    made.calmeth = calmeth->GetMainContext();
+    if (!sorvath) kernel.GetDefaultValue() = SellundraGL::NGLScriptValue::NewMap(made);
   }
-  // The scene's scripts are Sorvath's: with its machine, expressions are Sorvath and see them.
-  if (Sorvath::LVirtualMachine *sorvath = manager.GetSorvathMachine()) {
+  // With --sorvath, expressions are Sorvath's and see the scene's Sorvath classes.
+  Sorvath::LVirtualMachine *machine = sorvath ? manager.GetSorvathMachine() : nullptr;
+  if (Sorvath::LVirtualMachine *sorvath = machine) {
     task = Sorvath::LObjPtr::Adopt(new Sorvath::LTaskObj(sorvath->m_pTaskClass));
     SellundraGL::NGLScriptContext &context = kernel.GetScriptContext();
     context.language = 1;
@@ -203,9 +212,9 @@ void ScenarioRun::Stage::SetUpMessages() {
 }
 
 ScenarioRun::ScenarioRun(MovenaGL::S3DCompositionManager &manager, MovenaGL::S3DSceneComposer &composer, MovenaGL::MGLSprite &root,
-                         uint32_t width, uint32_t height, std::ostream &err)
+                         uint32_t width, uint32_t height, bool sorvath, std::ostream &err)
     : stage_(std::make_unique<Stage>(manager, composer, root,
-                                     parts::Layout{static_cast<int32_t>(width), static_cast<int32_t>(height)}, err)) {
+                                     parts::Layout{static_cast<int32_t>(width), static_cast<int32_t>(height)}, sorvath, err)) {
   parts::steppedThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
   parts::realOriginNs.store(parts::SteadyNs() - static_cast<int64_t>(SDL_GetTicksNS()), std::memory_order_relaxed);
   stage_->previousClock = sdl3::SetClockSourceForTesting(&parts::kSteppedClock);
