@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-
 #include <atomic>
 #include <cstdio>
 #include <condition_variable>

@@ -31,8 +31,9 @@ class ToolEngine {
   ToolEngine(const ToolEngine &) = delete;
   ToolEngine &operator=(const ToolEngine &) = delete;
 
-  // Installs everything and starts the loop; false with the reason in error (nothing is left
-  // installed then). Once per object. A folder of SORVATH_INCLUDE_PATH outside the program's
+  // Installs everything and starts the loop, and makes the program's environment current, as a
+  // game's: a relative name opens in the save folder first and, reading, then in the game root.
+  // False with the reason in error (nothing is left installed then). Once per object. A folder of SORVATH_INCLUDE_PATH outside the program's
   // and the save folder is named on stderr as refused: scripts open nothing there.
   bool Start(std::string &error);
 
