@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "scene3d/composer/particles/s3d_particle_serializer.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/s3d_scene_composer.h"
+#include "scene3d/composer/s3d_scene_debug_tracer.h"
 #include "scene3d/scene/graph/s3d_scene_camera.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene3d/scene/s3d_scene.h"
@@ -68,6 +70,32 @@ class RecordingComposer : public S3DSceneComposer {
 
  private:
   std::ostream &err_;
+};
+
+// Where the composition's controllers report a script condition that failed (a flag whose text
+// does not compile): each report once on stderr, however many frames and renderers meet it, and
+// counted with the composer's reports, so that the run fails.
+class DebugReports : public MovenaGL::S3DSceneDebugOutput {
+ public:
+  explicit DebugReports(RecordingComposer &composer, std::ostream &err) : composer_(composer), err_(err) {}
+  void ReportSceneError(const wchar_t *message, const wchar_t *source, int64_t line, const wchar_t *) override {
+    std::wstring text;
+    if (source != nullptr && *source != 0) text = std::wstring(source) + L":" + std::to_wstring(line) + L": ";
+    Say(text + (message != nullptr ? message : L""));
+  }
+  // The same report again as text: already said.
+  void OutputText(const wchar_t *) override {}
+
+ private:
+  void Say(std::wstring text) {
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
+    if (!said_.insert(text).second) return;
+    err_ << "ruxal_scene_render: " << Narrow(text) << "\n";
+    ++composer_.reports;
+  }
+  RecordingComposer &composer_;
+  std::ostream &err_;
+  std::set<std::wstring> said_;
 };
 
 // An ARGB or depth image the scene draws into.
@@ -126,6 +154,7 @@ struct Playback {
   const Arguments &arguments;
   MovenaGL::S3DCompositionManager &manager;
   RecordingComposer &composer;
+  DebugReports &debugReports;
   S3DSceneComposer::CompositionInfo *info;
   int64_t frames;
   const RunOptions &options;
@@ -163,6 +192,7 @@ bool RenderFrames(Playback &play, bool openGL, std::vector<Frame> *kept) {
     err << "ruxal_scene_render: the composition could not be built\n";
     return false;
   }
+  composition->SetDebugOutput(&play.debugReports);
   // The software scene's device: its items (a canvas's frame buffer) draw with it. It outlives
   // the scene, which names it until the end.
   std::optional<MovenaGL::MGLSoftwareRenderDevice> softwareDevice;
@@ -356,7 +386,8 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
   const int64_t frames =
       parsed.frames > 0 ? parsed.frames : std::clamp<int64_t>(info->totalFrames, 1, kDefaultFrameLimit);
 
-  Playback play{parsed, manager, composer, info, frames, options, engine, limit, err};
+  DebugReports debugReports(composer, err);
+  Playback play{parsed, manager, composer, debugReports, info, frames, options, engine, limit, err};
   bool written = true;
   if ((options.renderers & rendererSoftware) != 0) {
     written = RenderFrames(play, false, options.keepFrames ? &result.software : nullptr);
