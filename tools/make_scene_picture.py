@@ -5,7 +5,7 @@ each enlarged by a whole factor, set side by side (OpenGL on the left). Only zli
 
   tools/make_scene_picture.py FRAMES_FOLDER [FRAME] [FACTOR]
   e.g. EGL_PLATFORM=surfaceless build/tools/ruxal_scene_render \\
-           tests/fixtures/scene3d/scripted/scene.xml --scenario welcome.xmlngl \\
+           tests/fixtures/scene3d/scripted/scene.xml --scenario welcome.xmlngl --sorvath \\
            --out build/scripted_frames
        tools/make_scene_picture.py build/scripted_frames frame_0030.png 3
 """

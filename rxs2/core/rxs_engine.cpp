@@ -169,7 +169,7 @@ void tRXS::WriteConsoleRepeated(const char16_t *text, int32_t n) {
     CheckStringLength(line.size() + len);
     line.append(text, len);
   }
-  console_->PrintLine(line.c_str());
+  console_->PrintDiagnostic(line.c_str());
 }
 
 void tRXS::RemoveBlock(tRXSScriptBlock *block) {

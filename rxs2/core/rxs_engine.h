@@ -21,6 +21,9 @@ class iRXSConsole {
  public:
   virtual ~iRXSConsole() = default;
   virtual void PrintLine(const char16_t *text) = 0;
+  // The engine's own reports (compile diagnostics, the fault report with its registers): on
+  // the program's console unless the host keeps them apart.
+  virtual void PrintDiagnostic(const char16_t *text) { PrintLine(text); }
 };
 
 // The bytecode machine's register frames, in segments of 1,024 values. There is no compaction:

@@ -152,7 +152,7 @@ tRXSString tRXSScriptBlock::GetLineDescription(int32_t position) const {
 }
 
 void tRXSScriptBlock::WriteConsoleLine(const char16_t *text) {
-  if (iRXSConsole *console = owner_->GetConsole()) console->PrintLine(text ? text : u"");
+  if (iRXSConsole *console = owner_->GetConsole()) console->PrintDiagnostic(text ? text : u"");
 }
 
 void tRXSScriptBlock::ReportCompileError(const tRXSString &message, int32_t position) {

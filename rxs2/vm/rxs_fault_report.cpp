@@ -18,12 +18,12 @@ void tRXSInterCodeContext::ReportFault(int32_t codePosition, tRXSVariant *base) 
   if (!console) return;
   const std::string where = Utf16ToUtf8(GetPositionDescription(codePosition).c_str());
   const tRXSString header(fmt::format("==== An exception occurred at {}, VM ip = {} ====", where, codePosition));
-  console->PrintLine(header.c_str());
+  console->PrintDiagnostic(header.c_str());
   const size_t width = header.Length();
-  console->PrintLine(u"-- Disassembled VM code --");
+  console->PrintDiagnostic(u"-- Disassembled VM code --");
   Disassemble(*this, FindLineStartCodePosition(codePosition), codePosition + 1,
-              [console](const std::u16string &line) { console->PrintLine(line.c_str()); });
-  console->PrintLine(u"-- Register dump --");
+              [console](const std::u16string &line) { console->PrintDiagnostic(line.c_str()); });
+  console->PrintDiagnostic(u"-- Register dump --");
   std::u16string line;
   bool haveLine = false;
   for (int32_t reg = -(ReservedRegisterCount + VariableCount); reg <= MaxTempRegister; ++reg) {
@@ -41,7 +41,7 @@ void tRXSInterCodeContext::ReportFault(int32_t codePosition, tRXSVariant *base) 
       item += base[reg].AsReadableText(512).ToU16();
     }
     if (width < line.size() + item.size() + 2) {
-      console->PrintLine(line.c_str());
+      console->PrintDiagnostic(line.c_str());
       line = item;
       haveLine = true;
     } else {
@@ -50,7 +50,7 @@ void tRXSInterCodeContext::ReportFault(int32_t codePosition, tRXSVariant *base) 
       haveLine = true;
     }
   }
-  if (haveLine) console->PrintLine(line.c_str());
+  if (haveLine) console->PrintDiagnostic(line.c_str());
   engine->WriteConsoleRepeated(u"-", int32_t(width));
 }
 

@@ -87,13 +87,14 @@ TEST(Runner, OptionsComeBeforeTheFile) {
     bool ok;
     int64_t timeMs;
     size_t arguments;
+    const char *said;  // before the usage line, when refused
   } rows[] = {
-      {{"a.cm"}, true, -1, 0},
-      {{"--time-ms", "50", "a.cm", "--time-ms", "x"}, true, 50, 2},
-      {{}, false, -1, 0},
-      {{"--time-ms"}, false, -1, 0},
-      {{"--time-ms", "-5", "a.cm"}, false, -1, 0},
-      {{"--verbose", "a.cm"}, false, -1, 0},
+      {{"a.cm"}, true, -1, 0, ""},
+      {{"--time-ms", "50", "a.cm", "--time-ms", "x"}, true, 50, 2, ""},
+      {{}, false, -1, 0, ""},
+      {{"--time-ms"}, false, -1, 0, "ruxal_calmeth: --time-ms takes a whole number of at least 0\n"},
+      {{"--time-ms", "-5", "a.cm"}, false, -1, 0, "ruxal_calmeth: --time-ms takes a whole number of at least 0\n"},
+      {{"--verbose", "a.cm"}, false, -1, 0, "ruxal_calmeth: unknown option '--verbose'\n"},
   };
   for (const Row &row : rows) {
     CalmethRunner::Options options;
@@ -103,7 +104,7 @@ TEST(Runner, OptionsComeBeforeTheFile) {
       EXPECT_EQ(options.timeMs, row.timeMs);
       EXPECT_EQ(options.arguments.size(), row.arguments);
     } else {
-      EXPECT_EQ(error, "usage: ruxal_calmeth [OPTION...] FILE [ARG...]");
+      EXPECT_EQ(error, std::string(row.said) + "usage: ruxal_calmeth [OPTION...] FILE [ARG...]");
     }
   }
 }

@@ -3,14 +3,16 @@
 
   run_example.py EXPECTED_STDOUT [--exit N] [--stderr EXPECTED_STDERR] [--raw-stderr EXPECTED_STDERR]
                  [--min-ms N] [--cwd DIR] [--fresh PATH] [--made PATH]... [--not-made PATH]...
-                 -- COMMAND [ARG...]
+                 [--pixel PNG@X,Y=R,G,B~TOLERANCE]... -- COMMAND [ARG...]
 
 EXPECTED_STDOUT is the whole standard output (an empty string: none; "*": any); the command must exit 0,
 or N. With --stderr the standard error must be EXPECTED_STDERR once the Android log stand-in's
 copies ("I/TAG: ..." lines) are left out; with --raw-stderr it must be EXPECTED_STDERR as it is.
 With --min-ms the command must take at least N ms (a sound that plays in real time). --cwd runs
 it in DIR. --fresh removes PATH (a file or a folder) before the run; after it each --made PATH must exist and no
---not-made PATH (the files a command writes, as the README names them).
+--not-made PATH (the files a command writes, as the README names them). Each --pixel names a
+pixel of a PNG the command wrote and the colour it must have, each channel within TOLERANCE (what
+the README says a picture shows).
 """
 import os
 import re
@@ -19,6 +21,10 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
+from check_first_screens import pixel, read_png  # noqa: E402
+
+PIXEL = re.compile(r"^(.+)@(\d+),(\d+)=(\d+),(\d+),(\d+)~(\d+)$")
 LOG_LINE = re.compile(r"^[VDIWEF]/[^:\n]+: .*\n?", re.MULTILINE)
 
 
@@ -29,7 +35,7 @@ def main():
     split = sys.argv.index("--", 2)
     expected, options, command = sys.argv[1], sys.argv[2:split], sys.argv[split + 1:]
     exit_code, expected_err, raw_err, min_ms, cwd = 0, None, False, 0, None
-    fresh, made, not_made = [], [], []
+    fresh, made, not_made, pixels = [], [], [], []
     while options:
         name, value, options = options[0], options[1] if len(options) > 1 else None, options[2:]
         if name == "--exit" and value is not None:
@@ -40,6 +46,8 @@ def main():
             min_ms = int(value)
         elif name == "--cwd" and value is not None:
             cwd = value
+        elif name == "--pixel" and value is not None and PIXEL.match(value):
+            pixels.append(PIXEL.match(value).groups())
         elif name in ("--fresh", "--made", "--not-made") and value is not None:
             {"--fresh": fresh, "--made": made, "--not-made": not_made}[name].append(value)
         else:
@@ -68,6 +76,12 @@ def main():
     for path in not_made:
         if os.path.exists(path):
             print(f"{' '.join(command)}: made {path}, which it should not")
+            ok = False
+    for path, *numbers in pixels:
+        x, y, r, g, b, tolerance = (int(n) for n in numbers)
+        found = tuple(pixel(read_png(path), x, y)[:3]) if os.path.exists(path) else None
+        if found is None or any(abs(f - e) > tolerance for f, e in zip(found, (r, g, b))):
+            print(f"{' '.join(command)}: pixel ({x},{y}) of {path} is {found}, expected ({r},{g},{b}) within {tolerance}")
             ok = False
     if took_ms < min_ms:
         print(f"{' '.join(command)}: took {took_ms:.0f} ms, at least {min_ms} ms expected")

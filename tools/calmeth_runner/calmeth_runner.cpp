@@ -143,7 +143,8 @@ bool ParseCommandLine(const std::vector<std::string> &words, Options &options, s
       ++i;
       continue;
     }
-    error = kUsage;
+    error = words[i] == "--time-ms" ? std::string("ruxal_calmeth: --time-ms takes a whole number of at least 0\n") + kUsage
+                                    : "ruxal_calmeth: unknown option '" + words[i] + "'\n" + kUsage;
     return false;
   }
   if (i >= words.size()) {
@@ -264,6 +265,7 @@ int RunMain(const Options &options) {
       while (!finished.load()) {
         if (SDL_GetTicks() - start >= static_cast<uint64_t>(limit)) {
           std::fflush(stdout);
+          std::fputs("time-out\n", stderr);
           std::_Exit(kTimedOut);
         }
         SDL_Delay(10);

@@ -10,7 +10,9 @@ namespace {
 void PrintHelp() {
   std::printf("%s\n\nRuns a Calmeth script the way a game runs one: its top level in a machine whose engine\n"
               "classes reach files, images, fonts and sound; its words after FILE as the String[]\n"
-              "\"arguments\"; \"return v;\" gives the exit status. FILE's folder is the game root.\n\n"
+              "\"arguments\"; \"return v;\" gives the exit status. FILE's folder is the game root. A\n"
+              "relative name opens as in a game's environment: in the save folder first, then\n"
+              "(reading) in FILE's folder.\n\n"
               "%s",
               CalmethRunner::Usage(), RuxalTools::ToolEngineOptionsHelp());
 }
@@ -20,11 +22,12 @@ void PrintHelp() {
 int main(int argc, char **argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
   RuxalTools::ToolEngineOptions engineOptions;
+  engineOptions.toolName = "ruxal_calmeth";
   bool help = false;
   std::string error;
   if (!RuxalTools::TakeToolEngineOptions(words, true, {}, engineOptions, help, error)) {
-    std::fprintf(stderr, "%s\n%s\n", error.c_str(), CalmethRunner::Usage());
-    return 1;
+    std::fprintf(stderr, "ruxal_calmeth: %s\n%s\n", error.c_str(), CalmethRunner::Usage());
+    return RuxalTools::kExitRefused;
   }
   if (help) {
     PrintHelp();
@@ -46,5 +49,5 @@ int main(int argc, char **argv) {
     return 1;
   }
   options.afterTopLevel = [&engine] { return engine.RunFrames(); };
-  return CalmethRunner::RunMain(options);
+  return RuxalTools::EndOfRun("ruxal_calmeth", CalmethRunner::RunMain(options), engine);
 }

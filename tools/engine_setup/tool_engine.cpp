@@ -3,8 +3,10 @@
 #include <SDL3/SDL.h>
 #include <SDL3/SDL_main.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -17,6 +19,8 @@
 #include "platform/sdl/window/sdl_window_state.h"
 #include "port/android/android_port.h"
 #include "sdl3/drivers/pdsdl.h"
+#include "system/environment/s_environment.h"
+#include "tools/engine_setup/temporary_folder_guard.h"
 
 extern "C" {
 #include "tools/test_host.h"
@@ -41,6 +45,20 @@ std::string AbsoluteFolder(const std::string &folder) {
   return text;
 }
 
+// The folders of SORVATH_INCLUDE_PATH (';' between them), where @include looks.
+std::vector<std::string> IncludeFolders() {
+  std::vector<std::string> folders;
+  const char *value = ::getenv("SORVATH_INCLUDE_PATH");
+  const std::string all = value != nullptr ? value : "";
+  for (size_t start = 0; start < all.size();) {
+    size_t end = all.find(';', start);
+    if (end == std::string::npos) end = all.size();
+    if (end > start) folders.push_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  return folders;
+}
+
 bool Inside(const std::string &path, const std::string &folder) {
   return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
                             (folder == "/" || path[folder.size()] == '/'));
@@ -56,6 +74,10 @@ struct ToolEngine::Loop {
   const uint64_t startMs;
   std::string gameRoot, saveRoot;
   bool temporarySave = false;
+  std::unique_ptr<TemporaryFolderGuard> saveGuard;
+  // The program's environment, as a game's: relative names open in the save folder first,
+  // reads then fall through to the game root.
+  std::unique_ptr<SSystem::SEnvironment> environment;
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -75,6 +97,7 @@ struct ToolEngine::Loop {
   // Frames written per window, in the order the windows first showed one.
   std::map<SDL_Window *, std::pair<int, int64_t>> windowFrames;
   std::vector<uint8_t> pixels;
+  std::string runError;  // under mutex
 
   bool PrepareFolders(std::string &error);
   bool SetUp(std::string &error);
@@ -100,6 +123,7 @@ bool ToolEngine::Loop::PrepareFolders(std::string &error) {
     }
     saveRoot = AbsoluteFolder(pattern);
     temporarySave = true;
+    saveGuard = std::make_unique<TemporaryFolderGuard>(saveRoot);
   } else {
     // Refused before anything is made in the program's folder; a save folder around it would
     // open the program's files for writing.
@@ -117,7 +141,19 @@ bool ToolEngine::Loop::PrepareFolders(std::string &error) {
     }
   }
   std::filesystem::create_directories(saveRoot + "/storage", failed);
-  if (!options.outFolder.empty()) std::filesystem::create_directories(options.outFolder, failed);
+  // A folder without fonts is a choice (text that no face serves is left out); a folder that is
+  // not there is a mistake.
+  if (!options.fontFolder.empty() && !std::filesystem::is_directory(options.fontFolder, failed)) {
+    error = "the font folder " + options.fontFolder + " is not a folder";
+    return false;
+  }
+  if (!options.outFolder.empty()) {
+    std::filesystem::create_directories(options.outFolder, failed);
+    if (!std::filesystem::is_directory(options.outFolder, failed) || ::access(options.outFolder.c_str(), W_OK | X_OK) != 0) {
+      error = "cannot write the frames into " + options.outFolder;
+      return false;
+    }
+  }
   return true;
 }
 
@@ -238,13 +274,19 @@ void ToolEngine::Loop::WriteFrame(SDL_Window *window) {
   }
   const std::string path = (std::filesystem::path(options.outFolder) / name).string();
   if (th_write_png(path.c_str(), pixels.data(), width, height, width * 4) != 0) {
-    SDL_Log("cannot write the frame %s", path.c_str());
+    std::lock_guard<std::mutex> lock(mutex);
+    if (runError.empty()) runError = "cannot write the frame " + path;
   }
 }
 
 ToolEngine::ToolEngine(const ToolEngineOptions &options) : loop_(std::make_unique<Loop>(options)) {}
 
 ToolEngine::~ToolEngine() {
+  if (loop_->environment != nullptr) {
+    SSystem::SEnvironmentInterface *mine = loop_->environment.get();
+    SSystem::CurrentEnvironment.compare_exchange_strong(mine, nullptr);
+    loop_->environment.reset();
+  }
   if (loop_->thread.joinable()) {
     {
       std::lock_guard<std::mutex> lock(loop_->mutex);
@@ -252,6 +294,7 @@ ToolEngine::~ToolEngine() {
     }
     loop_->thread.join();
   }
+  loop_->saveGuard.reset();
   if (loop_->temporarySave) {
     std::error_code ignored;
     std::filesystem::remove_all(loop_->saveRoot, ignored);
@@ -260,13 +303,28 @@ ToolEngine::~ToolEngine() {
 
 bool ToolEngine::Start(std::string &error) {
   if (loop_->thread.joinable() || !loop_->PrepareFolders(error)) return false;
+  for (const std::string &folder : IncludeFolders()) {
+    const std::string absolute = AbsoluteFolder(folder);
+    if (!Inside(absolute, loop_->gameRoot) && !Inside(absolute, loop_->saveRoot)) {
+      std::fprintf(stderr, "%s: SORVATH_INCLUDE_PATH: the folder %s is refused: it lies outside the program's folder %s and the save folder\n",
+                   loop_->options.toolName.c_str(), folder.c_str(), loop_->gameRoot.c_str());
+    }
+  }
   // Engine objects that need a display get a headless one: Mesa's surfaceless EGL platform,
   // unless the caller chose another.
   ::setenv("EGL_PLATFORM", "surfaceless", 0);
   loop_->thread = std::thread([this] { loop_->Run(); });
   std::unique_lock<std::mutex> lock(loop_->mutex);
   loop_->changed.wait(lock, [this] { return loop_->started != 0; });
-  if (loop_->started > 0) return true;
+  if (loop_->started > 0) {
+    // Once the roots exist: the save folder is local://, the game root storage://game/.
+    auto environment = std::make_unique<SSystem::SEnvironment>();
+    environment->SetDefaultOpener(environment->CreateFileOpener(L"local://", false, -1));
+    environment->AddOpener(environment->CreateFileOpener(L"storage://game/", false, -1), L"game", nullptr);
+    SSystem::CurrentEnvironment.store(environment.get());
+    loop_->environment = std::move(environment);
+    return true;
+  }
   error = loop_->startError;
   lock.unlock();
   loop_->thread.join();
@@ -300,5 +358,20 @@ bool ToolEngine::RunFrames() {
 }
 
 int64_t ToolEngine::FramesRun() const { return loop_->framesRun.load(); }
+
+int EndOfRun(const char *tool, int code, const ToolEngine &engine) {
+  const std::string failed = engine.RunError();
+  if (!failed.empty()) std::fprintf(stderr, "%s: %s\n", tool, failed.c_str());
+  if (code == kExitTimedOut || engine.TimedOut()) {
+    std::fputs("time-out\n", stderr);
+    return kExitTimedOut;
+  }
+  return code == 0 && !failed.empty() ? kExitRefused : code;
+}
+
+std::string ToolEngine::RunError() const {
+  std::lock_guard<std::mutex> lock(loop_->mutex);
+  return loop_->runError;
+}
 
 }  // namespace RuxalTools

@@ -31,8 +31,10 @@ class ToolEngine {
   ToolEngine(const ToolEngine &) = delete;
   ToolEngine &operator=(const ToolEngine &) = delete;
 
-  // Installs everything and starts the loop; false with the reason in error (nothing is left
-  // installed then). Once per object.
+  // Installs everything and starts the loop, and makes the program's environment current, as a
+  // game's: a relative name opens in the save folder first and, reading, then in the game root.
+  // False with the reason in error (nothing is left installed then). Once per object. A folder of SORVATH_INCLUDE_PATH outside the program's
+  // and the save folder is named on stderr as refused: scripts open nothing there.
   bool Start(std::string &error);
 
   // The absolute game root (the program's folder) and save root.
@@ -54,9 +56,19 @@ class ToolEngine {
   bool RunFrames();
   int64_t FramesRun() const;
 
+  // The first of the tool's own failures during the run (a frame --out could not write), for
+  // the tool to report on stderr and fail with; empty when there was none. Engine traces are
+  // not among them: they stay behind --trace.
+  std::string RunError() const;
+
  private:
   struct Loop;
   std::unique_ptr<Loop> loop_;
 };
+
+// The program's exit code as the tool ends with it: the tool's own failure during the run
+// ("TOOL: reason" on stderr) fails a run that would have passed; a run the time limit ended
+// says "time-out" on stderr.
+int EndOfRun(const char *tool, int code, const ToolEngine &engine);
 
 }  // namespace RuxalTools

@@ -1,6 +1,7 @@
 #include "tools/engine_setup/tool_engine_options.h"
 
 #include <algorithm>
+#include <string>
 
 namespace RuxalTools {
 
@@ -22,11 +23,14 @@ bool ParseToolEngineOption(const std::vector<std::string> &words, size_t &i, Too
     options.trace = true;
     return true;
   }
-  std::string *folder = word == "--save"       ? &options.saveFolder
-                        : word == "--font-dir" ? &options.fontFolder
-                        : word == "--out"      ? &options.outFolder
-                                               : nullptr;
-  int64_t *count = word == "--frames" ? &options.frames : word == "--time-ms" ? &options.timeMs : nullptr;
+  const bool windows = options.windowOptions;
+  std::string *folder = word == "--save"                ? &options.saveFolder
+                        : word == "--font-dir"          ? &options.fontFolder
+                        : word == "--out" && windows    ? &options.outFolder
+                                                        : nullptr;
+  int64_t *count = word == "--frames" && windows ? &options.frames
+                   : word == "--time-ms"         ? &options.timeMs
+                                                 : nullptr;
   if (folder == nullptr && count == nullptr) return false;
   if (i + 1 >= words.size() || (folder != nullptr && words[i + 1].empty()) ||
       (count != nullptr && !ParseToolCount(words[i + 1], *count))) {
@@ -68,16 +72,28 @@ bool TakeToolEngineOptions(std::vector<std::string> &words, bool untilOperand,
   return true;
 }
 
-const char *ToolEngineOptionsHelp() {
-  return "  --save DIR         where scripts write (local://, storage://); default: a fresh\n"
-         "                     temporary folder, removed at the end. The program's folder is\n"
-         "                     read only.\n"
-         "  --font-dir DIR     the fallback font folder (default: the fonts the tests use)\n"
-         "  --out DIR          write every window's frames there as PNG (frame_NNNN.png)\n"
-         "  --frames N         run N frames once the program's top level has returned\n"
-         "  --time-ms N        stop the program's machines after N ms (exit status 124)\n"
-         "  --trace            the engine's trace lines go to stderr\n"
-         "  --help, -h         this text\n";
+const char *ToolEngineOptionsHelp(bool windowOptions) {
+  static const std::string withWindows = std::string(
+      "  --save DIR         where scripts write (local://, storage://); default: a fresh\n"
+      "                     temporary folder, removed at the end. The program's folder is\n"
+      "                     read only.\n"
+      "  --font-dir DIR     the fallback font folder (default: the fonts the tests use)\n") +
+      "  --out DIR          write every window's frames there as PNG (frame_NNNN.png)\n"
+      "  --frames N         run N frames once the program's top level has returned\n";
+  static const std::string rest =
+      "  --time-ms N        stop the program's machines after N ms (exit status 124, \"time-out\"\n"
+      "                     on stderr)\n"
+      "  --trace            the engine's trace lines go to stderr\n"
+      "  --help, -h         this text\n"
+      "Exit status: 1 for an option or operand the tool cannot take (named on stderr), a folder\n"
+      "or file it cannot use, or a program that failed; 124 at the time limit.\n";
+  static const std::string withoutWindows = withWindows.substr(0, withWindows.find("  --out DIR")) + rest;
+  static const std::string all = withWindows + rest;
+  return windowOptions ? all.c_str() : withoutWindows.c_str();
+}
+
+std::string UnknownOptionError(const char *tool, const std::string &word) {
+  return std::string(tool) + ": unknown option '" + word + "'";
 }
 
 }  // namespace RuxalTools

@@ -25,7 +25,17 @@ struct ToolEngineOptions {
   int64_t timeMs = -1;
   // --trace: the engine's trace lines go to stderr.
   bool trace = false;
+  // Whether the tool takes --out and --frames: a tool whose program draws no window (the
+  // scenario runner's screens are sprites) leaves them to its own parser, which refuses them.
+  bool windowOptions = true;
+  // The tool's name, which heads the lines it writes to stderr itself.
+  std::string toolName = "ruxal_tool";
 };
+
+// The exit status of a command line a tool cannot take (an unknown option, a missing value or
+// operand), of a program that failed, and of a run its time limit stopped.
+constexpr int kExitRefused = 1;
+constexpr int kExitTimedOut = 124;
 
 // Reads the shared option at words[i], with its value. True when words[i] is one of them:
 // i then names its last word; error is set when the value is missing or malformed.
@@ -43,7 +53,10 @@ bool TakeToolEngineOptions(std::vector<std::string> &words, bool untilOperand,
 
 // The usage lines of the shared options, for a tool's --help (descriptions from column 22, as
 // the tools' own options have theirs).
-const char *ToolEngineOptionsHelp();
+const char *ToolEngineOptionsHelp(bool windowOptions = true);
+
+// "TOOL: unknown option 'WORD'", the line every tool refuses an option with.
+std::string UnknownOptionError(const char *tool, const std::string &word);
 
 // A whole, non-negative decimal number of at most 12 digits.
 bool ParseToolCount(const std::string &text, int64_t &value);

@@ -135,9 +135,24 @@ class ToolRuntime {
   std::string root_;
 };
 
+constexpr const char kUsage[] = "usage: ruxal_lindrelc [-v] [-I DIR]... -o OUT.vkx SOURCE\n";
+
+// A command line the tool cannot take: said on stderr, status 1 as for every tool.
 int Usage() {
-  std::fprintf(stderr, "usage: ruxal_lindrelc [-v] [-I DIR]... -o OUT.vkx SOURCE\n");
-  return 2;
+  std::fputs(kUsage, stderr);
+  return 1;
+}
+
+int Help() {
+  std::printf("%s\nCompiles a Lindrel source into an execution image.\n\n"
+              "  -I DIR       a folder to look for includes in, after SOURCE's own (repeatable)\n"
+              "  -o OUT.vkx   the image to write\n"
+              "  -v           the start-up report and the other information lines too\n"
+              "  --help, -h   this text\n"
+              "Exit status: 1 for an option or operand the tool cannot take (named on stderr), a source\n"
+              "it cannot read or compile, or an image it cannot write.\n",
+              kUsage);
+  return 0;
 }
 
 }  // namespace
@@ -148,7 +163,9 @@ int main(int argc, char **argv) {
   bool verbose = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "-v") {
+    if (arg == "--help" || arg == "-h") {
+      return Help();
+    } else if (arg == "-v") {
       verbose = true;
     } else if (arg == "-I" && i + 1 < argc) {
       folders.emplace_back(argv[++i]);
@@ -156,7 +173,14 @@ int main(int argc, char **argv) {
       out_path = argv[++i];
     } else if (!arg.empty() && arg[0] != '-' && source_path.empty()) {
       source_path = arg;
+    } else if (arg == "-I" || arg == "-o") {
+      std::fprintf(stderr, "ruxal_lindrelc: %s needs a value\n", arg.c_str());
+      return Usage();
+    } else if (!arg.empty() && arg[0] == '-') {
+      std::fprintf(stderr, "ruxal_lindrelc: unknown option '%s'\n", arg.c_str());
+      return Usage();
     } else {
+      std::fprintf(stderr, "ruxal_lindrelc: more than one source given ('%s')\n", arg.c_str());
       return Usage();
     }
   }

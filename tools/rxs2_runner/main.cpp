@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -5,5 +6,10 @@
 
 int main(int argc, char **argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return RXS::RunRxs2Program(args);
+  RXS::tRxs2RunOptions options;
+  // stdout is the program's own: the engine's reports restate the error line stderr gets.
+  options.Diagnostics = [](const std::string &) {};
+  const int code = RXS::RunRxs2Program(args, options);
+  if (code == 124) std::fputs("time-out\n", stderr);
+  return code;
 }

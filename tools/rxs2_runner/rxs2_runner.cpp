@@ -28,11 +28,14 @@ bool WaitOnClock(std::mutex &mutex, std::condition_variable &wake, const bool &f
 
 class tLineConsole : public iRXSConsole {
  public:
-  explicit tLineConsole(const std::function<void(const std::string &)> &out) : out_(out) {}
+  tLineConsole(const std::function<void(const std::string &)> &out, const std::function<void(const std::string &)> &diagnostics)
+      : out_(out), diagnostics_(diagnostics) {}
   void PrintLine(const char16_t *text) override { out_(Utf16ToUtf8(text)); }
+  void PrintDiagnostic(const char16_t *text) override { (diagnostics_ ? diagnostics_ : out_)(Utf16ToUtf8(text)); }
 
  private:
   const std::function<void(const std::string &)> &out_;
+  const std::function<void(const std::string &)> &diagnostics_;
 };
 
 // Stops the engine's run when the time runs out; joined before the engine goes.
@@ -123,6 +126,15 @@ void EndEngine(tRXS *engine) {
 
 }  // namespace
 
+const char kRxs2Usage[] = "usage: ruxal_rxs2 [--time-ms N] FILE [ARG...]";
+const char kRxs2Help[] =
+    "Compiles and runs an RXS2 program's top level; its print() lines go to stdout, its errors\n"
+    "(file and line) to stderr.\n\n"
+    "  --time-ms N   stop the program after N ms (exit status 124, \"time-out\" on stderr)\n"
+    "  --help, -h    this text\n"
+    "Exit status: 0 when the top level ends; 1 for an option or operand the tool cannot take\n"
+    "(named on stderr), an unreadable file or a program that failed; 124 at the time limit.\n";
+
 int RunRxs2Source(const std::string &name, const std::u16string &source, int64_t timeMs,
                   const tRxs2RunOptions &options) {
   std::function<void(const std::string &)> out =
@@ -135,7 +147,7 @@ int RunRxs2Source(const std::string &name, const std::u16string &source, int64_t
   }
   InstallCompilerHooks();
   InstallClassHooks();
-  tLineConsole console(out);
+  tLineConsole console(out, options.Diagnostics);
   tRXS *engine = new tRXS;
   engine->SetConsole(&console);
   if (options.Prepare) options.Prepare(engine);
@@ -161,11 +173,17 @@ int RunRxs2Source(const std::string &name, const std::u16string &source, int64_t
 int RunRxs2Program(const std::vector<std::string> &args, const tRxs2RunOptions &options) {
   std::function<void(const std::string &)> err =
       options.Err ? options.Err : [](const std::string &s) { std::cerr << s << '\n'; };
+  std::function<void(const std::string &)> out =
+      options.Out ? options.Out : [](const std::string &s) { std::cout << s << '\n'; };
   int64_t timeMs = -1;
   size_t i = 0;
+  if (i < args.size() && (args[i] == "--help" || args[i] == "-h")) {
+    out(std::string(kRxs2Usage) + "\n\n" + kRxs2Help);
+    return 0;
+  }
   if (i < args.size() && args[i] == "--time-ms") {
     if (i + 1 >= args.size()) {
-      err("usage: ruxal_rxs2 [--time-ms N] FILE [ARG...]");
+      err(std::string("ruxal_rxs2: --time-ms needs a value\n") + kRxs2Usage);
       return 1;
     }
     char *end = nullptr;
@@ -177,8 +195,12 @@ int RunRxs2Program(const std::vector<std::string> &args, const tRxs2RunOptions &
     timeMs = v;
     i += 2;
   }
+  if (i < args.size() && args[i].size() > 1 && args[i][0] == '-') {
+    err("ruxal_rxs2: unknown option '" + args[i] + "'\n" + kRxs2Usage);
+    return 1;
+  }
   if (i >= args.size()) {
-    err("usage: ruxal_rxs2 [--time-ms N] FILE [ARG...]");
+    err(kRxs2Usage);
     return 1;
   }
   const std::string &file = args[i];

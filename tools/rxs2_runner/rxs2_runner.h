@@ -19,12 +19,19 @@ struct tRxs2RunOptions {
   // Where lines go: the program's console and the error lines.
   std::function<void(const std::string &)> Out;
   std::function<void(const std::string &)> Err;
+  // The engine's own reports (compile diagnostics, a fault's register dump): on Out unless set.
+  std::function<void(const std::string &)> Diagnostics;
   // Called with the new engine before the program compiles (tests add members to its global).
   std::function<void(tRXS *)> Prepare;
 };
 
-// Exit code: 0 when the top level ends, 1 on a compile error, an uncaught error, a bad command
-// line or an unreadable file, 124 when the time ran out.
+// The command line and what the tool does, for --help.
+extern const char kRxs2Usage[];
+extern const char kRxs2Help[];
+
+// Exit code: 0 when the top level ends (and for --help), 1 on a compile error, an uncaught
+// error, a bad command line (an unknown option is named) or an unreadable file, 124 when the
+// time ran out ("time-out" on Err).
 int RunRxs2Program(const std::vector<std::string> &args, const tRxs2RunOptions &options = {});
 
 // The same over a source text already read, named `name` in positions.

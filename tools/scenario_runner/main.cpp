@@ -16,10 +16,12 @@ void PrintHelp() {
               "Calmeth (their \"this\" is the kernel's map) or, with --sorvath, Sorvath. Its trace goes to\n"
               "stderr (exit status 1). MODULE's folder is the game root: the module names its files\n"
               "there as storage://game/NAME.\n\n"
+              "It draws no pictures: ruxal_scene_render --scenario MODULE draws a module's screens\n"
+              "over a scene's frames.\n\n"
               "  --click MS[:ITEM]  at MS ms the message click, or a press of the open menu's ITEM\n"
               "  --sorvath          conditions and expressions in Sorvath\n"
               "%s",
-              ScenarioRunner::Usage(), RuxalTools::ToolEngineOptionsHelp());
+              ScenarioRunner::Usage(), RuxalTools::ToolEngineOptionsHelp(false));
 }
 
 }  // namespace
@@ -27,11 +29,14 @@ void PrintHelp() {
 int main(int argc, char **argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   RuxalTools::ToolEngineOptions engineOptions;
+  engineOptions.toolName = "ruxal_scenario";
+  // The scenario's screens are sprites, not windows: no window frames to run or write.
+  engineOptions.windowOptions = false;
   bool help = false;
   std::string error;
   if (!RuxalTools::TakeToolEngineOptions(arguments, false, {"--click"}, engineOptions, help, error)) {
-    std::fprintf(stderr, "%s\n%s", error.c_str(), ScenarioRunner::Usage());
-    return 2;
+    std::fprintf(stderr, "ruxal_scenario: %s\n%s", error.c_str(), ScenarioRunner::Usage());
+    return RuxalTools::kExitRefused;
   }
   if (help) {
     PrintHelp();
@@ -40,7 +45,8 @@ int main(int argc, char **argv) {
   ScenarioRunner::Options options;
   if (!ScenarioRunner::ParseArguments(arguments, options, error)) {
     std::fputs(error.c_str(), stderr);
-    return 2;
+    if (!error.empty() && error.back() != '\n') std::fputc('\n', stderr);
+    return RuxalTools::kExitRefused;
   }
   if (engineOptions.timeMs >= 0) options.timeMs = engineOptions.timeMs;
   options.realTime = true;
@@ -67,7 +73,8 @@ int main(int argc, char **argv) {
     // No stop reaches a run that is gone.
     engine.ClearTimeLimitStops();
   }
-  if (result == 1) {
+  // What was traced before the time limit is kept too.
+  if (result == 1 || result == RuxalTools::kExitTimedOut) {
     std::fputs(trace.c_str(), stderr);
     if (!trace.empty() && trace.back() != '\n') std::fputc('\n', stderr);
   }

@@ -356,11 +356,18 @@ bool ParseArguments(const std::vector<std::string> &arguments, Options &options,
       options.sorvath = true;
     } else if (options.module.empty() && arguments[i].rfind("--", 0) != 0) {
       options.module = arguments[i];
+    } else if (arguments[i] == "--time-ms" || arguments[i] == "--click") {
+      error = "ruxal_scenario: " + arguments[i] + " needs a value\n" + usage;
+      return false;
+    } else if (arguments[i].rfind("-", 0) == 0) {
+      error = "ruxal_scenario: unknown option '" + arguments[i] + "'\n" + usage;
+      return false;
     } else {
-      ok = false;
+      error = "ruxal_scenario: more than one module given ('" + arguments[i] + "')\n" + usage;
+      return false;
     }
     if (!ok) {
-      error = usage;
+      error = "ruxal_scenario: " + arguments[i - 1] + " cannot take '" + arguments[i] + "'\n" + usage;
       return false;
     }
   }

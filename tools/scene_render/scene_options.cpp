@@ -3,22 +3,30 @@
 namespace scene_render {
 
 const char kUsage[] =
-    "usage: ruxal_scene_render SCENE [--composition NAME] [--frames N] [--scenario MODULE[#LABEL]] [--out DIR]\n"
-    "                          [--time-ms N] [--save DIR] [--font-dir DIR] [--trace]\n"
-    "  --composition NAME  the composition to play (default: the scene's first)\n"
+    "usage: ruxal_scene_render SCENE [--composition NAME] [--frames N] [--scenario MODULE[#LABEL] [--sorvath]]\n"
+    "                          [--out DIR] [--time-ms N] [--save DIR] [--font-dir DIR] [--trace]\n"
+    "  --composition NAME  the composition to play (default: the first the scene file lists)\n"
     "  --frames N          frames to draw (default: the composition's total frames, at most 120)\n"
     "  --scenario MODULE[#LABEL]\n"
     "                      this tool's own option, not the engine's (a scene never starts a scenario\n"
     "                      module by itself): runs one scenario thread at MODULE (found by name in\n"
     "                      the scene's folder or archive), at LABEL when given, stepped once a frame;\n"
     "                      its screens are drawn over the 3D frame, its messages advance by\n"
-    "                      themselves (auto mode) and its choices stay unanswered\n"
+    "                      themselves (auto mode) and its choices stay unanswered; its conditions\n"
+    "                      and expressions are Calmeth (\"this\" the kernel's map), as ruxal_scenario\n"
+    "                      has them\n"
+    "  --sorvath           the scenario's conditions and expressions in Sorvath, the scene's\n"
+    "                      Sorvath classes in reach\n"
     "  --out DIR           where the frames go: DIR/gl/ and DIR/software/ (default: scene_frames)\n"
     "  --time-ms N         stop the scene's script machines after N ms and exit 124\n"
     "  --save DIR          where scripts write (default: a fresh temporary folder, removed at the end);\n"
     "                      the scene's folder is read only\n"
     "  --font-dir DIR      the fallback font folder (default: the fonts the tests use)\n"
     "  --trace             the engine's trace lines go to stderr\n"
+    "  --help, -h          this text\n"
+    "  Exit status: 1 for an option or operand the tool cannot take (named on stderr), a scene it\n"
+    "  cannot read, a frame it cannot write or a script's error; 124 at the time limit (\"time-out\"\n"
+    "  on stderr).\n"
     "  The scene's Sorvath and Calmeth scripts run; their errors are reported with file and line.\n"
     "  (the software pictures have no shadows, post or screen effects, nor user shaders: docs/software_renderer.md)";
 
@@ -26,7 +34,7 @@ bool ParseArguments(const std::vector<std::string> &arguments, Arguments &parsed
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string &a = arguments[i];
     const bool hasValue = i + 1 < arguments.size();
-    if (a == "--help") {
+    if (a == "--help" || a == "-h") {
       parsed.help = true;
       return true;
     }
@@ -35,6 +43,10 @@ bool ParseArguments(const std::vector<std::string> &arguments, Arguments &parsed
       if (engineError.empty()) continue;
       err << "ruxal_scene_render: " << engineError << "\n" << kUsage << "\n";
       return false;
+    }
+    if (a == "--sorvath") {
+      parsed.scenarioSorvath = true;
+      continue;
     }
     if (a == "--composition" || a == "--frames" || a == "--out" || a == "--scenario") {
       if (!hasValue) {

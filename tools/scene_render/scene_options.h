@@ -25,6 +25,8 @@ struct Arguments {
   // --scenario MODULE[#LABEL]: one scenario thread at the module (its label when given).
   std::string scenarioModule;
   std::string scenarioLabel;
+  // --sorvath: the scenario's expressions in Sorvath (else Calmeth).
+  bool scenarioSorvath = false;
   bool help = false;
 };
 

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,16 +22,17 @@
 #include "scene3d/composer/particles/s3d_particle_serializer.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/s3d_scene_composer.h"
+#include "scene3d/composer/s3d_scene_debug_tracer.h"
 #include "scene3d/scene/graph/s3d_scene_camera.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "scene3d/composer/s3d_calmeth_hooks.h"
 #include "sorvath/vm/l_virtual_machine.h"
 #include "system/object/s_smart_reference.h"
-#include "system/string/s_string_array.h"
 #include "tests/support/gl_rig.h"
 #include "tests/support/golden_png.h"
 #include "tools/engine_setup/tool_engine.h"
+#include "tools/scene_render/scene_first_composition.h"
 #include "tools/scene_render/scene_options.h"
 #include "tools/scene_render/scene_scenario.h"
 #include "tools/scene_render/scene_start.h"
@@ -84,6 +87,32 @@ class RecordingComposer : public S3DSceneComposer {
   std::ostream &err_;
   std::wstring folder_;
   std::wstring typedFolder_;
+};
+
+// Where the composition's controllers report a script condition that failed (a flag whose text
+// does not compile): each report once on stderr, however many frames and renderers meet it, and
+// counted with the composer's reports, so that the run fails.
+class DebugReports : public MovenaGL::S3DSceneDebugOutput {
+ public:
+  explicit DebugReports(RecordingComposer &composer, std::ostream &err) : composer_(composer), err_(err) {}
+  void ReportSceneError(const wchar_t *message, const wchar_t *source, int64_t line, const wchar_t *) override {
+    std::wstring text;
+    if (source != nullptr && *source != 0) text = std::wstring(source) + L":" + std::to_wstring(line) + L": ";
+    Say(text + (message != nullptr ? message : L""));
+  }
+  // The same report again as text: already said.
+  void OutputText(const wchar_t *) override {}
+
+ private:
+  void Say(std::wstring text) {
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
+    if (!said_.insert(text).second) return;
+    err_ << "ruxal_scene_render: " << Narrow(text) << "\n";
+    ++composer_.reports;
+  }
+  RecordingComposer &composer_;
+  std::ostream &err_;
+  std::set<std::wstring> said_;
 };
 
 // An ARGB or depth image the scene draws into.
@@ -142,6 +171,7 @@ struct Playback {
   const Arguments &arguments;
   MovenaGL::S3DCompositionManager &manager;
   RecordingComposer &composer;
+  DebugReports &debugReports;
   S3DSceneComposer::CompositionInfo *info;
   int64_t frames;
   const RunOptions &options;
@@ -179,6 +209,7 @@ bool RenderFrames(Playback &play, bool openGL, std::vector<Frame> *kept) {
     err << "ruxal_scene_render: the composition could not be built\n";
     return false;
   }
+  composition->SetDebugOutput(&play.debugReports);
   // The software scene's device: its items (a canvas's frame buffer) draw with it. It outlives
   // the scene, which names it until the end.
   std::optional<MovenaGL::MGLSoftwareRenderDevice> softwareDevice;
@@ -232,7 +263,8 @@ bool RenderFrames(Playback &play, bool openGL, std::vector<Frame> *kept) {
   std::unique_ptr<ScenarioRun> scenario;
   bool started = true;
   if (!play.arguments.scenarioModule.empty()) {
-    scenario = std::make_unique<ScenarioRun>(play.manager, play.composer, layer.GetRoot(), width, height, err);
+    scenario = std::make_unique<ScenarioRun>(play.manager, play.composer, layer.GetRoot(), width, height,
+                                             play.arguments.scenarioSorvath, err);
     started = scenario->Start(play.arguments.scenarioModule, play.arguments.scenarioLabel);
     play.limit.Watch(scenario.get());
   }
@@ -314,7 +346,8 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
   Arguments parsed;
   if (!ParseArguments(arguments, parsed, err)) return result;
   if (parsed.help) {
-    err << kUsage << "\n";
+    // The help is what was asked for: on stdout, as every tool gives it.
+    std::cout << kUsage << "\n";
     result.exitCode = 0;
     return result;
   }
@@ -330,6 +363,7 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
   const SceneScriptHosting hosting;
   RuxalTools::ToolEngineOptions engineOptions = parsed.engine;
   engineOptions.programFolder = scenePath.parent_path().string();
+  engineOptions.toolName = "ruxal_scene_render";
   RuxalTools::ToolEngine engine(engineOptions);
   std::string startError;
   if (!engine.Start(startError)) {
@@ -350,15 +384,11 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
     return result;
   }
 
-  SSystem::SStringArray ids;
-  composer.ListCompositionIDs(ids, false);
-  std::wstring name = Wide(parsed.composition);
-  if (parsed.composition.empty()) {
-    if (ids.GetLength() == 0 || ids[0] == nullptr || ids[0]->GetWideCharArray() == nullptr) {
-      err << "ruxal_scene_render: the scene has no composition\n";
-      return result;
-    }
-    name = ids[0]->GetWideCharArray();
+  // Without --composition: the first the file lists (the composer's own list is sorted by id).
+  std::wstring name = parsed.composition.empty() ? FirstCompositionInFileOrder(widePath) : Wide(parsed.composition);
+  if (name.empty()) {
+    err << "ruxal_scene_render: the scene has no composition\n";
+    return result;
   }
   S3DSceneComposer::CompositionInfo *info = composer.FindCompositionInfo(name.c_str(), false);
   if (info == nullptr) {
@@ -373,7 +403,8 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
   const int64_t frames =
       parsed.frames > 0 ? parsed.frames : std::clamp<int64_t>(info->totalFrames, 1, kDefaultFrameLimit);
 
-  Playback play{parsed, manager, composer, info, frames, options, engine, limit, err};
+  DebugReports debugReports(composer, err);
+  Playback play{parsed, manager, composer, debugReports, info, frames, options, engine, limit, err};
   bool written = true;
   if ((options.renderers & rendererSoftware) != 0) {
     written = RenderFrames(play, false, options.keepFrames ? &result.software : nullptr);

@@ -14,6 +14,7 @@
 #include "common/movenaglx/sprite/widget/mglx_sprite_rectangle.h"
 #include "scenario/kernel/ngl_kernel_host.h"
 #include "scenario/message/ngl_std_message_processor.h"
+#include "scenario/module/ngl_module.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/composer/resource/s3d_scenario_sub_manager.h"
 #include "scene3d/composer/s3d_composition_manager.h"
@@ -111,13 +112,15 @@ namespace parts = scenario_parts;
 // Members in the order they are needed: the clock and the machines' objects outlive the host,
 // the screens' sprites (below the root) outlive the windows that point at them.
 struct ScenarioRun::Stage {
-  Stage(MovenaGL::S3DCompositionManager &m, MovenaGL::S3DSceneComposer &c, MovenaGL::MGLSprite &r, parts::Layout l, std::ostream &e)
-      : manager(m), composer(c), root(r), layout(l), err(e), trace(e) {}
+  Stage(MovenaGL::S3DCompositionManager &m, MovenaGL::S3DSceneComposer &c, MovenaGL::MGLSprite &r, parts::Layout l, bool s,
+        std::ostream &e)
+      : manager(m), composer(c), root(r), layout(l), sorvath(s), err(e), trace(e) {}
 
   MovenaGL::S3DCompositionManager &manager;
   MovenaGL::S3DSceneComposer &composer;
   MovenaGL::MGLSprite &root;
   parts::Layout layout;
+  bool sorvath;  // expressions in Sorvath, else in Calmeth
   std::ostream &err;
   parts::TraceLines trace;
   const sdl3::ClockSource *previousClock = nullptr;
@@ -135,9 +138,16 @@ void ScenarioRun::Stage::SetUpMachines() {
     kernel.SetCalmethMachine(calmeth);
     kernel.GetScriptContext().calmeth = calmeth->GetMainContext();
     kernel.GetScriptContext().language = 0;
+    // As ruxal_scenario has them: conditions without a thread value of their own get the
+    // kernel's map as "this", which keeps what a module writes into it.
+    SellundraGL::NGLScriptContext made;
+    made.language = 0;
+    made.calmeth = calmeth->GetMainContext();
+    if (!sorvath) kernel.GetDefaultValue() = SellundraGL::NGLScriptValue::NewMap(made);
   }
-  // The scene's scripts are Sorvath's: with its machine, expressions are Sorvath and see them.
-  if (Sorvath::LVirtualMachine *sorvath = manager.GetSorvathMachine()) {
+  // With --sorvath, expressions are Sorvath's and see the scene's Sorvath classes.
+  Sorvath::LVirtualMachine *machine = sorvath ? manager.GetSorvathMachine() : nullptr;
+  if (Sorvath::LVirtualMachine *sorvath = machine) {
     task = Sorvath::LObjPtr::Adopt(new Sorvath::LTaskObj(sorvath->m_pTaskClass));
     SellundraGL::NGLScriptContext &context = kernel.GetScriptContext();
     context.language = 1;
@@ -202,9 +212,9 @@ void ScenarioRun::Stage::SetUpMessages() {
 }
 
 ScenarioRun::ScenarioRun(MovenaGL::S3DCompositionManager &manager, MovenaGL::S3DSceneComposer &composer, MovenaGL::MGLSprite &root,
-                         uint32_t width, uint32_t height, std::ostream &err)
+                         uint32_t width, uint32_t height, bool sorvath, std::ostream &err)
     : stage_(std::make_unique<Stage>(manager, composer, root,
-                                     parts::Layout{static_cast<int32_t>(width), static_cast<int32_t>(height)}, err)) {
+                                     parts::Layout{static_cast<int32_t>(width), static_cast<int32_t>(height)}, sorvath, err)) {
   parts::steppedThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
   parts::realOriginNs.store(parts::SteadyNs() - static_cast<int64_t>(SDL_GetTicksNS()), std::memory_order_relaxed);
   stage_->previousClock = sdl3::SetClockSourceForTesting(&parts::kSteppedClock);
@@ -227,6 +237,14 @@ ScenarioRun::~ScenarioRun() {
 bool ScenarioRun::Start(const std::string &module, const std::string &label) {
   const std::wstring name = Wide(module), at = Wide(label);
   SellundraGL::NGLThread *thread = stage_->host->Start(name.c_str(), at.empty() ? nullptr : at.c_str());
+  // A label the module lacks would start it from its top: refused instead.
+  const bool labelFound = thread == nullptr || thread->GetPosition().block == nullptr || at.empty() ||
+                          SellundraGL::NGLModule::FindLabel(thread->GetPosition().block, SSystem::SString(at.c_str())) >= 0;
+  if (!labelFound) {
+    stage_->err << "ruxal_scene_render: cannot start the scenario '" << module << "#" << label << "': the module has no label '"
+                << label << "'\n";
+    return false;
+  }
   if (thread == nullptr || thread->GetPosition().block == nullptr) {
     stage_->err << "ruxal_scene_render: cannot start the scenario '" << module << (label.empty() ? "" : "#") << label
                 << "': no such module in the scene's folder, or no such label in it\n";

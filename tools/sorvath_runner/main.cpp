@@ -13,9 +13,10 @@ void PrintHelp() {
   std::printf("%s\n\nCompiles a Sorvath program into a machine made as the engine makes one (the engine\n"
               "package \"ruxaltez4.svs\" to @include or @import RuxalTez4), then runs its top-level code;\n"
               "its words after FILE are the global String[] \"arguments\". FILE's folder is the game\n"
-              "root, only read; scripts open nothing outside it and the save folder. @include looks\n"
-              "in the working directory when it lies there, then beside the including file, then in\n"
-              "the folders of SORVATH_INCLUDE_PATH (';' between them).\n\n"
+              "root, only read; scripts open nothing outside it and the save folder. A relative name\n"
+              "opens as in a game's environment: in the save folder first, then (reading) in FILE's\n"
+              "folder. @include looks there, then beside the including file, then in the folders of\n"
+              "SORVATH_INCLUDE_PATH (';' between them).\n\n"
               "%s",
               SorvathRunner::Usage(), RuxalTools::ToolEngineOptionsHelp());
 }
@@ -25,11 +26,12 @@ void PrintHelp() {
 int main(int argc, char **argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
   RuxalTools::ToolEngineOptions engineOptions;
+  engineOptions.toolName = "ruxal_sorvath";
   bool help = false;
   std::string error;
   if (!RuxalTools::TakeToolEngineOptions(words, true, {}, engineOptions, help, error)) {
-    std::fprintf(stderr, "%s\n%s\n", error.c_str(), SorvathRunner::Usage());
-    return 1;
+    std::fprintf(stderr, "ruxal_sorvath: %s\n%s\n", error.c_str(), SorvathRunner::Usage());
+    return RuxalTools::kExitRefused;
   }
   if (help) {
     PrintHelp();
@@ -54,7 +56,7 @@ int main(int argc, char **argv) {
   options.afterTopLevel = [&engine] { return engine.RunFrames(); };
   SorvathRunner::Sinks sinks;
   sinks.err = [](const std::string &line) { std::fputs(line.c_str(), stderr); };
-  const int code = SorvathRunner::RunFile(options, sinks);
+  const int code = RuxalTools::EndOfRun("ruxal_sorvath", SorvathRunner::RunFile(options, sinks), engine);
   std::fflush(stdout);
   std::fflush(stderr);
   return code;

@@ -136,7 +136,8 @@ bool ParseCommandLine(const std::vector<std::string> &words, Options &options, s
       ++i;
       continue;
     }
-    error = kUsage;
+    error = words[i] == "--time-ms" ? std::string("ruxal_sorvath: --time-ms takes a whole number of at least 0\n") + kUsage
+                                    : "ruxal_sorvath: unknown option '" + words[i] + "'\n" + kUsage;
     return false;
   }
   if (i >= words.size()) {

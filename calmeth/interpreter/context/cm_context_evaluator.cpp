@@ -46,6 +46,15 @@ bool IsStructureArray(CMObject *value) {
   return designated != nullptr && designated->GetKind() == kKindStructuredPointer;
 }
 
+// The value of a literal name (null, true, false, undefined), or null for any other name.
+CMObject *LiteralOfName(CMContext &ctx, const SSystem::SString &name) {
+  if (name.Compare(L"null") == 0) return ctx.NewPointer(nullptr, nullptr);
+  if (name.Compare(L"true") == 0) return ctx.NewBoolean(true);
+  if (name.Compare(L"false") == 0) return ctx.NewBoolean(false);
+  if (name.Compare(L"undefined") == 0) return ctx.NewReference(nullptr);
+  return nullptr;
+}
+
 // The cached class of a primitive type word.
 int32_t PrimitiveSlot(uint32_t word) {
   static const int32_t kSlots[] = {kCachedBoolean, kCachedByte, kCachedShort, kCachedChar,
@@ -225,20 +234,18 @@ CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
     case CMCode::kindSymbol: {
       const SSystem::SString &name = static_cast<CMCodeSymbol *>(node)->GetName();
       const wchar_t *wide = static_cast<CMCodeSymbol *>(node)->GetWideName();
+      // The literals are no scope's to answer: a "this" that takes any name (a map) must not
+      // turn true into one of its entries.
+      const wchar_t first = wide != nullptr ? wide[0] : L'\0';
+      if ((first == L'n' || first == L't' || first == L'f' || first == L'u') && (value = LiteralOfName(*this, name)) != nullptr) {
+        break;
+      }
       value = FindSymbol(wide);
       if (value != nullptr || pendingException_ != nullptr) break;
       if (CMClass *cls = FindClassOfSymbol(static_cast<CMCodeSymbol *>(node), true)) {
         cls = ApplyTypeArguments(stream, cls);
         cls->AddRef();
         value = cls;
-      } else if (name.Compare(L"null") == 0) {
-        value = NewPointer(nullptr, nullptr);
-      } else if (name.Compare(L"true") == 0) {
-        value = NewBoolean(true);
-      } else if (name.Compare(L"false") == 0) {
-        value = NewBoolean(false);
-      } else if (name.Compare(L"undefined") == 0) {
-        value = NewReference(nullptr);
       } else {
         ThrowException(Text(L"未定義シンボル '", name, L"'").GetWideCharArray(), nullptr);
       }

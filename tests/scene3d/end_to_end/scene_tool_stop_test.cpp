@@ -129,8 +129,8 @@ TEST(SceneToolStop, TheTimeLimitEndsAScriptThatNeverReturnsWithinTheMargin) {
     std::vector<std::string> options;
   } rows[] = {
       {"an item's update", true, {}},
-      {"an item's update, a scenario stepped", true, {"--scenario", "welcome.xmlngl"}},
-      {"a scenario's expression", false, {"--scenario", "loop.xmlngl"}},
+      {"an item's update, a scenario stepped", true, {"--scenario", "welcome.xmlngl", "--sorvath"}},
+      {"a scenario's expression", false, {"--scenario", "loop.xmlngl", "--sorvath"}},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);

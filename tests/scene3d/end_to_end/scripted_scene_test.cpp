@@ -93,7 +93,7 @@ TEST(ScriptedScene, TheScriptSwingsTheArmAndTheScenarioShowsItsMessageThenItsCho
   const std::string scene = (Fixtures() / "scripted" / "scene.xml").string();
   std::string err, plainErr;
   const RunResult run =
-      Play({scene, "--scenario", "welcome.xmlngl", "--frames", "43", "--out", (out / "s").string()}, kFrames, err);
+      Play({scene, "--scenario", "welcome.xmlngl", "--sorvath", "--frames", "43", "--out", (out / "s").string()}, kFrames, err);
   ASSERT_EQ(run.exitCode, 0) << err;
   // Without the scenario: up to the swing's widest.
   const RunResult plain = Play({scene, "--frames", "31", "--out", (out / "p").string()}, {0, 30}, plainErr);

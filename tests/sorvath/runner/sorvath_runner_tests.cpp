@@ -195,13 +195,14 @@ TEST(SorvathRunnerCommandLine, OptionsComeBeforeTheFile) {
     bool ok;
     int64_t timeMs;
     size_t arguments;
+    const char *said;  // before the usage line, when refused
   } rows[] = {
-      {{"a.sv"}, true, -1, 0},
-      {{"--time-ms", "50", "a.sv", "--time-ms", "x"}, true, 50, 2},
-      {{}, false, -1, 0},
-      {{"--time-ms"}, false, -1, 0},
-      {{"--time-ms", "-5", "a.sv"}, false, -1, 0},
-      {{"--verbose", "a.sv"}, false, -1, 0},
+      {{"a.sv"}, true, -1, 0, ""},
+      {{"--time-ms", "50", "a.sv", "--time-ms", "x"}, true, 50, 2, ""},
+      {{}, false, -1, 0, ""},
+      {{"--time-ms"}, false, -1, 0, "ruxal_sorvath: --time-ms takes a whole number of at least 0\n"},
+      {{"--time-ms", "-5", "a.sv"}, false, -1, 0, "ruxal_sorvath: --time-ms takes a whole number of at least 0\n"},
+      {{"--verbose", "a.sv"}, false, -1, 0, "ruxal_sorvath: unknown option '--verbose'\n"},
   };
   for (const Row &row : rows) {
     SorvathRunner::Options options;
@@ -211,7 +212,7 @@ TEST(SorvathRunnerCommandLine, OptionsComeBeforeTheFile) {
       EXPECT_EQ(options.timeMs, row.timeMs);
       EXPECT_EQ(options.arguments.size(), row.arguments);
     } else {
-      EXPECT_EQ(error, "usage: ruxal_sorvath [OPTION...] FILE [ARG...]");
+      EXPECT_EQ(error, std::string(row.said) + "usage: ruxal_sorvath [OPTION...] FILE [ARG...]");
     }
   }
 }

@@ -1,0 +1,65 @@
+#include "tools/engine_setup/temporary_folder_guard.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <system_error>
+
+namespace RuxalTools {
+
+namespace {
+
+std::atomic<int> wakeFd{-1};
+struct sigaction previousInt, previousTerm;
+
+void OnStopSignal(int signal) {
+  const int fd = wakeFd.load();
+  const unsigned char byte = static_cast<unsigned char>(signal);
+  if (fd >= 0) {
+    ssize_t written = ::write(fd, &byte, 1);
+    (void)written;
+  }
+}
+
+}  // namespace
+
+TemporaryFolderGuard::TemporaryFolderGuard(std::string folder) : folder_(std::move(folder)) {
+  if (::pipe(pipe_) != 0) return;
+  wakeFd.store(pipe_[1]);
+  watcher_ = std::thread([this] {
+    unsigned char signal = 0;
+    while (::read(pipe_[0], &signal, 1) < 0) {
+    }
+    // A zero byte is the guard's own end.
+    if (signal == 0) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    ::sigaction(signal, &plain, nullptr);
+    ::raise(signal);
+  });
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, &previousInt);
+  ::sigaction(SIGTERM, &action, &previousTerm);
+}
+
+TemporaryFolderGuard::~TemporaryFolderGuard() {
+  if (!watcher_.joinable()) return;
+  ::sigaction(SIGINT, &previousInt, nullptr);
+  ::sigaction(SIGTERM, &previousTerm, nullptr);
+  const unsigned char end = 0;
+  ssize_t written = ::write(pipe_[1], &end, 1);
+  (void)written;
+  watcher_.join();
+  wakeFd.store(-1);
+  ::close(pipe_[0]);
+  ::close(pipe_[1]);
+}
+
+}  // namespace RuxalTools
