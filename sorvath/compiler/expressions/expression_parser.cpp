@@ -325,16 +325,18 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
     }
   }
   if (m_nPendingError != 0) return value;
-  // A class name goes on as a construction.
-  if (value && value->m_exprForm == LExprValue::exprNamespace) {
-    if (auto *cls = dynamic_cast<LClass *>(value->m_pNamespace.Get())) {
-      if (auto made = ParseClassExpression(source, cls, extra)) value = std::move(made);
-      if (m_nPendingError != 0) return value;
-    }
-  }
 
   while (m_nPendingError == 0 && value) {
     if (!source.SkipSpace()) break;
+    // A class name goes on as a construction, also one reached through its outer scopes
+    // ("Outer::Inner(3)", "Outer.Inner(5)").
+    if (value->m_exprForm == LExprValue::exprNamespace) {
+      if (auto *cls = dynamic_cast<LClass *>(value->m_pNamespace.Get())) {
+        if (auto made = ParseClassExpression(source, cls, extra)) value = std::move(made);
+        if (m_nPendingError != 0) return value;
+        if (!source.SkipSpace()) break;
+      }
+    }
     if (EndsHere(terminators, source)) break;
     const uint64_t before = source.m_index;
     std::u32string_view token;
