@@ -3,6 +3,7 @@
 
 #include "sorvath/classes/builtin_operators.h"
 #include "sorvath/classes/l_class.h"
+#include "sorvath/classes/l_type_classes.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/compiler/operator_table.h"
@@ -106,7 +107,11 @@ void LCompiler::AllocatePointerBuffer(std::shared_ptr<LExprValue> pointer,
   bytes = EvaluateToStack(std::move(bytes));
   const int64_t p = GetStackOffset(pointer.get());
   const int64_t n = GetStackOffset(bytes.get());
-  const LType element = pointer->m_type.GetElementType();
+  LType element = pointer->m_type.GetElementType();
+  // Rows of structures take the structure's image in each of their elements.
+  if (const auto *rows = dynamic_cast<const LDataArrayClass *>(element.GetClass())) {
+    element = LDataArrayClass::GetBaseElementType(*rows);
+  }
   LClass *structure = nullptr;
   if (element.m_type == LType::typeStructure && m_pVM != nullptr) structure = m_pVM->m_pStructureClass;
   else if (element.IsStructure()) structure = element.GetClass();

@@ -20,15 +20,17 @@ TEST(SorvathNewArrays, FurtherDimensionsMakeRowsOfDataArrays) {
       "cube[1][1][2] = 4;\n"
       "Console.print(\"\" + r[1][2] + \" \" + r[0][0] + \" \" + flat[5] + \" \" + sizeof(new int[n][3]) +\n"
       "              \" \" + cube[1][1][2] + \" \" + ((int*)(void*) cube)[11] + \" \" + sizeof(new int[n][2][3]));\n"
-      "struct S { int a; S(int x) { a = x + 1; } }\n"
+      "struct S { int a; int b = 5; S(int x) { a = x + 1; } }\n"
       "S[2]* s = new S[n][2](7);\n"
       "S* t = (S*)(void*) s;\n"
-      "Console.print(\" \" + t[0].a + t[1].a + t[2].a + t[3].a + \" \" + s[1][1].a);\n"
+      // Without initial values each structure is a copy of its initial image.
+      "S[2]* plain = new S[n][2];\n"
+      "Console.print(\" \" + t[0].a + t[1].a + t[2].a + t[3].a + \" \" + s[1][1].a + \" \" + plain[1][1].b + plain[1][1].a);\n"
       // The buffer holds n rows of three and no more.
       "int past = flat[6];\n");
   EXPECT_EQ(ran.exitCode, 1);
-  EXPECT_EQ(ran.out, "7 1 7 24 4 4 48 8888 8");
-  EXPECT_NE(ran.AllErrors().find("script.sv:13: PointerOutOfBoundsException"), std::string::npos)
+  EXPECT_EQ(ran.out, "7 1 7 24 4 4 48 8888 8 50");
+  EXPECT_NE(ran.AllErrors().find("script.sv:14: PointerOutOfBoundsException"), std::string::npos)
       << ran.AllErrors();
 }
 
