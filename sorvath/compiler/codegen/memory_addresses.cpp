@@ -355,14 +355,17 @@ std::shared_ptr<LExprValue> LCompiler::CheckPointerValue(std::shared_ptr<LExprVa
     if (index->IsConstExpr() && (AddWrapping(d, index->GetInt()) % m) != 0) {
       OnWarning(kMisaligned, 2, nullptr, nullptr);
     }
-    const int64_t slot = base->m_bLocalVar ? FindLocalSlot(base.get()) : -1;
-    if (!index->IsConstExpr() && (m > 255 || d < INT32_MIN || d > INT32_MAX)) {
+    // An offset computed at run time is checked where it lands; a raw address was checked when
+    // it was fetched.
+    const bool computed = !index->IsConstExpr() && !IsFetchAddrDerived(*base);
+    const int64_t slot = computed && base->m_bLocalVar ? FindLocalSlot(base.get()) : -1;
+    if (computed && (m > 255 || d < INT32_MIN || d > INT32_MAX)) {
       OnError(kTooComplex, nullptr, nullptr);
       return value;
     }
-    if (slot >= 0 && !index->IsConstExpr()) {
-      // A pointer variable moved by a computed offset is checked where it lands; the offset
-      // stays on the stack for the value that uses it.
+    if (slot >= 0) {
+      // A pointer variable: the check reads it in its slot; the offset stays on the stack for
+      // the value that uses it.
       index = EvaluateToStack(std::move(index));
       const int64_t depth = GetStackOffset(index.get());
       if (!Fits(depth)) {
@@ -371,9 +374,9 @@ std::shared_ptr<LExprValue> LCompiler::CheckPointerValue(std::shared_ptr<LExprVa
       }
       AddCode(opCheckLocalPointer, static_cast<int>(depth), 0, static_cast<int>(m), static_cast<int32_t>(d),
               &slot);
-    } else if (!index->IsConstExpr() && GetStackOffset(base.get()) >= 0) {
-      // A pointer read onto the stack (a variable's is, to be indexed) is moved by the computed
-      // offset first, so that the check sees where it lands.
+    } else if (computed && GetStackOffset(base.get()) >= 0) {
+      // A pointer on the stack (a variable's is read there to be indexed) is moved by the
+      // offset first, and the moved pointer checked.
       auto landed = CompileOperatorCall(type, std::move(base), EvaluateToStack(std::move(index)), kOpAdd,
                                         &OpPointerOffset, 1, nullptr);
       const int64_t depth = GetStackOffset(landed.get());
