@@ -565,6 +565,9 @@ class LCompiler : public Object {
                                             const std::vector<LNamespace *> *extra);
   bool ReadConstructionArguments(LStringParser &source, const std::vector<LNamespace *> *extra,
                                  std::vector<std::shared_ptr<LExprValue>> &arguments);
+  // The constant dimensions after the first of `new T[n][c]...` (errors 61 and 68).
+  bool ParseFurtherDimensions(LStringParser &source, const std::vector<LNamespace *> *extra,
+                              std::vector<uint64_t> &dims, uint64_t &product);
   std::shared_ptr<LExprValue> ConstructObject(LClass *cls, bool withArguments,
                                               std::vector<std::shared_ptr<LExprValue>> arguments);
   std::shared_ptr<LExprValue> ParseNewObject(LStringParser &source, LType type,

@@ -33,6 +33,12 @@ inline bool IsTypedReference(BVSObject* type) {
          static_cast<BVSReference*>(type)->GetTarget() != nullptr;
 }
 
+// A reference whose target is itself a typed reference: the use of a naked variable of
+// reference type.
+inline bool IsReferenceToReference(BVSObject* type) {
+  return IsTypedReference(type) && IsTypedReference(static_cast<BVSReference*>(type)->GetTarget());
+}
+
 // Copies where an operand's value lies (the fields after the type object), nothing else.
 inline void CopyStoragePart(BVSTypeInfo& to, const BVSTypeInfo& from) { to.CopyLocationOf(from); }
 

@@ -871,6 +871,9 @@ class BVSCompiler : public BSLObject {
   // structure, and the call of a script class's constructor or assignment operator.
   const char* CompilePointerAssignment(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right,
                                        std::int32_t operation, bool initialise);
+  // The first value of a naked variable of reference type (`left` a reference to a
+  // reference): the variable is bound to the storage `right` names, its address stored.
+  const char* BindNakedReference(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right);
   const char* CopyNakedStructure(BVSTypeInfo& dest, BVSClassInfo* info, const BVSTypeInfo& left,
                                  const BVSTypeInfo& right, bool initialise);
   // The constructor or assignment operator an assignment calls, or null; out of line, so that

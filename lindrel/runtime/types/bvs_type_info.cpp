@@ -108,6 +108,14 @@ BVSObject* MakeTypeReference(BVSObject* target) {
   return reference;
 }
 
+BVSObject* MakeTypeReferenceToReference(BVSObject* inner) {
+  BVSReference* typed = AsReference(inner);
+  if (typed == nullptr || typed->GetTarget() == nullptr) return MakeTypeReference(inner);
+  auto* reference = new BVSReference();
+  reference->SetOwnedTarget(inner, nullptr, 0, -1, 0);
+  return reference;
+}
+
 BVSObject* MakeTypePointer(BVSObject* target, bool constMarker) {
   auto* pointer = new BVSPointer();
   if (target != nullptr) pointer->SetOwnedTarget(target, nullptr, 0, -1, 0);
@@ -122,7 +130,11 @@ BVSObject* DuplicateTypeObject(BVSObject* typeObject) {
                            p->GetFlag() != 0);
   }
   if (BVSReference* r = AsReference(typeObject)) {
-    return MakeTypeReference(r->GetTarget() != nullptr ? DuplicateTypeObject(r->GetTarget()) : nullptr);
+    BVSObject* target = r->GetTarget() != nullptr ? DuplicateTypeObject(r->GetTarget()) : nullptr;
+    // A reference to a typed reference stays one; other chains collapse as they are made.
+    BVSReference* inner = AsReference(r->GetTarget());
+    const bool chained = inner != nullptr && inner->GetTarget() != nullptr;
+    return chained ? MakeTypeReferenceToReference(target) : MakeTypeReference(target);
   }
   return typeObject->Duplicate();
 }

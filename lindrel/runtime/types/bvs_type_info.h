@@ -209,5 +209,9 @@ BVSObject* SkipTypeReferences(BVSObject* typeObject);
 // A new reference that holds `target` (null: the untyped reference). A reference given as
 // target collapses into it (references never chain).
 BVSObject* MakeTypeReference(BVSObject* target);
+// A new reference that holds the reference `inner` as it is: a reference to a reference, the
+// type of a variable of reference type in naked code, whose storage holds an address. A
+// non-reference `inner` gives MakeTypeReference's answer.
+BVSObject* MakeTypeReferenceToReference(BVSObject* inner);
 // A new pointer type that holds `target` (null: points at nothing), const marker as given.
 BVSObject* MakeTypePointer(BVSObject* target, bool constMarker);

@@ -355,6 +355,38 @@ std::shared_ptr<LExprValue> LCompiler::CheckPointerValue(std::shared_ptr<LExprVa
     if (index->IsConstExpr() && (AddWrapping(d, index->GetInt()) % m) != 0) {
       OnWarning(kMisaligned, 2, nullptr, nullptr);
     }
+    // An offset computed at run time is checked where it lands; a raw address was checked when
+    // it was fetched.
+    const bool computed = !index->IsConstExpr() && !IsFetchAddrDerived(*base);
+    const int64_t slot = computed && base->m_bLocalVar ? FindLocalSlot(base.get()) : -1;
+    if (computed && (m > 255 || d < INT32_MIN || d > INT32_MAX)) {
+      OnError(kTooComplex, nullptr, nullptr);
+      return value;
+    }
+    if (slot >= 0) {
+      // A pointer variable: the check reads it in its slot; the offset stays on the stack for
+      // the value that uses it.
+      index = EvaluateToStack(std::move(index));
+      const int64_t depth = GetStackOffset(index.get());
+      if (!Fits(depth)) {
+        OnError(kTooComplex, nullptr, nullptr);
+        return value;
+      }
+      AddCode(opCheckLocalPointer, static_cast<int>(depth), 0, static_cast<int>(m), static_cast<int32_t>(d),
+              &slot);
+    } else if (computed && GetStackOffset(base.get()) >= 0) {
+      // A pointer on the stack (a variable's is read there to be indexed) is moved by the
+      // offset first, and the moved pointer checked.
+      auto landed = CompileOperatorCall(type, std::move(base), EvaluateToStack(std::move(index)), kOpAdd,
+                                        &OpPointerOffset, 1, nullptr);
+      const int64_t depth = GetStackOffset(landed.get());
+      if (!Fits(depth)) {
+        OnError(kTooComplex, nullptr, nullptr);
+        return value;
+      }
+      AddCode(opCheckPointer, static_cast<int>(depth), 0, static_cast<int>(m), static_cast<int32_t>(d));
+      return d != 0 ? moved(std::move(landed), LExprValue::MakeInteger(d)) : landed;
+    }
     auto result = moved(std::move(base), std::move(index));
     return d != 0 ? moved(std::move(result), LExprValue::MakeInteger(d)) : result;
   }

@@ -121,6 +121,14 @@ bool KeepsFetchAddrBase(const LExprValue &value) {
          (value.m_type.m_accMod & LType::modFetchAddr) != 0;
 }
 
+// The class a value stands for as a constant: a class or structure name, or a constant whose
+// object is a class (a type alias naming one); null for any other value.
+LClass *ConstantClassOf(const LExprValue &value) {
+  if (value.m_exprForm == LExprValue::exprNamespace) return dynamic_cast<LClass *>(value.m_pNamespace.Get());
+  if (value.m_exprForm > LExprValue::exprNamespace || !value.IsConstExpr() || !value.m_pObject) return nullptr;
+  return dynamic_cast<LClass *>(value.m_pObject.Get());
+}
+
 // The value of a name among the locals of the open nests, innermost first.
 std::shared_ptr<LExprValue> FindLocal(const LCompiler &compiler, const char32_t *name) {
   if (!compiler.m_spContext) return nullptr;
@@ -325,16 +333,16 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
     }
   }
   if (m_nPendingError != 0) return value;
-  // A class name goes on as a construction.
-  if (value && value->m_exprForm == LExprValue::exprNamespace) {
-    if (auto *cls = dynamic_cast<LClass *>(value->m_pNamespace.Get())) {
-      if (auto made = ParseClassExpression(source, cls, extra)) value = std::move(made);
-      if (m_nPendingError != 0) return value;
-    }
-  }
 
   while (m_nPendingError == 0 && value) {
     if (!source.SkipSpace()) break;
+    // A class name goes on as a construction, also one reached through its outer scopes
+    // ("Outer::Inner(3)", "Outer.Inner(5)") or named by a type alias.
+    if (LClass *cls = ConstantClassOf(*value)) {
+      if (auto made = ParseClassExpression(source, cls, extra)) value = std::move(made);
+      if (m_nPendingError != 0) return value;
+      if (!source.SkipSpace()) break;
+    }
     if (EndsHere(terminators, source)) break;
     const uint64_t before = source.m_index;
     std::u32string_view token;

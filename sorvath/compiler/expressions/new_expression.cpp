@@ -3,6 +3,7 @@
 
 #include "sorvath/classes/builtin_operators.h"
 #include "sorvath/classes/l_class.h"
+#include "sorvath/classes/l_type_classes.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/compiler/operator_table.h"
@@ -22,6 +23,8 @@ constexpr uint32_t kBracket = 61;
 constexpr uint32_t kBadCount = 68;
 constexpr uint32_t kNoInitialValueFits = 100;
 constexpr uint32_t kNotAPointer = 120;
+// As many dimensions as a data-array type may be written with.
+constexpr size_t kMaxDataArrayDimensions = 256;
 
 const LUnaryOperatorDesc *FindNative(const LUnaryOperatorDesc *records, int32_t op) {
   for (const LUnaryOperatorDesc *r = records; r->m_op != -1; ++r) {
@@ -34,7 +37,7 @@ const LUnaryOperatorDesc *FindNative(const LUnaryOperatorDesc *records, int32_t 
 // constructing or storing into each one in address order.
 void FillElements(LCompiler &c, const std::shared_ptr<LExprValue> &pointer,
                   const std::shared_ptr<LExprValue> &elements, const LType &type, LFunctionObj *constructor,
-                  std::vector<std::shared_ptr<LExprValue>> arguments) {
+                  std::vector<std::shared_ptr<LExprValue>> arguments, LClass *walkerClass = nullptr) {
   const LUnaryOperatorDesc *advance = FindNative(s_PointerUnaryOperators, kOpIncrement);
   const LUnaryOperatorDesc *countDown = FindNative(s_LongUnaryOperators, kOpDecrement);
   if (advance == nullptr || countDown == nullptr) {
@@ -42,6 +45,8 @@ void FillElements(LCompiler &c, const std::shared_ptr<LExprValue> &pointer,
     return;
   }
   auto element = c.PushValueCopy(pointer);
+  // Over data arrays of structures the copy walks the structures themselves.
+  if (walkerClass != nullptr) element->m_type = LType(LType::typeObject, 0, walkerClass);
   auto number = c.PushValueCopy(c.CastExprTo(c.LoadReferenceValue(elements), LType(LType::typeInt64), false));
   if (c.m_nPendingError != 0) return;
   c.FlushFreeStack();
@@ -102,7 +107,11 @@ void LCompiler::AllocatePointerBuffer(std::shared_ptr<LExprValue> pointer,
   bytes = EvaluateToStack(std::move(bytes));
   const int64_t p = GetStackOffset(pointer.get());
   const int64_t n = GetStackOffset(bytes.get());
-  const LType element = pointer->m_type.GetElementType();
+  LType element = pointer->m_type.GetElementType();
+  // Rows of structures take the structure's image in each of their elements.
+  if (const auto *rows = dynamic_cast<const LDataArrayClass *>(element.GetClass())) {
+    element = LDataArrayClass::GetBaseElementType(*rows);
+  }
   LClass *structure = nullptr;
   if (element.m_type == LType::typeStructure && m_pVM != nullptr) structure = m_pVM->m_pStructureClass;
   else if (element.IsStructure()) structure = element.GetClass();
@@ -112,6 +121,31 @@ void LCompiler::AllocatePointerBuffer(std::shared_ptr<LExprValue> pointer,
   }
   const auto layout = static_cast<int64_t>(reinterpret_cast<uintptr_t>(structure));
   AddCode(opAllocBuffer, static_cast<int>(p), static_cast<int>(n), 0, 0, &layout);
+}
+
+bool LCompiler::ParseFurtherDimensions(LStringParser &source, const std::vector<LNamespace *> *extra,
+                                       std::vector<uint64_t> &dims, uint64_t &product) {
+  while (source.CheckNextChars(U"[") != 0) {
+    source.SkipIndex(1);
+    auto dim = LoadReferenceValue(ParseExpression(source, extra, U"]};", 1));
+    if (m_nPendingError != 0) return false;
+    if (source.CheckNextChars(U"]") == 0) {
+      OnError(kBracket, nullptr, nullptr);
+      return false;
+    }
+    source.SkipIndex(1);
+    // Only the first dimension may be computed at run time: the others make the element type.
+    const bool fits = dim->IsConstExpr() && dim->m_type.IsIntegerKind() && dim->GetInt() >= 0 &&
+                      dims.size() < kMaxDataArrayDimensions;
+    const auto n = fits ? static_cast<uint64_t>(dim->GetInt()) : 0;
+    if (!fits || (n != 0 && product > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) / n)) {
+      OnError(kBadCount, nullptr, nullptr);
+      return false;
+    }
+    dims.push_back(n);
+    product *= n;
+  }
+  return true;
 }
 
 std::shared_ptr<LExprValue> LCompiler::ParseNewExpression(LStringParser &source,
@@ -126,6 +160,10 @@ std::shared_ptr<LExprValue> LCompiler::ParseNewExpression(LStringParser &source,
     }
     return ParseNewObject(source, type, extra);
   }
+  // The type named after new; with further dimensions the elements are data arrays of it.
+  const LType named = type;
+  bool arrays = false;
+  uint64_t product = 1;
   std::shared_ptr<LExprValue> count = LExprValue::MakeInteger(1);
   if (source.CheckNextChars(U"[") != 0) {
     source.SkipIndex(1);
@@ -142,10 +180,18 @@ std::shared_ptr<LExprValue> LCompiler::ParseNewExpression(LStringParser &source,
       OnError(kBadCount, nullptr, nullptr);
       return LExprValue::MakeVoid();
     }
-    if (source.CheckNextChars(U"[") != 0) {
-      // Data arrays of several dimensions are made with their classes.
-      OnError(kSyntax, U"[", nullptr);
-      return LExprValue::MakeVoid();
+    std::vector<uint64_t> dims;
+    if (!ParseFurtherDimensions(source, extra, dims, product)) return LExprValue::MakeVoid();
+    if (!dims.empty()) {
+      LType base = named;
+      base.m_accMod &= LType::modConst;
+      LClass *shape = m_pVM != nullptr ? m_pVM->GetDataArrayClassAs(base, dims) : nullptr;
+      if (shape == nullptr) {
+        OnError(kBadCount, nullptr, nullptr);
+        return LExprValue::MakeVoid();
+      }
+      type = LType(LType::typeObject, 0, shape);
+      arrays = true;
     }
   }
   const uint64_t size = type.GetSizeOf();
@@ -179,13 +225,32 @@ std::shared_ptr<LExprValue> LCompiler::ParseNewExpression(LStringParser &source,
     list.Append(types[i].GetTypeName());
   }
   // A primitive element takes exactly one initial value; a structure needs a fitting constructor.
-  LClass *structure = type.IsStructure() ? type.GetClass() : nullptr;
+  LClass *structure = named.IsStructure() ? named.GetClass() : nullptr;
+  if (arrays && structure == nullptr) {
+    // Data arrays are constructed element by element only when they hold structures.
+    OnError(kSyntax, nullptr, list.c_str());
+    return LExprValue::MakeVoid();
+  }
   LFunctionObj *constructor = structure != nullptr ? FindConstructor(structure, types) : nullptr;
-  if ((type.IsPrimitive() && arguments.size() != 1) || (structure != nullptr && constructor == nullptr)) {
+  if ((named.IsPrimitive() && arguments.size() != 1) || (structure != nullptr && constructor == nullptr)) {
     OnError(kNoInitialValueFits, structure != nullptr ? structure->GetFullName().c_str() : U"", list.c_str());
     return LExprValue::MakeVoid();
   }
-  FillElements(*this, pointer, elements, type, constructor, std::move(arguments));
+  if (!arrays) {
+    FillElements(*this, pointer, elements, named, constructor, std::move(arguments));
+    return m_nPendingError != 0 ? LExprValue::MakeVoid() : pointer;
+  }
+  // The structures of the data arrays, one after another from the first.
+  LClass *walkerClass = m_pVM != nullptr ? m_pVM->GetPointerClassAs(named) : nullptr;
+  if (walkerClass == nullptr) {
+    OnError(kNotAPointer, nullptr, nullptr);
+    return LExprValue::MakeVoid();
+  }
+  auto all = product == 1 ? elements
+                          : CompileBinaryOperator(elements, kOpMul,
+                                                  LExprValue::MakeInteger(static_cast<int64_t>(product)));
+  if (m_nPendingError != 0) return LExprValue::MakeVoid();
+  FillElements(*this, pointer, all, named, constructor, std::move(arguments), walkerClass);
   return m_nPendingError != 0 ? LExprValue::MakeVoid() : pointer;
 }
 

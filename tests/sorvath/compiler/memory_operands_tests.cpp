@@ -202,4 +202,44 @@ TEST_F(SorvathMemoryOperands, APointerCheckedForItsElementsAlignment) {
   EXPECT_EQ(Words()[0], (sorvath_test::Line{opCheckPointer, 0, 0, 4, 6, 0}));
 }
 
+TEST_F(SorvathMemoryOperands, APointerMovedByAComputedOffsetIsCheckedWhereItLands) {
+  const LType intPointer(LType::typeObject, 0, vm().GetPointerClassAs(LType(LType::typeInt32)));
+  auto moved = [&](std::shared_ptr<LExprValue> base, std::shared_ptr<LExprValue> index, int64_t by) {
+    auto inner = std::make_shared<LExprValue>();
+    inner->m_type = intPointer;
+    inner->SetMemberOf(std::move(base), std::move(index));
+    auto outer = std::make_shared<LExprValue>();
+    outer->m_type = intPointer;
+    outer->SetMemberOf(std::move(inner), LExprValue::MakeInteger(by));
+    return outer;
+  };
+  // A pointer variable: the variable's slot and the offset's depth.
+  auto locals = m_compiler.OpenNest(LCompiler::nestFunction)->GetLocalVarArray();
+  auto variable = locals->AllocVar(intPointer);
+  auto offset = Push(true, LType::typeInt64);
+  auto checked = m_compiler.CheckPointerValue(moved(variable, offset, 2));
+  EXPECT_TRUE(Diagnostics().empty());
+  ASSERT_EQ(Words().size(), 1u);
+  EXPECT_EQ(Words()[0], (sorvath_test::Line{opCheckLocalPointer, 0, 0, 4, 2, variable->m_iSlot}));
+  ASSERT_TRUE(checked);
+  EXPECT_EQ(checked->m_type.GetClass(), intPointer.GetClass());
+
+  // A pointer on the stack is moved by the offset first, then checked there.
+  Code().clear();
+  auto entry = Push(true, LType::typeObject);
+  entry->m_type = intPointer;
+  auto index = Push(true, LType::typeInt64);
+  auto landed = m_compiler.CheckPointerValue(moved(entry, index, 2));
+  EXPECT_TRUE(Diagnostics().empty());
+  ASSERT_TRUE(landed && landed->m_spFirst);
+  const int64_t depth = m_compiler.GetStackOffset(landed->m_spFirst.get());
+  ASSERT_GE(depth, 0);
+  ASSERT_GE(Words().size(), 2u);
+  const auto words = Words();
+  EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const sorvath_test::Line &w) {
+    return w.opcode == opBinaryOperator && w.imm64 == Address(&OpPointerOffset);
+  }));
+  EXPECT_EQ(Words().back(), (sorvath_test::Line{opCheckPointer, static_cast<int>(depth), 0, 4, 2, 0}));
+}
+
 }  // namespace

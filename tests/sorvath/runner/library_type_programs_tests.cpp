@@ -33,6 +33,24 @@ TEST(SorvathLibraryTypes, NestedClassesAreNamedThroughTheirOuterScopes) {
   EXPECT_EQ(ran.out, "7 4096 4096");
 }
 
+// A class named through its outer scopes or a type alias goes on as a construction as a plain
+// class name does, with "::" and with ".", and the constructed object takes further operators.
+TEST(SorvathLibraryTypes, AClassNamedThroughItsOuterScopesConstructs) {
+  const auto ran = RunScript(
+      "class Outer { class Inner { public long v; public Inner(long x) { v = x; } } }\n"
+      "namespace Space { class Box { public long v; public Box(long x) { v = x * 10; } } }\n"
+      "class Plain { public long v; public Plain(long x) { v = x; } }\n"
+      "Outer.Inner a = Outer::Inner(3);\n"
+      "Outer.Inner b = Outer.Inner(5);\n"
+      "Space.Box c = Space::Box(2);\n"
+      "typedef Alias = Outer.Inner;\n"
+      "Outer.Inner d = Alias(8);\n"
+      "Console.print(\"\" + a.v + \" \" + b.v + \" \" + c.v + \" \" + Outer.Inner(6).v + \" \" +\n"
+      "              Plain(4).v + \" \" + (new Outer::Inner(7)).v + \" \" + d.v);\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "3 5 20 6 4 7 8");
+}
+
 // A structure may hold a field and a function of one name, as DateTime's usec: a call finds the
 // function and any other use the field, on a value and through a pointer alike.
 TEST(SorvathLibraryTypes, ACallFindsTheFunctionAndAnAccessTheFieldOfOneName) {

@@ -133,6 +133,19 @@ const char* BVSCompiler::ConvertNakedBasicType(bool* handled, const char* passTh
   *handled = false;
   if (!NakedMode) return nullptr;
   const bool isExplicit = (options & ConvertExplicit) != 0;
+  // A variable of reference type is bound to storage of its very type, of any kind; a cast
+  // rebinds it to any reference.
+  if (IsReferenceToReference(target.TypeObject)) {
+    *handled = true;
+    BVSTypeInfo w(source);
+    if (isExplicit) return IsReferenceToReference(w.TypeObject) ? passThrough : kNoReference;
+    while (IsReferenceToReference(w.TypeObject)) {
+      if (BVSTypeInfo::IsSameType(w.TypeObject, target.TypeObject)) return passThrough;
+      LoadReference(w, -1);
+      result = w;
+    }
+    return kNoReference;
+  }
   const auto isNumber = [](const BVSTypeInfo& t) {
     BVSObject* s = SkipTypeReferences(t.TypeObject);
     return IsKind(s, BVSKind::kInteger) || IsKind(s, BVSKind::kReal) || t.IsNakedPointerOrIntegerClass();
@@ -145,13 +158,11 @@ const char* BVSCompiler::ConvertNakedBasicType(bool* handled, const char* passTh
   if (IsTypedReference(target.TypeObject)) {
     if (!IsTypedReference(w.TypeObject)) return kNoReference;
     if (isExplicit) return passThrough;
+    // A variable of reference type gives the address it holds: one level read.
     while (IsTypedReference(w.TypeObject)) {
-      if (BVSTypeInfo::IsSameType(SkipTypeReferences(w.TypeObject), SkipTypeReferences(target.TypeObject))) {
-        return passThrough;
-      }
+      if (BVSTypeInfo::IsSameType(w.TypeObject, target.TypeObject)) return passThrough;
       LoadReference(w, -1);
       result = w;
-      if (IsTypedReference(w.TypeObject)) break;  // nothing more to read
     }
     return kNoReference;
   }

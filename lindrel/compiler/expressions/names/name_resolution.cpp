@@ -131,6 +131,14 @@ static void MakeVariableReference(BVSCompiler& c, BVSTypeInfo& dest, const BVSTy
 // The same for a local variable's declared record: the reference is the one kept for its uses.
 static void MakeLocalReference(BVSCompiler& c, BVSTypeInfo& dest, const BVSTypeInfo& declared,
                                const BVSTypeInfo* where) {
+  if (c.NakedMode && where != nullptr && IsTypedReference(declared.TypeObject)) {
+    // A naked variable of reference type holds an address: its use is a reference to that
+    // reference, read once for the address and again for the value.
+    dest.SetTypeObject(MakeTypeReferenceToReference(DuplicateTypeObject(declared.TypeObject)));
+    dest.Flags = (declared.Flags & ~BVSTypeInfo::kConstant) | BVSTypeInfo::kNaked;
+    CopyStoragePart(dest, *where);
+    return;
+  }
   dest.ShareTypeObjectOf(c.LocalReferences.ReferenceTo(declared));
   dest.Flags = declared.Flags & ~BVSTypeInfo::kConstant;
   dest.ResetLocation();

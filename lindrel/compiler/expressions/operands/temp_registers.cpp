@@ -295,10 +295,11 @@ void BVSCompiler::LoadReference(BVSTypeInfo& operand, std::int32_t target) {
       taken = true;
     }
     std::int32_t reg = destination;
-    ReportEncoderResult(AliasedAccess::BeforeAccess(*Output, operand));
-    ReportEncoderResult(Output->EmitLoad(reg, operand, false, 0, false));
-    // `stored` belongs to the operand's old type object, which SetTypeObject deletes.
+    // `stored` belongs to the operand's old type object, which SetTypeObject deletes. Storage
+    // that holds a reference holds an address: a full word, whatever the referred width.
     const bool storedIsReference = IsTypedReference(stored);
+    ReportEncoderResult(AliasedAccess::BeforeAccess(*Output, operand));
+    ReportEncoderResult(Output->EmitLoad(reg, operand, storedIsReference, 0, false));
     operand.SetTypeObject(DuplicateTypeObject(stored));
     operand.ResetLocation();
     if (reg >= 0 && reg < kFirstTempRegister && reg != destination && storedIsReference) {

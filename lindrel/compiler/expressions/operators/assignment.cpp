@@ -14,6 +14,7 @@
 #include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
 #include "lindrel/runtime/objects/bvs_object.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/types/bvs_class_info.h"
 
@@ -94,6 +95,14 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
 
   if (IsKind(leftType, BVSKind::kPointer)) return CompilePointerAssignment(dest, left, right, operation, initialise);
   if (!initialise && !IsReference(left.TypeObject)) return kBadLeft;
+  // A naked variable of reference type: its first value binds it, later ones are stored where
+  // it refers.
+  if (NakedMode && IsReferenceToReference(left.TypeObject)) {
+    if (initialise) return BindNakedReference(dest, left, right);
+    BVSTypeInfo referred(left);
+    LoadReference(referred, -1);
+    return CompileAssignment(dest, referred, right, operation, false);
+  }
 
   // A declaration's first value: converted to the variable's type and stored.
   if (initialise && IsTypedReference(left.TypeObject)) {
@@ -310,6 +319,24 @@ BVSClassInfo::MemberFunction* BVSCompiler::ChooseAssignmentFunction(BVSClassInfo
   }
 
   return chosen;
+}
+
+const char* BVSCompiler::BindNakedReference(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right) {
+  // The right operand's storage seen as a reference to it, as the variable's own type reads.
+  BVSTypeInfo storage(right);
+  if (IsTypedReference(storage.TypeObject)) {
+    storage.SetTypeObject(MakeTypeReferenceToReference(DuplicateTypeObject(right.TypeObject)));
+  }
+  BVSTypeInfo value;
+  if (const char* m = CompileCast(value, left, storage, 0)) return m;
+  AllocOperandRegister(value);
+  // The slot holds the address: a full word, whatever the referred type's width.
+  BVSTypeInfo slot(left);
+  slot.SetTypeObject(new BVSInteger(0, BVSInteger::kFull));
+  EmitStore(OperandLocation::ValueRegister(value), slot, 0, false);
+  ReleaseOperandRegisters(value);
+  dest.ShareFrom(left);
+  return nullptr;
 }
 
 const char* BVSCompiler::CompilePointerAssignment(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right,

@@ -31,6 +31,7 @@ constexpr char kLocalInSwitch[] = "Switch ブロック内で変数を生成し�
 constexpr char kLocalTwiceHead[] = "局所変数 '";
 constexpr char kLocalTwiceTail[] = "' は既に定義されています。";
 constexpr char kLocalAfterGoto[] = "局所名前空間の中で Goto 文の後に局所変数が定義されています。";
+constexpr char kConstantForReference[] = "naked モードで参照型へ変換出来ません";
 constexpr char kNoClassForConstructor[] = "クラス情報の無いオブジェクトの構築関数を呼び出そうとしています。";
 constexpr char kVoidInitialiser[] = "void データを初期値をして指定しています。";
 
@@ -271,7 +272,13 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
     }
   }
   auto* entry = new BVSTypeInfo(v.operand.Flags | BVSTypeInfo::kConstant, prototype);
-  if (prototype == nullptr) entry->SetDuplicateOf(v.operand.TypeObject);
+  // A naked variable of reference type keeps its reference: its slot holds an address.
+  const bool nakedReference = c.NakedMode != 0 && IsTypedReference(v.operand.TypeObject);
+  if (nakedReference) {
+    entry->SetTypeObject(DuplicateTypeObject(v.operand.TypeObject));
+  } else if (prototype == nullptr) {
+    entry->SetDuplicateOf(v.operand.TypeObject);
+  }
   c.AddLocalVariable(top, v.name.GetText(), entry);
   if (top->HasGoto != 0) return kLocalAfterGoto;
   if (c.NakedMode == 0) {
@@ -283,6 +290,8 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
 
   const EWideString& name = v.name;
   if (v.value != nullptr) {
+    // A constant is no storage to refer to.
+    if (nakedReference) return kConstantForReference;
     if (c.NakedMode != 0) return RegisteredForUnwinding(c, *entry, c.InitializeNakedVariable(*entry, v.value));
     BVSTypeInfo target;
     ResolveNewLocal(c, target, name, *entry);

@@ -2,6 +2,7 @@
 // variables, members of class blocks and locals of functions and blocks, in object or naked
 // form, with constant initial values, initialisers compiled as code, or constructor
 // arguments.
+#include "lindrel/compiler/expressions/expression_common.h"
 #include "lindrel/compiler/statements/declarations/statement_support.h"
 #include "lindrel/compiler/statements/declarations/variable_support.h"
 #include "lindrel/compiler/text/compiler_token.h"
@@ -134,7 +135,13 @@ const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
     // The declared record with a prototype of the variable's own (the object's own Duplicate,
     // not the record copy's deeper one, which would only be replaced).
     v.operand.Flags = d.type.Flags;
-    v.operand.SetDuplicateOf(d.type.TypeObject);
+    // A naked local of reference type keeps its reference (a duplicate of a reference is its
+    // target's otherwise).
+    if (storage == Storage::kLocal && v.naked && BVSExpressions::IsTypedReference(d.type.TypeObject)) {
+      v.operand.SetTypeObject(DuplicateTypeObject(d.type.TypeObject));
+    } else {
+      v.operand.SetDuplicateOf(d.type.TypeObject);
+    }
     v.operand.CopyLocationOf(d.type);
     if (const char* m = ReadArrayDimensions(v.operand, statement)) return m;
     if (v.naked) v.operand.Flags |= BVSTypeInfo::kNaked;

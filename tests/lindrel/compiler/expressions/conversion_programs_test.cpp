@@ -98,3 +98,66 @@ EndFunc
     EXPECT_EQ(run.trace, (Lines{"done"})) << run.Describe();
   }
 }
+
+// In naked code a reference is bound to storage of its own type, numbers and objects alike:
+// a variable or parameter of reference type holds the address, reads and stores go through it,
+// and it is passed on as the address it holds.
+TEST(ConversionPrograms, NakedReferencesBindToStorageOfTheirType) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer Peek( Integer& v ) naked
+	Return v
+EndFunc
+Function Integer Poke( Integer& v ) naked
+	v := 11
+	v += 2
+	Return Peek( v )
+EndFunc
+Function Integer Caller( ) naked
+	Integer k := 3
+	Integer first := Peek( k )
+	Integer& r := k
+	r := 7
+	Integer second := Peek( r )
+	Integer third := Poke( r )
+	Return first * 10000 + second * 1000 + third * 10 + k
+EndFunc
+Function Integer Narrow( ) naked
+	Int8 e := 4
+	Int8& f := e
+	f := f + 5
+	Return e
+EndFunc
+Function Integer Named( String s ) naked
+	String& t := s
+	Return 5
+EndFunc
+Function Integer main( String argument )
+	Trace( "peek " + String( Caller( ) ) )
+	Trace( "narrow " + String( Narrow( ) ) )
+	Trace( "named " + String( Named( "seven" ) ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"peek 37143", "narrow 9", "named 5"})) << run.Describe();
+}
+
+// What is no storage of the referred type cannot be bound.
+TEST(ConversionPrograms, NakedReferencesRefuseWhatIsNoStorageOfTheirType) {
+  struct Row {
+    const char* name;
+    const wchar_t* body;
+  } rows[] = {
+      {"a constant", L"\tInteger& r := 3\n"},
+      {"a value computed", L"\tInteger k := 3\n\tInteger& r := k + 1\n"},
+      {"storage of another width", L"\tInt8 e := 3\n\tInteger& r := e\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ProgramRun run = compilertest::RunProgram(std::wstring(L"Function Integer Bind( ) naked\n") + row.body +
+                                                    L"\tReturn 0\nEndFunc\n"
+                                                    L"Function Integer main( String argument )\n\tReturn Bind( )\nEndFunc\n");
+    ASSERT_FALSE(run.errors.empty()) << run.Describe();
+    EXPECT_EQ(run.errors[0].message, "naked モードで参照型へ変換出来ません") << run.Describe();
+  }
+}
