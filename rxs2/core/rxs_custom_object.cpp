@@ -610,6 +610,15 @@ int32_t tRXSCustomObject::FuncCall(uint32_t flags, const char16_t *membername, u
   return MemberNotFound;
 }
 
+int32_t tRXSCustomObject::CallRemembered(tRXSVariantString *name, tRXSVariant *result, int32_t numparams,
+                                         tRXSVariant **params, iRXSDispatch2 *objthis) {
+  if (Member *m = FindRemembered(name, &name->HashHint)) {
+    tRXSVariant value(m->Value);
+    return CallHeldValue(0, value, result, numparams, params, objthis);
+  }
+  return FuncCall(0, name->Text(), &name->HashHint, result, numparams, params, objthis);
+}
+
 int32_t tRXSCustomObject::PropGet(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
                                   iRXSDispatch2 *objthis) {
   if (invalidated_) return InvalidObject;
@@ -638,16 +647,18 @@ int32_t tRXSCustomObject::SetMember(uint32_t flags, const char16_t *name, uint32
   if (callMissing_ && !Find(name, hint)) {
     if (CallMissingSet(name, *param)) return Ok;
   }
+  // An object that remembers records (the global object) finds a named member through them.
+  auto find = [&] { return nameRecord && remembers_ ? FindRemembered(nameRecord, hint) : Find(name, hint); };
   Member *m = nullptr;
   if (flags & MemberFlag::MemberEnsure) {
-    m = Find(name, hint);
+    m = find();
     if (!m && nameRecord) {
       m = PlaceNew(nameRecord, hint && *hint ? *hint : NameHash(name));
     } else if (!m) {
       m = Add(name, hint);
     }
   } else {
-    m = Find(name, hint);
+    m = find();
   }
   if (!m) return MemberNotFound;
   m->Flags = (m->Flags & ~(kHidden | kStatic)) | ((flags & MemberFlag::HiddenMember) ? kHidden : 0) |

@@ -93,6 +93,10 @@ class tRXSCustomObject : public tRXSDispatch {
 
   int32_t FuncCall(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result, int32_t numparams,
                    tRXSVariant **params, iRXSDispatch2 *objthis) override;
+  // FuncCall of a member named by a record the caller holds, found through the remembered
+  // records (FindRemembered).
+  int32_t CallRemembered(tRXSVariantString *name, tRXSVariant *result, int32_t numparams, tRXSVariant **params,
+                         iRXSDispatch2 *objthis);
   int32_t PropGet(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
                   iRXSDispatch2 *objthis) override;
   int32_t PropSet(uint32_t flags, const char16_t *membername, uint32_t *hint, const tRXSVariant *param,
