@@ -59,6 +59,7 @@ const RegisterOp *LeafReturn(const RegisterOp &enter) {
   X(LongOr, a | b)                                                                            \
   X(LongXor, a ^ b)                                                                           \
   X(LongShl, a << (b & 63))                                                                   \
+  X(LongShr, static_cast<uint64_t>(S(a) >> (b & 63)))                                       \
   X(DoubleAdd, W(D(a) + D(b)))                                                                \
   X(DoubleSub, W(D(a) - D(b)))                                                                \
   X(DoubleMul, W(D(a) * D(b)))                                                                \
@@ -74,7 +75,7 @@ const RegisterOp *LeafReturn(const RegisterOp &enter) {
   X(DoubleGt, D(a) > D(b))                                                                    \
   X(DoubleGe, D(a) >= D(b))
 
-static_assert(fusedOperationCount == 22 && fusedLongAdd == 1 && fusedDoubleGe == 21);
+static_assert(fusedOperationCount == 23 && fusedLongAdd == 1 && fusedDoubleGe == 22);
 
 #if defined(__GNUC__) && !defined(__clang__)
 // Merging the handlers' tails would bring back the single dispatch point.
@@ -140,20 +141,22 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #define SORVATH_NAMES_SUM(NAME, EXPR) &&h_sum_##NAME,
 #define SORVATH_BAD2 &&h_bad, &&h_bad
 #define SORVATH_BAD10 SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2
+// What a family's 32 codes leave after its unused first code and its operations.
+#define SORVATH_BAD9 SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, &&h_bad
   static const void *const kTable[regOpcodeCount] = {
       &&h_exit, &&h_nop, &&h_enter, &&h_move, &&h_move_imm, &&h_zero, &&h_load_kind, &&h_store_kind,
       &&h_arg_base, &&h_argument, &&h_test, &&h_elem_load, &&h_elem_store, &&h_result, &&h_call, &&h_return,
       SORVATH_BAD10, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2,  // to 32
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES) SORVATH_BAD10,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_IMM) SORVATH_BAD10,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BR) SORVATH_BAD10,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BRI) SORVATH_BAD10,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_STEP) SORVATH_BAD10,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPD) SORVATH_BAD10,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPDI) SORVATH_BAD10,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPDB) SORVATH_BAD10,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES) SORVATH_BAD9,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_IMM) SORVATH_BAD9,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BR) SORVATH_BAD9,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BRI) SORVATH_BAD9,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_STEP) SORVATH_BAD9,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPD) SORVATH_BAD9,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPDI) SORVATH_BAD9,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPDB) SORVATH_BAD9,
       &&h_double_mul_add, &&h_long_mul_add, SORVATH_BAD10, SORVATH_BAD10, SORVATH_BAD10,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_SUM) SORVATH_BAD10,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_SUM) SORVATH_BAD9,
   };
 #undef SORVATH_NAMES
 #undef SORVATH_NAMES_IMM
@@ -166,6 +169,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #undef SORVATH_NAMES_SUM
 #undef SORVATH_BAD2
 #undef SORVATH_BAD10
+#undef SORVATH_BAD9
   static_assert(regBinary == 32 && regOpcodeCount == 352 && regDoubleMulAdd == 288 && regStepSum == 320);
 
   // An edge counts the jump words it stands for; a backward one looks at the break flag and

@@ -21,6 +21,7 @@ enum FusedOperation : uint8_t {
   fusedLongOr,
   fusedLongXor,
   fusedLongShl,
+  fusedLongShr,
   fusedDoubleAdd,
   fusedDoubleSub,
   fusedDoubleMul,
@@ -66,6 +67,7 @@ inline uint64_t ApplyFusedOperation(uint8_t op, uint64_t a, uint64_t b) {
     case fusedLongOr: return a | b;
     case fusedLongXor: return a ^ b;
     case fusedLongShl: return a << (b & 63);
+    case fusedLongShr: return static_cast<uint64_t>(s(a) >> (b & 63));
     case fusedDoubleAdd: return w(d(a) + d(b));
     case fusedDoubleSub: return w(d(a) - d(b));
     case fusedDoubleMul: return w(d(a) * d(b));

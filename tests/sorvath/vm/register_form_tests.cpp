@@ -119,6 +119,10 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        " for (long i = 0; i < n; i += 2) x = x * 1.25; for (long i = 0; i < n; i++) { s += k; continue; }"
        " for (long i = 0; i != n; i++) s = s - i; return s + (long)x; }",
        {0, 1, 37}},
+      {"arithmetic shifts of negative values, by locals and constants, past 63 too",
+       "long f@(long n) { long s = 0; long k = 3; long far = 70; for (long i = 0; i < n; i++) { long v = i * 1000 - 5000;"
+       " s = s + (v >> k) + (v >> 2) + (v >> far) + (v >> 65) + (s >> 1); } return s; }",
+       {0, 3, 40}},
       {"multiply-add of longs", "long f@(long n) { long x = 1; long k = 3; for (long i = 0; i < n; i++) x = x * k + 7; return x; }",
        {0, 2, 100}},
       {"multiply-add of doubles", "double f@(long n) { double k = 999999.0 / 1000000.0; double x = 1.0;"
