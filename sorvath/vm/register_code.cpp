@@ -85,8 +85,11 @@ struct BlockStart {
 
 class Translator {
  public:
-  explicit Translator(const std::vector<Word> &code) : m_words(code.size()) {
-    for (size_t i = 0; i < code.size(); ++i) m_words[i] = UnfusedWord(code[i]);
+  explicit Translator(const std::vector<Word> &code) : m_words(code.size()), m_borrowed(code.size()) {
+    for (size_t i = 0; i < code.size(); ++i) {
+      m_words[i] = UnfusedWord(code[i]);
+      m_borrowed[i] = code[i].opcode == opPushHeldPointer ? 1 : 0;
+    }
   }
 
   std::shared_ptr<const LRegisterCode> Run() {
@@ -593,6 +596,8 @@ class Translator {
       case opNoOperation:
         return 0;
       case opPushImmediate:
+        // A borrowed pointer base is pushed by its fused word, which takes no reference.
+        if (m_borrowed[i] != 0) return -1;
         PushOperand(Operand{true, 0, static_cast<uint64_t>(w.imm64)});
         return 0;
       case opLoadLocal: {
@@ -1293,6 +1298,7 @@ class Translator {
   }
 
   std::vector<Word> m_words;
+  std::vector<uint8_t> m_borrowed;  // the words that push a pointer base borrowed (opPushHeldPointer)
   std::vector<uint8_t> m_target, m_started;
   std::vector<uint32_t> m_blockOp;
   std::vector<BlockStart> m_work;
@@ -1322,7 +1328,7 @@ std::shared_ptr<const LRegisterCode> TranslateWords(const std::vector<LCodeBuffe
 }
 
 void CompleteCode(LCodeBuffer &code) {
-  FuseWords(code.m_code);
+  FuseWords(code.m_code, &code.m_held);
   code.AllowRegisterForm();
 }
 

@@ -97,7 +97,8 @@ uint8_t UnfusedOpcode(uint8_t opcode);
 LCodeBuffer::Word UnfusedWord(const LCodeBuffer::Word &word);
 
 // Fuses every run that matches, from the front; the words of a fused run start no other.
-void FuseWords(std::vector<LCodeBuffer::Word> &code);
+// `held`: the objects the code holds (LCodeBuffer::m_held); null fuses no run that needs them.
+void FuseWords(std::vector<LCodeBuffer::Word> &code, const std::vector<LObject *> *held = nullptr);
 
 // The code is complete: its runs are fused, and its first run makes its register form
 // (register_code.cpp).
