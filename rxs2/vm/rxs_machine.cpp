@@ -455,6 +455,36 @@ inline void MultiplyValues(tRXSVariant &a, const tRXSVariant &b) {
   else a.MultiplyAssign(b);
 }
 
+// The number a real operation reads from an integer or a real (as AsReal gives it).
+inline bool PlainNumber(const tRXSVariant &v) {
+  return v.Type() == tRXSVariant::kInteger || v.Type() == tRXSVariant::kReal;
+}
+inline double NumberAsReal(const tRXSVariant &v) {
+  return v.Type() == tRXSVariant::kInteger ? double(v.Integer()) : v.Real();
+}
+inline void DivideValues(tRXSVariant &a, const tRXSVariant &b) {
+  if (PlainNumber(a) && PlainNumber(b)) [[likely]] a.SetReal(NumberAsReal(a) / NumberAsReal(b));
+  else a.DivideAssign(b);
+}
+// Two integers and a divisor other than 0 take the variant operations' integer steps
+// directly; a zero divisor goes to them to raise.
+inline void ModuloValues(tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b) && b.Integer() != 0) [[likely]]
+    a.SetInteger(b.Integer() == -1 ? 0 : a.Integer() % b.Integer());
+  else
+    a.ModuloAssign(b);
+}
+inline void IntDivideValues(tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b) && b.Integer() != 0) [[likely]]
+    a.SetInteger(b.Integer() == -1 ? int64_t(0 - uint64_t(a.Integer())) : a.Integer() / b.Integer());
+  else
+    a.IntDivideAssign(b);
+}
+inline void ShiftRightValues(tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) [[likely]] a.SetInteger(a.Integer() >> (b.Integer() & 63));
+  else a.ShiftRightAssign(b);
+}
+
 // Two integers take the variant operations' integer result directly.
 inline void BitAndValues(tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] a.SetInteger(a.Integer() & b.Integer());
@@ -807,14 +837,14 @@ const tRXSHandler kHandlers[kOpcodeCount] = {
     Arithmetic<BitOrValues>, RXS_MEMBER_FORMS(kBor),
     Arithmetic<BitXorValues>, RXS_MEMBER_FORMS(kBxor),
     Arithmetic<BitAndValues>, RXS_MEMBER_FORMS(kBand),
-    RXS_BINARY_FAMILY(ShiftRightAssign, kSar),
+    Arithmetic<ShiftRightValues>, RXS_MEMBER_FORMS(kSar),
     RXS_BINARY_FAMILY(ShiftLeftAssign, kSal),
     RXS_BINARY_FAMILY(ShiftRightUnsignedAssign, kSr),
     Arithmetic<AddValues>, RXS_MEMBER_FORMS(kAdd),
     Arithmetic<SubtractValues>, RXS_MEMBER_FORMS(kSub),
-    RXS_BINARY_FAMILY(ModuloAssign, kMod),
-    RXS_BINARY_FAMILY(DivideAssign, kDiv),
-    RXS_BINARY_FAMILY(IntDivideAssign, kIdiv),
+    Arithmetic<ModuloValues>, RXS_MEMBER_FORMS(kMod),
+    Arithmetic<DivideValues>, RXS_MEMBER_FORMS(kDiv),
+    Arithmetic<IntDivideValues>, RXS_MEMBER_FORMS(kIdiv),
     Arithmetic<MultiplyValues>, RXS_MEMBER_FORMS(kMul),
     BitNot, TypeOf, TypeOfMember, TypeOfMember, Eval, EvalNoResult, CheckInstance, CharacterCode, Character,
     ToNumber, ChangeSign, InvalidateObject, CheckValid, ToInteger, ToReal, ToText, ToOctet,
@@ -1061,9 +1091,9 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&increment, RXS_TABLE3, &&decrement, RXS_TABLE3,
       RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3,                        // lor, land
       &&bitOr, RXS_TABLE3, &&bitXor, RXS_TABLE3, &&bitAnd, RXS_TABLE3,     // bor, bxor, band
-      RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3,  // sar, sal, sr
+      &&shiftRight, RXS_TABLE3, RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3,  // sar, sal, sr
       &&add, RXS_TABLE3, &&subtract, RXS_TABLE3,
-      RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3,  // mod, div, idiv
+      &&modulo, RXS_TABLE3, &&divide, RXS_TABLE3, &&intDivide, RXS_TABLE3,  // mod, div, idiv
       &&multiply, RXS_TABLE3,
       // bnot to octet, call, calld to deli
       RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE, RXS_TABLE,
@@ -1216,6 +1246,18 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_NEXT(3);
   multiply:
     MultiplyValues(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  shiftRight:
+    ShiftRightValues(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  modulo:
+    ModuloValues(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  divide:
+    DivideValues(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  intDivide:
+    IntDivideValues(RXS_R(1), RXS_R(2));
     RXS_NEXT(3);
   // Fused groups: each instruction in turn, `ip` on the one running, with no dispatch
   // between them. A constant read as the operation's source is the value its const just
