@@ -1090,11 +1090,13 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&less, &&greater, &&setFlag, &&setNotFlag, RXS_TABLE, &&notFlag, &&jumpIfFlag, &&jumpIfNotFlag, &&jump,
       &&increment, RXS_TABLE3, &&decrement, RXS_TABLE3,
       RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3,                        // lor, land
-      &&bitOr, RXS_TABLE3, &&bitXor, RXS_TABLE3, &&bitAnd, RXS_TABLE3,     // bor, bxor, band
+      // The by-key form (the family's opcode + 2) of these: a compound assignment to an element.
+      &&bitOr, RXS_TABLE, &&elementBitOrAssign, RXS_TABLE, &&bitXor, RXS_TABLE, &&elementBitXorAssign, RXS_TABLE,
+      &&bitAnd, RXS_TABLE, &&elementBitAndAssign, RXS_TABLE,  // bor, bxor, band
       &&shiftRight, RXS_TABLE3, RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3,  // sar, sal, sr
-      &&add, RXS_TABLE3, &&subtract, RXS_TABLE3,
+      &&add, RXS_TABLE, &&elementAddAssign, RXS_TABLE, &&subtract, RXS_TABLE, &&elementSubtractAssign, RXS_TABLE,
       &&modulo, RXS_TABLE3, &&divide, RXS_TABLE3, &&intDivide, RXS_TABLE3,  // mod, div, idiv
-      &&multiply, RXS_TABLE3,
+      &&multiply, RXS_TABLE, &&elementMultiplyAssign, RXS_TABLE,
       // bnot to octet, call, calld to deli
       RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE, RXS_TABLE,
       &&call,
@@ -1421,6 +1423,27 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_ELEMENT_OPERATION(elementBitOr, BitOrValues, BothIntegers)
     RXS_ELEMENT_OPERATION(elementBitXor, BitXorValues, BothIntegers)
 #undef RXS_ELEMENT_OPERATION
+  // A compound assignment to an Array element (a[k] += x), on an element that is a number of
+  // the operation's inline case, the result into a register that holds no reference or none:
+  // what the Array's operation on its element does, in place. Anything else takes the handler.
+#define RXS_ELEMENT_ASSIGN(label, operation, inlineCase)                             \
+  label:                                                                             \
+    if (tRXSVariant *element = ScalarArrayElement(base, ip[2], ip[3])) {             \
+      const tRXSVariant &operand = RXS_R(4);                                         \
+      if (inlineCase(*element, operand) && (ip[1] == 0 || !HoldsReferences(RXS_R(1)))) { \
+        operation(*element, operand);                                                \
+        if (ip[1] != 0) RXS_R(1).AssignInline(*element);                             \
+        RXS_NEXT(5);                                                                 \
+      }                                                                              \
+    }                                                                                \
+    goto table;
+    RXS_ELEMENT_ASSIGN(elementAddAssign, AddValues, NumbersOfOneKind)
+    RXS_ELEMENT_ASSIGN(elementSubtractAssign, SubtractValues, NumbersOfOneKind)
+    RXS_ELEMENT_ASSIGN(elementMultiplyAssign, MultiplyValues, NumbersOfOneKind)
+    RXS_ELEMENT_ASSIGN(elementBitAndAssign, BitAndValues, BothIntegers)
+    RXS_ELEMENT_ASSIGN(elementBitOrAssign, BitOrValues, BothIntegers)
+    RXS_ELEMENT_ASSIGN(elementBitXorAssign, BitXorValues, BothIntegers)
+#undef RXS_ELEMENT_ASSIGN
   elementRead:
     // The group's gpi alone; its opcode word is the group's.
     if (ReadArrayElementInPlace(base, ip)) RXS_NEXT(4);

@@ -42,6 +42,13 @@ const char16_t *kFunctions =
     u"function idiv(a, b) { return a \\ b; }\n"
     u"function mod(a, b) { return a % b; }\n"
     u"function sar(a, b) { return a >> b; }\n"
+    // Compound assignments to an Array element, the result kept and not.
+    u"function eadd(a, b) { var t = [a]; return t[0] += b; }\n"
+    u"function esub(a, b) { var t = [a]; t[0] -= b; return t[0]; }\n"
+    u"function emul(a, b) { var t = [a]; t[0] *= b; return t[0]; }\n"
+    u"function eband(a, b) { var t = [a]; t[0] &= b; return t[0]; }\n"
+    u"function ebor(a, b) { var t = [a]; return t[-1] |= b; }\n"
+    u"function ebxor(a, b) { var t = [a]; t[0] ^= b; return t[0]; }\n"
     u"function inc(a, b) { var x = a; x++; return x; }\n"
     u"function dec(a, b) { var x = a; x--; return x; }\n"
     u"function clt(a, b) { return a < b; }\n"
@@ -58,6 +65,7 @@ class RegisterFastPaths : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallCompilerHooks();
+    InstallClassHooks();  // the element rows make Arrays
     engine_ = new tRXS;
     block_ = new tRXSScriptBlock(engine_);
     block_->CompileAndRun(nullptr, kFunctions, nullptr, false);
@@ -166,6 +174,12 @@ TEST_F(RegisterFastPaths, GiveTheValueOperationsResults) {
       {u"idiv", "idiv", [](tRXSVariant &a, const tRXSVariant &b) { a.IntDivideAssign(b); }},
       {u"mod", "mod", [](tRXSVariant &a, const tRXSVariant &b) { a.ModuloAssign(b); }},
       {u"sar", "sar", [](tRXSVariant &a, const tRXSVariant &b) { a.ShiftRightAssign(b); }},
+      {u"eadd", "addpi", [](tRXSVariant &a, const tRXSVariant &b) { a.AddAssign(b); }},
+      {u"esub", "subpi", [](tRXSVariant &a, const tRXSVariant &b) { a.SubtractAssign(b); }},
+      {u"emul", "mulpi", [](tRXSVariant &a, const tRXSVariant &b) { a.MultiplyAssign(b); }},
+      {u"eband", "bandpi", [](tRXSVariant &a, const tRXSVariant &b) { a.BitAndAssign(b); }},
+      {u"ebor", "borpi", [](tRXSVariant &a, const tRXSVariant &b) { a.BitOrAssign(b); }},
+      {u"ebxor", "bxorpi", [](tRXSVariant &a, const tRXSVariant &b) { a.BitXorAssign(b); }},
       {u"inc", "inc", [](tRXSVariant &a, const tRXSVariant &) { a.Increment(); }},
       {u"dec", "dec", [](tRXSVariant &a, const tRXSVariant &) { a.Decrement(); }},
       {u"clt", "clt", Comparison(tRXSVariant::LessThan)},
