@@ -748,6 +748,35 @@ int32_t tRXSCustomObject::EnumMembers(uint32_t flags, ObjectClosure *callback, i
   return Ok;
 }
 
+bool tRXSCustomObject::CopyMembersIntoEmpty(tRXSCustomObject &destination) {
+  if (&destination == this || invalidated_ || destination.invalidated_ || destination.callMissing_ ||
+      destination.pending_ || destination.memberCount_ != 0) {
+    return false;
+  }
+  if (pending_) Settle();
+  // The stores add to the destination alone and let go of nothing: this table stays as it is.
+  std::vector<Member *> members;
+  members.reserve(size_t(memberCount_));
+  for (int32_t b = 0; buckets_ && b < TableSize(); ++b) {
+    for (Member *m = buckets_[b].Next; m; m = m->Next)
+      if (m->Flags & kInUse) members.push_back(m);
+    if (buckets_[b].Flags & kInUse) members.push_back(&buckets_[b]);
+  }
+  if (growsWithMembers_)
+    std::stable_sort(members.begin(), members.end(), [](const Member *a, const Member *b) { return a->Order < b->Order; });
+  for (const Member *each : members) {
+    const Member &m = *each;
+    if (m.Flags & kStatic) continue;
+    tRXSVariant copy(m.Value);
+    if (copy.Type() == tRXSVariant::kObject) copy.SetObject(copy.Object(), &destination);
+    const uint32_t flags = ((m.Flags & kHidden) ? MemberFlag::HiddenMember : 0) | MemberFlag::IgnoreProperty |
+                           MemberFlag::MemberEnsure;
+    // As the registration's callback, a store that fails leaves the member out.
+    destination.SetMember(flags, m.Name->Text(), &m.Name->HashHint, m.Name, &copy, &destination);
+  }
+  return true;
+}
+
 int32_t tRXSCustomObject::DeleteMember(uint32_t, const char16_t *membername, uint32_t *, iRXSDispatch2 *) {
   if (invalidated_) return InvalidObject;
   if (!membername) return MemberNotFound;

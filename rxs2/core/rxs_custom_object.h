@@ -123,6 +123,12 @@ class tRXSCustomObject : public tRXSDispatch {
     if (pending_) Settle();
     return memberCount_;
   }
+  // What registering a class's members into a new instance does (each member but the static
+  // ones, in EnumMembers' order, an object value bound to the instance, stored with
+  // IgnoreProperty and MemberEnsure), done directly: only into another object that has no
+  // member yet and no missing-member handler, where nothing the stores do can run script.
+  // False, with nothing done, for any other destination.
+  bool CopyMembersIntoEmpty(tRXSCustomObject &destination);
   // Takes the class's members in place of copies when this object has no member yet, with the
   // caller's reference on the list; false when it already has some, and the caller copies them.
   bool TakeMemberTemplate(tRXSMemberTemplate *members) {
