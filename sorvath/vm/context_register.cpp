@@ -10,6 +10,7 @@
 
 #include "sorvath/classes/l_class.h"
 #include "sorvath/objects/l_function_obj.h"
+#include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/register_code.h"
@@ -146,7 +147,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
   static const void *const kTable[regOpcodeCount] = {
       &&h_exit, &&h_nop, &&h_enter, &&h_move, &&h_move_imm, &&h_zero, &&h_load_kind, &&h_store_kind,
       &&h_arg_base, &&h_argument, &&h_test, &&h_elem_load, &&h_elem_store, &&h_result, &&h_call, &&h_return,
-      SORVATH_BAD10, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2,  // to 32
+      &&h_held_access, &&h_held_access, SORVATH_BAD10, SORVATH_BAD2, SORVATH_BAD2,  // to 32
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_IMM) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BR) SORVATH_BAD9,
@@ -322,6 +323,26 @@ h_elem_store: {
     } else {
       s_pfnStoreValue[op->kind](address, &value);
     }
+  }
+  SORVATH_EDGE(0);
+}
+
+h_held_access: {
+  // As LoadPointer and StorePointer check their pointer's window (GetPointerAddress).
+  const auto *p = reinterpret_cast<const LPointerObj *>(op->imm);
+  const uint64_t bytes = s_nPrimitiveSize[op->kind];
+  const uint64_t pos = static_cast<uint64_t>(op->imm2) + p->m_iPos;
+  if (p->m_pData == nullptr || pos < p->m_iLower || bytes > p->m_iUpper || pos > p->m_iUpper - bytes) [[unlikely]] {
+    goto leave_here;
+  }
+  uint8_t *address = p->m_pData + pos;
+  f[op->dst] = static_cast<uint64_t>(op->imm);
+  f[op->dst + 1] = 0;
+  if (op->code == regHeldLoad) {
+    f[op->dst + 2] = s_pfnLoadValue[op->kind](address);
+  } else {
+    const uint64_t value = f[op->c];
+    s_pfnStoreValue[op->kind](address, &value);
   }
   SORVATH_EDGE(0);
 }

@@ -289,7 +289,7 @@ class Translator {
   // Operations that may stop and leave the rest to the words: they carry their own place.
   static bool MayLeave(uint16_t code) {
     return code == regElemLoad || code == regElemStore || code == regResult || code == regCall ||
-           code == regReturn;
+           code == regReturn || code == regHeldLoad || code == regHeldStore;
   }
   uint32_t Emit(RegisterOp r) {
     r.hereWord = m_word;
@@ -596,8 +596,7 @@ class Translator {
       case opNoOperation:
         return 0;
       case opPushImmediate:
-        // A borrowed pointer base is pushed by its fused word, which takes no reference.
-        if (m_borrowed[i] != 0) return -1;
+        if (m_borrowed[i] != 0) return HeldPointer(i);
         PushOperand(Operand{true, 0, static_cast<uint64_t>(w.imm64)});
         return 0;
       case opLoadLocal: {
@@ -956,6 +955,34 @@ class Translator {
     PushPlace(Place{});
     if (load) PushPlace(Place{});
     m_extra = 1;  // the load or store behind is done
+    return 0;
+  }
+
+  // A borrowed pointer base (a global's storage, which the code holds), its AddRef and link,
+  // and the LoadPointer or StorePointer through it: the pair is written as the words write it
+  // and the access is checked as the words check it; outside the window the words run from the
+  // push and raise what is wrong.
+  int HeldPointer(uint32_t i) {
+    const Word &w = m_words[i];
+    if (i + 3 >= m_words.size() || m_target[i + 1] || m_target[i + 2] || m_target[i + 3]) return -1;
+    const Word &use = m_words[i + 3];
+    const bool load = use.opcode == opLoadPointer, store = use.opcode == opStorePointer;
+    if ((!load && !store) || use.op1 != 1 || use.op3 > LType::typeDouble) return -1;
+    // A store's value lies below the pair: T(op2) once the pair is pushed.
+    if (store && (use.op2 < 2 || use.op2 > m_depth + 1)) return -1;
+    FlushBelow(m_depth);
+    RegisterOp r;
+    r.code = load ? regHeldLoad : regHeldStore;
+    r.kind = use.op3;
+    r.imm = w.imm64;
+    r.imm2 = use.imm32;
+    r.dst = m_depth;
+    r.c = store ? m_depth + 1 - use.op2 : 0;
+    Emit(r);
+    PushPlace(Place{});
+    PushPlace(Place{});
+    if (load) PushPlace(Place{});
+    m_extra = 3;  // the AddRef, the link and the access behind are done
     return 0;
   }
 

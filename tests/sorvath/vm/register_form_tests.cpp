@@ -123,6 +123,11 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        "long f@(long n) { long s = 0; long k = 3; long far = 70; for (long i = 0; i < n; i++) { long v = i * 1000 - 5000;"
        " s = s + (v >> k) + (v >> 2) + (v >> far) + (v >> 65) + (s >> 1); } return s; }",
        {0, 3, 40}},
+      {"globals read and written in the loop, narrow and double ones too",
+       "long g@ = 0; int n@ = 0; double h@ = 0.0;\n"
+       "long f@(long n) { g@ = 5; n@ = 2147483000; h@ = 0.5; for (long i = 0; i < n; i++) {"
+       " g@ = (g@ * 3 + i) & 65535; n@ = n@ + 7; h@ = h@ * 0.5 + i; g@ += 2; } return g@ + n@ + (long)(h@ * 8.0); }",
+       {0, 1, 500}},
       {"multiply-add of longs", "long f@(long n) { long x = 1; long k = 3; for (long i = 0; i < n; i++) x = x * k + 7; return x; }",
        {0, 2, 100}},
       {"multiply-add of doubles", "double f@(long n) { double k = 999999.0 / 1000000.0; double x = 1.0;"
