@@ -147,7 +147,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
   static const void *const kTable[regOpcodeCount] = {
       &&h_exit, &&h_nop, &&h_enter, &&h_move, &&h_move_imm, &&h_zero, &&h_load_kind, &&h_store_kind,
       &&h_arg_base, &&h_argument, &&h_test, &&h_elem_load, &&h_elem_store, &&h_result, &&h_call, &&h_return,
-      &&h_held_access, &&h_held_access, SORVATH_BAD10, SORVATH_BAD2, SORVATH_BAD2,  // to 32
+      &&h_held_access, &&h_held_access, &&h_int_to_double, SORVATH_BAD10, SORVATH_BAD2, &&h_bad,  // to 32
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_IMM) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BR) SORVATH_BAD9,
@@ -346,6 +346,10 @@ h_held_access: {
   }
   SORVATH_EDGE(0);
 }
+
+h_int_to_double:
+  f[op->dst] = W(static_cast<double>(S(f[op->a])));
+  SORVATH_EDGE(0);
 
 h_double_mul_add: {
   // The product is rounded to a double before the sum, as the two words round it.

@@ -695,6 +695,16 @@ class Translator {
       case opJumpIfZero:
       case opJumpIfNonZero:
         return Branch(w);
+      case opIntToDouble: {
+        if (!StackIndex(w.op1) || !StackIndex(w.op2)) return -1;
+        FlushBelow(m_depth);
+        RegisterOp r;
+        r.code = regIntToDouble;
+        r.a = m_depth - 1 - w.op1;
+        r.dst = m_depth - 1 - w.op2;
+        Emit(r);
+        return 0;
+      }
       case opSetArgumentBase: {
         if (w.imm32 < 0 || w.imm32 > m_depth) return -1;
         RegisterOp r;

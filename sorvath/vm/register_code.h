@@ -36,6 +36,7 @@ enum RegisterOpcode : uint16_t {
   // Store[kind] of f[c].
   regHeldLoad,
   regHeldStore,
+  regIntToDouble,  // f[dst] = the double of the long f[a]
   regBinary = 32,                        // f[dst] = f[a] op f[b]
   regBinaryImm = regBinary + 32,         // f[dst] = f[a] op imm
   regBranch = regBinaryImm + 32,         // f[a] op f[b] != 0 takes edge 1
