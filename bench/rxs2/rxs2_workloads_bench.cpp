@@ -47,28 +47,19 @@ bench::ProgramRun RunRxs2(const std::string &name, const std::string &source) {
   return run;
 }
 
-void Run(benchmark::State &state, const bench::Workload &workload) {
-  bench::RunWorkload(state, workload, RUXAL_RXS2_WORKLOADS, RunRxs2);
-}
-
-const bench::Workload kWorkloads[] = {
-    {"fib", "fib.rxs", "fib.lua"},
-    {"integer_steps", "integer_steps.rxs", "integer_steps.lua"},
-    {"real_steps", "real_steps.rxs", "real_steps.lua"},
-    {"sieve", "sieve.rxs", "sieve.lua"},
-    {"sort", "sort.rxs", "sort_builtin.lua"},
-    {"text_keys", "text_keys.rxs", "text_keys.lua"},
-    {"text_building", "text_building.rxs", "text_building.lua"},
-    {"objects", "objects.rxs", "objects.lua"},
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
-  for (const bench::Workload &workload : kWorkloads) {
-    benchmark::RegisterBenchmark(workload.name, [&workload](benchmark::State &state) { Run(state, workload); })
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-  }
-  return bench::RunWorkloadSuite(argc, argv, "RXS2");
+  return bench::RunWorkloadSuite(argc, argv, "RXS2",
+                                 {
+                                     {"fib", "fib.rxs", "fib.lua"},
+                                     {"integer_steps", "integer_steps.rxs", "integer_steps.lua"},
+                                     {"real_steps", "real_steps.rxs", "real_steps.lua"},
+                                     {"sieve", "sieve.rxs", "sieve.lua"},
+                                     {"sort", "sort.rxs", "sort_builtin.lua"},
+                                     {"text_keys", "text_keys.rxs", "text_keys.lua"},
+                                     {"text_building", "text_building.rxs", "text_building.lua"},
+                                     {"objects", "objects.rxs", "objects.lua"},
+                                 },
+                                 RUXAL_RXS2_WORKLOADS, RunRxs2);
 }

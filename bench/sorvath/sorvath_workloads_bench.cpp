@@ -24,28 +24,19 @@ bench::ProgramRun RunSorvath(const std::string &name, const std::string &source)
   return run;
 }
 
-void Run(benchmark::State &state, const bench::Workload &workload) {
-  bench::RunWorkload(state, workload, RUXAL_SORVATH_WORKLOADS, RunSorvath);
-}
-
-const bench::Workload kWorkloads[] = {
-    {"fib", "fib.sv", "fib.lua"},
-    {"integer_steps", "integer_steps.sv", "integer_steps.lua"},
-    {"real_steps", "real_steps.sv", "real_steps.lua"},
-    {"sieve", "sieve.sv", "sieve.lua"},
-    {"sort", "sort.sv", "sort_merge.lua"},
-    {"text_keys", "text_keys.sv", "text_keys.lua"},
-    {"text_building", "text_building.sv", "text_building.lua"},
-    {"objects", "objects.sv", "objects.lua"},
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
-  for (const bench::Workload &workload : kWorkloads) {
-    benchmark::RegisterBenchmark(workload.name, [&workload](benchmark::State &state) { Run(state, workload); })
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-  }
-  return bench::RunWorkloadSuite(argc, argv, "Sorvath");
+  return bench::RunWorkloadSuite(argc, argv, "Sorvath",
+                                 {
+                                     {"fib", "fib.sv", "fib.lua"},
+                                     {"integer_steps", "integer_steps.sv", "integer_steps.lua"},
+                                     {"real_steps", "real_steps.sv", "real_steps.lua"},
+                                     {"sieve", "sieve.sv", "sieve.lua"},
+                                     {"sort", "sort.sv", "sort_merge.lua"},
+                                     {"text_keys", "text_keys.sv", "text_keys.lua"},
+                                     {"text_building", "text_building.sv", "text_building.lua"},
+                                     {"objects", "objects.sv", "objects.lua"},
+                                 },
+                                 RUXAL_SORVATH_WORKLOADS, RunSorvath);
 }

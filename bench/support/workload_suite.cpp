@@ -63,6 +63,8 @@ std::string ReadWorkloadFile(const std::string &path) {
   return bytes.str();
 }
 
+namespace {
+
 void RunWorkload(benchmark::State &state, const Workload &workload, const std::string &ourFolder,
                  const ProgramRunner &ours) {
   const std::string ourPath = ourFolder + "/" + workload.ourFile;
@@ -105,7 +107,15 @@ void RunWorkload(benchmark::State &state, const Workload &workload, const std::s
               *std::max_element(ratios.begin(), ratios.end()));
 }
 
-int RunWorkloadSuite(int argc, char **argv, const char *language) {
+}  // namespace
+
+int RunWorkloadSuite(int argc, char **argv, const char *language, std::vector<Workload> workloads,
+                     std::string ourFolder, ProgramRunner ours) {
+  for (const Workload &workload : workloads) {
+    benchmark::RegisterBenchmark(workload.name, [workload, ourFolder, ours](benchmark::State &state) {
+      RunWorkload(state, workload, ourFolder, ours);
+    })->Iterations(1)->Unit(benchmark::kMillisecond);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -33,11 +34,10 @@ struct Workload {
 // The file's bytes; empty when it cannot be read.
 std::string ReadWorkloadFile(const std::string &path);
 
-// Times `ours` against Lua's program in alternating rounds (RUXAL_BENCH_ROUNDS, 5 unless set).
-void RunWorkload(benchmark::State &state, const Workload &workload, const std::string &ourFolder,
-                 const ProgramRunner &ours);
-
-// Runs the benchmarks given on the command line, then the line with the median of the ratios.
-int RunWorkloadSuite(int argc, char **argv, const char *language);
+// Registers a benchmark for each workload, which times `ours` against Lua's program in
+// alternating rounds (RUXAL_BENCH_ROUNDS, 5 unless set); runs those the command line selects,
+// then prints the line with the median of the ratios.
+int RunWorkloadSuite(int argc, char **argv, const char *language, std::vector<Workload> workloads,
+                     std::string ourFolder, ProgramRunner ours);
 
 }  // namespace bench
