@@ -147,7 +147,8 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
   static const void *const kTable[regOpcodeCount] = {
       &&h_exit, &&h_nop, &&h_enter, &&h_move, &&h_move_imm, &&h_zero, &&h_load_kind, &&h_store_kind,
       &&h_arg_base, &&h_argument, &&h_test, &&h_elem_load, &&h_elem_store, &&h_result, &&h_call, &&h_return,
-      &&h_held_access, &&h_held_access, &&h_int_to_double, SORVATH_BAD10, SORVATH_BAD2, &&h_bad,  // to 32
+      &&h_held_access, &&h_held_access, &&h_int_to_double, &&h_long_division, &&h_long_division, SORVATH_BAD10,
+      &&h_bad,  // to 32
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_IMM) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BR) SORVATH_BAD9,
@@ -343,6 +344,18 @@ h_held_access: {
   } else {
     const uint64_t value = f[op->c];
     s_pfnStoreValue[op->kind](address, &value);
+  }
+  SORVATH_EDGE(0);
+}
+
+h_long_division: {
+  // As the operator functions give them; a divisor of 0 raises in the word.
+  const uint64_t a = f[op->a], b = f[op->b];
+  if (b == 0) [[unlikely]] goto leave_here;
+  if (S(b) == -1) {
+    f[op->dst] = op->code == regLongDiv ? 0 - a : 0;
+  } else {
+    f[op->dst] = static_cast<uint64_t>(op->code == regLongDiv ? S(a) / S(b) : S(a) % S(b));
   }
   SORVATH_EDGE(0);
 }

@@ -29,6 +29,8 @@ constexpr size_t kMaxPending = 1024;
 constexpr size_t kMaxComputed = 64;
 constexpr size_t kMaxWords = size_t{1} << 24;
 
+int64_t FunctionWordOf(LBinaryOperatorFunction fn) { return static_cast<int64_t>(reinterpret_cast<uintptr_t>(fn)); }
+
 // Kinds whose slot form is the word itself: every kind of 64 bits and the objects.
 bool PlainKind(uint8_t k) { return k >= 7 && k != 9 && k < LContext::kKinds; }
 
@@ -289,7 +291,8 @@ class Translator {
   // Operations that may stop and leave the rest to the words: they carry their own place.
   static bool MayLeave(uint16_t code) {
     return code == regElemLoad || code == regElemStore || code == regResult || code == regCall ||
-           code == regReturn || code == regHeldLoad || code == regHeldStore;
+           code == regReturn || code == regHeldLoad || code == regHeldStore || code == regLongDiv ||
+           code == regLongMod;
   }
   uint32_t Emit(RegisterOp r) {
     r.hereWord = m_word;
@@ -674,6 +677,8 @@ class Translator {
         return 0;
       }
       case opBinaryOperator: {
+        if (w.imm64 == FunctionWordOf(s_LongBinaryOperators[3].m_pfnFunc)) return LongDivision(i, false);
+        if (w.imm64 == FunctionWordOf(s_LongBinaryOperators[4].m_pfnFunc)) return LongDivision(i, true);
         const FusedOperation o = FusedOperationOf(w.imm64);
         if (o == fusedNone) return -1;
         return Binary(i, o, w.op1, w.op2, std::max<int64_t>(w.imm32, 0), false, 0);
@@ -965,6 +970,25 @@ class Translator {
     PushPlace(Place{});
     if (load) PushPlace(Place{});
     m_extra = 1;  // the load or store behind is done
+    return 0;
+  }
+
+  // A long division or remainder of two places: in the form, where a divisor of 0 leaves it to
+  // its word, which raises (the operands as the words left them).
+  int LongDivision(uint32_t i, bool remainder) {
+    const Word &w = m_words[i];
+    const int64_t pops = std::max<int64_t>(w.imm32, 0);
+    if (!StackIndex(w.op1) || !StackIndex(w.op2) || !PopsFit(pops)) return -1;
+    FlushBelow(m_depth);
+    RegisterOp r;
+    r.code = remainder ? regLongMod : regLongDiv;
+    r.a = m_depth - 1 - w.op1;
+    r.b = m_depth - 1 - w.op2;
+    r.dst = m_depth - static_cast<int32_t>(pops);
+    const uint32_t index = Emit(r);
+    PopPlaces(static_cast<int32_t>(pops));
+    PushPlace(Place{});
+    MarkLast(index, r.dst);
     return 0;
   }
 

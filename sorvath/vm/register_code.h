@@ -37,6 +37,8 @@ enum RegisterOpcode : uint16_t {
   regHeldLoad,
   regHeldStore,
   regIntToDouble,  // f[dst] = the double of the long f[a]
+  regLongDiv,      // f[dst] = f[a] / f[b] of longs, left to the words for a divisor of 0
+  regLongMod,      // f[dst] = f[a] % f[b] of longs, the same
   regBinary = 32,                        // f[dst] = f[a] op f[b]
   regBinaryImm = regBinary + 32,         // f[dst] = f[a] op imm
   regBranch = regBinaryImm + 32,         // f[a] op f[b] != 0 takes edge 1

@@ -132,6 +132,11 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        "double f@(long n) { double x = 0.0; long big = 4611686018427387905; for (long i = 0; i < n; i++) {"
        " x = x * 0.5 + i / 4.0 + (i - 3); x = x - big; x = x + big; } return x; }",
        {0, 1, 300}},
+      {"quotients and remainders of negative longs, by -1, by constants and by 0",
+       "long f@(long n) { long s = 0; long m = -9223372036854775807 - 1; long k = -1; for (long i = 0; i < n; i++) {"
+       " long v = i * 37 - 500; s = s + v / 7 + v % 7 + v / -3 + v % -3 + v / k + v % k + m / k + (s % 1000003) / 13; }"
+       " return s + 5 / (n - 40); }",
+       {0, 1, 39, 40, 300}},
       {"multiply-add of longs", "long f@(long n) { long x = 1; long k = 3; for (long i = 0; i < n; i++) x = x * k + 7; return x; }",
        {0, 2, 100}},
       {"multiply-add of doubles", "double f@(long n) { double k = 999999.0 / 1000000.0; double x = 1.0;"
@@ -651,6 +656,7 @@ const OpFamily kOpFamilies[] = {
     {"load through a held pointer", regHeldLoad, regHeldLoad, kDst | kDstNext | kDstNext2 | kValueKind | kTo0},
     {"store through a held pointer", regHeldStore, regHeldStore, kDst | kDstNext | kC | kValueKind | kTo0},
     {"long to double", regIntToDouble, regIntToDouble, kDst | kA | kTo0},
+    {"long division", regLongDiv, regLongMod, kDst | kA | kB | kTo0},
     {"binary", First(regBinary), Last(regBinary), kDst | kA | kB | kTo0},
     {"binary with a constant", First(regBinaryImm), Last(regBinaryImm), kDst | kA | kTo0},
     {"branch", First(regBranch), Last(regBranch), kA | kB | kTo0 | kTo1},
@@ -745,7 +751,7 @@ void AppendPhrase(std::vector<Word> &words, std::mt19937_64 &random) {
   const LBinaryOperatorFunction operators[] = {
       s_LongBinaryOperators[0].m_pfnFunc,  s_LongBinaryOperators[1].m_pfnFunc, s_LongBinaryOperators[2].m_pfnFunc,
       s_LongBinaryOperators[13].m_pfnFunc, s_DoubleBinaryOperators[0].m_pfnFunc, s_DoubleBinaryOperators[2].m_pfnFunc,
-      s_DoubleBinaryOperators[7].m_pfnFunc};
+      s_DoubleBinaryOperators[7].m_pfnFunc, s_LongBinaryOperators[3].m_pfnFunc, s_LongBinaryOperators[4].m_pfnFunc};
   const auto pick = [&random](std::initializer_list<int64_t> from) { return from.begin()[random() % from.size()]; };
   const auto local = [&] { return W(opLoadLocal, 0, static_cast<int64_t>(random() % 4), 0, 0, 7); };
   const auto binary = [&](LBinaryOperatorFunction fn, uint8_t a = 1, uint8_t b = 0) {
