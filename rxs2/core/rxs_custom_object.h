@@ -83,6 +83,22 @@ class tRXSCustomObject : public tRXSDispatch {
     }
     return FindAndRemember(name, hint);
   }
+  // The remembered member's value when it holds no object (so no property handler stands
+  // behind it); null otherwise.
+  const tRXSVariant *PlainRemembered(tRXSVariantString *name) {
+    Member *m = FindRemembered(name, &name->HashHint);
+    return m && m->Value.Type() != tRXSVariant::kObject ? &m->Value : nullptr;
+  }
+  // A store of a value that holds no object into a remembered member that holds none, as a
+  // store by name without flags does it (SetMember); false where SetMember must run.
+  bool StorePlainRemembered(tRXSVariantString *name, const tRXSVariant &value) {
+    if (value.Type() == tRXSVariant::kObject) return false;
+    Member *m = FindRemembered(name, &name->HashHint);
+    if (!m || m->Value.Type() == tRXSVariant::kObject) return false;
+    m->Flags &= ~(kHidden | kStatic);
+    m->Value.Assign(value);
+    return true;
+  }
   Member *Add(const char16_t *name, uint32_t *hint);
   bool Remove(const char16_t *name);
   void Rehash(uint32_t expected);

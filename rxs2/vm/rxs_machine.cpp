@@ -1100,7 +1100,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       // bnot to octet, call, calld to deli
       RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE, RXS_TABLE,
       &&call,
-      RXS_TABLE3, RXS_TABLE3, RXS_TABLE, &&getByKey, &&setByKey, &&setByKey,  // calld to spie
+      RXS_TABLE3, &&getGlobal, &&setGlobal, RXS_TABLE, RXS_TABLE, &&getByKey, &&setByKey, &&setByKey,  // calld to spie
       RXS_TABLE, RXS_TABLE, &&getByKey, &&setByKey, RXS_TABLE3, RXS_TABLE,    // gpds to deli
       &&returnValue, &&leave, RXS_TABLE, &&leave, RXS_TABLE3, RXS_TABLE, RXS_TABLE, &&nop,
       &&invalid,  // any word above 127
@@ -1553,6 +1553,30 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       }
     }
     goto table;
+  getGlobal:
+  setGlobal: {
+    // A top-level variable read or written by its name: a plain value in the global object's
+    // remembered record is read or replaced here, as the handler would; anything else (an
+    // object, a property, a member not there) takes the handler.
+    const bool read = *ip == VM_GPD;
+    const tRXSVariant &holder = read ? RXS_R(2) : RXS_R(1);
+    const tRXSVariant &name = read ? RXS_K(3) : RXS_K(2);
+    tRXSCustomObject *global = engine->GetGlobal();
+    if (holder.Type() == tRXSVariant::kObject && holder.Object() == global && !holder.Context() &&
+        name.Type() == tRXSVariant::kString && name.StringRecord()) {
+      if (read) {
+        // Assign copies the value before it lets go of the register's: no local here, as the
+        // label's jump out of a scope would not end it.
+        if (const tRXSVariant *value = global->PlainRemembered(name.StringRecord())) {
+          RXS_R(1).Assign(*value);
+          RXS_NEXT(4);
+        }
+      } else if (global->StorePlainRemembered(name.StringRecord(), RXS_R(3))) {
+        RXS_NEXT(4);
+      }
+    }
+    goto table;
+  }
   getByKey:
     // An Array element by integer key, in place; anything else takes the handler.
     if (ReadArrayElementInPlace(base, ip)) RXS_NEXT(4);
