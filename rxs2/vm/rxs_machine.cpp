@@ -439,22 +439,6 @@ inline void DecrementValue(tRXSVariant &v) {
   else if (v.Type() == tRXSVariant::kReal) [[likely]] v.SetReal(v.Real() - 1.0);
   else v.Decrement();
 }
-inline void AddValues(tRXSVariant &a, const tRXSVariant &b) {
-  if (BothIntegers(a, b)) [[likely]] a.SetInteger(int64_t(uint64_t(a.Integer()) + uint64_t(b.Integer())));
-  else if (BothReals(a, b)) [[likely]] a.SetReal(a.Real() + b.Real());
-  else a.AddAssign(b);
-}
-inline void SubtractValues(tRXSVariant &a, const tRXSVariant &b) {
-  if (BothIntegers(a, b)) [[likely]] a.SetInteger(int64_t(uint64_t(a.Integer()) - uint64_t(b.Integer())));
-  else if (BothReals(a, b)) [[likely]] a.SetReal(a.Real() - b.Real());
-  else a.SubtractAssign(b);
-}
-inline void MultiplyValues(tRXSVariant &a, const tRXSVariant &b) {
-  if (BothIntegers(a, b)) [[likely]] a.SetInteger(int64_t(uint64_t(a.Integer()) * uint64_t(b.Integer())));
-  else if (BothReals(a, b)) [[likely]] a.SetReal(a.Real() * b.Real());
-  else a.MultiplyAssign(b);
-}
-
 // The number a real operation reads from an integer or a real (as AsReal gives it).
 inline bool PlainNumber(const tRXSVariant &v) {
   return v.Type() == tRXSVariant::kInteger || v.Type() == tRXSVariant::kReal;
@@ -462,6 +446,26 @@ inline bool PlainNumber(const tRXSVariant &v) {
 inline double NumberAsReal(const tRXSVariant &v) {
   return v.Type() == tRXSVariant::kInteger ? double(v.Integer()) : v.Real();
 }
+// An integer with a real is a real sum, difference or product, as the value operations make it.
+inline void AddValues(tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) [[likely]] a.SetInteger(int64_t(uint64_t(a.Integer()) + uint64_t(b.Integer())));
+  else if (BothReals(a, b)) [[likely]] a.SetReal(a.Real() + b.Real());
+  else if (PlainNumber(a) && PlainNumber(b)) a.SetReal(NumberAsReal(a) + NumberAsReal(b));
+  else a.AddAssign(b);
+}
+inline void SubtractValues(tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) [[likely]] a.SetInteger(int64_t(uint64_t(a.Integer()) - uint64_t(b.Integer())));
+  else if (BothReals(a, b)) [[likely]] a.SetReal(a.Real() - b.Real());
+  else if (PlainNumber(a) && PlainNumber(b)) a.SetReal(NumberAsReal(a) - NumberAsReal(b));
+  else a.SubtractAssign(b);
+}
+inline void MultiplyValues(tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) [[likely]] a.SetInteger(int64_t(uint64_t(a.Integer()) * uint64_t(b.Integer())));
+  else if (BothReals(a, b)) [[likely]] a.SetReal(a.Real() * b.Real());
+  else if (PlainNumber(a) && PlainNumber(b)) a.SetReal(NumberAsReal(a) * NumberAsReal(b));
+  else a.MultiplyAssign(b);
+}
+
 inline void DivideValues(tRXSVariant &a, const tRXSVariant &b) {
   if (PlainNumber(a) && PlainNumber(b)) [[likely]] a.SetReal(NumberAsReal(a) / NumberAsReal(b));
   else a.DivideAssign(b);
