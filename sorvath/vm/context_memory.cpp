@@ -4,6 +4,7 @@
 #include <cstring>
 #include <typeinfo>
 
+#include "sorvath/objects/l_generic_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/vm/l_array_buf_storage.h"
@@ -93,9 +94,14 @@ namespace {
 
 // An object that is a pointer itself (not a subclass, which may answer GetBufferPointer its own
 // way) is its own buffer pointer: the stack slot that holds it keeps it alive while its address
-// is worked out, so it is read without a reference taken and let go of for each use.
+// is worked out, so it is read without a reference taken and let go of for each use. So is the
+// pointer a script object keeps to its data, once GetBufferPointer has made it.
 LPointerObj *PlainPointer(LObject *object) {
-  return typeid(*object) == typeid(LPointerObj) ? static_cast<LPointerObj *>(object) : nullptr;
+  const std::type_info &type = typeid(*object);
+  if (type == typeid(LPointerObj)) return static_cast<LPointerObj *>(object);
+  // A script object's pointer to its data, once made, is kept by the object until it ends.
+  if (type == typeid(LGenericObj)) return static_cast<LGenericObj *>(object)->m_pBufPointer.load(std::memory_order_acquire);
+  return nullptr;
 }
 
 }  // namespace
