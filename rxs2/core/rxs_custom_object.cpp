@@ -610,6 +610,15 @@ int32_t tRXSCustomObject::FuncCall(uint32_t flags, const char16_t *membername, u
   return MemberNotFound;
 }
 
+int32_t tRXSCustomObject::CallRemembered(tRXSVariantString *name, tRXSVariant *result, int32_t numparams,
+                                         tRXSVariant **params, iRXSDispatch2 *objthis) {
+  if (Member *m = FindRemembered(name, &name->HashHint)) {
+    tRXSVariant value(m->Value);
+    return CallHeldValue(0, value, result, numparams, params, objthis);
+  }
+  return FuncCall(0, name->Text(), &name->HashHint, result, numparams, params, objthis);
+}
+
 int32_t tRXSCustomObject::PropGet(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
                                   iRXSDispatch2 *objthis) {
   if (invalidated_) return InvalidObject;
@@ -638,16 +647,18 @@ int32_t tRXSCustomObject::SetMember(uint32_t flags, const char16_t *name, uint32
   if (callMissing_ && !Find(name, hint)) {
     if (CallMissingSet(name, *param)) return Ok;
   }
+  // An object that remembers records (the global object) finds a named member through them.
+  auto find = [&] { return nameRecord && remembers_ ? FindRemembered(nameRecord, hint) : Find(name, hint); };
   Member *m = nullptr;
   if (flags & MemberFlag::MemberEnsure) {
-    m = Find(name, hint);
+    m = find();
     if (!m && nameRecord) {
       m = PlaceNew(nameRecord, hint && *hint ? *hint : NameHash(name));
     } else if (!m) {
       m = Add(name, hint);
     }
   } else {
-    m = Find(name, hint);
+    m = find();
   }
   if (!m) return MemberNotFound;
   m->Flags = (m->Flags & ~(kHidden | kStatic)) | ((flags & MemberFlag::HiddenMember) ? kHidden : 0) |
@@ -735,6 +746,35 @@ int32_t tRXSCustomObject::EnumMembers(uint32_t flags, ObjectClosure *callback, i
     if (code < 0 || int32_t(result.AsInteger()) == 0) break;
   }
   return Ok;
+}
+
+bool tRXSCustomObject::CopyMembersIntoEmpty(tRXSCustomObject &destination) {
+  if (&destination == this || invalidated_ || destination.invalidated_ || destination.callMissing_ ||
+      destination.pending_ || destination.memberCount_ != 0) {
+    return false;
+  }
+  if (pending_) Settle();
+  // The stores add to the destination alone and let go of nothing: this table stays as it is.
+  std::vector<Member *> members;
+  members.reserve(size_t(memberCount_));
+  for (int32_t b = 0; buckets_ && b < TableSize(); ++b) {
+    for (Member *m = buckets_[b].Next; m; m = m->Next)
+      if (m->Flags & kInUse) members.push_back(m);
+    if (buckets_[b].Flags & kInUse) members.push_back(&buckets_[b]);
+  }
+  if (growsWithMembers_)
+    std::stable_sort(members.begin(), members.end(), [](const Member *a, const Member *b) { return a->Order < b->Order; });
+  for (const Member *each : members) {
+    const Member &m = *each;
+    if (m.Flags & kStatic) continue;
+    tRXSVariant copy(m.Value);
+    if (copy.Type() == tRXSVariant::kObject) copy.SetObject(copy.Object(), &destination);
+    const uint32_t flags = ((m.Flags & kHidden) ? MemberFlag::HiddenMember : 0) | MemberFlag::IgnoreProperty |
+                           MemberFlag::MemberEnsure;
+    // As the registration's callback, a store that fails leaves the member out.
+    destination.SetMember(flags, m.Name->Text(), &m.Name->HashHint, m.Name, &copy, &destination);
+  }
+  return true;
 }
 
 int32_t tRXSCustomObject::DeleteMember(uint32_t, const char16_t *membername, uint32_t *, iRXSDispatch2 *) {

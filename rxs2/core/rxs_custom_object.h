@@ -83,6 +83,22 @@ class tRXSCustomObject : public tRXSDispatch {
     }
     return FindAndRemember(name, hint);
   }
+  // The remembered member's value when it holds no object (so no property handler stands
+  // behind it); null otherwise.
+  const tRXSVariant *PlainRemembered(tRXSVariantString *name) {
+    Member *m = FindRemembered(name, &name->HashHint);
+    return m && m->Value.Type() != tRXSVariant::kObject ? &m->Value : nullptr;
+  }
+  // A store of a value that holds no object into a remembered member that holds none, as a
+  // store by name without flags does it (SetMember); false where SetMember must run.
+  bool StorePlainRemembered(tRXSVariantString *name, const tRXSVariant &value) {
+    if (value.Type() == tRXSVariant::kObject) return false;
+    Member *m = FindRemembered(name, &name->HashHint);
+    if (!m || m->Value.Type() == tRXSVariant::kObject) return false;
+    m->Flags &= ~(kHidden | kStatic);
+    m->Value.Assign(value);
+    return true;
+  }
   Member *Add(const char16_t *name, uint32_t *hint);
   bool Remove(const char16_t *name);
   void Rehash(uint32_t expected);
@@ -93,6 +109,10 @@ class tRXSCustomObject : public tRXSDispatch {
 
   int32_t FuncCall(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result, int32_t numparams,
                    tRXSVariant **params, iRXSDispatch2 *objthis) override;
+  // FuncCall of a member named by a record the caller holds, found through the remembered
+  // records (FindRemembered).
+  int32_t CallRemembered(tRXSVariantString *name, tRXSVariant *result, int32_t numparams, tRXSVariant **params,
+                         iRXSDispatch2 *objthis);
   int32_t PropGet(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
                   iRXSDispatch2 *objthis) override;
   int32_t PropSet(uint32_t flags, const char16_t *membername, uint32_t *hint, const tRXSVariant *param,
@@ -119,6 +139,12 @@ class tRXSCustomObject : public tRXSDispatch {
     if (pending_) Settle();
     return memberCount_;
   }
+  // What registering a class's members into a new instance does (each member but the static
+  // ones, in EnumMembers' order, an object value bound to the instance, stored with
+  // IgnoreProperty and MemberEnsure), done directly: only into another object that has no
+  // member yet and no missing-member handler, where nothing the stores do can run script.
+  // False, with nothing done, for any other destination.
+  bool CopyMembersIntoEmpty(tRXSCustomObject &destination);
   // Takes the class's members in place of copies when this object has no member yet, with the
   // caller's reference on the list; false when it already has some, and the caller copies them.
   bool TakeMemberTemplate(tRXSMemberTemplate *members) {

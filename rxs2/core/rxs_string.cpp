@@ -158,6 +158,7 @@ tRXSVariantString *tRXSVariantString::Allocate() {
   r->InUse = 1;
   r->HeapText = nullptr;
   r->HashHint = 0;
+  r->ZeroFree.store(0, std::memory_order_relaxed);
   ++g_pool.inUse;
   return r;
 }
@@ -174,6 +175,15 @@ void tRXSVariantString::Free(tRXSVariantString *record) {
 
 uint64_t tRXSVariantString::Capacity() const {
   return HeapText ? HeapCapacity(HeapText) : 22;
+}
+
+size_t tRXSVariantString::UnitsBeforeZero() const {
+  if (ZeroFree.load(std::memory_order_relaxed) != 0) return Length;
+  const char16_t *text = Text();
+  const char16_t *zero = std::char_traits<char16_t>::find(text, Length, u'\0');
+  if (zero != nullptr) return size_t(zero - text);
+  ZeroFree.store(1, std::memory_order_relaxed);
+  return Length;
 }
 
 void tRXSVariantString::FreeHeap() {

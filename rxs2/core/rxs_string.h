@@ -17,7 +17,9 @@ struct tRXSVariantString {
   char16_t *HeapText;
   char16_t InlineText[22];
   uint32_t Length;
-  uint32_t InUse;
+  uint16_t InUse;
+  // 1 once a scan found no zero unit among the Length units; every change of the text clears it.
+  mutable std::atomic<uint16_t> ZeroFree;
   // The member tables keep the hash of a member name here.
   uint32_t HashHint;
 
@@ -34,7 +36,13 @@ struct tRXSVariantString {
   bool IsShared() const { return ExtraHolders.load(std::memory_order_acquire) != 0; }
 
   const char16_t *Text() const { return HeapText ? HeapText : InlineText; }
-  char16_t *MutableText() { return HeapText ? HeapText : InlineText; }
+  char16_t *MutableText() {
+    ZeroFree.store(0, std::memory_order_relaxed);
+    return HeapText ? HeapText : InlineText;
+  }
+  // The units before the first zero unit (Length when there is none); a text searched again
+  // unchanged is not scanned again.
+  size_t UnitsBeforeZero() const;
   // Characters the storage holds, terminator included.
   uint64_t Capacity() const;
 

@@ -439,20 +439,54 @@ inline void DecrementValue(tRXSVariant &v) {
   else if (v.Type() == tRXSVariant::kReal) [[likely]] v.SetReal(v.Real() - 1.0);
   else v.Decrement();
 }
+// The number a real operation reads from an integer or a real (as AsReal gives it).
+inline bool PlainNumber(const tRXSVariant &v) {
+  return v.Type() == tRXSVariant::kInteger || v.Type() == tRXSVariant::kReal;
+}
+inline double NumberAsReal(const tRXSVariant &v) {
+  return v.Type() == tRXSVariant::kInteger ? double(v.Integer()) : v.Real();
+}
+// An integer with a real is a real sum, difference or product, as the value operations make it.
 inline void AddValues(tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] a.SetInteger(int64_t(uint64_t(a.Integer()) + uint64_t(b.Integer())));
   else if (BothReals(a, b)) [[likely]] a.SetReal(a.Real() + b.Real());
+  else if (PlainNumber(a) && PlainNumber(b)) a.SetReal(NumberAsReal(a) + NumberAsReal(b));
   else a.AddAssign(b);
 }
 inline void SubtractValues(tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] a.SetInteger(int64_t(uint64_t(a.Integer()) - uint64_t(b.Integer())));
   else if (BothReals(a, b)) [[likely]] a.SetReal(a.Real() - b.Real());
+  else if (PlainNumber(a) && PlainNumber(b)) a.SetReal(NumberAsReal(a) - NumberAsReal(b));
   else a.SubtractAssign(b);
 }
 inline void MultiplyValues(tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] a.SetInteger(int64_t(uint64_t(a.Integer()) * uint64_t(b.Integer())));
   else if (BothReals(a, b)) [[likely]] a.SetReal(a.Real() * b.Real());
+  else if (PlainNumber(a) && PlainNumber(b)) a.SetReal(NumberAsReal(a) * NumberAsReal(b));
   else a.MultiplyAssign(b);
+}
+
+inline void DivideValues(tRXSVariant &a, const tRXSVariant &b) {
+  if (PlainNumber(a) && PlainNumber(b)) [[likely]] a.SetReal(NumberAsReal(a) / NumberAsReal(b));
+  else a.DivideAssign(b);
+}
+// Two integers and a divisor other than 0 take the variant operations' integer steps
+// directly; a zero divisor goes to them to raise.
+inline void ModuloValues(tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b) && b.Integer() != 0) [[likely]]
+    a.SetInteger(b.Integer() == -1 ? 0 : a.Integer() % b.Integer());
+  else
+    a.ModuloAssign(b);
+}
+inline void IntDivideValues(tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b) && b.Integer() != 0) [[likely]]
+    a.SetInteger(b.Integer() == -1 ? int64_t(0 - uint64_t(a.Integer())) : a.Integer() / b.Integer());
+  else
+    a.IntDivideAssign(b);
+}
+inline void ShiftRightValues(tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) [[likely]] a.SetInteger(a.Integer() >> (b.Integer() & 63));
+  else a.ShiftRightAssign(b);
 }
 
 // Two integers take the variant operations' integer result directly.
@@ -807,14 +841,14 @@ const tRXSHandler kHandlers[kOpcodeCount] = {
     Arithmetic<BitOrValues>, RXS_MEMBER_FORMS(kBor),
     Arithmetic<BitXorValues>, RXS_MEMBER_FORMS(kBxor),
     Arithmetic<BitAndValues>, RXS_MEMBER_FORMS(kBand),
-    RXS_BINARY_FAMILY(ShiftRightAssign, kSar),
+    Arithmetic<ShiftRightValues>, RXS_MEMBER_FORMS(kSar),
     RXS_BINARY_FAMILY(ShiftLeftAssign, kSal),
     RXS_BINARY_FAMILY(ShiftRightUnsignedAssign, kSr),
     Arithmetic<AddValues>, RXS_MEMBER_FORMS(kAdd),
     Arithmetic<SubtractValues>, RXS_MEMBER_FORMS(kSub),
-    RXS_BINARY_FAMILY(ModuloAssign, kMod),
-    RXS_BINARY_FAMILY(DivideAssign, kDiv),
-    RXS_BINARY_FAMILY(IntDivideAssign, kIdiv),
+    Arithmetic<ModuloValues>, RXS_MEMBER_FORMS(kMod),
+    Arithmetic<DivideValues>, RXS_MEMBER_FORMS(kDiv),
+    Arithmetic<IntDivideValues>, RXS_MEMBER_FORMS(kIdiv),
     Arithmetic<MultiplyValues>, RXS_MEMBER_FORMS(kMul),
     BitNot, TypeOf, TypeOfMember, TypeOfMember, Eval, EvalNoResult, CheckInstance, CharacterCode, Character,
     ToNumber, ChangeSign, InvalidateObject, CheckValid, ToInteger, ToReal, ToText, ToOctet,
@@ -1060,15 +1094,17 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&less, &&greater, &&setFlag, &&setNotFlag, RXS_TABLE, &&notFlag, &&jumpIfFlag, &&jumpIfNotFlag, &&jump,
       &&increment, RXS_TABLE3, &&decrement, RXS_TABLE3,
       RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3,                        // lor, land
-      &&bitOr, RXS_TABLE3, &&bitXor, RXS_TABLE3, &&bitAnd, RXS_TABLE3,     // bor, bxor, band
-      RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3,  // sar, sal, sr
-      &&add, RXS_TABLE3, &&subtract, RXS_TABLE3,
-      RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3,  // mod, div, idiv
-      &&multiply, RXS_TABLE3,
+      // The by-key form (the family's opcode + 2) of these: a compound assignment to an element.
+      &&bitOr, RXS_TABLE, &&elementBitOrAssign, RXS_TABLE, &&bitXor, RXS_TABLE, &&elementBitXorAssign, RXS_TABLE,
+      &&bitAnd, RXS_TABLE, &&elementBitAndAssign, RXS_TABLE,  // bor, bxor, band
+      &&shiftRight, RXS_TABLE3, RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3,  // sar, sal, sr
+      &&add, RXS_TABLE, &&elementAddAssign, RXS_TABLE, &&subtract, RXS_TABLE, &&elementSubtractAssign, RXS_TABLE,
+      &&modulo, RXS_TABLE3, &&divide, RXS_TABLE3, &&intDivide, RXS_TABLE3,  // mod, div, idiv
+      &&multiply, RXS_TABLE, &&elementMultiplyAssign, RXS_TABLE,
       // bnot to octet, call, calld to deli
       RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE, RXS_TABLE,
       &&call,
-      RXS_TABLE3, RXS_TABLE3, RXS_TABLE, &&getByKey, &&setByKey, &&setByKey,  // calld to spie
+      RXS_TABLE3, &&getGlobal, &&setGlobal, RXS_TABLE, RXS_TABLE, &&getByKey, &&setByKey, &&setByKey,  // calld to spie
       RXS_TABLE, RXS_TABLE, &&getByKey, &&setByKey, RXS_TABLE3, RXS_TABLE,    // gpds to deli
       &&returnValue, &&leave, RXS_TABLE, &&leave, RXS_TABLE3, RXS_TABLE, RXS_TABLE, &&nop,
       &&invalid,  // any word above 127
@@ -1216,6 +1252,18 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_NEXT(3);
   multiply:
     MultiplyValues(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  shiftRight:
+    ShiftRightValues(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  modulo:
+    ModuloValues(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  divide:
+    DivideValues(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  intDivide:
+    IntDivideValues(RXS_R(1), RXS_R(2));
     RXS_NEXT(3);
   // Fused groups: each instruction in turn, `ip` on the one running, with no dispatch
   // between them. A constant read as the operation's source is the value its const just
@@ -1379,6 +1427,27 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_ELEMENT_OPERATION(elementBitOr, BitOrValues, BothIntegers)
     RXS_ELEMENT_OPERATION(elementBitXor, BitXorValues, BothIntegers)
 #undef RXS_ELEMENT_OPERATION
+  // A compound assignment to an Array element (a[k] += x), on an element that is a number of
+  // the operation's inline case, the result into a register that holds no reference or none:
+  // what the Array's operation on its element does, in place. Anything else takes the handler.
+#define RXS_ELEMENT_ASSIGN(label, operation, inlineCase)                             \
+  label:                                                                             \
+    if (tRXSVariant *element = ScalarArrayElement(base, ip[2], ip[3])) {             \
+      const tRXSVariant &operand = RXS_R(4);                                         \
+      if (inlineCase(*element, operand) && (ip[1] == 0 || !HoldsReferences(RXS_R(1)))) { \
+        operation(*element, operand);                                                \
+        if (ip[1] != 0) RXS_R(1).AssignInline(*element);                             \
+        RXS_NEXT(5);                                                                 \
+      }                                                                              \
+    }                                                                                \
+    goto table;
+    RXS_ELEMENT_ASSIGN(elementAddAssign, AddValues, NumbersOfOneKind)
+    RXS_ELEMENT_ASSIGN(elementSubtractAssign, SubtractValues, NumbersOfOneKind)
+    RXS_ELEMENT_ASSIGN(elementMultiplyAssign, MultiplyValues, NumbersOfOneKind)
+    RXS_ELEMENT_ASSIGN(elementBitAndAssign, BitAndValues, BothIntegers)
+    RXS_ELEMENT_ASSIGN(elementBitOrAssign, BitOrValues, BothIntegers)
+    RXS_ELEMENT_ASSIGN(elementBitXorAssign, BitXorValues, BothIntegers)
+#undef RXS_ELEMENT_ASSIGN
   elementRead:
     // The group's gpi alone; its opcode word is the group's.
     if (ReadArrayElementInPlace(base, ip)) RXS_NEXT(4);
@@ -1488,6 +1557,30 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       }
     }
     goto table;
+  getGlobal:
+  setGlobal: {
+    // A top-level variable read or written by its name: a plain value in the global object's
+    // remembered record is read or replaced here, as the handler would; anything else (an
+    // object, a property, a member not there) takes the handler.
+    const bool read = *ip == VM_GPD;
+    const tRXSVariant &holder = read ? RXS_R(2) : RXS_R(1);
+    const tRXSVariant &name = read ? RXS_K(3) : RXS_K(2);
+    tRXSCustomObject *global = engine->GetGlobal();
+    if (holder.Type() == tRXSVariant::kObject && holder.Object() == global && !holder.Context() &&
+        name.Type() == tRXSVariant::kString && name.StringRecord()) {
+      if (read) {
+        // Assign copies the value before it lets go of the register's: no local here, as the
+        // label's jump out of a scope would not end it.
+        if (const tRXSVariant *value = global->PlainRemembered(name.StringRecord())) {
+          RXS_R(1).Assign(*value);
+          RXS_NEXT(4);
+        }
+      } else if (global->StorePlainRemembered(name.StringRecord(), RXS_R(3))) {
+        RXS_NEXT(4);
+      }
+    }
+    goto table;
+  }
   getByKey:
     // An Array element by integer key, in place; anything else takes the handler.
     if (ReadArrayElementInPlace(base, ip)) RXS_NEXT(4);

@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -366,28 +367,35 @@ __attribute__((noinline)) static void RunGeneralCall(tRXSMachineRun &r) {
       FinishNew(result, hr, made);
     }
   } else {
-    tRXSString name;
-    uint32_t *hint = nullptr;
+    // A constant name is used where it lies: the running code holds its constants.
+    tRXSString key;
+    tRXSVariantString *constant = nullptr;
+    const char16_t *name;
+    uint32_t localHint = 0, *hint = &localHint;
     if (op == VM_CALLD) {
-      const tRXSVariantString &constant = NameConstant(r.K(3));
-      name = tRXSString(constant.Text());
-      hint = HintOf(constant);
+      constant = const_cast<tRXSVariantString *>(&NameConstant(r.K(3)));
+      name = constant->Text();
+      hint = HintOf(*constant);
     } else {
-      name = KeyName(r.R(3));
+      key = KeyName(r.R(3));
+      name = key.c_str();
     }
-    uint32_t localHint = 0;
-    if (!hint) hint = &localHint;
     if (target.Type() == tRXSVariant::kObject) {
       iRXSDispatch2 *object = RequireObject(target);
       tHold hold(target);
-      ThrowFromErrorCode(
-          object->FuncCall(0, name.c_str(), hint, result, args.Count(), args.List(), hold.EffectiveThis(r)),
-          name.c_str());
+      tRXSCustomObject *global = r.Engine->GetGlobal();
+      // A top-level function called by its name: the global's member record is remembered,
+      // as for a read of the global by a constant name.
+      const int32_t hr =
+          constant && object == global && !target.Context()
+              ? global->CallRemembered(constant, result, args.Count(), args.List(), hold.EffectiveThis(r))
+              : object->FuncCall(0, name, hint, result, args.Count(), args.List(), hold.EffectiveThis(r));
+      ThrowFromErrorCode(hr, name);
     } else if (target.Type() == tRXSVariant::kString) {
       tRXSVariant held(target);
-      CallStringMethod(name.c_str(), held, args.List(), args.Count(), result);
+      CallStringMethod(name, held, args.List(), args.Count(), result);
     } else if (target.Type() == tRXSVariant::kOctet) {
-      if (name.ToU16() != u"unpack") ThrowFromErrorCode(MemberNotFound, name.c_str());
+      if (std::u16string_view(name) != u"unpack") ThrowFromErrorCode(MemberNotFound, name);
       tRXSVariant held(target);
       ThrowFromErrorCode(UnpackOctetToArray(held.Octet(), args.List(), args.Count(), result));
     } else {

@@ -1,4 +1,8 @@
 #include "rxs2/compiler/rxs_inter_code_context.h"
+
+#include <typeinfo>
+
+#include "rxs2/core/rxs_custom_object.h"
 #include "rxs2/core/rxs_variant.h"
 
 namespace RXS {
@@ -41,6 +45,11 @@ class tCallback : public tRXSDispatch {
 }  // namespace
 
 void tRXSInterCodeContext::RegisterObjectMember(iRXSDispatch2 *destination) {
+  // A new instance of a script class, before any base has given it members, is filled directly.
+  if (destination && typeid(*destination) == typeid(tRXSClassInstance) &&
+      CopyMembersIntoEmpty(*static_cast<tRXSClassInstance *>(destination))) {
+    return;
+  }
   tCallback callback(destination);
   ObjectClosure closure{&callback, nullptr};
   EnumMembers(MemberFlag::IgnoreProperty, &closure, this);

@@ -62,7 +62,7 @@ void Substring(std::u16string_view t, tRXSVariant **args, int32_t numargs, tRXSV
   SetText(result, t.substr(size_t(start), size_t(count)));
 }
 
-int64_t IndexOf(std::u16string_view t, tRXSVariant **args, int32_t numargs) {
+int64_t IndexOf(const tRXSVariantString *record, tRXSVariant **args, int32_t numargs) {
   const tRXSVariant &what = *args[0];
   if (what.Type() == tRXSVariant::kOctet) ThrowVariantConvertError(what, tRXSVariant::kString);
   int32_t start = numargs > 1 ? Index(*args[1]) : 0;
@@ -70,7 +70,8 @@ int64_t IndexOf(std::u16string_view t, tRXSVariant **args, int32_t numargs) {
   tRXSString text = what.AsStringValue();
   if (text.Length() == 0) return -1;
   // The target ends at its first zero unit; a negative start searches from the beginning.
-  t = t.substr(0, t.find(u'\0'));
+  const std::u16string_view t = record ? std::u16string_view(record->Text(), record->UnitsBeforeZero())
+                                       : std::u16string_view();
   if (start < 0) start = 0;
   if (int64_t(start) >= int64_t(t.size())) return -1;
   size_t at = t.find(std::u16string_view(text.c_str(), text.Length()), size_t(start));
@@ -105,7 +106,7 @@ void CallStringMethod(const char16_t *membername, const tRXSVariant &target, tRX
       return SetText(result, t.substr(size_t(i), 1));
     }
     case kIndexOf: {
-      const int64_t at = IndexOf(t, args, numargs);
+      const int64_t at = IndexOf(record, args, numargs);
       if (result) result->SetInteger(at);
       return;
     }

@@ -33,6 +33,11 @@ LString LStringBufObj::CopyText() {
   return m_string;
 }
 
+void LStringBufObj::ReadText(const std::function<void(const LString &)> &read) {
+  LSpinLocker lock(m_lockString);
+  read(m_string);
+}
+
 void LStringBufObj::SetText(LString text) {
   {
     LSpinLocker lock(m_lockString);

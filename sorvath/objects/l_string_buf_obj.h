@@ -13,6 +13,8 @@ class LStringBufObj : public LStringObj {
   LStringBufObj(LClass *cls, LString text) : LStringObj(cls, std::move(text)) {}
 
   LString CopyText() override;
+  const LString *FixedText() override { return nullptr; }
+  void ReadText(const std::function<void(const LString &)> &read) override;
   LObject *GetElementAt(uint64_t index) override;
   // Sets the character at the index from the value's integer; gives the value back.
   LObject *SetElementAt(uint64_t index, LObject *object) override;

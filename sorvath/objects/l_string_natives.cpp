@@ -21,6 +21,21 @@ namespace Sorvath {
 
 namespace {
 
+// The text a method reads: a String's in place (a long text is not copied for each call), a
+// string buffer's copied under its lock. The caller holds the object.
+class HeldText {
+ public:
+  explicit HeldText(LStringObj *object) : m_pFixed(object->FixedText()) {
+    if (m_pFixed == nullptr) m_copy = object->CopyText();
+  }
+  const LString &operator*() const { return m_pFixed != nullptr ? *m_pFixed : m_copy; }
+  const LString *operator->() const { return &**this; }
+
+ private:
+  const LString *m_pFixed;
+  LString m_copy;
+};
+
 
 LStringObj *Self(LContext &context, LArgumentReader &args, LObjPtr &held) {
   held = args.NextObject();
@@ -181,7 +196,9 @@ void LStringObj::method_length(LContext &context) {
   LArgumentReader args(context);
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
-    context.SetResultInteger(static_cast<int64_t>(self->CopyText().GetLength()));
+    uint64_t length = 0;
+    self->ReadText([&](const LString &text) { length = text.GetLength(); });
+    context.SetResultInteger(static_cast<int64_t>(length));
   }
 }
 
@@ -190,8 +207,8 @@ void LStringObj::method_left(LContext &context) {
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
     const uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(args.NextInteger()),
-                                              self->CopyText().GetLength());
-    ResultText(context, self->CopyText().Middle(0, static_cast<size_t>(count)));
+                                              HeldText(self)->GetLength());
+    ResultText(context, HeldText(self)->Middle(0, static_cast<size_t>(count)));
   }
 }
 
@@ -199,7 +216,7 @@ void LStringObj::method_right(LContext &context) {
   LArgumentReader args(context);
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
-    ResultText(context, self->CopyText().Right(static_cast<size_t>(args.NextInteger())));
+    ResultText(context, HeldText(self)->Right(static_cast<size_t>(args.NextInteger())));
   }
 }
 
@@ -207,11 +224,11 @@ void LStringObj::method_middle(LContext &context) {
   LArgumentReader args(context);
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
-    const LString text = self->CopyText();
+    const HeldText text(self);
     const auto first = static_cast<uint64_t>(args.NextInteger());
     int64_t count = args.NextInteger();
-    if (count < 0) count = static_cast<int64_t>(text.GetLength());
-    ResultText(context, text.Middle(static_cast<size_t>(first), static_cast<size_t>(count)));
+    if (count < 0) count = static_cast<int64_t>(text->GetLength());
+    ResultText(context, text->Middle(static_cast<size_t>(first), static_cast<size_t>(count)));
   }
 }
 
@@ -221,36 +238,38 @@ void LStringObj::method_find(LContext &context) {
   if (LStringObj *self = Self(context, args, held)) {
     const LString what = args.NextString();
     const auto first = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(args.NextInteger())));
-    context.SetResultInteger(self->CopyText().Find(what.c_str(), static_cast<size_t>(first)));
+    int64_t at = -1;
+    self->ReadText([&](const LString &text) { at = text.Find(what.c_str(), static_cast<size_t>(first)); });
+    context.SetResultInteger(at);
   }
 }
 
 void LStringObj::method_upper(LContext &context) {
   LArgumentReader args(context);
   LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) ResultText(context, self->CopyText().ToUpper());
+  if (LStringObj *self = Self(context, args, held)) ResultText(context, HeldText(self)->ToUpper());
 }
 
 void LStringObj::method_lower(LContext &context) {
   LArgumentReader args(context);
   LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) ResultText(context, self->CopyText().ToLower());
+  if (LStringObj *self = Self(context, args, held)) ResultText(context, HeldText(self)->ToLower());
 }
 
 void LStringObj::method_trim(LContext &context) {
   LArgumentReader args(context);
   LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) ResultText(context, self->CopyText().Trim());
+  if (LStringObj *self = Self(context, args, held)) ResultText(context, HeldText(self)->Trim());
 }
 
 void LStringObj::method_chop(LContext &context) {
   LArgumentReader args(context);
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
-    const LString text = self->CopyText();
+    const HeldText text(self);
     const auto count = static_cast<uint64_t>(args.NextInteger());
-    const uint64_t length = text.GetLength();
-    ResultText(context, count <= length ? text.Middle(0, static_cast<size_t>(length - count))
+    const uint64_t length = text->GetLength();
+    ResultText(context, count <= length ? text->Middle(0, static_cast<size_t>(length - count))
                                         : LString());
   }
 }
@@ -260,8 +279,11 @@ void LStringObj::method_charAt(LContext &context) {
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
     const auto index = static_cast<uint64_t>(args.NextInteger());
-    const LString text = self->CopyText();
-    context.SetResultInteger(index < text.GetLength() ? static_cast<int32_t>(text[index]) : 0);
+    int32_t code = 0;
+    self->ReadText([&](const LString &text) {
+      if (index < text.GetLength()) code = static_cast<int32_t>(text[index]);
+    });
+    context.SetResultInteger(code);
   }
 }
 
@@ -270,9 +292,11 @@ void LStringObj::method_backAt(LContext &context) {
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
     const auto index = static_cast<uint64_t>(args.NextInteger());
-    const LString text = self->CopyText();
-    const uint64_t length = text.GetLength();
-    context.SetResultInteger(index < length ? static_cast<int32_t>(text[length - 1 - index]) : 0);
+    int32_t code = 0;
+    self->ReadText([&](const LString &text) {
+      if (index < text.GetLength()) code = static_cast<int32_t>(text[text.GetLength() - 1 - index]);
+    });
+    context.SetResultInteger(code);
   }
 }
 
@@ -322,7 +346,7 @@ void LStringObj::method_utf8(LContext &context) {
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
     std::vector<uint8_t> bytes;
-    self->CopyText().ToUtf8(bytes);
+    HeldText(self)->ToUtf8(bytes);
     ResultPointerOver(context, bytes.data(), bytes.size());
   }
 }
@@ -332,7 +356,7 @@ void LStringObj::method_utf16(LContext &context) {
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
     std::vector<uint16_t> units;
-    self->CopyText().ToUtf16(units);
+    HeldText(self)->ToUtf16(units);
     ResultPointerOver(context, units.data(), units.size() * 2);
   }
 }
@@ -341,7 +365,7 @@ void LStringObj::method_utf32(LContext &context) {
   LArgumentReader args(context);
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
-    const std::u32string text = self->CopyText().Text();
+    const std::u32string text = HeldText(self)->Text();
     if (text.empty()) {
       context.SetResultObject(nullptr);
       return;
@@ -357,7 +381,7 @@ void LStringObj::method_asInteger(LContext &context) {
     // The flag pointer comes first, the radix after it (outside 2-36, an absent one too, is 10).
     const auto radix = static_cast<int32_t>(args.WordAt(2));
     bool found = false;
-    const int64_t value = self->CopyText().AsInteger(&found, radix);
+    const int64_t value = HeldText(self)->AsInteger(&found, radix);
     StoreFlag(args, found);
     context.SetResultInteger(value);
   }
@@ -368,7 +392,7 @@ void LStringObj::method_asNumber(LContext &context) {
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
     bool found = false;
-    const double value = self->CopyText().AsNumber(&found);
+    const double value = HeldText(self)->AsNumber(&found);
     StoreFlag(args, found);
     context.SetResultDouble(value);
   }

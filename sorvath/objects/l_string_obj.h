@@ -2,6 +2,8 @@
 // and threads may share one.
 #pragma once
 
+#include <functional>
+
 #include "sorvath/objects/l_object.h"
 #include "sorvath/text/l_string.h"
 
@@ -32,6 +34,11 @@ class LStringObj : public LObject {
   void ChargeText() { ChargeHeap(sizeof(*this) + m_string.GetLength() * sizeof(char32_t)); }
   // A copy of the text, read under whatever lock guards it (a string buffer's).
   virtual LString CopyText() { return m_string; }
+  // The text itself where it never changes once the object is made (a String's); null where it
+  // may (a string buffer's), for CopyText.
+  virtual const LString *FixedText() { return &m_string; }
+  // Reads the text where it lies, under whatever lock guards it: `read` must not call out.
+  virtual void ReadText(const std::function<void(const LString &)> &read) { read(m_string); }
 
   // The natives of "String"; argument 0 is the String (none for the static two).
   static void method_init0(LContext &context);  // String str

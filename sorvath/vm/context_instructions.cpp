@@ -261,7 +261,7 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
 #define SORVATH_UNKNOWN10 SORVATH_UNKNOWN2, SORVATH_UNKNOWN2, SORVATH_UNKNOWN2, SORVATH_UNKNOWN2, SORVATH_UNKNOWN2
 #define SORVATH_UNKNOWN50 \
   SORVATH_UNKNOWN10, SORVATH_UNKNOWN10, SORVATH_UNKNOWN10, SORVATH_UNKNOWN10, SORVATH_UNKNOWN10
-  static_assert(kOpcodeCount + 168 == 256);
+  static_assert(kOpcodeCount + 167 == 256);
   static const void *const kHandlers[256] = {
       &&handle_opNoOperation,
       &&handle_opEnterFunction,
@@ -351,8 +351,9 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
       &&handle_opFrameElementAddress,
       &&handle_opTopLocalBinary,
       &&handle_opFreeStackJump,
+      &&handle_opPushHeldPointer,
       SORVATH_UNKNOWN50, SORVATH_UNKNOWN50, SORVATH_UNKNOWN50, SORVATH_UNKNOWN10,
-      SORVATH_UNKNOWN2, SORVATH_UNKNOWN2, SORVATH_UNKNOWN2, SORVATH_UNKNOWN2,
+      SORVATH_UNKNOWN2, SORVATH_UNKNOWN2, SORVATH_UNKNOWN2, &&handle_unknown,
   };
 #undef SORVATH_UNKNOWN50
 #undef SORVATH_UNKNOWN10
@@ -1158,6 +1159,21 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
           pw = &words[ipx++];
           goto handle_opFrameElementAddress;
         }
+        SORVATH_NEXT_WORD();
+      }
+      handle_opPushHeldPointer: {
+        // The base of a global variable's LoadPointer or StorePointer, a pointer object the
+        // code holds as long as it runs: pushed borrowed, with no reference taken and outside
+        // the hold chain, so the pop that ends it lets go of nothing. The pair of words is
+        // where the words would have put it.
+        const Word *run = pw;
+        if (ipx + 2 > count || run[1].opcode != opAddRef || run[1].op1 != 0 ||
+            run[2].opcode != opLinkTopObject) [[unlikely]] {
+          goto handle_opPushImmediate;
+        }
+        Push(static_cast<uint64_t>(run->imm64));
+        Push(static_cast<uint64_t>(stack.m_iHoldChain));
+        ipx += 2;
         SORVATH_NEXT_WORD();
       }
       handle_opFreeStackJump: {

@@ -2,7 +2,9 @@
 // raw addresses, and the windows raw addresses are pinned to.
 #include <bit>
 #include <cstring>
+#include <typeinfo>
 
+#include "sorvath/objects/l_generic_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/vm/l_array_buf_storage.h"
@@ -88,6 +90,22 @@ const LContext::StoreValueFn LContext::s_pfnStoreValue[kKinds] = {
     SORVATH_WIDE8,      SORVATH_WIDE8,      SORVATH_WIDE8};
 #undef SORVATH_WIDE8
 
+namespace {
+
+// An object that is a pointer itself (not a subclass, which may answer GetBufferPointer its own
+// way) is its own buffer pointer: the stack slot that holds it keeps it alive while its address
+// is worked out, so it is read without a reference taken and let go of for each use. So is the
+// pointer a script object keeps to its data, once GetBufferPointer has made it.
+LPointerObj *PlainPointer(LObject *object) {
+  const std::type_info &type = typeid(*object);
+  if (type == typeid(LPointerObj)) return static_cast<LPointerObj *>(object);
+  // A script object's pointer to its data, once made, is kept by the object until it ends.
+  if (type == typeid(LGenericObj)) return static_cast<LGenericObj *>(object)->m_pBufPointer.load(std::memory_order_acquire);
+  return nullptr;
+}
+
+}  // namespace
+
 uint8_t *LContext::GetPointerAddress(uint64_t slot, uint64_t offset, uint64_t bytes,
                                      bool nullCheck) {
   LStackBuffer &stack = *m_spStack;
@@ -100,8 +118,12 @@ uint8_t *LContext::GetPointerAddress(uint64_t slot, uint64_t offset, uint64_t by
     if (nullCheck) ThrowNullPointer();
     return nullptr;
   }
-  LObjPtr held = LObjPtr::Adopt(object->GetBufferPointer());
-  auto *p = dynamic_cast<LPointerObj *>(held.Get());
+  LObjPtr held;
+  LPointerObj *p = PlainPointer(object);
+  if (p == nullptr) {
+    held = LObjPtr::Adopt(object->GetBufferPointer());
+    p = dynamic_cast<LPointerObj *>(held.Get());
+  }
   if (p == nullptr) {
     ThrowNullPointer();
     return nullptr;
@@ -132,8 +154,12 @@ LPointerObj *LContext::NewPointerObjOnMemory(const void *address, uint64_t bytes
 void LContext::PinWindow(uint64_t slot, uint8_t *address, uint64_t bytes) {
   // The pointer's buffer stays put for the frame that holds the address.
   auto *object = reinterpret_cast<LObject *>(Slots()[slot]);
-  LObjPtr held = LObjPtr::Adopt(object->GetBufferPointer());
-  auto *p = static_cast<LPointerObj *>(held.Get());
+  LObjPtr held;
+  LPointerObj *p = PlainPointer(object);
+  if (p == nullptr) {
+    held = LObjPtr::Adopt(object->GetBufferPointer());
+    p = static_cast<LPointerObj *>(held.Get());
+  }
   const int64_t frame = m_spStack->m_iFrameBase;
   const auto first = reinterpret_cast<uintptr_t>(p->m_pData) + p->m_iLower;
   const auto end = reinterpret_cast<uintptr_t>(p->m_pData) + p->m_iUpper;

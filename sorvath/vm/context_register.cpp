@@ -10,6 +10,7 @@
 
 #include "sorvath/classes/l_class.h"
 #include "sorvath/objects/l_function_obj.h"
+#include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/register_code.h"
@@ -59,6 +60,7 @@ const RegisterOp *LeafReturn(const RegisterOp &enter) {
   X(LongOr, a | b)                                                                            \
   X(LongXor, a ^ b)                                                                           \
   X(LongShl, a << (b & 63))                                                                   \
+  X(LongShr, static_cast<uint64_t>(S(a) >> (b & 63)))                                       \
   X(DoubleAdd, W(D(a) + D(b)))                                                                \
   X(DoubleSub, W(D(a) - D(b)))                                                                \
   X(DoubleMul, W(D(a) * D(b)))                                                                \
@@ -74,7 +76,7 @@ const RegisterOp *LeafReturn(const RegisterOp &enter) {
   X(DoubleGt, D(a) > D(b))                                                                    \
   X(DoubleGe, D(a) >= D(b))
 
-static_assert(fusedOperationCount == 22 && fusedLongAdd == 1 && fusedDoubleGe == 21);
+static_assert(fusedOperationCount == 23 && fusedLongAdd == 1 && fusedDoubleGe == 22);
 
 #if defined(__GNUC__) && !defined(__clang__)
 // Merging the handlers' tails would bring back the single dispatch point.
@@ -140,20 +142,23 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #define SORVATH_NAMES_SUM(NAME, EXPR) &&h_sum_##NAME,
 #define SORVATH_BAD2 &&h_bad, &&h_bad
 #define SORVATH_BAD10 SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2
+// What a family's 32 codes leave after its unused first code and its operations.
+#define SORVATH_BAD9 SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, &&h_bad
   static const void *const kTable[regOpcodeCount] = {
       &&h_exit, &&h_nop, &&h_enter, &&h_move, &&h_move_imm, &&h_zero, &&h_load_kind, &&h_store_kind,
       &&h_arg_base, &&h_argument, &&h_test, &&h_elem_load, &&h_elem_store, &&h_result, &&h_call, &&h_return,
-      SORVATH_BAD10, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2,  // to 32
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES) SORVATH_BAD10,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_IMM) SORVATH_BAD10,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BR) SORVATH_BAD10,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BRI) SORVATH_BAD10,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_STEP) SORVATH_BAD10,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPD) SORVATH_BAD10,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPDI) SORVATH_BAD10,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPDB) SORVATH_BAD10,
+      &&h_held_access, &&h_held_access, &&h_int_to_double, &&h_long_division, &&h_long_division, SORVATH_BAD10,
+      &&h_bad,  // to 32
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES) SORVATH_BAD9,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_IMM) SORVATH_BAD9,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BR) SORVATH_BAD9,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BRI) SORVATH_BAD9,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_STEP) SORVATH_BAD9,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPD) SORVATH_BAD9,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPDI) SORVATH_BAD9,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPDB) SORVATH_BAD9,
       &&h_double_mul_add, &&h_long_mul_add, SORVATH_BAD10, SORVATH_BAD10, SORVATH_BAD10,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_SUM) SORVATH_BAD10,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_SUM) SORVATH_BAD9,
   };
 #undef SORVATH_NAMES
 #undef SORVATH_NAMES_IMM
@@ -166,6 +171,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #undef SORVATH_NAMES_SUM
 #undef SORVATH_BAD2
 #undef SORVATH_BAD10
+#undef SORVATH_BAD9
   static_assert(regBinary == 32 && regOpcodeCount == 352 && regDoubleMulAdd == 288 && regStepSum == 320);
 
   // An edge counts the jump words it stands for; a backward one looks at the break flag and
@@ -321,6 +327,42 @@ h_elem_store: {
   }
   SORVATH_EDGE(0);
 }
+
+h_held_access: {
+  // As LoadPointer and StorePointer check their pointer's window (GetPointerAddress).
+  const auto *p = reinterpret_cast<const LPointerObj *>(op->imm);
+  const uint64_t bytes = s_nPrimitiveSize[op->kind];
+  const uint64_t pos = static_cast<uint64_t>(op->imm2) + p->m_iPos;
+  if (p->m_pData == nullptr || pos < p->m_iLower || bytes > p->m_iUpper || pos > p->m_iUpper - bytes) [[unlikely]] {
+    goto leave_here;
+  }
+  uint8_t *address = p->m_pData + pos;
+  f[op->dst] = static_cast<uint64_t>(op->imm);
+  f[op->dst + 1] = 0;
+  if (op->code == regHeldLoad) {
+    f[op->dst + 2] = s_pfnLoadValue[op->kind](address);
+  } else {
+    const uint64_t value = f[op->c];
+    s_pfnStoreValue[op->kind](address, &value);
+  }
+  SORVATH_EDGE(0);
+}
+
+h_long_division: {
+  // As the operator functions give them; a divisor of 0 raises in the word.
+  const uint64_t a = f[op->a], b = f[op->b];
+  if (b == 0) [[unlikely]] goto leave_here;
+  if (S(b) == -1) {
+    f[op->dst] = op->code == regLongDiv ? 0 - a : 0;
+  } else {
+    f[op->dst] = static_cast<uint64_t>(op->code == regLongDiv ? S(a) / S(b) : S(a) % S(b));
+  }
+  SORVATH_EDGE(0);
+}
+
+h_int_to_double:
+  f[op->dst] = W(static_cast<double>(S(f[op->a])));
+  SORVATH_EDGE(0);
 
 h_double_mul_add: {
   // The product is rounded to a double before the sum, as the two words round it.

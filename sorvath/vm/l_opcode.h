@@ -104,13 +104,14 @@ enum Opcode : uint8_t {
   // More fused words, after it for the same reason.
   opTopLocalBinary,  // LoadLocal, an operator of the slot below it and the local [, an element]
   opFreeStackJump,   // FreeStack [, FreeStack], Jump
+  opPushHeldPointer,  // PushImmediate of a pointer object the code holds, AddRef, LinkTopObject
 };
 
 // The words the compiler writes; the fused words follow them.
 inline constexpr int kPlainOpcodeCount = 77;
-inline constexpr int kOpcodeCount = 88;
+inline constexpr int kOpcodeCount = 89;
 static_assert(opDoubleToUInt + 1 == kPlainOpcodeCount);
-static_assert(opFreeStackJump + 1 == kOpcodeCount);
+static_assert(opPushHeldPointer + 1 == kOpcodeCount);
 static_assert(opFreeStack == 10 && opReturn == 16 && opAddRef == 47 && opJump == 60);
 
 // Words that only push a value: dropping their result may drop the word itself.

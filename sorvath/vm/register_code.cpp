@@ -29,6 +29,8 @@ constexpr size_t kMaxPending = 1024;
 constexpr size_t kMaxComputed = 64;
 constexpr size_t kMaxWords = size_t{1} << 24;
 
+int64_t FunctionWordOf(LBinaryOperatorFunction fn) { return static_cast<int64_t>(reinterpret_cast<uintptr_t>(fn)); }
+
 // Kinds whose slot form is the word itself: every kind of 64 bits and the objects.
 bool PlainKind(uint8_t k) { return k >= 7 && k != 9 && k < LContext::kKinds; }
 
@@ -85,8 +87,11 @@ struct BlockStart {
 
 class Translator {
  public:
-  explicit Translator(const std::vector<Word> &code) : m_words(code.size()) {
-    for (size_t i = 0; i < code.size(); ++i) m_words[i] = UnfusedWord(code[i]);
+  explicit Translator(const std::vector<Word> &code) : m_words(code.size()), m_borrowed(code.size()) {
+    for (size_t i = 0; i < code.size(); ++i) {
+      m_words[i] = UnfusedWord(code[i]);
+      m_borrowed[i] = code[i].opcode == opPushHeldPointer ? 1 : 0;
+    }
   }
 
   std::shared_ptr<const LRegisterCode> Run() {
@@ -286,7 +291,8 @@ class Translator {
   // Operations that may stop and leave the rest to the words: they carry their own place.
   static bool MayLeave(uint16_t code) {
     return code == regElemLoad || code == regElemStore || code == regResult || code == regCall ||
-           code == regReturn;
+           code == regReturn || code == regHeldLoad || code == regHeldStore || code == regLongDiv ||
+           code == regLongMod;
   }
   uint32_t Emit(RegisterOp r) {
     r.hereWord = m_word;
@@ -593,6 +599,7 @@ class Translator {
       case opNoOperation:
         return 0;
       case opPushImmediate:
+        if (m_borrowed[i] != 0) return HeldPointer(i);
         PushOperand(Operand{true, 0, static_cast<uint64_t>(w.imm64)});
         return 0;
       case opLoadLocal: {
@@ -670,6 +677,8 @@ class Translator {
         return 0;
       }
       case opBinaryOperator: {
+        if (w.imm64 == FunctionWordOf(s_LongBinaryOperators[3].m_pfnFunc)) return LongDivision(i, false);
+        if (w.imm64 == FunctionWordOf(s_LongBinaryOperators[4].m_pfnFunc)) return LongDivision(i, true);
         const FusedOperation o = FusedOperationOf(w.imm64);
         if (o == fusedNone) return -1;
         return Binary(i, o, w.op1, w.op2, std::max<int64_t>(w.imm32, 0), false, 0);
@@ -691,6 +700,16 @@ class Translator {
       case opJumpIfZero:
       case opJumpIfNonZero:
         return Branch(w);
+      case opIntToDouble: {
+        if (!StackIndex(w.op1) || !StackIndex(w.op2)) return -1;
+        FlushBelow(m_depth);
+        RegisterOp r;
+        r.code = regIntToDouble;
+        r.a = m_depth - 1 - w.op1;
+        r.dst = m_depth - 1 - w.op2;
+        Emit(r);
+        return 0;
+      }
       case opSetArgumentBase: {
         if (w.imm32 < 0 || w.imm32 > m_depth) return -1;
         RegisterOp r;
@@ -951,6 +970,53 @@ class Translator {
     PushPlace(Place{});
     if (load) PushPlace(Place{});
     m_extra = 1;  // the load or store behind is done
+    return 0;
+  }
+
+  // A long division or remainder of two places: in the form, where a divisor of 0 leaves it to
+  // its word, which raises (the operands as the words left them).
+  int LongDivision(uint32_t i, bool remainder) {
+    const Word &w = m_words[i];
+    const int64_t pops = std::max<int64_t>(w.imm32, 0);
+    if (!StackIndex(w.op1) || !StackIndex(w.op2) || !PopsFit(pops)) return -1;
+    FlushBelow(m_depth);
+    RegisterOp r;
+    r.code = remainder ? regLongMod : regLongDiv;
+    r.a = m_depth - 1 - w.op1;
+    r.b = m_depth - 1 - w.op2;
+    r.dst = m_depth - static_cast<int32_t>(pops);
+    const uint32_t index = Emit(r);
+    PopPlaces(static_cast<int32_t>(pops));
+    PushPlace(Place{});
+    MarkLast(index, r.dst);
+    return 0;
+  }
+
+  // A borrowed pointer base (a global's storage, which the code holds), its AddRef and link,
+  // and the LoadPointer or StorePointer through it: the pair is written as the words write it
+  // and the access is checked as the words check it; outside the window the words run from the
+  // push and raise what is wrong.
+  int HeldPointer(uint32_t i) {
+    const Word &w = m_words[i];
+    if (i + 3 >= m_words.size() || m_target[i + 1] || m_target[i + 2] || m_target[i + 3]) return -1;
+    const Word &use = m_words[i + 3];
+    const bool load = use.opcode == opLoadPointer, store = use.opcode == opStorePointer;
+    if ((!load && !store) || use.op1 != 1 || use.op3 > LType::typeDouble) return -1;
+    // A store's value lies below the pair: T(op2) once the pair is pushed.
+    if (store && (use.op2 < 2 || use.op2 > m_depth + 1)) return -1;
+    FlushBelow(m_depth);
+    RegisterOp r;
+    r.code = load ? regHeldLoad : regHeldStore;
+    r.kind = use.op3;
+    r.imm = w.imm64;
+    r.imm2 = use.imm32;
+    r.dst = m_depth;
+    r.c = store ? m_depth + 1 - use.op2 : 0;
+    Emit(r);
+    PushPlace(Place{});
+    PushPlace(Place{});
+    if (load) PushPlace(Place{});
+    m_extra = 3;  // the AddRef, the link and the access behind are done
     return 0;
   }
 
@@ -1293,6 +1359,7 @@ class Translator {
   }
 
   std::vector<Word> m_words;
+  std::vector<uint8_t> m_borrowed;  // the words that push a pointer base borrowed (opPushHeldPointer)
   std::vector<uint8_t> m_target, m_started;
   std::vector<uint32_t> m_blockOp;
   std::vector<BlockStart> m_work;
@@ -1322,7 +1389,7 @@ std::shared_ptr<const LRegisterCode> TranslateWords(const std::vector<LCodeBuffe
 }
 
 void CompleteCode(LCodeBuffer &code) {
-  FuseWords(code.m_code);
+  FuseWords(code.m_code, &code.m_held);
   code.AllowRegisterForm();
 }
 

@@ -31,6 +31,14 @@ enum RegisterOpcode : uint16_t {
   regResult,     // f[dst] = the value register's plain value
   regCall,       // a known script function, entered in its own register form
   regReturn,     // LoadResult of f[a] as kind, LeaveFunction, Return
+  // A global's read or write through the pointer object the code holds (imm), at offset imm2:
+  // f[dst] = the object, f[dst + 1] = its pair's second word, then f[dst + 2] = Load[kind], or
+  // Store[kind] of f[c].
+  regHeldLoad,
+  regHeldStore,
+  regIntToDouble,  // f[dst] = the double of the long f[a]
+  regLongDiv,      // f[dst] = f[a] / f[b] of longs, left to the words for a divisor of 0
+  regLongMod,      // f[dst] = f[a] % f[b] of longs, the same
   regBinary = 32,                        // f[dst] = f[a] op f[b]
   regBinaryImm = regBinary + 32,         // f[dst] = f[a] op imm
   regBranch = regBinaryImm + 32,         // f[a] op f[b] != 0 takes edge 1

@@ -1,6 +1,10 @@
 #include "sorvath/vm/word_fusion.h"
 
+#include <typeinfo>
+#include <unordered_set>
+
 #include "sorvath/classes/builtin_operators.h"
+#include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_opcode.h"
 
@@ -36,7 +40,7 @@ bool IsSecondOperand(const Word &w) { return IsLoadLocal(w) || w.opcode == opPus
 
 class Fuser {
  public:
-  explicit Fuser(std::vector<Word> &code) : m_code(code) {}
+  Fuser(std::vector<Word> &code, const std::vector<LObject *> *held) : m_code(code), m_pHeld(held) {}
 
   void Run() {
     for (size_t i = 0; i < m_code.size();) {
@@ -70,7 +74,9 @@ class Fuser {
         if (uint64_t n = LocalBinaryAt(i)) return n;
         return TopLocalBinaryAt(i);
       case opPushImmediate:
-        return spare ? ImmediateBinaryAt(i) : 0;
+        if (!spare) return 0;
+        if (uint64_t n = HeldPointerAt(i)) return n;
+        return ImmediateBinaryAt(i);
       case opSetArgumentBase: {
         const Word *load = At(i + 1), *call = At(i + 2);
         if (!load || !call || !IsLoadLocal(*load) || call->opcode != opCall) return 0;
@@ -103,6 +109,24 @@ class Fuser {
       default:
         return 0;
     }
+  }
+
+  // A pointer object the code holds pushed as the base of the LoadPointer or StorePointer right
+  // behind its link (a global variable read or written): the push takes no reference.
+  uint64_t HeldPointerAt(size_t i) {
+    Word &first = m_code[i];
+    const Word *add = At(i + 1), *link = At(i + 2), *use = At(i + 3);
+    if (m_pHeld == nullptr || !use || first.op3 != LType::typeObject || first.imm64 == 0 ||
+        add->opcode != opAddRef || add->op1 != 0 || link->opcode != opLinkTopObject ||
+        (use->opcode != opLoadPointer && use->opcode != opStorePointer) || use->op1 != 1) {
+      return 0;
+    }
+    if (m_heldSet.empty()) m_heldSet.insert(m_pHeld->begin(), m_pHeld->end());
+    auto *object = reinterpret_cast<LObject *>(first.imm64);
+    // Only a pointer itself: a subclass may answer for its buffer in its own way.
+    if (m_heldSet.count(object) == 0 || typeid(*object) != typeid(LPointerObj)) return 0;
+    first.opcode = opPushHeldPointer;
+    return 3;
   }
 
   // A Jump that pops nothing at `i` ends the run: 1 and the flag, else 0.
@@ -226,6 +250,8 @@ class Fuser {
   }
 
   std::vector<Word> &m_code;
+  const std::vector<LObject *> *m_pHeld;
+  std::unordered_set<const LObject *> m_heldSet;  // made at the first candidate
 };
 
 }  // namespace
@@ -241,7 +267,8 @@ FusedOperation FusedOperationOf(int64_t fn) {
       {s_LongBinaryOperators, 0, fusedLongAdd},     {s_LongBinaryOperators, 1, fusedLongSub},
       {s_LongBinaryOperators, 2, fusedLongMul},     {s_LongBinaryOperators, 5, fusedLongAnd},
       {s_LongBinaryOperators, 6, fusedLongOr},      {s_LongBinaryOperators, 7, fusedLongXor},
-      {s_LongBinaryOperators, 9, fusedLongShl},     {s_DoubleBinaryOperators, 0, fusedDoubleAdd},
+      {s_LongBinaryOperators, 9, fusedLongShl},     {s_LongBinaryOperators, 8, fusedLongShr},
+      {s_DoubleBinaryOperators, 0, fusedDoubleAdd},
       {s_DoubleBinaryOperators, 1, fusedDoubleSub}, {s_DoubleBinaryOperators, 2, fusedDoubleMul},
       {s_DoubleBinaryOperators, 3, fusedDoubleDiv}, {s_LongBinaryOperators, 13, fusedLongLt},
       {s_LongBinaryOperators, 12, fusedLongLe},     {s_LongBinaryOperators, 15, fusedLongGt},
@@ -270,6 +297,7 @@ uint64_t FusedRunLength(const Word &word) {
     case opReturnResult: return 3;
     case opTopLocalBinary: return 2;
     case opFreeStackJump: return (word.op1 & kFusedTwice) != 0 ? 3 : 2;
+    case opPushHeldPointer: return 3;
     default: return 1;
   }
 }
@@ -286,6 +314,7 @@ uint8_t UnfusedOpcode(uint8_t opcode) {
     case opFreeStackJump: return opFreeStack;
     case opArgumentToLocal: return opPushArgument;
     case opReturnResult: return opLoadResult;
+    case opPushHeldPointer: return opPushImmediate;
     default: return opcode;
   }
 }
@@ -310,6 +339,6 @@ Word UnfusedWord(const Word &word) {
   return written;
 }
 
-void FuseWords(std::vector<Word> &code) { Fuser(code).Run(); }
+void FuseWords(std::vector<Word> &code, const std::vector<LObject *> *held) { Fuser(code, held).Run(); }
 
 }  // namespace Sorvath

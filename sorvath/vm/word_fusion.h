@@ -21,6 +21,7 @@ enum FusedOperation : uint8_t {
   fusedLongOr,
   fusedLongXor,
   fusedLongShl,
+  fusedLongShr,
   fusedDoubleAdd,
   fusedDoubleSub,
   fusedDoubleMul,
@@ -66,6 +67,7 @@ inline uint64_t ApplyFusedOperation(uint8_t op, uint64_t a, uint64_t b) {
     case fusedLongOr: return a | b;
     case fusedLongXor: return a ^ b;
     case fusedLongShl: return a << (b & 63);
+    case fusedLongShr: return static_cast<uint64_t>(s(a) >> (b & 63));
     case fusedDoubleAdd: return w(d(a) + d(b));
     case fusedDoubleSub: return w(d(a) - d(b));
     case fusedDoubleMul: return w(d(a) * d(b));
@@ -95,7 +97,8 @@ uint8_t UnfusedOpcode(uint8_t opcode);
 LCodeBuffer::Word UnfusedWord(const LCodeBuffer::Word &word);
 
 // Fuses every run that matches, from the front; the words of a fused run start no other.
-void FuseWords(std::vector<LCodeBuffer::Word> &code);
+// `held`: the objects the code holds (LCodeBuffer::m_held); null fuses no run that needs them.
+void FuseWords(std::vector<LCodeBuffer::Word> &code, const std::vector<LObject *> *held = nullptr);
 
 // The code is complete: its runs are fused, and its first run makes its register form
 // (register_code.cpp).

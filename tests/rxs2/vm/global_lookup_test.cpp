@@ -48,6 +48,18 @@ TEST(RxsGlobalLookup, ChangesAfterManyReadsAreSeenAtOnce) {
        u"global.x = 1; for (var i = 0; i < 50; i++) global.x;"
        u" for (var i = 0; i < 600; i++) global['g' + i] = i; global.x = 2; log(global.x + global.g599);",
        "601"},
+      // Top-level variables read and written by their names, as plain values and otherwise.
+      {"a top-level variable written in a loop, removed, added again",
+       u"var a = 1; for (var i = 0; i < 50; i++) a = a + i; log(a); delete global.a;"
+       u" try { a = 3; } catch (e) { log('gone'); } global.a = 'x'; for (var i = 0; i < 3; i++) a = a + i; log(a);",
+       "1226|gone|x012"},
+      {"a top-level property's setter and getter run from plain code",
+       u"var seen = 0; property q { getter { return seen * 2; } setter(v) { seen = v; } }"
+       u" for (var i = 0; i < 50; i++) q = i; log(q); var o = [1]; o = 5; log(o);",
+       "98|5"},
+      {"a top-level variable turned into an object and back",
+       u"var v = 1; for (var i = 0; i < 50; i++) v = v + 1; v = [v]; log(v[0]); v = 7; v = v + 1; log(v);",
+       "51|8"},
       {"a global property still runs its getter",
        u"var n = 0; property p { getter { return ++n; } } for (var i = 0; i < 50; i++) global.p; log(global.p);",
        "51"},

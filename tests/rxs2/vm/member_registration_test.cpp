@@ -24,18 +24,23 @@ TEST_F(MemberRegistration, CopiesInstanceMembersAndBindsMethodsToTheInstance) {
     v = tRXSVariant::FromInteger(5);
     ASSERT_EQ(cls->PropSet(MemberFlag::MemberEnsure | MemberFlag::StaticMember, u"k", nullptr, &v, cls), Ok);
 
-    auto *instance = new tRXSCustomObject;
-    cls->RegisterObjectMember(instance);
-    tRXSVariant out;
-    ASSERT_EQ(instance->PropGet(MemberFlag::IgnoreProperty, u"m", nullptr, &out, instance), Ok);
-    EXPECT_EQ(out.Object(), method);
-    EXPECT_EQ(out.Context(), instance);
-    ASSERT_EQ(instance->PropGet(0, u"s", nullptr, &out, instance), Ok);
-    EXPECT_EQ(rxs2test::U8(out.AsStringValue()), "text");
-    EXPECT_EQ(instance->PropGet(0, u"k", nullptr, &out, instance), MemberNotFound);
-    out.Clear();
-    instance->ClearMembers();
-    instance->Release();
+    // A plain object takes the members through the walk of them, a new class instance directly.
+    for (const bool classInstance : {false, true}) {
+      SCOPED_TRACE(classInstance ? "a class instance" : "a plain object");
+      tRXSCustomObject *instance = classInstance ? new tRXSClassInstance : new tRXSCustomObject;
+      cls->RegisterObjectMember(instance);
+      tRXSVariant out;
+      ASSERT_EQ(instance->PropGet(MemberFlag::IgnoreProperty, u"m", nullptr, &out, instance), Ok);
+      EXPECT_EQ(out.Object(), method);
+      EXPECT_EQ(out.Context(), instance);
+      ASSERT_EQ(instance->PropGet(0, u"s", nullptr, &out, instance), Ok);
+      EXPECT_EQ(rxs2test::U8(out.AsStringValue()), "text");
+      EXPECT_EQ(instance->PropGet(0, u"k", nullptr, &out, instance), MemberNotFound);
+      EXPECT_EQ(instance->MemberCount(), 2);
+      out.Clear();
+      instance->ClearMembers();
+      instance->Release();
+    }
     method->Release();
     other->Release();
     block->EndContext();

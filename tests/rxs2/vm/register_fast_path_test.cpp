@@ -38,6 +38,17 @@ const char16_t *kFunctions =
     u"function band(a, b) { return a & b; }\n"
     u"function bor(a, b) { return a | b; }\n"
     u"function bxor(a, b) { return a ^ b; }\n"
+    u"function div(a, b) { return a / b; }\n"
+    u"function idiv(a, b) { return a \\ b; }\n"
+    u"function mod(a, b) { return a % b; }\n"
+    u"function sar(a, b) { return a >> b; }\n"
+    // Compound assignments to an Array element, the result kept and not.
+    u"function eadd(a, b) { var t = [a]; return t[0] += b; }\n"
+    u"function esub(a, b) { var t = [a]; t[0] -= b; return t[0]; }\n"
+    u"function emul(a, b) { var t = [a]; t[0] *= b; return t[0]; }\n"
+    u"function eband(a, b) { var t = [a]; t[0] &= b; return t[0]; }\n"
+    u"function ebor(a, b) { var t = [a]; return t[-1] |= b; }\n"
+    u"function ebxor(a, b) { var t = [a]; t[0] ^= b; return t[0]; }\n"
     u"function inc(a, b) { var x = a; x++; return x; }\n"
     u"function dec(a, b) { var x = a; x--; return x; }\n"
     u"function clt(a, b) { return a < b; }\n"
@@ -54,6 +65,7 @@ class RegisterFastPaths : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallCompilerHooks();
+    InstallClassHooks();  // the element rows make Arrays
     engine_ = new tRXS;
     block_ = new tRXSScriptBlock(engine_);
     block_->CompileAndRun(nullptr, kFunctions, nullptr, false);
@@ -132,6 +144,8 @@ std::vector<std::pair<tRXSVariant, tRXSVariant>> OperandPairs() {
   return {
       // integers, at and past the 64-bit ends
       {I(7), I(3)}, {I(-5), I(3)}, {I(max), I(1)}, {I(min), I(1)}, {I(min), I(-1)}, {I(max), I(max)}, {I(3), I(3)},
+      // divisors of 0 and -1, shift counts past 63
+      {I(7), I(0)}, {I(-7), I(-1)}, {I(-7), I(2)}, {I(-9), I(65)}, {I(9), I(-1)}, {R(1.5), I(0)},
       // integers and reals mixed
       {I(1), R(2.5)}, {R(2.5), I(1)}, {I(max), R(1.0)}, {I(3), R(3.0)}, {R(-0.0), I(0)},
       // reals: NaN, signed zeros, infinities, overflow
@@ -156,6 +170,16 @@ TEST_F(RegisterFastPaths, GiveTheValueOperationsResults) {
       {u"band", "band", [](tRXSVariant &a, const tRXSVariant &b) { a.BitAndAssign(b); }},
       {u"bor", "bor", [](tRXSVariant &a, const tRXSVariant &b) { a.BitOrAssign(b); }},
       {u"bxor", "bxor", [](tRXSVariant &a, const tRXSVariant &b) { a.BitXorAssign(b); }},
+      {u"div", "div", [](tRXSVariant &a, const tRXSVariant &b) { a.DivideAssign(b); }},
+      {u"idiv", "idiv", [](tRXSVariant &a, const tRXSVariant &b) { a.IntDivideAssign(b); }},
+      {u"mod", "mod", [](tRXSVariant &a, const tRXSVariant &b) { a.ModuloAssign(b); }},
+      {u"sar", "sar", [](tRXSVariant &a, const tRXSVariant &b) { a.ShiftRightAssign(b); }},
+      {u"eadd", "addpi", [](tRXSVariant &a, const tRXSVariant &b) { a.AddAssign(b); }},
+      {u"esub", "subpi", [](tRXSVariant &a, const tRXSVariant &b) { a.SubtractAssign(b); }},
+      {u"emul", "mulpi", [](tRXSVariant &a, const tRXSVariant &b) { a.MultiplyAssign(b); }},
+      {u"eband", "bandpi", [](tRXSVariant &a, const tRXSVariant &b) { a.BitAndAssign(b); }},
+      {u"ebor", "borpi", [](tRXSVariant &a, const tRXSVariant &b) { a.BitOrAssign(b); }},
+      {u"ebxor", "bxorpi", [](tRXSVariant &a, const tRXSVariant &b) { a.BitXorAssign(b); }},
       {u"inc", "inc", [](tRXSVariant &a, const tRXSVariant &) { a.Increment(); }},
       {u"dec", "dec", [](tRXSVariant &a, const tRXSVariant &) { a.Decrement(); }},
       {u"clt", "clt", Comparison(tRXSVariant::LessThan)},

@@ -119,6 +119,24 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        " for (long i = 0; i < n; i += 2) x = x * 1.25; for (long i = 0; i < n; i++) { s += k; continue; }"
        " for (long i = 0; i != n; i++) s = s - i; return s + (long)x; }",
        {0, 1, 37}},
+      {"arithmetic shifts of negative values, by locals and constants, past 63 too",
+       "long f@(long n) { long s = 0; long k = 3; long far = 70; for (long i = 0; i < n; i++) { long v = i * 1000 - 5000;"
+       " s = s + (v >> k) + (v >> 2) + (v >> far) + (v >> 65) + (s >> 1); } return s; }",
+       {0, 3, 40}},
+      {"globals read and written in the loop, narrow and double ones too",
+       "long g@ = 0; int n@ = 0; double h@ = 0.0;\n"
+       "long f@(long n) { g@ = 5; n@ = 2147483000; h@ = 0.5; for (long i = 0; i < n; i++) {"
+       " g@ = (g@ * 3 + i) & 65535; n@ = n@ + 7; h@ = h@ * 0.5 + i; g@ += 2; } return g@ + n@ + (long)(h@ * 8.0); }",
+       {0, 1, 500}},
+      {"longs made doubles, negative and past 2^53 too",
+       "double f@(long n) { double x = 0.0; long big = 4611686018427387905; for (long i = 0; i < n; i++) {"
+       " x = x * 0.5 + i / 4.0 + (i - 3); x = x - big; x = x + big; } return x; }",
+       {0, 1, 300}},
+      {"quotients and remainders of negative longs, by -1, by constants and by 0",
+       "long f@(long n) { long s = 0; long m = -9223372036854775807 - 1; long k = -1; for (long i = 0; i < n; i++) {"
+       " long v = i * 37 - 500; s = s + v / 7 + v % 7 + v / -3 + v % -3 + v / k + v % k + m / k + (s % 1000003) / 13; }"
+       " return s + 5 / (n - 40); }",
+       {0, 1, 39, 40, 300}},
       {"multiply-add of longs", "long f@(long n) { long x = 1; long k = 3; for (long i = 0; i < n; i++) x = x * k + 7; return x; }",
        {0, 2, 100}},
       {"multiply-add of doubles", "double f@(long n) { double k = 999999.0 / 1000000.0; double x = 1.0;"
@@ -600,6 +618,7 @@ enum : uint32_t {
   kLinks = 1u << 15,      // a call's return place and code at hereDepth and hereDepth + 1
   kTo0 = 1u << 16,        // edge 0 is followed
   kTo1 = 1u << 17,        // edge 1 is followed
+  kDstNext2 = 1u << 18,   // f[dst + 2]
 };
 constexpr uint32_t kElement = kDst | kDstNext | kA | kArray | kKind | kTo0;
 
@@ -634,6 +653,10 @@ const OpFamily kOpFamilies[] = {
     {"result", regResult, regResult, kDst | kTo0},
     {"call", regCall, regCall, kLinks, {{1, kArgBase2}, {2, kDst | kA}, {4, kTo0}}},
     {"return", regReturn, regReturn, kA | kValueKind},
+    {"load through a held pointer", regHeldLoad, regHeldLoad, kDst | kDstNext | kDstNext2 | kValueKind | kTo0},
+    {"store through a held pointer", regHeldStore, regHeldStore, kDst | kDstNext | kC | kValueKind | kTo0},
+    {"long to double", regIntToDouble, regIntToDouble, kDst | kA | kTo0},
+    {"long division", regLongDiv, regLongMod, kDst | kA | kB | kTo0},
     {"binary", First(regBinary), Last(regBinary), kDst | kA | kB | kTo0},
     {"binary with a constant", First(regBinaryImm), Last(regBinaryImm), kDst | kA | kTo0},
     {"branch", First(regBranch), Last(regBranch), kA | kB | kTo0 | kTo1},
@@ -681,7 +704,8 @@ std::string OutsideTheFrame(const LRegisterCode &form, const RegisterOp &op, siz
   } slots[] = {{kDst, "dst", op.dst},  {kDstNext, "dst + 1", int64_t{op.dst} + 1},
                {kA, "a", op.a},        {kB, "b", op.b},
                {kC, "c", op.c},        {kB2, "b2", op.b2},
-               {kD2, "d2", op.d2},     {kLinks, "the call's links", op.hereDepth},
+               {kD2, "d2", op.d2},     {kDstNext2, "dst + 2", int64_t{op.dst} + 2},
+               {kLinks, "the call's links", op.hereDepth},
                {kLinks, "the call's links", int64_t{op.hereDepth} + 1}};
   for (const auto &s : slots) {
     if ((uses & s.use) != 0) span(s.field, s.slot, s.slot + 1);
@@ -727,7 +751,7 @@ void AppendPhrase(std::vector<Word> &words, std::mt19937_64 &random) {
   const LBinaryOperatorFunction operators[] = {
       s_LongBinaryOperators[0].m_pfnFunc,  s_LongBinaryOperators[1].m_pfnFunc, s_LongBinaryOperators[2].m_pfnFunc,
       s_LongBinaryOperators[13].m_pfnFunc, s_DoubleBinaryOperators[0].m_pfnFunc, s_DoubleBinaryOperators[2].m_pfnFunc,
-      s_DoubleBinaryOperators[7].m_pfnFunc};
+      s_DoubleBinaryOperators[7].m_pfnFunc, s_LongBinaryOperators[3].m_pfnFunc, s_LongBinaryOperators[4].m_pfnFunc};
   const auto pick = [&random](std::initializer_list<int64_t> from) { return from.begin()[random() % from.size()]; };
   const auto local = [&] { return W(opLoadLocal, 0, static_cast<int64_t>(random() % 4), 0, 0, 7); };
   const auto binary = [&](LBinaryOperatorFunction fn, uint8_t a = 1, uint8_t b = 0) {
@@ -743,7 +767,7 @@ void AppendPhrase(std::vector<Word> &words, std::mt19937_64 &random) {
   const auto target = [&] { return static_cast<int64_t>(random() % (words.size() + 12)); };
   const auto at = static_cast<int64_t>(words.size());
   std::vector<Word> p;
-  switch (random() % 12) {
+  switch (random() % 13) {
     case 0:
       p = {local(), element(), W(opLoadAddress, 0, 0, 0, 0, kind())};
       break;
@@ -805,6 +829,16 @@ void AppendPhrase(std::vector<Word> &words, std::mt19937_64 &random) {
     case 10:
       p = {local(), local(), anyBinary(), W(opJumpIfNonZero, 1, target())};
       break;
+    case 12: {
+      // A global read or written through the pointer object the code holds (only translated:
+      // the address is never followed).
+      const bool load = random() % 2 == 0;
+      const auto plain = static_cast<uint8_t>(pick({5, 7, 10}));
+      p = {local(), W(opPushHeldPointer, 0, 0x2000, 0, 0, 11), W(opAddRef), W(opLinkTopObject),
+           load ? W(opLoadPointer, 8, 0, 1, 0, plain) : W(opStorePointer, 0, 0, 1, 2, plain),
+           W(opFreeStack, load ? 4 : 3)};
+      break;
+    }
     default:
       p = {local(), Imm(7), anyBinary(), W(opJumpIfZero, 1, target())};
       break;

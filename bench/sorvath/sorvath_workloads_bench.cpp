@@ -1,0 +1,42 @@
+// The Sorvath workload suite (bench/support/workload_suite.h): the programs of
+// bench/sorvath/workloads/ run through the runner of `ruxal_sorvath` on a plain machine, each
+// beside the same program in Lua 5.4. The programs print through Console.
+#include <string>
+
+#include "bench/round_timing.h"
+#include "bench/support/workload_suite.h"
+#include "tools/sorvath_runner/sorvath_runner.h"
+
+namespace {
+
+bench::ProgramRun RunSorvath(const std::string &name, const std::string &source) {
+  bench::ProgramRun run;
+  SorvathRunner::Options options;
+  options.file = name;
+  SorvathRunner::Sinks sinks;
+  sinks.err = [&](const std::string &line) { run.error += line; };
+  sinks.out = [&](const std::string &bytes) { run.output += bytes; };
+  const double start = bench::ThreadSeconds();
+  const int code = SorvathRunner::RunSource(options, &source, sinks);
+  const double seconds = bench::ThreadSeconds() - start;
+  if (code == 0) run.seconds = seconds;
+  if (code != 0 && run.error.empty()) run.error = name + " failed";
+  return run;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  return bench::RunWorkloadSuite(argc, argv, "Sorvath",
+                                 {
+                                     {"fib", "fib.sv", "fib.lua"},
+                                     {"integer_steps", "integer_steps.sv", "integer_steps.lua"},
+                                     {"real_steps", "real_steps.sv", "real_steps.lua"},
+                                     {"sieve", "sieve.sv", "sieve.lua"},
+                                     {"sort", "sort.sv", "sort_merge.lua"},
+                                     {"text_keys", "text_keys.sv", "text_keys.lua"},
+                                     {"text_building", "text_building.sv", "text_building.lua"},
+                                     {"objects", "objects.sv", "objects.lua"},
+                                 },
+                                 RUXAL_SORVATH_WORKLOADS, RunSorvath);
+}
