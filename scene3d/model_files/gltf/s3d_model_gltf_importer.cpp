@@ -109,6 +109,8 @@ int32_t S3DModelGLTFImporter::ReadModel(S3DModelBuffer *model, SSystem::SFileInt
   model->UpdateBoneMatrices();
   ImportVRM();
   for (const tinygltf::Animation &animation : gltfModel.animations) ImportAnimation(animation);
+  // The morph meshes reach the vertex buffer as the other readers hand them over.
+  model->ApplyMorphTargets();
   model->Flush();
   return 0;
 }

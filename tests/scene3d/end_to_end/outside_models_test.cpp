@@ -145,4 +145,15 @@ TEST_F(OutsideModels, BlendersBarBendsAsItsTwinAtHalfASecondAndAtTheEnd) {
   }
 }
 
+// Blender's shape key, animated 0 -> 1 over half a second, against the cube whose base mesh
+// already has the key's shape.
+TEST_F(OutsideModels, BlendersShapeKeyAtWeightOneDrawsAsItsTwin) {
+  const Drawn keyed = Draw("shape_key_blender.glb", "KeyAction,1");
+  const Drawn twin = Draw("shape_key_twin.glb", "");
+  const Drawn rest = Draw("shape_key_blender.glb", "KeyAction,0");
+  ASSERT_GT(Covered(twin.software), Covered(rest.software) + 200) << "the key raises the cube's top";
+  EXPECT_EQ(DifferingPixels(keyed.software, twin.software, 2), 0u);
+  EXPECT_EQ(DifferingPixels(keyed.gl, twin.gl, 2), 0u);
+}
+
 }  // namespace
