@@ -5,6 +5,7 @@
 // tools/make_blender_gltf_fixtures.py.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -154,6 +155,37 @@ TEST_F(OutsideModels, BlendersShapeKeyAtWeightOneDrawsAsItsTwin) {
   ASSERT_GT(Covered(twin.software), Covered(rest.software) + 200) << "the key raises the cube's top";
   EXPECT_EQ(DifferingPixels(keyed.software, twin.software, 2), 0u);
   EXPECT_EQ(DifferingPixels(keyed.gl, twin.gl, 2), 0u);
+}
+
+// Blender writes a white base colour as no baseColorFactor at all: glTF's default (1, 1, 1, 1).
+TEST_F(OutsideModels, AMaterialWithoutBaseColourFactorDrawsAsTheWhiteFactor) {
+  const Drawn blender = Draw("white_blender.glb", "");
+  const Drawn twin = Draw("white_twin.glb", "");
+  ASSERT_GT(Covered(twin.software), 1000u);
+  EXPECT_EQ(DifferingPixels(blender.software, twin.software, 0), 0u);
+  EXPECT_EQ(DifferingPixels(blender.gl, twin.gl, 0), 0u);
+}
+
+uint32_t Centre(const Frame &frame) { return frame.pixels[(frame.height / 2) * frame.width + frame.width / 2]; }
+
+int MostApart(uint32_t a, uint32_t b) {
+  int most = 0;
+  for (int shift = 0; shift < 24; shift += 8)
+    most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+  return most;
+}
+
+// A translucent factor without a texture (0.2, 0.8, 0.3, 0.5), alphaMode BLEND: half of the
+// background shows through on both renderers.
+TEST_F(OutsideModels, ATranslucentUntexturedMaterialHasOneOpacityOnBothRenderers) {
+  const Drawn drawn = Draw("translucent_blender.glb", "");
+  const uint32_t software = Centre(drawn.software), gl = Centre(drawn.gl);
+  // Lit head-on the green of 0.8 comes to about 180 opaque; half of it over the background's
+  // 32 is about 106.
+  const int green = (software >> 8) & 0xFF;
+  EXPECT_GT(green, 80) << std::hex << software;
+  EXPECT_LT(green, 130) << std::hex << software;
+  EXPECT_LE(MostApart(software, gl), 6) << std::hex << software << " " << gl;
 }
 
 }  // namespace
