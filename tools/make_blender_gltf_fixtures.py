@@ -15,8 +15,10 @@ The pairs:
                                         twin: the base mesh moved to the key's shape)
   white_blender.glb / white_twin.glb    a white material without baseColorFactor (the twin: the
                                         factor (1, 1, 1, 1))
-  bar_packed.glb / bar_blender.glb      gltfpack's normalised integer weights and texture
-                                        coordinates (the twin: the float original)
+  bar_packed.glb / bar_blender.glb      gltfpack's normalised integer weights (the twin: the
+                                        float original)
+  bar_normalised.glb / bar_blender.glb  normalised integer texture coordinates and weights in the
+                                        fields gltfpack writes, by this script
   translucent_blender.glb               baseColorFactor (0.2, 0.8, 0.3, 0.5), alphaMode BLEND
   bar_quantized.glb                     gltfpack's default output, which requires
                                         KHR_mesh_quantization
@@ -307,6 +309,25 @@ def write_white_twin(path, blender_path):
         f.write(glb(document, binary))
 
 
+def write_normalised(path, blender_path):
+    """gltfpack's forms of Blender's bar: texture coordinates as normalised UNSIGNED_SHORT and
+    weights as normalised UNSIGNED_BYTE (gltfpack drops texture coordinates that no texture uses,
+    so this file is written here, with the fields gltfpack writes)."""
+    document, binary = read_glb(blender_path)
+    b = Builder(document, binary)
+    attributes = document["meshes"][0]["primitives"][0]["attributes"]
+    uv = read_floats(document, binary, attributes["TEXCOORD_0"])
+    at = b.add("H", [round(max(0.0, min(1.0, x)) * 65535) for x in uv], 5123, "VEC2", len(uv) // 2, 34962)
+    document["accessors"][at]["normalized"] = True
+    attributes["TEXCOORD_0"] = at
+    weights = read_floats(document, binary, attributes["WEIGHTS_0"])
+    at = b.add("B", [round(max(0.0, min(1.0, x)) * 255) for x in weights], 5121, "VEC4", len(weights) // 4, 34962)
+    document["accessors"][at]["normalized"] = True
+    attributes["WEIGHTS_0"] = at
+    with open(path, "wb") as f:
+        f.write(b.finish())
+
+
 def read_floats(document, binary, index):
     accessor = document["accessors"][index]
     view = document["bufferViews"][accessor["bufferView"]]
@@ -325,9 +346,10 @@ def main():
     write_material_blender(out("white_blender.glb"), (1.0, 1.0, 1.0), 1.0, False)
     write_white_twin(out("white_twin.glb"), out("white_blender.glb"))
     write_material_blender(out("translucent_blender.glb"), (0.2, 0.8, 0.3), 0.5, True)
+    write_normalised(out("bar_normalised.glb"), out("bar_blender.glb"))
     # gltfpack: -noq keeps positions and normals as floats but still packs weights into
-    # normalised bytes; -vtf keeps texture coordinates as normalised shorts only without -noq,
-    # so the packed file is written with -vt (normalised UNSIGNED_SHORT texture coordinates).
+    # normalised bytes (-kn, -km keep the nodes and materials); without -noq it quantises
+    # positions too, which needs KHR_mesh_quantization.
     subprocess.run(["gltfpack", "-i", out("bar_blender.glb"), "-o", out("bar_packed.glb"), "-noq", "-kn", "-km"],
                    check=True)
     subprocess.run(["gltfpack", "-i", out("bar_blender.glb"), "-o", out("bar_quantized.glb"), "-kn", "-km"],

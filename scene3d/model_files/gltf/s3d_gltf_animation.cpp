@@ -119,9 +119,11 @@ int32_t S3DModelGLTFImporter::ImportAnimation(const tinygltf::Animation &animati
     if (n == 0 || accessor.count > animationKeyValuesLeft / n) return false;
     if (!modelMemory.Take(accessor.count * n * sizeof(double))) return false;
     SSystem::SArray<double> values;
-    if (accessor.count > 0 && !ReadAccessorDoubles(gltfModel.buffers, gltfModel.bufferViews, values, accessor)) {
-      return false;
-    }
+    // Normalised integers (gltfpack's rotations) are read as the fractions they stand for.
+    const bool read = accessor.normalized
+                          ? ReadAccessorFractions(gltfModel.buffers, gltfModel.bufferViews, values, accessor)
+                          : ReadAccessorDoubles(gltfModel.buffers, gltfModel.bufferViews, values, accessor);
+    if (accessor.count > 0 && !read) return false;
     const uint64_t total = accessor.count * n;
     animationKeyValuesLeft -= total;
     out.resize(static_cast<size_t>(total));

@@ -59,6 +59,13 @@ class S3DModelGLTFImporter : public S3DModelLoaderInterface {
   static bool ReadAccessorUnsigned(const std::vector<tinygltf::Buffer> &buffers,
                                    const std::vector<tinygltf::BufferView> &views, std::vector<uint32_t> &out,
                                    const tinygltf::Accessor &accessor);
+  // The components of data that glTF allows as fractions in integers (texture coordinates,
+  // weights, animated rotations and weights): FLOAT as it stands, normalised UNSIGNED_BYTE,
+  // UNSIGNED_SHORT, BYTE and SHORT as the fractions they stand for (what gltfpack writes).
+  // False for other forms.
+  static bool ReadAccessorFractions(const std::vector<tinygltf::Buffer> &buffers,
+                                    const std::vector<tinygltf::BufferView> &views, SSystem::SArray<double> &out,
+                                    const tinygltf::Accessor &accessor);
   // What one file may bring in total, over every primitive and every node instancing it.
   static constexpr uint64_t kMaxFileVertices = uint64_t{1} << 23;
   static constexpr uint64_t kMaxFileIndices = uint64_t{1} << 25;

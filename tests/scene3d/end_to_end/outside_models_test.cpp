@@ -157,6 +157,19 @@ TEST_F(OutsideModels, BlendersShapeKeyAtWeightOneDrawsAsItsTwin) {
   EXPECT_EQ(DifferingPixels(keyed.gl, twin.gl, 2), 0u);
 }
 
+// gltfpack packs weights into normalised bytes, and texture coordinates into normalised shorts:
+// core glTF, which the importer reads as the floats they stand for.
+TEST_F(OutsideModels, NormalisedIntegerWeightsAndTextureCoordinatesDrawAsTheirFloatOriginal) {
+  const Drawn original = Draw("bar_blender.glb", "Bend,0.5");
+  ASSERT_GT(Covered(original.software), 200u);
+  for (const char *packed : {"bar_packed.glb", "bar_normalised.glb"}) {
+    SCOPED_TRACE(packed);
+    const Drawn drawn = Draw(packed, "Bend,0.5");
+    EXPECT_EQ(DifferingPixels(drawn.software, original.software, 2), 0u);
+    EXPECT_EQ(DifferingPixels(drawn.gl, original.gl, 2), 0u);
+  }
+}
+
 // Blender writes a white base colour as no baseColorFactor at all: glTF's default (1, 1, 1, 1).
 TEST_F(OutsideModels, AMaterialWithoutBaseColourFactorDrawsAsTheWhiteFactor) {
   const Drawn blender = Draw("white_blender.glb", "");
