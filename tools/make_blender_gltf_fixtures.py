@@ -22,6 +22,7 @@ The pairs:
   translucent_blender.glb               baseColorFactor (0.2, 0.8, 0.3, 0.5), alphaMode BLEND
   bar_quantized.glb                     gltfpack's default output, which requires
                                         KHR_mesh_quantization
+  bar_bad_weights.glb                   weights in a form glTF does not allow (normalised BYTE)
 """
 import json
 import math
@@ -328,6 +329,18 @@ def write_normalised(path, blender_path):
         f.write(b.finish())
 
 
+def write_bad_weights(path, blender_path):
+    """Blender's bar with its weights declared as normalised BYTE, a form glTF does not allow
+    for weights: the importer leaves the primitive out and says so."""
+    document, binary = read_glb(blender_path)
+    attributes = document["meshes"][0]["primitives"][0]["attributes"]
+    accessor = document["accessors"][attributes["WEIGHTS_0"]]
+    accessor["componentType"] = 5120
+    accessor["normalized"] = True
+    with open(path, "wb") as f:
+        f.write(glb(document, binary))
+
+
 def read_floats(document, binary, index):
     accessor = document["accessors"][index]
     view = document["bufferViews"][accessor["bufferView"]]
@@ -347,6 +360,7 @@ def main():
     write_white_twin(out("white_twin.glb"), out("white_blender.glb"))
     write_material_blender(out("translucent_blender.glb"), (0.2, 0.8, 0.3), 0.5, True)
     write_normalised(out("bar_normalised.glb"), out("bar_blender.glb"))
+    write_bad_weights(out("bar_bad_weights.glb"), out("bar_blender.glb"))
     # gltfpack: -noq keeps positions and normals as floats but still packs weights into
     # normalised bytes (-kn, -km keep the nodes and materials); without -noq it quantises
     # positions too, which needs KHR_mesh_quantization.

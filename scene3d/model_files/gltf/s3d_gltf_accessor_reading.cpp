@@ -144,7 +144,8 @@ bool S3DModelGLTFImporter::ReadAccessorUnsigned(const std::vector<tinygltf::Buff
 
 bool S3DModelGLTFImporter::ReadAccessorFractions(const std::vector<tinygltf::Buffer> &buffers,
                                                  const std::vector<tinygltf::BufferView> &views,
-                                                 SSystem::SArray<double> &out, const tinygltf::Accessor &accessor) {
+                                                 SSystem::SArray<double> &out, const tinygltf::Accessor &accessor,
+                                                 bool signedForms) {
   if (accessor.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) return ReadAccessorDoubles(buffers, views, out, accessor);
   if (!accessor.normalized) return false;
   // Signed forms (animated rotations and weights) reach -1 one step early: the spec's max(c / 127, -1).
@@ -157,10 +158,9 @@ bool S3DModelGLTFImporter::ReadAccessorFractions(const std::vector<tinygltf::Buf
     }
   };
   const int type = accessor.componentType;
-  if (type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
-      type != TINYGLTF_COMPONENT_TYPE_BYTE && type != TINYGLTF_COMPONENT_TYPE_SHORT) {
-    return false;
-  }
+  const bool unsignedForm = type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE || type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
+  const bool signedForm = type == TINYGLTF_COMPONENT_TYPE_BYTE || type == TINYGLTF_COMPONENT_TYPE_SHORT;
+  if (!unsignedForm && !(signedForms && signedForm)) return false;
   std::vector<uint32_t> values;
   if (!ReadAccessorUnsigned(buffers, views, values, accessor)) return false;
   const auto total = static_cast<uint32_t>(values.size());  // at most UINT32_MAX: the reader checks

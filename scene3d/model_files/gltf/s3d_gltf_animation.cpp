@@ -121,7 +121,7 @@ int32_t S3DModelGLTFImporter::ImportAnimation(const tinygltf::Animation &animati
     SSystem::SArray<double> values;
     // Normalised integers (gltfpack's rotations) are read as the fractions they stand for.
     const bool read = accessor.normalized
-                          ? ReadAccessorFractions(gltfModel.buffers, gltfModel.bufferViews, values, accessor)
+                          ? ReadAccessorFractions(gltfModel.buffers, gltfModel.bufferViews, values, accessor, true)
                           : ReadAccessorDoubles(gltfModel.buffers, gltfModel.bufferViews, values, accessor);
     if (accessor.count > 0 && !read) return false;
     const uint64_t total = accessor.count * n;

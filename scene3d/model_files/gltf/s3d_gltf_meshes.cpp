@@ -260,7 +260,7 @@ int32_t S3DModelGLTFImporter::ImportMesh(int64_t nodeIndex, int64_t meshIndex, c
       } else if (name == "TEXCOORD_0") {
         SSystem::SArray<double> pairs;
         if (accessor == nullptr || accessor->type != TINYGLTF_TYPE_VEC2 ||
-            !ReadAccessorFractions(buffers, views, pairs, *accessor)) {
+            !ReadAccessorFractions(buffers, views, pairs, *accessor, false)) {
           fail(kBadTexCoords);
           continue;
         }
@@ -272,7 +272,7 @@ int32_t S3DModelGLTFImporter::ImportMesh(int64_t nodeIndex, int64_t meshIndex, c
       } else if (name == "WEIGHTS_0") {
         SSystem::SArray<double> weights;
         if (accessor == nullptr || accessor->type != TINYGLTF_TYPE_VEC4 ||
-            !ReadAccessorFractions(buffers, views, weights, *accessor)) {
+            !ReadAccessorFractions(buffers, views, weights, *accessor, false)) {
           fail(kBadWeights);
           continue;
         }

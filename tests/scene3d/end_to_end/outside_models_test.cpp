@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <stdio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tools/scene_render/scene_render.h"
@@ -199,6 +201,55 @@ TEST_F(OutsideModels, ATranslucentUntexturedMaterialHasOneOpacityOnBothRenderers
   EXPECT_GT(green, 80) << std::hex << software;
   EXPECT_LT(green, 130) << std::hex << software;
   EXPECT_LE(MostApart(software, gl), 6) << std::hex << software << " " << gl;
+}
+
+// The tool run as a user runs it on the model's scene: its exit code and what it wrote to stderr.
+struct ToolRun {
+  int status = -1;
+  std::string err;
+};
+
+ToolRun RunToolOn(const fs::path &folder) {
+  const std::string command = std::string(RUXAL_SCENE_RENDER_TOOL) + " '" + (folder / "scene.xml").string() +
+                              "' --frames 1 --out '" + (folder / "frames").string() + "' 2>&1 >/dev/null";
+  ToolRun run;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char chunk[4096];
+  for (size_t got; (got = fread(chunk, 1, sizeof chunk, pipe)) > 0;) run.err.append(chunk, got);
+  const int status = pclose(pipe);
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  return run;
+}
+
+// What the importer cannot read reaches the tool's stderr after the file's path: a required
+// extension it does not read refuses the file at once; conversion errors of a file it reads.
+TEST_F(OutsideModels, TheToolSaysWhichFileItCouldNotReadAndWhy) {
+  const struct {
+    const char *name;
+    fs::path model;
+    std::vector<std::string> lines;  // each after "ruxal_scene_render: FOLDER/m.glb : "
+  } rows[] = {
+      {"gltfpack's quantised file", OutsideFixture("bar_quantized.glb"),
+       {"KHR_mesh_quantization：読み込めない必須拡張です", "読み込みに失敗しました"}},
+      {"weights in a form glTF does not allow", OutsideFixture("bar_bad_weights.glb"), {"Bar：ウェイトマップ形式が不正です"}},
+  };
+  const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const fs::path root = fs::temp_directory_path() / ("ruxal_outside_" + std::string(info->name()) + "_" + std::to_string(getpid()));
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path folder = root / std::to_string(&row - rows);
+    fs::create_directories(folder);
+    fs::copy_file(row.model, folder / "m.glb");
+    std::ofstream(folder / "scene.xml", std::ios::binary) << SceneText("");
+    const ToolRun run = RunToolOn(folder);
+    EXPECT_EQ(run.err.find('\\'), std::string::npos) << run.err;
+    for (const std::string &line : row.lines) {
+      const std::string wanted = "ruxal_scene_render: " + (folder / "m.glb").string() + " : " + line + "\n";
+      EXPECT_NE(run.err.find(wanted), std::string::npos) << wanted << "\n" << run.err;
+    }
+  }
+  if (!HasFailure()) fs::remove_all(root);
 }
 
 }  // namespace
