@@ -81,7 +81,7 @@ int32_t S3DModelGLTFImporter::ReadModel(S3DModelBuffer *model, SSystem::SFileInt
   if (!loaded) return 1;
   // A file that needs an extension this importer does not read would come out wrong or empty.
   for (const std::string &extension : gltfModel.extensionsRequired) {
-    if (extension == "VRM") continue;
+    if (extension == "VRM" || extension == "vrm") continue;  // read by the VRM step
     ReportUTF8Error(extension + "：読み込めない必須拡張です");
     loaded = false;
   }

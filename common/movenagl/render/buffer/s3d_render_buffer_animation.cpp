@@ -356,7 +356,9 @@ S3DRenderBuffer::DrawnMorphScope::DrawnMorphScope(S3DRenderBuffer *buffer, S3DVe
   weights_.assign(r->appliedWeights, r->appliedWeights + r->appliedCount);
   if (targets == targets_ && weights == weights_) return;  // the record's own application
   perVertex_ = r->perVertexMorphing;
-  if (buffer->StoreMorphApplication(r, targets.data(), weights.data(), targets.size()) == 0) record_ = r;
+  // Restored at the end whatever was stored of it.
+  record_ = r;
+  buffer->StoreMorphApplication(r, targets.data(), weights.data(), targets.size());
 }
 
 S3DRenderBuffer::DrawnMorphScope::~DrawnMorphScope() {
