@@ -27,6 +27,7 @@
 namespace MovenaGL {
 
 class S3DCollision;
+class S3DModelReportSink;
 class MGLImage;
 struct MGLRect;
 
@@ -82,8 +83,9 @@ class S3DModelBuffer : public S3DVertexBuffer {
   // opened only through the process's open chain.
   virtual int32_t LoadModel(const wchar_t *path, const wchar_t *mimeType);
   virtual int32_t ReadModel(SSystem::SFileInterface *stream, const wchar_t *mimeType);
-  // The reader of the path's extension (".glb", ".vrm", ...), else the standard binary one.
-  int32_t ReadModelOfFile(SSystem::SFileInterface *stream, const wchar_t *path);
+  // The reader of the path's extension (".glb", ".vrm", ...), else the standard binary one;
+  // the reader's error texts go to the sink when one is given.
+  int32_t ReadModelOfFile(SSystem::SFileInterface *stream, const wchar_t *path, S3DModelReportSink *reports = nullptr);
   virtual int32_t SaveModel(const wchar_t *path, const wchar_t *mimeType, const wchar_t *imageMimeType);
   virtual int32_t WriteModel(SSystem::SFileInterface *stream, const wchar_t *mimeType, const wchar_t *imageMimeType);
   // The text after the last "." of the file name (empty without one).

@@ -76,13 +76,15 @@ int32_t S3DModelBuffer::LoadModel(const wchar_t *path, const wchar_t *mimeType) 
   return ReadModelOfFile(file.get(), path);
 }
 
-int32_t S3DModelBuffer::ReadModelOfFile(SSystem::SFileInterface *stream, const wchar_t *path) {
+int32_t S3DModelBuffer::ReadModelOfFile(SSystem::SFileInterface *stream, const wchar_t *path,
+                                        S3DModelReportSink *reports) {
   const S3DModelFileHooks *hooks = g_hooks.load();
   const std::wstring extension = ModelFileExtension(path);
   std::unique_ptr<S3DModelLoaderInterface> loader(
       hooks != nullptr && hooks->createLoaderByExtension != nullptr ? hooks->createLoaderByExtension(extension.c_str())
                                                                     : nullptr);
   if (loader == nullptr) return ReadModel(stream, nullptr);
+  loader->SetReportSink(reports);
   const int32_t result = stream != nullptr ? loader->ReadModel(this, stream) : 1;
   SettleSkeletonAfterRead();
   return result;

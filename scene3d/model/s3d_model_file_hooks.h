@@ -12,9 +12,18 @@ namespace MovenaGL {
 
 class S3DModelBuffer;
 
+// Where a reader's error texts about a file go (what it could not read, and why).
+class S3DModelReportSink {
+ public:
+  virtual ~S3DModelReportSink() = default;
+  virtual void ReportModelError(const wchar_t *text) = 0;
+};
+
 class S3DModelLoaderInterface {
  public:
   virtual ~S3DModelLoaderInterface() = default;
+  // The reader's error texts go there from now on (none by default).
+  void SetReportSink(S3DModelReportSink *sink) { reportSink_ = sink; }
   // Whether the file extension (no dot) or the MIME type names this reader's format.
   virtual bool IsSupportedExtension(const wchar_t *extension) const {
     (void)extension;
@@ -26,6 +35,9 @@ class S3DModelLoaderInterface {
   }
   // 0, or the reader's error code.
   virtual int32_t ReadModel(S3DModelBuffer *model, SSystem::SFileInterface *stream) = 0;
+
+ protected:
+  S3DModelReportSink *reportSink_ = nullptr;
 };
 
 class S3DModelSaverInterface {

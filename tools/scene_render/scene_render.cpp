@@ -64,7 +64,7 @@ class RecordingComposer : public S3DSceneComposer {
   void ReportError(const wchar_t *message, const wchar_t *source, int64_t line, const wchar_t *detail) override {
     std::wstring text;
     if (source != nullptr && *source != 0) text = AsTyped(source) + L":" + std::to_wstring(line) + L": ";
-    text += message != nullptr ? message : L"";
+    text += ShownPathFirst(message != nullptr ? message : L"");
     if (detail != nullptr && *detail != 0) text += std::wstring(L": ") + detail;
     err_ << "ruxal_scene_render: " << Narrow(text) << "\n";
     ++reports;
@@ -78,6 +78,14 @@ class RecordingComposer : public S3DSceneComposer {
     if (text == ".") text.clear();
     if (!text.empty() && text.back() != '/') text += '/';
     return Wide(text);
+  }
+  // The composer names a file it could not open or read first ("PATH : why"), its parts joined
+  // by its own '\\': shown with this system's '/', from the folder as the user typed it.
+  std::wstring ShownPathFirst(std::wstring message) const {
+    const size_t named = message.find(L" : ");
+    if (named == std::wstring::npos) return message;
+    std::replace(message.begin(), message.begin() + static_cast<std::ptrdiff_t>(named), L'\\', L'/');
+    return AsTyped(message);
   }
   std::wstring AsTyped(const std::wstring &source) const {
     if (source.compare(0, folder_.size(), folder_) != 0) return source;

@@ -6,6 +6,7 @@
 #include "scene3d/composer/s3d_scene_composer.h"
 #include "scene3d/model/s3d_material_library.h"
 #include "scene3d/model/s3d_model_buffer.h"
+#include "scene3d/model/s3d_model_file_hooks.h"
 #include "scene3d/model/s3d_model_pose_library.h"
 #include "system/file/s_file_interface.h"
 #include "system/xml/s_xml_document.h"
@@ -46,8 +47,22 @@ BSLObject *S3DSceneComposer::LoadModelResource(ResourceAssets &, const wchar_t *
     return nullptr;
   }
   auto model = std::make_unique<S3DModelBuffer>();
+  // What the reader could not read goes to the error sink after the file's name.
+  class Reports : public S3DModelReportSink {
+   public:
+    Reports(S3DSceneComposer &composer, const wchar_t *file) : composer_(composer), file_(file) {}
+    void ReportModelError(const wchar_t *text) override {
+      SSystem::SString line(L" : ");
+      line += text;
+      ReportPath(composer_, file_, line.GetWideCharArray());
+    }
+
+   private:
+    S3DSceneComposer &composer_;
+    const wchar_t *file_;
+  } reports(*this, file);
   // No MIME type comes with an asset: the file name's extension picks the reader.
-  if (model->ReadModelOfFile(stream.get(), file) != 0) {
+  if (model->ReadModelOfFile(stream.get(), file, &reports) != 0) {
     ReportPath(*this, file, L" : 読み込みに失敗しました");
     return nullptr;
   }

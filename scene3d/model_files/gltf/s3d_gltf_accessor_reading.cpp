@@ -1,5 +1,6 @@
 // Reading accessors of the parsed file. tinygltf leaves offsets, strides and counts as the
 // file wrote them, so each read first proves that every element lies inside its buffer.
+#include <algorithm>
 #include <cstring>
 
 #include "scene3d/model_files/gltf/s3d_model_gltf_importer.h"
@@ -138,6 +139,33 @@ bool S3DModelGLTFImporter::ReadAccessorUnsigned(const std::vector<tinygltf::Buff
       out[static_cast<size_t>(i * n + k)] = value;
     }
   }
+  return true;
+}
+
+bool S3DModelGLTFImporter::ReadAccessorFractions(const std::vector<tinygltf::Buffer> &buffers,
+                                                 const std::vector<tinygltf::BufferView> &views,
+                                                 SSystem::SArray<double> &out, const tinygltf::Accessor &accessor,
+                                                 bool signedForms) {
+  if (accessor.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) return ReadAccessorDoubles(buffers, views, out, accessor);
+  if (!accessor.normalized) return false;
+  // Signed forms (animated rotations and weights) reach -1 one step early: the spec's max(c / 127, -1).
+  const auto fraction = [type = accessor.componentType](uint32_t value) -> double {
+    switch (type) {
+      case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return value / 255.0;
+      case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return value / 65535.0;
+      case TINYGLTF_COMPONENT_TYPE_BYTE: return std::max(static_cast<int8_t>(value) / 127.0, -1.0);
+      default: return std::max(static_cast<int16_t>(value) / 32767.0, -1.0);
+    }
+  };
+  const int type = accessor.componentType;
+  const bool unsignedForm = type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE || type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
+  const bool signedForm = type == TINYGLTF_COMPONENT_TYPE_BYTE || type == TINYGLTF_COMPONENT_TYPE_SHORT;
+  if (!unsignedForm && !(signedForms && signedForm)) return false;
+  std::vector<uint32_t> values;
+  if (!ReadAccessorUnsigned(buffers, views, values, accessor)) return false;
+  const auto total = static_cast<uint32_t>(values.size());  // at most UINT32_MAX: the reader checks
+  if (out.GetLength() < total && !out.SetLength(total)) return false;
+  for (uint32_t i = 0; i < total; ++i) out[i] = fraction(values[i]);
   return true;
 }
 

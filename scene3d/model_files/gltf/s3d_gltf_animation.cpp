@@ -119,9 +119,11 @@ int32_t S3DModelGLTFImporter::ImportAnimation(const tinygltf::Animation &animati
     if (n == 0 || accessor.count > animationKeyValuesLeft / n) return false;
     if (!modelMemory.Take(accessor.count * n * sizeof(double))) return false;
     SSystem::SArray<double> values;
-    if (accessor.count > 0 && !ReadAccessorDoubles(gltfModel.buffers, gltfModel.bufferViews, values, accessor)) {
-      return false;
-    }
+    // Normalised integers (gltfpack's rotations) are read as the fractions they stand for.
+    const bool read = accessor.normalized
+                          ? ReadAccessorFractions(gltfModel.buffers, gltfModel.bufferViews, values, accessor, true)
+                          : ReadAccessorDoubles(gltfModel.buffers, gltfModel.bufferViews, values, accessor);
+    if (accessor.count > 0 && !read) return false;
     const uint64_t total = accessor.count * n;
     animationKeyValuesLeft -= total;
     out.resize(static_cast<size_t>(total));
@@ -267,7 +269,7 @@ int32_t S3DModelGLTFImporter::ImportAnimation(const tinygltf::Animation &animati
   struct JointTarget {
     S3DModelPose::AnimationEntry *entry;
     NodeEntry *node;
-    double restInverse[9];
+    double globalInverse[9];  // the inverse of the node's rest global 3x3
     double restTranslation[3];
     double parentFrame[9];  // the parent's global 3x3, which turns a local move into glTF axes
     double restOffset[3];   // the bone's offset as imported
@@ -291,8 +293,10 @@ int32_t S3DModelGLTFImporter::ImportAnimation(const tinygltf::Animation &animati
         }
         joint.restTranslation[r] = b[r * 4 + 3] / w;
       }
-      Inverse3(joint.restInverse, rest);
-      Multiply3(joint.parentFrame, global, joint.restInverse);
+      double restInverse[9];
+      Inverse3(restInverse, rest);
+      Multiply3(joint.parentFrame, global, restInverse);
+      Inverse3(joint.globalInverse, global);
       std::memcpy(joint.restOffset, bone->boneOffset, sizeof joint.restOffset);
     }
     joints.push_back(joint);
@@ -362,9 +366,14 @@ int32_t S3DModelGLTFImporter::ImportAnimation(const tinygltf::Animation &animati
         for (int r = 0; r < 3; ++r) {
           for (int c = 0; c < 3; ++c) rs[r * 3 + c] *= node.animScale[c];
         }
+        // The engine's bones are world-aligned: the node's turn from its rest, P × RS × L⁻¹ in
+        // the parent's frame, is carried into glTF axes by the parent's global 3x3 P
+        // (P × RS × L⁻¹ × P⁻¹ = P × RS × G⁻¹), then into engine axes by C. Taken in the parent's
+        // frame, a joint with a rest rotation would turn about the wrong axes.
         double m[9];
-        Multiply3(m, C, rs);
-        Multiply3(m, m, joint.restInverse);
+        Multiply3(m, C, joint.parentFrame);
+        Multiply3(m, m, rs);
+        Multiply3(m, m, joint.globalInverse);
         Multiply3(m, m, inverseC);
         // The pose player takes the fourth column as the bone's offset from its parent: the
         // imported offset plus the move, the move turned from the parent's frame into engine axes.

@@ -213,9 +213,12 @@ void S3DModelGLTFImporter::ImportMaterials() {
       layer = 1;
     }
     const bool mapped = (flags & shadingTextureMapping) != 0;
+    // An absent factor is glTF's default (1, 1, 1, 1), which Blender leaves out for white.
+    static const std::vector<double> kDefaultFactor = {1.0, 1.0, 1.0, 1.0};
     const auto baseFactor = source.values.find("baseColorFactor");
-    if (baseFactor != source.values.end()) {
-      const std::vector<double> &numbers = baseFactor->second.number_array;
+    {
+      const std::vector<double> &numbers =
+          baseFactor != source.values.end() ? baseFactor->second.number_array : kDefaultFactor;
       const uint32_t rgb = FactorRGB(numbers, 0xFFFFFF);
       // Rounded alpha of 255 or more (before clamping) is opaque; so is a NaN.
       const bool opaque = numbers.size() < 4 || !(numbers[3] * 255.0 < 254.5);
@@ -230,9 +233,12 @@ void S3DModelGLTFImporter::ImportMaterials() {
         attribute.colorBase.rgbMul = rgb, attribute.colorBase.rgbAdd = 0;
         attribute.nTransparency = static_cast<int32_t>(256 - a);
       } else {
-        const uint32_t t = 255 - a;
-        attribute.colorBase.rgbMul = (attribute.colorBase.rgbMul & 0xFF000000u) | t << 16 | t << 8 | t;
-        attribute.colorBase.rgbAdd = rgb;
+        // Untextured, the colour is the addend and the opacity the surface's transparency: glTF's
+        // blending (the colour by its alpha over what lies below), which every renderer and
+        // program draws alike. A grey multiplier would let the background through only where
+        // the renderer takes an untextured multiplier for what lies below.
+        attribute.colorBase.rgbMul &= 0xFF000000u, attribute.colorBase.rgbAdd = rgb;
+        attribute.nTransparency = static_cast<int32_t>(256 - a);
       }
     }
     const auto metallic = source.values.find("metallicFactor");

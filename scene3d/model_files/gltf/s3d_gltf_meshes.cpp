@@ -259,8 +259,8 @@ int32_t S3DModelGLTFImporter::ImportMesh(int64_t nodeIndex, int64_t meshIndex, c
         if (accessor == nullptr || !ReadAccessorVectors(buffers, views, normals, *accessor)) fail(kBadNormals);
       } else if (name == "TEXCOORD_0") {
         SSystem::SArray<double> pairs;
-        if (accessor == nullptr || accessor->componentType != TINYGLTF_COMPONENT_TYPE_FLOAT ||
-            accessor->type != TINYGLTF_TYPE_VEC2 || !ReadAccessorDoubles(buffers, views, pairs, *accessor)) {
+        if (accessor == nullptr || accessor->type != TINYGLTF_TYPE_VEC2 ||
+            !ReadAccessorFractions(buffers, views, pairs, *accessor, false)) {
           fail(kBadTexCoords);
           continue;
         }
@@ -271,8 +271,8 @@ int32_t S3DModelGLTFImporter::ImportMesh(int64_t nodeIndex, int64_t meshIndex, c
         }
       } else if (name == "WEIGHTS_0") {
         SSystem::SArray<double> weights;
-        if (accessor == nullptr || accessor->componentType != TINYGLTF_COMPONENT_TYPE_FLOAT ||
-            accessor->type != TINYGLTF_TYPE_VEC4 || !ReadAccessorDoubles(buffers, views, weights, *accessor)) {
+        if (accessor == nullptr || accessor->type != TINYGLTF_TYPE_VEC4 ||
+            !ReadAccessorFractions(buffers, views, weights, *accessor, false)) {
           fail(kBadWeights);
           continue;
         }

@@ -79,6 +79,13 @@ int32_t S3DModelGLTFImporter::ReadModel(S3DModelBuffer *model, SSystem::SFileInt
   if (!error.empty()) ReportUTF8Error(error);
   if (!warning.empty()) ReportUTF8Warning(warning);
   if (!loaded) return 1;
+  // A file that needs an extension this importer does not read would come out wrong or empty.
+  for (const std::string &extension : gltfModel.extensionsRequired) {
+    if (extension == "VRM" || extension == "vrm") continue;  // read by the VRM step
+    ReportUTF8Error(extension + "：読み込めない必須拡張です");
+    loaded = false;
+  }
+  if (!loaded) return 1;
   // A shared copy reads into its own tables: the sharing ends as a load by MIME type ends it.
   if (model->sharedSource != nullptr) model->ClearBuffer();
   targetModel = model;
@@ -109,6 +116,8 @@ int32_t S3DModelGLTFImporter::ReadModel(S3DModelBuffer *model, SSystem::SFileInt
   model->UpdateBoneMatrices();
   ImportVRM();
   for (const tinygltf::Animation &animation : gltfModel.animations) ImportAnimation(animation);
+  // The morph meshes reach the vertex buffer as the other readers hand them over.
+  model->ApplyMorphTargets();
   model->Flush();
   return 0;
 }

@@ -41,7 +41,10 @@ class S3DModelGLTFImporter : public S3DModelLoaderInterface {
   // 0 when the file parsed, 1 when it did not (the model is then untouched).
   int32_t ReadModel(S3DModelBuffer *model, SSystem::SFileInterface *stream) override;
 
-  virtual void ReportError(const wchar_t *text) { (void)text; }
+  // To the report sink, when the caller gave one.
+  virtual void ReportError(const wchar_t *text) {
+    if (reportSink_ != nullptr && text != nullptr) reportSink_->ReportModelError(text);
+  }
   virtual void ReportWarning(const wchar_t *text) { (void)text; }
 
   // Float VEC3 or VEC4 into vectors (VEC4 divided by a nonzero w, the fourth float 0). False
@@ -59,6 +62,13 @@ class S3DModelGLTFImporter : public S3DModelLoaderInterface {
   static bool ReadAccessorUnsigned(const std::vector<tinygltf::Buffer> &buffers,
                                    const std::vector<tinygltf::BufferView> &views, std::vector<uint32_t> &out,
                                    const tinygltf::Accessor &accessor);
+  // The components of data that glTF allows as fractions in integers: FLOAT as it stands,
+  // normalised UNSIGNED_BYTE and UNSIGNED_SHORT (texture coordinates, weights) and, when signed
+  // forms are allowed (animated rotations and weights), BYTE and SHORT, as the fractions they
+  // stand for (what gltfpack writes). False for other forms.
+  static bool ReadAccessorFractions(const std::vector<tinygltf::Buffer> &buffers,
+                                    const std::vector<tinygltf::BufferView> &views, SSystem::SArray<double> &out,
+                                    const tinygltf::Accessor &accessor, bool signedForms);
   // What one file may bring in total, over every primitive and every node instancing it.
   static constexpr uint64_t kMaxFileVertices = uint64_t{1} << 23;
   static constexpr uint64_t kMaxFileIndices = uint64_t{1} << 25;

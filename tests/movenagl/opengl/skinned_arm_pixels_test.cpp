@@ -2,7 +2,8 @@
 // on llvmpipe and through the software renderer: the GPU skin must land where the CPU skin does,
 // for a plain render buffer and for a reference variant buffer posed on its own (the source keeps
 // its straight pose), with weight maps or joint maps, through the vertex texture llvmpipe uses;
-// and the same arm lowered by a morph target, which that texture carries too.
+// and the same arm lowered by a morph target, which that texture carries too, on the buffer or
+// on a reference variant alone.
 #include <gtest/gtest.h>
 
 #include <GLES3/gl32.h>
@@ -114,8 +115,15 @@ MovenaGL::S3DVertexBufferInterface *PoseArm(MovenaGL::S3DRenderBuffer &owner,
     // Target 1 of two, so that the slot and the target index differ.
     const int64_t targets[1] = {1};
     const float weights[1] = {1.0f};
-    EXPECT_EQ(owner.SetMorphingApplication(0, targets, weights, 1), 0);
-    return &owner;
+    if (!variant) {
+      EXPECT_EQ(owner.SetMorphingApplication(0, targets, weights, 1), 0);
+      return &owner;
+    }
+    // The source stays at its base shape; the variant alone is lowered.
+    EXPECT_EQ(owner.SetMorphingApplication(0, nullptr, nullptr, 0), 0);
+    reference.reset(owner.NewReferenceVariantBuffer());
+    EXPECT_EQ(reference->SetMorphingApplication(0, targets, weights, 1), 0);
+    return reference.get();
   }
   float matrices[2][12], translations[2][3];
   if (!variant) {
@@ -204,6 +212,8 @@ TEST(SkinnedArmPixelsGL, TheTurnedForearmLandsWhereTheSoftwareRendererDrawsIt) {
       {"reference variant, joint maps, source drawn first", true, true, true},
       {"reference variant drawn alone", true, false, false},
       {"morph target instead of bones", false, false, false, true},
+      {"morph target on a reference variant, source drawn first", true, false, true, true},
+      {"morph target on a reference variant drawn alone", true, false, false, true},
   };
   for (const ArmCase &row : rows) {
     gltest::Rig rig;
@@ -235,7 +245,8 @@ using MovenaGL::MGLOpenGLVertexBuffer;
 // The default shader drawing the arm straight from clip space (identity matrices) on the two
 // paths llvmpipe does not take by itself: bones as attributes and uniforms, and skinning on the
 // CPU when the vertex texture cannot carry six weight maps. A reference variant in its own pose
-// shares the source's GL buffer; each draw shows its own pose, the source's again afterwards.
+// (bones, or the weights of a morph target) shares the source's GL buffer; each draw shows its
+// own pose, the source's again afterwards.
 TEST(SkinnedArmPixelsGL, EachBufferShowsItsOwnPoseOnTheAttributeAndCPUPaths) {
   gltest::Rig rig;
   const ArmMesh arm;
@@ -310,6 +321,31 @@ TEST(SkinnedArmPixelsGL, EachBufferShowsItsOwnPoseOnTheAttributeAndCPUPaths) {
       draw(&owner);
       EXPECT_TRUE(armAt(30, 20)) << how << ": the source again, straight";
       EXPECT_FALSE(armAt(20, 34)) << how;
+      // A morph target applied on a variant alone lowers its forearm by 7.5 pixels; the source
+      // keeps its base shape before and after.
+      MovenaGL::S3DRenderBuffer morphed;
+      ASSERT_EQ(morphed.AddIndexedPrimitiveList(nullptr, 0, MovenaGL::primitiveTriangle, arm.indices.size(),
+                                                arm.VertexCount(), clip.data(), nullptr, nullptr, arm.colours.data(),
+                                                arm.indices.data()),
+                0);
+      std::vector<float> lowered = clip;
+      for (size_t v = 0; v < arm.VertexCount(); ++v) lowered[v * 4 + 1] -= 0.375f * arm.fore[v];
+      ASSERT_EQ(morphed.AllocateMorphing(0, 2), 0);
+      ASSERT_EQ(morphed.SetMorphingTargetMesh(0, 1, arm.VertexCount(), lowered.data(), nullptr, nullptr, nullptr), 0);
+      ASSERT_EQ(morphed.SetMorphingApplication(0, nullptr, nullptr, 0), 0);
+      std::unique_ptr<MovenaGL::S3DVertexBufferInterface> keyed(morphed.NewReferenceVariantBuffer());
+      const int64_t target[1] = {1};
+      const float full[1] = {1.0f};
+      ASSERT_EQ(keyed->SetMorphingApplication(0, target, full, 1), 0);
+      for (MovenaGL::S3DVertexBufferInterface *buffer : {static_cast<MovenaGL::S3DVertexBufferInterface *>(&morphed),
+                                                         keyed.get(), static_cast<MovenaGL::S3DVertexBufferInterface *>(&morphed)}) {
+        const bool lower = buffer == keyed.get();
+        draw(buffer);
+        EXPECT_EQ(armAt(30, 12), lower) << how << (lower ? ": the variant, lowered" : ": the source, at rest");
+        EXPECT_EQ(armAt(30, 20), !lower) << how;
+      }
+      keyed.reset();
+      morphed.ReleaseAllDeviceResources();
       shader.SetMaterial(nullptr, false, 0, 0);
       rig.producer->UseShaderProgram(nullptr);
       shader.ReleaseProgram();

@@ -105,17 +105,18 @@ TEST_F(GLTFMaterialTest, MaterialsTakeFactorsAndTextureLayers) {
   const int32_t t = base.nTransparency, s = base.nSpecular, r = base.nReflection, z = base.nSpecularSize;
   const Row rows[] = {
       {L"Skin", 0x11002, 0xFF8000, 0, 128, s, r, z, {{0, MovenaGL::textureDiffusion, 1.0f}}, 2, 2},
-      {L"material", 0x10002, top | 0x7F7F7F, 0xFF8000, t, s, r, z, {}, 1, 1},
+      {L"material", 0x10002, top, 0xFF8000, 128, s, r, z, {}, 1, 1},
       {L"material1", 0x10002, top, 0x336699, t, 128, 64, 0, {}, 1, 1},
-      {L"Skin1", 0x10002, base.colorBase.rgbMul, base.colorBase.rgbAdd, t, 256, 256, 128, {}, 1, 1},
-      {L"material2", 0x418002, base.colorBase.rgbMul, base.colorBase.rgbAdd, t, s, r, z,
+      // No baseColorFactor is glTF's white (1, 1, 1, 1).
+      {L"Skin1", 0x10002, top, 0xFFFFFF, t, 256, 256, 128, {}, 1, 1},
+      {L"material2", 0x418002, top, 0xFFFFFF, t, s, r, z,
        {{1, MovenaGL::textureLuminous, 383.0f / 765.0f}, {2, MovenaGL::textureNormal, 1.0f}}, 1, 1},
-      {L"material3", 0x419002, base.colorBase.rgbMul, base.colorBase.rgbAdd, t, s, r, z,
+      {L"material3", 0x419002, 0xFFFFFF, 0, t, s, r, z,
        {{1, MovenaGL::textureDiffusion, 1.0f}, {2, MovenaGL::textureLuminous, 0.0f}, {3, MovenaGL::textureNormal, 1.0f}},
        4, 2},
       // A texture without an entry, out of range or negative is left out.
       {L"material4", 0x10002, top, 0x808080, t, s, r, z, {}, 1, 1},
-      {L"material5", 0x10002, base.colorBase.rgbMul, base.colorBase.rgbAdd, t, s, r, z, {}, 1, 1},
+      {L"material5", 0x10002, top, 0xFFFFFF, t, s, r, z, {}, 1, 1},
   };
   ASSERT_EQ(importer->materialTable.size(), std::size(rows));
   for (size_t i = 0; i < std::size(rows); ++i) {

@@ -326,6 +326,23 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
     SSystem::SCriticalSection::ScopedLock lock(&lock_);
     if (Primitive *record = MeshAt(mesh)) PrepareAnimatedArrays(record, positions, normals, texCoords, colours);
   }
+  // While it lives, mesh i's record shows the morph application of the interface being drawn
+  // (a reference variant keeps its own apart from the shared record), and the record's own comes
+  // back at its end. Holds the buffer's lock throughout; nothing for the buffer itself.
+  class DrawnMorphScope {
+   public:
+    DrawnMorphScope(S3DRenderBuffer *buffer, S3DVertexBufferInterface *drawn, int64_t mesh);
+    ~DrawnMorphScope();
+    DrawnMorphScope(const DrawnMorphScope &) = delete;
+    DrawnMorphScope &operator=(const DrawnMorphScope &) = delete;
+
+   private:
+    S3DRenderBuffer *buffer_ = nullptr;
+    Primitive *record_ = nullptr;
+    std::vector<int64_t> targets_;
+    std::vector<float> weights_;
+    uint8_t perVertex_ = 0;
+  };
   int32_t GetShadingProgramIndex() const { return programIndex_; }
   int32_t GetOrderPriority() const { return orderPriority_; }
   SSystem::SCriticalSection &GetLock() { return lock_; }
@@ -396,6 +413,7 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   Primitive *MeshAt(int64_t mesh) const;
 
   // Animation helpers; run with the lock held.
+  int32_t StoreMorphApplication(Primitive *record, const int64_t *targets, const float *weights, uint64_t count);
   void ApplyMorphing(Primitive *record);
   void ApplyBones(Primitive *record);
   // Morphs and skins as needed and answers the arrays to draw.

@@ -333,7 +333,48 @@ int32_t S3DRenderBuffer::SetMorphingTargetWeight(int64_t mesh, uint64_t t, uint6
 int32_t S3DRenderBuffer::SetMorphingApplication(int64_t mesh, const int64_t *targets, const float *weights,
                                                 uint64_t k) {
   SSystem::SCriticalSection::ScopedLock lock(&lock_);
-  Primitive *r = MeshAt(mesh);
+  return StoreMorphApplication(MeshAt(mesh), targets, weights, k);
+}
+
+S3DRenderBuffer::DrawnMorphScope::DrawnMorphScope(S3DRenderBuffer *buffer, S3DVertexBufferInterface *drawn,
+                                                  int64_t mesh) {
+  if (buffer == nullptr || drawn == nullptr || drawn == static_cast<S3DVertexBufferInterface *>(buffer)) return;
+  buffer->lock_.Lock();
+  buffer_ = buffer;
+  Primitive *r = buffer->MeshAt(mesh);
+  if (r == nullptr || r->targetCount == 0 || r->appliedTargets == nullptr) return;
+  std::vector<int64_t> targets;
+  std::vector<float> weights;
+  for (uint64_t e = 0; e <= r->targetCount; ++e) {
+    int64_t target = 0;
+    float weight = 0;
+    if (drawn->GetMorphingApplication(mesh, &target, &weight, e) != 0) break;
+    targets.push_back(target);
+    weights.push_back(weight);
+  }
+  targets_.assign(r->appliedTargets, r->appliedTargets + r->appliedCount);
+  weights_.assign(r->appliedWeights, r->appliedWeights + r->appliedCount);
+  if (targets == targets_ && weights == weights_) return;  // the record's own application
+  perVertex_ = r->perVertexMorphing;
+  // Restored at the end whatever was stored of it.
+  record_ = r;
+  buffer->StoreMorphApplication(r, targets.data(), weights.data(), targets.size());
+}
+
+S3DRenderBuffer::DrawnMorphScope::~DrawnMorphScope() {
+  if (buffer_ == nullptr) return;
+  if (record_ != nullptr) {
+    std::copy(targets_.begin(), targets_.end(), record_->appliedTargets);
+    std::copy(weights_.begin(), weights_.end(), record_->appliedWeights);
+    record_->appliedCount = targets_.size();
+    record_->perVertexMorphing = perVertex_;
+    // The arrays last made are the drawn interface's: the record's are made again when drawn.
+    record_->morphChanged = 1;
+  }
+  buffer_->lock_.Unlock();
+}
+
+int32_t S3DRenderBuffer::StoreMorphApplication(Primitive *r, const int64_t *targets, const float *weights, uint64_t k) {
   if (r == nullptr || r->targetCount == 0 || k > r->targetCount + 1 || (k > 0 && (!targets || !weights))) return 1;
   const uint64_t oldCount = r->appliedCount;
   bool changed = false;

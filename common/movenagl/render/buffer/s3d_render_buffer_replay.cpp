@@ -3,6 +3,7 @@
 // merged into a single instanced call.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -355,7 +356,13 @@ int32_t S3DRenderBuffer::RenderVariantPrimitivesTo(S3DRenderBufferInterface *tar
     if (r->boneTranslations != nullptr) r->boneTranslations = translations.back().data();
     r->skinningPending = 1;
   }
+  std::vector<std::unique_ptr<DrawnMorphScope>> morphs;
+  for (uint64_t mesh = first; variant != nullptr && mesh < end; ++mesh) {
+    const Primitive *r = records_[replayCursor_ + mesh];
+    if (r != nullptr && r->targetCount > 0) morphs.push_back(std::make_unique<DrawnMorphScope>(this, variant, mesh));
+  }
   const int32_t result = RenderPrimitivesTo(target, 0, firstMesh, endMesh, instanceCount, instanceMatrices, instanceColours);
+  morphs.clear();
   for (const Swapped &s : swapped) {
     s.record->boneMatrices = s.matrices;
     s.record->boneTranslations = s.translations;

@@ -516,6 +516,9 @@ int32_t MGLOpenGLDefaultShader::DrawVertexBuffer(const double *base, const Color
     draw.variants = variants;
     draw.perInstanceVariants = perInstance;
     pose.Take(buffer, render, p, i);
+    // The drawn interface's own morph weights, as its own bones above.
+    const S3DRenderBuffer::DrawnMorphScope morph(p->targetCount > 0 && !perInstance ? render : nullptr, buffer,
+                                                 static_cast<int64_t>(i));
     const GLenum mode = VertexDrawMode(p->type);
     S3DMaterial *material = p->material;
     uint64_t indexCount = p->indexCount, indexOffset = draw.entry.indexOffset;
