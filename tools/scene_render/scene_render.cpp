@@ -26,7 +26,7 @@
 #include "scene3d/composer/s3d_calmeth_hooks.h"
 #include "sorvath/vm/l_virtual_machine.h"
 #include "system/string/s_string_array.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "tests/support/golden_png.h"
 #include "tools/engine_setup/tool_engine.h"
 #include "tools/scene_render/scene_options.h"
