@@ -32,8 +32,9 @@ using RunawayClock = std::chrono::steady_clock;
 
 // The bound on the test process's peak: a run without the limits takes gigabytes. Under
 // AddressSanitizer its shadow memory and the quarantine of freed blocks come on top, and the
-// quarantine keeps the texts of a table's earlier rows.
-#if defined(__SANITIZE_ADDRESS__)
+// quarantine keeps the texts of a table's earlier rows; ThreadSanitizer's shadow and history
+// memory come on top likewise.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr long kRunawayPeakBoundMiB = 1536;
 // What a stopped game holds (its heap limit 64 MiB above): AddressSanitizer keeps and frees
 // each block several times slower, so the time-out is checked on a smaller heap there.
