@@ -112,6 +112,14 @@ CMObject *CMReference::Dereference() {
   return link != nullptr ? link->Dereference() : nullptr;
 }
 
+int32_t CMReference::KindLedTo(CMObject *start) {
+  CMValueLock lock;
+  CMObject *link = start;
+  while (link != nullptr && IsReferenceKind(link)) link = LoadValueWord(static_cast<CMReference *>(link)->target_);
+  CMObject *value = link != nullptr ? link->Dereference() : nullptr;
+  return value != nullptr ? value->GetKind() : -1;
+}
+
 bool CMReference::LeadsTo(CMObject *start, const CMObject *link) {
   CMValueLock lock;
   for (CMObject *at = start; at != nullptr; at = LoadValueWord(static_cast<CMReference *>(at)->target_)) {

@@ -45,6 +45,10 @@ class CMReference : public CMObject {
   CMObject *Dereference() override;
   // Whether following references from start (itself included) reaches link.
   static bool LeadsTo(CMObject *start, const CMObject *link);
+  // The kind of the value start leads to (-1 for none), read under the value lock: another
+  // script thread may retarget a link and let go of its old value meanwhile, which an unheld
+  // Dereference would then read.
+  static int32_t KindLedTo(CMObject *start);
   static bool IsReferenceKind(const CMObject *object) {
     return object->GetKind() == kKindReference || object->GetKind() == kKindPointer;
   }
