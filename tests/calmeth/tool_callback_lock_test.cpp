@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -80,15 +81,16 @@ TEST_F(CalmethToolCallbackLock, ATimerThatTakesTheLockAndLoopsEndsWithinTheStopM
   // The same run without the loop and the lock: what set-up and teardown take.
   const ToolRun plain = RunCalmethTool("--frames 3 " + Write("plain.cm", TimerProgram("n = n + 1;")));
   ASSERT_EQ(plain.status, 0);
-  // The limit stops the loop; the level it took goes back with the call.
-  constexpr int64_t kLimitMs = 500;
+  // The limit stops the loop; the level it took goes back with the call. It lies past twice
+  // the plain run, so that the timer has begun on a machine slow to set the tool up.
+  const int64_t limitMs = std::max<int64_t>(500, 2 * plain.ms);
   const std::string spinner = Write(
       "spinner.cm", TimerProgram("w.lock(); System.console().printf(\"spinning\\n\"); while (1 == 1) { }"));
-  const ToolRun spun = RunCalmethTool("--time-ms " + std::to_string(kLimitMs) + " --frames 100000 " + spinner);
+  const ToolRun spun = RunCalmethTool("--time-ms " + std::to_string(limitMs) + " --frames 100000 " + spinner);
   EXPECT_EQ(spun.status, 124);
   EXPECT_EQ(spun.out, "spinning\n");
-  EXPECT_GE(spun.ms, kLimitMs);
-  EXPECT_LT(spun.ms, kLimitMs + RuxalTest::kStopMarginMs + plain.ms);
+  EXPECT_GE(spun.ms, limitMs);
+  EXPECT_LT(spun.ms, limitMs + RuxalTest::kStopMarginMs + plain.ms);
 }
 
 }  // namespace
