@@ -120,7 +120,7 @@ case "$cmd" in
     status=0
     # A game folder among the arguments: one run of it, as given. Without one: the sample's
     # first screens twice, first/ from an empty save folder, then second/ over the same save
-    # folder, with Konatu (fonts-konatu) as the fallback font folder.
+    # folder.
     has_game=0
     prev=""
     for a in "$@"; do
@@ -128,17 +128,20 @@ case "$cmd" in
       case "$a" in --plugin) ;; --*) ;; *) has_game=1 ;; esac
       prev=$a
     done
+    # Konatu (fonts-konatu) is the fallback font folder of every run: a face a game names that
+    # neither its own fonts nor the machine provide draws in it. A later --font-dir replaces it.
+    konatu=$(dpkg -L fonts-konatu 2>/dev/null | grep -m1 '\.ttf$' || true)
+    font_dir=${konatu%/*}
     if [ $has_game -eq 1 ]; then
       # From the caller's folder, so that relative game, input, save and cache paths mean what
       # the caller meant. Debug-level lines (what the game writes with Trace) go into log.txt;
       # a later --log-priority info leaves them out.
       (cd "$CALLER" && "$ROOT/build/tools/ruxal_test_host" --library "$ROOT/build/libruxaltez.so" --out "$out" \
-        --default-game "$ROOT/build/games/sample" --log-priority debug "$@") || status=$?
+        --default-game "$ROOT/build/games/sample" ${font_dir:+--font-dir "$font_dir"} --log-priority debug \
+        "$@") || status=$?
       echo "Output folder: $out"
       exit $status
     fi
-    konatu=$(dpkg -L fonts-konatu 2>/dev/null | grep -m1 '\.ttf$' || true)
-    font_dir=${konatu%/*}
     variants="$ROOT/tests/fixtures/games/sample/variants"
     rm -rf "$out/save"
     mkdir -p "$out"

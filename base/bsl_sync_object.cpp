@@ -74,6 +74,8 @@ const BSLWaitClock* BSLSetWaitClockForTesting(const BSLWaitClock* clock) {
   return previous == &kRealClock ? nullptr : previous;
 }
 
+std::uint64_t BSLWaitClockNowNs() { return g_clock.load(std::memory_order_acquire)->nowNs(); }
+
 std::uint32_t BSLWaitForMultipleObjects(std::uint32_t count, BSLSyncObject* const* objects,
                                         bool waitAll, std::uint32_t timeoutMs) {
   if (count == 0 || count > kBSLMaxWaitObjects || objects == nullptr) return kBSLWaitFailed;

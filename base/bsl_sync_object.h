@@ -51,6 +51,8 @@ struct BSLWaitClock {
 };
 // Replaces the clock (null restores the real one); returns the previous one (null for real).
 const BSLWaitClock* BSLSetWaitClockForTesting(const BSLWaitClock* clock);
+// Now on the clock the time-outs read, in monotonic nanoseconds.
+std::uint64_t BSLWaitClockNowNs();
 
 struct BSLMemoryStatus {
   std::uint32_t length;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "base/decimal_real.h"
 #include "base/e_string.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(EDescription, "EDescription", BSLObject)
@@ -129,12 +130,16 @@ double EDescription::GetAttrReal(const wchar_t* name, double defaultValue) {
   if (radix == 0) return defaultValue;
   double sum = 0.0, sign = 1.0, scale = 1.0;
   bool digit = false, signSeen = false, fraction = false;
+  // Decimal text gives the nearest double to all its digits, not a sum of rounded parts.
+  DecimalDigits decimal;
   for (std::uint32_t i = 0; i < text->GetLength(); ++i) {
     const wchar_t c = text->GetText()[i];
     const int d = HexDigit(c);
     if (d >= 0) {
       if (d >= radix) return defaultValue;
-      if (fraction) {
+      if (radix == 10) {
+        decimal.Add(static_cast<std::uint32_t>(c), fraction);
+      } else if (fraction) {
         scale /= radix;
         sum += d * scale;
       } else {
@@ -155,6 +160,7 @@ double EDescription::GetAttrReal(const wchar_t* name, double defaultValue) {
     if (IsBlank(c)) continue;
     break;
   }
+  if (radix == 10) sum = decimal.Value();
   return digit ? sign * sum : defaultValue;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/bsl_file_object.h"
+#include "base/decimal_real.h"
 #include "base/code_conversion.h"
 #include "base/e_stream_buffer.h"
 #include "base/text_encoding.h"
@@ -390,6 +391,9 @@ double EStreamWideString::ReadRealNumber(int radix) {
   double value = 0.0;
   double weight = 1.0;
   bool fraction = false;
+  // Decimal digits give the nearest double to all of them; a sum digit by digit is off in the
+  // last place for many (0.999999 among them).
+  DecimalDigits decimal;
   while (position_ < length_) {
     const auto ch = static_cast<std::uint32_t>(text_[position_]);
     if (ch == '.') {
@@ -400,7 +404,9 @@ double EStreamWideString::ReadRealNumber(int radix) {
     }
     const int v = DigitValue(ch);
     if (v < 0 || v >= radix) break;
-    if (fraction) {
+    if (radix == 10) {
+      decimal.Add(ch, fraction);
+    } else if (fraction) {
       weight /= radix;
       value += v * weight;
     } else {
@@ -408,6 +414,7 @@ double EStreamWideString::ReadRealNumber(int radix) {
     }
     ++position_;
   }
+  if (radix == 10) value = decimal.Value();
   if (position_ < length_ && IsRadixLetter(static_cast<std::uint32_t>(text_[position_]))) {
     ++position_;
   }

@@ -18,8 +18,12 @@ void ReplaceFolder(std::string &text, const std::string &folder, const char *pla
   while ((pos = text.find(folder, pos)) != std::string::npos) {
     // A folder only matches whole: "/sd/game" is not a prefix of "/sd/game2".
     const std::size_t after = pos + folder.size();
+    // A full stop after the folder ends a sentence ("in /sd/game.") when the text, a space or
+    // a path-ending byte follows it; "/sd/game.bak" stays another name.
+    const bool sentence_end = after < text.size() && text[after] == '.' &&
+                              (after + 1 == text.size() || EndsPath(text[after + 1]));
     const bool whole = folder.back() == '/' || after == text.size() || text[after] == '/' ||
-                       EndsPath(text[after]);
+                       EndsPath(text[after]) || sentence_end;
     if (!whole) {
       pos = after;
       continue;
@@ -28,6 +32,11 @@ void ReplaceFolder(std::string &text, const std::string &folder, const char *pla
     pos += placeholder_size;
   }
 }
+
+// The storage prefixes, longest first: where one lies inside another ("/var/mobile/" inside
+// "/private/var/mobile/"), the longer one takes the whole path.
+constexpr const char *kStoragePrefixes[] = {"/storage/emulated/", "/private/var/", "/var/mobile/",
+                                            "/data/user/",        "/data/data/",   "/Users/"};
 
 void ReplaceStoragePaths(std::string &text, const char *prefix) {
   std::size_t pos = 0;
@@ -45,6 +54,10 @@ void ReplaceStoragePaths(std::string &text, const char *prefix) {
   }
 }
 
+void ReplaceAllStoragePaths(std::string &text) {
+  for (const char *prefix : kStoragePrefixes) ReplaceStoragePaths(text, prefix);
+}
+
 }  // namespace
 
 std::string RedactPaths(const RedactionRoots &roots, const std::string &text, std::size_t max_bytes) {
@@ -55,19 +68,13 @@ std::string RedactPaths(const RedactionRoots &roots, const std::string &text, st
   ReplaceFolder(out, roots.assets_root, "<resource>");
   ReplaceFolder(out, roots.fallback_font_dir, "<font>");
   ReplaceFolder(out, roots.disc_root, "<disc>");
-  for (const char *prefix : {"/Users/", "/var/mobile/", "/private/var/", "/data/user/",
-                             "/data/data/", "/storage/emulated/"}) {
-    ReplaceStoragePaths(out, prefix);
-  }
+  ReplaceAllStoragePaths(out);
   return TruncateUtf8(out, max_bytes);
 }
 
 std::string RedactUserPaths(const char *text) {
   std::string out = text == nullptr ? std::string() : std::string(text);
-  for (const char *prefix : {"/data/user/", "/data/data/", "/storage/emulated/", "/Users/",
-                             "/var/mobile/", "/private/var/"}) {
-    ReplaceStoragePaths(out, prefix);
-  }
+  ReplaceAllStoragePaths(out);
   return out;
 }
 

@@ -6,24 +6,13 @@
 #include <filesystem>
 #include <mutex>
 
+#include "host/plugin_json.h"
+
 namespace PDRuxalTez {
 
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// The position after `"key"`, its colon and white space, or null.
-const char *AfterKey(const char *options, const char *quoted_key) {
-  if (options == nullptr || *options == '\0') return nullptr;
-  const char *p = std::strstr(options, quoted_key);
-  if (p == nullptr) return nullptr;
-  p += std::strlen(quoted_key);
-  while (IsSpace(*p)) ++p;
-  if (*p != ':') return nullptr;
-  ++p;
-  while (IsSpace(*p)) ++p;
-  return p;
-}
 
 bool IsDiscImageElement(const std::string &element) {
   const std::size_t at = element.rfind(".contents");
@@ -57,7 +46,7 @@ std::vector<std::string> g_fonts;
 }  // namespace
 
 bool ReadPsbKey(const char *options, std::uint32_t &key) {
-  const char *p = AfterKey(options, "\"psb_key\"");
+  const char *p = PluginJsonMember(options, "psb_key");
   if (p == nullptr) return false;
   if (*p == '"') ++p;
   if (*p < '0' || *p > '9') return false;
@@ -101,7 +90,7 @@ std::string NarrowDiscRoot(const std::string &disc_root, const std::string &game
 
 std::vector<std::string> ReadSystemFallbackFonts(const char *options) {
   std::vector<std::string> fonts;
-  const char *p = AfterKey(options, "\"system_fallback_fonts\"");
+  const char *p = PluginJsonMember(options, "system_fallback_fonts");
   if (p == nullptr || *p != '[') return fonts;
   ++p;
   for (;;) {
@@ -109,18 +98,7 @@ std::vector<std::string> ReadSystemFallbackFonts(const char *options) {
     if (*p == '\0' || *p == ']') break;
     if (*p == '"') {
       std::string text;
-      for (++p;; ++p) {
-        if (*p == '\0') return fonts;
-        if (*p == '"') break;
-        if (*p == '\\') {
-          ++p;
-          if (*p == '\0') return fonts;
-          text += *p == 'n' ? '\n' : *p == 'r' ? '\r' : *p == 't' ? '\t' : *p;
-        } else {
-          text += *p;
-        }
-      }
-      ++p;
+      if (!PluginJsonReadString(p, text)) return fonts;
       if (!text.empty()) fonts.push_back(std::move(text));
     } else {
       while (*p != '\0' && *p != ',' && *p != ']') ++p;

@@ -174,7 +174,8 @@ void th_out_path(char *buf, size_t size, const char *dir, const char *name) {
   snprintf(buf, size, "%s/%s", dir, name);
 }
 
-static void write_state(const th_api *api, pdruxal_session *s, const char *dir, int start_rc, int shutdown_rc) {
+static void write_state(const th_api *api, pdruxal_session *s, const char *dir, int start_rc, int shutdown_rc,
+                        const th_frame_list *frames) {
   pdruxal_info_record i;
   pdruxal_diagnostics_record d;
   pdruxal_frame_timing_stats t;
@@ -187,10 +188,12 @@ static void write_state(const th_api *api, pdruxal_session *s, const char *dir, 
   char text[8192];
   snprintf(text, sizeof text,
            "start=%d\nshutdown=%d\nframeWidth=%d\nframeHeight=%d\nrunning=%d\npaused=%d\nexitCode=%d\n"
-           "framesReadBack=%llu\nframeSequence=%llu\nsaveGeneration=%llu\nwarnings=%llu\nerrors=%llu\n",
+           "framesReadBack=%llu\nframeSequence=%llu\nsaveGeneration=%llu\nwarnings=%llu\nerrors=%llu\n"
+           "framesWritten=%ld\nframesMissed=%llu\n",
            start_rc, shutdown_rc, i.frameWidth, i.frameHeight, i.running, i.paused, i.exitCode,
            (unsigned long long)i.framesReadBack, (unsigned long long)i.frameSequence,
-           (unsigned long long)i.saveGeneration, (unsigned long long)i.warnings, (unsigned long long)i.errors);
+           (unsigned long long)i.saveGeneration, (unsigned long long)i.warnings, (unsigned long long)i.errors,
+           frames->written, (unsigned long long)th_frames_missed(frames, i.frameSequence));
   th_out_path(path, sizeof path, dir, "info.txt");
   th_write_text(path, text);
   snprintf(text, sizeof text,
@@ -290,7 +293,8 @@ static int run_functions(void *lib, const options *o, const char *game, const ch
 /* True for the name of a file that a run writes into the output folder. */
 static int is_run_output(const char *name) {
   static const char *const fixed[] = {"info.txt",     "diagnostics.txt", "error.txt",        "log.txt",
-                                      "audio.wav",    "inspect.json",    "summary.json",     "text_layout.json"};
+                                      "audio.wav",    "inspect.json",    "summary.json",     "text_layout.json",
+                                      "frames.txt"};
   for (size_t i = 0; i < sizeof fixed / sizeof fixed[0]; ++i) {
     if (strcmp(name, fixed[i]) == 0) return 1;
   }
@@ -433,6 +437,8 @@ static int run_functions(void *lib, const options *opts, const char *game, const
   size_t audio_frames = 0, audio_capacity = 0;
   long frames_written = 0;
   uint64_t last_sequence = 0;
+  th_frame_list frame_list;
+  th_frame_list_open(&frame_list, o.out);
   direct_sender sender = {&api, s};
   th_script_run run;
   th_script_begin(&run, script, o.out, send_direct, &sender);
@@ -455,6 +461,7 @@ static int run_functions(void *lib, const options *opts, const char *game, const
       snprintf(buffer, sizeof buffer, "frame_%04ld.png", frames_written);
       th_out_path(path, sizeof path, o.out, buffer);
       th_write_png(path, pixels, w, h, stride);
+      th_frame_list_add(&frame_list, buffer, seq);
       ++frames_written;
       if (th_keep_frame(&latest, pixels, w, h, stride, t) == 0) round.last_frame_ms = t;
     }
@@ -500,7 +507,8 @@ static int run_functions(void *lib, const options *opts, const char *game, const
   const int script_status = th_script_finish(&run, &round);
 
   const int shutdown_rc = api.shutdown(s, 5000);
-  write_state(&api, s, o.out, start_rc, shutdown_rc);
+  th_frame_list_close(&frame_list);
+  write_state(&api, s, o.out, start_rc, shutdown_rc, &frame_list);
   th_out_path(path, sizeof path, o.out, "audio.wav");
   th_write_wav(path, audio, audio_frames, o.sample_rate > 0 ? o.sample_rate : 48000);
   if (layout.text) {

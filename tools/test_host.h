@@ -35,6 +35,19 @@ int th_write_png(const char *path, const uint8_t *rgba, int width, int height, i
 int th_write_wav(const char *path, const int16_t *samples, size_t frames, int sample_rate);
 int th_write_text(const char *path, const char *text);
 
+/* frames.txt: one line a written frame, its file's name and the sequence number the library
+ * published it with, so that frames the polling did not catch show as gaps. */
+typedef struct th_frame_list {
+  void *file; /* FILE *, null when it cannot be written (the frames are still counted) */
+  long written;
+} th_frame_list;
+void th_frame_list_open(th_frame_list *list, const char *dir);
+void th_frame_list_add(th_frame_list *list, const char *name, uint64_t sequence);
+void th_frame_list_close(th_frame_list *list);
+/* Published frames (the newest sequence number: the library numbers them from 1) that no
+ * written file holds. */
+uint64_t th_frames_missed(const th_frame_list *list, uint64_t published);
+
 /* Input script: one event per line, "<ms> <verb> [args]" or "+<ms> <verb> [args]" (that long
  * after the previous event). */
 typedef struct th_event {

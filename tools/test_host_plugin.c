@@ -152,6 +152,8 @@ typedef struct driver {
   copy_text_layout_fn copy_text_layout; /* optional export */
   uint64_t layout_sequence;
   char *layout; /* the latest non-empty text layout */
+  th_frame_list frames;
+  uint64_t newest_sequence; /* of the newest frame the plug-in offered */
 } driver;
 
 /* Keeps the latest non-empty layout document: the session clears it when the game ends. */
@@ -287,6 +289,11 @@ static void write_inspection(const pd_android_engine_plugin *table, const char *
 }
 
 static void write_info(driver *d, const char *dir, int start_rc, int end_rc, long frames, size_t audio_frames) {
+  /* Frames published after the last look are missed too: one more look at the newest. */
+  pd_plugin_frame newest;
+  if (d->table->acquire_frame(d->instance, &newest) == 1 && newest.sequence > d->newest_sequence) {
+    d->newest_sequence = newest.sequence;
+  }
   pd_plugin_frame_timing t;
   d->table->frame_timing(d->instance, &t);
   uint64_t messages = 0;
@@ -297,11 +304,12 @@ static void write_info(driver *d, const char *dir, int start_rc, int end_rc, lon
   snprintf(text, sizeof text,
            "start=%d\npoll=%d\nframesWritten=%ld\naudioFrames=%zu\nrunning=%d\npaused=%d\nstatus=%d\n"
            "frameWidth=%d\nframeHeight=%d\nframesReadBack=%llu\nintervalCount=%llu\nintervalTotalNs=%llu\n"
-           "messageCount=%llu\nmessageName=%s\nmessageText=%s\n",
+           "messageCount=%llu\nmessageName=%s\nmessageText=%s\nframesPublished=%llu\nframesMissed=%llu\n",
            start_rc, end_rc, frames, audio_frames, t.running, t.paused, t.status, t.frame_width, t.frame_height,
            (unsigned long long)t.frames_read_back, (unsigned long long)t.interval_count,
            (unsigned long long)t.interval_total_ns, (unsigned long long)messages, has_message ? name : "",
-           has_message ? message : "");
+           has_message ? message : "", (unsigned long long)d->newest_sequence,
+           (unsigned long long)th_frames_missed(&d->frames, d->newest_sequence));
   char path[4096];
   th_out_path(path, sizeof path, dir, "info.txt");
   th_write_text(path, text);
@@ -346,12 +354,14 @@ static int run_loop(driver *d, const th_options *o, const th_script *script, hos
     pd_plugin_frame frame;
     if (d->table->acquire_frame(d->instance, &frame) == 1 && frame.sequence != last_sequence) {
       last_sequence = frame.sequence;
+      if (frame.sequence > d->newest_sequence) d->newest_sequence = frame.sequence;
       int w = 0, h = 0;
       if (copy_frame(d, &pixels, &pixel_capacity, &w, &h) > 0) {
         char name[64], path[4096];
         snprintf(name, sizeof name, "frame_%04ld.png", *frames_written);
         th_out_path(path, sizeof path, o->out, name);
         th_write_png(path, pixels, w, h, w * 4);
+        th_frame_list_add(&d->frames, name, frame.sequence);
         ++*frames_written;
         round.frame = pixels;
         round.width = w;
@@ -449,7 +459,7 @@ int th_run_plugin(void *library, const th_options *o, const char *game, const ch
   callbacks.log = on_log;
   callbacks.event = on_event;
   callbacks.open_url = on_open_url;
-  driver d = {table, table->create(&params, &callbacks), 0.0f, 0.0f, NULL, 0, NULL};
+  driver d = {.table = table, .instance = table->create(&params, &callbacks)};
   *(void **)(&d.copy_text_layout) = dlsym(library, "pd_android_copy_text_layout_v1");
   free(options);
   if (!d.instance) {
@@ -470,6 +480,7 @@ int th_run_plugin(void *library, const th_options *o, const char *game, const ch
   size_t audio_frames = 0;
   long frames_written = 0;
   int script_status = 0;
+  th_frame_list_open(&d.frames, o->out);
   int end_rc =
       start_rc == 0 ? run_loop(&d, o, script, &state, &audio, &audio_frames, &frames_written, &script_status) : -1;
 
@@ -490,6 +501,7 @@ int th_run_plugin(void *library, const th_options *o, const char *game, const ch
   printf("session stopped: running=%d poll=%d\n", timing.running, poll);
   printf("session stopped: shutdown=%d\n", stopped ? 0 : -1);
 
+  th_frame_list_close(&d.frames);
   write_info(&d, o->out, start_rc, end_rc, frames_written, audio_frames);
   write_summary(&d, o->out);
   char path[4096];

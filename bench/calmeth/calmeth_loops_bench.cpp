@@ -144,12 +144,9 @@ const int64_t kIterations = Iterations(1000000);
 
 const wchar_t kIntegerSumSource[] =
     L"function integer_sum(long n) { long s = 0; for (long i = 1; i <= n; i++) { s = s + i; } return s; }";
-// The factor is a quotient of two whole numbers: the language reads a fraction literal digit
-// by digit (each digit times its power of ten), so 0.999999 is one unit in the last place off
-// the nearest double, which Lua reads. Both sides divide, which rounds alike.
 const wchar_t kFloatMultiplyAddSource[] =
-    L"function float_multiply_add(long n) { double x = 1.0; double c = 999999.0 / 1000000.0;"
-    L" for (long i = 1; i <= n; i++) { x = x * c + 0.5; }"
+    L"function float_multiply_add(long n) { double x = 1.0;"
+    L" for (long i = 1; i <= n; i++) { x = x * 0.999999 + 0.5; }"
     L" return Number.doubleToLongBits(x); }";
 
 const wchar_t kFunctionCallsSource[] =

@@ -11,11 +11,9 @@ function loops.integer_sum()
 end
 
 -- The result is the double's bits, so that both sides compare bit for bit.
--- The factor is a quotient, as on the Calmeth side (whose literal reader rounds otherwise).
 function loops.float_multiply_add()
   local x = 1.0
-  local c = 999999.0 / 1000000.0
-  for i = 1, n do x = x * c + 0.5 end
+  for i = 1, n do x = x * 0.999999 + 0.5 end
   return string.format("%d", string.unpack("<i8", string.pack("<d", x)))
 end
 

@@ -89,8 +89,8 @@ bool FoldBinaryConstant(int32_t kind, const tRXSVariant &a, const tRXSVariant &b
     case T_STRICT_NOT_EQUAL: out = Flag(!tRXSVariant::StrictEquals(a, b)); return true;
     case T_LESS: out = Flag(tRXSVariant::LessThan(a, b)); return true;
     case T_GREATER: out = Flag(tRXSVariant::GreaterThan(a, b)); return true;
-    case T_LESS_EQUAL: out = Flag(!tRXSVariant::GreaterThan(a, b)); return true;
-    case T_GREATER_EQUAL: out = Flag(!tRXSVariant::LessThan(a, b)); return true;
+    case T_LESS_EQUAL: out = Flag(tRXSVariant::LessOrEqual(a, b)); return true;
+    case T_GREATER_EQUAL: out = Flag(tRXSVariant::GreaterOrEqual(a, b)); return true;
     case T_SHIFT_RIGHT: Apply<&tRXSVariant::ShiftRightAssign>(a, b, out); return true;
     case T_SHIFT_LEFT: Apply<&tRXSVariant::ShiftLeftAssign>(a, b, out); return true;
     case T_SHIFT_RIGHT_UNSIGNED: Apply<&tRXSVariant::ShiftRightUnsignedAssign>(a, b, out); return true;

@@ -66,6 +66,10 @@ int32_t BinaryOpcode(int32_t kind) {
 struct Comparison {
   int32_t opcode;
   bool inverted;
+  // "<=" and ">=": the strict test first; when it fails, the opposite one, and neither
+  // holding means equal unless an operand is a NaN (which is not itself).
+  bool orEqual = false;
+  int32_t opposite = 0;
 };
 
 bool ComparisonOf(int32_t kind, Comparison &out) {
@@ -76,8 +80,8 @@ bool ComparisonOf(int32_t kind, Comparison &out) {
     case T_STRICT_NOT_EQUAL: out = {VM_CDEQ, true}; return true;
     case T_LESS: out = {VM_CLT, false}; return true;
     case T_GREATER: out = {VM_CGT, false}; return true;
-    case T_LESS_EQUAL: out = {VM_CGT, true}; return true;
-    case T_GREATER_EQUAL: out = {VM_CLT, true}; return true;
+    case T_LESS_EQUAL: out = {VM_CLT, false, true, VM_CGT}; return true;
+    case T_GREATER_EQUAL: out = {VM_CGT, false, true, VM_CLT}; return true;
     default: return false;
   }
 }
@@ -524,6 +528,17 @@ int32_t ExpressionWriter::Compare(tRXSExpressionNode *node, const Comparison &cm
   if (!FlagWanted()) a = Modifiable(a, node->Position);
   int32_t b = Gen(node->Child(1), 1);
   Emit(node->Position, {cmp.opcode, R(a), R(b)});
+  if (cmp.orEqual) {
+    const int32_t pos = node->Position;
+    const int32_t strict = Jump(VM_JF, pos);
+    Emit(pos, {cmp.opposite, R(a), R(b)});
+    Emit(pos, {VM_NF});
+    const int32_t opposite = Jump(VM_JNF, pos);
+    Emit(pos, {VM_CDEQ, R(a), R(a)});
+    const int32_t leftNaN = Jump(VM_JNF, pos);
+    Emit(pos, {VM_CDEQ, R(b), R(b)});
+    for (const int32_t p : {strict, opposite, leftNaN}) c_.PatchJumpToHere(p);
+  }
   if (FlagWanted()) return cmp.inverted ? kInvertedFlag : kFlag;
   Emit(node->Position, {cmp.inverted ? VM_SETNF : VM_SETF, R(a)});
   return a;

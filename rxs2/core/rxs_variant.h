@@ -170,6 +170,10 @@ class tRXSVariant {
   static bool BitwiseEquals(const tRXSVariant &a, const tRXSVariant &b);
   static bool LessThan(const tRXSVariant &a, const tRXSVariant &b);
   static bool GreaterThan(const tRXSVariant &a, const tRXSVariant &b);
+  // The strict test, or equality; a NaN real is neither less, equal nor greater, so either
+  // test with one is false.
+  static bool LessOrEqual(const tRXSVariant &a, const tRXSVariant &b);
+  static bool GreaterOrEqual(const tRXSVariant &a, const tRXSVariant &b);
 
   // this op= other. Integer results wrap modulo 2^64.
   void AddAssign(const tRXSVariant &o);

@@ -126,6 +126,22 @@ bool tRXSVariant::GreaterThan(const tRXSVariant &a, const tRXSVariant &b) {
   return x > y;
 }
 
+namespace {
+
+bool IsNaNReal(const tRXSVariant &v) { return v.Type() == tRXSVariant::kReal && std::isnan(v.Real()); }
+
+}  // namespace
+
+bool tRXSVariant::LessOrEqual(const tRXSVariant &a, const tRXSVariant &b) {
+  if (LessThan(a, b)) return true;
+  return !GreaterThan(a, b) && !IsNaNReal(a) && !IsNaNReal(b);
+}
+
+bool tRXSVariant::GreaterOrEqual(const tRXSVariant &a, const tRXSVariant &b) {
+  if (GreaterThan(a, b)) return true;
+  return !LessThan(a, b) && !IsNaNReal(a) && !IsNaNReal(b);
+}
+
 void tRXSVariant::AddAssign(const tRXSVariant &o) {
   if (tag_ == kString && o.tag_ == kString) {
     if (!o.payload_.string) return;

@@ -6,7 +6,7 @@
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/composition/s3d_composition_info.h"
 #include "scene3d/composer/composition/s3d_import_entry.h"
-#include "scene3d/composer/file/s3d_replacing_file.h"
+#include "system/file/s_replacing_file.h"
 #include "scene3d/composer/file/s3d_scene_records.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/composer/resource/s3d_scenario_sub_manager.h"
@@ -113,7 +113,7 @@ uint32_t S3DSceneComposer::LoadStream(SSystem::SFileInterface *file, const wchar
 uint32_t S3DSceneComposer::SaveFile(const wchar_t *path) {
   if (path == nullptr) return 1;
   // Written beside the target and renamed over it, so a failed save keeps the previous copy.
-  S3DReplacingFile file(S3DReplacingFile::ResolveTarget(path));
+  SSystem::SReplacingFile file(SSystem::SReplacingFile::ResolveTarget(path));
   if (!file.IsOpen()) return 1;
   SSystem::SString folder = FolderOf(path);
   folder.NormalizePath(L'\\');

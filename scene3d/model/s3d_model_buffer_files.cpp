@@ -9,13 +9,13 @@
 #include "scene3d/model/s3d_model_buffer.h"
 #include "scene3d/model/s3d_model_file_hooks.h"
 #include "system/file/s_file_interface.h"
+#include "system/file/s_replacing_file.h"
 
 namespace MovenaGL {
 
 namespace {
 
 constexpr uint64_t kOpenForReading = 18;
-constexpr uint64_t kOpenForWriting = 133;
 constexpr uint64_t kModelBufferUnitSize = 61440;
 
 std::atomic<const S3DModelFileHooks *> g_hooks{nullptr};
@@ -110,9 +110,9 @@ int32_t S3DModelBuffer::ReadModel(SSystem::SFileInterface *stream, const wchar_t
 }
 
 int32_t S3DModelBuffer::SaveModel(const wchar_t *path, const wchar_t *mimeType, const wchar_t *imageMimeType) {
-  std::unique_ptr<SSystem::SFileInterface> file(SSystem::OpenFile(path, kOpenForWriting));
-  if (file == nullptr) return 1;
-  return WriteModel(file.get(), mimeType, imageMimeType);
+  // Written beside the target and renamed over it, so a failed save keeps the previous copy.
+  return SSystem::SReplacingFile::Save(
+      path, [&](SSystem::SFileInterface *file) { return WriteModel(file, mimeType, imageMimeType); });
 }
 
 int32_t S3DModelBuffer::WriteModel(SSystem::SFileInterface *stream, const wchar_t *mimeType,

@@ -8,6 +8,7 @@
 #include "media/s_chunk_file.h"
 #include "scene3d/model/s3d_model_string_table.h"
 #include "system/file/s_file_interface.h"
+#include "system/file/s_replacing_file.h"
 #include "system/string/s_string_array.h"
 #include "system/string/s_string_map.h"
 #include "system/xml/s_xml_document.h"
@@ -240,10 +241,9 @@ int32_t S3DModelPoseLibrary::ReadLibrary(SSystem::SChunkFile &file) {
 }
 
 int32_t S3DModelPoseLibrary::SaveLibrary(const wchar_t *path) {
-  // The open chain confines the path; "accept_other_dir" never widens it.
-  std::unique_ptr<SSystem::SFileInterface> stream(SSystem::OpenFile(path, kLibraryOpenForWriting));
-  if (stream == nullptr) return 1;
-  return WriteLibrary(stream.get());
+  // The file routes confine the path ("accept_other_dir" never widens it); the library is
+  // written beside it and renamed over it, so a failed save keeps the previous copy.
+  return SSystem::SReplacingFile::Save(path, [this](SSystem::SFileInterface *file) { return WriteLibrary(file); });
 }
 
 int32_t S3DModelPoseLibrary::WriteLibrary(SSystem::SFileInterface *stream) {

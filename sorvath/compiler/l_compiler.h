@@ -359,6 +359,11 @@ class LCompiler : public Object {
   // The namespaces a statement names things in: with-subjects, nests, this class, the caller's.
   void CollectUsingNamespaces(std::vector<LNamespace *> &out,
                               const std::vector<LNamespace *> *caller) const;
+  // A type named inside an expression ("new", casts, "sizeof", a literal's result type): its
+  // name is searched in the expression's namespaces (`extra`, or the open nests' when there
+  // are none), used ones included, then in the global namespace.
+  bool ParseTypeInExpression(LStringParser &source, LType &type, bool reportErrors,
+                             const std::vector<LNamespace *> *extra, bool allowArray);
 
   // Declarations of classes, structures and namespaces (rows 5, 6 and 7 of the reserved words):
   // the name walk, then the heritage and the body of the object it ends at.
@@ -487,8 +492,11 @@ class LCompiler : public Object {
                                                const LType *resultType);
   // As CompileExpressionAsFunc, the function giving what the text designates: a variable held
   // by value gives a pointer to it, which reads the variable's present value whenever it is
-  // read; other values are returned as they are.
-  static LFunctionObj *CompileReferenceAsFunc(LVirtualMachine &vm, const char32_t *expression, LString *output);
+  // read; other values are returned as they are. A variable that holds an object (a String,
+  // an Object, a pointer) has no address to give: *objectVariable (may be null) is set for it,
+  // and the caller that follows the variable runs the function again to read it.
+  static LFunctionObj *CompileReferenceAsFunc(LVirtualMachine &vm, const char32_t *expression, LString *output,
+                                              bool *objectVariable = nullptr);
   static LFunctionObj *CompileStatementsAsFunc(LVirtualMachine &vm, const char32_t *statements,
                                                const LType &resultType, LClass *thisClass,
                                                LString *output);
@@ -510,8 +518,9 @@ class LCompiler : public Object {
                                               const char32_t *terminators, int priority);
   // Compiles an operand whose value a constant has decided: its errors are reported, its words
   // and stack entries dropped.
-  void SkipExpression(LStringParser &source, const std::vector<LNamespace *> *extra,
-                      const char32_t *terminators, int priority);
+  // Returns the type the skipped operand would have had.
+  LType SkipExpression(LStringParser &source, const std::vector<LNamespace *> *extra,
+                       const char32_t *terminators, int priority);
   // A number at the source's position, reported to the thread's compiler.
   static std::shared_ptr<LExprValue> ParseNumberLiteral(LStringParser &source);
   // A prefix or postfix operator on its operand.
@@ -671,6 +680,14 @@ class LCompiler : public Object {
   // A condition as a boolean: numbers compared with 0, objects with null.
   std::shared_ptr<LExprValue> ConvertToBoolean(std::shared_ptr<LExprValue> value);
 
+  // The kind two numeric operands meet in (the usual arithmetic conversion), and an operand
+  // brought to it: an integer constant keeps its word, as a promoted run-time value does.
+  static int32_t ArithmeticResultKind(int32_t a, int32_t b);
+  std::shared_ptr<LExprValue> PromoteToKind(std::shared_ptr<LExprValue> value, int32_t kind);
+  // The two branches of "c ? a : b", once both are known: numbers meet in their common kind.
+  std::shared_ptr<LExprValue> CompileConditional(std::shared_ptr<LExprValue> condition,
+                                                 LStringParser &source, const std::vector<LNamespace *> *extra,
+                                                 const char32_t *terminators);
   // A binary operator on two operands, by its row; `extra` are further namespaces the
   // caller's names come from.
   std::shared_ptr<LExprValue> CompileBinaryOperator(std::shared_ptr<LExprValue> left, int32_t op,
@@ -837,7 +854,8 @@ class LCompiler : public Object {
   // The expression entry points' one body: a value, or with designate the address of the
   // memory it names (a pointer that follows the variable).
   static LFunctionObj *CompileValueAsFunc(LVirtualMachine &vm, const char32_t *expression, LClass *thisClass,
-                                          LString *output, const LType *resultType, bool designate);
+                                          LString *output, const LType *resultType, bool designate,
+                                          bool *objectVariable = nullptr);
   // Where the last location was found, to count lines on from.
   struct LineIndex {
     const char32_t *text = nullptr;

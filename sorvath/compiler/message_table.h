@@ -6,7 +6,7 @@
 
 namespace Sorvath {
 
-inline constexpr uint64_t kMessageCount = 178;
+inline constexpr uint64_t kMessageCount = 179;
 
 // The empty text for a code outside the table.
 const char32_t *MessageText(uint64_t code);

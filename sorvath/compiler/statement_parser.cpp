@@ -61,6 +61,20 @@ void LCompiler::CollectUsingNamespaces(std::vector<LNamespace *> &out,
   }
 }
 
+bool LCompiler::ParseTypeInExpression(LStringParser &source, LType &type, bool reportErrors,
+                                      const std::vector<LNamespace *> *extra, bool allowArray) {
+  ReusedLists<LNamespace *>::Lease namesLease(m_nameLists);
+  std::vector<LNamespace *> &names = namesLease.List();
+  if (extra == nullptr) {
+    CollectUsingNamespaces(names, nullptr);
+    extra = &names;
+  }
+  ReusedLists<LObjPtr>::Lease scopesLease(m_scopeLists);
+  std::vector<LObjPtr> &scopes = scopesLease.List();
+  for (LNamespace *ns : *extra) scopes.emplace_back(ns);
+  return source.ParseTypeExpr(type, reportErrors, m_pVM, &scopes, 0, allowArray, true);
+}
+
 void LCompiler::ParseStatement(LStringParser &source, const std::vector<LNamespace *> *extra) {
   if (!source.SkipSpace()) return;
   if (source.CurrentChar() == U';') {

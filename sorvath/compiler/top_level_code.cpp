@@ -254,10 +254,22 @@ bool DesignatesMemory(const LExprValue &value) {
          (value.m_exprForm == LExprValue::exprVariable || value.m_exprForm == LExprValue::exprPointerElement);
 }
 
+// A scope's variable that holds an object (a global String, a static Object): an element of the
+// scope's object at a fixed index, which no pointer can lead to.
+bool NamesAnObjectVariable(const LExprValue &value) {
+  if (value.m_exprForm != LExprValue::exprIndexedElement || value.m_bLocalVar) return false;
+  const LExprValue *scope = value.m_spFirst.get();
+  const LExprValue *index = value.m_spSecond.get();
+  return scope != nullptr && index != nullptr && index->IsConstExpr() &&
+         dynamic_cast<LNamespace *>(scope->m_pObject.Get()) != nullptr;
+}
+
 }  // namespace
 
 LFunctionObj *LCompiler::CompileValueAsFunc(LVirtualMachine &vm, const char32_t *expression, LClass *thisClass,
-                                            LString *output, const LType *resultType, bool designate) {
+                                            LString *output, const LType *resultType, bool designate,
+                                            bool *objectVariable) {
+  if (objectVariable != nullptr) *objectVariable = false;
   LSourceFile source(expression != nullptr ? expression : U"");
   auto prototype = std::make_shared<LPrototype>();
   prototype->m_typeReturn = LType(LType::typeObject);
@@ -271,6 +283,7 @@ LFunctionObj *LCompiler::CompileValueAsFunc(LVirtualMachine &vm, const char32_t 
   CompileTimeRun run(compiler);
   auto context = compiler.CreateFunctionContext(prototype, code, nullptr, nestFunction);
   auto value = compiler.ParseExpression(source, nullptr, nullptr, 1);
+  if (designate && value && objectVariable != nullptr) *objectVariable = NamesAnObjectVariable(*value);
   if (designate && value && DesignatesMemory(*value)) value = compiler.MakePointerValue(std::move(value));
   if (value && resultType != nullptr) {
     value = compiler.CastExprTo(std::move(value), *resultType, false);
@@ -302,8 +315,9 @@ LFunctionObj *LCompiler::CompileExpressionAsFunc(LVirtualMachine &vm, const char
   return CompileValueAsFunc(vm, expression, thisClass, output, resultType, false);
 }
 
-LFunctionObj *LCompiler::CompileReferenceAsFunc(LVirtualMachine &vm, const char32_t *expression, LString *output) {
-  return CompileValueAsFunc(vm, expression, nullptr, output, nullptr, true);
+LFunctionObj *LCompiler::CompileReferenceAsFunc(LVirtualMachine &vm, const char32_t *expression, LString *output,
+                                                 bool *objectVariable) {
+  return CompileValueAsFunc(vm, expression, nullptr, output, nullptr, true, objectVariable);
 }
 
 LFunctionObj *LCompiler::CompileStatementsAsFunc(LVirtualMachine &vm, const char32_t *statements,

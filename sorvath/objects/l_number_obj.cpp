@@ -8,8 +8,16 @@ namespace Sorvath {
 
 int64_t DoubleToInt64(double value) {
   // -2^63 is exact in a double; 2^63 is the first value past the range.
-  if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) return INT64_MIN;
+  if (std::isnan(value)) return 0;
+  if (value >= 9223372036854775808.0) return INT64_MAX;
+  if (value < -9223372036854775808.0) return INT64_MIN;
   return static_cast<int64_t>(value);
+}
+
+uint64_t DoubleToUInt64(double value) {
+  constexpr double kHalf = 9223372036854775808.0;  // 2^63
+  if (value >= kHalf) return static_cast<uint64_t>(DoubleToInt64(value - kHalf)) + (1ull << 63);
+  return static_cast<uint64_t>(DoubleToInt64(value));
 }
 
 bool LIntegerObj::AsInteger(int64_t &value) {

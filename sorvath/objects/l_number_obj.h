@@ -39,7 +39,10 @@ class LDoubleObj : public LObject {
   double m_value;
 };
 
-// A double truncated toward zero; NaN and values outside the 64-bit range give INT64_MIN.
+// A double truncated toward zero; values outside the 64-bit range saturate and NaN gives 0,
+// so a folded conversion and a run-time one agree.
 int64_t DoubleToInt64(double value);
+// The same into the unsigned range; a negative value is the signed conversion's word.
+uint64_t DoubleToUInt64(double value);
 
 }  // namespace Sorvath

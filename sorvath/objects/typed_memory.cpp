@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "sorvath/objects/l_number_obj.h"
+#include <cstdint>
 
 namespace Sorvath {
 
@@ -20,10 +20,16 @@ void Write(uint8_t *address, T value) {
   std::memcpy(address, &value, sizeof(T));
 }
 
+// Typed memory keeps the machine's own reading of a double outside the range: the least value.
+int64_t DoubleToLeastInt64(double value) {
+  if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) return INT64_MIN;
+  return static_cast<int64_t>(value);
+}
+
 // In range as a signed value, else in range as an unsigned one, else the least signed value.
 uint64_t DoubleToUInt64Bits(double value) {
   if (value >= 0.0 && value < 18446744073709551616.0) return static_cast<uint64_t>(value);
-  return static_cast<uint64_t>(DoubleToInt64(value));
+  return static_cast<uint64_t>(DoubleToLeastInt64(value));
 }
 
 template <typename T>
@@ -51,8 +57,8 @@ double LoadBooleanDouble(const uint8_t *address) { return static_cast<int8_t>(ad
 void StoreBoolean(uint8_t *address, int64_t value) { address[0] = value != 0 ? 1 : 0; }
 void StoreBooleanDouble(uint8_t *address, double value) { address[0] = value != 0.0 ? 1 : 0; }
 
-int64_t LoadFloatInteger(const uint8_t *address) { return DoubleToInt64(Read<float>(address)); }
-int64_t LoadDoubleInteger(const uint8_t *address) { return DoubleToInt64(Read<double>(address)); }
+int64_t LoadFloatInteger(const uint8_t *address) { return DoubleToLeastInt64(Read<float>(address)); }
+int64_t LoadDoubleInteger(const uint8_t *address) { return DoubleToLeastInt64(Read<double>(address)); }
 void StoreFloatInteger(uint8_t *address, int64_t value) {
   Write<float>(address, static_cast<float>(value));
 }
@@ -61,10 +67,10 @@ void StoreDoubleInteger(uint8_t *address, int64_t value) {
 }
 
 void StoreUintDouble(uint8_t *address, double value) {
-  Write<uint32_t>(address, static_cast<uint32_t>(DoubleToInt64(value)));
+  Write<uint32_t>(address, static_cast<uint32_t>(DoubleToLeastInt64(value)));
 }
 void StoreLongDouble(uint8_t *address, double value) {
-  Write<int64_t>(address, DoubleToInt64(value));
+  Write<int64_t>(address, DoubleToLeastInt64(value));
 }
 void StoreUlongDouble(uint8_t *address, double value) {
   Write<uint64_t>(address, DoubleToUInt64Bits(value));

@@ -6,6 +6,7 @@
 namespace Sorvath {
 
 std::atomic<OpenFileFn> g_pfnOpenFile{nullptr};
+std::atomic<ReplaceFileFn> g_pfnReplaceFile{nullptr};
 
 LDirectory::~LDirectory() = default;
 
@@ -13,6 +14,12 @@ std::shared_ptr<LPureFile> OpenFileGlobal(const char32_t *path, uint32_t mode) {
   OpenFileFn open = g_pfnOpenFile.load(std::memory_order_acquire);
   if (open == nullptr || path == nullptr) return nullptr;
   return open(path, mode);
+}
+
+bool ReplaceFileGlobal(const char32_t *path, const void *bytes, uint64_t size) {
+  ReplaceFileFn replace = g_pfnReplaceFile.load(std::memory_order_acquire);
+  if (replace == nullptr || path == nullptr || (bytes == nullptr && size != 0)) return false;
+  return replace(path, bytes, size);
 }
 
 LString FolderOfPath(const LString &path) {

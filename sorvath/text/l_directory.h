@@ -20,6 +20,15 @@ extern std::atomic<OpenFileFn> g_pfnOpenFile;
 // Opens through g_pfnOpenFile; null when none is installed or it cannot.
 std::shared_ptr<LPureFile> OpenFileGlobal(const char32_t *path, uint32_t mode);
 
+// The saver of whole files: replaces the file at a path by the bytes only once they are all
+// written (beside it, then renamed over it), so a failure keeps the previous file. Installed
+// as the opener is; true when the path now holds the bytes.
+using ReplaceFileFn = bool (*)(const char32_t *path, const void *bytes, uint64_t size);
+extern std::atomic<ReplaceFileFn> g_pfnReplaceFile;
+
+// Replaces through g_pfnReplaceFile; false when none is installed or it cannot.
+bool ReplaceFileGlobal(const char32_t *path, const void *bytes, uint64_t size);
+
 // The folder part of a path: the text before its last slash or backslash, empty without one.
 LString FolderOfPath(const LString &path);
 

@@ -1,9 +1,11 @@
 #include "sorvath/text/l_string.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
 
+#include "base/decimal_real.h"
 #include "sorvath/objects/sorvath_limits.h"
 
 namespace Sorvath {
@@ -343,8 +345,8 @@ int64_t LString::AsInteger(bool *valid, int radix) const {
 }
 
 double LString::AsNumber(bool *valid) const {
-  double m = 0;
-  double w = 0.1;
+  // The nearest double to all the digits, not a sum of rounded parts.
+  DecimalDigits m;
   double x = 0;
   double exponentSign = 1;
   bool signSeen = false;
@@ -357,14 +359,10 @@ double LString::AsNumber(bool *valid) const {
   for (size_t i = 0; i < n; ++i) {
     const char32_t c = m_str[i];
     if (c >= U'0' && c <= U'9') {
-      const double digit = static_cast<double>(c - U'0');
       if (inExponent) {
-        x = x * 10 + digit;
-      } else if (afterPoint) {
-        m += digit * w;
-        w *= 0.1;
+        x = x * 10 + static_cast<double>(c - U'0');
       } else {
-        m = m * 10 + digit;
+        m.Add(c, afterPoint);
       }
       digitSeen = true;
       continue;
@@ -396,7 +394,9 @@ double LString::AsNumber(bool *valid) const {
     break;
   }
   if (valid != nullptr) *valid = digitSeen;
-  double result = std::pow(10.0, x * exponentSign) * m;
+  // Far past the double range either way: the value is already infinity or 0.
+  const double power = std::clamp(x * exponentSign, -1e9, 1e9);
+  const double result = m.Value(static_cast<int64_t>(power));
   return negative ? -result : result;
 }
 

@@ -96,15 +96,16 @@ void LContext::ThrowFromStack() {
 }
 
 void LContext::ThrowObject(LObjPtr exception) {
-  m_pThrowing = std::move(exception);
+  // Null throws the context's standing exception, which each such throw throws afresh from
+  // its own place; the clauses then test it as any other.
+  const bool standing = !exception;
+  m_pThrowing = standing ? m_pNullException : std::move(exception);
   m_bRaised = true;
   if (auto *e = dynamic_cast<LExceptionObj *>(m_pThrowing.Get())) {
-    if (e->m_pThrownCode == nullptr) {
+    if (e->m_pThrownCode == nullptr || standing) {
       e->m_pThrownCode = m_pCodeBuf;
       e->m_iThrownPos = static_cast<uint64_t>(m_ip);
     }
-  } else if (!m_pThrowing) {
-    m_pThrowing = m_pNullException;
   } else if (m_pThrowing.Get() != m_pPlainThrown) {
     m_pPlainThrown = m_pThrowing.Get();
     m_pPlainThrownCode = m_pCodeBuf;
@@ -126,12 +127,7 @@ void LContext::ThrowObject(LObjPtr exception) {
     stack.m_iTryRecord = static_cast<int64_t>(words[t + 4]);
   }
   if (stack.m_iTryRecord >= limit) stack.m_iTryRecord = -1;
-  if (m_pThrowing.Get() == m_pNullException.Get()) {
-    m_pThrowing = LObjPtr();
-    m_pCaught = LObjPtr();
-  } else {
-    m_pCaught = std::move(m_pThrowing);
-  }
+  m_pCaught = std::move(m_pThrowing);
   m_bBreak.store(true, std::memory_order_relaxed);
   if (stack.m_iTryRecord < 0) {
     m_nState = 0;  // uncaught: the caller of the run restores the stack

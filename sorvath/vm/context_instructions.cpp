@@ -46,12 +46,6 @@ uint8_t Kind(uint8_t op3) {
 LObject *AsObject(uint64_t word) { return reinterpret_cast<LObject *>(word); }
 uint64_t AsWord(const LObject *object) { return reinterpret_cast<uint64_t>(object); }
 
-uint64_t DoubleToUInt64(double value) {
-  constexpr double kHalf = 9223372036854775808.0;  // 2^63
-  if (value >= kHalf) return static_cast<uint64_t>(DoubleToInt64(value - kHalf)) + (1ull << 63);
-  return static_cast<uint64_t>(DoubleToInt64(value));
-}
-
 // The long and double rows of the built-in operators the compiler uses most, run in place.
 struct InlineOperators {
   LBinaryOperatorFunction lAdd, lSub, lMul, lEq, lNe, lLe, lLt, lGe, lGt, lAnd, lOr, lXor, lShl;

@@ -195,6 +195,22 @@ SFileInterface *SEnvironment::OpenFile(const wchar_t *path, uint64_t flags) {
   return OpenConfinedNativeFile(path, flags);
 }
 
+// The write branch of OpenFile, as a path instead of an open.
+int32_t SEnvironment::GetWriteTargetPath(SString &fullPath, const wchar_t *path) {
+  if (defaultOpener_ == nullptr || path == nullptr) return 1;
+  if (!acceptAllFileForWriting_) return defaultOpener_->GetFullPath(fullPath, ShortenForDefaultOpener(path));
+  if (IsRooted(path)) {
+    SFileOpener *process = DefaultFileOpener.load();
+    if (process == nullptr) {
+      fullPath.AssignWide(path);
+    } else if (process->GetFullPath(fullPath, path) != 0) {
+      fullPath.AssignWide(L"");
+    }
+    if (fullPath.GetLength() != 0 && IsNativeAccessAllowed(fullPath.GetWideCharArray(), NativeAccess::Write)) return 0;
+  }
+  return defaultOpener_->GetFullPath(fullPath, path);
+}
+
 bool SEnvironment::IsExisting(const wchar_t *path) {
   for (uint32_t i = 0; i < openers_.GetLength(); ++i) {
     const OpenerEntry *entry = openers_[i];

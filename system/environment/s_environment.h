@@ -97,6 +97,7 @@ class SEnvironment : public SEnvironmentInterface, public SProgressiveUserInterf
   void AddOpener(SFileOpener *opener, const wchar_t *name, const wchar_t *baseDirectory) override;
   void RemoveOpener(const wchar_t *name) override;
   void EnableOpener(const wchar_t *name, bool enable) override;
+  int32_t GetWriteTargetPath(SString &fullPath, const wchar_t *path) override;
   bool CanOpenAllFileForWriting() override { return acceptAllFileForWriting_; }
   void AcceptAllFileForWriting(bool accept) override { acceptAllFileForWriting_ = accept; }
   SFileOpener *GetDefaultOpener() override { return defaultOpener_; }

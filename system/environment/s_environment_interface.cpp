@@ -7,4 +7,6 @@ namespace SSystem {
 
 std::atomic<SEnvironmentInterface *> CurrentEnvironment{nullptr};
 
+int32_t SEnvironmentInterface::GetWriteTargetPath(SString &, const wchar_t *) { return 1; }
+
 }  // namespace SSystem

@@ -53,6 +53,11 @@ class SEnvironmentInterface : public BSLObject {
   virtual void RemoveOpener(const wchar_t *name) = 0;
   virtual void EnableOpener(const wchar_t *name, bool enable) = 0;
 
+  // Where OpenFile would create `path` for writing: the full path its opener gives (a native
+  // path for a folder on disc), for a save that writes beside it and renames over it. 0 when
+  // there is one; the default has none (1), so that the process's routes decide.
+  virtual int32_t GetWriteTargetPath(SString &fullPath, const wchar_t *path);
+
   // Whether writes may go elsewhere than the environment's default opener.
   virtual bool CanOpenAllFileForWriting() = 0;
   virtual void AcceptAllFileForWriting(bool accept) = 0;

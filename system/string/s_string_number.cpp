@@ -1,8 +1,10 @@
 // Number text of SString: integers in any radix, reals in fixed or automatic form, parsing.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
+#include "base/decimal_real.h"
 #include "system/string/s_string.h"
 
 namespace SSystem {
@@ -183,12 +185,16 @@ double SString::AsReal(int32_t radix, bool *error) const {
   double mantissa = 0;
   double exponent = 0;
   double fractionScale = 1;
+  // Decimal text gives the nearest double to all its digits, not a sum of rounded parts.
+  DecimalDigits decimal;
   for (uint32_t i = 0; i < count && !failed; ++i) {
     uint32_t c = items[i];
     int32_t d = HexDigit(c);
     if (d >= 0 && d < radix) {
       if (inExponent) {
         exponent = exponent * radix + d;
+      } else if (radix == 10) {
+        decimal.Add(c, inFraction);
       } else if (inFraction) {
         fractionScale /= radix;
         mantissa += d * fractionScale;
@@ -218,6 +224,11 @@ double SString::AsReal(int32_t radix, bool *error) const {
   }
   if (!digitRead) failed = true;
   if (error != nullptr) *error = failed;
+  if (radix == 10) {
+    // Far past the double range either way: the value is already infinity or 0.
+    const double power = std::clamp(exponentSign * exponent, -1e9, 1e9);
+    return mantissaSign * decimal.Value(static_cast<int64_t>(power));
+  }
   double result = mantissaSign * mantissa;
   if (inExponent) result *= std::pow(static_cast<double>(radix), exponentSign * exponent);
   return result;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/decimal_real.h"
 #include "system/file/s_byte_buffer.h"
 #include "system/file/s_file_interface.h"
 #include "system/string/text_encoding.h"
@@ -624,6 +625,9 @@ double SStringParser::ParseRealDigits(int32_t type) {
   bool point = false;
   double scale = 1.0;
   const int32_t decimalLimit = std::min(radix, 10);
+  // Decimal text gives the nearest double to all its digits, not a sum of rounded parts.
+  DecimalDigits decimal;
+  if (radix == 10) decimal.Add(u, false);
   while (position_ < length_) {
     const uint32_t v = text_[position_];
     if (v == '.') {
@@ -638,7 +642,9 @@ double SStringParser::ParseRealDigits(int32_t type) {
     } else if (!IsDecimal(v) || d >= decimalLimit) {
       break;
     }
-    if (point) {
+    if (radix == 10) {
+      decimal.Add(v, point);
+    } else if (point) {
       scale /= radix;
       value += d * scale;
     } else {
@@ -646,18 +652,22 @@ double SStringParser::ParseRealDigits(int32_t type) {
     }
     ++position_;
   }
+  int32_t exponent = 0;
+  bool negativeExponent = false;
   if (radix != 16 && position_ < length_ && (text_[position_] == 'E' || text_[position_] == 'e')) {
     ++position_;
-    bool negativeExponent = false;
     if (position_ < length_ && (text_[position_] == '-' || text_[position_] == '+')) {
       negativeExponent = text_[position_] == '-';
       ++position_;
     }
-    int32_t exponent = 0;
     while (position_ < length_ && IsDecimal(text_[position_])) {
       if (exponent < 100000) exponent = exponent * 10 + static_cast<int32_t>(text_[position_] - '0');
       ++position_;
     }
+  }
+  if (radix == 10) {
+    value = decimal.Value(negativeExponent ? -exponent : exponent);
+  } else if (exponent != 0) {
     const double power = std::pow(10.0, exponent);
     value = negativeExponent ? value / power : value * power;
   }

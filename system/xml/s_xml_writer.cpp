@@ -4,6 +4,7 @@
 
 #include "base/utf8_code_point.h"
 #include "system/file/s_file_interface.h"
+#include "system/file/s_replacing_file.h"
 #include "system/file/s_smart_buffer.h"
 #include "system/string/s_string_parser.h"
 #include "system/string/text_encoding.h"
@@ -180,11 +181,8 @@ void SXMLDocument::EscapeText(SString &out, const SString &text, int32_t depth) 
 }
 
 int32_t SXMLDocument::WriteFile(const wchar_t *path, int32_t depth, int32_t code) {
-  SFileInterface *file = SSystem::OpenFile(path, 0x85);
-  if (file == nullptr) return 1;
-  const int32_t result = WriteDocument(file, depth, code);
-  delete file;
-  return result;
+  // Written beside the target and renamed over it, so a failed save keeps the previous copy.
+  return SReplacingFile::Save(path, [&](SFileInterface *file) { return WriteDocument(file, depth, code); });
 }
 
 int32_t SXMLDocument::WriteDocument(SFileInterface *file, int32_t depth, int32_t code) {

@@ -10,13 +10,22 @@
 
 namespace {
 
-TEST(CalmethArithmeticDifferential, LiteralAndVariableValuesFollowTheRules) {
+// Runs a generated program: it ends quietly when every check holds.
+void RunGeneratedProgram(const std::string &name) {
   CalmethRunner::Options options;
-  options.file = std::string(RUXAL_FIXTURE_DIR) + "/calmeth/arithmetic_differential.cm";
+  options.file = std::string(RUXAL_FIXTURE_DIR) + "/calmeth/" + name;
   std::string errors;
   EXPECT_EQ(CalmethRunner::RunFile(options, errors), 0);
   EXPECT_EQ(errors, "");
 }
+
+TEST(CalmethArithmeticDifferential, LiteralAndVariableValuesFollowTheRules) {
+  RunGeneratedProgram("arithmetic_differential.cm");
+}
+
+// "?:" of mixed kinds, wide integers into reals (stores, arguments, returns, +=), NaN
+// comparisons, out-of-range conversions to integers, decimal literals and texts.
+TEST(CalmethArithmeticDifferential, NumberEdgesKeepTheirValues) { RunGeneratedProgram("number_edges.cm"); }
 
 }  // namespace
 

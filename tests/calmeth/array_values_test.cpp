@@ -94,7 +94,8 @@ TEST_F(ArrayValues, AnEmptyElementOfAnUntypedArrayIsAPlaceholderThatStoresOnAssi
   EXPECT_EQ(TextOf(placeholder), "undefined");
   EXPECT_FALSE(placeholder->GetBoolean());
 
-  CMObject *value = ctx_->NewInteger(9, 7);
+  // A text: the array keeps that very value (a number that the caller keeps is stored as a copy).
+  CMObject *value = ctx_->NewString(L"nine");
   CMObject *stored = placeholder->Assign(ctx_, value);
   EXPECT_EQ(stored, value);
   EXPECT_EQ(array->GetElementCount(), 6u);

@@ -34,7 +34,7 @@ TEST_F(DynamicObjects, MembersArePointersThatStoresRetarget) {
   CMObject *absent = object->GetMember(ctx_, L"b");
   ASSERT_NE(BSLCast<Calmeth::CMReferenceMember>(absent), nullptr);
   EXPECT_EQ(object->GetElementCount(), 2u);
-  CMObject *five = ctx_->NewInteger(5, 7);
+  CMObject *five = ctx_->NewString(L"5");
   ctx_->ReleaseObject(absent->Assign(ctx_, five));
   CMObject *b = object->GetMember(ctx_, L"b");
   EXPECT_EQ(b->Dereference(), five);
@@ -42,7 +42,7 @@ TEST_F(DynamicObjects, MembersArePointersThatStoresRetarget) {
 
   CMObject *copy = object->CloneDeep(ctx_);
   EXPECT_EQ(copy->GetKind(), Calmeth::kKindDynamicObject);
-  EXPECT_EQ(TextOf(copy), "{a:\"x\",b:5,n:null,}");
+  EXPECT_EQ(TextOf(copy), "{a:\"x\",b:\"5\",n:null,}");
   for (CMObject *each : {member, stored, absent, five, b, copy, static_cast<CMObject *>(object)}) {
     ctx_->ReleaseObject(each);
   }

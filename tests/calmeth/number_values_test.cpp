@@ -141,8 +141,10 @@ TEST_F(NumberValues, TextsParseWithBlanksAnywhere) {
 TEST_F(NumberValues, AssignmentsAndStepsKeepTheirForm) {
   CMObject *number = Make('n', 0);
   CMObject *longValue = ctx_->NewInteger((int64_t{1} << 32) + 5, 7);
+  // A long outside 32 bits keeps its whole value, in the double form.
   ctx_->ReleaseObject(number->Assign(ctx_, longValue));
-  EXPECT_EQ(Text(number), "5");
+  EXPECT_EQ(Text(number), "4294967301.");
+  EXPECT_FALSE(static_cast<Calmeth::CMNumber *>(number)->IsIntegerForm());
   CMObject *yes = Make('b', 1);
   ctx_->ReleaseObject(number->Assign(ctx_, yes));
   EXPECT_EQ(Text(number), "-1");

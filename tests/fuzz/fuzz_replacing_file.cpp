@@ -1,5 +1,5 @@
-// fuzz-libs: ruxal_scene3d ruxal_movenaglx_sprite ruxal_movenagl ruxal_media ruxal_system ruxal_base
-// The replacing file of scene saves, driven by an operation list over a target that already
+// fuzz-libs: ruxal_system ruxal_base
+// The replacing file of every save, driven by an operation list over a target that already
 // holds a previous version, in a folder of its own under the temporary folder (one for the
 // whole run, removed at its end). Each operation is one byte, op = byte % 8, with its operands after it:
 //   0 write n (next byte) bytes, taken from the input after it (zeros past its end)
@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "scene3d/composer/file/s3d_replacing_file.h"
+#include "system/file/s_replacing_file.h"
 #include "system/file/posix_io.h"
 #include "system/file/s_file_interface.h"
 
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   uint64_t position = 0;
   bool failed = false, committed = false, replaced = false;
   {
-    MovenaGL::S3DReplacingFile file(target);
+    SSystem::SReplacingFile file(target);
     if (!file.IsOpen()) std::abort();
     size_t at = 0;
     const auto next = [&]() -> uint8_t { return at < size ? data[at++] : 0; };

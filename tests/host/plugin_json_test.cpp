@@ -5,21 +5,36 @@
 
 using namespace PDRuxalTez;
 
-TEST(PluginJson, MemberReadersTakeTheFirstMatchAndLeaveValuesOnFailure) {
-  std::string title = "keep";
-  PluginJsonString("{\"a\":\"title\",\"title\":\"real\"}", "title", title);
-  EXPECT_EQ(title, "keep") << "first match is a value, not a member name";
-  for (const char *json : {"{\"s\":12}", "{\"s\":true}", "{\"s\":null}", "{\"s\":\"open"}) {
-    std::string s = "keep";
-    PluginJsonString(json, "s", s);
-    EXPECT_EQ(s, "keep") << json;
+TEST(PluginJson, MembersAreMembersOfTheObjectRead) {
+  const struct {
+    const char *json, *key, *expected;  // null: nothing read
+  } rows[] = {
+      {R"({"title": "name", "name": "x"})", "name", "x"},
+      {R"({"a":"title","title":"real"})", "title", "real"},
+      {R"({"o":{"name":"inner"},"name":"outer"})", "name", "outer"},
+      {R"({"o":{"name":"inner"}})", "name", nullptr},
+      {R"({"list":["name",{"name":1}],"name":"after"})", "name", "after"},
+      {R"({"s\u0061y":"escaped name"})", "say", "escaped name"},
+      {R"({"s":12})", "s", nullptr},
+      {R"({"s":true})", "s", nullptr},
+      {R"({"s":null})", "s", nullptr},
+      {R"({"s":"open)", "s", nullptr},
+      {R"({"a":"x" "s":"no comma"})", "s", nullptr},
+      {R"(["s","t"])", "s", nullptr},
+      {R"({"label" : "a\"b\\c\/d\u0041\n"})", "label", "a\"b\\c/dA\n"},
+      {R"({"t":"\u00e9\u3042\ud83d\ude00"})", "t", "\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80"},
+      {R"({"t":"\ud83d alone"})", "t", "\xEF\xBF\xBD alone"},
+      {R"({"t":"\u12G4"})", "t", nullptr},
+  };
+  for (const auto &row : rows) {
+    std::string value = "keep";
+    PluginJsonString(row.json, row.key, value);
+    EXPECT_EQ(value, row.expected == nullptr ? "keep" : row.expected) << row.json;
   }
-  std::string label;
-  PluginJsonString(R"({"label" : "a\"b\\c\/d\u0041\n"})", "label", label);
-  EXPECT_EQ(label, "a\"b\\c/du0041\n");
+  std::string label = "keep";
   PluginJsonString(nullptr, "label", label);
   PluginJsonString("", "label", label);
-  EXPECT_EQ(label, "a\"b\\c/du0041\n");
+  EXPECT_EQ(label, "keep");
 
   std::int32_t n = 5;
   EXPECT_TRUE(PluginJsonInt("{\"n\":-7}", "n", n));
@@ -52,6 +67,12 @@ TEST(PluginJson, ButtonsArray) {
   EXPECT_TRUE(buttons[1].is_cancel);
   PluginJsonButtons(R"({"buttons":[{"id":1},{"id":2,"label":"unterminated)", buttons);
   EXPECT_EQ(buttons.size(), 1u) << "the buttons read before the problem stay";
+  PluginJsonButtons(R"({"title":"buttons","buttons":[{"id":4,"extra":{"id":9},"label":"OK"}]})", buttons);
+  ASSERT_EQ(buttons.size(), 1u);
+  EXPECT_EQ(buttons[0].id, 4) << "a nested object's member is not the button's";
+  EXPECT_EQ(buttons[0].label, "OK");
+  PluginJsonButtons(R"({"o":{"buttons":[{"id":3}]}})", buttons);
+  EXPECT_TRUE(buttons.empty()) << "a nested object's list is not the request's";
 }
 
 TEST(PluginJson, EscapeAndUserPathRedaction) {

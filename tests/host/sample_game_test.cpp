@@ -198,6 +198,33 @@ TEST_F(SampleGameSession, LoopingGameShowsItsThreadsAndArchiveThenStopsAfterTheG
   ExpectAbortedAfterTheGrace();
 }
 
+// WaitTime sleeps in slices, but a pause asked for during one wakes it and parks the context
+// there: the state copy takes the safepoint and shows a game that waits, not a hung one.
+TEST_F(SampleGameSession, AGameInWaitTimeIsReportedWaitingNotHung) {
+  ASSERT_TRUE(host_test::BuildGame(roots_, R"(Include "lindrel_prelude.lin"
+Prototype native Integer WaitTime( ... )
+Function Integer main( String argument )
+	Trace( "waiting game: main runs" )
+	While true
+		WaitTime( 2000 )
+	EndWhile
+	Return 0
+EndFunc
+)"));
+  pdruxal_config config = roots_.Config();
+  handle_ = pdruxal_create(&config, nullptr, nullptr);
+  ASSERT_NE(handle_, nullptr) << pdruxal_error(nullptr);
+  ASSERT_EQ(pdruxal_start(handle_), 0) << pdruxal_error(handle_);
+  json doc = StateWhen([](json &d) { return d["execution"]["activeLabel"] == "suspend"; });
+  for (int copy = 0; copy < 8; ++copy) {
+    if (copy > 0) doc = State();
+    EXPECT_EQ(doc["capture"]["status"], "ok") << copy;
+    EXPECT_EQ(doc["capture"]["safepoint"], "tick_boundary") << copy;
+    EXPECT_EQ(doc["execution"]["phase"], "waiting") << copy;
+  }
+  ExpectAbortedAfterTheGrace();
+}
+
 TEST_F(SampleGameSession, HungGameIsReportedFromTheCachedFactsAndTheNextRunStartsClean) {
   // Main sleeps 5 s at a time: the safepoint cannot be taken while it does. The clock is held,
   // or the host loop's delays would run the sleeps out between two looks.

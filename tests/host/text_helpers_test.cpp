@@ -28,14 +28,30 @@ TEST(PathRedaction, FoldersAndStoragePaths) {
   for (const auto &row : rows) EXPECT_EQ(RedactPaths(roots, row.in, 512), row.out) << row.name;
 }
 
-TEST(PathRedaction, AFolderOnlyMatchesWhole) {
+TEST(PathRedaction, AFolderOnlyMatchesWholeAndAFullStopMayEndTheSentence) {
   RedactionRoots roots;
   roots.game_root = "/sd/game";
-  EXPECT_EQ(RedactPaths(roots, "/sd/game2/x", 512), "/sd/game2/x");
-  EXPECT_EQ(RedactPaths(roots, "/sd/game/x", 512), "<game>/x");
-  EXPECT_EQ(RedactPaths(roots, "in /sd/game.", 512), "in /sd/game.");
-  EXPECT_EQ(RedactPaths(roots, "in /sd/game", 512), "in <game>");
-  EXPECT_EQ(RedactPaths(roots, "'/sd/game'", 512), "'<game>'");
+  const struct {
+    const char *in, *out;
+  } rows[] = {
+      {"/sd/game2/x", "/sd/game2/x"},
+      {"/sd/game/x", "<game>/x"},
+      {"in /sd/game", "in <game>"},
+      {"'/sd/game'", "'<game>'"},
+      {"in /sd/game.", "in <game>."},
+      {"in /sd/game. Then", "in <game>. Then"},
+      {"(in /sd/game.)", "(in <game>.)"},
+      {"/sd/game.bak", "/sd/game.bak"},
+      {"/sd/game..", "/sd/game.."},
+  };
+  for (const auto &row : rows) EXPECT_EQ(RedactPaths(roots, row.in, 512), row.out) << row.in;
+}
+
+TEST(PathRedaction, NestedStoragePrefixesRedactTheWholePathOnBothRoutes) {
+  for (const char *in : {"at /private/var/mobile/Apps/x.txt", "at /private/var/x.txt"}) {
+    EXPECT_EQ(RedactPaths(RedactionRoots{}, in, 512), "at <path>/x.txt") << in;
+    EXPECT_EQ(PDRuxalTez::RedactUserPaths(in), "at <path>/x.txt") << in;
+  }
 }
 
 TEST(Utf8Text, TruncateNeverSplitsACharacter) {

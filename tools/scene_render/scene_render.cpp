@@ -25,6 +25,7 @@
 #include "scene3d/scene/s3d_scene.h"
 #include "scene3d/composer/s3d_calmeth_hooks.h"
 #include "sorvath/vm/l_virtual_machine.h"
+#include "system/object/s_smart_reference.h"
 #include "system/string/s_string_array.h"
 #include "tools/gl_rig/gl_rig.h"
 #include "tests/support/golden_png.h"
@@ -50,13 +51,16 @@ constexpr int32_t kPlay = 0;
 constexpr int kTimedOut = 124;
 
 // A composer whose error sink writes each report to the user as it comes (a script's errors
-// with their file and line) and counts them; the run goes on.
+// with their file and line) and counts them; the run goes on. The scene is loaded from its
+// whole path: a file in its folder is named from the folder as the user wrote it.
 class RecordingComposer : public S3DSceneComposer {
  public:
-  RecordingComposer(MovenaGL::S3DCompositionManager *manager, std::ostream &err) : S3DSceneComposer(manager), err_(err) {}
+  RecordingComposer(MovenaGL::S3DCompositionManager *manager, std::ostream &err, const std::filesystem::path &folder,
+                    const std::filesystem::path &typedFolder)
+      : S3DSceneComposer(manager), err_(err), folder_(FolderPrefix(folder)), typedFolder_(FolderPrefix(typedFolder)) {}
   void ReportError(const wchar_t *message, const wchar_t *source, int64_t line, const wchar_t *detail) override {
     std::wstring text;
-    if (source != nullptr && *source != 0) text = std::wstring(source) + L":" + std::to_wstring(line) + L": ";
+    if (source != nullptr && *source != 0) text = AsTyped(source) + L":" + std::to_wstring(line) + L": ";
     text += message != nullptr ? message : L"";
     if (detail != nullptr && *detail != 0) text += std::wstring(L": ") + detail;
     err_ << "ruxal_scene_render: " << Narrow(text) << "\n";
@@ -65,7 +69,21 @@ class RecordingComposer : public S3DSceneComposer {
   uint64_t reports = 0;
 
  private:
+  // The folder as the start of its files' paths: "" for the current one, else ending in "/".
+  static std::wstring FolderPrefix(const std::filesystem::path &folder) {
+    std::string text = folder.lexically_normal().generic_string();
+    if (text == ".") text.clear();
+    if (!text.empty() && text.back() != '/') text += '/';
+    return Wide(text);
+  }
+  std::wstring AsTyped(const std::wstring &source) const {
+    if (source.compare(0, folder_.size(), folder_) != 0) return source;
+    return typedFolder_ + source.substr(folder_.size());
+  }
+
   std::ostream &err_;
+  std::wstring folder_;
+  std::wstring typedFolder_;
 };
 
 // An ARGB or depth image the scene draws into.
@@ -185,7 +203,8 @@ bool RenderFrames(Playback &play, bool openGL, std::vector<Frame> *kept) {
   BSLObject *found = composition->FindItemByPath(info->defaultCamera.GetWideCharArray() != nullptr
                                                      ? info->defaultCamera.GetWideCharArray()
                                                      : L"");
-  S3DScene::Camera *camera = found != nullptr ? BSLCast<S3DScene::Camera>(found) : nullptr;
+  // Held weakly: a script may remove the camera, which then ends with the frame after.
+  SSystem::SSmartReference<S3DScene::Camera> camera(found != nullptr ? BSLCast<S3DScene::Camera>(found) : nullptr);
   S3DScene::Camera fallback;
   // After the composition joined the tree: the device reaches its items too.
   if (scene.AttachRenderDevice(openGL ? static_cast<MovenaGL::S3DRenderDevice *>(rig->producer) : &*softwareDevice) != 0) {
@@ -233,7 +252,10 @@ bool RenderFrames(Playback &play, bool openGL, std::vector<Frame> *kept) {
     // A limit that passed during the update (a script stopped where it looped) ends the run
     // here: the frame would not be kept.
     if (play.engine.TimedOut()) return false;
-    if (scene.Render(camera != nullptr ? camera : &fallback, nullptr) != 0) {
+    // A camera taken out of the tree is deleted as the frame is prepared: the view falls back.
+    S3DScene::Camera *view = camera.Get();
+    if (view != nullptr && view->GetOwnerSpace() == nullptr) view = nullptr;
+    if (scene.Render(view != nullptr ? view : &fallback, nullptr) != 0) {
       err << "ruxal_scene_render: frame " << k << " was not drawn\n";
       return false;
     }
@@ -320,7 +342,7 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
   MovenaGL::S3DCompositionManager manager;
   manager.InitializeScriptMachines(nullptr, nullptr, 0, nullptr);
   SceneTimeLimit limit(engine, manager);
-  RecordingComposer composer(&manager, err);
+  RecordingComposer composer(&manager, err, scenePath.parent_path(), std::filesystem::path(parsed.scene).parent_path());
   const std::wstring widePath = Wide(scenePath.string());
   const uint32_t loaded = composer.LoadFile(widePath.c_str());
   if (loaded != 0) {

@@ -1,5 +1,6 @@
 #include "bindings/calmeth/scene/cm_scene_machine_hooks.h"
 
+#include "bindings/calmeth/scene/cm_scene_compile_errors.h"
 #include "bindings/calmeth/scene/cm_scene_condition_hooks.h"
 
 #include <vector>
@@ -26,18 +27,6 @@ SSystem::SString ExceptionMessageOf(CMObject *pending) {
 }
 
 namespace {
-
-// Compile errors of a text that did not tokenise, as the context's pending exception.
-void RaiseCompileErrors(CMContext *ctx, CMVirtualMachine *machine, size_t firstRecord) {
-  const std::vector<CMVirtualMachine::SErrorRecord> log = machine->GetErrorLog();
-  SSystem::SString message(L"");
-  for (size_t i = firstRecord; i < log.size(); ++i) {
-    if (!message.IsEmpty()) message += L"\n";
-    message += log[i].message;
-  }
-  if (message.IsEmpty()) message = L"スクリプトを読み込めませんでした";
-  if (ctx->GetPendingException() == nullptr) ctx->ThrowException(message.GetWideCharArray(), nullptr);
-}
 
 // A manager's machine holds the libraries only once it is set up; until then no scene script
 // runs in it.
@@ -74,7 +63,10 @@ class SceneMachineHooks : public MovenaGL::S3DCalmethHooks {
   CMContext *CreateContext(CMVirtualMachine *machine) override {
     return machine != nullptr ? new CMContext(machine, nullptr) : nullptr;
   }
-  void DestroyContext(CMContext *context) override { delete context; }
+  void DestroyContext(CMContext *context) override {
+    ForgetSceneCompilePlace(context);
+    delete context;
+  }
 
   bool FindScript(CMVirtualMachine *machine, const wchar_t *fileName) override {
     return machine != nullptr && fileName != nullptr && machine->FindLoadedScript(fileName) != nullptr;
@@ -86,11 +78,13 @@ class SceneMachineHooks : public MovenaGL::S3DCalmethHooks {
     const size_t firstRecord = machine->GetErrorLog().size();
     SSystem::SString source = text.GetSubString(0, -1);
     const wchar_t *wide = source.GetWideCharArray();
+    // Its errors name the file as the scene's author wrote its path.
+    SSystem::SString name = SceneScriptSourceName(path);
     {
       // The scene's code runs as an engine call: the machine's stop reaches its top level.
       CMEngineCall call(*context);
-      if (call && machine->CompileScript(context, wide != nullptr ? wide : L"", path != nullptr ? path : L"") == nullptr) {
-        RaiseCompileErrors(context, machine, firstRecord);
+      if (call && machine->CompileScript(context, wide != nullptr ? wide : L"", name.GetWideCharArray()) == nullptr) {
+        RaiseCompileErrors(context, machine, firstRecord, true);
       }
     }
     context->SetCompletionCode(0);
@@ -105,6 +99,13 @@ class SceneMachineHooks : public MovenaGL::S3DCalmethHooks {
     const bool unknown = context->GetExceptionPosition(source, lineText, index, lineNumber);
     line = unknown ? 0 : static_cast<int64_t>(lineNumber);
     detail = unknown ? SSystem::SString(L"") : lineText;
+    // A text that did not compile: the place its first error names.
+    SceneCompilePlace place;
+    if (TakeSceneCompilePlace(context, place) && unknown) {
+      source = place.source;
+      line = place.line;
+      detail = place.lineText;
+    }
     context->ClearPendingException();
     return true;
   }
@@ -125,7 +126,7 @@ class SceneMachineHooks : public MovenaGL::S3DCalmethHooks {
       if (!call) {
         // The machine is ending: no code is made.
       } else if (machine->CompileScript(ctx, source.GetWideCharArray(), L"scene code") == nullptr) {
-        RaiseCompileErrors(ctx, machine, firstRecord);
+        RaiseCompileErrors(ctx, machine, firstRecord, false);
       } else if (ctx->GetPendingException() == nullptr && ctx->GetCompletionCode() == 2) {
         result = ctx->GetReturnValue();
         CMObject::AddRef(result);

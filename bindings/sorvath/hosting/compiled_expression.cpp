@@ -25,11 +25,12 @@ bool LCompiledExpression::PrepareTask(LVirtualMachine *machine) {
   return true;
 }
 
-bool LCompiledExpression::CompileReference(LVirtualMachine *machine, const wchar_t *text) {
+bool LCompiledExpression::CompileReference(LVirtualMachine *machine, const wchar_t *text, bool *objectVariable) {
+  if (objectVariable != nullptr) *objectVariable = false;
   if (!PrepareTask(machine)) return false;
   LString report;
-  LFunctionObj *made =
-      LCompiler::CompileReferenceAsFunc(*machine, reinterpret_cast<const char32_t *>(text != nullptr ? text : L""), &report);
+  LFunctionObj *made = LCompiler::CompileReferenceAsFunc(
+      *machine, reinterpret_cast<const char32_t *>(text != nullptr ? text : L""), &report, objectVariable);
   m_evaluator.message.AssignWide(reinterpret_cast<const wchar_t *>(report.c_str()));
   if (made == nullptr) return false;
   m_evaluator.function = LObjPtr::Adopt(made);

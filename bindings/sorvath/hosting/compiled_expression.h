@@ -16,8 +16,9 @@ class LCompiledExpression {
   // Compiled against the machine (no scope, no conversion); false with the compiler's report.
   bool Compile(LVirtualMachine *machine, const wchar_t *text);
   // As Compile, the function giving what the text designates (a pointer to a variable held by
-  // value) rather than its value now.
-  bool CompileReference(LVirtualMachine *machine, const wchar_t *text);
+  // value) rather than its value now. *objectVariable (may be null) tells a variable that holds
+  // an object, which only a new run reads again.
+  bool CompileReference(LVirtualMachine *machine, const wchar_t *text, bool *objectVariable = nullptr);
   // One run; an exception goes to the tracer (may be null) and gives the empty value.
   LValue Run(SSystem::SParserErrorInterface *tracer);
   // truthNone (-1) for an empty value or an exception, else 0 or 1 by the evaluator's rules.

@@ -104,7 +104,22 @@ bool LInstantEvaluator::ValueAsBoolean(const LValue &value) {
   if (IsRealKind(kind)) return value.GetDouble() != 0.0;
   LObject *object = value.m_pObject.Get();
   if (object == nullptr) return false;
-  if (dynamic_cast<LPointerObj *>(object) != nullptr || dynamic_cast<LIntegerObj *>(object) != nullptr) {
+  if (auto *pointer = dynamic_cast<LPointerObj *>(object)) {
+    // A pointer reads its pointee in the pointee's own kind (0.5 through a double* is true, as
+    // the variable itself is); one with nothing to read (void*, a structure) is true when it
+    // points anywhere.
+    const int32_t pointee = pointer->GetElementType().m_type;
+    if (IsRealKind(pointee)) {
+      double number = 0.0;
+      return pointer->AsDouble(number) && number != 0.0;
+    }
+    if (pointee == LType::typeBoolean || IsIntegerKind(pointee)) {
+      int64_t number = 0;
+      return pointer->AsInteger(number) && number != 0;
+    }
+    return pointer->m_pData != nullptr && pointer->m_iPos >= pointer->m_iLower && pointer->m_iPos <= pointer->m_iUpper;
+  }
+  if (dynamic_cast<LIntegerObj *>(object) != nullptr) {
     int64_t number = 0;
     return object->AsInteger(number) && number != 0;
   }

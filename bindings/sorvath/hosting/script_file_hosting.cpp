@@ -8,6 +8,7 @@
 #include "system/environment/s_environment_variables.h"
 #include "system/file/file_confinement.h"
 #include "system/file/s_file.h"
+#include "system/file/s_replacing_file.h"
 
 namespace Sorvath {
 
@@ -38,6 +39,10 @@ std::shared_ptr<LPureFile> OpenEngineFile(const char32_t *path, uint32_t mode) {
     if (!SSystem::IsNativeAccessAllowed(rest, SSystem::AccessOfOpenFlags(flags))) return nullptr;
   }
   return GetRootSchemer().OpenFile(path != nullptr ? path : U"", mode);
+}
+
+bool ReplaceEngineFile(const char32_t *path, const void *bytes, uint64_t size) {
+  return SSystem::SReplacingFile(EnginePath(path)).CommitBytes(bytes, size);
 }
 
 void AddIncludeDirectories(LVirtualMachine &vm, const wchar_t *variableName) {

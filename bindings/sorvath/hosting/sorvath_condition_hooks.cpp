@@ -5,7 +5,6 @@
 #include "bindings/sorvath/hosting/compiled_expression.h"
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/s3d_composition_manager.h"
-#include "sorvath/objects/l_pointer_obj.h"
 
 namespace Sorvath {
 
@@ -20,6 +19,13 @@ class SorvathCondition : public MovenaGL::S3DScriptCondition {
 class SorvathHeldValue : public MovenaGL::S3DScriptCondition {
  public:
   LValue value;
+};
+
+// A variable that holds an object: no pointer leads to it, so each read runs the compiled
+// reference again, which only loads the variable.
+class SorvathHeldVariable : public MovenaGL::S3DScriptCondition {
+ public:
+  LCompiledExpression expression;
 };
 
 LVirtualMachine *MachineOf(MovenaGL::S3DSceneComposer::Composition *composition) {
@@ -53,10 +59,18 @@ MovenaGL::S3DScriptCondition *LSorvathConditionHooks::EvaluateReference(
     SSystem::SParserErrorInterface *tracer) {
   LVirtualMachine *machine = MachineOf(composition);
   if (machine == nullptr) return nullptr;
-  LCompiledExpression expression;
-  if (!expression.CompileReference(machine, text)) {
+  bool objectVariable = false;
+  auto variable = std::make_unique<SorvathHeldVariable>();
+  LCompiledExpression &expression = variable->expression;
+  if (!expression.CompileReference(machine, text, &objectVariable)) {
     ReportToTracer(tracer, expression.GetMessage());
     return nullptr;
+  }
+  if (objectVariable) {
+    // The first run reports what a bad text raises, as a held value's one run does.
+    expression.Run(tracer);
+    if (expression.Raised()) return nullptr;
+    return variable.release();
   }
   auto held = std::make_unique<SorvathHeldValue>();
   held->value = expression.Run(tracer);
@@ -66,15 +80,14 @@ MovenaGL::S3DScriptCondition *LSorvathConditionHooks::EvaluateReference(
 }
 
 int32_t LSorvathConditionHooks::ReadTruth(MovenaGL::S3DScriptCondition &held) {
+  if (auto *variable = dynamic_cast<SorvathHeldVariable *>(&held)) {
+    const LValue now = variable->expression.Run(nullptr);
+    if (variable->expression.Raised()) return truthNone;
+    return LInstantEvaluator::ValueAsBoolean(now) ? truthTrue : truthFalse;
+  }
   auto *kept = dynamic_cast<SorvathHeldValue *>(&held);
   if (kept == nullptr) return truthNone;
-  // A pointer to a real variable is read as a real: 0.5 is true, as the variable itself is.
-  auto *pointer = dynamic_cast<LPointerObj *>(kept->value.m_pObject.Get());
-  const int32_t pointed = pointer != nullptr ? pointer->GetElementType().m_type : LType::typeUnused;
-  if (pointed == LType::typeFloat || pointed == LType::typeDouble) {
-    double number = 0.0;
-    return pointer->AsDouble(number) && number != 0.0 ? truthTrue : truthFalse;
-  }
+  // The same reading as a condition's: a held pointer to a real variable reads it as a real.
   return LInstantEvaluator::ValueAsBoolean(kept->value) ? truthTrue : truthFalse;
 }
 

@@ -49,6 +49,7 @@ LVirtualMachine *LSorvathSceneHooks::CreateMachine(LVirtualMachine *parent) {
     vm->InitializeRef(*parent);
   }
   g_pfnOpenFile.store(&OpenEngineFile);
+  g_pfnReplaceFile.store(&ReplaceEngineFile);
   AddIncludeDirectories(*vm, L"SORVATH_INCLUDE_PATH");
   // The library's own package source, after every folder that may hold a game's copy.
   vm->m_sources.m_dirs.m_dirs.push_back(std::make_shared<LEnginePackageDirectory>());

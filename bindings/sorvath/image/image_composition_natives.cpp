@@ -8,8 +8,7 @@
 #include "bindings/sorvath/hosting/script_file_hosting.h"
 #include "bindings/sorvath/image/composition_layer_owner.h"
 #include "bindings/sorvath/image/composition_natives.h"
-#include "sorvath/stdlib/file/l_buffered_file.h"
-#include "sorvath/vm/l_array_buf_storage.h"
+#include "bindings/sorvath/models/staged_engine_file.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_native_func_entry.h"
 
@@ -139,26 +138,15 @@ SORVATH_NATIVE(RuxalTez4_ImageComposition_readPSDFile) {
   context.SetResultBoolean(composition->ReadPSDFile(&file) == 0);
 }
 
-// The document is written in memory first: a refused path or a failed header leaves no file.
+// The document is written in memory first: a refused path or a failed header leaves the path
+// as it was.
 SORVATH_NATIVE(RuxalTez4_ImageComposition_savePSDFile) {
   LNativeArgs args(context);
   MGLImageComposition *composition = This(args);
   if (composition == nullptr) return;
   const LString path = args.Reader().NextString();
-  auto bytes = LArrayBufStorage::Make(0);
-  auto memory = std::make_shared<LBufferedFile>(LPureFile::modeReadWrite, bytes, nullptr, U"", nullptr);
-  int32_t status;
-  {
-    SSorvathFile staged(memory);
-    status = composition->WritePSDFile(&staged);
-  }
-  if (status != 0) {
-    context.SetResultBoolean(false);
-    return;
-  }
-  std::shared_ptr<LPureFile> target = OpenEngineFile(path.c_str(), LPureFile::modeCreate);
-  const uint64_t size = bytes->size();
-  context.SetResultBoolean(target && target->Write(bytes->data(), size) == size);
+  StagedEngineFile staged;
+  context.SetResultBoolean(composition->WritePSDFile(staged.File()) == 0 && staged.CommitTo(path.c_str()));
 }
 
 SORVATH_NATIVE(RuxalTez4_ImageComposition_writePSDFile) {

@@ -15,8 +15,9 @@ namespace Sorvath {
 // by the MIME type, then by content. 0 decoded, 1 otherwise (also for a path that does not open).
 int32_t LoadImageFile(MovenaGL::MGLImageObject *image, const char32_t *path, const char32_t *mime,
                       uint32_t maxFrames);
-// Encodes image for the MIME type (or, empty, the path's extension) in memory and writes the
-// file only when that succeeded: no encoder, a failed encoding or a refused path leave no file.
+// Encodes image for the MIME type (or, empty, the path's extension) into a file that replaces
+// the path only once it is whole: no encoder, a failed encoding or write, or a refused path
+// leave the path as it was.
 int32_t SaveImageFile(MovenaGL::MGLImageObject *image, const char32_t *path, const char32_t *mime,
                       const MovenaGL::MGLImageEncodeOptions *options);
 

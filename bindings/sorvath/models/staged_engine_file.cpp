@@ -14,10 +14,7 @@ StagedEngineFile::StagedEngineFile()
 StagedEngineFile::~StagedEngineFile() = default;
 
 bool StagedEngineFile::CommitTo(const char32_t *path) {
-  std::shared_ptr<LPureFile> target = OpenEngineFile(path, LPureFile::modeCreate);
-  if (!target) return false;
-  const uint64_t size = m_pBytes->size();
-  return target->Write(m_pBytes->data(), size) == size;
+  return ReplaceEngineFile(path, m_pBytes->data(), m_pBytes->size());
 }
 
 std::unique_ptr<SSorvathFile> OpenEngineFileForReading(const char32_t *path) {

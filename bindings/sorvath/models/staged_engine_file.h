@@ -1,6 +1,6 @@
-// Engine writers that produce a file for a script path write into memory first; the file is
-// created through the hosting's confined opening only once the writer succeeded, so a failed
-// or refused save leaves no partial file behind.
+// Engine writers that produce a file for a script path write into memory first; only once the
+// writer succeeded are the bytes written beside the path (through the engine's file routes)
+// and renamed over it, so a failed or refused save keeps the previous file.
 #pragma once
 
 #include <memory>
@@ -20,7 +20,8 @@ class StagedEngineFile {
 
   // What the writer writes to.
   SSystem::SFileInterface *File() { return m_pFile.get(); }
-  // Writes the staged bytes to the path; false when the path is refused or a write fails.
+  // Replaces the path with the staged bytes; false, the path as it was, when the path is
+  // refused or a write, the sync or the rename fails.
   bool CommitTo(const char32_t *path);
 
  private:

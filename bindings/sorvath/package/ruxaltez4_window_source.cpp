@@ -98,7 +98,10 @@ namespace RuxalTez4 {
     public native boolean getRectangle(void* rect);
     public native boolean localToGlobal(void* point);
     public native boolean globalToLocal(void* point);
-    // Boolean as a Window's is, so that a WindowSprite's one method serves both.
+    // Boolean as a Window's is, so that a WindowSprite, which is a Window too, has one method
+    // that serves both. An override in a script answers boolean as well: one written void has
+    // the same parameters but another result type, so it overrides nothing (the compiler warns)
+    // and a call through a Sprite reference runs this one.
     public native boolean postUpdate(void* rect = null);
     public native boolean hasUpdate();
     public native void freezeFrameUpdate();

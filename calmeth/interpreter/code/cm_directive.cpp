@@ -1,6 +1,7 @@
 #include "calmeth/interpreter/code/cm_directive.h"
 
 #include <memory>
+#include <vector>
 
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
@@ -14,32 +15,85 @@ namespace Calmeth {
 
 namespace {
 
-// The rest of the directive's line, continuation lines joined by one space.
-SSystem::SString CollectText(CMSourceParser &parser) {
+// Where a run of the directive's text was read from in the script's own text.
+struct TextPiece {
+  uint64_t textStart;
+  uint64_t sourceStart;
+  uint64_t length;
+};
+
+// The rest of the directive's line, continuation lines joined by one space; pieces records
+// where each line's part of it came from.
+SSystem::SString CollectText(CMSourceParser &parser, std::vector<TextPiece> &pieces) {
   SSystem::SString text;
   for (;;) {
     if (parser.IsEnd()) break;
+    const uint64_t lineStart = parser.GetPosition();
     SSystem::SString line;
     parser.ReadLine(line);
     const char16_t *units = line.GetText();
     uint32_t length = line.GetLength();
     while (length > 0 && units[length - 1] <= 0x20) --length;
     if (length == 0) break;
-    if (units[length - 1] != u'\\') {
-      text.AppendUTF16(units, length);
-      break;
-    }
-    if (length > 1) text.AppendUTF16(units, length - 1);
+    const bool continued = units[length - 1] == u'\\';
+    const uint32_t kept = continued ? length - 1 : length;
+    pieces.push_back({text.GetLength(), lineStart, kept});
+    if (kept > 0) text.AppendUTF16(units, kept);
+    if (!continued) break;
     text += L" ";
   }
   return text;
 }
 
+// Reports about the directive's text, made with a cursor over that text alone, at their
+// places in the script's text: its file, line and column. A report at the text's start is
+// about the directive as a whole and points at its "#".
+class DirectiveTracer : public SSystem::SParserErrorInterface {
+ public:
+  DirectiveTracer(SSystem::SParserErrorInterface *tracer, CMSourceParser &source, uint64_t hash,
+                  std::vector<TextPiece> pieces)
+      : tracer_(tracer), source_(source), hash_(hash), pieces_(std::move(pieces)) {}
+
+  void ReportError(SSystem::SStringParser *parser, const wchar_t *message) override {
+    Forward(parser, message, &SSystem::SParserErrorInterface::ReportError);
+  }
+  void ReportWarning(SSystem::SStringParser *parser, const wchar_t *message) override {
+    Forward(parser, message, &SSystem::SParserErrorInterface::ReportWarning);
+  }
+
+ private:
+  using Report = void (SSystem::SParserErrorInterface::*)(SSystem::SStringParser *, const wchar_t *);
+
+  uint64_t SourceIndexOf(uint64_t at) const {
+    if (at == 0 || pieces_.empty()) return hash_;
+    for (const TextPiece &piece : pieces_) {
+      if (at <= piece.textStart + piece.length) return piece.sourceStart + (at - piece.textStart);
+    }
+    return pieces_.back().sourceStart + pieces_.back().length;
+  }
+
+  void Forward(SSystem::SStringParser *parser, const wchar_t *message, Report report) {
+    if (tracer_ == nullptr) return;
+    const uint64_t kept = source_.GetPosition();
+    source_.SetPosition(SourceIndexOf(parser != nullptr ? parser->GetPosition() : 0));
+    (tracer_->*report)(&source_, message);
+    source_.SetPosition(kept);
+  }
+
+  SSystem::SParserErrorInterface *tracer_;
+  CMSourceParser &source_;
+  uint64_t hash_;
+  std::vector<TextPiece> pieces_;
+};
+
 class Directive {
  public:
+  // tracer takes the reports about the directive's text; fileTracer those of an imported file.
   Directive(CMScript *script, CMParenthesis *group, CMContext *ctx, uint32_t flags,
-            SSystem::SParserErrorInterface *tracer, const SSystem::SString &text, const wchar_t *sourcePath)
-      : script_(script), group_(group), ctx_(ctx), flags_(flags), tracer_(tracer), text_(text) {
+            SSystem::SParserErrorInterface *tracer, SSystem::SParserErrorInterface *fileTracer,
+            const SSystem::SString &text, const wchar_t *sourcePath)
+      : script_(script), group_(group), ctx_(ctx), flags_(flags), tracer_(tracer), fileTracer_(fileTracer),
+        text_(text) {
     parser_.SetSourcePath(sourcePath);
   }
 
@@ -69,6 +123,7 @@ class Directive {
   CMContext *ctx_;
   uint32_t flags_;
   SSystem::SParserErrorInterface *tracer_;
+  SSystem::SParserErrorInterface *fileTracer_;
   SSystem::SString text_;
   CMSourceParser parser_{text_};
 };
@@ -221,7 +276,7 @@ void Directive::Import() {
   auto *nested = new CMScript(group_);
   nested->SetSourceName(name);
   group_->AppendChild(nested);
-  script_->Tokenize(nested, ctx_, flags_, source, tracer_);
+  script_->Tokenize(nested, ctx_, flags_, source, fileTracer_);
   script_->LeaveImport();
 }
 
@@ -229,11 +284,14 @@ void Directive::Import() {
 
 void ProcessDirective(CMScript *script, CMParenthesis *group, CMContext *ctx, uint32_t flags,
                       CMSourceParser &parser, SSystem::SParserErrorInterface *tracer) {
-  parser.SetPosition(parser.GetPosition() + 1);  // the "#"
+  const uint64_t hash = parser.GetPosition();
+  parser.SetPosition(hash + 1);
   SSystem::SString name;
   parser.ReadToken(name);
-  SSystem::SString text = CollectText(parser);
-  Directive(script, group, ctx, flags, tracer, text, parser.GetSourcePath()).Run(name);
+  std::vector<TextPiece> pieces;
+  SSystem::SString text = CollectText(parser, pieces);
+  DirectiveTracer placed(tracer, parser, hash, std::move(pieces));
+  Directive(script, group, ctx, flags, &placed, tracer, text, parser.GetSourcePath()).Run(name);
 }
 
 }  // namespace Calmeth

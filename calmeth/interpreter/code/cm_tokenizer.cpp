@@ -1,8 +1,8 @@
 // The one pass that turns source text into the code tree: literals made at once, comments
 // kept for the declarations after them, errors reported and the pass carried on.
-#include <cmath>
 #include <cstdint>
 
+#include "base/decimal_real.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/code/cm_directive.h"
 #include "calmeth/interpreter/code/cm_doc_comment.h"
@@ -220,31 +220,27 @@ void Tokenizer::NumberLiteral() {
       }
     }
     if (real) {
-      double number = 0;
-      while (IsDigit(At(pos))) number = number * 10 + (At(pos++) - '0');
+      DecimalDigits digits;
+      while (IsDigit(At(pos))) digits.Add(At(pos++), false);
       if (At(pos) == '.') {
         ++pos;
-        double scale = 0.1;
-        while (IsDigit(At(pos))) {
-          number += (At(pos++) - '0') * scale;
-          scale /= 10;
-        }
+        while (IsDigit(At(pos))) digits.Add(At(pos++), true);
       }
+      int32_t exponent = 0;
       if (At(pos) == 'e' || At(pos) == 'E') {
         uint64_t e = pos + 1;
         bool negative = false;
         if (At(e) == '+' || At(e) == '-') negative = At(e++) == '-';
         if (IsDigit(At(e))) {
-          int32_t exponent = 0;
           while (IsDigit(At(e))) {
             if (exponent < 100000) exponent = exponent * 10 + static_cast<int32_t>(At(e) - '0');
             ++e;
           }
-          number *= std::pow(10.0, negative ? -exponent : exponent);
+          if (negative) exponent = -exponent;
           pos = e;
         }
       }
-      value = ctx_->NewNumber(number);
+      value = ctx_->NewNumber(digits.Value(exponent));
     } else {
       uint32_t radix = At(pos) == '0' && !highDigit ? 8 : 10;
       uint64_t bits = 0;

@@ -42,6 +42,11 @@ bool NextIsPlainAssignment(CMCodeStream &stream) {
          static_cast<CMCodeOperator *>(after)->GetCode() == kOperatorAssign;
 }
 
+bool IsStructureArray(CMObject *value) {
+  CMObject *designated = value->Dereference();
+  return designated != nullptr && designated->GetKind() == kKindStructuredPointer;
+}
+
 // The cached class of a primitive type word.
 int32_t PrimitiveSlot(uint32_t word) {
   static const int32_t kSlots[] = {kCachedBoolean, kCachedByte, kCachedShort, kCachedChar,
@@ -524,6 +529,10 @@ CMObject *CMContext::ApplyOperators(CMCodeStream &stream, int32_t level, CMObjec
             const uint64_t unsignedAt = static_cast<uint64_t>(at);
             if (unsignedAt > 0x7FFFFFFF || unsignedAt > value->GetLength()) {
               ThrowException(L"指標が範囲を超えています", nullptr);
+            } else if (NextIsPlainAssignment(stream) && IsStructureArray(value)) {
+              // Its element is a view made for the read, which "=" would only re-point: the
+              // store by index goes to the array, which refuses it.
+              ReleaseObject(value->SetElement(this, static_cast<int32_t>(unsignedAt), nullptr));
             } else {
               element = value->GetElement(this, static_cast<int32_t>(unsignedAt));
             }

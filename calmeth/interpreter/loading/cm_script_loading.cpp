@@ -154,7 +154,9 @@ CMScript *CMVirtualMachine::CompileScript(CMContext *ctx, const wchar_t *text, c
   }
   for (uint32_t i = 0; i < logger.errors.GetLength(); ++i) {
     SSystem::SParserErrorLogger::Message *record = logger.errors[i];
-    ReportError(record->message.GetWideCharArray(), name, record->lineText.GetWideCharArray(), record->line,
+    // An imported file's errors name that file.
+    const wchar_t *source = record->file.IsEmpty() ? name : record->file.GetWideCharArray();
+    ReportError(record->message.GetWideCharArray(), source, record->lineText.GetWideCharArray(), record->line,
                 record->column);
   }
   if (failed != 0) return nullptr;

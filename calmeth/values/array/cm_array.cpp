@@ -7,6 +7,7 @@
 #include "calmeth/values/member/cm_binary_io.h"
 #include "calmeth/values/member/cm_script_owner.h"
 #include "calmeth/values/object/cm_nesting_guard.h"
+#include "calmeth/values/object/cm_stored_value.h"
 #include "calmeth/values/object/cm_value_lock.h"
 #include "calmeth/values/object/cm_value_word.h"
 #include "calmeth/values/reference/cm_placeholder.h"
@@ -309,6 +310,7 @@ CMObject *CMArray::SetElement(CMContext *ctx, int32_t index, CMObject *value) {
     }
     value = converted;
   }
+  value = StoredValueOf(ctx, value);
   CMObject *old = nullptr;
   if (!StoreAt(static_cast<uint32_t>(at), value, old)) {
     ctx->ReleaseObject(value);

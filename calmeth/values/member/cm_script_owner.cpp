@@ -7,6 +7,7 @@
 
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/object/cm_nesting_guard.h"
+#include "calmeth/values/object/cm_stored_value.h"
 #include "calmeth/values/reference/cm_reference.h"
 #include "system/thread/system_locks.h"
 #include "system/memory/script_heap.h"
@@ -363,9 +364,10 @@ bool CMScriptOwner::LockedHasMember(const wchar_t *name) {
 }
 
 CMObject *CMScriptOwner::LockedSetMemberPointer(CMContext *ctx, const wchar_t *name, CMObject *value) {
-  CMObject *target = value != nullptr ? value->Dereference() : nullptr;
+  CMObject *stored = StoredValueOf(ctx, value);
+  CMObject *target = stored != nullptr ? stored->Dereference() : nullptr;
   CMObject::AddRef(target);
-  ctx->ReleaseObject(value);
+  ctx->ReleaseObject(stored);
   CMObject *result = nullptr;
   CMObject *oldValue = nullptr;
   CMObject *oldTarget = nullptr;

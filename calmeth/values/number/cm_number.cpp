@@ -108,11 +108,7 @@ bool CMNumber::Equals(CMObject *other) {
 }
 
 int32_t CMNumber::SetInteger(int64_t value) {
-  if (value >= -2147483647 && value <= 2147483647) {
-    StoreInt32(static_cast<int32_t>(value));
-  } else {
-    StoreDouble(static_cast<double>(value));
-  }
+  StoreInteger(value);
   return 0;
 }
 
@@ -206,7 +202,8 @@ CMObject *CMNumber::Assign(CMContext *ctx, CMObject *other) {
   int64_t integer = 0;
   double number = 0;
   if (other != nullptr && other->IsInteger() && other->GetInteger(integer)) {
-    StoreInt32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(integer))));
+    // The whole value: one outside 32 bits takes the double form, as every other store does.
+    StoreInteger(integer);
   } else if (other != nullptr && other->GetNumber(number)) {
     StoreDouble(number);
   } else {

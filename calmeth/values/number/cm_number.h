@@ -24,6 +24,14 @@ class CMNumber : public CMObject {
     StoreValueWord(integerForm_, false);
     StoreValueWord(doubleValue_, value);
   }
+  // The whole value: integer form within -2,147,483,647 to 2,147,483,647, double form outside.
+  void StoreInteger(int64_t value) {
+    if (value >= -2147483647 && value <= 2147483647) {
+      StoreInt32(static_cast<int32_t>(value));
+    } else {
+      StoreDouble(static_cast<double>(value));
+    }
+  }
   // The double form's word, for a compiled loop that reads it in place (its stores still go
   // through StoreDouble, which sets the form).
   const double *DoubleWord() const { return &doubleValue_; }

@@ -3,6 +3,7 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/member/cm_binary_io.h"
+#include "calmeth/values/object/cm_stored_value.h"
 #include "calmeth/values/object/cm_value_lock.h"
 #include "calmeth/values/string/cm_string.h"
 #include "system/xml/s_xml_document.h"
@@ -268,8 +269,7 @@ CMObject *CMPointer::Assign(CMContext *ctx, CMObject *value) {
   // A value that leads back here ("p = p", or "q = r; r = q") would make a chain without an
   // end: it is collapsed to what it designates now, so the pointer keeps a plain target.
   if (target != nullptr && LeadsTo(target, this)) target = target->Dereference();
-  CMObject::AddRef(target);
-  ctx->ReleaseObject(SwapTarget(target_, target));
+  ctx->ReleaseObject(SwapTarget(target_, StoredCopyOf(ctx, target)));
   AddRef();
   return this;
 }

@@ -3,12 +3,14 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/movenagl/font/mgl_font_face_table.h"
 #include "common/movenagl/image/mgl_image_object.h"
 #include "system/graphics/graphics_hooks.h"
+#include "system/platform/port_log.h"
 #include "system/platform/system_start.h"
 #include "system/string/s_string_array.h"
 #include "system/string/s_string_map.h"
@@ -22,6 +24,8 @@ namespace MovenaGL {
 namespace {
 
 SSystem::SStringMap *g_fontAliases = nullptr;
+// The faces already reported as missing (under the registry lock), so that each is said once.
+std::set<std::wstring> *g_missingFacesReported = nullptr;
 
 std::mutex g_fontPlatformHooksLock;
 MGLFontPlatformHooks g_fontPlatformHooks;
@@ -51,6 +55,20 @@ bool FollowFontAliases(const wchar_t *name, const wchar_t *&result) {
   }
   result = current;
   return true;
+}
+
+// A face that neither the game's fonts nor a fallback folder provides draws no text: a warning
+// naming it, once a face, tells the host why. Called under the registry lock.
+int32_t ReportMissingFace(const wchar_t *name) {
+  if (g_missingFacesReported == nullptr) g_missingFacesReported = new std::set<std::wstring>;
+  if (g_missingFacesReported->insert(name).second) {
+    SSystem::SByteArray utf8;
+    const char *face = SSystem::SString(name).GetUTF8(utf8);
+    kestrin::platform::sdl::LogMessage(3, "RuxalTez",
+                                       "Font %s: no font folder provides this face; its text does not show",
+                                       face != nullptr ? face : "");
+  }
+  return 1;
 }
 
 void ReleaseFontsAtEnd() { MGLFont::ReleaseAllFonts(); }
@@ -125,8 +143,8 @@ int32_t MGLFont::CreateFont(const MGLFontStyle &style) {
   {
     SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
     MGLFontFaceTable *table = MGLFontFaceTable::Get();
-    if (table == nullptr) return 1;
     const wchar_t *asked = style.strFace != nullptr ? style.strFace : L"";
+    if (table == nullptr) return ReportMissingFace(asked);
     const wchar_t *resolved = asked;
     if (!FollowFontAliases(asked, resolved)) return 1;
     if (resolved != asked) {
@@ -151,9 +169,11 @@ int32_t MGLFont::CreateFont(const MGLFontStyle &style) {
       }
     } else {
       std::wstring fallback;
-      if (platform.mapFaceName == nullptr || !platform.mapFaceName(name, fallback)) return 1;
+      if (platform.mapFaceName == nullptr || !platform.mapFaceName(name, fallback)) {
+        return ReportMissingFace(name);
+      }
       chosen = table->FindFace(fallback.c_str());
-      if (chosen == nullptr) return 1;
+      if (chosen == nullptr) return ReportMissingFace(name);
       requestName = fallback;
       renamed = true;
     }
@@ -211,6 +231,8 @@ void MGLFont::ReleaseAllFonts() {
   SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
   delete g_fontAliases;
   g_fontAliases = nullptr;
+  delete g_missingFacesReported;
+  g_missingFacesReported = nullptr;
   MGLFontFaceTable::Destroy();
 }
 

@@ -1,10 +1,12 @@
-// Loading and saving whole images: by path (the process's confined open chain), by stream,
-// choosing the codec by extension, MIME type or content.
+// Loading and saving whole images: by path (the process's confined open chain; a save replaces
+// its target only once it is whole), by stream, choosing the codec by extension, MIME type or
+// content.
 #include <string>
 
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/image/mgl_multi_image.h"
 #include "common/movenagl/imageio/mgl_image_codec.h"
+#include "system/file/s_replacing_file.h"
 
 namespace MovenaGL {
 
@@ -48,23 +50,15 @@ int32_t MGLImage::LoadImage(MGLImageObject *image, const char32_t *path, const c
 int32_t MGLImage::SaveImage(MGLImageObject *image, const char32_t *path, const char32_t *mime,
                             const MGLImageEncodeOptions *options) {
   if (image == nullptr || path == nullptr) return 1;
-  SSystem::SFileInterface *file = SSystem::OpenFile(reinterpret_cast<const wchar_t *>(path), 133);
-  if (file == nullptr) return 1;
-  int32_t result;
-  if (ImageMimeGiven(mime)) {
-    result = WriteImage(file, image, mime, options);
-  } else {
-    SSystem::SString found;
-    MGLImageEncoderInterface *encoder = mglFindEncoderByExtension(ImageFileExtension(path), found);
-    if (encoder != nullptr) {
-      const std::u32string wide(reinterpret_cast<const char32_t *>(found.GetWideCharArray()));
-      result = encoder->EncodeImage(file, image, wide.c_str(), options);
-    } else {
-      result = WriteImage(file, image, nullptr, options);
-    }
-  }
-  delete file;
-  return result;
+  // The encoder is chosen before the path is touched: a type or an extension that no encoder
+  // takes leaves the path as it was.
+  std::u32string chosen;
+  MGLImageEncoderInterface *encoder = mglChooseSaveEncoder(path, mime, chosen);
+  if (encoder == nullptr) return 1;
+  // Written beside the target and renamed over it, so a failed save keeps the previous copy.
+  return SSystem::SReplacingFile::Save(reinterpret_cast<const wchar_t *>(path), [&](SSystem::SFileInterface *file) {
+    return encoder->EncodeImage(file, image, chosen.c_str(), options);
+  });
 }
 
 }  // namespace MovenaGL

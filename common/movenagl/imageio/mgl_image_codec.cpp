@@ -206,20 +206,36 @@ MGLImageEncoderInterface *mglFindEncoderByExtension(const char32_t *extension, S
   return nullptr;
 }
 
+MGLImageEncoderInterface *mglFindEncoderByMIMEType(const char32_t *mime) {
+  if (mime == nullptr) return nullptr;
+  CodecListLock lock;
+  if (g_imageEncoders != nullptr)
+    for (MGLImageEncoderInterface *encoder : *g_imageEncoders)
+      if (encoder != nullptr && encoder->IsSavableMIMEType(mime)) return encoder;
+  return nullptr;
+}
+
+MGLImageEncoderInterface *mglChooseSaveEncoder(const char32_t *path, const char32_t *mime,
+                                               std::u32string &chosenMime) {
+  if (mime != nullptr && *mime != 0) {
+    chosenMime = mime;
+    return mglFindEncoderByMIMEType(mime);
+  }
+  if (path == nullptr) return nullptr;
+  const char32_t *extension = path;
+  for (const char32_t *p = path; *p != 0; ++p)
+    if (*p == U'.') extension = p + 1;
+  SSystem::SString found;
+  MGLImageEncoderInterface *encoder = mglFindEncoderByExtension(extension, found);
+  if (encoder != nullptr) chosenMime = reinterpret_cast<const char32_t *>(found.GetWideCharArray());
+  return encoder;
+}
+
 int32_t MGLImage::WriteImage(SSystem::SFileInterface *output, MGLImageObject *image, const char32_t *mime,
                              const MGLImageEncodeOptions *options) {
   if (output == nullptr) return 1;
   if (mime == nullptr) mime = U"image/x-olb";
-  MGLImageEncoderInterface *chosen = nullptr;
-  {
-    CodecListLock lock;
-    if (g_imageEncoders != nullptr)
-      for (MGLImageEncoderInterface *encoder : *g_imageEncoders)
-        if (encoder != nullptr && encoder->IsSavableMIMEType(mime)) {
-          chosen = encoder;
-          break;
-        }
-  }
+  MGLImageEncoderInterface *chosen = mglFindEncoderByMIMEType(mime);
   if (chosen == nullptr) return 1;
   if (output->IsOpen()) return chosen->EncodeImage(output, image, mime, options);
   SSystem::SSmartBuffer buffer;

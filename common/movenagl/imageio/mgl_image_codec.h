@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "system/file/s_file_interface.h"
 #include "system/object/s_object.h"
@@ -64,6 +65,14 @@ int32_t mglDecodeWithChosenDecoder(MGLImageObject *image, SSystem::SFileInterfac
 bool mglIsLoadableImageKey(const char32_t *key, bool byExtension);
 // The first encoder whose extension test accepts; its MIME type in mime. Null when none.
 MGLImageEncoderInterface *mglFindEncoderByExtension(const char32_t *extension, SSystem::SString &mime);
+// The first encoder whose MIME test accepts the type. Null when none.
+MGLImageEncoderInterface *mglFindEncoderByMIMEType(const char32_t *mime);
+// The encoder a save of `path` uses: with a non-empty MIME type the first that accepts it, else
+// the first that takes the path's extension (the text after its last '.', the whole path
+// without one). The type to encode is put in `chosenMime`. Null when none fits: a save then
+// fails before it touches the path.
+MGLImageEncoderInterface *mglChooseSaveEncoder(const char32_t *path, const char32_t *mime,
+                                               std::u32string &chosenMime);
 
 // Inputs that cannot be positioned are copied into memory, up to this many bytes.
 inline constexpr uint64_t kMaxBufferedImageInput = uint64_t{256} << 20;

@@ -25,9 +25,10 @@ int32_t MGLTGAImageDecoder::DecodeImage(MGLImageObject *image, SSystem::SFileInt
   const uint32_t depth = h[16];
   if ((type != 1 && type != 2) || (depth != 8 && depth != 16 && depth != 24 && depth != 32)) return 1;
   const bool mapped = type == 1;
-  // Colour-mapped pictures are 8-bit indexes into 24- or 32-bit entries.
+  // Colour-mapped pictures are 8-bit indexes into 8-, 24- or 32-bit entries (15- and 16-bit
+  // entries have no defined conversion and are refused).
   const uint32_t entryBits = h[7], entryCount = LoadLE16(h + 5);
-  if (mapped && (depth != 8 || (entryBits != 24 && entryBits != 32))) return 1;
+  if (mapped && (depth != 8 || (entryBits != 8 && entryBits != 24 && entryBits != 32))) return 1;
   const uint32_t width = LoadLE16(h + 12), height = LoadLE16(h + 14);
   if (!SizeWithinLimits(width, height)) return 1;
   if (h[0] > BytesLeft(file)) return 1;
@@ -41,7 +42,10 @@ int32_t MGLTGAImageDecoder::DecodeImage(MGLImageObject *image, SSystem::SFileInt
     palette.resize(entryCount);
     for (uint32_t i = 0; i < entryCount; ++i) {
       const uint8_t *e = raw.data() + uint64_t{i} * step;
-      palette[i] = (step == 4 ? uint32_t(e[3]) << 24 : 0u) | (uint32_t(e[2]) << 16) | (uint32_t(e[1]) << 8) | e[0];
+      // An 8-bit entry is its single byte's value.
+      palette[i] = step == 1 ? e[0]
+                             : (step == 4 ? uint32_t(e[3]) << 24 : 0u) | (uint32_t(e[2]) << 16) |
+                                   (uint32_t(e[1]) << 8) | e[0];
     }
   }
   const uint32_t stored = depth / 8;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/movenagl/image/mgl_grow_array.h"
+#include "common/movenagl/pixel/mgl_pixel_convert.h"
 #include "common/movenagl/pixel/mgl_pixel_kernels.h"
 #include "system/platform/memory_hooks.h"
 #include "system/platform/processor_count.h"
@@ -222,10 +223,31 @@ MGLScanClip MGLPaintBuffer::Clip() const {
                      viewPort_.y + viewPort_.height - 1};
 }
 
+uint32_t MGLPaintBuffer::TargetPixelOf(uint32_t argb) const {
+  // The conversions a painted ARGB colour takes on its way into the target: the colour space
+  // (ARGB to ABGR, grey, ...), then the stored depth.
+  uint32_t pixel = argb;
+  if ((targetInfo_.format & formatTypeMask) != (formatARGB & formatTypeMask)) {
+    if (MGLPixelRowKernel convert = mglSelectColorConverter(targetInfo_.format, formatARGB)) {
+      convert(&pixel, &pixel, 1);
+    }
+  }
+  if (targetInfo_.pitchPixel != 4) {
+    if (MGLPixelRowKernel pack = mglSelectPacker(targetInfo_.format, targetInfo_.depth)) {
+      uint32_t stored = 0;
+      pack(&stored, &pixel, 1);
+      pixel = stored;
+    }
+  }
+  return pixel;
+}
+
 void MGLPaintBuffer::FillClearTarget(uint32_t argb, uint32_t flags) {
   if (targetPixels_ != nullptr && (flags == 0 || (flags & clearTargetColor) != 0)) {
     MGLImageMemory buffer = mglMakeImageBuffer(targetInfo_, targetPixels_);
-    mglFillImageBuffer(&buffer, &argb, &viewPort_);
+    // The colour is ARGB whatever the target stores, as every other paint operation takes it.
+    const uint32_t pixel = TargetPixelOf(argb);
+    mglFillImageBuffer(&buffer, &pixel, &viewPort_);
     targetWritten_ = true;
   }
   if (zPixels_ != nullptr && (flags == 0 || (flags & clearTargetZBuffer) != 0)) {

@@ -105,6 +105,8 @@ class MGLPaintBuffer : public MGLPaintParameterContext, public MGLDrawContextInt
                        MGLImageObject *image, uint32_t transparency, uint32_t colour, float z);
   void SetColourGenerator(uint32_t argb);
   MGLScanClip Clip() const;
+  // An ARGB colour as the target stores it (the conversions a painted span takes).
+  uint32_t TargetPixelOf(uint32_t argb) const;
   bool TransformPoints(const float *points, uint32_t count, const MGLAffine *linear, float tx,
                        float ty);
   // Points the sampler at scaledColumns_ when the smooth source of the span table is only

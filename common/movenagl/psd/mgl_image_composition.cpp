@@ -5,6 +5,7 @@
 #include "common/movenagl/paint/mgl_paint_buffer.h"
 #include "common/movenagl/psd/psd_file_reader.h"
 #include "common/movenagl/psd/psd_file_writer.h"
+#include "system/file/s_replacing_file.h"
 
 namespace MovenaGL {
 
@@ -114,11 +115,9 @@ int32_t MGLImageComposition::LoadPSDFile(const char32_t *path) {
 
 int32_t MGLImageComposition::SavePSDFile(const char32_t *path) {
   if (path == nullptr) return 1;
-  SSystem::SFileInterface *file = SSystem::OpenFile(reinterpret_cast<const wchar_t *>(path), 133);
-  if (file == nullptr) return 1;
-  const int32_t result = WritePSDFile(file);
-  delete file;
-  return result;
+  // Written beside the target and renamed over it, so a failed save keeps the previous copy.
+  return SSystem::SReplacingFile::Save(reinterpret_cast<const wchar_t *>(path),
+                                       [this](SSystem::SFileInterface *file) { return WritePSDFile(file); });
 }
 
 int32_t MGLImageComposition::ReadPSDFile(SSystem::SFileInterface *file) {

@@ -128,6 +128,10 @@ std::int32_t BVSAssembler::DeclareRun(SStringParser& parser, bool load) {
   bool found = false;
   if (parser.HasNextChars(L":") != 0) {
     if (ParseMemoryOperand(parser, home, typed, &found) != 0) return 1;
+  } else {
+    // Without ":" the name itself is the operand: a local variable of that name.
+    SStringParser own(name.c_str(), static_cast<std::int64_t>(name.size()));
+    if (ParseMemoryOperand(own, home, typed, &found) != 0) return 1;
   }
   if (!found) return Fail("REG LOAD 文にメモリオペランドが指定されていません");
   InsertRegisterName({name, static_cast<std::uint32_t>(first), 1});

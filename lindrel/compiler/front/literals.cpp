@@ -2,6 +2,7 @@
 // the source stream's own number readers.
 #include <cmath>
 
+#include "base/decimal_real.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
 
 namespace {
@@ -156,6 +157,8 @@ const char* BVSCompiler::ReadRealLiteral(double* value, BVSSourceStream& stream,
   const bool negative = SkipSigns(stream);
   double sum = 0, divisor = 1;
   bool fraction = false;
+  // Decimal digits give the nearest double to all of them, as the basic notation's reader does.
+  DecimalDigits decimal;
   while (!stream.IsAtEnd()) {
     const wchar_t c = stream.PeekChar();
     if (c == L'.') {
@@ -164,11 +167,13 @@ const char* BVSCompiler::ReadRealLiteral(double* value, BVSSourceStream& stream,
     } else if (IsDecimal(c)) {
       sum = sum * radix + (c - L'0');
       if (fraction) divisor *= radix;
+      decimal.Add(static_cast<std::uint32_t>(c), fraction);
     } else {
       break;
     }
     Advance(stream);
   }
+  std::int32_t exponent = 0;
   if (stream.PeekChar() == L'F' || stream.PeekChar() == L'f') {
     Advance(stream);
   } else if (stream.PeekChar() == L'E' || stream.PeekChar() == L'e') {
@@ -178,14 +183,19 @@ const char* BVSCompiler::ReadRealLiteral(double* value, BVSSourceStream& stream,
       negativeExponent = stream.PeekChar() == L'-';
       Advance(stream);
     }
-    std::int32_t exponent = 0;
     while (IsDecimal(stream.PeekChar()) && !stream.IsAtEnd()) {
       if (exponent < 100000) exponent = exponent * 10 + (stream.PeekChar() - L'0');
       Advance(stream);
     }
     if (stream.PeekChar() == L'F' || stream.PeekChar() == L'f') Advance(stream);
-    sum *= std::pow(10.0, negativeExponent ? -exponent : exponent);
+    if (negativeExponent) exponent = -exponent;
   }
+  if (radix == 10) {
+    const double read = decimal.Value(exponent);
+    *value = negative ? -read : read;
+    return nullptr;
+  }
+  sum *= std::pow(10.0, exponent);
   *value = (negative ? -sum : sum) / divisor;
   return nullptr;
 }

@@ -396,6 +396,11 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   void DiscardStateForLoad();
   uint32_t savedObjectDepth = 0;  // nesting of the object records being read or written
 
+  // While a pause is asked for: the context is idle (its safepoint is taken) until the state
+  // changes again. The run loop parks here between instructions; a native that waits long
+  // (WaitTime) parks here between its slices.
+  void ParkWhilePaused();
+
   // ==== script threads ====
 
  protected:
@@ -440,5 +445,4 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   const char *ReportUnhandledNakedException(const wchar_t *text);
   // Turns a failed instruction into a script exception; null when a try frame caught it.
   const char *RaiseScriptException(const char *result);
-  void ParkWhilePaused();
 };

@@ -88,11 +88,19 @@ int32_t BVSEnvironment::MountLegacyArchive(const wchar_t *path, const char *key,
   SSystem::SFileOpener *archive =
       OpenArchive(full.GetText(), keyText.GetText() != nullptr ? keyText.GetText() : L"", false, -1, false);
   if (archive == nullptr) return 1;
-  AddOpener(archive, nullptr, directory != nullptr ? directory : L"");
+  AddOpener(archive, full.GetText(), directory != nullptr ? directory : L"");
   const std::string fullUtf8 = Utf8(full.GetText());
   BVSRuntime::ListMountedArchive(BVSRuntime::ArchiveFileName(fullUtf8));
   kestrin::platform::sdl::LogMessage(2, "KestrinVantle", "Legacy archive mounted: %s",
                                      fullUtf8.c_str());
+  return 0;
+}
+
+int32_t BVSEnvironment::EnableLegacyArchive(const wchar_t *path, bool enable) {
+  if (path == nullptr || *path == L'\0') return 1;
+  const EWideString full = ResolveScriptPath(path);
+  if (full.GetText() == nullptr || FindOpener(full.GetText()) < 0) return 1;
+  EnableOpener(full.GetText(), enable);
   return 0;
 }
 

@@ -25,8 +25,12 @@ class BVSEnvironment : public BVSMovena2::EnvironmentVM, public EDescription {
   // A file of the game (Shift-JIS path) wrapped for the runtime, owned by the caller; null
   // when it cannot be opened (reported as a miss unless the flags hold 4).
   LegacyFileAdapter *OpenLegacyFile(const char *path, uint32_t flags);
-  // 0 mounted, 1 the archive cannot be opened, 3 no path.
+  // 0 mounted, 1 the archive cannot be opened, 3 no path. The archive's opener is named by its
+  // full path, so that EnableLegacyArchive finds it.
   int32_t MountLegacyArchive(const wchar_t *path, const char *key, const wchar_t *directory);
+  // Switches the files of the archive mounted from the path on or off: 0 when it is mounted, 1
+  // (nothing changed) otherwise.
+  int32_t EnableLegacyArchive(const wchar_t *path, bool enable);
   // Always -1 after its log line.
   int32_t LoadPluginModule(const wchar_t *name);
 

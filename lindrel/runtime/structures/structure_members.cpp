@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <new>
 
+#include "base/decimal_real.h"
 #include "base/e_stream_wide_string.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
@@ -41,18 +42,14 @@ int32_t ParseInteger(const wchar_t *text) {
 }
 
 double ParseReal(const wchar_t *text) {
-  double sum = 0.0, scale = 1.0, sign = 1.0;
+  // The nearest double to all the digits, not a sum of rounded parts.
+  DecimalDigits digits;
+  double sign = 1.0;
   bool signAccepted = true, fraction = false;
   for (const wchar_t *p = text != nullptr ? text : L""; *p != 0; ++p) {
     const wchar_t c = *p;
     if (c >= L'0' && c <= L'9') {
-      const double digit = static_cast<double>(c - L'0');
-      if (fraction) {
-        scale /= 10.0;
-        sum += digit * scale;
-      } else {
-        sum = sum * 10.0 + digit;
-      }
+      digits.Add(static_cast<std::uint32_t>(c), fraction);
       signAccepted = false;
     } else if (IsHexLetter(c)) {
       break;
@@ -65,7 +62,7 @@ double ParseReal(const wchar_t *text) {
       break;
     }
   }
-  return sign * sum;
+  return sign * digits.Value();
 }
 
 EWideString Decimal(int64_t value) {

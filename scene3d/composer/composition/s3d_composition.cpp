@@ -526,33 +526,41 @@ uint32_t S3DSceneComposer::Composition::GetGlobalColorEffect(S3DSceneColorPair &
   return 0;
 }
 
-// Counts one pass that calls out of the composition for its scope.
-class S3DSceneComposer::Composition::DispatchScope {
+// One pass of the composition over its items: its update, a seek of its sequencers (whoever
+// drives it: the scene tool, a canvas track, a sub-composition item), a notification of its
+// controllers, the preparation of render resources. Every handler the pass reaches may let go
+// of the composition or remove what the pass walks. The composition stays until the pass ends;
+// removals asked meanwhile are queued, and the outermost pass carries out the ones that waited
+// before it walks anything (the objects they take out are deleted after the frame, since a
+// render pass may still reach them).
+class S3DSceneComposer::Composition::PassScope {
  public:
-  explicit DispatchScope(Composition &composition) : count_(composition.dispatching_) {
+  explicit PassScope(Composition &composition) : hold_(&composition), count_(composition.dispatching_) {
+    if (count_.load(std::memory_order_acquire) == 0) composition.ApplyPendingRemovals();
     count_.fetch_add(1, std::memory_order_acq_rel);
   }
-  ~DispatchScope() { count_.fetch_sub(1, std::memory_order_acq_rel); }
-  DispatchScope(const DispatchScope &) = delete;
-  DispatchScope &operator=(const DispatchScope &) = delete;
+  ~PassScope() { count_.fetch_sub(1, std::memory_order_acq_rel); }
+  PassScope(const PassScope &) = delete;
+  PassScope &operator=(const PassScope &) = delete;
 
  private:
+  // Declared first: the composition may end with it, once the count is down.
+  MGLObjectHold hold_;
   std::atomic<uint32_t> &count_;
 };
 
 void S3DSceneComposer::Composition::Update(S3DScene *scene, uint32_t elapsed) {
-  // An item or controller may let go of the composition, or remove itself or its parent: the
-  // composition stays until its update ends, and removals wait for the next one.
-  MGLObjectHold hold(this);
-  ApplyPendingRemovals();
-  DispatchScope dispatch(*this);
+  PassScope pass(*this);
   S3DScene *saved = updateScene_;
   updateScene_ = scene;
   clock_.Update(elapsed, Timing(), *this);
   updateScene_ = saved;
 }
 
-void S3DSceneComposer::Composition::CommitChanges() { ApplyPendingRemovals(); }
+// Inside a pass the removals wait for its end.
+void S3DSceneComposer::Composition::CommitChanges() {
+  if (!IsDispatching()) ApplyPendingRemovals();
+}
 
 S3DSceneComposer::CompositionClock::Timing S3DSceneComposer::Composition::Timing() const {
   CompositionClock::Timing timing;
@@ -581,6 +589,7 @@ void S3DSceneComposer::Composition::UpdateSpace(uint32_t elapsedMs) {
 }
 
 void S3DSceneComposer::Composition::ApplySpaceSequencers(int32_t mode, double position) {
+  PassScope pass(*this);
   bool applyOwn = true;
   if ((mode == 0 || mode == 1) && IsIgnored()) {
     Sequencer *ignore = GetParameterSequencer(indexSpaceIgnore);
@@ -603,7 +612,12 @@ void S3DSceneComposer::Composition::ApplySpaceSequencers(int32_t mode, double po
       info != nullptr && info->framesPerSecond != 0) {
     if (S3DScene *scene = GetScene()) {
       const double seconds = (position - clock_.GetCurrentFrame()) * info->frameScale / info->framesPerSecond;
-      if (seconds > 0.001) SpaceSerializer::Update(scene, static_cast<uint32_t>(std::lround(seconds * 1000)));
+      if (seconds > 0.001) {
+        S3DScene *saved = updateScene_;
+        updateScene_ = scene;
+        UpdateSpace(static_cast<uint32_t>(std::lround(seconds * 1000)));
+        updateScene_ = saved;
+      }
     }
   }
   clock_.SetCurrentFrame(position);
@@ -670,6 +684,7 @@ void S3DSceneComposer::Composition::ApplyToScene(S3DScene *scene, uint32_t width
 }
 
 void S3DSceneComposer::Composition::PrepareToRender(S3DRenderDevice *device, S3DScene *scene, uint64_t flags) {
+  PassScope pass(*this);
   scene_ = scene;
   for (uint32_t i = 0; i < Children().count; ++i) {
     if (S3DScene::Space *child = Children().items[i]) child->CollectRenderResources(device, flags);
@@ -682,15 +697,19 @@ void S3DSceneComposer::Composition::PrepareToRender(S3DRenderDevice *device, S3D
 
 // Playback.
 
-// The controllers' notification is a pass like the update: what they remove waits for it.
 void S3DSceneComposer::Composition::NotifyControllers(const wchar_t *text) {
-  MGLObjectHold hold(this);
-  DispatchScope dispatch(*this);
   ExtendNotifyControllers(text, GetScene(), this, nullptr);
 }
 
+// A notification is a pass like the update, whoever sends it (the composition's playback, a
+// canvas track, a sub-composition item): what its handlers remove waits for it.
+void S3DSceneComposer::Composition::ExtendNotifyControllers(const wchar_t *text, void *x, void *y, void *z) {
+  PassScope pass(*this);
+  SpaceSerializer::ExtendNotifyControllers(text, x, y, z);
+}
+
 void S3DSceneComposer::Composition::InitializeItems(S3DScene *scene) {
-  MGLObjectHold hold(this);
+  PassScope pass(*this);
   S3DScene *saved = scene_;
   if (scene != nullptr) scene_ = scene;
   NotifyControllers(L"InitializeItem");

@@ -46,13 +46,13 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
   void AddChildObject(SpaceSerializer *parent, ItemSerializer *object, const wchar_t *id) override;
   void MakeUniqueID(SSystem::SString &id) const { index_.MakeUniqueID(id); }
   // 0 when the object was found and destroyed, 1 when neither the index nor the parent held it
-  // (it is then left alone). Asked for while the composition calls out of its update or its
-  // notifications, where the object or its parent may be the one called, the removal is
+  // (it is then left alone). Asked for while one of the composition's passes calls out to its
+  // items (see PassScope), where the object or its parent may be the one called, the removal is
   // queued instead (QueueChildRemoval) and 0 answered for what the tree holds.
   uint32_t RemoveChildObject(SpaceSerializer *parent, ItemSerializer *object);
-  // Whether the composition is in its update or a notification of its controllers.
+  // Whether one of the composition's passes is in progress.
   bool IsDispatching() const { return dispatching_.load(std::memory_order_acquire) != 0; }
-  // Removal at the start of the next update (once per parent and object).
+  // Removal at the start of the next pass (once per parent and object).
   void QueueChildRemoval(SpaceSerializer *parent, ItemSerializer *object);
   // Leaves objects that this tree does not hold (any more) alone.
   void ApplyChildRemoval(SpaceSerializer *parent, ItemSerializer *object);
@@ -82,6 +82,7 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
   bool SkipsReservedChildIDs() const override { return parent_ != nullptr || skipReservedIDs_ != 0; }
   void ApplySpaceSequencers(int32_t mode, double position) override;
   void ProgressFrame(int32_t mode, double position) override;
+  void ExtendNotifyControllers(const wchar_t *text, void *x, void *y, void *z) override;
   const wchar_t *GetScriptClassName() const override { return L"RuxalTez4.SceneComposition"; }
   virtual S3DSceneDebugOutput *GetDebugOutput() { return debugOutput_; }
   void ApplyInitialState() override;
@@ -186,9 +187,9 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
   std::vector<PendingRemoval> pendingItems_;
   SSystem::SCriticalSection userObjectLock_;
   ScriptInstanceRef userObject_;
-  // Passes of the update and notifications in progress (any thread).
+  // The composition's passes in progress (any thread).
   std::atomic<uint32_t> dispatching_{0};
-  class DispatchScope;
+  class PassScope;
   void NotifyControllers(const wchar_t *text);
 };
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "media/mgl_archive_file.h"
-#include "scene3d/composer/file/s3d_replacing_file.h"
+#include "system/file/s_replacing_file.h"
 #include "scene3d/composer/file/s3d_scene_records.h"
 #include "scene3d/composer/resource/s3d_resource_container.h"
 #include "scene3d/composer/s3d_scene_composer.h"
@@ -242,7 +242,7 @@ uint32_t S3DSceneComposer::SaveArchiveStream(SSystem::SFileInterface *file) {
 
 uint32_t S3DSceneComposer::SaveArchiveFile(const wchar_t *path) {
   if (path == nullptr) return 1;
-  S3DReplacingFile file(S3DReplacingFile::ResolveTarget(path));
+  SSystem::SReplacingFile file(SSystem::SReplacingFile::ResolveTarget(path));
   if (!file.IsOpen()) return 1;
   const uint32_t result = SaveArchiveStream(&file);
   if (result != 0) return result;

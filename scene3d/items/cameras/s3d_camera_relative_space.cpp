@@ -83,6 +83,11 @@ void S3DCameraRelativeSpace::Update(S3DScene *scene, uint32_t elapsed) {
   SpaceSerializer::Update(scene, elapsed);
 }
 
+bool S3DCameraRelativeSpace::IsParameterActive(int64_t index) {
+  if (index == indexGlobalSpace || index == indexCameraShift) return false;
+  return SpaceSerializer::IsParameterActive(index);
+}
+
 bool S3DCameraRelativeSpace::GetBooleanValue(int64_t index) {
   if (index == indexModifiedCameraSpace) return modified_;
   return SpaceSerializer::GetBooleanValue(index);

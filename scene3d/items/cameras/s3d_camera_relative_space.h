@@ -32,6 +32,9 @@ class S3DCameraRelativeSpace : public S3DSceneComposer::SpaceSerializer {
   bool IsModifiedCameraSpace() const { return modified_; }
 
   void Update(S3DScene *scene, uint32_t elapsed) override;
+  // "global_space" and "camera_shift" do not apply: the constructor's global flag is not the
+  // scene file's to change, so they are neither read nor written.
+  bool IsParameterActive(int64_t index) override;
   bool GetBooleanValue(int64_t index) override;
   void SetBooleanValue(int64_t index, bool value) override;
   const wchar_t *GetStringValue(int64_t index) override;

@@ -122,6 +122,9 @@ void S3DModelPose::BakePoseAt(S3DModelPose &other, double targetSeconds, double 
   const std::unique_ptr<S3DModelPose> source = SnapshotOf(other);
   SSystem::SCriticalSection::ScopedLock lock(&poseLock);
   const uint32_t duration = metaInfo.duration;
+  // One timeline for every table: the source's keys are placed on this pose's duration, so
+  // that its joints, morphs and selectors are all read at the same instant.
+  source->metaInfo.duration = duration;
   const uint64_t frames = (static_cast<uint64_t>(duration) * metaInfo.frameRate + 65535) / 65536000;
   const uint64_t frame = pose_keys::KeyIndex(frames, targetSeconds, duration);
   const bool atStart = targetSeconds == 0;

@@ -7,6 +7,7 @@
 #include "scene3d/model/pose/s3d_model_pose.h"
 #include "scene3d/model/s3d_model_string_table.h"
 #include "system/file/s_file_interface.h"
+#include "system/file/s_replacing_file.h"
 #include "system/string/s_string_array.h"
 
 namespace MovenaGL {
@@ -314,10 +315,9 @@ int32_t S3DModelPose::ReadMaterialRecord(SSystem::SChunkFile &file) {
 int32_t S3DModelPose::SkipRecord(SSystem::SChunkFile &) { return 0; }
 
 int32_t S3DModelPose::SaveFile(const wchar_t *path) {
-  // The open chain already confines the path; "accept_other_dir" never widens it.
-  std::unique_ptr<SSystem::SFileInterface> file(SSystem::OpenFile(path, kPoseOpenForWriting));
-  if (file == nullptr) return 1;
-  return WriteFile(file.get());
+  // The file routes confine the path ("accept_other_dir" never widens it); the pose is written
+  // beside it and renamed over it, so a failed save keeps the previous copy.
+  return SSystem::SReplacingFile::Save(path, [this](SSystem::SFileInterface *file) { return WriteFile(file); });
 }
 
 int32_t S3DModelPose::WriteFile(SSystem::SFileInterface *stream) {

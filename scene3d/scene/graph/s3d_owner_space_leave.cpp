@@ -31,10 +31,13 @@ template <class T>
 void Leave(T *object) {
   // Most objects were taken out before they go (a composition's teardown, removals): those
   // take no lock, whatever locks their destroyer holds.
-  if (object == nullptr || object->GetOwnerSpace() == nullptr) return;
+  if (object == nullptr || object->Listings().IsEmpty()) return;
   SceneLockScope hold;
-  // The first detach already clears the owner reference.
-  if (S3DScene::Space *owner = object->GetOwnerSpace()) DetachEveryEntry(*owner, object);
+  while (S3DScene::Space *space = object->Listings().Any()) {
+    DetachEveryEntry(*space, object);
+    // Each detach forgot one listing; none may stay behind for a space that lists it no more.
+    object->Listings().RemoveAll(space);
+  }
 }
 
 }  // namespace

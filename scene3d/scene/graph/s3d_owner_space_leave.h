@@ -1,13 +1,13 @@
-// An item or space that goes leaves the space that lists it, wherever a script put it: its own
-// composition's spaces, another composition's, or a space a script made. Moving an object
-// takes it out of the space it was in, so that space is the only list it can be in.
+// An item or space that goes leaves every space that lists it, wherever a script put it: its
+// own composition's spaces, another composition's, a space a script made, one space twice.
+// The object's listings name them all, not only the space its owner reference names.
 #pragma once
 
 #include "scene3d/scene/s3d_scene.h"
 
 namespace MovenaGL {
 
-// Every entry of the object in its owner space's list, under the scene lock.
+// Every entry of the object in every space's list, under the scene lock.
 void LeaveOwnerSpace(S3DScene::Item *item);
 void LeaveOwnerSpace(S3DScene::Space *space);
 

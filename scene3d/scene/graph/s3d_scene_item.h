@@ -7,6 +7,7 @@
 
 #include "scene3d/scene/graph/s3d_frame.h"
 #include "scene3d/scene/graph/s3d_physics_object.h"
+#include "scene3d/scene/graph/s3d_scene_listings.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "system/object/s_reference.h"
 
@@ -122,6 +123,8 @@ class S3DScene::Item : public S3DPhysicsScene::Object {
   Space *GetLinkSpace() const;
   SSystem::SSyncReference &OwnerReference() { return owner_; }
   SSystem::SSyncReference &LinkReference() { return link_; }
+  // Every space listing the item, kept by the spaces' own adds and detaches.
+  SceneListings &Listings() { return listings_; }
 
   SpaceInfo &Info() { return info_; }
   const double *GetLinkMatrix() const { return linkMatrix_; }
@@ -147,6 +150,7 @@ class S3DScene::Item : public S3DPhysicsScene::Object {
  protected:
   SSystem::SSyncReference owner_;
   SSystem::SSyncReference link_;
+  SceneListings listings_;
   double linkMatrix_[9];
   double linkOffset_[3] = {0, 0, 0};
   ItemEventListener *listener_ = nullptr;

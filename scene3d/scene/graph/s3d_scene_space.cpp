@@ -47,6 +47,9 @@ BSL_IMPLEMENT_CREATABLE_CLASS(S3DScene::Space, "MovenaGL::S3DScene::Space", Crea
 
 S3DScene::Space::~Space() {
   LeaveOwnerSpace(this);
+  // What it still lists forgets it.
+  UnlinkChildSpaces();
+  UnlinkItems();
   DeleteOwnedTimers();
   for (uint32_t i = 0; i < deferred_.count; ++i) delete deferred_.items[i];
   deferred_.Free();
@@ -364,12 +367,17 @@ int32_t S3DScene::Space::GetSceneLockCount() {
 
 void S3DScene::Space::AddItem(Item *item) {
   if (item == nullptr || !items_.Append(item)) return;
+  if (!item->Listings().Add(this)) {
+    items_.items[--items_.count] = nullptr;
+    return;
+  }
   ScenePointReference(item->OwnerReference(), AsObject(this));
   ScenePointReference(item->LinkReference(), AsObject(this));
 }
 
 bool S3DScene::Space::DetachItem(Item *item) {
   if (item == nullptr || !items_.RemoveFirst(item)) return false;
+  item->Listings().RemoveOne(this);
   item->OwnerReference().Detach();
   if (item->GetLinkSpace() != this) return false;
   item->LinkReference().Detach();
@@ -382,12 +390,17 @@ void S3DScene::Space::AddChildSpace(Space *space) {
   for (Space *up = this; up != nullptr && depth < 4096; up = up->GetOwnerSpace(), ++depth)
     if (up == space) return;
   if (!children_.Append(space)) return;
+  if (!space->listings_.Add(this)) {
+    children_.items[--children_.count] = nullptr;
+    return;
+  }
   ScenePointReference(space->owner_, AsObject(this));
   ScenePointReference(space->link_, AsObject(this));
 }
 
 bool S3DScene::Space::DetachChildSpace(Space *space) {
   if (space == nullptr || !children_.RemoveFirst(space)) return false;
+  space->listings_.RemoveOne(this);
   space->owner_.Detach();
   if (space->link_.GetTarget() != AsObject(this)) return false;
   space->link_.Detach();
@@ -398,6 +411,7 @@ void S3DScene::Space::UnlinkItems() {
   for (uint32_t i = 0; i < items_.count; ++i) {
     Item *item = items_.items[i];
     if (item == nullptr) continue;
+    item->Listings().RemoveOne(this);
     item->OwnerReference().Detach();
     if (item->GetLinkSpace() == this) item->LinkReference().Detach();
     items_.items[i] = nullptr;
@@ -409,6 +423,7 @@ void S3DScene::Space::UnlinkChildSpaces() {
   for (uint32_t i = 0; i < children_.count; ++i) {
     Space *child = children_.items[i];
     if (child == nullptr) continue;
+    child->listings_.RemoveOne(this);
     child->owner_.Detach();
     if (child->link_.GetTarget() == AsObject(this)) child->link_.Detach();
     children_.items[i] = nullptr;

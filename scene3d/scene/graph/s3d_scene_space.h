@@ -7,6 +7,7 @@
 #include "common/movenagl/object/mgl_object.h"
 #include "scene3d/scene/graph/s3d_local_shader.h"
 #include "scene3d/scene/graph/s3d_scene_item.h"
+#include "scene3d/scene/graph/s3d_scene_listings.h"
 #include "scene3d/scene/graph/s3d_scene_pointer_list.h"
 #include "system/object/s_reference.h"
 
@@ -94,6 +95,8 @@ class S3DScene::Space : public MGLObject,
   Space *GetLinkSpace() const;
   SSystem::SSyncReference &OwnerReference() { return owner_; }
   SSystem::SSyncReference &LinkReference() { return link_; }
+  // Every space listing this one as a child.
+  SceneListings &Listings() { return listings_; }
   SpaceInfo &Info() { return *this; }
   void SetLinkFrame(const double matrix[9], const double offset[3]);
   void GetLinkFrame(double matrix[9], double offset[3]) const;
@@ -123,6 +126,7 @@ class S3DScene::Space : public MGLObject,
 
   SSystem::SSyncReference owner_;
   SSystem::SSyncReference link_;
+  SceneListings listings_;
   double linkMatrix_[9];
   double linkOffset_[3] = {0, 0, 0};
   ScenePointerList<DrawLayerEffector> effectors_;

@@ -33,21 +33,6 @@ const char32_t *OperatorText(int32_t op) {
   return op >= 0 && op < kOperatorCount ? s_OperatorTable[op].symbol : U"";
 }
 
-// byte and uint8 meet in short, short and uint16 in int, int and uint in long.
-int32_t ResultKind(int32_t a, int32_t b) {
-  if (a == b) return a;
-  if (a == LType::typeFloat || a == LType::typeDouble || b == LType::typeFloat ||
-      b == LType::typeDouble) {
-    return LType::typeDouble;
-  }
-  const int32_t low = std::min(a, b);
-  const int32_t high = std::max(a, b);
-  if (low + 1 == high && (low == LType::typeInt8 || low == LType::typeInt16 || low == LType::typeInt32)) {
-    return high + 1;
-  }
-  return high;
-}
-
 void PrimitiveTable(int32_t kind, const LBinaryOperatorDesc *&records, size_t &count) {
   if (kind == LType::typeFloat || kind == LType::typeDouble) {
     records = s_DoubleBinaryOperators;
@@ -86,6 +71,33 @@ const LBinaryOperatorDesc *PrimitiveOperator(int32_t op, int32_t kind) {
 }
 
 }  // namespace
+
+// byte and uint8 meet in short, short and uint16 in int, int and uint in long.
+int32_t LCompiler::ArithmeticResultKind(int32_t a, int32_t b) {
+  if (a == b) return a;
+  if (a == LType::typeFloat || a == LType::typeDouble || b == LType::typeFloat ||
+      b == LType::typeDouble) {
+    return LType::typeDouble;
+  }
+  const int32_t low = std::min(a, b);
+  const int32_t high = std::max(a, b);
+  if (low + 1 == high && (low == LType::typeInt8 || low == LType::typeInt16 || low == LType::typeInt32)) {
+    return high + 1;
+  }
+  return high;
+}
+
+// Promotion to the common kind is no narrowing the source wrote. An integer constant keeps
+// its word, as a promoted run-time value does: -20 - 1000 meets in uint16 and is -1020.
+std::shared_ptr<LExprValue> LCompiler::PromoteToKind(std::shared_ptr<LExprValue> value, int32_t kind) {
+  const LType common(kind);
+  if (IsAlreadyOfType(*value, common)) return value;
+  if (common.IsIntegerKind() && value->m_type.IsIntegerKind() && IsConstant(*value) &&
+      value->m_exprForm == LExprValue::exprValue && value->m_pObject.Get() == nullptr) {
+    return LExprValue::MakePrimitive(kind, value->m_value, true);
+  }
+  return CastExprTo(std::move(value), common, true);
+}
 
 std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LExprValue> left,
                                                              int32_t op,
@@ -166,20 +178,9 @@ std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LEx
       dynamic_cast<LEnumerativeClass *>(left->m_type.m_pAlias->m_pClass) != nullptr) {
     alias = left->m_type.m_pAlias;
   }
-  const int32_t kind = ResultKind(left->m_type.m_type, right->m_type.m_type);
-  // Promotion to the common kind is no narrowing the source wrote. An integer constant keeps
-  // its word, as a promoted run-time value does: -20 - 1000 meets in uint16 and is -1020.
-  const LType common(kind);
-  auto promote = [&](std::shared_ptr<LExprValue> value) {
-    if (IsAlreadyOfType(*value, common)) return value;
-    if (common.IsIntegerKind() && value->m_type.IsIntegerKind() && IsConstant(*value) &&
-        value->m_exprForm == LExprValue::exprValue && value->m_pObject.Get() == nullptr) {
-      return LExprValue::MakePrimitive(kind, value->m_value, true);
-    }
-    return CastExprTo(std::move(value), common, true);
-  };
-  if (left) left = promote(std::move(left));
-  if (right) right = promote(std::move(right));
+  const int32_t kind = ArithmeticResultKind(left->m_type.m_type, right->m_type.m_type);
+  if (left) left = PromoteToKind(std::move(left), kind);
+  if (right) right = PromoteToKind(std::move(right), kind);
   const LBinaryOperatorDesc *found = PrimitiveOperator(op, kind);
   if (found == nullptr || !left || !right) {
     OnError(kUndefinedOperator, left ? left->m_type.GetTypeName().c_str() : nullptr,

@@ -64,7 +64,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseSizeofExpression(LStringParser &sour
   if (source.CheckNextChars(U"(") != 0) {
     source.SkipIndex(1);
     LType type;
-    if (source.ParseTypeExpr(type, false, m_pVM, nullptr, 0, true, true)) {
+    if (ParseTypeInExpression(source, type, false, extra, true)) {
       if (source.CheckNextChars(U")") != 0) {
         source.SkipIndex(1);
         return CompileSizeofType(type);

@@ -1,5 +1,4 @@
 #include <cmath>
-#include <limits>
 
 #include "sorvath/classes/l_class.h"
 #include "sorvath/classes/l_object_classes.h"
@@ -33,20 +32,6 @@ constexpr uint32_t kAccessBits = LType::modAccessMask;
 bool IsUnsignedKind(int32_t kind) {
   return kind == LType::typeUint8 || kind == LType::typeUint16 || kind == LType::typeUint32 ||
          kind == LType::typeUint64;
-}
-
-// Out-of-range and NaN conversions saturate instead of being undefined.
-int64_t DoubleToSigned(double d) {
-  if (std::isnan(d)) return 0;
-  if (d >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
-  if (d < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(d);
-}
-
-uint64_t DoubleToUnsigned(double d) {
-  if (std::isnan(d) || d <= -1.0) return d <= -1.0 ? static_cast<uint64_t>(DoubleToSigned(d)) : 0;
-  if (d >= 18446744073709551616.0) return std::numeric_limits<uint64_t>::max();
-  return static_cast<uint64_t>(d);
 }
 
 // Only a ulong word above the signed range is a large number: a narrower unsigned word that
@@ -324,8 +309,8 @@ std::shared_ptr<LExprValue> LCompiler::CastExprToKind(std::shared_ptr<LExprValue
         } else if (value->m_type.IsFloatKind()) {
           const double d = value->GetDouble();
           word = CutToKind(type.m_type, IsUnsignedKind(type.m_type)
-                                            ? DoubleToUnsigned(d)
-                                            : static_cast<uint64_t>(DoubleToSigned(d)));
+                                            ? DoubleToUInt64(d)
+                                            : static_cast<uint64_t>(DoubleToInt64(d)));
         } else {
           word = CutToKind(type.m_type, value->m_value);
         }
@@ -435,7 +420,7 @@ std::shared_ptr<LExprValue> LCompiler::BoxValue(std::shared_ptr<LExprValue> valu
     } else if (type.IsDoubleObj()) {
       made = LObjPtr::Adopt(new LDoubleObj(m_pVM->m_pDoubleClass, OperandAsDouble(*value)));
     } else {
-      const int64_t v = fromFloat ? DoubleToSigned(value->GetDouble()) : value->GetInt();
+      const int64_t v = fromFloat ? DoubleToInt64(value->GetDouble()) : value->GetInt();
       made = LObjPtr::Adopt(new LIntegerObj(m_pVM->m_pIntegerClass, v));
     }
     auto constant = MakePooled<LExprValue>();

@@ -30,7 +30,6 @@ constexpr uint32_t kBracket = 61;
 constexpr uint32_t kCharNotClosed = 64;
 constexpr uint32_t kStringNotClosed = 65;
 constexpr uint32_t kMissingExpression = 67;
-constexpr uint32_t kConditionalColon = 82;
 constexpr uint32_t kOperatorSyntax = 83;
 constexpr uint32_t kNoOperatorBefore = 84;
 constexpr uint32_t kNotValidOperator = 85;
@@ -137,8 +136,8 @@ std::shared_ptr<LExprValue> FindLocal(const LCompiler &compiler, const char32_t 
 
 // Drops the words and the stack entries an operand left, so an operand whose value is
 // already decided still reports its errors but leaves nothing behind.
-void LCompiler::SkipExpression(LStringParser &source, const std::vector<LNamespace *> *extra,
-                               const char32_t *terminators, int priority) {
+LType LCompiler::SkipExpression(LStringParser &source, const std::vector<LNamespace *> *extra,
+                                const char32_t *terminators, int priority) {
   const bool hasCode = m_spContext && m_spContext->m_spCode;
   std::shared_ptr<CodePoint> point;
   uint64_t depth = 0;
@@ -148,11 +147,13 @@ void LCompiler::SkipExpression(LStringParser &source, const std::vector<LNamespa
     depth = m_spContext->m_vecStack.size();
   }
   auto value = ParseExpression(source, extra, terminators, priority);
+  const LType type = value ? value->m_type : LType();
   value.reset();
-  if (!hasCode || point->m_iCode < 0) return;
+  if (!hasCode || point->m_iCode < 0) return type;
   TruncateCode(static_cast<uint64_t>(point->m_iCode));
   auto &stack = m_spContext->m_vecStack;
   if (stack.size() > depth) stack.resize(depth);
+  return type;
 }
 
 // "Name<A, B>" in an expression: the instance class of a generic type, made on first use.
@@ -228,7 +229,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
     source.SkipIndex(1);
     const uint64_t afterParenthesis = source.m_index;
     LType type;
-    if (source.ParseTypeExpr(type, false, m_pVM, nullptr, 0, true, true) &&
+    if (ParseTypeInExpression(source, type, false, extra, true) &&
         source.CheckNextChars(U")") != 0) {
       source.SkipIndex(1);
       value = CastExprTo(ParseExpression(source, extra, terminators, kPrefixPriority), type, true);
@@ -390,56 +391,8 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
       case kOpQuestion: {
         auto condition = ConvertToBoolean(std::move(value));
         if (m_nPendingError != 0) return condition;
-        if (condition->IsConstExpr()) {
-          const bool truth = condition->m_value != 0;
-          std::shared_ptr<LExprValue> chosen;
-          if (truth) chosen = ParseExpression(source, extra, terminators, 4);
-          else SkipExpression(source, extra, terminators, 4);
-          if (m_nPendingError != 0) return chosen ? chosen : LExprValue::MakeVoid();
-          if (source.CheckNextChars(U":") == 0) {
-            OnError(kConditionalColon, nullptr, nullptr);
-            source.PassToChars(U":", U";}");
-            return LExprValue::MakeVoid();
-          }
-          source.SkipIndex(1);
-          if (truth) SkipExpression(source, extra, terminators, 4);
-          else chosen = ParseExpression(source, extra, terminators, 4);
-          value = chosen;
-          break;
-        }
-        condition = EvaluateToStack(std::move(condition));
-        auto place = PushPrimitiveConst(LType::typeInt64, 0);
-        auto skipFirst = AddJumpIfFalse(std::move(condition));
-        auto first = ParseExpression(source, extra, terminators, 4);
-        if (m_nPendingError != 0) return LExprValue::MakeVoid();
-        first = EvaluateToStack(std::move(first));
-        place->m_type = first->m_type;
-        MoveOwnReference(place, std::move(first));
-        FlushFreeStack();
-        auto overSecond = AddJump();
-        // Until the join, the first branch's reference in the place is in no unwind list.
-        HoldAcrossJump(overSecond, *place);
-        auto second = MakeCodePoint(true);
-        if (skipFirst) LinkJump(skipFirst, second);
-        if (source.CheckNextChars(U":") == 0) {
-          OnError(kConditionalColon, nullptr, nullptr);
-          source.PassToChars(U":", U";}");
-          return LExprValue::MakeVoid();
-        }
-        source.SkipIndex(1);
-        auto other = CastExprTo(ParseExpression(source, extra, terminators, 4), place->m_type, false);
-        if (m_nPendingError != 0) {
-          // What a failed branch leaves is no value of the place's type, and linking the place
-          // would hand an unwind a word that is not an object: this path raises like the other.
-          if (m_spContext && m_spContext->m_spCode) AddJump();
-          return LExprValue::MakeVoid();
-        }
-        MoveOwnReference(place, std::move(other));
-        LinkJump(overSecond, MakeCodePoint(true));
-        // Both branches arrive here holding their own reference in the place; linked only now, so
-        // an unwind before the join never releases the zero the place starts with.
-        if (place->IsCountedObject()) RegisterObjectEntry(place);
-        value = place;
+        value = CompileConditional(std::move(condition), source, extra, terminators);
+        if (m_nPendingError != 0) return value ? value : LExprValue::MakeVoid();
         break;
       }
       case kOpComma:

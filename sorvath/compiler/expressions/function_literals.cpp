@@ -194,7 +194,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseFunctionLiteral(LStringParser &sourc
   if (source.CheckNextChars(U":") != 0) {
     source.SkipIndex(1);
     LType result;
-    if (!source.ParseTypeExpr(result, true, m_pVM, nullptr, 0, true, true)) return NullObject();
+    if (!ParseTypeInExpression(source, result, true, extra, true)) return NullObject();
     prototype->m_typeReturn = result;
   }
   return CompileFunctionLiteralBody(source, prototype, names, std::move(values), extra);

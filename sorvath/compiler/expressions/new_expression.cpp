@@ -117,7 +117,7 @@ void LCompiler::AllocatePointerBuffer(std::shared_ptr<LExprValue> pointer,
 std::shared_ptr<LExprValue> LCompiler::ParseNewExpression(LStringParser &source,
                                                           const std::vector<LNamespace *> *extra) {
   LType type;
-  if (!source.ParseTypeExpr(type, true, m_pVM, nullptr, 0, false, true)) return LExprValue::MakeVoid();
+  if (!ParseTypeInExpression(source, type, true, extra, false)) return LExprValue::MakeVoid();
   if (!type.IsPrimitive() && !type.IsStructure()) {
     if (type.IsDataArray()) {
       // Data arrays of several dimensions are made with their classes.

@@ -88,8 +88,12 @@ std::shared_ptr<LExprValue> LCompiler::ConstructObject(LClass *cls, bool withArg
     object = PushNewObject(cls);
   }
   if (constructor != nullptr) {
+    // A constructor a base class declared sees the object as that class; the operand stays
+    // the instance of this one.
+    const LType made = object->m_type;
     auto result = CallFunctionObject(object, constructor, std::move(arguments));
     result.reset();
+    object->m_type = made;
   }
   return object;
 }
@@ -165,7 +169,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseClassExpression(LStringParser &sourc
   LType result(LType::typeObject);
   if (task && source.CheckNextChars(U"<") != 0) {
     source.SkipIndex(1);
-    if (!source.ParseTypeExpr(result, true, m_pVM, nullptr, 0, true, true)) return LExprValue::MakeVoid();
+    if (!ParseTypeInExpression(source, result, true, extra, true)) return LExprValue::MakeVoid();
     if (source.HasNextChars(U">") == 0) {
       OnError(kAngleBracket, nullptr, nullptr);
       return LExprValue::MakeVoid();

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "base/decimal_real.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/text/l_string_parser.h"
 #include "sorvath/types/l_expr_value.h"
@@ -55,12 +56,16 @@ std::shared_ptr<LExprValue> LCompiler::ParseNumberLiteral(LStringParser &source)
     }
   }
   uint64_t whole = 0;
+  // A decimal number's digits, read as a real if a point follows: the nearest double to all of
+  // them, which no digit-by-digit sum of doubles gives.
+  DecimalDigits decimal;
   for (int digit; (digit = DigitValue(source.CurrentChar())) >= 0; source.SkipIndex(1)) {
     if (digit >= radix) {
       ReportError(kBadNumber);
       return LExprValue::MakePrimitive(LType::typeUint8, 0, true);
     }
     whole = whole * static_cast<uint64_t>(radix) + static_cast<uint64_t>(digit);
+    if (radix == 10) decimal.Add(source.CurrentChar(), false);
   }
   source.SkipSpace();
   if (source.CurrentChar() != U'.') {
@@ -79,21 +84,27 @@ std::shared_ptr<LExprValue> LCompiler::ParseNumberLiteral(LStringParser &source)
     }
     factor /= radix;
     fraction += digit * factor;
+    if (radix == 10) decimal.Add(source.CurrentChar(), true);
   }
   double value = static_cast<double>(whole) + fraction;
-  if (negative) value = -value;
+  int64_t exponent = 0;
   if (exponentAllowed && Upper(source.CurrentChar()) == U'E') {
     source.SkipIndex(1);
     bool down = false;
     if (source.CurrentChar() == U'-' || source.CurrentChar() == U'+') down = source.NextChar() == U'-';
     // Exponents past any double's range saturate rather than count on.
-    int64_t exponent = 0;
     while (source.CurrentChar() >= U'0' && source.CurrentChar() <= U'9') {
       if (exponent < 100000) exponent = exponent * 10 + (source.CurrentChar() - U'0');
       source.SkipIndex(1);
     }
-    value *= std::pow(10.0, static_cast<double>(down ? -exponent : exponent));
+    if (down) exponent = -exponent;
   }
+  if (radix == 10) {
+    value = decimal.Value(exponent);
+  } else if (exponent != 0) {
+    value *= std::pow(10.0, static_cast<double>(exponent));
+  }
+  if (negative) value = -value;
   if (Upper(source.CurrentChar()) == U'F') {
     source.SkipIndex(1);
     return LExprValue::MakeFloat(static_cast<double>(static_cast<float>(value)));

@@ -29,6 +29,7 @@ constexpr uint32_t kNotFoundText = 129;
 constexpr uint32_t kCannotInitialiseHere = 140;
 constexpr uint32_t kInvalidFunctionModifier = 173;
 constexpr uint32_t kNothingOverridden = 174;
+constexpr uint32_t kResultTypeHidesInherited = 178;
 constexpr uint32_t kImplementationGiven = 106;
 constexpr uint32_t kNoFunctionHere = 138;
 
@@ -75,6 +76,25 @@ LObjPtr RegisterFunction(LNamespace *scope, LClass *thisClass, const char32_t *n
   return LClass::OverrideVirtualFunction(thisClass, name, function, nullptr).second;
 }
 
+// An inherited method with the declared one's parameters but another result type: the
+// declaration hides it instead of overriding it, so a call through the base class still runs
+// the base's method.
+bool HidesAnInheritedMethod(LClass *cls, const char32_t *name, const LPrototype &declared) {
+  const LVirtualFunctionTable::Positions *list = cls->m_vtable.GetLocalFunctionsAs(name);
+  if (list == nullptr) return false;
+  for (size_t position : *list) {
+    LFunctionObj *listed = cls->m_vtable.GetFunctionAt(position);
+    if (listed == nullptr || listed->m_spPrototype == nullptr || listed->GetThisClass() == cls) continue;
+    const LPrototype &inherited = *listed->m_spPrototype;
+    if (!inherited.m_argList.IsEqualArgTypes(declared.m_argList) || inherited.IsConst() != declared.IsConst()) {
+      continue;
+    }
+    const LType &was = inherited.m_typeReturn, &now = declared.m_typeReturn;
+    if (was.m_type != now.m_type || was.m_pClass != now.m_pClass || was.m_accMod != now.m_accMod) return true;
+  }
+  return false;
+}
+
 LString ArgumentTypeList(const std::vector<LType> &types) {
   LString text;
   for (size_t i = 0; i < types.size(); ++i) {
@@ -106,8 +126,13 @@ void LCompiler::ParseFunctionDeclaration(LStringParser &source, uint32_t modifie
   if (source.HasNextToken(U"const")) prototype->m_accMod |= LType::modConst;
   LObjPtr function = NewFunction(*m_pVM, prototype);
   auto *fn = static_cast<LFunctionObj *>(function.Get());
+  const bool hides = thisClass != nullptr && HidesAnInheritedMethod(thisClass, name, *prototype);
   const LObjPtr replaced = RegisterFunction(scope, thisClass, name, fn);
-  if (!replaced && (modifiers & LType::modOverride) != 0) OnWarning(kNothingOverridden, 2, name, nullptr);
+  if (!replaced && hides) {
+    OnWarning(kResultTypeHidesInherited, 2, name, nullptr);
+  } else if (!replaced && (modifiers & LType::modOverride) != 0) {
+    OnWarning(kNothingOverridden, 2, name, nullptr);
+  }
   ParseFunctionImplementation(source, function, names);
 }
 

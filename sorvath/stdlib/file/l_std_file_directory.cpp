@@ -12,6 +12,7 @@
 #include "sorvath/stdlib/file/l_std_file.h"
 #include "sorvath/stdlib/file/l_url_schemer.h"
 #include "system/file/link_free_path.h"
+#include "system/file/s_replacing_file.h"
 
 namespace Sorvath {
 
@@ -68,6 +69,12 @@ std::shared_ptr<LPureFile> LStdFileDirectory::OpenFile(const char32_t *path, uin
     return nullptr;
   }
   return std::make_shared<LStdFile>(fd, std::move(slashed), mode, this);
+}
+
+bool LStdFileDirectory::ReplaceFile(const char32_t *path, const void *bytes, uint64_t size) {
+  std::string system;
+  if (!SystemPath(path, true, system)) return false;
+  return SSystem::SReplacingFile(system).CommitBytes(bytes, size);
 }
 
 std::shared_ptr<LDirectory> LStdFileDirectory::Duplicate() const {

@@ -18,6 +18,9 @@ class LStdFileDirectory : public LDirectory {
   bool DeleteDirectory(const char32_t *path) override;
 
   static bool StatFile(LFileState *state, const char32_t *path);
+  // Replaces the file at a system path inside a writable root by the bytes: written beside
+  // it, synced and renamed over it, so that a failure keeps the previous file.
+  static bool ReplaceFile(const char32_t *path, const void *bytes, uint64_t size);
   // Makes the missing folders of the path, then the path itself; the result is the last one's.
   static bool MakeDirectories(const char32_t *path);
   static bool MakeDirectory(const char32_t *path);

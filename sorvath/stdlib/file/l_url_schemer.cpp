@@ -36,6 +36,8 @@ namespace {
 const bool kOpenerInstalled = [] {
   OpenFileFn none = nullptr;
   g_pfnOpenFile.compare_exchange_strong(none, &LURLSchemer::OpenURLFile);
+  ReplaceFileFn noSaver = nullptr;
+  g_pfnReplaceFile.compare_exchange_strong(noSaver, &LURLSchemer::ReplaceURLFile);
   return true;
 }();
 }  // namespace
@@ -69,6 +71,15 @@ void LURLSchemer::RegisterScheme(const char32_t *name, std::shared_ptr<LDirector
 
 std::shared_ptr<LPureFile> LURLSchemer::OpenURLFile(const char32_t *path, uint32_t mode) {
   return GetRootSchemer().OpenFile(path, mode);
+}
+
+bool LURLSchemer::ReplaceURLFile(const char32_t *path, const void *bytes, uint64_t size) {
+  if (path == nullptr) return false;
+  size_t index = 0;
+  const LString scheme = ParseURLScheme(path, index);
+  if (scheme.IsEmpty() || scheme.Text() == U"file") return LStdFileDirectory::ReplaceFile(path + index, bytes, size);
+  std::shared_ptr<LPureFile> file = GetRootSchemer().OpenFile(path, LPureFile::modeCreate);
+  return file && file->Write(bytes, size) == size;
 }
 
 LString LURLSchemer::GetDirectoryOf(const char32_t *path) {

@@ -17,6 +17,10 @@ class LURLSchemer : public LDirectorySchemer {
   static void RegisterScheme(const char32_t *name, std::shared_ptr<LDirectory> directory);
   // The default file opener: the root schemer's directory for the path's scheme.
   static std::shared_ptr<LPureFile> OpenURLFile(const char32_t *path, uint32_t mode);
+  // The default saver of whole files: a system path (no scheme, or "file") is replaced as
+  // LStdFileDirectory::ReplaceFile does; another scheme's folder has no rename, so the file is
+  // written in place through it.
+  static bool ReplaceURLFile(const char32_t *path, const void *bytes, uint64_t size);
 
   static LString GetDirectoryOf(const char32_t *path);
   static LString GetFileNameOf(const char32_t *path);

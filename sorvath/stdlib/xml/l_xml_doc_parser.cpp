@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "sorvath/stdlib/stream/l_output_stream.h"
 #include "sorvath/objects/sorvath_limits.h"
@@ -559,6 +561,21 @@ void SerializeAt(LOutputStream &out, const LXMLDocument &node, uint64_t width, c
 }
 
 }  // namespace
+
+bool LXMLDocParser::IsDeeperThanReadable(const LXMLDocument &node) {
+  const uint32_t limit = MaxSorvathNestingDepth();
+  std::vector<std::pair<const LXMLDocument *, uint32_t>> pending{{&node, 0}};
+  while (!pending.empty()) {
+    const auto [at, depth] = pending.back();
+    pending.pop_back();
+    const uint32_t inner = at->type == LXMLDocument::typeTag ? depth + 1 : depth;
+    if (inner > limit) return true;
+    for (const LXMLDocument::Ptr &child : at->elements) {
+      if (child) pending.emplace_back(child.get(), inner);
+    }
+  }
+  return false;
+}
 
 void LXMLDocParser::Serialize(LOutputStream &out, const LXMLDocument &node, uint64_t width, const char32_t *indent) {
   SerializeAt(out, node, width, indent, 0);

@@ -40,6 +40,9 @@ class LXMLDocParser : public Object {
   static LString DecodeXMLString(const std::u32string &text, bool strictText, const Entities *entities);
   static LString EncodeXMLString(const std::u32string &text, const char32_t *indent);
   static void Serialize(LOutputStream &out, const LXMLDocument &node, uint64_t width, const char32_t *indent);
+  // Whether the tree nests more tags than a parse takes (MaxSorvathNestingDepth): its text
+  // could not be read back. Walked without recursion, so any depth is measured.
+  static bool IsDeeperThanReadable(const LXMLDocument &node);
   static LString MakeStartTag(const LXMLDocument &node, const char32_t *open, const char32_t *close,
                               uint64_t width, const char32_t *indent);
 

@@ -141,16 +141,18 @@ void Parser_saveToFile(LContext &context) {
   auto document = Need<LXMLDocument>(context, args);
   if (!document) return;
   const auto width = static_cast<uint64_t>(args.NextInteger());
-  std::shared_ptr<LPureFile> file = OpenFileGlobal(path.c_str(), LPureFile::modeCreate);
-  if (!file) {
+  // A tree the reader could not take back is not saved; the old file stays.
+  if (LXMLDocParser::IsDeeperThanReadable(*document)) {
     context.SetResultBoolean(false);
     return;
   }
+  // The whole text is made in memory, then replaces the file at once.
+  auto bytes = LArrayBufStorage::Make(0);
   {
-    LOutputUTF8Stream stream(file);
+    LOutputUTF8Stream stream(std::make_shared<LBufferedFile>(LPureFile::modeReadWrite, bytes, nullptr, U"", nullptr));
     LXMLDocParser::Serialize(stream, *document, width, IndentOf(*parser));
   }
-  context.SetResultBoolean(true);
+  context.SetResultBoolean(ReplaceFileGlobal(path.c_str(), bytes->data(), bytes->size()));
 }
 
 void Parser_serialize(LContext &context) {

@@ -18,11 +18,14 @@ class WriteLinks : public StreamProgramTest {
 // A writer: the program that writes `path` and returns 1 when the writer says it wrote.
 // `opens` is false for the calls that change names in a folder without opening the name
 // (mkdir, rename): the system never follows their last element, so the link swapped in at an
-// open has nothing to catch.
+// open has nothing to catch. `replaces` marks the whole-file saves, which write a temporary
+// beside the name and rename it over the name: a link put there late is itself replaced, the
+// file outside never opened, so that save succeeds inside the root.
 struct LinkWriter {
   const char *name;
   bool opens;
   std::string (*program)(const std::string &path);
+  bool replaces = false;
 };
 
 std::string ReturnsOneIf(const std::string &condition) { return "if (" + condition + ") return 1; return 0;"; }
@@ -41,13 +44,15 @@ const LinkWriter kLinkWriters[] = {
     {"Image.saveImage", true,
      [](const std::string &path) {
        return "Image i = new Image(); i.createImage(1, 1); " + ReturnsOneIf("i.saveImage(\"" + path + "\", \"image/bmp\")");
-     }},
+     },
+     true},
     {"ImageComposition.savePsdFile", true,
      [](const std::string &path) {
        return "Image i = new Image(); i.createImage(2, 2, Image.formatARGB); ImageComposition c = new "
               "ImageComposition(); c.setCanvasInfo(2, 2); c.appendLayer(\"a\", i, 0, 0); " +
               ReturnsOneIf("c.savePsdFile(\"" + path + "\")");
-     }},
+     },
+     true},
     {"ModelBuffer.saveModel", true,
      [](const std::string &path) {
        return "ModelBuffer b = new ModelBuffer(); Vector3D4 v = new Vector3D4(new ArrayBuffer(48)); "
@@ -55,7 +60,8 @@ const LinkWriter kLinkWriters[] = {
               "Uint32Pointer(new ArrayBuffer(12)); x[0] = 0; x[1] = 1; x[2] = 2; b.addPrimitiveList(null, 0, "
               "RenderBuffer.primitiveTriangle, 3, 3, v, null, null, null, x); " +
               ReturnsOneIf("b.saveModel(\"" + path + "\")");
-     }},
+     },
+     true},
     {"File.mkdir", false, [](const std::string &path) { return ReturnsOneIf("new File(\"" + path + "\").mkdir()"); }},
     {"File.mkdirs", false,
      [](const std::string &path) { return ReturnsOneIf("new File(\"" + path + "/deeper\").mkdirs()"); }},
@@ -76,7 +82,14 @@ TEST_F(WriteLinks, NoWriterFollowsALinkOutOfTheSaveRoot) {
       for (const std::string &path : {"storage://" + std::string(shape.written), Saved(shape.written)}) {
         ruxal_test::LinkSwapAtOpen swap(outside);
         const std::string result = Run(writer.program(path));
-        EXPECT_NE(result, "1") << shape.name << ", " << writer.name << ", " << path;
+        if (late && writer.replaces) {
+          EXPECT_EQ(result, "1") << writer.name << ", " << path;
+          EXPECT_TRUE(std::filesystem::is_regular_file(
+              std::filesystem::symlink_status(root_ / "storage" / "late.txt")))
+              << writer.name << ", " << path;
+        } else {
+          EXPECT_NE(result, "1") << shape.name << ", " << writer.name << ", " << path;
+        }
         EXPECT_TRUE(ruxal_test::OutsideUntouched(outside)) << shape.name << ", " << writer.name << ", " << path;
         if (late) {
           EXPECT_TRUE(swap.HasFired()) << writer.name;

@@ -195,6 +195,26 @@ TEST(BitmapTgaDecoders, TgaVariantsRefused) {
   }
 }
 
+// A colour map of 8-bit entries: each entry is its single byte's value.
+TEST(BitmapTgaDecoders, TgaEightBitColourMapEntriesAreTheirByte) {
+  Bytes tga = TgaBytes(1, 3, 1, 8, 0x20);
+  tga[1] = 1;
+  tga[5] = 3;  // three entries
+  tga[7] = 8;  // of 8 bits
+  tga.insert(tga.begin() + 18, {0x10, 0x80, 0xFF});
+  tga[21] = 2, tga[22] = 0, tga[23] = 1;
+  MemoryFile file(tga);
+  MGLImage image;
+  MovenaGL::MGLTGAImageDecoder decoder;
+  ASSERT_EQ(decoder.DecodeImage(&image, &file.buffer, 0), 0);
+  uint32_t palette[256] = {};
+  image.GetPaletteTable(palette, 256);
+  EXPECT_EQ(palette[0], 0x10u);
+  EXPECT_EQ(palette[1], 0x80u);
+  EXPECT_EQ(palette[2], 0xFFu);
+  EXPECT_EQ(image_io_test::PixelBytes(image), (Bytes{2, 0, 1}));
+}
+
 // Indexes past a short colour table widen to the table's untouched entries (a grey level);
 // tables and rows cut short are refused or kept as far as they arrived.
 TEST(BitmapTgaDecoders, ShortPalettesAndCutDataStaySafe) {

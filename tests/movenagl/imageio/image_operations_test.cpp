@@ -5,12 +5,14 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include "common/movenagl/imageio/mgl_olb_image_decoder.h"
 #include "imageio/image_io_test_support.h"
 #include "system/file/url_roots.h"
+#include "tests/support/failed_saves.h"
 #include "system/platform/system_paths.h"
 
 namespace {
@@ -137,11 +139,14 @@ TEST_F(ImageFilesTest, SaveChoosesByExtensionAndLoadReadsBack) {
   });
   ASSERT_EQ(MGLImage::SaveImage(&image, Path("picture.BMP").c_str(), nullptr, nullptr), 0);
   EXPECT_EQ(FileBytes("picture.BMP")[0], 'B');
-  ASSERT_EQ(MGLImage::SaveImage(&image, Path("picture.xyz").c_str(), nullptr, nullptr), 0);
-  const Bytes olb = FileBytes("picture.xyz");
+  ASSERT_EQ(MGLImage::SaveImage(&image, Path("picture.olb").c_str(), nullptr, nullptr), 0);
+  const Bytes olb = FileBytes("picture.olb");
   ASSERT_GE(olb.size(), 5u);
   EXPECT_EQ(std::string(olb.begin(), olb.begin() + 5), "Ruxal");
-  for (const char *name : {"picture.BMP", "picture.xyz"}) {
+  // An extension no encoder takes fails before the path is touched.
+  EXPECT_EQ(MGLImage::SaveImage(&image, Path("picture.xyz").c_str(), nullptr, nullptr), 1);
+  EXPECT_FALSE(std::filesystem::exists(root_ / "storage" / "picture.xyz"));
+  for (const char *name : {"picture.BMP", "picture.olb"}) {
     MGLImage back;
     ASSERT_EQ(MGLImage::LoadImage(&back, Path(name).c_str(), nullptr, 0), 0) << name;
     EXPECT_EQ(image_io_test::PixelBytes(back), image_io_test::PixelBytes(image)) << name;
@@ -149,7 +154,47 @@ TEST_F(ImageFilesTest, SaveChoosesByExtensionAndLoadReadsBack) {
   MGLImage back;
   EXPECT_EQ(MGLImage::LoadImage(&back, Path("missing.bmp").c_str(), nullptr, 0), 1);
   // A MIME type that does not fit the content: the file is rewound and decoded by content.
-  ASSERT_EQ(MGLImage::LoadImage(&back, Path("picture.xyz").c_str(), U"image/bmp", 0), 0);
+  ASSERT_EQ(MGLImage::LoadImage(&back, Path("picture.olb").c_str(), U"image/bmp", 0), 0);
+}
+
+// A save that fails keeps the previous file byte for byte and leaves nothing beside it: each
+// row first saves a good bitmap at its path, then the failing save.
+TEST_F(ImageFilesTest, AFailedSaveKeepsThePreviousFile) {
+  MGLImage good;
+  image_io_test::MakeImage(good, MovenaGL::formatRGB, 32, 3, 2, [](uint32_t x, uint32_t y, uint8_t *p) {
+    p[0] = uint8_t(x * 70), p[1] = uint8_t(y * 90), p[2] = 5, p[3] = 0xFF;
+  });
+  MGLImage bigger;
+  image_io_test::MakeImage(bigger, MovenaGL::formatRGB, 32, 64, 64, [](uint32_t x, uint32_t, uint8_t *p) {
+    p[0] = uint8_t(x), p[1] = 7, p[2] = 9, p[3] = 0xFF;
+  });
+  MGLImage empty;
+  struct Row {
+    const char *name;
+    const char *file;
+    MGLImage *image;
+    const char32_t *mime;
+    size_t writeBudget;  // bytes the disc takes before it is full; 0 for no limit
+  };
+  const Row rows[] = {
+      {"no pixels", "a.bmp", &empty, U"image/bmp", 0},
+      {"an unknown type", "b.bmp", &bigger, U"image/nonexistent", 0},
+      {"an extension no encoder takes", "c.png", &bigger, nullptr, 0},
+      {"a write cut half-way", "d.bmp", &bigger, U"image/bmp", 100},
+      {"a write cut half-way, by extension", "e.olb", &bigger, nullptr, 40},
+  };
+  for (const Row &row : rows) {
+    ASSERT_EQ(MGLImage::SaveImage(&good, Path(row.file).c_str(), U"image/bmp", nullptr), 0) << row.name;
+    const Bytes before = FileBytes(row.file);
+    ASSERT_FALSE(before.empty()) << row.name;
+    const int32_t result = ruxal_test::RunWithWriteBudget(row.writeBudget, [&] {
+      return MGLImage::SaveImage(row.image, Path(row.file).c_str(), row.mime, nullptr);
+    });
+    EXPECT_NE(result, 0) << row.name;
+    EXPECT_EQ(FileBytes(row.file), before) << row.name;
+    EXPECT_EQ(ruxal_test::FolderNames(root_ / "storage"), std::vector<std::string>{row.file}) << row.name;
+    std::filesystem::remove(root_ / "storage" / row.file);
+  }
 }
 
 // Remembers the extension it is offered.

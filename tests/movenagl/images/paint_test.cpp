@@ -650,3 +650,45 @@ TEST(PaintBuffer, PremultipliedOverFormsMatchTheRule) {
 }
 
 }  // namespace
+
+// FillClearTarget and FillRectangle take the same ARGB colour, whatever the target stores: a
+// clear of an ABGR, 24-bit or 16-bit target converts the colour as a painted span does.
+TEST(PaintBuffer, AClearStoresTheSameColourAsARectangleInEveryTargetFormat) {
+  const struct {
+    const char *name;
+    uint32_t format, depth;
+  } rows[] = {
+      {"ARGB", formatARGB, 32}, {"ABGR", formatABGR, 32}, {"RGB 24", formatRGB, 24},
+      {"BGR 24", formatBGR, 24}, {"RGB 16", formatRGB, 16},
+  };
+  for (const auto &row : rows) {
+    for (const uint32_t colour : {0xFF704020u, 0xFF00FF00u, 0xFFFFFFFFu}) {
+      SCOPED_TRACE(std::string(row.name) + " colour " + std::to_string(colour));
+      MGLImage target;
+      MGLImageBufferInfo info{};
+      info.format = row.format;
+      info.depth = row.depth;
+      info.width = 8;
+      info.height = 8;
+      ASSERT_EQ(target.CreateBuffer(&info, 0, 1, 0), 0);
+      MGLPaintBuffer paint;
+      const MGLRect left{0, 0, 4, 8};
+      ASSERT_EQ(paint.AttachTargetImage(&target, nullptr, &left), 0);
+      paint.FillClearTarget(colour, 0);
+      paint.Flush();
+      paint.DetachTargetImage();
+      const MGLRect all{0, 0, 8, 8};
+      ASSERT_EQ(paint.AttachTargetImage(&target, nullptr, &all), 0);
+      ASSERT_EQ(paint.FillRectangle(4, 0, 4, 8, colour, 0, 0.0), 0);
+      paint.Flush();
+      paint.DetachTargetImage();
+      const MGLImageMemory *block = target.GetImageMemory();
+      const int32_t pp = block->info.pitchPixel;
+      for (int32_t y : {0, 7}) {
+        const uint8_t *row_bytes = block->pixels + y * block->info.pitchLine;
+        EXPECT_EQ(std::memcmp(row_bytes + 1 * pp, row_bytes + 5 * pp, static_cast<std::size_t>(pp)), 0)
+            << "row " << y;
+      }
+    }
+  }
+}

@@ -108,6 +108,32 @@ TEST(RenderBufferPools, MaterialLessListsMergeFromTheSecondFrameOn) {
   EXPECT_EQ(hi[0], 1099.0f);
 }
 
+// A list pooled under a translation after one pooled without any transformation: the record is
+// in world space, so the second list's vertices are brought there before they join it. Both
+// nodes' snapshots are made lazily, and two missing ones must not pass for the same frame.
+TEST(RenderBufferPools, AListMergedAcrossATransformationChangeKeepsItsPlace) {
+  S3DRenderBuffer buffer;
+  buffer.SetBufferControlFlags(bufferAutoMerge);
+  PoolTriangles(buffer, 0);
+  buffer.ClearBuffer();  // the pool has room from now on
+
+  PoolTriangles(buffer, 0);
+  ASSERT_EQ(buffer.PushTransformation(), 0);
+  const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const double moved[3] = {10, 0, 0};
+  ASSERT_EQ(buffer.SetMatrixTransformation(identity, moved, nullptr, 0), 0);
+  PoolTriangles(buffer, 0);
+  ASSERT_EQ(buffer.GetMeshCount(), 1u);
+  const auto *r = buffer.GetRecord(0);
+  ASSERT_EQ(r->vertexCount, 200u);
+  EXPECT_EQ(r->positions[0].x, 0.0f);
+  EXPECT_EQ(r->positions[100].x, 10.0f) << "the second list, placed at x 10";
+  EXPECT_EQ(r->positions[199].x, 109.0f);
+  float lo[3], hi[3];
+  buffer.GetCircumscribedParallelepiped(lo, hi);
+  EXPECT_EQ(hi[0], 109.0f);
+}
+
 // Found by the render-buffer fuzz target: an ask for no vertices from a pool that holds none
 // took the address of an element past the pool's storage, and the replay of a list without
 // vertices took a member address through its null positions.

@@ -219,6 +219,27 @@ TEST_F(EditKeysTest, ReturnCopiesTheIndentAndFilteredCharactersLeaveNoUndo) {
   EXPECT_EQ(Text(), u"  ab");
 }
 
+// The input method shows its composition in the edit's input-method font when the edit flags
+// name one, else in the text's own font.
+TEST_F(EditKeysTest, ACompositionStartsInTheInputMethodFontOrTheTextsFont) {
+  SetView(200, 64);
+  MGLSpriteEdit::EditStyle style = edit_->GetEditStyle();
+  style.textStyle.font = MovenaGL::MGLFontStyle{MovenaGL::MGLFontStyle::styleBold, 20, L"Text Face"};
+  style.fontIME = MovenaGL::MGLFontStyle{MovenaGL::MGLFontStyle::styleItalic, 12, L"IME Face"};
+  for (const bool imeFont : {false, true}) {
+    SCOPED_TRACE(imeFont);
+    style.nEditFlags = 0x33 | (imeFont ? uint32_t{MGLSpriteEdit::flagIMEFont} : 0u);
+    edit_->SetEditStyle(style);
+    MovenaGL::MGLSpriteCompositionInfo info{};
+    ASSERT_TRUE(edit_->OnStartComposition(&info));
+    EXPECT_EQ(info.flags, 7u);
+    EXPECT_EQ(info.fontStyles, imeFont ? MovenaGL::MGLFontStyle::styleItalic : MovenaGL::MGLFontStyle::styleBold);
+    EXPECT_EQ(info.fontSize, imeFont ? 12u : 20u);
+    ASSERT_NE(info.fontFace, nullptr);
+    EXPECT_STREQ(info.fontFace, imeFont ? L"IME Face" : L"Text Face");
+  }
+}
+
 std::mutex editLogMutex;
 std::condition_variable editLogSignal;
 std::vector<std::string> editLogLines;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -293,6 +294,30 @@ TEST_F(SpriteDraw, BufferOperationsAndImageAttachment) {
 }  // namespace
 
 namespace {
+
+// A sprite's back colour is ARGB, as every colour a script gives: a buffer that stores ABGR
+// (what a display's format gives a game) is filled with the same colour, not its bytes swapped.
+TEST_F(SpriteDraw, TheBackColourFillsABufferOfEveryFormatWithTheSameColour) {
+  const struct {
+    uint32_t format, expected;
+  } rows[] = {{MovenaGL::formatARGB, 0xFF704020u}, {MovenaGL::formatABGR, 0xFF204070u}};
+  for (const auto &row : rows) {
+    MGLSprite sprite;
+    ASSERT_EQ(sprite.CreateBuffer(8, 8, row.format, 32, 0, false, false, 1), 0);
+    ASSERT_EQ(sprite.SetFillBackColor(0xFF704020, true), 0);
+    sprite.PostUpdate(nullptr);
+    sprite.RenderBuffer(0);
+    MovenaGL::MGLImageObject *image = sprite.GetImage();
+    ASSERT_NE(image, nullptr);
+    MovenaGL::MGLImageBufferInfo info{};
+    const auto *pixels = static_cast<const uint8_t *>(image->LockBuffer(&info, MovenaGL::lockRead, nullptr));
+    ASSERT_NE(pixels, nullptr);
+    uint32_t stored = 0;
+    std::memcpy(&stored, pixels + 3 * info.pitchLine + 3 * 4, 4);
+    image->UnlockBuffer(MovenaGL::lockRead);
+    EXPECT_EQ(stored, row.expected) << std::hex << row.format;
+  }
+}
 
 TEST_F(SpriteDraw, FilterBaseMapsParametersAndKeepsItsWorkImage) {
   MovenaGL::MGLSpriteFilter filter;

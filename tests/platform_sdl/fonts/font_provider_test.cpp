@@ -5,6 +5,7 @@
 
 #include "fonts/font_test_files.h"
 #include "platform/sdl/fonts/font_provider.h"
+#include "tests/system/log_capture.h"
 
 namespace {
 
@@ -69,6 +70,20 @@ TEST_F(FontProviderTest, OneFallbackFileFillsEverySlot) {
   // Without a configuration nothing maps.
   sdlfonts::ResetFontConfiguration();
   EXPECT_EQ(MappedFaceName(L"ＭＳ 明朝"), L"(none)");
+}
+
+TEST_F(FontProviderTest, AFaceNothingProvidesIsAWarningNamingItOnce) {
+  ruxal_test::LogCapture log;
+  MovenaGL::MGLFont font;
+  for (int i = 0; i < 2; ++i) EXPECT_NE(font.CreateFont(MovenaGL::MGLFontStyle{0, 24, L"ＭＳ 明朝"}), 0);
+  int warnings = 0;
+  for (const ruxal_test::LogLine &line : log.Lines()) {
+    if (line.text.find("ＭＳ 明朝") == std::string::npos) continue;
+    EXPECT_EQ(line.priority, SDL_LOG_PRIORITY_WARN) << line.text;
+    EXPECT_NE(line.text.find("no font folder provides this face"), std::string::npos) << line.text;
+    ++warnings;
+  }
+  EXPECT_EQ(warnings, 1);
 }
 
 TEST_F(FontProviderTest, CustomFontsAreNumberedPerConfiguration) {

@@ -72,7 +72,9 @@ TEST_F(CompiledCode, SourcesCompileToTheirCode) {
       {"if (a < b)", u"function f(a, b) { if (a < b) a = 1; }", "f",
        "clt %-3, %-4; jnf @11; const %1, *0; cp %-3, %1; srv %0; ret", ""},
       {"a <= b", u"function f(a, b) { if (a <= b) a = 1; }", "f",
-       "cgt %-3, %-4; jf @11; const %1, *0; cp %-3, %1; srv %0; ret", ""},
+       "clt %-3, %-4; jf @21; cgt %-3, %-4; nf; jnf @27; cdeq %-3, %-3; jnf @27; cdeq %-4, %-4; jnf @27; "
+       "const %1, *0; cp %-3, %1; srv %0; ret",
+       ""},
       {"an empty function", u"function f() {}", "f", "srv %0; ret", ""},
       {"a function declared after its call", u"while (a) f();\nfunction f() {}", "global",
        "const %1, *2; chgthis %1, %-1; spds %-1, *1, %1; cl %1; gpd %1, %-2, *0; tt %1; jnf @27; "

@@ -58,8 +58,13 @@ TEST_F(ExpressionCode, ExpressionsWriteTheirInstructions) {
       {"a + b copies the left local", kFn, {u"a", u"b"},
        [](Trees &t) { t.Statement(t.Bin(T_PLUS, t.Id(u"a"), t.Id(u"b")), 1); }, "cp %1, %-3; add %1, %-4", ""},
       {"a < b as a value stores the flag", kFn, {u"a", u"b"},
+       [](Trees &t) { t.Statement(t.Bin(T_LESS, t.Id(u"a"), t.Id(u"b")), 1); },
+       "cp %1, %-3; clt %1, %-4; setf %1", ""},
+      // The strict test, then the opposite one, then whether either operand is a NaN.
+      {"a <= b as a value is false for NaN", kFn, {u"a", u"b"},
        [](Trees &t) { t.Statement(t.Bin(T_LESS_EQUAL, t.Id(u"a"), t.Id(u"b")), 1); },
-       "cp %1, %-3; cgt %1, %-4; setnf %1", ""},
+       "cp %1, %-3; clt %1, %-4; jf @22; cgt %1, %-4; nf; jnf @22; cdeq %1, %1; jnf @22; cdeq %-4, %-4; setf %1",
+       ""},
       {"a || b as a value", kFn, {u"a", u"b"},
        [](Trees &t) { t.Statement(t.Bin(T_LOGICAL_OR, t.Id(u"a"), t.Id(u"b")), 1); },
        "tt %-3; jf @6; tt %-4; setf %1", ""},
@@ -157,10 +162,13 @@ TEST_F(ExpressionCode, ConditionsLeaveTheirValueInTheFlag) {
   };
   const Condition rows[] = {
       {"if (a < b)", T_LESS, false, "clt %-3, %-4; jnf @5"},
-      {"if (a <= b)", T_LESS_EQUAL, false, "cgt %-3, %-4; jf @5"},
+      {"if (a <= b)", T_LESS_EQUAL, false,
+       "clt %-3, %-4; jf @19; cgt %-3, %-4; nf; jnf @19; cdeq %-3, %-3; jnf @19; cdeq %-4, %-4; jnf @21"},
+      {"if (!(a > b)) is true for NaN", T_GREATER, true, "cgt %-3, %-4; jf @5"},
       {"if (a != b)", T_NOT_EQUAL, false, "ceq %-3, %-4; jf @5"},
       {"if (!(a < b)) turns the jump round", T_LESS, true, "clt %-3, %-4; jf @5"},
-      {"if (!(a >= b))", T_GREATER_EQUAL, true, "clt %-3, %-4; jnf @5"},
+      {"if (!(a >= b))", T_GREATER_EQUAL, true,
+       "cgt %-3, %-4; jf @19; clt %-3, %-4; nf; jnf @19; cdeq %-3, %-3; jnf @19; cdeq %-4, %-4; jf @21"},
   };
   for (const Condition &row : rows) {
     std::string code;

@@ -388,9 +388,9 @@ TEST_F(FusedGroups, CompareAndBranchGivesTheComparisons) {
     int32_t fused;
   } rows[] = {
       {"<", tRXSVariant::LessThan, false, kFusedCompareJump + 1},
-      {">=", tRXSVariant::LessThan, true, kFusedCompareJump + 0},
+      {">=", tRXSVariant::GreaterOrEqual, false, kFusedCompareJump + 2},
       {">", tRXSVariant::GreaterThan, false, kFusedCompareJump + 3},
-      {"<=", tRXSVariant::GreaterThan, true, kFusedCompareJump + 2},
+      {"<=", tRXSVariant::LessOrEqual, false, kFusedCompareJump + 0},
       {"==", tRXSVariant::LooseEquals, false, kFusedCompareJump + 5},
       {"!=", tRXSVariant::LooseEquals, true, kFusedCompareJump + 4},
       {"===", tRXSVariant::StrictEquals, false, kFusedCompareJump + 7},
@@ -439,8 +439,8 @@ TEST_F(FusedGroups, StepJumpAndTestGiveTheLoopsOwnRounds) {
     bool inverted;
     int32_t pair;  // the compare-jump pair the test is
   } rows[] = {
-      {"<", tRXSVariant::LessThan, false, 1},     {">=", tRXSVariant::LessThan, true, 0},
-      {">", tRXSVariant::GreaterThan, false, 3},  {"<=", tRXSVariant::GreaterThan, true, 2},
+      {"<", tRXSVariant::LessThan, false, 1},     {">=", tRXSVariant::GreaterOrEqual, false, 2},
+      {">", tRXSVariant::GreaterThan, false, 3},  {"<=", tRXSVariant::LessOrEqual, false, 0},
       {"==", tRXSVariant::LooseEquals, false, 5}, {"!=", tRXSVariant::LooseEquals, true, 4},
       {"===", tRXSVariant::StrictEquals, false, 7}, {"!==", tRXSVariant::StrictEquals, true, 6},
   };

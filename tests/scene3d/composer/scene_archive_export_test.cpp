@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "media/mgl_archive_file.h"
-#include "scene3d/composer/file/s3d_replacing_file.h"
+#include "system/file/s_replacing_file.h"
 #include "scene3d/composer/file/s3d_scene_records.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/composer/resource/s3d_resource_container.h"
@@ -336,7 +336,7 @@ TEST_F(ExportFolder, AReplacingFileRemembersAShortWrite) {
   SSystem::PosixIo io;
   io.write = Faults::Write;
   {
-    MovenaGL::S3DReplacingFile file(folder_ + "/state.bin");
+    SSystem::SReplacingFile file(folder_ + "/state.bin");
     ASSERT_TRUE(file.IsOpen());
     Faults::failing = Faults::kWrite;
     const SSystem::PosixIo *previous = SSystem::SetPosixIoForTesting(&io);
@@ -376,11 +376,11 @@ TEST_F(ExportFolder, ASaveSweepsTheStaleTemporariesOfItsTargetOnly) {
   Put("state.bin.tmp-Qq1234", "stale");
   ASSERT_EQ(mkdir((folder_ + "/state.bin.tmp-Dir000").c_str(), 0755), 0);
 
-  MovenaGL::S3DReplacingFile live(folder_ + "/state.bin");
+  SSystem::SReplacingFile live(folder_ + "/state.bin");
   ASSERT_TRUE(live.IsOpen());
   const std::vector<std::string> withLive = Names();
   {
-    MovenaGL::S3DReplacingFile next(folder_ + "/state.bin");
+    SSystem::SReplacingFile next(folder_ + "/state.bin");
     ASSERT_TRUE(next.IsOpen());
     EXPECT_EQ(next.Write("second", 6), 6u);
     EXPECT_TRUE(next.Commit());

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "scene3d/composer/file/s3d_replacing_file.h"
+#include "system/file/s_replacing_file.h"
 #include "scene3d/composer/s3d_scene_composer.h"
 #include "system/file/file_confinement.h"
 #include "system/file/posix_io.h"
@@ -121,11 +121,11 @@ TEST_F(SceneSaveLinks, AFolderTurnedIntoALinkBeforeTheCommitLeadsNoSaveOut) {
 
   // Turned between the check of the name and the making of its writer.
   reset();
-  const std::string target = MovenaGL::S3DReplacingFile::ResolveTarget(Wide((sub / "scene.xml").string()).c_str());
+  const std::string target = SSystem::SReplacingFile::ResolveTarget(Wide((sub / "scene.xml").string()).c_str());
   ASSERT_FALSE(target.empty());
   ruxal_test::SwapFolderForLink(root_ / "save", "sub", outside);
   {
-    MovenaGL::S3DReplacingFile file(target);
+    SSystem::SReplacingFile file(target);
     if (file.IsOpen()) {
       EXPECT_EQ(file.Write("scene", 5), 5u);
       EXPECT_TRUE(file.Commit());
@@ -157,7 +157,7 @@ TEST_F(SceneSaveLinks, EverySaveWritesIntoASubfolderLeftAlone) {
   }
   fs::remove_all(sub);
   fs::create_directories(sub);
-  MovenaGL::S3DReplacingFile file(MovenaGL::S3DReplacingFile::ResolveTarget(Wide((sub / "scene.xml").string()).c_str()));
+  SSystem::SReplacingFile file(SSystem::SReplacingFile::ResolveTarget(Wide((sub / "scene.xml").string()).c_str()));
   ASSERT_TRUE(file.IsOpen());
   EXPECT_EQ(file.Write("scene", 5), 5u);
   EXPECT_TRUE(file.Commit());

@@ -85,6 +85,22 @@ TEST_F(CameraItems, ADynamicCameraIsWrittenUnderItsOwnTagAndReadBackAsOne) {
   ExpectNear3(copy->GetCameraPosition(), {1, 2, 3});
 }
 
+// The camera-relative space's global flag is its constructor's: a scene file neither sets nor
+// keeps "global_space" or "camera_shift" for it.
+TEST_F(CameraItems, ACameraRelativeSpaceWritesNeitherGlobalSpaceNorCameraShift) {
+  Make("<rel_camera_space id=\"s\"><global_space value=\"false\"/><camera_shift value=\"true\"/>"
+       "<reference_camera value=\"cam\"/></rel_camera_space>");
+  auto *space = Find<S3DCameraRelativeSpace>(*composition, L"s");
+  ASSERT_NE(space, nullptr);
+  EXPECT_TRUE(space->GetBooleanValue(S3DCameraRelativeSpace::indexGlobalSpace));
+  SSystem::SXMLDocument element;
+  ASSERT_EQ(space->WriteXML(nullptr, element, false), 0u);
+  const std::string text = composer_test::XmlText(element);
+  EXPECT_EQ(text.find("global_space"), std::string::npos) << text;
+  EXPECT_EQ(text.find("camera_shift"), std::string::npos) << text;
+  EXPECT_NE(text.find("reference_camera"), std::string::npos) << text;
+}
+
 TEST_F(CameraItems, ANewDynamicCameraLooksDownZWithTopMinusYAfterItsFirstFrame) {
   S3DDynamicCamera camera;
   camera.target_[0] = camera.top_[2] = 7;  // stale live values are rebuilt

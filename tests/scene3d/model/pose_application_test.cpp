@@ -376,14 +376,42 @@ TEST_F(PoseApplicationTest, BakingWritesAnotherPoseIntoAKeyframe) {
   frame.BakePoseAt(source, 1, 1, 1);
   EXPECT_EQ(frame.FindMeshSelectorEntry(L"hat")->sequence, (std::vector<uint8_t>{1, 1, 0}));
 
-  // The frame count is taken in 64 bits: 100 s at 30 frames a second are 3,000 frames.
+  // The frame count is taken in 64 bits: 100 s at 30 frames a second are 3,000 frames. The
+  // source's keys lie on this pose's 100 s as well: 0.5 s is 1/200 of the way to its end.
   S3DModelPose longer;
   longer.metaInfo = {0, 100000, 30 << 16};
   longer.AddMissingEntriesFrom(source);
   S3DModelPose::AnimationEntry *longArm = longer.FindAnimationEntry(L"arm");
   longArm->offsetTrack.assign(3000, {0, 0, 0});
   longer.BakePoseAt(source, 50, 0.5, 1);
-  EXPECT_EQ(longArm->offsetTrack[1499][0], 5);
+  EXPECT_FLOAT_EQ(longArm->offsetTrack[1499][0], 0.05f);
+}
+
+// A source of another duration than the pose it is baked into is read on that pose's timeline
+// for its joints and its selectors alike: a 1 s source baked into a 2 s pose at 1.0 s gives the
+// joint and the selector the source's middle, not the joint its end and the selector its start.
+TEST_F(PoseApplicationTest, BakingReadsEveryTableOfTheSourceAtOneInstant) {
+  S3DModelPose source;
+  source.metaInfo.duration = 1000;
+  S3DModelPose::AnimationEntry moving;
+  moving.offsetTrack = {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}};
+  source.AddAnimationEntry(L"arm", moving);
+  S3DModelPose::MeshSelectorEntry hat;
+  hat.sequence = {0, 1, 0};
+  source.AddMeshSelectorEntry(L"hat", hat);
+
+  S3DModelPose frame;
+  frame.metaInfo = {0, 2000, 1 << 16};  // one frame a second: F = 2
+  frame.AddMissingEntriesFrom(source);
+  frame.PrepareSingleFrame();
+  S3DModelPose::AnimationEntry *arm = frame.FindAnimationEntry(L"arm");
+  ASSERT_NE(arm, nullptr);
+  arm->offsetTrack.assign(2, {0, 0, 0});
+  frame.FindMeshSelectorEntry(L"hat")->sequence = {0, 0, 0};
+  frame.BakePoseAt(source, 1.0, 1.0, 1);
+  EXPECT_FLOAT_EQ(arm->offsetTrack[0][0], 10.0f) << "the joint at the source's middle key";
+  EXPECT_EQ(frame.FindMeshSelectorEntry(L"hat")->sequence, (std::vector<uint8_t>{0, 1, 0}))
+      << "the selector at the same key";
 }
 
 }  // namespace

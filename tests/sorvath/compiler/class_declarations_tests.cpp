@@ -321,6 +321,14 @@ TEST_F(SorvathDeclarations, FunctionDeclarationFailures) {
       {"abstract without a body", U"class C { abstract void f(); }", {}},
       {"a body for an abstract", U"class C { abstract void f() { } }", {{106, 0, U"f", U"abstract"}}},
       {"an override of nothing", U"class C { @override void f() { } }", {{174, 2, U"f"}}},
+      {"a base's parameters with another result type", U"class B { public boolean f(int x) { return true; } }\n"
+       U"class C extends B { public void f(int x) { } }", {{178, 2, U"f"}}},
+      {"the same, marked as an override", U"class B { public boolean f(int x) { return true; } }\n"
+       U"class C extends B { @override public void f(int x) { } }", {{178, 2, U"f"}}},
+      {"an override of the same result type", U"class B { public boolean f(int x) { return true; } }\n"
+       U"class C extends B { public boolean f(int x) { return false; } }", {}},
+      {"an overload with other parameters", U"class B { public boolean f(int x) { return true; } }\n"
+       U"class C extends B { public void f(double x) { } }", {}},
       {"fetch_addr on a function", U"fetch_addr void f() { }", {{173, 3, U"f", U"fetch_addr"}}},
       {"an unclosed subscript operator", U"class C { public int operator [ (int i); }",
        {{129, 0, U"]"}}},

@@ -32,15 +32,18 @@ TEST(SorvathNumber, IntegerTextHasEveryDigitAndOnlyAMinusSign) {
   }
 }
 
-TEST(SorvathNumber, ConversionsTruncateAndSaturateToTheLeastInteger) {
+// As a cast of a double gives, folded or at run time.
+TEST(SorvathNumber, ConversionsTruncateAndSaturate) {
   const std::pair<double, int64_t> rows[] = {
       {2.9, 2},
       {-2.9, -2},
-      {std::nan(""), INT64_MIN},
-      {1e19, INT64_MIN},
+      {std::nan(""), 0},
+      {1e19, INT64_MAX},
+      {-1e19, INT64_MIN},
       {-9223372036854775808.0, INT64_MIN},
-      {9223372036854775807.0, INT64_MIN},  // rounds to 2^63, past the range
-      {std::numeric_limits<double>::infinity(), INT64_MIN},
+      {9223372036854775807.0, INT64_MAX},  // rounds to 2^63, past the range
+      {std::numeric_limits<double>::infinity(), INT64_MAX},
+      {-std::numeric_limits<double>::infinity(), INT64_MIN},
   };
   for (const auto &[value, expected] : rows) {
     LDoubleObj number(nullptr, value);

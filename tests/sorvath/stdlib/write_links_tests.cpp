@@ -23,10 +23,13 @@ std::string XmlDeclarations() {
 // A writer: the program that writes PATH and prints 1 when the writer says it wrote. `opens`
 // is false for the calls that change names in a folder without opening the name (the system
 // never follows their last element, so the link swapped in at an open has nothing to catch).
+// `replaces` marks the whole-file saves, which write beside the name and rename over it: a
+// link put there late is itself replaced and the file outside never opened, so they succeed.
 struct LinkWriter {
   const char *name;
   bool opens;
   std::string program;
+  bool replaces = false;
 };
 
 const LinkWriter kLinkWriters[] = {
@@ -41,7 +44,8 @@ const LinkWriter kLinkWriters[] = {
      " if (opened) f.outStream() << \"x\"; Console.print(\"\" + opened);"},
     {"XMLDocParser.saveToFile", true,
      "XMLDocument r = new XMLDocument(); r.setTag(\"r\"); XMLDocParser p = new XMLDocParser();"
-     " Console.print(\"\" + p.saveToFile(\"PATH\", r));"},
+     " Console.print(\"\" + p.saveToFile(\"PATH\", r));",
+     true},
     {"File.createDirectory", false, "Console.print(\"\" + File.createDirectory(\"PATH\"));"},
     {"File.renameFile", false, "Console.print(\"\" + File.renameFile(\"ROOT/moved.txt\", \"PATH\"));"},
 };
@@ -69,7 +73,13 @@ TEST_F(SorvathWriteLinks, NoWriterFollowsALinkOutOfTheRoot) {
       for (const char *scheme : {"", "file://"}) {
         const std::string path = scheme + m_folder + "/" + shape.written;
         ruxal_test::LinkSwapAtOpen swap(outside);
-        EXPECT_NE(Run(writer, path), "1") << shape.name << ", " << writer.name << ", " << path;
+        if (late && writer.replaces) {
+          EXPECT_EQ(Run(writer, path), "1") << writer.name << ", " << path;
+          EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(m_folder + "/late.txt")))
+              << writer.name << ", " << path;
+        } else {
+          EXPECT_NE(Run(writer, path), "1") << shape.name << ", " << writer.name << ", " << path;
+        }
         EXPECT_TRUE(ruxal_test::OutsideUntouched(outside)) << shape.name << ", " << writer.name << ", " << path;
         if (late) {
           EXPECT_TRUE(swap.HasFired()) << writer.name << ", " << path;

@@ -123,8 +123,9 @@ TEST_F(Execution, APostedNullExceptionThrowsTheNullException) {
   EXPECT_EQ(m_context->m_nRequest, 2);
   EXPECT_EQ(m_context->Run(-1), 0);
   m_context->EndCall(m_record);
-  // An uncaught thrown null ends the call without an exception.
-  EXPECT_FALSE(m_record.m_pException);
+  // An uncaught thrown null ends the call with the context's standing exception.
+  EXPECT_EQ(ClassOf(m_record.m_pException), U"Exception");
+  EXPECT_EQ(MessageOf(m_record.m_pException), U"null");
 }
 
 TEST_F(Execution, WordsComputeWhatTheyShould) {
@@ -143,8 +144,13 @@ TEST_F(Execution, WordsComputeWhatTheyShould) {
        uint64_t{1} << 63},
       {"double to int truncates", {Imm(Bits(-1.5)), Imm(0), W(opDoubleToInt, 0, 0, 1, 0)},
        uint64_t(-1)},
-      {"NaN to int is the least long", {Imm(Bits(NAN)), Imm(0), W(opDoubleToInt, 0, 0, 1, 0)},
+      {"NaN to int is 0", {Imm(Bits(NAN)), Imm(0), W(opDoubleToInt, 0, 0, 1, 0)}, 0},
+      {"double past the range saturates", {Imm(Bits(1e20)), Imm(0), W(opDoubleToInt, 0, 0, 1, 0)},
+       uint64_t{INT64_MAX}},
+      {"double below the range saturates", {Imm(Bits(-1e20)), Imm(0), W(opDoubleToInt, 0, 0, 1, 0)},
        uint64_t{1} << 63},
+      {"double to uint past the range saturates", {Imm(Bits(1e20)), Imm(0), W(opDoubleToUInt, 0, 0, 1, 0)},
+       ~uint64_t{0}},
       {"uint to double", {Imm(-1), Imm(0), W(opUIntToDouble, 0, 0, 1, 0)},
        std::bit_cast<uint64_t>(18446744073709551616.0)},
       {"argument past the top", {W(opSetArgumentBase, 0), W(opPushArgument, 3)}, 0},

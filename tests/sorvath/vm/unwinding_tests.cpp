@@ -151,15 +151,18 @@ TEST_F(Unwinding, AThrowInsideACatchRunsTheFinallyThenGoesOutwards) {
   EXPECT_EQ(g_finallyRuns, 1);
 }
 
-TEST_F(Unwinding, AThrownNullEndsTheRunWithoutExceptionOrReachesACatchAsNull) {
+TEST_F(Unwinding, AThrownNullThrowsTheStandingException) {
   auto uncaught = Call(Function({Enter(), Imm(0), W(opThrow)}));
-  EXPECT_FALSE(uncaught.m_pException);
+  EXPECT_EQ(ClassOf(uncaught.m_pException), U"Exception");
+  EXPECT_EQ(MessageOf(uncaught.m_pException), U"null");
   std::vector<Word> words = {Enter(), Imm(6), Imm(-1), W(opEnterTry), Imm(0), W(opThrow)};
   for (const Word &w : TakeCaught()) words.push_back(w);
-  words.insert(words.end(), {W(opPopTry), Imm(1), ResultLong(), Leave(), Ret()});
+  words.insert(words.end(), {W(opPopTry), Leave(), Ret()});
   auto caught = Call(Function(words));
   EXPECT_FALSE(caught.m_pException);
-  EXPECT_EQ(caught.m_valResult.GetInt(), 1);
+  // The catch holds the same standing object.
+  EXPECT_EQ(caught.m_valResult.m_pObject.Get(), uncaught.m_pException.Get());
+  EXPECT_EQ(MessageOf(caught.m_valResult.m_pObject), U"null");
 }
 
 TEST_F(Unwinding, DivisionByZeroInTryReachesTheCatchWithTheRecordsStack) {

@@ -19,8 +19,11 @@
 #include "lindrel/runtime/context/bvs_context.h"
 #include "lindrel/runtime/files/bvs_file.h"
 #include "lindrel/runtime/files/legacy_atomic_save_file.h"
+#include "lindrel/runtime/files/save_destination.h"
+#include "lindrel/runtime/paths/bvs_environment.h"
 #include "bindings/lindrel/objects/resources/bvs_resource.h"
 #include "system/file/s_file_interface.h"
+#include "system/file/s_replacing_file.h"
 #include "system/thread/system_locks.h"
 
 namespace ResourceExport {
@@ -331,17 +334,22 @@ const char *BVSResource::SaveImage(const wchar_t *path, const wchar_t *mimeType,
   memory.Seek(0, 0);
   if (memory.Read(bytes.data(), length) != length) return ResourceExport::ExportCode(1);
   BVSContext *execution = BVSFile::ExecutionContextOf(context);
+  EWideString resolved;
+  const wchar_t *target = path;
   if (execution != nullptr) {
-    std::unique_ptr<BSLFileObject> file(execution->OpenFile(path, 5));
-    if (file == nullptr) return ResourceExport::ExportCode(1);
-    if (auto *save = dynamic_cast<LegacyAtomicSaveFile *>(file.get())) {
+    // A save-data path goes to the atomic-save service, as the File object's open sends it.
+    BVSEnvironment *environment = BVSFile::ScriptEnvironmentOf(context);
+    bool saveData = false;
+    std::unique_ptr<LegacyAtomicSaveFile> save(OpenLegacyAtomicSaveFile(environment, path, 5, &saveData));
+    if (saveData) {
+      if (save == nullptr) return ResourceExport::ExportCode(1);
       if (save->IsShared()) return "Cannot atomically save through duplicated writable file handles";
-      return save->ReplaceFrom(bytes.data(), length, 0) ? nullptr
-                                                        : "Atomic save staging, validation or rename failed";
+      return save->ReplaceFrom(bytes.data(), length, 0) ? nullptr : "Atomic save staging, validation or rename failed";
     }
-    return file->Write(bytes.data(), length) == length ? nullptr : ResourceExport::ExportCode(1);
+    if (environment != nullptr) resolved = environment->ResolveScriptPath(path);
+    if (resolved.GetText() != nullptr && resolved.GetText()[0] != 0) target = resolved.GetText();
   }
-  std::unique_ptr<SSystem::SFileInterface> file(SSystem::OpenFile(path, 5));
-  if (file == nullptr) return ResourceExport::ExportCode(1);
-  return file->Write(bytes.data(), length) == length ? nullptr : ResourceExport::ExportCode(1);
+  // Any other path: through the file routes, written beside the target and renamed over it, so
+  // a failed write keeps the previous file.
+  return SSystem::SReplacingFile(target).CommitBytes(bytes.data(), length) ? nullptr : ResourceExport::ExportCode(1);
 }

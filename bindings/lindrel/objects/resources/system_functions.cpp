@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/bsl_file_object.h"
+#include "base/bsl_sync_object.h"
 #include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/context/bvs_context.h"
 #include "lindrel/runtime/context/context_text.h"
@@ -70,8 +71,27 @@ const char *SystemUpdateWindow(BVSContext *context, BVSArray *) {
   return PushSystemInteger(context, window != nullptr ? window->GetBridge()->UpdateWindow(nullptr) : 0);
 }
 
+// One slice of WaitTime. A change of the context's state wakes it: a pause (the host's state
+// copy, a paused game) parks the context here, where its safepoint can be taken, and the time
+// parked does not count; a halt or an interrupt ends the wait as a stop does.
 int32_t SystemContextWaitSlice(BVSContext *context, int32_t milliseconds) {
-  return context->WaitForObject(nullptr, milliseconds, BVSContextServices::kWaitAbortable);
+  BSLSyncObject *state = context->GetEvent(BVSContextServices::ContextEvent::kState);
+  std::uint64_t end = BSLWaitClockNowNs() + static_cast<std::uint64_t>(milliseconds) * 1000000ull;
+  for (;;) {
+    const std::uint64_t now = BSLWaitClockNowNs();
+    if (now >= end) return 4;
+    const auto left = static_cast<int32_t>((end - now + 999999) / 1000000);
+    const int32_t code = context->WaitForObject(state, left, BVSContextServices::kWaitAbortable);
+    if (code != 0) return code;  // 4: the slice ran out; 2: the wait was aborted
+    const int32_t now_state = context->GetExecutionState();
+    if (now_state == BVSContext::kPause) {
+      const std::uint64_t parked = BSLWaitClockNowNs();
+      context->ParkWhilePaused();
+      end += BSLWaitClockNowNs() - parked;
+    } else if (now_state == BVSContext::kHalt || now_state == BVSContext::kInterrupt) {
+      return 2;
+    }
+  }
 }
 
 const char *SystemWaitTime(BVSContext *context, BVSArray *arguments) {

@@ -1,10 +1,13 @@
 // Curves, activation and animation methods of the drawing dispatcher: curves are composed in the
 // draw state's pending action and handed to the native sprite as a running action; frame
 // animations run in the draw state's animator; one process-wide word gates all of it.
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 #include <limits>
 #include <vector>
+
+#include <algorithm>
 
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "lindrel/runtime/containers/bvs_array.h"
@@ -170,8 +173,23 @@ const char *SetBlendingEnvelopeMethod(BVSContextServices *context, BVSSprite *sp
     int32_t degree = 0;
     if (const char *failed = SpriteIntegerArgument(arguments, 1, 0, &degree)) return failed;
     if (static_cast<uint32_t>(degree) > 256) return InvalidSpriteParameter();
-    // Without a blend effect or a graded alpha mask the sprite's own transparency fades.
-    composed.SetTransparencyTo(sprite->GetNative(), static_cast<uint32_t>(degree));
+    // A blend effect, else a graded alpha mask, takes the fade from its current degree: a
+    // straight line from there to the target. Without either the sprite's own transparency
+    // fades from where it stands.
+    int32_t current = -1;
+    if (state->blendEffect != nullptr) {
+      current = std::clamp(state->blendEffect->GetDegree(), 0, 256);
+    } else if (LegacyAlphaFilter *filter = state->alphaFilter.Get();
+               filter != nullptr && filter->GetAlphaMask() != nullptr && filter->GetAlphaDegree() < 256) {
+      current = filter->GetBlendDegree();
+    }
+    if (current >= 0) {
+      const double from = current, to = degree;
+      composed.SetChain(ActionGroup::groupTransparency,
+                        {from, from + (to - from) / 3, from + 2 * (to - from) / 3, to}, true);
+    } else {
+      composed.SetTransparencyTo(sprite->GetNative(), static_cast<uint32_t>(degree));
+    }
   }
   CommitComposedAction(*state, composed);
   return PushSpriteInteger(context, 0);

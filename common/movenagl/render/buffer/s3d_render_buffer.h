@@ -376,6 +376,8 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   void RestoreFrom(const TransformationNode *node);
   void RecomputeProgramIndex();
   void AttachState(Primitive *record);
+  // The node's snapshot, made on first use (null only when it cannot be allocated).
+  TransformationSnapshot *SnapshotOf(TransformationNode *node);
   const FlatUniform *FlattenUniforms(TransformationNode *node, uint32_t *count);
 
   // Recording helpers.

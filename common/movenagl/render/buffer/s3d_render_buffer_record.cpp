@@ -184,15 +184,7 @@ const S3DRenderBuffer::FlatUniform *S3DRenderBuffer::FlattenUniforms(Transformat
   return flat;
 }
 
-void S3DRenderBuffer::AttachState(Primitive *record) {
-  TransformationNode *node = current_;
-  if (node == nullptr) {
-    record->snapshot = nullptr;
-    auto *state = static_cast<StateRecord *>(AllocateBytes(1, sizeof(StateRecord)));
-    if (state != nullptr) state->contextSet = contextSet_;
-    record->state = state;
-    return;
-  }
+S3DRenderBuffer::TransformationSnapshot *S3DRenderBuffer::SnapshotOf(TransformationNode *node) {
   if (node->snapshot == nullptr) {
     auto *snapshot = static_cast<TransformationSnapshot *>(AllocateBytes(1, sizeof(TransformationSnapshot)));
     if (snapshot != nullptr) {
@@ -204,7 +196,19 @@ void S3DRenderBuffer::AttachState(Primitive *record) {
     }
     node->snapshot = snapshot;
   }
-  record->snapshot = node->snapshot;
+  return node->snapshot;
+}
+
+void S3DRenderBuffer::AttachState(Primitive *record) {
+  TransformationNode *node = current_;
+  if (node == nullptr) {
+    record->snapshot = nullptr;
+    auto *state = static_cast<StateRecord *>(AllocateBytes(1, sizeof(StateRecord)));
+    if (state != nullptr) state->contextSet = contextSet_;
+    record->state = state;
+    return;
+  }
+  record->snapshot = SnapshotOf(node);
   if (node->stateRecord == nullptr) {
     uint32_t count = 0;
     const FlatUniform *uniforms = FlattenUniforms(node, &count);

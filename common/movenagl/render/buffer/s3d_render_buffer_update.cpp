@@ -104,16 +104,24 @@ int32_t S3DRenderBuffer::AddPrimitiveBuffer(S3DMaterial *material, uint32_t flag
     }
     if (r != nullptr) {
       const uint64_t base = r->vertexCount;
+      // The add's vertices are in the current node's frame, the record's in the frame of the
+      // node it was made under (none: world). Snapshots are made lazily, so the current one is
+      // made before the two are compared: two missing ones would pass for the same.
       const TransformationSnapshot *s = r->snapshot;
-      if (current_ != nullptr && current_->snapshot != s) {
+      const TransformationSnapshot *now = current_ != nullptr ? SnapshotOf(current_) : nullptr;
+      if (now != s || (current_ != nullptr && now == nullptr)) {
+        const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         double inverse[9], C[9], Tc[3] = {0, 0, 0}, Tr[3] = {0, 0, 0};
-        std::memcpy(C, current_->matrix, sizeof(C));
-        std::memcpy(Tc, current_->position, sizeof(Tc));
+        if (current_ != nullptr) {
+          std::memcpy(C, current_->matrix, sizeof(C));
+          std::memcpy(Tc, current_->position, sizeof(Tc));
+        } else {
+          std::copy(identity, identity + 9, C);
+        }
         if (s != nullptr) {
           InverseOrZero(s->matrix, inverse);
           std::memcpy(Tr, s->position, sizeof(Tr));
         } else {
-          const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
           std::copy(identity, identity + 9, inverse);
         }
         auto bring = [&](float *p, bool translate) {

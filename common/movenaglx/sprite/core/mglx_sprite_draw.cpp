@@ -28,7 +28,7 @@ namespace {
 constexpr double kSpriteDegreeToRadian = 0.017453292519943295;
 
 // Draws the children from the last entry to the first; runs of children with flagZScale and
-// one priority are drawn farther first. drawOne draws one child.
+// one priority are drawn farther first. drawOne draws one child, which the walk holds meanwhile.
 template <class DrawChild>
 void RenderSpriteChildren(MGLSprite::ChildList &children, MGLSprite *self, DrawChild drawOne) {
   MGLSprite::ChildList::Walker walk(children);
@@ -47,7 +47,7 @@ void RenderSpriteChildren(MGLSprite::ChildList &children, MGLSprite *self, DrawC
     }
     if (child == nullptr) continue;
     if ((child->GetParameter().nSpriteFlags & MGLSprite::flagZScale) == 0) {
-      if (child->IsVisible()) drawOne(child);
+      if (child->IsVisible()) SpriteLists::CallChild(child, drawOne);
       continue;
     }
     std::vector<MGLSprite::SpriteRef> run;
@@ -81,7 +81,7 @@ void RenderSpriteChildren(MGLSprite::ChildList &children, MGLSprite *self, DrawC
     for (MGLSprite::SpriteRef &entry : run) {
       if (mglIsDrawingCut()) break;
       MGLSprite *member = entry.Get();
-      if (member != nullptr && member->IsVisible()) drawOne(member);
+      if (member != nullptr && member->IsVisible()) SpriteLists::CallChild(member, drawOne);
     }
     (void)self;
   }
@@ -241,7 +241,7 @@ void MGLSprite::UpdateChildBuffers(int32_t view) {
       if (index >= 0) children_.RemoveBetween(static_cast<uint32_t>(index), 1);
       continue;
     }
-    if (child->visible_) child->UpdateBufferImage(view);
+    if (child->visible_) SpriteLists::CallChild(child, [view](MGLSprite *held) { held->UpdateBufferImage(view); });
   }
 }
 
@@ -453,7 +453,7 @@ bool MGLSprite::GetChildrenRectangle(MGLSpriteRect *rect) {
     MGLSprite *child = SpriteLists::EntryObject(walk.Current());
     if (child == nullptr || !child->visible_) continue;
     MGLSpriteRect one{0, 0, -1, -1};
-    if (!child->GetRectangle(&one)) continue;
+    if (!SpriteLists::CallChild(child, [&one](MGLSprite *held) { return held->GetRectangle(&one); })) continue;
     total = any ? UnionSpriteRect(total, one) : one;
     any = true;
   }

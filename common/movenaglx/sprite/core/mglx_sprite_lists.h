@@ -1,10 +1,11 @@
 // Helpers of the sprite's reference lists: entries that refer to their object directly or
 // through an owning holder, a forward walk that survives insertions and removals made by
-// callbacks, and the scope of a sprite lock.
+// callbacks, the call a walk makes into one child, and the scope of a sprite lock.
 #pragma once
 
 #include <cstdint>
 
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "system/object/s_smart_object.h"
 
@@ -71,6 +72,19 @@ class ForwardWalk {
  private:
   typename SSystem::SCursorObjectArray<T>::Cursor cursor_;
 };
+
+// A walk over a sprite's children calls into each child through this. The call may run script
+// (a renderable sprite's onRender or onPrepareFrame, a timer, a scripted hit test or rectangle)
+// that lets go of the child, or of a sprite above it, while the walk still uses the child after
+// the call (its UpdateContent, its parent test, its rectangle). The walk holds the child for the
+// whole call, as the dispatch sites hold the sprite they run on: it ends only once the walk is
+// done with it. Each level of a walk holds its own child, so the chain down to the running
+// script stays whole; the tree's owner holds the root.
+template <class Call>
+decltype(auto) CallChild(MGLSprite *child, Call &&call) {
+  MGLObjectHold hold(child);
+  return call(child);
+}
 
 // The sprite's lock for a scope, taken without time-out.
 class LockScope {

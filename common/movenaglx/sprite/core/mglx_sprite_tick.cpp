@@ -64,7 +64,9 @@ void MGLSprite::OnTimer(uint32_t elapsed) {
   // Once drawing is cut no frame shows what a tick moves: a tree of many sprites would only
   // hold their lock against the tear-down.
   while (!mglIsDrawingCut() && walk.Next(&entry)) {
-    if (MGLSprite *child = SpriteLists::EntryObject(entry)) child->OnTimer(elapsed);
+    if (MGLSprite *child = SpriteLists::EntryObject(entry)) {
+      SpriteLists::CallChild(child, [elapsed](MGLSprite *held) { held->OnTimer(elapsed); });
+    }
   }
 }
 
@@ -80,7 +82,7 @@ void MGLSprite::PrepareFrame() {
       if (index >= 0) children_.RemoveBetween(static_cast<uint32_t>(index), 1);
       continue;
     }
-    if (child->visible_) child->PrepareFrame();
+    if (child->visible_) SpriteLists::CallChild(child, [](MGLSprite *held) { held->PrepareFrame(); });
   }
 }
 
@@ -93,7 +95,7 @@ void MGLSprite::FinishFrame() {
       if (index >= 0) children_.RemoveBetween(static_cast<uint32_t>(index), 1);
       continue;
     }
-    if (child->visible_) child->FinishFrame();
+    if (child->visible_) SpriteLists::CallChild(child, [](MGLSprite *held) { held->FinishFrame(); });
   }
 }
 

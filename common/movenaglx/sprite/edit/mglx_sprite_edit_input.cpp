@@ -264,6 +264,12 @@ bool MGLSpriteEdit::OnStartComposition(MGLSpriteCompositionInfo *info) {
   info->rect[1] = rect.top;
   info->rect[2] = rect.right - rect.left + 1;
   info->rect[3] = rect.bottom - rect.top + 1;
+  // The composition shows in the input-method font when the edit names one, else in the
+  // text's own font.
+  const MGLFontStyle &font = (style_.nEditFlags & flagIMEFont) != 0 ? style_.fontIME : style_.textStyle.font;
+  info->fontStyles = font.nStyles;
+  info->fontSize = font.nSize;
+  info->fontFace = font.strFace;
   return true;
 }
 

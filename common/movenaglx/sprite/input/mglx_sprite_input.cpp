@@ -100,7 +100,12 @@ MGLSprite *MGLSprite::GetHitSpriteAt(double point[2]) {
     }
     double local[2] = {point[0], point[1]};
     child->GlobalToLocal(local);
-    if (child->IsHitSprite(local[0], local[1])) {
+    SpriteRef alive(child);
+    const bool hit =
+        SpriteLists::CallChild(child, [&local](MGLSprite *held) { return held->IsHitSprite(local[0], local[1]); });
+    // A scripted hit test may let go of the child: one that went is no target.
+    if (alive.Get() != child) continue;
+    if (hit) {
       point[0] = local[0];
       point[1] = local[1];
       return child;

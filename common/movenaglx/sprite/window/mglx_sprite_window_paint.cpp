@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "common/movenagl/object/mgl_class_registry.h"
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
 #include "common/movenagl/render/context/s3d_render_context_interface.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
@@ -55,6 +56,10 @@ int32_t mglxPrepareSpriteView(MGLSprite *root, void *renderContext) {
 
 void MGLSpriteWindowPaintInterface::OnPaint(MGLAbstractWindow *window, void *renderContext) {
   if (sprite_ == nullptr || renderContext == nullptr) return;
+  // The frame loop holds the root through each of its passes: a script the pass reaches may let
+  // go of the tree's owner, which then ends only once the pass is over (the walks below the
+  // root hold each child they call into).
+  MGLObjectHold hold(sprite_);
   auto *context = static_cast<MGLPaintContextInterface *>(renderContext);
   uint32_t fill = 0;
   if (sprite_->GetFillBackColor(&fill)) context->FillClearTarget(fill, 0);
@@ -74,17 +79,22 @@ void MGLSpriteWindowPaintInterface::OnPaint(MGLAbstractWindow *window, void *ren
 }
 
 void MGLSpriteWindowPaintInterface::OnPrepareFrame(MGLAbstractWindow *) {
-  if (sprite_ != nullptr) sprite_->PrepareFrame();
+  if (sprite_ == nullptr) return;
+  MGLObjectHold hold(sprite_);
+  sprite_->PrepareFrame();
 }
 
 void MGLSpriteWindowPaintInterface::OnFinishFrame(MGLAbstractWindow *) {
-  if (sprite_ != nullptr) sprite_->FinishFrame();
+  if (sprite_ == nullptr) return;
+  MGLObjectHold hold(sprite_);
+  sprite_->FinishFrame();
 }
 
 void MGLSpriteWindowPaintInterface::OnTimer(MGLAbstractWindow *, uint64_t) {
   if (sprite_ == nullptr) return;
   const int64_t elapsed = clock_.LapMilliseconds();
   if (elapsed <= 0) return;
+  MGLObjectHold hold(sprite_);
   sprite_->OnTimer(static_cast<uint32_t>(elapsed < kWindowPaintLongestTickMs ? elapsed : kWindowPaintLongestTickMs));
 }
 

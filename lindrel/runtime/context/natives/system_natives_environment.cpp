@@ -43,8 +43,10 @@ const char *BVSContext::NativeEnableArchiveFilePath(BVSArray &list) {
   int32_t enable = -1;
   if (const char *failure = GetStringArgument(path, arguments, 0, nullptr)) return failure;
   if (const char *failure = GetIntegerArgument(enable, arguments, 1, -1)) return failure;
-  // The environment keeps no list of archive paths that could be switched: every path is
-  // reported as not listed.
-  PushObject(BVSInteger::Create(this, 1, BVSInteger::kFull));
+  int64_t result = 1;
+  if (BVSEnvironment *environment = BVSNatives::ScriptEnvironmentOf(image)) {
+    result = environment->EnableLegacyArchive(path.GetText(), enable != 0);
+  }
+  PushObject(BVSInteger::Create(this, result, BVSInteger::kFull));
   return nullptr;
 }

@@ -8,6 +8,7 @@
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/hosting/l_reference.h"
 #include "bindings/sorvath/hosting/scene/l_scene_item_creator.h"
+#include "scene3d/scene/s3d_scene.h"
 #include "scene_host.h"
 
 namespace sorvath_hosting_test {
@@ -69,6 +70,20 @@ constexpr char32_t kLeavers[] =
     U"    o.getComposition().removeSpaceChild((RuxalTez4.SceneSpace) o.getParentSpaceItem(), o);\n"
     U"  }\n"
     U"}\n"
+    U"class RootClearer extends RuxalTez4.SceneCustomItem {\n"
+    U"  public RootClearer() : SceneCustomItem(\"clear\") { }\n"
+    U"  public void onTimer(Object scene, uint ms) {\n"
+    U"    RuxalTez4.SceneSpace root = (RuxalTez4.SceneSpace) getParentSpaceItem();\n"
+    U"    for (long i = root.getChildItemCount() - 1; i >= 0; i--) getComposition().removeSpaceChild(root, root.getChildItemAt(i));\n"
+    U"  }\n"
+    U"}\n"
+    U"class PrepareOwnerRemover extends RuxalTez4.SceneCustomController {\n"
+    U"  public PrepareOwnerRemover() : SceneCustomController(\"prepare\") { }\n"
+    U"  public void onPrepareToRender(Object device, uint value) {\n"
+    U"    RuxalTez4.SceneItem o = getOwnerItem();\n"
+    U"    o.getComposition().removeSpaceChild((RuxalTez4.SceneSpace) o.getParentSpaceItem(), o);\n"
+    U"  }\n"
+    U"}\n"
     U"class ControllerRemover extends RuxalTez4.SceneCustomController {\n"
     U"  public ControllerRemover() : SceneCustomController(\"itself\") { }\n"
     U"  public void onExtendNotify(String a, String b, Object data, ulong n) { getOwnerItem().removeControllerAt(0); }\n"
@@ -115,11 +130,12 @@ class SorvathSceneReleaseInsideCall : public SceneHost {
     AddNative(U"Kept.keep", &Keep);
     AddNative(U"Kept.report", &ReportSeen);
     Compile(kLeavers);
-    for (const char32_t *name : {U"SelfRemover", U"ParentRemover", U"Dropper", U"KeptRemover", U"Watcher"}) {
+    for (const char32_t *name :
+         {U"SelfRemover", U"ParentRemover", U"Dropper", U"KeptRemover", U"Watcher", U"RootClearer"}) {
       const std::wstring wide(name, name + std::char_traits<char32_t>::length(name));
       manager->RegisterItemCreator(wide.c_str(), new Sorvath::LSceneItemCreator(vm->GetClassPathAs(name)));
     }
-    for (const char32_t *name : {U"OwnerRemover", U"ControllerRemover"}) {
+    for (const char32_t *name : {U"OwnerRemover", U"ControllerRemover", U"PrepareOwnerRemover"}) {
       const std::wstring wide(name, name + std::char_traits<char32_t>::length(name));
       manager->RegisterControllerCreator(wide.c_str(), new Sorvath::LSceneItemCreator(vm->GetClassPathAs(name)));
     }
@@ -173,6 +189,64 @@ TEST_F(SorvathSceneReleaseInsideCall, AnItemRemovingItselfOrItsParentInItsTimerL
     made->Update(nullptr, 16);
     EXPECT_EQ(Find(made, row.gone), nullptr);
     EXPECT_EQ(ScriptFailures(), "");
+  }
+}
+
+// Every driver of a composition's items runs them in one pass: whatever a handler removes (the
+// item the call runs on, its parent, every child of the root) is queued and carried out by the
+// next pass, never while the driver still walks it. The drivers: the update, a seek of the
+// sequencers that updates the items on a frame change (as the scene tool, a canvas track and a
+// sub-composition item drive one), the playback's notification and the preparation of render
+// resources.
+TEST_F(SorvathSceneReleaseInsideCall, WhatAHandlerRemovesWaitsForTheEndOfEveryDriversPass) {
+  enum class Driver { update, seek, play, prepare };
+  struct Row {
+    const char *name;
+    const char *children;
+    Driver driver;
+    const wchar_t *gone;
+  };
+  const Row rows[] = {
+      {"an item's timer removes the item, from the update", "<SelfRemover id=\"i\"/>", Driver::update, L"i"},
+      {"an item's timer removes the item, from a seek", "<SelfRemover id=\"i\"/>", Driver::seek, L"i"},
+      {"an item's timer removes its parent, from a seek",
+       "<space id=\"s\"><children><ParentRemover id=\"i\"/></children></space>", Driver::seek, L"s"},
+      {"an item's timer removes every child of the root, from a seek",
+       "<light id=\"l\"/><RootClearer id=\"i\"/><space id=\"s\"/>", Driver::seek, L"i"},
+      {"a controller's notification removes its owner, from the playback",
+       "<light id=\"l\"><controllers><OwnerRemover/></controllers></light>", Driver::play, L"l"},
+      {"a controller's render preparation removes its owner",
+       "<light id=\"l\"><controllers><PrepareOwnerRemover/></controllers></light>", Driver::prepare, L"l"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Composer::Composition *made = Build(row.children, 100);
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(Find(made, row.gone), nullptr);
+    MovenaGL::S3DScene scene;
+    scene.GetRootSpace().AddChildSpace(made);
+    // Seeking updates the items when the clock follows its seeks, as the scene tool and the
+    // canvas track set it.
+    Composer::CompositionClock &clock = made->GetClock();
+    clock.SetExternallyDriven(row.driver == Driver::seek);
+    clock.SetUpdateOnFrameChange(row.driver == Driver::seek);
+    double frame = 0;
+    const auto drive = [&] {
+      switch (row.driver) {
+        case Driver::update: made->Update(&scene, 16); break;
+        case Driver::seek: made->ApplySpaceSequencers(0, ++frame); break;
+        case Driver::play: made->Play(); break;
+        case Driver::prepare: made->PrepareToRender(nullptr, &scene, 0); break;
+      }
+    };
+    drive();
+    EXPECT_NE(Find(made, row.gone), nullptr);
+    EXPECT_NE(made->GetPendingRemovalCount(), 0u);
+    drive();
+    EXPECT_EQ(Find(made, row.gone), nullptr);
+    EXPECT_EQ(ScriptFailures(), "");
+    scene.GetRootSpace().DetachChildSpace(made);
+    composition.reset();
   }
 }
 

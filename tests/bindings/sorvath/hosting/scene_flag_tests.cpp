@@ -90,6 +90,57 @@ TEST_F(SorvathSceneFlags, AFlagFollowsTheVariableItNamesAndItsTextRunsOnce) {
   EXPECT_TRUE(composer->reports.empty());
 }
 
+// A flag on an object-typed global follows the variable, as one on a number does: what the
+// item shows does not depend on whether the script's change came before or after the binding.
+TEST_F(SorvathSceneFlags, AFlagOnAnObjectGlobalFollowsTheVariable) {
+  Compile(U"String name = \"x\";\nObject thing = null;\n");
+  ASSERT_NE(Stage("<model id=\"s\"><controllers><quick_vis_flag><expr_lang value=\"sorvath\"/>"
+                  "<flag_expr0 value=\"name\"/></quick_vis_flag></controllers></model>"
+                  "<model id=\"o\"><controllers><quick_vis_flag><expr_lang value=\"sorvath\"/>"
+                  "<flag_expr0 value=\"thing\"/></quick_vis_flag></controllers></model>"),
+            nullptr);
+  Composer::CommonSerializer *named = Item(L"s");
+  Composer::CommonSerializer *thing = Item(L"o");
+  ASSERT_NE(named, nullptr);
+  ASSERT_NE(thing, nullptr);
+  const struct {
+    const char32_t *assignment;
+    bool named, thing;
+  } rows[] = {{U"", true, false},
+              {U"name = null; thing = new Object();", false, true},
+              {U"name = \"y\"; thing = null;", true, false}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(testing::Message() << static_cast<const void *>(row.assignment));
+    if (*row.assignment != 0) Compile(row.assignment);
+    for (int frame = 0; frame < 3; ++frame) scene.Update(16);
+    EXPECT_EQ(named->IsVisible(), row.named);
+    EXPECT_EQ(thing->IsVisible(), row.thing);
+  }
+  EXPECT_TRUE(composer->reports.empty());
+}
+
+// Conditions read a value as flags do: a pointer reads its pointee in its own kind (0.5 through
+// a double* holds a pause), and a void* is true when it points anywhere.
+TEST_F(SorvathSceneFlags, ConditionsReadPointersAsFlagsDo) {
+  Compile(U"double* levelAt = new double[1];\nlevelAt[0] = 0.5;\nvoid* anywhere = (void*) levelAt;\nint after = 0;\n");
+  for (const char *condition : {"levelAt", "anywhere"}) {
+    SCOPED_TRACE(condition);
+    Compile(U"after = 0;");
+    ASSERT_NE(Stage(std::string("<space id=\"s\"><controllers><timeline_controller><expr_lang value=\"sorvath\"/>"
+                                "<player_command value=\"\"><sequencer><keyframe frame=\"2\" value=\"pause if ") +
+                    condition +
+                    "&#10;let after = after + 1\"/></sequencer></player_command></timeline_controller></controllers>"
+                    "</space>"),
+              nullptr);
+    for (int frame = 0; frame < 20; ++frame) scene.Update(16);
+    EXPECT_EQ(Read(L"after"), 0) << "the pause holds";
+    EXPECT_LT(composition->GetCurrentFrame(), 5);
+    scene.GetRootSpace().DetachChildSpace(composition.get());
+    composition = nullptr;
+  }
+  EXPECT_TRUE(composer->reports.empty());
+}
+
 TEST_F(SorvathSceneFlags, APauseConditionHoldsTheCompositionUntilTheScriptClearsIt) {
   Compile(U"int busy = 1;\nint after = 0;\n");
   ASSERT_NE(Stage("<space id=\"s\"><controllers><timeline_controller><expr_lang value=\"sorvath\"/>"

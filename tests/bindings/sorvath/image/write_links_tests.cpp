@@ -66,9 +66,17 @@ TEST_F(SorvathPackageWriteLinks, NoSaveFollowsALinkOutOfTheFolder) {
     for (const LinkWriter &writer : kLinkWriters) {
       const std::string path = (root / "save" / shape.written).string();
       ruxal_test::LinkSwapAtOpen swap(outside);
-      EXPECT_NE(Run(writer, path), "1") << shape.name << ", " << writer.name;
+      const bool late = std::string(shape.written) == "late.txt";
+      if (late) {
+        // Each save writes a temporary beside the name and renames it over the name: the link
+        // put there late is itself replaced, and the file outside is never opened.
+        EXPECT_EQ(Run(writer, path), "1") << writer.name;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path))) << writer.name;
+      } else {
+        EXPECT_NE(Run(writer, path), "1") << shape.name << ", " << writer.name;
+      }
       EXPECT_TRUE(ruxal_test::OutsideUntouched(outside)) << shape.name << ", " << writer.name;
-      if (std::string(shape.written) == "late.txt") {
+      if (late) {
         EXPECT_TRUE(swap.HasFired()) << writer.name;
         std::filesystem::remove(root / "save" / "late.txt");
       }

@@ -39,6 +39,38 @@ const Row kRows[] = {
      "Kept k = new Kept(); k.s = new RuxalTez4.Sprite(); RuxalTez4.Sprite btn = new RuxalTez4.Sprite(); btn.setID(\"btn\");"
      "k.s.addChild(btn); Drop d = new Drop(); d.k = k; k.s.attachKeyListener(d);"
      "btn.postCommand(\"ok\", 0, 0, 0, false); Console.print(\"\" + (k.s == null));"},
+    // The walks over the children: each holds the child it calls into.
+    {"a renderable sprite lets itself go in its onRender, from its parent's draw walk",
+     "class R extends RuxalTez4.RenderableSprite { public Kept k;"
+     "  public void onRender(RuxalTez4.RenderContext rc, int flags) { k.s = null; } }"
+     "RuxalTez4.Sprite parent = new RuxalTez4.Sprite(); Kept k = new Kept(); R r = new R(); r.k = k; k.s = r; r = null;"
+     "parent.addChild(k.s); RuxalTez4Test.Rig.frame(parent, 0); RuxalTez4Test.Rig.frame(parent, 0);"
+     "Console.print(\"\" + (k.s == null));"},
+    {"a renderable sprite lets its parent go in its onRender, from the grandparent's draw walk",
+     "class R extends RuxalTez4.RenderableSprite { public Kept k;"
+     "  public void onRender(RuxalTez4.RenderContext rc, int flags) { k.s = null; } }"
+     "RuxalTez4.Sprite top = new RuxalTez4.Sprite(); Kept k = new Kept(); k.s = new RuxalTez4.Sprite(); top.addChild(k.s);"
+     "R r = new R(); r.k = k; k.s.addChild(r);"
+     "RuxalTez4Test.Rig.frame(top, 0); RuxalTez4Test.Rig.frame(top, 0); Console.print(\"\" + (k.s == null));"},
+    {"a renderable sprite lets itself go in its onPrepareFrame, from its parent's frame walk",
+     "class R extends RuxalTez4.RenderableSprite { public Kept k; public void onPrepareFrame() { k.s = null; } }"
+     "RuxalTez4.Sprite parent = new RuxalTez4.Sprite(); Kept k = new Kept(); R r = new R(); r.k = k; k.s = r; r = null;"
+     "parent.addChild(k.s); RuxalTez4Test.Rig.frame(parent, 0); Console.print(\"\" + (k.s == null));"},
+    {"a renderable sprite lets itself go in its onFinishFrame, from its parent's frame walk",
+     "class R extends RuxalTez4.RenderableSprite { public Kept k; public void onFinishFrame() { k.s = null; } }"
+     "RuxalTez4.Sprite parent = new RuxalTez4.Sprite(); Kept k = new Kept(); R r = new R(); r.k = k; k.s = r; r = null;"
+     "parent.addChild(k.s); RuxalTez4Test.Rig.frame(parent, 0); Console.print(\"\" + (k.s == null));"},
+    {"a renderable sprite lets its parent go in its onPrepareFrame, drawn into an image list",
+     "class R extends RuxalTez4.RenderableSprite { public Kept k; public void onPrepareFrame() { k.s = null; } }"
+     "RuxalTez4.Sprite top = new RuxalTez4.Sprite(); Kept k = new Kept(); k.s = new RuxalTez4.Sprite(); top.addChild(k.s);"
+     "R r = new R(); r.k = k; k.s.addChild(r);"
+     "RuxalTez4Test.Rig.drawToList(top); RuxalTez4Test.Rig.drawToList(top); Console.print(\"\" + (k.s == null));"},
+    {"a child's timer lets its parent go, from the grandparent's timer walk",
+     "class Drop extends RuxalTez4.SpriteTimer { public Kept k;"
+     "  public boolean onTimer(RuxalTez4.Sprite s, uint ms) { k.s = null; return false; } }"
+     "RuxalTez4.Sprite top = new RuxalTez4.Sprite(); Kept k = new Kept(); k.s = new RuxalTez4.Sprite(); top.addChild(k.s);"
+     "RuxalTez4.Sprite c = new RuxalTez4.Sprite(); k.s.addChild(c); Drop d = new Drop(); d.k = k; c.addTimer(d);"
+     "RuxalTez4Test.Rig.tick(top, 7); RuxalTez4Test.Rig.tick(top, 7); Console.print(\"\" + (k.s == null));"},
 };
 
 TEST(SorvathReleaseInsideCall, TheSpriteGoesOnlyAfterTheEnginesPassOverIt) {

@@ -7,6 +7,7 @@
 #include "system/thread/s_sharable_mutex.h"
 #include "system/thread/system_locks.h"
 
+#include "common/movenagl/paint/mgl_draw_image_param_list.h"
 #include "common/movenagl/paint/mgl_paint_buffer.h"
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
 #include "common/movenagl/render/context/s3d_render_context_interface.h"
@@ -112,6 +113,19 @@ SORVATH_NATIVE(RuxalTez4Test_Rig_frame) {
   sprite->FinishFrame();
 }
 
+// drawToList(sprite): one frame of the sprite drawn into an image list, as a form's sprite item
+// draws the sprite it hosts (prepare, buffers, the list, the content's end).
+SORVATH_NATIVE(RuxalTez4Test_Rig_drawToList) {
+  Sorvath::LNativeArgs args(context);
+  auto *sprite = args.NeedEngineObject<MovenaGL::MGLSprite>();
+  if (sprite == nullptr) return;
+  MovenaGL::MGLDrawImageParamList list;
+  sprite->PrepareFrame();
+  sprite->UpdateBufferImage(-1);
+  sprite->DrawToImageList(&list, nullptr, -1);
+  sprite->UpdateContent(-1);
+}
+
 // paint(sprite, image): the sprite's tree drawn into the image by the paint buffer, as the
 // window's paint-buffer context draws it; true when the image took the drawing.
 SORVATH_NATIVE(RuxalTez4Test_Rig_paint) {
@@ -161,6 +175,7 @@ Sorvath::LNativeFuncEntry rigNatives[] = {
     {U"RuxalTez4Test_Rig_joinTicks", &sorvath_func_RuxalTez4Test_Rig_joinTicks, nullptr},
     {U"RuxalTez4Test_Rig_paint", &sorvath_func_RuxalTez4Test_Rig_paint, nullptr},
     {U"RuxalTez4Test_Rig_frame", &sorvath_func_RuxalTez4Test_Rig_frame, nullptr},
+    {U"RuxalTez4Test_Rig_drawToList", &sorvath_func_RuxalTez4Test_Rig_drawToList, nullptr},
     {U"RuxalTez4Test_Rig_toneEntry", &sorvath_func_RuxalTez4Test_Rig_toneEntry, nullptr},
     {U"RuxalTez4Test_Rig_tick", &sorvath_func_RuxalTez4Test_Rig_tick, nullptr},
     {U"RuxalTez4Test_Rig_mouse", &sorvath_func_RuxalTez4Test_Rig_mouse, nullptr},

@@ -13,6 +13,7 @@ namespace RuxalTez4Test {
   class Rig {
     public static native void tick(RuxalTez4.Sprite sprite, int ms);
     public static native void frame(RuxalTez4.Sprite sprite, int flags);
+    public static native void drawToList(RuxalTez4.Sprite sprite);
     public static native void tickOnThread(RuxalTez4.Sprite sprite, int count);
     public static native void joinTicks();
     public static native boolean paint(RuxalTez4.Sprite sprite, RuxalTez4.Image image);

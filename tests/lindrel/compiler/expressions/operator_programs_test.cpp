@@ -23,13 +23,25 @@ std::string Narrow(const wchar_t* text) {
   return out;
 }
 
+// A main body and the lines it traces.
+struct TraceRow {
+  const wchar_t* body;
+  Lines trace;
+};
+
+template <size_t N>
+void ExpectTraces(const TraceRow (&rows)[N]) {
+  for (const TraceRow& row : rows) {
+    const ProgramRun run = RunMain(row.body);
+    ASSERT_TRUE(run.Ok()) << Narrow(row.body) << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, row.trace) << Narrow(row.body);
+  }
+}
+
 }  // namespace
 
 TEST(OperatorPrograms, MixedOperandsInObjectCode) {
-  const struct {
-    const wchar_t* body;
-    Lines trace;
-  } rows[] = {
+  const TraceRow rows[] = {
       // Integer on the left: a String right operand is read as its number.
       {L"\tInteger i := 4\n\tInteger j := i + \"3\"\n\tTrace( j.Format( ) )", {"7"}},
       // Integer with Real gives a Real, whichever side the Integer is on.
@@ -42,11 +54,7 @@ TEST(OperatorPrograms, MixedOperandsInObjectCode) {
       {L"\tString s := \"ab\"\n\tTrace( s * 3 )\n\tTrace( s * -2 )\n\tTrace( s )", {"ababab", "baba", "ab"}},
       {L"\tString s := \"ab\"\n\ts *= 2\n\tTrace( s )", {"abab"}},
   };
-  for (const auto& row : rows) {
-    const ProgramRun run = RunMain(row.body);
-    ASSERT_TRUE(run.Ok()) << Narrow(row.body) << "\n" << run.Describe();
-    EXPECT_EQ(run.trace, row.trace) << Narrow(row.body);
-  }
+  ExpectTraces(rows);
 }
 
 // The runtime's String defines no + with an Integer and no -: the compiler finds no operator
@@ -140,4 +148,18 @@ Function Integer Go( Integer c ) naked
       EXPECT_EQ(run.trace, c != 0 ? row.whenTrue : row.whenFalse) << Narrow(row.body) << " c=" << c;
     }
   }
+}
+
+// A decimal literal is the double nearest to it, as the quotient of two whole numbers is: a
+// sum of each digit times its power of ten is one unit in the last place off for many.
+TEST(OperatorPrograms, DecimalLiteralsAreCorrectlyRounded) {
+  const TraceRow rows[] = {
+      {L"\tReal a := 0.999999\n\tIf a == 999999.0 / 1000000.0\n\t\tTrace( \"same\" )\n\tEndIf", {"same"}},
+      {L"\tReal a := 0.999999\n\tTrace( Integer( ( a - 0.5 ) * 100000000000000000.0 ).Format( ) )",
+       {"49999900000000000"}},
+      {L"\tReal a := 0.3\n\tIf a != 0.1 * 3\n\t\tTrace( \"apart\" )\n\tEndIf", {"apart"}},
+      {L"\tString s := \"0.999999\"\n\tReal a := Real( s )\n\tIf a == 999999.0 / 1000000.0\n\t\tTrace( \"text\" )\n\tEndIf",
+       {"text"}},
+  };
+  ExpectTraces(rows);
 }

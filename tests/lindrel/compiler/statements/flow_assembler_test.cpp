@@ -99,3 +99,25 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"back"}));
 }
+
+// "REG LOAD name" without an operand loads the local variable of that name; "REG FLUSH" stores
+// the register back into it.
+TEST(FlowAssembler, RegLoadOfALocalsNameLoadsThatLocal) {
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer Doubled( ) naked
+	Integer x := 21
+	Assembler
+		REG LOAD x
+		add x, x
+		REG FLUSH x
+	EndAssembler
+	Return x
+EndFunc
+Function Integer main( )
+	Trace( "doubled " + String( Doubled( ) ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"doubled 42"}));
+}

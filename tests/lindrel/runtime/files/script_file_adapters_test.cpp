@@ -17,40 +17,14 @@
 #include "lindrel/runtime/files/save_record_coders.h"
 #include "system/file/s_bsl_file_interface.h"
 #include "system/file/s_file_opener.h"
+#include "tests/lindrel/runtime/support/archive_writer.h"
 #include "tests/lindrel/runtime/support/memory_files.h"
 
 namespace {
 
 using runtime_test::Bytes;
 
-struct Entry {
-  const wchar_t *name;
-  std::string data;
-};
-
-// A raw (uncoded) archive of flat entries, made by the archive writer into memory.
-std::string WriteArchive(const std::vector<Entry> &entries) {
-  EMemoryFile memory;
-  memory.SetBufferLength(4096);
-  {
-    OLBIN::MGLArchiveFile archive;
-    OLBIN::MGLArchiveDirectory layout;
-    for (const Entry &entry : entries) {
-      OLBIN::MGLArchiveEntryRecord record{};
-      record.nAttribute = 0x20;
-      layout.AddEntry(entry.name, record, nullptr);
-    }
-    EXPECT_EQ(archive.Open(new SBSLFileInterface(&memory, false), true, 0x85, &layout), 0);
-    for (const Entry &entry : entries) {
-      EXPECT_EQ(archive.BeginWriteEntry(entry.name, nullptr, true), 0);
-      EXPECT_EQ(archive.Write(entry.data.data(), entry.data.size()), entry.data.size());
-      EXPECT_EQ(archive.EndWriteEntry(), 0);
-    }
-    EXPECT_EQ(archive.Close(), 0);
-  }
-  const Bytes bytes = runtime_test::Contents(memory);
-  return std::string(bytes.begin(), bytes.end());
-}
+using runtime_test::WriteArchive;
 
 std::string ReadRest(BSLFileObject &file) {
   std::string out;

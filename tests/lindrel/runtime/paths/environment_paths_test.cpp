@@ -15,6 +15,7 @@
 #include "system/file/s_file_opener.h"
 #include "system/file/url_roots.h"
 #include "system/platform/system_paths.h"
+#include "tests/lindrel/runtime/support/archive_writer.h"
 #include "tests/lindrel/runtime/support/context_double.h"
 #include "tests/lindrel/runtime/support/log_capture.h"
 
@@ -116,6 +117,34 @@ TEST(ScriptPaths, MountedArchivesAreListedOnceUpToSixtyFour) {
   EXPECT_EQ(listed.back(), "a62");
   BVSRuntime::ClearMountedArchives();
   EXPECT_TRUE(BVSRuntime::CopyMountedArchives().empty());
+}
+
+// An archive a script mounts can be switched off and on by the path it was mounted from: its
+// files stop opening and open again; a path that names no mounted archive is not listed.
+TEST(ScriptPaths, AMountedArchiveIsSwitchedByItsPath) {
+  ContextDouble context;
+  if (SSystem::DefaultFileOpener.load() == nullptr) SSystem::RegisterURLRoots();
+  BVSEnvironment environment;
+  environment.AttachEnvironment();
+  BVSRuntime::ClearMountedArchives();
+  const std::string folder = SSystem::GetSystemPaths().game_root;
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/extra.kva", std::ios::binary) << runtime_test::WriteArchive({{L"inside.txt", "in the archive"}});
+  auto opens = [&environment] {
+    std::unique_ptr<SSystem::SFileInterface> file(environment.SSystem::SEnvironment::OpenFile(L"inside.txt", SSystem::OpenRead));
+    return file != nullptr;
+  };
+  EXPECT_EQ(environment.EnableLegacyArchive(L"storage://game/extra.kva", false), 1) << "not mounted yet";
+  ASSERT_EQ(environment.MountLegacyArchive(L"storage://game/extra.kva", "", nullptr), 0);
+  EXPECT_TRUE(opens());
+  EXPECT_EQ(environment.EnableLegacyArchive(L"storage://game/extra.kva", false), 0);
+  EXPECT_FALSE(opens());
+  EXPECT_EQ(environment.EnableLegacyArchive(L"storage://game/extra.kva", true), 0);
+  EXPECT_TRUE(opens());
+  EXPECT_EQ(environment.EnableLegacyArchive(L"storage://game/other.kva", false), 1);
+  EXPECT_EQ(environment.EnableLegacyArchive(L"", false), 1);
+  EXPECT_EQ(environment.EnableLegacyArchive(nullptr, false), 1);
+  BVSRuntime::ClearMountedArchives();
 }
 
 TEST(ScriptPaths, WindowsModulesAreNeverLoaded) {

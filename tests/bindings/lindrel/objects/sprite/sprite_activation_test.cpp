@@ -184,6 +184,37 @@ TEST_F(SpriteActivationTest, AGradedAlphaMaskTakesTheFadeAndTheTransparencyStays
   EXPECT_EQ(sprite->GetNative()->GetParameter().nTransparency, 0);
 }
 
+// A fade to a degree starts where the effect or the graded mask stands, not at 0: from 200 to
+// 128 over 1 s passes 164 halfway.
+TEST_F(SpriteActivationTest, AFadeToADegreeStartsFromTheCurrentDegreeOfTheEffectOrTheMask) {
+  {
+    auto sprite = NewSprite();
+    auto effect = std::make_shared<RecordingBlendEffect>();
+    effect->degree = 200;
+    sprite->SetBlendEffect(effect);
+    ASSERT_EQ(Call(*sprite, L"SetBlendingEnvelope", {Int(128)}).Integer(), 0);
+    ASSERT_EQ(Call(*sprite, L"BeginActivation", {Int(1000)}).Integer(), 0);
+    EXPECT_EQ(effect->degree, 200) << "the start";
+    sprite->GetNative()->OnTimer(500);
+    EXPECT_NEAR(effect->degree, 164, 1) << "halfway";
+    sprite->GetNative()->OnTimer(500);
+    EXPECT_EQ(effect->degree, 128) << "the end";
+  }
+  {
+    auto sprite = NewSprite();
+    auto mask = NewSprite();
+    ASSERT_EQ(Call(*mask, L"CreateSprite", {Int(2), Int(8), Int(4)}).Integer(), 0);
+    ASSERT_EQ(Call(*sprite, L"SetAlphaImage", {mask.get(), Int(200)}).Integer(), 0);
+    sprite->PeekDrawState()->alphaFilter->SetBlendDegree(200);
+    ASSERT_EQ(Call(*sprite, L"SetBlendingEnvelope", {Int(128)}).Integer(), 0);
+    ASSERT_EQ(Call(*sprite, L"BeginActivation", {Int(1000)}).Integer(), 0);
+    sprite->GetNative()->OnTimer(1);
+    EXPECT_NEAR(sprite->PeekDrawState()->alphaFilter->GetBlendDegree(), 200, 1) << "the start";
+    sprite->GetNative()->OnTimer(499);
+    EXPECT_NEAR(sprite->PeekDrawState()->alphaFilter->GetBlendDegree(), 164, 1) << "halfway";
+  }
+}
+
 TEST_F(SpriteActivationTest, ActionsJumpToTheirEndWhileTheFlagIsOff) {
   auto sprite = NewSprite();
   EXPECT_EQ(Call(*sprite, L"ModifyAnimationFlags").Integer(), 7);

@@ -1,4 +1,4 @@
-#include "scene3d/composer/file/s3d_replacing_file.h"
+#include "system/file/s_replacing_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,19 +10,22 @@
 #include <cerrno>
 #include <vector>
 
+#include "system/environment/s_environment_interface.h"
 #include "system/file/file_confinement.h"
 #include "system/file/link_free_path.h"
 #include "system/file/posix_io.h"
+#include "system/file/native_path_text.h"
+#include "system/file/s_file.h"
 #include "system/file/s_native_path.h"
 #include "system/file/s_virtual_url_opener.h"
 #include "system/string/s_string.h"
 
-namespace MovenaGL {
+namespace SSystem {
 namespace {
 
 constexpr uint64_t kMaxTransfer = 1u << 20;
 
-const SSystem::PosixIo &Io() { return SSystem::CurrentPosixIo(); }
+const PosixIo &Io() { return CurrentPosixIo(); }
 
 constexpr char kTemporarySuffix[] = ".tmp-";
 constexpr std::size_t kTemporaryRandom = 6;  // what mkstemp puts in place of XXXXXX
@@ -42,7 +45,7 @@ bool IsTemporaryOf(const std::string &name, const std::string &base) {
 // live save holds a lock on its temporary, which the system drops when its process ends, so
 // only the temporaries nobody holds go.
 void SweepStaleTemporaries(int folder, const std::string &base) {
-  DIR *dir = SSystem::ListFolder(folder);
+  DIR *dir = ListFolder(folder);
   if (dir == nullptr) return;
   std::vector<std::string> stale;
   while (const dirent *entry = ::readdir(dir)) {
@@ -69,12 +72,16 @@ bool SyncDescriptor(int fd) {
 
 }  // namespace
 
-S3DReplacingFile::S3DReplacingFile(const std::string &target) {
+SReplacingFile::SReplacingFile(const wchar_t *path) : SReplacingFile(ResolveTarget(path), true) {}
+
+SReplacingFile::SReplacingFile(const std::string &target, bool makeFolders) {
   const std::size_t slash = target.rfind('/');
   if (slash == std::string::npos || slash + 1 == target.size()) return;
   const std::string folder = slash == 0 ? "/" : target.substr(0, slash);
-  folder_ = SSystem::OpenWithoutLinks(folder, O_RDONLY | O_DIRECTORY, 0, false);
+  // "/." walks to the folder itself, making it too when it is missing.
+  folder_ = OpenWithoutLinks(folder + "/.", O_RDONLY | O_DIRECTORY, 0, makeFolders);
   if (folder_ == -1) return;
+  folderPath_ = folder;
   name_ = target.substr(slash + 1);
   SweepStaleTemporaries(folder_, name_);
   std::string name = name_ + ".tmp-XXXXXX";
@@ -82,31 +89,56 @@ S3DReplacingFile::S3DReplacingFile(const std::string &target) {
   if (fd == -1) return;
   // Held until the file closes, so that another save's sweep leaves this one alone.
   ::flock(fd, LOCK_EX | LOCK_NB);
-  ::fchmod(fd, 0644);  // made private; a scene file is not
+  ::fchmod(fd, 0644);  // the temporary is made private; a saved file is not
   descriptor_ = fd;
   temporary_ = std::move(name);
 }
 
-S3DReplacingFile::~S3DReplacingFile() {
+SReplacingFile::~SReplacingFile() {
   Discard();
   if (folder_ != -1) ::close(folder_);
 }
 
-std::string S3DReplacingFile::ResolveTarget(const wchar_t *path) {
+std::string SReplacingFile::ResolveTarget(const wchar_t *path) {
   if (path == nullptr || *path == 0) return "";
-  SSystem::SString full;
-  if (SSystem::GetFullPath(full, path) != 0) return "";
+  // The write route of the open chain: the environment's, then (unless it keeps writes to
+  // itself) the process's.
+  SString full;
+  bool found = false;
+  if (SEnvironmentInterface *environment = CurrentEnvironment.load()) {
+    found = environment->GetWriteTargetPath(full, path) == 0;
+    if (!found && !environment->CanOpenAllFileForWriting()) return "";
+  }
+  if (!found && SSystem::GetFullPath(full, path) != 0) return "";
   const wchar_t *wide = full.GetWideCharArray();
   if (wide == nullptr || *wide == 0) return "";
-  const std::string native = SSystem::MakeNativePathUTF8(wide);
-  if (native.empty() || !SSystem::IsNativeAccessAllowed(native, SSystem::NativeAccess::Write)) return "";
+  const std::string native = MakeNativePathUTF8(wide);
+  if (native.empty() || !IsNativeAccessAllowed(native, NativeAccess::Write)) return "";
   // The name is replaced, never followed: its folder is what must lie inside.
-  const std::string entry = SSystem::ResolveFolderLinks(native);
-  if (!SSystem::IsResolvedAccessAllowed(entry, native, SSystem::NativeAccess::Write)) return "";
+  const std::string entry = ResolveFolderLinks(native);
+  if (!IsResolvedAccessAllowed(entry, native, NativeAccess::Write)) return "";
   return entry;
 }
 
-void S3DReplacingFile::Discard() {
+SString SReplacingFile::Beside(const wchar_t *path) const {
+  return PathFromUTF8(folderPath_ + "/").CombinePath(path, L'\\');
+}
+
+SFileInterface *SReplacingFile::OpenFile(const wchar_t *path, uint64_t flags) {
+  if (path == nullptr || folderPath_.empty()) return nullptr;
+  SString full = Beside(path);
+  return OpenConfinedNativeFile(full.GetWideCharArray(), flags);
+}
+
+bool SReplacingFile::IsExisting(const wchar_t *path) {
+  if (path == nullptr || folderPath_.empty()) return false;
+  SString full = Beside(path);
+  FileStatus status{};
+  return IsNativeAccessAllowed(full.GetWideCharArray(), NativeAccess::Read) &&
+         GetNativeFileStatus(full.GetWideCharArray(), status) == 0;
+}
+
+void SReplacingFile::Discard() {
   if (descriptor_ != -1) {
     ::close(descriptor_);
     descriptor_ = -1;
@@ -119,7 +151,7 @@ void S3DReplacingFile::Discard() {
   }
 }
 
-bool S3DReplacingFile::Commit() {
+bool SReplacingFile::Commit() {
   if (descriptor_ == -1 || failed_) {
     Discard();
     return false;
@@ -136,7 +168,13 @@ bool S3DReplacingFile::Commit() {
   return SyncDescriptor(folder_);
 }
 
-uint64_t S3DReplacingFile::Read(void *buffer, uint64_t count) {
+bool SReplacingFile::CommitBytes(const void *bytes, uint64_t size) {
+  if (!IsOpen()) return false;
+  const bool written = Write(bytes, size) == size;
+  return Commit() && written;
+}
+
+uint64_t SReplacingFile::Read(void *buffer, uint64_t count) {
   if (descriptor_ == -1 || buffer == nullptr) return 0;
   auto *out = static_cast<uint8_t *>(buffer);
   uint64_t done = 0;
@@ -150,7 +188,7 @@ uint64_t S3DReplacingFile::Read(void *buffer, uint64_t count) {
   return done;
 }
 
-uint64_t S3DReplacingFile::Write(const void *buffer, uint64_t count) {
+uint64_t SReplacingFile::Write(const void *buffer, uint64_t count) {
   if (descriptor_ == -1 || (buffer == nullptr && count != 0)) {
     failed_ = true;
     return 0;
@@ -167,16 +205,16 @@ uint64_t S3DReplacingFile::Write(const void *buffer, uint64_t count) {
   return done;
 }
 
-uint64_t S3DReplacingFile::GetLength() {
+uint64_t SReplacingFile::GetLength() {
   if (descriptor_ == -1) return 0;
   struct stat status;
   if (Io().fstat(descriptor_, &status) != 0 || status.st_size < 0) return 0;
   return static_cast<uint64_t>(status.st_size);
 }
 
-uint64_t S3DReplacingFile::Seek(int64_t offset, int32_t origin) {
+uint64_t SReplacingFile::Seek(int64_t offset, int32_t origin) {
   if (descriptor_ == -1) return 0;
-  const int whence = origin == SSystem::SeekEnd ? SEEK_END : origin == SSystem::SeekCurrent ? SEEK_CUR : SEEK_SET;
+  const int whence = origin == SeekEnd ? SEEK_END : origin == SeekCurrent ? SEEK_CUR : SEEK_SET;
   const off_t at = ::lseek(descriptor_, static_cast<off_t>(offset), whence);
   if (at < 0) {
     failed_ = true;
@@ -185,13 +223,13 @@ uint64_t S3DReplacingFile::Seek(int64_t offset, int32_t origin) {
   return static_cast<uint64_t>(at);
 }
 
-uint64_t S3DReplacingFile::GetPosition() {
+uint64_t SReplacingFile::GetPosition() {
   if (descriptor_ == -1) return 0;
   const off_t at = ::lseek(descriptor_, 0, SEEK_CUR);
   return at < 0 ? 0 : static_cast<uint64_t>(at);
 }
 
-int32_t S3DReplacingFile::SetEndOfFile() {
+int32_t SReplacingFile::SetEndOfFile() {
   if (descriptor_ == -1) return 1;
   const off_t at = ::lseek(descriptor_, 0, SEEK_CUR);
   if (at < 0 || Io().ftruncate(descriptor_, at) != 0) {
@@ -201,4 +239,4 @@ int32_t S3DReplacingFile::SetEndOfFile() {
   return 0;
 }
 
-}  // namespace MovenaGL
+}  // namespace SSystem

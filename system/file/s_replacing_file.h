@@ -1,0 +1,81 @@
+// A file that replaces a target only once it is whole: it writes a temporary beside the target,
+// and Commit checks every write, syncs it, renames it over the target and syncs the folder.
+// Until then (and when anything fails) the target keeps its previous content; a file that is
+// not committed removes its temporary. Every step acts from the target's folder, opened once
+// with no link followed: a folder on the way turned into a link later leads nothing elsewhere.
+// Every writer that saves a whole file for a script (images, PSD, models, pose libraries, XML,
+// scenes) writes through one of these; tests make a write fail half-way through the calls of
+// posix_io.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "system/file/s_file_interface.h"
+
+namespace SSystem {
+
+class SReplacingFile : public SFileInterface {
+ public:
+  // `target` is a native path (UTF-8) with every link of its folder resolved, as ResolveTarget
+  // gives it; the file is open when IsOpen answers true. Missing folders on the way to the
+  // target are made (mode 0700) when `makeFolders`.
+  explicit SReplacingFile(const std::string &target, bool makeFolders = false);
+  // An engine path (URL roots, the environment's routes), resolved as ResolveTarget resolves
+  // it; missing folders are made, as the open flags of a save (133) make them.
+  explicit SReplacingFile(const wchar_t *path);
+  SReplacingFile(const SReplacingFile &) = delete;
+  SReplacingFile &operator=(const SReplacingFile &) = delete;
+  ~SReplacingFile() override;
+
+  // The engine path of a target as the open chain's write route resolves it to a native path
+  // (the environment's write target, else the process's routes), its folder's links resolved;
+  // "" when it resolves to none or lies outside the folders that may be written.
+  static std::string ResolveTarget(const wchar_t *path);
+
+  // A whole file saved for an engine path: `write` fills the file and answers 0 or its error.
+  // 0 once the path holds what was written; otherwise the writer's error, or 1, and the path
+  // as it was.
+  template <typename Write>
+  static int32_t Save(const wchar_t *path, Write write) {
+    if (path == nullptr) return 1;
+    SReplacingFile file(path);
+    if (!file.IsOpen()) return 1;
+    const int32_t result = write(static_cast<SFileInterface *>(&file));
+    if (result != 0) return result;
+    return file.Commit() ? 0 : 1;
+  }
+
+  // True when every write went through and the target now holds the bytes written.
+  bool Commit();
+  // Writes the bytes, then commits: true when the target now holds them.
+  bool CommitBytes(const void *bytes, uint64_t size);
+  bool HasFailed() const { return failed_; }
+
+  // Names relative to the target's folder, for writers that put files beside their target
+  // (a model's textures); confined as a plain file's are.
+  SFileInterface *OpenFile(const wchar_t *path, uint64_t flags) override;
+  bool IsExisting(const wchar_t *path) override;
+
+  uint64_t Read(void *buffer, uint64_t count) override;
+  uint64_t Write(const void *buffer, uint64_t count) override;
+  SFileInterface *Duplicate() override { return nullptr; }
+  bool IsOpen() override { return descriptor_ != -1; }
+  uint64_t GetLength() override;
+  uint64_t Seek(int64_t offset, int32_t origin) override;
+  uint64_t GetPosition() override;
+  int32_t SetEndOfFile() override;
+
+ private:
+  void Discard();
+  SString Beside(const wchar_t *path) const;
+
+  std::string folderPath_;  // the target's folder, every link resolved
+  std::string name_;       // the target's, in its folder
+  std::string temporary_;  // the temporary's name in the folder
+  int folder_ = -1;
+  int descriptor_ = -1;
+  bool failed_ = false;
+};
+
+}  // namespace SSystem
