@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "engine_call_rows.h"
 #include "loaded_program_fixture.h"
 #include "system/thread/s_sharable_mutex.h"
 #include "system/thread/script_system_lock.h"
@@ -29,32 +30,29 @@ TEST_F(CalmethLockInsideCall, ALockTheCallbackKeepsGoesBackAtTheCallsEnd) {
       {"timer",
        "class Take@ extends SpriteTimer { function onTimer(s, t) { w.lock(); ++taken; return true; } } "
        "Sprite s@ = new Sprite(); Take@ t@ = new Take@(); s@.addTimer(t@); ",
-       [](MovenaGL::MGLSprite *s) { s->OnTimer(16); }},
+       &CallTimer},
       {"mouse listener",
        "class Take@ extends SpriteMouseListener { function onLButtonDown(s, x, y, f) { w.lock(); w.lock(); ++taken; return 1; } } "
        "Sprite s@ = new Sprite(); Take@ l@ = new Take@(); s@.attachMouseListener(l@); ",
-       [](MovenaGL::MGLSprite *s) { s->OnButtonDown(1, 1, 0); }},
+       &CallLeftButtonDown},
       {"key listener",
        "class Take@ extends SpriteKeyListener { function onKeyDown(s, k, f) { w.lock(); ++taken; return true; } } "
        "Sprite s@ = new Sprite(); Take@ l@ = new Take@(); s@.attachKeyListener(l@); ",
-       [](MovenaGL::MGLSprite *s) { s->OnKeyDown(0x41, 0); }},
+       &CallKeyDown},
       {"command",
        "class Take@ extends SpriteKeyListener { function onCommand(s, c, p, k, n, o) { w.lock(); ++taken; return true; } } "
        "Sprite s@ = new Sprite(); Take@ l@ = new Take@(); s@.attachKeyListener(l@); ",
-       [](MovenaGL::MGLSprite *s) { s->OnCommand(L"go", 1, 2, -1, true); }},
+       &CallCommand},
       {"onRender",
        "class Take@ extends RenderableSprite { function onRender(rc, view) { w.lock(); ++taken; } } Take@ s@ = new Take@(); ",
-       [](MovenaGL::MGLSprite *s) { s->Render(nullptr, 0); }},
+       &CallRender},
   };
   Load("WindowSprite w = new WindowSprite(); long taken = 0; String ran = \"\";");
   int number = 0;
   for (const LockRow &row : rows) {
     SCOPED_TRACE(row.name);
-    // Each row's names are its own: the machine keeps those of the rows before.
-    const std::string suffix = std::to_string(number++);
-    std::string program = row.program;
-    for (size_t at; (at = program.find('@')) != std::string::npos;) program.replace(at, 1, suffix);
-    Load(program);
+    const std::string suffix = std::to_string(number);
+    Load(NumberedProgram(row.program, number++));
     MovenaGL::MGLSprite *sprite = Sprite(std::wstring(suffix.begin(), suffix.end()).insert(0, L"s").c_str());
     ASSERT_NE(sprite, nullptr);
     int32_t held = -1;
