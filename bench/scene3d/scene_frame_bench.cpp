@@ -30,7 +30,7 @@
 #include "bench/scene3d/bare_frame_player.h"
 #include "bench/scene3d/frame_capture.h"
 #include "common/movenagl/image/mgl_image_types.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "tests/support/bare_egl.h"
 #include "tests/support/golden_png.h"
 #include "tools/scene_render/scene_render.h"

@@ -1,6 +1,8 @@
 // Typed loads and stores between slots and memory, the checked resolution of pointer objects to
 // raw addresses, and the windows raw addresses are pinned to.
+#include <atomic>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <typeinfo>
 
@@ -16,8 +18,19 @@ namespace Sorvath {
 
 namespace {
 
+// Two script threads may share a field without a lock: an aligned word is read and written as
+// a relaxed atomic (a plain move on x86-64), so a race in the script gives one value or the
+// other, never a data race of the engine's own. An unaligned one is copied.
+template <typename T>
+bool AlignedFor(const void *address) {
+  return reinterpret_cast<uintptr_t>(address) % alignof(T) == 0;
+}
+
 template <typename T>
 T Read(const void *address) {
+  if (AlignedFor<T>(address)) {
+    return std::atomic_ref<T>(*static_cast<T *>(const_cast<void *>(address))).load(std::memory_order_relaxed);
+  }
   T value;
   std::memcpy(&value, address, sizeof(T));
   return value;
@@ -25,6 +38,10 @@ T Read(const void *address) {
 
 template <typename T>
 void Write(void *address, T value) {
+  if (AlignedFor<T>(address)) {
+    std::atomic_ref<T>(*static_cast<T *>(address)).store(value, std::memory_order_relaxed);
+    return;
+  }
   std::memcpy(address, &value, sizeof(T));
 }
 

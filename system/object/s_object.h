@@ -37,9 +37,11 @@ class SObject : public BSLObject {
     if (GetReferenceHead() != nullptr) ReleaseReferencesAtEnd();
   }
 
-  // The most recently attached reference, or null.
+  // The most recently attached reference, or null. Acquire: an owner that reads null here
+  // before destroying the object comes after the last reference's leaving on another thread,
+  // which stored it (release; both plain moves on x86-64).
   SReference *GetReferenceHead() const {
-    return reinterpret_cast<SReference *>(referenceHead_.load(std::memory_order_relaxed) & ~kNotifiesBit);
+    return reinterpret_cast<SReference *>(referenceHead_.load(std::memory_order_acquire) & ~kNotifiesBit);
   }
 
  protected:
@@ -56,7 +58,7 @@ class SObject : public BSLObject {
   // Changed under the reference lock only; keeps the notify bit.
   void SetReferenceHead(SReference *head) {
     const uintptr_t bit = referenceHead_.load(std::memory_order_relaxed) & kNotifiesBit;
-    referenceHead_.store(reinterpret_cast<uintptr_t>(head) | bit, std::memory_order_relaxed);
+    referenceHead_.store(reinterpret_cast<uintptr_t>(head) | bit, std::memory_order_release);
   }
 
   friend class SReference;

@@ -51,6 +51,9 @@ void SReference::Link(SObject *target) {
 SObject *SReference::Unlink() {
   SObject *target = target_;
   if (target == nullptr) return nullptr;
+  // Read while this node still holds the target: once its list is empty, an owner on another
+  // thread may destroy it without waiting.
+  const bool notifies = target->NotifiesLastReference();
   bool emptied = false;
   if (previous_ != nullptr) {
     previous_->next_ = next_;
@@ -67,8 +70,7 @@ SObject *SReference::Unlink() {
     }
   }
   target_ = nullptr;
-  // Read while this reference still held the target: its destructor waits for that.
-  return emptied && target->NotifiesLastReference() ? target : nullptr;
+  return emptied && notifies ? target : nullptr;
 }
 
 void SReference::ClearChain() {

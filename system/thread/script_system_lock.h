@@ -1,7 +1,8 @@
 // The system lock as a script's own Lock and Unlock calls take it (a Calmeth or Lindrel
-// window's lock). The lock is counted per thread, so a level a script thread still holds at its
-// end can only go back on that thread: its run counts what the script took, apart from the
-// engine's own levels, and gives that back as it ends.
+// window's lock). The lock is counted per thread, so a level a script still holds at the end of
+// its run can only go back on that thread: the run (a script thread's, or an engine call's into
+// a handler on the engine's loop) counts what the script took, apart from the engine's own
+// levels, and gives that back as it ends.
 #pragma once
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 
 namespace SSystem {
 
-SCriticalSection *ReferenceLock = nullptr;
-SSharableMutex *SystemLock = nullptr;
+SystemLockPointer<SCriticalSection> ReferenceLock;
+SystemLockPointer<SSharableMutex> SystemLock;
 
 void CreateSystemLocks() {
   SystemLock = new SSharableMutex;
@@ -14,10 +14,12 @@ void CreateSystemLocks() {
 }
 
 void DestroySystemLocks() {
-  delete SystemLock;
+  SSharableMutex *system = SystemLock;
   SystemLock = nullptr;
-  delete ReferenceLock;
+  delete system;
+  SCriticalSection *reference = ReferenceLock;
   ReferenceLock = nullptr;
+  delete reference;
 }
 
 int32_t UnlockAllSystem() {

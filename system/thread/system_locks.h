@@ -14,6 +14,7 @@
 // build aborts on a breach (lock_order_check.h).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "system/thread/s_critical_section.h"
@@ -21,8 +22,29 @@
 
 namespace SSystem {
 
-extern SCriticalSection *ReferenceLock;
-extern SSharableMutex *SystemLock;
+// The process-wide pointer to one of the locks: set at the system's start and end and read by
+// every thread that locks, so it is an atomic word (acquire and release, plain moves on
+// x86-64). It reads and is assigned as the pointer it holds.
+template <class Lock>
+class SystemLockPointer {
+ public:
+  constexpr SystemLockPointer() = default;
+  SystemLockPointer(const SystemLockPointer &) = delete;
+  SystemLockPointer &operator=(const SystemLockPointer &) = delete;
+
+  operator Lock *() const { return lock_.load(std::memory_order_acquire); }
+  Lock *operator->() const { return lock_.load(std::memory_order_acquire); }
+  SystemLockPointer &operator=(Lock *lock) {
+    lock_.store(lock, std::memory_order_release);
+    return *this;
+  }
+
+ private:
+  std::atomic<Lock *> lock_{nullptr};
+};
+
+extern SystemLockPointer<SCriticalSection> ReferenceLock;
+extern SystemLockPointer<SSharableMutex> SystemLock;
 
 // Create and destroy both locks (system start and end).
 void CreateSystemLocks();

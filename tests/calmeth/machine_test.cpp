@@ -12,6 +12,7 @@
 #include "code_dump.h"
 #include "vm/machine/standard_vm.h"
 #include "vm/module/executable_module_maker.h"
+#include "system/thread/system_locks.h"
 #include "system/update/version_condition_hooks.h"
 
 namespace CalmethTest {
@@ -79,6 +80,9 @@ TEST(Machine, AScriptClassHidesTheBuiltInOfItsName) {
 }
 
 TEST(Machine, TerminatingStopsARunningScriptThread) {
+  // The thread list is guarded by the reference lock a game's start makes: without it, the stop
+  // reads the list while the ending thread changes it.
+  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
   CMVirtualMachine machine;
   machine.Initialize(0);
   // A thread whose run loops until it is stopped.

@@ -26,7 +26,7 @@ using ManyClock = std::chrono::steady_clock;
 
 // Sanitizers make each step several times slower: fewer sprites keep the run short, and the
 // bounds stay well below what a step per sprite already built would cost.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int kSpriteCount = 4000;
 #else
 constexpr int kSpriteCount = 20000;

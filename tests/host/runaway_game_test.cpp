@@ -32,15 +32,20 @@ using RunawayClock = std::chrono::steady_clock;
 
 // The bound on the test process's peak: a run without the limits takes gigabytes. Under
 // AddressSanitizer its shadow memory and the quarantine of freed blocks come on top, and the
-// quarantine keeps the texts of a table's earlier rows.
-#if defined(__SANITIZE_ADDRESS__)
+// quarantine keeps the texts of a table's earlier rows; ThreadSanitizer's shadow and history
+// memory come on top likewise.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr long kRunawayPeakBoundMiB = 1536;
-// What a stopped game holds (its heap limit 64 MiB above): AddressSanitizer keeps and frees
-// each block several times slower, so the time-out is checked on a smaller heap there.
+// What a stopped game holds (its heap limit 64 MiB above): the sanitizers keep and free each
+// block several times slower, so the time-out is checked on a smaller heap there, and beside
+// a loaded suite ThreadSanitizer's frees still took past 3 s: the host's stop time-out is
+// widened as the stop margins are (tests/support/stop_margin.h).
 constexpr int64_t kRunawayHeldMiB = 192;
+constexpr int32_t kRunawayStopTimeoutMs = 9000;
 #else
 constexpr long kRunawayPeakBoundMiB = 256;
 constexpr int64_t kRunawayHeldMiB = 448;
+constexpr int32_t kRunawayStopTimeoutMs = 3000;
 #endif
 
 const char kRunawayOutOfMemory[] = "メモリが不足しています。";
@@ -570,8 +575,8 @@ EndFunc
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     const auto asked = RunawayClock::now();
-    EXPECT_EQ(pdruxal_shutdown(handle_, 3000), 0) << pdruxal_error(handle_) << "\n" << Log();
-    EXPECT_LT(RunawayMsSince(asked), 3000);
+    EXPECT_EQ(pdruxal_shutdown(handle_, kRunawayStopTimeoutMs), 0) << pdruxal_error(handle_) << "\n" << Log();
+    EXPECT_LT(RunawayMsSince(asked), kRunawayStopTimeoutMs);
   }
 }
 

@@ -19,7 +19,7 @@
 #include "scenario_host_fixture.h"
 #include "system/file/url_roots.h"
 #include "system/platform/system_paths.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "system/file/url_roots.h"
 #include "system/platform/system_paths.h"
 #include "system/xml/s_xml_document.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "tools/scenario_runner/scenario_runner.h"
 
 namespace {

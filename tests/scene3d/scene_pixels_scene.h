@@ -16,7 +16,7 @@
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene3d/scene/items/s3d_model_item.h"
 #include "scene_test_support.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "tests/movenagl/render/software_test_support.h"
 
 namespace scene_pixels {

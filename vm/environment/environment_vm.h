@@ -4,6 +4,7 @@
 // load the module, run its static initialiser, call its main, unload it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -87,7 +88,7 @@ class EnvironmentVM : public StandardVM,
 
   void ReadOtherSection(const SSystem::SXMLDocument &section) override;
 
-  int32_t GetState() const { return state_; }
+  int32_t GetState() const { return state_.load(std::memory_order_relaxed); }
   const SSystem::SString &GetErrorText() const { return errorText_; }
   ExecutableModule &GetMainModule() { return mainModule_; }
   void *GetShaderLibrary() const { return shaderLibrary_; }
@@ -101,13 +102,15 @@ class EnvironmentVM : public StandardVM,
 
  protected:
   // For a machine that drives the life cycle itself (a nested machine's main run).
-  void SetState(int32_t state) { state_ = state; }
+  void SetState(int32_t state) { state_.store(state, std::memory_order_relaxed); }
 
  private:
   uint64_t EntryAddress(uint32_t headerWord);
   SSystem::SFileInterface *OpenProgramCache(const wchar_t *path);
 
-  int32_t state_ = kNoEnvironment;
+  // Read from other threads (a nested machine's caller, its stop) while the machine's own
+  // thread moves it through its life cycle.
+  std::atomic<int32_t> state_{kNoEnvironment};
   SSystem::SString errorText_;
   ExecutableModule mainModule_;
   void *shaderLibrary_ = nullptr;

@@ -11,7 +11,6 @@
 #include "calmeth/interpreter/machine/cm_engine_call.h"
 #include "calmeth/values/object/cm_value_lock.h"
 #include "system/platform/trace.h"
-#include "system/thread/script_system_lock.h"
 #include "system/string/s_parser_error_tracer.h"
 
 namespace Calmeth {
@@ -88,9 +87,8 @@ void CMThread::RunnableProcedure::Execute() {
   if (target == nullptr) {
     context->ThrowException(L"null への不正なメソッド呼び出しです", nullptr);
   } else {
-    // Counted by the machine while it runs: the machine's stop reaches a procedure that loops.
-    // A window lock the procedure still holds at its end goes back here, on its thread.
-    SSystem::ScriptSystemLockScope locks;
+    // Counted by the machine while it runs: the machine's stop reaches a procedure that loops,
+    // and a window lock the procedure still holds at its end goes back here, on its thread.
     CMEngineCall call(*context);
     if (call) context->ReleaseObject(context->CallMethodOnValue(target, L"run", nullptr, 0));
   }

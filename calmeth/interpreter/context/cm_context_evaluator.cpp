@@ -10,6 +10,7 @@
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/objects/cm_dynamic_object.h"
+#include "calmeth/values/reference/cm_reference.h"
 #include "system/memory/script_limits.h"
 #include "system/string/s_string.h"
 
@@ -307,8 +308,8 @@ CMObject *CMContext::AssignAppending(CMCodeStream &stream, int32_t level, CMObje
       return nullptr;
     }
   }
-  CMObject *text = variable->Dereference();
-  if (text == nullptr || text->GetKind() != kKindString) return nullptr;
+  // Another script thread may share the variable: its value is looked at held.
+  if (CMReference::KindLedTo(variable) != kKindString) return nullptr;
   stream.Next();
   stream.Next();
   currentIndex_ = plus->GetPosition();

@@ -27,11 +27,13 @@ struct CMEngineCallGate::State {
 CMEngineCallGate::CMEngineCallGate() : state_(std::make_unique<State>()) {}
 CMEngineCallGate::~CMEngineCallGate() = default;
 
-bool CMEngineCallGate::Enter(CMContext *ctx) {
+bool CMEngineCallGate::Enter(CMContext *ctx, bool *outermost) {
   std::lock_guard<std::mutex> hold(state_->lock);
   if (state_->closed) return false;
   if (std::this_thread::get_id() != state_->home) CMValueLock::StartSharing();
-  state_->running.push_back(ctx);
+  auto &running = state_->running;
+  if (outermost != nullptr) *outermost = std::find(running.begin(), running.end(), ctx) == running.end();
+  running.push_back(ctx);
   return true;
 }
 
@@ -73,17 +75,22 @@ CMEngineCall::CMEngineCall(CMVirtualMachine *machine) : machine_(machine) {
   auto *ctx = new CMContext(machine_, nullptr);
   if (machine_->GetEngineCallGate().Enter(ctx)) {
     context_ = ctx;
+    locks_.emplace();
   } else {
     delete ctx;
   }
 }
 
 CMEngineCall::CMEngineCall(CMContext &running) : machine_(running.GetMachine()), owned_(false) {
-  if (machine_ != nullptr && machine_->GetEngineCallGate().Enter(&running)) context_ = &running;
+  bool outermost = false;
+  if (machine_ == nullptr || !machine_->GetEngineCallGate().Enter(&running, &outermost)) return;
+  context_ = &running;
+  if (outermost) locks_.emplace();
 }
 
 CMEngineCall::~CMEngineCall() {
   if (context_ == nullptr) return;
+  locks_.reset();
   machine_->GetEngineCallGate().Leave(context_);
   if (owned_) delete context_;
 }

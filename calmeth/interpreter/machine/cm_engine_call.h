@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+
+#include "system/thread/script_system_lock.h"
 
 namespace Calmeth {
 
@@ -20,8 +23,9 @@ class CMEngineCallGate {
   CMEngineCallGate(const CMEngineCallGate &) = delete;
   CMEngineCallGate &operator=(const CMEngineCallGate &) = delete;
 
-  // Whether a call may begin; counted when it may.
-  bool Enter(CMContext *ctx);
+  // Whether a call may begin; counted when it may. *outermost tells whether no other call of
+  // the context was counted then.
+  bool Enter(CMContext *ctx, bool *outermost = nullptr);
   void Leave(CMContext *ctx);
   // Stop code 1 to every counted context: the machine's stop reaches calls in flight.
   void RequestStop();
@@ -38,7 +42,9 @@ class CMEngineCallGate {
 
 // One engine call: the context it runs in, made when the machine takes the call, or a context
 // of the caller's that the call runs in and that stays the caller's. Test it before use: a
-// machine that ends takes none.
+// machine that ends takes none. At the end of the context's outermost call, a window lock its
+// script took and still holds goes back on this thread, the one that took it: the engine's
+// loop runs on after a handler, and a level left to it would stall every other thread's lock.
 class CMEngineCall {
  public:
   explicit CMEngineCall(CMVirtualMachine *machine);
@@ -54,6 +60,8 @@ class CMEngineCall {
   CMVirtualMachine *machine_ = nullptr;
   CMContext *context_ = nullptr;
   bool owned_ = true;
+  // Present on the context's outermost call; given back before the call is uncounted.
+  std::optional<SSystem::ScriptSystemLockScope> locks_;
 };
 
 }  // namespace Calmeth

@@ -1012,14 +1012,16 @@ CMLoopKernel::Word CMLoopKernel::LongStep(const CMLoopKernel &kernel, const Node
 template <int Arithmetic>
 CMLoopKernel::Word CMLoopKernel::LongWordsStep(const CMLoopKernel &, const Node &node) {
   Word out;
-  out.i = ApplyInteger(static_cast<CMArithmetic>(Arithmetic), node.wordA->i, node.wordB->i);
+  out.i = ApplyInteger(static_cast<CMArithmetic>(Arithmetic), LoadValueWord(*node.wordA).i,
+                       LoadValueWord(*node.wordB).i);
   return out;
 }
 
 template <int Comparison>
 CMLoopKernel::Word CMLoopKernel::LongCompareWordsStep(const CMLoopKernel &, const Node &node) {
   Word out;
-  out.i = Compare<int64_t>(static_cast<CMComparison>(Comparison), node.wordA->i, node.wordB->i);
+  out.i = Compare<int64_t>(static_cast<CMComparison>(Comparison), LoadValueWord(*node.wordA).i,
+                           LoadValueWord(*node.wordB).i);
   return out;
 }
 
@@ -1082,7 +1084,7 @@ CMLoopKernel::Word CMLoopKernel::NotStep(const CMLoopKernel &kernel, const Node 
 }
 
 CMLoopKernel::Word CMLoopKernel::RegisterStep(const CMLoopKernel &kernel, const Node &node) {
-  return *kernel.words_[node.a];
+  return LoadValueWord(*kernel.words_[node.a]);
 }
 
 CMLoopKernel::Word CMLoopKernel::ConstantStep(const CMLoopKernel &, const Node &node) { return node.constant; }
@@ -1121,7 +1123,9 @@ CMLoopKernel::Word CMLoopKernel::CallStep(const CMLoopKernel &kernel, const Node
     const Binding &binding = kernel.bindings_[node.a + i];
     const int64_t value = kernel.Evaluate(binding.node).i;
     const int32_t kind = kernel.registers_[binding.reg].integerKind;
-    kernel.words_[binding.reg]->i = kind == 7 ? value : CMInteger::Narrow(value, kind);
+    Word word;
+    word.i = kind == 7 ? value : CMInteger::Narrow(value, kind);
+    StoreValueWord(*kernel.words_[binding.reg], word);
   }
   return kernel.Evaluate(node.b);
 }
@@ -1150,7 +1154,8 @@ bool CMLoopKernel::Link() {
     words_[i] = &values_[i];
     CMObject *object = registers_[i].object;
     if (!inPlace || object == nullptr) continue;
-    // Word is a union of the two: the value's own storage read through it.
+    // Word is a union of the two: the value's own storage read through it, as a value word
+    // (another script thread may share the value).
     if (registers_[i].integer) {
       words_[i] = reinterpret_cast<Word *>(static_cast<CMInteger *>(object)->ValueWord());
     } else {
@@ -1280,7 +1285,7 @@ bool CMLoopKernel::RunRounds() {
       if (elements) values_[numberRegisters[k]].d = numbers[k]->GetDoubleValue();
     }
     if (conditionA_ != nullptr) {
-      if (conditionA_->i > conditionB_->i) return true;
+      if (LoadValueWord(*conditionA_).i > LoadValueWord(*conditionB_).i) return true;
     } else if (condition_ >= 0) {
       const Word truth = Evaluate(condition_);
       if (failed_) return false;
@@ -1310,7 +1315,8 @@ bool CMLoopKernel::RunRounds() {
       }
       Word value;
       if (store.addA != nullptr) {
-        value.i = static_cast<int64_t>(static_cast<uint64_t>(store.addA->i) + static_cast<uint64_t>(store.addB->i));
+        value.i = static_cast<int64_t>(static_cast<uint64_t>(LoadValueWord(*store.addA).i) +
+                                       static_cast<uint64_t>(LoadValueWord(*store.addB).i));
       } else {
         value = Evaluate(store.node);
       }
@@ -1331,7 +1337,7 @@ bool CMLoopKernel::RunRounds() {
       if (!elements && store.number != nullptr) {
         store.number->StoreDouble(value.d);
       } else {
-        *words_[store.target] = value;
+        StoreValueWord(*words_[store.target], value);
       }
     }
     if (failed_) return false;

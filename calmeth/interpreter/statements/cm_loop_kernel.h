@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "calmeth/interpreter/code/cm_code_stream.h"
+#include "calmeth/values/object/cm_value_word.h"
 
 namespace Calmeth {
 
@@ -172,7 +173,7 @@ class CMLoopKernel {
   };
 
   Word Evaluate(int32_t node) const { return nodes_[node].step(*this, nodes_[node]); }
-  Word Operand(int32_t node, const Word *word) const { return word != nullptr ? *word : Evaluate(node); }
+  Word Operand(int32_t node, const Word *word) const { return word != nullptr ? LoadValueWord(*word) : Evaluate(node); }
   // Gives every node its step and its operands' words once all nodes are made.
   bool Link();
   template <int Arithmetic>

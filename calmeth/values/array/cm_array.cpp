@@ -9,6 +9,7 @@
 #include "calmeth/values/object/cm_nesting_guard.h"
 #include "calmeth/values/object/cm_stored_value.h"
 #include "calmeth/values/object/cm_value_lock.h"
+#include "calmeth/values/object/cm_value_word.h"
 #include "calmeth/values/reference/cm_placeholder.h"
 #include "system/memory/script_heap.h"
 #include "system/memory/script_limits.h"
@@ -40,7 +41,7 @@ CMArray::~CMArray() {
 void CMArray::DropElements() {
   // The count goes first: a value's end may look back at this array.
   const uint32_t n = count_;
-  count_ = 0;
+  StoreValueWord(count_, 0u);
   for (uint32_t i = 0; i < n; ++i) {
     CMObject *value = elements_[i];
     elements_[i] = nullptr;
@@ -74,12 +75,12 @@ bool CMArray::SetLength(CMContext *ctx, uint32_t n) {
     CMValueLock lock;
     if (n >= count_) {
       if (!Reserve(n)) return false;
-      count_ = n;
+      StoreValueWord(count_, static_cast<uint32_t>(n));
       return true;
     }
     dropped.assign(elements_ + n, elements_ + count_);
     std::memset(elements_ + n, 0, sizeof(CMObject *) * (count_ - n));
-    count_ = n;
+    StoreValueWord(count_, static_cast<uint32_t>(n));
   }
   // Let go of outside the lock: a value's end may run script code.
   for (CMObject *value : dropped) ctx->ReleaseObject(value);
@@ -92,7 +93,7 @@ bool CMArray::InsertSlot(uint32_t index) {
   if (count_ == UINT32_MAX || !Reserve(count_ + 1)) return false;
   std::memmove(elements_ + p + 1, elements_ + p, sizeof(CMObject *) * (count_ - p));
   elements_[p] = nullptr;
-  ++count_;
+  StoreValueWord(count_, count_ + 1);
   return true;
 }
 
@@ -101,7 +102,8 @@ CMObject *CMArray::RemoveAt(uint32_t index) {
   if (index >= count_) return nullptr;
   CMObject *value = elements_[index];
   std::memmove(elements_ + index, elements_ + index + 1, sizeof(CMObject *) * (count_ - index - 1));
-  elements_[--count_] = nullptr;
+  StoreValueWord(count_, count_ - 1);
+  elements_[count_] = nullptr;
   return value;
 }
 
@@ -200,7 +202,7 @@ void CMArray::ResetForReuse(CMContext *ctx) {
     capacity_ = 0;
     elements_ = nullptr;
   }
-  count_ = 0;
+  StoreValueWord(count_, 0u);
   for (uint32_t i = 0; i < n; ++i) {
     CMObject *element = elements[i];
     elements[i] = nullptr;
@@ -282,7 +284,7 @@ bool CMArray::StoreAt(uint32_t at, CMObject *value, CMObject *&old) {
   CMValueLock lock;
   if (at >= count_) {
     if (!Reserve(at + 1)) return false;
-    count_ = at + 1;
+    StoreValueWord(count_, static_cast<uint32_t>(at + 1));
   }
   old = elements_[at];
   elements_[at] = value;
@@ -319,7 +321,8 @@ CMObject *CMArray::SetElement(CMContext *ctx, int32_t index, CMObject *value) {
   return value;
 }
 
-uint32_t CMArray::GetElementCount() { return count_; }
+// Read without the value lock: another script thread may be changing the array.
+uint32_t CMArray::GetElementCount() { return LoadValueWord(count_); }
 
 uint32_t CMArray::GetLength() { return limit_ > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(limit_); }
 
@@ -421,7 +424,7 @@ int32_t CMArray::ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) {
         ctx->ReleaseObject(value);
         return 1;
       }
-      count_ = k + 1;
+      StoreValueWord(count_, static_cast<uint32_t>(k + 1));
     }
     CMObject *old = elements_[k];
     elements_[k] = value;

@@ -78,19 +78,19 @@ bool CMInteger::IsNumber() { return false; }
 bool CMInteger::IsObject() { return false; }
 
 bool CMInteger::GetInteger(int64_t &out) {
-  out = value_;
+  out = LoadValueWord(value_);
   return true;
 }
 
 bool CMInteger::GetNumber(double &out) {
-  out = static_cast<double>(value_);
+  out = static_cast<double>(LoadValueWord(value_));
   return true;
 }
 
-bool CMInteger::GetBoolean() { return value_ != 0; }
+bool CMInteger::GetBoolean() { return LoadValueWord(value_) != 0; }
 
 bool CMInteger::ToText(SSystem::SString &out) {
-  FormatIntegerText(value_, out);
+  FormatIntegerText(LoadValueWord(value_), out);
   return true;
 }
 
@@ -98,27 +98,27 @@ bool CMInteger::Equals(CMObject *other) {
   if (other == nullptr) return false;
   if (other->IsInteger()) {
     int64_t b = 0;
-    return other->GetInteger(b) && b == value_;
+    return other->GetInteger(b) && b == LoadValueWord(value_);
   }
   double b = 0;
-  return other->GetNumber(b) && static_cast<double>(value_) == b;
+  return other->GetNumber(b) && static_cast<double>(LoadValueWord(value_)) == b;
 }
 
 int32_t CMInteger::SetInteger(int64_t value) {
-  value_ = Narrow(value, integerKind_);
+  StoreValueWord(value_, Narrow(value, integerKind_));
   return 0;
 }
 
 int32_t CMInteger::SetNumber(double value) {
   bool exact = false;
   const int64_t rounded = RoundToInt64(value, &exact);
-  value_ = Narrow(rounded, integerKind_);
+  StoreValueWord(value_, Narrow(rounded, integerKind_));
   return exact ? 0 : 1;
 }
 
 int32_t CMInteger::SetText(const wchar_t *text) {
   if (text == nullptr) {
-    value_ = Narrow(INT64_MIN, integerKind_);
+    StoreValueWord(value_, Narrow(INT64_MIN, integerKind_));
     return 1;
   }
   uint64_t accumulator = uint64_t{1} << 63;
@@ -144,12 +144,12 @@ int32_t CMInteger::SetText(const wchar_t *text) {
     }
   }
   if (negative) accumulator = 0 - accumulator;
-  value_ = Narrow(static_cast<int64_t>(accumulator), integerKind_);
+  StoreValueWord(value_, Narrow(static_cast<int64_t>(accumulator), integerKind_));
   return units.GetLength() != 0 && digitSeen && !bad ? 0 : 1;
 }
 
 CMObject *CMInteger::CloneDeep(CMContext *ctx) {
-  CMObject *copy = ctx->NewInteger(value_, integerKind_);
+  CMObject *copy = ctx->NewInteger(LoadValueWord(value_), integerKind_);
   if (copy->GetKind() == kKindInteger) copy->SetClassField(GetClassField());
   return copy;
 }
@@ -158,19 +158,21 @@ CMObject *CMInteger::Copy(CMContext *ctx) { return CloneDeep(ctx); }
 CMObject *CMInteger::UnaryPlus(CMContext *ctx) { return CloneDeep(ctx); }
 
 CMObject *CMInteger::Negate(CMContext *ctx) {
-  return ctx->NewInteger(static_cast<int64_t>(0 - static_cast<uint64_t>(value_)), integerKind_);
+  return ctx->NewInteger(static_cast<int64_t>(0 - static_cast<uint64_t>(LoadValueWord(value_))), integerKind_);
 }
 
-CMObject *CMInteger::BitNot(CMContext *ctx) { return ctx->NewInteger(~value_, integerKind_); }
+CMObject *CMInteger::BitNot(CMContext *ctx) { return ctx->NewInteger(~LoadValueWord(value_), integerKind_); }
 
 CMObject *CMInteger::Increment(CMContext *) {
-  value_ = Narrow(static_cast<int64_t>(static_cast<uint64_t>(value_) + 1), integerKind_);
+  StoreValueWord(value_, Narrow(static_cast<int64_t>(static_cast<uint64_t>(LoadValueWord(value_)) + 1),
+                                integerKind_));
   AddRef();
   return this;
 }
 
 CMObject *CMInteger::Decrement(CMContext *) {
-  value_ = Narrow(static_cast<int64_t>(static_cast<uint64_t>(value_) - 1), integerKind_);
+  StoreValueWord(value_, Narrow(static_cast<int64_t>(static_cast<uint64_t>(LoadValueWord(value_)) - 1),
+                                integerKind_));
   AddRef();
   return this;
 }
@@ -211,7 +213,7 @@ CMObject *CMInteger::Assign(CMContext *ctx, CMObject *other) {
     Raise(ctx, L"整数へ変換できません");
     return nullptr;
   }
-  value_ = Narrow(value, integerKind_);
+  StoreValueWord(value_, Narrow(value, integerKind_));
   AddRef();
   return this;
 }
@@ -222,7 +224,8 @@ int32_t CMInteger::AssignMembers(CMContext *ctx, CMObject *source) {
 }
 
 int32_t CMInteger::WriteBinary(CMContext *, SSystem::SFileInterface *file) {
-  if (file->Write(&value_, 8) != 8) return 1;
+  const int64_t value = LoadValueWord(value_);
+  if (file->Write(&value, 8) != 8) return 1;
   return file->Write(&integerKind_, 4) == 4 ? 0 : 1;
 }
 
@@ -232,19 +235,19 @@ int32_t CMInteger::ReadBinary(CMContext *, SSystem::SFileInterface *file) {
   int64_t value = 0;
   int32_t kind = 0;
   if (file->Read(&value, 8) != 8 || file->Read(&kind, 4) != 4) return 1;
-  value_ = value;
+  StoreValueWord(value_, value);
   integerKind_ = CheckedKind(kind);
   return 0;
 }
 
 int32_t CMInteger::WriteXML(CMContext *, SSystem::SXMLDocument *element) {
-  element->SetAttrHexInteger(L"int64", static_cast<uint64_t>(value_));
+  element->SetAttrHexInteger(L"int64", static_cast<uint64_t>(LoadValueWord(value_)));
   element->SetAttrInteger(L"type", integerKind_);
   return 0;
 }
 
 int32_t CMInteger::ReadXML(CMContext *, SSystem::SXMLDocument *element) {
-  value_ = static_cast<int64_t>(element->GetAttrHexInteger(L"int64", 0));
+  StoreValueWord(value_, static_cast<int64_t>(element->GetAttrHexInteger(L"int64", 0)));
   // Saved kinds outside the table are taken as the 64-bit kind, as the binary form does.
   integerKind_ = CheckedKind(static_cast<int32_t>(element->GetAttrInteger(L"type", 0)));
   return 0;

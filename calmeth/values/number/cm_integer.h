@@ -2,6 +2,7 @@
 #pragma once
 
 #include "calmeth/values/object/cm_object.h"
+#include "calmeth/values/object/cm_value_word.h"
 
 namespace Calmeth {
 
@@ -18,15 +19,16 @@ class CMInteger : public CMObject {
     return integerKind >= 0 && integerKind <= 7 ? integerKind : 7;
   }
 
-  int64_t GetValue() const { return value_; }
+  int64_t GetValue() const { return LoadValueWord(value_); }
   int32_t GetIntegerKind() const { return integerKind_; }
   void Store(int64_t value, int32_t integerKind) {
     integerKind_ = CheckedKind(integerKind);
-    value_ = Narrow(value, integerKind_);
+    StoreValueWord(value_, Narrow(value, integerKind_));
   }
   // A value that fits the own kind already (narrowed by the caller), stored as it is.
-  void StoreNarrowed(int64_t value) { value_ = value; }
-  // The value's own word, for a compiled loop that reads and stores it in place.
+  void StoreNarrowed(int64_t value) { StoreValueWord(value_, value); }
+  // The value's own word, for a compiled loop that reads and stores it in place (as a value
+  // word: LoadValueWord, StoreValueWord).
   int64_t *ValueWord() { return &value_; }
 
   const wchar_t *GetScriptClassName() override;

@@ -69,12 +69,12 @@ CMObject *CMNumber::IsInstanceOfName(const wchar_t *className) {
   return className != nullptr && SSystem::CompareWideText(className, L"Number") == 0 ? this : nullptr;
 }
 
-bool CMNumber::IsInteger() { return integerForm_; }
+bool CMNumber::IsInteger() { return LoadValueWord(integerForm_); }
 bool CMNumber::IsNumber() { return true; }
 bool CMNumber::IsObject() { return false; }
 
 bool CMNumber::GetInteger(int64_t &out) {
-  out = integerForm_ ? integerValue_ : RoundToInt32Bits(doubleValue_);
+  out = LoadValueWord(integerForm_) ? LoadValueWord(integerValue_) : RoundToInt32Bits(LoadValueWord(doubleValue_));
   return true;
 }
 
@@ -83,13 +83,15 @@ bool CMNumber::GetNumber(double &out) {
   return true;
 }
 
-bool CMNumber::GetBoolean() { return integerForm_ ? integerValue_ != 0 : doubleValue_ != 0; }
+bool CMNumber::GetBoolean() {
+  return LoadValueWord(integerForm_) ? LoadValueWord(integerValue_) != 0 : LoadValueWord(doubleValue_) != 0;
+}
 
 bool CMNumber::ToText(SSystem::SString &out) {
-  if (integerForm_) {
-    FormatIntegerText(integerValue_, out);
+  if (LoadValueWord(integerForm_)) {
+    FormatIntegerText(LoadValueWord(integerValue_), out);
   } else {
-    FormatNumberText(doubleValue_, out);
+    FormatNumberText(LoadValueWord(doubleValue_), out);
   }
   return true;
 }
@@ -97,8 +99,9 @@ bool CMNumber::ToText(SSystem::SString &out) {
 bool CMNumber::Equals(CMObject *other) {
   if (other == nullptr) return false;
   if (auto *number = BSLCast<CMNumber>(other)) {
-    if (number->integerForm_ != integerForm_) return false;
-    return integerForm_ ? number->integerValue_ == integerValue_ : number->doubleValue_ == doubleValue_;
+    if (LoadValueWord(number->integerForm_) != LoadValueWord(integerForm_)) return false;
+    return LoadValueWord(integerForm_) ? LoadValueWord(number->integerValue_) == LoadValueWord(integerValue_)
+                                       : LoadValueWord(number->doubleValue_) == LoadValueWord(doubleValue_);
   }
   double b = 0;
   return other->GetNumber(b) && AsDouble() == b;
@@ -125,8 +128,9 @@ int32_t CMNumber::SetText(const wchar_t *text) {
 }
 
 CMObject *CMNumber::CloneDeep(CMContext *ctx) {
-  CMNumber *copy = integerForm_ ? static_cast<CMNumber *>(ctx->NewInt32Number(integerValue_))
-                                : static_cast<CMNumber *>(ctx->NewNumber(doubleValue_));
+  CMNumber *copy = LoadValueWord(integerForm_)
+                       ? static_cast<CMNumber *>(ctx->NewInt32Number(LoadValueWord(integerValue_)))
+                       : static_cast<CMNumber *>(ctx->NewNumber(LoadValueWord(doubleValue_)));
   return copy;
 }
 
@@ -134,8 +138,8 @@ CMObject *CMNumber::Copy(CMContext *ctx) { return CloneDeep(ctx); }
 CMObject *CMNumber::UnaryPlus(CMContext *ctx) { return CloneDeep(ctx); }
 
 CMObject *CMNumber::Negate(CMContext *ctx) {
-  if (integerForm_) return ctx->NewInteger(0 - static_cast<int64_t>(integerValue_), 7);
-  return ctx->NewNumber(-doubleValue_);
+  if (LoadValueWord(integerForm_)) return ctx->NewInteger(0 - static_cast<int64_t>(LoadValueWord(integerValue_)), 7);
+  return ctx->NewNumber(-LoadValueWord(doubleValue_));
 }
 
 CMObject *CMNumber::BitNot(CMContext *ctx) {
@@ -217,12 +221,14 @@ int32_t CMNumber::AssignMembers(CMContext *ctx, CMObject *source) {
 
 // Little-endian, as the machine stores them.
 int32_t CMNumber::WriteBinary(CMContext *, SSystem::SFileInterface *file) {
-  const uint8_t form = integerForm_ ? 1 : 0;
+  const uint8_t form = LoadValueWord(integerForm_) ? 1 : 0;
   file->Write(&form, 1);
-  if (integerForm_) {
-    file->Write(&integerValue_, 4);
+  if (LoadValueWord(integerForm_)) {
+    const int32_t value = LoadValueWord(integerValue_);
+    file->Write(&value, 4);
   } else {
-    file->Write(&doubleValue_, 8);
+    const double value = LoadValueWord(doubleValue_);
+    file->Write(&value, 8);
   }
   return 0;
 }
@@ -283,13 +289,13 @@ CMObject *CMBoolean::Assign(CMContext *, CMObject *other) {
 }
 
 int32_t CMNumber::WriteXML(CMContext *, SSystem::SXMLDocument *element) {
-  if (integerForm_) {
+  if (LoadValueWord(integerForm_)) {
     element->SetAttrString(L"type", L"int32");
-    element->SetAttrInteger(L"int32", integerValue_);
+    element->SetAttrInteger(L"int32", LoadValueWord(integerValue_));
   } else {
     element->SetAttrString(L"type", L"double");
     SSystem::SString text;
-    FormatNumberText(doubleValue_, text);
+    FormatNumberText(LoadValueWord(doubleValue_), text);
     element->SetAttrString(L"double", text.GetWideCharArray());
   }
   return 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "calmeth/values/object/cm_object.h"
+#include "calmeth/values/object/cm_value_word.h"
 
 namespace Calmeth {
 
@@ -12,16 +13,16 @@ class CMNumber : public CMObject {
  public:
   explicit CMNumber(CMClass *cls, int32_t kind = kKindNumber) : CMObject(kind, cls) {}
 
-  bool IsIntegerForm() const { return integerForm_; }
-  int32_t GetIntegerValue() const { return integerValue_; }
-  double GetDoubleValue() const { return doubleValue_; }
+  bool IsIntegerForm() const { return LoadValueWord(integerForm_); }
+  int32_t GetIntegerValue() const { return LoadValueWord(integerValue_); }
+  double GetDoubleValue() const { return LoadValueWord(doubleValue_); }
   void StoreInt32(int32_t value) {
-    integerForm_ = true;
-    integerValue_ = value;
+    StoreValueWord(integerForm_, true);
+    StoreValueWord(integerValue_, value);
   }
   void StoreDouble(double value) {
-    integerForm_ = false;
-    doubleValue_ = value;
+    StoreValueWord(integerForm_, false);
+    StoreValueWord(doubleValue_, value);
   }
   // The whole value: integer form within -2,147,483,647 to 2,147,483,647, double form outside.
   void StoreInteger(int64_t value) {
@@ -34,7 +35,9 @@ class CMNumber : public CMObject {
   // The double form's word, for a compiled loop that reads it in place (its stores still go
   // through StoreDouble, which sets the form).
   const double *DoubleWord() const { return &doubleValue_; }
-  double AsDouble() const { return integerForm_ ? integerValue_ : doubleValue_; }
+  double AsDouble() const {
+    return LoadValueWord(integerForm_) ? LoadValueWord(integerValue_) : LoadValueWord(doubleValue_);
+  }
 
   const wchar_t *GetScriptClassName() override;
   CMObject *IsInstanceOfName(const wchar_t *className) override;

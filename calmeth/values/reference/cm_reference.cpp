@@ -33,7 +33,7 @@ bool Empty(CMObject *other) { return other == nullptr || other->Dereference() ==
 struct HeldTarget {
   explicit HeldTarget(CMObject *const &field) {
     CMValueLock lock;
-    target = field;
+    target = LoadValueWord(field);
     CMObject::AddRef(target);
   }
   ~HeldTarget() { CMObject::ReleaseDirect(target); }
@@ -45,14 +45,14 @@ struct HeldTarget {
 // The old target out of the field and the new one in, as one step.
 CMObject *SwapTarget(CMObject *&field, CMObject *target) {
   CMValueLock lock;
-  CMObject *old = field;
-  field = target;
+  CMObject *old = LoadValueWord(field);
+  StoreValueWord(field, target);
   return old;
 }
 
 }  // namespace
 
-CMReference::~CMReference() { CMObject::ReleaseDirect(target_); }
+CMReference::~CMReference() { CMObject::ReleaseDirect(LoadValueWord(target_)); }
 
 void CMReference::SetTarget(CMObject *target) {
   CMObject::ReleaseDirect(SwapTarget(target_, target));
@@ -84,8 +84,9 @@ bool CMReference::ToText(SSystem::SString &out) {
 bool CMReference::Equals(CMObject *other) {
   if (other == this) return true;
   if (Empty(other)) return Dereference() == nullptr;
-  if (target_ == nullptr) return false;
-  return target_->Equals(other->Dereference());
+  CMObject *const target = LoadValueWord(target_);
+  if (target == nullptr) return false;
+  return target->Equals(other->Dereference());
 }
 
 int32_t CMReference::SetInteger(int64_t value) { CM_FORWARD(int32_t, SetInteger(value), 1); }
@@ -93,7 +94,7 @@ int32_t CMReference::SetNumber(double value) { CM_FORWARD(int32_t, SetNumber(val
 int32_t CMReference::SetText(const wchar_t *text) { CM_FORWARD(int32_t, SetText(text), 1); }
 
 void CMReference::VisitHeld(CMHeldVisitor &visitor) {
-  if (target_ != nullptr) visitor.Held(target_);
+  if (CMObject *const target = LoadValueWord(target_)) visitor.Held(target);
 }
 
 void CMReference::ResetForReuse(CMContext *ctx) {
@@ -107,14 +108,22 @@ CMObject *CMReference::CloneDeep(CMContext *ctx) { CM_FORWARD(CMObject *, CloneD
 // references is walked in a loop, so a long one costs no native stack; no chain leads back
 // to one of its own links (Assign sees to that), so the walk ends.
 CMObject *CMReference::Dereference() {
-  CMObject *link = target_;
-  while (link != nullptr && IsReferenceKind(link)) link = static_cast<CMReference *>(link)->target_;
+  CMObject *link = LoadValueWord(target_);
+  while (link != nullptr && IsReferenceKind(link)) link = LoadValueWord(static_cast<CMReference *>(link)->target_);
   return link != nullptr ? link->Dereference() : nullptr;
+}
+
+int32_t CMReference::KindLedTo(CMObject *start) {
+  CMValueLock lock;
+  CMObject *link = start;
+  while (link != nullptr && IsReferenceKind(link)) link = LoadValueWord(static_cast<CMReference *>(link)->target_);
+  CMObject *value = link != nullptr ? link->Dereference() : nullptr;
+  return value != nullptr ? value->GetKind() : -1;
 }
 
 bool CMReference::LeadsTo(CMObject *start, const CMObject *link) {
   CMValueLock lock;
-  for (CMObject *at = start; at != nullptr; at = static_cast<CMReference *>(at)->target_) {
+  for (CMObject *at = start; at != nullptr; at = LoadValueWord(static_cast<CMReference *>(at)->target_)) {
     if (at == link) return true;
     if (!IsReferenceKind(at)) return false;
   }
@@ -199,7 +208,10 @@ CM_FORWARD_BINARY(Assign)
 
 CMObject *CMReference::Copy(CMContext *ctx) { CM_FORWARD(CMObject *, CloneDeep(ctx), nullptr); }
 
-bool CMPointer::GetBoolean() { return target_ != nullptr && target_->GetBoolean(); }
+bool CMPointer::GetBoolean() {
+  CMObject *const target = LoadValueWord(target_);
+  return target != nullptr && target->GetBoolean();
+}
 
 bool CMPointer::ToText(SSystem::SString &out) {
   HeldTarget held(target_);
@@ -226,12 +238,12 @@ CMClass *CMPointer::GetClass() {
 }
 
 CMObject *CMPointer::Equal(CMContext *ctx, CMObject *other) {
-  if (target_ != nullptr) return ctx->NewBoolean(target_->Equals(other));
+  if (CMObject *const target = LoadValueWord(target_)) return ctx->NewBoolean(target->Equals(other));
   return ctx->NewBoolean(Empty(other));
 }
 
 CMObject *CMPointer::NotEqual(CMContext *ctx, CMObject *other) {
-  if (target_ != nullptr) return ctx->NewBoolean(!target_->Equals(other));
+  if (CMObject *const target = LoadValueWord(target_)) return ctx->NewBoolean(!target->Equals(other));
   return ctx->NewBoolean(!Empty(other));
 }
 
@@ -266,7 +278,7 @@ int32_t CMReference::WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) 
   const uint64_t p0 = file->GetPosition();
   if (!WriteU32(file, 0)) return 1;
   const uint64_t p1 = file->GetPosition();
-  const int32_t result = CMContext::WriteObjectBinary(target_, ctx, file);
+  const int32_t result = CMContext::WriteObjectBinary(LoadValueWord(target_), ctx, file);
   if (result != 0) {
     file->Seek(static_cast<int64_t>(p1), SSystem::SeekBegin);
     return result;
@@ -299,9 +311,10 @@ int32_t CMReference::AssignMembers(CMContext *ctx, CMObject *source) {
 
 int32_t CMReference::WriteTargetXML(CMContext *ctx, SSystem::SXMLDocument *element, const wchar_t *tag) {
   int32_t result = 0;
-  const wchar_t *name = target_ != nullptr ? target_->GetScriptClassName() : L"null";
+  CMObject *const target = LoadValueWord(target_);
+  const wchar_t *name = target != nullptr ? target->GetScriptClassName() : L"null";
   SSystem::SXMLDocument *child = element->AddElement(name != nullptr ? name : L"");
-  if (child != nullptr && target_ != nullptr) result = target_->WriteXML(ctx, child);
+  if (child != nullptr && target != nullptr) result = target->WriteXML(ctx, child);
   element->SetTag(tag);
   return result;
 }
@@ -340,19 +353,20 @@ int32_t CMPointer::ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) {
 void CMReference::DumpText(SSystem::SFileInterface *file, int64_t depth, const wchar_t *indent) {
   if (file == nullptr) return;
   SSystem::SString line(L"--> ");
-  if (target_ == nullptr) {
+  CMObject *const target = LoadValueWord(target_);
+  if (target == nullptr) {
     line += L"null";
   } else {
-    if (const wchar_t *name = target_->GetScriptClassName()) line += name;
+    if (const wchar_t *name = target->GetScriptClassName()) line += name;
     char address[32];
     std::snprintf(address, sizeof address, " (#%016" PRIX64 ") : ",
-                  static_cast<uint64_t>(reinterpret_cast<uintptr_t>(target_)));
+                  static_cast<uint64_t>(reinterpret_cast<uintptr_t>(target)));
     line += address;
   }
   SSystem::SByteArray bytes;
   line.GetUTF8(bytes);
   if (bytes.count > 0) file->Write(bytes.items, bytes.count);
-  if (target_ != nullptr && depth != 0) target_->DumpText(file, depth - 1, indent);
+  if (target != nullptr && depth != 0) target->DumpText(file, depth - 1, indent);
 }
 
 // A plain String that only this variable holds grows in place: a new String per append makes
@@ -363,7 +377,7 @@ CMObject *CMPointer::AddAssign(CMContext *ctx, CMObject *other) {
   {
     // Held through the append, so that another thread's retarget cannot free it meanwhile.
     CMValueLock lock;
-    target = target_;
+    target = LoadValueWord(target_);
     if (target != nullptr && other != nullptr && target->GetKind() == kKindString &&
         target->GetReferenceCount() == 1 && (target->GetDeclarationFlags() & kDeclConst) == 0 &&
         target->GetClassField() == ctx->GetCachedClass(kCachedString) &&

@@ -4,6 +4,7 @@
 
 #include "calmeth/values/object/cm_cycle_registry.h"
 #include "calmeth/values/object/cm_object.h"
+#include "calmeth/values/object/cm_value_word.h"
 
 namespace Calmeth {
 
@@ -15,11 +16,11 @@ class CMReference : public CMObject {
       : CMObject(kind), target_(target), cycle_(this) {}
   ~CMReference() override;
 
-  CMObject *GetTarget() const { return target_; }
+  CMObject *GetTarget() const { return LoadValueWord(target_); }
   // Takes over the caller's reference of target; the old one is dropped directly.
   void SetTarget(CMObject *target);
   // Forgets the target without releasing it (the caller took it over).
-  void ClearTarget() { target_ = nullptr; }
+  void ClearTarget() { StoreValueWord(target_, static_cast<CMObject *>(nullptr)); }
 
   const wchar_t *GetScriptClassName() override;
   CMObject *IsInstanceOfName(const wchar_t *className) override;
@@ -44,6 +45,10 @@ class CMReference : public CMObject {
   CMObject *Dereference() override;
   // Whether following references from start (itself included) reaches link.
   static bool LeadsTo(CMObject *start, const CMObject *link);
+  // The kind of the value start leads to (-1 for none), read under the value lock: another
+  // script thread may retarget a link and let go of its old value meanwhile, which an unheld
+  // Dereference would then read.
+  static int32_t KindLedTo(CMObject *start);
   static bool IsReferenceKind(const CMObject *object) {
     return object->GetKind() == kKindReference || object->GetKind() == kKindPointer;
   }

@@ -31,8 +31,8 @@ struct SDLSoundOutput {
   SDLSoundOutput();
   ~SDLSoundOutput();
 
-  // Timed: the device's mix waits for it only a little (FillStaticSoundOnPull).
-  std::timed_mutex mutex;
+  // The device's mix waits for it only a little (FillStaticSoundOnPull).
+  std::mutex mutex;
   std::condition_variable_any wake;
   SDL_AudioStream *stream = nullptr;
   int32_t sampleCode = 1;
@@ -68,7 +68,7 @@ struct SDLSoundOutput {
 
 namespace {
 
-using SoundLock = std::unique_lock<std::timed_mutex>;
+using SoundLock = std::unique_lock<std::mutex>;
 
 std::atomic<int> g_live_sound_outputs{0};
 // While set, the feeder does no work (tests stand for a starved processor with it).
@@ -271,12 +271,25 @@ bool RefillStaticSound(SDLSoundOutput &out) {
 // The output's lock is waited for only a few milliseconds: its holders take the device and
 // stream locks after it, so one of them may be waiting for this mix to end; the feeder holds
 // it only for a moment at a time.
+// The wait tries the lock in turns rather than with a timed lock: the standard library's timed
+// lock (pthread_mutex_clocklock) is one the thread sanitizer does not see, so it takes the
+// unlock that follows for one of a mutex nobody locked.
 constexpr std::chrono::milliseconds kPullLockWait{4};
+
+SoundLock TakePullLock(SDLSoundOutput &out) {
+  SoundLock lock(out.mutex, std::try_to_lock);
+  const auto giveUp = std::chrono::steady_clock::now() + kPullLockWait;
+  while (!lock.owns_lock() && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::yield();
+    (void)lock.try_lock();
+  }
+  return lock;
+}
 
 void SDLCALL FillStaticSoundOnPull(void *user, SDL_AudioStream *, int additional, int) {
   auto &out = *static_cast<SDLSoundOutput *>(user);
   if (additional <= 0) return;
-  SoundLock lock(out.mutex, kPullLockWait);
+  SoundLock lock = TakePullLock(out);
   if (!lock.owns_lock() || !out.isStatic || !out.playing || out.pauseDepth != 0 || out.failed || out.closing) return;
   RefillStaticSound(out);
 }

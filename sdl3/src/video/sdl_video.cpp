@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <string>
 #include <strings.h>
@@ -28,6 +29,14 @@ std::set<SDL_Window *> &LiveWindows() {
   static auto *state = new std::set<SDL_Window *>();
   return *state;
 }
+// The window registry (the live set and the device's window list) is changed by the thread that
+// makes or destroys a window (a rendering thread may) while another looks a window up (an event
+// loop): both go under this lock. Recursive: a destroy checks its window again inside.
+std::recursive_mutex &WindowRegistryLock() {
+  static auto *lock = new std::recursive_mutex();
+  return *lock;
+}
+using RegistryHold = std::lock_guard<std::recursive_mutex>;
 // IDs of windows and displays come from one counter that never restarts, so an old ID never
 // names a new object.
 std::atomic<Uint32> g_next_object_id{1};
@@ -104,7 +113,12 @@ bool UninitializedVideo() { return SDL_SetError("Video subsystem has not been in
 
 bool CheckWindow(SDL_Window *window) {
   if (!_this) return UninitializedVideo();
-  if (!window || !LiveWindows().count(window)) return SDL_SetError("Invalid window");
+  bool live = false;
+  if (window) {
+    RegistryHold hold(WindowRegistryLock());
+    live = LiveWindows().count(window) != 0;
+  }
+  if (!live) return SDL_SetError("Invalid window");
   return true;
 }
 
@@ -185,7 +199,11 @@ extern "C" {
 
 SDL_VideoDevice *SDL_GetVideoDevice(void) { return _this; }
 
-bool SDL_IsValidWindow(SDL_Window *window) { return _this && window && LiveWindows().count(window); }
+bool SDL_IsValidWindow(SDL_Window *window) {
+  if (!_this || !window) return false;
+  RegistryHold hold(WindowRegistryLock());
+  return LiveWindows().count(window) != 0;
+}
 
 int SDL_GetNumVideoDrivers(void) {
   int n = 0;
@@ -362,6 +380,7 @@ SDL_Window **SDL_GetWindows(int *count) {
     sdl3::UninitializedVideo();
     return nullptr;
   }
+  RegistryHold hold(WindowRegistryLock());
   size_t n = 0;
   for (SDL_Window *w = _this->windows; w; w = w->next) ++n;
   auto **list = static_cast<SDL_Window **>(SDL_malloc((n + 1) * sizeof(SDL_Window *)));
@@ -432,10 +451,13 @@ SDL_Window *SDL_CreateWindowWithProperties(SDL_PropertiesID props) {
   window->last_pixel_w = w;
   window->last_pixel_h = h;
   window->flags = (flags & kCreateFlags) | SDL_WINDOW_HIDDEN;  // shown below unless asked hidden
-  LiveWindows().insert(window);
-  if (_this->windows) _this->windows->prev = window;
-  window->next = _this->windows;
-  _this->windows = window;
+  {
+    RegistryHold hold(WindowRegistryLock());
+    LiveWindows().insert(window);
+    if (_this->windows) _this->windows->prev = window;
+    window->next = _this->windows;
+    _this->windows = window;
+  }
 
   if (_this->CreateSDLWindow && !_this->CreateSDLWindow(_this, window, props)) {
     std::string error = SDL_GetError();
@@ -461,6 +483,7 @@ SDL_Window *SDL_GetWindowFromID(SDL_WindowID id) {
     return nullptr;
   }
   if (id) {
+    RegistryHold hold(WindowRegistryLock());
     for (SDL_Window *w = _this->windows; w; w = w->next)
       if (w->id == id) return w;
   }
@@ -652,12 +675,15 @@ void SDL_DestroyWindow(SDL_Window *window) {
   if (_this->current_glwin == window) _this->current_glwin = nullptr;
   if (sdl3::CurrentGLWindow() == window) sdl3::SetCurrentGL(nullptr, sdl3::CurrentGLContext());
 
-  LiveWindows().erase(window);
-  if (window->next) window->next->prev = window->prev;
-  if (window->prev)
-    window->prev->next = window->next;
-  else
-    _this->windows = window->next;
+  {
+    RegistryHold hold(WindowRegistryLock());
+    LiveWindows().erase(window);
+    if (window->next) window->next->prev = window->prev;
+    if (window->prev)
+      window->prev->next = window->next;
+    else
+      _this->windows = window->next;
+  }
   SDL_free(window->title);
   SDL_free(window);
 }
@@ -756,8 +782,11 @@ bool SDL_SendWindowEvent(SDL_Window *window, SDL_EventType windowevent, int data
     case SDL_EVENT_WINDOW_CLOSE_REQUESTED:
       if (SDL_GetHintBoolean(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, true)) {
         bool others = false;
-        for (SDL_Window *w = _this ? _this->windows : nullptr; w; w = w->next)
-          if (w != window && !w->is_destroying && !(w->flags & (SDL_WINDOW_TOOLTIP | SDL_WINDOW_POPUP_MENU))) others = true;
+        {
+          RegistryHold hold(WindowRegistryLock());
+          for (SDL_Window *w = _this ? _this->windows : nullptr; w; w = w->next)
+            if (w != window && !w->is_destroying && !(w->flags & (SDL_WINDOW_TOOLTIP | SDL_WINDOW_POPUP_MENU))) others = true;
+        }
         if (!others) SDL_SendQuit();
       }
       break;

@@ -7,6 +7,7 @@
 #include "bindings_fixture.h"
 #include "calmeth/corelib/declaration/cm_native_this.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
+#include "engine_call_rows.h"
 #include "tests/support/stop_margin.h"
 
 namespace CalmethBindingsTest {
@@ -35,31 +36,29 @@ TEST_F(CallbackStop, TheMachinesStopEndsACallbackThatLoopsForEver) {
       {"timer",
        "class Spin@ extends SpriteTimer { function onTimer(s, t) { while (true) { } return true; } } "
        "Sprite s@ = new Sprite(); Spin@ t@ = new Spin@(); s@.addTimer(t@); ",
-       [](MovenaGL::MGLSprite *s) { s->OnTimer(7); }},
+       &CallTimer},
       {"mouse listener",
        "class Spin@ extends SpriteMouseListener { function onLButtonDown(s, x, y, f) { while (true) { } return 1; } } "
        "Sprite s@ = new Sprite(); Spin@ l@ = new Spin@(); s@.attachMouseListener(l@); ",
-       [](MovenaGL::MGLSprite *s) { s->OnButtonDown(1, 1, 0); }},
+       &CallLeftButtonDown},
       {"key listener",
        "class Spin@ extends SpriteKeyListener { function onKeyDown(s, k, f) { while (true) { } return true; } } "
        "Sprite s@ = new Sprite(); Spin@ l@ = new Spin@(); s@.attachKeyListener(l@); ",
-       [](MovenaGL::MGLSprite *s) { s->OnKeyDown(0x41, 0); }},
+       &CallKeyDown},
       {"command",
        "class Spin@ extends SpriteKeyListener { function onCommand(s, c, p, k, n, o) { while (true) { } return true; } } "
        "Sprite s@ = new Sprite(); Spin@ l@ = new Spin@(); s@.attachKeyListener(l@); ",
-       [](MovenaGL::MGLSprite *s) { s->OnCommand(L"go", 1, 2, -1, true); }},
+       &CallCommand},
       {"onRender",
        "class Spin@ extends RenderableSprite { function onRender(rc, view) { while (true) { } } } "
        "Spin@ s@ = new Spin@(); ",
-       [](MovenaGL::MGLSprite *s) { s->Render(nullptr, 0); }},
+       &CallRender},
   };
   int number = 0;
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    // Each row's names are its own: the machine keeps those of the rows before.
-    const std::string suffix = std::to_string(number++);
-    std::string program = row.program;
-    for (size_t at; (at = program.find('@')) != std::string::npos;) program.replace(at, 1, suffix);
+    const std::string suffix = std::to_string(number);
+    const std::string program = NumberedProgram(row.program, number++);
     SSystem::SString text;
     text.AssignUTF8(program.c_str());
     ASSERT_NE(machine_->CompileScript(Ctx(), text.GetWideCharArray(), L"program.cm"), nullptr);

@@ -8,7 +8,7 @@
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
 #include "calmeth/corelib/declaration/cm_native_wrapper.h"
 #include "system/graphics/graphics_hooks.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "tests/system/fake_clock.h"
 
 namespace CalmethBindingsTest {

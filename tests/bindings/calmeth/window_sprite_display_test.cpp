@@ -13,7 +13,7 @@
 #include "loaded_program_fixture.h"
 #include "platform/sdl/fonts/opentype_font.h"
 #include "sdl3/drivers/pdsdl.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "tests/support/window_click.h"
 
 namespace CalmethBindingsTest {

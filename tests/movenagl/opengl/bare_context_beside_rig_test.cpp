@@ -2,7 +2,7 @@
 // while the engine's GL windows live: the display they share stays usable for new windows.
 #include <gtest/gtest.h>
 
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "tests/support/bare_egl.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
 #include "common/movenagl/paint/mgl_paint_types.h"
 #include "common/movenagl/render/context/s3d_render_context.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "renderer_test_images.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "common/movenagl/opengl/shader/s3d_shader_binary.h"
 #include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
 #include "common/movenagl/render/s3d_shader_parameter_table.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace {
 

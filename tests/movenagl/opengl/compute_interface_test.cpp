@@ -6,7 +6,7 @@
 
 #include "common/movenagl/opengl/shader/s3d_compute_shader_interface.h"
 #include "common/movenagl/render/s3d_shader_parameter_table.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace {
 

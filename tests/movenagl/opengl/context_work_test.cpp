@@ -15,7 +15,7 @@
 #include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
 #include "common/movenagl/opengl/vertex/mgl_opengl_vertex_buffer.h"
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace {
 

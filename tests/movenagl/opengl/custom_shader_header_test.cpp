@@ -9,7 +9,7 @@
 #include "common/movenagl/opengl/device/mgl_opengl_window_producer.h"
 #include "common/movenagl/opengl/device/opengl_settings.h"
 #include "common/movenagl/opengl/effect/mgl_opengl_custom_shader.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/movenagl/opengl/effect/mgl_opengl_custom_shader.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace {
 

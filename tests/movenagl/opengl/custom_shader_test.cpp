@@ -7,7 +7,7 @@
 #include "common/movenagl/opengl/shader/mgl_opengl_shader_program.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
 #include "common/movenagl/opengl/shader/s3d_shader_descriptor.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "common/movenagl/render/s3d_custom_shader.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/thread/lock_order_check.h"

@@ -17,7 +17,7 @@
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "system/graphics/graphics_hooks.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "common/movenagl/opengl/device/opengl_settings.h"
 #include "common/movenagl/opengl/shader/default/default_shader_sources.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "system/graphics/graphics_hooks.h"
 
 namespace {

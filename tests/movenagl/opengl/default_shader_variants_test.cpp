@@ -8,7 +8,7 @@
 #include "common/movenagl/opengl/shader/default/default_shader_limits.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "system/graphics/graphics_hooks.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "common/movenagl/render/material/s3d_material.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
 #include "renderer_test_images.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "common/movenagl/render/s3d_render_buffer_interface.h"
 #include "common/movenagl/render/s3d_shader_parameter_table.h"
 #include "common/movenagl/render/s3d_shader_value.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace {
 

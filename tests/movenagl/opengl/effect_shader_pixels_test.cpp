@@ -33,7 +33,7 @@
 #include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
 #include "common/movenagl/render/s3d_shader_value.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace {
 

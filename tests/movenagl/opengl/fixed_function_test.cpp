@@ -14,7 +14,7 @@
 #include "common/movenagl/opengl/renderer/s3d_opengl_directly_renderer.h"
 #include "common/movenagl/render/buffer/s3d_render_types.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace {
 

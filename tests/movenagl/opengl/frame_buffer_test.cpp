@@ -5,7 +5,7 @@
 
 #include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenagl/opengl/texture/mgl_opengl_frame_buffer.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "common/movenagl/opengl/shader/mgl_opengl_shader_program.h"
 #include "common/movenagl/opengl/device/opengl_settings.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace {
 

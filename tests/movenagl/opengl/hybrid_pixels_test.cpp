@@ -6,7 +6,7 @@
 #include "common/movenagl/render/context/mgl_standard_render_context.h"
 #include "common/movenagl/render/context/s3d_hybrid_render_context.h"
 #include "common/movenagl/render/material/s3d_material.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "renderer_test_images.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "common/movenagl/render/software/s3d_software_renderer.h"
 #include "renderer_test_images.h"
 #include "tests/movenagl/render/software_test_support.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "common/movenagl/opengl/device/capability_probe.h"
 #include "common/movenagl/opengl/device/opengl_settings.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "tests/system/log_capture.h"
 
 namespace {

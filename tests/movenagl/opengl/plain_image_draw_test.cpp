@@ -28,7 +28,7 @@
 #include "common/movenagl/render/material/s3d_material.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "renderer_test_images.h"
 
 namespace {

@@ -19,7 +19,7 @@
 
 #include "common/movenagl/opengl/device/mgl_opengl_window_producer.h"
 #include "common/movenagl/paint/mgl_paint_types.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "renderer_test_images.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "tests/system/log_capture.h"
 
 namespace {

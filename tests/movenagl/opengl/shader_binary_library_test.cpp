@@ -15,7 +15,7 @@
 #include "common/movenagl/opengl/shader/program_cache.h"
 #include "system/graphics/graphics_hooks.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "system/environment/s_environment.h"
 #include "system/file/s_memory_reference_file.h"
 #include "tests/system/log_capture.h"

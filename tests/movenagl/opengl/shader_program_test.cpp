@@ -11,7 +11,7 @@
 #include "common/movenagl/image/mgl_smart_image.h"
 #include "common/movenagl/opengl/shader/mgl_opengl_shader_program.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "sdl3/drivers/pdsdl.h"
 #include "host/shader_source_hook.h"
 #include "tests/system/log_capture.h"

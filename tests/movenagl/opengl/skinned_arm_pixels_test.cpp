@@ -21,7 +21,7 @@
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
 #include "common/movenagl/render/material/s3d_material.h"
 #include "common/movenagl/render/software/s3d_software_renderer.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "renderer_test_images.h"
 #include "tests/movenagl/render/software_test_support.h"
 

@@ -13,7 +13,7 @@
 #include "common/movenagl/opengl/device/mgl_opengl_window_producer.h"
 #include "common/movenagl/opengl/device/stereo_view_layout.h"
 #include "common/movenagl/opengl/shader/program_cache.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "common/movenagl/opengl/texture/mgl_opengl_frame_buffer.h"
 #include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
 #include "common/movenagl/opengl/view/view_projection.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace {
 

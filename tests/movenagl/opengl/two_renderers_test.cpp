@@ -16,7 +16,7 @@
 #include "common/movenagl/render/material/s3d_material.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
 #include "common/movenagl/render/software/s3d_software_buffered_renderer.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "renderer_test_images.h"
 #include "tests/movenagl/render/software_test_support.h"
 

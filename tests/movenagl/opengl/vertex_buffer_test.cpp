@@ -18,7 +18,7 @@
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
 #include "common/movenagl/render/buffer/s3d_vertex_variant_buffer.h"
 #include "common/movenagl/render/material/s3d_material.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace {
 

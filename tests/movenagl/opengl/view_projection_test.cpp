@@ -7,7 +7,7 @@
 #include "common/movenagl/opengl/device/gl_check.h"
 #include "common/movenagl/opengl/device/gl_entry_points.h"
 #include "common/movenagl/opengl/view/view_projection.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "tests/system/log_capture.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "recorded_sleeps.h"
 #include "system/thread/system_locks.h"
 #include "tests/system/fake_clock.h"

@@ -44,8 +44,10 @@ TEST(RenderMode, TheEnginesEndGivesBackTheDefaultsTheOpenGLSetUpReplaced) {
   ASSERT_TRUE(SSystem::ConfigureSystemPaths(paths));
   // The engine's start makes the system locks afresh and its end destroys them: locks that
   // earlier cases of this process made outside an engine run are put aside meanwhile, not lost.
-  SSystem::SCriticalSection *const keptReferenceLock = std::exchange(SSystem::ReferenceLock, nullptr);
-  SSystem::SSharableMutex *const keptSystemLock = std::exchange(SSystem::SystemLock, nullptr);
+  SSystem::SCriticalSection *const keptReferenceLock = SSystem::ReferenceLock;
+  SSystem::SSharableMutex *const keptSystemLock = SSystem::SystemLock;
+  SSystem::ReferenceLock = nullptr;
+  SSystem::SystemLock = nullptr;
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     SSystem::InitializeEngine();

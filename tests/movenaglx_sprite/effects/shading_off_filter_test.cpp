@@ -22,7 +22,7 @@
 #include "common/movenagl/render/software/s3d_software_buffered_renderer.h"
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter_shading_off.h"
 #include "sprite/sprite_test_support.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "tests/support/golden_png.h"
 #include "tests/support/test_images.h"
 #include "tests/system/log_capture.h"

@@ -15,7 +15,7 @@
 #include "common/movenaglx/sprite/form/mglx_basic_form_sprite_item.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_sub_form.h"
 #include "tests/movenaglx_sprite/form/form_test_support.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace form_test {
 namespace {

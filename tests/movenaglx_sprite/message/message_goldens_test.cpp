@@ -17,7 +17,7 @@
 #include "message/konatu_message.h"
 #include "message/message_test_support.h"
 #include "sprite/sprite_test_support.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "tests/support/golden_png.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "platform/sdl/image/mgl_sdl_image_codec.h"
 #include "sprite/sprite_test_support.h"
 #include "system/file/s_smart_buffer.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace {
 

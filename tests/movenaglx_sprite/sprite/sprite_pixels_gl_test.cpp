@@ -17,7 +17,7 @@
 #include "common/movenagl/render/context/mgl_render_mode.h"
 #include "sprite/sprite_scene.h"
 #include "tests/support/golden_png.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "common/movenaglx/sprite/window/mglx_window_sprite.h"
 #include "message/konatu_message.h"
 #include "sprite/sprite_test_support.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "tests/support/golden_png.h"
 
 namespace {

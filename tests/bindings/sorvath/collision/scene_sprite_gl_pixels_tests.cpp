@@ -19,7 +19,7 @@
 #include "sorvath/vm/l_native_func_entry.h"
 #include "tests/bindings/sorvath/image/package_run.h"
 #include "tests/movenagl/render/software_test_support.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace sorvath_collision_test {
 namespace {

@@ -20,7 +20,7 @@
 #include "tests/bindings/sorvath/image/package_run.h"
 #include "tests/bindings/sorvath/sprite/log_capture.h"
 #include "system/file/file_confinement.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace sorvath_render_test {
 namespace {

@@ -17,7 +17,7 @@
 #include "system/file/s_memory_reference_file.h"
 #include "system/xml/s_xml_document.h"
 #include "tests/bindings/sorvath/image/package_run.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace sorvath_render_test {
 namespace {

@@ -26,7 +26,7 @@
 #include "system/thread/system_locks.h"
 #include "tests/bindings/sorvath/image/package_run.h"
 #include "tests/movenagl/render/software_test_support.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace sorvath_whole_stage_test {
 namespace {

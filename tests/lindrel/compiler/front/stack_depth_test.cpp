@@ -26,13 +26,21 @@ void* DeepNestings(void* out) {
   return nullptr;
 }
 
+// ThreadSanitizer's instrumented frames are several times larger than the device's: its build
+// gives the thread as many times the stack.
+#if defined(__SANITIZE_THREAD__)
+constexpr size_t kDeviceStackBytes = size_t{4} << 20;
+#else
+constexpr size_t kDeviceStackBytes = size_t{1} << 20;
+#endif
+
 }  // namespace
 
 TEST(StackDepth, DeepNestingsFitAOneMegabyteThread) {
   std::vector<std::string> errors;
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, 1 << 20);
+  pthread_attr_setstacksize(&attributes, kDeviceStackBytes);
   pthread_t thread;
   ASSERT_EQ(pthread_create(&thread, &attributes, &DeepNestings, &errors), 0);
   pthread_join(thread, nullptr);

@@ -15,7 +15,7 @@
 #include "platform/sdl/fonts/opentype_font.h"
 #include "bindings/lindrel/objects/message/bvs_message_sprite.h"
 #include "sprite/sprite_method_fixture.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "motion_rig.h"
 #include "system/platform/system_paths.h"
 #include "tests/lindrel/runtime/support/file_test_context.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "tests/system/log_capture.h"
 
 namespace {

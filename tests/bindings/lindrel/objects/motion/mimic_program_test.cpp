@@ -9,7 +9,7 @@
 #include "motion/runtime/motion_runtime_seams.h"
 #include "motion_rig.h"
 #include "sprite/sprite_program_support.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace {
 

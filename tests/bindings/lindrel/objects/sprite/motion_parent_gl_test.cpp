@@ -10,7 +10,7 @@
 #include "sprite/sprite_method_fixture.h"
 #include "system/thread/s_procedure.h"
 #include "system/thread/system_locks.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace {
 

@@ -14,6 +14,8 @@
 #include "bindings/lindrel/objects/sprite/bvs_sprite.h"
 #include "bindings/lindrel/objects/sprite/legacy_sprite_callback.h"
 #include "system/memory/script_limits.h"
+#include "system/thread/s_sharable_mutex.h"
+#include "system/thread/system_locks.h"
 #include "lindrel/runtime/threads/bvs_thread.h"
 #include "sprite/sprite_program_support.h"
 #include "tests/support/stop_margin.h"
@@ -214,6 +216,49 @@ EndFunc
   ASSERT_TRUE(run.Compiled()) << run.Describe();
   EXPECT_EQ(run.failure, "main: Sprite callback interface type mismatch") << run.Describe();
   EXPECT_EQ(run.trace, (CallbackTraceLines{"before"}));
+}
+
+// bvs_HeldLocks(): the levels of the system lock the calling thread holds.
+const char *HeldLocks(BVSContext *context, BVSArray *) {
+  const int32_t held = SSystem::SystemLock != nullptr ? SSystem::SystemLock->GetLockCount() : -1;
+  context->PushObject(BVSInteger::Create(context, held, BVSInteger::kFull));
+  return nullptr;
+}
+
+// A handler that takes the window's lock and returns holding it: the lock goes back at the
+// engine call's end, so the engine's loop, which runs on, holds nothing of the script's. A
+// level the script took before the call stays the script's.
+TEST_F(SpriteCallbackProgram, ALockTheTimerHandlerKeepsGoesBackAtTheCallsEnd) {
+  ASSERT_TRUE(BVSNatives::RegisterPluginFunction("bvs_HeldLocks", reinterpret_cast<void *>(&HeldLocks)));
+  const compilertest::ProgramRun run = spritetest::RunSpriteProgram(std::wstring(kCallbackInterfaces) + LR"(
+Prototype native Integer HeldLocks( )
+Window w
+Class Taker : Public SpriteTimerProcedure
+Public
+	Function virtual void OnTimer( Reference s, Integer ms )
+		Show( "taken ", w.Lock( ) )
+		Show( "in the handler ", HeldLocks( ) )
+	EndFunc
+EndClass
+Function Integer main( String argument )
+	Sprite target
+	Taker taker
+	target.SetTimerProcedure( taker )
+	DeliverEvents( target, 1 )
+	Show( "after the call ", HeldLocks( ) )
+	w.Lock( )
+	DeliverEvents( target, 1 )
+	Show( "the script's own ", HeldLocks( ) )
+	w.Unlock( )
+	Return 0
+EndFunc
+)");
+  BVSNatives::UnregisterPluginFunction("bvs_HeldLocks");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  // The engine's pass holds a level of its own around the handler.
+  EXPECT_EQ(run.trace, (CallbackTraceLines{"taken 0", "in the handler 2", "after the call 0", "taken 0",
+                                           "in the handler 3", "the script's own 1"}))
+      << run.Describe();
 }
 
 // The game's stop reaches a handler that loops for ever: the engine's call returns within the

@@ -10,7 +10,7 @@
 #include "common/movenagl/render/context/mgl_render_mode.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "sprite/sprite_method_fixture.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 
 namespace {
 

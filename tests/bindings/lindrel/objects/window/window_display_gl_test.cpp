@@ -25,7 +25,7 @@
 #include "tests/lindrel/runtime/support/context_double.h"
 #include "tests/lindrel/runtime/support/log_capture.h"
 #include "tests/lindrel/runtime/support/member_call.h"
-#include "tests/support/gl_rig.h"
+#include "tools/gl_rig/gl_rig.h"
 #include "tests/support/window_click.h"
 
 namespace {

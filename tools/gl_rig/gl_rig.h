@@ -1,6 +1,7 @@
-// The GL test rig: a window whose rendering thread owns a 64 x 64 pondrel window with an OpenGL
-// ES 3.2 context and runs posted procedures the way the SDL window does, and a window producer
-// bound to it. GL work of a test runs on that thread through the producer.
+// The GL rig: a window whose rendering thread owns a 64 x 64 pondrel window with an OpenGL ES 3.2
+// context and runs posted procedures the way the SDL window does, and a window producer bound
+// to it. GL work of a test, or of the scene tool's OpenGL frames, runs on that thread through
+// the producer. It links no test support: a test binary tells it how to fail the running test.
 #pragma once
 
 #include <SDL3/SDL.h>
@@ -111,14 +112,24 @@ class KeptRenderDefaults {
   int32_t renderMode_ = 0;
 };
 
+// How the rig tells of a failure (a window without a GL context, a procedure refused or not
+// run to its end): a test binary fails the running test (tests/support/gl_rig_failures.cpp);
+// without a reporter the text goes to the trace. fatalSeen answers whether the running test
+// already failed fatally, which ends a body early.
+struct RigFailures {
+  void (*report)(const std::string &text) = nullptr;
+  bool (*fatalSeen)() = nullptr;
+};
+void SetRigFailures(RigFailures failures);
+
 // System locks, SDL video, a window and a producer bound to it. A rig whose window has no GL
-// context fails the running test: GL tests must not pass on a machine without GL.
+// context reports it: GL tests must not pass on a machine without GL.
 class Rig {
  public:
   Rig();
   ~Rig();
-  // Runs the body on the render thread with the producer attached and waits. Fails the running
-  // test (and answers false) when the post was refused or the body did not run to its end.
+  // Runs the body on the render thread with the producer attached and waits. Reports a failure
+  // (and answers false) when the post was refused or the body did not run to its end.
   bool RunGL(std::function<void()> body);
 
   TestWindow *window = nullptr;

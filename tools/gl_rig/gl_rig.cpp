@@ -1,6 +1,4 @@
-#include "tests/support/gl_rig.h"
-
-#include <gtest/gtest.h>
+#include "tools/gl_rig/gl_rig.h"
 
 #include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenagl/render/context/mgl_render_mode.h"
@@ -8,6 +6,27 @@
 #include "system/thread/system_locks.h"
 
 namespace gltest {
+
+namespace {
+
+RigFailures &Failures() {
+  static RigFailures failures;
+  return failures;
+}
+
+void Fail(const std::string &text) {
+  if (Failures().report != nullptr) {
+    Failures().report(text);
+  } else {
+    SSystem::Trace("%s\n", text.c_str());
+  }
+}
+
+bool FatalSeen() { return Failures().fatalSeen != nullptr && Failures().fatalSeen(); }
+
+}  // namespace
+
+void SetRigFailures(RigFailures failures) { Failures() = failures; }
 
 void EnsureSystemLocks() {
   if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
@@ -154,8 +173,9 @@ Rig::Rig() {
   window = new TestWindow;
   producer = new MovenaGL::MGLOpenGLWindowProducer;
   producer->AttachWindow(window);
-  EXPECT_TRUE(window->HasContext()) << "the GL rig has no OpenGL ES 3.2 context (EGL/Mesa missing?): "
-                                    << window->ContextError();
+  if (!window->HasContext()) {
+    Fail("the GL rig has no OpenGL ES 3.2 context (EGL/Mesa missing?): " + window->ContextError());
+  }
 }
 
 Rig::~Rig() {
@@ -176,9 +196,11 @@ bool Rig::RunGL(std::function<void()> body) {
     ran = true;
   });
   const int32_t answer = producer->Procedure(&work, MovenaGL::procedureSync);
-  EXPECT_EQ(answer, 0) << "the GL rig refused the procedure (no GL context?)";
-  if (answer != 0) return false;
-  if (!ran && !::testing::Test::HasFatalFailure()) ADD_FAILURE() << "the GL body did not run to its end";
+  if (answer != 0) {
+    Fail("the GL rig refused the procedure (no GL context?)");
+    return false;
+  }
+  if (!ran && !FatalSeen()) Fail("the GL body did not run to its end");
   return ran;
 }
 
