@@ -31,7 +31,8 @@ class CMValueLock {
   // The reference lock while values may be shared, else null; a caller that locks and
   // unlocks by hand takes it once and keeps it for both steps.
   static SSystem::SCriticalSection *Section() {
-    return sharing_.load(std::memory_order_relaxed) ? SSystem::ReferenceLock : nullptr;
+    return sharing_.load(std::memory_order_relaxed) ? static_cast<SSystem::SCriticalSection *>(SSystem::ReferenceLock)
+                                                    : nullptr;
   }
   static bool Sharing() { return sharing_.load(std::memory_order_relaxed); }
   // Called on the thread that is about to let another one reach values, before it does.
