@@ -15,6 +15,7 @@
 #include "scenario/kernel/ngl_kernel_host.h"
 #include "scenario/message/ngl_std_message.h"
 #include "scenario/message/ngl_std_message_processor.h"
+#include "scenario/script/ngl_this_map.h"
 #include "sorvath/classes/class_maker_hooks.h"
 #include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/objects/l_task_obj.h"
@@ -177,11 +178,11 @@ void ModuleRun::Stage::SetUpMachines() {
   } else {
     kernel.GetScriptContext().language = 0;
     // Conditions without a thread value of their own get the kernel's map as "this", which
-    // takes the members a module writes.
+    // takes the members a module writes and leaves the machine's classes and globals seen.
     SellundraGL::NGLScriptContext context;
     context.language = 0;
     context.calmeth = calmeth.GetMainContext();
-    kernel.GetDefaultValue() = SellundraGL::NGLScriptValue::NewMap(context);
+    kernel.GetDefaultValue() = SellundraGL::NewThisMap(context);
   }
   kernel.SetErrorTracer(&sink);
 }

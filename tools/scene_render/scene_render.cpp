@@ -279,6 +279,7 @@ bool RenderFrames(Playback &play, bool openGL, std::vector<Frame> *kept) {
   }
 
   const uint32_t fps = info->framesPerSecond != 0 ? info->framesPerSecond : 60;
+  double timelineFrame = 0;  // where the composition's timeline stands
   const auto drawFrame = [&](int64_t k) {
     if (play.engine.TimedOut()) return false;
     const uint32_t step = k > 0 ? StepMilliseconds(k - 1, fps) : 0;
@@ -286,9 +287,20 @@ bool RenderFrames(Playback &play, bool openGL, std::vector<Frame> *kept) {
     if (scenario != nullptr) scenario->Step(step);
     // Frame 0 is a jump to the start; each later frame is played on from the one before, so
     // the items' per-frame update (an emitter's sparks, a script's item) sees the frame's time
-    // pass.
-    if (k == 0) clock.SetCurrentFrame(0);
-    composition->ApplySpaceSequencers(k == 0 ? kSeekJumpReset : kPlay, static_cast<double>(k));
+    // pass. A timeline's pause holds the frame, as the engine's clock holds it: the tree is
+    // updated at the frame it stands at, no track applied anew, until the pause ends.
+    if (k == 0) {
+      clock.SetCurrentFrame(0);
+      timelineFrame = 0;
+      composition->ApplySpaceSequencers(kSeekJumpReset, 0);
+    } else if (clock.IsPauseSet()) {
+      composition->UpdateHeldFrame(step);
+    } else {
+      composition->ApplySpaceSequencers(kPlay, ++timelineFrame);
+    }
+    // A pause that ended set the clock playing, to move on by itself in the update: the frames
+    // stay this loop's.
+    if (clock.IsPlaying() && !clock.IsPauseSet()) clock.Stop();
     if (k > 0) scene.Update(step);
     // A limit that passed during the update (a script stopped where it looped) ends the run
     // here: the frame would not be kept.

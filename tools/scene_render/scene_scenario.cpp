@@ -15,6 +15,7 @@
 #include "scenario/kernel/ngl_kernel_host.h"
 #include "scenario/message/ngl_std_message_processor.h"
 #include "scenario/module/ngl_module.h"
+#include "scenario/script/ngl_this_map.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/composer/resource/s3d_scenario_sub_manager.h"
 #include "scene3d/composer/s3d_composition_manager.h"
@@ -143,7 +144,7 @@ void ScenarioRun::Stage::SetUpMachines() {
     SellundraGL::NGLScriptContext made;
     made.language = 0;
     made.calmeth = calmeth->GetMainContext();
-    if (!sorvath) kernel.GetDefaultValue() = SellundraGL::NGLScriptValue::NewMap(made);
+    if (!sorvath) kernel.GetDefaultValue() = SellundraGL::NewThisMap(made);
   }
   // With --sorvath, expressions are Sorvath's and see the scene's Sorvath classes.
   Sorvath::LVirtualMachine *machine = sorvath ? manager.GetSorvathMachine() : nullptr;

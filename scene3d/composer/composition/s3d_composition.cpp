@@ -610,17 +610,24 @@ void S3DSceneComposer::Composition::ApplySpaceSequencers(int32_t mode, double po
   const CompositionInfo *info = descriptor_.Get();
   if (clock_.IsExternallyDriven() && (mode == 0 || mode == 1) && clock_.IsUpdateOnFrameChange() &&
       info != nullptr && info->framesPerSecond != 0) {
-    if (S3DScene *scene = GetScene()) {
-      const double seconds = (position - clock_.GetCurrentFrame()) * info->frameScale / info->framesPerSecond;
-      if (seconds > 0.001) {
-        S3DScene *saved = updateScene_;
-        updateScene_ = scene;
-        UpdateSpace(static_cast<uint32_t>(std::lround(seconds * 1000)));
-        updateScene_ = saved;
-      }
-    }
+    const double seconds = (position - clock_.GetCurrentFrame()) * info->frameScale / info->framesPerSecond;
+    if (seconds > 0.001) UpdateOnScene(static_cast<uint32_t>(std::lround(seconds * 1000)));
   }
   clock_.SetCurrentFrame(position);
+}
+
+void S3DSceneComposer::Composition::UpdateHeldFrame(uint32_t elapsedMs) {
+  PassScope pass(*this);
+  if (elapsedMs != 0) UpdateOnScene(elapsedMs);
+}
+
+void S3DSceneComposer::Composition::UpdateOnScene(uint32_t elapsedMs) {
+  S3DScene *scene = GetScene();
+  if (scene == nullptr) return;
+  S3DScene *saved = updateScene_;
+  updateScene_ = scene;
+  UpdateSpace(elapsedMs);
+  updateScene_ = saved;
 }
 
 void S3DSceneComposer::Composition::ProgressFrame(int32_t mode, double position) {

@@ -82,6 +82,10 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
   bool SkipsReservedChildIDs() const override { return parent_ != nullptr || skipReservedIDs_ != 0; }
   void ApplySpaceSequencers(int32_t mode, double position) override;
   void ProgressFrame(int32_t mode, double position) override;
+  // Externally driven, while the timeline is paused: the tree's own update over the
+  // milliseconds at the frame the clock stands at, as the clock's tick updates it then, with no
+  // track applied anew.
+  void UpdateHeldFrame(uint32_t elapsedMs);
   void ExtendNotifyControllers(const wchar_t *text, void *x, void *y, void *z) override;
   const wchar_t *GetScriptClassName() const override { return L"RuxalTez4.SceneComposition"; }
   virtual S3DSceneDebugOutput *GetDebugOutput() { return debugOutput_; }
@@ -142,6 +146,8 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
   void ApplyFrame(int32_t mode, double frame) override { ApplySpaceSequencers(mode, frame); }
   void FrameChanged() override;
   void UpdateSpace(uint32_t elapsedMs) override;
+  // The tree's update over the milliseconds on the scene the composition is in, if any.
+  void UpdateOnScene(uint32_t elapsedMs);
 
   // Bounds the climbs and descents of one path lookup.
   static constexpr uint32_t kMaxPathSteps = 4096;

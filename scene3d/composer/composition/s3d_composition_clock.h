@@ -51,6 +51,8 @@ class S3DSceneComposer::CompositionClock {
 
   bool IsPlaying() const { return playing_; }
   bool IsPaused() const { return playing_ && paused_; }
+  // Paused, whether or not it plays (an owner that drives the frames holds them then).
+  bool IsPauseSet() const { return paused_; }
   bool IsFinished() const { return finished_; }
   double GetCurrentFrame() const { return currentFrame_; }
   void SetCurrentFrame(double frame) { currentFrame_ = frame; }
