@@ -34,8 +34,8 @@ void ReadHeldContext(void *held, ScriptContextFacts &facts) {
   for (BVSThread *thread = context.threadList; thread != nullptr; thread = thread->GetNextInList()) {
     ++facts.thread_count;
     if (facts.thread_positions.size() >= kKeptThreadPositions) continue;
-    auto *threadContext = dynamic_cast<BVSContext *>(thread->GetThreadContext());
-    facts.thread_positions.push_back(threadContext != nullptr ? threadContext->ip : 0);
+    // The position the thread published: it runs on while the game's own context is held.
+    facts.thread_positions.push_back(thread->Position());
   }
   if (mutex != nullptr) mutex->Unlock();
 }

@@ -243,6 +243,7 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   bool FindFunctionEntry(const wchar_t *name, uint32_t *entry) override;
   BVSMovena2::Object *GetImageObject(uint32_t selector) override;
   void SetInstructionPosition(uint32_t position) override { ip = position; }
+  uint32_t GetInstructionPosition() const override { return ip; }
   BVSStack *GetStack() override { return &objectStack; }
   BVSArray *GetArgumentArray() override { return &arguments; }
   BVSObject *GetReturnValue() override { return resultObject; }

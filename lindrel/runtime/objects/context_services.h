@@ -125,6 +125,8 @@ class BVSContextServices {
   virtual int32_t SetExecutionState(int32_t state) = 0;
   virtual int32_t GetExecutionState() = 0;
   virtual void SetInstructionPosition(uint32_t position) = 0;
+  // The position of the instruction about to run (only the context's own thread may read it).
+  virtual uint32_t GetInstructionPosition() const { return 0; }
 
   virtual BVSStack *GetStack() = 0;
   virtual BVSArray *GetArgumentArray() = 0;

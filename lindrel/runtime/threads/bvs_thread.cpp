@@ -188,6 +188,7 @@ int32_t BVSThread::AdjustedState(int32_t requested) const {
 }
 
 BVSRuntime::LegacyResult BVSThread::Hooks::ExecuteInstruction(BVSContextServices *context) {
+  thread_->position_.store(context->GetInstructionPosition(), std::memory_order_relaxed);
   std::unique_lock<std::recursive_mutex> lock(thread_->threadMutex_);
   int32_t state;
   if (thread_->stopRequested_ || SSystem::IsScriptStopRequested()) {

@@ -48,6 +48,8 @@ class BVSThread : public BVSObject {
 
   bool IsRunning() const { return host_.IsHostRunning(); }
   BVSContextServices *GetThreadContext() const { return context_.get(); }
+  // Where the thread stood at its last step; safe from any thread.
+  uint32_t Position() const { return position_.load(std::memory_order_relaxed); }
   BVSContextServices *GetOwnerContext() const { return ownerContext_; }
   BVSThread *GetNextInList() const { return next_; }
   int32_t GetSuspendCount() const { return suspendCount_.load(); }
@@ -134,6 +136,9 @@ class BVSThread : public BVSObject {
   bool stopRequested_ = false;
   std::unique_ptr<BVSContextServices> context_;
   std::atomic<int32_t> suspendCount_{0};
+  // The thread's instruction position, published before each step for other threads to read
+  // (the state documents sample running threads without stopping them).
+  std::atomic<uint32_t> position_{0};
   EWideString handlerName_;
   BVSReference handlerReference_;
   BVSThread *previous_ = nullptr;
