@@ -315,6 +315,67 @@ TEST_F(PluginSlots, InputRecordsBecomeHostInput) {
   EXPECT_TRUE(send({8, 0, 0, 0.0f, 0.0f, 0.0f}).empty());
 }
 
+// The frame-pacing slot: the interval estimate of each period says what the host should worry
+// about (a new longest interval, else the worst threshold crossed, else the average).
+TEST_F(PluginSlots, FrameTimingEstimatesEachPeriod) {
+  constexpr std::int64_t kMs = 1'000'000;
+  std::int64_t now = 0;
+  auto frames = [&](std::initializer_list<std::int64_t> intervals_ms) {
+    for (std::int64_t ms : intervals_ms) {
+      now += ms * kMs;
+      session_->timing.RecordFrame(now, 0.0, 0, false, false);
+    }
+  };
+  auto poll = [&] {
+    pd_plugin_frame_timing record;
+    std::memset(&record, 0xAB, sizeof record);
+    table_->frame_timing(instance_, &record);
+    EXPECT_EQ(record.size, 72);
+    return record;
+  };
+
+  pd_plugin_frame_timing r = poll();
+  EXPECT_EQ(r.intervals_valid, 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.interval_count, 0u);
+
+  frames({0, 16, 16});  // the first frame starts the timing
+  session_->frames_read_back.store(3);
+  r = poll();
+  EXPECT_EQ(r.status, 8);
+  EXPECT_EQ(r.intervals_valid, 1);
+  EXPECT_EQ(r.interval_count, 2u);
+  EXPECT_EQ(r.interval_total_ns, 32u * kMs);
+  EXPECT_EQ(r.interval_estimate_ns, 16u * kMs) << "a new longest interval";
+
+  r = poll();
+  EXPECT_EQ(r.interval_estimate_ns, 0u) << "no new intervals";
+  EXPECT_EQ(r.interval_total_ns, 32u * kMs);
+
+  const struct {
+    const char *name;
+    std::initializer_list<std::int64_t> intervals;
+    std::uint64_t estimate_ms;
+  } periods[] = {
+      {"steady: the average", {16, 16}, 16},
+      {"a new longest interval", {120, 16}, 120},
+      {"over 50 ms: at least 50 ms", {60, 10}, 50},
+      {"over 100 ms, not the longest: at least 100 ms", {110, 10}, 100},
+      {"over 250 ms is the longest: the longest", {300, 10}, 300},
+      {"a longer one still: the longest", {260, 500}, 500},
+      {"over 250 ms, not the longest: at least 250 ms", {255, 5}, 250},
+  };
+  std::uint64_t count = 2;
+  for (const auto &period : periods) {
+    frames(period.intervals);
+    count += period.intervals.size();
+    r = poll();
+    EXPECT_EQ(r.interval_count, count) << period.name;
+    EXPECT_NEAR(static_cast<double>(r.interval_estimate_ns), static_cast<double>(period.estimate_ms * kMs), 2.0)
+        << period.name;
+  }
+}
+
 TEST_F(PluginSlots, CopyFramePixelsSizes) {
   int width = -1, height = -1;
   EXPECT_EQ(table_->copy_frame_pixels(instance_, nullptr, 0, &width, &height), 0) << "no frame yet";
