@@ -376,6 +376,60 @@ TEST_F(PluginSlots, FrameTimingEstimatesEachPeriod) {
   }
 }
 
+TEST_F(PluginSlots, DisplaySettingsDiagnosticsAndReleaseAll) {
+  PluginInstance *instance = PluginInstance::From(instance_);
+  auto text_scale = [this] {
+    std::lock_guard<std::mutex> lock(session_->mutex);
+    return session_->text_scale;
+  };
+  EXPECT_EQ(table_->display_settings(instance_, 0, 0, 30, 0.0f), 0);
+  EXPECT_EQ(session_->frame_rate_limit.load(), 30);
+  const float scale_before = text_scale();
+  EXPECT_EQ(table_->display_settings(instance_, 0, 0, -1, 0.0f), 0);
+  EXPECT_EQ(session_->frame_rate_limit.load(), 30) << "a negative limit changes nothing";
+  EXPECT_EQ(instance->frame_rate_request, 30);
+  EXPECT_EQ(text_scale(), scale_before) << "a zero scale changes nothing";
+  EXPECT_EQ(table_->display_settings(instance_, 0, 0, 0, 3.0f), 0);
+  EXPECT_EQ(session_->frame_rate_limit.load(), 60);
+  EXPECT_EQ(text_scale(), 2.0f);
+  EXPECT_EQ(table_->display_settings(instance_, 0, 0, 500, std::nanf("")), 0);
+  EXPECT_EQ(instance->frame_rate_request, 500);
+  EXPECT_EQ(session_->frame_rate_limit.load(), 240);
+  EXPECT_EQ(text_scale(), 2.0f);
+  EXPECT_EQ(table_->display_settings(nullptr, 0, 0, 30, 1.0f), -1);
+  table_->display_settings(instance_, 0, 0, 60, 1.0f);
+
+  // No committed message: nothing reported and nothing written.
+  std::uint64_t count = 99;
+  char name[4] = "x", text[6] = "y";
+  EXPECT_EQ(table_->diagnostics(instance_, &count, name, sizeof name, text, sizeof text), 0);
+  EXPECT_EQ(count, 99u);
+  EXPECT_STREQ(name, "x");
+  {
+    std::lock_guard<std::mutex> lock(session_->mutex);
+    session_->message_count = 2;
+    session_->message_name = "Alice";
+    session_->message_text = "Hello there";
+  }
+  EXPECT_EQ(table_->diagnostics(instance_, &count, name, sizeof name, text, sizeof text), 1);
+  EXPECT_EQ(count, 2u);
+  EXPECT_STREQ(name, "Ali") << "cut to the buffer";
+  EXPECT_STREQ(text, "Hello");
+  EXPECT_EQ(table_->diagnostics(instance_, nullptr, nullptr, 0, text, 0), 1);
+
+  // Releasing all input forgets the held axis arrows, the wheel remainder and the skip.
+  instance->axis_left = true;
+  instance->wheel_remainder = 0.5f;
+  session_->skip_held.store(1);
+  table_->release_all_input(instance_);
+  EXPECT_FALSE(instance->axis_left);
+  EXPECT_EQ(instance->wheel_remainder, 0.0f);
+  EXPECT_EQ(session_->skip_held.load(), 0);
+  const auto events = TakeInput();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].type, PDRuxalTez::kInputReleaseAll);
+}
+
 TEST_F(PluginSlots, CopyFramePixelsSizes) {
   int width = -1, height = -1;
   EXPECT_EQ(table_->copy_frame_pixels(instance_, nullptr, 0, &width, &height), 0) << "no frame yet";
