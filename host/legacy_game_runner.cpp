@@ -227,7 +227,7 @@ int RunGame(const std::wstring &argument, const ruxal::launcher::GameLaunchConfi
     }
   }
   if (g_fonts->apply_profile != nullptr && !g_fonts->apply_profile(profile)) {
-    ReportLegacyError("Cannot set up the fonts of the compatibility profile " + profile);
+    ReportLegacyError("Compatibility font setup failed: " + profile);
     return 37;
   }
 

@@ -50,9 +50,9 @@ bool ReadPsbKey(const char *options, std::uint32_t &key) {
   if (p == nullptr) return false;
   if (*p == '"') ++p;
   if (*p < '0' || *p > '9') return false;
-  const bool hex = p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+  // Hosts write the key as C would read it: 0x hexadecimal, a leading 0 octal, else decimal.
   char *end = nullptr;
-  const unsigned long value = std::strtoul(p, &end, hex ? 16 : 10);
+  const unsigned long value = std::strtoul(p, &end, 0);
   if (end == p) return false;
   key = static_cast<std::uint32_t>(value);
   return true;

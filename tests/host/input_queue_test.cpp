@@ -1,8 +1,11 @@
 #include <deque>
 
 #include "host/engine_session.h"
+#include "host/session_hooks.h"
 #include "host/virtual_key_map.h"
+#include "fake_clock.h"
 #include "host_test_support.h"
+#include "sdl3/internal/sdl_clock.h"
 
 using PDRuxalTez::EngineSession;
 using PDRuxalTez::InputEvent;
@@ -145,6 +148,63 @@ TEST_F(InputQueue, NullHandlesAreSilent) {
   pdruxal_set_paused(nullptr, 1);
   EXPECT_EQ(pdruxal_input(nullptr, 65, 1), -1);
   EXPECT_EQ(pdruxal_command(nullptr, 0, 0), -1);
+}
+
+// The pump with no SDL window: held bytes still follow the records, and a press right after the
+// pointer reached a new place waits 80 ms, with everything behind it, ahead of later input.
+TEST_F(InputQueue, ThePumpHoldsAPressBackAfterAMoveAndKeepsTheOrder) {
+  sdl3::SetClockSourceForTesting(&host_test::kFakeClock);
+  pdruxal_pointer(handle_, 10, 20);  // the first move counts: the stored place starts at (-1, -1)
+  pdruxal_command(handle_, 0, 0);    // press and release of button 1
+  PDRuxalTez::PumpHostInput(session_);
+  pdruxal_wheel(handle_, 1);  // pushed while the press waits
+  PDRuxalTez::PumpHostInput(session_);
+  {
+    std::lock_guard<std::mutex> lock(session_->mutex);
+    const auto &q = session_->input_queue;
+    ASSERT_EQ(q.size(), 3u);
+    EXPECT_TRUE(q[0].type == PDRuxalTez::kInputMouseButton && q[0].down);
+    EXPECT_TRUE(q[1].type == PDRuxalTez::kInputMouseButton && !q[1].down);
+    EXPECT_EQ(q[2].type, PDRuxalTez::kInputWheel);
+  }
+  host_test::g_fake_ns.fetch_add(79 * SDL_NS_PER_MS);
+  PDRuxalTez::PumpHostInput(session_);
+  EXPECT_EQ(Take().size(), 3u) << "79 ms after the move the press still waits";
+  pdruxal_command(handle_, 0, 0);
+  host_test::g_fake_ns.fetch_add(1 * SDL_NS_PER_MS);
+  PDRuxalTez::PumpHostInput(session_);
+  EXPECT_TRUE(Take().empty());
+
+  // A move to the same place does not arm the wait again.
+  pdruxal_pointer(handle_, 10, 20);
+  pdruxal_input(handle_, 1, 1);
+  PDRuxalTez::PumpHostInput(session_);
+  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(session_->held_buttons[1], 1);
+
+  // Codes out of range are consumed without touching a held byte; release-all clears them all.
+  const InputEvent out_of_range[] = {{PDRuxalTez::kInputKey, 0, 0, 0, true, {}},
+                                     {PDRuxalTez::kInputKey, 0, 0, 512, true, {}},
+                                     {PDRuxalTez::kInputMouseButton, 0, 0, 0, true, {}},
+                                     {PDRuxalTez::kInputMouseButton, 0, 0, 6, true, {}},
+                                     {PDRuxalTez::kInputKey, 0, 0, 224, true, {}}};
+  for (const InputEvent &e : out_of_range) session_->PushInputEvent(InputEvent(e));
+  PDRuxalTez::PumpHostInput(session_);
+  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(session_->held_keys[0], 0);
+  EXPECT_EQ(session_->held_buttons[0] + session_->held_buttons[5], 0);
+  EXPECT_EQ(session_->held_keys[224], 1);
+  pdruxal_reset_input(handle_);
+  PDRuxalTez::PumpHostInput(session_);
+  EXPECT_EQ(session_->held_keys[224], 0);
+  EXPECT_EQ(session_->held_buttons[1], 0);
+
+  // A release is never held back itself.
+  pdruxal_pointer(handle_, 30, 40);
+  pdruxal_input(handle_, 1, 0);
+  PDRuxalTez::PumpHostInput(session_);
+  EXPECT_TRUE(Take().empty()) << "a release right after a move";
+  sdl3::SetClockSourceForTesting(nullptr);
 }
 
 }  // namespace

@@ -308,7 +308,7 @@ TEST_F(LegacyGameRunner, GameFontsComeFromTheGameAndTheProfileNeedsItsBitmapFace
       {"outside the game", {{"/usr/share/fonts/truetype/konatu/Konatu.ttf", "Face A"}}, 38,
        "Cannot load font /usr/share/fonts/truetype/konatu/Konatu.ttf: font cannot be read or exceeds 64 MiB"},
       {"no MsgFont for the profile", {{"fonts/a.ttf", "Face A"}}, 37,
-       "Cannot set up the fonts of the compatibility profile kestrin-vantle-r18"},
+       "Compatibility font setup failed: kestrin-vantle-r18"},
       {"the profile's faces", {{"fonts/a.ttf", "MsgFont"}, {"fonts/a.ttf", "@MsgFont"}}, 0, ""},
   };
   for (const Row &row : rows) {

@@ -91,7 +91,8 @@ TEST(PluginCreateOptions, PsbKeyForms) {
   } rows[] = {
       {"{\"psb_key\":\"0x1F\"}", true, 31},
       {"{\"psb_key\":\n 1234}", true, 1234},
-      {"{\"psb_key\":\"0755\"}", true, 755},  // zero-padded decimal, not octal
+      {"{\"psb_key\":\"0755\"}", true, 493},  // a leading 0 is octal
+      {"{\"psb_key\":\"089\"}", true, 0},     // octal stops at the 8
       {"{\"psb_key\":0x1_}", true, 1},
       {"{\"psb_key\":\"abc\"}", false, 0},
       {"{\"psb_key\":-5}", false, 0},

@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstring>
 
 #include "host/engine_session.h"
@@ -200,6 +201,233 @@ TEST_F(PluginSlots, WheelRemainderAndTypedKeys) {
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[0].text, "ab");
   EXPECT_EQ(events[3].text, "cd");
+}
+
+// Each record type of the input slot, as the host's devices send them.
+TEST_F(PluginSlots, InputRecordsBecomeHostInput) {
+  const float nan = std::nanf("");
+  auto send = [this](pd_plugin_input_record record) {
+    table_->input_record(instance_, &record);
+    return TakeInput();
+  };
+  auto sdl_key = [](unsigned vk) {
+    PDRuxalTez::MappedKey key;
+    EXPECT_TRUE(PDRuxalTez::MapVirtualKey(vk, &key)) << vk;
+    return key.code;
+  };
+
+  // Before any frame a relative move stays within 0..1279 x 0..719; a NaN one is ignored.
+  auto events = send({9, 0, 0, 5000.0f, -3.0f, 0.0f});
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].x, 1279.0f);
+  EXPECT_EQ(events[0].y, 0.0f);
+  EXPECT_TRUE(send({9, 0, 0, nan, 1.0f, 0.0f}).empty());
+
+  // With a frame, positions round halves away from zero and clamp to it; NaN counts as 0.
+  session_->frame_width.store(640);
+  session_->frame_height.store(480);
+  events = send({0, 0, 0, 2.5f, 1000.0f, 0.0f});
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].x, 3.0f);
+  EXPECT_EQ(events[0].y, 479.0f);
+  events = send({10, 0, 0, nan, -2.5f, 0.0f});
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].x, 0.0f);
+  EXPECT_EQ(events[0].y, 0.0f);
+
+  // Touch: action 1 presses the left button, 0 and 3 release it, any other only moves.
+  const struct {
+    int action;
+    std::size_t records;
+    bool down;
+  } touches[] = {{1, 2, true}, {2, 1, false}, {3, 2, false}, {0, 2, false}};
+  for (const auto &touch : touches) {
+    events = send({1, 0, touch.action, 10.0f, 10.0f, 0.0f});
+    ASSERT_EQ(events.size(), touch.records) << "touch action " << touch.action;
+    EXPECT_EQ(events[0].type, PDRuxalTez::kInputPointerMove);
+    if (touch.records == 2) {
+      EXPECT_EQ(events[1].type, PDRuxalTez::kInputMouseButton);
+      EXPECT_EQ(events[1].code, 1);
+      EXPECT_EQ(events[1].down, touch.down) << "touch action " << touch.action;
+    }
+  }
+
+  // Buttons, keyboard usages and gamepad buttons: the key each one becomes; 0 = ignored.
+  const struct {
+    const char *name;
+    int type, code;
+    std::int32_t input_type, input_code;
+  } keys[] = {
+      {"mouse code 1 is the right button", 2, 1, PDRuxalTez::kInputMouseButton, 3},
+      {"mouse code 2 is the middle button", 2, 2, PDRuxalTez::kInputMouseButton, 2},
+      {"other mouse codes are the left button", 2, 7, PDRuxalTez::kInputMouseButton, 1},
+      {"usage 4 is A", 4, 4, PDRuxalTez::kInputKey, sdl_key(65)},
+      {"keypad Enter", 4, 88, PDRuxalTez::kInputKey, sdl_key(13)},
+      {"keypad 9", 4, 97, PDRuxalTez::kInputKey, sdl_key(57)},
+      {"keypad 0", 4, 98, PDRuxalTez::kInputKey, sdl_key(48)},
+      {"right Shift", 4, 229, PDRuxalTez::kInputKey, sdl_key(16)},
+      {"an unmapped usage", 4, 100, 0, 0},
+      {"gamepad Y is the right button", 5, 3, PDRuxalTez::kInputMouseButton, 3},
+      {"gamepad A by its Android code", 5, 96, PDRuxalTez::kInputKey, sdl_key(13)},
+      {"right shoulder", 5, 103, PDRuxalTez::kInputKey, sdl_key(17)},
+      {"d-pad left", 5, 21, PDRuxalTez::kInputKey, sdl_key(37)},
+      {"an unmapped gamepad button", 5, 50, 0, 0},
+  };
+  for (const auto &key : keys) {
+    events = send({key.type, key.code, 1, 20.0f, 20.0f, 0.0f});
+    if (key.type == 2) {
+      ASSERT_FALSE(events.empty()) << key.name;
+      events.erase(events.begin());  // the pointer move before the button
+    }
+    if (key.input_type == 0) {
+      EXPECT_TRUE(events.empty()) << key.name;
+      continue;
+    }
+    ASSERT_EQ(events.size(), 1u) << key.name;
+    EXPECT_EQ(events[0].type, key.input_type) << key.name;
+    EXPECT_EQ(events[0].code, key.input_code) << key.name;
+    EXPECT_TRUE(events[0].down) << key.name;
+  }
+
+  // A horizontal axis presses the left arrow past -0.5 and releases it on its way back; a
+  // vertical one drives up and down.
+  EXPECT_TRUE(send({6, 0, 0, 0.0f, 0.0f, -0.4f}).empty());
+  events = send({6, 15, 0, 0.0f, 0.0f, -0.7f});
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].code, sdl_key(37));
+  EXPECT_TRUE(events[0].down);
+  EXPECT_TRUE(send({6, 0, 0, 0.0f, 0.0f, nan}).empty());
+  events = send({6, 0, 0, 0.0f, 0.0f, 0.0f});
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].code, sdl_key(37));
+  EXPECT_FALSE(events[0].down);
+  events = send({6, 16, 0, 0.0f, 0.0f, 0.5f});
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].code, sdl_key(40));
+
+  // A wheel turn is capped at 32 steps; a command record is the command.
+  events = send({3, 0, 0, 0.0f, 0.0f, 100.0f});
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].y, 32.0f);
+  events = send({7, 2, 0, 0.0f, 0.0f, 0.0f});
+  ASSERT_EQ(events.size(), 2u) << "right click: press and release";
+  EXPECT_EQ(events[0].code, 3);
+  EXPECT_TRUE(send({8, 0, 0, 0.0f, 0.0f, 0.0f}).empty());
+}
+
+// The frame-pacing slot: the interval estimate of each period says what the host should worry
+// about (a new longest interval, else the worst threshold crossed, else the average).
+TEST_F(PluginSlots, FrameTimingEstimatesEachPeriod) {
+  constexpr std::int64_t kMs = 1'000'000;
+  std::int64_t now = 0;
+  auto frames = [&](std::initializer_list<std::int64_t> intervals_ms) {
+    for (std::int64_t ms : intervals_ms) {
+      now += ms * kMs;
+      session_->timing.RecordFrame(now, 0.0, 0, false, false);
+    }
+  };
+  auto poll = [&] {
+    pd_plugin_frame_timing record;
+    std::memset(&record, 0xAB, sizeof record);
+    table_->frame_timing(instance_, &record);
+    EXPECT_EQ(record.size, 72);
+    return record;
+  };
+
+  pd_plugin_frame_timing r = poll();
+  EXPECT_EQ(r.intervals_valid, 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.interval_count, 0u);
+
+  frames({0, 16, 16});  // the first frame starts the timing
+  session_->frames_read_back.store(3);
+  r = poll();
+  EXPECT_EQ(r.status, 8);
+  EXPECT_EQ(r.intervals_valid, 1);
+  EXPECT_EQ(r.interval_count, 2u);
+  EXPECT_EQ(r.interval_total_ns, 32u * kMs);
+  EXPECT_EQ(r.interval_estimate_ns, 16u * kMs) << "a new longest interval";
+
+  r = poll();
+  EXPECT_EQ(r.interval_estimate_ns, 0u) << "no new intervals";
+  EXPECT_EQ(r.interval_total_ns, 32u * kMs);
+
+  const struct {
+    const char *name;
+    std::initializer_list<std::int64_t> intervals;
+    std::uint64_t estimate_ms;
+  } periods[] = {
+      {"steady: the average", {16, 16}, 16},
+      {"a new longest interval", {120, 16}, 120},
+      {"over 50 ms: at least 50 ms", {60, 10}, 50},
+      {"over 100 ms, not the longest: at least 100 ms", {110, 10}, 100},
+      {"over 250 ms is the longest: the longest", {300, 10}, 300},
+      {"a longer one still: the longest", {260, 500}, 500},
+      {"over 250 ms, not the longest: at least 250 ms", {255, 5}, 250},
+  };
+  std::uint64_t count = 2;
+  for (const auto &period : periods) {
+    frames(period.intervals);
+    count += period.intervals.size();
+    r = poll();
+    EXPECT_EQ(r.interval_count, count) << period.name;
+    EXPECT_NEAR(static_cast<double>(r.interval_estimate_ns), static_cast<double>(period.estimate_ms * kMs), 2.0)
+        << period.name;
+  }
+}
+
+TEST_F(PluginSlots, DisplaySettingsDiagnosticsAndReleaseAll) {
+  PluginInstance *instance = PluginInstance::From(instance_);
+  auto text_scale = [this] {
+    std::lock_guard<std::mutex> lock(session_->mutex);
+    return session_->text_scale;
+  };
+  EXPECT_EQ(table_->display_settings(instance_, 0, 0, 30, 0.0f), 0);
+  EXPECT_EQ(session_->frame_rate_limit.load(), 30);
+  const float scale_before = text_scale();
+  EXPECT_EQ(table_->display_settings(instance_, 0, 0, -1, 0.0f), 0);
+  EXPECT_EQ(session_->frame_rate_limit.load(), 30) << "a negative limit changes nothing";
+  EXPECT_EQ(instance->frame_rate_request, 30);
+  EXPECT_EQ(text_scale(), scale_before) << "a zero scale changes nothing";
+  EXPECT_EQ(table_->display_settings(instance_, 0, 0, 0, 3.0f), 0);
+  EXPECT_EQ(session_->frame_rate_limit.load(), 60);
+  EXPECT_EQ(text_scale(), 2.0f);
+  EXPECT_EQ(table_->display_settings(instance_, 0, 0, 500, std::nanf("")), 0);
+  EXPECT_EQ(instance->frame_rate_request, 500);
+  EXPECT_EQ(session_->frame_rate_limit.load(), 240);
+  EXPECT_EQ(text_scale(), 2.0f);
+  EXPECT_EQ(table_->display_settings(nullptr, 0, 0, 30, 1.0f), -1);
+  table_->display_settings(instance_, 0, 0, 60, 1.0f);
+
+  // No committed message: nothing reported and nothing written.
+  std::uint64_t count = 99;
+  char name[4] = "x", text[6] = "y";
+  EXPECT_EQ(table_->diagnostics(instance_, &count, name, sizeof name, text, sizeof text), 0);
+  EXPECT_EQ(count, 99u);
+  EXPECT_STREQ(name, "x");
+  {
+    std::lock_guard<std::mutex> lock(session_->mutex);
+    session_->message_count = 2;
+    session_->message_name = "Alice";
+    session_->message_text = "Hello there";
+  }
+  EXPECT_EQ(table_->diagnostics(instance_, &count, name, sizeof name, text, sizeof text), 1);
+  EXPECT_EQ(count, 2u);
+  EXPECT_STREQ(name, "Ali") << "cut to the buffer";
+  EXPECT_STREQ(text, "Hello");
+  EXPECT_EQ(table_->diagnostics(instance_, nullptr, nullptr, 0, text, 0), 1);
+
+  // Releasing all input forgets the held axis arrows, the wheel remainder and the skip.
+  instance->axis_left = true;
+  instance->wheel_remainder = 0.5f;
+  session_->skip_held.store(1);
+  table_->release_all_input(instance_);
+  EXPECT_FALSE(instance->axis_left);
+  EXPECT_EQ(instance->wheel_remainder, 0.0f);
+  EXPECT_EQ(session_->skip_held.load(), 0);
+  const auto events = TakeInput();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].type, PDRuxalTez::kInputReleaseAll);
 }
 
 TEST_F(PluginSlots, CopyFramePixelsSizes) {
