@@ -13,6 +13,7 @@
 
 namespace MovenaGL {
 
+class MGLObject;
 class S3DRenderDevice;
 struct FramePacer;
 
@@ -125,6 +126,11 @@ class MGLAbstractWindow : public SSystem::SObject {
   virtual int32_t RestoreLocks(int32_t count);
   // The calling thread's count in the lock's holder table.
   virtual int32_t GetLockCount();
+
+  // The part of the window that what owns it from above is linked to (see MGLObjectHold): the
+  // platform's frame steps hold it, so that a callback letting go of the window leaves it to
+  // the step's end. Null for a window the engine owns itself.
+  virtual MGLObject *GetHoldTarget() { return nullptr; }
 
   MGLPaintInterface *GetPaintInterface() const { return paint_; }
   MGLPaintInterface *GetOverlayPaintInterface() const { return overlayPaint_; }

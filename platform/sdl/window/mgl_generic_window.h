@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "common/movenagl/window/mgl_abstract_window.h"
 #include "common/movenagl/window/mgl_window_view_framework.h"
 #include "system/object/s_reference.h"
@@ -131,6 +132,27 @@ class MGLGenericWindow : public MGLAbstractWindow {
 
  private:
   friend struct WindowBodies;
+
+  // One step of the SDL thread on the window (a frame, an event, a snapshot, a rendering
+  // request run inline): the window held from above for the whole step and its lock tried with
+  // a zero time-out. A callback the step reaches may let go of the window; it then ends only
+  // here, after the step is done with it, once the lock is given back.
+  class FrameStep {
+   public:
+    explicit FrameStep(MGLGenericWindow *window) : hold_(window->GetHoldTarget()), window_(window) {}
+    ~FrameStep() {
+      if (locked_) window_->Unlock();
+    }
+    FrameStep(const FrameStep &) = delete;
+    FrameStep &operator=(const FrameStep &) = delete;
+    // Tries the lock once; true when the step may run.
+    bool Lock() { return locked_ = locked_ || window_->TryLockWindow(); }
+
+   private:
+    MGLObjectHold hold_;
+    MGLGenericWindow *window_;
+    bool locked_ = false;
+  };
 
   bool TryLockWindow() { return Lock(0) == 0; }
   void StoreCaption(const wchar_t *caption);

@@ -84,6 +84,7 @@ void MGLGenericWindow::PublishCurrentSecondary() {
 }
 
 void MGLGenericWindow::HandleEvent(const SDL_Event &event) {
+  FrameStep step(this);
   std::shared_ptr<SDLWindowState> state = FindState();
   if (!state) return;
   auto queue = [&] {
@@ -99,7 +100,7 @@ void MGLGenericWindow::HandleEvent(const SDL_Event &event) {
     queue();
     return;
   }
-  if (!TryLockWindow()) {
+  if (!step.Lock()) {
     queue();
     return;
   }
@@ -186,7 +187,6 @@ void MGLGenericWindow::HandleEvent(const SDL_Event &event) {
     default:
       break;
   }
-  Unlock();
 }
 
 void MGLGenericWindow::DispatchKeyDown(int32_t virtualKey) {

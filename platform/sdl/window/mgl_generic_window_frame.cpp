@@ -32,9 +32,10 @@ bool FrameWindowVisible(SDL_Window *window) { return (SDL_GetWindowFlags(window)
 }  // namespace
 
 void MGLGenericWindow::RenderFrame() {
+  FrameStep step(this);
   std::shared_ptr<SDLWindowState> state = FindState();
   if (!state || !open_) return;
-  if (!TryLockWindow()) return;
+  if (!step.Lock()) return;
   kestrin::platform::sdl::RunRenderRequests(*state);
   state->draining = true;
   while (!state->pendingEvents.empty() && FindState()) {
@@ -45,7 +46,6 @@ void MGLGenericWindow::RenderFrame() {
   }
   state->draining = false;
   HandleFrameSteps(state);
-  Unlock();
 }
 
 bool MGLGenericWindow::HandleFrameSteps(const std::shared_ptr<SDLWindowState> &state) {
@@ -167,10 +167,9 @@ MGLError MGLGenericWindow::PostRenderingThread(SSystem::SProcedure *procedure, i
       std::shared_ptr<SDLWindowState> state = FindState();
       if (!state || state->closing) return 1;
       if (SDL_IsMainThread() && onMain && mode == 0) {
-        if (!TryLockWindow()) return 1;
-        const MGLError result = kestrin::platform::sdl::RunRenderRequest(*state, procedure);
-        completion->set_value(result);
-        Unlock();
+        FrameStep step(this);
+        if (!step.Lock()) return 1;
+        completion->set_value(kestrin::platform::sdl::RunRenderRequest(*state, procedure));
         return 0;
       }
       state->renderingRequests.push_back({procedure, completion});
@@ -214,9 +213,10 @@ bool MGLGenericWindow::DrawSDLSnapshot(bool (*callback)(SDL_Window *, void *), v
   if (callback == nullptr) return false;
   const MGLError result = kestrin::platform::sdl::WindowMainRetry(
       [&](bool &retry, bool callerIsMain) -> MGLError {
+        FrameStep step(this);
         std::shared_ptr<SDLWindowState> state = FindState();
         if (!state || !open_ || state->suspended || state->closing) return 1;
-        if (!TryLockWindow()) {
+        if (!step.Lock()) {
           retry = !callerIsMain;
           return 1;
         }
@@ -232,7 +232,6 @@ bool MGLGenericWindow::DrawSDLSnapshot(bool (*callback)(SDL_Window *, void *), v
           producer->DetachGLCurrent(this);
           answer = accepted ? 0 : 1;
         }
-        Unlock();
         return answer;
       },
       windowLock_);

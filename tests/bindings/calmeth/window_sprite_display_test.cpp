@@ -115,5 +115,26 @@ TEST_F(WindowSpriteDisplay, TheProgramsTreeIsPresentedAndAClickReachesItsListene
   EXPECT_EQ(Run("return \"\" + counting.downs + \" \" + counting.x + \",\" + counting.y;"), "1 4.,6.");
 }
 
+// A mouse listener lets go of the window in the click's dispatch: the event's step holds the
+// window, which closes and ends only once the step is done with it (the sanitizer build sees no
+// use after free); the button's release then finds no window.
+TEST_F(WindowSpriteDisplay, AMouseListenerLettingGoOfTheWindowClosesItAfterTheClick) {
+  ASSERT_EQ(Run("class LetGo extends SpriteMouseListener { int downs = 0; "
+                "function onLButtonDown(s, px, py, f) { downs = downs + 1; w = null; return 1; } } "
+                "WindowSprite w = new WindowSprite(); "
+                "boolean display = w.createDisplay(\"calmeth display\", WindowSprite.modeWindow, 64, 48); "
+                "RectangleSprite target = new RectangleSprite(); target.setRectangleSize(16, 16); "
+                "target.setRectangleColor(0xFF00C000); target.setPosition(40, 24); w.addChild(target); "
+                "LetGo letGo = new LetGo(); target.attachMouseListener(letGo); "
+                "boolean updated = w.updateWindow(); boolean input = w.processUserInput(); "
+                "return \"\" + display + updated + input;"),
+            "truetruetrue");
+  MovenaGL::MGLWindowSprite *window = EngineOf<MovenaGL::MGLWindowSprite>(L"w");
+  ASSERT_NE(window, nullptr);
+  testsupport::ClickWindow(window, 44, 30);
+  used_ = false;
+  EXPECT_EQ(Run("return \"\" + letGo.downs + (w == null);"), "1true");
+}
+
 }  // namespace
 }  // namespace CalmethBindingsTest

@@ -89,6 +89,8 @@ class MGLWindowSprite : public MGLSprite,
   int32_t ReleaseAllLocks() override;
   int32_t RestoreLocks(int32_t count) override;
   int32_t GetLockCount() override;
+  // The script's box links the sprite part.
+  MGLObject *GetHoldTarget() override { return static_cast<MGLSprite *>(this); }
 
   // Monitor.
   void AddFrameEndEvent(SSystem::SSignalEvent *event) override;
