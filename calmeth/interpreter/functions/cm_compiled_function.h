@@ -1,0 +1,100 @@
+// A script function whose body only works on whole numbers, compiled when the walker calls it
+// and run on machine words: its long parameters and locals in a frame of words, `if`/`else`,
+// `return`, and calls of such functions (recursion included) made straight from the compiled
+// form. Nothing it does can be seen outside the call, so a call it cannot finish (a zero
+// divisor, a depth the walker's nesting bounds might not reach, a stop) leaves nothing
+// behind and the walker runs the body itself, raising what it raises.
+#pragma once
+
+#include <cstdint>
+
+namespace Calmeth {
+
+class CMCodeStream;
+class CMContext;
+class CMFunctionPrototype;
+class CMObject;
+
+class CMCompiledFunction {
+ public:
+  static constexpr uint32_t kMaxFunctions = 8;
+  static constexpr uint32_t kMaxNodes = 512;
+  static constexpr uint32_t kMaxSlots = 16;
+  static constexpr uint32_t kMaxArguments = 8;
+
+  // The body of the prototype the walker is about to run, its scopes pushed: its result (a
+  // long Integer, one reference) when it compiles and runs whole, else null with nothing run
+  // and nothing raised.
+  static CMObject *TryRun(CMContext *ctx, CMFunctionPrototype *prototype, CMObject **arguments, uint32_t count);
+
+ private:
+  enum Op : uint8_t {
+    kSlot,
+    kConstant,
+    kArithmetic,
+    kDivide,  // division or remainder: a zero divisor fails the call
+    kCompare,
+    kAnd,
+    kOr,
+    kNot,
+    kCall,
+    kArgument,  // one of a call's, listed after it: its node in a
+    // Statements: the next statement of a list in next.
+    kReturn,
+    kStore,
+    kIf,
+  };
+  // Plain, so that the table costs nothing until a node is made.
+  struct Node {
+    Op op;
+    uint8_t how;
+    int32_t a, b, c;  // operands; a call's function, first argument, count
+    int32_t next;     // a statement's successor in its list
+    int64_t constant;
+  };
+  static Node MakeNode(Op op, uint8_t how = 0, int32_t a = -1, int32_t b = -1, int32_t c = -1);
+  struct Function {
+    CMFunctionPrototype *prototype;
+    int32_t body;  // its first statement
+  };
+  struct Name {
+    const wchar_t *name;
+    int32_t slot;
+  };
+  enum class Flow { kNext, kReturned, kFailed };
+
+  explicit CMCompiledFunction(CMContext *ctx) : ctx_(ctx) {}
+  // The function's index, compiled on first sight; -1 when it is not of the compiled kind.
+  int32_t FunctionOf(CMFunctionPrototype *prototype);
+  bool CompileBody(uint32_t function);
+  // The statements of the stream up to its end, linked; -2 for an empty list, -1 refused.
+  int32_t ParseStatements(CMCodeStream &stream, uint32_t depth);
+  int32_t ParseStatement(CMCodeStream &stream, uint32_t depth);
+  int32_t ParseExpression(CMCodeStream &stream, int32_t level, uint32_t depth);
+  int32_t ParseOperand(CMCodeStream &stream, uint32_t depth);
+  int32_t ParseCall(const wchar_t *name, CMCodeStream &arguments, uint32_t depth);
+  int32_t Combine(uint32_t code, int32_t left, int32_t right);
+  int32_t SlotOf(const wchar_t *name) const;
+  int32_t AddNode(const Node &node);
+  bool IsTruth(int32_t node) const;
+
+  int64_t Evaluate(int32_t node, int64_t *frame) const;
+  Flow Execute(int32_t statement, int64_t *frame, int64_t &result) const;
+  bool Call(uint32_t function, const int64_t *arguments, int64_t &result) const;
+
+  CMContext *ctx_;
+  Node nodes_[kMaxNodes];
+  uint32_t nodeCount_ = 0;
+  Function functions_[kMaxFunctions];
+  uint32_t functionCount_ = 0;
+  // While a body is read: its parameters and locals, and the names the walker's scopes see.
+  Name names_[kMaxSlots];
+  uint32_t nameCount_ = 0;
+  uint32_t callSiteDepth_ = 0;  // the deepest nesting a call is read at
+  mutable uint32_t depth_ = 0;
+  uint32_t maxDepth_ = 0;
+  mutable uint32_t calls_ = 0;
+  mutable bool failed_ = false;
+};
+
+}  // namespace Calmeth
