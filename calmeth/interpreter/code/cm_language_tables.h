@@ -37,6 +37,18 @@ constexpr uint32_t kOperatorColon = 43;
 constexpr uint32_t kWordFunction = 3;
 
 extern const CMOperatorProperties kOperatorProperties[kOperatorCount];
+
+// The binding level of a binary operator the compiled forms work out as a step of their own,
+// 0 for any other: postfix, special (but && and ||) and assigning operators are the walker's.
+inline int32_t CompiledBinaryLevel(uint32_t code) {
+  const CMOperatorProperties &row = kOperatorProperties[code];
+  const bool logical = code == 22 || code == 23;
+  if ((!logical && (row.flags & (kOperatorPostfix | kOperatorSpecial | kOperatorRightAssociative)) != 0) ||
+      (row.flags & kOperatorBinary) == 0) {
+    return 0;
+  }
+  return row.binary;
+}
 extern const wchar_t *const kReservedWords[kReservedWordCount];
 extern const wchar_t *const kOperatorTexts[kOperatorCount];
 

@@ -365,15 +365,11 @@ int32_t CMCompiledFunction::ParseExpression(CMCodeStream &stream, int32_t level,
     if (next == nullptr || IsOperator(next, kOperatorSemicolon) || IsOperator(next, kComma)) return value;
     if (next->GetKind() != CMCode::kindOperator) return -1;
     const uint32_t code = static_cast<CMCodeOperator *>(next)->GetCode();
-    const CMOperatorProperties &row = kOperatorProperties[code];
-    const bool logical = code == kLogicalAnd || code == kLogicalOr;
-    if ((!logical && (row.flags & (kOperatorPostfix | kOperatorSpecial | kOperatorRightAssociative)) != 0) ||
-        (row.flags & kOperatorBinary) == 0) {
-      return -1;
-    }
-    if (row.binary <= level) return value;
+    const int32_t binding = CompiledBinaryLevel(code);
+    if (binding == 0) return -1;
+    if (binding <= level) return value;
     stream.Next();
-    const int32_t right = ParseExpression(stream, row.binary, depth + 1);
+    const int32_t right = ParseExpression(stream, binding, depth + 1);
     if (right < 0) return -1;
     value = Combine(code, value, right);
     if (value < 0) return -1;

@@ -357,16 +357,11 @@ int32_t CMLoopKernel::ParseExpression(CMCodeStream &stream, int32_t level, uint3
     if (next == nullptr || IsOperator(next, kOperatorSemicolon)) return value;
     if (next->GetKind() != CMCode::kindOperator) return -1;
     const uint32_t code = static_cast<CMCodeOperator *>(next)->GetCode();
-    const CMOperatorProperties &row = kOperatorProperties[code];
-    // Postfix, special (but && and ||) and assigning operators are the walker's.
-    const bool logical = code == kLogicalAnd || code == kLogicalOr;
-    if ((!logical && (row.flags & (kOperatorPostfix | kOperatorSpecial | kOperatorRightAssociative)) != 0) ||
-        (row.flags & kOperatorBinary) == 0) {
-      return -1;
-    }
-    if (row.binary <= level) return value;
+    const int32_t binding = CompiledBinaryLevel(code);
+    if (binding == 0) return -1;
+    if (binding <= level) return value;
     stream.Next();
-    const int32_t right = ParseExpression(stream, row.binary, depth + 1);
+    const int32_t right = ParseExpression(stream, binding, depth + 1);
     if (right < 0) return -1;
     value = Combine(code, value, right);
     if (value < 0) return -1;
