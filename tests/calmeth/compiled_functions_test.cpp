@@ -63,13 +63,24 @@ TEST_F(CompiledFunctions, WholeNumberBodiesGiveTheWalkersResults) {
        "!零除算エラー", true},
       // No return on the path taken: null, as the walker gives.
       {"long f(long n) { if (n > 0) return n; } return f(-1);", "null", true},
-      // Outside the compiled kind: a global read, an int result, a double, a loop, a method.
-      {"long k = 3; long f(long n) { return n * k; } return f(4);", "12", false},
+      // Names from outside: globals and the members of this, read as each call starts.
+      {"long k = 3; long f(long n) { return n * k; } long a = f(2); k = 5; return \"\" + a + \",\" + f(2);", "6,10",
+       true},
+      {"class A { long b; long r; A(long b, long r) { this.b = b; this.r = r; } long interest() { return b * r / 100; } }"
+       " A a = new A(250, 7); return a.interest();",
+       "17", true},
+      {"class S { long base; S() { base = 10; } long sum(long n) { if (n == 0) return base; return n + sum(n - 1); } }"
+       " S s = new S(); return s.sum(4);",
+       "20", true},
+      // A callee's names are its own: g's k is the global, not the caller's parameter.
+      {"long k = 100; long g(long n) { return n + k; } long f(long k) { return g(k); } return f(1);", "101", true},
+      {"long f(long n) { return n * missing; } return f(4);", "!未定義シンボル 'missing'", false},
+      // Outside the compiled kind: an int result, a double, a loop, a member of another object.
       {"int f(long n) { return n; } return f(4294967297);", "!Integer から int へキャストできません", false},
       {"long f(double n) { return 2; } return f(1.5);", "2", false},
       {"long f(long n) { long s = 0; for (long i = 0; i < n; i++) s = s + i; return s; } return f(5);", "10",
        false},
-      {"class C { long f(long n) { return n + 1; } } C c = new C(); return c.f(1);", "2", false},
+      {"class C { long x; C() { x = 2; } long f(C o) { return o.x + 1; } } C c = new C(); return c.f(c);", "3", false},
   };
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }

@@ -94,9 +94,10 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype) {
     if (functions_[i].prototype == prototype) return static_cast<int32_t>(i);
   }
   // A plain script function of long parameters and a long (or var) result, whose names mean
-  // what they mean to the function first compiled: the same closure.
+  // what they mean to the function first compiled: the same closure. A method is only the
+  // first (its calls of itself have the same this).
   if (prototype->flags != 0 || prototype->callback != nullptr || prototype->codeAddress != -1 ||
-      prototype->body == nullptr || prototype->ownerClass != nullptr ||
+      prototype->body == nullptr || (prototype->ownerClass != nullptr && functionCount_ > 0) ||
       prototype->GetParameterCount() > kMaxArguments || functionCount_ >= kMaxFunctions ||
       (prototype->resultClass != nullptr && !IsLongClass(prototype->resultClass) &&
        prototype->resultClass != ctx_->GetCachedClass(kCachedVar)) ||
@@ -113,6 +114,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype) {
 bool CMCompiledFunction::CompileBody(uint32_t function) {
   CMFunctionPrototype *prototype = functions_[function].prototype;
   nameCount_ = 0;
+  current_ = function;
   for (uint32_t i = 0; i < prototype->GetParameterCount(); ++i) {
     names_[nameCount_] = Name{prototype->GetParameterWideName(i), static_cast<int32_t>(i)};
     ++nameCount_;
@@ -256,9 +258,17 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       return ParseCall(name, arguments, depth);
     }
     const int32_t slot = SlotOf(name);
-    if (slot < 0) return -1;
-    const Node load = MakeNode(kSlot, 0, slot);
-    return AddNode(load);
+    if (slot >= 0) return AddNode(MakeNode(kSlot, 0, slot));
+    // Outside the frame, the first function's names are what the walker's lookup finds from
+    // the call's scopes (its this's members, the globals): a long is read once, since nothing
+    // the compiled form runs can change it. A callee's names mean that only from its own.
+    if (current_ != 0) return -1;
+    CMObject *value = Find(name);
+    const bool plain = IsLongValue(value);
+    Node constant = MakeNode(kConstant, 0);
+    if (plain) constant.constant = static_cast<CMInteger *>(value->Dereference())->GetValue();
+    ctx_->ReleaseObject(value);
+    return plain ? AddNode(constant) : -1;
   }
   if (IsOperator(node, kLogicalNot)) {
     stream.Next();
@@ -286,6 +296,19 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
   return -1;
 }
 
+CMObject *CMCompiledFunction::Find(const wchar_t *name) {
+  ctx_->SetBoundObject(nullptr);
+  CMObject *value = ctx_->FindSymbol(name);
+  ctx_->SetBoundObject(nullptr);
+  if (ctx_->GetPendingException() != nullptr) {
+    // The walker raises this when it gets here.
+    ctx_->ReleaseObject(value);
+    ctx_->ClearPendingException();
+    return nullptr;
+  }
+  return value;
+}
+
 int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, uint32_t depth) {
   // A name of the frame, or one the first function's parameters hide from the walker's
   // lookup made here, is not the function the walker would find.
@@ -294,14 +317,7 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
   for (uint32_t i = 0; i < entry->GetParameterCount(); ++i) {
     if (std::wcscmp(entry->GetParameterWideName(i), name) == 0) return -1;
   }
-  ctx_->SetBoundObject(nullptr);
-  CMObject *value = ctx_->FindSymbol(name);
-  ctx_->SetBoundObject(nullptr);
-  if (ctx_->GetPendingException() != nullptr) {
-    ctx_->ReleaseObject(value);
-    ctx_->ClearPendingException();
-    return -1;
-  }
+  CMObject *value = Find(name);
   if (value == nullptr) return -1;
   CMObject *target = value->Dereference();
   auto *function =

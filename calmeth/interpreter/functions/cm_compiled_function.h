@@ -1,7 +1,7 @@
 // A script function whose body only works on whole numbers, compiled when the walker calls it
-// and run on machine words: its long parameters and locals in a frame of words, `if`/`else`,
-// `return`, and calls of such functions (recursion included) made straight from the compiled
-// form. Nothing it does can be seen outside the call, so a call it cannot finish (a zero
+// and run on machine words: its long parameters and locals in a frame of words, the longs it
+// reads from outside (its this's members, globals) read once, `if`/`else`, `return`, and
+// calls of such functions (recursion included) made straight from the compiled form. Nothing it does can be seen outside the call, so a call it cannot finish (a zero
 // divisor, a depth the walker's nesting bounds might not reach, a stop) leaves nothing
 // behind and the walker runs the body itself, raising what it raises.
 #pragma once
@@ -75,6 +75,9 @@ class CMCompiledFunction {
   int32_t ParseCall(const wchar_t *name, CMCodeStream &arguments, uint32_t depth);
   int32_t Combine(uint32_t code, int32_t left, int32_t right);
   int32_t SlotOf(const wchar_t *name) const;
+  // What the walker's lookup finds by the name from the call's scopes, one reference; null
+  // for nothing or an error (left to the walker to raise).
+  CMObject *Find(const wchar_t *name);
   int32_t AddNode(const Node &node);
   bool IsTruth(int32_t node) const;
 
@@ -90,6 +93,7 @@ class CMCompiledFunction {
   // While a body is read: its parameters and locals, and the names the walker's scopes see.
   Name names_[kMaxSlots];
   uint32_t nameCount_ = 0;
+  uint32_t current_ = 0;  // the function whose body is read
   uint32_t callSiteDepth_ = 0;  // the deepest nesting a call is read at
   mutable uint32_t depth_ = 0;
   uint32_t maxDepth_ = 0;

@@ -239,7 +239,7 @@ CMObject *CMContext::RunScriptBody(CMFunctionPrototype *prototype, CMObject *obj
     debugHook_->functionEntered(debugHook_->user, this, prototype);
   }
   // A body of whole-number work runs compiled; any it cannot finish is walked from its start.
-  CMObject *compiled = pendingException_ == nullptr && body != nullptr && object == nullptr
+  CMObject *compiled = pendingException_ == nullptr && body != nullptr
                            ? CMCompiledFunction::TryRun(this, prototype, arguments, count)
                            : nullptr;
   if (compiled != nullptr) {
