@@ -338,7 +338,8 @@ class CMContext : public SSystem::SObject {
   // How many loops ran compiled on this context; counted as each starts (read from any thread).
   uint64_t GetCompiledLoopCount() const { return compiledLoops_.load(std::memory_order_relaxed); }
   void CountCompiledLoop() { compiledLoops_.fetch_add(1, std::memory_order_relaxed); }
-  // How many calls a walked call handed to a compiled body; counted as each starts.
+  // How many calls a walked call handed to a compiled body, and compiled loops' calls of one;
+  // counted as each call or loop starts.
   uint64_t GetCompiledCallCount() const { return compiledCalls_.load(std::memory_order_relaxed); }
   void CountCompiledCall() { compiledCalls_.fetch_add(1, std::memory_order_relaxed); }
   void SpendStatementBudget() {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "program_fixture.h"
 
@@ -85,6 +86,25 @@ TEST_F(CompiledFunctions, WholeNumberBodiesGiveTheWalkersResults) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// A compiled loop calls such a function from its rounds; a round whose call cannot finish is
+// the walker's, and the callee's names are found where the callee is, not where the loop is.
+TEST_F(CompiledFunctions, CompiledLoopsCallThemFromTheirRounds) {
+  const Case cases[] = {
+      {"long gcd(long a, long b) { if (b == 0) return a; return gcd(b, a % b); }\n"
+       "long s = 0; for (long i = 1; i <= 30; i++) { for (long j = 1; j <= 30; j++) s = s + gcd(i, j); } return s;",
+       "2205", true},
+      {"long inv(long a) { long q = 100; return q / a; }\n"
+       "long s = 0; for (long i = -2; i <= 2; i++) { s = s + inv(i); } return s;",
+       "!零除算エラー", true},
+      {"long h(long x) { return x + 1; } long other(long x) { return x + 100; }\n"
+       "long g(long x) { if (x > 0) return h(x); return 0; }\n"
+       "long run() { var h = other; long s = 0; for (long i = 0; i < 3; i++) { s = s + g(i); } return s; }\n"
+       "return run();",
+       "5", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 // The compiled form goes no deeper than the walker's nesting bound lets it: a recursion the
 // walker refuses is refused with the walker's message, wherever the call sits in its body.
 TEST_F(CompiledFunctions, DeepRecursionEndsAtTheWalkersBound) {
@@ -118,24 +138,35 @@ TEST_F(CompiledFunctions, DeepRecursionEndsAtTheWalkersBound) {
   }
 }
 
-// A stop from another thread ends a compiled call that would not end for years.
+// A stop from another thread ends a compiled call that would not end for years, called by the
+// walker or from a compiled loop's round.
 TEST_F(CompiledFunctions, AStopEndsACompiledCall) {
-  used_ = true;
-  kernels_ = true;
-  FreshMachine();
-  used_ = false;  // this machine runs the program
-  Calmeth::CMContext *ctx = machine_->GetMainContext();
-  std::atomic<bool> stopped{false};
-  std::thread stopper([&] {
-    while (ctx->GetCompiledCallCount() == 0) std::this_thread::yield();
-    ctx->SetCompletionCode(1);
-    stopped = true;
-  });
-  const std::string result = Run("long f(long n) { if (n == 0) return 1; return f(n - 1) + f(n - 1); } return f(60);");
-  stopper.join();
-  EXPECT_TRUE(stopped);
-  EXPECT_EQ(result, "");  // stopped: no return
+  // The stopped call gives null, as the walker's own stopped call does: the loop's sum meets it,
+  // unless the stop comes before the loop's first round.
+  const std::pair<const char *, const char *> callers[] = {
+      {"return f(60);", ""},
+      {"long s = 0; for (long i = 0; i < 3; i++) { s = s + f(60); } return s;", "!+ 演算子は評価されませんでした"},
+  };
+  for (const auto &[caller, expected] : callers) {
+    used_ = true;
+    kernels_ = true;
+    FreshMachine();
+    used_ = false;  // this machine runs the program
+    Calmeth::CMContext *ctx = machine_->GetMainContext();
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+      while (ctx->GetCompiledCallCount() == 0) std::this_thread::yield();
+      ctx->SetCompletionCode(1);
+      stopped = true;
+    });
+    const std::string result =
+        Run(std::string("long f(long n) { if (n == 0) return 1; return f(n - 1) + f(n - 1); } ") + caller);
+    stopper.join();
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(result == expected || result.empty()) << caller << ": " << result;
+  }
 }
 
 }  // namespace
 }  // namespace CalmethTest
+

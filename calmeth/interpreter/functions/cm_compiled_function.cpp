@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <new>
 
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_function_object.h"
@@ -12,6 +13,7 @@
 #include "calmeth/interpreter/context/cm_operator_codes.h"
 #include "calmeth/interpreter/statements/cm_loop_kernel.h"
 #include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/objects/cm_namespace.h"
 #include "calmeth/values/number/cm_integer.h"
 #include "calmeth/values/number/cm_integer_class.h"
 #include "calmeth/values/number/cm_number_arithmetic.h"
@@ -62,8 +64,8 @@ bool IsLongValue(CMObject *value) {
 
 }  // namespace
 
-__attribute__((noinline)) CMObject *CMCompiledFunction::TryRun(CMContext *ctx, CMFunctionPrototype *prototype, CMObject **arguments,
-                                     uint32_t count) {
+__attribute__((noinline)) CMObject *CMCompiledFunction::TryRun(CMContext *ctx, CMFunctionPrototype *prototype,
+                                                               CMObject **arguments, uint32_t count) {
   if (!CMLoopKernel::Allowed(ctx) || prototype->GetParameterCount() != count || count > kMaxArguments) {
     return nullptr;
   }
@@ -72,24 +74,49 @@ __attribute__((noinline)) CMObject *CMCompiledFunction::TryRun(CMContext *ctx, C
     if (arguments == nullptr || !IsLongValue(arguments[i])) return nullptr;
     values[i] = static_cast<CMInteger *>(arguments[i]->Dereference())->GetValue();
   }
-  CMCompiledFunction compiled(ctx);
-  if (compiled.FunctionOf(prototype) != 0) return nullptr;
-  for (uint32_t i = 0; i < compiled.functionCount_; ++i) {
-    if (!compiled.CompileBody(i)) return nullptr;
+  CMCompiledFunction compiled(ctx, false);
+  if (!compiled.Prepare(prototype, 0)) return nullptr;
+  ctx->CountCompiledCall();
+  int64_t result = 0;
+  if (!compiled.Run(values, result)) return nullptr;
+  return ctx->NewInteger(result, kLongKind);
+}
+
+CMCompiledFunction *CMCompiledFunction::CompileForLoop(CMContext *ctx, CMFunctionPrototype *prototype,
+                                                       uint32_t nesting) {
+  auto *compiled = new (std::nothrow) CMCompiledFunction(ctx, true);
+  if (compiled != nullptr && !compiled->Prepare(prototype, nesting)) {
+    delete compiled;
+    compiled = nullptr;
+  }
+  return compiled;
+}
+
+CMCompiledFunction::~CMCompiledFunction() {
+  for (uint32_t i = 0; i < functionCount_; ++i) ctx_->ReleaseObject(functions_[i].held);
+}
+
+bool CMCompiledFunction::Prepare(CMFunctionPrototype *prototype, uint32_t nesting) {
+  if (FunctionOf(prototype, nullptr) != 0) return false;
+  for (uint32_t i = 0; i < functionCount_; ++i) {
+    if (!CompileBody(i)) return false;
   }
   // Each call level takes at least one of the walker's nesting levels; the compiled form
   // goes no deeper than the walker surely could.
   const uint32_t bound = std::min<uint32_t>(SSystem::MaxScriptCallDepth(), kMaxEvaluationDepth);
-  const uint32_t used = std::max(ctx->GetEvaluationDepth(), ctx->GetStatementDepth());
-  if (used >= bound) return nullptr;
-  compiled.maxDepth_ = (bound - used) / (kNestingPerCall + compiled.callSiteDepth_);
-  ctx->CountCompiledCall();
-  int64_t result = 0;
-  if (!compiled.Call(0, values, result)) return nullptr;
-  return ctx->NewInteger(result, kLongKind);
+  const uint32_t used = std::max(ctx_->GetEvaluationDepth(), ctx_->GetStatementDepth()) + nesting;
+  if (used >= bound) return false;
+  maxDepth_ = (bound - used) / (kNestingPerCall + callSiteDepth_);
+  return true;
 }
 
-int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype) {
+bool CMCompiledFunction::Run(const int64_t *arguments, int64_t &result) const {
+  failed_ = false;
+  depth_ = 0;
+  return Call(0, arguments, result);
+}
+
+int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject *held) {
   for (uint32_t i = 0; i < functionCount_; ++i) {
     if (functions_[i].prototype == prototype) return static_cast<int32_t>(i);
   }
@@ -97,7 +124,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype) {
   // what they mean to the function first compiled: the same closure. A method is only the
   // first (its calls of itself have the same this).
   if (prototype->flags != 0 || prototype->callback != nullptr || prototype->codeAddress != -1 ||
-      prototype->body == nullptr || (prototype->ownerClass != nullptr && functionCount_ > 0) ||
+      prototype->body == nullptr || (prototype->ownerClass != nullptr && (functionCount_ > 0 || fromLoop_)) ||
       prototype->GetParameterCount() > kMaxArguments || functionCount_ >= kMaxFunctions ||
       (prototype->resultClass != nullptr && !IsLongClass(prototype->resultClass) &&
        prototype->resultClass != ctx_->GetCachedClass(kCachedVar)) ||
@@ -107,7 +134,9 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype) {
   for (uint32_t i = 0; i < prototype->GetParameterCount(); ++i) {
     if (!IsLongClass(prototype->GetParameterClass(i)) || prototype->GetParameterWideName(i) == nullptr) return -1;
   }
-  functions_[functionCount_] = Function{prototype, -1};
+  // The function is held while the compiled form lives: another thread may replace the name.
+  CMObject::AddRef(held);
+  functions_[functionCount_] = Function{prototype, -1, prototype->GetParameterCount(), held};
   return static_cast<int32_t>(functionCount_++);
 }
 
@@ -262,7 +291,8 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     // Outside the frame, the first function's names are what the walker's lookup finds from
     // the call's scopes (its this's members, the globals): a long is read once, since nothing
     // the compiled form runs can change it. A callee's names mean that only from its own.
-    if (current_ != 0) return -1;
+    // A loop's compiled call reads no names: the loop's rounds may change them.
+    if (current_ != 0 || fromLoop_) return -1;
     CMObject *value = Find(name);
     const bool plain = IsLongValue(value);
     Node constant = MakeNode(kConstant, 0);
@@ -309,6 +339,24 @@ CMObject *CMCompiledFunction::Find(const wchar_t *name) {
   return value;
 }
 
+CMObject *CMCompiledFunction::FindInClosure(const wchar_t *name) {
+  // After its own frame, a function's lookup reads its closure: a plain namespace's own table
+  // is all the walker reads there first. Anything else is the walker's to find.
+  CMObject *closure = functions_[0].prototype->GetClosure();
+  if (closure == nullptr || closure->GetKind() != kKindNamespace) return nullptr;
+  auto *space = static_cast<CMNamespace *>(closure);
+  uint32_t position = 0;
+  if (space->GetScopeObject() != nullptr || space->GetClassField() != nullptr || !space->Search(name, position)) {
+    return nullptr;
+  }
+  const CMScriptOwner::Entry *entry = space->GetEntry(position);
+  if (entry == nullptr || entry->value == nullptr || (entry->value->GetDeclarationFlags() & kDeclAccessMask) != 0) {
+    return nullptr;
+  }
+  CMObject::AddRef(entry->value);
+  return entry->value;
+}
+
 int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, uint32_t depth) {
   // A name of the frame, or one the first function's parameters hide from the walker's
   // lookup made here, is not the function the walker would find.
@@ -317,18 +365,15 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
   for (uint32_t i = 0; i < entry->GetParameterCount(); ++i) {
     if (std::wcscmp(entry->GetParameterWideName(i), name) == 0) return -1;
   }
-  CMObject *value = Find(name);
+  CMObject *value = fromLoop_ ? FindInClosure(name) : Find(name);
   if (value == nullptr) return -1;
   CMObject *target = value->Dereference();
   auto *function =
       target != nullptr && target->GetKind() == kKindFunction ? BSLCast<CMFunctionObject>(target) : nullptr;
   CMFunctionPrototype *prototype =
       function != nullptr && function->GetPrototypeCount() == 1 ? function->GetPrototype(0) : nullptr;
-  // The function stays held by the name that found it: nothing the compiled form runs can
-  // change that name.
+  const int32_t callee = prototype != nullptr ? FunctionOf(prototype, function) : -1;
   ctx_->ReleaseObject(value);
-  if (prototype == nullptr) return -1;
-  const int32_t callee = FunctionOf(prototype);
   if (callee < 0) return -1;
   const uint32_t count = prototype->GetParameterCount();
   int32_t arguments[kMaxArguments];
@@ -457,7 +502,7 @@ bool CMCompiledFunction::Call(uint32_t function, const int64_t *arguments, int64
   if (depth_ >= maxDepth_ || (++calls_ % kStopInterval == 0 && ctx_->GetCompletionCode() != 0)) return false;
   const Function &callee = functions_[function];
   int64_t frame[kMaxSlots];
-  std::copy(arguments, arguments + callee.prototype->GetParameterCount(), frame);
+  std::copy(arguments, arguments + callee.parameters, frame);
   ++depth_;
   // A body that ends without a return gives no long: the walker's.
   const Flow flow = Execute(callee.body, frame, result);

@@ -26,6 +26,17 @@ class CMCompiledFunction {
   // long Integer, one reference) when it compiles and runs whole, else null with nothing run
   // and nothing raised.
   static CMObject *TryRun(CMContext *ctx, CMFunctionPrototype *prototype, CMObject **arguments, uint32_t count);
+  // For a compiled loop that calls the function over its parameters alone, at nesting levels
+  // past the context's now: its names found through its closure, no name read from outside
+  // (the loop's rounds may change them); null when it is not of the compiled kind.
+  static CMCompiledFunction *CompileForLoop(CMContext *ctx, CMFunctionPrototype *prototype, uint32_t nesting);
+  // The function over its arguments; false when the call cannot finish (nothing happened).
+  bool Run(const int64_t *arguments, int64_t &result) const;
+  uint32_t GetParameterCount() const { return functions_[0].parameters; }
+
+  ~CMCompiledFunction();
+  CMCompiledFunction(const CMCompiledFunction &) = delete;
+  CMCompiledFunction &operator=(const CMCompiledFunction &) = delete;
 
  private:
   enum Op : uint8_t {
@@ -56,6 +67,8 @@ class CMCompiledFunction {
   struct Function {
     CMFunctionPrototype *prototype;
     int32_t body;  // its first statement
+    uint32_t parameters;
+    CMObject *held;  // the function found by name, held; null for the first
   };
   struct Name {
     const wchar_t *name;
@@ -63,9 +76,11 @@ class CMCompiledFunction {
   };
   enum class Flow { kNext, kReturned, kFailed };
 
-  explicit CMCompiledFunction(CMContext *ctx) : ctx_(ctx) {}
+  CMCompiledFunction(CMContext *ctx, bool fromLoop) : ctx_(ctx), fromLoop_(fromLoop) {}
+  bool Prepare(CMFunctionPrototype *prototype, uint32_t nesting);
   // The function's index, compiled on first sight; -1 when it is not of the compiled kind.
-  int32_t FunctionOf(CMFunctionPrototype *prototype);
+  int32_t FunctionOf(CMFunctionPrototype *prototype, CMObject *held);
+  CMObject *FindInClosure(const wchar_t *name);
   bool CompileBody(uint32_t function);
   // The statements of the stream up to its end, linked; -2 for an empty list, -1 refused.
   int32_t ParseStatements(CMCodeStream &stream, uint32_t depth);
@@ -86,6 +101,7 @@ class CMCompiledFunction {
   bool Call(uint32_t function, const int64_t *arguments, int64_t &result) const;
 
   CMContext *ctx_;
+  bool fromLoop_;
   Node nodes_[kMaxNodes];
   uint32_t nodeCount_ = 0;
   Function functions_[kMaxFunctions];

@@ -11,6 +11,7 @@
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/interpreter/cm_function_prototype.h"
+#include "calmeth/interpreter/functions/cm_compiled_function.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/corelib/cm_structured_pointer_class.h"
 #include "calmeth/values/object/cm_cycle_registry.h"
@@ -100,6 +101,7 @@ CMLoopKernel::~CMLoopKernel() {
     ctx_->ReleaseObject(makes_[i].array);
   }
   ctx_->ReleaseObject(emptyArguments_);
+  for (uint32_t i = 0; i < compiledCount_; ++i) delete compiled_[i];
 }
 
 int32_t CMLoopKernel::ArrayOf(CMObject *value) {
@@ -476,6 +478,11 @@ int32_t CMLoopKernel::ParseCall(CMObject *value, CMParenthesis *group, uint32_t 
   CMFunctionPrototype *prototype =
       function != nullptr && function->GetPrototypeCount() == 1 ? function->GetPrototype(0) : nullptr;
   ctx_->ReleaseObject(value);  // the function stays held by the name that found it
+  if (prototype != nullptr && prototype->body != nullptr && depth < kMaxDepth) {
+    // A body of more than its one return: compiled whole, or the walker's.
+    CMCodeStream probe(static_cast<CMParenthesis *>(const_cast<void *>(prototype->body)));
+    if (probe.ExpectReservedWord(20) == nullptr) return ParseCompiledCall(prototype, group, depth);
+  }
   // "function" declares its result as var, which passes a number on as it is.
   if (prototype == nullptr || prototype->flags != 0 ||
       (prototype->resultClass != nullptr && prototype->resultClass != ctx_->GetCachedClass(kCachedVar)) ||
@@ -530,6 +537,30 @@ int32_t CMLoopKernel::ParseCall(CMObject *value, CMParenthesis *group, uint32_t 
   body.Next();
   if (body.Peek(0) != nullptr) return -1;
   Node call = MakeNode(kCall, nodes_[result].type, 0, static_cast<int32_t>(first), result, count);
+  return AddNode(call);
+}
+
+int32_t CMLoopKernel::ParseCompiledCall(CMFunctionPrototype *prototype, CMParenthesis *group, uint32_t depth) {
+  if (compiledCount_ >= kMaxCompiledCalls) return -1;
+  // The walker's nesting at the call: the loop's statement, its expression and the call's own.
+  CMCompiledFunction *compiled = CMCompiledFunction::CompileForLoop(ctx_, prototype, depth + 4);
+  if (compiled == nullptr) return -1;
+  compiled_[compiledCount_++] = compiled;
+  const uint32_t count = compiled->GetParameterCount();
+  const auto first = static_cast<int32_t>(compiledArgumentCount_);
+  CMCodeStream list(group);
+  for (uint32_t i = 0; i < count; ++i) {
+    // Each argument a whole number, as the walker hands a long parameter.
+    const int32_t argument = ParseExpression(list, 1, depth + 1);
+    if (argument < 0 || nodes_[argument].type != kLong) return -1;
+    CMCode *next = list.Peek(0);
+    if (i + 1 < count ? !IsOperator(next, kComma) : next != nullptr) return -1;
+    if (i + 1 < count) list.Next();
+    compiledArguments_[compiledArgumentCount_++] = argument;
+  }
+  if (count == 0 && list.Peek(0) != nullptr) return -1;
+  undoable_ = true;  // a call that cannot finish leaves its round to the walker
+  Node call = MakeNode(kCompiledCall, kLong, 0, first, static_cast<int32_t>(compiledCount_ - 1), count);
   return AddNode(call);
 }
 
@@ -1121,6 +1152,18 @@ CMLoopKernel::Word CMLoopKernel::CallStep(const CMLoopKernel &kernel, const Node
   return kernel.Evaluate(node.b);
 }
 
+CMLoopKernel::Word CMLoopKernel::CompiledCallStep(const CMLoopKernel &kernel, const Node &node) {
+  int64_t arguments[kMaxCallArguments];
+  const int64_t count = node.constant.i;
+  for (int64_t i = 0; i < count; ++i) arguments[i] = kernel.Evaluate(kernel.compiledArguments_[node.a + i]).i;
+  Word out;
+  out.i = 0;
+  // A call that cannot finish (a zero divisor, too deep, a stop) fails the round: the walker
+  // does it, and its call raises or stops as it does.
+  if (kernel.failed_ || !kernel.compiled_[node.b]->Run(arguments, out.i)) kernel.failed_ = true;
+  return out;
+}
+
 bool CMLoopKernel::Link() {
   using Steps = std::array<Step, 11>;
   static const Steps longSteps = {&LongStep<0>, &LongStep<1>, &LongStep<2>, &LongStep<3>, &LongStep<4>, &LongStep<5>,
@@ -1162,9 +1205,11 @@ bool CMLoopKernel::Link() {
   for (uint32_t i = 0; i < nodeCount_; ++i) {
     Node &node = nodes_[i];
     // An element's and a call's first field is a table index, not a node.
-    node.wordA = node.op == kElement || node.op == kCall || node.op == kRegister ? nullptr : wordOf(node.a);
+    node.wordA = node.op == kElement || node.op == kCall || node.op == kRegister || node.op == kCompiledCall
+                     ? nullptr
+                     : wordOf(node.a);
     if (node.op == kLogical || node.op == kNot) node.wordA = node.wordB = nullptr;  // read through Truth
-    node.wordB = wordOf(node.b);
+    node.wordB = node.op == kCompiledCall ? nullptr : wordOf(node.b);
     switch (node.op) {
       case kRegister: node.step = &RegisterStep; break;
       case kConstant: node.step = &ConstantStep; break;
@@ -1186,6 +1231,7 @@ bool CMLoopKernel::Link() {
       case kDoubleCompare: node.step = doubleCompares[node.how]; break;
       case kElement: node.step = &ElementStep; break;
       case kCall: node.step = &CallStep; break;
+      case kCompiledCall: node.step = &CompiledCallStep; break;
       case kLogical: node.step = node.how != 0 ? &LogicalStep<1> : &LogicalStep<0>; break;
       case kNot: node.step = &NotStep; break;
     }
@@ -1220,6 +1266,7 @@ __attribute__((noinline)) bool CMLoopKernel::TryRun(CMContext *ctx, CMCodeStream
   ctx->SetBoundObject(nullptr);
   if (!compiled) return false;
   ctx->CountCompiledLoop();
+  for (uint32_t i = 0; i < kernel.compiledCount_; ++i) ctx->CountCompiledCall();
   // The walker's round changes values in place (and makes elements), never what a name
   // means: the kernel's registers and arrays still hold, read again as it goes on.
   while (!kernel.Run() && walker.WalkRound()) {
