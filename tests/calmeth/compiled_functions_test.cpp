@@ -45,6 +45,15 @@ TEST_F(CompiledFunctions, WholeNumberBodiesGiveTheWalkersResults) {
        "  else { x = x * 3; }\n  n = n << 2 | x & 7;\n  return n + x;\n}\n"
        "return \"\" + f(1) + \",\" + f(3) + \",\" + f(7);",
        "17,12,901", true},
+      // Loops of the frame's own, steps and compound assignments.
+      {"long chain(long n) { long steps = 0; while (n != 1) { if (n % 2 == 0) { n = n / 2; } else { n = 3 * n + 1; }"
+       " steps++; } return steps; } return chain(27);",
+       "111", true},
+      {"long f(long n) { long s = 0; while (n > 0) { s += n; s *= 3; s -= 1; s ^= 5; s <<= 1; s >>= 1; s |= 64;"
+       " s &= 1048575; --n; } n--; ++n; return s + n; } return f(10);",
+       "317259", true},
+      // An Integer's "/=" is its class's own.
+      {"long f(long n) { n /= 2; return n; } return f(9);", "4", false},
       // Division and remainder toward zero, recursion through two functions.
       {"long steps(long n) { if (n == 1) return 0; if (n % 2 == 0) return 1 + steps(n / 2); return 1 + up(n); }\n"
        "long up(long n) { return steps(3 * n + 1); }\nreturn steps(27);",
@@ -145,6 +154,7 @@ TEST_F(CompiledFunctions, AStopEndsACompiledCall) {
   // unless the stop comes before the loop's first round.
   const std::pair<const char *, const char *> callers[] = {
       {"return f(60);", ""},
+      {"return g(1);", ""},
       {"long s = 0; for (long i = 0; i < 3; i++) { s = s + f(60); } return s;", "!+ 演算子は評価されませんでした"},
   };
   for (const auto &[caller, expected] : callers) {
@@ -160,7 +170,9 @@ TEST_F(CompiledFunctions, AStopEndsACompiledCall) {
       stopped = true;
     });
     const std::string result =
-        Run(std::string("long f(long n) { if (n == 0) return 1; return f(n - 1) + f(n - 1); } ") + caller);
+        Run(std::string("long f(long n) { if (n == 0) return 1; return f(n - 1) + f(n - 1); }\n"
+                        "long g(long n) { while (n == n) n++; return n; }\n") +
+            caller);
     stopper.join();
     EXPECT_TRUE(stopped);
     EXPECT_TRUE(result == expected || result.empty()) << caller << ": " << result;

@@ -30,7 +30,10 @@ constexpr uint32_t kLogicalOr = 23;
 constexpr uint32_t kLogicalNot = 24;
 constexpr uint32_t kWordIf = 9;
 constexpr uint32_t kWordElse = 10;
+constexpr uint32_t kWordWhile = 7;
 constexpr uint32_t kWordReturn = 20;
+constexpr uint32_t kIncrement = 12;
+constexpr uint32_t kDecrement = 13;
 constexpr int32_t kLongKind = 7;
 constexpr uint32_t kMaxParseDepth = 32;
 // The evaluator's own nesting bound, whatever the configured call depth.
@@ -38,7 +41,7 @@ constexpr uint32_t kMaxEvaluationDepth = 1024;
 // How many levels of the walker's nesting one call level is taken to need at most, past the
 // depth its call is read at: a compiled recursion stops well before the walker's would.
 constexpr uint32_t kNestingPerCall = 8;
-// Calls between two looks at the stop.
+// Calls, or loop rounds, between two looks at the stop.
 constexpr uint32_t kStopInterval = 256;
 
 bool IsOperator(const CMCode *node, uint32_t code) {
@@ -233,6 +236,18 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     const Node node = MakeNode(kIf, 0, condition, taken, other);
     return AddNode(node);
   }
+  if (IsControl(first, kWordWhile)) {
+    stream.Next();
+    CMParenthesis *group = stream.ExpectGroup(CMParenthesis::kRound);
+    if (group == nullptr) return -1;
+    CMCodeStream inner(group);
+    const int32_t condition = ParseExpression(inner, 0, depth + 1);
+    if (condition < 0 || inner.Peek(0) != nullptr) return -1;
+    const uint32_t names = nameCount_;
+    const int32_t body = ParseStatement(stream, depth + 1);
+    if (body == -1 || nameCount_ != names) return -1;
+    return AddNode(MakeNode(kWhile, 0, condition, body));
+  }
   if (first != nullptr && first->GetKind() == CMCode::kindControl) {
     // "long name = value;": a local of the function's frame.
     const uint32_t word = static_cast<CMCodeControl *>(first)->GetCode();
@@ -252,18 +267,37 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     const Node node = MakeNode(kStore, 0, slot, value);
     return AddNode(node);
   }
-  if (first != nullptr && first->GetKind() == CMCode::kindSymbol && IsOperator(stream.Peek(1), kOperatorAssign)) {
-    const wchar_t *wide = static_cast<CMCodeSymbol *>(first)->GetWideName();
-    const int32_t slot = wide != nullptr ? SlotOf(wide) : -1;
-    if (slot < 0) return -1;
-    stream.Next();
-    stream.Next();
-    const int32_t value = ParseExpression(stream, 2, depth + 1);
-    if (value < 0 || IsTruth(value) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
-    const Node node = MakeNode(kStore, 0, slot, value);
-    return AddNode(node);
+  const bool prefix = IsOperator(first, kIncrement) || IsOperator(first, kDecrement);
+  CMCode *target = prefix ? stream.Peek(1) : first;
+  if (target == nullptr || target->GetKind() != CMCode::kindSymbol) return -1;
+  const wchar_t *wide = static_cast<CMCodeSymbol *>(target)->GetWideName();
+  const int32_t slot = wide != nullptr ? SlotOf(wide) : -1;
+  if (slot < 0) return -1;
+  CMCode *op = prefix ? first : stream.Peek(1);
+  if (op == nullptr || op->GetKind() != CMCode::kindOperator) return -1;
+  const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
+  stream.Next();
+  stream.Next();
+  int32_t value = -1;
+  if (code == kIncrement || code == kDecrement) {
+    // ++name, name++ and their -- as statements: one step on, wrapping.
+    const int32_t load = AddNode(MakeNode(kSlot, 0, slot));
+    Node one = MakeNode(kConstant, 0);
+    one.constant = 1;
+    const int32_t step = load < 0 ? -1 : AddNode(one);
+    value = step < 0 ? -1 : Combine(code == kIncrement ? 0 : 1, load, step);
+  } else if (prefix) {
+    return -1;
+  } else if (code == kOperatorAssign) {
+    value = ParseExpression(stream, 2, depth + 1);
+  } else if (const int32_t plain = CompoundOperatorCode(code); plain >= 0 && plain != 3) {
+    // An Integer's "/=" is its class's own.
+    const int32_t load = AddNode(MakeNode(kSlot, 0, slot));
+    const int32_t right = load < 0 ? -1 : ParseExpression(stream, 2, depth + 1);
+    value = right < 0 || IsTruth(right) ? -1 : Combine(static_cast<uint32_t>(plain), load, right);
   }
-  return -1;
+  if (value < 0 || IsTruth(value) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+  return AddNode(MakeNode(kStore, 0, slot, value));
 }
 
 bool CMCompiledFunction::IsTruth(int32_t node) const {
@@ -490,6 +524,19 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         }
         break;
       }
+      case kWhile:
+        for (;;) {
+          // Another thread's stop is seen every so many rounds, as between calls.
+          if (++calls_ % kStopInterval == 0 && ctx_->GetCompletionCode() != 0) return Flow::kFailed;
+          const bool holds = Evaluate(node.a, frame) != 0;
+          if (failed_) return Flow::kFailed;
+          if (!holds) break;
+          if (node.b >= 0) {
+            const Flow flow = Execute(node.b, frame, result);
+            if (flow != Flow::kNext) return flow;
+          }
+        }
+        break;
       default: return Flow::kFailed;
     }
   }

@@ -1,9 +1,11 @@
 // A script function whose body only works on whole numbers, compiled when the walker calls it
 // and run on machine words: its long parameters and locals in a frame of words, the longs it
-// reads from outside (its this's members, globals) read once, `if`/`else`, `return`, and
-// calls of such functions (recursion included) made straight from the compiled form. Nothing it does can be seen outside the call, so a call it cannot finish (a zero
-// divisor, a depth the walker's nesting bounds might not reach, a stop) leaves nothing
-// behind and the walker runs the body itself, raising what it raises.
+// reads from outside (its this's members, globals) read once, `if`/`else`, `while`, `return`,
+// stores, steps and compound assignments of its frame, and calls of such functions (recursion
+// included) made straight from the compiled form. Nothing it does can be seen outside the
+// call, so a call it cannot finish (a zero divisor, a depth the walker's nesting bounds might
+// not reach, a stop) leaves nothing behind and the walker runs the body itself, raising what
+// it raises.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +56,7 @@ class CMCompiledFunction {
     kReturn,
     kStore,
     kIf,
+    kWhile,  // a: the condition, b: the body
   };
   // Plain, so that the table costs nothing until a node is made.
   struct Node {

@@ -70,23 +70,6 @@ bool DoubleArithmetic(uint32_t code, CMArithmetic &op) { return code <= 3 && CMA
 
 bool Comparison(uint32_t code, CMComparison &op) { return CMComparisonOfCode(code, op); }
 
-// The plain operator a compound assignment applies before it assigns; -1 for none.
-int32_t CompoundOperator(uint32_t code) {
-  switch (code) {
-    case 26: return 0;
-    case 27: return 1;
-    case 28: return 2;
-    case 29: return 3;  // doubles only: an Integer's division stays with its class
-    case 31: return 5;
-    case 32: return 6;
-    case 33: return 7;
-    case 34: return 9;
-    case 35: return 10;
-    case 36: return 11;
-    default: return -1;
-  }
-}
-
 }  // namespace
 
 CMLoopKernel::~CMLoopKernel() {
@@ -457,7 +440,7 @@ bool CMLoopKernel::ParseStatement(CMCodeStream &stream, bool needsEnd) {
   int32_t value = -1;
   if (code == kOperatorAssign) {
     value = ParseExpression(stream, 2, 0);
-  } else if (const int32_t plain = CompoundOperator(code); plain >= 0) {
+  } else if (const int32_t plain = CompoundOperatorCode(code); plain >= 0) {
     // An Integer's "/=" is its class's own.
     if (plain == 3 && nodes_[load].type == kLong) return false;
     const int32_t right = ParseExpression(stream, 2, 0);
