@@ -477,10 +477,10 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
     case kSlot: return frame[node.a];
     case kConstant: return node.constant;
     case kArithmetic:
-      return ApplyInteger(static_cast<CMArithmetic>(node.how), Evaluate(node.a, frame), Evaluate(node.b, frame));
+      return ApplyInteger(static_cast<CMArithmetic>(node.how), Operand(node.a, frame), Operand(node.b, frame));
     case kDivide: {
-      const int64_t a = Evaluate(node.a, frame);
-      const int64_t b = Evaluate(node.b, frame);
+      const int64_t a = Operand(node.a, frame);
+      const int64_t b = Operand(node.b, frame);
       if (b == 0) {
         // The class raises: the walker makes the whole call again and does.
         failed_ = true;
@@ -489,7 +489,7 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
       return ApplyInteger(static_cast<CMArithmetic>(node.how), a, b);
     }
     case kCompare:
-      return Compare(static_cast<CMComparison>(node.how), Evaluate(node.a, frame), Evaluate(node.b, frame)) ? 1 : 0;
+      return Compare(static_cast<CMComparison>(node.how), Operand(node.a, frame), Operand(node.b, frame)) ? 1 : 0;
     case kAnd: return Evaluate(node.a, frame) != 0 && Evaluate(node.b, frame) != 0 ? 1 : 0;
     case kOr: return Evaluate(node.a, frame) != 0 || Evaluate(node.b, frame) != 0 ? 1 : 0;
     case kNot: return Evaluate(node.a, frame) == 0 ? 1 : 0;

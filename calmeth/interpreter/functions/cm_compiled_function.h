@@ -100,6 +100,13 @@ class CMCompiledFunction {
   bool IsTruth(int32_t node) const;
 
   int64_t Evaluate(int32_t node, int64_t *frame) const;
+  // A slot or a constant read straight, any other node run.
+  int64_t Operand(int32_t index, int64_t *frame) const {
+    const Node &node = nodes_[index];
+    if (node.op == kSlot) return frame[node.a];
+    if (node.op == kConstant) return node.constant;
+    return Evaluate(index, frame);
+  }
   Flow Execute(int32_t statement, int64_t *frame, int64_t &result) const;
   bool Call(uint32_t function, const int64_t *arguments, int64_t &result) const;
 
