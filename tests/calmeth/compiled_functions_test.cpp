@@ -43,7 +43,7 @@ TEST_F(CompiledFunctions, WholeNumberBodiesGiveTheWalkersResults) {
       // Locals, stores, else chains, and the walker's precedence (a shift below "|").
       {"long f(long n) {\n  long x = n * 2 + 1;\n  if (x > 10) {\n    x = x - 10;\n  } else if (x > 5) x = 0;\n"
        "  else { x = x * 3; }\n  n = n << 2 | x & 7;\n  return n + x;\n}\n"
-       "return \"\" + f(1) + \",\" + f(3) + \",\" + f(7);",
+       "long via(long n) { return f(n); }\nreturn \"\" + via(1) + \",\" + via(3) + \",\" + via(7);",
        "17,12,901", true},
       // Loops of the frame's own, steps and compound assignments.
       {"long chain(long n) { long steps = 0; while (n != 1) { if (n % 2 == 0) { n = n / 2; } else { n = 3 * n + 1; }"
@@ -59,31 +59,39 @@ TEST_F(CompiledFunctions, WholeNumberBodiesGiveTheWalkersResults) {
        "long up(long n) { return steps(3 * n + 1); }\nreturn steps(27);",
        "111", true},
       {"long g(long a, long b) { if (a > 0 && !(b > 0) || a == b) return 1; else return 0; }\n"
-       "return \"\" + g(1, 0) + g(1, 1) + g(1, 2) + g(0, -1) + g(-3, -3);",
+       "long via(long a, long b) { return g(a, b); }\n"
+       "return \"\" + via(1, 0) + via(1, 1) + via(1, 2) + via(0, -1) + via(-3, -3);",
        "11001", true},
-      {"long twice(long x) { return x * 2; } return \"\" + twice(9223372036854775807) + \",\" + (-7 / 2) + \",\" + "
-       "twice(-7 % 3);",
+      {"long twice(long x) { return x * 2; } long via(long x) { return twice(x); }\n"
+       "return \"\" + via(9223372036854775807) + \",\" + (-7 / 2) + \",\" + via(-7 % 3);",
        "-2,-3,-2", true},
-      {"long half(long x) { return x / 2; } return \"\" + half(-7) + \",\" + half(9223372036854775807);",
+      {"long half(long x) { return x / 2; } long via(long x) { return half(x); }\n"
+       "return \"\" + via(-7) + \",\" + via(9223372036854775807);",
        "-3,4611686018427387903", true},
+      // Straight arithmetic alone is walked: it is walked about as fast as it is compiled.
+      {"long twice(long x) { return x * 2; } return twice(4);", "8", false},
       // A parameter named as a function is the parameter; a call of it is the walker's to refuse.
-      {"long g(long x) { return x + 1; } long h(long g) { return g * 2; } return h(5);", "10", true},
+      {"long g(long x) { return x + 1; } long h(long g) { if (g < 0) return h(0); return g * 2; } return h(5);", "10",
+       true},
       // A zero divisor anywhere in the recursion: the walker makes the call again and raises.
       {"long f(long n) { if (n == 0) return 10 / n; return f(n - 1) + 1; } return f(5);",
        "!零除算エラー", true},
       // No return on the path taken: null, as the walker gives.
-      {"long f(long n) { if (n > 0) return n; } return f(-1);", "null", true},
+      {"long f(long n) { if (n > 0) return f(n - 1); } return f(-1);", "null", true},
       // Names from outside: globals and the members of this, read as each call starts.
-      {"long k = 3; long f(long n) { return n * k; } long a = f(2); k = 5; return \"\" + a + \",\" + f(2);", "6,10",
-       true},
+      {"long k = 3; long f(long n) { if (n < 0) return f(0); return n * k; } long a = f(2); k = 5;"
+       " return \"\" + a + \",\" + f(2);",
+       "6,10", true},
       {"class A { long b; long r; A(long b, long r) { this.b = b; this.r = r; } long interest() { return b * r / 100; } }"
        " A a = new A(250, 7); return a.interest();",
-       "17", true},
+       "17", false},
       {"class S { long base; S() { base = 10; } long sum(long n) { if (n == 0) return base; return n + sum(n - 1); } }"
        " S s = new S(); return s.sum(4);",
        "20", true},
       // A callee's names are its own: g's k is the global, not the caller's parameter.
-      {"long k = 100; long g(long n) { return n + k; } long f(long k) { return g(k); } return f(1);", "101", true},
+      {"long k = 100; long g(long n) { if (n < 0) return g(0); return n + k; } long f(long k) { return g(k); }"
+       " return f(1);",
+       "101", true},
       {"long f(long n) { return n * missing; } return f(4);", "!未定義シンボル 'missing'", false},
       // Outside the compiled kind: an int result, a double, a loop, a member of another object.
       {"int f(long n) { return n; } return f(4294967297);", "!Integer から int へキャストできません", false},

@@ -65,11 +65,31 @@ bool IsLongValue(CMObject *value) {
          static_cast<CMInteger *>(target)->GetIntegerKind() == kLongKind;
 }
 
+// Whether a body calls something or loops, in its statements or their blocks: a body of
+// straight arithmetic is walked about as fast as it is compiled, so only these are tried.
+bool CallsOrLoops(const CMParenthesis *group, uint32_t depth) {
+  const uint32_t count = group->GetChildCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    const CMCode *node = group->GetChildAt(i);
+    if (IsControl(node, kWordWhile)) return true;
+    if (node == nullptr || node->GetKind() != CMCode::kindParenthesis) continue;
+    const auto *inner = static_cast<const CMParenthesis *>(node);
+    if (inner->GetBracketKind() == CMParenthesis::kCurly) {
+      if (depth < kMaxParseDepth && CallsOrLoops(inner, depth + 1)) return true;
+    } else if (inner->GetBracketKind() == CMParenthesis::kRound && i > 0 && group->GetChildAt(i - 1) != nullptr &&
+               group->GetChildAt(i - 1)->GetKind() == CMCode::kindSymbol) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 __attribute__((noinline)) CMObject *CMCompiledFunction::TryRun(CMContext *ctx, CMFunctionPrototype *prototype,
                                                                CMObject **arguments, uint32_t count) {
-  if (!CMLoopKernel::Allowed(ctx) || prototype->GetParameterCount() != count || count > kMaxArguments) {
+  if (!CMLoopKernel::Allowed(ctx) || prototype->GetParameterCount() != count || count > kMaxArguments ||
+      !CallsOrLoops(static_cast<const CMParenthesis *>(prototype->body), 0)) {
     return nullptr;
   }
   int64_t values[kMaxArguments];
