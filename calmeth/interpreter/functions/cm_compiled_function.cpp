@@ -213,6 +213,14 @@ int32_t CMCompiledFunction::ParseStatements(CMCodeStream &stream, uint32_t depth
   return first;
 }
 
+int32_t CMCompiledFunction::ParseCondition(CMCodeStream &stream, uint32_t depth) {
+  CMParenthesis *group = stream.ExpectGroup(CMParenthesis::kRound);
+  if (group == nullptr) return -1;
+  CMCodeStream inner(group);
+  const int32_t condition = ParseExpression(inner, 0, depth);
+  return condition < 0 || inner.Peek(0) != nullptr ? -1 : condition;
+}
+
 int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth) {
   if (depth >= kMaxParseDepth) return -1;
   CMCode *first = stream.Peek(0);
@@ -239,11 +247,8 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
   }
   if (IsControl(first, kWordIf)) {
     stream.Next();
-    CMParenthesis *group = stream.ExpectGroup(CMParenthesis::kRound);
-    if (group == nullptr) return -1;
-    CMCodeStream inner(group);
-    const int32_t condition = ParseExpression(inner, 0, depth + 1);
-    if (condition < 0 || inner.Peek(0) != nullptr) return -1;
+    const int32_t condition = ParseCondition(stream, depth + 1);
+    if (condition < 0) return -1;
     // A branch that is no block is still a scope of its own to the walker.
     const uint32_t names = nameCount_;
     const int32_t taken = ParseStatement(stream, depth + 1);
@@ -258,11 +263,8 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
   }
   if (IsControl(first, kWordWhile)) {
     stream.Next();
-    CMParenthesis *group = stream.ExpectGroup(CMParenthesis::kRound);
-    if (group == nullptr) return -1;
-    CMCodeStream inner(group);
-    const int32_t condition = ParseExpression(inner, 0, depth + 1);
-    if (condition < 0 || inner.Peek(0) != nullptr) return -1;
+    const int32_t condition = ParseCondition(stream, depth + 1);
+    if (condition < 0) return -1;
     const uint32_t names = nameCount_;
     const int32_t body = ParseStatement(stream, depth + 1);
     if (body == -1 || nameCount_ != names) return -1;
