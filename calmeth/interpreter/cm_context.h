@@ -330,13 +330,18 @@ class CMContext : public SSystem::SObject {
   int64_t GetStatementBudget() const { return statementBudget_; }
   // How deep expressions are nested now (calls included).
   uint32_t GetEvaluationDepth() const { return evaluationDepth_; }
-  // For and while loops over plain numbers alone run compiled (on at first); off, every loop
-  // is walked.
+  uint32_t GetStatementDepth() const { return statementDepth_; }
+  // For and while loops over plain numbers, and the bodies of functions over whole numbers
+  // alone, run compiled (on at first); off, every loop and call is walked.
   void SetLoopKernels(bool on) { loopKernels_ = on; }
   bool UsesLoopKernels() const { return loopKernels_; }
   // How many loops ran compiled on this context; counted as each starts (read from any thread).
   uint64_t GetCompiledLoopCount() const { return compiledLoops_.load(std::memory_order_relaxed); }
   void CountCompiledLoop() { compiledLoops_.fetch_add(1, std::memory_order_relaxed); }
+  // How many calls a walked call handed to a compiled body, and compiled loops' calls of one;
+  // counted as each call or loop starts.
+  uint64_t GetCompiledCallCount() const { return compiledCalls_.load(std::memory_order_relaxed); }
+  void CountCompiledCall() { compiledCalls_.fetch_add(1, std::memory_order_relaxed); }
   void SpendStatementBudget() {
     if (statementBudget_ < 0) return;
     if (statementBudget_ == 0) {
@@ -547,6 +552,7 @@ class CMContext : public SSystem::SObject {
   int64_t statementBudget_ = -1;
   bool loopKernels_ = true;
   std::atomic<uint64_t> compiledLoops_{0};
+  std::atomic<uint64_t> compiledCalls_{0};
   // Made on the first register-machine call, on the machine it was made for.
   BVSMovena2::ThreadObject *registerThread_ = nullptr;
   BVSMovena2::StandardVM *registerMachine_ = nullptr;

@@ -184,7 +184,9 @@ TEST_F(CompiledLoops, WhatItDoesNotDoIsWalked) {
       {"const long c = 1; for (long i = 0; i < 2; i++) { c = c + 1; } return c;", "!const オブジェクトへの代入です",
        false},
       {"boolean b = false; long n = 0; for (long i = 0; i < 3; i++) { n = n + 1; b = !b; } return b;", "true", false},
-      {"function f(long v) { long w = v; return w * 2; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;",
+      // A body of more than one return that does not compile whole: it reads a global.
+      {"long g = 2; function f(long v) { long w = v; return w * g; } long s = 1; for (long i = 0; i < 3; i++) {"
+       " s = f(s); } return s;",
        "8", false},
       {"long g = 1; function f(long v) { return v * g; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;",
        "1", false},

@@ -31,6 +31,8 @@ class HeapTotal : public ::testing::Test {
     SSystem::ScriptLimits limits = saved_;
     limits.maxHeapBytes = kTotal;
     SSystem::SetScriptLimits(limits);
+    // The note is made once a process: a test run before this one may have made it.
+    SSystem::ResetScriptLimitNotes();
   }
   ~HeapTotal() override { SSystem::SetScriptLimits(saved_); }
   SSystem::ScriptLimits saved_;

@@ -37,6 +37,35 @@ constexpr uint32_t kOperatorColon = 43;
 constexpr uint32_t kWordFunction = 3;
 
 extern const CMOperatorProperties kOperatorProperties[kOperatorCount];
+
+// The plain operator of a compound assignment ("+=" gives "+"), -1 for any other.
+inline int32_t CompoundOperatorCode(uint32_t code) {
+  switch (code) {
+    case 26: return 0;
+    case 27: return 1;
+    case 28: return 2;
+    case 29: return 3;
+    case 31: return 5;
+    case 32: return 6;
+    case 33: return 7;
+    case 34: return 9;
+    case 35: return 10;
+    case 36: return 11;
+    default: return -1;
+  }
+}
+
+// The binding level of a binary operator the compiled forms work out as a step of their own,
+// 0 for any other: postfix, special (but && and ||) and assigning operators are the walker's.
+inline int32_t CompiledBinaryLevel(uint32_t code) {
+  const CMOperatorProperties &row = kOperatorProperties[code];
+  const bool logical = code == 22 || code == 23;
+  if ((!logical && (row.flags & (kOperatorPostfix | kOperatorSpecial | kOperatorRightAssociative)) != 0) ||
+      (row.flags & kOperatorBinary) == 0) {
+    return 0;
+  }
+  return row.binary;
+}
 extern const wchar_t *const kReservedWords[kReservedWordCount];
 extern const wchar_t *const kOperatorTexts[kOperatorCount];
 

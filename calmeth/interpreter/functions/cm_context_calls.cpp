@@ -10,6 +10,7 @@
 #include "calmeth/interpreter/code/cm_code.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
 #include "calmeth/interpreter/code/cm_script.h"
+#include "calmeth/interpreter/functions/cm_compiled_function.h"
 #include "calmeth/interpreter/context/cm_debug_hook.h"
 #include "calmeth/values/class/cm_class.h"
 
@@ -237,7 +238,15 @@ CMObject *CMContext::RunScriptBody(CMFunctionPrototype *prototype, CMObject *obj
   if (debugHook_ != nullptr && debugHook_->functionEntered != nullptr) {
     debugHook_->functionEntered(debugHook_->user, this, prototype);
   }
-  if (pendingException_ == nullptr) {
+  // A body of whole-number work runs compiled; any it cannot finish is walked from its start.
+  CMObject *compiled = pendingException_ == nullptr && body != nullptr
+                           ? CMCompiledFunction::TryRun(this, prototype, arguments, count)
+                           : nullptr;
+  if (compiled != nullptr) {
+    ReleaseObject(returnValue_);
+    returnValue_ = compiled;
+    SetCompletionUnlessStopped(2);
+  } else if (pendingException_ == nullptr) {
     if (body == nullptr) {
       ThrowException(L"純粋仮想関数を呼び出しています", nullptr);
     } else {

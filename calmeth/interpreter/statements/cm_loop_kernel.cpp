@@ -11,6 +11,7 @@
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/interpreter/cm_function_prototype.h"
+#include "calmeth/interpreter/functions/cm_compiled_function.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/corelib/cm_structured_pointer_class.h"
 #include "calmeth/values/object/cm_cycle_registry.h"
@@ -69,23 +70,6 @@ bool DoubleArithmetic(uint32_t code, CMArithmetic &op) { return code <= 3 && CMA
 
 bool Comparison(uint32_t code, CMComparison &op) { return CMComparisonOfCode(code, op); }
 
-// The plain operator a compound assignment applies before it assigns; -1 for none.
-int32_t CompoundOperator(uint32_t code) {
-  switch (code) {
-    case 26: return 0;
-    case 27: return 1;
-    case 28: return 2;
-    case 29: return 3;  // doubles only: an Integer's division stays with its class
-    case 31: return 5;
-    case 32: return 6;
-    case 33: return 7;
-    case 34: return 9;
-    case 35: return 10;
-    case 36: return 11;
-    default: return -1;
-  }
-}
-
 }  // namespace
 
 CMLoopKernel::~CMLoopKernel() {
@@ -100,6 +84,7 @@ CMLoopKernel::~CMLoopKernel() {
     ctx_->ReleaseObject(makes_[i].array);
   }
   ctx_->ReleaseObject(emptyArguments_);
+  for (uint32_t i = 0; i < compiledCount_; ++i) delete compiled_[i];
 }
 
 int32_t CMLoopKernel::ArrayOf(CMObject *value) {
@@ -357,16 +342,11 @@ int32_t CMLoopKernel::ParseExpression(CMCodeStream &stream, int32_t level, uint3
     if (next == nullptr || IsOperator(next, kOperatorSemicolon)) return value;
     if (next->GetKind() != CMCode::kindOperator) return -1;
     const uint32_t code = static_cast<CMCodeOperator *>(next)->GetCode();
-    const CMOperatorProperties &row = kOperatorProperties[code];
-    // Postfix, special (but && and ||) and assigning operators are the walker's.
-    const bool logical = code == kLogicalAnd || code == kLogicalOr;
-    if ((!logical && (row.flags & (kOperatorPostfix | kOperatorSpecial | kOperatorRightAssociative)) != 0) ||
-        (row.flags & kOperatorBinary) == 0) {
-      return -1;
-    }
-    if (row.binary <= level) return value;
+    const int32_t binding = CompiledBinaryLevel(code);
+    if (binding == 0) return -1;
+    if (binding <= level) return value;
     stream.Next();
-    const int32_t right = ParseExpression(stream, row.binary, depth + 1);
+    const int32_t right = ParseExpression(stream, binding, depth + 1);
     if (right < 0) return -1;
     value = Combine(code, value, right);
     if (value < 0) return -1;
@@ -460,7 +440,7 @@ bool CMLoopKernel::ParseStatement(CMCodeStream &stream, bool needsEnd) {
   int32_t value = -1;
   if (code == kOperatorAssign) {
     value = ParseExpression(stream, 2, 0);
-  } else if (const int32_t plain = CompoundOperator(code); plain >= 0) {
+  } else if (const int32_t plain = CompoundOperatorCode(code); plain >= 0) {
     // An Integer's "/=" is its class's own.
     if (plain == 3 && nodes_[load].type == kLong) return false;
     const int32_t right = ParseExpression(stream, 2, 0);
@@ -481,6 +461,11 @@ int32_t CMLoopKernel::ParseCall(CMObject *value, CMParenthesis *group, uint32_t 
   CMFunctionPrototype *prototype =
       function != nullptr && function->GetPrototypeCount() == 1 ? function->GetPrototype(0) : nullptr;
   ctx_->ReleaseObject(value);  // the function stays held by the name that found it
+  if (prototype != nullptr && prototype->body != nullptr && depth < kMaxDepth) {
+    // A body of more than its one return: compiled whole, or the walker's.
+    CMCodeStream probe(static_cast<CMParenthesis *>(const_cast<void *>(prototype->body)));
+    if (probe.ExpectReservedWord(20) == nullptr) return ParseCompiledCall(prototype, group, depth);
+  }
   // "function" declares its result as var, which passes a number on as it is.
   if (prototype == nullptr || prototype->flags != 0 ||
       (prototype->resultClass != nullptr && prototype->resultClass != ctx_->GetCachedClass(kCachedVar)) ||
@@ -535,6 +520,30 @@ int32_t CMLoopKernel::ParseCall(CMObject *value, CMParenthesis *group, uint32_t 
   body.Next();
   if (body.Peek(0) != nullptr) return -1;
   Node call = MakeNode(kCall, nodes_[result].type, 0, static_cast<int32_t>(first), result, count);
+  return AddNode(call);
+}
+
+int32_t CMLoopKernel::ParseCompiledCall(CMFunctionPrototype *prototype, CMParenthesis *group, uint32_t depth) {
+  if (compiledCount_ >= kMaxCompiledCalls) return -1;
+  // The walker's nesting at the call: the loop's statement, its expression and the call's own.
+  CMCompiledFunction *compiled = CMCompiledFunction::CompileForLoop(ctx_, prototype, depth + 4);
+  if (compiled == nullptr) return -1;
+  compiled_[compiledCount_++] = compiled;
+  const uint32_t count = compiled->GetParameterCount();
+  const auto first = static_cast<int32_t>(compiledArgumentCount_);
+  CMCodeStream list(group);
+  for (uint32_t i = 0; i < count; ++i) {
+    // Each argument a whole number, as the walker hands a long parameter.
+    const int32_t argument = ParseExpression(list, 1, depth + 1);
+    if (argument < 0 || nodes_[argument].type != kLong) return -1;
+    CMCode *next = list.Peek(0);
+    if (i + 1 < count ? !IsOperator(next, kComma) : next != nullptr) return -1;
+    if (i + 1 < count) list.Next();
+    compiledArguments_[compiledArgumentCount_++] = argument;
+  }
+  if (count == 0 && list.Peek(0) != nullptr) return -1;
+  undoable_ = true;  // a call that cannot finish leaves its round to the walker
+  Node call = MakeNode(kCompiledCall, kLong, 0, first, static_cast<int32_t>(compiledCount_ - 1), count);
   return AddNode(call);
 }
 
@@ -1130,6 +1139,18 @@ CMLoopKernel::Word CMLoopKernel::CallStep(const CMLoopKernel &kernel, const Node
   return kernel.Evaluate(node.b);
 }
 
+CMLoopKernel::Word CMLoopKernel::CompiledCallStep(const CMLoopKernel &kernel, const Node &node) {
+  int64_t arguments[kMaxCallArguments];
+  const int64_t count = node.constant.i;
+  for (int64_t i = 0; i < count; ++i) arguments[i] = kernel.Evaluate(kernel.compiledArguments_[node.a + i]).i;
+  Word out;
+  out.i = 0;
+  // A call that cannot finish (a zero divisor, too deep, a stop) fails the round: the walker
+  // does it, and its call raises or stops as it does.
+  if (kernel.failed_ || !kernel.compiled_[node.b]->Run(arguments, out.i)) kernel.failed_ = true;
+  return out;
+}
+
 bool CMLoopKernel::Link() {
   using Steps = std::array<Step, 11>;
   static const Steps longSteps = {&LongStep<0>, &LongStep<1>, &LongStep<2>, &LongStep<3>, &LongStep<4>, &LongStep<5>,
@@ -1172,9 +1193,11 @@ bool CMLoopKernel::Link() {
   for (uint32_t i = 0; i < nodeCount_; ++i) {
     Node &node = nodes_[i];
     // An element's and a call's first field is a table index, not a node.
-    node.wordA = node.op == kElement || node.op == kCall || node.op == kRegister ? nullptr : wordOf(node.a);
+    node.wordA = node.op == kElement || node.op == kCall || node.op == kRegister || node.op == kCompiledCall
+                     ? nullptr
+                     : wordOf(node.a);
     if (node.op == kLogical || node.op == kNot) node.wordA = node.wordB = nullptr;  // read through Truth
-    node.wordB = wordOf(node.b);
+    node.wordB = node.op == kCompiledCall ? nullptr : wordOf(node.b);
     switch (node.op) {
       case kRegister: node.step = &RegisterStep; break;
       case kConstant: node.step = &ConstantStep; break;
@@ -1196,6 +1219,7 @@ bool CMLoopKernel::Link() {
       case kDoubleCompare: node.step = doubleCompares[node.how]; break;
       case kElement: node.step = &ElementStep; break;
       case kCall: node.step = &CallStep; break;
+      case kCompiledCall: node.step = &CompiledCallStep; break;
       case kLogical: node.step = node.how != 0 ? &LogicalStep<1> : &LogicalStep<0>; break;
       case kNot: node.step = &NotStep; break;
     }
@@ -1230,6 +1254,7 @@ __attribute__((noinline)) bool CMLoopKernel::TryRun(CMContext *ctx, CMCodeStream
   ctx->SetBoundObject(nullptr);
   if (!compiled) return false;
   ctx->CountCompiledLoop();
+  for (uint32_t i = 0; i < kernel.compiledCount_; ++i) ctx->CountCompiledCall();
   // The walker's round changes values in place (and makes elements), never what a name
   // means: the kernel's registers and arrays still hold, read again as it goes on.
   while (!kernel.Run() && walker.WalkRound()) {

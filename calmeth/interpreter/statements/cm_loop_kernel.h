@@ -16,7 +16,9 @@ namespace Calmeth {
 
 class CMArray;
 class CMClass;
+class CMCompiledFunction;
 class CMDocComment;
+class CMFunctionPrototype;
 class CMInteger;
 class CMNumber;
 class CMCodeStream;
@@ -80,6 +82,9 @@ class CMLoopKernel {
     kCall,
     kLogical,  // && (how 0) or || (how 1), the right side run only when the left does not decide
     kNot,
+    // A function whose body compiles whole (a: its first argument in compiledArguments_, b:
+    // the compiled function); a call it cannot finish fails the round.
+    kCompiledCall,
   };
   union Word {
     int64_t i;
@@ -196,6 +201,7 @@ class CMLoopKernel {
   static Word ToDoubleStep(const CMLoopKernel &kernel, const Node &node);
   static Word ElementStep(const CMLoopKernel &kernel, const Node &node);
   static Word CallStep(const CMLoopKernel &kernel, const Node &node);
+  static Word CompiledCallStep(const CMLoopKernel &kernel, const Node &node);
   template <int Or>
   static Word LogicalStep(const CMLoopKernel &kernel, const Node &node);
   static Word NotStep(const CMLoopKernel &kernel, const Node &node);
@@ -204,8 +210,10 @@ class CMLoopKernel {
   // "if" at the stream, its branches read under guards; false when any of it is not the kernel's.
   bool ParseIf(CMCodeStream &stream);
   bool ParseBranch(CMCodeStream &stream);
-  // A call of a one-line script function over its own parameters, inlined; -1 for any other.
+  // A call of a one-line script function over its own parameters, inlined, or of one whose
+  // body compiles whole; -1 for any other.
   int32_t ParseCall(CMObject *value, CMParenthesis *arguments, uint32_t depth);
+  int32_t ParseCompiledCall(CMFunctionPrototype *prototype, CMParenthesis *arguments, uint32_t depth);
   // The element's Integer, null when the index is outside the elements made or the element
   // is no plain Integer; then the round is not the kernel's.
   CMObject *ElementOf(int32_t array, int64_t index) const;
@@ -278,6 +286,11 @@ class CMLoopKernel {
   uint32_t parameterCount_ = 0;
   Binding bindings_[kMaxLocals];
   uint32_t bindingCount_ = 0;
+  static constexpr uint32_t kMaxCompiledCalls = 4;
+  CMCompiledFunction *compiled_[kMaxCompiledCalls];
+  uint32_t compiledCount_ = 0;
+  int32_t compiledArguments_[kMaxCompiledCalls * kMaxCallArguments];
+  uint32_t compiledArgumentCount_ = 0;
   mutable Word values_[kMaxRegisters];
   // Where each register is read and stored: without element stores, a variable's own value
   // in place (each read sees the latest store, another thread's too); else its word in

@@ -1,0 +1,582 @@
+#include "calmeth/interpreter/functions/cm_compiled_function.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <new>
+
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/cm_function_object.h"
+#include "calmeth/interpreter/cm_function_prototype.h"
+#include "calmeth/interpreter/code/cm_code.h"
+#include "calmeth/interpreter/code/cm_code_stream.h"
+#include "calmeth/interpreter/code/cm_language_tables.h"
+#include "calmeth/interpreter/context/cm_operator_codes.h"
+#include "calmeth/interpreter/statements/cm_loop_kernel.h"
+#include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/objects/cm_namespace.h"
+#include "calmeth/values/number/cm_integer.h"
+#include "calmeth/values/number/cm_integer_class.h"
+#include "calmeth/values/number/cm_number_arithmetic.h"
+#include "calmeth/values/object/cm_value_kind.h"
+#include "system/memory/script_limits.h"
+
+namespace Calmeth {
+
+namespace {
+
+constexpr uint32_t kComma = 44;
+constexpr uint32_t kLogicalAnd = 22;
+constexpr uint32_t kLogicalOr = 23;
+constexpr uint32_t kLogicalNot = 24;
+constexpr uint32_t kWordIf = 9;
+constexpr uint32_t kWordElse = 10;
+constexpr uint32_t kWordWhile = 7;
+constexpr uint32_t kWordReturn = 20;
+constexpr uint32_t kIncrement = 12;
+constexpr uint32_t kDecrement = 13;
+constexpr int32_t kLongKind = 7;
+constexpr uint32_t kMaxParseDepth = 32;
+// The evaluator's own nesting bound, whatever the configured call depth.
+constexpr uint32_t kMaxEvaluationDepth = 1024;
+// How many levels of the walker's nesting one call level is taken to need at most, past the
+// depth its call is read at: a compiled recursion stops well before the walker's would.
+constexpr uint32_t kNestingPerCall = 8;
+// Calls, or loop rounds, between two looks at the stop.
+constexpr uint32_t kStopInterval = 256;
+
+bool IsOperator(const CMCode *node, uint32_t code) {
+  return node != nullptr && node->GetKind() == CMCode::kindOperator &&
+         static_cast<const CMCodeOperator *>(node)->GetCode() == code;
+}
+
+bool IsControl(const CMCode *node, uint32_t code) {
+  return node != nullptr && node->GetKind() == CMCode::kindControl &&
+         static_cast<const CMCodeControl *>(node)->GetCode() == code;
+}
+
+bool IsLongClass(CMClass *cls) {
+  auto *integer = BSLCast<CMIntegerClass>(static_cast<CMObject *>(cls));
+  return integer != nullptr && CMInteger::CheckedKind(integer->GetIntegerKind()) == kLongKind;
+}
+
+bool IsLongValue(CMObject *value) {
+  CMObject *target = value != nullptr ? value->Dereference() : nullptr;
+  return target != nullptr && target->GetKind() == kKindInteger &&
+         static_cast<CMInteger *>(target)->GetIntegerKind() == kLongKind;
+}
+
+// Whether a body calls something or loops, in its statements or their blocks: a body of
+// straight arithmetic is walked about as fast as it is compiled, so only these are tried.
+bool CallsOrLoops(const CMParenthesis *group, uint32_t depth) {
+  const uint32_t count = group->GetChildCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    const CMCode *node = group->GetChildAt(i);
+    if (IsControl(node, kWordWhile)) return true;
+    if (node == nullptr || node->GetKind() != CMCode::kindParenthesis) continue;
+    const auto *inner = static_cast<const CMParenthesis *>(node);
+    if (inner->GetBracketKind() == CMParenthesis::kCurly) {
+      if (depth < kMaxParseDepth && CallsOrLoops(inner, depth + 1)) return true;
+    } else if (inner->GetBracketKind() == CMParenthesis::kRound && i > 0 && group->GetChildAt(i - 1) != nullptr &&
+               group->GetChildAt(i - 1)->GetKind() == CMCode::kindSymbol) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+__attribute__((noinline)) CMObject *CMCompiledFunction::TryRun(CMContext *ctx, CMFunctionPrototype *prototype,
+                                                               CMObject **arguments, uint32_t count) {
+  if (!CMLoopKernel::Allowed(ctx) || prototype->GetParameterCount() != count || count > kMaxArguments ||
+      !CallsOrLoops(static_cast<const CMParenthesis *>(prototype->body), 0)) {
+    return nullptr;
+  }
+  int64_t values[kMaxArguments];
+  for (uint32_t i = 0; i < count; ++i) {
+    if (arguments == nullptr || !IsLongValue(arguments[i])) return nullptr;
+    values[i] = static_cast<CMInteger *>(arguments[i]->Dereference())->GetValue();
+  }
+  CMCompiledFunction compiled(ctx, false);
+  if (!compiled.Prepare(prototype, 0)) return nullptr;
+  ctx->CountCompiledCall();
+  int64_t result = 0;
+  if (!compiled.Run(values, result)) return nullptr;
+  return ctx->NewInteger(result, kLongKind);
+}
+
+CMCompiledFunction *CMCompiledFunction::CompileForLoop(CMContext *ctx, CMFunctionPrototype *prototype,
+                                                       uint32_t nesting) {
+  auto *compiled = new (std::nothrow) CMCompiledFunction(ctx, true);
+  if (compiled != nullptr && !compiled->Prepare(prototype, nesting)) {
+    delete compiled;
+    compiled = nullptr;
+  }
+  return compiled;
+}
+
+CMCompiledFunction::~CMCompiledFunction() {
+  for (uint32_t i = 0; i < functionCount_; ++i) ctx_->ReleaseObject(functions_[i].held);
+}
+
+bool CMCompiledFunction::Prepare(CMFunctionPrototype *prototype, uint32_t nesting) {
+  if (FunctionOf(prototype, nullptr) != 0) return false;
+  for (uint32_t i = 0; i < functionCount_; ++i) {
+    if (!CompileBody(i)) return false;
+  }
+  // Each call level takes at least one of the walker's nesting levels; the compiled form
+  // goes no deeper than the walker surely could.
+  const uint32_t bound = std::min<uint32_t>(SSystem::MaxScriptCallDepth(), kMaxEvaluationDepth);
+  const uint32_t used = std::max(ctx_->GetEvaluationDepth(), ctx_->GetStatementDepth()) + nesting;
+  if (used >= bound) return false;
+  maxDepth_ = (bound - used) / (kNestingPerCall + callSiteDepth_);
+  return true;
+}
+
+bool CMCompiledFunction::Run(const int64_t *arguments, int64_t &result) const {
+  failed_ = false;
+  depth_ = 0;
+  return Call(0, arguments, result);
+}
+
+int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject *held) {
+  for (uint32_t i = 0; i < functionCount_; ++i) {
+    if (functions_[i].prototype == prototype) return static_cast<int32_t>(i);
+  }
+  // A plain script function of long parameters and a long (or var) result, whose names mean
+  // what they mean to the function first compiled: the same closure. A method is only the
+  // first (its calls of itself have the same this).
+  if (prototype->flags != 0 || prototype->callback != nullptr || prototype->codeAddress != -1 ||
+      prototype->body == nullptr || (prototype->ownerClass != nullptr && (functionCount_ > 0 || fromLoop_)) ||
+      prototype->GetParameterCount() > kMaxArguments || functionCount_ >= kMaxFunctions ||
+      (prototype->resultClass != nullptr && !IsLongClass(prototype->resultClass) &&
+       prototype->resultClass != ctx_->GetCachedClass(kCachedVar)) ||
+      (functionCount_ > 0 && prototype->GetClosure() != functions_[0].prototype->GetClosure())) {
+    return -1;
+  }
+  for (uint32_t i = 0; i < prototype->GetParameterCount(); ++i) {
+    if (!IsLongClass(prototype->GetParameterClass(i)) || prototype->GetParameterWideName(i) == nullptr) return -1;
+  }
+  // The function is held while the compiled form lives: another thread may replace the name.
+  CMObject::AddRef(held);
+  functions_[functionCount_] = Function{prototype, -1, prototype->GetParameterCount(), held};
+  return static_cast<int32_t>(functionCount_++);
+}
+
+bool CMCompiledFunction::CompileBody(uint32_t function) {
+  CMFunctionPrototype *prototype = functions_[function].prototype;
+  nameCount_ = 0;
+  current_ = function;
+  for (uint32_t i = 0; i < prototype->GetParameterCount(); ++i) {
+    names_[nameCount_] = Name{prototype->GetParameterWideName(i), static_cast<int32_t>(i)};
+    ++nameCount_;
+  }
+  CMCodeStream stream(static_cast<CMParenthesis *>(const_cast<void *>(prototype->body)));
+  const int32_t body = ParseStatements(stream, 0);
+  if (body == -1 || body == -2) return false;  // an empty body returns no long
+  functions_[function].body = body;
+  return true;
+}
+
+CMCompiledFunction::Node CMCompiledFunction::MakeNode(Op op, uint8_t how, int32_t a, int32_t b, int32_t c) {
+  return Node{op, how, a, b, c, -1, 0};
+}
+
+int32_t CMCompiledFunction::AddNode(const Node &node) {
+  if (nodeCount_ >= kMaxNodes) return -1;
+  nodes_[nodeCount_] = node;
+  return static_cast<int32_t>(nodeCount_++);
+}
+
+int32_t CMCompiledFunction::SlotOf(const wchar_t *name) const {
+  for (uint32_t i = 0; i < nameCount_; ++i) {
+    if (std::wcscmp(names_[i].name, name) == 0) return names_[i].slot;
+  }
+  return -1;
+}
+
+int32_t CMCompiledFunction::ParseStatements(CMCodeStream &stream, uint32_t depth) {
+  int32_t first = -2;
+  int32_t last = -1;
+  while (stream.Peek(0) != nullptr) {
+    const int32_t statement = ParseStatement(stream, depth);
+    if (statement == -1) return -1;
+    if (statement == -2) continue;
+    if (last >= 0) {
+      nodes_[last].next = statement;
+    } else {
+      first = statement;
+    }
+    last = statement;
+    while (nodes_[last].next >= 0) last = nodes_[last].next;
+  }
+  return first;
+}
+
+int32_t CMCompiledFunction::ParseCondition(CMCodeStream &stream, uint32_t depth) {
+  CMParenthesis *group = stream.ExpectGroup(CMParenthesis::kRound);
+  if (group == nullptr) return -1;
+  CMCodeStream inner(group);
+  const int32_t condition = ParseExpression(inner, 0, depth);
+  return condition < 0 || inner.Peek(0) != nullptr ? -1 : condition;
+}
+
+int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth) {
+  if (depth >= kMaxParseDepth) return -1;
+  CMCode *first = stream.Peek(0);
+  if (IsOperator(first, kOperatorSemicolon)) {
+    stream.Next();
+    return -2;
+  }
+  if (first != nullptr && first->GetKind() == CMCode::kindParenthesis &&
+      static_cast<CMParenthesis *>(first)->GetBracketKind() == CMParenthesis::kCurly) {
+    // A block's own declarations live in its scope: names declared there stay the walker's.
+    stream.Next();
+    CMCodeStream inner(static_cast<CMParenthesis *>(first));
+    const uint32_t names = nameCount_;
+    const int32_t list = ParseStatements(inner, depth + 1);
+    if (nameCount_ != names) return -1;
+    return list;
+  }
+  if (IsControl(first, kWordReturn)) {
+    stream.Next();
+    const int32_t value = ParseExpression(stream, 0, depth + 1);
+    if (value < 0 || IsTruth(value) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+    const Node node = MakeNode(kReturn, 0, value);
+    return AddNode(node);
+  }
+  if (IsControl(first, kWordIf)) {
+    stream.Next();
+    const int32_t condition = ParseCondition(stream, depth + 1);
+    if (condition < 0) return -1;
+    // A branch that is no block is still a scope of its own to the walker.
+    const uint32_t names = nameCount_;
+    const int32_t taken = ParseStatement(stream, depth + 1);
+    int32_t other = -2;
+    if (taken != -1 && IsControl(stream.Peek(0), kWordElse)) {
+      stream.Next();
+      other = ParseStatement(stream, depth + 1);
+    }
+    if (taken == -1 || other == -1 || nameCount_ != names) return -1;
+    const Node node = MakeNode(kIf, 0, condition, taken, other);
+    return AddNode(node);
+  }
+  if (IsControl(first, kWordWhile)) {
+    stream.Next();
+    const int32_t condition = ParseCondition(stream, depth + 1);
+    if (condition < 0) return -1;
+    const uint32_t names = nameCount_;
+    const int32_t body = ParseStatement(stream, depth + 1);
+    if (body == -1 || nameCount_ != names) return -1;
+    return AddNode(MakeNode(kWhile, 0, condition, body));
+  }
+  if (first != nullptr && first->GetKind() == CMCode::kindControl) {
+    // "long name = value;": a local of the function's frame.
+    const uint32_t word = static_cast<CMCodeControl *>(first)->GetCode();
+    if (word >= kReservedWordCount || !IsLongClass(ctx_->FindClass(kReservedWords[word])) || depth != 0) return -1;
+    stream.Next();
+    CMCode *name = stream.Next();
+    if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return -1;
+    const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
+    if (wide == nullptr || SlotOf(wide) >= 0 || nameCount_ >= kMaxSlots || !IsOperator(stream.Next(), kOperatorAssign)) {
+      return -1;
+    }
+    const int32_t value = ParseExpression(stream, 2, depth + 1);
+    if (value < 0 || IsTruth(value) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+    // The name counts from its declaration on, as the walker defines it there.
+    const auto slot = static_cast<int32_t>(nameCount_);
+    names_[nameCount_++] = Name{wide, slot};
+    const Node node = MakeNode(kStore, 0, slot, value);
+    return AddNode(node);
+  }
+  const bool prefix = IsOperator(first, kIncrement) || IsOperator(first, kDecrement);
+  CMCode *target = prefix ? stream.Peek(1) : first;
+  if (target == nullptr || target->GetKind() != CMCode::kindSymbol) return -1;
+  const wchar_t *wide = static_cast<CMCodeSymbol *>(target)->GetWideName();
+  const int32_t slot = wide != nullptr ? SlotOf(wide) : -1;
+  if (slot < 0) return -1;
+  CMCode *op = prefix ? first : stream.Peek(1);
+  if (op == nullptr || op->GetKind() != CMCode::kindOperator) return -1;
+  const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
+  stream.Next();
+  stream.Next();
+  int32_t value = -1;
+  if (code == kIncrement || code == kDecrement) {
+    // ++name, name++ and their -- as statements: one step on, wrapping.
+    const int32_t load = AddNode(MakeNode(kSlot, 0, slot));
+    Node one = MakeNode(kConstant, 0);
+    one.constant = 1;
+    const int32_t step = load < 0 ? -1 : AddNode(one);
+    value = step < 0 ? -1 : Combine(code == kIncrement ? 0 : 1, load, step);
+  } else if (prefix) {
+    return -1;
+  } else if (code == kOperatorAssign) {
+    value = ParseExpression(stream, 2, depth + 1);
+  } else if (const int32_t plain = CompoundOperatorCode(code); plain >= 0 && plain != 3) {
+    // An Integer's "/=" is its class's own.
+    const int32_t load = AddNode(MakeNode(kSlot, 0, slot));
+    const int32_t right = load < 0 ? -1 : ParseExpression(stream, 2, depth + 1);
+    value = right < 0 || IsTruth(right) ? -1 : Combine(static_cast<uint32_t>(plain), load, right);
+  }
+  if (value < 0 || IsTruth(value) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+  return AddNode(MakeNode(kStore, 0, slot, value));
+}
+
+bool CMCompiledFunction::IsTruth(int32_t node) const {
+  const Op op = nodes_[node].op;
+  return op == kCompare || op == kAnd || op == kOr || op == kNot;
+}
+
+int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
+  if (depth >= kMaxParseDepth) return -1;
+  CMCode *node = stream.Peek(0);
+  if (node == nullptr) return -1;
+  if (node->GetKind() == CMCode::kindSymbol) {
+    stream.Next();
+    const wchar_t *name = static_cast<CMCodeSymbol *>(node)->GetWideName();
+    if (name == nullptr) return -1;
+    CMCode *after = stream.Peek(0);
+    if (after != nullptr && after->GetKind() == CMCode::kindParenthesis &&
+        static_cast<CMParenthesis *>(after)->GetBracketKind() == CMParenthesis::kRound) {
+      stream.Next();
+      CMCodeStream arguments(static_cast<CMParenthesis *>(after));
+      return ParseCall(name, arguments, depth);
+    }
+    const int32_t slot = SlotOf(name);
+    if (slot >= 0) return AddNode(MakeNode(kSlot, 0, slot));
+    // Outside the frame, the first function's names are what the walker's lookup finds from
+    // the call's scopes (its this's members, the globals): a long is read once, since nothing
+    // the compiled form runs can change it. A callee's names mean that only from its own.
+    // A loop's compiled call reads no names: the loop's rounds may change them.
+    if (current_ != 0 || fromLoop_) return -1;
+    CMObject *value = Find(name);
+    const bool plain = IsLongValue(value);
+    Node constant = MakeNode(kConstant, 0);
+    if (plain) constant.constant = static_cast<CMInteger *>(value->Dereference())->GetValue();
+    ctx_->ReleaseObject(value);
+    return plain ? AddNode(constant) : -1;
+  }
+  if (IsOperator(node, kLogicalNot)) {
+    stream.Next();
+    const int32_t operand = ParseOperand(stream, depth + 1);
+    if (operand < 0 || !IsTruth(operand)) return -1;
+    const Node negation = MakeNode(kNot, 0, operand);
+    return AddNode(negation);
+  }
+  if (node->GetKind() == CMCode::kindLiteral) {
+    stream.Next();
+    CMObject *value = static_cast<CMCodeLiteral *>(node)->GetValue();
+    if (value == nullptr || value->GetKind() != kKindInteger) return -1;
+    Node constant = MakeNode(kConstant, 0);
+    constant.constant = static_cast<CMInteger *>(value)->GetValue();
+    return AddNode(constant);
+  }
+  if (node->GetKind() == CMCode::kindParenthesis &&
+      static_cast<CMParenthesis *>(node)->GetBracketKind() == CMParenthesis::kRound) {
+    stream.Next();
+    CMCodeStream inner(static_cast<CMParenthesis *>(node));
+    const int32_t value = ParseExpression(inner, 0, depth + 1);
+    if (value < 0 || inner.Peek(0) != nullptr) return -1;
+    return value;
+  }
+  return -1;
+}
+
+CMObject *CMCompiledFunction::Find(const wchar_t *name) {
+  ctx_->SetBoundObject(nullptr);
+  CMObject *value = ctx_->FindSymbol(name);
+  ctx_->SetBoundObject(nullptr);
+  if (ctx_->GetPendingException() != nullptr) {
+    // The walker raises this when it gets here.
+    ctx_->ReleaseObject(value);
+    ctx_->ClearPendingException();
+    return nullptr;
+  }
+  return value;
+}
+
+CMObject *CMCompiledFunction::FindInClosure(const wchar_t *name) {
+  // After its own frame, a function's lookup reads its closure: a plain namespace's own table
+  // is all the walker reads there first. Anything else is the walker's to find.
+  CMObject *closure = functions_[0].prototype->GetClosure();
+  if (closure == nullptr || closure->GetKind() != kKindNamespace) return nullptr;
+  auto *space = static_cast<CMNamespace *>(closure);
+  uint32_t position = 0;
+  if (space->GetScopeObject() != nullptr || space->GetClassField() != nullptr || !space->Search(name, position)) {
+    return nullptr;
+  }
+  const CMScriptOwner::Entry *entry = space->GetEntry(position);
+  if (entry == nullptr || entry->value == nullptr || (entry->value->GetDeclarationFlags() & kDeclAccessMask) != 0) {
+    return nullptr;
+  }
+  CMObject::AddRef(entry->value);
+  return entry->value;
+}
+
+int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, uint32_t depth) {
+  // A name of the frame, or one the first function's parameters hide from the walker's
+  // lookup made here, is not the function the walker would find.
+  if (SlotOf(name) >= 0) return -1;
+  CMFunctionPrototype *entry = functions_[0].prototype;
+  for (uint32_t i = 0; i < entry->GetParameterCount(); ++i) {
+    if (std::wcscmp(entry->GetParameterWideName(i), name) == 0) return -1;
+  }
+  CMObject *value = fromLoop_ ? FindInClosure(name) : Find(name);
+  if (value == nullptr) return -1;
+  CMObject *target = value->Dereference();
+  auto *function =
+      target != nullptr && target->GetKind() == kKindFunction ? BSLCast<CMFunctionObject>(target) : nullptr;
+  CMFunctionPrototype *prototype =
+      function != nullptr && function->GetPrototypeCount() == 1 ? function->GetPrototype(0) : nullptr;
+  const int32_t callee = prototype != nullptr ? FunctionOf(prototype, function) : -1;
+  ctx_->ReleaseObject(value);
+  if (callee < 0) return -1;
+  const uint32_t count = prototype->GetParameterCount();
+  int32_t arguments[kMaxArguments];
+  for (uint32_t i = 0; i < count; ++i) {
+    arguments[i] = ParseExpression(list, 1, depth + 1);
+    if (arguments[i] < 0 || IsTruth(arguments[i])) return -1;
+    CMCode *next = list.Peek(0);
+    if (i + 1 < count ? !IsOperator(next, kComma) : next != nullptr) return -1;
+    if (i + 1 < count) list.Next();
+  }
+  if (count == 0 && list.Peek(0) != nullptr) return -1;
+  // The arguments' nodes are listed after the call's own, in order.
+  const auto firstArgument = static_cast<int32_t>(nodeCount_);
+  for (uint32_t i = 0; i < count; ++i) {
+    const Node argument = MakeNode(kArgument, 0, arguments[i]);
+    if (AddNode(argument) < 0) return -1;
+  }
+  callSiteDepth_ = std::max(callSiteDepth_, depth);
+  const Node call = MakeNode(kCall, 0, callee, firstArgument, static_cast<int32_t>(count));
+  return AddNode(call);
+}
+
+int32_t CMCompiledFunction::Combine(uint32_t code, int32_t left, int32_t right) {
+  if (code == kLogicalAnd || code == kLogicalOr) {
+    if (!IsTruth(left) || !IsTruth(right)) return -1;
+    const Node logical = MakeNode(code == kLogicalAnd ? kAnd : kOr, 0, left, right);
+    return AddNode(logical);
+  }
+  if (IsTruth(left) || IsTruth(right)) return -1;  // a Boolean is a class of its own
+  CMArithmetic arithmetic{};
+  CMComparison comparison{};
+  if (CMArithmeticOfCode(code, arithmetic)) {
+    const bool divides = arithmetic == CMArithmetic::kDivide || arithmetic == CMArithmetic::kModulo;
+    const Node node = MakeNode(divides ? kDivide : kArithmetic, static_cast<uint8_t>(arithmetic), left, right);
+    return AddNode(node);
+  }
+  if (CMComparisonOfCode(code, comparison)) {
+    const Node node = MakeNode(kCompare, static_cast<uint8_t>(comparison), left, right);
+    return AddNode(node);
+  }
+  return -1;
+}
+
+int32_t CMCompiledFunction::ParseExpression(CMCodeStream &stream, int32_t level, uint32_t depth) {
+  if (depth >= kMaxParseDepth) return -1;
+  int32_t value = ParseOperand(stream, depth);
+  if (value < 0) return -1;
+  for (;;) {
+    CMCode *next = stream.Peek(0);
+    if (next == nullptr || IsOperator(next, kOperatorSemicolon) || IsOperator(next, kComma)) return value;
+    if (next->GetKind() != CMCode::kindOperator) return -1;
+    const uint32_t code = static_cast<CMCodeOperator *>(next)->GetCode();
+    const int32_t binding = CompiledBinaryLevel(code);
+    if (binding == 0) return -1;
+    if (binding <= level) return value;
+    stream.Next();
+    const int32_t right = ParseExpression(stream, binding, depth + 1);
+    if (right < 0) return -1;
+    value = Combine(code, value, right);
+    if (value < 0) return -1;
+  }
+}
+
+int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
+  const Node &node = nodes_[index];
+  switch (node.op) {
+    case kSlot: return frame[node.a];
+    case kConstant: return node.constant;
+    case kArithmetic:
+      return ApplyInteger(static_cast<CMArithmetic>(node.how), Operand(node.a, frame), Operand(node.b, frame));
+    case kDivide: {
+      const int64_t a = Operand(node.a, frame);
+      const int64_t b = Operand(node.b, frame);
+      if (b == 0) {
+        // The class raises: the walker makes the whole call again and does.
+        failed_ = true;
+        return 0;
+      }
+      return ApplyInteger(static_cast<CMArithmetic>(node.how), a, b);
+    }
+    case kCompare:
+      return Compare(static_cast<CMComparison>(node.how), Operand(node.a, frame), Operand(node.b, frame)) ? 1 : 0;
+    case kAnd: return Evaluate(node.a, frame) != 0 && Evaluate(node.b, frame) != 0 ? 1 : 0;
+    case kOr: return Evaluate(node.a, frame) != 0 || Evaluate(node.b, frame) != 0 ? 1 : 0;
+    case kNot: return Evaluate(node.a, frame) == 0 ? 1 : 0;
+    case kCall: {
+      int64_t arguments[kMaxArguments];
+      for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+      int64_t result = 0;
+      if (failed_ || !Call(static_cast<uint32_t>(node.a), arguments, result)) failed_ = true;
+      return result;
+    }
+    default: return 0;
+  }
+}
+
+CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t *frame, int64_t &result) const {
+  for (; statement >= 0 && !failed_; statement = nodes_[statement].next) {
+    const Node &node = nodes_[statement];
+    switch (node.op) {
+      case kReturn:
+        result = Evaluate(node.a, frame);
+        return failed_ ? Flow::kFailed : Flow::kReturned;
+      case kStore:
+        frame[node.a] = Evaluate(node.b, frame);
+        break;
+      case kIf: {
+        const bool taken = Evaluate(node.a, frame) != 0;
+        if (failed_) return Flow::kFailed;
+        const int32_t branch = taken ? node.b : node.c;
+        if (branch >= 0) {
+          const Flow flow = Execute(branch, frame, result);
+          if (flow != Flow::kNext) return flow;
+        }
+        break;
+      }
+      case kWhile:
+        for (;;) {
+          // Another thread's stop is seen every so many rounds, as between calls.
+          if (++calls_ % kStopInterval == 0 && ctx_->GetCompletionCode() != 0) return Flow::kFailed;
+          const bool holds = Evaluate(node.a, frame) != 0;
+          if (failed_) return Flow::kFailed;
+          if (!holds) break;
+          if (node.b >= 0) {
+            const Flow flow = Execute(node.b, frame, result);
+            if (flow != Flow::kNext) return flow;
+          }
+        }
+        break;
+      default: return Flow::kFailed;
+    }
+  }
+  return failed_ ? Flow::kFailed : Flow::kNext;
+}
+
+bool CMCompiledFunction::Call(uint32_t function, const int64_t *arguments, int64_t &result) const {
+  // Another thread's stop is seen every so many calls; the walker, making the call again,
+  // stops at its first statement.
+  if (depth_ >= maxDepth_ || (++calls_ % kStopInterval == 0 && ctx_->GetCompletionCode() != 0)) return false;
+  const Function &callee = functions_[function];
+  int64_t frame[kMaxSlots];
+  std::copy(arguments, arguments + callee.parameters, frame);
+  ++depth_;
+  // A body that ends without a return gives no long: the walker's.
+  const Flow flow = Execute(callee.body, frame, result);
+  --depth_;
+  return flow == Flow::kReturned;
+}
+
+}  // namespace Calmeth

@@ -1,0 +1,132 @@
+// A script function whose body only works on whole numbers, compiled when the walker calls it
+// and run on machine words: its long parameters and locals in a frame of words, the longs it
+// reads from outside (its this's members, globals) read once, `if`/`else`, `while`, `return`,
+// stores, steps and compound assignments of its frame, and calls of such functions (recursion
+// included) made straight from the compiled form. Nothing it does can be seen outside the
+// call, so a call it cannot finish (a zero divisor, a depth the walker's nesting bounds might
+// not reach, a stop) leaves nothing behind and the walker runs the body itself, raising what
+// it raises.
+#pragma once
+
+#include <cstdint>
+
+namespace Calmeth {
+
+class CMCodeStream;
+class CMContext;
+class CMFunctionPrototype;
+class CMObject;
+
+class CMCompiledFunction {
+ public:
+  static constexpr uint32_t kMaxFunctions = 8;
+  static constexpr uint32_t kMaxNodes = 512;
+  static constexpr uint32_t kMaxSlots = 16;
+  static constexpr uint32_t kMaxArguments = 8;
+
+  // The body of the prototype the walker is about to run, its scopes pushed: its result (a
+  // long Integer, one reference) when it compiles and runs whole, else null with nothing run
+  // and nothing raised.
+  static CMObject *TryRun(CMContext *ctx, CMFunctionPrototype *prototype, CMObject **arguments, uint32_t count);
+  // For a compiled loop that calls the function over its parameters alone, at nesting levels
+  // past the context's now: its names found through its closure, no name read from outside
+  // (the loop's rounds may change them); null when it is not of the compiled kind.
+  static CMCompiledFunction *CompileForLoop(CMContext *ctx, CMFunctionPrototype *prototype, uint32_t nesting);
+  // The function over its arguments; false when the call cannot finish (nothing happened).
+  bool Run(const int64_t *arguments, int64_t &result) const;
+  uint32_t GetParameterCount() const { return functions_[0].parameters; }
+
+  ~CMCompiledFunction();
+  CMCompiledFunction(const CMCompiledFunction &) = delete;
+  CMCompiledFunction &operator=(const CMCompiledFunction &) = delete;
+
+ private:
+  enum Op : uint8_t {
+    kSlot,
+    kConstant,
+    kArithmetic,
+    kDivide,  // division or remainder: a zero divisor fails the call
+    kCompare,
+    kAnd,
+    kOr,
+    kNot,
+    kCall,
+    kArgument,  // one of a call's, listed after it: its node in a
+    // Statements: the next statement of a list in next.
+    kReturn,
+    kStore,
+    kIf,
+    kWhile,  // a: the condition, b: the body
+  };
+  // Plain, so that the table costs nothing until a node is made.
+  struct Node {
+    Op op;
+    uint8_t how;
+    int32_t a, b, c;  // operands; a call's function, first argument, count
+    int32_t next;     // a statement's successor in its list
+    int64_t constant;
+  };
+  static Node MakeNode(Op op, uint8_t how = 0, int32_t a = -1, int32_t b = -1, int32_t c = -1);
+  struct Function {
+    CMFunctionPrototype *prototype;
+    int32_t body;  // its first statement
+    uint32_t parameters;
+    CMObject *held;  // the function found by name, held; null for the first
+  };
+  struct Name {
+    const wchar_t *name;
+    int32_t slot;
+  };
+  enum class Flow { kNext, kReturned, kFailed };
+
+  CMCompiledFunction(CMContext *ctx, bool fromLoop) : ctx_(ctx), fromLoop_(fromLoop) {}
+  bool Prepare(CMFunctionPrototype *prototype, uint32_t nesting);
+  // The function's index, compiled on first sight; -1 when it is not of the compiled kind.
+  int32_t FunctionOf(CMFunctionPrototype *prototype, CMObject *held);
+  CMObject *FindInClosure(const wchar_t *name);
+  bool CompileBody(uint32_t function);
+  // The statements of the stream up to its end, linked; -2 for an empty list, -1 refused.
+  int32_t ParseStatements(CMCodeStream &stream, uint32_t depth);
+  int32_t ParseStatement(CMCodeStream &stream, uint32_t depth);
+  // The "(condition)" of an if or a while.
+  int32_t ParseCondition(CMCodeStream &stream, uint32_t depth);
+  int32_t ParseExpression(CMCodeStream &stream, int32_t level, uint32_t depth);
+  int32_t ParseOperand(CMCodeStream &stream, uint32_t depth);
+  int32_t ParseCall(const wchar_t *name, CMCodeStream &arguments, uint32_t depth);
+  int32_t Combine(uint32_t code, int32_t left, int32_t right);
+  int32_t SlotOf(const wchar_t *name) const;
+  // What the walker's lookup finds by the name from the call's scopes, one reference; null
+  // for nothing or an error (left to the walker to raise).
+  CMObject *Find(const wchar_t *name);
+  int32_t AddNode(const Node &node);
+  bool IsTruth(int32_t node) const;
+
+  int64_t Evaluate(int32_t node, int64_t *frame) const;
+  // A slot or a constant read straight, any other node run.
+  int64_t Operand(int32_t index, int64_t *frame) const {
+    const Node &node = nodes_[index];
+    if (node.op == kSlot) return frame[node.a];
+    if (node.op == kConstant) return node.constant;
+    return Evaluate(index, frame);
+  }
+  Flow Execute(int32_t statement, int64_t *frame, int64_t &result) const;
+  bool Call(uint32_t function, const int64_t *arguments, int64_t &result) const;
+
+  CMContext *ctx_;
+  bool fromLoop_;
+  Node nodes_[kMaxNodes];
+  uint32_t nodeCount_ = 0;
+  Function functions_[kMaxFunctions];
+  uint32_t functionCount_ = 0;
+  // While a body is read: its parameters and locals, and the names the walker's scopes see.
+  Name names_[kMaxSlots];
+  uint32_t nameCount_ = 0;
+  uint32_t current_ = 0;  // the function whose body is read
+  uint32_t callSiteDepth_ = 0;  // the deepest nesting a call is read at
+  mutable uint32_t depth_ = 0;
+  uint32_t maxDepth_ = 0;
+  mutable uint32_t calls_ = 0;
+  mutable bool failed_ = false;
+};
+
+}  // namespace Calmeth

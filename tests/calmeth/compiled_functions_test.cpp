@@ -1,0 +1,192 @@
+// Functions over whole numbers run compiled when the walker calls them; each program here
+// gives the same result run that way and walked, and the calls the compiled form cannot finish
+// (a zero divisor, a recursion past the nesting bound, a stop) end as the walker ends them.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "program_fixture.h"
+
+namespace CalmethTest {
+namespace {
+
+class CompiledFunctions : public ProgramTest {
+ protected:
+  void Prepare() override { machine_->GetMainContext()->SetLoopKernels(kernels_); }
+
+  struct Case {
+    const char *source;
+    const char *expected;
+    bool compiled;  // whether a call is handed to the compiled form
+  };
+  void RunCases(const Case *cases, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      used_ = true;
+      kernels_ = true;
+      EXPECT_EQ(Run(cases[i].source), cases[i].expected) << cases[i].source;
+      EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount() > 0, cases[i].compiled) << cases[i].source;
+      kernels_ = false;
+      EXPECT_EQ(Run(cases[i].source), cases[i].expected) << "walked: " << cases[i].source;
+      EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount(), 0u) << cases[i].source;
+    }
+  }
+
+  bool kernels_ = true;
+};
+
+TEST_F(CompiledFunctions, WholeNumberBodiesGiveTheWalkersResults) {
+  const Case cases[] = {
+      {"long fib(long n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); } return fib(20);", "6765", true},
+      // Locals, stores, else chains, and the walker's precedence (a shift below "|").
+      {"long f(long n) {\n  long x = n * 2 + 1;\n  if (x > 10) {\n    x = x - 10;\n  } else if (x > 5) x = 0;\n"
+       "  else { x = x * 3; }\n  n = n << 2 | x & 7;\n  return n + x;\n}\n"
+       "long via(long n) { return f(n); }\nreturn \"\" + via(1) + \",\" + via(3) + \",\" + via(7);",
+       "17,12,901", true},
+      // Loops of the frame's own, steps and compound assignments.
+      {"long chain(long n) { long steps = 0; while (n != 1) { if (n % 2 == 0) { n = n / 2; } else { n = 3 * n + 1; }"
+       " steps++; } return steps; } return chain(27);",
+       "111", true},
+      {"long f(long n) { long s = 0; while (n > 0) { s += n; s *= 3; s -= 1; s ^= 5; s <<= 1; s >>= 1; s |= 64;"
+       " s &= 1048575; --n; } n--; ++n; return s + n; } return f(10);",
+       "317259", true},
+      // An Integer's "/=" is its class's own.
+      {"long f(long n) { n /= 2; return n; } return f(9);", "4", false},
+      // Division and remainder toward zero, recursion through two functions.
+      {"long steps(long n) { if (n == 1) return 0; if (n % 2 == 0) return 1 + steps(n / 2); return 1 + up(n); }\n"
+       "long up(long n) { return steps(3 * n + 1); }\nreturn steps(27);",
+       "111", true},
+      {"long g(long a, long b) { if (a > 0 && !(b > 0) || a == b) return 1; else return 0; }\n"
+       "long via(long a, long b) { return g(a, b); }\n"
+       "return \"\" + via(1, 0) + via(1, 1) + via(1, 2) + via(0, -1) + via(-3, -3);",
+       "11001", true},
+      {"long twice(long x) { return x * 2; } long via(long x) { return twice(x); }\n"
+       "return \"\" + via(9223372036854775807) + \",\" + (-7 / 2) + \",\" + via(-7 % 3);",
+       "-2,-3,-2", true},
+      {"long half(long x) { return x / 2; } long via(long x) { return half(x); }\n"
+       "return \"\" + via(-7) + \",\" + via(9223372036854775807);",
+       "-3,4611686018427387903", true},
+      // Straight arithmetic alone is walked: it is walked about as fast as it is compiled.
+      {"long twice(long x) { return x * 2; } return twice(4);", "8", false},
+      // A parameter named as a function is the parameter; a call of it is the walker's to refuse.
+      {"long g(long x) { return x + 1; } long h(long g) { if (g < 0) return h(0); return g * 2; } return h(5);", "10",
+       true},
+      // A zero divisor anywhere in the recursion: the walker makes the call again and raises.
+      {"long f(long n) { if (n == 0) return 10 / n; return f(n - 1) + 1; } return f(5);",
+       "!零除算エラー", true},
+      // No return on the path taken: null, as the walker gives.
+      {"long f(long n) { if (n > 0) return f(n - 1); } return f(-1);", "null", true},
+      // Names from outside: globals and the members of this, read as each call starts.
+      {"long k = 3; long f(long n) { if (n < 0) return f(0); return n * k; } long a = f(2); k = 5;"
+       " return \"\" + a + \",\" + f(2);",
+       "6,10", true},
+      {"class A { long b; long r; A(long b, long r) { this.b = b; this.r = r; } long interest() { return b * r / 100; } }"
+       " A a = new A(250, 7); return a.interest();",
+       "17", false},
+      {"class S { long base; S() { base = 10; } long sum(long n) { if (n == 0) return base; return n + sum(n - 1); } }"
+       " S s = new S(); return s.sum(4);",
+       "20", true},
+      // A callee's names are its own: g's k is the global, not the caller's parameter.
+      {"long k = 100; long g(long n) { if (n < 0) return g(0); return n + k; } long f(long k) { return g(k); }"
+       " return f(1);",
+       "101", true},
+      {"long f(long n) { return n * missing; } return f(4);", "!未定義シンボル 'missing'", false},
+      // Outside the compiled kind: an int result, a double, a loop, a member of another object.
+      {"int f(long n) { return n; } return f(4294967297);", "!Integer から int へキャストできません", false},
+      {"long f(double n) { return 2; } return f(1.5);", "2", false},
+      {"long f(long n) { long s = 0; for (long i = 0; i < n; i++) s = s + i; return s; } return f(5);", "10",
+       false},
+      {"class C { long x; C() { x = 2; } long f(C o) { return o.x + 1; } } C c = new C(); return c.f(c);", "3", false},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// A compiled loop calls such a function from its rounds; a round whose call cannot finish is
+// the walker's, and the callee's names are found where the callee is, not where the loop is.
+TEST_F(CompiledFunctions, CompiledLoopsCallThemFromTheirRounds) {
+  const Case cases[] = {
+      {"long gcd(long a, long b) { if (b == 0) return a; return gcd(b, a % b); }\n"
+       "long s = 0; for (long i = 1; i <= 30; i++) { for (long j = 1; j <= 30; j++) s = s + gcd(i, j); } return s;",
+       "2205", true},
+      {"long inv(long a) { long q = 100; return q / a; }\n"
+       "long s = 0; for (long i = -2; i <= 2; i++) { s = s + inv(i); } return s;",
+       "!零除算エラー", true},
+      {"long h(long x) { return x + 1; } long other(long x) { return x + 100; }\n"
+       "long g(long x) { if (x > 0) return h(x); return 0; }\n"
+       "long run() { var h = other; long s = 0; for (long i = 0; i < 3; i++) { s = s + g(i); } return s; }\n"
+       "return run();",
+       "5", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// The compiled form goes no deeper than the walker's nesting bound lets it: a recursion the
+// walker refuses is refused with the walker's message, wherever the call sits in its body.
+TEST_F(CompiledFunctions, DeepRecursionEndsAtTheWalkersBound) {
+  const std::string shapes[] = {
+      "long down(long n) { if (n == 0) return 0; return 1 + down(n - 1); }",
+      "long down(long n) { if (n == 0) return 0; return down(n - 1); }",
+      "long down(long n) { if (n == 0) return 0; return 1 + (1 + (1 + (1 + (1 + down(n - 1))))) - 5; }",
+      "long down(long n) { long a = n; if (a > 0) { if (a > -1) { if (a != -7) { return down(a - 1) + 0; } } }"
+      " return 0; }",
+  };
+  for (const std::string &shape : shapes) {
+    // The deepest call the walker makes, found by halving, is the compiled form's too.
+    long lo = 1;
+    long hi = 2048;
+    kernels_ = false;
+    while (hi - lo > 1) {
+      const long mid = (lo + hi) / 2;
+      (Run(shape + " return down(" + std::to_string(mid) + ");")[0] == '!' ? hi : lo) = mid;
+    }
+    kernels_ = true;
+    for (const long n : {lo / 4, lo - 1, lo, hi, hi + 1}) {
+      const std::string program = shape + " return down(" + std::to_string(n) + ");";
+      const std::string compiled = Run(program);
+      kernels_ = false;
+      EXPECT_EQ(compiled, Run(program)) << program;
+      kernels_ = true;
+    }
+    // Expressions or statements nested too deep, whichever bound the shape meets first.
+    EXPECT_NE(Run(shape + " return down(" + std::to_string(hi) + ");").find("の入れ子が深すぎます"), std::string::npos)
+        << shape;
+  }
+}
+
+// A stop from another thread ends a compiled call that would not end for years, called by the
+// walker or from a compiled loop's round.
+TEST_F(CompiledFunctions, AStopEndsACompiledCall) {
+  // The stopped call gives null, as the walker's own stopped call does: the loop's sum meets it,
+  // unless the stop comes before the loop's first round.
+  const std::pair<const char *, const char *> callers[] = {
+      {"return f(60);", ""},
+      {"return g(1);", ""},
+      {"long s = 0; for (long i = 0; i < 3; i++) { s = s + f(60); } return s;", "!+ 演算子は評価されませんでした"},
+  };
+  for (const auto &[caller, expected] : callers) {
+    used_ = true;
+    kernels_ = true;
+    FreshMachine();
+    used_ = false;  // this machine runs the program
+    Calmeth::CMContext *ctx = machine_->GetMainContext();
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+      while (ctx->GetCompiledCallCount() == 0) std::this_thread::yield();
+      ctx->SetCompletionCode(1);
+      stopped = true;
+    });
+    const std::string result =
+        Run(std::string("long f(long n) { if (n == 0) return 1; return f(n - 1) + f(n - 1); }\n"
+                        "long g(long n) { while (n == n) n++; return n; }\n") +
+            caller);
+    stopper.join();
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(result == expected || result.empty()) << caller << ": " << result;
+  }
+}
+
+}  // namespace
+}  // namespace CalmethTest
+
