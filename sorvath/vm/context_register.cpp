@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <typeinfo>
 
 #include "sorvath/classes/l_class.h"
 #include "sorvath/objects/l_function_obj.h"
@@ -147,7 +148,8 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
   static const void *const kTable[regOpcodeCount] = {
       &&h_exit, &&h_nop, &&h_enter, &&h_move, &&h_move_imm, &&h_zero, &&h_load_kind, &&h_store_kind,
       &&h_arg_base, &&h_argument, &&h_test, &&h_elem_load, &&h_elem_store, &&h_result, &&h_call, &&h_return,
-      &&h_held_access, &&h_held_access, &&h_int_to_double, &&h_long_division, &&h_long_division, SORVATH_BAD10,
+      &&h_held_access, &&h_held_access, &&h_int_to_double, &&h_long_division, &&h_long_division,
+      &&h_pointer_elem, &&h_pointer_elem, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2,
       &&h_bad,  // to 32
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_IMM) SORVATH_BAD9,
@@ -341,6 +343,34 @@ h_held_access: {
   f[op->dst + 1] = 0;
   if (op->code == regHeldLoad) {
     f[op->dst + 2] = s_pfnLoadValue[op->kind](address);
+  } else {
+    const uint64_t value = f[op->c];
+    s_pfnStoreValue[op->kind](address, &value);
+  }
+  SORVATH_EDGE(0);
+}
+
+h_pointer_elem: {
+  // As PointerAddressIndexed and the load or store behind it check the pointer's window
+  // (GetPointerAddress) and pin its buffer; anything else, and whatever is wrong, goes the
+  // words' way from the address word.
+  auto *object = reinterpret_cast<LObject *>(f[op->b]);
+  if (object == nullptr || typeid(*object) != typeid(LPointerObj)) [[unlikely]] goto leave_here;
+  const auto *p = static_cast<const LPointerObj *>(object);
+  const uint64_t bytes = op->size;
+  const uint64_t pos = static_cast<uint64_t>(op->imm) + f[op->a] + p->m_iPos;
+  if (p->m_pData == nullptr || pos < p->m_iLower || bytes > p->m_iUpper || pos > p->m_iUpper - bytes) [[unlikely]] {
+    goto leave_here;
+  }
+  uint8_t *address = p->m_pData + pos;
+  if (op->align != 0 && (reinterpret_cast<uintptr_t>(address) & (op->align - 1u)) != 0) [[unlikely]] {
+    goto leave_here;
+  }
+  // The address stays on the stack: its buffer stays put for the frame, as the words pin it.
+  PinWindow(static_cast<uint64_t>(fp + op->b), address, bytes);
+  f[op->dst] = reinterpret_cast<uint64_t>(address);
+  if (op->code == regPointerElemLoad) {
+    f[op->dst + 1] = s_pfnLoadValue[op->kind](address);
   } else {
     const uint64_t value = f[op->c];
     s_pfnStoreValue[op->kind](address, &value);

@@ -292,7 +292,7 @@ class Translator {
   static bool MayLeave(uint16_t code) {
     return code == regElemLoad || code == regElemStore || code == regResult || code == regCall ||
            code == regReturn || code == regHeldLoad || code == regHeldStore || code == regLongDiv ||
-           code == regLongMod;
+           code == regLongMod || code == regPointerElemLoad || code == regPointerElemStore;
   }
   uint32_t Emit(RegisterOp r) {
     r.hereWord = m_word;
@@ -605,6 +605,7 @@ class Translator {
       case opLoadLocal: {
         if (!LocalIndex(w.imm64) || w.op3 >= LContext::kKinds) return -1;
         const auto slot = static_cast<int32_t>(w.imm64);
+        if (PointerElementBase(i)) return 0;
         if (PlainKind(w.op3)) {
           PushOperand(OperandAt(slot));
           return 0;
@@ -739,6 +740,8 @@ class Translator {
       }
       case opFrameElementAddress:
         return Element(i);
+      case opPointerAddressIndexed:
+        return i == m_pointerAddress ? PointerElement(i) : -1;
       case opAddRef:
         return ReceiverFromLocal(i) ? 0 : -1;
       case opLinkTopObject:
@@ -966,6 +969,92 @@ class Translator {
     r.align = w.op3;
     // The constant offset rides in the operation's high word of imm.
     r.imm = bytes | (static_cast<int64_t>(w.imm32) << 32);
+    Emit(r);
+    PushPlace(Place{});
+    if (load) PushPlace(Place{});
+    m_extra = 1;  // the load or store behind is done
+    return 0;
+  }
+
+  // A pointer local pushed as the base of an element's address, its AddRef and link, pushes
+  // and arithmetic (the index, a store's value) and the address with its load or store: the
+  // base is moved into its place uncounted and no pair is linked, as nothing between its push
+  // and the access runs script code or writes the local, whose own reference keeps the object;
+  // PointerElement makes the access at the address word.
+  bool PointerElementBase(uint32_t i) {
+    const Word &w = m_words[i];
+    constexpr uint32_t kMostWords = 16;
+    if (w.op3 != LType::typeObject || w.imm64 < 0 || w.imm64 >= m_frameEnd || i + 3 >= m_words.size() ||
+        m_words[i + 1].opcode != opAddRef || m_words[i + 1].op1 != 0 || m_words[i + 2].opcode != opLinkTopObject) {
+      return false;
+    }
+    uint32_t address = i + 3;
+    int64_t above = 0;  // the slots above the pair
+    for (; address < m_words.size() && address - (i + 3) < kMostWords; ++address) {
+      const Word &between = m_words[address];
+      if (m_target[address]) return false;
+      if (PlainPush(between)) {
+        ++above;
+      } else if (ArithmeticOver(between, above)) {
+        above += 1 - between.imm32;
+      } else {
+        break;
+      }
+    }
+    if (above == 0 || address + 1 >= m_words.size() || m_target[address] || m_target[address + 1]) return false;
+    const Word &a = m_words[address], &use = m_words[address + 1];
+    const bool load = use.opcode == opLoadAddress, store = use.opcode == opStoreAddress;
+    if (a.opcode != opPointerAddressIndexed || a.op1 != above + 1 || a.op2 >= above || a.imm32 < 0 ||
+        a.imm32 > 255 || (!load && !store) || use.op1 != 0 || use.imm32 != 0 || use.op3 >= LContext::kKinds) {
+      return false;
+    }
+    // A store's value lies above the pair: T(op2) once the address is pushed.
+    if (store && (use.op2 < 1 || use.op2 > above)) return false;
+    m_pointerAddress = address;
+    const auto slot = static_cast<int32_t>(w.imm64);
+    FlushBelow(m_depth);
+    RegisterOp base;
+    base.code = regMove;
+    base.dst = m_depth;
+    base.a = slot;
+    MarkLast(Emit(base), m_depth);
+    PushPlace(Place{});
+    RegisterOp pair;
+    pair.code = regMoveImm;
+    pair.dst = m_depth;
+    pair.imm = 0;
+    MarkLast(Emit(pair), m_depth);
+    PushPlace(Place{});
+    m_extra = 2;  // the AddRef and the link are done
+    return true;
+  }
+
+  // A long or double operator over the slots above a pointer base, which runs no script code.
+  static bool ArithmeticOver(const Word &w, int64_t above) {
+    if (w.opcode != opBinaryOperator || w.imm32 < 1 || w.imm32 > above || w.op1 >= above || w.op2 >= above) {
+      return false;
+    }
+    return FusedOperationOf(w.imm64) != fusedNone ||
+           w.imm64 == FunctionWordOf(s_LongBinaryOperators[3].m_pfnFunc) ||
+           w.imm64 == FunctionWordOf(s_LongBinaryOperators[4].m_pfnFunc);
+  }
+
+  int PointerElement(uint32_t i) {
+    const Word &w = m_words[i];
+    const Word &use = m_words[i + 1];
+    const bool load = use.opcode == opLoadAddress;
+    m_pointerAddress = kNone;
+    FlushBelow(m_depth);
+    RegisterOp r;
+    r.code = load ? regPointerElemLoad : regPointerElemStore;
+    r.dst = m_depth;
+    r.a = m_depth - 1 - w.op2;
+    r.b = m_depth - 1 - w.op1;
+    r.c = m_depth - use.op2;  // the value's place once the address is pushed
+    r.kind = use.op3;
+    r.size = static_cast<uint8_t>(std::max<uint32_t>(static_cast<uint32_t>(w.imm32), LContext::s_nPrimitiveSize[use.op3]));
+    r.align = w.op3;
+    r.imm = w.imm64;
     Emit(r);
     PushPlace(Place{});
     if (load) PushPlace(Place{});
@@ -1380,6 +1469,7 @@ class Translator {
   uint32_t m_open = kNone, m_blockFirst = kNone;
   int32_t m_lastOp = -1, m_lastDst = 0;
   uint32_t m_extra = 0;
+  uint32_t m_pointerAddress = kNone;  // the address word of a pointer element whose base is moved
 };
 
 }  // namespace

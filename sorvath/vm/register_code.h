@@ -39,6 +39,11 @@ enum RegisterOpcode : uint16_t {
   regIntToDouble,  // f[dst] = the double of the long f[a]
   regLongDiv,      // f[dst] = f[a] / f[b] of longs, left to the words for a divisor of 0
   regLongMod,      // f[dst] = f[a] % f[b] of longs, the same
+  // An element of the array the pointer f[b] points at (a local's, borrowed, its pair unlinked):
+  // f[dst] = the address of element f[a] at offset imm, then f[dst + 1] = Load[kind], or
+  // Store[kind] of f[c].
+  regPointerElemLoad,
+  regPointerElemStore,
   regBinary = 32,                        // f[dst] = f[a] op f[b]
   regBinaryImm = regBinary + 32,         // f[dst] = f[a] op imm
   regBranch = regBinaryImm + 32,         // f[a] op f[b] != 0 takes edge 1

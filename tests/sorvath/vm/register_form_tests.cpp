@@ -123,6 +123,18 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        "long f@(long n) { long s = 0; long k = 3; long far = 70; for (long i = 0; i < n; i++) { long v = i * 1000 - 5000;"
        " s = s + (v >> k) + (v >> 2) + (v >> far) + (v >> 65) + (s >> 1); } return s; }",
        {0, 3, 40}},
+      {"elements of heap arrays behind local pointers, of several kinds, swapped between passes",
+       "long f@(long n) { long* a = new long[16]; long* b = new long[16]; boolean* c = new boolean[n + 1];"
+       " double* d = new double[4]; short* h = new short[8]; long s = 0;"
+       " for (long i = 0; i <= n; i++) { c[i] = (i & 3) == 0; long k = i & 15; a[k] = s + i; h[i & 7] = i * 4099;"
+       " d[i & 3] = 0.5 * i; if (c[i]) s = s + a[k] + b[k] + h[i & 7]; s = s * 3 + (long)d[i & 3] + (s & 255);"
+       " long* t = a; a = b; b = t; } return s; }",
+       {0, 1, 7, 600}},
+      {"a heap element past the end, below the start, through a null or a moved pointer raises as its words do",
+       "long f@(long n) { long* a = new long[8]; long* m = a + 2; long* z = null; long s = 0;"
+       " for (long i = 0; i < 40; i++) { m[i - 2] = i; s = s + a[i & 7]; if (i == 9) s = s + a[n];"
+       " if (i == 11) a[0 - n] = 1; if (i == 13 && n == 3) s = s + z[1]; if (i == 15 && n == 4) z[0] = 1; } return s; }",
+       {-8, 0, 3, 4, 5, 8, 100}},
       {"globals read and written in the loop, narrow and double ones too",
        "long g@ = 0; int n@ = 0; double h@ = 0.0;\n"
        "long f@(long n) { g@ = 5; n@ = 2147483000; h@ = 0.5; for (long i = 0; i < n; i++) {"
@@ -304,6 +316,25 @@ TEST_F(RegisterFormPrograms, ALoopBehindWordsOfTheWordsRunsInTheForm) {
     EXPECT_EQ(form, Run(f, n));
     PutForms(std::move(forms));
   }
+}
+
+// An element of an array behind a local pointer is read and written in the form, not left to
+// the words at each pass.
+TEST_F(RegisterFormPrograms, HeapArrayElementsRunInTheForm) {
+  Compile("long sieve(long n) { boolean* c = new boolean[n + 1]; long k = 0;"
+          " for (long i = 2; i <= n; i++) { if (c[i] == false) { k++; for (long j = i * i; j <= n; j += i) c[j] = true; } }"
+          " return k; }");
+  LFunctionObj *f = Find(U"sieve");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->m_spCode->RegisterForm());
+  int loads = 0, stores = 0;
+  for (const RegisterOp &op : f->m_spCode->RegisterForm()->m_vecOps) {
+    loads += op.code == regPointerElemLoad ? 1 : 0;
+    stores += op.code == regPointerElemStore ? 1 : 0;
+  }
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(stores, 1);
+  EXPECT_EQ(Run(f, 1000).value, "168");
 }
 
 // The form really runs the loop: once it is made, the loop's words can be spoiled and the
