@@ -36,29 +36,15 @@ uint32_t FrameFloor(BVSContext &c) {
 
 }  // namespace
 
-CodeReader OperandsAt(BVSContext &c, uint32_t &position) {
-  return CodeReader(c.GetCode(), c.GetCodeLength(), position);
-}
-
-CodeReader Operands(BVSContext &c) { return OperandsAt(c, c.ip); }
-
-BVSObject *Top(BVSContext &c) {
-  ObjectList &elements = c.objectStack.Elements();
-  return elements.count != 0 ? elements.items[elements.count - 1] : nullptr;
-}
-
-const char *Push(BVSContext &c, BVSObject *object) {
-  if (object == nullptr) return kOutOfMemory;
-  if (c.objectStack.Elements().Add(object) < 0) {
-    c.ReleaseTemporary(object);
-    return kOutOfMemory;
-  }
-  return nullptr;
+const char *PushFailed(BVSContext &c, BVSObject *object) {
+  if (object != nullptr) c.ReleaseTemporary(object);
+  return kOutOfMemory;
 }
 
 BVSReference *NewReference(BVSContext &c, BVSObject *target) {
-  auto *reference = static_cast<BVSReference *>(c.NewTemporary(BVSKind::kReference));
-  if (reference != nullptr) reference->SetReference(target, &c);
+  BVSObject *pooled = c.GetPool(BVSContext::kReferencePool).Take();
+  auto *reference = static_cast<BVSReference *>(pooled != nullptr ? pooled : c.NewTemporary(BVSKind::kReference));
+  if (reference != nullptr && !reference->PointFreshAt(target)) reference->SetReference(target, &c);
   return reference;
 }
 
