@@ -1,6 +1,7 @@
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
 
 #include <cwchar>
+#include <new>
 #include <vector>
 
 #include "base/e_string.h"
@@ -49,7 +50,13 @@ BVSReference *NewReference(BVSContext &c, BVSObject *target) {
 }
 
 BVSInteger *NewInteger(BVSContext &c, int64_t value) {
-  return BVSInteger::Create(&c, value, BVSInteger::kFull);
+  // The pool by kind, without the calls through the services: only integers have that kind.
+  if (BVSObject *pooled = c.GetPool(BVSContext::kIntegerPool).Take()) {
+    auto *integer = static_cast<BVSInteger *>(pooled);
+    integer->Set(value, BVSInteger::kFull);
+    return integer;
+  }
+  return new (std::nothrow) BVSInteger(value, BVSInteger::kFull);
 }
 
 BVSPointer *NewPointer(BVSContext &c) {

@@ -1,5 +1,6 @@
 // Temporaries, interned names, argument readers and the copies a call hands to its callee.
 #include "context/context_fixture.h"
+#include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/references/bvs_reference.h"
@@ -81,6 +82,16 @@ TEST_F(Temporaries, AGivenBackOperandLeavesItsTargetsReferrersAndComesBackEmpty)
   viewer.SetReference(nullptr, &context);
   context.ReleaseTemporary(other);
   EXPECT_EQ(first.GetReferrers(), nullptr);
+}
+
+TEST_F(Temporaries, AnIntegerTakenFromThePoolIsAFullIntegerOfTheNewValue) {
+  context.ReleaseTemporary(new BVSInteger(5, BVSInteger::kInt8));
+  BVSInteger *made = BVSLegacy::NewInteger(context, 300);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(context.GetPool(BVSContext::kIntegerPool).GetCount(), 0u);
+  EXPECT_EQ(made->GetValue(), 300);
+  EXPECT_EQ(made->GetMask(), BVSInteger::kFull);
+  delete made;
 }
 
 TEST_F(Temporaries, NamedStringsAreSharedAndSorted) {
