@@ -42,11 +42,7 @@ class BVSReference : public BVSObject {
   bool PointFreshAt(BVSObject *target) {
     if (target_ != nullptr || held_ != nullptr || LegacyThreadHost::LiveHostCount() != 0) return false;
     if (target != nullptr && target->kind_ == BVSKind::kReference) return false;
-    memberOffset_ = 0;
-    memberCount_ = -1;
-    functionOffset_ = 0;
-    container_ = nullptr;
-    index_ = 0;
+    ClearView();
     target_ = target;
     if (target != nullptr) LinkTo(target);
     return true;
@@ -58,11 +54,7 @@ class BVSReference : public BVSObject {
     }
     Unlink();
     target_ = nullptr;
-    memberOffset_ = 0;
-    memberCount_ = -1;
-    functionOffset_ = 0;
-    container_ = nullptr;
-    index_ = 0;
+    ClearView();
     return true;
   }
   // Takes the held object out without deleting it; the reference ends with no target.
@@ -131,6 +123,14 @@ class BVSReference : public BVSObject {
   explicit BVSReference(int32_t kind);
 
  private:
+  // The whole target viewed, outside any container.
+  void ClearView() {
+    memberOffset_ = 0;
+    memberCount_ = -1;
+    functionOffset_ = 0;
+    container_ = nullptr;
+    index_ = 0;
+  }
   void LinkTo(BVSObject *target);  // at the head of target's referrers
   void Unlink();                    // from the current target's list
   // Points every referrer of this reference at its target (none: no target). Under the mutex.
