@@ -32,6 +32,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The compiled games and the Lua peers; RUXAL_LINDREL_GAMES_DIR and RUXAL_LINDREL_LUA_DIR put
+// other programs of the same row names in their place (to time programs other than these).
+std::string GamesFolder() {
+  const char *folder = getenv("RUXAL_LINDREL_GAMES_DIR");
+  return folder != nullptr ? folder : RUXAL_LINDREL_GAMES;
+}
+std::string LuaFolder() {
+  const char *folder = getenv("RUXAL_LINDREL_LUA_DIR");
+  return folder != nullptr ? folder : RUXAL_LINDREL_GAMES_LUA;
+}
+
 struct GameRow {
   const char *name;  // program file name without extension
   const char *what;
@@ -88,7 +99,7 @@ std::string TempFolder(const char *what) {
 // One session on the program's game folder, main timed.
 Run RunOurs(const char *name) {
   Run run;
-  const std::string game = std::string(RUXAL_LINDREL_GAMES) + "/" + name;
+  const std::string game = GamesFolder() + "/" + name;
   const std::string save = TempFolder("save"), cache = TempFolder("cache");
   pdruxal_config config{};
   config.game_root = game.c_str();
@@ -125,7 +136,7 @@ Run RunOurs(const char *name) {
 // lua5.4 on the row's .lua file: its result on stdout, the chunk's CPU time on stderr.
 Run RunLua(const GameRow &row) {
   Run run;
-  const std::string file = std::string(RUXAL_LINDREL_GAMES_LUA) + "/" + (row.lua != nullptr ? row.lua : row.name) + ".lua";
+  const std::string file = LuaFolder() + "/" + (row.lua != nullptr ? row.lua : row.name) + ".lua";
   const std::string size = row.luaSize != nullptr ? row.luaSize : "";
   const std::string command = "lua5.4 -e \"local chunk = assert(loadfile('" + file +
                               "')) local t = os.clock() chunk(" + size +
@@ -184,7 +195,7 @@ int main(int argc, char **argv) {
   int failed = 0;
   for (const GameRow &row : kRows) {
     if (only != nullptr && !Named(only, row.name)) continue;
-    if (!std::filesystem::exists(std::string(RUXAL_LINDREL_GAMES) + "/" + row.name + "/script.vkx")) continue;
+    if (!std::filesystem::exists(GamesFolder() + "/" + row.name + "/script.vkx")) continue;
     double ours = -1, lua = -1;
     std::string oursResult, luaResult, error;
     for (int round = 0; round < rounds && error.empty(); ++round) {

@@ -39,6 +39,16 @@ BVSObject *BVSContext::NewTemporary(int32_t kind) {
 
 void BVSContext::ReleaseTemporary(BVSObject *object) {
   if (object == nullptr) return;
+  // Most temporaries are operand references: emptied here without the virtual recycle.
+  if (object->GetKind() == BVSKind::kReference && static_cast<BVSReference *>(object)->ClearAsOperand()) {
+    ETemporaryStack &references = *pools[kReferencePool];
+    if (references.IsFull()) {
+      delete object;
+    } else {
+      references.Push(object);
+    }
+    return;
+  }
   object->Recycle(this);
   const int32_t index = PoolIndexOfKind(object->GetKind());
   if (index < 0) {

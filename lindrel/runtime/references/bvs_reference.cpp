@@ -44,29 +44,6 @@ BVSReference::~BVSReference() {
   if (target_ != nullptr || held_ != nullptr) SetReference(nullptr, nullptr);
 }
 
-void BVSReference::LinkTo(BVSObject *target) {
-  prev_ = nullptr;
-  next_ = target->referrers_;
-  if (next_ != nullptr) next_->prev_ = this;
-  target->referrers_ = this;
-}
-
-void BVSReference::Unlink() {
-  if (target_ != nullptr) {
-    if (prev_ != nullptr) {
-      prev_->next_ = next_;
-    } else if (target_->referrers_ == this) {
-      target_->referrers_ = next_;
-    } else {
-      // Not linked (a loaded reference before it was resolved).
-      next_ = prev_ = nullptr;
-      return;
-    }
-    if (next_ != nullptr) next_->prev_ = prev_;
-  }
-  next_ = prev_ = nullptr;
-}
-
 void BVSReference::HandOnReferrers() {
   BVSReference *r = static_cast<BVSReference *>(referrers_);
   referrers_ = nullptr;

@@ -34,6 +34,29 @@ class BVSReference : public BVSObject {
   // is (its chain not collapsed). Defined with the containers, its users.
   void SetOwnedTarget(BVSObject *value, BVSContextServices *context, int32_t memberOffset,
                       int32_t memberCount, int32_t functionOffset);
+  // The operand paths, without the general walk and while no script thread can see the links
+  // (false otherwise, and the caller takes the general path). PointFreshAt points a reference
+  // with no target and nothing held (one fresh from the pool) at a value or at nothing;
+  // ClearAsOperand empties one that holds nothing, has no referrers and was neither declared
+  // nor loaded from a save, as Recycle would.
+  bool PointFreshAt(BVSObject *target) {
+    if (target_ != nullptr || held_ != nullptr || LegacyThreadHost::LiveHostCount() != 0) return false;
+    if (target != nullptr && target->kind_ == BVSKind::kReference) return false;
+    ClearView();
+    target_ = target;
+    if (target != nullptr) LinkTo(target);
+    return true;
+  }
+  bool ClearAsOperand() {
+    if (held_ != nullptr || referrers_ != nullptr || declared_ != 0 || storageClass_ != 0 || !path_.empty() ||
+        LegacyThreadHost::LiveHostCount() != 0) {
+      return false;
+    }
+    Unlink();
+    target_ = nullptr;
+    ClearView();
+    return true;
+  }
   // Takes the held object out without deleting it; the reference ends with no target.
   BVSObject *TakeHeldObject();
   // The reference in object's referrers that holds it, or null.
@@ -100,6 +123,14 @@ class BVSReference : public BVSObject {
   explicit BVSReference(int32_t kind);
 
  private:
+  // The whole target viewed, outside any container.
+  void ClearView() {
+    memberOffset_ = 0;
+    memberCount_ = -1;
+    functionOffset_ = 0;
+    container_ = nullptr;
+    index_ = 0;
+  }
   void LinkTo(BVSObject *target);  // at the head of target's referrers
   void Unlink();                    // from the current target's list
   // Points every referrer of this reference at its target (none: no target). Under the mutex.
@@ -143,3 +174,26 @@ struct ResolveStep {
   BVSObject *target;
   int32_t index;
 };
+
+inline void BVSReference::LinkTo(BVSObject *target) {
+  prev_ = nullptr;
+  next_ = target->referrers_;
+  if (next_ != nullptr) next_->prev_ = this;
+  target->referrers_ = this;
+}
+
+inline void BVSReference::Unlink() {
+  if (target_ != nullptr) {
+    if (prev_ != nullptr) {
+      prev_->next_ = next_;
+    } else if (target_->referrers_ == this) {
+      target_->referrers_ = next_;
+    } else {
+      // Not linked (a loaded reference before it was resolved).
+      next_ = prev_ = nullptr;
+      return;
+    }
+    if (next_ != nullptr) next_->prev_ = prev_;
+  }
+  next_ = prev_ = nullptr;
+}

@@ -1,6 +1,7 @@
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
 
 #include <cwchar>
+#include <new>
 #include <vector>
 
 #include "base/e_string.h"
@@ -36,34 +37,26 @@ uint32_t FrameFloor(BVSContext &c) {
 
 }  // namespace
 
-CodeReader OperandsAt(BVSContext &c, uint32_t &position) {
-  return CodeReader(c.GetCode(), c.GetCodeLength(), position);
-}
-
-CodeReader Operands(BVSContext &c) { return OperandsAt(c, c.ip); }
-
-BVSObject *Top(BVSContext &c) {
-  ObjectList &elements = c.objectStack.Elements();
-  return elements.count != 0 ? elements.items[elements.count - 1] : nullptr;
-}
-
-const char *Push(BVSContext &c, BVSObject *object) {
-  if (object == nullptr) return kOutOfMemory;
-  if (c.objectStack.Elements().Add(object) < 0) {
-    c.ReleaseTemporary(object);
-    return kOutOfMemory;
-  }
-  return nullptr;
+const char *PushFailed(BVSContext &c, BVSObject *object) {
+  if (object != nullptr) c.ReleaseTemporary(object);
+  return kOutOfMemory;
 }
 
 BVSReference *NewReference(BVSContext &c, BVSObject *target) {
-  auto *reference = static_cast<BVSReference *>(c.NewTemporary(BVSKind::kReference));
-  if (reference != nullptr) reference->SetReference(target, &c);
+  BVSObject *pooled = c.GetPool(BVSContext::kReferencePool).Take();
+  auto *reference = static_cast<BVSReference *>(pooled != nullptr ? pooled : c.NewTemporary(BVSKind::kReference));
+  if (reference != nullptr && !reference->PointFreshAt(target)) reference->SetReference(target, &c);
   return reference;
 }
 
 BVSInteger *NewInteger(BVSContext &c, int64_t value) {
-  return BVSInteger::Create(&c, value, BVSInteger::kFull);
+  // The pool by kind, without the calls through the services: only integers have that kind.
+  if (BVSObject *pooled = c.GetPool(BVSContext::kIntegerPool).Take()) {
+    auto *integer = static_cast<BVSInteger *>(pooled);
+    integer->Set(value, BVSInteger::kFull);
+    return integer;
+  }
+  return new (std::nothrow) BVSInteger(value, BVSInteger::kFull);
 }
 
 BVSPointer *NewPointer(BVSContext &c) {

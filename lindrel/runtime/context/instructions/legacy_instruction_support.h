@@ -28,16 +28,25 @@ extern const char kUndefinedSpecial[];  // "定義されていない特殊演算
 extern const char kOutOfMemory[];       // "メモリが不足しています。"
 
 // The operand reader at the context's instruction pointer, or at another position.
-CodeReader Operands(BVSContext &c);
-CodeReader OperandsAt(BVSContext &c, uint32_t &position);
+inline CodeReader OperandsAt(BVSContext &c, uint32_t &position) {
+  return CodeReader(c.GetCode(), c.GetCodeLength(), position);
+}
+inline CodeReader Operands(BVSContext &c) { return OperandsAt(c, c.ip); }
 // The failure of a cut operand or a target outside the code.
 inline const char *OutsideCode() { return BVSContext::kCodeOutOfRange; }
 
 // The top entry, not taken (null when the stack is empty).
-BVSObject *Top(BVSContext &c);
+inline BVSObject *Top(BVSContext &c) {
+  ObjectList &elements = c.objectStack.Elements();
+  return elements.count != 0 ? elements.items[elements.count - 1] : nullptr;
+}
 // Appends to the object stack; when it cannot grow the object is released and the message
 // returned.
-const char *Push(BVSContext &c, BVSObject *object);
+const char *PushFailed(BVSContext &c, BVSObject *object);
+inline const char *Push(BVSContext &c, BVSObject *object) {
+  if (object != nullptr && c.objectStack.Elements().Add(object) >= 0) [[likely]] return nullptr;
+  return PushFailed(c, object);
+}
 
 // Temporaries from the context's pools (new when a pool is empty); null only without memory.
 BVSReference *NewReference(BVSContext &c, BVSObject *target);

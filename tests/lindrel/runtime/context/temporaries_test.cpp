@@ -1,5 +1,6 @@
 // Temporaries, interned names, argument readers and the copies a call hands to its callee.
 #include "context/context_fixture.h"
+#include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/references/bvs_reference.h"
@@ -34,6 +35,63 @@ TEST_F(Temporaries, AGivenBackObjectLeavesItsReferencesPointingNowhere) {
   context.ReleaseTemporary(value);
   EXPECT_EQ(reference.GetTarget(), nullptr);
   EXPECT_EQ(context.GetPool(BVSContext::kIntegerPool).GetCount(), 1u);
+}
+
+TEST_F(Temporaries, AGivenBackOperandLeavesItsTargetsReferrersAndComesBackEmpty) {
+  BVSInteger first(1), second(2);
+  auto *operand = new BVSReference();
+  auto *other = new BVSReference();
+  other->SetReference(&first, &context);
+  operand->SetReference(&first, &context, 1, 2, 3);
+  context.ReleaseTemporary(operand);
+  // Out of the target's list, the other referrer still in it.
+  EXPECT_EQ(first.GetReferrers(), other);
+  EXPECT_EQ(other->GetNextReferrer(), nullptr);
+  ASSERT_EQ(context.GetPool(BVSContext::kReferencePool).GetCount(), 1u);
+
+  auto *again = static_cast<BVSReference *>(context.TakeTemporary(BVSKind::kReference));
+  ASSERT_EQ(again, operand);
+  EXPECT_EQ(again->GetTarget(), nullptr);
+  EXPECT_EQ(again->GetMemberOffset(), 0);
+  EXPECT_EQ(again->GetMemberCount(), -1);
+  EXPECT_EQ(again->GetFunctionOffset(), 0);
+  ASSERT_TRUE(again->PointFreshAt(&second));
+  EXPECT_EQ(second.GetReferrers(), again);
+  EXPECT_EQ(first.GetReferrers(), other);
+  // A reference is never a fresh operand's target: the general pointing collapses chains.
+  EXPECT_FALSE(again->PointFreshAt(other));
+  context.ReleaseTemporary(again);
+  EXPECT_EQ(second.GetReferrers(), nullptr);
+
+  // A reference that another one points at goes the general way: its referrer is handed on
+  // to its target.
+  auto *viewed = new BVSReference();
+  viewed->SetReference(&second, &context);
+  BVSReference viewer;
+  viewer.SetReference(viewed, &context);
+  ASSERT_EQ(viewer.GetTarget(), viewed);
+  context.ReleaseTemporary(viewed);
+  EXPECT_EQ(viewer.GetTarget(), &second);
+  // So does a declared variable: it comes back from the pool undeclared.
+  ASSERT_EQ(context.TakeTemporary(BVSKind::kReference), viewed);
+  viewed->SetDeclared(true);
+  context.ReleaseTemporary(viewed);
+  ASSERT_EQ(context.TakeTemporary(BVSKind::kReference), viewed);
+  EXPECT_FALSE(viewed->IsDeclared());
+  delete viewed;
+  viewer.SetReference(nullptr, &context);
+  context.ReleaseTemporary(other);
+  EXPECT_EQ(first.GetReferrers(), nullptr);
+}
+
+TEST_F(Temporaries, AnIntegerTakenFromThePoolIsAFullIntegerOfTheNewValue) {
+  context.ReleaseTemporary(new BVSInteger(5, BVSInteger::kInt8));
+  BVSInteger *made = BVSLegacy::NewInteger(context, 300);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(context.GetPool(BVSContext::kIntegerPool).GetCount(), 0u);
+  EXPECT_EQ(made->GetValue(), 300);
+  EXPECT_EQ(made->GetMask(), BVSInteger::kFull);
+  delete made;
 }
 
 TEST_F(Temporaries, NamedStringsAreSharedAndSorted) {
