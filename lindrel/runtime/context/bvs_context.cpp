@@ -271,8 +271,13 @@ BVSContextServices::StopFields BVSContext::GetStopFields() {
   StopFields fields;
   fields.abortFlag = &abortFlag;
   fields.processor = this;
-  fields.waitAbortEvent = waitEvent;
-  fields.stateEvent = stateEvent;
+  {
+    // The run makes its events lazily, under this lock, on its own thread; a stop comes from
+    // another one.
+    std::lock_guard<std::mutex> hold(BSLSyncWaitLock());
+    fields.waitAbortEvent = waitEvent;
+    fields.stateEvent = stateEvent;
+  }
   return fields;
 }
 
