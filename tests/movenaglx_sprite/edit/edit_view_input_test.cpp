@@ -223,11 +223,12 @@ TEST_F(EditKeysTest, ReturnCopiesTheIndentAndFilteredCharactersLeaveNoUndo) {
 // name one, else in the text's own font.
 TEST_F(EditKeysTest, ACompositionStartsInTheInputMethodFontOrTheTextsFont) {
   SetView(200, 64);
-  MGLSpriteEdit::EditStyle style = edit_->GetEditStyle();
-  style.textStyle.font = MovenaGL::MGLFontStyle{MovenaGL::MGLFontStyle::styleBold, 20, L"Text Face"};
-  style.fontIME = MovenaGL::MGLFontStyle{MovenaGL::MGLFontStyle::styleItalic, 12, L"IME Face"};
   for (const bool imeFont : {false, true}) {
     SCOPED_TRACE(imeFont);
+    // Read again each time: the style's texts point into the edit, which a set replaces.
+    MGLSpriteEdit::EditStyle style = edit_->GetEditStyle();
+    style.textStyle.font = MovenaGL::MGLFontStyle{MovenaGL::MGLFontStyle::styleBold, 20, L"Text Face"};
+    style.fontIME = MovenaGL::MGLFontStyle{MovenaGL::MGLFontStyle::styleItalic, 12, L"IME Face"};
     style.nEditFlags = 0x33 | (imeFont ? uint32_t{MGLSpriteEdit::flagIMEFont} : 0u);
     edit_->SetEditStyle(style);
     MovenaGL::MGLSpriteCompositionInfo info{};
