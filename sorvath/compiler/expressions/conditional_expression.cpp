@@ -39,7 +39,9 @@ std::shared_ptr<LExprValue> LCompiler::CompileConditional(std::shared_ptr<LExprV
     if (truth) other = SkipExpression(source, extra, terminators, 4);
     else chosen = ParseExpression(source, extra, terminators, 4);
     if (chosen && m_nPendingError == 0 && IsNumberKind(chosen->m_type) && IsNumberKind(other)) {
-      chosen = PromoteToKind(std::move(chosen), ArithmeticResultKind(chosen->m_type.m_type, other.m_type));
+      // The kind first: the argument moved from `chosen` may be made before the other is read.
+      const int32_t kind = ArithmeticResultKind(chosen->m_type.m_type, other.m_type);
+      chosen = PromoteToKind(std::move(chosen), kind);
     }
     return chosen;
   }
