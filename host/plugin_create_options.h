@@ -8,8 +8,8 @@
 
 namespace PDRuxalTez {
 
-// "psb_key": a number, optionally quoted; 0x means hexadecimal, anything else decimal (a
-// zero-padded key is decimal, not octal). The low 32 bits; false when there is no key.
+// "psb_key": a number, optionally quoted, read in C's automatic base (0x hexadecimal, a leading
+// 0 octal, else decimal). The low 32 bits; false when there is no key.
 bool ReadPsbKey(const char *options, std::uint32_t &key);
 
 // The folder of the extracted disc image that holds the game, when the host named the folder of
