@@ -148,7 +148,7 @@ bool S3DModelGLTFImporter::ReadAccessorFractions(const std::vector<tinygltf::Buf
                                                  bool signedForms) {
   if (accessor.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) return ReadAccessorDoubles(buffers, views, out, accessor);
   if (!accessor.normalized) return false;
-  // Signed forms (animated rotations and weights) reach -1 one step early: the spec's max(c / 127, -1).
+  // Signed forms (animated rotations and weights) reach -1 one step early: glTF's max(c / 127, -1).
   const auto fraction = [type = accessor.componentType](uint32_t value) -> double {
     switch (type) {
       case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return value / 255.0;
