@@ -560,7 +560,7 @@ void Texts() {
 void CreateOptions() {
   const std::vector<std::pair<std::string, Bytes>> options = {
       {"full", R"({"psb_key": "0x1A2B3C4D", "disc_root": "/sd/discs", "system_fallback_fonts": ["/system/fonts/a.ttf", "", "b\\\"c.otf"], "custom_font_path": "/sd/font.ttf", "custom_font_policy": "Force_All", "translation_font_path": "t.ttf", "config_name": "config.xml"})"},
-      {"decimal_key", R"({ "psb_key" : 0012345, "muted": true, "frame_rate_limit": 30 })"},
+      {"octal_key", R"({ "psb_key" : 0012345, "muted": true, "frame_rate_limit": 30 })"},
       {"buttons", R"({"title": "T\u3042", "message": "line\nnext", "buttons": [{"id": 1, "label": "OK", "default": true}, {"id": 2, "label": "Cancel", "cancel": true}], "index": 1})"},
       {"disc_image", R"({"disc_root": "/sd/discs/game.iso.contents-2/../game.iso.contents"})"}};
   for (const auto &[name, text] : options) Seed("create_options", name + ".json", text);

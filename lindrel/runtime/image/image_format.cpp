@@ -282,7 +282,8 @@ int ReadWithLegacyPointerRetry(void* image, ImageReadFunction read, BSLFileObjec
   if (legacy != nullptr) *legacy = false;
   const int first = read(image, file, false);
   if (first == 0) return 0;
-  file->LargeSeek(0, BSLFileObject::kSeekBegin);
+  // A file that cannot go back to its start cannot be read again: the first failure stands.
+  if (file->LargeSeek(0, BSLFileObject::kSeekBegin) != 0) return first;
   if (read(image, file, true) != 0) return first;
   if (legacy != nullptr) *legacy = true;
   return 0;

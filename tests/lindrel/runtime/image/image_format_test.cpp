@@ -251,6 +251,15 @@ int FakeRead(void* image, BSLFileObject* file, bool legacyPointerLayout) {
   return legacyPointerLayout ? fake->resultOn : fake->resultOff;
 }
 
+// A file whose seek back to the start fails: it stays where the first read left it.
+class StuckMemoryFile : public EMemoryFile {
+ public:
+  std::uint64_t Seek(std::int64_t offset, int origin) override {
+    if (origin == kSeekBegin && offset == 0 && GetPosition() != 0) return GetPosition();
+    return EMemoryFile::Seek(offset, origin);
+  }
+};
+
 TEST(ImageFormat, LegacyPointerRetry) {
   struct Case {
     const char* name;
@@ -273,6 +282,15 @@ TEST(ImageFormat, LegacyPointerRetry) {
     ASSERT_EQ(image.starts.size(), c.reads) << c.name;
     for (std::uint64_t start : image.starts) EXPECT_EQ(start, 0u) << c.name;
   }
+
+  // The seek back fails: no second read, and the first read's failure is the answer.
+  StuckMemoryFile stuck;
+  Fill(stuck, Bytes(16, 0));
+  FakeImage image{1, 0, {}};
+  bool legacy = true;
+  EXPECT_EQ(ReadWithLegacyPointerRetry(&image, FakeRead, &stuck, &legacy), 1);
+  EXPECT_FALSE(legacy);
+  EXPECT_EQ(image.starts.size(), 1u);
 }
 
 }  // namespace
