@@ -1,18 +1,36 @@
 #include "lindrel/runtime/containers/bvs_hash_entries.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "base/e_tag_sort_array.h"
 
-struct BVSHashChunk {
+// A chunk's entries follow its header in the same block. A hash's first chunk starts small
+// and doubles up to the limit, so that a hash of a few keys stays a small object.
+struct alignas(BVSHashEntry *) BVSHashChunk {
   uint32_t index = 0;  // place in the chunk row
   uint32_t count = 0;
-  BVSHashEntry *items[BVSHashEntries::kChunkLimit];
+  uint32_t capacity = 0;
+
+  BVSHashEntry **Items() { return reinterpret_cast<BVSHashEntry **>(this + 1); }
+  BVSHashEntry *const *Items() const { return reinterpret_cast<BVSHashEntry *const *>(this + 1); }
 };
 
 namespace {
+
+constexpr uint32_t kFirstChunkCapacity = 4;
+
+BVSHashChunk *NewChunk(uint32_t capacity) {
+  void *block = std::malloc(sizeof(BVSHashChunk) + sizeof(BVSHashEntry *) * capacity);
+  if (block == nullptr) return nullptr;
+  auto *chunk = new (block) BVSHashChunk;
+  chunk->capacity = capacity;
+  return chunk;
+}
+
+void FreeChunk(BVSHashChunk *chunk) { std::free(chunk); }
 
 uint32_t KeyLength(const wchar_t *key) {
   uint32_t n = 0;
@@ -46,7 +64,7 @@ uint32_t BVSHashEntries::Probe(const wchar_t *key, uint64_t hash) const {
 
 bool BVSHashEntries::GrowIndex(uint32_t needed) {
   if (uint64_t{needed} * 2 <= index_.size()) return true;
-  size_t size = std::max<size_t>(16, index_.size());
+  size_t size = std::max<size_t>(8, index_.size());
   while (size < uint64_t{needed} * 2) size *= 2;
   try {
     std::vector<Slot> fresh(size, Slot{nullptr, 0});
@@ -90,7 +108,7 @@ void BVSHashEntries::IndexRemove(Element *entry) {
 uint32_t BVSHashEntries::PositionOf(const Element *entry) const {
   const BVSHashChunk *chunk = entry->chunk_;
   uint32_t slot = 0;
-  while (chunk->items[slot] != entry) ++slot;
+  while (chunk->Items()[slot] != entry) ++slot;
   cursor_.store(chunk->index, std::memory_order_relaxed);
   return starts_[chunk->index] + slot;
 }
@@ -120,7 +138,7 @@ BVSHashEntries::Place BVSHashEntries::SortedPlace(const wchar_t *key) const {
   while (lo < hi) {
     const uint32_t mid = lo + (hi - lo) / 2;
     const BVSHashChunk *chunk = chunks_[mid];
-    if (CompareKeys(chunk->items[chunk->count - 1]->tag_.GetText(), key) < 0) {
+    if (CompareKeys(chunk->Items()[chunk->count - 1]->tag_.GetText(), key) < 0) {
       lo = mid + 1;
     } else {
       hi = mid;
@@ -131,7 +149,7 @@ BVSHashEntries::Place BVSHashEntries::SortedPlace(const wchar_t *key) const {
   uint32_t first = 0, last = chunk->count;
   while (first < last) {
     const uint32_t mid = first + (last - first) / 2;
-    if (CompareKeys(chunk->items[mid]->tag_.GetText(), key) < 0) {
+    if (CompareKeys(chunk->Items()[mid]->tag_.GetText(), key) < 0) {
       first = mid + 1;
     } else {
       last = mid;
@@ -148,8 +166,19 @@ bool BVSHashEntries::PlaceEntry(Place place, Element *entry) {
     return false;
   }
   BVSHashChunk *chunk = chunks_.empty() ? nullptr : chunks_[place.chunk];
+  if (chunk != nullptr && chunk->count == chunk->capacity && chunk->capacity < kChunkLimit) {
+    BVSHashChunk *larger = NewChunk(std::min(chunk->capacity * 2, kChunkLimit));
+    if (larger == nullptr) return false;
+    larger->index = chunk->index;
+    larger->count = chunk->count;
+    std::memcpy(larger->Items(), chunk->Items(), sizeof(Element *) * chunk->count);
+    for (uint32_t i = 0; i < larger->count; ++i) larger->Items()[i]->chunk_ = larger;
+    chunks_[place.chunk] = larger;
+    FreeChunk(chunk);
+    chunk = larger;
+  }
   if (chunk == nullptr || chunk->count == kChunkLimit) {
-    auto *fresh = new (std::nothrow) BVSHashChunk;
+    BVSHashChunk *fresh = NewChunk(chunk == nullptr ? kFirstChunkCapacity : kChunkLimit);
     if (fresh == nullptr) return false;
     uint32_t at = 0, start = 0;
     if (chunk != nullptr) {
@@ -160,10 +189,10 @@ bool BVSHashEntries::PlaceEntry(Place place, Element *entry) {
       } else {
         // A full chunk splits in halves; the entry goes to the half its place is in.
         constexpr uint32_t half = kChunkLimit / 2;
-        std::memcpy(fresh->items, chunk->items + half, sizeof(Element *) * (kChunkLimit - half));
+        std::memcpy(fresh->Items(), chunk->Items() + half, sizeof(Element *) * (kChunkLimit - half));
         fresh->count = kChunkLimit - half;
         chunk->count = half;
-        for (uint32_t i = 0; i < fresh->count; ++i) fresh->items[i]->chunk_ = fresh;
+        for (uint32_t i = 0; i < fresh->count; ++i) fresh->Items()[i]->chunk_ = fresh;
         if (place.slot > half) place = Place{at, place.slot - half};
       }
       start = starts_[at - 1] + chunk->count;
@@ -173,9 +202,9 @@ bool BVSHashEntries::PlaceEntry(Place place, Element *entry) {
     for (uint32_t k = at; k < chunks_.size(); ++k) chunks_[k]->index = k;
   }
   chunk = chunks_[place.chunk];
-  std::memmove(chunk->items + place.slot + 1, chunk->items + place.slot,
+  std::memmove(chunk->Items() + place.slot + 1, chunk->Items() + place.slot,
                sizeof(Element *) * (chunk->count - place.slot));
-  chunk->items[place.slot] = entry;
+  chunk->Items()[place.slot] = entry;
   ++chunk->count;
   entry->chunk_ = chunk;
   for (size_t k = place.chunk + 1; k < starts_.size(); ++k) ++starts_[k];
@@ -187,7 +216,7 @@ bool BVSHashEntries::PlaceEntry(Place place, Element *entry) {
 void BVSHashEntries::TakeOut(Place place) {
   BVSHashChunk *chunk = chunks_[place.chunk];
   --chunk->count;
-  std::memmove(chunk->items + place.slot, chunk->items + place.slot + 1,
+  std::memmove(chunk->Items() + place.slot, chunk->Items() + place.slot + 1,
                sizeof(Element *) * (chunk->count - place.slot));
   for (size_t k = place.chunk + 1; k < starts_.size(); ++k) --starts_[k];
   --count_;
@@ -195,13 +224,13 @@ void BVSHashEntries::TakeOut(Place place) {
   chunks_.erase(chunks_.begin() + place.chunk);
   starts_.erase(starts_.begin() + place.chunk);
   for (uint32_t k = place.chunk; k < chunks_.size(); ++k) chunks_[k]->index = k;
-  delete chunk;
+  FreeChunk(chunk);
 }
 
 BVSHashEntry *BVSHashEntries::GetAt(uint32_t position) const {
   if (position >= count_) return nullptr;
   const Place place = Locate(position);
-  return chunks_[place.chunk]->items[place.slot];
+  return chunks_[place.chunk]->Items()[place.slot];
 }
 
 BVSHashEntry *BVSHashEntries::FindElement(const wchar_t *key, int *position) const {
@@ -289,7 +318,7 @@ void BVSHashEntries::RemoveAll() {
   count_ = 0;
   cursor_.store(0, std::memory_order_relaxed);
   for (auto c = chunks.rbegin(); c != chunks.rend(); ++c) {
-    for (uint32_t i = (*c)->count; i-- > 0;) delete (*c)->items[i];
-    delete *c;
+    for (uint32_t i = (*c)->count; i-- > 0;) delete (*c)->Items()[i];
+    FreeChunk(*c);
   }
 }
