@@ -1,8 +1,8 @@
 // The game script's associative array: owned elements under wide-string keys, kept in key
-// order (bvs_hash_entries.h keeps keyed access and insertion cheap). A string subscript reaches an element by key
-// (making the entry when it is missing), an integer subscript by position in key order. A
-// template makes the hash typed, as for arrays. Every place of the list holds an entry: a
-// saved stream that would break that order is refused.
+// order (bvs_hash_entries.h: keyed access and insertion stay cheap). A string subscript
+// reaches an element by key (making the entry when it is missing), an integer subscript by
+// position in key order. A template makes the hash typed, as for arrays. Every place of the
+// list holds an entry: a saved stream that would break that order is refused.
 #pragma once
 
 #include <cstdint>
