@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "base/e_tag_sort_array.h"
 
 // A chunk's entries follow its header in the same block. A hash's first chunk starts small
 // and doubles up to the limit, so that a hash of a few keys stays a small object.
@@ -58,7 +57,7 @@ uint32_t BVSHashEntries::Probe(const wchar_t *key, uint64_t hash) const {
   for (auto i = static_cast<uint32_t>(hash) & mask;; i = (i + 1) & mask) {
     const Slot &slot = index_[i];
     if (slot.entry == nullptr) return i;
-    if (slot.hash == hash && CompareKeys(slot.entry->tag_.GetText(), key) == 0) return i;
+    if (slot.hash == hash && CompareKeys(slot.entry->GetTag().GetText(), key) == 0) return i;
   }
 }
 
@@ -84,14 +83,14 @@ bool BVSHashEntries::GrowIndex(uint32_t needed) {
 
 bool BVSHashEntries::IndexAdd(Element *entry) {
   if (!GrowIndex(count_ + 1)) return false;
-  entry->hash_ = HashKey(entry->tag_.GetText());
-  index_[Probe(entry->tag_.GetText(), entry->hash_)] = Slot{entry, entry->hash_};
+  entry->hash_ = HashKey(entry->GetTag().GetText());
+  index_[Probe(entry->GetTag().GetText(), entry->hash_)] = Slot{entry, entry->hash_};
   return true;
 }
 
 void BVSHashEntries::IndexRemove(Element *entry) {
   const auto mask = static_cast<uint32_t>(index_.size() - 1);
-  uint32_t hole = Probe(entry->tag_.GetText(), entry->hash_);
+  uint32_t hole = Probe(entry->GetTag().GetText(), entry->hash_);
   index_[hole].entry = nullptr;
   // Backward shift: later members of the probe run move into the hole when their home slot
   // does not lie between the hole and where they sit, so no search stops early.
@@ -138,7 +137,7 @@ BVSHashEntries::Place BVSHashEntries::SortedPlace(const wchar_t *key) const {
   while (lo < hi) {
     const uint32_t mid = lo + (hi - lo) / 2;
     const BVSHashChunk *chunk = chunks_[mid];
-    if (CompareKeys(chunk->Items()[chunk->count - 1]->tag_.GetText(), key) < 0) {
+    if (CompareKeys(chunk->Items()[chunk->count - 1]->GetTag().GetText(), key) < 0) {
       lo = mid + 1;
     } else {
       hi = mid;
@@ -149,7 +148,7 @@ BVSHashEntries::Place BVSHashEntries::SortedPlace(const wchar_t *key) const {
   uint32_t first = 0, last = chunk->count;
   while (first < last) {
     const uint32_t mid = first + (last - first) / 2;
-    if (CompareKeys(chunk->Items()[mid]->tag_.GetText(), key) < 0) {
+    if (CompareKeys(chunk->Items()[mid]->GetTag().GetText(), key) < 0) {
       first = mid + 1;
     } else {
       last = mid;

@@ -15,41 +15,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/e_tag_sort_array.h"
 #include "base/e_wide_string.h"
-#include "base/small_block_allocated.h"
 #include "lindrel/runtime/objects/bvs_object.h"
 
 struct BVSHashChunk;
 
-// One entry: a copy of the key and the element it owns (none is allowed).
-class BVSHashEntry : public BSLSmallBlockAllocated {
+// One entry: a copy of the key and the element it owns (none is allowed), with what the
+// index and the chunk row keep of it.
+class BVSHashEntry : public ETaggedElement<EWideString, BVSObject> {
  public:
-  BVSHashEntry(const wchar_t *key, uint32_t length, BVSObject *value)
-      : tag_(EWideString::FromChars(key, length)), value_(value) {}
-  ~BVSHashEntry() { delete value_; }  // the element first, then the key
-  BVSHashEntry(const BVSHashEntry &) = delete;
-  BVSHashEntry &operator=(const BVSHashEntry &) = delete;
-
-  const EWideString &GetTag() const { return tag_; }
-  BVSObject *GetValue() const { return value_; }
-  // Stores a new element, deleting the old one.
-  void SetValue(BVSObject *value) {
-    if (value == value_) return;
-    BVSObject *old = value_;
-    value_ = value;
-    delete old;
-  }
-  // Gives the element up without deleting it.
-  BVSObject *DetachValue() {
-    BVSObject *v = value_;
-    value_ = nullptr;
-    return v;
-  }
+  BVSHashEntry(const wchar_t *key, uint32_t length, BVSObject *value) : ETaggedElement(key, length, value) {}
 
  private:
   friend class BVSHashEntries;
-  EWideString tag_;
-  BVSObject *value_;
   uint64_t hash_ = 0;
   BVSHashChunk *chunk_ = nullptr;
 };
