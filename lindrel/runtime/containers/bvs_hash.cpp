@@ -42,16 +42,16 @@ void BVSHash::SetTemplate(BVSObject *elementTemplate) {
   template_ = elementTemplate;
 }
 
-void BVSHash::DeleteEntries() {
-  entries_.RemoveAll();
-  entries_.FreeBuffer();
-}
+void BVSHash::DeleteEntries() { entries_.RemoveAll(); }
 
 int32_t BVSHash::SetAt(const wchar_t *key, BVSObject *element) {
-  Entry *entry = entries_.InsertElement(key, element);
-  if (entry == nullptr) return -1;
   int position = -1;
-  entries_.FindElement(key, &position);
+  Entry *entry = entries_.FindOrInsertElement(key, &position);
+  if (entry == nullptr) {
+    delete element;
+    return -1;
+  }
+  entry->SetValue(element);
   return position;
 }
 
@@ -295,7 +295,7 @@ const char *BVSHash::Load(BSLFileObject *file, BVSContextServices *context) {
       (length - position) / 4 < count) {
     return BVSRuntime::LegacyCodeMessage(1);
   }
-  if (entries_.ReallocBuffer(count) == nullptr && count != 0) return BVSRuntime::LegacyCodeMessage(1);
+  if (!entries_.Reserve(count)) return BVSRuntime::LegacyCodeMessage(1);
   std::vector<char16_t> units;
   for (uint32_t i = 0; i < count; ++i) {
     if (checked.Failed()) return BVSRuntime::LegacyCodeMessage(1);

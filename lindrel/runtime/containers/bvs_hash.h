@@ -1,16 +1,16 @@
 // The game script's associative array: owned elements under wide-string keys, kept in key
-// order so that every lookup is a bisection. A string subscript reaches an element by key
-// (making the entry when it is missing), an integer subscript by position in key order. A
-// template makes the hash typed, as for arrays. Every place of the list holds an entry: a
-// saved stream that would break that order is refused.
+// order (bvs_hash_entries.h: keyed access and insertion stay cheap). A string subscript
+// reaches an element by key (making the entry when it is missing), an integer subscript by
+// position in key order. A template makes the hash typed, as for arrays. Every place of the
+// list holds an entry: a saved stream that would break that order is refused.
 #pragma once
 
 #include <cstdint>
 
-#include "base/e_tag_sort_array.h"
+#include "lindrel/runtime/containers/bvs_hash_entries.h"
 #include "lindrel/runtime/objects/bvs_object.h"
 
-using BVSWStrTagArray = ETagSortArray<EWideString, BVSObject>;
+using BVSWStrTagArray = BVSHashEntries;
 
 class BVSHash : public BVSObject {
   BSL_DECLARE_RUNTIME_CLASS(BVSHash)

@@ -25,6 +25,19 @@ const char *IntegerArgument(const ObjectList &arguments, uint32_t i, int32_t *va
 
 bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
+// The first place at or after `from` where the n units of `needle` (n > 0) stand in the text,
+// or `length` when there is none. The first unit is looked for by wmemchr, which runs over
+// long texts many units at a time; only its hits are compared further.
+uint32_t FindUnits(const wchar_t *text, uint32_t length, uint32_t from, const wchar_t *needle, uint32_t n) {
+  for (uint32_t i = from; n <= length && i <= length - n; ++i) {
+    const wchar_t *hit = std::wmemchr(text + i, needle[0], length - n + 1 - i);
+    if (hit == nullptr) break;
+    i = static_cast<uint32_t>(hit - text);
+    if (std::wmemcmp(hit + 1, needle + 1, n - 1) == 0) return i;
+  }
+  return length;
+}
+
 // Index just past the last separator (0 when none).
 uint32_t NameStart(const wchar_t *text, uint32_t length) {
   for (uint32_t i = length; i > 0; --i) {
@@ -310,11 +323,8 @@ const char *Find(BVSString *self, BVSContextServices *context, ObjectList &argum
   if (from >= length) return PushInteger(context, -1);
   const uint32_t n = needle.GetLength();
   if (n == 0) return PushInteger(context, start);
-  const wchar_t *text = self->GetText();
-  for (uint32_t i = from; i + n <= length; ++i) {
-    if (std::wmemcmp(text + i, needle.GetText(), n) == 0) return PushInteger(context, i);
-  }
-  return PushInteger(context, -1);
+  const uint32_t found = FindUnits(self->GetText(), length, from, needle.GetText(), n);
+  return PushInteger(context, found < length ? static_cast<int64_t>(found) : -1);
 }
 
 namespace {
@@ -385,13 +395,7 @@ const char *Separate(BVSString *self, BVSContextServices *context, ObjectList &a
   if (n != 0) {
     uint32_t start = 0;
     for (;;) {
-      uint32_t found = length;
-      for (uint32_t i = start; i + n <= length; ++i) {
-        if (std::wmemcmp(text + i, separator.GetText(), n) == 0) {
-          found = i;
-          break;
-        }
-      }
+      const uint32_t found = start < length ? FindUnits(text, length, start, separator.GetText(), n) : length;
       if (start >= length || found == length) {
         AppendPiece(array, text + start, start < length ? length - start : 0);
         break;

@@ -321,6 +321,7 @@ TEST(Array, StringMembersFillAnArray) {
       {L"a,,b,", L",", {L"a", L"", L"b", L""}},
       {L"", L",", {L""}},
       {L"ab::cd", L"::", {L"ab", L"cd"}},
+      {L":a:::b::", L"::", {L":a", L":b", L""}},
       {L"x = 1;", nullptr, {L"x", L"=", L"1", L";"}},
   };
   for (const Row &row : rows) {

@@ -1,0 +1,323 @@
+#include "lindrel/runtime/containers/bvs_hash_entries.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+
+// A chunk's entries follow its header in the same block. A hash's first chunk starts small
+// and doubles up to the limit, so that a hash of a few keys stays a small object.
+struct alignas(BVSHashEntry *) BVSHashChunk {
+  uint32_t index = 0;  // place in the chunk row
+  uint32_t count = 0;
+  uint32_t capacity = 0;
+
+  BVSHashEntry **Items() { return reinterpret_cast<BVSHashEntry **>(this + 1); }
+  BVSHashEntry *const *Items() const { return reinterpret_cast<BVSHashEntry *const *>(this + 1); }
+};
+
+namespace {
+
+constexpr uint32_t kFirstChunkCapacity = 4;
+
+BVSHashChunk *NewChunk(uint32_t capacity) {
+  void *block = std::malloc(sizeof(BVSHashChunk) + sizeof(BVSHashEntry *) * capacity);
+  if (block == nullptr) return nullptr;
+  auto *chunk = new (block) BVSHashChunk;
+  chunk->capacity = capacity;
+  return chunk;
+}
+
+void FreeChunk(BVSHashChunk *chunk) { std::free(chunk); }
+
+uint32_t KeyLength(const wchar_t *key) {
+  uint32_t n = 0;
+  while (key[n] != 0) ++n;
+  return n;
+}
+
+}  // namespace
+
+int BVSHashEntries::CompareKeys(const wchar_t *a, const wchar_t *b) {
+  return ETagSortArray<EWideString, BVSObject>::CompareTags(a, b);
+}
+
+uint64_t BVSHashEntries::HashKey(const wchar_t *key) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (; *key != 0; ++key) h = (h ^ static_cast<uint32_t>(*key)) * 0x100000001B3ull;
+  // The low bits pick the slot: fold the well-mixed high bits into them.
+  h ^= h >> 31;
+  h *= 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+
+uint32_t BVSHashEntries::Probe(const wchar_t *key, uint64_t hash) const {
+  const auto mask = static_cast<uint32_t>(index_.size() - 1);
+  for (auto i = static_cast<uint32_t>(hash) & mask;; i = (i + 1) & mask) {
+    const Slot &slot = index_[i];
+    if (slot.entry == nullptr) return i;
+    if (slot.hash == hash && CompareKeys(slot.entry->GetTag().GetText(), key) == 0) return i;
+  }
+}
+
+bool BVSHashEntries::GrowIndex(uint32_t needed) {
+  if (uint64_t{needed} * 2 <= index_.size()) return true;
+  size_t size = std::max<size_t>(8, index_.size());
+  while (size < uint64_t{needed} * 2) size *= 2;
+  try {
+    std::vector<Slot> fresh(size, Slot{nullptr, 0});
+    const auto mask = static_cast<uint32_t>(size - 1);
+    for (const Slot &slot : index_) {
+      if (slot.entry == nullptr) continue;
+      auto i = static_cast<uint32_t>(slot.hash) & mask;
+      while (fresh[i].entry != nullptr) i = (i + 1) & mask;
+      fresh[i] = slot;
+    }
+    index_.swap(fresh);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  return true;
+}
+
+bool BVSHashEntries::IndexAdd(Element *entry) {
+  if (!GrowIndex(count_ + 1)) return false;
+  entry->hash_ = HashKey(entry->GetTag().GetText());
+  index_[Probe(entry->GetTag().GetText(), entry->hash_)] = Slot{entry, entry->hash_};
+  return true;
+}
+
+void BVSHashEntries::IndexRemove(Element *entry) {
+  const auto mask = static_cast<uint32_t>(index_.size() - 1);
+  uint32_t hole = Probe(entry->GetTag().GetText(), entry->hash_);
+  index_[hole].entry = nullptr;
+  // Backward shift: later members of the probe run move into the hole when their home slot
+  // does not lie between the hole and where they sit, so no search stops early.
+  for (uint32_t j = (hole + 1) & mask; index_[j].entry != nullptr; j = (j + 1) & mask) {
+    const uint32_t home = static_cast<uint32_t>(index_[j].hash) & mask;
+    const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+    if (stays) continue;
+    index_[hole] = index_[j];
+    index_[j].entry = nullptr;
+    hole = j;
+  }
+}
+
+uint32_t BVSHashEntries::PositionOf(const Element *entry) const {
+  const BVSHashChunk *chunk = entry->chunk_;
+  uint32_t slot = 0;
+  while (chunk->Items()[slot] != entry) ++slot;
+  cursor_.store(chunk->index, std::memory_order_relaxed);
+  return starts_[chunk->index] + slot;
+}
+
+BVSHashEntries::Place BVSHashEntries::Locate(uint32_t position) const {
+  const auto chunks = static_cast<uint32_t>(chunks_.size());
+  uint32_t c = cursor_.load(std::memory_order_relaxed);
+  auto holds = [&](uint32_t k) {
+    return k < chunks && starts_[k] <= position && position - starts_[k] < chunks_[k]->count;
+  };
+  if (!holds(c)) {
+    if (holds(c + 1)) {
+      ++c;
+    } else {
+      c = static_cast<uint32_t>(std::upper_bound(starts_.begin(), starts_.end(), position) -
+                                starts_.begin()) - 1;
+    }
+    cursor_.store(c, std::memory_order_relaxed);
+  }
+  return Place{c, position - starts_[c]};
+}
+
+BVSHashEntries::Place BVSHashEntries::SortedPlace(const wchar_t *key) const {
+  if (chunks_.empty()) return Place{0, 0};
+  // The first chunk whose last key sorts after the key takes it; past them all, the last.
+  uint32_t lo = 0, hi = static_cast<uint32_t>(chunks_.size());
+  while (lo < hi) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    const BVSHashChunk *chunk = chunks_[mid];
+    if (CompareKeys(chunk->Items()[chunk->count - 1]->GetTag().GetText(), key) < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo == chunks_.size()) return Place{lo - 1, chunks_.back()->count};
+  const BVSHashChunk *chunk = chunks_[lo];
+  uint32_t first = 0, last = chunk->count;
+  while (first < last) {
+    const uint32_t mid = first + (last - first) / 2;
+    if (CompareKeys(chunk->Items()[mid]->GetTag().GetText(), key) < 0) {
+      first = mid + 1;
+    } else {
+      last = mid;
+    }
+  }
+  return Place{lo, first};
+}
+
+bool BVSHashEntries::PlaceEntry(Place place, Element *entry) {
+  try {
+    chunks_.reserve(chunks_.size() + 1);
+    starts_.reserve(starts_.size() + 1);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  BVSHashChunk *chunk = chunks_.empty() ? nullptr : chunks_[place.chunk];
+  if (chunk != nullptr && chunk->count == chunk->capacity && chunk->capacity < kChunkLimit) {
+    BVSHashChunk *larger = NewChunk(std::min(chunk->capacity * 2, kChunkLimit));
+    if (larger == nullptr) return false;
+    larger->index = chunk->index;
+    larger->count = chunk->count;
+    std::memcpy(larger->Items(), chunk->Items(), sizeof(Element *) * chunk->count);
+    for (uint32_t i = 0; i < larger->count; ++i) larger->Items()[i]->chunk_ = larger;
+    chunks_[place.chunk] = larger;
+    FreeChunk(chunk);
+    chunk = larger;
+  }
+  if (chunk == nullptr || chunk->count == kChunkLimit) {
+    BVSHashChunk *fresh = NewChunk(chunk == nullptr ? kFirstChunkCapacity : kChunkLimit);
+    if (fresh == nullptr) return false;
+    uint32_t at = 0, start = 0;
+    if (chunk != nullptr) {
+      at = place.chunk + 1;
+      if (place.slot == kChunkLimit) {
+        // Appending after a full chunk (a list filled in order) starts the next one.
+        place = Place{at, 0};
+      } else {
+        // A full chunk splits in halves; the entry goes to the half its place is in.
+        constexpr uint32_t half = kChunkLimit / 2;
+        std::memcpy(fresh->Items(), chunk->Items() + half, sizeof(Element *) * (kChunkLimit - half));
+        fresh->count = kChunkLimit - half;
+        chunk->count = half;
+        for (uint32_t i = 0; i < fresh->count; ++i) fresh->Items()[i]->chunk_ = fresh;
+        if (place.slot > half) place = Place{at, place.slot - half};
+      }
+      start = starts_[at - 1] + chunk->count;
+    }
+    chunks_.insert(chunks_.begin() + at, fresh);
+    starts_.insert(starts_.begin() + at, start);
+    for (uint32_t k = at; k < chunks_.size(); ++k) chunks_[k]->index = k;
+  }
+  chunk = chunks_[place.chunk];
+  std::memmove(chunk->Items() + place.slot + 1, chunk->Items() + place.slot,
+               sizeof(Element *) * (chunk->count - place.slot));
+  chunk->Items()[place.slot] = entry;
+  ++chunk->count;
+  entry->chunk_ = chunk;
+  for (size_t k = place.chunk + 1; k < starts_.size(); ++k) ++starts_[k];
+  ++count_;
+  cursor_.store(place.chunk, std::memory_order_relaxed);
+  return true;
+}
+
+void BVSHashEntries::TakeOut(Place place) {
+  BVSHashChunk *chunk = chunks_[place.chunk];
+  --chunk->count;
+  std::memmove(chunk->Items() + place.slot, chunk->Items() + place.slot + 1,
+               sizeof(Element *) * (chunk->count - place.slot));
+  for (size_t k = place.chunk + 1; k < starts_.size(); ++k) --starts_[k];
+  --count_;
+  if (chunk->count != 0) return;
+  chunks_.erase(chunks_.begin() + place.chunk);
+  starts_.erase(starts_.begin() + place.chunk);
+  for (uint32_t k = place.chunk; k < chunks_.size(); ++k) chunks_[k]->index = k;
+  FreeChunk(chunk);
+}
+
+BVSHashEntry *BVSHashEntries::GetAt(uint32_t position) const {
+  if (position >= count_) return nullptr;
+  const Place place = Locate(position);
+  return chunks_[place.chunk]->Items()[place.slot];
+}
+
+BVSHashEntry *BVSHashEntries::FindElement(const wchar_t *key, int *position) const {
+  if (count_ == 0) return nullptr;
+  const wchar_t *text = key != nullptr ? key : L"";
+  Element *entry = index_[Probe(text, HashKey(text))].entry;
+  if (entry != nullptr && position != nullptr) *position = static_cast<int>(PositionOf(entry));
+  return entry;
+}
+
+BVSHashEntry *BVSHashEntries::FindOrInsertElement(const wchar_t *key, int *position) {
+  const wchar_t *text = key != nullptr ? key : L"";
+  if (Element *held = FindElement(text, position)) return held;
+  auto *entry = new (std::nothrow) Element(text, KeyLength(text), nullptr);
+  if (entry == nullptr) return nullptr;
+  if (!IndexAdd(entry)) {
+    delete entry;
+    return nullptr;
+  }
+  if (!PlaceEntry(SortedPlace(text), entry)) {
+    IndexRemove(entry);
+    delete entry;
+    return nullptr;
+  }
+  *position = static_cast<int>(PositionOf(entry));
+  return entry;
+}
+
+uint32_t BVSHashEntries::FindInsertPosition(const wchar_t *key) const {
+  const wchar_t *text = key != nullptr ? key : L"";
+  int position = 0;
+  if (FindElement(text, &position) != nullptr) return static_cast<uint32_t>(position);
+  if (chunks_.empty()) return 0;
+  const Place place = SortedPlace(text);
+  return starts_[place.chunk] + place.slot;
+}
+
+void BVSHashEntries::RemoveAt(uint32_t position) {
+  Element *entry = GetAt(position);
+  if (entry == nullptr) return;
+  IndexRemove(entry);
+  TakeOut(Locate(position));
+  delete entry;  // out of the list first: its element's end may look at this hash
+}
+
+bool BVSHashEntries::RemoveElement(const wchar_t *key) {
+  int position = 0;
+  if (FindElement(key, &position) == nullptr) return false;
+  RemoveAt(static_cast<uint32_t>(position));
+  return true;
+}
+
+BVSHashEntry *BVSHashEntries::InsertAt(uint32_t position, Element *entry) {
+  Place place{0, 0};
+  if (position >= count_) {
+    if (!chunks_.empty()) place = Place{static_cast<uint32_t>(chunks_.size() - 1), chunks_.back()->count};
+  } else {
+    place = Locate(position);
+  }
+  if (!IndexAdd(entry)) return nullptr;
+  if (!PlaceEntry(place, entry)) {
+    IndexRemove(entry);
+    return nullptr;
+  }
+  return entry;
+}
+
+bool BVSHashEntries::Reserve(uint32_t count) {
+  try {
+    chunks_.reserve(count / kChunkLimit + 1);
+    starts_.reserve(count / kChunkLimit + 1);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  return true;
+}
+
+void BVSHashEntries::RemoveAll() {
+  // The list is emptied before any element goes: an element's end that looks at this hash
+  // finds it empty.
+  std::vector<BVSHashChunk *> chunks;
+  chunks.swap(chunks_);
+  std::vector<uint32_t>().swap(starts_);
+  std::vector<Slot>().swap(index_);
+  count_ = 0;
+  cursor_.store(0, std::memory_order_relaxed);
+  for (auto c = chunks.rbegin(); c != chunks.rend(); ++c) {
+    for (uint32_t i = (*c)->count; i-- > 0;) delete (*c)->Items()[i];
+    FreeChunk(*c);
+  }
+}

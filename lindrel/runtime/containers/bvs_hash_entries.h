@@ -1,0 +1,107 @@
+// The Hash's entry list: entries {key, owned element} in ascending key order, every position
+// 0 to count-1 holding one. Positions are what scripts see (integer subscripts, GetTagName,
+// OrderIndex), so the order is kept exactly; the storage makes keyed access and insertion cheap
+// all the same:
+// - the ordered list is a row of chunks of at most kChunkLimit entries each, with the first
+//   position of every chunk kept beside it: a new key shifts one chunk, not the whole list;
+// - a hash index (open addressing, linear probing) finds a key's entry without comparing texts
+//   along a bisection; the entry knows its chunk, so its position is the chunk's first
+//   position plus its place there.
+// Key order: code by code as signed 32-bit values, the end of a key counting as code 0 (a key
+// ends at its first zero code, for the order and for the index alike).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "base/e_tag_sort_array.h"
+#include "base/e_wide_string.h"
+#include "lindrel/runtime/objects/bvs_object.h"
+
+struct BVSHashChunk;
+
+// One entry: a copy of the key and the element it owns (none is allowed), with what the
+// index and the chunk row keep of it.
+class BVSHashEntry : public ETaggedElement<EWideString, BVSObject> {
+ public:
+  BVSHashEntry(const wchar_t *key, uint32_t length, BVSObject *value) : ETaggedElement(key, length, value) {}
+
+ private:
+  friend class BVSHashEntries;
+  uint64_t hash_ = 0;
+  BVSHashChunk *chunk_ = nullptr;
+};
+
+class BVSHashEntries {
+ public:
+  using Element = BVSHashEntry;
+  static constexpr uint32_t kChunkLimit = 128;
+
+  BVSHashEntries() = default;
+  ~BVSHashEntries() { RemoveAll(); }
+  BVSHashEntries(const BVSHashEntries &) = delete;
+  BVSHashEntries &operator=(const BVSHashEntries &) = delete;
+
+  uint32_t GetLength() const { return count_; }
+  // The entry at a position; null when the position is not below the count.
+  Element *GetAt(uint32_t position) const;
+  // The key's entry (null when absent; a null key is the empty key), its position through
+  // `position` when given and present.
+  Element *FindElement(const wchar_t *key, int *position = nullptr) const;
+  // The key's entry, made without element when absent; its position through `position`. Null
+  // when storage could not be had.
+  Element *FindOrInsertElement(const wchar_t *key, int *position);
+  // The key's position when present, else the position at which it would be inserted.
+  uint32_t FindInsertPosition(const wchar_t *key) const;
+  // Removes (and deletes) the key's entry; false when absent.
+  bool RemoveElement(const wchar_t *key);
+  // Removes (and deletes) the entry at a position below the count.
+  void RemoveAt(uint32_t position);
+  // Puts a new entry at a position not above the count; the caller keeps the key order and
+  // the keys unique. Null (entry not taken) when storage could not be had.
+  Element *InsertAt(uint32_t position, Element *entry);
+  // Appends an entry whose key sorts after every key held (the caller checks).
+  Element *Add(Element *entry) { return InsertAt(count_, entry); }
+  // Room in the chunk row for count entries (the index grows as entries come: a count read
+  // from a file is not trusted with a large block); false when it could not be had.
+  bool Reserve(uint32_t count);
+  // Deletes every entry, the last first, and frees the storage.
+  void RemoveAll();
+
+  // The order of the list (negative, zero, positive).
+  static int CompareKeys(const wchar_t *a, const wchar_t *b);
+
+ private:
+  struct Slot {
+    Element *entry;
+    uint64_t hash;
+  };
+  struct Place {
+    uint32_t chunk;
+    uint32_t slot;
+  };
+
+  static uint64_t HashKey(const wchar_t *key);
+  // The index slot holding the key's entry, or the empty slot where it would go.
+  uint32_t Probe(const wchar_t *key, uint64_t hash) const;
+  bool IndexAdd(Element *entry);
+  void IndexRemove(Element *entry);
+  bool GrowIndex(uint32_t needed);
+
+  uint32_t PositionOf(const Element *entry) const;
+  Place Locate(uint32_t position) const;
+  // Where a key that is not held goes.
+  Place SortedPlace(const wchar_t *key) const;
+  // Inserts into the ordered list (the index is the caller's); false when out of memory.
+  bool PlaceEntry(Place place, Element *entry);
+  void TakeOut(Place place);
+
+  std::vector<BVSHashChunk *> chunks_;
+  std::vector<uint32_t> starts_;  // first position of each chunk
+  std::vector<Slot> index_;       // a power of two in size, at most half full
+  uint32_t count_ = 0;
+  // The chunk of the last positional access: walks in position order find theirs at once.
+  // Relaxed atomic: readers on other script threads may share a hash that nobody changes.
+  mutable std::atomic<uint32_t> cursor_{0};
+};

@@ -1,0 +1,54 @@
+// Whole programs that search and split a long text built by appending: every occurrence
+// found by Find from successive starts, and the pieces Separate makes, where the first unit
+// of the searched text stands at many places that do not match.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+using compilertest::ProgramRun;
+using compilertest::RunProgram;
+using Lines = std::vector<std::string>;
+
+TEST(TextPrograms, FindWalksEveryOccurrenceAndSeparateCutsAtEach) {
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+Function Integer main( )
+	String text := ""
+	Integer i := 0
+	While i < 300
+		text += "ab" + ( i % 7 ).Format( ) + "a,"
+		i += 1
+	EndWhile
+	Integer count := 0
+	Integer first := text.Find( "ab3a" )
+	Integer last := -1
+	Integer at := first
+	While at >= 0
+		count += 1
+		last := at
+		at := text.Find( "ab3a", at + 1 )
+	EndWhile
+	Array parts
+	text.Separate( parts, "a," )
+	String fifth := parts[5]
+	Trace( count.Format( ) + " " + first.Format( ) + " " + last.Format( ) + " " + text.Find( "6a,ab0a,ab1a,ab2" ).Format( ) )
+	Trace( parts.GetLength( ).Format( ) + " " + fifth )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "ab" + std::to_string(i % 7) + "a,";
+  int count = 0;
+  size_t first = text.find("ab3a"), last = 0;
+  for (size_t at = first; at != std::string::npos; at = text.find("ab3a", at + 1)) {
+    ++count;
+    last = at;
+  }
+  EXPECT_EQ(run.trace, (Lines{std::to_string(count) + " " + std::to_string(first) + " " + std::to_string(last) +
+                                  " " + std::to_string(text.find("6a,ab0a,ab1a,ab2")),
+                              "301 ab5"}));
+}

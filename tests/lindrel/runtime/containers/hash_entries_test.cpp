@@ -1,0 +1,125 @@
+// The Hash's entry list against an ordered map: positions, keyed finds, insertion places and
+// removals must agree with plain key order however the list has been split into chunks and
+// indexed, through growth, splits, chunks that empty, and walks in either direction.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+
+#include "lindrel/runtime/containers/bvs_hash_entries.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+
+namespace {
+
+using Model = std::map<std::wstring, int64_t>;
+
+int64_t ValueOf(const BVSHashEntry *entry) {
+  const BVSObject *value = entry->GetValue();
+  return value != nullptr ? static_cast<const BVSInteger *>(value)->GetValue() : -1;
+}
+
+// Every position, walked forwards and then read backwards, and every key found by name.
+void ExpectSame(const BVSHashEntries &entries, const Model &model, const std::string &when) {
+  ASSERT_EQ(entries.GetLength(), model.size()) << when;
+  uint32_t i = 0;
+  for (const auto &[key, value] : model) {
+    const BVSHashEntry *entry = entries.GetAt(i);
+    ASSERT_NE(entry, nullptr) << when << " position " << i;
+    ASSERT_EQ(std::wstring(entry->GetTag().GetText()), key) << when << " position " << i;
+    ASSERT_EQ(ValueOf(entry), value) << when << " position " << i;
+    ++i;
+  }
+  auto it = model.rbegin();
+  for (uint32_t p = entries.GetLength(); p-- > 0; ++it) {
+    ASSERT_EQ(std::wstring(entries.GetAt(p)->GetTag().GetText()), it->first) << when << " backwards " << p;
+  }
+  EXPECT_EQ(entries.GetAt(entries.GetLength()), nullptr) << when;
+  i = 0;
+  for (const auto &entry : model) {
+    int position = -1;
+    const BVSHashEntry *found = entries.FindElement(entry.first.c_str(), &position);
+    ASSERT_NE(found, nullptr) << when;
+    ASSERT_EQ(position, static_cast<int>(i)) << when << " key position";
+    ++i;
+  }
+}
+
+std::wstring KeyFor(uint32_t n) {
+  // Keys of different lengths and prefixes of one another, with codes above 0xFFFF.
+  std::wstring key = L"k" + std::to_wstring(n % 1000);
+  if (n % 3 == 0) key += static_cast<wchar_t>(0x1F600 + n % 7);
+  if (n % 5 == 0) key += std::to_wstring(n);
+  return key;
+}
+
+TEST(HashEntries, AgreeWithKeyOrderThroughInsertsFindsAndRemovals) {
+  BVSHashEntries entries;
+  Model model;
+  std::mt19937 random(165);
+  for (uint32_t round = 0; round < 6000; ++round) {
+    const std::wstring key = KeyFor(random() % 2500);
+    const uint32_t op = random() % 10;
+    if (op < 6) {
+      int position = -1;
+      BVSHashEntry *entry = entries.FindOrInsertElement(key.c_str(), &position);
+      ASSERT_NE(entry, nullptr);
+      entry->SetValue(new BVSInteger(round));
+      model[key] = round;
+      ASSERT_EQ(position, std::distance(model.begin(), model.find(key))) << "insert " << round;
+    } else if (op < 8) {
+      const auto at = model.lower_bound(key);
+      EXPECT_EQ(entries.FindInsertPosition(key.c_str()), std::distance(model.begin(), at)) << round;
+      EXPECT_EQ(entries.RemoveElement(key.c_str()), at != model.end() && at->first == key) << round;
+      model.erase(key);
+    } else if (!model.empty()) {
+      const uint32_t position = random() % model.size();
+      entries.RemoveAt(position);
+      model.erase(std::next(model.begin(), position));
+    }
+    if (round % 500 == 0) ExpectSame(entries, model, "round " + std::to_string(round));
+  }
+  ExpectSame(entries, model, "end");
+  // Emptying the front chunk by chunk keeps every later position right.
+  while (model.size() > 100) {
+    entries.RemoveAt(0);
+    model.erase(model.begin());
+  }
+  ExpectSame(entries, model, "front removed");
+  entries.RemoveAll();
+  EXPECT_EQ(entries.GetLength(), 0u);
+  EXPECT_EQ(entries.FindElement(L"k1"), nullptr);
+  EXPECT_EQ(entries.FindInsertPosition(L"k1"), 0u);
+}
+
+TEST(HashEntries, PlacedEntriesKeepTheirPositionsAndStayFindable) {
+  // Appending in order (as a load does) and inserting at a known place (as element-wise
+  // assignment does) both go through the index.
+  BVSHashEntries entries;
+  Model model;
+  for (uint32_t i = 0; i < 1000; ++i) {
+    wchar_t key[16];
+    swprintf(key, 16, L"a%05u", i * 2);
+    ASSERT_NE(entries.Add(new BVSHashEntry(key, static_cast<uint32_t>(wcslen(key)), new BVSInteger(i))), nullptr);
+    model[key] = i;
+  }
+  for (uint32_t i = 0; i < 1000; i += 7) {
+    wchar_t key[16];
+    swprintf(key, 16, L"a%05u", i * 2 + 1);
+    const auto position = static_cast<uint32_t>(std::distance(model.begin(), model.lower_bound(key)));
+    auto *entry = new BVSHashEntry(key, static_cast<uint32_t>(wcslen(key)), new BVSInteger(-7));
+    ASSERT_EQ(entries.InsertAt(position, entry), entry);
+    model[key] = -7;
+  }
+  ExpectSame(entries, model, "placed");
+  // The empty key sorts first; a null key is the empty key.
+  int position = -1;
+  ASSERT_NE(entries.FindOrInsertElement(nullptr, &position), nullptr);
+  EXPECT_EQ(position, 0);
+  EXPECT_EQ(entries.FindElement(L"", &position), entries.GetAt(0));
+  EXPECT_EQ(ValueOf(entries.GetAt(0)), -1);
+}
+
+}  // namespace
