@@ -71,6 +71,8 @@ class RecordingComposer : public S3DSceneComposer {
     ++reports;
   }
   uint64_t reports = 0;
+  // The scene's folder as the user typed it: "" for the current one, else ending in "/".
+  const std::wstring &TypedFolder() const { return typedFolder_; }
 
  private:
   // The folder as the start of its files' paths: "" for the current one, else ending in "/".
@@ -273,7 +275,7 @@ bool RenderFrames(Playback &play, bool openGL, std::vector<Frame> *kept) {
   bool started = true;
   if (!play.arguments.scenarioModule.empty()) {
     scenario = std::make_unique<ScenarioRun>(play.manager, play.composer, layer.GetRoot(), width, height,
-                                             play.arguments.scenarioSorvath, err);
+                                             play.arguments.scenarioSorvath, play.composer.TypedFolder(), err);
     started = scenario->Start(play.arguments.scenarioModule, play.arguments.scenarioLabel);
     play.limit.Watch(scenario.get());
   }
