@@ -15,13 +15,12 @@
 #include "scenario/object/ngl_epic_processor.h"
 #include "scenario/script/ngl_script_value.h"
 #include "scenario/thread/ngl_thread.h"
+#include "system/string/s_parser_error_interface.h"
 #include "system/string/s_string.h"
 
 namespace Calmeth {
 class CMVirtualMachine;
 }  // namespace Calmeth
-
-#include "system/string/s_parser_error_interface.h"
 
 namespace SellundraGL {
 
