@@ -4,6 +4,8 @@ own wave and zlib modules, so that the engine's readers are checked against inde
 
 beep.wav (in calmeth/, scenario/ and sorvath/): 16-bit mono at 8,000 Hz, 2,000 sample frames
 (250 ms) of a 500 Hz square wave at amplitude 8,000.
+long_beep.wav (in scene/): the same square wave, 3,200 sample frames (400 ms), the sound a
+scenario in the scene tool waits for.
 picture.png (in calmeth/ and scenario/): 4 x 2 RGBA, black with the pixel (1, 0) red
 (FF0000, opaque) and the pixel (2, 1) blue (0000FF, opaque).
 """
@@ -14,12 +16,13 @@ import wave
 import zlib
 
 BEEP_FRAMES = 2000
+LONG_BEEP_FRAMES = 3200
 BEEP_RATE = 8000
 
 
-def beep_frames():
+def beep_frames(count=BEEP_FRAMES):
     out = bytearray()
-    for i in range(BEEP_FRAMES):
+    for i in range(count):
         out += struct.pack('<h', 8000 if (i // 8) % 2 == 0 else -8000)
     return bytes(out)
 
@@ -39,19 +42,24 @@ def picture():
     return png(4, 2, pixels)
 
 
+def write_beep(path, count):
+    with wave.open(path, 'wb') as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(BEEP_RATE)
+        w.writeframes(beep_frames(count))
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..', 'tests', 'fixtures', 'tools')
     for folder in ('calmeth', 'scenario', 'sorvath'):
         target = os.path.join(root, folder)
         os.makedirs(target, exist_ok=True)
-        with wave.open(os.path.join(target, 'beep.wav'), 'wb') as w:
-            w.setnchannels(1)
-            w.setsampwidth(2)
-            w.setframerate(BEEP_RATE)
-            w.writeframes(beep_frames())
+        write_beep(os.path.join(target, 'beep.wav'), BEEP_FRAMES)
         if folder != 'sorvath':
             with open(os.path.join(target, 'picture.png'), 'wb') as f:
                 f.write(picture())
+    write_beep(os.path.join(root, 'scene', 'long_beep.wav'), LONG_BEEP_FRAMES)
 
 
 if __name__ == '__main__':

@@ -4,7 +4,6 @@
 #include "calmeth/interpreter/code/cm_script.h"
 #include "scenario/module/ngl_code.h"
 #include "sorvath/objects/l_task_obj.h"
-#include "system/string/s_parser_error_tracer.h"
 #include "system/thread/s_critical_section.h"
 #include "sorvath/types/l_value.h"
 #include "sorvath/vm/l_virtual_machine.h"
@@ -47,9 +46,8 @@ Calmeth::CMScript *KeptCalmethScript(NGLKernel &kernel, NGLCode *command, const 
   command->SetAttachedObject(script);
   Calmeth::CMVirtualMachine *machine = kernel.GetCalmethMachine();
   if (kernel.GetScriptContext().calmeth == nullptr || machine == nullptr) return script;
-  SSystem::SParserErrorTracer parseErrors;
   SSystem::SCriticalSection::ScopedLock lock(&machine->GetCompileLock());
-  if (script->ParseText(machine->GetCompileContext(), text != nullptr ? text : L"", &parseErrors) != 0) {
+  if (script->ParseText(machine->GetCompileContext(), text != nullptr ? text : L"", kernel.GetCalmethTracer()) != 0) {
     // What parsed before the error is not the command's script: the element keeps an empty one.
     script = new Calmeth::CMScript;
     command->SetAttachedObject(script);

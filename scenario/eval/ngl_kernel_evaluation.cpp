@@ -13,9 +13,29 @@
 
 namespace SellundraGL {
 
-SSystem::SParserErrorInterface *NGLKernel::GetCalmethTracer() {
+SSystem::SParserErrorInterface *NGLKernel::GetCalmethTracer() { return &placedErrors_; }
+
+namespace {
+
+SSystem::SParserErrorInterface &SystemTrace() {
   static SSystem::SParserErrorTracer systemTrace;
-  return tracer_ != nullptr ? tracer_ : &systemTrace;
+  return systemTrace;
+}
+
+std::wstring Placed(NGLKernel &kernel, const wchar_t *message) {
+  return kernel.GetErrorPlace() + (message != nullptr ? message : L"");
+}
+
+}  // namespace
+
+void NGLKernel::PlacedErrors::ReportError(SSystem::SStringParser *parser, const wchar_t *message) {
+  SSystem::SParserErrorInterface *to = kernel_.tracer_ != nullptr ? kernel_.tracer_ : &SystemTrace();
+  to->ReportError(parser, Placed(kernel_, message).c_str());
+}
+
+void NGLKernel::PlacedErrors::ReportWarning(SSystem::SStringParser *parser, const wchar_t *message) {
+  SSystem::SParserErrorInterface *to = kernel_.tracer_ != nullptr ? kernel_.tracer_ : &SystemTrace();
+  to->ReportWarning(parser, Placed(kernel_, message).c_str());
 }
 
 namespace {
@@ -39,7 +59,7 @@ NGLScriptValue NGLKernel::EvaluateValue(const wchar_t *text, NGLScriptValue &sel
     Sorvath::LObject *object = self.GetSorvath() != nullptr ? self.GetSorvath()->m_pObject.Get() : nullptr;
     const std::u32string units = Units32(source);
     if (!evaluator.CompileExpression(units.c_str(), object != nullptr ? object->GetClass() : nullptr, 0, nullptr)) {
-      Trace(SSystem::SString(evaluator.message).GetWideCharArray());
+      TraceError(SSystem::SString(evaluator.message).GetWideCharArray());
       return result;
     }
     // A reference to a primitive is the variable itself: compiled again to give its pointer.
@@ -48,7 +68,7 @@ NGLScriptValue NGLKernel::EvaluateValue(const wchar_t *text, NGLScriptValue &sel
       Sorvath::LClass *pointer = vm->GetPointerClassAs(Sorvath::LType(type));
       if (!evaluator.CompileExpression(units.c_str(), object != nullptr ? object->GetClass() : nullptr,
                                        Sorvath::LInstantEvaluator::resultObject, pointer)) {
-        Trace(SSystem::SString(evaluator.message).GetWideCharArray());
+        TraceError(SSystem::SString(evaluator.message).GetWideCharArray());
         return result;
       }
     }

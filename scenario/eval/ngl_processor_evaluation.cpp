@@ -7,7 +7,6 @@
 #include "scenario/eval/ngl_evaluation.h"
 #include "scenario/module/ngl_code.h"
 #include "sorvath/objects/l_task_obj.h"
-#include "system/string/s_parser_error_tracer.h"
 #include "system/thread/s_critical_section.h"
 
 namespace SellundraGL {

@@ -46,6 +46,7 @@ void NGLKernel::DeleteAllThreads() {
   std::vector<std::unique_ptr<NGLThread>> dropped;
   {
     std::lock_guard<std::recursive_mutex> hold(lock_);
+    runningThread_ = nullptr;
     dropped.swap(threads_);
     for (Walk *walk : walks_) walk->next = 0;
   }
@@ -185,15 +186,47 @@ int64_t NGLKernel::ScaleEffectTime(int64_t timeMs, int32_t waitType) {
   return timeMs;
 }
 
-void NGLKernel::Trace(const wchar_t *text) {
-  SSystem::SString message(text != nullptr ? text : L"");
+namespace {
+
+// The text on the system trace and, when there is one, to the error tracer: an error as one.
+void TellKernelText(SSystem::SParserErrorInterface *tracer, const SSystem::SString &message, bool error) {
   SSystem::SByteArray bytes;
   const char *utf8 = message.GetUTF8(bytes);
   SSystem::Trace("%s", utf8 != nullptr ? utf8 : "");
-  if (tracer_ != nullptr) {
-    SSystem::SStringParser empty;
-    tracer_->ReportWarning(&empty, message.GetWideCharArray());
+  if (tracer == nullptr) return;
+  SSystem::SStringParser empty;
+  SSystem::SString text(message);
+  if (error) {
+    tracer->ReportError(&empty, text.GetWideCharArray());
+  } else {
+    tracer->ReportWarning(&empty, text.GetWideCharArray());
   }
+}
+
+}  // namespace
+
+void NGLKernel::Trace(const wchar_t *text) { TellKernelText(tracer_, SSystem::SString(text != nullptr ? text : L""), false); }
+
+void NGLKernel::TraceError(const wchar_t *text) {
+  const std::wstring placed = GetErrorPlace() + (text != nullptr ? text : L"");
+  TellKernelText(tracer_, SSystem::SString(placed.c_str()), true);
+}
+
+std::wstring NGLKernel::GetErrorPlace() {
+  NGLThread *thread = runningThread_;
+  // A queued command is not the one the position names.
+  if (thread == nullptr || thread->GetQueueLength() != 0) return {};
+  const NGLThread::CodePosition &at = thread->GetPosition();
+  if (at.block == nullptr || at.block->element == nullptr || at.block->module == nullptr || at.index < 0 ||
+      at.index >= static_cast<int64_t>(at.block->element->GetChildCount())) {
+    return {};
+  }
+  const SSystem::SXMLDocument *command = at.block->element->GetChildAt(static_cast<uint32_t>(at.index));
+  if (command == nullptr || command->line <= 0) return {};
+  const auto wide = [](const SSystem::SString &text) {
+    return text.GetLength() != 0 ? std::wstring(SSystem::SString(text).GetWideCharArray()) : std::wstring();
+  };
+  return wide(sourcePrefix_) + wide(at.block->module->GetName()) + L":" + std::to_wstring(command->line) + L": ";
 }
 
 void NGLKernel::ReportException(Sorvath::LObject *exception) {
@@ -212,7 +245,7 @@ void NGLKernel::ReportException(Sorvath::LObject *exception) {
       message += L"' at line " + std::to_wstring(where.line) + L"\n";
     }
   }
-  Trace(message.c_str());
+  TraceError(message.c_str());
 }
 
 void NGLKernel::RequestStop() {

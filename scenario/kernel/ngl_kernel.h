@@ -8,20 +8,19 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "calmeth/interpreter/machine/cm_engine_call.h"
 #include "scenario/object/ngl_epic_processor.h"
 #include "scenario/script/ngl_script_value.h"
 #include "scenario/thread/ngl_thread.h"
+#include "system/string/s_parser_error_interface.h"
+#include "system/string/s_string.h"
 
 namespace Calmeth {
 class CMVirtualMachine;
 }  // namespace Calmeth
-
-namespace SSystem {
-class SParserErrorInterface;
-}  // namespace SSystem
 
 namespace SellundraGL {
 
@@ -73,8 +72,21 @@ class NGLKernel : public NGLObject {
   NGLScriptValue EvaluateValue(const wchar_t *text, NGLScriptValue &self, bool reference);
   // The text with each "%(expression)" replaced by its value's text and "%c" by c.
   SSystem::SString ExpandText(const wchar_t *text, const NGLScriptValue &self);
-  // Where Calmeth errors go: the error tracer, else the system trace as "parser".
+  // Where Calmeth errors go: the error tracer, else the system trace as "parser"; each report
+  // after the running command's place (GetErrorPlace).
   SSystem::SParserErrorInterface *GetCalmethTracer();
+  // An expression's error (a compile error, an exception): traced after the running command's
+  // place. Trace itself (a module's own trace lines) adds none.
+  void TraceError(const wchar_t *text);
+  // Where the command that runs now stands: "MODULE:LINE: ", MODULE the module's name after the
+  // source prefix; empty outside a command, or for a command not read from a module's text.
+  std::wstring GetErrorPlace();
+  // The thread whose command the host runs now; null between commands.
+  void SetRunningThread(NGLThread *thread) { runningThread_ = thread; }
+  NGLThread *GetRunningThread() const { return runningThread_; }
+  // Shown before a module's name in an error's place: the folder a tool's user named the
+  // modules in, with its "/" (empty by default: the name alone).
+  void SetSourcePrefix(const SSystem::SString &prefix) { sourcePrefix_ = prefix; }
   // Runs work(context) on the kernel's Calmeth context as one engine call of its machine, so
   // that the kernel's stop reaches a statement that never ends; false (nothing run) without a
   // context, once stopped, or while the machine ends.
@@ -113,10 +125,25 @@ class NGLKernel : public NGLObject {
   template <class Visit>
   void WalkThreads(Visit visit);
 
+  // The Calmeth errors' sink of GetCalmethTracer: the error tracer (or the system trace), each
+  // report after the place.
+  class PlacedErrors : public SSystem::SParserErrorInterface {
+   public:
+    explicit PlacedErrors(NGLKernel &kernel) : kernel_(kernel) {}
+    void ReportError(SSystem::SStringParser *parser, const wchar_t *message) override;
+    void ReportWarning(SSystem::SStringParser *parser, const wchar_t *message) override;
+
+   private:
+    NGLKernel &kernel_;
+  };
+
   NGLScriptContext scripting_;
   NGLScriptValue defaultValue_;
   Calmeth::CMVirtualMachine *calmeth_ = nullptr;
   SSystem::SParserErrorInterface *tracer_ = nullptr;
+  PlacedErrors placedErrors_{*this};
+  NGLThread *runningThread_ = nullptr;
+  SSystem::SString sourcePrefix_;
   NGLModuleManager *modules_ = nullptr;
   std::vector<NGLEpicFuncProcessor *> processors_;
   std::vector<std::unique_ptr<NGLThread>> threads_;

@@ -88,8 +88,11 @@ void NGLKernelHost::RunThread(NGLThread *thread) {
         }
       }
     }
-    // Text between elements and tags no processor knows are passed over.
+    // Text between elements and tags no processor knows are passed over. The kernel knows the
+    // thread meanwhile, so that an error of the command names where the command stands.
+    kernel_->SetRunningThread(thread);
     const int32_t result = handler != nullptr ? handler(owner, thread, element) : commandDone;
+    kernel_->SetRunningThread(nullptr);
     // A thread that terminated itself finishes the command and runs no further.
     if (result == commandWait || (handler != nullptr && kernel_->IsRetired(thread))) return;
     if (result != commandMoved) thread->Advance();

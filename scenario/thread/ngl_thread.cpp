@@ -508,7 +508,7 @@ bool CompileFor(Sorvath::LInstantEvaluator &evaluator, NGLKernel *kernel, const 
   for (uint32_t i = 0; i < text.GetLength(); ++i) units += static_cast<char32_t>(text.GetText()[i]);
   const bool compiled = statements ? evaluator.CompileStatements(units.c_str(), scope, 0, nullptr)
                                    : evaluator.CompileExpression(units.c_str(), scope, 0, nullptr);
-  if (!compiled) kernel->Trace(SSystem::SString(evaluator.message).GetWideCharArray());
+  if (!compiled) kernel->TraceError(SSystem::SString(evaluator.message).GetWideCharArray());
   return compiled;
 }
 

@@ -64,6 +64,7 @@ bool SDL_PlaybackAudioThreadIterate(SDL_AudioDevice *device);
 
 // The bootstrap records compiled into the layer (see sdl_audio_bootstrap.cpp for the order).
 extern const AudioBootStrap DUMMYAUDIO_bootstrap;
+extern const AudioBootStrap STEPPEDAUDIO_bootstrap;  // sdl_stepped_audio.h
 
 namespace sdl3 {
 

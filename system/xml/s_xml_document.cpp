@@ -168,6 +168,7 @@ void SXMLDocument::SetAttachedObject(BSLObject *object) {
 
 void SXMLDocument::Clear() {
   type = xmlNone;
+  line = 0;
   tag.SetNull();
   contents.SetNull();
   attributes.DeleteAll();
@@ -186,6 +187,7 @@ void SXMLDocument::SetTag(const wchar_t *text) {
 void SXMLDocument::CopyFrom(const SXMLDocument &source) {
   if (&source == this) return;
   type = source.type;
+  line = source.line;
   tag = source.tag;
   contents = source.contents;
   attributes.Resize(source.attributes.GetLength());

@@ -183,6 +183,9 @@ class SXMLDocument : public SObject, public SParserErrorTracer {
 
   // The fields, for direct access.
   int32_t type = xmlNone;
+  // The 1-based line of the text the node was read from where the node starts (its '<'), for
+  // reports that point into a file; 0 for a node not read from text.
+  int32_t line = 0;
   SString tag;
   SString contents;
   AttributeTable attributes;

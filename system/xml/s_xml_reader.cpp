@@ -71,13 +71,35 @@ class XMLReader {
            node.attributes.GetLength() != 0 || node.children.GetLength() != 0;
   }
   int64_t ParseText(SXMLDocument &node);
+  // The 1-based line of the position, counted on from the last one asked for (the reader only
+  // moves forward), so that a whole read counts each line break once.
+  int32_t LineAt(uint64_t position);
 
   SStringParser &parser_;
   SStringMap &entities_;
   SParserErrorInterface *errors_;
   uint64_t expanded_ = 0;
   bool expansionReported_ = false;
+  uint64_t linesCountedTo_ = 0;
+  int32_t line_ = 1;
 };
+
+int32_t XMLReader::LineAt(uint64_t position) {
+  const char16_t *text = parser_.GetText();
+  position = std::min<uint64_t>(position, parser_.GetLength());
+  if (position < linesCountedTo_) {
+    linesCountedTo_ = 0;
+    line_ = 1;
+  }
+  // CR LF is one break; a lone CR or LF is one too.
+  for (uint64_t i = linesCountedTo_; i < position; ++i) {
+    const char16_t u = text[i];
+    const bool lineBreak = u == 0x0D || (u == 0x0A && (i == 0 || text[i - 1] != 0x0D));
+    if (lineBreak && line_ < INT32_MAX) ++line_;
+  }
+  linesCountedTo_ = position;
+  return line_;
+}
 
 int64_t XMLReader::ParseElement(SXMLDocument &element, uint32_t depth) {
   int64_t count = 0;
@@ -115,6 +137,7 @@ int64_t XMLReader::ParseNode(SXMLDocument &node, uint32_t depth) {
   node.Clear();
   if (!parser_.PassSpace()) return 0;
   if (StartsWith(parser_, u"</")) return 0;
+  node.line = LineAt(parser_.GetPosition());
   if (parser_.CurrentChar() != u'<') return ParseText(node);
   parser_.SetPosition(parser_.GetPosition() + 1);
   const uint32_t next = parser_.CurrentChar();

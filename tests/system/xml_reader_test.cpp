@@ -54,6 +54,42 @@ TEST(XmlReader, NodesKeptAndDropped) {
   EXPECT_EQ(document.GetChildAt(2)->GetChildCount(), 0u);
 }
 
+// Each node knows the line it starts on, whatever ends the lines before it (LF, CR LF, a lone
+// CR) and whatever spans them (a declaration, a comment, an attribute, a text); a copy keeps it.
+TEST(XmlReader, NodesKnowTheirLine) {
+  const struct {
+    const char *name;
+    const char *xml;
+    const char *lines;  // tag:line of every element, depth first
+  } kCases[] = {
+      {"LF", "<?xml version=\"1.0\"?>\n<a>\n  <b/>\n\n  <c><d/></c>\n</a>\n", "a:2 b:3 c:5 d:5"},
+      {"CR LF", "<?xml version=\"1.0\"?>\r\n<a>\r\n  <b/>\r\n\r\n  <c><d/></c>\r\n</a>\r\n", "a:2 b:3 c:5 d:5"},
+      {"lone CR", "<a>\r<b/>\r\r<c/></a>", "a:1 b:2 c:4"},
+      {"spanning", "<!-- one\ntwo -->\n<a x=\"1\n2\">text\nmore<b\n/><![CDATA[\n]]>\n<c/></a>", "a:3 b:5 c:8"},
+  };
+  for (const auto &row : kCases) {
+    SXMLDocument document;
+    ReadXml(document, row.xml);
+    std::string lines;
+    const auto walk = [&lines](const SXMLDocument &node, const auto &self) -> void {
+      for (uint32_t i = 0; i < node.GetChildCount(); ++i) {
+        const SXMLDocument *child = node.GetChildAt(i);
+        if (child->type != SXMLDocument::xmlTag) continue;
+        lines += (lines.empty() ? "" : " ") + U8(child->tag) + ":" + std::to_string(child->line);
+        self(*child, self);
+      }
+    };
+    walk(document, walk);
+    EXPECT_EQ(lines, row.lines) << row.name;
+    SXMLDocument copy(document);
+    ASSERT_GT(copy.GetChildCount(), 0u) << row.name;
+    const SXMLDocument *last = copy.GetChildAt(copy.GetChildCount() - 1);
+    EXPECT_EQ(last->line, document.GetChildAt(document.GetChildCount() - 1)->line) << row.name;
+  }
+  SXMLDocument made;
+  EXPECT_EQ(made.AddElement(L"new")->line, 0);
+}
+
 TEST(XmlReader, AttributesRepeatedAndJoinedNames) {
   SXMLDocument document;
   EXPECT_EQ(ReadXml(document, "<a x=\"1\" x='2' ns:name-part=\"v\" q='&lt;'/>").result, 0);

@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "host/engine_services.h"
+#include "platform/sdl/audio/mgl_sdl_sound_player.h"
 #include "platform/sdl/window/sdl_window_state.h"
 #include "port/android/android_port.h"
 #include "sdl3/drivers/pdsdl.h"
+#include "sdl3/internal/sdl_stepped_audio.h"
 #include "system/environment/s_environment.h"
 #include "tools/engine_setup/temporary_folder_guard.h"
 
@@ -158,18 +160,21 @@ bool ToolEngine::Loop::PrepareFolders(std::string &error) {
 }
 
 // What the session's SDL thread does before its script thread starts, with the tools' choices:
-// SDL's dummy audio output (silent, taking samples at the real rate), the roots on the
+// a silent audio output (SDL's dummy one, taking samples at the real rate, or the stepped one,
+// taking them as the tool steps it, with the sounds' feeding stepped alike), the roots on the
 // program's and the save folder, no launch configuration or translation patch.
 bool ToolEngine::Loop::SetUp(std::string &error) {
   const PDRuxalTez::EngineServices &sv = PDRuxalTez::DefaultEngineServices();
   if (!options.trace) ruxal::port::SetLogSink([](int, const char *, const char *) {});
   SDL_SetMainReady();
   SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "pondrel", SDL_HINT_NORMAL);
-  SDL_SetHintWithPriority(SDL_HINT_AUDIO_DRIVER, "dummy", SDL_HINT_NORMAL);
+  SDL_SetHintWithPriority(SDL_HINT_AUDIO_DRIVER, options.steppedAudio ? "stepped" : "dummy", SDL_HINT_NORMAL);
+  MovenaGL::MGLSDLSoundPlayer::SetFeederStepped(options.steppedAudio);
   PDSDL_SetCanvas(1920, 1080, 60.0f);
   if (!options.outFolder.empty()) PDSDL_SetFrameHook(&Loop::OnFrame, this);
   if (!SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
     error = std::string("SDL initialization failed: ") + SDL_GetError();
+    MovenaGL::MGLSDLSoundPlayer::SetFeederStepped(false);
     PDSDL_SetFrameHook(nullptr, nullptr);
     ruxal::port::SetLogSink({});
     return false;
@@ -178,6 +183,7 @@ bool ToolEngine::Loop::SetUp(std::string &error) {
   if (!sv.configure_system_paths(paths)) {
     error = std::string("cannot configure the file roots: ") + SDL_GetError();
     SDL_Quit();
+    MovenaGL::MGLSDLSoundPlayer::SetFeederStepped(false);
     PDSDL_SetFrameHook(nullptr, nullptr);
     ruxal::port::SetLogSink({});
     return false;
@@ -199,6 +205,7 @@ void ToolEngine::Loop::TearDown() {
   sv.finalize_engine_libraries();
   sv.release_closed_windows();
   SDL_Quit();
+  MovenaGL::MGLSDLSoundPlayer::SetFeederStepped(false);
   PDSDL_SetFrameHook(nullptr, nullptr);
   ruxal::port::SetLogSink({});
 }
@@ -358,6 +365,12 @@ bool ToolEngine::RunFrames() {
 }
 
 int64_t ToolEngine::FramesRun() const { return loop_->framesRun.load(); }
+
+void ToolEngine::StepAudio(uint64_t ns) {
+  if (!loop_->options.steppedAudio) return;
+  sdl3::StepSteppedAudio(ns);
+  MovenaGL::MGLSDLSoundPlayer::FeedStep();
+}
 
 int EndOfRun(const char *tool, int code, const ToolEngine &engine) {
   const std::string failed = engine.RunError();

@@ -1,6 +1,6 @@
 // The engine as a script tool starts it: what a game's start installs (file roots, codecs,
 // audio decoders, fonts, the process-wide locks, the Sorvath and Calmeth hosting, a silent
-// audio output that takes samples at the real rate) and a frame loop on the clock, on a thread
+// audio output that takes samples at the real rate, or as the tool steps it) and a frame loop on the clock, on a thread
 // of its own that is SDL's main thread, as the session's SDL thread is. The program runs on the
 // caller's thread meanwhile, as a game's script thread does. The engine's start installs the
 // Calmeth and Sorvath hosting of the bindings a tool links (whole, or by naming their install
@@ -55,6 +55,11 @@ class ToolEngine {
   // passed; at once without --frames. False when the time limit passed.
   bool RunFrames();
   int64_t FramesRun() const;
+
+  // With steppedAudio: plays ns of the tool's time on the audio output, on the caller's thread,
+  // and then gives every sound its turn, so that a sound whose last frame played in this step
+  // has ended when it returns. Nothing otherwise.
+  void StepAudio(uint64_t ns);
 
   // The first of the tool's own failures during the run (a frame --out could not write), for
   // the tool to report on stderr and fail with; empty when there was none. Engine traces are

@@ -28,6 +28,10 @@ struct ToolEngineOptions {
   // Whether the tool takes --out and --frames: a tool whose program draws no window (the
   // scenario runner's screens are sprites) leaves them to its own parser, which refuses them.
   bool windowOptions = true;
+  // The audio output takes samples only when the tool steps it (ToolEngine::StepAudio), for a
+  // tool that runs on a clock of its own; otherwise it takes them at the real rate. Not an
+  // option of the command line: the tool's own choice.
+  bool steppedAudio = false;
   // The tool's name, which heads the lines it writes to stderr itself.
   std::string toolName = "ruxal_tool";
 };

@@ -94,12 +94,26 @@ class ModuleFolder : public SellundraGL::NGLModuleManager {
   std::filesystem::path root_;
 };
 
+// The module's trace lines as they are written; an error (a command's, an expression's) as a
+// line of its own, whatever a trace line left open.
 class TraceSink : public SSystem::SParserErrorInterface {
  public:
   std::string text;
   void ReportWarning(SSystem::SStringParser *, const wchar_t *message) override { text += Utf8(message); }
-  void ReportError(SSystem::SStringParser *, const wchar_t *message) override { text += Utf8(message); }
+  void ReportError(SSystem::SStringParser *, const wchar_t *message) override {
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text += Utf8(message);
+    if (text.empty() || text.back() != '\n') text += '\n';
+  }
 };
+
+// The module's folder as the user named it, as the start of the places of its errors: "" for
+// the current one, else ending in "/".
+SSystem::SString ModuleFolderAsNamed(const std::string &module) {
+  std::string folder = std::filesystem::path(module).parent_path().generic_string();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return SSystem::SString(std::filesystem::path(folder).wstring().c_str());
+}
 
 // The message click of the wait rules, fired by the run's scripted clicks.
 class ScriptedClick : public SellundraGL::NGLStdMessageProcessor::ClickSource {
@@ -185,6 +199,7 @@ void ModuleRun::Stage::SetUpMachines() {
     kernel.GetDefaultValue() = SellundraGL::NewThisMap(context);
   }
   kernel.SetErrorTracer(&sink);
+  kernel.SetSourcePrefix(ModuleFolderAsNamed(options.module));
 }
 
 // The standard window of the empty id on sprites below the screens, the message click, and

@@ -14,7 +14,7 @@ const char kUsage[] =
     "                      its screens are drawn over the 3D frame, its messages advance by\n"
     "                      themselves (auto mode) and its choices stay unanswered; its conditions\n"
     "                      and expressions are Calmeth (\"this\" the kernel's map), as ruxal_scenario\n"
-    "                      has them\n"
+    "                      has them; an expression's error names the module and its line\n"
     "  --sorvath           the scenario's conditions and expressions in Sorvath, the scene's\n"
     "                      Sorvath classes in reach\n"
     "  --out DIR           where the frames go: DIR/gl/ and DIR/software/ (default: scene_frames)\n"
@@ -28,6 +28,7 @@ const char kUsage[] =
     "  cannot read, a frame it cannot write or a script's error; 124 at the time limit (\"time-out\"\n"
     "  on stderr).\n"
     "  The scene's Sorvath and Calmeth scripts run; their errors are reported with file and line.\n"
+    "  Sounds play silently on the frames' clock (each frame 1/fps s of it), not the wall clock.\n"
     "  (the software pictures have no shadows, post or screen effects, nor user shaders: docs/software_renderer.md)";
 
 bool ParseArguments(const std::vector<std::string> &arguments, Arguments &parsed, std::ostream &err) {

@@ -71,6 +71,8 @@ class RecordingComposer : public S3DSceneComposer {
     ++reports;
   }
   uint64_t reports = 0;
+  // The scene's folder as the user typed it: "" for the current one, else ending in "/".
+  const std::wstring &TypedFolder() const { return typedFolder_; }
 
  private:
   // The folder as the start of its files' paths: "" for the current one, else ending in "/".
@@ -273,7 +275,7 @@ bool RenderFrames(Playback &play, bool openGL, std::vector<Frame> *kept) {
   bool started = true;
   if (!play.arguments.scenarioModule.empty()) {
     scenario = std::make_unique<ScenarioRun>(play.manager, play.composer, layer.GetRoot(), width, height,
-                                             play.arguments.scenarioSorvath, err);
+                                             play.arguments.scenarioSorvath, play.composer.TypedFolder(), err);
     started = scenario->Start(play.arguments.scenarioModule, play.arguments.scenarioLabel);
     play.limit.Watch(scenario.get());
   }
@@ -283,7 +285,10 @@ bool RenderFrames(Playback &play, bool openGL, std::vector<Frame> *kept) {
   const auto drawFrame = [&](int64_t k) {
     if (play.engine.TimedOut()) return false;
     const uint32_t step = k > 0 ? StepMilliseconds(k - 1, fps) : 0;
-    // The scenario moves first: what it changes this frame is seen by the scene's update.
+    // The sounds play the frame's time first, so that one whose end came in it has ended for
+    // what waits for it: a sound lasts its length on the frames' clock, on either renderer.
+    play.engine.StepAudio(uint64_t{step} * 1000000u);
+    // The scenario moves next: what it changes this frame is seen by the scene's update.
     if (scenario != nullptr) scenario->Step(step);
     // Frame 0 is a jump to the start; each later frame is played on from the one before, so
     // the items' per-frame update (an emitter's sparks, a script's item) sees the frame's time
@@ -385,6 +390,7 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
   RuxalTools::ToolEngineOptions engineOptions = parsed.engine;
   engineOptions.programFolder = scenePath.parent_path().string();
   engineOptions.toolName = "ruxal_scene_render";
+  engineOptions.steppedAudio = true;
   RuxalTools::ToolEngine engine(engineOptions);
   std::string startError;
   if (!engine.Start(startError)) {

@@ -71,7 +71,10 @@ class TraceLines : public SSystem::SParserErrorInterface {
  private:
   void Write(const wchar_t *message) {
     traced = true;
-    err_ << "ruxal_scene_render: scenario: " << Narrow(message) << "\n";
+    std::string text = Narrow(message);
+    // A report that ends its own line (a Sorvath error) is not followed by an empty one.
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    err_ << "ruxal_scene_render: scenario: " << text << "\n";
   }
   std::ostream &err_;
 };
@@ -213,7 +216,8 @@ void ScenarioRun::Stage::SetUpMessages() {
 }
 
 ScenarioRun::ScenarioRun(MovenaGL::S3DCompositionManager &manager, MovenaGL::S3DSceneComposer &composer, MovenaGL::MGLSprite &root,
-                         uint32_t width, uint32_t height, bool sorvath, std::ostream &err)
+                         uint32_t width, uint32_t height, bool sorvath, const std::wstring &typedFolder,
+                         std::ostream &err)
     : stage_(std::make_unique<Stage>(manager, composer, root,
                                      parts::Layout{static_cast<int32_t>(width), static_cast<int32_t>(height)}, sorvath, err)) {
   parts::steppedThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
@@ -222,6 +226,7 @@ ScenarioRun::ScenarioRun(MovenaGL::S3DCompositionManager &manager, MovenaGL::S3D
   stage_->host = std::make_unique<SellundraGL::NGLKernelHost>(composer.GetResourceAssets().GetModuleManager());
   stage_->host->SetSpriteRoot(&root);
   stage_->host->AddStandardProcessors();
+  stage_->host->GetKernel().SetSourcePrefix(SSystem::SString(typedFolder.c_str()));
   stage_->SetUpMachines();
   stage_->SetUpMessages();
 }

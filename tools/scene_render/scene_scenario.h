@@ -24,9 +24,11 @@ class ScenarioRun {
  public:
   // Screens of width x height below the root (which outlives the run); expressions in Sorvath
   // (the scene's Sorvath classes in reach) or else in Calmeth, "this" the kernel's map, as
-  // ruxal_scenario has them; what the kernel traces goes to err.
+  // ruxal_scenario has them; what the kernel traces goes to err, a line each, an expression's
+  // error after its place ("FOLDER/MODULE:LINE: ", FOLDER the scene's as the user typed it,
+  // "" or ending in "/").
   ScenarioRun(MovenaGL::S3DCompositionManager &manager, MovenaGL::S3DSceneComposer &composer, MovenaGL::MGLSprite &root,
-              uint32_t width, uint32_t height, bool sorvath, std::ostream &err);
+              uint32_t width, uint32_t height, bool sorvath, const std::wstring &typedFolder, std::ostream &err);
   ~ScenarioRun();
   ScenarioRun(const ScenarioRun &) = delete;
   ScenarioRun &operator=(const ScenarioRun &) = delete;

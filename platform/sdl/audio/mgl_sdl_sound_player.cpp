@@ -73,6 +73,10 @@ using SoundLock = std::unique_lock<std::mutex>;
 std::atomic<int> g_live_sound_outputs{0};
 // While set, the feeder does no work (tests stand for a starved processor with it).
 std::atomic<bool> g_feeders_held{false};
+// While set, the feeder thread does no work: FeedStep does it on its caller's thread.
+std::atomic<bool> g_feeder_stepped{false};
+// Set on a thread while its FeedStep runs the outputs' turns.
+thread_local bool t_feeding_step = false;
 // Outputs whose playing flag is set, and how many may be (a game that starts a sound every
 // frame and never stops one must not make the mix, or the feeder, unbounded).
 std::atomic<uint32_t> g_playing_outputs{0};
@@ -95,7 +99,8 @@ SoundFeeder &Feeder() {
   return *feeder;
 }
 
-bool OnFeederThread() { return std::this_thread::get_id() == Feeder().id.load(); }
+// Where the outputs' turns run: the feeder thread, or a thread inside FeedStep.
+bool OnFeederThread() { return t_feeding_step || std::this_thread::get_id() == Feeder().id.load(); }
 
 // Inside the output's own refill callback: the one place where waiting for that callback to
 // return would wait for ourselves.
@@ -323,7 +328,9 @@ void FeedSoundOutput(const std::shared_ptr<SDLSoundOutput> &shared) {
     UnregisterSoundOutput(&out);
     return;
   }
-  if (out.closing || !out.playing || out.pauseDepth != 0 || out.failed ||
+  // A refill callback under way on the other feeding thread (the feeder changing over to or
+  // from stepped turns) is that thread's turn.
+  if (out.closing || !out.playing || out.pauseDepth != 0 || out.failed || out.callbackRunning ||
       g_feeders_held.load(std::memory_order_relaxed)) {
     return;
   }
@@ -411,9 +418,11 @@ void RunSoundFeeder() {
       lock.lock();
       feeder.wake.wait(lock, [&] { return !feeder.outputs.empty(); });
     } else if (!feeder.poked) {
-      feeder.wake.wait_for(lock, std::chrono::milliseconds(2));
+      const bool stepped = g_feeder_stepped.load(std::memory_order_relaxed);
+      feeder.wake.wait_for(lock, std::chrono::milliseconds(stepped ? 100 : 2));
     }
     feeder.poked = false;
+    if (g_feeder_stepped.load(std::memory_order_relaxed)) continue;
     try {
       batch = feeder.outputs;
     } catch (const std::bad_alloc &) {
@@ -483,6 +492,31 @@ SDLSoundOutput::~SDLSoundOutput() {
 int MGLSDLSoundPlayer::LiveOutputsForTesting() { return g_live_sound_outputs.load(); }
 
 void MGLSDLSoundPlayer::HoldFeedersForTesting(bool held) { g_feeders_held.store(held); }
+
+void MGLSDLSoundPlayer::SetFeederStepped(bool stepped) { g_feeder_stepped.store(stepped); }
+
+void MGLSDLSoundPlayer::FeedStep() {
+  SoundFeeder &feeder = Feeder();
+  std::vector<std::shared_ptr<SDLSoundOutput>> batch;
+  {
+    std::lock_guard<std::mutex> hold(feeder.mutex);
+    try {
+      batch = feeder.outputs;
+    } catch (const std::bad_alloc &) {
+      return;
+    }
+  }
+  struct FeedingHere {
+    FeedingHere() { t_feeding_step = true; }
+    ~FeedingHere() { t_feeding_step = false; }
+  };
+  {
+    FeedingHere here;
+    for (const std::shared_ptr<SDLSoundOutput> &shared : batch) FeedSoundOutput(shared);
+  }
+  // The last owner of an output whose player went away frees it here.
+  batch.clear();
+}
 
 void MGLSDLSoundPlayer::SetPlayingLimit(uint32_t limit) { g_playing_limit.store(limit); }
 uint32_t MGLSDLSoundPlayer::GetPlayingLimit() { return g_playing_limit.load(); }

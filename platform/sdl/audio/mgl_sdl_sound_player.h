@@ -61,6 +61,13 @@ class MGLSDLSoundPlayer : public MGLSoundPlayerInterface {
   // queues reaches the device (a starved feeder, made certain).
   static void HoldFeedersForTesting(bool held);
 
+  // For a program on a clock of its own, which steps the audio output itself (the "stepped"
+  // SDL output): while stepped, the feeder thread leaves every output alone and FeedStep, called
+  // after each step of the output, gives each open output its turn on the caller's thread, so
+  // that a static sound is found drained in the same step that played its last frame.
+  static void SetFeederStepped(bool stepped);
+  static void FeedStep();
+
  private:
   MGLSoundPlayerListener *listener_ = nullptr;
   std::shared_ptr<SDLSoundOutput> output_;

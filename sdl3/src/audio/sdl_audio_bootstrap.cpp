@@ -1,5 +1,5 @@
 // The audio drivers compiled into the layer, in the order they are tried. The host's driver
-// (sdl3/drivers/) goes first once it exists; "dummy" is only used when asked for by name.
+// (sdl3/drivers/) goes first once it exists; "dummy" and "stepped" are only used when asked for by name.
 #include "sdl3/internal/sdl_sysaudio.h"
 #include "sdl3/src/audio/sdl_audio_internal.h"
 
@@ -10,6 +10,7 @@ namespace sdl3 {
 const AudioBootStrap *const kAudioBootStraps[] = {
     &PDSDL_AUDIO_bootstrap,
     &DUMMYAUDIO_bootstrap,
+    &STEPPEDAUDIO_bootstrap,
     nullptr,
 };
 
