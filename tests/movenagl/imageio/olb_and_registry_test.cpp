@@ -126,6 +126,47 @@ TEST(OlbImageDecoder, LosslessFramesRoundTripAndDifferenceFirstIsOrdinary) {
   }
 }
 
+TEST(OlbImageDecoder, ALaterShorterPaletteUpdatesOnlyItsLeadingEntries) {
+  MGLImage source;
+  image_io_test::MakeImage(source, MovenaGL::formatRGB | MovenaGL::formatFlagPalette, 8, 4, 2,
+                           [](uint32_t x, uint32_t y, uint8_t *p) { p[0] = uint8_t((x + y) & 3); });
+  MemoryFile file;
+  OLBIN::MGLMediaFileWriter writer;
+  SSystem::SChunkFile::FileHeader header{};
+  SSystem::SChunkFile::MakeFileHeader(header, OLBIN::kOLBImageFileID, OLBIN::kOLBImageDescription);
+  ASSERT_EQ(writer.Create(&file.buffer, header, false), 0);
+  ASSERT_EQ(writer.BeginFile(0, 60, 3), 0);
+  OLBIN::MediaImageInfo record{};
+  record.version = 0x00020100;
+  record.transformation = OLBIN::kMediaLosslessCoding;
+  record.architecture = -1;
+  record.formatType = MovenaGL::formatRGB | MovenaGL::formatFlagPalette;
+  record.width = 4;
+  record.height = -2;
+  record.bitsPerPixel = 8;
+  record.blockSizeExponent = 3;
+  ASSERT_EQ(writer.WriteImageInfo(record), 0);
+  ASSERT_EQ(writer.EndHeader(), 0);
+  ASSERT_EQ(writer.BeginStream(), 0);
+  const uint32_t first[4] = {0xFF000011u, 0xFF002200u, 0xFF330000u, 0xFF444444u};
+  const uint32_t second[2] = {0xFFAA0000u, 0xFF00BB00u};
+  ASSERT_EQ(writer.WritePalette(first, 4), 0);
+  ASSERT_EQ(writer.WritePalette(second, 2), 0);
+  ASSERT_EQ(writer.EncodeImageFrame(&source, 0), 0);
+  ASSERT_EQ(writer.EndStream(100), 0);
+  writer.Close();
+
+  MemoryFile in(file.Contents());
+  MGLImage image;
+  MovenaGL::MGLOLBImageDecoder decoder;
+  ASSERT_EQ(decoder.DecodeImage(&image, &in.buffer, 0), 0);
+  uint32_t palette[8] = {};
+  ASSERT_GE(image.GetPaletteTable(palette, 8), 4u);
+  EXPECT_EQ(std::vector<uint32_t>(palette, palette + 4),
+            (std::vector<uint32_t>{0xFFAA0000u, 0xFF00BB00u, 0xFF330000u, 0xFF444444u}));
+  EXPECT_EQ(image_io_test::PixelBytes(image), image_io_test::PixelBytes(source));
+}
+
 TEST(OlbImageDecoder, TwentyFourBitImagesComeBackAtThirtyTwo) {
   image_io_test::StandardCodecs codecs;
   MGLImage source;
