@@ -164,10 +164,11 @@ int32_t MGLOLBImageDecoder::DecodeImage(MGLImageObject *image, SSystem::SFileInt
       if (result != 0) return result;
       ++j;
     } else if (OLBIN::MGLMediaFile::IsChunkID(id, OLBIN::kMediaPaletteChunk)) {
+      // A palette chunk updates its leading entries: a shorter one after a longer one keeps
+      // the longer one's tail, and a short read leaves the entries it did not reach.
       const uint64_t entries = std::min<uint64_t>(media.GetLength() / 4, kOlbMaxPalette);
-      palette.assign(entries, 0);
-      const uint64_t got = media.Read(palette.data(), entries * 4);
-      if (got < entries * 4) std::fill(palette.begin() + static_cast<ptrdiff_t>(got / 4), palette.end(), 0);
+      if (entries > palette.size()) palette.resize(static_cast<size_t>(entries), 0);
+      media.Read(palette.data(), entries * 4);
     }
     if (media.AscendChunk() != 0) break;
   }

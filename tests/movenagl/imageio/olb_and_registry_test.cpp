@@ -36,13 +36,10 @@ void OlbPicture(MGLImage &image, uint32_t width, uint32_t height, uint32_t frame
   image.SelectFrame(0, 0);
 }
 
-// An OLB file of the frames with the given sequence records, written by the container writer.
-Bytes OlbWithSequence(uint32_t frames, const std::vector<OLBIN::MediaSequenceEntry> &sequence,
-                      const char32_t *description = nullptr) {
-  MGLImage image;
-  OlbPicture(image, 8, 8, frames);
-  MemoryFile file;
-  OLBIN::MGLMediaFileWriter writer;
+// Opens the container writer over the file and writes the header of a lossless picture of
+// that format, rows top-down.
+void BeginLosslessOlb(OLBIN::MGLMediaFileWriter &writer, MemoryFile &file, uint32_t format, uint32_t bits,
+                      int32_t width, int32_t height) {
   SSystem::SChunkFile::FileHeader header{};
   SSystem::SChunkFile::MakeFileHeader(header, OLBIN::kOLBImageFileID, OLBIN::kOLBImageDescription);
   EXPECT_EQ(writer.Create(&file.buffer, header, false), 0);
@@ -51,12 +48,22 @@ Bytes OlbWithSequence(uint32_t frames, const std::vector<OLBIN::MediaSequenceEnt
   record.version = 0x00020100;
   record.transformation = OLBIN::kMediaLosslessCoding;
   record.architecture = -1;
-  record.formatType = MovenaGL::formatRGB;
-  record.width = 8;
-  record.height = -8;
-  record.bitsPerPixel = 32;
+  record.formatType = format;
+  record.width = width;
+  record.height = -height;
+  record.bitsPerPixel = bits;
   record.blockSizeExponent = 3;
   EXPECT_EQ(writer.WriteImageInfo(record), 0);
+}
+
+// An OLB file of the frames with the given sequence records, written by the container writer.
+Bytes OlbWithSequence(uint32_t frames, const std::vector<OLBIN::MediaSequenceEntry> &sequence,
+                      const char32_t *description = nullptr) {
+  MGLImage image;
+  OlbPicture(image, 8, 8, frames);
+  MemoryFile file;
+  OLBIN::MGLMediaFileWriter writer;
+  BeginLosslessOlb(writer, file, MovenaGL::formatRGB, 32, 8, 8);
   if (description != nullptr) {
     EXPECT_EQ(writer.WriteDescription(description, -1), 0);
   }
@@ -124,6 +131,34 @@ TEST(OlbImageDecoder, LosslessFramesRoundTripAndDifferenceFirstIsOrdinary) {
     ASSERT_EQ(decoder.DecodeImage(&image, &file.buffer, 0), 0) << variant;
     EXPECT_EQ(image_io_test::PixelBytes(image), image_io_test::PixelBytes(source)) << variant;
   }
+}
+
+TEST(OlbImageDecoder, ALaterShorterPaletteUpdatesOnlyItsLeadingEntries) {
+  MGLImage source;
+  image_io_test::MakeImage(source, MovenaGL::formatRGB | MovenaGL::formatFlagPalette, 8, 4, 2,
+                           [](uint32_t x, uint32_t y, uint8_t *p) { p[0] = uint8_t((x + y) & 3); });
+  MemoryFile file;
+  OLBIN::MGLMediaFileWriter writer;
+  BeginLosslessOlb(writer, file, MovenaGL::formatRGB | MovenaGL::formatFlagPalette, 8, 4, 2);
+  ASSERT_EQ(writer.EndHeader(), 0);
+  ASSERT_EQ(writer.BeginStream(), 0);
+  const uint32_t first[4] = {0xFF000011u, 0xFF002200u, 0xFF330000u, 0xFF444444u};
+  const uint32_t second[2] = {0xFFAA0000u, 0xFF00BB00u};
+  ASSERT_EQ(writer.WritePalette(first, 4), 0);
+  ASSERT_EQ(writer.WritePalette(second, 2), 0);
+  ASSERT_EQ(writer.EncodeImageFrame(&source, 0), 0);
+  ASSERT_EQ(writer.EndStream(100), 0);
+  writer.Close();
+
+  MemoryFile in(file.Contents());
+  MGLImage image;
+  MovenaGL::MGLOLBImageDecoder decoder;
+  ASSERT_EQ(decoder.DecodeImage(&image, &in.buffer, 0), 0);
+  uint32_t palette[8] = {};
+  ASSERT_GE(image.GetPaletteTable(palette, 8), 4u);
+  EXPECT_EQ(std::vector<uint32_t>(palette, palette + 4),
+            (std::vector<uint32_t>{0xFFAA0000u, 0xFF00BB00u, 0xFF330000u, 0xFF444444u}));
+  EXPECT_EQ(image_io_test::PixelBytes(image), image_io_test::PixelBytes(source));
 }
 
 TEST(OlbImageDecoder, TwentyFourBitImagesComeBackAtThirtyTwo) {

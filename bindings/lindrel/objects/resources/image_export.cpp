@@ -176,21 +176,28 @@ const char *NormalizeLocked(MovenaGL::MGLImageObject *source, MovenaGL::MGLImage
   if (frames == 0 || frames > kMaxFrames || pixels * frames > kMaxPixels) return ExportCode(3);
   const MovenaGL::MGLImageBufferInfo wanted = ExportBufferInfo(kExportFormat, 32, info.width, info.height);
   if (target.CreateBuffer(&wanted, 0, frames, source->GetTotalTime()) != 0) return ExportCode(1);
+  // A frame is read as the source stores it (a reader copies raw bytes between buffers of one
+  // pixel size, whatever their colour models), turned into RGB with the source's alpha kind,
+  // and only then into the export format.
+  const MovenaGL::MGLImageBufferInfo ownInfo = ExportBufferInfo(info.format, info.depth, info.width, info.height);
   const uint32_t workFormat =
       MovenaGL::formatRGB | (info.format & (MovenaGL::formatFlagAlpha | MovenaGL::formatFlagNoProductOfAlpha));
   const MovenaGL::MGLImageBufferInfo workInfo = ExportBufferInfo(workFormat, 32, info.width, info.height);
-  std::vector<uint8_t> work;
+  std::vector<uint8_t> own, work;
   try {
+    own.resize(static_cast<size_t>(pixels) * (info.depth / 8));
     work.resize(static_cast<size_t>(pixels) * 4);
   } catch (const std::bad_alloc &) {
     return ExportCode(1);
   }
   for (uint32_t frame = 0; frame < frames; ++frame) {
     if (target.SelectFrame(frame, 0) != 0) return ExportCode(1);
-    if (source->ReadFrameBuffer(&workInfo, work.data(), frame, 0) != 0) return ExportCode(1);
+    if (source->ReadFrameBuffer(&ownInfo, own.data(), frame, 0) != 0) return ExportCode(1);
+    MovenaGL::MGLImageMemory ownMemory = MovenaGL::mglMakeImageBuffer(ownInfo, own.data());
+    MovenaGL::MGLImageMemory workMemory = MovenaGL::mglMakeImageBuffer(workInfo, work.data());
+    if (MovenaGL::mglConvertImageBuffer(&workMemory, &ownMemory, 0, 0, nullptr) != 0) return ExportCode(1);
     ExportLockedImage out(target, MovenaGL::lockWrite);
     if (out.Pixels() == nullptr) return ExportCode(1);
-    MovenaGL::MGLImageMemory workMemory = MovenaGL::mglMakeImageBuffer(workInfo, work.data());
     MovenaGL::MGLImageMemory outMemory = out.Memory();
     if (MovenaGL::mglConvertImageBuffer(&outMemory, &workMemory, 0, 0, nullptr) != 0) return ExportCode(1);
   }

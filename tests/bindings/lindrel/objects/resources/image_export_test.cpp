@@ -2,6 +2,7 @@
 // engine's own format, the size limits, and a scaled copy checked against a golden picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -129,6 +130,50 @@ TEST(ImageExport, TheEnginesFormatKeepsFramesSequenceAndOrigin) {
   EXPECT_EQ(single.GetFrameCount(), 1u);
   ASSERT_EQ(MovenaGL::MGLImage::GetPixelARGB(&single, &argb, 0, 0), 0);
   EXPECT_EQ(argb & 0xFFFFFFu, 0x00FF00u);
+}
+
+// Every exportable colour model comes out with its own colours: red stays red whatever the
+// byte order or pixel size it is stored in.
+TEST(ImageExport, SourcesKeepTheirColoursInEveryStoredOrder) {
+  MovenaGL::MGLImage::RegisterStandardDecoders();
+  struct SourceRow {
+    const char *name;
+    uint32_t format, depth;
+    std::vector<uint8_t> pixel;  // one pixel as stored
+    uint32_t rgb;
+  } rows[] = {
+      {"ARGB", MovenaGL::formatARGB, 32, {0x00, 0x00, 0xFF, 0xFF}, 0xFF0000u},
+      {"ABGR", MovenaGL::formatABGR, 32, {0xFF, 0x00, 0x00, 0xFF}, 0xFF0000u},
+      {"BGR 24", MovenaGL::formatBGR, 24, {0xFF, 0x00, 0x00}, 0xFF0000u},
+      {"BGR 32", MovenaGL::formatBGR, 32, {0x00, 0x80, 0xFF, 0x00}, 0x0080FFu},
+      {"grey", MovenaGL::formatGray, 8, {0x40}, 0x404040u},
+  };
+  for (const SourceRow &row : rows) {
+    MovenaGL::MGLImage image;
+    MovenaGL::MGLImageBufferInfo info{};
+    info.format = row.format;
+    info.depth = row.depth;
+    info.width = 3;
+    info.height = 2;
+    ASSERT_EQ(image.CreateBuffer(&info, 0, 1, 0), 0) << row.name;
+    MovenaGL::MGLImageBufferInfo locked{};
+    auto *pixels = static_cast<uint8_t *>(image.LockBuffer(&locked, MovenaGL::lockWrite, nullptr));
+    ASSERT_NE(pixels, nullptr) << row.name;
+    for (uint32_t y = 0; y < locked.height; ++y)
+      for (uint32_t x = 0; x < locked.width; ++x)
+        std::copy(row.pixel.begin(), row.pixel.end(), pixels + y * locked.pitchLine + x * locked.pitchPixel);
+    image.UnlockBuffer(MovenaGL::lockWrite);
+    for (const wchar_t *type : {L"image/bmp", L"image/x-olb"}) {
+      EMemoryFile out;
+      ASSERT_EQ(ExportResult(ResourceExport::ExportImage(&image, out, type, -1)), "") << row.name;
+      ExportedBytes bytes(out);
+      MovenaGL::MGLImage decoded;
+      ASSERT_EQ(decoded.ReadImage(&bytes, nullptr, 0), 0) << row.name;
+      uint32_t argb = 0;
+      ASSERT_EQ(MovenaGL::MGLImage::GetPixelARGB(&decoded, &argb, 2, 1), 0) << row.name;
+      EXPECT_EQ(argb & 0xFFFFFFu, row.rgb) << row.name << " as " << (type[6] == L'b' ? "bitmap" : "OLB");
+    }
+  }
 }
 
 TEST(ImageExport, ScaledCopiesRefuseSizesBeyondTheLimit) {
