@@ -226,3 +226,27 @@ TEST(LindrelcTool, WritesIntoAPipeInsteadOfReplacingIt) {
   EXPECT_FALSE(fs::exists(folder.Root() / "out.pipe.tmp"));
   EXPECT_EQ(piped, image);
 }
+
+// -S lists each naked function's machine code by name; object-mode functions are not listed.
+TEST(LindrelcTool, ListsNakedFunctionsWithS) {
+  LindrelcFolder folder;
+  const fs::path main = folder.Write("main.lin",
+                                     "Include \"lindrel_prelude.lin\"\n"
+                                     "Function Integer Twice( Integer n ) naked\n\tReturn n + n\nEndFunc\n"
+                                     "Function Integer main( )\n\tReturn Twice( 2 )\nEndFunc\n");
+  const fs::path prelude = fs::path(__FILE__).parent_path() / "../../../../lindrel/compiler/prelude";
+  const std::string rest = " -I " + LindrelcQuoted(prelude) + " -o " + LindrelcQuoted(folder.Root() / "main.vkx") +
+                           " " + LindrelcQuoted(main);
+  const fs::path listing = folder.Root() / "main.s";
+  const LindrelcRun run = RunLindrelc("-S " + LindrelcQuoted(listing) + rest);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::ifstream in(listing);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Twice:\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("load.64 r1, [bp + 16]"), std::string::npos) << text;
+  EXPECT_NE(text.find("ret\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("main:"), std::string::npos) << text;
+  // "-" writes it to standard output.
+  const LindrelcRun shown = RunLindrelc("-S -" + rest);
+  EXPECT_EQ(shown.output, text);
+}
