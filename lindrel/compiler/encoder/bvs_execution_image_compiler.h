@@ -66,7 +66,12 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   void SetClassImage(BVSExecutionImage* image) { classImage_ = image; }
 
   const LastInstruction& GetLastInstruction() const { return last_; }
-  std::uint32_t GetCodeSize() const { return GetCodeLength(); }
+  // The code's end as a position the compiler keeps (a jump target, an entry): no rewrite
+  // reaches back across a position handed out here.
+  std::uint32_t GetCodeSize() const {
+    keptPosition_ = GetCodeLength();
+    return GetCodeLength();
+  }
 
   // ---- buffer primitives
   const char* WriteByte(std::uint8_t byte);
@@ -108,6 +113,11 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // ---- register forms
   const char* EmitMove(std::uint32_t out, std::uint32_t in);
   const char* EmitOperation(std::uint8_t opcode, std::uint32_t out, std::uint32_t in);
+  // out = out op in, where `in` is a temporary register whose value dies with the operation: a
+  // move into `in` written just before is folded in (the operation reads the move's source),
+  // and an immediate moved into `in` becomes the constant register that holds it or, for add,
+  // sub and mul, the operation's 32-bit immediate form.
+  const char* EmitOperationOnSpentSource(std::uint8_t opcode, std::uint32_t out, std::uint32_t in);
   const char* EmitUnaryOperation(std::uint8_t opcode, std::uint32_t reg);
   const char* EmitPacked(std::uint8_t operation, std::uint32_t out, std::uint32_t in);
   const char* EmitConvertRealToInteger(std::uint32_t out, std::uint32_t in);
@@ -272,4 +282,5 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   BVSExecutionImage* classImage_ = nullptr;
   LastInstruction last_;
   RegisterCache cache_{};
+  mutable std::uint32_t keptPosition_ = 0;  // the last position GetCodeSize handed out
 };

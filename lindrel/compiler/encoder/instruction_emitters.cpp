@@ -1,5 +1,6 @@
 // The emitters: each checks its registers, writes one instruction through the machine's
 // encoder support and keeps the last-instruction record that the rewrites read.
+#include <cstdint>
 #include <cstring>
 
 #include "lindrel/compiler/encoder/bvs_execution_image_compiler.h"
@@ -20,6 +21,9 @@ constexpr std::uint64_t kMaxCodeBytes = 0x7FFFFFFF;
 constexpr std::uint32_t kLastOutputRegister = 240;
 constexpr std::uint32_t kLastRegister = 255;
 constexpr std::uint32_t kLastLoadRegister = 127;
+// The temporaries of expressions start here; below are the cached frame slots and the fixed
+// registers, whose values outlive an operation.
+constexpr std::uint32_t kFirstSpentRegister = 16;
 
 bool IsSignedByte(std::int32_t v) { return v == static_cast<std::int8_t>(v); }
 
@@ -263,6 +267,60 @@ const char* BVSExecutionImageCompiler::EmitMove(std::uint32_t out, std::uint32_t
 const char* BVSExecutionImageCompiler::EmitOperation(std::uint8_t opcode, std::uint32_t out, std::uint32_t in) {
   return EmitRegisterPair(opcode, out, in);
 }
+namespace {
+
+// The constant register that the machine starts with `bits` in, or -1.
+std::int32_t ConstantRegisterHolding(std::uint64_t bits) {
+  switch (bits) {
+    case 0: return 240;
+    case 1: return 241;
+    case ~std::uint64_t{0}: return 242;
+    case 0xFFFFFFFF: return 243;
+    case 0xFFFF: return 244;
+    case 0xFF: return 245;
+    case 0x3FF0000000000000: return 249;  // 1.0
+    case 0x400921FB54442D18: return 250;  // pi
+    default: return -1;
+  }
+}
+
+bool FitsImmediate32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+}  // namespace
+
+const char* BVSExecutionImageCompiler::EmitOperationOnSpentSource(std::uint8_t opcode, std::uint32_t out,
+                                                                  std::uint32_t in) {
+  constexpr std::uint8_t kMove = 0x90, kMoveImmediate = 0x9B, kAdd = 0xA0, kSub = 0xA1, kMul = 0xA2;
+  constexpr std::uint8_t kAddImmediate = 0x98, kMulImmediate = 0x99;
+  const bool foldable = in != out && in >= kFirstSpentRegister && in <= kLastOutputRegister && last_.output == in &&
+                        last_.offset >= 0 && static_cast<std::uint32_t>(last_.offset) >= keptPosition_;
+  if (foldable && last_.opcode == kMove && EndsAtCode(3)) {
+    const std::uint32_t source = last_.input;
+    CutTo(last_.offset);
+    return EmitRegisterPair(opcode, out, source);
+  }
+  if (foldable && last_.opcode == kMoveImmediate && EndsAtCode(10)) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, CodeBytes().GetData() + last_.offset + 2, sizeof bits);
+    const auto value = static_cast<std::int64_t>(bits);
+    const std::int32_t constant = ConstantRegisterHolding(bits);
+    if (constant >= 0) {
+      CutTo(last_.offset);
+      return EmitRegisterPair(opcode, out, static_cast<std::uint32_t>(constant));
+    }
+    // a - v as a + (-v): the same modulo 2 to the 64th, for every v whose negation fits.
+    if ((opcode == kAdd || opcode == kMul) && FitsImmediate32(value)) {
+      CutTo(last_.offset);
+      return EmitImmediateForm(opcode == kAdd ? kAddImmediate : kMulImmediate, out, out, static_cast<std::int32_t>(value));
+    }
+    if (opcode == kSub && value != INT64_MIN && FitsImmediate32(-value)) {
+      CutTo(last_.offset);
+      return EmitImmediateForm(kAddImmediate, out, out, static_cast<std::int32_t>(-value));
+    }
+  }
+  return EmitRegisterPair(opcode, out, in);
+}
+
 const char* BVSExecutionImageCompiler::EmitConvertRealToInteger(std::uint32_t out, std::uint32_t in) {
   return EmitRegisterPair(0x92, out, in);
 }
@@ -432,7 +490,9 @@ const char* BVSExecutionImageCompiler::EmitTaggedAddress(std::uint32_t out, std:
                                                          std::uint32_t* offset) {
   EncodedInstruction instruction;
   Emitter(instruction).Byte(0x9B).Byte(out).U64(value);
-  Begin(0x9B);
+  // Only a plain immediate may be rewritten: one whose bytes someone patches later is not.
+  Begin(offset == nullptr ? 0x9B : -1);
+  last_.output = out;
   const std::uint32_t at = GetCodeLength() + 2;
   if (const char* failure = Append(instruction)) return failure;
   if (offset != nullptr) *offset = at;

@@ -148,7 +148,8 @@ const char* BVSCompiler::EmitNakedArithmetic(BVSTypeInfo& result, const BVSTypeI
   } else {
     return kUndefined;
   }
-  ReportEncoderResult(Output->EmitOperation(opcode, a, b));
+  // One of the two registers is given back below: b's value is spent by the operation.
+  ReportEncoderResult(Output->EmitOperationOnSpentSource(opcode, a, b));
   const std::uint32_t kept = MoveToLowerRegister(a, b);
   ReleaseTempRegister();
   result.Flags &= ~BVSTypeInfo::kConstant;
@@ -217,7 +218,7 @@ const char* BVSCompiler::EmitNakedCompare(BVSTypeInfo& result, const BVSTypeInfo
     ReportEncoderResult(Output->EmitOperation(opcode, b, a));
     ReportEncoderResult(Output->EmitMove(a, b));
   } else {
-    ReportEncoderResult(Output->EmitOperation(opcode, a, b));
+    ReportEncoderResult(Output->EmitOperationOnSpentSource(opcode, a, b));
   }
   const std::uint32_t kept = MoveToLowerRegister(a, b);
   ReleaseTempRegister();

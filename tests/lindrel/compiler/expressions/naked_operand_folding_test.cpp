@@ -1,0 +1,142 @@
+// Naked arithmetic and comparisons whose right operand was only moved into its temporary
+// register read it where it was (a cached local, a constant register) or take it as the
+// operation's immediate. Whole programs check the values, wrap-around included; the listing of
+// the compiler tool shows the shorter code.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/lindrel/compiler/support/lindrelc_run.h"
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+using compilertest::ProgramRun;
+using compilertest::RunProgram;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// A naked F( a, b ) returning `expression`, and main tracing F( arguments ).
+std::wstring IntegerProgram(const std::wstring& expression, const std::wstring& arguments) {
+  return L"Function Integer F( Integer a, Integer b ) naked\n\tReturn " + expression +
+         L"\nEndFunc\nFunction Integer main( String argument )\n\tTrace( F( " + arguments +
+         L" ).Format( ) )\n\tReturn 0\nEndFunc\n";
+}
+
+}  // namespace
+
+TEST(NakedOperandFolding, IntegerOperationsKeepTheirValues) {
+  const struct {
+    const wchar_t* expression;
+    const wchar_t* arguments;
+    const char* value;
+  } rows[] = {
+      {L"a - 1", L"5, 0", "4"},
+      {L"a - 2147483647", L"0, 0", "-2147483647"},
+      // -(-2147483648) does not fit an immediate: the subtraction stays.
+      {L"a - ( -2147483648 )", L"0, 0", "2147483648"},
+      {L"a + ( -2147483648 )", L"0, 0", "-2147483648"},
+      {L"a * 1103515245", L"10000000000, 0", "-7411591623709551616"},
+      {L"a * -3", L"7, 0", "-21"},
+      {L"a * 4294967295", L"3, 0", "12884901885"},
+      {L"a - 255", L"0, 0", "-255"},
+      {L"a + -1", L"5, 0", "4"},
+      {L"a / 65535", L"131070, 0", "2"},
+      {L"a + b", L"2, 3", "5"},
+      {L"a - b", L"2, 3", "-1"},
+      {L"b - a", L"2, 3", "1"},
+      {L"a - a", L"7, 0", "0"},
+      {L"( a + 1 ) * ( b - 2 )", L"4, 9", "35"},
+      {L"b + ( a >> 3 )", L"80, 1", "11"},
+      {L"( a * 1103 + b ) % 1000003", L"123456, 7", "171567"},
+      {L"a + ( a > 0 && b > 0 )", L"5, 1", "4"},
+      {L"a - ( a < 0 || b == 0 )", L"5, 0", "6"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(IntegerProgram(row.expression, row.arguments));
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << std::string(row.expression, row.expression + std::wcslen(row.expression));
+  }
+  // The lowest integer less one wraps to the highest.
+  const ProgramRun wrap = RunProgram(
+      L"Function Integer F( ) naked\n\tInteger m := 1\n\tm := m << 63\n\tReturn m - 1\nEndFunc\n"
+      L"Function Integer main( String argument )\n\tTrace( F( ).Format( ) )\n\tReturn 0\nEndFunc\n");
+  ASSERT_TRUE(wrap.Ok()) << wrap.Describe();
+  EXPECT_EQ(wrap.trace, (Lines{"9223372036854775807"}));
+}
+
+// The && below ends in a move of f into its register, and its false path jumps past that move
+// to the addition: the move must stay.
+TEST(NakedOperandFolding, NoFoldAcrossAJumpTarget) {
+  const struct {
+    const wchar_t* arguments;
+    const char* value;
+  } rows[] = {{L"-5, 1", "-15"}, {L"5, 1", "14"}, {L"5, 0", "15"}};
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(L"Function Integer F( Integer a, Integer b ) naked\n"
+                                                   L"\tBoolean f := b > 0\n\tReturn ( a * 3 ) + ( a > 0 && f )\nEndFunc\n"
+                                                   L"Function Integer main( String argument )\n\tTrace( F( ") +
+                                      row.arguments + L" ).Format( ) )\n\tReturn 0\nEndFunc\n");
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << row.value;
+  }
+}
+
+TEST(NakedOperandFolding, ComparisonsWithConstantRegisters) {
+  // Each F answers 1 when its comparison holds.
+  const struct {
+    const wchar_t* comparison;
+    const char* answers;  // for a = -1, 0, 1
+  } rows[] = {
+      {L"a < 0", "100"}, {L"a == 1", "001"}, {L"a > -1", "011"}, {L"a != 0", "101"}, {L"a <= 255", "111"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(L"Function Integer F( Integer a ) naked\n\tIf ") + row.comparison +
+                                      L"\n\t\tReturn 1\n\tEndIf\n\tReturn 0\nEndFunc\n"
+                                      L"Function Integer main( String argument )\n"
+                                      L"\tTrace( F( -1 ).Format( ) + F( 0 ).Format( ) + F( 1 ).Format( ) )\n"
+                                      L"\tReturn 0\nEndFunc\n");
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.answers})) << std::string(row.comparison, row.comparison + std::wcslen(row.comparison));
+  }
+}
+
+TEST(NakedOperandFolding, RealConstantsKeepTheirBits) {
+  // 1.0 comes from its constant register; -0.0 keeps its sign (0.0's register would not).
+  const struct {
+    const wchar_t* expression;
+    const char* value;  // the result times 1000, rounded
+  } rows[] = {
+      {L"r + 1.0", "3500"},
+      {L"r * 1.0", "2500"},
+      {L"r / 3.141592653589793", "796"},
+      {L"1.0 / ( r - 2.5 - -0.0 )", "inf"},
+  };
+  for (const auto& row : rows) {
+    const bool infinite = std::string(row.value) == "inf";
+    const std::wstring check = infinite ? L"\tIf v > 0.0\n\t\tTrace( \"inf\" )\n\tElse\n\t\tTrace( \"-inf\" )\n\tEndIf\n"
+                                        : L"\tInteger k := v\n\tTrace( k.Format( ) )\n";
+    const ProgramRun run = RunProgram(std::wstring(L"Function Real F( Real r ) naked\n\tReturn ") + row.expression +
+                                      L"\nEndFunc\nFunction Integer main( String argument )\n"
+                                      L"\tReal v := F( 2.5 ) * 1000.0\n" + check + L"\tReturn 0\nEndFunc\n");
+    ASSERT_TRUE(run.Compiled()) << run.Describe();
+    ASSERT_TRUE(run.failure.empty()) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << std::string(row.expression, row.expression + std::wcslen(row.expression));
+  }
+}
+
+TEST(NakedOperandFolding, ListingShowsTheShorterForms) {
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Integer F( Integer a, Integer b ) naked\n"
+      "\tReturn ( a - 7 ) * ( b + a ) + ( a < 0 ) + ( a - 1 )\n"
+      "EndFunc\n",
+      &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  EXPECT_NE(listing.find("add r16, r16, -7\n"), std::string::npos) << listing;  // a - 7 as a + -7
+  EXPECT_NE(listing.find("sub r17, r241\n"), std::string::npos) << listing;     // a - 1: 1 from its constant register
+  EXPECT_NE(listing.find("add r17, r1\n"), std::string::npos) << listing;       // b + a: a from its cached register
+  EXPECT_NE(listing.find("cmp.lt r17, r240\n"), std::string::npos) << listing;  // a < 0: 0 from its constant register
+  EXPECT_EQ(listing.find("move r17, 0x"), std::string::npos) << listing;
+}
