@@ -53,6 +53,7 @@ void BVSCompiler::EControlNest::Reset() {
   SavedRegisterCache = {};
   ExitJumps.clear();
   PendingJump = -1;
+  LoopHead = -1;
   AllBranchesReturned = 0;
   BranchReturned = 0;
   HasGoto = 0;

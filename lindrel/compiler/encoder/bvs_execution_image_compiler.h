@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "lindrel/compiler/encoder/machine_registers.h"
 #include "lindrel/compiler/front/hot_cold.h"
@@ -184,6 +185,18 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* AccessFrameSlot(bool store, bool hasIndex, std::uint32_t width, std::int32_t& reg,
                               std::int32_t displacement, std::int32_t index, std::int32_t shift, bool uncached);
 
+  // ---- loop heads that keep the cached registers
+  // A loop whose head keeps the registers bound to their frame slots: its code reads a local
+  // cached before the loop from its register instead of loading it at every pass. Starts the
+  // head here (the cached registers are written back first) and gives its number in `head`.
+  // Every jump back to the head must go through ReturnToLoopHead.
+  const char* BeginLoopHead(std::int32_t& head);
+  // Before a jump back to the head: writes the cached registers back, then loads again each
+  // register the loop's code read as bound at the head and that no longer holds its slot.
+  const char* ReturnToLoopHead(std::int32_t head);
+  // The innermost loop head is closed.
+  void EndLoopHead();
+
   // ---- operands recorded for linking and loading
   const char* WriteSymbolReference(const wchar_t* text);
   const char* WriteRelocatedDword(std::uint32_t classIndex);
@@ -283,4 +296,12 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   LastInstruction last_;
   RegisterCache cache_{};
   mutable std::uint32_t keptPosition_ = 0;  // the last position GetCodeSize handed out
+  // An open loop head: the bindings it started with, and which of them the loop's code read.
+  struct LoopHead {
+    RegisterCache binding{};
+    std::uint32_t relied = 0;  // bit i: register i was read as bound at the head
+  };
+  std::vector<LoopHead> loopHeads_;
+  // A read of cached register i: the open heads that bound it to the same slot rely on it.
+  void NoteLoopReliance(std::int32_t i);
 };

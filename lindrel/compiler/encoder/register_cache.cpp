@@ -12,7 +12,10 @@ constexpr std::int32_t kEntries = 8;
 
 }  // namespace
 
-void BVSExecutionImageCompiler::ClearRegisterCache() { cache_ = RegisterCache{}; }
+void BVSExecutionImageCompiler::ClearRegisterCache() {
+  cache_ = RegisterCache{};
+  loopHeads_.clear();
+}
 
 std::int32_t BVSExecutionImageCompiler::FindCachedRegister(std::int32_t displacement, std::uint32_t width) const {
   for (std::int32_t i = 0; i < kEntries; ++i) {
@@ -165,6 +168,7 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
         e.dirty = 0;
         e.referenceCount = 0;
       }
+      NoteLoopReliance(hit);
       if (static_cast<std::uint32_t>(hit) != r) {
         if (const char* m = EmitMove(r, static_cast<std::uint32_t>(hit))) return m;
       }
@@ -202,4 +206,54 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
   }
   reg = victim;
   return nullptr;
+}
+
+// ---- loop heads
+
+const char* BVSExecutionImageCompiler::BeginLoopHead(std::int32_t& head) {
+  const char* failure = WriteBackRegisters();
+  LoopHead record;
+  // A position handed out right here may be a jump target from code that knows nothing of
+  // these bindings: the head then starts from an empty cache.
+  if (keptPosition_ == GetCodeLength()) SettleRegisterCache();
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& e = cache_[i];
+    if (e.mapped != 0 && e.reloadPending == 0) record.binding[i] = e;
+  }
+  loopHeads_.push_back(record);
+  head = static_cast<std::int32_t>(loopHeads_.size()) - 1;
+  last_.opcode = -1;
+  return failure;
+}
+
+void BVSExecutionImageCompiler::NoteLoopReliance(std::int32_t i) {
+  const RegisterCacheEntry& e = cache_[i];
+  for (LoopHead& head : loopHeads_) {
+    const RegisterCacheEntry& b = head.binding[i];
+    if (b.mapped != 0 && b.displacement == e.displacement && b.width == e.width) head.relied |= 1u << i;
+  }
+}
+
+const char* BVSExecutionImageCompiler::ReturnToLoopHead(std::int32_t head) {
+  if (const char* m = WriteBackRegisters()) return m;
+  if (head < 0 || static_cast<std::size_t>(head) >= loopHeads_.size()) return nullptr;
+  const LoopHead& record = loopHeads_[static_cast<std::size_t>(head)];
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& b = record.binding[i];
+    if ((record.relied & (1u << i)) == 0 || b.mapped == 0) continue;
+    const RegisterCacheEntry& e = cache_[i];
+    if (e.mapped != 0 && e.reloadPending == 0 && e.displacement == b.displacement && e.width == b.width) continue;
+    if (const char* m = WriteFrameAccess(false, false, b.width, static_cast<std::uint32_t>(i), b.displacement, 0, 0)) {
+      return m;
+    }
+    cache_[i] = b;
+    cache_[i].dirty = 0;
+    cache_[i].referenceCount = 0;
+  }
+  last_.opcode = -1;
+  return nullptr;
+}
+
+void BVSExecutionImageCompiler::EndLoopHead() {
+  if (!loopHeads_.empty()) loopHeads_.pop_back();
 }

@@ -68,8 +68,15 @@ const char* BVSCompiler::StatementWhile(BVSSourceStream& statement) {
   if (RecordFlowStatement(statement, 45)) return nullptr;
   if (Output == nullptr) return flow::kNoModule;
   if (const char* refused = flow::RefusedIn(CurrentBlock, kWhileRefusals)) return refused;
-  FlushFlow();
+  // Naked code keeps the locals cached before the loop in their registers across its passes.
+  std::int32_t head = -1;
+  if (NakedMode != 0) {
+    ReportEncoderResult(Output->BeginLoopHead(head));
+  } else {
+    FlushFlow();
+  }
   EControlNest* nest = PushFlowNest(flow::kWhileNest, 1);
+  nest->LoopHead = head;
   nest->PendingJump = static_cast<std::int32_t>(Output->GetCodeSize());
   if (const char* m = CompileFlowCondition(statement)) {
     CloseControlNest(nullptr);
@@ -89,14 +96,20 @@ const char* BVSCompiler::StatementEndWhile(BVSSourceStream& statement) {
   if (Output == nullptr) return flow::kNoModule;
   EControlNest* nest = InnermostNest();
   if (nest == nullptr || CurrentBlock != flow::kWhileNest) return kEndWhileUnmatched;
-  FlushFlow();
+  if (nest->LoopHead >= 0) {
+    ReportEncoderResult(Output->WriteBackRegisters());
+  } else {
+    FlushFlow();
+  }
   const char* result = nullptr;
   if (NakedMode != 0) {
     result = EmitFlowBlockCleanup(nest, 0);
   } else if (nest->LocalNames.GetLength() != 0) {
     WriteLegacy(BVSLegacy::kOpLeaveNamespace);
   }
+  if (nest->LoopHead >= 0) ReportEncoderResult(Output->ReturnToLoopHead(nest->LoopHead));
   PatchJumpTo(EmitForwardJump(), static_cast<std::uint32_t>(nest->PendingJump));
+  if (nest->LoopHead >= 0) Output->EndLoopHead();
   PatchJumpsHere(nest->ExitJumps);
   CloseControlNest(nullptr);
   return result;
