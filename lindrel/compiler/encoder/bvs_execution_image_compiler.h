@@ -91,8 +91,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     if (to == nullptr) return TryWriteOpcodeAndBytesGrowing(opcode, operands, count);
     to[0] = opcode;
     CopyOperandBytes(to + 1, static_cast<const std::uint8_t*>(operands), count);
-    last_.offset = static_cast<std::int32_t>(length);
-    last_.opcode = -1;
+    Begin(-1);
     length += 1 + count;
     return true;
   }
@@ -119,6 +118,10 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // and an immediate moved into `in` becomes the constant register that holds it or, for add,
   // sub and mul, the operation's 32-bit immediate form.
   const char* EmitOperationOnSpentSource(std::uint8_t opcode, std::uint32_t out, std::uint32_t in);
+  // Every temporary register's value is dropped (a statement has ended). When the code ends in
+  // "move t, c; op t, ...; move c, t" (a cached local read, changed and written back, as
+  // `i += 1` makes), the operation is made on c itself.
+  void DropSpentCopies();
   const char* EmitUnaryOperation(std::uint8_t opcode, std::uint32_t reg);
   const char* EmitPacked(std::uint8_t operation, std::uint32_t out, std::uint32_t in);
   const char* EmitConvertRealToInteger(std::uint32_t out, std::uint32_t in);
@@ -263,6 +266,8 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* Append(const BVSMovena2::EncodedInstruction& instruction);
   // Starts an instruction: the record takes its offset and opcode (-1 for none).
   void Begin(std::int32_t opcode) {
+    before_[1] = before_[0];
+    before_[0] = last_;
     last_.offset = static_cast<std::int32_t>(GetCodeLength());
     last_.opcode = opcode;
   }
@@ -271,10 +276,17 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   bool EndsAtCode(std::uint32_t length) const {
     return last_.offset >= 0 && std::uint64_t(last_.offset) + length == GetCodeLength();
   }
-  // Cuts the code back to `offset` (the storage stays).
+  // Cuts the code back to `offset` (the storage stays), the start of the last instruction or
+  // of one of the two before it: their records go and those of the instructions before return.
   void CutTo(std::int32_t offset) {
     CodeBytes().Grow(static_cast<std::uint32_t>(offset), CodeBytes().GetBase());
     CodeLengthField() = static_cast<std::uint32_t>(offset);
+    for (int k = 0; k < 3 && last_.offset >= offset; ++k) {
+      last_ = before_[0];
+      before_[0] = before_[1];
+      before_[1] = LastInstruction{};
+    }
+    if (last_.offset >= offset) last_ = LastInstruction{};
   }
   const char* EmitRegisterPair(std::uint8_t opcode, std::uint32_t out, std::uint32_t in);
   const char* EmitShift(std::uint8_t opcode, std::uint32_t out, std::uint32_t in, std::int32_t count);
@@ -294,6 +306,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   BVSExecutionImageCompiler* parent_ = nullptr;
   BVSExecutionImage* classImage_ = nullptr;
   LastInstruction last_;
+  LastInstruction before_[2];  // the two instructions before the last, newest first
   RegisterCache cache_{};
   mutable std::uint32_t keptPosition_ = 0;  // the last position GetCodeSize handed out
   // An open loop head: the bindings it started with, and which of them the loop's code read.

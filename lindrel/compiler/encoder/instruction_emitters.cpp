@@ -8,6 +8,7 @@
 #include "lindrel/compiler/encoder/operand_location.h"
 #include "lindrel/runtime/objects/bvs_object.h"
 #include "vm/core/encoder_support.h"
+#include "vm/core/instruction_set.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSExecutionImageCompiler, "BVSExecutionImageCompiler", BVSExecutionImageLinker)
 
@@ -262,6 +263,11 @@ const char* BVSExecutionImageCompiler::EmitRegisterPair(std::uint8_t opcode, std
 }
 
 const char* BVSExecutionImageCompiler::EmitMove(std::uint32_t out, std::uint32_t in) {
+  // move a, b; move b, a: b holds a's value already, unless a jump lands between the two.
+  if (last_.opcode == 0x90 && last_.output == in && last_.input == out && EndsAtCode(3) &&
+      static_cast<std::uint32_t>(last_.offset) >= keptPosition_) {
+    return nullptr;
+  }
   return EmitRegisterPair(0x90, out, in);
 }
 const char* BVSExecutionImageCompiler::EmitOperation(std::uint8_t opcode, std::uint32_t out, std::uint32_t in) {
@@ -319,6 +325,47 @@ const char* BVSExecutionImageCompiler::EmitOperationOnSpentSource(std::uint8_t o
     }
   }
   return EmitRegisterPair(opcode, out, in);
+}
+
+namespace {
+
+// The operations DropSpentCopy may make on the cached register itself: arithmetic of two
+// registers (the first is the destination), and add, mul and the shifts by an immediate.
+bool RenamableOperation(std::int32_t opcode) {
+  return (opcode >= 0xA0 && opcode <= 0xAA) || (opcode >= 0xB0 && opcode <= 0xB3) ||
+         (opcode >= 0xB8 && opcode <= 0xBD) || (opcode >= 0x94 && opcode <= 0x96) || opcode == 0x98 ||
+         opcode == 0x99;
+}
+
+}  // namespace
+
+void BVSExecutionImageCompiler::DropSpentCopies() {
+  constexpr std::int32_t kMove = 0x90;
+  const LastInstruction store = last_, operation = before_[0], load = before_[1];
+  const std::uint32_t spent = store.input;
+  if (spent < kFirstSpentRegister || spent > kLastOutputRegister) return;
+  if (store.opcode != kMove || store.output >= kFirstSpentRegister || !EndsAtCode(3)) return;
+  const std::uint32_t cached = store.output;
+  if (load.opcode != kMove || load.output != spent || load.input != cached || load.offset < 0) return;
+  if (!RenamableOperation(operation.opcode) || operation.output != spent) return;
+  const BVSMovena2::InstructionDefinition* row = BVSMovena2::FindBaseInstruction(static_cast<std::uint8_t>(operation.opcode));
+  if (row == nullptr || load.offset + 3 != operation.offset || operation.offset + row->length != store.offset) return;
+  if (static_cast<std::uint32_t>(load.offset) < keptPosition_) return;
+  // The bytes say the same: the operation writes `spent` first.
+  const std::uint8_t* code = CodeBytes().GetData();
+  if (code[operation.offset] != operation.opcode || code[operation.offset + 1] != spent) return;
+  std::uint8_t bytes[8];
+  std::memcpy(bytes, code + operation.offset, row->length);
+  bytes[1] = static_cast<std::uint8_t>(cached);
+  if (bytes[2] == spent) bytes[2] = static_cast<std::uint8_t>(cached);
+  // The cached register is written by the operation instead of the copy: move c, t goes, and
+  // with it the need for t.
+  CutTo(load.offset);
+  Begin(operation.opcode);
+  if (Append(bytes, row->length) == nullptr) {
+    last_.output = cached;
+    last_.input = bytes[2];
+  }
 }
 
 const char* BVSExecutionImageCompiler::EmitConvertRealToInteger(std::uint32_t out, std::uint32_t in) {
@@ -419,6 +466,12 @@ const char* BVSExecutionImageCompiler::EmitShift(std::uint8_t opcode, std::uint3
   if (out > kLastOutputRegister) return kBadOutput;
   if (in > kLastRegister) return kBadInput;
   if (!IsSignedByte(count)) return kBadImmediate8;
+  if (out == in && last_.opcode == 0x90 && last_.output == out && EndsAtCode(3) &&
+      static_cast<std::uint32_t>(last_.offset) >= keptPosition_) {
+    // move out, x; shift out, out, n  ->  shift out, x, n
+    in = last_.input;
+    CutTo(last_.offset);
+  }
   EncodedInstruction instruction;
   Emitter(instruction).Byte(opcode).Byte(out).Byte(in).Byte(static_cast<std::uint32_t>(count));
   Begin(opcode);
@@ -464,8 +517,8 @@ const char* BVSExecutionImageCompiler::EmitAddImmediate(std::uint32_t out, std::
   if (in > kLastRegister) return kBadInput;
   if (out == in && last_.opcode == 0x90 && last_.output == out && EndsAtCode(3)) {
     // move out, x; add out, out, imm  ->  add out, x, imm
-    CutTo(last_.offset);
     in = last_.input;
+    CutTo(last_.offset);
   }
   return immediate != 0 ? EmitImmediateForm(0x98, out, in, immediate) : EmitMove(out, in);
 }
@@ -475,8 +528,8 @@ const char* BVSExecutionImageCompiler::EmitMultiplyImmediate(std::uint32_t out, 
   if (out > kLastOutputRegister) return kBadOutput;
   if (in > kLastRegister) return kBadInput;
   if (out == in && last_.opcode == 0x90 && last_.output == out && EndsAtCode(3)) {
-    CutTo(last_.offset);
     in = last_.input;
+    CutTo(last_.offset);
   }
   for (std::int32_t k = 0; k <= 30; ++k) {
     if (immediate == (std::int32_t{1} << k)) return EmitShiftImmediate(out, in, k);

@@ -1274,6 +1274,9 @@ class BVSCompiler : public BSLObject {
   // Ends a statement's expression: its operands no longer hold cache registers.
   // The statement-end cleanup keeps `preserve` (-1: nothing).
   void EndFlowExpression(std::int32_t preserve = -1);
+  // Drops the value of an expression statement (DiscardOperand) and, in naked code, lets the
+  // encoder make the statement's last operation on the local it writes.
+  void DropStatementValue(const BVSTypeInfo& value);
   const char* CompileDiscardedExpression(BVSSourceStream& stream);
   // Destruction of a nest's naked objects (level: depth below the top); null in legacy code.
   const char* EmitFlowBlockCleanup(EControlNest* nest, std::int32_t level);

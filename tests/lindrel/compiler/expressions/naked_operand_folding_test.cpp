@@ -125,6 +125,30 @@ TEST(NakedOperandFolding, RealConstantsKeepTheirBits) {
   }
 }
 
+// A statement that reads a cached local, changes it and writes it back is made on the local's
+// register; the value of an assignment that is used goes on as it was.
+TEST(NakedOperandFolding, StatementsOnALocal) {
+  const struct {
+    const wchar_t* statement;
+    const char* value;  // x * 1000 + y, from x = -20 and y = 3
+  } rows[] = {
+      {L"x += 5", "-14997"},          {L"x := x + x", "-39997"},  {L"x := x - 7", "-26997"},
+      {L"x := x * 3", "-59997"},      {L"x := x >> 1", "-9997"},  {L"x := x % 7", "-5997"},
+      {L"x := y - x", "23003"},       {L"x := x - y", "-22997"},  {L"x := x * 1103 + y", "-22056997"},
+      {L"y := ( x += 1 ) * 2", "-19038"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(L"Function Integer F( Integer a, Integer b ) naked\n"
+                                                   L"\tInteger x := a\n\tInteger y := b\n\t") +
+                                      row.statement +
+                                      L"\n\tReturn x * 1000 + y\nEndFunc\n"
+                                      L"Function Integer main( String argument )\n\tTrace( F( -20, 3 ).Format( ) )\n"
+                                      L"\tReturn 0\nEndFunc\n");
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << std::string(row.statement, row.statement + std::wcslen(row.statement));
+  }
+}
+
 TEST(NakedOperandFolding, ListingShowsTheShorterForms) {
   std::string failure;
   const std::string listing = compilertest::NakedListingOf(
@@ -139,4 +163,12 @@ TEST(NakedOperandFolding, ListingShowsTheShorterForms) {
   EXPECT_NE(listing.find("add r17, r1\n"), std::string::npos) << listing;       // b + a: a from its cached register
   EXPECT_NE(listing.find("cmp.lt r17, r240\n"), std::string::npos) << listing;  // a < 0: 0 from its constant register
   EXPECT_EQ(listing.find("move r17, 0x"), std::string::npos) << listing;
+
+  const std::string counter = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Integer G( Integer a ) naked\n\tInteger i := a\n\ti += 1\n\tReturn i >> 2\nEndFunc\n",
+      &failure);
+  ASSERT_FALSE(counter.empty()) << failure;
+  EXPECT_NE(counter.find("add r2, r241\n"), std::string::npos) << counter;     // i += 1 on i's register
+  EXPECT_NE(counter.find("sra r16, r2, 2\n"), std::string::npos) << counter;  // i >> 2 straight from it
 }
