@@ -329,7 +329,7 @@ const char* BVSExecutionImageCompiler::EmitOperationOnSpentSource(std::uint8_t o
 
 namespace {
 
-// The operations DropSpentCopy may make on the cached register itself: arithmetic of two
+// The operations DropSpentCopies may make on the cached register itself: arithmetic of two
 // registers (the first is the destination), and add, mul and the shifts by an immediate.
 bool RenamableOperation(std::int32_t opcode) {
   return (opcode >= 0xA0 && opcode <= 0xAA) || (opcode >= 0xB0 && opcode <= 0xB3) ||
@@ -346,7 +346,11 @@ void BVSExecutionImageCompiler::DropSpentCopies() {
   if (spent < kFirstSpentRegister || spent > kLastOutputRegister) return;
   if (store.opcode != kMove || store.output >= kFirstSpentRegister || !EndsAtCode(3)) return;
   const std::uint32_t cached = store.output;
-  if (load.opcode != kMove || load.output != spent || load.input != cached || load.offset < 0) return;
+  // Before the operation, t and c hold the same value: by "move t, c", which goes too, or by
+  // "move c, t", which stays.
+  if (load.opcode != kMove || load.offset < 0) return;
+  const bool copied = load.output == spent && load.input == cached;
+  if (!copied && !(load.output == cached && load.input == spent)) return;
   if (!RenamableOperation(operation.opcode) || operation.output != spent) return;
   const BVSMovena2::InstructionDefinition* row = BVSMovena2::FindBaseInstruction(static_cast<std::uint8_t>(operation.opcode));
   if (row == nullptr || load.offset + 3 != operation.offset || operation.offset + row->length != store.offset) return;
@@ -360,7 +364,7 @@ void BVSExecutionImageCompiler::DropSpentCopies() {
   if (bytes[2] == spent) bytes[2] = static_cast<std::uint8_t>(cached);
   // The cached register is written by the operation instead of the copy: move c, t goes, and
   // with it the need for t.
-  CutTo(load.offset);
+  CutTo(copied ? load.offset : operation.offset);
   Begin(operation.opcode);
   if (Append(bytes, row->length) == nullptr) {
     last_.output = cached;
