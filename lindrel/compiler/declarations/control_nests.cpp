@@ -54,6 +54,7 @@ void BVSCompiler::EControlNest::Reset() {
   ExitJumps.clear();
   PendingJump = -1;
   LoopHead = -1;
+  LoopTestExit = 0;
   AllBranchesReturned = 0;
   BranchReturned = 0;
   HasGoto = 0;

@@ -196,7 +196,13 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* BeginLoopHead(std::int32_t& head);
   // Before a jump back to the head: writes the cached registers back, then loads again each
   // register the loop's code read as bound at the head and that no longer holds its slot.
-  const char* ReturnToLoopHead(std::int32_t head);
+  // With `kept` and `atExit` (the cache where the loop's test leaves it), a register still
+  // bound as at the head and at the test, whose slot nothing in the loop took to be up to
+  // date, is not written back: `kept` names them, for WriteLoopExit.
+  const char* ReturnToLoopHead(std::int32_t head, std::uint32_t* kept = nullptr, const RegisterCache* atExit = nullptr);
+  // Where the loop's test leaves it: writes back what was newer than its slot there (`atExit`)
+  // and the registers `kept` by ReturnToLoopHead.
+  const char* WriteLoopExit(std::int32_t head, std::uint32_t kept, const RegisterCache& atExit);
   // The innermost loop head is closed.
   void EndLoopHead();
 
@@ -312,9 +318,13 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // An open loop head: the bindings it started with, and which of them the loop's code read.
   struct LoopHead {
     RegisterCache binding{};
-    std::uint32_t relied = 0;  // bit i: register i was read as bound at the head
+    std::uint32_t relied = 0;       // bit i: register i was read as bound at the head
+    std::uint32_t compromised = 0;  // bit i: the loop took register i's slot to be up to date
   };
   std::vector<LoopHead> loopHeads_;
   // A read of cached register i: the open heads that bound it to the same slot rely on it.
   void NoteLoopReliance(std::int32_t i);
+  // Cached register i's slot is taken to be up to date (its value is not written, or the
+  // binding ends): the open heads that bound it must write it back at their loop's end.
+  void NoteLoopMemoryUse(std::int32_t i);
 };

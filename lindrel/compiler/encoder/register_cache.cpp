@@ -50,7 +50,11 @@ const char* BVSExecutionImageCompiler::WriteFrameAccess(bool store, bool hasInde
 const char* BVSExecutionImageCompiler::FlushRegister(std::int32_t i) {
   if (i < 0 || i >= kEntries) return nullptr;
   const RegisterCacheEntry& e = cache_[i];
-  if (e.mapped == 0 || e.dirty == 0) return nullptr;
+  if (e.mapped == 0) return nullptr;
+  if (e.dirty == 0) {
+    NoteLoopMemoryUse(i);  // the slot is taken to be up to date here
+    return nullptr;
+  }
   return WriteBackEntry(i);
 }
 
@@ -82,6 +86,7 @@ const char* BVSExecutionImageCompiler::FlushRegisterCache() {
 void BVSExecutionImageCompiler::SettleRegisterRange(std::int32_t low, std::int32_t high) {
   for (RegisterCacheEntry& e : cache_) {
     if (e.mapped == 0 || e.displacement < low || e.displacement >= high) continue;
+    NoteLoopMemoryUse(static_cast<std::int32_t>(&e - cache_.data()));
     if (e.referenceCount != 0) {
       e.reloadPending = 1;
     } else {
@@ -119,6 +124,11 @@ const char* BVSExecutionImageCompiler::InvalidateRegisterRange(std::int32_t low,
 
 void BVSExecutionImageCompiler::RestoreRegisterCache(const RegisterCache& snapshot) {
   for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& e = cache_[i];
+    if (e.mapped != 0 && (snapshot[i].mapped == 0 || snapshot[i].displacement != e.displacement ||
+                          snapshot[i].width != e.width)) {
+      NoteLoopMemoryUse(i);
+    }
     const bool dirty = snapshot[i].mapped != 0 && (snapshot[i].dirty != 0 || cache_[i].dirty != 0);
     cache_[i] = snapshot[i];
     cache_[i].dirty = dirty ? 1 : 0;
@@ -226,6 +236,14 @@ const char* BVSExecutionImageCompiler::BeginLoopHead(std::int32_t& head) {
   return failure;
 }
 
+void BVSExecutionImageCompiler::NoteLoopMemoryUse(std::int32_t i) {
+  const RegisterCacheEntry& e = cache_[i];
+  for (LoopHead& head : loopHeads_) {
+    const RegisterCacheEntry& b = head.binding[i];
+    if (b.mapped != 0 && b.displacement == e.displacement && b.width == e.width) head.compromised |= 1u << i;
+  }
+}
+
 void BVSExecutionImageCompiler::NoteLoopReliance(std::int32_t i) {
   const RegisterCacheEntry& e = cache_[i];
   for (LoopHead& head : loopHeads_) {
@@ -234,21 +252,54 @@ void BVSExecutionImageCompiler::NoteLoopReliance(std::int32_t i) {
   }
 }
 
-const char* BVSExecutionImageCompiler::ReturnToLoopHead(std::int32_t head) {
-  if (const char* m = WriteBackRegisters()) return m;
-  if (head < 0 || static_cast<std::size_t>(head) >= loopHeads_.size()) return nullptr;
+const char* BVSExecutionImageCompiler::ReturnToLoopHead(std::int32_t head, std::uint32_t* kept,
+                                                        const RegisterCache* atExit) {
+  if (kept != nullptr) *kept = 0;
+  if (head < 0 || static_cast<std::size_t>(head) >= loopHeads_.size()) return WriteBackRegisters();
   const LoopHead& record = loopHeads_[static_cast<std::size_t>(head)];
+  const auto bound = [](const RegisterCacheEntry& e, const RegisterCacheEntry& b) {
+    return e.mapped != 0 && e.reloadPending == 0 && e.displacement == b.displacement && e.width == b.width;
+  };
+  // A register still bound as at the head, whose slot nothing in the loop took to be up to
+  // date, keeps its newer value: the head finds it there, and the exit writes it back.
+  std::uint32_t keep = 0;
+  for (std::int32_t i = 0; kept != nullptr && atExit != nullptr && i < kEntries; ++i) {
+    const RegisterCacheEntry& b = record.binding[i];
+    if (b.mapped == 0 || (record.compromised & (1u << i)) != 0 || cache_[i].dirty == 0) continue;
+    if (bound(cache_[i], b) && bound((*atExit)[i], b)) keep |= 1u << i;
+  }
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    if ((keep & (1u << i)) != 0) {
+      cache_[i].dirty = 0;  // written at the exit, not here
+    } else if (const char* m = FlushRegister(i)) {
+      return m;
+    }
+  }
   for (std::int32_t i = 0; i < kEntries; ++i) {
     const RegisterCacheEntry& b = record.binding[i];
-    if ((record.relied & (1u << i)) == 0 || b.mapped == 0) continue;
-    const RegisterCacheEntry& e = cache_[i];
-    if (e.mapped != 0 && e.reloadPending == 0 && e.displacement == b.displacement && e.width == b.width) continue;
+    if ((record.relied & (1u << i)) == 0 || b.mapped == 0 || bound(cache_[i], b)) continue;
     if (const char* m = WriteFrameAccess(false, false, b.width, static_cast<std::uint32_t>(i), b.displacement, 0, 0)) {
       return m;
     }
+    NoteLoopMemoryUse(i);
     cache_[i] = b;
     cache_[i].dirty = 0;
     cache_[i].referenceCount = 0;
+  }
+  if (kept != nullptr) *kept = keep;
+  last_.opcode = -1;
+  return nullptr;
+}
+
+const char* BVSExecutionImageCompiler::WriteLoopExit(std::int32_t head, std::uint32_t kept,
+                                                     const RegisterCache& atExit) {
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& e = atExit[i];
+    const bool keptHere = (kept & (1u << i)) != 0 && head >= 0 && static_cast<std::size_t>(head) < loopHeads_.size();
+    if (e.mapped == 0 || e.reloadPending != 0 || (!keptHere && e.dirty == 0)) continue;
+    if (const char* m = WriteFrameAccess(true, false, e.width, static_cast<std::uint32_t>(i), e.displacement, 0, 0)) {
+      return m;
+    }
   }
   last_.opcode = -1;
   return nullptr;

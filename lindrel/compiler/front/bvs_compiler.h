@@ -141,6 +141,7 @@ class BVSCompiler : public BSLObject {
     std::uint8_t AllBranchesReturned = 0;  // every earlier branch of an If chain returned
     std::int32_t PendingJump = -1;         // pending false jump, loop head or label position
     std::int32_t LoopHead = -1;            // naked While: its loop head in the encoder, or -1
+    std::uint32_t LoopTestExit = 0;        // naked While: the test's jump out, to its exit writes
     std::vector<std::uint32_t> ExitJumps;  // jump fields patched to the block's end
     BVSExecutionImageCompiler::RegisterCache SavedRegisterCache{};
     BVSTypeInfo SwitchValue;                 // Switch: the value's operand

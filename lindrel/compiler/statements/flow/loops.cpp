@@ -86,6 +86,12 @@ const char* BVSCompiler::StatementWhile(BVSSourceStream& statement) {
     EmitFlowBlockCleanupKeeping(nest, kFirstTempRegister);
     ForgetFlowLocals(*nest);
   }
+  if (nest->LoopHead >= 0) {
+    // The way out writes back what it must where EndWhile says; the body goes on as it is.
+    nest->SavedRegisterCache = Output->GetRegisterCache();
+    nest->LoopTestExit = EmitConditionalBranch(false, false);
+    return nullptr;
+  }
   ReportEncoderResult(Output->WriteBackRegisters());
   nest->ExitJumps.push_back(EmitConditionalBranch(false, false));
   return nullptr;
@@ -96,20 +102,23 @@ const char* BVSCompiler::StatementEndWhile(BVSSourceStream& statement) {
   if (Output == nullptr) return flow::kNoModule;
   EControlNest* nest = InnermostNest();
   if (nest == nullptr || CurrentBlock != flow::kWhileNest) return kEndWhileUnmatched;
-  if (nest->LoopHead >= 0) {
-    ReportEncoderResult(Output->WriteBackRegisters());
-  } else {
-    FlushFlow();
-  }
+  if (nest->LoopHead < 0) FlushFlow();
   const char* result = nullptr;
   if (NakedMode != 0) {
     result = EmitFlowBlockCleanup(nest, 0);
   } else if (nest->LocalNames.GetLength() != 0) {
     WriteLegacy(BVSLegacy::kOpLeaveNamespace);
   }
-  if (nest->LoopHead >= 0) ReportEncoderResult(Output->ReturnToLoopHead(nest->LoopHead));
+  std::uint32_t kept = 0;
+  if (nest->LoopHead >= 0) {
+    ReportEncoderResult(Output->ReturnToLoopHead(nest->LoopHead, &kept, &nest->SavedRegisterCache));
+  }
   PatchJumpTo(EmitForwardJump(), static_cast<std::uint32_t>(nest->PendingJump));
-  if (nest->LoopHead >= 0) Output->EndLoopHead();
+  if (nest->LoopHead >= 0) {
+    PatchJumpTo(nest->LoopTestExit, Output->GetCodeSize());
+    ReportEncoderResult(Output->WriteLoopExit(nest->LoopHead, kept, nest->SavedRegisterCache));
+    Output->EndLoopHead();
+  }
   PatchJumpsHere(nest->ExitJumps);
   CloseControlNest(nullptr);
   return result;

@@ -140,6 +140,33 @@ Function Integer F( ) naked
 	Return s * 100 + i
 EndFunc
 )", "2106"},
+      {"two loops in a row on the same locals", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 5
+		s += i
+		i += 1
+	EndWhile
+	While i > 0
+		s := s * 2 + i
+		i -= 1
+	EndWhile
+	Return s * 10 + i
+EndFunc
+)", "4490"},
+      {"Break right after a change", LR"(
+Function Integer F( ) naked
+	Integer s := 1
+	While s < 1000
+		s := s * 3
+		If s > 100
+			Break
+		EndIf
+	EndWhile
+	Return s
+EndFunc
+)", "243"},
       // Goto jumps to the head's label from after the loop, with other values in the registers.
       {"a label at the head", LR"(
 Function Integer F( ) naked
@@ -178,8 +205,12 @@ TEST(NakedLoopRegisters, TheHeadLoadsNothingCachedBefore) {
       "EndFunc\n",
       &failure);
   ASSERT_FALSE(listing.empty()) << failure;
-  // s and i are stored before the loop and after the loop's end, and loaded only for Return.
+  // s and i are not loaded at the head: only n, and s for Return.
   std::size_t loads = 0;
   for (std::size_t at = listing.find("load.64 "); at != std::string::npos; at = listing.find("load.64 ", at + 1)) ++loads;
   EXPECT_EQ(loads, 2u) << listing;  // n, and s for Return
+  // Nor are they stored on the way round: only where the test leaves the loop.
+  const std::size_t test = listing.find("cnjump"), back = listing.find("jump -> ", test + 6);
+  ASSERT_NE(back, std::string::npos) << listing;
+  EXPECT_EQ(listing.substr(test, back - test).find("store"), std::string::npos) << listing;
 }
