@@ -55,6 +55,8 @@ void BVSCompiler::EControlNest::Reset() {
   PendingJump = -1;
   LoopHead = -1;
   LoopTestExit = 0;
+  ThenRegisterCache = {};
+  KeptThenBranch = 0;
   AllBranchesReturned = 0;
   BranchReturned = 0;
   HasGoto = 0;

@@ -206,6 +206,17 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // The innermost loop head is closed.
   void EndLoopHead();
 
+  // ---- branch joins that keep the cached registers
+  // At the end of a branch: true when every register bound in `atTest` (the cache at the
+  // branch's test) is still bound to the same slot; the registers bound since are written back
+  // and let go, so the cache then binds what `atTest` does, with the branch's dirty marks.
+  // False (and nothing changed) otherwise.
+  bool KeepBindingsOf(const RegisterCache& atTest);
+  // A jump that leaves the cache as it is (the target knows the cache this path brings).
+  const char* EmitJumpKeepingRegisters(std::uint32_t* offset);
+  // Writes back the registers `branch` marks dirty, as that branch left them.
+  const char* WriteBackBranch(const RegisterCache& branch);
+
   // ---- operands recorded for linking and loading
   const char* WriteSymbolReference(const wchar_t* text);
   const char* WriteRelocatedDword(std::uint32_t classIndex);

@@ -308,3 +308,45 @@ const char* BVSExecutionImageCompiler::WriteLoopExit(std::int32_t head, std::uin
 void BVSExecutionImageCompiler::EndLoopHead() {
   if (!loopHeads_.empty()) loopHeads_.pop_back();
 }
+
+// ---- branch joins
+
+bool BVSExecutionImageCompiler::KeepBindingsOf(const RegisterCache& atTest) {
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& t = atTest[i];
+    const RegisterCacheEntry& e = cache_[i];
+    if (t.mapped == 0 || t.reloadPending != 0) continue;
+    if (e.mapped == 0 || e.reloadPending != 0 || e.displacement != t.displacement || e.width != t.width) return false;
+  }
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& t = atTest[i];
+    if ((t.mapped != 0 && t.reloadPending == 0) || cache_[i].mapped == 0) continue;
+    if (cache_[i].referenceCount != 0) return false;
+  }
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& t = atTest[i];
+    if ((t.mapped != 0 && t.reloadPending == 0) || cache_[i].mapped == 0) continue;
+    FlushRegister(i);
+    NoteLoopMemoryUse(i);
+    cache_[i].mapped = 0;
+    cache_[i].dirty = 0;
+    cache_[i].reloadPending = 0;
+  }
+  return true;
+}
+
+const char* BVSExecutionImageCompiler::EmitJumpKeepingRegisters(std::uint32_t* offset) {
+  return EmitDisplacementForm(0xD0, -1, 0, offset);
+}
+
+const char* BVSExecutionImageCompiler::WriteBackBranch(const RegisterCache& branch) {
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& e = branch[i];
+    if (e.mapped == 0 || e.reloadPending != 0 || e.dirty == 0) continue;
+    if (const char* m = WriteFrameAccess(true, false, e.width, static_cast<std::uint32_t>(i), e.displacement, 0, 0)) {
+      return m;
+    }
+  }
+  last_.opcode = -1;
+  return nullptr;
+}

@@ -144,6 +144,10 @@ class BVSCompiler : public BSLObject {
     std::uint32_t LoopTestExit = 0;        // naked While: the test's jump out, to its exit writes
     std::vector<std::uint32_t> ExitJumps;  // jump fields patched to the block's end
     BVSExecutionImageCompiler::RegisterCache SavedRegisterCache{};
+    // naked If with Else: the cache where the Then branch jumped to the end keeping its
+    // registers bound as at the test (KeptThenBranch set), for the join at EndIf.
+    BVSExecutionImageCompiler::RegisterCache ThenRegisterCache{};
+    std::uint8_t KeptThenBranch = 0;
     BVSTypeInfo SwitchValue;                 // Switch: the value's operand
     std::vector<BVSObject*> Constants;       // Switch: Case constants (owned), null for Default
     std::vector<std::uint32_t> CaseOffsets;  // Switch: where each Case's code starts

@@ -1,8 +1,9 @@
 // Naked While loops keep the locals cached before the loop in their registers across passes:
 // every way back to the head (the loop's end, Continue) finds them bound again, whatever the
 // body did to the registers (calls, more locals than registers, nested loops, Ifs), and a
-// label at the head starts it from memory. Each program's value would come out wrong if a
-// register were not bound again.
+// label at the head starts it from memory. An If with Else joins its branches with the
+// registers still bound when both leave them so. Each program's value would come out wrong if
+// a register were not bound again or a value were not written back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -186,6 +187,78 @@ Function Integer F( ) naked
 	Return s
 EndFunc
 )", "9"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(kScramble) + row.function + kMain);
+    ASSERT_TRUE(run.Ok()) << row.what << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << row.what;
+  }
+}
+
+TEST(NakedLoopRegisters, IfElseJoins) {
+  const struct {
+    const char* what;
+    const wchar_t* function;
+    const char* value;
+  } rows[] = {
+      {"a call in the Else branch", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 10
+		If i % 3 == 0
+			s += 100
+		Else
+			s += Scramble( i )
+		EndIf
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "427"},
+      {"a call in the Then branch", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 10
+		If i % 3 == 0
+			s += Scramble( i )
+		Else
+			s += 100
+		EndIf
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "618"},
+      {"a local of the Then branch", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 6
+		If i > 2
+			Integer t := i * 5
+			s += t
+		Else
+			s -= i
+		EndIf
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "57"},
+      {"outside a loop, both branches", LR"(
+Function Integer F( ) naked
+	Integer a := 7
+	Integer x := 1
+	If a > 3
+		x := a * 2
+	Else
+		x := 0 - a
+	EndIf
+	Return x * 10 + a
+EndFunc
+)", "147"},
   };
   for (const auto& row : rows) {
     const ProgramRun run = RunProgram(std::wstring(kScramble) + row.function + kMain);
