@@ -4,6 +4,7 @@
 // the compiler tool shows the shorter code.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,18 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
+// main, tracing the text `value` makes.
+std::wstring MainTracing(const std::wstring& value) {
+  return L"Function Integer main( String argument )\n\tTrace( " + value + L" )\n\tReturn 0\nEndFunc\n";
+}
+
 // A naked F( a, b ) returning `expression`, and main tracing F( arguments ).
 std::wstring IntegerProgram(const std::wstring& expression, const std::wstring& arguments) {
-  return L"Function Integer F( Integer a, Integer b ) naked\n\tReturn " + expression +
-         L"\nEndFunc\nFunction Integer main( String argument )\n\tTrace( F( " + arguments +
-         L" ).Format( ) )\n\tReturn 0\nEndFunc\n";
+  return L"Function Integer F( Integer a, Integer b ) naked\n\tReturn " + expression + L"\nEndFunc\n" +
+         MainTracing(L"F( " + arguments + L" ).Format( )");
 }
+
+std::string Narrow(const wchar_t* text) { return std::string(text, text + std::wcslen(text)); }
 
 }  // namespace
 
@@ -55,12 +62,12 @@ TEST(NakedOperandFolding, IntegerOperationsKeepTheirValues) {
   for (const auto& row : rows) {
     const ProgramRun run = RunProgram(IntegerProgram(row.expression, row.arguments));
     ASSERT_TRUE(run.Ok()) << run.Describe();
-    EXPECT_EQ(run.trace, (Lines{row.value})) << std::string(row.expression, row.expression + std::wcslen(row.expression));
+    EXPECT_EQ(run.trace, (Lines{row.value})) << Narrow(row.expression);
   }
   // The lowest integer less one wraps to the highest.
   const ProgramRun wrap = RunProgram(
-      L"Function Integer F( ) naked\n\tInteger m := 1\n\tm := m << 63\n\tReturn m - 1\nEndFunc\n"
-      L"Function Integer main( String argument )\n\tTrace( F( ).Format( ) )\n\tReturn 0\nEndFunc\n");
+      L"Function Integer F( ) naked\n\tInteger m := 1\n\tm := m << 63\n\tReturn m - 1\nEndFunc\n" +
+      MainTracing(L"F( ).Format( )"));
   ASSERT_TRUE(wrap.Ok()) << wrap.Describe();
   EXPECT_EQ(wrap.trace, (Lines{"9223372036854775807"}));
 }
@@ -74,9 +81,8 @@ TEST(NakedOperandFolding, NoFoldAcrossAJumpTarget) {
   } rows[] = {{L"-5, 1", "-15"}, {L"5, 1", "14"}, {L"5, 0", "15"}};
   for (const auto& row : rows) {
     const ProgramRun run = RunProgram(std::wstring(L"Function Integer F( Integer a, Integer b ) naked\n"
-                                                   L"\tBoolean f := b > 0\n\tReturn ( a * 3 ) + ( a > 0 && f )\nEndFunc\n"
-                                                   L"Function Integer main( String argument )\n\tTrace( F( ") +
-                                      row.arguments + L" ).Format( ) )\n\tReturn 0\nEndFunc\n");
+                                                   L"\tBoolean f := b > 0\n\tReturn ( a * 3 ) + ( a > 0 && f )\nEndFunc\n") +
+                                      MainTracing(std::wstring(L"F( ") + row.arguments + L" ).Format( )"));
     ASSERT_TRUE(run.Ok()) << run.Describe();
     EXPECT_EQ(run.trace, (Lines{row.value})) << row.value;
   }
@@ -92,12 +98,10 @@ TEST(NakedOperandFolding, ComparisonsWithConstantRegisters) {
   };
   for (const auto& row : rows) {
     const ProgramRun run = RunProgram(std::wstring(L"Function Integer F( Integer a ) naked\n\tIf ") + row.comparison +
-                                      L"\n\t\tReturn 1\n\tEndIf\n\tReturn 0\nEndFunc\n"
-                                      L"Function Integer main( String argument )\n"
-                                      L"\tTrace( F( -1 ).Format( ) + F( 0 ).Format( ) + F( 1 ).Format( ) )\n"
-                                      L"\tReturn 0\nEndFunc\n");
+                                      L"\n\t\tReturn 1\n\tEndIf\n\tReturn 0\nEndFunc\n" +
+                                      MainTracing(L"F( -1 ).Format( ) + F( 0 ).Format( ) + F( 1 ).Format( )"));
     ASSERT_TRUE(run.Ok()) << run.Describe();
-    EXPECT_EQ(run.trace, (Lines{row.answers})) << std::string(row.comparison, row.comparison + std::wcslen(row.comparison));
+    EXPECT_EQ(run.trace, (Lines{row.answers})) << Narrow(row.comparison);
   }
 }
 
@@ -121,7 +125,7 @@ TEST(NakedOperandFolding, RealConstantsKeepTheirBits) {
                                       L"\tReal v := F( 2.5 ) * 1000.0\n" + check + L"\tReturn 0\nEndFunc\n");
     ASSERT_TRUE(run.Compiled()) << run.Describe();
     ASSERT_TRUE(run.failure.empty()) << run.Describe();
-    EXPECT_EQ(run.trace, (Lines{row.value})) << std::string(row.expression, row.expression + std::wcslen(row.expression));
+    EXPECT_EQ(run.trace, (Lines{row.value})) << Narrow(row.expression);
   }
 }
 
@@ -141,11 +145,9 @@ TEST(NakedOperandFolding, StatementsOnALocal) {
     const ProgramRun run = RunProgram(std::wstring(L"Function Integer F( Integer a, Integer b ) naked\n"
                                                    L"\tInteger x := a\n\tInteger y := b\n\t") +
                                       row.statement +
-                                      L"\n\tReturn x * 1000 + y\nEndFunc\n"
-                                      L"Function Integer main( String argument )\n\tTrace( F( -20, 3 ).Format( ) )\n"
-                                      L"\tReturn 0\nEndFunc\n");
+                                      L"\n\tReturn x * 1000 + y\nEndFunc\n" + MainTracing(L"F( -20, 3 ).Format( )"));
     ASSERT_TRUE(run.Ok()) << run.Describe();
-    EXPECT_EQ(run.trace, (Lines{row.value})) << std::string(row.statement, row.statement + std::wcslen(row.statement));
+    EXPECT_EQ(run.trace, (Lines{row.value})) << Narrow(row.statement);
   }
 }
 

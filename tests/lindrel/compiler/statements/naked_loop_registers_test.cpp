@@ -34,14 +34,25 @@ Function Integer Scramble( Integer v ) naked
 EndFunc
 )";
 
+// A naked F( ) beside Scramble, and the value main traces from it.
+struct ProgramRow {
+  const char* what;
+  const wchar_t* function;
+  const char* value;
+};
+
+void ExpectValues(const std::vector<ProgramRow>& rows) {
+  for (const ProgramRow& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(kScramble) + row.function + kMain);
+    ASSERT_TRUE(run.Ok()) << row.what << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << row.what;
+  }
+}
+
 }  // namespace
 
 TEST(NakedLoopRegisters, EveryWayBackFindsTheLocals) {
-  const struct {
-    const char* what;
-    const wchar_t* function;
-    const char* value;
-  } rows[] = {
+  ExpectValues({
       {"plain loop", LR"(
 Function Integer F( ) naked
 	Integer s := 0
@@ -187,20 +198,11 @@ Function Integer F( ) naked
 	Return s
 EndFunc
 )", "9"},
-  };
-  for (const auto& row : rows) {
-    const ProgramRun run = RunProgram(std::wstring(kScramble) + row.function + kMain);
-    ASSERT_TRUE(run.Ok()) << row.what << "\n" << run.Describe();
-    EXPECT_EQ(run.trace, (Lines{row.value})) << row.what;
-  }
+  });
 }
 
 TEST(NakedLoopRegisters, IfElseJoins) {
-  const struct {
-    const char* what;
-    const wchar_t* function;
-    const char* value;
-  } rows[] = {
+  ExpectValues({
       {"a call in the Else branch", LR"(
 Function Integer F( ) naked
 	Integer s := 0
@@ -259,12 +261,7 @@ Function Integer F( ) naked
 	Return x * 10 + a
 EndFunc
 )", "147"},
-  };
-  for (const auto& row : rows) {
-    const ProgramRun run = RunProgram(std::wstring(kScramble) + row.function + kMain);
-    ASSERT_TRUE(run.Ok()) << row.what << "\n" << run.Describe();
-    EXPECT_EQ(run.trace, (Lines{row.value})) << row.what;
-  }
+  });
 }
 
 TEST(NakedLoopRegisters, TheHeadLoadsNothingCachedBefore) {
