@@ -1282,6 +1282,10 @@ class BVSCompiler : public BSLObject {
   // Drops the value of an expression statement (DiscardOperand) and, in naked code, lets the
   // encoder make the statement's last operation on the local it writes.
   void DropStatementValue(const BVSTypeInfo& value);
+  // Whether the statement being compiled lies in a Try block of its function: a fault there
+  // goes to a Catch that reads the locals from their frame slots, so naked code keeps them
+  // written back at branch joins and loop ends.
+  bool InsideTryBlock() const;
   const char* CompileDiscardedExpression(BVSSourceStream& stream);
   // Destruction of a nest's naked objects (level: depth below the top); null in legacy code.
   const char* EmitFlowBlockCleanup(EControlNest* nest, std::int32_t level);

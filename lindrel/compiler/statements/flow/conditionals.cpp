@@ -120,7 +120,7 @@ const char* BVSCompiler::StatementElse(BVSSourceStream& statement) {
   if (Output == nullptr) return flow::kNoModule;
   EControlNest* nest = InnermostNest();
   if (nest == nullptr || (CurrentBlock != flow::kIfNest && CurrentBlock != flow::kElseIfNest)) return kElseUnmatched;
-  if (NakedMode != 0 && nest->Kind == flow::kIfNest) {
+  if (NakedMode != 0 && nest->Kind == flow::kIfNest && !InsideTryBlock()) {
     // The Then branch goes to the end with the registers bound as at the test, when it left
     // them so; EndIf joins it with the Else branch.
     if (const char* m = EmitFlowBlockCleanup(nest, 0)) return m;

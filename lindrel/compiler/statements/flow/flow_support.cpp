@@ -162,6 +162,16 @@ const char* BVSCompiler::CompileDiscardedExpression(BVSSourceStream& stream) {
   return m;
 }
 
+bool BVSCompiler::InsideTryBlock() const {
+  for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
+    const EControlNest* nest = ControlNests.GetAt(i);
+    if (nest == nullptr) continue;
+    if (nest->Kind == flow::kTryNest) return true;
+    if (nest->Kind == flow::kFunctionNest) return false;
+  }
+  return false;
+}
+
 void BVSCompiler::DropStatementValue(const BVSTypeInfo& value) {
   DiscardOperand(value);
   // With the value gone no temporary register holds anything the statement still needs.

@@ -111,7 +111,10 @@ const char* BVSCompiler::StatementEndWhile(BVSSourceStream& statement) {
   }
   std::uint32_t kept = 0;
   if (nest->LoopHead >= 0) {
-    ReportEncoderResult(Output->ReturnToLoopHead(nest->LoopHead, &kept, &nest->SavedRegisterCache));
+    // Inside a Try every pass writes its locals back, for a Catch to find them.
+    const bool keep = !InsideTryBlock();
+    ReportEncoderResult(
+        Output->ReturnToLoopHead(nest->LoopHead, keep ? &kept : nullptr, keep ? &nest->SavedRegisterCache : nullptr));
   }
   PatchJumpTo(EmitForwardJump(), static_cast<std::uint32_t>(nest->PendingJump));
   if (nest->LoopHead >= 0) {

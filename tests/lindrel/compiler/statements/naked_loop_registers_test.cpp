@@ -179,6 +179,47 @@ Function Integer F( ) naked
 	Return s
 EndFunc
 )", "243"},
+      {"a Try in the body", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 6
+		Try
+			s += 1
+			If i % 2 == 1
+				Integer * p := null
+				Integer x := *p
+				s += 100
+			EndIf
+			s += 10
+		Catch ( Uint16 * text )
+			s += 1000
+		EndTry
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "3036"},
+      // A fault in a loop inside a Try: the Catch finds the locals as the last pass left them.
+      {"the loop in a Try", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	Integer x := 0
+	Try
+		s := 1
+		i := 0
+		While i < 10
+			s += i
+			x := 100 / ( 4 - i )
+			i += 1
+		EndWhile
+	Catch ( Uint16 * text )
+		s := s * 100 + i
+	EndTry
+	Return s
+EndFunc
+)", "704"},
       // Goto jumps to the head's label from after the loop, with other values in the registers.
       {"a label at the head", LR"(
 Function Integer F( ) naked
@@ -249,6 +290,25 @@ Function Integer F( ) naked
 	Return s
 EndFunc
 )", "57"},
+      // A fault after the join inside a Try: the Catch finds what the branch wrote.
+      {"in a Try", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer x := 0
+	Try
+		s := 5
+		If s > 3
+			s := s + 1
+		Else
+			s := s - 1
+		EndIf
+		x := 100 / ( s - 6 )
+	Catch ( Uint16 * text )
+		s := s * 10
+	EndTry
+	Return s
+EndFunc
+)", "60"},
       {"outside a loop, both branches", LR"(
 Function Integer F( ) naked
 	Integer a := 7
