@@ -297,7 +297,6 @@ bool FitsImmediate32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; 
 const char* BVSExecutionImageCompiler::EmitOperationOnSpentSource(std::uint8_t opcode, std::uint32_t out,
                                                                   std::uint32_t in) {
   constexpr std::uint8_t kMove = 0x90, kMoveImmediate = 0x9B, kAdd = 0xA0, kSub = 0xA1, kMul = 0xA2;
-  constexpr std::uint8_t kAddImmediate = 0x98, kMulImmediate = 0x99;
   const bool foldable = in != out && in >= kFirstSpentRegister && in <= kLastOutputRegister && last_.output == in &&
                         last_.offset >= 0 && static_cast<std::uint32_t>(last_.offset) >= keptPosition_;
   if (foldable && last_.opcode == kMove && EndsAtCode(3)) {
@@ -309,19 +308,21 @@ const char* BVSExecutionImageCompiler::EmitOperationOnSpentSource(std::uint8_t o
     std::uint64_t bits = 0;
     std::memcpy(&bits, CodeBytes().GetData() + last_.offset + 2, sizeof bits);
     const auto value = static_cast<std::int64_t>(bits);
+    // a - v as a + (-v): the same modulo 2 to the 64th, for every v whose negation fits. The
+    // immediate forms fold a copy into `out` written just before in turn.
+    if ((opcode == kAdd || opcode == kMul) && FitsImmediate32(value)) {
+      CutTo(last_.offset);
+      const auto immediate = static_cast<std::int32_t>(value);
+      return opcode == kAdd ? EmitAddImmediate(out, out, immediate) : EmitMultiplyImmediate(out, out, immediate);
+    }
+    if (opcode == kSub && value != INT64_MIN && FitsImmediate32(-value)) {
+      CutTo(last_.offset);
+      return EmitAddImmediate(out, out, static_cast<std::int32_t>(-value));
+    }
     const std::int32_t constant = ConstantRegisterHolding(bits);
     if (constant >= 0) {
       CutTo(last_.offset);
       return EmitRegisterPair(opcode, out, static_cast<std::uint32_t>(constant));
-    }
-    // a - v as a + (-v): the same modulo 2 to the 64th, for every v whose negation fits.
-    if ((opcode == kAdd || opcode == kMul) && FitsImmediate32(value)) {
-      CutTo(last_.offset);
-      return EmitImmediateForm(opcode == kAdd ? kAddImmediate : kMulImmediate, out, out, static_cast<std::int32_t>(value));
-    }
-    if (opcode == kSub && value != INT64_MIN && FitsImmediate32(-value)) {
-      CutTo(last_.offset);
-      return EmitImmediateForm(kAddImmediate, out, out, static_cast<std::int32_t>(-value));
     }
   }
   return EmitRegisterPair(opcode, out, in);
@@ -519,7 +520,8 @@ const char* BVSExecutionImageCompiler::EmitImmediateForm(std::uint8_t opcode, st
 const char* BVSExecutionImageCompiler::EmitAddImmediate(std::uint32_t out, std::uint32_t in, std::int32_t immediate) {
   if (out > kLastOutputRegister) return kBadOutput;
   if (in > kLastRegister) return kBadInput;
-  if (out == in && last_.opcode == 0x90 && last_.output == out && EndsAtCode(3)) {
+  if (out == in && last_.opcode == 0x90 && last_.output == out && EndsAtCode(3) &&
+      static_cast<std::uint32_t>(last_.offset) >= keptPosition_) {
     // move out, x; add out, out, imm  ->  add out, x, imm
     in = last_.input;
     CutTo(last_.offset);
@@ -531,7 +533,8 @@ const char* BVSExecutionImageCompiler::EmitMultiplyImmediate(std::uint32_t out, 
                                                              std::int32_t immediate) {
   if (out > kLastOutputRegister) return kBadOutput;
   if (in > kLastRegister) return kBadInput;
-  if (out == in && last_.opcode == 0x90 && last_.output == out && EndsAtCode(3)) {
+  if (out == in && last_.opcode == 0x90 && last_.output == out && EndsAtCode(3) &&
+      static_cast<std::uint32_t>(last_.offset) >= keptPosition_) {
     in = last_.input;
     CutTo(last_.offset);
   }

@@ -45,6 +45,11 @@ TEST(NakedOperandFolding, IntegerOperationsKeepTheirValues) {
       {L"a + ( -2147483648 )", L"0, 0", "-2147483648"},
       {L"a * 1103515245", L"10000000000, 0", "-7411591623709551616"},
       {L"a * -3", L"7, 0", "-21"},
+      {L"a * 8", L"-7, 0", "-56"},
+      {L"a * 1073741824", L"-9, 0", "-9663676416"},
+      {L"a * 1", L"-7, 0", "-7"},
+      {L"a * 0", L"-7, 0", "0"},
+      {L"a + 0", L"-7, 0", "-7"},
       {L"a * 4294967295", L"3, 0", "12884901885"},
       {L"a - 255", L"0, 0", "-255"},
       {L"a + -1", L"5, 0", "4"},
@@ -160,8 +165,8 @@ TEST(NakedOperandFolding, ListingShowsTheShorterForms) {
       "EndFunc\n",
       &failure);
   ASSERT_FALSE(listing.empty()) << failure;
-  EXPECT_NE(listing.find("add r16, r16, -7\n"), std::string::npos) << listing;  // a - 7 as a + -7
-  EXPECT_NE(listing.find("sub r17, r241\n"), std::string::npos) << listing;     // a - 1: 1 from its constant register
+  EXPECT_NE(listing.find("add r16, r1, -7\n"), std::string::npos) << listing;  // a - 7 as a + -7, from a's register
+  EXPECT_NE(listing.find("add r17, r1, -1\n"), std::string::npos) << listing;
   EXPECT_NE(listing.find("add r17, r1\n"), std::string::npos) << listing;       // b + a: a from its cached register
   EXPECT_NE(listing.find("cmp.lt r17, r240\n"), std::string::npos) << listing;  // a < 0: 0 from its constant register
   EXPECT_EQ(listing.find("move r17, 0x"), std::string::npos) << listing;
@@ -171,6 +176,6 @@ TEST(NakedOperandFolding, ListingShowsTheShorterForms) {
       "Function Integer G( Integer a ) naked\n\tInteger i := a\n\ti += 1\n\tReturn i >> 2\nEndFunc\n",
       &failure);
   ASSERT_FALSE(counter.empty()) << failure;
-  EXPECT_NE(counter.find("add r2, r241\n"), std::string::npos) << counter;     // i += 1 on i's register
+  EXPECT_NE(counter.find("add r2, r2, 1\n"), std::string::npos) << counter;   // i += 1 on i's register
   EXPECT_NE(counter.find("sra r16, r2, 2\n"), std::string::npos) << counter;  // i >> 2 straight from it
 }
