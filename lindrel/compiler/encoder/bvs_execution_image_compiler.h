@@ -120,7 +120,8 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* EmitOperationOnSpentSource(std::uint8_t opcode, std::uint32_t out, std::uint32_t in);
   // Every temporary register's value is dropped (a statement has ended). When the code ends in
   // "move t, c; op t, ...; move c, t" (a cached local read, changed and written back, as
-  // `i += 1` makes) or "move c, t; op t, ...; move c, t", the operation is made on c itself.
+  // `i += 1` makes) or "move c, t; op t, ...; move c, t", the operation is made on c itself;
+  // "move t, x; move c, t" becomes "move c, x", and "op t, x, imm; move c, t" "op c, x, imm".
   void DropSpentCopies();
   const char* EmitUnaryOperation(std::uint8_t opcode, std::uint32_t reg);
   const char* EmitPacked(std::uint8_t operation, std::uint32_t out, std::uint32_t in);

@@ -347,6 +347,34 @@ void BVSExecutionImageCompiler::DropSpentCopies() {
   if (spent < kFirstSpentRegister || spent > kLastOutputRegister) return;
   if (store.opcode != kMove || store.output >= kFirstSpentRegister || !EndsAtCode(3)) return;
   const std::uint32_t cached = store.output;
+  // "move t, x; move c, t": c takes x at once.
+  if (operation.opcode == kMove && operation.output == spent && operation.input != spent &&
+      operation.offset >= 0 && static_cast<std::uint32_t>(operation.offset) + 3 == static_cast<std::uint32_t>(store.offset) &&
+      static_cast<std::uint32_t>(operation.offset) >= keptPosition_) {
+    const std::uint32_t source = operation.input;
+    CutTo(operation.offset);
+    EmitMove(cached, source);
+    return;
+  }
+  // "op t, x, imm; move c, t" with x not t: the operation writes c.
+  const bool immediateForm = operation.opcode == 0x98 || operation.opcode == 0x99 ||
+                             (operation.opcode >= 0x94 && operation.opcode <= 0x96);
+  if (immediateForm && operation.output == spent && operation.input != spent && operation.offset >= 0 &&
+      static_cast<std::uint32_t>(operation.offset) >= keptPosition_) {
+    const BVSMovena2::InstructionDefinition* form =
+        BVSMovena2::FindBaseInstruction(static_cast<std::uint8_t>(operation.opcode));
+    const std::uint8_t* code = CodeBytes().GetData();
+    if (form != nullptr && operation.offset + form->length == store.offset && code[operation.offset + 1] == spent) {
+      std::uint8_t bytes[8];
+      std::memcpy(bytes, code + operation.offset, form->length);
+      bytes[1] = static_cast<std::uint8_t>(cached);
+      const LastInstruction rewritten{operation.offset, operation.opcode, cached, operation.input};
+      CutTo(operation.offset);
+      Begin(rewritten.opcode);
+      if (Append(bytes, form->length) == nullptr) last_ = rewritten;
+    }
+    return;
+  }
   // Before the operation, t and c hold the same value: by "move t, c", which goes too, or by
   // "move c, t", which stays.
   if (load.opcode != kMove || load.offset < 0) return;

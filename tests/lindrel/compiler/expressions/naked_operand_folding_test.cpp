@@ -145,6 +145,10 @@ TEST(NakedOperandFolding, StatementsOnALocal) {
       {L"x := x * 3", "-59997"},      {L"x := x >> 1", "-9997"},  {L"x := x % 7", "-5997"},
       {L"x := y - x", "23003"},       {L"x := x - y", "-22997"},  {L"x := x * 1103 + y", "-22056997"},
       {L"y := ( x += 1 ) * 2", "-19038"},
+      {L"x := y", "3003"},
+      {L"x += 1\n\tx := y", "3003"},
+      {L"y := x", "-20020"},
+      {L"x := 42", "42003"},
   };
   for (const auto& row : rows) {
     const ProgramRun run = RunProgram(std::wstring(L"Function Integer F( Integer a, Integer b ) naked\n"
