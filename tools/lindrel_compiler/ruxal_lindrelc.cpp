@@ -1,6 +1,6 @@
 // Compiles Lindrel source into an execution image (".vkx"):
 //
-//   ruxal_lindrelc [-v] [-I DIR]... -o OUT.vkx SOURCE
+//   ruxal_lindrelc [-v] [-S LISTING] [-I DIR]... -o OUT.vkx SOURCE
 //
 // Include statements open their files from the source's own folder and then from each -I
 // folder in turn; a name that is absolute, has a ".." part or leads out of its folder through
@@ -10,9 +10,12 @@
 // the run (exit 1); warnings are printed and do not. The image is written beside OUT and
 // renamed over it, so a failed run never leaves a half-written image (a device or a pipe is
 // written in place). -v keeps the runtime's
-// start-up report and other information lines, which are dropped otherwise.
+// start-up report and other information lines, which are dropped otherwise. -S writes the
+// register-machine code of every naked function as text to LISTING ("-": standard output), to
+// look at what the compiler made of them.
 #include <SDL3/SDL_log.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "base/e_memory_file.h"
+#include "base/e_wide_string.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
 #include "lindrel/compiler/linker/bvs_execution_image_linker.h"
 #include "lindrel/runtime/setup/object_link_lock.h"
@@ -29,6 +33,7 @@
 #include "system/platform/system_start.h"
 #include "tools/common/tool_output_file.h"
 #include "tools/lindrel_compiler/lindrel_source_files.h"
+#include "vm/core/instruction_disassembler.h"
 
 namespace fs = std::filesystem;
 
@@ -135,7 +140,45 @@ class ToolRuntime {
   std::string root_;
 };
 
-constexpr const char kUsage[] = "usage: ruxal_lindrelc [-v] [-I DIR]... -o OUT.vkx SOURCE\n";
+constexpr const char kUsage[] = "usage: ruxal_lindrelc [-v] [-S LISTING] [-I DIR]... -o OUT.vkx SOURCE\n";
+
+// The flag a naked function's entry carries.
+constexpr std::uint32_t kNakedEntryFlag = 0x20;
+
+// Every naked function of the linked image, in code order: its name, then its instructions up
+// to where the next function begins.
+std::string NakedListing(const BVSExecutionImage &image) {
+  struct Entry {
+    std::uint32_t address;
+    std::uint32_t flags;
+    std::string name;
+  };
+  std::vector<Entry> entries;
+  const ImageFunctionTable &functions = image.GetFunctions();
+  for (std::uint32_t i = 0; i < functions.GetLength(); ++i) {
+    const auto *element = functions.GetAt(i);
+    const FunctionEntry *function = element != nullptr ? element->GetValue() : nullptr;
+    if (function == nullptr || function->entry.address == ImageHeader::kNoAddress) continue;
+    std::string name;
+    for (const wchar_t *c = element->GetTag().GetText(); c != nullptr && *c != 0; ++c) {
+      name += *c < 0x80 ? static_cast<char>(*c) : '?';
+    }
+    entries.push_back({function->entry.address, function->entry.flags, name});
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.address < b.address; });
+  std::string out;
+  const std::uint32_t length = image.GetCodeLength();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if ((entries[i].flags & kNakedEntryFlag) == 0) continue;
+    std::uint32_t end = length;
+    for (std::size_t j = i + 1; j < entries.size() && end == length; ++j) {
+      if (entries[j].address > entries[i].address) end = entries[j].address;
+    }
+    out += entries[i].name + ":\n";
+    out += BVSMovena2::DisassembleRange(image.GetCodeStart(), length, entries[i].address, end);
+  }
+  return out;
+}
 
 // A command line the tool cannot take: said on stderr, status 1 as for every tool.
 int Usage() {
@@ -148,6 +191,7 @@ int Help() {
               "  -I DIR       a folder to look for includes in, after SOURCE's own (repeatable)\n"
               "  -o OUT.vkx   the image to write\n"
               "  -v           the start-up report and the other information lines too\n"
+              "  -S LISTING   the naked functions' machine code as text (\"-\": standard output)\n"
               "  --help, -h   this text\n"
               "Exit status: 1 for an option or operand the tool cannot take (named on stderr), a source\n"
               "it cannot read or compile, or an image it cannot write.\n",
@@ -159,7 +203,7 @@ int Help() {
 
 int main(int argc, char **argv) {
   std::vector<fs::path> folders;
-  std::string out_path, source_path;
+  std::string out_path, source_path, listing_path;
   bool verbose = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -171,9 +215,11 @@ int main(int argc, char **argv) {
       folders.emplace_back(argv[++i]);
     } else if (arg == "-o" && i + 1 < argc) {
       out_path = argv[++i];
+    } else if (arg == "-S" && i + 1 < argc) {
+      listing_path = argv[++i];
     } else if (!arg.empty() && arg[0] != '-' && source_path.empty()) {
       source_path = arg;
-    } else if (arg == "-I" || arg == "-o") {
+    } else if (arg == "-I" || arg == "-o" || arg == "-S") {
       std::fprintf(stderr, "ruxal_lindrelc: %s needs a value\n", arg.c_str());
       return Usage();
     } else if (!arg.empty() && arg[0] == '-') {
@@ -195,6 +241,7 @@ int main(int argc, char **argv) {
   ToolRuntime runtime;
   int errors = 0;
   std::vector<std::uint8_t> image;
+  std::string listing;
   {
     ToolCompiler compiler(folders);
     BVSExecutionImageLinker module;
@@ -217,12 +264,20 @@ int main(int argc, char **argv) {
         ++errors;
       }
       if (errors == 0) image.assign(file.GetData(), file.GetData() + file.GetLength());
+      if (!listing_path.empty()) listing = NakedListing(module);
     }
   }
   if (errors != 0) return 1;
 
   std::string failed;
   if (!tool_output::WriteWholeFile(out_path, image.data(), image.size(), failed)) {
+    std::fprintf(stderr, "ruxal_lindrelc: cannot write %s\n", failed.c_str());
+    return 1;
+  }
+  if (listing_path == "-") {
+    std::fputs(listing.c_str(), stdout);
+  } else if (!listing_path.empty() &&
+             !tool_output::WriteWholeFile(listing_path, listing.data(), listing.size(), failed)) {
     std::fprintf(stderr, "ruxal_lindrelc: cannot write %s\n", failed.c_str());
     return 1;
   }

@@ -53,6 +53,10 @@ void BVSCompiler::EControlNest::Reset() {
   SavedRegisterCache = {};
   ExitJumps.clear();
   PendingJump = -1;
+  LoopHead = -1;
+  LoopTestExit = 0;
+  ThenRegisterCache = {};
+  KeptThenBranch = 0;
   AllBranchesReturned = 0;
   BranchReturned = 0;
   HasGoto = 0;

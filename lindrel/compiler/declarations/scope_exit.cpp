@@ -166,7 +166,8 @@ const char* BVSCompiler::EmitFunctionReturn(const BVSTypeInfo* value) {
   }
   if (value != nullptr && value->TypeObject != nullptr) {
     if (BVSTypeInfo::IsPrimitiveObject(value->TypeObject)) {
-      Report(*this, out.EmitMove(0, static_cast<std::uint32_t>(kFirstTempRegister - 1 + TempRegisterCount)));
+      // The returned value's temporary is spent by the move into the result register.
+      Report(*this, out.EmitOperationOnSpentSource(0x90, 0, static_cast<std::uint32_t>(kFirstTempRegister - 1 + TempRegisterCount)));
     } else {
       BVSTypeInfo slot;
       if (FindLocalVariable(L"<return>", &slot) < 0 || !OperandLocation::IsMemory(slot)) return kNoReturnPointer;

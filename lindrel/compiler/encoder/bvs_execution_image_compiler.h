@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "lindrel/compiler/encoder/machine_registers.h"
 #include "lindrel/compiler/front/hot_cold.h"
@@ -66,7 +67,12 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   void SetClassImage(BVSExecutionImage* image) { classImage_ = image; }
 
   const LastInstruction& GetLastInstruction() const { return last_; }
-  std::uint32_t GetCodeSize() const { return GetCodeLength(); }
+  // The code's end as a position the compiler keeps (a jump target, an entry): no rewrite
+  // reaches back across a position handed out here.
+  std::uint32_t GetCodeSize() const {
+    keptPosition_ = GetCodeLength();
+    return GetCodeLength();
+  }
 
   // ---- buffer primitives
   const char* WriteByte(std::uint8_t byte);
@@ -85,8 +91,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     if (to == nullptr) return TryWriteOpcodeAndBytesGrowing(opcode, operands, count);
     to[0] = opcode;
     CopyOperandBytes(to + 1, static_cast<const std::uint8_t*>(operands), count);
-    last_.offset = static_cast<std::int32_t>(length);
-    last_.opcode = -1;
+    Begin(-1);
     length += 1 + count;
     return true;
   }
@@ -108,6 +113,16 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // ---- register forms
   const char* EmitMove(std::uint32_t out, std::uint32_t in);
   const char* EmitOperation(std::uint8_t opcode, std::uint32_t out, std::uint32_t in);
+  // out = out op in, where `in` is a temporary register whose value dies with the operation: a
+  // move into `in` written just before is folded in (the operation reads the move's source),
+  // and an immediate moved into `in` becomes the constant register that holds it or, for add,
+  // sub and mul, the operation's 32-bit immediate form.
+  const char* EmitOperationOnSpentSource(std::uint8_t opcode, std::uint32_t out, std::uint32_t in);
+  // Every temporary register's value is dropped (a statement has ended). When the code ends in
+  // "move t, c; op t, ...; move c, t" (a cached local read, changed and written back, as
+  // `i += 1` makes) or "move c, t; op t, ...; move c, t", the operation is made on c itself;
+  // "move t, x; move c, t" becomes "move c, x", and "op t, x, imm; move c, t" "op c, x, imm".
+  void DropSpentCopies();
   const char* EmitUnaryOperation(std::uint8_t opcode, std::uint32_t reg);
   const char* EmitPacked(std::uint8_t operation, std::uint32_t out, std::uint32_t in);
   const char* EmitConvertRealToInteger(std::uint32_t out, std::uint32_t in);
@@ -173,6 +188,35 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   bool MatchRegisterCache(const RegisterCache& snapshot);
   const char* AccessFrameSlot(bool store, bool hasIndex, std::uint32_t width, std::int32_t& reg,
                               std::int32_t displacement, std::int32_t index, std::int32_t shift, bool uncached);
+
+  // ---- loop heads that keep the cached registers
+  // A loop whose head keeps the registers bound to their frame slots: its code reads a local
+  // cached before the loop from its register instead of loading it at every pass. Starts the
+  // head here (the cached registers are written back first) and gives its number in `head`.
+  // Every jump back to the head must go through ReturnToLoopHead.
+  const char* BeginLoopHead(std::int32_t& head);
+  // Before a jump back to the head: writes the cached registers back, then loads again each
+  // register the loop's code read as bound at the head and that no longer holds its slot.
+  // With `kept` and `atExit` (the cache where the loop's test leaves it), a register still
+  // bound as at the head and at the test, whose slot nothing in the loop took to be up to
+  // date, is not written back: `kept` names them, for WriteLoopExit.
+  const char* ReturnToLoopHead(std::int32_t head, std::uint32_t* kept = nullptr, const RegisterCache* atExit = nullptr);
+  // Where the loop's test leaves it: writes back what was newer than its slot there (`atExit`)
+  // and the registers `kept` by ReturnToLoopHead.
+  const char* WriteLoopExit(std::int32_t head, std::uint32_t kept, const RegisterCache& atExit);
+  // The innermost loop head is closed.
+  void EndLoopHead();
+
+  // ---- branch joins that keep the cached registers
+  // At the end of a branch: true when every register bound in `atTest` (the cache at the
+  // branch's test) is still bound to the same slot; the registers bound since are written back
+  // and let go, so the cache then binds what `atTest` does, with the branch's dirty marks.
+  // False (and nothing changed) otherwise.
+  bool KeepBindingsOf(const RegisterCache& atTest);
+  // A jump that leaves the cache as it is (the target knows the cache this path brings).
+  const char* EmitJumpKeepingRegisters(std::uint32_t* offset);
+  // Writes back the registers `branch` marks dirty, as that branch left them.
+  const char* WriteBackBranch(const RegisterCache& branch);
 
   // ---- operands recorded for linking and loading
   const char* WriteSymbolReference(const wchar_t* text);
@@ -240,6 +284,8 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* Append(const BVSMovena2::EncodedInstruction& instruction);
   // Starts an instruction: the record takes its offset and opcode (-1 for none).
   void Begin(std::int32_t opcode) {
+    before_[1] = before_[0];
+    before_[0] = last_;
     last_.offset = static_cast<std::int32_t>(GetCodeLength());
     last_.opcode = opcode;
   }
@@ -248,10 +294,17 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   bool EndsAtCode(std::uint32_t length) const {
     return last_.offset >= 0 && std::uint64_t(last_.offset) + length == GetCodeLength();
   }
-  // Cuts the code back to `offset` (the storage stays).
+  // Cuts the code back to `offset` (the storage stays), the start of the last instruction or
+  // of one of the two before it: their records go and those of the instructions before return.
   void CutTo(std::int32_t offset) {
     CodeBytes().Grow(static_cast<std::uint32_t>(offset), CodeBytes().GetBase());
     CodeLengthField() = static_cast<std::uint32_t>(offset);
+    for (int k = 0; k < 3 && last_.offset >= offset; ++k) {
+      last_ = before_[0];
+      before_[0] = before_[1];
+      before_[1] = LastInstruction{};
+    }
+    if (last_.offset >= offset) last_ = LastInstruction{};
   }
   const char* EmitRegisterPair(std::uint8_t opcode, std::uint32_t out, std::uint32_t in);
   const char* EmitShift(std::uint8_t opcode, std::uint32_t out, std::uint32_t in, std::int32_t count);
@@ -271,5 +324,19 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   BVSExecutionImageCompiler* parent_ = nullptr;
   BVSExecutionImage* classImage_ = nullptr;
   LastInstruction last_;
+  LastInstruction before_[2];  // the two instructions before the last, newest first
   RegisterCache cache_{};
+  mutable std::uint32_t keptPosition_ = 0;  // the last position GetCodeSize handed out
+  // An open loop head: the bindings it started with, and which of them the loop's code read.
+  struct LoopHead {
+    RegisterCache binding{};
+    std::uint32_t relied = 0;       // bit i: register i was read as bound at the head
+    std::uint32_t compromised = 0;  // bit i: the loop took register i's slot to be up to date
+  };
+  std::vector<LoopHead> loopHeads_;
+  // A read of cached register i: the open heads that bound it to the same slot rely on it.
+  void NoteLoopReliance(std::int32_t i);
+  // Cached register i's slot is taken to be up to date (its value is not written, or the
+  // binding ends): the open heads that bound it must write it back at their loop's end.
+  void NoteLoopMemoryUse(std::int32_t i);
 };

@@ -1,5 +1,6 @@
 // The emitters: each checks its registers, writes one instruction through the machine's
 // encoder support and keeps the last-instruction record that the rewrites read.
+#include <cstdint>
 #include <cstring>
 
 #include "lindrel/compiler/encoder/bvs_execution_image_compiler.h"
@@ -7,6 +8,7 @@
 #include "lindrel/compiler/encoder/operand_location.h"
 #include "lindrel/runtime/objects/bvs_object.h"
 #include "vm/core/encoder_support.h"
+#include "vm/core/instruction_set.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSExecutionImageCompiler, "BVSExecutionImageCompiler", BVSExecutionImageLinker)
 
@@ -20,6 +22,9 @@ constexpr std::uint64_t kMaxCodeBytes = 0x7FFFFFFF;
 constexpr std::uint32_t kLastOutputRegister = 240;
 constexpr std::uint32_t kLastRegister = 255;
 constexpr std::uint32_t kLastLoadRegister = 127;
+// The temporaries of expressions start here; below are the cached frame slots and the fixed
+// registers, whose values outlive an operation.
+constexpr std::uint32_t kFirstSpentRegister = 16;
 
 bool IsSignedByte(std::int32_t v) { return v == static_cast<std::int8_t>(v); }
 
@@ -258,11 +263,144 @@ const char* BVSExecutionImageCompiler::EmitRegisterPair(std::uint8_t opcode, std
 }
 
 const char* BVSExecutionImageCompiler::EmitMove(std::uint32_t out, std::uint32_t in) {
+  // move a, b; move b, a: b holds a's value already, unless a jump lands between the two.
+  if (last_.opcode == 0x90 && last_.output == in && last_.input == out && EndsAtCode(3) &&
+      static_cast<std::uint32_t>(last_.offset) >= keptPosition_) {
+    return nullptr;
+  }
   return EmitRegisterPair(0x90, out, in);
 }
 const char* BVSExecutionImageCompiler::EmitOperation(std::uint8_t opcode, std::uint32_t out, std::uint32_t in) {
   return EmitRegisterPair(opcode, out, in);
 }
+namespace {
+
+// The constant register that the machine starts with `bits` in, or -1.
+std::int32_t ConstantRegisterHolding(std::uint64_t bits) {
+  switch (bits) {
+    case 0: return 240;
+    case 1: return 241;
+    case ~std::uint64_t{0}: return 242;
+    case 0xFFFFFFFF: return 243;
+    case 0xFFFF: return 244;
+    case 0xFF: return 245;
+    case 0x3FF0000000000000: return 249;  // 1.0
+    case 0x400921FB54442D18: return 250;  // pi
+    default: return -1;
+  }
+}
+
+bool FitsImmediate32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+}  // namespace
+
+const char* BVSExecutionImageCompiler::EmitOperationOnSpentSource(std::uint8_t opcode, std::uint32_t out,
+                                                                  std::uint32_t in) {
+  constexpr std::uint8_t kMove = 0x90, kMoveImmediate = 0x9B, kAdd = 0xA0, kSub = 0xA1, kMul = 0xA2;
+  const bool foldable = in != out && in >= kFirstSpentRegister && in <= kLastOutputRegister && last_.output == in &&
+                        last_.offset >= 0 && static_cast<std::uint32_t>(last_.offset) >= keptPosition_;
+  if (foldable && last_.opcode == kMove && EndsAtCode(3)) {
+    const std::uint32_t source = last_.input;
+    CutTo(last_.offset);
+    return EmitRegisterPair(opcode, out, source);
+  }
+  if (foldable && last_.opcode == kMoveImmediate && EndsAtCode(10)) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, CodeBytes().GetData() + last_.offset + 2, sizeof bits);
+    const auto value = static_cast<std::int64_t>(bits);
+    // a - v as a + (-v): the same modulo 2 to the 64th, for every v whose negation fits. The
+    // immediate forms fold a copy into `out` written just before in turn.
+    if ((opcode == kAdd || opcode == kMul) && FitsImmediate32(value)) {
+      CutTo(last_.offset);
+      const auto immediate = static_cast<std::int32_t>(value);
+      return opcode == kAdd ? EmitAddImmediate(out, out, immediate) : EmitMultiplyImmediate(out, out, immediate);
+    }
+    if (opcode == kSub && value != INT64_MIN && FitsImmediate32(-value)) {
+      CutTo(last_.offset);
+      return EmitAddImmediate(out, out, static_cast<std::int32_t>(-value));
+    }
+    const std::int32_t constant = ConstantRegisterHolding(bits);
+    if (constant >= 0) {
+      CutTo(last_.offset);
+      return EmitRegisterPair(opcode, out, static_cast<std::uint32_t>(constant));
+    }
+  }
+  return EmitRegisterPair(opcode, out, in);
+}
+
+namespace {
+
+// The operations DropSpentCopies may make on the cached register itself: arithmetic of two
+// registers (the first is the destination), and add, mul and the shifts by an immediate.
+bool RenamableOperation(std::int32_t opcode) {
+  return (opcode >= 0xA0 && opcode <= 0xAA) || (opcode >= 0xB0 && opcode <= 0xB3) ||
+         (opcode >= 0xB8 && opcode <= 0xBD) || (opcode >= 0x94 && opcode <= 0x96) || opcode == 0x98 ||
+         opcode == 0x99;
+}
+
+}  // namespace
+
+void BVSExecutionImageCompiler::DropSpentCopies() {
+  constexpr std::int32_t kMove = 0x90;
+  const LastInstruction store = last_, operation = before_[0], load = before_[1];
+  const std::uint32_t spent = store.input;
+  if (spent < kFirstSpentRegister || spent > kLastOutputRegister) return;
+  if (store.opcode != kMove || store.output >= kFirstSpentRegister || !EndsAtCode(3)) return;
+  const std::uint32_t cached = store.output;
+  // "move t, x; move c, t": c takes x at once.
+  if (operation.opcode == kMove && operation.output == spent && operation.input != spent &&
+      operation.offset >= 0 && static_cast<std::uint32_t>(operation.offset) + 3 == static_cast<std::uint32_t>(store.offset) &&
+      static_cast<std::uint32_t>(operation.offset) >= keptPosition_) {
+    const std::uint32_t source = operation.input;
+    CutTo(operation.offset);
+    EmitMove(cached, source);
+    return;
+  }
+  // "op t, x, imm; move c, t" with x not t: the operation writes c.
+  const bool immediateForm = operation.opcode == 0x98 || operation.opcode == 0x99 ||
+                             (operation.opcode >= 0x94 && operation.opcode <= 0x96);
+  if (immediateForm && operation.output == spent && operation.input != spent && operation.offset >= 0 &&
+      static_cast<std::uint32_t>(operation.offset) >= keptPosition_) {
+    const BVSMovena2::InstructionDefinition* form =
+        BVSMovena2::FindBaseInstruction(static_cast<std::uint8_t>(operation.opcode));
+    const std::uint8_t* code = CodeBytes().GetData();
+    if (form != nullptr && operation.offset + form->length == store.offset && code[operation.offset + 1] == spent) {
+      std::uint8_t bytes[8];
+      std::memcpy(bytes, code + operation.offset, form->length);
+      bytes[1] = static_cast<std::uint8_t>(cached);
+      const LastInstruction rewritten{operation.offset, operation.opcode, cached, operation.input};
+      CutTo(operation.offset);
+      Begin(rewritten.opcode);
+      if (Append(bytes, form->length) == nullptr) last_ = rewritten;
+    }
+    return;
+  }
+  // Before the operation, t and c hold the same value: by "move t, c", which goes too, or by
+  // "move c, t", which stays.
+  if (load.opcode != kMove || load.offset < 0) return;
+  const bool copied = load.output == spent && load.input == cached;
+  if (!copied && !(load.output == cached && load.input == spent)) return;
+  if (!RenamableOperation(operation.opcode) || operation.output != spent) return;
+  const BVSMovena2::InstructionDefinition* row = BVSMovena2::FindBaseInstruction(static_cast<std::uint8_t>(operation.opcode));
+  if (row == nullptr || load.offset + 3 != operation.offset || operation.offset + row->length != store.offset) return;
+  if (static_cast<std::uint32_t>(load.offset) < keptPosition_) return;
+  // The bytes say the same: the operation writes `spent` first.
+  const std::uint8_t* code = CodeBytes().GetData();
+  if (code[operation.offset] != operation.opcode || code[operation.offset + 1] != spent) return;
+  std::uint8_t bytes[8];
+  std::memcpy(bytes, code + operation.offset, row->length);
+  bytes[1] = static_cast<std::uint8_t>(cached);
+  if (bytes[2] == spent) bytes[2] = static_cast<std::uint8_t>(cached);
+  // The cached register is written by the operation instead of the copy: move c, t goes, and
+  // with it the need for t.
+  CutTo(copied ? load.offset : operation.offset);
+  Begin(operation.opcode);
+  if (Append(bytes, row->length) == nullptr) {
+    last_.output = cached;
+    last_.input = bytes[2];
+  }
+}
+
 const char* BVSExecutionImageCompiler::EmitConvertRealToInteger(std::uint32_t out, std::uint32_t in) {
   return EmitRegisterPair(0x92, out, in);
 }
@@ -361,6 +499,12 @@ const char* BVSExecutionImageCompiler::EmitShift(std::uint8_t opcode, std::uint3
   if (out > kLastOutputRegister) return kBadOutput;
   if (in > kLastRegister) return kBadInput;
   if (!IsSignedByte(count)) return kBadImmediate8;
+  if (out == in && last_.opcode == 0x90 && last_.output == out && EndsAtCode(3) &&
+      static_cast<std::uint32_t>(last_.offset) >= keptPosition_) {
+    // move out, x; shift out, out, n  ->  shift out, x, n
+    in = last_.input;
+    CutTo(last_.offset);
+  }
   EncodedInstruction instruction;
   Emitter(instruction).Byte(opcode).Byte(out).Byte(in).Byte(static_cast<std::uint32_t>(count));
   Begin(opcode);
@@ -404,10 +548,11 @@ const char* BVSExecutionImageCompiler::EmitImmediateForm(std::uint8_t opcode, st
 const char* BVSExecutionImageCompiler::EmitAddImmediate(std::uint32_t out, std::uint32_t in, std::int32_t immediate) {
   if (out > kLastOutputRegister) return kBadOutput;
   if (in > kLastRegister) return kBadInput;
-  if (out == in && last_.opcode == 0x90 && last_.output == out && EndsAtCode(3)) {
+  if (out == in && last_.opcode == 0x90 && last_.output == out && EndsAtCode(3) &&
+      static_cast<std::uint32_t>(last_.offset) >= keptPosition_) {
     // move out, x; add out, out, imm  ->  add out, x, imm
-    CutTo(last_.offset);
     in = last_.input;
+    CutTo(last_.offset);
   }
   return immediate != 0 ? EmitImmediateForm(0x98, out, in, immediate) : EmitMove(out, in);
 }
@@ -416,9 +561,10 @@ const char* BVSExecutionImageCompiler::EmitMultiplyImmediate(std::uint32_t out, 
                                                              std::int32_t immediate) {
   if (out > kLastOutputRegister) return kBadOutput;
   if (in > kLastRegister) return kBadInput;
-  if (out == in && last_.opcode == 0x90 && last_.output == out && EndsAtCode(3)) {
-    CutTo(last_.offset);
+  if (out == in && last_.opcode == 0x90 && last_.output == out && EndsAtCode(3) &&
+      static_cast<std::uint32_t>(last_.offset) >= keptPosition_) {
     in = last_.input;
+    CutTo(last_.offset);
   }
   for (std::int32_t k = 0; k <= 30; ++k) {
     if (immediate == (std::int32_t{1} << k)) return EmitShiftImmediate(out, in, k);
@@ -432,7 +578,9 @@ const char* BVSExecutionImageCompiler::EmitTaggedAddress(std::uint32_t out, std:
                                                          std::uint32_t* offset) {
   EncodedInstruction instruction;
   Emitter(instruction).Byte(0x9B).Byte(out).U64(value);
-  Begin(0x9B);
+  // Only a plain immediate may be rewritten: one whose bytes someone patches later is not.
+  Begin(offset == nullptr ? 0x9B : -1);
+  last_.output = out;
   const std::uint32_t at = GetCodeLength() + 2;
   if (const char* failure = Append(instruction)) return failure;
   if (offset != nullptr) *offset = at;

@@ -12,7 +12,10 @@ constexpr std::int32_t kEntries = 8;
 
 }  // namespace
 
-void BVSExecutionImageCompiler::ClearRegisterCache() { cache_ = RegisterCache{}; }
+void BVSExecutionImageCompiler::ClearRegisterCache() {
+  cache_ = RegisterCache{};
+  loopHeads_.clear();
+}
 
 std::int32_t BVSExecutionImageCompiler::FindCachedRegister(std::int32_t displacement, std::uint32_t width) const {
   for (std::int32_t i = 0; i < kEntries; ++i) {
@@ -47,7 +50,11 @@ const char* BVSExecutionImageCompiler::WriteFrameAccess(bool store, bool hasInde
 const char* BVSExecutionImageCompiler::FlushRegister(std::int32_t i) {
   if (i < 0 || i >= kEntries) return nullptr;
   const RegisterCacheEntry& e = cache_[i];
-  if (e.mapped == 0 || e.dirty == 0) return nullptr;
+  if (e.mapped == 0) return nullptr;
+  if (e.dirty == 0) {
+    NoteLoopMemoryUse(i);  // the slot is taken to be up to date here
+    return nullptr;
+  }
   return WriteBackEntry(i);
 }
 
@@ -79,6 +86,7 @@ const char* BVSExecutionImageCompiler::FlushRegisterCache() {
 void BVSExecutionImageCompiler::SettleRegisterRange(std::int32_t low, std::int32_t high) {
   for (RegisterCacheEntry& e : cache_) {
     if (e.mapped == 0 || e.displacement < low || e.displacement >= high) continue;
+    NoteLoopMemoryUse(static_cast<std::int32_t>(&e - cache_.data()));
     if (e.referenceCount != 0) {
       e.reloadPending = 1;
     } else {
@@ -116,6 +124,11 @@ const char* BVSExecutionImageCompiler::InvalidateRegisterRange(std::int32_t low,
 
 void BVSExecutionImageCompiler::RestoreRegisterCache(const RegisterCache& snapshot) {
   for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& e = cache_[i];
+    if (e.mapped != 0 && (snapshot[i].mapped == 0 || snapshot[i].displacement != e.displacement ||
+                          snapshot[i].width != e.width)) {
+      NoteLoopMemoryUse(i);
+    }
     const bool dirty = snapshot[i].mapped != 0 && (snapshot[i].dirty != 0 || cache_[i].dirty != 0);
     cache_[i] = snapshot[i];
     cache_[i].dirty = dirty ? 1 : 0;
@@ -165,6 +178,7 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
         e.dirty = 0;
         e.referenceCount = 0;
       }
+      NoteLoopReliance(hit);
       if (static_cast<std::uint32_t>(hit) != r) {
         if (const char* m = EmitMove(r, static_cast<std::uint32_t>(hit))) return m;
       }
@@ -201,5 +215,138 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
     return m;
   }
   reg = victim;
+  return nullptr;
+}
+
+// ---- loop heads
+
+const char* BVSExecutionImageCompiler::BeginLoopHead(std::int32_t& head) {
+  const char* failure = WriteBackRegisters();
+  LoopHead record;
+  // A position handed out right here may be a jump target from code that knows nothing of
+  // these bindings: the head then starts from an empty cache.
+  if (keptPosition_ == GetCodeLength()) SettleRegisterCache();
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& e = cache_[i];
+    if (e.mapped != 0 && e.reloadPending == 0) record.binding[i] = e;
+  }
+  loopHeads_.push_back(record);
+  head = static_cast<std::int32_t>(loopHeads_.size()) - 1;
+  last_.opcode = -1;
+  return failure;
+}
+
+void BVSExecutionImageCompiler::NoteLoopMemoryUse(std::int32_t i) {
+  const RegisterCacheEntry& e = cache_[i];
+  for (LoopHead& head : loopHeads_) {
+    const RegisterCacheEntry& b = head.binding[i];
+    if (b.mapped != 0 && b.displacement == e.displacement && b.width == e.width) head.compromised |= 1u << i;
+  }
+}
+
+void BVSExecutionImageCompiler::NoteLoopReliance(std::int32_t i) {
+  const RegisterCacheEntry& e = cache_[i];
+  for (LoopHead& head : loopHeads_) {
+    const RegisterCacheEntry& b = head.binding[i];
+    if (b.mapped != 0 && b.displacement == e.displacement && b.width == e.width) head.relied |= 1u << i;
+  }
+}
+
+const char* BVSExecutionImageCompiler::ReturnToLoopHead(std::int32_t head, std::uint32_t* kept,
+                                                        const RegisterCache* atExit) {
+  if (kept != nullptr) *kept = 0;
+  if (head < 0 || static_cast<std::size_t>(head) >= loopHeads_.size()) return WriteBackRegisters();
+  const LoopHead& record = loopHeads_[static_cast<std::size_t>(head)];
+  const auto bound = [](const RegisterCacheEntry& e, const RegisterCacheEntry& b) {
+    return e.mapped != 0 && e.reloadPending == 0 && e.displacement == b.displacement && e.width == b.width;
+  };
+  // A register still bound as at the head, whose slot nothing in the loop took to be up to
+  // date, keeps its newer value: the head finds it there, and the exit writes it back.
+  std::uint32_t keep = 0;
+  for (std::int32_t i = 0; kept != nullptr && atExit != nullptr && i < kEntries; ++i) {
+    const RegisterCacheEntry& b = record.binding[i];
+    if (b.mapped == 0 || (record.compromised & (1u << i)) != 0 || cache_[i].dirty == 0) continue;
+    if (bound(cache_[i], b) && bound((*atExit)[i], b)) keep |= 1u << i;
+  }
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    if ((keep & (1u << i)) != 0) {
+      cache_[i].dirty = 0;  // written at the exit, not here
+    } else if (const char* m = FlushRegister(i)) {
+      return m;
+    }
+  }
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& b = record.binding[i];
+    if ((record.relied & (1u << i)) == 0 || b.mapped == 0 || bound(cache_[i], b)) continue;
+    if (const char* m = WriteFrameAccess(false, false, b.width, static_cast<std::uint32_t>(i), b.displacement, 0, 0)) {
+      return m;
+    }
+    NoteLoopMemoryUse(i);
+    cache_[i] = b;
+    cache_[i].dirty = 0;
+    cache_[i].referenceCount = 0;
+  }
+  if (kept != nullptr) *kept = keep;
+  last_.opcode = -1;
+  return nullptr;
+}
+
+const char* BVSExecutionImageCompiler::WriteLoopExit(std::int32_t head, std::uint32_t kept,
+                                                     const RegisterCache& atExit) {
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& e = atExit[i];
+    const bool keptHere = (kept & (1u << i)) != 0 && head >= 0 && static_cast<std::size_t>(head) < loopHeads_.size();
+    if (e.mapped == 0 || e.reloadPending != 0 || (!keptHere && e.dirty == 0)) continue;
+    if (const char* m = WriteFrameAccess(true, false, e.width, static_cast<std::uint32_t>(i), e.displacement, 0, 0)) {
+      return m;
+    }
+  }
+  last_.opcode = -1;
+  return nullptr;
+}
+
+void BVSExecutionImageCompiler::EndLoopHead() {
+  if (!loopHeads_.empty()) loopHeads_.pop_back();
+}
+
+// ---- branch joins
+
+bool BVSExecutionImageCompiler::KeepBindingsOf(const RegisterCache& atTest) {
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& t = atTest[i];
+    const RegisterCacheEntry& e = cache_[i];
+    if (t.mapped == 0 || t.reloadPending != 0) continue;
+    if (e.mapped == 0 || e.reloadPending != 0 || e.displacement != t.displacement || e.width != t.width) return false;
+  }
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& t = atTest[i];
+    if ((t.mapped != 0 && t.reloadPending == 0) || cache_[i].mapped == 0) continue;
+    if (cache_[i].referenceCount != 0) return false;
+  }
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& t = atTest[i];
+    if ((t.mapped != 0 && t.reloadPending == 0) || cache_[i].mapped == 0) continue;
+    FlushRegister(i);
+    NoteLoopMemoryUse(i);
+    cache_[i].mapped = 0;
+    cache_[i].dirty = 0;
+    cache_[i].reloadPending = 0;
+  }
+  return true;
+}
+
+const char* BVSExecutionImageCompiler::EmitJumpKeepingRegisters(std::uint32_t* offset) {
+  return EmitDisplacementForm(0xD0, -1, 0, offset);
+}
+
+const char* BVSExecutionImageCompiler::WriteBackBranch(const RegisterCache& branch) {
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& e = branch[i];
+    if (e.mapped == 0 || e.reloadPending != 0 || e.dirty == 0) continue;
+    if (const char* m = WriteFrameAccess(true, false, e.width, static_cast<std::uint32_t>(i), e.displacement, 0, 0)) {
+      return m;
+    }
+  }
+  last_.opcode = -1;
   return nullptr;
 }

@@ -140,8 +140,14 @@ class BVSCompiler : public BSLObject {
     std::uint8_t BranchReturned = 0;       // every path of the current branch returned
     std::uint8_t AllBranchesReturned = 0;  // every earlier branch of an If chain returned
     std::int32_t PendingJump = -1;         // pending false jump, loop head or label position
+    std::int32_t LoopHead = -1;            // naked While: its loop head in the encoder, or -1
+    std::uint32_t LoopTestExit = 0;        // naked While: the test's jump out, to its exit writes
     std::vector<std::uint32_t> ExitJumps;  // jump fields patched to the block's end
     BVSExecutionImageCompiler::RegisterCache SavedRegisterCache{};
+    // naked If with Else: the cache where the Then branch jumped to the end keeping its
+    // registers bound as at the test (KeptThenBranch set), for the join at EndIf.
+    BVSExecutionImageCompiler::RegisterCache ThenRegisterCache{};
+    std::uint8_t KeptThenBranch = 0;
     BVSTypeInfo SwitchValue;                 // Switch: the value's operand
     std::vector<BVSObject*> Constants;       // Switch: Case constants (owned), null for Default
     std::vector<std::uint32_t> CaseOffsets;  // Switch: where each Case's code starts
@@ -1273,6 +1279,13 @@ class BVSCompiler : public BSLObject {
   // Ends a statement's expression: its operands no longer hold cache registers.
   // The statement-end cleanup keeps `preserve` (-1: nothing).
   void EndFlowExpression(std::int32_t preserve = -1);
+  // Drops the value of an expression statement (DiscardOperand) and, in naked code, lets the
+  // encoder make the statement's last operation on the local it writes.
+  void DropStatementValue(const BVSTypeInfo& value);
+  // Whether the statement being compiled lies in a Try block of its function: a fault there
+  // goes to a Catch that reads the locals from their frame slots, so naked code keeps them
+  // written back at branch joins and loop ends.
+  bool InsideTryBlock() const;
   const char* CompileDiscardedExpression(BVSSourceStream& stream);
   // Destruction of a nest's naked objects (level: depth below the top); null in legacy code.
   const char* EmitFlowBlockCleanup(EControlNest* nest, std::int32_t level);

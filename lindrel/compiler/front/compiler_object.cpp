@@ -437,8 +437,8 @@ const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* file
 bool BVSCompiler::SpendWork(std::uint64_t units) {
   if (workSpent_) return false;
   work_ = units > UINT64_MAX - work_ ? UINT64_MAX : work_ + units;
-  std::uint64_t code = ModuleCode.GetCodeSize();
-  if (Output != nullptr && Output != &ModuleCode) code += Output->GetCodeSize();
+  std::uint64_t code = ModuleCode.GetCodeLength();
+  if (Output != nullptr && Output != &ModuleCode) code += Output->GetCodeLength();
   const std::uint64_t limit = kCompileWorkFloor + kCompileWorkPerSourceUnit * sourceUnits_;
   workSpent_ = work_ > limit || code > limit - std::min(work_, limit);
   return !workSpent_;

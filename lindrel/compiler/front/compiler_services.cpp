@@ -167,7 +167,7 @@ const char* BVSCompiler::EndModule(std::uint32_t flags) {
   } initializers[] = {{&InitializerCode, BVSExecutionImage::kNakedPrologue},
                       {&LateInitializerCode, BVSExecutionImage::kNakedEpilogue}};
   for (const auto& init : initializers) {
-    if (init.writer->GetCodeSize() == 0) continue;
+    if (init.writer->GetCodeLength() == 0) continue;
     init.writer->EmitReturn();
     if (!merge(*init.writer, &base)) return kMergeFailed;
     BVSExecutionImageLinker::StartupListOf(image, init.list).Add(base);

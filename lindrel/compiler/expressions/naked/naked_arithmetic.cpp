@@ -148,8 +148,19 @@ const char* BVSCompiler::EmitNakedArithmetic(BVSTypeInfo& result, const BVSTypeI
   } else {
     return kUndefined;
   }
-  ReportEncoderResult(Output->EmitOperation(opcode, a, b));
-  const std::uint32_t kept = MoveToLowerRegister(a, b);
+  // One of the two registers is given back below: b's value is spent by the operation.
+  // Integer operations whose operands may change places keep the result in the lower register
+  // at once, spending the higher: often the left operand, just moved there from its local.
+  const bool commutes = opcode == kAdd || opcode == kMul || opcode == kAnd || opcode == kOr || opcode == kXor ||
+                        opcode == kMulDq || opcode == kImulDq;
+  std::uint32_t kept = 0;
+  if (commutes && b < a) {
+    ReportEncoderResult(Output->EmitOperationOnSpentSource(opcode, b, a));
+    kept = b;
+  } else {
+    ReportEncoderResult(Output->EmitOperationOnSpentSource(opcode, a, b));
+    kept = MoveToLowerRegister(a, b);
+  }
   ReleaseTempRegister();
   result.Flags &= ~BVSTypeInfo::kConstant;
   result.ResetLocation();
@@ -217,7 +228,7 @@ const char* BVSCompiler::EmitNakedCompare(BVSTypeInfo& result, const BVSTypeInfo
     ReportEncoderResult(Output->EmitOperation(opcode, b, a));
     ReportEncoderResult(Output->EmitMove(a, b));
   } else {
-    ReportEncoderResult(Output->EmitOperation(opcode, a, b));
+    ReportEncoderResult(Output->EmitOperationOnSpentSource(opcode, a, b));
   }
   const std::uint32_t kept = MoveToLowerRegister(a, b);
   ReleaseTempRegister();

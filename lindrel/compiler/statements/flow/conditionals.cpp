@@ -120,8 +120,24 @@ const char* BVSCompiler::StatementElse(BVSSourceStream& statement) {
   if (Output == nullptr) return flow::kNoModule;
   EControlNest* nest = InnermostNest();
   if (nest == nullptr || (CurrentBlock != flow::kIfNest && CurrentBlock != flow::kElseIfNest)) return kElseUnmatched;
-  if (const char* m = LeaveBranch(*this, *nest)) return m;
-  nest->ExitJumps.push_back(EmitForwardJump());
+  if (NakedMode != 0 && nest->Kind == flow::kIfNest && !InsideTryBlock()) {
+    // The Then branch goes to the end with the registers bound as at the test, when it left
+    // them so; EndIf joins it with the Else branch.
+    if (const char* m = EmitFlowBlockCleanup(nest, 0)) return m;
+    if (Output->KeepBindingsOf(nest->SavedRegisterCache)) {
+      nest->ThenRegisterCache = Output->GetRegisterCache();
+      nest->KeptThenBranch = 1;
+      std::uint32_t field = 0;
+      ReportEncoderResult(Output->EmitJumpKeepingRegisters(&field));
+      nest->ExitJumps.push_back(field);
+    } else {
+      FlushFlow();
+      nest->ExitJumps.push_back(EmitForwardJump());
+    }
+  } else {
+    if (const char* m = LeaveBranch(*this, *nest)) return m;
+    nest->ExitJumps.push_back(EmitForwardJump());
+  }
   PatchJumpTo(static_cast<std::uint32_t>(nest->PendingJump), Output->GetCodeSize());
   Output->RestoreRegisterCache(nest->SavedRegisterCache);
   nest->AllBranchesReturned =
@@ -138,7 +154,22 @@ const char* BVSCompiler::StatementEndIf(BVSSourceStream& statement) {
   if (Output == nullptr) return flow::kNoModule;
   EControlNest* nest = InnermostNest();
   if (nest == nullptr || !IsIfChain(CurrentBlock)) return kEndIfUnmatched;
-  if (NakedMode != 0) {
+  if (NakedMode != 0 && nest->KeptThenBranch != 0 && nest->Kind == flow::kElseNest) {
+    if (const char* m = EmitFlowBlockCleanup(nest, 0)) return m;
+    if (Output->KeepBindingsOf(nest->SavedRegisterCache)) {
+      // Both branches bind what the test did: the join keeps them, dirty where either was.
+      Output->RestoreRegisterCache(nest->ThenRegisterCache);
+    } else {
+      // The Else branch writes back and lets go; the Then branch does so on its way in.
+      FlushFlow();
+      const std::uint32_t over = EmitForwardJump();
+      PatchJumpsHere(nest->ExitJumps);
+      nest->ExitJumps.clear();
+      ReportEncoderResult(Output->WriteBackBranch(nest->ThenRegisterCache));
+      Output->SettleRegisterCache();
+      PatchJumpTo(over, Output->GetCodeSize());
+    }
+  } else if (NakedMode != 0) {
     if (const char* m = EmitFlowBlockCleanup(nest, 0)) return m;
     const bool same = nest->Kind == flow::kIfNest && Output->MatchRegisterCache(nest->SavedRegisterCache);
     bool dirtyAtTest = false;

@@ -8,7 +8,7 @@ const char* BVSCompiler::CompileExpressionStatement(BVSSourceStream& statement) 
   if (Output == nullptr) return flow::kNoModule;
   BVSTypeInfo value;
   const char* result = ParseExpression(value, statement, 0, nullptr);
-  if (result == nullptr) DiscardOperand(value);
+  if (result == nullptr) DropStatementValue(value);
   EndFlowExpression();
   TempRegisterCount = 0;
   // Text the expression left unread would otherwise be dropped without a word.

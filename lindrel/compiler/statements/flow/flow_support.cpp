@@ -157,9 +157,25 @@ const char* BVSCompiler::CompileFlowCondition(BVSSourceStream& stream, BVSTypeIn
 const char* BVSCompiler::CompileDiscardedExpression(BVSSourceStream& stream) {
   BVSTypeInfo value;
   const char* m = ParseExpression(value, stream, 0, nullptr);
-  if (m == nullptr) DiscardOperand(value);
+  if (m == nullptr) DropStatementValue(value);
   EndFlowExpression();
   return m;
+}
+
+bool BVSCompiler::InsideTryBlock() const {
+  for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
+    const EControlNest* nest = ControlNests.GetAt(i);
+    if (nest == nullptr) continue;
+    if (nest->Kind == flow::kTryNest) return true;
+    if (nest->Kind == flow::kFunctionNest) return false;
+  }
+  return false;
+}
+
+void BVSCompiler::DropStatementValue(const BVSTypeInfo& value) {
+  DiscardOperand(value);
+  // With the value gone no temporary register holds anything the statement still needs.
+  if (NakedMode != 0 && TempRegisterCount == 0) Output->DropSpentCopies();
 }
 
 void BVSCompiler::EndFlowExpression(std::int32_t preserve) {

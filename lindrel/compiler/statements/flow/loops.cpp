@@ -68,8 +68,15 @@ const char* BVSCompiler::StatementWhile(BVSSourceStream& statement) {
   if (RecordFlowStatement(statement, 45)) return nullptr;
   if (Output == nullptr) return flow::kNoModule;
   if (const char* refused = flow::RefusedIn(CurrentBlock, kWhileRefusals)) return refused;
-  FlushFlow();
+  // Naked code keeps the locals cached before the loop in their registers across its passes.
+  std::int32_t head = -1;
+  if (NakedMode != 0) {
+    ReportEncoderResult(Output->BeginLoopHead(head));
+  } else {
+    FlushFlow();
+  }
   EControlNest* nest = PushFlowNest(flow::kWhileNest, 1);
+  nest->LoopHead = head;
   nest->PendingJump = static_cast<std::int32_t>(Output->GetCodeSize());
   if (const char* m = CompileFlowCondition(statement)) {
     CloseControlNest(nullptr);
@@ -78,6 +85,12 @@ const char* BVSCompiler::StatementWhile(BVSSourceStream& statement) {
   if (NakedMode != 0) {
     EmitFlowBlockCleanupKeeping(nest, kFirstTempRegister);
     ForgetFlowLocals(*nest);
+  }
+  if (nest->LoopHead >= 0) {
+    // The way out writes back what it must where EndWhile says; the body goes on as it is.
+    nest->SavedRegisterCache = Output->GetRegisterCache();
+    nest->LoopTestExit = EmitConditionalBranch(false, false);
+    return nullptr;
   }
   ReportEncoderResult(Output->WriteBackRegisters());
   nest->ExitJumps.push_back(EmitConditionalBranch(false, false));
@@ -89,14 +102,26 @@ const char* BVSCompiler::StatementEndWhile(BVSSourceStream& statement) {
   if (Output == nullptr) return flow::kNoModule;
   EControlNest* nest = InnermostNest();
   if (nest == nullptr || CurrentBlock != flow::kWhileNest) return kEndWhileUnmatched;
-  FlushFlow();
+  if (nest->LoopHead < 0) FlushFlow();
   const char* result = nullptr;
   if (NakedMode != 0) {
     result = EmitFlowBlockCleanup(nest, 0);
   } else if (nest->LocalNames.GetLength() != 0) {
     WriteLegacy(BVSLegacy::kOpLeaveNamespace);
   }
+  std::uint32_t kept = 0;
+  if (nest->LoopHead >= 0) {
+    // Inside a Try every pass writes its locals back, for a Catch to find them.
+    const bool keep = !InsideTryBlock();
+    ReportEncoderResult(
+        Output->ReturnToLoopHead(nest->LoopHead, keep ? &kept : nullptr, keep ? &nest->SavedRegisterCache : nullptr));
+  }
   PatchJumpTo(EmitForwardJump(), static_cast<std::uint32_t>(nest->PendingJump));
+  if (nest->LoopHead >= 0) {
+    PatchJumpTo(nest->LoopTestExit, Output->GetCodeSize());
+    ReportEncoderResult(Output->WriteLoopExit(nest->LoopHead, kept, nest->SavedRegisterCache));
+    Output->EndLoopHead();
+  }
   PatchJumpsHere(nest->ExitJumps);
   CloseControlNest(nullptr);
   return result;

@@ -13,62 +13,15 @@
 #include <iterator>
 #include <string>
 
+#include "tests/lindrel/compiler/support/lindrelc_run.h"
 #include "tools/lindrel_compiler/lindrel_source_files.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// A fresh folder under the system's temporary folder, removed with the object.
-class LindrelcFolder {
- public:
-  LindrelcFolder() {
-    std::string pattern = (fs::temp_directory_path() / "lindrelc_test_XXXXXX").string();
-    const char* made = mkdtemp(pattern.data());
-    root_ = made != nullptr ? fs::path(made) : fs::path();
-  }
-  ~LindrelcFolder() {
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
-  }
-  LindrelcFolder(const LindrelcFolder&) = delete;
-  LindrelcFolder& operator=(const LindrelcFolder&) = delete;
-
-  const fs::path& Root() const { return root_; }
-  fs::path Write(const std::string& name, const std::string& bytes) const {
-    const fs::path path = root_ / name;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-
- private:
-  fs::path root_;
-};
-
-struct LindrelcRun {
-  int exitCode = -1;
-  std::string output;  // standard output and error together
-};
-
-// Runs the built tool with the arguments (already quoted for the shell).
-LindrelcRun RunLindrelc(const std::string& arguments) {
-  LindrelcRun run;
-  const std::string command = std::string("'") + RUXAL_LINDRELC + "' " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.exitCode = 128 + WTERMSIG(status);
-  return run;
-}
-
-std::string LindrelcQuoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
-}  // namespace
+using compilertest::LindrelcFolder;
+using compilertest::LindrelcQuoted;
+using compilertest::LindrelcRun;
+using compilertest::RunLindrelc;
 
 TEST(LindrelcSource, DecodesUTF8AndMarkedUTF16AndNamesTheBadLine) {
   const struct {
@@ -225,4 +178,28 @@ TEST(LindrelcTool, WritesIntoAPipeInsteadOfReplacingIt) {
   EXPECT_TRUE(fs::is_fifo(pipe));
   EXPECT_FALSE(fs::exists(folder.Root() / "out.pipe.tmp"));
   EXPECT_EQ(piped, image);
+}
+
+// -S lists each naked function's machine code by name; object-mode functions are not listed.
+TEST(LindrelcTool, ListsNakedFunctionsWithS) {
+  LindrelcFolder folder;
+  const fs::path main = folder.Write("main.lin",
+                                     "Include \"lindrel_prelude.lin\"\n"
+                                     "Function Integer Twice( Integer n ) naked\n\tReturn n + n\nEndFunc\n"
+                                     "Function Integer main( )\n\tReturn Twice( 2 )\nEndFunc\n");
+  const fs::path prelude = compilertest::PreludeFolder();
+  const std::string rest = " -I " + LindrelcQuoted(prelude) + " -o " + LindrelcQuoted(folder.Root() / "main.vkx") +
+                           " " + LindrelcQuoted(main);
+  const fs::path listing = folder.Root() / "main.s";
+  const LindrelcRun run = RunLindrelc("-S " + LindrelcQuoted(listing) + rest);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::ifstream in(listing);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Twice:\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("load.64 r1, [bp + 16]"), std::string::npos) << text;
+  EXPECT_NE(text.find("ret\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("main:"), std::string::npos) << text;
+  // "-" writes it to standard output.
+  const LindrelcRun shown = RunLindrelc("-S -" + rest);
+  EXPECT_EQ(shown.output, text);
 }

@@ -1,0 +1,185 @@
+// Naked arithmetic and comparisons whose right operand was only moved into its temporary
+// register read it where it was (a cached local, a constant register) or take it as the
+// operation's immediate. Whole programs check the values, wrap-around included; the listing of
+// the compiler tool shows the shorter code.
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "tests/lindrel/compiler/support/lindrelc_run.h"
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+using compilertest::ProgramRun;
+using compilertest::RunProgram;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// main, tracing the text `value` makes.
+std::wstring MainTracing(const std::wstring& value) {
+  return L"Function Integer main( String argument )\n\tTrace( " + value + L" )\n\tReturn 0\nEndFunc\n";
+}
+
+// A naked F( a, b ) returning `expression`, and main tracing F( arguments ).
+std::wstring IntegerProgram(const std::wstring& expression, const std::wstring& arguments) {
+  return L"Function Integer F( Integer a, Integer b ) naked\n\tReturn " + expression + L"\nEndFunc\n" +
+         MainTracing(L"F( " + arguments + L" ).Format( )");
+}
+
+std::string Narrow(const wchar_t* text) { return std::string(text, text + std::wcslen(text)); }
+
+}  // namespace
+
+TEST(NakedOperandFolding, IntegerOperationsKeepTheirValues) {
+  const struct {
+    const wchar_t* expression;
+    const wchar_t* arguments;
+    const char* value;
+  } rows[] = {
+      {L"a - 1", L"5, 0", "4"},
+      {L"a - 2147483647", L"0, 0", "-2147483647"},
+      // -(-2147483648) does not fit an immediate: the subtraction stays.
+      {L"a - ( -2147483648 )", L"0, 0", "2147483648"},
+      {L"a + ( -2147483648 )", L"0, 0", "-2147483648"},
+      {L"a * 1103515245", L"10000000000, 0", "-7411591623709551616"},
+      {L"a * -3", L"7, 0", "-21"},
+      {L"a * 8", L"-7, 0", "-56"},
+      {L"a * 1073741824", L"-9, 0", "-9663676416"},
+      {L"a * 1", L"-7, 0", "-7"},
+      {L"a * 0", L"-7, 0", "0"},
+      {L"a + 0", L"-7, 0", "-7"},
+      {L"a * 4294967295", L"3, 0", "12884901885"},
+      {L"a - 255", L"0, 0", "-255"},
+      {L"a + -1", L"5, 0", "4"},
+      {L"a / 65535", L"131070, 0", "2"},
+      {L"a + b", L"2, 3", "5"},
+      {L"a - b", L"2, 3", "-1"},
+      {L"b - a", L"2, 3", "1"},
+      {L"a - a", L"7, 0", "0"},
+      {L"( a + 1 ) * ( b - 2 )", L"4, 9", "35"},
+      {L"b + ( a >> 3 )", L"80, 1", "11"},
+      {L"( a * 1103 + b ) % 1000003", L"123456, 7", "171567"},
+      {L"a + ( a > 0 && b > 0 )", L"5, 1", "4"},
+      {L"a - ( a < 0 || b == 0 )", L"5, 0", "6"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(IntegerProgram(row.expression, row.arguments));
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << Narrow(row.expression);
+  }
+  // The lowest integer less one wraps to the highest.
+  const ProgramRun wrap = RunProgram(
+      L"Function Integer F( ) naked\n\tInteger m := 1\n\tm := m << 63\n\tReturn m - 1\nEndFunc\n" +
+      MainTracing(L"F( ).Format( )"));
+  ASSERT_TRUE(wrap.Ok()) << wrap.Describe();
+  EXPECT_EQ(wrap.trace, (Lines{"9223372036854775807"}));
+}
+
+// The && below ends in a move of f into its register, and its false path jumps past that move
+// to the addition: the move must stay.
+TEST(NakedOperandFolding, NoFoldAcrossAJumpTarget) {
+  const struct {
+    const wchar_t* arguments;
+    const char* value;
+  } rows[] = {{L"-5, 1", "-15"}, {L"5, 1", "14"}, {L"5, 0", "15"}};
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(L"Function Integer F( Integer a, Integer b ) naked\n"
+                                                   L"\tBoolean f := b > 0\n\tReturn ( a * 3 ) + ( a > 0 && f )\nEndFunc\n") +
+                                      MainTracing(std::wstring(L"F( ") + row.arguments + L" ).Format( )"));
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << row.value;
+  }
+}
+
+TEST(NakedOperandFolding, ComparisonsWithConstantRegisters) {
+  // Each F answers 1 when its comparison holds.
+  const struct {
+    const wchar_t* comparison;
+    const char* answers;  // for a = -1, 0, 1
+  } rows[] = {
+      {L"a < 0", "100"}, {L"a == 1", "001"}, {L"a > -1", "011"}, {L"a != 0", "101"}, {L"a <= 255", "111"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(L"Function Integer F( Integer a ) naked\n\tIf ") + row.comparison +
+                                      L"\n\t\tReturn 1\n\tEndIf\n\tReturn 0\nEndFunc\n" +
+                                      MainTracing(L"F( -1 ).Format( ) + F( 0 ).Format( ) + F( 1 ).Format( )"));
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.answers})) << Narrow(row.comparison);
+  }
+}
+
+TEST(NakedOperandFolding, RealConstantsKeepTheirBits) {
+  // 1.0 comes from its constant register; -0.0 keeps its sign (0.0's register would not).
+  const struct {
+    const wchar_t* expression;
+    const char* value;  // the result times 1000, rounded
+  } rows[] = {
+      {L"r + 1.0", "3500"},
+      {L"r * 1.0", "2500"},
+      {L"r / 3.141592653589793", "796"},
+      {L"1.0 / ( r - 2.5 - -0.0 )", "inf"},
+  };
+  for (const auto& row : rows) {
+    const bool infinite = std::string(row.value) == "inf";
+    const std::wstring check = infinite ? L"\tIf v > 0.0\n\t\tTrace( \"inf\" )\n\tElse\n\t\tTrace( \"-inf\" )\n\tEndIf\n"
+                                        : L"\tInteger k := v\n\tTrace( k.Format( ) )\n";
+    const ProgramRun run = RunProgram(std::wstring(L"Function Real F( Real r ) naked\n\tReturn ") + row.expression +
+                                      L"\nEndFunc\nFunction Integer main( String argument )\n"
+                                      L"\tReal v := F( 2.5 ) * 1000.0\n" + check + L"\tReturn 0\nEndFunc\n");
+    ASSERT_TRUE(run.Compiled()) << run.Describe();
+    ASSERT_TRUE(run.failure.empty()) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << Narrow(row.expression);
+  }
+}
+
+// A statement that reads a cached local, changes it and writes it back is made on the local's
+// register; the value of an assignment that is used goes on as it was.
+TEST(NakedOperandFolding, StatementsOnALocal) {
+  const struct {
+    const wchar_t* statement;
+    const char* value;  // x * 1000 + y, from x = -20 and y = 3
+  } rows[] = {
+      {L"x += 5", "-14997"},          {L"x := x + x", "-39997"},  {L"x := x - 7", "-26997"},
+      {L"x := x * 3", "-59997"},      {L"x := x >> 1", "-9997"},  {L"x := x % 7", "-5997"},
+      {L"x := y - x", "23003"},       {L"x := x - y", "-22997"},  {L"x := x * 1103 + y", "-22056997"},
+      {L"y := ( x += 1 ) * 2", "-19038"},
+      {L"x := y", "3003"},
+      {L"x += 1\n\tx := y", "3003"},
+      {L"y := x", "-20020"},
+      {L"x := 42", "42003"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(L"Function Integer F( Integer a, Integer b ) naked\n"
+                                                   L"\tInteger x := a\n\tInteger y := b\n\t") +
+                                      row.statement +
+                                      L"\n\tReturn x * 1000 + y\nEndFunc\n" + MainTracing(L"F( -20, 3 ).Format( )"));
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << Narrow(row.statement);
+  }
+}
+
+TEST(NakedOperandFolding, ListingShowsTheShorterForms) {
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Integer F( Integer a, Integer b ) naked\n"
+      "\tReturn ( a - 7 ) * ( b + a ) + ( a < 0 ) + ( a - 1 )\n"
+      "EndFunc\n",
+      &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  EXPECT_NE(listing.find("add r16, r1, -7\n"), std::string::npos) << listing;  // a - 7 as a + -7, from a's register
+  EXPECT_NE(listing.find("add r17, r1, -1\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("add r17, r1\n"), std::string::npos) << listing;       // b + a: a from its cached register
+  EXPECT_NE(listing.find("cmp.lt r17, r240\n"), std::string::npos) << listing;  // a < 0: 0 from its constant register
+  EXPECT_EQ(listing.find("move r17, 0x"), std::string::npos) << listing;
+
+  const std::string counter = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Integer G( Integer a ) naked\n\tInteger i := a\n\ti += 1\n\tReturn i >> 2\nEndFunc\n",
+      &failure);
+  ASSERT_FALSE(counter.empty()) << failure;
+  EXPECT_NE(counter.find("add r2, r2, 1\n"), std::string::npos) << counter;   // i += 1 on i's register
+  EXPECT_NE(counter.find("sra r16, r2, 2\n"), std::string::npos) << counter;  // i >> 2 straight from it
+}

@@ -1,0 +1,346 @@
+// Naked While loops keep the locals cached before the loop in their registers across passes:
+// every way back to the head (the loop's end, Continue) finds them bound again, whatever the
+// body did to the registers (calls, more locals than registers, nested loops, Ifs), and a
+// label at the head starts it from memory. An If with Else joins its branches with the
+// registers still bound when both leave them so. Each program's value would come out wrong if
+// a register were not bound again or a value were not written back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/lindrel/compiler/support/lindrelc_run.h"
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+using compilertest::ProgramRun;
+using compilertest::RunProgram;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+constexpr wchar_t kMain[] = L"Function Integer main( String argument )\n\tTrace( F( ).Format( ) )\n\tReturn 0\nEndFunc\n";
+
+// A callee that uses the registers a caller caches its locals in.
+constexpr wchar_t kScramble[] = LR"(
+Function Integer Scramble( Integer v ) naked
+	Integer a := v * 3
+	Integer b := a + 7
+	Integer c := b * a
+	Integer d := c - b
+	Integer e := d + a + b + c
+	Integer f := e % 5
+	Integer g := f + 1
+	Return g - g + v
+EndFunc
+)";
+
+// A naked F( ) beside Scramble, and the value main traces from it.
+struct ProgramRow {
+  const char* what;
+  const wchar_t* function;
+  const char* value;
+};
+
+void ExpectValues(const std::vector<ProgramRow>& rows) {
+  for (const ProgramRow& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(kScramble) + row.function + kMain);
+    ASSERT_TRUE(run.Ok()) << row.what << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << row.what;
+  }
+}
+
+}  // namespace
+
+TEST(NakedLoopRegisters, EveryWayBackFindsTheLocals) {
+  ExpectValues({
+      {"plain loop", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 10
+		s += i
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "45"},
+      {"a call in the body", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 10
+		s := s + Scramble( i )
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "45"},
+      {"more locals than registers", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 5
+		Integer a := i + 1
+		Integer b := a + 1
+		Integer c := b + 1
+		Integer d := c + 1
+		Integer e := d + 1
+		Integer f := e + 1
+		Integer g := f + 1
+		Integer h := g + 1
+		s += a + b + c + d + e + f + g + h
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "260"},
+      {"Continue after a call", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 10
+		i += 1
+		If Scramble( i ) % 2 == 0
+			Continue
+		EndIf
+		s += i
+	EndWhile
+	Return s
+EndFunc
+)", "25"},
+      {"nested loops", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 4
+		Integer j := 0
+		While j < i
+			s := s * 3 + j
+			j += 1
+		EndWhile
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "32"},
+      {"If and Else in the body", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer x := 27
+	While x != 1
+		If x % 2 == 0
+			x := x / 2
+		Else
+			x := 3 * x + 1
+		EndIf
+		s += 1
+	EndWhile
+	Return s
+EndFunc
+)", "111"},
+      {"Break", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While 1
+		s += i
+		If s > 20
+			Break
+		EndIf
+		i += 1
+	EndWhile
+	Return s * 100 + i
+EndFunc
+)", "2106"},
+      {"two loops in a row on the same locals", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 5
+		s += i
+		i += 1
+	EndWhile
+	While i > 0
+		s := s * 2 + i
+		i -= 1
+	EndWhile
+	Return s * 10 + i
+EndFunc
+)", "4490"},
+      {"Break right after a change", LR"(
+Function Integer F( ) naked
+	Integer s := 1
+	While s < 1000
+		s := s * 3
+		If s > 100
+			Break
+		EndIf
+	EndWhile
+	Return s
+EndFunc
+)", "243"},
+      {"a Try in the body", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 6
+		Try
+			s += 1
+			If i % 2 == 1
+				Integer * p := null
+				Integer x := *p
+				s += 100
+			EndIf
+			s += 10
+		Catch ( Uint16 * text )
+			s += 1000
+		EndTry
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "3036"},
+      // A fault in a loop inside a Try: the Catch finds the locals as the last pass left them.
+      {"the loop in a Try", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	Integer x := 0
+	Try
+		s := 1
+		i := 0
+		While i < 10
+			s += i
+			x := 100 / ( 4 - i )
+			i += 1
+		EndWhile
+	Catch ( Uint16 * text )
+		s := s * 100 + i
+	EndTry
+	Return s
+EndFunc
+)", "704"},
+      // Goto jumps to the head's label from after the loop, with other values in the registers.
+      {"a label at the head", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	Integer round := 0
+	Label again
+	While i < 3
+		s += i
+		i += 1
+	EndWhile
+	round += 1
+	If round < 3
+		i := 0
+		Goto again
+	EndIf
+	Return s
+EndFunc
+)", "9"},
+  });
+}
+
+TEST(NakedLoopRegisters, IfElseJoins) {
+  ExpectValues({
+      {"a call in the Else branch", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 10
+		If i % 3 == 0
+			s += 100
+		Else
+			s += Scramble( i )
+		EndIf
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "427"},
+      {"a call in the Then branch", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 10
+		If i % 3 == 0
+			s += Scramble( i )
+		Else
+			s += 100
+		EndIf
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "618"},
+      {"a local of the Then branch", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 6
+		If i > 2
+			Integer t := i * 5
+			s += t
+		Else
+			s -= i
+		EndIf
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "57"},
+      // A fault after the join inside a Try: the Catch finds what the branch wrote.
+      {"in a Try", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer x := 0
+	Try
+		s := 5
+		If s > 3
+			s := s + 1
+		Else
+			s := s - 1
+		EndIf
+		x := 100 / ( s - 6 )
+	Catch ( Uint16 * text )
+		s := s * 10
+	EndTry
+	Return s
+EndFunc
+)", "60"},
+      {"outside a loop, both branches", LR"(
+Function Integer F( ) naked
+	Integer a := 7
+	Integer x := 1
+	If a > 3
+		x := a * 2
+	Else
+		x := 0 - a
+	EndIf
+	Return x * 10 + a
+EndFunc
+)", "147"},
+  });
+}
+
+TEST(NakedLoopRegisters, TheHeadLoadsNothingCachedBefore) {
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Integer F( Integer n ) naked\n"
+      "\tInteger s := 0\n\tInteger i := n\n"
+      "\tWhile i > 0\n\t\ts += i\n\t\ti -= 1\n\tEndWhile\n"
+      "\tReturn s\n"
+      "EndFunc\n",
+      &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  // s and i are not loaded at the head: only n, and s for Return.
+  std::size_t loads = 0;
+  for (std::size_t at = listing.find("load.64 "); at != std::string::npos; at = listing.find("load.64 ", at + 1)) ++loads;
+  EXPECT_EQ(loads, 2u) << listing;  // n, and s for Return
+  // Nor are they stored on the way round: only where the test leaves the loop.
+  const std::size_t test = listing.find("cnjump"), back = listing.find("jump -> ", test + 6);
+  ASSERT_NE(back, std::string::npos) << listing;
+  EXPECT_EQ(listing.substr(test, back - test).find("store"), std::string::npos) << listing;
+}
