@@ -150,8 +150,7 @@ CMObject *CMGenericObject::AssignMember(CMContext *ctx, const wchar_t *name, CMO
 }
 
 CMObject *CMGenericObject::DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
-  uint32_t position = 0;
-  if (Search(name, position) && GetEntry(position)->value != nullptr) {
+  if (const Entry *entry = FindEntry(name); entry != nullptr && entry->value != nullptr) {
     RaiseNamed(ctx, name, L" は二重定義です");
     ctx->ReleaseObject(value);
     return nullptr;

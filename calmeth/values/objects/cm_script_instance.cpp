@@ -354,8 +354,8 @@ CMObject *TakeMember(CMScriptOwner &table, const wchar_t *name) {
 }
 
 bool DefinedIn(const CMScriptOwner *table, const wchar_t *name) {
-  uint32_t position = 0;
-  return table != nullptr && table->Search(name, position) && table->GetEntry(position)->value != nullptr;
+  const CMScriptOwner::Entry *entry = table != nullptr ? table->FindEntry(name) : nullptr;
+  return entry != nullptr && entry->value != nullptr;
 }
 
 }  // namespace
