@@ -159,6 +159,8 @@ TEST_F(MemberTable, ALargeTableKeepsItsOrderAndFindsEveryName) {
     // Scrambled, with prefixes of one another ("k1", "k13", "k137") and a descending run.
     keys.push_back(L"k" + std::to_wstring((i * 137) % 300));
     if (i % 50 == 0) keys.push_back(std::wstring(1, static_cast<wchar_t>(L'z' - i / 50)));
+    // Names that differ only past their eighth unit, or by length there.
+    if (i % 20 == 0) keys.push_back(L"shared_prefix_" + std::to_wstring(300 - i));
   }
   keys.push_back(L"");
   for (const std::wstring &key : keys) {

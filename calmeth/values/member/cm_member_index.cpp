@@ -55,31 +55,31 @@ CMMemberIndex::~CMMemberIndex() { Clear(); }
 CMMemberEntry *CMMemberIndex::Find(const wchar_t *key, uint32_t length, uint32_t hash) const {
   if (slots_ == nullptr) return nullptr;
   for (uint32_t at = hash & mask_;; at = (at + 1) & mask_) {
-    CMMemberEntry *entry = slots_[at];
-    if (entry == nullptr) return nullptr;
-    if (entry->hash == hash && SameName(entry->name, key, length)) return entry;
+    const Slot &slot = slots_[at];
+    if (slot.entry == nullptr) return nullptr;
+    if (slot.hash == hash && SameName(slot.entry->name, key, length)) return slot.entry;
   }
 }
 
 void CMMemberIndex::Place(CMMemberEntry *entry) {
   uint32_t at = entry->hash & mask_;
-  while (slots_[at] != nullptr) at = (at + 1) & mask_;
-  slots_[at] = entry;
+  while (slots_[at].entry != nullptr) at = (at + 1) & mask_;
+  slots_[at] = Slot{entry, entry->hash};
 }
 
 void CMMemberIndex::Grow() {
   const uint32_t capacity = slots_ == nullptr ? 64 : (mask_ + 1) * 2;
-  CMMemberEntry **old = slots_;
+  Slot *old = slots_;
   const uint32_t oldCapacity = old == nullptr ? 0 : mask_ + 1;
-  slots_ = new CMMemberEntry *[capacity];
-  std::memset(slots_, 0, sizeof(CMMemberEntry *) * capacity);
+  slots_ = new Slot[capacity];
+  std::memset(slots_, 0, sizeof(Slot) * capacity);
   mask_ = capacity - 1;
   for (uint32_t i = 0; i < oldCapacity; ++i) {
-    if (old[i] != nullptr) Place(old[i]);
+    if (old[i].entry != nullptr) Place(old[i].entry);
   }
   delete[] old;
   // Counted without a refusal, as the table's own slots are: a table must take its member.
-  SSystem::ForceChargeScriptHeap(uint64_t{capacity - oldCapacity} * sizeof(CMMemberEntry *));
+  SSystem::ForceChargeScriptHeap(uint64_t{capacity - oldCapacity} * sizeof(Slot));
 }
 
 void CMMemberIndex::Insert(CMMemberEntry *entry) {
@@ -92,21 +92,21 @@ void CMMemberIndex::Insert(CMMemberEntry *entry) {
 void CMMemberIndex::Erase(const CMMemberEntry *entry) {
   if (slots_ == nullptr) return;
   uint32_t at = entry->hash & mask_;
-  while (slots_[at] != entry) {
-    if (slots_[at] == nullptr) return;
+  while (slots_[at].entry != entry) {
+    if (slots_[at].entry == nullptr) return;
     at = (at + 1) & mask_;
   }
   // Backward shift: each later entry of the run moves into the gap when its home slot does
   // not lie between the gap and it, so that no probe meets an empty slot early.
   uint32_t gap = at;
-  for (uint32_t next = (gap + 1) & mask_; slots_[next] != nullptr; next = (next + 1) & mask_) {
-    const uint32_t home = slots_[next]->hash & mask_;
+  for (uint32_t next = (gap + 1) & mask_; slots_[next].entry != nullptr; next = (next + 1) & mask_) {
+    const uint32_t home = slots_[next].hash & mask_;
     const bool stays = gap <= next ? (gap < home && home <= next) : (gap < home || home <= next);
     if (stays) continue;
     slots_[gap] = slots_[next];
     gap = next;
   }
-  slots_[gap] = nullptr;
+  slots_[gap] = Slot{nullptr, 0};
   --used_;
 }
 

@@ -30,13 +30,18 @@ class CMMemberIndex {
   void Clear();
   uint32_t GetCount() const { return used_; }
   // Bytes held for the slots, for the script heap's total.
-  uint64_t GetSlotBytes() const { return uint64_t{mask_ + (slots_ != nullptr ? 1u : 0u)} * sizeof(CMMemberEntry *); }
+  uint64_t GetSlotBytes() const { return uint64_t{mask_ + (slots_ != nullptr ? 1u : 0u)} * sizeof(Slot); }
 
  private:
+  // The hash beside the entry: a probe passes other entries without reading them.
+  struct Slot {
+    CMMemberEntry *entry;
+    uint32_t hash;
+  };
   void Grow();
   void Place(CMMemberEntry *entry);
 
-  CMMemberEntry **slots_ = nullptr;
+  Slot *slots_ = nullptr;
   uint32_t mask_ = 0;
   uint32_t used_ = 0;
 };

@@ -178,6 +178,32 @@ bool NameBefore(const CMScriptOwner::Entry *a, const CMScriptOwner::Entry *b) {
   return na < nb;
 }
 
+// An entry with its first eight units packed into two numbers that order as the units do (a
+// missing unit as 0): most comparisons of a sort then read no name.
+struct KeyedEntry {
+  uint64_t high = 0;
+  uint64_t low = 0;
+  CMScriptOwner::Entry *entry = nullptr;
+};
+
+KeyedEntry KeyOf(CMScriptOwner::Entry *entry) {
+  KeyedEntry keyed;
+  keyed.entry = entry;
+  const char16_t *units = entry->name.GetText();
+  const uint32_t n = units != nullptr ? std::min<uint32_t>(entry->name.GetLength(), 8) : 0;
+  for (uint32_t i = 0; i < 8; ++i) {
+    const uint64_t unit = i < n ? static_cast<uint16_t>(units[i]) : 0;
+    (i < 4 ? keyed.high : keyed.low) |= unit << (48 - 16 * (i % 4));
+  }
+  return keyed;
+}
+
+bool KeyedBefore(const KeyedEntry &a, const KeyedEntry &b) {
+  if (a.high != b.high) return a.high < b.high;
+  if (a.low != b.low) return a.low < b.low;
+  return NameBefore(a.entry, b.entry);
+}
+
 }  // namespace
 
 void CMScriptOwner::SettleTail() const {
@@ -185,8 +211,11 @@ void CMScriptOwner::SettleTail() const {
   CMValueLock hold;
   const uint32_t sorted = sorted_.load(std::memory_order_relaxed);
   if (sorted == count_) return;
-  std::sort(entries_ + sorted, entries_ + count_, NameBefore);
-  std::inplace_merge(entries_, entries_ + sorted, entries_ + count_, NameBefore);
+  std::vector<KeyedEntry> keyed(count_);
+  for (uint32_t i = 0; i < count_; ++i) keyed[i] = KeyOf(entries_[i]);
+  std::sort(keyed.begin() + sorted, keyed.end(), KeyedBefore);
+  std::inplace_merge(keyed.begin(), keyed.begin() + sorted, keyed.end(), KeyedBefore);
+  for (uint32_t i = 0; i < count_; ++i) entries_[i] = keyed[i].entry;
   sorted_.store(count_, std::memory_order_release);
 }
 

@@ -53,6 +53,9 @@ class CMScriptOwner : public BSLObject {
   static uint64_t NameBit(const wchar_t *key);
   static uint64_t NameBit(const SSystem::SString &entryName);
 
+  // The entries in the order they are stored, which is not the sorted order while new
+  // members wait at an indexed table's tail: for walks that visit every entry in no order.
+  const Entry *GetStoredEntry(uint32_t index) const { return index < count_ ? entries_[index] : nullptr; }
   // Found: true and its position; else false and the position it would take.
   bool Search(const wchar_t *name, uint32_t &position) const;
   // The entry of that name, or null; asks for no position.

@@ -97,8 +97,9 @@ void CMGenericObject::ResetForReuse(CMContext *ctx) {
 }
 
 void CMGenericObject::VisitHeld(CMHeldVisitor &visitor) {
+  // The cycle collector's walk: any order, so an unsorted tail is not sorted for it.
   for (uint32_t i = 0; i < GetMemberCount(); ++i) {
-    const Entry *entry = GetEntry(i);
+    const Entry *entry = GetStoredEntry(i);
     if (entry != nullptr && entry->value != nullptr) visitor.Held(entry->value);
   }
 }

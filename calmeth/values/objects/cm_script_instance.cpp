@@ -261,7 +261,7 @@ void CMScriptInstance::VisitHeld(CMHeldVisitor &visitor) {
   CMScriptOwner *table = TableOrNull();
   if (table == nullptr) return;
   for (uint32_t i = 0; i < table->GetMemberCount(); ++i) {
-    const CMScriptOwner::Entry *entry = table->GetEntry(i);
+    const CMScriptOwner::Entry *entry = table->GetStoredEntry(i);
     if (entry != nullptr && entry->value != nullptr) visitor.Held(entry->value);
   }
 }
