@@ -204,11 +204,25 @@ CMObject *CMString::Multiply(CMContext *ctx, CMObject *other) {
 }
 
 CMObject *CMString::Add(CMContext *ctx, CMObject *other) {
-  SSystem::SString tail;
-  if (other == nullptr || !other->ToText(tail)) return nullptr;
-  SSystem::SString joined = Snapshot(text_);
-  if (!FitsLimit(ctx, uint64_t{joined.GetLength()} + tail.GetLength())) return nullptr;
-  joined += tail;
+  if (other == nullptr) return nullptr;
+  // Another String is read where it stands; anything else gives its text first.
+  auto *otherString = BSLCast<CMString>(other);
+  SSystem::SString converted;
+  if (otherString == nullptr && !other->ToText(converted)) return nullptr;
+  SSystem::SString joined;
+  uint64_t units = 0;
+  {
+    CMValueLock lock;
+    const SSystem::SString &tail = otherString != nullptr ? otherString->text_ : converted;
+    units = uint64_t{text_.GetLength()} + tail.GetLength();
+    // One buffer of the whole length. No text with nothing after it stays without text.
+    if (units <= SSystem::MaxScriptStringUnits() && (!text_.IsNull() || units != 0)) {
+      joined.Reserve(units + 1);
+      joined += text_;
+      joined += tail;
+    }
+  }
+  if (!FitsLimit(ctx, units)) return nullptr;
   return NewStringOf(ctx, joined);
 }
 
