@@ -34,6 +34,11 @@ TEST_F(StringClass, SearchingAndCutting) {
        "[abc][][a ][ a]"},
       {R"(return "äbc".toUpperCase() + "ABC".toLowerCase();)", "äBCabc"},
       {R"(char[] c = "ab".toCharArray(); return "" + c.length() + c[0] + c[1];)", "29798"},
+      // A part that the methods make ends at a 0 unit; a join keeps it.
+      {R"(char[] c = new char[3]; c[0] = 97; c[1] = 0; c[2] = 98; String s = new String(c);)"
+       R"( return "" + s.length() + s.substring(0, 3).length() + s.substring(1).length() + s.trim().length())"
+       R"( + (s + "").length();)",
+       "31013"},
   };
   RunRows(rows, std::size(rows));
   Run(R"(return "abc".charAt(3);)");

@@ -1,6 +1,7 @@
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
 
 #include "calmeth/interpreter/cm_context.h"
+#include "calmeth/values/string/cm_string.h"
 #include "calmeth/values/object/cm_object.h"
 
 namespace Calmeth {
@@ -71,9 +72,18 @@ void StoreResultElement(CMContext *ctx, CMObject *array, int32_t index, CMObject
 }
 
 CMObject *NewStringResult(CMContext *ctx, const SSystem::SString &text) {
-  SSystem::SString copy(text);
-  const wchar_t *wide = copy.GetWideCharArray();
-  return ctx->NewString(wide != nullptr ? wide : L"");
+  return NewStringResultOfUnits(ctx, text.GetText(), text.GetLength());
+}
+
+CMObject *NewStringResultOfUnits(CMContext *ctx, const char16_t *units, uint32_t n) {
+  // A String is made from wide text read to its terminator: the units up to a 0 unit.
+  uint32_t kept = 0;
+  if (units != nullptr) {
+    while (kept < n && units[kept] != 0) ++kept;
+  }
+  auto *result = static_cast<CMString *>(ctx->NewString(nullptr));
+  result->GetText().AssignUTF16(units != nullptr ? units : u"", kept);
+  return result;
 }
 
 }  // namespace Calmeth

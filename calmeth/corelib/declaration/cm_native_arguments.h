@@ -52,5 +52,7 @@ void StoreResultElement(CMContext *ctx, CMObject *array, int32_t index, CMObject
 
 // A new String of the text (the empty text when null).
 CMObject *NewStringResult(CMContext *ctx, const SSystem::SString &text);
+// The same for n units (a part of a text), copied once.
+CMObject *NewStringResultOfUnits(CMContext *ctx, const char16_t *units, uint32_t n);
 
 }  // namespace Calmeth

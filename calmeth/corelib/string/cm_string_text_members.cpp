@@ -455,9 +455,7 @@ CMString *StringThis(CMContext *ctx, CMObject *thisValue, const wchar_t *method)
 }
 
 CMObject *NewStringOfUnits(CMContext *ctx, const char16_t *units, uint32_t n) {
-  SSystem::SString text(L"");
-  text.AppendUTF16(units, n);
-  return NewStringResult(ctx, text);
+  return NewStringResultOfUnits(ctx, units, n);
 }
 
 void DeclareStringTextMembers(CMNativeDeclarer &d) {
