@@ -92,6 +92,32 @@ TEST_F(StringValues, JoinsTakeNumberTextsAndKeepAMissingText) {
   for (CMObject *each : {x, none, empty, noneNone, noneEmpty, emptyNone, noneX}) ctx_->ReleaseObject(each);
 }
 
+// A String back from the free list keeps its old buffer for the next text, never the text:
+// it starts without text, and joins and copies made in it hold only their own units.
+TEST_F(StringValues, ARecycledStringHoldsOnlyItsNewText) {
+  CMObject *old = ctx_->NewString(L"old text");
+  ctx_->ReleaseObject(old);
+  CMObject *fresh = ctx_->NewString(nullptr);
+  EXPECT_TRUE(static_cast<CMString *>(fresh)->GetText().IsNull());
+  CMObject *empty = ctx_->NewString(L"");
+  for (int round = 0; round < 3; ++round) {
+    CMObject *none = fresh->Add(ctx_, empty);  // no text and nothing after it
+    EXPECT_TRUE(static_cast<CMString *>(none)->GetText().IsNull());
+    CMObject *copy = empty->CloneDeep(ctx_);
+    EXPECT_FALSE(static_cast<CMString *>(copy)->GetText().IsNull());
+    EXPECT_EQ(Text(copy), "");
+    CMObject *ab = ctx_->NewString(L"ab");
+    CMObject *abab = ab->Add(ctx_, ab);
+    CMObject *seven = ctx_->NewInteger(7, 7);
+    CMObject *sevenAb = seven->Add(ctx_, ab);
+    EXPECT_EQ(Text(abab), "abab");
+    EXPECT_EQ(Text(sevenAb), "7ab");
+    for (CMObject *each : {none, copy, ab, abab, seven, sevenAb}) ctx_->ReleaseObject(each);
+  }
+  ctx_->ReleaseObject(fresh);
+  ctx_->ReleaseObject(empty);
+}
+
 TEST_F(StringValues, OrderIsByCodeUnitsThenLength) {
   const struct {
     const wchar_t *a;

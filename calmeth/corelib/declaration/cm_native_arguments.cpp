@@ -82,7 +82,11 @@ CMObject *NewStringResultOfUnits(CMContext *ctx, const char16_t *units, uint32_t
     while (kept < n && units[kept] != 0) ++kept;
   }
   auto *result = static_cast<CMString *>(ctx->NewString(nullptr));
-  result->GetText().AssignUTF16(units != nullptr ? units : u"", kept);
+  if (kept != 0) {
+    result->ReuseText().AppendUTF16(units, kept);
+  } else {
+    result->ReuseText();
+  }
   return result;
 }
 
