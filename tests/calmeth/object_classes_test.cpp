@@ -66,6 +66,13 @@ TEST_F(ObjectClasses, AMapOfManyKeysListsThemInOrder) {
        "{0:0,012:12,015:15,018:18,021:21,024:24,027:27,03:3,030:30,06:6,09:9,11:1,110:10,113:13,116:16,"
        "119:19,122:22,125:25,128:28,14:4,17:7,211:11,214:14,217:17,22:2,220:20,223:23,226:26,229:29,"
        "25:5,28:8,}"},
+      // Keys as a method sees them: a String variable changed after use, a key without text
+      // (the empty name).
+      {"HashMap m = new HashMap(); String k = \"a\"; m.put(k, 1); k += \"b\"; m.put(k, 2); k.setString(\"c\");"
+       " m.put(new String(), \"none\");"
+       " return m.get(\"a\") + \",\" + m.get(\"ab\") + \",\" + m.isEmpty(k) + \",\" + m.get(\"\")"
+       " + \",\" + m.keys().length();",
+       "1,2,true,none,3"},
   };
   RunRows(rows, std::size(rows));
 }
