@@ -3,6 +3,7 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/string/cm_string.h"
 #include "calmeth/values/object/cm_object.h"
+#include "calmeth/values/object/cm_value_lock.h"
 
 namespace Calmeth {
 
@@ -49,6 +50,11 @@ SSystem::SString CMNativeArguments::GetTextOrEmpty(uint32_t i) const {
   SSystem::SString text;
   if (!GetText(i, text)) text = SSystem::SString(L"");
   return text;
+}
+
+CMString *CMNativeArguments::GetStringInPlace(uint32_t i) const {
+  CMObject *target = GetObject(i);
+  return target != nullptr && !CMValueLock::Sharing() ? BSLCast<CMString>(target) : nullptr;
 }
 
 CMObject *RaiseOnce(CMContext *ctx, const wchar_t *message, const wchar_t *className) {

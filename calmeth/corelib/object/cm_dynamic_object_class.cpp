@@ -6,7 +6,6 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/values/object/cm_value_kind.h"
-#include "calmeth/values/object/cm_value_lock.h"
 #include "calmeth/values/string/cm_string.h"
 #include "calmeth/values/objects/cm_dynamic_object.h"
 
@@ -23,9 +22,7 @@ namespace {
 class HashMapKey {
  public:
   explicit HashMapKey(const CMNativeArguments &args) {
-    CMObject *target = args.GetObject(0);
-    auto *text = target != nullptr && !CMValueLock::Sharing() ? BSLCast<CMString>(target) : nullptr;
-    if (text != nullptr) {
+    if (CMString *text = args.GetStringInPlace(0)) {
       wide_ = text->GetText().GetWideCharArray();
       return;
     }
