@@ -249,6 +249,14 @@ void CMScriptOwner::AddMember(const wchar_t *name, CMObject *value) {
     return;
   }
   Reserve(count_ + 1);
+  Entry *entry = MakeEntry(name, value);
+  const bool inOrder = InOrderAtEnd(entry->name);
+  entries_[count_++] = entry;
+  if (inOrder) sorted_.store(count_, std::memory_order_release);
+  Placed(entry);
+}
+
+CMScriptOwner::Entry *CMScriptOwner::MakeEntry(const wchar_t *name, CMObject *value) {
   Entry *entry = TakeEntry();
   if (name != nullptr) {
     entry->name.AssignWide(name);
@@ -256,11 +264,14 @@ void CMScriptOwner::AddMember(const wchar_t *name, CMObject *value) {
     entry->name.SetNull();
   }
   entry->value = value;
-  entry->hash = CMMemberIndex::HashOf(entry->name);
-  const bool inOrder = InOrderAtEnd(entry->name);
-  index_->Insert(entry);
-  entries_[count_++] = entry;
-  if (inOrder) sorted_.store(count_, std::memory_order_release);
+  return entry;
+}
+
+void CMScriptOwner::Placed(Entry *entry) {
+  if (index_ != nullptr) {
+    entry->hash = CMMemberIndex::HashOf(entry->name);
+    index_->Insert(entry);
+  }
   Named(entry->name);
   Changed();
 }
@@ -352,22 +363,11 @@ uint32_t CMScriptOwner::InsertMember(const wchar_t *name, CMObject *value) {
   Search(name, position);
   Reserve(count_ + 1);
   std::memmove(entries_ + position + 1, entries_ + position, sizeof(Entry *) * (count_ - position));
-  Entry *entry = TakeEntry();
-  if (name != nullptr) {
-    entry->name.AssignWide(name);
-  } else {
-    entry->name.SetNull();
-  }
-  entry->value = value;
+  Entry *entry = MakeEntry(name, value);
   entries_[position] = entry;
   ++count_;
   sorted_.store(count_, std::memory_order_release);
-  if (index_ != nullptr) {
-    entry->hash = CMMemberIndex::HashOf(entry->name);
-    index_->Insert(entry);
-  }
-  Named(entry->name);
-  Changed();
+  Placed(entry);
   return position;
 }
 
@@ -429,14 +429,9 @@ void CMScriptOwner::AppendEntry(const SSystem::SString &name, CMObject *value) {
   entry->name = name;
   entry->value = value;
   const bool inOrder = InOrderAtEnd(entry->name);
-  if (index_ != nullptr) {
-    entry->hash = CMMemberIndex::HashOf(entry->name);
-    index_->Insert(entry);
-  }
   entries_[count_++] = entry;
   if (inOrder) sorted_.store(count_, std::memory_order_release);
-  Named(entry->name);
-  Changed();
+  Placed(entry);
 }
 
 void CMScriptOwner::CopyMembersFrom(CMContext *ctx, CMScriptOwner &source, bool deep) {

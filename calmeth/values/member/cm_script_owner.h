@@ -141,6 +141,10 @@ class CMScriptOwner : public BSLObject {
   Entry *FindNamed(const wchar_t *name) const;
   // Adds a member whose name is absent: at its sorted place, or at the tail when indexed.
   void AddMember(const wchar_t *name, CMObject *value);
+  // A kept or new entry with the name and value, not yet in the table.
+  Entry *MakeEntry(const wchar_t *name, CMObject *value);
+  // Indexes, names and counts an entry just placed in the array.
+  void Placed(Entry *entry);
   // Makes the index once the table is large enough for it.
   void IndexIfLarge();
   void DropIndex();
