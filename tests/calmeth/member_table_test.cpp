@@ -174,8 +174,11 @@ TEST_F(MemberTable, ALargeTableKeepsItsOrderAndFindsEveryName) {
   table.SetMemberValue(ctx_, L"k42", seven);  // replaced, not added
   table.SetMemberValue(ctx_, L"k42x", nullptr);  // joins after the listing
   EXPECT_EQ(table.GetMemberCount(), expected.size() + 1);
-  EXPECT_EQ(table.GetMemberValue(L"k42"), seven);
+  CMObject *read = table.GetMemberValue(L"k42");
+  EXPECT_EQ(read, seven);
+  ctx_->ReleaseObject(read);
   ctx_->ReleaseObject(seven);
+  table.SetMemberValue(ctx_, L"k42", nullptr);  // releases it before removals, which do not
   EXPECT_EQ(table.FindEntry(L"k4"), table.GetEntry(std::find(expected.begin(), expected.end(), u"k4") - expected.begin()));
   EXPECT_EQ(table.FindEntry(nullptr), table.GetEntry(0));  // the empty name
   EXPECT_EQ(table.FindEntry(L"k300"), nullptr);
