@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,62 @@ TEST_F(MemberTable, CopiesCloneEveryValueIntoAnExactArray) {
   copy.CloneMembersFrom(ctx_, source);  // replaces what was there
   EXPECT_EQ(copy.GetMemberCount(), 2u);
   EXPECT_EQ(log.deletions, 1);
+}
+
+// Past kIndexedCount members a table finds names through its index and takes new ones at an
+// unsorted tail: positions, listing and lookups must still be those of one sorted table,
+// through removals, replacements and a refill.
+TEST_F(MemberTable, ALargeTableKeepsItsOrderAndFindsEveryName) {
+  CMScriptOwner table;
+  std::vector<std::u16string> expected;
+  std::vector<std::wstring> keys;
+  for (int i = 0; i < 300; ++i) {
+    // Scrambled, with prefixes of one another ("k1", "k13", "k137") and a descending run.
+    keys.push_back(L"k" + std::to_wstring((i * 137) % 300));
+    if (i % 50 == 0) keys.push_back(std::wstring(1, static_cast<wchar_t>(L'z' - i / 50)));
+    // Names that differ only past their eighth unit, or by length there.
+    if (i % 20 == 0) keys.push_back(L"shared_prefix_" + std::to_wstring(300 - i));
+  }
+  keys.push_back(L"");
+  for (const std::wstring &key : keys) {
+    table.SetMemberValue(ctx_, key.c_str(), nullptr);
+    expected.emplace_back(key.begin(), key.end());
+  }
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(Names(table), expected);
+
+  CMObject *seven = ctx_->NewInt32Number(7);
+  table.SetMemberValue(ctx_, L"k42", seven);  // replaced, not added
+  table.SetMemberValue(ctx_, L"k42x", nullptr);  // joins after the listing
+  EXPECT_EQ(table.GetMemberCount(), expected.size() + 1);
+  CMObject *read = table.GetMemberValue(L"k42");
+  EXPECT_EQ(read, seven);
+  ctx_->ReleaseObject(read);
+  ctx_->ReleaseObject(seven);
+  table.SetMemberValue(ctx_, L"k42", nullptr);  // releases it before removals, which do not
+  EXPECT_EQ(table.FindEntry(L"k4"), table.GetEntry(std::find(expected.begin(), expected.end(), u"k4") - expected.begin()));
+  EXPECT_EQ(table.FindEntry(nullptr), table.GetEntry(0));  // the empty name
+  EXPECT_EQ(table.FindEntry(L"k300"), nullptr);
+  EXPECT_EQ(table.FindEntry(L"k4𐀀"), nullptr);
+
+  // Removing by position leaves the index with the rest; removed names are gone.
+  uint32_t position = 0;
+  ASSERT_TRUE(table.Search(L"k42x", position));
+  table.RemoveMembers(position, 1);
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(table.Search(keys[static_cast<size_t>(i)].c_str(), position));
+    table.RemoveMembers(position, 1);
+  }
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(table.FindEntry(keys[i].c_str()) != nullptr, i >= 100) << i;
+  }
+  for (int i = 0; i < 100; ++i) table.SetMemberValue(ctx_, keys[static_cast<size_t>(i)].c_str(), nullptr);
+  EXPECT_EQ(Names(table), expected);
+
+  table.RemoveAllMembers();
+  table.SetMemberValue(ctx_, L"b", nullptr);
+  table.SetMemberValue(ctx_, L"a", nullptr);
+  EXPECT_EQ(Names(table), (std::vector<std::u16string>{u"a", u"b"}));
 }
 
 }  // namespace

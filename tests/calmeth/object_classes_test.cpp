@@ -51,6 +51,32 @@ TEST_F(ObjectClasses, HashMapEntries) {
   RunRows(rows, std::size(rows));
 }
 
+// A map of many text keys, filled out of order and changed on the way, lists its keys in
+// code-unit order and finds every one.
+TEST_F(ObjectClasses, AMapOfManyKeysListsThemInOrder) {
+  const Row rows[] = {
+      {"HashMap m = new HashMap(); for (int i = 0; i < 200; i++) m.put(\"k\" + (i * 37 % 200), i);"
+       " m.remove(\"k5\"); m.put(\"k5\", -1); m.remove(\"k77\");"
+       " String[] k = m.keys(); long sum = 0; for (int i = 0; i < 200; i++) { var v = m.get(\"k\" + i);"
+       " if (v != null) sum += v; }"
+       " return \"\" + m.size() + \",\" + k[0] + \",\" + k[1] + \",\" + k[2] + \",\" + k[198] + \",\" + m.keyAt(12) + \",\" + sum;",
+       "199,k0,k1,k10,k99,k109,19713"},
+      {"HashMap m = new HashMap(); for (int i = 30; i > 0; i--) m.put(\"\" + i % 3 + i, i); m.put(\"0\", 0);"
+       " return m.toString();",
+       "{0:0,012:12,015:15,018:18,021:21,024:24,027:27,03:3,030:30,06:6,09:9,11:1,110:10,113:13,116:16,"
+       "119:19,122:22,125:25,128:28,14:4,17:7,211:11,214:14,217:17,22:2,220:20,223:23,226:26,229:29,"
+       "25:5,28:8,}"},
+      // Keys as a method sees them: a String variable changed after use, a key without text
+      // (the empty name).
+      {"HashMap m = new HashMap(); String k = \"a\"; m.put(k, 1); k += \"b\"; m.put(k, 2); k.setString(\"c\");"
+       " m.put(new String(), \"none\");"
+       " return m.get(\"a\") + \",\" + m.get(\"ab\") + \",\" + m.isEmpty(k) + \",\" + m.get(\"\")"
+       " + \",\" + m.keys().length();",
+       "1,2,true,none,3"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
 TEST_F(ObjectClasses, TypedHashMapsDeclareTheirValueClass) {
   Calmeth::CMClass *typed = machine_->GetHashMapClass(machine_->FindClass(L"String"));
   ASSERT_NE(typed, nullptr);

@@ -14,6 +14,9 @@ TEST_F(StringClass, SearchingAndCutting) {
   const Row rows[] = {
       {R"(var s = "abcabc"; return "" + s.indexOf("bc") + s.indexOf("bc", 2) + s.indexOf("bc", -1);)", "14-1"},
       {R"(var s = "abcabc"; return "" + s.indexOf("", 3) + s.indexOf("", 6) + s.indexOf("x");)", "3-1-1"},
+      {R"(String n = "b"; var s = "abcb"; long a = s.indexOf(n, 2); n += "c"; return "" + a + s.indexOf(n))"
+       R"( + s.indexOf(new String(), 1) + s.indexOf(s);)",
+       "3110"},
       {R"(return "abc".charAt(2);)", "c"},
       {R"(return "abc".charAt(3);)", "!指標が範囲を超えています"},
       {R"(return "abc".charAt(-1);)", "!指標が範囲を超えています"},
@@ -34,6 +37,11 @@ TEST_F(StringClass, SearchingAndCutting) {
        "[abc][][a ][ a]"},
       {R"(return "äbc".toUpperCase() + "ABC".toLowerCase();)", "äBCabc"},
       {R"(char[] c = "ab".toCharArray(); return "" + c.length() + c[0] + c[1];)", "29798"},
+      // A part that the methods make ends at a 0 unit; a join keeps it.
+      {R"(char[] c = new char[3]; c[0] = 97; c[1] = 0; c[2] = 98; String s = new String(c);)"
+       R"( return "" + s.length() + s.substring(0, 3).length() + s.substring(1).length() + s.trim().length())"
+       R"( + (s + "").length();)",
+       "31013"},
   };
   RunRows(rows, std::size(rows));
   Run(R"(return "abc".charAt(3);)");

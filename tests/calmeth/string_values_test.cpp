@@ -56,6 +56,68 @@ TEST_F(StringValues, OperatorsAnswerNewStrings) {
   }
 }
 
+// A join builds the whole text at once and reads another String where it stands: the texts
+// of numbers, a String joined to itself and Strings without text come out as before.
+TEST_F(StringValues, JoinsTakeNumberTextsAndKeepAMissingText) {
+  CMObject *x = ctx_->NewString(L"x");
+  const struct {
+    CMObject *right;
+    const char *joined;
+  } rows[] = {
+      {ctx_->NewInteger(INT64_MIN, 7), "x-9223372036854775808"},
+      {ctx_->NewInteger(INT64_MAX, 7), "x9223372036854775807"},
+      {ctx_->NewInteger(0, 7), "x0"},
+      {ctx_->NewNumber(-2.5), "x-2.5"},
+      {ctx_->NewNumber(1e20), "x1.E+20"},
+      {ctx_->NewNumber(0.00001234), "x1.234E-5"},
+      {ctx_->NewNumber(-1.0 / 0.0), "x-Infinity"},
+      {x, "xx"},
+  };
+  for (const auto &row : rows) {
+    CMObject *joined = x->Add(ctx_, row.right);
+    EXPECT_EQ(Text(joined), row.joined);
+    ctx_->ReleaseObject(joined);
+    if (row.right != x) ctx_->ReleaseObject(row.right);
+  }
+  CMObject *none = ctx_->NewString(nullptr);
+  CMObject *empty = ctx_->NewString(L"");
+  CMObject *noneNone = none->Add(ctx_, none);
+  CMObject *noneEmpty = none->Add(ctx_, empty);
+  CMObject *emptyNone = empty->Add(ctx_, none);
+  CMObject *noneX = none->Add(ctx_, x);
+  EXPECT_TRUE(static_cast<CMString *>(noneNone)->GetText().IsNull());
+  EXPECT_TRUE(static_cast<CMString *>(noneEmpty)->GetText().IsNull());
+  EXPECT_FALSE(static_cast<CMString *>(emptyNone)->GetText().IsNull());
+  EXPECT_EQ(Text(noneX), "x");
+  for (CMObject *each : {x, none, empty, noneNone, noneEmpty, emptyNone, noneX}) ctx_->ReleaseObject(each);
+}
+
+// A String back from the free list keeps its old buffer for the next text, never the text:
+// it starts without text, and joins and copies made in it hold only their own units.
+TEST_F(StringValues, ARecycledStringHoldsOnlyItsNewText) {
+  CMObject *old = ctx_->NewString(L"old text");
+  ctx_->ReleaseObject(old);
+  CMObject *fresh = ctx_->NewString(nullptr);
+  EXPECT_TRUE(static_cast<CMString *>(fresh)->GetText().IsNull());
+  CMObject *empty = ctx_->NewString(L"");
+  for (int round = 0; round < 3; ++round) {
+    CMObject *none = fresh->Add(ctx_, empty);  // no text and nothing after it
+    EXPECT_TRUE(static_cast<CMString *>(none)->GetText().IsNull());
+    CMObject *copy = empty->CloneDeep(ctx_);
+    EXPECT_FALSE(static_cast<CMString *>(copy)->GetText().IsNull());
+    EXPECT_EQ(Text(copy), "");
+    CMObject *ab = ctx_->NewString(L"ab");
+    CMObject *abab = ab->Add(ctx_, ab);
+    CMObject *seven = ctx_->NewInteger(7, 7);
+    CMObject *sevenAb = seven->Add(ctx_, ab);
+    EXPECT_EQ(Text(abab), "abab");
+    EXPECT_EQ(Text(sevenAb), "7ab");
+    for (CMObject *each : {none, copy, ab, abab, seven, sevenAb}) ctx_->ReleaseObject(each);
+  }
+  ctx_->ReleaseObject(fresh);
+  ctx_->ReleaseObject(empty);
+}
+
 TEST_F(StringValues, OrderIsByCodeUnitsThenLength) {
   const struct {
     const wchar_t *a;

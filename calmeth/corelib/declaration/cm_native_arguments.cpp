@@ -1,7 +1,9 @@
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
 
 #include "calmeth/interpreter/cm_context.h"
+#include "calmeth/values/string/cm_string.h"
 #include "calmeth/values/object/cm_object.h"
+#include "calmeth/values/object/cm_value_lock.h"
 
 namespace Calmeth {
 
@@ -50,6 +52,11 @@ SSystem::SString CMNativeArguments::GetTextOrEmpty(uint32_t i) const {
   return text;
 }
 
+CMString *CMNativeArguments::GetStringInPlace(uint32_t i) const {
+  CMObject *target = GetObject(i);
+  return target != nullptr && !CMValueLock::Sharing() ? BSLCast<CMString>(target) : nullptr;
+}
+
 CMObject *RaiseOnce(CMContext *ctx, const wchar_t *message, const wchar_t *className) {
   if (ctx != nullptr && ctx->GetPendingException() == nullptr) ctx->ThrowException(message, className);
   return nullptr;
@@ -71,9 +78,22 @@ void StoreResultElement(CMContext *ctx, CMObject *array, int32_t index, CMObject
 }
 
 CMObject *NewStringResult(CMContext *ctx, const SSystem::SString &text) {
-  SSystem::SString copy(text);
-  const wchar_t *wide = copy.GetWideCharArray();
-  return ctx->NewString(wide != nullptr ? wide : L"");
+  return NewStringResultOfUnits(ctx, text.GetText(), text.GetLength());
+}
+
+CMObject *NewStringResultOfUnits(CMContext *ctx, const char16_t *units, uint32_t n) {
+  // A String is made from wide text read to its terminator: the units up to a 0 unit.
+  uint32_t kept = 0;
+  if (units != nullptr) {
+    while (kept < n && units[kept] != 0) ++kept;
+  }
+  auto *result = static_cast<CMString *>(ctx->NewString(nullptr));
+  if (kept != 0) {
+    result->ReuseText().AppendUTF16(units, kept);
+  } else {
+    result->ReuseText();
+  }
+  return result;
 }
 
 }  // namespace Calmeth

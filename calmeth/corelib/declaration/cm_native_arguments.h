@@ -10,6 +10,7 @@ namespace Calmeth {
 
 class CMContext;
 class CMObject;
+class CMString;
 
 // The argument list of one callback, read by index; indices past the count read as absent.
 class CMNativeArguments {
@@ -33,6 +34,9 @@ class CMNativeArguments {
   bool GetText(uint32_t i, SSystem::SString &out) const;
   // The text, or the empty text when there is none.
   SSystem::SString GetTextOrEmpty(uint32_t i) const;
+  // The String the argument designates, to be read in place instead of copied while values
+  // stay with one thread (no script code may run while it is read); null otherwise.
+  CMString *GetStringInPlace(uint32_t i) const;
 
  private:
   CMObject **arguments_;
@@ -52,5 +56,7 @@ void StoreResultElement(CMContext *ctx, CMObject *array, int32_t index, CMObject
 
 // A new String of the text (the empty text when null).
 CMObject *NewStringResult(CMContext *ctx, const SSystem::SString &text);
+// The same for n units (a part of a text), copied once.
+CMObject *NewStringResultOfUnits(CMContext *ctx, const char16_t *units, uint32_t n);
 
 }  // namespace Calmeth

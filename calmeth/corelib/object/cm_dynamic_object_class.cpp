@@ -6,6 +6,7 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/values/object/cm_value_kind.h"
+#include "calmeth/values/string/cm_string.h"
 #include "calmeth/values/objects/cm_dynamic_object.h"
 
 namespace Calmeth {
@@ -15,8 +16,27 @@ BSL_IMPLEMENT_RUNTIME_CLASS(CMGenericHashMapClass, "Calmeth::CMGenericHashMapCla
 
 namespace {
 
-// A missing key means the entry with the empty name.
-SSystem::SString HashMapKeyOf(const CMNativeArguments &args) { return args.GetTextOrEmpty(0); }
+// The wide text of a map method's key; a missing key means the entry with the empty name. A
+// String key lends its own wide form, cached on it, while values stay with one thread (no
+// script code runs while a method uses the key); any other key is copied.
+class HashMapKey {
+ public:
+  explicit HashMapKey(const CMNativeArguments &args) {
+    if (CMString *text = args.GetStringInPlace(0)) {
+      wide_ = text->GetText().GetWideCharArray();
+      return;
+    }
+    copy_ = args.GetTextOrEmpty(0);
+    wide_ = copy_.GetWideCharArray();
+  }
+  HashMapKey(const HashMapKey &) = delete;
+  HashMapKey &operator=(const HashMapKey &) = delete;
+  const wchar_t *Wide() const { return wide_; }
+
+ private:
+  SSystem::SString copy_;
+  const wchar_t *wide_ = nullptr;
+};
 
 CMDynamicObject *HashMapMapOf(CMContext *ctx, CMObject *thisValue, const wchar_t *method) {
   auto *map = BSLCast<CMDynamicObject>(thisValue);
@@ -78,8 +98,8 @@ CMObject *HashMapClear(CMContext *ctx, void *, CMObject *thisValue, CMObject **,
 CMObject *HashMapRemove(CMContext *ctx, void *, CMObject *thisValue, CMObject **arguments, uint32_t count) {
   CMDynamicObject *map = HashMapMapOf(ctx, thisValue, L"remove");
   if (map == nullptr) return nullptr;
-  SSystem::SString key = HashMapKeyOf(CMNativeArguments(arguments, count));
-  return map->RemoveMember(ctx, key.GetWideCharArray());
+  const HashMapKey key(CMNativeArguments(arguments, count));
+  return map->RemoveMember(ctx, key.Wide());
 }
 
 CMObject *HashMapFreeze(CMContext *ctx, void *, CMObject *thisValue, CMObject **, uint32_t) {
@@ -91,8 +111,8 @@ CMObject *HashMapFreeze(CMContext *ctx, void *, CMObject *thisValue, CMObject **
 CMObject *HashMapIsEmpty(CMContext *ctx, void *, CMObject *thisValue, CMObject **arguments, uint32_t count) {
   CMDynamicObject *map = HashMapMapOf(ctx, thisValue, L"isEmpty");
   if (map == nullptr) return nullptr;
-  SSystem::SString key = HashMapKeyOf(CMNativeArguments(arguments, count));
-  CMObject *entry = map->LockedGetMemberValue(key.GetWideCharArray());
+  const HashMapKey key(CMNativeArguments(arguments, count));
+  CMObject *entry = map->LockedGetMemberValue(key.Wide());
   const bool empty = entry == nullptr;
   ctx->ReleaseObject(entry);
   return ctx->NewBoolean(empty);
@@ -101,18 +121,18 @@ CMObject *HashMapIsEmpty(CMContext *ctx, void *, CMObject *thisValue, CMObject *
 CMObject *HashMapGet(CMContext *ctx, void *, CMObject *thisValue, CMObject **arguments, uint32_t count) {
   CMDynamicObject *map = HashMapMapOf(ctx, thisValue, L"get");
   if (map == nullptr) return nullptr;
-  SSystem::SString key = HashMapKeyOf(CMNativeArguments(arguments, count));
-  return map->LockedGetMemberValue(key.GetWideCharArray());
+  const HashMapKey key(CMNativeArguments(arguments, count));
+  return map->LockedGetMemberValue(key.Wide());
 }
 
 CMObject *HashMapPut(CMContext *ctx, void *, CMObject *thisValue, CMObject **arguments, uint32_t count) {
   CMDynamicObject *map = HashMapMapOf(ctx, thisValue, L"put");
   if (map == nullptr) return nullptr;
   CMNativeArguments args(arguments, count);
-  SSystem::SString key = HashMapKeyOf(args);
+  const HashMapKey key(args);
   CMObject *value = count >= 2 ? args.GetObject(1) : nullptr;
   CMObject::AddRef(value);
-  const wchar_t *name = key.GetWideCharArray();
+  const wchar_t *name = key.Wide();
   CMObject *previous = map->LockedGetMemberValue(name);
   // An existing entry's pointer is retargeted in place, so previous then shows the new value.
   ctx->ReleaseObject(map->LockedSetMemberPointer(ctx, name, value));

@@ -137,10 +137,12 @@ CMObject *StringIndexOf(CMContext *ctx, void *, CMObject *thisValue, CMObject **
   CMString *self = StringThis(ctx, thisValue, L"indexOf");
   if (self == nullptr) return nullptr;
   CMNativeArguments args(arguments, count);
-  SSystem::SString needle = args.GetTextOrEmpty(0);
   // Taken without sign: a negative start is never below the length.
   const uint64_t first = static_cast<uint32_t>(Int32Argument(args, 1, 0));
-  return ctx->NewInteger(Find(UnitsOf(self), UnitsOf(needle), first), 7);
+  SSystem::SString copy;
+  CMString *inPlace = args.GetStringInPlace(0);
+  if (inPlace == nullptr) copy = args.GetTextOrEmpty(0);
+  return ctx->NewInteger(Find(UnitsOf(self), inPlace != nullptr ? UnitsOf(inPlace) : UnitsOf(copy), first), 7);
 }
 
 CMObject *StringCharAt(CMContext *ctx, void *, CMObject *thisValue, CMObject **arguments, uint32_t count) {
@@ -455,9 +457,7 @@ CMString *StringThis(CMContext *ctx, CMObject *thisValue, const wchar_t *method)
 }
 
 CMObject *NewStringOfUnits(CMContext *ctx, const char16_t *units, uint32_t n) {
-  SSystem::SString text(L"");
-  text.AppendUTF16(units, n);
-  return NewStringResult(ctx, text);
+  return NewStringResultOfUnits(ctx, units, n);
 }
 
 void DeclareStringTextMembers(CMNativeDeclarer &d) {

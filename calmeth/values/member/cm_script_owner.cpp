@@ -1,11 +1,13 @@
 #include "calmeth/values/member/cm_script_owner.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "calmeth/interpreter/cm_context.h"
+#include "calmeth/values/member/cm_member_index.h"
 #include "calmeth/values/object/cm_nesting_guard.h"
 #include "calmeth/values/object/cm_stored_value.h"
 #include "calmeth/values/object/cm_value_lock.h"
@@ -39,6 +41,7 @@ void CMScriptOwner::SetOwnedObject(BSLObject *object) {
 CMScriptOwner::~CMScriptOwner() {
   // Without a block there are no members and no spare entries.
   if (entries_ != nullptr) ClearMembers();
+  DropIndex();
   if (aside_ != nullptr) delete aside_->owned;
   delete aside_;
 }
@@ -128,6 +131,7 @@ uint32_t CMScriptOwner::GrownCapacity(uint32_t capacity, uint32_t needed) {
 }
 
 bool CMScriptOwner::Search(const wchar_t *name, uint32_t &position) const {
+  Settle();
   int64_t lo = 0;
   int64_t hi = static_cast<int64_t>(count_) - 1;
   while (lo <= hi) {
@@ -147,26 +151,151 @@ bool CMScriptOwner::Search(const wchar_t *name, uint32_t &position) const {
   return false;
 }
 
-CMObject *CMScriptOwner::GetMemberValue(const wchar_t *name) {
+CMScriptOwner::Entry *CMScriptOwner::FindNamed(const wchar_t *name) const {
+  if (index_ != nullptr) {
+    uint32_t length = 0;
+    const uint32_t hash = CMMemberIndex::HashOf(name, length);
+    return index_->Find(name, length, hash);
+  }
   uint32_t position = 0;
-  if (!Search(name, position)) return nullptr;
-  CMObject *value = entries_[position]->value;
+  return Search(name, position) ? entries_[position] : nullptr;
+}
+
+const CMScriptOwner::Entry *CMScriptOwner::FindEntry(const wchar_t *name) const { return FindNamed(name); }
+
+namespace {
+
+// Code-unit order with a prefix first, as CompareName orders a name against a key.
+bool NameBefore(const CMScriptOwner::Entry *a, const CMScriptOwner::Entry *b) {
+  const uint32_t na = a->name.GetText() != nullptr ? a->name.GetLength() : 0;
+  const uint32_t nb = b->name.GetText() != nullptr ? b->name.GetLength() : 0;
+  const uint32_t common = std::min(na, nb);
+  for (uint32_t i = 0; i < common; ++i) {
+    const uint16_t ua = static_cast<uint16_t>(a->name.GetText()[i]);
+    const uint16_t ub = static_cast<uint16_t>(b->name.GetText()[i]);
+    if (ua != ub) return ua < ub;
+  }
+  return na < nb;
+}
+
+// An entry with its first eight units packed into two numbers that order as the units do (a
+// missing unit as 0): most comparisons of a sort then read no name.
+struct KeyedEntry {
+  uint64_t high = 0;
+  uint64_t low = 0;
+  CMScriptOwner::Entry *entry = nullptr;
+};
+
+KeyedEntry KeyOf(CMScriptOwner::Entry *entry) {
+  KeyedEntry keyed;
+  keyed.entry = entry;
+  const char16_t *units = entry->name.GetText();
+  const uint32_t n = units != nullptr ? std::min<uint32_t>(entry->name.GetLength(), 8) : 0;
+  for (uint32_t i = 0; i < 8; ++i) {
+    const uint64_t unit = i < n ? static_cast<uint16_t>(units[i]) : 0;
+    (i < 4 ? keyed.high : keyed.low) |= unit << (48 - 16 * (i % 4));
+  }
+  return keyed;
+}
+
+bool KeyedBefore(const KeyedEntry &a, const KeyedEntry &b) {
+  if (a.high != b.high) return a.high < b.high;
+  if (a.low != b.low) return a.low < b.low;
+  return NameBefore(a.entry, b.entry);
+}
+
+}  // namespace
+
+void CMScriptOwner::SettleTail() const {
+  // Under the reference lock while values are shared: readers of a shared map settle it.
+  CMValueLock hold;
+  const uint32_t sorted = sorted_.load(std::memory_order_relaxed);
+  if (sorted == count_) return;
+  std::vector<KeyedEntry> keyed(count_);
+  for (uint32_t i = 0; i < count_; ++i) keyed[i] = KeyOf(entries_[i]);
+  std::sort(keyed.begin() + sorted, keyed.end(), KeyedBefore);
+  std::inplace_merge(keyed.begin(), keyed.begin() + sorted, keyed.end(), KeyedBefore);
+  for (uint32_t i = 0; i < count_; ++i) entries_[i] = keyed[i].entry;
+  sorted_.store(count_, std::memory_order_release);
+}
+
+bool CMScriptOwner::InOrderAtEnd(const SSystem::SString &name) const {
+  if (sorted_.load(std::memory_order_relaxed) != count_) return false;
+  if (count_ == 0) return true;
+  Entry probe;
+  probe.name = name;
+  return NameBefore(entries_[count_ - 1], &probe);
+}
+
+void CMScriptOwner::IndexIfLarge() {
+  if (index_ != nullptr || holey_ || count_ + 1 < kIndexedCount) return;
+  auto index = std::make_unique<CMMemberIndex>();
+  for (uint32_t i = 0; i < count_; ++i) {
+    entries_[i]->hash = CMMemberIndex::HashOf(entries_[i]->name);
+    index->Insert(entries_[i]);
+  }
+  index_ = index.release();
+}
+
+void CMScriptOwner::DropIndex() {
+  delete index_;
+  index_ = nullptr;
+}
+
+void CMScriptOwner::AddMember(const wchar_t *name, CMObject *value) {
+  IndexIfLarge();
+  if (index_ == nullptr) {
+    InsertMember(name, value);
+    return;
+  }
+  Reserve(count_ + 1);
+  Entry *entry = MakeEntry(name, value);
+  const bool inOrder = InOrderAtEnd(entry->name);
+  entries_[count_++] = entry;
+  if (inOrder) sorted_.store(count_, std::memory_order_release);
+  Placed(entry);
+}
+
+CMScriptOwner::Entry *CMScriptOwner::MakeEntry(const wchar_t *name, CMObject *value) {
+  Entry *entry = TakeEntry();
+  if (name != nullptr) {
+    entry->name.AssignWide(name);
+  } else {
+    entry->name.SetNull();
+  }
+  entry->value = value;
+  return entry;
+}
+
+void CMScriptOwner::Placed(Entry *entry) {
+  if (index_ != nullptr) {
+    entry->hash = CMMemberIndex::HashOf(entry->name);
+    index_->Insert(entry);
+  }
+  Named(entry->name);
+  Changed();
+}
+
+CMObject *CMScriptOwner::GetMemberValue(const wchar_t *name) {
+  const Entry *entry = FindNamed(name);
+  if (entry == nullptr) return nullptr;
+  CMObject *value = entry->value;
   CMObject::AddRef(value);
   return value;
 }
 
 CMObject *CMScriptOwner::GetMemberValueAt(uint32_t index) {
   if (index >= count_) return nullptr;
+  Settle();
   CMObject *value = entries_[index]->value;
   CMObject::AddRef(value);
   return value;
 }
 
 CMObject *CMScriptOwner::SetMemberValue(CMContext *ctx, const wchar_t *name, CMObject *value) {
-  uint32_t position = 0;
-  if (Search(name, position)) {
-    CMObject *old = entries_[position]->value;
-    entries_[position]->value = value;
+  if (Entry *entry = FindNamed(name)) {
+    CMObject *old = entry->value;
+    entry->value = value;
     Changed();
     CMObject::AddRef(value);
     if (ctx != nullptr) {
@@ -176,7 +305,7 @@ CMObject *CMScriptOwner::SetMemberValue(CMContext *ctx, const wchar_t *name, CMO
     }
     return value;
   }
-  InsertMember(name, value);
+  AddMember(name, value);
   CMObject::AddRef(value);
   return value;
 }
@@ -216,38 +345,52 @@ void CMScriptOwner::Reserve(uint32_t needed) {
 
 void CMScriptOwner::InsertEmptySlots(uint32_t index, uint32_t n) {
   if (n == 0) return;
+  Settle();
+  // Null slots have no name to index by.
+  DropIndex();
+  holey_ = true;
   if (index > count_) index = count_;
   Reserve(count_ + n);
   std::memmove(entries_ + index + n, entries_ + index, sizeof(Entry *) * (count_ - index));
   for (uint32_t i = 0; i < n; ++i) entries_[index + i] = nullptr;
   count_ += n;
+  sorted_.store(count_, std::memory_order_release);
   Changed();
 }
 
 uint32_t CMScriptOwner::InsertMember(const wchar_t *name, CMObject *value) {
   uint32_t position = 0;
   Search(name, position);
-  InsertEmptySlots(position, 1);
-  Entry *entry = TakeEntry();
-  if (name != nullptr) {
-    entry->name.AssignWide(name);
-  } else {
-    entry->name.SetNull();
-  }
-  entry->value = value;
+  Reserve(count_ + 1);
+  std::memmove(entries_ + position + 1, entries_ + position, sizeof(Entry *) * (count_ - position));
+  Entry *entry = MakeEntry(name, value);
   entries_[position] = entry;
-  Named(entry->name);
-  Changed();
+  ++count_;
+  sorted_.store(count_, std::memory_order_release);
+  Placed(entry);
   return position;
 }
 
 void CMScriptOwner::RemoveMembers(uint32_t index, uint32_t n) {
   if (index >= count_) return;
   if (n > count_ - index) n = count_ - index;
-  for (uint32_t i = index; i < index + n; ++i) ParkEntry(entries_[i]);
+  const bool all = n == count_;
+  if (all) {
+    DropIndex();
+  } else {
+    Settle();
+  }
+  for (uint32_t i = index; i < index + n; ++i) {
+    if (index_ != nullptr && entries_[i] != nullptr) index_->Erase(entries_[i]);
+    ParkEntry(entries_[i]);
+  }
   std::memmove(entries_ + index, entries_ + index + n, sizeof(Entry *) * (count_ - index - n));
   count_ -= n;
-  if (count_ == 0) nameBits_.store(0, std::memory_order_release);
+  sorted_.store(count_, std::memory_order_release);
+  if (count_ == 0) {
+    nameBits_.store(0, std::memory_order_release);
+    holey_ = false;
+  }
   Changed();
 }
 
@@ -273,18 +416,28 @@ void CMScriptOwner::ClearMembers() {
 }
 
 void CMScriptOwner::AppendEntry(const SSystem::SString &name, CMObject *value) {
+  IndexIfLarge();
+  // A source changed while it was copied may hand a name out of order: without an index the
+  // table must stay sorted.
+  if (index_ == nullptr && !InOrderAtEnd(name)) {
+    SSystem::SString copy(name);
+    InsertMember(copy.IsNull() ? nullptr : copy.GetWideCharArray(), value);
+    return;
+  }
   Reserve(count_ + 1);
   Entry *entry = TakeEntry();
   entry->name = name;
   entry->value = value;
+  const bool inOrder = InOrderAtEnd(entry->name);
   entries_[count_++] = entry;
-  Named(entry->name);
-  Changed();
+  if (inOrder) sorted_.store(count_, std::memory_order_release);
+  Placed(entry);
 }
 
 void CMScriptOwner::CopyMembersFrom(CMContext *ctx, CMScriptOwner &source, bool deep) {
   if (&source == this) return;
   RemoveAllMembers();
+  source.Settle();
   CMNestingGuard guard;
   if (!guard.Entered()) return;
   const uint32_t held = Capacity();
@@ -325,6 +478,7 @@ void WriteUTF8(SSystem::SFileInterface *file, const SSystem::SString &text) {
 
 void CMScriptOwner::DumpMembers(SSystem::SFileInterface *file, int64_t depth, const wchar_t *indent) {
   if (file == nullptr) return;
+  Settle();
   SSystem::SString nested;
   if (indent != nullptr) nested += indent;
   nested += L"\t";
@@ -360,8 +514,7 @@ CMObject *CMScriptOwner::LockedGetMemberValue(const wchar_t *name) {
 
 bool CMScriptOwner::LockedHasMember(const wchar_t *name) {
   SSystem::SCriticalSection::ScopedLock hold(ListLock());
-  uint32_t position = 0;
-  return Search(name, position);
+  return FindNamed(name) != nullptr;
 }
 
 CMObject *CMScriptOwner::LockedSetMemberPointer(CMContext *ctx, const wchar_t *name, CMObject *value) {
@@ -374,9 +527,7 @@ CMObject *CMScriptOwner::LockedSetMemberPointer(CMContext *ctx, const wchar_t *n
   CMObject *oldTarget = nullptr;
   {
     SSystem::SCriticalSection::ScopedLock hold(ListLock());
-    uint32_t position = 0;
-    if (Search(name, position)) {
-      Entry *entry = entries_[position];
+    if (Entry *entry = FindNamed(name)) {
       if (auto *pointer = BSLCast<CMPointer>(entry->value)) {
         oldTarget = pointer->GetTarget();
         pointer->ClearTarget();
@@ -390,7 +541,7 @@ CMObject *CMScriptOwner::LockedSetMemberPointer(CMContext *ctx, const wchar_t *n
       }
     } else {
       result = ctx->NewPointer(target, nullptr);
-      InsertMember(name, result);
+      AddMember(name, result);
     }
     result->AddRef();
   }
@@ -423,6 +574,7 @@ void CMScriptOwner::LockedCloneMembersFrom(CMContext *ctx, CMScriptOwner &source
   if (!guard.Entered()) return;
   SSystem::SCriticalSection *lock = ListLock();
   if (lock != nullptr) lock->Lock();
+  source.Settle();
   Reserve(source.count_);
   // The count is read again each round: the source may change while the lock is left.
   for (uint32_t i = 0; i < source.count_; ++i) {

@@ -4,25 +4,25 @@
 #include <atomic>
 #include <cstdint>
 
+#include "calmeth/values/member/cm_member_entry.h"
 #include "calmeth/values/object/cm_object.h"
 
 namespace Calmeth {
+
+class CMMemberIndex;
 
 class CMScriptOwner : public BSLObject {
   BSL_DECLARE_RUNTIME_CLASS(CMScriptOwner)
 
  public:
-  struct Entry {
-    SSystem::SString name;
-    // An entry kept for reuse is out of the table, its value gone: it links the next one.
-    union {
-      CMObject *value = nullptr;
-      Entry *nextSpare;
-    };
-  };
+  using Entry = CMMemberEntry;
   // Entries a table keeps for reuse after their members left: a scope emptied and filled
   // again on every call or loop round then makes no entries and no name texts anew.
   static constexpr uint32_t kSpareEntryLimit = 8;
+  // From this many members on a table finds names through a hash index, and a new member
+  // joins an unsorted tail that is merged into place when positions are next asked for: a
+  // map filled with many keys then moves no entries per key. Smaller tables stay sorted.
+  static constexpr uint32_t kIndexedCount = 24;
 
   CMScriptOwner() = default;
   CMScriptOwner(const CMScriptOwner &) = delete;
@@ -40,7 +40,11 @@ class CMScriptOwner : public BSLObject {
   // lookups cached elsewhere compare it to know they still hold. Readable from any thread.
   uint64_t GetMemberVersion() const { return version_.load(std::memory_order_acquire); }
   uint32_t GetMemberCapacity() const { return entries_ != nullptr ? BlockOf(entries_)->capacity : 0; }
-  const Entry *GetEntry(uint32_t index) const { return index < count_ ? entries_[index] : nullptr; }
+  const Entry *GetEntry(uint32_t index) const {
+    if (index >= count_) return nullptr;
+    Settle();
+    return entries_[index];
+  }
   // One bit per name the table may hold (NameBit of each, set before the version moves,
   // cleared only when the table is empty): a key whose bit is missing is not there, which a
   // lookup passing the table learns without comparing a name. Readable from any thread.
@@ -49,8 +53,13 @@ class CMScriptOwner : public BSLObject {
   static uint64_t NameBit(const wchar_t *key);
   static uint64_t NameBit(const SSystem::SString &entryName);
 
+  // The entries in the order they are stored, which is not the sorted order while new
+  // members wait at an indexed table's tail: for walks that visit every entry in no order.
+  const Entry *GetStoredEntry(uint32_t index) const { return index < count_ ? entries_[index] : nullptr; }
   // Found: true and its position; else false and the position it would take.
   bool Search(const wchar_t *name, uint32_t &position) const;
+  // The entry of that name, or null; asks for no position.
+  const Entry *FindEntry(const wchar_t *name) const;
 
   CMObject *GetMemberValue(const wchar_t *name);    // ref
   CMObject *GetMemberValueAt(uint32_t index);       // ref
@@ -124,12 +133,35 @@ class CMScriptOwner : public BSLObject {
   void ParkEntry(Entry *entry);
   void FreeSpareEntries();
 
+  // Sorts the unsorted tail into place; a no-op unless members joined an indexed table.
+  void Settle() const {
+    if (sorted_.load(std::memory_order_acquire) != count_) SettleTail();
+  }
+  void SettleTail() const;
+  Entry *FindNamed(const wchar_t *name) const;
+  // Adds a member whose name is absent: at its sorted place, or at the tail when indexed.
+  void AddMember(const wchar_t *name, CMObject *value);
+  // A kept or new entry with the name and value, not yet in the table.
+  Entry *MakeEntry(const wchar_t *name, CMObject *value);
+  // Indexes, names and counts an entry just placed in the array.
+  void Placed(Entry *entry);
+  // Makes the index once the table is large enough for it.
+  void IndexIfLarge();
+  void DropIndex();
+  bool InOrderAtEnd(const SSystem::SString &name) const;
+
   Entry **entries_ = nullptr;
   Aside *aside_ = nullptr;
+  CMMemberIndex *index_ = nullptr;
   // Written by the table's one writer at a time (its lock or its thread), read by any.
   std::atomic<uint64_t> version_{0};
   std::atomic<uint64_t> nameBits_{0};
   uint32_t count_ = 0;
+  // Entries from the start that are in sorted order: all of them, but in an indexed table
+  // that members joined since the last position was asked for.
+  mutable std::atomic<uint32_t> sorted_{0};
+  // Null slots were opened (InsertEmptySlots): such a table is kept sorted and unindexed.
+  bool holey_ = false;
   void Named(const SSystem::SString &name) {
     nameBits_.store(nameBits_.load(std::memory_order_relaxed) | NameBit(name), std::memory_order_release);
   }

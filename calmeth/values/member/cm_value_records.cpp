@@ -80,6 +80,7 @@ CMObject *CMContext::ReadObjectBinary(CMContext *ctx, SSystem::SFileInterface *f
 }
 
 int32_t CMScriptOwner::WriteMembersBinary(CMContext *ctx, SSystem::SFileInterface *file) {
+  Settle();
   if (!WriteU32(file, count_)) return 1;
   for (uint32_t i = 0; i < count_; ++i) {
     const Entry *entry = entries_[i];

@@ -45,6 +45,7 @@ CMObject *CMContext::LoadObjectFromXML(CMContext *ctx, SSystem::SXMLDocument *el
 }
 
 void CMScriptOwner::WriteMembersXML(CMContext *ctx, SSystem::SXMLDocument *element) {
+  Settle();
   element->SetAttrInteger(L"count", count_);
   for (uint32_t i = 0; i < count_; ++i) {
     const Entry *entry = entries_[i];

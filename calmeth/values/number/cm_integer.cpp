@@ -182,7 +182,7 @@ CMObject *CMInteger::Add(CMContext *ctx, CMObject *other) {
   if (other != nullptr && !(other->IsInteger()) && other->IsString()) {
     // Joined as texts, as the String on the left would.
     CMObject *text = ctx->NewString(nullptr);
-    ToText(static_cast<CMString *>(text)->GetText());
+    ToText(static_cast<CMString *>(text)->ReuseText());
     CMObject *joined = text->Add(ctx, other);
     ctx->ReleaseObject(text);
     return joined;

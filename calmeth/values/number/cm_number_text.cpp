@@ -1,12 +1,37 @@
 #include "calmeth/values/number/cm_number_text.h"
 
 #include <cmath>
+#include <iterator>
 #include <string>
 
 namespace Calmeth {
 
+namespace {
+
+// ASCII text as units, without a trip through UTF-8; number texts are short.
+void AssignAscii(const std::string &text, SSystem::SString &out) {
+  char16_t units[64];
+  if (text.size() > std::size(units)) {
+    out = SSystem::SString(text.c_str());
+    return;
+  }
+  for (size_t i = 0; i < text.size(); ++i) units[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+  out.AssignUTF16(units, static_cast<int64_t>(text.size()));
+}
+
+}  // namespace
+
 void FormatIntegerText(int64_t value, SSystem::SString &out) {
-  out = SSystem::SString(std::to_string(value).c_str());
+  // The digits from the right, straight into units: numbers become text in every join.
+  char16_t units[24];
+  size_t at = std::size(units);
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    units[--at] = static_cast<char16_t>(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) units[--at] = u'-';
+  out.AssignUTF16(units + at, static_cast<int64_t>(std::size(units) - at));
 }
 
 void FormatNumberText(double value, SSystem::SString &out) {
@@ -20,7 +45,7 @@ void FormatNumberText(double value, SSystem::SString &out) {
     value = -value;
   }
   if (std::isinf(value)) {
-    out = SSystem::SString((text + "Infinity").c_str());
+    AssignAscii(text + "Infinity", out);
     return;
   }
   int32_t digits = 9;
@@ -54,7 +79,7 @@ void FormatNumberText(double value, SSystem::SString &out) {
     text += t < 0 ? "E-" : "E+";
     text += std::to_string(t < 0 ? -static_cast<int64_t>(t) : t);
   }
-  out = SSystem::SString(text.c_str());
+  AssignAscii(text, out);
 }
 
 }  // namespace Calmeth

@@ -97,8 +97,9 @@ void CMGenericObject::ResetForReuse(CMContext *ctx) {
 }
 
 void CMGenericObject::VisitHeld(CMHeldVisitor &visitor) {
+  // The cycle collector's walk: any order, so an unsorted tail is not sorted for it.
   for (uint32_t i = 0; i < GetMemberCount(); ++i) {
-    const Entry *entry = GetEntry(i);
+    const Entry *entry = GetStoredEntry(i);
     if (entry != nullptr && entry->value != nullptr) visitor.Held(entry->value);
   }
 }
@@ -150,8 +151,7 @@ CMObject *CMGenericObject::AssignMember(CMContext *ctx, const wchar_t *name, CMO
 }
 
 CMObject *CMGenericObject::DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
-  uint32_t position = 0;
-  if (Search(name, position) && GetEntry(position)->value != nullptr) {
+  if (const Entry *entry = FindEntry(name); entry != nullptr && entry->value != nullptr) {
     RaiseNamed(ctx, name, L" は二重定義です");
     ctx->ReleaseObject(value);
     return nullptr;

@@ -261,7 +261,7 @@ void CMScriptInstance::VisitHeld(CMHeldVisitor &visitor) {
   CMScriptOwner *table = TableOrNull();
   if (table == nullptr) return;
   for (uint32_t i = 0; i < table->GetMemberCount(); ++i) {
-    const CMScriptOwner::Entry *entry = table->GetEntry(i);
+    const CMScriptOwner::Entry *entry = table->GetStoredEntry(i);
     if (entry != nullptr && entry->value != nullptr) visitor.Held(entry->value);
   }
 }
@@ -354,8 +354,8 @@ CMObject *TakeMember(CMScriptOwner &table, const wchar_t *name) {
 }
 
 bool DefinedIn(const CMScriptOwner *table, const wchar_t *name) {
-  uint32_t position = 0;
-  return table != nullptr && table->Search(name, position) && table->GetEntry(position)->value != nullptr;
+  const CMScriptOwner::Entry *entry = table != nullptr ? table->FindEntry(name) : nullptr;
+  return entry != nullptr && entry->value != nullptr;
 }
 
 }  // namespace

@@ -44,6 +44,16 @@ CMObject *NewStringOf(CMContext *ctx, SSystem::SString &text) {
   return result;
 }
 
+// A new String without text, counted for that many units; null (raised) when refused.
+CMString *NewCountedString(CMContext *ctx, uint64_t units) {
+  auto *result = static_cast<CMString *>(ctx->NewString(nullptr));
+  if (!result->ChargeUnits(ctx, units)) {
+    ctx->ReleaseObject(result);
+    return nullptr;
+  }
+  return result;
+}
+
 }  // namespace
 
 CMString::~CMString() { SSystem::RefundScriptHeap(chargedBytes_); }
@@ -174,15 +184,34 @@ int32_t CMString::SetText(const wchar_t *text) {
 }
 
 void CMString::ResetForReuse(CMContext *ctx) {
-  text_.SetNull();
+  // A small buffer waits in kept_ for the next text; the text itself is gone either way.
+  if (!text_.IsNull() && text_.capacity <= kKeptUnits + 1) {
+    kept_ = std::move(text_);
+  } else {
+    text_.SetNull();
+  }
   SSystem::RefundScriptHeap(chargedBytes_);
   chargedBytes_ = 0;
   CMObject::ResetForReuse(ctx);
 }
 
+SSystem::SString &CMString::ReuseText() {
+  if (text_.IsNull() && !kept_.IsNull()) text_ = std::move(kept_);
+  text_.AssignUTF16(u"", 0);
+  return text_;
+}
+
 CMObject *CMString::CloneDeep(CMContext *ctx) {
-  SSystem::SString text = Snapshot(text_);
-  return NewStringOf(ctx, text);
+  uint32_t units = 0;
+  {
+    CMValueLock lock;
+    units = text_.GetLength();
+  }
+  CMString *copy = NewCountedString(ctx, units);
+  if (copy == nullptr) return nullptr;
+  CMValueLock lock;
+  if (!text_.IsNull()) copy->ReuseText() += text_;
+  return copy;
 }
 CMObject *CMString::Copy(CMContext *ctx) { return CloneDeep(ctx); }
 CMObject *CMString::UnaryPlus(CMContext *ctx) { return CloneDeep(ctx); }
@@ -204,12 +233,29 @@ CMObject *CMString::Multiply(CMContext *ctx, CMObject *other) {
 }
 
 CMObject *CMString::Add(CMContext *ctx, CMObject *other) {
-  SSystem::SString tail;
-  if (other == nullptr || !other->ToText(tail)) return nullptr;
-  SSystem::SString joined = Snapshot(text_);
-  if (!FitsLimit(ctx, uint64_t{joined.GetLength()} + tail.GetLength())) return nullptr;
-  joined += tail;
-  return NewStringOf(ctx, joined);
+  if (other == nullptr) return nullptr;
+  // Another String is read where it stands; anything else gives its text first.
+  auto *otherString = BSLCast<CMString>(other);
+  SSystem::SString converted;
+  if (otherString == nullptr && !other->ToText(converted)) return nullptr;
+  uint64_t units = 0;
+  {
+    CMValueLock lock;
+    units = uint64_t{text_.GetLength()} + (otherString != nullptr ? otherString->text_ : converted).GetLength();
+  }
+  if (!FitsLimit(ctx, units)) return nullptr;
+  CMString *joined = NewCountedString(ctx, units);
+  if (joined == nullptr) return nullptr;
+  CMValueLock lock;
+  const SSystem::SString &tail = otherString != nullptr ? otherString->text_ : converted;
+  // No text with nothing after it stays without text.
+  if (!text_.IsNull() || tail.GetLength() != 0) {
+    SSystem::SString &out = joined->ReuseText();
+    out.Reserve(uint64_t{text_.GetLength()} + tail.GetLength() + 1);
+    out += text_;
+    out += tail;
+  }
+  return joined;
 }
 
 bool CMString::AppendText(CMContext *ctx, CMObject *other) {

@@ -14,6 +14,11 @@ class CMString : public CMObject {
   ~CMString() override;
 
   SSystem::SString &GetText() { return text_; }
+  // The text made empty for a new value, in the units buffer this String kept from its last
+  // use when it has one: the Strings that expressions make and drop then allocate nothing.
+  SSystem::SString &ReuseText();
+  // Buffers up to this many units are kept through a reset.
+  static constexpr uint32_t kKeptUnits = 64;
   // Whether a text of this many units may be made; raises the out-of-memory text if not.
   static bool FitsLimit(CMContext *ctx, uint64_t units);
   // Counts room for a text of this many units against the script heap (what was counted
@@ -70,6 +75,8 @@ class CMString : public CMObject {
   CMObject *Ordered(CMContext *ctx, CMObject *other, bool (*test)(int32_t));
 
   SSystem::SString text_;
+  // Without text: the buffer of the text before the last reset, taken up by ReuseText.
+  SSystem::SString kept_;
   uint64_t chargedBytes_ = 0;
 };
 
