@@ -1068,6 +1068,7 @@ constexpr int32_t kLoopCallDepth = 6;
 __attribute__((noinline)) void LeaveLoopCallFrame(const tRXSMachineRun &run) {
   std::exception_ptr error;
   LeavePlainFrame(run.Engine, *run.Context, run.Base, error, !run.ScalarFrame);
+  ReleaseKeepingError(run.Held, error);
   if (error) [[unlikely]] std::rethrow_exception(error);
 }
 
@@ -1076,6 +1077,37 @@ __attribute__((noinline)) void LeaveLoopCallFrame(const tRXSMachineRun &run) {
 __attribute__((noinline)) void DropLoopCallFrame(const tRXSMachineRun &run) {
   std::exception_ptr dropped;
   LeavePlainFrame(run.Engine, *run.Context, run.Base, dropped, !run.ScalarFrame);
+  ReleaseKeepingError(run.Held, dropped);
+}
+
+// The last count on a function a call held, after its code has run.
+__attribute__((noinline)) void ReleaseHeldFunction(tRXSInterCodeContext *function) { function->Release(); }
+
+// The function a call by the constant `name` on `holder` reaches when it is a plain function of
+// the loop's engine that runs on the global object: the holder the global object itself (no
+// context), the name's member holding the function, with no context or the global object's.
+// Null for anything else, which the handler takes.
+RXS_ALWAYS_INLINE inline tRXSInterCodeContext *GlobalFunctionByName(tRXS *engine, const tRXSVariant *base,
+                                                                    const tRXSVariant &holder, const tRXSVariant &name) {
+  tRXSCustomObject *global = engine->GetGlobal();
+  if (holder.Type() != tRXSVariant::kObject || holder.Object() != global || holder.Context() ||
+      name.Type() != tRXSVariant::kString || !name.StringRecord())
+    return nullptr;
+  tRXSCustomObject::Member *m = global->FindRemembered(name.StringRecord(), &name.StringRecord()->HashHint);
+  if (!m) return nullptr;
+  tRXSInterCodeContext *callee = DirectCallee(m->Value);
+  if (!callee || callee->LoopCallEngine != engine) return nullptr;
+  const iRXSDispatch2 *objthis = m->Value.Context() ? m->Value.Context() : EffectiveThisOf(base, holder);
+  return objthis == global ? callee : nullptr;
+}
+
+// A call by name the loop cannot run on a frame of its own: the plain call's C++ entry, with a
+// count held on the function for the call.
+__attribute__((noinline)) void RunHeldPlainCall(tRXSInterCodeContext &callee, tRXS *engine, tRXSVariant **args,
+                                                int32_t numargs, tRXSVariant *result) {
+  tRXSVariant held;
+  held.SetObject(&callee, nullptr);
+  RunPlainCall(callee, engine, args, numargs, result);
 }
 
 }  // namespace
@@ -1104,7 +1136,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       // bnot to octet, call, calld to deli
       RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE, RXS_TABLE,
       &&call,
-      RXS_TABLE3, &&getGlobal, &&setGlobal, RXS_TABLE, RXS_TABLE, &&getByKey, &&setByKey, &&setByKey,  // calld to spie
+      &&callByName, RXS_TABLE, RXS_TABLE, &&getGlobal, &&setGlobal, RXS_TABLE, RXS_TABLE, &&getByKey, &&setByKey, &&setByKey,  // calld to spie
       RXS_TABLE, RXS_TABLE, &&getByKey, &&setByKey, RXS_TABLE3, RXS_TABLE,    // gpds to deli
       &&returnValue, &&leave, RXS_TABLE, &&leave, RXS_TABLE3, RXS_TABLE, RXS_TABLE, &&nop,
       &&invalid,  // any word above 127
@@ -1142,7 +1174,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   tRXSMachineRun runs[1 + kLoopCallDepth];
   RXS_DECLARE_LOOP_REGISTER(tRXSVariant *, base, frameBase, "r14");
   runs[0] = {this, OwnerBlock->Owner(), base, RunWords.data(), RunWords.data() + start,
-             args, numargs, result, inTry, false, false, false, Constants.data()};
+             args, numargs, result, inTry, false, false, false, Constants.data(), nullptr, 0};
   // The record is read by nearly every call, return and stop check: kept in a register too.
   RXS_DECLARE_LOOP_REGISTER(tRXSMachineRun *, run, runs, "r13");
   // The last record a call the loop ran has used.
@@ -1455,6 +1487,75 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RunGetByKeyWithFlags(*run, OpcodeInfo(VM_GPI).memberFlags);
     ip = run->Ip;
     RXS_NEXT(0);
+  // A plain call the loop runs itself, on a frame it pushes above the caller's: the frame,
+  // registers and arguments the callee's own entry would give, `count` arguments from the
+  // registers of the words at `argumentWords`, the instruction `callWords` long. A record's
+  // engine, its empty argument list (its code never reads one: checked) and its flags out of a
+  // try are the same for every call the loop runs: set the first time the record is used, so a
+  // record set already is one compare. Past the last record, or where the frame needs a new
+  // segment or the nesting is at its limit, the call goes to `fallback`. `held` is taken once
+  // the call is sure to enter.
+#define RXS_ENTER_LOOP_CALL(callee, argumentWords, count, callResult, callWords, held, fallback)               \
+  do {                                                                                                        \
+    if (run >= prepared) [[unlikely]] {                                                                       \
+      if (run == runs + kLoopCallDepth) goto fallback;                                                        \
+      run[1] = {nullptr, engine, nullptr, nullptr, nullptr, nullptr, 0, nullptr, false, false, false, false,   \
+                nullptr, nullptr, 0};                                                                         \
+      prepared = run + 1;                                                                                     \
+    }                                                                                                         \
+    const int32_t n = callee->PlainFrameValues;                                                               \
+    tRXSRegisterFrameStack *stack = engine->GetFrameStack();                                                  \
+    tRXSRegisterFrameStack::Segment *segment = stack ? stack->TopWithRoom(n) : nullptr;                       \
+    if (!segment || engine->CallNesting >= MaxCallNesting()) [[unlikely]] goto fallback;                      \
+    tRXSVariant *calleeBase = segment->Values + segment->Used + callee->PlainFrameBelow;                      \
+    segment->Used += n;                                                                                       \
+    EnterPlainFrame(engine, *callee, calleeBase);                                                             \
+    /* The argument registers hold no references yet (see EnterPlainFrame): each is made a copy in  */        \
+    /* place, with no release to look for. A call given as many as the function declares copies    */        \
+    /* them here, the usual one to three unrolled (a loop's counters and set-up cost more than      */        \
+    /* their copies); any other count, out of line.                                                 */        \
+    tRXSVariant *first = calleeBase + kFirstLocalRegister;                                                    \
+    /* A frame of scalars never reaches its this registers (checked), so its return looks at       */        \
+    /* nothing else: so it stays while no argument holds references.                               */        \
+    bool scalars = callee->FrameKeepsToScalars;                                                               \
+    if (count == callee->ArgumentCount) [[likely]] {                                                          \
+      if (count > 0) {                                                                                        \
+        scalars &= !CopyArgument(first, Reg(base, (argumentWords)[0]));                                         \
+        if (count > 1) {                                                                                      \
+          scalars &= !CopyArgument(first - 1, Reg(base, (argumentWords)[1]));                                   \
+          if (count > 2) {                                                                                    \
+            for (int32_t i = 2; i < count; ++i) scalars &= !CopyArgument(first - i, Reg(base, (argumentWords)[i])); \
+          }                                                                                                   \
+        }                                                                                                     \
+      }                                                                                                       \
+    } else if (CopyOtherArgumentCount(first, base, argumentWords, count, callee->ArgumentCount)) {            \
+      scalars = false;                                                                                        \
+    }                                                                                                         \
+    run->Ip = ip;                                                                                             \
+    run->CallWords = (callWords);                                                                             \
+    if (held) callee->AddRef();                                                                               \
+    /* The callee's record: its position and flag are written before they are read. */                        \
+    ++run;                                                                                                    \
+    const int32_t *code = callee->RunWords.data();                                                            \
+    run->Context = callee;                                                                                    \
+    run->Base = calleeBase;                                                                                   \
+    run->Code = code;                                                                                         \
+    run->Result = callResult;                                                                                 \
+    run->ScalarFrame = scalars;                                                                               \
+    run->Constants = callee->Constants.data();                                                                \
+    run->Held = (held) ? callee : nullptr;                                                                    \
+    base = calleeBase;                                                                                        \
+    ip = code;                                                                                                \
+    run->Flag = false;                                                                                        \
+    /* The callee's first instruction is the same every call: its label is kept with it. */                  \
+    const void *entry = callee->LoopCallEntry;                                                                \
+    if (!entry) [[unlikely]] {                                                                                \
+      const uint32_t firstWord = uint32_t(*code);                                                             \
+      if (firstWord >= uint32_t(kFusedOpcodeEnd)) goto invalid;                                               \
+      entry = callee->LoopCallEntry = kLabels[firstWord];                                                     \
+    }                                                                                                         \
+    goto *entry;                                                                                              \
+  } while (0)
   call:
     // A script function given a few registers goes straight into its own run, as its FuncCall
     // would take it; every other call takes the handler. So does a result into the function's
@@ -1473,74 +1574,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
           CheckStop(engine);
           goto callEntry;
         }
-        if (callee->LoopCallEngine == engine && onGlobal) {
-          // A record's engine, its empty argument list (its code never reads one: checked)
-          // and its flags out of a try are the same for every call the loop runs: set the
-          // first time the record is used, so a record set already is one compare. Past the
-          // last record the call takes the entry below.
-          if (run >= prepared) [[unlikely]] {
-            if (run == runs + kLoopCallDepth) goto callEntry;
-            run[1] = {nullptr, engine, nullptr, nullptr, nullptr, nullptr, 0, nullptr, false, false, false, false,
-                      nullptr};
-            prepared = run + 1;
-          }
-          // The callee runs here, on a frame pushed above the caller's: the frame, registers
-          // and arguments its own entry would give. A frame that needs a new segment, and the
-          // nesting limit, take the entry below.
-          const int32_t n = callee->PlainFrameValues;
-          tRXSRegisterFrameStack *stack = engine->GetFrameStack();
-          tRXSRegisterFrameStack::Segment *segment = stack ? stack->TopWithRoom(n) : nullptr;
-          if (segment && engine->CallNesting < MaxCallNesting()) [[likely]] {
-            tRXSVariant *calleeBase = segment->Values + segment->Used + callee->PlainFrameBelow;
-            segment->Used += n;
-            EnterPlainFrame(engine, *callee, calleeBase);
-            // The argument registers hold no references yet (see EnterPlainFrame): each is
-            // made a copy in place, with no release to look for. A call given as many as the
-            // function declares copies them here, the usual one to three unrolled (a loop's
-            // counters and set-up cost more than their copies); any other count, out of line.
-            tRXSVariant *first = calleeBase + kFirstLocalRegister;
-            // A frame of scalars never reaches its this registers (checked), so its return
-            // looks at nothing else: so it stays while no argument holds references.
-            bool scalars = callee->FrameKeepsToScalars;
-            if (count == callee->ArgumentCount) [[likely]] {
-#define RXS_COPY_ARGUMENT(i) scalars &= !CopyArgument(first - (i), RXS_R(4 + (i)))
-              if (count > 0) {
-                RXS_COPY_ARGUMENT(0);
-                if (count > 1) {
-                  RXS_COPY_ARGUMENT(1);
-                  if (count > 2) {
-                    RXS_COPY_ARGUMENT(2);
-                    for (int32_t i = 3; i < count; ++i) RXS_COPY_ARGUMENT(i);
-                  }
-                }
-              }
-#undef RXS_COPY_ARGUMENT
-            } else if (CopyOtherArgumentCount(first, base, ip + 4, count, callee->ArgumentCount)) {
-              scalars = false;
-            }
-            run->Ip = ip;
-            // The callee's record: its position and flag are written before they are read.
-            ++run;
-            const int32_t *code = callee->RunWords.data();
-            run->Context = callee;
-            run->Base = calleeBase;
-            run->Code = code;
-            run->Result = callResult;
-            run->ScalarFrame = scalars;
-            run->Constants = callee->Constants.data();
-            base = calleeBase;
-            ip = code;
-            run->Flag = false;
-            // The callee's first instruction is the same every call: its label is kept with it.
-            const void *entry = callee->LoopCallEntry;
-            if (!entry) [[unlikely]] {
-              const uint32_t first = uint32_t(*code);
-              if (first >= uint32_t(kFusedOpcodeEnd)) goto invalid;
-              entry = callee->LoopCallEntry = kLabels[first];
-            }
-            goto *entry;
-          }
-        }
+        if (callee->LoopCallEngine == engine && onGlobal)
+          RXS_ENTER_LOOP_CALL(callee, ip + 4, count, callResult, 4 + count, false, callEntry);
       callEntry:
         tRXSVariant *list[kDirectCallArguments];
         for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(4 + i);
@@ -1557,6 +1592,27 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       }
     }
     goto table;
+  callByName:
+    // A function of the global object called by its name from code running on it (a top-level
+    // function calling another, or itself): the member's function runs here as a call of a
+    // register would, as the global's FuncCall of the name would take it. The member may be
+    // given another value during the call: the call holds a count on the function.
+    if (uint32_t(ip[4]) <= uint32_t(kDirectCallArguments)) {
+      if (tRXSInterCodeContext *callee = GlobalFunctionByName(engine, base, RXS_R(2), RXS_K(3))) {
+        const int32_t count = ip[4];
+        tRXSVariant *callResult = ip[1] ? &RXS_R(1) : nullptr;
+        if (engine->CallsNeedTheirEntry()) [[unlikely]] goto table;
+        RXS_ENTER_LOOP_CALL(callee, ip + 5, count, callResult, 5 + count, true, callByNameEntry);
+      callByNameEntry:
+        tRXSVariant *list[kDirectCallArguments];
+        for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(5 + i);
+        run->Ip = ip;
+        RunHeldPlainCall(*callee, engine, list, count, callResult);
+        RXS_NEXT(5 + count);
+      }
+    }
+    goto table;
+#undef RXS_ENTER_LOOP_CALL
   getGlobal:
   setGlobal: {
     // A top-level variable read or written by its name: a plain value in the global object's
@@ -1601,11 +1657,14 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       // Nothing in the frame to let go of, so no finalizer and no error (a frame of scalars
       // never reaches its this registers either).
       PopPlainFrame(engine, *run->Context);
+      tRXSInterCodeContext *held = run->Held;
       --run;
       ip = run->Ip;
       base = run->Base;
-      // Past the call's words: the count widened first, so the step is one address.
-      RXS_NEXT(4 + ptrdiff_t(ip[3]));
+      // The function's last count (its member replaced during the call) takes its release
+      // out of line; its error stands at the caller's call.
+      if (held && !held->ReleaseUnlessLast(1)) [[unlikely]] ReleaseHeldFunction(held);
+      RXS_NEXT(run->CallWords);
     }
     if (run == runs) return int32_t(ip - run->Code) + 1;
     --run;
@@ -1613,7 +1672,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     base = run->Base;
     // The error of a finalizer in the callee's frame stands at the caller's call.
     LeaveLoopCallFrame(run[1]);
-    RXS_NEXT(4 + ptrdiff_t(ip[3]));
+    RXS_NEXT(run->CallWords);
   invalid:
     Invalid(*run);
   table:

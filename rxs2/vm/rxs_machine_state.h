@@ -45,6 +45,13 @@ struct tRXSMachineRun {
   // The context's constants, which the loop reads through the record it runs: a call and its
   // return then have no pointer of their own to keep.
   const tRXSVariant *Constants;
+  // For a call the loop runs itself, in the callee's record: the count taken on a function
+  // reached through a member (a store to the member during the call may let go of it), given
+  // back as the call returns; null for a function a register of the caller holds.
+  tRXSInterCodeContext *Held;
+  // In the caller's record, while a call the loop runs is under way: the call instruction's
+  // words, which the return steps past.
+  int32_t CallWords;
 
   // Operand k (1 = the word after the opcode) as a register or a constant.
   tRXSVariant &R(int k) const { return RegisterAt(Base, Ip[k]); }
