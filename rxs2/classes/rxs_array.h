@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "rxs2/classes/rxs_class_limits.h"
 #include "rxs2/core/rxs_custom_object.h"
 #include "rxs2/core/rxs_heap_account.h"
 #include "rxs2/core/rxs_items.h"
@@ -126,6 +127,19 @@ class tRXSArrayObject : public tRXSCustomObject {
     *slot = *param;
     // Only an object value can be a closure over this Array: the rest skip the call.
     if (slot->Type() == tRXSVariant::kObject) UncountSelfClosure(objthis ? objthis : this, *slot);
+    return true;
+  }
+  // A store of a value that holds no object just past the last element (an Array filled in
+  // order): the Array grows by it, as a store's own path grows it to `num` + 1 and writes it.
+  // False for anything else, the store's path then runs (a store that must find its element
+  // never comes here).
+  bool AppendInPlace(int32_t num, const tRXSVariant *param, iRXSDispatch2 *objthis) {
+    if (!param || param->Type() == tRXSVariant::kObject || num < 0 || uint32_t(num) >= kMaxArrayElements ||
+        IsInvalidated())
+      return false;
+    tRXSArrayNI *ni = NativeOf(objthis ? objthis : this);
+    if (!ni || ni->Items.size() != size_t(num)) return false;
+    ni->Items.push_back(*param);
     return true;
   }
   // The element of `num` when it lies inside the Array and holds no object (so no property

@@ -516,8 +516,12 @@ RXS_INLINE_CALLEES bool WriteArrayElementInPlace(tRXSVariant *base, const int32_
   const tRXSVariant &target = RegisterAt(base, ip[1]), &key = RegisterAt(base, ip[2]);
   if (key.Type() != tRXSVariant::kInteger) return false;
   tRXSArrayObject *array = AsArrayObject(target);
-  return array &&
-         array->WriteElementInPlace(int32_t(key.Integer()), &RegisterAt(base, ip[3]), EffectiveThisOf(base, target));
+  if (!array) return false;
+  // spi, spie and spis may all add the element: an Array filled in order grows here too.
+  const tRXSVariant *value = &RegisterAt(base, ip[3]);
+  iRXSDispatch2 *objthis = EffectiveThisOf(base, target);
+  return array->WriteElementInPlace(int32_t(key.Integer()), value, objthis) ||
+         array->AppendInPlace(int32_t(key.Integer()), value, objthis);
 }
 
 #undef RXS_INLINE_CALLEES

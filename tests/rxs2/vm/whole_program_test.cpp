@@ -708,6 +708,13 @@ TEST(RxsWholeProgram, ElementAccessByIntegerKeyMatchesTheArraysOwn) {
        u" var bad = 0; for (var k = -41; k < 41; k++) if (q[k] !== q['' + k]) bad++; log(bad);"
        u" q[1] = q[1] + 100; log(q[1] + ':' + q['1']);",
        "f37:0e:40|0|137:137"},
+      // Stores one past the last element grow the Array in place; an object goes the Array's way.
+      {"filled in order",
+       u"var q = []; for (var i = 0; i < 50; i++) q[i] = i % 3 == 0 ? 'v' + i : i * 0.5; q[q.count] = o;"
+       u" q[q.count] = void; log(q.count + ':' + q[3] + q[49] + ':' + q[50].v + typeof q[51]);",
+       "52:v324.5:ovoid"},
+      {"filled from its own elements", u"var q = ['s']; for (var i = 0; i < 40; i++) q[q.count] = q[i]; log(q.count + q[40]);",
+       "41s"},
   };
   for (const Row &row : rows) {
     Outcome o = RunProgram(prelude + row.source);
