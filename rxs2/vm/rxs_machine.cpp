@@ -1635,6 +1635,9 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
         RXS_NEXT(4);
       }
     }
+    // A member of another object (this in a method, an object in a register).
+    if (read ? ReadMemberInPlace(base, run->Constants, ip) : WriteMemberInPlace(base, run->Constants, ip))
+      RXS_NEXT(4);
     goto table;
   }
   getByKey:

@@ -82,6 +82,12 @@ bool WriteArrayElementInPlace(tRXSVariant *base, const int32_t *ip);
 // The element an Array (of the class itself) holds at the integer key in the register of
 // `keyWord`, when the element lies inside it and is no object; else null.
 tRXSVariant *ScalarArrayElement(tRXSVariant *base, int32_t targetWord, int32_t keyWord);
+// The loop's first try at gpd and spd (operands at ip[1..3], the name a constant) on an object
+// other than the global object: a member that holds no object, of a custom object or class
+// instance, itself or as the this of a running method, read or replaced as its own operation
+// would. False where the handler must run.
+bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
+bool WriteMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
 // gpi and gpis under the flags given, for a caller whose opcode word is not the instruction's.
 void RunGetByKeyWithFlags(tRXSMachineRun &r, uint32_t flags);
 // The by-name, by-key and property forms of inc, dec and the binary families.

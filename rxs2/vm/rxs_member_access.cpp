@@ -17,6 +17,7 @@
 #include "rxs2/core/rxs_message.h"
 #include "rxs2/core/rxs_octet_block.h"
 #include "rxs2/vm/rxs_machine_state.h"
+#include "rxs2/vm/rxs_object_proxy.h"
 #include "rxs2/vm/rxs_string_methods.h"
 
 namespace RXS {
@@ -407,14 +408,18 @@ __attribute__((noinline)) static void RunGeneralCall(tRXSMachineRun &r) {
 
 namespace {
 
-// The Array and Dictionary class objects (of those classes themselves) answer a read with no
-// name as no property, and do nothing else: their value reads as itself without asking. Told
-// by the address of the type's record, as AsArrayObject tells an Array.
+// A value that a member read gives as itself without asking it: anything but an object, a null
+// object, and an object of a class that answers a read with no name as no property and does
+// nothing else: custom objects, class instances, Arrays and Dictionaries and the class objects
+// of the last two (of those classes themselves, told by the address of the type's record, as
+// AsArrayObject tells an Array).
 bool ReadsAsItself(const tRXSVariant &v) {
   iRXSDispatch2 *o = v.Object();
-  if (v.Type() != tRXSVariant::kObject || !o) return false;
+  if (v.Type() != tRXSVariant::kObject || !o) return true;
   const std::type_info *type = &typeid(*o);
-  return type == &typeid(tRXSArrayClass) || type == &typeid(tRXSDictionaryClass);
+  return type == &typeid(tRXSArrayObject) || type == &typeid(tRXSClassInstance) ||
+         type == &typeid(tRXSDictionaryObject) || type == &typeid(tRXSCustomObject) ||
+         type == &typeid(tRXSArrayClass) || type == &typeid(tRXSDictionaryClass);
 }
 
 }  // namespace
@@ -522,6 +527,47 @@ RXS_INLINE_CALLEES bool WriteArrayElementInPlace(tRXSVariant *base, const int32_
   iRXSDispatch2 *objthis = EffectiveThisOf(base, target);
   return array->WriteElementInPlace(int32_t(key.Integer()), value, objthis) ||
          array->AppendInPlace(int32_t(key.Integer()), value, objthis);
+}
+
+namespace {
+
+// The custom object whose member table a by-name access on `target` reads first, when the
+// machine may read it itself: a custom object of that class itself or a class instance (told by
+// the address of the type's record), as the value or as the this of a this-proxy, and valid.
+// Null for anything else.
+tRXSCustomObject *PlainMemberHolder(const tRXSVariant &target) {
+  iRXSDispatch2 *o = target.Object();
+  if (target.Type() != tRXSVariant::kObject || !o) return nullptr;
+  const std::type_info *type = &typeid(*o);
+  if (type == &typeid(tRXSObjectProxy)) {
+    o = static_cast<tRXSObjectProxy *>(o)->GetFirstObject();
+    if (!o) return nullptr;
+    type = &typeid(*o);
+  }
+  if (type != &typeid(tRXSClassInstance) && type != &typeid(tRXSCustomObject)) return nullptr;
+  return static_cast<tRXSCustomObject *>(o);
+}
+
+tRXSVariantString *NameRecordOf(const tRXSVariant &name) {
+  return name.Type() == tRXSVariant::kString ? name.StringRecord() : nullptr;
+}
+
+}  // namespace
+
+RXS_INLINE_CALLEES bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
+  tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
+  tRXSCustomObject *holder = name ? PlainMemberHolder(RegisterAt(base, ip[2])) : nullptr;
+  const tRXSVariant *value = holder ? holder->MemberValueOf(name) : nullptr;
+  if (!value || !ReadsAsItself(*value)) return false;
+  // Assign copies the value before it lets go of the register's, which may hold the holder.
+  RegisterAt(base, ip[1]).Assign(*value);
+  return true;
+}
+
+RXS_INLINE_CALLEES bool WriteMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
+  tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[2]));
+  tRXSCustomObject *holder = name ? PlainMemberHolder(RegisterAt(base, ip[1])) : nullptr;
+  return holder && holder->StorePlainMember(name, RegisterAt(base, ip[3]));
 }
 
 #undef RXS_INLINE_CALLEES
