@@ -224,6 +224,21 @@ RXS_ALWAYS_INLINE inline void EnterPlainFrame(tRXS *engine, const tRXSInterCodeC
   base[0].ForgetObject();
 }
 
+// EnterPlainFrame for a this other than the global object, for code that reaches its this
+// registers: the registers a call's own set-up gives, its this-proxy the one given (which holds
+// no objects).
+RXS_ALWAYS_INLINE inline void EnterMethodFrame(tRXS *engine, tRXSVariant *base, iRXSDispatch2 *objthis,
+                                               tRXSObjectProxy &proxy) {
+  ++engine->CallNesting;
+  proxy.SetObjects(objthis, engine->GetGlobal());
+  // The proxy counts nothing: its register holds it without a count.
+  base[kThisProxyRegister].AdoptObject(&proxy, nullptr);
+  objthis->AddRef();
+  objthis->AddRef();
+  base[kThisRegister].AdoptObject(objthis, objthis);
+  base[0].ForgetObject();
+}
+
 __attribute__((noinline)) void LetGoOfValue(tRXSVariant &v, std::exception_ptr &error) {
   try {
     v.Clear();
@@ -267,7 +282,8 @@ RXS_ALWAYS_INLINE inline void PopPlainFrame(tRXS *engine, const tRXSInterCodeCon
 // frame's references, the segment's values and the nesting; a finalizer's error lands in
 // `error` with every step still taken.
 RXS_ALWAYS_INLINE inline void LeavePlainFrame(tRXS *engine, const tRXSInterCodeContext &callee, tRXSVariant *base,
-                                              std::exception_ptr &error, bool mayHoldReferences = true) {
+                                              std::exception_ptr &error, bool mayHoldReferences = true,
+                                              tRXSObjectProxy *thisProxy = nullptr) {
   if (callee.ReadsThisRegisters) {
     tRXSCustomObject *global = engine->GetGlobal();
     tRXSVariant &proxy = base[kThisProxyRegister], &self = base[kThisRegister];
@@ -280,6 +296,13 @@ RXS_ALWAYS_INLINE inline void LeavePlainFrame(tRXS *engine, const tRXSInterCodeC
     } else {
       // A finalizer's error must not strand the frame, the segment count or the nesting.
       LetGoOfThisRegisters(proxy, self, global, error);
+    }
+    // A method's proxy goes after its register, as a call's own set-up lets go of it.
+    if (thisProxy) {
+      iRXSDispatch2 *first = nullptr, *second = nullptr;
+      thisProxy->TakeObjects(first, second);
+      ReleaseKeepingError(first, error);
+      ReleaseKeepingError(second, error);
     }
   }
   if (mayHoldReferences) LetGoOfReferences(base - callee.PlainFrameBelow, callee.PlainFrameValues, error);
@@ -1067,7 +1090,7 @@ constexpr int32_t kLoopCallDepth = 6;
 // jumps leave a scope.
 __attribute__((noinline)) void LeaveLoopCallFrame(const tRXSMachineRun &run) {
   std::exception_ptr error;
-  LeavePlainFrame(run.Engine, *run.Context, run.Base, error, !run.ScalarFrame);
+  LeavePlainFrame(run.Engine, *run.Context, run.Base, error, !run.ScalarFrame, run.Proxy);
   ReleaseKeepingError(run.Held, error);
   if (error) [[unlikely]] std::rethrow_exception(error);
 }
@@ -1076,7 +1099,7 @@ __attribute__((noinline)) void LeaveLoopCallFrame(const tRXSMachineRun &run) {
 // error there dropped, as a frame unwinding drops it.
 __attribute__((noinline)) void DropLoopCallFrame(const tRXSMachineRun &run) {
   std::exception_ptr dropped;
-  LeavePlainFrame(run.Engine, *run.Context, run.Base, dropped, !run.ScalarFrame);
+  LeavePlainFrame(run.Engine, *run.Context, run.Base, dropped, !run.ScalarFrame, run.Proxy);
   ReleaseKeepingError(run.Held, dropped);
 }
 
@@ -1084,30 +1107,29 @@ __attribute__((noinline)) void DropLoopCallFrame(const tRXSMachineRun &run) {
 __attribute__((noinline)) void ReleaseHeldFunction(tRXSInterCodeContext *function) { function->Release(); }
 
 // The function a call by the constant `name` on `holder` reaches when it is a plain function of
-// the loop's engine that runs on the global object: the holder the global object itself (no
-// context), the name's member holding the function, with no context or the global object's.
-// Null for anything else, which the handler takes.
-RXS_ALWAYS_INLINE inline tRXSInterCodeContext *GlobalFunctionByName(tRXS *engine, const tRXSVariant *base,
-                                                                    const tRXSVariant &holder, const tRXSVariant &name) {
-  tRXSCustomObject *global = engine->GetGlobal();
-  if (holder.Type() != tRXSVariant::kObject || holder.Object() != global || holder.Context() ||
-      name.Type() != tRXSVariant::kString || !name.StringRecord())
-    return nullptr;
-  tRXSCustomObject::Member *m = global->FindRemembered(name.StringRecord(), &name.StringRecord()->HashHint);
-  if (!m) return nullptr;
-  tRXSInterCodeContext *callee = DirectCallee(m->Value);
+// the loop's engine and the machine may read the holder's member table (MemberValueByName), with
+// the this it runs on: the member's context, else the holder's objthis. Null for anything else,
+// which the handler takes.
+RXS_ALWAYS_INLINE inline tRXSInterCodeContext *FunctionByName(tRXS *engine, const tRXSVariant *base,
+                                                              const tRXSVariant &holder, const tRXSVariant &name,
+                                                              iRXSDispatch2 *&objthis) {
+  const tRXSVariant *value = MemberValueByName(holder, name);
+  tRXSInterCodeContext *callee = value ? DirectCallee(*value) : nullptr;
   if (!callee || callee->LoopCallEngine != engine) return nullptr;
-  const iRXSDispatch2 *objthis = m->Value.Context() ? m->Value.Context() : EffectiveThisOf(base, holder);
-  return objthis == global ? callee : nullptr;
+  objthis = value->Context() ? value->Context() : EffectiveThisOf(base, holder);
+  return callee;
 }
 
-// A call by name the loop cannot run on a frame of its own: the plain call's C++ entry, with a
-// count held on the function for the call.
-__attribute__((noinline)) void RunHeldPlainCall(tRXSInterCodeContext &callee, tRXS *engine, tRXSVariant **args,
-                                                int32_t numargs, tRXSVariant *result) {
+// A call by name the loop cannot run on a frame of its own: the plain call's C++ entry, or the
+// function's own, with a count held on the function for the call.
+__attribute__((noinline)) void RunHeldCall(tRXSInterCodeContext &callee, tRXS *engine, iRXSDispatch2 *objthis,
+                                           tRXSVariant **args, int32_t numargs, tRXSVariant *result) {
   tRXSVariant held;
   held.SetObject(&callee, nullptr);
-  RunPlainCall(callee, engine, args, numargs, result);
+  if (objthis == engine->GetGlobal() && callee.PlainCallEngine == engine)
+    RunPlainCall(callee, engine, args, numargs, result);
+  else
+    callee.RunAsFunction(objthis, args, numargs, result, 0);
 }
 
 }  // namespace
@@ -1174,11 +1196,15 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   tRXSMachineRun runs[1 + kLoopCallDepth];
   RXS_DECLARE_LOOP_REGISTER(tRXSVariant *, base, frameBase, "r14");
   runs[0] = {this, OwnerBlock->Owner(), base, RunWords.data(), RunWords.data() + start,
-             args, numargs, result, inTry, false, false, false, Constants.data(), nullptr, 0};
+             args, numargs, result, inTry, false, false, false, Constants.data(), nullptr, 0, nullptr};
   // The record is read by nearly every call, return and stop check: kept in a register too.
   RXS_DECLARE_LOOP_REGISTER(tRXSMachineRun *, run, runs, "r13");
   // The last record a call the loop ran has used.
   tRXSMachineRun *prepared = runs;
+  // The this-proxies of calls the loop runs on a this other than the global object, one for
+  // each record past the first, made as the record is first used. Each call takes its objects
+  // back as it returns, so nothing is left for a destructor.
+  alignas(tRXSObjectProxy) unsigned char proxyRoom[kLoopCallDepth][sizeof(tRXSObjectProxy)];
   // Every record's engine: the loop runs only calls of its own engine's code. Read from here the
   // stop check and the frame stack need no record loaded first.
   tRXS *const engine = runs[0].Engine;
@@ -1495,12 +1521,13 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   // record set already is one compare. Past the last record, or where the frame needs a new
   // segment or the nesting is at its limit, the call goes to `fallback`. `held` is taken once
   // the call is sure to enter.
-#define RXS_ENTER_LOOP_CALL(callee, argumentWords, count, callResult, callWords, held, fallback)               \
+#define RXS_ENTER_LOOP_CALL(callee, objthis, argumentWords, count, callResult, callWords, held, fallback)     \
   do {                                                                                                        \
     if (run >= prepared) [[unlikely]] {                                                                       \
       if (run == runs + kLoopCallDepth) goto fallback;                                                        \
       run[1] = {nullptr, engine, nullptr, nullptr, nullptr, nullptr, 0, nullptr, false, false, false, false,   \
-                nullptr, nullptr, 0};                                                                         \
+                nullptr, nullptr, 0, nullptr};                                                                \
+      new (proxyRoom[run - runs]) tRXSObjectProxy;                                                            \
       prepared = run + 1;                                                                                     \
     }                                                                                                         \
     const int32_t n = callee->PlainFrameValues;                                                               \
@@ -1509,7 +1536,14 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     if (!segment || engine->CallNesting >= MaxCallNesting()) [[unlikely]] goto fallback;                      \
     tRXSVariant *calleeBase = segment->Values + segment->Used + callee->PlainFrameBelow;                      \
     segment->Used += n;                                                                                       \
-    EnterPlainFrame(engine, *callee, calleeBase);                                                             \
+    /* Code that never reaches its this registers runs the same on any this. */                              \
+    tRXSObjectProxy *proxy = nullptr;                                                                         \
+    if ((objthis) == engine->GetGlobal() || !callee->ReadsThisRegisters) {                                    \
+      EnterPlainFrame(engine, *callee, calleeBase);                                                           \
+    } else {                                                                                                  \
+      proxy = std::launder(reinterpret_cast<tRXSObjectProxy *>(proxyRoom[run - runs]));                       \
+      EnterMethodFrame(engine, calleeBase, (objthis), *proxy);                                                \
+    }                                                                                                         \
     /* The argument registers hold no references yet (see EnterPlainFrame): each is made a copy in  */        \
     /* place, with no release to look for. A call given as many as the function declares copies    */        \
     /* them here, the usual one to three unrolled (a loop's counters and set-up cost more than      */        \
@@ -1531,6 +1565,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     } else if (CopyOtherArgumentCount(first, base, argumentWords, count, callee->ArgumentCount)) {            \
       scalars = false;                                                                                        \
     }                                                                                                         \
+    /* A method's return lets go of its this registers and proxy. */                                         \
+    if (proxy) scalars = false;                                                                               \
     run->Ip = ip;                                                                                             \
     run->CallWords = (callWords);                                                                             \
     if (held) callee->AddRef();                                                                               \
@@ -1544,6 +1580,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     run->ScalarFrame = scalars;                                                                               \
     run->Constants = callee->Constants.data();                                                                \
     run->Held = (held) ? callee : nullptr;                                                                    \
+    run->Proxy = proxy;                                                                                       \
     base = calleeBase;                                                                                        \
     ip = code;                                                                                                \
     run->Flag = false;                                                                                        \
@@ -1574,8 +1611,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
           CheckStop(engine);
           goto callEntry;
         }
-        if (callee->LoopCallEngine == engine && onGlobal)
-          RXS_ENTER_LOOP_CALL(callee, ip + 4, count, callResult, 4 + count, false, callEntry);
+        if (callee->LoopCallEngine == engine)
+          RXS_ENTER_LOOP_CALL(callee, objthis, ip + 4, count, callResult, 4 + count, false, callEntry);
       callEntry:
         tRXSVariant *list[kDirectCallArguments];
         for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(4 + i);
@@ -1593,21 +1630,23 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     }
     goto table;
   callByName:
-    // A function of the global object called by its name from code running on it (a top-level
-    // function calling another, or itself): the member's function runs here as a call of a
-    // register would, as the global's FuncCall of the name would take it. The member may be
-    // given another value during the call: the call holds a count on the function.
+    // A function called by its name on an object whose member table the machine may read (a
+    // top-level function on the global object, a method of an object or of this): the member's
+    // function runs here as a call of a register would, as the object's FuncCall of the name
+    // would take it. The member may be given another value during the call: the call holds a
+    // count on the function.
     if (uint32_t(ip[4]) <= uint32_t(kDirectCallArguments)) {
-      if (tRXSInterCodeContext *callee = GlobalFunctionByName(engine, base, RXS_R(2), RXS_K(3))) {
+      iRXSDispatch2 *objthis;
+      if (tRXSInterCodeContext *callee = FunctionByName(engine, base, RXS_R(2), RXS_K(3), objthis)) {
         const int32_t count = ip[4];
         tRXSVariant *callResult = ip[1] ? &RXS_R(1) : nullptr;
         if (engine->CallsNeedTheirEntry()) [[unlikely]] goto table;
-        RXS_ENTER_LOOP_CALL(callee, ip + 5, count, callResult, 5 + count, true, callByNameEntry);
+        RXS_ENTER_LOOP_CALL(callee, objthis, ip + 5, count, callResult, 5 + count, true, callByNameEntry);
       callByNameEntry:
         tRXSVariant *list[kDirectCallArguments];
         for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(5 + i);
         run->Ip = ip;
-        RunHeldPlainCall(*callee, engine, list, count, callResult);
+        RunHeldCall(*callee, engine, objthis, list, count, callResult);
         RXS_NEXT(5 + count);
       }
     }

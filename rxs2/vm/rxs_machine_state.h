@@ -10,6 +10,8 @@
 
 namespace RXS {
 
+class tRXSObjectProxy;
+
 // The record an operand names: operands of the code the machine runs are byte offsets.
 inline tRXSVariant &RegisterAt(tRXSVariant *base, int32_t bytes) {
   return *reinterpret_cast<tRXSVariant *>(reinterpret_cast<char *>(base) + bytes);
@@ -52,6 +54,10 @@ struct tRXSMachineRun {
   // In the caller's record, while a call the loop runs is under way: the call instruction's
   // words, which the return steps past.
   int32_t CallWords;
+  // For a call the loop runs with a this other than the global object, in the callee's record:
+  // the this-proxy its this-proxy register holds, whose objects go as the call returns; null
+  // otherwise.
+  tRXSObjectProxy *Proxy;
 
   // Operand k (1 = the word after the opcode) as a register or a constant.
   tRXSVariant &R(int k) const { return RegisterAt(Base, Ip[k]); }
@@ -88,6 +94,10 @@ tRXSVariant *ScalarArrayElement(tRXSVariant *base, int32_t targetWord, int32_t k
 // would. False where the handler must run.
 bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
 bool WriteMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
+// The value of the member a call by the constant `name` on `holder` reaches (calld), where the
+// machine may read the holder's member table itself (as ReadMemberInPlace); null for anything
+// else. The value stays valid only until anything else runs.
+const tRXSVariant *MemberValueByName(const tRXSVariant &holder, const tRXSVariant &name);
 // gpi and gpis under the flags given, for a caller whose opcode word is not the instruction's.
 void RunGetByKeyWithFlags(tRXSMachineRun &r, uint32_t flags);
 // The by-name, by-key and property forms of inc, dec and the binary families.

@@ -564,6 +564,12 @@ RXS_INLINE_CALLEES bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *
   return true;
 }
 
+const tRXSVariant *MemberValueByName(const tRXSVariant &holder, const tRXSVariant &name) {
+  tRXSVariantString *record = NameRecordOf(name);
+  tRXSCustomObject *o = record ? PlainMemberHolder(holder) : nullptr;
+  return o ? o->MemberValueOf(record) : nullptr;
+}
+
 RXS_INLINE_CALLEES bool WriteMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
   tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[2]));
   tRXSCustomObject *holder = name ? PlainMemberHolder(RegisterAt(base, ip[1])) : nullptr;

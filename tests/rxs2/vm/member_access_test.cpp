@@ -63,4 +63,50 @@ TEST(RxsMemberAccess, InPlaceAccessesMatchTheObjectsOwn) {
   }
 }
 
+// Methods called by their names, on an object in a register and on this, run in the machine's
+// own frames with this and the this-proxy their own call would give.
+TEST(RxsMemberAccess, MethodsCalledByNameMatchTheirOwnCall) {
+  const std::u16string prelude =
+      u"class C { var n = 0, name = 'c';"
+      u" function C(s) { name = s; } function me() { return this; } function add(k) { n += k; return n; }"
+      u" function twice(k) { add(k); return add(k); } function depth(k) { return k == 0 ? n : depth(k - 1) + 1; }"
+      u" function fail(k) { if (k == 0) throw new Exception('at the bottom'); return fail(k - 1); }"
+      u" function swap() { add = function(k) { return 'replaced'; }; return add(1); }"
+      u" function useGlobal() { return helper(n); } function self() { var s = this; return s.name; }"
+      u" function fewer(a, b) { return typeof b; } }"
+      u" function helper(v) { return 'h' + v; } var p = new C('p'), q = new C('q');";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"this is the object called", u"var t = 0; for (var i = 0; i < 50; i++) t += p.me() === p; log(t);", "50"},
+      {"members of this through methods calling methods",
+       u"for (var i = 0; i < 50; i++) { p.twice(1); q.add(2); } log(p.n + ':' + q.n);", "100:100"},
+      {"recursion of a method past the loop's own frames",
+       u"var t = 0; for (var i = 0; i < 20; i++) t += p.depth(i); log(t);", "190"},
+      {"an exception through methods called in the loop",
+       u"for (var i = 0; i < 3; i++) try { p.fail(9); } catch (e) { log(e.message); }",
+       "at the bottom|at the bottom|at the bottom"},
+      {"the nesting limit", u"try { p.depth(100000); } catch (e) { log(e.message); }", "Script calls nested too deeply"},
+      {"a method a global function calls", u"for (var i = 0; i < 50; i++) p.add(1); log(p.useGlobal());", "h50"},
+      {"a method replaced during its own call", u"log(p.swap()); log(p.add(1)); log(q.add(1));",
+       "replaced|replaced|1"},
+      {"a method read off another object", u"var m = q.add; for (var i = 0; i < 50; i++) m(1); log(q.n + ':' + p.n);",
+       "50:0"},
+      {"this in a register", u"var t = ''; for (var i = 0; i < 3; i++) t += q.self(); log(t);", "qqq"},
+      {"fewer arguments than declared", u"log(p.fewer(1)); log(p.fewer(1, 'x', 3));", "void|String"},
+      {"a missing method", u"try { p.nothing(); } catch (e) { log(e.message); }",
+       "Member \"nothing\" does not exist"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+  // An error's report names the method where it stands.
+  Outcome o = RunProgram(prelude + u"for (var i = 0; i < 3; i++) p.add(1); p.add(null.x);");
+  EXPECT_EQ(o.code, 1);
+}
+
 }  // namespace
