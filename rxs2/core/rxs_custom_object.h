@@ -99,7 +99,7 @@ class tRXSCustomObject : public tRXSDispatch {
   // members of this in a method, of an object in a register); null when there is none or the
   // object is invalidated, which refuses every access. An object value may be a property: the
   // caller tells.
-  const tRXSVariant *MemberValueOf(tRXSVariantString *name) {
+  tRXSVariant *MemberValueOf(tRXSVariantString *name) {
     if (invalidated_) return nullptr;
     Member *m = remembers_ ? FindRemembered(name, &name->HashHint) : Find(name->Text(), &name->HashHint);
     return m ? &m->Value : nullptr;
@@ -210,7 +210,7 @@ class tRXSCustomObject : public tRXSDispatch {
   static bool StorePlainInto(Member *m, const tRXSVariant &value) {
     if (!m || m->Value.Type() == tRXSVariant::kObject) return false;
     m->Flags &= ~(kHidden | kStatic);
-    m->Value.Assign(value);
+    m->Value.AssignInline(value);
     return true;
   }
   Member *Place(Member *buckets, uint32_t mask, uint32_t hash);

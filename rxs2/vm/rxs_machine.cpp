@@ -430,34 +430,34 @@ inline bool BothReals(const tRXSVariant &a, const tRXSVariant &b) {
 inline bool NumbersOfOneKind(const tRXSVariant &a, const tRXSVariant &b) {
   return BothIntegers(a, b) || BothReals(a, b);
 }
-inline bool LessFast(const tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP bool LessFast(const tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] return a.Integer() < b.Integer();
   if (BothReals(a, b)) [[likely]] return a.Real() < b.Real();
   return tRXSVariant::LessThan(a, b);
 }
-inline bool GreaterFast(const tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP bool GreaterFast(const tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] return a.Integer() > b.Integer();
   if (BothReals(a, b)) [[likely]] return a.Real() > b.Real();
   return tRXSVariant::GreaterThan(a, b);
 }
-inline bool LooseEqualsFast(const tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP bool LooseEqualsFast(const tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] return a.Integer() == b.Integer();
   if (BothReals(a, b)) [[likely]] return a.Real() == b.Real();
   return tRXSVariant::LooseEquals(a, b);
 }
-inline bool StrictEqualsFast(const tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP bool StrictEqualsFast(const tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] return a.Integer() == b.Integer();
   if (BothReals(a, b)) [[likely]] return a.Real() == b.Real();
   return tRXSVariant::StrictEquals(a, b);
 }
 
 // Integers wrap at 64 bits, as in the variant operations; reals step by 1.0.
-inline void IncrementValue(tRXSVariant &v) {
+RXS_NUMBER_STEP void IncrementValue(tRXSVariant &v) {
   if (v.Type() == tRXSVariant::kInteger) [[likely]] v.SetInteger(int64_t(uint64_t(v.Integer()) + 1));
   else if (v.Type() == tRXSVariant::kReal) [[likely]] v.SetReal(v.Real() + 1.0);
   else v.Increment();
 }
-inline void DecrementValue(tRXSVariant &v) {
+RXS_NUMBER_STEP void DecrementValue(tRXSVariant &v) {
   if (v.Type() == tRXSVariant::kInteger) [[likely]] v.SetInteger(int64_t(uint64_t(v.Integer()) - 1));
   else if (v.Type() == tRXSVariant::kReal) [[likely]] v.SetReal(v.Real() - 1.0);
   else v.Decrement();
@@ -470,58 +470,58 @@ inline double NumberAsReal(const tRXSVariant &v) {
   return v.Type() == tRXSVariant::kInteger ? double(v.Integer()) : v.Real();
 }
 // An integer with a real is a real sum, difference or product, as the value operations make it.
-inline void AddValues(tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP void AddValues(tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] a.SetInteger(int64_t(uint64_t(a.Integer()) + uint64_t(b.Integer())));
   else if (BothReals(a, b)) [[likely]] a.SetReal(a.Real() + b.Real());
   else if (PlainNumber(a) && PlainNumber(b)) a.SetReal(NumberAsReal(a) + NumberAsReal(b));
   else a.AddAssign(b);
 }
-inline void SubtractValues(tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP void SubtractValues(tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] a.SetInteger(int64_t(uint64_t(a.Integer()) - uint64_t(b.Integer())));
   else if (BothReals(a, b)) [[likely]] a.SetReal(a.Real() - b.Real());
   else if (PlainNumber(a) && PlainNumber(b)) a.SetReal(NumberAsReal(a) - NumberAsReal(b));
   else a.SubtractAssign(b);
 }
-inline void MultiplyValues(tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP void MultiplyValues(tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] a.SetInteger(int64_t(uint64_t(a.Integer()) * uint64_t(b.Integer())));
   else if (BothReals(a, b)) [[likely]] a.SetReal(a.Real() * b.Real());
   else if (PlainNumber(a) && PlainNumber(b)) a.SetReal(NumberAsReal(a) * NumberAsReal(b));
   else a.MultiplyAssign(b);
 }
 
-inline void DivideValues(tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP void DivideValues(tRXSVariant &a, const tRXSVariant &b) {
   if (PlainNumber(a) && PlainNumber(b)) [[likely]] a.SetReal(NumberAsReal(a) / NumberAsReal(b));
   else a.DivideAssign(b);
 }
 // Two integers and a divisor other than 0 take the variant operations' integer steps
 // directly; a zero divisor goes to them to raise.
-inline void ModuloValues(tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP void ModuloValues(tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b) && b.Integer() != 0) [[likely]]
     a.SetInteger(b.Integer() == -1 ? 0 : a.Integer() % b.Integer());
   else
     a.ModuloAssign(b);
 }
-inline void IntDivideValues(tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP void IntDivideValues(tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b) && b.Integer() != 0) [[likely]]
     a.SetInteger(b.Integer() == -1 ? int64_t(0 - uint64_t(a.Integer())) : a.Integer() / b.Integer());
   else
     a.IntDivideAssign(b);
 }
-inline void ShiftRightValues(tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP void ShiftRightValues(tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] a.SetInteger(a.Integer() >> (b.Integer() & 63));
   else a.ShiftRightAssign(b);
 }
 
 // Two integers take the variant operations' integer result directly.
-inline void BitAndValues(tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP void BitAndValues(tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] a.SetInteger(a.Integer() & b.Integer());
   else a.BitAndAssign(b);
 }
-inline void BitOrValues(tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP void BitOrValues(tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] a.SetInteger(a.Integer() | b.Integer());
   else a.BitOrAssign(b);
 }
-inline void BitXorValues(tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP void BitXorValues(tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] a.SetInteger(a.Integer() ^ b.Integer());
   else a.BitXorAssign(b);
 }
@@ -1149,12 +1149,13 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&increment, RXS_TABLE3, &&decrement, RXS_TABLE3,
       RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3,                        // lor, land
       // The by-key form (the family's opcode + 2) of these: a compound assignment to an element.
-      &&bitOr, RXS_TABLE, &&elementBitOrAssign, RXS_TABLE, &&bitXor, RXS_TABLE, &&elementBitXorAssign, RXS_TABLE,
-      &&bitAnd, RXS_TABLE, &&elementBitAndAssign, RXS_TABLE,  // bor, bxor, band
+      &&bitOr, &&memberBitOrAssign, &&elementBitOrAssign, RXS_TABLE, &&bitXor, &&memberBitXorAssign,
+      &&elementBitXorAssign, RXS_TABLE, &&bitAnd, &&memberBitAndAssign, &&elementBitAndAssign, RXS_TABLE,  // bor, bxor, band
       &&shiftRight, RXS_TABLE3, RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3,  // sar, sal, sr
-      &&add, RXS_TABLE, &&elementAddAssign, RXS_TABLE, &&subtract, RXS_TABLE, &&elementSubtractAssign, RXS_TABLE,
+      &&add, &&memberAddAssign, &&elementAddAssign, RXS_TABLE, &&subtract, &&memberSubtractAssign,
+      &&elementSubtractAssign, RXS_TABLE,
       &&modulo, RXS_TABLE3, &&divide, RXS_TABLE3, &&intDivide, RXS_TABLE3,  // mod, div, idiv
-      &&multiply, RXS_TABLE, &&elementMultiplyAssign, RXS_TABLE,
+      &&multiply, &&memberMultiplyAssign, &&elementMultiplyAssign, RXS_TABLE,
       // bnot to octet, call, calld to deli
       RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE, RXS_TABLE,
       &&call,
@@ -1506,6 +1507,26 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_ELEMENT_ASSIGN(elementBitOrAssign, BitOrValues, BothIntegers)
     RXS_ELEMENT_ASSIGN(elementBitXorAssign, BitXorValues, BothIntegers)
 #undef RXS_ELEMENT_ASSIGN
+  // The same for a member by name (s += x on a top-level variable, n += k on a member of this):
+  // what the object's own operation does to a member that holds no object, in place.
+#define RXS_MEMBER_ASSIGN(label, operation, inlineCase)                                      \
+  label:                                                                                     \
+    if (tRXSVariant *member = ScalarMember(base, run->Constants, ip)) {                      \
+      const tRXSVariant &operand = RXS_R(4);                                                 \
+      if (inlineCase(*member, operand) && (ip[1] == 0 || !HoldsReferences(RXS_R(1)))) {      \
+        operation(*member, operand);                                                         \
+        if (ip[1] != 0) RXS_R(1).AssignInline(*member);                                      \
+        RXS_NEXT(5);                                                                         \
+      }                                                                                      \
+    }                                                                                        \
+    goto table;
+    RXS_MEMBER_ASSIGN(memberAddAssign, AddValues, NumbersOfOneKind)
+    RXS_MEMBER_ASSIGN(memberSubtractAssign, SubtractValues, NumbersOfOneKind)
+    RXS_MEMBER_ASSIGN(memberMultiplyAssign, MultiplyValues, NumbersOfOneKind)
+    RXS_MEMBER_ASSIGN(memberBitAndAssign, BitAndValues, BothIntegers)
+    RXS_MEMBER_ASSIGN(memberBitOrAssign, BitOrValues, BothIntegers)
+    RXS_MEMBER_ASSIGN(memberBitXorAssign, BitXorValues, BothIntegers)
+#undef RXS_MEMBER_ASSIGN
   elementRead:
     // The group's gpi alone; its opcode word is the group's.
     if (ReadArrayElementInPlace(base, ip)) RXS_NEXT(4);
@@ -1667,17 +1688,14 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
         // Assign copies the value before it lets go of the register's: no local here, as the
         // label's jump out of a scope would not end it.
         if (const tRXSVariant *value = global->PlainRemembered(name.StringRecord())) {
-          RXS_R(1).Assign(*value);
+          RXS_R(1).AssignInline(*value);
           RXS_NEXT(4);
         }
       } else if (global->StorePlainRemembered(name.StringRecord(), RXS_R(3))) {
         RXS_NEXT(4);
       }
     }
-    // A member of another object (this in a method, an object in a register).
-    if (read ? ReadMemberInPlace(base, run->Constants, ip) : WriteMemberInPlace(base, run->Constants, ip))
-      RXS_NEXT(4);
-    goto table;
+    goto otherMember;
   }
   getByKey:
     // An Array element by integer key, in place; anything else takes the handler.
@@ -1715,6 +1733,12 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     // The error of a finalizer in the callee's frame stands at the caller's call.
     LeaveLoopCallFrame(run[1]);
     RXS_NEXT(run->CallWords);
+  otherMember:
+    // A member of another object (this in a method, an object in a register), or one of the
+    // global object's that holds an object.
+    if (*ip == VM_GPD ? ReadMemberInPlace(base, run->Constants, ip) : WriteMemberInPlace(base, run->Constants, ip))
+      RXS_NEXT(4);
+    goto table;
   invalid:
     Invalid(*run);
   table:

@@ -98,6 +98,10 @@ bool WriteMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const i
 // machine may read the holder's member table itself (as ReadMemberInPlace); null for anything
 // else. The value stays valid only until anything else runs.
 const tRXSVariant *MemberValueByName(const tRXSVariant &holder, const tRXSVariant &name);
+// The member the by-name form of an operator (op %r, %holder.*name, %x) changes, where the
+// machine may read the holder's member table itself and the member holds no object (so no
+// property stands behind it); else null. The same as ScalarArrayElement for a member.
+tRXSVariant *ScalarMember(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
 // gpi and gpis under the flags given, for a caller whose opcode word is not the instruction's.
 void RunGetByKeyWithFlags(tRXSMachineRun &r, uint32_t flags);
 // The by-name, by-key and property forms of inc, dec and the binary families.

@@ -570,6 +570,13 @@ const tRXSVariant *MemberValueByName(const tRXSVariant &holder, const tRXSVarian
   return o ? o->MemberValueOf(record) : nullptr;
 }
 
+RXS_INLINE_CALLEES tRXSVariant *ScalarMember(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
+  tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
+  tRXSCustomObject *holder = name ? PlainMemberHolder(RegisterAt(base, ip[2])) : nullptr;
+  tRXSVariant *value = holder ? holder->MemberValueOf(name) : nullptr;
+  return value && value->Type() != tRXSVariant::kObject ? value : nullptr;
+}
+
 RXS_INLINE_CALLEES bool WriteMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
   tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[2]));
   tRXSCustomObject *holder = name ? PlainMemberHolder(RegisterAt(base, ip[1])) : nullptr;

@@ -50,6 +50,22 @@ TEST(RxsMemberAccess, InPlaceAccessesMatchTheObjectsOwn) {
        u"var a = [1, 2, 3]; var t = 0; for (var i = 0; i < 50; i++) t += a[i % 3]; log(t); a = 'no'; log(a);",
        "99|no"},
       {"a Dictionary's members", u"var d = %[]; for (var i = 0; i < 50; i++) { d.k = i; d.k += 1; } log(d.k);", "50"},
+      // Compound assignments to members by name, on each kind the machine changes in place and
+      // on the kinds it leaves to the object.
+      {"compound assignments to a top-level variable",
+       u"var s = 0, r = 1.0, b = 0; for (var i = 0; i < 50; i++) { s += i; s -= 1; s *= 1; r *= 1.5; r -= 0.25; b |= i;"
+       u" b &= 0x3f; b ^= 1; } log(s + ':' + (r > 1e8) + ':' + b);",
+       "1175:1:62"},
+      {"their results used", u"var s = 0, t = 0; for (var i = 0; i < 50; i++) t += (s += 2); log(s + ':' + t);",
+       "100:2550"},
+      {"an integer and a real, a text and an octet",
+       u"var s = 1, t = 'x', o = <% 01 %>; for (var i = 0; i < 3; i++) { s += 0.5; t += i; t -= 0; } o += <% 02 %>;"
+       u" log(s + ':' + t + ':' + o.length);",
+       "2.5:3:2"},
+      {"a compound assignment to a property runs its getter and setter",
+       u"for (var i = 0; i < 50; i++) { p.twice = 4; p.twice += 2; } log(p.n + ':' + p.twice);", "3:6"},
+      {"a compound assignment to a member of this", u"for (var i = 0; i < 50; i++) p.step(); p.n *= 2; p.n -= 1;"
+       u" log(p.n);", "99"},
   };
   for (const Row &row : rows) {
     Outcome o = RunProgram(prelude + row.source);
