@@ -15,18 +15,33 @@ namespace RXS {
 
 namespace {
 
-// Lets go of each object, even past a finalizer's error; answers the first error.
-std::exception_ptr ReleaseEach(const std::vector<iRXSDispatch2 *> &objects) {
-  std::exception_ptr error;
-  for (iRXSDispatch2 *o : objects) {
-    try {
-      o->Release();
-    } catch (...) {
-      if (!error) error = std::current_exception();
-    }
+// The objects a table's clearing lets go of last. Most tables hold a few (an instance's methods
+// and their closures over it): those are kept without an allocation.
+class tTableReleases {
+ public:
+  tTableReleases() = default;
+  tTableReleases(const tTableReleases &) = delete;
+  tTableReleases &operator=(const tTableReleases &) = delete;
+  void Add(iRXSDispatch2 *o) {
+    if (count_ < kFixed) fixed_[count_++] = o;
+    else more_.push_back(o);
   }
-  return error;
-}
+  // Lets go of each object, even past a finalizer's error; answers the first error.
+  std::exception_ptr ReleaseAll() noexcept {
+    std::exception_ptr error;
+    for (size_t i = 0; i < count_; ++i) ReleaseKeepingError(fixed_[i], error);
+    for (iRXSDispatch2 *o : more_) ReleaseKeepingError(o, error);
+    count_ = 0;
+    more_.clear();
+    return error;
+  }
+
+ private:
+  static constexpr size_t kFixed = 16;
+  iRXSDispatch2 *fixed_[kFixed];
+  size_t count_ = 0;
+  std::vector<iRXSDispatch2 *> more_;
+};
 
 // Interned once per process; every object holds a reference to each.
 const tRXSString &FinalizeName() {
@@ -506,7 +521,7 @@ void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
     if (buckets == buckets_) memberCount_ = 0;
     return;
   }
-  std::vector<iRXSDispatch2 *> deferred;
+  tTableReleases deferred;
   try {
     for (int32_t b = 0; b < bucketCount; ++b) {
       auto pass = [&](Member *m) {
@@ -514,11 +529,11 @@ void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
         if (SelfBound(m->Value)) AddRef();
         iRXSDispatch2 *o = m->Value.Object(), *c = m->Value.Context();
         if (o) {
-          deferred.push_back(o);
+          deferred.Add(o);
           o->AddRef();
         }
         if (c) {
-          deferred.push_back(c);
+          deferred.Add(c);
           c->AddRef();
         }
         m->Value.Clear();
@@ -527,7 +542,7 @@ void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
       pass(&buckets[b]);
     }
   } catch (...) {
-    ReleaseEach(deferred);
+    deferred.ReleaseAll();
     throw;
   }
   for (int32_t b = 0; b < bucketCount; ++b) {
@@ -546,7 +561,7 @@ void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
     head.Next = nullptr;
   }
   if (buckets == buckets_) memberCount_ = 0;
-  if (std::exception_ptr error = ReleaseEach(deferred)) std::rethrow_exception(error);
+  if (std::exception_ptr error = deferred.ReleaseAll()) std::rethrow_exception(error);
 }
 
 void tRXSCustomObject::ClearMembers() {

@@ -120,6 +120,13 @@ TEST(RxsMemberAccess, MethodsCalledByNameMatchTheirOwnCall) {
     EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
     EXPECT_EQ(Joined(o.log), row.log) << row.name;
   }
+  // An instance of many methods (each a closure over it) lets go of every one as it goes.
+  std::u16string many = u"var gone = 0; class M { var v = 1; function finalize() { gone++; }";
+  for (int i = 0; i < 20; ++i) many += u" function m" + tRXSString(std::to_string(i)).ToU16() + u"() { return v; }";
+  many += u" } function make() { for (var i = 0; i < 5; i++) { var m = new M(); m.m19(); } } make(); log(gone);";
+  Outcome manyMethods = RunProgram(many);
+  EXPECT_EQ(manyMethods.code, 0) << Joined(manyMethods.err) << Joined(manyMethods.out);
+  EXPECT_EQ(Joined(manyMethods.log), "5");
   // An error's report names the method where it stands.
   Outcome o = RunProgram(prelude + u"for (var i = 0; i < 3; i++) p.add(1); p.add(null.x);");
   EXPECT_EQ(o.code, 1);
