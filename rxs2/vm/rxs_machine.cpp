@@ -1113,7 +1113,13 @@ __attribute__((noinline)) void ReleaseHeldFunction(tRXSInterCodeContext *functio
 RXS_ALWAYS_INLINE inline tRXSInterCodeContext *FunctionByName(tRXS *engine, const tRXSVariant *base,
                                                               const tRXSVariant &holder, const tRXSVariant &name,
                                                               iRXSDispatch2 *&objthis) {
-  const tRXSVariant *value = MemberValueByName(holder, name);
+  // The global object, which most calls by name reach, is told apart first, by its address.
+  tRXSCustomObject *global = engine->GetGlobal();
+  const tRXSVariant *value =
+      holder.Type() == tRXSVariant::kObject && holder.Object() == global && name.Type() == tRXSVariant::kString &&
+              name.StringRecord()
+          ? global->MemberValueOf(name.StringRecord())
+          : MemberValueByName(holder, name);
   tRXSInterCodeContext *callee = value ? DirectCallee(*value) : nullptr;
   if (!callee || callee->LoopCallEngine != engine) return nullptr;
   objthis = value->Context() ? value->Context() : EffectiveThisOf(base, holder);
