@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <utility>
 
 #include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_global_string_map.h"
@@ -770,17 +771,39 @@ bool tRXSCustomObject::CopyMembersIntoEmpty(tRXSCustomObject &destination) {
   }
   if (pending_) Settle();
   // The stores add to the destination alone and let go of nothing: this table stays as it is.
-  std::vector<Member *> members;
-  members.reserve(size_t(memberCount_));
+  // A class has a few members: their list needs no allocation of its own (every new instance
+  // comes here).
+  constexpr size_t kFixed = 16;
+  Member *fixed[kFixed];
+  std::vector<Member *> more;
+  size_t count = 0;
+  const auto add = [&](Member *m) {
+    if (count < kFixed) {
+      fixed[count++] = m;
+      return;
+    }
+    if (more.empty()) more.assign(fixed, fixed + kFixed);
+    more.push_back(m);
+    ++count;
+  };
   for (int32_t b = 0; buckets_ && b < TableSize(); ++b) {
     for (Member *m = buckets_[b].Next; m; m = m->Next)
-      if (m->Flags & kInUse) members.push_back(m);
-    if (buckets_[b].Flags & kInUse) members.push_back(&buckets_[b]);
+      if (m->Flags & kInUse) add(m);
+    if (buckets_[b].Flags & kInUse) add(&buckets_[b]);
   }
-  if (growsWithMembers_)
-    std::stable_sort(members.begin(), members.end(), [](const Member *a, const Member *b) { return a->Order < b->Order; });
-  for (const Member *each : members) {
-    const Member &m = *each;
+  Member **first = more.empty() ? fixed : more.data(), **last = first + count;
+  if (growsWithMembers_) {
+    const auto earlier = [](const Member *a, const Member *b) { return a->Order < b->Order; };
+    if (count <= kFixed) {
+      // An insertion sort keeps equal orders in place, as the stable sort does, without its buffer.
+      for (Member **at = first + 1; at < last; ++at)
+        for (Member **p = at; p > first && earlier(*p, p[-1]); --p) std::swap(*p, p[-1]);
+    } else {
+      std::stable_sort(first, last, earlier);
+    }
+  }
+  for (Member **each = first; each != last; ++each) {
+    const Member &m = **each;
     if (m.Flags & kStatic) continue;
     tRXSVariant copy(m.Value);
     if (copy.Type() == tRXSVariant::kObject) copy.SetObject(copy.Object(), &destination);
