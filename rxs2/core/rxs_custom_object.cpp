@@ -805,12 +805,18 @@ bool tRXSCustomObject::CopyMembersIntoEmpty(tRXSCustomObject &destination) {
   for (Member **each = first; each != last; ++each) {
     const Member &m = **each;
     if (m.Flags & kStatic) continue;
-    tRXSVariant copy(m.Value);
-    if (copy.Type() == tRXSVariant::kObject) copy.SetObject(copy.Object(), &destination);
-    const uint32_t flags = ((m.Flags & kHidden) ? MemberFlag::HiddenMember : 0) | MemberFlag::IgnoreProperty |
-                           MemberFlag::MemberEnsure;
-    // As the registration's callback, a store that fails leaves the member out.
-    destination.SetMember(flags, m.Name->Text(), &m.Name->HashHint, m.Name, &copy, &destination);
+    // The destination is empty and the names are this table's, each once: every member is a
+    // new one, placed with no search, as a store that ensures it and skips properties makes it.
+    Member *placed = destination.PlaceNew(m.Name, m.Hash);
+    if (m.Flags & kHidden) placed->Flags |= kHidden;
+    if (m.Value.Type() == tRXSVariant::kObject) {
+      // Bound to the destination, which a member's closure over its own object does not count
+      // (SelfBound).
+      if (iRXSDispatch2 *object = m.Value.Object()) object->AddRef();
+      placed->Value.AdoptObject(m.Value.Object(), &destination);
+    } else {
+      placed->Value.Assign(m.Value);
+    }
   }
   return true;
 }
