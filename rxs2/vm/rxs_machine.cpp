@@ -1152,7 +1152,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   static const void *const kLabels[] = {
       &&nop, &&constant, &&copy, &&clear, RXS_TABLE, &&testTrue, &&testFalse, &&looseEquals, &&strictEquals,
       &&less, &&greater, &&setFlag, &&setNotFlag, RXS_TABLE, &&notFlag, &&jumpIfFlag, &&jumpIfNotFlag, &&jump,
-      &&increment, RXS_TABLE3, &&decrement, RXS_TABLE3,
+      &&increment, &&memberIncrement, RXS_TABLE, RXS_TABLE, &&decrement, &&memberDecrement, RXS_TABLE, RXS_TABLE,
       RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3,                        // lor, land
       // The by-key form (the family's opcode + 2) of these: a compound assignment to an element.
       &&bitOr, &&memberBitOrAssign, &&elementBitOrAssign, RXS_TABLE, &&bitXor, &&memberBitXorAssign,
@@ -1533,6 +1533,20 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_MEMBER_ASSIGN(memberBitOrAssign, BitOrValues, BothIntegers)
     RXS_MEMBER_ASSIGN(memberBitXorAssign, BitXorValues, BothIntegers)
 #undef RXS_MEMBER_ASSIGN
+  // And ++ and -- on a member by name (n++ on a member of this), on a number.
+#define RXS_MEMBER_STEP(label, step)                                                       \
+  label:                                                                                   \
+    if (tRXSVariant *member = ScalarMember(base, run->Constants, ip)) {                    \
+      if (PlainNumber(*member) && (ip[1] == 0 || !HoldsReferences(RXS_R(1)))) {            \
+        step(*member);                                                                     \
+        if (ip[1] != 0) RXS_R(1).AssignInline(*member);                                    \
+        RXS_NEXT(4);                                                                       \
+      }                                                                                    \
+    }                                                                                      \
+    goto table;
+    RXS_MEMBER_STEP(memberIncrement, IncrementValue)
+    RXS_MEMBER_STEP(memberDecrement, DecrementValue)
+#undef RXS_MEMBER_STEP
   elementRead:
     // The group's gpi alone; its opcode word is the group's.
     if (ReadArrayElementInPlace(base, ip)) RXS_NEXT(4);

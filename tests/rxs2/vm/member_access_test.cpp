@@ -64,6 +64,11 @@ TEST(RxsMemberAccess, InPlaceAccessesMatchTheObjectsOwn) {
        "2.5:3:2"},
       {"a compound assignment to a property runs its getter and setter",
        u"for (var i = 0; i < 50; i++) { p.twice = 4; p.twice += 2; } log(p.n + ':' + p.twice);", "3:6"},
+      {"++ and -- on members",
+       u"var c = 0, r = 0.5; for (var i = 0; i < 50; i++) { c++; ++c; c--; r++; p.n++; --p.n; p.n++; }"
+       u" log(c + ':' + r + ':' + p.n); log(p.n++ + ':' + ++p.n + ':' + p.n-- + ':' + p.n);"
+       u" p.n = 'x'; p.n++; log(p.n);",
+       "50:50.5:50|50:52:52:51|1"},
       {"a compound assignment to a member of this", u"for (var i = 0; i < 50; i++) p.step(); p.n *= 2; p.n -= 1;"
        u" log(p.n);", "99"},
   };
