@@ -410,13 +410,15 @@ namespace {
 
 // A value that a member read gives as itself without asking it: anything but an object, a null
 // object, and an object of a class that answers a read with no name as no property and does
-// nothing else: custom objects, class instances, Arrays and Dictionaries and the class objects
-// of the last two (of those classes themselves, told by the address of the type's record, as
-// AsArrayObject tells an Array).
+// nothing else: custom objects, class instances, script functions and classes (code that is
+// no property), Arrays and Dictionaries and the class objects of the last two (of those classes
+// themselves, told by the address of the type's record, as AsArrayObject tells an Array).
 bool ReadsAsItself(const tRXSVariant &v) {
   iRXSDispatch2 *o = v.Object();
   if (v.Type() != tRXSVariant::kObject || !o) return true;
   const std::type_info *type = &typeid(*o);
+  if (type == &typeid(tRXSInterCodeContext))
+    return static_cast<const tRXSInterCodeContext *>(o)->ContextKind != kContextProperty;
   return type == &typeid(tRXSArrayObject) || type == &typeid(tRXSClassInstance) ||
          type == &typeid(tRXSDictionaryObject) || type == &typeid(tRXSCustomObject) ||
          type == &typeid(tRXSArrayClass) || type == &typeid(tRXSDictionaryClass);
