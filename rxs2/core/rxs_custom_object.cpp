@@ -699,6 +699,17 @@ int32_t tRXSCustomObject::PropSet(uint32_t flags, const char16_t *membername, ui
   return SetMember(flags, membername, hint, nullptr, param, objthis);
 }
 
+bool tRXSCustomObject::StorePlainEnsured(tRXSVariantString *name, const tRXSVariant &value) {
+  if (invalidated_ || value.Type() == tRXSVariant::kObject) return false;
+  Member *m = remembers_ ? FindRemembered(name, &name->HashHint) : Find(name->Text(), &name->HashHint);
+  if (m) return StorePlainInto(m, value);
+  // As SetMember makes it: the value goes in once the member is in place.
+  const tRXSVariant copy(value);
+  m = PlaceNew(name, NameHash(name->Text()));
+  m->Value.AssignInline(copy);
+  return true;
+}
+
 int32_t tRXSCustomObject::PropSetByString(uint32_t flags, tRXSVariantString *membername, const tRXSVariant *param,
                                           iRXSDispatch2 *objthis) {
   if (invalidated_) return InvalidObject;

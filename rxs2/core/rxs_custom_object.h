@@ -104,6 +104,9 @@ class tRXSCustomObject : public tRXSDispatch {
     Member *m = remembers_ ? FindRemembered(name, &name->HashHint) : Find(name->Text(), &name->HashHint);
     return m ? &m->Value : nullptr;
   }
+  // A store that ensures the member (spde, spds): as StorePlainMember, and a member not there
+  // is made. False where SetMember must run.
+  bool StorePlainEnsured(tRXSVariantString *name, const tRXSVariant &value);
   // StorePlainRemembered on any custom object.
   bool StorePlainMember(tRXSVariantString *name, const tRXSVariant &value) {
     if (invalidated_ || value.Type() == tRXSVariant::kObject) return false;

@@ -1165,8 +1165,9 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       // bnot to octet, call, calld to deli
       RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE, RXS_TABLE,
       &&call,
-      &&callByName, RXS_TABLE, RXS_TABLE, &&getGlobal, &&setGlobal, RXS_TABLE, RXS_TABLE, &&getByKey, &&setByKey, &&setByKey,  // calld to spie
-      RXS_TABLE, RXS_TABLE, &&getByKey, &&setByKey, RXS_TABLE3, RXS_TABLE,    // gpds to deli
+      &&callByName, RXS_TABLE, RXS_TABLE, &&getGlobal, &&setGlobal, &&setEnsured, RXS_TABLE, &&getByKey, &&setByKey,
+      &&setByKey,  // calld to spie
+      RXS_TABLE, &&setEnsured, &&getByKey, &&setByKey, RXS_TABLE3, RXS_TABLE,    // gpds to deli
       &&returnValue, &&leave, RXS_TABLE, &&leave, RXS_TABLE3, RXS_TABLE, RXS_TABLE, &&nop,
       &&invalid,  // any word above 127
       // the run-only opcodes of fused instructions
@@ -1753,6 +1754,10 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     // The error of a finalizer in the callee's frame stands at the caller's call.
     LeaveLoopCallFrame(run[1]);
     RXS_NEXT(run->CallWords);
+  setEnsured:
+    // spde and spds (a member made where it is not there: a class's fields as an instance is made).
+    if (WriteEnsuredMemberInPlace(base, run->Constants, ip)) RXS_NEXT(4);
+    goto table;
   otherMember:
     // A member of another object (this in a method, an object in a register), or one of the
     // global object's that holds an object.

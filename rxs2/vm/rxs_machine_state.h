@@ -94,6 +94,8 @@ tRXSVariant *ScalarArrayElement(tRXSVariant *base, int32_t targetWord, int32_t k
 // would. False where the handler must run.
 bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
 bool WriteMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
+// The same for spde and spds, which make the member when it is not there.
+bool WriteEnsuredMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
 // The value of the member a call by the constant `name` on `holder` reaches (calld), where the
 // machine may read the holder's member table itself (as ReadMemberInPlace); null for anything
 // else. The value stays valid only until anything else runs.

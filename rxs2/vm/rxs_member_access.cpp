@@ -579,6 +579,12 @@ RXS_INLINE_CALLEES tRXSVariant *ScalarMember(tRXSVariant *base, const tRXSVarian
   return value && value->Type() != tRXSVariant::kObject ? value : nullptr;
 }
 
+bool WriteEnsuredMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
+  tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[2]));
+  tRXSCustomObject *holder = name ? PlainMemberHolder(RegisterAt(base, ip[1])) : nullptr;
+  return holder && holder->StorePlainEnsured(name, RegisterAt(base, ip[3]));
+}
+
 RXS_INLINE_CALLEES bool WriteMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
   tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[2]));
   tRXSCustomObject *holder = name ? PlainMemberHolder(RegisterAt(base, ip[1])) : nullptr;

@@ -69,6 +69,10 @@ TEST(RxsMemberAccess, InPlaceAccessesMatchTheObjectsOwn) {
        u" log(c + ':' + r + ':' + p.n); log(p.n++ + ':' + ++p.n + ':' + p.n-- + ':' + p.n);"
        u" p.n = 'x'; p.n++; log(p.n);",
        "50:50.5:50|50:52:52:51|1"},
+      {"fields made as instances are made, over a base's field and method",
+       u"class B { var a = 1, t = 'b'; function f() { return 'f'; } } class D extends B { var a = 2, f = 3; }"
+       u" var s = ''; for (var i = 0; i < 3; i++) { var d = new D(); s += d.a + d.t + d.f; } log(s);",
+       "2b32b32b3"},
       {"a compound assignment to a member of this", u"for (var i = 0; i < 50; i++) p.step(); p.n *= 2; p.n -= 1;"
        u" log(p.n);", "99"},
   };
