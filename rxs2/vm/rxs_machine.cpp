@@ -1091,7 +1091,8 @@ constexpr int32_t kLoopCallDepth = 6;
 __attribute__((noinline)) void LeaveLoopCallFrame(const tRXSMachineRun &run) {
   std::exception_ptr error;
   LeavePlainFrame(run.Engine, *run.Context, run.Base, error, !run.ScalarFrame, run.Proxy);
-  ReleaseKeepingError(run.Held, error);
+  // The function's count is nearly never its last: taken back inline.
+  if (run.Held && !run.Held->ReleaseUnlessLast(1)) [[unlikely]] ReleaseKeepingError(run.Held, error);
   if (error) [[unlikely]] std::rethrow_exception(error);
 }
 
