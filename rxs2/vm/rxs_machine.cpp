@@ -1494,47 +1494,39 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_ELEMENT_OPERATION(elementBitOr, BitOrValues, BothIntegers)
     RXS_ELEMENT_OPERATION(elementBitXor, BitXorValues, BothIntegers)
 #undef RXS_ELEMENT_OPERATION
-  // A compound assignment to an Array element (a[k] += x), on an element that is a number of
-  // the operation's inline case, the result into a register that holds no reference or none:
-  // what the Array's operation on its element does, in place. Anything else takes the handler.
-#define RXS_ELEMENT_ASSIGN(label, operation, inlineCase)                             \
-  label:                                                                             \
-    if (tRXSVariant *element = ScalarArrayElement(base, ip[2], ip[3])) {             \
-      const tRXSVariant &operand = RXS_R(4);                                         \
-      if (inlineCase(*element, operand) && (ip[1] == 0 || !HoldsReferences(RXS_R(1)))) { \
-        operation(*element, operand);                                                \
-        if (ip[1] != 0) RXS_R(1).AssignInline(*element);                             \
-        RXS_NEXT(5);                                                                 \
-      }                                                                              \
-    }                                                                                \
-    goto table;
-    RXS_ELEMENT_ASSIGN(elementAddAssign, AddValues, NumbersOfOneKind)
-    RXS_ELEMENT_ASSIGN(elementSubtractAssign, SubtractValues, NumbersOfOneKind)
-    RXS_ELEMENT_ASSIGN(elementMultiplyAssign, MultiplyValues, NumbersOfOneKind)
-    RXS_ELEMENT_ASSIGN(elementBitAndAssign, BitAndValues, BothIntegers)
-    RXS_ELEMENT_ASSIGN(elementBitOrAssign, BitOrValues, BothIntegers)
-    RXS_ELEMENT_ASSIGN(elementBitXorAssign, BitXorValues, BothIntegers)
-#undef RXS_ELEMENT_ASSIGN
-  // The same for a member by name (s += x on a top-level variable, n += k on a member of this):
-  // what the object's own operation does to a member that holds no object, in place.
-#define RXS_MEMBER_ASSIGN(label, operation, inlineCase)                                      \
+  // A compound assignment to an Array element (a[k] += x) or to a member by name (s += x on a
+  // top-level variable, n += k on a member of this), on a slot that is a number of the
+  // operation's inline case (`slot` finds it: an element or member that holds no object), the
+  // result into a register that holds no reference or none: what the Array's or the object's
+  // own operation does to it, in place. Anything else takes the handler.
+#define RXS_SLOT_ASSIGN(label, slot, operation, inlineCase)                                  \
   label:                                                                                     \
-    if (tRXSVariant *member = ScalarMember(base, run->Constants, ip)) {                      \
+    if (tRXSVariant *target = (slot)) {                                                      \
       const tRXSVariant &operand = RXS_R(4);                                                 \
-      if (inlineCase(*member, operand) && (ip[1] == 0 || !HoldsReferences(RXS_R(1)))) {      \
-        operation(*member, operand);                                                         \
-        if (ip[1] != 0) RXS_R(1).AssignInline(*member);                                      \
+      if (inlineCase(*target, operand) && (ip[1] == 0 || !HoldsReferences(RXS_R(1)))) {      \
+        operation(*target, operand);                                                         \
+        if (ip[1] != 0) RXS_R(1).AssignInline(*target);                                      \
         RXS_NEXT(5);                                                                         \
       }                                                                                      \
     }                                                                                        \
     goto table;
-    RXS_MEMBER_ASSIGN(memberAddAssign, AddValues, NumbersOfOneKind)
-    RXS_MEMBER_ASSIGN(memberSubtractAssign, SubtractValues, NumbersOfOneKind)
-    RXS_MEMBER_ASSIGN(memberMultiplyAssign, MultiplyValues, NumbersOfOneKind)
-    RXS_MEMBER_ASSIGN(memberBitAndAssign, BitAndValues, BothIntegers)
-    RXS_MEMBER_ASSIGN(memberBitOrAssign, BitOrValues, BothIntegers)
-    RXS_MEMBER_ASSIGN(memberBitXorAssign, BitXorValues, BothIntegers)
-#undef RXS_MEMBER_ASSIGN
+#define RXS_ELEMENT_SLOT ScalarArrayElement(base, ip[2], ip[3])
+#define RXS_MEMBER_SLOT ScalarMember(base, run->Constants, ip)
+    RXS_SLOT_ASSIGN(elementAddAssign, RXS_ELEMENT_SLOT, AddValues, NumbersOfOneKind)
+    RXS_SLOT_ASSIGN(elementSubtractAssign, RXS_ELEMENT_SLOT, SubtractValues, NumbersOfOneKind)
+    RXS_SLOT_ASSIGN(elementMultiplyAssign, RXS_ELEMENT_SLOT, MultiplyValues, NumbersOfOneKind)
+    RXS_SLOT_ASSIGN(elementBitAndAssign, RXS_ELEMENT_SLOT, BitAndValues, BothIntegers)
+    RXS_SLOT_ASSIGN(elementBitOrAssign, RXS_ELEMENT_SLOT, BitOrValues, BothIntegers)
+    RXS_SLOT_ASSIGN(elementBitXorAssign, RXS_ELEMENT_SLOT, BitXorValues, BothIntegers)
+    RXS_SLOT_ASSIGN(memberAddAssign, RXS_MEMBER_SLOT, AddValues, NumbersOfOneKind)
+    RXS_SLOT_ASSIGN(memberSubtractAssign, RXS_MEMBER_SLOT, SubtractValues, NumbersOfOneKind)
+    RXS_SLOT_ASSIGN(memberMultiplyAssign, RXS_MEMBER_SLOT, MultiplyValues, NumbersOfOneKind)
+    RXS_SLOT_ASSIGN(memberBitAndAssign, RXS_MEMBER_SLOT, BitAndValues, BothIntegers)
+    RXS_SLOT_ASSIGN(memberBitOrAssign, RXS_MEMBER_SLOT, BitOrValues, BothIntegers)
+    RXS_SLOT_ASSIGN(memberBitXorAssign, RXS_MEMBER_SLOT, BitXorValues, BothIntegers)
+#undef RXS_MEMBER_SLOT
+#undef RXS_ELEMENT_SLOT
+#undef RXS_SLOT_ASSIGN
   // And ++ and -- on a member by name (n++ on a member of this), on a number.
 #define RXS_MEMBER_STEP(label, step)                                                       \
   label:                                                                                   \
