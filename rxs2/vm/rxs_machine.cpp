@@ -958,7 +958,22 @@ RXS_NUMBER_STEP bool NumberOperation(const tRXSVariant &x, const tRXSVariant &k,
                                               tRXSVariant &out, tRXSVariant *also) {
   constexpr int32_t op = kFusedArithmetic[Index];
   const tRXSVariant::Tag tag = x.Type();
-  if (tag != k.Type() || HoldsReferences(r) || HoldsReferences(out) || (also && HoldsReferences(*also))) return false;
+  if (tag != k.Type()) [[unlikely]] {
+    if constexpr (IsRealArithmetic(op)) {
+      // An integer with a real under +, - and * is a real, as the value operations make it.
+      if (PlainNumber(x) && PlainNumber(k) && !HoldsReferences(r) && !HoldsReferences(out) &&
+          !(also && HoldsReferences(*also))) {
+        const double v = RealArithmetic(op, NumberAsReal(x), NumberAsReal(k));
+        if (k.Type() == tRXSVariant::kInteger) PutInteger(r, k.Integer());
+        else PutReal(r, k.Real());
+        PutReal(out, v);
+        if (also) PutReal(*also, v);
+        return true;
+      }
+    }
+    return false;
+  }
+  if (HoldsReferences(r) || HoldsReferences(out) || (also && HoldsReferences(*also))) return false;
   if (tag == tRXSVariant::kInteger) {
     const uint64_t a = uint64_t(x.Integer()), b = uint64_t(k.Integer());
     const uint64_t v = IntegerArithmetic(op, a, b);
@@ -988,7 +1003,17 @@ template <int32_t Index>
 RXS_NUMBER_STEP bool NumberResult(const tRXSVariant &x, const tRXSVariant &k, tRXSVariant *out) {
   constexpr int32_t op = kFusedArithmetic[Index];
   const tRXSVariant::Tag tag = x.Type();
-  if (tag != k.Type()) return false;
+  if (tag != k.Type()) [[unlikely]] {
+    // An integer with a real under +, - and *: a real, as in NumberOperation.
+    if constexpr (IsRealArithmetic(op)) {
+      if (!PlainNumber(x) || !PlainNumber(k)) return false;
+      if (!out) return true;
+      if (HoldsReferences(*out)) return false;
+      PutReal(*out, RealArithmetic(op, NumberAsReal(x), NumberAsReal(k)));
+      return true;
+    }
+    return false;
+  }
   // A dropped result is told once, not again at the store.
   if (!out) [[unlikely]] return tag == tRXSVariant::kInteger || (IsRealArithmetic(op) && tag == tRXSVariant::kReal);
   if (HoldsReferences(*out)) return false;
