@@ -1030,6 +1030,18 @@ RXS_NUMBER_STEP bool NumberResult(const tRXSVariant &x, const tRXSVariant &k, tR
   return false;
 }
 
+// x / k for two numbers, the constant's register r set to k, the real quotient to `out` (the
+// fusion keeps r apart from it). False, with nothing written, for anything else or a register
+// that holds a reference.
+RXS_NUMBER_STEP bool DivideByConstant(const tRXSVariant &x, const tRXSVariant &k, tRXSVariant &r, tRXSVariant &out) {
+  if (!PlainNumber(x) || !PlainNumber(k) || HoldsReferences(r) || HoldsReferences(out)) return false;
+  const double v = NumberAsReal(x) / NumberAsReal(k);
+  if (k.Type() == tRXSVariant::kInteger) PutInteger(r, k.Integer());
+  else PutReal(r, k.Real());
+  PutReal(out, v);
+  return true;
+}
+
 // The chained form of NumberOperation: (x op k) op' j with op and op' the words of the group at
 // `ip`, the constants' registers r and q set, then the result in `out` (and `also`). None of
 // them may hold a reference; false, with nothing written, for anything but numbers of one kind.
@@ -1219,6 +1231,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&realChainMultiplyAddCopy, &&realChainMultiplySubtractCopy, &&realChainMultiplyMultiplyCopy,
       &&copyConstantAddReturn, &&copyConstantSubtractReturn, &&copyConstantMultiplyReturn,
       &&copyConstantBitAndReturn, &&copyConstantBitOrReturn, &&copyConstantBitXorReturn,
+      &&copyConstantDivide, &&constantDivide,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -1463,6 +1476,17 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_CONSTANT_OPERATION(constantBitXor, copyConstantBitXor, constantBitXorCopy, copyConstantBitXorReturn, BitXorValues,
                            5)
 #undef RXS_CONSTANT_OPERATION
+  // A division by a constant, on two numbers (a real, as the value operation makes it) into
+  // registers that hold no reference; anything else runs the first instruction alone, and the
+  // rest as their run words say.
+  copyConstantDivide:
+    if (DivideByConstant(RXS_R(2), RXS_K(5), RXS_R(4), RXS_R(1))) RXS_NEXT(9);
+    RXS_R(1).AssignInline(RXS_R(2));
+    RXS_NEXT(3);
+  constantDivide:
+    if (DivideByConstant(RXS_R(4), RXS_K(2), RXS_R(1), RXS_R(4))) RXS_NEXT(6);
+    RXS_R(1).AssignInline(RXS_K(2));
+    RXS_NEXT(3);
   // Two constant operations on a copy: the value stays in a processor register between them.
   // Anything but numbers of one kind runs the copy alone, and the rest as their run words say.
 #define RXS_CONSTANT_CHAIN(label, copied)                                                           \
