@@ -413,15 +413,26 @@ namespace {
 // nothing else: custom objects, class instances, script functions and classes (code that is
 // no property), Arrays and Dictionaries and the class objects of the last two (of those classes
 // themselves, told by the address of the type's record, as AsArrayObject tells an Array).
-bool ReadsAsItself(const tRXSVariant &v) {
+// The object of such a value, a custom object of one of those classes; null for anything else.
+tRXSCustomObject *SelfReadingObject(const tRXSVariant &v) {
   iRXSDispatch2 *o = v.Object();
-  if (v.Type() != tRXSVariant::kObject || !o) return true;
+  if (v.Type() != tRXSVariant::kObject || !o) return nullptr;
   const std::type_info *type = &typeid(*o);
-  if (type == &typeid(tRXSInterCodeContext))
-    return static_cast<const tRXSInterCodeContext *>(o)->ContextKind != kContextProperty;
-  return type == &typeid(tRXSArrayObject) || type == &typeid(tRXSClassInstance) ||
-         type == &typeid(tRXSDictionaryObject) || type == &typeid(tRXSCustomObject) ||
-         type == &typeid(tRXSArrayClass) || type == &typeid(tRXSDictionaryClass);
+  if (type == &typeid(tRXSInterCodeContext)) {
+    auto *code = static_cast<tRXSInterCodeContext *>(o);
+    return code->ContextKind != kContextProperty ? code : nullptr;
+  }
+  if (type == &typeid(tRXSArrayObject)) return static_cast<tRXSArrayObject *>(o);
+  if (type == &typeid(tRXSClassInstance)) return static_cast<tRXSClassInstance *>(o);
+  if (type == &typeid(tRXSDictionaryObject)) return static_cast<tRXSDictionaryObject *>(o);
+  if (type == &typeid(tRXSCustomObject)) return static_cast<tRXSCustomObject *>(o);
+  if (type == &typeid(tRXSArrayClass)) return static_cast<tRXSArrayClass *>(o);
+  if (type == &typeid(tRXSDictionaryClass)) return static_cast<tRXSDictionaryClass *>(o);
+  return nullptr;
+}
+
+bool ReadsAsItself(const tRXSVariant &v) {
+  return v.Type() != tRXSVariant::kObject || !v.Object() || SelfReadingObject(v);
 }
 
 }  // namespace
@@ -560,9 +571,28 @@ RXS_INLINE_CALLEES bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *
   tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
   tRXSCustomObject *holder = name ? PlainMemberHolder(RegisterAt(base, ip[2])) : nullptr;
   const tRXSVariant *value = holder ? holder->MemberValueOf(name) : nullptr;
-  if (!value || !ReadsAsItself(*value)) return false;
+  if (!value) return false;
+  tRXSVariant &out = RegisterAt(base, ip[1]);
+  if (value->Type() == tRXSVariant::kObject && value->Object()) {
+    tRXSCustomObject *object = SelfReadingObject(*value);
+    if (!object) return false;
+    // A register that holds a reference lets go of it in Assign, which counts the value first.
+    const tRXSVariant::Tag held = out.Type();
+    if (held == tRXSVariant::kObject || held == tRXSVariant::kString || held == tRXSVariant::kOctet) {
+      out.Assign(*value);
+      return true;
+    }
+    // A custom object's class is known here, so its count is taken inline; the context is
+    // nearly always the object itself.
+    iRXSDispatch2 *context = value->Context();
+    object->AddRef();
+    if (context == object) object->AddRef();
+    else if (context) context->AddRef();
+    out.AdoptObject(object, context);
+    return true;
+  }
   // Assign copies the value before it lets go of the register's, which may hold the holder.
-  RegisterAt(base, ip[1]).Assign(*value);
+  out.Assign(*value);
   return true;
 }
 
