@@ -39,6 +39,10 @@ TEST(RxsMemberAccess, InPlaceAccessesMatchTheObjectsOwn) {
       {"object members read as themselves",
        u"for (var i = 0; i < 50; i++) { p.o = q; p.list.add(i); p.o.n = i; } log(p.o === q); log(q.n + ':' + p.list.count);",
        "1|49:50"},
+      {"an object read from a member is counted as it is kept",
+       u"p.o = global; var before = globalCount(); for (var i = 0; i < 50; i++) { var x = p.o; var y = p.o; x = 1; }"
+       u" log(globalCount() - before);",
+       "2"},
       {"a method read as a member keeps its object",
        u"var m; for (var i = 0; i < 50; i++) m = p.step; p.n = 0; m(); log(p.n);", "1"},
       {"a member added and removed under warm reads",
