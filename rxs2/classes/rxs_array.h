@@ -146,14 +146,19 @@ class tRXSArrayObject : public tRXSCustomObject {
   // handler and no self closure stand behind it), else null. It stays valid only until
   // anything else runs on the Array.
   tRXSVariant *ScalarElement(int32_t num, iRXSDispatch2 *objthis) {
+    tRXSVariant *element = ElementInside(num, objthis);
+    return element && element->Type() == tRXSVariant::kObject ? nullptr : element;
+  }
+  // The element of `num` when it lies inside the Array, of any kind (an object may be a
+  // property); else null. Valid as ScalarElement's.
+  tRXSVariant *ElementInside(int32_t num, iRXSDispatch2 *objthis) {
     if (IsInvalidated()) return nullptr;
     tRXSArrayNI *ni = NativeOf(objthis ? objthis : this);
     if (!ni) return nullptr;
     const int32_t count = static_cast<int32_t>(ni->Items.size());
     const int32_t at = num < 0 ? num + count : num;
     if (at < 0 || at >= count) return nullptr;
-    tRXSVariant &element = ni->Items[size_t(at)];
-    return element.Type() == tRXSVariant::kObject ? nullptr : &element;
+    return &ni->Items[size_t(at)];
   }
 
  private:

@@ -435,6 +435,27 @@ bool ReadsAsItself(const tRXSVariant &v) {
   return v.Type() != tRXSVariant::kObject || !v.Object() || SelfReadingObject(v);
 }
 
+// A read of an object value that reads as itself into `out`, for the machine's own member and
+// element reads; false, with nothing written, for any other object.
+bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &out) {
+  tRXSCustomObject *object = SelfReadingObject(value);
+  if (!object) return false;
+  // A register that holds a reference lets go of it in Assign, which counts the value first.
+  const tRXSVariant::Tag held = out.Type();
+  if (held == tRXSVariant::kObject || held == tRXSVariant::kString || held == tRXSVariant::kOctet) {
+    out.Assign(value);
+    return true;
+  }
+  // A custom object's class is known here, so its count is taken inline; the context is
+  // nearly always the object itself.
+  iRXSDispatch2 *context = value.Context();
+  object->AddRef();
+  if (context == object) object->AddRef();
+  else if (context) context->AddRef();
+  out.AdoptObject(object, context);
+  return true;
+}
+
 }  // namespace
 
 void RunGetByName(tRXSMachineRun &r) {
@@ -519,8 +540,15 @@ RXS_INLINE_CALLEES bool ReadArrayElementInPlace(tRXSVariant *base, const int32_t
   const tRXSVariant &target = RegisterAt(base, ip[2]), &key = RegisterAt(base, ip[3]);
   if (key.Type() != tRXSVariant::kInteger) return false;
   tRXSArrayObject *array = AsArrayObject(target);
-  return array &&
-         array->ReadElementInPlace(int32_t(key.Integer()), &RegisterAt(base, ip[1]), EffectiveThisOf(base, target));
+  if (!array) return false;
+  iRXSDispatch2 *objthis = EffectiveThisOf(base, target);
+  tRXSVariant &out = RegisterAt(base, ip[1]);
+  if (array->ReadElementInPlace(int32_t(key.Integer()), &out, objthis)) return true;
+  // An element holding an object that reads as itself (an Array of instances): the Array's
+  // own read gives it as it is.
+  const tRXSVariant *element = array->ElementInside(int32_t(key.Integer()), objthis);
+  return element && element->Type() == tRXSVariant::kObject && element->Object() &&
+         CopySelfReadingObject(*element, out);
 }
 
 RXS_INLINE_CALLEES tRXSVariant *ScalarArrayElement(tRXSVariant *base, int32_t targetWord, int32_t keyWord) {
@@ -573,24 +601,7 @@ RXS_INLINE_CALLEES bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *
   const tRXSVariant *value = holder ? holder->MemberValueOf(name) : nullptr;
   if (!value) return false;
   tRXSVariant &out = RegisterAt(base, ip[1]);
-  if (value->Type() == tRXSVariant::kObject && value->Object()) {
-    tRXSCustomObject *object = SelfReadingObject(*value);
-    if (!object) return false;
-    // A register that holds a reference lets go of it in Assign, which counts the value first.
-    const tRXSVariant::Tag held = out.Type();
-    if (held == tRXSVariant::kObject || held == tRXSVariant::kString || held == tRXSVariant::kOctet) {
-      out.Assign(*value);
-      return true;
-    }
-    // A custom object's class is known here, so its count is taken inline; the context is
-    // nearly always the object itself.
-    iRXSDispatch2 *context = value->Context();
-    object->AddRef();
-    if (context == object) object->AddRef();
-    else if (context) context->AddRef();
-    out.AdoptObject(object, context);
-    return true;
-  }
+  if (value->Type() == tRXSVariant::kObject && value->Object()) return CopySelfReadingObject(*value, out);
   // Assign copies the value before it lets go of the register's, which may hold the holder.
   out.Assign(*value);
   return true;

@@ -43,6 +43,10 @@ TEST(RxsMemberAccess, InPlaceAccessesMatchTheObjectsOwn) {
        u"p.o = global; var before = globalCount(); for (var i = 0; i < 50; i++) { var x = p.o; var y = p.o; x = 1; }"
        u" log(globalCount() - before);",
        "2"},
+      {"an object read from an Array element is counted as it is kept",
+       u"var list = [global, p, 1], x, y; var before = globalCount(); for (var i = 0; i < 50; i++) { x = list[0];"
+       u" y = list[0]; x = list[1]; } log(globalCount() - before); log(x === p); log(list[-3] === global);",
+       "1|1|1"},
       {"a method read as a member keeps its object",
        u"var m; for (var i = 0; i < 50; i++) m = p.step; p.n = 0; m(); log(p.n);", "1"},
       {"a member added and removed under warm reads",
