@@ -435,6 +435,19 @@ bool ReadsAsItself(const tRXSVariant &v) {
   return v.Type() != tRXSVariant::kObject || !v.Object() || SelfReadingObject(v);
 }
 
+// A register about to be overwritten by the machine's own reads: when it holds a custom object
+// of a class known here, with no context or itself as context, and those counts are not its
+// last, they are taken back inline and the register is left void. False, with nothing changed,
+// for anything else (Assign then lets go of it).
+bool LetGoOfKnownObject(tRXSVariant &out) {
+  if (out.Type() != tRXSVariant::kObject) return false;
+  tRXSCustomObject *object = SelfReadingObject(out);
+  if (!object || (out.Context() && out.Context() != object) || !object->ReleaseUnlessLast(out.Context() ? 2 : 1))
+    return false;
+  out.ForgetObject();
+  return true;
+}
+
 // A read of an object value that reads as itself into `out`, for the machine's own member and
 // element reads; false, with nothing written, for any other object.
 bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &out) {
@@ -543,12 +556,17 @@ RXS_INLINE_CALLEES bool ReadArrayElementInPlace(tRXSVariant *base, const int32_t
   if (!array) return false;
   iRXSDispatch2 *objthis = EffectiveThisOf(base, target);
   tRXSVariant &out = RegisterAt(base, ip[1]);
-  if (array->ReadElementInPlace(int32_t(key.Integer()), &out, objthis)) return true;
+  const tRXSVariant *element = array->ElementInside(int32_t(key.Integer()), objthis);
+  if (!element) return false;
+  if (element->Type() != tRXSVariant::kObject) {
+    LetGoOfKnownObject(out);
+    // Assign copies the element before it lets go of the register's, which may hold the Array.
+    out.Assign(*element);
+    return true;
+  }
   // An element holding an object that reads as itself (an Array of instances): the Array's
   // own read gives it as it is.
-  const tRXSVariant *element = array->ElementInside(int32_t(key.Integer()), objthis);
-  return element && element->Type() == tRXSVariant::kObject && element->Object() &&
-         CopySelfReadingObject(*element, out);
+  return element->Object() && CopySelfReadingObject(*element, out);
 }
 
 RXS_INLINE_CALLEES tRXSVariant *ScalarArrayElement(tRXSVariant *base, int32_t targetWord, int32_t keyWord) {
