@@ -1730,7 +1730,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       if (tRXSInterCodeContext *callee = FunctionByName(engine, base, RXS_R(2), RXS_K(3), objthis)) {
         const int32_t count = ip[4];
         tRXSVariant *callResult = ip[1] ? &RXS_R(1) : nullptr;
-        if (engine->CallsNeedTheirEntry()) [[unlikely]] goto table;
+        // A result into the holder's own register needs the handler's hold on the holder.
+        if (engine->CallsNeedTheirEntry() || callResult == &RXS_R(2)) [[unlikely]] goto table;
         RXS_ENTER_LOOP_CALL(callee, objthis, ip + 5, count, callResult, 5 + count, true, callByNameEntry);
       callByNameEntry:
         tRXSVariant *list[kDirectCallArguments];

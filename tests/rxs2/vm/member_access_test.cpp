@@ -128,6 +128,8 @@ TEST(RxsMemberAccess, MethodsCalledByNameMatchTheirOwnCall) {
       {"a method read off another object", u"var m = q.add; for (var i = 0; i < 50; i++) m(1); log(q.n + ':' + p.n);",
        "50:0"},
       {"this in a register", u"var t = ''; for (var i = 0; i < 3; i++) t += q.self(); log(t);", "qqq"},
+      {"methods of objects made for the call",
+       u"var t = ''; for (var i = 0; i < 3; i++) t += (new C('t')).add(2) + (new C('u')).me().name; log(t);", "2u2u2u"},
       {"fewer arguments than declared", u"log(p.fewer(1)); log(p.fewer(1, 'x', 3));", "void|String"},
       {"a missing method", u"try { p.nothing(); } catch (e) { log(e.message); }",
        "Member \"nothing\" does not exist"},
