@@ -501,13 +501,13 @@ RXS_NUMBER_STEP void DivideValues(tRXSVariant &a, const tRXSVariant &b) {
 }
 // Two integers and a divisor other than 0 take the variant operations' integer steps
 // directly; a zero divisor goes to them to raise.
-RXS_NUMBER_STEP void ModuloValues(tRXSVariant &a, const tRXSVariant &b) {
+inline void ModuloValues(tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b) && b.Integer() != 0) [[likely]]
     a.SetInteger(b.Integer() == -1 ? 0 : a.Integer() % b.Integer());
   else
     a.ModuloAssign(b);
 }
-RXS_NUMBER_STEP void IntDivideValues(tRXSVariant &a, const tRXSVariant &b) {
+inline void IntDivideValues(tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b) && b.Integer() != 0) [[likely]]
     a.SetInteger(b.Integer() == -1 ? int64_t(0 - uint64_t(a.Integer())) : a.Integer() / b.Integer());
   else
