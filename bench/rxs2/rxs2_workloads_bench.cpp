@@ -2,7 +2,11 @@
 // bench/rxs2/workloads/ run through the runner of `ruxal_rxs2`, each beside the same program in
 // Lua 5.4. The programs print through a global `print(value)`, which the benchmark adds, as
 // Lua's print does, a line for each call.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/round_timing.h"
 #include "bench/support/workload_suite.h"
@@ -47,9 +51,35 @@ bench::ProgramRun RunRxs2(const std::string &name, const std::string &source) {
   return run;
 }
 
+// RUXAL_RXS2_MORE_WORKLOADS names a folder of other programs, each NAME.rxs beside its Lua twin
+// NAME.lua, run instead of the suite's: programs an author wrote, to see that a fast path is
+// not one of the suite's loops alone.
+std::vector<bench::Workload> MoreWorkloads(const char *folder) {
+  static std::vector<std::string> texts;  // the names and paths the workloads point at
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == ".rxs" && std::filesystem::exists(std::filesystem::path(entry.path()).replace_extension(".lua")))
+      names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  texts.reserve(names.size() * 3);
+  std::vector<bench::Workload> workloads;
+  for (const std::string &name : names) {
+    const std::filesystem::path lua = std::filesystem::absolute(std::filesystem::path(folder) / (name + ".lua"));
+    texts.push_back(name);
+    const char *n = texts.back().c_str();
+    texts.push_back(name + ".rxs");
+    const char *ours = texts.back().c_str();
+    texts.push_back(std::filesystem::relative(lua, RUXAL_SUPPORT_WORKLOADS).string());
+    workloads.push_back({n, ours, texts.back().c_str()});
+  }
+  return workloads;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (const char *folder = std::getenv("RUXAL_RXS2_MORE_WORKLOADS"))
+    return bench::RunWorkloadSuite(argc, argv, "RXS2", MoreWorkloads(folder), folder, RunRxs2);
   return bench::RunWorkloadSuite(argc, argv, "RXS2",
                                  {
                                      {"fib", "fib.rxs", "fib.lua"},

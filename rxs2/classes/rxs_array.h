@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "rxs2/classes/rxs_class_limits.h"
 #include "rxs2/core/rxs_custom_object.h"
 #include "rxs2/core/rxs_heap_account.h"
 #include "rxs2/core/rxs_items.h"
@@ -128,18 +129,36 @@ class tRXSArrayObject : public tRXSCustomObject {
     if (slot->Type() == tRXSVariant::kObject) UncountSelfClosure(objthis ? objthis : this, *slot);
     return true;
   }
+  // A store of a value that holds no object just past the last element (an Array filled in
+  // order): the Array grows by it, as a store's own path grows it to `num` + 1 and writes it.
+  // False for anything else, the store's path then runs (a store that must find its element
+  // never comes here).
+  bool AppendInPlace(int32_t num, const tRXSVariant *param, iRXSDispatch2 *objthis) {
+    if (!param || param->Type() == tRXSVariant::kObject || num < 0 || uint32_t(num) >= kMaxArrayElements ||
+        IsInvalidated())
+      return false;
+    tRXSArrayNI *ni = NativeOf(objthis ? objthis : this);
+    if (!ni || ni->Items.size() != size_t(num)) return false;
+    ni->Items.push_back(*param);
+    return true;
+  }
   // The element of `num` when it lies inside the Array and holds no object (so no property
   // handler and no self closure stand behind it), else null. It stays valid only until
   // anything else runs on the Array.
   tRXSVariant *ScalarElement(int32_t num, iRXSDispatch2 *objthis) {
+    tRXSVariant *element = ElementInside(num, objthis);
+    return element && element->Type() == tRXSVariant::kObject ? nullptr : element;
+  }
+  // The element of `num` when it lies inside the Array, of any kind (an object may be a
+  // property); else null. Valid as ScalarElement's.
+  tRXSVariant *ElementInside(int32_t num, iRXSDispatch2 *objthis) {
     if (IsInvalidated()) return nullptr;
     tRXSArrayNI *ni = NativeOf(objthis ? objthis : this);
     if (!ni) return nullptr;
     const int32_t count = static_cast<int32_t>(ni->Items.size());
     const int32_t at = num < 0 ? num + count : num;
     if (at < 0 || at >= count) return nullptr;
-    tRXSVariant &element = ni->Items[size_t(at)];
-    return element.Type() == tRXSVariant::kObject ? nullptr : &element;
+    return &ni->Items[size_t(at)];
   }
 
  private:

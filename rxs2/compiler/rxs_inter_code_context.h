@@ -265,6 +265,8 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   tRXSInterCodeContext *SuperClassProxy = nullptr;  // class: one reference
   // Class: the members its last instance got, so the next one makes its table once.
   int32_t InstanceMemberHint = 0;
+  // The hash hint of ContextName, by which every new instance's constructor is found.
+  uint32_t ContextNameHint = 0;
   tRXSRegisterFrameStack *RegisterStackPool = nullptr;
 
   // Code and data areas. Constant indexes are places in PendingConstants while compiling; the

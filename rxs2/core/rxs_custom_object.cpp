@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <utility>
 
 #include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_global_string_map.h"
@@ -15,18 +16,33 @@ namespace RXS {
 
 namespace {
 
-// Lets go of each object, even past a finalizer's error; answers the first error.
-std::exception_ptr ReleaseEach(const std::vector<iRXSDispatch2 *> &objects) {
-  std::exception_ptr error;
-  for (iRXSDispatch2 *o : objects) {
-    try {
-      o->Release();
-    } catch (...) {
-      if (!error) error = std::current_exception();
-    }
+// The objects a table's clearing lets go of last. Most tables hold a few (an instance's methods
+// and their closures over it): those are kept without an allocation.
+class tTableReleases {
+ public:
+  tTableReleases() = default;
+  tTableReleases(const tTableReleases &) = delete;
+  tTableReleases &operator=(const tTableReleases &) = delete;
+  void Add(iRXSDispatch2 *o) {
+    if (count_ < kFixed) fixed_[count_++] = o;
+    else more_.push_back(o);
   }
-  return error;
-}
+  // Lets go of each object, even past a finalizer's error; answers the first error.
+  std::exception_ptr ReleaseAll() noexcept {
+    std::exception_ptr error;
+    for (size_t i = 0; i < count_; ++i) ReleaseKeepingError(fixed_[i], error);
+    for (iRXSDispatch2 *o : more_) ReleaseKeepingError(o, error);
+    count_ = 0;
+    more_.clear();
+    return error;
+  }
+
+ private:
+  static constexpr size_t kFixed = 16;
+  iRXSDispatch2 *fixed_[kFixed];
+  size_t count_ = 0;
+  std::vector<iRXSDispatch2 *> more_;
+};
 
 // Interned once per process; every object holds a reference to each.
 const tRXSString &FinalizeName() {
@@ -506,7 +522,7 @@ void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
     if (buckets == buckets_) memberCount_ = 0;
     return;
   }
-  std::vector<iRXSDispatch2 *> deferred;
+  tTableReleases deferred;
   try {
     for (int32_t b = 0; b < bucketCount; ++b) {
       auto pass = [&](Member *m) {
@@ -514,11 +530,11 @@ void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
         if (SelfBound(m->Value)) AddRef();
         iRXSDispatch2 *o = m->Value.Object(), *c = m->Value.Context();
         if (o) {
-          deferred.push_back(o);
+          deferred.Add(o);
           o->AddRef();
         }
         if (c) {
-          deferred.push_back(c);
+          deferred.Add(c);
           c->AddRef();
         }
         m->Value.Clear();
@@ -527,7 +543,7 @@ void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
       pass(&buckets[b]);
     }
   } catch (...) {
-    ReleaseEach(deferred);
+    deferred.ReleaseAll();
     throw;
   }
   for (int32_t b = 0; b < bucketCount; ++b) {
@@ -546,7 +562,7 @@ void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
     head.Next = nullptr;
   }
   if (buckets == buckets_) memberCount_ = 0;
-  if (std::exception_ptr error = ReleaseEach(deferred)) std::rethrow_exception(error);
+  if (std::exception_ptr error = deferred.ReleaseAll()) std::rethrow_exception(error);
 }
 
 void tRXSCustomObject::ClearMembers() {
@@ -683,6 +699,17 @@ int32_t tRXSCustomObject::PropSet(uint32_t flags, const char16_t *membername, ui
   return SetMember(flags, membername, hint, nullptr, param, objthis);
 }
 
+bool tRXSCustomObject::StorePlainEnsured(tRXSVariantString *name, const tRXSVariant &value) {
+  if (invalidated_ || value.Type() == tRXSVariant::kObject) return false;
+  Member *m = remembers_ ? FindRemembered(name, &name->HashHint) : Find(name->Text(), &name->HashHint);
+  if (m) return StorePlainInto(m, value);
+  // As SetMember makes it: the value goes in once the member is in place.
+  const tRXSVariant copy(value);
+  m = PlaceNew(name, NameHash(name->Text()));
+  m->Value.AssignInline(copy);
+  return true;
+}
+
 int32_t tRXSCustomObject::PropSetByString(uint32_t flags, tRXSVariantString *membername, const tRXSVariant *param,
                                           iRXSDispatch2 *objthis) {
   if (invalidated_) return InvalidObject;
@@ -755,24 +782,52 @@ bool tRXSCustomObject::CopyMembersIntoEmpty(tRXSCustomObject &destination) {
   }
   if (pending_) Settle();
   // The stores add to the destination alone and let go of nothing: this table stays as it is.
-  std::vector<Member *> members;
-  members.reserve(size_t(memberCount_));
+  // A class has a few members: their list needs no allocation of its own (every new instance
+  // comes here).
+  constexpr size_t kFixed = 16;
+  Member *fixed[kFixed];
+  std::vector<Member *> more;
+  size_t count = 0;
+  const auto add = [&](Member *m) {
+    if (count < kFixed) {
+      fixed[count++] = m;
+      return;
+    }
+    if (more.empty()) more.assign(fixed, fixed + kFixed);
+    more.push_back(m);
+    ++count;
+  };
   for (int32_t b = 0; buckets_ && b < TableSize(); ++b) {
     for (Member *m = buckets_[b].Next; m; m = m->Next)
-      if (m->Flags & kInUse) members.push_back(m);
-    if (buckets_[b].Flags & kInUse) members.push_back(&buckets_[b]);
+      if (m->Flags & kInUse) add(m);
+    if (buckets_[b].Flags & kInUse) add(&buckets_[b]);
   }
-  if (growsWithMembers_)
-    std::stable_sort(members.begin(), members.end(), [](const Member *a, const Member *b) { return a->Order < b->Order; });
-  for (const Member *each : members) {
-    const Member &m = *each;
+  Member **first = more.empty() ? fixed : more.data(), **last = first + count;
+  if (growsWithMembers_) {
+    const auto earlier = [](const Member *a, const Member *b) { return a->Order < b->Order; };
+    if (count <= kFixed) {
+      // An insertion sort keeps equal orders in place, as the stable sort does, without its buffer.
+      for (Member **at = first + 1; at < last; ++at)
+        for (Member **p = at; p > first && earlier(*p, p[-1]); --p) std::swap(*p, p[-1]);
+    } else {
+      std::stable_sort(first, last, earlier);
+    }
+  }
+  for (Member **each = first; each != last; ++each) {
+    const Member &m = **each;
     if (m.Flags & kStatic) continue;
-    tRXSVariant copy(m.Value);
-    if (copy.Type() == tRXSVariant::kObject) copy.SetObject(copy.Object(), &destination);
-    const uint32_t flags = ((m.Flags & kHidden) ? MemberFlag::HiddenMember : 0) | MemberFlag::IgnoreProperty |
-                           MemberFlag::MemberEnsure;
-    // As the registration's callback, a store that fails leaves the member out.
-    destination.SetMember(flags, m.Name->Text(), &m.Name->HashHint, m.Name, &copy, &destination);
+    // The destination is empty and the names are this table's, each once: every member is a
+    // new one, placed with no search, as a store that ensures it and skips properties makes it.
+    Member *placed = destination.PlaceNew(m.Name, m.Hash);
+    if (m.Flags & kHidden) placed->Flags |= kHidden;
+    if (m.Value.Type() == tRXSVariant::kObject) {
+      // Bound to the destination, which a member's closure over its own object does not count
+      // (SelfBound).
+      if (iRXSDispatch2 *object = m.Value.Object()) object->AddRef();
+      placed->Value.AdoptObject(m.Value.Object(), &destination);
+    } else {
+      placed->Value.Assign(m.Value);
+    }
   }
   return true;
 }

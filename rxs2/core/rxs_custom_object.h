@@ -93,11 +93,25 @@ class tRXSCustomObject : public tRXSDispatch {
   // store by name without flags does it (SetMember); false where SetMember must run.
   bool StorePlainRemembered(tRXSVariantString *name, const tRXSVariant &value) {
     if (value.Type() == tRXSVariant::kObject) return false;
-    Member *m = FindRemembered(name, &name->HashHint);
-    if (!m || m->Value.Type() == tRXSVariant::kObject) return false;
-    m->Flags &= ~(kHidden | kStatic);
-    m->Value.Assign(value);
-    return true;
+    return StorePlainInto(FindRemembered(name, &name->HashHint), value);
+  }
+  // The value of the member of a name record the caller holds, on any custom object (the
+  // members of this in a method, of an object in a register); null when there is none or the
+  // object is invalidated, which refuses every access. An object value may be a property: the
+  // caller tells.
+  tRXSVariant *MemberValueOf(tRXSVariantString *name) {
+    if (invalidated_) return nullptr;
+    Member *m = remembers_ ? FindRemembered(name, &name->HashHint) : Find(name->Text(), &name->HashHint);
+    return m ? &m->Value : nullptr;
+  }
+  // A store that ensures the member (spde, spds): as StorePlainMember, and a member not there
+  // is made. False where SetMember must run.
+  bool StorePlainEnsured(tRXSVariantString *name, const tRXSVariant &value);
+  // StorePlainRemembered on any custom object.
+  bool StorePlainMember(tRXSVariantString *name, const tRXSVariant &value) {
+    if (invalidated_ || value.Type() == tRXSVariant::kObject) return false;
+    return StorePlainInto(remembers_ ? FindRemembered(name, &name->HashHint) : Find(name->Text(), &name->HashHint),
+                          value);
   }
   Member *Add(const char16_t *name, uint32_t *hint);
   bool Remove(const char16_t *name);
@@ -196,6 +210,12 @@ class tRXSCustomObject : public tRXSDispatch {
  private:
   bool SelfBound(const tRXSVariant &v) const { return v.Type() == tRXSVariant::kObject && v.Context() == this; }
   Member *Search(const char16_t *name, uint32_t hash);
+  static bool StorePlainInto(Member *m, const tRXSVariant &value) {
+    if (!m || m->Value.Type() == tRXSVariant::kObject) return false;
+    m->Flags &= ~(kHidden | kStatic);
+    m->Value.AssignInline(value);
+    return true;
+  }
   Member *Place(Member *buckets, uint32_t mask, uint32_t hash);
   // A new in-use member of that name record and hash, the table grown first when it grows.
   Member *PlaceNew(tRXSVariantString *name, uint32_t hash);

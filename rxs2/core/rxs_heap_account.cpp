@@ -1,6 +1,7 @@
 #include "rxs2/core/rxs_heap_account.h"
 
 #include <atomic>
+#include <cstdlib>
 
 #include "rxs2/core/rxs_limits.h"
 
@@ -134,6 +135,25 @@ void FreeCharged(void *p, std::size_t bytes) noexcept {
   if (!p) return;
   UnchargeHeap(bytes);
   ::operator delete(p);
+}
+
+void *AllocateChargedResizable(std::size_t bytes) { return ResizeCharged(nullptr, 0, bytes); }
+
+void *ResizeCharged(void *p, std::size_t oldBytes, std::size_t newBytes) {
+  if (newBytes > oldBytes) ChargeHeap(newBytes - oldBytes);
+  void *resized = std::realloc(p, newBytes ? newBytes : 1);
+  if (!resized) {
+    if (newBytes > oldBytes) UnchargeHeap(newBytes - oldBytes);
+    throw std::bad_alloc();
+  }
+  if (newBytes < oldBytes) UnchargeHeap(oldBytes - newBytes);
+  return resized;
+}
+
+void FreeChargedResizable(void *p, std::size_t bytes) noexcept {
+  if (!p) return;
+  UnchargeHeap(bytes);
+  std::free(p);
 }
 
 }  // namespace RXS

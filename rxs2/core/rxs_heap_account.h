@@ -29,6 +29,11 @@ int64_t HeapBytesInUse();
 // Memory from the global heap, charged to the total.
 void *AllocateCharged(std::size_t bytes);
 void FreeCharged(void *p, std::size_t bytes) noexcept;
+// The same for a block that grows where it lies when it can (the C heap's own resize): made
+// and let go of by these alone. A failed resize leaves the block as it was.
+void *AllocateChargedResizable(std::size_t bytes);
+void *ResizeCharged(void *p, std::size_t oldBytes, std::size_t newBytes);
+void FreeChargedResizable(void *p, std::size_t bytes) noexcept;
 
 // An allocator that charges what the container holds.
 template <typename T>

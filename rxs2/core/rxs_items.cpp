@@ -45,7 +45,7 @@ tRXSItems::~tRXSItems() { Release(); }
 void tRXSItems::Release() {
   if (!block_) return;
   clear();
-  FreeCharged(block_, BlockBytes(block_->capacity));
+  FreeChargedResizable(block_, BlockBytes(block_->capacity));
   block_ = nullptr;
 }
 
@@ -56,18 +56,13 @@ void tRXSItems::Reserve(size_t count) {
   if (count > UINT32_MAX) throw std::length_error("tRXSItems");
   size_t grown = room * 2 > count ? room * 2 : count;
   if (grown > UINT32_MAX) grown = UINT32_MAX;
-  auto *fresh = static_cast<Block *>(AllocateCharged(BlockBytes(grown)));
-  fresh->capacity = uint32_t(grown);
-  fresh->size = 0;
-  if (block_) {
-    // The values move by copy: a copy only adds references, so nothing here can fail.
-    auto *to = reinterpret_cast<tRXSVariant *>(fresh + 1);
-    const size_t n = block_->size;
-    for (size_t i = 0; i < n; ++i) ::new (static_cast<void *>(to + i)) tRXSVariant(Data()[i]);
-    fresh->size = uint32_t(n);
-    Release();
-  }
-  block_ = fresh;
+  // A value holds nothing that points into itself: the values move with their bytes, their
+  // references going with them, and a large block grows without a copy.
+  const size_t n = size();
+  auto *grownBlock = static_cast<Block *>(ResizeCharged(block_, block_ ? BlockBytes(room) : 0, BlockBytes(grown)));
+  grownBlock->capacity = uint32_t(grown);
+  grownBlock->size = uint32_t(n);
+  block_ = grownBlock;
 }
 
 void tRXSItems::push_back(const tRXSVariant &value) {

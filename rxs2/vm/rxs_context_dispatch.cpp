@@ -164,7 +164,7 @@ int32_t tRXSInterCodeContext::CreateNew(uint32_t flags, const char16_t *memberna
     RunAsFunction(instance, nullptr, 0, nullptr, 0);
     InstanceMemberHint = instance->MemberCount();
     // A class without a constructor member is fine; any other failure of the call is raised.
-    const int32_t hr = FuncCall(0, ContextName.c_str(), nullptr, nullptr, numparams, params, instance);
+    const int32_t hr = FuncCall(0, ContextName.c_str(), &ContextNameHint, nullptr, numparams, params, instance);
     if (hr < 0 && hr != MemberNotFound) ThrowFromErrorCode(hr, ContextName.c_str());
   } catch (...) {
     instance->Release();

@@ -224,6 +224,21 @@ RXS_ALWAYS_INLINE inline void EnterPlainFrame(tRXS *engine, const tRXSInterCodeC
   base[0].ForgetObject();
 }
 
+// EnterPlainFrame for a this other than the global object, for code that reaches its this
+// registers: the registers a call's own set-up gives, its this-proxy the one given (which holds
+// no objects).
+RXS_ALWAYS_INLINE inline void EnterMethodFrame(tRXS *engine, tRXSVariant *base, iRXSDispatch2 *objthis,
+                                               tRXSObjectProxy &proxy) {
+  ++engine->CallNesting;
+  proxy.SetObjects(objthis, engine->GetGlobal());
+  // The proxy counts nothing: its register holds it without a count.
+  base[kThisProxyRegister].AdoptObject(&proxy, nullptr);
+  objthis->AddRef();
+  objthis->AddRef();
+  base[kThisRegister].AdoptObject(objthis, objthis);
+  base[0].ForgetObject();
+}
+
 __attribute__((noinline)) void LetGoOfValue(tRXSVariant &v, std::exception_ptr &error) {
   try {
     v.Clear();
@@ -236,8 +251,14 @@ __attribute__((noinline)) void LetGoOfValue(tRXSVariant &v, std::exception_ptr &
 // function its few steps would take registers the loop needs, and with no call in it the
 // common case of a frame of numbers saves no registers either.
 __attribute__((noinline)) int32_t FirstReference(const tRXSVariant *values, int32_t n) {
-  for (int32_t i = 0; i < n; ++i)
-    if (HoldsReferences(values[i])) return i;
+  // Objects, strings and octets are the tags 1 to 3: four values at a time with one branch, as
+  // a frame of numbers and voids, the usual one, is passed over whole.
+  const auto held = [](const tRXSVariant &v) { return uint32_t(v.Type()) - 1u < 3u; };
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    if (held(values[i]) | held(values[i + 1]) | held(values[i + 2]) | held(values[i + 3])) break;
+  for (; i < n; ++i)
+    if (held(values[i])) return i;
   return n;
 }
 
@@ -267,7 +288,8 @@ RXS_ALWAYS_INLINE inline void PopPlainFrame(tRXS *engine, const tRXSInterCodeCon
 // frame's references, the segment's values and the nesting; a finalizer's error lands in
 // `error` with every step still taken.
 RXS_ALWAYS_INLINE inline void LeavePlainFrame(tRXS *engine, const tRXSInterCodeContext &callee, tRXSVariant *base,
-                                              std::exception_ptr &error, bool mayHoldReferences = true) {
+                                              std::exception_ptr &error, bool mayHoldReferences = true,
+                                              tRXSObjectProxy *thisProxy = nullptr) {
   if (callee.ReadsThisRegisters) {
     tRXSCustomObject *global = engine->GetGlobal();
     tRXSVariant &proxy = base[kThisProxyRegister], &self = base[kThisRegister];
@@ -280,6 +302,13 @@ RXS_ALWAYS_INLINE inline void LeavePlainFrame(tRXS *engine, const tRXSInterCodeC
     } else {
       // A finalizer's error must not strand the frame, the segment count or the nesting.
       LetGoOfThisRegisters(proxy, self, global, error);
+    }
+    // A method's proxy goes after its register, as a call's own set-up lets go of it.
+    if (thisProxy) {
+      iRXSDispatch2 *first = nullptr, *second = nullptr;
+      thisProxy->TakeObjects(first, second);
+      ReleaseKeepingError(first, error);
+      ReleaseKeepingError(second, error);
     }
   }
   if (mayHoldReferences) LetGoOfReferences(base - callee.PlainFrameBelow, callee.PlainFrameValues, error);
@@ -407,34 +436,34 @@ inline bool BothReals(const tRXSVariant &a, const tRXSVariant &b) {
 inline bool NumbersOfOneKind(const tRXSVariant &a, const tRXSVariant &b) {
   return BothIntegers(a, b) || BothReals(a, b);
 }
-inline bool LessFast(const tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP bool LessFast(const tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] return a.Integer() < b.Integer();
   if (BothReals(a, b)) [[likely]] return a.Real() < b.Real();
   return tRXSVariant::LessThan(a, b);
 }
-inline bool GreaterFast(const tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP bool GreaterFast(const tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] return a.Integer() > b.Integer();
   if (BothReals(a, b)) [[likely]] return a.Real() > b.Real();
   return tRXSVariant::GreaterThan(a, b);
 }
-inline bool LooseEqualsFast(const tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP bool LooseEqualsFast(const tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] return a.Integer() == b.Integer();
   if (BothReals(a, b)) [[likely]] return a.Real() == b.Real();
   return tRXSVariant::LooseEquals(a, b);
 }
-inline bool StrictEqualsFast(const tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP bool StrictEqualsFast(const tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] return a.Integer() == b.Integer();
   if (BothReals(a, b)) [[likely]] return a.Real() == b.Real();
   return tRXSVariant::StrictEquals(a, b);
 }
 
 // Integers wrap at 64 bits, as in the variant operations; reals step by 1.0.
-inline void IncrementValue(tRXSVariant &v) {
+RXS_NUMBER_STEP void IncrementValue(tRXSVariant &v) {
   if (v.Type() == tRXSVariant::kInteger) [[likely]] v.SetInteger(int64_t(uint64_t(v.Integer()) + 1));
   else if (v.Type() == tRXSVariant::kReal) [[likely]] v.SetReal(v.Real() + 1.0);
   else v.Increment();
 }
-inline void DecrementValue(tRXSVariant &v) {
+RXS_NUMBER_STEP void DecrementValue(tRXSVariant &v) {
   if (v.Type() == tRXSVariant::kInteger) [[likely]] v.SetInteger(int64_t(uint64_t(v.Integer()) - 1));
   else if (v.Type() == tRXSVariant::kReal) [[likely]] v.SetReal(v.Real() - 1.0);
   else v.Decrement();
@@ -447,26 +476,26 @@ inline double NumberAsReal(const tRXSVariant &v) {
   return v.Type() == tRXSVariant::kInteger ? double(v.Integer()) : v.Real();
 }
 // An integer with a real is a real sum, difference or product, as the value operations make it.
-inline void AddValues(tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP void AddValues(tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] a.SetInteger(int64_t(uint64_t(a.Integer()) + uint64_t(b.Integer())));
   else if (BothReals(a, b)) [[likely]] a.SetReal(a.Real() + b.Real());
   else if (PlainNumber(a) && PlainNumber(b)) a.SetReal(NumberAsReal(a) + NumberAsReal(b));
   else a.AddAssign(b);
 }
-inline void SubtractValues(tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP void SubtractValues(tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] a.SetInteger(int64_t(uint64_t(a.Integer()) - uint64_t(b.Integer())));
   else if (BothReals(a, b)) [[likely]] a.SetReal(a.Real() - b.Real());
   else if (PlainNumber(a) && PlainNumber(b)) a.SetReal(NumberAsReal(a) - NumberAsReal(b));
   else a.SubtractAssign(b);
 }
-inline void MultiplyValues(tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP void MultiplyValues(tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] a.SetInteger(int64_t(uint64_t(a.Integer()) * uint64_t(b.Integer())));
   else if (BothReals(a, b)) [[likely]] a.SetReal(a.Real() * b.Real());
   else if (PlainNumber(a) && PlainNumber(b)) a.SetReal(NumberAsReal(a) * NumberAsReal(b));
   else a.MultiplyAssign(b);
 }
 
-inline void DivideValues(tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP void DivideValues(tRXSVariant &a, const tRXSVariant &b) {
   if (PlainNumber(a) && PlainNumber(b)) [[likely]] a.SetReal(NumberAsReal(a) / NumberAsReal(b));
   else a.DivideAssign(b);
 }
@@ -484,21 +513,21 @@ inline void IntDivideValues(tRXSVariant &a, const tRXSVariant &b) {
   else
     a.IntDivideAssign(b);
 }
-inline void ShiftRightValues(tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP void ShiftRightValues(tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] a.SetInteger(a.Integer() >> (b.Integer() & 63));
   else a.ShiftRightAssign(b);
 }
 
 // Two integers take the variant operations' integer result directly.
-inline void BitAndValues(tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP void BitAndValues(tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] a.SetInteger(a.Integer() & b.Integer());
   else a.BitAndAssign(b);
 }
-inline void BitOrValues(tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP void BitOrValues(tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] a.SetInteger(a.Integer() | b.Integer());
   else a.BitOrAssign(b);
 }
-inline void BitXorValues(tRXSVariant &a, const tRXSVariant &b) {
+RXS_NUMBER_STEP void BitXorValues(tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] a.SetInteger(a.Integer() ^ b.Integer());
   else a.BitXorAssign(b);
 }
@@ -935,7 +964,22 @@ RXS_NUMBER_STEP bool NumberOperation(const tRXSVariant &x, const tRXSVariant &k,
                                               tRXSVariant &out, tRXSVariant *also) {
   constexpr int32_t op = kFusedArithmetic[Index];
   const tRXSVariant::Tag tag = x.Type();
-  if (tag != k.Type() || HoldsReferences(r) || HoldsReferences(out) || (also && HoldsReferences(*also))) return false;
+  if (tag != k.Type()) [[unlikely]] {
+    if constexpr (IsRealArithmetic(op)) {
+      // An integer with a real under +, - and * is a real, as the value operations make it.
+      if (PlainNumber(x) && PlainNumber(k) && !HoldsReferences(r) && !HoldsReferences(out) &&
+          !(also && HoldsReferences(*also))) {
+        const double v = RealArithmetic(op, NumberAsReal(x), NumberAsReal(k));
+        if (k.Type() == tRXSVariant::kInteger) PutInteger(r, k.Integer());
+        else PutReal(r, k.Real());
+        PutReal(out, v);
+        if (also) PutReal(*also, v);
+        return true;
+      }
+    }
+    return false;
+  }
+  if (HoldsReferences(r) || HoldsReferences(out) || (also && HoldsReferences(*also))) return false;
   if (tag == tRXSVariant::kInteger) {
     const uint64_t a = uint64_t(x.Integer()), b = uint64_t(k.Integer());
     const uint64_t v = IntegerArithmetic(op, a, b);
@@ -965,7 +1009,17 @@ template <int32_t Index>
 RXS_NUMBER_STEP bool NumberResult(const tRXSVariant &x, const tRXSVariant &k, tRXSVariant *out) {
   constexpr int32_t op = kFusedArithmetic[Index];
   const tRXSVariant::Tag tag = x.Type();
-  if (tag != k.Type()) return false;
+  if (tag != k.Type()) [[unlikely]] {
+    // An integer with a real under +, - and *: a real, as in NumberOperation.
+    if constexpr (IsRealArithmetic(op)) {
+      if (!PlainNumber(x) || !PlainNumber(k)) return false;
+      if (!out) return true;
+      if (HoldsReferences(*out)) return false;
+      PutReal(*out, RealArithmetic(op, NumberAsReal(x), NumberAsReal(k)));
+      return true;
+    }
+    return false;
+  }
   // A dropped result is told once, not again at the store.
   if (!out) [[unlikely]] return tag == tRXSVariant::kInteger || (IsRealArithmetic(op) && tag == tRXSVariant::kReal);
   if (HoldsReferences(*out)) return false;
@@ -980,6 +1034,18 @@ RXS_NUMBER_STEP bool NumberResult(const tRXSVariant &x, const tRXSVariant &k, tR
     }
   }
   return false;
+}
+
+// x / k for two numbers, the constant's register r set to k, the real quotient to `out` (the
+// fusion keeps r apart from it). False, with nothing written, for anything else or a register
+// that holds a reference.
+RXS_NUMBER_STEP bool DivideByConstant(const tRXSVariant &x, const tRXSVariant &k, tRXSVariant &r, tRXSVariant &out) {
+  if (!PlainNumber(x) || !PlainNumber(k) || HoldsReferences(r) || HoldsReferences(out)) return false;
+  const double v = NumberAsReal(x) / NumberAsReal(k);
+  if (k.Type() == tRXSVariant::kInteger) PutInteger(r, k.Integer());
+  else PutReal(r, k.Real());
+  PutReal(out, v);
+  return true;
 }
 
 // The chained form of NumberOperation: (x op k) op' j with op and op' the words of the group at
@@ -1067,7 +1133,9 @@ constexpr int32_t kLoopCallDepth = 6;
 // jumps leave a scope.
 __attribute__((noinline)) void LeaveLoopCallFrame(const tRXSMachineRun &run) {
   std::exception_ptr error;
-  LeavePlainFrame(run.Engine, *run.Context, run.Base, error, !run.ScalarFrame);
+  LeavePlainFrame(run.Engine, *run.Context, run.Base, error, !run.ScalarFrame, run.Proxy);
+  // The function's count is nearly never its last: taken back inline.
+  if (run.Held && !run.Held->ReleaseUnlessLast(1)) [[unlikely]] ReleaseKeepingError(run.Held, error);
   if (error) [[unlikely]] std::rethrow_exception(error);
 }
 
@@ -1075,7 +1143,43 @@ __attribute__((noinline)) void LeaveLoopCallFrame(const tRXSMachineRun &run) {
 // error there dropped, as a frame unwinding drops it.
 __attribute__((noinline)) void DropLoopCallFrame(const tRXSMachineRun &run) {
   std::exception_ptr dropped;
-  LeavePlainFrame(run.Engine, *run.Context, run.Base, dropped, !run.ScalarFrame);
+  LeavePlainFrame(run.Engine, *run.Context, run.Base, dropped, !run.ScalarFrame, run.Proxy);
+  ReleaseKeepingError(run.Held, dropped);
+}
+
+// The last count on a function a call held, after its code has run.
+__attribute__((noinline)) void ReleaseHeldFunction(tRXSInterCodeContext *function) { function->Release(); }
+
+// The function a call by the constant `name` on `holder` reaches when it is a plain function of
+// the loop's engine and the machine may read the holder's member table (MemberValueByName), with
+// the this it runs on: the member's context, else the holder's objthis. Null for anything else,
+// which the handler takes.
+RXS_ALWAYS_INLINE inline tRXSInterCodeContext *FunctionByName(tRXS *engine, const tRXSVariant *base,
+                                                              const tRXSVariant &holder, const tRXSVariant &name,
+                                                              iRXSDispatch2 *&objthis) {
+  // The global object, which most calls by name reach, is told apart first, by its address.
+  tRXSCustomObject *global = engine->GetGlobal();
+  const tRXSVariant *value =
+      holder.Type() == tRXSVariant::kObject && holder.Object() == global && name.Type() == tRXSVariant::kString &&
+              name.StringRecord()
+          ? global->MemberValueOf(name.StringRecord())
+          : MemberValueByName(holder, name);
+  tRXSInterCodeContext *callee = value ? DirectCallee(*value) : nullptr;
+  if (!callee || callee->LoopCallEngine != engine) return nullptr;
+  objthis = value->Context() ? value->Context() : EffectiveThisOf(base, holder);
+  return callee;
+}
+
+// A call by name the loop cannot run on a frame of its own: the plain call's C++ entry, or the
+// function's own, with a count held on the function for the call.
+__attribute__((noinline)) void RunHeldCall(tRXSInterCodeContext &callee, tRXS *engine, iRXSDispatch2 *objthis,
+                                           tRXSVariant **args, int32_t numargs, tRXSVariant *result) {
+  tRXSVariant held;
+  held.SetObject(&callee, nullptr);
+  if (objthis == engine->GetGlobal() && callee.PlainCallEngine == engine)
+    RunPlainCall(callee, engine, args, numargs, result);
+  else
+    callee.RunAsFunction(objthis, args, numargs, result, 0);
 }
 
 }  // namespace
@@ -1092,20 +1196,22 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   static const void *const kLabels[] = {
       &&nop, &&constant, &&copy, &&clear, RXS_TABLE, &&testTrue, &&testFalse, &&looseEquals, &&strictEquals,
       &&less, &&greater, &&setFlag, &&setNotFlag, RXS_TABLE, &&notFlag, &&jumpIfFlag, &&jumpIfNotFlag, &&jump,
-      &&increment, RXS_TABLE3, &&decrement, RXS_TABLE3,
+      &&increment, &&memberIncrement, RXS_TABLE, RXS_TABLE, &&decrement, &&memberDecrement, RXS_TABLE, RXS_TABLE,
       RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3,                        // lor, land
       // The by-key form (the family's opcode + 2) of these: a compound assignment to an element.
-      &&bitOr, RXS_TABLE, &&elementBitOrAssign, RXS_TABLE, &&bitXor, RXS_TABLE, &&elementBitXorAssign, RXS_TABLE,
-      &&bitAnd, RXS_TABLE, &&elementBitAndAssign, RXS_TABLE,  // bor, bxor, band
+      &&bitOr, &&memberBitOrAssign, &&elementBitOrAssign, RXS_TABLE, &&bitXor, &&memberBitXorAssign,
+      &&elementBitXorAssign, RXS_TABLE, &&bitAnd, &&memberBitAndAssign, &&elementBitAndAssign, RXS_TABLE,  // bor, bxor, band
       &&shiftRight, RXS_TABLE3, RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3,  // sar, sal, sr
-      &&add, RXS_TABLE, &&elementAddAssign, RXS_TABLE, &&subtract, RXS_TABLE, &&elementSubtractAssign, RXS_TABLE,
+      &&add, &&memberAddAssign, &&elementAddAssign, RXS_TABLE, &&subtract, &&memberSubtractAssign,
+      &&elementSubtractAssign, RXS_TABLE,
       &&modulo, RXS_TABLE3, &&divide, RXS_TABLE3, &&intDivide, RXS_TABLE3,  // mod, div, idiv
-      &&multiply, RXS_TABLE, &&elementMultiplyAssign, RXS_TABLE,
+      &&multiply, &&memberMultiplyAssign, &&elementMultiplyAssign, RXS_TABLE,
       // bnot to octet, call, calld to deli
       RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE, RXS_TABLE,
       &&call,
-      RXS_TABLE3, &&getGlobal, &&setGlobal, RXS_TABLE, RXS_TABLE, &&getByKey, &&setByKey, &&setByKey,  // calld to spie
-      RXS_TABLE, RXS_TABLE, &&getByKey, &&setByKey, RXS_TABLE3, RXS_TABLE,    // gpds to deli
+      &&callByName, RXS_TABLE, RXS_TABLE, &&getGlobal, &&setGlobal, &&setEnsured, RXS_TABLE, &&getByKey, &&setByKey,
+      &&setByKey,  // calld to spie
+      RXS_TABLE, &&setEnsured, &&getByKey, &&setByKey, RXS_TABLE3, RXS_TABLE,    // gpds to deli
       &&returnValue, &&leave, RXS_TABLE, &&leave, RXS_TABLE3, RXS_TABLE, RXS_TABLE, &&nop,
       &&invalid,  // any word above 127
       // the run-only opcodes of fused instructions
@@ -1131,6 +1237,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&realChainMultiplyAddCopy, &&realChainMultiplySubtractCopy, &&realChainMultiplyMultiplyCopy,
       &&copyConstantAddReturn, &&copyConstantSubtractReturn, &&copyConstantMultiplyReturn,
       &&copyConstantBitAndReturn, &&copyConstantBitOrReturn, &&copyConstantBitXorReturn,
+      &&copyConstantDivide, &&constantDivide,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -1142,11 +1249,15 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   tRXSMachineRun runs[1 + kLoopCallDepth];
   RXS_DECLARE_LOOP_REGISTER(tRXSVariant *, base, frameBase, "r14");
   runs[0] = {this, OwnerBlock->Owner(), base, RunWords.data(), RunWords.data() + start,
-             args, numargs, result, inTry, false, false, false, Constants.data()};
+             args, numargs, result, inTry, false, false, false, Constants.data(), nullptr, 0, nullptr};
   // The record is read by nearly every call, return and stop check: kept in a register too.
   RXS_DECLARE_LOOP_REGISTER(tRXSMachineRun *, run, runs, "r13");
   // The last record a call the loop ran has used.
   tRXSMachineRun *prepared = runs;
+  // The this-proxies of calls the loop runs on a this other than the global object, one for
+  // each record past the first, made as the record is first used. Each call takes its objects
+  // back as it returns, so nothing is left for a destructor.
+  alignas(tRXSObjectProxy) unsigned char proxyRoom[kLoopCallDepth][sizeof(tRXSObjectProxy)];
   // Every record's engine: the loop runs only calls of its own engine's code. Read from here the
   // stop check and the frame stack need no record loaded first.
   tRXS *const engine = runs[0].Engine;
@@ -1371,6 +1482,17 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_CONSTANT_OPERATION(constantBitXor, copyConstantBitXor, constantBitXorCopy, copyConstantBitXorReturn, BitXorValues,
                            5)
 #undef RXS_CONSTANT_OPERATION
+  // A division by a constant, on two numbers (a real, as the value operation makes it) into
+  // registers that hold no reference; anything else runs the first instruction alone, and the
+  // rest as their run words say.
+  copyConstantDivide:
+    if (DivideByConstant(RXS_R(2), RXS_K(5), RXS_R(4), RXS_R(1))) RXS_NEXT(9);
+    RXS_R(1).AssignInline(RXS_R(2));
+    RXS_NEXT(3);
+  constantDivide:
+    if (DivideByConstant(RXS_R(4), RXS_K(2), RXS_R(1), RXS_R(4))) RXS_NEXT(6);
+    RXS_R(1).AssignInline(RXS_K(2));
+    RXS_NEXT(3);
   // Two constant operations on a copy: the value stays in a processor register between them.
   // Anything but numbers of one kind runs the copy alone, and the rest as their run words say.
 #define RXS_CONSTANT_CHAIN(label, copied)                                                           \
@@ -1427,27 +1549,53 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_ELEMENT_OPERATION(elementBitOr, BitOrValues, BothIntegers)
     RXS_ELEMENT_OPERATION(elementBitXor, BitXorValues, BothIntegers)
 #undef RXS_ELEMENT_OPERATION
-  // A compound assignment to an Array element (a[k] += x), on an element that is a number of
-  // the operation's inline case, the result into a register that holds no reference or none:
-  // what the Array's operation on its element does, in place. Anything else takes the handler.
-#define RXS_ELEMENT_ASSIGN(label, operation, inlineCase)                             \
-  label:                                                                             \
-    if (tRXSVariant *element = ScalarArrayElement(base, ip[2], ip[3])) {             \
-      const tRXSVariant &operand = RXS_R(4);                                         \
-      if (inlineCase(*element, operand) && (ip[1] == 0 || !HoldsReferences(RXS_R(1)))) { \
-        operation(*element, operand);                                                \
-        if (ip[1] != 0) RXS_R(1).AssignInline(*element);                             \
-        RXS_NEXT(5);                                                                 \
-      }                                                                              \
-    }                                                                                \
+  // A compound assignment to an Array element (a[k] += x) or to a member by name (s += x on a
+  // top-level variable, n += k on a member of this), on a slot that is a number of the
+  // operation's inline case (`slot` finds it: an element or member that holds no object), the
+  // result into a register that holds no reference or none: what the Array's or the object's
+  // own operation does to it, in place. Anything else takes the handler.
+#define RXS_SLOT_ASSIGN(label, slot, operation, inlineCase)                                  \
+  label:                                                                                     \
+    if (tRXSVariant *target = (slot)) {                                                      \
+      const tRXSVariant &operand = RXS_R(4);                                                 \
+      if (inlineCase(*target, operand) && (ip[1] == 0 || !HoldsReferences(RXS_R(1)))) {      \
+        operation(*target, operand);                                                         \
+        if (ip[1] != 0) RXS_R(1).AssignInline(*target);                                      \
+        RXS_NEXT(5);                                                                         \
+      }                                                                                      \
+    }                                                                                        \
     goto table;
-    RXS_ELEMENT_ASSIGN(elementAddAssign, AddValues, NumbersOfOneKind)
-    RXS_ELEMENT_ASSIGN(elementSubtractAssign, SubtractValues, NumbersOfOneKind)
-    RXS_ELEMENT_ASSIGN(elementMultiplyAssign, MultiplyValues, NumbersOfOneKind)
-    RXS_ELEMENT_ASSIGN(elementBitAndAssign, BitAndValues, BothIntegers)
-    RXS_ELEMENT_ASSIGN(elementBitOrAssign, BitOrValues, BothIntegers)
-    RXS_ELEMENT_ASSIGN(elementBitXorAssign, BitXorValues, BothIntegers)
-#undef RXS_ELEMENT_ASSIGN
+#define RXS_ELEMENT_SLOT ScalarArrayElement(base, ip[2], ip[3])
+#define RXS_MEMBER_SLOT ScalarMember(base, run->Constants, ip)
+    RXS_SLOT_ASSIGN(elementAddAssign, RXS_ELEMENT_SLOT, AddValues, NumbersOfOneKind)
+    RXS_SLOT_ASSIGN(elementSubtractAssign, RXS_ELEMENT_SLOT, SubtractValues, NumbersOfOneKind)
+    RXS_SLOT_ASSIGN(elementMultiplyAssign, RXS_ELEMENT_SLOT, MultiplyValues, NumbersOfOneKind)
+    RXS_SLOT_ASSIGN(elementBitAndAssign, RXS_ELEMENT_SLOT, BitAndValues, BothIntegers)
+    RXS_SLOT_ASSIGN(elementBitOrAssign, RXS_ELEMENT_SLOT, BitOrValues, BothIntegers)
+    RXS_SLOT_ASSIGN(elementBitXorAssign, RXS_ELEMENT_SLOT, BitXorValues, BothIntegers)
+    RXS_SLOT_ASSIGN(memberAddAssign, RXS_MEMBER_SLOT, AddValues, NumbersOfOneKind)
+    RXS_SLOT_ASSIGN(memberSubtractAssign, RXS_MEMBER_SLOT, SubtractValues, NumbersOfOneKind)
+    RXS_SLOT_ASSIGN(memberMultiplyAssign, RXS_MEMBER_SLOT, MultiplyValues, NumbersOfOneKind)
+    RXS_SLOT_ASSIGN(memberBitAndAssign, RXS_MEMBER_SLOT, BitAndValues, BothIntegers)
+    RXS_SLOT_ASSIGN(memberBitOrAssign, RXS_MEMBER_SLOT, BitOrValues, BothIntegers)
+    RXS_SLOT_ASSIGN(memberBitXorAssign, RXS_MEMBER_SLOT, BitXorValues, BothIntegers)
+#undef RXS_MEMBER_SLOT
+#undef RXS_ELEMENT_SLOT
+#undef RXS_SLOT_ASSIGN
+  // And ++ and -- on a member by name (n++ on a member of this), on a number.
+#define RXS_MEMBER_STEP(label, step)                                                       \
+  label:                                                                                   \
+    if (tRXSVariant *member = ScalarMember(base, run->Constants, ip)) {                    \
+      if (PlainNumber(*member) && (ip[1] == 0 || !HoldsReferences(RXS_R(1)))) {            \
+        step(*member);                                                                     \
+        if (ip[1] != 0) RXS_R(1).AssignInline(*member);                                    \
+        RXS_NEXT(4);                                                                       \
+      }                                                                                    \
+    }                                                                                      \
+    goto table;
+    RXS_MEMBER_STEP(memberIncrement, IncrementValue)
+    RXS_MEMBER_STEP(memberDecrement, DecrementValue)
+#undef RXS_MEMBER_STEP
   elementRead:
     // The group's gpi alone; its opcode word is the group's.
     if (ReadArrayElementInPlace(base, ip)) RXS_NEXT(4);
@@ -1455,6 +1603,86 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RunGetByKeyWithFlags(*run, OpcodeInfo(VM_GPI).memberFlags);
     ip = run->Ip;
     RXS_NEXT(0);
+  // A plain call the loop runs itself, on a frame it pushes above the caller's: the frame,
+  // registers and arguments the callee's own entry would give, `count` arguments from the
+  // registers of the words at `argumentWords`, the instruction `callWords` long. A record's
+  // engine, its empty argument list (its code never reads one: checked) and its flags out of a
+  // try are the same for every call the loop runs: set the first time the record is used, so a
+  // record set already is one compare. Past the last record, or where the frame needs a new
+  // segment or the nesting is at its limit, the call goes to `fallback`. `held` is taken once
+  // the call is sure to enter.
+#define RXS_ENTER_LOOP_CALL(callee, objthis, argumentWords, count, callResult, callWords, held, fallback)     \
+  do {                                                                                                        \
+    if (run >= prepared) [[unlikely]] {                                                                       \
+      if (run == runs + kLoopCallDepth) goto fallback;                                                        \
+      run[1] = {nullptr, engine, nullptr, nullptr, nullptr, nullptr, 0, nullptr, false, false, false, false,   \
+                nullptr, nullptr, 0, nullptr};                                                                \
+      new (proxyRoom[run - runs]) tRXSObjectProxy;                                                            \
+      prepared = run + 1;                                                                                     \
+    }                                                                                                         \
+    const int32_t n = callee->PlainFrameValues;                                                               \
+    tRXSRegisterFrameStack *stack = engine->GetFrameStack();                                                  \
+    tRXSRegisterFrameStack::Segment *segment = stack ? stack->TopWithRoom(n) : nullptr;                       \
+    if (!segment || engine->CallNesting >= MaxCallNesting()) [[unlikely]] goto fallback;                      \
+    tRXSVariant *calleeBase = segment->Values + segment->Used + callee->PlainFrameBelow;                      \
+    segment->Used += n;                                                                                       \
+    /* Code that never reaches its this registers runs the same on any this. */                              \
+    tRXSObjectProxy *proxy = nullptr;                                                                         \
+    if ((objthis) == engine->GetGlobal() || !callee->ReadsThisRegisters) {                                    \
+      EnterPlainFrame(engine, *callee, calleeBase);                                                           \
+    } else {                                                                                                  \
+      proxy = std::launder(reinterpret_cast<tRXSObjectProxy *>(proxyRoom[run - runs]));                       \
+      EnterMethodFrame(engine, calleeBase, (objthis), *proxy);                                                \
+    }                                                                                                         \
+    /* The argument registers hold no references yet (see EnterPlainFrame): each is made a copy in  */        \
+    /* place, with no release to look for. A call given as many as the function declares copies    */        \
+    /* them here, the usual one to three unrolled (a loop's counters and set-up cost more than      */        \
+    /* their copies); any other count, out of line.                                                 */        \
+    tRXSVariant *first = calleeBase + kFirstLocalRegister;                                                    \
+    /* A frame of scalars never reaches its this registers (checked), so its return looks at       */        \
+    /* nothing else: so it stays while no argument holds references.                               */        \
+    bool scalars = callee->FrameKeepsToScalars;                                                               \
+    if (count == callee->ArgumentCount) [[likely]] {                                                          \
+      if (count > 0) {                                                                                        \
+        scalars &= !CopyArgument(first, Reg(base, (argumentWords)[0]));                                         \
+        if (count > 1) {                                                                                      \
+          scalars &= !CopyArgument(first - 1, Reg(base, (argumentWords)[1]));                                   \
+          if (count > 2) {                                                                                    \
+            for (int32_t i = 2; i < count; ++i) scalars &= !CopyArgument(first - i, Reg(base, (argumentWords)[i])); \
+          }                                                                                                   \
+        }                                                                                                     \
+      }                                                                                                       \
+    } else if (CopyOtherArgumentCount(first, base, argumentWords, count, callee->ArgumentCount)) {            \
+      scalars = false;                                                                                        \
+    }                                                                                                         \
+    /* A method's return lets go of its this registers and proxy. */                                         \
+    if (proxy) scalars = false;                                                                               \
+    run->Ip = ip;                                                                                             \
+    run->CallWords = (callWords);                                                                             \
+    if (held) callee->AddRef();                                                                               \
+    /* The callee's record: its position and flag are written before they are read. */                        \
+    ++run;                                                                                                    \
+    const int32_t *code = callee->RunWords.data();                                                            \
+    run->Context = callee;                                                                                    \
+    run->Base = calleeBase;                                                                                   \
+    run->Code = code;                                                                                         \
+    run->Result = callResult;                                                                                 \
+    run->ScalarFrame = scalars;                                                                               \
+    run->Constants = callee->Constants.data();                                                                \
+    run->Held = (held) ? callee : nullptr;                                                                    \
+    run->Proxy = proxy;                                                                                       \
+    base = calleeBase;                                                                                        \
+    ip = code;                                                                                                \
+    run->Flag = false;                                                                                        \
+    /* The callee's first instruction is the same every call: its label is kept with it. */                  \
+    const void *entry = callee->LoopCallEntry;                                                                \
+    if (!entry) [[unlikely]] {                                                                                \
+      const uint32_t firstWord = uint32_t(*code);                                                             \
+      if (firstWord >= uint32_t(kFusedOpcodeEnd)) goto invalid;                                               \
+      entry = callee->LoopCallEntry = kLabels[firstWord];                                                     \
+    }                                                                                                         \
+    goto *entry;                                                                                              \
+  } while (0)
   call:
     // A script function given a few registers goes straight into its own run, as its FuncCall
     // would take it; every other call takes the handler. So does a result into the function's
@@ -1473,74 +1701,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
           CheckStop(engine);
           goto callEntry;
         }
-        if (callee->LoopCallEngine == engine && onGlobal) {
-          // A record's engine, its empty argument list (its code never reads one: checked)
-          // and its flags out of a try are the same for every call the loop runs: set the
-          // first time the record is used, so a record set already is one compare. Past the
-          // last record the call takes the entry below.
-          if (run >= prepared) [[unlikely]] {
-            if (run == runs + kLoopCallDepth) goto callEntry;
-            run[1] = {nullptr, engine, nullptr, nullptr, nullptr, nullptr, 0, nullptr, false, false, false, false,
-                      nullptr};
-            prepared = run + 1;
-          }
-          // The callee runs here, on a frame pushed above the caller's: the frame, registers
-          // and arguments its own entry would give. A frame that needs a new segment, and the
-          // nesting limit, take the entry below.
-          const int32_t n = callee->PlainFrameValues;
-          tRXSRegisterFrameStack *stack = engine->GetFrameStack();
-          tRXSRegisterFrameStack::Segment *segment = stack ? stack->TopWithRoom(n) : nullptr;
-          if (segment && engine->CallNesting < MaxCallNesting()) [[likely]] {
-            tRXSVariant *calleeBase = segment->Values + segment->Used + callee->PlainFrameBelow;
-            segment->Used += n;
-            EnterPlainFrame(engine, *callee, calleeBase);
-            // The argument registers hold no references yet (see EnterPlainFrame): each is
-            // made a copy in place, with no release to look for. A call given as many as the
-            // function declares copies them here, the usual one to three unrolled (a loop's
-            // counters and set-up cost more than their copies); any other count, out of line.
-            tRXSVariant *first = calleeBase + kFirstLocalRegister;
-            // A frame of scalars never reaches its this registers (checked), so its return
-            // looks at nothing else: so it stays while no argument holds references.
-            bool scalars = callee->FrameKeepsToScalars;
-            if (count == callee->ArgumentCount) [[likely]] {
-#define RXS_COPY_ARGUMENT(i) scalars &= !CopyArgument(first - (i), RXS_R(4 + (i)))
-              if (count > 0) {
-                RXS_COPY_ARGUMENT(0);
-                if (count > 1) {
-                  RXS_COPY_ARGUMENT(1);
-                  if (count > 2) {
-                    RXS_COPY_ARGUMENT(2);
-                    for (int32_t i = 3; i < count; ++i) RXS_COPY_ARGUMENT(i);
-                  }
-                }
-              }
-#undef RXS_COPY_ARGUMENT
-            } else if (CopyOtherArgumentCount(first, base, ip + 4, count, callee->ArgumentCount)) {
-              scalars = false;
-            }
-            run->Ip = ip;
-            // The callee's record: its position and flag are written before they are read.
-            ++run;
-            const int32_t *code = callee->RunWords.data();
-            run->Context = callee;
-            run->Base = calleeBase;
-            run->Code = code;
-            run->Result = callResult;
-            run->ScalarFrame = scalars;
-            run->Constants = callee->Constants.data();
-            base = calleeBase;
-            ip = code;
-            run->Flag = false;
-            // The callee's first instruction is the same every call: its label is kept with it.
-            const void *entry = callee->LoopCallEntry;
-            if (!entry) [[unlikely]] {
-              const uint32_t first = uint32_t(*code);
-              if (first >= uint32_t(kFusedOpcodeEnd)) goto invalid;
-              entry = callee->LoopCallEntry = kLabels[first];
-            }
-            goto *entry;
-          }
-        }
+        if (callee->LoopCallEngine == engine)
+          RXS_ENTER_LOOP_CALL(callee, objthis, ip + 4, count, callResult, 4 + count, false, callEntry);
       callEntry:
         tRXSVariant *list[kDirectCallArguments];
         for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(4 + i);
@@ -1557,6 +1719,30 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       }
     }
     goto table;
+  callByName:
+    // A function called by its name on an object whose member table the machine may read (a
+    // top-level function on the global object, a method of an object or of this): the member's
+    // function runs here as a call of a register would, as the object's FuncCall of the name
+    // would take it. The member may be given another value during the call: the call holds a
+    // count on the function.
+    if (uint32_t(ip[4]) <= uint32_t(kDirectCallArguments)) {
+      iRXSDispatch2 *objthis;
+      if (tRXSInterCodeContext *callee = FunctionByName(engine, base, RXS_R(2), RXS_K(3), objthis)) {
+        const int32_t count = ip[4];
+        tRXSVariant *callResult = ip[1] ? &RXS_R(1) : nullptr;
+        // A result into the holder's own register needs the handler's hold on the holder.
+        if (engine->CallsNeedTheirEntry() || callResult == &RXS_R(2)) [[unlikely]] goto table;
+        RXS_ENTER_LOOP_CALL(callee, objthis, ip + 5, count, callResult, 5 + count, true, callByNameEntry);
+      callByNameEntry:
+        tRXSVariant *list[kDirectCallArguments];
+        for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(5 + i);
+        run->Ip = ip;
+        RunHeldCall(*callee, engine, objthis, list, count, callResult);
+        RXS_NEXT(5 + count);
+      }
+    }
+    goto table;
+#undef RXS_ENTER_LOOP_CALL
   getGlobal:
   setGlobal: {
     // A top-level variable read or written by its name: a plain value in the global object's
@@ -1572,14 +1758,14 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
         // Assign copies the value before it lets go of the register's: no local here, as the
         // label's jump out of a scope would not end it.
         if (const tRXSVariant *value = global->PlainRemembered(name.StringRecord())) {
-          RXS_R(1).Assign(*value);
+          RXS_R(1).AssignInline(*value);
           RXS_NEXT(4);
         }
       } else if (global->StorePlainRemembered(name.StringRecord(), RXS_R(3))) {
         RXS_NEXT(4);
       }
     }
-    goto table;
+    goto otherMember;
   }
   getByKey:
     // An Array element by integer key, in place; anything else takes the handler.
@@ -1601,11 +1787,14 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       // Nothing in the frame to let go of, so no finalizer and no error (a frame of scalars
       // never reaches its this registers either).
       PopPlainFrame(engine, *run->Context);
+      tRXSInterCodeContext *held = run->Held;
       --run;
       ip = run->Ip;
       base = run->Base;
-      // Past the call's words: the count widened first, so the step is one address.
-      RXS_NEXT(4 + ptrdiff_t(ip[3]));
+      // The function's last count (its member replaced during the call) takes its release
+      // out of line; its error stands at the caller's call.
+      if (held && !held->ReleaseUnlessLast(1)) [[unlikely]] ReleaseHeldFunction(held);
+      RXS_NEXT(run->CallWords);
     }
     if (run == runs) return int32_t(ip - run->Code) + 1;
     --run;
@@ -1613,7 +1802,17 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     base = run->Base;
     // The error of a finalizer in the callee's frame stands at the caller's call.
     LeaveLoopCallFrame(run[1]);
-    RXS_NEXT(4 + ptrdiff_t(ip[3]));
+    RXS_NEXT(run->CallWords);
+  setEnsured:
+    // spde and spds (a member made where it is not there: a class's fields as an instance is made).
+    if (WriteEnsuredMemberInPlace(base, run->Constants, ip)) RXS_NEXT(4);
+    goto table;
+  otherMember:
+    // A member of another object (this in a method, an object in a register), or one of the
+    // global object's that holds an object.
+    if (*ip == VM_GPD ? ReadMemberInPlace(base, run->Constants, ip) : WriteMemberInPlace(base, run->Constants, ip))
+      RXS_NEXT(4);
+    goto table;
   invalid:
     Invalid(*run);
   table:

@@ -10,6 +10,8 @@
 
 namespace RXS {
 
+class tRXSObjectProxy;
+
 // The record an operand names: operands of the code the machine runs are byte offsets.
 inline tRXSVariant &RegisterAt(tRXSVariant *base, int32_t bytes) {
   return *reinterpret_cast<tRXSVariant *>(reinterpret_cast<char *>(base) + bytes);
@@ -45,6 +47,17 @@ struct tRXSMachineRun {
   // The context's constants, which the loop reads through the record it runs: a call and its
   // return then have no pointer of their own to keep.
   const tRXSVariant *Constants;
+  // For a call the loop runs itself, in the callee's record: the count taken on a function
+  // reached through a member (a store to the member during the call may let go of it), given
+  // back as the call returns; null for a function a register of the caller holds.
+  tRXSInterCodeContext *Held;
+  // In the caller's record, while a call the loop runs is under way: the call instruction's
+  // words, which the return steps past.
+  int32_t CallWords;
+  // For a call the loop runs with a this other than the global object, in the callee's record:
+  // the this-proxy its this-proxy register holds, whose objects go as the call returns; null
+  // otherwise.
+  tRXSObjectProxy *Proxy;
 
   // Operand k (1 = the word after the opcode) as a register or a constant.
   tRXSVariant &R(int k) const { return RegisterAt(Base, Ip[k]); }
@@ -75,6 +88,22 @@ bool WriteArrayElementInPlace(tRXSVariant *base, const int32_t *ip);
 // The element an Array (of the class itself) holds at the integer key in the register of
 // `keyWord`, when the element lies inside it and is no object; else null.
 tRXSVariant *ScalarArrayElement(tRXSVariant *base, int32_t targetWord, int32_t keyWord);
+// The loop's first try at gpd and spd (operands at ip[1..3], the name a constant) on an object
+// other than the global object: a member that holds no object, of a custom object or class
+// instance, itself or as the this of a running method, read or replaced as its own operation
+// would. False where the handler must run.
+bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
+bool WriteMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
+// The same for spde and spds, which make the member when it is not there.
+bool WriteEnsuredMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
+// The value of the member a call by the constant `name` on `holder` reaches (calld), where the
+// machine may read the holder's member table itself (as ReadMemberInPlace); null for anything
+// else. The value stays valid only until anything else runs.
+const tRXSVariant *MemberValueByName(const tRXSVariant &holder, const tRXSVariant &name);
+// The member the by-name form of an operator (op %r, %holder.*name, %x) changes, where the
+// machine may read the holder's member table itself and the member holds no object (so no
+// property stands behind it); else null. The same as ScalarArrayElement for a member.
+tRXSVariant *ScalarMember(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
 // gpi and gpis under the flags given, for a caller whose opcode word is not the instruction's.
 void RunGetByKeyWithFlags(tRXSMachineRun &r, uint32_t flags);
 // The by-name, by-key and property forms of inc, dec and the binary families.

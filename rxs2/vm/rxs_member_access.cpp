@@ -17,6 +17,7 @@
 #include "rxs2/core/rxs_message.h"
 #include "rxs2/core/rxs_octet_block.h"
 #include "rxs2/vm/rxs_machine_state.h"
+#include "rxs2/vm/rxs_object_proxy.h"
 #include "rxs2/vm/rxs_string_methods.h"
 
 namespace RXS {
@@ -407,14 +408,65 @@ __attribute__((noinline)) static void RunGeneralCall(tRXSMachineRun &r) {
 
 namespace {
 
-// The Array and Dictionary class objects (of those classes themselves) answer a read with no
-// name as no property, and do nothing else: their value reads as itself without asking. Told
-// by the address of the type's record, as AsArrayObject tells an Array.
-bool ReadsAsItself(const tRXSVariant &v) {
+// A value that a member read gives as itself without asking it: anything but an object, a null
+// object, and an object of a class that answers a read with no name as no property and does
+// nothing else: custom objects, class instances, script functions and classes (code that is
+// no property), Arrays and Dictionaries and the class objects of the last two (of those classes
+// themselves, told by the address of the type's record, as AsArrayObject tells an Array).
+// The object of such a value, a custom object of one of those classes; null for anything else.
+tRXSCustomObject *SelfReadingObject(const tRXSVariant &v) {
   iRXSDispatch2 *o = v.Object();
-  if (v.Type() != tRXSVariant::kObject || !o) return false;
+  if (v.Type() != tRXSVariant::kObject || !o) return nullptr;
   const std::type_info *type = &typeid(*o);
-  return type == &typeid(tRXSArrayClass) || type == &typeid(tRXSDictionaryClass);
+  if (type == &typeid(tRXSInterCodeContext)) {
+    auto *code = static_cast<tRXSInterCodeContext *>(o);
+    return code->ContextKind != kContextProperty ? code : nullptr;
+  }
+  if (type == &typeid(tRXSArrayObject)) return static_cast<tRXSArrayObject *>(o);
+  if (type == &typeid(tRXSClassInstance)) return static_cast<tRXSClassInstance *>(o);
+  if (type == &typeid(tRXSDictionaryObject)) return static_cast<tRXSDictionaryObject *>(o);
+  if (type == &typeid(tRXSCustomObject)) return static_cast<tRXSCustomObject *>(o);
+  if (type == &typeid(tRXSArrayClass)) return static_cast<tRXSArrayClass *>(o);
+  if (type == &typeid(tRXSDictionaryClass)) return static_cast<tRXSDictionaryClass *>(o);
+  return nullptr;
+}
+
+bool ReadsAsItself(const tRXSVariant &v) {
+  return v.Type() != tRXSVariant::kObject || !v.Object() || SelfReadingObject(v);
+}
+
+// A register about to be overwritten by the machine's own reads: when it holds a custom object
+// of a class known here, with no context or itself as context, and those counts are not its
+// last, they are taken back inline and the register is left void. False, with nothing changed,
+// for anything else (Assign then lets go of it).
+bool LetGoOfKnownObject(tRXSVariant &out) {
+  if (out.Type() != tRXSVariant::kObject) return false;
+  tRXSCustomObject *object = SelfReadingObject(out);
+  if (!object || (out.Context() && out.Context() != object) || !object->ReleaseUnlessLast(out.Context() ? 2 : 1))
+    return false;
+  out.ForgetObject();
+  return true;
+}
+
+// A read of an object value that reads as itself into `out`, for the machine's own member and
+// element reads; false, with nothing written, for any other object.
+bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &out) {
+  tRXSCustomObject *object = SelfReadingObject(value);
+  if (!object) return false;
+  // A register that holds a reference lets go of it in Assign, which counts the value first.
+  const tRXSVariant::Tag held = out.Type();
+  if (held == tRXSVariant::kObject || held == tRXSVariant::kString || held == tRXSVariant::kOctet) {
+    out.Assign(value);
+    return true;
+  }
+  // A custom object's class is known here, so its count is taken inline; the context is
+  // nearly always the object itself.
+  iRXSDispatch2 *context = value.Context();
+  object->AddRef();
+  if (context == object) object->AddRef();
+  else if (context) context->AddRef();
+  out.AdoptObject(object, context);
+  return true;
 }
 
 }  // namespace
@@ -501,8 +553,20 @@ RXS_INLINE_CALLEES bool ReadArrayElementInPlace(tRXSVariant *base, const int32_t
   const tRXSVariant &target = RegisterAt(base, ip[2]), &key = RegisterAt(base, ip[3]);
   if (key.Type() != tRXSVariant::kInteger) return false;
   tRXSArrayObject *array = AsArrayObject(target);
-  return array &&
-         array->ReadElementInPlace(int32_t(key.Integer()), &RegisterAt(base, ip[1]), EffectiveThisOf(base, target));
+  if (!array) return false;
+  iRXSDispatch2 *objthis = EffectiveThisOf(base, target);
+  tRXSVariant &out = RegisterAt(base, ip[1]);
+  const tRXSVariant *element = array->ElementInside(int32_t(key.Integer()), objthis);
+  if (!element) return false;
+  if (element->Type() != tRXSVariant::kObject) {
+    LetGoOfKnownObject(out);
+    // Assign copies the element before it lets go of the register's, which may hold the Array.
+    out.Assign(*element);
+    return true;
+  }
+  // An element holding an object that reads as itself (an Array of instances): the Array's
+  // own read gives it as it is.
+  return element->Object() && CopySelfReadingObject(*element, out);
 }
 
 RXS_INLINE_CALLEES tRXSVariant *ScalarArrayElement(tRXSVariant *base, int32_t targetWord, int32_t keyWord) {
@@ -516,8 +580,74 @@ RXS_INLINE_CALLEES bool WriteArrayElementInPlace(tRXSVariant *base, const int32_
   const tRXSVariant &target = RegisterAt(base, ip[1]), &key = RegisterAt(base, ip[2]);
   if (key.Type() != tRXSVariant::kInteger) return false;
   tRXSArrayObject *array = AsArrayObject(target);
-  return array &&
-         array->WriteElementInPlace(int32_t(key.Integer()), &RegisterAt(base, ip[3]), EffectiveThisOf(base, target));
+  if (!array) return false;
+  // spi, spie and spis may all add the element: an Array filled in order grows here too.
+  const tRXSVariant *value = &RegisterAt(base, ip[3]);
+  iRXSDispatch2 *objthis = EffectiveThisOf(base, target);
+  return array->WriteElementInPlace(int32_t(key.Integer()), value, objthis) ||
+         array->AppendInPlace(int32_t(key.Integer()), value, objthis);
+}
+
+namespace {
+
+// The custom object whose member table a by-name access on `target` reads first, when the
+// machine may read it itself: a custom object of that class itself or a class instance (told by
+// the address of the type's record), as the value or as the this of a this-proxy, and valid.
+// Null for anything else.
+tRXSCustomObject *PlainMemberHolder(const tRXSVariant &target) {
+  iRXSDispatch2 *o = target.Object();
+  if (target.Type() != tRXSVariant::kObject || !o) return nullptr;
+  const std::type_info *type = &typeid(*o);
+  if (type == &typeid(tRXSObjectProxy)) {
+    o = static_cast<tRXSObjectProxy *>(o)->GetFirstObject();
+    if (!o) return nullptr;
+    type = &typeid(*o);
+  }
+  if (type != &typeid(tRXSClassInstance) && type != &typeid(tRXSCustomObject)) return nullptr;
+  return static_cast<tRXSCustomObject *>(o);
+}
+
+tRXSVariantString *NameRecordOf(const tRXSVariant &name) {
+  return name.Type() == tRXSVariant::kString ? name.StringRecord() : nullptr;
+}
+
+}  // namespace
+
+RXS_INLINE_CALLEES bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
+  tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
+  tRXSCustomObject *holder = name ? PlainMemberHolder(RegisterAt(base, ip[2])) : nullptr;
+  const tRXSVariant *value = holder ? holder->MemberValueOf(name) : nullptr;
+  if (!value) return false;
+  tRXSVariant &out = RegisterAt(base, ip[1]);
+  if (value->Type() == tRXSVariant::kObject && value->Object()) return CopySelfReadingObject(*value, out);
+  // Assign copies the value before it lets go of the register's, which may hold the holder.
+  out.Assign(*value);
+  return true;
+}
+
+const tRXSVariant *MemberValueByName(const tRXSVariant &holder, const tRXSVariant &name) {
+  tRXSVariantString *record = NameRecordOf(name);
+  tRXSCustomObject *o = record ? PlainMemberHolder(holder) : nullptr;
+  return o ? o->MemberValueOf(record) : nullptr;
+}
+
+RXS_INLINE_CALLEES tRXSVariant *ScalarMember(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
+  tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
+  tRXSCustomObject *holder = name ? PlainMemberHolder(RegisterAt(base, ip[2])) : nullptr;
+  tRXSVariant *value = holder ? holder->MemberValueOf(name) : nullptr;
+  return value && value->Type() != tRXSVariant::kObject ? value : nullptr;
+}
+
+bool WriteEnsuredMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
+  tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[2]));
+  tRXSCustomObject *holder = name ? PlainMemberHolder(RegisterAt(base, ip[1])) : nullptr;
+  return holder && holder->StorePlainEnsured(name, RegisterAt(base, ip[3]));
+}
+
+RXS_INLINE_CALLEES bool WriteMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
+  tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[2]));
+  tRXSCustomObject *holder = name ? PlainMemberHolder(RegisterAt(base, ip[1])) : nullptr;
+  return holder && holder->StorePlainMember(name, RegisterAt(base, ip[3]));
 }
 
 #undef RXS_INLINE_CALLEES

@@ -72,6 +72,10 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
     if (first == VM_CP && second == VM_CONST) {
       const int32_t arithmetic = ArithmeticIndex(op(i + 2));
       const int32_t t = word(i, 1);
+      if (op(i + 2) == VM_DIV && word(i + 2, 2) == word(i + 1, 1) && word(i + 2, 1) == t && word(i + 1, 1) != t) {
+        run[starts[i]] = kFusedCopyConstantDivide;
+        continue;
+      }
       if (arithmetic >= 0 && word(i + 2, 2) == word(i + 1, 1) && word(i + 2, 1) == t && word(i + 1, 1) != t) {
         // A second constant operation on the same copy joins it.
         if (op(i + 3) == VM_CONST && ArithmeticIndex(op(i + 4)) >= 0 && word(i + 4, 2) == word(i + 3, 1) &&
@@ -89,6 +93,10 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
         run[starts[i]] = (returned ? kFusedCopyConstantOperationReturn : kFusedCopyConstantOperation) + arithmetic;
         continue;
       }
+    }
+    if (first == VM_CONST && second == VM_DIV && word(i + 1, 2) == word(i, 1) && word(i + 1, 1) != word(i, 1)) {
+      run[starts[i]] = kFusedConstantDivide;
+      continue;
     }
     if (first == VM_CONST) {
       const int32_t arithmetic = ArithmeticIndex(second);

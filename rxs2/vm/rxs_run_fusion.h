@@ -44,7 +44,11 @@ enum tRXSFusedOpcode : int32_t {
   kFusedRealChainCopy = kFusedRealChain + 9,
   // cp %t, %x, const %r, *k, op %t, %r, srv %t then ret (r not t): a function's return x op k.
   kFusedCopyConstantOperationReturn = kFusedRealChainCopy + 9,
-  kFusedOpcodeEnd = kFusedCopyConstantOperationReturn + 6,
+  // cp %t, %x, const %r, *k then div %t, %r (r not t): x / k, as i / 4.0.
+  kFusedCopyConstantDivide = kFusedCopyConstantOperationReturn + 6,
+  // const %r, *k then div %a, %r (a not r).
+  kFusedConstantDivide,
+  kFusedOpcodeEnd,
 };
 
 // The operations with a fused form, in the order of their run-only opcodes.

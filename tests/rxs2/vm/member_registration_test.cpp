@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "compiler/compiler_test_support.h"
+#include "rxs2/classes/rxs_member_walk.h"
 #include "rxs2/compiler/rxs_inter_code_context.h"
 #include "rxs2/core/rxs_custom_object.h"
 
@@ -23,6 +24,7 @@ TEST_F(MemberRegistration, CopiesInstanceMembersAndBindsMethodsToTheInstance) {
     ASSERT_EQ(cls->PropSet(MemberFlag::MemberEnsure, u"s", nullptr, &v, cls), Ok);
     v = tRXSVariant::FromInteger(5);
     ASSERT_EQ(cls->PropSet(MemberFlag::MemberEnsure | MemberFlag::StaticMember, u"k", nullptr, &v, cls), Ok);
+    ASSERT_EQ(cls->PropSet(MemberFlag::MemberEnsure | MemberFlag::HiddenMember, u"h", nullptr, &v, cls), Ok);
 
     // A plain object takes the members through the walk of them, a new class instance directly.
     for (const bool classInstance : {false, true}) {
@@ -36,7 +38,14 @@ TEST_F(MemberRegistration, CopiesInstanceMembersAndBindsMethodsToTheInstance) {
       ASSERT_EQ(instance->PropGet(0, u"s", nullptr, &out, instance), Ok);
       EXPECT_EQ(rxs2test::U8(out.AsStringValue()), "text");
       EXPECT_EQ(instance->PropGet(0, u"k", nullptr, &out, instance), MemberNotFound);
-      EXPECT_EQ(instance->MemberCount(), 2);
+      // A hidden member stays hidden in the copy: there, but not among the visible ones.
+      bool shown = false;
+      WalkVisibleMembers(instance, [&](const tRXSVariant &name, const tRXSVariant &, const tRXSVariant &) {
+        shown |= rxs2test::U8(name.AsStringValue()) == "h";
+      });
+      EXPECT_FALSE(shown);
+      EXPECT_EQ(instance->PropGet(0, u"h", nullptr, &out, instance), Ok);
+      EXPECT_EQ(instance->MemberCount(), 3);
       out.Clear();
       instance->ClearMembers();
       instance->Release();

@@ -353,6 +353,45 @@ TEST_F(FusedGroups, ConstantOperandsGiveTheValueOperationsResults) {
   }
 }
 
+// A division by a constant, of a copy (a / k) and of a temporary ((a - b) / k), runs as one
+// step on numbers: every operand kind gives what the instructions give one by one.
+TEST_F(FusedGroups, DivisionByAConstantGivesTheValueOperationsResult) {
+  struct Constant {
+    const char *text;
+    tRXSVariant value;
+  } constants[] = {
+      {"4", tRXSVariant::FromInteger(4)},   {"0", tRXSVariant::FromInteger(0)},
+      {"2.5", tRXSVariant::FromReal(2.5)}, {"-0.0", tRXSVariant::FromReal(-0.0)},
+      {"'2'", tRXSVariant::FromText(u"2")},
+  };
+  for (const Constant &k : constants) {
+    const tRXSVariant copied = Define(std::string("function f(a, b) { var x = a / ") + k.text + "; return x; }");
+    const tRXSVariant temporary = Define(std::string("function f(a, b) { return (a - b) / ") + k.text + "; }");
+    for (const auto &[a, b] : OperandPairs()) {
+      SCOPED_TRACE(Describe(a) + " / " + k.text);
+      Outcome want;
+      want.value = a;
+      try {
+        want.value.DivideAssign(k.value);
+      } catch (const eRXSError &e) {
+        want.error = rxs2test::U8(e.GetMessageText());
+      }
+      ExpectSame(Call(copied, a, b), want);
+      Outcome difference;
+      difference.value = a;
+      try {
+        difference.value.SubtractAssign(b);
+        difference.value.DivideAssign(k.value);
+      } catch (const eRXSError &e) {
+        difference.error = rxs2test::U8(e.GetMessageText());
+      }
+      ExpectSame(Call(temporary, a, b), difference);
+    }
+    EXPECT_TRUE(RunsFused(copied, kFusedCopyConstantDivide)) << k.text;
+    EXPECT_TRUE(RunsFused(temporary, kFusedConstantDivide)) << k.text;
+  }
+}
+
 // Two constant operations on one copy run as one step, the value kept between them: every
 // pair of operations on every operand kind gives what the five (or six) instructions give.
 TEST_F(FusedGroups, ChainedConstantOperationsGiveTheValueOperationsResults) {

@@ -514,7 +514,14 @@ TEST(RxsWholeProgram, PlainCallsTheLoopRunsMatchTheObjectCall) {
       u" function three(a, b, c) { return '' + a + '/' + b + '/' + c; }"
       u" function inc(a) { return a + 1; } function mask(a) { return a & 2.5; }"
       u" function eight(a, b, c, d, e, f, g, h) {"
-      u" return '' + a + '/' + b + '/' + c + '/' + d + '/' + e + '/' + f + '/' + g + '/' + h; }";
+      u" return '' + a + '/' + b + '/' + c + '/' + d + '/' + e + '/' + f + '/' + g + '/' + h; }"
+      // A function whose member lets go of it while it runs; a member holding another object's
+      // method; a member holding a property.
+      u" function maker() { return function(n) { global.self = void; var s = 0; for (var i = 0; i < n; i++) s += i;"
+      u" return s + ' ' + typeof global.self; }; } function install() { global.self = maker(); }"
+      u" class Box { var v = 'boxed'; function get(n) { return v + n; } } var box = new Box();"
+      u" function bind() { global.boxGet = box.get; }"
+      u" var seen = 0; property prop { getter { return function(n) { return 'got ' + n; }; } }";
   struct Row {
     const char *name;
     std::u16string body;  // of run(); CALL stands before each function called
@@ -555,27 +562,39 @@ TEST(RxsWholeProgram, PlainCallsTheLoopRunsMatchTheObjectCall) {
        "Integervoid|voidvoid"},
       // The class goes as the program ends; only instances run its finalizer.
       {"a class whose finalizer reads a member, no instance made", u"log(typeof B);", "Object"},
+      {"a function whose member is emptied during its call", u"CALLinstall(); log(self(5));", "10 void"},
+      {"a member holding another object's method", u"CALLbind(); log(boxGet(1));", "boxed1"},
+      {"a member holding a property", u"log(prop(3)); log(CALLprop(4));", "got 3|got 4"},
   };
-  // The plain call takes the function as a value on the global object; the object call is a
-  // member call. A function's first call checks its code through the full entry: the body
-  // runs twice.
-  const auto program = [&](const std::u16string &body, bool plain) {
+  // The plain call takes the function as a value on the global object; the call by name
+  // reaches it through the global object's member from code running on it; the object call is
+  // a member call of an object value with a context of its own, which takes the object's
+  // FuncCall. A function's first call checks its code through the full entry: the body runs
+  // twice.
+  enum class tCall { kPlain, kByName, kObject };
+  const auto program = [&](const std::u16string &body, tCall call) {
     std::u16string text = prelude + u" function run() { for (var round = 0; round < 2; round++) { " + body +
                           u" } } run();";
     for (size_t at; (at = text.find(u"CALL")) != std::u16string::npos;) {
       size_t end = at + 4;
       while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
       const std::u16string name = text.substr(at + 4, end - at - 4);
-      text.replace(at, end - at, plain ? u"(" + name + u" incontextof global)" : u"global." + name);
+      text.replace(at, end - at,
+                   call == tCall::kPlain    ? u"(" + name + u" incontextof global)"
+                   : call == tCall::kByName ? name
+                                            : u"(global incontextof global)." + name);
     }
     return text;
   };
   for (const Row &row : rows) {
-    const Outcome plain = RunProgram(program(row.body, true));
-    const Outcome object = RunProgram(program(row.body, false));
-    EXPECT_EQ(plain.code, 0) << row.name << ": " << Joined(plain.err);
-    EXPECT_EQ(Joined(plain.log), Joined(object.log)) << row.name;
-    if (*row.log) EXPECT_EQ(Joined(plain.log), std::string(row.log) + "|" + row.log) << row.name;
+    const Outcome object = RunProgram(program(row.body, tCall::kObject));
+    for (tCall call : {tCall::kPlain, tCall::kByName}) {
+      const Outcome o = RunProgram(program(row.body, call));
+      const std::string name = std::string(row.name) + (call == tCall::kPlain ? " (plain)" : " (by name)");
+      EXPECT_EQ(o.code, 0) << name << ": " << Joined(o.err);
+      EXPECT_EQ(Joined(o.log), Joined(object.log)) << name;
+      if (*row.log) EXPECT_EQ(Joined(o.log), std::string(row.log) + "|" + row.log) << name;
+    }
   }
   const auto report = [](const Outcome &o) {
     std::string text = Joined(o.out);
@@ -586,12 +605,14 @@ TEST(RxsWholeProgram, PlainCallsTheLoopRunsMatchTheObjectCall) {
     }
     return text;
   };
-  const Outcome plain = RunProgram(program(u"CALLdeep(9);", true));
-  const Outcome object = RunProgram(program(u"CALLdeep(9);", false));
+  const Outcome plain = RunProgram(program(u"CALLdeep(9);", tCall::kPlain));
+  const Outcome byName = RunProgram(program(u"CALLdeep(9);", tCall::kByName));
+  const Outcome object = RunProgram(program(u"CALLdeep(9);", tCall::kObject));
   EXPECT_EQ(plain.code, 1);
+  EXPECT_EQ(byName.code, 1);
   // The report is the innermost frame's, at its own instruction, with its own registers (the
-  // two programs' texts, and so their listings, differ).
-  for (const Outcome *o : {&plain, &object}) {
+  // programs' texts, and so their listings, differ).
+  for (const Outcome *o : {&plain, &byName, &object}) {
     EXPECT_EQ(report(*o).rfind("==== An exception occurred at test(1)[(function) deep], VM ip = 11 ====", 0), 0u)
         << report(*o);
     EXPECT_NE(report(*o).find("-- Register dump --|%-3=(int)0  %-2=(object)(object ADDRESS:(nil))|"
@@ -600,6 +621,7 @@ TEST(RxsWholeProgram, PlainCallsTheLoopRunsMatchTheObjectCall) {
         << report(*o);
   }
   EXPECT_EQ(Joined(plain.err), Joined(object.err));
+  EXPECT_EQ(Joined(byName.err), Joined(object.err));
 }
 
 // A host may call script with a this it does not hold; the call's this registers then hold the
@@ -686,6 +708,13 @@ TEST(RxsWholeProgram, ElementAccessByIntegerKeyMatchesTheArraysOwn) {
        u" var bad = 0; for (var k = -41; k < 41; k++) if (q[k] !== q['' + k]) bad++; log(bad);"
        u" q[1] = q[1] + 100; log(q[1] + ':' + q['1']);",
        "f37:0e:40|0|137:137"},
+      // Stores one past the last element grow the Array in place; an object goes the Array's way.
+      {"filled in order",
+       u"var q = []; for (var i = 0; i < 50; i++) q[i] = i % 3 == 0 ? 'v' + i : i * 0.5; q[q.count] = o;"
+       u" q[q.count] = void; log(q.count + ':' + q[3] + q[49] + ':' + q[50].v + typeof q[51]);",
+       "52:v324.5:ovoid"},
+      {"filled from its own elements", u"var q = ['s']; for (var i = 0; i < 40; i++) q[q.count] = q[i]; log(q.count + q[40]);",
+       "41s"},
   };
   for (const Row &row : rows) {
     Outcome o = RunProgram(prelude + row.source);

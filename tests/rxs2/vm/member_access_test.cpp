@@ -1,0 +1,154 @@
+// Reads and writes of members by a constant name: of this in a method, of an object in a
+// register and of the global object. The machine reads and replaces a member that a read gives
+// as itself in place; properties, members not there, invalidated objects and every other class
+// take the object's own operation. Each program warms its accesses in a loop first.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vm/program_run.h"
+
+namespace {
+
+using rxs2program::Joined;
+using rxs2program::Outcome;
+using rxs2program::RunProgram;
+
+TEST(RxsMemberAccess, InPlaceAccessesMatchTheObjectsOwn) {
+  const std::u16string prelude =
+      u"class P { var n = 0, s = 'a', o = null, list = [];"
+      u" property twice { getter { return n * 2; } setter(v) { n = v \\ 2; } }"
+      u" function step() { n = n + 1; s = s + n; return n; } function get(k) { return this[k]; }"
+      u" function fromGlobal() { return top + 1; } function toGlobal(v) { top = v; } }"
+      u" var top = 10; var p = new P(); var q = new P();";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"members of this written and read in a method",
+       u"for (var i = 0; i < 50; i++) p.step(); log(p.n + ':' + p.s.length);", "50:92"},
+      {"members of an object in a register", u"var t = 0; for (var i = 0; i < 50; i++) { p.n = i; t += p.n; } log(t);",
+       "1225"},
+      {"another object's members stay apart", u"for (var i = 0; i < 50; i++) { p.n = i; q.n = -i; } log(p.n + q.n);",
+       "0"},
+      {"a property of this runs its getter and setter",
+       u"var t = 0; for (var i = 0; i < 50; i++) { p.twice = i * 2; t += p.twice; } log(t + ':' + p.n);", "2450:49"},
+      {"a name this lacks is the global object's", u"var t = 0; for (var i = 0; i < 50; i++) { p.toGlobal(i); t += p.fromGlobal(); }"
+       u" log(t + ':' + top);", "1275:49"},
+      {"object members read as themselves",
+       u"for (var i = 0; i < 50; i++) { p.o = q; p.list.add(i); p.o.n = i; } log(p.o === q); log(q.n + ':' + p.list.count);",
+       "1|49:50"},
+      {"an object read from a member is counted as it is kept",
+       u"p.o = global; var before = globalCount(); for (var i = 0; i < 50; i++) { var x = p.o; var y = p.o; x = 1; }"
+       u" log(globalCount() - before);",
+       "2"},
+      {"an object read from an Array element is counted as it is kept",
+       u"var list = [global, p, 1], x, y; var before = globalCount(); for (var i = 0; i < 50; i++) { x = list[0];"
+       u" y = list[0]; x = list[1]; } log(globalCount() - before); log(x === p); log(list[-3] === global);",
+       "1|1|1"},
+      {"a method read as a member keeps its object",
+       u"var m; for (var i = 0; i < 50; i++) m = p.step; p.n = 0; m(); log(p.n);", "1"},
+      {"a member added and removed under warm reads",
+       u"var t = 0; for (var i = 0; i < 50; i++) t += p.n; delete p.n; try { log(p.n); } catch (e) { log('gone'); }"
+       u" p.n = 3; log(p.n + t);", "gone|3"},
+      {"a member turned into an object and back",
+       u"for (var i = 0; i < 50; i++) p.n = i; p.n = [p.n]; log(p.n[0]); p.n = 'x'; p.n += 1; log(p.n);", "49|x1"},
+      {"a top-level Array read by its name",
+       u"var a = [1, 2, 3]; var t = 0; for (var i = 0; i < 50; i++) t += a[i % 3]; log(t); a = 'no'; log(a);",
+       "99|no"},
+      {"a Dictionary's members", u"var d = %[]; for (var i = 0; i < 50; i++) { d.k = i; d.k += 1; } log(d.k);", "50"},
+      // Compound assignments to members by name, on each kind the machine changes in place and
+      // on the kinds it leaves to the object.
+      {"compound assignments to a top-level variable",
+       u"var s = 0, r = 1.0, b = 0; for (var i = 0; i < 50; i++) { s += i; s -= 1; s *= 1; r *= 1.5; r -= 0.25; b |= i;"
+       u" b &= 0x3f; b ^= 1; } log(s + ':' + (r > 1e8) + ':' + b);",
+       "1175:1:62"},
+      {"their results used", u"var s = 0, t = 0; for (var i = 0; i < 50; i++) t += (s += 2); log(s + ':' + t);",
+       "100:2550"},
+      {"an integer and a real, a text and an octet",
+       u"var s = 1, t = 'x', o = <% 01 %>; for (var i = 0; i < 3; i++) { s += 0.5; t += i; t -= 0; } o += <% 02 %>;"
+       u" log(s + ':' + t + ':' + o.length);",
+       "2.5:3:2"},
+      {"a compound assignment to a property runs its getter and setter",
+       u"for (var i = 0; i < 50; i++) { p.twice = 4; p.twice += 2; } log(p.n + ':' + p.twice);", "3:6"},
+      {"++ and -- on members",
+       u"var c = 0, r = 0.5; for (var i = 0; i < 50; i++) { c++; ++c; c--; r++; p.n++; --p.n; p.n++; }"
+       u" log(c + ':' + r + ':' + p.n); log(p.n++ + ':' + ++p.n + ':' + p.n-- + ':' + p.n);"
+       u" p.n = 'x'; p.n++; log(p.n);",
+       "50:50.5:50|50:52:52:51|1"},
+      {"fields made as instances are made, over a base's field and method",
+       u"class B { var a = 1, t = 'b'; function f() { return 'f'; } } class D extends B { var a = 2, f = 3; }"
+       u" var s = ''; for (var i = 0; i < 3; i++) { var d = new D(); s += d.a + d.t + d.f; } log(s);",
+       "2b32b32b3"},
+      {"a compound assignment to a member of this", u"for (var i = 0; i < 50; i++) p.step(); p.n *= 2; p.n -= 1;"
+       u" log(p.n);", "99"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+  // An invalidated object refuses a read and a write after many that passed.
+  for (const char16_t *access : {u"log(p.n);", u"p.n = 1;"}) {
+    Outcome o = RunProgram(prelude + u"for (var i = 0; i < 50; i++) { p.n = i; p.n; } invalidate p; " + access);
+    EXPECT_EQ(o.code, 1) << rxs2test::U8(std::u16string(access));
+  }
+}
+
+// Methods called by their names, on an object in a register and on this, run in the machine's
+// own frames with this and the this-proxy their own call would give.
+TEST(RxsMemberAccess, MethodsCalledByNameMatchTheirOwnCall) {
+  const std::u16string prelude =
+      u"class C { var n = 0, name = 'c';"
+      u" function C(s) { name = s; } function me() { return this; } function add(k) { n += k; return n; }"
+      u" function twice(k) { add(k); return add(k); } function depth(k) { return k == 0 ? n : depth(k - 1) + 1; }"
+      u" function fail(k) { if (k == 0) throw new Exception('at the bottom'); return fail(k - 1); }"
+      u" function swap() { add = function(k) { return 'replaced'; }; return add(1); }"
+      u" function useGlobal() { return helper(n); } function self() { var s = this; return s.name; }"
+      u" function fewer(a, b) { return typeof b; } }"
+      u" function helper(v) { return 'h' + v; } var p = new C('p'), q = new C('q');";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"this is the object called", u"var t = 0; for (var i = 0; i < 50; i++) t += p.me() === p; log(t);", "50"},
+      {"members of this through methods calling methods",
+       u"for (var i = 0; i < 50; i++) { p.twice(1); q.add(2); } log(p.n + ':' + q.n);", "100:100"},
+      {"recursion of a method past the loop's own frames",
+       u"var t = 0; for (var i = 0; i < 20; i++) t += p.depth(i); log(t);", "190"},
+      {"an exception through methods called in the loop",
+       u"for (var i = 0; i < 3; i++) try { p.fail(9); } catch (e) { log(e.message); }",
+       "at the bottom|at the bottom|at the bottom"},
+      {"the nesting limit", u"try { p.depth(100000); } catch (e) { log(e.message); }", "Script calls nested too deeply"},
+      {"a method a global function calls", u"for (var i = 0; i < 50; i++) p.add(1); log(p.useGlobal());", "h50"},
+      {"a method replaced during its own call", u"log(p.swap()); log(p.add(1)); log(q.add(1));",
+       "replaced|replaced|1"},
+      {"a method read off another object", u"var m = q.add; for (var i = 0; i < 50; i++) m(1); log(q.n + ':' + p.n);",
+       "50:0"},
+      {"this in a register", u"var t = ''; for (var i = 0; i < 3; i++) t += q.self(); log(t);", "qqq"},
+      {"methods of objects made for the call",
+       u"var t = ''; for (var i = 0; i < 3; i++) t += (new C('t')).add(2) + (new C('u')).me().name; log(t);", "2u2u2u"},
+      {"fewer arguments than declared", u"log(p.fewer(1)); log(p.fewer(1, 'x', 3));", "void|String"},
+      {"a missing method", u"try { p.nothing(); } catch (e) { log(e.message); }",
+       "Member \"nothing\" does not exist"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+  // An instance of many methods (each a closure over it) lets go of every one as it goes.
+  std::u16string many = u"var gone = 0; class M { var v = 1; function finalize() { gone++; }";
+  for (int i = 0; i < 20; ++i) many += u" function m" + tRXSString(std::to_string(i)).ToU16() + u"() { return v; }";
+  many += u" } function make() { for (var i = 0; i < 5; i++) { var m = new M(); m.m19(); } } make(); log(gone);";
+  Outcome manyMethods = RunProgram(many);
+  EXPECT_EQ(manyMethods.code, 0) << Joined(manyMethods.err) << Joined(manyMethods.out);
+  EXPECT_EQ(Joined(manyMethods.log), "5");
+  // An error's report names the method where it stands.
+  Outcome o = RunProgram(prelude + u"for (var i = 0; i < 3; i++) p.add(1); p.add(null.x);");
+  EXPECT_EQ(o.code, 1);
+}
+
+}  // namespace
