@@ -93,12 +93,49 @@ TEST_F(CompiledFunctions, WholeNumberBodiesGiveTheWalkersResults) {
        " return f(1);",
        "101", true},
       {"long f(long n) { return n * missing; } return f(4);", "!未定義シンボル 'missing'", false},
-      // Outside the compiled kind: an int result, a double, a loop, a member of another object.
+      // Outside the compiled kind: an int result, a double, a member of another object.
       {"int f(long n) { return n; } return f(4294967297);", "!Integer から int へキャストできません", false},
       {"long f(double n) { return 2; } return f(1.5);", "2", false},
-      {"long f(long n) { long s = 0; for (long i = 0; i < n; i++) s = s + i; return s; } return f(5);", "10",
-       false},
       {"class C { long x; C() { x = 2; } long f(C o) { return o.x + 1; } } C c = new C(); return c.f(c);", "3", false},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// For loops (nested too) and arrays of long or boolean that the function makes for itself and
+// only indexes run compiled; an index outside the array, a length past the limits or an array
+// used any other way is the walker's, with its result or its error.
+TEST_F(CompiledFunctions, ForLoopsAndArraysOfTheirOwn) {
+  const Case cases[] = {
+      {"long primes(long n) { boolean[] crossed = new boolean[n + 1]; long count = 0;\n"
+       "  for (long i = 2; i <= n; i++) { if (!crossed[i]) { count++;\n"
+       "    for (long j = i * i; j <= n; j += i) crossed[j] = true; } }\n"
+       "  return count; }\nreturn \"\" + primes(1000) + \",\" + primes(2);",
+       "168,1", true},
+      // Elements start as their class's default; the counter's name ends with its loop.
+      {"long f(long n) { long[] a = new long[n]; long s = 0; for (long i = 0; i < n; i++) { a[i] += i * i; a[i]++; }\n"
+       "  for (long i = n - 1; i >= 0; i--) { s = s * 3 + a[i]; } for (long i = 0; i < 1; ) i++; return s; }\n"
+       "return f(6);",
+       "8017", true},
+      // A declaration in a loop's body is made again each round, arrays too.
+      {"long f(long n) { long s = 0; for (long r = 0; r < n; r++) { long[] a = new long[3]; long k = r % 3;\n"
+       "  a[k] = a[k] + r; s = s + a[0] * 100 + a[1] * 10 + a[2]; } return s; } return f(7);",
+       "957", true},
+      {"long f(long n) { boolean[] b = new boolean[2]; for (long i = 0; i < 2; i++) b[i] = n > 2 && true;\n"
+       "  b[0] = false; if (b[0] || !b[1]) return -n; return n; }\n"
+       "return \"\" + f(1) + \",\" + f(5);",
+       "-1,5", true},
+      // Outside the positions, or a length the walker refuses: the walker's error.
+      {"long f(long n) { long[] a = new long[n]; for (long i = 0; i <= n; i++) a[i] = i; return a[0]; } return f(4);",
+       "!配列の指標が範囲を超えています", true},
+      {"long f(long n) { boolean[] a = new boolean[n]; while (a[0]) n++; return 0; } return f(-3);",
+       "!配列の指標が範囲を超えています", true},
+      {"long f(long n) { long[] a = new long[n]; for (long i = 0; i < 3; i++) a[i] = i; return a[2]; }"
+       " return f(3000000000);",
+       "2", true},
+      // An array that is passed on or read whole is the walker's.
+      {"long f(long n) { long[] a = new long[n]; long s = 0; for (long i = 0; i < n; i++) s += i; long[] b = a;"
+       " return s; } return f(3);",
+       "3", false},
   };
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }

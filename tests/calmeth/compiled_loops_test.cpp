@@ -226,7 +226,8 @@ TEST_F(CompiledLoops, ArrayElementsAndTheBodysOwnVariables) {
       {"long[] a = new long[16]; for (long i = 1; i <= 100; i++) { long k = i & 15; a[k] = a[k] + i; }"
        " long s = 0; for (long k = 0; k < 16; k++) { s = s * 3 + a[k]; } return s;",
        "7298190510", true},
-      {"function f(long n) { long[] a = new long[1024]; for (long i = 1; i <= n; i++) { long k = i & 1023; a[k] = a[k] + i; }"
+      // An untyped parameter keeps the function with the walker, and its loops with the kernel.
+      {"function f(n) { long[] a = new long[1024]; for (long i = 1; i <= n; i++) { long k = i & 1023; a[k] = a[k] + i; }"
        " long sum = 0; for (long k = 0; k < 1024; k++) { sum = sum + a[k]; } return sum; } return f(3000);",
        "4501500", true},
       // Elements not made yet are made as the walker's read makes them, their class's default.

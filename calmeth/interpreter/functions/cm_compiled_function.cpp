@@ -1,6 +1,7 @@
 #include "calmeth/interpreter/functions/cm_compiled_function.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwchar>
 #include <new>
 
@@ -18,6 +19,7 @@
 #include "calmeth/values/number/cm_integer_class.h"
 #include "calmeth/values/number/cm_number_arithmetic.h"
 #include "calmeth/values/object/cm_value_kind.h"
+#include "system/memory/script_heap.h"
 #include "system/memory/script_limits.h"
 
 namespace Calmeth {
@@ -25,12 +27,17 @@ namespace Calmeth {
 namespace {
 
 constexpr uint32_t kComma = 44;
+constexpr uint32_t kMinus = 1;
 constexpr uint32_t kLogicalAnd = 22;
 constexpr uint32_t kLogicalOr = 23;
 constexpr uint32_t kLogicalNot = 24;
 constexpr uint32_t kWordIf = 9;
 constexpr uint32_t kWordElse = 10;
 constexpr uint32_t kWordWhile = 7;
+constexpr uint32_t kWordFor = 6;
+constexpr uint32_t kWordBoolean = 32;
+constexpr uint32_t kWordLong = 37;
+constexpr uint32_t kOperatorNew = 41;
 constexpr uint32_t kWordReturn = 20;
 constexpr uint32_t kIncrement = 12;
 constexpr uint32_t kDecrement = 13;
@@ -65,13 +72,33 @@ bool IsLongValue(CMObject *value) {
          static_cast<CMInteger *>(target)->GetIntegerKind() == kLongKind;
 }
 
+// An argument a long parameter takes as the same whole number: every Integer kind keeps its
+// value sign-extended, so it widens unchanged.
+bool WidensToLong(CMObject *value) {
+  CMObject *target = value != nullptr ? value->Dereference() : nullptr;
+  return target != nullptr && target->GetKind() == kKindInteger;
+}
+
+bool IsEmptySquare(CMCode *node) {
+  return node != nullptr && node->GetKind() == CMCode::kindParenthesis &&
+         static_cast<CMParenthesis *>(node)->GetBracketKind() == CMParenthesis::kSquare &&
+         static_cast<CMParenthesis *>(node)->GetChildCount() == 0;
+}
+
+CMParenthesis *SquareGroup(CMCode *node) {
+  return node != nullptr && node->GetKind() == CMCode::kindParenthesis &&
+                 static_cast<CMParenthesis *>(node)->GetBracketKind() == CMParenthesis::kSquare
+             ? static_cast<CMParenthesis *>(node)
+             : nullptr;
+}
+
 // Whether a body calls something or loops, in its statements or their blocks: a body of
 // straight arithmetic is walked about as fast as it is compiled, so only these are tried.
 bool CallsOrLoops(const CMParenthesis *group, uint32_t depth) {
   const uint32_t count = group->GetChildCount();
   for (uint32_t i = 0; i < count; ++i) {
     const CMCode *node = group->GetChildAt(i);
-    if (IsControl(node, kWordWhile)) return true;
+    if (IsControl(node, kWordWhile) || IsControl(node, kWordFor)) return true;
     if (node == nullptr || node->GetKind() != CMCode::kindParenthesis) continue;
     const auto *inner = static_cast<const CMParenthesis *>(node);
     if (inner->GetBracketKind() == CMParenthesis::kCurly) {
@@ -94,7 +121,7 @@ __attribute__((noinline)) CMObject *CMCompiledFunction::TryRun(CMContext *ctx, C
   }
   int64_t values[kMaxArguments];
   for (uint32_t i = 0; i < count; ++i) {
-    if (arguments == nullptr || !IsLongValue(arguments[i])) return nullptr;
+    if (arguments == nullptr || !WidensToLong(arguments[i])) return nullptr;
     values[i] = static_cast<CMInteger *>(arguments[i]->Dereference())->GetValue();
   }
   CMCompiledFunction compiled(ctx, false);
@@ -159,7 +186,8 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
   }
   // The function is held while the compiled form lives: another thread may replace the name.
   CMObject::AddRef(held);
-  functions_[functionCount_] = Function{prototype, -1, prototype->GetParameterCount(), held};
+  functions_[functionCount_] =
+      Function{prototype, -1, prototype->GetParameterCount(), held, prototype->GetParameterCount(), 0};
   return static_cast<int32_t>(functionCount_++);
 }
 
@@ -168,7 +196,7 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
   nameCount_ = 0;
   current_ = function;
   for (uint32_t i = 0; i < prototype->GetParameterCount(); ++i) {
-    names_[nameCount_] = Name{prototype->GetParameterWideName(i), static_cast<int32_t>(i)};
+    names_[nameCount_] = Name{prototype->GetParameterWideName(i), static_cast<int32_t>(i), kLongSlot};
     ++nameCount_;
   }
   CMCodeStream stream(static_cast<CMParenthesis *>(const_cast<void *>(prototype->body)));
@@ -188,11 +216,25 @@ int32_t CMCompiledFunction::AddNode(const Node &node) {
   return static_cast<int32_t>(nodeCount_++);
 }
 
-int32_t CMCompiledFunction::SlotOf(const wchar_t *name) const {
+const CMCompiledFunction::Name *CMCompiledFunction::NameOf(const wchar_t *name) const {
   for (uint32_t i = 0; i < nameCount_; ++i) {
-    if (std::wcscmp(names_[i].name, name) == 0) return names_[i].slot;
+    if (std::wcscmp(names_[i].name, name) == 0) return &names_[i];
   }
-  return -1;
+  return nullptr;
+}
+
+int32_t CMCompiledFunction::SlotOf(const wchar_t *name) const {
+  const Name *entry = NameOf(name);
+  return entry != nullptr ? entry->slot : -1;
+}
+
+int32_t CMCompiledFunction::DeclareSlot(const wchar_t *name, Kind kind) {
+  Function &function = functions_[current_];
+  if (function.slots >= kMaxSlots || nameCount_ >= kMaxSlots) return -1;
+  const auto slot = static_cast<int32_t>(function.slots++);
+  if (kind != kLongSlot) function.arraySlots |= uint32_t{1} << slot;
+  names_[nameCount_++] = Name{name, slot, kind};
+  return slot;
 }
 
 int32_t CMCompiledFunction::ParseStatements(CMCodeStream &stream, uint32_t depth) {
@@ -228,14 +270,15 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     stream.Next();
     return -2;
   }
+  // A block, a branch and a loop's body are scopes of their own to the walker: the names
+  // declared there end with them.
+  const uint32_t names = nameCount_;
   if (first != nullptr && first->GetKind() == CMCode::kindParenthesis &&
       static_cast<CMParenthesis *>(first)->GetBracketKind() == CMParenthesis::kCurly) {
-    // A block's own declarations live in its scope: names declared there stay the walker's.
     stream.Next();
     CMCodeStream inner(static_cast<CMParenthesis *>(first));
-    const uint32_t names = nameCount_;
     const int32_t list = ParseStatements(inner, depth + 1);
-    if (nameCount_ != names) return -1;
+    nameCount_ = names;
     return list;
   }
   if (IsControl(first, kWordReturn)) {
@@ -249,15 +292,15 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     stream.Next();
     const int32_t condition = ParseCondition(stream, depth + 1);
     if (condition < 0) return -1;
-    // A branch that is no block is still a scope of its own to the walker.
-    const uint32_t names = nameCount_;
     const int32_t taken = ParseStatement(stream, depth + 1);
+    nameCount_ = names;
     int32_t other = -2;
     if (taken != -1 && IsControl(stream.Peek(0), kWordElse)) {
       stream.Next();
       other = ParseStatement(stream, depth + 1);
+      nameCount_ = names;
     }
-    if (taken == -1 || other == -1 || nameCount_ != names) return -1;
+    if (taken == -1 || other == -1) return -1;
     const Node node = MakeNode(kIf, 0, condition, taken, other);
     return AddNode(node);
   }
@@ -265,66 +308,180 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     stream.Next();
     const int32_t condition = ParseCondition(stream, depth + 1);
     if (condition < 0) return -1;
-    const uint32_t names = nameCount_;
     const int32_t body = ParseStatement(stream, depth + 1);
-    if (body == -1 || nameCount_ != names) return -1;
+    nameCount_ = names;
+    if (body == -1) return -1;
     return AddNode(MakeNode(kWhile, 0, condition, body));
   }
-  if (first != nullptr && first->GetKind() == CMCode::kindControl) {
-    // "long name = value;": a local of the function's frame.
-    const uint32_t word = static_cast<CMCodeControl *>(first)->GetCode();
-    if (word >= kReservedWordCount || !IsLongClass(ctx_->FindClass(kReservedWords[word])) || depth != 0) return -1;
+  if (IsControl(first, kWordFor)) {
+    const int32_t loop = ParseFor(stream, depth + 1);
+    nameCount_ = names;
+    return loop;
+  }
+  if (first != nullptr && first->GetKind() == CMCode::kindControl) return ParseDeclaration(stream, depth, true);
+  return ParseAssignment(stream, depth, true);
+}
+
+int32_t CMCompiledFunction::ParseFor(CMCodeStream &stream, uint32_t depth) {
+  stream.Next();
+  CMParenthesis *header = stream.ExpectGroup(CMParenthesis::kRound);
+  if (header == nullptr) return -1;
+  CMCodeStream head(header);
+  // "for (start; condition; step)", each part optional; the start's names are the loop's.
+  int32_t start = -2;
+  CMCode *first = head.Peek(0);
+  if (IsOperator(first, kOperatorSemicolon)) {
+    head.Next();
+  } else if (first != nullptr && first->GetKind() == CMCode::kindControl) {
+    start = ParseDeclaration(head, depth, true);
+  } else {
+    start = ParseAssignment(head, depth, true);
+  }
+  if (start == -1) return -1;
+  int32_t condition = -1;
+  if (!IsOperator(head.Peek(0), kOperatorSemicolon)) {
+    condition = ParseExpression(head, 0, depth + 1);
+    if (condition < 0) return -1;
+  }
+  if (!IsOperator(head.Next(), kOperatorSemicolon)) return -1;
+  int32_t step = -2;
+  if (head.Peek(0) != nullptr) {
+    step = ParseAssignment(head, depth, false);
+    if (step == -1 || head.Peek(0) != nullptr) return -1;
+  }
+  const int32_t body = ParseStatement(stream, depth + 1);
+  if (body == -1) return -1;
+  const int32_t loop = AddNode(MakeNode(kFor, 0, condition, body, step));
+  if (loop < 0 || start == -2) return loop;
+  int32_t last = start;
+  while (nodes_[last].next >= 0) last = nodes_[last].next;
+  nodes_[last].next = loop;
+  return start;
+}
+
+int32_t CMCompiledFunction::ParseDeclaration(CMCodeStream &stream, uint32_t depth, bool needsEnd) {
+  // "long name = value;", "boolean[] name = new boolean[length];" or "long[] ...": a local of
+  // the function's frame, its value given.
+  CMCode *first = stream.Next();
+  const uint32_t word = static_cast<CMCodeControl *>(first)->GetCode();
+  if (word >= kReservedWordCount) return -1;
+  Kind kind = kLongSlot;
+  if (IsEmptySquare(stream.Peek(0))) {
     stream.Next();
-    CMCode *name = stream.Next();
-    if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return -1;
-    const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
-    if (wide == nullptr || SlotOf(wide) >= 0 || nameCount_ >= kMaxSlots || !IsOperator(stream.Next(), kOperatorAssign)) {
+    if (word == kWordBoolean) {
+      kind = kBooleanArray;
+    } else if (word == kWordLong) {
+      kind = kLongArray;
+    } else {
       return -1;
     }
-    const int32_t value = ParseExpression(stream, 2, depth + 1);
-    if (value < 0 || IsTruth(value) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
-    // The name counts from its declaration on, as the walker defines it there.
-    const auto slot = static_cast<int32_t>(nameCount_);
-    names_[nameCount_++] = Name{wide, slot};
-    const Node node = MakeNode(kStore, 0, slot, value);
-    return AddNode(node);
+  } else if (!IsLongClass(ctx_->FindClass(kReservedWords[word]))) {
+    return -1;
   }
+  CMCode *name = stream.Next();
+  if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return -1;
+  const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
+  if (wide == nullptr || SlotOf(wide) >= 0 || !IsOperator(stream.Next(), kOperatorAssign)) return -1;
+  Node node = MakeNode(kStore, 0);
+  if (kind == kLongSlot) {
+    node.b = ParseExpression(stream, 2, depth + 1);
+    if (node.b < 0 || IsTruth(node.b)) return -1;
+  } else {
+    // "new boolean[length]" of the declared element kind, one dimension.
+    if (!IsOperator(stream.Next(), kOperatorNew) || !IsControl(stream.Peek(0), kind == kBooleanArray ? kWordBoolean : kWordLong)) {
+      return -1;
+    }
+    stream.Next();
+    CMParenthesis *group = SquareGroup(stream.Next());
+    if (group == nullptr || SquareGroup(stream.Peek(0)) != nullptr) return -1;
+    CMCodeStream inner(group);
+    node.op = kNewArray;
+    node.how = kind;
+    node.b = ParseExpression(inner, 0, depth + 1);
+    if (node.b < 0 || IsTruth(node.b) || inner.Peek(0) != nullptr) return -1;
+  }
+  if (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr) return -1;
+  // The name counts from its declaration on, as the walker defines it there.
+  node.a = DeclareSlot(wide, kind);
+  return node.a < 0 ? -1 : AddNode(node);
+}
+
+int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth, bool needsEnd) {
+  CMCode *first = stream.Peek(0);
   const bool prefix = IsOperator(first, kIncrement) || IsOperator(first, kDecrement);
-  CMCode *target = prefix ? stream.Peek(1) : first;
+  if (prefix) stream.Next();
+  CMCode *target = stream.Next();
   if (target == nullptr || target->GetKind() != CMCode::kindSymbol) return -1;
   const wchar_t *wide = static_cast<CMCodeSymbol *>(target)->GetWideName();
-  const int32_t slot = wide != nullptr ? SlotOf(wide) : -1;
-  if (slot < 0) return -1;
-  CMCode *op = prefix ? first : stream.Peek(1);
+  const Name *entry = wide != nullptr ? NameOf(wide) : nullptr;
+  if (entry == nullptr) return -1;
+  // The target: a long local, or an element of a local array.
+  Node store = MakeNode(kStore, 0, entry->slot);
+  int32_t load = -1;
+  if (entry->kind == kLongSlot) {
+    load = AddNode(MakeNode(kSlot, 0, entry->slot));
+  } else {
+    CMParenthesis *group = SquareGroup(stream.Next());
+    if (group == nullptr) return -1;
+    CMCodeStream inner(group);
+    const int32_t index = ParseExpression(inner, 0, depth + 1);
+    if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
+    store.op = kElementStore;
+    store.how = entry->kind;
+    store.b = index;
+    load = AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
+  }
+  if (load < 0) return -1;
+  const bool truths = entry->kind == kBooleanArray;
+  CMCode *op = prefix ? first : stream.Next();
   if (op == nullptr || op->GetKind() != CMCode::kindOperator) return -1;
   const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
-  stream.Next();
-  stream.Next();
   int32_t value = -1;
   if (code == kIncrement || code == kDecrement) {
     // ++name, name++ and their -- as statements: one step on, wrapping.
-    const int32_t load = AddNode(MakeNode(kSlot, 0, slot));
     Node one = MakeNode(kConstant, 0);
     one.constant = 1;
-    const int32_t step = load < 0 ? -1 : AddNode(one);
+    const int32_t step = truths ? -1 : AddNode(one);
     value = step < 0 ? -1 : Combine(code == kIncrement ? 0 : 1, load, step);
   } else if (prefix) {
     return -1;
   } else if (code == kOperatorAssign) {
     value = ParseExpression(stream, 2, depth + 1);
-  } else if (const int32_t plain = CompoundOperatorCode(code); plain >= 0 && plain != 3) {
+    if (value >= 0 && IsTruth(value) != truths) value = -1;
+  } else if (const int32_t plain = CompoundOperatorCode(code); plain >= 0 && plain != 3 && !truths) {
     // An Integer's "/=" is its class's own.
-    const int32_t load = AddNode(MakeNode(kSlot, 0, slot));
-    const int32_t right = load < 0 ? -1 : ParseExpression(stream, 2, depth + 1);
+    const int32_t right = ParseExpression(stream, 2, depth + 1);
     value = right < 0 || IsTruth(right) ? -1 : Combine(static_cast<uint32_t>(plain), load, right);
   }
-  if (value < 0 || IsTruth(value) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
-  return AddNode(MakeNode(kStore, 0, slot, value));
+  if (value < 0 || (!truths && IsTruth(value))) return -1;
+  if (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr) return -1;
+  if (store.op == kStore) {
+    store.b = value;
+  } else {
+    store.c = value;
+  }
+  return AddNode(store);
 }
 
 bool CMCompiledFunction::IsTruth(int32_t node) const {
   const Op op = nodes_[node].op;
-  return op == kCompare || op == kAnd || op == kOr || op == kNot;
+  return op == kCompare || op == kAnd || op == kOr || op == kNot || op == kTruth ||
+         (op == kElement && nodes_[node].how == kBooleanArray);
+}
+
+bool CMCompiledFunction::IsLiteralName(const wchar_t *name) {
+  // The evaluator takes the name for its literal only when no scope defines it and no class
+  // has it; a callee's and a loop's names are read through the closure's own table alone.
+  if (ctx_->FindClass(name) != nullptr) return false;
+  CMObject *value = Find(name);
+  ctx_->ReleaseObject(value);
+  if (value != nullptr) return false;
+  if (current_ == 0 && !fromLoop_) return true;
+  CMObject *closure = functions_[0].prototype->GetClosure();
+  if (closure == nullptr || closure->GetKind() != kKindNamespace) return false;
+  auto *space = static_cast<CMNamespace *>(closure);
+  uint32_t position = 0;
+  return space->GetScopeObject() == nullptr && space->GetClassField() == nullptr && !space->Search(name, position);
 }
 
 int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
@@ -342,8 +499,21 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       CMCodeStream arguments(static_cast<CMParenthesis *>(after));
       return ParseCall(name, arguments, depth);
     }
-    const int32_t slot = SlotOf(name);
-    if (slot >= 0) return AddNode(MakeNode(kSlot, 0, slot));
+    if (const Name *entry = NameOf(name)) {
+      if (entry->kind == kLongSlot) return AddNode(MakeNode(kSlot, 0, entry->slot));
+      // An array of the call's own is only indexed: it never leaves the call.
+      CMParenthesis *group = SquareGroup(stream.Next());
+      if (group == nullptr) return -1;
+      CMCodeStream inner(group);
+      const int32_t index = ParseExpression(inner, 0, depth + 1);
+      if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
+      return AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
+    }
+    if ((std::wcscmp(name, L"true") == 0 || std::wcscmp(name, L"false") == 0) && IsLiteralName(name)) {
+      Node truth = MakeNode(kTruth, 0);
+      truth.constant = name[0] == L't' ? 1 : 0;
+      return AddNode(truth);
+    }
     // Outside the frame, the first function's names are what the walker's lookup finds from
     // the call's scopes (its this's members, the globals): a long is read once, since nothing
     // the compiled form runs can change it. A callee's names mean that only from its own.
@@ -355,6 +525,13 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     if (plain) constant.constant = static_cast<CMInteger *>(value->Dereference())->GetValue();
     ctx_->ReleaseObject(value);
     return plain ? AddNode(constant) : -1;
+  }
+  if (IsOperator(node, kMinus)) {
+    // A negation as the Integer class makes it: 0 minus the value, wrapping.
+    stream.Next();
+    const int32_t operand = ParseOperand(stream, depth + 1);
+    const int32_t zero = operand < 0 || IsTruth(operand) ? -1 : AddNode(MakeNode(kConstant, 0));
+    return zero < 0 ? -1 : Combine(kMinus, zero, operand);
   }
   if (IsOperator(node, kLogicalNot)) {
     stream.Next();
@@ -515,6 +692,13 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
     case kAnd: return Evaluate(node.a, frame) != 0 && Evaluate(node.b, frame) != 0 ? 1 : 0;
     case kOr: return Evaluate(node.a, frame) != 0 || Evaluate(node.b, frame) != 0 ? 1 : 0;
     case kNot: return Evaluate(node.a, frame) == 0 ? 1 : 0;
+    case kTruth: return node.constant;
+    case kElement: {
+      const void *element = ElementAt(node.a, node.b, node.how, frame);
+      if (element == nullptr) return 0;
+      return node.how == kBooleanArray ? *static_cast<const uint8_t *>(element)
+                                       : *static_cast<const int64_t *>(element);
+    }
     case kCall: {
       int64_t arguments[kMaxArguments];
       for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
@@ -546,6 +730,38 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         }
         break;
       }
+      case kElementStore: {
+        const int64_t value = Evaluate(node.c, frame);
+        void *element = failed_ ? nullptr : ElementAt(node.a, node.b, node.how, frame);
+        if (element == nullptr) return Flow::kFailed;
+        if (node.how == kBooleanArray) {
+          *static_cast<uint8_t *>(element) = value != 0 ? 1 : 0;
+        } else {
+          *static_cast<int64_t *>(element) = value;
+        }
+        break;
+      }
+      case kNewArray:
+        if (!MakeArray(node, frame)) return Flow::kFailed;
+        break;
+      case kFor:
+        for (;;) {
+          if (++calls_ % kStopInterval == 0 && ctx_->GetCompletionCode() != 0) return Flow::kFailed;
+          if (node.a >= 0) {
+            const bool holds = Evaluate(node.a, frame) != 0;
+            if (failed_) return Flow::kFailed;
+            if (!holds) break;
+          }
+          if (node.b >= 0) {
+            const Flow flow = Execute(node.b, frame, result);
+            if (flow != Flow::kNext) return flow;
+          }
+          if (node.c >= 0) {
+            const Flow flow = Execute(node.c, frame, result);
+            if (flow != Flow::kNext) return flow;
+          }
+        }
+        break;
       case kWhile:
         for (;;) {
           // Another thread's stop is seen every so many rounds, as between calls.
@@ -572,11 +788,59 @@ bool CMCompiledFunction::Call(uint32_t function, const int64_t *arguments, int64
   const Function &callee = functions_[function];
   int64_t frame[kMaxSlots];
   std::copy(arguments, arguments + callee.parameters, frame);
+  for (uint32_t arrays = callee.arraySlots; arrays != 0; arrays &= arrays - 1) frame[__builtin_ctz(arrays)] = 0;
   ++depth_;
   // A body that ends without a return gives no long: the walker's.
   const Flow flow = Execute(callee.body, frame, result);
   --depth_;
+  for (uint32_t arrays = callee.arraySlots; arrays != 0; arrays &= arrays - 1) ReleaseArray(frame[__builtin_ctz(arrays)]);
   return flow == Flow::kReturned;
+}
+
+void *CMCompiledFunction::ElementAt(int32_t slot, int32_t index, uint8_t kind, int64_t *frame) const {
+  const int64_t at = Operand(index, frame);
+  const auto *array = reinterpret_cast<const LocalArray *>(frame[slot]);
+  // Outside the positions the walker raises; it makes the call again and does.
+  if (failed_ || array == nullptr || static_cast<uint64_t>(at) >= array->length) {
+    failed_ = true;
+    return nullptr;
+  }
+  return static_cast<uint8_t *>(array->elements) + static_cast<uint64_t>(at) * (kind == kBooleanArray ? 1 : 8);
+}
+
+bool CMCompiledFunction::MakeArray(const Node &node, int64_t *frame) const {
+  const int64_t requested = Operand(node.b, frame);
+  if (failed_) return false;
+  // As the walker's "new": a negative length is none; the positions count against the
+  // element limit and their slots against the script heap. Past either the walker raises, or
+  // may: it makes the call again.
+  const uint64_t length = requested < 0 ? 0 : static_cast<uint64_t>(requested);
+  const uint64_t charged = length * sizeof(CMObject *);
+  if (length > SSystem::MaxScriptElements() ||
+      SSystem::ScriptHeapBytes() + static_cast<int64_t>(charged) > static_cast<int64_t>(SSystem::MaxScriptHeapBytes())) {
+    failed_ = true;
+    return false;
+  }
+  ReleaseArray(frame[node.a]);
+  auto *array = new (std::nothrow) LocalArray{length, charged, nullptr};
+  if (array != nullptr) array->elements = std::calloc(length == 0 ? 1 : length, node.how == kBooleanArray ? 1 : 8);
+  if (array == nullptr || array->elements == nullptr) {
+    delete array;
+    failed_ = true;
+    return false;
+  }
+  SSystem::ForceChargeScriptHeap(charged);
+  frame[node.a] = reinterpret_cast<int64_t>(array);
+  return true;
+}
+
+void CMCompiledFunction::ReleaseArray(int64_t &slot) {
+  auto *array = reinterpret_cast<LocalArray *>(slot);
+  slot = 0;
+  if (array == nullptr) return;
+  SSystem::RefundScriptHeap(array->charged);
+  std::free(array->elements);
+  delete array;
 }
 
 }  // namespace Calmeth

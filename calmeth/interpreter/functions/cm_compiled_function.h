@@ -1,11 +1,12 @@
 // A script function whose body only works on whole numbers, compiled when the walker calls it
 // and run on machine words: its long parameters and locals in a frame of words, the longs it
-// reads from outside (its this's members, globals) read once, `if`/`else`, `while`, `return`,
-// stores, steps and compound assignments of its frame, and calls of such functions (recursion
-// included) made straight from the compiled form. Nothing it does can be seen outside the
-// call, so a call it cannot finish (a zero divisor, a depth the walker's nesting bounds might
-// not reach, a stop) leaves nothing behind and the walker runs the body itself, raising what
-// it raises.
+// reads from outside (its this's members, globals) read once, `if`/`else`, `while`, `for`
+// (nested too), `return`, stores, steps and compound assignments of its frame, arrays of
+// `long` or `boolean` it makes for itself (`new long[n]`) and only indexes, and calls of such
+// functions (recursion included) made straight from the compiled form. Nothing it does can be
+// seen outside the call (its arrays never leave it), so a call it cannot finish (a zero
+// divisor, an index outside an array, a depth the walker's nesting bounds might not reach, a
+// stop) leaves nothing behind and the walker runs the body itself, raising what it raises.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,7 @@ class CMCompiledFunction {
  public:
   static constexpr uint32_t kMaxFunctions = 8;
   static constexpr uint32_t kMaxNodes = 512;
-  static constexpr uint32_t kMaxSlots = 16;
+  static constexpr uint32_t kMaxSlots = 32;
   static constexpr uint32_t kMaxArguments = 8;
 
   // The body of the prototype the walker is about to run, its scopes pushed: its result (a
@@ -57,7 +58,18 @@ class CMCompiledFunction {
     kStore,
     kIf,
     kWhile,  // a: the condition, b: the body
+    // a: the condition (-1: none), b: the body, c: the step; its start is the statement
+    // before it
+    kFor,
+    kElementStore,  // a: the array's slot, b: the index, c: the value; how: the element kind
+    kNewArray,      // a: the array's slot, b: the length; how: the element kind
+    // Expressions again, listed after the statements so that the statements' switch stays
+    // dense.
+    kElement,  // a: the array's slot, b: the index; how: the element kind
+    kTruth,    // true or false
   };
+  // What a frame slot holds, and an array's elements.
+  enum Kind : uint8_t { kLongSlot, kBooleanArray, kLongArray };
   // Plain, so that the table costs nothing until a node is made.
   struct Node {
     Op op;
@@ -72,10 +84,20 @@ class CMCompiledFunction {
     int32_t body;  // its first statement
     uint32_t parameters;
     CMObject *held;  // the function found by name, held; null for the first
+    uint32_t slots;  // its frame's size
+    uint32_t arraySlots;  // a bit for each slot that holds an array
   };
   struct Name {
     const wchar_t *name;
     int32_t slot;
+    Kind kind;
+  };
+  // An array of the call's own: its elements in one block, charged to the script heap as the
+  // walker's array of that many positions is.
+  struct LocalArray {
+    uint64_t length;
+    uint64_t charged;
+    void *elements;
   };
   enum class Flow { kNext, kReturned, kFailed };
 
@@ -95,6 +117,18 @@ class CMCompiledFunction {
   int32_t ParseCall(const wchar_t *name, CMCodeStream &arguments, uint32_t depth);
   int32_t Combine(uint32_t code, int32_t left, int32_t right);
   int32_t SlotOf(const wchar_t *name) const;
+  // The visible name's entry, null for a name of no slot.
+  const Name *NameOf(const wchar_t *name) const;
+  // A new slot of the function read, named from here to the end of its scope; -1 when full.
+  int32_t DeclareSlot(const wchar_t *name, Kind kind);
+  // "long x = v;", "boolean[] a = new boolean[n];" and the like at the stream, its ";"
+  // consumed when needsEnd; -1 refused.
+  int32_t ParseDeclaration(CMCodeStream &stream, uint32_t depth, bool needsEnd);
+  // A store, step or compound assignment of a local or of an element of a local array.
+  int32_t ParseAssignment(CMCodeStream &stream, uint32_t depth, bool needsEnd);
+  int32_t ParseFor(CMCodeStream &stream, uint32_t depth);
+  // true and false where nothing the walker's lookup reaches defines them.
+  bool IsLiteralName(const wchar_t *name);
   // What the walker's lookup finds by the name from the call's scopes, one reference; null
   // for nothing or an error (left to the walker to raise).
   CMObject *Find(const wchar_t *name);
@@ -110,6 +144,11 @@ class CMCompiledFunction {
     return Evaluate(index, frame);
   }
   Flow Execute(int32_t statement, int64_t *frame, int64_t &result) const;
+  // The element's address, null (the call failed) outside the array's positions.
+  void *ElementAt(int32_t slot, int32_t index, uint8_t kind, int64_t *frame) const;
+  // Makes the array of a kNewArray into its slot, the slot's earlier one let go of first.
+  bool MakeArray(const Node &node, int64_t *frame) const;
+  static void ReleaseArray(int64_t &slot);
   bool Call(uint32_t function, const int64_t *arguments, int64_t &result) const;
 
   CMContext *ctx_;
