@@ -140,6 +140,43 @@ TEST_F(CompiledFunctions, ForLoopsAndArraysOfTheirOwn) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// Arrays handed to the first call (long[], int[], boolean[], the same one twice) are read and
+// changed in place, recursion passing them on; a call that cannot finish gives every changed
+// element its value back, and its count, before the walker makes the call again, so the
+// walker's partial changes and its error are what the script sees.
+TEST_F(CompiledFunctions, HandedArraysChangedInPlace) {
+  const Case cases[] = {
+      {"void sort(long[] a, long[] t, long lo, long hi) { if (hi - lo < 2) return; long m = (lo + hi) / 2;\n"
+       "  sort(a, t, lo, m); sort(a, t, m, hi); long i = lo; long j = m; long k = lo;\n"
+       "  while (i < m && j < hi) { if (a[i] <= a[j]) { t[k] = a[i]; i++; } else { t[k] = a[j]; j++; } k++; }\n"
+       "  while (i < m) { t[k] = a[i]; i++; k++; } while (j < hi) { t[k] = a[j]; j++; k++; }\n"
+       "  for (k = lo; k < hi; k++) a[k] = t[k]; }\n"
+       "long[] a = new long[9]; long[] t = new long[9]; long s = 7;\n"
+       "for (long i = 0; i < 9; i++) { s = (s * 31 + 11) % 97; a[i] = s; }\n"
+       "sort(a, t, 0, 9); return \"\" + a;",
+       "[19,29,34,35,37,46,79,91,95]", true},
+      // Stores narrowed to the element's kind; Booleans; one array under two names.
+      {"long f(int[] a, boolean[] b, long n) { for (long i = 0; i < n; i++) { a[i] = 4294967296 + i - 2; b[i] = a[i] < 0; }"
+       " return n; }\nint[] a = new int[3]; boolean[] b = new boolean[3]; f(a, b, 3); return \"\" + a + b;",
+       "[-2,-1,0][true,true,false]", true},
+      {"long f(long[] a, long[] b, long n) { for (long i = 1; i < n; i++) a[i] = b[i - 1] * 2; return a[n - 1]; }\n"
+       "long[] x = new long[5]; x[0] = 1; return f(x, x, 5);",
+       "16", true},
+      // An index past the length after some stores: the walker's changes and its error.
+      {"void fill(long[] a, long n) { for (long i = 0; i <= n; i++) a[i] = a[i] + i + 1; }\n"
+       "long[] a = new long[3]; a[0] = 10; try { fill(a, 3); } catch (e) { return \"\" + a + \" \" + e; }",
+       "[11,2,3] 配列の指標が範囲を超えています", true},
+      {"long f(long[] a, long d) { for (long i = 0; i < 3; i++) { a[i] = 5; } return a[0] / d; }\n"
+       "long[] a = new long[4]; try { f(a, 0); } catch (e) { return \"\" + a + \" \" + e; }",
+       "[5,5,5] 零除算エラー", true},
+      // An array of another element class than the parameter's is the walker's to refuse.
+      {"long f(long[] a) { long s = 0; for (long i = 0; i < 2; i++) s += a[i]; return s; }\n"
+       "int[] a = new int[2]; a[1] = 4; return f(a);",
+       "!関数の呼び出しで引数がプロトタイプに一致しません", false},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 // A compiled loop calls such a function from its rounds; a round whose call cannot finish is
 // the walker's, and the callee's names are found where the callee is, not where the loop is.
 TEST_F(CompiledFunctions, CompiledLoopsCallThemFromTheirRounds) {

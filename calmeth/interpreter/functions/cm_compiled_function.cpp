@@ -13,7 +13,12 @@
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/interpreter/context/cm_operator_codes.h"
 #include "calmeth/interpreter/statements/cm_loop_kernel.h"
+#include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/number/cm_boolean_class.h"
+#include "calmeth/values/number/cm_number.h"
+#include "calmeth/values/object/cm_value_lock.h"
 #include "calmeth/values/objects/cm_namespace.h"
 #include "calmeth/values/number/cm_integer.h"
 #include "calmeth/values/number/cm_integer_class.h"
@@ -113,23 +118,36 @@ bool CallsOrLoops(const CMParenthesis *group, uint32_t depth) {
 
 }  // namespace
 
-__attribute__((noinline)) CMObject *CMCompiledFunction::TryRun(CMContext *ctx, CMFunctionPrototype *prototype,
-                                                               CMObject **arguments, uint32_t count) {
+__attribute__((noinline)) bool CMCompiledFunction::TryRun(CMContext *ctx, CMFunctionPrototype *prototype,
+                                                         CMObject **arguments, uint32_t count, CMObject *&result) {
   if (!CMLoopKernel::Allowed(ctx) || prototype->GetParameterCount() != count || count > kMaxArguments ||
       !CallsOrLoops(static_cast<const CMParenthesis *>(prototype->body), 0)) {
-    return nullptr;
+    return false;
   }
+  if (arguments == nullptr) return false;
+  CMCompiledFunction compiled(ctx, false);
+  compiled.arguments_ = arguments;
+  if (!compiled.Prepare(prototype, 0)) return false;
   int64_t values[kMaxArguments];
   for (uint32_t i = 0; i < count; ++i) {
-    if (arguments == nullptr || !WidensToLong(arguments[i])) return nullptr;
-    values[i] = static_cast<CMInteger *>(arguments[i]->Dereference())->GetValue();
+    if (IsLongClass(prototype->GetParameterClass(i))) {
+      if (!WidensToLong(arguments[i])) return false;
+      values[i] = static_cast<CMInteger *>(arguments[i]->Dereference())->GetValue();
+    } else {
+      values[i] = compiled.SharedArrayOf(arguments[i], prototype->GetParameterClass(i));
+      if (values[i] < 0) return false;
+    }
   }
-  CMCompiledFunction compiled(ctx, false);
-  if (!compiled.Prepare(prototype, 0)) return nullptr;
   ctx->CountCompiledCall();
-  int64_t result = 0;
-  if (!compiled.Run(values, result)) return nullptr;
-  return ctx->NewInteger(result, kLongKind);
+  int64_t value = 0;
+  compiled.depth_ = 0;
+  const Flow flow = compiled.Call(0, values, value);
+  if (flow != Flow::kReturned && flow != Flow::kReturnedNothing) {
+    compiled.UndoChanges();
+    return false;
+  }
+  result = flow == Flow::kReturned ? ctx->NewInteger(value, kLongKind) : nullptr;
+  return true;
 }
 
 CMCompiledFunction *CMCompiledFunction::CompileForLoop(CMContext *ctx, CMFunctionPrototype *prototype,
@@ -163,7 +181,7 @@ bool CMCompiledFunction::Prepare(CMFunctionPrototype *prototype, uint32_t nestin
 bool CMCompiledFunction::Run(const int64_t *arguments, int64_t &result) const {
   failed_ = false;
   depth_ = 0;
-  return Call(0, arguments, result);
+  return Call(0, arguments, result) == Flow::kReturned;
 }
 
 int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject *held) {
@@ -182,7 +200,12 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
     return -1;
   }
   for (uint32_t i = 0; i < prototype->GetParameterCount(); ++i) {
-    if (!IsLongClass(prototype->GetParameterClass(i)) || prototype->GetParameterWideName(i) == nullptr) return -1;
+    // Arrays only when the first call hands them over: a loop's calls pass whole numbers.
+    CMClass *cls = prototype->GetParameterClass(i);
+    if ((!IsLongClass(cls) && (fromLoop_ || ElementClassOf(cls) == nullptr)) ||
+        prototype->GetParameterWideName(i) == nullptr) {
+      return -1;
+    }
   }
   // The function is held while the compiled form lives: another thread may replace the name.
   CMObject::AddRef(held);
@@ -196,8 +219,17 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
   nameCount_ = 0;
   current_ = function;
   for (uint32_t i = 0; i < prototype->GetParameterCount(); ++i) {
-    names_[nameCount_] = Name{prototype->GetParameterWideName(i), static_cast<int32_t>(i), kLongSlot};
-    ++nameCount_;
+    CMClass *cls = prototype->GetParameterClass(i);
+    Name name{prototype->GetParameterWideName(i), static_cast<int32_t>(i), kLongSlot, nullptr};
+    if (!IsLongClass(cls)) {
+      // The first function's arrays are those its call hands over; a callee's are passed on
+      // from them.
+      name.elementClass = ElementClassOf(cls);
+      if (function == 0 && SharedArrayOf(arguments_[i], cls) < 0) return false;
+      name.kind = BSLCast<CMBooleanClass>(static_cast<CMObject *>(name.elementClass)) != nullptr ? kSharedBooleans
+                                                                                                  : kSharedIntegers;
+    }
+    names_[nameCount_++] = name;
   }
   CMCodeStream stream(static_cast<CMParenthesis *>(const_cast<void *>(prototype->body)));
   const int32_t body = ParseStatements(stream, 0);
@@ -233,7 +265,7 @@ int32_t CMCompiledFunction::DeclareSlot(const wchar_t *name, Kind kind) {
   if (function.slots >= kMaxSlots || nameCount_ >= kMaxSlots) return -1;
   const auto slot = static_cast<int32_t>(function.slots++);
   if (kind != kLongSlot) function.arraySlots |= uint32_t{1} << slot;
-  names_[nameCount_++] = Name{name, slot, kind};
+  names_[nameCount_++] = Name{name, slot, kind, nullptr};
   return slot;
 }
 
@@ -283,6 +315,10 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
   }
   if (IsControl(first, kWordReturn)) {
     stream.Next();
+    if (IsOperator(stream.Peek(0), kOperatorSemicolon)) {
+      stream.Next();
+      return AddNode(MakeNode(kReturn, 0, -1));
+    }
     const int32_t value = ParseExpression(stream, 0, depth + 1);
     if (value < 0 || IsTruth(value) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
     const Node node = MakeNode(kReturn, 0, value);
@@ -319,6 +355,19 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     return loop;
   }
   if (first != nullptr && first->GetKind() == CMCode::kindControl) return ParseDeclaration(stream, depth, true);
+  CMCode *after = stream.Peek(1);
+  if (first != nullptr && first->GetKind() == CMCode::kindSymbol && after != nullptr &&
+      after->GetKind() == CMCode::kindParenthesis &&
+      static_cast<CMParenthesis *>(after)->GetBracketKind() == CMParenthesis::kRound) {
+    // "name(arguments);": a call whose result is dropped.
+    const wchar_t *name = static_cast<CMCodeSymbol *>(first)->GetWideName();
+    stream.Next();
+    stream.Next();
+    CMCodeStream arguments(static_cast<CMParenthesis *>(after));
+    const int32_t call = name != nullptr ? ParseCall(name, arguments, depth + 1) : -1;
+    if (call < 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+    return AddNode(MakeNode(kCallStatement, 0, call));
+  }
   return ParseAssignment(stream, depth, true);
 }
 
@@ -432,7 +481,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     load = AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
   }
   if (load < 0) return -1;
-  const bool truths = entry->kind == kBooleanArray;
+  const bool truths = entry->kind == kBooleanArray || entry->kind == kSharedBooleans;
   CMCode *op = prefix ? first : stream.Next();
   if (op == nullptr || op->GetKind() != CMCode::kindOperator) return -1;
   const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
@@ -466,7 +515,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
 bool CMCompiledFunction::IsTruth(int32_t node) const {
   const Op op = nodes_[node].op;
   return op == kCompare || op == kAnd || op == kOr || op == kNot || op == kTruth ||
-         (op == kElement && nodes_[node].how == kBooleanArray);
+         (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans));
 }
 
 bool CMCompiledFunction::IsLiteralName(const wchar_t *name) {
@@ -611,7 +660,19 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
   const uint32_t count = prototype->GetParameterCount();
   int32_t arguments[kMaxArguments];
   for (uint32_t i = 0; i < count; ++i) {
-    arguments[i] = ParseExpression(list, 1, depth + 1);
+    CMClass *parameter = prototype->GetParameterClass(i);
+    if (IsLongClass(parameter)) {
+      arguments[i] = ParseExpression(list, 1, depth + 1);
+    } else {
+      // An array parameter takes a handed array of the same element class, by its name.
+      CMCode *name = list.Next();
+      const Name *entry = name != nullptr && name->GetKind() == CMCode::kindSymbol
+                              ? NameOf(static_cast<CMCodeSymbol *>(name)->GetWideName())
+                              : nullptr;
+      const bool handed = entry != nullptr && (entry->kind == kSharedIntegers || entry->kind == kSharedBooleans) &&
+                          entry->elementClass == ElementClassOf(parameter);
+      arguments[i] = handed ? AddNode(MakeNode(kSlot, 0, entry->slot)) : -1;
+    }
     if (arguments[i] < 0 || IsTruth(arguments[i])) return -1;
     CMCode *next = list.Peek(0);
     if (i + 1 < count ? !IsOperator(next, kComma) : next != nullptr) return -1;
@@ -694,16 +755,22 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
     case kNot: return Evaluate(node.a, frame) == 0 ? 1 : 0;
     case kTruth: return node.constant;
     case kElement: {
+      if (node.how >= kSharedIntegers) {
+        int64_t at = 0;
+        CMObject *element = SharedElement(node.a, node.b, frame, at);
+        if (element == nullptr) return 0;
+        return node.how == kSharedBooleans ? (static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0)
+                                           : static_cast<CMInteger *>(element)->GetValue();
+      }
       const void *element = ElementAt(node.a, node.b, node.how, frame);
       if (element == nullptr) return 0;
       return node.how == kBooleanArray ? *static_cast<const uint8_t *>(element)
                                        : *static_cast<const int64_t *>(element);
     }
     case kCall: {
-      int64_t arguments[kMaxArguments];
-      for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+      // A call that returns nothing gives no long: the walker's to raise about.
       int64_t result = 0;
-      if (failed_ || !Call(static_cast<uint32_t>(node.a), arguments, result)) failed_ = true;
+      if (CallOf(node, frame, result) != Flow::kReturned) failed_ = true;
       return result;
     }
     default: return 0;
@@ -715,8 +782,14 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
     const Node &node = nodes_[statement];
     switch (node.op) {
       case kReturn:
+        if (node.a < 0) return Flow::kReturnedNothing;
         result = Evaluate(node.a, frame);
         return failed_ ? Flow::kFailed : Flow::kReturned;
+      case kCallStatement: {
+        int64_t dropped = 0;
+        if (CallOf(nodes_[node.a], frame, dropped) == Flow::kFailed) failed_ = true;
+        break;
+      }
       case kStore:
         frame[node.a] = Evaluate(node.b, frame);
         break;
@@ -731,6 +804,10 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         break;
       }
       case kElementStore: {
+        if (node.how >= kSharedIntegers) {
+          if (!StoreShared(node, frame)) return Flow::kFailed;
+          break;
+        }
         const int64_t value = Evaluate(node.c, frame);
         void *element = failed_ ? nullptr : ElementAt(node.a, node.b, node.how, frame);
         if (element == nullptr) return Flow::kFailed;
@@ -781,20 +858,32 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
   return failed_ ? Flow::kFailed : Flow::kNext;
 }
 
-bool CMCompiledFunction::Call(uint32_t function, const int64_t *arguments, int64_t &result) const {
+CMCompiledFunction::Flow CMCompiledFunction::CallOf(const Node &node, int64_t *frame, int64_t &result) const {
+  int64_t arguments[kMaxArguments];
+  for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+  return failed_ ? Flow::kFailed : Call(static_cast<uint32_t>(node.a), arguments, result);
+}
+
+CMCompiledFunction::Flow CMCompiledFunction::Call(uint32_t function, const int64_t *arguments,
+                                                  int64_t &result) const {
   // Another thread's stop is seen every so many calls; the walker, making the call again,
   // stops at its first statement.
-  if (depth_ >= maxDepth_ || (++calls_ % kStopInterval == 0 && ctx_->GetCompletionCode() != 0)) return false;
+  if (depth_ >= maxDepth_ || (++calls_ % kStopInterval == 0 && ctx_->GetCompletionCode() != 0)) {
+    failed_ = true;
+    return Flow::kFailed;
+  }
   const Function &callee = functions_[function];
   int64_t frame[kMaxSlots];
   std::copy(arguments, arguments + callee.parameters, frame);
   for (uint32_t arrays = callee.arraySlots; arrays != 0; arrays &= arrays - 1) frame[__builtin_ctz(arrays)] = 0;
   ++depth_;
-  // A body that ends without a return gives no long: the walker's.
   const Flow flow = Execute(callee.body, frame, result);
   --depth_;
   for (uint32_t arrays = callee.arraySlots; arrays != 0; arrays &= arrays - 1) ReleaseArray(frame[__builtin_ctz(arrays)]);
-  return flow == Flow::kReturned;
+  // A body that ends without a return returns nothing, as the walker's does.
+  if (flow == Flow::kNext) return Flow::kReturnedNothing;
+  if (flow != Flow::kReturned && flow != Flow::kReturnedNothing) failed_ = true;
+  return flow;
 }
 
 void *CMCompiledFunction::ElementAt(int32_t slot, int32_t index, uint8_t kind, int64_t *frame) const {
@@ -841,6 +930,119 @@ void CMCompiledFunction::ReleaseArray(int64_t &slot) {
   SSystem::RefundScriptHeap(array->charged);
   std::free(array->elements);
   delete array;
+}
+
+}  // namespace Calmeth
+
+namespace Calmeth {
+
+CMClass *CMCompiledFunction::ElementClassOf(CMClass *arrayClass) const {
+  if (arrayClass == nullptr || !arrayClass->IsArrayClass()) return nullptr;
+  static constexpr int32_t kElementClasses[] = {kCachedBoolean, kCachedByte, kCachedShort, kCachedChar,
+                                                kCachedInt,     kCachedLong};
+  for (const int32_t cached : kElementClasses) {
+    CMClass *element = ctx_->GetCachedClass(cached);
+    if (element != nullptr && element->GetCachedArrayClass() == arrayClass) return element;
+  }
+  return nullptr;
+}
+
+int32_t CMCompiledFunction::SharedArrayOf(CMObject *value, CMClass *parameterClass) {
+  // Changed in place only while no other thread can reach a value: nobody sees an element
+  // between its change and the undoing of a call that cannot finish.
+  CMObject *target = value != nullptr ? value->Dereference() : nullptr;
+  auto *array = target != nullptr && target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
+  CMClass *element = ElementClassOf(parameterClass);
+  if (array == nullptr || element == nullptr || array->GetElementClass() != element || CMValueLock::Sharing()) {
+    return -1;
+  }
+  for (uint32_t i = 0; i < sharedCount_; ++i) {
+    if (shared_[i].array == array) return static_cast<int32_t>(i);
+  }
+  if (sharedCount_ >= kMaxSharedArrays) return -1;
+  shared_[sharedCount_].array = array;
+  shared_[sharedCount_].elementClass = element;
+  shared_[sharedCount_].count = array->GetElementCount();
+  // Nothing the compiled form runs changes an array's length.
+  shared_[sharedCount_].length = std::min<uint64_t>(array->GetLength(), 0x7FFFFFFF);
+  shared_[sharedCount_].booleans = BSLCast<CMBooleanClass>(static_cast<CMObject *>(element)) != nullptr;
+  return static_cast<int32_t>(sharedCount_++);
+}
+
+CMObject *CMCompiledFunction::SharedElement(int32_t slot, int32_t index, int64_t *frame, int64_t &at) const {
+  at = Operand(index, frame);
+  if (failed_) return nullptr;
+  const SharedArray &shared = shared_[frame[slot]];
+  CMArray *array = shared.array;
+  // The walker's bounds: past the length, or past the positions that can be made, raise.
+  const auto position = static_cast<uint64_t>(at);
+  if (position > shared.length) {
+    failed_ = true;
+    return nullptr;
+  }
+  CMObject *element = array->ElementAt(static_cast<uint32_t>(position));
+  if (element == nullptr && position < shared.length && position < array->GetLimit() &&
+      position < SSystem::MaxScriptElements()) {
+    // Not made yet: made as the walker's read makes it, its class's default.
+    ctx_->ReleaseObject(array->GetElement(ctx_, static_cast<int32_t>(position)));
+    if (ctx_->GetPendingException() != nullptr) {
+      ctx_->ClearPendingException();
+    } else {
+      element = array->ElementAt(static_cast<uint32_t>(position));
+    }
+  }
+  const bool plain = element != nullptr && (shared.booleans ? element->GetKind() == kKindBoolean &&
+                                                           static_cast<CMNumber *>(element)->IsIntegerForm()
+                                                     : element->GetKind() == kKindInteger);
+  if (!plain) {
+    failed_ = true;
+    return nullptr;
+  }
+  return element;
+}
+
+bool CMCompiledFunction::StoreShared(const Node &node, int64_t *frame) const {
+  const int64_t value = Evaluate(node.c, frame);
+  int64_t at = 0;
+  CMObject *element = failed_ ? nullptr : SharedElement(node.a, node.b, frame, at);
+  if (element == nullptr) return false;
+  const auto array = static_cast<uint32_t>(frame[node.a]);
+  SharedArray &shared = shared_[array];
+  const auto position = static_cast<uint32_t>(at);
+  if (shared.changed.size() <= position / 64) shared.changed.resize(position / 64 + 1, 0);
+  uint64_t &bits = shared.changed[position / 64];
+  const uint64_t bit = uint64_t{1} << (position % 64);
+  if ((bits & bit) == 0) {
+    bits |= bit;
+    const int64_t old = node.how == kSharedBooleans ? static_cast<CMNumber *>(element)->GetIntegerValue()
+                                                    : static_cast<CMInteger *>(element)->GetValue();
+    undo_.push_back(Undo{array, position, old});
+  }
+  if (node.how == kSharedBooleans) {
+    static_cast<CMNumber *>(element)->StoreInt32(value != 0 ? 1 : 0);
+  } else {
+    // Narrowed to the element's kind, as an Integer's assignment narrows.
+    auto *integer = static_cast<CMInteger *>(element);
+    integer->Store(value, integer->GetIntegerKind());
+  }
+  return true;
+}
+
+void CMCompiledFunction::UndoChanges() {
+  for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) {
+    CMObject *element = shared_[undo->array].array->ElementAt(undo->index);
+    if (element == nullptr) continue;
+    if (element->GetKind() == kKindInteger) {
+      static_cast<CMInteger *>(element)->StoreNarrowed(undo->value);
+    } else {
+      static_cast<CMNumber *>(element)->StoreInt32(static_cast<int32_t>(undo->value));
+    }
+  }
+  undo_.clear();
+  // Positions made past the count the call found go again.
+  for (uint32_t i = 0; i < sharedCount_; ++i) {
+    if (shared_[i].array->GetElementCount() > shared_[i].count) shared_[i].array->SetLength(ctx_, shared_[i].count);
+  }
 }
 
 }  // namespace Calmeth

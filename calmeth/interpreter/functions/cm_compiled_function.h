@@ -10,9 +10,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace Calmeth {
 
+class CMArray;
+class CMClass;
 class CMCodeStream;
 class CMContext;
 class CMFunctionPrototype;
@@ -25,10 +28,11 @@ class CMCompiledFunction {
   static constexpr uint32_t kMaxSlots = 32;
   static constexpr uint32_t kMaxArguments = 8;
 
-  // The body of the prototype the walker is about to run, its scopes pushed: its result (a
-  // long Integer, one reference) when it compiles and runs whole, else null with nothing run
-  // and nothing raised.
-  static CMObject *TryRun(CMContext *ctx, CMFunctionPrototype *prototype, CMObject **arguments, uint32_t count);
+  // The body of the prototype the walker is about to run, its scopes pushed: true when it
+  // compiles and runs whole, with its result (a long Integer, one reference, or null for a
+  // return of nothing); false with nothing run, nothing changed and nothing raised.
+  static bool TryRun(CMContext *ctx, CMFunctionPrototype *prototype, CMObject **arguments, uint32_t count,
+                     CMObject *&result);
   // For a compiled loop that calls the function over its parameters alone, at nesting levels
   // past the context's now: its names found through its closure, no name read from outside
   // (the loop's rounds may change them); null when it is not of the compiled kind.
@@ -58,6 +62,7 @@ class CMCompiledFunction {
     kStore,
     kIf,
     kWhile,  // a: the condition, b: the body
+    kCallStatement,  // a: the call, its result dropped
     // a: the condition (-1: none), b: the body, c: the step; its start is the statement
     // before it
     kFor,
@@ -68,8 +73,9 @@ class CMCompiledFunction {
     kElement,  // a: the array's slot, b: the index; how: the element kind
     kTruth,    // true or false
   };
-  // What a frame slot holds, and an array's elements.
-  enum Kind : uint8_t { kLongSlot, kBooleanArray, kLongArray };
+  // What a frame slot holds: a long, an array of the call's own, or an array handed to the
+  // first function (the index of its SharedArray).
+  enum Kind : uint8_t { kLongSlot, kBooleanArray, kLongArray, kSharedIntegers, kSharedBooleans };
   // Plain, so that the table costs nothing until a node is made.
   struct Node {
     Op op;
@@ -91,7 +97,25 @@ class CMCompiledFunction {
     const wchar_t *name;
     int32_t slot;
     Kind kind;
+    CMClass *elementClass;  // a handed array's
   };
+  // An array the first call was handed, its Integer or Boolean elements read and changed in
+  // place. Each element's value before its first change is kept, with the count, so that a
+  // call the compiled form cannot finish is undone before the walker makes it again.
+  struct SharedArray {
+    CMArray *array;
+    CMClass *elementClass;
+    uint32_t count;
+    uint64_t length;  // the walker's bound on an index
+    bool booleans;
+    std::vector<uint64_t> changed;  // a bit for each position changed so far
+  };
+  struct Undo {
+    uint32_t array;
+    uint32_t index;
+    int64_t value;
+  };
+  static constexpr uint32_t kMaxSharedArrays = 8;
   // An array of the call's own: its elements in one block, charged to the script heap as the
   // walker's array of that many positions is.
   struct LocalArray {
@@ -99,7 +123,7 @@ class CMCompiledFunction {
     uint64_t charged;
     void *elements;
   };
-  enum class Flow { kNext, kReturned, kFailed };
+  enum class Flow { kNext, kReturned, kReturnedNothing, kFailed };
 
   CMCompiledFunction(CMContext *ctx, bool fromLoop) : ctx_(ctx), fromLoop_(fromLoop) {}
   bool Prepare(CMFunctionPrototype *prototype, uint32_t nesting);
@@ -149,7 +173,19 @@ class CMCompiledFunction {
   // Makes the array of a kNewArray into its slot, the slot's earlier one let go of first.
   bool MakeArray(const Node &node, int64_t *frame) const;
   static void ReleaseArray(int64_t &slot);
-  bool Call(uint32_t function, const int64_t *arguments, int64_t &result) const;
+  // A handed array's element as the walker's index reads it (made when not made yet), null
+  // (the call failed) when the walker would raise or the element is not a plain one.
+  CMObject *SharedElement(int32_t slot, int32_t index, int64_t *frame, int64_t &at) const;
+  bool StoreShared(const Node &node, int64_t *frame) const;
+  // Gives every changed element of the handed arrays its value back, and their counts.
+  void UndoChanges();
+  // The element class of an array class of Integers or Booleans, else null.
+  CMClass *ElementClassOf(CMClass *arrayClass) const;
+  // The handed array's index for the value, added on first sight; -1 when it is not one.
+  int32_t SharedArrayOf(CMObject *value, CMClass *parameterClass);
+  Flow Call(uint32_t function, const int64_t *arguments, int64_t &result) const;
+  // A kCall node's call, its arguments worked out.
+  Flow CallOf(const Node &node, int64_t *frame, int64_t &result) const;
 
   CMContext *ctx_;
   bool fromLoop_;
@@ -166,6 +202,11 @@ class CMCompiledFunction {
   uint32_t maxDepth_ = 0;
   mutable uint32_t calls_ = 0;
   mutable bool failed_ = false;
+  mutable SharedArray shared_[kMaxSharedArrays];
+  uint32_t sharedCount_ = 0;
+  mutable std::vector<Undo> undo_;
+  // The first function's arguments for its array parameters, when it is compiled.
+  CMObject **arguments_ = nullptr;
 };
 
 }  // namespace Calmeth
