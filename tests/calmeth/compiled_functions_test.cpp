@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "calmeth/values/object/cm_value_lock.h"
 #include "program_fixture.h"
 
 namespace CalmethTest {
@@ -22,12 +23,16 @@ class CompiledFunctions : public ProgramTest {
     const char *expected;
     bool compiled;  // whether a call is handed to the compiled form
   };
-  void RunCases(const Case *cases, size_t n) {
+  // handsArrays: the calls change arrays in place, which they do only while values are not
+  // shared between threads (once shared, for the rest of the process: an earlier case of the
+  // same process may have shared them).
+  void RunCases(const Case *cases, size_t n, bool handsArrays = false) {
     for (size_t i = 0; i < n; ++i) {
       used_ = true;
       kernels_ = true;
       EXPECT_EQ(Run(cases[i].source), cases[i].expected) << cases[i].source;
-      EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount() > 0, cases[i].compiled) << cases[i].source;
+      const bool compiled = cases[i].compiled && !(handsArrays && Calmeth::CMValueLock::Sharing());
+      EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount() > 0, compiled) << cases[i].source;
       kernels_ = false;
       EXPECT_EQ(Run(cases[i].source), cases[i].expected) << "walked: " << cases[i].source;
       EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount(), 0u) << cases[i].source;
@@ -174,7 +179,7 @@ TEST_F(CompiledFunctions, HandedArraysChangedInPlace) {
        "int[] a = new int[2]; a[1] = 4; return f(a);",
        "!関数の呼び出しで引数がプロトタイプに一致しません", false},
   };
-  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
 }
 
 // A compiled loop calls such a function from its rounds; a round whose call cannot finish is
