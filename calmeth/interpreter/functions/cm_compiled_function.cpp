@@ -756,8 +756,15 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
     case kTruth: return node.constant;
     case kElement: {
       if (node.how >= kSharedIntegers) {
-        int64_t at = 0;
-        CMObject *element = SharedElement(node.a, node.b, frame, at);
+        const int64_t at = Operand(node.b, frame);
+        if (failed_) return 0;
+        const SharedArray &shared = shared_[frame[node.a]];
+        // The common case inline: a plain Integer made already, within the bounds.
+        if (node.how == kSharedIntegers && static_cast<uint64_t>(at) <= shared.length) {
+          CMObject *element = shared.array->ElementAt(static_cast<uint32_t>(at));
+          if (element != nullptr && element->GetKind() == kKindInteger) return static_cast<CMInteger *>(element)->GetValue();
+        }
+        CMObject *element = SharedElement(node.a, at, frame);
         if (element == nullptr) return 0;
         return node.how == kSharedBooleans ? (static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0)
                                            : static_cast<CMInteger *>(element)->GetValue();
@@ -969,9 +976,7 @@ int32_t CMCompiledFunction::SharedArrayOf(CMObject *value, CMClass *parameterCla
   return static_cast<int32_t>(sharedCount_++);
 }
 
-CMObject *CMCompiledFunction::SharedElement(int32_t slot, int32_t index, int64_t *frame, int64_t &at) const {
-  at = Operand(index, frame);
-  if (failed_) return nullptr;
+CMObject *CMCompiledFunction::SharedElement(int32_t slot, int64_t at, int64_t *frame) const {
   const SharedArray &shared = shared_[frame[slot]];
   CMArray *array = shared.array;
   // The walker's bounds: past the length, or past the positions that can be made, raise.
@@ -1003,8 +1008,8 @@ CMObject *CMCompiledFunction::SharedElement(int32_t slot, int32_t index, int64_t
 
 bool CMCompiledFunction::StoreShared(const Node &node, int64_t *frame) const {
   const int64_t value = Evaluate(node.c, frame);
-  int64_t at = 0;
-  CMObject *element = failed_ ? nullptr : SharedElement(node.a, node.b, frame, at);
+  const int64_t at = failed_ ? 0 : Operand(node.b, frame);
+  CMObject *element = failed_ ? nullptr : SharedElement(node.a, at, frame);
   if (element == nullptr) return false;
   const auto array = static_cast<uint32_t>(frame[node.a]);
   SharedArray &shared = shared_[array];

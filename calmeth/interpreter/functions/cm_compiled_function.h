@@ -175,7 +175,7 @@ class CMCompiledFunction {
   static void ReleaseArray(int64_t &slot);
   // A handed array's element as the walker's index reads it (made when not made yet), null
   // (the call failed) when the walker would raise or the element is not a plain one.
-  CMObject *SharedElement(int32_t slot, int32_t index, int64_t *frame, int64_t &at) const;
+  CMObject *SharedElement(int32_t slot, int64_t at, int64_t *frame) const;
   bool StoreShared(const Node &node, int64_t *frame) const;
   // Gives every changed element of the handed arrays its value back, and their counts.
   void UndoChanges();
