@@ -138,14 +138,21 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRun(CMContext *ctx, CMFunc
       if (values[i] < 0) return false;
     }
   }
+  // Handed arrays are changed without the value lock: the call is one section held unlocked,
+  // so that a thread turning the locking on meanwhile waits for its end (and its undoing).
+  SSystem::SCriticalSection *section = nullptr;
+  if (compiled.sharedCount_ > 0 && (section = CMValueLock::Enter()) != nullptr) {
+    CMValueLock::Leave(section);
+    return false;
+  }
   ctx->CountCompiledCall();
   int64_t value = 0;
   compiled.depth_ = 0;
   const Flow flow = compiled.Call(0, values, value);
-  if (flow != Flow::kReturned && flow != Flow::kReturnedNothing) {
-    compiled.UndoChanges();
-    return false;
-  }
+  const bool finished = flow == Flow::kReturned || flow == Flow::kReturnedNothing;
+  if (!finished) compiled.UndoChanges();
+  if (compiled.sharedCount_ > 0) CMValueLock::Leave(nullptr);
+  if (!finished) return false;
   result = flow == Flow::kReturned ? ctx->NewInteger(value, kLongKind) : nullptr;
   return true;
 }

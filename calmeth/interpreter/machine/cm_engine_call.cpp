@@ -28,9 +28,16 @@ CMEngineCallGate::CMEngineCallGate() : state_(std::make_unique<State>()) {}
 CMEngineCallGate::~CMEngineCallGate() = default;
 
 bool CMEngineCallGate::Enter(CMContext *ctx, bool *outermost) {
+  std::thread::id home;
+  {
+    std::lock_guard<std::mutex> hold(state_->lock);
+    home = state_->home;
+  }
+  // The machine's own thread may be halfway through an unlocked change: the locking goes on
+  // once it has ended, waited for without the gate's lock, which that thread may need.
+  if (std::this_thread::get_id() != home && !CMValueLock::Sharing()) CMValueLock::StartSharingFromAnotherThread();
   std::lock_guard<std::mutex> hold(state_->lock);
   if (state_->closed) return false;
-  if (std::this_thread::get_id() != state_->home) CMValueLock::StartSharing();
   auto &running = state_->running;
   if (outermost != nullptr) *outermost = std::find(running.begin(), running.end(), ctx) == running.end();
   running.push_back(ctx);
