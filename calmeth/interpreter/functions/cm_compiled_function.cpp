@@ -354,7 +354,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     const int32_t body = ParseStatement(stream, depth + 1);
     nameCount_ = names;
     if (body == -1) return -1;
-    return AddNode(MakeNode(kWhile, 0, condition, body));
+    return AddNode(MakeNode(kFor, 0, condition, body));
   }
   if (IsControl(first, kWordFor)) {
     const int32_t loop = ParseFor(stream, depth + 1);
@@ -837,6 +837,7 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         break;
       case kFor:
         for (;;) {
+          // Another thread's stop is seen every so many rounds, as between calls.
           if (++calls_ % kStopInterval == 0 && ctx_->GetCompletionCode() != 0) return Flow::kFailed;
           if (node.a >= 0) {
             const bool holds = Evaluate(node.a, frame) != 0;
@@ -849,19 +850,6 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
           }
           if (node.c >= 0) {
             const Flow flow = Execute(node.c, frame, result);
-            if (flow != Flow::kNext) return flow;
-          }
-        }
-        break;
-      case kWhile:
-        for (;;) {
-          // Another thread's stop is seen every so many rounds, as between calls.
-          if (++calls_ % kStopInterval == 0 && ctx_->GetCompletionCode() != 0) return Flow::kFailed;
-          const bool holds = Evaluate(node.a, frame) != 0;
-          if (failed_) return Flow::kFailed;
-          if (!holds) break;
-          if (node.b >= 0) {
-            const Flow flow = Execute(node.b, frame, result);
             if (flow != Flow::kNext) return flow;
           }
         }

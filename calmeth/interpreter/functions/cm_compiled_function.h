@@ -61,10 +61,9 @@ class CMCompiledFunction {
     kReturn,
     kStore,
     kIf,
-    kWhile,  // a: the condition, b: the body
     kCallStatement,  // a: the call, its result dropped
-    // a: the condition (-1: none), b: the body, c: the step; its start is the statement
-    // before it
+    // A for or a while: a: the condition (-1: none), b: the body, c: the step (-1: none); a
+    // for's start is the statement before it.
     kFor,
     kElementStore,  // a: the array's slot, b: the index, c: the value; how: the element kind
     kNewArray,      // a: the array's slot, b: the length; how: the element kind
