@@ -118,25 +118,30 @@ TEST_F(CompiledFunctions, ForLoopsAndArraysOfTheirOwn) {
        "168,1", true},
       // Elements start as their class's default; the counter's name ends with its loop.
       {"long f(long n) { long[] a = new long[n]; long s = 0; for (long i = 0; i < n; i++) { a[i] += i * i; a[i]++; }\n"
-       "  for (long i = n - 1; i >= 0; i--) { s = s * 3 + a[i]; } for (long i = 0; i < 1; ) i++; return s; }\n"
+       "  for (long i = n - 1; i >= 0; i--) { s = s * 3 + a[i]; }\n"
+       "  for (long r = 0; r < 1; r++) for (long i = 0; i < 1; ) i++; return s; }\n"
        "return f(6);",
        "8017", true},
       // A declaration in a loop's body is made again each round, arrays too.
       {"long f(long n) { long s = 0; for (long r = 0; r < n; r++) { long[] a = new long[3]; long k = r % 3;\n"
-       "  a[k] = a[k] + r; s = s + a[0] * 100 + a[1] * 10 + a[2]; } return s; } return f(7);",
+       "  a[k] = a[k] + r; for (long q = 0; q < 1; q++) s = s + a[0] * 100 + a[1] * 10 + a[2]; } return s; }\n"
+       "return f(7);",
        "957", true},
-      {"long f(long n) { boolean[] b = new boolean[2]; for (long i = 0; i < 2; i++) b[i] = n > 2 && true;\n"
+      {"long f(long n) { boolean[] b = new boolean[2]; long i = 0; while (i < 2) { b[i] = n > 2 && true; i++; }\n"
        "  b[0] = false; if (b[0] || !b[1]) return -n; return n; }\n"
        "return \"\" + f(1) + \",\" + f(5);",
        "-1,5", true},
       // Outside the positions, or a length the walker refuses: the walker's error.
-      {"long f(long n) { long[] a = new long[n]; for (long i = 0; i <= n; i++) a[i] = i; return a[0]; } return f(4);",
+      {"long f(long n) { long[] a = new long[n]; long i = 0; while (i <= n) { a[i] = i; i++; } return a[0]; }"
+       " return f(4);",
        "!配列の指標が範囲を超えています", true},
       {"long f(long n) { boolean[] a = new boolean[n]; while (a[0]) n++; return 0; } return f(-3);",
        "!配列の指標が範囲を超えています", true},
-      {"long f(long n) { long[] a = new long[n]; for (long i = 0; i < 3; i++) a[i] = i; return a[2]; }"
+      {"long f(long n) { long[] a = new long[n]; long i = 0; while (i < 3) { a[i] = i; i++; } return a[2]; }"
        " return f(3000000000);",
        "2", true},
+      // Loops of one level are left to the loop kernel under the walker.
+      {"long f(long n) { long s = 0; for (long i = 0; i < n; i++) s = s + i; return s; } return f(5);", "10", false},
       // An array that is passed on or read whole is the walker's.
       {"long f(long n) { long[] a = new long[n]; long s = 0; for (long i = 0; i < n; i++) s += i; long[] b = a;"
        " return s; } return f(3);",

@@ -97,19 +97,35 @@ CMParenthesis *SquareGroup(CMCode *node) {
              : nullptr;
 }
 
-// Whether a body calls something or loops, in its statements or their blocks: a body of
-// straight arithmetic is walked about as fast as it is compiled, so only these are tried.
-bool CallsOrLoops(const CMParenthesis *group, uint32_t depth) {
+// Whether a body is worth compiling whole, from its statements and their blocks: one with a
+// `while`, a loop inside a loop or a call outside its loops. A body of straight arithmetic is
+// walked about as fast as it is compiled, and `for` loops of one level (calls in them
+// included) run faster in the loop kernel under the walker.
+bool WorthCompiling(const CMParenthesis *group, uint32_t loops, uint32_t depth) {
   const uint32_t count = group->GetChildCount();
   for (uint32_t i = 0; i < count; ++i) {
     const CMCode *node = group->GetChildAt(i);
-    if (IsControl(node, kWordWhile) || IsControl(node, kWordFor)) return true;
+    if (IsControl(node, kWordWhile)) return true;
+    if (IsControl(node, kWordFor)) {
+      if (loops > 0) return true;
+      // Its header, then its body: a block read one loop deeper, or a loop straight inside.
+      const CMCode *body = i + 2 < count ? group->GetChildAt(i + 2) : nullptr;
+      if (IsControl(body, kWordFor) || IsControl(body, kWordWhile)) return true;
+      if (body != nullptr && body->GetKind() == CMCode::kindParenthesis &&
+          static_cast<const CMParenthesis *>(body)->GetBracketKind() == CMParenthesis::kCurly) {
+        if (depth < kMaxParseDepth && WorthCompiling(static_cast<const CMParenthesis *>(body), loops + 1, depth + 1)) {
+          return true;
+        }
+        i += 2;
+      }
+      continue;
+    }
     if (node == nullptr || node->GetKind() != CMCode::kindParenthesis) continue;
     const auto *inner = static_cast<const CMParenthesis *>(node);
     if (inner->GetBracketKind() == CMParenthesis::kCurly) {
-      if (depth < kMaxParseDepth && CallsOrLoops(inner, depth + 1)) return true;
-    } else if (inner->GetBracketKind() == CMParenthesis::kRound && i > 0 && group->GetChildAt(i - 1) != nullptr &&
-               group->GetChildAt(i - 1)->GetKind() == CMCode::kindSymbol) {
+      if (depth < kMaxParseDepth && WorthCompiling(inner, loops, depth + 1)) return true;
+    } else if (loops == 0 && inner->GetBracketKind() == CMParenthesis::kRound && i > 0 &&
+               group->GetChildAt(i - 1) != nullptr && group->GetChildAt(i - 1)->GetKind() == CMCode::kindSymbol) {
       return true;
     }
   }
@@ -120,10 +136,12 @@ bool CallsOrLoops(const CMParenthesis *group, uint32_t depth) {
 
 __attribute__((noinline)) bool CMCompiledFunction::TryRun(CMContext *ctx, CMFunctionPrototype *prototype,
                                                          CMObject **arguments, uint32_t count, CMObject *&result) {
-  if (!CMLoopKernel::Allowed(ctx) || prototype->GetParameterCount() != count || count > kMaxArguments ||
-      !CallsOrLoops(static_cast<const CMParenthesis *>(prototype->body), 0)) {
-    return false;
-  }
+  if (!CMLoopKernel::Allowed(ctx) || prototype->GetParameterCount() != count || count > kMaxArguments) return false;
+  // Arrays handed over are changed in place here; the walker's loops would change them one
+  // walked element at a time.
+  bool handsArrays = false;
+  for (uint32_t i = 0; i < count; ++i) handsArrays = handsArrays || !IsLongClass(prototype->GetParameterClass(i));
+  if (!handsArrays && !WorthCompiling(static_cast<const CMParenthesis *>(prototype->body), 0, 0)) return false;
   if (arguments == nullptr) return false;
   CMCompiledFunction compiled(ctx, false);
   compiled.arguments_ = arguments;
