@@ -410,7 +410,8 @@ bool CMLoopKernel::ParseStatement(CMCodeStream &stream, bool needsEnd) {
     if (word == kWordIf) return ParseIf(stream);
     if (word == kWordReturn) {
       // The walker returns from the round that gets here; its value is the walker's to read.
-      if (storeCount_ >= kMaxStores) return false;
+      // One outside any if returns from the first round: the walker's loop.
+      if (storeCount_ >= kMaxStores || currentGuard_ < 0) return false;
       stream.Next();
       if (!IsOperator(stream.Peek(0), kOperatorSemicolon)) stream.SkipExpression(0);
       stores_[storeCount_] = Store{kLeaveTarget, -1, -1, -1, false, 7, nullptr, nullptr, nullptr};
@@ -1338,10 +1339,11 @@ bool CMLoopKernel::RunRounds() {
           continue;
         }
         if (store.guard >= 0 && guards_[store.guard] == 0) continue;
-      }
-      if (store.target == kLeaveTarget) {
-        failed_ = true;
-        break;
+        // A return is always under an if: loops without branches do not look for it.
+        if (store.target == kLeaveTarget) {
+          failed_ = true;
+          break;
+        }
       }
       if (kCalls && store.target == kMakeTarget) {
         if (!RunMake(makes_[store.node])) return true;
