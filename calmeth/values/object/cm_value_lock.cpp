@@ -29,10 +29,16 @@ void BarrierOnEveryThread() {
 
 }  // namespace
 
-void CMValueLock::StartSharingFromAnotherThread() {
+void CMValueLock::StartSharingFromAnotherThread(const std::atomic<uint32_t> &homeSections) {
   sharing_.store(true, std::memory_order_seq_cst);
   BarrierOnEveryThread();
-  while (unlocked_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+  while (homeSections.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+}
+
+std::atomic<uint32_t> *CMValueLock::NewThreadSections() {
+  // Never freed: a machine may keep its thread's count past that thread's own thread-local
+  // ends, and only the threads that reach values before the locking goes on make one.
+  return new std::atomic<uint32_t>(0);
 }
 
 }  // namespace Calmeth

@@ -8,11 +8,12 @@
 // script thread (a Thread, a queued Runnable), takes a script call on another native thread
 // or shares its classes with another machine. The thread that does so turns the locking on
 // before the other thread can reach a value, and it stays on for the rest of the process.
-// A section held without the lock is counted: a thread that turns the locking on from outside
-// (an engine thread's first call) waits until the sections begun unlocked have ended, so that
-// it never reaches a value halfway through an unlocked change. Only the one thread that has
-// reached values so far counts them, with plain stores: the thread turning the locking on
-// makes every thread of the process pass a memory barrier before it reads the count.
+// A section held without the lock is counted by its thread: a thread that turns the locking on
+// from outside (an engine thread's first call) waits until the sections the machine's own
+// thread began unlocked have ended, so that it never reaches a value halfway through an
+// unlocked change. A thread's count is written by that thread alone, with plain stores: the
+// thread turning the locking on makes every thread of the process pass a memory barrier
+// before it reads the count.
 #pragma once
 
 #include <atomic>
@@ -41,12 +42,13 @@ class CMValueLock {
   // with the section counted; Leave ends the section Enter began.
   static SSystem::SCriticalSection *Enter() {
     if (!sharing_.load(std::memory_order_relaxed)) {
-      unlocked_.store(unlocked_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+      std::atomic<uint32_t> &sections = ThreadSections();
+      sections.store(sections.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
       // Read again after the count: a thread turning the locking on meanwhile either sees
       // the count (its barrier orders the two) or is seen here.
       std::atomic_signal_fence(std::memory_order_seq_cst);
       if (!sharing_.load(std::memory_order_relaxed)) return nullptr;
-      unlocked_.store(unlocked_.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+      sections.store(sections.load(std::memory_order_relaxed) - 1, std::memory_order_release);
     }
     auto *lock = static_cast<SSystem::SCriticalSection *>(SSystem::ReferenceLock);
     // No system locks (before their set-up or after their end): nothing to take.
@@ -56,7 +58,8 @@ class CMValueLock {
   }
   static void Leave(SSystem::SCriticalSection *lock) {
     if (lock == nullptr) {
-      unlocked_.store(unlocked_.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+      std::atomic<uint32_t> &sections = ThreadSections();
+      sections.store(sections.load(std::memory_order_relaxed) - 1, std::memory_order_release);
     } else if (lock != NoLock()) {
       lock->Unlock();
     }
@@ -65,16 +68,23 @@ class CMValueLock {
   // one thread that has run unlocked sections so far.
   static void StartSharing() { sharing_.store(true, std::memory_order_seq_cst); }
   // Called on a thread that reaches values the first time, while the thread that ran them so
-  // far may be inside an unlocked section: waits for those sections to end. Never called
-  // while the calling thread holds a section.
-  static void StartSharingFromAnotherThread();
+  // far (whose ThreadSections are given) may be inside an unlocked section: waits for those
+  // sections to end. Never called while the calling thread holds a section.
+  static void StartSharingFromAnotherThread(const std::atomic<uint32_t> &homeSections);
+  // The calling thread's count of unlocked sections; made on first use and kept for the
+  // process (a thread that has run no section before the locking went on has none).
+  static std::atomic<uint32_t> &ThreadSections() {
+    static thread_local std::atomic<uint32_t> *mine = nullptr;
+    if (mine == nullptr) [[unlikely]] mine = NewThreadSections();
+    return *mine;
+  }
 
  private:
   // Enter's answer while values are shared but there is no lock to take: not null (nothing
   // was counted), never locked.
   static SSystem::SCriticalSection *NoLock() { return reinterpret_cast<SSystem::SCriticalSection *>(&sharing_); }
+  static std::atomic<uint32_t> *NewThreadSections();
   static inline std::atomic<bool> sharing_{false};
-  static inline std::atomic<uint32_t> unlocked_{0};
   SSystem::SCriticalSection *lock_;
 };
 
