@@ -28,12 +28,21 @@ constexpr double kMedianGoal = 2.0;
 
 using Run = bench::TimedRun;
 
-std::string WorkloadPath(const std::string &name, const char *extension) {
-  return std::string(RUXAL_CALMETH_WORKLOADS) + "/" + name + extension;
+// The suite's programs, and a second set of other ordinary programs run the same way.
+struct Folder {
+  const char *path;
+  std::vector<double> ratios;
+};
+Folder g_workloads{RUXAL_CALMETH_WORKLOADS, {}};
+Folder g_programs{RUXAL_CALMETH_PROGRAMS, {}};
+
+std::string WorkloadPath(const Folder &folder, const std::string &name, const char *extension) {
+  return std::string(folder.path) + "/" + name + extension;
 }
 
-Run RunLua(const std::string &name) {
-  return bench::RunTimedChild("lua5.4 '" + WorkloadPath("run", ".lua") + "' '" + WorkloadPath(name, ".lua") + "'");
+Run RunLua(const Folder &folder, const std::string &name) {
+  return bench::RunTimedChild("lua5.4 '" + WorkloadPath(g_workloads, "run", ".lua") + "' '" +
+                              WorkloadPath(folder, name, ".lua") + "'");
 }
 
 std::string Utf8(const SSystem::SString &text) {
@@ -43,8 +52,8 @@ std::string Utf8(const SSystem::SString &text) {
 }
 
 // The program's text, widened (the workloads are ASCII); empty when the file is missing.
-std::wstring ReadProgram(const std::string &name) {
-  std::ifstream file(WorkloadPath(name, ".cm"), std::ios::binary);
+std::wstring ReadProgram(const Folder &folder, const std::string &name) {
+  std::ifstream file(WorkloadPath(folder, name, ".cm"), std::ios::binary);
   std::stringstream bytes;
   bytes << file.rdbuf();
   const std::string text = bytes.str();
@@ -76,10 +85,8 @@ Run RunOurs(const std::wstring &program, std::string &error) {
   return run;
 }
 
-std::vector<double> g_ratios;
-
-void RunWorkload(benchmark::State &state, const std::string &name) {
-  const std::wstring program = ReadProgram(name);
+void RunWorkload(benchmark::State &state, Folder &folder, const std::string &name) {
+  const std::wstring program = ReadProgram(folder, name);
   if (program.empty()) {
     state.SkipWithError("the workload's program is missing");
     return;
@@ -93,7 +100,7 @@ void RunWorkload(benchmark::State &state, const std::string &name) {
         state.SkipWithError(error.c_str());
         return;
       }
-      const Run theirs = RunLua(name);
+      const Run theirs = RunLua(folder, name);
       if (theirs.seconds <= 0) {
         state.SkipWithError("lua5.4 did not run");
         return;
@@ -104,7 +111,7 @@ void RunWorkload(benchmark::State &state, const std::string &name) {
   const bool equal = rounds.equal;
   const double oursMedian = bench::Median(rounds.ours), luaMedian = bench::Median(rounds.peer);
   const double ratio = oursMedian / luaMedian;
-  g_ratios.push_back(ratio);
+  folder.ratios.push_back(ratio);
   state.counters["ours_ms"] = oursMedian * 1000;
   state.counters["lua_ms"] = luaMedian * 1000;
   state.counters["ratio"] = ratio;
@@ -121,7 +128,10 @@ struct Locks {
 }  // namespace
 
 #define RUXAL_WORKLOAD(name)                                                  \
-  void name(benchmark::State &state) { RunWorkload(state, #name); }           \
+  void name(benchmark::State &state) { RunWorkload(state, g_workloads, #name); } \
+  BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(1)
+#define RUXAL_OTHER_PROGRAM(name)                                             \
+  void name(benchmark::State &state) { RunWorkload(state, g_programs, #name); } \
   BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 RUXAL_WORKLOAD(recursion);
@@ -133,14 +143,22 @@ RUXAL_WORKLOAD(text_keys);
 RUXAL_WORKLOAD(text_search);
 RUXAL_WORKLOAD(objects);
 
+// Not the suite's: programs written the same way to check that what speeds the suite up is
+// general (programs/).
+RUXAL_OTHER_PROGRAM(twin_primes);
+RUXAL_OTHER_PROGRAM(collatz_cache);
+RUXAL_OTHER_PROGRAM(triples);
+RUXAL_OTHER_PROGRAM(shell_sort);
+
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (!g_ratios.empty()) {
-    std::printf("median ratio over %zu workloads %.2f (goal at most %.1f)\n", g_ratios.size(), bench::Median(g_ratios),
-                kMedianGoal);
+  for (const Folder *folder : {&g_workloads, &g_programs}) {
+    if (folder->ratios.empty()) continue;
+    std::printf("median ratio over %zu %s %.2f (goal at most %.1f)\n", folder->ratios.size(),
+                folder == &g_workloads ? "workloads" : "other programs", bench::Median(folder->ratios), kMedianGoal);
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "calmeth/values/object/cm_value_lock.h"
 #include "program_fixture.h"
 
 namespace CalmethTest {
@@ -22,12 +23,16 @@ class CompiledFunctions : public ProgramTest {
     const char *expected;
     bool compiled;  // whether a call is handed to the compiled form
   };
-  void RunCases(const Case *cases, size_t n) {
+  // handsArrays: the calls change arrays in place, which they do only while values are not
+  // shared between threads (once shared, for the rest of the process: an earlier case of the
+  // same process may have shared them).
+  void RunCases(const Case *cases, size_t n, bool handsArrays = false) {
     for (size_t i = 0; i < n; ++i) {
       used_ = true;
       kernels_ = true;
       EXPECT_EQ(Run(cases[i].source), cases[i].expected) << cases[i].source;
-      EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount() > 0, cases[i].compiled) << cases[i].source;
+      const bool compiled = cases[i].compiled && !(handsArrays && Calmeth::CMValueLock::Sharing());
+      EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount() > 0, compiled) << cases[i].source;
       kernels_ = false;
       EXPECT_EQ(Run(cases[i].source), cases[i].expected) << "walked: " << cases[i].source;
       EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount(), 0u) << cases[i].source;
@@ -93,14 +98,93 @@ TEST_F(CompiledFunctions, WholeNumberBodiesGiveTheWalkersResults) {
        " return f(1);",
        "101", true},
       {"long f(long n) { return n * missing; } return f(4);", "!未定義シンボル 'missing'", false},
-      // Outside the compiled kind: an int result, a double, a loop, a member of another object.
+      // Outside the compiled kind: an int result, a double, a member of another object.
       {"int f(long n) { return n; } return f(4294967297);", "!Integer から int へキャストできません", false},
       {"long f(double n) { return 2; } return f(1.5);", "2", false},
-      {"long f(long n) { long s = 0; for (long i = 0; i < n; i++) s = s + i; return s; } return f(5);", "10",
-       false},
       {"class C { long x; C() { x = 2; } long f(C o) { return o.x + 1; } } C c = new C(); return c.f(c);", "3", false},
   };
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// For loops (nested too) and arrays of long or boolean that the function makes for itself and
+// only indexes run compiled; an index outside the array, a length past the limits or an array
+// used any other way is the walker's, with its result or its error.
+TEST_F(CompiledFunctions, ForLoopsAndArraysOfTheirOwn) {
+  const Case cases[] = {
+      {"long primes(long n) { boolean[] crossed = new boolean[n + 1]; long count = 0;\n"
+       "  for (long i = 2; i <= n; i++) { if (!crossed[i]) { count++;\n"
+       "    for (long j = i * i; j <= n; j += i) crossed[j] = true; } }\n"
+       "  return count; }\nreturn \"\" + primes(1000) + \",\" + primes(2);",
+       "168,1", true},
+      // Elements start as their class's default; the counter's name ends with its loop.
+      {"long f(long n) { long[] a = new long[n]; long s = 0; for (long i = 0; i < n; i++) { a[i] += i * i; a[i]++; }\n"
+       "  for (long i = n - 1; i >= 0; i--) { s = s * 3 + a[i]; }\n"
+       "  for (long r = 0; r < 1; r++) for (long i = 0; i < 1; ) i++; return s; }\n"
+       "return f(6);",
+       "8017", true},
+      // A declaration in a loop's body is made again each round, arrays too.
+      {"long f(long n) { long s = 0; for (long r = 0; r < n; r++) { long[] a = new long[3]; long k = r % 3;\n"
+       "  a[k] = a[k] + r; for (long q = 0; q < 1; q++) s = s + a[0] * 100 + a[1] * 10 + a[2]; } return s; }\n"
+       "return f(7);",
+       "957", true},
+      {"long f(long n) { boolean[] b = new boolean[2]; long i = 0; while (i < 2) { b[i] = n > 2 && true; i++; }\n"
+       "  b[0] = false; if (b[0] || !b[1]) return -n; return n; }\n"
+       "return \"\" + f(1) + \",\" + f(5);",
+       "-1,5", true},
+      // Outside the positions, or a length the walker refuses: the walker's error.
+      {"long f(long n) { long[] a = new long[n]; long i = 0; while (i <= n) { a[i] = i; i++; } return a[0]; }"
+       " return f(4);",
+       "!配列の指標が範囲を超えています", true},
+      {"long f(long n) { boolean[] a = new boolean[n]; while (a[0]) n++; return 0; } return f(-3);",
+       "!配列の指標が範囲を超えています", true},
+      {"long f(long n) { long[] a = new long[n]; long i = 0; while (i < 3) { a[i] = i; i++; } return a[2]; }"
+       " return f(3000000000);",
+       "2", true},
+      // Loops of one level are left to the loop kernel under the walker.
+      {"long f(long n) { long s = 0; for (long i = 0; i < n; i++) s = s + i; return s; } return f(5);", "10", false},
+      // An array that is passed on or read whole is the walker's.
+      {"long f(long n) { long[] a = new long[n]; long s = 0; for (long i = 0; i < n; i++) s += i; long[] b = a;"
+       " return s; } return f(3);",
+       "3", false},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// Arrays handed to the first call (long[], int[], boolean[], the same one twice) are read and
+// changed in place, recursion passing them on; a call that cannot finish gives every changed
+// element its value back, and its count, before the walker makes the call again, so the
+// walker's partial changes and its error are what the script sees.
+TEST_F(CompiledFunctions, HandedArraysChangedInPlace) {
+  const Case cases[] = {
+      {"void sort(long[] a, long[] t, long lo, long hi) { if (hi - lo < 2) return; long m = (lo + hi) / 2;\n"
+       "  sort(a, t, lo, m); sort(a, t, m, hi); long i = lo; long j = m; long k = lo;\n"
+       "  while (i < m && j < hi) { if (a[i] <= a[j]) { t[k] = a[i]; i++; } else { t[k] = a[j]; j++; } k++; }\n"
+       "  while (i < m) { t[k] = a[i]; i++; k++; } while (j < hi) { t[k] = a[j]; j++; k++; }\n"
+       "  for (k = lo; k < hi; k++) a[k] = t[k]; }\n"
+       "long[] a = new long[9]; long[] t = new long[9]; long s = 7;\n"
+       "for (long i = 0; i < 9; i++) { s = (s * 31 + 11) % 97; a[i] = s; }\n"
+       "sort(a, t, 0, 9); return \"\" + a;",
+       "[19,29,34,35,37,46,79,91,95]", true},
+      // Stores narrowed to the element's kind; Booleans; one array under two names.
+      {"long f(int[] a, boolean[] b, long n) { for (long i = 0; i < n; i++) { a[i] = 4294967296 + i - 2; b[i] = a[i] < 0; }"
+       " return n; }\nint[] a = new int[3]; boolean[] b = new boolean[3]; f(a, b, 3); return \"\" + a + b;",
+       "[-2,-1,0][true,true,false]", true},
+      {"long f(long[] a, long[] b, long n) { for (long i = 1; i < n; i++) a[i] = b[i - 1] * 2; return a[n - 1]; }\n"
+       "long[] x = new long[5]; x[0] = 1; return f(x, x, 5);",
+       "16", true},
+      // An index past the length after some stores: the walker's changes and its error.
+      {"void fill(long[] a, long n) { for (long i = 0; i <= n; i++) a[i] = a[i] + i + 1; }\n"
+       "long[] a = new long[3]; a[0] = 10; try { fill(a, 3); } catch (e) { return \"\" + a + \" \" + e; }",
+       "[11,2,3] 配列の指標が範囲を超えています", true},
+      {"long f(long[] a, long d) { for (long i = 0; i < 3; i++) { a[i] = 5; } return a[0] / d; }\n"
+       "long[] a = new long[4]; try { f(a, 0); } catch (e) { return \"\" + a + \" \" + e; }",
+       "[5,5,5] 零除算エラー", true},
+      // An array of another element class than the parameter's is the walker's to refuse.
+      {"long f(long[] a) { long s = 0; for (long i = 0; i < 2; i++) s += a[i]; return s; }\n"
+       "int[] a = new int[2]; a[1] = 4; return f(a);",
+       "!関数の呼び出しで引数がプロトタイプに一致しません", false},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
 }
 
 // A compiled loop calls such a function from its rounds; a round whose call cannot finish is

@@ -175,6 +175,23 @@ TEST_F(CompiledLoops, ConditionsAndBranchesGiveTheWalkersResults) {
 // What the compiled form does not do is walked, with the walker's result or exception: a
 // double stored into an Integer or an Integer into a double, a Number in 32-bit
 // form, a const, a Boolean, a call, a body's name that hides another, break and continue.
+// A return in the body fails the round that reaches it: the walker does that round from its
+// start (the round's stores undone) and returns what it returns.
+TEST_F(CompiledLoops, AReturnInTheBodyIsTheWalkersRound) {
+  const Case cases[] = {
+      {"long[] a = new long[10]; for (long i = 0; i < 10; i++) a[i] = i * i;\n"
+       "for (long i = 0; i < 10; i++) { if (a[i] > 20) return \"\" + i; } return \"none\";",
+       "5", true},
+      {"long s = 0; for (long i = 0; i < 100; i++) { s = s + i; if (s > 50) return s; } return -1;", "55", true},
+      {"long c = 0; long k = 1; while (k < 50) { if (k % 7 == 100) return \"x\"; c = c + k; k++; } return c;", "1225",
+       true},
+      {"function f(n) { long m = n; long s = 0; for (long i = 0; i < 10; i++) { if (i == m) return s; s += i; } return -1; }"
+       " return \"\" + f(4) + f(20);",
+       "6-1", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 TEST_F(CompiledLoops, WhatItDoesNotDoIsWalked) {
   const Case cases[] = {
       {"long s = 0; for (long i = 0; i < 8; i++) { s = s + i * 2 & 12 | (i - 1) * -3; } return s;", "-18", false},
@@ -226,7 +243,8 @@ TEST_F(CompiledLoops, ArrayElementsAndTheBodysOwnVariables) {
       {"long[] a = new long[16]; for (long i = 1; i <= 100; i++) { long k = i & 15; a[k] = a[k] + i; }"
        " long s = 0; for (long k = 0; k < 16; k++) { s = s * 3 + a[k]; } return s;",
        "7298190510", true},
-      {"function f(long n) { long[] a = new long[1024]; for (long i = 1; i <= n; i++) { long k = i & 1023; a[k] = a[k] + i; }"
+      // An untyped parameter keeps the function with the walker, and its loops with the kernel.
+      {"function f(n) { long[] a = new long[1024]; for (long i = 1; i <= n; i++) { long k = i & 1023; a[k] = a[k] + i; }"
        " long sum = 0; for (long k = 0; k < 1024; k++) { sum = sum + a[k]; } return sum; } return f(3000);",
        "4501500", true},
       // Elements not made yet are made as the walker's read makes them, their class's default.

@@ -4,6 +4,8 @@
 // stays on. Each case runs in a process of its own (ctest), so each starts with it off.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "calmeth/interpreter/machine/cm_engine_call.h"
@@ -49,6 +51,31 @@ TEST_F(ValueSharing, AnEngineCallOnAnotherThreadTurnsTheLockOn) {
   });
   engine.join();
   EXPECT_TRUE(sharingInCall);
+}
+
+// The machine's own thread may be inside a section it began without the lock when an engine
+// thread's first call turns the locking on: that call waits for the section to end before it
+// reaches a value, and sections begun after it take the lock.
+TEST_F(ValueSharing, AnEngineCallWaitsForAnUnlockedSectionToEnd) {
+  if (CMValueLock::Sharing()) GTEST_SKIP() << "an earlier case in this process shared values";
+  auto *section = new CMValueLock;  // unlocked: counted
+  std::atomic<bool> entered{false};
+  std::thread engine([&] {
+    Calmeth::CMEngineCall call(machine_);
+    entered = static_cast<bool>(call);
+  });
+  while (!CMValueLock::Sharing()) std::this_thread::yield();
+  // The call has turned the locking on; it must not go on while the section lasts (watched
+  // for a while: long past what the turning on itself takes).
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+  while (!entered && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  EXPECT_FALSE(entered);
+  delete section;
+  engine.join();
+  EXPECT_TRUE(entered);
+  SSystem::SCriticalSection *lock = CMValueLock::Enter();
+  EXPECT_EQ(lock, SSystem::ReferenceLock);
+  CMValueLock::Leave(lock);
 }
 
 TEST_F(ValueSharing, AMachineOnAnothersClassesTurnsTheLockOn) {

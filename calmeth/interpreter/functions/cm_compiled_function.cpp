@@ -1,6 +1,7 @@
 #include "calmeth/interpreter/functions/cm_compiled_function.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwchar>
 #include <new>
 
@@ -12,12 +13,18 @@
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/interpreter/context/cm_operator_codes.h"
 #include "calmeth/interpreter/statements/cm_loop_kernel.h"
+#include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/number/cm_boolean_class.h"
+#include "calmeth/values/number/cm_number.h"
+#include "calmeth/values/object/cm_value_lock.h"
 #include "calmeth/values/objects/cm_namespace.h"
 #include "calmeth/values/number/cm_integer.h"
 #include "calmeth/values/number/cm_integer_class.h"
 #include "calmeth/values/number/cm_number_arithmetic.h"
 #include "calmeth/values/object/cm_value_kind.h"
+#include "system/memory/script_heap.h"
 #include "system/memory/script_limits.h"
 
 namespace Calmeth {
@@ -25,12 +32,17 @@ namespace Calmeth {
 namespace {
 
 constexpr uint32_t kComma = 44;
+constexpr uint32_t kMinus = 1;
 constexpr uint32_t kLogicalAnd = 22;
 constexpr uint32_t kLogicalOr = 23;
 constexpr uint32_t kLogicalNot = 24;
 constexpr uint32_t kWordIf = 9;
 constexpr uint32_t kWordElse = 10;
 constexpr uint32_t kWordWhile = 7;
+constexpr uint32_t kWordFor = 6;
+constexpr uint32_t kWordBoolean = 32;
+constexpr uint32_t kWordLong = 37;
+constexpr uint32_t kOperatorNew = 41;
 constexpr uint32_t kWordReturn = 20;
 constexpr uint32_t kIncrement = 12;
 constexpr uint32_t kDecrement = 13;
@@ -65,19 +77,55 @@ bool IsLongValue(CMObject *value) {
          static_cast<CMInteger *>(target)->GetIntegerKind() == kLongKind;
 }
 
-// Whether a body calls something or loops, in its statements or their blocks: a body of
-// straight arithmetic is walked about as fast as it is compiled, so only these are tried.
-bool CallsOrLoops(const CMParenthesis *group, uint32_t depth) {
+// An argument a long parameter takes as the same whole number: every Integer kind keeps its
+// value sign-extended, so it widens unchanged.
+bool WidensToLong(CMObject *value) {
+  CMObject *target = value != nullptr ? value->Dereference() : nullptr;
+  return target != nullptr && target->GetKind() == kKindInteger;
+}
+
+bool IsEmptySquare(CMCode *node) {
+  return node != nullptr && node->GetKind() == CMCode::kindParenthesis &&
+         static_cast<CMParenthesis *>(node)->GetBracketKind() == CMParenthesis::kSquare &&
+         static_cast<CMParenthesis *>(node)->GetChildCount() == 0;
+}
+
+CMParenthesis *SquareGroup(CMCode *node) {
+  return node != nullptr && node->GetKind() == CMCode::kindParenthesis &&
+                 static_cast<CMParenthesis *>(node)->GetBracketKind() == CMParenthesis::kSquare
+             ? static_cast<CMParenthesis *>(node)
+             : nullptr;
+}
+
+// Whether a body is worth compiling whole, from its statements and their blocks: one with a
+// `while`, a loop inside a loop or a call outside its loops. A body of straight arithmetic is
+// walked about as fast as it is compiled, and `for` loops of one level (calls in them
+// included) run faster in the loop kernel under the walker.
+bool WorthCompiling(const CMParenthesis *group, uint32_t loops, uint32_t depth) {
   const uint32_t count = group->GetChildCount();
   for (uint32_t i = 0; i < count; ++i) {
     const CMCode *node = group->GetChildAt(i);
     if (IsControl(node, kWordWhile)) return true;
+    if (IsControl(node, kWordFor)) {
+      if (loops > 0) return true;
+      // Its header, then its body: a block read one loop deeper, or a loop straight inside.
+      const CMCode *body = i + 2 < count ? group->GetChildAt(i + 2) : nullptr;
+      if (IsControl(body, kWordFor) || IsControl(body, kWordWhile)) return true;
+      if (body != nullptr && body->GetKind() == CMCode::kindParenthesis &&
+          static_cast<const CMParenthesis *>(body)->GetBracketKind() == CMParenthesis::kCurly) {
+        if (depth < kMaxParseDepth && WorthCompiling(static_cast<const CMParenthesis *>(body), loops + 1, depth + 1)) {
+          return true;
+        }
+        i += 2;
+      }
+      continue;
+    }
     if (node == nullptr || node->GetKind() != CMCode::kindParenthesis) continue;
     const auto *inner = static_cast<const CMParenthesis *>(node);
     if (inner->GetBracketKind() == CMParenthesis::kCurly) {
-      if (depth < kMaxParseDepth && CallsOrLoops(inner, depth + 1)) return true;
-    } else if (inner->GetBracketKind() == CMParenthesis::kRound && i > 0 && group->GetChildAt(i - 1) != nullptr &&
-               group->GetChildAt(i - 1)->GetKind() == CMCode::kindSymbol) {
+      if (depth < kMaxParseDepth && WorthCompiling(inner, loops, depth + 1)) return true;
+    } else if (loops == 0 && inner->GetBracketKind() == CMParenthesis::kRound && i > 0 &&
+               group->GetChildAt(i - 1) != nullptr && group->GetChildAt(i - 1)->GetKind() == CMCode::kindSymbol) {
       return true;
     }
   }
@@ -86,23 +134,45 @@ bool CallsOrLoops(const CMParenthesis *group, uint32_t depth) {
 
 }  // namespace
 
-__attribute__((noinline)) CMObject *CMCompiledFunction::TryRun(CMContext *ctx, CMFunctionPrototype *prototype,
-                                                               CMObject **arguments, uint32_t count) {
-  if (!CMLoopKernel::Allowed(ctx) || prototype->GetParameterCount() != count || count > kMaxArguments ||
-      !CallsOrLoops(static_cast<const CMParenthesis *>(prototype->body), 0)) {
-    return nullptr;
-  }
+__attribute__((noinline)) bool CMCompiledFunction::TryRun(CMContext *ctx, CMFunctionPrototype *prototype,
+                                                         CMObject **arguments, uint32_t count, CMObject *&result) {
+  if (!CMLoopKernel::Allowed(ctx) || prototype->GetParameterCount() != count || count > kMaxArguments) return false;
+  // Arrays handed over are changed in place here; the walker's loops would change them one
+  // walked element at a time.
+  bool handsArrays = false;
+  for (uint32_t i = 0; i < count; ++i) handsArrays = handsArrays || !IsLongClass(prototype->GetParameterClass(i));
+  if (!handsArrays && !WorthCompiling(static_cast<const CMParenthesis *>(prototype->body), 0, 0)) return false;
+  if (arguments == nullptr) return false;
+  CMCompiledFunction compiled(ctx, false);
+  compiled.arguments_ = arguments;
+  if (!compiled.Prepare(prototype, 0)) return false;
   int64_t values[kMaxArguments];
   for (uint32_t i = 0; i < count; ++i) {
-    if (arguments == nullptr || !IsLongValue(arguments[i])) return nullptr;
-    values[i] = static_cast<CMInteger *>(arguments[i]->Dereference())->GetValue();
+    if (IsLongClass(prototype->GetParameterClass(i))) {
+      if (!WidensToLong(arguments[i])) return false;
+      values[i] = static_cast<CMInteger *>(arguments[i]->Dereference())->GetValue();
+    } else {
+      values[i] = compiled.SharedArrayOf(arguments[i], prototype->GetParameterClass(i));
+      if (values[i] < 0) return false;
+    }
   }
-  CMCompiledFunction compiled(ctx, false);
-  if (!compiled.Prepare(prototype, 0)) return nullptr;
+  // Handed arrays are changed without the value lock: the call is one section held unlocked,
+  // so that a thread turning the locking on meanwhile waits for its end (and its undoing).
+  SSystem::SCriticalSection *section = nullptr;
+  if (compiled.sharedCount_ > 0 && (section = CMValueLock::Enter()) != nullptr) {
+    CMValueLock::Leave(section);
+    return false;
+  }
   ctx->CountCompiledCall();
-  int64_t result = 0;
-  if (!compiled.Run(values, result)) return nullptr;
-  return ctx->NewInteger(result, kLongKind);
+  int64_t value = 0;
+  compiled.depth_ = 0;
+  const Flow flow = compiled.Call(0, values, value);
+  const bool finished = flow == Flow::kReturned || flow == Flow::kReturnedNothing;
+  if (!finished) compiled.UndoChanges();
+  if (compiled.sharedCount_ > 0) CMValueLock::Leave(nullptr);
+  if (!finished) return false;
+  result = flow == Flow::kReturned ? ctx->NewInteger(value, kLongKind) : nullptr;
+  return true;
 }
 
 CMCompiledFunction *CMCompiledFunction::CompileForLoop(CMContext *ctx, CMFunctionPrototype *prototype,
@@ -136,7 +206,7 @@ bool CMCompiledFunction::Prepare(CMFunctionPrototype *prototype, uint32_t nestin
 bool CMCompiledFunction::Run(const int64_t *arguments, int64_t &result) const {
   failed_ = false;
   depth_ = 0;
-  return Call(0, arguments, result);
+  return Call(0, arguments, result) == Flow::kReturned;
 }
 
 int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject *held) {
@@ -155,11 +225,17 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
     return -1;
   }
   for (uint32_t i = 0; i < prototype->GetParameterCount(); ++i) {
-    if (!IsLongClass(prototype->GetParameterClass(i)) || prototype->GetParameterWideName(i) == nullptr) return -1;
+    // Arrays only when the first call hands them over: a loop's calls pass whole numbers.
+    CMClass *cls = prototype->GetParameterClass(i);
+    if ((!IsLongClass(cls) && (fromLoop_ || ElementClassOf(cls) == nullptr)) ||
+        prototype->GetParameterWideName(i) == nullptr) {
+      return -1;
+    }
   }
   // The function is held while the compiled form lives: another thread may replace the name.
   CMObject::AddRef(held);
-  functions_[functionCount_] = Function{prototype, -1, prototype->GetParameterCount(), held};
+  functions_[functionCount_] =
+      Function{prototype, -1, prototype->GetParameterCount(), held, prototype->GetParameterCount(), 0};
   return static_cast<int32_t>(functionCount_++);
 }
 
@@ -168,8 +244,17 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
   nameCount_ = 0;
   current_ = function;
   for (uint32_t i = 0; i < prototype->GetParameterCount(); ++i) {
-    names_[nameCount_] = Name{prototype->GetParameterWideName(i), static_cast<int32_t>(i)};
-    ++nameCount_;
+    CMClass *cls = prototype->GetParameterClass(i);
+    Name name{prototype->GetParameterWideName(i), static_cast<int32_t>(i), kLongSlot, nullptr};
+    if (!IsLongClass(cls)) {
+      // The first function's arrays are those its call hands over; a callee's are passed on
+      // from them.
+      name.elementClass = ElementClassOf(cls);
+      if (function == 0 && SharedArrayOf(arguments_[i], cls) < 0) return false;
+      name.kind = BSLCast<CMBooleanClass>(static_cast<CMObject *>(name.elementClass)) != nullptr ? kSharedBooleans
+                                                                                                  : kSharedIntegers;
+    }
+    names_[nameCount_++] = name;
   }
   CMCodeStream stream(static_cast<CMParenthesis *>(const_cast<void *>(prototype->body)));
   const int32_t body = ParseStatements(stream, 0);
@@ -188,11 +273,25 @@ int32_t CMCompiledFunction::AddNode(const Node &node) {
   return static_cast<int32_t>(nodeCount_++);
 }
 
-int32_t CMCompiledFunction::SlotOf(const wchar_t *name) const {
+const CMCompiledFunction::Name *CMCompiledFunction::NameOf(const wchar_t *name) const {
   for (uint32_t i = 0; i < nameCount_; ++i) {
-    if (std::wcscmp(names_[i].name, name) == 0) return names_[i].slot;
+    if (std::wcscmp(names_[i].name, name) == 0) return &names_[i];
   }
-  return -1;
+  return nullptr;
+}
+
+int32_t CMCompiledFunction::SlotOf(const wchar_t *name) const {
+  const Name *entry = NameOf(name);
+  return entry != nullptr ? entry->slot : -1;
+}
+
+int32_t CMCompiledFunction::DeclareSlot(const wchar_t *name, Kind kind) {
+  Function &function = functions_[current_];
+  if (function.slots >= kMaxSlots || nameCount_ >= kMaxSlots) return -1;
+  const auto slot = static_cast<int32_t>(function.slots++);
+  if (kind != kLongSlot) function.arraySlots |= uint32_t{1} << slot;
+  names_[nameCount_++] = Name{name, slot, kind, nullptr};
+  return slot;
 }
 
 int32_t CMCompiledFunction::ParseStatements(CMCodeStream &stream, uint32_t depth) {
@@ -228,18 +327,23 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     stream.Next();
     return -2;
   }
+  // A block, a branch and a loop's body are scopes of their own to the walker: the names
+  // declared there end with them.
+  const uint32_t names = nameCount_;
   if (first != nullptr && first->GetKind() == CMCode::kindParenthesis &&
       static_cast<CMParenthesis *>(first)->GetBracketKind() == CMParenthesis::kCurly) {
-    // A block's own declarations live in its scope: names declared there stay the walker's.
     stream.Next();
     CMCodeStream inner(static_cast<CMParenthesis *>(first));
-    const uint32_t names = nameCount_;
     const int32_t list = ParseStatements(inner, depth + 1);
-    if (nameCount_ != names) return -1;
+    nameCount_ = names;
     return list;
   }
   if (IsControl(first, kWordReturn)) {
     stream.Next();
+    if (IsOperator(stream.Peek(0), kOperatorSemicolon)) {
+      stream.Next();
+      return AddNode(MakeNode(kReturn, 0, -1));
+    }
     const int32_t value = ParseExpression(stream, 0, depth + 1);
     if (value < 0 || IsTruth(value) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
     const Node node = MakeNode(kReturn, 0, value);
@@ -249,15 +353,15 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     stream.Next();
     const int32_t condition = ParseCondition(stream, depth + 1);
     if (condition < 0) return -1;
-    // A branch that is no block is still a scope of its own to the walker.
-    const uint32_t names = nameCount_;
     const int32_t taken = ParseStatement(stream, depth + 1);
+    nameCount_ = names;
     int32_t other = -2;
     if (taken != -1 && IsControl(stream.Peek(0), kWordElse)) {
       stream.Next();
       other = ParseStatement(stream, depth + 1);
+      nameCount_ = names;
     }
-    if (taken == -1 || other == -1 || nameCount_ != names) return -1;
+    if (taken == -1 || other == -1) return -1;
     const Node node = MakeNode(kIf, 0, condition, taken, other);
     return AddNode(node);
   }
@@ -265,66 +369,193 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     stream.Next();
     const int32_t condition = ParseCondition(stream, depth + 1);
     if (condition < 0) return -1;
-    const uint32_t names = nameCount_;
     const int32_t body = ParseStatement(stream, depth + 1);
-    if (body == -1 || nameCount_ != names) return -1;
-    return AddNode(MakeNode(kWhile, 0, condition, body));
+    nameCount_ = names;
+    if (body == -1) return -1;
+    return AddNode(MakeNode(kFor, 0, condition, body));
   }
-  if (first != nullptr && first->GetKind() == CMCode::kindControl) {
-    // "long name = value;": a local of the function's frame.
-    const uint32_t word = static_cast<CMCodeControl *>(first)->GetCode();
-    if (word >= kReservedWordCount || !IsLongClass(ctx_->FindClass(kReservedWords[word])) || depth != 0) return -1;
+  if (IsControl(first, kWordFor)) {
+    const int32_t loop = ParseFor(stream, depth + 1);
+    nameCount_ = names;
+    return loop;
+  }
+  if (first != nullptr && first->GetKind() == CMCode::kindControl) return ParseDeclaration(stream, depth, true);
+  CMCode *after = stream.Peek(1);
+  if (first != nullptr && first->GetKind() == CMCode::kindSymbol && after != nullptr &&
+      after->GetKind() == CMCode::kindParenthesis &&
+      static_cast<CMParenthesis *>(after)->GetBracketKind() == CMParenthesis::kRound) {
+    // "name(arguments);": a call whose result is dropped.
+    const wchar_t *name = static_cast<CMCodeSymbol *>(first)->GetWideName();
     stream.Next();
-    CMCode *name = stream.Next();
-    if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return -1;
-    const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
-    if (wide == nullptr || SlotOf(wide) >= 0 || nameCount_ >= kMaxSlots || !IsOperator(stream.Next(), kOperatorAssign)) {
+    stream.Next();
+    CMCodeStream arguments(static_cast<CMParenthesis *>(after));
+    const int32_t call = name != nullptr ? ParseCall(name, arguments, depth + 1) : -1;
+    if (call < 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+    return AddNode(MakeNode(kCallStatement, 0, call));
+  }
+  return ParseAssignment(stream, depth, true);
+}
+
+int32_t CMCompiledFunction::ParseFor(CMCodeStream &stream, uint32_t depth) {
+  stream.Next();
+  CMParenthesis *header = stream.ExpectGroup(CMParenthesis::kRound);
+  if (header == nullptr) return -1;
+  CMCodeStream head(header);
+  // "for (start; condition; step)", each part optional; the start's names are the loop's.
+  int32_t start = -2;
+  CMCode *first = head.Peek(0);
+  if (IsOperator(first, kOperatorSemicolon)) {
+    head.Next();
+  } else if (first != nullptr && first->GetKind() == CMCode::kindControl) {
+    start = ParseDeclaration(head, depth, true);
+  } else {
+    start = ParseAssignment(head, depth, true);
+  }
+  if (start == -1) return -1;
+  int32_t condition = -1;
+  if (!IsOperator(head.Peek(0), kOperatorSemicolon)) {
+    condition = ParseExpression(head, 0, depth + 1);
+    if (condition < 0) return -1;
+  }
+  if (!IsOperator(head.Next(), kOperatorSemicolon)) return -1;
+  int32_t step = -2;
+  if (head.Peek(0) != nullptr) {
+    step = ParseAssignment(head, depth, false);
+    if (step == -1 || head.Peek(0) != nullptr) return -1;
+  }
+  const int32_t body = ParseStatement(stream, depth + 1);
+  if (body == -1) return -1;
+  const int32_t loop = AddNode(MakeNode(kFor, 0, condition, body, step));
+  if (loop < 0 || start == -2) return loop;
+  int32_t last = start;
+  while (nodes_[last].next >= 0) last = nodes_[last].next;
+  nodes_[last].next = loop;
+  return start;
+}
+
+int32_t CMCompiledFunction::ParseDeclaration(CMCodeStream &stream, uint32_t depth, bool needsEnd) {
+  // "long name = value;", "boolean[] name = new boolean[length];" or "long[] ...": a local of
+  // the function's frame, its value given.
+  CMCode *first = stream.Next();
+  const uint32_t word = static_cast<CMCodeControl *>(first)->GetCode();
+  if (word >= kReservedWordCount) return -1;
+  Kind kind = kLongSlot;
+  if (IsEmptySquare(stream.Peek(0))) {
+    stream.Next();
+    if (word == kWordBoolean) {
+      kind = kBooleanArray;
+    } else if (word == kWordLong) {
+      kind = kLongArray;
+    } else {
       return -1;
     }
-    const int32_t value = ParseExpression(stream, 2, depth + 1);
-    if (value < 0 || IsTruth(value) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
-    // The name counts from its declaration on, as the walker defines it there.
-    const auto slot = static_cast<int32_t>(nameCount_);
-    names_[nameCount_++] = Name{wide, slot};
-    const Node node = MakeNode(kStore, 0, slot, value);
-    return AddNode(node);
+  } else if (!IsLongClass(ctx_->FindClass(kReservedWords[word]))) {
+    return -1;
   }
+  CMCode *name = stream.Next();
+  if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return -1;
+  const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
+  if (wide == nullptr || SlotOf(wide) >= 0 || !IsOperator(stream.Next(), kOperatorAssign)) return -1;
+  Node node = MakeNode(kStore, 0);
+  if (kind == kLongSlot) {
+    node.b = ParseExpression(stream, 2, depth + 1);
+    if (node.b < 0 || IsTruth(node.b)) return -1;
+  } else {
+    // "new boolean[length]" of the declared element kind, one dimension.
+    if (!IsOperator(stream.Next(), kOperatorNew) || !IsControl(stream.Peek(0), kind == kBooleanArray ? kWordBoolean : kWordLong)) {
+      return -1;
+    }
+    stream.Next();
+    CMParenthesis *group = SquareGroup(stream.Next());
+    if (group == nullptr || SquareGroup(stream.Peek(0)) != nullptr) return -1;
+    CMCodeStream inner(group);
+    node.op = kNewArray;
+    node.how = kind;
+    node.b = ParseExpression(inner, 0, depth + 1);
+    if (node.b < 0 || IsTruth(node.b) || inner.Peek(0) != nullptr) return -1;
+  }
+  if (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr) return -1;
+  // The name counts from its declaration on, as the walker defines it there.
+  node.a = DeclareSlot(wide, kind);
+  return node.a < 0 ? -1 : AddNode(node);
+}
+
+int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth, bool needsEnd) {
+  CMCode *first = stream.Peek(0);
   const bool prefix = IsOperator(first, kIncrement) || IsOperator(first, kDecrement);
-  CMCode *target = prefix ? stream.Peek(1) : first;
+  if (prefix) stream.Next();
+  CMCode *target = stream.Next();
   if (target == nullptr || target->GetKind() != CMCode::kindSymbol) return -1;
   const wchar_t *wide = static_cast<CMCodeSymbol *>(target)->GetWideName();
-  const int32_t slot = wide != nullptr ? SlotOf(wide) : -1;
-  if (slot < 0) return -1;
-  CMCode *op = prefix ? first : stream.Peek(1);
+  const Name *entry = wide != nullptr ? NameOf(wide) : nullptr;
+  if (entry == nullptr) return -1;
+  // The target: a long local, or an element of a local array.
+  Node store = MakeNode(kStore, 0, entry->slot);
+  int32_t load = -1;
+  if (entry->kind == kLongSlot) {
+    load = AddNode(MakeNode(kSlot, 0, entry->slot));
+  } else {
+    CMParenthesis *group = SquareGroup(stream.Next());
+    if (group == nullptr) return -1;
+    CMCodeStream inner(group);
+    const int32_t index = ParseExpression(inner, 0, depth + 1);
+    if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
+    store.op = kElementStore;
+    store.how = entry->kind;
+    store.b = index;
+    load = AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
+  }
+  if (load < 0) return -1;
+  const bool truths = entry->kind == kBooleanArray || entry->kind == kSharedBooleans;
+  CMCode *op = prefix ? first : stream.Next();
   if (op == nullptr || op->GetKind() != CMCode::kindOperator) return -1;
   const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
-  stream.Next();
-  stream.Next();
   int32_t value = -1;
   if (code == kIncrement || code == kDecrement) {
     // ++name, name++ and their -- as statements: one step on, wrapping.
-    const int32_t load = AddNode(MakeNode(kSlot, 0, slot));
     Node one = MakeNode(kConstant, 0);
     one.constant = 1;
-    const int32_t step = load < 0 ? -1 : AddNode(one);
+    const int32_t step = truths ? -1 : AddNode(one);
     value = step < 0 ? -1 : Combine(code == kIncrement ? 0 : 1, load, step);
   } else if (prefix) {
     return -1;
   } else if (code == kOperatorAssign) {
     value = ParseExpression(stream, 2, depth + 1);
-  } else if (const int32_t plain = CompoundOperatorCode(code); plain >= 0 && plain != 3) {
+    if (value >= 0 && IsTruth(value) != truths) value = -1;
+  } else if (const int32_t plain = CompoundOperatorCode(code); plain >= 0 && plain != 3 && !truths) {
     // An Integer's "/=" is its class's own.
-    const int32_t load = AddNode(MakeNode(kSlot, 0, slot));
-    const int32_t right = load < 0 ? -1 : ParseExpression(stream, 2, depth + 1);
+    const int32_t right = ParseExpression(stream, 2, depth + 1);
     value = right < 0 || IsTruth(right) ? -1 : Combine(static_cast<uint32_t>(plain), load, right);
   }
-  if (value < 0 || IsTruth(value) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
-  return AddNode(MakeNode(kStore, 0, slot, value));
+  if (value < 0 || (!truths && IsTruth(value))) return -1;
+  if (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr) return -1;
+  if (store.op == kStore) {
+    store.b = value;
+  } else {
+    store.c = value;
+  }
+  return AddNode(store);
 }
 
 bool CMCompiledFunction::IsTruth(int32_t node) const {
   const Op op = nodes_[node].op;
-  return op == kCompare || op == kAnd || op == kOr || op == kNot;
+  return op == kCompare || op == kAnd || op == kOr || op == kNot || op == kTruth ||
+         (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans));
+}
+
+bool CMCompiledFunction::IsLiteralName(const wchar_t *name) {
+  // The evaluator takes the name for its literal only when no scope defines it and no class
+  // has it; a callee's and a loop's names are read through the closure's own table alone.
+  if (ctx_->FindClass(name) != nullptr) return false;
+  CMObject *value = Find(name);
+  ctx_->ReleaseObject(value);
+  if (value != nullptr) return false;
+  if (current_ == 0 && !fromLoop_) return true;
+  CMObject *closure = functions_[0].prototype->GetClosure();
+  if (closure == nullptr || closure->GetKind() != kKindNamespace) return false;
+  auto *space = static_cast<CMNamespace *>(closure);
+  uint32_t position = 0;
+  return space->GetScopeObject() == nullptr && space->GetClassField() == nullptr && !space->Search(name, position);
 }
 
 int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
@@ -342,8 +573,21 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       CMCodeStream arguments(static_cast<CMParenthesis *>(after));
       return ParseCall(name, arguments, depth);
     }
-    const int32_t slot = SlotOf(name);
-    if (slot >= 0) return AddNode(MakeNode(kSlot, 0, slot));
+    if (const Name *entry = NameOf(name)) {
+      if (entry->kind == kLongSlot) return AddNode(MakeNode(kSlot, 0, entry->slot));
+      // An array of the call's own is only indexed: it never leaves the call.
+      CMParenthesis *group = SquareGroup(stream.Next());
+      if (group == nullptr) return -1;
+      CMCodeStream inner(group);
+      const int32_t index = ParseExpression(inner, 0, depth + 1);
+      if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
+      return AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
+    }
+    if ((std::wcscmp(name, L"true") == 0 || std::wcscmp(name, L"false") == 0) && IsLiteralName(name)) {
+      Node truth = MakeNode(kTruth, 0);
+      truth.constant = name[0] == L't' ? 1 : 0;
+      return AddNode(truth);
+    }
     // Outside the frame, the first function's names are what the walker's lookup finds from
     // the call's scopes (its this's members, the globals): a long is read once, since nothing
     // the compiled form runs can change it. A callee's names mean that only from its own.
@@ -355,6 +599,13 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     if (plain) constant.constant = static_cast<CMInteger *>(value->Dereference())->GetValue();
     ctx_->ReleaseObject(value);
     return plain ? AddNode(constant) : -1;
+  }
+  if (IsOperator(node, kMinus)) {
+    // A negation as the Integer class makes it: 0 minus the value, wrapping.
+    stream.Next();
+    const int32_t operand = ParseOperand(stream, depth + 1);
+    const int32_t zero = operand < 0 || IsTruth(operand) ? -1 : AddNode(MakeNode(kConstant, 0));
+    return zero < 0 ? -1 : Combine(kMinus, zero, operand);
   }
   if (IsOperator(node, kLogicalNot)) {
     stream.Next();
@@ -434,7 +685,19 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
   const uint32_t count = prototype->GetParameterCount();
   int32_t arguments[kMaxArguments];
   for (uint32_t i = 0; i < count; ++i) {
-    arguments[i] = ParseExpression(list, 1, depth + 1);
+    CMClass *parameter = prototype->GetParameterClass(i);
+    if (IsLongClass(parameter)) {
+      arguments[i] = ParseExpression(list, 1, depth + 1);
+    } else {
+      // An array parameter takes a handed array of the same element class, by its name.
+      CMCode *name = list.Next();
+      const Name *entry = name != nullptr && name->GetKind() == CMCode::kindSymbol
+                              ? NameOf(static_cast<CMCodeSymbol *>(name)->GetWideName())
+                              : nullptr;
+      const bool handed = entry != nullptr && (entry->kind == kSharedIntegers || entry->kind == kSharedBooleans) &&
+                          entry->elementClass == ElementClassOf(parameter);
+      arguments[i] = handed ? AddNode(MakeNode(kSlot, 0, entry->slot)) : -1;
+    }
     if (arguments[i] < 0 || IsTruth(arguments[i])) return -1;
     CMCode *next = list.Peek(0);
     if (i + 1 < count ? !IsOperator(next, kComma) : next != nullptr) return -1;
@@ -515,11 +778,31 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
     case kAnd: return Evaluate(node.a, frame) != 0 && Evaluate(node.b, frame) != 0 ? 1 : 0;
     case kOr: return Evaluate(node.a, frame) != 0 || Evaluate(node.b, frame) != 0 ? 1 : 0;
     case kNot: return Evaluate(node.a, frame) == 0 ? 1 : 0;
+    case kTruth: return node.constant;
+    case kElement: {
+      if (node.how >= kSharedIntegers) {
+        const int64_t at = Operand(node.b, frame);
+        if (failed_) return 0;
+        const SharedArray &shared = shared_[frame[node.a]];
+        // The common case inline: a plain Integer made already, within the bounds.
+        if (node.how == kSharedIntegers && static_cast<uint64_t>(at) <= shared.length) {
+          CMObject *element = shared.array->ElementAt(static_cast<uint32_t>(at));
+          if (element != nullptr && element->GetKind() == kKindInteger) return static_cast<CMInteger *>(element)->GetValue();
+        }
+        CMObject *element = SharedElement(node.a, at, frame);
+        if (element == nullptr) return 0;
+        return node.how == kSharedBooleans ? (static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0)
+                                           : static_cast<CMInteger *>(element)->GetValue();
+      }
+      const void *element = ElementAt(node.a, node.b, node.how, frame);
+      if (element == nullptr) return 0;
+      return node.how == kBooleanArray ? *static_cast<const uint8_t *>(element)
+                                       : *static_cast<const int64_t *>(element);
+    }
     case kCall: {
-      int64_t arguments[kMaxArguments];
-      for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+      // A call that returns nothing gives no long: the walker's to raise about.
       int64_t result = 0;
-      if (failed_ || !Call(static_cast<uint32_t>(node.a), arguments, result)) failed_ = true;
+      if (CallOf(node, frame, result) != Flow::kReturned) failed_ = true;
       return result;
     }
     default: return 0;
@@ -531,8 +814,14 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
     const Node &node = nodes_[statement];
     switch (node.op) {
       case kReturn:
+        if (node.a < 0) return Flow::kReturnedNothing;
         result = Evaluate(node.a, frame);
         return failed_ ? Flow::kFailed : Flow::kReturned;
+      case kCallStatement: {
+        int64_t dropped = 0;
+        if (CallOf(nodes_[node.a], frame, dropped) == Flow::kFailed) failed_ = true;
+        break;
+      }
       case kStore:
         frame[node.a] = Evaluate(node.b, frame);
         break;
@@ -546,15 +835,39 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         }
         break;
       }
-      case kWhile:
+      case kElementStore: {
+        if (node.how >= kSharedIntegers) {
+          if (!StoreShared(node, frame)) return Flow::kFailed;
+          break;
+        }
+        const int64_t value = Evaluate(node.c, frame);
+        void *element = failed_ ? nullptr : ElementAt(node.a, node.b, node.how, frame);
+        if (element == nullptr) return Flow::kFailed;
+        if (node.how == kBooleanArray) {
+          *static_cast<uint8_t *>(element) = value != 0 ? 1 : 0;
+        } else {
+          *static_cast<int64_t *>(element) = value;
+        }
+        break;
+      }
+      case kNewArray:
+        if (!MakeArray(node, frame)) return Flow::kFailed;
+        break;
+      case kFor:
         for (;;) {
           // Another thread's stop is seen every so many rounds, as between calls.
           if (++calls_ % kStopInterval == 0 && ctx_->GetCompletionCode() != 0) return Flow::kFailed;
-          const bool holds = Evaluate(node.a, frame) != 0;
-          if (failed_) return Flow::kFailed;
-          if (!holds) break;
+          if (node.a >= 0) {
+            const bool holds = Evaluate(node.a, frame) != 0;
+            if (failed_) return Flow::kFailed;
+            if (!holds) break;
+          }
           if (node.b >= 0) {
             const Flow flow = Execute(node.b, frame, result);
+            if (flow != Flow::kNext) return flow;
+          }
+          if (node.c >= 0) {
+            const Flow flow = Execute(node.c, frame, result);
             if (flow != Flow::kNext) return flow;
           }
         }
@@ -565,18 +878,189 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
   return failed_ ? Flow::kFailed : Flow::kNext;
 }
 
-bool CMCompiledFunction::Call(uint32_t function, const int64_t *arguments, int64_t &result) const {
+CMCompiledFunction::Flow CMCompiledFunction::CallOf(const Node &node, int64_t *frame, int64_t &result) const {
+  int64_t arguments[kMaxArguments];
+  for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+  return failed_ ? Flow::kFailed : Call(static_cast<uint32_t>(node.a), arguments, result);
+}
+
+CMCompiledFunction::Flow CMCompiledFunction::Call(uint32_t function, const int64_t *arguments,
+                                                  int64_t &result) const {
   // Another thread's stop is seen every so many calls; the walker, making the call again,
   // stops at its first statement.
-  if (depth_ >= maxDepth_ || (++calls_ % kStopInterval == 0 && ctx_->GetCompletionCode() != 0)) return false;
+  if (depth_ >= maxDepth_ || (++calls_ % kStopInterval == 0 && ctx_->GetCompletionCode() != 0)) {
+    failed_ = true;
+    return Flow::kFailed;
+  }
   const Function &callee = functions_[function];
   int64_t frame[kMaxSlots];
   std::copy(arguments, arguments + callee.parameters, frame);
+  for (uint32_t arrays = callee.arraySlots; arrays != 0; arrays &= arrays - 1) frame[__builtin_ctz(arrays)] = 0;
   ++depth_;
-  // A body that ends without a return gives no long: the walker's.
   const Flow flow = Execute(callee.body, frame, result);
   --depth_;
-  return flow == Flow::kReturned;
+  for (uint32_t arrays = callee.arraySlots; arrays != 0; arrays &= arrays - 1) ReleaseArray(frame[__builtin_ctz(arrays)]);
+  // A body that ends without a return returns nothing, as the walker's does.
+  if (flow == Flow::kNext) return Flow::kReturnedNothing;
+  if (flow != Flow::kReturned && flow != Flow::kReturnedNothing) failed_ = true;
+  return flow;
+}
+
+void *CMCompiledFunction::ElementAt(int32_t slot, int32_t index, uint8_t kind, int64_t *frame) const {
+  const int64_t at = Operand(index, frame);
+  const auto *array = reinterpret_cast<const LocalArray *>(frame[slot]);
+  // Outside the positions the walker raises; it makes the call again and does.
+  if (failed_ || array == nullptr || static_cast<uint64_t>(at) >= array->length) {
+    failed_ = true;
+    return nullptr;
+  }
+  return static_cast<uint8_t *>(array->elements) + static_cast<uint64_t>(at) * (kind == kBooleanArray ? 1 : 8);
+}
+
+bool CMCompiledFunction::MakeArray(const Node &node, int64_t *frame) const {
+  const int64_t requested = Operand(node.b, frame);
+  if (failed_) return false;
+  // As the walker's "new": a negative length is none; the positions count against the
+  // element limit and their slots against the script heap. Past either the walker raises, or
+  // may: it makes the call again.
+  const uint64_t length = requested < 0 ? 0 : static_cast<uint64_t>(requested);
+  const uint64_t charged = length * sizeof(CMObject *);
+  if (length > SSystem::MaxScriptElements() ||
+      SSystem::ScriptHeapBytes() + static_cast<int64_t>(charged) > static_cast<int64_t>(SSystem::MaxScriptHeapBytes())) {
+    failed_ = true;
+    return false;
+  }
+  ReleaseArray(frame[node.a]);
+  auto *array = new (std::nothrow) LocalArray{length, charged, nullptr};
+  if (array != nullptr) array->elements = std::calloc(length == 0 ? 1 : length, node.how == kBooleanArray ? 1 : 8);
+  if (array == nullptr || array->elements == nullptr) {
+    delete array;
+    failed_ = true;
+    return false;
+  }
+  SSystem::ForceChargeScriptHeap(charged);
+  frame[node.a] = reinterpret_cast<int64_t>(array);
+  return true;
+}
+
+void CMCompiledFunction::ReleaseArray(int64_t &slot) {
+  auto *array = reinterpret_cast<LocalArray *>(slot);
+  slot = 0;
+  if (array == nullptr) return;
+  SSystem::RefundScriptHeap(array->charged);
+  std::free(array->elements);
+  delete array;
+}
+
+}  // namespace Calmeth
+
+namespace Calmeth {
+
+CMClass *CMCompiledFunction::ElementClassOf(CMClass *arrayClass) const {
+  if (arrayClass == nullptr || !arrayClass->IsArrayClass()) return nullptr;
+  static constexpr int32_t kElementClasses[] = {kCachedBoolean, kCachedByte, kCachedShort, kCachedChar,
+                                                kCachedInt,     kCachedLong};
+  for (const int32_t cached : kElementClasses) {
+    CMClass *element = ctx_->GetCachedClass(cached);
+    if (element != nullptr && element->GetCachedArrayClass() == arrayClass) return element;
+  }
+  return nullptr;
+}
+
+int32_t CMCompiledFunction::SharedArrayOf(CMObject *value, CMClass *parameterClass) {
+  // Changed in place only while no other thread can reach a value: nobody sees an element
+  // between its change and the undoing of a call that cannot finish.
+  CMObject *target = value != nullptr ? value->Dereference() : nullptr;
+  auto *array = target != nullptr && target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
+  CMClass *element = ElementClassOf(parameterClass);
+  if (array == nullptr || element == nullptr || array->GetElementClass() != element || CMValueLock::Sharing()) {
+    return -1;
+  }
+  for (uint32_t i = 0; i < sharedCount_; ++i) {
+    if (shared_[i].array == array) return static_cast<int32_t>(i);
+  }
+  if (sharedCount_ >= kMaxSharedArrays) return -1;
+  shared_[sharedCount_].array = array;
+  shared_[sharedCount_].elementClass = element;
+  shared_[sharedCount_].count = array->GetElementCount();
+  // Nothing the compiled form runs changes an array's length.
+  shared_[sharedCount_].length = std::min<uint64_t>(array->GetLength(), 0x7FFFFFFF);
+  shared_[sharedCount_].booleans = BSLCast<CMBooleanClass>(static_cast<CMObject *>(element)) != nullptr;
+  return static_cast<int32_t>(sharedCount_++);
+}
+
+CMObject *CMCompiledFunction::SharedElement(int32_t slot, int64_t at, int64_t *frame) const {
+  const SharedArray &shared = shared_[frame[slot]];
+  CMArray *array = shared.array;
+  // The walker's bounds: past the length, or past the positions that can be made, raise.
+  const auto position = static_cast<uint64_t>(at);
+  if (position > shared.length) {
+    failed_ = true;
+    return nullptr;
+  }
+  CMObject *element = array->ElementAt(static_cast<uint32_t>(position));
+  if (element == nullptr && position < shared.length && position < array->GetLimit() &&
+      position < SSystem::MaxScriptElements()) {
+    // Not made yet: made as the walker's read makes it, its class's default.
+    ctx_->ReleaseObject(array->GetElement(ctx_, static_cast<int32_t>(position)));
+    if (ctx_->GetPendingException() != nullptr) {
+      ctx_->ClearPendingException();
+    } else {
+      element = array->ElementAt(static_cast<uint32_t>(position));
+    }
+  }
+  const bool plain = element != nullptr && (shared.booleans ? element->GetKind() == kKindBoolean &&
+                                                           static_cast<CMNumber *>(element)->IsIntegerForm()
+                                                     : element->GetKind() == kKindInteger);
+  if (!plain) {
+    failed_ = true;
+    return nullptr;
+  }
+  return element;
+}
+
+bool CMCompiledFunction::StoreShared(const Node &node, int64_t *frame) const {
+  const int64_t value = Evaluate(node.c, frame);
+  const int64_t at = failed_ ? 0 : Operand(node.b, frame);
+  CMObject *element = failed_ ? nullptr : SharedElement(node.a, at, frame);
+  if (element == nullptr) return false;
+  const auto array = static_cast<uint32_t>(frame[node.a]);
+  SharedArray &shared = shared_[array];
+  const auto position = static_cast<uint32_t>(at);
+  if (shared.changed.size() <= position / 64) shared.changed.resize(position / 64 + 1, 0);
+  uint64_t &bits = shared.changed[position / 64];
+  const uint64_t bit = uint64_t{1} << (position % 64);
+  if ((bits & bit) == 0) {
+    bits |= bit;
+    const int64_t old = node.how == kSharedBooleans ? static_cast<CMNumber *>(element)->GetIntegerValue()
+                                                    : static_cast<CMInteger *>(element)->GetValue();
+    undo_.push_back(Undo{array, position, old});
+  }
+  if (node.how == kSharedBooleans) {
+    static_cast<CMNumber *>(element)->StoreInt32(value != 0 ? 1 : 0);
+  } else {
+    // Narrowed to the element's kind, as an Integer's assignment narrows.
+    auto *integer = static_cast<CMInteger *>(element);
+    integer->Store(value, integer->GetIntegerKind());
+  }
+  return true;
+}
+
+void CMCompiledFunction::UndoChanges() {
+  for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) {
+    CMObject *element = shared_[undo->array].array->ElementAt(undo->index);
+    if (element == nullptr) continue;
+    if (element->GetKind() == kKindInteger) {
+      static_cast<CMInteger *>(element)->StoreNarrowed(undo->value);
+    } else {
+      static_cast<CMNumber *>(element)->StoreInt32(static_cast<int32_t>(undo->value));
+    }
+  }
+  undo_.clear();
+  // Positions made past the count the call found go again.
+  for (uint32_t i = 0; i < sharedCount_; ++i) {
+    if (shared_[i].array->GetElementCount() > shared_[i].count) shared_[i].array->SetLength(ctx_, shared_[i].count);
+  }
 }
 
 }  // namespace Calmeth

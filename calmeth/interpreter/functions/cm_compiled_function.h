@@ -1,17 +1,21 @@
 // A script function whose body only works on whole numbers, compiled when the walker calls it
 // and run on machine words: its long parameters and locals in a frame of words, the longs it
-// reads from outside (its this's members, globals) read once, `if`/`else`, `while`, `return`,
-// stores, steps and compound assignments of its frame, and calls of such functions (recursion
-// included) made straight from the compiled form. Nothing it does can be seen outside the
-// call, so a call it cannot finish (a zero divisor, a depth the walker's nesting bounds might
-// not reach, a stop) leaves nothing behind and the walker runs the body itself, raising what
-// it raises.
+// reads from outside (its this's members, globals) read once, `if`/`else`, `while`, `for`
+// (nested too), `return`, stores, steps and compound assignments of its frame, arrays of
+// `long` or `boolean` it makes for itself (`new long[n]`) and only indexes, and calls of such
+// functions (recursion included) made straight from the compiled form. Nothing it does can be
+// seen outside the call (its arrays never leave it), so a call it cannot finish (a zero
+// divisor, an index outside an array, a depth the walker's nesting bounds might not reach, a
+// stop) leaves nothing behind and the walker runs the body itself, raising what it raises.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace Calmeth {
 
+class CMArray;
+class CMClass;
 class CMCodeStream;
 class CMContext;
 class CMFunctionPrototype;
@@ -21,13 +25,14 @@ class CMCompiledFunction {
  public:
   static constexpr uint32_t kMaxFunctions = 8;
   static constexpr uint32_t kMaxNodes = 512;
-  static constexpr uint32_t kMaxSlots = 16;
+  static constexpr uint32_t kMaxSlots = 32;
   static constexpr uint32_t kMaxArguments = 8;
 
-  // The body of the prototype the walker is about to run, its scopes pushed: its result (a
-  // long Integer, one reference) when it compiles and runs whole, else null with nothing run
-  // and nothing raised.
-  static CMObject *TryRun(CMContext *ctx, CMFunctionPrototype *prototype, CMObject **arguments, uint32_t count);
+  // The body of the prototype the walker is about to run, its scopes pushed: true when it
+  // compiles and runs whole, with its result (a long Integer, one reference, or null for a
+  // return of nothing); false with nothing run, nothing changed and nothing raised.
+  static bool TryRun(CMContext *ctx, CMFunctionPrototype *prototype, CMObject **arguments, uint32_t count,
+                     CMObject *&result);
   // For a compiled loop that calls the function over its parameters alone, at nesting levels
   // past the context's now: its names found through its closure, no name read from outside
   // (the loop's rounds may change them); null when it is not of the compiled kind.
@@ -56,8 +61,20 @@ class CMCompiledFunction {
     kReturn,
     kStore,
     kIf,
-    kWhile,  // a: the condition, b: the body
+    kCallStatement,  // a: the call, its result dropped
+    // A for or a while: a: the condition (-1: none), b: the body, c: the step (-1: none); a
+    // for's start is the statement before it.
+    kFor,
+    kElementStore,  // a: the array's slot, b: the index, c: the value; how: the element kind
+    kNewArray,      // a: the array's slot, b: the length; how: the element kind
+    // Expressions again, listed after the statements so that the statements' switch stays
+    // dense.
+    kElement,  // a: the array's slot, b: the index; how: the element kind
+    kTruth,    // true or false
   };
+  // What a frame slot holds: a long, an array of the call's own, or an array handed to the
+  // first function (the index of its SharedArray).
+  enum Kind : uint8_t { kLongSlot, kBooleanArray, kLongArray, kSharedIntegers, kSharedBooleans };
   // Plain, so that the table costs nothing until a node is made.
   struct Node {
     Op op;
@@ -72,12 +89,40 @@ class CMCompiledFunction {
     int32_t body;  // its first statement
     uint32_t parameters;
     CMObject *held;  // the function found by name, held; null for the first
+    uint32_t slots;  // its frame's size
+    uint32_t arraySlots;  // a bit for each slot that holds an array
   };
   struct Name {
     const wchar_t *name;
     int32_t slot;
+    Kind kind;
+    CMClass *elementClass;  // a handed array's
   };
-  enum class Flow { kNext, kReturned, kFailed };
+  // An array the first call was handed, its Integer or Boolean elements read and changed in
+  // place. Each element's value before its first change is kept, with the count, so that a
+  // call the compiled form cannot finish is undone before the walker makes it again.
+  struct SharedArray {
+    CMArray *array;
+    CMClass *elementClass;
+    uint32_t count;
+    uint64_t length;  // the walker's bound on an index
+    bool booleans;
+    std::vector<uint64_t> changed;  // a bit for each position changed so far
+  };
+  struct Undo {
+    uint32_t array;
+    uint32_t index;
+    int64_t value;
+  };
+  static constexpr uint32_t kMaxSharedArrays = 8;
+  // An array of the call's own: its elements in one block, charged to the script heap as the
+  // walker's array of that many positions is.
+  struct LocalArray {
+    uint64_t length;
+    uint64_t charged;
+    void *elements;
+  };
+  enum class Flow { kNext, kReturned, kReturnedNothing, kFailed };
 
   CMCompiledFunction(CMContext *ctx, bool fromLoop) : ctx_(ctx), fromLoop_(fromLoop) {}
   bool Prepare(CMFunctionPrototype *prototype, uint32_t nesting);
@@ -95,6 +140,18 @@ class CMCompiledFunction {
   int32_t ParseCall(const wchar_t *name, CMCodeStream &arguments, uint32_t depth);
   int32_t Combine(uint32_t code, int32_t left, int32_t right);
   int32_t SlotOf(const wchar_t *name) const;
+  // The visible name's entry, null for a name of no slot.
+  const Name *NameOf(const wchar_t *name) const;
+  // A new slot of the function read, named from here to the end of its scope; -1 when full.
+  int32_t DeclareSlot(const wchar_t *name, Kind kind);
+  // "long x = v;", "boolean[] a = new boolean[n];" and the like at the stream, its ";"
+  // consumed when needsEnd; -1 refused.
+  int32_t ParseDeclaration(CMCodeStream &stream, uint32_t depth, bool needsEnd);
+  // A store, step or compound assignment of a local or of an element of a local array.
+  int32_t ParseAssignment(CMCodeStream &stream, uint32_t depth, bool needsEnd);
+  int32_t ParseFor(CMCodeStream &stream, uint32_t depth);
+  // true and false where nothing the walker's lookup reaches defines them.
+  bool IsLiteralName(const wchar_t *name);
   // What the walker's lookup finds by the name from the call's scopes, one reference; null
   // for nothing or an error (left to the walker to raise).
   CMObject *Find(const wchar_t *name);
@@ -110,7 +167,24 @@ class CMCompiledFunction {
     return Evaluate(index, frame);
   }
   Flow Execute(int32_t statement, int64_t *frame, int64_t &result) const;
-  bool Call(uint32_t function, const int64_t *arguments, int64_t &result) const;
+  // The element's address, null (the call failed) outside the array's positions.
+  void *ElementAt(int32_t slot, int32_t index, uint8_t kind, int64_t *frame) const;
+  // Makes the array of a kNewArray into its slot, the slot's earlier one let go of first.
+  bool MakeArray(const Node &node, int64_t *frame) const;
+  static void ReleaseArray(int64_t &slot);
+  // A handed array's element as the walker's index reads it (made when not made yet), null
+  // (the call failed) when the walker would raise or the element is not a plain one.
+  CMObject *SharedElement(int32_t slot, int64_t at, int64_t *frame) const;
+  bool StoreShared(const Node &node, int64_t *frame) const;
+  // Gives every changed element of the handed arrays its value back, and their counts.
+  void UndoChanges();
+  // The element class of an array class of Integers or Booleans, else null.
+  CMClass *ElementClassOf(CMClass *arrayClass) const;
+  // The handed array's index for the value, added on first sight; -1 when it is not one.
+  int32_t SharedArrayOf(CMObject *value, CMClass *parameterClass);
+  Flow Call(uint32_t function, const int64_t *arguments, int64_t &result) const;
+  // A kCall node's call, its arguments worked out.
+  Flow CallOf(const Node &node, int64_t *frame, int64_t &result) const;
 
   CMContext *ctx_;
   bool fromLoop_;
@@ -127,6 +201,11 @@ class CMCompiledFunction {
   uint32_t maxDepth_ = 0;
   mutable uint32_t calls_ = 0;
   mutable bool failed_ = false;
+  mutable SharedArray shared_[kMaxSharedArrays];
+  uint32_t sharedCount_ = 0;
+  mutable std::vector<Undo> undo_;
+  // The first function's arguments for its array parameters, when it is compiled.
+  CMObject **arguments_ = nullptr;
 };
 
 }  // namespace Calmeth

@@ -239,10 +239,9 @@ CMObject *CMContext::RunScriptBody(CMFunctionPrototype *prototype, CMObject *obj
     debugHook_->functionEntered(debugHook_->user, this, prototype);
   }
   // A body of whole-number work runs compiled; any it cannot finish is walked from its start.
-  CMObject *compiled = pendingException_ == nullptr && body != nullptr
-                           ? CMCompiledFunction::TryRun(this, prototype, arguments, count)
-                           : nullptr;
-  if (compiled != nullptr) {
+  CMObject *compiled = nullptr;
+  if (pendingException_ == nullptr && body != nullptr &&
+      CMCompiledFunction::TryRun(this, prototype, arguments, count, compiled)) {
     ReleaseObject(returnValue_);
     returnValue_ = compiled;
     SetCompletionUnlessStopped(2);

@@ -20,17 +20,30 @@ struct CMEngineCallGate::State {
   std::condition_variable left;
   std::vector<CMContext *> running;
   bool closed = false;
-  // The thread that set the machine up: a call on any other one shares the machine's values.
+  // The thread that set the machine up: a call on any other one shares the machine's values,
+  // once that thread's unlocked sections have ended.
   std::thread::id home = std::this_thread::get_id();
+  const std::atomic<uint32_t> *homeSections = &CMValueLock::ThreadSections();
 };
 
 CMEngineCallGate::CMEngineCallGate() : state_(std::make_unique<State>()) {}
 CMEngineCallGate::~CMEngineCallGate() = default;
 
 bool CMEngineCallGate::Enter(CMContext *ctx, bool *outermost) {
+  std::thread::id home;
+  const std::atomic<uint32_t> *homeSections = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(state_->lock);
+    home = state_->home;
+    homeSections = state_->homeSections;
+  }
+  // The machine's own thread may be halfway through an unlocked change: the locking goes on
+  // once it has ended, waited for without the gate's lock, which that thread may need.
+  if (std::this_thread::get_id() != home && !CMValueLock::Sharing()) {
+    CMValueLock::StartSharingFromAnotherThread(*homeSections);
+  }
   std::lock_guard<std::mutex> hold(state_->lock);
   if (state_->closed) return false;
-  if (std::this_thread::get_id() != state_->home) CMValueLock::StartSharing();
   auto &running = state_->running;
   if (outermost != nullptr) *outermost = std::find(running.begin(), running.end(), ctx) == running.end();
   running.push_back(ctx);
@@ -68,6 +81,7 @@ void CMEngineCallGate::Open() {
   std::lock_guard<std::mutex> hold(state_->lock);
   state_->closed = false;
   state_->home = std::this_thread::get_id();
+  state_->homeSections = &CMValueLock::ThreadSections();
 }
 
 CMEngineCall::CMEngineCall(CMVirtualMachine *machine) : machine_(machine) {

@@ -40,6 +40,7 @@ constexpr uint32_t kLogicalAnd = 22;
 constexpr uint32_t kLogicalOr = 23;
 constexpr uint32_t kLogicalNot = 24;
 constexpr uint32_t kWordIf = 9;
+constexpr uint32_t kWordReturn = 20;
 constexpr uint32_t kWordElse = 10;
 // The evaluator's own nesting bound, whatever the configured call depth.
 constexpr uint32_t kMaxEvaluationDepth = 1024;
@@ -407,6 +408,17 @@ bool CMLoopKernel::ParseStatement(CMCodeStream &stream, bool needsEnd) {
   if (first != nullptr && first->GetKind() == CMCode::kindControl && needsEnd) {
     const uint32_t word = static_cast<CMCodeControl *>(first)->GetCode();
     if (word == kWordIf) return ParseIf(stream);
+    if (word == kWordReturn) {
+      // The walker returns from the round that gets here; its value is the walker's to read.
+      // One outside any if returns from the first round: the walker's loop.
+      if (storeCount_ >= kMaxStores || currentGuard_ < 0) return false;
+      stream.Next();
+      if (!IsOperator(stream.Peek(0), kOperatorSemicolon)) stream.SkipExpression(0);
+      stores_[storeCount_] = Store{kLeaveTarget, -1, -1, -1, false, 7, nullptr, nullptr, nullptr};
+      stores_[storeCount_++].guard = currentGuard_;
+      undoable_ = true;
+      return ends();
+    }
     // A branch's own names live in its block: the walker's.
     if (currentGuard_ >= 0) return false;
     return ParseDeclaration(stream, word);
@@ -1228,7 +1240,7 @@ bool CMLoopKernel::Link() {
   for (uint32_t s = 0; s < storeCount_; ++s) {
     Store &store = stores_[s];
     if (store.target == kCallTarget || store.target == kMakeTarget || store.target == kGuardTarget ||
-        store.array >= 0) {
+        store.target == kLeaveTarget || store.array >= 0) {
       continue;
     }
     const Node &value = nodes_[store.node];
@@ -1327,6 +1339,11 @@ bool CMLoopKernel::RunRounds() {
           continue;
         }
         if (store.guard >= 0 && guards_[store.guard] == 0) continue;
+        // A return is always under an if: loops without branches do not look for it.
+        if (store.target == kLeaveTarget) {
+          failed_ = true;
+          break;
+        }
       }
       if (kCalls && store.target == kMakeTarget) {
         if (!RunMake(makes_[store.node])) return true;

@@ -165,6 +165,9 @@ class CMLoopKernel {
   // condition's truth into two guards (array: the taken branch's, index: the other's, or -1),
   // both false when its own guard is; a store of a branch runs only while its guard holds.
   static constexpr int32_t kGuardTarget = -0x40000002;
+  // "return ...;" under an if: the round that reaches the store with kLeaveTarget as its
+  // target (its guard holding) fails, and the walker does it from its start and returns. The round is undoable.
+  static constexpr int32_t kLeaveTarget = -0x40000003;
   static constexpr uint32_t kMaxGuards = 32;
   struct ElementMake {
     CMObject *holder;  // what the name was found to be (held), the array or a variable of it

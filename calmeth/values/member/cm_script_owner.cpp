@@ -501,19 +501,14 @@ void CMScriptOwner::DumpMembers(SSystem::SFileInterface *file, int64_t depth, co
   }
 }
 
-namespace {
-
-SSystem::SCriticalSection *ListLock() { return CMValueLock::Section(); }
-
-}  // namespace
 
 CMObject *CMScriptOwner::LockedGetMemberValue(const wchar_t *name) {
-  SSystem::SCriticalSection::ScopedLock hold(ListLock());
+  CMValueLock hold;
   return GetMemberValue(name);
 }
 
 bool CMScriptOwner::LockedHasMember(const wchar_t *name) {
-  SSystem::SCriticalSection::ScopedLock hold(ListLock());
+  CMValueLock hold;
   return FindNamed(name) != nullptr;
 }
 
@@ -526,7 +521,7 @@ CMObject *CMScriptOwner::LockedSetMemberPointer(CMContext *ctx, const wchar_t *n
   CMObject *oldValue = nullptr;
   CMObject *oldTarget = nullptr;
   {
-    SSystem::SCriticalSection::ScopedLock hold(ListLock());
+    CMValueLock hold;
     if (Entry *entry = FindNamed(name)) {
       if (auto *pointer = BSLCast<CMPointer>(entry->value)) {
         oldTarget = pointer->GetTarget();
@@ -557,7 +552,7 @@ void CMScriptOwner::LockedClearMembers() {
   if (GetNameBits() == 0) return;
   std::vector<CMObject *> values;
   {
-    SSystem::SCriticalSection::ScopedLock hold(ListLock());
+    CMValueLock hold;
     values.reserve(count_);
     for (uint32_t i = 0; i < count_; ++i) {
       if (entries_[i] != nullptr) values.push_back(entries_[i]->value);
@@ -572,8 +567,7 @@ void CMScriptOwner::LockedCloneMembersFrom(CMContext *ctx, CMScriptOwner &source
   LockedClearMembers();
   CMNestingGuard guard;
   if (!guard.Entered()) return;
-  SSystem::SCriticalSection *lock = ListLock();
-  if (lock != nullptr) lock->Lock();
+  SSystem::SCriticalSection *lock = CMValueLock::Enter();
   source.Settle();
   Reserve(source.count_);
   // The count is read again each round: the source may change while the lock is left.
@@ -586,14 +580,14 @@ void CMScriptOwner::LockedCloneMembersFrom(CMContext *ctx, CMScriptOwner &source
     if (value != nullptr) {
       value->AddRef();
       // The clone runs outside the lock: it may reach other values and their locks.
-      if (lock != nullptr) lock->Unlock();
+      CMValueLock::Leave(lock);
       copy = value->Clone(ctx);
-      if (lock != nullptr) lock->Lock();
+      lock = CMValueLock::Enter();
       CMObject::ReleaseDirect(value);
     }
     AppendEntry(name, copy);
   }
-  if (lock != nullptr) lock->Unlock();
+  CMValueLock::Leave(lock);
 }
 
 void CMScriptOwner::LockedDestroyMembers() {

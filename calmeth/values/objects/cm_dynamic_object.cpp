@@ -12,12 +12,6 @@ namespace Calmeth {
 
 BSL_IMPLEMENT_RUNTIME_CLASS(CMDynamicObject, "Calmeth::CMDynamicObject", CMGenericObject)
 
-namespace {
-
-using Lock = SSystem::SCriticalSection::ScopedLock;
-
-}  // namespace
-
 CMDynamicObject::~CMDynamicObject() {
   CMObject *value = DefaultValue();
   if (value != nullptr) FindAside()->defaultValue = nullptr;
@@ -37,7 +31,7 @@ bool CMDynamicObject::ToText(SSystem::SString &out) {
   // The entries are taken out under the lock; their texts are asked for outside it.
   CMScriptOwner snapshot;
   {
-    Lock hold(CMValueLock::Section());
+    CMValueLock hold;
     for (uint32_t i = 0; i < GetMemberCount(); ++i) {
       const Entry *entry = GetEntry(i);
       CMObject::AddRef(entry->value);
@@ -78,7 +72,7 @@ CMObject *CMDynamicObject::CloneDeep(CMContext *ctx) {
   // Each value is copied outside the lock, held by a reference of its own meanwhile.
   std::vector<std::pair<SSystem::SString, CMObject *>> entries;
   {
-    Lock hold(CMValueLock::Section());
+    CMValueLock hold;
     for (uint32_t i = 0; i < GetMemberCount(); ++i) {
       const Entry *entry = GetEntry(i);
       CMObject::AddRef(entry->value);
@@ -95,17 +89,17 @@ CMObject *CMDynamicObject::CloneDeep(CMContext *ctx) {
 }
 
 CMObject *CMDynamicObject::GetElement(CMContext *ctx, int32_t index) {
-  Lock hold(CMValueLock::Section());
+  CMValueLock hold;
   return CMGenericObject::GetElement(ctx, index);
 }
 
 const wchar_t *CMDynamicObject::GetElementName(int32_t index) {
-  Lock hold(CMValueLock::Section());
+  CMValueLock hold;
   return CMGenericObject::GetElementName(index);
 }
 
 uint32_t CMDynamicObject::GetElementCount() {
-  Lock hold(CMValueLock::Section());
+  CMValueLock hold;
   return GetMemberCount();
 }
 
@@ -149,7 +143,7 @@ CMObject *CMDynamicObject::DefineMember(CMContext *ctx, const wchar_t *name, CMO
 }
 
 CMObject *CMDynamicObject::RemoveMember(CMContext *ctx, const wchar_t *name) {
-  Lock hold(CMValueLock::Section());
+  CMValueLock hold;
   return CMGenericObject::RemoveMember(ctx, name);
 }
 
