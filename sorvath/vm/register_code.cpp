@@ -98,6 +98,12 @@ class Translator {
     const size_t n = m_words.size();
     if (n == 0 || n >= kMaxWords) return nullptr;
     m_target.assign(n, 0);
+    for (const Word &w : m_words) {
+      if (w.opcode == opLinkLocalObject && w.imm64 >= 1 && w.imm64 <= kMaxSlots) {
+        const int64_t slot = w.imm64 - 1;
+        m_lowestLinkedLocal = m_lowestLinkedLocal < 0 ? slot : std::min(m_lowestLinkedLocal, slot);
+      }
+    }
     m_blockOp.assign(n, kNone);
     m_started.assign(n, 0);
     for (const Word &w : m_words) {
@@ -486,6 +492,7 @@ class Translator {
     m_maxTop = std::max<int64_t>(m_maxTop, int64_t{depth} + 2);
     m_sym.clear();
     m_computed.clear();
+    m_pointerAddresses.clear();
     m_open = kNone;
     m_blockFirst = kNone;
     m_lastOp = -1;
@@ -627,6 +634,10 @@ class Translator {
       case opFreeStack:
         if (w.imm32 > 0) {
           if (!PopsFit(w.imm32)) return -1;
+          // Dropping a local the words link (an object argument or local) releases it: the
+          // words do that pop, so that the form's blocks before it stay above the local and a
+          // frame holding one still runs its loops in the form.
+          if (m_depth - w.imm32 <= m_lowestLinkedLocal) return -1;
           PopPlaces(w.imm32);
         }
         return 0;
@@ -741,7 +752,7 @@ class Translator {
       case opFrameElementAddress:
         return Element(i);
       case opPointerAddressIndexed:
-        return i == m_pointerAddress ? PointerElement(i) : -1;
+        return !m_pointerAddresses.empty() && i == m_pointerAddresses.back() ? PointerElement(i) : -1;
       case opAddRef:
         return ReceiverFromLocal(i) ? 0 : -1;
       case opLinkTopObject:
@@ -977,41 +988,15 @@ class Translator {
   }
 
   // A pointer local pushed as the base of an element's address, its AddRef and link, pushes
-  // and arithmetic (the index, a store's value) and the address with its load or store: the
-  // base is moved into its place uncounted and no pair is linked, as nothing between its push
-  // and the access runs script code or writes the local, whose own reference keeps the object;
-  // PointerElement makes the access at the address word.
+  // and arithmetic (the index, a store's value, elements read the same way) and the address
+  // with its load or store: the base is moved into its place uncounted and no pair is linked,
+  // as nothing between its push and the access runs script code or writes the local, whose own
+  // reference keeps the object; PointerElement makes the access at the address word.
   bool PointerElementBase(uint32_t i) {
-    const Word &w = m_words[i];
-    constexpr uint32_t kMostWords = 16;
-    if (w.op3 != LType::typeObject || w.imm64 < 0 || w.imm64 >= m_frameEnd || i + 3 >= m_words.size() ||
-        m_words[i + 1].opcode != opAddRef || m_words[i + 1].op1 != 0 || m_words[i + 2].opcode != opLinkTopObject) {
-      return false;
-    }
-    uint32_t address = i + 3;
-    int64_t above = 0;  // the slots above the pair
-    for (; address < m_words.size() && address - (i + 3) < kMostWords; ++address) {
-      const Word &between = m_words[address];
-      if (m_target[address]) return false;
-      if (PlainPush(between)) {
-        ++above;
-      } else if (ArithmeticOver(between, above)) {
-        above += 1 - between.imm32;
-      } else {
-        break;
-      }
-    }
-    if (above == 0 || address + 1 >= m_words.size() || m_target[address] || m_target[address + 1]) return false;
-    const Word &a = m_words[address], &use = m_words[address + 1];
-    const bool load = use.opcode == opLoadAddress, store = use.opcode == opStoreAddress;
-    if (a.opcode != opPointerAddressIndexed || a.op1 != above + 1 || a.op2 >= above || a.imm32 < 0 ||
-        a.imm32 > 255 || (!load && !store) || use.op1 != 0 || use.imm32 != 0 || use.op3 >= LContext::kKinds) {
-      return false;
-    }
-    // A store's value lies above the pair: T(op2) once the address is pushed.
-    if (store && (use.op2 < 1 || use.op2 > above)) return false;
-    m_pointerAddress = address;
-    const auto slot = static_cast<int32_t>(w.imm64);
+    const ElementAccess access = ScanElementAccess(i, kMostNestedReads);
+    if (access.address == kNone) return false;
+    m_pointerAddresses.push_back(access.address);
+    const auto slot = static_cast<int32_t>(m_words[i].imm64);
     FlushBelow(m_depth);
     RegisterOp base;
     base.code = regMove;
@@ -1029,6 +1014,58 @@ class Translator {
     return true;
   }
 
+  // Element reads of other pointer locals that may lie inside an access's words (h[k] = h[k] + 1,
+  // t[k] = a[i], a[b[i]]).
+  static constexpr int kMostNestedReads = 2;
+
+  struct ElementAccess {
+    uint32_t address = kNone;  // the PointerAddressIndexed word; kNone: no access of this shape
+    bool load = false;
+  };
+
+  // The access whose base the pointer local pushed at `i` is, with `nested` element reads of
+  // other pointer locals allowed among its operands.
+  ElementAccess ScanElementAccess(uint32_t i, int nested) const {
+    const Word &w = m_words[i];
+    constexpr uint32_t kMostWords = 40;  // the words of its operands, those of reads inside included
+    if (w.opcode != opLoadLocal || w.op3 != LType::typeObject || w.imm64 < 0 || w.imm64 >= m_frameEnd ||
+        i + 3 >= m_words.size() || m_target[i + 1] || m_target[i + 2] || m_words[i + 1].opcode != opAddRef ||
+        m_words[i + 1].op1 != 0 || m_words[i + 2].opcode != opLinkTopObject) {
+      return {};
+    }
+    uint32_t address = i + 3;
+    int64_t above = 0;  // the slots above the pair
+    uint32_t words = 0;
+    for (; address < m_words.size() && words < kMostWords; ++address, ++words) {
+      const Word &between = m_words[address];
+      if (m_target[address]) return {};
+      if (PlainPush(between)) {
+        ++above;
+      } else if (ArithmeticOver(between, above)) {
+        above += 1 - between.imm32;
+      } else if (nested > 0 && between.opcode == opLoadLocal) {
+        // An element read: its base, pair and operands, its address and the value stay above.
+        const ElementAccess inner = ScanElementAccess(address, nested - 1);
+        if (inner.address == kNone || !inner.load) return {};
+        above += 2 + (m_words[inner.address].op1 - 1) + 2;
+        words += inner.address + 1 - address;
+        address = inner.address + 1;
+      } else {
+        break;
+      }
+    }
+    if (above == 0 || address + 1 >= m_words.size() || m_target[address] || m_target[address + 1]) return {};
+    const Word &a = m_words[address], &use = m_words[address + 1];
+    const bool load = use.opcode == opLoadAddress, store = use.opcode == opStoreAddress;
+    if (a.opcode != opPointerAddressIndexed || a.op1 != above + 1 || a.op2 >= above || a.imm32 < 0 ||
+        a.imm32 > 255 || (!load && !store) || use.op1 != 0 || use.imm32 != 0 || use.op3 >= LContext::kKinds) {
+      return {};
+    }
+    // A store's value lies above the pair: T(op2) once the address is pushed.
+    if (store && (use.op2 < 1 || use.op2 > above)) return {};
+    return {address, load};
+  }
+
   // A long or double operator over the slots above a pointer base, which runs no script code.
   static bool ArithmeticOver(const Word &w, int64_t above) {
     if (w.opcode != opBinaryOperator || w.imm32 < 1 || w.imm32 > above || w.op1 >= above || w.op2 >= above) {
@@ -1043,7 +1080,7 @@ class Translator {
     const Word &w = m_words[i];
     const Word &use = m_words[i + 1];
     const bool load = use.opcode == opLoadAddress;
-    m_pointerAddress = kNone;
+    m_pointerAddresses.pop_back();
     FlushBelow(m_depth);
     RegisterOp r;
     r.code = load ? regPointerElemLoad : regPointerElemStore;
@@ -1469,7 +1506,10 @@ class Translator {
   uint32_t m_open = kNone, m_blockFirst = kNone;
   int32_t m_lastOp = -1, m_lastDst = 0;
   uint32_t m_extra = 0;
-  uint32_t m_pointerAddress = kNone;  // the address word of a pointer element whose base is moved
+  // The lowest frame slot a LinkLocalObject of the code links; -1 when none does.
+  int64_t m_lowestLinkedLocal = -1;
+  // The address words of the pointer elements whose bases are moved, the innermost last.
+  std::vector<uint32_t> m_pointerAddresses;
 };
 
 }  // namespace

@@ -135,6 +135,22 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        " for (long i = 0; i < 40; i++) { m[i - 2] = i; s = s + a[i & 7]; if (i == 9) s = s + a[n];"
        " if (i == 11) a[0 - n] = 1; if (i == 13 && n == 3) s = s + z[1]; if (i == 15 && n == 4) z[0] = 1; } return s; }",
        {-8, 0, 3, 4, 5, 8, 100}},
+      {"elements stored from elements of heap arrays, one inside another's index, past the end and through null",
+       "long f@(long n) { long* a = new long[16]; long* b = new long[16]; int* c = new int[4]; long* z = null; long s = 0;"
+       " for (long k = 0; k < 16; k++) a[k] = k * 3;"
+       " for (long i = 0; i < 40; i++) { long k = i & 15; b[k] = a[k]; a[k] = a[k] + b[(k * 5) & 15]; b[a[k] & 15] = b[k] - 1;"
+       " c[i & 3] = c[i & 3] + a[k]; if (i == 20) b[k] = a[k + n]; if (i == 30 && n == 3) a[k] = z[k];"
+       " s = s * 7 + a[k] + b[k] + c[k & 3]; } return s; }",
+       {-20, 0, 1, 3, 16}},
+      {"pointer arguments in loops and passed down recursive calls",
+       "long sum@(long* a, long lo, long hi) { if (hi - lo < 4) { long s = 0; for (long i = lo; i < hi; i++) s += a[i]; return s; }"
+       " long mid = (lo + hi) / 2; return sum@(a, lo, mid) * 3 + sum@(a, mid, hi); }\n"
+       "void isort@(long* a, long n) { for (long i = 1; i < n; i++) { long v = a[i]; long j = i - 1;"
+       " while (j >= 0 && a[j] > v) { a[j + 1] = a[j]; j--; } a[j + 1] = v; } }\n"
+       "long f@(long n) { long* a = new long[n + 1]; long seed = 7; for (long i = 0; i <= n; i++) {"
+       " seed = (seed * 69069 + 1) & 65535; a[i] = seed; } isort@(a, n + 1); long s = 0;"
+       " for (long i = 0; i <= n; i++) s = s * 3 + a[i]; return s + sum@(a, 0, n + 1); }",
+       {0, 1, 2, 50}},
       {"globals read and written in the loop, narrow and double ones too",
        "long g@ = 0; int n@ = 0; double h@ = 0.0;\n"
        "long f@(long n) { g@ = 5; n@ = 2147483000; h@ = 0.5; for (long i = 0; i < n; i++) {"
@@ -335,6 +351,64 @@ TEST_F(RegisterFormPrograms, HeapArrayElementsRunInTheForm) {
   EXPECT_EQ(loads, 1);
   EXPECT_EQ(stores, 1);
   EXPECT_EQ(Run(f, 1000).value, "168");
+}
+
+// A frame holding a pointer argument (linked by the words at its entry) runs its loops in the
+// form, an element stored from another element included: the innermost loop's words can be
+// spoiled once the form is made.
+TEST_F(RegisterFormPrograms, AFrameHoldingAPointerArgumentRunsItsLoopsInTheForm) {
+  Compile("void isort(long* a, long n) { for (long i = 1; i < n; i++) { long v = a[i]; long j = i - 1;"
+          " while (j >= 0 && a[j] > v) { a[j + 1] = a[j]; j--; } a[j + 1] = v; } }\n"
+          "long sorted(long n) { long* a = new long[n]; for (long i = 0; i < n; i++) a[i] = (i * 7919) % 101;"
+          " isort(a, n); long s = 0; for (long i = 0; i < n; i++) s = s * 3 + a[i]; return s; }");
+  LFunctionObj *isort = Find(U"isort");
+  LFunctionObj *sorted = Find(U"sorted");
+  ASSERT_TRUE(isort != nullptr && sorted != nullptr);
+  const Outcome before = Run(sorted, 300);
+  ASSERT_TRUE(before.exception.empty());
+  ASSERT_TRUE(isort->m_spCode->RegisterForm());
+  int loads = 0, stores = 0;
+  for (const RegisterOp &op : isort->m_spCode->RegisterForm()->m_vecOps) {
+    loads += op.code == regPointerElemLoad ? 1 : 0;
+    stores += op.code == regPointerElemStore ? 1 : 0;
+  }
+  EXPECT_EQ(loads, 3);
+  EXPECT_EQ(stores, 2);
+  // The loop of the back jump to the latest word: the while loop.
+  auto &words = isort->m_spCode->m_code;
+  size_t from = 0, to = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const int64_t target = words[i].imm64;
+    if (words[i].opcode == opJump && target >= 0 && static_cast<size_t>(target) < i &&
+        static_cast<size_t>(target) > from) {
+      from = static_cast<size_t>(target);
+      to = i;
+    }
+  }
+  ASSERT_LT(from, to);
+  for (size_t i = from; i <= to; ++i) words[i].opcode = 200;
+  EXPECT_EQ(Run(sorted, 300), before);
+}
+
+// An element stored from elements of other arrays, or of its own, is one access in the form with
+// the reads inside it: t[i] = a[n - 1 - i], h[k] = h[k] + 1, a[b[i]] = i.
+TEST_F(RegisterFormPrograms, ElementsStoredFromElementsRunInTheForm) {
+  Compile("long mixed(long n) { long* a = new long[n]; long* t = new long[n]; long* h = new long[8]; long* b = new long[n];"
+          " for (long i = 0; i < n; i++) { t[i] = a[n - 1 - i]; h[i & 7] = h[i & 7] + 1; a[b[i]] = i; }"
+          " return a[0] + h[3] + t[1]; }");
+  LFunctionObj *f = Find(U"mixed");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->m_spCode->RegisterForm());
+  int loads = 0, stores = 0;
+  for (const RegisterOp &op : f->m_spCode->RegisterForm()->m_vecOps) {
+    loads += op.code == regPointerElemLoad ? 1 : 0;
+    stores += op.code == regPointerElemStore ? 1 : 0;
+  }
+  // The loop's three reads and three stores (the return's constant subscripts are words of
+  // their own).
+  EXPECT_EQ(loads, 3);
+  EXPECT_EQ(stores, 3);
+  EXPECT_EQ(Run(f, 100).value, "112");
 }
 
 // The form really runs the loop: once it is made, the loop's words can be spoiled and the
