@@ -696,10 +696,27 @@ class Translator {
         return Binary(i, o, w.op1, w.op2, std::max<int64_t>(w.imm32, 0), false, 0);
       }
       case opUnaryOperator: {
+        // Each as the binary operation with a constant that gives the same word: ! as == 0, ~
+        // as ^ ~0, a long's - as * -1 (both wrap alike) and a double's - as ^ the sign bit.
         const auto fn = reinterpret_cast<LUnaryOperatorFunction>(w.imm64);
-        if (fn != s_LongUnaryOperators[2].m_pfnFunc && fn != s_LongUnaryOperators[3].m_pfnFunc) return -1;
-        const uint8_t o = fn == s_LongUnaryOperators[2].m_pfnFunc ? fusedLongAdd : fusedLongSub;
-        return Binary(i, o, w.op1, 0, std::max<int64_t>(w.imm32, 0), true, 1);
+        const struct {
+          LUnaryOperatorFunction fn;
+          uint8_t o;
+          uint64_t constant;
+        } kUnaries[] = {
+            {s_LongUnaryOperators[2].m_pfnFunc, fusedLongAdd, 1},
+            {s_LongUnaryOperators[3].m_pfnFunc, fusedLongSub, 1},
+            {s_LongUnaryOperators[5].m_pfnFunc, fusedLongEq, 0},
+            {s_LongUnaryOperators[4].m_pfnFunc, fusedLongXor, ~uint64_t{0}},
+            {s_LongUnaryOperators[1].m_pfnFunc, fusedLongMul, ~uint64_t{0}},
+            {s_DoubleUnaryOperators[1].m_pfnFunc, fusedLongXor, uint64_t{1} << 63},
+        };
+        for (const auto &unary : kUnaries) {
+          if (fn != nullptr && fn == unary.fn) {
+            return Binary(i, unary.o, w.op1, 0, std::max<int64_t>(w.imm32, 0), true, unary.constant);
+          }
+        }
+        return -1;
       }
       case opJump: {
         if (static_cast<uint64_t>(w.imm64) >= m_words.size()) return -1;

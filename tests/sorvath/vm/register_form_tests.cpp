@@ -151,6 +151,12 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        " seed = (seed * 69069 + 1) & 65535; a[i] = seed; } isort@(a, n + 1); long s = 0;"
        " for (long i = 0; i <= n; i++) s = s * 3 + a[i]; return s + sum@(a, 0, n + 1); }",
        {0, 1, 2, 50}},
+      {"unary operators of longs, narrow integers, booleans and doubles, the lowest long and zeros too",
+       "long f@(long n) { long s = 0; int k = 0; double x = 0.0; boolean* c = new boolean[4];"
+       " long low = -9223372036854775807 - 1; for (long i = 0; i < n; i++) { long v = i * 1000 - 3000; k = k + 7;"
+       " c[i & 3] = !c[i & 3]; if (!c[i & 3]) s = s + 1; s = s + (-v) + (~v) + (-k) + (~k) + (-low) + (~low);"
+       " x = -x + (-(i * 0.5)); if (!(v > 0)) s = s ^ 5; } return s + (long)(x * 4.0) + (long)(1.0 / -x); }",
+       {0, 1, 2, 9, 40}},
       {"globals read and written in the loop, narrow and double ones too",
        "long g@ = 0; int n@ = 0; double h@ = 0.0;\n"
        "long f@(long n) { g@ = 5; n@ = 2147483000; h@ = 0.5; for (long i = 0; i < n; i++) {"
@@ -409,6 +415,21 @@ TEST_F(RegisterFormPrograms, ElementsStoredFromElementsRunInTheForm) {
   EXPECT_EQ(loads, 3);
   EXPECT_EQ(stores, 3);
   EXPECT_EQ(Run(f, 100).value, "112");
+}
+
+// The unary operators of a loop (!, ~, -) run in the form instead of leaving it at each pass.
+TEST_F(RegisterFormPrograms, UnaryOperatorsRunInTheForm) {
+  Compile("long unary(long n) { boolean* c = new boolean[n + 1]; long s = 0; double x = 1.0;"
+          " for (long i = 0; i <= n; i++) { if (!c[i]) s = s + (-i) + (~i); x = -x; } return s + (long)x; }");
+  LFunctionObj *f = Find(U"unary");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Run(f, 10).value, "-122");
+  ASSERT_TRUE(f->m_spCode->RegisterForm());
+  const auto &words = f->m_spCode->m_code;
+  for (const RegisterOp &op : f->m_spCode->RegisterForm()->m_vecOps) {
+    if (op.code != regExit || op.word >= words.size()) continue;
+    EXPECT_NE(UnfusedOpcode(words[op.word].opcode), opUnaryOperator) << "an exit at word " << op.word;
+  }
 }
 
 // The form really runs the loop: once it is made, the loop's words can be spoiled and the
