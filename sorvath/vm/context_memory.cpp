@@ -177,16 +177,19 @@ void LContext::PinWindow(uint64_t slot, uint8_t *address, uint64_t bytes) {
     held = LObjPtr::Adopt(object->GetBufferPointer());
     p = static_cast<LPointerObj *>(held.Get());
   }
+  (void)address;
+  (void)bytes;
+  PinPointerWindow(p);
+}
+
+void LContext::PinPointerWindow(const LPointerObj *p) {
   const int64_t frame = m_spStack->m_iFrameBase;
   const auto first = reinterpret_cast<uintptr_t>(p->m_pData) + p->m_iLower;
   const auto end = reinterpret_cast<uintptr_t>(p->m_pData) + p->m_iUpper;
-  for (const Pin &pin : m_vecPins) {
-    if (pin.frame == frame && pin.buffer == p->m_spBuffer && pin.first == first && pin.end == end) {
-      return;
-    }
+  // The latest pins first: a loop's accesses meet the one they made.
+  for (auto pin = m_vecPins.rbegin(); pin != m_vecPins.rend(); ++pin) {
+    if (pin->Covers(frame, p->m_spBuffer.get(), first, end)) return;
   }
-  (void)address;
-  (void)bytes;
   p->m_spBuffer->Pin();
   m_vecPins.push_back(Pin{frame, p->m_spBuffer, first, end});
 }

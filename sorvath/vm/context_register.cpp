@@ -5,6 +5,7 @@
 // function objects a call reaches. Anything else goes back to the words at its own place, with
 // the stack as the words would have left it, and the words raise what there is to raise.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <typeinfo>
@@ -26,6 +27,21 @@ uint64_t W(double d) { return std::bit_cast<uint64_t>(d); }
 int64_t S(uint64_t w) { return static_cast<int64_t>(w); }
 
 bool PlainWordKind(uint8_t k) { return k >= 7 && k != 9; }
+
+// Whether the object is a pointer itself (a subclass answers for its buffer in its own way). The
+// first word of an object of a dynamic class is its class's table, which no other class shares:
+// the table of the last pointer met answers without the type look-up, and anything else is
+// asked the usual way.
+std::atomic<uintptr_t> g_pointerTable{0};
+
+inline bool IsPlainPointerObject(const LObject *object) {
+  uintptr_t table;
+  std::memcpy(&table, static_cast<const void *>(object), sizeof table);
+  if (table == g_pointerTable.load(std::memory_order_relaxed)) return true;
+  if (typeid(*object) != typeid(LPointerObj)) return false;
+  g_pointerTable.store(table, std::memory_order_relaxed);
+  return true;
+}
 
 // The value register's type made the plain `kind`; written only where it differs, as the calls
 // of a loop give the same kind each time.
@@ -355,7 +371,7 @@ h_pointer_elem: {
   // (GetPointerAddress) and pin its buffer; anything else, and whatever is wrong, goes the
   // words' way from the address word.
   auto *object = reinterpret_cast<LObject *>(f[op->b]);
-  if (object == nullptr || typeid(*object) != typeid(LPointerObj)) [[unlikely]] goto leave_here;
+  if (object == nullptr || !IsPlainPointerObject(object)) [[unlikely]] goto leave_here;
   const auto *p = static_cast<const LPointerObj *>(object);
   const uint64_t bytes = op->size;
   const uint64_t pos = static_cast<uint64_t>(op->imm) + f[op->a] + p->m_iPos;
@@ -367,7 +383,11 @@ h_pointer_elem: {
     goto leave_here;
   }
   // The address stays on the stack: its buffer stays put for the frame, as the words pin it.
-  PinWindow(static_cast<uint64_t>(fp + op->b), address, bytes);
+  if (m_vecPins.empty() ||
+      !m_vecPins.back().Covers(stack.m_iFrameBase, p->m_spBuffer.get(), reinterpret_cast<uintptr_t>(p->m_pData) + p->m_iLower,
+                               reinterpret_cast<uintptr_t>(p->m_pData) + p->m_iUpper)) {
+    PinPointerWindow(p);
+  }
   f[op->dst] = reinterpret_cast<uint64_t>(address);
   if (op->code == regPointerElemLoad) {
     f[op->dst + 1] = s_pfnLoadValue[op->kind](address);
