@@ -113,11 +113,13 @@ namespace {
 // way) is its own buffer pointer: the stack slot that holds it keeps it alive while its address
 // is worked out, so it is read without a reference taken and let go of for each use. So is the
 // pointer a script object keeps to its data, once GetBufferPointer has made it.
+// The type records of one program are one each: comparing their addresses spares the name
+// comparison a mismatch costs, and a record met twice only sends the object the general way.
 LPointerObj *PlainPointer(LObject *object) {
   const std::type_info &type = typeid(*object);
-  if (type == typeid(LPointerObj)) return static_cast<LPointerObj *>(object);
+  if (&type == &typeid(LPointerObj)) return static_cast<LPointerObj *>(object);
   // A script object's pointer to its data, once made, is kept by the object until it ends.
-  if (type == typeid(LGenericObj)) return static_cast<LGenericObj *>(object)->m_pBufPointer.load(std::memory_order_acquire);
+  if (&type == &typeid(LGenericObj)) return static_cast<LGenericObj *>(object)->m_pBufPointer.load(std::memory_order_acquire);
   return nullptr;
 }
 
@@ -138,6 +140,15 @@ uint8_t *LContext::GetPointerAddress(uint64_t slot, uint64_t offset, uint64_t by
   LObjPtr held;
   LPointerObj *p = PlainPointer(object);
   if (p == nullptr) {
+    // A script object whose pointer to its data is not made yet: the pointer it would make
+    // spans its whole data from the start, so its members are reached without making one (an
+    // object made and dropped in a loop would make and drop a pointer object each pass).
+    if (&typeid(*object) == &typeid(LGenericObj)) {
+      const LArrayBufStorage *data = static_cast<LGenericObj *>(object)->m_pBuf.get();
+      if (data != nullptr && !data->empty() && bytes <= data->size() && offset <= data->size() - bytes) {
+        return const_cast<uint8_t *>(data->data()) + offset;
+      }
+    }
     held = LObjPtr::Adopt(object->GetBufferPointer());
     p = dynamic_cast<LPointerObj *>(held.Get());
   }

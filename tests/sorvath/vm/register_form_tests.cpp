@@ -17,6 +17,7 @@
 #include "sorvath/classes/builtin_operators.h"
 #include "sorvath/objects/l_exception_obj.h"
 #include "sorvath/objects/l_function_obj.h"
+#include "sorvath/objects/l_generic_obj.h"
 #include "sorvath/objects/l_namespace.h"
 #include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/sorvath_clock.h"
@@ -430,6 +431,24 @@ TEST_F(RegisterFormPrograms, UnaryOperatorsRunInTheForm) {
     if (op.code != regExit || op.word >= words.size()) continue;
     EXPECT_NE(UnfusedOpcode(words[op.word].opcode), opUnaryOperator) << "an exit at word " << op.word;
   }
+}
+
+// An object's members are read and written in its data without a pointer object made for it,
+// which each object made and dropped in a loop would otherwise make and drop.
+TEST_F(RegisterFormPrograms, MembersAreReachedWithoutAPointerObjectPerInstance) {
+  Compile("class Cell { public long a; public int b; public double c;"
+          " public Cell(long v) { a = v; b = (int)(v * 3); c = v * 0.5; }"
+          " public long total() { return a + b + (long)(c * 2.0); } }\n"
+          "Cell kept = null;\n"
+          "long cells(long n) { long s = 0; for (long i = 0; i < n; i++) { Cell c = new Cell(i); s += c.total(); kept = c; }"
+          " return s; }");
+  LFunctionObj *f = Find(U"cells");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Run(f, 10).value, "225");
+  LObjPtr kept = vm().GetGlobal()->GetObjectAs(U"kept");
+  auto *cell = dynamic_cast<LGenericObj *>(kept.Get());
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->m_pBufPointer.load(), nullptr);
 }
 
 // The form really runs the loop: once it is made, the loop's words can be spoiled and the
