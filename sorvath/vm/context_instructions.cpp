@@ -22,6 +22,7 @@
 #include "sorvath/vm/l_opcode.h"
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/l_virtual_machine.h"
+#include "sorvath/vm/member_address.h"
 #include "sorvath/vm/register_code.h"
 #include "sorvath/vm/run_fault.h"
 #include "sorvath/vm/word_fusion.h"
@@ -591,7 +592,6 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
       handle_opLoadLocalPointer:
       handle_opLoadLocalPointerIndexed:
       handle_opLoadPointer: {
-        SORVATH_SYNC();
         const uint8_t k = Kind(pw->op3);
         uint64_t slot;
         uint64_t offset = static_cast<uint64_t>(pw->imm32);
@@ -602,6 +602,14 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
           slot = static_cast<uint64_t>(stack.m_iFrameBase + pw->imm64);
           if (pw->opcode == opLoadLocalPointerIndexed) offset += T(pw->op1);
         }
+        // A member or an element inside its window, in place; the rest the long way.
+        if (auto *object = reinterpret_cast<LObject *>(stack.m_pWords[slot])) {
+          if (uint8_t *a = DirectMemberAddress(object, offset, s_nPrimitiveSize[k])) {
+            Push(s_pfnLoadValue[k](a));
+            SORVATH_NEXT_WORD();
+          }
+        }
+        SORVATH_SYNC();
         if (uint8_t *a = GetPointerAddress(slot, offset, s_nPrimitiveSize[k], true)) {
           Push(s_pfnLoadValue[k](a));
         }
@@ -693,7 +701,6 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         SORVATH_RESUME();
       handle_opStorePointer:
       handle_opStoreLocalPointer: {
-        SORVATH_SYNC();
         const uint8_t k = Kind(pw->op3);
         const uint64_t value = T(pw->op2);
         uint64_t slot;
@@ -703,6 +710,13 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
           L(pw->imm64);
           slot = static_cast<uint64_t>(stack.m_iFrameBase + pw->imm64);
         }
+        if (auto *object = reinterpret_cast<LObject *>(stack.m_pWords[slot])) {
+          if (uint8_t *a = DirectMemberAddress(object, static_cast<uint64_t>(pw->imm32), s_nPrimitiveSize[k])) {
+            s_pfnStoreValue[k](a, &value);
+            SORVATH_NEXT_WORD();
+          }
+        }
+        SORVATH_SYNC();
         if (uint8_t *a = GetPointerAddress(slot, static_cast<uint64_t>(pw->imm32),
                                            s_nPrimitiveSize[k], true)) {
           s_pfnStoreValue[k](a, &value);

@@ -13,6 +13,7 @@
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/l_virtual_machine.h"
+#include "sorvath/vm/member_address.h"
 
 namespace Sorvath {
 
@@ -113,8 +114,7 @@ namespace {
 // way) is its own buffer pointer: the stack slot that holds it keeps it alive while its address
 // is worked out, so it is read without a reference taken and let go of for each use. So is the
 // pointer a script object keeps to its data, once GetBufferPointer has made it.
-// The type records of one program are one each: comparing their addresses spares the name
-// comparison a mismatch costs, and a record met twice only sends the object the general way.
+// Type records compared by address, as DirectMemberAddress compares them.
 LPointerObj *PlainPointer(LObject *object) {
   const std::type_info &type = typeid(*object);
   if (&type == &typeid(LPointerObj)) return static_cast<LPointerObj *>(object);
@@ -137,18 +137,10 @@ uint8_t *LContext::GetPointerAddress(uint64_t slot, uint64_t offset, uint64_t by
     if (nullCheck) ThrowNullPointer();
     return nullptr;
   }
+  if (uint8_t *direct = DirectMemberAddress(object, offset, bytes)) return direct;
   LObjPtr held;
   LPointerObj *p = PlainPointer(object);
   if (p == nullptr) {
-    // A script object whose pointer to its data is not made yet: the pointer it would make
-    // spans its whole data from the start, so its members are reached without making one (an
-    // object made and dropped in a loop would make and drop a pointer object each pass).
-    if (&typeid(*object) == &typeid(LGenericObj)) {
-      const LArrayBufStorage *data = static_cast<LGenericObj *>(object)->m_pBuf.get();
-      if (data != nullptr && !data->empty() && bytes <= data->size() && offset <= data->size() - bytes) {
-        return const_cast<uint8_t *>(data->data()) + offset;
-      }
-    }
     held = LObjPtr::Adopt(object->GetBufferPointer());
     p = dynamic_cast<LPointerObj *>(held.Get());
   }
@@ -156,14 +148,9 @@ uint8_t *LContext::GetPointerAddress(uint64_t slot, uint64_t offset, uint64_t by
     ThrowNullPointer();
     return nullptr;
   }
-  const uint64_t pos = offset + p->m_iPos;
-  // Unsigned: a position that wrapped around lies below the window or past its end.
-  if (p->m_pData == nullptr || pos < p->m_iLower || bytes > p->m_iUpper ||
-      pos > p->m_iUpper - bytes) {
-    ThrowNew(kPointerOutOfBoundsException, kPointerOutOfBoundsMessage);
-    return nullptr;
-  }
-  return p->m_pData + pos;
+  uint8_t *address = AddressInPointerWindow(*p, offset, bytes);
+  if (address == nullptr) ThrowNew(kPointerOutOfBoundsException, kPointerOutOfBoundsMessage);
+  return address;
 }
 
 LPointerObj *LContext::NewPointerObj(const std::shared_ptr<LArrayBuffer> &buffer) {
