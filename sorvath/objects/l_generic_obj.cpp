@@ -35,8 +35,10 @@ constexpr uint64_t kNameBytes = 96;
 
 }  // namespace
 
-LGenericObj::LGenericObj(LClass *cls) : LMapObj(cls) {
-  const LArrangementBuffer *layout = LayoutOf(cls);
+LGenericObj::LGenericObj(LClass *cls) : LGenericObj(cls, true) {}
+
+LGenericObj::LGenericObj(LClass *cls, bool classData) : LMapObj(cls) {
+  const LArrangementBuffer *layout = classData ? LayoutOf(cls) : nullptr;
   if (layout == nullptr || layout->GetAlignedSize() == 0 || layout->m_spBuffer == nullptr) {
     ChargeHeap(sizeof(*this));
     return;
@@ -201,8 +203,16 @@ LObject *LGenericObj::Clone() {
   LContainerVisit visit(this);
   if (visit.IsRepeat()) return nullptr;
   HeapRefusalScope making;
-  auto *copy = new LGenericObj(m_pClass);
+  bool hasData = false;
+  {
+    LSpinLocker lockNames(m_lockNames);
+    hasData = m_pBuf != nullptr;
+  }
+  // A source with data gives the copy its data: the class's initial values are not copied first.
+  auto *copy = new LGenericObj(m_pClass, !hasData);
   copy->CloneMembersFrom(*this);
+  // The source's data went meanwhile (disposed): the copy's data is the class's initial values.
+  if (copy->m_pBuf == nullptr && hasData) copy->ExpandBuffer();
   return copy;
 }
 

@@ -44,6 +44,12 @@ class LGenericObj : public LMapObj {
   // Grows the data buffer to the class's data size, filling new bytes from its initial values.
   void ExpandBuffer();
 
+ protected:
+  // A clone's start: its data buffer is the source's copy, which CloneMembersFrom makes, so none
+  // is made from the class here when `classData` is false.
+  LGenericObj(LClass *cls, bool classData);
+
+ public:
   // The declared types by element index, kept with the names (shared like them).
   const std::vector<LType> &Types() const { return m_mapNames->types; }
   std::shared_ptr<LArrayBufStorage> m_pBuf;
