@@ -52,6 +52,7 @@ struct InlineOperators {
   LBinaryOperatorFunction lAdd, lSub, lMul, lEq, lNe, lLe, lLt, lGe, lGt, lAnd, lOr, lXor, lShl;
   LBinaryOperatorFunction dAdd, dSub, dMul, dDiv, dLt, dLe, dGt, dGe;
   LUnaryOperatorFunction lInc, lDec;
+  LBinaryOperatorFunction lDiv, lMod;
 };
 
 const InlineOperators &Inlined() {
@@ -67,7 +68,8 @@ const InlineOperators &Inlined() {
       s_DoubleBinaryOperators[3].m_pfnFunc, s_DoubleBinaryOperators[7].m_pfnFunc,
       s_DoubleBinaryOperators[6].m_pfnFunc, s_DoubleBinaryOperators[9].m_pfnFunc,
       s_DoubleBinaryOperators[8].m_pfnFunc, s_LongUnaryOperators[2].m_pfnFunc,
-      s_LongUnaryOperators[3].m_pfnFunc,
+      s_LongUnaryOperators[3].m_pfnFunc,   s_LongBinaryOperators[3].m_pfnFunc,
+      s_LongBinaryOperators[4].m_pfnFunc,
   };
   return ops;
 }
@@ -746,6 +748,10 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
           r = W(D(T(pw->op1)) * D(T(pw->op2)));
         } else if (fn == ops.dAdd) {
           r = W(D(T(pw->op1)) + D(T(pw->op2)));
+        } else if ((fn == ops.lDiv || fn == ops.lMod) && T(pw->op2) + 1 > 1) {
+          // A divisor of neither 0 nor -1 (those raise or wrap in the table's functions).
+          const int64_t a = S(T(pw->op1)), b = S(T(pw->op2));
+          r = static_cast<uint64_t>(fn == ops.lDiv ? a / b : a % b);
         } else {
           SORVATH_SYNC();
           instruction_BinaryOperator((*pw));
