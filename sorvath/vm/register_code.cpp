@@ -1,6 +1,7 @@
 #include "sorvath/vm/register_code.h"
 
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -731,12 +732,26 @@ class Translator {
         return Branch(w);
       case opIntToDouble: {
         if (!StackIndex(w.op1) || !StackIndex(w.op2)) return -1;
-        FlushBelow(m_depth);
+        // Converted where the long still is (a local, a constant), without moving it first.
+        const int32_t to = m_depth - 1 - w.op2;
+        const Operand from = OperandAt(m_depth - 1 - w.op1);
+        Invalidate(to, m_depth);
+        if (from.imm && to >= m_base) {
+          const double value = static_cast<double>(static_cast<int64_t>(from.value));
+          m_sym[static_cast<size_t>(to - m_base)] = Place{false, Operand{true, 0, std::bit_cast<uint64_t>(value)}};
+          Forget(to, int64_t{to} + 1);
+          return 0;
+        }
+        if (from.imm) {
+          FlushBelow(m_depth);
+          EmitMove(to, from);
+        }
         RegisterOp r;
         r.code = regIntToDouble;
-        r.a = m_depth - 1 - w.op1;
-        r.dst = m_depth - 1 - w.op2;
+        r.a = from.imm ? to : from.slot;
+        r.dst = to;
         Emit(r);
+        MarkReal(to);
         return 0;
       }
       case opSetArgumentBase: {

@@ -167,6 +167,11 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        "double f@(long n) { double x = 0.0; long big = 4611686018427387905; for (long i = 0; i < n; i++) {"
        " x = x * 0.5 + i / 4.0 + (i - 3); x = x - big; x = x + big; } return x; }",
        {0, 1, 300}},
+      {"longs made doubles where they stand: locals, results, kept values, past 2^53 too",
+       "double f@(long n) { double x = 0.5; long k = -3; long big = 9007199254740993; for (long i = 0; i < n; i++) {"
+       " long j = i * 3 - 100; x = x + j + k / 2.0 + (j - k) * 0.25 + big - 9007199254740992.0; double t = i;"
+       " double u = j; x = x + t / (n + 0.5) - u * 0.125 + (i & 7); } return x; }",
+       {0, 1, 2, 300}},
       {"quotients and remainders of negative longs, by -1, by constants and by 0",
        "long f@(long n) { long s = 0; long m = -9223372036854775807 - 1; long k = -1; for (long i = 0; i < n; i++) {"
        " long v = i * 37 - 500; s = s + v / 7 + v % 7 + v / -3 + v % -3 + v / k + v % k + m / k + (s % 1000003) / 13; }"
