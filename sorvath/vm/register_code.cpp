@@ -784,7 +784,9 @@ class Translator {
       case opFrameElementAddress:
         return Element(i);
       case opPointerAddressIndexed:
-        return !m_pointerAddresses.empty() && i == m_pointerAddresses.back() ? PointerElement(i) : -1;
+        return std::find(m_pointerAddresses.begin(), m_pointerAddresses.end(), i) != m_pointerAddresses.end()
+                   ? PointerElement(i)
+                   : -1;
       case opAddRef:
         return ReceiverFromLocal(i) ? 0 : -1;
       case opLinkTopObject:
@@ -1055,16 +1057,20 @@ class Translator {
     bool load = false;
   };
 
-  // The access whose base the pointer local pushed at `i` is, with `nested` element reads of
-  // other pointer locals allowed among its operands.
-  ElementAccess ScanElementAccess(uint32_t i, int nested) const {
+  // A pointer local pushed with its AddRef and link at `i`.
+  bool IsPointerBasePush(uint32_t i) const {
     const Word &w = m_words[i];
+    return w.opcode == opLoadLocal && w.op3 == LType::typeObject && w.imm64 >= 0 && w.imm64 < m_frameEnd &&
+           i + 3 < m_words.size() && !m_target[i + 1] && !m_target[i + 2] && m_words[i + 1].opcode == opAddRef &&
+           m_words[i + 1].op1 == 0 && m_words[i + 2].opcode == opLinkTopObject;
+  }
+
+  // The access whose base the pointer local pushed at `i` is, with `nested` element reads or
+  // bases of other pointer locals allowed among its operands, and the reads of accesses whose
+  // bases lie below this one's when `afterEarlier` is set.
+  ElementAccess ScanElementAccess(uint32_t i, int nested, bool afterEarlier = true) const {
     constexpr uint32_t kMostWords = 40;  // the words of its operands, those of reads inside included
-    if (w.opcode != opLoadLocal || w.op3 != LType::typeObject || w.imm64 < 0 || w.imm64 >= m_frameEnd ||
-        i + 3 >= m_words.size() || m_target[i + 1] || m_target[i + 2] || m_words[i + 1].opcode != opAddRef ||
-        m_words[i + 1].op1 != 0 || m_words[i + 2].opcode != opLinkTopObject) {
-      return {};
-    }
+    if (!IsPointerBasePush(i)) return {};
     uint32_t address = i + 3;
     int64_t above = 0;  // the slots above the pair
     uint32_t words = 0;
@@ -1075,13 +1081,26 @@ class Translator {
         ++above;
       } else if (ArithmeticOver(between, above)) {
         above += 1 - between.imm32;
-      } else if (nested > 0 && between.opcode == opLoadLocal) {
-        // An element read: its base, pair and operands, its address and the value stay above.
-        const ElementAccess inner = ScanElementAccess(address, nested - 1);
-        if (inner.address == kNone || !inner.load) return {};
-        above += 2 + (m_words[inner.address].op1 - 1) + 2;
-        words += inner.address + 1 - address;
-        address = inner.address + 1;
+      } else if (nested > 0 && IsPointerBasePush(address)) {
+        const ElementAccess inner = ScanElementAccess(address, nested - 1, false);
+        if (inner.address != kNone && inner.load) {
+          // An element read inside: its base, pair and operands, its address and the value stay.
+          above += 2 + (m_words[inner.address].op1 - 1) + 2;
+          words += inner.address + 1 - address;
+          address = inner.address + 1;
+        } else {
+          // Another access's base, whose address comes after this one's (a[i] <= a[j]).
+          above += 2;
+          words += 2;
+          address += 2;
+        }
+      } else if (afterEarlier && between.opcode == opPointerAddressIndexed && between.op1 > above + 1 &&
+                 address + 1 < m_words.size() && !m_target[address + 1] && m_words[address + 1].opcode == opLoadAddress &&
+                 m_words[address + 1].op1 == 0 && m_words[address + 1].imm32 == 0) {
+        // The read of an access whose base lies below this one's: its address and value stay.
+        above += 2;
+        ++words;
+        ++address;
       } else {
         break;
       }
@@ -1112,7 +1131,7 @@ class Translator {
     const Word &w = m_words[i];
     const Word &use = m_words[i + 1];
     const bool load = use.opcode == opLoadAddress;
-    m_pointerAddresses.pop_back();
+    m_pointerAddresses.erase(std::find(m_pointerAddresses.begin(), m_pointerAddresses.end(), i));
     FlushBelow(m_depth);
     RegisterOp r;
     r.code = load ? regPointerElemLoad : regPointerElemStore;
@@ -1540,7 +1559,7 @@ class Translator {
   uint32_t m_extra = 0;
   // The lowest frame slot a LinkLocalObject of the code links; -1 when none does.
   int64_t m_lowestLinkedLocal = -1;
-  // The address words of the pointer elements whose bases are moved, the innermost last.
+  // The address words of the pointer elements whose bases are moved.
   std::vector<uint32_t> m_pointerAddresses;
 };
 

@@ -143,6 +143,13 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        " c[i & 3] = c[i & 3] + a[k]; if (i == 20) b[k] = a[k + n]; if (i == 30 && n == 3) a[k] = z[k];"
        " s = s * 7 + a[k] + b[k] + c[k & 3]; } return s; }",
        {-20, 0, 1, 3, 16}},
+      {"two elements read before either is used, either index past the end or through null",
+       "long f@(long n) { long* a = new long[8]; double* d = new double[8]; long* z = null; long s = 0;"
+       " for (long k = 0; k < 8; k++) { a[k] = k * k - 20; d[k] = k * 0.5; }"
+       " for (long i = 0; i < 30; i++) { long k = i & 7; if (a[k] <= a[7 - k]) s = s + a[k] * a[(k * 3) & 7];"
+       " s = s + (long)(d[k] * d[7 - k]) + a[k] - a[(k + 1) & 7]; if (i == 20) s = s + a[k] + a[k + n];"
+       " if (i == 25 && n == -1) s = s + a[k] - z[k]; } return s; }",
+       {-9, -1, 0, 1, 8}},
       {"pointer arguments in loops and passed down recursive calls",
        "long sum@(long* a, long lo, long hi) { if (hi - lo < 4) { long s = 0; for (long i = lo; i < hi; i++) s += a[i]; return s; }"
        " long mid = (lo + hi) / 2; return sum@(a, lo, mid) * 3 + sum@(a, mid, hi); }\n"
@@ -454,6 +461,30 @@ TEST_F(RegisterFormPrograms, MembersAreReachedWithoutAPointerObjectPerInstance) 
   auto *cell = dynamic_cast<LGenericObj *>(kept.Get());
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(cell->m_pBufPointer.load(), nullptr);
+}
+
+// Two elements whose bases and indexes are all pushed before either is read (a comparison or a
+// sum of two elements) are both read in the form.
+TEST_F(RegisterFormPrograms, TwoElementsReadTogetherRunInTheForm) {
+  Compile("long pairs(long n) { long* a = new long[n]; long* b = new long[n]; long s = 0;"
+          " for (long i = 0; i < n; i++) { a[i] = (i * 37) % 11; b[i] = (i * 17) % 13; }"
+          " for (long i = 0; i < n; i++) { if (a[i] <= b[n - 1 - i]) s = s + a[i] * b[i]; } return s; }");
+  LFunctionObj *f = Find(U"pairs");
+  ASSERT_NE(f, nullptr);
+  const Outcome first = Run(f, 50);
+  ASSERT_TRUE(f->m_spCode->RegisterForm());
+  const auto &words = f->m_spCode->m_code;
+  int loads = 0;
+  for (const RegisterOp &op : f->m_spCode->RegisterForm()->m_vecOps) {
+    loads += op.code == regPointerElemLoad ? 1 : 0;
+    if (op.code == regExit && op.word < words.size()) {
+      EXPECT_NE(words[op.word].opcode, opAddRef) << "an exit at word " << op.word;
+    }
+  }
+  EXPECT_EQ(loads, 4);
+  auto forms = TakeForms();
+  EXPECT_EQ(Run(f, 50), first);
+  PutForms(std::move(forms));
 }
 
 // The form really runs the loop: once it is made, the loop's words can be spoiled and the
