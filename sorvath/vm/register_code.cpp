@@ -494,6 +494,7 @@ class Translator {
     m_sym.clear();
     m_computed.clear();
     m_pointerAddresses.clear();
+    m_uncountedAddRefs.clear();
     m_open = kNone;
     m_blockFirst = kNone;
     m_lastOp = -1;
@@ -560,33 +561,44 @@ class Translator {
     return 0;
   }
 
-  // A call's receiver loaded from a local of the frame, counted and linked as a pair only to be
-  // released once the call is over: `local.method(a, 2.0)` with only plain values (primitive
-  // locals, immediates) pushed as its arguments. The local holds its reference across the call
+  // A call's receiver or object arguments loaded from locals of the frame, each counted and
+  // linked as a pair only to be released once the call is over: `local.method(a, 2.0)` or
+  // `sort(a, tmp, lo, hi)`, with only copies of those and plain values (primitive locals,
+  // immediates) pushed as its arguments. The locals hold their references across the call
   // (neither those pushes nor anything in the call can store into the caller's frame), so the
   // form counts nothing; a pair that is never linked is never released by the words either.
+  // Called at the first pair's AddRef; the AddRefs of all are kept.
   bool ReceiverFromLocal(uint32_t i) {
     const Word &w = m_words[i];
-    if (w.op1 != 0 || i == 0 || i + 4 >= m_words.size()) return false;
-    const Word &load = m_words[i - 1];
-    if (load.opcode != opLoadLocal || load.op3 != LType::typeObject || load.imm64 < 0 || load.imm64 >= m_frameEnd) {
-      return false;
-    }
-    if (m_words[i + 1].opcode != opLinkTopObject || m_words[i + 2].opcode != opSetArgumentBase ||
-        m_words[i + 3].opcode != opDuplicate || m_words[i + 3].op1 != 1) {
-      return false;
-    }
+    if (w.op1 != 0 || i == 0 || i + 4 >= m_words.size() || !IsPointerBasePush(i - 1)) return false;
+    constexpr uint32_t kMostObjects = 4;
     constexpr uint32_t kMostPlainArguments = 8;
-    uint32_t call = i + 4;
-    while (call < m_words.size() && call - (i + 4) < kMostPlainArguments && PlainPush(m_words[call])) ++call;
-    if (call >= m_words.size() || (m_words[call].opcode != opCall && m_words[call].opcode != opCallVirtual)) {
+    std::vector<uint32_t> addRefs{i};
+    uint32_t at = i + 2;  // past the first pair's link
+    while (addRefs.size() < kMostObjects && at < m_words.size() && IsPointerBasePush(at)) {
+      addRefs.push_back(at + 1);
+      at += 3;
+    }
+    if (at >= m_words.size() || m_words[at].opcode != opSetArgumentBase) return false;
+    uint32_t call = at + 1;
+    const uint32_t firstArgument = call;
+    while (call < m_words.size() && call - firstArgument < kMostPlainArguments + kMostObjects &&
+           (PlainPush(m_words[call]) || m_words[call].opcode == opDuplicate)) {
+      ++call;
+    }
+    if (call == firstArgument || call >= m_words.size() ||
+        (m_words[call].opcode != opCall && m_words[call].opcode != opCallVirtual)) {
       return false;
     }
     for (uint32_t k = i; k <= call; ++k) {
       if (m_target[k]) return false;
     }
-    m_uncountedReceiver = i;
+    m_uncountedAddRefs = std::move(addRefs);
     return true;
+  }
+
+  bool IsUncountedAddRef(uint32_t i) const {
+    return std::find(m_uncountedAddRefs.begin(), m_uncountedAddRefs.end(), i) != m_uncountedAddRefs.end();
   }
 
   // A push that neither runs code nor touches an object: a primitive local or an immediate.
@@ -788,11 +800,11 @@ class Translator {
                    ? PointerElement(i)
                    : -1;
       case opAddRef:
-        return ReceiverFromLocal(i) ? 0 : -1;
+        return IsUncountedAddRef(i) || ReceiverFromLocal(i) ? 0 : -1;
       case opLinkTopObject:
         // The receiver's link, after its count was left out: the pair's second word is pushed
         // and nothing is linked, so no pop of the form meets a pair it would have to release.
-        if (i == 0 || m_uncountedReceiver != i - 1) return -1;
+        if (i == 0 || !IsUncountedAddRef(i - 1)) return -1;
         PushOperand(Operand{true, 0, 0});
         return 0;
       case opCall: case opCallVirtual: {
@@ -1550,7 +1562,7 @@ class Translator {
   // The block being translated.
   uint32_t m_word = 0, m_blockStart = 0;
   int32_t m_depth = 0, m_base = 0, m_frameEnd = 0, m_startDepth = 0, m_startFrameEnd = 0, m_min = 0;
-  uint32_t m_uncountedReceiver = kNone;  // the AddRef word of the last receiver left uncounted
+  std::vector<uint32_t> m_uncountedAddRefs;  // the AddRef words of the objects of a call left uncounted
   int32_t m_block = 0;
   std::vector<Place> m_sym;
   std::vector<Computed> m_computed;

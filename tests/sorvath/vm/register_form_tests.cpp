@@ -487,6 +487,32 @@ TEST_F(RegisterFormPrograms, TwoElementsReadTogetherRunInTheForm) {
   PutForms(std::move(forms));
 }
 
+// A call passing pointer locals as arguments (and a receiver) stays in the form: the pointers
+// are neither counted nor linked for the call, the locals keeping them.
+TEST_F(RegisterFormPrograms, ACallWithPointerLocalsAsArgumentsStaysInTheForm) {
+  Compile("long sum2(long* a, long* b, long n) { long s = 0; for (long i = 0; i < n; i++) s = s + a[i] - b[i]; return s; }\n"
+          "long twice(long n) { long* a = new long[n]; long* b = new long[n];"
+          " for (long i = 0; i < n; i++) { a[i] = i * 3; b[i] = i; }"
+          " long s = 0; for (long r = 0; r < 5; r++) s = s * 3 + sum2(a, b, n); return s; }");
+  LFunctionObj *f = Find(U"twice");
+  ASSERT_NE(f, nullptr);
+  const Outcome first = Run(f, 40);
+  EXPECT_EQ(first.value, std::to_string(1560 * 121));
+  ASSERT_TRUE(f->m_spCode->RegisterForm());
+  const auto &words = f->m_spCode->m_code;
+  int calls = 0;
+  for (const RegisterOp &op : f->m_spCode->RegisterForm()->m_vecOps) {
+    calls += op.code == regCall ? 1 : 0;
+    if (op.code == regExit && op.word < words.size()) {
+      EXPECT_NE(words[op.word].opcode, opAddRef) << "an exit at word " << op.word;
+    }
+  }
+  EXPECT_EQ(calls, 1);
+  auto forms = TakeForms();
+  EXPECT_EQ(Run(f, 40), first);
+  PutForms(std::move(forms));
+}
+
 // The form really runs the loop: once it is made, the loop's words can be spoiled and the
 // results stay those of the words as they were.
 TEST_F(RegisterFormPrograms, TheLoopRunsInTheFormNotInItsWords) {
