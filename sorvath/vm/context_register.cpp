@@ -165,8 +165,8 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
       &&h_exit, &&h_nop, &&h_enter, &&h_move, &&h_move_imm, &&h_zero, &&h_load_kind, &&h_store_kind,
       &&h_arg_base, &&h_argument, &&h_test, &&h_elem_load, &&h_elem_store, &&h_result, &&h_call, &&h_return,
       &&h_held_access, &&h_held_access, &&h_int_to_double, &&h_long_division, &&h_long_division,
-      &&h_pointer_elem, &&h_pointer_elem, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2,
-      &&h_bad,  // to 32
+      &&h_pointer_elem, &&h_pointer_elem, &&h_argument_link, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2,
+      SORVATH_BAD2,  // to 32
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_IMM) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BR) SORVATH_BAD9,
@@ -395,6 +395,15 @@ h_pointer_elem: {
     const uint64_t value = f[op->c];
     s_pfnStoreValue[op->kind](address, &value);
   }
+  SORVATH_EDGE(0);
+}
+
+h_argument_link: {
+  // As AddRef, StoreLocal and LinkLocalObject do it.
+  if (auto *object = reinterpret_cast<LObject *>(f[op->a])) object->AddRef();
+  f[op->dst] = f[op->a];
+  f[op->imm] = static_cast<uint64_t>(stack.m_iHoldChain);
+  stack.m_iHoldChain = fp + op->dst;
   SORVATH_EDGE(0);
 }
 

@@ -135,6 +135,7 @@ class Translator {
     FuseMultiplyAdds();
     ThreadEdges();
     ComputeFloors();
+    CheckArgumentLinks();
     FuseSteps();
     FuseStepPredecessors();
     FuseReturnOperations();
@@ -597,6 +598,52 @@ class Translator {
     return true;
   }
 
+  // An object argument taken into its local at the frame's entry: PushArgument (translated
+  // before), AddRef, StoreLocal and LinkLocalObject. The block ends behind it, so that the
+  // lowest stack top reached after it is the next block's floor; where that floor does not stay
+  // above the local, the operation becomes an exit to the words at its AddRef (CheckArgumentLinks).
+  int ArgumentLink(uint32_t i) {
+    const Word &w = m_words[i];
+    if (w.op1 != 0 || i == 0 || i + 2 >= m_words.size() || m_target[i + 1] || m_target[i + 2] ||
+        m_blockFirst == kNone || m_words[i - 1].opcode != opPushArgument || !StackIndex(0)) {
+      return -1;
+    }
+    const Word &store = m_words[i + 1], &link = m_words[i + 2];
+    if (store.opcode != opStoreLocal || store.op1 != 0 || store.op3 != LType::typeObject || store.imm32 != 1 ||
+        link.opcode != opLinkLocalObject || link.imm64 != store.imm64 + 1) {
+      return -1;
+    }
+    const int64_t slot = store.imm64;
+    if (slot < 0 || slot + 1 >= m_depth - 1 || slot + 1 >= m_frameEnd) return -1;  // both below the argument
+    const auto local = static_cast<int32_t>(slot);
+    FlushBelow(m_depth);
+    Invalidate(local, m_depth);
+    Invalidate(local + 1, m_depth);
+    RegisterOp r;
+    r.code = regArgumentLink;
+    r.a = m_depth - 1;
+    r.dst = local;
+    r.imm = local + 1;
+    m_argumentLinks.push_back(Emit(r));
+    MarkReal(local);
+    MarkReal(local + 1);
+    PopPlaces(1);
+    EndWithEdge(i + 3, m_depth, m_frameEnd, 0);
+    return 1;
+  }
+
+  // A local linked by the form is popped, from there on, by no operation of the form: else the
+  // link is left to the words.
+  void CheckArgumentLinks() {
+    auto &ops = Ops();
+    for (uint32_t k : m_argumentLinks) {
+      RegisterOp &op = ops[k];
+      if (op.code != regArgumentLink) continue;
+      const RegisterOp &next = ops[op.next0];
+      if (m_opBlock[op.next0] < 0 || next.floor <= op.dst) op.code = regExit;
+    }
+  }
+
   bool IsUncountedAddRef(uint32_t i) const {
     return std::find(m_uncountedAddRefs.begin(), m_uncountedAddRefs.end(), i) != m_uncountedAddRefs.end();
   }
@@ -800,7 +847,8 @@ class Translator {
                    ? PointerElement(i)
                    : -1;
       case opAddRef:
-        return IsUncountedAddRef(i) || ReceiverFromLocal(i) ? 0 : -1;
+        if (IsUncountedAddRef(i) || ReceiverFromLocal(i)) return 0;
+        return ArgumentLink(i);
       case opLinkTopObject:
         // The receiver's link, after its count was left out: the pair's second word is pushed
         // and nothing is linked, so no pop of the form meets a pair it would have to release.
@@ -1562,6 +1610,7 @@ class Translator {
   // The block being translated.
   uint32_t m_word = 0, m_blockStart = 0;
   int32_t m_depth = 0, m_base = 0, m_frameEnd = 0, m_startDepth = 0, m_startFrameEnd = 0, m_min = 0;
+  std::vector<uint32_t> m_argumentLinks;  // the regArgumentLink operations made
   std::vector<uint32_t> m_uncountedAddRefs;  // the AddRef words of the objects of a call left uncounted
   int32_t m_block = 0;
   std::vector<Place> m_sym;

@@ -44,6 +44,11 @@ enum RegisterOpcode : uint16_t {
   // Store[kind] of f[c].
   regPointerElemLoad,
   regPointerElemStore,
+  // An object argument taken into its local at a frame's entry, as PushArgument, AddRef,
+  // StoreLocal and LinkLocalObject take it: the object f[a] counted, f[dst] = f[a], and the
+  // local linked into the hold chain through f[imm]. Only where nothing the form runs after it
+  // in the frame pops below the local.
+  regArgumentLink,
   regBinary = 32,                        // f[dst] = f[a] op f[b]
   regBinaryImm = regBinary + 32,         // f[dst] = f[a] op imm
   regBranch = regBinaryImm + 32,         // f[a] op f[b] != 0 takes edge 1

@@ -513,6 +513,32 @@ TEST_F(RegisterFormPrograms, ACallWithPointerLocalsAsArgumentsStaysInTheForm) {
   PutForms(std::move(forms));
 }
 
+// A pointer argument taken into its local by the form at the callee's entry is counted and
+// linked as the words do it: whether the callee returns or throws, the pointer's count comes
+// back to what it was.
+TEST_F(RegisterFormPrograms, APointerArgumentTakenAtTheEntryIsReleasedAsItsWordsReleaseIt) {
+  Compile("long* kept = null;\n"
+          "long at(long* a, long i) { long s = 0; for (long k = 0; k <= i; k++) s = s + a[k]; return s; }\n"
+          "long probe(long n) { kept = new long[4]; long s = 0; for (long r = 0; r < n; r++) {"
+          " try { s = s + at(kept, r & 7); } catch { s = s + 100; } } return s; }");
+  LFunctionObj *at = Find(U"at");
+  LFunctionObj *probe = Find(U"probe");
+  ASSERT_TRUE(at != nullptr && probe != nullptr);
+  const Outcome form = Run(probe, 40);
+  ASSERT_TRUE(at->m_spCode->RegisterForm());
+  int links = 0;
+  for (const RegisterOp &op : at->m_spCode->RegisterForm()->m_vecOps) links += op.code == regArgumentLink ? 1 : 0;
+  EXPECT_EQ(links, 1);
+  {
+    LObjPtr kept = vm().GetGlobal()->GetObjectAs(U"kept");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->GetRefCount(), 2);  // the global's and this one
+  }
+  auto forms = TakeForms();
+  EXPECT_EQ(Run(probe, 40), form);
+  PutForms(std::move(forms));
+}
+
 // The form really runs the loop: once it is made, the loop's words can be spoiled and the
 // results stay those of the words as they were.
 TEST_F(RegisterFormPrograms, TheLoopRunsInTheFormNotInItsWords) {
