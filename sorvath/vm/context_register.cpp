@@ -367,6 +367,12 @@ h_held_access: {
 }
 
 h_pointer_elem: {
+  // The base's and pair's moves and the index's product fused before it, done first.
+  if (op->b2 != 0) {
+    f[op->b] = f[op->b2 - 1];
+    f[op->b + 1] = 0;
+    if (op->scaleFrom >= 0) f[op->scaleTo] = f[op->scaleFrom] * static_cast<uint64_t>(op->scale);
+  }
   // As PointerAddressIndexed and the load or store behind it check the pointer's window
   // (GetPointerAddress) and pin its buffer; anything else, and whatever is wrong, goes the
   // words' way from the address word.

@@ -132,6 +132,7 @@ class Translator {
     FuseEntryArguments();
     FuseElementUpdates();
     FuseScaledIndexes();
+    FusePointerElements();
     FuseMultiplyAdds();
     ThreadEdges();
     ComputeFloors();
@@ -1494,6 +1495,50 @@ class Translator {
       fused.scaleCopy = move.dst;
       fused.scale = mul.imm;
       mul = fused;
+    }
+  }
+
+  // A heap element's access after the moves of its base and pair and the product of its index,
+  // in a row: the access does them first itself (b2: the base's slot + 1).
+  void FusePointerElements() {
+    auto &ops = Ops();
+    for (size_t k = 0; k + 2 < ops.size(); ++k) {
+      RegisterOp &base = ops[k];
+      if (base.code != regMove || base.next0 != k + 1 || base.jumps0 != 0) continue;
+      const auto inRow = [&](size_t j) {
+        return m_opBlock[j] == m_opBlock[k] && !m_entryState[j] && (j == k || ops[j - 1].next0 == j) &&
+               ops[j - 1].jumps0 == 0;
+      };
+      const RegisterOp &pair = ops[k + 1];
+      if (!inRow(k + 1) || pair.code != regMoveImm || pair.dst != base.dst + 1 || pair.imm != 0) continue;
+      size_t at = k + 2;
+      const RegisterOp *mul = nullptr;
+      if (ops[at].code == FamilyCode(regBinaryImm, fusedLongMul) && at + 1 < ops.size() && inRow(at)) {
+        mul = &ops[at];
+        ++at;
+      }
+      if (!inRow(at)) continue;
+      const RegisterOp &access = ops[at];
+      if ((access.code != regPointerElemLoad && access.code != regPointerElemStore) || access.b != base.dst ||
+          access.b2 != 0 || (mul != nullptr && access.a != mul->dst)) {
+        continue;
+      }
+      // Nothing between reads what the moves wrote, and the product reads neither.
+      if (mul != nullptr && (mul->a == base.dst || mul->a == pair.dst)) continue;
+      RegisterOp fused = access;
+      fused.word = base.word;
+      fused.depth = base.depth;
+      fused.frameEnd = base.frameEnd;
+      fused.floor = base.floor;
+      fused.b2 = base.a + 1;
+      if (mul != nullptr) {
+        fused.scaleFrom = mul->a;
+        fused.scaleTo = mul->dst;
+        fused.scale = mul->imm;
+      }
+      // The access's own operation is no longer reached: it stays as a place holder.
+      ops[at].code = regNop;
+      base = fused;
     }
   }
 
