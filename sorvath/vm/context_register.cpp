@@ -15,6 +15,7 @@
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_stack_buffer.h"
+#include "sorvath/vm/member_address.h"
 #include "sorvath/vm/register_code.h"
 #include "sorvath/vm/word_fusion.h"
 
@@ -165,8 +166,8 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
       &&h_exit, &&h_nop, &&h_enter, &&h_move, &&h_move_imm, &&h_zero, &&h_load_kind, &&h_store_kind,
       &&h_arg_base, &&h_argument, &&h_test, &&h_elem_load, &&h_elem_store, &&h_result, &&h_call, &&h_return,
       &&h_held_access, &&h_held_access, &&h_int_to_double, &&h_long_division, &&h_long_division,
-      &&h_pointer_elem, &&h_pointer_elem, &&h_argument_link, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2,
-      SORVATH_BAD2,  // to 32
+      &&h_pointer_elem, &&h_pointer_elem, &&h_argument_link, &&h_member, &&h_member, SORVATH_BAD2,
+      SORVATH_BAD2, &&h_bad, &&h_bad,  // to 32
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_IMM) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BR) SORVATH_BAD9,
@@ -191,6 +192,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #undef SORVATH_BAD10
 #undef SORVATH_BAD9
   static_assert(regBinary == 32 && regOpcodeCount == 352 && regDoubleMulAdd == 288 && regStepSum == 320);
+  static_assert(regPointerElemStore == 22 && regArgumentLink == 23 && regMemberStore == 25);
 
   // An edge counts the jump words it stands for; a backward one looks at the break flag and
   // the budget (every loop has one; calls and returns look at them too). One to the next
@@ -397,6 +399,22 @@ h_pointer_elem: {
   f[op->dst] = reinterpret_cast<uint64_t>(address);
   if (op->code == regPointerElemLoad) {
     f[op->dst + 1] = s_pfnLoadValue[op->kind](address);
+  } else {
+    const uint64_t value = f[op->c];
+    s_pfnStoreValue[op->kind](address, &value);
+  }
+  SORVATH_EDGE(0);
+}
+
+h_member: {
+  // As LoadLocalPointer and StoreLocalPointer reach their place (GetPointerAddress); the rest,
+  // a null included, raises in the word.
+  auto *object = reinterpret_cast<LObject *>(f[op->a]);
+  if (object == nullptr) [[unlikely]] goto leave_here;
+  uint8_t *address = DirectMemberAddress(object, static_cast<uint64_t>(op->imm), s_nPrimitiveSize[op->kind]);
+  if (address == nullptr) [[unlikely]] goto leave_here;
+  if (op->code == regMemberLoad) {
+    f[op->dst] = s_pfnLoadValue[op->kind](address);
   } else {
     const uint64_t value = f[op->c];
     s_pfnStoreValue[op->kind](address, &value);

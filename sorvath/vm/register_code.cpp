@@ -301,7 +301,8 @@ class Translator {
   static bool MayLeave(uint16_t code) {
     return code == regElemLoad || code == regElemStore || code == regResult || code == regCall ||
            code == regReturn || code == regHeldLoad || code == regHeldStore || code == regLongDiv ||
-           code == regLongMod || code == regPointerElemLoad || code == regPointerElemStore;
+           code == regLongMod || code == regPointerElemLoad || code == regPointerElemStore || code == regMemberLoad ||
+           code == regMemberStore;
   }
   uint32_t Emit(RegisterOp r) {
     r.hereWord = m_word;
@@ -901,6 +902,9 @@ class Translator {
       }
       case opLoadResult:
         return Return(i);
+      case opLoadLocalPointer:
+      case opStoreLocalPointer:
+        return Member(i);
       default:
         return -1;
     }
@@ -1208,6 +1212,27 @@ class Translator {
     PushPlace(Place{});
     if (load) PushPlace(Place{});
     m_extra = 1;  // the load or store behind is done
+    return 0;
+  }
+
+  // A member read or written through a local's object or pointer at a constant offset.
+  int Member(uint32_t i) {
+    const Word &w = m_words[i];
+    const bool load = w.opcode == opLoadLocalPointer;
+    if (!LocalIndex(w.imm64) || w.op3 >= LContext::kKinds || w.imm32 < 0 || (!load && !StackIndex(w.op2))) return -1;
+    FlushBelow(m_depth);
+    RegisterOp r;
+    r.code = load ? regMemberLoad : regMemberStore;
+    r.kind = w.op3;
+    r.a = static_cast<int32_t>(w.imm64);
+    r.imm = w.imm32;
+    r.dst = m_depth;
+    r.c = m_depth - 1 - w.op2;
+    const uint32_t index = Emit(r);
+    if (load) {
+      PushPlace(Place{});
+      MarkLast(index, r.dst);
+    }
     return 0;
   }
 

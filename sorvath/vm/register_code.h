@@ -49,6 +49,11 @@ enum RegisterOpcode : uint16_t {
   // local linked into the hold chain through f[imm]. Only where nothing the form runs after it
   // in the frame pops below the local.
   regArgumentLink,
+  // A member (or an element at a constant offset) through the object or pointer in local a, at
+  // offset imm: f[dst] = Load[kind], or Store[kind] of f[c]; anything but a plain pointer's or a
+  // script object's data in its window is left to the word.
+  regMemberLoad,
+  regMemberStore,
   regBinary = 32,                        // f[dst] = f[a] op f[b]
   regBinaryImm = regBinary + 32,         // f[dst] = f[a] op imm
   regBranch = regBinaryImm + 32,         // f[a] op f[b] != 0 takes edge 1

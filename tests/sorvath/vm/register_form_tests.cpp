@@ -15,6 +15,7 @@
 
 #include "../compiler/machine_codegen_fixture.h"
 #include "sorvath/classes/builtin_operators.h"
+#include "sorvath/classes/l_class.h"
 #include "sorvath/objects/l_exception_obj.h"
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/objects/l_generic_obj.h"
@@ -150,6 +151,15 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        " s = s + (long)(d[k] * d[7 - k]) + a[k] - a[(k + 1) & 7]; if (i == 20) s = s + a[k] + a[k + n];"
        " if (i == 25 && n == -1) s = s + a[k] - z[k]; } return s; }",
        {-9, -1, 0, 1, 8}},
+      {"members and constant elements through locals, narrow and double ones, past the end and through null",
+       "class Cell@ { public long a; public int b; public double c; public short d;"
+       " public long step(long v) { for (long k = 0; k < 3; k++) { a = a + v; b = b + 7; c = c * 0.5 + v; d = d + 1000; }"
+       " return a + b + (long)c + d; } }\n"
+       "long f@(long n) { Cell@ cell = new Cell@(); long* p = new long[4]; long* z = null; long s = 0;"
+       " for (long i = 0; i < 20; i++) { s = s + cell.step(i); p[0] = p[1] + i; p[3] = p[0] * 2; s = s + p[3];"
+       " if (i == 10 && n == 1) s = s + z[2]; if (i == 12 && n == 2) cell = null; if (i == 14 && n == 3) { long* q = p + 3; s = s + q[1]; } }"
+       " return s; }",
+       {0, 1, 2, 3}},
       {"pointer arguments in loops and passed down recursive calls",
        "long sum@(long* a, long lo, long hi) { if (hi - lo < 4) { long s = 0; for (long i = lo; i < hi; i++) s += a[i]; return s; }"
        " long mid = (lo + hi) / 2; return sum@(a, lo, mid) * 3 + sum@(a, mid, hi); }\n"
@@ -539,6 +549,38 @@ TEST_F(RegisterFormPrograms, APointerArgumentTakenAtTheEntryIsReleasedAsItsWords
   PutForms(std::move(forms));
 }
 
+// A method's loop over its object's members runs in the form: no exit is left at a member's
+// read or write.
+TEST_F(RegisterFormPrograms, MembersOfALoopRunInTheForm) {
+  Compile("class Tally { public long total; public int count; public double mean;"
+          " public void add(long n) { for (long i = 1; i <= n; i++) { total = total + i; count = count + 1;"
+          " mean = total * 1.0 / count; } } }\n"
+          "long tally(long n) { Tally t = new Tally(); t.add(n); t.add(3); return t.total * 1000 + t.count + (long)t.mean; }");
+  LFunctionObj *f = Find(U"tally");
+  ASSERT_NE(f, nullptr);
+  const Outcome first = Run(f, 100);
+  EXPECT_EQ(first.value, std::to_string(5056 * 1000 + 103 + 49));
+  LObjPtr tally = vm().GetGlobal()->GetClassAs(U"Tally");
+  auto *cls = dynamic_cast<LClass *>(tally.Get());
+  ASSERT_NE(cls, nullptr);
+  const auto *positions = cls->m_vtable.GetLocalFunctionsAs(U"add");
+  ASSERT_TRUE(positions != nullptr && !positions->empty());
+  LFunctionObj *add = cls->m_vtable.GetFunctionAt(*positions->begin());
+  ASSERT_TRUE(add != nullptr && add->m_spCode && add->m_spCode->RegisterForm());
+  const auto &words = add->m_spCode->m_code;
+  int members = 0;
+  for (const RegisterOp &op : add->m_spCode->RegisterForm()->m_vecOps) {
+    members += op.code == regMemberLoad || op.code == regMemberStore ? 1 : 0;
+    if (op.code != regExit || op.word >= words.size()) continue;
+    EXPECT_NE(words[op.word].opcode, opLoadLocalPointer) << "an exit at word " << op.word;
+    EXPECT_NE(words[op.word].opcode, opStoreLocalPointer) << "an exit at word " << op.word;
+  }
+  EXPECT_GE(members, 6);
+  auto forms = TakeForms();
+  EXPECT_EQ(Run(f, 100), first);
+  PutForms(std::move(forms));
+}
+
 // The form really runs the loop: once it is made, the loop's words can be spoiled and the
 // results stay those of the words as they were.
 TEST_F(RegisterFormPrograms, TheLoopRunsInTheFormNotInItsWords) {
@@ -890,6 +932,9 @@ const OpFamily kOpFamilies[] = {
     {"store through a held pointer", regHeldStore, regHeldStore, kDst | kDstNext | kC | kValueKind | kTo0},
     {"long to double", regIntToDouble, regIntToDouble, kDst | kA | kTo0},
     {"long division", regLongDiv, regLongMod, kDst | kA | kB | kTo0},
+    {"argument taken and linked", regArgumentLink, regArgumentLink, kDst | kDstNext | kA | kTo0},
+    {"member load", regMemberLoad, regMemberLoad, kDst | kA | kKind | kTo0},
+    {"member store", regMemberStore, regMemberStore, kA | kC | kKind | kTo0},
     {"binary", First(regBinary), Last(regBinary), kDst | kA | kB | kTo0},
     {"binary with a constant", First(regBinaryImm), Last(regBinaryImm), kDst | kA | kTo0},
     {"branch", First(regBranch), Last(regBranch), kA | kB | kTo0 | kTo1},
@@ -1000,7 +1045,7 @@ void AppendPhrase(std::vector<Word> &words, std::mt19937_64 &random) {
   const auto target = [&] { return static_cast<int64_t>(random() % (words.size() + 12)); };
   const auto at = static_cast<int64_t>(words.size());
   std::vector<Word> p;
-  switch (random() % 13) {
+  switch (random() % 15) {
     case 0:
       p = {local(), element(), W(opLoadAddress, 0, 0, 0, 0, kind())};
       break;
@@ -1070,6 +1115,20 @@ void AppendPhrase(std::vector<Word> &words, std::mt19937_64 &random) {
       p = {local(), W(opPushHeldPointer, 0, 0x2000, 0, 0, 11), W(opAddRef), W(opLinkTopObject),
            load ? W(opLoadPointer, 8, 0, 1, 0, plain) : W(opStorePointer, 0, 0, 1, 2, plain),
            W(opFreeStack, load ? 4 : 3)};
+      break;
+    }
+    case 13: {
+      // A member read or written through a local (only translated: the object is never reached).
+      const auto slot = static_cast<int64_t>(random() % 4);
+      p = random() % 2 == 0 ? std::vector<Word>{W(opLoadLocalPointer, static_cast<int32_t>(pick({0, 8})), slot, 0, 0, kind())}
+                            : std::vector<Word>{Imm(3), W(opStoreLocalPointer, 8, slot, 0, 0, kind()), W(opFreeStack, 1)};
+      break;
+    }
+    case 14: {
+      // An object argument taken into its local and linked.
+      const auto slot = static_cast<int64_t>(random() % 3);
+      p = {W(opPushArgument, static_cast<int32_t>(random() % 2)), W(opAddRef),
+           W(opStoreLocal, 1, slot, 0, 0, LType::typeObject), W(opLinkLocalObject, 0, slot + 1)};
       break;
     }
     default:
