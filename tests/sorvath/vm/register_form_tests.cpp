@@ -4,6 +4,7 @@
 // the words fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -82,6 +83,29 @@ class RegisterFormPrograms : public MachineCodegenTest {
         if (f != nullptr && f->m_spCode) f->m_spCode->SetRegisterForm(std::move(forms[k++]));
       }
     }
+  }
+  // How many operations of the function's form have one of the codes.
+  static int CountOps(LFunctionObj *f, std::initializer_list<uint16_t> codes) {
+    int count = 0;
+    for (const RegisterOp &op : f->m_spCode->RegisterForm()->m_vecOps) {
+      count += std::find(codes.begin(), codes.end(), op.code) != codes.end() ? 1 : 0;
+    }
+    return count;
+  }
+  // No exit of the function's form leaves a word of the opcodes to the words.
+  static void ExpectNoExitAt(LFunctionObj *f, std::initializer_list<uint8_t> opcodes) {
+    const auto &words = f->m_spCode->m_code;
+    for (const RegisterOp &op : f->m_spCode->RegisterForm()->m_vecOps) {
+      if (op.code != regExit || op.word >= words.size()) continue;
+      const uint8_t opcode = UnfusedOpcode(words[op.word].opcode);
+      EXPECT_EQ(std::find(opcodes.begin(), opcodes.end(), opcode), opcodes.end()) << "an exit at word " << op.word;
+    }
+  }
+  // The words alone, every form taken away, give what the forms gave.
+  void ExpectTheWordsGive(LFunctionObj *f, int64_t n, const Outcome &withForms) {
+    auto forms = TakeForms();
+    EXPECT_EQ(Run(f, n), withForms);
+    PutForms(std::move(forms));
   }
   Outcome Run(LFunctionObj *f, int64_t n) {
     LValue argument;
@@ -396,13 +420,8 @@ TEST_F(RegisterFormPrograms, AFrameHoldingAPointerArgumentRunsItsLoopsInTheForm)
   const Outcome before = Run(sorted, 300);
   ASSERT_TRUE(before.exception.empty());
   ASSERT_TRUE(isort->m_spCode->RegisterForm());
-  int loads = 0, stores = 0;
-  for (const RegisterOp &op : isort->m_spCode->RegisterForm()->m_vecOps) {
-    loads += op.code == regPointerElemLoad ? 1 : 0;
-    stores += op.code == regPointerElemStore ? 1 : 0;
-  }
-  EXPECT_EQ(loads, 3);
-  EXPECT_EQ(stores, 2);
+  EXPECT_EQ(CountOps(isort, {regPointerElemLoad}), 3);
+  EXPECT_EQ(CountOps(isort, {regPointerElemStore}), 2);
   // The loop of the back jump to the latest word: the while loop.
   auto &words = isort->m_spCode->m_code;
   size_t from = 0, to = 0;
@@ -428,15 +447,10 @@ TEST_F(RegisterFormPrograms, ElementsStoredFromElementsRunInTheForm) {
   LFunctionObj *f = Find(U"mixed");
   ASSERT_NE(f, nullptr);
   ASSERT_TRUE(f->m_spCode->RegisterForm());
-  int loads = 0, stores = 0;
-  for (const RegisterOp &op : f->m_spCode->RegisterForm()->m_vecOps) {
-    loads += op.code == regPointerElemLoad ? 1 : 0;
-    stores += op.code == regPointerElemStore ? 1 : 0;
-  }
   // The loop's three reads and three stores (the return's constant subscripts are words of
   // their own).
-  EXPECT_EQ(loads, 3);
-  EXPECT_EQ(stores, 3);
+  EXPECT_EQ(CountOps(f, {regPointerElemLoad}), 3);
+  EXPECT_EQ(CountOps(f, {regPointerElemStore}), 3);
   EXPECT_EQ(Run(f, 100).value, "112");
 }
 
@@ -448,11 +462,7 @@ TEST_F(RegisterFormPrograms, UnaryOperatorsRunInTheForm) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(Run(f, 10).value, "-122");
   ASSERT_TRUE(f->m_spCode->RegisterForm());
-  const auto &words = f->m_spCode->m_code;
-  for (const RegisterOp &op : f->m_spCode->RegisterForm()->m_vecOps) {
-    if (op.code != regExit || op.word >= words.size()) continue;
-    EXPECT_NE(UnfusedOpcode(words[op.word].opcode), opUnaryOperator) << "an exit at word " << op.word;
-  }
+  ExpectNoExitAt(f, {opUnaryOperator});
 }
 
 // An object's members are read and written in its data without a pointer object made for it,
@@ -483,18 +493,9 @@ TEST_F(RegisterFormPrograms, TwoElementsReadTogetherRunInTheForm) {
   ASSERT_NE(f, nullptr);
   const Outcome first = Run(f, 50);
   ASSERT_TRUE(f->m_spCode->RegisterForm());
-  const auto &words = f->m_spCode->m_code;
-  int loads = 0;
-  for (const RegisterOp &op : f->m_spCode->RegisterForm()->m_vecOps) {
-    loads += op.code == regPointerElemLoad ? 1 : 0;
-    if (op.code == regExit && op.word < words.size()) {
-      EXPECT_NE(words[op.word].opcode, opAddRef) << "an exit at word " << op.word;
-    }
-  }
-  EXPECT_EQ(loads, 4);
-  auto forms = TakeForms();
-  EXPECT_EQ(Run(f, 50), first);
-  PutForms(std::move(forms));
+  ExpectNoExitAt(f, {opAddRef});
+  EXPECT_EQ(CountOps(f, {regPointerElemLoad}), 4);
+  ExpectTheWordsGive(f, 50, first);
 }
 
 // A call passing pointer locals as arguments (and a receiver) stays in the form: the pointers
@@ -509,18 +510,9 @@ TEST_F(RegisterFormPrograms, ACallWithPointerLocalsAsArgumentsStaysInTheForm) {
   const Outcome first = Run(f, 40);
   EXPECT_EQ(first.value, std::to_string(1560 * 121));
   ASSERT_TRUE(f->m_spCode->RegisterForm());
-  const auto &words = f->m_spCode->m_code;
-  int calls = 0;
-  for (const RegisterOp &op : f->m_spCode->RegisterForm()->m_vecOps) {
-    calls += op.code == regCall ? 1 : 0;
-    if (op.code == regExit && op.word < words.size()) {
-      EXPECT_NE(words[op.word].opcode, opAddRef) << "an exit at word " << op.word;
-    }
-  }
-  EXPECT_EQ(calls, 1);
-  auto forms = TakeForms();
-  EXPECT_EQ(Run(f, 40), first);
-  PutForms(std::move(forms));
+  ExpectNoExitAt(f, {opAddRef});
+  EXPECT_EQ(CountOps(f, {regCall}), 1);
+  ExpectTheWordsGive(f, 40, first);
 }
 
 // A pointer argument taken into its local by the form at the callee's entry is counted and
@@ -536,17 +528,13 @@ TEST_F(RegisterFormPrograms, APointerArgumentTakenAtTheEntryIsReleasedAsItsWords
   ASSERT_TRUE(at != nullptr && probe != nullptr);
   const Outcome form = Run(probe, 40);
   ASSERT_TRUE(at->m_spCode->RegisterForm());
-  int links = 0;
-  for (const RegisterOp &op : at->m_spCode->RegisterForm()->m_vecOps) links += op.code == regArgumentLink ? 1 : 0;
-  EXPECT_EQ(links, 1);
+  EXPECT_EQ(CountOps(at, {regArgumentLink}), 1);
   {
     LObjPtr kept = vm().GetGlobal()->GetObjectAs(U"kept");
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->GetRefCount(), 2);  // the global's and this one
   }
-  auto forms = TakeForms();
-  EXPECT_EQ(Run(probe, 40), form);
-  PutForms(std::move(forms));
+  ExpectTheWordsGive(probe, 40, form);
 }
 
 // A method's loop over its object's members runs in the form: no exit is left at a member's
@@ -567,18 +555,9 @@ TEST_F(RegisterFormPrograms, MembersOfALoopRunInTheForm) {
   ASSERT_TRUE(positions != nullptr && !positions->empty());
   LFunctionObj *add = cls->m_vtable.GetFunctionAt(*positions->begin());
   ASSERT_TRUE(add != nullptr && add->m_spCode && add->m_spCode->RegisterForm());
-  const auto &words = add->m_spCode->m_code;
-  int members = 0;
-  for (const RegisterOp &op : add->m_spCode->RegisterForm()->m_vecOps) {
-    members += op.code == regMemberLoad || op.code == regMemberStore ? 1 : 0;
-    if (op.code != regExit || op.word >= words.size()) continue;
-    EXPECT_NE(words[op.word].opcode, opLoadLocalPointer) << "an exit at word " << op.word;
-    EXPECT_NE(words[op.word].opcode, opStoreLocalPointer) << "an exit at word " << op.word;
-  }
-  EXPECT_GE(members, 6);
-  auto forms = TakeForms();
-  EXPECT_EQ(Run(f, 100), first);
-  PutForms(std::move(forms));
+  ExpectNoExitAt(add, {opLoadLocalPointer, opStoreLocalPointer});
+  EXPECT_GE(CountOps(add, {regMemberLoad, regMemberStore}), 6);
+  ExpectTheWordsGive(f, 100, first);
 }
 
 // The form really runs the loop: once it is made, the loop's words can be spoiled and the
