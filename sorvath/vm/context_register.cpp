@@ -391,10 +391,16 @@ h_pointer_elem: {
     goto leave_here;
   }
   // The address stays on the stack: its buffer stays put for the frame, as the words pin it.
-  if (m_vecPins.empty() ||
-      !m_vecPins.back().Covers(stack.m_iFrameBase, p->m_spBuffer.get(), reinterpret_cast<uintptr_t>(p->m_pData) + p->m_iLower,
-                               reinterpret_cast<uintptr_t>(p->m_pData) + p->m_iUpper)) {
-    PinPointerWindow(p);
+  // The last two pins are matched in place (a loop over two arrays meets them in turn).
+  {
+    const size_t pins = m_vecPins.size();
+    const auto first = reinterpret_cast<uintptr_t>(p->m_pData) + p->m_iLower;
+    const auto end = reinterpret_cast<uintptr_t>(p->m_pData) + p->m_iUpper;
+    const LArrayBuffer *buffer = p->m_spBuffer.get();
+    if (!(pins >= 1 && m_vecPins[pins - 1].Covers(stack.m_iFrameBase, buffer, first, end)) &&
+        !(pins >= 2 && m_vecPins[pins - 2].Covers(stack.m_iFrameBase, buffer, first, end))) {
+      PinPointerWindow(p);
+    }
   }
   f[op->dst] = reinterpret_cast<uint64_t>(address);
   if (op->code == regPointerElemLoad) {
