@@ -38,7 +38,8 @@ constexpr uint64_t kNameBytes = 96;
 LGenericObj::LGenericObj(LClass *cls) : LGenericObj(cls, true) {}
 
 LGenericObj::LGenericObj(LClass *cls, bool classData) : LMapObj(cls) {
-  const LArrangementBuffer *layout = classData ? LayoutOf(cls) : nullptr;
+  if (!classData) return;
+  const LArrangementBuffer *layout = LayoutOf(cls);
   if (layout == nullptr || layout->GetAlignedSize() == 0 || layout->m_spBuffer == nullptr) {
     ChargeHeap(sizeof(*this));
     return;
@@ -173,7 +174,7 @@ bool LGenericObj::ToExpression(LString &text, uint64_t flags) {
   return true;
 }
 
-void LGenericObj::CloneMembersFrom(LGenericObj &source) {
+void LGenericObj::CloneMembersFrom(LGenericObj &source, uint64_t alsoCharged) {
   std::shared_ptr<LArrayBufStorage> bytes;
   NameTable names;
   {
@@ -183,7 +184,7 @@ void LGenericObj::CloneMembersFrom(LGenericObj &source) {
   }
   // The copy's bytes: the data, each name's node and each type (names and types are charged as
   // its own although shared, since its first change to them copies them).
-  uint64_t charged = 0;
+  uint64_t charged = alsoCharged;
   if (bytes != nullptr) {
     auto copy = CopyOf(*bytes);
     charged += copy != nullptr ? copy->size() : 0;
@@ -209,8 +210,8 @@ LObject *LGenericObj::Clone() {
     hasData = m_pBuf != nullptr;
   }
   // A source with data gives the copy its data: the class's initial values are not copied first.
-  auto *copy = new LGenericObj(m_pClass, !hasData);
-  copy->CloneMembersFrom(*this);
+  auto *copy = hasData ? new LGenericObj(m_pClass, false) : new LGenericObj(m_pClass);
+  copy->CloneMembersFrom(*this, hasData ? sizeof(LGenericObj) : 0);
   // The source's data went meanwhile (disposed): the copy's data is the class's initial values.
   if (copy->m_pBuf == nullptr && hasData) copy->ExpandBuffer();
   return copy;
