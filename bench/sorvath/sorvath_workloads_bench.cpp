@@ -2,6 +2,7 @@
 // bench/sorvath/workloads/ run through the runner of `ruxal_sorvath` on a plain machine, each
 // beside the same program in Lua 5.4. The programs print through Console.
 #include <string>
+#include <vector>
 
 #include "bench/round_timing.h"
 #include "bench/support/workload_suite.h"
@@ -24,9 +25,25 @@ bench::ProgramRun RunSorvath(const std::string &name, const std::string &source)
   return run;
 }
 
+// The second set (workloads_own/): programs of other shapes than the first set's, with their Lua
+// twins beside them, so that a fast path that only meets the first set's loops shows.
+std::vector<bench::Workload> SecondSet() {
+  return {
+      {"tak", "tak.sv", "../../sorvath/workloads_own/tak.lua"},
+      {"collatz", "collatz.sv", "../../sorvath/workloads_own/collatz.lua"},
+      {"integral", "integral.sv", "../../sorvath/workloads_own/integral.lua"},
+      {"insertion_sort", "insertion.sv", "../../sorvath/workloads_own/insertion.lua"},
+      {"bank_accounts", "bank.sv", "../../sorvath/workloads_own/bank.lua"},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+#ifdef RUXAL_SORVATH_SECOND_SET
+  return bench::RunWorkloadSuite(argc, argv, "Sorvath (second set)", SecondSet(), RUXAL_SORVATH_WORKLOADS,
+                                 RunSorvath);
+#else
   return bench::RunWorkloadSuite(argc, argv, "Sorvath",
                                  {
                                      {"fib", "fib.sv", "fib.lua"},
@@ -39,4 +56,5 @@ int main(int argc, char **argv) {
                                      {"objects", "objects.sv", "objects.lua"},
                                  },
                                  RUXAL_SORVATH_WORKLOADS, RunSorvath);
+#endif
 }

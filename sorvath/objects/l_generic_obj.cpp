@@ -35,7 +35,10 @@ constexpr uint64_t kNameBytes = 96;
 
 }  // namespace
 
-LGenericObj::LGenericObj(LClass *cls) : LMapObj(cls) {
+LGenericObj::LGenericObj(LClass *cls) : LGenericObj(cls, true) {}
+
+LGenericObj::LGenericObj(LClass *cls, bool classData) : LMapObj(cls) {
+  if (!classData) return;
   const LArrangementBuffer *layout = LayoutOf(cls);
   if (layout == nullptr || layout->GetAlignedSize() == 0 || layout->m_spBuffer == nullptr) {
     ChargeHeap(sizeof(*this));
@@ -171,7 +174,7 @@ bool LGenericObj::ToExpression(LString &text, uint64_t flags) {
   return true;
 }
 
-void LGenericObj::CloneMembersFrom(LGenericObj &source) {
+void LGenericObj::CloneMembersFrom(LGenericObj &source, uint64_t alsoCharged) {
   std::shared_ptr<LArrayBufStorage> bytes;
   NameTable names;
   {
@@ -181,7 +184,7 @@ void LGenericObj::CloneMembersFrom(LGenericObj &source) {
   }
   // The copy's bytes: the data, each name's node and each type (names and types are charged as
   // its own although shared, since its first change to them copies them).
-  uint64_t charged = 0;
+  uint64_t charged = alsoCharged;
   if (bytes != nullptr) {
     auto copy = CopyOf(*bytes);
     charged += copy != nullptr ? copy->size() : 0;
@@ -201,8 +204,16 @@ LObject *LGenericObj::Clone() {
   LContainerVisit visit(this);
   if (visit.IsRepeat()) return nullptr;
   HeapRefusalScope making;
-  auto *copy = new LGenericObj(m_pClass);
-  copy->CloneMembersFrom(*this);
+  bool hasData = false;
+  {
+    LSpinLocker lockNames(m_lockNames);
+    hasData = m_pBuf != nullptr;
+  }
+  // A source with data gives the copy its data: the class's initial values are not copied first.
+  auto *copy = hasData ? new LGenericObj(m_pClass, false) : new LGenericObj(m_pClass);
+  copy->CloneMembersFrom(*this, hasData ? sizeof(LGenericObj) : 0);
+  // The source's data went meanwhile (disposed): the copy's data is the class's initial values.
+  if (copy->m_pBuf == nullptr && hasData) copy->ExpandBuffer();
   return copy;
 }
 

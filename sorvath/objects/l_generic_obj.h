@@ -40,10 +40,18 @@ class LGenericObj : public LMapObj {
   // matches no member or a data member's store fails (the others are assigned all the same).
   bool AssignFrom(LObject *source) override;
 
-  void CloneMembersFrom(LGenericObj &source);
+  // `alsoCharged`: bytes of the copy charged with its members' (a clone's own size).
+  void CloneMembersFrom(LGenericObj &source, uint64_t alsoCharged = 0);
   // Grows the data buffer to the class's data size, filling new bytes from its initial values.
   void ExpandBuffer();
 
+ protected:
+  // A clone's start: its data buffer is the source's copy, which CloneMembersFrom makes, so none
+  // is made from the class here when `classData` is false, and nothing is charged (the clone
+  // charges its size with its members).
+  LGenericObj(LClass *cls, bool classData);
+
+ public:
   // The declared types by element index, kept with the names (shared like them).
   const std::vector<LType> &Types() const { return m_mapNames->types; }
   std::shared_ptr<LArrayBufStorage> m_pBuf;

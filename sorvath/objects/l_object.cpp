@@ -65,10 +65,12 @@ void LObject::ReleaseRef(LObject *const *holder) {
   LObject *object = *holder;
   if (object == nullptr) return;
   if (object->m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  if (!object->m_bFinalised.exchange(true, std::memory_order_acq_rel)) {
+  // Nothing else holds the object now: its flag and count are set without a locked exchange.
+  if (!object->m_bFinalised.load(std::memory_order_relaxed)) {
+    object->m_bFinalised.store(true, std::memory_order_relaxed);
     // Our own reference keeps the finaliser's takes and drops from reaching zero again; a
     // reference it keeps outlives this release.
-    object->m_nRefCount.fetch_add(1, std::memory_order_relaxed);
+    object->m_nRefCount.store(1, std::memory_order_relaxed);
     object->OnRelease();
     if (object->m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   }

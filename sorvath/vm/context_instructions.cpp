@@ -22,6 +22,7 @@
 #include "sorvath/vm/l_opcode.h"
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/l_virtual_machine.h"
+#include "sorvath/vm/member_address.h"
 #include "sorvath/vm/register_code.h"
 #include "sorvath/vm/run_fault.h"
 #include "sorvath/vm/word_fusion.h"
@@ -51,6 +52,7 @@ struct InlineOperators {
   LBinaryOperatorFunction lAdd, lSub, lMul, lEq, lNe, lLe, lLt, lGe, lGt, lAnd, lOr, lXor, lShl;
   LBinaryOperatorFunction dAdd, dSub, dMul, dDiv, dLt, dLe, dGt, dGe;
   LUnaryOperatorFunction lInc, lDec;
+  LBinaryOperatorFunction lDiv, lMod;
 };
 
 const InlineOperators &Inlined() {
@@ -66,7 +68,8 @@ const InlineOperators &Inlined() {
       s_DoubleBinaryOperators[3].m_pfnFunc, s_DoubleBinaryOperators[7].m_pfnFunc,
       s_DoubleBinaryOperators[6].m_pfnFunc, s_DoubleBinaryOperators[9].m_pfnFunc,
       s_DoubleBinaryOperators[8].m_pfnFunc, s_LongUnaryOperators[2].m_pfnFunc,
-      s_LongUnaryOperators[3].m_pfnFunc,
+      s_LongUnaryOperators[3].m_pfnFunc,   s_LongBinaryOperators[3].m_pfnFunc,
+      s_LongBinaryOperators[4].m_pfnFunc,
   };
   return ops;
 }
@@ -591,7 +594,6 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
       handle_opLoadLocalPointer:
       handle_opLoadLocalPointerIndexed:
       handle_opLoadPointer: {
-        SORVATH_SYNC();
         const uint8_t k = Kind(pw->op3);
         uint64_t slot;
         uint64_t offset = static_cast<uint64_t>(pw->imm32);
@@ -602,6 +604,14 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
           slot = static_cast<uint64_t>(stack.m_iFrameBase + pw->imm64);
           if (pw->opcode == opLoadLocalPointerIndexed) offset += T(pw->op1);
         }
+        // A member or an element inside its window, in place; the rest the long way.
+        if (auto *object = reinterpret_cast<LObject *>(stack.m_pWords[slot])) {
+          if (uint8_t *a = DirectMemberAddress(object, offset, s_nPrimitiveSize[k])) {
+            Push(s_pfnLoadValue[k](a));
+            SORVATH_NEXT_WORD();
+          }
+        }
+        SORVATH_SYNC();
         if (uint8_t *a = GetPointerAddress(slot, offset, s_nPrimitiveSize[k], true)) {
           Push(s_pfnLoadValue[k](a));
         }
@@ -693,7 +703,6 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         SORVATH_RESUME();
       handle_opStorePointer:
       handle_opStoreLocalPointer: {
-        SORVATH_SYNC();
         const uint8_t k = Kind(pw->op3);
         const uint64_t value = T(pw->op2);
         uint64_t slot;
@@ -703,6 +712,13 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
           L(pw->imm64);
           slot = static_cast<uint64_t>(stack.m_iFrameBase + pw->imm64);
         }
+        if (auto *object = reinterpret_cast<LObject *>(stack.m_pWords[slot])) {
+          if (uint8_t *a = DirectMemberAddress(object, static_cast<uint64_t>(pw->imm32), s_nPrimitiveSize[k])) {
+            s_pfnStoreValue[k](a, &value);
+            SORVATH_NEXT_WORD();
+          }
+        }
+        SORVATH_SYNC();
         if (uint8_t *a = GetPointerAddress(slot, static_cast<uint64_t>(pw->imm32),
                                            s_nPrimitiveSize[k], true)) {
           s_pfnStoreValue[k](a, &value);
@@ -732,6 +748,10 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
           r = W(D(T(pw->op1)) * D(T(pw->op2)));
         } else if (fn == ops.dAdd) {
           r = W(D(T(pw->op1)) + D(T(pw->op2)));
+        } else if ((fn == ops.lDiv || fn == ops.lMod) && T(pw->op2) + 1 > 1) {
+          // A divisor of neither 0 nor -1 (those raise or wrap in the table's functions).
+          const int64_t a = S(T(pw->op1)), b = S(T(pw->op2));
+          r = static_cast<uint64_t>(fn == ops.lDiv ? a / b : a % b);
         } else {
           SORVATH_SYNC();
           instruction_BinaryOperator((*pw));

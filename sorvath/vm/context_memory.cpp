@@ -13,6 +13,7 @@
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/l_virtual_machine.h"
+#include "sorvath/vm/member_address.h"
 
 namespace Sorvath {
 
@@ -113,11 +114,12 @@ namespace {
 // way) is its own buffer pointer: the stack slot that holds it keeps it alive while its address
 // is worked out, so it is read without a reference taken and let go of for each use. So is the
 // pointer a script object keeps to its data, once GetBufferPointer has made it.
+// Type records compared by address, as DirectMemberAddress compares them.
 LPointerObj *PlainPointer(LObject *object) {
   const std::type_info &type = typeid(*object);
-  if (type == typeid(LPointerObj)) return static_cast<LPointerObj *>(object);
+  if (&type == &typeid(LPointerObj)) return static_cast<LPointerObj *>(object);
   // A script object's pointer to its data, once made, is kept by the object until it ends.
-  if (type == typeid(LGenericObj)) return static_cast<LGenericObj *>(object)->m_pBufPointer.load(std::memory_order_acquire);
+  if (&type == &typeid(LGenericObj)) return static_cast<LGenericObj *>(object)->m_pBufPointer.load(std::memory_order_acquire);
   return nullptr;
 }
 
@@ -135,6 +137,7 @@ uint8_t *LContext::GetPointerAddress(uint64_t slot, uint64_t offset, uint64_t by
     if (nullCheck) ThrowNullPointer();
     return nullptr;
   }
+  if (uint8_t *direct = DirectMemberAddress(object, offset, bytes)) return direct;
   LObjPtr held;
   LPointerObj *p = PlainPointer(object);
   if (p == nullptr) {
@@ -145,14 +148,9 @@ uint8_t *LContext::GetPointerAddress(uint64_t slot, uint64_t offset, uint64_t by
     ThrowNullPointer();
     return nullptr;
   }
-  const uint64_t pos = offset + p->m_iPos;
-  // Unsigned: a position that wrapped around lies below the window or past its end.
-  if (p->m_pData == nullptr || pos < p->m_iLower || bytes > p->m_iUpper ||
-      pos > p->m_iUpper - bytes) {
-    ThrowNew(kPointerOutOfBoundsException, kPointerOutOfBoundsMessage);
-    return nullptr;
-  }
-  return p->m_pData + pos;
+  uint8_t *address = AddressInPointerWindow(*p, offset, bytes);
+  if (address == nullptr) ThrowNew(kPointerOutOfBoundsException, kPointerOutOfBoundsMessage);
+  return address;
 }
 
 LPointerObj *LContext::NewPointerObj(const std::shared_ptr<LArrayBuffer> &buffer) {
@@ -177,16 +175,19 @@ void LContext::PinWindow(uint64_t slot, uint8_t *address, uint64_t bytes) {
     held = LObjPtr::Adopt(object->GetBufferPointer());
     p = static_cast<LPointerObj *>(held.Get());
   }
+  (void)address;
+  (void)bytes;
+  PinPointerWindow(p);
+}
+
+void LContext::PinPointerWindow(const LPointerObj *p) {
   const int64_t frame = m_spStack->m_iFrameBase;
   const auto first = reinterpret_cast<uintptr_t>(p->m_pData) + p->m_iLower;
   const auto end = reinterpret_cast<uintptr_t>(p->m_pData) + p->m_iUpper;
-  for (const Pin &pin : m_vecPins) {
-    if (pin.frame == frame && pin.buffer == p->m_spBuffer && pin.first == first && pin.end == end) {
-      return;
-    }
+  // The latest pins first: a loop's accesses meet the one they made.
+  for (auto pin = m_vecPins.rbegin(); pin != m_vecPins.rend(); ++pin) {
+    if (pin->Covers(frame, p->m_spBuffer.get(), first, end)) return;
   }
-  (void)address;
-  (void)bytes;
   p->m_spBuffer->Pin();
   m_vecPins.push_back(Pin{frame, p->m_spBuffer, first, end});
 }

@@ -5,6 +5,7 @@
 // function objects a call reaches. Anything else goes back to the words at its own place, with
 // the stack as the words would have left it, and the words raise what there is to raise.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <typeinfo>
@@ -14,6 +15,7 @@
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_stack_buffer.h"
+#include "sorvath/vm/member_address.h"
 #include "sorvath/vm/register_code.h"
 #include "sorvath/vm/word_fusion.h"
 
@@ -26,6 +28,21 @@ uint64_t W(double d) { return std::bit_cast<uint64_t>(d); }
 int64_t S(uint64_t w) { return static_cast<int64_t>(w); }
 
 bool PlainWordKind(uint8_t k) { return k >= 7 && k != 9; }
+
+// Whether the object is a pointer itself (a subclass answers for its buffer in its own way). The
+// first word of an object of a dynamic class is its class's table, which no other class shares:
+// the table of the last pointer met answers without the type look-up, and anything else is
+// asked the usual way.
+std::atomic<uintptr_t> g_pointerTable{0};
+
+inline bool IsPlainPointerObject(const LObject *object) {
+  uintptr_t table;
+  std::memcpy(&table, static_cast<const void *>(object), sizeof table);
+  if (table == g_pointerTable.load(std::memory_order_relaxed)) return true;
+  if (typeid(*object) != typeid(LPointerObj)) return false;
+  g_pointerTable.store(table, std::memory_order_relaxed);
+  return true;
+}
 
 // The value register's type made the plain `kind`; written only where it differs, as the calls
 // of a loop give the same kind each time.
@@ -149,8 +166,8 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
       &&h_exit, &&h_nop, &&h_enter, &&h_move, &&h_move_imm, &&h_zero, &&h_load_kind, &&h_store_kind,
       &&h_arg_base, &&h_argument, &&h_test, &&h_elem_load, &&h_elem_store, &&h_result, &&h_call, &&h_return,
       &&h_held_access, &&h_held_access, &&h_int_to_double, &&h_long_division, &&h_long_division,
-      &&h_pointer_elem, &&h_pointer_elem, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2,
-      &&h_bad,  // to 32
+      &&h_pointer_elem, &&h_pointer_elem, &&h_argument_link, &&h_member, &&h_member, SORVATH_BAD2,
+      SORVATH_BAD2, &&h_bad, &&h_bad,  // to 32
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_IMM) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BR) SORVATH_BAD9,
@@ -175,6 +192,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #undef SORVATH_BAD10
 #undef SORVATH_BAD9
   static_assert(regBinary == 32 && regOpcodeCount == 352 && regDoubleMulAdd == 288 && regStepSum == 320);
+  static_assert(regPointerElemStore == 22 && regArgumentLink == 23 && regMemberStore == 25);
 
   // An edge counts the jump words it stands for; a backward one looks at the break flag and
   // the budget (every loop has one; calls and returns look at them too). One to the next
@@ -351,11 +369,17 @@ h_held_access: {
 }
 
 h_pointer_elem: {
+  // The base's and pair's moves and the index's product fused before it, done first.
+  if (op->b2 != 0) {
+    f[op->b] = f[op->b2 - 1];
+    f[op->b + 1] = 0;
+    if (op->scaleFrom >= 0) f[op->scaleTo] = f[op->scaleFrom] * static_cast<uint64_t>(op->scale);
+  }
   // As PointerAddressIndexed and the load or store behind it check the pointer's window
   // (GetPointerAddress) and pin its buffer; anything else, and whatever is wrong, goes the
   // words' way from the address word.
   auto *object = reinterpret_cast<LObject *>(f[op->b]);
-  if (object == nullptr || typeid(*object) != typeid(LPointerObj)) [[unlikely]] goto leave_here;
+  if (object == nullptr || !IsPlainPointerObject(object)) [[unlikely]] goto leave_here;
   const auto *p = static_cast<const LPointerObj *>(object);
   const uint64_t bytes = op->size;
   const uint64_t pos = static_cast<uint64_t>(op->imm) + f[op->a] + p->m_iPos;
@@ -367,7 +391,17 @@ h_pointer_elem: {
     goto leave_here;
   }
   // The address stays on the stack: its buffer stays put for the frame, as the words pin it.
-  PinWindow(static_cast<uint64_t>(fp + op->b), address, bytes);
+  // The last two pins are matched in place (a loop over two arrays meets them in turn).
+  {
+    const size_t pins = m_vecPins.size();
+    const auto first = reinterpret_cast<uintptr_t>(p->m_pData) + p->m_iLower;
+    const auto end = reinterpret_cast<uintptr_t>(p->m_pData) + p->m_iUpper;
+    const LArrayBuffer *buffer = p->m_spBuffer.get();
+    if (!(pins >= 1 && m_vecPins[pins - 1].Covers(stack.m_iFrameBase, buffer, first, end)) &&
+        !(pins >= 2 && m_vecPins[pins - 2].Covers(stack.m_iFrameBase, buffer, first, end))) {
+      PinPointerWindow(p);
+    }
+  }
   f[op->dst] = reinterpret_cast<uint64_t>(address);
   if (op->code == regPointerElemLoad) {
     f[op->dst + 1] = s_pfnLoadValue[op->kind](address);
@@ -375,6 +409,31 @@ h_pointer_elem: {
     const uint64_t value = f[op->c];
     s_pfnStoreValue[op->kind](address, &value);
   }
+  SORVATH_EDGE(0);
+}
+
+h_member: {
+  // As LoadLocalPointer and StoreLocalPointer reach their place (GetPointerAddress); the rest,
+  // a null included, raises in the word.
+  auto *object = reinterpret_cast<LObject *>(f[op->a]);
+  if (object == nullptr) [[unlikely]] goto leave_here;
+  uint8_t *address = DirectMemberAddress(object, static_cast<uint64_t>(op->imm), s_nPrimitiveSize[op->kind]);
+  if (address == nullptr) [[unlikely]] goto leave_here;
+  if (op->code == regMemberLoad) {
+    f[op->dst] = s_pfnLoadValue[op->kind](address);
+  } else {
+    const uint64_t value = f[op->c];
+    s_pfnStoreValue[op->kind](address, &value);
+  }
+  SORVATH_EDGE(0);
+}
+
+h_argument_link: {
+  // As AddRef, StoreLocal and LinkLocalObject do it.
+  if (auto *object = reinterpret_cast<LObject *>(f[op->a])) object->AddRef();
+  f[op->dst] = f[op->a];
+  f[op->imm] = static_cast<uint64_t>(stack.m_iHoldChain);
+  stack.m_iHoldChain = fp + op->dst;
   SORVATH_EDGE(0);
 }
 

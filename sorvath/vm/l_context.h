@@ -176,6 +176,9 @@ class LContext : public Object {
     std::shared_ptr<LArrayBuffer> buffer;
     uintptr_t first;
     uintptr_t end;
+    bool Covers(int64_t inFrame, const LArrayBuffer *inBuffer, uintptr_t inFirst, uintptr_t inEnd) const {
+      return frame == inFrame && buffer.get() == inBuffer && first == inFirst && end == inEnd;
+    }
   };
 
   bool HandleRequest();
@@ -195,6 +198,8 @@ class LContext : public Object {
   void ThrowNew(const char32_t *className, const char32_t *message);
   void ReleasePinsFrom(int64_t frame);
   void PinWindow(uint64_t slot, uint8_t *address, uint64_t bytes);
+  // The same for a pointer the caller has found plain; a repeat of the last pin costs a compare.
+  void PinPointerWindow(const LPointerObj *p);
   // Pins the stack while this frame holds a raw address into its window of `bytes` at `first`.
   void PinFrameWindow(uint8_t *first, uint64_t bytes);
   void GrowStack(uint64_t words);

@@ -1,6 +1,7 @@
 #include "sorvath/vm/register_code.h"
 
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -98,6 +99,12 @@ class Translator {
     const size_t n = m_words.size();
     if (n == 0 || n >= kMaxWords) return nullptr;
     m_target.assign(n, 0);
+    for (const Word &w : m_words) {
+      if (w.opcode == opLinkLocalObject && w.imm64 >= 1 && w.imm64 <= kMaxSlots) {
+        const int64_t slot = w.imm64 - 1;
+        m_lowestLinkedLocal = m_lowestLinkedLocal < 0 ? slot : std::min(m_lowestLinkedLocal, slot);
+      }
+    }
     m_blockOp.assign(n, kNone);
     m_started.assign(n, 0);
     for (const Word &w : m_words) {
@@ -125,9 +132,11 @@ class Translator {
     FuseEntryArguments();
     FuseElementUpdates();
     FuseScaledIndexes();
+    FusePointerElements();
     FuseMultiplyAdds();
     ThreadEdges();
     ComputeFloors();
+    CheckArgumentLinks();
     FuseSteps();
     FuseStepPredecessors();
     FuseReturnOperations();
@@ -292,7 +301,8 @@ class Translator {
   static bool MayLeave(uint16_t code) {
     return code == regElemLoad || code == regElemStore || code == regResult || code == regCall ||
            code == regReturn || code == regHeldLoad || code == regHeldStore || code == regLongDiv ||
-           code == regLongMod || code == regPointerElemLoad || code == regPointerElemStore;
+           code == regLongMod || code == regPointerElemLoad || code == regPointerElemStore || code == regMemberLoad ||
+           code == regMemberStore;
   }
   uint32_t Emit(RegisterOp r) {
     r.hereWord = m_word;
@@ -486,6 +496,8 @@ class Translator {
     m_maxTop = std::max<int64_t>(m_maxTop, int64_t{depth} + 2);
     m_sym.clear();
     m_computed.clear();
+    m_pointerAddresses.clear();
+    m_uncountedAddRefs.clear();
     m_open = kNone;
     m_blockFirst = kNone;
     m_lastOp = -1;
@@ -552,33 +564,90 @@ class Translator {
     return 0;
   }
 
-  // A call's receiver loaded from a local of the frame, counted and linked as a pair only to be
-  // released once the call is over: `local.method(a, 2.0)` with only plain values (primitive
-  // locals, immediates) pushed as its arguments. The local holds its reference across the call
+  // A call's receiver or object arguments loaded from locals of the frame, each counted and
+  // linked as a pair only to be released once the call is over: `local.method(a, 2.0)` or
+  // `sort(a, tmp, lo, hi)`, with only copies of those and plain values (primitive locals,
+  // immediates) pushed as its arguments. The locals hold their references across the call
   // (neither those pushes nor anything in the call can store into the caller's frame), so the
   // form counts nothing; a pair that is never linked is never released by the words either.
+  // Called at the first pair's AddRef; the AddRefs of all are kept.
   bool ReceiverFromLocal(uint32_t i) {
     const Word &w = m_words[i];
-    if (w.op1 != 0 || i == 0 || i + 4 >= m_words.size()) return false;
-    const Word &load = m_words[i - 1];
-    if (load.opcode != opLoadLocal || load.op3 != LType::typeObject || load.imm64 < 0 || load.imm64 >= m_frameEnd) {
-      return false;
-    }
-    if (m_words[i + 1].opcode != opLinkTopObject || m_words[i + 2].opcode != opSetArgumentBase ||
-        m_words[i + 3].opcode != opDuplicate || m_words[i + 3].op1 != 1) {
-      return false;
-    }
+    if (w.op1 != 0 || i == 0 || i + 4 >= m_words.size() || !IsPointerBasePush(i - 1)) return false;
+    constexpr uint32_t kMostObjects = 4;
     constexpr uint32_t kMostPlainArguments = 8;
-    uint32_t call = i + 4;
-    while (call < m_words.size() && call - (i + 4) < kMostPlainArguments && PlainPush(m_words[call])) ++call;
-    if (call >= m_words.size() || (m_words[call].opcode != opCall && m_words[call].opcode != opCallVirtual)) {
+    std::vector<uint32_t> addRefs{i};
+    uint32_t at = i + 2;  // past the first pair's link
+    while (addRefs.size() < kMostObjects && at < m_words.size() && IsPointerBasePush(at)) {
+      addRefs.push_back(at + 1);
+      at += 3;
+    }
+    if (at >= m_words.size() || m_words[at].opcode != opSetArgumentBase) return false;
+    uint32_t call = at + 1;
+    const uint32_t firstArgument = call;
+    while (call < m_words.size() && call - firstArgument < kMostPlainArguments + kMostObjects &&
+           (PlainPush(m_words[call]) || m_words[call].opcode == opDuplicate)) {
+      ++call;
+    }
+    if (call == firstArgument || call >= m_words.size() ||
+        (m_words[call].opcode != opCall && m_words[call].opcode != opCallVirtual)) {
       return false;
     }
     for (uint32_t k = i; k <= call; ++k) {
       if (m_target[k]) return false;
     }
-    m_uncountedReceiver = i;
+    m_uncountedAddRefs = std::move(addRefs);
     return true;
+  }
+
+  // An object argument taken into its local at the frame's entry: PushArgument (translated
+  // before), AddRef, StoreLocal and LinkLocalObject. The block ends behind it, so that the
+  // lowest stack top reached after it is the next block's floor; where that floor does not stay
+  // above the local, the operation becomes an exit to the words at its AddRef (CheckArgumentLinks).
+  int ArgumentLink(uint32_t i) {
+    const Word &w = m_words[i];
+    if (w.op1 != 0 || i == 0 || i + 2 >= m_words.size() || m_target[i + 1] || m_target[i + 2] ||
+        m_blockFirst == kNone || m_words[i - 1].opcode != opPushArgument || !StackIndex(0)) {
+      return -1;
+    }
+    const Word &store = m_words[i + 1], &link = m_words[i + 2];
+    if (store.opcode != opStoreLocal || store.op1 != 0 || store.op3 != LType::typeObject || store.imm32 != 1 ||
+        link.opcode != opLinkLocalObject || link.imm64 != store.imm64 + 1) {
+      return -1;
+    }
+    const int64_t slot = store.imm64;
+    if (slot < 0 || slot + 1 >= m_depth - 1 || slot + 1 >= m_frameEnd) return -1;  // both below the argument
+    const auto local = static_cast<int32_t>(slot);
+    FlushBelow(m_depth);
+    Invalidate(local, m_depth);
+    Invalidate(local + 1, m_depth);
+    RegisterOp r;
+    r.code = regArgumentLink;
+    r.a = m_depth - 1;
+    r.dst = local;
+    r.imm = local + 1;
+    m_argumentLinks.push_back(Emit(r));
+    MarkReal(local);
+    MarkReal(local + 1);
+    PopPlaces(1);
+    EndWithEdge(i + 3, m_depth, m_frameEnd, 0);
+    return 1;
+  }
+
+  // A local linked by the form is popped, from there on, by no operation of the form: else the
+  // link is left to the words.
+  void CheckArgumentLinks() {
+    auto &ops = Ops();
+    for (uint32_t k : m_argumentLinks) {
+      RegisterOp &op = ops[k];
+      if (op.code != regArgumentLink) continue;
+      const RegisterOp &next = ops[op.next0];
+      if (m_opBlock[op.next0] < 0 || next.floor <= op.dst) op.code = regExit;
+    }
+  }
+
+  bool IsUncountedAddRef(uint32_t i) const {
+    return std::find(m_uncountedAddRefs.begin(), m_uncountedAddRefs.end(), i) != m_uncountedAddRefs.end();
   }
 
   // A push that neither runs code nor touches an object: a primitive local or an immediate.
@@ -627,6 +696,10 @@ class Translator {
       case opFreeStack:
         if (w.imm32 > 0) {
           if (!PopsFit(w.imm32)) return -1;
+          // Dropping a local the words link (an object argument or local) releases it: the
+          // words do that pop, so that the form's blocks before it stay above the local and a
+          // frame holding one still runs its loops in the form.
+          if (m_depth - w.imm32 <= m_lowestLinkedLocal) return -1;
           PopPlaces(w.imm32);
         }
         return 0;
@@ -685,10 +758,27 @@ class Translator {
         return Binary(i, o, w.op1, w.op2, std::max<int64_t>(w.imm32, 0), false, 0);
       }
       case opUnaryOperator: {
+        // Each as the binary operation with a constant that gives the same word: ! as == 0, ~
+        // as ^ ~0, a long's - as * -1 (both wrap alike) and a double's - as ^ the sign bit.
         const auto fn = reinterpret_cast<LUnaryOperatorFunction>(w.imm64);
-        if (fn != s_LongUnaryOperators[2].m_pfnFunc && fn != s_LongUnaryOperators[3].m_pfnFunc) return -1;
-        const uint8_t o = fn == s_LongUnaryOperators[2].m_pfnFunc ? fusedLongAdd : fusedLongSub;
-        return Binary(i, o, w.op1, 0, std::max<int64_t>(w.imm32, 0), true, 1);
+        const struct {
+          LUnaryOperatorFunction fn;
+          uint8_t o;
+          uint64_t constant;
+        } kUnaries[] = {
+            {s_LongUnaryOperators[2].m_pfnFunc, fusedLongAdd, 1},
+            {s_LongUnaryOperators[3].m_pfnFunc, fusedLongSub, 1},
+            {s_LongUnaryOperators[5].m_pfnFunc, fusedLongEq, 0},
+            {s_LongUnaryOperators[4].m_pfnFunc, fusedLongXor, ~uint64_t{0}},
+            {s_LongUnaryOperators[1].m_pfnFunc, fusedLongMul, ~uint64_t{0}},
+            {s_DoubleUnaryOperators[1].m_pfnFunc, fusedLongXor, uint64_t{1} << 63},
+        };
+        for (const auto &unary : kUnaries) {
+          if (fn != nullptr && fn == unary.fn) {
+            return Binary(i, unary.o, w.op1, 0, std::max<int64_t>(w.imm32, 0), true, unary.constant);
+          }
+        }
+        return -1;
       }
       case opJump: {
         if (static_cast<uint64_t>(w.imm64) >= m_words.size()) return -1;
@@ -703,12 +793,26 @@ class Translator {
         return Branch(w);
       case opIntToDouble: {
         if (!StackIndex(w.op1) || !StackIndex(w.op2)) return -1;
-        FlushBelow(m_depth);
+        // Converted where the long still is (a local, a constant), without moving it first.
+        const int32_t to = m_depth - 1 - w.op2;
+        const Operand from = OperandAt(m_depth - 1 - w.op1);
+        Invalidate(to, m_depth);
+        if (from.imm && to >= m_base) {
+          const double value = static_cast<double>(static_cast<int64_t>(from.value));
+          m_sym[static_cast<size_t>(to - m_base)] = Place{false, Operand{true, 0, std::bit_cast<uint64_t>(value)}};
+          Forget(to, int64_t{to} + 1);
+          return 0;
+        }
+        if (from.imm) {
+          FlushBelow(m_depth);
+          EmitMove(to, from);
+        }
         RegisterOp r;
         r.code = regIntToDouble;
-        r.a = m_depth - 1 - w.op1;
-        r.dst = m_depth - 1 - w.op2;
+        r.a = from.imm ? to : from.slot;
+        r.dst = to;
         Emit(r);
+        MarkReal(to);
         return 0;
       }
       case opSetArgumentBase: {
@@ -741,13 +845,16 @@ class Translator {
       case opFrameElementAddress:
         return Element(i);
       case opPointerAddressIndexed:
-        return i == m_pointerAddress ? PointerElement(i) : -1;
+        return std::find(m_pointerAddresses.begin(), m_pointerAddresses.end(), i) != m_pointerAddresses.end()
+                   ? PointerElement(i)
+                   : -1;
       case opAddRef:
-        return ReceiverFromLocal(i) ? 0 : -1;
+        if (IsUncountedAddRef(i) || ReceiverFromLocal(i)) return 0;
+        return ArgumentLink(i);
       case opLinkTopObject:
         // The receiver's link, after its count was left out: the pair's second word is pushed
         // and nothing is linked, so no pop of the form meets a pair it would have to release.
-        if (i == 0 || m_uncountedReceiver != i - 1) return -1;
+        if (i == 0 || !IsUncountedAddRef(i - 1)) return -1;
         PushOperand(Operand{true, 0, 0});
         return 0;
       case opCall: case opCallVirtual: {
@@ -795,6 +902,9 @@ class Translator {
       }
       case opLoadResult:
         return Return(i);
+      case opLoadLocalPointer:
+      case opStoreLocalPointer:
+        return Member(i);
       default:
         return -1;
     }
@@ -977,41 +1087,15 @@ class Translator {
   }
 
   // A pointer local pushed as the base of an element's address, its AddRef and link, pushes
-  // and arithmetic (the index, a store's value) and the address with its load or store: the
-  // base is moved into its place uncounted and no pair is linked, as nothing between its push
-  // and the access runs script code or writes the local, whose own reference keeps the object;
-  // PointerElement makes the access at the address word.
+  // and arithmetic (the index, a store's value, elements read the same way) and the address
+  // with its load or store: the base is moved into its place uncounted and no pair is linked,
+  // as nothing between its push and the access runs script code or writes the local, whose own
+  // reference keeps the object; PointerElement makes the access at the address word.
   bool PointerElementBase(uint32_t i) {
-    const Word &w = m_words[i];
-    constexpr uint32_t kMostWords = 16;
-    if (w.op3 != LType::typeObject || w.imm64 < 0 || w.imm64 >= m_frameEnd || i + 3 >= m_words.size() ||
-        m_words[i + 1].opcode != opAddRef || m_words[i + 1].op1 != 0 || m_words[i + 2].opcode != opLinkTopObject) {
-      return false;
-    }
-    uint32_t address = i + 3;
-    int64_t above = 0;  // the slots above the pair
-    for (; address < m_words.size() && address - (i + 3) < kMostWords; ++address) {
-      const Word &between = m_words[address];
-      if (m_target[address]) return false;
-      if (PlainPush(between)) {
-        ++above;
-      } else if (ArithmeticOver(between, above)) {
-        above += 1 - between.imm32;
-      } else {
-        break;
-      }
-    }
-    if (above == 0 || address + 1 >= m_words.size() || m_target[address] || m_target[address + 1]) return false;
-    const Word &a = m_words[address], &use = m_words[address + 1];
-    const bool load = use.opcode == opLoadAddress, store = use.opcode == opStoreAddress;
-    if (a.opcode != opPointerAddressIndexed || a.op1 != above + 1 || a.op2 >= above || a.imm32 < 0 ||
-        a.imm32 > 255 || (!load && !store) || use.op1 != 0 || use.imm32 != 0 || use.op3 >= LContext::kKinds) {
-      return false;
-    }
-    // A store's value lies above the pair: T(op2) once the address is pushed.
-    if (store && (use.op2 < 1 || use.op2 > above)) return false;
-    m_pointerAddress = address;
-    const auto slot = static_cast<int32_t>(w.imm64);
+    const ElementAccess access = ScanElementAccess(i, kMostNestedReads);
+    if (access.address == kNone) return false;
+    m_pointerAddresses.push_back(access.address);
+    const auto slot = static_cast<int32_t>(m_words[i].imm64);
     FlushBelow(m_depth);
     RegisterOp base;
     base.code = regMove;
@@ -1029,6 +1113,75 @@ class Translator {
     return true;
   }
 
+  // Element reads of other pointer locals that may lie inside an access's words (h[k] = h[k] + 1,
+  // t[k] = a[i], a[b[i]]).
+  static constexpr int kMostNestedReads = 2;
+
+  struct ElementAccess {
+    uint32_t address = kNone;  // the PointerAddressIndexed word; kNone: no access of this shape
+    bool load = false;
+  };
+
+  // A pointer local pushed with its AddRef and link at `i`.
+  bool IsPointerBasePush(uint32_t i) const {
+    const Word &w = m_words[i];
+    return w.opcode == opLoadLocal && w.op3 == LType::typeObject && w.imm64 >= 0 && w.imm64 < m_frameEnd &&
+           i + 3 < m_words.size() && !m_target[i + 1] && !m_target[i + 2] && m_words[i + 1].opcode == opAddRef &&
+           m_words[i + 1].op1 == 0 && m_words[i + 2].opcode == opLinkTopObject;
+  }
+
+  // The access whose base the pointer local pushed at `i` is, with `nested` element reads or
+  // bases of other pointer locals allowed among its operands, and the reads of accesses whose
+  // bases lie below this one's when `afterEarlier` is set.
+  ElementAccess ScanElementAccess(uint32_t i, int nested, bool afterEarlier = true) const {
+    constexpr uint32_t kMostWords = 40;  // the words of its operands, those of reads inside included
+    if (!IsPointerBasePush(i)) return {};
+    uint32_t address = i + 3;
+    int64_t above = 0;  // the slots above the pair
+    uint32_t words = 0;
+    for (; address < m_words.size() && words < kMostWords; ++address, ++words) {
+      const Word &between = m_words[address];
+      if (m_target[address]) return {};
+      if (PlainPush(between)) {
+        ++above;
+      } else if (ArithmeticOver(between, above)) {
+        above += 1 - between.imm32;
+      } else if (nested > 0 && IsPointerBasePush(address)) {
+        const ElementAccess inner = ScanElementAccess(address, nested - 1, false);
+        if (inner.address != kNone && inner.load) {
+          // An element read inside: its base, pair and operands, its address and the value stay.
+          above += 2 + (m_words[inner.address].op1 - 1) + 2;
+          words += inner.address + 1 - address;
+          address = inner.address + 1;
+        } else {
+          // Another access's base, whose address comes after this one's (a[i] <= a[j]).
+          above += 2;
+          words += 2;
+          address += 2;
+        }
+      } else if (afterEarlier && between.opcode == opPointerAddressIndexed && between.op1 > above + 1 &&
+                 address + 1 < m_words.size() && !m_target[address + 1] && m_words[address + 1].opcode == opLoadAddress &&
+                 m_words[address + 1].op1 == 0 && m_words[address + 1].imm32 == 0) {
+        // The read of an access whose base lies below this one's: its address and value stay.
+        above += 2;
+        ++words;
+        ++address;
+      } else {
+        break;
+      }
+    }
+    if (above == 0 || address + 1 >= m_words.size() || m_target[address] || m_target[address + 1]) return {};
+    const Word &a = m_words[address], &use = m_words[address + 1];
+    const bool load = use.opcode == opLoadAddress, store = use.opcode == opStoreAddress;
+    if (a.opcode != opPointerAddressIndexed || a.op1 != above + 1 || a.op2 >= above || a.imm32 < 0 ||
+        a.imm32 > 255 || (!load && !store) || use.op1 != 0 || use.imm32 != 0 || use.op3 >= LContext::kKinds) {
+      return {};
+    }
+    // A store's value lies above the pair: T(op2) once the address is pushed.
+    if (store && (use.op2 < 1 || use.op2 > above)) return {};
+    return {address, load};
+  }
+
   // A long or double operator over the slots above a pointer base, which runs no script code.
   static bool ArithmeticOver(const Word &w, int64_t above) {
     if (w.opcode != opBinaryOperator || w.imm32 < 1 || w.imm32 > above || w.op1 >= above || w.op2 >= above) {
@@ -1043,7 +1196,7 @@ class Translator {
     const Word &w = m_words[i];
     const Word &use = m_words[i + 1];
     const bool load = use.opcode == opLoadAddress;
-    m_pointerAddress = kNone;
+    m_pointerAddresses.erase(std::find(m_pointerAddresses.begin(), m_pointerAddresses.end(), i));
     FlushBelow(m_depth);
     RegisterOp r;
     r.code = load ? regPointerElemLoad : regPointerElemStore;
@@ -1059,6 +1212,27 @@ class Translator {
     PushPlace(Place{});
     if (load) PushPlace(Place{});
     m_extra = 1;  // the load or store behind is done
+    return 0;
+  }
+
+  // A member read or written through a local's object or pointer at a constant offset.
+  int Member(uint32_t i) {
+    const Word &w = m_words[i];
+    const bool load = w.opcode == opLoadLocalPointer;
+    if (!LocalIndex(w.imm64) || w.op3 >= LContext::kKinds || w.imm32 < 0 || (!load && !StackIndex(w.op2))) return -1;
+    FlushBelow(m_depth);
+    RegisterOp r;
+    r.code = load ? regMemberLoad : regMemberStore;
+    r.kind = w.op3;
+    r.a = static_cast<int32_t>(w.imm64);
+    r.imm = w.imm32;
+    r.dst = m_depth;
+    r.c = m_depth - 1 - w.op2;
+    const uint32_t index = Emit(r);
+    if (load) {
+      PushPlace(Place{});
+      MarkLast(index, r.dst);
+    }
     return 0;
   }
 
@@ -1349,6 +1523,50 @@ class Translator {
     }
   }
 
+  // A heap element's access after the moves of its base and pair and the product of its index,
+  // in a row: the access does them first itself (b2: the base's slot + 1).
+  void FusePointerElements() {
+    auto &ops = Ops();
+    for (size_t k = 0; k + 2 < ops.size(); ++k) {
+      RegisterOp &base = ops[k];
+      if (base.code != regMove || base.next0 != k + 1 || base.jumps0 != 0) continue;
+      const auto inRow = [&](size_t j) {
+        return m_opBlock[j] == m_opBlock[k] && !m_entryState[j] && (j == k || ops[j - 1].next0 == j) &&
+               ops[j - 1].jumps0 == 0;
+      };
+      const RegisterOp &pair = ops[k + 1];
+      if (!inRow(k + 1) || pair.code != regMoveImm || pair.dst != base.dst + 1 || pair.imm != 0) continue;
+      size_t at = k + 2;
+      const RegisterOp *mul = nullptr;
+      if (ops[at].code == FamilyCode(regBinaryImm, fusedLongMul) && at + 1 < ops.size() && inRow(at)) {
+        mul = &ops[at];
+        ++at;
+      }
+      if (!inRow(at)) continue;
+      const RegisterOp &access = ops[at];
+      if ((access.code != regPointerElemLoad && access.code != regPointerElemStore) || access.b != base.dst ||
+          access.b2 != 0 || (mul != nullptr && access.a != mul->dst)) {
+        continue;
+      }
+      // Nothing between reads what the moves wrote, and the product reads neither.
+      if (mul != nullptr && (mul->a == base.dst || mul->a == pair.dst)) continue;
+      RegisterOp fused = access;
+      fused.word = base.word;
+      fused.depth = base.depth;
+      fused.frameEnd = base.frameEnd;
+      fused.floor = base.floor;
+      fused.b2 = base.a + 1;
+      if (mul != nullptr) {
+        fused.scaleFrom = mul->a;
+        fused.scaleTo = mul->dst;
+        fused.scale = mul->imm;
+      }
+      // The access's own operation is no longer reached: it stays as a place holder.
+      ops[at].code = regNop;
+      base = fused;
+    }
+  }
+
   // A product whose result the next operation adds a constant to, in a row.
   void FuseMultiplyAdds() {
     auto &ops = Ops();
@@ -1462,14 +1680,18 @@ class Translator {
   // The block being translated.
   uint32_t m_word = 0, m_blockStart = 0;
   int32_t m_depth = 0, m_base = 0, m_frameEnd = 0, m_startDepth = 0, m_startFrameEnd = 0, m_min = 0;
-  uint32_t m_uncountedReceiver = kNone;  // the AddRef word of the last receiver left uncounted
+  std::vector<uint32_t> m_argumentLinks;  // the regArgumentLink operations made
+  std::vector<uint32_t> m_uncountedAddRefs;  // the AddRef words of the objects of a call left uncounted
   int32_t m_block = 0;
   std::vector<Place> m_sym;
   std::vector<Computed> m_computed;
   uint32_t m_open = kNone, m_blockFirst = kNone;
   int32_t m_lastOp = -1, m_lastDst = 0;
   uint32_t m_extra = 0;
-  uint32_t m_pointerAddress = kNone;  // the address word of a pointer element whose base is moved
+  // The lowest frame slot a LinkLocalObject of the code links; -1 when none does.
+  int64_t m_lowestLinkedLocal = -1;
+  // The address words of the pointer elements whose bases are moved.
+  std::vector<uint32_t> m_pointerAddresses;
 };
 
 }  // namespace

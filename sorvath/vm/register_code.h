@@ -44,6 +44,16 @@ enum RegisterOpcode : uint16_t {
   // Store[kind] of f[c].
   regPointerElemLoad,
   regPointerElemStore,
+  // An object argument taken into its local at a frame's entry, as PushArgument, AddRef,
+  // StoreLocal and LinkLocalObject take it: the object f[a] counted, f[dst] = f[a], and the
+  // local linked into the hold chain through f[imm]. Only where nothing the form runs after it
+  // in the frame pops below the local.
+  regArgumentLink,
+  // A member (or an element at a constant offset) through the object or pointer in local a, at
+  // offset imm: f[dst] = Load[kind], or Store[kind] of f[c]; anything but a plain pointer's or a
+  // script object's data in its window is left to the word.
+  regMemberLoad,
+  regMemberStore,
   regBinary = 32,                        // f[dst] = f[a] op f[b]
   regBinaryImm = regBinary + 32,         // f[dst] = f[a] op imm
   regBranch = regBinaryImm + 32,         // f[a] op f[b] != 0 takes edge 1

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "sorvath/objects/l_generic_obj.h"
 #include "sorvath/objects/sorvath_limits.h"
 #include "tests/sorvath/stdlib/script_run.h"
 
@@ -49,6 +50,16 @@ TEST_F(SorvathHeapTotal, GrowingPastTheTotalRaisesAndWhatWentIsGivenBack) {
     const auto ran = Run(text);
     EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   }
+}
+
+// An object made by new is charged its own size besides its members': no more of them fit in
+// the total than of their bare size.
+TEST_F(SorvathHeapTotal, AnObjectIsChargedItsOwnSizeBesidesItsMembers) {
+  const std::string size = std::to_string(sizeof(Sorvath::LGenericObj));
+  const auto ran = Run("class Plain { public long v; }\nArray keep = [];\nlong made = 0;\n"
+                       "try { for (;;) { keep.add(new Plain()); made++; } } catch (Exception e) { }\n"
+                       "if (made < 1000 || made * " + size + " > 4194304) throw \"made \" + made;\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
 }
 
 TEST_F(SorvathHeapTotal, AnUncaughtRefusalNamesTheScriptsLine) {

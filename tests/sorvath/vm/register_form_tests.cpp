@@ -4,6 +4,7 @@
 // the words fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -15,8 +16,10 @@
 
 #include "../compiler/machine_codegen_fixture.h"
 #include "sorvath/classes/builtin_operators.h"
+#include "sorvath/classes/l_class.h"
 #include "sorvath/objects/l_exception_obj.h"
 #include "sorvath/objects/l_function_obj.h"
+#include "sorvath/objects/l_generic_obj.h"
 #include "sorvath/objects/l_namespace.h"
 #include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/sorvath_clock.h"
@@ -81,6 +84,29 @@ class RegisterFormPrograms : public MachineCodegenTest {
       }
     }
   }
+  // How many operations of the function's form have one of the codes.
+  static int CountOps(LFunctionObj *f, std::initializer_list<uint16_t> codes) {
+    int count = 0;
+    for (const RegisterOp &op : f->m_spCode->RegisterForm()->m_vecOps) {
+      count += std::find(codes.begin(), codes.end(), op.code) != codes.end() ? 1 : 0;
+    }
+    return count;
+  }
+  // No exit of the function's form leaves a word of the opcodes to the words.
+  static void ExpectNoExitAt(LFunctionObj *f, std::initializer_list<uint8_t> opcodes) {
+    const auto &words = f->m_spCode->m_code;
+    for (const RegisterOp &op : f->m_spCode->RegisterForm()->m_vecOps) {
+      if (op.code != regExit || op.word >= words.size()) continue;
+      const uint8_t opcode = UnfusedOpcode(words[op.word].opcode);
+      EXPECT_EQ(std::find(opcodes.begin(), opcodes.end(), opcode), opcodes.end()) << "an exit at word " << op.word;
+    }
+  }
+  // The words alone, every form taken away, give what the forms gave.
+  void ExpectTheWordsGive(LFunctionObj *f, int64_t n, const Outcome &withForms) {
+    auto forms = TakeForms();
+    EXPECT_EQ(Run(f, n), withForms);
+    PutForms(std::move(forms));
+  }
   Outcome Run(LFunctionObj *f, int64_t n) {
     LValue argument;
     argument.m_type = LType(LType::typeInt64);
@@ -135,6 +161,44 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        " for (long i = 0; i < 40; i++) { m[i - 2] = i; s = s + a[i & 7]; if (i == 9) s = s + a[n];"
        " if (i == 11) a[0 - n] = 1; if (i == 13 && n == 3) s = s + z[1]; if (i == 15 && n == 4) z[0] = 1; } return s; }",
        {-8, 0, 3, 4, 5, 8, 100}},
+      {"elements stored from elements of heap arrays, one inside another's index, past the end and through null",
+       "long f@(long n) { long* a = new long[16]; long* b = new long[16]; int* c = new int[4]; long* z = null; long s = 0;"
+       " for (long k = 0; k < 16; k++) a[k] = k * 3;"
+       " for (long i = 0; i < 40; i++) { long k = i & 15; b[k] = a[k]; a[k] = a[k] + b[(k * 5) & 15]; b[a[k] & 15] = b[k] - 1;"
+       " c[i & 3] = c[i & 3] + a[k]; if (i == 20) b[k] = a[k + n]; if (i == 30 && n == 3) a[k] = z[k];"
+       " s = s * 7 + a[k] + b[k] + c[k & 3]; } return s; }",
+       {-20, 0, 1, 3, 16}},
+      {"two elements read before either is used, either index past the end or through null",
+       "long f@(long n) { long* a = new long[8]; double* d = new double[8]; long* z = null; long s = 0;"
+       " for (long k = 0; k < 8; k++) { a[k] = k * k - 20; d[k] = k * 0.5; }"
+       " for (long i = 0; i < 30; i++) { long k = i & 7; if (a[k] <= a[7 - k]) s = s + a[k] * a[(k * 3) & 7];"
+       " s = s + (long)(d[k] * d[7 - k]) + a[k] - a[(k + 1) & 7]; if (i == 20) s = s + a[k] + a[k + n];"
+       " if (i == 25 && n == -1) s = s + a[k] - z[k]; } return s; }",
+       {-9, -1, 0, 1, 8}},
+      {"members and constant elements through locals, narrow and double ones, past the end and through null",
+       "class Cell@ { public long a; public int b; public double c; public short d;"
+       " public long step(long v) { for (long k = 0; k < 3; k++) { a = a + v; b = b + 7; c = c * 0.5 + v; d = d + 1000; }"
+       " return a + b + (long)c + d; } }\n"
+       "long f@(long n) { Cell@ cell = new Cell@(); long* p = new long[4]; long* z = null; long s = 0;"
+       " for (long i = 0; i < 20; i++) { s = s + cell.step(i); p[0] = p[1] + i; p[3] = p[0] * 2; s = s + p[3];"
+       " if (i == 10 && n == 1) s = s + z[2]; if (i == 12 && n == 2) cell = null; if (i == 14 && n == 3) { long* q = p + 3; s = s + q[1]; } }"
+       " return s; }",
+       {0, 1, 2, 3}},
+      {"pointer arguments in loops and passed down recursive calls",
+       "long sum@(long* a, long lo, long hi) { if (hi - lo < 4) { long s = 0; for (long i = lo; i < hi; i++) s += a[i]; return s; }"
+       " long mid = (lo + hi) / 2; return sum@(a, lo, mid) * 3 + sum@(a, mid, hi); }\n"
+       "void isort@(long* a, long n) { for (long i = 1; i < n; i++) { long v = a[i]; long j = i - 1;"
+       " while (j >= 0 && a[j] > v) { a[j + 1] = a[j]; j--; } a[j + 1] = v; } }\n"
+       "long f@(long n) { long* a = new long[n + 1]; long seed = 7; for (long i = 0; i <= n; i++) {"
+       " seed = (seed * 69069 + 1) & 65535; a[i] = seed; } isort@(a, n + 1); long s = 0;"
+       " for (long i = 0; i <= n; i++) s = s * 3 + a[i]; return s + sum@(a, 0, n + 1); }",
+       {0, 1, 2, 50}},
+      {"unary operators of longs, narrow integers, booleans and doubles, the lowest long and zeros too",
+       "long f@(long n) { long s = 0; int k = 0; double x = 0.0; boolean* c = new boolean[4];"
+       " long low = -9223372036854775807 - 1; for (long i = 0; i < n; i++) { long v = i * 1000 - 3000; k = k + 7;"
+       " c[i & 3] = !c[i & 3]; if (!c[i & 3]) s = s + 1; s = s + (-v) + (~v) + (-k) + (~k) + (-low) + (~low);"
+       " x = -x + (-(i * 0.5)); if (!(v > 0)) s = s ^ 5; } return s + (long)(x * 4.0) + (long)(1.0 / -x); }",
+       {0, 1, 2, 9, 40}},
       {"globals read and written in the loop, narrow and double ones too",
        "long g@ = 0; int n@ = 0; double h@ = 0.0;\n"
        "long f@(long n) { g@ = 5; n@ = 2147483000; h@ = 0.5; for (long i = 0; i < n; i++) {"
@@ -144,6 +208,11 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        "double f@(long n) { double x = 0.0; long big = 4611686018427387905; for (long i = 0; i < n; i++) {"
        " x = x * 0.5 + i / 4.0 + (i - 3); x = x - big; x = x + big; } return x; }",
        {0, 1, 300}},
+      {"longs made doubles where they stand: locals, results, kept values, past 2^53 too",
+       "double f@(long n) { double x = 0.5; long k = -3; long big = 9007199254740993; for (long i = 0; i < n; i++) {"
+       " long j = i * 3 - 100; x = x + j + k / 2.0 + (j - k) * 0.25 + big - 9007199254740992.0; double t = i;"
+       " double u = j; x = x + t / (n + 0.5) - u * 0.125 + (i & 7); } return x; }",
+       {0, 1, 2, 300}},
       {"quotients and remainders of negative longs, by -1, by constants and by 0",
        "long f@(long n) { long s = 0; long m = -9223372036854775807 - 1; long k = -1; for (long i = 0; i < n; i++) {"
        " long v = i * 37 - 500; s = s + v / 7 + v % 7 + v / -3 + v % -3 + v / k + v % k + m / k + (s % 1000003) / 13; }"
@@ -335,6 +404,160 @@ TEST_F(RegisterFormPrograms, HeapArrayElementsRunInTheForm) {
   EXPECT_EQ(loads, 1);
   EXPECT_EQ(stores, 1);
   EXPECT_EQ(Run(f, 1000).value, "168");
+}
+
+// A frame holding a pointer argument (linked by the words at its entry) runs its loops in the
+// form, an element stored from another element included: the innermost loop's words can be
+// spoiled once the form is made.
+TEST_F(RegisterFormPrograms, AFrameHoldingAPointerArgumentRunsItsLoopsInTheForm) {
+  Compile("void isort(long* a, long n) { for (long i = 1; i < n; i++) { long v = a[i]; long j = i - 1;"
+          " while (j >= 0 && a[j] > v) { a[j + 1] = a[j]; j--; } a[j + 1] = v; } }\n"
+          "long sorted(long n) { long* a = new long[n]; for (long i = 0; i < n; i++) a[i] = (i * 7919) % 101;"
+          " isort(a, n); long s = 0; for (long i = 0; i < n; i++) s = s * 3 + a[i]; return s; }");
+  LFunctionObj *isort = Find(U"isort");
+  LFunctionObj *sorted = Find(U"sorted");
+  ASSERT_TRUE(isort != nullptr && sorted != nullptr);
+  const Outcome before = Run(sorted, 300);
+  ASSERT_TRUE(before.exception.empty());
+  ASSERT_TRUE(isort->m_spCode->RegisterForm());
+  EXPECT_EQ(CountOps(isort, {regPointerElemLoad}), 3);
+  EXPECT_EQ(CountOps(isort, {regPointerElemStore}), 2);
+  // The loop of the back jump to the latest word: the while loop.
+  auto &words = isort->m_spCode->m_code;
+  size_t from = 0, to = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const int64_t target = words[i].imm64;
+    if (words[i].opcode == opJump && target >= 0 && static_cast<size_t>(target) < i &&
+        static_cast<size_t>(target) > from) {
+      from = static_cast<size_t>(target);
+      to = i;
+    }
+  }
+  ASSERT_LT(from, to);
+  for (size_t i = from; i <= to; ++i) words[i].opcode = 200;
+  EXPECT_EQ(Run(sorted, 300), before);
+}
+
+// An element stored from elements of other arrays, or of its own, is one access in the form with
+// the reads inside it: t[i] = a[n - 1 - i], h[k] = h[k] + 1, a[b[i]] = i.
+TEST_F(RegisterFormPrograms, ElementsStoredFromElementsRunInTheForm) {
+  Compile("long mixed(long n) { long* a = new long[n]; long* t = new long[n]; long* h = new long[8]; long* b = new long[n];"
+          " for (long i = 0; i < n; i++) { t[i] = a[n - 1 - i]; h[i & 7] = h[i & 7] + 1; a[b[i]] = i; }"
+          " return a[0] + h[3] + t[1]; }");
+  LFunctionObj *f = Find(U"mixed");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->m_spCode->RegisterForm());
+  // The loop's three reads and three stores (the return's constant subscripts are words of
+  // their own).
+  EXPECT_EQ(CountOps(f, {regPointerElemLoad}), 3);
+  EXPECT_EQ(CountOps(f, {regPointerElemStore}), 3);
+  EXPECT_EQ(Run(f, 100).value, "112");
+}
+
+// The unary operators of a loop (!, ~, -) run in the form instead of leaving it at each pass.
+TEST_F(RegisterFormPrograms, UnaryOperatorsRunInTheForm) {
+  Compile("long unary(long n) { boolean* c = new boolean[n + 1]; long s = 0; double x = 1.0;"
+          " for (long i = 0; i <= n; i++) { if (!c[i]) s = s + (-i) + (~i); x = -x; } return s + (long)x; }");
+  LFunctionObj *f = Find(U"unary");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Run(f, 10).value, "-122");
+  ASSERT_TRUE(f->m_spCode->RegisterForm());
+  ExpectNoExitAt(f, {opUnaryOperator});
+}
+
+// An object's members are read and written in its data without a pointer object made for it,
+// which each object made and dropped in a loop would otherwise make and drop.
+TEST_F(RegisterFormPrograms, MembersAreReachedWithoutAPointerObjectPerInstance) {
+  Compile("class Cell { public long a; public int b; public double c;"
+          " public Cell(long v) { a = v; b = (int)(v * 3); c = v * 0.5; }"
+          " public long total() { return a + b + (long)(c * 2.0); } }\n"
+          "Cell kept = null;\n"
+          "long cells(long n) { long s = 0; for (long i = 0; i < n; i++) { Cell c = new Cell(i); s += c.total(); kept = c; }"
+          " return s; }");
+  LFunctionObj *f = Find(U"cells");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Run(f, 10).value, "225");
+  LObjPtr kept = vm().GetGlobal()->GetObjectAs(U"kept");
+  auto *cell = dynamic_cast<LGenericObj *>(kept.Get());
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->m_pBufPointer.load(), nullptr);
+}
+
+// Two elements whose bases and indexes are all pushed before either is read (a comparison or a
+// sum of two elements) are both read in the form.
+TEST_F(RegisterFormPrograms, TwoElementsReadTogetherRunInTheForm) {
+  Compile("long pairs(long n) { long* a = new long[n]; long* b = new long[n]; long s = 0;"
+          " for (long i = 0; i < n; i++) { a[i] = (i * 37) % 11; b[i] = (i * 17) % 13; }"
+          " for (long i = 0; i < n; i++) { if (a[i] <= b[n - 1 - i]) s = s + a[i] * b[i]; } return s; }");
+  LFunctionObj *f = Find(U"pairs");
+  ASSERT_NE(f, nullptr);
+  const Outcome first = Run(f, 50);
+  ASSERT_TRUE(f->m_spCode->RegisterForm());
+  ExpectNoExitAt(f, {opAddRef});
+  EXPECT_EQ(CountOps(f, {regPointerElemLoad}), 4);
+  ExpectTheWordsGive(f, 50, first);
+}
+
+// A call passing pointer locals as arguments (and a receiver) stays in the form: the pointers
+// are neither counted nor linked for the call, the locals keeping them.
+TEST_F(RegisterFormPrograms, ACallWithPointerLocalsAsArgumentsStaysInTheForm) {
+  Compile("long sum2(long* a, long* b, long n) { long s = 0; for (long i = 0; i < n; i++) s = s + a[i] - b[i]; return s; }\n"
+          "long twice(long n) { long* a = new long[n]; long* b = new long[n];"
+          " for (long i = 0; i < n; i++) { a[i] = i * 3; b[i] = i; }"
+          " long s = 0; for (long r = 0; r < 5; r++) s = s * 3 + sum2(a, b, n); return s; }");
+  LFunctionObj *f = Find(U"twice");
+  ASSERT_NE(f, nullptr);
+  const Outcome first = Run(f, 40);
+  EXPECT_EQ(first.value, std::to_string(1560 * 121));
+  ASSERT_TRUE(f->m_spCode->RegisterForm());
+  ExpectNoExitAt(f, {opAddRef});
+  EXPECT_EQ(CountOps(f, {regCall}), 1);
+  ExpectTheWordsGive(f, 40, first);
+}
+
+// A pointer argument taken into its local by the form at the callee's entry is counted and
+// linked as the words do it: whether the callee returns or throws, the pointer's count comes
+// back to what it was.
+TEST_F(RegisterFormPrograms, APointerArgumentTakenAtTheEntryIsReleasedAsItsWordsReleaseIt) {
+  Compile("long* kept = null;\n"
+          "long at(long* a, long i) { long s = 0; for (long k = 0; k <= i; k++) s = s + a[k]; return s; }\n"
+          "long probe(long n) { kept = new long[4]; long s = 0; for (long r = 0; r < n; r++) {"
+          " try { s = s + at(kept, r & 7); } catch { s = s + 100; } } return s; }");
+  LFunctionObj *at = Find(U"at");
+  LFunctionObj *probe = Find(U"probe");
+  ASSERT_TRUE(at != nullptr && probe != nullptr);
+  const Outcome form = Run(probe, 40);
+  ASSERT_TRUE(at->m_spCode->RegisterForm());
+  EXPECT_EQ(CountOps(at, {regArgumentLink}), 1);
+  {
+    LObjPtr kept = vm().GetGlobal()->GetObjectAs(U"kept");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->GetRefCount(), 2);  // the global's and this one
+  }
+  ExpectTheWordsGive(probe, 40, form);
+}
+
+// A method's loop over its object's members runs in the form: no exit is left at a member's
+// read or write.
+TEST_F(RegisterFormPrograms, MembersOfALoopRunInTheForm) {
+  Compile("class Tally { public long total; public int count; public double mean;"
+          " public void add(long n) { for (long i = 1; i <= n; i++) { total = total + i; count = count + 1;"
+          " mean = total * 1.0 / count; } } }\n"
+          "long tally(long n) { Tally t = new Tally(); t.add(n); t.add(3); return t.total * 1000 + t.count + (long)t.mean; }");
+  LFunctionObj *f = Find(U"tally");
+  ASSERT_NE(f, nullptr);
+  const Outcome first = Run(f, 100);
+  EXPECT_EQ(first.value, std::to_string(5056 * 1000 + 103 + 49));
+  LObjPtr tally = vm().GetGlobal()->GetClassAs(U"Tally");
+  auto *cls = dynamic_cast<LClass *>(tally.Get());
+  ASSERT_NE(cls, nullptr);
+  const auto *positions = cls->m_vtable.GetLocalFunctionsAs(U"add");
+  ASSERT_TRUE(positions != nullptr && !positions->empty());
+  LFunctionObj *add = cls->m_vtable.GetFunctionAt(*positions->begin());
+  ASSERT_TRUE(add != nullptr && add->m_spCode && add->m_spCode->RegisterForm());
+  ExpectNoExitAt(add, {opLoadLocalPointer, opStoreLocalPointer});
+  EXPECT_GE(CountOps(add, {regMemberLoad, regMemberStore}), 6);
+  ExpectTheWordsGive(f, 100, first);
 }
 
 // The form really runs the loop: once it is made, the loop's words can be spoiled and the
@@ -688,6 +911,9 @@ const OpFamily kOpFamilies[] = {
     {"store through a held pointer", regHeldStore, regHeldStore, kDst | kDstNext | kC | kValueKind | kTo0},
     {"long to double", regIntToDouble, regIntToDouble, kDst | kA | kTo0},
     {"long division", regLongDiv, regLongMod, kDst | kA | kB | kTo0},
+    {"argument taken and linked", regArgumentLink, regArgumentLink, kDst | kDstNext | kA | kTo0},
+    {"member load", regMemberLoad, regMemberLoad, kDst | kA | kKind | kTo0},
+    {"member store", regMemberStore, regMemberStore, kA | kC | kKind | kTo0},
     {"binary", First(regBinary), Last(regBinary), kDst | kA | kB | kTo0},
     {"binary with a constant", First(regBinaryImm), Last(regBinaryImm), kDst | kA | kTo0},
     {"branch", First(regBranch), Last(regBranch), kA | kB | kTo0 | kTo1},
@@ -798,7 +1024,7 @@ void AppendPhrase(std::vector<Word> &words, std::mt19937_64 &random) {
   const auto target = [&] { return static_cast<int64_t>(random() % (words.size() + 12)); };
   const auto at = static_cast<int64_t>(words.size());
   std::vector<Word> p;
-  switch (random() % 13) {
+  switch (random() % 15) {
     case 0:
       p = {local(), element(), W(opLoadAddress, 0, 0, 0, 0, kind())};
       break;
@@ -868,6 +1094,20 @@ void AppendPhrase(std::vector<Word> &words, std::mt19937_64 &random) {
       p = {local(), W(opPushHeldPointer, 0, 0x2000, 0, 0, 11), W(opAddRef), W(opLinkTopObject),
            load ? W(opLoadPointer, 8, 0, 1, 0, plain) : W(opStorePointer, 0, 0, 1, 2, plain),
            W(opFreeStack, load ? 4 : 3)};
+      break;
+    }
+    case 13: {
+      // A member read or written through a local (only translated: the object is never reached).
+      const auto slot = static_cast<int64_t>(random() % 4);
+      p = random() % 2 == 0 ? std::vector<Word>{W(opLoadLocalPointer, static_cast<int32_t>(pick({0, 8})), slot, 0, 0, kind())}
+                            : std::vector<Word>{Imm(3), W(opStoreLocalPointer, 8, slot, 0, 0, kind()), W(opFreeStack, 1)};
+      break;
+    }
+    case 14: {
+      // An object argument taken into its local and linked.
+      const auto slot = static_cast<int64_t>(random() % 3);
+      p = {W(opPushArgument, static_cast<int32_t>(random() % 2)), W(opAddRef),
+           W(opStoreLocal, 1, slot, 0, 0, LType::typeObject), W(opLinkLocalObject, 0, slot + 1)};
       break;
     }
     default:

@@ -1,0 +1,43 @@
+// The address of `bytes` at `offset` in the data an object's pointer word reaches, for the two
+// objects whose data the machine reads in place: a pointer itself, and a script object (through
+// the pointer to its data once one is made, else its data as a pointer made now would span it).
+// Null sends the access the general way, which raises what is wrong.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <typeinfo>
+
+#include "sorvath/objects/l_generic_obj.h"
+#include "sorvath/objects/l_pointer_obj.h"
+#include "sorvath/vm/l_array_buf_storage.h"
+
+namespace Sorvath {
+
+// The pointer's window holds [pos, pos + bytes): unsigned, so a position that wrapped around
+// lies below the window or past its end.
+inline uint8_t *AddressInPointerWindow(const LPointerObj &p, uint64_t offset, uint64_t bytes) {
+  const uint64_t pos = offset + p.m_iPos;
+  if (p.m_pData == nullptr || pos < p.m_iLower || bytes > p.m_iUpper || pos > p.m_iUpper - bytes) return nullptr;
+  return p.m_pData + pos;
+}
+
+// The type records of one program are one each: comparing their addresses spares the name
+// comparison a mismatch costs, and a record met twice only sends the object the general way.
+inline uint8_t *DirectMemberAddress(LObject *object, uint64_t offset, uint64_t bytes) {
+  const std::type_info &type = typeid(*object);
+  if (&type == &typeid(LPointerObj)) return AddressInPointerWindow(*static_cast<LPointerObj *>(object), offset, bytes);
+  if (&type != &typeid(LGenericObj)) return nullptr;
+  auto *generic = static_cast<LGenericObj *>(object);
+  if (const LPointerObj *made = generic->m_pBufPointer.load(std::memory_order_acquire)) {
+    return AddressInPointerWindow(*made, offset, bytes);
+  }
+  // No pointer made yet: one made now would span the whole data from its start, so the members
+  // are reached without making one (an object made and dropped in a loop would make and drop a
+  // pointer object each pass).
+  LArrayBufStorage *data = generic->m_pBuf.get();
+  if (data == nullptr || data->empty() || bytes > data->size() || offset > data->size() - bytes) return nullptr;
+  return data->data() + offset;
+}
+
+}  // namespace Sorvath
