@@ -6,25 +6,12 @@
 
 #include "common/movenagl/audio/mgl_audio_decoding_player.h"
 #include "common/movenagl/audio/mgl_audio_lock.h"
+#include "common/movenagl/audio/mgl_forwarding_runtime_class.h"
 #include "system/thread/s_thread.h"
 
 namespace MovenaGL {
 
-// Written out rather than by the usual macro: a class the handle is not itself is asked of
-// the inner player, so code holding only the handle reaches the inner player's other
-// interfaces (the buffer reader of a decoding player).
-const BSLClassRecord MGLAudioPlayer::kClassRecord{
-    "MovenaGL::MGLAudioPlayer", BSLRuntimeClassDetail::PrimaryRecord<MGLAudioPlayerInterface>(), nullptr};
-const BSLClassRecord *MGLAudioPlayer::GetRuntimeClass() const { return &kClassRecord; }
-const char *MGLAudioPlayer::GetClassName() const { return kClassRecord.name; }
-bool MGLAudioPlayer::IsKindOf(const BSLClassRecord *cls) const {
-  if (BSLRuntimeClassDetail::KindOf<MGLAudioPlayer, MGLAudioPlayerInterface>(this, cls)) return true;
-  return inner_ != nullptr && inner_ != this && inner_->IsKindOf(cls);
-}
-void *MGLAudioPlayer::DynamicCast(const BSLClassRecord *cls) {
-  if (void *self = BSLRuntimeClassDetail::Cast<MGLAudioPlayer, MGLAudioPlayerInterface>(this, cls)) return self;
-  return inner_ != nullptr && inner_ != this ? inner_->DynamicCast(cls) : nullptr;
-}
+MGL_IMPLEMENT_FORWARDING_RUNTIME_CLASS(MGLAudioPlayer, "MovenaGL::MGLAudioPlayer", MGLAudioPlayerInterface, inner_)
 
 namespace {
 
