@@ -16,8 +16,25 @@
 
 namespace MovenaGL {
 
-BSL_IMPLEMENT_RUNTIME_CLASS(MGLMXIMediaPlayer, "MovenaGL::MGLMXIMediaPlayer", MGLMediaPlayerInterface,
-                            OLBIN::MGLMovieFilePlayer)
+// Written out rather than by the usual macro: the procedure part has a class record but no
+// run-time class of its own, so it is answered by hand.
+const BSLClassRecord MGLMXIMediaPlayer::kClassRecord{
+    "MovenaGL::MGLMXIMediaPlayer", BSLRuntimeClassDetail::PrimaryRecord<MGLMediaPlayerInterface>(), nullptr};
+const BSLClassRecord *MGLMXIMediaPlayer::GetRuntimeClass() const { return &kClassRecord; }
+const char *MGLMXIMediaPlayer::GetClassName() const { return kClassRecord.name; }
+bool MGLMXIMediaPlayer::IsKindOf(const BSLClassRecord *cls) const {
+  if (BSLRuntimeClassDetail::KindOf<MGLMXIMediaPlayer, MGLMediaPlayerInterface, OLBIN::MGLMovieFilePlayer>(this, cls)) {
+    return true;
+  }
+  return cls != nullptr && cls == &SSystem::SProcedure::kClassRecord;
+}
+void *MGLMXIMediaPlayer::DynamicCast(const BSLClassRecord *cls) {
+  if (void *part = BSLRuntimeClassDetail::Cast<MGLMXIMediaPlayer, MGLMediaPlayerInterface, OLBIN::MGLMovieFilePlayer>(this, cls)) {
+    return part;
+  }
+  if (cls != nullptr && cls == &SSystem::SProcedure::kClassRecord) return static_cast<SSystem::SProcedure *>(this);
+  return nullptr;
+}
 BSL_IMPLEMENT_RUNTIME_CLASS(MGLMXIMediaPlayer::SoundStreamBuffer, "MovenaGL::MGLMXIMediaPlayer::SoundStreamBuffer",
                             BSLObject)
 
