@@ -5,6 +5,8 @@
 
 namespace MovenaGL {
 
+const BSLClassRecord MGLSoundPlayerListener::kClassRecord{"MovenaGL::MGLSoundPlayerListener", nullptr, nullptr};
+
 BSL_IMPLEMENT_RUNTIME_CLASS(MGLSoundPlayerInterface, "MovenaGL::MGLSoundPlayerInterface", SSystem::SObject)
 MGL_IMPLEMENT_FORWARDING_RUNTIME_CLASS(MGLSoundPlayer, "MovenaGL::MGLSoundPlayer", MGLSoundPlayerInterface, platform_)
 

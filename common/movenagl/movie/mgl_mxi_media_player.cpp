@@ -35,8 +35,19 @@ void *MGLMXIMediaPlayer::DynamicCast(const BSLClassRecord *cls) {
   if (cls != nullptr && cls == &SSystem::SProcedure::kClassRecord) return static_cast<SSystem::SProcedure *>(this);
   return nullptr;
 }
-BSL_IMPLEMENT_RUNTIME_CLASS(MGLMXIMediaPlayer::SoundStreamBuffer, "MovenaGL::MGLMXIMediaPlayer::SoundStreamBuffer",
-                            BSLObject)
+const BSLClassRecord MGLMXIMediaPlayer::SoundStreamBuffer::kClassRecord{
+    "MovenaGL::MGLMXIMediaPlayer::SoundStreamBuffer", &BSLObject::kClassRecord, nullptr};
+const BSLClassRecord *MGLMXIMediaPlayer::SoundStreamBuffer::GetRuntimeClass() const { return &kClassRecord; }
+const char *MGLMXIMediaPlayer::SoundStreamBuffer::GetClassName() const { return kClassRecord.name; }
+bool MGLMXIMediaPlayer::SoundStreamBuffer::IsKindOf(const BSLClassRecord *cls) const {
+  if (BSLRuntimeClassDetail::KindOf<SoundStreamBuffer, BSLObject>(this, cls)) return true;
+  return cls != nullptr && cls == &MGLSoundPlayerListener::kClassRecord;
+}
+void *MGLMXIMediaPlayer::SoundStreamBuffer::DynamicCast(const BSLClassRecord *cls) {
+  if (void *part = BSLRuntimeClassDetail::Cast<SoundStreamBuffer, BSLObject>(this, cls)) return part;
+  if (cls != nullptr && cls == &MGLSoundPlayerListener::kClassRecord) return static_cast<MGLSoundPlayerListener *>(this);
+  return nullptr;
+}
 
 // --- Sound stream buffer ---------------------------------------------------------------
 

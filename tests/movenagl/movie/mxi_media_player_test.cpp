@@ -462,6 +462,10 @@ TEST_F(MXIMediaPlayerFixture, HandleVolumesGoThroughItsLines) {
   EXPECT_TRUE(inner->IsKindOf(&SSystem::SProcedure::kClassRecord));
   EXPECT_EQ(handle.DynamicCast(&SSystem::SProcedure::kClassRecord),
             static_cast<void *>(static_cast<SSystem::SProcedure *>(inner)));
+  MGLMXIMediaPlayer::SoundStreamBuffer &buffer = inner->GetSoundStreamBuffer();
+  EXPECT_TRUE(buffer.IsKindOf(&MovenaGL::MGLSoundPlayerListener::kClassRecord));
+  EXPECT_EQ(buffer.DynamicCast(&MovenaGL::MGLSoundPlayerListener::kClassRecord),
+            static_cast<void *>(static_cast<MovenaGL::MGLSoundPlayerListener *>(&buffer)));
 
   // A clone of a playing handle is a stopped handle on the same movie, at full volume.
   std::unique_ptr<MovenaGL::MGLAudioPlayerInterface> clone(handle.ClonePlayer());
