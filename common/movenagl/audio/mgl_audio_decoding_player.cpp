@@ -14,8 +14,27 @@
 
 namespace MovenaGL {
 
-BSL_IMPLEMENT_RUNTIME_CLASS(MGLAudioDecodingPlayer, "MovenaGL::MGLAudioDecodingPlayer", MGLAudioPlayerInterface,
-                            MGLAudioBufferReader, MGLAudioInputStream)
+// Written out rather than by the usual macro: the listener part has a class record but no
+// run-time class of its own, so it is answered by hand.
+const BSLClassRecord MGLAudioDecodingPlayer::kClassRecord{
+    "MovenaGL::MGLAudioDecodingPlayer", BSLRuntimeClassDetail::PrimaryRecord<MGLAudioPlayerInterface>(), nullptr};
+const BSLClassRecord *MGLAudioDecodingPlayer::GetRuntimeClass() const { return &kClassRecord; }
+const char *MGLAudioDecodingPlayer::GetClassName() const { return kClassRecord.name; }
+bool MGLAudioDecodingPlayer::IsKindOf(const BSLClassRecord *cls) const {
+  if (BSLRuntimeClassDetail::KindOf<MGLAudioDecodingPlayer, MGLAudioPlayerInterface, MGLAudioBufferReader,
+                                    MGLAudioInputStream>(this, cls)) {
+    return true;
+  }
+  return cls != nullptr && cls == &MGLSoundPlayerListener::kClassRecord;
+}
+void *MGLAudioDecodingPlayer::DynamicCast(const BSLClassRecord *cls) {
+  if (void *part = BSLRuntimeClassDetail::Cast<MGLAudioDecodingPlayer, MGLAudioPlayerInterface, MGLAudioBufferReader,
+                                               MGLAudioInputStream>(this, cls)) {
+    return part;
+  }
+  if (cls != nullptr && cls == &MGLSoundPlayerListener::kClassRecord) return static_cast<MGLSoundPlayerListener *>(this);
+  return nullptr;
+}
 
 MGLAudioDecodingPlayer::MGLAudioDecodingPlayer() : mutex_(SSystem::SystemLock) {
   std::fill(std::begin(volumes_), std::end(volumes_), 1.0f);

@@ -6,11 +6,12 @@
 
 #include "common/movenagl/audio/mgl_audio_decoding_player.h"
 #include "common/movenagl/audio/mgl_audio_lock.h"
+#include "common/movenagl/audio/mgl_forwarding_runtime_class.h"
 #include "system/thread/s_thread.h"
 
 namespace MovenaGL {
 
-BSL_IMPLEMENT_RUNTIME_CLASS(MGLAudioPlayer, "MovenaGL::MGLAudioPlayer", MGLAudioPlayerInterface)
+MGL_IMPLEMENT_FORWARDING_RUNTIME_CLASS(MGLAudioPlayer, "MovenaGL::MGLAudioPlayer", MGLAudioPlayerInterface, inner_)
 
 namespace {
 

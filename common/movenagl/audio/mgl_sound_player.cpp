@@ -1,11 +1,14 @@
 #include "common/movenagl/audio/mgl_sound_player.h"
 
+#include "common/movenagl/audio/mgl_forwarding_runtime_class.h"
 #include "system/thread/system_locks.h"
 
 namespace MovenaGL {
 
+const BSLClassRecord MGLSoundPlayerListener::kClassRecord{"MovenaGL::MGLSoundPlayerListener", nullptr, nullptr};
+
 BSL_IMPLEMENT_RUNTIME_CLASS(MGLSoundPlayerInterface, "MovenaGL::MGLSoundPlayerInterface", SSystem::SObject)
-BSL_IMPLEMENT_RUNTIME_CLASS(MGLSoundPlayer, "MovenaGL::MGLSoundPlayer", MGLSoundPlayerInterface)
+MGL_IMPLEMENT_FORWARDING_RUNTIME_CLASS(MGLSoundPlayer, "MovenaGL::MGLSoundPlayer", MGLSoundPlayerInterface, platform_)
 
 MGLSoundPlayer::Factory MGLSoundPlayer::PlatformFactory = nullptr;
 void *MGLSoundPlayer::PlatformFactoryUser = nullptr;

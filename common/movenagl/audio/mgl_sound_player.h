@@ -23,6 +23,9 @@ class MGLSoundPlayerInterface;
 
 class MGLSoundPlayerListener {
  public:
+  // Identifies the listener part of classes that answer run-time class queries.
+  static const BSLClassRecord kClassRecord;
+
   virtual ~MGLSoundPlayerListener() = default;
   // Called on the player's feeder thread whenever a streamed player can take more data; the
   // listener answers by calling Write on the player.

@@ -16,10 +16,38 @@
 
 namespace MovenaGL {
 
-BSL_IMPLEMENT_RUNTIME_CLASS(MGLMXIMediaPlayer, "MovenaGL::MGLMXIMediaPlayer", MGLMediaPlayerInterface,
-                            OLBIN::MGLMovieFilePlayer)
-BSL_IMPLEMENT_RUNTIME_CLASS(MGLMXIMediaPlayer::SoundStreamBuffer, "MovenaGL::MGLMXIMediaPlayer::SoundStreamBuffer",
-                            BSLObject)
+// Written out rather than by the usual macro: the procedure part has a class record but no
+// run-time class of its own, so it is answered by hand.
+const BSLClassRecord MGLMXIMediaPlayer::kClassRecord{
+    "MovenaGL::MGLMXIMediaPlayer", BSLRuntimeClassDetail::PrimaryRecord<MGLMediaPlayerInterface>(), nullptr};
+const BSLClassRecord *MGLMXIMediaPlayer::GetRuntimeClass() const { return &kClassRecord; }
+const char *MGLMXIMediaPlayer::GetClassName() const { return kClassRecord.name; }
+bool MGLMXIMediaPlayer::IsKindOf(const BSLClassRecord *cls) const {
+  if (BSLRuntimeClassDetail::KindOf<MGLMXIMediaPlayer, MGLMediaPlayerInterface, OLBIN::MGLMovieFilePlayer>(this, cls)) {
+    return true;
+  }
+  return cls != nullptr && cls == &SSystem::SProcedure::kClassRecord;
+}
+void *MGLMXIMediaPlayer::DynamicCast(const BSLClassRecord *cls) {
+  if (void *part = BSLRuntimeClassDetail::Cast<MGLMXIMediaPlayer, MGLMediaPlayerInterface, OLBIN::MGLMovieFilePlayer>(this, cls)) {
+    return part;
+  }
+  if (cls != nullptr && cls == &SSystem::SProcedure::kClassRecord) return static_cast<SSystem::SProcedure *>(this);
+  return nullptr;
+}
+const BSLClassRecord MGLMXIMediaPlayer::SoundStreamBuffer::kClassRecord{
+    "MovenaGL::MGLMXIMediaPlayer::SoundStreamBuffer", &BSLObject::kClassRecord, nullptr};
+const BSLClassRecord *MGLMXIMediaPlayer::SoundStreamBuffer::GetRuntimeClass() const { return &kClassRecord; }
+const char *MGLMXIMediaPlayer::SoundStreamBuffer::GetClassName() const { return kClassRecord.name; }
+bool MGLMXIMediaPlayer::SoundStreamBuffer::IsKindOf(const BSLClassRecord *cls) const {
+  if (BSLRuntimeClassDetail::KindOf<SoundStreamBuffer, BSLObject>(this, cls)) return true;
+  return cls != nullptr && cls == &MGLSoundPlayerListener::kClassRecord;
+}
+void *MGLMXIMediaPlayer::SoundStreamBuffer::DynamicCast(const BSLClassRecord *cls) {
+  if (void *part = BSLRuntimeClassDetail::Cast<SoundStreamBuffer, BSLObject>(this, cls)) return part;
+  if (cls != nullptr && cls == &MGLSoundPlayerListener::kClassRecord) return static_cast<MGLSoundPlayerListener *>(this);
+  return nullptr;
+}
 
 // --- Sound stream buffer ---------------------------------------------------------------
 

@@ -168,6 +168,11 @@ TEST_F(DecodingPlayerFixture, StreamEndsByItselfAndRewinds) {
   DecodingRecordingPlatform *platform = PlatformOf(player);
   ASSERT_TRUE(platform->streamed);
   EXPECT_EQ(platform->listener, static_cast<MovenaGL::MGLSoundPlayerListener *>(&player));
+  // The listener it hands out is a part it answers for, beside its other interfaces.
+  EXPECT_TRUE(player.IsKindOf(&MovenaGL::MGLSoundPlayerListener::kClassRecord));
+  EXPECT_EQ(player.DynamicCast(&MovenaGL::MGLSoundPlayerListener::kClassRecord), static_cast<void *>(platform->listener));
+  EXPECT_EQ(player.DynamicCast(&MovenaGL::MGLAudioInputStream::kClassRecord),
+            static_cast<void *>(static_cast<MovenaGL::MGLAudioInputStream *>(&player)));
   Feed(player, platform, 40000);
   EXPECT_EQ(platform->received, audio_test::PcmBytes(pcm));
   // Nothing more to send: it plays on while the output still holds samples.

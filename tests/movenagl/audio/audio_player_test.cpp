@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/movenagl/audio/mgl_audio_decoder_interface.h"
+#include "common/movenagl/audio/mgl_audio_decoding_player.h"
 #include "common/movenagl/audio/mgl_audio_lock.h"
 #include "common/movenagl/audio/mgl_audio_player.h"
 #include "tests/movenagl/audio/audio_test_support.h"
@@ -103,6 +104,22 @@ TEST(AudioHandle, FreshHandleHasNoPlayer) {
   EXPECT_EQ(handle.Stop(), 1);
   EXPECT_FALSE(handle.IsPlaying());
   EXPECT_EQ(handle.GetPosition(), 0);
+}
+
+TEST(AudioHandle, ClassQueriesReachTheInnerPlayer) {
+  audio_test::EnsureAudioLocks();
+  MovenaGL::CreateAudioLock();
+  MGLAudioPlayer handle;
+  // Without an inner player the handle is only its own classes.
+  EXPECT_EQ(BSLCast<MovenaGL::MGLAudioBufferReader>(&handle), nullptr);
+  EXPECT_FALSE(BSLIsKindOf<MovenaGL::MGLAudioBufferReader>(&handle));
+  auto *inner = new MovenaGL::MGLAudioDecodingPlayer;
+  handle.SetInnerPlayer(inner, true);
+  EXPECT_TRUE(BSLIsKindOf<MovenaGL::MGLAudioBufferReader>(&handle));
+  EXPECT_EQ(BSLCast<MovenaGL::MGLAudioBufferReader>(&handle), static_cast<MovenaGL::MGLAudioBufferReader *>(inner));
+  // The handle's own classes still answer with the handle, not the inner player.
+  EXPECT_EQ(BSLCast<MovenaGL::MGLAudioPlayerInterface>(&handle), &handle);
+  EXPECT_EQ(BSLCast<MGLAudioPlayer>(&handle), &handle);
 }
 
 TEST_F(AudioHandleFixture, VolumesAreMultipliedByTheirLines) {

@@ -133,6 +133,28 @@ MovenaGL::MGLSoundPlayerInterface *MakeRecordingPlatformPlayer(void *user) {
   return new RecordingPlatformPlayer;
 }
 
+// A platform player of a class of its own, as the SDL back-end's is.
+class ClassedPlatformPlayer : public RecordingPlatformPlayer {
+  BSL_DECLARE_RUNTIME_CLASS(ClassedPlatformPlayer)
+};
+BSL_IMPLEMENT_RUNTIME_CLASS(ClassedPlatformPlayer, "ClassedPlatformPlayer", RecordingPlatformPlayer)
+
+MovenaGL::MGLSoundPlayerInterface *MakeClassedPlatformPlayer(void *) { return new ClassedPlatformPlayer; }
+
+TEST(SoundPlayerHandle, ClassQueriesReachThePlatformPlayer) {
+  audio_test::EnsureAudioLocks();
+  MovenaGL::MGLSoundPlayer handle;
+  EXPECT_FALSE(BSLIsKindOf<ClassedPlatformPlayer>(&handle));
+  EXPECT_EQ(BSLCast<ClassedPlatformPlayer>(&handle), nullptr);
+  MovenaGL::MGLSoundPlayer::SetPlatformFactory(&MakeClassedPlatformPlayer, nullptr);
+  ASSERT_EQ(handle.Open(MovenaGL::MGLSoundFormat{0, 44100, 2, 16}), 0);
+  MovenaGL::MGLSoundPlayer::SetPlatformFactory(nullptr, nullptr);
+  EXPECT_TRUE(BSLIsKindOf<ClassedPlatformPlayer>(&handle));
+  EXPECT_EQ(BSLCast<ClassedPlatformPlayer>(&handle), handle.GetPlatformPlayer());
+  // Its own classes answer with the handle itself.
+  EXPECT_EQ(BSLCast<MovenaGL::MGLSoundPlayerInterface>(&handle), &handle);
+}
+
 TEST(SoundPlayerHandle, MakesItsPlatformPlayerThroughTheHook) {
   audio_test::EnsureAudioLocks();
   MovenaGL::MGLSoundPlayer::SetPlatformFactory(nullptr, nullptr);

@@ -455,6 +455,17 @@ TEST_F(MXIMediaPlayerFixture, HandleVolumesGoThroughItsLines) {
   EXPECT_EQ(handle.DynamicCast(BSL_RUNTIME_CLASS(MGLMXIMediaPlayer)),
             static_cast<void *>(handle.GetInnerPlayer()));
   EXPECT_EQ(handle.DynamicCast(BSL_RUNTIME_CLASS(MGLMediaPlayer)), static_cast<void *>(&handle));
+  // The movie player's parts: the movie-file player and its decode procedure.
+  MGLMXIMediaPlayer *inner = handle.GetInnerPlayer();
+  EXPECT_EQ(handle.DynamicCast(BSL_RUNTIME_CLASS(OLBIN::MGLMovieFilePlayer)),
+            static_cast<void *>(static_cast<OLBIN::MGLMovieFilePlayer *>(inner)));
+  EXPECT_TRUE(inner->IsKindOf(&SSystem::SProcedure::kClassRecord));
+  EXPECT_EQ(handle.DynamicCast(&SSystem::SProcedure::kClassRecord),
+            static_cast<void *>(static_cast<SSystem::SProcedure *>(inner)));
+  MGLMXIMediaPlayer::SoundStreamBuffer &buffer = inner->GetSoundStreamBuffer();
+  EXPECT_TRUE(buffer.IsKindOf(&MovenaGL::MGLSoundPlayerListener::kClassRecord));
+  EXPECT_EQ(buffer.DynamicCast(&MovenaGL::MGLSoundPlayerListener::kClassRecord),
+            static_cast<void *>(static_cast<MovenaGL::MGLSoundPlayerListener *>(&buffer)));
 
   // A clone of a playing handle is a stopped handle on the same movie, at full volume.
   std::unique_ptr<MovenaGL::MGLAudioPlayerInterface> clone(handle.ClonePlayer());
