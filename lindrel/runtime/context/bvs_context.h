@@ -197,7 +197,20 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   BVSObject *GetObjectArgument(const ObjectList &arguments, uint32_t index,
                                const wchar_t *typeName);
   // Runs legacy opcodes through another handler table (thirty entries); tests and tools use it.
-  void UseLegacyHandlers(const LegacyHandler *table) { legacyHandlers_ = table; }
+  void UseLegacyHandlers(const LegacyHandler *table) {
+    legacyHandlers_ = table;
+    joinsSteps_ = table == LegacyInstructionTable();
+  }
+  // Whether a handler may run the instruction after its own as part of its step (an operator
+  // after the load of its right operand): only with the standard handlers, whose steps it
+  // reproduces.
+  bool JoinsSteps() const { return joinsSteps_; }
+  // A step a handler ran as part of its own, at `position` (its opcode byte): the game's
+  // context records it in its trace as it records a dispatched one.
+  virtual void NoteJoinedStep(uint32_t position, uint8_t opcode) {
+    (void)position;
+    (void)opcode;
+  }
   // Whether a transfer target is an instruction position inside the code.
   bool IsCodeAddress(uint32_t address) const { return address < codeLength_; }
   const uint8_t *GetCode() const { return code_; }
@@ -431,6 +444,7 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   };
   std::vector<NamedString> namedStrings_;
   const LegacyHandler *legacyHandlers_ = nullptr;
+  bool joinsSteps_ = false;
   ThreadHooks *threadHooks_ = nullptr;  // a script thread's context: its thread's hooks
   // The bound image's code (set on binding).
   const uint8_t *code_ = nullptr;

@@ -88,6 +88,31 @@ const char *OpDiscard(BVSContext &c) {
 
 namespace {
 
+// A constant number: taken by the operator after it where that can be, else pushed.
+const char *LoadInteger(BVSContext &c, int64_t value) {
+  const char *failed = nullptr;
+  if (OperateOnLoaded(c, LoadedNumber{false, value, 0}, &failed)) return failed;
+  return PushInteger(c, value);
+}
+
+const char *LoadReal(BVSContext &c, double value) {
+  const char *failed = nullptr;
+  if (OperateOnLoaded(c, LoadedNumber{true, 0, value}, &failed)) return failed;
+  return Push(c, BVSReal::Create(&c, value));
+}
+
+// A variable's number, taken by the operator after it: true when it was.
+bool JoinedWithOperator(BVSContext &c, BVSObject *element, const char **failed) {
+  switch (element->GetKind()) {
+    case BVSKind::kInteger:
+      return OperateOnLoaded(c, LoadedNumber{false, static_cast<BVSInteger *>(element)->GetValue(), 0}, failed);
+    case BVSKind::kReal:
+      return OperateOnLoaded(c, LoadedNumber{true, 0, static_cast<BVSReal *>(element)->GetValue()}, failed);
+    default:
+      return false;
+  }
+}
+
 const char *LoadImmediate(BVSContext &c, CodeReader &in, uint8_t type) {
   switch (type) {
     case kTypeByName: {
@@ -110,36 +135,36 @@ const char *LoadImmediate(BVSContext &c, CodeReader &in, uint8_t type) {
     case kTypeInt32:
     case kTypeInt32Narrow: {
       int32_t v = 0;
-      return in.Int32(v) ? PushInteger(c, v) : OutsideCode();
+      return in.Int32(v) ? LoadInteger(c, v) : OutsideCode();
     }
     case kTypeInt64: {
       int64_t v = 0;
-      return in.Int64(v) ? PushInteger(c, v) : OutsideCode();
+      return in.Int64(v) ? LoadInteger(c, v) : OutsideCode();
     }
     case kTypeBoolean:
     case kTypeInt8: {
       int8_t v = 0;
-      return in.SignedByte(v) ? PushInteger(c, v) : OutsideCode();
+      return in.SignedByte(v) ? LoadInteger(c, v) : OutsideCode();
     }
     case kTypeUInt8: {
       uint8_t v = 0;
-      return in.Byte(v) ? PushInteger(c, v) : OutsideCode();
+      return in.Byte(v) ? LoadInteger(c, v) : OutsideCode();
     }
     case kTypeInt16: {
       int16_t v = 0;
-      return in.Int16(v) ? PushInteger(c, v) : OutsideCode();
+      return in.Int16(v) ? LoadInteger(c, v) : OutsideCode();
     }
     case kTypeUInt16: {
       uint16_t v = 0;
-      return in.UInt16(v) ? PushInteger(c, v) : OutsideCode();
+      return in.UInt16(v) ? LoadInteger(c, v) : OutsideCode();
     }
     case kTypeUInt32: {
       uint32_t v = 0;
-      return in.UInt32(v) ? PushInteger(c, v) : OutsideCode();
+      return in.UInt32(v) ? LoadInteger(c, v) : OutsideCode();
     }
     case kTypeReal: {
       double v = 0;
-      return in.Double(v) ? Push(c, BVSReal::Create(&c, v)) : OutsideCode();
+      return in.Double(v) ? LoadReal(c, v) : OutsideCode();
     }
     case kTypeString: {
       bool cut = false;
@@ -206,6 +231,8 @@ const char *OpLoad(BVSContext &c) {
     }
     element = storage == kObjectStack ? c.objectStack.BVSStack::GetElementAt(index) : container->GetElementAt(index);
     if (element == nullptr) return kNoVariable;
+    const char *failed = nullptr;
+    if (JoinedWithOperator(c, element, &failed)) return failed;
   } else if (selector != kSelectWhole) {
     return kBadElementReference;
   }

@@ -58,6 +58,25 @@ BVSString *NewString(BVSContext &c, const wchar_t *text);
 const char *PushReference(BVSContext &c, BVSObject *target);
 const char *PushInteger(BVSContext &c, int64_t value);
 
+// A number a load has just read, for the instruction after it.
+struct LoadedNumber {
+  bool isReal;
+  int64_t integer;
+  double real;
+};
+// When the instruction at the context's position is an operator or a comparison that takes
+// this number as its right operand, on a number left on the stack, runs it at once without a
+// temporary for the number, as its own handler would; the position then stands past it and
+// *failed holds its result. False (nothing changed) when the operator would take another path.
+bool JoinOperator(BVSContext &c, const LoadedNumber &right, const char **failed);
+// The same, with the opcode after the load looked at first (most loads are followed by another
+// load or a store).
+inline bool OperateOnLoaded(BVSContext &c, const LoadedNumber &right, const char **failed) {
+  if (c.ip >= c.GetCodeLength()) return false;
+  const uint8_t next = c.GetCode()[c.ip];
+  return (next == kOpOperate || next == kOpCompare) && JoinOperator(c, right, failed);
+}
+
 // The operand as a name: the interned text, or the constant's. False when the operand is cut.
 bool ReadName(BVSContext &c, CodeReader &in, const wchar_t *&text);
 // The operand as a new temporary string (a constant's text and its stream state copied);

@@ -6,6 +6,7 @@
 #include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/context/instructions/legacy_handlers.h"
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
+#include "lindrel/runtime/context/instructions/legacy_number_operands.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/pointers/bvs_pointer_reference.h"
@@ -117,27 +118,6 @@ const char *PushOutcome(BVSContext &c, BVSObject *object) {
 }
 
 
-// Integer arithmetic that cannot fail, as BVSInteger::BinaryOperation does it: false for an
-// operation it leaves to the objects (division, logic, reals, other kinds).
-bool IntegerResult(uint32_t operation, int64_t v, int64_t w, int64_t &r) {
-  const auto u = static_cast<uint64_t>(v), x = static_cast<uint64_t>(w);
-  switch (operation) {
-    case BVSOp::kAdd: r = static_cast<int64_t>(u + x); return true;
-    case BVSOp::kSubtract: r = static_cast<int64_t>(u - x); return true;
-    case BVSOp::kMultiply: r = static_cast<int64_t>(u * x); return true;
-    case BVSOp::kAnd: r = static_cast<int64_t>(u & x); return true;
-    case BVSOp::kOr: r = static_cast<int64_t>(u | x); return true;
-    case BVSOp::kXor: r = static_cast<int64_t>(u ^ x); return true;
-    case BVSOp::kShiftRight: r = v >> (x & 63); return true;
-    case BVSOp::kShiftLeft: r = static_cast<int64_t>(u << (x & 63)); return true;
-    default: return false;
-  }
-}
-
-BVSInteger *AsInteger(BVSObject *object) {
-  return object != nullptr && object->GetKind() == BVSKind::kInteger ? static_cast<BVSInteger *>(object) : nullptr;
-}
-
 // Pushes an integer outcome without making a temporary for it: into an operand that is a
 // temporary integer of its own (not a reference), else into a new one; the operands go back.
 // `keep` is the operand whose mask the outcome takes (the left one, when it is not a
@@ -158,35 +138,6 @@ const char *PushIntegerOutcome(BVSContext &c, BVSObject *left, BVSObject *right,
   if (left != into) c.ReleaseTemporary(left);
   if (right != into) c.ReleaseTemporary(right);
   return Push(c, into);
-}
-
-BVSReal *AsReal(BVSObject *object) {
-  return object != nullptr && object->GetKind() == BVSKind::kReal ? static_cast<BVSReal *>(object) : nullptr;
-}
-
-// An Integer or a Real as a double; false for any other object.
-bool NumberOf(BVSObject *object, double &value) {
-  if (BVSReal *real = AsReal(object)) {
-    value = real->GetValue();
-    return true;
-  }
-  if (BVSInteger *integer = AsInteger(object)) {
-    value = static_cast<double>(integer->GetValue());
-    return true;
-  }
-  return false;
-}
-
-// Arithmetic between a Real and a Real or an Integer (either side), as the numbers' own
-// operations do it: a Real comes out. False for an operation it leaves to the objects.
-bool RealResult(uint32_t operation, double v, double w, double &r) {
-  switch (operation) {
-    case BVSOp::kAdd: r = v + w; return true;
-    case BVSOp::kSubtract: r = v - w; return true;
-    case BVSOp::kMultiply: r = v * w; return true;
-    case BVSOp::kDivide: r = v / w; return true;
-    default: return false;
-  }
 }
 
 // Pushes a Real outcome into an operand that is a temporary Real of its own, else into a new
