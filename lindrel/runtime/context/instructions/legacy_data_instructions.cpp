@@ -91,26 +91,32 @@ namespace {
 // A constant number: taken by the operator after it where that can be, else pushed.
 const char *LoadInteger(BVSContext &c, int64_t value) {
   const char *failed = nullptr;
-  if (OperateOnLoaded(c, LoadedNumber{false, value, 0}, &failed)) return failed;
+  if (UseLoadedNumber(c, LoadedNumber{false, value, 0}, &failed)) return failed;
   return PushInteger(c, value);
 }
 
 const char *LoadReal(BVSContext &c, double value) {
   const char *failed = nullptr;
-  if (OperateOnLoaded(c, LoadedNumber{true, 0, value}, &failed)) return failed;
+  if (UseLoadedNumber(c, LoadedNumber{true, 0, value}, &failed)) return failed;
   return Push(c, BVSReal::Create(&c, value));
 }
 
-// A variable's number, taken by the operator after it: true when it was.
+// A variable's number, taken by the operator after it (as its right operand, or as its left
+// one with the right operand's load between): true when it was.
 bool JoinedWithOperator(BVSContext &c, BVSObject *element, const char **failed) {
+  LoadedNumber number{};
   switch (element->GetKind()) {
     case BVSKind::kInteger:
-      return OperateOnLoaded(c, LoadedNumber{false, static_cast<BVSInteger *>(element)->GetValue(), 0}, failed);
+      number = LoadedNumber{false, static_cast<BVSInteger *>(element)->GetValue(), 0};
+      break;
     case BVSKind::kReal:
-      return OperateOnLoaded(c, LoadedNumber{true, 0, static_cast<BVSReal *>(element)->GetValue()}, failed);
+      number = LoadedNumber{true, 0, static_cast<BVSReal *>(element)->GetValue()};
+      break;
     default:
       return false;
   }
+  if (UseLoadedNumber(c, number, failed)) return true;
+  return c.ip < c.GetCodeLength() && c.GetCode()[c.ip] == kOpLoad && JoinOperandPair(c, number, failed);
 }
 
 const char *LoadImmediate(BVSContext &c, CodeReader &in, uint8_t type) {
@@ -252,18 +258,24 @@ const char *OpStore(BVSContext &c) {
   }
   if (code == 255) {
     const char *failed = destination->Assign(&c, source);
-    if (failed != nullptr) c.ReleaseTemporary(source);
-    return failed;
+    if (failed != nullptr) {
+      c.ReleaseTemporary(source);
+      return failed;
+    }
+    return JoinDiscard(c);
   }
   if (const char *failed = destination->BinaryOperation(&c, code, source)) {
     c.ReleaseTemporary(source);
     return failed;
   }
   BVSObject *replacement = destination->TakeResult();
-  if (replacement == nullptr) return nullptr;
+  if (replacement == nullptr) return JoinDiscard(c);
   const char *failed = destination->Assign(&c, replacement);
-  if (failed != nullptr) c.ReleaseTemporary(replacement);
-  return failed;
+  if (failed != nullptr) {
+    c.ReleaseTemporary(replacement);
+    return failed;
+  }
+  return JoinDiscard(c);
 }
 
 const char *OpSwap(BVSContext &c) {

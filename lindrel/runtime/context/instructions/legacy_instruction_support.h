@@ -58,6 +58,24 @@ BVSString *NewString(BVSContext &c, const wchar_t *text);
 const char *PushReference(BVSContext &c, BVSObject *target);
 const char *PushInteger(BVSContext &c, int64_t value);
 
+// ---- steps joined to the one before them ----
+// A handler may run the instruction after its own as part of its step where that saves a
+// temporary or a dispatch and changes nothing a script sees: the joined step is traced and
+// counted as its own (NoteJoinedStep), its failures are its own, at its own position. No
+// joined step joins a further one that could jump back, so every loop still passes the run
+// loop's checks.
+
+// Whether the instruction at the context's position is `opcode` and may be joined.
+inline bool NextIs(BVSContext &c, uint8_t opcode) {
+  return c.ip < c.GetCodeLength() && c.GetCode()[c.ip] == opcode && c.JoinsSteps();
+}
+// Runs the instruction at the context's position (NextIs said it is `opcode`) by its handler.
+inline const char *RunJoined(BVSContext &c, uint8_t opcode, const char *(*handler)(BVSContext &)) {
+  c.NoteJoinedStep(c.ip, opcode);
+  ++c.ip;
+  return handler(c);
+}
+
 // A number a load has just read, for the instruction after it.
 struct LoadedNumber {
   bool isReal;
@@ -65,17 +83,29 @@ struct LoadedNumber {
   double real;
 };
 // When the instruction at the context's position is an operator or a comparison that takes
-// this number as its right operand, on a number left on the stack, runs it at once without a
-// temporary for the number, as its own handler would; the position then stands past it and
-// *failed holds its result. False (nothing changed) when the operator would take another path.
+// this number as its right operand, on a number left on the stack, or a store of it into an
+// Integer or Real variable, runs it at once without a temporary for the number, as its own
+// handler would; the position then stands past it and *failed holds its result. False
+// (nothing changed) when that handler would take another path.
 bool JoinOperator(BVSContext &c, const LoadedNumber &right, const char **failed);
-// The same, with the opcode after the load looked at first (most loads are followed by another
-// load or a store).
-inline bool OperateOnLoaded(BVSContext &c, const LoadedNumber &right, const char **failed) {
+bool JoinStore(BVSContext &c, const LoadedNumber &source, const char **failed);
+// The two, with the opcode after the load looked at first (most loads are followed by
+// another load).
+inline bool UseLoadedNumber(BVSContext &c, const LoadedNumber &number, const char **failed) {
   if (c.ip >= c.GetCodeLength()) return false;
   const uint8_t next = c.GetCode()[c.ip];
-  return (next == kOpOperate || next == kOpCompare) && JoinOperator(c, right, failed);
+  if (next == kOpOperate || next == kOpCompare) return JoinOperator(c, number, failed);
+  return next == kOpStore && JoinStore(c, number, failed);
 }
+// A local's number about to be pushed as a left operand: when the next instruction loads a
+// number constant or local and the one after is an operator or comparison on the two that
+// takes its number path, the three run at once, with the outcome pushed as the operator
+// would push it and no temporary for either operand; false (nothing changed) otherwise.
+bool JoinOperandPair(BVSContext &c, const LoadedNumber &left, const char **failed);
+// After a comparison: the conditional jump that usually follows it, joined.
+const char *JoinConditionalJump(BVSContext &c);
+// After a store: the discard of its destination that ends an assignment statement, joined.
+const char *JoinDiscard(BVSContext &c);
 
 // The operand as a name: the interned text, or the constant's. False when the operand is cut.
 bool ReadName(BVSContext &c, CodeReader &in, const wchar_t *&text);

@@ -331,7 +331,8 @@ const char *OpCompare(BVSContext &c) {
     // The truth is a full 64-bit integer, as PushInteger makes it.
     BVSInteger *reuse = left == xi ? xi : nullptr;
     if (reuse != nullptr) reuse->Set(truth, BVSInteger::kFull);
-    return PushIntegerOutcome(c, left, right, reuse, truth);
+    const char *pushed = PushIntegerOutcome(c, left, right, reuse, truth);
+    return pushed != nullptr ? pushed : JoinConditionalJump(c);
   }
   if (code < BVSOp::kNotSame) {
     if (FollowReferences(right) == nullptr) {
@@ -347,7 +348,9 @@ const char *OpCompare(BVSContext &c) {
   }
   c.ReleaseTemporary(right);
   c.ReleaseTemporary(left);
-  return failed != nullptr ? failed : PushInteger(c, truth);
+  if (failed != nullptr) return failed;
+  if (const char *pushed = PushInteger(c, truth)) return pushed;
+  return JoinConditionalJump(c);
 }
 
 const char *OpContainerOperate(BVSContext &c) {

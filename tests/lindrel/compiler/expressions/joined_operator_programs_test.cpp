@@ -158,3 +158,68 @@ TEST(JoinedOperatorPrograms, IntegerDivisionByZeroIsStillAnError) {
     EXPECT_TRUE(run.trace.empty());
   }
 }
+
+// Stores of a local or a constant into variables of every width, by := and by the compound
+// operators, beside the same stores of a call's result (which the Integer itself narrows):
+// the width's wrap, a Real destination taking an Integer, and a division by zero still failing.
+TEST(JoinedOperatorPrograms, StoresOfLoadedNumbersKeepTheDestinationsWidth) {
+  const std::wstring source = LR"(
+Function Integer Id( Integer v )
+	Return v
+EndFunc
+Function Real RId( Real v )
+	Return v
+EndFunc
+Function Integer main( )
+	Integer hundred := 100
+	Int8 a := 100
+	Int8 b := 100
+	a += hundred
+	b += Id( hundred )
+	Trace( a.Format( ) + " " + b.Format( ) )
+	Uint8 u := 250
+	Uint8 v := 250
+	u += 10
+	v += Id( 10 )
+	Trace( u.Format( ) + " " + v.Format( ) )
+	Int16 s := 0
+	Int16 t := 0
+	s -= 40000
+	t -= Id( 40000 )
+	Trace( s.Format( ) + " " + t.Format( ) )
+	Int8 p := 1
+	Int8 q := 1
+	p := 300
+	q := Id( 300 )
+	Trace( p.Format( ) + " " + q.Format( ) )
+	Integer m := 1 << 62
+	Integer n := 1 << 62
+	m *= 4
+	n *= Id( 4 )
+	Trace( m.Format( ) + " " + n.Format( ) )
+	Integer r := -7
+	r %= 3
+	Integer w := -7
+	w /= 2
+	Trace( r.Format( ) + " " + w.Format( ) )
+	Real x := 1.5
+	Real y := 1.5
+	x *= hundred
+	y *= Id( hundred )
+	Real z := 0.0
+	z := 3
+	Real h := 10.0
+	h /= 4
+	Integer k := x + y + z * 1000 + h * 100000
+	Trace( k.Format( ) )
+	Integer zero := 0
+	Integer d := 5
+	d /= zero
+	Trace( "not reached" )
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = compilertest::RunProgram(source);
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"72 72", "4 4", "-7232 -7232", "44 44", "0 0", "-1 -3", "253300"}));
+  EXPECT_NE(run.failure.find("零除算エラー"), std::string::npos) << run.Describe();
+}
