@@ -501,8 +501,20 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   void TakeSegmentEntry();
   void ReleaseSegmentEntry();
   // Traces an unhandled exception of naked code and keeps its text as the error text.
-  // One instruction without the thread's checks.
-  const char *StepInstruction();
+  // One instruction without the thread's checks: a legacy one dispatched here, in line with
+  // the run loop's call; naked code, an invalid opcode and a position past the end out of line.
+  const char *StepInstruction() {
+    if (ip < codeLength_) [[likely]] {
+      const uint8_t opcode = code_[ip];
+      if (opcode < kLegacyOpcodeCount) [[likely]] {
+        ++ip;
+        const char *result = legacyHandlers_[opcode](*this);
+        return result == nullptr ? nullptr : RaiseScriptException(result);
+      }
+    }
+    return StepOtherInstruction();
+  }
+  const char *StepOtherInstruction();
   const char *ReportUnhandledNakedException(const wchar_t *text);
   // Turns a failed instruction into a script exception; null when a try frame caught it.
   const char *RaiseScriptException(const char *result);

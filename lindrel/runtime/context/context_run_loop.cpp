@@ -113,23 +113,14 @@ BVSRuntime::LegacyResult BVSContext::ExecuteBaseInstruction() {
   return LegacyResultOf(StepInstruction());
 }
 
-const char *BVSContext::StepInstruction() {
+const char *BVSContext::StepOtherInstruction() {
   // A position at or past the end stops the run, like an invalid opcode.
   if (ip >= codeLength_) return kCodeOutOfRange;
   const uint8_t opcode = code_[ip];
-  const char *result;
-  if ((opcode & 0x80) != 0) {
-    const wchar_t *unhandled = Run();
-    if (unhandled == nullptr) return nullptr;
-    result = ReportUnhandledNakedException(unhandled);
-  } else if (opcode >= kLegacyOpcodeCount) {
-    return kInvalidOpcode;
-  } else {
-    ++ip;
-    result = legacyHandlers_[opcode](*this);
-    if (result == nullptr) return nullptr;
-  }
-  return RaiseScriptException(result);
+  if ((opcode & 0x80) == 0) return kInvalidOpcode;
+  const wchar_t *unhandled = Run();
+  if (unhandled == nullptr) return nullptr;
+  return RaiseScriptException(ReportUnhandledNakedException(unhandled));
 }
 
 const char *BVSContext::ReportUnhandledNakedException(const wchar_t *text) {

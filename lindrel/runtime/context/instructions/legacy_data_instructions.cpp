@@ -116,7 +116,7 @@ bool JoinedWithOperator(BVSContext &c, BVSObject *element, const char **failed) 
       return false;
   }
   if (UseLoadedNumber(c, number, failed)) return true;
-  return c.ip < c.GetCodeLength() && c.GetCode()[c.ip] == kOpLoad && JoinOperandPair(c, number, failed);
+  return NextIsOperandLoad(c) && JoinOperandPair(c, number, failed);
 }
 
 const char *LoadImmediate(BVSContext &c, CodeReader &in, uint8_t type) {

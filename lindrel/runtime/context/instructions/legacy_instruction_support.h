@@ -102,6 +102,35 @@ inline bool UseLoadedNumber(BVSContext &c, const LoadedNumber &number, const cha
 // takes its number path, the three run at once, with the outcome pushed as the operator
 // would push it and no temporary for either operand; false (nothing changed) otherwise.
 bool JoinOperandPair(BVSContext &c, const LoadedNumber &left, const char **failed);
+// The size of the value operand of a number constant of that type; 0 for another type.
+inline uint32_t ConstantSize(uint8_t type) {
+  switch (type) {
+    case kTypeBoolean:
+    case kTypeInt8:
+    case kTypeUInt8: return 1;
+    case kTypeInt16:
+    case kTypeUInt16: return 2;
+    case kTypeInt32:
+    case kTypeInt32Narrow:
+    case kTypeUInt32: return 4;
+    case kTypeInt64:
+    case kTypeReal: return 8;
+    default: return 0;
+  }
+}
+// Whether the instruction at the context's position loads a number constant or a local by
+// index and an operator or a comparison follows it: the shape JoinOperandPair takes.
+inline bool NextIsOperandLoad(BVSContext &c) {
+  const uint8_t *code = c.GetCode();
+  const uint32_t at = c.ip, length = c.GetCodeLength();
+  if (length < 5 || at > length - 5 || code[at] != kOpLoad) return false;
+  const uint8_t storage = code[at + 1], selector = code[at + 2];
+  const uint32_t size = storage == kImmediate ? ConstantSize(selector)
+                        : storage == kObjectStack && selector == kSelectIndex ? 4 : 0;
+  if (size == 0 || size > length - 5 - at) return false;
+  const uint8_t next = code[at + 3 + size];
+  return next == kOpOperate || next == kOpCompare;
+}
 // After a comparison: the conditional jump that usually follows it, joined.
 const char *JoinConditionalJump(BVSContext &c);
 // After a store: the discard of its destination that ends an assignment statement, joined.

@@ -79,23 +79,6 @@ bool NumberIn(BVSObject *object, LoadedNumber &number) {
   return false;
 }
 
-// The size of the value operand of a number constant of that type; 0 for another type.
-uint32_t ConstantSize(uint8_t type) {
-  switch (type) {
-    case kTypeBoolean:
-    case kTypeInt8:
-    case kTypeUInt8: return 1;
-    case kTypeInt16:
-    case kTypeUInt16: return 2;
-    case kTypeInt32:
-    case kTypeInt32Narrow:
-    case kTypeUInt32: return 4;
-    case kTypeInt64:
-    case kTypeReal: return 8;
-    default: return 0;
-  }
-}
-
 // The number constant of that type at `bytes` (ConstantSize(type) of them).
 LoadedNumber ConstantAt(uint8_t type, const uint8_t *bytes) {
   LoadedNumber number{false, 0, 0};
