@@ -1,5 +1,6 @@
 // Opcodes 0, 1, 2, 3 and 21: creating variables, loading values and references, storing,
 // discarding and reordering the stack.
+#include <cstring>
 #include <new>
 
 #include "lindrel/runtime/containers/bvs_array.h"
@@ -204,6 +205,33 @@ BVSObject *ContainerOf(BVSContext &c, uint8_t storage) {
 }  // namespace
 
 const char *OpLoad(BVSContext &c) {
+  // Most loads are of a 32-bit constant or a local of the running frame by index: the operand
+  // is read whole and the local found in the stack's list, as the stack's own index and
+  // element steps find it (a place that holds nothing takes the general path, which reports
+  // it).
+  const uint8_t *code = c.GetCode();
+  const uint32_t at = c.ip, length = c.GetCodeLength();
+  if (length >= 6 && at <= length - 6 && code[at] == kImmediate && code[at + 1] == kTypeInt32) {
+    int32_t value = 0;
+    std::memcpy(&value, code + at + 2, 4);
+    c.ip = at + 6;
+    return LoadInteger(c, value);
+  }
+  if (length >= 6 && at <= length - 6 && code[at] == kObjectStack && code[at + 1] == kSelectIndex) {
+    int32_t subscript = 0;
+    std::memcpy(&subscript, code + at + 2, 4);
+    const BVSStack::EStackBlock *frame = c.objectStack.GetCurrentBlock();
+    BVSObject *element =
+        subscript >= 0
+            ? c.objectStack.Elements().GetAt(static_cast<uint32_t>(subscript) + (frame != nullptr ? frame->base : 0))
+            : nullptr;
+    if (element != nullptr) {
+      c.ip = at + 6;
+      const char *failed = nullptr;
+      if (JoinedWithOperator(c, element, &failed)) return failed;
+      return PushReference(c, element);
+    }
+  }
   CodeReader in = Operands(c);
   uint8_t storage = 0;
   uint8_t selector = 0;
