@@ -83,18 +83,25 @@ struct LoadedNumber {
   double real;
 };
 // When the instruction at the context's position is an operator or a comparison that takes
-// this number as its right operand, on a number left on the stack, or a store of it into an
-// Integer or Real variable, runs it at once without a temporary for the number, as its own
-// handler would; the position then stands past it and *failed holds its result. False
-// (nothing changed) when that handler would take another path.
+// this number as its right operand, on a number left on the stack, a store of it into an
+// Integer or Real variable, or an element reference with it as the index, runs it at once
+// without a temporary for the number, as its own handler would; the position then stands past
+// it and *failed holds its result. False (nothing changed) when that handler would take
+// another path.
 bool JoinOperator(BVSContext &c, const LoadedNumber &right, const char **failed);
 bool JoinStore(BVSContext &c, const LoadedNumber &source, const char **failed);
+// The same for an element reference by a computed index that takes an Integer as the index.
+bool JoinIndexedElement(BVSContext &c, const LoadedNumber &index, const char **failed);
+// The element reference by a computed index with the index an Integer's value: the container
+// popped, the element (or its reference) pushed, as OpIndirectElementReference does.
+const char *IndirectElementByInteger(BVSContext &c, int64_t subscript);
 // The two, with the opcode after the load looked at first (most loads are followed by
 // another load).
 inline bool UseLoadedNumber(BVSContext &c, const LoadedNumber &number, const char **failed) {
   if (c.ip >= c.GetCodeLength()) return false;
   const uint8_t next = c.GetCode()[c.ip];
   if (next == kOpOperate || next == kOpCompare) return JoinOperator(c, number, failed);
+  if (next == kOpIndirectElementReference) return JoinIndexedElement(c, number, failed);
   return next == kOpStore && JoinStore(c, number, failed);
 }
 // A local's number about to be pushed as a left operand: when the next instruction loads a

@@ -241,6 +241,15 @@ bool JoinStore(BVSContext &c, const LoadedNumber &source, const char **failed) {
   return true;
 }
 
+bool JoinIndexedElement(BVSContext &c, const LoadedNumber &index, const char **failed) {
+  // A Real index is converted by the general path; the index would be popped above the frame.
+  if (index.isReal || !c.JoinsSteps() || !PushLandsAboveFrame(c)) return false;
+  c.NoteJoinedStep(c.ip, kOpIndirectElementReference);
+  ++c.ip;
+  *failed = IndirectElementByInteger(c, index.integer);
+  return true;
+}
+
 const char *JoinConditionalJump(BVSContext &c) {
   return NextIs(c, kOpJumpIf) ? RunJoined(c, kOpJumpIf, OpJumpIf) : nullptr;
 }

@@ -195,6 +195,28 @@ const char *OpElementReference(BVSContext &c) {
   return failed;
 }
 
+namespace {
+
+// The element of the container at a resolved index (the container's failure to resolve it, or
+// nothing there, reported as the instruction reports them); the container is released.
+const char *TakeIndirectElement(BVSContext &c, BVSObject *container, int32_t index, const char *failed) {
+  if (failed != nullptr) {
+    c.ReleaseTemporary(container);
+    return failed;
+  }
+  bool missing = false;
+  failed = TakeElement(c, container, index, &missing);
+  if (!missing) return failed;
+  failed = Message()
+               .Add(container->GetTypeName())
+               .Add(" 型オブジェクトに指定された要素が見つかりませんでした。")
+               .Store(c);
+  c.ReleaseTemporary(container);
+  return failed;
+}
+
+}  // namespace
+
 const char *OpIndirectElementReference(BVSContext &c) {
   BVSObject *indexOperand = c.PopAboveFrame();
   BVSObject *j = FollowReferences(indexOperand);
@@ -224,19 +246,15 @@ const char *OpIndirectElementReference(BVSContext &c) {
                  : container->ResolveElementIndex(&index, static_cast<int32_t>(value));
   }
   c.ReleaseTemporary(indexOperand);
-  if (failed != nullptr) {
-    c.ReleaseTemporary(container);
-    return failed;
-  }
-  bool missing = false;
-  failed = TakeElement(c, container, index, &missing);
-  if (!missing) return failed;
-  failed = Message()
-               .Add(container->GetTypeName())
-               .Add(" 型オブジェクトに指定された要素が見つかりませんでした。")
-               .Store(c);
-  c.ReleaseTemporary(container);
-  return failed;
+  return TakeIndirectElement(c, container, index, failed);
+}
+
+const char *IndirectElementByInteger(BVSContext &c, int64_t subscript) {
+  BVSObject *container = c.PopAboveFrame();
+  if (container == nullptr) return kNoIndirectContainer;
+  int32_t index = 0;
+  const char *failed = container->ResolveElementIndex(&index, static_cast<int32_t>(subscript));
+  return TakeIndirectElement(c, container, index, failed);
 }
 
 const char *OpOperate(BVSContext &c) {

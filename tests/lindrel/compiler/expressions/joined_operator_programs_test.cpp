@@ -223,3 +223,41 @@ EndFunc
   EXPECT_EQ(run.trace, (std::vector<std::string>{"72 72", "4 4", "-7232 -7232", "44 44", "0 0", "-1 -3", "253300"}));
   EXPECT_NE(run.failure.find("零除算エラー"), std::string::npos) << run.Describe();
 }
+
+// Elements by a computed index read straight from a local or a constant, beside the same index
+// as a call's result: reads and writes of an Integer array and an Array, and an index past the
+// end failing with the same message either way.
+TEST(JoinedOperatorPrograms, ElementsByALoadedIndexAreTheElementsOfThatIndex) {
+  const std::wstring source = LR"(
+Option loose type
+Function Integer Id( Integer v )
+	Return v
+EndFunc
+Function Integer main( )
+	Integer a[5]
+	Array b
+	Integer i := 0
+	While i < 5
+		a[i] := i * 10
+		b.Push( i * 100 )
+		i += 1
+	EndWhile
+	Integer j := 3
+	a[j] += 7
+	b[j] := b[Id( j )] + 1
+	Trace( a[j].Format( ) + " " + a[Id( j )].Format( ) + " " + a[4].Format( ) )
+	Integer bj := b[j]
+	Integer b1 := b[1]
+	Trace( bj.Format( ) + " " + b1.Format( ) )
+	Integer k := 9
+	Trace( a[k].Format( ) )
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = compilertest::RunProgram(source);
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"37 37 40", "301 100"}));
+  EXPECT_NE(run.failure.find("main"), std::string::npos) << run.Describe();
+  const std::wstring general = source.substr(0, source.find(L"\tTrace( a[k]")) + L"\tTrace( a[Id( k )].Format( ) )\n\tReturn 0\nEndFunc\n";
+  const ProgramRun reference = compilertest::RunProgram(general);
+  EXPECT_EQ(reference.failure, run.failure);
+}
