@@ -18,12 +18,16 @@ LegacyRuntimeStatus &g_status = LegacyStatus();
 // the motion service reaches the stop flag through the SDL thread, which polls the service and
 // calls RequestLegacyStop. Only the game's own script thread runs this context, so the counters
 // are written by one thread.
-const char *GameContext::ExecuteInstruction() {
+const char *GameContext::HookedInstruction() {
   if (StopRequested()) return ResultCode(2);
   const std::uint32_t at = ip;
   // No code binds a length of 0.
   RecordStep(at, at < GetCodeLength() ? GetCode()[at] : 255);
   return BVSContext::ExecuteInstruction();
+}
+
+BVSRuntime::LegacyResult GameContext::Execute(std::int32_t state) {
+  return RunSteps(state, [this] { return HookedInstruction(); });
 }
 
 void GameContext::NoteJoinedStep(std::uint32_t position, std::uint8_t opcode) { RecordStep(position, opcode); }

@@ -145,6 +145,32 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // The run loop: sets the state, runs while it is run, restores the previous state (halt after
   // a failure, nothing when interrupted).
   BVSRuntime::LegacyResult Execute(int32_t state) override;
+  // The run loop over one step function: a context whose steps are known runs them without a
+  // virtual call each. One read of the state decides each step: a pause asked for between two
+  // separate reads (run, then not paused) would otherwise end the loop instead of parking it.
+  template <class Step>
+  BVSRuntime::LegacyResult RunSteps(int32_t state, Step step) {
+    int32_t previous = BeginRun(state);
+    const char *result = nullptr;
+    for (;;) {
+      const int32_t now = GetExecutionState();
+      if (now == kPause) {
+        ParkWhilePaused();
+        continue;
+      }
+      if (now != kRun) break;
+      result = step();
+      if (result != nullptr) {
+        previous = kHalt;
+        break;
+      }
+    }
+    return EndRun(previous, result);
+  }
+  // The run loop's start (events, code, state; the previous state) and end (the previous state
+  // back unless interrupted; the result).
+  int32_t BeginRun(int32_t state);
+  BVSRuntime::LegacyResult EndRun(int32_t previous, const char *result);
   // One instruction; a script thread's context asks its thread first. Inline, so that an
   // override's call of it goes straight to the step.
   virtual const char *ExecuteInstruction() {

@@ -84,26 +84,17 @@ void BVSContext::ParkWhilePaused() {
 }
 
 BVSRuntime::LegacyResult BVSContext::Execute(int32_t state) {
+  return RunSteps(state, [this] { return ExecuteInstruction(); });
+}
+
+int32_t BVSContext::BeginRun(int32_t state) {
   CreateMissingEvents();
   if (IsRealObject(idleEvent)) BSLResetEvent(idleEvent);
   BindCode();
-  int32_t previous = SetExecutionState(state);
-  const char *result = nullptr;
-  // One read of the state decides each step: a pause asked for between two separate reads
-  // (run, then not paused) would otherwise end the loop instead of parking it.
-  for (;;) {
-    const int32_t now = GetExecutionState();
-    if (now == kPause) {
-      ParkWhilePaused();
-      continue;
-    }
-    if (now != kRun) break;
-    result = ExecuteInstruction();
-    if (result != nullptr) {
-      previous = kHalt;
-      break;
-    }
-  }
+  return SetExecutionState(state);
+}
+
+BVSRuntime::LegacyResult BVSContext::EndRun(int32_t previous, const char *result) {
   if (IsRealObject(idleEvent)) BSLSetEvent(idleEvent);
   if (GetExecutionState() != kInterrupt) SetExecutionState(previous);
   return LegacyResultOf(result);
