@@ -79,39 +79,27 @@ bool NumberIn(BVSObject *object, LoadedNumber &number) {
   return false;
 }
 
+// The value at `bytes` as a T, widened.
+template <class T>
+int64_t Widened(const uint8_t *bytes) {
+  T value;
+  std::memcpy(&value, bytes, sizeof value);
+  return static_cast<int64_t>(value);
+}
+
 // The number constant of that type at `bytes` (ConstantSize(type) of them).
 LoadedNumber ConstantAt(uint8_t type, const uint8_t *bytes) {
   LoadedNumber number{false, 0, 0};
   switch (type) {
     case kTypeBoolean:
-    case kTypeInt8: number.integer = static_cast<int8_t>(bytes[0]); break;
-    case kTypeUInt8: number.integer = bytes[0]; break;
-    case kTypeInt16: {
-      int16_t v;
-      std::memcpy(&v, bytes, 2);
-      number.integer = v;
-      break;
-    }
-    case kTypeUInt16: {
-      uint16_t v;
-      std::memcpy(&v, bytes, 2);
-      number.integer = v;
-      break;
-    }
+    case kTypeInt8: number.integer = Widened<int8_t>(bytes); break;
+    case kTypeUInt8: number.integer = Widened<uint8_t>(bytes); break;
+    case kTypeInt16: number.integer = Widened<int16_t>(bytes); break;
+    case kTypeUInt16: number.integer = Widened<uint16_t>(bytes); break;
     case kTypeInt32:
-    case kTypeInt32Narrow: {
-      int32_t v;
-      std::memcpy(&v, bytes, 4);
-      number.integer = v;
-      break;
-    }
-    case kTypeUInt32: {
-      uint32_t v;
-      std::memcpy(&v, bytes, 4);
-      number.integer = v;
-      break;
-    }
-    case kTypeInt64: std::memcpy(&number.integer, bytes, 8); break;
+    case kTypeInt32Narrow: number.integer = Widened<int32_t>(bytes); break;
+    case kTypeUInt32: number.integer = Widened<uint32_t>(bytes); break;
+    case kTypeInt64: number.integer = Widened<int64_t>(bytes); break;
     default:
       number.isReal = true;
       std::memcpy(&number.real, bytes, 8);

@@ -69,6 +69,30 @@ const char *TakeElement(BVSContext &c, BVSObject *container, int32_t index, bool
   return failed;
 }
 
+// The element of the container at a resolved index (the container's failure to resolve it, or
+// nothing there, reported as the element reference by a constant or a computed index reports
+// them); the container is released.
+const char *TakeResolvedElement(BVSContext &c, BVSObject *container, int32_t index, const char *failed,
+                                bool computed) {
+  if (failed != nullptr) {
+    c.ReleaseTemporary(container);
+    return failed;
+  }
+  bool missing = false;
+  failed = TakeElement(c, container, index, &missing);
+  if (!missing) return failed;
+  Message message;
+  message.Add(container->GetTypeName());
+  if (computed) {
+    message.Add(" 型オブジェクトに指定された要素が見つかりませんでした。");
+  } else {
+    message.Add(" 型オブジェクトの要素").AddNumber(index).Add(" が見つかりませんでした。");
+  }
+  failed = message.Store(c);
+  c.ReleaseTemporary(container);
+  return failed;
+}
+
 // A plain value copy of x for an operator: integers as plain 64-bit integers, reals and
 // strings as temporaries, anything else its duplicate.
 BVSObject *OperandCopy(BVSContext &c, BVSObject *x) {
@@ -178,44 +202,8 @@ const char *OpElementReference(BVSContext &c) {
   } else {
     failed = kBadSelector;
   }
-  if (failed != nullptr) {
-    c.ReleaseTemporary(container);
-    return failed;
-  }
-  bool missing = false;
-  failed = TakeElement(c, container, index, &missing);
-  if (!missing) return failed;
-  failed = Message()
-               .Add(container->GetTypeName())
-               .Add(" 型オブジェクトの要素")
-               .AddNumber(index)
-               .Add(" が見つかりませんでした。")
-               .Store(c);
-  c.ReleaseTemporary(container);
-  return failed;
+  return TakeResolvedElement(c, container, index, failed, false);
 }
-
-namespace {
-
-// The element of the container at a resolved index (the container's failure to resolve it, or
-// nothing there, reported as the instruction reports them); the container is released.
-const char *TakeIndirectElement(BVSContext &c, BVSObject *container, int32_t index, const char *failed) {
-  if (failed != nullptr) {
-    c.ReleaseTemporary(container);
-    return failed;
-  }
-  bool missing = false;
-  failed = TakeElement(c, container, index, &missing);
-  if (!missing) return failed;
-  failed = Message()
-               .Add(container->GetTypeName())
-               .Add(" 型オブジェクトに指定された要素が見つかりませんでした。")
-               .Store(c);
-  c.ReleaseTemporary(container);
-  return failed;
-}
-
-}  // namespace
 
 const char *OpIndirectElementReference(BVSContext &c) {
   BVSObject *indexOperand = c.PopAboveFrame();
@@ -246,7 +234,7 @@ const char *OpIndirectElementReference(BVSContext &c) {
                  : container->ResolveElementIndex(&index, static_cast<int32_t>(value));
   }
   c.ReleaseTemporary(indexOperand);
-  return TakeIndirectElement(c, container, index, failed);
+  return TakeResolvedElement(c, container, index, failed, true);
 }
 
 const char *IndirectElementByInteger(BVSContext &c, int64_t subscript) {
@@ -254,7 +242,7 @@ const char *IndirectElementByInteger(BVSContext &c, int64_t subscript) {
   if (container == nullptr) return kNoIndirectContainer;
   int32_t index = 0;
   const char *failed = container->ResolveElementIndex(&index, static_cast<int32_t>(subscript));
-  return TakeIndirectElement(c, container, index, failed);
+  return TakeResolvedElement(c, container, index, failed, true);
 }
 
 const char *OpOperate(BVSContext &c) {
