@@ -220,11 +220,7 @@ const char *OpLoad(BVSContext &c) {
   if (length >= 6 && at <= length - 6 && code[at] == kObjectStack && code[at + 1] == kSelectIndex) {
     int32_t subscript = 0;
     std::memcpy(&subscript, code + at + 2, 4);
-    const BVSStack::EStackBlock *frame = c.objectStack.GetCurrentBlock();
-    BVSObject *element =
-        subscript >= 0
-            ? c.objectStack.Elements().GetAt(static_cast<uint32_t>(subscript) + (frame != nullptr ? frame->base : 0))
-            : nullptr;
+    BVSObject *element = subscript >= 0 ? LocalAt(c, subscript) : nullptr;
     if (element != nullptr) {
       c.ip = at + 6;
       const char *failed = nullptr;

@@ -35,6 +35,14 @@ inline CodeReader Operands(BVSContext &c) { return OperandsAt(c, c.ip); }
 // The failure of a cut operand or a target outside the code.
 inline const char *OutsideCode() { return BVSContext::kCodeOutOfRange; }
 
+// The local of the running frame at a non-negative index, as the stack's own index and element
+// steps find it; null for a place that holds nothing (which the general steps then report or
+// fill from a template).
+inline BVSObject *LocalAt(BVSContext &c, int32_t subscript) {
+  const BVSStack::EStackBlock *frame = c.objectStack.GetCurrentBlock();
+  return c.objectStack.Elements().GetAt(static_cast<uint32_t>(subscript) + (frame != nullptr ? frame->base : 0));
+}
+
 // The top entry, not taken (null when the stack is empty).
 inline BVSObject *Top(BVSContext &c) {
   ObjectList &elements = c.objectStack.Elements();

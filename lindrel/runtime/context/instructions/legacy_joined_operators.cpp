@@ -136,10 +136,7 @@ bool PeekOperandLoad(BVSContext &c, uint32_t position, LoadedNumber &number, uin
   // A negative index counts from the top, which the pushed left operand would move.
   int32_t subscript;
   std::memcpy(&subscript, operand, 4);
-  if (subscript < 0) return false;
-  int32_t index = 0;
-  c.objectStack.BVSStack::ResolveElementIndex(&index, subscript);
-  return NumberIn(c.objectStack.BVSStack::GetElementAt(index), number);
+  return subscript >= 0 && NumberIn(LocalAt(c, subscript), number);
 }
 
 }  // namespace
