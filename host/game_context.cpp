@@ -18,12 +18,22 @@ LegacyRuntimeStatus &g_status = LegacyStatus();
 // the motion service reaches the stop flag through the SDL thread, which polls the service and
 // calls RequestLegacyStop. Only the game's own script thread runs this context, so the counters
 // are written by one thread.
-const char *GameContext::ExecuteInstruction() {
+const char *GameContext::HookedInstruction() {
   if (StopRequested()) return ResultCode(2);
-  LegacyRuntimeStatus &status = g_status;
   const std::uint32_t at = ip;
   // No code binds a length of 0.
-  const std::uint8_t opcode = at < GetCodeLength() ? GetCode()[at] : 255;
+  RecordStep(at, at < GetCodeLength() ? GetCode()[at] : 255);
+  return BVSContext::ExecuteInstruction();
+}
+
+BVSRuntime::LegacyResult GameContext::Execute(std::int32_t state) {
+  return RunSteps(state, [this] { return HookedInstruction(); });
+}
+
+void GameContext::NoteJoinedStep(std::uint32_t position, std::uint8_t opcode) { RecordStep(position, opcode); }
+
+inline void GameContext::RecordStep(std::uint32_t at, std::uint8_t opcode) {
+  LegacyRuntimeStatus &status = g_status;
   const std::uint64_t steps = status.step_count.load(std::memory_order_relaxed);
   status.RecordInstruction(at, opcode, status.trace_ms.load(std::memory_order_relaxed));
   status.cached_ip.store(at, std::memory_order_relaxed);
@@ -35,7 +45,6 @@ const char *GameContext::ExecuteInstruction() {
   if ((steps & kClockRefreshMask) == 0) [[unlikely]] {
     status.RefreshTraceClock();
   }
-  return BVSContext::ExecuteInstruction();
 }
 
 void *GameContext::FindPluginFunction(const wchar_t *name) { return BVSContext::FindPluginFunction(name); }

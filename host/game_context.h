@@ -11,7 +11,11 @@ namespace PDRuxalTez {
 
 class GameContext final : public BVSContext {
  public:
-  const char *ExecuteInstruction() override;
+  const char *ExecuteInstruction() override { return HookedInstruction(); }
+  // The run loop with the hook's step in line.
+  BVSRuntime::LegacyResult Execute(std::int32_t state) override;
+  // An operator run by its operand's load is traced and counted as its own step.
+  void NoteJoinedStep(std::uint32_t position, std::uint8_t opcode) override;
   // Plug-in functions of this port come first; none are built in yet.
   void *FindPluginFunction(const wchar_t *name) override;
 
@@ -20,6 +24,12 @@ class GameContext final : public BVSContext {
   void Interrupt();
   // Whether a stop reached this context.
   bool StopRequested() const { return abortFlag.load(std::memory_order_acquire) != 0; }
+
+ private:
+  // The stop check and the hook's records, then the instruction.
+  const char *HookedInstruction();
+  // The trace slot, the cached position and state and the step count of one instruction.
+  void RecordStep(std::uint32_t at, std::uint8_t opcode);
 };
 
 }  // namespace PDRuxalTez

@@ -15,6 +15,7 @@
 #include "host/game_context.h"
 #include "host/legacy_game_runner.h"
 #include "host/legacy_runtime_status.h"
+#include "host/recent_ops.h"
 #include "launcher/game_discovery.h"
 #include "launcher/game_launch_config.h"
 #include "base/e_memory_file.h"
@@ -177,6 +178,31 @@ TEST_F(LegacyGameRunner, MainRunsAndTracesItsArgument) {
   EXPECT_TRUE(Logged(log, "Legacy main returned without uncaught error"));
   EXPECT_GT(LegacyStatus().step_count.load(), 0u);
   EXPECT_EQ(BVSScriptObjects::SystemDefaults().savePreviewWidth.load(), 94);
+}
+
+// An operator run by the load of its right operand is still a step of its own in the trace
+// and the step count, at its own position.
+TEST_F(LegacyGameRunner, AnOperatorJoinedToItsLoadIsTracedAsItsOwnStep) {
+  LegacyAssembler code;
+  code.EnterNamespace(u"main").LoadInt(5);
+  const std::uint32_t load = code.Position();
+  code.LoadInt(3);
+  const std::uint32_t operate = code.Position();
+  code.Op(BVSLegacy::kOpOperate).U8(0);
+  const std::uint32_t back = code.Position();
+  code.Return(3);
+  WriteImage(code.Image());
+  Run(Config());
+  const std::vector<PDRuxalTez::RecentOp> ops = PDRuxalTez::CopyRecentOps(PDRuxalTez::LegacyRuntimeStatus::kTraceSlots);
+  auto at = std::find_if(ops.begin(), ops.end(), [&](const PDRuxalTez::RecentOp &op) { return op.position == load; });
+  ASSERT_TRUE(at != ops.end());
+  ASSERT_GE(ops.end() - at, 3);
+  EXPECT_EQ(at[0].opcode, BVSLegacy::kOpLoad);
+  EXPECT_EQ(at[1].position, operate);
+  EXPECT_EQ(at[1].opcode, BVSLegacy::kOpOperate);
+  EXPECT_EQ(at[2].position, back);
+  EXPECT_EQ(at[2].opcode, BVSLegacy::kOpReturn);
+  EXPECT_EQ(LegacyStatus().step_count.load(), LegacyStatus().trace_counter.load());
 }
 
 TEST_F(LegacyGameRunner, TwoGamesInOneProcessBothRun) {

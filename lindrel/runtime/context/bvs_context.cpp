@@ -62,7 +62,7 @@ BVSContext::BVSContext() {
                                             BVSKind::kReal,      BVSKind::kString,
                                             BVSKind::kPointer,   BVSKind::kPointerReference};
   for (int i = 0; i < kPoolCount; ++i) pools[i] = new ETemporaryStack(kinds[i]);
-  legacyHandlers_ = LegacyInstructionTable();
+  UseLegacyHandlers(LegacyInstructionTable());
   InstallContextServicesLookup(&LookUpServices);
 }
 

@@ -145,6 +145,32 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // The run loop: sets the state, runs while it is run, restores the previous state (halt after
   // a failure, nothing when interrupted).
   BVSRuntime::LegacyResult Execute(int32_t state) override;
+  // The run loop over one step function: a context whose steps are known runs them without a
+  // virtual call each. One read of the state decides each step: a pause asked for between two
+  // separate reads (run, then not paused) would otherwise end the loop instead of parking it.
+  template <class Step>
+  BVSRuntime::LegacyResult RunSteps(int32_t state, Step step) {
+    int32_t previous = BeginRun(state);
+    const char *result = nullptr;
+    for (;;) {
+      const int32_t now = GetExecutionState();
+      if (now == kPause) {
+        ParkWhilePaused();
+        continue;
+      }
+      if (now != kRun) break;
+      result = step();
+      if (result != nullptr) {
+        previous = kHalt;
+        break;
+      }
+    }
+    return EndRun(previous, result);
+  }
+  // The run loop's start (events, code, state; the previous state) and end (the previous state
+  // back unless interrupted; the result).
+  int32_t BeginRun(int32_t state);
+  BVSRuntime::LegacyResult EndRun(int32_t previous, const char *result);
   // One instruction; a script thread's context asks its thread first. Inline, so that an
   // override's call of it goes straight to the step.
   virtual const char *ExecuteInstruction() {
@@ -197,7 +223,20 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   BVSObject *GetObjectArgument(const ObjectList &arguments, uint32_t index,
                                const wchar_t *typeName);
   // Runs legacy opcodes through another handler table (thirty entries); tests and tools use it.
-  void UseLegacyHandlers(const LegacyHandler *table) { legacyHandlers_ = table; }
+  void UseLegacyHandlers(const LegacyHandler *table) {
+    legacyHandlers_ = table;
+    joinsSteps_ = table == LegacyInstructionTable();
+  }
+  // Whether a handler may run the instruction after its own as part of its step (an operator
+  // after the load of its right operand): only with the standard handlers, whose steps it
+  // reproduces.
+  bool JoinsSteps() const { return joinsSteps_; }
+  // A step a handler ran as part of its own, at `position` (its opcode byte): the game's
+  // context records it in its trace as it records a dispatched one.
+  virtual void NoteJoinedStep(uint32_t position, uint8_t opcode) {
+    (void)position;
+    (void)opcode;
+  }
   // Whether a transfer target is an instruction position inside the code.
   bool IsCodeAddress(uint32_t address) const { return address < codeLength_; }
   const uint8_t *GetCode() const { return code_; }
@@ -431,6 +470,7 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   };
   std::vector<NamedString> namedStrings_;
   const LegacyHandler *legacyHandlers_ = nullptr;
+  bool joinsSteps_ = false;
   ThreadHooks *threadHooks_ = nullptr;  // a script thread's context: its thread's hooks
   // The bound image's code (set on binding).
   const uint8_t *code_ = nullptr;
@@ -487,8 +527,20 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   void TakeSegmentEntry();
   void ReleaseSegmentEntry();
   // Traces an unhandled exception of naked code and keeps its text as the error text.
-  // One instruction without the thread's checks.
-  const char *StepInstruction();
+  // One instruction without the thread's checks: a legacy one dispatched here, in line with
+  // the run loop's call; naked code, an invalid opcode and a position past the end out of line.
+  const char *StepInstruction() {
+    if (ip < codeLength_) [[likely]] {
+      const uint8_t opcode = code_[ip];
+      if (opcode < kLegacyOpcodeCount) [[likely]] {
+        ++ip;
+        const char *result = legacyHandlers_[opcode](*this);
+        return result == nullptr ? nullptr : RaiseScriptException(result);
+      }
+    }
+    return StepOtherInstruction();
+  }
+  const char *StepOtherInstruction();
   const char *ReportUnhandledNakedException(const wchar_t *text);
   // Turns a failed instruction into a script exception; null when a try frame caught it.
   const char *RaiseScriptException(const char *result);

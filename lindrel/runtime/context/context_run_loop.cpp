@@ -84,26 +84,17 @@ void BVSContext::ParkWhilePaused() {
 }
 
 BVSRuntime::LegacyResult BVSContext::Execute(int32_t state) {
+  return RunSteps(state, [this] { return ExecuteInstruction(); });
+}
+
+int32_t BVSContext::BeginRun(int32_t state) {
   CreateMissingEvents();
   if (IsRealObject(idleEvent)) BSLResetEvent(idleEvent);
   BindCode();
-  int32_t previous = SetExecutionState(state);
-  const char *result = nullptr;
-  // One read of the state decides each step: a pause asked for between two separate reads
-  // (run, then not paused) would otherwise end the loop instead of parking it.
-  for (;;) {
-    const int32_t now = GetExecutionState();
-    if (now == kPause) {
-      ParkWhilePaused();
-      continue;
-    }
-    if (now != kRun) break;
-    result = ExecuteInstruction();
-    if (result != nullptr) {
-      previous = kHalt;
-      break;
-    }
-  }
+  return SetExecutionState(state);
+}
+
+BVSRuntime::LegacyResult BVSContext::EndRun(int32_t previous, const char *result) {
   if (IsRealObject(idleEvent)) BSLSetEvent(idleEvent);
   if (GetExecutionState() != kInterrupt) SetExecutionState(previous);
   return LegacyResultOf(result);
@@ -113,23 +104,14 @@ BVSRuntime::LegacyResult BVSContext::ExecuteBaseInstruction() {
   return LegacyResultOf(StepInstruction());
 }
 
-const char *BVSContext::StepInstruction() {
+const char *BVSContext::StepOtherInstruction() {
   // A position at or past the end stops the run, like an invalid opcode.
   if (ip >= codeLength_) return kCodeOutOfRange;
   const uint8_t opcode = code_[ip];
-  const char *result;
-  if ((opcode & 0x80) != 0) {
-    const wchar_t *unhandled = Run();
-    if (unhandled == nullptr) return nullptr;
-    result = ReportUnhandledNakedException(unhandled);
-  } else if (opcode >= kLegacyOpcodeCount) {
-    return kInvalidOpcode;
-  } else {
-    ++ip;
-    result = legacyHandlers_[opcode](*this);
-    if (result == nullptr) return nullptr;
-  }
-  return RaiseScriptException(result);
+  if ((opcode & 0x80) == 0) return kInvalidOpcode;
+  const wchar_t *unhandled = Run();
+  if (unhandled == nullptr) return nullptr;
+  return RaiseScriptException(ReportUnhandledNakedException(unhandled));
 }
 
 const char *BVSContext::ReportUnhandledNakedException(const wchar_t *text) {

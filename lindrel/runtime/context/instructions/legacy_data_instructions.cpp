@@ -1,5 +1,6 @@
 // Opcodes 0, 1, 2, 3 and 21: creating variables, loading values and references, storing,
 // discarding and reordering the stack.
+#include <cstring>
 #include <new>
 
 #include "lindrel/runtime/containers/bvs_array.h"
@@ -88,6 +89,37 @@ const char *OpDiscard(BVSContext &c) {
 
 namespace {
 
+// A constant number: taken by the operator after it where that can be, else pushed.
+const char *LoadInteger(BVSContext &c, int64_t value) {
+  const char *failed = nullptr;
+  if (UseLoadedNumber(c, LoadedNumber{false, value, 0}, &failed)) return failed;
+  return PushInteger(c, value);
+}
+
+const char *LoadReal(BVSContext &c, double value) {
+  const char *failed = nullptr;
+  if (UseLoadedNumber(c, LoadedNumber{true, 0, value}, &failed)) return failed;
+  return Push(c, BVSReal::Create(&c, value));
+}
+
+// A variable's number, taken by the operator after it (as its right operand, or as its left
+// one with the right operand's load between): true when it was.
+bool JoinedWithOperator(BVSContext &c, BVSObject *element, const char **failed) {
+  LoadedNumber number{};
+  switch (element->GetKind()) {
+    case BVSKind::kInteger:
+      number = LoadedNumber{false, static_cast<BVSInteger *>(element)->GetValue(), 0};
+      break;
+    case BVSKind::kReal:
+      number = LoadedNumber{true, 0, static_cast<BVSReal *>(element)->GetValue()};
+      break;
+    default:
+      return false;
+  }
+  if (UseLoadedNumber(c, number, failed)) return true;
+  return NextIsOperandLoad(c) && JoinOperandPair(c, number, failed);
+}
+
 const char *LoadImmediate(BVSContext &c, CodeReader &in, uint8_t type) {
   switch (type) {
     case kTypeByName: {
@@ -110,36 +142,36 @@ const char *LoadImmediate(BVSContext &c, CodeReader &in, uint8_t type) {
     case kTypeInt32:
     case kTypeInt32Narrow: {
       int32_t v = 0;
-      return in.Int32(v) ? PushInteger(c, v) : OutsideCode();
+      return in.Int32(v) ? LoadInteger(c, v) : OutsideCode();
     }
     case kTypeInt64: {
       int64_t v = 0;
-      return in.Int64(v) ? PushInteger(c, v) : OutsideCode();
+      return in.Int64(v) ? LoadInteger(c, v) : OutsideCode();
     }
     case kTypeBoolean:
     case kTypeInt8: {
       int8_t v = 0;
-      return in.SignedByte(v) ? PushInteger(c, v) : OutsideCode();
+      return in.SignedByte(v) ? LoadInteger(c, v) : OutsideCode();
     }
     case kTypeUInt8: {
       uint8_t v = 0;
-      return in.Byte(v) ? PushInteger(c, v) : OutsideCode();
+      return in.Byte(v) ? LoadInteger(c, v) : OutsideCode();
     }
     case kTypeInt16: {
       int16_t v = 0;
-      return in.Int16(v) ? PushInteger(c, v) : OutsideCode();
+      return in.Int16(v) ? LoadInteger(c, v) : OutsideCode();
     }
     case kTypeUInt16: {
       uint16_t v = 0;
-      return in.UInt16(v) ? PushInteger(c, v) : OutsideCode();
+      return in.UInt16(v) ? LoadInteger(c, v) : OutsideCode();
     }
     case kTypeUInt32: {
       uint32_t v = 0;
-      return in.UInt32(v) ? PushInteger(c, v) : OutsideCode();
+      return in.UInt32(v) ? LoadInteger(c, v) : OutsideCode();
     }
     case kTypeReal: {
       double v = 0;
-      return in.Double(v) ? Push(c, BVSReal::Create(&c, v)) : OutsideCode();
+      return in.Double(v) ? LoadReal(c, v) : OutsideCode();
     }
     case kTypeString: {
       bool cut = false;
@@ -173,6 +205,29 @@ BVSObject *ContainerOf(BVSContext &c, uint8_t storage) {
 }  // namespace
 
 const char *OpLoad(BVSContext &c) {
+  // Most loads are of a 32-bit constant or a local of the running frame by index: the operand
+  // is read whole and the local found in the stack's list, as the stack's own index and
+  // element steps find it (a place that holds nothing takes the general path, which reports
+  // it).
+  const uint8_t *code = c.GetCode();
+  const uint32_t at = c.ip, length = c.GetCodeLength();
+  if (length >= 6 && at <= length - 6 && code[at] == kImmediate && code[at + 1] == kTypeInt32) {
+    int32_t value = 0;
+    std::memcpy(&value, code + at + 2, 4);
+    c.ip = at + 6;
+    return LoadInteger(c, value);
+  }
+  if (length >= 6 && at <= length - 6 && code[at] == kObjectStack && code[at + 1] == kSelectIndex) {
+    int32_t subscript = 0;
+    std::memcpy(&subscript, code + at + 2, 4);
+    BVSObject *element = subscript >= 0 ? LocalAt(c, subscript) : nullptr;
+    if (element != nullptr) {
+      c.ip = at + 6;
+      const char *failed = nullptr;
+      if (JoinedWithOperator(c, element, &failed)) return failed;
+      return PushReference(c, element);
+    }
+  }
   CodeReader in = Operands(c);
   uint8_t storage = 0;
   uint8_t selector = 0;
@@ -206,6 +261,8 @@ const char *OpLoad(BVSContext &c) {
     }
     element = storage == kObjectStack ? c.objectStack.BVSStack::GetElementAt(index) : container->GetElementAt(index);
     if (element == nullptr) return kNoVariable;
+    const char *failed = nullptr;
+    if (JoinedWithOperator(c, element, &failed)) return failed;
   } else if (selector != kSelectWhole) {
     return kBadElementReference;
   }
@@ -225,18 +282,24 @@ const char *OpStore(BVSContext &c) {
   }
   if (code == 255) {
     const char *failed = destination->Assign(&c, source);
-    if (failed != nullptr) c.ReleaseTemporary(source);
-    return failed;
+    if (failed != nullptr) {
+      c.ReleaseTemporary(source);
+      return failed;
+    }
+    return JoinDiscard(c);
   }
   if (const char *failed = destination->BinaryOperation(&c, code, source)) {
     c.ReleaseTemporary(source);
     return failed;
   }
   BVSObject *replacement = destination->TakeResult();
-  if (replacement == nullptr) return nullptr;
+  if (replacement == nullptr) return JoinDiscard(c);
   const char *failed = destination->Assign(&c, replacement);
-  if (failed != nullptr) c.ReleaseTemporary(replacement);
-  return failed;
+  if (failed != nullptr) {
+    c.ReleaseTemporary(replacement);
+    return failed;
+  }
+  return JoinDiscard(c);
 }
 
 const char *OpSwap(BVSContext &c) {

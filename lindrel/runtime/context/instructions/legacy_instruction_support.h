@@ -35,6 +35,14 @@ inline CodeReader Operands(BVSContext &c) { return OperandsAt(c, c.ip); }
 // The failure of a cut operand or a target outside the code.
 inline const char *OutsideCode() { return BVSContext::kCodeOutOfRange; }
 
+// The local of the running frame at a non-negative index, as the stack's own index and element
+// steps find it; null for a place that holds nothing (which the general steps then report or
+// fill from a template).
+inline BVSObject *LocalAt(BVSContext &c, int32_t subscript) {
+  const BVSStack::EStackBlock *frame = c.objectStack.GetCurrentBlock();
+  return c.objectStack.Elements().GetAt(static_cast<uint32_t>(subscript) + (frame != nullptr ? frame->base : 0));
+}
+
 // The top entry, not taken (null when the stack is empty).
 inline BVSObject *Top(BVSContext &c) {
   ObjectList &elements = c.objectStack.Elements();
@@ -57,6 +65,91 @@ BVSString *NewString(BVSContext &c, const wchar_t *text);
 // Pushes a new temporary; the out-of-memory message when it cannot be made.
 const char *PushReference(BVSContext &c, BVSObject *target);
 const char *PushInteger(BVSContext &c, int64_t value);
+
+// ---- steps joined to the one before them ----
+// A handler may run the instruction after its own as part of its step where that saves a
+// temporary or a dispatch and changes nothing a script sees: the joined step is traced and
+// counted as its own (NoteJoinedStep), its failures are its own, at its own position. No
+// joined step joins a further one that could jump back, so every loop still passes the run
+// loop's checks.
+
+// Whether the instruction at the context's position is `opcode` and may be joined.
+inline bool NextIs(BVSContext &c, uint8_t opcode) {
+  return c.ip < c.GetCodeLength() && c.GetCode()[c.ip] == opcode && c.JoinsSteps();
+}
+// Runs the instruction at the context's position (NextIs said it is `opcode`) by its handler.
+inline const char *RunJoined(BVSContext &c, uint8_t opcode, const char *(*handler)(BVSContext &)) {
+  c.NoteJoinedStep(c.ip, opcode);
+  ++c.ip;
+  return handler(c);
+}
+
+// A number a load has just read, for the instruction after it.
+struct LoadedNumber {
+  bool isReal;
+  int64_t integer;
+  double real;
+};
+// When the instruction at the context's position is an operator or a comparison that takes
+// this number as its right operand, on a number left on the stack, a store of it into an
+// Integer or Real variable, or an element reference with it as the index, runs it at once
+// without a temporary for the number, as its own handler would; the position then stands past
+// it and *failed holds its result. False (nothing changed) when that handler would take
+// another path.
+bool JoinOperator(BVSContext &c, const LoadedNumber &right, const char **failed);
+bool JoinStore(BVSContext &c, const LoadedNumber &source, const char **failed);
+// The same for an element reference by a computed index that takes an Integer as the index.
+bool JoinIndexedElement(BVSContext &c, const LoadedNumber &index, const char **failed);
+// The element reference by a computed index with the index an Integer's value: the container
+// popped, the element (or its reference) pushed, as OpIndirectElementReference does.
+const char *IndirectElementByInteger(BVSContext &c, int64_t subscript);
+// The two, with the opcode after the load looked at first (most loads are followed by
+// another load).
+inline bool UseLoadedNumber(BVSContext &c, const LoadedNumber &number, const char **failed) {
+  if (c.ip >= c.GetCodeLength()) return false;
+  const uint8_t next = c.GetCode()[c.ip];
+  if (next == kOpOperate || next == kOpCompare) return JoinOperator(c, number, failed);
+  if (next == kOpIndirectElementReference) return JoinIndexedElement(c, number, failed);
+  return next == kOpStore && JoinStore(c, number, failed);
+}
+// A local's number about to be pushed as a left operand: when the next instruction loads a
+// number constant or local and the one after is an operator or comparison on the two that
+// takes its number path, the three run at once, with the outcome pushed as the operator
+// would push it and no temporary for either operand; false (nothing changed) otherwise.
+bool JoinOperandPair(BVSContext &c, const LoadedNumber &left, const char **failed);
+// The size of the value operand of a number constant of that type; 0 for another type.
+inline uint32_t ConstantSize(uint8_t type) {
+  switch (type) {
+    case kTypeBoolean:
+    case kTypeInt8:
+    case kTypeUInt8: return 1;
+    case kTypeInt16:
+    case kTypeUInt16: return 2;
+    case kTypeInt32:
+    case kTypeInt32Narrow:
+    case kTypeUInt32: return 4;
+    case kTypeInt64:
+    case kTypeReal: return 8;
+    default: return 0;
+  }
+}
+// Whether the instruction at the context's position loads a number constant or a local by
+// index and an operator or a comparison follows it: the shape JoinOperandPair takes.
+inline bool NextIsOperandLoad(BVSContext &c) {
+  const uint8_t *code = c.GetCode();
+  const uint32_t at = c.ip, length = c.GetCodeLength();
+  if (length < 5 || at > length - 5 || code[at] != kOpLoad) return false;
+  const uint8_t storage = code[at + 1], selector = code[at + 2];
+  const uint32_t size = storage == kImmediate ? ConstantSize(selector)
+                        : storage == kObjectStack && selector == kSelectIndex ? 4 : 0;
+  if (size == 0 || size > length - 5 - at) return false;
+  const uint8_t next = code[at + 3 + size];
+  return next == kOpOperate || next == kOpCompare;
+}
+// After a comparison: the conditional jump that usually follows it, joined.
+const char *JoinConditionalJump(BVSContext &c);
+// After a store: the discard of its destination that ends an assignment statement, joined.
+const char *JoinDiscard(BVSContext &c);
 
 // The operand as a name: the interned text, or the constant's. False when the operand is cut.
 bool ReadName(BVSContext &c, CodeReader &in, const wchar_t *&text);

@@ -6,6 +6,7 @@
 #include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/context/instructions/legacy_handlers.h"
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
+#include "lindrel/runtime/context/instructions/legacy_number_operands.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/pointers/bvs_pointer_reference.h"
@@ -68,6 +69,30 @@ const char *TakeElement(BVSContext &c, BVSObject *container, int32_t index, bool
   return failed;
 }
 
+// The element of the container at a resolved index (the container's failure to resolve it, or
+// nothing there, reported as the element reference by a constant or a computed index reports
+// them); the container is released.
+const char *TakeResolvedElement(BVSContext &c, BVSObject *container, int32_t index, const char *failed,
+                                bool computed) {
+  if (failed != nullptr) {
+    c.ReleaseTemporary(container);
+    return failed;
+  }
+  bool missing = false;
+  failed = TakeElement(c, container, index, &missing);
+  if (!missing) return failed;
+  Message message;
+  message.Add(container->GetTypeName());
+  if (computed) {
+    message.Add(" 型オブジェクトに指定された要素が見つかりませんでした。");
+  } else {
+    message.Add(" 型オブジェクトの要素").AddNumber(index).Add(" が見つかりませんでした。");
+  }
+  failed = message.Store(c);
+  c.ReleaseTemporary(container);
+  return failed;
+}
+
 // A plain value copy of x for an operator: integers as plain 64-bit integers, reals and
 // strings as temporaries, anything else its duplicate.
 BVSObject *OperandCopy(BVSContext &c, BVSObject *x) {
@@ -117,27 +142,6 @@ const char *PushOutcome(BVSContext &c, BVSObject *object) {
 }
 
 
-// Integer arithmetic that cannot fail, as BVSInteger::BinaryOperation does it: false for an
-// operation it leaves to the objects (division, logic, reals, other kinds).
-bool IntegerResult(uint32_t operation, int64_t v, int64_t w, int64_t &r) {
-  const auto u = static_cast<uint64_t>(v), x = static_cast<uint64_t>(w);
-  switch (operation) {
-    case BVSOp::kAdd: r = static_cast<int64_t>(u + x); return true;
-    case BVSOp::kSubtract: r = static_cast<int64_t>(u - x); return true;
-    case BVSOp::kMultiply: r = static_cast<int64_t>(u * x); return true;
-    case BVSOp::kAnd: r = static_cast<int64_t>(u & x); return true;
-    case BVSOp::kOr: r = static_cast<int64_t>(u | x); return true;
-    case BVSOp::kXor: r = static_cast<int64_t>(u ^ x); return true;
-    case BVSOp::kShiftRight: r = v >> (x & 63); return true;
-    case BVSOp::kShiftLeft: r = static_cast<int64_t>(u << (x & 63)); return true;
-    default: return false;
-  }
-}
-
-BVSInteger *AsInteger(BVSObject *object) {
-  return object != nullptr && object->GetKind() == BVSKind::kInteger ? static_cast<BVSInteger *>(object) : nullptr;
-}
-
 // Pushes an integer outcome without making a temporary for it: into an operand that is a
 // temporary integer of its own (not a reference), else into a new one; the operands go back.
 // `keep` is the operand whose mask the outcome takes (the left one, when it is not a
@@ -158,35 +162,6 @@ const char *PushIntegerOutcome(BVSContext &c, BVSObject *left, BVSObject *right,
   if (left != into) c.ReleaseTemporary(left);
   if (right != into) c.ReleaseTemporary(right);
   return Push(c, into);
-}
-
-BVSReal *AsReal(BVSObject *object) {
-  return object != nullptr && object->GetKind() == BVSKind::kReal ? static_cast<BVSReal *>(object) : nullptr;
-}
-
-// An Integer or a Real as a double; false for any other object.
-bool NumberOf(BVSObject *object, double &value) {
-  if (BVSReal *real = AsReal(object)) {
-    value = real->GetValue();
-    return true;
-  }
-  if (BVSInteger *integer = AsInteger(object)) {
-    value = static_cast<double>(integer->GetValue());
-    return true;
-  }
-  return false;
-}
-
-// Arithmetic between a Real and a Real or an Integer (either side), as the numbers' own
-// operations do it: a Real comes out. False for an operation it leaves to the objects.
-bool RealResult(uint32_t operation, double v, double w, double &r) {
-  switch (operation) {
-    case BVSOp::kAdd: r = v + w; return true;
-    case BVSOp::kSubtract: r = v - w; return true;
-    case BVSOp::kMultiply: r = v * w; return true;
-    case BVSOp::kDivide: r = v / w; return true;
-    default: return false;
-  }
 }
 
 // Pushes a Real outcome into an operand that is a temporary Real of its own, else into a new
@@ -227,21 +202,7 @@ const char *OpElementReference(BVSContext &c) {
   } else {
     failed = kBadSelector;
   }
-  if (failed != nullptr) {
-    c.ReleaseTemporary(container);
-    return failed;
-  }
-  bool missing = false;
-  failed = TakeElement(c, container, index, &missing);
-  if (!missing) return failed;
-  failed = Message()
-               .Add(container->GetTypeName())
-               .Add(" 型オブジェクトの要素")
-               .AddNumber(index)
-               .Add(" が見つかりませんでした。")
-               .Store(c);
-  c.ReleaseTemporary(container);
-  return failed;
+  return TakeResolvedElement(c, container, index, failed, false);
 }
 
 const char *OpIndirectElementReference(BVSContext &c) {
@@ -273,19 +234,15 @@ const char *OpIndirectElementReference(BVSContext &c) {
                  : container->ResolveElementIndex(&index, static_cast<int32_t>(value));
   }
   c.ReleaseTemporary(indexOperand);
-  if (failed != nullptr) {
-    c.ReleaseTemporary(container);
-    return failed;
-  }
-  bool missing = false;
-  failed = TakeElement(c, container, index, &missing);
-  if (!missing) return failed;
-  failed = Message()
-               .Add(container->GetTypeName())
-               .Add(" 型オブジェクトに指定された要素が見つかりませんでした。")
-               .Store(c);
-  c.ReleaseTemporary(container);
-  return failed;
+  return TakeResolvedElement(c, container, index, failed, true);
+}
+
+const char *IndirectElementByInteger(BVSContext &c, int64_t subscript) {
+  BVSObject *container = c.PopAboveFrame();
+  if (container == nullptr) return kNoIndirectContainer;
+  int32_t index = 0;
+  const char *failed = container->ResolveElementIndex(&index, static_cast<int32_t>(subscript));
+  return TakeResolvedElement(c, container, index, failed, true);
 }
 
 const char *OpOperate(BVSContext &c) {
@@ -380,7 +337,8 @@ const char *OpCompare(BVSContext &c) {
     // The truth is a full 64-bit integer, as PushInteger makes it.
     BVSInteger *reuse = left == xi ? xi : nullptr;
     if (reuse != nullptr) reuse->Set(truth, BVSInteger::kFull);
-    return PushIntegerOutcome(c, left, right, reuse, truth);
+    const char *pushed = PushIntegerOutcome(c, left, right, reuse, truth);
+    return pushed != nullptr ? pushed : JoinConditionalJump(c);
   }
   if (code < BVSOp::kNotSame) {
     if (FollowReferences(right) == nullptr) {
@@ -396,7 +354,9 @@ const char *OpCompare(BVSContext &c) {
   }
   c.ReleaseTemporary(right);
   c.ReleaseTemporary(left);
-  return failed != nullptr ? failed : PushInteger(c, truth);
+  if (failed != nullptr) return failed;
+  if (const char *pushed = PushInteger(c, truth)) return pushed;
+  return JoinConditionalJump(c);
 }
 
 const char *OpContainerOperate(BVSContext &c) {

@@ -1,0 +1,246 @@
+// Steps joined to the one before them. An operator, comparison or store run by the load of
+// its right operand: `i < n`, `x * 1103`, `v / 3.0`, `i += 1` read the number where it lies (a
+// local, a global, a member by index, a constant) instead of pushing a temporary reference or
+// value that the next step would only read and give back. Each is done only where that step's
+// own handler would take its number path, and leaves the stack, the result's kind and mask and
+// the trace as the two steps would; anything else is left to the handler. A comparison's
+// conditional jump and a store's discard run without a dispatch of their own.
+#include <cstring>
+
+#include "lindrel/runtime/context/instructions/legacy_handlers.h"
+#include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
+#include "lindrel/runtime/context/instructions/legacy_number_operands.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/references/bvs_reference.h"
+
+namespace BVSLegacy {
+
+namespace {
+
+// The top entry when it lies above the innermost frame's base and is not null, not taken
+// (what the operator's pop of its left operand would find).
+BVSObject *TopAboveFrame(BVSContext &c) {
+  ObjectList &elements = c.objectStack.Elements();
+  if (elements.count == 0) return nullptr;
+  const uint32_t blocks = c.objectStack.GetBlockCount();
+  const BVSStack::EStackBlock *innermost = blocks != 0 ? c.objectStack.GetBlock(blocks - 1) : nullptr;
+  if (innermost != nullptr && elements.count <= innermost->base) return nullptr;
+  return elements.items[elements.count - 1];
+}
+
+// Whether an entry pushed now would lie above the innermost frame's base, where a pop finds
+// it.
+bool PushLandsAboveFrame(BVSContext &c) {
+  const uint32_t blocks = c.objectStack.GetBlockCount();
+  const BVSStack::EStackBlock *innermost = blocks != 0 ? c.objectStack.GetBlock(blocks - 1) : nullptr;
+  return innermost == nullptr || c.objectStack.Elements().count >= innermost->base;
+}
+
+// The left operand is replaced by the outcome, as the operator's pops and push would.
+const char *ReplaceLeft(BVSContext &c, BVSObject *left, BVSObject *outcome) {
+  ObjectList &elements = c.objectStack.Elements();
+  elements.items[--elements.count] = nullptr;
+  c.ReleaseTemporary(left);
+  return Push(c, outcome);
+}
+
+double AsDouble(const LoadedNumber &n) { return n.isReal ? n.real : static_cast<double>(n.integer); }
+
+// What operator or comparison `opcode` with `operation` gives for two numbers on its number
+// path: an Integer from two Integers or a comparison, else a Real. False where the handler
+// would leave the work to the objects.
+bool NumberOutcome(uint8_t opcode, uint8_t operation, const LoadedNumber &x, const LoadedNumber &y,
+                   LoadedNumber &outcome) {
+  const bool integers = !x.isReal && !y.isReal;
+  if (opcode == kOpOperate) {
+    outcome.isReal = !integers;
+    return integers ? IntegerResult(operation, x.integer, y.integer, outcome.integer)
+                    : RealResult(operation, AsDouble(x), AsDouble(y), outcome.real);
+  }
+  if (operation >= BVSOp::kNotSame) return false;
+  const bool truth = integers ? CompareTruth(operation, x.integer < y.integer ? -1 : x.integer > y.integer ? 1 : 0)
+                              : CompareReals(operation, AsDouble(x), AsDouble(y));
+  outcome.isReal = false;
+  outcome.integer = truth ? -1 : 0;
+  return true;
+}
+
+// The number an Integer or a Real holds; false for any other object.
+bool NumberIn(BVSObject *object, LoadedNumber &number) {
+  if (BVSInteger *integer = AsInteger(object)) {
+    number = LoadedNumber{false, integer->GetValue(), 0};
+    return true;
+  }
+  if (BVSReal *real = AsReal(object)) {
+    number = LoadedNumber{true, 0, real->GetValue()};
+    return true;
+  }
+  return false;
+}
+
+// The value at `bytes` as a T, widened.
+template <class T>
+int64_t Widened(const uint8_t *bytes) {
+  T value;
+  std::memcpy(&value, bytes, sizeof value);
+  return static_cast<int64_t>(value);
+}
+
+// The number constant of that type at `bytes` (ConstantSize(type) of them).
+LoadedNumber ConstantAt(uint8_t type, const uint8_t *bytes) {
+  LoadedNumber number{false, 0, 0};
+  switch (type) {
+    case kTypeBoolean:
+    case kTypeInt8: number.integer = Widened<int8_t>(bytes); break;
+    case kTypeUInt8: number.integer = Widened<uint8_t>(bytes); break;
+    case kTypeInt16: number.integer = Widened<int16_t>(bytes); break;
+    case kTypeUInt16: number.integer = Widened<uint16_t>(bytes); break;
+    case kTypeInt32:
+    case kTypeInt32Narrow: number.integer = Widened<int32_t>(bytes); break;
+    case kTypeUInt32: number.integer = Widened<uint32_t>(bytes); break;
+    case kTypeInt64: number.integer = Widened<int64_t>(bytes); break;
+    default:
+      number.isReal = true;
+      std::memcpy(&number.real, bytes, 8);
+      break;
+  }
+  return number;
+}
+
+// The load at `position`, when it is a number constant or a local of the running frame by a
+// non-negative index, and the instruction after it an operator or a comparison: the number it
+// would push (read without running it; false when the local holds no Integer or Real) and
+// where the operator stands.
+bool PeekOperandLoad(BVSContext &c, uint32_t position, LoadedNumber &number, uint32_t &operatorAt) {
+  const uint8_t *code = c.GetCode();
+  const uint32_t length = c.GetCodeLength();
+  // opcode, storage, selector, the operand, and the operator's two bytes
+  if (length < 5 || position > length - 5 || code[position] != kOpLoad) return false;
+  const uint8_t storage = code[position + 1], selector = code[position + 2];
+  uint32_t size = 0;
+  if (storage == kImmediate) {
+    size = ConstantSize(selector);
+  } else if (storage == kObjectStack && selector == kSelectIndex) {
+    size = 4;
+  }
+  if (size == 0 || position + 3 + size > length - 2) return false;
+  operatorAt = position + 3 + size;
+  const uint8_t next = code[operatorAt];
+  if (next != kOpOperate && next != kOpCompare) return false;
+  const uint8_t *operand = code + position + 3;
+  if (storage == kImmediate) {
+    number = ConstantAt(selector, operand);
+    return true;
+  }
+  // A negative index counts from the top, which the pushed left operand would move.
+  int32_t subscript;
+  std::memcpy(&subscript, operand, 4);
+  return subscript >= 0 && NumberIn(LocalAt(c, subscript), number);
+}
+
+}  // namespace
+
+bool JoinOperator(BVSContext &c, const LoadedNumber &right, const char **failed) {
+  const uint32_t at = c.ip;
+  const uint32_t length = c.GetCodeLength();
+  if (!c.JoinsSteps() || length < 2 || at > length - 2) return false;
+  const uint8_t opcode = c.GetCode()[at];
+  if (opcode != kOpOperate && opcode != kOpCompare) return false;
+  const uint8_t operation = c.GetCode()[at + 1];
+  BVSObject *left = TopAboveFrame(c);
+  if (left == nullptr) return false;
+  BVSObject *x = FollowReferences(left);
+  LoadedNumber v{}, outcome{};
+  if (!NumberIn(x, v) || !NumberOutcome(opcode, operation, v, right, outcome)) return false;
+  c.NoteJoinedStep(at, opcode);
+  c.ip = at + 2;
+  // The outcome goes where the handler puts it: into the left operand when that is a
+  // temporary number of the outcome's kind (an Integer keeping its mask for arithmetic, taking
+  // the full width for a comparison), else into a new full-width one.
+  if (x == left && outcome.isReal == v.isReal) {
+    if (outcome.isReal) {
+      static_cast<BVSReal *>(left)->SetValue(outcome.real);
+    } else if (opcode == kOpOperate) {
+      static_cast<BVSInteger *>(left)->SetValue(outcome.integer);
+    } else {
+      static_cast<BVSInteger *>(left)->Set(outcome.integer, BVSInteger::kFull);
+    }
+    *failed = nullptr;
+  } else if (outcome.isReal) {
+    *failed = ReplaceLeft(c, left, BVSReal::Create(&c, outcome.real));
+  } else {
+    *failed = ReplaceLeft(c, left, NewInteger(c, outcome.integer));
+  }
+  if (*failed == nullptr && opcode == kOpCompare) *failed = JoinConditionalJump(c);
+  return true;
+}
+
+bool JoinOperandPair(BVSContext &c, const LoadedNumber &left, const char **failed) {
+  if (!c.JoinsSteps() || !PushLandsAboveFrame(c)) return false;
+  const uint32_t load = c.ip;
+  uint32_t at = 0;
+  LoadedNumber right{}, outcome{};
+  if (!PeekOperandLoad(c, load, right, at)) return false;
+  const uint8_t opcode = c.GetCode()[at];
+  if (!NumberOutcome(opcode, c.GetCode()[at + 1], left, right, outcome)) return false;
+  c.NoteJoinedStep(load, kOpLoad);
+  c.NoteJoinedStep(at, opcode);
+  c.ip = at + 2;
+  // The left operand would have been a reference: the outcome is a new full-width number.
+  *failed = outcome.isReal ? Push(c, BVSReal::Create(&c, outcome.real)) : PushInteger(c, outcome.integer);
+  if (*failed == nullptr && opcode == kOpCompare) *failed = JoinConditionalJump(c);
+  return true;
+}
+
+bool JoinStore(BVSContext &c, const LoadedNumber &source, const char **failed) {
+  const uint32_t at = c.ip;
+  const uint32_t length = c.GetCodeLength();
+  if (!c.JoinsSteps() || length < 2 || at > length - 2) return false;
+  const uint8_t code = c.GetCode()[at + 1];
+  // The destination is the entry below the source the store would pop; the source must lie
+  // above the innermost frame's base for that pop.
+  ObjectList &elements = c.objectStack.Elements();
+  if (elements.count == 0 || !PushLandsAboveFrame(c)) return false;
+  BVSObject *destination = elements.items[elements.count - 1];
+  if (destination == nullptr || destination->GetKind() != BVSKind::kReference) return false;
+  // A reference's assignment and operators are its target's.
+  BVSObject *target = static_cast<BVSReference *>(destination)->GetTarget();
+  constexpr uint8_t kAssign = 255;
+  if (BVSInteger *integer = AsInteger(target)) {
+    if (source.isReal) return false;
+    int64_t r = source.integer;
+    if (code != kAssign && !IntegerResult(code, integer->GetValue(), source.integer, r)) return false;
+    integer->SetValue(r);
+  } else if (BVSReal *real = AsReal(target)) {
+    const double y = source.isReal ? source.real : static_cast<double>(source.integer);
+    double r = y;
+    if (code != kAssign && !RealResult(code, real->GetValue(), y, r)) return false;
+    real->SetValue(r);
+  } else {
+    return false;
+  }
+  c.NoteJoinedStep(at, kOpStore);
+  c.ip = at + 2;
+  *failed = JoinDiscard(c);
+  return true;
+}
+
+bool JoinIndexedElement(BVSContext &c, const LoadedNumber &index, const char **failed) {
+  // A Real index is converted by the general path; the index would be popped above the frame.
+  if (index.isReal || !c.JoinsSteps() || !PushLandsAboveFrame(c)) return false;
+  c.NoteJoinedStep(c.ip, kOpIndirectElementReference);
+  ++c.ip;
+  *failed = IndirectElementByInteger(c, index.integer);
+  return true;
+}
+
+const char *JoinConditionalJump(BVSContext &c) {
+  return NextIs(c, kOpJumpIf) ? RunJoined(c, kOpJumpIf, OpJumpIf) : nullptr;
+}
+
+const char *JoinDiscard(BVSContext &c) {
+  return NextIs(c, kOpDiscard) ? RunJoined(c, kOpDiscard, OpDiscard) : nullptr;
+}
+
+}  // namespace BVSLegacy

@@ -1,0 +1,72 @@
+// The number operations the operator instructions do themselves, without a copy of an operand
+// or the objects' own operations: each gives what BVSInteger's and BVSReal's operations would
+// give, and declines (false) whatever it leaves to them (an error, logic, other kinds).
+#pragma once
+
+#include <cstdint>
+
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/objects/bvs_object.h"
+
+namespace BVSLegacy {
+
+inline BVSInteger *AsInteger(BVSObject *object) {
+  return object != nullptr && object->GetKind() == BVSKind::kInteger ? static_cast<BVSInteger *>(object) : nullptr;
+}
+
+inline BVSReal *AsReal(BVSObject *object) {
+  return object != nullptr && object->GetKind() == BVSKind::kReal ? static_cast<BVSReal *>(object) : nullptr;
+}
+
+// An Integer or a Real as a double; false for any other object.
+inline bool NumberOf(BVSObject *object, double &value) {
+  if (BVSReal *real = AsReal(object)) {
+    value = real->GetValue();
+    return true;
+  }
+  if (BVSInteger *integer = AsInteger(object)) {
+    value = static_cast<double>(integer->GetValue());
+    return true;
+  }
+  return false;
+}
+
+// Integer arithmetic, wrapping in 64 bits. A division by zero is left to the objects, which
+// report it; INT64_MIN / -1 gives INT64_MIN and its remainder 0, as the Integer does.
+inline bool IntegerResult(uint32_t operation, int64_t v, int64_t w, int64_t &r) {
+  const auto u = static_cast<uint64_t>(v), x = static_cast<uint64_t>(w);
+  switch (operation) {
+    case BVSOp::kAdd: r = static_cast<int64_t>(u + x); return true;
+    case BVSOp::kSubtract: r = static_cast<int64_t>(u - x); return true;
+    case BVSOp::kMultiply: r = static_cast<int64_t>(u * x); return true;
+    case BVSOp::kDivide:
+    case BVSOp::kRemainder:
+      if (w == 0) return false;
+      if (v == INT64_MIN && w == -1) {
+        r = operation == BVSOp::kDivide ? INT64_MIN : 0;
+      } else {
+        r = operation == BVSOp::kDivide ? v / w : v % w;
+      }
+      return true;
+    case BVSOp::kAnd: r = static_cast<int64_t>(u & x); return true;
+    case BVSOp::kOr: r = static_cast<int64_t>(u | x); return true;
+    case BVSOp::kXor: r = static_cast<int64_t>(u ^ x); return true;
+    case BVSOp::kShiftRight: r = v >> (x & 63); return true;
+    case BVSOp::kShiftLeft: r = static_cast<int64_t>(u << (x & 63)); return true;
+    default: return false;
+  }
+}
+
+// Arithmetic between a Real and a Real or an Integer (either side): a Real comes out.
+inline bool RealResult(uint32_t operation, double v, double w, double &r) {
+  switch (operation) {
+    case BVSOp::kAdd: r = v + w; return true;
+    case BVSOp::kSubtract: r = v - w; return true;
+    case BVSOp::kMultiply: r = v * w; return true;
+    case BVSOp::kDivide: r = v / w; return true;
+    default: return false;
+  }
+}
+
+}  // namespace BVSLegacy
