@@ -52,7 +52,8 @@ const wchar_t *DecoderNative_Open(ProcessorContext *c, uint64_t *a) {
   AudioDecoderObject *object = DecoderObjectThis(c, args[0]);
   if (object == nullptr) return L"invalid this pointer at AudioDecoder::Open";
   std::u16string path;
-  if (!ReadTextArgument(c, args[1], path)) return L"invalid pointer for pszFilePath at AudioDecoder::Open";
+  bool present = false;  // no path opens nothing
+  if (!ReadOptionalText(c, args[1], path, present)) return L"invalid pointer for pszFilePath at AudioDecoder::Open";
   ResultRegister(c) = 1;
   StandardVM *machine = MachineOf(c);
   SSystem::SFileInterface *file =
@@ -102,10 +103,10 @@ const wchar_t *DecoderNative_GetFormat(ProcessorContext *c, uint64_t *a) {
   MGLAudioDecoderInterface *decoder = DecoderThis(c, args[0]);
   if (decoder == nullptr) return L"invalid this pointer at AudioDecoder::GetFormat";
   uint8_t *bytes = CheckPointer(c, args[1], sizeof(MovenaGL::MGLSoundFormat));
-  if (bytes == nullptr) return L"invalid pointer for AudioDecoder::GetFormat";
+  if (args[1] != 0 && bytes == nullptr) return L"invalid pointer for AudioDecoder::GetFormat";
   MovenaGL::MGLSoundFormat format{};
   SetAudioResult(c, decoder->GetFormat(format));
-  std::memcpy(bytes, &format, sizeof format);
+  if (bytes != nullptr) std::memcpy(bytes, &format, sizeof format);
   return nullptr;
 }
 
@@ -114,7 +115,7 @@ const wchar_t *DecoderNative_GetOptinalInfo(ProcessorContext *c, uint64_t *a) {
   AudioDecoderObject *object = DecoderObjectThis(c, args[0]);
   if (object == nullptr) return L"invalid this pointer at AudioDecoder::GetOptinalInfo";
   uint8_t *bytes = CheckPointer(c, args[1], sizeof(VMAudioOptionalInfo));
-  if (bytes == nullptr) return L"invalid pointer for AudioDecoder::GetOptinalInfo";
+  if (args[1] != 0 && bytes == nullptr) return L"invalid pointer for AudioDecoder::GetOptinalInfo";
   MovenaGL::MGLAudioOptionalInfo info;
   MGLAudioDecoderInterface *decoder = object->GetDecoder();
   if (decoder == nullptr) {
@@ -123,6 +124,7 @@ const wchar_t *DecoderNative_GetOptinalInfo(ProcessorContext *c, uint64_t *a) {
   }
   SetAudioResult(c, decoder->GetOptinalInfo(info));
   object->ClearTexts();
+  if (bytes == nullptr) return nullptr;  // no record to fill
   VMAudioOptionalInfo record;
   std::memcpy(&record, bytes, sizeof record);
   record.m_nFlags = info.flags;
@@ -175,7 +177,7 @@ const wchar_t *DecoderNative_ReadDecodedBuffer(ProcessorContext *c, uint64_t *a)
   if (decoder == nullptr) return L"invalid this pointer at AudioDecoder::ReadDecodedBuffer";
   const auto count = static_cast<uint32_t>(args[2]);
   uint8_t *buffer = count != 0 ? CheckPointer(c, args[1], count) : nullptr;
-  if (count != 0 && buffer == nullptr) return L"invalid pointer for AudioDecoder::ReadDecodedBuffer";
+  if (count != 0 && args[1] != 0 && buffer == nullptr) return L"invalid pointer for AudioDecoder::ReadDecodedBuffer";
   ResultRegister(c) = buffer != nullptr ? decoder->ReadDecodedBuffer(buffer, count, args[3]) : 0;
   return nullptr;
 }
@@ -187,7 +189,8 @@ const wchar_t *PlayerNative_Open(ProcessorContext *c, uint64_t *a) {
   AudioPlayerObject *object = AudioPlayerThis(c, args[0]);
   if (object == nullptr) return L"invalid this pointer at AudioPlayer::Open";
   std::u16string path;
-  if (!ReadTextArgument(c, args[1], path)) return L"invalid pointer for pszFilePath at AudioPlayer::Open";
+  bool present = false;  // no path opens nothing
+  if (!ReadOptionalText(c, args[1], path, present)) return L"invalid pointer for pszFilePath at AudioPlayer::Open";
   StandardVM *machine = MachineOf(c);
   SetAudioResult(c, object->Open(WideOfUnits(path).c_str(), static_cast<int64_t>(args[2]),
                                  machine != nullptr ? machine->GetEnvironment() : nullptr));
@@ -300,7 +303,8 @@ const wchar_t *PlayerNative_SeekPosition(ProcessorContext *c, uint64_t *a) {
   return nullptr;
 }
 
-// Get/SetVolume: nChannels floats; a null or short array with channels is refused.
+// Get/SetVolume: nChannels floats; a short array with channels is refused. A null array is
+// absent: the player is not asked (it would read or write through it) and the answer is 1.
 template <bool Get>
 const wchar_t *PlayerVolume(ProcessorContext *c, uint64_t *a, const wchar_t *thisMessage,
                             const wchar_t *pointerMessage) {
@@ -310,8 +314,8 @@ const wchar_t *PlayerVolume(ProcessorContext *c, uint64_t *a, const wchar_t *thi
   if (message != nullptr) return message;
   const auto channels = static_cast<uint32_t>(args[2]);
   auto *volumes = channels != 0 ? reinterpret_cast<float *>(CheckPointer(c, args[1], uint64_t{channels} * 4)) : nullptr;
-  if (channels != 0 && volumes == nullptr) return pointerMessage;
-  if (player == nullptr) {
+  if (channels != 0 && args[1] != 0 && volumes == nullptr) return pointerMessage;
+  if (player == nullptr || (channels != 0 && volumes == nullptr)) {
     ResultRegister(c) = 1;
     return nullptr;
   }

@@ -369,7 +369,8 @@ const wchar_t *ImageNative_LoadImage(ProcessorContext *c, uint64_t *a) {
   auto *image = LookUpObject<BVSImageObject>(c, args[0]);
   if (image == nullptr) return L"invalid this pointer at Image::LoadImage";
   std::u16string path, mimeText;
-  if (!ReadTextArgument(c, args[1], path)) return L"invalid pointer for Image::LoadImage";
+  bool present = false;  // no path opens nothing
+  if (!ReadOptionalText(c, args[1], path, present)) return L"invalid pointer for Image::LoadImage";
   const std::u16string *mime = OptionalImageText(c, args[2], mimeText);
   SetImageResult(c, image->LoadImage(MachineOf(c), path, mime, static_cast<uint32_t>(args[3])));
   return nullptr;

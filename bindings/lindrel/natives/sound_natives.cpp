@@ -28,15 +28,16 @@ MGLSoundRecorderInterface *RecorderThis(ProcessorContext *c, uint64_t address) {
   return LookUpObject<MGLSoundRecorderInterface>(c, address);
 }
 
-// A buffer of `size` bytes: null when the size is 0; `ok` false when a size is given but the
-// bytes are not all there.
+// A buffer of `size` bytes: null when the size is 0 or the pointer is null (absent); `ok`
+// false when a pointer and a size are given but the bytes are not all there.
 uint8_t *SoundBuffer(ProcessorContext *c, uint64_t address, uint64_t size, bool &ok) {
   uint8_t *bytes = size != 0 ? CheckPointer(c, address, size) : nullptr;
-  ok = size == 0 || bytes != nullptr;
+  ok = size == 0 || address == 0 || bytes != nullptr;
   return bytes;
 }
 
-// A sound format record; null pointers are refused like short ones.
+// A sound format record; the player's Open needs one, so a null pointer is refused like a
+// short one there.
 bool SoundFormat(ProcessorContext *c, uint64_t address, MGLSoundFormat &format) {
   const uint8_t *bytes = CheckPointer(c, address, sizeof format);
   if (bytes == nullptr) return false;
@@ -198,8 +199,9 @@ const wchar_t *RecorderNative_Open(ProcessorContext *c, uint64_t *a) {
   MGLSoundRecorderInterface *recorder = RecorderThis(c, args[0]);
   if (recorder == nullptr) return L"invalid this pointer at SoundRecorder::Open";
   MGLSoundFormat format{};
-  if (!SoundFormat(c, args[2], format)) return L"invalid pointer for fmt at SoundRecorder::Open";
-  SetSoundResult(c, recorder->Open(static_cast<int64_t>(args[1]), &format));
+  const bool present = args[2] != 0;  // a null record goes to the recorder as null
+  if (present && !SoundFormat(c, args[2], format)) return L"invalid pointer for fmt at SoundRecorder::Open";
+  SetSoundResult(c, recorder->Open(static_cast<int64_t>(args[1]), present ? &format : nullptr));
   return nullptr;
 }
 

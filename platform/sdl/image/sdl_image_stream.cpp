@@ -33,9 +33,10 @@ size_t SDLCALL ImageStreamRead(void *userdata, void *ptr, size_t size, SDL_IOSta
     if (got == 0 && length != 0 && position < length) {
       adapter->error = true;
       *status = SDL_IO_STATUS_ERROR;
-    } else {
+    } else if (got == 0 || (length != 0 && position >= length)) {
       *status = SDL_IO_STATUS_EOF;
     }
+    // Otherwise a stream that hands out its data in pieces: more may follow.
   }
   return got;
 }

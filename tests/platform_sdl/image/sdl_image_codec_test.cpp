@@ -4,6 +4,7 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -221,6 +222,45 @@ TEST(SdlImageCodec, PngRoundTripMatchesLibpng) {
   ASSERT_TRUE(png_image_finish_read(&oracle, nullptr, pixels.data(), 0, nullptr));
   EXPECT_EQ(oracle.width, 37u);
   EXPECT_EQ(pixels, SdlPixels(photo));
+}
+
+// A file that hands out at most 256 bytes a read, as network and pipe files do, with its
+// length known or not: a short read is not the end of the picture.
+class SdlPiecemealFile : public SSystem::SSmartBuffer {
+ public:
+  SdlPiecemealFile(const SdlBytes &bytes, bool lengthKnown) : lengthKnown_(lengthKnown) {
+    Write(bytes.data(), bytes.size());
+    Seek(0, SSystem::SeekBegin);
+  }
+  uint64_t Read(void *buffer, uint64_t count) override {
+    return SSystem::SSmartBuffer::Read(buffer, std::min<uint64_t>(count, 256));
+  }
+  uint64_t GetLength() override { return lengthKnown_ ? SSystem::SSmartBuffer::GetLength() : 0; }
+
+ private:
+  bool lengthKnown_;
+};
+
+TEST(SdlImageDecoder, ReadsAStreamThatArrivesInPieces) {
+  MGLImage photo;
+  SdlPhotoLike(photo, 64, 64);
+  MovenaGL::MGLSDLImageEncoder encoder;
+  MovenaGL::MGLSDLImageDecoder decoder;
+  for (const char32_t *mime : {U"image/png", U"image/jpeg"}) {
+    SdlMemoryFile out;
+    ASSERT_EQ(encoder.EncodeImage(&out.buffer, &photo, mime, nullptr), 0);
+    const SdlBytes bytes = out.Contents();
+    ASSERT_GT(bytes.size(), 768u);
+    SdlMemoryFile whole(bytes);
+    MGLImage expected;
+    ASSERT_EQ(decoder.DecodeImage(&expected, &whole.buffer, 0), 0);
+    for (bool lengthKnown : {true, false}) {
+      SdlPiecemealFile in(bytes, lengthKnown);
+      MGLImage back;
+      EXPECT_EQ(decoder.DecodeImage(&back, &in, 0), 0) << SDL_GetError() << " length known " << lengthKnown;
+      EXPECT_EQ(SdlPixels(back), SdlPixels(expected)) << "length known " << lengthKnown;
+    }
+  }
 }
 
 // The sampling factors of the first component in the baseline frame header.

@@ -64,6 +64,8 @@ TEST_F(AudioNativesTest, ADecoderOpensDecodesAndNeedsAnOpenSound) {
   const uint64_t format = Block(16), info = Block(56);
   ASSERT_EQ(Call(L"MovenaGL_AudioDecoder_Open", {decoder, Text(Units(GamePath("missing.zph")))}), L"");
   EXPECT_EQ(R0(), 1u);
+  ASSERT_EQ(Call(L"MovenaGL_AudioDecoder_Open", {decoder, 0}), L"");  // no path opens nothing
+  EXPECT_EQ(R0(), 1u);
   EXPECT_EQ(Call(L"MovenaGL_AudioDecoder_GetFormat", {decoder, format}), L"invalid this pointer at AudioDecoder::GetFormat");
   ASSERT_EQ(Call(L"MovenaGL_AudioDecoder_GetOptinalInfo", {decoder, info}), L"");
   EXPECT_EQ(R0(), 1u);
@@ -86,6 +88,16 @@ TEST_F(AudioNativesTest, ADecoderOpensDecodesAndNeedsAnOpenSound) {
   EXPECT_EQ(R0(), 16u);
   EXPECT_EQ(Call(L"MovenaGL_AudioDecoder_GetFormat", {decoder, ExactBlock(15)}),
             L"invalid pointer for AudioDecoder::GetFormat");
+  // A null record or buffer is absent: no message, nothing is written.
+  SetR0(77);
+  ASSERT_EQ(Call(L"MovenaGL_AudioDecoder_GetFormat", {decoder, 0}), L"");
+  EXPECT_EQ(R0(), 0u);
+  SetR0(77);
+  ASSERT_EQ(Call(L"MovenaGL_AudioDecoder_GetOptinalInfo", {decoder, 0}), L"");
+  EXPECT_EQ(R0(), 0u);
+  SetR0(77);
+  ASSERT_EQ(Call(L"MovenaGL_AudioDecoder_ReadDecodedBuffer", {decoder, 0, 16, 0}), L"");
+  EXPECT_EQ(R0(), 0u);
 
   // A failed open keeps the sound that is open.
   ASSERT_EQ(Call(L"MovenaGL_AudioDecoder_Open", {decoder, Text(Units(GamePath("missing.zph")))}), L"");
@@ -181,7 +193,8 @@ TEST_F(AudioNativesTest, APlayerWithoutASoundAnswersItsDefaults) {
   EXPECT_EQ(Call(L"MovenaGL_AudioPlayer_GetVolume", {player, ExactBlock(4) + 4, 0}), L"");
   EXPECT_EQ(Call(L"MovenaGL_AudioPlayer_GetVolume", {player, ExactBlock(7), 2}),
             L"invalid pointer for AudioPlayer::GetVolume");
-  EXPECT_EQ(Call(L"MovenaGL_AudioPlayer_SetVolume", {player, 0, 1}), L"invalid pointer for AudioPlayer::SetVolume");
+  EXPECT_EQ(Call(L"MovenaGL_AudioPlayer_SetVolume", {player, ExactBlock(3), 1}),
+            L"invalid pointer for AudioPlayer::SetVolume");
   EXPECT_EQ(Call(L"MovenaGL_AudioPlayer_Play", {New(L"MovenaGL_AudioDecoder"), 0}),
             L"invalid this pointer at AudioPlayer::Play");
 
@@ -207,6 +220,15 @@ TEST_F(AudioNativesTest, APlayerOpensByPathOrFromAFileObject) {
   const uint64_t volumes = ExactBlock(8);
   ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_GetVolume", {player, volumes, 2}), L"");
   EXPECT_EQ(R0(), 0u);
+  // A null array with channels is absent: no message, and the player is not asked.
+  for (const wchar_t *native : {L"MovenaGL_AudioPlayer_GetVolume", L"MovenaGL_AudioPlayer_SetVolume"}) {
+    ASSERT_EQ(Call(native, {player, 0, 2}), L"") << native;
+    EXPECT_EQ(R0(), 1u) << native;
+  }
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {player, 0, 0}), L"");
+  EXPECT_NE(R0(), 0u);
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {player, Text(Units(WriteWave(3000))), 0}), L"");
+  ASSERT_EQ(R0(), 0u);
   ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Play", {player, 0}), L"");
   EXPECT_EQ(R0(), 0u);
   ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_IsPlaying", {player}), L"");

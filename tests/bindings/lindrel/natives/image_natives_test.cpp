@@ -314,6 +314,11 @@ TEST_F(ImageNativesTest, LoadingFindsTheDecoderByExtensionOrByContent) {
   EXPECT_EQ(R0(), 1u);
   EXPECT_EQ(ObjectAt<BVSImageObject>(image)->GetReloadKind(), BVSImageObject::sourceNone);
   EXPECT_EQ(ObjectAt<BVSImageObject>(image)->GetFrameCount(), 0u);
+  // A null path is no path: it opens nothing, without a message.
+  ASSERT_EQ(Call(L"MovenaGL_Image_LoadImage", {image, Text(picture), 0, 0}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_Image_LoadImage", {image, 0, 0, 0}), L"");
+  EXPECT_EQ(R0(), 1u);
+  EXPECT_EQ(ObjectAt<BVSImageObject>(image)->GetFrameCount(), 0u);
 
   const struct {
     const wchar_t *native;

@@ -144,9 +144,12 @@ TEST_F(SoundNativesTest, BuffersAreCheckedOnlyWhenTheyHaveBytes) {
   };
   for (const auto &row : rows) {
     EXPECT_EQ(Call(row.native, {player, ExactBlock(15), row.count}), row.message);
-    EXPECT_EQ(Call(row.native, {player, 0, row.count}), row.message);
+    EXPECT_EQ(Call(row.native, {player, 0, row.count}), L"") << row.native;  // null is absent
     EXPECT_EQ(Call(row.native, {player, ExactBlock(15), 0}), L"") << row.native;
   }
+  SetR0(77);
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Write", {player, 0, 16}), L"");
+  EXPECT_EQ(R0(), 0u);
   ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_WriteStatic", {player, ExactBlock(16), 16}), L"");
   EXPECT_EQ(gSoundNativesPlatform->staticSize, 16u);
   EXPECT_EQ(Call(L"MovenaGL_SoundPlayer_Play", {New(L"MovenaGL_SoundRecorder"), 0}),
@@ -216,7 +219,12 @@ TEST_F(SoundNativesTest, TheRecorderHasNothingToRecordFrom) {
   }
   EXPECT_EQ(Call(L"MovenaGL_SoundRecorder_EnumerateDevices", {recorder, ExactBlock(127), 64}),
             L"invalid pointer for pwNameBuf at SoundRecorder::EnumerateDevices");
-  EXPECT_EQ(Call(L"MovenaGL_SoundRecorder_Open", {recorder, 0, 0}), L"invalid pointer for fmt at SoundRecorder::Open");
+  EXPECT_EQ(Call(L"MovenaGL_SoundRecorder_Open", {recorder, 0, ExactBlock(15)}),
+            L"invalid pointer for fmt at SoundRecorder::Open");
+  ASSERT_EQ(Call(L"MovenaGL_SoundRecorder_Open", {recorder, 0, 0}), L"");  // a null record passes as null
+  EXPECT_EQ(R0(), ~uint64_t{0});
+  ASSERT_EQ(Call(L"MovenaGL_SoundRecorder_Read", {recorder, 0, 16}), L"");
+  EXPECT_EQ(R0(), 0u);
   EXPECT_EQ(Call(L"MovenaGL_SoundRecorder_Read", {recorder, ExactBlock(15), 16}),
             L"invalid pointer for ptrSound at SoundRecorder::Read");
 }
