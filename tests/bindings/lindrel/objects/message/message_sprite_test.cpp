@@ -202,6 +202,49 @@ TEST_F(MessageSpriteTest, EscapesOfOutputMessage) {
   }
 }
 
+// The escapes of line height, font flags and alignment, and two backslashes met on a full page.
+TEST_F(MessageSpriteTest, LineHeightFlagAndAlignmentEscapes) {
+  auto message = NewMessage();
+  const int32_t styleLine = message->styleCopy.context.pitchLine;
+  // A relative line height counts from the style's, not from the current one.
+  EXPECT_EQ(Output(*message, L"\\h;40:\\h;+4:"), 12);
+  EXPECT_EQ(message->GetBridge()->OutputContext().pitchLine, styleLine + 4);
+  EXPECT_EQ(Output(*message, L"\\h;40:\\h:"), 9);
+  EXPECT_EQ(message->GetBridge()->OutputContext().pitchLine, styleLine);
+
+  constexpr uint32_t kBold = MovenaGL::MGLFontStyle::styleBold, kItalic = MovenaGL::MGLFontStyle::styleItalic;
+  auto flags = [&] { return message->GetBridge()->GetFontStyle().nStyles & (kBold | kItalic); };
+  EXPECT_EQ(Output(*message, L"\\b\\i"), 4);
+  EXPECT_EQ(flags(), kBold | kItalic);
+  EXPECT_EQ(Output(*message, L"\\nb"), 3);
+  EXPECT_EQ(flags(), kItalic);
+  EXPECT_EQ(Output(*message, L"\\ni"), 3);
+  EXPECT_EQ(flags(), 0u);
+
+  // The run after \right: is right-aligned; the run after that is left-aligned again.
+  auto aligned = NewMessage();
+  EXPECT_EQ(Output(*aligned, L"\\right:ab"), 9);
+  ASSERT_EQ(aligned->GetBridge()->GetItemCount(), 2u);
+  EXPECT_GT(Item(*aligned, 1)->position[0], 320);
+  EXPECT_EQ(aligned->GetBridge()->OutputContext().typeAlignment, 0);
+  EXPECT_EQ(Output(*aligned, L"\\center:"), 8);
+  EXPECT_EQ(aligned->GetBridge()->OutputContext().typeAlignment, 2);
+
+  // One line fills this page: what follows its line break waits for the next page, two
+  // backslashes included.
+  auto page = std::make_unique<BVSMessageSprite>();
+  BVSStructure *area = Keep(spritetest::MakeRecord(L"Rect", {{L"left", 0}, {L"top", 0}, {L"right", 59}, {L"bottom", 19}}));
+  ASSERT_EQ(Call(*page, L"CreateMessage", {Int(60), Int(20), area, Int(1)}).Integer(), 0);
+  EXPECT_EQ(Output(*page, L"ab\\n:\\\\f"), 5);
+  EXPECT_EQ(page->messageText, L"ab\\n:");
+  Call(*page, L"ClearMessage");
+  EXPECT_EQ(Output(*page, L"ab\\n:cd"), 5);
+  EXPECT_EQ(page->GetBridge()->GetItemCount(), 2u);
+  Call(*page, L"ClearMessage");
+  EXPECT_EQ(Output(*page, L"\\\\f"), 3);
+  EXPECT_EQ(page->GetBridge()->GetItemCount(), 2u);
+}
+
 TEST_F(MessageSpriteTest, SpeedEscapesAndSeparators) {
   auto message = NewMessage();
   Call(*message, L"SetDefaultMsgSpeed", {Int(40), Int(7), Int(128)});
