@@ -80,6 +80,7 @@ void BVSMessageSprite::MessageBridge::RedrawLaidOutText() { Refresh(); }
 BVSMessageSprite::BVSMessageSprite() : BVSSprite(new MessageBridge()) {
   SpriteSystemLockHold hold;
   MessageBridge *native = GetBridge();
+  native->SetPaged(true);
   MovenaGL::MGLSpriteMessage::MessageStyle style;
   native->GetMessageStyle(&style);
   style.context.penX = writableRect.left;

@@ -225,13 +225,29 @@ const char *SetSpriteAlphaImage(BVSContextServices *context, BVSSprite *sprite, 
       MovenaGL::MGLSprite *native = sprite->GetNative();
       MovenaGL::MGLSprite::Buffer *buffer = native->GetBuffer();
       MovenaGL::MGLImageBufferInfo current = {};
-      const bool same = buffer != nullptr && buffer->image.GetImageInfo(&current) == 0 &&
-                        current.width == info.width && current.height == info.height && current.depth == 32;
-      if (!same) {
+      const bool sameSize = buffer != nullptr && buffer->image.GetImageInfo(&current) == 0 &&
+                            current.width == info.width && current.height == info.height && current.depth == 32;
+      // The mask needs a buffer with an alpha channel: one of the right size without it (an RGB
+      // canvas of CreateSprite) is made again with its pixels kept.
+      const bool withAlpha = current.format == 0 || (current.format & MovenaGL::formatFlagAlpha) != 0;
+      if (!sameSize || !withAlpha) {
+        MovenaGL::MGLImage kept;
+        if (sameSize) {
+          if (const int32_t copied = MovenaGL::MGLImage::DuplicateImage(&kept, &buffer->image, 0)) {
+            *code = copied;
+            return nullptr;
+          }
+        }
         const int32_t made = native->CreateBuffer(info.width, info.height, 0, 32, 0, false, false, 1);
         if (made != 0) {
           *code = made;
           return nullptr;
+        }
+        if (sameSize) {
+          if (const int32_t copied = MovenaGL::MGLImage::CopyImage(&native->GetBuffer()->image, &kept, 0, 0, nullptr)) {
+            *code = copied;
+            return nullptr;
+          }
         }
       }
       sprite->RecordCreatedImage(0x4000001, static_cast<int32_t>(info.width), static_cast<int32_t>(info.height));

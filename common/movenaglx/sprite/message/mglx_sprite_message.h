@@ -188,6 +188,10 @@ class MGLSpriteMessage : public MGLSprite {
   void MarkOutput(OutputMark *mark);
   void RollBackOutput(const OutputMark &mark);
   uint8_t GetPendingSeparator() const { return pendingSeparator_; }
+  // A paged message (the script's) shows nothing past its writable area: once the pen stands
+  // past it, runs lay out nothing, so that the writer learns the page is full. Scrolling views
+  // lay their text out past the area and leave this off.
+  void SetPaged(bool paged) { paged_ = paged; }
 
   // Layout (markup).
   int32_t LayoutElement(const SSystem::SXMLDocument *node);
@@ -312,6 +316,7 @@ class MGLSpriteMessage : public MGLSprite {
   int32_t atlasPresent_ = 0;
   std::atomic<int32_t> busyCount_{0};
   uint8_t pendingSeparator_ = 0;
+  bool paged_ = false;
   // Nesting of phrases being laid out: only the outermost one retries.
   uint32_t phraseDepth_ = 0;
 };

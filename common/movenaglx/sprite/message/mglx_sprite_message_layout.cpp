@@ -276,7 +276,14 @@ int32_t MGLSpriteMessage::LayoutText(const SSystem::SString &source) {
 int32_t MGLSpriteMessage::LayoutMessageRun(const wchar_t *run, uint32_t *laidOut) {
   MGLLetterer letterer;
   MessageLineFont font(&font_);
-  const uint32_t kept = run != nullptr && run[0] != 0 ? letterer.LayoutText(&font, &context_, run) : 0;
+  // The letterer always keeps the first letter of a call. After a line break that ended the
+  // last line of a page (an escape's line feed) the pen stands past the area: nothing more
+  // fits, and the writer must learn that the page is full.
+  const bool vertical = (context_.flagVertical & 1) != 0;
+  const bool pastArea = paged_ && (vertical ? context_.penX < context_.rectWritable.left
+                                            : context_.penY > context_.rectWritable.bottom);
+  const uint32_t kept =
+      run != nullptr && run[0] != 0 && !pastArea ? letterer.LayoutText(&font, &context_, run) : 0;
   if (laidOut != nullptr) *laidOut = kept;
   const uint32_t count = letterer.GetLetterCount();
   const LetteringDecoration drawn = MGLSpriteTextStyle::BoundDecoration(decoration_);

@@ -190,6 +190,24 @@ TEST_F(MessageSpriteTest, EscapesOfOutputMessage) {
       {"style without a manager", L"\\style;b:", INT64_MIN, "MessageSprite has no attached style manager", 0, 0},
       {"negative speed", L"\\v;-1:", INT64_MIN, "code 3", 0, 0},
       {"unknown escapes and a trailing backslash", L"\\qa\\nXb\\", 8, "", 0, 0},
+      {"word group", L"\\n;ab;;c:", 9, "", 0, 0},
+      {"ruby", L"\\r;漢;かん:", 8, "", 0, 0},
+      {"ruby delimiter", L"\\rX", INT64_MIN, "Invalid MessageSprite ruby escape", 0, 0},
+      {"ruby truncated", L"\\r", INT64_MIN, "Invalid MessageSprite ruby escape", 0, 0},
+      {"ruby without its reading", L"\\r;base;reading", INT64_MIN, "Unterminated MessageSprite ruby escape", 0, 0},
+      {"font truncated", L"\\f", INT64_MIN, "Truncated MessageSprite font escape", 0, 0},
+      {"font unterminated", L"\\f;Default", INT64_MIN, "Unterminated MessageSprite font escape", 0, 0},
+      {"colour truncated", L"\\c", INT64_MIN, "Truncated MessageSprite color escape", 0, 0},
+      {"colour unterminated", L"\\c;FF", INT64_MIN, "Unterminated MessageSprite color escape", 0, 0},
+      {"shadow unterminated", L"\\c;FF;00", INT64_MIN, "Invalid MessageSprite shadow color", 0, 0},
+      {"line height truncated", L"\\h", INT64_MIN, "Truncated MessageSprite size escape", 0, 0},
+      {"style unterminated", L"\\style;b", INT64_MIN, "Unterminated MessageSprite style escape", 0, 0},
+      {"speed truncated", L"\\v", INT64_MIN, "Truncated MessageSprite speed escape", 0, 0},
+      {"speed not a number", L"\\v;x:", INT64_MIN, "Invalid MessageSprite speed", 0, 0},
+      {"fade not a number", L"\\v;10;x:", INT64_MIN, "Invalid MessageSprite fade speed", 0, 0},
+      {"negative fade", L"\\v;10;-1:", INT64_MIN, "code 3", 0, 0},
+      {"extension glyph delimiter", L"\\xq", INT64_MIN, "Invalid MessageSprite extension glyph", 0, 0},
+      {"extension glyph unterminated", L"\\x;1", INT64_MIN, "Unterminated MessageSprite extension glyph", 0, 0},
   };
   for (const EscapeRow &row : rows) {
     auto message = NewMessage();
@@ -200,6 +218,49 @@ TEST_F(MessageSpriteTest, EscapesOfOutputMessage) {
     if (row.body != 0) { EXPECT_EQ(message->GetBridge()->GetDecoration().rgbaBody, row.body) << row.name; }
     if (row.consumed == INT64_MIN) { EXPECT_EQ(message->messageText, L"") << row.name; }
   }
+}
+
+// The escapes of line height, font flags and alignment, and two backslashes met on a full page.
+TEST_F(MessageSpriteTest, LineHeightFlagAndAlignmentEscapes) {
+  auto message = NewMessage();
+  const int32_t styleLine = message->styleCopy.context.pitchLine;
+  // A relative line height counts from the style's, not from the current one.
+  EXPECT_EQ(Output(*message, L"\\h;40:\\h;+4:"), 12);
+  EXPECT_EQ(message->GetBridge()->OutputContext().pitchLine, styleLine + 4);
+  EXPECT_EQ(Output(*message, L"\\h;40:\\h:"), 9);
+  EXPECT_EQ(message->GetBridge()->OutputContext().pitchLine, styleLine);
+
+  constexpr uint32_t kBold = MovenaGL::MGLFontStyle::styleBold, kItalic = MovenaGL::MGLFontStyle::styleItalic;
+  auto flags = [&] { return message->GetBridge()->GetFontStyle().nStyles & (kBold | kItalic); };
+  EXPECT_EQ(Output(*message, L"\\b\\i"), 4);
+  EXPECT_EQ(flags(), kBold | kItalic);
+  EXPECT_EQ(Output(*message, L"\\nb"), 3);
+  EXPECT_EQ(flags(), kItalic);
+  EXPECT_EQ(Output(*message, L"\\ni"), 3);
+  EXPECT_EQ(flags(), 0u);
+
+  // The run after \right: is right-aligned; the run after that is left-aligned again.
+  auto aligned = NewMessage();
+  EXPECT_EQ(Output(*aligned, L"\\right:ab"), 9);
+  ASSERT_EQ(aligned->GetBridge()->GetItemCount(), 2u);
+  EXPECT_GT(Item(*aligned, 1)->position[0], 320);
+  EXPECT_EQ(aligned->GetBridge()->OutputContext().typeAlignment, 0);
+  EXPECT_EQ(Output(*aligned, L"\\center:"), 8);
+  EXPECT_EQ(aligned->GetBridge()->OutputContext().typeAlignment, 2);
+
+  // One line fills this page: what follows its line break waits for the next page, two
+  // backslashes included.
+  auto page = std::make_unique<BVSMessageSprite>();
+  BVSStructure *area = Keep(spritetest::MakeRecord(L"Rect", {{L"left", 0}, {L"top", 0}, {L"right", 59}, {L"bottom", 19}}));
+  ASSERT_EQ(Call(*page, L"CreateMessage", {Int(60), Int(20), area, Int(1)}).Integer(), 0);
+  EXPECT_EQ(Output(*page, L"ab\\n:\\\\f"), 5);
+  EXPECT_EQ(page->messageText, L"ab\\n:");
+  Call(*page, L"ClearMessage");
+  EXPECT_EQ(Output(*page, L"ab\\n:cd"), 5);
+  EXPECT_EQ(page->GetBridge()->GetItemCount(), 2u);
+  Call(*page, L"ClearMessage");
+  EXPECT_EQ(Output(*page, L"\\\\f"), 3);
+  EXPECT_EQ(page->GetBridge()->GetItemCount(), 2u);
 }
 
 TEST_F(MessageSpriteTest, SpeedEscapesAndSeparators) {

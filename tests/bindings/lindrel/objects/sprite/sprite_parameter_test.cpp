@@ -1,6 +1,7 @@
 // SpriteParam, legacy drawing flags, blend degree, z scale and the alpha mask's checks.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
@@ -148,6 +149,37 @@ TEST_F(SpriteParameterTest, AlphaMaskNeedsAnEightBitImage) {
   EXPECT_EQ(info.depth, 32u);
   EXPECT_EQ(sprite->createdFormat, 0x4000001);
   EXPECT_EQ(sprite->alphaSourceRef.GetTarget(), mask.get());
+}
+
+// An RGB canvas of the mask's size is made again with an alpha channel and keeps its pixels;
+// a canvas that has an alpha channel stays as it is.
+TEST_F(SpriteParameterTest, AlphaMaskGivesAnRgbCanvasAnAlphaChannelAndKeepsItsPixels) {
+  auto mask = NewSprite();
+  ASSERT_EQ(Call(*mask, L"CreateSprite", {Int(2), Int(8), Int(4)}).Integer(), 0);
+  struct CanvasRow {
+    int32_t format;
+    uint32_t formatAfter;
+  } rows[] = {{1, 0x4000001}, {0x4000001, 0x4000001}};
+  for (const CanvasRow &row : rows) {
+    auto sprite = NewSprite();
+    ASSERT_EQ(Call(*sprite, L"CreateSprite", {Int(row.format), Int(8), Int(4)}).Integer(), 0);
+    MovenaGL::MGLImageObject *canvas = sprite->GetImage();
+    MovenaGL::MGLImageBufferInfo info{};
+    ASSERT_EQ(canvas->GetImageInfo(&info), 0);
+    ASSERT_EQ(info.format, static_cast<uint32_t>(row.format));
+    MovenaGL::MGLImageBufferInfo locked{};
+    auto *pixels = static_cast<uint8_t *>(canvas->LockBuffer(&locked, MovenaGL::lockReadWrite, nullptr));
+    ASSERT_NE(pixels, nullptr);
+    const uint32_t painted = 0xFF336699u;
+    std::memcpy(pixels + 2 * locked.pitchLine + 3 * 4, &painted, 4);
+    canvas->UnlockBuffer(MovenaGL::lockReadWrite);
+    ASSERT_EQ(Call(*sprite, L"SetAlphaImage", {mask.get(), Int(128)}).Integer(), 0);
+    ASSERT_EQ(sprite->GetImage()->GetImageInfo(&info), 0);
+    EXPECT_EQ(info.format, row.formatAfter) << row.format;
+    uint32_t argb = 0;
+    ASSERT_EQ(MovenaGL::MGLImage::GetPixel(sprite->GetImage(), &argb, 3, 2), 0);
+    EXPECT_EQ(argb, 0xFF336699u) << row.format;
+  }
 }
 
 TEST_F(SpriteParameterTest, AttachToneFilterTakesOnlyAToneFilterOrNothing) {
