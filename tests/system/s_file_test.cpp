@@ -260,6 +260,13 @@ TEST_F(SFileTest, DirectoryTreeIgnoresTrailingSeparatorsAndRoots) {
     EXPECT_EQ(SSystem::CreateDirectoryTree(WPath(std::string("x/y/") + form).c_str(), 0), 0) << form;
     EXPECT_TRUE(std::filesystem::is_directory(Path(std::string("x/y/") + form))) << form;
   }
+  // Mode 0 makes private folders, parents included; a given mode is used as it is.
+  ::umask(022);
+  EXPECT_EQ(ModeOf(Path("x")), 0700u);
+  EXPECT_EQ(ModeOf(Path("x/y/t3")), 0700u);
+  EXPECT_EQ(SSystem::CreateDirectoryTree(WPath("m/n").c_str(), 0750), 0);
+  EXPECT_EQ(ModeOf(Path("m")), 0750u);
+  EXPECT_EQ(ModeOf(Path("m/n")), 0750u);
   EXPECT_EQ(SSystem::CreateDirectoryTree(L"C:", 0), 0);
   EXPECT_EQ(SSystem::CreateDirectoryTree(L"", 0), 0);
   EXPECT_EQ(SSystem::CreateDirectoryTree(nullptr, 0), 0);
