@@ -315,6 +315,31 @@ TEST_F(ConfigurationTest, DownloadAndDynamicArchives) {
   EXPECT_EQ(environment_.FindOpener(L"other"), -1);
 }
 
+// A copy archive that is not dynamic waits for the game-file preparation to mount it, even
+// when its local file is already in the expected state.
+TEST_F(ConfigurationTest, ACopyArchiveIsListedNotMountedWhileReading) {
+  ruxal_test::WriteFileBytes(Path("copy.kva"), "ARCH123456");
+  ruxal_test::WriteTestDocument(Path("save/downloaded.xml"), [&](SXMLDocument &document) {
+    SXMLDocument *record = document.AddElement(L"downloaded")->AddElement(L"file");
+    record->SetAttrString(L"path", WPath("copy.kva").c_str());
+    record->SetAttrString(L"crc", L"ABC");
+  });
+  environment_.ReadConfiguration(*Document(L"script", [&](SXMLDocument &root) {
+    root.AddElement(L"save_dir")->SetAttrString(L"path", WPath("save").c_str());
+    SXMLDocument *archive = root.AddElement(L"archive");
+    archive->SetAttrString(L"path", WPath("copy.kva").c_str());
+    archive->SetAttrString(L"id", L"copy");
+    SXMLDocument *file = archive->AddElement(L"file");
+    file->SetAttrString(L"path", L"src/copy.kva");
+    file->SetAttrString(L"crc", L"ABC");
+    file->SetAttrString(L"size", L"10");
+  }));
+  EXPECT_EQ(environment_.FindOpener(L"copy"), -1);
+  ASSERT_EQ(environment_.GetGameFiles().size(), 1u);
+  EXPECT_EQ(Narrow(environment_.GetGameFiles()[0]->id), "copy");
+  EXPECT_FALSE(environment_.GetGameFiles()[0]->fromDownload);
+}
+
 // Progress interface that records what it is told.
 class RecordingProgress : public SSystem::SProgressiveUserInterface {
  public:
