@@ -234,6 +234,7 @@ TEST(HttpClient, BadChunkLinesEndTheBody) {
   } rows[] = {
       {"not hexadecimal", "3\r\nabc\r\nzz\r\nxyz\r\n0\r\n\r\n", "abc"},
       {"no digits", "3\r\nabc\r\n;x\r\n", "abc"},
+      {"digits then a stray letter", "3\r\nabc\r\n3z\r\nxyz\r\n0\r\n\r\n", "abc"},
       {"cut short", "8\r\nabc", "abc"},
       {"huge size", "FFFFFFFFFFFFFFFF\r\nabc\r\n", ""},
       {"over the cap", "7FFFFFFF\r\nabc\r\n", ""},
