@@ -72,6 +72,15 @@ class ConfigurationTest : public ruxal_test::TempFolderTest {
     return document;
   }
   std::wstring SaveDir() const { return WPath("save"); }
+  // A 10-byte archive that "downloaded.xml" in the save folder records with the CRC ABC.
+  void WriteUsableArchive(const std::string &name) {
+    ruxal_test::WriteFileBytes(Path(name), "ARCH123456");
+    ruxal_test::WriteTestDocument(Path("save/downloaded.xml"), [&](SXMLDocument &document) {
+      SXMLDocument *record = document.AddElement(L"downloaded")->AddElement(L"file");
+      record->SetAttrString(L"path", WPath(name).c_str());
+      record->SetAttrString(L"crc", L"ABC");
+    });
+  }
   SSystem::SEnvironment environment_;
 };
 
@@ -259,12 +268,7 @@ TEST_F(ConfigurationTest, ArchivesOpenWithTraceLines) {
 }
 
 TEST_F(ConfigurationTest, DownloadAndDynamicArchives) {
-  ruxal_test::WriteFileBytes(Path("dyn.kva"), "ARCH123456");
-  ruxal_test::WriteTestDocument(Path("save/downloaded.xml"), [&](SXMLDocument &document) {
-    SXMLDocument *record = document.AddElement(L"downloaded")->AddElement(L"file");
-    record->SetAttrString(L"path", WPath("dyn.kva").c_str());
-    record->SetAttrString(L"crc", L"ABC");
-  });
+  WriteUsableArchive("dyn.kva");
   auto dynamicSection = [&](SXMLDocument &root, const wchar_t *crc) {
     SXMLDocument *archive = root.AddElement(L"archive");
     archive->SetAttrString(L"path", WPath("dyn.kva").c_str());
@@ -318,12 +322,7 @@ TEST_F(ConfigurationTest, DownloadAndDynamicArchives) {
 // A copy archive that is not dynamic waits for the game-file preparation to mount it, even
 // when its local file is already in the expected state.
 TEST_F(ConfigurationTest, ACopyArchiveIsListedNotMountedWhileReading) {
-  ruxal_test::WriteFileBytes(Path("copy.kva"), "ARCH123456");
-  ruxal_test::WriteTestDocument(Path("save/downloaded.xml"), [&](SXMLDocument &document) {
-    SXMLDocument *record = document.AddElement(L"downloaded")->AddElement(L"file");
-    record->SetAttrString(L"path", WPath("copy.kva").c_str());
-    record->SetAttrString(L"crc", L"ABC");
-  });
+  WriteUsableArchive("copy.kva");
   environment_.ReadConfiguration(*Document(L"script", [&](SXMLDocument &root) {
     root.AddElement(L"save_dir")->SetAttrString(L"path", WPath("save").c_str());
     SXMLDocument *archive = root.AddElement(L"archive");
