@@ -95,8 +95,9 @@ void ListNativeDirectory(SStringArray &names, const std::string &nativePath, boo
   DIR *dir = ::opendir(nativePath.c_str());
   if (dir == nullptr) return;
   while (const struct dirent *entry = ::readdir(dir)) {
-    // An entry whose type the system does not report counts as a file.
-    const bool isDirectory = entry->d_type == DT_DIR;
+    // An entry is a directory when its type has the directory bit; one whose type the system
+    // does not report counts as a file.
+    const bool isDirectory = (entry->d_type & DT_DIR) != 0;
     if (isDirectory != directories) continue;
     const std::string name(entry->d_name);
     auto *element = new SString(PathFromUTF8(name));

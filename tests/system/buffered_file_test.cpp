@@ -134,9 +134,12 @@ TEST(BufferedFile, TextIsLineBufferedAndReportsFailures) {
   EXPECT_TRUE(inner->writes.empty());
   EXPECT_EQ(file.WriteText(L"\u3042\n"), 4u);
   EXPECT_EQ(inner->Contents(), "abc\xE3\x81\x82\n");
+  // A carriage return alone ends a line as well (progress lines that rewrite themselves).
+  EXPECT_EQ(file.WriteText(L"50%\r"), 4u);
+  EXPECT_EQ(inner->Contents(), "abc\xE3\x81\x82\n50%\r");
   file.WriteInteger(-1234).WriteInteger(0);
   file.WriteFormat(L" %d|%s\n", 5, L"x");
-  EXPECT_EQ(inner->Contents(), "abc\xE3\x81\x82\n-12340 5|x\n");
+  EXPECT_EQ(inner->Contents(), "abc\xE3\x81\x82\n50%\r-12340 5|x\n");
   EXPECT_EQ(file.WriteFormat(nullptr), 0u);
   inner->accept = 2;
   EXPECT_EQ(file.WriteText(L"line\n"), 2u);

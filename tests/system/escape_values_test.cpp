@@ -74,6 +74,11 @@ TEST(SeparatedValues, SplitAndCommaSeparated) {
   EXPECT_EQ(doubled.ParseCommaSeparatedValues(fields), 0);
   EXPECT_EQ(Fields(fields), (std::vector<std::string>{"say \"hi\"", "2"}));
 
+  // Text between a closing quote and the separator is dropped, and the line counts as faulty.
+  SStringParser trailing(L"\"x\"y,2");
+  EXPECT_EQ(trailing.ParseCommaSeparatedValues(fields), 1);
+  EXPECT_EQ(Fields(fields), (std::vector<std::string>{"x", "2"}));
+
   SStringParser unclosed(L"\"open");
   EXPECT_EQ(unclosed.ParseCommaSeparatedValues(fields), 1);
   EXPECT_EQ(Fields(fields), std::vector<std::string>{"open"});

@@ -193,6 +193,19 @@ TEST_F(ConfinementTest, EveryEscapeRouteIsRefused) {
          return Refused(SSystem::OpenFile(L"assets://fonts/../x", SSystem::OpenRead)) &&
                 std::string(SDL_GetError()) == "Asset paths must stay within their configured root";
        }},
+      {"a folder beside a root whose name begins with the root's",
+       [&] {
+         fs::create_directories(root_ + "/localx");
+         ruxal_test::WriteFileBytes(root_ + "/localx/s.txt", "s");
+         return Refused(SSystem::OpenFile(WRoot("localx/s.txt").c_str(), SSystem::OpenRead)) &&
+                Refused(SSystem::OpenFile(WRoot("localx/new.txt").c_str(), 0x85)) &&
+                !fs::exists(root_ + "/localx/new.txt");
+       }},
+      {"creating in the game folder without the write flag",
+       [&] {
+         return Refused(SSystem::OpenFile(WRoot("game/c.txt").c_str(), SSystem::OpenCreate | SSystem::OpenRead)) &&
+                !fs::exists(root_ + "/game/c.txt");
+       }},
       {"writing to the install disc",
        [&] { return Refused(SSystem::OpenFile(L"disc://x", 0x85)) && !fs::exists(root_ + "/disc/x"); }},
       {"a file opening paths relative to itself",

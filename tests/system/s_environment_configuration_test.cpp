@@ -72,6 +72,15 @@ class ConfigurationTest : public ruxal_test::TempFolderTest {
     return document;
   }
   std::wstring SaveDir() const { return WPath("save"); }
+  // A 10-byte archive that "downloaded.xml" in the save folder records with the CRC ABC.
+  void WriteUsableArchive(const std::string &name) {
+    ruxal_test::WriteFileBytes(Path(name), "ARCH123456");
+    ruxal_test::WriteTestDocument(Path("save/downloaded.xml"), [&](SXMLDocument &document) {
+      SXMLDocument *record = document.AddElement(L"downloaded")->AddElement(L"file");
+      record->SetAttrString(L"path", WPath(name).c_str());
+      record->SetAttrString(L"crc", L"ABC");
+    });
+  }
   SSystem::SEnvironment environment_;
 };
 
@@ -259,12 +268,7 @@ TEST_F(ConfigurationTest, ArchivesOpenWithTraceLines) {
 }
 
 TEST_F(ConfigurationTest, DownloadAndDynamicArchives) {
-  ruxal_test::WriteFileBytes(Path("dyn.kva"), "ARCH123456");
-  ruxal_test::WriteTestDocument(Path("save/downloaded.xml"), [&](SXMLDocument &document) {
-    SXMLDocument *record = document.AddElement(L"downloaded")->AddElement(L"file");
-    record->SetAttrString(L"path", WPath("dyn.kva").c_str());
-    record->SetAttrString(L"crc", L"ABC");
-  });
+  WriteUsableArchive("dyn.kva");
   auto dynamicSection = [&](SXMLDocument &root, const wchar_t *crc) {
     SXMLDocument *archive = root.AddElement(L"archive");
     archive->SetAttrString(L"path", WPath("dyn.kva").c_str());
@@ -313,6 +317,26 @@ TEST_F(ConfigurationTest, DownloadAndDynamicArchives) {
   }));
   EXPECT_EQ(environment_.GetDynamicArchives().size(), 2u);
   EXPECT_EQ(environment_.FindOpener(L"other"), -1);
+}
+
+// A copy archive that is not dynamic waits for the game-file preparation to mount it, even
+// when its local file is already in the expected state.
+TEST_F(ConfigurationTest, ACopyArchiveIsListedNotMountedWhileReading) {
+  WriteUsableArchive("copy.kva");
+  environment_.ReadConfiguration(*Document(L"script", [&](SXMLDocument &root) {
+    root.AddElement(L"save_dir")->SetAttrString(L"path", WPath("save").c_str());
+    SXMLDocument *archive = root.AddElement(L"archive");
+    archive->SetAttrString(L"path", WPath("copy.kva").c_str());
+    archive->SetAttrString(L"id", L"copy");
+    SXMLDocument *file = archive->AddElement(L"file");
+    file->SetAttrString(L"path", L"src/copy.kva");
+    file->SetAttrString(L"crc", L"ABC");
+    file->SetAttrString(L"size", L"10");
+  }));
+  EXPECT_EQ(environment_.FindOpener(L"copy"), -1);
+  ASSERT_EQ(environment_.GetGameFiles().size(), 1u);
+  EXPECT_EQ(Narrow(environment_.GetGameFiles()[0]->id), "copy");
+  EXPECT_FALSE(environment_.GetGameFiles()[0]->fromDownload);
 }
 
 // Progress interface that records what it is told.

@@ -1,7 +1,9 @@
 #include "system/file/s_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -219,6 +221,15 @@ TEST_F(SFileTest, BackslashPathsAndRelativeOpeners) {
 TEST_F(SFileTest, NativeStatusAndListing) {
   WriteFileBytes(Path("list/one.txt"), "1");
   std::filesystem::create_directory(Path("list/inner"));
+  // A socket's entry type shares the directory bit (12 = 8 | 4): listings go by that bit.
+  const std::string socketPath = Path("list/sock");
+  ASSERT_LT(socketPath.size(), sizeof(sockaddr_un{}.sun_path));
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
   SSystem::FileStatus status{};
   ASSERT_EQ(SSystem::GetNativeFileStatus(WPath("list").c_str(), status), 0);
   EXPECT_EQ(status.flags, 0x73u);
@@ -235,7 +246,8 @@ TEST_F(SFileTest, NativeStatusAndListing) {
   std::vector<std::string> found;
   for (uint32_t i = 0; i < names.GetLength(); ++i) found.push_back(Narrow(*names[i]));
   std::sort(found.begin(), found.end());
-  EXPECT_EQ(found, (std::vector<std::string>{".", "..", "inner"}));
+  EXPECT_EQ(found, (std::vector<std::string>{".", "..", "inner", "sock"}));
+  ::close(listener);
   lister.EnumerateFiles(names, WPath("list").c_str());
   ASSERT_EQ(names.GetLength(), 1u);
   EXPECT_EQ(Narrow(*names[0]), "one.txt");
@@ -248,6 +260,13 @@ TEST_F(SFileTest, DirectoryTreeIgnoresTrailingSeparatorsAndRoots) {
     EXPECT_EQ(SSystem::CreateDirectoryTree(WPath(std::string("x/y/") + form).c_str(), 0), 0) << form;
     EXPECT_TRUE(std::filesystem::is_directory(Path(std::string("x/y/") + form))) << form;
   }
+  // Mode 0 makes private folders, parents included; a given mode is used as it is.
+  ::umask(022);
+  EXPECT_EQ(ModeOf(Path("x")), 0700u);
+  EXPECT_EQ(ModeOf(Path("x/y/t3")), 0700u);
+  EXPECT_EQ(SSystem::CreateDirectoryTree(WPath("m/n").c_str(), 0750), 0);
+  EXPECT_EQ(ModeOf(Path("m")), 0750u);
+  EXPECT_EQ(ModeOf(Path("m/n")), 0750u);
   EXPECT_EQ(SSystem::CreateDirectoryTree(L"C:", 0), 0);
   EXPECT_EQ(SSystem::CreateDirectoryTree(L"", 0), 0);
   EXPECT_EQ(SSystem::CreateDirectoryTree(nullptr, 0), 0);

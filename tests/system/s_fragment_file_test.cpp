@@ -130,6 +130,13 @@ TEST_F(FragmentFileTest, CacheKeepsTheMostRecentFour) {
   file->Seek(16, SSystem::SeekBegin);
   file->Seek(0, SSystem::SeekBegin);
   EXPECT_EQ(folder_.opened, std::vector<std::string>{"f0"});
+  // A cache hit makes its fragment the most recent: f2 outlives f3 once f1 comes back.
+  folder_.opened.clear();
+  file->Seek(8, SSystem::SeekBegin);   // f2, from the cache
+  file->Seek(4, SSystem::SeekBegin);   // f1 again: f3 is now the oldest and goes
+  file->Seek(12, SSystem::SeekBegin);  // f3 is read again
+  file->Seek(8, SSystem::SeekBegin);   // f2 is still there
+  EXPECT_EQ(folder_.opened, (std::vector<std::string>{"f1", "f3"}));
   delete file;
 }
 

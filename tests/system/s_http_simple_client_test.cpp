@@ -93,6 +93,28 @@ TEST(HttpClient, CallerHeadersSortByNameAndTheClientOwnsHost) {
             "\r\n");
 }
 
+// Each request sends only the lines added for it: the next one on the same client starts over.
+TEST(HttpClient, HeaderLinesAreConsumedByTheirRequest) {
+  CannedServer first(Reply("HTTP/1.1 204 No Content", "", ""));
+  CannedServer second(Reply("HTTP/1.1 204 No Content", "", ""));
+  Client client;
+  ASSERT_EQ(client.SetRequest(first.WideUrl().c_str(), L"GET"), 0);
+  ASSERT_EQ(client.AddHeader(L"X-Once: 1"), 0);
+  ASSERT_EQ(client.Connect(0), 0);
+  EXPECT_EQ(client.SendRequest(), 0);
+  EXPECT_NE(first.Request().find("X-Once: 1\r\n"), std::string::npos);
+  EXPECT_EQ(Get(client, second.WideUrl()), 0);
+  EXPECT_EQ(second.Request(), "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(second.port()) + "\r\n\r\n");
+}
+
+// Data of length 0 is no body: the request is a GET without Content-Type.
+TEST(HttpClient, OpenUrlWithEmptyDataSendsAGet) {
+  CannedServer server(Reply("HTTP/1.1 204 No Content", "", ""));
+  Client client;
+  ASSERT_EQ(client.OpenURL(server.WideUrl("/g").c_str(), nullptr, "ignored", 0, nullptr, 0), 0);
+  EXPECT_EQ(server.Request(), "GET /g HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n");
+}
+
 TEST(HttpClient, UserInformationIsDroppedAndThePathKeepsItsQuery) {
   CannedServer server(Reply("HTTP/1.1 200 OK", "Content-Length: 0\r\n", ""));
   Client client;
@@ -212,6 +234,7 @@ TEST(HttpClient, BadChunkLinesEndTheBody) {
   } rows[] = {
       {"not hexadecimal", "3\r\nabc\r\nzz\r\nxyz\r\n0\r\n\r\n", "abc"},
       {"no digits", "3\r\nabc\r\n;x\r\n", "abc"},
+      {"digits then a stray letter", "3\r\nabc\r\n3z\r\nxyz\r\n0\r\n\r\n", "abc"},
       {"cut short", "8\r\nabc", "abc"},
       {"huge size", "FFFFFFFFFFFFFFFF\r\nabc\r\n", ""},
       {"over the cap", "7FFFFFFF\r\nabc\r\n", ""},

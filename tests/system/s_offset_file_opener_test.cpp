@@ -141,6 +141,24 @@ TEST_F(VirtualURLOpenerTest, FailedRootOpenIsRetriedNatively) {
   EXPECT_EQ(Narrow(full), "plain");
 }
 
+// A root that says no to an existence or status question is followed by the native answer
+// for the whole path, prefix included (here the prefix is itself a folder).
+TEST_F(VirtualURLOpenerTest, RefusedExistenceAndStatusAreRetriedNatively) {
+  ruxal_test::WriteFileBytes(Path("r/n.txt"), "native");
+  const std::wstring prefix = WPath("r/");
+  SSystem::SVirtualURLOpener folderRoot;
+  auto *root = new RecordingPathOpener();
+  root->exists = false;
+  root->result = 1;
+  folderRoot.AddRoot(prefix.c_str(), root);
+  const std::wstring path = WPath("r/n.txt");
+  EXPECT_TRUE(folderRoot.IsExisting(path.c_str()));
+  SSystem::FileStatus status{};
+  EXPECT_EQ(folderRoot.GetFileStatus(path.c_str(), status), 0);
+  EXPECT_EQ(status.size, 6u);
+  EXPECT_EQ(root->calls, (std::vector<std::string>{"IsExisting n.txt", "GetFileStatus n.txt"}));
+}
+
 TEST_F(VirtualURLOpenerTest, CreateOffsetOpenerOverRootOrStandardOpener) {
   SSystem::SOffsetFileOpener *overRoot = table_.CreateOffsetOpener(L"storage://saves", L'/');
   EXPECT_EQ(overRoot->GetInnerOpener(), storage_);

@@ -108,6 +108,7 @@ TEST(TextEncodingTest, DetectionRules) {
            Row{"\x82\xA0\x82\xA2", 0},  // Shift_JIS only
            Row{"\xE3\x81\x82", 0},     // Shift_JIS survives and comes before UTF-8
            Row{"\xE3\x81\x82 ", 1},    // a space where Shift_JIS wants a second byte
+           Row{"\x81\xFD", 1},         // FD is no Shift_JIS second byte
            Row{"\xF0\x9F\x98\x80", 1},
            Row{"", 1},
        }) {

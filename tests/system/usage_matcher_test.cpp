@@ -79,6 +79,7 @@ TEST(UsageMatcher, NodeKinds) {
       {L"%s end", L"a b end c", 0, 7},
       {L"&+Hello&", L"hELLO", 0, 5},
       {L"&Hello&", L"hELLO", 1, 0},
+      {L"&abc", L"ab", 0, 2},  // without its closing '&' the text loses the usage's last character
       {L"%41", L"A", 0, 1},
       {L"go\\", L"go  ", 0, 4},
       {L"go\\", L"go on", 1, 0},

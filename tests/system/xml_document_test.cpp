@@ -79,6 +79,10 @@ TEST(XmlDocument, EnumsAndFlags) {
   static const SXMLDocument::NameValueEntry kCorner[] = {{L"corner", 1}, {L"none", 0}, {nullptr, 0}};
   element.SetAttrFlags(L"zero", kCorner, 0, L"|");
   EXPECT_EQ(U8(element.GetAttrString(L"zero")), "none");
+  // The empty-set name stands only for 0; with bits set it is passed over.
+  static const SXMLDocument::NameValueEntry kNoneFirst[] = {{L"none", 0}, {L"a", 1}, {nullptr, 0}};
+  EXPECT_FALSE(element.SetAttrFlags(L"first", kNoneFirst, 1, L"|"));
+  EXPECT_EQ(U8(element.GetAttrString(L"first")), "a");
   for (const wchar_t *text : {L"corner", L"corner | corner", L"corner,x"}) {
     element.SetAttrString(L"c", text);
     EXPECT_EQ(element.GetAttrFlags(L"c", kCorner, -1, L",|"), 1);

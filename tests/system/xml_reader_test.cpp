@@ -115,6 +115,8 @@ TEST(XmlReader, ErrorsAndWhatRemains) {
       {"<a x='1></a>", {"タグ属性がクォーテーションで閉じられていません", "タグを閉じる > が見つかりません"}},
       {"<a></a", {"</a が > で閉じられていません"}},
       {"<=/>", {"'=/' は不正な名前です"}},
+      // The name read is the '>' itself, so the declaration still waits for one more '>'.
+      {"<!DOCTYPE d [<!ENTITY> ]><d/", {"<!ENTITY> で定義名が見つかりません"}},
   };
   for (const auto &row : kCases) {
     SXMLDocument document;
@@ -144,6 +146,14 @@ TEST(XmlReader, SpacedEqualsSignAndUnquotedValues) {
   ReadXml(unquoted, "<a n=-12 m=word/>");
   EXPECT_EQ(U8(unquoted.GetChildAt(0)->GetAttrString(L"n")), "-12");
   EXPECT_EQ(U8(unquoted.GetChildAt(0)->GetAttrString(L"m")), "word");
+  // After a sign a token is taken when it starts with a digit, a to f or a capital letter.
+  SXMLDocument signedWords;
+  ReadXml(signedWords, "<a p=-Beta q=+e1 r=+ s=t/>");
+  const SXMLDocument *a = signedWords.GetChildAt(0);
+  EXPECT_EQ(U8(a->GetAttrString(L"p")), "-Beta");
+  EXPECT_EQ(U8(a->GetAttrString(L"q")), "+e1");
+  EXPECT_EQ(U8(a->GetAttrString(L"r")), "+");
+  EXPECT_EQ(U8(a->GetAttrString(L"s")), "t");
 }
 
 TEST(XmlReader, DeclarationDecidesTheEncoding) {

@@ -145,6 +145,21 @@ TEST(XmlWriter, AttributesAreEscapedSortedAndWrapped) {
   for (const wchar_t *name : {L"a", L"b", L"c"}) narrow.SetAttrString(name, L"1234567890");
   EXPECT_EQ(ElementXml(narrow), "<t a=\"1234567890\" b=\"1234567890\" c=\"1234567890\"/>\r\n");
   EXPECT_EQ(ElementXml(wide, -1), "<tag first=\"" + v + "\" second=\"" + v + "\" third=\"" + v + "\"/>\r\n");
+
+  // The line so far (7 + 33 units), the next value and its name: 74 stays, 75 wraps.
+  const struct {
+    size_t nextValue;
+    bool wraps;
+  } kEdges[] = {{33, false}, {34, true}};
+  for (const auto &edge : kEdges) {
+    SXMLDocument edgeElement;
+    edgeElement.SetTag(L"t");
+    edgeElement.SetAttrString(L"a", std::wstring(33, L'x').c_str());
+    edgeElement.SetAttrString(L"b", std::wstring(edge.nextValue, L'y').c_str());
+    const std::string first = "<t a=\"" + std::string(33, 'x') + "\"";
+    const std::string second = " b=\"" + std::string(edge.nextValue, 'y') + "\"/>\r\n";
+    EXPECT_EQ(ElementXml(edgeElement), first + (edge.wraps ? "\r\n  " : "") + second) << edge.nextValue;
+  }
 }
 
 TEST(XmlWriter, Utf16HasOneByteOrderMarkAndReadsBack) {
