@@ -45,6 +45,45 @@ TEST(EvaluatorPrograms, CompileTimeValues) {
   }
 }
 
+// @IsDefined tells what a name is where the program is compiled: a macro, a type, a local
+// variable, a global variable, a data table, or nothing. The module's own globals and tables
+// count before it is linked.
+TEST(EvaluatorPrograms, IsDefinedTellsWhatANameIs) {
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
+Integer shared
+Data Limits
+	low := 1
+EndData
+@Macro twice(v)
+@ExitMacro v * 2
+@EndMacro
+Function Integer main( )
+	Integer k := 1
+@If @IsDefined( "twice" ) == 7
+	Trace( "macro" )
+@EndIf
+@If @IsDefined( "Array" ) == 3
+	Trace( "type" )
+@EndIf
+@If @IsDefined( "k" ) == 4
+	Trace( "local" )
+@EndIf
+@If @IsDefined( "shared" ) == 5
+	Trace( "global" )
+@EndIf
+@If @IsDefined( "Limits" ) == 6
+	Trace( "data" )
+@EndIf
+@If @IsDefined( "none" ) == 0
+	Trace( "nothing" )
+@EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (EvaluatorLines{"macro", "type", "local", "global", "data", "nothing"}));
+}
+
 // An Option inside a template body takes effect where an instance is compiled, not where the
 // template is read.
 TEST(EvaluatorPrograms, OptionInATemplateBodyWaitsForTheInstance) {
