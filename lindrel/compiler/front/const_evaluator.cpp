@@ -256,11 +256,17 @@ struct BVSCompiler::Evaluator {
     if (c.Macros.FindElement(name) != nullptr) return 7;
     if (BVSObject* symbol = c.FindSymbol(name)) return c.Symbols.FindValue(name) == symbol ? 2 : 1;
     if (c.TypeNames.FindTag(name) >= 0) return 3;
-    if (c.TargetImage != nullptr) {
-      std::int32_t index = -1;
-      if (c.TargetImage->GetGlobalPrototypes().ResolveElementName(&index, name) == nullptr) return 5;
-      if (c.TargetImage->GetDataTable().ResolveElementName(&index, name) == nullptr) return 6;
+    if (c.FindLocalVariable(name, nullptr) >= 0) return 4;
+    // The module being compiled holds its own globals and data tables until it is linked
+    // into the image; a name in either counts.
+    std::int32_t index = -1;
+    const auto names = [&](BVSGlobal& table) { return table.ResolveElementName(&index, name) == nullptr; };
+    const bool image = c.TargetImage != nullptr;
+    if (names(c.ModuleCode.GetGlobalPrototypes()) || c.DeclaredNaked.FindValue(name) != nullptr ||
+        (image && names(c.TargetImage->GetGlobalPrototypes()))) {
+      return 5;
     }
+    if (names(c.ModuleCode.GetDataTable()) || (image && names(c.TargetImage->GetDataTable()))) return 6;
     if (c.ExternNames.FindTag(name) >= 0) return 5;
     return 0;
   }
