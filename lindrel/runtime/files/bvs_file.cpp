@@ -80,12 +80,14 @@ bool BVSFile::CloseAll() {
 }
 
 BSLFileObject *BVSFile::OpenWithoutContext(const wchar_t *path, uint32_t flags) {
-  SSystem::SFileInterface *file = nullptr;
-  if (SSystem::SEnvironmentInterface *environment = SSystem::CurrentEnvironment.load()) {
-    file = environment->OpenFile(path, flags);
+  SSystem::SEnvironmentInterface *environment = SSystem::CurrentEnvironment.load();
+  SSystem::SFileInterface *file = environment != nullptr ? environment->OpenFile(path, flags) : nullptr;
+  // A write that the environment did not take is retried elsewhere only while the game's files
+  // are being copied in, when the environment accepts writing everywhere.
+  if (file == nullptr && (flags & BVSFile::kOpenWrite) != 0 &&
+      (environment == nullptr || !environment->CanOpenAllFileForWriting())) {
+    return nullptr;
   }
-  // A write that the environment refused is not retried elsewhere.
-  if (file == nullptr && (flags & BVSFile::kOpenWrite) != 0) return nullptr;
   if (file == nullptr) file = SSystem::GetVirtualURLOpener().OpenFile(path, flags);
   // The plain-file fall-back stays inside the host's folders.
   if (file == nullptr) file = SSystem::OpenConfinedNativeFile(path, flags);

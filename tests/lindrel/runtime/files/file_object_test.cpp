@@ -15,6 +15,7 @@
 #include "lindrel/runtime/objects/plugin_interface.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "tests/lindrel/runtime/support/context_double.h"
+#include "tests/system/file_test_support.h"
 
 namespace {
 
@@ -263,6 +264,26 @@ TEST(FileObject, FailedOpensLeaveTheFileAsItWas) {
   EXPECT_EQ(Call(file, context, L"OpenArchiveFile", {&name, &key, &flag}), 1);
   EXPECT_EQ(Call(file, context, L"Close", {}), 0);
   EXPECT_EQ(file.GetCurrentStream(), nullptr);
+}
+
+// Opened without a context, a write the environment does not take reaches the folders of the
+// host only while the environment accepts writing everywhere (the game's files being copied in).
+class FileObjectWrites : public ruxal_test::TempFolderTest {};
+
+TEST_F(FileObjectWrites, AWriteTheEnvironmentRefusesGoesOnOnlyWhileItAcceptsEverything) {
+  ruxal_test::FakeEnvironment environment;
+  SSystem::CurrentEnvironment.store(&environment);
+  const std::wstring target = WPath("copied.dat");
+  BVSFile file;
+  EXPECT_NE(file.OpenPath(target.c_str(), 7, nullptr), nullptr);
+  EXPECT_EQ(environment.openCalls, 1);
+  EXPECT_FALSE(std::filesystem::exists(Path("copied.dat")));
+  environment.acceptAll = true;
+  ASSERT_EQ(file.OpenPath(target.c_str(), 7, nullptr), nullptr);
+  BVSString line(L"x");
+  EXPECT_EQ(file.WriteLine(&line), 3);
+  EXPECT_FALSE(file.CloseAll());
+  EXPECT_EQ(ruxal_test::ReadFileBytes(Path("copied.dat")), "x\r\n");
 }
 
 TEST(FileObject, ArgumentErrorsFailTheCall) {
