@@ -3,7 +3,6 @@
 #include <cwchar>
 #include <unordered_set>
 
-#include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/types/bvs_class_info.h"
 
 namespace {
@@ -165,21 +164,9 @@ namespace {
 // asked once and the walk stays linear in the number of classes.
 using ClassWalkSeen = std::unordered_set<const BVSClassInfo*>;
 
-// What a member holds, past its array dimensions: an array of instances constructs and
-// destroys each instance.
-BVSObject* MemberElementOf(const BVSTypeInfo* type) {
-  BVSObject* object = type != nullptr ? type->TypeObject : nullptr;
-  for (std::uint32_t steps = 0; object != nullptr && object->GetKind() == BVSKind::kArray; ++steps) {
-    BVSObject* element = static_cast<BVSArray*>(object)->GetTemplate();
-    if (element == nullptr || steps == 256) break;
-    object = element;
-  }
-  return object;
-}
-
-// The class of a member type, when the member holds instances of a class.
+// The class of a member type, when the member is an instance of a class.
 BVSClassInfo* MemberClassOf(const BVSTypeInfo* type) {
-  BVSObject* object = MemberElementOf(type);
+  BVSObject* object = type != nullptr ? type->TypeObject : nullptr;
   return object != nullptr && object->GetKind() == BVSKind::kByName ? object->GetClassInfo() : nullptr;
 }
 
@@ -213,7 +200,7 @@ bool WalkNeedsDestructor(const BVSClassInfo& c, std::uint32_t depth, ClassWalkSe
     if (p != nullptr && p->Class != nullptr && WalkNeedsDestructor(*p->Class, depth + 1, seen)) return true;
   }
   for (const BVSTypeInfo* type : c.MemberTypes) {
-    BVSObject* object = MemberElementOf(type);
+    BVSObject* object = type != nullptr ? type->TypeObject : nullptr;
     if (object == nullptr) continue;
     const std::int32_t kind = object->GetKind();
     if (kind == BVSKind::kHash || kind == BVSKind::kString) return true;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/strings/bvs_string.h"
@@ -387,49 +386,6 @@ TEST(ClassInfo, OperatorsAndConstructionNeeds) {
 }  // namespace
 
 namespace {
-
-// Members that are arrays are judged by what their elements are.
-TEST(ClassInfo, ArrayMembersNeedTheCallsTheirElementsNeed) {
-  BVSClassInfo built, destroyed, plain;
-  Named(built, L"Built", BVSClassInfo::kNakedClass);
-  ASSERT_EQ(built.DefineMemberFunction(Prototype(L"Built", L"Built", 0, {})), nullptr);
-  Named(destroyed, L"Destroyed", BVSClassInfo::kNakedClass);
-  ASSERT_EQ(destroyed.DefineMemberFunction(Prototype(L"Destroyed", L"~Destroyed", 0, {})), nullptr);
-  Named(plain, L"Plain", BVSClassInfo::kNakedClass);
-  plain.AddMemberVariable(L"i", Int(BVSInteger::kInt32));
-  // An array of `count` elements of `element`, nested `depth` times.
-  const auto arrayOf = [](BVSObject* element, int depth) {
-    BVSObject* t = element;
-    for (int i = 0; i < depth; ++i) {
-      auto* a = new BVSArray();
-      a->SetDeclaredSize(2);
-      a->SetTemplate(t);
-      t = a;
-    }
-    return new BVSTypeInfo(BVSTypeInfo::kNaked, t);
-  };
-  struct Row {
-    const char* name;
-    std::function<BVSTypeInfo*()> member;
-    bool constructor, destructor;
-  };
-  const Row rows[] = {
-      {"array of a class with a constructor", [&] { return arrayOf(new BVSStructure(&built), 1); }, true, false},
-      {"array of arrays of it", [&] { return arrayOf(new BVSStructure(&built), 2); }, true, false},
-      {"array of a class with a destructor", [&] { return arrayOf(new BVSStructure(&destroyed), 1); }, false, true},
-      {"array of strings", [&] { return arrayOf(new BVSString(L""), 1); }, false, true},
-      {"array of a class needing neither", [&] { return arrayOf(new BVSStructure(&plain), 1); }, false, false},
-      {"array of integers", [&] { return arrayOf(new BVSInteger(0, BVSInteger::kInt32), 1); }, false, false},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    BVSClassInfo holder;
-    Named(holder, L"Holder", BVSClassInfo::kNakedClass);
-    holder.AddMemberVariable(L"items", row.member());
-    EXPECT_EQ(holder.NeedsConstructorCall(false), row.constructor);
-    EXPECT_EQ(holder.NeedsDestructorCall(false), row.destructor);
-  }
-}
 
 TEST(ClassInfo, NativeParentLivesInAMemberObject) {
   BVSClassInfo native;
