@@ -40,6 +40,11 @@ TEST_F(MemoryClasses, TypedPointersOwnOrViewTheirBytes) {
       {"ArrayBuffer b = new ArrayBuffer(16); b.length() ; ArrayBuffer c = b; return \"\" + b.length();", "16"},
       {"Uint8Pointer p = new Uint8Pointer(0); return \"\" + p.getBytes() + \",\" + (p.getBuffer() != null);",
        "0,true"},
+      // A buffer in a variable attaches on assignment as a new one does: the whole view.
+      {"ArrayBuffer b = new ArrayBuffer(10); Int32Pointer p = new Int32Pointer(); p = b; p[1] = 7;"
+       "Uint8Pointer u = new Uint8Pointer(); u = b;"
+       "return \"\" + p.length() + \",\" + u.length() + \",\" + u[4] + \",\" + (p.getBuffer() == b);",
+       "2,10,7,true"},
   };
   RunRows(rows, std::size(rows));
 }

@@ -203,7 +203,9 @@ CMObject *CMTypedArrayPointer::Assign(CMContext *ctx, CMObject *value) {
     AddRef();
     return this;
   }
-  if (auto *buffer = BSLCast<CMArrayBuffer>(value)) {
+  // A buffer held by a variable arrives through the variable's pointer: it attaches as a
+  // buffer made in the expression itself does.
+  if (auto *buffer = BSLCast<CMArrayBuffer>(value->Dereference())) {
     buffer->AddRef();
     AttachBuffer(buffer, type_, 0, -1);
     AddRef();
