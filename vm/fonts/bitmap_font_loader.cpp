@@ -189,7 +189,10 @@ void MGLBitmapFontLoader::Release(Block *block) {
 
 int32_t MGLBitmapFontLoader::GetMetricsFor(const Entry &entry, uint8_t *pixels, uint64_t capacity,
                                            MGLGlyphMetrics &metrics, uint32_t code) {
-  const int64_t record = entry.Find(code & kCodeMask);
+  // Files store codes in 20 bits; a character beyond them has no glyph (it must not alias
+  // onto the glyph of its low bits).
+  if (code > kCodeMask) return 1;
+  const int64_t record = entry.Find(code);
   if (record < 0) return 1;
   const uint32_t position = entry.glyphPositions[record];
   SSystem::SCriticalSection::ScopedLock hold(&lock_);

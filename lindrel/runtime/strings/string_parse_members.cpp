@@ -144,7 +144,8 @@ const char *NextNeedChar(BVSString *self, BVSContextServices *context, ObjectLis
     if (const char *m = context->GetStringArgument(wanted, arguments, 1, nullptr)) return m;
   }
   BVSSourceStream &s = self->Stream();
-  if (wanted.IsEmpty() || PassBlanks(s)) return PushString(context, L"", 0);
+  // Blanks are passed whatever the wanted set holds, an empty one included.
+  if (PassBlanks(s) || wanted.IsEmpty()) return PushString(context, L"", 0);
   const wchar_t c = s.GetText()[s.GetPosition()];
   for (uint32_t i = 0; i < wanted.GetLength(); ++i) {
     if (wanted.GetText()[i] == c) {

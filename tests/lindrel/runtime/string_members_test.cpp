@@ -192,6 +192,16 @@ TEST(StringParsing, NumbersTokensAndEnclosedText) {
     EXPECT_EQ(Call(context, s, L"NextNeedChar", {&wanted}).text, L";");
     EXPECT_EQ(s.Stream().GetPosition(), 3u);
   }
+  {
+    // No wanted character matches, not even from an empty set or an absent argument: the
+    // blanks are passed all the same.
+    BVSString wanted(L";,"), none(L"");
+    for (BVSObject *argument : std::vector<BVSObject *>{&wanted, &none, nullptr}) {
+      BVSString s(L"  x");
+      EXPECT_EQ(Call(context, s, L"NextNeedChar", {argument}).text, L"");
+      EXPECT_EQ(s.Stream().GetPosition(), 2u);
+    }
+  }
 }
 
 }  // namespace

@@ -63,6 +63,9 @@ TEST(BitmapFontLoader, GlyphsReadTheirMetricsAndPixelsAcrossBlocks) {
   EXPECT_EQ(metrics.words[4], 9);
   EXPECT_EQ(pixels[15], 0x55);
   EXPECT_EQ(loader->GetMetrics(pixels, sizeof pixels, metrics, 0x43), 1);
+  // A character past 20 bits is no glyph, not the glyph of its low bits.
+  EXPECT_EQ(loader->GetMetrics(pixels, sizeof pixels, metrics, 0x100041), 1);
+  EXPECT_EQ(loader->GetMetrics(pixels, sizeof pixels, metrics, 0x200042), 1);
 }
 
 TEST(BitmapFontLoader, ReferenceFontsScaleToTheRequestedSize) {
