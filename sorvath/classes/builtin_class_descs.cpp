@@ -79,8 +79,8 @@ const LNativeClassDesc kNativeObjectDesc{kNativeObjectFunctions, nullptr, nullpt
                                          U"ネイティブオブジェクトを保持するオブジェクトです。"};
 
 const LNativeFuncDesc kExceptionFunctions[] = {
-    {U"<init>", &LExceptionObj::method_init, 0, U"public", U"void", U"String msg", U"メッセージを指定して例外を作ります。", nullptr},
-    {U"getThrownSource", &LExceptionObj::method_getThrownSource, 0, U"public", U"String", U"long* lineNum", U"例外が送出されたソースファイル名と行番号を取得します。", nullptr},
+    {U"<init>", &LExceptionObj::method_init, 0, U"public", U"void", U"String msg", U"例外オブジェクトを構築します。\n<param name=\"msg\">例外エラーメッセージ</param>", nullptr},
+    {U"getThrownSource", &LExceptionObj::method_getThrownSource, 0, U"public", U"String", U"long* lineNum", U"例外が送出されたソースファイル名と行番号を取得します。\n<param name=\"lineNum\">行番号を受け取る long</param>\n<return>例外が送出されたソースファイル名。<br/>情報がない場合には null</return>", nullptr},
     kEndFunc,
 };
 const LNativeClassDesc kExceptionDesc{kExceptionFunctions, nullptr, nullptr, nullptr,
@@ -135,11 +135,11 @@ const LNativeFuncDesc kPointerFunctions[] = {
     kEndFunc,
 };
 const LNativeFuncDesc kIntegerFunctions[] = {
-    {U"<init>", &LIntegerObj::method_init, 1, U"public", U"void", U"long val", U"整数値を指定して作ります。", nullptr},
+    {U"<init>", &LIntegerObj::method_init, 1, U"public", U"void", U"long val", U"Integer オブジェクトを構築します。\n<param name=\"val\">初期値</param>", nullptr},
     kEndFunc,
 };
 const LNativeFuncDesc kDoubleFunctions[] = {
-    {U"<init>", &LDoubleObj::method_init, 1, U"public", U"void", U"double val", U"数値を指定して作ります。", nullptr},
+    {U"<init>", &LDoubleObj::method_init, 1, U"public", U"void", U"double val", U"Double オブジェクト構築します。\n<param name=\"val\">初期値</param>", nullptr},
     kEndFunc,
 };
 

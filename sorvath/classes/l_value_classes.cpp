@@ -3,6 +3,7 @@
 #include "sorvath/classes/builtin_class_descs.h"
 #include "sorvath/classes/class_maker_hooks.h"
 #include "sorvath/objects/l_map_obj.h"
+#include "sorvath/objects/l_string_obj.h"
 #include "sorvath/types/type_class_hooks.h"
 #include "sorvath/vm/l_virtual_machine.h"
 
@@ -28,6 +29,8 @@ LClass *StandardClass(int kind) {
 }
 
 }  // namespace
+
+LObject *LStringClass::CreateInstance() { return new LStringObj(this, U""); }
 
 LObject *MakeEmptyContainer(int family, LClass *cls) {
   if (family == LType::typeMap) return new LMapObj(cls);

@@ -29,6 +29,9 @@ class LDoubleClass : public LValueClass<LDoubleClass, LType::typeDoubleObj> {
 class LStringClass : public LValueClass<LStringClass, LType::typeString> {
  public:
   using LValueClass::LValueClass;
+  // A fresh empty String: the prototype's Clone shares the prototype itself, and a constructor
+  // must never write into an object someone else already holds.
+  LObject *CreateInstance() override;
 };
 class LStringBufClass : public LValueClass<LStringBufClass, LType::typeStringBuf> {
  public:

@@ -378,4 +378,30 @@ TEST_F(SorvathNativeImport, TheMachinesBuiltInClassesCarryTheirDescribedMembers)
   EXPECT_NE(vm().m_pThreadClass->GetFunctionListAs(U"sleep"), nullptr);
 }
 
+// The documentation a class browser shows for the constructors and natives of numbers and
+// exceptions: summary, then the parameter (and result) tags.
+TEST_F(SorvathNativeImport, NumberAndExceptionMembersCarryTheirDocumentation) {
+  const struct {
+    LClass *cls;
+    const char32_t *name;
+    const char32_t *text;
+  } rows[] = {
+      {vm().m_pIntegerClass, U"<init>", U"Integer オブジェクトを構築します。\n<param name=\"val\">初期値</param>"},
+      {vm().m_pDoubleClass, U"<init>", U"Double オブジェクト構築します。\n<param name=\"val\">初期値</param>"},
+      {vm().m_pExceptionClass, U"<init>",
+       U"例外オブジェクトを構築します。\n<param name=\"msg\">例外エラーメッセージ</param>"},
+      {vm().m_pExceptionClass, U"getThrownSource",
+       U"例外が送出されたソースファイル名と行番号を取得します。\n<param name=\"lineNum\">行番号を受け取る "
+       U"long</param>\n<return>例外が送出されたソースファイル名。<br/>情報がない場合には null</return>"},
+  };
+  for (const auto &row : rows) {
+    LFunctionObj *function = SlotOf(row.cls, row.name);
+    ASSERT_NE(function, nullptr);
+    ASSERT_NE(function->m_spPrototype->m_pComment, nullptr);
+    EXPECT_EQ(function->m_spPrototype->m_pComment->Text(), row.text);
+  }
+  ASSERT_NE(vm().m_pExceptionClass->m_pComment, nullptr);
+  EXPECT_EQ(vm().m_pExceptionClass->m_pComment->Text(), U"例外オブジェクトの基底クラスです。");
+}
+
 }  // namespace
