@@ -56,8 +56,11 @@ const char* BVSCompiler::CompileComparison(BVSTypeInfo& result, const BVSTypeInf
       return nullptr;
     }
     BVSTypeInfo a(left, BVSTypeInfo::kShared), b(right, BVSTypeInfo::kShared);
-    AllocOperandRegister(a);
-    AllocOperandRegister(b);
+    // The use of a reference variable: compare what it refers to, not its own slot.
+    for (BVSTypeInfo* operand : {&a, &b}) {
+      if (IsReferenceToReference(operand->TypeObject)) LoadReference(*operand, -1);
+      AllocOperandRegister(*operand);
+    }
     const auto ra = static_cast<std::uint32_t>(OperandLocation::ValueRegister(a));
     const auto rb = static_cast<std::uint32_t>(OperandLocation::ValueRegister(b));
     const std::uint32_t r = ra < rb ? ra : rb;

@@ -163,3 +163,37 @@ TEST(OperatorPrograms, DecimalLiteralsAreCorrectlyRounded) {
   };
   ExpectTraces(rows);
 }
+
+// "===" and "!==" between naked reference variables compare what they refer to, not
+// where the variables themselves lie.
+TEST(OperatorPrograms, NakedIdentityOfReferenceVariablesComparesWhatTheyReferTo) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer Same( ) naked
+	Integer k := 3
+	Integer c := 3
+	Integer& a := k
+	Integer& b := k
+	Integer& d := c
+	Integer n := 0
+	If a === b
+		n += 1
+	EndIf
+	If a === d
+		n += 10
+	EndIf
+	If a !== d
+		n += 100
+	EndIf
+	If a !== b
+		n += 1000
+	EndIf
+	Return n
+EndFunc
+Function Integer main( )
+	Trace( "same " + String( Same( ) ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"same 101"})) << run.Describe();
+}
