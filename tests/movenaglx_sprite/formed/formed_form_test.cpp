@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/movenaglx/sprite/form/mglx_basic_form.h"
+#include "common/movenaglx/sprite/form/mglx_basic_form_image_set.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_item.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_sprite_item.h"
 #include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
@@ -94,6 +95,7 @@ class FormedWithForm : public sprite_test::SpriteTest {
   FormItemDouble *first_ = nullptr;
   FormItemDouble *second_ = nullptr;
   RecordingChildSprite *child_ = nullptr;
+  std::unique_ptr<MovenaGL::MGLBasicFormImageSet> buttonSet_;
   MGLSpriteFormed formed_;
 };
 
@@ -128,6 +130,53 @@ TEST_F(FormedWithForm, SpriteItemWithoutSpriteTakesTheTextAndStops) {
   formed_.AddOwnedChild(child);
   formed_.SetSpriteText(L"label", SSystem::SString(L"hello"));
   EXPECT_EQ(formed_.GetSpriteText(L"label").GetLength(), 0u);
+}
+
+TEST_F(FormedWithForm, CheckingAFormButtonShowsTheStateOfItsFlags) {
+  static constexpr const wchar_t *kFrames[] = {L"normal",  L"focus",   L"pushed",        L"pushed_focus",
+                                               L"pushing", L"disable", L"pushed_disable"};
+  buttonSet_ = std::make_unique<MovenaGL::MGLBasicFormImageSet>();
+  for (const wchar_t *frame : kFrames) buttonSet_->AddEntry(frame, imageA_.get(), frame);
+  auto *button = new MGLBasicForm::Button();
+  button->SetImageSet(buttonSet_.get());
+  button->toggle = true;
+  formed_.GetForm()->AddItem(button, L"check");
+  auto frameOf = [&](const wchar_t *name) { return static_cast<uint64_t>(buttonSet_->FindFrame(name)); };
+
+  const struct {
+    bool disabled, pushing, hover, check;
+    const wchar_t *shown;
+  } kRows[] = {
+      {false, false, false, true, L"pushed"},        {false, false, true, true, L"pushed_focus"},
+      {false, false, true, false, L"focus"},         {false, false, false, false, L"normal"},
+      {false, true, true, true, L"pushing"},         {true, false, false, false, L"disable"},
+      {true, true, true, true, L"pushed_disable"},
+  };
+  for (const auto &row : kRows) {
+    button->disabled = row.disabled;
+    button->pushing = row.pushing;
+    button->hover = row.hover;
+    button->SelectIndex(frameOf(row.shown) == 0 ? 1 : 0);
+    formed_.CheckSpriteButton(L"check", row.check);
+    EXPECT_EQ(formed_.IsSpriteButtonChecked(L"check"), row.check);
+    EXPECT_EQ(button->GetSelectedIndex(), frameOf(row.shown)) << static_cast<const void *>(row.shown);
+  }
+
+  // A button that is not checkable keeps its flag and its look.
+  button->toggle = false;
+  button->disabled = button->pushing = button->hover = false;
+  button->checked = false;
+  button->SelectIndex(frameOf(L"focus"));
+  formed_.CheckSpriteButton(L"check", true);
+  EXPECT_FALSE(formed_.IsSpriteButtonChecked(L"check"));
+  EXPECT_EQ(button->GetSelectedIndex(), frameOf(L"focus"));
+
+  // An image name the selector knows is all setSpriteImage does; an unknown one without a
+  // parser leaves the item as it is.
+  formed_.SetSpriteImage(L"check", L"pushing");
+  EXPECT_EQ(button->GetSelectedIndex(), frameOf(L"pushing"));
+  formed_.SetSpriteImage(L"check", L"no_such_frame");
+  EXPECT_EQ(button->GetSelectedIndex(), frameOf(L"pushing"));
 }
 
 TEST_F(FormedWithForm, ItemsTakeThePointerFirst) {

@@ -11,6 +11,7 @@
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_stream.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form.h"
+#include "common/movenaglx/sprite/form/mglx_basic_form_image_set.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_item.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_parser.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_sprite_item.h"
@@ -409,8 +410,11 @@ void MGLSpriteFormed::RenderToImageList(MGLDrawImageParamList *list, int32_t vie
 void MGLSpriteFormed::SetSpriteImage(const wchar_t *path, const wchar_t *imageName) {
   FormedIdLock idHold(this, __LINE__);
   if (MGLBasicForm::Item *item = MGLX_FORMED_ITEM(path)) {
+    // Only a name the selector knows selects: asking for another would fall back to its
+    // first image, and a name that names nothing leaves the item as it is.
     auto *selector = BSLCast<MGLBasicForm::ImageSelector>(item);
-    if (selector != nullptr && selector->SelectImage(imageName, 0, nullptr, 0)) return;
+    MGLBasicFormImageSet *set = selector != nullptr ? selector->GetImageSet() : nullptr;
+    if (set != nullptr && set->FindFrame(imageName) >= 0 && selector->SelectImage(imageName, 0, nullptr, 0)) return;
     auto *image = BSLCast<MGLBasicForm::Image>(item);
     MGLBasicFormParser *parser = formParser_.Get();
     if (image != nullptr && parser != nullptr) {
