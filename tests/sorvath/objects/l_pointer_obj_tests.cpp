@@ -242,3 +242,32 @@ TEST_F(SorvathPointer, CopiesCastsAndClonesShareTheBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SorvathPointer, SetIntegerStoresThroughAPointerOrIntoAnInteger) {
+  std::memset(m_buffer->data(), 0, 16);
+  LObjPtr inside = PointerOver(LType::typeInt32, 4);
+  LValue target = ObjectValue(inside.Get());
+  EXPECT_TRUE(target.SetInteger(-7));
+  int32_t stored = 0;
+  std::memcpy(&stored, m_buffer->data() + 4, 4);
+  EXPECT_EQ(stored, -7);
+
+  LObjPtr nearEnd = PointerOver(LType::typeInt32, 14);  // 2 bytes left: no room for an int
+  LValue outside = ObjectValue(nearEnd.Get());
+  EXPECT_FALSE(outside.SetInteger(5));
+  EXPECT_EQ(m_buffer->data()[14], 0);
+
+  LObjPtr number = LObjPtr::Adopt(new Sorvath::LIntegerObj(s_integer.Get(), 1));
+  LValue boxed = ObjectValue(number.Get());
+  EXPECT_TRUE(boxed.SetInteger(42));
+  EXPECT_EQ(static_cast<Sorvath::LIntegerObj *>(number.Get())->m_value, 42);
+
+  LObjPtr map = LObjPtr::Adopt(new Sorvath::LMapObj(nullptr));
+  LValue other = ObjectValue(map.Get());
+  EXPECT_FALSE(other.SetInteger(1));
+  EXPECT_TRUE(s_raised.empty());
+}
+
+}  // namespace
