@@ -78,4 +78,35 @@ bool LValue::SetInteger(int64_t v) {
   return false;
 }
 
+LValue LValue::LoadFromPointer() const {
+  LObject *object = m_pObject.Get();
+  if (object == nullptr) return *this;
+  LValue number;
+  if (auto *pointer = dynamic_cast<LPointerObj *>(object)) {
+    const int kind = pointer->GetElementType().m_type;
+    const LType element(kind);
+    if (!element.IsPrimitive() || !pointer->CanAccess(pointer->m_iPos, element.GetSizeOf())) {
+      return *this;
+    }
+    number.m_type = element;
+    if (element.IsFloatKind()) {
+      number.SetDouble(pointer->LoadDoubleAt(0, kind));
+    } else {
+      number.SetInt(pointer->LoadIntegerAt(0, kind));
+    }
+    return number;
+  }
+  if (auto *integer = dynamic_cast<LIntegerObj *>(object)) {
+    number.m_type = LType(LType::typeInt64);
+    number.SetInt(integer->m_value);
+    return number;
+  }
+  if (auto *real = dynamic_cast<LDoubleObj *>(object)) {
+    number.m_type = LType(LType::typeDouble);
+    number.SetDouble(real->m_value);
+    return number;
+  }
+  return *this;
+}
+
 }  // namespace Sorvath

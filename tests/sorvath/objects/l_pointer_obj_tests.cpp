@@ -271,3 +271,33 @@ TEST_F(SorvathPointer, SetIntegerStoresThroughAPointerOrIntoAnInteger) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SorvathPointer, LoadFromPointerReadsTheTargetOnlyInsideTheWindow) {
+  const int32_t values[4] = {10, -20, 30, 40};
+  std::memcpy(m_buffer->data(), values, 16);
+  LObjPtr inside = PointerOver(LType::typeInt32, 4);
+  LValue read = ObjectValue(inside.Get()).LoadFromPointer();
+  EXPECT_EQ(read.m_type.m_type, LType::typeInt32);
+  EXPECT_EQ(read.GetInt(), -20);
+
+  const double half = 0.5;
+  std::memcpy(m_buffer->data() + 8, &half, 8);
+  LValue real = ObjectValue(PointerOver(LType::typeDouble, 8).Get()).LoadFromPointer();
+  EXPECT_EQ(real.m_type.m_type, LType::typeDouble);
+  EXPECT_DOUBLE_EQ(real.GetDouble(), 0.5);
+
+  LObjPtr nearEnd = PointerOver(LType::typeInt32, 14);  // 2 bytes before the end: no read
+  LValue same = ObjectValue(nearEnd.Get()).LoadFromPointer();
+  EXPECT_EQ(same.m_pObject.Get(), nearEnd.Get());
+  EXPECT_TRUE(s_raised.empty());
+
+  LObjPtr number = LObjPtr::Adopt(new Sorvath::LIntegerObj(s_integer.Get(), 9));
+  LValue unboxed = ObjectValue(number.Get()).LoadFromPointer();
+  EXPECT_EQ(unboxed.m_type.m_type, LType::typeInt64);
+  EXPECT_EQ(unboxed.GetInt(), 9);
+  EXPECT_FALSE(unboxed.m_pObject);
+}
+
+}  // namespace
