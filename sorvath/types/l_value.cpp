@@ -1,5 +1,7 @@
 #include "sorvath/types/l_value.h"
 
+#include "sorvath/objects/l_number_obj.h"
+#include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/text/l_string.h"
 
 namespace Sorvath {
@@ -48,8 +50,23 @@ LString LValue::ToString(const char32_t *nullText) const {
 }
 
 bool LValue::SetInteger(int64_t v) {
-  // Pointer and Integer objects take the value through the machine's objects.
-  if (m_pObject) return false;
+  if (m_pObject) {
+    // A pointer stores through its element type (the store checks the window); an Integer
+    // object takes the number; no other object holds an integer to set.
+    if (auto *pointer = dynamic_cast<LPointerObj *>(m_pObject.Get())) {
+      const LType element = pointer->GetElementType();
+      if (!element.IsPrimitive()) return false;
+      LValue number;
+      number.m_type = LType(LType::typeInt64);
+      number.SetInt(v);
+      return pointer->StoreValueAs(0, element, number);
+    }
+    if (auto *integer = dynamic_cast<LIntegerObj *>(m_pObject.Get())) {
+      integer->m_value = v;
+      return true;
+    }
+    return false;
+  }
   if (m_type.IsIntegerKind()) {
     SetInt(v);
     return true;
@@ -59,6 +76,37 @@ bool LValue::SetInteger(int64_t v) {
     return true;
   }
   return false;
+}
+
+LValue LValue::LoadFromPointer() const {
+  LObject *object = m_pObject.Get();
+  if (object == nullptr) return *this;
+  LValue number;
+  if (auto *pointer = dynamic_cast<LPointerObj *>(object)) {
+    const int kind = pointer->GetElementType().m_type;
+    const LType element(kind);
+    if (!element.IsPrimitive() || !pointer->CanAccess(pointer->m_iPos, element.GetSizeOf())) {
+      return *this;
+    }
+    number.m_type = element;
+    if (element.IsFloatKind()) {
+      number.SetDouble(pointer->LoadDoubleAt(0, kind));
+    } else {
+      number.SetInt(pointer->LoadIntegerAt(0, kind));
+    }
+    return number;
+  }
+  if (auto *integer = dynamic_cast<LIntegerObj *>(object)) {
+    number.m_type = LType(LType::typeInt64);
+    number.SetInt(integer->m_value);
+    return number;
+  }
+  if (auto *real = dynamic_cast<LDoubleObj *>(object)) {
+    number.m_type = LType(LType::typeDouble);
+    number.SetDouble(real->m_value);
+    return number;
+  }
+  return *this;
 }
 
 }  // namespace Sorvath

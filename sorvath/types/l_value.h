@@ -26,6 +26,9 @@ class LValue {
   double AsDouble(double defaultValue) const;
   LString ToString(const char32_t *nullText) const;
   bool SetInteger(int64_t v);
+  // What the value reaches when read: a pointer's primitive target (the pointer itself when the
+  // target lies outside its window), an Integer or Double object's number, else the value.
+  LValue LoadFromPointer() const;
 
   LType m_type;
   uint64_t m_value = 0;

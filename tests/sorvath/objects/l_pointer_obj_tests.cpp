@@ -242,3 +242,62 @@ TEST_F(SorvathPointer, CopiesCastsAndClonesShareTheBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SorvathPointer, SetIntegerStoresThroughAPointerOrIntoAnInteger) {
+  std::memset(m_buffer->data(), 0, 16);
+  LObjPtr inside = PointerOver(LType::typeInt32, 4);
+  LValue target = ObjectValue(inside.Get());
+  EXPECT_TRUE(target.SetInteger(-7));
+  int32_t stored = 0;
+  std::memcpy(&stored, m_buffer->data() + 4, 4);
+  EXPECT_EQ(stored, -7);
+
+  LObjPtr nearEnd = PointerOver(LType::typeInt32, 14);  // 2 bytes left: no room for an int
+  LValue outside = ObjectValue(nearEnd.Get());
+  EXPECT_FALSE(outside.SetInteger(5));
+  EXPECT_EQ(m_buffer->data()[14], 0);
+
+  LObjPtr number = LObjPtr::Adopt(new Sorvath::LIntegerObj(s_integer.Get(), 1));
+  LValue boxed = ObjectValue(number.Get());
+  EXPECT_TRUE(boxed.SetInteger(42));
+  EXPECT_EQ(static_cast<Sorvath::LIntegerObj *>(number.Get())->m_value, 42);
+
+  LObjPtr map = LObjPtr::Adopt(new Sorvath::LMapObj(nullptr));
+  LValue other = ObjectValue(map.Get());
+  EXPECT_FALSE(other.SetInteger(1));
+  EXPECT_TRUE(s_raised.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SorvathPointer, LoadFromPointerReadsTheTargetOnlyInsideTheWindow) {
+  const int32_t values[4] = {10, -20, 30, 40};
+  std::memcpy(m_buffer->data(), values, 16);
+  LObjPtr inside = PointerOver(LType::typeInt32, 4);
+  LValue read = ObjectValue(inside.Get()).LoadFromPointer();
+  EXPECT_EQ(read.m_type.m_type, LType::typeInt32);
+  EXPECT_EQ(read.GetInt(), -20);
+
+  const double half = 0.5;
+  std::memcpy(m_buffer->data() + 8, &half, 8);
+  LValue real = ObjectValue(PointerOver(LType::typeDouble, 8).Get()).LoadFromPointer();
+  EXPECT_EQ(real.m_type.m_type, LType::typeDouble);
+  EXPECT_DOUBLE_EQ(real.GetDouble(), 0.5);
+
+  LObjPtr nearEnd = PointerOver(LType::typeInt32, 14);  // 2 bytes before the end: no read
+  LValue same = ObjectValue(nearEnd.Get()).LoadFromPointer();
+  EXPECT_EQ(same.m_pObject.Get(), nearEnd.Get());
+  EXPECT_TRUE(s_raised.empty());
+
+  LObjPtr number = LObjPtr::Adopt(new Sorvath::LIntegerObj(s_integer.Get(), 9));
+  LValue unboxed = ObjectValue(number.Get()).LoadFromPointer();
+  EXPECT_EQ(unboxed.m_type.m_type, LType::typeInt64);
+  EXPECT_EQ(unboxed.GetInt(), 9);
+  EXPECT_FALSE(unboxed.m_pObject);
+}
+
+}  // namespace
