@@ -140,18 +140,24 @@ uint32_t S3DSceneComposer::Sequencer::ReadXML(const SXMLDocument &element, int32
   std::stable_sort(read.begin(), read.end(),
                    [](const Read &a, const Read &b) { return a.keyframe.frame < b.keyframe.frame; });
   const auto insertRead = [&] {
-    for (const Read &entry : read) {
-      // After every keyframe of a frame not later: the end, unless the sequencer held some.
-      uint64_t low = 0, high = keyframes_.size();
-      while (low < high) {
-        const uint64_t mid = low + (high - low) / 2;
-        if (keyframes_[mid].frame <= entry.keyframe.frame) {
-          low = mid + 1;
-        } else {
-          high = mid;
+    int64_t k = -1;
+    for (size_t r = 0; r < read.size(); ++r) {
+      const Read &entry = read[r];
+      if (r > 0 && read[r - 1].keyframe.frame == entry.keyframe.frame) {
+        ++k;  // right after the one read later, of the same frame
+      } else {
+        // Before the keyframes of this frame held already (read earlier): the end when none.
+        uint64_t low = 0, high = keyframes_.size();
+        while (low < high) {
+          const uint64_t mid = low + (high - low) / 2;
+          if (keyframes_[mid].frame < entry.keyframe.frame) {
+            low = mid + 1;
+          } else {
+            high = mid;
+          }
         }
+        k = static_cast<int64_t>(low);
       }
-      const int64_t k = static_cast<int64_t>(low);
       InsertKeyFrame(k, entry.keyframe);
       if (interpolation_ == interpolationBezier && HasBezierSlots()) {
         ParseAttribute(*this, *entry.element, L"value", type, 3 * k);

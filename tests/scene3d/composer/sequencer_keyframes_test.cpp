@@ -36,10 +36,19 @@ TEST(SequencerKeyFrames, ReadingSortsKeyFramesAndKeepsRepeatedFrames) {
     EXPECT_EQ(keyframe.frame, expected[k].frame) << k;
     EXPECT_EQ(track->GetVectorValue(k).v[0], expected[k].x) << k;
   }
+  // A second element read into the same track (a style's track, then the item's own): its
+  // keyframe of a frame held already is read later, so it stands before both.
+  SSystem::SXMLDocument document;
+  const SSystem::SXMLDocument *more = composer_test::FirstElement(
+      document, "<t><keyframe frame=\"20\" value=\"4 0 0\"/><keyframe frame=\"20\" value=\"5 0 0\"/></t>");
+  ASSERT_NE(more, nullptr);
+  track->ReadXML(*more, S3DSceneComposer::typeDirection);
+  const double frame20[] = {5, 4, 3, 2};
+  for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(track->GetVectorValue(2 + k).v[0], frame20[k]) << k;
   Sequencer::KeyFrame none;
-  EXPECT_FALSE(track->GetKeyFrame(4, none));
+  EXPECT_FALSE(track->GetKeyFrame(6, none));
   EXPECT_FALSE(track->GetKeyFrame(-1, none));
-  EXPECT_FALSE(track->SetKeyFrame(4, none));
+  EXPECT_FALSE(track->SetKeyFrame(6, none));
 }
 
 TEST(SequencerKeyFrames, KeyFrameAttributesReadWithTheirDefaults) {
