@@ -64,6 +64,9 @@ TEST(ViewFit, Rows) {
       {1080, 1920, 1280, 720, true, 0, 0, 1080, 1920, true},
       {1080, 1920, 1280, 720, false, 0, 656, 1080, 607, false},
       {640, 480, 0, 0, false, 80, 0, 480, 480, false},
+      // One pixel short of the output: the plain fit fills it, the turned fit keeps its division.
+      {1921, 1080, 1280, 720, false, 0, 0, 1921, 1080, false},
+      {1080, 1921, 1280, 720, true, 0, 0, 1080, 1920, true},
   };
   for (const auto &row : rows) {
     ViewProjection r;

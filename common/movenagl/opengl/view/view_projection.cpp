@@ -82,15 +82,16 @@ void UpdateViewFit(ViewProjection *r) {
     x = 0;
     y = (B - fh) / 2;
   }
-  if (fw + 1 == A) {
-    x = 0;
-    fw = A;
-  }
-  if (fh + 1 == B) {
-    y = 0;
-    fh = B;
-  }
   if (!turn) {
+    // A fit one pixel short of the output fills it; the turned fit is kept as divided.
+    if (fw + 1 == A) {
+      x = 0;
+      fw = A;
+    }
+    if (fh + 1 == B) {
+      y = 0;
+      fh = B;
+    }
     r->fitX = static_cast<int32_t>(x);
     r->fitY = static_cast<int32_t>(y);
     r->fitWidth = static_cast<int32_t>(fw);
