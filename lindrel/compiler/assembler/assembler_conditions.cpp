@@ -109,8 +109,33 @@ std::int32_t BVSAssembler::IntoTemp(std::int32_t reg) {
   return temp;
 }
 
+// "(" type ")" at the position: the position passes it and the type is kept; anything else
+// leaves the position where it was.
+bool BVSAssembler::ReadCastType(SStringParser& parser, BVSTypeInfo& type) {
+  if (Peek(parser) != '(') return false;
+  const std::uint64_t afterOpen = parser.GetPosition() + 1;
+  parser.SetPosition(afterOpen);
+  BVSSourceStream stream(assembler_text::RestOfLine(parser).c_str());
+  if (compiler_.ParseTypeDescription(type, stream) != nullptr || type.TypeObject == nullptr ||
+      stream.HasNextChar(L")") == 0) {
+    parser.SetPosition(afterOpen - 1);
+    return false;
+  }
+  parser.SetPosition(afterOpen + stream.GetPosition());
+  return true;
+}
+
 std::int32_t BVSAssembler::CompileRuntimeOperand(RuntimeValue& result, SStringParser& parser) {
   result = RuntimeValue{};
+  BVSTypeInfo cast;
+  if (ReadCastType(parser, cast)) {
+    // The operand's bits stay; the compare takes the cast's type.
+    if (CompileRuntimeOperand(result, parser) != 0) return 1;
+    result.IsReal = IsRealType(&cast);
+    if (result.IsReal) result.IsConstant = false;
+    result.Type = cast;
+    return 0;
+  }
   if (Peek(parser) == '(') {
     parser.SetPosition(parser.GetPosition() + 1);
     if (CompileRuntimeOperand(result, parser) != 0) return 1;
@@ -224,7 +249,12 @@ std::int32_t BVSAssembler::CompileCondition(RuntimeValue& result, JumpList& firs
 
   // Primary.
   const char16_t next = Peek(parser);
-  if (next == '(') {
+  // A cast opens like a sub-condition: probe it, then let the operand read it again.
+  const std::uint64_t atOpen = parser.GetPosition();
+  BVSTypeInfo cast;
+  const bool isCast = next == '(' && ReadCastType(parser, cast);
+  parser.SetPosition(atOpen);
+  if (next == '(' && !isCast) {
     parser.SetPosition(parser.GetPosition() + 1);
     if (CompileCondition(result, first, other, jumpWhenTrue, parser, L")", 0) != 0) return 1;
     if (parser.HasNextChars(L")") == 0) return Fail("実行時式で '(' に対応する ')' が見つかりません");

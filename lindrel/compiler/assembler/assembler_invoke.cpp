@@ -85,7 +85,13 @@ std::int32_t BVSAssembler::DirectiveInvoke(SStringParser& parser) {
     if (reg != base + count) return Fail("レジスタの割り当てに失敗しました");
     const std::int32_t matched = member ? count - 1 : count;
     if (matched >= parameters) return Fail("引数が多すぎます");
-    if (matched >= 0) {
+    if (matched < 0) {
+      // A member's object comes first and is a pointer.
+      const std::int32_t givenKind = KindOf(PastReferences(argument.Type.TypeObject));
+      if (argument.IsReal || (argument.Type.TypeObject != nullptr && givenKind != BVSKind::kPointer)) {
+        return Fail("引数型が一致しません");
+      }
+    } else {
       const BVSTypeInfo* expected = prototype->ArgumentTypes.GetAt(static_cast<std::uint32_t>(matched));
       BVSObject* parameter = expected != nullptr ? expected->TypeObject : nullptr;
       BVSObject* given = argument.Type.TypeObject;

@@ -138,6 +138,8 @@ class BVSAssembler {
   std::int32_t CompileCondition(RuntimeValue& result, JumpList& first, JumpList& other, bool jumpWhenTrue,
                                 SSystem::SStringParser& parser, const wchar_t* terminators, std::int32_t precedence);
   std::int32_t CompileRuntimeOperand(RuntimeValue& result, SSystem::SStringParser& parser);
+  // "(" type ")": passes it and keeps the type, else leaves the position.
+  bool ReadCastType(SSystem::SStringParser& parser, BVSTypeInfo& type);
   // The lowest free temporary, or -1 with the message set.
   std::int32_t AllocRuntimeTemp();
   void FreeRuntimeTemp(std::int32_t reg);

@@ -442,6 +442,9 @@ TEST(AssemblerDirectives, CompareFormFollowsTheConstant) {
       {L".IF r5 < 1099511627776", {0xC6, 113, 112}},
       // Swapped: the constant's temporary takes the result, r5 stays where it is.
       {L".IF r5 > 1099511627776", {0xC6, 112, 5}},
+      // A cast types the register: a Real compare, where untyped r5 would be refused.
+      {L".IF (Real) r5 == 1.5", {0xC9, 113, 112}},
+      {L".IF ((Real) r5 < 1.5)", {0xCA, 113, 112}},
   };
   for (const Row& row : rows) {
     Fixture f;
