@@ -11,6 +11,7 @@
 #include "lindrel/compiler/front/bvs_compiler.h"
 #include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/pointers/element_types.h"
 #include "lindrel/runtime/types/bvs_class_info.h"
 #include "lindrel/runtime/types/bvs_prototype_info.h"
 
@@ -69,33 +70,14 @@ void AddParentVectorPointers(Image& image, const EWideString& vectorName, std::i
   }
 }
 
+// A real initial value goes into the image as a store through a pointer puts it at run time
+// (NaN and values out of an integer's range included), so the instance reads as the program
+// would have computed it.
 void StoreReal(Image& image, std::uint64_t at, double value, std::int32_t code) {
-  switch (code) {
-    case 19: {
-      const auto f = static_cast<float>(value);
-      Write(image, at, &f, 4);
-      return;
-    }
-    case 5:
-    case 20: Write(image, at, &value, 8); return;
-    default: break;
-  }
-  const auto whole = static_cast<std::int64_t>(value);
-  switch (code) {
-    case 4:
-    case 7: Write(image, at, &whole, 8); return;
-    case 11:
-    case 12: Write(image, at, &whole, 1); return;
-    case 13:
-    case 14: Write(image, at, &whole, 2); return;
-    case 15: {
-      const auto narrow = static_cast<std::int32_t>(value);
-      Write(image, at, &narrow, 4);
-      return;
-    }
-    case 16: Write(image, at, &whole, 4); return;
-    default: return;
-  }
+  std::uint8_t bytes[8] = {};
+  const std::uint32_t size = BVSElementType::SizeOf(code);
+  if (size == 0 || size > sizeof bytes || !BVSElementType::StoreReal(code, bytes, value)) return;
+  Write(image, at, bytes, size);
 }
 
 void FillClassImage(Image& image, const BVSClassInfo& c, std::uint64_t part, std::uint32_t depth) {

@@ -69,6 +69,19 @@ TEST(ClassImages, MemberDefaultsByWidth) {
   EXPECT_EQ(c.BuildClassImage(k), nullptr);
 }
 
+// A real too large for a float member goes in as the run-time store puts it: infinity of its
+// sign, not an undefined narrowing.
+TEST(ClassImages, RealsPastAFloatsRangeAreInfinite) {
+  RecordingCompiler c;
+  c.BeginModule(nullptr, "m");
+  BVSClassInfo* k = Naked(L"F", 8);
+  Member(*k, new BVSReal(1e300, BVSReal::kFloat), 0);
+  Member(*k, new BVSReal(-1e300, BVSReal::kFloat), 4);
+  std::unique_ptr<BVSClassInfo> owner(k);
+  ASSERT_EQ(c.BuildClassImage(k), nullptr);
+  EXPECT_EQ(ImageOf(c, L"F::<image>"), "00 00 80 7F 00 00 80 FF ");
+}
+
 TEST(ClassImages, NestedClassesArraysAndVectorPointers) {
   RecordingCompiler c;
   c.BeginModule(nullptr, "m");
