@@ -197,6 +197,9 @@ int32_t S3DModelMDFLoader::ReadSurfaces(S3DModelBuffer *model, SSystem::SChunkFi
     a.nDeepnessPower = 256;
     const bool backCopy = (a.flagsShading & kSingleSide) == 0 && a.nTransparency > 0;
     if (backCopy) a.flagsShading |= kSingleSide;
+    // The back surface is the front as it stands here: of what the textures add below it takes
+    // the luminous flag only (the alpha hint is the front's).
+    uint64_t backFlags = a.flagsShading;
     const uint32_t mainName = Load32(body, 16), luminousName = Load32(body, 20);
     const auto texture = [&](uint32_t offset, std::wstring &name) -> MGLImageObject * {
       name = TextAt(body, offset);
@@ -219,13 +222,16 @@ int32_t S3DModelMDFLoader::ReadSurfaces(S3DModelBuffer *model, SSystem::SChunkFi
       }
       if (luminousName != 0 && luminousName < size) {
         a.flagsShading |= kLuminous;
+        backFlags |= kLuminous;
         const float apply = static_cast<float>(static_cast<uint32_t>(256u - Load32(body, 44))) / 256.0f;
         setLayer(texture(luminousName, name), 1, kTypeLuminous, name, apply);
       }
     }
     material->SetSurfaceAttribute(a);
     if (backCopy) {
-      material->SetBackSurfaceAttribute(a);
+      SurfaceAttribute back = a;
+      back.flagsShading = backFlags;
+      material->SetBackSurfaceAttribute(back);
       material->EnableBackSurfaceAttribute(true);
     }
     owner.materialLibrary.AddMaterial(id.c_str(), material.release());

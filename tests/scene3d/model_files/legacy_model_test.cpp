@@ -134,6 +134,29 @@ TEST_F(LegacyModelTest, TransparentTwoSidedSurfacesGetABackSurface) {
   }
 }
 
+// The back surface copies the front before the textures are set: it gains the luminous flag but
+// not the alpha hint that the front's texture gives.
+TEST_F(LegacyModelTest, TheBackSurfaceOfATexturedSurfaceTakesNoAlphaHint) {
+  S3DModelBuffer model;
+  auto *texture = new MovenaGL::MGLSmartImage;
+  model_test::MakeImage(texture, 4, 4, 0x80FFFFFF);
+  ASSERT_GE(model.textureLibrary.AddTexture(L"t", texture), 0);
+  std::string record = Surface(0x1000, 1, u"t");
+  const uint32_t luminous = 88;
+  std::memcpy(&record[20], &luminous, 4);
+  std::vector<uint8_t> bytes;
+  const std::string file = Header(kLegacyID) + Surfaces(record);
+  bytes.assign(file.begin(), file.end());
+  model_test::ByteFile in(bytes);
+  MovenaGL::S3DModelMDFLoader loader;
+  ASSERT_EQ(loader.ReadModel(&model, &in), 0);
+  MovenaGL::S3DMaterial *material = model.materialLibrary.GetMaterialAs(L"m");
+  ASSERT_NE(material, nullptr);
+  ASSERT_TRUE(material->IsEnabledBackSurfaceAttribute());
+  EXPECT_EQ(material->GetSurfaceAttribute().flagsShading, 0x1000u | 0x10000u | 0x300000u | 0x400000u);
+  EXPECT_EQ(material->GetBackSurfaceAttribute().flagsShading, 0x1000u | 0x10000u | 0x400000u);
+}
+
 TEST_F(LegacyModelTest, MalformedFilesFail) {
   struct Row {
     const char *name;
