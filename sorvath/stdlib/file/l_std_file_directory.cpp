@@ -65,7 +65,9 @@ std::shared_ptr<LPureFile> LStdFileDirectory::OpenFile(const char32_t *path, uin
   int fd = SSystem::OpenWithoutLinks(system, access | (creates ? O_CREAT : 0), permission, false);
   if (IsInWritableFileRoot(system)) fd = SSystem::RefuseSecondName(fd);
   if (fd < 0) return nullptr;
-  if (creates && ftruncate(fd, 0) != 0) {
+  // A descriptor opened for reading only cannot be cut: the create flag then only makes the
+  // file. One that can be written and still not emptied would leave stale bytes behind.
+  if (creates && writes && ftruncate(fd, 0) != 0) {
     close(fd);
     return nullptr;
   }

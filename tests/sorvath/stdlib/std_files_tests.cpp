@@ -82,6 +82,22 @@ TEST_F(SorvathStdFiles, OpenModesCreateEmptyOrKeep) {
   EXPECT_EQ(Slurp(m_folder + "/a/b/c.txt"), "");
 }
 
+TEST_F(SorvathStdFiles, CreatingForReadingOnlyMakesTheFileAndKeepsAnOldOne) {
+  LStdFileDirectory files;
+  {
+    auto made = files.OpenFile(In("r.txt").c_str(), LPureFile::modeRead | LPureFile::modeCreateFlag);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetLength(), 0);
+  }
+  EXPECT_EQ(ModeOf(m_folder + "/r.txt"), 0644 & ~Umask());
+  Spit(m_folder + "/r.txt", "kept");
+  auto reader = files.OpenFile(In("r.txt").c_str(), LPureFile::modeRead | LPureFile::modeCreateFlag);
+  ASSERT_NE(reader, nullptr);
+  char bytes[8] = {};
+  EXPECT_EQ(reader->Read(bytes, sizeof bytes), 4u);
+  EXPECT_EQ(std::string(bytes), "kept");
+}
+
 TEST_F(SorvathStdFiles, RootSchemerReachesTheSystemsFiles) {
   Spit(m_folder + "/t.txt", "abc");
   auto file = LURLSchemer::OpenURLFile((U"file://" + In("t.txt")).c_str(), LPureFile::modeRead);

@@ -348,14 +348,15 @@ void S3DSceneCustomProperty::SetStringValue(uint64_t index, const char32_t *text
   const LString value(text);
   if (p->kind == kindString && p->elementIndex >= 0) {
     if (value == p->valueText) return;
+    // The text is taken even when no caption matches, so that choosing the earlier caption
+    // again afterwards writes its value once more.
+    p->valueText = value;
     if (!p->selector) {
-      p->valueText = value;
       m_pObject->SetStringAt(static_cast<uint64_t>(p->elementIndex), value);
       return;
     }
     for (const ChoiceEntry &choice : p->choices) {
       if (choice.name == value) {
-        p->valueText = value;
         m_pObject->SetStringAt(static_cast<uint64_t>(p->elementIndex), choice.str);
         return;
       }

@@ -91,6 +91,13 @@ TEST_F(PropertyValues, PrimitivesTextsAndChoicesReadAndWriteTheMembersInPlace) {
   EXPECT_EQ(Text(host->GetStringValue(Index("pick"))), U"Two");
   host->SetStringValue(Index("pick"), U"One");
   EXPECT_EQ(Text(host->GetStringValue(Index("pick"))), U"One");
+  // The script moves the member on; a caption that matches nothing, then the earlier caption
+  // again, writes that caption's value again.
+  host->SetStringValue(Index("pick"), U"One");
+  object->SetStringAt(static_cast<uint64_t>(host->GetProperty(Index("pick"))->elementIndex), Sorvath::LString(U"2"));
+  host->SetStringValue(Index("pick"), U"Three");
+  host->SetStringValue(Index("pick"), U"One");
+  EXPECT_EQ(Text(host->GetStringValue(Index("pick"))), U"One");
   EXPECT_EQ(Text(host->GetStringValue(Index("mode"))), U"High");
   host->SetStringValue(Index("mode"), U"Low");
   EXPECT_EQ(host->GetIntegerValue(Index("mode")), 0);
