@@ -383,14 +383,15 @@ uint64_t MGLArchiveFile::GetLength() {
 uint64_t MGLArchiveFile::Seek(int64_t offset, int32_t origin) {
   Lock lock(&lock_);
   if (memoryFile_) return memoryFile_->Seek(offset, origin);
-  if (readChain_.IsBuilt() || writeChain_.IsBuilt()) return 0;
+  // A coding chain only streams: like any stream that cannot seek, say so.
+  if (readChain_.IsBuilt() || writeChain_.IsBuilt()) return UINT64_MAX;
   return SChunkFile::Seek(offset, origin);
 }
 
 uint64_t MGLArchiveFile::GetPosition() {
   Lock lock(&lock_);
   if (memoryFile_) return memoryFile_->GetPosition();
-  if (readChain_.IsBuilt() || writeChain_.IsBuilt()) return 0;
+  if (readChain_.IsBuilt() || writeChain_.IsBuilt()) return UINT64_MAX;
   return SChunkFile::GetPosition();
 }
 

@@ -83,7 +83,7 @@ class MGLArchiveFile : public SSystem::SChunkFile {
   uint64_t Write(const void *buffer, uint64_t count) override;
   bool IsOpen() override;
   uint64_t GetLength() override;
-  // Through a coding chain nothing can be positioned: 0, as for any failed seek.
+  // Through a coding chain nothing can be positioned: UINT64_MAX, as for any stream that cannot seek.
   uint64_t Seek(int64_t offset, int32_t origin) override;
   uint64_t GetPosition() override;
   int32_t SetEndOfFile() override { return 0; }

@@ -44,11 +44,15 @@ uint64_t AssetFile::GetLength() {
 }
 
 uint64_t AssetFile::Seek(int64_t offset, int32_t origin) {
+  // A failed seek, or one from an origin SDL has no name for, answers UINT64_MAX (-1).
+  if (origin != SSystem::SeekBegin && origin != SSystem::SeekCurrent && origin != SSystem::SeekEnd) {
+    return UINT64_MAX;
+  }
   const SDL_IOWhence whence = origin == SSystem::SeekEnd       ? SDL_IO_SEEK_END
                               : origin == SSystem::SeekCurrent ? SDL_IO_SEEK_CUR
                                                                : SDL_IO_SEEK_SET;
   const Sint64 at = SDL_SeekIO(stream_, offset, whence);
-  return at < 0 ? 0 : static_cast<uint64_t>(at);
+  return at < 0 ? UINT64_MAX : static_cast<uint64_t>(at);
 }
 
 uint64_t AssetFile::GetPosition() {

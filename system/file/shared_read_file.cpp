@@ -118,16 +118,20 @@ uint64_t SharedReadFile::GetLength() {
 uint64_t SharedReadFile::Seek(int64_t offset, int32_t origin) {
   FileMetricsScope counted(GetFileMetrics().seek);
   std::lock_guard<std::mutex> positionLock(positionLock_);
-  int64_t base = 0;  // any origin other than 1 and 2 counts from the beginning
+  // A failed seek answers UINT64_MAX (-1), which no position can be, and leaves the position.
+  constexpr uint64_t kFailed = UINT64_MAX;
+  int64_t base = 0;
   if (origin == SSystem::SeekCurrent) {
     base = position_;
   } else if (origin == SSystem::SeekEnd) {
     std::lock_guard<std::mutex> ownerLock(owner_->lock);
     const uint64_t length = owner_->file->GetLength();
-    if (length > static_cast<uint64_t>(kMaxPosition)) return 0;
+    if (length > static_cast<uint64_t>(kMaxPosition)) return kFailed;
     base = static_cast<int64_t>(length);
+  } else if (origin != SSystem::SeekBegin) {
+    return kFailed;
   }
-  if ((offset < 0 && offset < -base) || (offset > 0 && offset > kMaxPosition - base)) return 0;
+  if ((offset < 0 && offset < -base) || (offset > 0 && offset > kMaxPosition - base)) return kFailed;
   position_ = base + offset;
   return static_cast<uint64_t>(position_);
 }

@@ -231,6 +231,8 @@ TEST(ArchiveFile, StreamedReadsStopAtTheEntryAndReportAnEarlyEnd) {
 
   ASSERT_EQ(archive.BeginWriteEntry(L"p", L"k", true), 0);
   EXPECT_FALSE(archive.IsOpen());
+  EXPECT_EQ(archive.Seek(0, SSystem::SeekBegin), UINT64_MAX);  // a chain cannot seek
+  EXPECT_EQ(archive.GetPosition(), UINT64_MAX);
   Bytes half(10000);
   ASSERT_EQ(archive.Read(half.data(), half.size()), half.size());
   EXPECT_EQ(archive.EndWriteEntry(), 1);  // the CRC-32 covers only half
@@ -251,7 +253,8 @@ TEST(ArchiveFile, StreamedReadsStopAtTheEntryAndReportAnEarlyEnd) {
   ASSERT_NE(ref, nullptr);
   EXPECT_STREQ(handle->GetClassName(), "OLBIN::MGLArchiveFile::RefFile");
   EXPECT_EQ(ref->GetEndStatus(), 5u);
-  EXPECT_EQ(handle->Seek(10, SSystem::SeekBegin), 0u);
+  EXPECT_EQ(handle->Seek(10, SSystem::SeekBegin), UINT64_MAX);
+  EXPECT_EQ(handle->GetPosition(), UINT64_MAX);
   EXPECT_FALSE(handle->IsOpen());
   ASSERT_EQ(handle->Read(half.data(), 100), 100u);
   ref->DetachFile();

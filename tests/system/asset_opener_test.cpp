@@ -79,7 +79,10 @@ TEST_F(AssetOpenerTest, StreamsSeekAndDuplicate) {
   EXPECT_EQ(file->Read(&b, 1), 1u);  // independent streams
   EXPECT_EQ(b, '0');
   EXPECT_EQ(file->Seek(-10, SSystem::SeekEnd), 190u);
-  EXPECT_EQ(file->Seek(5, 3), 5u);  // unknown origins count from the beginning
+  EXPECT_EQ(file->Seek(5, 3), UINT64_MAX);  // no such origin: refused, nothing moves
+  EXPECT_EQ(file->GetPosition(), 190u);
+  EXPECT_EQ(file->Seek(-1, SSystem::SeekBegin), UINT64_MAX);  // SDL refuses a place before the start
+  EXPECT_EQ(file->GetPosition(), 190u);
   delete copy;
   delete file;
   SSystem::FileStatus status{};

@@ -74,8 +74,11 @@ TEST_F(GameFileOpenerTest, ReadOpensAreSharedReadersAndMissesAreRecorded) {
   char c;
   EXPECT_EQ(file->Read(&c, 1), 0u);
   EXPECT_EQ(file->Seek(4, SSystem::SeekBegin), 4u);
-  EXPECT_EQ(file->Seek(-5, SSystem::SeekCurrent), 0u);  // before the start fails...
-  EXPECT_EQ(file->GetPosition(), 4u);                  // ...and keeps the position
+  EXPECT_EQ(file->Seek(-5, SSystem::SeekCurrent), UINT64_MAX);  // before the start fails...
+  EXPECT_EQ(file->GetPosition(), 4u);                           // ...and keeps the position
+  EXPECT_EQ(file->Seek(INT64_MAX, SSystem::SeekCurrent), UINT64_MAX);  // past the largest position
+  EXPECT_EQ(file->Seek(1, 7), UINT64_MAX);                             // no such origin
+  EXPECT_EQ(file->GetPosition(), 4u);
   delete file;
 
   ruxal_test::LogCapture log;
