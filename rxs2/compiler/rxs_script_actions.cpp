@@ -68,8 +68,10 @@ void OpenConstantLiteral(tRXSScriptBlock *block, BuiltinClass which) {
   auto make = which == kArrayClass ? Hooks().CreateArrayObject : Hooks().CreateDictionaryObject;
   if (!make) ThrowError(RXSInternalError().GetText());
   iRXSDispatch2 *object = make();
+  // The literal is its own context: an element read on it must reach its own native part,
+  // not that of whatever object the reading code runs on.
   tRXSVariant value;
-  value.SetObject(object, nullptr);
+  value.SetObject(object, object);
   object->Release();
   OpenLiteral(block, ValueNode(block, T_CONSTANT, value));
 }

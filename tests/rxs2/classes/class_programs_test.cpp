@@ -57,6 +57,12 @@ TEST(RxsClassPrograms, Rows) {
       {"array index names", u"var a = [10, 20, 30]; log(a[1]); log(a[-1]); log(a[' +2 ']); log(a[1.9]);"
                             u"log(typeof a[-4]);", "20|30|30|20|undefined"},
       {"array remove by ===", u"var a = [1, '1', 1.0, 1]; log(a.remove(1)); log(a.count);", "2|2"},
+      // A constant literal is read through its own native part, at the top level and in a
+      // method whose this is another object, nested literals included.
+      {"constant array elements",
+       u"var k = (const) [1, -2, (const) [4], (const) %['a', (const) [5]]]; log(k[1]); log(k[2][0]);"
+       u"log(k[3].a[0]); k[0] = 7; log(k[0]); class R { function get(x) { return x[1]; } } var o = new R(); log(o.get(k));",
+       "-2|4|5|7|-2"},
       {"array own method kept", u"var a = []; a.add(a.add); a.count = 0; a = void; log('done');", "done"},
       // Stored over a plain element, the Array's own method still holds no reference to it
       // (LeakSanitizer sees one kept).

@@ -75,6 +75,20 @@ TEST_F(DateInZone, TextsReadAsTheirInstants) {
       {u"jAnUaRy 4 2024 10:20 GMT", "1704363600000"},
       {u"Jan. 4 2024 10:20 gmt", "1704363600000"},
       {u"15 Jan 2024 10:20 z", "1705314000000"},
+      // Every named form, the year after the time included, and mixed numeric separators.
+      {u"15-Jan-2024 10:20 GMT", "1705314000000"},
+      {u"15-Jan 2024 10:20 GMT", "1705314000000"},
+      {u"Jan-15 2024 10:20 GMT", "1705314000000"},
+      {u"15 Jan 10:20 2024 GMT", "1705314000000"},
+      {u"15-Jan 10:20 2024 GMT", "1705314000000"},
+      {u"Jan 15 10:20 2024 GMT", "1705314000000"},
+      {u"Jan-15 10:20 2024 GMT", "1705314000000"},
+      {u"Mon. 15 Jan 10:20 AM 2024 GMT", "1705314000000"},
+      {u"2024-01/15 10:20 GMT", "1705314000000"},
+      {u"2024/01-15 10:20 GMT (x)", "1705314000000"},
+      {u"15 Jan 2024 10:20 GMT-0130", "1705319400000"},
+      {u"15 Jan 2024 10:20 NFT", "1705326600000"},
+      {u"15 Jan 2024 10:20 EST+0100", "1705328400000"},
   };
   for (const Row &row : rows) EXPECT_EQ(Parsed(row.text), row.millis) << U8(std::u16string(row.text));
 }

@@ -62,6 +62,28 @@ TEST_F(RxsRegExp, ExecRecordsTheMatch) {
   re->Release();
 }
 
+// The match ends behind its furthest group, a look-ahead's included; match searches from the
+// start like exec but records nothing.
+TEST_F(RxsRegExp, LastIndexAndMatchWithoutRecording) {
+  iRXSDispatch2 *re = Make({Text(u"a(?=(b))")});
+  tRXSVariant r;
+  ASSERT_EQ(Call(re, u"exec", {Text(u"xabc")}, &r), Ok);
+  EXPECT_EQ(Listed(r), "[a|b]");
+  EXPECT_EQ(Get(re, u"lastIndex").Integer(), 3);
+  EXPECT_EQ(S(re, u"lastMatch"), "a");
+  EXPECT_EQ(S(re, u"lastParen"), "b");
+  EXPECT_EQ(S(re, u"rightContext"), "c");
+  iRXSDispatch2 *other = Make({Text(u"^b")});
+  tRXSVariant one = Int(1);
+  ASSERT_EQ(other->PropSet(0, u"start", nullptr, &one, other), Ok);
+  ASSERT_EQ(Call(other, u"match", {Text(u"ab")}, &r), Ok);
+  EXPECT_EQ(Listed(r), "[b]");
+  EXPECT_EQ(S(other, u"input"), "") << "match records nothing";
+  EXPECT_EQ(Get(cls_, u"last").Object(), re) << "match leaves the last object";
+  other->Release();
+  re->Release();
+}
+
 TEST_F(RxsRegExp, GlobalTestMovesTheStart) {
   iRXSDispatch2 *re = Make({Text(u"a"), Text(u"g")});
   struct Step {
