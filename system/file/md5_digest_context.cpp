@@ -100,7 +100,7 @@ void MD5DigestContext::Finalize() {
   const uint64_t bits = total * 8;
   for (int i = 0; i < 8; ++i) block[56 + i] = static_cast<uint8_t>(bits >> (8 * i));
   Transform();
-  buffered = 0;
+  // The waiting count and total stay: a second finish pads the same bytes again.
 }
 
 void MD5DigestContext::GetDigest(uint8_t digest[16]) const {

@@ -122,7 +122,8 @@ CMObject *SetFillBackColor(CMContext *ctx, void *, CMObject *self, CMObject **ar
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
-  sprite->SetFillBackColor(static_cast<uint32_t>(args.GetInteger(0)), args.IsPresent(1) ? args.GetBoolean(1) : true);
+  // A missing flag and a null one both fill.
+  sprite->SetFillBackColor(static_cast<uint32_t>(args.GetInteger(0)), args.GetBoolean(1, true));
   return nullptr;
 }
 

@@ -47,6 +47,14 @@ TEST_F(ChecksumsAndRandom, Md5DigestsAndBlockBoundaries) {
             "900150983CD24FB0D6963F7D28E17F72 144 114");
   EXPECT_EQ(Run(repeated(55)), "EF1772B6DFF9A122358552954AD0DF65");
   EXPECT_EQ(Run(repeated(56)), "3B0C8AC703F828B04C6C197006D17218");
+  // Finishing keeps the waiting bytes and the total: a second flush pads "abc" again, and bytes
+  // streamed after a flush join the waiting ones.
+  const std::string abc = "ArrayBuffer b = new ArrayBuffer(4); Uint8Pointer p = new Uint8Pointer(b); p[0] = 0x61; "
+                          "p[1] = 0x62; p[2] = 0x63; p[3] = 0x64; MD5DigestContext m = new MD5DigestContext(); "
+                          "m.stream(p, 3); m.flush(); ";
+  EXPECT_EQ(Run(abc + "m.flush(); return m.getDigestHex();"), "916DA5C40FCC17134456DF52724C5172");
+  EXPECT_EQ(Run(abc + "m.stream(new Uint8Pointer(b, 3), 1); m.flush(); return m.getDigestHex();"),
+            "D34BA1CEF769B85E7C4292B4FCF39242");
   EXPECT_EQ(Run("MD5DigestContext m = new MD5DigestContext(); Uint8Pointer d = new Uint8Pointer(new ArrayBuffer(15)); "
                 "m.getDigest(d); return 1;"),
             "!getDigest 引数が無効なポインタ、又は範囲です");

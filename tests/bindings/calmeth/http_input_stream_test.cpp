@@ -2,6 +2,7 @@
 // bytes a program sends, the response head it queries, the body it reads, and the requests
 // it may not make.
 #include <string>
+#include <utility>
 
 #include "bindings_fixture.h"
 #include "tests/system/net_test_servers.h"
@@ -40,6 +41,24 @@ TEST_F(HttpStreams, APostRunsToTheFirstZeroByte) {
   EXPECT_NE(request.find("Content-Type: application/x-www-form-urlencoded; charset=utf-8\r\n"), std::string::npos);
   EXPECT_NE(request.find("Content-Length: 3\r\n"), std::string::npos);
   EXPECT_EQ(request.substr(request.size() - 3), "a=1");
+}
+
+// The given length picks the method: 0 gets, -1 over a body that starts with its zero byte posts
+// an empty body.
+TEST_F(HttpStreams, TheGivenLengthPicksTheMethod) {
+  const std::pair<std::string, std::string> rows[] = {
+      {"0", "GET /m HTTP/1.1"},
+      {"-1", "POST /m HTTP/1.1"},
+  };
+  for (const auto &[len, line] : rows) {
+    CannedServer server("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(Run("Uint8Pointer p = new Uint8Pointer(new ArrayBuffer(4)); HttpInputStream h = new HttpInputStream(); "
+                  "return h.openURL(\"" + server.Url("/m") + "\", null, p, " + len + ");"),
+              "true");
+    const std::string request = server.Request();
+    EXPECT_EQ(request.substr(0, request.find("\r\n")), line) << len;
+    if (len == "-1") EXPECT_NE(request.find("Content-Length: 0\r\n"), std::string::npos);
+  }
 }
 
 TEST_F(HttpStreams, RefusedRequestsSendNothing) {

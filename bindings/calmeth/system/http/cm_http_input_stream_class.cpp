@@ -72,8 +72,11 @@ CMObject *OpenURL(CMContext *ctx, void *, CMObject *self, CMObject **arguments, 
   const uint8_t *bytes = nullptr;
   int64_t n = 0;
   if (args.GetObject(2) != nullptr && !BodyOf(args, 2, 3, bytes, n)) return ctx->NewBoolean(false);
-  const bool post = bytes != nullptr && n != 0;
-  return ctx->NewBoolean(http->OpenURL(target, TextArgumentOrNull(args, 1, agent), post ? bytes : nullptr, post ? n : 0,
+  // The given length decides the method: data with a length other than 0 posts, even when the
+  // body runs to a zero byte at once (handed on as an empty text, which the client posts as such).
+  const bool post = bytes != nullptr && args.GetInteger(3, -1) != 0;
+  const void *body = post ? (n != 0 ? static_cast<const void *>(bytes) : "") : nullptr;
+  return ctx->NewBoolean(http->OpenURL(target, TextArgumentOrNull(args, 1, agent), body, post ? (n != 0 ? n : -1) : 0,
                                        TextArgumentOrNull(args, 4, type), 0) == 0);
 }
 
