@@ -29,6 +29,32 @@ uint32_t Load32(const uint8_t *p) {
 
 void Store32(uint8_t *p, uint32_t v) { std::memcpy(p, &v, 4); }
 
+// The joint's fields in the layout of its data block (bytes 189 to 191 zero).
+void JointBlockOf(const S3DModelPose::AnimationEntry &joint, uint8_t block[kJointBlockBytes]) {
+  std::memset(block, 0, kJointBlockBytes);
+  std::memcpy(block, joint.rotation, 32);
+  std::memcpy(block + 32, joint.zoom, 24);
+  std::memcpy(block + 56, joint.offset, 24);
+  std::memcpy(block + 80, joint.boneHandle, 24);
+  std::memcpy(block + 104, &joint.zRotationAngle, 8);
+  std::memcpy(block + 112, &joint.physicsBlendWeight, 8);
+  Store32(block + 120, joint.flags);
+  std::memcpy(block + 124, joint.originalMatrix, 64);
+  block[188] = joint.disabled ? 1 : 0;
+}
+
+// The fields of a data block; its disabled byte is left to the chunk header's flag.
+void TakeJointBlock(S3DModelPose::AnimationEntry &joint, const uint8_t block[kJointBlockBytes]) {
+  std::memcpy(joint.rotation, block, 32);
+  std::memcpy(joint.zoom, block + 32, 24);
+  std::memcpy(joint.offset, block + 56, 24);
+  std::memcpy(joint.boneHandle, block + 80, 24);
+  std::memcpy(&joint.zRotationAngle, block + 104, 8);
+  std::memcpy(&joint.physicsBlendWeight, block + 112, 8);
+  joint.flags = Load32(block + 120);
+  std::memcpy(joint.originalMatrix, block + 124, 64);
+}
+
 // What the current chunk still holds, bounded by the bytes the file really has.
 uint64_t BytesLeft(SSystem::SChunkFile &file) {
   const SSystem::SChunkFile::ChunkEntry *chunk = file.GetCurrentChunk();
@@ -158,30 +184,20 @@ int32_t S3DModelPose::ReadPoseRecord(SSystem::SChunkFile &file) {
     file.Read(header, sizeof header);
     const uint32_t nameIndex = Load32(header);
     const uint32_t flags = Load32(header + 4);
-    uint8_t block[kJointBlockBytes] = {};
-    uint64_t got;
+    // The bytes that arrive replace the defaults byte for byte, a field cut short included.
+    uint8_t block[kJointBlockBytes];
+    JointBlockOf(joint, block);
     if (flags & kJointHasBlockLength) {
       uint8_t length[4] = {};
       file.Read(length, sizeof length);
       const uint32_t l = Load32(length);
       const uint32_t used = l < kJointBlockBytes ? l : kJointBlockBytes;
-      got = file.Read(block, used);
+      const uint64_t got = file.Read(block, used);
       if (got == used && l > used) file.Seek(static_cast<int64_t>(l - used), SSystem::SeekCurrent);
     } else {
-      got = file.Read(block, kShortJointBlockBytes);
+      file.Read(block, kShortJointBlockBytes);
     }
-    // What arrived replaces the defaults, field by field.
-    const auto take = [&](void *field, uint64_t offset, uint64_t size) {
-      if (got >= offset + size) std::memcpy(field, block + offset, size);
-    };
-    take(joint.rotation, 0, 32);
-    take(joint.zoom, 32, 24);
-    take(joint.offset, 56, 24);
-    take(joint.boneHandle, 80, 24);
-    take(&joint.zRotationAngle, 104, 8);
-    take(&joint.physicsBlendWeight, 112, 8);
-    take(&joint.flags, 120, 4);
-    take(joint.originalMatrix, 124, 64);
+    TakeJointBlock(joint, block);
     joint.disabled = (flags & 1) != 0;
     if (nameIndex >= strings.GetLength()) {
       file.AscendChunk();
@@ -371,16 +387,8 @@ int32_t S3DModelPose::WritePoseRecord(SSystem::SChunkFile &file) {
     std::memcpy(header + 8, m, sizeof m);
     Store32(header + 80, kJointBlockBytes);
     file.Write(header, sizeof header);
-    uint8_t block[kJointBlockBytes] = {};
-    std::memcpy(block, joint.rotation, 32);
-    std::memcpy(block + 32, joint.zoom, 24);
-    std::memcpy(block + 56, joint.offset, 24);
-    std::memcpy(block + 80, joint.boneHandle, 24);
-    std::memcpy(block + 104, &joint.zRotationAngle, 8);
-    std::memcpy(block + 112, &joint.physicsBlendWeight, 8);
-    Store32(block + 120, joint.flags);
-    std::memcpy(block + 124, joint.originalMatrix, 64);
-    block[188] = joint.disabled ? 1 : 0;
+    uint8_t block[kJointBlockBytes];
+    JointBlockOf(joint, block);
     file.Write(block, sizeof block);
     WriteTrack(file, "animat44", joint.matrixTrack, 64);
     WriteTrack(file, "anirotqt", joint.rotationTrack, 32);

@@ -247,6 +247,13 @@ TEST_F(PoseFileTest, DamagedAndOlderFilesReadWhatTheyHold) {
   Put32(length200, 200);
   Bytes block200 = JointBlock(200, 3);
   block200[192] = 0xEE;  // past what the reader takes
+  // A block cut inside the bone handle: the handle's x and y arrive, its z keeps the default.
+  Bytes length100;
+  Put32(length100, 100);
+  Bytes block100 = JointBlock(80, 2);
+  PutF64(block100, 7);
+  PutF64(block100, 8);
+  block100.resize(100, 0);
   Bytes rotation;
   Put32(rotation, 0);
   Put32(rotation, 1);
@@ -266,6 +273,10 @@ TEST_F(PoseFileTest, DamagedAndOlderFilesReadWhatTheyHold) {
                                                               Chunk("anirotqt", rotation)}))})),
        0,
        {L"b"}},
+      {"a block cut inside a field keeps the bytes that arrived",
+       Chunk("pose    ", Cat({strings, Chunk("joint   ", Cat({JointHeader(0, 0x8000), length100, block100}))})),
+       0,
+       {L"a"}},
       {"a name index past the table adds nothing",
        Chunk("pose    ", Cat({strings, Chunk("joint   ", Cat({JointHeader(7, 0), JointBlock(112, 1)}))})), 0, {}},
       {"a key count past the chunk is cut to the keys present",
@@ -302,7 +313,12 @@ TEST_F(PoseFileTest, DamagedAndOlderFilesReadWhatTheyHold) {
   EXPECT_EQ(b->offset[0], 3.0);
   ASSERT_EQ(b->rotationTrack.size(), 1u);  // the track behind the skipped 8 bytes
   EXPECT_EQ(b->rotationTrack[0][1], 1.0);
-  ASSERT_EQ(Read(pose, Cat({FileHeader(0x03001300), rows[3].body})), 0);
+  ASSERT_EQ(Read(pose, Cat({FileHeader(0x03001300), rows[2].body})), 0);
+  const S3DModelPose::AnimationEntry *cut = pose.FindAnimationEntry(L"a");
+  EXPECT_EQ(cut->boneHandle[0], 7.0);
+  EXPECT_EQ(cut->boneHandle[1], 8.0);
+  EXPECT_EQ(cut->physicsBlendWeight, 1.0);
+  ASSERT_EQ(Read(pose, Cat({FileHeader(0x03001300), rows[4].body})), 0);
   EXPECT_EQ(pose.FindAnimationEntry(L"c")->rotationTrack.size(), 1u);
 
   // Another file id, or no chunk file at all: refused, the pose untouched.
