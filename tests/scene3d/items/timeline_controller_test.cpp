@@ -129,6 +129,28 @@ TEST_F(TimelineController, AConditionalPauseHoldsWhileItsConditionIsTrueThenTheR
   EXPECT_EQ(player->GetFlags() & 0x20, 0u);
 }
 
+TEST_F(TimelineController, AJumpOrRestartOfTheCompositionEndsAConditionalPause) {
+  for (const int32_t mode : {2, 3}) {
+    SCOPED_TRACE(mode);
+    Player *player = Make("<expr_lang value=\"calmeth\"/>");
+    ASSERT_NE(player, nullptr);
+    // A language the controller does not know keeps the one it had.
+    player->SetStringValue(Player::indexExprLang, L"lua");
+    EXPECT_STREQ(player->GetStringValue(Player::indexExprLang), L"calmeth");
+    script.variables[L"busy"] = 1;
+    script.variables.erase(L"done");
+    Command(player, L"pause if busy\nlet done = 5");
+    ASSERT_TRUE(player->IsPaused());
+    owner->ProgressFrame(1, 0);  // the clock alone moving keeps the pause
+    EXPECT_TRUE(player->IsPaused());
+    EXPECT_EQ(script.variables.count(L"done"), 0u);
+    owner->ProgressFrame(mode, 0);
+    EXPECT_FALSE(player->IsPaused());
+    EXPECT_EQ(script.variables[L"done"], 5);
+    EXPECT_FALSE(player->HasPendingCommands());
+  }
+}
+
 TEST_F(TimelineController, APauseWithoutConditionPausesTheCompositionAndLeavesTheRestPending) {
   Player *player = Make();
   ASSERT_NE(player, nullptr);
