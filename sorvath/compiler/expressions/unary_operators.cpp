@@ -130,10 +130,14 @@ std::shared_ptr<LExprValue> LCompiler::EvalUnaryOperator(int32_t op, bool postfi
   }
   const LType &type = operand->m_type;
   if (type.IsPointer() && (op == kOpIncrement || op == kOpDecrement)) {
+    // A const pointer is checked before assignability: both may fail, the first is reported.
+    const bool constant = (type.m_accMod & LType::modConst) != 0;
+    if (constant) OnError(kConstOperand, text, nullptr);
     if (!operand->IsAddressable() || operand->IsConstExpr()) {
       OnError(kNotAssignable, text, nullptr);
       return operand;
     }
+    if (constant) return operand;
     std::shared_ptr<LExprValue> old;
     if (postfix) old = PushValueCopy(operand);
     auto moved = CompilePointerOperator(operand, op == kOpIncrement ? kOpAddAssign : kOpSubAssign,
