@@ -130,10 +130,14 @@ std::shared_ptr<LExprValue> LCompiler::EvalUnaryOperator(int32_t op, bool postfi
   }
   const LType &type = operand->m_type;
   if (type.IsPointer() && (op == kOpIncrement || op == kOpDecrement)) {
+    // A const pointer is checked before assignability: both may fail, the first is reported.
+    const bool constant = (type.m_accMod & LType::modConst) != 0;
+    if (constant) OnError(kConstOperand, text, nullptr);
     if (!operand->IsAddressable() || operand->IsConstExpr()) {
       OnError(kNotAssignable, text, nullptr);
       return operand;
     }
+    if (constant) return operand;
     std::shared_ptr<LExprValue> old;
     if (postfix) old = PushValueCopy(operand);
     auto moved = CompilePointerOperator(operand, op == kOpIncrement ? kOpAddAssign : kOpSubAssign,
@@ -141,6 +145,14 @@ std::shared_ptr<LExprValue> LCompiler::EvalUnaryOperator(int32_t op, bool postfi
     return postfix ? old : moved;
   }
   if (type.m_type >= LType::typeObject) {
+    // A structure in memory is reached through its address: its own operator function applies.
+    if (LClass *structure = type.IsPointer() ? StructureOfType(PointedTypeOf(type)) : nullptr) {
+      const LUnaryOperatorDesc *found = structure->FindUnaryOperator(op, GetAccessLevel(structure));
+      if (found != nullptr && found->m_pFunction) {
+        return CompileUnaryOperatorCall(found->m_typeResult, std::move(operand), found->m_op, found->m_pfnFunc,
+                                        found->m_nData, found->m_pFunction.Get());
+      }
+    }
     if (type.IsStructure() || type.IsDataArray() || type.IsPointer()) {
       OnError(kUndefinedOperator, type.GetTypeName().c_str(), text);
       return operand;
