@@ -123,6 +123,19 @@ TEST_F(SorvathImageFiles, ABitmapSavedInsideTheRootsLoadsBack) {
   EXPECT_EQ(ran.out, "1 1 3 1");
 }
 
+TEST_F(SorvathImageFiles, AFileItsExtensionMisnamesLoadsByItsContent) {
+  // The TGA decoder picked by the name reads the header and fails; the file must be read
+  // again from its start for the bitmap decoder to find it.
+  const auto ran = RunWithPackage(
+      Filled("img", 3, 2, "0xFF336699") + "uint* w = new uint[1];"
+      "Console.print(\"\" + img.saveImage(\"" + At("a.tga") + "\", \"image/bmp\") + \" \");"
+      "RuxalTez4.Image back = new RuxalTez4.Image();"
+      "Console.print(\"\" + back.loadImage(\"" + At("a.tga") + "\") + \" \" + back.getImageWidth() + \" \");"
+      "back.getPixelARGB(w, 2, 1); Console.print(\"\" + ((w[0] & 0xFFFFFF) == 0x336699));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 1 3 1");
+}
+
 TEST_F(SorvathImageFiles, NoEncoderOrAPathOutsideTheRootsWritesNothing) {
   const auto ran = RunWithPackage(
       Filled("img", 1, 1, "0xFF000000") +
