@@ -112,16 +112,31 @@ class SorvathImageFiles : public ::testing::Test {
   std::string At(const char *name) const { return (root / name).string(); }
 };
 
-TEST_F(SorvathImageFiles, ABitmapSavedInsideTheRootsLoadsBack) {
-  const auto ran = RunWithPackage(
-      Filled("img", 3, 2, "0xFF336699") + "uint* w = new uint[1];"
-      "Console.print(\"\" + img.saveImage(\"" + At("sub/dir/a.bmp") + "\") + \" \");"
-      "RuxalTez4.Image back = new RuxalTez4.Image();"
-      "Console.print(\"\" + back.loadImage(\"" + At("sub/dir/a.bmp") + "\") + \" \" + back.getImageWidth() + \" \");"
-      "back.getPixelARGB(w, 2, 1); Console.print(\"\" + ((w[0] & 0xFFFFFF) == 0x336699));");
-  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "1 1 3 1");
+// Saves a 3x2 image to `path` (with `mimeArgument` after it), loads it back by that path
+// and prints: saved, loaded, width, and whether the last pixel came back.
+std::string SaveThenLoad(const std::string &path, const std::string &mimeArgument) {
+  return Filled("img", 3, 2, "0xFF336699") + "uint* w = new uint[1];"
+         "Console.print(\"\" + img.saveImage(\"" + path + "\"" + mimeArgument + ") + \" \");"
+         "RuxalTez4.Image back = new RuxalTez4.Image();"
+         "Console.print(\"\" + back.loadImage(\"" + path + "\") + \" \" + back.getImageWidth() + \" \");"
+         "back.getPixelARGB(w, 2, 1); Console.print(\"\" + ((w[0] & 0xFFFFFF) == 0x336699));";
 }
+
+TEST_F(SorvathImageFiles, SavedImagesLoadBack) {
+  struct Case { const char *what; const char *name; const char *mimeArgument; };
+  const Case cases[] = {
+      {"a bitmap in folders it creates", "sub/dir/a.bmp", ""},
+      // The TGA decoder picked by the name reads the header and fails; the file must be read
+      // again from its start for the bitmap decoder to find it by content.
+      {"a bitmap its extension misnames", "a.tga", ", \"image/bmp\""},
+  };
+  for (const Case &c : cases) {
+    const auto ran = RunWithPackage(SaveThenLoad(At(c.name), c.mimeArgument));
+    EXPECT_EQ(ran.exitCode, 0) << c.what << ": " << ran.AllErrors();
+    EXPECT_EQ(ran.out, "1 1 3 1") << c.what;
+  }
+}
+
 
 TEST_F(SorvathImageFiles, NoEncoderOrAPathOutsideTheRootsWritesNothing) {
   const auto ran = RunWithPackage(
