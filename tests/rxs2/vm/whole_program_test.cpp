@@ -323,8 +323,9 @@ TEST(RxsWholeProgram, ACallThroughARegisterMatchesAMemberCall) {
                                              u" try { holder.g(); } catch (e) { log(e.message); } } run();");
   ASSERT_EQ(gone.log.size(), 2u) << Joined(gone.err);
   EXPECT_EQ(gone.log[0], gone.log[1]);
-  // Calls see the stop, where no loop comes round.
-  const Outcome stopped = RunProgram(u"function f(d) { if (d < 16) { f(d + 1); f(d + 1); } } f(0); log('ran');", 0, true);
+  // Calls see the stop, where no loop comes round. The calls would take seconds: the stop, set
+  // by the watchdog's thread as soon as it runs, must end them however late that thread starts.
+  const Outcome stopped = RunProgram(u"function f(d) { if (d < 24) { f(d + 1); f(d + 1); } } f(0); log('ran');", 0, true);
   EXPECT_EQ(stopped.code, 124);
   EXPECT_TRUE(stopped.log.empty());
 }
