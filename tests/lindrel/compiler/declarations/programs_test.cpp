@@ -224,6 +224,74 @@ EndFunc
   }
 }
 
+// Members that are arrays of naked instances are built and destroyed element by element, as a
+// local array is, whether or not the holder defines a constructor or destructor of its own.
+// A holder of String arrays alone gets a destructor that releases them.
+TEST(DeclarationPrograms, MemberArraysAreConstructedAndDestroyedPerElement) {
+  constexpr wchar_t kClasses[] = LR"(
+Class Naked A
+Public
+	Function void A( )
+		Note( "A" )
+	EndFunc
+	Function void ~A( )
+		Note( "~A" )
+	EndFunc
+EndClass
+Class Naked Plain
+Public
+	Integer id
+	A arr[2]
+	String names[3]
+EndClass
+Class Naked Own
+Public
+	A arr[2]
+	String names[3]
+	Function void Own( )
+		Note( "Own" )
+	EndFunc
+	Function void ~Own( )
+		Note( "~Own" )
+	EndFunc
+EndClass
+Class Naked Texts
+Public
+	String names[3]
+	Integer after
+EndClass
+)";
+  const struct {
+    const char* name;
+    const wchar_t* main;
+    Lines trace;
+  } kCases[] = {
+      {"generated constructor and destructor, object-form local",
+       L"Function Integer main( )\n\tBegin\n\t\tPlain p\n\t\tp.id := 1\n\tEnd\n\tNote( \"after\" )\n\tReturn 0\nEndFunc\n",
+       {"A", "A", "~A", "~A", "after"}},
+      {"generated constructor and destructor, naked local",
+       L"Function void Run( ) naked\n\tBegin\n\t\tPlain p\n\t\tp.id := 2\n\tEnd\n"
+       L"\tNote( \"after\" )\nEndFunc\nFunction Integer main( )\n\tRun( )\n\tReturn 0\nEndFunc\n",
+       {"A", "A", "~A", "~A", "after"}},
+      {"own constructor and destructor",
+       L"Function Integer main( )\n\tBegin\n\t\tOwn o\n\tEnd\n\tNote( \"after\" )\n\tReturn 0\nEndFunc\n",
+       {"A", "A", "Own", "~Own", "~A", "~A", "after"}},
+      {"an array of naked holders",
+       L"Function void Run( ) naked\n\tBegin\n\t\tPlain ps[2]\n\tEnd\n\tNote( \"after\" )\nEndFunc\n"
+       L"Function Integer main( )\n\tRun( )\n\tReturn 0\nEndFunc\n",
+       {"A", "A", "A", "A", "~A", "~A", "~A", "~A", "after"}},
+      {"strings only",
+       L"Function void Run( ) naked\n\tBegin\n\t\tTexts t\n\t\tTexts u[2]\n\t\tt.after := 5\n\t\tu[1].after := 6\n\tEnd\n\tNote( \"after\" )\nEndFunc\n"
+       L"Function Integer main( )\n\tRun( )\n\tReturn 0\nEndFunc\n",
+       {"after"}},
+  };
+  for (const auto& c : kCases) {
+    const ProgramRun run = RunWithNote((std::wstring(kClasses) + c.main).c_str());
+    ASSERT_TRUE(run.Ok()) << c.name << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, c.trace) << c.name;
+  }
+}
+
 // A class template's body ends with EndClass and the definition with EndTemplate. The type
 // reader instantiates Vec at its first use; 2*3 names the instance Vec<Integer,6>, which the
 // third use finds compiled (a second compile would redefine the class). Size's body is reached
