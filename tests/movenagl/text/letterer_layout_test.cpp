@@ -65,6 +65,39 @@ TEST(LettererLayout, WordsWrapAtTheSpaceAndWrappedLinesIndent) {
   EXPECT_EQ(letterer.GetLetterCount(), 7u);
 }
 
+// A later call continues the line where the pen waits: a letter that would start past the
+// edge goes to the next line, while a call that starts a line keeps its first letter.
+TEST(LettererLayout, AContinuedLineWrapsItsFirstLetterAtTheEdge) {
+  struct Row {
+    const char *name;
+    const wchar_t *first, *second;
+    std::vector<LetterPlace> places;
+  };
+  const Row rows[] = {
+      {"the pen waits at the edge", L"abcdef", L"gh",
+       {{'a', 0, 0}, {'b', 10, 0}, {'c', 20, 0}, {'d', 30, 0}, {'e', 40, 0}, {'f', 50, 0}, {'g', 0, 20}, {'h', 10, 20}}},
+      {"room left on the line", L"abcd", L"ef", {{'a', 0, 0}, {'b', 10, 0}, {'c', 20, 0}, {'d', 30, 0}, {'e', 40, 0},
+                                                 {'f', 50, 0}}},
+      {"the edge inside the second run", L"abcde", L"fgh",
+       {{'a', 0, 0}, {'b', 10, 0}, {'c', 20, 0}, {'d', 30, 0}, {'e', 40, 0}, {'f', 50, 0}, {'g', 0, 20}, {'h', 10, 20}}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    fonttest::FakeFontFace font;
+    MGLLetterer letterer;
+    MGLLetteringContext context = LayoutTestContext(60, 199);  // six narrow letters; the pen ends at 60
+    letterer.LayoutText(&font, &context, row.first);
+    EXPECT_EQ(letterer.LayoutText(&font, &context, row.second), std::wcslen(row.second));
+    ExpectLetterPlaces(letterer, row.places);
+  }
+  // A line's first letter stays even when it is wider than the line.
+  fonttest::FakeFontFace font;
+  MGLLetterer letterer;
+  MGLLetteringContext narrow = LayoutTestContext(5, 199);
+  EXPECT_EQ(letterer.LayoutText(&font, &narrow, L"a"), 1u);
+  ExpectLetterPlaces(letterer, {{'a', 0, 0}});
+}
+
 TEST(LettererLayout, TabsAdvanceToTheNextStop) {
   struct Row {
     const char *name;
