@@ -40,6 +40,18 @@ class SorvathPointer : public sorvath_test::FakeClassModel {
     EXPECT_TRUE(pointer->ToExpression(text, flags));
     return text.Text();
   }
+  // A structure { int32 a; double b; } and the pointer class to it.
+  struct PointStructure {
+    Sorvath::LArrangementBuffer layout;
+    sorvath_test::FakeClass point{LType::typeStructure, &s_object};
+    sorvath_test::FakeClass toPoint{LType::typePointer, &s_object};
+    PointStructure() {
+      layout.AddMember(U"a", LType(LType::typeInt32), 1);
+      layout.AddMember(U"b", LType(LType::typeDouble), 1);
+      point.layout = &layout;
+      toPoint.elementType = LType(LType::typeObject, 0, point.Get());
+    }
+  };
   static LValue ObjectValue(Sorvath::LObject *object) {
     return LValue(LType(LType::typeObject, 0, object != nullptr ? object->GetClass() : nullptr),
                   object);
@@ -180,13 +192,8 @@ TEST_F(SorvathPointer, ValuesConvertIntoTheMemoryTheyAreStoredIn) {
 }
 
 TEST_F(SorvathPointer, StructuresAndDataArraysAreStoredAndWrittenByMember) {
-  Sorvath::LArrangementBuffer layout;
-  layout.AddMember(U"a", LType(LType::typeInt32), 1);
-  layout.AddMember(U"b", LType(LType::typeDouble), 1);
-  sorvath_test::FakeClass point{LType::typeStructure, &s_object};
-  point.layout = &layout;
-  sorvath_test::FakeClass toPoint{LType::typePointer, &s_object};
-  toPoint.elementType = LType(LType::typeObject, 0, point.Get());
+  PointStructure structure;
+  sorvath_test::FakeClass &toPoint = structure.toPoint;
   s_pointerClasses.push_back(&toPoint);
 
   Sorvath::LMapObj members(nullptr);
@@ -387,13 +394,8 @@ TEST_F(SorvathPointer, ElementsAndMembersAreReachedThroughPointersAndObjects) {
   }
 
   // A structure's members by its layout.
-  Sorvath::LArrangementBuffer layout;
-  layout.AddMember(U"a", LType(LType::typeInt32), 1);
-  layout.AddMember(U"b", LType(LType::typeDouble), 1);
-  sorvath_test::FakeClass point{LType::typeStructure, &s_object};
-  point.layout = &layout;
-  sorvath_test::FakeClass toPoint{LType::typePointer, &s_object};
-  toPoint.elementType = LType(LType::typeObject, 0, point.Get());
+  PointStructure point;
+  sorvath_test::FakeClass &toPoint = point.toPoint;
   const double half = 2.5;
   std::memcpy(m_buffer->data() + 8, &half, 8);
   LObjPtr raw = LObjPtr::Adopt(new LPointerObj(toPoint.Get()));

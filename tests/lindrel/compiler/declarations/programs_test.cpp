@@ -23,6 +23,13 @@ EndFunc
 
 ProgramRun RunWithNote(const wchar_t* program) { return RunProgram((std::wstring(kNote) + program).c_str()); }
 
+// A naked class whose constructor and destructor note their names ("X", "~X").
+std::wstring NotingClass(const wchar_t* name) {
+  const std::wstring n(name);
+  return L"Class Naked " + n + L"\nPublic\n\tFunction void " + n + L"( )\n\t\tNote( \"" + n +
+         L"\" )\n\tEndFunc\n\tFunction void ~" + n + L"( )\n\t\tNote( \"~" + n + L"\" )\n\tEndFunc\nEndClass\n";
+}
+
 // A program text in the failure message (ASCII programs only).
 std::string DeclarationProgramText(const wchar_t* text) {
   std::string out;
@@ -148,43 +155,7 @@ EndFunc
 // `this` across each call. Held by an object-form local (its structure's release runs X's
 // destructor) and by a naked local (the scope exit calls it).
 TEST(DeclarationPrograms, ConstructionAndDestructionOrder) {
-  constexpr wchar_t kClasses[] = LR"(
-Class Naked P
-Public
-	Function void P( )
-		Note( "P" )
-	EndFunc
-	Function void ~P( )
-		Note( "~P" )
-	EndFunc
-EndClass
-Class Naked Q
-Public
-	Function void Q( )
-		Note( "Q" )
-	EndFunc
-	Function void ~Q( )
-		Note( "~Q" )
-	EndFunc
-EndClass
-Class Naked A
-Public
-	Function void A( )
-		Note( "A" )
-	EndFunc
-	Function void ~A( )
-		Note( "~A" )
-	EndFunc
-EndClass
-Class Naked B
-Public
-	Function void B( )
-		Note( "B" )
-	EndFunc
-	Function void ~B( )
-		Note( "~B" )
-	EndFunc
-EndClass
+  const std::wstring kClasses = NotingClass(L"P") + NotingClass(L"Q") + NotingClass(L"A") + NotingClass(L"B") + LR"(
 Class Naked X : Public P, Public Q
 Public
 	A a
@@ -228,16 +199,7 @@ EndFunc
 // local array is, whether or not the holder defines a constructor or destructor of its own.
 // A holder of String arrays alone gets a destructor that releases them.
 TEST(DeclarationPrograms, MemberArraysAreConstructedAndDestroyedPerElement) {
-  constexpr wchar_t kClasses[] = LR"(
-Class Naked A
-Public
-	Function void A( )
-		Note( "A" )
-	EndFunc
-	Function void ~A( )
-		Note( "~A" )
-	EndFunc
-EndClass
+  const std::wstring kClasses = NotingClass(L"A") + LR"(
 Class Naked Plain
 Public
 	Integer id
