@@ -217,6 +217,14 @@ Public
 		Note( "~Own" )
 	EndFunc
 EndClass
+Class Naked ByObject
+Public
+	Integer id
+	A arr[3]
+	Function void ByObject( ) objected
+		Note( "ByObject" )
+	EndFunc
+EndClass
 Class Naked Texts
 Public
 	String names[3]
@@ -238,6 +246,9 @@ EndClass
       {"own constructor and destructor",
        L"Function Integer main( )\n\tBegin\n\t\tOwn o\n\tEnd\n\tNote( \"after\" )\n\tReturn 0\nEndFunc\n",
        {"A", "A", "Own", "~Own", "~A", "~A", "after"}},
+      {"an object-mode constructor",
+       L"Function Integer main( )\n\tBegin\n\t\tByObject o\n\tEnd\n\tNote( \"after\" )\n\tReturn 0\nEndFunc\n",
+       {"A", "A", "A", "ByObject", "~A", "~A", "~A", "after"}},
       {"an array of naked holders",
        L"Function void Run( ) naked\n\tBegin\n\t\tPlain ps[2]\n\tEnd\n\tNote( \"after\" )\nEndFunc\n"
        L"Function Integer main( )\n\tRun( )\n\tReturn 0\nEndFunc\n",
