@@ -1,9 +1,10 @@
 // RuxalTez4.SceneSpace: a new empty space owned by its script object, and adding objects to a
 // space or taking them out. Any space or common item may join any space: a composition's own,
 // one a script made (with the lights and cameras a script made), or a composition as a child
-// space. An object follows one space: adding it elsewhere takes it out of the list of the
-// space it was in, so the one space that lists it is the one it leaves when it is destroyed,
-// whichever owner (its composition, its script object) goes first.
+// space. An item added elsewhere follows the new space's frame and stays listed where it was
+// until it is removed there; whichever owner goes first, the object leaves every list that
+// holds it. A space follows one parent: adding it elsewhere takes it out of the list it was
+// in, so its chain of parents is all there is to search for a ring.
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/scene/parameter_scene_hold.h"
 #include "scene3d/composer/serializer/s3d_item_common_serializer.h"
@@ -75,7 +76,6 @@ SORVATH_NATIVE(RuxalTez4_SceneSpace_addChild) {
     return;
   }
   if (item != nullptr) {
-    if (item->GetOwnerSpace() != self) MovenaGL::LeaveOwnerSpace(item);
     self->AddItem(item);
     context.SetResultBoolean(true);
     return;
