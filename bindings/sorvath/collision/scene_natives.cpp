@@ -187,8 +187,7 @@ SORVATH_NATIVE(RuxalTez4_Scene_getGlobalFog) {
   void *bytes = args.NeedPointer(sizeof(FogRecord));
   if (bytes == nullptr) return;
   SceneHold hold(*scene);
-  // The scene keeps no second word: it goes out as 0.
-  const FogRecord fog = {scene->fogColor_, 0, scene->fogNear_, scene->fogFar_};
+  const FogRecord fog = {scene->fogColor_, scene->fogCarried_, scene->fogNear_, scene->fogFar_};
   std::memcpy(bytes, &fog, sizeof(fog));
   context.SetResultBoolean(scene->fogEnabled_);
 }
@@ -204,6 +203,7 @@ SORVATH_NATIVE(RuxalTez4_Scene_setGlobalFog) {
   std::memcpy(&fog, bytes, sizeof(fog));
   SceneHold hold(*scene);
   scene->fogColor_ = fog.color;
+  scene->fogCarried_ = fog.carried;
   scene->fogNear_ = fog.nearDistance;
   scene->fogFar_ = fog.farDistance;
   scene->fogEnabled_ = enable;
