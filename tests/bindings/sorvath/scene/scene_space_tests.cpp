@@ -63,5 +63,17 @@ TEST(SorvathSceneSpace, AnyObjectJoinsAnySpaceAndLeavesItWhenItGoes) {
             "1100 113 11161 3 01");
 }
 
+// A space listed by two spaces has two parents: a ring through either is refused, and once it
+// is taken out of one, that one may go under it.
+TEST(SorvathSceneSpace, RingsThroughAnyParentAreRefused) {
+  EXPECT_EQ(RunSpaceProgram(
+                "RuxalTez4.SceneSpace n = new RuxalTez4.SceneSpace(), m = new RuxalTez4.SceneSpace();"
+                "Console.print(\"\" + n.addChild(m) + s.addChild(m) + m.addChild(n) + n.getChildItemCount()"
+                "  + s.getChildItemCount() + \" \");"
+                // m follows s: taking it out of n detaches no link of n's, so the answer is false.
+                "Console.print(\"\" + n.removeChild(m) + n.getChildItemCount() + m.addChild(n));"),
+            "11013 001");
+}
+
 }  // namespace
 }  // namespace sorvath_scene_test
