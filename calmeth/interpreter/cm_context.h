@@ -562,7 +562,7 @@ class CMContext : public SSystem::SObject {
   // one that held it, and its entry there. Small tables passed on the way are read again
   // (any push may have made them); larger ones are known by their push and table version.
   static constexpr uint32_t kMemoPassed = 3;
-  static constexpr uint32_t kMemoCount = 64;
+  static constexpr uint32_t kMemoCount = 256;
   static constexpr uint32_t kMemoScanLimit = 8;
   struct SLookupMemo {
     const wchar_t *name = nullptr;
