@@ -3,9 +3,13 @@
 // held in values the free lists recycle.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "calmeth/corelib/cm_exception_class.h"
 #include "program_fixture.h"
 #include "system/memory/script_limits.h"
+#include "tests/system/log_capture.h"
 
 namespace CalmethTest {
 namespace {
@@ -61,12 +65,20 @@ TEST_F(FastPaths, AnAppendPastTheLengthLimitRaises) {
   SSystem::ScriptLimits small = saved;
   small.maxStringUnits = 8;
   SSystem::SetScriptLimits(small);
+  SSystem::ResetScriptLimitNotes();
+  ruxal_test::LogCapture log;
   const Row rows[] = {
       {R"(String s = "abcdef"; s += "xyz"; return s;)", "!メモリが不足しています。"},
       {R"(String s = "abcdef"; s += "xy"; return s;)", "abcdefxy"},
   };
   RunRows(rows, std::size(rows));
   SSystem::SetScriptLimits(saved);
+  // The same text as a full heap gives: the log names the limit that was met.
+  std::vector<std::string> notes;
+  for (const std::string &line : log.Texts()) {
+    if (line.find("limit reached") != std::string::npos) notes.push_back(line);
+  }
+  EXPECT_EQ(notes, std::vector<std::string>{"Calmeth: Script string length limit reached (8)"});
 }
 
 // Classes made while the machine runs, and a name registered a second time, are found by
