@@ -40,6 +40,28 @@ TEST_F(FastPaths, AppendingToAStringLeavesEveryOtherHolderWithItsText) {
   RunRows(rows, std::size(rows));
 }
 
+// A text literal that an operator only reads is read where it stands: every evaluation still
+// gives the program a text of its own, an operator that fails leaves the rest of the
+// expression unread, and the literal is the same next round.
+TEST_F(FastPaths, TextLiteralsReadInPlaceStayTheirOwn) {
+  const Row rows[] = {
+      {R"(String s = ""; for (long i = 0; i < 3; i++) { String t = "ab" + i; t.setString("z"); s += t + ("ab" + i); }
+          return s;)",
+       "zab0zab1zab2"},
+      {R"(String s = ""; for (long i = 0; i < 2; i++) { var t = "ab"; s += t; t.setString("q"); s += t; } return s;)",
+       "abqabq"},
+      {R"(String s = ""; for (long i = 0; i < 2; i++) { var t = "ab" == "ab" ? "ab" : "x"; s += t; t.setString("q"); }
+          return s;)",
+       "abab"},
+      {R"(long n = 5; var v = "k"; return n + "x" + n + v + "1" + 2 * 3;)", "5x5k16"},
+      {R"(String a = "q"; return "" + (a + "r" == "qr") + ("b" > "a") + ("B" < "a") + (a != "q") + ("ab" * 2 + "|");)",
+       "truetruetruefalseabab|"},
+      {R"(String r = "x"; try { r = "abc" - "a" + "never"; } catch (Exception e) { return r + ":" + e; } return r;)",
+       "x:未定義の - 演算子です"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
 // A call takes its values straight for a few arguments and through an array past them: the
 // callee sees the same either way.
 TEST_F(FastPaths, CallsSeeEveryArgumentWhateverTheirNumber) {
