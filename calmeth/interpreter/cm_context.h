@@ -516,8 +516,8 @@ class CMContext : public SSystem::SObject {
   // operand as an expression of its own. The result (left's reference taken over, the stream
   // past the operand), or null with nothing done.
   CMObject *ApplyToPlainOperand(CMCodeStream &stream, int32_t level, CMObject *left, int32_t code);
-  // The same for a String literal operand of an operator that only reads it, when the left
-  // is a text or a plain number: the literal's own value is read, not a copy.
+  // The same for a String literal operand of an operator that only reads it, or of "+=", when
+  // the left is a text or a plain number: the literal's own value is read, not a copy.
   CMObject *ApplyToTextLiteral(CMCodeStream &stream, int32_t level, CMObject *left, CMCode *op);
   // The right side of an assignment to an untyped variable holding a String, when it reads
   // "the same variable + ...": appended in place when the variable holds the String alone.

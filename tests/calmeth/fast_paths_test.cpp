@@ -58,6 +58,14 @@ TEST_F(FastPaths, TextLiteralsReadInPlaceStayTheirOwn) {
        "truetruetruefalseabab|"},
       {R"(String r = "x"; try { r = "abc" - "a" + "never"; } catch (Exception e) { return r + ":" + e; } return r;)",
        "x:未定義の - 演算子です"},
+      // Appended: to a String held alone, to one held twice, to a number, to nothing.
+      {R"(String s = ""; String k = ""; for (long i = 0; i < 3; i++) { s += "ab"; k = s; k += "!"; } return s + "|" + k;)",
+       "ababab|ababab!"},
+      {R"(var s = "q"; var t = s; long n = 4; for (long i = 0; i < 2; i++) { t += "r"; n += "5"; } return s + t + n;)",
+       "qqrr455"},
+      {R"(String s = null; String r = ""; for (long i = 0; i < 2; i++) { try { s += "x"; r += s; } catch (Exception e) { r += e; } }
+          return r;)",
+       "+= 演算子は評価されませんでした+= 演算子は評価されませんでした"},
   };
   RunRows(rows, std::size(rows));
 }

@@ -24,6 +24,7 @@ constexpr uint32_t kWordSuper = 41;
 constexpr uint32_t kWordFirstPrimitive = 32;
 constexpr uint32_t kWordLastPrimitive = 39;
 constexpr uint32_t kNoLimit = 0x7FFFFFFF;
+constexpr uint32_t kOperatorAddAssign = 26;
 // Nested evaluation frames are large: the nesting stays well inside a thread's native stack
 // whatever the configured call depth.
 constexpr uint32_t kMaxEvaluationDepth = 1024;
@@ -400,7 +401,10 @@ CMObject *CMContext::ApplyToPlainOperand(CMCodeStream &stream, int32_t level, CM
 }
 
 CMObject *CMContext::ApplyToTextLiteral(CMCodeStream &stream, int32_t level, CMObject *left, CMCode *op) {
-  if (!OnlyReadsOperands(op) || stream.AtLineMarker()) return nullptr;
+  // "+=" on a text or a number keeps the sum, never the operand.
+  const bool appends = op->GetKind() == CMCode::kindOperator &&
+                       static_cast<CMCodeOperator *>(op)->GetCode() == kOperatorAddAssign;
+  if ((!appends && !OnlyReadsOperands(op)) || stream.AtLineMarker()) return nullptr;
   CMCode *node = stream.Peek(0);
   CMObject *text = TextLiteralOf(node);
   if (text == nullptr || !EndsAt(stream.Peek(1), level)) return nullptr;
