@@ -409,9 +409,9 @@ CMObject *CMContext::ApplyToTextLiteral(CMCodeStream &stream, int32_t level, CMO
   CMObject *text = TextLiteralOf(node);
   if (text == nullptr || !EndsAt(stream.Peek(1), level)) return nullptr;
   // Only a text, a number or an integer reads its operand: another value's operator (a class's
-  // own, an array's) may keep it.
-  CMObject *target = left->Dereference();
-  const int32_t kind = target != nullptr ? target->GetKind() : -1;
+  // own, an array's) may keep it. Another script thread may retarget the variable: its value
+  // is looked at held.
+  const int32_t kind = CMReference::KindLedTo(left);
   if (kind != kKindString && kind != kKindInteger && kind != kKindNumber) return nullptr;
   if (evaluationDepth_ + 1 > SSystem::MaxScriptCallDepth() || evaluationDepth_ + 1 > kMaxEvaluationDepth) {
     return nullptr;
