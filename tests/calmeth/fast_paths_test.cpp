@@ -70,6 +70,24 @@ TEST_F(FastPaths, TextLiteralsReadInPlaceStayTheirOwn) {
   RunRows(rows, std::size(rows));
 }
 
+// A sum that only the expression holds is grown by the next "+": what the operands' other
+// holders see stays as it was.
+TEST_F(FastPaths, SumsGrownInPlaceLeaveTheirOperandsAlone) {
+  const Row rows[] = {
+      {R"(String a = "x"; String b = a + "y" + "z"; return a + "|" + b;)", "x|xyz"},
+      {R"(var arr = ["p"]; String c = arr[0] + "q" + "r"; return arr[0] + "|" + c;)", "p|pqr"},
+      {R"(var m = new HashMap(); m.put("k", "v"); String c = m.get("k") + "w" + 1; return m.get("k") + "|" + c;)",
+       "v|vw1"},
+      {R"(function f() { String s = "m"; return s; } String r = f() + "n" + "o"; return r + "|" + f();)", "mno|m"},
+      {R"(function pair() { String s = "m"; var get = function() { return s; }; return get; }
+          var get = pair(); String r = get() + "n" + "o"; return get() + "|" + r;)",
+       "m|mno"},
+      {R"(String s = ""; for (long i = 0; i < 3; i++) { String t = s + i + ","; s = t + t; } return s;)",
+       "0,0,1,0,0,1,2,0,0,1,0,0,1,2,"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
 // A call takes its values straight for a few arguments and through an array past them: the
 // callee sees the same either way.
 TEST_F(FastPaths, CallsSeeEveryArgumentWhateverTheirNumber) {
@@ -100,6 +118,9 @@ TEST_F(FastPaths, AnAppendPastTheLengthLimitRaises) {
   const Row rows[] = {
       {R"(String s = "abcdef"; s += "xyz"; return s;)", "!メモリが不足しています。"},
       {R"(String s = "abcdef"; s += "xy"; return s;)", "abcdefxy"},
+      // A sum grown by the next "+" meets the limit as a new sum would.
+      {R"(String s = "abcd"; String t = s + "ef" + "gh"; return t;)", "abcdefgh"},
+      {R"(String s = "abcd"; String t = s + "ef" + "ghi"; return t;)", "!メモリが不足しています。"},
   };
   RunRows(rows, std::size(rows));
   SSystem::SetScriptLimits(saved);
