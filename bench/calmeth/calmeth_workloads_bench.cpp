@@ -149,6 +149,10 @@ RUXAL_OTHER_PROGRAM(twin_primes);
 RUXAL_OTHER_PROGRAM(collatz_cache);
 RUXAL_OTHER_PROGRAM(triples);
 RUXAL_OTHER_PROGRAM(shell_sort);
+RUXAL_OTHER_PROGRAM(words);
+RUXAL_OTHER_PROGRAM(names);
+RUXAL_OTHER_PROGRAM(numbers_text);
+RUXAL_OTHER_PROGRAM(csv_fields);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
