@@ -359,6 +359,54 @@ __attribute__((noinline)) void RunPlainCall(tRXSInterCodeContext &callee, tRXS *
   callee.RunCode(base, 0, args, numargs, result, false);
 }
 
+// A method's frame for RunMethodCall: RunAsFunction's this registers on a frame of the top
+// segment, the proxy on the caller's stack.
+class tMethodCall {
+ public:
+  RXS_ALWAYS_INLINE tMethodCall(tRXS *engine, const tRXSInterCodeContext &callee, tRXSVariant *base,
+                                iRXSDispatch2 *objthis)
+      : engine_(engine), callee_(callee), base_(base) {
+    if (callee.ReadsThisRegisters) EnterMethodFrame(engine, base, objthis, proxy_);
+    else EnterPlainFrame(engine, callee, base);
+  }
+  RXS_ALWAYS_INLINE ~tMethodCall() noexcept(false) {
+    std::exception_ptr error;
+    LeavePlainFrame(engine_, callee_, base_, error, true, callee_.ReadsThisRegisters ? &proxy_ : nullptr);
+    if (error && std::uncaught_exceptions() == 0) [[unlikely]] std::rethrow_exception(error);
+  }
+  tMethodCall(const tMethodCall &) = delete;
+  tMethodCall &operator=(const tMethodCall &) = delete;
+
+ private:
+  tRXS *engine_;
+  const tRXSInterCodeContext &callee_;
+  tRXSVariant *base_;
+  tRXSObjectProxy proxy_;
+};
+
+// RunPlainCall on a this other than the global object (a new instance's class body and
+// constructor): RunAsFunction's steps less the checks the caller made (the code checked and of
+// this engine, the stop seen). A frame that needs a new segment, the nesting limit and a
+// call-stack trace take RunAsFunction, which gives the same frame and error.
+__attribute__((noinline)) void RunMethodCall(tRXSInterCodeContext &callee, tRXS *engine, iRXSDispatch2 *objthis,
+                                             tRXSVariant **args, int32_t numargs, tRXSVariant *result) {
+  tRXSRegisterFrameStack *stack = engine->GetFrameStack();
+  const int32_t n = callee.PlainFrameValues;
+  tRXSRegisterFrameStack::Segment *segment = stack ? stack->TopWithRoom(n) : nullptr;
+  if (!segment || engine->CallNesting >= MaxCallNesting() || engine->CallStackTrace()) [[unlikely]] {
+    callee.RunAsFunction(objthis, args, numargs, result, 0);
+    return;
+  }
+  tRXSVariant *values = segment->Values + segment->Used;
+  segment->Used += n;
+  tRXSVariant *base = values + callee.PlainFrameBelow;
+  tMethodCall call(engine, callee, base, objthis);
+  const int32_t copied = numargs < callee.ArgumentCount ? numargs : callee.ArgumentCount;
+  for (int32_t i = 0; i < copied; ++i) base[kFirstLocalRegister - i].AssignInline(*args[i]);
+  for (int32_t i = copied; i < callee.ArgumentCount; ++i) base[kFirstLocalRegister - i].Clear();
+  callee.RunCode(base, 0, args, numargs, result, false);
+}
+
 }  // namespace
 
 void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **args, int32_t numargs,
@@ -386,6 +434,14 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
       LoopCallEngine = PassesOnItsArguments(CodeWords) ? nullptr : engine;
       FrameKeepsToScalars = KeepsToScalars(*this);
     }
+    // A class's body runs once for every instance, on the instance: the same frame serves it.
+    if (CollectedArgumentsBase < 0 && ReservedRegisterCount >= 2 && below + 1 + MaxTempRegister < kHeapFrameValues &&
+        ContextKind == kContextClass) {
+      PlainFrameValues = below + 1 + MaxTempRegister;
+      PlainFrameBelow = below;
+      ReadsThisRegisters = UsesThisRegisters(CodeWords);
+    }
+    MethodCallEngine = PlainFrameValues > 0 ? engine : nullptr;
     CodeChecked = true;
   }
   // A super class's routine starts inside the code: never between an instruction's words.
@@ -413,6 +469,18 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
       ThrowFromErrorCode(array->PropSetByNum(0, i - CollectedArgumentsBase, args[i], array));
   }
   RunCode(base, start, args, numargs, result, false);
+}
+
+void tRXSInterCodeContext::RunAsMethod(iRXSDispatch2 *objthis, tRXSVariant **args, int32_t numargs,
+                                       tRXSVariant *result) {
+  tRXS *engine = OwnerBlock ? OwnerBlock->Owner() : nullptr;
+  if (!CodeChecked || !engine || MethodCallEngine != engine || !objthis || objthis == engine->GetGlobal())
+      [[unlikely]] {
+    RunAsFunction(objthis, args, numargs, result, 0);
+    return;
+  }
+  if (engine->ScriptStopRequested()) throw eRXSSilent();
+  RunMethodCall(*this, engine, objthis, args, numargs, result);
 }
 
 namespace {

@@ -1,0 +1,96 @@
+// Making instances of script classes: the class body and the constructor run on the new
+// instance as a call of the class's constructor member by name would run them. Whole programs,
+// so that a frame, a count, an argument or an error handled wrongly shows in what they print.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rxs_test_support.h"
+#include "vm/program_run.h"
+
+namespace {
+
+using rxs2program::Joined;
+using rxs2program::Outcome;
+using rxs2program::RunProgram;
+
+TEST(RxsScriptClassInstances, ConstructorsSeeWhatACallByNameGives) {
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"fields, their initial values and the arguments",
+       u"class P { var x = 1, y, tag = 'p'; function P(a, b) { x += a; y = b; } }"
+       u" var p = new P(2, 'b'); log(p.x + p.y + p.tag);",
+       "3bp"},
+      {"fewer and more arguments than declared",
+       u"class A { var a, b; function A(x, y) { a = x; b = typeof y; } }"
+       u" var q = new A(4, 5, 6); var o = new A(1); log(o.a + o.b); log(q.a + q.b);",
+       "1void|4Integer"},
+      {"collected arguments", u"class A { var n; function A(xs*) { n = xs.count; } } var o = new A(1, 2, 3); log(o.n);", "3"},
+      {"this, and names this lacks found on the global object",
+       u"var made = 0; class A { var me; function A() { me = this; made++; } }"
+       u" var a = new A(); new A(); log(a.me === a); log(made);",
+       "1|2"},
+      {"the class body reads this",
+       u"var seen = void; class A { var v = 5; seen = this; } var a = new A(); log(seen === a);", "1"},
+      {"instances made inside a constructor",
+       u"class N { var next; function N(d) { if (d > 0) next = new global.N(d - 1); } }"
+       u" var n = new N(20), c = 0; while (n) { c++; n = n.next; } log(c);",
+       "21"},
+      {"a constructor replaced while it runs, and the instance made after",
+       u"var k = 0; class A { var n; function A() { n = ++k; global.A.A = function() { n = 100; }; } }"
+       u" var a = new A(); var b = new A(); log(a.n + ',' + b.n);",
+       "1,100"},
+      {"a class without a constructor", u"class A { var v = 7; } var a = new A(); log(a.v);", "7"},
+      {"a super class's members and constructor",
+       u"class A { var a = 1; function A() { a = 2; } function f() { return 'f'; } }"
+       u" class B extends A { function B() { a += 10; } } var b = new B(); log(b.a + b.f());",
+       "11f"},
+      {"finalizers of the instances", u"var f = 0; class F { function F() { } function finalize() { f++; } }"
+       u" for (var i = 0; i < 3; i++) new F(); log(f);",
+       "3"},
+      {"a constructor's result is not the instance",
+       u"class A { var v = 1; function A() { return 5; } } var a = new A(); log(typeof a + a.v);", "Object1"},
+      {"an error caught outside the constructor",
+       u"class A { var v; function A(x) { v = x; throw new Exception('bad ' + x); } }"
+       u" var k = 0; for (var i = 0; i < 3; i++) try { new A(i); } catch (e) { k += e.message.length; } log(k);",
+       "15"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
+TEST(RxsScriptClassInstances, ErrorsStopsAndLimitsInAConstructor) {
+  struct Row {
+    const char *name;
+    std::u16string source;
+    int64_t timeMs;
+    int code;
+    const char *firstErr;
+  } rows[] = {
+      {"an error names the constructor's line", u"class A { function A() {\n\n nothing(); } }\nnew A();", -1, 1,
+       "test(3): Member \"nothing\" does not exist"},
+      {"an error in the class body", u"class A { var v = missing; }\nnew A();", -1, 1,
+       "test(1): Member \"missing\" does not exist"},
+      {"endless construction", u"class R { function R() { new global.R(); } }\nnew R();", -1, 1,
+       "test(1): Script calls nested too deeply"},
+      {"a constructor that is a property", u"class A { property A { getter { return 1; } } }\nnew A();", -1, 1,
+       "test(2): Cannot convert the variable type ((int)1 to Object)"},
+      {"a constructor that never ends is stopped", u"class A { function A() { for (;;) {} } }\nnew A();", 50, 124, ""},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(row.source, row.timeMs);
+    EXPECT_EQ(o.code, row.code) << row.name << ": " << Joined(o.err);
+    if (*row.firstErr) {
+      ASSERT_FALSE(o.err.empty()) << row.name;
+      EXPECT_EQ(o.err[0].rfind(row.firstErr, 0), 0u) << row.name << ": " << o.err[0];
+    }
+  }
+}
+
+}  // namespace
