@@ -224,19 +224,58 @@ RXS_ALWAYS_INLINE inline void EnterPlainFrame(tRXS *engine, const tRXSInterCodeC
   base[0].ForgetObject();
 }
 
+// The object as a custom object when its class is one whose counts the machine takes inline
+// (a class instance or a plain custom object, told by the address of the type's record); null
+// for any other.
+RXS_ALWAYS_INLINE inline tRXSCustomObject *CountedInline(iRXSDispatch2 *o) {
+  const std::type_info *type = &typeid(*o);
+  return type == &typeid(tRXSClassInstance) || type == &typeid(tRXSCustomObject) ? static_cast<tRXSCustomObject *>(o)
+                                                                                 : nullptr;
+}
+
 // EnterPlainFrame for a this other than the global object, for code that reaches its this
 // registers: the registers a call's own set-up gives, its this-proxy the one given (which holds
-// no objects).
+// no objects). The proxy holds this and the global object, and the this register holds this
+// twice: three counts on this, taken inline where its class is known.
 RXS_ALWAYS_INLINE inline void EnterMethodFrame(tRXS *engine, tRXSVariant *base, iRXSDispatch2 *objthis,
                                                tRXSObjectProxy &proxy) {
   ++engine->CallNesting;
-  proxy.SetObjects(objthis, engine->GetGlobal());
+  tRXSCustomObject *global = engine->GetGlobal();
+  if (tRXSCustomObject *custom = CountedInline(objthis)) [[likely]] {
+    custom->AddRef();
+    custom->AddRef();
+    custom->AddRef();
+    global->AddRef();
+    proxy.AdoptObjects(objthis, global);
+  } else {
+    proxy.SetObjects(objthis, global);
+    objthis->AddRef();
+    objthis->AddRef();
+  }
   // The proxy counts nothing: its register holds it without a count.
   base[kThisProxyRegister].AdoptObject(&proxy, nullptr);
-  objthis->AddRef();
-  objthis->AddRef();
   base[kThisRegister].AdoptObject(objthis, objthis);
   base[0].ForgetObject();
+}
+
+// What a method's code left in its this registers and proxy is nearly always what its entry
+// set: let go of here, inline, where this is of a class whose counts are known and none of the
+// counts is its last or the global object's. False, with nothing changed, for anything else.
+RXS_ALWAYS_INLINE inline bool LetGoOfMethodRegisters(tRXSVariant &proxyRegister, tRXSVariant &self,
+                                                     tRXSObjectProxy &proxy, tRXSCustomObject *global) {
+  iRXSDispatch2 *objthis = proxy.GetFirstObject();
+  if (!objthis || proxy.GetSecondObject() != global || !HoldsObject(proxyRegister, &proxy, nullptr) ||
+      !HoldsObject(self, objthis, objthis))
+    return false;
+  tRXSCustomObject *custom = CountedInline(objthis);
+  if (!custom || custom->RefCount() <= 3 || global->RefCount() <= 1) return false;
+  custom->ReleaseUnlessLast(3);
+  global->ReleaseUnlessLast(1);
+  iRXSDispatch2 *first = nullptr, *second = nullptr;
+  proxy.TakeObjects(first, second);
+  proxyRegister.ForgetObject();
+  self.ForgetObject();
+  return true;
 }
 
 __attribute__((noinline)) void LetGoOfValue(tRXSVariant &v, std::exception_ptr &error) {
@@ -299,6 +338,8 @@ RXS_ALWAYS_INLINE inline void LeavePlainFrame(tRXS *engine, const tRXSInterCodeC
         [[likely]] {
       proxy.ForgetObject();
       self.ForgetObject();
+    } else if (thisProxy && LetGoOfMethodRegisters(proxy, self, *thisProxy, global)) {
+      thisProxy = nullptr;
     } else {
       // A finalizer's error must not strand the frame, the segment count or the nesting.
       LetGoOfThisRegisters(proxy, self, global, error);

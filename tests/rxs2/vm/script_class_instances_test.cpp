@@ -65,6 +65,36 @@ TEST(RxsScriptClassInstances, ConstructorsSeeWhatACallByNameGives) {
   }
 }
 
+// A method's this registers and proxy count the instance; they let go of it as the method
+// returns, its finalizer running there when they held the last counts.
+TEST(RxsScriptClassInstances, MethodsLetGoOfTheirThisAsTheyReturn) {
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"the last count goes after the method, as the caller's register lets go",
+       u"class A { function drop() { global.a = void; return 1; } function finalize() { log('fin'); } }"
+       u" var a = new A(); log(a.drop()); log('after');",
+       "1|fin|after"},
+      {"the last count goes as the method's caller lets go",
+       u"class C { var n = 0; function inc() { n++; } function finalize() { log('fin ' + n); } }"
+       u" var c = new C(); for (var i = 0; i < 5; i++) c.inc(); c = void; log('end');",
+       "fin 5|end"},
+      {"methods calling methods of other instances",
+       u"class C { var n = 0, other; function f(k) { n += k; if (k > 0 && other) other.f(k - 1); }"
+       u" function finalize() { log('fin ' + n); } }"
+       u" var a = new C(), b = new C(); a.other = b; b.other = a; a.f(4); a.other = void; b.other = void;"
+       u" a = void; b = void; log('end');",
+       "fin 4|end|fin 6"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
 TEST(RxsScriptClassInstances, ErrorsStopsAndLimitsInAConstructor) {
   struct Row {
     const char *name;
