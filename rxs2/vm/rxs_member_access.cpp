@@ -418,12 +418,13 @@ tRXSCustomObject *SelfReadingObject(const tRXSVariant &v) {
   iRXSDispatch2 *o = v.Object();
   if (v.Type() != tRXSVariant::kObject || !o) return nullptr;
   const std::type_info *type = &typeid(*o);
+  // The values loops read most, each told by one compare.
+  if (type == &typeid(tRXSArrayObject)) [[likely]] return static_cast<tRXSArrayObject *>(o);
+  if (type == &typeid(tRXSClassInstance)) [[likely]] return static_cast<tRXSClassInstance *>(o);
   if (type == &typeid(tRXSInterCodeContext)) {
     auto *code = static_cast<tRXSInterCodeContext *>(o);
     return code->ContextKind != kContextProperty ? code : nullptr;
   }
-  if (type == &typeid(tRXSArrayObject)) return static_cast<tRXSArrayObject *>(o);
-  if (type == &typeid(tRXSClassInstance)) return static_cast<tRXSClassInstance *>(o);
   if (type == &typeid(tRXSDictionaryObject)) return static_cast<tRXSDictionaryObject *>(o);
   if (type == &typeid(tRXSCustomObject)) return static_cast<tRXSCustomObject *>(o);
   if (type == &typeid(tRXSArrayClass)) return static_cast<tRXSArrayClass *>(o);
