@@ -436,6 +436,13 @@ bool ReadsAsItself(const tRXSVariant &v) {
   return v.Type() != tRXSVariant::kObject || !v.Object() || SelfReadingObject(v);
 }
 
+// Both values hold the same object with the same context, counted as such a value counts them:
+// the object once, and its context once more when there is one.
+bool HoldsSameObject(const tRXSVariant &a, const tRXSVariant &b) {
+  return a.Type() == tRXSVariant::kObject && b.Type() == tRXSVariant::kObject && a.Object() == b.Object() &&
+         a.Context() == b.Context() && (a.Context() == nullptr || a.Context() == a.Object());
+}
+
 // A register about to be overwritten by the machine's own reads: when it holds a custom object
 // of a class known here, with no context or itself as context, and those counts are not its
 // last, they are taken back inline and the register is left void. False, with nothing changed,
@@ -560,7 +567,14 @@ RXS_INLINE_CALLEES bool ReadArrayElementInPlace(tRXSVariant *base, const int32_t
   const tRXSVariant *element = array->ElementInside(int32_t(key.Integer()), objthis);
   if (!element) return false;
   if (element->Type() != tRXSVariant::kObject) {
-    LetGoOfKnownObject(out);
+    // Another register that holds the Array itself, as one that read it from its variable often
+    // does: its counts are never the last while the target's stand, and are taken back inline.
+    if (&out != &target && HoldsSameObject(out, target)) {
+      array->ReleaseUnlessLast(target.Context() ? 2 : 1);
+      out.ForgetObject();
+    } else {
+      LetGoOfKnownObject(out);
+    }
     // Assign copies the element before it lets go of the register's, which may hold the Array.
     out.Assign(*element);
     return true;

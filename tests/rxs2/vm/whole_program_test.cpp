@@ -714,6 +714,18 @@ TEST(RxsWholeProgram, ElementAccessByIntegerKeyMatchesTheArraysOwn) {
        u"var q = []; for (var i = 0; i < 50; i++) q[i] = i % 3 == 0 ? 'v' + i : i * 0.5; q[q.count] = o;"
        u" q[q.count] = void; log(q.count + ':' + q[3] + q[49] + ':' + q[50].v + typeof q[51]);",
        "52:v324.5:ovoid"},
+      // The sort's reads of q into temporaries leave an element where q was: every count of q
+      // goes by the time the function returns, and q's last goes with the variable.
+      {"elements read over the Array's own temporaries",
+       u"class F { function finalize() { log('fin'); } } var q = [5, 3, 4, 1, 2];"
+       u" function sort() { for (var i = 1; i < q.count; i++) { var v = q[i], j = i - 1;"
+       u" while (j >= 0 && q[j] > v) { q[j + 1] = q[j]; j--; } q[j + 1] = v; } }"
+       u" function hold() { q[q.count] = new F(); return q[0] + '' + q[1] + q[2] + q[3] + q[4]; }"
+       u" sort(); log(hold()); q = void; log('after');",
+       "12345|fin|after"},
+      // Reads from Arrays whose only counts are in temporaries (ASan).
+      {"elements of Arrays held by temporaries alone",
+       u"function m() { return [[1, 'two'], [3, 'four' + 1]]; } log(m()[1][1] + [5, 'six' + 2][1]);", "four1six2"},
       {"filled from its own elements", u"var q = ['s']; for (var i = 0; i < 40; i++) q[q.count] = q[i]; log(q.count + q[40]);",
        "41s"},
   };
