@@ -30,8 +30,8 @@ TEST(RxsScriptClassInstances, ConstructorsSeeWhatACallByNameGives) {
        "1void|4Integer"},
       {"collected arguments", u"class A { var n; function A(xs*) { n = xs.count; } } var o = new A(1, 2, 3); log(o.n);", "3"},
       {"this, and names this lacks found on the global object",
-       u"var made = 0; class A { var me; function A() { me = this; made++; } }"
-       u" var a = new A(); new A(); log(a.me === a); log(made);",
+       u"var made = 0, seen = []; class A { function A() { seen[made++] = this; } }"
+       u" var a = new A(); new A(); log(seen[0] === a); log(made); seen = void;",
        "1|2"},
       {"the class body reads this",
        u"var seen = void; class A { var v = 5; seen = this; } var a = new A(); log(seen === a);", "1"},
