@@ -1866,9 +1866,14 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       if (read) {
         // Assign copies the value before it lets go of the register's: no local here, as the
         // label's jump out of a scope would not end it.
-        if (const tRXSVariant *value = global->PlainRemembered(name.StringRecord())) {
-          RXS_R(1).AssignInline(*value);
-          RXS_NEXT(4);
+        if (const tRXSVariant *value = global->MemberValueOf(name.StringRecord())) {
+          if (value->Type() != tRXSVariant::kObject) {
+            RXS_R(1).AssignInline(*value);
+            RXS_NEXT(4);
+          }
+          // A top-level Array, instance or class: the record just found is read, not looked
+          // for again.
+          if (ReadGlobalObjectInPlace(*value, RXS_R(1))) RXS_NEXT(4);
         }
       } else if (global->StorePlainRemembered(name.StringRecord(), RXS_R(3))) {
         RXS_NEXT(4);

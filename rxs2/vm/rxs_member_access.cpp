@@ -640,6 +640,10 @@ RXS_INLINE_CALLEES bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *
   return true;
 }
 
+bool ReadGlobalObjectInPlace(const tRXSVariant &value, tRXSVariant &out) {
+  return value.Type() == tRXSVariant::kObject && value.Object() && CopySelfReadingObject(value, out);
+}
+
 const tRXSVariant *MemberValueByName(const tRXSVariant &holder, const tRXSVariant &name) {
   tRXSVariantString *record = NameRecordOf(name);
   tRXSCustomObject *o = record ? PlainMemberHolder(holder) : nullptr;

@@ -741,6 +741,36 @@ TEST(RxsWholeProgram, ElementAccessByIntegerKeyMatchesTheArraysOwn) {
   }
 }
 
+// Top-level variables that hold objects, read by name on the global object: what reads as itself
+// is copied with its counts, anything else (a property, a native object) takes its own read.
+TEST(RxsWholeProgram, TopLevelVariablesHoldingObjects) {
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"an Array", u"var q = [1, 2]; var r = q; log(r === q); log(q.count + r[1]);", "1|4"},
+      {"a property runs its getter each time",
+       u"var n = 0; property p { getter { n++; return 5; } } var x = p + p; log(x + ':' + n);", "10:2"},
+      {"a class and its instance", u"class A { var v = 3; } var k = A; var o = new k(); var m = o; log(m.v);", "3"},
+      {"a function", u"function f() { return 7; } var g = f; log(g());", "7"},
+      {"a null object", u"var z = null; var w = z; log(w === null);", "1"},
+      {"a Dictionary", u"var d = %['a' => 1]; var e = d; log(e.a);", "1"},
+      {"a native object", u"var re = new RegExp('b'); var r2 = re; log(r2.test('abc'));", "1"},
+      {"read over itself in a loop", u"var q = [0]; for (var i = 0; i < 4; i++) q[0] = q[0] + i; log(q[0]);", "6"},
+      {"the last count goes with the variable",
+       u"class F { function finalize() { log('fin'); } } var f = new F();"
+       u" function touch() { var t = 0; for (var i = 0; i < 3; i++) if (f === f) t++; return t; }"
+       u" log(touch()); var g = f; g = void; log('mid'); f = void; log('end');",
+       "3|mid|fin|end"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
 // A call whose frame passes a segment's 1,024 values comes from the heap; calls around it keep
 // taking pool frames, and every frame's values are gone when its call returns (ASan).
 TEST(RxsWholeProgram, LargeFramesAndPoolFramesInterleave) {
