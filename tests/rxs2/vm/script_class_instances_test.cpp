@@ -95,6 +95,32 @@ TEST(RxsScriptClassInstances, MethodsLetGoOfTheirThisAsTheyReturn) {
   }
 }
 
+// An instance's methods are bound to it; they go with the instance's table, the class keeping
+// its functions, and a function whose last count the instance held goes with it.
+TEST(RxsScriptClassInstances, InstancesGoWithTheirBoundMethods) {
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"the class's methods outlive its instances",
+       u"var fins = 0; class P { var v; function P(x) { v = x; } function get() { return v; }"
+       u" function finalize() { fins++; } }"
+       u" function make() { for (var i = 0; i < 50; i++) { var p = new P(i); p.get(); } } make();"
+       u" function last() { var q = new P(7); return q.get(); } log(last() + ':' + fins);",
+       "7:51"},
+      {"the instance holds a method's last count",
+       u"class A { function m() { return 'm'; } function finalize() { log('fin'); } }"
+       u" function run() { var a = new A(); delete A.m; log(a.m()); } run(); log('end');",
+       "m|fin|end"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
 TEST(RxsScriptClassInstances, ErrorsStopsAndLimitsInAConstructor) {
   struct Row {
     const char *name;
