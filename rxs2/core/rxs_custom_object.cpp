@@ -714,11 +714,19 @@ int32_t tRXSCustomObject::PropSet(uint32_t flags, const char16_t *membername, ui
 
 bool tRXSCustomObject::StorePlainEnsured(tRXSVariantString *name, const tRXSVariant &value) {
   if (invalidated_ || value.Type() == tRXSVariant::kObject) return false;
-  Member *m = remembers_ ? FindRemembered(name, &name->HashHint) : Find(name->Text(), &name->HashHint);
+  // The name is a constant of the code, whose text never changes: its hint, once set, is its
+  // text's hash (every writer writes that) unless the text holds a zero unit, where the table
+  // hashes only the units before it. A class body's fields, made on every new instance, are
+  // then looked for and placed with no hash made.
+  const uint32_t hint = name->HashHint;
+  const bool hashKnown = !remembers_ && !pending_ && hint != 0 && name->UnitsBeforeZero() == name->Length;
+  Member *m = remembers_ ? FindRemembered(name, &name->HashHint)
+              : hashKnown ? Search(name->Text(), hint)
+                          : Find(name->Text(), &name->HashHint);
   if (m) return StorePlainInto(m, value);
   // As SetMember makes it: the value goes in once the member is in place.
   const tRXSVariant copy(value);
-  m = PlaceNew(name, NameHash(name->Text()));
+  m = PlaceNew(name, hashKnown ? hint : NameHash(name->Text()));
   m->Value.AssignInline(copy);
   return true;
 }
