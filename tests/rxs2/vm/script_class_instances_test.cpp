@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "rxs_test_support.h"
 #include "vm/program_run.h"
@@ -14,12 +15,23 @@ using rxs2program::Joined;
 using rxs2program::Outcome;
 using rxs2program::RunProgram;
 
+// Programs that end normally, each with the lines it logs.
+struct LogRow {
+  const char *name;
+  std::u16string source;
+  const char *log;
+};
+
+void ExpectLogs(const std::vector<LogRow> &rows) {
+  for (const LogRow &row : rows) {
+    Outcome o = RunProgram(row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
 TEST(RxsScriptClassInstances, ConstructorsSeeWhatACallByNameGives) {
-  struct Row {
-    const char *name;
-    std::u16string source;
-    const char *log;
-  } rows[] = {
+  ExpectLogs({
       {"fields, their initial values and the arguments",
        u"class P { var x = 1, y, tag = 'p'; function P(a, b) { x += a; y = b; } }"
        u" var p = new P(2, 'b'); log(p.x + p.y + p.tag);",
@@ -57,22 +69,13 @@ TEST(RxsScriptClassInstances, ConstructorsSeeWhatACallByNameGives) {
        u"class A { var v; function A(x) { v = x; throw new Exception('bad ' + x); } }"
        u" var k = 0; for (var i = 0; i < 3; i++) try { new A(i); } catch (e) { k += e.message.length; } log(k);",
        "15"},
-  };
-  for (const Row &row : rows) {
-    Outcome o = RunProgram(row.source);
-    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
-    EXPECT_EQ(Joined(o.log), row.log) << row.name;
-  }
+  });
 }
 
 // A method's this registers and proxy count the instance; they let go of it as the method
 // returns, its finalizer running there when they held the last counts.
 TEST(RxsScriptClassInstances, MethodsLetGoOfTheirThisAsTheyReturn) {
-  struct Row {
-    const char *name;
-    std::u16string source;
-    const char *log;
-  } rows[] = {
+  ExpectLogs({
       {"the last count goes after the method, as the caller's register lets go",
        u"class A { function drop() { global.a = void; return 1; } function finalize() { log('fin'); } }"
        u" var a = new A(); log(a.drop()); log('after');",
@@ -87,22 +90,13 @@ TEST(RxsScriptClassInstances, MethodsLetGoOfTheirThisAsTheyReturn) {
        u" var a = new C(), b = new C(); a.other = b; b.other = a; a.f(4); a.other = void; b.other = void;"
        u" a = void; b = void; log('end');",
        "fin 4|end|fin 6"},
-  };
-  for (const Row &row : rows) {
-    Outcome o = RunProgram(row.source);
-    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
-    EXPECT_EQ(Joined(o.log), row.log) << row.name;
-  }
+  });
 }
 
 // An instance's methods are bound to it; they go with the instance's table, the class keeping
 // its functions, and a function whose last count the instance held goes with it.
 TEST(RxsScriptClassInstances, InstancesGoWithTheirBoundMethods) {
-  struct Row {
-    const char *name;
-    std::u16string source;
-    const char *log;
-  } rows[] = {
+  ExpectLogs({
       {"the class's methods outlive its instances",
        u"var fins = 0; class P { var v; function P(x) { v = x; } function get() { return v; }"
        u" function finalize() { fins++; } }"
@@ -113,12 +107,7 @@ TEST(RxsScriptClassInstances, InstancesGoWithTheirBoundMethods) {
        u"class A { function m() { return 'm'; } function finalize() { log('fin'); } }"
        u" function run() { var a = new A(); delete A.m; log(a.m()); } run(); log('end');",
        "m|fin|end"},
-  };
-  for (const Row &row : rows) {
-    Outcome o = RunProgram(row.source);
-    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
-    EXPECT_EQ(Joined(o.log), row.log) << row.name;
-  }
+  });
 }
 
 TEST(RxsScriptClassInstances, ErrorsStopsAndLimitsInAConstructor) {
