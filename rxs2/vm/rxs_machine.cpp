@@ -378,25 +378,39 @@ class tPlainCall {
   tRXSVariant *base_;
 };
 
+// The base of a plain or method call's frame, taken from the free part of the top segment; null
+// where the frame needs a new segment or the heap, the nesting is at its limit or calls are
+// traced, which RunAsFunction then takes.
+RXS_ALWAYS_INLINE inline tRXSVariant *TakeSegmentFrame(tRXS *engine, const tRXSInterCodeContext &callee) {
+  tRXSRegisterFrameStack *stack = engine->GetFrameStack();
+  const int32_t n = callee.PlainFrameValues;
+  tRXSRegisterFrameStack::Segment *segment = stack ? stack->TopWithRoom(n) : nullptr;
+  if (!segment || engine->CallNesting >= MaxCallNesting() || engine->CallStackTrace()) [[unlikely]] return nullptr;
+  tRXSVariant *values = segment->Values + segment->Used;
+  segment->Used += n;
+  return values + callee.PlainFrameBelow;
+}
+
+// The arguments copied into the frame's first locals, as RunAsFunction copies them.
+RXS_ALWAYS_INLINE inline void CopyArguments(tRXSVariant *base, const tRXSInterCodeContext &callee, tRXSVariant **args,
+                                            int32_t numargs) {
+  const int32_t copied = numargs < callee.ArgumentCount ? numargs : callee.ArgumentCount;
+  for (int32_t i = 0; i < copied; ++i) base[kFirstLocalRegister - i].AssignInline(*args[i]);
+  for (int32_t i = copied; i < callee.ArgumentCount; ++i) base[kFirstLocalRegister - i].Clear();
+}
+
 // The call on a C++ entry of its own, for a caller that cannot run the callee in its loop. A
 // frame that needs a new segment or the heap, and the nesting limit, take RunAsFunction, which
 // gives the same frame and error.
 __attribute__((noinline)) void RunPlainCall(tRXSInterCodeContext &callee, tRXS *engine, tRXSVariant **args,
                                             int32_t numargs, tRXSVariant *result) {
-  tRXSRegisterFrameStack *stack = engine->GetFrameStack();
-  const int32_t n = callee.PlainFrameValues;
-  tRXSRegisterFrameStack::Segment *segment = stack ? stack->TopWithRoom(n) : nullptr;
-  if (!segment || engine->CallNesting >= MaxCallNesting() || engine->CallStackTrace()) [[unlikely]] {
+  tRXSVariant *base = TakeSegmentFrame(engine, callee);
+  if (!base) [[unlikely]] {
     callee.RunAsFunction(engine->GetGlobal(), args, numargs, result, 0);
     return;
   }
-  tRXSVariant *values = segment->Values + segment->Used;
-  segment->Used += n;
-  tRXSVariant *base = values + callee.PlainFrameBelow;
   tPlainCall call(engine, callee, base);
-  const int32_t copied = numargs < callee.ArgumentCount ? numargs : callee.ArgumentCount;
-  for (int32_t i = 0; i < copied; ++i) base[kFirstLocalRegister - i].AssignInline(*args[i]);
-  for (int32_t i = copied; i < callee.ArgumentCount; ++i) base[kFirstLocalRegister - i].Clear();
+  CopyArguments(base, callee, args, numargs);
   callee.RunCode(base, 0, args, numargs, result, false);
 }
 
@@ -431,20 +445,13 @@ class tMethodCall {
 // call-stack trace take RunAsFunction, which gives the same frame and error.
 __attribute__((noinline)) void RunMethodCall(tRXSInterCodeContext &callee, tRXS *engine, iRXSDispatch2 *objthis,
                                              tRXSVariant **args, int32_t numargs, tRXSVariant *result) {
-  tRXSRegisterFrameStack *stack = engine->GetFrameStack();
-  const int32_t n = callee.PlainFrameValues;
-  tRXSRegisterFrameStack::Segment *segment = stack ? stack->TopWithRoom(n) : nullptr;
-  if (!segment || engine->CallNesting >= MaxCallNesting() || engine->CallStackTrace()) [[unlikely]] {
+  tRXSVariant *base = TakeSegmentFrame(engine, callee);
+  if (!base) [[unlikely]] {
     callee.RunAsFunction(objthis, args, numargs, result, 0);
     return;
   }
-  tRXSVariant *values = segment->Values + segment->Used;
-  segment->Used += n;
-  tRXSVariant *base = values + callee.PlainFrameBelow;
   tMethodCall call(engine, callee, base, objthis);
-  const int32_t copied = numargs < callee.ArgumentCount ? numargs : callee.ArgumentCount;
-  for (int32_t i = 0; i < copied; ++i) base[kFirstLocalRegister - i].AssignInline(*args[i]);
-  for (int32_t i = copied; i < callee.ArgumentCount; ++i) base[kFirstLocalRegister - i].Clear();
+  CopyArguments(base, callee, args, numargs);
   callee.RunCode(base, 0, args, numargs, result, false);
 }
 
