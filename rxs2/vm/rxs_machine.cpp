@@ -1873,14 +1873,15 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       if (read) {
         // Assign copies the value before it lets go of the register's: no local here, as the
         // label's jump out of a scope would not end it.
-        if (const tRXSVariant *value = global->MemberValueOf(name.StringRecord())) {
-          if (value->Type() != tRXSVariant::kObject) {
-            RXS_R(1).AssignInline(*value);
+        tRXSVariantString *record = name.StringRecord();
+        if (const tRXSCustomObject::Member *m = global->FindRemembered(record, &record->HashHint)) {
+          if (m->Value.Type() != tRXSVariant::kObject) {
+            RXS_R(1).AssignInline(m->Value);
             RXS_NEXT(4);
           }
           // A top-level Array, instance or class: the record just found is read, not looked
           // for again.
-          if (ReadGlobalObjectInPlace(*value, RXS_R(1))) RXS_NEXT(4);
+          if (ReadGlobalObjectInPlace(m->Value, RXS_R(1))) RXS_NEXT(4);
         }
       } else if (global->StorePlainRemembered(name.StringRecord(), RXS_R(3))) {
         RXS_NEXT(4);
