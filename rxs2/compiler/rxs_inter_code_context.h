@@ -158,6 +158,10 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
                      int32_t start);
   int32_t RunCode(tRXSVariant *base, int32_t start, tRXSVariant **args, int32_t numargs, tRXSVariant *result,
                   bool inTry);
+  // RunAsFunction from the start on `objthis`, an object other than the global one, for calls
+  // the engine makes itself (a new instance's class body and constructor): the frame and this
+  // registers a method call in the loop gets, where the code allows.
+  void RunAsMethod(iRXSDispatch2 *objthis, tRXSVariant **args, int32_t numargs, tRXSVariant *result);
   // Prints where a native error happened, the line's code and the frame's registers.
   void ReportFault(int32_t codePosition, tRXSVariant *base);
   // Set once the finished code passed the checker; code that fails it never runs.
@@ -184,6 +188,9 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   // Set with PlainCallEngine where the code keeps a frame of numbers to numbers: a plain call
   // given no argument holding references then has none to look for as its frame goes.
   bool FrameKeepsToScalars = false;
+  // Set with CodeChecked where RunAsMethod may run the code on a frame of the top segment (a
+  // function of PlainCallEngine's, or a class body of the same shape): the engine it runs in.
+  tRXS *MethodCallEngine = nullptr;
   // Copies this class context's members into a new instance (`regmember`): statics stay
   // behind, methods are bound to the instance.
   void RegisterObjectMember(iRXSDispatch2 *destination);
@@ -267,6 +274,9 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   int32_t InstanceMemberHint = 0;
   // The hash hint of ContextName, by which every new instance's constructor is found.
   uint32_t ContextNameHint = 0;
+  // Class: ContextName as a name record, made at the first instance, by which the constructor
+  // is found among the class's remembered records.
+  tRXSString ConstructorName;
   tRXSRegisterFrameStack *RegisterStackPool = nullptr;
 
   // Code and data areas. Constant indexes are places in PendingConstants while compiling; the

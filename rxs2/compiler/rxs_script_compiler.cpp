@@ -20,6 +20,7 @@ void InstallCompilerHooks() {
   tRXSHooks hooks = Hooks();
   hooks.Compile = CompileScript;
   hooks.MakeContext = MakeInterCodeContext;
+  hooks.CodeContextType = &typeid(tRXSInterCodeContext);
   InstallHooks(hooks);
 }
 

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <typeinfo>
 #include <utility>
 
 #include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_global_string_map.h"
 #include "rxs2/core/rxs_hash_table.h"
+#include "rxs2/core/rxs_hooks.h"
 #include "rxs2/core/rxs_message.h"
 
 namespace RXS {
@@ -516,6 +518,16 @@ void tRXSCustomObject::Rebuild(uint32_t n) {
   memberCount_ = count;
 }
 
+bool tRXSCustomObject::LetGoOfBoundMethod(tRXSVariant &value) {
+  iRXSDispatch2 *o = value.Object();
+  const std::type_info *codeType = Hooks().CodeContextType;
+  if (!o || o == this || !codeType || &typeid(*o) != codeType) return false;
+  auto *code = static_cast<tRXSCustomObject *>(o);
+  if (!code->ReleaseUnlessLast(1)) return false;
+  value.ForgetObject();
+  return true;
+}
+
 void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
   if (buckets == buckets_) MembersMoved();
   if (!buckets) {
@@ -527,6 +539,7 @@ void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
     for (int32_t b = 0; b < bucketCount; ++b) {
       auto pass = [&](Member *m) {
         if (!(m->Flags & kInUse) || m->Value.Type() != tRXSVariant::kObject) return;
+        if (SelfBound(m->Value) && LetGoOfBoundMethod(m->Value)) return;
         if (SelfBound(m->Value)) AddRef();
         iRXSDispatch2 *o = m->Value.Object(), *c = m->Value.Context();
         if (o) {
@@ -701,11 +714,19 @@ int32_t tRXSCustomObject::PropSet(uint32_t flags, const char16_t *membername, ui
 
 bool tRXSCustomObject::StorePlainEnsured(tRXSVariantString *name, const tRXSVariant &value) {
   if (invalidated_ || value.Type() == tRXSVariant::kObject) return false;
-  Member *m = remembers_ ? FindRemembered(name, &name->HashHint) : Find(name->Text(), &name->HashHint);
+  // The name is a constant of the code, whose text never changes: its hint, once set, is its
+  // text's hash (every writer writes that) unless the text holds a zero unit, where the table
+  // hashes only the units before it. A class body's fields, made on every new instance, are
+  // then looked for and placed with no hash made.
+  const uint32_t hint = name->HashHint;
+  const bool hashKnown = !remembers_ && !pending_ && hint != 0 && name->UnitsBeforeZero() == name->Length;
+  Member *m = remembers_ ? FindRemembered(name, &name->HashHint)
+              : hashKnown ? Search(name->Text(), hint)
+                          : Find(name->Text(), &name->HashHint);
   if (m) return StorePlainInto(m, value);
   // As SetMember makes it: the value goes in once the member is in place.
   const tRXSVariant copy(value);
-  m = PlaceNew(name, NameHash(name->Text()));
+  m = PlaceNew(name, hashKnown ? hint : NameHash(name->Text()));
   m->Value.AssignInline(copy);
   return true;
 }

@@ -228,6 +228,11 @@ class tRXSCustomObject : public tRXSDispatch {
   int32_t TableSize() const { return compact_ ? 1 : BucketCount(); }
   uint32_t HashMask() const { return uint32_t(TableSize() - 1); }
   void ClearTable(Member *buckets, int32_t bucketCount);
+  // A method bound to this object whose function has other counts (its class's, as a rule):
+  // the function cannot go with the table, so the value is let go of at once, nothing deferred,
+  // the count the binding holds on this object left as the deferred path leaves it. False,
+  // with nothing changed, for any other value.
+  bool LetGoOfBoundMethod(tRXSVariant &value);
   int32_t SetMember(uint32_t flags, const char16_t *name, uint32_t *hint, tRXSVariantString *nameRecord,
                     const tRXSVariant *param, iRXSDispatch2 *objthis);
   // Whether a by-name call of the usual finalize name could find anything.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <typeinfo>
 
 namespace RXS {
 
@@ -26,6 +27,9 @@ struct tRXSHooks {
   // A new code context with one reference that has added itself to the block's context list.
   tRXSCodeContextBase *(*MakeContext)(tRXSCodeContextBase *parent, const char16_t *name, tRXSScriptBlock *block,
                                       int32_t kind) = nullptr;
+  // The type of the compiler's code contexts: custom objects, whose counts the core may take
+  // inline where it knows an object is one (a method bound to its instance).
+  const std::type_info *CodeContextType = nullptr;
 };
 
 void InstallHooks(const tRXSHooks &hooks);

@@ -1,5 +1,7 @@
 // A code context as a script object: calling runs it, a property runs its handlers, a class
 // is instantiated, and a class answers for the members of its super classes.
+#include <typeinfo>
+
 #include "rxs2/compiler/rxs_inter_code_context.h"
 #include "rxs2/core/rxs_engine.h"
 #include "rxs2/core/rxs_error.h"
@@ -36,6 +38,31 @@ int32_t SearchSuperClasses(tRXSInterCodeContext &c, iRXSDispatch2 *objthis, Ask 
 
 constexpr uint32_t Reduced(uint32_t flags) {
   return (flags & MemberFlag::IgnoreProperty) ? flags : (flags & ~MemberFlag::MemberEnsure);
+}
+
+// The constructor of a new instance run as FuncCall of the class's name would run it, when
+// that member is a script function of the class's own (no super class asked, no context bound
+// to it): found through the class's remembered records and run on the instance's method frame.
+// False, with nothing run, for anything else, which FuncCall takes.
+bool RunConstructorDirectly(tRXSInterCodeContext &c, iRXSDispatch2 *instance, int32_t numparams,
+                            tRXSVariant **params) {
+  if (IsClassWithSupers(c)) return false;
+  if (c.ConstructorName.IsEmpty()) c.ConstructorName = tRXSString(c.ContextName.c_str());
+  tRXSVariantString *name = c.ConstructorName.Record();
+  if (!name) return false;
+  tRXSCustomObject::Member *member = c.FindRemembered(name, &name->HashHint);
+  const tRXSVariant *value = member ? &member->Value : nullptr;
+  if (!value || value->Type() != tRXSVariant::kObject || value->Context() || !value->Object() ||
+      &typeid(*value->Object()) != &typeid(tRXSInterCodeContext))
+    return false;
+  auto *constructor = static_cast<tRXSInterCodeContext *>(value->Object());
+  if (constructor->IsInvalidated() ||
+      (constructor->ContextKind != kContextFunction && constructor->ContextKind != kContextExpressionFunction))
+    return false;
+  // Held for the call, as FuncCall holds the member's value: the constructor may replace it.
+  const tRXSVariant held(*value);
+  constructor->RunAsMethod(instance, params, numparams, nullptr);
+  return true;
 }
 
 }  // namespace
@@ -161,11 +188,13 @@ int32_t tRXSInterCodeContext::CreateNew(uint32_t flags, const char16_t *memberna
   auto *instance = new tRXSClassInstance;
   try {
     instance->ReserveMembers(InstanceMemberHint);
-    RunAsFunction(instance, nullptr, 0, nullptr, 0);
+    RunAsMethod(instance, nullptr, 0, nullptr);
     InstanceMemberHint = instance->MemberCount();
-    // A class without a constructor member is fine; any other failure of the call is raised.
-    const int32_t hr = FuncCall(0, ContextName.c_str(), &ContextNameHint, nullptr, numparams, params, instance);
-    if (hr < 0 && hr != MemberNotFound) ThrowFromErrorCode(hr, ContextName.c_str());
+    if (!RunConstructorDirectly(*this, instance, numparams, params)) {
+      // A class without a constructor member is fine; any other failure of the call is raised.
+      const int32_t hr = FuncCall(0, ContextName.c_str(), &ContextNameHint, nullptr, numparams, params, instance);
+      if (hr < 0 && hr != MemberNotFound) ThrowFromErrorCode(hr, ContextName.c_str());
+    }
   } catch (...) {
     instance->Release();
     throw;

@@ -224,19 +224,58 @@ RXS_ALWAYS_INLINE inline void EnterPlainFrame(tRXS *engine, const tRXSInterCodeC
   base[0].ForgetObject();
 }
 
+// The object as a custom object when its class is one whose counts the machine takes inline
+// (a class instance or a plain custom object, told by the address of the type's record); null
+// for any other.
+RXS_ALWAYS_INLINE inline tRXSCustomObject *CountedInline(iRXSDispatch2 *o) {
+  const std::type_info *type = &typeid(*o);
+  return type == &typeid(tRXSClassInstance) || type == &typeid(tRXSCustomObject) ? static_cast<tRXSCustomObject *>(o)
+                                                                                 : nullptr;
+}
+
 // EnterPlainFrame for a this other than the global object, for code that reaches its this
 // registers: the registers a call's own set-up gives, its this-proxy the one given (which holds
-// no objects).
+// no objects). The proxy holds this and the global object, and the this register holds this
+// twice: three counts on this, taken inline where its class is known.
 RXS_ALWAYS_INLINE inline void EnterMethodFrame(tRXS *engine, tRXSVariant *base, iRXSDispatch2 *objthis,
                                                tRXSObjectProxy &proxy) {
   ++engine->CallNesting;
-  proxy.SetObjects(objthis, engine->GetGlobal());
+  tRXSCustomObject *global = engine->GetGlobal();
+  if (tRXSCustomObject *custom = CountedInline(objthis)) [[likely]] {
+    custom->AddRef();
+    custom->AddRef();
+    custom->AddRef();
+    global->AddRef();
+    proxy.AdoptObjects(objthis, global);
+  } else {
+    proxy.SetObjects(objthis, global);
+    objthis->AddRef();
+    objthis->AddRef();
+  }
   // The proxy counts nothing: its register holds it without a count.
   base[kThisProxyRegister].AdoptObject(&proxy, nullptr);
-  objthis->AddRef();
-  objthis->AddRef();
   base[kThisRegister].AdoptObject(objthis, objthis);
   base[0].ForgetObject();
+}
+
+// What a method's code left in its this registers and proxy is nearly always what its entry
+// set: let go of here, inline, where this is of a class whose counts are known and none of the
+// counts is its last or the global object's. False, with nothing changed, for anything else.
+RXS_ALWAYS_INLINE inline bool LetGoOfMethodRegisters(tRXSVariant &proxyRegister, tRXSVariant &self,
+                                                     tRXSObjectProxy &proxy, tRXSCustomObject *global) {
+  iRXSDispatch2 *objthis = proxy.GetFirstObject();
+  if (!objthis || proxy.GetSecondObject() != global || !HoldsObject(proxyRegister, &proxy, nullptr) ||
+      !HoldsObject(self, objthis, objthis))
+    return false;
+  tRXSCustomObject *custom = CountedInline(objthis);
+  if (!custom || custom->RefCount() <= 3 || global->RefCount() <= 1) return false;
+  custom->ReleaseUnlessLast(3);
+  global->ReleaseUnlessLast(1);
+  iRXSDispatch2 *first = nullptr, *second = nullptr;
+  proxy.TakeObjects(first, second);
+  proxyRegister.ForgetObject();
+  self.ForgetObject();
+  return true;
 }
 
 __attribute__((noinline)) void LetGoOfValue(tRXSVariant &v, std::exception_ptr &error) {
@@ -299,6 +338,8 @@ RXS_ALWAYS_INLINE inline void LeavePlainFrame(tRXS *engine, const tRXSInterCodeC
         [[likely]] {
       proxy.ForgetObject();
       self.ForgetObject();
+    } else if (thisProxy && LetGoOfMethodRegisters(proxy, self, *thisProxy, global)) {
+      thisProxy = nullptr;
     } else {
       // A finalizer's error must not strand the frame, the segment count or the nesting.
       LetGoOfThisRegisters(proxy, self, global, error);
@@ -337,25 +378,80 @@ class tPlainCall {
   tRXSVariant *base_;
 };
 
+// The base of a plain or method call's frame, taken from the free part of the top segment; null
+// where the frame needs a new segment or the heap, the nesting is at its limit or calls are
+// traced, which RunAsFunction then takes.
+RXS_ALWAYS_INLINE inline tRXSVariant *TakeSegmentFrame(tRXS *engine, const tRXSInterCodeContext &callee) {
+  tRXSRegisterFrameStack *stack = engine->GetFrameStack();
+  const int32_t n = callee.PlainFrameValues;
+  tRXSRegisterFrameStack::Segment *segment = stack ? stack->TopWithRoom(n) : nullptr;
+  if (!segment || engine->CallNesting >= MaxCallNesting() || engine->CallStackTrace()) [[unlikely]] return nullptr;
+  tRXSVariant *values = segment->Values + segment->Used;
+  segment->Used += n;
+  return values + callee.PlainFrameBelow;
+}
+
+// The arguments copied into the frame's first locals, as RunAsFunction copies them.
+RXS_ALWAYS_INLINE inline void CopyArguments(tRXSVariant *base, const tRXSInterCodeContext &callee, tRXSVariant **args,
+                                            int32_t numargs) {
+  const int32_t copied = numargs < callee.ArgumentCount ? numargs : callee.ArgumentCount;
+  for (int32_t i = 0; i < copied; ++i) base[kFirstLocalRegister - i].AssignInline(*args[i]);
+  for (int32_t i = copied; i < callee.ArgumentCount; ++i) base[kFirstLocalRegister - i].Clear();
+}
+
 // The call on a C++ entry of its own, for a caller that cannot run the callee in its loop. A
 // frame that needs a new segment or the heap, and the nesting limit, take RunAsFunction, which
 // gives the same frame and error.
 __attribute__((noinline)) void RunPlainCall(tRXSInterCodeContext &callee, tRXS *engine, tRXSVariant **args,
                                             int32_t numargs, tRXSVariant *result) {
-  tRXSRegisterFrameStack *stack = engine->GetFrameStack();
-  const int32_t n = callee.PlainFrameValues;
-  tRXSRegisterFrameStack::Segment *segment = stack ? stack->TopWithRoom(n) : nullptr;
-  if (!segment || engine->CallNesting >= MaxCallNesting() || engine->CallStackTrace()) [[unlikely]] {
+  tRXSVariant *base = TakeSegmentFrame(engine, callee);
+  if (!base) [[unlikely]] {
     callee.RunAsFunction(engine->GetGlobal(), args, numargs, result, 0);
     return;
   }
-  tRXSVariant *values = segment->Values + segment->Used;
-  segment->Used += n;
-  tRXSVariant *base = values + callee.PlainFrameBelow;
   tPlainCall call(engine, callee, base);
-  const int32_t copied = numargs < callee.ArgumentCount ? numargs : callee.ArgumentCount;
-  for (int32_t i = 0; i < copied; ++i) base[kFirstLocalRegister - i].AssignInline(*args[i]);
-  for (int32_t i = copied; i < callee.ArgumentCount; ++i) base[kFirstLocalRegister - i].Clear();
+  CopyArguments(base, callee, args, numargs);
+  callee.RunCode(base, 0, args, numargs, result, false);
+}
+
+// A method's frame for RunMethodCall: RunAsFunction's this registers on a frame of the top
+// segment, the proxy on the caller's stack.
+class tMethodCall {
+ public:
+  RXS_ALWAYS_INLINE tMethodCall(tRXS *engine, const tRXSInterCodeContext &callee, tRXSVariant *base,
+                                iRXSDispatch2 *objthis)
+      : engine_(engine), callee_(callee), base_(base) {
+    if (callee.ReadsThisRegisters) EnterMethodFrame(engine, base, objthis, proxy_);
+    else EnterPlainFrame(engine, callee, base);
+  }
+  RXS_ALWAYS_INLINE ~tMethodCall() noexcept(false) {
+    std::exception_ptr error;
+    LeavePlainFrame(engine_, callee_, base_, error, true, callee_.ReadsThisRegisters ? &proxy_ : nullptr);
+    if (error && std::uncaught_exceptions() == 0) [[unlikely]] std::rethrow_exception(error);
+  }
+  tMethodCall(const tMethodCall &) = delete;
+  tMethodCall &operator=(const tMethodCall &) = delete;
+
+ private:
+  tRXS *engine_;
+  const tRXSInterCodeContext &callee_;
+  tRXSVariant *base_;
+  tRXSObjectProxy proxy_;
+};
+
+// RunPlainCall on a this other than the global object (a new instance's class body and
+// constructor): RunAsFunction's steps less the checks the caller made (the code checked and of
+// this engine, the stop seen). A frame that needs a new segment, the nesting limit and a
+// call-stack trace take RunAsFunction, which gives the same frame and error.
+__attribute__((noinline)) void RunMethodCall(tRXSInterCodeContext &callee, tRXS *engine, iRXSDispatch2 *objthis,
+                                             tRXSVariant **args, int32_t numargs, tRXSVariant *result) {
+  tRXSVariant *base = TakeSegmentFrame(engine, callee);
+  if (!base) [[unlikely]] {
+    callee.RunAsFunction(objthis, args, numargs, result, 0);
+    return;
+  }
+  tMethodCall call(engine, callee, base, objthis);
+  CopyArguments(base, callee, args, numargs);
   callee.RunCode(base, 0, args, numargs, result, false);
 }
 
@@ -386,6 +482,14 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
       LoopCallEngine = PassesOnItsArguments(CodeWords) ? nullptr : engine;
       FrameKeepsToScalars = KeepsToScalars(*this);
     }
+    // A class's body runs once for every instance, on the instance: the same frame serves it.
+    if (CollectedArgumentsBase < 0 && ReservedRegisterCount >= 2 && below + 1 + MaxTempRegister < kHeapFrameValues &&
+        ContextKind == kContextClass) {
+      PlainFrameValues = below + 1 + MaxTempRegister;
+      PlainFrameBelow = below;
+      ReadsThisRegisters = UsesThisRegisters(CodeWords);
+    }
+    MethodCallEngine = PlainFrameValues > 0 ? engine : nullptr;
     CodeChecked = true;
   }
   // A super class's routine starts inside the code: never between an instruction's words.
@@ -413,6 +517,18 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
       ThrowFromErrorCode(array->PropSetByNum(0, i - CollectedArgumentsBase, args[i], array));
   }
   RunCode(base, start, args, numargs, result, false);
+}
+
+void tRXSInterCodeContext::RunAsMethod(iRXSDispatch2 *objthis, tRXSVariant **args, int32_t numargs,
+                                       tRXSVariant *result) {
+  tRXS *engine = OwnerBlock ? OwnerBlock->Owner() : nullptr;
+  if (!CodeChecked || !engine || MethodCallEngine != engine || !objthis || objthis == engine->GetGlobal())
+      [[unlikely]] {
+    RunAsFunction(objthis, args, numargs, result, 0);
+    return;
+  }
+  if (engine->ScriptStopRequested()) throw eRXSSilent();
+  RunMethodCall(*this, engine, objthis, args, numargs, result);
 }
 
 namespace {
@@ -1757,9 +1873,15 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       if (read) {
         // Assign copies the value before it lets go of the register's: no local here, as the
         // label's jump out of a scope would not end it.
-        if (const tRXSVariant *value = global->PlainRemembered(name.StringRecord())) {
-          RXS_R(1).AssignInline(*value);
-          RXS_NEXT(4);
+        tRXSVariantString *record = name.StringRecord();
+        if (const tRXSCustomObject::Member *m = global->FindRemembered(record, &record->HashHint)) {
+          if (m->Value.Type() != tRXSVariant::kObject) {
+            RXS_R(1).AssignInline(m->Value);
+            RXS_NEXT(4);
+          }
+          // A top-level Array, instance or class: the record just found is read, not looked
+          // for again.
+          if (ReadGlobalObjectInPlace(m->Value, RXS_R(1))) RXS_NEXT(4);
         }
       } else if (global->StorePlainRemembered(name.StringRecord(), RXS_R(3))) {
         RXS_NEXT(4);

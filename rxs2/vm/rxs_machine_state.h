@@ -94,6 +94,10 @@ tRXSVariant *ScalarArrayElement(tRXSVariant *base, int32_t targetWord, int32_t k
 // would. False where the handler must run.
 bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
 bool WriteMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
+// A member of the global object that holds an object, read into `out` as ReadMemberInPlace
+// reads it (an object that reads as itself: a top-level Array, instance or class); false, with
+// nothing written, for any other value, which the handler reads.
+bool ReadGlobalObjectInPlace(const tRXSVariant &value, tRXSVariant &out);
 // The same for spde and spds, which make the member when it is not there.
 bool WriteEnsuredMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
 // The value of the member a call by the constant `name` on `holder` reaches (calld), where the

@@ -418,12 +418,13 @@ tRXSCustomObject *SelfReadingObject(const tRXSVariant &v) {
   iRXSDispatch2 *o = v.Object();
   if (v.Type() != tRXSVariant::kObject || !o) return nullptr;
   const std::type_info *type = &typeid(*o);
+  // The values loops read most, each told by one compare.
+  if (type == &typeid(tRXSArrayObject)) [[likely]] return static_cast<tRXSArrayObject *>(o);
+  if (type == &typeid(tRXSClassInstance)) [[likely]] return static_cast<tRXSClassInstance *>(o);
   if (type == &typeid(tRXSInterCodeContext)) {
     auto *code = static_cast<tRXSInterCodeContext *>(o);
     return code->ContextKind != kContextProperty ? code : nullptr;
   }
-  if (type == &typeid(tRXSArrayObject)) return static_cast<tRXSArrayObject *>(o);
-  if (type == &typeid(tRXSClassInstance)) return static_cast<tRXSClassInstance *>(o);
   if (type == &typeid(tRXSDictionaryObject)) return static_cast<tRXSDictionaryObject *>(o);
   if (type == &typeid(tRXSCustomObject)) return static_cast<tRXSCustomObject *>(o);
   if (type == &typeid(tRXSArrayClass)) return static_cast<tRXSArrayClass *>(o);
@@ -433,6 +434,13 @@ tRXSCustomObject *SelfReadingObject(const tRXSVariant &v) {
 
 bool ReadsAsItself(const tRXSVariant &v) {
   return v.Type() != tRXSVariant::kObject || !v.Object() || SelfReadingObject(v);
+}
+
+// Both values hold the same object with the same context, counted as such a value counts them:
+// the object once, and its context once more when there is one.
+bool HoldsSameObject(const tRXSVariant &a, const tRXSVariant &b) {
+  return a.Type() == tRXSVariant::kObject && b.Type() == tRXSVariant::kObject && a.Object() == b.Object() &&
+         a.Context() == b.Context() && (a.Context() == nullptr || a.Context() == a.Object());
 }
 
 // A register about to be overwritten by the machine's own reads: when it holds a custom object
@@ -559,7 +567,14 @@ RXS_INLINE_CALLEES bool ReadArrayElementInPlace(tRXSVariant *base, const int32_t
   const tRXSVariant *element = array->ElementInside(int32_t(key.Integer()), objthis);
   if (!element) return false;
   if (element->Type() != tRXSVariant::kObject) {
-    LetGoOfKnownObject(out);
+    // Another register that holds the Array itself, as one that read it from its variable often
+    // does: its counts are never the last while the target's stand, and are taken back inline.
+    if (&out != &target && HoldsSameObject(out, target)) {
+      array->ReleaseUnlessLast(target.Context() ? 2 : 1);
+      out.ForgetObject();
+    } else {
+      LetGoOfKnownObject(out);
+    }
     // Assign copies the element before it lets go of the register's, which may hold the Array.
     out.Assign(*element);
     return true;
@@ -623,6 +638,10 @@ RXS_INLINE_CALLEES bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *
   // Assign copies the value before it lets go of the register's, which may hold the holder.
   out.Assign(*value);
   return true;
+}
+
+bool ReadGlobalObjectInPlace(const tRXSVariant &value, tRXSVariant &out) {
+  return value.Type() == tRXSVariant::kObject && value.Object() && CopySelfReadingObject(value, out);
 }
 
 const tRXSVariant *MemberValueByName(const tRXSVariant &holder, const tRXSVariant &name) {

@@ -44,6 +44,11 @@ class tRXSObjectProxy : public iRXSDispatch2 {
     FirstObject = first;
     SecondObject = second;
   }
+  // SetObjects on a proxy that holds none, with the references the caller took for it.
+  void AdoptObjects(iRXSDispatch2 *first, iRXSDispatch2 *second) {
+    FirstObject = first;
+    SecondObject = second;
+  }
   iRXSDispatch2 *GetFirstObject() const { return FirstObject; }
   iRXSDispatch2 *GetSecondObject() const { return SecondObject; }
 

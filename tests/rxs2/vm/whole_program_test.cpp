@@ -714,6 +714,18 @@ TEST(RxsWholeProgram, ElementAccessByIntegerKeyMatchesTheArraysOwn) {
        u"var q = []; for (var i = 0; i < 50; i++) q[i] = i % 3 == 0 ? 'v' + i : i * 0.5; q[q.count] = o;"
        u" q[q.count] = void; log(q.count + ':' + q[3] + q[49] + ':' + q[50].v + typeof q[51]);",
        "52:v324.5:ovoid"},
+      // The sort's reads of q into temporaries leave an element where q was: every count of q
+      // goes by the time the function returns, and q's last goes with the variable.
+      {"elements read over the Array's own temporaries",
+       u"class F { function finalize() { log('fin'); } } var q = [5, 3, 4, 1, 2];"
+       u" function sort() { for (var i = 1; i < q.count; i++) { var v = q[i], j = i - 1;"
+       u" while (j >= 0 && q[j] > v) { q[j + 1] = q[j]; j--; } q[j + 1] = v; } }"
+       u" function hold() { q[q.count] = new F(); return q[0] + '' + q[1] + q[2] + q[3] + q[4]; }"
+       u" sort(); log(hold()); q = void; log('after');",
+       "12345|fin|after"},
+      // Reads from Arrays whose only counts are in temporaries (ASan).
+      {"elements of Arrays held by temporaries alone",
+       u"function m() { return [[1, 'two'], [3, 'four' + 1]]; } log(m()[1][1] + [5, 'six' + 2][1]);", "four1six2"},
       {"filled from its own elements", u"var q = ['s']; for (var i = 0; i < 40; i++) q[q.count] = q[i]; log(q.count + q[40]);",
        "41s"},
   };
@@ -726,6 +738,36 @@ TEST(RxsWholeProgram, ElementAccessByIntegerKeyMatchesTheArraysOwn) {
   for (const char16_t *access : {u"log(a[0]);", u"a[0] = 1;"}) {
     Outcome o = RunProgram(prelude + u"invalidate a; " + access);
     EXPECT_EQ(o.code, 1) << rxs2test::U8(std::u16string(access));
+  }
+}
+
+// Top-level variables that hold objects, read by name on the global object: what reads as itself
+// is copied with its counts, anything else (a property, a native object) takes its own read.
+TEST(RxsWholeProgram, TopLevelVariablesHoldingObjects) {
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"an Array", u"var q = [1, 2]; var r = q; log(r === q); log(q.count + r[1]);", "1|4"},
+      {"a property runs its getter each time",
+       u"var n = 0; property p { getter { n++; return 5; } } var x = p + p; log(x + ':' + n);", "10:2"},
+      {"a class and its instance", u"class A { var v = 3; } var k = A; var o = new k(); var m = o; log(m.v);", "3"},
+      {"a function", u"function f() { return 7; } var g = f; log(g());", "7"},
+      {"a null object", u"var z = null; var w = z; log(w === null);", "1"},
+      {"a Dictionary", u"var d = %['a' => 1]; var e = d; log(e.a);", "1"},
+      {"a native object", u"var re = new RegExp('b'); var r2 = re; log(r2.test('abc'));", "1"},
+      {"read over itself in a loop", u"var q = [0]; for (var i = 0; i < 4; i++) q[0] = q[0] + i; log(q[0]);", "6"},
+      {"the last count goes with the variable",
+       u"class F { function finalize() { log('fin'); } } var f = new F();"
+       u" function touch() { var t = 0; for (var i = 0; i < 3; i++) if (f === f) t++; return t; }"
+       u" log(touch()); var g = f; g = void; log('mid'); f = void; log('end');",
+       "3|mid|fin|end"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
   }
 }
 
