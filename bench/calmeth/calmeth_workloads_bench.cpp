@@ -149,6 +149,10 @@ RUXAL_OTHER_PROGRAM(twin_primes);
 RUXAL_OTHER_PROGRAM(collatz_cache);
 RUXAL_OTHER_PROGRAM(triples);
 RUXAL_OTHER_PROGRAM(shell_sort);
+RUXAL_OTHER_PROGRAM(bank_accounts);
+RUXAL_OTHER_PROGRAM(vectors);
+RUXAL_OTHER_PROGRAM(linked_list);
+RUXAL_OTHER_PROGRAM(shapes);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);

@@ -87,9 +87,6 @@ TEST_F(CompiledFunctions, WholeNumberBodiesGiveTheWalkersResults) {
       {"long k = 3; long f(long n) { if (n < 0) return f(0); return n * k; } long a = f(2); k = 5;"
        " return \"\" + a + \",\" + f(2);",
        "6,10", true},
-      {"class A { long b; long r; A(long b, long r) { this.b = b; this.r = r; } long interest() { return b * r / 100; } }"
-       " A a = new A(250, 7); return a.interest();",
-       "17", false},
       {"class S { long base; S() { base = 10; } long sum(long n) { if (n == 0) return base; return n + sum(n - 1); } }"
        " S s = new S(); return s.sum(4);",
        "20", true},
@@ -98,10 +95,9 @@ TEST_F(CompiledFunctions, WholeNumberBodiesGiveTheWalkersResults) {
        " return f(1);",
        "101", true},
       {"long f(long n) { return n * missing; } return f(4);", "!未定義シンボル 'missing'", false},
-      // Outside the compiled kind: an int result, a double, a member of another object.
+      // Outside the compiled kind: an int result, a double.
       {"int f(long n) { return n; } return f(4294967297);", "!Integer から int へキャストできません", false},
       {"long f(double n) { return 2; } return f(1.5);", "2", false},
-      {"class C { long x; C() { x = 2; } long f(C o) { return o.x + 1; } } C c = new C(); return c.f(c);", "3", false},
   };
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }

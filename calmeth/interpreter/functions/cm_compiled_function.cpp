@@ -9,6 +9,7 @@
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/interpreter/cm_function_prototype.h"
 #include "calmeth/interpreter/code/cm_code.h"
+#include "calmeth/interpreter/functions/cm_compiled_cache.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/interpreter/context/cm_operator_codes.h"
@@ -20,6 +21,7 @@
 #include "calmeth/values/number/cm_number.h"
 #include "calmeth/values/object/cm_value_lock.h"
 #include "calmeth/values/objects/cm_namespace.h"
+#include "calmeth/values/objects/cm_script_instance.h"
 #include "calmeth/values/number/cm_integer.h"
 #include "calmeth/values/number/cm_integer_class.h"
 #include "calmeth/values/number/cm_number_arithmetic.h"
@@ -44,6 +46,7 @@ constexpr uint32_t kWordBoolean = 32;
 constexpr uint32_t kWordLong = 37;
 constexpr uint32_t kOperatorNew = 41;
 constexpr uint32_t kWordReturn = 20;
+constexpr uint32_t kWordThis = 40;
 constexpr uint32_t kIncrement = 12;
 constexpr uint32_t kDecrement = 13;
 constexpr int32_t kLongKind = 7;
@@ -185,6 +188,68 @@ CMCompiledFunction *CMCompiledFunction::CompileForLoop(CMContext *ctx, CMFunctio
   return compiled;
 }
 
+std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileMethod(CMContext *ctx, CMFunctionPrototype *prototype,
+                                                                    CMInstanceLayout *layout) {
+  std::unique_ptr<CMCompiledFunction> compiled(new (std::nothrow) CMCompiledFunction(ctx, false));
+  if (compiled == nullptr) return nullptr;
+  compiled->layout_ = layout;
+  compiled->booleanResult_ = prototype->resultClass != nullptr &&
+                             prototype->resultClass == ctx->GetCachedClass(kCachedBoolean);
+  // It calls nothing: one level deep.
+  if (compiled->FunctionOf(prototype, nullptr) != 0 || !compiled->CompileBody(0)) return nullptr;
+  compiled->maxDepth_ = 1;
+  return compiled;
+}
+
+__attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, CMFunctionPrototype *prototype,
+                                                               CMObject *object, CMObject **arguments,
+                                                               uint32_t count, CMObject *&result) {
+  if (prototype->flags != 0 || prototype->GetParameterCount() != count || count > kMaxArguments ||
+      (count > 0 && arguments == nullptr) || !CMLoopKernel::Allowed(ctx)) {
+    return false;
+  }
+  auto *self = BSLCast<CMScriptInstance>(object);
+  if (self == nullptr || !self->IsCompact()) return false;
+  // The walker's run of the body nests a few statements and expressions deeper; where its
+  // bounds might raise, it runs.
+  const uint32_t bound = std::min<uint32_t>(SSystem::MaxScriptCallDepth(), kMaxEvaluationDepth);
+  if (std::max(ctx->GetEvaluationDepth(), ctx->GetStatementDepth()) + kMaxParseDepth >= bound) return false;
+  int64_t values[kMaxArguments];
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!WidensToLong(arguments[i])) return false;
+    values[i] = static_cast<CMInteger *>(arguments[i]->Dereference())->GetValue();
+  }
+  CMCompiledFunction *compiled = ctx->GetCompiledCache().Find(ctx, prototype, self->GetLayout());
+  if (compiled == nullptr) return false;
+  // The members are read and changed without the value lock: the call is one section held
+  // unlocked, and an object another thread might reach is the walker's.
+  SSystem::SCriticalSection *section = CMValueLock::Enter();
+  if (section != nullptr) {
+    CMValueLock::Leave(section);
+    return false;
+  }
+  ctx->CountCompiledCall();
+  compiled->self_ = self;
+  compiled->failed_ = false;
+  compiled->depth_ = 0;
+  int64_t value = 0;
+  const Flow flow = compiled->Call(0, values, value);
+  const bool finished = flow == Flow::kReturned || flow == Flow::kReturnedNothing;
+  if (!finished) {
+    for (auto undo = compiled->memberUndo_.rbegin(); undo != compiled->memberUndo_.rend(); ++undo) {
+      undo->member->StoreNarrowed(undo->value);
+    }
+  }
+  compiled->memberUndo_.clear();
+  compiled->self_ = nullptr;
+  CMValueLock::Leave(nullptr);
+  if (!finished) return false;
+  result = flow != Flow::kReturned        ? nullptr
+           : compiled->booleanResult_ ? ctx->NewBoolean(value != 0)
+                                      : ctx->NewInteger(value, kLongKind);
+  return true;
+}
+
 CMCompiledFunction::~CMCompiledFunction() {
   for (uint32_t i = 0; i < functionCount_; ++i) ctx_->ReleaseObject(functions_[i].held);
 }
@@ -220,14 +285,15 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
       prototype->body == nullptr || (prototype->ownerClass != nullptr && (functionCount_ > 0 || fromLoop_)) ||
       prototype->GetParameterCount() > kMaxArguments || functionCount_ >= kMaxFunctions ||
       (prototype->resultClass != nullptr && !IsLongClass(prototype->resultClass) &&
-       prototype->resultClass != ctx_->GetCachedClass(kCachedVar)) ||
+       prototype->resultClass != ctx_->GetCachedClass(kCachedVar) && !booleanResult_) ||
       (functionCount_ > 0 && prototype->GetClosure() != functions_[0].prototype->GetClosure())) {
     return -1;
   }
   for (uint32_t i = 0; i < prototype->GetParameterCount(); ++i) {
     // Arrays only when the first call hands them over: a loop's calls pass whole numbers.
     CMClass *cls = prototype->GetParameterClass(i);
-    if ((!IsLongClass(cls) && (fromLoop_ || ElementClassOf(cls) == nullptr)) ||
+    // A method's are whole numbers: what it is handed changes from call to call.
+    if ((!IsLongClass(cls) && (fromLoop_ || layout_ != nullptr || ElementClassOf(cls) == nullptr)) ||
         prototype->GetParameterWideName(i) == nullptr) {
       return -1;
     }
@@ -345,7 +411,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
       return AddNode(MakeNode(kReturn, 0, -1));
     }
     const int32_t value = ParseExpression(stream, 0, depth + 1);
-    if (value < 0 || IsTruth(value) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+    if (value < 0 || IsTruth(value) != booleanResult_ || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
     const Node node = MakeNode(kReturn, 0, value);
     return AddNode(node);
   }
@@ -379,6 +445,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     nameCount_ = names;
     return loop;
   }
+  if (IsControl(first, kWordThis)) return ParseAssignment(stream, depth, true);
   if (first != nullptr && first->GetKind() == CMCode::kindControl) return ParseDeclaration(stream, depth, true);
   CMCode *after = stream.Peek(1);
   if (first != nullptr && first->GetKind() == CMCode::kindSymbol && after != nullptr &&
@@ -484,15 +551,27 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
   CMCode *first = stream.Peek(0);
   const bool prefix = IsOperator(first, kIncrement) || IsOperator(first, kDecrement);
   if (prefix) stream.Next();
-  CMCode *target = stream.Next();
-  if (target == nullptr || target->GetKind() != CMCode::kindSymbol) return -1;
-  const wchar_t *wide = static_cast<CMCodeSymbol *>(target)->GetWideName();
-  const Name *entry = wide != nullptr ? NameOf(wide) : nullptr;
-  if (entry == nullptr) return -1;
-  // The target: a long local, or an element of a local array.
-  Node store = MakeNode(kStore, 0, entry->slot);
+  CMCode *target = stream.Peek(0);
+  // A method's member, as "this.name" or by a name no local hides.
+  int32_t member = -1;
+  const Name *entry = nullptr;
+  if (IsControl(target, kWordThis)) {
+    member = ParseThisMember(stream);
+    if (member < 0) return -1;
+  } else {
+    stream.Next();
+    if (target == nullptr || target->GetKind() != CMCode::kindSymbol) return -1;
+    const wchar_t *wide = static_cast<CMCodeSymbol *>(target)->GetWideName();
+    entry = wide != nullptr ? NameOf(wide) : nullptr;
+    if (entry == nullptr && (member = wide != nullptr ? MemberOf(wide) : -1) < 0) return -1;
+  }
+  // The target: a long local, a long member, or an element of a local array.
+  Node store = MakeNode(kStore, 0, entry != nullptr ? entry->slot : -1);
   int32_t load = -1;
-  if (entry->kind == kLongSlot) {
+  if (member >= 0) {
+    store = MakeNode(kMemberStore, 0, member);
+    load = AddNode(MakeNode(kMember, 0, member));
+  } else if (entry->kind == kLongSlot) {
     load = AddNode(MakeNode(kSlot, 0, entry->slot));
   } else {
     CMParenthesis *group = SquareGroup(stream.Next());
@@ -506,7 +585,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     load = AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
   }
   if (load < 0) return -1;
-  const bool truths = entry->kind == kBooleanArray || entry->kind == kSharedBooleans;
+  const bool truths = entry != nullptr && (entry->kind == kBooleanArray || entry->kind == kSharedBooleans);
   CMCode *op = prefix ? first : stream.Next();
   if (op == nullptr || op->GetKind() != CMCode::kindOperator) return -1;
   const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
@@ -529,7 +608,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
   }
   if (value < 0 || (!truths && IsTruth(value))) return -1;
   if (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr) return -1;
-  if (store.op == kStore) {
+  if (store.op == kStore || store.op == kMemberStore) {
     store.b = value;
   } else {
     store.c = value;
@@ -547,10 +626,14 @@ bool CMCompiledFunction::IsLiteralName(const wchar_t *name) {
   // The evaluator takes the name for its literal only when no scope defines it and no class
   // has it; a callee's and a loop's names are read through the closure's own table alone.
   if (ctx_->FindClass(name) != nullptr) return false;
-  CMObject *value = Find(name);
-  ctx_->ReleaseObject(value);
-  if (value != nullptr) return false;
-  if (current_ == 0 && !fromLoop_) return true;
+  // A method is compiled from its caller's scopes, not its own: past its frame and its
+  // members (looked at already), its closure is what its lookup reads.
+  if (layout_ == nullptr) {
+    CMObject *value = Find(name);
+    ctx_->ReleaseObject(value);
+    if (value != nullptr) return false;
+    if (current_ == 0 && !fromLoop_) return true;
+  }
   CMObject *closure = functions_[0].prototype->GetClosure();
   if (closure == nullptr || closure->GetKind() != kKindNamespace) return false;
   auto *space = static_cast<CMNamespace *>(closure);
@@ -583,6 +666,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
       return AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
     }
+    if (const int32_t member = MemberOf(name); member >= 0) return AddNode(MakeNode(kMember, 0, member));
     if ((std::wcscmp(name, L"true") == 0 || std::wcscmp(name, L"false") == 0) && IsLiteralName(name)) {
       Node truth = MakeNode(kTruth, 0);
       truth.constant = name[0] == L't' ? 1 : 0;
@@ -592,13 +676,17 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     // the call's scopes (its this's members, the globals): a long is read once, since nothing
     // the compiled form runs can change it. A callee's names mean that only from its own.
     // A loop's compiled call reads no names: the loop's rounds may change them.
-    if (current_ != 0 || fromLoop_) return -1;
+    if (current_ != 0 || fromLoop_ || layout_ != nullptr) return -1;
     CMObject *value = Find(name);
     const bool plain = IsLongValue(value);
     Node constant = MakeNode(kConstant, 0);
     if (plain) constant.constant = static_cast<CMInteger *>(value->Dereference())->GetValue();
     ctx_->ReleaseObject(value);
     return plain ? AddNode(constant) : -1;
+  }
+  if (IsControl(node, kWordThis)) {
+    const int32_t member = ParseThisMember(stream);
+    return member < 0 ? -1 : AddNode(MakeNode(kMember, 0, member));
   }
   if (IsOperator(node, kMinus)) {
     // A negation as the Integer class makes it: 0 minus the value, wrapping.
@@ -631,6 +719,36 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     return value;
   }
   return -1;
+}
+
+int32_t CMCompiledFunction::MemberOf(const wchar_t *name) const {
+  uint32_t index = 0;
+  return layout_ != nullptr && layout_->Find(name, index) ? static_cast<int32_t>(index) : -1;
+}
+
+int32_t CMCompiledFunction::ParseThisMember(CMCodeStream &stream) {
+  stream.Next();
+  if (layout_ == nullptr || !IsOperator(stream.Next(), kOperatorMember)) return -1;
+  CMCode *name = stream.Next();
+  if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return -1;
+  const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
+  // "this.name(...)" is a method call.
+  CMCode *after = stream.Peek(0);
+  if (wide == nullptr || (after != nullptr && after->GetKind() == CMCode::kindParenthesis)) return -1;
+  return MemberOf(wide);
+}
+
+CMInteger *CMCompiledFunction::MemberAt(int32_t index, bool storing) const {
+  // A long the member holds itself; anything else (a reference, another kind, a const, a
+  // member gone with the move to a table) is the walker's.
+  CMObject *value = self_->CompactMember(ctx_, static_cast<uint32_t>(index));
+  if (value == nullptr || value->GetKind() != kKindInteger ||
+      static_cast<CMInteger *>(value)->GetIntegerKind() != kLongKind ||
+      (storing && (value->GetDeclarationFlags() & kDeclConst) != 0)) {
+    failed_ = true;
+    return nullptr;
+  }
+  return static_cast<CMInteger *>(value);
 }
 
 CMObject *CMCompiledFunction::Find(const wchar_t *name) {
@@ -667,7 +785,7 @@ CMObject *CMCompiledFunction::FindInClosure(const wchar_t *name) {
 int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, uint32_t depth) {
   // A name of the frame, or one the first function's parameters hide from the walker's
   // lookup made here, is not the function the walker would find.
-  if (SlotOf(name) >= 0) return -1;
+  if (SlotOf(name) >= 0 || layout_ != nullptr) return -1;
   CMFunctionPrototype *entry = functions_[0].prototype;
   for (uint32_t i = 0; i < entry->GetParameterCount(); ++i) {
     if (std::wcscmp(entry->GetParameterWideName(i), name) == 0) return -1;
@@ -779,6 +897,10 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
     case kOr: return Evaluate(node.a, frame) != 0 || Evaluate(node.b, frame) != 0 ? 1 : 0;
     case kNot: return Evaluate(node.a, frame) == 0 ? 1 : 0;
     case kTruth: return node.constant;
+    case kMember: {
+      const CMInteger *member = MemberAt(node.a, false);
+      return member != nullptr ? member->GetValue() : 0;
+    }
     case kElement: {
       if (node.how >= kSharedIntegers) {
         const int64_t at = Operand(node.b, frame);
@@ -853,6 +975,14 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       case kNewArray:
         if (!MakeArray(node, frame)) return Flow::kFailed;
         break;
+      case kMemberStore: {
+        const int64_t value = Evaluate(node.b, frame);
+        CMInteger *member = failed_ ? nullptr : MemberAt(node.a, true);
+        if (member == nullptr) return Flow::kFailed;
+        memberUndo_.push_back(MemberUndo{member, member->GetValue()});
+        member->StoreNarrowed(value);
+        break;
+      }
       case kFor:
         for (;;) {
           // Another thread's stop is seen every so many rounds, as between calls.

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Calmeth {
@@ -19,7 +20,10 @@ class CMClass;
 class CMCodeStream;
 class CMContext;
 class CMFunctionPrototype;
+class CMInstanceLayout;
+class CMInteger;
 class CMObject;
+class CMScriptInstance;
 
 class CMCompiledFunction {
  public:
@@ -37,6 +41,18 @@ class CMCompiledFunction {
   // past the context's now: its names found through its closure, no name read from outside
   // (the loop's rounds may change them); null when it is not of the compiled kind.
   static CMCompiledFunction *CompileForLoop(CMContext *ctx, CMFunctionPrototype *prototype, uint32_t nesting);
+  // A method or constructor body over an instance of the layout, kept by the context's
+  // cache and run on every call: its long parameters, this's long members by their index in
+  // the layout (by name or as "this.name"), a long or boolean result. It calls nothing and
+  // reads no other names, so that what it was compiled to stays true. Null when the body is
+  // not of that kind.
+  static std::unique_ptr<CMCompiledFunction> CompileMethod(CMContext *ctx, CMFunctionPrototype *prototype,
+                                                           CMInstanceLayout *layout);
+  // The walker's call of the method on the object, before its scopes are pushed: true when
+  // it ran compiled and whole, with its result (a long Integer or a Boolean, one reference,
+  // or null); false with nothing changed and nothing raised.
+  static bool TryRunMethod(CMContext *ctx, CMFunctionPrototype *prototype, CMObject *object, CMObject **arguments,
+                           uint32_t count, CMObject *&result);
   // The function over its arguments; false when the call cannot finish (nothing happened).
   bool Run(const int64_t *arguments, int64_t &result) const;
   uint32_t GetParameterCount() const { return functions_[0].parameters; }
@@ -67,10 +83,12 @@ class CMCompiledFunction {
     kFor,
     kElementStore,  // a: the array's slot, b: the index, c: the value; how: the element kind
     kNewArray,      // a: the array's slot, b: the length; how: the element kind
+    kMemberStore,   // a: the member's index in the layout, b: the value
     // Expressions again, listed after the statements so that the statements' switch stays
     // dense.
     kElement,  // a: the array's slot, b: the index; how: the element kind
     kTruth,    // true or false
+    kMember,   // a: the member's index in the layout
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
@@ -114,6 +132,11 @@ class CMCompiledFunction {
     uint32_t index;
     int64_t value;
   };
+  // A member's value before a method's store, given back when the call cannot finish.
+  struct MemberUndo {
+    CMInteger *member;
+    int64_t value;
+  };
   static constexpr uint32_t kMaxSharedArrays = 8;
   // An array of the call's own: its elements in one block, charged to the script heap as the
   // walker's array of that many positions is.
@@ -126,6 +149,12 @@ class CMCompiledFunction {
 
   CMCompiledFunction(CMContext *ctx, bool fromLoop) : ctx_(ctx), fromLoop_(fromLoop) {}
   bool Prepare(CMFunctionPrototype *prototype, uint32_t nesting);
+  // The member's index in the method's layout, -1 for none (or not a method).
+  int32_t MemberOf(const wchar_t *name) const;
+  // "this.name": the member's index, -1 refused.
+  int32_t ParseThisMember(CMCodeStream &stream);
+  // The method's long member at the index, null (the call failed) when it is not one.
+  CMInteger *MemberAt(int32_t index, bool storing) const;
   // The function's index, compiled on first sight; -1 when it is not of the compiled kind.
   int32_t FunctionOf(CMFunctionPrototype *prototype, CMObject *held);
   CMObject *FindInClosure(const wchar_t *name);
@@ -206,6 +235,12 @@ class CMCompiledFunction {
   mutable std::vector<Undo> undo_;
   // The first function's arguments for its array parameters, when it is compiled.
   CMObject **arguments_ = nullptr;
+  // A method's: the layout its members are read by, whether it returns a boolean, and for
+  // the call that runs it its this and the members it changed.
+  CMInstanceLayout *layout_ = nullptr;
+  bool booleanResult_ = false;
+  mutable CMScriptInstance *self_ = nullptr;
+  mutable std::vector<MemberUndo> memberUndo_;
 };
 
 }  // namespace Calmeth

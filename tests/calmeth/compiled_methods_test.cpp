@@ -1,0 +1,167 @@
+// Methods and constructors over their object's whole-number members run compiled, read once
+// per class and kept: each program here gives the same result run that way and walked, and a
+// call the compiled form cannot finish (a zero divisor after a member's change, a member of
+// another kind, a member added at run time, a const member, a stop) ends as the walker ends it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "calmeth/values/object/cm_value_lock.h"
+#include "program_fixture.h"
+
+using Calmeth::CMObject;
+
+namespace CalmethTest {
+namespace {
+
+class CompiledMethods : public ProgramTest {
+ protected:
+  void Prepare() override { machine_->GetMainContext()->SetLoopKernels(kernels_); }
+
+  struct Case {
+    const char *source;
+    const char *expected;
+    bool compiled;  // whether a call is handed to the compiled form
+  };
+  // Once values are shared between threads (for the rest of the process: an earlier case of
+  // the same process may have shared them), methods are walked.
+  void RunCases(const Case *cases, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      kernels_ = true;
+      used_ = true;
+      EXPECT_EQ(Run(cases[i].source), cases[i].expected) << cases[i].source;
+      EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount() > 0,
+                cases[i].compiled && !Calmeth::CMValueLock::Sharing())
+          << cases[i].source;
+      kernels_ = false;
+      EXPECT_EQ(Run(cases[i].source), cases[i].expected) << "walked: " << cases[i].source;
+    }
+  }
+
+  bool kernels_ = true;
+};
+
+constexpr const char *kAccount =
+    "class Account {\n"
+    "  long balance; long refused;\n"
+    "  Account(long balance) { this.balance = balance; refused = 0; }\n"
+    "  void deposit(long amount) { balance += amount; }\n"
+    "  boolean withdraw(long amount) {\n"
+    "    if (amount > balance) { this.refused++; return false; }\n"
+    "    balance = balance - amount; return true;\n"
+    "  }\n"
+    "  long interest(long permille) { return balance * permille / 1000; }\n"
+    "}\n";
+
+TEST_F(CompiledMethods, MembersByNameAndThroughThis) {
+  const std::string account = kAccount;
+  const std::string programs[] = {
+      account + "Account a = new Account(100); a.deposit(50); boolean ok = a.withdraw(120);"
+                " boolean no = a.withdraw(500); return \"\" + a.balance + \",\" + a.refused + \",\" + ok + \",\" + no"
+                " + \",\" + a.interest(250);",
+      // Many objects of the class, each its own members.
+      account + "Account[] all = new Account[10]; for (long i = 0; i < 10; i++) all[i] = new Account(i * 10);\n"
+                "long s = 0; for (long r = 0; r < 30; r++) { Account x = all[r % 10]; if (!x.withdraw(r)) x.deposit(7); }\n"
+                "for (long i = 0; i < 10; i++) s = s * 7 + all[i].balance + all[i].refused;\nreturn s;",
+      // A local or parameter of the member's name hides it; loops of the body's own.
+      "class C { long n; long k; C(long n) { this.n = n; k = 1; }\n"
+      "  long f(long k) { long n = 2; return n * 100 + k * 10 + this.k + this.n; }\n"
+      "  long g() { long s = 0; for (long i = 0; i < n; i++) { s += i * k; k++; } return s; } }\n"
+      "C c = new C(4); long f = c.f(3); return \"\" + f + \",\" + c.g() + \",\" + c.k;",
+  };
+  const Case cases[] = {
+      {programs[0].c_str(), "30,1,true,false,7", true},
+      {programs[1].c_str(), "804417094", true},
+      {programs[2].c_str(), "235,20,5", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// A class's methods overridden in another, called through the base class's variable, and a
+// base method run on instances of both layouts (the member at another index in each): each call finds the method the walker finds.
+TEST_F(CompiledMethods, OverriddenMethodsAndInheritedMembers) {
+  const Case cases[] = {
+      {"class Shape { long size; Shape(long size) { this.size = size; } long area() { return 0; }\n"
+       "  long twice() { return size * 2; } }\n"
+       "class Square extends Shape { Square(long s) { super(s); } long area() { return size * size; } }\n"
+       "class Box extends Shape { long depth; Box(long s, long d) { super(s); this.depth = d; }\n"
+       "  long area() { return size * depth; } }\n"
+       "long s = 0; for (long i = 0; i < 9; i++) { Shape x; if (i % 3 == 0) x = new Shape(i); else if (i % 3 == 1)"
+       " x = new Square(i); else x = new Box(i, 3); s = s * 3 + x.area() + x.twice(); }\n"
+       "return s;",
+       "18265", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// What the compiled form cannot finish is walked from the body's start, with the members it
+// changed given back first: the walker's changes and its error are what the script sees.
+TEST_F(CompiledMethods, CallsItCannotFinishAreTheWalkers) {
+  const Case cases[] = {
+      {"class C { long count; long total; C() { total = 12; }\n"
+       "  void f(long d) { count = count + 1; this.total = total / d; } }\n"
+       "C c = new C(); c.f(3); try { c.f(0); } catch (e) { return \"\" + c.count + \",\" + c.total + \" \" + e; }",
+       "2,4 零除算エラー", true},
+      // A member of another kind than long: its class's own arithmetic.
+      {"class C { int x; C() { x = 2147483647; } long f() { x = x + 1; return x; } } C c = new C(); return c.f();",
+       "-2147483648", true},
+      {"class C { const long k = 3; long f() { k = 4; return k; } } C c = new C(); return c.f();",
+       "!const オブジェクトへの代入です", true},
+      {"class A { long b; long r; A(long b, long r) { this.b = b; this.r = r; } long interest() { return b * r / 100; } }"
+       " A a = new A(250, 7); return a.interest();",
+       "17", true},
+      // Calls from a method, and members of another object, stay with the walker (the
+      // constructor alone runs compiled).
+      {"class C { long x; C() { x = 2; } long f(C o) { return o.x + 1; } } C c = new C(); return c.f(c);", "3", true},
+      {"class C { long x; C(long x) { this.x = x; } long g() { return x + 1; } long f() { return g() * 2; }\n"
+       "  long h(C o) { return o.x + x; } }\n"
+       "C c = new C(4); return \"\" + c.f() + \",\" + c.h(new C(5));",
+       "10,9", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// An object moved to a member table of its own (a member added from outside) is walked,
+// though its class's methods were compiled for the compact form.
+TEST_F(CompiledMethods, AnObjectWithAMemberAddedIsWalked) {
+  ASSERT_EQ(Run("class C { long n; C() { n = 1; } long f() { n += 2; return n * 10; } }\n"
+                "var c = new C(); return c.f();"),
+            "30");
+  used_ = false;
+  Calmeth::CMContext *ctx = machine_->GetMainContext();
+  CMObject *member = machine_->GetMember(ctx, L"c");
+  ASSERT_NE(member, nullptr);
+  ctx->ReleaseObject(member->Dereference()->DefineMember(ctx, L"extra", ctx->NewInteger(5, 7)));
+  ctx->ReleaseObject(member);
+  const uint64_t compiled = ctx->GetCompiledCallCount();
+  EXPECT_EQ(compiled > 0, !Calmeth::CMValueLock::Sharing());
+  EXPECT_EQ(Run("return \"\" + c.f() + \",\" + c.extra + \",\" + c.n;"), "50,5,5");
+  EXPECT_EQ(ctx->GetCompiledCallCount(), compiled);
+}
+
+// A stop from another thread ends a compiled method that would not end for years.
+TEST_F(CompiledMethods, AStopEndsACompiledMethod) {
+  if (Calmeth::CMValueLock::Sharing()) GTEST_SKIP() << "an earlier case of this process shared values";
+  kernels_ = true;
+  used_ = true;
+  FreshMachine();
+  used_ = false;  // this machine runs the program
+  Calmeth::CMContext *ctx = machine_->GetMainContext();
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    while (ctx->GetCompiledCallCount() == 0) std::this_thread::yield();
+    ctx->SetCompletionCode(1);
+    stopped = true;
+  });
+  const std::string result = Run(
+      "class C { long n = 1; long spin() { while (n == n) n++; return n; } }\n"
+      "C c = new C(); return c.spin();");
+  stopper.join();
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(result, "");
+}
+
+}  // namespace
+}  // namespace CalmethTest
