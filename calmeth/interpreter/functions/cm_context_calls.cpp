@@ -180,6 +180,8 @@ CMObject *CMContext::RunScriptBody(CMFunctionPrototype *prototype, CMObject *obj
   if (object != nullptr && body != nullptr) {
     CMObject *compiled = nullptr;
     if (CMCompiledFunction::TryRunMethod(this, prototype, object, arguments, count, compiled)) {
+      // A fresh value of the result's class already: the cast would make its copy.
+      if (compiled != nullptr && compiled->GetClass() == prototype->resultClass) return compiled;
       return CastResult(prototype, compiled);
     }
   }
