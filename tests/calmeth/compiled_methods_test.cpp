@@ -70,11 +70,15 @@ TEST_F(CompiledMethods, MembersByNameAndThroughThis) {
       "  long f(long k) { long n = 2; return n * 100 + k * 10 + this.k + this.n; }\n"
       "  long g() { long s = 0; for (long i = 0; i < n; i++) { s += i * k; k++; } return s; } }\n"
       "C c = new C(4); long f = c.f(3); return \"\" + f + \",\" + c.g() + \",\" + c.k;",
+      // A private method, called from a walked one.
+      "class P { long n = 5; private long twice() { return n * 2; } long f() { long t = twice(); return t + 1; } }\n"
+      "P p = new P(); return p.f();",
   };
   const Case cases[] = {
       {programs[0].c_str(), "30,1,true,false,7", true},
       {programs[1].c_str(), "804417094", true},
       {programs[2].c_str(), "235,20,5", true},
+      {programs[3].c_str(), "11", true},
   };
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }

@@ -7,6 +7,9 @@
 // seen outside the call (its arrays never leave it), so a call it cannot finish (a zero
 // divisor, an index outside an array, a depth the walker's nesting bounds might not reach, a
 // stop) leaves nothing behind and the walker runs the body itself, raising what it raises.
+// A method's or constructor's body is compiled once for the instance layout it works on
+// (CompileMethod, kept by the context's CMCompiledCache): its this's long members are read
+// and stored by their index in the layout, each store kept to be undone.
 #pragma once
 
 #include <cstdint>
