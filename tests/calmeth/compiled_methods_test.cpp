@@ -100,6 +100,28 @@ TEST_F(CompiledMethods, OverriddenMethodsAndInheritedMembers) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// "super(...)" runs the base class's constructor on the same object, compiled too; a zero
+// divisor inside it gives back what both constructors changed, and a base constructor of two
+// overloads is the walker's to choose (the overload it chooses runs compiled).
+TEST_F(CompiledMethods, SuperCallsRunTheBaseConstructor) {
+  const Case cases[] = {
+      {"class A { long a; A(long x) { a = x * 2; } }\n"
+       "class B extends A { long b; B(long x, long y) { b = y; super(x + y); b += a; } }\n"
+       "class C extends B { long c; C(long x) { super(x, 1); c = a + b; } }\n"
+       "C o = new C(5); return \"\" + o.a + \",\" + o.b + \",\" + o.c;",
+       "12,13,25", true},
+      {"class A { long n; A(long d) { n = n + 1; n = 100 / d + n; } }\n"
+       "class D extends A { long m; D(long d) { m = 5; super(d); } void reset(long d) { m = m + 1; super(d); } }\n"
+       "D x = new D(4); try { x.reset(0); } catch (e) { return \"\" + x.m + \",\" + x.n + \" \" + e; }",
+       "6,27 零除算エラー", true},
+      {"class A { long n; A(long d) { n = d; } A(long d, long e) { n = d + e; } }\n"
+       "class D extends A { D(long d) { super(d, 1); } }\n"
+       "D x = new D(4); return x.n;",
+       "5", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 // What the compiled form cannot finish is walked from the body's start, with the members it
 // changed given back first: the walker's changes and its error are what the script sees.
 TEST_F(CompiledMethods, CallsItCannotFinishAreTheWalkers) {

@@ -17,10 +17,12 @@ void CMCompiledCache::Clear(Entry &entry) {
   entry.serial = 0;
 }
 
-CMCompiledFunction *CMCompiledCache::Find(CMContext *ctx, CMFunctionPrototype *prototype, CMInstanceLayout *layout) {
+CMCompiledFunction *CMCompiledCache::Find(CMContext *ctx, CMFunctionPrototype *prototype, CMInstanceLayout *layout,
+                                          bool mayReplace) {
   const uint64_t serial = prototype->GetSerial();
   Entry &entry = entries_[(serial * 0x9E3779B97F4A7C15ull + reinterpret_cast<uintptr_t>(layout) / 64) % kEntryCount];
   if (entry.serial == serial && entry.layout == layout) return entry.compiled.get();
+  if (!mayReplace && entry.serial != 0) return nullptr;
   // Another body, or another layout, took the place: the newest stays.
   Clear(entry);
   entry.compiled = CMCompiledFunction::CompileMethod(ctx, prototype, layout);

@@ -24,8 +24,10 @@ class CMCompiledCache {
   CMCompiledCache &operator=(const CMCompiledCache &) = delete;
 
   // The method's body compiled over instances of the layout, compiled on first sight; null
-  // when it is not of the compiled kind.
-  CMCompiledFunction *Find(CMContext *ctx, CMFunctionPrototype *prototype, CMInstanceLayout *layout);
+  // when it is not of the compiled kind. Without mayReplace (a lookup made while a compiled
+  // body runs, which the entry it would take might hold) null when another body has its place.
+  CMCompiledFunction *Find(CMContext *ctx, CMFunctionPrototype *prototype, CMInstanceLayout *layout,
+                           bool mayReplace = true);
 
  private:
   struct Entry {

@@ -47,6 +47,7 @@ constexpr uint32_t kWordLong = 37;
 constexpr uint32_t kOperatorNew = 41;
 constexpr uint32_t kWordReturn = 20;
 constexpr uint32_t kWordThis = 40;
+constexpr uint32_t kWordSuper = 41;
 constexpr uint32_t kIncrement = 12;
 constexpr uint32_t kDecrement = 13;
 constexpr int32_t kLongKind = 7;
@@ -58,6 +59,8 @@ constexpr uint32_t kMaxEvaluationDepth = 1024;
 constexpr uint32_t kNestingPerCall = 8;
 // Calls, or loop rounds, between two looks at the stop.
 constexpr uint32_t kStopInterval = 256;
+// How many constructors a compiled super call chain runs, the first included, at most.
+constexpr uint32_t kMaxSuperDepth = 4;
 
 bool IsOperator(const CMCode *node, uint32_t code) {
   return node != nullptr && node->GetKind() == CMCode::kindOperator &&
@@ -213,7 +216,9 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
   // The walker's run of the body nests a few statements and expressions deeper; where its
   // bounds might raise, it runs.
   const uint32_t bound = std::min<uint32_t>(SSystem::MaxScriptCallDepth(), kMaxEvaluationDepth);
-  if (std::max(ctx->GetEvaluationDepth(), ctx->GetStatementDepth()) + kMaxParseDepth >= bound) return false;
+  if (std::max(ctx->GetEvaluationDepth(), ctx->GetStatementDepth()) + kMaxParseDepth * kMaxSuperDepth >= bound) {
+    return false;
+  }
   int64_t values[kMaxArguments];
   for (uint32_t i = 0; i < count; ++i) {
     if (!WidensToLong(arguments[i])) return false;
@@ -230,6 +235,8 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
   }
   ctx->CountCompiledCall();
   compiled->self_ = self;
+  compiled->undoLog_ = &compiled->memberUndo_;
+  compiled->superDepth_ = 1;
   compiled->failed_ = false;
   compiled->depth_ = 0;
   int64_t value = 0;
@@ -446,6 +453,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     return loop;
   }
   if (IsControl(first, kWordThis)) return ParseAssignment(stream, depth, true);
+  if (IsControl(first, kWordSuper)) return ParseSuperCall(stream, depth);
   if (first != nullptr && first->GetKind() == CMCode::kindControl) return ParseDeclaration(stream, depth, true);
   CMCode *after = stream.Peek(1);
   if (first != nullptr && first->GetKind() == CMCode::kindSymbol && after != nullptr &&
@@ -751,6 +759,76 @@ CMInteger *CMCompiledFunction::MemberAt(int32_t index, bool storing) const {
   return static_cast<CMInteger *>(value);
 }
 
+CMFunctionPrototype *CMCompiledFunction::SuperConstructor() const {
+  // The class the walker's super reads: the base of the method's own.
+  CMClass *owner = functions_[0].prototype->ownerClass;
+  CMClass *base = owner != nullptr ? owner->GetBaseClass() : nullptr;
+  CMFunctionObject *constructor = base != nullptr ? base->GetConstructor() : nullptr;
+  CMFunctionPrototype *prototype =
+      constructor != nullptr && constructor->GetPrototypeCount() == 1 ? constructor->GetPrototype(0) : nullptr;
+  if (prototype == nullptr || prototype->flags != 0 || prototype->body == nullptr || prototype->callback != nullptr ||
+      prototype->codeAddress != -1 || prototype->GetParameterCount() > kMaxArguments) {
+    return nullptr;
+  }
+  for (uint32_t i = 0; i < prototype->GetParameterCount(); ++i) {
+    if (!IsLongClass(prototype->GetParameterClass(i))) return nullptr;
+  }
+  return prototype;
+}
+
+int32_t CMCompiledFunction::ParseSuperCall(CMCodeStream &stream, uint32_t depth) {
+  stream.Next();
+  CMFunctionPrototype *base = layout_ != nullptr ? SuperConstructor() : nullptr;
+  CMParenthesis *group = stream.ExpectGroup(CMParenthesis::kRound);
+  if (base == nullptr || group == nullptr) return -1;
+  // Its one overload's arguments, all of them: the walker's choice is that overload.
+  CMCodeStream list(group);
+  const uint32_t count = base->GetParameterCount();
+  int32_t arguments[kMaxArguments];
+  for (uint32_t i = 0; i < count; ++i) {
+    arguments[i] = ParseExpression(list, 1, depth + 1);
+    if (arguments[i] < 0 || IsTruth(arguments[i])) return -1;
+    CMCode *next = list.Peek(0);
+    if (i + 1 < count ? !IsOperator(next, kComma) : next != nullptr) return -1;
+    if (i + 1 < count) list.Next();
+  }
+  if ((count == 0 && list.Peek(0) != nullptr) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+  const auto firstArgument = static_cast<int32_t>(nodeCount_);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (AddNode(MakeNode(kArgument, 0, arguments[i])) < 0) return -1;
+  }
+  Node call = MakeNode(kSuperCall, 0, -1, firstArgument, static_cast<int32_t>(count));
+  call.constant = static_cast<int64_t>(base->GetSerial());
+  return AddNode(call);
+}
+
+bool CMCompiledFunction::RunSuperCall(const Node &node, int64_t *frame) const {
+  int64_t arguments[kMaxArguments];
+  for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+  // The constructor declared again since it was read, or a chain too long: the walker's.
+  CMFunctionPrototype *prototype = failed_ || superDepth_ >= kMaxSuperDepth ? nullptr : SuperConstructor();
+  CMCompiledFunction *base = prototype != nullptr && prototype->GetSerial() == static_cast<uint64_t>(node.constant)
+                                 ? ctx_->GetCompiledCache().Find(ctx_, prototype, layout_, false)
+                                 : nullptr;
+  if (base == nullptr || base == this) {
+    failed_ = true;
+    return false;
+  }
+  base->self_ = self_;
+  base->undoLog_ = undoLog_;
+  base->superDepth_ = superDepth_ + 1;
+  base->failed_ = false;
+  base->depth_ = 0;
+  int64_t dropped = 0;
+  const Flow flow = base->Call(0, arguments, dropped);
+  base->self_ = nullptr;
+  if (flow != Flow::kReturned && flow != Flow::kReturnedNothing) {
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
 CMObject *CMCompiledFunction::Find(const wchar_t *name) {
   ctx_->SetBoundObject(nullptr);
   CMObject *value = ctx_->FindSymbol(name);
@@ -975,11 +1053,14 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       case kNewArray:
         if (!MakeArray(node, frame)) return Flow::kFailed;
         break;
+      case kSuperCall:
+        if (!RunSuperCall(node, frame)) return Flow::kFailed;
+        break;
       case kMemberStore: {
         const int64_t value = Evaluate(node.b, frame);
         CMInteger *member = failed_ ? nullptr : MemberAt(node.a, true);
         if (member == nullptr) return Flow::kFailed;
-        memberUndo_.push_back(MemberUndo{member, member->GetValue()});
+        undoLog_->push_back(MemberUndo{member, member->GetValue()});
         member->StoreNarrowed(value);
         break;
       }

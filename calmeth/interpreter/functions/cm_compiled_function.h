@@ -87,6 +87,9 @@ class CMCompiledFunction {
     kElementStore,  // a: the array's slot, b: the index, c: the value; how: the element kind
     kNewArray,      // a: the array's slot, b: the length; how: the element kind
     kMemberStore,   // a: the member's index in the layout, b: the value
+    // "super(arguments);" of a method: b: its first argument, c: the count; constant: the
+    // serial of the base class's constructor it was read for.
+    kSuperCall,
     // Expressions again, listed after the statements so that the statements' switch stays
     // dense.
     kElement,  // a: the array's slot, b: the index; how: the element kind
@@ -158,6 +161,12 @@ class CMCompiledFunction {
   int32_t ParseThisMember(CMCodeStream &stream);
   // The method's long member at the index, null (the call failed) when it is not one.
   CMInteger *MemberAt(int32_t index, bool storing) const;
+  // "super(arguments);": the base class's constructor, of one overload over longs.
+  int32_t ParseSuperCall(CMCodeStream &stream, uint32_t depth);
+  // Runs a kSuperCall's constructor compiled on this, its member stores joining this call's.
+  bool RunSuperCall(const Node &node, int64_t *frame) const;
+  // The base class's constructor of a super call: its one overload, when it takes longs.
+  CMFunctionPrototype *SuperConstructor() const;
   // The function's index, compiled on first sight; -1 when it is not of the compiled kind.
   int32_t FunctionOf(CMFunctionPrototype *prototype, CMObject *held);
   CMObject *FindInClosure(const wchar_t *name);
@@ -244,6 +253,10 @@ class CMCompiledFunction {
   bool booleanResult_ = false;
   mutable CMScriptInstance *self_ = nullptr;
   mutable std::vector<MemberUndo> memberUndo_;
+  // Where the running call keeps its stores: its own list, or its caller's for a super call.
+  mutable std::vector<MemberUndo> *undoLog_ = nullptr;
+  // How many super calls the running call is inside.
+  mutable uint32_t superDepth_ = 0;
 };
 
 }  // namespace Calmeth
