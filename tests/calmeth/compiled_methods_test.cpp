@@ -100,6 +100,25 @@ TEST_F(CompiledMethods, OverriddenMethodsAndInheritedMembers) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// A parameter of a script class is read as "other.member", found in the layout of each object
+// it meets; a null, or a member of another kind or not public, is the walker's.
+TEST_F(CompiledMethods, MembersOfObjectsHandedToAMethod) {
+  const Case cases[] = {
+      {"class V { long x; long y; V(long x, long y) { this.x = x; this.y = y; }\n"
+       "  long dot(V o) { return x * o.x + y * o.y; } }\n"
+       "class W extends V { long a; W(long a) { super(a + 1, a + 2); this.a = a; } }\n"
+       "V v = new V(3, 4); W w = new W(5); return \"\" + v.dot(v) + \",\" + v.dot(w) + \",\" + w.dot(v);",
+       "25,46,46", true},
+      {"class V { long x; V(long x) { this.x = x; } long plus(V o) { return x + o.x; } }\n"
+       "V v = new V(3); V none = null; return v.plus(none);",
+       "!null ポインタに対して x メンバを参照しています", true},
+      {"class V { var x; long y; V() { y = 2; } long f(V o) { return o.y + o.x; } }\n"
+       "V v = new V(); v.x = 0.5; return v.f(v);",
+       "!Number から long へキャストできません", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 // "super(...)" runs the base class's constructor on the same object, compiled too; a zero
 // divisor inside it gives back what both constructors changed, and a base constructor of two
 // overloads is the walker's to choose (the overload it chooses runs compiled).

@@ -77,6 +77,11 @@ bool IsLongClass(CMClass *cls) {
   return integer != nullptr && CMInteger::CheckedKind(integer->GetIntegerKind()) == kLongKind;
 }
 
+// A class a script declared (or a plain library one): its values are instances of it.
+bool IsPlainClass(CMClass *cls) {
+  return cls != nullptr && static_cast<CMObject *>(cls)->GetRuntimeClass() == &CMClass::kClassRecord;
+}
+
 bool IsLongValue(CMObject *value) {
   CMObject *target = value != nullptr ? value->Dereference() : nullptr;
   return target != nullptr && target->GetKind() == kKindInteger &&
@@ -219,13 +224,21 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
   if (std::max(ctx->GetEvaluationDepth(), ctx->GetStatementDepth()) + kMaxParseDepth * kMaxSuperDepth >= bound) {
     return false;
   }
+  CMCompiledFunction *compiled = ctx->GetCompiledCache().Find(ctx, prototype, self->GetLayout());
+  if (compiled == nullptr) return false;
   int64_t values[kMaxArguments];
   for (uint32_t i = 0; i < count; ++i) {
+    if ((compiled->objectParameters_ >> i & 1) != 0) {
+      // The instance itself, held by the caller's argument for the call's length.
+      CMObject *target = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
+      auto *instance = BSLCast<CMScriptInstance>(target);
+      if (instance == nullptr) return false;
+      values[i] = reinterpret_cast<int64_t>(instance);
+      continue;
+    }
     if (!WidensToLong(arguments[i])) return false;
     values[i] = static_cast<CMInteger *>(arguments[i]->Dereference())->GetValue();
   }
-  CMCompiledFunction *compiled = ctx->GetCompiledCache().Find(ctx, prototype, self->GetLayout());
-  if (compiled == nullptr) return false;
   // The members are read and changed without the value lock: the call is one section held
   // unlocked, and an object another thread might reach is the walker's.
   SSystem::SCriticalSection *section = CMValueLock::Enter();
@@ -259,6 +272,9 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
 
 CMCompiledFunction::~CMCompiledFunction() {
   for (uint32_t i = 0; i < functionCount_; ++i) ctx_->ReleaseObject(functions_[i].held);
+  for (uint32_t i = 0; i < otherCount_; ++i) {
+    if (others_[i].layout != nullptr) others_[i].layout->Release();
+  }
 }
 
 bool CMCompiledFunction::Prepare(CMFunctionPrototype *prototype, uint32_t nesting) {
@@ -299,8 +315,8 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
   for (uint32_t i = 0; i < prototype->GetParameterCount(); ++i) {
     // Arrays only when the first call hands them over: a loop's calls pass whole numbers.
     CMClass *cls = prototype->GetParameterClass(i);
-    // A method's are whole numbers: what it is handed changes from call to call.
-    if ((!IsLongClass(cls) && (fromLoop_ || layout_ != nullptr || ElementClassOf(cls) == nullptr)) ||
+    // A method's are whole numbers or objects: arrays handed change from call to call.
+    if ((!IsLongClass(cls) && (fromLoop_ || (layout_ != nullptr ? !IsPlainClass(cls) : ElementClassOf(cls) == nullptr))) ||
         prototype->GetParameterWideName(i) == nullptr) {
       return -1;
     }
@@ -319,7 +335,10 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
   for (uint32_t i = 0; i < prototype->GetParameterCount(); ++i) {
     CMClass *cls = prototype->GetParameterClass(i);
     Name name{prototype->GetParameterWideName(i), static_cast<int32_t>(i), kLongSlot, nullptr};
-    if (!IsLongClass(cls)) {
+    if (layout_ != nullptr && !IsLongClass(cls)) {
+      name.kind = kObject;
+      objectParameters_ |= uint32_t{1} << i;
+    } else if (!IsLongClass(cls)) {
       // The first function's arrays are those its call hands over; a callee's are passed on
       // from them.
       name.elementClass = ElementClassOf(cls);
@@ -666,6 +685,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     }
     if (const Name *entry = NameOf(name)) {
       if (entry->kind == kLongSlot) return AddNode(MakeNode(kSlot, 0, entry->slot));
+      if (entry->kind == kObject) return ParseObjectMember(stream, entry->slot);
       // An array of the call's own is only indexed: it never leaves the call.
       CMParenthesis *group = SquareGroup(stream.Next());
       if (group == nullptr) return -1;
@@ -753,6 +773,44 @@ CMInteger *CMCompiledFunction::MemberAt(int32_t index, bool storing) const {
   if (value == nullptr || value->GetKind() != kKindInteger ||
       static_cast<CMInteger *>(value)->GetIntegerKind() != kLongKind ||
       (storing && (value->GetDeclarationFlags() & kDeclConst) != 0)) {
+    failed_ = true;
+    return nullptr;
+  }
+  return static_cast<CMInteger *>(value);
+}
+
+int32_t CMCompiledFunction::ParseObjectMember(CMCodeStream &stream, int32_t slot) {
+  // Only read as "name.member": the object itself is never passed on or compared.
+  if (!IsOperator(stream.Next(), kOperatorMember) || otherCount_ >= kMaxOtherMembers) return -1;
+  CMCode *name = stream.Next();
+  if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return -1;
+  const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
+  CMCode *after = stream.Peek(0);
+  if (wide == nullptr || (after != nullptr && after->GetKind() == CMCode::kindParenthesis)) return -1;
+  others_[otherCount_] = OtherMember{wide, nullptr, 0};
+  return AddNode(MakeNode(kObjectMember, 0, slot, static_cast<int32_t>(otherCount_++)));
+}
+
+CMInteger *CMCompiledFunction::ObjectMemberAt(const Node &node, int64_t *frame) const {
+  auto *object = reinterpret_cast<CMScriptInstance *>(frame[node.a]);
+  OtherMember &other = others_[node.b];
+  CMInstanceLayout *layout = object->GetLayout();
+  if (other.layout != layout) {
+    uint32_t index = 0;
+    if (!object->IsCompact() || !layout->Find(other.name, index)) {
+      failed_ = true;
+      return nullptr;
+    }
+    layout->AddRef();
+    if (other.layout != nullptr) other.layout->Release();
+    other.layout = layout;
+    other.index = index;
+  }
+  // A member it reads as the walker does: its own long, not private to another class.
+  CMObject *value = object->CompactMember(ctx_, other.index);
+  if (value == nullptr || value->GetKind() != kKindInteger ||
+      static_cast<CMInteger *>(value)->GetIntegerKind() != kLongKind ||
+      (value->GetDeclarationFlags() & kDeclAccessMask) != 0) {
     failed_ = true;
     return nullptr;
   }
@@ -977,6 +1035,10 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
     case kTruth: return node.constant;
     case kMember: {
       const CMInteger *member = MemberAt(node.a, false);
+      return member != nullptr ? member->GetValue() : 0;
+    }
+    case kObjectMember: {
+      const CMInteger *member = ObjectMemberAt(node, frame);
       return member != nullptr ? member->GetValue() : 0;
     }
     case kElement: {

@@ -95,10 +95,12 @@ class CMCompiledFunction {
     kElement,  // a: the array's slot, b: the index; how: the element kind
     kTruth,    // true or false
     kMember,   // a: the member's index in the layout
+    kObjectMember,  // a: the object parameter's slot, b: its entry in others_
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
-  enum Kind : uint8_t { kLongSlot, kBooleanArray, kLongArray, kSharedIntegers, kSharedBooleans };
+  // A method's parameter of a script class holds the instance it was handed (kObject).
+  enum Kind : uint8_t { kLongSlot, kBooleanArray, kLongArray, kSharedIntegers, kSharedBooleans, kObject };
   // Plain, so that the table costs nothing until a node is made.
   struct Node {
     Op op;
@@ -138,6 +140,14 @@ class CMCompiledFunction {
     uint32_t index;
     int64_t value;
   };
+  // A member of an object a method was handed, by name: its index in the layout last met
+  // (held, so that its address means that layout).
+  struct OtherMember {
+    const wchar_t *name;
+    CMInstanceLayout *layout;
+    uint32_t index;
+  };
+  static constexpr uint32_t kMaxOtherMembers = 16;
   // A member's value before a method's store, given back when the call cannot finish.
   struct MemberUndo {
     CMInteger *member;
@@ -257,6 +267,13 @@ class CMCompiledFunction {
   mutable std::vector<MemberUndo> *undoLog_ = nullptr;
   // How many super calls the running call is inside.
   mutable uint32_t superDepth_ = 0;
+  mutable OtherMember others_[kMaxOtherMembers] = {};
+  uint32_t otherCount_ = 0;
+  uint32_t objectParameters_ = 0;  // a bit for each parameter of kind kObject
+  // "name.member" of an object parameter; -1 refused.
+  int32_t ParseObjectMember(CMCodeStream &stream, int32_t slot);
+  // The handed object's long member, null (the call failed) when it is not one.
+  CMInteger *ObjectMemberAt(const Node &node, int64_t *frame) const;
 };
 
 }  // namespace Calmeth
