@@ -9,38 +9,17 @@
 #include <thread>
 
 #include "calmeth/values/object/cm_value_lock.h"
-#include "program_fixture.h"
+#include "compiled_cases.h"
 
 using Calmeth::CMObject;
 
 namespace CalmethTest {
 namespace {
 
-class CompiledMethods : public ProgramTest {
+// Members are changed in place only while values are not shared between threads.
+class CompiledMethods : public CompiledCases {
  protected:
-  void Prepare() override { machine_->GetMainContext()->SetLoopKernels(kernels_); }
-
-  struct Case {
-    const char *source;
-    const char *expected;
-    bool compiled;  // whether a call is handed to the compiled form
-  };
-  // Once values are shared between threads (for the rest of the process: an earlier case of
-  // the same process may have shared them), methods are walked.
-  void RunCases(const Case *cases, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-      kernels_ = true;
-      used_ = true;
-      EXPECT_EQ(Run(cases[i].source), cases[i].expected) << cases[i].source;
-      EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount() > 0,
-                cases[i].compiled && !Calmeth::CMValueLock::Sharing())
-          << cases[i].source;
-      kernels_ = false;
-      EXPECT_EQ(Run(cases[i].source), cases[i].expected) << "walked: " << cases[i].source;
-    }
-  }
-
-  bool kernels_ = true;
+  void RunCases(const Case *cases, size_t n) { CompiledCases::RunCases(cases, n, true); }
 };
 
 constexpr const char *kAccount =
