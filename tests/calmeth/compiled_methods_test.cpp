@@ -62,6 +62,22 @@ TEST_F(CompiledMethods, MembersByNameAndThroughThis) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// Members and parameters of narrower Integer kinds: read as whole numbers, a member's store
+// and a parameter's binding narrowed to the kind; a store to such a parameter is the walker's.
+TEST_F(CompiledMethods, NarrowerIntegerKinds) {
+  const Case cases[] = {
+      {"class C { int x; short s; char c; C() { x = 2147483647; s = 32767; c = 65; }\n"
+       "  long f() { x = x + 1; s++; c = c + 65536 + 1; return x * 10 + s; } }\n"
+       "C o = new C(); long r = o.f(); return \"\" + r + \",\" + o.x + \",\" + o.s + \",\" + (o.c + 0);",
+       "-21474869248,-2147483648,-32768,66", true},
+      {"class C { long x; C(int v) { x = v; } long twice(short s, byte b) { return s * 2 + b; }\n"
+       "  long bump(int v) { v = v + 1; return v; } }\n"
+       "C o = new C(4294967297); return \"\" + o.x + \",\" + o.twice(40000, 300) + \",\" + o.bump(2147483647);",
+       "1,-51028,-2147483648", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 // A class's methods overridden in another, called through the base class's variable, and a
 // base method run on instances of both layouts (the member at another index in each): each call finds the method the walker finds.
 TEST_F(CompiledMethods, OverriddenMethodsAndInheritedMembers) {
@@ -128,9 +144,7 @@ TEST_F(CompiledMethods, CallsItCannotFinishAreTheWalkers) {
        "  void f(long d) { count = count + 1; this.total = total / d; } }\n"
        "C c = new C(); c.f(3); try { c.f(0); } catch (e) { return \"\" + c.count + \",\" + c.total + \" \" + e; }",
        "2,4 零除算エラー", true},
-      // A member of another kind than long: its class's own arithmetic.
-      {"class C { int x; C() { x = 2147483647; } long f() { x = x + 1; return x; } } C c = new C(); return c.f();",
-       "-2147483648", true},
+
       {"class C { const long k = 3; long f() { k = 4; return k; } } C c = new C(); return c.f();",
        "!const オブジェクトへの代入です", true},
       {"class A { long b; long r; A(long b, long r) { this.b = b; this.r = r; } long interest() { return b * r / 100; } }"

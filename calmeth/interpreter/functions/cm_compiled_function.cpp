@@ -88,6 +88,12 @@ bool IsLongValue(CMObject *value) {
          static_cast<CMInteger *>(target)->GetIntegerKind() == kLongKind;
 }
 
+// The Integer kind of an Integer class, -1 for any other class.
+int32_t IntegerKindOf(CMClass *cls) {
+  auto *integer = BSLCast<CMIntegerClass>(static_cast<CMObject *>(cls));
+  return integer != nullptr ? CMInteger::CheckedKind(integer->GetIntegerKind()) : -1;
+}
+
 // An argument a long parameter takes as the same whole number: every Integer kind keeps its
 // value sign-extended, so it widens unchanged.
 bool WidensToLong(CMObject *value) {
@@ -236,8 +242,7 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
       values[i] = reinterpret_cast<int64_t>(instance);
       continue;
     }
-    if (!WidensToLong(arguments[i])) return false;
-    values[i] = static_cast<CMInteger *>(arguments[i]->Dereference())->GetValue();
+    if (!BindInteger(arguments[i], compiled->parameterKinds_[i], values[i])) return false;
   }
   // The members are read and changed without the value lock: the call is one section held
   // unlocked, and an object another thread might reach is the walker's.
@@ -267,6 +272,13 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
   result = flow != Flow::kReturned        ? nullptr
            : compiled->booleanResult_ ? ctx->NewBoolean(value != 0)
                                       : ctx->NewInteger(value, kLongKind);
+  return true;
+}
+
+bool CMCompiledFunction::BindInteger(CMObject *argument, int32_t kind, int64_t &value) {
+  // As the parameter's assignment binds it: the Integer's value narrowed to the kind.
+  if (!WidensToLong(argument)) return false;
+  value = CMInteger::Narrow(static_cast<CMInteger *>(argument->Dereference())->GetValue(), kind);
   return true;
 }
 
@@ -316,7 +328,8 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
     // Arrays only when the first call hands them over: a loop's calls pass whole numbers.
     CMClass *cls = prototype->GetParameterClass(i);
     // A method's are whole numbers or objects: arrays handed change from call to call.
-    if ((!IsLongClass(cls) && (fromLoop_ || (layout_ != nullptr ? !IsPlainClass(cls) : ElementClassOf(cls) == nullptr))) ||
+    const bool methodTakes = IsPlainClass(cls) || IntegerKindOf(cls) >= 0;
+    if ((!IsLongClass(cls) && (fromLoop_ || (layout_ != nullptr ? !methodTakes : ElementClassOf(cls) == nullptr))) ||
         prototype->GetParameterWideName(i) == nullptr) {
       return -1;
     }
@@ -335,7 +348,11 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
   for (uint32_t i = 0; i < prototype->GetParameterCount(); ++i) {
     CMClass *cls = prototype->GetParameterClass(i);
     Name name{prototype->GetParameterWideName(i), static_cast<int32_t>(i), kLongSlot, nullptr};
-    if (layout_ != nullptr && !IsLongClass(cls)) {
+    if (i < kMaxArguments) parameterKinds_[i] = kLongKind;
+    if (layout_ != nullptr && IntegerKindOf(cls) >= 0 && !IsLongClass(cls)) {
+      name.kind = kNarrowSlot;
+      parameterKinds_[i] = IntegerKindOf(cls);
+    } else if (layout_ != nullptr && !IsLongClass(cls)) {
       name.kind = kObject;
       objectParameters_ |= uint32_t{1} << i;
     } else if (!IsLongClass(cls)) {
@@ -684,7 +701,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       return ParseCall(name, arguments, depth);
     }
     if (const Name *entry = NameOf(name)) {
-      if (entry->kind == kLongSlot) return AddNode(MakeNode(kSlot, 0, entry->slot));
+      if (entry->kind == kLongSlot || entry->kind == kNarrowSlot) return AddNode(MakeNode(kSlot, 0, entry->slot));
       if (entry->kind == kObject) return ParseObjectMember(stream, entry->slot);
       // An array of the call's own is only indexed: it never leaves the call.
       CMParenthesis *group = SquareGroup(stream.Next());
@@ -767,11 +784,11 @@ int32_t CMCompiledFunction::ParseThisMember(CMCodeStream &stream) {
 }
 
 CMInteger *CMCompiledFunction::MemberAt(int32_t index, bool storing) const {
-  // A long the member holds itself; anything else (a reference, another kind, a const, a
-  // member gone with the move to a table) is the walker's.
+  // An Integer the member holds itself (of any kind: it is read sign-extended and stored
+  // narrowed); anything else (a reference, a real, a const for a store, a member gone with
+  // the move to a table) is the walker's.
   CMObject *value = self_->CompactMember(ctx_, static_cast<uint32_t>(index));
   if (value == nullptr || value->GetKind() != kKindInteger ||
-      static_cast<CMInteger *>(value)->GetIntegerKind() != kLongKind ||
       (storing && (value->GetDeclarationFlags() & kDeclConst) != 0)) {
     failed_ = true;
     return nullptr;
@@ -806,11 +823,9 @@ CMInteger *CMCompiledFunction::ObjectMemberAt(const Node &node, int64_t *frame) 
     other.layout = layout;
     other.index = index;
   }
-  // A member it reads as the walker does: its own long, not private to another class.
+  // A member it reads as the walker does: its own Integer, not private to another class.
   CMObject *value = object->CompactMember(ctx_, other.index);
-  if (value == nullptr || value->GetKind() != kKindInteger ||
-      static_cast<CMInteger *>(value)->GetIntegerKind() != kLongKind ||
-      (value->GetDeclarationFlags() & kDeclAccessMask) != 0) {
+  if (value == nullptr || value->GetKind() != kKindInteger || (value->GetDeclarationFlags() & kDeclAccessMask) != 0) {
     failed_ = true;
     return nullptr;
   }
@@ -829,7 +844,7 @@ CMFunctionPrototype *CMCompiledFunction::SuperConstructor() const {
     return nullptr;
   }
   for (uint32_t i = 0; i < prototype->GetParameterCount(); ++i) {
-    if (!IsLongClass(prototype->GetParameterClass(i))) return nullptr;
+    if (IntegerKindOf(prototype->GetParameterClass(i)) < 0) return nullptr;
   }
   return prototype;
 }
@@ -872,6 +887,7 @@ bool CMCompiledFunction::RunSuperCall(const Node &node, int64_t *frame) const {
     failed_ = true;
     return false;
   }
+  for (int32_t i = 0; i < node.c; ++i) arguments[i] = CMInteger::Narrow(arguments[i], base->parameterKinds_[i]);
   base->self_ = self_;
   base->undoLog_ = undoLog_;
   base->superDepth_ = superDepth_ + 1;
@@ -1123,7 +1139,8 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         CMInteger *member = failed_ ? nullptr : MemberAt(node.a, true);
         if (member == nullptr) return Flow::kFailed;
         undoLog_->push_back(MemberUndo{member, member->GetValue()});
-        member->StoreNarrowed(value);
+        // Narrowed to the member's kind, as its assignment narrows.
+        member->StoreNarrowed(CMInteger::Narrow(value, member->GetIntegerKind()));
         break;
       }
       case kFor:

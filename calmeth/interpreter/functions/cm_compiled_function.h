@@ -45,10 +45,11 @@ class CMCompiledFunction {
   // (the loop's rounds may change them); null when it is not of the compiled kind.
   static CMCompiledFunction *CompileForLoop(CMContext *ctx, CMFunctionPrototype *prototype, uint32_t nesting);
   // A method or constructor body over an instance of the layout, kept by the context's
-  // cache and run on every call: its long parameters, this's long members by their index in
-  // the layout (by name or as "this.name"), a long or boolean result. It calls nothing and
-  // reads no other names, so that what it was compiled to stays true. Null when the body is
-  // not of that kind.
+  // cache and run on every call: its Integer parameters (narrowed to their kinds, only read
+  // unless long) and those of a script class (read as "other.member"), this's Integer members
+  // by their index in the layout (by name or as "this.name"), "super(...)", a long or boolean
+  // result. It calls nothing else and reads no other names, so that what it was compiled to
+  // stays true. Null when the body is not of that kind.
   static std::unique_ptr<CMCompiledFunction> CompileMethod(CMContext *ctx, CMFunctionPrototype *prototype,
                                                            CMInstanceLayout *layout);
   // The walker's call of the method on the object, before its scopes are pushed: true when
@@ -99,8 +100,9 @@ class CMCompiledFunction {
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
-  // A method's parameter of a script class holds the instance it was handed (kObject).
-  enum Kind : uint8_t { kLongSlot, kBooleanArray, kLongArray, kSharedIntegers, kSharedBooleans, kObject };
+  // A method's parameter of a script class holds the instance it was handed (kObject); one of
+  // a narrower Integer kind, its value narrowed, is only read (kNarrowSlot).
+  enum Kind : uint8_t { kLongSlot, kBooleanArray, kLongArray, kSharedIntegers, kSharedBooleans, kObject, kNarrowSlot };
   // Plain, so that the table costs nothing until a node is made.
   struct Node {
     Op op;
@@ -171,11 +173,11 @@ class CMCompiledFunction {
   int32_t ParseThisMember(CMCodeStream &stream);
   // The method's long member at the index, null (the call failed) when it is not one.
   CMInteger *MemberAt(int32_t index, bool storing) const;
-  // "super(arguments);": the base class's constructor, of one overload over longs.
+  // "super(arguments);": the base class's constructor, of one overload over Integers.
   int32_t ParseSuperCall(CMCodeStream &stream, uint32_t depth);
   // Runs a kSuperCall's constructor compiled on this, its member stores joining this call's.
   bool RunSuperCall(const Node &node, int64_t *frame) const;
-  // The base class's constructor of a super call: its one overload, when it takes longs.
+  // The base class's constructor of a super call: its one overload, when it takes Integers.
   CMFunctionPrototype *SuperConstructor() const;
   // The function's index, compiled on first sight; -1 when it is not of the compiled kind.
   int32_t FunctionOf(CMFunctionPrototype *prototype, CMObject *held);
@@ -270,6 +272,10 @@ class CMCompiledFunction {
   mutable OtherMember others_[kMaxOtherMembers] = {};
   uint32_t otherCount_ = 0;
   uint32_t objectParameters_ = 0;  // a bit for each parameter of kind kObject
+  // A method's Integer kind of each parameter, which its argument is narrowed to.
+  int32_t parameterKinds_[kMaxArguments] = {};
+  // The argument as the parameter of the kind binds it: false when it is no Integer.
+  static bool BindInteger(CMObject *argument, int32_t kind, int64_t &value);
   // "name.member" of an object parameter; -1 refused.
   int32_t ParseObjectMember(CMCodeStream &stream, int32_t slot);
   // The handed object's long member, null (the call failed) when it is not one.
