@@ -78,6 +78,23 @@ TEST_F(CompiledMethods, NarrowerIntegerKinds) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// Boolean members are truths: read in conditions, stored from comparisons, returned (what a
+// member starts as tells which it is; what it holds is checked as it is read).
+TEST_F(CompiledMethods, BooleanMembers) {
+  const Case cases[] = {
+      {"class L { boolean on; long flips; boolean f(long n) { if (n % 3 == 0) on = !on; if (on) flips++;\n"
+       "  this.on = on && n < 20; return on; } }\n"
+       "L l = new L(); long t = 0; for (long i = 0; i < 30; i++) { if (l.f(i)) t = t + i; }\n"
+       "return \"\" + t + \",\" + l.flips + \",\" + l.on;",
+       "100,15,false", true},
+      // Given back, with the walker's own change, when the call cannot finish.
+      {"class F { boolean on; long n; void f(long d) { on = !on; n = 10 / d; } }\n"
+       "F x = new F(); try { x.f(0); } catch (e) { return \"\" + x.on + \" \" + e; }",
+       "true 零除算エラー", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 // A class's methods overridden in another, called through the base class's variable, and a
 // base method run on instances of both layouts (the member at another index in each): each call finds the method the walker finds.
 TEST_F(CompiledMethods, OverriddenMethodsAndInheritedMembers) {

@@ -262,7 +262,11 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
   const bool finished = flow == Flow::kReturned || flow == Flow::kReturnedNothing;
   if (!finished) {
     for (auto undo = compiled->memberUndo_.rbegin(); undo != compiled->memberUndo_.rend(); ++undo) {
-      undo->member->StoreNarrowed(undo->value);
+      if (undo->truth) {
+        static_cast<CMNumber *>(undo->member)->StoreInt32(static_cast<int32_t>(undo->value));
+      } else {
+        static_cast<CMInteger *>(undo->member)->StoreNarrowed(undo->value);
+      }
     }
   }
   compiled->memberUndo_.clear();
@@ -613,8 +617,8 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
   Node store = MakeNode(kStore, 0, entry != nullptr ? entry->slot : -1);
   int32_t load = -1;
   if (member >= 0) {
-    store = MakeNode(kMemberStore, 0, member);
-    load = AddNode(MakeNode(kMember, 0, member));
+    load = MemberNode(member);
+    store = MakeNode(kMemberStore, load >= 0 ? nodes_[load].how : 0, member);
   } else if (entry->kind == kLongSlot) {
     load = AddNode(MakeNode(kSlot, 0, entry->slot));
   } else {
@@ -629,7 +633,8 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     load = AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
   }
   if (load < 0) return -1;
-  const bool truths = entry != nullptr && (entry->kind == kBooleanArray || entry->kind == kSharedBooleans);
+  const bool truths = entry != nullptr ? entry->kind == kBooleanArray || entry->kind == kSharedBooleans
+                                      : store.how == 1;
   CMCode *op = prefix ? first : stream.Next();
   if (op == nullptr || op->GetKind() != CMCode::kindOperator) return -1;
   const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
@@ -663,7 +668,8 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
 bool CMCompiledFunction::IsTruth(int32_t node) const {
   const Op op = nodes_[node].op;
   return op == kCompare || op == kAnd || op == kOr || op == kNot || op == kTruth ||
-         (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans));
+         (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans)) ||
+         (op == kMember && nodes_[node].how == 1);
 }
 
 bool CMCompiledFunction::IsLiteralName(const wchar_t *name) {
@@ -711,7 +717,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
       return AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
     }
-    if (const int32_t member = MemberOf(name); member >= 0) return AddNode(MakeNode(kMember, 0, member));
+    if (const int32_t member = MemberOf(name); member >= 0) return MemberNode(member);
     if ((std::wcscmp(name, L"true") == 0 || std::wcscmp(name, L"false") == 0) && IsLiteralName(name)) {
       Node truth = MakeNode(kTruth, 0);
       truth.constant = name[0] == L't' ? 1 : 0;
@@ -731,7 +737,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
   }
   if (IsControl(node, kWordThis)) {
     const int32_t member = ParseThisMember(stream);
-    return member < 0 ? -1 : AddNode(MakeNode(kMember, 0, member));
+    return member < 0 ? -1 : MemberNode(member);
   }
   if (IsOperator(node, kMinus)) {
     // A negation as the Integer class makes it: 0 minus the value, wrapping.
@@ -781,6 +787,28 @@ int32_t CMCompiledFunction::ParseThisMember(CMCodeStream &stream) {
   CMCode *after = stream.Peek(0);
   if (wide == nullptr || (after != nullptr && after->GetKind() == CMCode::kindParenthesis)) return -1;
   return MemberOf(wide);
+}
+
+int32_t CMCompiledFunction::MemberNode(int32_t index) {
+  // What the member starts as: its unmade value, or the template's one copied to each
+  // instance. Which it holds at run time is checked as it is read.
+  CMObject *start = layout_->GetUnmade(static_cast<uint32_t>(index));
+  if (start == nullptr && layout_->templateTable != nullptr) {
+    const CMScriptOwner::Entry *entry = layout_->templateTable->FindEntry(layout_->GetWideName(static_cast<uint32_t>(index)));
+    start = entry != nullptr ? entry->value : nullptr;
+  }
+  const bool truth = start != nullptr && start->GetKind() == kKindBoolean;
+  return AddNode(MakeNode(kMember, truth ? 1 : 0, index));
+}
+
+CMNumber *CMCompiledFunction::TruthMemberAt(int32_t index, bool storing) const {
+  CMObject *value = self_->CompactMember(ctx_, static_cast<uint32_t>(index));
+  if (value == nullptr || value->GetKind() != kKindBoolean || !static_cast<CMNumber *>(value)->IsIntegerForm() ||
+      (storing && (value->GetDeclarationFlags() & kDeclConst) != 0)) {
+    failed_ = true;
+    return nullptr;
+  }
+  return static_cast<CMNumber *>(value);
 }
 
 CMInteger *CMCompiledFunction::MemberAt(int32_t index, bool storing) const {
@@ -1050,6 +1078,10 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
     case kNot: return Evaluate(node.a, frame) == 0 ? 1 : 0;
     case kTruth: return node.constant;
     case kMember: {
+      if (node.how == 1) {
+        const CMNumber *truth = TruthMemberAt(node.a, false);
+        return truth != nullptr && truth->GetIntegerValue() != 0 ? 1 : 0;
+      }
       const CMInteger *member = MemberAt(node.a, false);
       return member != nullptr ? member->GetValue() : 0;
     }
@@ -1136,9 +1168,16 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         break;
       case kMemberStore: {
         const int64_t value = Evaluate(node.b, frame);
+        if (node.how == 1) {
+          CMNumber *truth = failed_ ? nullptr : TruthMemberAt(node.a, true);
+          if (truth == nullptr) return Flow::kFailed;
+          undoLog_->push_back(MemberUndo{truth, truth->GetIntegerValue(), true});
+          truth->StoreInt32(value != 0 ? 1 : 0);
+          break;
+        }
         CMInteger *member = failed_ ? nullptr : MemberAt(node.a, true);
         if (member == nullptr) return Flow::kFailed;
-        undoLog_->push_back(MemberUndo{member, member->GetValue()});
+        undoLog_->push_back(MemberUndo{member, member->GetValue(), false});
         // Narrowed to the member's kind, as its assignment narrows.
         member->StoreNarrowed(CMInteger::Narrow(value, member->GetIntegerKind()));
         break;

@@ -25,6 +25,7 @@ class CMContext;
 class CMFunctionPrototype;
 class CMInstanceLayout;
 class CMInteger;
+class CMNumber;
 class CMObject;
 class CMScriptInstance;
 
@@ -87,7 +88,7 @@ class CMCompiledFunction {
     kFor,
     kElementStore,  // a: the array's slot, b: the index, c: the value; how: the element kind
     kNewArray,      // a: the array's slot, b: the length; how: the element kind
-    kMemberStore,   // a: the member's index in the layout, b: the value
+    kMemberStore,   // a: the member's index in the layout, b: the value; how: 1 a Boolean
     // "super(arguments);" of a method: b: its first argument, c: the count; constant: the
     // serial of the base class's constructor it was read for.
     kSuperCall,
@@ -95,7 +96,7 @@ class CMCompiledFunction {
     // dense.
     kElement,  // a: the array's slot, b: the index; how: the element kind
     kTruth,    // true or false
-    kMember,   // a: the member's index in the layout
+    kMember,   // a: the member's index in the layout; how: 1 a Boolean
     kObjectMember,  // a: the object parameter's slot, b: its entry in others_
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
@@ -152,8 +153,9 @@ class CMCompiledFunction {
   static constexpr uint32_t kMaxOtherMembers = 16;
   // A member's value before a method's store, given back when the call cannot finish.
   struct MemberUndo {
-    CMInteger *member;
+    CMObject *member;  // an Integer, or a Boolean when truth
     int64_t value;
+    bool truth;
   };
   static constexpr uint32_t kMaxSharedArrays = 8;
   // An array of the call's own: its elements in one block, charged to the script heap as the
@@ -171,8 +173,12 @@ class CMCompiledFunction {
   int32_t MemberOf(const wchar_t *name) const;
   // "this.name": the member's index, -1 refused.
   int32_t ParseThisMember(CMCodeStream &stream);
-  // The method's long member at the index, null (the call failed) when it is not one.
+  // The method's Integer member at the index, null (the call failed) when it is not one.
   CMInteger *MemberAt(int32_t index, bool storing) const;
+  // The same for a Boolean member, one the layout starts as a Boolean.
+  CMNumber *TruthMemberAt(int32_t index, bool storing) const;
+  // The node reading the member: a truth when the layout starts it as a Boolean.
+  int32_t MemberNode(int32_t index);
   // "super(arguments);": the base class's constructor, of one overload over Integers.
   int32_t ParseSuperCall(CMCodeStream &stream, uint32_t depth);
   // Runs a kSuperCall's constructor compiled on this, its member stores joining this call's.
