@@ -153,6 +153,10 @@ RUXAL_OTHER_PROGRAM(bank_accounts);
 RUXAL_OTHER_PROGRAM(vectors);
 RUXAL_OTHER_PROGRAM(linked_list);
 RUXAL_OTHER_PROGRAM(shapes);
+RUXAL_OTHER_PROGRAM(words);
+RUXAL_OTHER_PROGRAM(names);
+RUXAL_OTHER_PROGRAM(numbers_text);
+RUXAL_OTHER_PROGRAM(csv_fields);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);

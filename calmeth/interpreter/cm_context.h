@@ -519,6 +519,9 @@ class CMContext : public SSystem::SObject {
   // operand as an expression of its own. The result (left's reference taken over, the stream
   // past the operand), or null with nothing done.
   CMObject *ApplyToPlainOperand(CMCodeStream &stream, int32_t level, CMObject *left, int32_t code);
+  // The same for a String literal operand of an operator that only reads it, or of "+=", when
+  // the left is a text or a plain number: the literal's own value is read, not a copy.
+  CMObject *ApplyToTextLiteral(CMCodeStream &stream, int32_t level, CMObject *left, CMCode *op);
   // The right side of an assignment to an untyped variable holding a String, when it reads
   // "the same variable + ...": appended in place when the variable holds the String alone.
   // The assignment's result (variable's reference taken over), or null with nothing done.
@@ -565,7 +568,7 @@ class CMContext : public SSystem::SObject {
   // one that held it, and its entry there. Small tables passed on the way are read again
   // (any push may have made them); larger ones are known by their push and table version.
   static constexpr uint32_t kMemoPassed = 3;
-  static constexpr uint32_t kMemoCount = 64;
+  static constexpr uint32_t kMemoCount = 256;
   static constexpr uint32_t kMemoScanLimit = 8;
   struct SLookupMemo {
     const wchar_t *name = nullptr;

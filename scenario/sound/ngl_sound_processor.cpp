@@ -55,11 +55,12 @@ int32_t SoundPlay(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode *c
   NGLSoundProcessor::SoundChannel *channel = sound->GetChannel(command->GetAttrInteger(L"channel", 0));
   if (channel == nullptr) return commandDone;
   if (NGLSoundProcessor::IsChannelPlaying(*channel)) FadeAway(sound, *channel, NGLSoundProcessor::kFadeOnReplaceMs);
+  // Without "src" nothing opens, but the channel still lets its old sound go.
   const SSystem::SString *src = command->FindAttrText(L"src");
-  if (src == nullptr) return commandDone;
-  SSystem::SString written(*src);
-  const SSystem::SString source =
-      processor->GetKernel() != nullptr ? processor->ExpandText(thread, written.GetWideCharArray()) : written;
+  SSystem::SString written(src != nullptr ? *src : SSystem::SString(L""));
+  const SSystem::SString source = src != nullptr && processor->GetKernel() != nullptr
+                                      ? processor->ExpandText(thread, written.GetWideCharArray())
+                                      : written;
   if (!sound->OpenSoundSource(*channel, source)) return commandDone;
 
   const double volume = command->GetAttrReal(L"volume", 1.0);

@@ -178,7 +178,9 @@ double S3DModelBuffer::CalcMarkerMatrix(double outPosition[3], double &outRadius
   const double det = matrix[0] * (matrix[4] * matrix[8] - matrix[5] * matrix[7]) -
                      matrix[1] * (matrix[3] * matrix[8] - matrix[5] * matrix[6]) +
                      matrix[2] * (matrix[3] * matrix[7] - matrix[4] * matrix[6]);
-  outRadius = marker->radius * std::cbrt(std::fabs(det));
+  // The scale is narrowed first and the radius scaled in single precision, as the radius is kept.
+  const auto root = static_cast<float>(std::cbrt(std::fabs(det)));
+  outRadius = marker->radius * root;
   std::memmove(outPosition, position, sizeof(double) * 3);
   return outRadius;
 }

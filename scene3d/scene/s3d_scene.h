@@ -260,6 +260,7 @@ class S3DScene : public S3DCollider {
   uint32_t backgroundColor_ = 0;
   bool fogEnabled_ = false;
   uint32_t fogColor_ = 0;
+  uint32_t fogCarried_ = 0;  // the fog record's second word, kept for scripts as they gave it
   double fogNear_ = 0.0;
   double fogFar_ = 10000.0;
   uint32_t renderingBufferSize_ = 0x10000;

@@ -1,10 +1,47 @@
 #include "sorvath/types/l_value.h"
 
+#include "sorvath/classes/l_arrangement.h"
+#include "sorvath/objects/l_array_obj.h"
 #include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
+#include "sorvath/objects/l_string_buf_obj.h"
 #include "sorvath/text/l_string.h"
+#include "sorvath/types/type_class_hooks.h"
 
 namespace Sorvath {
+
+namespace {
+
+// Kind 11 with no class and no object: what a missing element or member gives.
+LValue EmptyValue() {
+  LValue empty;
+  empty.m_type = LType(LType::typeObject);
+  return empty;
+}
+
+// A new pointer of the class `cls` into the buffer `from` stands on, over `bytes` from
+// `address` (cut at the buffer's end): the pointer itself with asPointer, else what it reaches.
+LValue PointerInto(const LPointerObj &from, LClass *cls, uint64_t address, uint64_t bytes, bool asPointer) {
+  if (cls == nullptr) return EmptyValue();
+  LObjPtr made = LObjPtr::Adopt(new LPointerObj(cls));
+  auto *pointer = static_cast<LPointerObj *>(made.Get());
+  pointer->SetPointer(from.m_spBuffer, address, bytes);
+  LValue value(LType(LType::typeObject, 0, cls), pointer);
+  return asPointer ? value : value.LoadFromPointer();
+}
+
+// A member of the layout of `cls`, reached from where `base` stands.
+LValue MemberThrough(const LPointerObj &base, LClass *cls, const char32_t *name, bool asPointer) {
+  const TypeClassHooks &hooks = GetTypeClassHooks();
+  const LArrangementBuffer *layout = cls != nullptr && hooks.pfnLayoutOf != nullptr ? hooks.pfnLayoutOf(cls) : nullptr;
+  LArrangement::Desc desc;
+  if (layout == nullptr || !layout->GetDescAs(name, desc) || hooks.pfnPointerClassFor == nullptr) return EmptyValue();
+  const LType member = desc.type.IsDataArray() ? desc.type.GetElementType() : desc.type;
+  return PointerInto(base, hooks.pfnPointerClassFor(base.GetClass(), member), base.m_iPos + desc.offset, desc.size,
+                     asPointer);
+}
+
+}  // namespace
 
 LValue::LValue(const LType &type, LObject *object)
     : m_type(type), m_value(reinterpret_cast<uintptr_t>(object)), m_pObject(object) {}
@@ -107,6 +144,81 @@ LValue LValue::LoadFromPointer() const {
     return number;
   }
   return *this;
+}
+
+bool LValue::SetValue(const LValue &source) {
+  LObject *object = m_pObject.Get();
+  if (m_type.IsPointer()) {
+    auto *pointer = dynamic_cast<LPointerObj *>(object);
+    return pointer != nullptr && pointer->StoreValueAs(0, pointer->GetElementType(), source);
+  }
+  if (m_type.IsPrimitive() || object == nullptr) return false;
+  if (auto *array = dynamic_cast<LArrayObj *>(object)) return array->AssignFrom(source.m_pObject.Get());
+  // Only a String buffer changes its text: a plain String is immutable and may be shared
+  // between holders and threads.
+  if (auto *buffer = dynamic_cast<LStringBufObj *>(object)) {
+    buffer->SetText(source.ToString(nullptr));
+    return true;
+  }
+  if (auto *integer = dynamic_cast<LIntegerObj *>(object)) {
+    integer->m_value = source.AsInteger(0);
+    return true;
+  }
+  if (auto *real = dynamic_cast<LDoubleObj *>(object)) {
+    real->m_value = source.AsDouble(0.0);
+    return true;
+  }
+  return false;
+}
+
+LValue LValue::GetElementAt(uint64_t index, bool asPointer) const {
+  LObject *object = m_pObject.Get();
+  if (m_type.IsPrimitive() || object == nullptr) return EmptyValue();
+  if (!m_type.IsPointer()) {
+    const LType type = object->GetElementTypeAt(index);
+    LObjPtr element = LObjPtr::Adopt(object->GetElementAt(index));
+    if (type.IsPointer() && dynamic_cast<LPointerObj *>(element.Get()) != nullptr) {
+      // Pointers are not shared between values: the element's is copied.
+      LObjPtr copy = LObjPtr::Adopt(element->Clone());
+      return LValue(type, copy.Get());
+    }
+    return LValue(type, element.Get());
+  }
+  auto *pointer = dynamic_cast<LPointerObj *>(object);
+  const TypeClassHooks &hooks = GetTypeClassHooks();
+  if (pointer == nullptr || hooks.pfnPointerClassFor == nullptr) return EmptyValue();
+  const LType pointed = pointer->GetElementType();
+  const LType element = pointed.IsDataArray() ? pointed.GetElementType() : pointed;
+  const uint64_t address = pointer->m_iPos + static_cast<uint64_t>(element.GetSizeOf()) * index;
+  return PointerInto(*pointer, hooks.pfnPointerClassFor(pointer->GetClass(), element), address, pointed.GetSizeOf(),
+                     asPointer);
+}
+
+LValue LValue::GetMemberAs(const char32_t *name, bool asPointer) const {
+  LObject *object = m_pObject.Get();
+  if (m_type.IsPrimitive() || object == nullptr) return EmptyValue();
+  const TypeClassHooks &hooks = GetTypeClassHooks();
+  if (!m_type.IsPointer()) {
+    const int64_t index = object->FindElementAs(name);
+    if (index >= 0) return GetElementAt(static_cast<uint64_t>(index), asPointer);
+    // A member of the object's native storage, laid out by its class.
+    LClass *cls = m_type.GetClass();
+    if (cls == nullptr && hooks.pfnMachineClassOf != nullptr) {
+      cls = hooks.pfnMachineClassOf(object->GetClass(), LType::typeObject);
+    }
+    LObjPtr storage = LObjPtr::Adopt(object->GetBufferPointer());
+    auto *base = dynamic_cast<LPointerObj *>(storage.Get());
+    return base != nullptr ? MemberThrough(*base, cls, name, asPointer) : EmptyValue();
+  }
+  auto *pointer = dynamic_cast<LPointerObj *>(object);
+  if (pointer == nullptr) return EmptyValue();
+  const LType pointed = pointer->GetElementType();
+  if (!pointed.IsStructure()) return EmptyValue();
+  LClass *structure = pointed.GetClass();
+  if (structure == nullptr && hooks.pfnMachineClassOf != nullptr) {
+    structure = hooks.pfnMachineClassOf(pointer->GetClass(), LType::typeStructure);
+  }
+  return MemberThrough(*pointer, structure, name, asPointer);
 }
 
 }  // namespace Sorvath

@@ -26,6 +26,16 @@ class LValue {
   double AsDouble(double defaultValue) const;
   LString ToString(const char32_t *nullText) const;
   bool SetInteger(int64_t v);
+  // Stores the source into the place this value designates: through a pointer, into an Array,
+  // a String buffer, an Integer or a Double object. False when the place takes no store.
+  bool SetValue(const LValue &source);
+  // The element at the index: of a container object, or of the memory a pointer stands on
+  // (a pointer to it with asPointer, else what it reaches when read). The empty value when
+  // there is none.
+  LValue GetElementAt(uint64_t index, bool asPointer) const;
+  // The member of the name: an object's named element, a member of its native storage, or a
+  // member of the structure a pointer stands on; the empty value when there is none.
+  LValue GetMemberAs(const char32_t *name, bool asPointer) const;
   // What the value reaches when read: a pointer's primitive target (the pointer itself when the
   // target lies outside its window), an Integer or Double object's number, else the value.
   LValue LoadFromPointer() const;

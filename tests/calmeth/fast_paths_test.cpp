@@ -3,9 +3,13 @@
 // held in values the free lists recycle.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "calmeth/corelib/cm_exception_class.h"
 #include "program_fixture.h"
 #include "system/memory/script_limits.h"
+#include "tests/system/log_capture.h"
 
 namespace CalmethTest {
 namespace {
@@ -36,6 +40,54 @@ TEST_F(FastPaths, AppendingToAStringLeavesEveryOtherHolderWithItsText) {
   RunRows(rows, std::size(rows));
 }
 
+// A text literal that an operator only reads is read where it stands: every evaluation still
+// gives the program a text of its own, an operator that fails leaves the rest of the
+// expression unread, and the literal is the same next round.
+TEST_F(FastPaths, TextLiteralsReadInPlaceStayTheirOwn) {
+  const Row rows[] = {
+      {R"(String s = ""; for (long i = 0; i < 3; i++) { String t = "ab" + i; t.setString("z"); s += t + ("ab" + i); }
+          return s;)",
+       "zab0zab1zab2"},
+      {R"(String s = ""; for (long i = 0; i < 2; i++) { var t = "ab"; s += t; t.setString("q"); s += t; } return s;)",
+       "abqabq"},
+      {R"(String s = ""; for (long i = 0; i < 2; i++) { var t = "ab" == "ab" ? "ab" : "x"; s += t; t.setString("q"); }
+          return s;)",
+       "abab"},
+      {R"(long n = 5; var v = "k"; return n + "x" + n + v + "1" + 2 * 3;)", "5x5k16"},
+      {R"(String a = "q"; return "" + (a + "r" == "qr") + ("b" > "a") + ("B" < "a") + (a != "q") + ("ab" * 2 + "|");)",
+       "truetruetruefalseabab|"},
+      {R"(String r = "x"; try { r = "abc" - "a" + "never"; } catch (Exception e) { return r + ":" + e; } return r;)",
+       "x:未定義の - 演算子です"},
+      // Appended: to a String held alone, to one held twice, to a number, to nothing.
+      {R"(String s = ""; String k = ""; for (long i = 0; i < 3; i++) { s += "ab"; k = s; k += "!"; } return s + "|" + k;)",
+       "ababab|ababab!"},
+      {R"(var s = "q"; var t = s; long n = 4; for (long i = 0; i < 2; i++) { t += "r"; n += "5"; } return s + t + n;)",
+       "qqrr455"},
+      {R"(String s = null; String r = ""; for (long i = 0; i < 2; i++) { try { s += "x"; r += s; } catch (Exception e) { r += e; } }
+          return r;)",
+       "+= 演算子は評価されませんでした+= 演算子は評価されませんでした"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
+// A sum that only the expression holds is grown by the next "+": what the operands' other
+// holders see stays as it was.
+TEST_F(FastPaths, SumsGrownInPlaceLeaveTheirOperandsAlone) {
+  const Row rows[] = {
+      {R"(String a = "x"; String b = a + "y" + "z"; return a + "|" + b;)", "x|xyz"},
+      {R"(var arr = ["p"]; String c = arr[0] + "q" + "r"; return arr[0] + "|" + c;)", "p|pqr"},
+      {R"(var m = new HashMap(); m.put("k", "v"); String c = m.get("k") + "w" + 1; return m.get("k") + "|" + c;)",
+       "v|vw1"},
+      {R"(function f() { String s = "m"; return s; } String r = f() + "n" + "o"; return r + "|" + f();)", "mno|m"},
+      {R"(function pair() { String s = "m"; var get = function() { return s; }; return get; }
+          var get = pair(); String r = get() + "n" + "o"; return get() + "|" + r;)",
+       "m|mno"},
+      {R"(String s = ""; for (long i = 0; i < 3; i++) { String t = s + i + ","; s = t + t; } return s;)",
+       "0,0,1,0,0,1,2,0,0,1,0,0,1,2,"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
 // A call takes its values straight for a few arguments and through an array past them: the
 // callee sees the same either way.
 TEST_F(FastPaths, CallsSeeEveryArgumentWhateverTheirNumber) {
@@ -61,12 +113,23 @@ TEST_F(FastPaths, AnAppendPastTheLengthLimitRaises) {
   SSystem::ScriptLimits small = saved;
   small.maxStringUnits = 8;
   SSystem::SetScriptLimits(small);
+  SSystem::ResetScriptLimitNotes();
+  ruxal_test::LogCapture log;
   const Row rows[] = {
       {R"(String s = "abcdef"; s += "xyz"; return s;)", "!メモリが不足しています。"},
       {R"(String s = "abcdef"; s += "xy"; return s;)", "abcdefxy"},
+      // A sum grown by the next "+" meets the limit as a new sum would.
+      {R"(String s = "abcd"; String t = s + "ef" + "gh"; return t;)", "abcdefgh"},
+      {R"(String s = "abcd"; String t = s + "ef" + "ghi"; return t;)", "!メモリが不足しています。"},
   };
   RunRows(rows, std::size(rows));
   SSystem::SetScriptLimits(saved);
+  // The same text as a full heap gives: the log names the limit that was met.
+  std::vector<std::string> notes;
+  for (const std::string &line : log.Texts()) {
+    if (line.find("limit reached") != std::string::npos) notes.push_back(line);
+  }
+  EXPECT_EQ(notes, std::vector<std::string>{"Calmeth: Script string length limit reached (8)"});
 }
 
 // Classes made while the machine runs, and a name registered a second time, are found by

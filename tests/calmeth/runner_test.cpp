@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sdl3/internal/sdl_clock.h"
+#include "runner_program.h"
 #include "tools/calmeth_runner/calmeth_runner.h"
 
 namespace CalmethTest {
@@ -56,6 +57,30 @@ TEST(Runner, WholeProgramsExitWithTheirResult) {
     } else {
       EXPECT_EQ(errors.compare(0, prefix.size(), prefix), 0) << row.file << "\n" << errors;
     }
+  }
+}
+
+// A file's top level has a namespace of its own in front of the machine's members: names used
+// from its loops, round after round, mean its own variables, then the block's that shadow them
+// for a round, then the machine's members behind it (each program exits 0 when they do).
+TEST(Runner, TopLevelLoopsFindEachNameWhereItNowStands) {
+  const struct {
+    const char *name;
+    const char *source;
+  } rows[] = {
+      {"the machine's member behind the top level",
+       "long n = 0; for (long i = 0; i < 3; i++) { n += arguments.length() + 1; } return n == 3 ? 0 : 1;"},
+      {"a top-level variable before the class of its name",
+       "var Math = 3; String s = \"\"; for (long i = 0; i < 3; i++) { s += Math; } return s == \"333\" ? 0 : 1;"},
+      {"a block's variable in some rounds only",
+       "long x = 1; long s = 0; for (long i = 0; i < 4; i++) { if (i % 2 == 1) { long x = 7; s = s * 10 + x; }"
+       " s = s * 10 + x; } return s == 171171 ? 0 : 1;"},
+      {"a top-level variable given new values",
+       "String t = \"a\"; String s = \"\"; for (long i = 0; i < 3; i++) { s += t; t = t + i; } return s == \"aa0a01\" ? 0 : 1;"},
+  };
+  for (const auto &row : rows) {
+    const RunnerResult result = RunProgramText(row.source);
+    EXPECT_EQ(result.exitCode, 0) << row.name << "\n" << result.errors;
   }
 }
 

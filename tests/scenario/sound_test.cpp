@@ -218,6 +218,32 @@ TEST_F(Sound, ReplacedAndStoppedSoundsFadeOutAside) {
   EXPECT_EQ(S()->GetFadingCount(), 0u);
 }
 
+// A play without a source opens nothing, yet lets the channel's old sound go: one that has
+// ended is destroyed, one that plays dies away aside; the channel keeps its settings.
+TEST_F(Sound, APlayWithoutASourceReleasesTheChannelsSound) {
+  Start("<sound_play channel=\"2\" src=\"a\" line=\"voice\" volume=\"0.5\"/><sound_wait channel=\"2\"/>"
+        "<sound_play channel=\"2\"/><trace text=\"done\"/>");
+  Step(16);
+  RecordingPlayer *ended = Playing(2);
+  ASSERT_NE(ended, nullptr);
+  ended->playing = false;
+  Step(16);
+  EXPECT_EQ(trace.text, u"done");
+  NGLSoundProcessor::SoundChannel *channel = Channel(2);
+  ASSERT_NE(channel, nullptr);
+  EXPECT_EQ(channel->player, nullptr);
+  EXPECT_EQ(audio.Last(L"a.zph"), nullptr);
+  EXPECT_EQ(S()->GetFadingCount(), 0u);
+  EXPECT_FALSE(channel->playing);
+  EXPECT_EQ(channel->lineMask, 0x40u);
+  EXPECT_DOUBLE_EQ(channel->leftVolume, 0.5);
+
+  Fresh();
+  Run("<sound_play src=\"a\"/><sound_play/>", 1);
+  ExpectFadedAside(S(), audio, L"a.zph");
+  EXPECT_EQ(Channel(0)->player, nullptr);
+}
+
 TEST_F(Sound, WaitLastsWhileTheSoundPlays) {
   Start("<sound_play src=\"a\" loop=\"1\"/><sound_wait/><trace text=\"done\"/>");
   Step(16);

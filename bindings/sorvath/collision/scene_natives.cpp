@@ -11,6 +11,7 @@
 #include "scene3d/composer/serializer/s3d_item_common_serializer.h"
 #include "scene3d/scene/graph/s3d_scene_camera.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
+#include "scene3d/scene/graph/s3d_space_ancestry.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "scene3d/sprites/mglx3d_scene_sprite.h"
 #include "sorvath/vm/l_context.h"
@@ -187,8 +188,7 @@ SORVATH_NATIVE(RuxalTez4_Scene_getGlobalFog) {
   void *bytes = args.NeedPointer(sizeof(FogRecord));
   if (bytes == nullptr) return;
   SceneHold hold(*scene);
-  // The scene keeps no second word: it goes out as 0.
-  const FogRecord fog = {scene->fogColor_, 0, scene->fogNear_, scene->fogFar_};
+  const FogRecord fog = {scene->fogColor_, scene->fogCarried_, scene->fogNear_, scene->fogFar_};
   std::memcpy(bytes, &fog, sizeof(fog));
   context.SetResultBoolean(scene->fogEnabled_);
 }
@@ -204,6 +204,7 @@ SORVATH_NATIVE(RuxalTez4_Scene_setGlobalFog) {
   std::memcpy(&fog, bytes, sizeof(fog));
   SceneHold hold(*scene);
   scene->fogColor_ = fog.color;
+  scene->fogCarried_ = fog.carried;
   scene->fogNear_ = fog.nearDistance;
   scene->fogFar_ = fog.farDistance;
   scene->fogEnabled_ = enable;
@@ -234,7 +235,7 @@ void ChangeRootSpace(LContext &context, bool add) {
   S3DScene::Space &root = scene->GetRootSpace();
   SceneHold hold(*scene);
   if (auto *space = GetEngineObjectAs<S3DScene::Space>(held)) {
-    if (space == &root) return;  // the root space is no child of itself
+    if (MovenaGL::SpaceEncloses(space, &root)) return;  // it would stand above the root: a ring
     if (add) {
       root.AddChildSpace(space);
     } else {

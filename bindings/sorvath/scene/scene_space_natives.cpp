@@ -1,16 +1,16 @@
 // RuxalTez4.SceneSpace: a new empty space owned by its script object, and adding objects to a
 // space or taking them out. Any space or common item may join any space: a composition's own,
 // one a script made (with the lights and cameras a script made), or a composition as a child
-// space. An object follows one space: adding it elsewhere takes it out of the list of the
-// space it was in, so the one space that lists it is the one it leaves when it is destroyed,
-// whichever owner (its composition, its script object) goes first.
+// space. An object added elsewhere follows the new space's frame and stays listed where it was
+// until it is removed there; whichever owner goes first, the object leaves every list that
+// holds it. A space is refused where it would stand above itself through any of its lists.
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/scene/parameter_scene_hold.h"
 #include "scene3d/composer/serializer/s3d_item_common_serializer.h"
-#include "scene3d/scene/graph/s3d_owner_space_leave.h"
 #include "scene3d/composer/serializer/s3d_space_serializer.h"
 #include "scene3d/scene/graph/s3d_scene_item.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
+#include "scene3d/scene/graph/s3d_space_ancestry.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_native_func_entry.h"
 
@@ -22,14 +22,6 @@ using MovenaGL::S3DScene;
 using MovenaGL::S3DSceneComposer;
 using SpaceSerializer = S3DSceneComposer::SpaceSerializer;
 
-// Whether space is target or one of target's enclosing spaces: adding it would close a ring
-// that the scene's walks would never leave.
-bool Encloses(S3DScene::Space *space, S3DScene::Space *target) {
-  for (S3DScene::Space *at = target; at != nullptr; at = at->GetOwnerSpace()) {
-    if (at == space) return true;
-  }
-  return false;
-}
 
 // The child argument: false (after raising) when it carries no reference at all.
 bool ReadChild(LNativeArgs &args, SpaceSerializer *&space, S3DScene::Item *&item) {
@@ -65,17 +57,15 @@ SORVATH_NATIVE(RuxalTez4_SceneSpace_addChild) {
   if (!ReadChild(args, space, item)) return;
   ParameterSceneHold hold(self);
   if (space != nullptr) {
-    if (Encloses(space, self)) {
+    if (MovenaGL::SpaceEncloses(space, self)) {
       context.SetResultBoolean(false);
       return;
     }
-    if (space->GetOwnerSpace() != self) MovenaGL::LeaveOwnerSpace(space);
     self->AddChildSpace(space);
     context.SetResultBoolean(true);
     return;
   }
   if (item != nullptr) {
-    if (item->GetOwnerSpace() != self) MovenaGL::LeaveOwnerSpace(item);
     self->AddItem(item);
     context.SetResultBoolean(true);
     return;

@@ -237,8 +237,8 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_getScrollPos_1) {
   int32_t scroll[2] = {0, 0};
   edit->GetScrollPos(&topOffset, &scroll[0], &scroll[1]);
   if (offsetAt != nullptr) {
-    const int32_t rows[2] = {topOffset, edit->GetScrollY()};
-    std::memcpy(offsetAt, rows, sizeof(rows));
+    const int64_t subRow = topOffset;
+    std::memcpy(offsetAt, &subRow, sizeof(subRow));
   }
   ReturnCopy(context, scroll, sizeof(scroll));
 }

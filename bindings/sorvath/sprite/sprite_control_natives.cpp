@@ -42,7 +42,10 @@ void ScrollBarLink(LContext &context) {
   if (sprite == nullptr) return;
   MGLSprite *bar = args.NeedEngineObject<MGLSprite>();
   if (bar == nullptr) return;
-  args.NextInt32();  // the direction: the engine's links find it from the bar itself
+  // Every sprite that links a scroll bar (lists, text views) links the default and the vertical
+  // one; a link asked for another direction is none.
+  const int32_t direction = args.NextInt32();
+  if (direction != MGLSprite::scrollDefault && direction != MGLSprite::scrollVert) return;
   (sprite->*Link)(bar);
 }
 

@@ -24,6 +24,7 @@ constexpr uint32_t kWordSuper = 41;
 constexpr uint32_t kWordFirstPrimitive = 32;
 constexpr uint32_t kWordLastPrimitive = 39;
 constexpr uint32_t kNoLimit = 0x7FFFFFFF;
+constexpr uint32_t kOperatorAddAssign = 26;
 // Nested evaluation frames are large: the nesting stays well inside a thread's native stack
 // whatever the configured call depth.
 constexpr uint32_t kMaxEvaluationDepth = 1024;
@@ -61,6 +62,24 @@ int32_t PrimitiveSlot(uint32_t word) {
   static const int32_t kSlots[] = {kCachedBoolean, kCachedByte, kCachedShort, kCachedChar,
                                    kCachedInt,     kCachedLong, kCachedFloat, kCachedDouble};
   return kSlots[word - kWordFirstPrimitive];
+}
+
+// Whether the binary operator only reads its operands (arithmetic and comparisons, codes 0 to
+// 19 but the prefix and postfix ones): a String's text given to it stays as it was.
+bool OnlyReadsOperands(const CMCode *node) {
+  if (node == nullptr || node->GetKind() != CMCode::kindOperator) return false;
+  const uint32_t code = static_cast<const CMCodeOperator *>(node)->GetCode();
+  return code <= 19 && (kOperatorProperties[code].flags & kOperatorBinary) != 0 &&
+         (kOperatorProperties[code].flags & kOperatorPostfix) == 0;
+}
+
+// A String literal's own value, for an operator that only reads it: no copy is made. Such a
+// value is never handed on as the expression's result, so no variable or holder ever names
+// it, and nothing can change it.
+CMObject *TextLiteralOf(CMCode *node) {
+  if (node == nullptr || node->GetKind() != CMCode::kindLiteral) return nullptr;
+  CMObject *value = static_cast<CMCodeLiteral *>(node)->GetValue();
+  return value != nullptr && value->GetKind() == kKindString ? value : nullptr;
 }
 
 // Counts one level of nesting for the life of the scope.
@@ -150,9 +169,17 @@ CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
 
   // Primary.
   switch (node->GetKind()) {
-    case CMCode::kindLiteral:
-      value = static_cast<CMCodeLiteral *>(node)->GetValue()->Clone(this);
+    case CMCode::kindLiteral: {
+      CMObject *literal = static_cast<CMCodeLiteral *>(node)->GetValue();
+      // Before an operator that only reads it ("a" + x, "a" == x), a text is taken as it stands.
+      if (TextLiteralOf(node) != nullptr && OnlyReadsOperands(stream.Peek(0))) {
+        literal->AddRef();
+        value = literal;
+      } else {
+        value = literal->Clone(this);
+      }
       break;
+    }
     case CMCode::kindControl: {
       const uint32_t word = static_cast<CMCodeControl *>(node)->GetCode();
       if (word == kWordFunction) {
@@ -373,6 +400,31 @@ CMObject *CMContext::ApplyToPlainOperand(CMCodeStream &stream, int32_t level, CM
   return result;
 }
 
+CMObject *CMContext::ApplyToTextLiteral(CMCodeStream &stream, int32_t level, CMObject *left, CMCode *op) {
+  // "+=" on a text or a number keeps the sum, never the operand.
+  const bool appends = op->GetKind() == CMCode::kindOperator &&
+                       static_cast<CMCodeOperator *>(op)->GetCode() == kOperatorAddAssign;
+  if ((!appends && !OnlyReadsOperands(op)) || stream.AtLineMarker()) return nullptr;
+  CMCode *node = stream.Peek(0);
+  CMObject *text = TextLiteralOf(node);
+  if (text == nullptr || !EndsAt(stream.Peek(1), level)) return nullptr;
+  // Only a text, a number or an integer reads its operand: another value's operator (a class's
+  // own, an array's) may keep it. Another script thread may retarget the variable: its value
+  // is looked at held.
+  const int32_t kind = CMReference::KindLedTo(left);
+  if (kind != kKindString && kind != kKindInteger && kind != kKindNumber) return nullptr;
+  if (evaluationDepth_ + 1 > SSystem::MaxScriptCallDepth() || evaluationDepth_ + 1 > kMaxEvaluationDepth) {
+    return nullptr;
+  }
+  stream.Next();
+  currentGroup_ = stream.GetOwner();
+  currentIndex_ = node->GetPosition();
+  text->AddRef();
+  CMObject *result = ApplyBinaryOperator(left, text, static_cast<int32_t>(static_cast<CMCodeOperator *>(op)->GetCode()));
+  // Both operands are gone either way: a failed operator answers the empty value it would.
+  return result != nullptr ? result : NewPointer(nullptr, nullptr);
+}
+
 CMObject *CMContext::ApplyOperators(CMCodeStream &stream, int32_t level, CMObject *value) {
   for (;;) {
     CMCode *next = stream.Peek(0);
@@ -406,6 +458,7 @@ CMObject *CMContext::ApplyOperators(CMCodeStream &stream, int32_t level, CMObjec
           const int32_t right = row.binary - ((row.flags & kOperatorRightAssociative) != 0 ? 1 : 0);
           CMObject *result = code == kOperatorAssign ? AssignAppending(stream, right, value) : nullptr;
           if (result == nullptr) result = ApplyToPlainOperand(stream, right, value, static_cast<int32_t>(code));
+          if (result == nullptr) result = ApplyToTextLiteral(stream, right, value, next);
           if (result != nullptr) {
             value = result;
           } else {

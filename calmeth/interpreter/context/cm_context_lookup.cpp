@@ -36,9 +36,17 @@ bool FindsNothing(CMObject *scope) {
          space->GetOuterNamespace() == nullptr && space->GetClassField() == nullptr;
 }
 
-// A namespace whose own table is all a lookup there sees: no link, no class with methods, on
-// a record with no this. Null for any other record.
-CMNamespace *PlainScope(const CMContext::SScope &record) { return record.plain; }
+// A namespace whose own table a lookup there searches first, before its one link outwards (a
+// run's top level before the machine's members): a name found in that table is that entry
+// whatever lies outside. Plain scopes are such; null for records that see anything else first.
+CMNamespace *OwnTableFirst(const CMContext::SScope &record) {
+  if (record.plain != nullptr) return record.plain;
+  if (record.thisObject != nullptr || record.scope == nullptr || record.scope->GetKind() != kKindNamespace) {
+    return nullptr;
+  }
+  auto *space = static_cast<CMNamespace *>(record.scope);
+  return space->GetScopeObject() == nullptr && space->GetClassField() == nullptr ? space : nullptr;
+}
 
 // A record no name is found in: nothing at all, or a plain namespace holding nothing.
 bool HoldsNothing(const CMContext::SScope &record) {
@@ -61,9 +69,11 @@ inline bool SameName(const SSystem::SString &entryName, const wchar_t *key) {
   return key[n] == 0;
 }
 
+// Each use of a name in the code has its own name text, and a loop's body holds many of them
+// close together in memory: the address is mixed so that they spread over the memo table.
 size_t MemoHash(const wchar_t *name) {
-  const auto bits = reinterpret_cast<uintptr_t>(name);
-  return (bits >> 3) ^ (bits >> 9);
+  const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(name));
+  return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 40);
 }
 
 // A plain scope's table small enough to read through: a name missing from it is seen to be
@@ -121,7 +131,7 @@ CMObject *CMContext::FindMemoized(SLookupMemo &memo, const wchar_t *name, bool c
     }
     return found;
   }
-  CMNamespace *space = PlainScope(record);
+  CMNamespace *space = OwnTableFirst(record);
   if (space == nullptr || large != memo.passedCount) return nullptr;
   const CMScriptOwner::Entry *entry = space->GetEntry(memo.position);
   // The name at the entry: a table changed since, or another name that came at the same
@@ -155,14 +165,15 @@ CMObject *CMContext::FindSymbol(const wchar_t *name) {
     bool searched = false;  // a plain scope's table, all it holds, was searched
     CMNamespace *passedSpace = nullptr;
     if (plain && !HoldsNothing(record)) {
-      CMNamespace *space = PlainScope(record);
-      if (space == nullptr) {
-        plain = false;
-      } else {
-        passedSpace = space;
-        // Its own table is all a plain scope holds: the entry found is the one memoized.
+      CMNamespace *space = OwnTableFirst(record);
+      // Past a table with a link outwards no name is memoized: the link is no record.
+      if (space != record.plain) plain = false;
+      if (space != nullptr) {
+        if (space == record.plain) passedSpace = space;
+        // Its own table is all a plain scope holds: the entry found is the one memoized. A
+        // name missing there is looked for the general way, through the link too.
         uint32_t position = 0;
-        searched = true;
+        searched = space == record.plain;
         const CMScriptOwner::Entry *entry = space->Search(name, position) ? space->GetEntry(position) : nullptr;
         if (entry != nullptr && entry->value != nullptr) {
           CMObject *found = entry->value;

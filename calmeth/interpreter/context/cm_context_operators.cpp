@@ -7,6 +7,7 @@
 #include "calmeth/values/number/cm_integer.h"
 #include "calmeth/values/number/cm_number.h"
 #include "calmeth/values/number/cm_number_arithmetic.h"
+#include "calmeth/values/string/cm_string.h"
 #include "system/string/s_string.h"
 
 namespace Calmeth {
@@ -63,6 +64,14 @@ BinaryOperation AssignOperation(int32_t code) {
 }
 
 CMObject *Target(CMObject *value) { return value != nullptr ? value->Dereference() : nullptr; }
+
+// A String that only this operation holds (a sum or a call's result just made, never a
+// variable's, an element's or a literal's: those are counted by their holders too): "+" may
+// grow it in place, as nothing else can see it change.
+bool IsUnsharedText(CMContext *ctx, CMObject *value) {
+  return value->GetKind() == kKindString && value->GetReferenceCount() == 1 &&
+         (value->GetDeclarationFlags() & kDeclConst) == 0 && value->GetClassField() == ctx->GetCachedClass(kCachedString);
+}
 
 
 // A plain number's value as a double: an Integer's, or a Number's in double form. Numbers in
@@ -134,6 +143,20 @@ CMObject *CMContext::ApplyBinaryOperator(CMObject *left, CMObject *right, int32_
     ReleaseObject(left);
     ReleaseObject(right);
     return result;
+  }
+  if (code == 0 && IsUnsharedText(this, left)) {
+    // "a + b + c": each sum after the first grows the one before it.
+    if (static_cast<CMString *>(left)->AppendText(this, right)) {
+      ReleaseObject(right);
+      return left;
+    }
+    // Past the length limit (raised): as the new sum would have failed.
+    if (pendingException_ != nullptr) {
+      ReleaseObject(left);
+      ReleaseObject(right);
+      raise(L"", L" 演算子は評価されませんでした");
+      return nullptr;
+    }
   }
   if ((result = ApplyPlainArithmetic(left, right, code)) != nullptr) {
     // Both plain numbers: computed here, without the classes' dispatch.

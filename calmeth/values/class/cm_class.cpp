@@ -292,7 +292,10 @@ CMFunctionObject *CMClass::FindMethodFunction(const wchar_t *name) {
   if (name == nullptr) return nullptr;
   // Names in the table are unique: the entry at the remembered place, when it has the name,
   // is the one a search finds.
-  std::atomic<uint32_t> &memo = methodMemo_[(reinterpret_cast<uintptr_t>(name) >> 3) % kMethodMemoCount];
+  // Each call's name text is its own, and those of one loop lie close together: the address is
+  // mixed so that they spread over the places.
+  const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(name));
+  std::atomic<uint32_t> &memo = methodMemo_[((bits * 0x9E3779B97F4A7C15ull) >> 40) % kMethodMemoCount];
   uint32_t position = memo.load(std::memory_order_relaxed);
   const CMScriptOwner::Entry *entry = methods_.GetEntry(position);
   if (entry == nullptr || CMScriptOwner::CompareName(entry->name, name) != 0) {

@@ -152,7 +152,7 @@ class CMClass : public CMNamespace {
   CMScriptOwner methods_;
   // Where a method name was last found in the table, by the name's address: a call site
   // asks for the same name text every time. Only a hint, checked against the entry's name.
-  static constexpr uint32_t kMethodMemoCount = 4;
+  static constexpr uint32_t kMethodMemoCount = 16;
   std::atomic<uint32_t> methodMemo_[kMethodMemoCount] = {};
   CMFunctionObject *constructor_ = nullptr;
   CMFunctionObject *finalizer_ = nullptr;

@@ -78,6 +78,8 @@ bool CMString::ChargeUnits(CMContext *ctx, uint64_t units, uint64_t spareUnits) 
 
 bool CMString::FitsLimit(CMContext *ctx, uint64_t units) {
   if (units <= SSystem::MaxScriptStringUnits()) return true;
+  // The text is the runtime's out-of-memory one: the log says which limit it was.
+  SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kStringUnits, SSystem::ScriptLanguage::kCalmeth);
   ctx->ThrowException(L"メモリが不足しています。", nullptr);
   return false;
 }

@@ -182,6 +182,11 @@ uint32_t MGLLetterer::LayoutText(MGLFontObject *font, MGLLetteringContext *conte
   uint32_t lineStart = base;
   uint32_t i = 0;
   const int64_t scale = context->scalePitch;
+  // A call whose pen is past the start of a line (its indented start included) continues a
+  // line that already holds letters: its first letter is kept as a line's first letter is,
+  // unless it would start past the edge; then it goes to the next line.
+  const int64_t lineHome = (vertical ? rect.top : rect.left) + std::max<int64_t>(context->widthIndent, 0);
+  bool continuesLine = pen > lineHome;
 
   for (;;) {
     int previousClass = 0;
@@ -236,8 +241,9 @@ uint32_t MGLLetterer::LayoutText(MGLFontObject *font, MGLLetteringContext *conte
           pen += extra;
         }
       }
+      const bool startsPastEdge = pen > limit;
       pen += step;
-      if (k != lineStart && pen > limit) {
+      if (k != lineStart ? pen > limit : continuesLine && startsPastEdge) {
         // The line overflows at letter k.
         if (c == 0x20 || c == 0xA0 || c == 0x200B) {
           letter.advanceX = letter.advanceY = 0;
@@ -325,6 +331,7 @@ uint32_t MGLLetterer::LayoutText(MGLFontObject *font, MGLLetteringContext *conte
     }
     lineStart = nextStart;
     i = nextStart - base;
+    continuesLine = false;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "lindrel/compiler/encoder/machine_registers.h"
 #include "lindrel/compiler/encoder/operand_location.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
+#include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
 #include "lindrel/runtime/types/bvs_class_info.h"
@@ -39,6 +40,19 @@ bool Holds(const std::vector<EWideString>& names, const EWideString& name) {
     if (held == name) return true;
   }
   return false;
+}
+
+// The naked class under a member's array levels when that class needs its constructor run:
+// a naked holder keeps such an array's elements in place, and each is built as the element
+// of a local array is.
+C* ConstructedArrayElementClass(BVSCompiler& c, const C& holder, BVSObject* type) {
+  if (!holder.IsNaked() || type == nullptr || type->GetKind() != BVSKind::kArray) return nullptr;
+  BVSObject* element = type;
+  for (int level = 0; element != nullptr && element->GetKind() == BVSKind::kArray && level < 256; ++level) {
+    element = static_cast<BVSArray*>(element)->GetTemplate();
+  }
+  C* k = element != nullptr && element->GetKind() == BVSKind::kByName ? element->GetClassInfo() : nullptr;
+  return k != nullptr && k->IsNaked() && c.TypeNeedsConstruction(k) ? k : nullptr;
 }
 
 // Object mode: the load of a member of this by index.
@@ -134,21 +148,27 @@ const char* BVSCompiler::CompileConstructorInitializers(BVSClassInfo* info, BVSS
     const BVSTypeInfo* declared = info->MemberTypes.GetAt(m);
     BVSObject* type = declared != nullptr ? declared->TypeObject : nullptr;
     const EWideString* text = initialisers.FindValue(name.GetText());
-    if (text == nullptr && !MemberNeedsConstruction(type)) continue;
+    C* arrayElementClass = text == nullptr ? ConstructedArrayElementClass(*this, *info, type) : nullptr;
+    if (text == nullptr && arrayElementClass == nullptr && !MemberNeedsConstruction(type)) continue;
     done.push_back(name);
     const std::int32_t offset = m < info->MemberOffsets.GetLength() ? info->MemberOffsets.GetAt(m) : 0;
-    std::int32_t reg = -1;
-    if (!info->IsNaked()) {
-      LoadMember(*this, m);
-    } else if (NakedMode == 0) {
-      EmitLoadLocal(0);
-      EmitObjectAddOffset(offset);
-      Report(*this, Output->WriteOpcode(kNakedDereference));
-      Report(*this, Output->WriteByte(0));
-    } else {
-      reg = AllocTempRegister();
-      Report(*this, Output->EmitAddImmediate(static_cast<std::uint32_t>(reg), kThisRegister, offset));
-    }
+    // The address of the part at `at` of this: on the object stack, or in the returned register.
+    auto addressOf = [&](std::int32_t at) -> std::int32_t {
+      if (!info->IsNaked()) {
+        LoadMember(*this, m);
+      } else if (NakedMode == 0) {
+        EmitLoadLocal(0);
+        EmitObjectAddOffset(at);
+        Report(*this, Output->WriteOpcode(kNakedDereference));
+        Report(*this, Output->WriteByte(0));
+      } else {
+        const std::int32_t r = AllocTempRegister();
+        Report(*this, Output->EmitAddImmediate(static_cast<std::uint32_t>(r), kThisRegister, at));
+        return r;
+      }
+      return -1;
+    };
+    const std::int32_t reg = addressOf(offset);
 
     const char* result = nullptr;
     if (text != nullptr && type == nullptr) {
@@ -174,6 +194,21 @@ const char* BVSCompiler::CompileConstructorInitializers(BVSClassInfo* info, BVSS
         result = Compose("", typeText.GetText(), kNoClassInfoTail);
       } else {
         result = construct(k, text, reg);
+      }
+    } else if (arrayElementClass != nullptr && NakedMode != 0) {
+      BVSTypeInfo elements(BVSTypeInfo::kNaked, DuplicateTypeObject(type));
+      OperandLocation::SetMemory(elements, reg, -1, 0, 0);
+      result = DefaultInitializeNakedVariable(elements);
+    } else if (arrayElementClass != nullptr) {
+      // Object-mode code has no counted loop over naked memory: one call per element.
+      const BVSTypeInfo record(0, DuplicateTypeObject(type));
+      const std::uint32_t count = record.GetArrayElementCount();
+      for (std::uint32_t i = 0; i < count && result == nullptr; ++i) {
+        if (i != 0) {
+          endPart();
+          addressOf(offset + static_cast<std::int32_t>(i) * arrayElementClass->InstanceSize);
+        }
+        result = construct(arrayElementClass, nullptr, -1);
       }
     } else {
       BVSObject* t = SkipTypeReferences(type);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
 #include "lindrel/runtime/types/bvs_class_info.h"
 
@@ -37,6 +38,20 @@ bool SameName(const EWideString& a, const EWideString& b) {
 
 std::int32_t RoundUp(std::int32_t value, std::int32_t to) {
   return to <= 1 ? value : (value + to - 1) / to * to;
+}
+
+// The bytes of an array whose elements are object handles (Strings, hashes), as naked memory
+// holds it: one 8-byte handle per element, 0 when the type is no such array.
+std::int64_t HandleArrayBytes(BVSTypeInfo& type) {
+  BVSObject* element = type.TypeObject;
+  for (int level = 0; element != nullptr && element->GetKind() == BVSKind::kArray && level < 256; ++level) {
+    element = static_cast<BVSArray*>(element)->GetTemplate();
+  }
+  if (element == type.TypeObject || element == nullptr) return 0;
+  std::int32_t size = 0, slots = 0;
+  if (BVSTypeInfo::GetNakedLayout(element, &size, &slots) == nullptr || size != 8 || slots != 1) return 0;
+  if (element->GetKind() == BVSKind::kByName) return 0;  // object classes stay refused
+  return std::int64_t{type.GetArrayElementCount()} * 8;
 }
 
 struct Tuple {
@@ -259,7 +274,12 @@ std::int32_t BVSClassInfo::AddMemberVariable(const wchar_t* name, BVSTypeInfo* t
   if (!IsNativeClass()) {
     std::int32_t size = 0, slots = 0;
     const char* message = BVSTypeInfo::GetNakedLayout(type->TypeObject, &size, &slots);
-    if (message != nullptr && slots != 0) {
+    const std::int64_t handles = message != nullptr && IsNaked() ? HandleArrayBytes(*type) : 0;
+    if (handles > 0) {
+      // An array of handles in place: naked code reaches each element, the destructor ends it.
+      type->Flags |= BVSTypeInfo::kNaked;
+      size = static_cast<std::int32_t>(std::min<std::int64_t>(handles, kMaxLayoutSize));
+    } else if (message != nullptr && slots != 0) {
       // An object type: an 8-byte object reference.
       type->Flags &= ~BVSTypeInfo::kNaked;
       ObjectMemberCount += 1;

@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <unordered_set>
 
+#include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/types/bvs_class_info.h"
 
 namespace {
@@ -164,9 +165,18 @@ namespace {
 // asked once and the walk stays linear in the number of classes.
 using ClassWalkSeen = std::unordered_set<const BVSClassInfo*>;
 
-// The class of a member type, when the member is an instance of a class.
-BVSClassInfo* MemberClassOf(const BVSTypeInfo* type) {
+// A member's type under its array levels: an array member holds its elements in place.
+BVSObject* MemberElementType(const BVSTypeInfo* type) {
   BVSObject* object = type != nullptr ? type->TypeObject : nullptr;
+  for (int level = 0; object != nullptr && object->GetKind() == BVSKind::kArray && level < 256; ++level) {
+    object = static_cast<BVSArray*>(object)->GetTemplate();
+  }
+  return object;
+}
+
+// The class of a member type, when the member is an instance of a class or an array of them.
+BVSClassInfo* MemberClassOf(const BVSTypeInfo* type) {
+  BVSObject* object = MemberElementType(type);
   return object != nullptr && object->GetKind() == BVSKind::kByName ? object->GetClassInfo() : nullptr;
 }
 
@@ -200,7 +210,7 @@ bool WalkNeedsDestructor(const BVSClassInfo& c, std::uint32_t depth, ClassWalkSe
     if (p != nullptr && p->Class != nullptr && WalkNeedsDestructor(*p->Class, depth + 1, seen)) return true;
   }
   for (const BVSTypeInfo* type : c.MemberTypes) {
-    BVSObject* object = type != nullptr ? type->TypeObject : nullptr;
+    BVSObject* object = MemberElementType(type);
     if (object == nullptr) continue;
     const std::int32_t kind = object->GetKind();
     if (kind == BVSKind::kHash || kind == BVSKind::kString) return true;

@@ -313,7 +313,8 @@ void S3DSoundItemSerializer::UpdateInScene(S3DScene *scene, double elapsed) {
   for (uint64_t i = 0; i < instances_.size(); ++i) {
     Instance *instance = instances_[i];
     const bool stopped = instance->player == nullptr || !instance->player->IsPlaying();
-    const bool ownerGone = instance->hasOwner && instance->owner.GetTarget() == nullptr;
+    // An instance that follows no item has no owner to outlive: bit 1 releases it too.
+    const bool ownerGone = instance->owner.GetTarget() == nullptr;
     if (((instance->flags & instanceReleaseWhenStopped) != 0 && stopped) ||
         ((instance->flags & instanceReleaseWithOwner) != 0 && ownerGone)) {
       ReleaseAtLocked(i);

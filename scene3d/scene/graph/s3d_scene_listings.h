@@ -27,6 +27,8 @@ class SceneListings {
   bool IsEmpty() const { return spaces_.count == 0; }
   // One of the spaces, or null.
   S3DScene::Space *Any() const { return spaces_.count != 0 ? spaces_.items[spaces_.count - 1] : nullptr; }
+  uint32_t GetCount() const { return spaces_.count; }
+  S3DScene::Space *At(uint32_t index) const { return index < spaces_.count ? spaces_.items[index] : nullptr; }
 
  private:
   ScenePointerList<S3DScene::Space> spaces_;

@@ -13,6 +13,7 @@
 #include "scene3d/scene/animation/s3d_scene_timer.h"
 #include "scene3d/scene/graph/s3d_owner_space_leave.h"
 #include "scene3d/scene/graph/s3d_scene_stream.h"
+#include "scene3d/scene/graph/s3d_space_ancestry.h"
 #include "system/file/s_file_interface.h"
 
 namespace MovenaGL {
@@ -385,10 +386,8 @@ bool S3DScene::Space::DetachItem(Item *item) {
 }
 
 void S3DScene::Space::AddChildSpace(Space *space) {
-  if (space == nullptr) return;
-  int depth = 0;
-  for (Space *up = this; up != nullptr && depth < 4096; up = up->GetOwnerSpace(), ++depth)
-    if (up == space) return;
+  // A space above this one, through any space that lists it, would close a ring.
+  if (space == nullptr || SpaceEncloses(space, this)) return;
   if (!children_.Append(space)) return;
   if (!space->listings_.Add(this)) {
     children_.items[--children_.count] = nullptr;

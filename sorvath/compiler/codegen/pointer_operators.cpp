@@ -47,7 +47,11 @@ std::shared_ptr<LExprValue> LCompiler::CompilePointerOperator(std::shared_ptr<LE
   const char32_t *text = OperatorText(op);
   const LType pointed = PointedTypeOf(left->m_type);
   LClass *structure = StructureOfType(pointed);
-  if (structure != nullptr && op != kOpSame && op != kOpNotSame) {
+  // A comparison with null asks about the pointer, not about the structure it reaches: it
+  // never reads through the pointer, which may stand past its buffer.
+  const bool withNull = IsComparison(op) && right->IsConstExpr() && right->m_pObject.Get() == nullptr &&
+                        right->m_type.m_type >= LType::typeObject;
+  if (structure != nullptr && !withNull && op != kOpSame && op != kOpNotSame) {
     const LBinaryOperatorDesc *d = structure->FindBinaryOperator(op, right->m_type, GetAccessLevel(structure));
     if (d != nullptr) {
       if (IsFetchAddrDerived(*left)) {

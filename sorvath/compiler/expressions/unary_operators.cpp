@@ -129,6 +129,19 @@ std::shared_ptr<LExprValue> LCompiler::EvalUnaryOperator(int32_t op, bool postfi
     return operand;
   }
   const LType &type = operand->m_type;
+  // A structure in memory (reached through a pointer and an offset) answers with its own
+  // operator function, ++ and -- included; a pointer variable is stepped below.
+  if (operand->m_exprForm == LExprValue::exprMember && type.IsPointer()) {
+    if (LClass *structure = StructureOfType(PointedTypeOf(type))) {
+      const LUnaryOperatorDesc *found = structure->FindUnaryOperator(op, GetAccessLevel(structure));
+      if (found != nullptr && found->m_pFunction) {
+        return CompileUnaryOperatorCall(found->m_typeResult, std::move(operand), found->m_op, found->m_pfnFunc,
+                                        found->m_nData, found->m_pFunction.Get());
+      }
+      OnError(kUndefinedOperator, type.GetTypeName().c_str(), text);
+      return operand;
+    }
+  }
   if (type.IsPointer() && (op == kOpIncrement || op == kOpDecrement)) {
     // A const pointer is checked before assignability: both may fail, the first is reported.
     const bool constant = (type.m_accMod & LType::modConst) != 0;
@@ -145,14 +158,6 @@ std::shared_ptr<LExprValue> LCompiler::EvalUnaryOperator(int32_t op, bool postfi
     return postfix ? old : moved;
   }
   if (type.m_type >= LType::typeObject) {
-    // A structure in memory is reached through its address: its own operator function applies.
-    if (LClass *structure = type.IsPointer() ? StructureOfType(PointedTypeOf(type)) : nullptr) {
-      const LUnaryOperatorDesc *found = structure->FindUnaryOperator(op, GetAccessLevel(structure));
-      if (found != nullptr && found->m_pFunction) {
-        return CompileUnaryOperatorCall(found->m_typeResult, std::move(operand), found->m_op, found->m_pfnFunc,
-                                        found->m_nData, found->m_pFunction.Get());
-      }
-    }
     if (type.IsStructure() || type.IsDataArray() || type.IsPointer()) {
       OnError(kUndefinedOperator, type.GetTypeName().c_str(), text);
       return operand;

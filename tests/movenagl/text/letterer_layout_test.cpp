@@ -65,6 +65,38 @@ TEST(LettererLayout, WordsWrapAtTheSpaceAndWrappedLinesIndent) {
   EXPECT_EQ(letterer.GetLetterCount(), 7u);
 }
 
+// A later call continues the line where the pen waits: its first letter stays on the line
+// while it starts inside the area, and goes to the next line when it would start past the
+// edge; a letter inside a continued run wraps as on any line.
+TEST(LettererLayout, AContinuedLineWrapsALetterThatWouldStartPastTheEdge) {
+  struct Row {
+    const char *name;
+    std::vector<const wchar_t *> runs;
+    std::vector<LetterPlace> places;
+  };
+  const Row rows[] = {
+      {"a run starting at the edge", {L"abcde", L"f", L"gh"},
+       {{'a', 0, 0}, {'b', 10, 0}, {'c', 20, 0}, {'d', 30, 0}, {'e', 40, 0}, {'f', 50, 0}, {'g', 0, 20}, {'h', 10, 20}}},
+      {"room left on the line", {L"abc", L"de"}, {{'a', 0, 0}, {'b', 10, 0}, {'c', 20, 0}, {'d', 30, 0}, {'e', 40, 0}}},
+      {"the edge inside a continued run", {L"abcd", L"efg"},
+       {{'a', 0, 0}, {'b', 10, 0}, {'c', 20, 0}, {'d', 30, 0}, {'e', 40, 0}, {'f', 0, 20}, {'g', 10, 20}}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    fonttest::FakeFontFace font;
+    MGLLetterer letterer;
+    MGLLetteringContext context = LayoutTestContext(59, 199);  // 60 pixels
+    for (const wchar_t *run : row.runs) EXPECT_EQ(letterer.LayoutText(&font, &context, run), std::wcslen(run));
+    ExpectLetterPlaces(letterer, row.places);
+  }
+  // A line's first letter stays even when it is wider than the line.
+  fonttest::FakeFontFace font;
+  MGLLetterer letterer;
+  MGLLetteringContext narrow = LayoutTestContext(5, 199);
+  EXPECT_EQ(letterer.LayoutText(&font, &narrow, L"a"), 1u);
+  ExpectLetterPlaces(letterer, {{'a', 0, 0}});
+}
+
 TEST(LettererLayout, TabsAdvanceToTheNextStop) {
   struct Row {
     const char *name;

@@ -101,6 +101,10 @@ TEST_F(EditTextModelTest, FindSkipsTheStartAndHonoursCaseAndWords) {
       {u"abab", 0, L"AB", 0, false, 0, 0, 0},
       {u"ab abc", 0, L"ab", 0x4, false, 0, 0, 0},
       {u"ab abc", 6, L"ab", 0x5, true, 0, 2, 0},
+      // The next run's start right after the position is a candidate too.
+      {u"foo bar", 0, L"bar", 0x4, true, 4, 7, 7},
+      {u"foo barn", 0, L"bar", 0x4, false, 0, 0, 0},
+      {u"a b", 0, L"b", 0x4, true, 2, 3, 3},
       {u"abab", 3, L"", 0, false, 0, 0, 0},
   };
   for (const auto &row : rows) {

@@ -8,9 +8,11 @@
 #include "fake_class_model.h"
 #include "sorvath/classes/l_arrangement.h"
 #include "sorvath/objects/integer_expression.h"
+#include "sorvath/objects/l_array_obj.h"
 #include "sorvath/objects/l_map_obj.h"
 #include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/l_obj_ptr.h"
+#include "sorvath/objects/l_string_buf_obj.h"
 #include "sorvath/objects/typed_memory.h"
 #include "sorvath/types/l_value.h"
 #include "sorvath/vm/l_array_buf_storage.h"
@@ -38,6 +40,18 @@ class SorvathPointer : public sorvath_test::FakeClassModel {
     EXPECT_TRUE(pointer->ToExpression(text, flags));
     return text.Text();
   }
+  // A structure { int32 a; double b; } and the pointer class to it.
+  struct PointStructure {
+    Sorvath::LArrangementBuffer layout;
+    sorvath_test::FakeClass point{LType::typeStructure, &s_object};
+    sorvath_test::FakeClass toPoint{LType::typePointer, &s_object};
+    PointStructure() {
+      layout.AddMember(U"a", LType(LType::typeInt32), 1);
+      layout.AddMember(U"b", LType(LType::typeDouble), 1);
+      point.layout = &layout;
+      toPoint.elementType = LType(LType::typeObject, 0, point.Get());
+    }
+  };
   static LValue ObjectValue(Sorvath::LObject *object) {
     return LValue(LType(LType::typeObject, 0, object != nullptr ? object->GetClass() : nullptr),
                   object);
@@ -178,13 +192,8 @@ TEST_F(SorvathPointer, ValuesConvertIntoTheMemoryTheyAreStoredIn) {
 }
 
 TEST_F(SorvathPointer, StructuresAndDataArraysAreStoredAndWrittenByMember) {
-  Sorvath::LArrangementBuffer layout;
-  layout.AddMember(U"a", LType(LType::typeInt32), 1);
-  layout.AddMember(U"b", LType(LType::typeDouble), 1);
-  sorvath_test::FakeClass point{LType::typeStructure, &s_object};
-  point.layout = &layout;
-  sorvath_test::FakeClass toPoint{LType::typePointer, &s_object};
-  toPoint.elementType = LType(LType::typeObject, 0, point.Get());
+  PointStructure structure;
+  sorvath_test::FakeClass &toPoint = structure.toPoint;
   s_pointerClasses.push_back(&toPoint);
 
   Sorvath::LMapObj members(nullptr);
@@ -298,6 +307,122 @@ TEST_F(SorvathPointer, LoadFromPointerReadsTheTargetOnlyInsideTheWindow) {
   EXPECT_EQ(unboxed.m_type.m_type, LType::typeInt64);
   EXPECT_EQ(unboxed.GetInt(), 9);
   EXPECT_FALSE(unboxed.m_pObject);
+}
+
+}  // namespace
+
+namespace {
+
+LValue Primitive(int kind, int64_t word) {
+  LValue v;
+  v.m_type = LType(kind);
+  v.SetInt(word);
+  return v;
+}
+
+std::u32string TextOf(Sorvath::LStringObj &string) { return string.CopyText().Text(); }
+
+// A value designating a place takes a store through a pointer or into an object that can
+// change; a plain String is immutable (shared between holders) and refuses.
+TEST_F(SorvathPointer, SetValueStoresIntoThePlaceTheValueDesignates) {
+  std::memset(m_buffer->data(), 0, 16);
+  LObjPtr inside = PointerOver(LType::typeInt32, 4);
+  LValue target = ObjectValue(inside.Get());
+  EXPECT_TRUE(target.SetValue(Primitive(LType::typeInt64, -9)));
+  int32_t stored = 0;
+  std::memcpy(&stored, m_buffer->data() + 4, 4);
+  EXPECT_EQ(stored, -9);
+  EXPECT_FALSE(LValue(LType(LType::typeObject, 0, PointerTo(LType::typeInt32)->Get()), nullptr)
+                   .SetValue(Primitive(LType::typeInt64, 1)));
+  LValue primitive = Primitive(LType::typeInt32, 5);
+  EXPECT_FALSE(primitive.SetValue(Primitive(LType::typeInt64, 1)));
+  EXPECT_EQ(primitive.GetInt(), 5);
+
+  LObjPtr integer = LObjPtr::Adopt(new Sorvath::LIntegerObj(s_integer.Get(), 1));
+  LValue real;
+  real.m_type = LType(LType::typeDouble);
+  real.SetDouble(2.9);
+  EXPECT_TRUE(ObjectValue(integer.Get()).SetValue(real));
+  EXPECT_EQ(static_cast<Sorvath::LIntegerObj *>(integer.Get())->m_value, 2);
+  LObjPtr dbl = LObjPtr::Adopt(new Sorvath::LDoubleObj(s_double.Get(), 0.5));
+  EXPECT_TRUE(ObjectValue(dbl.Get()).SetValue(Primitive(LType::typeInt64, 3)));
+  EXPECT_DOUBLE_EQ(static_cast<Sorvath::LDoubleObj *>(dbl.Get())->m_value, 3.0);
+
+  Sorvath::LStringBufObj buffer(s_string.Get(), U"old");
+  EXPECT_TRUE(ObjectValue(&buffer).SetValue(Primitive(LType::typeInt64, 42)));
+  EXPECT_EQ(TextOf(buffer), U"42");
+  Sorvath::LStringObj fixed(s_string.Get(), U"fixed");
+  EXPECT_FALSE(ObjectValue(&fixed).SetValue(Primitive(LType::typeInt64, 42)));
+  EXPECT_EQ(TextOf(fixed), U"fixed");
+
+  Sorvath::LArrayObj from(s_array.Get());
+  from.Add(LObjPtr::Adopt(new Sorvath::LIntegerObj(s_integer.Get(), 4)).Get(), nullptr);
+  from.Add(LObjPtr::Adopt(new Sorvath::LIntegerObj(s_integer.Get(), 5)).Get(), nullptr);
+  Sorvath::LArrayObj to(s_array.Get());
+  EXPECT_TRUE(ObjectValue(&to).SetValue(ObjectValue(&from)));
+  EXPECT_EQ(to.GetElementCount(), 2u);
+  Sorvath::LMapObj map(nullptr);
+  EXPECT_FALSE(ObjectValue(&map).SetValue(Primitive(LType::typeInt64, 1)));
+  from.RemoveAll();
+  to.RemoveAll();
+  EXPECT_TRUE(s_raised.empty());
+}
+
+// Elements and members: through a pointer a new pointer over the part (read when asked for the
+// value, kept when it lies outside the buffer), through an object its element or member.
+TEST_F(SorvathPointer, ElementsAndMembersAreReachedThroughPointersAndObjects) {
+  const int32_t values[4] = {10, 20, 30, 40};
+  std::memcpy(m_buffer->data(), values, 16);
+  LValue ints = ObjectValue(PointerOver(LType::typeInt32).Get());
+  LValue third = ints.GetElementAt(3, false);
+  EXPECT_EQ(third.m_type.m_type, LType::typeInt32);
+  EXPECT_EQ(third.GetInt(), 40);
+  LValue at = ints.GetElementAt(3, true);
+  auto *pointer = dynamic_cast<LPointerObj *>(at.m_pObject.Get());
+  ASSERT_NE(pointer, nullptr);
+  EXPECT_EQ(pointer->m_iPos, 12u);
+  EXPECT_EQ(pointer->m_iUpper, 16u);
+  LValue past = ints.GetElementAt(4, false);  // past the buffer: the pointer, not a read
+  ASSERT_NE(dynamic_cast<LPointerObj *>(past.m_pObject.Get()), nullptr);
+  EXPECT_EQ(static_cast<LPointerObj *>(past.m_pObject.Get())->m_iPos, 16u);
+  for (const LValue &empty : {Primitive(LType::typeInt32, 1).GetElementAt(0, false),
+                              LValue(LType(LType::typeObject), nullptr).GetMemberAs(U"a", false),
+                              ints.GetMemberAs(U"a", false)}) {
+    EXPECT_EQ(empty.m_type.m_type, LType::typeObject);
+    EXPECT_EQ(empty.m_type.m_pClass, nullptr);
+    EXPECT_FALSE(empty.m_pObject);
+  }
+
+  // A structure's members by its layout.
+  PointStructure point;
+  sorvath_test::FakeClass &toPoint = point.toPoint;
+  const double half = 2.5;
+  std::memcpy(m_buffer->data() + 8, &half, 8);
+  LObjPtr raw = LObjPtr::Adopt(new LPointerObj(toPoint.Get()));
+  P(raw)->SetPointer(m_buffer, 0, 16);
+  LValue structure = ObjectValue(raw.Get());
+  EXPECT_DOUBLE_EQ(structure.GetMemberAs(U"b", false).GetDouble(), 2.5);
+  LValue a = structure.GetMemberAs(U"a", true);
+  ASSERT_NE(dynamic_cast<LPointerObj *>(a.m_pObject.Get()), nullptr);
+  EXPECT_EQ(static_cast<LPointerObj *>(a.m_pObject.Get())->m_iUpper, 4u);
+  EXPECT_FALSE(structure.GetMemberAs(U"zz", false).m_pObject);
+
+  // An object's named element; a pointer held there is copied, not shared.
+  Sorvath::LMapObj members(nullptr);
+  LObjPtr::Adopt(members.SetElementAs(U"n", new Sorvath::LIntegerObj(s_integer.Get(), 7)));
+  LValue map = ObjectValue(&members);
+  EXPECT_EQ(map.GetMemberAs(U"n", false).AsInteger(0), 7);
+  sorvath_test::FakeClass pointerMap{LType::typeMap, &s_object, PointerTo(LType::typeInt32)};
+  Sorvath::LMapObj pointers(pointerMap.Get());
+  LObjPtr held = PointerOver(LType::typeInt32, 8);
+  held->AddRef();
+  LObjPtr::Adopt(pointers.SetElementAs(U"p", held.Get()));
+  LValue copied = ObjectValue(&pointers).GetMemberAs(U"p", false);
+  ASSERT_NE(dynamic_cast<LPointerObj *>(copied.m_pObject.Get()), nullptr);
+  EXPECT_NE(copied.m_pObject.Get(), held.Get());
+  EXPECT_EQ(static_cast<LPointerObj *>(copied.m_pObject.Get())->m_iPos, 8u);
+  EXPECT_FALSE(map.GetMemberAs(U"missing", false).m_pObject);
+  EXPECT_TRUE(s_raised.empty());
 }
 
 }  // namespace

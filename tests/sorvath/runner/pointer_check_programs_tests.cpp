@@ -1,6 +1,6 @@
 // A pointer converted to another structure's pointer is checked where it lands, also when the
 // offset that moves it is computed at run time: each row's program ends with what it printed
-// or the exception it raised.
+// or the exception it raised. A comparison with null checks nothing: it reads no memory.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,6 +45,21 @@ TEST(SorvathPointerChecks, AComputedOffsetIsCheckedAsAConstantOneIs) {
           << ran.AllErrors();
     }
   }
+}
+
+// A pointer at its buffer's end compared with null: the comparison is of the pointer, in
+// both orders and with every comparison operator, never a read through it into the
+// structure's own operators (which would raise there).
+TEST(SorvathPointerChecks, ComparisonsWithNullDoNotReadThroughThePointer) {
+  const auto ran = RunScript(
+      "struct S { int a; boolean operator == (S* o) const { return a == 0; }"
+      " boolean operator != (S* o) const { return a != 0; } }\n"
+      "S* q = new S[1]; q++;\n"
+      "int* v = new int[2]; v += 2;\n"
+      "Console.print(\"\" + (q == null) + (q != null) + (q === null) + (q !== null) + (null == q) + (null != q));\n"
+      "Console.print(\" \" + (v == null) + (v != null) + (v === null) + (v !== null));\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "010101 0101");
 }
 
 }  // namespace

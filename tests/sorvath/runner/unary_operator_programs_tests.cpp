@@ -1,4 +1,4 @@
-// Prefix operators on structures and on pointers a program may not move.
+// Unary operators on structures and on pointers a program may not move.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,6 +38,36 @@ TEST(SorvathUnaryOperators, StructuresInMemoryUseTheirOwnOperators) {
   const auto plain = RunScript("struct S { int a; } S s; -s;");
   ASSERT_FALSE(plain.errors.empty());
   EXPECT_EQ(plain.errors[0], "script.sv(1:27):error: 'S*' : '-' は定義されていない演算子です\n");
+}
+
+// ++ and -- on a structure in memory call its own operator functions, before and after the
+// operand alike; a pointer to structures is still stepped, and a structure without the
+// operator is told so.
+TEST(SorvathUnaryOperators, StructuresInMemoryStepThroughTheirOwnOperators) {
+  const auto ran = RunScript(
+      "struct S { int a; int operator ++ () { a += 10; return a; } int operator -- () { a -= 1; return a; } }\n"
+      "S s; s.a = 1;\n"
+      "int x = s++; int y = ++s; int z = s--;\n"
+      "S* p = new S[2]; p[1].a = 7;\n"
+      "p++; (*p)++;\n"
+      "Console.print(\"\" + x + \" \" + y + \" \" + z + \" \" + s.a + \" \" + p.a);\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "11 21 20 20 17");
+
+  struct Row {
+    const char *program;
+    const char *error;
+  } rows[] = {
+      {"struct S { int a; } S s; s++;", "script.sv(1:28):error: 'S*' : '++' は定義されていない演算子です"},
+      {"struct S { int a; } S s; ++s;", "script.sv(1:28):error: 'S*' : '++' は定義されていない演算子です"},
+      {"struct S { int a; } S s; s--;", "script.sv(1:28):error: 'S*' : '--' は定義されていない演算子です"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.program);
+    const auto plain = RunScript(row.program);
+    ASSERT_FALSE(plain.errors.empty());
+    EXPECT_EQ(plain.errors[0], std::string(row.error) + "\n");
+  }
 }
 
 }  // namespace

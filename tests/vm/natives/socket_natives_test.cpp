@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -147,6 +149,46 @@ TEST_F(SocketNativesTest, StreamsConnectAcceptAndCarryData) {
   EXPECT_EQ(Call(L"SSystem_Socket_ReceiveFrom", {accepted, 0, 0, 0, 0}), L"");
   EXPECT_EQ(R0(), 0u);
   EXPECT_EQ(Call(L"SSystem_Socket_SendTo", {client, ExactBlock(2), 3, 0, 0}), L"invalid buffer pointer at Socket::SendTo");
+}
+
+// A datagram's destination: an address that does not translate goes as none, with its length
+// unchanged (a length past the signed range then refuses the send); an address longer than
+// any socket address is refused.
+TEST_F(SocketNativesTest, SendToPassesTheAddressLengthAsGiven) {
+  const uint64_t receiver = Socket();
+  ASSERT_EQ(Create(receiver, 0, 1, u"127.0.0.1"), 0u);
+  const uint32_t port = Held(receiver)->GetLocalPort();
+  const uint64_t sender = Socket();
+  ASSERT_EQ(Create(sender, 0, 1, u"127.0.0.1"), 0u);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const uint64_t address = Block(256);
+  std::memcpy(vmtest::Bytes(Context(), address, sizeof to), &to, sizeof to);
+  const uint64_t data = Block(8);
+  std::memcpy(vmtest::Bytes(Context(), data, 4), "ping", 4);
+  struct Row {
+    const char *name;
+    uint64_t socket, address, length, sent;
+  } rows[] = {
+      {"an address", sender, address, sizeof to, 4},
+      {"longer than any address", sender, address, 200, 0},
+      {"unconnected, no address", sender, 0, sizeof to, 0},
+  };
+  for (const Row &row : rows) {
+    EXPECT_EQ(Call(L"SSystem_Socket_SendTo", {row.socket, data, 4, row.address, row.length}), L"") << row.name;
+    EXPECT_EQ(R0(), row.sent) << row.name;
+  }
+  // Connected, the datagram needs no address; a null one keeps its length all the same.
+  ASSERT_EQ(Call(L"SSystem_Socket_Connect", {sender, Text(u"127.0.0.1"), port}), L"");
+  ASSERT_EQ(R0(), 0u);
+  EXPECT_EQ(Call(L"SSystem_Socket_SendTo", {sender, data, 4, 0, sizeof to}), L"");
+  EXPECT_EQ(R0(), 4u);
+  EXPECT_EQ(Call(L"SSystem_Socket_SendTo", {sender, data, 4, ExactBlock(8), sizeof to}), L"");
+  EXPECT_EQ(R0(), 4u);
+  EXPECT_EQ(Call(L"SSystem_Socket_SendTo", {sender, data, 4, 0, 0x80000000}), L"");
+  EXPECT_EQ(R0(), 0u);
 }
 
 TEST_F(SocketNativesTest, FailuresAreResultCodes) {

@@ -226,10 +226,14 @@ const wchar_t *SocketNative_SendTo(ProcessorContext *c, uint64_t *a) {
                     const auto size = static_cast<uint32_t>(args[2]);
                     if (size == 0) return nullptr;
                     if (CheckPointer(c, args[1], size) == nullptr) return L"invalid buffer pointer at Socket::SendTo";
+                    // An address that does not translate for its length goes as none; the
+                    // length always goes unchanged, for the socket layer to judge.
                     const auto addressLength = static_cast<uint32_t>(args[4]);
                     uint8_t address[128] = {};
                     bool withAddress = false;
-                    if (args[3] != 0 && addressLength != 0 && addressLength <= sizeof(address)) {
+                    if (args[3] != 0 && addressLength != 0 && CheckPointer(c, args[3], addressLength) != nullptr) {
+                      // No socket address is longer than the largest one: the network refuses it.
+                      if (addressLength > sizeof(address)) return nullptr;
                       withAddress = CopyOutOfMachine(c, args[3], address, addressLength);
                     }
                     // A stream takes the bytes step by step; a datagram larger than a step is
@@ -243,7 +247,7 @@ const wchar_t *SocketNative_SendTo(ProcessorContext *c, uint64_t *a) {
                       if (!CopyOutOfMachine(c, args[1] + sent, data.get(), want)) break;
                       const int32_t n = socket.SendTo(data.get(), static_cast<int32_t>(want),
                                                       withAddress ? address : nullptr,
-                                                      withAddress ? static_cast<int32_t>(addressLength) : 0);
+                                                      static_cast<int32_t>(addressLength));
                       if (n <= 0) break;
                       sent += static_cast<uint64_t>(n);
                       if (static_cast<uint64_t>(n) != want) break;

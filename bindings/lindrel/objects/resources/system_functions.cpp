@@ -67,8 +67,7 @@ const char *SystemNothing(BVSContext *context, BVSArray *) { return PushSystemIn
 const char *SystemUpdateWindow(BVSContext *context, BVSArray *) {
   // The Window whose display opened last redraws and presents now; without one there is
   // nothing to update.
-  BVSWindow *window = BVSWindow::GetMainWindow();
-  return PushSystemInteger(context, window != nullptr ? window->GetBridge()->UpdateWindow(nullptr) : 0);
+  return PushSystemInteger(context, BVSWindow::UpdateMainWindow());
 }
 
 // One slice of WaitTime. A change of the context's state wakes it: a pause (the host's state

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "common/movenagl/image/mgl_image_memory.h"
@@ -28,6 +29,23 @@ namespace {
 
 std::mutex g_mainWindowMutex;
 BVSWindow *g_mainWindow = nullptr;
+// The redraws of the main window in progress, made outside the mutex (a render waited for
+// under it could deadlock against a snapshot taken under the system lock), with their threads;
+// guarded by the mutex. A display closing on another thread waits for them to end.
+struct MainWindowRedraw {
+  const BVSWindow *window;
+  std::thread::id thread;
+};
+std::vector<MainWindowRedraw> g_mainWindowRedraws;
+std::condition_variable g_mainWindowRedrawEnded;
+
+bool RedrawnOnAnotherThread(const BVSWindow *window) {
+  const std::thread::id self = std::this_thread::get_id();
+  for (const MainWindowRedraw &redraw : g_mainWindowRedraws) {
+    if (redraw.window == window && redraw.thread != self) return true;
+  }
+  return false;
+}
 
 uint64_t RealWindowNowNs() {
   return static_cast<uint64_t>(
@@ -64,6 +82,29 @@ bool ReadBackWindowPixels(SDL_Window *window, void *user) {
 BVSWindow *BVSWindow::GetMainWindow() {
   std::lock_guard<std::mutex> hold(g_mainWindowMutex);
   return g_mainWindow;
+}
+
+int32_t BVSWindow::UpdateMainWindow() {
+  BVSWindow *window = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(g_mainWindowMutex);
+    window = g_mainWindow;
+    if (window == nullptr) return 0;
+    g_mainWindowRedraws.push_back({window, std::this_thread::get_id()});
+  }
+  const int32_t result = window->bridge_->UpdateWindow(nullptr);
+  {
+    std::lock_guard<std::mutex> hold(g_mainWindowMutex);
+    const std::thread::id self = std::this_thread::get_id();
+    for (auto it = g_mainWindowRedraws.begin(); it != g_mainWindowRedraws.end(); ++it) {
+      if (it->window == window && it->thread == self) {
+        g_mainWindowRedraws.erase(it);
+        break;
+      }
+    }
+  }
+  g_mainWindowRedrawEnded.notify_all();
+  return result;
 }
 
 void BVSWindow::SetClockForTesting(const BSLWaitClock *clock) {
@@ -172,8 +213,11 @@ bool BVSWindow::IsClosed() {
 
 int32_t BVSWindow::CloseDisplay() {
   {
-    std::lock_guard<std::mutex> hold(g_mainWindowMutex);
+    // No redraw starts on the window from here on; one under way on another thread ends first
+    // (its render wait is bounded). A redraw on this very thread is the caller's own.
+    std::unique_lock<std::mutex> hold(g_mainWindowMutex);
     if (g_mainWindow == this) g_mainWindow = nullptr;
+    g_mainWindowRedrawEnded.wait(hold, [this] { return !RedrawnOnAnotherThread(this); });
   }
   {
     BVSSpriteObjects::SpriteSystemLockHold hold;

@@ -58,6 +58,9 @@ class BVSWindow : public BVSSprite, public InputFilterWindow {
   // ---- process-wide ----
   // The Window whose display was created last, or null.
   static BVSWindow *GetMainWindow();
+  // Redraws and presents the main Window now, waiting for it: its result, 0 without one. The
+  // window stays alive meanwhile: closing its display on another thread waits for the redraw.
+  static int32_t UpdateMainWindow();
   // The window frame's paint: false while the window is frozen (nothing painted or presented).
   static bool PaintHook(MovenaGL::MGLGenericWindow *window);
   // Once the game's main has returned, its windows paint no further frame: tearing the game down

@@ -99,6 +99,12 @@ const State *StateAt(LSpriteMouseListener &listener, int64_t index) {
   return at < listener.GetStateCount() ? listener.GetStateAt(static_cast<uint32_t>(at)) : nullptr;
 }
 
+// The index of the first record of that id; -1 for none. Records hold ids of 16 bits, so an id
+// outside them matches nothing (it is not cut to its low bits).
+int64_t IndexOfId(LSpriteMouseListener &listener, int32_t id) {
+  return id >= 0 && id <= 0xFFFF ? listener.FindStateIndex(static_cast<uint32_t>(id)) : -1;
+}
+
 void CopyPoint(LContext &context, const State *state, void *at) {
   if (state != nullptr) {
     const double xy[2] = {state->x, state->y};
@@ -143,9 +149,9 @@ SORVATH_NATIVE(RuxalTez4_SpriteMouseListener_findMouseIndexById) {
   LNativeArgs args(context);
   LSpriteMouseListener *listener = This(args);
   if (listener == nullptr) return;
-  const auto id = static_cast<uint32_t>(args.NextInt32());
+  const int32_t id = args.NextInt32();
   SystemLockScope hold;
-  context.SetResultInteger(listener->FindStateIndex(id));
+  context.SetResultInteger(IndexOfId(*listener, id));
 }
 
 SORVATH_NATIVE(RuxalTez4_SpriteMouseListener_getMousePointAt) {
@@ -163,11 +169,11 @@ SORVATH_NATIVE(RuxalTez4_SpriteMouseListener_getMousePointAs) {
   LNativeArgs args(context);
   LSpriteMouseListener *listener = This(args);
   if (listener == nullptr) return;
-  const auto id = static_cast<uint32_t>(args.NextInt32());
+  const int32_t id = args.NextInt32();
   void *at = args.NeedPointer(16);
   if (at == nullptr) return;
   SystemLockScope hold;
-  CopyPoint(context, StateAt(*listener, listener->FindStateIndex(id)), at);
+  CopyPoint(context, StateAt(*listener, IndexOfId(*listener, id)), at);
 }
 
 SORVATH_NATIVE(RuxalTez4_SpriteMouseListener_isLButtonDownAt) {

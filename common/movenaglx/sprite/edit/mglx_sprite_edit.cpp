@@ -542,18 +542,25 @@ bool MGLSpriteEdit::DoFindTextFrom(uint64_t position, const wchar_t *pattern, ui
   const bool wholeWord = (flags & findWholeWord) != 0;
   auto unitAt = [&](uint64_t i) -> uint32_t { return i < length ? text_[i] : 0; };
   // Every pass moves the position one unit or more toward an end, so the loop ends.
+  // With whole words only run starts are candidates: backward the start of the run before
+  // the position, forward the end of the run the position lies in (the next run's start).
   for (;;) {
+    uint64_t s = 0, e = 0;
     if (backward) {
       if (position == 0) return false;
       --position;
+      if (wholeWord && position < length) {
+        GetWordRange(position, &s, &e);
+        position = s;
+      }
     } else {
       if (position >= length) return false;
-      ++position;
-    }
-    if (wholeWord && position < length) {
-      uint64_t s = 0, e = 0;
-      GetWordRange(position, &s, &e);
-      position = backward ? s : e;
+      if (wholeWord) {
+        GetWordRange(position, &s, &e);
+        position = e;
+      } else {
+        ++position;
+      }
     }
     bool match = true;
     for (uint64_t k = 0; k < patternLength && match; ++k) {
@@ -564,7 +571,6 @@ bool MGLSpriteEdit::DoFindTextFrom(uint64_t position, const wchar_t *pattern, ui
     }
     if (!match) continue;
     if (wholeWord) {
-      uint64_t s = 0, e = 0;
       GetWordRange(position, &s, &e);
       if (s != position || e != position + patternLength) continue;
     }

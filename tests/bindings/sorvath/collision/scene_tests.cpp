@@ -49,15 +49,16 @@ TEST(SorvathScene, SettersAreReadBackAndTheParallaxModeFollowsTheLastSetter) {
       "uint* c = new uint[1]; c[0] = 0x123456; s.setBackColor(c, false); c[0] = 0;"
       "Console.print(\"\" + s.getBackColor(c) + \" \" + c[0] + \"|\");"
       "void* fogBytes = new uint8[24]; double* fog = (double*) fogBytes; uint* w = (uint*) fogBytes;"
-      "w[0] = 0xFF00; fog[1] = 12.5; fog[2] = 80.0; s.setGlobalFog(fogBytes, false); s.enableGlobalFog(true); fog[1] = 0.0;"
-      "Console.print(\"\" + s.getGlobalFog(fogBytes) + \" \" + w[0] + \" \" + fog[1] + \" \" + fog[2] + \"|\");"
+      "w[0] = 0xFF00; w[1] = 7; fog[1] = 12.5; fog[2] = 80.0; s.setGlobalFog(fogBytes, false); s.enableGlobalFog(true);"
+      "fog[1] = 0.0; w[1] = 0;"
+      "Console.print(\"\" + s.getGlobalFog(fogBytes) + \" \" + w[0] + \" \" + w[1] + \" \" + fog[1] + \" \" + fog[2] + \"|\");"
       "void* left = new uint8[112]; void* right = new uint8[112]; double* l = (double*) left; l[9] = 4.0;"
       "double* a = new double[1]; double* b = new double[1]; double* d = new double[1];"
       "s.setParallax(1.0, 2.0, 3.0); s.setParallaxParam(left, right); l[9] = 0.0;"
       "Console.print(\"\" + s.getParallax(a, b, d) + \" \" + s.getParallaxParam(left, right) + \" \" + l[9] + \" \" + b[0] + \"|\");"
       "s.setParallax(1.0, 2.0, 3.0); Console.print(\"\" + s.getParallax(a, b, d) + \" \" + s.getParallaxParam(left, right));");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "2. 8.|4294967295 -3.5 2.|0 1193046|1 65280 12.5 80.|0 1 4. 2.|1 0");
+  EXPECT_EQ(ran.out, "2. 8.|4294967295 -3.5 2.|0 1193046|1 65280 7 12.5 80.|0 1 4. 2.|1 0");
 }
 
 // Too-short pointers, missing arguments and objects of another engine class raise the null

@@ -57,14 +57,27 @@ void MakeModel(Sorvath::LContext &context) {
   model->poseLibrary.AddPoseAs(L"stand", new MovenaGL::S3DModelPose());
   Sorvath::ReturnOwnedObject(context, U"RuxalTez4.ModelBuffer", static_cast<MovenaGL::S3DRenderBufferInterface *>(model));
 }
-Sorvath::LNativeFuncEntry modelNative = {U"ProbeModels_make", &MakeModel, nullptr};
+// One marker stretched five times along x, of radius 0.1: its scaled radius rounds differently
+// in single precision than narrowed from double.
+void MakeStretchedModel(Sorvath::LContext &context) {
+  auto *model = new S3DModelBuffer();
+  auto *stretched = new MovenaGL::S3DModelData::MarkerInfo();
+  stretched->sx = 5, stretched->radius = 0.1f;
+  model->InsertMarker(L"stretched", stretched);
+  Sorvath::ReturnOwnedObject(context, U"RuxalTez4.ModelBuffer", static_cast<MovenaGL::S3DRenderBufferInterface *>(model));
+}
+Sorvath::LNativeFuncEntry modelNatives[] = {
+    {U"ProbeModels_make", &MakeModel, nullptr},
+    {U"ProbeModels_stretched", &MakeStretchedModel, nullptr},
+};
 const bool modelRegistered = [] {
-  Sorvath::LNativeFuncRegistration link(modelNative);
+  for (Sorvath::LNativeFuncEntry &entry : modelNatives) Sorvath::LNativeFuncRegistration link(entry);
   return true;
 }();
 
 const char kHelpers[] =
-    "class ProbeModels { public static native RuxalTez4.ModelBuffer make(); }"
+    "class ProbeModels { public static native RuxalTez4.ModelBuffer make();"
+    "  public static native RuxalTez4.ModelBuffer stretched(); }"
     "String v(void* p) { double* d = (double*) p; return \"(\" + d[0] + \",\" + d[1] + \",\" + d[2] + \")\"; }";
 
 class SorvathModelFiles : public ::testing::Test {
@@ -105,6 +118,17 @@ TEST_F(SorvathModelFiles, BonesAndMarkersOfAModelMadeHere) {
   EXPECT_EQ(ran.out,
             "(1.,1.,0.)(1.,3.,0.)2571q (1.,3.,0.)1.1. 3Tippositionsized111 00-1 1.0.0.0.1.1.1.1.[]o "
             "(1.,2.,3.)1. 2.4.1.0. (2.,3.,0.) (0.,0.,10.)");
+}
+
+// The radius: the cube root of the scale's determinant narrowed to single precision, then
+// times the marker's radius in single precision (0.1 x cbrt(5): the bits 1043274239).
+TEST_F(SorvathModelFiles, AMarkersRadiusIsScaledInSinglePrecision) {
+  const auto ran = RunWithPackage(
+      std::string(kHelpers) +
+      "RuxalTez4.ModelBuffer m = ProbeModels.stretched(); void* r = new uint8[4];"
+      "m.calcMarkerMatrix(r, null, m.getMarkerAs(\"stretched\")); int* bits = (int*) r; Console.print(\"\" + bits[0]);");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1043274239");
 }
 
 TEST_F(SorvathModelFiles, AModelSavedByOneScriptLoadsInAnother) {

@@ -69,18 +69,19 @@ TEST(SorvathSceneComposition, RemovingAtOnceDestroysAndLeavesNoListHoldingTheObj
                 std::string(kRemovalFinds) +
                     "Console.print(ids(s) + \" \" + c.removeSpaceChild(s, x) + ids(s) + \" \");"
                     "try { x.getItemRotation(); } catch (Exception e) { Console.print(cls(e) + \" \"); }"
-                    // y listed twice in s, then adopted by t: it leaves both of its entries in s.
+                    // y listed twice in s and once in t (adding elsewhere leaves it listed in s):
+                    // removed, it leaves all three entries.
                     "s.addChild(y); t.addChild(y); Console.print(ids(s) + ids(t) + \" \");"
                     "Console.print(\"\" + c.removeSpaceChild(t, y) + ids(s) + ids(t) + \" \");"
                     // s's owned child (no id), removed through it.
                     "RuxalTez4.SceneItem o = s.getChildItemAt(0);"
                     "Console.print(\"\" + c.removeSpaceChild(s, o) + s.getChildItemCount() + \" \");"
-                    // a's owned child moved to t goes with a, and leaves t's list.
+                    // a's owned child added to t goes with a, and leaves both lists.
                     "RuxalTez4.SceneItem m = a.getChildItemAt(0); t.addChild(m);"
                     "Console.print(\"\" + a.getChildItemCount() + t.getChildItemCount() + c.removeSpaceChild(c, a)"
                     "  + t.getChildItemCount() + c.getChildItemCount() + \" \");"
                     "try { m.getItemRotation(); } catch (Exception e) { Console.print(cls(e) + \" \"); }"),
-            "[x][y][] 1[y][] NullPointerException [][y] 1[] 10 01102 NullPointerException ");
+            "[x][y][] 1[y][] NullPointerException [y][][y][y] 1[] 10 11102 NullPointerException ");
 }
 
 TEST(SorvathSceneComposition, RemovalsRefuseWhatTheTreeDoesNotHold) {

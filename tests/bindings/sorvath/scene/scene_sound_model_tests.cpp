@@ -66,8 +66,13 @@ TEST(SorvathSceneSoundItem, PlayingTimesPositionsAndTheUpdatesFlags) {
                 "RuxalTez4.SceneSoundItem.Instance follows = t.createInstance(2, 1.0, (RuxalTez4.SceneItem) SceneProbe.find(\"m\"));"
                 "AssetsProbe.update(\"t\");"
                 "try { t.isValidInstance(quiet); } catch (Exception e) { Console.print(cls(e) + \" \"); }"
-                "Console.print(\"\" + t.isValidInstance(heard) + t.isValidInstance(follows) + t.isValidInstance(a) + \" \");"),
-            "01.5 11.5 NullPointerException NullPointerException NullPointerException 111 ");
+                "Console.print(\"\" + t.isValidInstance(heard) + t.isValidInstance(follows) + t.isValidInstance(a) + \" \");"
+                // Bit 1 with no item to follow: gone at the next update; without it, it stays.
+                "RuxalTez4.SceneSoundItem.Instance kept = s.createInstance(0, 1.0, null);"
+                "RuxalTez4.SceneSoundItem.Instance orphan = s.createInstance(2, 1.0, null);"
+                "AssetsProbe.update(\"s\"); Console.print(\"\" + s.isValidInstance(kept) + \" \");"
+                "try { s.isValidInstance(orphan); } catch (Exception e) { Console.print(cls(e)); }"),
+            "01.5 11.5 NullPointerException NullPointerException NullPointerException 111 1 NullPointerException");
 }
 
 TEST(SorvathSceneSoundItem, AScriptMadeItemGivesInstancesWithoutPlayers) {

@@ -1,5 +1,5 @@
 // RuxalTez4.SceneSpace from whole programs: new spaces owned by their script objects, children
-// added and removed, any object joining any space and leaving it when it goes, and rings
+// added and removed, any object joining any space and leaving them all when it goes, and rings
 // refused.
 #include <gtest/gtest.h>
 
@@ -39,12 +39,13 @@ TEST(SorvathSceneSpace, ANewSpaceIsEmptyAndChildrenKeepTheirOrder) {
                 "Console.print(\"\" + n.addChild((RuxalTez4.SceneItem) SceneProbe.find(\"\")) + n.getChildItemCount() + n.removeChild((RuxalTez4.SceneItem) SceneProbe.find(\"\")) + \" \");"
                 "try { n.addChild(null); } catch (Exception e) { Console.print(cls(e) + \" \"); }"
                 "try { n.removeChild(null); } catch (Exception e) { Console.print(cls(e)); }"),
-            "0111.1.1.1.0.1. space_ignore 1121 1100 111 NullPointerException NullPointerException");
+            "0111.1.1.1.0.1. space_ignore 1122 1100 111 NullPointerException NullPointerException");
 }
 
 // Spaces, items, lights and cameras a script made join a composition's spaces, and its items
-// join a space a script made; an object listed in one space leaves the other, and whichever
-// owner goes first takes its object out of the space listing it.
+// join a space a script made; an item added to another space stays listed in the first until
+// it is removed there (x ends up in s, n and the root), and whichever owner goes first takes
+// its object out of every space listing it.
 TEST(SorvathSceneSpace, AnyObjectJoinsAnySpaceAndLeavesItWhenItGoes) {
   EXPECT_EQ(RunSpaceProgram(
                 "RuxalTez4.SceneSpace n = new RuxalTez4.SceneSpace();"
@@ -59,7 +60,19 @@ TEST(SorvathSceneSpace, AnyObjectJoinsAnySpaceAndLeavesItWhenItGoes) {
                 "n.addChild(x);"
                 "SceneProbe.drop();"
                 "Console.print(\"\" + n.getChildItemCount() + (n.getParentSpaceItem() == null));"),
-            "1100 102 11151 2 01");
+            "1100 113 11161 3 01");
+}
+
+// A space listed by two spaces has two parents: a ring through either is refused, and once it
+// is taken out of one, that one may go under it.
+TEST(SorvathSceneSpace, RingsThroughAnyParentAreRefused) {
+  EXPECT_EQ(RunSpaceProgram(
+                "RuxalTez4.SceneSpace n = new RuxalTez4.SceneSpace(), m = new RuxalTez4.SceneSpace();"
+                "Console.print(\"\" + n.addChild(m) + s.addChild(m) + m.addChild(n) + n.getChildItemCount()"
+                "  + s.getChildItemCount() + \" \");"
+                // m follows s: taking it out of n detaches no link of n's, so the answer is false.
+                "Console.print(\"\" + n.removeChild(m) + n.getChildItemCount() + m.addChild(n));"),
+            "11013 001");
 }
 
 }  // namespace

@@ -31,9 +31,12 @@ TEST_F(SorvathEditSprite, ScrollPositionsBindTheSecondOverloads) {
   const auto ran = RunSprites(
       "RuxalTez4.EditSprite e = new RuxalTez4.EditSprite(); e.setText(\"a\\nb\\nc\");"
       "e.setScrollPos(0, 1, 0, 0); int* pos = (int*) e.getScrollPos(null);"
-      "Console.print(\"\" + pos[1] + \" \" + e.getLineHeight());");
+      "Console.print(\"\" + pos[1] + \" \" + e.getLineHeight() + \" \");"
+      // The sub-row comes back as a whole long; the vertical offset stays out of it.
+      "e.setScrollPos(0, 1, 0, 5); long* sub = new long[1]; sub[0] = 99; e.getScrollPos(sub);"
+      "Console.print(\"\" + sub[0]);");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "1 16");
+  EXPECT_EQ(ran.out, "1 16 0");
 }
 
 }  // namespace

@@ -26,12 +26,17 @@ TEST(SorvathSpriteMouseListener, PointerStateFollowsTheEventsBeforeTheScriptSees
       "RuxalTez4Test.Rig.mouse(s, 5, 0, 0, 1);"
       "Console.print(\"\" + p.getPointerCount() + p.findMouseIndexById(2) + p.findMouseIndexById(1) + \" \");"
       "double* pt = new double[2]; Console.print(\"\" + p.getMousePointAs(2, pt) + pt[0] + p.isLButtonDownAt(-1) + \" \");"
+      // Ids are whole: one beyond 16 bits names no pointer, though its low bits name one.
+      "Console.print(\"\" + p.findMouseIndexById(0x10002) + p.getMousePointAs(0x10002, pt) + \" \");"
+      // A button without operations of its own makes a record with no flag; the script still answers.
+      "Console.print(\"\" + RuxalTez4Test.Rig.mouse(s, 1, 4, 4, 0x30007) + p.getPointerCount() + p.getLDownPointsCount()"
+      "  + p.isRButtonDownAt(p.findMouseIndexById(7)) + \" \");"
       // No such method answers false; the class functions take the flags word apart.
       "Console.print(\"\" + RuxalTez4Test.Rig.mouse(s, 4, 0, 0, 0) + \" \""
       "  + RuxalTez4.SpriteMouseListener.getButtonID(0x1020003) + RuxalTez4.SpriteMouseListener.getMouseID(0x1020003)"
       "  + RuxalTez4.SpriteMouseListener.isFromTouch(0x1020003));");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "111 33 5.8. 12 21-1 19.0 0 231");
+  EXPECT_EQ(ran.out, "111 33 5.8. 12 21-1 19.0 -10 0320 0 231");
 }
 
 TEST(SorvathSpriteMouseListener, AThrowingHandlerAnswersFalseAndIsReported) {

@@ -14,6 +14,8 @@
 #include "common/movenagl/render/software/mgl_software_render_device.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter_tone.h"
+#include "common/movenaglx/sprite/widget/mglx_sprite_list.h"
+#include "common/movenaglx/sprite/widget/mglx_sprite_scroll_bar.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_native_func_entry.h"
 
@@ -146,6 +148,16 @@ SORVATH_NATIVE(RuxalTez4Test_Rig_paint) {
   context.SetResultBoolean(true);
 }
 
+// newList() and newScrollBar(): a list sprite and a scroll-bar sprite as a skin builds them,
+// owned by the Sprite wrapper they come back in.
+SORVATH_NATIVE(RuxalTez4Test_Rig_newList) {
+  Sorvath::ReturnOwnedObject(context, U"RuxalTez4.Sprite", static_cast<MovenaGL::MGLSprite *>(new MovenaGL::MGLSpriteBasicList()));
+}
+
+SORVATH_NATIVE(RuxalTez4Test_Rig_newScrollBar) {
+  Sorvath::ReturnOwnedObject(context, U"RuxalTez4.Sprite", new MovenaGL::MGLSpriteScrollBar());
+}
+
 // tickOnThread(sprite, count): a thread that ticks the sprite count times, each under the
 // system lock as a window's tick is; joinTicks() waits for it. The sprite must outlive it.
 std::thread g_ticker;
@@ -178,6 +190,8 @@ Sorvath::LNativeFuncEntry rigNatives[] = {
     {U"RuxalTez4Test_Rig_drawToList", &sorvath_func_RuxalTez4Test_Rig_drawToList, nullptr},
     {U"RuxalTez4Test_Rig_toneEntry", &sorvath_func_RuxalTez4Test_Rig_toneEntry, nullptr},
     {U"RuxalTez4Test_Rig_tick", &sorvath_func_RuxalTez4Test_Rig_tick, nullptr},
+    {U"RuxalTez4Test_Rig_newList", &sorvath_func_RuxalTez4Test_Rig_newList, nullptr},
+    {U"RuxalTez4Test_Rig_newScrollBar", &sorvath_func_RuxalTez4Test_Rig_newScrollBar, nullptr},
     {U"RuxalTez4Test_Rig_mouse", &sorvath_func_RuxalTez4Test_Rig_mouse, nullptr},
     {U"RuxalTez4Test_Rig_key", &sorvath_func_RuxalTez4Test_Rig_key, nullptr},
     {U"RuxalTez4Test_Rig_compose", &sorvath_func_RuxalTez4Test_Rig_compose, nullptr},

@@ -19,6 +19,10 @@ constexpr const char *kTimers =
     "  public double onTimer(RuxalTez4.Sprite s, uint ms) { c[0]++; return 0.0; } }"
     "class Thrower extends RuxalTez4.SpriteTimer { public int* c;"
     "  public boolean onTimer(RuxalTez4.Sprite s, uint ms) { c[0]++; throw \"timer broke\"; } }"
+    "class Silent extends RuxalTez4.SpriteTimer { public int* c;"
+    "  public void onTimer(RuxalTez4.Sprite s, uint ms) { c[0]++; } }"
+    "class Texter extends RuxalTez4.SpriteTimer { public int* c;"
+    "  public String onTimer(RuxalTez4.Sprite s, uint ms) { c[0]++; return \"go\"; } }"
     "class Seer extends RuxalTez4.SpriteTimer { public int* c; public RuxalTez4.Sprite last;"
     "  public boolean onTimer(RuxalTez4.Sprite s, uint ms) { c[0] = c[0] + (last != null && last != s ? 1000 : 0) + (int) ms;"
     "    last = s; return false; } }"
@@ -32,10 +36,13 @@ TEST(SorvathSpriteTimer, TheAnswerDecidesWhetherTheTimerStays) {
       "int* b = new int[1]; IntZero z = new IntZero(); z.c = b; Console.print(\"\" + ticks(z, b) + \" \");"
       "int* d = new int[1]; RealZero r = new RealZero(); r.c = d; Console.print(\"\" + ticks(r, d) + \" \");"
       "int* e = new int[1]; Thrower t = new Thrower(); t.c = e; Console.print(\"\" + ticks(t, e) + \" \");"
+      // Nothing returned keeps the timer; any other object removes it.
+      "int* g = new int[1]; Silent v = new Silent(); v.c = g; Console.print(\"\" + ticks(v, g) + \" \");"
+      "int* h = new int[1]; Texter x = new Texter(); x.c = h; Console.print(\"\" + ticks(x, h) + \" \");"
       // Each tick wraps the sprite anew; the elapsed time arrives as the sprite got it.
       "int* f = new int[1]; Seer s = new Seer(); s.c = f; Console.print(\"\" + ticks(s, f));");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "1 3 3 1 2021");
+  EXPECT_EQ(ran.out, "1 3 3 1 3 1 2021");
   EXPECT_NE(log.All().find("timer broke"), std::string::npos) << log.All();
 }
 

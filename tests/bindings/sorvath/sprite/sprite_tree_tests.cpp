@@ -95,5 +95,18 @@ TEST(SorvathSpriteControls, APlainSpriteAnswersNeutrallyAndTakesBaseCommands) {
   EXPECT_EQ(ran.out, "[]001 001 1 64 0 1092 0 1092 007");
 }
 
+// A linked bar takes the list's position (0 here); a bar asked for the horizontal direction is
+// not linked.
+TEST(SorvathSpriteControls, AListLinksScrollBarsOfTheDefaultAndVerticalDirectionsOnly) {
+  const auto ran = RunSprites(
+      "RuxalTez4.Sprite list = RuxalTez4Test.Rig.newList(); RuxalTez4.Sprite bar = RuxalTez4Test.Rig.newScrollBar();"
+      "bar.setScrollRange(100, 0); bar.setScrollPos(5, 0);"
+      "list.attachScrollBar(bar, 1); Console.print(\"\" + bar.getScrollPos(0) + \" \");"
+      "list.attachScrollBar(bar, 2); Console.print(\"\" + bar.getScrollPos(0) + \" \");"
+      "bar.setScrollRange(100, 0); bar.setScrollPos(5, 0); list.attachScrollBar(bar); Console.print(\"\" + bar.getScrollPos(0));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "5 0 0");
+}
+
 }  // namespace
 }  // namespace sorvath_sprite_test

@@ -23,6 +23,13 @@ EndFunc
 
 ProgramRun RunWithNote(const wchar_t* program) { return RunProgram((std::wstring(kNote) + program).c_str()); }
 
+// A naked class whose constructor and destructor note their names ("X", "~X").
+std::wstring NotingClass(const wchar_t* name) {
+  const std::wstring n(name);
+  return L"Class Naked " + n + L"\nPublic\n\tFunction void " + n + L"( )\n\t\tNote( \"" + n +
+         L"\" )\n\tEndFunc\n\tFunction void ~" + n + L"( )\n\t\tNote( \"~" + n + L"\" )\n\tEndFunc\nEndClass\n";
+}
+
 // A program text in the failure message (ASCII programs only).
 std::string DeclarationProgramText(const wchar_t* text) {
   std::string out;
@@ -148,43 +155,7 @@ EndFunc
 // `this` across each call. Held by an object-form local (its structure's release runs X's
 // destructor) and by a naked local (the scope exit calls it).
 TEST(DeclarationPrograms, ConstructionAndDestructionOrder) {
-  constexpr wchar_t kClasses[] = LR"(
-Class Naked P
-Public
-	Function void P( )
-		Note( "P" )
-	EndFunc
-	Function void ~P( )
-		Note( "~P" )
-	EndFunc
-EndClass
-Class Naked Q
-Public
-	Function void Q( )
-		Note( "Q" )
-	EndFunc
-	Function void ~Q( )
-		Note( "~Q" )
-	EndFunc
-EndClass
-Class Naked A
-Public
-	Function void A( )
-		Note( "A" )
-	EndFunc
-	Function void ~A( )
-		Note( "~A" )
-	EndFunc
-EndClass
-Class Naked B
-Public
-	Function void B( )
-		Note( "B" )
-	EndFunc
-	Function void ~B( )
-		Note( "~B" )
-	EndFunc
-EndClass
+  const std::wstring kClasses = NotingClass(L"P") + NotingClass(L"Q") + NotingClass(L"A") + NotingClass(L"B") + LR"(
 Class Naked X : Public P, Public Q
 Public
 	A a
@@ -221,6 +192,76 @@ EndFunc
     const ProgramRun run = RunWithNote((std::wstring(kClasses) + c.main).c_str());
     ASSERT_TRUE(run.Ok()) << c.name << "\n" << run.Describe();
     EXPECT_EQ(run.trace, (Lines{"P", "Q", "A", "B", "~A", "~B", "~P", "~Q", "after"})) << c.name;
+  }
+}
+
+// Members that are arrays of naked instances are built and destroyed element by element, as a
+// local array is, whether or not the holder defines a constructor or destructor of its own.
+// A holder of String arrays alone gets a destructor that releases them.
+TEST(DeclarationPrograms, MemberArraysAreConstructedAndDestroyedPerElement) {
+  const std::wstring kClasses = NotingClass(L"A") + LR"(
+Class Naked Plain
+Public
+	Integer id
+	A arr[2]
+	String names[3]
+EndClass
+Class Naked Own
+Public
+	A arr[2]
+	String names[3]
+	Function void Own( )
+		Note( "Own" )
+	EndFunc
+	Function void ~Own( )
+		Note( "~Own" )
+	EndFunc
+EndClass
+Class Naked ByObject
+Public
+	Integer id
+	A arr[3]
+	Function void ByObject( ) objected
+		Note( "ByObject" )
+	EndFunc
+EndClass
+Class Naked Texts
+Public
+	String names[3]
+	Integer after
+EndClass
+)";
+  const struct {
+    const char* name;
+    const wchar_t* main;
+    Lines trace;
+  } kCases[] = {
+      {"generated constructor and destructor, object-form local",
+       L"Function Integer main( )\n\tBegin\n\t\tPlain p\n\t\tp.id := 1\n\tEnd\n\tNote( \"after\" )\n\tReturn 0\nEndFunc\n",
+       {"A", "A", "~A", "~A", "after"}},
+      {"generated constructor and destructor, naked local",
+       L"Function void Run( ) naked\n\tBegin\n\t\tPlain p\n\t\tp.id := 2\n\tEnd\n"
+       L"\tNote( \"after\" )\nEndFunc\nFunction Integer main( )\n\tRun( )\n\tReturn 0\nEndFunc\n",
+       {"A", "A", "~A", "~A", "after"}},
+      {"own constructor and destructor",
+       L"Function Integer main( )\n\tBegin\n\t\tOwn o\n\tEnd\n\tNote( \"after\" )\n\tReturn 0\nEndFunc\n",
+       {"A", "A", "Own", "~Own", "~A", "~A", "after"}},
+      {"an object-mode constructor",
+       L"Function Integer main( )\n\tBegin\n\t\tByObject o\n\tEnd\n\tNote( \"after\" )\n\tReturn 0\nEndFunc\n",
+       {"A", "A", "A", "ByObject", "~A", "~A", "~A", "after"}},
+      {"an array of naked holders",
+       L"Function void Run( ) naked\n\tBegin\n\t\tPlain ps[2]\n\tEnd\n\tNote( \"after\" )\nEndFunc\n"
+       L"Function Integer main( )\n\tRun( )\n\tReturn 0\nEndFunc\n",
+       {"A", "A", "A", "A", "~A", "~A", "~A", "~A", "after"}},
+      {"strings only",
+       L"Function void Run( ) naked\n\tBegin\n\t\tTexts t\n\t\tTexts u[2]\n\t\tt.after := 5\n\t\tu[1].after := 6\n\tEnd\n\tNote( \"after\" )\nEndFunc\n"
+       L"Function Integer main( )\n\tRun( )\n\tReturn 0\nEndFunc\n",
+       {"after"}},
+  };
+  for (const auto& c : kCases) {
+    const ProgramRun run = RunWithNote((std::wstring(kClasses) + c.main).c_str());
+    ASSERT_TRUE(run.Ok()) << c.name << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, c.trace) << c.name;
   }
 }
 

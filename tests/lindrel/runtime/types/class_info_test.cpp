@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/strings/bvs_string.h"
@@ -381,6 +382,40 @@ TEST(ClassInfo, OperatorsAndConstructionNeeds) {
   EXPECT_FALSE(object.NeedsConstructorCall(false));
   EXPECT_TRUE(object.NeedsDestructorCall(true));
   EXPECT_FALSE(object.NeedsDestructorCall(false));
+}
+
+// Arrays held in place: the need of a member array is its element type's need.
+TEST(ClassInfo, MemberArraysNeedWhatTheirElementsNeed) {
+  const auto arrayOf = [](BVSObject* element, std::int32_t size) {
+    auto* array = new BVSArray;
+    array->SetDimensions(&size, 1, element);
+    return new BVSTypeInfo(0, array);
+  };
+  BVSClassInfo part;
+  Named(part, L"Part", BVSClassInfo::kNakedClass);
+  ASSERT_EQ(part.DefineMemberFunction(Prototype(L"Part", L"Part", 0, {})), nullptr);
+  ASSERT_EQ(part.DefineMemberFunction(Prototype(L"Part", L"~Part", 0, {})), nullptr);
+  ASSERT_TRUE(part.NeedsConstructorCall(false));
+  ASSERT_TRUE(part.NeedsDestructorCall(false));
+
+  BVSClassInfo parts;
+  Named(parts, L"Parts", BVSClassInfo::kNakedClass);
+  parts.AddMemberVariable(L"arr", arrayOf(new BVSStructure(&part), 2));
+  EXPECT_TRUE(parts.NeedsConstructorCall(false));
+  EXPECT_TRUE(parts.NeedsDestructorCall(false));
+
+  BVSClassInfo texts;
+  Named(texts, L"Texts", BVSClassInfo::kNakedClass);
+  auto* rows = new BVSArray;
+  std::int32_t two = 2;
+  rows->SetDimensions(&two, 1, new BVSString(L""));
+  texts.AddMemberVariable(L"names", arrayOf(rows, 3));  // String[3][2]
+  EXPECT_FALSE(texts.NeedsConstructorCall(false));
+  EXPECT_TRUE(texts.NeedsDestructorCall(false));
+  // The six handles are laid out in place: the next member starts after them.
+  texts.AddMemberVariable(L"after", Int(BVSInteger::kFull));
+  EXPECT_EQ(texts.MemberOffsets.GetAt(1), 48);
+  EXPECT_EQ(texts.InstanceSize, 56);
 }
 
 }  // namespace

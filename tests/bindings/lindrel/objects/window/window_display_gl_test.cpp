@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/movenagl/image/mgl_image.h"
@@ -133,6 +135,25 @@ TEST_F(WindowDisplayGL, RefreshReadsTheClearedColourBackAndARefusedSizeKeepsTheD
   ASSERT_EQ(CallInteger(window.get(), context, L"Refresh", {}), 0) << "the old display still draws";
   EXPECT_LE(SnapshotDistance(0xFF10E020), 1);
   SDL_ResetLogPriorities();
+}
+
+// A redraw asked for on another thread ("UpdateWindow") keeps its Window alive: destroying the
+// Window meanwhile waits for the redraw to end instead of freeing the window under it.
+TEST_F(WindowDisplayGL, DestroyingTheWindowWaitsForARedrawOnAnotherThread) {
+  ASSERT_EQ(CreateDisplay(64, 48), 0) << "no GL window on this machine";
+  SDL_FlushEvent(SDL_EVENT_USER);
+  std::atomic<bool> returned{false};
+  std::thread redraw([&returned] {
+    BVSWindow::UpdateMainWindow();
+    returned.store(true);
+  });
+  // The redraw has asked the main thread for its frame: it is under way.
+  while (!SDL_HasEvent(SDL_EVENT_USER)) std::this_thread::yield();
+  window.reset();
+  EXPECT_TRUE(returned.load());
+  redraw.join();
+  EXPECT_EQ(BVSWindow::GetMainWindow(), nullptr);
+  EXPECT_EQ(BVSWindow::UpdateMainWindow(), 0);  // no Window: nothing to update
 }
 
 TEST_F(WindowDisplayGL, AClickPassesTheFilterToTheSpritesOrBecomesItsCommand) {
