@@ -238,7 +238,35 @@ def typed_lines(case, expr, want, typed):
     return lines
 
 
-def typed_program(language, cases, checks, parameter_type, function_head, block_open='{', block_close='}'):
+def member_methods(language, cases):
+    """Calmeth's whole-number cases once more as methods of one class, each reading its values
+    from the object's long members (a0, a1, ...) and returning the value or the comparison:
+    the class, and the top-level lines that set the members and check each method's result."""
+    methods = []
+    checks = ['Values values = new Values();']
+    widest = 0
+    for case in cases:
+        names = []
+        expr = case_source(case, language.int_division, names)
+        if case.want[0] or any(n[0] != 'int' for n in names):
+            continue
+        widest = max(widest, len(names))
+        result = 'boolean' if case.comparison is not None else 'long'
+        methods.append('  %s e%d() { return %s; }' % (result, case.index, expr))
+        for i, n in enumerate(names):
+            checks.append('values.a%d = %s;' % (i, literal_text(n)))
+        real, value = case.want
+        if case.comparison is not None:
+            checks.append('failed = failed + checkb("%d method", values.e%d(), %s);'
+                          % (case.index, case.index, 'true' if value else 'false'))
+        else:
+            checks.append('failed = failed + checkl("%d method", values.e%d(), %d);' % (case.index, case.index, value))
+    members = ['  long a%d;' % i for i in range(widest)]
+    return ['class Values {'] + members + methods + ['}'], checks
+
+
+def typed_program(language, cases, checks, parameter_type, function_head, block_open='{', block_close='}',
+                  methods=False):
     out = [language.header, '']
     out.extend(checks)
     out.append('')
@@ -253,8 +281,13 @@ def typed_program(language, cases, checks, parameter_type, function_head, block_
             out.append('  ' + line)
         out.append('  return failed;')
         out.append(block_close)
+    method_checks = []
+    if methods:
+        members, method_checks = member_methods(language, cases)
+        out.extend(members)
     out.append('')
     out.append('String failed = "";')
+    out.extend(method_checks)
     for case in cases:
         expr = case_source(case, language.int_division)
         out.extend(typed_lines(case, expr, case.want, 'folded'))
@@ -339,7 +372,7 @@ def main():
         sorvath: typed_program(sorvath, draw_cases(random.Random(SEED), False), TYPED_CHECKS,
                                lambda n: 'double' if n[0] == 'real' else 'long', 'String r%d(%s)'),
         calmeth: typed_program(calmeth, draw_cases(random.Random(SEED + 1), False), TYPED_CHECKS,
-                               lambda n: 'double' if n[0] == 'real' else 'long', 'String r%d(%s)'),
+                               lambda n: 'double' if n[0] == 'real' else 'long', 'String r%d(%s)', methods=True),
         rxs2: rxs2_program(rxs2, draw_cases(random.Random(SEED + 2), False)),
     }
     outputs = [(language.path, text) for language, text in texts.items()]

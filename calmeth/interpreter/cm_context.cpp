@@ -4,6 +4,7 @@
 #include "calmeth/corelib/machine/cm_value_words.h"
 #include "calmeth/corelib/cm_structured_pointer_class.h"
 #include "calmeth/interpreter/cm_function_object.h"
+#include "calmeth/interpreter/functions/cm_compiled_cache.h"
 #include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/memory/cm_element_type.h"
@@ -38,10 +39,16 @@ CMValueWords &CMContext::GetValueWords() {
   return *valueWords_;
 }
 
+CMCompiledCache &CMContext::GetCompiledCache() {
+  if (compiledCache_ == nullptr) compiledCache_ = std::make_unique<CMCompiledCache>();
+  return *compiledCache_;
+}
+
 CMContext::~CMContext() {
   ReleaseRegisterThread();
   // What compiled code was handed goes while the value classes still stand.
   valueWords_.reset();
+  compiledCache_.reset();
   while (scopeCount_ > 0) PopScope();
   SetBoundObject(nullptr);
   ClearPendingException();

@@ -29,6 +29,7 @@ class CMArrayBuffer;
 class CMCode;
 class CMCodeStream;
 class CMCodeSymbol;
+class CMCompiledCache;
 struct CMDebugHook;
 class CMDocComment;
 class CMFunctionPrototype;
@@ -342,6 +343,8 @@ class CMContext : public SSystem::SObject {
   // counted as each call or loop starts.
   uint64_t GetCompiledCallCount() const { return compiledCalls_.load(std::memory_order_relaxed); }
   void CountCompiledCall() { compiledCalls_.fetch_add(1, std::memory_order_relaxed); }
+  // The method bodies this context has compiled, made on first use.
+  CMCompiledCache &GetCompiledCache();
   void SpendStatementBudget() {
     if (statementBudget_ < 0) return;
     if (statementBudget_ == 0) {
@@ -581,6 +584,7 @@ class CMContext : public SSystem::SObject {
   CMObject *FindMemoized(SLookupMemo &memo, const wchar_t *name, bool counted);
   uint64_t scopeStamp_ = 0;
   std::unique_ptr<SLookupMemo[]> lookupMemos_;
+  std::unique_ptr<CMCompiledCache> compiledCache_;
 };
 
 }  // namespace Calmeth

@@ -1,5 +1,7 @@
 #include "calmeth/interpreter/cm_function_prototype.h"
 
+#include <atomic>
+
 #include "calmeth/values/class/cm_class.h"
 
 namespace Calmeth {
@@ -24,6 +26,11 @@ CMFunctionPrototype::CMFunctionPrototype(const CMFunctionPrototype &other)
       closure_(other.closure_) {
   for (CMObject *value : defaults_) CMObject::AddRef(value);
   CMObject::AddRef(closure_);
+}
+
+uint64_t CMFunctionPrototype::NextSerial() {
+  static std::atomic<uint64_t> serials{0};
+  return serials.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 CMFunctionPrototype::~CMFunctionPrototype() {

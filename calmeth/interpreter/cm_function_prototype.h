@@ -77,6 +77,9 @@ class CMFunctionPrototype : public BSLObject {
   void SetClosure(CMObject *closure);
   CMObject *GetClosure() const { return closure_; }
   void ReleaseClosure();
+  // Tells this prototype from every other made in the process, one at the same address
+  // after this one's end included: caches of compiled bodies are keyed by it.
+  uint64_t GetSerial() const { return serial_; }
 
   uint32_t flags = 0;
   CMClass *resultClass = nullptr;
@@ -96,6 +99,8 @@ class CMFunctionPrototype : public BSLObject {
   void AddName(const SSystem::SString &name);
   std::vector<CMObject *> defaults_;
   CMObject *closure_ = nullptr;
+  uint64_t serial_ = NextSerial();
+  static uint64_t NextSerial();
 };
 
 }  // namespace Calmeth

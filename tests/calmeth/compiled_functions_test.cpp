@@ -9,38 +9,12 @@
 #include <utility>
 
 #include "calmeth/values/object/cm_value_lock.h"
-#include "program_fixture.h"
+#include "compiled_cases.h"
 
 namespace CalmethTest {
 namespace {
 
-class CompiledFunctions : public ProgramTest {
- protected:
-  void Prepare() override { machine_->GetMainContext()->SetLoopKernels(kernels_); }
-
-  struct Case {
-    const char *source;
-    const char *expected;
-    bool compiled;  // whether a call is handed to the compiled form
-  };
-  // handsArrays: the calls change arrays in place, which they do only while values are not
-  // shared between threads (once shared, for the rest of the process: an earlier case of the
-  // same process may have shared them).
-  void RunCases(const Case *cases, size_t n, bool handsArrays = false) {
-    for (size_t i = 0; i < n; ++i) {
-      used_ = true;
-      kernels_ = true;
-      EXPECT_EQ(Run(cases[i].source), cases[i].expected) << cases[i].source;
-      const bool compiled = cases[i].compiled && !(handsArrays && Calmeth::CMValueLock::Sharing());
-      EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount() > 0, compiled) << cases[i].source;
-      kernels_ = false;
-      EXPECT_EQ(Run(cases[i].source), cases[i].expected) << "walked: " << cases[i].source;
-      EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount(), 0u) << cases[i].source;
-    }
-  }
-
-  bool kernels_ = true;
-};
+class CompiledFunctions : public CompiledCases {};
 
 TEST_F(CompiledFunctions, WholeNumberBodiesGiveTheWalkersResults) {
   const Case cases[] = {
@@ -87,9 +61,6 @@ TEST_F(CompiledFunctions, WholeNumberBodiesGiveTheWalkersResults) {
       {"long k = 3; long f(long n) { if (n < 0) return f(0); return n * k; } long a = f(2); k = 5;"
        " return \"\" + a + \",\" + f(2);",
        "6,10", true},
-      {"class A { long b; long r; A(long b, long r) { this.b = b; this.r = r; } long interest() { return b * r / 100; } }"
-       " A a = new A(250, 7); return a.interest();",
-       "17", false},
       {"class S { long base; S() { base = 10; } long sum(long n) { if (n == 0) return base; return n + sum(n - 1); } }"
        " S s = new S(); return s.sum(4);",
        "20", true},
@@ -98,10 +69,9 @@ TEST_F(CompiledFunctions, WholeNumberBodiesGiveTheWalkersResults) {
        " return f(1);",
        "101", true},
       {"long f(long n) { return n * missing; } return f(4);", "!未定義シンボル 'missing'", false},
-      // Outside the compiled kind: an int result, a double, a member of another object.
+      // Outside the compiled kind: an int result, a double.
       {"int f(long n) { return n; } return f(4294967297);", "!Integer から int へキャストできません", false},
       {"long f(double n) { return 2; } return f(1.5);", "2", false},
-      {"class C { long x; C() { x = 2; } long f(C o) { return o.x + 1; } } C c = new C(); return c.f(c);", "3", false},
   };
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }

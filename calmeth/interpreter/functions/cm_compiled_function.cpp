@@ -9,6 +9,7 @@
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/interpreter/cm_function_prototype.h"
 #include "calmeth/interpreter/code/cm_code.h"
+#include "calmeth/interpreter/functions/cm_compiled_cache.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/interpreter/context/cm_operator_codes.h"
@@ -20,6 +21,7 @@
 #include "calmeth/values/number/cm_number.h"
 #include "calmeth/values/object/cm_value_lock.h"
 #include "calmeth/values/objects/cm_namespace.h"
+#include "calmeth/values/objects/cm_script_instance.h"
 #include "calmeth/values/number/cm_integer.h"
 #include "calmeth/values/number/cm_integer_class.h"
 #include "calmeth/values/number/cm_number_arithmetic.h"
@@ -44,6 +46,8 @@ constexpr uint32_t kWordBoolean = 32;
 constexpr uint32_t kWordLong = 37;
 constexpr uint32_t kOperatorNew = 41;
 constexpr uint32_t kWordReturn = 20;
+constexpr uint32_t kWordThis = 40;
+constexpr uint32_t kWordSuper = 41;
 constexpr uint32_t kIncrement = 12;
 constexpr uint32_t kDecrement = 13;
 constexpr int32_t kLongKind = 7;
@@ -55,6 +59,8 @@ constexpr uint32_t kMaxEvaluationDepth = 1024;
 constexpr uint32_t kNestingPerCall = 8;
 // Calls, or loop rounds, between two looks at the stop.
 constexpr uint32_t kStopInterval = 256;
+// How many constructors a compiled super call chain runs, the first included, at most.
+constexpr uint32_t kMaxSuperDepth = 4;
 
 bool IsOperator(const CMCode *node, uint32_t code) {
   return node != nullptr && node->GetKind() == CMCode::kindOperator &&
@@ -71,10 +77,21 @@ bool IsLongClass(CMClass *cls) {
   return integer != nullptr && CMInteger::CheckedKind(integer->GetIntegerKind()) == kLongKind;
 }
 
+// A class a script declared (or a plain library one): its values are instances of it.
+bool IsPlainClass(CMClass *cls) {
+  return cls != nullptr && static_cast<CMObject *>(cls)->GetRuntimeClass() == &CMClass::kClassRecord;
+}
+
 bool IsLongValue(CMObject *value) {
   CMObject *target = value != nullptr ? value->Dereference() : nullptr;
   return target != nullptr && target->GetKind() == kKindInteger &&
          static_cast<CMInteger *>(target)->GetIntegerKind() == kLongKind;
+}
+
+// The Integer kind of an Integer class, -1 for any other class.
+int32_t IntegerKindOf(CMClass *cls) {
+  auto *integer = BSLCast<CMIntegerClass>(static_cast<CMObject *>(cls));
+  return integer != nullptr ? CMInteger::CheckedKind(integer->GetIntegerKind()) : -1;
 }
 
 // An argument a long parameter takes as the same whole number: every Integer kind keeps its
@@ -185,8 +202,95 @@ CMCompiledFunction *CMCompiledFunction::CompileForLoop(CMContext *ctx, CMFunctio
   return compiled;
 }
 
+std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileMethod(CMContext *ctx, CMFunctionPrototype *prototype,
+                                                                    CMInstanceLayout *layout) {
+  std::unique_ptr<CMCompiledFunction> compiled(new (std::nothrow) CMCompiledFunction(ctx, false));
+  if (compiled == nullptr) return nullptr;
+  compiled->layout_ = layout;
+  compiled->booleanResult_ = prototype->resultClass != nullptr &&
+                             prototype->resultClass == ctx->GetCachedClass(kCachedBoolean);
+  // It calls nothing: one level deep.
+  if (compiled->FunctionOf(prototype, nullptr) != 0 || !compiled->CompileBody(0)) return nullptr;
+  compiled->maxDepth_ = 1;
+  return compiled;
+}
+
+__attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, CMFunctionPrototype *prototype,
+                                                               CMObject *object, CMObject **arguments,
+                                                               uint32_t count, CMObject *&result) {
+  if (prototype->flags != 0 || prototype->GetParameterCount() != count || count > kMaxArguments ||
+      (count > 0 && arguments == nullptr) || !CMLoopKernel::Allowed(ctx)) {
+    return false;
+  }
+  auto *self = BSLCast<CMScriptInstance>(object);
+  if (self == nullptr || !self->IsCompact()) return false;
+  // The walker's run of the body nests a few statements and expressions deeper; where its
+  // bounds might raise, it runs.
+  const uint32_t bound = std::min<uint32_t>(SSystem::MaxScriptCallDepth(), kMaxEvaluationDepth);
+  if (std::max(ctx->GetEvaluationDepth(), ctx->GetStatementDepth()) + kMaxParseDepth * kMaxSuperDepth >= bound) {
+    return false;
+  }
+  CMCompiledFunction *compiled = ctx->GetCompiledCache().Find(ctx, prototype, self->GetLayout());
+  if (compiled == nullptr) return false;
+  int64_t values[kMaxArguments];
+  for (uint32_t i = 0; i < count; ++i) {
+    if ((compiled->objectParameters_ >> i & 1) != 0) {
+      // The instance itself, held by the caller's argument for the call's length.
+      CMObject *target = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
+      auto *instance = BSLCast<CMScriptInstance>(target);
+      if (instance == nullptr) return false;
+      values[i] = reinterpret_cast<int64_t>(instance);
+      continue;
+    }
+    if (!BindInteger(arguments[i], compiled->parameterKinds_[i], values[i])) return false;
+  }
+  // The members are read and changed without the value lock: the call is one section held
+  // unlocked, and an object another thread might reach is the walker's.
+  SSystem::SCriticalSection *section = CMValueLock::Enter();
+  if (section != nullptr) {
+    CMValueLock::Leave(section);
+    return false;
+  }
+  ctx->CountCompiledCall();
+  compiled->self_ = self;
+  compiled->undoLog_ = &compiled->memberUndo_;
+  compiled->superDepth_ = 1;
+  compiled->failed_ = false;
+  compiled->depth_ = 0;
+  int64_t value = 0;
+  const Flow flow = compiled->Call(0, values, value);
+  const bool finished = flow == Flow::kReturned || flow == Flow::kReturnedNothing;
+  if (!finished) {
+    for (auto undo = compiled->memberUndo_.rbegin(); undo != compiled->memberUndo_.rend(); ++undo) {
+      if (undo->truth) {
+        static_cast<CMNumber *>(undo->member)->StoreInt32(static_cast<int32_t>(undo->value));
+      } else {
+        static_cast<CMInteger *>(undo->member)->StoreNarrowed(undo->value);
+      }
+    }
+  }
+  compiled->memberUndo_.clear();
+  compiled->self_ = nullptr;
+  CMValueLock::Leave(nullptr);
+  if (!finished) return false;
+  result = flow != Flow::kReturned        ? nullptr
+           : compiled->booleanResult_ ? ctx->NewBoolean(value != 0)
+                                      : ctx->NewInteger(value, kLongKind);
+  return true;
+}
+
+bool CMCompiledFunction::BindInteger(CMObject *argument, int32_t kind, int64_t &value) {
+  // As the parameter's assignment binds it: the Integer's value narrowed to the kind.
+  if (!WidensToLong(argument)) return false;
+  value = CMInteger::Narrow(static_cast<CMInteger *>(argument->Dereference())->GetValue(), kind);
+  return true;
+}
+
 CMCompiledFunction::~CMCompiledFunction() {
   for (uint32_t i = 0; i < functionCount_; ++i) ctx_->ReleaseObject(functions_[i].held);
+  for (uint32_t i = 0; i < otherCount_; ++i) {
+    if (others_[i].layout != nullptr) others_[i].layout->Release();
+  }
 }
 
 bool CMCompiledFunction::Prepare(CMFunctionPrototype *prototype, uint32_t nesting) {
@@ -220,14 +324,16 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
       prototype->body == nullptr || (prototype->ownerClass != nullptr && (functionCount_ > 0 || fromLoop_)) ||
       prototype->GetParameterCount() > kMaxArguments || functionCount_ >= kMaxFunctions ||
       (prototype->resultClass != nullptr && !IsLongClass(prototype->resultClass) &&
-       prototype->resultClass != ctx_->GetCachedClass(kCachedVar)) ||
+       prototype->resultClass != ctx_->GetCachedClass(kCachedVar) && !booleanResult_) ||
       (functionCount_ > 0 && prototype->GetClosure() != functions_[0].prototype->GetClosure())) {
     return -1;
   }
   for (uint32_t i = 0; i < prototype->GetParameterCount(); ++i) {
     // Arrays only when the first call hands them over: a loop's calls pass whole numbers.
     CMClass *cls = prototype->GetParameterClass(i);
-    if ((!IsLongClass(cls) && (fromLoop_ || ElementClassOf(cls) == nullptr)) ||
+    // A method's are whole numbers or objects: arrays handed change from call to call.
+    const bool methodTakes = IsPlainClass(cls) || IntegerKindOf(cls) >= 0;
+    if ((!IsLongClass(cls) && (fromLoop_ || (layout_ != nullptr ? !methodTakes : ElementClassOf(cls) == nullptr))) ||
         prototype->GetParameterWideName(i) == nullptr) {
       return -1;
     }
@@ -246,7 +352,14 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
   for (uint32_t i = 0; i < prototype->GetParameterCount(); ++i) {
     CMClass *cls = prototype->GetParameterClass(i);
     Name name{prototype->GetParameterWideName(i), static_cast<int32_t>(i), kLongSlot, nullptr};
-    if (!IsLongClass(cls)) {
+    if (i < kMaxArguments) parameterKinds_[i] = kLongKind;
+    if (layout_ != nullptr && IntegerKindOf(cls) >= 0 && !IsLongClass(cls)) {
+      name.kind = kNarrowSlot;
+      parameterKinds_[i] = IntegerKindOf(cls);
+    } else if (layout_ != nullptr && !IsLongClass(cls)) {
+      name.kind = kObject;
+      objectParameters_ |= uint32_t{1} << i;
+    } else if (!IsLongClass(cls)) {
       // The first function's arrays are those its call hands over; a callee's are passed on
       // from them.
       name.elementClass = ElementClassOf(cls);
@@ -345,7 +458,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
       return AddNode(MakeNode(kReturn, 0, -1));
     }
     const int32_t value = ParseExpression(stream, 0, depth + 1);
-    if (value < 0 || IsTruth(value) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+    if (value < 0 || IsTruth(value) != booleanResult_ || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
     const Node node = MakeNode(kReturn, 0, value);
     return AddNode(node);
   }
@@ -379,6 +492,8 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     nameCount_ = names;
     return loop;
   }
+  if (IsControl(first, kWordThis)) return ParseAssignment(stream, depth, true);
+  if (IsControl(first, kWordSuper)) return ParseSuperCall(stream, depth);
   if (first != nullptr && first->GetKind() == CMCode::kindControl) return ParseDeclaration(stream, depth, true);
   CMCode *after = stream.Peek(1);
   if (first != nullptr && first->GetKind() == CMCode::kindSymbol && after != nullptr &&
@@ -484,15 +599,27 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
   CMCode *first = stream.Peek(0);
   const bool prefix = IsOperator(first, kIncrement) || IsOperator(first, kDecrement);
   if (prefix) stream.Next();
-  CMCode *target = stream.Next();
-  if (target == nullptr || target->GetKind() != CMCode::kindSymbol) return -1;
-  const wchar_t *wide = static_cast<CMCodeSymbol *>(target)->GetWideName();
-  const Name *entry = wide != nullptr ? NameOf(wide) : nullptr;
-  if (entry == nullptr) return -1;
-  // The target: a long local, or an element of a local array.
-  Node store = MakeNode(kStore, 0, entry->slot);
+  CMCode *target = stream.Peek(0);
+  // A method's member, as "this.name" or by a name no local hides.
+  int32_t member = -1;
+  const Name *entry = nullptr;
+  if (IsControl(target, kWordThis)) {
+    member = ParseThisMember(stream);
+    if (member < 0) return -1;
+  } else {
+    stream.Next();
+    if (target == nullptr || target->GetKind() != CMCode::kindSymbol) return -1;
+    const wchar_t *wide = static_cast<CMCodeSymbol *>(target)->GetWideName();
+    entry = wide != nullptr ? NameOf(wide) : nullptr;
+    if (entry == nullptr && (member = wide != nullptr ? MemberOf(wide) : -1) < 0) return -1;
+  }
+  // The target: a long local, a long member, or an element of a local array.
+  Node store = MakeNode(kStore, 0, entry != nullptr ? entry->slot : -1);
   int32_t load = -1;
-  if (entry->kind == kLongSlot) {
+  if (member >= 0) {
+    load = MemberNode(member);
+    store = MakeNode(kMemberStore, load >= 0 ? nodes_[load].how : 0, member);
+  } else if (entry->kind == kLongSlot) {
     load = AddNode(MakeNode(kSlot, 0, entry->slot));
   } else {
     CMParenthesis *group = SquareGroup(stream.Next());
@@ -506,7 +633,8 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     load = AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
   }
   if (load < 0) return -1;
-  const bool truths = entry->kind == kBooleanArray || entry->kind == kSharedBooleans;
+  const bool truths = entry != nullptr ? entry->kind == kBooleanArray || entry->kind == kSharedBooleans
+                                      : store.how == 1;
   CMCode *op = prefix ? first : stream.Next();
   if (op == nullptr || op->GetKind() != CMCode::kindOperator) return -1;
   const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
@@ -529,7 +657,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
   }
   if (value < 0 || (!truths && IsTruth(value))) return -1;
   if (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr) return -1;
-  if (store.op == kStore) {
+  if (store.op == kStore || store.op == kMemberStore) {
     store.b = value;
   } else {
     store.c = value;
@@ -540,17 +668,22 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
 bool CMCompiledFunction::IsTruth(int32_t node) const {
   const Op op = nodes_[node].op;
   return op == kCompare || op == kAnd || op == kOr || op == kNot || op == kTruth ||
-         (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans));
+         (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans)) ||
+         (op == kMember && nodes_[node].how == 1);
 }
 
 bool CMCompiledFunction::IsLiteralName(const wchar_t *name) {
   // The evaluator takes the name for its literal only when no scope defines it and no class
   // has it; a callee's and a loop's names are read through the closure's own table alone.
   if (ctx_->FindClass(name) != nullptr) return false;
-  CMObject *value = Find(name);
-  ctx_->ReleaseObject(value);
-  if (value != nullptr) return false;
-  if (current_ == 0 && !fromLoop_) return true;
+  // A method is compiled from its caller's scopes, not its own: past its frame and its
+  // members (looked at already), its closure is what its lookup reads.
+  if (layout_ == nullptr) {
+    CMObject *value = Find(name);
+    ctx_->ReleaseObject(value);
+    if (value != nullptr) return false;
+    if (current_ == 0 && !fromLoop_) return true;
+  }
   CMObject *closure = functions_[0].prototype->GetClosure();
   if (closure == nullptr || closure->GetKind() != kKindNamespace) return false;
   auto *space = static_cast<CMNamespace *>(closure);
@@ -574,7 +707,8 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       return ParseCall(name, arguments, depth);
     }
     if (const Name *entry = NameOf(name)) {
-      if (entry->kind == kLongSlot) return AddNode(MakeNode(kSlot, 0, entry->slot));
+      if (entry->kind == kLongSlot || entry->kind == kNarrowSlot) return AddNode(MakeNode(kSlot, 0, entry->slot));
+      if (entry->kind == kObject) return ParseObjectMember(stream, entry->slot);
       // An array of the call's own is only indexed: it never leaves the call.
       CMParenthesis *group = SquareGroup(stream.Next());
       if (group == nullptr) return -1;
@@ -583,6 +717,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
       return AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
     }
+    if (const int32_t member = MemberOf(name); member >= 0) return MemberNode(member);
     if ((std::wcscmp(name, L"true") == 0 || std::wcscmp(name, L"false") == 0) && IsLiteralName(name)) {
       Node truth = MakeNode(kTruth, 0);
       truth.constant = name[0] == L't' ? 1 : 0;
@@ -592,13 +727,17 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     // the call's scopes (its this's members, the globals): a long is read once, since nothing
     // the compiled form runs can change it. A callee's names mean that only from its own.
     // A loop's compiled call reads no names: the loop's rounds may change them.
-    if (current_ != 0 || fromLoop_) return -1;
+    if (current_ != 0 || fromLoop_ || layout_ != nullptr) return -1;
     CMObject *value = Find(name);
     const bool plain = IsLongValue(value);
     Node constant = MakeNode(kConstant, 0);
     if (plain) constant.constant = static_cast<CMInteger *>(value->Dereference())->GetValue();
     ctx_->ReleaseObject(value);
     return plain ? AddNode(constant) : -1;
+  }
+  if (IsControl(node, kWordThis)) {
+    const int32_t member = ParseThisMember(stream);
+    return member < 0 ? -1 : MemberNode(member);
   }
   if (IsOperator(node, kMinus)) {
     // A negation as the Integer class makes it: 0 minus the value, wrapping.
@@ -631,6 +770,165 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     return value;
   }
   return -1;
+}
+
+int32_t CMCompiledFunction::MemberOf(const wchar_t *name) const {
+  uint32_t index = 0;
+  return layout_ != nullptr && layout_->Find(name, index) ? static_cast<int32_t>(index) : -1;
+}
+
+int32_t CMCompiledFunction::ParseThisMember(CMCodeStream &stream) {
+  stream.Next();
+  if (layout_ == nullptr || !IsOperator(stream.Next(), kOperatorMember)) return -1;
+  CMCode *name = stream.Next();
+  if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return -1;
+  const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
+  // "this.name(...)" is a method call.
+  CMCode *after = stream.Peek(0);
+  if (wide == nullptr || (after != nullptr && after->GetKind() == CMCode::kindParenthesis)) return -1;
+  return MemberOf(wide);
+}
+
+int32_t CMCompiledFunction::MemberNode(int32_t index) {
+  // What the member starts as: its unmade value, or the template's one copied to each
+  // instance. Which it holds at run time is checked as it is read.
+  CMObject *start = layout_->GetUnmade(static_cast<uint32_t>(index));
+  if (start == nullptr && layout_->templateTable != nullptr) {
+    const CMScriptOwner::Entry *entry = layout_->templateTable->FindEntry(layout_->GetWideName(static_cast<uint32_t>(index)));
+    start = entry != nullptr ? entry->value : nullptr;
+  }
+  const bool truth = start != nullptr && start->GetKind() == kKindBoolean;
+  return AddNode(MakeNode(kMember, truth ? 1 : 0, index));
+}
+
+CMNumber *CMCompiledFunction::TruthMemberAt(int32_t index, bool storing) const {
+  CMObject *value = self_->CompactMember(ctx_, static_cast<uint32_t>(index));
+  if (value == nullptr || value->GetKind() != kKindBoolean || !static_cast<CMNumber *>(value)->IsIntegerForm() ||
+      (storing && (value->GetDeclarationFlags() & kDeclConst) != 0)) {
+    failed_ = true;
+    return nullptr;
+  }
+  return static_cast<CMNumber *>(value);
+}
+
+CMInteger *CMCompiledFunction::MemberAt(int32_t index, bool storing) const {
+  // An Integer the member holds itself (of any kind: it is read sign-extended and stored
+  // narrowed); anything else (a reference, a real, a const for a store, a member gone with
+  // the move to a table) is the walker's.
+  CMObject *value = self_->CompactMember(ctx_, static_cast<uint32_t>(index));
+  if (value == nullptr || value->GetKind() != kKindInteger ||
+      (storing && (value->GetDeclarationFlags() & kDeclConst) != 0)) {
+    failed_ = true;
+    return nullptr;
+  }
+  return static_cast<CMInteger *>(value);
+}
+
+int32_t CMCompiledFunction::ParseObjectMember(CMCodeStream &stream, int32_t slot) {
+  // Only read as "name.member": the object itself is never passed on or compared.
+  if (!IsOperator(stream.Next(), kOperatorMember) || otherCount_ >= kMaxOtherMembers) return -1;
+  CMCode *name = stream.Next();
+  if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return -1;
+  const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
+  CMCode *after = stream.Peek(0);
+  if (wide == nullptr || (after != nullptr && after->GetKind() == CMCode::kindParenthesis)) return -1;
+  others_[otherCount_] = OtherMember{wide, nullptr, 0};
+  return AddNode(MakeNode(kObjectMember, 0, slot, static_cast<int32_t>(otherCount_++)));
+}
+
+CMInteger *CMCompiledFunction::ObjectMemberAt(const Node &node, int64_t *frame) const {
+  auto *object = reinterpret_cast<CMScriptInstance *>(frame[node.a]);
+  OtherMember &other = others_[node.b];
+  CMInstanceLayout *layout = object->GetLayout();
+  if (other.layout != layout) {
+    uint32_t index = 0;
+    if (!object->IsCompact() || !layout->Find(other.name, index)) {
+      failed_ = true;
+      return nullptr;
+    }
+    layout->AddRef();
+    if (other.layout != nullptr) other.layout->Release();
+    other.layout = layout;
+    other.index = index;
+  }
+  // A member it reads as the walker does: its own Integer, not private to another class.
+  CMObject *value = object->CompactMember(ctx_, other.index);
+  if (value == nullptr || value->GetKind() != kKindInteger || (value->GetDeclarationFlags() & kDeclAccessMask) != 0) {
+    failed_ = true;
+    return nullptr;
+  }
+  return static_cast<CMInteger *>(value);
+}
+
+CMFunctionPrototype *CMCompiledFunction::SuperConstructor() const {
+  // The class the walker's super reads: the base of the method's own.
+  CMClass *owner = functions_[0].prototype->ownerClass;
+  CMClass *base = owner != nullptr ? owner->GetBaseClass() : nullptr;
+  CMFunctionObject *constructor = base != nullptr ? base->GetConstructor() : nullptr;
+  CMFunctionPrototype *prototype =
+      constructor != nullptr && constructor->GetPrototypeCount() == 1 ? constructor->GetPrototype(0) : nullptr;
+  if (prototype == nullptr || prototype->flags != 0 || prototype->body == nullptr || prototype->callback != nullptr ||
+      prototype->codeAddress != -1 || prototype->GetParameterCount() > kMaxArguments) {
+    return nullptr;
+  }
+  for (uint32_t i = 0; i < prototype->GetParameterCount(); ++i) {
+    if (IntegerKindOf(prototype->GetParameterClass(i)) < 0) return nullptr;
+  }
+  return prototype;
+}
+
+int32_t CMCompiledFunction::ParseSuperCall(CMCodeStream &stream, uint32_t depth) {
+  stream.Next();
+  CMFunctionPrototype *base = layout_ != nullptr ? SuperConstructor() : nullptr;
+  CMParenthesis *group = stream.ExpectGroup(CMParenthesis::kRound);
+  if (base == nullptr || group == nullptr) return -1;
+  // Its one overload's arguments, all of them: the walker's choice is that overload.
+  CMCodeStream list(group);
+  const uint32_t count = base->GetParameterCount();
+  int32_t arguments[kMaxArguments];
+  for (uint32_t i = 0; i < count; ++i) {
+    arguments[i] = ParseExpression(list, 1, depth + 1);
+    if (arguments[i] < 0 || IsTruth(arguments[i])) return -1;
+    CMCode *next = list.Peek(0);
+    if (i + 1 < count ? !IsOperator(next, kComma) : next != nullptr) return -1;
+    if (i + 1 < count) list.Next();
+  }
+  if ((count == 0 && list.Peek(0) != nullptr) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+  const auto firstArgument = static_cast<int32_t>(nodeCount_);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (AddNode(MakeNode(kArgument, 0, arguments[i])) < 0) return -1;
+  }
+  Node call = MakeNode(kSuperCall, 0, -1, firstArgument, static_cast<int32_t>(count));
+  call.constant = static_cast<int64_t>(base->GetSerial());
+  return AddNode(call);
+}
+
+bool CMCompiledFunction::RunSuperCall(const Node &node, int64_t *frame) const {
+  int64_t arguments[kMaxArguments];
+  for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+  // The constructor declared again since it was read, or a chain too long: the walker's.
+  CMFunctionPrototype *prototype = failed_ || superDepth_ >= kMaxSuperDepth ? nullptr : SuperConstructor();
+  CMCompiledFunction *base = prototype != nullptr && prototype->GetSerial() == static_cast<uint64_t>(node.constant)
+                                 ? ctx_->GetCompiledCache().Find(ctx_, prototype, layout_, false)
+                                 : nullptr;
+  if (base == nullptr || base == this) {
+    failed_ = true;
+    return false;
+  }
+  for (int32_t i = 0; i < node.c; ++i) arguments[i] = CMInteger::Narrow(arguments[i], base->parameterKinds_[i]);
+  base->self_ = self_;
+  base->undoLog_ = undoLog_;
+  base->superDepth_ = superDepth_ + 1;
+  base->failed_ = false;
+  base->depth_ = 0;
+  int64_t dropped = 0;
+  const Flow flow = base->Call(0, arguments, dropped);
+  base->self_ = nullptr;
+  if (flow != Flow::kReturned && flow != Flow::kReturnedNothing) {
+    failed_ = true;
+    return false;
+  }
+  return true;
 }
 
 CMObject *CMCompiledFunction::Find(const wchar_t *name) {
@@ -667,7 +965,7 @@ CMObject *CMCompiledFunction::FindInClosure(const wchar_t *name) {
 int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, uint32_t depth) {
   // A name of the frame, or one the first function's parameters hide from the walker's
   // lookup made here, is not the function the walker would find.
-  if (SlotOf(name) >= 0) return -1;
+  if (SlotOf(name) >= 0 || layout_ != nullptr) return -1;
   CMFunctionPrototype *entry = functions_[0].prototype;
   for (uint32_t i = 0; i < entry->GetParameterCount(); ++i) {
     if (std::wcscmp(entry->GetParameterWideName(i), name) == 0) return -1;
@@ -779,6 +1077,18 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
     case kOr: return Evaluate(node.a, frame) != 0 || Evaluate(node.b, frame) != 0 ? 1 : 0;
     case kNot: return Evaluate(node.a, frame) == 0 ? 1 : 0;
     case kTruth: return node.constant;
+    case kMember: {
+      if (node.how == 1) {
+        const CMNumber *truth = TruthMemberAt(node.a, false);
+        return truth != nullptr && truth->GetIntegerValue() != 0 ? 1 : 0;
+      }
+      const CMInteger *member = MemberAt(node.a, false);
+      return member != nullptr ? member->GetValue() : 0;
+    }
+    case kObjectMember: {
+      const CMInteger *member = ObjectMemberAt(node, frame);
+      return member != nullptr ? member->GetValue() : 0;
+    }
     case kElement: {
       if (node.how >= kSharedIntegers) {
         const int64_t at = Operand(node.b, frame);
@@ -853,6 +1163,25 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       case kNewArray:
         if (!MakeArray(node, frame)) return Flow::kFailed;
         break;
+      case kSuperCall:
+        if (!RunSuperCall(node, frame)) return Flow::kFailed;
+        break;
+      case kMemberStore: {
+        const int64_t value = Evaluate(node.b, frame);
+        if (node.how == 1) {
+          CMNumber *truth = failed_ ? nullptr : TruthMemberAt(node.a, true);
+          if (truth == nullptr) return Flow::kFailed;
+          undoLog_->push_back(MemberUndo{truth, truth->GetIntegerValue(), true});
+          truth->StoreInt32(value != 0 ? 1 : 0);
+          break;
+        }
+        CMInteger *member = failed_ ? nullptr : MemberAt(node.a, true);
+        if (member == nullptr) return Flow::kFailed;
+        undoLog_->push_back(MemberUndo{member, member->GetValue(), false});
+        // Narrowed to the member's kind, as its assignment narrows.
+        member->StoreNarrowed(CMInteger::Narrow(value, member->GetIntegerKind()));
+        break;
+      }
       case kFor:
         for (;;) {
           // Another thread's stop is seen every so many rounds, as between calls.

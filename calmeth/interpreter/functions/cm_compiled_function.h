@@ -7,9 +7,13 @@
 // seen outside the call (its arrays never leave it), so a call it cannot finish (a zero
 // divisor, an index outside an array, a depth the walker's nesting bounds might not reach, a
 // stop) leaves nothing behind and the walker runs the body itself, raising what it raises.
+// A method's or constructor's body is compiled once for the instance layout it works on
+// (CompileMethod, kept by the context's CMCompiledCache): its this's long members are read
+// and stored by their index in the layout, each store kept to be undone.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Calmeth {
@@ -19,7 +23,11 @@ class CMClass;
 class CMCodeStream;
 class CMContext;
 class CMFunctionPrototype;
+class CMInstanceLayout;
+class CMInteger;
+class CMNumber;
 class CMObject;
+class CMScriptInstance;
 
 class CMCompiledFunction {
  public:
@@ -37,6 +45,19 @@ class CMCompiledFunction {
   // past the context's now: its names found through its closure, no name read from outside
   // (the loop's rounds may change them); null when it is not of the compiled kind.
   static CMCompiledFunction *CompileForLoop(CMContext *ctx, CMFunctionPrototype *prototype, uint32_t nesting);
+  // A method or constructor body over an instance of the layout, kept by the context's
+  // cache and run on every call: its Integer parameters (narrowed to their kinds, only read
+  // unless long) and those of a script class (read as "other.member"), this's Integer members
+  // by their index in the layout (by name or as "this.name"), "super(...)", a long or boolean
+  // result. It calls nothing else and reads no other names, so that what it was compiled to
+  // stays true. Null when the body is not of that kind.
+  static std::unique_ptr<CMCompiledFunction> CompileMethod(CMContext *ctx, CMFunctionPrototype *prototype,
+                                                           CMInstanceLayout *layout);
+  // The walker's call of the method on the object, before its scopes are pushed: true when
+  // it ran compiled and whole, with its result (a long Integer or a Boolean, one reference,
+  // or null); false with nothing changed and nothing raised.
+  static bool TryRunMethod(CMContext *ctx, CMFunctionPrototype *prototype, CMObject *object, CMObject **arguments,
+                           uint32_t count, CMObject *&result);
   // The function over its arguments; false when the call cannot finish (nothing happened).
   bool Run(const int64_t *arguments, int64_t &result) const;
   uint32_t GetParameterCount() const { return functions_[0].parameters; }
@@ -67,14 +88,22 @@ class CMCompiledFunction {
     kFor,
     kElementStore,  // a: the array's slot, b: the index, c: the value; how: the element kind
     kNewArray,      // a: the array's slot, b: the length; how: the element kind
+    kMemberStore,   // a: the member's index in the layout, b: the value; how: 1 a Boolean
+    // "super(arguments);" of a method: b: its first argument, c: the count; constant: the
+    // serial of the base class's constructor it was read for.
+    kSuperCall,
     // Expressions again, listed after the statements so that the statements' switch stays
     // dense.
     kElement,  // a: the array's slot, b: the index; how: the element kind
     kTruth,    // true or false
+    kMember,   // a: the member's index in the layout; how: 1 a Boolean
+    kObjectMember,  // a: the object parameter's slot, b: its entry in others_
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
-  enum Kind : uint8_t { kLongSlot, kBooleanArray, kLongArray, kSharedIntegers, kSharedBooleans };
+  // A method's parameter of a script class holds the instance it was handed (kObject); one of
+  // a narrower Integer kind, its value narrowed, is only read (kNarrowSlot).
+  enum Kind : uint8_t { kLongSlot, kBooleanArray, kLongArray, kSharedIntegers, kSharedBooleans, kObject, kNarrowSlot };
   // Plain, so that the table costs nothing until a node is made.
   struct Node {
     Op op;
@@ -114,6 +143,20 @@ class CMCompiledFunction {
     uint32_t index;
     int64_t value;
   };
+  // A member of an object a method was handed, by name: its index in the layout last met
+  // (held, so that its address means that layout).
+  struct OtherMember {
+    const wchar_t *name;
+    CMInstanceLayout *layout;
+    uint32_t index;
+  };
+  static constexpr uint32_t kMaxOtherMembers = 16;
+  // A member's value before a method's store, given back when the call cannot finish.
+  struct MemberUndo {
+    CMObject *member;  // an Integer, or a Boolean when truth
+    int64_t value;
+    bool truth;
+  };
   static constexpr uint32_t kMaxSharedArrays = 8;
   // An array of the call's own: its elements in one block, charged to the script heap as the
   // walker's array of that many positions is.
@@ -126,6 +169,22 @@ class CMCompiledFunction {
 
   CMCompiledFunction(CMContext *ctx, bool fromLoop) : ctx_(ctx), fromLoop_(fromLoop) {}
   bool Prepare(CMFunctionPrototype *prototype, uint32_t nesting);
+  // The member's index in the method's layout, -1 for none (or not a method).
+  int32_t MemberOf(const wchar_t *name) const;
+  // "this.name": the member's index, -1 refused.
+  int32_t ParseThisMember(CMCodeStream &stream);
+  // The method's Integer member at the index, null (the call failed) when it is not one.
+  CMInteger *MemberAt(int32_t index, bool storing) const;
+  // The same for a Boolean member, one the layout starts as a Boolean.
+  CMNumber *TruthMemberAt(int32_t index, bool storing) const;
+  // The node reading the member: a truth when the layout starts it as a Boolean.
+  int32_t MemberNode(int32_t index);
+  // "super(arguments);": the base class's constructor, of one overload over Integers.
+  int32_t ParseSuperCall(CMCodeStream &stream, uint32_t depth);
+  // Runs a kSuperCall's constructor compiled on this, its member stores joining this call's.
+  bool RunSuperCall(const Node &node, int64_t *frame) const;
+  // The base class's constructor of a super call: its one overload, when it takes Integers.
+  CMFunctionPrototype *SuperConstructor() const;
   // The function's index, compiled on first sight; -1 when it is not of the compiled kind.
   int32_t FunctionOf(CMFunctionPrototype *prototype, CMObject *held);
   CMObject *FindInClosure(const wchar_t *name);
@@ -206,6 +265,27 @@ class CMCompiledFunction {
   mutable std::vector<Undo> undo_;
   // The first function's arguments for its array parameters, when it is compiled.
   CMObject **arguments_ = nullptr;
+  // A method's: the layout its members are read by, whether it returns a boolean, and for
+  // the call that runs it its this and the members it changed.
+  CMInstanceLayout *layout_ = nullptr;
+  bool booleanResult_ = false;
+  mutable CMScriptInstance *self_ = nullptr;
+  mutable std::vector<MemberUndo> memberUndo_;
+  // Where the running call keeps its stores: its own list, or its caller's for a super call.
+  mutable std::vector<MemberUndo> *undoLog_ = nullptr;
+  // How many super calls the running call is inside.
+  mutable uint32_t superDepth_ = 0;
+  mutable OtherMember others_[kMaxOtherMembers] = {};
+  uint32_t otherCount_ = 0;
+  uint32_t objectParameters_ = 0;  // a bit for each parameter of kind kObject
+  // A method's Integer kind of each parameter, which its argument is narrowed to.
+  int32_t parameterKinds_[kMaxArguments] = {};
+  // The argument as the parameter of the kind binds it: false when it is no Integer.
+  static bool BindInteger(CMObject *argument, int32_t kind, int64_t &value);
+  // "name.member" of an object parameter; -1 refused.
+  int32_t ParseObjectMember(CMCodeStream &stream, int32_t slot);
+  // The handed object's long member, null (the call failed) when it is not one.
+  CMInteger *ObjectMemberAt(const Node &node, int64_t *frame) const;
 };
 
 }  // namespace Calmeth

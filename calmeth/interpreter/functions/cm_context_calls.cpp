@@ -175,6 +175,16 @@ CMObject *CMContext::RunScriptBody(CMFunctionPrototype *prototype, CMObject *obj
   // A runaway recursion ends at the evaluator's nesting bound: every script call is made from
   // inside an expression.
   auto *body = static_cast<CMParenthesis *>(const_cast<void *>(prototype->body));
+  // A method or constructor over its object's whole-number members runs compiled, its body
+  // read once: no scope is made for it. Any call it cannot finish is walked from its start.
+  if (object != nullptr && body != nullptr) {
+    CMObject *compiled = nullptr;
+    if (CMCompiledFunction::TryRunMethod(this, prototype, object, arguments, count, compiled)) {
+      // A fresh value of the result's class already: the cast would make its copy.
+      if (compiled != nullptr && compiled->GetClass() == prototype->resultClass) return compiled;
+      return CastResult(prototype, compiled);
+    }
+  }
   CMParenthesis *savedGroup = currentGroup_;
   const uint64_t savedIndex = currentIndex_;
   CMClass *savedClass = currentClass_;

@@ -99,6 +99,10 @@ class CMScriptInstance : public CMObject {
 
   // Whether the members are still the slots (tests, diagnostics).
   bool IsCompact() const { return table_.load(std::memory_order_acquire) == SlotsMark(); }
+  CMInstanceLayout *GetLayout() const { return layout_; }
+  // While compact, the member at the layout's index as a read finds it (made on its first
+  // read), no reference added; null once table-backed or when the member is null.
+  CMObject *CompactMember(CMContext *ctx, uint32_t index) { return IsCompact() ? SlotValue(ctx, index) : nullptr; }
 
  private:
   CMScriptInstance(CMClass *cls, CMInstanceLayout *layout);

@@ -1,0 +1,42 @@
+// A context's compiled method bodies: each compiled once for the instance layout it works
+// on and kept, with the verdict for a body that does not compile, so that a method called a
+// million times is read once. Keyed by the prototype's serial and the layout, which the
+// entry holds: neither key can come back meaning something else.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace Calmeth {
+
+class CMCompiledFunction;
+class CMContext;
+class CMFunctionPrototype;
+class CMInstanceLayout;
+
+class CMCompiledCache {
+ public:
+  static constexpr uint32_t kEntryCount = 64;
+
+  CMCompiledCache() = default;
+  ~CMCompiledCache();
+  CMCompiledCache(const CMCompiledCache &) = delete;
+  CMCompiledCache &operator=(const CMCompiledCache &) = delete;
+
+  // The method's body compiled over instances of the layout, compiled on first sight; null
+  // when it is not of the compiled kind. Without mayReplace (a lookup made while a compiled
+  // body runs, which the entry it would take might hold) null when another body has its place.
+  CMCompiledFunction *Find(CMContext *ctx, CMFunctionPrototype *prototype, CMInstanceLayout *layout,
+                           bool mayReplace = true);
+
+ private:
+  struct Entry {
+    uint64_t serial = 0;  // 0: empty
+    CMInstanceLayout *layout = nullptr;
+    std::unique_ptr<CMCompiledFunction> compiled;
+  };
+  void Clear(Entry &entry);
+  Entry entries_[kEntryCount];
+};
+
+}  // namespace Calmeth

@@ -1,0 +1,40 @@
+// Programs run twice, with the compiled forms and walked: the same result each way, and
+// whether a call was handed to the compiled form.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "calmeth/values/object/cm_value_lock.h"
+#include "program_fixture.h"
+
+namespace CalmethTest {
+
+class CompiledCases : public ProgramTest {
+ protected:
+  void Prepare() override { machine_->GetMainContext()->SetLoopKernels(kernels_); }
+
+  struct Case {
+    const char *source;
+    const char *expected;
+    bool compiled;  // whether a call is handed to the compiled form
+  };
+  // unshared: the calls change values in place, which they do only while values are not
+  // shared between threads (once shared, for the rest of the process: an earlier case of the
+  // same process may have shared them).
+  void RunCases(const Case *cases, size_t n, bool unshared = false) {
+    for (size_t i = 0; i < n; ++i) {
+      used_ = true;
+      kernels_ = true;
+      EXPECT_EQ(Run(cases[i].source), cases[i].expected) << cases[i].source;
+      const bool compiled = cases[i].compiled && !(unshared && Calmeth::CMValueLock::Sharing());
+      EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount() > 0, compiled) << cases[i].source;
+      kernels_ = false;
+      EXPECT_EQ(Run(cases[i].source), cases[i].expected) << "walked: " << cases[i].source;
+      EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount(), 0u) << cases[i].source;
+    }
+  }
+
+  bool kernels_ = true;
+};
+
+}  // namespace CalmethTest

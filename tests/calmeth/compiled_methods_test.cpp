@@ -1,0 +1,222 @@
+// Methods and constructors over their object's whole-number members run compiled, read once
+// per class and kept: each program here gives the same result run that way and walked, and a
+// call the compiled form cannot finish (a zero divisor after a member's change, a member of
+// another kind, a member added at run time, a const member, a stop) ends as the walker ends it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "calmeth/values/object/cm_value_lock.h"
+#include "compiled_cases.h"
+
+using Calmeth::CMObject;
+
+namespace CalmethTest {
+namespace {
+
+// Members are changed in place only while values are not shared between threads.
+class CompiledMethods : public CompiledCases {
+ protected:
+  void RunCases(const Case *cases, size_t n) { CompiledCases::RunCases(cases, n, true); }
+};
+
+constexpr const char *kAccount =
+    "class Account {\n"
+    "  long balance; long refused;\n"
+    "  Account(long balance) { this.balance = balance; refused = 0; }\n"
+    "  void deposit(long amount) { balance += amount; }\n"
+    "  boolean withdraw(long amount) {\n"
+    "    if (amount > balance) { this.refused++; return false; }\n"
+    "    balance = balance - amount; return true;\n"
+    "  }\n"
+    "  long interest(long permille) { return balance * permille / 1000; }\n"
+    "}\n";
+
+TEST_F(CompiledMethods, MembersByNameAndThroughThis) {
+  const std::string account = kAccount;
+  const std::string programs[] = {
+      account + "Account a = new Account(100); a.deposit(50); boolean ok = a.withdraw(120);"
+                " boolean no = a.withdraw(500); return \"\" + a.balance + \",\" + a.refused + \",\" + ok + \",\" + no"
+                " + \",\" + a.interest(250);",
+      // Many objects of the class, each its own members.
+      account + "Account[] all = new Account[10]; for (long i = 0; i < 10; i++) all[i] = new Account(i * 10);\n"
+                "long s = 0; for (long r = 0; r < 30; r++) { Account x = all[r % 10]; if (!x.withdraw(r)) x.deposit(7); }\n"
+                "for (long i = 0; i < 10; i++) s = s * 7 + all[i].balance + all[i].refused;\nreturn s;",
+      // A local or parameter of the member's name hides it; loops of the body's own.
+      "class C { long n; long k; C(long n) { this.n = n; k = 1; }\n"
+      "  long f(long k) { long n = 2; return n * 100 + k * 10 + this.k + this.n; }\n"
+      "  long g() { long s = 0; for (long i = 0; i < n; i++) { s += i * k; k++; } return s; } }\n"
+      "C c = new C(4); long f = c.f(3); return \"\" + f + \",\" + c.g() + \",\" + c.k;",
+      // A private method, called from a walked one.
+      "class P { long n = 5; private long twice() { return n * 2; } long f() { long t = twice(); return t + 1; } }\n"
+      "P p = new P(); return p.f();",
+  };
+  const Case cases[] = {
+      {programs[0].c_str(), "30,1,true,false,7", true},
+      {programs[1].c_str(), "804417094", true},
+      {programs[2].c_str(), "235,20,5", true},
+      {programs[3].c_str(), "11", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// Members and parameters of narrower Integer kinds: read as whole numbers, a member's store
+// and a parameter's binding narrowed to the kind; a store to such a parameter is the walker's.
+TEST_F(CompiledMethods, NarrowerIntegerKinds) {
+  const Case cases[] = {
+      {"class C { int x; short s; char c; C() { x = 2147483647; s = 32767; c = 65; }\n"
+       "  long f() { x = x + 1; s++; c = c + 65536 + 1; return x * 10 + s; } }\n"
+       "C o = new C(); long r = o.f(); return \"\" + r + \",\" + o.x + \",\" + o.s + \",\" + (o.c + 0);",
+       "-21474869248,-2147483648,-32768,66", true},
+      {"class C { long x; C(int v) { x = v; } long twice(short s, byte b) { return s * 2 + b; }\n"
+       "  long bump(int v) { v = v + 1; return v; } }\n"
+       "C o = new C(4294967297); return \"\" + o.x + \",\" + o.twice(40000, 300) + \",\" + o.bump(2147483647);",
+       "1,-51028,-2147483648", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// Boolean members are truths: read in conditions, stored from comparisons, returned (what a
+// member starts as tells which it is; what it holds is checked as it is read).
+TEST_F(CompiledMethods, BooleanMembers) {
+  const Case cases[] = {
+      {"class L { boolean on; long flips; boolean f(long n) { if (n % 3 == 0) on = !on; if (on) flips++;\n"
+       "  this.on = on && n < 20; return on; } }\n"
+       "L l = new L(); long t = 0; for (long i = 0; i < 30; i++) { if (l.f(i)) t = t + i; }\n"
+       "return \"\" + t + \",\" + l.flips + \",\" + l.on;",
+       "100,15,false", true},
+      // Given back, with the walker's own change, when the call cannot finish.
+      {"class F { boolean on; long n; void f(long d) { on = !on; n = 10 / d; } }\n"
+       "F x = new F(); try { x.f(0); } catch (e) { return \"\" + x.on + \" \" + e; }",
+       "true 零除算エラー", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// A class's methods overridden in another, called through the base class's variable, and a
+// base method run on instances of both layouts (the member at another index in each): each call finds the method the walker finds.
+TEST_F(CompiledMethods, OverriddenMethodsAndInheritedMembers) {
+  const Case cases[] = {
+      {"class Shape { long size; Shape(long size) { this.size = size; } long area() { return 0; }\n"
+       "  long twice() { return size * 2; } }\n"
+       "class Square extends Shape { Square(long s) { super(s); } long area() { return size * size; } }\n"
+       "class Box extends Shape { long depth; Box(long s, long d) { super(s); this.depth = d; }\n"
+       "  long area() { return size * depth; } }\n"
+       "long s = 0; for (long i = 0; i < 9; i++) { Shape x; if (i % 3 == 0) x = new Shape(i); else if (i % 3 == 1)"
+       " x = new Square(i); else x = new Box(i, 3); s = s * 3 + x.area() + x.twice(); }\n"
+       "return s;",
+       "18265", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// A parameter of a script class is read as "other.member", found in the layout of each object
+// it meets; a null, or a member of another kind or not public, is the walker's.
+TEST_F(CompiledMethods, MembersOfObjectsHandedToAMethod) {
+  const Case cases[] = {
+      {"class V { long x; long y; V(long x, long y) { this.x = x; this.y = y; }\n"
+       "  long dot(V o) { return x * o.x + y * o.y; } }\n"
+       "class W extends V { long a; W(long a) { super(a + 1, a + 2); this.a = a; } }\n"
+       "V v = new V(3, 4); W w = new W(5); return \"\" + v.dot(v) + \",\" + v.dot(w) + \",\" + w.dot(v);",
+       "25,46,46", true},
+      {"class V { long x; V(long x) { this.x = x; } long plus(V o) { return x + o.x; } }\n"
+       "V v = new V(3); V none = null; return v.plus(none);",
+       "!null ポインタに対して x メンバを参照しています", true},
+      {"class V { var x; long y; V() { y = 2; } long f(V o) { return o.y + o.x; } }\n"
+       "V v = new V(); v.x = 0.5; return v.f(v);",
+       "!Number から long へキャストできません", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// "super(...)" runs the base class's constructor on the same object, compiled too; a zero
+// divisor inside it gives back what both constructors changed, and a base constructor of two
+// overloads is the walker's to choose (the overload it chooses runs compiled).
+TEST_F(CompiledMethods, SuperCallsRunTheBaseConstructor) {
+  const Case cases[] = {
+      {"class A { long a; A(long x) { a = x * 2; } }\n"
+       "class B extends A { long b; B(long x, long y) { b = y; super(x + y); b += a; } }\n"
+       "class C extends B { long c; C(long x) { super(x, 1); c = a + b; } }\n"
+       "C o = new C(5); return \"\" + o.a + \",\" + o.b + \",\" + o.c;",
+       "12,13,25", true},
+      {"class A { long n; A(long d) { n = n + 1; n = 100 / d + n; } }\n"
+       "class D extends A { long m; D(long d) { m = 5; super(d); } void reset(long d) { m = m + 1; super(d); } }\n"
+       "D x = new D(4); try { x.reset(0); } catch (e) { return \"\" + x.m + \",\" + x.n + \" \" + e; }",
+       "6,27 零除算エラー", true},
+      {"class A { long n; A(long d) { n = d; } A(long d, long e) { n = d + e; } }\n"
+       "class D extends A { D(long d) { super(d, 1); } }\n"
+       "D x = new D(4); return x.n;",
+       "5", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// What the compiled form cannot finish is walked from the body's start, with the members it
+// changed given back first: the walker's changes and its error are what the script sees.
+TEST_F(CompiledMethods, CallsItCannotFinishAreTheWalkers) {
+  const Case cases[] = {
+      {"class C { long count; long total; C() { total = 12; }\n"
+       "  void f(long d) { count = count + 1; this.total = total / d; } }\n"
+       "C c = new C(); c.f(3); try { c.f(0); } catch (e) { return \"\" + c.count + \",\" + c.total + \" \" + e; }",
+       "2,4 零除算エラー", true},
+
+      {"class C { const long k = 3; long f() { k = 4; return k; } } C c = new C(); return c.f();",
+       "!const オブジェクトへの代入です", true},
+      {"class A { long b; long r; A(long b, long r) { this.b = b; this.r = r; } long interest() { return b * r / 100; } }"
+       " A a = new A(250, 7); return a.interest();",
+       "17", true},
+      // Calls from a method, and members of another object, stay with the walker (the
+      // constructor alone runs compiled).
+      {"class C { long x; C() { x = 2; } long f(C o) { return o.x + 1; } } C c = new C(); return c.f(c);", "3", true},
+      {"class C { long x; C(long x) { this.x = x; } long g() { return x + 1; } long f() { return g() * 2; }\n"
+       "  long h(C o) { return o.x + x; } }\n"
+       "C c = new C(4); return \"\" + c.f() + \",\" + c.h(new C(5));",
+       "10,9", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// An object moved to a member table of its own (a member added from outside) is walked,
+// though its class's methods were compiled for the compact form.
+TEST_F(CompiledMethods, AnObjectWithAMemberAddedIsWalked) {
+  ASSERT_EQ(Run("class C { long n; C() { n = 1; } long f() { n += 2; return n * 10; } }\n"
+                "var c = new C(); return c.f();"),
+            "30");
+  used_ = false;
+  Calmeth::CMContext *ctx = machine_->GetMainContext();
+  CMObject *member = machine_->GetMember(ctx, L"c");
+  ASSERT_NE(member, nullptr);
+  ctx->ReleaseObject(member->Dereference()->DefineMember(ctx, L"extra", ctx->NewInteger(5, 7)));
+  ctx->ReleaseObject(member);
+  const uint64_t compiled = ctx->GetCompiledCallCount();
+  EXPECT_EQ(compiled > 0, !Calmeth::CMValueLock::Sharing());
+  EXPECT_EQ(Run("return \"\" + c.f() + \",\" + c.extra + \",\" + c.n;"), "50,5,5");
+  EXPECT_EQ(ctx->GetCompiledCallCount(), compiled);
+}
+
+// A stop from another thread ends a compiled method that would not end for years.
+TEST_F(CompiledMethods, AStopEndsACompiledMethod) {
+  if (Calmeth::CMValueLock::Sharing()) GTEST_SKIP() << "an earlier case of this process shared values";
+  kernels_ = true;
+  used_ = true;
+  FreshMachine();
+  used_ = false;  // this machine runs the program
+  Calmeth::CMContext *ctx = machine_->GetMainContext();
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    while (ctx->GetCompiledCallCount() == 0) std::this_thread::yield();
+    ctx->SetCompletionCode(1);
+    stopped = true;
+  });
+  const std::string result = Run(
+      "class C { long n = 1; long spin() { while (n == n) n++; return n; } }\n"
+      "C c = new C(); return c.spin();");
+  stopper.join();
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(result, "");
+}
+
+}  // namespace
+}  // namespace CalmethTest
