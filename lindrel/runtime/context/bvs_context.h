@@ -21,6 +21,7 @@
 #include "base/e_string.h"
 #include "base/e_wide_string.h"
 #include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/context/instructions/frame_entry_recipes.h"
 #include "lindrel/runtime/context/instructions/legacy_instructions.h"
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/stack/bvs_stack.h"
@@ -492,9 +493,14 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   void RememberCodeName(uint32_t position, uint32_t end, const wchar_t *text) {
     codeNames_[position % kCodeNameSlots] = CodeName{code_, position, end, text};
   }
+  // Forgets the remembered names and the namespace entries that hold them.
   void ForgetCodeNames();
+  // Namespace entries remembered by position (instructions/frame_entry_recipes.h), under the
+  // same rule as the names.
+  BVSLegacy::FrameEntryRecipes &FrameRecipes() { return frameRecipes_; }
 
  private:
+  BVSLegacy::FrameEntryRecipes frameRecipes_;
   struct CodeName {
     const uint8_t *code = nullptr;
     uint32_t position = 0;

@@ -123,7 +123,10 @@ void BVSContext::AddNamedString(const wchar_t *key, uint32_t length, BVSString *
   namedStrings_.insert(found, NamedString{std::wstring(key, length), string});
 }
 
-void BVSContext::ForgetCodeNames() { std::fill(codeNames_.begin(), codeNames_.end(), CodeName{}); }
+void BVSContext::ForgetCodeNames() {
+  std::fill(codeNames_.begin(), codeNames_.end(), CodeName{});
+  frameRecipes_.Forget();
+}
 
 void BVSContext::ClearArguments() { arguments.DeleteElements(); }
 
