@@ -1,9 +1,17 @@
 #include "lindrel/runtime/context/instructions/frame_entry_recipes.h"
 
+#include <utility>
+
 namespace BVSLegacy {
+
+void FrameEntryRecipes::Retire(std::unique_ptr<FrameEntryRecipe> &slot) {
+  if (slot != nullptr && holds_ != 0) retired_.push_back(std::move(slot));
+  slot.reset();
+}
 
 FrameEntryRecipe &FrameEntryRecipes::Renew(uint32_t position) {
   std::unique_ptr<FrameEntryRecipe> &slot = slots_[position % kSlots];
+  Retire(slot);
   // A fresh recipe: its name table starts empty.
   slot = std::make_unique<FrameEntryRecipe>();
   slot->position = position;
@@ -11,7 +19,7 @@ FrameEntryRecipe &FrameEntryRecipes::Renew(uint32_t position) {
 }
 
 void FrameEntryRecipes::Forget() {
-  for (std::unique_ptr<FrameEntryRecipe> &slot : slots_) slot.reset();
+  for (std::unique_ptr<FrameEntryRecipe> &slot : slots_) Retire(slot);
 }
 
 }  // namespace BVSLegacy

@@ -56,9 +56,29 @@ class FrameEntryRecipes {
   FrameEntryRecipe &Renew(uint32_t position);
   void Forget();
 
+  // Held while an entry runs from its recipe: binding a parameter can run script code (an
+  // assignment a class defines), whose own entries may take the slot or forget every recipe;
+  // a recipe put aside meanwhile lives until the last hold ends.
+  class Hold {
+   public:
+    explicit Hold(FrameEntryRecipes &recipes) : recipes_(recipes) { ++recipes_.holds_; }
+    ~Hold() {
+      if (--recipes_.holds_ == 0 && !recipes_.retired_.empty()) recipes_.retired_.clear();
+    }
+    Hold(const Hold &) = delete;
+    Hold &operator=(const Hold &) = delete;
+
+   private:
+    FrameEntryRecipes &recipes_;
+  };
+
  private:
+  void Retire(std::unique_ptr<FrameEntryRecipe> &slot);
+
   static constexpr uint32_t kSlots = 256;
   std::vector<std::unique_ptr<FrameEntryRecipe>> slots_;
+  uint32_t holds_ = 0;
+  std::vector<std::unique_ptr<FrameEntryRecipe>> retired_;
 };
 
 }  // namespace BVSLegacy

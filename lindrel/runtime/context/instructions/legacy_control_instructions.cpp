@@ -209,6 +209,7 @@ void NameParameters(BVSContext &c, const FrameEntryRecipe &recipe, size_t count)
 
 // The entry as its declarations would run it, with the operands already read.
 const char *EnterRemembered(BVSContext &c, const FrameEntryRecipe &recipe) {
+  const FrameEntryRecipes::Hold hold(c.FrameRecipes());
   c.ip = recipe.countEnd;
   if (c.objectStack.GetBlockCount() >= SSystem::MaxScriptCallDepth()) {
     SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kCallDepth, SSystem::ScriptLanguage::kLindrel);

@@ -77,3 +77,44 @@ EndFunc
   EXPECT_NE(run.failure.find("スタックオーバーフロー例外が発生しました"), std::string::npos) << run.Describe();
   EXPECT_TRUE(run.trace.empty());
 }
+
+// Arguments made of variables are copies of their values: a callee that changes its parameter
+// leaves the caller's variable (a local, a global, a member; Integer, narrow Integer, Real) as
+// it was, and a copy keeps its variable's width.
+TEST(FunctionEntryPrograms, ArgumentsOfVariablesAreCopiesOfTheirValues) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Integer g := 7
+Class Holder
+Public
+	Integer m
+	Real r
+EndClass
+Function Integer Spoil( Integer v, Real w )
+	v := v * 10
+	w := w * 10.0
+	Integer k := w
+	Return v + k
+EndFunc
+Function Int8 Narrow( )
+	Int8 n := 100
+	Return n
+EndFunc
+Function Integer main( )
+	Integer a := 3
+	Real b := 0.5
+	Holder h
+	h.m := 4
+	h.r := 1.5
+	Int8 small := 120
+	Trace( String( Spoil( a, b ) ) + " " + String( a ) + " " + String( b * 2.0 ) )
+	Trace( String( Spoil( g, h.r ) ) + " " + String( g ) + " " + String( h.r * 2.0 ) )
+	Trace( String( Spoil( h.m, b ) ) + " " + String( h.m ) )
+	Trace( String( Spoil( small, b ) ) + " " + String( small ) )
+	Integer hundred := 100
+	Trace( String( Narrow( ) + hundred ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"35 3 1.", "85 7 3.", "45 4", "1205 120", "72"}));
+}
