@@ -32,6 +32,9 @@ struct FrameEntryRecipe {
   uint32_t countEnd = 0;          // where the parameter count ends
   uint32_t end = 0;               // the next instruction
   const wchar_t *name = nullptr;
+  // False for an entry read as it runs (a try block's, one with a parameter of a class given
+  // by index): only its operands are kept, to tell that it is that one.
+  bool replays = true;
   bool clearsArguments = false;  // a named frame other than a try block's
   bool tracesRelease = false;    // the frame of "UISave::Release"
   std::vector<Parameter> parameters;

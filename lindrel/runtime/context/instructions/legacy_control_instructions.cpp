@@ -168,14 +168,25 @@ const FrameEntryRecipe *RememberFrameEntry(BVSContext &c, uint32_t position) {
     text = c.FindNamedString(text);
     return text != nullptr;
   };
+  // An entry the recipe does not cover is remembered as one, so that it is not read twice
+  // per call.
+  auto general = [&c, &in, position]() -> const FrameEntryRecipe * {
+    FrameEntryRecipe &recipe = c.FrameRecipes().Renew(position);
+    recipe.code = c.GetCode();
+    recipe.operands.assign(c.GetCode() + position, c.GetCode() + in.Position());
+    recipe.replays = false;
+    return &recipe;
+  };
   const wchar_t *name = nullptr;
   int32_t count = 0;
-  if (!readKept(name) || !in.Int32(count) || count < 0) return nullptr;
+  if (!readKept(name) || !in.Int32(count)) return nullptr;
+  if (count < 0) return general();
   const uint32_t countEnd = in.Position();
   std::vector<FrameEntryRecipe::Parameter> parameters;
   for (int32_t i = 0; i < count; ++i) {
     FrameEntryRecipe::Parameter parameter;
-    if (!in.Byte(parameter.type) || parameter.type == kTypeClass) return nullptr;
+    if (!in.Byte(parameter.type)) return nullptr;
+    if (parameter.type == kTypeClass) return general();
     if (parameter.type == kTypeByName && !readKept(parameter.typeName)) return nullptr;
     if (!readKept(parameter.name)) return nullptr;
     parameter.isThis = i == 0 && IsNamed(parameter.name, L"this");
@@ -272,10 +283,9 @@ const char *EnterRemembered(BVSContext &c, const FrameEntryRecipe &recipe) {
 }  // namespace
 
 const char *OpEnterNamespace(BVSContext &c) {
-  if (const FrameEntryRecipe *recipe = c.FrameRecipes().Find(c.GetCode(), c.GetCodeLength(), c.ip)) {
-    return EnterRemembered(c, *recipe);
-  }
-  if (const FrameEntryRecipe *recipe = RememberFrameEntry(c, c.ip)) return EnterRemembered(c, *recipe);
+  const FrameEntryRecipe *recipe = c.FrameRecipes().Find(c.GetCode(), c.GetCodeLength(), c.ip);
+  if (recipe == nullptr) recipe = RememberFrameEntry(c, c.ip);
+  if (recipe != nullptr && recipe->replays) return EnterRemembered(c, *recipe);
   CodeReader in = Operands(c);
   const wchar_t *name = nullptr;
   int32_t count = 0;
