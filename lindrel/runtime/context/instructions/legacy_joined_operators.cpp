@@ -246,7 +246,10 @@ bool JoinValueCopy(BVSContext &c, BVSObject *element, const char **failed) {
   if (!PushLandsAboveFrame(c)) return false;
   BVSObject *copy = nullptr;
   if (BVSInteger *integer = AsInteger(element)) {
-    copy = BVSInteger::Create(&c, integer->GetValue(), integer->GetMask());
+    // The pool's Integer with the variable's value and width.
+    BVSInteger *number = NewInteger(c, integer->GetValue());
+    if (number != nullptr && integer->GetMask() != BVSInteger::kFull) number->Set(integer->GetValue(), integer->GetMask());
+    copy = number;
   } else if (BVSReal *real = AsReal(element)) {
     copy = BVSReal::Create(&c, real->GetValue());
   } else {
