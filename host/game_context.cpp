@@ -21,8 +21,14 @@ LegacyRuntimeStatus &g_status = LegacyStatus();
 const char *GameContext::HookedInstruction() {
   if (StopRequested()) return ResultCode(2);
   const std::uint32_t at = ip;
-  // No code binds a length of 0.
-  RecordStep(at, at < GetCodeLength() ? GetCode()[at] : 255);
+  if (at < GetCodeLength()) [[likely]] {
+    // The opcode the trace records is the one dispatched: read once.
+    const std::uint8_t opcode = GetCode()[at];
+    RecordStep(at, opcode);
+    if (opcode < kLegacyOpcodeCount && !HasThreadHooks()) [[likely]] return StepLegacyInstruction(opcode);
+  } else {
+    RecordStep(at, 255);
+  }
   return BVSContext::ExecuteInstruction();
 }
 
@@ -30,12 +36,26 @@ BVSRuntime::LegacyResult GameContext::Execute(std::int32_t state) {
   return RunSteps(state, [this] { return HookedInstruction(); });
 }
 
-void GameContext::NoteJoinedStep(std::uint32_t position, std::uint8_t opcode) { RecordStep(position, opcode); }
+// A joined step runs inside the step before it, which recorded the state and the thread
+// count: its record is the trace slot, the position and the count.
+void GameContext::NoteJoinedStep(std::uint32_t position, std::uint8_t opcode) {
+  LegacyRuntimeStatus &status = g_status;
+  const std::uint64_t steps = TraceStep(status, position, opcode);
+  status.cached_ip.store(position, std::memory_order_relaxed);
+  status.step_count.store(steps + 1, std::memory_order_relaxed);
+}
+
+// The step count and the trace's write counter move together (both start at 0 with a run and
+// only this hook raises them): the counter's value is the count before the step.
+inline std::uint64_t GameContext::TraceStep(LegacyRuntimeStatus &status, std::uint32_t at, std::uint8_t opcode) {
+  const std::uint64_t steps = status.trace_counter.load(std::memory_order_relaxed);
+  status.RecordInstruction(at, opcode, status.trace_ms.load(std::memory_order_relaxed));
+  return steps;
+}
 
 inline void GameContext::RecordStep(std::uint32_t at, std::uint8_t opcode) {
   LegacyRuntimeStatus &status = g_status;
-  const std::uint64_t steps = status.step_count.load(std::memory_order_relaxed);
-  status.RecordInstruction(at, opcode, status.trace_ms.load(std::memory_order_relaxed));
+  const std::uint64_t steps = TraceStep(status, at, opcode);
   status.cached_ip.store(at, std::memory_order_relaxed);
   status.cached_state.store(static_cast<std::uint32_t>(runState.load(std::memory_order_relaxed)),
                             std::memory_order_relaxed);

@@ -9,6 +9,8 @@
 
 namespace PDRuxalTez {
 
+class LegacyRuntimeStatus;
+
 class GameContext final : public BVSContext {
  public:
   const char *ExecuteInstruction() override { return HookedInstruction(); }
@@ -30,6 +32,8 @@ class GameContext final : public BVSContext {
   const char *HookedInstruction();
   // The trace slot, the cached position and state and the step count of one instruction.
   void RecordStep(std::uint32_t at, std::uint8_t opcode);
+  // The trace slot of one step; the step count before it.
+  static std::uint64_t TraceStep(LegacyRuntimeStatus &status, std::uint32_t at, std::uint8_t opcode);
 };
 
 }  // namespace PDRuxalTez

@@ -21,6 +21,7 @@
 #include "base/e_string.h"
 #include "base/e_wide_string.h"
 #include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/context/instructions/frame_entry_recipes.h"
 #include "lindrel/runtime/context/instructions/legacy_instructions.h"
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/stack/bvs_stack.h"
@@ -477,6 +478,16 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   uint32_t codeLength_ = 0;
   uint32_t creationDepth_ = 0;
 
+  // The legacy instruction at the position, whose opcode (below kLegacyOpcodeCount) the caller
+  // has read from the code there: a context that looks at the opcode first reads it once.
+  const char *StepLegacyInstruction(uint8_t opcode) {
+    ++ip;
+    const char *result = legacyHandlers_[opcode](*this);
+    return result == nullptr ? nullptr : RaiseScriptException(result);
+  }
+  // Whether a script thread's hooks see each instruction first.
+  bool HasThreadHooks() const { return threadHooks_ != nullptr; }
+
  public:
   // Names the code spells out, remembered by the position of their operand: the code does not
   // change while an image runs and every name read from it is interned (an image constant or a
@@ -492,9 +503,14 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   void RememberCodeName(uint32_t position, uint32_t end, const wchar_t *text) {
     codeNames_[position % kCodeNameSlots] = CodeName{code_, position, end, text};
   }
+  // Forgets the remembered names and the namespace entries that hold them.
   void ForgetCodeNames();
+  // Namespace entries remembered by position (instructions/frame_entry_recipes.h), under the
+  // same rule as the names.
+  BVSLegacy::FrameEntryRecipes &FrameRecipes() { return frameRecipes_; }
 
  private:
+  BVSLegacy::FrameEntryRecipes frameRecipes_;
   struct CodeName {
     const uint8_t *code = nullptr;
     uint32_t position = 0;
@@ -532,11 +548,7 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   const char *StepInstruction() {
     if (ip < codeLength_) [[likely]] {
       const uint8_t opcode = code_[ip];
-      if (opcode < kLegacyOpcodeCount) [[likely]] {
-        ++ip;
-        const char *result = legacyHandlers_[opcode](*this);
-        return result == nullptr ? nullptr : RaiseScriptException(result);
-      }
+      if (opcode < kLegacyOpcodeCount) [[likely]] return StepLegacyInstruction(opcode);
     }
     return StepOtherInstruction();
   }

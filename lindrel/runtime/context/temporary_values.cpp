@@ -49,6 +49,18 @@ void BVSContext::ReleaseTemporary(BVSObject *object) {
     }
     return;
   }
+  // Integers and Reals (no class of theirs recycles anything) nobody refers to go straight
+  // back to their pool.
+  const int32_t kind = object->GetKind();
+  if ((kind == BVSKind::kInteger || kind == BVSKind::kReal) && object->GetReferrers() == nullptr) {
+    ETemporaryStack &numbers = *pools[kind == BVSKind::kInteger ? kIntegerPool : kRealPool];
+    if (numbers.IsFull()) {
+      delete object;
+    } else {
+      numbers.Push(object);
+    }
+    return;
+  }
   object->Recycle(this);
   const int32_t index = PoolIndexOfKind(object->GetKind());
   if (index < 0) {
@@ -123,7 +135,10 @@ void BVSContext::AddNamedString(const wchar_t *key, uint32_t length, BVSString *
   namedStrings_.insert(found, NamedString{std::wstring(key, length), string});
 }
 
-void BVSContext::ForgetCodeNames() { std::fill(codeNames_.begin(), codeNames_.end(), CodeName{}); }
+void BVSContext::ForgetCodeNames() {
+  std::fill(codeNames_.begin(), codeNames_.end(), CodeName{});
+  frameRecipes_.Forget();
+}
 
 void BVSContext::ClearArguments() { arguments.DeleteElements(); }
 

@@ -70,7 +70,8 @@ int BVSStrTagArray::AddTag(const wchar_t *text) {
 bool BVSStrTagArray::CopyIndexOf(const BVSStrTagArray &other) {
   ClearIndex();
   const uint32_t count = other.sorted_.GetLength();
-  if (count != 0 && sorted_.ReallocBuffer(count) == nullptr) return false;
+  // A table emptied for reuse keeps its storage: most copies fit in it.
+  if (count > sorted_.GetCapacity() && sorted_.ReallocBuffer(count) == nullptr) return false;
   for (uint32_t i = 0; i < count; ++i) sorted_.Add(other.sorted_.GetAt(i));
   firstUnits_ = other.firstUnits_;
   return true;

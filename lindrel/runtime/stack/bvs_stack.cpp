@@ -53,6 +53,19 @@ void BVSStack::UpdateCurrentFrame() {
   }
 }
 
+bool BVSStack::EStackBlock::AdoptNames(const EStackBlock &model) {
+  const uint32_t count = model.GetLength();
+  for (uint32_t i = 0; i < count; ++i) {
+    if (Add(model.GetAt(i)) == nullptr) {
+      EmptyKeepingStorage();
+      return false;
+    }
+  }
+  if (CopyIndexOf(model)) return true;
+  EmptyKeepingStorage();
+  return false;
+}
+
 void BVSStack::PushBlock(const wchar_t *name) {
   EStackBlock *block = nullptr;
   if (!spareBlocks_.empty()) {

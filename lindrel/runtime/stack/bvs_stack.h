@@ -23,6 +23,11 @@ class BVSStack : public BVSArray {
     uint32_t base = 0;
     uint32_t count = 0;
     uint32_t exitPosition = 0;
+
+    // Takes the names of `model` in order with its sorted index, as adding each of them would:
+    // a frame whose parameters a remembered entry names. The table must be empty; false when
+    // storage ran out (it is then empty again).
+    bool AdoptNames(const EStackBlock &model);
   };
 
   // Most name spaces that can be saved.

@@ -2,7 +2,9 @@
 // parameters, scopes, try blocks), jumps, and the two returns.
 #include <cwchar>
 #include <new>
+#include <vector>
 
+#include "lindrel/runtime/context/instructions/frame_entry_recipes.h"
 #include "lindrel/runtime/context/instructions/legacy_handlers.h"
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
@@ -55,7 +57,10 @@ const char *BindParameter(BVSContext &c, BVSObject *p, BVSObject *a, bool isThis
     return nullptr;
   }
   BVSObject *x = FollowReferences(a);
-  BVSStructure *dynamic = AsDynamicStructure(p);
+  // A number or a text is never a structure: no cast for the commonest parameters.
+  const int32_t kind = p->GetKind();
+  const bool plain = kind == BVSKind::kInteger || kind == BVSKind::kReal || kind == BVSKind::kString;
+  BVSStructure *dynamic = plain ? nullptr : AsDynamicStructure(p);
   if (dynamic != nullptr && dynamic->GetCount() == 0 && dynamic->GetTypeName() != nullptr) {
     BVSStructure *from = AsDynamicStructure(x);
     if (from != nullptr && from->GetTypeName() != nullptr &&
@@ -141,7 +146,146 @@ const char *DeclareParameter(BVSContext &c, CodeReader &in, const wchar_t *frame
 
 }  // namespace
 
+namespace {
+
+// What every entry does once its frame is made.
+const char *FinishEntry(BVSContext &c, const wchar_t *name) {
+  if (name != nullptr && name[0] != L'\0' && !IsNamed(name, kTryFrameName)) c.ClearArguments();
+  if (IsNamed(name, L"UISave::Release")) c.TraceRestore("release-enter");
+  return nullptr;
+}
+
+// The entry's operands read without running them: a recipe when every parameter is of a type
+// whose creation only makes its object (not by class index: that one is looked up per call),
+// else null and the entry runs as read.
+const FrameEntryRecipe *RememberFrameEntry(BVSContext &c, uint32_t position) {
+  uint32_t at = position;
+  CodeReader in = OperandsAt(c, at);
+  // The names are kept as the context's interned texts, which live as long as it does (an
+  // image's constant strings go with the image).
+  auto readKept = [&c, &in](const wchar_t *&text) {
+    if (!ReadName(c, in, text)) return false;
+    text = c.FindNamedString(text);
+    return text != nullptr;
+  };
+  // An entry the recipe does not cover is remembered as one, so that it is not read twice
+  // per call.
+  auto general = [&c, &in, position]() -> const FrameEntryRecipe * {
+    FrameEntryRecipe &recipe = c.FrameRecipes().Renew(position);
+    recipe.code = c.GetCode();
+    recipe.operands.assign(c.GetCode() + position, c.GetCode() + in.Position());
+    recipe.replays = false;
+    return &recipe;
+  };
+  const wchar_t *name = nullptr;
+  int32_t count = 0;
+  if (!readKept(name) || !in.Int32(count)) return nullptr;
+  if (count < 0) return general();
+  const uint32_t countEnd = in.Position();
+  std::vector<FrameEntryRecipe::Parameter> parameters;
+  for (int32_t i = 0; i < count; ++i) {
+    FrameEntryRecipe::Parameter parameter;
+    if (!in.Byte(parameter.type)) return nullptr;
+    if (parameter.type == kTypeClass) return general();
+    if (parameter.type == kTypeByName && !readKept(parameter.typeName)) return nullptr;
+    if (!readKept(parameter.name)) return nullptr;
+    parameter.isThis = i == 0 && IsNamed(parameter.name, L"this");
+    parameter.end = in.Position();
+    parameters.push_back(parameter);
+  }
+  FrameEntryRecipe &recipe = c.FrameRecipes().Renew(position);
+  recipe.code = c.GetCode();
+  recipe.operands.assign(c.GetCode() + position, c.GetCode() + in.Position());
+  recipe.countEnd = countEnd;
+  recipe.end = in.Position();
+  recipe.name = name;
+  recipe.clearsArguments = name != nullptr && name[0] != L'\0' && !IsNamed(name, kTryFrameName);
+  recipe.tracesRelease = IsNamed(name, L"UISave::Release");
+  recipe.parameters = std::move(parameters);
+  for (const FrameEntryRecipe::Parameter &parameter : recipe.parameters) {
+    if (recipe.names.AddTag(parameter.name) < 0) {
+      recipe.code = nullptr;  // never found
+      return nullptr;
+    }
+  }
+  return &recipe;
+}
+
+// Names the first `count` parameters of the frame the recipe entered one by one, as their
+// declarations would have: a parameter after them failed.
+void NameParameters(BVSContext &c, const FrameEntryRecipe &recipe, size_t count) {
+  BVSStack::EStackBlock *frame = c.objectStack.GetBlock(c.objectStack.GetBlockCount() - 1);
+  for (size_t i = 0; i < count; ++i) frame->AddTag(recipe.parameters[i].name);
+}
+
+// The entry as its declarations would run it, with the operands already read.
+const char *EnterRemembered(BVSContext &c, const FrameEntryRecipe &recipe) {
+  const FrameEntryRecipes::Hold hold(c.FrameRecipes());
+  c.ip = recipe.countEnd;
+  if (c.objectStack.GetBlockCount() >= SSystem::MaxScriptCallDepth()) {
+    SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kCallDepth, SSystem::ScriptLanguage::kLindrel);
+    return kCallDepthOverflow;
+  }
+  c.objectStack.PushBlock(recipe.name);
+  ObjectList &elements = c.objectStack.Elements();
+  const uint32_t base = elements.count;
+  const size_t count = recipe.parameters.size();
+  for (size_t i = 0; i < count; ++i) {
+    const FrameEntryRecipe::Parameter &parameter = recipe.parameters[i];
+    c.ip = parameter.end;
+    // A plain Integer as the context's creation makes it, without the way through the kinds.
+    BVSObject *p = parameter.type == kTypeInt32 || parameter.type == kTypeInt64
+                       ? NewInteger(c, 0)
+                       : c.CreateObject(parameter.type, parameter.typeName, nullptr);
+    if (p == nullptr) {
+      NameParameters(c, recipe, i);
+      return Message().Add(recipe.name).Add("関数の呼び出しで、引数の型が不正です。").Store(c);
+    }
+    BVSObject *a = TakeFirstArgument(c);
+    BVSObject *bound = p;
+    if (a != nullptr) {
+      if (const char *failed = BindParameter(c, p, a, parameter.isThis, &bound)) {
+        NameParameters(c, recipe, i);
+        return failed;
+      }
+    }
+    // Only the parameters lie in the new frame: anything else there takes the declarations'
+    // own way of naming, this parameter's and the rest's.
+    if (elements.count != base + i) {
+      NameParameters(c, recipe, i);
+      if (const char *failed = c.objectStack.AddNamedElement(parameter.name, bound)) {
+        c.ReleaseTemporary(bound);
+        return failed;
+      }
+      CodeReader in = Operands(c);
+      for (size_t j = i + 1; j < count; ++j) {
+        if (const char *failed = DeclareParameter(c, in, recipe.name, false)) return failed;
+      }
+      return FinishEntry(c, recipe.name);
+    }
+    if (elements.Add(bound) < 0) {
+      NameParameters(c, recipe, i);
+      c.ReleaseTemporary(bound);
+      return kOutOfMemory;
+    }
+  }
+  BVSStack::EStackBlock *frame = c.objectStack.GetBlock(c.objectStack.GetBlockCount() - 1);
+  if (count != 0 && !frame->AdoptNames(recipe.names)) {
+    NameParameters(c, recipe, count);
+  }
+  frame->count = elements.count - frame->base;
+  c.ip = recipe.end;
+  if (recipe.clearsArguments) c.ClearArguments();
+  if (recipe.tracesRelease) c.TraceRestore("release-enter");
+  return nullptr;
+}
+
+}  // namespace
+
 const char *OpEnterNamespace(BVSContext &c) {
+  const FrameEntryRecipe *recipe = c.FrameRecipes().Find(c.GetCode(), c.GetCodeLength(), c.ip);
+  if (recipe == nullptr) recipe = RememberFrameEntry(c, c.ip);
+  if (recipe != nullptr && recipe->replays) return EnterRemembered(c, *recipe);
   CodeReader in = Operands(c);
   const wchar_t *name = nullptr;
   int32_t count = 0;
@@ -170,9 +314,7 @@ const char *OpEnterNamespace(BVSContext &c) {
       if (const char *failed = DeclareParameter(c, in, name, i == 0)) return failed;
     }
   }
-  if (name != nullptr && name[0] != L'\0' && !IsNamed(name, kTryFrameName)) c.ClearArguments();
-  if (IsNamed(name, L"UISave::Release")) c.TraceRestore("release-enter");
-  return nullptr;
+  return FinishEntry(c, name);
 }
 
 const char *OpLeaveNamespace(BVSContext &c) {

@@ -117,7 +117,8 @@ bool JoinedWithOperator(BVSContext &c, BVSObject *element, const char **failed) 
       return false;
   }
   if (UseLoadedNumber(c, number, failed)) return true;
-  return NextIsOperandLoad(c) && JoinOperandPair(c, number, failed);
+  if (NextIsOperandLoad(c)) return JoinOperandPair(c, number, failed);
+  return NextIs(c, kOpSpecialOperate) && JoinValueCopy(c, element, failed);
 }
 
 const char *LoadImmediate(BVSContext &c, CodeReader &in, uint8_t type) {

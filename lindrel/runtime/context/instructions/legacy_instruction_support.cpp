@@ -7,6 +7,7 @@
 #include "base/e_string.h"
 #include "base/e_wide_string.h"
 #include "base/text_encoding.h"
+#include "lindrel/runtime/context/instructions/legacy_number_operands.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/pointers/bvs_pointer_reference.h"
@@ -188,11 +189,22 @@ const char *CollectArguments(BVSContext &c, uint32_t count, bool keepLocals) {
   if (count > available) return kMissingArgument;
   ObjectList &list = c.arguments.Elements();
   if (!list.Reserve(count)) return kOutOfMemory;
+  const bool empty = list.count == 0;
   for (uint32_t i = 0; i < count; ++i) {
     BVSObject *argument = c.PopAboveFrame();
     if (argument == nullptr) return kMissingArgument;
     if (keepLocals) argument = KeepReturnedLocalAlive(c, argument, c.objectStack.Elements().count);
-    list.SetAt(count - 1 - i, argument);
+    if (!empty) {
+      list.SetAt(count - 1 - i, argument);
+      continue;
+    }
+    // Into the reserved list as SetAt fills it: the first (the last argument) lengthens it
+    // with empty slots, each later one takes an empty slot.
+    if (i == 0) {
+      for (uint32_t j = 0; j < count; ++j) list.items[j] = nullptr;
+      list.count = count;
+    }
+    list.items[count - 1 - i] = argument;
   }
   return nullptr;
 }
@@ -223,8 +235,8 @@ const char *PopReturnAddress(BVSContext &c, bool *present, int64_t *address) {
   if (elements.count == 0 || elements.count <= FrameFloor(c)) return nullptr;
   BVSObject *top = elements.items[elements.count - 1];
   elements.items[--elements.count] = nullptr;
-  auto *integer = top != nullptr ? static_cast<BVSInteger *>(top->DynamicCast(BSL_RUNTIME_CLASS(BVSInteger)))
-                                 : nullptr;
+  // Only the Integer class has the Integer kind: no cast needed.
+  BVSInteger *integer = AsInteger(top);
   if (integer == nullptr) {
     delete top;
     return kBadReturnAddress;

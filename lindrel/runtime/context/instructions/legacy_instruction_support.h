@@ -117,6 +117,11 @@ inline bool UseLoadedNumber(BVSContext &c, const LoadedNumber &number, const cha
 // takes its number path, the three run at once, with the outcome pushed as the operator
 // would push it and no temporary for either operand; false (nothing changed) otherwise.
 bool JoinOperandPair(BVSContext &c, const LoadedNumber &left, const char **failed);
+// A variable's Integer or Real whose reference the next instruction would only take the value
+// of (the special operation that copies a reference's target: an argument or a value made of
+// a variable): the copy is pushed at once, as that step would push it; false (nothing changed)
+// otherwise.
+bool JoinValueCopy(BVSContext &c, BVSObject *element, const char **failed);
 // The size of the value operand of a number constant of that type; 0 for another type.
 inline uint32_t ConstantSize(uint8_t type) {
   switch (type) {

@@ -1,10 +1,11 @@
-// Steps joined to the one before them. An operator, comparison or store run by the load of
-// its right operand: `i < n`, `x * 1103`, `v / 3.0`, `i += 1` read the number where it lies (a
-// local, a global, a member by index, a constant) instead of pushing a temporary reference or
-// value that the next step would only read and give back. Each is done only where that step's
-// own handler would take its number path, and leaves the stack, the result's kind and mask and
-// the trace as the two steps would; anything else is left to the handler. A comparison's
-// conditional jump and a store's discard run without a dispatch of their own.
+// Steps joined to the one before them. A variable's value copied by its load, and an
+// operator, comparison or store run by the load of its right operand: `i < n`, `x * 1103`,
+// `v / 3.0`, `i += 1`, `F( y )` read the number where it lies (a local, a global, a member by
+// index, a constant) instead of pushing a temporary reference or value that the next step
+// would only read and give back. Each is done only where that step's own handler would take
+// its number path, and leaves the stack, the result's kind and mask and the trace as the two
+// steps would; anything else is left to the handler. A comparison's conditional jump and a
+// store's discard run without a dispatch of their own.
 #include <cstring>
 
 #include "lindrel/runtime/context/instructions/legacy_handlers.h"
@@ -232,6 +233,31 @@ bool JoinIndexedElement(BVSContext &c, const LoadedNumber &index, const char **f
   c.NoteJoinedStep(c.ip, kOpIndirectElementReference);
   ++c.ip;
   *failed = IndirectElementByInteger(c, index.integer);
+  return true;
+}
+
+bool JoinValueCopy(BVSContext &c, BVSObject *element, const char **failed) {
+  constexpr uint8_t kTakeValue = 6;
+  const uint32_t at = c.ip;
+  const uint32_t length = c.GetCodeLength();
+  if (!c.JoinsSteps() || length < 2 || at > length - 2) return false;
+  if (c.GetCode()[at] != kOpSpecialOperate || c.GetCode()[at + 1] != kTakeValue) return false;
+  // The reference the load would push is what the copy pops: it must land above the frame.
+  if (!PushLandsAboveFrame(c)) return false;
+  BVSObject *copy = nullptr;
+  if (BVSInteger *integer = AsInteger(element)) {
+    // The pool's Integer with the variable's value and width.
+    BVSInteger *number = NewInteger(c, integer->GetValue());
+    if (number != nullptr && integer->GetMask() != BVSInteger::kFull) number->Set(integer->GetValue(), integer->GetMask());
+    copy = number;
+  } else if (BVSReal *real = AsReal(element)) {
+    copy = BVSReal::Create(&c, real->GetValue());
+  } else {
+    return false;
+  }
+  c.NoteJoinedStep(at, kOpSpecialOperate);
+  c.ip = at + 2;
+  *failed = Push(c, copy);
   return true;
 }
 

@@ -1,0 +1,25 @@
+#include "lindrel/runtime/context/instructions/frame_entry_recipes.h"
+
+#include <utility>
+
+namespace BVSLegacy {
+
+void FrameEntryRecipes::Retire(std::unique_ptr<FrameEntryRecipe> &slot) {
+  if (slot != nullptr && holds_ != 0) retired_.push_back(std::move(slot));
+  slot.reset();
+}
+
+FrameEntryRecipe &FrameEntryRecipes::Renew(uint32_t position) {
+  std::unique_ptr<FrameEntryRecipe> &slot = slots_[position % kSlots];
+  Retire(slot);
+  // A fresh recipe: its name table starts empty.
+  slot = std::make_unique<FrameEntryRecipe>();
+  slot->position = position;
+  return *slot;
+}
+
+void FrameEntryRecipes::Forget() {
+  for (std::unique_ptr<FrameEntryRecipe> &slot : slots_) Retire(slot);
+}
+
+}  // namespace BVSLegacy

@@ -1,0 +1,87 @@
+// Namespace entries remembered by the position of their instruction: the frame's name, each
+// parameter's type, name and where its operands end, and the parameters' name table with its
+// sorted index ready to copy into the new frame. The code does not change while an image runs
+// and every name read from it is interned for as long as the context is bound (as the names
+// remembered by operand position are), so a function's entry is decoded and its names sorted
+// once instead of on every call. Held by the context only, never saved; forgotten with the
+// remembered names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "lindrel/runtime/stack/bvs_stack.h"
+
+namespace BVSLegacy {
+
+struct FrameEntryRecipe {
+  struct Parameter {
+    uint8_t type = 0;
+    const wchar_t *typeName = nullptr;  // type 0 only
+    const wchar_t *name = nullptr;
+    bool isThis = false;  // the first parameter, named "this"
+    uint32_t end = 0;     // where its operands end
+  };
+
+  const uint8_t *code = nullptr;  // the code it was read from
+  std::vector<uint8_t> operands;  // the operand bytes it was read from
+  uint32_t position = 0;          // the instruction's first operand byte
+  uint32_t countEnd = 0;          // where the parameter count ends
+  uint32_t end = 0;               // the next instruction
+  const wchar_t *name = nullptr;
+  // False for an entry read as it runs (a try block's, one with a parameter of a class given
+  // by index): only its operands are kept, to tell that it is that one.
+  bool replays = true;
+  bool clearsArguments = false;  // a named frame other than a try block's
+  bool tracesRelease = false;    // the frame of "UISave::Release"
+  std::vector<Parameter> parameters;
+  BVSStack::EStackBlock names;  // the parameters' names, as a frame holding them has them
+};
+
+// Direct-mapped by position: an entry whose slot another one took is read again.
+class FrameEntryRecipes {
+ public:
+  FrameEntryRecipes() : slots_(kSlots) {}
+
+  // The recipe of the entry at `position` when the code there still holds the operands it was
+  // read from (a context bound again may run other code at the same address).
+  const FrameEntryRecipe *Find(const uint8_t *code, uint32_t length, uint32_t position) const {
+    const FrameEntryRecipe *recipe = slots_[position % kSlots].get();
+    if (recipe == nullptr || recipe->code != code || recipe->position != position) return nullptr;
+    const size_t size = recipe->operands.size();
+    if (size > length - position || std::memcmp(code + position, recipe->operands.data(), size) != 0) return nullptr;
+    return recipe;
+  }
+  // The slot for an entry at `position`, emptied.
+  FrameEntryRecipe &Renew(uint32_t position);
+  void Forget();
+
+  // Held while an entry runs from its recipe: binding a parameter can run script code (an
+  // assignment a class defines), whose own entries may take the slot or forget every recipe;
+  // a recipe put aside meanwhile lives until the last hold ends.
+  class Hold {
+   public:
+    explicit Hold(FrameEntryRecipes &recipes) : recipes_(recipes) { ++recipes_.holds_; }
+    ~Hold() {
+      if (--recipes_.holds_ == 0 && !recipes_.retired_.empty()) recipes_.retired_.clear();
+    }
+    Hold(const Hold &) = delete;
+    Hold &operator=(const Hold &) = delete;
+
+   private:
+    FrameEntryRecipes &recipes_;
+  };
+
+ private:
+  void Retire(std::unique_ptr<FrameEntryRecipe> &slot);
+
+  static constexpr uint32_t kSlots = 256;
+  std::vector<std::unique_ptr<FrameEntryRecipe>> slots_;
+  uint32_t holds_ = 0;
+  std::vector<std::unique_ptr<FrameEntryRecipe>> retired_;
+};
+
+}  // namespace BVSLegacy

@@ -1,0 +1,120 @@
+// Whole programs that enter the same functions many times: the first entry of a function reads
+// its parameter list from the code, later ones take what was read then. Every entry must bind
+// the same arguments to the same names, in a frame whose names a lookup by name finds (locals
+// load by name inside a Catch), whatever the kinds of the parameters and of the arguments.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+using compilertest::ProgramRun;
+
+TEST(FunctionEntryPrograms, RepeatedEntriesBindTheSameParametersByPositionAndByName) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer Tak( Integer x, Integer y, Integer z )
+	If y < x
+		Return Tak( Tak( x - 1, y, z ), Tak( y - 1, z, x ), Tak( z - 1, x, y ) )
+	EndIf
+	Return z
+EndFunc
+; Names out of their sorted order, read by name inside the Catch.
+Function Integer Mix( Integer zeta, String mid, Real alpha, Integer beta )
+	Integer local := zeta * 2
+	Try
+		Throw( 1 )
+	Catch ( Integer caught )
+		Integer scaled := alpha * 4.0
+		Trace( mid + " " + String( zeta + beta + local + caught ) + " " + String( scaled ) )
+	EndTry
+	Return zeta - beta
+EndFunc
+Class Counter
+Public
+	Integer count
+	Function Integer Bump( Integer by, Integer times )
+		Integer k := 0
+		While k < times
+			count := count + by
+			k += 1
+		EndWhile
+		Return count
+	EndFunc
+EndClass
+Function Integer main( )
+	Trace( String( Tak( 12, 8, 4 ) ) )
+	Integer k := 0
+	Integer ten := 10
+	Real half := 0.5
+	While k < 3
+		Trace( String( Mix( k, "m", half * k, ten ) ) )
+		k += 1
+	EndWhile
+	Counter a
+	Counter b
+	a.Bump( 2, 3 )
+	b.Bump( 5, 1 )
+	Trace( String( a.Bump( 1, 1 ) ) + " " + String( b.Bump( 10, 2 ) ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"5", "m 11 0", "-10", "m 14 2", "-9", "m 17 4", "-8", "7 25"}));
+}
+
+// A recursion without end still meets the call-depth limit, on every entry after the first.
+TEST(FunctionEntryPrograms, EndlessRecursionStopsAtTheDepthLimit) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer Down( Integer n, Integer m )
+	Return Down( n + 1, m ) + 1
+EndFunc
+Function Integer main( )
+	Trace( String( Down( 0, 1 ) ) )
+	Return 0
+EndFunc
+)");
+  EXPECT_NE(run.failure.find("スタックオーバーフロー例外が発生しました"), std::string::npos) << run.Describe();
+  EXPECT_TRUE(run.trace.empty());
+}
+
+// Arguments made of variables are copies of their values: a callee that changes its parameter
+// leaves the caller's variable (a local, a global, a member; Integer, narrow Integer, Real) as
+// it was, and a copy keeps its variable's width.
+TEST(FunctionEntryPrograms, ArgumentsOfVariablesAreCopiesOfTheirValues) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Integer g := 7
+Class Holder
+Public
+	Integer m
+	Real r
+EndClass
+Function Integer Spoil( Integer v, Real w )
+	v := v * 10
+	w := w * 10.0
+	Integer k := w
+	Return v + k
+EndFunc
+Function Int8 Narrow( )
+	Int8 n := 100
+	Return n
+EndFunc
+Function Integer main( )
+	Integer a := 3
+	Real b := 0.5
+	Holder h
+	h.m := 4
+	h.r := 1.5
+	Int8 small := 120
+	Trace( String( Spoil( a, b ) ) + " " + String( a ) + " " + String( b * 2.0 ) )
+	Trace( String( Spoil( g, h.r ) ) + " " + String( g ) + " " + String( h.r * 2.0 ) )
+	Trace( String( Spoil( h.m, b ) ) + " " + String( h.m ) )
+	Trace( String( Spoil( small, b ) ) + " " + String( small ) )
+	Integer hundred := 100
+	Trace( String( Narrow( ) + hundred ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"35 3 1.", "85 7 3.", "45 4", "1205 120", "72"}));
+}
