@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "lindrel/compiler/encoder/machine_registers.h"
@@ -189,6 +190,23 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* AccessFrameSlot(bool store, bool hasIndex, std::uint32_t width, std::int32_t& reg,
                               std::int32_t displacement, std::int32_t index, std::int32_t shift, bool uncached);
 
+  // ---- what an element access may overlap
+  // A local of the function that is an array or a structure takes the frame bytes
+  // [low, high): an element access at a variable index inside it reaches, in bounds, only
+  // those bytes. Forgotten when the function's cache is cleared.
+  void NoteFrameAggregate(std::int32_t low, std::int32_t high);
+  // The bytes that an access at a variable index from `displacement` (a frame offset) may
+  // reach in bounds: every noted aggregate that holds the offset. False when none holds it, or
+  // when the code has taken the address of a frame slot outside the aggregates (a pointer may
+  // then hold it, and an access out of bounds must still find the slot's value in memory).
+  bool FindIndexedAccessRange(std::int32_t displacement, std::int32_t& low, std::int32_t& high) const;
+  // Code the encoder does not read (assembled lines) may have taken a frame slot's address.
+  void NoteFrameAddressTaken() { frameSlotAddressTaken_ = true; }
+  // Writes back the registers bound to a slot that overlaps [low, high).
+  const char* WriteBackRegisterRange(std::int32_t low, std::int32_t high);
+  // The registers bound to a slot that overlaps [low, high) let go of it (SettleRegisterRange).
+  void SettleRegisterOverlap(std::int32_t low, std::int32_t high);
+
   // ---- loop heads that keep the cached registers
   // A loop whose head keeps the registers bound to their frame slots: its code reads a local
   // cached before the loop from its register instead of loading it at every pass. Starts the
@@ -334,6 +352,13 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     std::uint32_t compromised = 0;  // bit i: the loop took register i's slot to be up to date
   };
   std::vector<LoopHead> loopHeads_;
+  // The function's array and structure locals, as frame byte ranges (NoteFrameAggregate).
+  std::vector<std::pair<std::int32_t, std::int32_t>> frameAggregates_;
+  // The code has put the address of a frame slot outside them into a register.
+  bool frameSlotAddressTaken_ = false;
+  // An instruction reading `in` as a value: the frame base read so may become a slot's
+  // address (immediate: what the instruction adds to it).
+  void NoteFrameBaseRead(std::uint32_t out, std::uint32_t in, bool hasImmediate, std::int32_t immediate);
   // A read of cached register i: the open heads that bound it to the same slot rely on it.
   void NoteLoopReliance(std::int32_t i);
   // Cached register i's slot is taken to be up to date (its value is not written, or the

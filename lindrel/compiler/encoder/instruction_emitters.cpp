@@ -253,6 +253,7 @@ const char* BVSExecutionImageCompiler::EmitStoreInstruction(std::int32_t reg, co
 const char* BVSExecutionImageCompiler::EmitRegisterPair(std::uint8_t opcode, std::uint32_t out, std::uint32_t in) {
   if (out > kLastOutputRegister) return kBadOutput;
   if (in > kLastRegister) return kBadInput;
+  NoteFrameBaseRead(out, in, false, 0);
   EncodedInstruction instruction;
   Emitter(instruction).Byte(opcode).Byte(out).Byte(in);
   Begin(opcode);
@@ -470,6 +471,7 @@ const char* BVSExecutionImageCompiler::EmitPop(std::uint32_t reg) {
 const char* BVSExecutionImageCompiler::EmitPacked(std::uint8_t operation, std::uint32_t out, std::uint32_t in) {
   if (out > kLastOutputRegister) return kBadOutput;
   if (in > kLastRegister) return kBadInput;
+  NoteFrameBaseRead(out, in, false, 0);
   EncodedInstruction instruction;
   Emitter(instruction).Byte(0xE2).Byte(operation).Byte(out).Byte(in);
   Begin(-1);
@@ -505,6 +507,7 @@ const char* BVSExecutionImageCompiler::EmitShift(std::uint8_t opcode, std::uint3
     in = last_.input;
     CutTo(last_.offset);
   }
+  NoteFrameBaseRead(out, in, false, 0);
   EncodedInstruction instruction;
   Emitter(instruction).Byte(opcode).Byte(out).Byte(in).Byte(static_cast<std::uint32_t>(count));
   Begin(opcode);
@@ -528,6 +531,8 @@ const char* BVSExecutionImageCompiler::EmitShiftImmediate(std::uint32_t out, std
 const char* BVSExecutionImageCompiler::EmitMaskMove(std::uint32_t out, std::uint32_t in, std::uint32_t mask) {
   if (out > kLastRegister) return kBadOutput;
   if (in > kLastRegister || mask > kLastRegister) return kBadInput;
+  NoteFrameBaseRead(out, in, false, 0);
+  NoteFrameBaseRead(out, mask, false, 0);
   EncodedInstruction instruction;
   Emitter(instruction).Byte(0x97).Byte(out).Byte(in).Byte(mask);
   Begin(0x97);
@@ -536,6 +541,7 @@ const char* BVSExecutionImageCompiler::EmitMaskMove(std::uint32_t out, std::uint
 
 const char* BVSExecutionImageCompiler::EmitImmediateForm(std::uint8_t opcode, std::uint32_t out, std::uint32_t in,
                                                          std::int32_t immediate) {
+  NoteFrameBaseRead(out, in, opcode == 0x98, immediate);
   EncodedInstruction instruction;
   Emitter(instruction).Byte(opcode).Byte(out).Byte(in).U32(static_cast<std::uint32_t>(immediate));
   Begin(opcode);

@@ -1,5 +1,7 @@
 // Frame slots kept in registers 0 to 7: loads and stores of a slot become register moves, and
 // a changed value goes back to its slot only at a write-back point.
+#include <algorithm>
+
 #include "lindrel/compiler/encoder/bvs_execution_image_compiler.h"
 #include "lindrel/compiler/encoder/encoder_messages.h"
 #include "vm/core/encoder_support.h"
@@ -15,6 +17,8 @@ constexpr std::int32_t kEntries = 8;
 void BVSExecutionImageCompiler::ClearRegisterCache() {
   cache_ = RegisterCache{};
   loopHeads_.clear();
+  frameAggregates_.clear();
+  frameSlotAddressTaken_ = false;
 }
 
 std::int32_t BVSExecutionImageCompiler::FindCachedRegister(std::int32_t displacement, std::uint32_t width) const {
@@ -216,6 +220,63 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
   }
   reg = victim;
   return nullptr;
+}
+
+// ---- what an element access may overlap
+
+namespace {
+
+// A cached slot is at most 8 bytes wide.
+constexpr std::int32_t kWidestSlot = 8;
+
+bool Overlaps(std::int32_t displacement, std::int32_t low, std::int32_t high) {
+  return std::int64_t{displacement} < high && std::int64_t{displacement} + kWidestSlot > low;
+}
+
+}  // namespace
+
+void BVSExecutionImageCompiler::NoteFrameAggregate(std::int32_t low, std::int32_t high) {
+  if (high > low) frameAggregates_.emplace_back(low, high);
+}
+
+bool BVSExecutionImageCompiler::FindIndexedAccessRange(std::int32_t displacement, std::int32_t& low,
+                                                       std::int32_t& high) const {
+  if (frameSlotAddressTaken_) return false;
+  bool found = false;
+  // Scopes that ended leave their aggregates noted: the union of every one holding the offset
+  // covers the one in scope now.
+  for (const auto& [from, to] : frameAggregates_) {
+    if (displacement < from || displacement >= to) continue;
+    low = found ? std::min(low, from) : from;
+    high = found ? std::max(high, to) : to;
+    found = true;
+  }
+  return found;
+}
+
+void BVSExecutionImageCompiler::NoteFrameBaseRead(std::uint32_t out, std::uint32_t in, bool hasImmediate,
+                                                  std::int32_t immediate) {
+  if (in != kFrameBase || out == machine_registers::kStackPointer || frameSlotAddressTaken_) return;
+  if (hasImmediate) {
+    for (const auto& [from, to] : frameAggregates_) {
+      if (immediate >= from && immediate < to) return;  // an aggregate's own address
+    }
+  }
+  frameSlotAddressTaken_ = true;
+}
+
+const char* BVSExecutionImageCompiler::WriteBackRegisterRange(std::int32_t low, std::int32_t high) {
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& e = cache_[i];
+    if (e.mapped == 0 || !Overlaps(e.displacement, low, high)) continue;
+    if (const char* m = FlushRegister(i)) return m;
+  }
+  return nullptr;
+}
+
+void BVSExecutionImageCompiler::SettleRegisterOverlap(std::int32_t low, std::int32_t high) {
+  const std::int64_t from = std::int64_t{low} - (kWidestSlot - 1);
+  SettleRegisterRange(static_cast<std::int32_t>(std::max<std::int64_t>(from, INT32_MIN)), high);
 }
 
 // ---- loop heads

@@ -344,3 +344,93 @@ TEST(NakedLoopRegisters, TheHeadLoadsNothingCachedBefore) {
   ASSERT_NE(back, std::string::npos) << listing;
   EXPECT_EQ(listing.substr(test, back - test).find("store"), std::string::npos) << listing;
 }
+
+// An element access at a variable index lets go only of the cached slots of its own array:
+// a constant-index element of the same array is written back before a read and read again
+// after a write, a pointer store still reaches every slot, and a local whose address was
+// taken still sees what an element write past the array's end put in its slot.
+TEST(NakedElementAccess, KeepsWhatTheArrayCannotReach) {
+  ExpectValues({
+      {"a cached element written at a variable index", LR"(
+Function Integer F( ) naked
+	Integer a[4]
+	Integer i := 2
+	a[2] := 5
+	Integer before := a[2]
+	a[i] := 9
+	Return before * 100 + a[2]
+EndFunc
+)", "509"},
+      {"a cached element read at a variable index", LR"(
+Function Integer F( ) naked
+	Integer a[4]
+	Integer i := 3
+	a[3] := 4
+	a[3] += 3
+	Return a[i]
+EndFunc
+)", "7"},
+      {"an array of structures", LR"(
+Structure Naked Point
+	Integer x
+	Integer y
+EndStruct
+Function Integer F( ) naked
+	Point p[3]
+	Integer s := 0
+	Integer i := 0
+	While i < 3
+		p[1].y := 40
+		p[i].y := p[i].y + i
+		s += p[1].y
+		i += 1
+	EndWhile
+	Return s * 1000 + p[1].y
+EndFunc
+)", "121040"},
+      {"a pointer store beside element stores in a loop", LR"(
+Function Integer F( ) naked
+	Integer a[8]
+	Integer s := 0
+	Integer* p := &s
+	Integer i := 0
+	While i < 8
+		a[i] := i * i
+		*p := *p + a[i]
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "140"},
+      {"an address-taken local behind the array", LR"(
+Function Integer F( ) naked
+	Integer x := 1
+	Integer a[4]
+	Integer* p := &x
+	Integer n := 4
+	x := 2
+	a[n] := 7
+	Return x * 10 + *p
+EndFunc
+)", "77"},
+  });
+}
+
+TEST(NakedElementAccess, LocalsStayInRegistersAcrossElementStores) {
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Integer F( Integer n ) naked\n"
+      "\tInteger a[100]\n\tInteger i := 0\n"
+      "\tWhile i < n\n\t\ta[i] := i\n\t\ti += 1\n\tEndWhile\n"
+      "\tReturn a[n - 1]\n"
+      "EndFunc\n",
+      &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  // The loop's body neither reloads i after the element store nor writes it back.
+  const std::size_t test = listing.find("cnjump"), back = listing.find("jump -> ", test + 6);
+  ASSERT_NE(back, std::string::npos) << listing;
+  const std::string body = listing.substr(test, back - test);
+  EXPECT_EQ(body.find("load.64 r"), std::string::npos) << listing;
+  EXPECT_EQ(body.find("store.64 [bp -"), std::string::npos) << listing;
+}
