@@ -302,6 +302,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* Append(const BVSMovena2::EncodedInstruction& instruction);
   // Starts an instruction: the record takes its offset and opcode (-1 for none).
   void Begin(std::int32_t opcode) {
+    before_[2] = before_[1];
     before_[1] = before_[0];
     before_[0] = last_;
     last_.offset = static_cast<std::int32_t>(GetCodeLength());
@@ -313,14 +314,15 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     return last_.offset >= 0 && std::uint64_t(last_.offset) + length == GetCodeLength();
   }
   // Cuts the code back to `offset` (the storage stays), the start of the last instruction or
-  // of one of the two before it: their records go and those of the instructions before return.
+  // of one of the three before it: their records go and those of the instructions before return.
   void CutTo(std::int32_t offset) {
     CodeBytes().Grow(static_cast<std::uint32_t>(offset), CodeBytes().GetBase());
     CodeLengthField() = static_cast<std::uint32_t>(offset);
-    for (int k = 0; k < 3 && last_.offset >= offset; ++k) {
+    for (int k = 0; k < 4 && last_.offset >= offset; ++k) {
       last_ = before_[0];
       before_[0] = before_[1];
-      before_[1] = LastInstruction{};
+      before_[1] = before_[2];
+      before_[2] = LastInstruction{};
     }
     if (last_.offset >= offset) last_ = LastInstruction{};
   }
@@ -342,7 +344,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   BVSExecutionImageCompiler* parent_ = nullptr;
   BVSExecutionImage* classImage_ = nullptr;
   LastInstruction last_;
-  LastInstruction before_[2];  // the two instructions before the last, newest first
+  LastInstruction before_[3];  // the three instructions before the last, newest first
   RegisterCache cache_{};
   mutable std::uint32_t keptPosition_ = 0;  // the last position GetCodeSize handed out
   // An open loop head: the bindings it started with, and which of them the loop's code read.

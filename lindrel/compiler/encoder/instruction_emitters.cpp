@@ -355,6 +355,23 @@ void BVSExecutionImageCompiler::DropSpentCopies() {
     const std::uint32_t source = operation.input;
     CutTo(operation.offset);
     EmitMove(cached, source);
+    // "move t, c; op t, ...; move t2, t; move c, t2" now ends as the rewrite below reads it.
+    if (source >= kFirstSpentRegister) DropSpentCopies();
+    return;
+  }
+  // "op t, c; move c, t" with op commutative on integers: the operation writes c, c op t.
+  const bool commutative = operation.opcode == 0xA0 || operation.opcode == 0xA2 ||
+                           (operation.opcode >= 0xA5 && operation.opcode <= 0xA7);
+  if (commutative && operation.output == spent && operation.input == cached && operation.offset >= 0 &&
+      static_cast<std::uint32_t>(operation.offset) + 3 == static_cast<std::uint32_t>(store.offset) &&
+      static_cast<std::uint32_t>(operation.offset) >= keptPosition_) {
+    const std::uint8_t* code = CodeBytes().GetData();
+    if (code[operation.offset] == operation.opcode && code[operation.offset + 1] == spent &&
+        code[operation.offset + 2] == cached) {
+      const auto opcode = static_cast<std::uint8_t>(operation.opcode);
+      CutTo(operation.offset);
+      EmitRegisterPair(opcode, cached, spent);
+    }
     return;
   }
   // "op t, x, imm; move c, t" with x not t: the operation writes c.

@@ -149,12 +149,36 @@ TEST(NakedOperandFolding, StatementsOnALocal) {
       {L"x += 1\n\tx := y", "3003"},
       {L"y := x", "-20020"},
       {L"x := 42", "42003"},
+      {L"x := x + y / 2", "-18997"},  {L"x := x * ( y + 1 )", "-79997"},
+      {L"x := x xor ( y * 5 )", "-28997"}, {L"y := y - x / 3", "-19991"},
   };
   for (const auto& row : rows) {
     const ProgramRun run = RunProgram(std::wstring(L"Function Integer F( Integer a, Integer b ) naked\n"
                                                    L"\tInteger x := a\n\tInteger y := b\n\t") +
                                       row.statement +
                                       L"\n\tReturn x * 1000 + y\nEndFunc\n" + MainTracing(L"F( -20, 3 ).Format( )"));
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << Narrow(row.statement);
+  }
+}
+
+// The same made on a Real local: the operation keeps its operand order, so the bits of NaN
+// and -0.0 results are those of the long form.
+TEST(NakedOperandFolding, RealStatementsOnALocal) {
+  const struct {
+    const wchar_t* statement;
+    const char* value;
+  } rows[] = {
+      {L"s := s + v / 4.0", "2750"},
+      {L"s := s - v * 2.0", "-4000"},
+      {L"s := s * ( v + 0.5 )", "7000"},
+      {L"s := -0.0\n\ts := s + v * 0.0", "0"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(L"Function Real F( Real v ) naked\n\tReal s := 2.0\n\t") + row.statement +
+                                      L"\n\tReturn s\nEndFunc\nFunction Integer main( String argument )\n"
+                                      L"\tReal r := F( 3.0 ) * 1000.0\n\tInteger k := r\n\tTrace( k.Format( ) )\n"
+                                      L"\tReturn 0\nEndFunc\n");
     ASSERT_TRUE(run.Ok()) << run.Describe();
     EXPECT_EQ(run.trace, (Lines{row.value})) << Narrow(row.statement);
   }
@@ -182,4 +206,15 @@ TEST(NakedOperandFolding, ListingShowsTheShorterForms) {
   ASSERT_FALSE(counter.empty()) << failure;
   EXPECT_NE(counter.find("add r2, r2, 1\n"), std::string::npos) << counter;   // i += 1 on i's register
   EXPECT_NE(counter.find("sra r16, r2, 2\n"), std::string::npos) << counter;  // i >> 2 straight from it
+
+  // A local changed by an operation whose other operand is worked out first: the operation
+  // writes the local's register, in the order the source gives for Real.
+  const std::string statements = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Real H( Integer a, Real v ) naked\n\tInteger i := a\n\tReal s := v\n"
+      "\ti := i + a / 3\n\ts := s + v / 3.0\n\tReturn s + i\nEndFunc\n",
+      &failure);
+  ASSERT_FALSE(statements.empty()) << failure;
+  EXPECT_NE(statements.find("add r2, r16\n"), std::string::npos) << statements;
+  EXPECT_NE(statements.find("fadd r4, r16\n"), std::string::npos) << statements;
 }
