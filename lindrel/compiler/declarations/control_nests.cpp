@@ -55,6 +55,11 @@ void BVSCompiler::EControlNest::Reset() {
   PendingJump = -1;
   LoopHead = -1;
   LoopTestExit = 0;
+  IncrementAtNext = 0;
+  HasLoopTest = 0;
+  ForLocals = 0;
+  Empty(NextIncrement);
+  ContinueJumps.clear();
   ThenRegisterCache = {};
   KeptThenBranch = 0;
   AllBranchesReturned = 0;

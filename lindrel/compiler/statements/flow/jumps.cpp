@@ -100,6 +100,12 @@ const char* BVSCompiler::StatementContinue(BVSSourceStream& statement) {
   if (const char* m = ReadJumpCondition(*this, statement, kContinueSyntax, &conditional, &skip)) return m;
   FlushFlow();
   LeaveFlowNests(target, false);
+  if (loop->IncrementAtNext != 0) {
+    // To the increment at Next.
+    loop->ContinueJumps.push_back(EmitForwardJump());
+    if (conditional) PatchJumpTo(skip, Output->GetCodeSize());
+    return nullptr;
+  }
   if (loop->LoopHead >= 0) ReportEncoderResult(Output->ReturnToLoopHead(loop->LoopHead));
   PatchJumpTo(EmitForwardJump(), static_cast<std::uint32_t>(loop->PendingJump));
   if (conditional) PatchJumpTo(skip, Output->GetCodeSize());

@@ -279,7 +279,12 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
   // ---- the code (naked code has no Array elements to walk: refused before any is written)
   if (arrayForm && NakedMode != 0) return kArrayInNaked;
   const bool hasIndex = indexName.GetLength() != 0;
-  FlushFlow();
+  // Naked code runs the increment in place at Next and keeps the locals in their registers
+  // across passes, as While does, unless a To test with Step or By comes before the
+  // increment (the first pass then enters the body past both).
+  const bool stepAfterTest = given[kTo] && hasIndex && (given[kStep] || given[kBy]);
+  const bool inPlace = NakedMode != 0 && !stepAfterTest;
+  if (!inPlace) FlushFlow();
   EControlNest* nest = PushFlowNest(flow::kForNest, 0);
   nest->PendingJump = static_cast<std::int32_t>(Output->GetCodeSize());
   const auto fail = [this](const char* m) {
@@ -341,6 +346,9 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
     }
     return nullptr;
   };
+  if (inPlace) return BeginForInPlace(nest, increment, indexLocals, toTest, defaultStep, indexName,
+                                      clauses[kTo], given[kUntil] ? clauses[kUntil] : clauses[kWhile],
+                                      given[kUntil], given[kWhile]);
   if (!increment.IsEmpty() && (defaultStep || !given[kTo])) {
     const std::uint32_t skip = EmitForwardJump();
     nest->PendingJump = static_cast<std::int32_t>(Output->GetCodeSize());
@@ -421,11 +429,81 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
   return nullptr;
 }
 
+const char* BVSCompiler::BeginForInPlace(EControlNest* nest, const EWideString& increment, std::uint32_t forLocals,
+                                         bool toTest, bool defaultStep, const EWideString& indexName,
+                                         const EWideString& limit, const EWideString& condition, bool until,
+                                         bool whileTest) {
+  // The test: leave when true, except for While.
+  EWideString test;
+  bool leaveWhenTrue = true;
+  if (toTest) {
+    test = Join({indexName.GetText(), defaultStep ? L" > (" : L" == (", limit.GetText(), L")"});
+  } else if (until) {
+    test = condition;
+  } else if (whileTest) {
+    test = condition;
+    leaveWhenTrue = false;
+  }
+  nest->IncrementAtNext = 1;
+  nest->ForLocals = forLocals;
+  nest->NextIncrement = increment;
+  ReportEncoderResult(Output->BeginLoopHead(nest->LoopHead));
+  nest->PendingJump = static_cast<std::int32_t>(Output->GetCodeSize());
+  if (test.IsEmpty()) return nullptr;
+  BVSSourceStream s(test.GetText(), BVSSourceStream::InPlace{});
+  if (const char* m = CompileFlowCondition(s)) {
+    CloseControlNest(nullptr);
+    return m;
+  }
+  EmitFlowBlockCleanupKeeping(nest, kFirstTempRegister);
+  ForgetFlowLocals(*nest, forLocals);
+  // The way out writes back what it must where Next says; the body goes on as it is.
+  nest->HasLoopTest = 1;
+  nest->SavedRegisterCache = Output->GetRegisterCache();
+  nest->LoopTestExit = EmitConditionalBranch(leaveWhenTrue, false);
+  TempRegisterCount = 0;
+  return nullptr;
+}
+
+const char* BVSCompiler::EndForInPlace(EControlNest* nest) {
+  // The body's own locals end here; the For's index stays in its register.
+  const char* result = ResultText(EmitScopeExit(nest, 0, nest->ForLocals));
+  ForgetFlowLocals(*nest, nest->ForLocals);
+  if (!nest->ContinueJumps.empty()) {
+    // Continue comes here from a flushed cache: the fall-through path flushes too.
+    FlushFlow();
+    PatchJumpsHere(nest->ContinueJumps);
+  }
+  if (!nest->NextIncrement.IsEmpty()) {
+    BVSSourceStream s(nest->NextIncrement.GetText(), BVSSourceStream::InPlace{});
+    const char* m = CompileDiscardedExpression(s);
+    TempRegisterCount = 0;
+    if (m != nullptr && result == nullptr) result = m;
+    EmitFlowBlockCleanupKeeping(nest, -1);
+    ForgetFlowLocals(*nest, nest->ForLocals);
+  }
+  std::uint32_t kept = 0;
+  // Inside a Try every pass writes its locals back, for a Catch to find them.
+  const bool keep = nest->HasLoopTest != 0 && !InsideTryBlock();
+  ReportEncoderResult(
+      Output->ReturnToLoopHead(nest->LoopHead, keep ? &kept : nullptr, keep ? &nest->SavedRegisterCache : nullptr));
+  PatchJumpTo(EmitForwardJump(), static_cast<std::uint32_t>(nest->PendingJump));
+  if (nest->HasLoopTest != 0) {
+    PatchJumpTo(nest->LoopTestExit, Output->GetCodeSize());
+    ReportEncoderResult(Output->WriteLoopExit(nest->LoopHead, kept, nest->SavedRegisterCache));
+  }
+  Output->EndLoopHead();
+  PatchJumpsHere(nest->ExitJumps);
+  CloseControlNest(nullptr);
+  return result;
+}
+
 const char* BVSCompiler::StatementNext(BVSSourceStream& statement) {
   if (RecordFlowStatement(statement, 44)) return nullptr;
   if (Output == nullptr) return flow::kNoModule;
   EControlNest* nest = InnermostNest();
   if (nest == nullptr || CurrentBlock != flow::kForNest) return kNextUnmatched;
+  if (nest->IncrementAtNext != 0) return EndForInPlace(nest);
   FlushFlow();
   const char* result = nullptr;
   if (NakedMode != 0) {

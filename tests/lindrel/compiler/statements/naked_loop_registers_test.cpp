@@ -434,3 +434,139 @@ TEST(NakedElementAccess, LocalsStayInRegistersAcrossElementStores) {
   EXPECT_EQ(body.find("load.64 r"), std::string::npos) << listing;
   EXPECT_EQ(body.find("store.64 [bp -"), std::string::npos) << listing;
 }
+
+// Naked For runs its increment in place at Next and keeps the locals in their registers
+// across passes, as While does; Continue still runs the increment, Break and the test leave
+// with the locals written back.
+TEST(NakedForLoops, EveryWayRoundKeepsTheLocals) {
+  ExpectValues({
+      {"To, outer locals changed in the body", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer n := 10
+	For i := 0 To n - 1
+		s += i * 3
+	Next
+	Return s * 100 + n
+EndFunc
+)", "13510"},
+      {"Continue runs the increment", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	For i := 1 To 10
+		Continue If i % 3 == 0
+		s += i
+	Next
+	Return s
+EndFunc
+)", "37"},
+      {"Continue after a call that took the registers", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer b := 7
+	Integer c := Scramble( 5 )
+	For i := 1 To 6
+		Continue If Scramble( i ) % 2 == 0
+		b := b + c
+		s += b
+	Next
+	Return s * 100 + b
+EndFunc
+)", "5122"},
+      {"Break writes the locals back", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	For i := 1 To 100
+		s += i
+		Break If s > 20
+	Next
+	Return s
+EndFunc
+)", "21"},
+      {"While and By", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer k := 1
+	For While k < 100 By k := k * 3
+		s += k
+	Next
+	Return s * 1000 + k
+EndFunc
+)", "121243"},
+      {"Until without a test variable", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	For i := 5 Until i == 0 By i -= 1
+		s := s * 10 + i
+	Next
+	Return s
+EndFunc
+)", "54321"},
+      {"nested, a call and a body local", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	For i := 0 To 3
+		Integer row := 0
+		For j := 0 To i
+			row += Scramble( j ) + i
+		Next
+		s := s * 100 + row
+	Next
+	Return s
+EndFunc
+)", "30918"},
+      {"the body changes the index", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	For i := 0 To 20
+		i += 4
+		s += i
+	Next
+	Return s
+EndFunc
+)", "70"},
+      {"no test, left by Break", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	For i := 0
+		Break If i > 4
+		s += i
+	Next
+	Return s
+EndFunc
+)", "10"},
+      {"inside a Try", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Try
+		For i := 1 To 4
+			s += i
+		Next
+	Catch ( ... )
+		s := -1
+	EndTry
+	Return s
+EndFunc
+)", "10"},
+  });
+}
+
+TEST(NakedForLoops, TheBodyKeepsTheIndexInItsRegister) {
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Integer F( Integer n ) naked\n"
+      "\tInteger s := 0\n"
+      "\tFor i := 1 To 100\n\t\ts += i\n\tNext\n"
+      "\tReturn s\n"
+      "EndFunc\n",
+      &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  // One pass: the test, the body and the increment on registers, one jump back.
+  const std::size_t test = listing.find("cjump"), back = listing.find("jump -> ", test + 6);
+  ASSERT_NE(back, std::string::npos) << listing;
+  const std::string pass = listing.substr(test, back - test);
+  EXPECT_EQ(pass.find("load.64"), std::string::npos) << listing;
+  EXPECT_EQ(pass.find("store.64"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("jump -> ", back + 8), std::string::npos) << listing;  // no jump over an increment
+}
