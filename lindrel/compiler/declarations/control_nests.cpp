@@ -64,6 +64,8 @@ void BVSCompiler::EControlNest::Reset() {
   KeptThenBranch = 0;
   AllBranchesReturned = 0;
   BranchReturned = 0;
+  BranchLeft = 0;
+  ThenLeft = 0;
   HasGoto = 0;
   LazyNameSpace = 0;
   SkipJumpField = -1;

@@ -138,6 +138,8 @@ class BVSCompiler : public BSLObject {
     std::uint8_t LazyNameSpace = 0;        // legacy: a name space only once a local is declared
     std::uint8_t HasGoto = 0;              // a Goto left this label region or function
     std::uint8_t BranchReturned = 0;       // every path of the current branch returned
+    std::uint8_t BranchLeft = 0;           // the current branch ended in a Break or Continue
+    std::uint8_t ThenLeft = 0;             // If with Else: the Then branch returned or was left
     std::uint8_t AllBranchesReturned = 0;  // every earlier branch of an If chain returned
     std::int32_t PendingJump = -1;         // pending false jump, loop head or label position
     std::int32_t LoopHead = -1;            // naked While: its loop head in the encoder, or -1

@@ -84,7 +84,11 @@ const char* BVSCompiler::StatementBreak(BVSSourceStream& statement) {
   FlushFlow();
   LeaveFlowNests(target, true);
   ControlNests.GetAt(static_cast<std::uint32_t>(target))->ExitJumps.push_back(EmitForwardJump());
-  if (conditional) PatchJumpTo(skip, Output->GetCodeSize());
+  if (conditional) {
+    PatchJumpTo(skip, Output->GetCodeSize());
+  } else if (EControlNest* top = InnermostNest()) {
+    top->BranchLeft = 1;
+  }
   return nullptr;
 }
 
@@ -103,12 +107,15 @@ const char* BVSCompiler::StatementContinue(BVSSourceStream& statement) {
   if (loop->IncrementAtNext != 0) {
     // To the increment at Next.
     loop->ContinueJumps.push_back(EmitForwardJump());
-    if (conditional) PatchJumpTo(skip, Output->GetCodeSize());
-    return nullptr;
+  } else {
+    if (loop->LoopHead >= 0) ReportEncoderResult(Output->ReturnToLoopHead(loop->LoopHead));
+    PatchJumpTo(EmitForwardJump(), static_cast<std::uint32_t>(loop->PendingJump));
   }
-  if (loop->LoopHead >= 0) ReportEncoderResult(Output->ReturnToLoopHead(loop->LoopHead));
-  PatchJumpTo(EmitForwardJump(), static_cast<std::uint32_t>(loop->PendingJump));
-  if (conditional) PatchJumpTo(skip, Output->GetCodeSize());
+  if (conditional) {
+    PatchJumpTo(skip, Output->GetCodeSize());
+  } else if (EControlNest* top = InnermostNest()) {
+    top->BranchLeft = 1;
+  }
   return nullptr;
 }
 

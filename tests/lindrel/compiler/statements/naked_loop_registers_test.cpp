@@ -570,3 +570,76 @@ TEST(NakedForLoops, TheBodyKeepsTheIndexInItsRegister) {
   EXPECT_EQ(pass.find("store.64"), std::string::npos) << listing;
   EXPECT_EQ(listing.find("jump -> ", back + 8), std::string::npos) << listing;  // no jump over an increment
 }
+
+// A branch that ends in Break, Continue or Return never reaches its EndIf: the end goes on with
+// the registers of the one path that does, and each path still finds its locals.
+TEST(NakedLoopRegisters, BranchesThatLeave) {
+  ExpectValues({
+      {"Break in a Then branch", LR"(
+Function Integer F( ) naked
+	Integer count := 0
+	Integer n := 2
+	While n < 50
+		Integer prime := 1
+		Integer d := 2
+		While d * d <= n
+			If n % d == 0
+				prime := 0
+				Break
+			EndIf
+			d += 1
+		EndWhile
+		count += prime
+		n += 1
+	EndWhile
+	Return count
+EndFunc
+)", "15"},
+      {"Continue in a Then branch, a call before it", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 10
+		i += 1
+		If Scramble( i ) % 3 == 0
+			s += 100
+			Continue
+		EndIf
+		s += i
+	EndWhile
+	Return s
+EndFunc
+)", "337"},
+      {"Return in a Then branch", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 100
+		If s > 40
+			Return s * 1000 + i
+		EndIf
+		s += i
+		i += 1
+	EndWhile
+	Return -1
+EndFunc
+)", "45010"},
+      {"the Then branch left, the Else branch goes on", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer t := 5
+	Integer i := 0
+	While i < 10
+		i += 1
+		If i == 7
+			Break
+		Else
+			t := t * 2 + i
+		EndIf
+		s += t
+	EndWhile
+	Return s * 10 + i
+EndFunc
+)", "8497"},
+  });
+}
