@@ -134,6 +134,38 @@ TEST(NakedOperandFolding, RealConstantsKeepTheirBits) {
   }
 }
 
+// A comparison whose right operand is worked out first is made in that operand's register with
+// the operands exchanged: every comparison and kind keeps its answers, a NaN's included.
+TEST(NakedOperandFolding, ComparisonsWithAWorkedOutRight) {
+  const wchar_t* const comparisons[] = {L"<", L"<=", L">", L">=", L"==", L"!="};
+  const struct {
+    const wchar_t* type;
+    const wchar_t* calls;  // F( a, b, c ) for a below, equal to and above b + c, and one more
+    const char* answers[6];
+  } rows[] = {
+      {L"Integer", L"F( -3, 1, 1 ).Format( ) + F( 2, 1, 1 ).Format( ) + F( 3, 1, 1 ).Format( ) + F( 5, -9, 0 ).Format( )",
+       {"1000", "1100", "0011", "0111", "0100", "1011"}},
+      {L"Uint32", L"F( 1, 1, 1 ).Format( ) + F( 2, 1, 1 ).Format( ) + F( 4000000000, 1, 1 ).Format( ) + F( 0, 7, 0 ).Format( )",
+       {"1001", "1101", "0010", "0110", "0100", "1011"}},
+      {L"Real", L"F( 0.5, 1.0, 1.0 ).Format( ) + F( 2.0, 1.0, 1.0 ).Format( ) + F( 3.0, 1.0, 1.0 ).Format( ) + G( ).Format( )",
+       {"1000", "1100", "0010", "0110", "0100", "1011"}},
+  };
+  for (const auto& row : rows) {
+    for (int k = 0; k < 6; ++k) {
+      const std::wstring type = row.type;
+      // G compares a NaN (0 / 0) with a worked-out right operand.
+      const std::wstring g = type == L"Real" ? std::wstring(L"Function Integer G( ) naked\n\tReal z := 0.0\n\tReal q := z / z\n\tReal one := 1.0\n\tIf q ") +
+                                                   comparisons[k] + L" ( one + z )\n\t\tReturn 1\n\tEndIf\n\tReturn 0\nEndFunc\n"
+                                             : std::wstring();
+      const ProgramRun run = RunProgram(L"Function Integer F( " + type + L" a, " + type + L" b, " + type + L" c ) naked\n\tIf a " +
+                                        comparisons[k] + L" ( b + c )\n\t\tReturn 1\n\tEndIf\n\tReturn 0\nEndFunc\n" + g +
+                                        MainTracing(row.calls));
+      ASSERT_TRUE(run.Ok()) << run.Describe();
+      EXPECT_EQ(run.trace, (Lines{row.answers[k]})) << Narrow(row.type) << " " << Narrow(comparisons[k]);
+    }
+  }
+}
+
 // A statement that reads a cached local, changes it and writes it back is made on the local's
 // register; the value of an assignment that is used goes on as it was.
 TEST(NakedOperandFolding, StatementsOnALocal) {
