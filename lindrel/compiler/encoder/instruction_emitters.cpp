@@ -325,6 +325,20 @@ const char* BVSExecutionImageCompiler::EmitOperationOnSpentSource(std::uint8_t o
       CutTo(last_.offset);
       return EmitRegisterPair(opcode, out, static_cast<std::uint32_t>(constant));
     }
+    // A signed order test against v as the test against a neighbour of v that a constant
+    // register holds: x < v is x <= v - 1, x <= v is x < v + 1, and so for > and >= (no
+    // neighbour of v here wraps: the constant registers hold none of the extremes' neighbours).
+    constexpr std::uint8_t kCmpLt = 0xC2, kCmpLe = 0xC3, kCmpGt = 0xC4, kCmpGe = 0xC5;
+    if (opcode >= kCmpLt && opcode <= kCmpGe && value != INT64_MIN && value != INT64_MAX) {
+      const bool towardLower = opcode == kCmpLt || opcode == kCmpGe;  // the test moves to v - 1
+      const std::int64_t neighbour = towardLower ? value - 1 : value + 1;
+      const std::int32_t held = ConstantRegisterHolding(static_cast<std::uint64_t>(neighbour));
+      if (held >= 0) {
+        const std::uint8_t exchanged = opcode == kCmpLt ? kCmpLe : opcode == kCmpLe ? kCmpLt : opcode == kCmpGt ? kCmpGe : kCmpGt;
+        CutTo(last_.offset);
+        return EmitRegisterPair(exchanged, out, static_cast<std::uint32_t>(held));
+      }
+    }
   }
   return EmitRegisterPair(opcode, out, in);
 }

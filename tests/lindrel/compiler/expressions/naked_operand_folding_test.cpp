@@ -134,6 +134,32 @@ TEST(NakedOperandFolding, RealConstantsKeepTheirBits) {
   }
 }
 
+// An order test against a constant next to one a constant register holds is made against that
+// register (x < 2 as x <= 1): the answers at and around the constant stay.
+TEST(NakedOperandFolding, OrderTestsNextToConstantRegisters) {
+  const struct {
+    const wchar_t* comparison;
+    const wchar_t* arguments[3];
+    const char* answers;
+  } rows[] = {
+      {L"a < 2", {L"1", L"2", L"3"}, "100"},          {L"a >= 2", {L"1", L"2", L"3"}, "011"},
+      {L"a <= -2", {L"-3", L"-2", L"-1"}, "110"},     {L"a > -2", {L"-3", L"-2", L"-1"}, "001"},
+      {L"a < 256", {L"255", L"256", L"257"}, "100"},  {L"a > 254", {L"254", L"255", L"256"}, "011"},
+      {L"a <= 65534", {L"65534", L"65535", L"-70000"}, "101"},
+      {L"a >= 4294967296", {L"4294967295", L"4294967296", L"-4294967296"}, "010"},
+  };
+  for (const auto& row : rows) {
+    std::wstring calls;
+    for (const wchar_t* argument : row.arguments) {
+      calls += std::wstring(calls.empty() ? L"" : L" + ") + L"F( " + argument + L" ).Format( )";
+    }
+    const ProgramRun run = RunProgram(std::wstring(L"Function Integer F( Integer a ) naked\n\tIf ") + row.comparison +
+                                      L"\n\t\tReturn 1\n\tEndIf\n\tReturn 0\nEndFunc\n" + MainTracing(calls));
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.answers})) << Narrow(row.comparison);
+  }
+}
+
 // A comparison whose right operand is worked out first is made in that operand's register with
 // the operands exchanged: every comparison and kind keeps its answers, a NaN's included.
 TEST(NakedOperandFolding, ComparisonsWithAWorkedOutRight) {
@@ -230,6 +256,13 @@ TEST(NakedOperandFolding, ListingShowsTheShorterForms) {
   EXPECT_NE(listing.find("add r17, r1\n"), std::string::npos) << listing;       // b + a: a from its cached register
   EXPECT_NE(listing.find("cmp.lt r17, r240\n"), std::string::npos) << listing;  // a < 0: 0 from its constant register
   EXPECT_EQ(listing.find("move r17, 0x"), std::string::npos) << listing;
+
+  const std::string base = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Integer B( Integer n ) naked\n\tIf n < 2\n\t\tReturn n\n\tEndIf\n\tReturn 0\nEndFunc\n",
+      &failure);
+  ASSERT_FALSE(base.empty()) << failure;
+  EXPECT_NE(base.find("cmp.le r16, r241\n"), std::string::npos) << base;  // n < 2 as n <= 1
 
   const std::string counter = compilertest::NakedListingOf(
       "Include \"lindrel_prelude.lin\"\n"
