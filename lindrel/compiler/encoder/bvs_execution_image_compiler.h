@@ -84,6 +84,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // 15 operand bytes); false (and nothing written) otherwise, for the caller to write them one
   // by one.
   bool TryWriteOpcodeAndBytes(std::uint8_t opcode, const void* operands, std::uint32_t count) {
+    ++clobbers_;  // what such code does to the registers is not known here
     // Nearly every instruction of object code: the bytes go straight into the storage.
     std::uint32_t& length = CodeLengthField();
     std::uint8_t* to = count <= 15 && static_cast<std::uint32_t>(CodeBytes().GetLength()) == length
@@ -224,6 +225,12 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* WriteLoopExit(std::int32_t head, std::uint32_t kept, const RegisterCache& atExit);
   // The innermost loop head is closed.
   void EndLoopHead();
+  // Where a loop's back jump has been written and before its way out: the loop's entry comes
+  // here, loads the constants its code reads from hoisted-constant registers and jumps to
+  // the head (with none, the entry goes straight to the head).
+  const char* EmitLoopPreheader(std::int32_t head);
+  // Code written since may have changed any register: a call, a native routine, object code.
+  void NoteRegistersClobbered() { ++clobbers_; }
 
   // ---- branch joins that keep the cached registers
   // At the end of a branch: true when every register bound in `atTest` (the cache at the
@@ -352,7 +359,26 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     RegisterCache binding{};
     std::uint32_t relied = 0;       // bit i: register i was read as bound at the head
     std::uint32_t compromised = 0;  // bit i: the loop took register i's slot to be up to date
+    std::uint32_t entryJump = 0;    // the operand of the jump that enters the loop
+    std::uint32_t position = 0;     // the head
+    std::uint32_t constants = 0;    // bit k: the loop reads hoisted constant k
+    std::uint64_t clobbersAtHead = 0;
   };
+  // Constants that loops read from registers of their own (kFirstHoistedRegister + k), loaded
+  // before the loop's head: each keeps its value while any loop is open.
+  static constexpr std::uint32_t kFirstHoistedRegister = 200;
+  static constexpr std::int32_t kHoistedConstants = 16;
+  struct HoistedConstant {
+    std::uint64_t bits = 0;
+    bool used = false;
+  };
+  std::array<HoistedConstant, kHoistedConstants> hoisted_{};
+  std::uint64_t clobbers_ = 0;  // instructions written so far that may change any register
+  // The register that holds `bits` for the innermost loop, taken on for it; -1 when none can
+  // (no loop, a call since its head, every register taken).
+  std::int32_t HoistedConstantRegister(std::uint64_t bits);
+  // The innermost loop's constants written again into their registers.
+  const char* ReloadHoistedConstants(const LoopHead& head);
   std::vector<LoopHead> loopHeads_;
   // The function's array and structure locals, as frame byte ranges (NoteFrameAggregate).
   std::vector<std::pair<std::int32_t, std::int32_t>> frameAggregates_;

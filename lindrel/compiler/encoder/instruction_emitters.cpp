@@ -98,6 +98,7 @@ const char* BVSExecutionImageCompiler::WriteBytes(const void* bytes, std::uint32
 }
 
 const char* BVSExecutionImageCompiler::WriteOpcode(std::uint8_t opcode) {
+  ++clobbers_;  // what such code does to the registers is not known here
   Begin(-1);
   return WriteByte(opcode);
 }
@@ -338,6 +339,12 @@ const char* BVSExecutionImageCompiler::EmitOperationOnSpentSource(std::uint8_t o
         CutTo(last_.offset);
         return EmitRegisterPair(exchanged, out, static_cast<std::uint32_t>(held));
       }
+    }
+    // Inside a loop, a constant of its own register, loaded before the loop's head.
+    const std::int32_t hoisted = HoistedConstantRegister(bits);
+    if (hoisted >= 0) {
+      CutTo(last_.offset);
+      return EmitRegisterPair(opcode, out, static_cast<std::uint32_t>(hoisted));
     }
   }
   return EmitRegisterPair(opcode, out, in);
@@ -690,6 +697,7 @@ const char* BVSExecutionImageCompiler::EmitJumpIndirect(std::uint32_t reg) {
 
 const char* BVSExecutionImageCompiler::EmitCall(const wchar_t* name, std::uint32_t* offset) {
   if (const char* m = FlushRegisterCache()) return m;
+  ++clobbers_;
   std::uint32_t at = 0;
   if (const char* m = EmitDisplacementForm(0xD4, -1, 0, &at)) return m;
   AddFunctionReference(name, at);
@@ -700,6 +708,7 @@ const char* BVSExecutionImageCompiler::EmitCall(const wchar_t* name, std::uint32
 const char* BVSExecutionImageCompiler::EmitCallIndirect(std::uint32_t reg) {
   if (reg > kLastLoadRegister) return kBadRegister;
   if (const char* m = FlushRegisterCache()) return m;
+  ++clobbers_;
   return EmitRegisterOnly(0xD5, reg, kLastLoadRegister, false);
 }
 
@@ -714,6 +723,7 @@ const char* BVSExecutionImageCompiler::EmitSyscall(const wchar_t* name, std::uin
 
 const char* BVSExecutionImageCompiler::EmitSyscallIndirect(std::uint32_t reg) {
   if (const char* m = WriteBackRegisters()) return m;
+  ++clobbers_;
   return EmitRegisterOnly(0xD7, reg & 0xFF, kLastRegister, false);
 }
 

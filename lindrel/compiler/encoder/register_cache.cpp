@@ -19,6 +19,8 @@ void BVSExecutionImageCompiler::ClearRegisterCache() {
   loopHeads_.clear();
   frameAggregates_.clear();
   frameSlotAddressTaken_ = false;
+  hoisted_ = {};
+  clobbers_ = 0;
 }
 
 std::int32_t BVSExecutionImageCompiler::FindCachedRegister(std::int32_t displacement, std::uint32_t width) const {
@@ -287,6 +289,10 @@ const char* BVSExecutionImageCompiler::BeginLoopHead(std::int32_t& head) {
   // A position handed out right here may be a jump target from code that knows nothing of
   // these bindings: the head then starts from an empty cache.
   if (keptPosition_ == GetCodeLength()) SettleRegisterCache();
+  // The entry, patched by EmitLoopPreheader (it changes no cached register).
+  if (failure == nullptr) failure = EmitDisplacementForm(0xD0, -1, 0, &record.entryJump);
+  record.position = GetCodeLength();
+  record.clobbersAtHead = clobbers_;
   for (std::int32_t i = 0; i < kEntries; ++i) {
     const RegisterCacheEntry& e = cache_[i];
     if (e.mapped != 0 && e.reloadPending == 0) record.binding[i] = e;
@@ -336,6 +342,7 @@ const char* BVSExecutionImageCompiler::ReturnToLoopHead(std::int32_t head, std::
       return m;
     }
   }
+  if (const char* m = ReloadHoistedConstants(record)) return m;
   for (std::int32_t i = 0; i < kEntries; ++i) {
     const RegisterCacheEntry& b = record.binding[i];
     if ((record.relied & (1u << i)) == 0 || b.mapped == 0 || bound(cache_[i], b)) continue;
@@ -368,6 +375,66 @@ const char* BVSExecutionImageCompiler::WriteLoopExit(std::int32_t head, std::uin
 
 void BVSExecutionImageCompiler::EndLoopHead() {
   if (!loopHeads_.empty()) loopHeads_.pop_back();
+  // A loop inside an open one loads its constants on every pass of the outer: their registers
+  // stay theirs until no loop is open.
+  if (loopHeads_.empty()) hoisted_ = {};
+}
+
+std::int32_t BVSExecutionImageCompiler::HoistedConstantRegister(std::uint64_t bits) {
+  if (loopHeads_.empty()) return -1;
+  LoopHead& head = loopHeads_.back();
+  // After a call the registers hold what the callee left: the head's values are gone.
+  if (clobbers_ != head.clobbersAtHead) return -1;
+  std::int32_t k = -1;
+  for (std::int32_t i = 0; i < kHoistedConstants && k < 0; ++i) {
+    if (hoisted_[i].used && hoisted_[i].bits == bits) k = i;
+  }
+  for (std::int32_t i = 0; i < kHoistedConstants && k < 0; ++i) {
+    if (!hoisted_[i].used) {
+      hoisted_[i] = HoistedConstant{bits, true};
+      k = i;
+    }
+  }
+  if (k < 0) return -1;
+  head.constants |= 1u << k;
+  return static_cast<std::int32_t>(kFirstHoistedRegister) + k;
+}
+
+const char* BVSExecutionImageCompiler::ReloadHoistedConstants(const LoopHead& head) {
+  if (clobbers_ == head.clobbersAtHead) return nullptr;
+  for (std::int32_t k = 0; k < kHoistedConstants; ++k) {
+    if ((head.constants & (1u << k)) == 0) continue;
+    if (const char* m = EmitMoveImmediate(kFirstHoistedRegister + static_cast<std::uint32_t>(k),
+                                          static_cast<std::int64_t>(hoisted_[k].bits))) {
+      return m;
+    }
+  }
+  last_.opcode = -1;
+  return nullptr;
+}
+
+const char* BVSExecutionImageCompiler::EmitLoopPreheader(std::int32_t head) {
+  if (head < 0 || static_cast<std::size_t>(head) >= loopHeads_.size()) return nullptr;
+  const LoopHead& record = loopHeads_[static_cast<std::size_t>(head)];
+  const auto jumpTo = [](std::uint32_t field, std::uint32_t target) { return target - (field + 4); };
+  if (record.entryJump == 0) return nullptr;  // the entry was never written
+  if (record.constants == 0) {
+    PatchDword(record.entryJump, jumpTo(record.entryJump, record.position));
+    return nullptr;
+  }
+  PatchDword(record.entryJump, jumpTo(record.entryJump, GetCodeLength()));
+  for (std::int32_t k = 0; k < kHoistedConstants; ++k) {
+    if ((record.constants & (1u << k)) == 0) continue;
+    if (const char* m = EmitMoveImmediate(kFirstHoistedRegister + static_cast<std::uint32_t>(k),
+                                          static_cast<std::int64_t>(hoisted_[k].bits))) {
+      return m;
+    }
+  }
+  std::uint32_t field = 0;
+  if (const char* m = EmitDisplacementForm(0xD0, -1, 0, &field)) return m;
+  PatchDword(field, jumpTo(field, record.position));
+  last_.opcode = -1;
+  return nullptr;
 }
 
 // ---- branch joins

@@ -118,6 +118,7 @@ const char* BVSCompiler::StatementEndWhile(BVSSourceStream& statement) {
   }
   PatchJumpTo(EmitForwardJump(), static_cast<std::uint32_t>(nest->PendingJump));
   if (nest->LoopHead >= 0) {
+    ReportEncoderResult(Output->EmitLoopPreheader(nest->LoopHead));
     PatchJumpTo(nest->LoopTestExit, Output->GetCodeSize());
     ReportEncoderResult(Output->WriteLoopExit(nest->LoopHead, kept, nest->SavedRegisterCache));
     Output->EndLoopHead();
@@ -132,6 +133,8 @@ const char* BVSCompiler::StatementRepeat(BVSSourceStream& statement) {
   if (Output == nullptr) return flow::kNoModule;
   if (const char* refused = flow::RefusedIn(CurrentBlock, kRepeatRefusals)) return refused;
   FlushFlow();
+  // Its way back passes no loop head: no constant stays in a register across it.
+  Output->NoteRegistersClobbered();
   EControlNest* nest = PushFlowNest(flow::kRepeatNest, 1);
   nest->PendingJump = static_cast<std::int32_t>(Output->GetCodeSize());
   return nullptr;
@@ -284,7 +287,11 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
   // increment (the first pass then enters the body past both).
   const bool stepAfterTest = given[kTo] && hasIndex && (given[kStep] || given[kBy]);
   const bool inPlace = NakedMode != 0 && !stepAfterTest;
-  if (!inPlace) FlushFlow();
+  if (!inPlace) {
+    FlushFlow();
+    // Its way back passes no loop head: no constant stays in a register across it.
+    Output->NoteRegistersClobbered();
+  }
   EControlNest* nest = PushFlowNest(flow::kForNest, 0);
   nest->PendingJump = static_cast<std::int32_t>(Output->GetCodeSize());
   const auto fail = [this](const char* m) {
@@ -488,6 +495,7 @@ const char* BVSCompiler::EndForInPlace(EControlNest* nest) {
   ReportEncoderResult(
       Output->ReturnToLoopHead(nest->LoopHead, keep ? &kept : nullptr, keep ? &nest->SavedRegisterCache : nullptr));
   PatchJumpTo(EmitForwardJump(), static_cast<std::uint32_t>(nest->PendingJump));
+  ReportEncoderResult(Output->EmitLoopPreheader(nest->LoopHead));
   if (nest->HasLoopTest != 0) {
     PatchJumpTo(nest->LoopTestExit, Output->GetCodeSize());
     ReportEncoderResult(Output->WriteLoopExit(nest->LoopHead, kept, nest->SavedRegisterCache));

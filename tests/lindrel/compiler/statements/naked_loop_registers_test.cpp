@@ -568,7 +568,12 @@ TEST(NakedForLoops, TheBodyKeepsTheIndexInItsRegister) {
   const std::string pass = listing.substr(test, back - test);
   EXPECT_EQ(pass.find("load.64"), std::string::npos) << listing;
   EXPECT_EQ(pass.find("store.64"), std::string::npos) << listing;
-  EXPECT_EQ(listing.find("jump -> ", back + 8), std::string::npos) << listing;  // no jump over an increment
+  // Before the test only the loop's entry jumps (to where it loads the 100 it compares with):
+  // no jump over an increment.
+  const std::size_t entry = listing.find("jump -> ");
+  EXPECT_LT(entry, test) << listing;
+  EXPECT_EQ(listing.find("jump -> ", entry + 8), back) << listing;
+  EXPECT_NE(listing.substr(entry, test - entry).find("r200"), std::string::npos) << listing;  // 100 from its register
 }
 
 // A branch that ends in Break, Continue or Return never reaches its EndIf: the end goes on with
@@ -642,4 +647,118 @@ Function Integer F( ) naked
 EndFunc
 )", "8497"},
   });
+}
+
+// Constants a loop compares or computes with are loaded into registers of their own before the
+// loop's head; a call (whose callee may load its own) makes the way back load them again, and a
+// loop that passes no head of its own (Repeat) or a Try takes them as before.
+TEST(NakedLoopRegisters, ConstantsLoadedBeforeTheHead) {
+  const std::wstring spin = LR"(
+Function Integer Spin( Integer v ) naked
+	Integer j := 0
+	While j < 5000
+		If j == 3
+			j -= 1000
+		EndIf
+		j += 1000
+	EndWhile
+	Return v + j
+EndFunc
+)";
+  const struct {
+    const char* what;
+    const wchar_t* function;
+    const char* value;
+  } rows[] = {
+      {"a call in the body loads its own constants", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 777
+		s := ( s + Spin( i ) ) % 1000003
+		i += 7
+	EndWhile
+	Return s * 1000 + i
+EndFunc
+)", "597735777"},
+      {"nested loops and a constant after the inner one", LR"(
+Function Integer F( ) naked
+	Integer x := 1
+	Integer i := 0
+	While i < 30
+		Integer j := 0
+		While j < 20
+			x := ( x * 3 + j ) % 1000003
+			j += 1
+		EndWhile
+		x := ( x * 7 ) % 999983
+		i += 1
+	EndWhile
+	Return x
+EndFunc
+)", "438251"},
+      {"Repeat with a call inside a While", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 40
+		Integer k := i
+		Repeat
+			If k < 1000
+				s := ( s * 3 + k ) % 65521
+			EndIf
+			k += Spin( 9 ) - 5000
+		Until k > 60
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "19849"},
+      {"Real constants", LR"(
+Function Integer F( ) naked
+	Real v := 1.0
+	Real s := 0.0
+	Integer i := 0
+	While i < 1000
+		v := v * 0.999 + 0.5
+		s := s + v / 3.0
+		i += 1
+	EndWhile
+	Integer k := s * 1000.0
+	Return k
+EndFunc
+)", "61598512"},
+      {"Continue after a call", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 300
+		i += 1
+		Continue If Spin( i ) % 3 == 0
+		s := ( s + i * i ) % 1000003
+	EndWhile
+	Return s
+EndFunc
+)", "60082"},
+      {"a Try in the body", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 100
+		Try
+			s := ( s + i ) % 97
+		Catch ( ... )
+			s := -1
+		EndTry
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "3"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(spin + row.function + kMain);
+    ASSERT_TRUE(run.Ok()) << row.what << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << row.what;
+  }
 }
