@@ -266,6 +266,8 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // A dirty entry's store, out of line: outside naked code no entry is dirty, and the loops over
   // the cache unroll FlushRegister's test, not the writing of the instruction.
   [[gnu::noinline]] const char* WriteBackEntry(std::int32_t i);
+  // At a statement's end: an element store's spent value and index copies read at their source.
+  void FoldSpentStoreOperands();
   // Appends one encoded instruction (or raw bytes) to the code buffer: in place while the
   // storage has room (its capacity stays within the code's limit), else through the growing
   // path.

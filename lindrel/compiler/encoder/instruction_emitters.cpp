@@ -362,8 +362,47 @@ bool RenamableOperation(std::int32_t opcode) {
 
 }  // namespace
 
+void BVSExecutionImageCompiler::FoldSpentStoreOperands() {
+  // "move v, imm; store [bp + i << s + d], v" and "move i, c" before them, with v and i spent:
+  // the store reads the constant's register and indexes by c.
+  constexpr std::int32_t kIndexedStore = 0x8B, kStoreLength = 8, kMoveImmediateLength = 10;
+  if (last_.opcode != kIndexedStore || last_.offset < 0 || !EndsAtCode(kStoreLength)) return;
+  std::uint8_t bytes[kStoreLength];
+  std::memcpy(bytes, CodeBytes().GetData() + last_.offset, kStoreLength);
+  std::int32_t cut = last_.offset;
+  const auto adjacent = [this](const LastInstruction& before, std::int32_t length, std::int32_t next) {
+    return before.offset >= 0 && before.offset + length == next && static_cast<std::uint32_t>(before.offset) >= keptPosition_;
+  };
+  const LastInstruction value = before_[0];
+  std::int32_t reach = 1;  // records before the store still to look at
+  if (value.opcode == 0x9B && value.output == bytes[3] && bytes[3] >= kFirstSpentRegister && bytes[3] != bytes[2] &&
+      adjacent(value, kMoveImmediateLength, cut)) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, CodeBytes().GetData() + value.offset + 2, sizeof bits);
+    std::int32_t held = ConstantRegisterHolding(bits);
+    if (held < 0) held = HoistedConstantRegister(bits);
+    if (held >= 0) {
+      bytes[3] = static_cast<std::uint8_t>(held);
+      cut = value.offset;
+      reach = 2;
+    }
+  }
+  const LastInstruction index = reach == 1 ? before_[0] : before_[1];
+  if (index.opcode == 0x90 && index.output == bytes[2] && bytes[2] >= kFirstSpentRegister && index.input <= 127 &&
+      index.output != bytes[3] && adjacent(index, 3, cut)) {
+    bytes[2] = static_cast<std::uint8_t>(index.input);
+    cut = index.offset;
+  }
+  if (cut == last_.offset) return;
+  CutTo(cut);
+  Begin(kIndexedStore);
+  Append(bytes, kStoreLength);
+  last_.opcode = -1;  // nothing further folds into it
+}
+
 void BVSExecutionImageCompiler::DropSpentCopies() {
   constexpr std::int32_t kMove = 0x90;
+  FoldSpentStoreOperands();
   const LastInstruction store = last_, operation = before_[0], load = before_[1];
   const std::uint32_t spent = store.input;
   if (spent < kFirstSpentRegister || spent > kLastOutputRegister) return;

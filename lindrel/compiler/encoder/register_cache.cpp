@@ -43,6 +43,12 @@ const char* BVSExecutionImageCompiler::WriteFrameAccess(bool store, bool hasInde
                                                         std::uint32_t index, std::uint32_t shift) {
   if (shift > 7) return kBadScale;
   if (hasIndex && index > 127) return kBadIndex;
+  // "move t, c; load t, [bp + t << s + d]": the load overwrites the copy, so it indexes by c.
+  if (!store && hasIndex && index == reg && last_.opcode == 0x90 && last_.output == index && last_.input <= 127 &&
+      last_.offset >= 0 && static_cast<std::uint32_t>(last_.offset) >= keptPosition_ && EndsAtCode(3)) {
+    index = last_.input;
+    CutTo(last_.offset);
+  }
   const std::uint8_t opcode = static_cast<std::uint8_t>((store ? 0x8A : 0x88) + (hasIndex ? 1 : 0));
   BVSMovena2::EncodedInstruction instruction;
   BVSMovena2::Emitter emit(instruction);

@@ -402,6 +402,36 @@ Function Integer F( ) naked
 	Return s
 EndFunc
 )", "140"},
+      {"constants stored at an index, the index read where it lies", LR"(
+Function Integer F( ) naked
+	Integer a[10]
+	Integer s := 0
+	Integer i := 0
+	While i < 10
+		a[i] := 1
+		If i % 3 == 0
+			a[i] := 300
+		EndIf
+		i += 1
+	EndWhile
+	i := 0
+	While i < 10
+		s := s * 7 + a[i]
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "12148087608"},
+      {"a store's value used on, an index changed by the value", LR"(
+Function Integer F( ) naked
+	Integer a[6]
+	Integer i := 1
+	Integer x := ( a[i] := 5 ) + 1
+	a[i] := ( i += 2 )
+	a[i] := ( i := 4 )
+	Return x * 100000 + a[1] * 10000 + a[3] * 1000 + a[4] * 100 + i
+EndFunc
+)", "634004"},
       {"an address-taken local behind the array", LR"(
 Function Integer F( ) naked
 	Integer x := 1
