@@ -304,6 +304,7 @@ const char* BVSExecutionImageCompiler::EmitOperationOnSpentSource(std::uint8_t o
   if (foldable && last_.opcode == kMove && EndsAtCode(3)) {
     const std::uint32_t source = last_.input;
     CutTo(last_.offset);
+    if (opcode == kMove && out == source) return nullptr;  // "move t, r; move r, t": r has it
     return EmitRegisterPair(opcode, out, source);
   }
   if (foldable && last_.opcode == kMoveImmediate && EndsAtCode(10)) {

@@ -264,6 +264,14 @@ TEST(NakedOperandFolding, ListingShowsTheShorterForms) {
   ASSERT_FALSE(base.empty()) << failure;
   EXPECT_NE(base.find("cmp.le r16, r241\n"), std::string::npos) << base;  // n < 2 as n <= 1
 
+  // A call's result returned as it is stays in the result register: no move onto itself.
+  const std::string tail = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Integer T( Integer n ) naked\n\tIf n < 1\n\t\tReturn 0\n\tEndIf\n\tReturn T( n - 1 )\nEndFunc\n",
+      &failure);
+  ASSERT_FALSE(tail.empty()) << failure;
+  EXPECT_EQ(tail.find("move acc, acc"), std::string::npos) << tail;
+
   const std::string counter = compilertest::NakedListingOf(
       "Include \"lindrel_prelude.lin\"\n"
       "Function Integer G( Integer a ) naked\n\tInteger i := a\n\ti += 1\n\tReturn i >> 2\nEndFunc\n",
