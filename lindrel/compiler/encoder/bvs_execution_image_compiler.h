@@ -365,7 +365,19 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     std::uint32_t position = 0;     // the head
     std::uint32_t constants = 0;    // bit k: the loop reads hoisted constant k
     std::uint64_t clobbersAtHead = 0;
+    std::uint64_t storesAtHead = 0;
+    std::uint32_t touched = 0;    // bit i: register i was written since the head
+    std::uint32_t preloaded = 0;  // bit i: the entry loads register i's binding before the head
   };
+  std::uint64_t stores_ = 0;  // store instructions written so far
+  // A register written (bound, loaded, moved into) since the open heads began.
+  void NoteRegisterTouched(std::int32_t i) {
+    for (LoopHead& head : loopHeads_) head.touched |= 1u << i;
+  }
+  // A load of a frame slot into free register i at the first use in a loop's pass: when
+  // nothing since the head wrote memory or any register i, the loop's entry loads it instead
+  // and the head binds it (true; the load is not written).
+  bool PreloadAtHead(std::int32_t i);
   // Constants that loops read from registers of their own (kFirstHoistedRegister + k), loaded
   // before the loop's head: each keeps its value while any loop is open.
   static constexpr std::uint32_t kFirstHoistedRegister = 200;

@@ -182,6 +182,7 @@ const char* BVSExecutionImageCompiler::EncodeMemoryOperand(bool store, std::int3
   memory.displacement = displacement;
   EncodedInstruction instruction;
   Emitter emit(instruction);
+  if (store) ++stores_;
   BVSMovena2::EmitMemoryAccess(emit, store ? 0x84 : 0x80, store ? 0x8A : 0x88, width & 7,
                                static_cast<std::uint8_t>(reg), memory);
   Begin((store ? 0x84 : 0x80) + mode);
@@ -241,6 +242,7 @@ const char* BVSExecutionImageCompiler::EmitStoreInstruction(std::int32_t reg, co
   if (OperandLocation::InRegister(operand)) {
     const std::int32_t address = OperandLocation::ValueRegister(operand);
     if (const char* m = CheckRegisterAddress(true, reg, address)) return m;
+    ++stores_;
     const std::uint8_t bytes[4] = {0x86, static_cast<std::uint8_t>(width | 0x78), static_cast<std::uint8_t>(address),
                                    static_cast<std::uint8_t>(reg)};
     Begin(0x86);

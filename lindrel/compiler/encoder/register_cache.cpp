@@ -21,6 +21,7 @@ void BVSExecutionImageCompiler::ClearRegisterCache() {
   frameSlotAddressTaken_ = false;
   hoisted_ = {};
   clobbers_ = 0;
+  stores_ = 0;
 }
 
 std::int32_t BVSExecutionImageCompiler::FindCachedRegister(std::int32_t displacement, std::uint32_t width) const {
@@ -49,6 +50,7 @@ const char* BVSExecutionImageCompiler::WriteFrameAccess(bool store, bool hasInde
     index = last_.input;
     CutTo(last_.offset);
   }
+  if (store) ++stores_;
   const std::uint8_t opcode = static_cast<std::uint8_t>((store ? 0x8A : 0x88) + (hasIndex ? 1 : 0));
   BVSMovena2::EncodedInstruction instruction;
   BVSMovena2::Emitter emit(instruction);
@@ -115,6 +117,7 @@ const char* BVSExecutionImageCompiler::ReloadRegisters() {
   for (std::int32_t i = 0; i < kEntries; ++i) {
     RegisterCacheEntry& e = cache_[i];
     if (e.mapped == 0 || e.reloadPending == 0) continue;
+    NoteRegisterTouched(i);
     if (const char* m = WriteFrameAccess(false, false, e.width, static_cast<std::uint32_t>(i), e.displacement, 0, 0)) {
       return m;
     }
@@ -175,6 +178,7 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
   if (hit >= 0) {
     RegisterCacheEntry& e = cache_[hit];
     if (store) {
+      NoteRegisterTouched(hit);
       if (static_cast<std::uint32_t>(hit) != r) {
         if (const char* m = EmitMove(static_cast<std::uint32_t>(hit), r)) return m;
       }
@@ -183,6 +187,7 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
       e.referenceCount = 0;
     } else {
       if (e.reloadPending != 0) {
+        NoteRegisterTouched(hit);
         if (const char* m = WriteFrameAccess(false, false, width, static_cast<std::uint32_t>(hit), displacement, 0, 0)) {
           return m;
         }
@@ -209,6 +214,7 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
     }
     if (victim < 0) return direct();  // every register is held by an operand
   }
+  const bool wasFree = cache_[victim].mapped == 0;
   if (const char* m = FlushRegister(victim)) return m;
   RegisterCacheEntry& e = cache_[victim];
   e.mapped = 1;
@@ -219,10 +225,17 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
   e.width = width;
   TouchRegister(victim);
   if (store) {
+    NoteRegisterTouched(victim);
     if (const char* m = EmitMove(static_cast<std::uint32_t>(victim), r)) return m;
     e.dirty = 1;
     return nullptr;
   }
+  if (wasFree && PreloadAtHead(victim)) {
+    NoteRegisterTouched(victim);
+    reg = victim;
+    return nullptr;
+  }
+  NoteRegisterTouched(victim);
   if (const char* m = WriteFrameAccess(false, false, width, static_cast<std::uint32_t>(victim), displacement, 0, 0)) {
     return m;
   }
@@ -299,6 +312,7 @@ const char* BVSExecutionImageCompiler::BeginLoopHead(std::int32_t& head) {
   if (failure == nullptr) failure = EmitDisplacementForm(0xD0, -1, 0, &record.entryJump);
   record.position = GetCodeLength();
   record.clobbersAtHead = clobbers_;
+  record.storesAtHead = stores_;
   for (std::int32_t i = 0; i < kEntries; ++i) {
     const RegisterCacheEntry& e = cache_[i];
     if (e.mapped != 0 && e.reloadPending == 0) record.binding[i] = e;
@@ -356,6 +370,7 @@ const char* BVSExecutionImageCompiler::ReturnToLoopHead(std::int32_t head, std::
       return m;
     }
     NoteLoopMemoryUse(i);
+    NoteRegisterTouched(i);
     cache_[i] = b;
     cache_[i].dirty = 0;
     cache_[i].referenceCount = 0;
@@ -384,6 +399,26 @@ void BVSExecutionImageCompiler::EndLoopHead() {
   // A loop inside an open one loads its constants on every pass of the outer: their registers
   // stay theirs until no loop is open.
   if (loopHeads_.empty()) hoisted_ = {};
+}
+
+bool BVSExecutionImageCompiler::PreloadAtHead(std::int32_t i) {
+  if (loopHeads_.empty() || i <= 0 || i >= kEntries) return false;
+  LoopHead& head = loopHeads_.back();
+  const std::uint32_t bit = 1u << i;
+  // Memory and register i as at the head: the entry's load gives what this one would.
+  if (clobbers_ != head.clobbersAtHead || stores_ != head.storesAtHead || (head.touched & bit) != 0 ||
+      head.binding[i].mapped != 0) {
+    return false;
+  }
+  for (const RegisterCacheEntry& b : head.binding) {
+    if (b.mapped != 0 && b.displacement == cache_[i].displacement) return false;  // bound at the head already
+  }
+  head.binding[i] = cache_[i];
+  head.binding[i].dirty = 0;
+  head.binding[i].referenceCount = 0;
+  head.relied |= bit;
+  head.preloaded |= bit;
+  return true;
 }
 
 std::int32_t BVSExecutionImageCompiler::HoistedConstantRegister(std::uint64_t bits) {
@@ -424,11 +459,18 @@ const char* BVSExecutionImageCompiler::EmitLoopPreheader(std::int32_t head) {
   const LoopHead& record = loopHeads_[static_cast<std::size_t>(head)];
   const auto jumpTo = [](std::uint32_t field, std::uint32_t target) { return target - (field + 4); };
   if (record.entryJump == 0) return nullptr;  // the entry was never written
-  if (record.constants == 0) {
+  if (record.constants == 0 && record.preloaded == 0) {
     PatchDword(record.entryJump, jumpTo(record.entryJump, record.position));
     return nullptr;
   }
   PatchDword(record.entryJump, jumpTo(record.entryJump, GetCodeLength()));
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& b = record.binding[i];
+    if ((record.preloaded & (1u << i)) == 0) continue;
+    if (const char* m = WriteFrameAccess(false, false, b.width, static_cast<std::uint32_t>(i), b.displacement, 0, 0)) {
+      return m;
+    }
+  }
   for (std::int32_t k = 0; k < kHoistedConstants; ++k) {
     if ((record.constants & (1u << k)) == 0) continue;
     if (const char* m = EmitMoveImmediate(kFirstHoistedRegister + static_cast<std::uint32_t>(k),

@@ -792,3 +792,75 @@ EndFunc
     EXPECT_EQ(run.trace, (Lines{row.value})) << row.what;
   }
 }
+
+// A local whose first use in a pass comes before anything writes memory or its register is
+// loaded once by the loop's entry; the way back loads it again when the pass let go of it, and
+// a local first read after a store is loaded where it is read.
+TEST(NakedLoopRegisters, LocalsLoadedBeforeTheHead) {
+  ExpectValues({
+      {"a parameter compared with at the test", LR"(
+Function Integer G( Integer n ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < n
+		s += i
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+Function Integer F( ) naked
+	Return G( 10 ) * 100 + G( 3 )
+EndFunc
+)", "4503"},
+      {"read first, then changed through a pointer", LR"(
+Function Integer G( Integer y ) naked
+	Integer* p := &y
+	Integer s := 0
+	Integer i := 0
+	While i < 5
+		s += y
+		*p := *p + 1
+		i += 1
+	EndWhile
+	Return s * 100 + y
+EndFunc
+Function Integer F( ) naked
+	Return G( 0 )
+EndFunc
+)", "1005"},
+      {"changed through a pointer, then read", LR"(
+Function Integer G( Integer x ) naked
+	Integer* p := &x
+	Integer s := 0
+	Integer i := 0
+	While i < 5
+		*p := *p + i
+		s += x
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+Function Integer F( ) naked
+	Return G( 0 )
+EndFunc
+)", "20"},
+      {"an inner loop reading what the outer one changed in memory", LR"(
+Function Integer F( ) naked
+	Integer q := 0
+	Integer* p := &q
+	Integer s := 0
+	Integer i := 0
+	While i < 4
+		*p := i + 1
+		Integer j := 0
+		While j < 3
+			s := s * 2 + q
+			j += 1
+		EndWhile
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "4676"},
+  });
+}
