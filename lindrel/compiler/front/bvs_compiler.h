@@ -1285,6 +1285,9 @@ class BVSCompiler : public BSLObject {
                               bool defaultStep, const EWideString& indexName, const EWideString& limit,
                               const EWideString& condition, bool until, bool whileTest);
   const char* EndForInPlace(EControlNest* nest);
+  // The end of a naked loop that keeps its registers across passes: the way back to the head,
+  // the entry's block, the exit's write-backs (with a test) and the head's close.
+  void EndKeptLoop(EControlNest* nest, bool hasTest);
   std::uint32_t EmitForwardJump();
   void PatchJumpTo(std::uint32_t field, std::uint32_t target);
   void PatchJumpsHere(const std::vector<std::uint32_t>& fields);

@@ -109,23 +109,29 @@ const char* BVSCompiler::StatementEndWhile(BVSSourceStream& statement) {
   } else if (nest->LocalNames.GetLength() != 0) {
     WriteLegacy(BVSLegacy::kOpLeaveNamespace);
   }
-  std::uint32_t kept = 0;
   if (nest->LoopHead >= 0) {
-    // Inside a Try every pass writes its locals back, for a Catch to find them.
-    const bool keep = !InsideTryBlock();
-    ReportEncoderResult(
-        Output->ReturnToLoopHead(nest->LoopHead, keep ? &kept : nullptr, keep ? &nest->SavedRegisterCache : nullptr));
-  }
-  PatchJumpTo(EmitForwardJump(), static_cast<std::uint32_t>(nest->PendingJump));
-  if (nest->LoopHead >= 0) {
-    ReportEncoderResult(Output->EmitLoopPreheader(nest->LoopHead));
-    PatchJumpTo(nest->LoopTestExit, Output->GetCodeSize());
-    ReportEncoderResult(Output->WriteLoopExit(nest->LoopHead, kept, nest->SavedRegisterCache));
-    Output->EndLoopHead();
+    EndKeptLoop(nest, true);
+  } else {
+    PatchJumpTo(EmitForwardJump(), static_cast<std::uint32_t>(nest->PendingJump));
   }
   PatchJumpsHere(nest->ExitJumps);
   CloseControlNest(nullptr);
   return result;
+}
+
+void BVSCompiler::EndKeptLoop(EControlNest* nest, bool hasTest) {
+  std::uint32_t kept = 0;
+  // Inside a Try every pass writes its locals back, for a Catch to find them.
+  const bool keep = hasTest && !InsideTryBlock();
+  ReportEncoderResult(
+      Output->ReturnToLoopHead(nest->LoopHead, keep ? &kept : nullptr, keep ? &nest->SavedRegisterCache : nullptr));
+  PatchJumpTo(EmitForwardJump(), static_cast<std::uint32_t>(nest->PendingJump));
+  ReportEncoderResult(Output->EmitLoopPreheader(nest->LoopHead));
+  if (hasTest) {
+    PatchJumpTo(nest->LoopTestExit, Output->GetCodeSize());
+    ReportEncoderResult(Output->WriteLoopExit(nest->LoopHead, kept, nest->SavedRegisterCache));
+  }
+  Output->EndLoopHead();
 }
 
 const char* BVSCompiler::StatementRepeat(BVSSourceStream& statement) {
@@ -489,18 +495,7 @@ const char* BVSCompiler::EndForInPlace(EControlNest* nest) {
     EmitFlowBlockCleanupKeeping(nest, -1);
     ForgetFlowLocals(*nest, nest->ForLocals);
   }
-  std::uint32_t kept = 0;
-  // Inside a Try every pass writes its locals back, for a Catch to find them.
-  const bool keep = nest->HasLoopTest != 0 && !InsideTryBlock();
-  ReportEncoderResult(
-      Output->ReturnToLoopHead(nest->LoopHead, keep ? &kept : nullptr, keep ? &nest->SavedRegisterCache : nullptr));
-  PatchJumpTo(EmitForwardJump(), static_cast<std::uint32_t>(nest->PendingJump));
-  ReportEncoderResult(Output->EmitLoopPreheader(nest->LoopHead));
-  if (nest->HasLoopTest != 0) {
-    PatchJumpTo(nest->LoopTestExit, Output->GetCodeSize());
-    ReportEncoderResult(Output->WriteLoopExit(nest->LoopHead, kept, nest->SavedRegisterCache));
-  }
-  Output->EndLoopHead();
+  EndKeptLoop(nest, nest->HasLoopTest != 0);
   PatchJumpsHere(nest->ExitJumps);
   CloseControlNest(nullptr);
   return result;

@@ -41,6 +41,19 @@ struct ProgramRow {
   const char* value;
 };
 
+// The listing of a naked function F( Integer n ) with `body`, and in `pass` the code from the
+// loop's first conditional jump to its jump back.
+std::string LoopListing(const std::string& body, std::string* pass) {
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\nFunction Integer F( Integer n ) naked\n" + body + "EndFunc\n", &failure);
+  EXPECT_FALSE(listing.empty()) << failure;
+  const std::size_t test = listing.find("jump r16"), back = listing.find("jump -> ", test == std::string::npos ? 0 : test);
+  EXPECT_NE(back, std::string::npos) << listing;
+  *pass = test != std::string::npos && back != std::string::npos ? listing.substr(test, back - test) : std::string();
+  return listing;
+}
+
 void ExpectValues(const std::vector<ProgramRow>& rows) {
   for (const ProgramRow& row : rows) {
     const ProgramRun run = RunProgram(std::wstring(kScramble) + row.function + kMain);
@@ -447,22 +460,13 @@ EndFunc
 }
 
 TEST(NakedElementAccess, LocalsStayInRegistersAcrossElementStores) {
-  std::string failure;
-  const std::string listing = compilertest::NakedListingOf(
-      "Include \"lindrel_prelude.lin\"\n"
-      "Function Integer F( Integer n ) naked\n"
-      "\tInteger a[100]\n\tInteger i := 0\n"
-      "\tWhile i < n\n\t\ta[i] := i\n\t\ti += 1\n\tEndWhile\n"
-      "\tReturn a[n - 1]\n"
-      "EndFunc\n",
-      &failure);
-  ASSERT_FALSE(listing.empty()) << failure;
+  std::string pass;
+  const std::string listing = LoopListing(
+      "\tInteger a[100]\n\tInteger i := 0\n\tWhile i < n\n\t\ta[i] := i\n\t\ti += 1\n\tEndWhile\n\tReturn a[n - 1]\n", &pass);
   // The loop's body neither reloads i after the element store nor writes it back.
-  const std::size_t test = listing.find("cnjump"), back = listing.find("jump -> ", test + 6);
-  ASSERT_NE(back, std::string::npos) << listing;
-  const std::string body = listing.substr(test, back - test);
-  EXPECT_EQ(body.find("load.64 r"), std::string::npos) << listing;
-  EXPECT_EQ(body.find("store.64 [bp -"), std::string::npos) << listing;
+  EXPECT_FALSE(pass.empty()) << listing;
+  EXPECT_EQ(pass.find("load.64 r"), std::string::npos) << listing;
+  EXPECT_EQ(pass.find("store.64 [bp -"), std::string::npos) << listing;
 }
 
 // Naked For runs its increment in place at Next and keeps the locals in their registers
@@ -582,27 +586,18 @@ EndFunc
 }
 
 TEST(NakedForLoops, TheBodyKeepsTheIndexInItsRegister) {
-  std::string failure;
-  const std::string listing = compilertest::NakedListingOf(
-      "Include \"lindrel_prelude.lin\"\n"
-      "Function Integer F( Integer n ) naked\n"
-      "\tInteger s := 0\n"
-      "\tFor i := 1 To 100\n\t\ts += i\n\tNext\n"
-      "\tReturn s\n"
-      "EndFunc\n",
-      &failure);
-  ASSERT_FALSE(listing.empty()) << failure;
+  std::string pass;
+  const std::string listing =
+      LoopListing("\tInteger s := 0\n\tFor i := 1 To 100\n\t\ts += i\n\tNext\n\tReturn s\n", &pass);
   // One pass: the test, the body and the increment on registers, one jump back.
-  const std::size_t test = listing.find("cjump"), back = listing.find("jump -> ", test + 6);
-  ASSERT_NE(back, std::string::npos) << listing;
-  const std::string pass = listing.substr(test, back - test);
+  EXPECT_FALSE(pass.empty()) << listing;
   EXPECT_EQ(pass.find("load.64"), std::string::npos) << listing;
   EXPECT_EQ(pass.find("store.64"), std::string::npos) << listing;
   // Before the test only the loop's entry jumps (to where it loads the 100 it compares with):
   // no jump over an increment.
-  const std::size_t entry = listing.find("jump -> ");
+  const std::size_t entry = listing.find("jump -> "), test = listing.find("cjump");
   EXPECT_LT(entry, test) << listing;
-  EXPECT_EQ(listing.find("jump -> ", entry + 8), back) << listing;
+  EXPECT_EQ(listing.find("jump -> ", entry + 8), listing.find("jump -> ", test)) << listing;
   EXPECT_NE(listing.substr(entry, test - entry).find("r200"), std::string::npos) << listing;  // 100 from its register
 }
 
