@@ -210,6 +210,8 @@ std::int32_t BVSAssembler::AssembleInstruction(SStringParser& parser, const std:
 }
 
 std::int32_t BVSAssembler::AppendEncoded(const BVSMovena2::EncodedInstruction& encoded) {
+  // Written lines may put any frame slot's address anywhere.
+  output_.NoteFrameAddressTaken();
   const char* m = output_.WriteOpcode(encoded.bytes[0]);
   if (m == nullptr && encoded.length > 1) {
     m = output_.WriteBytes(encoded.bytes + 1, static_cast<std::uint32_t>(encoded.length - 1));

@@ -55,10 +55,17 @@ void BVSCompiler::EControlNest::Reset() {
   PendingJump = -1;
   LoopHead = -1;
   LoopTestExit = 0;
+  IncrementAtNext = 0;
+  HasLoopTest = 0;
+  ForLocals = 0;
+  Empty(NextIncrement);
+  ContinueJumps.clear();
   ThenRegisterCache = {};
   KeptThenBranch = 0;
   AllBranchesReturned = 0;
   BranchReturned = 0;
+  BranchLeft = 0;
+  ThenLeft = 0;
   HasGoto = 0;
   LazyNameSpace = 0;
   SkipJumpField = -1;

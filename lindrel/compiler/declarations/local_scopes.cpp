@@ -151,6 +151,12 @@ void BVSCompiler::AddLocalVariable(EControlNest* nest, const wchar_t* name, BVST
                              static_cast<std::int32_t>(std::max<std::int64_t>(
                                  displacement, std::numeric_limits<std::int32_t>::min())));
   declarations::LayOutFrames(ControlNests);
+  // An array or structure: what an element access at a variable index may reach in bounds.
+  if (Output != nullptr && !BVSTypeInfo::IsPrimitiveObject(record->TypeObject)) {
+    const std::int32_t low = OperandLocation::Displacement(*record);
+    const std::int64_t high = std::min<std::int64_t>(std::int64_t{low} + bytes, std::numeric_limits<std::int32_t>::max());
+    Output->NoteFrameAggregate(low, static_cast<std::int32_t>(high));
+  }
 }
 
 EWideString BVSCompiler::GetCurrentScopeName() const {

@@ -84,7 +84,7 @@ void EmitChainExit(BVSCompiler& c, std::int64_t objects) {
 
 }  // namespace
 
-const char* BVSCompiler::EmitScopeExit(EControlNest* nest, std::int32_t depth) {
+const char* BVSCompiler::EmitScopeExit(EControlNest* nest, std::int32_t depth, std::uint32_t kept) {
   if (nest == nullptr) return nullptr;
   declarations::LayOutFrames(ControlNests);
   BVSExecutionImageCompiler& out = *Output;
@@ -92,14 +92,15 @@ const char* BVSCompiler::EmitScopeExit(EControlNest* nest, std::int32_t depth) {
     const std::int32_t from = static_cast<std::int32_t>(ControlNests.GetLength()) - 1 - depth;
     if (ChainAlways || ExceptionMayLeave(from)) {
       std::int64_t objects = 0;
-      for (const BVSTypeInfo* local : nest->LocalObjects) {
+      for (std::uint32_t i = kept; i < nest->LocalObjects.GetLength(); ++i) {
+        const BVSTypeInfo* local = nest->LocalObjects.GetAt(i);
         if (local != nullptr && OperandLocation::IsMemory(*local)) {
           objects += declarations::DestructibleObjects(local->TypeObject, true);
         }
       }
       if (objects >= 1) EmitChainExit(*this, objects);
     } else {
-      for (std::uint32_t i = nest->LocalObjects.GetLength(); i-- > 0;) {
+      for (std::uint32_t i = nest->LocalObjects.GetLength(); i-- > kept;) {
         const BVSTypeInfo* local = nest->LocalObjects.GetAt(i);
         if (local == nullptr || !OperandLocation::IsMemory(*local)) continue;
         if (declarations::DestructibleObjects(local->TypeObject, true) == 0) continue;
@@ -115,7 +116,13 @@ const char* BVSCompiler::EmitScopeExit(EControlNest* nest, std::int32_t depth) {
       }
     }
   }
-  out.SettleRegisterRange(nest->FrameBase - nest->LocalsSize, nest->FrameBase);
+  // The kept locals were declared first: they lie at the top of the nest's frame part.
+  std::int32_t top = nest->FrameBase;
+  if (kept != 0 && kept <= nest->LocalObjects.GetLength()) {
+    const BVSTypeInfo* last = nest->LocalObjects.GetAt(kept - 1);
+    if (last != nullptr && OperandLocation::IsMemory(*last)) top = OperandLocation::Displacement(*last);
+  }
+  out.SettleRegisterRange(nest->FrameBase - nest->LocalsSize, top);
   return nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "lindrel/compiler/encoder/machine_registers.h"
@@ -83,6 +84,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // 15 operand bytes); false (and nothing written) otherwise, for the caller to write them one
   // by one.
   bool TryWriteOpcodeAndBytes(std::uint8_t opcode, const void* operands, std::uint32_t count) {
+    ++clobbers_;  // what such code does to the registers is not known here
     // Nearly every instruction of object code: the bytes go straight into the storage.
     std::uint32_t& length = CodeLengthField();
     std::uint8_t* to = count <= 15 && static_cast<std::uint32_t>(CodeBytes().GetLength()) == length
@@ -189,6 +191,23 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* AccessFrameSlot(bool store, bool hasIndex, std::uint32_t width, std::int32_t& reg,
                               std::int32_t displacement, std::int32_t index, std::int32_t shift, bool uncached);
 
+  // ---- what an element access may overlap
+  // A local of the function that is an array or a structure takes the frame bytes
+  // [low, high): an element access at a variable index inside it reaches, in bounds, only
+  // those bytes. Forgotten when the function's cache is cleared.
+  void NoteFrameAggregate(std::int32_t low, std::int32_t high);
+  // The bytes that an access at a variable index from `displacement` (a frame offset) may
+  // reach in bounds: every noted aggregate that holds the offset. False when none holds it, or
+  // when the code has taken the address of a frame slot outside the aggregates (a pointer may
+  // then hold it, and an access out of bounds must still find the slot's value in memory).
+  bool FindIndexedAccessRange(std::int32_t displacement, std::int32_t& low, std::int32_t& high) const;
+  // Code the encoder does not read (assembled lines) may have taken a frame slot's address.
+  void NoteFrameAddressTaken() { frameSlotAddressTaken_ = true; }
+  // Writes back the registers bound to a slot that overlaps [low, high).
+  const char* WriteBackRegisterRange(std::int32_t low, std::int32_t high);
+  // The registers bound to a slot that overlaps [low, high) let go of it (SettleRegisterRange).
+  void SettleRegisterOverlap(std::int32_t low, std::int32_t high);
+
   // ---- loop heads that keep the cached registers
   // A loop whose head keeps the registers bound to their frame slots: its code reads a local
   // cached before the loop from its register instead of loading it at every pass. Starts the
@@ -206,6 +225,12 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* WriteLoopExit(std::int32_t head, std::uint32_t kept, const RegisterCache& atExit);
   // The innermost loop head is closed.
   void EndLoopHead();
+  // Where a loop's back jump has been written and before its way out: the loop's entry comes
+  // here, loads the constants its code reads from hoisted-constant registers and jumps to
+  // the head (with none, the entry goes straight to the head).
+  const char* EmitLoopPreheader(std::int32_t head);
+  // Code written since may have changed any register: a call, a native routine, object code.
+  void NoteRegistersClobbered() { ++clobbers_; }
 
   // ---- branch joins that keep the cached registers
   // At the end of a branch: true when every register bound in `atTest` (the cache at the
@@ -241,6 +266,8 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // A dirty entry's store, out of line: outside naked code no entry is dirty, and the loops over
   // the cache unroll FlushRegister's test, not the writing of the instruction.
   [[gnu::noinline]] const char* WriteBackEntry(std::int32_t i);
+  // At a statement's end: an element store's spent value and index copies read at their source.
+  void FoldSpentStoreOperands();
   // Appends one encoded instruction (or raw bytes) to the code buffer: in place while the
   // storage has room (its capacity stays within the code's limit), else through the growing
   // path.
@@ -284,6 +311,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* Append(const BVSMovena2::EncodedInstruction& instruction);
   // Starts an instruction: the record takes its offset and opcode (-1 for none).
   void Begin(std::int32_t opcode) {
+    before_[2] = before_[1];
     before_[1] = before_[0];
     before_[0] = last_;
     last_.offset = static_cast<std::int32_t>(GetCodeLength());
@@ -295,14 +323,15 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     return last_.offset >= 0 && std::uint64_t(last_.offset) + length == GetCodeLength();
   }
   // Cuts the code back to `offset` (the storage stays), the start of the last instruction or
-  // of one of the two before it: their records go and those of the instructions before return.
+  // of one of the three before it: their records go and those of the instructions before return.
   void CutTo(std::int32_t offset) {
     CodeBytes().Grow(static_cast<std::uint32_t>(offset), CodeBytes().GetBase());
     CodeLengthField() = static_cast<std::uint32_t>(offset);
-    for (int k = 0; k < 3 && last_.offset >= offset; ++k) {
+    for (int k = 0; k < 4 && last_.offset >= offset; ++k) {
       last_ = before_[0];
       before_[0] = before_[1];
-      before_[1] = LastInstruction{};
+      before_[1] = before_[2];
+      before_[2] = LastInstruction{};
     }
     if (last_.offset >= offset) last_ = LastInstruction{};
   }
@@ -324,7 +353,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   BVSExecutionImageCompiler* parent_ = nullptr;
   BVSExecutionImage* classImage_ = nullptr;
   LastInstruction last_;
-  LastInstruction before_[2];  // the two instructions before the last, newest first
+  LastInstruction before_[3];  // the three instructions before the last, newest first
   RegisterCache cache_{};
   mutable std::uint32_t keptPosition_ = 0;  // the last position GetCodeSize handed out
   // An open loop head: the bindings it started with, and which of them the loop's code read.
@@ -332,8 +361,46 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     RegisterCache binding{};
     std::uint32_t relied = 0;       // bit i: register i was read as bound at the head
     std::uint32_t compromised = 0;  // bit i: the loop took register i's slot to be up to date
+    std::uint32_t entryJump = 0;    // the operand of the jump that enters the loop
+    std::uint32_t position = 0;     // the head
+    std::uint32_t constants = 0;    // bit k: the loop reads hoisted constant k
+    std::uint64_t clobbersAtHead = 0;
+    std::uint64_t storesAtHead = 0;
+    std::uint32_t touched = 0;    // bit i: register i was written since the head
+    std::uint32_t preloaded = 0;  // bit i: the entry loads register i's binding before the head
   };
+  std::uint64_t stores_ = 0;  // store instructions written so far
+  // A register written (bound, loaded, moved into) since the open heads began.
+  void NoteRegisterTouched(std::int32_t i) {
+    for (LoopHead& head : loopHeads_) head.touched |= 1u << i;
+  }
+  // A load of a frame slot into free register i at the first use in a loop's pass: when
+  // nothing since the head wrote memory or any register i, the loop's entry loads it instead
+  // and the head binds it (true; the load is not written).
+  bool PreloadAtHead(std::int32_t i);
+  // Constants that loops read from registers of their own (kFirstHoistedRegister + k), loaded
+  // before the loop's head: each keeps its value while any loop is open.
+  static constexpr std::uint32_t kFirstHoistedRegister = 200;
+  static constexpr std::int32_t kHoistedConstants = 16;
+  struct HoistedConstant {
+    std::uint64_t bits = 0;
+    bool used = false;
+  };
+  std::array<HoistedConstant, kHoistedConstants> hoisted_{};
+  std::uint64_t clobbers_ = 0;  // instructions written so far that may change any register
+  // The register that holds `bits` for the innermost loop, taken on for it; -1 when none can
+  // (no loop, a call since its head, every register taken).
+  std::int32_t HoistedConstantRegister(std::uint64_t bits);
+  // The innermost loop's constants written again into their registers.
+  const char* ReloadHoistedConstants(const LoopHead& head);
   std::vector<LoopHead> loopHeads_;
+  // The function's array and structure locals, as frame byte ranges (NoteFrameAggregate).
+  std::vector<std::pair<std::int32_t, std::int32_t>> frameAggregates_;
+  // The code has put the address of a frame slot outside them into a register.
+  bool frameSlotAddressTaken_ = false;
+  // An instruction reading `in` as a value: the frame base read so may become a slot's
+  // address (immediate: what the instruction adds to it).
+  void NoteFrameBaseRead(std::uint32_t out, std::uint32_t in, bool hasImmediate, std::int32_t immediate);
   // A read of cached register i: the open heads that bound it to the same slot rely on it.
   void NoteLoopReliance(std::int32_t i);
   // Cached register i's slot is taken to be up to date (its value is not written, or the

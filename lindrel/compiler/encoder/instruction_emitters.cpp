@@ -98,6 +98,7 @@ const char* BVSExecutionImageCompiler::WriteBytes(const void* bytes, std::uint32
 }
 
 const char* BVSExecutionImageCompiler::WriteOpcode(std::uint8_t opcode) {
+  ++clobbers_;  // what such code does to the registers is not known here
   Begin(-1);
   return WriteByte(opcode);
 }
@@ -181,6 +182,7 @@ const char* BVSExecutionImageCompiler::EncodeMemoryOperand(bool store, std::int3
   memory.displacement = displacement;
   EncodedInstruction instruction;
   Emitter emit(instruction);
+  if (store) ++stores_;
   BVSMovena2::EmitMemoryAccess(emit, store ? 0x84 : 0x80, store ? 0x8A : 0x88, width & 7,
                                static_cast<std::uint8_t>(reg), memory);
   Begin((store ? 0x84 : 0x80) + mode);
@@ -240,6 +242,7 @@ const char* BVSExecutionImageCompiler::EmitStoreInstruction(std::int32_t reg, co
   if (OperandLocation::InRegister(operand)) {
     const std::int32_t address = OperandLocation::ValueRegister(operand);
     if (const char* m = CheckRegisterAddress(true, reg, address)) return m;
+    ++stores_;
     const std::uint8_t bytes[4] = {0x86, static_cast<std::uint8_t>(width | 0x78), static_cast<std::uint8_t>(address),
                                    static_cast<std::uint8_t>(reg)};
     Begin(0x86);
@@ -253,6 +256,7 @@ const char* BVSExecutionImageCompiler::EmitStoreInstruction(std::int32_t reg, co
 const char* BVSExecutionImageCompiler::EmitRegisterPair(std::uint8_t opcode, std::uint32_t out, std::uint32_t in) {
   if (out > kLastOutputRegister) return kBadOutput;
   if (in > kLastRegister) return kBadInput;
+  NoteFrameBaseRead(out, in, false, 0);
   EncodedInstruction instruction;
   Emitter(instruction).Byte(opcode).Byte(out).Byte(in);
   Begin(opcode);
@@ -302,6 +306,7 @@ const char* BVSExecutionImageCompiler::EmitOperationOnSpentSource(std::uint8_t o
   if (foldable && last_.opcode == kMove && EndsAtCode(3)) {
     const std::uint32_t source = last_.input;
     CutTo(last_.offset);
+    if (opcode == kMove && out == source) return nullptr;  // "move t, r; move r, t": r has it
     return EmitRegisterPair(opcode, out, source);
   }
   if (foldable && last_.opcode == kMoveImmediate && EndsAtCode(10)) {
@@ -324,6 +329,26 @@ const char* BVSExecutionImageCompiler::EmitOperationOnSpentSource(std::uint8_t o
       CutTo(last_.offset);
       return EmitRegisterPair(opcode, out, static_cast<std::uint32_t>(constant));
     }
+    // A signed order test against v as the test against a neighbour of v that a constant
+    // register holds: x < v is x <= v - 1, x <= v is x < v + 1, and so for > and >= (no
+    // neighbour of v here wraps: the constant registers hold none of the extremes' neighbours).
+    constexpr std::uint8_t kCmpLt = 0xC2, kCmpLe = 0xC3, kCmpGt = 0xC4, kCmpGe = 0xC5;
+    if (opcode >= kCmpLt && opcode <= kCmpGe && value != INT64_MIN && value != INT64_MAX) {
+      const bool towardLower = opcode == kCmpLt || opcode == kCmpGe;  // the test moves to v - 1
+      const std::int64_t neighbour = towardLower ? value - 1 : value + 1;
+      const std::int32_t held = ConstantRegisterHolding(static_cast<std::uint64_t>(neighbour));
+      if (held >= 0) {
+        const std::uint8_t exchanged = opcode == kCmpLt ? kCmpLe : opcode == kCmpLe ? kCmpLt : opcode == kCmpGt ? kCmpGe : kCmpGt;
+        CutTo(last_.offset);
+        return EmitRegisterPair(exchanged, out, static_cast<std::uint32_t>(held));
+      }
+    }
+    // Inside a loop, a constant of its own register, loaded before the loop's head.
+    const std::int32_t hoisted = HoistedConstantRegister(bits);
+    if (hoisted >= 0) {
+      CutTo(last_.offset);
+      return EmitRegisterPair(opcode, out, static_cast<std::uint32_t>(hoisted));
+    }
   }
   return EmitRegisterPair(opcode, out, in);
 }
@@ -340,8 +365,47 @@ bool RenamableOperation(std::int32_t opcode) {
 
 }  // namespace
 
+void BVSExecutionImageCompiler::FoldSpentStoreOperands() {
+  // "move v, imm; store [bp + i << s + d], v" and "move i, c" before them, with v and i spent:
+  // the store reads the constant's register and indexes by c.
+  constexpr std::int32_t kIndexedStore = 0x8B, kStoreLength = 8, kMoveImmediateLength = 10;
+  if (last_.opcode != kIndexedStore || last_.offset < 0 || !EndsAtCode(kStoreLength)) return;
+  std::uint8_t bytes[kStoreLength];
+  std::memcpy(bytes, CodeBytes().GetData() + last_.offset, kStoreLength);
+  std::int32_t cut = last_.offset;
+  const auto adjacent = [this](const LastInstruction& before, std::int32_t length, std::int32_t next) {
+    return before.offset >= 0 && before.offset + length == next && static_cast<std::uint32_t>(before.offset) >= keptPosition_;
+  };
+  const LastInstruction value = before_[0];
+  std::int32_t reach = 1;  // records before the store still to look at
+  if (value.opcode == 0x9B && value.output == bytes[3] && bytes[3] >= kFirstSpentRegister && bytes[3] != bytes[2] &&
+      adjacent(value, kMoveImmediateLength, cut)) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, CodeBytes().GetData() + value.offset + 2, sizeof bits);
+    std::int32_t held = ConstantRegisterHolding(bits);
+    if (held < 0) held = HoistedConstantRegister(bits);
+    if (held >= 0) {
+      bytes[3] = static_cast<std::uint8_t>(held);
+      cut = value.offset;
+      reach = 2;
+    }
+  }
+  const LastInstruction index = reach == 1 ? before_[0] : before_[1];
+  if (index.opcode == 0x90 && index.output == bytes[2] && bytes[2] >= kFirstSpentRegister && index.input <= 127 &&
+      index.output != bytes[3] && adjacent(index, 3, cut)) {
+    bytes[2] = static_cast<std::uint8_t>(index.input);
+    cut = index.offset;
+  }
+  if (cut == last_.offset) return;
+  CutTo(cut);
+  Begin(kIndexedStore);
+  Append(bytes, kStoreLength);
+  last_.opcode = -1;  // nothing further folds into it
+}
+
 void BVSExecutionImageCompiler::DropSpentCopies() {
   constexpr std::int32_t kMove = 0x90;
+  FoldSpentStoreOperands();
   const LastInstruction store = last_, operation = before_[0], load = before_[1];
   const std::uint32_t spent = store.input;
   if (spent < kFirstSpentRegister || spent > kLastOutputRegister) return;
@@ -354,6 +418,23 @@ void BVSExecutionImageCompiler::DropSpentCopies() {
     const std::uint32_t source = operation.input;
     CutTo(operation.offset);
     EmitMove(cached, source);
+    // "move t, c; op t, ...; move t2, t; move c, t2" now ends as the rewrite below reads it.
+    if (source >= kFirstSpentRegister) DropSpentCopies();
+    return;
+  }
+  // "op t, c; move c, t" with op commutative on integers: the operation writes c, c op t.
+  const bool commutative = operation.opcode == 0xA0 || operation.opcode == 0xA2 ||
+                           (operation.opcode >= 0xA5 && operation.opcode <= 0xA7);
+  if (commutative && operation.output == spent && operation.input == cached && operation.offset >= 0 &&
+      static_cast<std::uint32_t>(operation.offset) + 3 == static_cast<std::uint32_t>(store.offset) &&
+      static_cast<std::uint32_t>(operation.offset) >= keptPosition_) {
+    const std::uint8_t* code = CodeBytes().GetData();
+    if (code[operation.offset] == operation.opcode && code[operation.offset + 1] == spent &&
+        code[operation.offset + 2] == cached) {
+      const auto opcode = static_cast<std::uint8_t>(operation.opcode);
+      CutTo(operation.offset);
+      EmitRegisterPair(opcode, cached, spent);
+    }
     return;
   }
   // "op t, x, imm; move c, t" with x not t: the operation writes c.
@@ -470,6 +551,7 @@ const char* BVSExecutionImageCompiler::EmitPop(std::uint32_t reg) {
 const char* BVSExecutionImageCompiler::EmitPacked(std::uint8_t operation, std::uint32_t out, std::uint32_t in) {
   if (out > kLastOutputRegister) return kBadOutput;
   if (in > kLastRegister) return kBadInput;
+  NoteFrameBaseRead(out, in, false, 0);
   EncodedInstruction instruction;
   Emitter(instruction).Byte(0xE2).Byte(operation).Byte(out).Byte(in);
   Begin(-1);
@@ -505,6 +587,7 @@ const char* BVSExecutionImageCompiler::EmitShift(std::uint8_t opcode, std::uint3
     in = last_.input;
     CutTo(last_.offset);
   }
+  NoteFrameBaseRead(out, in, false, 0);
   EncodedInstruction instruction;
   Emitter(instruction).Byte(opcode).Byte(out).Byte(in).Byte(static_cast<std::uint32_t>(count));
   Begin(opcode);
@@ -528,6 +611,8 @@ const char* BVSExecutionImageCompiler::EmitShiftImmediate(std::uint32_t out, std
 const char* BVSExecutionImageCompiler::EmitMaskMove(std::uint32_t out, std::uint32_t in, std::uint32_t mask) {
   if (out > kLastRegister) return kBadOutput;
   if (in > kLastRegister || mask > kLastRegister) return kBadInput;
+  NoteFrameBaseRead(out, in, false, 0);
+  NoteFrameBaseRead(out, mask, false, 0);
   EncodedInstruction instruction;
   Emitter(instruction).Byte(0x97).Byte(out).Byte(in).Byte(mask);
   Begin(0x97);
@@ -536,6 +621,7 @@ const char* BVSExecutionImageCompiler::EmitMaskMove(std::uint32_t out, std::uint
 
 const char* BVSExecutionImageCompiler::EmitImmediateForm(std::uint8_t opcode, std::uint32_t out, std::uint32_t in,
                                                          std::int32_t immediate) {
+  NoteFrameBaseRead(out, in, opcode == 0x98, immediate);
   EncodedInstruction instruction;
   Emitter(instruction).Byte(opcode).Byte(out).Byte(in).U32(static_cast<std::uint32_t>(immediate));
   Begin(opcode);
@@ -653,6 +739,7 @@ const char* BVSExecutionImageCompiler::EmitJumpIndirect(std::uint32_t reg) {
 
 const char* BVSExecutionImageCompiler::EmitCall(const wchar_t* name, std::uint32_t* offset) {
   if (const char* m = FlushRegisterCache()) return m;
+  ++clobbers_;
   std::uint32_t at = 0;
   if (const char* m = EmitDisplacementForm(0xD4, -1, 0, &at)) return m;
   AddFunctionReference(name, at);
@@ -663,6 +750,7 @@ const char* BVSExecutionImageCompiler::EmitCall(const wchar_t* name, std::uint32
 const char* BVSExecutionImageCompiler::EmitCallIndirect(std::uint32_t reg) {
   if (reg > kLastLoadRegister) return kBadRegister;
   if (const char* m = FlushRegisterCache()) return m;
+  ++clobbers_;
   return EmitRegisterOnly(0xD5, reg, kLastLoadRegister, false);
 }
 
@@ -677,6 +765,7 @@ const char* BVSExecutionImageCompiler::EmitSyscall(const wchar_t* name, std::uin
 
 const char* BVSExecutionImageCompiler::EmitSyscallIndirect(std::uint32_t reg) {
   if (const char* m = WriteBackRegisters()) return m;
+  ++clobbers_;
   return EmitRegisterOnly(0xD7, reg & 0xFF, kLastRegister, false);
 }
 

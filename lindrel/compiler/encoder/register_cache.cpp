@@ -1,5 +1,7 @@
 // Frame slots kept in registers 0 to 7: loads and stores of a slot become register moves, and
 // a changed value goes back to its slot only at a write-back point.
+#include <algorithm>
+
 #include "lindrel/compiler/encoder/bvs_execution_image_compiler.h"
 #include "lindrel/compiler/encoder/encoder_messages.h"
 #include "vm/core/encoder_support.h"
@@ -15,6 +17,11 @@ constexpr std::int32_t kEntries = 8;
 void BVSExecutionImageCompiler::ClearRegisterCache() {
   cache_ = RegisterCache{};
   loopHeads_.clear();
+  frameAggregates_.clear();
+  frameSlotAddressTaken_ = false;
+  hoisted_ = {};
+  clobbers_ = 0;
+  stores_ = 0;
 }
 
 std::int32_t BVSExecutionImageCompiler::FindCachedRegister(std::int32_t displacement, std::uint32_t width) const {
@@ -37,6 +44,13 @@ const char* BVSExecutionImageCompiler::WriteFrameAccess(bool store, bool hasInde
                                                         std::uint32_t index, std::uint32_t shift) {
   if (shift > 7) return kBadScale;
   if (hasIndex && index > 127) return kBadIndex;
+  // "move t, c; load t, [bp + t << s + d]": the load overwrites the copy, so it indexes by c.
+  if (!store && hasIndex && index == reg && last_.opcode == 0x90 && last_.output == index && last_.input <= 127 &&
+      last_.offset >= 0 && static_cast<std::uint32_t>(last_.offset) >= keptPosition_ && EndsAtCode(3)) {
+    index = last_.input;
+    CutTo(last_.offset);
+  }
+  if (store) ++stores_;
   const std::uint8_t opcode = static_cast<std::uint8_t>((store ? 0x8A : 0x88) + (hasIndex ? 1 : 0));
   BVSMovena2::EncodedInstruction instruction;
   BVSMovena2::Emitter emit(instruction);
@@ -103,6 +117,7 @@ const char* BVSExecutionImageCompiler::ReloadRegisters() {
   for (std::int32_t i = 0; i < kEntries; ++i) {
     RegisterCacheEntry& e = cache_[i];
     if (e.mapped == 0 || e.reloadPending == 0) continue;
+    NoteRegisterTouched(i);
     if (const char* m = WriteFrameAccess(false, false, e.width, static_cast<std::uint32_t>(i), e.displacement, 0, 0)) {
       return m;
     }
@@ -163,6 +178,7 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
   if (hit >= 0) {
     RegisterCacheEntry& e = cache_[hit];
     if (store) {
+      NoteRegisterTouched(hit);
       if (static_cast<std::uint32_t>(hit) != r) {
         if (const char* m = EmitMove(static_cast<std::uint32_t>(hit), r)) return m;
       }
@@ -171,6 +187,7 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
       e.referenceCount = 0;
     } else {
       if (e.reloadPending != 0) {
+        NoteRegisterTouched(hit);
         if (const char* m = WriteFrameAccess(false, false, width, static_cast<std::uint32_t>(hit), displacement, 0, 0)) {
           return m;
         }
@@ -197,6 +214,7 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
     }
     if (victim < 0) return direct();  // every register is held by an operand
   }
+  const bool wasFree = cache_[victim].mapped == 0;
   if (const char* m = FlushRegister(victim)) return m;
   RegisterCacheEntry& e = cache_[victim];
   e.mapped = 1;
@@ -207,15 +225,79 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
   e.width = width;
   TouchRegister(victim);
   if (store) {
+    NoteRegisterTouched(victim);
     if (const char* m = EmitMove(static_cast<std::uint32_t>(victim), r)) return m;
     e.dirty = 1;
     return nullptr;
   }
+  if (wasFree && PreloadAtHead(victim)) {
+    NoteRegisterTouched(victim);
+    reg = victim;
+    return nullptr;
+  }
+  NoteRegisterTouched(victim);
   if (const char* m = WriteFrameAccess(false, false, width, static_cast<std::uint32_t>(victim), displacement, 0, 0)) {
     return m;
   }
   reg = victim;
   return nullptr;
+}
+
+// ---- what an element access may overlap
+
+namespace {
+
+// A cached slot is at most 8 bytes wide.
+constexpr std::int32_t kWidestSlot = 8;
+
+bool Overlaps(std::int32_t displacement, std::int32_t low, std::int32_t high) {
+  return std::int64_t{displacement} < high && std::int64_t{displacement} + kWidestSlot > low;
+}
+
+}  // namespace
+
+void BVSExecutionImageCompiler::NoteFrameAggregate(std::int32_t low, std::int32_t high) {
+  if (high > low) frameAggregates_.emplace_back(low, high);
+}
+
+bool BVSExecutionImageCompiler::FindIndexedAccessRange(std::int32_t displacement, std::int32_t& low,
+                                                       std::int32_t& high) const {
+  if (frameSlotAddressTaken_) return false;
+  bool found = false;
+  // Scopes that ended leave their aggregates noted: the union of every one holding the offset
+  // covers the one in scope now.
+  for (const auto& [from, to] : frameAggregates_) {
+    if (displacement < from || displacement >= to) continue;
+    low = found ? std::min(low, from) : from;
+    high = found ? std::max(high, to) : to;
+    found = true;
+  }
+  return found;
+}
+
+void BVSExecutionImageCompiler::NoteFrameBaseRead(std::uint32_t out, std::uint32_t in, bool hasImmediate,
+                                                  std::int32_t immediate) {
+  if (in != kFrameBase || out == machine_registers::kStackPointer || frameSlotAddressTaken_) return;
+  if (hasImmediate) {
+    for (const auto& [from, to] : frameAggregates_) {
+      if (immediate >= from && immediate < to) return;  // an aggregate's own address
+    }
+  }
+  frameSlotAddressTaken_ = true;
+}
+
+const char* BVSExecutionImageCompiler::WriteBackRegisterRange(std::int32_t low, std::int32_t high) {
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& e = cache_[i];
+    if (e.mapped == 0 || !Overlaps(e.displacement, low, high)) continue;
+    if (const char* m = FlushRegister(i)) return m;
+  }
+  return nullptr;
+}
+
+void BVSExecutionImageCompiler::SettleRegisterOverlap(std::int32_t low, std::int32_t high) {
+  const std::int64_t from = std::int64_t{low} - (kWidestSlot - 1);
+  SettleRegisterRange(static_cast<std::int32_t>(std::max<std::int64_t>(from, INT32_MIN)), high);
 }
 
 // ---- loop heads
@@ -226,6 +308,11 @@ const char* BVSExecutionImageCompiler::BeginLoopHead(std::int32_t& head) {
   // A position handed out right here may be a jump target from code that knows nothing of
   // these bindings: the head then starts from an empty cache.
   if (keptPosition_ == GetCodeLength()) SettleRegisterCache();
+  // The entry, patched by EmitLoopPreheader (it changes no cached register).
+  if (failure == nullptr) failure = EmitDisplacementForm(0xD0, -1, 0, &record.entryJump);
+  record.position = GetCodeLength();
+  record.clobbersAtHead = clobbers_;
+  record.storesAtHead = stores_;
   for (std::int32_t i = 0; i < kEntries; ++i) {
     const RegisterCacheEntry& e = cache_[i];
     if (e.mapped != 0 && e.reloadPending == 0) record.binding[i] = e;
@@ -275,6 +362,7 @@ const char* BVSExecutionImageCompiler::ReturnToLoopHead(std::int32_t head, std::
       return m;
     }
   }
+  if (const char* m = ReloadHoistedConstants(record)) return m;
   for (std::int32_t i = 0; i < kEntries; ++i) {
     const RegisterCacheEntry& b = record.binding[i];
     if ((record.relied & (1u << i)) == 0 || b.mapped == 0 || bound(cache_[i], b)) continue;
@@ -282,6 +370,7 @@ const char* BVSExecutionImageCompiler::ReturnToLoopHead(std::int32_t head, std::
       return m;
     }
     NoteLoopMemoryUse(i);
+    NoteRegisterTouched(i);
     cache_[i] = b;
     cache_[i].dirty = 0;
     cache_[i].referenceCount = 0;
@@ -307,6 +396,93 @@ const char* BVSExecutionImageCompiler::WriteLoopExit(std::int32_t head, std::uin
 
 void BVSExecutionImageCompiler::EndLoopHead() {
   if (!loopHeads_.empty()) loopHeads_.pop_back();
+  // A loop inside an open one loads its constants on every pass of the outer: their registers
+  // stay theirs until no loop is open.
+  if (loopHeads_.empty()) hoisted_ = {};
+}
+
+bool BVSExecutionImageCompiler::PreloadAtHead(std::int32_t i) {
+  if (loopHeads_.empty() || i <= 0 || i >= kEntries) return false;
+  LoopHead& head = loopHeads_.back();
+  const std::uint32_t bit = 1u << i;
+  // Memory and register i as at the head: the entry's load gives what this one would.
+  if (clobbers_ != head.clobbersAtHead || stores_ != head.storesAtHead || (head.touched & bit) != 0 ||
+      head.binding[i].mapped != 0) {
+    return false;
+  }
+  for (const RegisterCacheEntry& b : head.binding) {
+    if (b.mapped != 0 && b.displacement == cache_[i].displacement) return false;  // bound at the head already
+  }
+  head.binding[i] = cache_[i];
+  head.binding[i].dirty = 0;
+  head.binding[i].referenceCount = 0;
+  head.relied |= bit;
+  head.preloaded |= bit;
+  return true;
+}
+
+std::int32_t BVSExecutionImageCompiler::HoistedConstantRegister(std::uint64_t bits) {
+  if (loopHeads_.empty()) return -1;
+  LoopHead& head = loopHeads_.back();
+  // After a call the registers hold what the callee left: the head's values are gone.
+  if (clobbers_ != head.clobbersAtHead) return -1;
+  std::int32_t k = -1;
+  for (std::int32_t i = 0; i < kHoistedConstants && k < 0; ++i) {
+    if (hoisted_[i].used && hoisted_[i].bits == bits) k = i;
+  }
+  for (std::int32_t i = 0; i < kHoistedConstants && k < 0; ++i) {
+    if (!hoisted_[i].used) {
+      hoisted_[i] = HoistedConstant{bits, true};
+      k = i;
+    }
+  }
+  if (k < 0) return -1;
+  head.constants |= 1u << k;
+  return static_cast<std::int32_t>(kFirstHoistedRegister) + k;
+}
+
+const char* BVSExecutionImageCompiler::ReloadHoistedConstants(const LoopHead& head) {
+  if (clobbers_ == head.clobbersAtHead) return nullptr;
+  for (std::int32_t k = 0; k < kHoistedConstants; ++k) {
+    if ((head.constants & (1u << k)) == 0) continue;
+    if (const char* m = EmitMoveImmediate(kFirstHoistedRegister + static_cast<std::uint32_t>(k),
+                                          static_cast<std::int64_t>(hoisted_[k].bits))) {
+      return m;
+    }
+  }
+  last_.opcode = -1;
+  return nullptr;
+}
+
+const char* BVSExecutionImageCompiler::EmitLoopPreheader(std::int32_t head) {
+  if (head < 0 || static_cast<std::size_t>(head) >= loopHeads_.size()) return nullptr;
+  const LoopHead& record = loopHeads_[static_cast<std::size_t>(head)];
+  const auto jumpTo = [](std::uint32_t field, std::uint32_t target) { return target - (field + 4); };
+  if (record.entryJump == 0) return nullptr;  // the entry was never written
+  if (record.constants == 0 && record.preloaded == 0) {
+    PatchDword(record.entryJump, jumpTo(record.entryJump, record.position));
+    return nullptr;
+  }
+  PatchDword(record.entryJump, jumpTo(record.entryJump, GetCodeLength()));
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& b = record.binding[i];
+    if ((record.preloaded & (1u << i)) == 0) continue;
+    if (const char* m = WriteFrameAccess(false, false, b.width, static_cast<std::uint32_t>(i), b.displacement, 0, 0)) {
+      return m;
+    }
+  }
+  for (std::int32_t k = 0; k < kHoistedConstants; ++k) {
+    if ((record.constants & (1u << k)) == 0) continue;
+    if (const char* m = EmitMoveImmediate(kFirstHoistedRegister + static_cast<std::uint32_t>(k),
+                                          static_cast<std::int64_t>(hoisted_[k].bits))) {
+      return m;
+    }
+  }
+  std::uint32_t field = 0;
+  if (const char* m = EmitDisplacementForm(0xD0, -1, 0, &field)) return m;
+  PatchDword(field, jumpTo(field, record.position));
+  last_.opcode = -1;
+  return nullptr;
 }
 
 // ---- branch joins

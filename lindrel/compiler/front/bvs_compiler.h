@@ -138,11 +138,20 @@ class BVSCompiler : public BSLObject {
     std::uint8_t LazyNameSpace = 0;        // legacy: a name space only once a local is declared
     std::uint8_t HasGoto = 0;              // a Goto left this label region or function
     std::uint8_t BranchReturned = 0;       // every path of the current branch returned
+    std::uint8_t BranchLeft = 0;           // the current branch ended in a Break or Continue
+    std::uint8_t ThenLeft = 0;             // If with Else: the Then branch returned or was left
     std::uint8_t AllBranchesReturned = 0;  // every earlier branch of an If chain returned
     std::int32_t PendingJump = -1;         // pending false jump, loop head or label position
     std::int32_t LoopHead = -1;            // naked While: its loop head in the encoder, or -1
     std::uint32_t LoopTestExit = 0;        // naked While: the test's jump out, to its exit writes
     std::vector<std::uint32_t> ExitJumps;  // jump fields patched to the block's end
+    // naked For whose increment runs in place at Next: the increment's text, the locals the
+    // For itself declares (its index), and the Continue jumps to the increment.
+    std::uint8_t IncrementAtNext = 0;
+    std::uint8_t HasLoopTest = 0;
+    std::uint32_t ForLocals = 0;
+    EWideString NextIncrement;
+    std::vector<std::uint32_t> ContinueJumps;
     BVSExecutionImageCompiler::RegisterCache SavedRegisterCache{};
     // naked If with Else: the cache where the Then branch jumped to the end keeping its
     // registers bound as at the test (KeptThenBranch set), for the join at EndIf.
@@ -1154,7 +1163,8 @@ class BVSCompiler : public BSLObject {
   // Appends to the innermost nest the exception names it does not hold yet.
   void MergeThrowList(const EObjArray<EWideString>& names);
   // Destruction of one scope's destructible locals (`depth`: the nest's distance from the top).
-  const char* EmitScopeExit(EControlNest* nest, std::int32_t depth);
+  // `kept`: the nest's first locals stay (they are neither destroyed nor let go of).
+  const char* EmitScopeExit(EControlNest* nest, std::int32_t depth, std::uint32_t kept = 0);
   // The same while `reg` must survive (keep: push and pop around it); object mode: nothing.
   void EmitScopeExitKeeping(EControlNest* nest, std::int32_t reg, bool keep);
   // A naked function's complete exit from any depth; `value` the returned operand (null: none).
@@ -1270,6 +1280,14 @@ class BVSCompiler : public BSLObject {
   EControlNest* PushFlowNest(std::int32_t kind, std::uint8_t lazyNameSpace);
   EControlNest* InnermostNest() const;
   void FlushFlow();
+  // Naked For with its increment at Next: the head and test, and the Next that ends it.
+  const char* BeginForInPlace(EControlNest* nest, const EWideString& increment, std::uint32_t forLocals, bool toTest,
+                              bool defaultStep, const EWideString& indexName, const EWideString& limit,
+                              const EWideString& condition, bool until, bool whileTest);
+  const char* EndForInPlace(EControlNest* nest);
+  // The end of a naked loop that keeps its registers across passes: the way back to the head,
+  // the entry's block, the exit's write-backs (with a test) and the head's close.
+  void EndKeptLoop(EControlNest* nest, bool hasTest);
   std::uint32_t EmitForwardJump();
   void PatchJumpTo(std::uint32_t field, std::uint32_t target);
   void PatchJumpsHere(const std::vector<std::uint32_t>& fields);

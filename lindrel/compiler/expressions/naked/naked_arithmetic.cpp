@@ -168,6 +168,28 @@ const char* BVSCompiler::EmitNakedArithmetic(BVSTypeInfo& result, const BVSTypeI
   return nullptr;
 }
 
+namespace {
+
+// The comparison that answers the same with its operands exchanged, or 0 (the unsigned ones
+// have no exchanged form).
+std::uint8_t MirroredComparison(std::uint8_t opcode) {
+  switch (opcode) {
+    case kCmpNe: case kCmpEq: return opcode;
+    case kCmpLt: return kCmpGt;
+    case kCmpGt: return kCmpLt;
+    case kCmpLe: return kCmpGe;
+    case kCmpGe: return kCmpLe;
+    case kFcmpNe: case kFcmpNe + 1: return opcode;
+    case kFcmpNe + 2: return kFcmpNe + 4;
+    case kFcmpNe + 4: return kFcmpNe + 2;
+    case kFcmpNe + 3: return kFcmpNe + 5;
+    case kFcmpNe + 5: return kFcmpNe + 3;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 const char* BVSCompiler::EmitNakedCompare(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
                                           std::int32_t comparison) {
   BVSTypeInfo l(left), r(right);
@@ -223,14 +245,24 @@ const char* BVSCompiler::EmitNakedCompare(BVSTypeInfo& result, const BVSTypeInfo
   } else {
     return kCompareUndefined;
   }
-  if (exchanged) {
-    // a > b as b < a (unsigned): the answer lands in b and moves back to a.
-    ReportEncoderResult(Output->EmitOperation(opcode, b, a));
-    ReportEncoderResult(Output->EmitMove(a, b));
+  // With the right operand in the lower register the answer is made there: the comparison
+  // with its operands exchanged (lt and gt, le and ge trade places; NaN answers alike), or an
+  // unsigned one already exchanged, reads the left operand where its copy came from.
+  std::uint8_t mirrored = exchanged ? opcode : MirroredComparison(opcode);
+  std::uint32_t kept = 0;
+  if (b < a && mirrored != 0) {
+    ReportEncoderResult(Output->EmitOperationOnSpentSource(mirrored, b, a));
+    kept = b;
   } else {
-    ReportEncoderResult(Output->EmitOperationOnSpentSource(opcode, a, b));
+    if (exchanged) {
+      // a > b as b < a (unsigned): the answer lands in b and moves back to a.
+      ReportEncoderResult(Output->EmitOperation(opcode, b, a));
+      ReportEncoderResult(Output->EmitMove(a, b));
+    } else {
+      ReportEncoderResult(Output->EmitOperationOnSpentSource(opcode, a, b));
+    }
+    kept = MoveToLowerRegister(a, b);
   }
-  const std::uint32_t kept = MoveToLowerRegister(a, b);
   ReleaseTempRegister();
   MakeBooleanInRegister(result, kept);
   return nullptr;

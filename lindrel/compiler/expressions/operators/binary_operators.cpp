@@ -27,6 +27,11 @@ constexpr char kNakedNotNumber[] = "naked モードで整数でも実数でも�
 constexpr char kRealUndefined[] = "定義されていない Real 型の演算です。";
 
 constexpr std::uint32_t kAllOnesRegister = 242;
+// The constant registers that hold 1, 0xFFFFFFFF, 0xFFFF and 0xFF.
+constexpr std::uint32_t kOneRegister = 241;
+constexpr std::uint32_t kDwordMaskRegister = 243;
+constexpr std::uint32_t kWordMaskRegister = 244;
+constexpr std::uint32_t kByteMaskRegister = 245;
 
 enum Operation : std::int32_t { kAdd = 0, kSubtract, kMultiply, kDivide, kRemainder, kShiftRight = 10, kShiftLeft };
 
@@ -204,33 +209,44 @@ const char* BVSCompiler::EmitIntegerImmediateOperation(BVSTypeInfo& result, BVST
         ReportEncoderResult(Output->EmitShiftRightArithmetic(v, v, power));
       }
       break;
-    case kRemainder:
+    case kRemainder: {
       if (!constantOnRight || power < 0) return nullptr;
       if (power == 0) {
         // x mod 1 is 0 for every x.
         ReportEncoderResult(Output->EmitXor(v, v));
         break;
       }
+      // The mask 2^power - 1: a constant register of the machine where one holds it.
+      const auto maskOf = [this, power](std::uint32_t spare) -> std::uint32_t {
+        switch (power) {
+          case 1: return kOneRegister;
+          case 8: return kByteMaskRegister;
+          case 16: return kWordMaskRegister;
+          case 32: return kDwordMaskRegister;
+          default:
+            ReportEncoderResult(Output->EmitShiftRightLogical(spare, kAllOnesRegister, 64 - power));
+            return spare;
+        }
+      };
       if (!isSigned) {
         const auto t = static_cast<std::uint32_t>(AllocTempRegister());
-        ReportEncoderResult(Output->EmitShiftRightLogical(t, kAllOnesRegister, 64 - power));
-        ReportEncoderResult(Output->EmitAnd(v, t));
+        ReportEncoderResult(Output->EmitAnd(v, maskOf(t)));
         ReleaseTempRegister();
       } else {
-        // The remainder keeps the sign of the dividend: fold to |x|, mask, unfold.
-        const auto t1 = static_cast<std::uint32_t>(AllocTempRegister());
-        const auto t2 = static_cast<std::uint32_t>(AllocTempRegister());
-        ReportEncoderResult(Output->EmitShiftRightArithmetic(t1, v, 63));
-        ReportEncoderResult(Output->EmitShiftRightLogical(t2, kAllOnesRegister, 64 - power));
-        ReportEncoderResult(Output->EmitArithmetic(v, t1));
-        ReportEncoderResult(Output->EmitXor(v, t1));
-        ReportEncoderResult(Output->EmitAnd(v, t2));
-        ReportEncoderResult(Output->EmitArithmetic(v, t1));
-        ReportEncoderResult(Output->EmitXor(v, t1));
+        // The remainder keeps the sign of the dividend: a negative one is biased by the mask
+        // before masking and unbiased after, ((x + b) & m) - b with b = m for x < 0, else 0.
+        const auto bias = static_cast<std::uint32_t>(AllocTempRegister());
+        const auto t = static_cast<std::uint32_t>(AllocTempRegister());
+        ReportEncoderResult(Output->EmitShiftRightArithmetic(bias, v, 63));
+        ReportEncoderResult(Output->EmitShiftRightLogical(bias, bias, 64 - power));
+        ReportEncoderResult(Output->EmitArithmetic(v, bias));
+        ReportEncoderResult(Output->EmitAnd(v, maskOf(t)));
+        ReportEncoderResult(Output->EmitOperation(0xA1, v, bias));
         ReleaseTempRegister();
         ReleaseTempRegister();
       }
       break;
+    }
     case kShiftLeft:
     case kShiftRight:
       if (!constantOnRight || k < -128 || k > 127) return nullptr;

@@ -110,6 +110,7 @@ const char* BVSCompiler::StatementElseIf(BVSSourceStream& statement) {
   nest->Kind = CurrentBlock = flow::kElseIfNest;
   nest->LazyNameSpace = 1;
   nest->BranchReturned = 0;
+  nest->BranchLeft = 0;
   ForgetFlowLocals(*nest);
   nest->PendingJump = static_cast<std::int32_t>(EmitConditionalBranch(false, false));
   return nullptr;
@@ -142,9 +143,11 @@ const char* BVSCompiler::StatementElse(BVSSourceStream& statement) {
   Output->RestoreRegisterCache(nest->SavedRegisterCache);
   nest->AllBranchesReturned =
       nest->Kind == flow::kIfNest ? nest->BranchReturned : (nest->AllBranchesReturned & nest->BranchReturned);
+  nest->ThenLeft = nest->Kind == flow::kIfNest && (nest->BranchReturned != 0 || nest->BranchLeft != 0) ? 1 : 0;
   nest->Kind = CurrentBlock = flow::kElseNest;
   nest->LazyNameSpace = 1;
   nest->BranchReturned = 0;
+  nest->BranchLeft = 0;
   ForgetFlowLocals(*nest);
   return nullptr;
 }
@@ -169,6 +172,13 @@ const char* BVSCompiler::StatementEndIf(BVSSourceStream& statement) {
       Output->SettleRegisterCache();
       PatchJumpTo(over, Output->GetCodeSize());
     }
+  } else if (NakedMode != 0 && (nest->Kind == flow::kIfNest || (nest->Kind == flow::kElseNest && nest->ThenLeft != 0)) &&
+             (nest->BranchReturned != 0 || nest->BranchLeft != 0) == (nest->Kind == flow::kIfNest)) {
+    // One path alone reaches the end, the other returned or jumped away: the end goes on
+    // with that path's registers (the test's for a Then branch left, the Else branch's own
+    // when the Then branch was left).
+    if (const char* m = EmitFlowBlockCleanup(nest, 0)) return m;
+    if (nest->Kind == flow::kIfNest) Output->RestoreRegisterCache(nest->SavedRegisterCache);
   } else if (NakedMode != 0) {
     if (const char* m = EmitFlowBlockCleanup(nest, 0)) return m;
     const bool same = nest->Kind == flow::kIfNest && Output->MatchRegisterCache(nest->SavedRegisterCache);

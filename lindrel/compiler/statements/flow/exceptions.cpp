@@ -107,6 +107,8 @@ const char* BVSCompiler::StatementTry(BVSSourceStream& statement) {
   nest->PendingJump = static_cast<std::int32_t>(Output->GetCodeSize());
   FlushFlow();
   BVSExecutionImageCompiler& out = *Output;
+  // A fault comes to the Catch from code that may have changed any register.
+  out.NoteRegistersClobbered();
   if (NakedMode == 0) {
     WriteLegacy(BVSLegacy::kOpEnterNamespace);
     ReportEncoderResult(out.WriteSymbolReference(L"@TRY"));

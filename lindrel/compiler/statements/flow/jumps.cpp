@@ -84,7 +84,11 @@ const char* BVSCompiler::StatementBreak(BVSSourceStream& statement) {
   FlushFlow();
   LeaveFlowNests(target, true);
   ControlNests.GetAt(static_cast<std::uint32_t>(target))->ExitJumps.push_back(EmitForwardJump());
-  if (conditional) PatchJumpTo(skip, Output->GetCodeSize());
+  if (conditional) {
+    PatchJumpTo(skip, Output->GetCodeSize());
+  } else if (EControlNest* top = InnermostNest()) {
+    top->BranchLeft = 1;
+  }
   return nullptr;
 }
 
@@ -100,9 +104,18 @@ const char* BVSCompiler::StatementContinue(BVSSourceStream& statement) {
   if (const char* m = ReadJumpCondition(*this, statement, kContinueSyntax, &conditional, &skip)) return m;
   FlushFlow();
   LeaveFlowNests(target, false);
-  if (loop->LoopHead >= 0) ReportEncoderResult(Output->ReturnToLoopHead(loop->LoopHead));
-  PatchJumpTo(EmitForwardJump(), static_cast<std::uint32_t>(loop->PendingJump));
-  if (conditional) PatchJumpTo(skip, Output->GetCodeSize());
+  if (loop->IncrementAtNext != 0) {
+    // To the increment at Next.
+    loop->ContinueJumps.push_back(EmitForwardJump());
+  } else {
+    if (loop->LoopHead >= 0) ReportEncoderResult(Output->ReturnToLoopHead(loop->LoopHead));
+    PatchJumpTo(EmitForwardJump(), static_cast<std::uint32_t>(loop->PendingJump));
+  }
+  if (conditional) {
+    PatchJumpTo(skip, Output->GetCodeSize());
+  } else if (EControlNest* top = InnermostNest()) {
+    top->BranchLeft = 1;
+  }
   return nullptr;
 }
 

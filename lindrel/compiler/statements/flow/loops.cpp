@@ -109,22 +109,29 @@ const char* BVSCompiler::StatementEndWhile(BVSSourceStream& statement) {
   } else if (nest->LocalNames.GetLength() != 0) {
     WriteLegacy(BVSLegacy::kOpLeaveNamespace);
   }
-  std::uint32_t kept = 0;
   if (nest->LoopHead >= 0) {
-    // Inside a Try every pass writes its locals back, for a Catch to find them.
-    const bool keep = !InsideTryBlock();
-    ReportEncoderResult(
-        Output->ReturnToLoopHead(nest->LoopHead, keep ? &kept : nullptr, keep ? &nest->SavedRegisterCache : nullptr));
-  }
-  PatchJumpTo(EmitForwardJump(), static_cast<std::uint32_t>(nest->PendingJump));
-  if (nest->LoopHead >= 0) {
-    PatchJumpTo(nest->LoopTestExit, Output->GetCodeSize());
-    ReportEncoderResult(Output->WriteLoopExit(nest->LoopHead, kept, nest->SavedRegisterCache));
-    Output->EndLoopHead();
+    EndKeptLoop(nest, true);
+  } else {
+    PatchJumpTo(EmitForwardJump(), static_cast<std::uint32_t>(nest->PendingJump));
   }
   PatchJumpsHere(nest->ExitJumps);
   CloseControlNest(nullptr);
   return result;
+}
+
+void BVSCompiler::EndKeptLoop(EControlNest* nest, bool hasTest) {
+  std::uint32_t kept = 0;
+  // Inside a Try every pass writes its locals back, for a Catch to find them.
+  const bool keep = hasTest && !InsideTryBlock();
+  ReportEncoderResult(
+      Output->ReturnToLoopHead(nest->LoopHead, keep ? &kept : nullptr, keep ? &nest->SavedRegisterCache : nullptr));
+  PatchJumpTo(EmitForwardJump(), static_cast<std::uint32_t>(nest->PendingJump));
+  ReportEncoderResult(Output->EmitLoopPreheader(nest->LoopHead));
+  if (hasTest) {
+    PatchJumpTo(nest->LoopTestExit, Output->GetCodeSize());
+    ReportEncoderResult(Output->WriteLoopExit(nest->LoopHead, kept, nest->SavedRegisterCache));
+  }
+  Output->EndLoopHead();
 }
 
 const char* BVSCompiler::StatementRepeat(BVSSourceStream& statement) {
@@ -132,6 +139,8 @@ const char* BVSCompiler::StatementRepeat(BVSSourceStream& statement) {
   if (Output == nullptr) return flow::kNoModule;
   if (const char* refused = flow::RefusedIn(CurrentBlock, kRepeatRefusals)) return refused;
   FlushFlow();
+  // Its way back passes no loop head: no constant stays in a register across it.
+  Output->NoteRegistersClobbered();
   EControlNest* nest = PushFlowNest(flow::kRepeatNest, 1);
   nest->PendingJump = static_cast<std::int32_t>(Output->GetCodeSize());
   return nullptr;
@@ -279,7 +288,16 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
   // ---- the code (naked code has no Array elements to walk: refused before any is written)
   if (arrayForm && NakedMode != 0) return kArrayInNaked;
   const bool hasIndex = indexName.GetLength() != 0;
-  FlushFlow();
+  // Naked code runs the increment in place at Next and keeps the locals in their registers
+  // across passes, as While does, unless a To test with Step or By comes before the
+  // increment (the first pass then enters the body past both).
+  const bool stepAfterTest = given[kTo] && hasIndex && (given[kStep] || given[kBy]);
+  const bool inPlace = NakedMode != 0 && !stepAfterTest;
+  if (!inPlace) {
+    FlushFlow();
+    // Its way back passes no loop head: no constant stays in a register across it.
+    Output->NoteRegistersClobbered();
+  }
   EControlNest* nest = PushFlowNest(flow::kForNest, 0);
   nest->PendingJump = static_cast<std::int32_t>(Output->GetCodeSize());
   const auto fail = [this](const char* m) {
@@ -341,6 +359,9 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
     }
     return nullptr;
   };
+  if (inPlace) return BeginForInPlace(nest, increment, indexLocals, toTest, defaultStep, indexName,
+                                      clauses[kTo], given[kUntil] ? clauses[kUntil] : clauses[kWhile],
+                                      given[kUntil], given[kWhile]);
   if (!increment.IsEmpty() && (defaultStep || !given[kTo])) {
     const std::uint32_t skip = EmitForwardJump();
     nest->PendingJump = static_cast<std::int32_t>(Output->GetCodeSize());
@@ -421,11 +442,71 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
   return nullptr;
 }
 
+const char* BVSCompiler::BeginForInPlace(EControlNest* nest, const EWideString& increment, std::uint32_t forLocals,
+                                         bool toTest, bool defaultStep, const EWideString& indexName,
+                                         const EWideString& limit, const EWideString& condition, bool until,
+                                         bool whileTest) {
+  // The test: leave when true, except for While.
+  EWideString test;
+  bool leaveWhenTrue = true;
+  if (toTest) {
+    test = Join({indexName.GetText(), defaultStep ? L" > (" : L" == (", limit.GetText(), L")"});
+  } else if (until) {
+    test = condition;
+  } else if (whileTest) {
+    test = condition;
+    leaveWhenTrue = false;
+  }
+  nest->IncrementAtNext = 1;
+  nest->ForLocals = forLocals;
+  nest->NextIncrement = increment;
+  ReportEncoderResult(Output->BeginLoopHead(nest->LoopHead));
+  nest->PendingJump = static_cast<std::int32_t>(Output->GetCodeSize());
+  if (test.IsEmpty()) return nullptr;
+  BVSSourceStream s(test.GetText(), BVSSourceStream::InPlace{});
+  if (const char* m = CompileFlowCondition(s)) {
+    CloseControlNest(nullptr);
+    return m;
+  }
+  EmitFlowBlockCleanupKeeping(nest, kFirstTempRegister);
+  ForgetFlowLocals(*nest, forLocals);
+  // The way out writes back what it must where Next says; the body goes on as it is.
+  nest->HasLoopTest = 1;
+  nest->SavedRegisterCache = Output->GetRegisterCache();
+  nest->LoopTestExit = EmitConditionalBranch(leaveWhenTrue, false);
+  TempRegisterCount = 0;
+  return nullptr;
+}
+
+const char* BVSCompiler::EndForInPlace(EControlNest* nest) {
+  // The body's own locals end here; the For's index stays in its register.
+  const char* result = ResultText(EmitScopeExit(nest, 0, nest->ForLocals));
+  ForgetFlowLocals(*nest, nest->ForLocals);
+  if (!nest->ContinueJumps.empty()) {
+    // Continue comes here from a flushed cache: the fall-through path flushes too.
+    FlushFlow();
+    PatchJumpsHere(nest->ContinueJumps);
+  }
+  if (!nest->NextIncrement.IsEmpty()) {
+    BVSSourceStream s(nest->NextIncrement.GetText(), BVSSourceStream::InPlace{});
+    const char* m = CompileDiscardedExpression(s);
+    TempRegisterCount = 0;
+    if (m != nullptr && result == nullptr) result = m;
+    EmitFlowBlockCleanupKeeping(nest, -1);
+    ForgetFlowLocals(*nest, nest->ForLocals);
+  }
+  EndKeptLoop(nest, nest->HasLoopTest != 0);
+  PatchJumpsHere(nest->ExitJumps);
+  CloseControlNest(nullptr);
+  return result;
+}
+
 const char* BVSCompiler::StatementNext(BVSSourceStream& statement) {
   if (RecordFlowStatement(statement, 44)) return nullptr;
   if (Output == nullptr) return flow::kNoModule;
   EControlNest* nest = InnermostNest();
   if (nest == nullptr || CurrentBlock != flow::kForNest) return kNextUnmatched;
+  if (nest->IncrementAtNext != 0) return EndForInPlace(nest);
   FlushFlow();
   const char* result = nullptr;
   if (NakedMode != 0) {

@@ -179,6 +179,24 @@ TEST(NakedArithmetic, DivisionAndRemainderByPowersOfTwoRunRight) {
   }
 }
 
+TEST(NakedArithmetic, SignedRemaindersByPowersOfTwoMatchTheDivision) {
+  // Every mask width, the masks the machine holds in constant registers among them, against
+  // the processor's own truncating remainder; the extremes included.
+  const std::int64_t divisors[] = {2, 4, 8, 256, 65536, 4294967296LL, std::int64_t{1} << 62};
+  const std::int64_t values[] = {0, 1, -1, 9, -9, 255, -255, -256, 65537, -65537, INT64_MAX, INT64_MIN,
+                                 INT64_MIN + 1, -4294967297LL};
+  for (const std::int64_t k : divisors) {
+    for (const std::int64_t x : values) {
+      Naked n;
+      BVSTypeInfo r = InRegister(n.c, BVSInteger::kFull);
+      BVSTypeInfo result;
+      ASSERT_EQ(n.c.CompileNakedNativeArithmetic(result, r, Constant(k), 4), nullptr);
+      ASSERT_EQ(OperandLocation::ValueRegister(result), 16);
+      EXPECT_EQ(RunWith(n, x), x % k) << x << " mod " << k;
+    }
+  }
+}
+
 TEST(NakedArithmetic, TwoRegistersTypeTheirResult) {
   const std::int64_t cLike =
       BVSCompiler::kCStyleCast | BVSCompiler::kCStyleBasicType | BVSCompiler::kCompatibleInt32 | BVSCompiler::kDefaultNaked;

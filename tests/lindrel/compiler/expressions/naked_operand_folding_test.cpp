@@ -134,6 +134,64 @@ TEST(NakedOperandFolding, RealConstantsKeepTheirBits) {
   }
 }
 
+// An order test against a constant next to one a constant register holds is made against that
+// register (x < 2 as x <= 1): the answers at and around the constant stay.
+TEST(NakedOperandFolding, OrderTestsNextToConstantRegisters) {
+  const struct {
+    const wchar_t* comparison;
+    const wchar_t* arguments[3];
+    const char* answers;
+  } rows[] = {
+      {L"a < 2", {L"1", L"2", L"3"}, "100"},          {L"a >= 2", {L"1", L"2", L"3"}, "011"},
+      {L"a <= -2", {L"-3", L"-2", L"-1"}, "110"},     {L"a > -2", {L"-3", L"-2", L"-1"}, "001"},
+      {L"a < 256", {L"255", L"256", L"257"}, "100"},  {L"a > 254", {L"254", L"255", L"256"}, "011"},
+      {L"a <= 65534", {L"65534", L"65535", L"-70000"}, "101"},
+      {L"a >= 4294967296", {L"4294967295", L"4294967296", L"-4294967296"}, "010"},
+  };
+  for (const auto& row : rows) {
+    std::wstring calls;
+    for (const wchar_t* argument : row.arguments) {
+      calls += std::wstring(calls.empty() ? L"" : L" + ") + L"F( " + argument + L" ).Format( )";
+    }
+    const ProgramRun run = RunProgram(std::wstring(L"Function Integer F( Integer a ) naked\n\tIf ") + row.comparison +
+                                      L"\n\t\tReturn 1\n\tEndIf\n\tReturn 0\nEndFunc\n" + MainTracing(calls));
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.answers})) << Narrow(row.comparison);
+  }
+}
+
+// A comparison whose right operand is worked out first is made in that operand's register with
+// the operands exchanged: every comparison and kind keeps its answers, a NaN's included.
+TEST(NakedOperandFolding, ComparisonsWithAWorkedOutRight) {
+  const wchar_t* const comparisons[] = {L"<", L"<=", L">", L">=", L"==", L"!="};
+  const struct {
+    const wchar_t* type;
+    const wchar_t* calls;  // F( a, b, c ) for a below, equal to and above b + c, and one more
+    const char* answers[6];
+  } rows[] = {
+      {L"Integer", L"F( -3, 1, 1 ).Format( ) + F( 2, 1, 1 ).Format( ) + F( 3, 1, 1 ).Format( ) + F( 5, -9, 0 ).Format( )",
+       {"1000", "1100", "0011", "0111", "0100", "1011"}},
+      {L"Uint32", L"F( 1, 1, 1 ).Format( ) + F( 2, 1, 1 ).Format( ) + F( 4000000000, 1, 1 ).Format( ) + F( 0, 7, 0 ).Format( )",
+       {"1001", "1101", "0010", "0110", "0100", "1011"}},
+      {L"Real", L"F( 0.5, 1.0, 1.0 ).Format( ) + F( 2.0, 1.0, 1.0 ).Format( ) + F( 3.0, 1.0, 1.0 ).Format( ) + G( ).Format( )",
+       {"1000", "1100", "0010", "0110", "0100", "1011"}},
+  };
+  for (const auto& row : rows) {
+    for (int k = 0; k < 6; ++k) {
+      const std::wstring type = row.type;
+      // G compares a NaN (0 / 0) with a worked-out right operand.
+      const std::wstring g = type == L"Real" ? std::wstring(L"Function Integer G( ) naked\n\tReal z := 0.0\n\tReal q := z / z\n\tReal one := 1.0\n\tIf q ") +
+                                                   comparisons[k] + L" ( one + z )\n\t\tReturn 1\n\tEndIf\n\tReturn 0\nEndFunc\n"
+                                             : std::wstring();
+      const ProgramRun run = RunProgram(L"Function Integer F( " + type + L" a, " + type + L" b, " + type + L" c ) naked\n\tIf a " +
+                                        comparisons[k] + L" ( b + c )\n\t\tReturn 1\n\tEndIf\n\tReturn 0\nEndFunc\n" + g +
+                                        MainTracing(row.calls));
+      ASSERT_TRUE(run.Ok()) << run.Describe();
+      EXPECT_EQ(run.trace, (Lines{row.answers[k]})) << Narrow(row.type) << " " << Narrow(comparisons[k]);
+    }
+  }
+}
+
 // A statement that reads a cached local, changes it and writes it back is made on the local's
 // register; the value of an assignment that is used goes on as it was.
 TEST(NakedOperandFolding, StatementsOnALocal) {
@@ -149,12 +207,36 @@ TEST(NakedOperandFolding, StatementsOnALocal) {
       {L"x += 1\n\tx := y", "3003"},
       {L"y := x", "-20020"},
       {L"x := 42", "42003"},
+      {L"x := x + y / 2", "-18997"},  {L"x := x * ( y + 1 )", "-79997"},
+      {L"x := x xor ( y * 5 )", "-28997"}, {L"y := y - x / 3", "-19991"},
   };
   for (const auto& row : rows) {
     const ProgramRun run = RunProgram(std::wstring(L"Function Integer F( Integer a, Integer b ) naked\n"
                                                    L"\tInteger x := a\n\tInteger y := b\n\t") +
                                       row.statement +
                                       L"\n\tReturn x * 1000 + y\nEndFunc\n" + MainTracing(L"F( -20, 3 ).Format( )"));
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << Narrow(row.statement);
+  }
+}
+
+// The same made on a Real local: the operation keeps its operand order, so the bits of NaN
+// and -0.0 results are those of the long form.
+TEST(NakedOperandFolding, RealStatementsOnALocal) {
+  const struct {
+    const wchar_t* statement;
+    const char* value;
+  } rows[] = {
+      {L"s := s + v / 4.0", "2750"},
+      {L"s := s - v * 2.0", "-4000"},
+      {L"s := s * ( v + 0.5 )", "7000"},
+      {L"s := -0.0\n\ts := s + v * 0.0", "0"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(L"Function Real F( Real v ) naked\n\tReal s := 2.0\n\t") + row.statement +
+                                      L"\n\tReturn s\nEndFunc\nFunction Integer main( String argument )\n"
+                                      L"\tReal r := F( 3.0 ) * 1000.0\n\tInteger k := r\n\tTrace( k.Format( ) )\n"
+                                      L"\tReturn 0\nEndFunc\n");
     ASSERT_TRUE(run.Ok()) << run.Describe();
     EXPECT_EQ(run.trace, (Lines{row.value})) << Narrow(row.statement);
   }
@@ -175,6 +257,21 @@ TEST(NakedOperandFolding, ListingShowsTheShorterForms) {
   EXPECT_NE(listing.find("cmp.lt r17, r240\n"), std::string::npos) << listing;  // a < 0: 0 from its constant register
   EXPECT_EQ(listing.find("move r17, 0x"), std::string::npos) << listing;
 
+  const std::string base = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Integer B( Integer n ) naked\n\tIf n < 2\n\t\tReturn n\n\tEndIf\n\tReturn 0\nEndFunc\n",
+      &failure);
+  ASSERT_FALSE(base.empty()) << failure;
+  EXPECT_NE(base.find("cmp.le r16, r241\n"), std::string::npos) << base;  // n < 2 as n <= 1
+
+  // A call's result returned as it is stays in the result register: no move onto itself.
+  const std::string tail = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Integer T( Integer n ) naked\n\tIf n < 1\n\t\tReturn 0\n\tEndIf\n\tReturn T( n - 1 )\nEndFunc\n",
+      &failure);
+  ASSERT_FALSE(tail.empty()) << failure;
+  EXPECT_EQ(tail.find("move acc, acc"), std::string::npos) << tail;
+
   const std::string counter = compilertest::NakedListingOf(
       "Include \"lindrel_prelude.lin\"\n"
       "Function Integer G( Integer a ) naked\n\tInteger i := a\n\ti += 1\n\tReturn i >> 2\nEndFunc\n",
@@ -182,4 +279,15 @@ TEST(NakedOperandFolding, ListingShowsTheShorterForms) {
   ASSERT_FALSE(counter.empty()) << failure;
   EXPECT_NE(counter.find("add r2, r2, 1\n"), std::string::npos) << counter;   // i += 1 on i's register
   EXPECT_NE(counter.find("sra r16, r2, 2\n"), std::string::npos) << counter;  // i >> 2 straight from it
+
+  // A local changed by an operation whose other operand is worked out first: the operation
+  // writes the local's register, in the order the source gives for Real.
+  const std::string statements = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Real H( Integer a, Real v ) naked\n\tInteger i := a\n\tReal s := v\n"
+      "\ti := i + a / 3\n\ts := s + v / 3.0\n\tReturn s + i\nEndFunc\n",
+      &failure);
+  ASSERT_FALSE(statements.empty()) << failure;
+  EXPECT_NE(statements.find("add r2, r16\n"), std::string::npos) << statements;
+  EXPECT_NE(statements.find("fadd r4, r16\n"), std::string::npos) << statements;
 }

@@ -41,6 +41,19 @@ struct ProgramRow {
   const char* value;
 };
 
+// The listing of a naked function F( Integer n ) with `body`, and in `pass` the code from the
+// loop's first conditional jump to its jump back.
+std::string LoopListing(const std::string& body, std::string* pass) {
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\nFunction Integer F( Integer n ) naked\n" + body + "EndFunc\n", &failure);
+  EXPECT_FALSE(listing.empty()) << failure;
+  const std::size_t test = listing.find("jump r16"), back = listing.find("jump -> ", test == std::string::npos ? 0 : test);
+  EXPECT_NE(back, std::string::npos) << listing;
+  *pass = test != std::string::npos && back != std::string::npos ? listing.substr(test, back - test) : std::string();
+  return listing;
+}
+
 void ExpectValues(const std::vector<ProgramRow>& rows) {
   for (const ProgramRow& row : rows) {
     const ProgramRun run = RunProgram(std::wstring(kScramble) + row.function + kMain);
@@ -343,4 +356,506 @@ TEST(NakedLoopRegisters, TheHeadLoadsNothingCachedBefore) {
   const std::size_t test = listing.find("cnjump"), back = listing.find("jump -> ", test + 6);
   ASSERT_NE(back, std::string::npos) << listing;
   EXPECT_EQ(listing.substr(test, back - test).find("store"), std::string::npos) << listing;
+}
+
+// An element access at a variable index lets go only of the cached slots of its own array:
+// a constant-index element of the same array is written back before a read and read again
+// after a write, a pointer store still reaches every slot, and a local whose address was
+// taken still sees what an element write past the array's end put in its slot.
+TEST(NakedElementAccess, KeepsWhatTheArrayCannotReach) {
+  ExpectValues({
+      {"a cached element written at a variable index", LR"(
+Function Integer F( ) naked
+	Integer a[4]
+	Integer i := 2
+	a[2] := 5
+	Integer before := a[2]
+	a[i] := 9
+	Return before * 100 + a[2]
+EndFunc
+)", "509"},
+      {"a cached element read at a variable index", LR"(
+Function Integer F( ) naked
+	Integer a[4]
+	Integer i := 3
+	a[3] := 4
+	a[3] += 3
+	Return a[i]
+EndFunc
+)", "7"},
+      {"an array of structures", LR"(
+Structure Naked Point
+	Integer x
+	Integer y
+EndStruct
+Function Integer F( ) naked
+	Point p[3]
+	Integer s := 0
+	Integer i := 0
+	While i < 3
+		p[1].y := 40
+		p[i].y := p[i].y + i
+		s += p[1].y
+		i += 1
+	EndWhile
+	Return s * 1000 + p[1].y
+EndFunc
+)", "121040"},
+      {"a pointer store beside element stores in a loop", LR"(
+Function Integer F( ) naked
+	Integer a[8]
+	Integer s := 0
+	Integer* p := &s
+	Integer i := 0
+	While i < 8
+		a[i] := i * i
+		*p := *p + a[i]
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "140"},
+      {"constants stored at an index, the index read where it lies", LR"(
+Function Integer F( ) naked
+	Integer a[10]
+	Integer s := 0
+	Integer i := 0
+	While i < 10
+		a[i] := 1
+		If i % 3 == 0
+			a[i] := 300
+		EndIf
+		i += 1
+	EndWhile
+	i := 0
+	While i < 10
+		s := s * 7 + a[i]
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "12148087608"},
+      {"a store's value used on, an index changed by the value", LR"(
+Function Integer F( ) naked
+	Integer a[6]
+	Integer i := 1
+	Integer x := ( a[i] := 5 ) + 1
+	a[i] := ( i += 2 )
+	a[i] := ( i := 4 )
+	Return x * 100000 + a[1] * 10000 + a[3] * 1000 + a[4] * 100 + i
+EndFunc
+)", "634004"},
+      {"an address-taken local behind the array", LR"(
+Function Integer F( ) naked
+	Integer x := 1
+	Integer a[4]
+	Integer* p := &x
+	Integer n := 4
+	x := 2
+	a[n] := 7
+	Return x * 10 + *p
+EndFunc
+)", "77"},
+  });
+}
+
+TEST(NakedElementAccess, LocalsStayInRegistersAcrossElementStores) {
+  std::string pass;
+  const std::string listing = LoopListing(
+      "\tInteger a[100]\n\tInteger i := 0\n\tWhile i < n\n\t\ta[i] := i\n\t\ti += 1\n\tEndWhile\n\tReturn a[n - 1]\n", &pass);
+  // The loop's body neither reloads i after the element store nor writes it back.
+  EXPECT_FALSE(pass.empty()) << listing;
+  EXPECT_EQ(pass.find("load.64 r"), std::string::npos) << listing;
+  EXPECT_EQ(pass.find("store.64 [bp -"), std::string::npos) << listing;
+}
+
+// Naked For runs its increment in place at Next and keeps the locals in their registers
+// across passes, as While does; Continue still runs the increment, Break and the test leave
+// with the locals written back.
+TEST(NakedForLoops, EveryWayRoundKeepsTheLocals) {
+  ExpectValues({
+      {"To, outer locals changed in the body", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer n := 10
+	For i := 0 To n - 1
+		s += i * 3
+	Next
+	Return s * 100 + n
+EndFunc
+)", "13510"},
+      {"Continue runs the increment", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	For i := 1 To 10
+		Continue If i % 3 == 0
+		s += i
+	Next
+	Return s
+EndFunc
+)", "37"},
+      {"Continue after a call that took the registers", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer b := 7
+	Integer c := Scramble( 5 )
+	For i := 1 To 6
+		Continue If Scramble( i ) % 2 == 0
+		b := b + c
+		s += b
+	Next
+	Return s * 100 + b
+EndFunc
+)", "5122"},
+      {"Break writes the locals back", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	For i := 1 To 100
+		s += i
+		Break If s > 20
+	Next
+	Return s
+EndFunc
+)", "21"},
+      {"While and By", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer k := 1
+	For While k < 100 By k := k * 3
+		s += k
+	Next
+	Return s * 1000 + k
+EndFunc
+)", "121243"},
+      {"Until without a test variable", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	For i := 5 Until i == 0 By i -= 1
+		s := s * 10 + i
+	Next
+	Return s
+EndFunc
+)", "54321"},
+      {"nested, a call and a body local", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	For i := 0 To 3
+		Integer row := 0
+		For j := 0 To i
+			row += Scramble( j ) + i
+		Next
+		s := s * 100 + row
+	Next
+	Return s
+EndFunc
+)", "30918"},
+      {"the body changes the index", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	For i := 0 To 20
+		i += 4
+		s += i
+	Next
+	Return s
+EndFunc
+)", "70"},
+      {"no test, left by Break", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	For i := 0
+		Break If i > 4
+		s += i
+	Next
+	Return s
+EndFunc
+)", "10"},
+      {"inside a Try", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Try
+		For i := 1 To 4
+			s += i
+		Next
+	Catch ( ... )
+		s := -1
+	EndTry
+	Return s
+EndFunc
+)", "10"},
+  });
+}
+
+TEST(NakedForLoops, TheBodyKeepsTheIndexInItsRegister) {
+  std::string pass;
+  const std::string listing =
+      LoopListing("\tInteger s := 0\n\tFor i := 1 To 100\n\t\ts += i\n\tNext\n\tReturn s\n", &pass);
+  // One pass: the test, the body and the increment on registers, one jump back.
+  EXPECT_FALSE(pass.empty()) << listing;
+  EXPECT_EQ(pass.find("load.64"), std::string::npos) << listing;
+  EXPECT_EQ(pass.find("store.64"), std::string::npos) << listing;
+  // Before the test only the loop's entry jumps (to where it loads the 100 it compares with):
+  // no jump over an increment.
+  const std::size_t entry = listing.find("jump -> "), test = listing.find("cjump");
+  EXPECT_LT(entry, test) << listing;
+  EXPECT_EQ(listing.find("jump -> ", entry + 8), listing.find("jump -> ", test)) << listing;
+  EXPECT_NE(listing.substr(entry, test - entry).find("r200"), std::string::npos) << listing;  // 100 from its register
+}
+
+// A branch that ends in Break, Continue or Return never reaches its EndIf: the end goes on with
+// the registers of the one path that does, and each path still finds its locals.
+TEST(NakedLoopRegisters, BranchesThatLeave) {
+  ExpectValues({
+      {"Break in a Then branch", LR"(
+Function Integer F( ) naked
+	Integer count := 0
+	Integer n := 2
+	While n < 50
+		Integer prime := 1
+		Integer d := 2
+		While d * d <= n
+			If n % d == 0
+				prime := 0
+				Break
+			EndIf
+			d += 1
+		EndWhile
+		count += prime
+		n += 1
+	EndWhile
+	Return count
+EndFunc
+)", "15"},
+      {"Continue in a Then branch, a call before it", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 10
+		i += 1
+		If Scramble( i ) % 3 == 0
+			s += 100
+			Continue
+		EndIf
+		s += i
+	EndWhile
+	Return s
+EndFunc
+)", "337"},
+      {"Return in a Then branch", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 100
+		If s > 40
+			Return s * 1000 + i
+		EndIf
+		s += i
+		i += 1
+	EndWhile
+	Return -1
+EndFunc
+)", "45010"},
+      {"the Then branch left, the Else branch goes on", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer t := 5
+	Integer i := 0
+	While i < 10
+		i += 1
+		If i == 7
+			Break
+		Else
+			t := t * 2 + i
+		EndIf
+		s += t
+	EndWhile
+	Return s * 10 + i
+EndFunc
+)", "8497"},
+  });
+}
+
+// Constants a loop compares or computes with are loaded into registers of their own before the
+// loop's head; a call (whose callee may load its own) makes the way back load them again, and a
+// loop that passes no head of its own (Repeat) or a Try takes them as before.
+TEST(NakedLoopRegisters, ConstantsLoadedBeforeTheHead) {
+  const std::wstring spin = LR"(
+Function Integer Spin( Integer v ) naked
+	Integer j := 0
+	While j < 5000
+		If j == 3
+			j -= 1000
+		EndIf
+		j += 1000
+	EndWhile
+	Return v + j
+EndFunc
+)";
+  const struct {
+    const char* what;
+    const wchar_t* function;
+    const char* value;
+  } rows[] = {
+      {"a call in the body loads its own constants", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 777
+		s := ( s + Spin( i ) ) % 1000003
+		i += 7
+	EndWhile
+	Return s * 1000 + i
+EndFunc
+)", "597735777"},
+      {"nested loops and a constant after the inner one", LR"(
+Function Integer F( ) naked
+	Integer x := 1
+	Integer i := 0
+	While i < 30
+		Integer j := 0
+		While j < 20
+			x := ( x * 3 + j ) % 1000003
+			j += 1
+		EndWhile
+		x := ( x * 7 ) % 999983
+		i += 1
+	EndWhile
+	Return x
+EndFunc
+)", "438251"},
+      {"Repeat with a call inside a While", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 40
+		Integer k := i
+		Repeat
+			If k < 1000
+				s := ( s * 3 + k ) % 65521
+			EndIf
+			k += Spin( 9 ) - 5000
+		Until k > 60
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "19849"},
+      {"Real constants", LR"(
+Function Integer F( ) naked
+	Real v := 1.0
+	Real s := 0.0
+	Integer i := 0
+	While i < 1000
+		v := v * 0.999 + 0.5
+		s := s + v / 3.0
+		i += 1
+	EndWhile
+	Integer k := s * 1000.0
+	Return k
+EndFunc
+)", "61598512"},
+      {"Continue after a call", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 300
+		i += 1
+		Continue If Spin( i ) % 3 == 0
+		s := ( s + i * i ) % 1000003
+	EndWhile
+	Return s
+EndFunc
+)", "60082"},
+      {"a Try in the body", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 100
+		Try
+			s := ( s + i ) % 97
+		Catch ( ... )
+			s := -1
+		EndTry
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "3"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(spin + row.function + kMain);
+    ASSERT_TRUE(run.Ok()) << row.what << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << row.what;
+  }
+}
+
+// A local whose first use in a pass comes before anything writes memory or its register is
+// loaded once by the loop's entry; the way back loads it again when the pass let go of it, and
+// a local first read after a store is loaded where it is read.
+TEST(NakedLoopRegisters, LocalsLoadedBeforeTheHead) {
+  ExpectValues({
+      {"a parameter compared with at the test", LR"(
+Function Integer G( Integer n ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < n
+		s += i
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+Function Integer F( ) naked
+	Return G( 10 ) * 100 + G( 3 )
+EndFunc
+)", "4503"},
+      {"read first, then changed through a pointer", LR"(
+Function Integer G( Integer y ) naked
+	Integer* p := &y
+	Integer s := 0
+	Integer i := 0
+	While i < 5
+		s += y
+		*p := *p + 1
+		i += 1
+	EndWhile
+	Return s * 100 + y
+EndFunc
+Function Integer F( ) naked
+	Return G( 0 )
+EndFunc
+)", "1005"},
+      {"changed through a pointer, then read", LR"(
+Function Integer G( Integer x ) naked
+	Integer* p := &x
+	Integer s := 0
+	Integer i := 0
+	While i < 5
+		*p := *p + i
+		s += x
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+Function Integer F( ) naked
+	Return G( 0 )
+EndFunc
+)", "20"},
+      {"an inner loop reading what the outer one changed in memory", LR"(
+Function Integer F( ) naked
+	Integer q := 0
+	Integer* p := &q
+	Integer s := 0
+	Integer i := 0
+	While i < 4
+		*p := i + 1
+		Integer j := 0
+		While j < 3
+			s := s * 2 + q
+			j += 1
+		EndWhile
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "4676"},
+  });
 }
