@@ -60,7 +60,7 @@ inline void MakePlainType(LType &type, uint8_t kind) {
 const RegisterOp *LeafReturn(const RegisterOp &enter) {
   if (enter.code != regEnter || enter.c != 1 || enter.jumps0 != 0 || enter.to0 == nullptr) return nullptr;
   const RegisterOp &r = *enter.to0;
-  if (r.code != regReturn || r.imm != 0) return nullptr;
+  if (r.code != regReturn || r.imm != 0 || r.c == kReturnKeepsResult) return nullptr;
   if (r.preOp == 0) return r.a == enter.dst ? &r : nullptr;
   const bool operands = r.preA == enter.dst && (r.preImmediate != 0 || r.preB == enter.dst);
   const bool value = r.a == r.preDst || (r.a == enter.dst && r.preDst != enter.dst);
@@ -606,24 +606,28 @@ h_call: {
 
 h_return: {
   if (op->preOp != 0) SORVATH_PRE_OPERATION();
-  // LoadResult of a plain value over a plain value, then a frame that holds no object and pins
-  // nothing left as LeaveFunction leaves it, then Return; the words take every other case.
+  // LoadResult of a plain value over a plain value (or none), then a frame that pins nothing
+  // left as LeaveFunction leaves it, then Return; the words take every other case. The objects
+  // the frame links (an object argument, the receiver) are released here when each has another
+  // holder, so that no finaliser runs from the form.
   if (!m_vecPins.empty() || fp < 4) [[unlikely]] goto leave_here;
   const auto savedFp = static_cast<int64_t>(w[fp - 1]);
   const auto savedLp = static_cast<int64_t>(w[fp - 2]);
   auto *code = reinterpret_cast<LCodeBuffer *>(w[fp - 3]);
   const auto ip = static_cast<int64_t>(w[fp - 4]);
   const int64_t top = fp - 4 - op->imm;
-  if (top < 0 || stack.m_iHoldChain >= top) [[unlikely]] goto leave_here;
+  if (top < 0) [[unlikely]] goto leave_here;
+  const bool keepsResult = op->c == kReturnKeepsResult;
   // The calls of a loop set the same plain type each time: it is looked at only when it may
   // differ.
-  if (op->kind != resultKind) {
+  if (!keepsResult && op->kind != resultKind) {
     if (m_valResult.m_pObject) [[unlikely]] goto leave_here;
     MakePlainType(m_valResult.m_type, op->kind);
     resultKind = op->kind;
   }
-  const uint64_t value = f[op->a];
-  m_valResult.m_value = value;
+  const uint64_t value = keepsResult ? m_valResult.m_value : f[op->a];
+  if (stack.m_iHoldChain >= top && !UnwindSharedTo(top)) [[unlikely]] goto leave_here;
+  if (!keepsResult) m_valResult.m_value = value;
   stack.m_nTop = static_cast<uint64_t>(top);
   const int64_t frameEnd = op->imm > 0 ? std::min(savedLp, top) : savedLp;
   stack.m_iFrameEnd = frameEnd;
@@ -652,7 +656,7 @@ h_return: {
       }
       rc = memo->form;
       op = to;
-      if (op->code != regResult) goto *kTable[op->code];
+      if (op->code != regResult || keepsResult) goto *kTable[op->code];
       // The result taken straight into its slot: the value is plain, of the kind just set.
       f[op->dst] = value;
       SORVATH_EDGE(0);

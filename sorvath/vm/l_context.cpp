@@ -100,6 +100,21 @@ void LContext::UnwindTo(int64_t k) {
   ReleasePinsFrom(k + 1);
 }
 
+bool LContext::UnwindSharedTo(int64_t k) {
+  LStackBuffer &stack = *m_spStack;
+  while (stack.m_iHoldChain >= k && stack.m_iHoldChain >= 0) {
+    const int64_t pair = stack.m_iHoldChain;
+    if (static_cast<uint64_t>(pair) + 1 >= stack.m_nCapacity) return false;
+    uint64_t *words = stack.m_pWords;
+    auto *object = reinterpret_cast<LObject *>(words[pair]);
+    if (object != nullptr && !object->ReleaseShared()) return false;
+    words[pair] = 0;
+    const int64_t next = static_cast<int64_t>(words[pair + 1]);
+    stack.m_iHoldChain = next < pair ? next : -1;
+  }
+  return true;
+}
+
 void LContext::ReleasePinsFrom(int64_t frame) {
   while (!m_vecPins.empty() && m_vecPins.back().frame >= frame) {
     m_vecPins.back().buffer->Unpin();

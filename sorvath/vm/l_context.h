@@ -112,6 +112,9 @@ class LContext : public Object {
   void Pop(int64_t n);
   // Releases the object pairs at or above k, newest first.
   void UnwindTo(int64_t k);
+  // UnwindTo(k) where every object linked at or above k has another holder, so that no release
+  // finalises; false when one may not, the links from it on left linked.
+  bool UnwindSharedTo(int64_t k);
 
   static thread_local LContext *t_pCurrent;
 

@@ -694,6 +694,8 @@ class Translator {
         PushOperand(OperandAt(m_depth - 1 - w.op1));
         return 0;
       case opFreeStack:
+        // The frame's pops before its end are LeaveFunction's.
+        if (EndsFunction(i + 1)) return ReturnKeepingResult(i + 1);
         if (w.imm32 > 0) {
           if (!PopsFit(w.imm32)) return -1;
           // Dropping a local the words link (an object argument or local) releases it: the
@@ -902,6 +904,8 @@ class Translator {
       }
       case opLoadResult:
         return Return(i);
+      case opLeaveFunction:
+        return EndsFunction(i) ? ReturnKeepingResult(i) : -1;
       case opLoadLocalPointer:
       case opStoreLocalPointer:
         return Member(i);
@@ -1300,6 +1304,24 @@ class Translator {
     r.kind = w.op3;
     r.b = static_cast<int32_t>(pops);
     r.imm = std::max<int64_t>(m_words[i + 2].imm32, 0);
+    Emit(r);
+    return 1;
+  }
+
+  // LeaveFunction at i and Return after it, neither jumped to.
+  bool EndsFunction(uint32_t i) const {
+    return i + 1 < m_words.size() && !m_target[i] && !m_target[i + 1] && m_words[i].opcode == opLeaveFunction &&
+           m_words[i + 1].opcode == opReturn;
+  }
+
+  // The end of a function without a value (or of one whose value is loaded already): the frame
+  // left and the return made, the value register as it is. `leave` is the LeaveFunction.
+  int ReturnKeepingResult(uint32_t leave) {
+    FlushBelow(m_depth);
+    RegisterOp r;
+    r.code = regReturn;
+    r.c = kReturnKeepsResult;
+    r.imm = std::max<int64_t>(m_words[leave + 1].imm32, 0);
     Emit(r);
     return 1;
   }

@@ -30,7 +30,7 @@ enum RegisterOpcode : uint16_t {
   regElemStore,  // f[dst] = address; Store[kind] of f[c] at element f[a] of the array at b
   regResult,     // f[dst] = the value register's plain value
   regCall,       // a known script function, entered in its own register form
-  regReturn,     // LoadResult of f[a] as kind, LeaveFunction, Return
+  regReturn,     // LoadResult of f[a] as kind, LeaveFunction, Return; see kReturnKeepsResult
   // A global's read or write through the pointer object the code holds (imm), at offset imm2:
   // f[dst] = the object, f[dst + 1] = its pair's second word, then f[dst + 2] = Load[kind], or
   // Store[kind] of f[c].
@@ -76,6 +76,10 @@ enum RegisterOpcode : uint16_t {
   regStepSum = regElemUpdateBefore + 64,
   regOpcodeCount = regStepSum + 32,
 };
+
+// regReturn's c: LeaveFunction and Return alone (a function without a value, whose frame may
+// be popped first), the value register left as it is.
+inline constexpr int32_t kReturnKeepsResult = 1;
 
 struct RegisterOp {
   uint16_t code = regNop;

@@ -560,6 +560,40 @@ TEST_F(RegisterFormPrograms, MembersOfALoopRunInTheForm) {
   ExpectTheWordsGive(f, 100, first);
 }
 
+// Methods end in the form, a constructor and those without a value included: the receiver and
+// an object argument their frames link are released there, and each object's count comes back
+// to what the words leave.
+TEST_F(RegisterFormPrograms, MethodsReturnInTheFormReleasingWhatTheirFramesLink) {
+  Compile("class Acct { public long bal; public long ops; public Acct(long o) { bal = o; ops = 0; }"
+          " public void put(long v) { bal += v; ops++; }"
+          " public boolean take(long v) { if (v > bal) return false; bal -= v; ops++; return true; }"
+          " public void give(Acct to, long v) { if (take(v)) to.put(v); } }\n"
+          "Acct kept = null;\n"
+          "long bank(long n) { kept = new Acct(0); long s = 0; for (long i = 0; i < n; i++) {"
+          " Acct a = new Acct(i % 10); a.put(i % 3); if (!a.take(i % 13)) s += 1000; a.give(kept, 2);"
+          " s += a.bal * 7 + a.ops; } return s * 3 + kept.bal; }");
+  LFunctionObj *f = Find(U"bank");
+  ASSERT_NE(f, nullptr);
+  const Outcome first = Run(f, 200);
+  EXPECT_EQ(first.value, "286589");
+  LObjPtr acct = vm().GetGlobal()->GetClassAs(U"Acct");
+  auto *cls = dynamic_cast<LClass *>(acct.Get());
+  ASSERT_NE(cls, nullptr);
+  for (const char32_t *name : {U"<init>", U"put", U"give"}) {
+    const auto *positions = cls->m_vtable.GetLocalFunctionsAs(name);
+    ASSERT_TRUE(positions != nullptr && !positions->empty());
+    LFunctionObj *method = cls->m_vtable.GetFunctionAt(*positions->begin());
+    ASSERT_TRUE(method != nullptr && method->m_spCode && method->m_spCode->RegisterForm());
+    ExpectNoExitAt(method, {opFreeStack, opLeaveFunction, opReturn});
+  }
+  {
+    LObjPtr kept = vm().GetGlobal()->GetObjectAs(U"kept");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->GetRefCount(), 2);  // the global's and this one
+  }
+  ExpectTheWordsGive(f, 200, first);
+}
+
 // The form really runs the loop: once it is made, the loop's words can be spoiled and the
 // results stay those of the words as they were.
 TEST_F(RegisterFormPrograms, TheLoopRunsInTheFormNotInItsWords) {
