@@ -360,10 +360,20 @@ h_held_access: {
   f[op->dst] = static_cast<uint64_t>(op->imm);
   f[op->dst + 1] = 0;
   if (op->code == regHeldLoad) {
-    f[op->dst + 2] = s_pfnLoadValue[op->kind](address);
+    uint64_t value;
+    if (PlainWordKind(op->kind)) {
+      std::memcpy(&value, address, 8);
+    } else {
+      value = s_pfnLoadValue[op->kind](address);
+    }
+    f[op->dst + 2] = value;
   } else {
     const uint64_t value = f[op->c];
-    s_pfnStoreValue[op->kind](address, &value);
+    if (PlainWordKind(op->kind)) {
+      std::memcpy(address, &value, 8);
+    } else {
+      s_pfnStoreValue[op->kind](address, &value);
+    }
   }
   SORVATH_EDGE(0);
 }
