@@ -29,6 +29,23 @@ int64_t S(uint64_t w) { return static_cast<int64_t>(w); }
 
 bool PlainWordKind(uint8_t k) { return k >= 7 && k != 9; }
 
+// A value of the kind at its place, read or written: a 64-bit kind as the word itself, without
+// the kind's function.
+inline uint64_t LoadKindAt(uint8_t kind, const uint8_t *address) {
+  if (!PlainWordKind(kind)) return LContext::s_pfnLoadValue[kind](address);
+  uint64_t value;
+  std::memcpy(&value, address, 8);
+  return value;
+}
+
+inline void StoreKindAt(uint8_t kind, uint8_t *address, uint64_t value) {
+  if (PlainWordKind(kind)) {
+    std::memcpy(address, &value, 8);
+  } else {
+    LContext::s_pfnStoreValue[kind](address, &value);
+  }
+}
+
 // Whether the object is a pointer itself (a subclass answers for its buffer in its own way). The
 // first word of an object of a dynamic class is its class's table, which no other class shares:
 // the table of the last pointer met answers without the type look-up, and anything else is
@@ -330,20 +347,10 @@ h_elem_load:
 h_elem_store: {
   SORVATH_ELEMENT_ADDRESS();
   if (op->code == regElemLoad) {
-    uint64_t value;
-    if (PlainWordKind(op->kind)) {
-      std::memcpy(&value, address, 8);
-    } else {
-      value = s_pfnLoadValue[op->kind](address);
-    }
+    const uint64_t value = LoadKindAt(op->kind, address);
     f[op->dst + 1] = value;
   } else {
-    const uint64_t value = f[op->c];
-    if (PlainWordKind(op->kind)) {
-      std::memcpy(address, &value, 8);
-    } else {
-      s_pfnStoreValue[op->kind](address, &value);
-    }
+    StoreKindAt(op->kind, address, f[op->c]);
   }
   SORVATH_EDGE(0);
 }
@@ -360,20 +367,10 @@ h_held_access: {
   f[op->dst] = static_cast<uint64_t>(op->imm);
   f[op->dst + 1] = 0;
   if (op->code == regHeldLoad) {
-    uint64_t value;
-    if (PlainWordKind(op->kind)) {
-      std::memcpy(&value, address, 8);
-    } else {
-      value = s_pfnLoadValue[op->kind](address);
-    }
+    const uint64_t value = LoadKindAt(op->kind, address);
     f[op->dst + 2] = value;
   } else {
-    const uint64_t value = f[op->c];
-    if (PlainWordKind(op->kind)) {
-      std::memcpy(address, &value, 8);
-    } else {
-      s_pfnStoreValue[op->kind](address, &value);
-    }
+    StoreKindAt(op->kind, address, f[op->c]);
   }
   SORVATH_EDGE(0);
 }
@@ -414,10 +411,10 @@ h_pointer_elem: {
   }
   f[op->dst] = reinterpret_cast<uint64_t>(address);
   if (op->code == regPointerElemLoad) {
-    f[op->dst + 1] = s_pfnLoadValue[op->kind](address);
+    const uint64_t value = LoadKindAt(op->kind, address);
+    f[op->dst + 1] = value;
   } else {
-    const uint64_t value = f[op->c];
-    s_pfnStoreValue[op->kind](address, &value);
+    StoreKindAt(op->kind, address, f[op->c]);
   }
   SORVATH_EDGE(0);
 }
@@ -430,10 +427,9 @@ h_member: {
   uint8_t *address = DirectMemberAddress(object, static_cast<uint64_t>(op->imm), s_nPrimitiveSize[op->kind]);
   if (address == nullptr) [[unlikely]] goto leave_here;
   if (op->code == regMemberLoad) {
-    f[op->dst] = s_pfnLoadValue[op->kind](address);
+    f[op->dst] = LoadKindAt(op->kind, address);
   } else {
-    const uint64_t value = f[op->c];
-    s_pfnStoreValue[op->kind](address, &value);
+    StoreKindAt(op->kind, address, f[op->c]);
   }
   SORVATH_EDGE(0);
 }
@@ -730,12 +726,7 @@ h_return: {
       f[op->scaleCopy] = f[op->scaleTo];                \
     }                                                   \
     SORVATH_ELEMENT_ADDRESS();                          \
-    uint64_t value;                                     \
-    if (PlainWordKind(op->kind)) {                      \
-      std::memcpy(&value, address, 8);                  \
-    } else {                                            \
-      value = s_pfnLoadValue[op->kind](address);        \
-    }                                                   \
+    const uint64_t value = LoadKindAt(op->kind, address); \
     f[op->dst + 1] = value;                             \
     uint64_t a, b;                                      \
     if (op->code >= regElemUpdateBefore) {              \
@@ -748,11 +739,7 @@ h_return: {
     const auto r = static_cast<uint64_t>(EXPR);         \
     f[op->c] = r;                                       \
     f[op->d2] = reinterpret_cast<uint64_t>(address);    \
-    if (PlainWordKind(op->kind)) {                      \
-      std::memcpy(address, &r, 8);                      \
-    } else {                                            \
-      s_pfnStoreValue[op->kind](address, &r);           \
-    }                                                   \
+    StoreKindAt(op->kind, address, r);                  \
     SORVATH_EDGE(0);                                    \
   }                                                     \
   h_sum_##NAME: {                                       \
