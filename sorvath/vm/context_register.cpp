@@ -612,11 +612,12 @@ h_call: {
 
 h_return: {
   if (op->preOp != 0) SORVATH_PRE_OPERATION();
-  // LoadResult of a plain value over a plain value (or none), then a frame that pins nothing
-  // left as LeaveFunction leaves it, then Return; the words take every other case. The objects
-  // the frame links (an object argument, the receiver) are released here when each has another
-  // holder, so that no finaliser runs from the form.
-  if (!m_vecPins.empty() || fp < 4) [[unlikely]] goto leave_here;
+  // LoadResult of a plain value over a plain value (or none), then the frame left as
+  // LeaveFunction leaves it, then Return; the words take every other case. The objects the
+  // frame links (an object argument, the receiver) are released here when each has another
+  // holder, so that no finaliser runs from the form; its pins are released as LeaveFunction
+  // releases them.
+  if (fp < 4) [[unlikely]] goto leave_here;
   const auto savedFp = static_cast<int64_t>(w[fp - 1]);
   const auto savedLp = static_cast<int64_t>(w[fp - 2]);
   auto *code = reinterpret_cast<LCodeBuffer *>(w[fp - 3]);
@@ -633,6 +634,7 @@ h_return: {
   }
   const uint64_t value = keepsResult ? m_valResult.m_value : f[op->a];
   if (stack.m_iHoldChain >= top && !UnwindSharedTo(top)) [[unlikely]] goto leave_here;
+  if (!m_vecPins.empty()) ReleasePinsFrom(fp);
   if (!keepsResult) m_valResult.m_value = value;
   stack.m_nTop = static_cast<uint64_t>(top);
   const int64_t frameEnd = op->imm > 0 ? std::min(savedLp, top) : savedLp;

@@ -594,6 +594,28 @@ TEST_F(RegisterFormPrograms, MethodsReturnInTheFormReleasingWhatTheirFramesLink)
   ExpectTheWordsGive(f, 200, first);
 }
 
+// A function reading a heap array returns in the form while its callers hold the array's pins
+// as well: once the form is made, the words of every return can be spoiled and the results stay
+// those of the words.
+TEST_F(RegisterFormPrograms, AReturnBesidesPinnedElementsStaysInTheForm) {
+  Compile("long part(long* a, long lo, long hi) { if (hi - lo < 2) return a[lo];"
+          " long mid = (lo + hi) / 2; return part(a, lo, mid) + part(a, mid, hi) * 3; }\n"
+          "long whole(long n) { long* a = new long[n]; for (long i = 0; i < n; i++) a[i] = i * 5 + 1;"
+          " long s = 0; for (long r = 0; r < 3; r++) s = s * 7 + part(a, 0, n) + a[r]; return s; }");
+  LFunctionObj *part = Find(U"part");
+  LFunctionObj *whole = Find(U"whole");
+  ASSERT_TRUE(part != nullptr && whole != nullptr);
+  const Outcome first = Run(whole, 37);
+  ASSERT_TRUE(first.exception.empty());
+  ExpectTheWordsGive(whole, 37, first);
+  ASSERT_TRUE(part->m_spCode->RegisterForm());
+  for (auto &word : part->m_spCode->m_code) {
+    const uint8_t opcode = UnfusedOpcode(word.opcode);
+    if (opcode == opLoadResult || opcode == opLeaveFunction || opcode == opReturn) word.opcode = 200;
+  }
+  EXPECT_EQ(Run(whole, 37), first);
+}
+
 // The form really runs the loop: once it is made, the loop's words can be spoiled and the
 // results stay those of the words as they were.
 TEST_F(RegisterFormPrograms, TheLoopRunsInTheFormNotInItsWords) {
