@@ -697,6 +697,16 @@ h_return: {
     budget -= jumps;                                                      \
   } while (budget > 0 && !m_bBreak.load(std::memory_order_relaxed))
 
+  // A branch's condition that a later test reads again (the left side of `&&` or `||`), stored
+  // where the words keep it: d2 and b2 are the slots + 1.
+#define SORVATH_KEEP_CONDITION(R) \
+  do {                            \
+    if (op->d2 != 0) {            \
+      f[op->d2 - 1] = (R);        \
+      if (op->b2 != 0) f[op->b2 - 1] = (R); \
+    }                             \
+  } while (false)
+
 #define SORVATH_HANDLERS(NAME, EXPR)                    \
   h_bin_##NAME: {                                       \
     const uint64_t a = f[op->a], b = f[op->b];          \
@@ -711,13 +721,17 @@ h_return: {
   }                                                     \
   h_br_##NAME: {                                        \
     const uint64_t a = f[op->a], b = f[op->b];          \
-    if ((EXPR) != 0) SORVATH_EDGE(1);                   \
+    const auto r = static_cast<uint64_t>(EXPR);         \
+    SORVATH_KEEP_CONDITION(r);                          \
+    if (r != 0) SORVATH_EDGE(1);                        \
     SORVATH_EDGE(0);                                    \
   }                                                     \
   h_bri_##NAME: {                                       \
     const uint64_t a = f[op->a];                        \
     const auto b = static_cast<uint64_t>(op->imm);      \
-    if ((EXPR) != 0) SORVATH_EDGE(1);                   \
+    const auto r = static_cast<uint64_t>(EXPR);         \
+    SORVATH_KEEP_CONDITION(r);                          \
+    if (r != 0) SORVATH_EDGE(1);                        \
     SORVATH_EDGE(0);                                    \
   }                                                     \
   h_upd_##NAME:                                         \
@@ -772,6 +786,7 @@ h_return: {
   }
   SORVATH_REGISTER_OPERATIONS(SORVATH_HANDLERS)
 #undef SORVATH_HANDLERS
+#undef SORVATH_KEEP_CONDITION
 #undef SORVATH_SUM_ROUNDS
 #undef SORVATH_EDGE
 #undef SORVATH_ENTER_LOCALS

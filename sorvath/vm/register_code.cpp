@@ -135,6 +135,7 @@ class Translator {
     FusePointerElements();
     FuseMultiplyAdds();
     ThreadEdges();
+    FuseConditionTests();
     ComputeFloors();
     CheckArgumentLinks();
     FuseSteps();
@@ -1367,7 +1368,7 @@ class Translator {
       const bool immediate = test.code >= FamilyCode(regBranchImm, fusedLongLt) && test.code <= FamilyCode(regBranchImm, fusedLongNe);
       const bool slots = test.code >= FamilyCode(regBranch, fusedLongLt) && test.code <= FamilyCode(regBranch, fusedLongNe);
       if ((!immediate && !slots) || test.a != op.dst || op.jumps0 + test.jumps0 > 255 ||
-          op.jumps0 + test.jumps1 > 255) {
+          op.jumps0 + test.jumps1 > 255 || test.d2 != 0) {
         continue;
       }
       const RegisterOp t = test;
@@ -1652,6 +1653,54 @@ class Translator {
       if (!HasEdges(op.code)) continue;
       thread(op.next0, op.jumps0);
       if (HasTwoEdges(op.code)) thread(op.next1, op.jumps1);
+    }
+  }
+
+  // The tests of a condition kept for a later test, as `a && b` and `a || b` keep theirs: a test
+  // whose edge lands on a test of the same slot goes on where that test would, and an operator
+  // whose result is tested right after it (moved into the tested slot first, or not) branches
+  // itself, storing its result where the words have it (d2 and b2: the slots + 1).
+  void FuseConditionTests() {
+    auto &ops = Ops();
+    const auto sameTest = [&ops](const RegisterOp &test, uint32_t to) {
+      return to < ops.size() && ops[to].code == regTest && ops[to].a == test.a;
+    };
+    for (RegisterOp &test : ops) {
+      if (test.code != regTest) continue;
+      for (int hop = 0; hop < 4 && sameTest(test, test.next0); ++hop) {
+        const RegisterOp &again = ops[test.next0];
+        const unsigned jumps = unsigned{test.jumps0} + again.jumps0;
+        if (jumps > 255 || (jumps != 0 && !m_entryState[again.next0]) || again.next0 == test.next0) break;
+        test.jumps0 = static_cast<uint8_t>(jumps);
+        test.next0 = again.next0;
+      }
+      for (int hop = 0; hop < 4 && sameTest(test, test.next1); ++hop) {
+        const RegisterOp &again = ops[test.next1];
+        const unsigned jumps = unsigned{test.jumps1} + again.jumps1;
+        if (jumps > 255 || (jumps != 0 && !m_entryState[again.next1]) || again.next1 == test.next1) break;
+        test.jumps1 = static_cast<uint8_t>(jumps);
+        test.next1 = again.next1;
+      }
+    }
+    for (RegisterOp &op : ops) {
+      const bool slots = op.code > regBinary && op.code < regBinaryImm;
+      const bool immediate = op.code > regBinaryImm && op.code < regBranch;
+      if ((!slots && !immediate) || op.jumps0 != 0 || op.next0 >= ops.size()) continue;
+      const RegisterOp *move = nullptr;
+      const RegisterOp *test = &ops[op.next0];
+      if (test->code == regMove && test->a == op.dst && test->jumps0 == 0 && test->next0 < ops.size()) {
+        move = test;
+        test = &ops[move->next0];
+      }
+      if (test->code != regTest || test->a != (move != nullptr ? move->dst : op.dst)) continue;
+      const RegisterOp t = *test;
+      op.code = static_cast<uint16_t>(op.code - (slots ? regBinary : regBinaryImm) + (slots ? regBranch : regBranchImm));
+      op.d2 = op.dst + 1;
+      op.b2 = move != nullptr ? move->dst + 1 : 0;
+      op.next0 = t.next0;
+      op.jumps0 = t.jumps0;
+      op.next1 = t.next1;
+      op.jumps1 = t.jumps1;
     }
   }
 

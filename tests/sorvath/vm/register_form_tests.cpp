@@ -136,6 +136,15 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
   } rows[] = {
       {"counted sum", "long f@(long n) { long s = 0; for (long i = 1; i <= n; i++) s += i; return s; }",
        {0, 1, 70000, -5}},
+      {"conditions of && and || over locals, elements and doubles, kept and branched on",
+       "long f@(long n) { long* a = new long[n + 1]; double* d = new double[n + 1]; long s = 0;"
+       " for (long i = 0; i <= n; i++) { a[i] = (i * 7919) % 23 - 11; d[i] = i % 5 == 0 ? 0.0 / 0.0 : i * 0.5; }"
+       " for (long i = 1; i <= n; i++) { long v = a[i]; long j = i - 1;"
+       " while (j >= 0 && a[j] > v) { a[j + 1] = a[j]; j--; } a[j + 1] = v; }"
+       " for (long i = 0; i < n && s < 100000; i++) { if (a[i] < 0 || i % 3 == 0) s = s * 3 + a[i] + 12; else s += 1;"
+       " boolean kept = d[i] < 20.0 && i > 2; if (kept || d[i] != d[i]) s = s ^ i; if (!(d[i] >= 1.0 && d[i] <= 5.0)) s += 2; }"
+       " for (long i = 0; i <= n; i++) s = s * 5 + a[i] + 11; return s; }",
+       {0, 1, 9, 300}},
       {"count down and while", "long f@(long n) { long s = 0; long i = n; while (i > 0) { s = s * 3 + i; i--; } return s; }",
        {0, 9, 100}},
       {"products of one local by two constants", "long f@(long n) { long s = 0; for (long i = 0; i < n; i++) s = s + i * 3 + i * 5 + (i & 7) * (i & 3); return s; }",
@@ -642,12 +651,14 @@ TEST_F(RegisterFormPrograms, TheLoopRunsInTheFormNotInItsWords) {
 }
 
 TEST_F(RegisterFormPrograms, AStopReachesALoopInTheForm) {
-  // A loop of several operations, ones whose body and step are one operation, and one of calls.
+  // A loop of several operations, ones whose body and step are one operation, one of calls and
+  // one whose condition is two tests.
   Compile("long spin(long n) { long s = 0; for (long i = 0; i >= 0; i = i + n) s = s + (i ^ 3); return s; }\n"
           "long count(long n) { long s = 0; for (long i = 0; i >= n; i++) s = s ^ i; return s; }\n"
           "long one(long v) { return v + 1; }\n"
           "long calls(long n) { long s = 0; for (long i = 0; i >= n; i++) s = one(s); return s; }\n"
-          "long sum(long n) { long s = 0; for (long i = 0; i >= n; i++) s += i; return s; }");
+          "long sum(long n) { long s = 0; for (long i = 0; i >= n; i++) s += i; return s; }\n"
+          "long both(long n) { long s = 0; long i = 0; while (i >= n && s != -1) { s = s ^ i; i++; } return s; }");
   // The sum runs with its sum and counter in registers.
   bool summed = false;
   for (const RegisterOp &op : Find(U"sum")->m_spCode->RegisterForm()->m_vecOps) {
@@ -658,7 +669,8 @@ TEST_F(RegisterFormPrograms, AStopReachesALoopInTheForm) {
   FakeClock::step = 100;
   SetSorvathClock(&FakeClock::Read);
   for (auto [name, form] : {std::pair{U"spin", true}, {U"spin", false}, {U"count", true}, {U"count", false},
-                            {U"calls", true}, {U"calls", false}, {U"sum", true}, {U"sum", false}}) {
+                            {U"calls", true}, {U"calls", false}, {U"sum", true}, {U"sum", false},
+                            {U"both", true}, {U"both", false}}) {
     SCOPED_TRACE(form);
     LFunctionObj *f = Find(name);
     ASSERT_NE(f, nullptr);
