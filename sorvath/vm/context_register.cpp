@@ -381,6 +381,11 @@ h_pointer_elem: {
     f[op->b] = f[op->b2 - 1];
     f[op->b + 1] = 0;
     if (op->scaleFrom >= 0) f[op->scaleTo] = f[op->scaleFrom] * static_cast<uint64_t>(op->scale);
+    if (op->nextBaseFrom != 0) {
+      f[op->nextBase] = f[op->nextBaseFrom - 1];
+      f[op->nextBase + 1] = 0;
+      if (op->nextScaleFrom >= 0) f[op->nextScaleTo] = f[op->nextScaleFrom] * static_cast<uint64_t>(op->nextScale);
+    }
   }
   // As PointerAddressIndexed and the load or store behind it check the pointer's window
   // (GetPointerAddress) and pin its buffer; anything else, and whatever is wrong, goes the

@@ -1547,32 +1547,67 @@ class Translator {
   }
 
   // A heap element's access after the moves of its base and pair and the product of its index,
-  // in a row: the access does them first itself (b2: the base's slot + 1).
+  // in a row: the access does them first itself (b2: the base's slot + 1). Where a second
+  // element's moves and product come between (two elements read together), the access does
+  // those too, in their order, before its check.
   void FusePointerElements() {
     auto &ops = Ops();
     for (size_t k = 0; k + 2 < ops.size(); ++k) {
       RegisterOp &base = ops[k];
       if (base.code != regMove || base.next0 != k + 1 || base.jumps0 != 0) continue;
       const auto inRow = [&](size_t j) {
-        return m_opBlock[j] == m_opBlock[k] && !m_entryState[j] && (j == k || ops[j - 1].next0 == j) &&
-               ops[j - 1].jumps0 == 0;
+        return j < ops.size() && m_opBlock[j] == m_opBlock[k] && !m_entryState[j] &&
+               (j == k || ops[j - 1].next0 == j) && ops[j - 1].jumps0 == 0;
       };
-      const RegisterOp &pair = ops[k + 1];
-      if (!inRow(k + 1) || pair.code != regMoveImm || pair.dst != base.dst + 1 || pair.imm != 0) continue;
-      size_t at = k + 2;
-      const RegisterOp *mul = nullptr;
-      if (ops[at].code == FamilyCode(regBinaryImm, fusedLongMul) && at + 1 < ops.size() && inRow(at)) {
-        mul = &ops[at];
-        ++at;
+      // A base's move at `at` (in row unless first), its pair's clearing and the product of an
+      // index by a constant if one follows: the place behind them, or 0 when none is there.
+      struct Moves {
+        const RegisterOp *base = nullptr, *mul = nullptr;
+        size_t end = 0;
+      };
+      const auto movesAt = [&](size_t at) {
+        Moves m;
+        if (at != k && (!inRow(at) || ops[at].code != regMove || ops[at].jumps0 != 0)) return m;
+        const RegisterOp &move = ops[at];
+        const RegisterOp *pair = inRow(at + 1) ? &ops[at + 1] : nullptr;
+        if (pair == nullptr || pair->code != regMoveImm || pair->dst != move.dst + 1 || pair->imm != 0) return m;
+        size_t end = at + 2;
+        const RegisterOp *mul = nullptr;
+        if (inRow(end) && ops[end].code == FamilyCode(regBinaryImm, fusedLongMul)) {
+          mul = &ops[end];
+          ++end;
+          // The product reads neither of the moves' slots.
+          if (mul->a == move.dst || mul->a == pair->dst) return m;
+        }
+        m.base = &move;
+        m.mul = mul;
+        m.end = end;
+        return m;
+      };
+      const Moves own = movesAt(k);
+      if (own.base == nullptr || !inRow(own.end)) continue;
+      const RegisterOp *mul = own.mul;
+      size_t at = own.end;
+      Moves other;
+      if (ops[at].code != regPointerElemLoad && ops[at].code != regPointerElemStore) {
+        other = movesAt(at);
+        if (other.base == nullptr || !inRow(other.end)) continue;
+        at = other.end;
       }
-      if (!inRow(at)) continue;
       const RegisterOp &access = ops[at];
       if ((access.code != regPointerElemLoad && access.code != regPointerElemStore) || access.b != base.dst ||
           access.b2 != 0 || (mul != nullptr && access.a != mul->dst)) {
         continue;
       }
-      // Nothing between reads what the moves wrote, and the product reads neither.
-      if (mul != nullptr && (mul->a == base.dst || mul->a == pair.dst)) continue;
+      // The second element's moves leave what the access reads as it was.
+      if (other.base != nullptr) {
+        const int32_t written[] = {other.base->dst, other.base->dst + 1, other.mul != nullptr ? other.mul->dst : -1};
+        const bool touched = std::any_of(std::begin(written), std::end(written), [&](int32_t s) {
+          return s == access.a || s == access.b || s == access.b + 1 ||
+                 (access.code == regPointerElemStore && s == access.c);
+        });
+        if (touched) continue;
+      }
       RegisterOp fused = access;
       fused.word = base.word;
       fused.depth = base.depth;
@@ -1583,6 +1618,15 @@ class Translator {
         fused.scaleFrom = mul->a;
         fused.scaleTo = mul->dst;
         fused.scale = mul->imm;
+      }
+      if (other.base != nullptr) {
+        fused.nextBaseFrom = other.base->a + 1;
+        fused.nextBase = other.base->dst;
+        if (other.mul != nullptr) {
+          fused.nextScaleFrom = other.mul->a;
+          fused.nextScaleTo = other.mul->dst;
+          fused.nextScale = other.mul->imm;
+        }
       }
       // The access's own operation is no longer reached: it stays as a place holder.
       ops[at].code = regNop;

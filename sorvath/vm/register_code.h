@@ -113,6 +113,13 @@ struct RegisterOp {
   // scaleFrom is negative.
   int32_t scaleFrom = -1, scaleTo = 0, scaleCopy = 0;
   int64_t scale = 0;
+  // A heap element's access whose base moves come first (b2) may do a second element's base
+  // moves and product after them, before its own check, as the words do them before its
+  // address: f[nextBase] = f[nextBaseFrom - 1], f[nextBase + 1] = 0 (none when nextBaseFrom is
+  // 0), then f[nextScaleTo] = f[nextScaleFrom] * nextScale (none when nextScaleFrom is negative).
+  int32_t nextBaseFrom = 0, nextBase = 0;
+  int32_t nextScaleFrom = -1, nextScaleTo = 0;
+  int64_t nextScale = 0;
   // A counted loop's step or a return that does the operation before it first: f[preDst] =
   // f[preA] op (preImmediate ? preImm : f[preB]) with the FusedOperation preOp; none when preOp
   // is 0.

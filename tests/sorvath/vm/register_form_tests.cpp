@@ -136,6 +136,13 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
   } rows[] = {
       {"counted sum", "long f@(long n) { long s = 0; for (long i = 1; i <= n; i++) s += i; return s; }",
        {0, 1, 70000, -5}},
+      {"two heap elements read together, the first or the second past its end as n has it",
+       "long f@(long n) { long* a = new long[8]; long* b = new long[8]; long s = 0;"
+       " for (long i = 0; i < 8; i++) { a[i] = i * 3 % 7; b[i] = 7 - i; }"
+       " for (long i = 0; i < 8; i++) { long j = 7 - i; if (a[i] <= b[j]) s = s * 3 + a[j] - b[i]; else s = s + b[j] * a[i]; }"
+       " for (long i = 0; i < 8; i++) { long p = n > 0 ? i + n : i; long q = n < 0 ? i - n : i;"
+       " s = s * 5 + (a[p] < b[q] ? a[q] : b[p]); } return s; }",
+       {0, 1, -1, 3}},
       {"conditions of && and || over locals, elements and doubles, kept and branched on",
        "long f@(long n) { long* a = new long[n + 1]; double* d = new double[n + 1]; long s = 0;"
        " for (long i = 0; i <= n; i++) { a[i] = (i * 7919) % 23 - 11; d[i] = i % 5 == 0 ? 0.0 / 0.0 : i * 0.5; }"
