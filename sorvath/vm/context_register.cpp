@@ -364,8 +364,6 @@ h_held_access: {
     goto leave_here;
   }
   uint8_t *address = p->m_pData + pos;
-  f[op->dst] = static_cast<uint64_t>(op->imm);
-  f[op->dst + 1] = 0;
   if (op->code == regHeldLoad) {
     const uint64_t value = LoadKindAt(op->kind, address);
     f[op->dst + 2] = value;

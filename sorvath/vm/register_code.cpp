@@ -1281,8 +1281,9 @@ class Translator {
     r.dst = m_depth;
     r.c = store ? m_depth + 1 - use.op2 : 0;
     Emit(r);
-    PushPlace(Place{});
-    PushPlace(Place{});
+    // The pair is known: it is written only where something needs it in its slots.
+    PushOperand(Operand{true, 0, static_cast<uint64_t>(w.imm64)});
+    PushOperand(Operand{true, 0, 0});
     if (load) PushPlace(Place{});
     m_extra = 3;  // the AddRef, the link and the access behind are done
     return 0;

@@ -32,8 +32,8 @@ enum RegisterOpcode : uint16_t {
   regCall,       // a known script function, entered in its own register form
   regReturn,     // LoadResult of f[a] as kind, LeaveFunction, Return; see kReturnKeepsResult
   // A global's read or write through the pointer object the code holds (imm), at offset imm2:
-  // f[dst] = the object, f[dst + 1] = its pair's second word, then f[dst + 2] = Load[kind], or
-  // Store[kind] of f[c].
+  // f[dst + 2] = Load[kind], or Store[kind] of f[c]; the pair the words push below the value
+  // (the object and its second word) is left to the translation, which knows it.
   regHeldLoad,
   regHeldStore,
   regIntToDouble,  // f[dst] = the double of the long f[a]
