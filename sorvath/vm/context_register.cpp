@@ -620,23 +620,23 @@ h_return: {
   // frame links (an object argument, the receiver) are released here when each has another
   // holder, so that no finaliser runs from the form; its pins are released as LeaveFunction
   // releases them.
-  if (fp < 4) [[unlikely]] goto leave_here;
+  if (fp < 4) [[unlikely]] goto return_leave;
   const auto savedFp = static_cast<int64_t>(w[fp - 1]);
   const auto savedLp = static_cast<int64_t>(w[fp - 2]);
   auto *code = reinterpret_cast<LCodeBuffer *>(w[fp - 3]);
   const auto ip = static_cast<int64_t>(w[fp - 4]);
   const int64_t top = fp - 4 - op->imm;
-  if (top < 0) [[unlikely]] goto leave_here;
+  if (top < 0) [[unlikely]] goto return_leave;
   const bool keepsResult = op->c == kReturnKeepsResult;
   // The calls of a loop set the same plain type each time: it is looked at only when it may
   // differ.
   if (!keepsResult && op->kind != resultKind) {
-    if (m_valResult.m_pObject) [[unlikely]] goto leave_here;
+    if (m_valResult.m_pObject) [[unlikely]] goto return_leave;
     MakePlainType(m_valResult.m_type, op->kind);
     resultKind = op->kind;
   }
   const uint64_t value = keepsResult ? m_valResult.m_value : f[op->a];
-  if (stack.m_iHoldChain >= top && !UnwindSharedTo(top)) [[unlikely]] goto leave_here;
+  if (stack.m_iHoldChain >= top && !UnwindSharedTo(top)) [[unlikely]] goto return_leave;
   if (!m_vecPins.empty()) ReleasePinsFrom(fp);
   if (!keepsResult) m_valResult.m_value = value;
   stack.m_nTop = static_cast<uint64_t>(top);
@@ -688,6 +688,10 @@ h_return: {
   op = &at;
   goto *kTable[op->code];
 }
+return_leave:
+  // The words load the result from the top of the stack.
+  if (op->d2 != 0) f[op->d2 - 1] = f[op->a];
+  goto leave_here;
 
   // The rounds of a counted sum in registers (sum, a the counter, b the bound): each adds, steps
   // and tests, then counts its jump and looks at the budget and the break flag as its edge would.

@@ -1299,10 +1299,19 @@ class Translator {
     }
     const int64_t pops = std::max<int64_t>(w.imm32, 0);
     if (!PopsFit(pops)) return -1;
-    FlushBelow(m_depth);
     RegisterOp r;
     r.code = regReturn;
     r.a = m_depth - 1 - w.op1;
+    // A local's value on top is returned from the local; it is moved onto the top only where the
+    // return leaves the rest to the words.
+    const Operand value = OperandAt(r.a);
+    if (w.op1 == 0 && !value.imm && value.slot != r.a) {
+      FlushBelow(r.a);
+      r.d2 = r.a + 1;
+      r.a = value.slot;
+    } else {
+      FlushBelow(m_depth);
+    }
     r.kind = w.op3;
     r.b = static_cast<int32_t>(pops);
     r.imm = std::max<int64_t>(m_words[i + 2].imm32, 0);

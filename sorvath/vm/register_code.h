@@ -30,7 +30,9 @@ enum RegisterOpcode : uint16_t {
   regElemStore,  // f[dst] = address; Store[kind] of f[c] at element f[a] of the array at b
   regResult,     // f[dst] = the value register's plain value
   regCall,       // a known script function, entered in its own register form
-  regReturn,     // LoadResult of f[a] as kind, LeaveFunction, Return; see kReturnKeepsResult
+  // LoadResult of f[a] as kind, LeaveFunction, Return; see kReturnKeepsResult. d2: the top's
+  // slot + 1 when f[a] is a local whose value the words find there, written only on leaving.
+  regReturn,
   // A global's read or write through the pointer object the code holds (imm), at offset imm2:
   // f[dst + 2] = Load[kind], or Store[kind] of f[c]; the pair the words push below the value
   // (the object and its second word) is left to the translation, which knows it.

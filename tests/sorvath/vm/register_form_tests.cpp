@@ -136,6 +136,12 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
   } rows[] = {
       {"counted sum", "long f@(long n) { long s = 0; for (long i = 1; i <= n; i++) s += i; return s; }",
        {0, 1, 70000, -5}},
+      {"a local returned from a frame whose own object goes with it, and from a plain one",
+       "class Box@ { public long v; }\n"
+       "long g@(long n) { Box@ b = new Box@(); b.v = n; long s = b.v * 3; return s; }\n"
+       "long h@(long n) { long s = n + 1; return s; }\n"
+       "long f@(long n) { long t = 0; for (long i = 0; i < n; i++) t = t * 3 + g@(i) + h@(t & 7); return t; }",
+       {0, 5, 100}},
       {"two heap elements read together, the first or the second past its end as n has it",
        "long f@(long n) { long* a = new long[8]; long* b = new long[8]; long s = 0;"
        " for (long i = 0; i < 8; i++) { a[i] = i * 3 % 7; b[i] = 7 - i; }"
