@@ -384,6 +384,9 @@ h_pointer_elem: {
       f[op->nextBase + 1] = 0;
       if (op->nextScaleFrom >= 0) f[op->nextScaleTo] = f[op->nextScaleFrom] * static_cast<uint64_t>(op->nextScale);
     }
+    for (int n = 0; n < 2 && op->thenTo[n] >= 0; ++n) {
+      f[op->thenTo[n]] = op->thenFrom[n] < 0 ? static_cast<uint64_t>(op->thenImm[n]) : f[op->thenFrom[n]];
+    }
   }
   // As PointerAddressIndexed and the load or store behind it check the pointer's window
   // (GetPointerAddress) and pin its buffer; anything else, and whatever is wrong, goes the

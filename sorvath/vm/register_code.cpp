@@ -1599,10 +1599,21 @@ class Translator {
       const RegisterOp *mul = own.mul;
       size_t at = own.end;
       Moves other;
+      // Or the moves of the index and the value behind the base's (an index that needs no
+      // product, a value stored).
+      const RegisterOp *then[2] = {nullptr, nullptr};
       if (ops[at].code != regPointerElemLoad && ops[at].code != regPointerElemStore) {
         other = movesAt(at);
-        if (other.base == nullptr || !inRow(other.end)) continue;
-        at = other.end;
+        if (other.base != nullptr && inRow(other.end)) {
+          at = other.end;
+        } else {
+          other = Moves{};
+          size_t n = 0;
+          while (n < 2 && inRow(at) && (ops[at].code == regMove || ops[at].code == regMoveImm) && ops[at].jumps0 == 0) {
+            then[n++] = &ops[at++];
+          }
+          if (n == 0 || !inRow(at)) continue;
+        }
       }
       const RegisterOp &access = ops[at];
       if ((access.code != regPointerElemLoad && access.code != regPointerElemStore) || access.b != base.dst ||
@@ -1628,6 +1639,11 @@ class Translator {
         fused.scaleFrom = mul->a;
         fused.scaleTo = mul->dst;
         fused.scale = mul->imm;
+      }
+      for (size_t n = 0; n < 2 && then[n] != nullptr; ++n) {
+        fused.thenTo[n] = then[n]->dst;
+        fused.thenFrom[n] = then[n]->code == regMove ? then[n]->a : -1;
+        fused.thenImm[n] = then[n]->imm;
       }
       if (other.base != nullptr) {
         fused.nextBaseFrom = other.base->a + 1;

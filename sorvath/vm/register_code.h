@@ -122,6 +122,10 @@ struct RegisterOp {
   int32_t nextBaseFrom = 0, nextBase = 0;
   int32_t nextScaleFrom = -1, nextScaleTo = 0;
   int64_t nextScale = 0;
+  // Or the moves of its index or its value after its base's (b2), up to two, in their order:
+  // f[thenTo[n]] = thenFrom[n] < 0 ? thenImm[n] : f[thenFrom[n]]; none where thenTo is negative.
+  int32_t thenTo[2] = {-1, -1}, thenFrom[2] = {-1, -1};
+  int64_t thenImm[2] = {0, 0};
   // A counted loop's step or a return that does the operation before it first: f[preDst] =
   // f[preA] op (preImmediate ? preImm : f[preB]) with the FusedOperation preOp; none when preOp
   // is 0.
