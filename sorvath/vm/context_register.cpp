@@ -451,7 +451,7 @@ h_argument_link: {
 
 h_long_division: {
   // As the operator functions give them; a divisor of 0 raises in the word.
-  const uint64_t a = f[op->a], b = f[op->b];
+  const uint64_t a = f[op->a], b = op->c != 0 ? static_cast<uint64_t>(op->imm) : f[op->b];
   if (b == 0) [[unlikely]] goto leave_here;
   if (S(b) == -1) {
     f[op->dst] = op->code == regLongDiv ? 0 - a : 0;

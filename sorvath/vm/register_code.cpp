@@ -1247,9 +1247,26 @@ class Translator {
     const Word &w = m_words[i];
     const int64_t pops = std::max<int64_t>(w.imm32, 0);
     if (!StackIndex(w.op1) || !StackIndex(w.op2) || !PopsFit(pops)) return -1;
-    FlushBelow(m_depth);
     RegisterOp r;
     r.code = remainder ? regLongMod : regLongDiv;
+    // By a constant that can neither raise nor overflow: the operation never leaves, so its
+    // operands stay where they are.
+    const Operand dividend = OperandAt(m_depth - 1 - w.op1);
+    const Operand divisor = OperandAt(m_depth - 1 - w.op2);
+    const Word *next = i + 1 < m_words.size() && !m_target[i + 1] ? &m_words[i + 1] : nullptr;
+    const bool branches = next != nullptr && (next->opcode == opJumpIfZero || next->opcode == opJumpIfNonZero);
+    if (divisor.imm && divisor.value != 0 && divisor.value != ~uint64_t{0} && !dividend.imm && !branches) {
+      r.a = dividend.slot;
+      r.c = 1;
+      r.imm = static_cast<int64_t>(divisor.value);
+      r.dst = m_depth - static_cast<int32_t>(pops);
+      const uint32_t index = Emit(r);
+      PopPlaces(static_cast<int32_t>(pops));
+      PushPlace(Place{});
+      MarkLast(index, r.dst);
+      return 0;
+    }
+    FlushBelow(m_depth);
     r.a = m_depth - 1 - w.op1;
     r.b = m_depth - 1 - w.op2;
     r.dst = m_depth - static_cast<int32_t>(pops);

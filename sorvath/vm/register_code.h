@@ -39,7 +39,8 @@ enum RegisterOpcode : uint16_t {
   regHeldLoad,
   regHeldStore,
   regIntToDouble,  // f[dst] = the double of the long f[a]
-  regLongDiv,      // f[dst] = f[a] / f[b] of longs, left to the words for a divisor of 0
+  regLongDiv,      // f[dst] = f[a] / f[b] of longs, left to the words for a divisor of 0;
+                   // c = 1: by the constant imm, neither 0 nor -1
   regLongMod,      // f[dst] = f[a] % f[b] of longs, the same
   // An element of the array the pointer f[b] points at (a local's, borrowed, its pair unlinked):
   // f[dst] = the address of element f[a] at offset imm, then f[dst + 1] = Load[kind], or

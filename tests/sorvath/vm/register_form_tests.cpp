@@ -136,6 +136,12 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
   } rows[] = {
       {"counted sum", "long f@(long n) { long s = 0; for (long i = 1; i <= n; i++) s += i; return s; }",
        {0, 1, 70000, -5}},
+      {"long / and % by constants, of negative and extreme dividends, and by 0 and -1 as the words raise or wrap",
+       "long f@(long n) { long s = 0; long low = 1; low = low << 63; for (long i = -n; i <= n; i++) {"
+       " long v = i * 1000003 - 7; s = s * 31 + v / 13 + v % 13 + v / -7 + v % -7 + (v * 977) % 2147483648 + v / 1;"
+       " s = s + low / 3 + low % 3 + (low + i) / -2 + i % 2 + i / 2; s = s ^ (s >> 17); }"
+       " if (n == 2) s = s + s / -1 + low % -1; if (n == 3) s = s / 0; if (n == 4) s = s % 0; return s; }",
+       {0, 1, 2, 3, 4, 50}},
       {"a local returned from a frame whose own object goes with it, and from a plain one",
        "class Box@ { public long v; }\n"
        "long g@(long n) { Box@ b = new Box@(); b.v = n; long s = b.v * 3; return s; }\n"
