@@ -183,8 +183,8 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
       &&h_exit, &&h_nop, &&h_enter, &&h_move, &&h_move_imm, &&h_zero, &&h_load_kind, &&h_store_kind,
       &&h_arg_base, &&h_argument, &&h_test, &&h_elem_load, &&h_elem_store, &&h_result, &&h_call, &&h_return,
       &&h_held_access, &&h_held_access, &&h_int_to_double, &&h_long_division, &&h_long_division,
-      &&h_pointer_elem, &&h_pointer_elem, &&h_argument_link, &&h_member, &&h_member, SORVATH_BAD2,
-      SORVATH_BAD2, &&h_bad, &&h_bad,  // to 32
+      &&h_pointer_elem, &&h_pointer_elem, &&h_argument_link, &&h_member, &&h_member, &&h_global_pointer,
+      &&h_bad, SORVATH_BAD2, &&h_bad, &&h_bad,  // to 32
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_IMM) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BR) SORVATH_BAD9,
@@ -373,6 +373,16 @@ h_held_access: {
   SORVATH_EDGE(0);
 }
 
+h_global_pointer: {
+  // As GetElement reads the namespace's element and LinkTopObject links it; the namespace's own
+  // push, count and link cancel out.
+  auto *space = reinterpret_cast<LObject *>(op->imm);
+  f[op->dst] = reinterpret_cast<uint64_t>(space->GetElementAt(static_cast<uint64_t>(op->imm2)));
+  f[op->dst + 1] = static_cast<uint64_t>(stack.m_iHoldChain);
+  stack.m_iHoldChain = fp + op->dst;
+  SORVATH_EDGE(0);
+}
+
 h_pointer_elem: {
   // The base's and pair's moves and the index's product fused before it, done first.
   if (op->b2 != 0) {
@@ -422,6 +432,8 @@ h_pointer_elem: {
   } else {
     StoreKindAt(op->kind, address, f[op->c]);
   }
+  // A global base is let go of here, its buffer pinned: the words find its pair as a local's.
+  if (op->c2 != 0) UnlinkPair(fp + op->b);
   SORVATH_EDGE(0);
 }
 

@@ -670,6 +670,7 @@ class Translator {
         return 0;
       case opPushImmediate:
         if (m_borrowed[i] != 0) return HeldPointer(i);
+        if (PointerElementBase(i)) return 0;
         PushOperand(Operand{true, 0, static_cast<uint64_t>(w.imm64)});
         return 0;
       case opLoadLocal: {
@@ -1100,8 +1101,21 @@ class Translator {
     const ElementAccess access = ScanElementAccess(i, kMostNestedReads);
     if (access.address == kNone) return false;
     m_pointerAddresses.push_back(access.address);
-    const auto slot = static_cast<int32_t>(m_words[i].imm64);
     FlushBelow(m_depth);
+    if (IsGlobalPointerPush(i)) {
+      m_globalBaseAddresses.push_back(access.address);
+      RegisterOp global;
+      global.code = regGlobalPointer;
+      global.dst = m_depth;
+      global.imm = m_words[i].imm64;
+      global.imm2 = m_words[i + 3].imm64;
+      MarkLast(Emit(global), m_depth);
+      PushPlace(Place{});
+      PushPlace(Place{});
+      m_extra = 5;  // the namespace's count and link, the index, the GetElement and the link
+      return true;
+    }
+    const auto slot = static_cast<int32_t>(m_words[i].imm64);
     RegisterOp base;
     base.code = regMove;
     base.dst = m_depth;
@@ -1135,23 +1149,56 @@ class Translator {
            m_words[i + 1].op1 == 0 && m_words[i + 2].opcode == opLinkTopObject;
   }
 
+  // A global pointer pushed at `i` as GetElement reads it from the namespace the code holds:
+  // the namespace pushed, counted and linked, its element's index, the GetElement and the
+  // element's link.
+  bool IsGlobalPointerPush(uint32_t i) const {
+    if (i + 6 >= m_words.size()) return false;
+    const Word *w = &m_words[i];
+    for (uint32_t k = 1; k <= 5; ++k) {
+      if (m_target[i + k]) return false;
+    }
+    return w[0].opcode == opPushImmediate && w[0].op3 == LType::typeObject && w[0].imm64 != 0 &&
+           w[1].opcode == opAddRef && w[1].op1 == 0 && w[2].opcode == opLinkTopObject &&
+           w[3].opcode == opPushImmediate && w[3].op3 < LType::typeObject && w[4].opcode == opGetElement &&
+           w[4].op1 == 2 && w[4].op2 == 0 && w[4].imm32 == 3 && w[5].opcode == opLinkTopObject;
+  }
+
+  // A global's plain value read at `i` through the pointer object the code holds, as HeldPointer
+  // translates it.
+  bool IsHeldRead(uint32_t i) const {
+    if (m_borrowed[i] == 0 || i + 3 >= m_words.size() || m_target[i + 1] || m_target[i + 2] || m_target[i + 3]) {
+      return false;
+    }
+    const Word &use = m_words[i + 3];
+    return use.opcode == opLoadPointer && use.op1 == 1 && use.op3 <= LType::typeDouble;
+  }
+
+  // The words of a pointer base's push at `i`: a local's, a global's, or 0 for none.
+  uint32_t PointerBasePushLength(uint32_t i) const {
+    if (IsPointerBasePush(i)) return 3;
+    return IsGlobalPointerPush(i) ? 6 : 0;
+  }
+
   // The access whose base the pointer local pushed at `i` is, with `nested` element reads or
   // bases of other pointer locals allowed among its operands, and the reads of accesses whose
   // bases lie below this one's when `afterEarlier` is set.
   ElementAccess ScanElementAccess(uint32_t i, int nested, bool afterEarlier = true) const {
     constexpr uint32_t kMostWords = 40;  // the words of its operands, those of reads inside included
-    if (!IsPointerBasePush(i)) return {};
-    uint32_t address = i + 3;
+    const uint32_t length = PointerBasePushLength(i);
+    if (length == 0) return {};
+    uint32_t address = i + length;
     int64_t above = 0;  // the slots above the pair
     uint32_t words = 0;
     for (; address < m_words.size() && words < kMostWords; ++address, ++words) {
       const Word &between = m_words[address];
       if (m_target[address]) return {};
-      if (PlainPush(between)) {
-        ++above;
-      } else if (ArithmeticOver(between, above)) {
-        above += 1 - between.imm32;
-      } else if (nested > 0 && IsPointerBasePush(address)) {
+      if (IsHeldRead(address)) {
+        // A global's plain value read through the pointer the code holds: its pair and value.
+        above += 3;
+        words += 3;
+        address += 3;
+      } else if (const uint32_t innerLength = nested > 0 ? PointerBasePushLength(address) : 0; innerLength != 0) {
         const ElementAccess inner = ScanElementAccess(address, nested - 1, false);
         if (inner.address != kNone && inner.load) {
           // An element read inside: its base, pair and operands, its address and the value stay.
@@ -1161,9 +1208,13 @@ class Translator {
         } else {
           // Another access's base, whose address comes after this one's (a[i] <= a[j]).
           above += 2;
-          words += 2;
-          address += 2;
+          words += innerLength - 1;
+          address += innerLength - 1;
         }
+      } else if (PlainPush(between)) {
+        ++above;
+      } else if (ArithmeticOver(between, above)) {
+        above += 1 - between.imm32;
       } else if (afterEarlier && between.opcode == opPointerAddressIndexed && between.op1 > above + 1 &&
                  address + 1 < m_words.size() && !m_target[address + 1] && m_words[address + 1].opcode == opLoadAddress &&
                  m_words[address + 1].op1 == 0 && m_words[address + 1].imm32 == 0) {
@@ -1213,6 +1264,11 @@ class Translator {
     r.size = static_cast<uint8_t>(std::max<uint32_t>(static_cast<uint32_t>(w.imm32), LContext::s_nPrimitiveSize[use.op3]));
     r.align = w.op3;
     r.imm = w.imm64;
+    const auto global = std::find(m_globalBaseAddresses.begin(), m_globalBaseAddresses.end(), i);
+    if (global != m_globalBaseAddresses.end()) {
+      m_globalBaseAddresses.erase(global);
+      r.c2 = 1;
+    }
     Emit(r);
     PushPlace(Place{});
     if (load) PushPlace(Place{});
@@ -1850,6 +1906,8 @@ class Translator {
   int64_t m_lowestLinkedLocal = -1;
   // The address words of the pointer elements whose bases are moved.
   std::vector<uint32_t> m_pointerAddresses;
+  // Those whose base is a global pointer, linked by its regGlobalPointer.
+  std::vector<uint32_t> m_globalBaseAddresses;
 };
 
 }  // namespace

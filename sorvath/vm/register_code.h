@@ -57,6 +57,10 @@ enum RegisterOpcode : uint16_t {
   // script object's data in its window is left to the word.
   regMemberLoad,
   regMemberStore,
+  // A global pointer read as the base of an element's access, as GetElement and LinkTopObject
+  // read it: f[dst] = element imm2 of the object imm (counted), f[dst + 1] = the hold chain,
+  // which then starts at f[dst]. The access (c2 = 1) unlinks and releases it once it is done.
+  regGlobalPointer,
   regBinary = 32,                        // f[dst] = f[a] op f[b]
   regBinaryImm = regBinary + 32,         // f[dst] = f[a] op imm
   regBranch = regBinaryImm + 32,         // f[a] op f[b] != 0 takes edge 1
@@ -127,6 +131,8 @@ struct RegisterOp {
   // f[thenTo[n]] = thenFrom[n] < 0 ? thenImm[n] : f[thenFrom[n]]; none where thenTo is negative.
   int32_t thenTo[2] = {-1, -1}, thenFrom[2] = {-1, -1};
   int64_t thenImm[2] = {0, 0};
+  // A heap element's access whose base a regGlobalPointer linked: 1.
+  uint8_t c2 = 0;
   // A counted loop's step or a return that does the operation before it first: f[preDst] =
   // f[preA] op (preImmediate ? preImm : f[preB]) with the FusedOperation preOp; none when preOp
   // is 0.

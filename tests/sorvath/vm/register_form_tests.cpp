@@ -622,6 +622,41 @@ TEST_F(RegisterFormPrograms, MethodsReturnInTheFormReleasingWhatTheirFramesLink)
   ExpectTheWordsGive(f, 200, first);
 }
 
+// Elements of arrays behind global pointers are read and written in the form, the pointer
+// counted and linked as the words count and link it while its element is reached: the results,
+// the exceptions and the pointers' counts are the words'.
+TEST_F(RegisterFormPrograms, ElementsBehindGlobalPointersRunInTheForm) {
+  Compile("long* va = null;\nlong* vb = null;\nlong total = 0;\n"
+          "long globals(long n) { va = new long[8]; vb = new long[8]; total = 0;"
+          " for (long i = 0; i < 8; i++) { va[i] = i * 3 % 7; vb[i] = 7 - i; }"
+          " for (long r = 0; r < 20; r++) { for (long i = 0; i < 8; i++) {"
+          " if (va[i] <= vb[7 - i]) total += va[vb[i] & 7] * vb[i]; else vb[i] = va[i] + total % 5; } }"
+          " if (n == 1) total += va[8]; if (n == 2) { vb = null; total += vb[0]; } if (n == 3) va[-1] = 4;"
+          " return total; }");
+  LFunctionObj *f = Find(U"globals");
+  ASSERT_NE(f, nullptr);
+  for (int64_t n : {0, 1, 2, 3}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n == 0);
+    {
+      LObjPtr va = vm().GetGlobal()->GetObjectAs(U"va");
+      ASSERT_TRUE(va);
+      EXPECT_EQ(va->GetRefCount(), 2);  // the global's and this one
+    }
+    ExpectTheWordsGive(f, n, first);
+  }
+  ASSERT_TRUE(f->m_spCode->RegisterForm());
+  EXPECT_GE(CountOps(f, {regGlobalPointer}), 4);
+  // The loops' element reads and writes no longer reach the words.
+  const Outcome plain = Run(f, 0);
+  auto &words = f->m_spCode->m_code;
+  for (size_t i = 0; i + 1 < words.size(); ++i) {
+    if (words[i].opcode == opGetElement && words[i + 1].opcode == opLinkTopObject) words[i].opcode = 200;
+  }
+  EXPECT_EQ(Run(f, 0), plain);
+}
+
 // A function reading a heap array returns in the form while its callers hold the array's pins
 // as well: once the form is made, the words of every return can be spoiled and the results stay
 // those of the words.
