@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
 
 #include "sorvath/classes/builtin_operators.h"
 #include "sorvath/vm/l_context.h"
@@ -1315,16 +1316,11 @@ class Translator {
       r.a = dividend.slot;
       r.c = 1;
       r.imm = static_cast<int64_t>(divisor.value);
-      r.dst = m_depth - static_cast<int32_t>(pops);
-      const uint32_t index = Emit(r);
-      PopPlaces(static_cast<int32_t>(pops));
-      PushPlace(Place{});
-      MarkLast(index, r.dst);
-      return 0;
+    } else {
+      FlushBelow(m_depth);
+      r.a = m_depth - 1 - w.op1;
+      r.b = m_depth - 1 - w.op2;
     }
-    FlushBelow(m_depth);
-    r.a = m_depth - 1 - w.op1;
-    r.b = m_depth - 1 - w.op2;
     r.dst = m_depth - static_cast<int32_t>(pops);
     const uint32_t index = Emit(r);
     PopPlaces(static_cast<int32_t>(pops));
@@ -1808,22 +1804,21 @@ class Translator {
     const auto sameTest = [&ops](const RegisterOp &test, uint32_t to) {
       return to < ops.size() && ops[to].code == regTest && ops[to].a == test.a;
     };
+    // An edge of `test`, given as its target and jump count and those of the same edge of
+    // another test: on to where the test it lands on goes the same way.
+    const auto thread = [&](const RegisterOp &test, uint32_t &next, uint8_t &jumps, auto edgeOf) {
+      for (int hop = 0; hop < 4 && sameTest(test, next); ++hop) {
+        const auto [againNext, againJumps] = edgeOf(ops[next]);
+        const unsigned total = unsigned{jumps} + againJumps;
+        if (total > 255 || (total != 0 && !m_entryState[againNext]) || againNext == next) break;
+        jumps = static_cast<uint8_t>(total);
+        next = againNext;
+      }
+    };
     for (RegisterOp &test : ops) {
       if (test.code != regTest) continue;
-      for (int hop = 0; hop < 4 && sameTest(test, test.next0); ++hop) {
-        const RegisterOp &again = ops[test.next0];
-        const unsigned jumps = unsigned{test.jumps0} + again.jumps0;
-        if (jumps > 255 || (jumps != 0 && !m_entryState[again.next0]) || again.next0 == test.next0) break;
-        test.jumps0 = static_cast<uint8_t>(jumps);
-        test.next0 = again.next0;
-      }
-      for (int hop = 0; hop < 4 && sameTest(test, test.next1); ++hop) {
-        const RegisterOp &again = ops[test.next1];
-        const unsigned jumps = unsigned{test.jumps1} + again.jumps1;
-        if (jumps > 255 || (jumps != 0 && !m_entryState[again.next1]) || again.next1 == test.next1) break;
-        test.jumps1 = static_cast<uint8_t>(jumps);
-        test.next1 = again.next1;
-      }
+      thread(test, test.next0, test.jumps0, [](const RegisterOp &t) { return std::pair{t.next0, t.jumps0}; });
+      thread(test, test.next1, test.jumps1, [](const RegisterOp &t) { return std::pair{t.next1, t.jumps1}; });
     }
     for (RegisterOp &op : ops) {
       const bool slots = op.code > regBinary && op.code < regBinaryImm;

@@ -84,6 +84,21 @@ class RegisterFormPrograms : public MachineCodegenTest {
       }
     }
   }
+  // The method of a class declared by the program, its form made.
+  LFunctionObj *Method(const char32_t *className, const char32_t *name) {
+    LObjPtr found = vm().GetGlobal()->GetClassAs(className);
+    auto *cls = dynamic_cast<LClass *>(found.Get());
+    if (cls == nullptr) return nullptr;
+    const auto *positions = cls->m_vtable.GetLocalFunctionsAs(name);
+    if (positions == nullptr || positions->empty()) return nullptr;
+    LFunctionObj *method = cls->m_vtable.GetFunctionAt(*positions->begin());
+    return method != nullptr && method->m_spCode && method->m_spCode->RegisterForm() ? method : nullptr;
+  }
+  // The count of the object a global variable holds, besides the one this look-up takes.
+  int GlobalCount(const char32_t *name) {
+    LObjPtr held = vm().GetGlobal()->GetObjectAs(name);
+    return held ? held->GetRefCount() - 1 : -1;
+  }
   // How many operations of the function's form have one of the codes.
   static int CountOps(LFunctionObj *f, std::initializer_list<uint16_t> codes) {
     int count = 0;
@@ -576,13 +591,8 @@ TEST_F(RegisterFormPrograms, MembersOfALoopRunInTheForm) {
   ASSERT_NE(f, nullptr);
   const Outcome first = Run(f, 100);
   EXPECT_EQ(first.value, std::to_string(5056 * 1000 + 103 + 49));
-  LObjPtr tally = vm().GetGlobal()->GetClassAs(U"Tally");
-  auto *cls = dynamic_cast<LClass *>(tally.Get());
-  ASSERT_NE(cls, nullptr);
-  const auto *positions = cls->m_vtable.GetLocalFunctionsAs(U"add");
-  ASSERT_TRUE(positions != nullptr && !positions->empty());
-  LFunctionObj *add = cls->m_vtable.GetFunctionAt(*positions->begin());
-  ASSERT_TRUE(add != nullptr && add->m_spCode && add->m_spCode->RegisterForm());
+  LFunctionObj *add = Method(U"Tally", U"add");
+  ASSERT_NE(add, nullptr);
   ExpectNoExitAt(add, {opLoadLocalPointer, opStoreLocalPointer});
   EXPECT_GE(CountOps(add, {regMemberLoad, regMemberStore}), 6);
   ExpectTheWordsGive(f, 100, first);
@@ -604,21 +614,12 @@ TEST_F(RegisterFormPrograms, MethodsReturnInTheFormReleasingWhatTheirFramesLink)
   ASSERT_NE(f, nullptr);
   const Outcome first = Run(f, 200);
   EXPECT_EQ(first.value, "286589");
-  LObjPtr acct = vm().GetGlobal()->GetClassAs(U"Acct");
-  auto *cls = dynamic_cast<LClass *>(acct.Get());
-  ASSERT_NE(cls, nullptr);
   for (const char32_t *name : {U"<init>", U"put", U"give"}) {
-    const auto *positions = cls->m_vtable.GetLocalFunctionsAs(name);
-    ASSERT_TRUE(positions != nullptr && !positions->empty());
-    LFunctionObj *method = cls->m_vtable.GetFunctionAt(*positions->begin());
-    ASSERT_TRUE(method != nullptr && method->m_spCode && method->m_spCode->RegisterForm());
+    LFunctionObj *method = Method(U"Acct", name);
+    ASSERT_NE(method, nullptr);
     ExpectNoExitAt(method, {opFreeStack, opLeaveFunction, opReturn});
   }
-  {
-    LObjPtr kept = vm().GetGlobal()->GetObjectAs(U"kept");
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(kept->GetRefCount(), 2);  // the global's and this one
-  }
+  EXPECT_EQ(GlobalCount(U"kept"), 1);
   ExpectTheWordsGive(f, 200, first);
 }
 
@@ -639,11 +640,7 @@ TEST_F(RegisterFormPrograms, ElementsBehindGlobalPointersRunInTheForm) {
     SCOPED_TRACE(n);
     const Outcome first = Run(f, n);
     EXPECT_EQ(first.exception.empty(), n == 0);
-    {
-      LObjPtr va = vm().GetGlobal()->GetObjectAs(U"va");
-      ASSERT_TRUE(va);
-      EXPECT_EQ(va->GetRefCount(), 2);  // the global's and this one
-    }
+    EXPECT_EQ(GlobalCount(U"va"), 1);
     ExpectTheWordsGive(f, n, first);
   }
   ASSERT_TRUE(f->m_spCode->RegisterForm());
