@@ -37,10 +37,24 @@ std::vector<bench::Workload> SecondSet() {
   };
 }
 
+// The third set (workloads_more/): top-level heap arrays, a swap function, objects with an
+// object argument, a remainder loop in a function.
+std::vector<bench::Workload> ThirdSet() {
+  return {
+      {"matrix_product", "matmul.sv", "../../sorvath/workloads_more/matmul.lua"},
+      {"bubble_sort", "bubble.sv", "../../sorvath/workloads_more/bubble.lua"},
+      {"vector_objects", "vectors.sv", "../../sorvath/workloads_more/vectors.lua"},
+      {"gcd_grid", "gcd.sv", "../../sorvath/workloads_more/gcd.lua"},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-#ifdef RUXAL_SORVATH_SECOND_SET
+#if defined(RUXAL_SORVATH_THIRD_SET)
+  return bench::RunWorkloadSuite(argc, argv, "Sorvath (third set)", ThirdSet(), RUXAL_SORVATH_WORKLOADS,
+                                 RunSorvath);
+#elif defined(RUXAL_SORVATH_SECOND_SET)
   return bench::RunWorkloadSuite(argc, argv, "Sorvath (second set)", SecondSet(), RUXAL_SORVATH_WORKLOADS,
                                  RunSorvath);
 #else

@@ -61,7 +61,8 @@ LGenericObj::LGenericObj(const LGenericObj &source) : LMapObj(source.m_pClass) {
 }
 
 LGenericObj::~LGenericObj() {
-  LObject *pointer = m_pBufPointer.exchange(nullptr);
+  // Nothing else holds the object now: the pointer is taken without a locked exchange.
+  LObject *pointer = m_pBufPointer.load(std::memory_order_acquire);
   Release(pointer);
   m_pBuf.reset();
 }
@@ -204,11 +205,32 @@ LObject *LGenericObj::Clone() {
   LContainerVisit visit(this);
   if (visit.IsRepeat()) return nullptr;
   HeapRefusalScope making;
-  bool hasData = false;
+  std::shared_ptr<LArrayBufStorage> bytes;
+  NameTable names;
   {
     LSpinLocker lockNames(m_lockNames);
-    hasData = m_pBuf != nullptr;
+    bytes = m_pBuf;
+    names = m_mapNames;
   }
+  bool noElements = false;
+  {
+    LSpinLocker lockElements(m_lockElements);
+    noElements = m_vecElements.empty();
+  }
+  if (bytes == nullptr || !noElements) return CloneThroughMembers(bytes != nullptr);
+  // An instance made from its class's prototype: data, names and no elements. Nothing else sees
+  // the copy yet, so its own fields are set without its locks, and charged as CloneMembersFrom
+  // charges them.
+  auto *copy = new LGenericObj(m_pClass, false);
+  copy->m_pBuf = CopyOf(*bytes);
+  const uint64_t charged = sizeof(LGenericObj) + copy->m_pBuf->size() + names->size() * kNameBytes +
+                           names->types.size() * sizeof(LType);
+  copy->m_mapNames = std::move(names);
+  copy->ChargeHeap(charged);
+  return copy;
+}
+
+LObject *LGenericObj::CloneThroughMembers(bool hasData) {
   // A source with data gives the copy its data: the class's initial values are not copied first.
   auto *copy = hasData ? new LGenericObj(m_pClass, false) : new LGenericObj(m_pClass);
   copy->CloneMembersFrom(*this, hasData ? sizeof(LGenericObj) : 0);

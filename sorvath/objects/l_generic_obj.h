@@ -46,6 +46,8 @@ class LGenericObj : public LMapObj {
   void ExpandBuffer();
 
  protected:
+  // Clone's general way: the copy's members taken from this through CloneMembersFrom.
+  LObject *CloneThroughMembers(bool hasData);
   // A clone's start: its data buffer is the source's copy, which CloneMembersFrom makes, so none
   // is made from the class here when `classData` is false, and nothing is charged (the clone
   // charges its size with its members).

@@ -55,6 +55,17 @@ class LObject : public Object {
   // the object once and deletes it, unless the finaliser kept a reference: then the release
   // that drops that one deletes it.
   static void ReleaseRef(LObject *const *holder);
+  // Drops a reference that another holder outlives: false, and nothing dropped, when this one
+  // may be the last (a release that could finalise is left to ReleaseRef).
+  bool ReleaseShared() {
+    int32_t count = m_nRefCount.load(std::memory_order_relaxed);
+    while (count > 1) {
+      if (m_nRefCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+        return true;
+      }
+    }
+    return false;
+  }
 
   virtual uint64_t GetElementCount();
   virtual LObject *GetElementAt(uint64_t index);

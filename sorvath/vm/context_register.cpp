@@ -29,6 +29,23 @@ int64_t S(uint64_t w) { return static_cast<int64_t>(w); }
 
 bool PlainWordKind(uint8_t k) { return k >= 7 && k != 9; }
 
+// A value of the kind at its place, read or written: a 64-bit kind as the word itself, without
+// the kind's function.
+inline uint64_t LoadKindAt(uint8_t kind, const uint8_t *address) {
+  if (!PlainWordKind(kind)) return LContext::s_pfnLoadValue[kind](address);
+  uint64_t value;
+  std::memcpy(&value, address, 8);
+  return value;
+}
+
+inline void StoreKindAt(uint8_t kind, uint8_t *address, uint64_t value) {
+  if (PlainWordKind(kind)) {
+    std::memcpy(address, &value, 8);
+  } else {
+    LContext::s_pfnStoreValue[kind](address, &value);
+  }
+}
+
 // Whether the object is a pointer itself (a subclass answers for its buffer in its own way). The
 // first word of an object of a dynamic class is its class's table, which no other class shares:
 // the table of the last pointer met answers without the type look-up, and anything else is
@@ -60,7 +77,7 @@ inline void MakePlainType(LType &type, uint8_t kind) {
 const RegisterOp *LeafReturn(const RegisterOp &enter) {
   if (enter.code != regEnter || enter.c != 1 || enter.jumps0 != 0 || enter.to0 == nullptr) return nullptr;
   const RegisterOp &r = *enter.to0;
-  if (r.code != regReturn || r.imm != 0) return nullptr;
+  if (r.code != regReturn || r.imm != 0 || r.c == kReturnKeepsResult) return nullptr;
   if (r.preOp == 0) return r.a == enter.dst ? &r : nullptr;
   const bool operands = r.preA == enter.dst && (r.preImmediate != 0 || r.preB == enter.dst);
   const bool value = r.a == r.preDst || (r.a == enter.dst && r.preDst != enter.dst);
@@ -166,8 +183,8 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
       &&h_exit, &&h_nop, &&h_enter, &&h_move, &&h_move_imm, &&h_zero, &&h_load_kind, &&h_store_kind,
       &&h_arg_base, &&h_argument, &&h_test, &&h_elem_load, &&h_elem_store, &&h_result, &&h_call, &&h_return,
       &&h_held_access, &&h_held_access, &&h_int_to_double, &&h_long_division, &&h_long_division,
-      &&h_pointer_elem, &&h_pointer_elem, &&h_argument_link, &&h_member, &&h_member, SORVATH_BAD2,
-      SORVATH_BAD2, &&h_bad, &&h_bad,  // to 32
+      &&h_pointer_elem, &&h_pointer_elem, &&h_argument_link, &&h_member, &&h_member, &&h_global_pointer,
+      &&h_bad, SORVATH_BAD2, &&h_bad, &&h_bad,  // to 32
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_IMM) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BR) SORVATH_BAD9,
@@ -330,20 +347,10 @@ h_elem_load:
 h_elem_store: {
   SORVATH_ELEMENT_ADDRESS();
   if (op->code == regElemLoad) {
-    uint64_t value;
-    if (PlainWordKind(op->kind)) {
-      std::memcpy(&value, address, 8);
-    } else {
-      value = s_pfnLoadValue[op->kind](address);
-    }
+    const uint64_t value = LoadKindAt(op->kind, address);
     f[op->dst + 1] = value;
   } else {
-    const uint64_t value = f[op->c];
-    if (PlainWordKind(op->kind)) {
-      std::memcpy(address, &value, 8);
-    } else {
-      s_pfnStoreValue[op->kind](address, &value);
-    }
+    StoreKindAt(op->kind, address, f[op->c]);
   }
   SORVATH_EDGE(0);
 }
@@ -357,14 +364,22 @@ h_held_access: {
     goto leave_here;
   }
   uint8_t *address = p->m_pData + pos;
-  f[op->dst] = static_cast<uint64_t>(op->imm);
-  f[op->dst + 1] = 0;
   if (op->code == regHeldLoad) {
-    f[op->dst + 2] = s_pfnLoadValue[op->kind](address);
+    const uint64_t value = LoadKindAt(op->kind, address);
+    f[op->dst + 2] = value;
   } else {
-    const uint64_t value = f[op->c];
-    s_pfnStoreValue[op->kind](address, &value);
+    StoreKindAt(op->kind, address, f[op->c]);
   }
+  SORVATH_EDGE(0);
+}
+
+h_global_pointer: {
+  // As GetElement reads the namespace's element and LinkTopObject links it; the namespace's own
+  // push, count and link cancel out.
+  auto *space = reinterpret_cast<LObject *>(op->imm);
+  f[op->dst] = reinterpret_cast<uint64_t>(space->GetElementAt(static_cast<uint64_t>(op->imm2)));
+  f[op->dst + 1] = static_cast<uint64_t>(stack.m_iHoldChain);
+  stack.m_iHoldChain = fp + op->dst;
   SORVATH_EDGE(0);
 }
 
@@ -374,6 +389,14 @@ h_pointer_elem: {
     f[op->b] = f[op->b2 - 1];
     f[op->b + 1] = 0;
     if (op->scaleFrom >= 0) f[op->scaleTo] = f[op->scaleFrom] * static_cast<uint64_t>(op->scale);
+    if (op->nextBaseFrom != 0) {
+      f[op->nextBase] = f[op->nextBaseFrom - 1];
+      f[op->nextBase + 1] = 0;
+      if (op->nextScaleFrom >= 0) f[op->nextScaleTo] = f[op->nextScaleFrom] * static_cast<uint64_t>(op->nextScale);
+    }
+    for (int n = 0; n < 2 && op->thenTo[n] >= 0; ++n) {
+      f[op->thenTo[n]] = op->thenFrom[n] < 0 ? static_cast<uint64_t>(op->thenImm[n]) : f[op->thenFrom[n]];
+    }
   }
   // As PointerAddressIndexed and the load or store behind it check the pointer's window
   // (GetPointerAddress) and pin its buffer; anything else, and whatever is wrong, goes the
@@ -404,11 +427,13 @@ h_pointer_elem: {
   }
   f[op->dst] = reinterpret_cast<uint64_t>(address);
   if (op->code == regPointerElemLoad) {
-    f[op->dst + 1] = s_pfnLoadValue[op->kind](address);
+    const uint64_t value = LoadKindAt(op->kind, address);
+    f[op->dst + 1] = value;
   } else {
-    const uint64_t value = f[op->c];
-    s_pfnStoreValue[op->kind](address, &value);
+    StoreKindAt(op->kind, address, f[op->c]);
   }
+  // A global base is let go of here, its buffer pinned: the words find its pair as a local's.
+  if (op->c2 != 0) UnlinkPair(fp + op->b);
   SORVATH_EDGE(0);
 }
 
@@ -420,10 +445,9 @@ h_member: {
   uint8_t *address = DirectMemberAddress(object, static_cast<uint64_t>(op->imm), s_nPrimitiveSize[op->kind]);
   if (address == nullptr) [[unlikely]] goto leave_here;
   if (op->code == regMemberLoad) {
-    f[op->dst] = s_pfnLoadValue[op->kind](address);
+    f[op->dst] = LoadKindAt(op->kind, address);
   } else {
-    const uint64_t value = f[op->c];
-    s_pfnStoreValue[op->kind](address, &value);
+    StoreKindAt(op->kind, address, f[op->c]);
   }
   SORVATH_EDGE(0);
 }
@@ -439,7 +463,7 @@ h_argument_link: {
 
 h_long_division: {
   // As the operator functions give them; a divisor of 0 raises in the word.
-  const uint64_t a = f[op->a], b = f[op->b];
+  const uint64_t a = f[op->a], b = op->c != 0 ? static_cast<uint64_t>(op->imm) : f[op->b];
   if (b == 0) [[unlikely]] goto leave_here;
   if (S(b) == -1) {
     f[op->dst] = op->code == regLongDiv ? 0 - a : 0;
@@ -606,24 +630,30 @@ h_call: {
 
 h_return: {
   if (op->preOp != 0) SORVATH_PRE_OPERATION();
-  // LoadResult of a plain value over a plain value, then a frame that holds no object and pins
-  // nothing left as LeaveFunction leaves it, then Return; the words take every other case.
-  if (!m_vecPins.empty() || fp < 4) [[unlikely]] goto leave_here;
+  // LoadResult of a plain value over a plain value (or none), then the frame left as
+  // LeaveFunction leaves it, then Return; the words take every other case. The objects the
+  // frame links (an object argument, the receiver) are released here when each has another
+  // holder, so that no finaliser runs from the form; its pins are released as LeaveFunction
+  // releases them.
+  if (fp < 4) [[unlikely]] goto return_leave;
   const auto savedFp = static_cast<int64_t>(w[fp - 1]);
   const auto savedLp = static_cast<int64_t>(w[fp - 2]);
   auto *code = reinterpret_cast<LCodeBuffer *>(w[fp - 3]);
   const auto ip = static_cast<int64_t>(w[fp - 4]);
   const int64_t top = fp - 4 - op->imm;
-  if (top < 0 || stack.m_iHoldChain >= top) [[unlikely]] goto leave_here;
+  if (top < 0) [[unlikely]] goto return_leave;
+  const bool keepsResult = op->c == kReturnKeepsResult;
   // The calls of a loop set the same plain type each time: it is looked at only when it may
   // differ.
-  if (op->kind != resultKind) {
-    if (m_valResult.m_pObject) [[unlikely]] goto leave_here;
+  if (!keepsResult && op->kind != resultKind) {
+    if (m_valResult.m_pObject) [[unlikely]] goto return_leave;
     MakePlainType(m_valResult.m_type, op->kind);
     resultKind = op->kind;
   }
-  const uint64_t value = f[op->a];
-  m_valResult.m_value = value;
+  const uint64_t value = keepsResult ? m_valResult.m_value : f[op->a];
+  if (stack.m_iHoldChain >= top && !UnwindSharedTo(top)) [[unlikely]] goto return_leave;
+  if (!m_vecPins.empty()) ReleasePinsFrom(fp);
+  if (!keepsResult) m_valResult.m_value = value;
   stack.m_nTop = static_cast<uint64_t>(top);
   const int64_t frameEnd = op->imm > 0 ? std::min(savedLp, top) : savedLp;
   stack.m_iFrameEnd = frameEnd;
@@ -652,7 +682,7 @@ h_return: {
       }
       rc = memo->form;
       op = to;
-      if (op->code != regResult) goto *kTable[op->code];
+      if (op->code != regResult || keepsResult) goto *kTable[op->code];
       // The result taken straight into its slot: the value is plain, of the kind just set.
       f[op->dst] = value;
       SORVATH_EDGE(0);
@@ -673,6 +703,10 @@ h_return: {
   op = &at;
   goto *kTable[op->code];
 }
+return_leave:
+  // The words load the result from the top of the stack.
+  if (op->d2 != 0) f[op->d2 - 1] = f[op->a];
+  goto leave_here;
 
   // The rounds of a counted sum in registers (sum, a the counter, b the bound): each adds, steps
   // and tests, then counts its jump and looks at the budget and the break flag as its edge would.
@@ -684,6 +718,16 @@ h_return: {
     if (!more) break;                                                     \
     budget -= jumps;                                                      \
   } while (budget > 0 && !m_bBreak.load(std::memory_order_relaxed))
+
+  // A branch's condition that a later test reads again (the left side of `&&` or `||`), stored
+  // where the words keep it: d2 and b2 are the slots + 1.
+#define SORVATH_KEEP_CONDITION(R) \
+  do {                            \
+    if (op->d2 != 0) {            \
+      f[op->d2 - 1] = (R);        \
+      if (op->b2 != 0) f[op->b2 - 1] = (R); \
+    }                             \
+  } while (false)
 
 #define SORVATH_HANDLERS(NAME, EXPR)                    \
   h_bin_##NAME: {                                       \
@@ -699,13 +743,17 @@ h_return: {
   }                                                     \
   h_br_##NAME: {                                        \
     const uint64_t a = f[op->a], b = f[op->b];          \
-    if ((EXPR) != 0) SORVATH_EDGE(1);                   \
+    const auto r = static_cast<uint64_t>(EXPR);         \
+    SORVATH_KEEP_CONDITION(r);                          \
+    if (r != 0) SORVATH_EDGE(1);                        \
     SORVATH_EDGE(0);                                    \
   }                                                     \
   h_bri_##NAME: {                                       \
     const uint64_t a = f[op->a];                        \
     const auto b = static_cast<uint64_t>(op->imm);      \
-    if ((EXPR) != 0) SORVATH_EDGE(1);                   \
+    const auto r = static_cast<uint64_t>(EXPR);         \
+    SORVATH_KEEP_CONDITION(r);                          \
+    if (r != 0) SORVATH_EDGE(1);                        \
     SORVATH_EDGE(0);                                    \
   }                                                     \
   h_upd_##NAME:                                         \
@@ -716,12 +764,7 @@ h_return: {
       f[op->scaleCopy] = f[op->scaleTo];                \
     }                                                   \
     SORVATH_ELEMENT_ADDRESS();                          \
-    uint64_t value;                                     \
-    if (PlainWordKind(op->kind)) {                      \
-      std::memcpy(&value, address, 8);                  \
-    } else {                                            \
-      value = s_pfnLoadValue[op->kind](address);        \
-    }                                                   \
+    const uint64_t value = LoadKindAt(op->kind, address); \
     f[op->dst + 1] = value;                             \
     uint64_t a, b;                                      \
     if (op->code >= regElemUpdateBefore) {              \
@@ -734,11 +777,7 @@ h_return: {
     const auto r = static_cast<uint64_t>(EXPR);         \
     f[op->c] = r;                                       \
     f[op->d2] = reinterpret_cast<uint64_t>(address);    \
-    if (PlainWordKind(op->kind)) {                      \
-      std::memcpy(address, &r, 8);                      \
-    } else {                                            \
-      s_pfnStoreValue[op->kind](address, &r);           \
-    }                                                   \
+    StoreKindAt(op->kind, address, r);                  \
     SORVATH_EDGE(0);                                    \
   }                                                     \
   h_sum_##NAME: {                                       \
@@ -769,6 +808,7 @@ h_return: {
   }
   SORVATH_REGISTER_OPERATIONS(SORVATH_HANDLERS)
 #undef SORVATH_HANDLERS
+#undef SORVATH_KEEP_CONDITION
 #undef SORVATH_SUM_ROUNDS
 #undef SORVATH_EDGE
 #undef SORVATH_ENTER_LOCALS

@@ -100,6 +100,46 @@ void LContext::UnwindTo(int64_t k) {
   ReleasePinsFrom(k + 1);
 }
 
+bool LContext::UnwindSharedTo(int64_t k) {
+  LStackBuffer &stack = *m_spStack;
+  while (stack.m_iHoldChain >= k && stack.m_iHoldChain >= 0) {
+    const int64_t pair = stack.m_iHoldChain;
+    if (static_cast<uint64_t>(pair) + 1 >= stack.m_nCapacity) return false;
+    uint64_t *words = stack.m_pWords;
+    auto *object = reinterpret_cast<LObject *>(words[pair]);
+    if (object != nullptr && !object->ReleaseShared()) return false;
+    words[pair] = 0;
+    const int64_t next = static_cast<int64_t>(words[pair + 1]);
+    stack.m_iHoldChain = next < pair ? next : -1;
+  }
+  return true;
+}
+
+void LContext::UnlinkPair(int64_t pair) {
+  LStackBuffer &stack = *m_spStack;
+  uint64_t *words = stack.m_pWords;
+  int64_t newer = -1;
+  for (int64_t at = stack.m_iHoldChain; at >= pair && at >= 0;) {
+    if (static_cast<uint64_t>(at) + 1 >= stack.m_nCapacity) return;
+    const int64_t next = static_cast<int64_t>(words[at + 1]);
+    if (at == pair) {
+      const int64_t rest = next < at ? next : -1;
+      if (newer < 0) {
+        stack.m_iHoldChain = rest;
+      } else {
+        words[newer + 1] = static_cast<uint64_t>(rest);
+      }
+      auto *object = reinterpret_cast<LObject *>(words[pair]);
+      if (object != nullptr && !object->ReleaseShared()) LObject::ReleaseRef(&object);
+      return;
+    }
+    // Links only go down; a link that does not would loop.
+    if (next >= at) return;
+    newer = at;
+    at = next;
+  }
+}
+
 void LContext::ReleasePinsFrom(int64_t frame) {
   while (!m_vecPins.empty() && m_vecPins.back().frame >= frame) {
     m_vecPins.back().buffer->Unpin();

@@ -112,6 +112,12 @@ class LContext : public Object {
   void Pop(int64_t n);
   // Releases the object pairs at or above k, newest first.
   void UnwindTo(int64_t k);
+  // UnwindTo(k) where every object linked at or above k has another holder, so that no release
+  // finalises; false when one may not, the links from it on left linked.
+  bool UnwindSharedTo(int64_t k);
+  // Takes the object pair at `pair` out of the hold chain wherever it lies in it and releases
+  // its object (a pointer, whose release runs no script code).
+  void UnlinkPair(int64_t pair);
 
   static thread_local LContext *t_pCurrent;
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
 
 #include "sorvath/classes/builtin_operators.h"
 #include "sorvath/vm/l_context.h"
@@ -135,6 +136,7 @@ class Translator {
     FusePointerElements();
     FuseMultiplyAdds();
     ThreadEdges();
+    FuseConditionTests();
     ComputeFloors();
     CheckArgumentLinks();
     FuseSteps();
@@ -669,6 +671,7 @@ class Translator {
         return 0;
       case opPushImmediate:
         if (m_borrowed[i] != 0) return HeldPointer(i);
+        if (PointerElementBase(i)) return 0;
         PushOperand(Operand{true, 0, static_cast<uint64_t>(w.imm64)});
         return 0;
       case opLoadLocal: {
@@ -694,6 +697,8 @@ class Translator {
         PushOperand(OperandAt(m_depth - 1 - w.op1));
         return 0;
       case opFreeStack:
+        // The frame's pops before its end are LeaveFunction's.
+        if (EndsFunction(i + 1)) return ReturnKeepingResult(i + 1);
         if (w.imm32 > 0) {
           if (!PopsFit(w.imm32)) return -1;
           // Dropping a local the words link (an object argument or local) releases it: the
@@ -902,6 +907,8 @@ class Translator {
       }
       case opLoadResult:
         return Return(i);
+      case opLeaveFunction:
+        return EndsFunction(i) ? ReturnKeepingResult(i) : -1;
       case opLoadLocalPointer:
       case opStoreLocalPointer:
         return Member(i);
@@ -1095,8 +1102,21 @@ class Translator {
     const ElementAccess access = ScanElementAccess(i, kMostNestedReads);
     if (access.address == kNone) return false;
     m_pointerAddresses.push_back(access.address);
-    const auto slot = static_cast<int32_t>(m_words[i].imm64);
     FlushBelow(m_depth);
+    if (IsGlobalPointerPush(i)) {
+      m_globalBaseAddresses.push_back(access.address);
+      RegisterOp global;
+      global.code = regGlobalPointer;
+      global.dst = m_depth;
+      global.imm = m_words[i].imm64;
+      global.imm2 = m_words[i + 3].imm64;
+      MarkLast(Emit(global), m_depth);
+      PushPlace(Place{});
+      PushPlace(Place{});
+      m_extra = 5;  // the namespace's count and link, the index, the GetElement and the link
+      return true;
+    }
+    const auto slot = static_cast<int32_t>(m_words[i].imm64);
     RegisterOp base;
     base.code = regMove;
     base.dst = m_depth;
@@ -1130,23 +1150,56 @@ class Translator {
            m_words[i + 1].op1 == 0 && m_words[i + 2].opcode == opLinkTopObject;
   }
 
+  // A global pointer pushed at `i` as GetElement reads it from the namespace the code holds:
+  // the namespace pushed, counted and linked, its element's index, the GetElement and the
+  // element's link.
+  bool IsGlobalPointerPush(uint32_t i) const {
+    if (i + 6 >= m_words.size()) return false;
+    const Word *w = &m_words[i];
+    for (uint32_t k = 1; k <= 5; ++k) {
+      if (m_target[i + k]) return false;
+    }
+    return w[0].opcode == opPushImmediate && w[0].op3 == LType::typeObject && w[0].imm64 != 0 &&
+           w[1].opcode == opAddRef && w[1].op1 == 0 && w[2].opcode == opLinkTopObject &&
+           w[3].opcode == opPushImmediate && w[3].op3 < LType::typeObject && w[4].opcode == opGetElement &&
+           w[4].op1 == 2 && w[4].op2 == 0 && w[4].imm32 == 3 && w[5].opcode == opLinkTopObject;
+  }
+
+  // A global's plain value read at `i` through the pointer object the code holds, as HeldPointer
+  // translates it.
+  bool IsHeldRead(uint32_t i) const {
+    if (m_borrowed[i] == 0 || i + 3 >= m_words.size() || m_target[i + 1] || m_target[i + 2] || m_target[i + 3]) {
+      return false;
+    }
+    const Word &use = m_words[i + 3];
+    return use.opcode == opLoadPointer && use.op1 == 1 && use.op3 <= LType::typeDouble;
+  }
+
+  // The words of a pointer base's push at `i`: a local's, a global's, or 0 for none.
+  uint32_t PointerBasePushLength(uint32_t i) const {
+    if (IsPointerBasePush(i)) return 3;
+    return IsGlobalPointerPush(i) ? 6 : 0;
+  }
+
   // The access whose base the pointer local pushed at `i` is, with `nested` element reads or
   // bases of other pointer locals allowed among its operands, and the reads of accesses whose
   // bases lie below this one's when `afterEarlier` is set.
   ElementAccess ScanElementAccess(uint32_t i, int nested, bool afterEarlier = true) const {
     constexpr uint32_t kMostWords = 40;  // the words of its operands, those of reads inside included
-    if (!IsPointerBasePush(i)) return {};
-    uint32_t address = i + 3;
+    const uint32_t length = PointerBasePushLength(i);
+    if (length == 0) return {};
+    uint32_t address = i + length;
     int64_t above = 0;  // the slots above the pair
     uint32_t words = 0;
     for (; address < m_words.size() && words < kMostWords; ++address, ++words) {
       const Word &between = m_words[address];
       if (m_target[address]) return {};
-      if (PlainPush(between)) {
-        ++above;
-      } else if (ArithmeticOver(between, above)) {
-        above += 1 - between.imm32;
-      } else if (nested > 0 && IsPointerBasePush(address)) {
+      if (IsHeldRead(address)) {
+        // A global's plain value read through the pointer the code holds: its pair and value.
+        above += 3;
+        words += 3;
+        address += 3;
+      } else if (const uint32_t innerLength = nested > 0 ? PointerBasePushLength(address) : 0; innerLength != 0) {
         const ElementAccess inner = ScanElementAccess(address, nested - 1, false);
         if (inner.address != kNone && inner.load) {
           // An element read inside: its base, pair and operands, its address and the value stay.
@@ -1156,9 +1209,13 @@ class Translator {
         } else {
           // Another access's base, whose address comes after this one's (a[i] <= a[j]).
           above += 2;
-          words += 2;
-          address += 2;
+          words += innerLength - 1;
+          address += innerLength - 1;
         }
+      } else if (PlainPush(between)) {
+        ++above;
+      } else if (ArithmeticOver(between, above)) {
+        above += 1 - between.imm32;
       } else if (afterEarlier && between.opcode == opPointerAddressIndexed && between.op1 > above + 1 &&
                  address + 1 < m_words.size() && !m_target[address + 1] && m_words[address + 1].opcode == opLoadAddress &&
                  m_words[address + 1].op1 == 0 && m_words[address + 1].imm32 == 0) {
@@ -1208,6 +1265,11 @@ class Translator {
     r.size = static_cast<uint8_t>(std::max<uint32_t>(static_cast<uint32_t>(w.imm32), LContext::s_nPrimitiveSize[use.op3]));
     r.align = w.op3;
     r.imm = w.imm64;
+    const auto global = std::find(m_globalBaseAddresses.begin(), m_globalBaseAddresses.end(), i);
+    if (global != m_globalBaseAddresses.end()) {
+      m_globalBaseAddresses.erase(global);
+      r.c2 = 1;
+    }
     Emit(r);
     PushPlace(Place{});
     if (load) PushPlace(Place{});
@@ -1242,11 +1304,23 @@ class Translator {
     const Word &w = m_words[i];
     const int64_t pops = std::max<int64_t>(w.imm32, 0);
     if (!StackIndex(w.op1) || !StackIndex(w.op2) || !PopsFit(pops)) return -1;
-    FlushBelow(m_depth);
     RegisterOp r;
     r.code = remainder ? regLongMod : regLongDiv;
-    r.a = m_depth - 1 - w.op1;
-    r.b = m_depth - 1 - w.op2;
+    // By a constant that can neither raise nor overflow: the operation never leaves, so its
+    // operands stay where they are.
+    const Operand dividend = OperandAt(m_depth - 1 - w.op1);
+    const Operand divisor = OperandAt(m_depth - 1 - w.op2);
+    const Word *next = i + 1 < m_words.size() && !m_target[i + 1] ? &m_words[i + 1] : nullptr;
+    const bool branches = next != nullptr && (next->opcode == opJumpIfZero || next->opcode == opJumpIfNonZero);
+    if (divisor.imm && divisor.value != 0 && divisor.value != ~uint64_t{0} && !dividend.imm && !branches) {
+      r.a = dividend.slot;
+      r.c = 1;
+      r.imm = static_cast<int64_t>(divisor.value);
+    } else {
+      FlushBelow(m_depth);
+      r.a = m_depth - 1 - w.op1;
+      r.b = m_depth - 1 - w.op2;
+    }
     r.dst = m_depth - static_cast<int32_t>(pops);
     const uint32_t index = Emit(r);
     PopPlaces(static_cast<int32_t>(pops));
@@ -1276,8 +1350,9 @@ class Translator {
     r.dst = m_depth;
     r.c = store ? m_depth + 1 - use.op2 : 0;
     Emit(r);
-    PushPlace(Place{});
-    PushPlace(Place{});
+    // The pair is known: it is written only where something needs it in its slots.
+    PushOperand(Operand{true, 0, static_cast<uint64_t>(w.imm64)});
+    PushOperand(Operand{true, 0, 0});
     if (load) PushPlace(Place{});
     m_extra = 3;  // the AddRef, the link and the access behind are done
     return 0;
@@ -1293,13 +1368,40 @@ class Translator {
     }
     const int64_t pops = std::max<int64_t>(w.imm32, 0);
     if (!PopsFit(pops)) return -1;
-    FlushBelow(m_depth);
     RegisterOp r;
     r.code = regReturn;
     r.a = m_depth - 1 - w.op1;
+    // A local's value on top is returned from the local; it is moved onto the top only where the
+    // return leaves the rest to the words.
+    const Operand value = OperandAt(r.a);
+    if (w.op1 == 0 && !value.imm && value.slot != r.a) {
+      FlushBelow(r.a);
+      r.d2 = r.a + 1;
+      r.a = value.slot;
+    } else {
+      FlushBelow(m_depth);
+    }
     r.kind = w.op3;
     r.b = static_cast<int32_t>(pops);
     r.imm = std::max<int64_t>(m_words[i + 2].imm32, 0);
+    Emit(r);
+    return 1;
+  }
+
+  // LeaveFunction at i and Return after it, neither jumped to.
+  bool EndsFunction(uint32_t i) const {
+    return i + 1 < m_words.size() && !m_target[i] && !m_target[i + 1] && m_words[i].opcode == opLeaveFunction &&
+           m_words[i + 1].opcode == opReturn;
+  }
+
+  // The end of a function without a value (or of one whose value is loaded already): the frame
+  // left and the return made, the value register as it is. `leave` is the LeaveFunction.
+  int ReturnKeepingResult(uint32_t leave) {
+    FlushBelow(m_depth);
+    RegisterOp r;
+    r.code = regReturn;
+    r.c = kReturnKeepsResult;
+    r.imm = std::max<int64_t>(m_words[leave + 1].imm32, 0);
     Emit(r);
     return 1;
   }
@@ -1345,7 +1447,7 @@ class Translator {
       const bool immediate = test.code >= FamilyCode(regBranchImm, fusedLongLt) && test.code <= FamilyCode(regBranchImm, fusedLongNe);
       const bool slots = test.code >= FamilyCode(regBranch, fusedLongLt) && test.code <= FamilyCode(regBranch, fusedLongNe);
       if ((!immediate && !slots) || test.a != op.dst || op.jumps0 + test.jumps0 > 255 ||
-          op.jumps0 + test.jumps1 > 255) {
+          op.jumps0 + test.jumps1 > 255 || test.d2 != 0) {
         continue;
       }
       const RegisterOp t = test;
@@ -1524,32 +1626,78 @@ class Translator {
   }
 
   // A heap element's access after the moves of its base and pair and the product of its index,
-  // in a row: the access does them first itself (b2: the base's slot + 1).
+  // in a row: the access does them first itself (b2: the base's slot + 1). Where a second
+  // element's moves and product come between (two elements read together), the access does
+  // those too, in their order, before its check.
   void FusePointerElements() {
     auto &ops = Ops();
     for (size_t k = 0; k + 2 < ops.size(); ++k) {
       RegisterOp &base = ops[k];
       if (base.code != regMove || base.next0 != k + 1 || base.jumps0 != 0) continue;
       const auto inRow = [&](size_t j) {
-        return m_opBlock[j] == m_opBlock[k] && !m_entryState[j] && (j == k || ops[j - 1].next0 == j) &&
-               ops[j - 1].jumps0 == 0;
+        return j < ops.size() && m_opBlock[j] == m_opBlock[k] && !m_entryState[j] &&
+               (j == k || ops[j - 1].next0 == j) && ops[j - 1].jumps0 == 0;
       };
-      const RegisterOp &pair = ops[k + 1];
-      if (!inRow(k + 1) || pair.code != regMoveImm || pair.dst != base.dst + 1 || pair.imm != 0) continue;
-      size_t at = k + 2;
-      const RegisterOp *mul = nullptr;
-      if (ops[at].code == FamilyCode(regBinaryImm, fusedLongMul) && at + 1 < ops.size() && inRow(at)) {
-        mul = &ops[at];
-        ++at;
+      // A base's move at `at` (in row unless first), its pair's clearing and the product of an
+      // index by a constant if one follows: the place behind them, or 0 when none is there.
+      struct Moves {
+        const RegisterOp *base = nullptr, *mul = nullptr;
+        size_t end = 0;
+      };
+      const auto movesAt = [&](size_t at) {
+        Moves m;
+        if (at != k && (!inRow(at) || ops[at].code != regMove || ops[at].jumps0 != 0)) return m;
+        const RegisterOp &move = ops[at];
+        const RegisterOp *pair = inRow(at + 1) ? &ops[at + 1] : nullptr;
+        if (pair == nullptr || pair->code != regMoveImm || pair->dst != move.dst + 1 || pair->imm != 0) return m;
+        size_t end = at + 2;
+        const RegisterOp *mul = nullptr;
+        if (inRow(end) && ops[end].code == FamilyCode(regBinaryImm, fusedLongMul)) {
+          mul = &ops[end];
+          ++end;
+          // The product reads neither of the moves' slots.
+          if (mul->a == move.dst || mul->a == pair->dst) return m;
+        }
+        m.base = &move;
+        m.mul = mul;
+        m.end = end;
+        return m;
+      };
+      const Moves own = movesAt(k);
+      if (own.base == nullptr || !inRow(own.end)) continue;
+      const RegisterOp *mul = own.mul;
+      size_t at = own.end;
+      Moves other;
+      // Or the moves of the index and the value behind the base's (an index that needs no
+      // product, a value stored).
+      const RegisterOp *then[2] = {nullptr, nullptr};
+      if (ops[at].code != regPointerElemLoad && ops[at].code != regPointerElemStore) {
+        other = movesAt(at);
+        if (other.base != nullptr && inRow(other.end)) {
+          at = other.end;
+        } else {
+          other = Moves{};
+          size_t n = 0;
+          while (n < 2 && inRow(at) && (ops[at].code == regMove || ops[at].code == regMoveImm) && ops[at].jumps0 == 0) {
+            then[n++] = &ops[at++];
+          }
+          if (n == 0 || !inRow(at)) continue;
+        }
       }
-      if (!inRow(at)) continue;
       const RegisterOp &access = ops[at];
       if ((access.code != regPointerElemLoad && access.code != regPointerElemStore) || access.b != base.dst ||
           access.b2 != 0 || (mul != nullptr && access.a != mul->dst)) {
         continue;
       }
-      // Nothing between reads what the moves wrote, and the product reads neither.
-      if (mul != nullptr && (mul->a == base.dst || mul->a == pair.dst)) continue;
+      // The second element's moves leave what the access reads as it was.
+      if (other.base != nullptr) {
+        const int32_t written[] = {other.base->dst, other.base->dst + 1, other.mul != nullptr ? other.mul->dst : -1};
+        const bool touched = std::any_of(std::begin(written), std::end(written), [&](int32_t s) {
+          return s == access.a || s == access.b || s == access.b + 1 ||
+                 (access.code == regPointerElemStore && s == access.c);
+        });
+        if (touched) continue;
+      }
       RegisterOp fused = access;
       fused.word = base.word;
       fused.depth = base.depth;
@@ -1560,6 +1708,20 @@ class Translator {
         fused.scaleFrom = mul->a;
         fused.scaleTo = mul->dst;
         fused.scale = mul->imm;
+      }
+      for (size_t n = 0; n < 2 && then[n] != nullptr; ++n) {
+        fused.thenTo[n] = then[n]->dst;
+        fused.thenFrom[n] = then[n]->code == regMove ? then[n]->a : -1;
+        fused.thenImm[n] = then[n]->imm;
+      }
+      if (other.base != nullptr) {
+        fused.nextBaseFrom = other.base->a + 1;
+        fused.nextBase = other.base->dst;
+        if (other.mul != nullptr) {
+          fused.nextScaleFrom = other.mul->a;
+          fused.nextScaleTo = other.mul->dst;
+          fused.nextScale = other.mul->imm;
+        }
       }
       // The access's own operation is no longer reached: it stays as a place holder.
       ops[at].code = regNop;
@@ -1633,6 +1795,53 @@ class Translator {
     }
   }
 
+  // The tests of a condition kept for a later test, as `a && b` and `a || b` keep theirs: a test
+  // whose edge lands on a test of the same slot goes on where that test would, and an operator
+  // whose result is tested right after it (moved into the tested slot first, or not) branches
+  // itself, storing its result where the words have it (d2 and b2: the slots + 1).
+  void FuseConditionTests() {
+    auto &ops = Ops();
+    const auto sameTest = [&ops](const RegisterOp &test, uint32_t to) {
+      return to < ops.size() && ops[to].code == regTest && ops[to].a == test.a;
+    };
+    // An edge of `test`, given as its target and jump count and those of the same edge of
+    // another test: on to where the test it lands on goes the same way.
+    const auto thread = [&](const RegisterOp &test, uint32_t &next, uint8_t &jumps, auto edgeOf) {
+      for (int hop = 0; hop < 4 && sameTest(test, next); ++hop) {
+        const auto [againNext, againJumps] = edgeOf(ops[next]);
+        const unsigned total = unsigned{jumps} + againJumps;
+        if (total > 255 || (total != 0 && !m_entryState[againNext]) || againNext == next) break;
+        jumps = static_cast<uint8_t>(total);
+        next = againNext;
+      }
+    };
+    for (RegisterOp &test : ops) {
+      if (test.code != regTest) continue;
+      thread(test, test.next0, test.jumps0, [](const RegisterOp &t) { return std::pair{t.next0, t.jumps0}; });
+      thread(test, test.next1, test.jumps1, [](const RegisterOp &t) { return std::pair{t.next1, t.jumps1}; });
+    }
+    for (RegisterOp &op : ops) {
+      const bool slots = op.code > regBinary && op.code < regBinaryImm;
+      const bool immediate = op.code > regBinaryImm && op.code < regBranch;
+      if ((!slots && !immediate) || op.jumps0 != 0 || op.next0 >= ops.size()) continue;
+      const RegisterOp *move = nullptr;
+      const RegisterOp *test = &ops[op.next0];
+      if (test->code == regMove && test->a == op.dst && test->jumps0 == 0 && test->next0 < ops.size()) {
+        move = test;
+        test = &ops[move->next0];
+      }
+      if (test->code != regTest || test->a != (move != nullptr ? move->dst : op.dst)) continue;
+      const RegisterOp t = *test;
+      op.code = static_cast<uint16_t>(op.code - (slots ? regBinary : regBinaryImm) + (slots ? regBranch : regBranchImm));
+      op.d2 = op.dst + 1;
+      op.b2 = move != nullptr ? move->dst + 1 : 0;
+      op.next0 = t.next0;
+      op.jumps0 = t.jumps0;
+      op.next1 = t.next1;
+      op.jumps1 = t.jumps1;
+    }
+  }
+
   // The lowest stack top each block can reach while it runs on in its frame.
   void ComputeFloors() {
     auto &ops = Ops();
@@ -1692,6 +1901,8 @@ class Translator {
   int64_t m_lowestLinkedLocal = -1;
   // The address words of the pointer elements whose bases are moved.
   std::vector<uint32_t> m_pointerAddresses;
+  // Those whose base is a global pointer, linked by its regGlobalPointer.
+  std::vector<uint32_t> m_globalBaseAddresses;
 };
 
 }  // namespace

@@ -30,14 +30,17 @@ enum RegisterOpcode : uint16_t {
   regElemStore,  // f[dst] = address; Store[kind] of f[c] at element f[a] of the array at b
   regResult,     // f[dst] = the value register's plain value
   regCall,       // a known script function, entered in its own register form
-  regReturn,     // LoadResult of f[a] as kind, LeaveFunction, Return
+  // LoadResult of f[a] as kind, LeaveFunction, Return; see kReturnKeepsResult. d2: the top's
+  // slot + 1 when f[a] is a local whose value the words find there, written only on leaving.
+  regReturn,
   // A global's read or write through the pointer object the code holds (imm), at offset imm2:
-  // f[dst] = the object, f[dst + 1] = its pair's second word, then f[dst + 2] = Load[kind], or
-  // Store[kind] of f[c].
+  // f[dst + 2] = Load[kind], or Store[kind] of f[c]; the pair the words push below the value
+  // (the object and its second word) is left to the translation, which knows it.
   regHeldLoad,
   regHeldStore,
   regIntToDouble,  // f[dst] = the double of the long f[a]
-  regLongDiv,      // f[dst] = f[a] / f[b] of longs, left to the words for a divisor of 0
+  regLongDiv,      // f[dst] = f[a] / f[b] of longs, left to the words for a divisor of 0;
+                   // c = 1: by the constant imm, neither 0 nor -1
   regLongMod,      // f[dst] = f[a] % f[b] of longs, the same
   // An element of the array the pointer f[b] points at (a local's, borrowed, its pair unlinked):
   // f[dst] = the address of element f[a] at offset imm, then f[dst + 1] = Load[kind], or
@@ -54,6 +57,10 @@ enum RegisterOpcode : uint16_t {
   // script object's data in its window is left to the word.
   regMemberLoad,
   regMemberStore,
+  // A global pointer read as the base of an element's access, as GetElement and LinkTopObject
+  // read it: f[dst] = element imm2 of the object imm (counted), f[dst + 1] = the hold chain,
+  // which then starts at f[dst]. The access (c2 = 1) unlinks and releases it once it is done.
+  regGlobalPointer,
   regBinary = 32,                        // f[dst] = f[a] op f[b]
   regBinaryImm = regBinary + 32,         // f[dst] = f[a] op imm
   regBranch = regBinaryImm + 32,         // f[a] op f[b] != 0 takes edge 1
@@ -76,6 +83,10 @@ enum RegisterOpcode : uint16_t {
   regStepSum = regElemUpdateBefore + 64,
   regOpcodeCount = regStepSum + 32,
 };
+
+// regReturn's c: LeaveFunction and Return alone (a function without a value, whose frame may
+// be popped first), the value register left as it is.
+inline constexpr int32_t kReturnKeepsResult = 1;
 
 struct RegisterOp {
   uint16_t code = regNop;
@@ -109,6 +120,19 @@ struct RegisterOp {
   // scaleFrom is negative.
   int32_t scaleFrom = -1, scaleTo = 0, scaleCopy = 0;
   int64_t scale = 0;
+  // A heap element's access whose base moves come first (b2) may do a second element's base
+  // moves and product after them, before its own check, as the words do them before its
+  // address: f[nextBase] = f[nextBaseFrom - 1], f[nextBase + 1] = 0 (none when nextBaseFrom is
+  // 0), then f[nextScaleTo] = f[nextScaleFrom] * nextScale (none when nextScaleFrom is negative).
+  int32_t nextBaseFrom = 0, nextBase = 0;
+  int32_t nextScaleFrom = -1, nextScaleTo = 0;
+  int64_t nextScale = 0;
+  // Or the moves of its index or its value after its base's (b2), up to two, in their order:
+  // f[thenTo[n]] = thenFrom[n] < 0 ? thenImm[n] : f[thenFrom[n]]; none where thenTo is negative.
+  int32_t thenTo[2] = {-1, -1}, thenFrom[2] = {-1, -1};
+  int64_t thenImm[2] = {0, 0};
+  // A heap element's access whose base a regGlobalPointer linked: 1.
+  uint8_t c2 = 0;
   // A counted loop's step or a return that does the operation before it first: f[preDst] =
   // f[preA] op (preImmediate ? preImm : f[preB]) with the FusedOperation preOp; none when preOp
   // is 0.

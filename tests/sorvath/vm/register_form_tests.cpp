@@ -84,6 +84,21 @@ class RegisterFormPrograms : public MachineCodegenTest {
       }
     }
   }
+  // The method of a class declared by the program, its form made.
+  LFunctionObj *Method(const char32_t *className, const char32_t *name) {
+    LObjPtr found = vm().GetGlobal()->GetClassAs(className);
+    auto *cls = dynamic_cast<LClass *>(found.Get());
+    if (cls == nullptr) return nullptr;
+    const auto *positions = cls->m_vtable.GetLocalFunctionsAs(name);
+    if (positions == nullptr || positions->empty()) return nullptr;
+    LFunctionObj *method = cls->m_vtable.GetFunctionAt(*positions->begin());
+    return method != nullptr && method->m_spCode && method->m_spCode->RegisterForm() ? method : nullptr;
+  }
+  // The count of the object a global variable holds, besides the one this look-up takes.
+  int GlobalCount(const char32_t *name) {
+    LObjPtr held = vm().GetGlobal()->GetObjectAs(name);
+    return held ? held->GetRefCount() - 1 : -1;
+  }
   // How many operations of the function's form have one of the codes.
   static int CountOps(LFunctionObj *f, std::initializer_list<uint16_t> codes) {
     int count = 0;
@@ -136,6 +151,34 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
   } rows[] = {
       {"counted sum", "long f@(long n) { long s = 0; for (long i = 1; i <= n; i++) s += i; return s; }",
        {0, 1, 70000, -5}},
+      {"long / and % by constants, of negative and extreme dividends, and by 0 and -1 as the words raise or wrap",
+       "long f@(long n) { long s = 0; long low = 1; low = low << 63; for (long i = -n; i <= n; i++) {"
+       " long v = i * 1000003 - 7; s = s * 31 + v / 13 + v % 13 + v / -7 + v % -7 + (v * 977) % 2147483648 + v / 1;"
+       " s = s + low / 3 + low % 3 + (low + i) / -2 + i % 2 + i / 2; s = s ^ (s >> 17); }"
+       " if (n == 2) s = s + s / -1 + low % -1; if (n == 3) s = s / 0; if (n == 4) s = s % 0; return s; }",
+       {0, 1, 2, 3, 4, 50}},
+      {"a local returned from a frame whose own object goes with it, and from a plain one",
+       "class Box@ { public long v; }\n"
+       "long g@(long n) { Box@ b = new Box@(); b.v = n; long s = b.v * 3; return s; }\n"
+       "long h@(long n) { long s = n + 1; return s; }\n"
+       "long f@(long n) { long t = 0; for (long i = 0; i < n; i++) t = t * 3 + g@(i) + h@(t & 7); return t; }",
+       {0, 5, 100}},
+      {"two heap elements read together, the first or the second past its end as n has it",
+       "long f@(long n) { long* a = new long[8]; long* b = new long[8]; long s = 0;"
+       " for (long i = 0; i < 8; i++) { a[i] = i * 3 % 7; b[i] = 7 - i; }"
+       " for (long i = 0; i < 8; i++) { long j = 7 - i; if (a[i] <= b[j]) s = s * 3 + a[j] - b[i]; else s = s + b[j] * a[i]; }"
+       " for (long i = 0; i < 8; i++) { long p = n > 0 ? i + n : i; long q = n < 0 ? i - n : i;"
+       " s = s * 5 + (a[p] < b[q] ? a[q] : b[p]); } return s; }",
+       {0, 1, -1, 3}},
+      {"conditions of && and || over locals, elements and doubles, kept and branched on",
+       "long f@(long n) { long* a = new long[n + 1]; double* d = new double[n + 1]; long s = 0;"
+       " for (long i = 0; i <= n; i++) { a[i] = (i * 7919) % 23 - 11; d[i] = i % 5 == 0 ? 0.0 / 0.0 : i * 0.5; }"
+       " for (long i = 1; i <= n; i++) { long v = a[i]; long j = i - 1;"
+       " while (j >= 0 && a[j] > v) { a[j + 1] = a[j]; j--; } a[j + 1] = v; }"
+       " for (long i = 0; i < n && s < 100000; i++) { if (a[i] < 0 || i % 3 == 0) s = s * 3 + a[i] + 12; else s += 1;"
+       " boolean kept = d[i] < 20.0 && i > 2; if (kept || d[i] != d[i]) s = s ^ i; if (!(d[i] >= 1.0 && d[i] <= 5.0)) s += 2; }"
+       " for (long i = 0; i <= n; i++) s = s * 5 + a[i] + 11; return s; }",
+       {0, 1, 9, 300}},
       {"count down and while", "long f@(long n) { long s = 0; long i = n; while (i > 0) { s = s * 3 + i; i--; } return s; }",
        {0, 9, 100}},
       {"products of one local by two constants", "long f@(long n) { long s = 0; for (long i = 0; i < n; i++) s = s + i * 3 + i * 5 + (i & 7) * (i & 3); return s; }",
@@ -548,16 +591,89 @@ TEST_F(RegisterFormPrograms, MembersOfALoopRunInTheForm) {
   ASSERT_NE(f, nullptr);
   const Outcome first = Run(f, 100);
   EXPECT_EQ(first.value, std::to_string(5056 * 1000 + 103 + 49));
-  LObjPtr tally = vm().GetGlobal()->GetClassAs(U"Tally");
-  auto *cls = dynamic_cast<LClass *>(tally.Get());
-  ASSERT_NE(cls, nullptr);
-  const auto *positions = cls->m_vtable.GetLocalFunctionsAs(U"add");
-  ASSERT_TRUE(positions != nullptr && !positions->empty());
-  LFunctionObj *add = cls->m_vtable.GetFunctionAt(*positions->begin());
-  ASSERT_TRUE(add != nullptr && add->m_spCode && add->m_spCode->RegisterForm());
+  LFunctionObj *add = Method(U"Tally", U"add");
+  ASSERT_NE(add, nullptr);
   ExpectNoExitAt(add, {opLoadLocalPointer, opStoreLocalPointer});
   EXPECT_GE(CountOps(add, {regMemberLoad, regMemberStore}), 6);
   ExpectTheWordsGive(f, 100, first);
+}
+
+// Methods end in the form, a constructor and those without a value included: the receiver and
+// an object argument their frames link are released there, and each object's count comes back
+// to what the words leave.
+TEST_F(RegisterFormPrograms, MethodsReturnInTheFormReleasingWhatTheirFramesLink) {
+  Compile("class Acct { public long bal; public long ops; public Acct(long o) { bal = o; ops = 0; }"
+          " public void put(long v) { bal += v; ops++; }"
+          " public boolean take(long v) { if (v > bal) return false; bal -= v; ops++; return true; }"
+          " public void give(Acct to, long v) { if (take(v)) to.put(v); } }\n"
+          "Acct kept = null;\n"
+          "long bank(long n) { kept = new Acct(0); long s = 0; for (long i = 0; i < n; i++) {"
+          " Acct a = new Acct(i % 10); a.put(i % 3); if (!a.take(i % 13)) s += 1000; a.give(kept, 2);"
+          " s += a.bal * 7 + a.ops; } return s * 3 + kept.bal; }");
+  LFunctionObj *f = Find(U"bank");
+  ASSERT_NE(f, nullptr);
+  const Outcome first = Run(f, 200);
+  EXPECT_EQ(first.value, "286589");
+  for (const char32_t *name : {U"<init>", U"put", U"give"}) {
+    LFunctionObj *method = Method(U"Acct", name);
+    ASSERT_NE(method, nullptr);
+    ExpectNoExitAt(method, {opFreeStack, opLeaveFunction, opReturn});
+  }
+  EXPECT_EQ(GlobalCount(U"kept"), 1);
+  ExpectTheWordsGive(f, 200, first);
+}
+
+// Elements of arrays behind global pointers are read and written in the form, the pointer
+// counted and linked as the words count and link it while its element is reached: the results,
+// the exceptions and the pointers' counts are the words'.
+TEST_F(RegisterFormPrograms, ElementsBehindGlobalPointersRunInTheForm) {
+  Compile("long* va = null;\nlong* vb = null;\nlong total = 0;\n"
+          "long globals(long n) { va = new long[8]; vb = new long[8]; total = 0;"
+          " for (long i = 0; i < 8; i++) { va[i] = i * 3 % 7; vb[i] = 7 - i; }"
+          " for (long r = 0; r < 20; r++) { for (long i = 0; i < 8; i++) {"
+          " if (va[i] <= vb[7 - i]) total += va[vb[i] & 7] * vb[i]; else vb[i] = va[i] + total % 5; } }"
+          " if (n == 1) total += va[8]; if (n == 2) { vb = null; total += vb[0]; } if (n == 3) va[-1] = 4;"
+          " return total; }");
+  LFunctionObj *f = Find(U"globals");
+  ASSERT_NE(f, nullptr);
+  for (int64_t n : {0, 1, 2, 3}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n == 0);
+    EXPECT_EQ(GlobalCount(U"va"), 1);
+    ExpectTheWordsGive(f, n, first);
+  }
+  ASSERT_TRUE(f->m_spCode->RegisterForm());
+  EXPECT_GE(CountOps(f, {regGlobalPointer}), 4);
+  // The loops' element reads and writes no longer reach the words.
+  const Outcome plain = Run(f, 0);
+  auto &words = f->m_spCode->m_code;
+  for (size_t i = 0; i + 1 < words.size(); ++i) {
+    if (words[i].opcode == opGetElement && words[i + 1].opcode == opLinkTopObject) words[i].opcode = 200;
+  }
+  EXPECT_EQ(Run(f, 0), plain);
+}
+
+// A function reading a heap array returns in the form while its callers hold the array's pins
+// as well: once the form is made, the words of every return can be spoiled and the results stay
+// those of the words.
+TEST_F(RegisterFormPrograms, AReturnBesidesPinnedElementsStaysInTheForm) {
+  Compile("long part(long* a, long lo, long hi) { if (hi - lo < 2) return a[lo];"
+          " long mid = (lo + hi) / 2; return part(a, lo, mid) + part(a, mid, hi) * 3; }\n"
+          "long whole(long n) { long* a = new long[n]; for (long i = 0; i < n; i++) a[i] = i * 5 + 1;"
+          " long s = 0; for (long r = 0; r < 3; r++) s = s * 7 + part(a, 0, n) + a[r]; return s; }");
+  LFunctionObj *part = Find(U"part");
+  LFunctionObj *whole = Find(U"whole");
+  ASSERT_TRUE(part != nullptr && whole != nullptr);
+  const Outcome first = Run(whole, 37);
+  ASSERT_TRUE(first.exception.empty());
+  ExpectTheWordsGive(whole, 37, first);
+  ASSERT_TRUE(part->m_spCode->RegisterForm());
+  for (auto &word : part->m_spCode->m_code) {
+    const uint8_t opcode = UnfusedOpcode(word.opcode);
+    if (opcode == opLoadResult || opcode == opLeaveFunction || opcode == opReturn) word.opcode = 200;
+  }
+  EXPECT_EQ(Run(whole, 37), first);
 }
 
 // The form really runs the loop: once it is made, the loop's words can be spoiled and the
@@ -586,12 +702,14 @@ TEST_F(RegisterFormPrograms, TheLoopRunsInTheFormNotInItsWords) {
 }
 
 TEST_F(RegisterFormPrograms, AStopReachesALoopInTheForm) {
-  // A loop of several operations, ones whose body and step are one operation, and one of calls.
+  // A loop of several operations, ones whose body and step are one operation, one of calls and
+  // one whose condition is two tests.
   Compile("long spin(long n) { long s = 0; for (long i = 0; i >= 0; i = i + n) s = s + (i ^ 3); return s; }\n"
           "long count(long n) { long s = 0; for (long i = 0; i >= n; i++) s = s ^ i; return s; }\n"
           "long one(long v) { return v + 1; }\n"
           "long calls(long n) { long s = 0; for (long i = 0; i >= n; i++) s = one(s); return s; }\n"
-          "long sum(long n) { long s = 0; for (long i = 0; i >= n; i++) s += i; return s; }");
+          "long sum(long n) { long s = 0; for (long i = 0; i >= n; i++) s += i; return s; }\n"
+          "long both(long n) { long s = 0; long i = 0; while (i >= n && s != -1) { s = s ^ i; i++; } return s; }");
   // The sum runs with its sum and counter in registers.
   bool summed = false;
   for (const RegisterOp &op : Find(U"sum")->m_spCode->RegisterForm()->m_vecOps) {
@@ -602,7 +720,8 @@ TEST_F(RegisterFormPrograms, AStopReachesALoopInTheForm) {
   FakeClock::step = 100;
   SetSorvathClock(&FakeClock::Read);
   for (auto [name, form] : {std::pair{U"spin", true}, {U"spin", false}, {U"count", true}, {U"count", false},
-                            {U"calls", true}, {U"calls", false}, {U"sum", true}, {U"sum", false}}) {
+                            {U"calls", true}, {U"calls", false}, {U"sum", true}, {U"sum", false},
+                            {U"both", true}, {U"both", false}}) {
     SCOPED_TRACE(form);
     LFunctionObj *f = Find(name);
     ASSERT_NE(f, nullptr);
