@@ -2,6 +2,7 @@
 #include "lindrel/runtime/image/image_objects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
@@ -87,7 +88,14 @@ BVSExecutionImage::BVSExecutionImage() {
   heapDummies_[1] = new BVSHeapDummy(&heaps_[1]);
 }
 
+namespace {
+std::atomic<BVSExecutionImage::ReleaseHook> g_releaseHook{nullptr};
+}  // namespace
+
+void BVSExecutionImage::InstallReleaseHook(ReleaseHook hook) { g_releaseHook.store(hook); }
+
 BVSExecutionImage::~BVSExecutionImage() {
+  if (const ReleaseHook hook = g_releaseHook.load()) hook(this);
   ClearImage();
   delete constantStringIndex_;
   delete heapDummies_[1];

@@ -53,6 +53,12 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   BVSExecutionImage();
   ~BVSExecutionImage() override;
 
+  // Called at the start of every image's destruction, while the image is still whole: the
+  // layers above let go of what they keep per image (the script sprites' callback context),
+  // so nothing outlives it to be found again by a later image at the same address.
+  using ReleaseHook = void (*)(BVSExecutionImage* image);
+  static void InstallReleaseHook(ReleaseHook hook);
+
   // Empties the image and reads an image file at the file's position. 0, or 1 at the first
   // failure (what was read so far stays).
   virtual int ReadExecution(BSLFileObject* file);

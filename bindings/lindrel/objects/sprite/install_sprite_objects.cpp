@@ -3,6 +3,7 @@
 #include <new>
 
 #include "lindrel/runtime/context/bvs_context.h"
+#include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/setup/script_runtime.h"
 #include "bindings/lindrel/objects/sprite/bvs_sprite.h"
 #include "bindings/lindrel/objects/sprite/bvs_tone_filter.h"
@@ -22,6 +23,7 @@ BVSObject *CreateParticleSprite(BVSContextServices *) { return BVSParticleSprite
 void InstallSpriteObjects() {
   BVSContext::InstallSystemObjectFactory(L"Sprite", &CreateScriptSprite);
   BVSContext::InstallLoadHook(&LegacySpriteCallback::DiscardExecution);
+  BVSExecutionImage::InstallReleaseHook(&LegacySpriteCallback::ReleaseImage);
   BVSRuntime::InstallPlatformObjectFactory(L"ToneFilter", &CreateToneFilter);
   BVSRuntime::InstallPlatformObjectFactory(L"SuperSprite", &CreateSuperSprite);
   BVSRuntime::InstallPlatformObjectFactory(L"ParticleSprite", &CreateParticleSprite);

@@ -411,6 +411,11 @@ void ReleaseImage(BVSExecutionImage *image) {
   }
 }
 
+bool HoldsExecutionFor(const BVSExecutionImage *image) {
+  SpriteSystemLockHold hold;
+  return CallbackExecutionMap().count(image) != 0;
+}
+
 }  // namespace LegacySpriteCallback
 
 }  // namespace BVSSpriteObjects

@@ -67,8 +67,11 @@ BVSReference *NewReference(BVSContextServices *context, BVSObject *object);
 // A saved context is being loaded into image: its callback context (unless it is current)
 // goes away, at once when idle, after the running callback otherwise.
 void DiscardExecution(BVSExecutionImage *image, BVSContext *current);
-// The image goes away: its states fall silent and its callback context is released.
+// The image goes away (installed as the image's release hook): its states fall silent and
+// its callback context is released.
 void ReleaseImage(BVSExecutionImage *image);
+// Whether a callback context is kept for the image at this address (compared, never followed).
+bool HoldsExecutionFor(const BVSExecutionImage *image);
 
 }  // namespace LegacySpriteCallback
 

@@ -26,6 +26,9 @@ using CallbackTraceLines = std::vector<std::string>;
 
 // What the test's event source answers, traced by the program: one character per event.
 std::string gCallbackAnswers;
+// The image the events were delivered from, and whether its callback context was kept then.
+const BVSExecutionImage *gDeliveringImage = nullptr;
+bool gExecutionHeldWhileRunning = false;
 
 uint64_t CallbackButtonFlags(uint32_t button) { return static_cast<uint64_t>(button) << 16; }
 
@@ -56,6 +59,8 @@ const char *DeliverEvents(BVSContext *context, BVSArray *arguments) {
       case 1:
         mark(native->IsHitSprite(1, 1));
         native->OnTimer(16);
+        gDeliveringImage = context->GetImage();
+        gExecutionHeldWhileRunning = BVSSpriteObjects::LegacySpriteCallback::HoldsExecutionFor(gDeliveringImage);
         break;
       case 2:
         // The image goes away: the sprite's callbacks fall silent.
@@ -166,6 +171,28 @@ EndFunc
   // move, wheel twice, left down, middle down, right up, key down and up; the refused hit; a
   // move after the image was released.
   EXPECT_EQ(gCallbackAnswers, "TFFTFTTFFF") << run.Describe();
+}
+
+// The callback context belongs to its image: when the image goes, so does the context, so a
+// later image made at the same address (the next game of the process) never runs its callbacks
+// in a context of the one before.
+TEST_F(SpriteCallbackProgram, AnImageThatGoesTakesItsCallbackContextWithIt) {
+  gDeliveringImage = nullptr;
+  gExecutionHeldWhileRunning = false;
+  const compilertest::ProgramRun run = spritetest::RunSpriteProgram(std::wstring(kCallbackInterfaces) + LR"(
+Function Integer main( String argument )
+	Sprite target
+	Ticker ticker
+	target.SetTimerProcedure( ticker )
+	DeliverEvents( target, 1 )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (CallbackTraceLines{"tick 16"})) << run.Describe();
+  ASSERT_NE(gDeliveringImage, nullptr);
+  EXPECT_TRUE(gExecutionHeldWhileRunning);
+  EXPECT_FALSE(BVSSpriteObjects::LegacySpriteCallback::HoldsExecutionFor(gDeliveringImage));
 }
 
 bool CallbackLogHas(const compilertest::ProgramRun &run, const std::string &text) {
