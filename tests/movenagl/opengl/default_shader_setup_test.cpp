@@ -143,7 +143,11 @@ TEST(DefaultShaderSetup, ShadowEntriesShareAnImageByLayersAndTakeUnitsOneAndFour
     }
     MovenaGL::MGLImageObject *images[5] = {a.get(), a.get(), b.get(), c.get(), a.get()};
     const int32_t lightsOf[5] = {0, 2, 3, 0, 9};  // the last one names no light entry
+    shader.SetShadowMaps(3, nullptr, lightsOf, records, images);
+    const void *second = rig.producer->GetTextureUnit(4).texture;
+    ASSERT_NE(second, nullptr);
     shader.SetShadowMaps(5, nullptr, lightsOf, records, images);
+    EXPECT_EQ(rig.producer->GetTextureUnit(4).texture, second);  // a third image is not bound over it
     const struct {
       int32_t light, unit, layer;
     } expected[] = {{0, 1, 0}, {1, 1, 1}, {2, 4, 0}, {-1, 0, 0}, {-1, 0, 0}};
