@@ -279,6 +279,25 @@ TEST(DefaultShaderSetup, MaterialFactorsAndCulling) {
   });
 }
 
+TEST(DefaultShaderSetup, TrimmingModeFollowsTheTrimAndDitherFlags) {
+  gltest::Rig rig;
+  WithSetupShader(rig, [&](MGLOpenGLDefaultShader &shader) {
+    const struct {
+      uint64_t flags;
+      int32_t mode;
+    } rows[] = {{MovenaGL::shadingTextureTriming | 0x800, 2}, {MovenaGL::shadingTextureTriming, 1}, {0x800, 0}};
+    for (const auto &row : rows) {
+      MovenaGL::S3DMaterial material;
+      MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+      surface.flagsShading = MovenaGL::shadingMethodGouraud | row.flags;
+      material.SetSurfaceAttribute(surface);
+      shader.SetMaterial(&material, false, 0, 0);
+      EXPECT_EQ(SetupUniformInt(shader, "u_iMaterialTriming"), row.mode) << row.flags;
+      shader.SetMaterial(nullptr, false, 0, 0);
+    }
+  });
+}
+
 TEST(DefaultShaderSetup, TextureSlotsTakeUnitsAfterTheCustomTextures) {
   gltest::Rig rig;
   auto luminous = SetupImage(4, 0xFF808080), normal = SetupImage(4, 0xFF8080FF), environment = SetupImage(4, 0xFF000000);
