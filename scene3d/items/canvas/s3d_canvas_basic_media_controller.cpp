@@ -140,7 +140,8 @@ double S3DCanvasBasicMediaController::GetLoopPosition(double mediaTime) {
   return rest;
 }
 
-double S3DCanvasBasicMediaController::PlaySegmentStart(int64_t frame) const {
+double S3DCanvasBasicMediaController::PlaySegmentStart(int64_t frame, bool *keyed) const {
+  *keyed = false;
   C::Sequencer *playing = GetParameterSequencer(indexPlaying);
   if (playing == nullptr || playing->GetKeyFrameCount() == 0) return 0;
   C::Sequencer::KeyFrame key;
@@ -154,7 +155,11 @@ double S3DCanvasBasicMediaController::PlaySegmentStart(int64_t frame) const {
     }
   }
   // Before every key the first key's frame stands.
-  if (!found && playing->GetKeyFrame(0, key)) best = key.frame;
+  if (!found && playing->GetKeyFrame(0, key)) {
+    best = key.frame;
+    found = true;
+  }
+  *keyed = found;
   return best;
 }
 
@@ -169,10 +174,14 @@ void S3DCanvasBasicMediaController::ProgressFrame(S3DSceneComposer::ItemSerializ
   bool stopped = !playing_;
   const bool resync = mode == seekJump || mode == seekJumpReset || (mode == seekStream && !started_ && playing_);
   if (resync) {
-    const double g = PlaySegmentStart(static_cast<int64_t>(std::floor(frame)));
-    v = g;
+    // The segment began at the "playing" key in force, and the start position is read there;
+    // without one the segment began at frame 0 and the start position is the frame's own.
+    bool keyed = false;
+    const double now = std::floor(frame);
+    const double start = PlaySegmentStart(static_cast<int64_t>(now), &keyed);
+    v = start;
     C::Sequencer *seek = GetParameterSequencer(indexSeekPosition);
-    w = playing_ && seek != nullptr ? seek->GetFrameScalar(g) : seekPosition_;
+    w = playing_ && seek != nullptr ? seek->GetFrameScalar(keyed ? start : now) : seekPosition_;
   }
   if (!stopped && !pause_ && frame > v && F != 0) w += (frame - v) * S / F * rate_;
   mediaTime_ = w;

@@ -81,8 +81,8 @@ class S3DCanvasBasicMediaController : public S3DCanvasBasicController {
   double mediaTime_ = 0;
 
  private:
-  // The frame where the current play segment of the "playing" track began, or 0.
-  double PlaySegmentStart(int64_t frame) const;
+  // The frame of the "playing" key in force at frame (0 without one); keyed tells which.
+  double PlaySegmentStart(int64_t frame, bool *keyed) const;
 };
 
 }  // namespace MovenaGL

@@ -137,6 +137,27 @@ TEST_F(CustomShaders, CompileFailureHandsOutTheLogAndSource) {
   EXPECT_EQ(device->GetCustomShaderAs(L"broken"), nullptr);
 }
 
+
+TEST_F(CustomShaders, StaleCachedBinaryGivesWayToTheSources) {
+  ASSERT_NE(device->BuildCustomShader(L"tint", &descriptor, nullptr, nullptr, nullptr), nullptr);
+  device->RemoveCustomShader(device->GetCustomShaderCount() - 1, 1);
+  // The stored program's bytes spoilt: its format stays, the driver refuses the rest.
+  const int64_t index = library.FindBinary(L"tint", 1);
+  ASSERT_GE(index, 0);
+  S3DShaderBinary *stored = library.GetBinary(static_cast<uint32_t>(index));
+  const std::vector<uint8_t> header(stored->GetHeader().items, stored->GetHeader().items + stored->GetHeader().count);
+  const std::vector<uint8_t> junk(64, 0x5A);
+  ASSERT_TRUE(stored->SetBlocks(header.data(), header.size(), junk.data(), junk.size()));
+  S3DCustomShader *rebuilt = device->BuildCustomShader(L"tint", &descriptor, nullptr, nullptr, nullptr);
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_EQ(device->loads, 1);
+  EXPECT_EQ(device->compiles, 2);
+  EXPECT_GE(rebuilt->FindUniform(L"u_tint"), 0);
+  // The fresh program's binary replaced the spoilt one.
+  const int64_t replaced = library.FindBinary(L"tint", 1);
+  ASSERT_GE(replaced, 0);
+  EXPECT_NE(library.GetBinary(static_cast<uint32_t>(replaced))->GetBinary().count, junk.size());
+}
 TEST_F(CustomShaders, DeviceWithoutWindowAnswersAtOnce) {
   TestDevice unbound;
   EXPECT_EQ(unbound.BuildCustomShader(L"tint", &descriptor, nullptr, nullptr, nullptr), nullptr);

@@ -143,7 +143,11 @@ TEST(DefaultShaderSetup, ShadowEntriesShareAnImageByLayersAndTakeUnitsOneAndFour
     }
     MovenaGL::MGLImageObject *images[5] = {a.get(), a.get(), b.get(), c.get(), a.get()};
     const int32_t lightsOf[5] = {0, 2, 3, 0, 9};  // the last one names no light entry
+    shader.SetShadowMaps(3, nullptr, lightsOf, records, images);
+    const void *second = rig.producer->GetTextureUnit(4).texture;
+    ASSERT_NE(second, nullptr);
     shader.SetShadowMaps(5, nullptr, lightsOf, records, images);
+    EXPECT_EQ(rig.producer->GetTextureUnit(4).texture, second);  // a third image is not bound over it
     const struct {
       int32_t light, unit, layer;
     } expected[] = {{0, 1, 0}, {1, 1, 1}, {2, 4, 0}, {-1, 0, 0}, {-1, 0, 0}};
@@ -272,6 +276,25 @@ TEST(DefaultShaderSetup, MaterialFactorsAndCulling) {
     GLint face = 0;
     glGetIntegerv(GL_CULL_FACE_MODE, &face);
     EXPECT_EQ(face, GL_FRONT);
+  });
+}
+
+TEST(DefaultShaderSetup, TrimmingModeFollowsTheTrimAndDitherFlags) {
+  gltest::Rig rig;
+  WithSetupShader(rig, [&](MGLOpenGLDefaultShader &shader) {
+    const struct {
+      uint64_t flags;
+      int32_t mode;
+    } rows[] = {{MovenaGL::shadingTextureTriming | 0x800, 2}, {MovenaGL::shadingTextureTriming, 1}, {0x800, 0}};
+    for (const auto &row : rows) {
+      MovenaGL::S3DMaterial material;
+      MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+      surface.flagsShading = MovenaGL::shadingMethodGouraud | row.flags;
+      material.SetSurfaceAttribute(surface);
+      shader.SetMaterial(&material, false, 0, 0);
+      EXPECT_EQ(SetupUniformInt(shader, "u_iMaterialTriming"), row.mode) << row.flags;
+      shader.SetMaterial(nullptr, false, 0, 0);
+    }
   });
 }
 

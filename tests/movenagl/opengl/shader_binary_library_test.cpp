@@ -112,8 +112,13 @@ TEST(ShaderBinaryLibrary, AddReplacesAndMovesLast) {
 
 TEST(ShaderBinaryLibrary, MalformedFiles) {
   gltest::EnsureSystemLocks();
-  const Bytes good = Bytes().U32(3).U32(0).U32(1).U32(16).U32(1).U32(0).Raw({'a', 0}).Raw(
+  const Bytes entry = Bytes().U32(1).U32(16).U32(1).U32(0).Raw({'a', 0}).Raw(
       {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Raw({7});
+  Bytes good = Bytes().U32(3).U32(0);
+  good.data.insert(good.data.end(), entry.data.begin(), entry.data.end());
+  // A platform record whose three texts are null: no units follow their lengths.
+  Bytes nullTexts = Bytes().U32(3).U32(1).U32(1).U32(0xFFFFFFFF).U32(0xFFFFFFFF).U32(0xFFFFFFFF);
+  nullTexts.data.insert(nullTexts.data.end(), entry.data.begin(), entry.data.end());
   struct Row {
     const char *name;
     std::vector<uint8_t> bytes;
@@ -126,6 +131,7 @@ TEST(ShaderBinaryLibrary, MalformedFiles) {
       {"wrong version", Bytes().U32(4).U32(0).data, 1, 0, false},
       {"short start", Bytes().Raw({3, 0}).data, 1, 0, false},
       {"one entry", good.data, 0, 1, false},
+      {"null platform texts", nullTexts.data, 0, 1, false},
       {"zero name length", Bytes(good).U32(0).U32(16).U32(0).U32(0).data, 0, 1, true},
       {"header past the end", Bytes(good).U32(1).U32(16777215).U32(0).U32(0).Raw({'b', 0}).data, 0, 1, true},
       {"length above the range", Bytes(good).U32(16777216).U32(1).U32(0).U32(0).data, 0, 1, true},

@@ -193,6 +193,8 @@ TEST(ShaderProgramGL, UniformTable) {
     EXPECT_EQ(program.SetUniform(f, uniformFloat, six, 6), 0);
     EXPECT_EQ(program.GetUniformEntry(f)->value->count, 4u);
     EXPECT_EQ(program.SetUniform(f, uniformInt, six, 1), 1);  // another kind is refused
+    const float two[2] = {9, 8};
+    EXPECT_EQ(program.SetUniform(f, uniformFloat, two, 2), 0);  // only the first two change
 
     const int64_t i = program.FindUniform(L"u_i");
     const int32_t five = 5;
@@ -222,9 +224,12 @@ TEST(ShaderProgramGL, UniformTable) {
       glGetUniformiv(name, glGetUniformLocation(name, row.uniform), &unit);
       EXPECT_EQ(unit, row.unit) << row.uniform;
     }
-    GLfloat last = 0;
-    glGetUniformfv(name, glGetUniformLocation(name, "u_f[3]"), &last);
-    EXPECT_FLOAT_EQ(last, 4.0f);
+    const float sent[4] = {9, 8, 3, 4};
+    for (int k = 0; k < 4; ++k) {
+      GLfloat value = 0;
+      glGetUniformfv(name, glGetUniformLocation(name, ("u_f[" + std::to_string(k) + "]").c_str()), &value);
+      EXPECT_FLOAT_EQ(value, sent[k]) << k;
+    }
     rig.producer->UseShaderProgram(nullptr);
     program.ReleaseProgram();
   });

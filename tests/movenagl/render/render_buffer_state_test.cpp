@@ -68,6 +68,16 @@ TEST(RenderBufferState, AppendedTransparencyAndColourCompose) {
   buffer.AppendMatrixTransformation(kIdentity, kZero, &colour, 0);
   buffer.GetMatrixTransformation(nullptr, nullptr, &out, nullptr);
   EXPECT_EQ(out.rgbAdd, 0x00202020u);
+
+  // The alpha byte of the addend is scaled, not accumulated.
+  const Color3D opaque{0xFFFFFFFF, 0};
+  const Color3D withAlpha{0xFFFFFFFF, 0x40101010};
+  buffer.SetMatrixTransformation(kIdentity, kZero, &opaque, 0);
+  buffer.AppendMatrixTransformation(kIdentity, kZero, &withAlpha, 0);
+  buffer.AppendMatrixTransformation(kIdentity, kZero, &withAlpha, 0);
+  buffer.GetMatrixTransformation(nullptr, nullptr, &out, nullptr);
+  EXPECT_EQ(out.rgbMul, 0xFFFFFFFFu);
+  EXPECT_EQ(out.rgbAdd, 0x40202020u);
 }
 
 TEST(RenderBufferState, AppendComposesPositionThenMatrix) {

@@ -116,6 +116,23 @@ TEST_F(CanvasMediaClock, ATrackStartsAtItsFirstFrameAndProgressesByTheCompositio
   EXPECT_FALSE(track->IsStarted());
 }
 
+TEST_F(CanvasMediaClock, WithoutPlayingKeysAnAnimatedStartIsTakenAtTheFrameReached) {
+  // "seek_pos" animated from 2 s at frame 0 to 8 s at frame 600, "playing" not keyed: a jump to
+  // frame 600 takes the start position of that frame, and the segment still began at frame 0.
+  S3DSceneComposer::Sequencer *seek = track->GetOrCreateParameterSequencer(M::indexSeekPosition);
+  ASSERT_NE(seek, nullptr);
+  S3DSceneComposer::Sequencer::KeyFrame key;
+  seek->InsertKeyFrame(0, key);
+  key.frame = 600;
+  seek->InsertKeyFrame(1, key);
+  seek->PrepareFrameTable(0, 601);
+  ASSERT_EQ(seek->SetFrameScalar(0, 2), 0u);
+  ASSERT_EQ(seek->SetFrameScalar(600, 8), 0u);
+  ASSERT_DOUBLE_EQ(seek->GetFrameScalar(600), 8);
+  Progress(M::seekJump, 600);
+  EXPECT_EQ(track->calls, (std::vector<std::string>{"start 18.0000"}));
+}
+
 TEST_F(CanvasMediaClock, APauseStopsTheClockAndIsReportedOnce) {
   for (int frame = 0; frame < 30; ++frame) Progress(M::seekStream, frame);
   const double before = track->GetMediaTime();

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/movenagl/opengl/shader/mgl_opengl_shader_program.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
 #include "common/movenagl/opengl/shader/s3d_shader_descriptor.h"
 #include "common/movenagl/render/s3d_custom_shader.h"
@@ -162,6 +163,11 @@ int32_t S3DRenderDevice::MakeCustomShader(const wchar_t *name, S3DCustomShader *
         ScopedLock scoped(ReferenceLock);
         RegisterCustomShader(name, shader);
         return 0;
+      }
+      // A refused binary leaves its program object behind, which the compile would not
+      // build over.
+      if (binary) {
+        if (auto *program = dynamic_cast<MGLOpenGLShaderProgram *>(shader)) program->ReleaseProgram();
       }
     }
   }
