@@ -240,4 +240,27 @@ TEST_F(BonePhysicsTest, ATipInsideAColliderIsPushedOut) {
   }
 }
 
+TEST_F(BonePhysicsTest, AColliderPlacedByItsFramePushesTheTipOutWhereItStands) {
+  // The sphere of the test above, put in place by the set's transformation as model markers
+  // are: its contacts come in its own frame and are taken into the set's.
+  MovenaGL::S3DCollision collision;
+  const double turn[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1}, at[3] = {0.4, 1, 0};
+  collision.AppendMatrixTransformation(turn, at, nullptr, 0);
+  const float origin[3] = {0, 0, 0};
+  ASSERT_EQ(collision.AddSolidSphere(origin, 1, 0.5f), 0);
+  S3DModelBoneSpace::PhysicsCollisionContext context;
+  context.collider = &collision;
+  context.group = 0xFFFF;
+  S3DModelBoneSpace bone;
+  MakeQuiet(bone);
+  bone.physics.collision_radius = 0.1;
+  bone.physics.frictional_resistance = 0.5;
+  Step(bone, 1.0 / 60, {}, &context);
+  EXPECT_EQ(bone.physicsState.contactCountdown, 4);
+  const double *h = bone.physicsState.handle;
+  EXPECT_GE(std::hypot(h[0] - at[0], h[1] - at[1], h[2]), 0.5 - 1e-6);
+  EXPECT_LT(h[0], 0);  // away from the centre, on the side the tip was
+  EXPECT_NEAR(std::fabs(bone.physicsState.contactNormal[0]), 1, 1e-6);
+}
+
 }  // namespace
