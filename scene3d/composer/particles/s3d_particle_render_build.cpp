@@ -192,7 +192,9 @@ void S3DParticleSerializer::BuildRender(S3DScene *scene) {
       Transform(next, R, t, p.history[j]);
       const double segment[3] = {next[0] - previous[0], next[1] - previous[1], next[2] - previous[2]};
       const double length = std::sqrt(segment[0] * segment[0] + segment[1] * segment[1] + segment[2] * segment[2]);
-      const double ratio = blurSupplement_ > 0 ? std::nearbyint(length / blurSupplement_) : 1.0;
+      // No spacing fills the frame with its most copies; a negative one, or none over no length,
+      // gives one.
+      const double ratio = std::nearbyint(length / blurSupplement_);
       const int32_t copies = !(ratio >= 1) ? 1 : static_cast<int32_t>(std::min<double>(ratio, Q));
       const int64_t target = (h - 1 - j) * mainAlpha / h;
       const int64_t first = previousAlpha;

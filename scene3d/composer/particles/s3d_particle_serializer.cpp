@@ -331,11 +331,17 @@ void S3DParticleSerializer::Simulate(S3DScene *scene, double dt) {
     if (collide) {
       const double from[3] = {p.history[0][0], p.history[0][1], p.history[0][2]};
       const double to[3] = {p.position[0], p.position[1], p.position[2]};
-      S3DCollider::Result result{};
+      S3DCollider::Result result;
+      result.Reset();  // a query keeps only hits nearer than the distance it is given
       if (scene->HitTestSegment(from, to, result, 1e-4f)) {
         if ((physicsFlags_ & physicsExtinction) != 0) continue;
-        std::memcpy(p.position, result.point, sizeof p.position);
-        const float *n = result.normal;
+        // The contact in the space of the query; the point and normal without "world" are the
+        // hit object's own.
+        std::memcpy(p.position, result.worldPoint, sizeof p.position);
+        float n[3] = {result.worldNormal[0], result.worldNormal[1], result.worldNormal[2]};
+        const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (length > 0)
+          for (float &x : n) x /= length;
         const float vn = p.velocity[0] * n[0] + p.velocity[1] * n[1] + p.velocity[2] * n[2];
         for (int k = 0; k < 3; ++k) p.velocity[k] -= (1 + reaction_) * vn * n[k];
       }

@@ -108,7 +108,9 @@ uint32_t S3DResourceCompositionBakerProc::BuildResource(BSLObject *&result, Reso
   const BakeOptions options = MakeOptions();
   BakeFunction bake = bakeHook.load();
   auto model = std::make_unique<S3DModelBuffer>();
-  if (bake == nullptr || bake(model.get(), composer_, info, options) != 0) {
+  const uint32_t baked = bake != nullptr ? bake(model.get(), composer_, info, options) : kNotReady;
+  if (baked == 1) return 1;  // no instance to bake: no retry can build it
+  if (baked != 0) {
     ++attempts_;
     return kNotReady;
   }

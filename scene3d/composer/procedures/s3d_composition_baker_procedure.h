@@ -46,7 +46,7 @@ class S3DResourceCompositionBakerProc : public S3DSceneComposer::ResourceProcedu
     double translation[3];
   };
   // Instantiates the composition of the descriptor and bakes it into the model: 0 when baked,
-  // non-zero when it cannot bake yet.
+  // 1 when the composition cannot be instantiated, any other value when it cannot bake yet.
   using BakeFunction = uint32_t (*)(S3DModelBuffer *model, S3DSceneComposer *composer,
                                     S3DSceneComposer::CompositionInfo *composition, const BakeOptions &options);
   static void InstallBaker(BakeFunction bake);

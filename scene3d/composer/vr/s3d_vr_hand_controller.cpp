@@ -235,7 +235,9 @@ void S3DVRHandController::PrepareFrame(S3DScene *scene, S3DSceneComposer::ItemSe
                          : nullptr;
     S3DSceneSprite::HitResult sceneHit;
     if (sceneSprite != nullptr && Finite(origin, 3) && Finite(direction, 3) &&
-        sceneSprite->HitTestInteractiveSprites(origin, direction, 1, &sceneHit)) {
+        // The listed item sprite itself is hovered, with the point in its own coordinates; it
+        // hands the pointer on to its children as a mouse would.
+        sceneSprite->HitTestInteractiveSprites(origin, direction, 0, &sceneHit)) {
       hit.sprite = sceneHit.sprite;
       hit.point[0] = sceneHit.point[0];
       hit.point[1] = sceneHit.point[1];

@@ -250,7 +250,8 @@ double S3DLensFlareSerializer::Occlusion(S3DScene *scene, const double light[3],
       const double c = std::cos(2 * kPi * i / m), s = std::sin(2 * kPi * i / m);
       double point[3];
       for (int k = 0; k < 3; ++k) point[k] = light[k] + r * (c * V[3 * k] + s * V[3 * k + 1]);
-      S3DCollider::Result result{};
+      S3DCollider::Result result;
+      result.Reset();  // a query keeps only hits nearer than the distance it is given
       if (!scene->HitTestSegment(eye, point, result, tolerance) || result.object == nullptr) continue;
       if (ring == 0 && fadeRadius_ == 0) return -1;
       hidden += 0.25 / m;

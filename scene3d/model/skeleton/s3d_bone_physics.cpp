@@ -12,6 +12,7 @@
 #include "scene3d/model/skeleton/s3d_rotation_between_vectors.h"
 #include "scene3d/model/skeleton/s3d_skeleton_math.h"
 #include "scene3d/scene/collision/s3d_collider.h"
+#include "scene3d/scene/collision/s3d_collision.h"
 
 namespace MovenaGL {
 
@@ -44,11 +45,23 @@ struct ContactSum {
 
 // Takes every contact the query meets and lets it go on.
 int AccumulateContact(S3DCollider::Result &result, const float point[3], const float normal[3],
-                      S3DCollider::ColliderObject *, uint64_t) {
+                      S3DCollider::ColliderObject *object, uint64_t) {
   auto *sum = static_cast<ContactSum *>(result.filterContext);
+  // A contact comes in the frame of the shape met; the sum is kept in the queried set's.
+  S3DCollision::HitObjectFrame frame;
+  S3DCollision::GetHitObjectFrame(frame, result, object);
+  double p[3], n[3];
   for (int i = 0; i < 3; ++i) {
-    sum->point[i] += point[i] + normal[i] * sum->radius;
-    sum->normal[i] += normal[i];
+    const float *row = frame.frame + 4 * i;
+    p[i] = row[0] * point[0] + row[1] * point[1] + row[2] * point[2] + frame.translation[i];
+    n[i] = row[0] * normal[0] + row[1] * normal[1] + row[2] * normal[2];
+  }
+  const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (length > 0)
+    for (double &c : n) c /= length;
+  for (int i = 0; i < 3; ++i) {
+    sum->point[i] += p[i] + n[i] * sum->radius;
+    sum->normal[i] += n[i];
   }
   ++sum->count;
   return 1;
@@ -228,8 +241,8 @@ void S3DModelBoneSpace::StepPhysicsAt(double dt, S3DModelBoneSpace *bone, const 
       const bool hit = context->collider->HitTestSphere(inCollider, result, static_cast<float>(k.collision_radius));
       if (sum.count == 0 && hit) {
         for (int i = 0; i < 3; ++i) {
-          sum.point[i] = result.point[i] + result.normal[i] * k.collision_radius;
-          sum.normal[i] = result.normal[i];
+          sum.point[i] = result.worldPoint[i] + result.worldNormal[i] * k.collision_radius;
+          sum.normal[i] = result.worldNormal[i];
         }
         sum.count = 1;
       }

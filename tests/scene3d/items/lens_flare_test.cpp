@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scene3d/items/billboards/s3d_lens_flare_serializer.h"
+#include "scene3d/scene/collision/s3d_collision.h"
 #include "scene3d/scene/graph/s3d_scene_camera.h"
 #include "tests/scene3d/items/items_test_support.h"
 
@@ -138,6 +139,14 @@ TEST_F(LensFlare, FlaresLieOnTheLineFromTheLightThroughTheCentre) {
     flare->Render(&scene, &none, 0);
     EXPECT_TRUE(none.drawn.empty());
   }
+  // A scene collider between the eye and the light hides it: without a fade radius nothing is
+  // drawn.
+  flare->SetPosition(at);
+  const float blocker[3] = {5, 2.5f, 50};
+  scene.GetStaticCollision().AddSolidSphere(blocker, 1, 3.0f);
+  FlareContext hidden;
+  flare->Render(&scene, &hidden, 0);
+  EXPECT_TRUE(hidden.drawn.empty());
   // Without a camera nothing is drawn.
   scene.SetMainCamera(nullptr);
   flare->SetPosition(at);

@@ -92,6 +92,10 @@ const char *const kScene =
     "<sub_composition id=\"unpooled\"><ref_composition value=\"child\"/><pool_instance value=\"false\"/>"
     "<comp_visible value=\"false\"/></sub_composition>"
     "<sub_composition id=\"nowhere\"><ref_composition value=\"missing\"/></sub_composition>"
+    "<sub_composition id=\"mapped\"><ref_composition value=\"child\"/><timemap_method value=\"timemap\"/>"
+    "</sub_composition>"
+    "<sub_composition id=\"released\"><ref_composition value=\"child\"/><auto_release value=\"true\"/>"
+    "<comp_visible value=\"false\"/></sub_composition>"
     "</children></space></composition>"
     "<composition id=\"self\"><space id=\"\"><children>"
     "<sub_composition id=\"inner\"><ref_composition value=\"self\"/></sub_composition>"
@@ -164,6 +168,46 @@ TEST_F(SubComposition, TheMainInstanceFollowsTheTimeMapOfItsMethod) {
   host->ApplySpaceSequencers(2, 250);
   EXPECT_DOUBLE_EQ(loop->GetMainInstance()->GetCurrentFrame(), 50);
   EXPECT_TRUE(loop->GetMainInstance()->IsPlaying());
+}
+
+TEST_F(SubComposition, TheTimemapMethodShowsTheFrameParameterWhateverTheParentsFrame) {
+  auto host = Build(L"host");
+  S3DSubCompositionSerializer *item = Item(*host, L"mapped");
+  ASSERT_NE(item, nullptr);
+  Composition *main = item->GetMainInstance();
+  ASSERT_NE(main, nullptr);
+  item->SetRealValue(S3DSubCompositionSerializer::indexTimemapFrame, 30);
+  host->ApplySpaceSequencers(0, 1);
+  EXPECT_DOUBLE_EQ(main->GetCurrentFrame(), 30);
+  // A parent seek moves nothing: the parameter alone places the instance.
+  host->ApplySpaceSequencers(2, 80);
+  EXPECT_DOUBLE_EQ(main->GetCurrentFrame(), 30);
+  item->SetRealValue(S3DSubCompositionSerializer::indexTimemapFrame, 12);
+  host->ApplySpaceSequencers(0, 81);
+  EXPECT_DOUBLE_EQ(main->GetCurrentFrame(), 12);
+}
+
+TEST_F(SubComposition, DynamicInstancesRunOnTheItemsClockAndAutoReleaseAtTheirEnd) {
+  auto host = Build(L"host");
+  const struct {
+    const wchar_t *id;
+    uint64_t left;
+  } rows[] = {{L"released", 0}, {L"hidden", 1}};
+  for (const auto &row : rows) {
+    S3DSubCompositionSerializer *item = Item(*host, row.id);
+    ASSERT_NE(item, nullptr);
+    Composition *instance = item->NewInstance();
+    ASSERT_NE(instance, nullptr);
+    item->UpdateInScene(&scene, 500);  // 30 of 100 frames at 60 a second
+    EXPECT_NEAR(instance->GetCurrentFrame(), 30, 1e-9);
+    item->UpdateInScene(&scene, 2000);  // past the end
+    item->UpdateInScene(&scene, 16);
+    EXPECT_EQ(item->GetDynamicInstanceCount(), row.left);
+    if (row.left != 0) {
+      EXPECT_DOUBLE_EQ(instance->GetCurrentFrame(), 100);
+      EXPECT_FALSE(instance->IsPlaying());
+    }
+  }
 }
 
 TEST_F(SubComposition, PastTheEndTheInstanceShowsTheLastFrameAndStopsOnce) {

@@ -103,6 +103,15 @@ TEST_F(ComposedMeshBuffer, ADrawLeavesOutHiddenSlotsAndSlotsWhoseMaterialTheMask
     item->OnDraw(nullptr, &list, row.exclusion);
     EXPECT_EQ(list.materials, row.drawn) << row.name;
   }
+
+  // Fewer slots leave their material ids; a slot brought back draws with its material again.
+  item->SetIntegerValue(Item::indexVisibleMask, 15);
+  item->SetIntegerValue(Item::indexMaterialCount, 1);
+  EXPECT_STREQ(item->GetStringValue(Item::indexMaterial1), L"glass");
+  item->SetIntegerValue(Item::indexMaterialCount, 2);
+  DrawList list;
+  item->OnDraw(nullptr, &list, 0);
+  EXPECT_EQ(list.materials, (std::vector<MovenaGL::S3DMaterial *>{plain, glass}));
 }
 
 TEST_F(ComposedMeshBuffer, TheColliderHoldsTheSlotsOfItsMaskAndJoinsTheCollisionSet) {

@@ -48,6 +48,16 @@ class BonePhysicsTest : public model_test::ModelTest {
                    const S3DModelBoneSpace::PhysicsCollisionContext *context = nullptr) {
     S3DModelBoneSpace::StepPhysics(dt, &bone, frame, bone.physics, kIdentity, kZero, context);
   }
+  // A quiet bone with a touching radius, stepped once against a collision set.
+  static void StepTouching(S3DModelBoneSpace &bone, MovenaGL::S3DCollision &collision, uint32_t group) {
+    MakeQuiet(bone);
+    bone.physics.collision_radius = 0.1;
+    bone.physics.frictional_resistance = 0.5;
+    S3DModelBoneSpace::PhysicsCollisionContext context;
+    context.collider = &collision;
+    context.group = group;
+    Step(bone, 1.0 / 60, {}, &context);
+  }
 };
 
 TEST_F(BonePhysicsTest, RotationsBetweenDirections) {
@@ -185,14 +195,8 @@ TEST_F(BonePhysicsTest, ATipTouchingAPlaneOfACollisionSetIsPushedOff) {
   const float corners[16] = {0.05f, -5, -5, 0, 0.05f, 5, -5, 0, 0.05f, 5, 5, 0, 0.05f, -5, 5, 0};
   const uint32_t indices[6] = {0, 2, 1, 0, 3, 2};
   ASSERT_EQ(collision.AddIndexedPrimitiveList(nullptr, 0, 4, 6, 4, corners, nullptr, nullptr, nullptr, indices), 0);
-  S3DModelBoneSpace::PhysicsCollisionContext context;
-  context.collider = &collision;
-  context.group = 0xFFFFFFFF;  // every user class, as a model's own collider set is queried
   S3DModelBoneSpace bone;
-  MakeQuiet(bone);
-  bone.physics.collision_radius = 0.1;
-  bone.physics.frictional_resistance = 0.5;
-  Step(bone, 1.0 / 60, {}, &context);
+  StepTouching(bone, collision, 0xFFFFFFFF);  // every user class, as a model's own collider set is queried
   EXPECT_EQ(bone.physicsState.contactCountdown, 4);
   EXPECT_LT(bone.physicsState.handle[0], 0);  // away from the plane
   EXPECT_NEAR(Length(bone.physicsState.handle), 1, 1e-9);
@@ -238,6 +242,23 @@ TEST_F(BonePhysicsTest, ATipInsideAColliderIsPushedOut) {
       EXPECT_NEAR(tipToCentre, 0.4, 1e-6) << row.name;
     }
   }
+}
+
+TEST_F(BonePhysicsTest, AColliderPlacedByItsFramePushesTheTipOutWhereItStands) {
+  // The sphere of the test above, put in place by the set's transformation as model markers
+  // are: its contacts come in its own frame and are taken into the set's.
+  MovenaGL::S3DCollision collision;
+  const double turn[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1}, at[3] = {0.4, 1, 0};
+  collision.AppendMatrixTransformation(turn, at, nullptr, 0);
+  const float origin[3] = {0, 0, 0};
+  ASSERT_EQ(collision.AddSolidSphere(origin, 1, 0.5f), 0);
+  S3DModelBoneSpace bone;
+  StepTouching(bone, collision, 0xFFFF);
+  EXPECT_EQ(bone.physicsState.contactCountdown, 4);
+  const double *h = bone.physicsState.handle;
+  EXPECT_GE(std::hypot(h[0] - at[0], h[1] - at[1], h[2]), 0.5 - 1e-6);
+  EXPECT_LT(h[0], 0);  // away from the centre, on the side the tip was
+  EXPECT_NEAR(std::fabs(bone.physicsState.contactNormal[0]), 1, 1e-6);
 }
 
 }  // namespace

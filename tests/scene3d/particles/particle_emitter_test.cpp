@@ -142,10 +142,10 @@ class FloorScene : public MovenaGL::S3DScene {
   bool HitTestSegment(const double start[3], const double end[3], Result &result, float) override {
     if (!(start[1] > 0 && end[1] <= 0)) return false;
     const double t = start[1] / (start[1] - end[1]);
-    for (int i = 0; i < 3; ++i) result.point[i] = static_cast<float>(start[i] + t * (end[i] - start[i]));
-    result.normal[0] = 0;
-    result.normal[1] = 1;
-    result.normal[2] = 0;
+    for (int i = 0; i < 3; ++i) result.worldPoint[i] = static_cast<float>(start[i] + t * (end[i] - start[i]));
+    result.worldNormal[0] = 0;
+    result.worldNormal[1] = 1;
+    result.worldNormal[2] = 0;
     return true;
   }
 };
@@ -171,6 +171,38 @@ TEST(ParticleEmitter, ACollisionReflectsByTheReactionOrEndsTheParticle) {
     // v - (1 + 0.5)(v . n) n: (3, -100) becomes (3, 50).
     EXPECT_NEAR(p.velocity[0], 3, 1e-5);
     EXPECT_NEAR(p.velocity[1], 50, 1e-4);
+  }
+}
+
+TEST(ParticleEmitter, AParticleStopsOnASceneColliderWhereItIsAndBouncesOffItsSurface) {
+  // A sphere of radius 2 at (10, 0, 0) in the scene's static set: the contact is in scene space,
+  // not in the sphere's own unit frame, and the normal is the sphere's outward one.
+  MovenaGL::S3DScene scene;
+  const float centre[3] = {10, 0, 0};
+  scene.GetStaticCollision().AddSolidSphere(centre, 1, 2.0f);
+  const float h = std::sqrt(3.0f);
+  const struct {
+    const char *name;
+    float x;
+    float at[2], velocity[2];
+  } rows[] = {
+      {"on top", 10, {10, 2}, {0, 50}},
+      // n = (0.5, h / 2): v - 1.5 (v . n) n with v = (0, -100).
+      {"off the top", 11, {11, h}, {75 * h / 2, 150 * 0.75f - 100}},
+  };
+  for (const auto &row : rows) {
+    S3DParticleSerializer emitter;
+    MakeQuiet(emitter);
+    emitter.SetBooleanValue(S3DParticleSerializer::indexWithCollision, true);
+    emitter.SetRealValue(S3DParticleSerializer::indexReaction, 0.5);
+    emitter.Particles().push_back(MakeParticle(row.x, 5, 0, 0, -100, 0));
+    emitter.UpdateInScene(&scene, 100);
+    ASSERT_EQ(emitter.GetParticles().size(), 1u) << row.name;
+    const S3DParticleSerializer::Particle &p = emitter.GetParticles()[0];
+    EXPECT_NEAR(p.position[0], row.at[0], 1e-3) << row.name;
+    EXPECT_NEAR(p.position[1], row.at[1], 1e-3) << row.name;
+    EXPECT_NEAR(p.velocity[0], row.velocity[0], 1e-2) << row.name;
+    EXPECT_NEAR(p.velocity[1], row.velocity[1], 1e-2) << row.name;
   }
 }
 

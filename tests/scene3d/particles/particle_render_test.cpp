@@ -61,22 +61,26 @@ TEST(ParticleRender, AFastParticleIsStretchedAlongItsMotion) {
 }
 
 TEST(ParticleRender, BlurCopiesPerFrameAreThirtyTwoOverTheFrames) {
+  // History points 10 apart: the supplement spaces the copies, the frames bound them.
   struct Row {
     int32_t frames;
+    double supplement;
     uint64_t entries;
-  } rows[] = {{1, 1 + 32}, {2, 1 + 2 * 16}, {3, 1 + 3 * 10}, {4, 1 + 4 * 8}, {7, 1 + 4 * 8}, {0, 1}};
+  } rows[] = {{1, 0.001, 1 + 32}, {2, 0.001, 1 + 2 * 16}, {3, 0.001, 1 + 3 * 10}, {4, 0.001, 1 + 4 * 8},
+              {7, 0.001, 1 + 4 * 8}, {0, 0.001, 1},          {2, 5, 1 + 2 * 2},     {2, 0, 1 + 2 * 16},
+              {2, -1, 1 + 2}};
   for (const Row &row : rows) {
     S3DParticleSerializer emitter;
     RecordingTarget target;
     emitter.SetRenderTarget(&target);
     emitter.SetIntegerValue(S3DParticleSerializer::indexBlurFrames, row.frames);
-    emitter.SetRealValue(S3DParticleSerializer::indexBlurSupplement, 0.001);
+    emitter.SetRealValue(S3DParticleSerializer::indexBlurSupplement, row.supplement);
     S3DParticleSerializer::Particle p = MakeParticle(0, 0, 0);
     p.historyCount = 4;
     for (int h = 0; h < 4; ++h) p.history[h][0] = -10.0f * (h + 1);
     emitter.Particles().push_back(p);
     emitter.OnRenderPhase(nullptr, 2);
-    ASSERT_EQ(target.count, row.entries) << row.frames;
+    ASSERT_EQ(target.count, row.entries) << row.frames << " " << row.supplement;
     if (row.frames == 0) continue;
     // The last copy sits on the oldest history point used, faded out.
     const int32_t used = std::min(row.frames, 4);

@@ -21,7 +21,7 @@ struct BakerLog {
   std::vector<uint32_t> flags;
   std::vector<std::wstring> ids;
   S3DResourceCompositionBakerProc::BakeOptions last{};
-  uint32_t answer = 1;
+  uint32_t answer = 5;
 };
 BakerLog *g_log = nullptr;
 
@@ -113,6 +113,12 @@ TEST_F(CompositionBaker, AnUnknownCompositionAnswersOneAndKeepsTheCounter) {
   EXPECT_EQ(Build(), 1u);
   EXPECT_EQ(baker.GetAttemptCount(), 1u);
   EXPECT_EQ(log.flags.size(), 1u);
+  // A composition that cannot be instantiated cannot be built either: no retry is counted.
+  baker.SetStringValue(S3DResourceCompositionBakerProc::indexRefComposition, L"body");
+  log.answer = 1;
+  EXPECT_EQ(Build(), 1u);
+  EXPECT_EQ(baker.GetAttemptCount(), 1u);
+  EXPECT_EQ(built, nullptr);
   // Without a composer, or before the mesh editor installs its baker.
   S3DResourceCompositionBakerProc loose;
   BSLObject *result = nullptr;

@@ -42,12 +42,13 @@ class VRSceneSprite : public scene_sprite_test::SceneSpriteFixture {
   ScriptedProducer producer;
 };
 
-TEST_F(VRSceneSprite, TheRayHoversTheChildOfAnItemSpriteOnItsPlane) {
+TEST_F(VRSceneSprite, TheRayHoversTheItemSpriteWhoseChildItMeetsOnItsPlane) {
   const double at[3] = {0, 0, 0};
   scene_sprite_test::PlaneSprite *plane = AddPlane(scene_sprite_test::kIdentity, at);
   DrawFrame();
   Frame();
-  EXPECT_EQ(hand->GetHoveredSprite(), plane->child);
+  // The item sprite gets the pointer in its own coordinates, not its child in the wrong ones.
+  EXPECT_EQ(hand->GetHoveredSprite(), static_cast<MovenaGL::MGLSprite *>(plane));
   EXPECT_FLOAT_EQ(model->GetRayLength(), 10.0f);
 }
 
@@ -69,7 +70,8 @@ TEST_F(VRSceneSprite, TheNearerOfTheSceneSpriteHitAndAPanelWinsAndATieKeepsTheSc
     const double origin[3] = {0, 0, row.panelDepth}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
     ASSERT_TRUE(hand->AddPanel(&panel, origin, x, y));
     Frame();
-    EXPECT_EQ(hand->GetHoveredSprite(), row.panelWins ? static_cast<MovenaGL::MGLSprite *>(&panel) : plane->child);
+    EXPECT_EQ(hand->GetHoveredSprite(), row.panelWins ? static_cast<MovenaGL::MGLSprite *>(&panel)
+                                                       : static_cast<MovenaGL::MGLSprite *>(plane));
     EXPECT_NEAR(model->GetRayLength(), row.length, 1e-4);
     hand->RemoveAllPanels();
     Frame();  // let go of the panel before it goes

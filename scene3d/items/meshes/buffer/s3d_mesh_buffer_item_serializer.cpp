@@ -110,16 +110,23 @@ S3DMeshBufferItemSerializer::~S3DMeshBufferItemSerializer() {
 
 void S3DMeshBufferItemSerializer::SetMaterialCount(int64_t n) {
   const uint32_t k = static_cast<uint32_t>(std::clamp<int64_t>(n, 1, kMaxSlots));
-  SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
-  const uint32_t old = static_cast<uint32_t>(slots_.size());
-  slots_.resize(k);
-  for (uint32_t i = old; i < k; ++i) {
-    slots_[i].buffer = std::make_unique<S3DVertexBuffer>();
-    slots_[i].buffer->SetBufferControlFlags(3);
-    slots_[i].meshData = std::make_unique<S3DMeshDataBlockList>();
+  bool restored = false;
+  {
+    SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
+    const uint32_t old = static_cast<uint32_t>(slots_.size());
+    for (uint32_t i = k; i < old; ++i) parkedMaterialIds_[i] = slots_[i].materialID;
+    slots_.resize(k);
+    for (uint32_t i = old; i < k; ++i) {
+      slots_[i].buffer = std::make_unique<S3DVertexBuffer>();
+      slots_[i].buffer->SetBufferControlFlags(3);
+      slots_[i].meshData = std::make_unique<S3DMeshDataBlockList>();
+      slots_[i].materialID = parkedMaterialIds_[i];
+      restored = restored || slots_[i].materialID.GetLength() != 0;
+    }
+    if (controllerBuffers_.size() < k) controllerBuffers_.resize(k, nullptr);
+    materialCount_ = k;
   }
-  if (controllerBuffers_.size() < k) controllerBuffers_.resize(k, nullptr);
-  materialCount_ = k;
+  if (restored) ResolveMaterials();
 }
 
 S3DVertexBuffer *S3DMeshBufferItemSerializer::GetSlotBuffer(uint32_t slot) const {
@@ -265,8 +272,8 @@ const wchar_t *S3DMeshBufferItemSerializer::GetStringValue(int64_t index) {
     return instancing_.instancesText.GetLength() != 0 ? instancing_.instancesText.GetWideCharArray() : L"";
   }
   if (const int32_t slot = SlotOfMaterial(index); slot >= 0) {
-    if (static_cast<uint32_t>(slot) >= slots_.size()) return L"";
-    SSystem::SString &id = slots_[slot].materialID;
+    SSystem::SString &id =
+        static_cast<uint32_t>(slot) < slots_.size() ? slots_[slot].materialID : parkedMaterialIds_[slot];
     return id.GetLength() != 0 ? id.GetWideCharArray() : L"";
   }
   if (const int32_t slot = SlotOfMeshData(index); slot >= 0) {
@@ -298,8 +305,8 @@ void S3DMeshBufferItemSerializer::SetStringValue(int64_t index, const wchar_t *t
     return;
   }
   if (const int32_t slot = SlotOfMaterial(index); slot >= 0) {
-    if (static_cast<uint32_t>(slot) >= slots_.size()) return;
-    SSystem::SString &id = slots_[slot].materialID;
+    SSystem::SString &id =
+        static_cast<uint32_t>(slot) < slots_.size() ? slots_[slot].materialID : parkedMaterialIds_[slot];
     if (id.Compare(text != nullptr ? text : L"") == 0) return;
     id.AssignWide(text != nullptr ? text : L"");
     ResolveMaterials();

@@ -191,6 +191,8 @@ class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer
   S3DSceneComposer::Matrix3 instanceRotation_{};
   S3DItemInstancingSerializer instancing_;
   std::vector<Slot> slots_;
+  // The material ids of the slots past the count: a slot brought back takes its id again.
+  SSystem::SString parkedMaterialIds_[kMaxSlots];
   std::vector<S3DVertexBufferInterface *> controllerBuffers_;
   SSystem::SString modeText_;
   std::unique_ptr<S3DCollision> collision_;
