@@ -457,6 +457,15 @@ TEST_F(MessageSpriteTest, SetTextFontLaysTheMarkupOutAgain) {
 TEST_F(MessageSpriteTest, DuplicateCopiesTheMessageButNotTheSprite) {
   auto message = MakeMessage(16, 200, 200);
   message->SetPosition(100, 50);
+  const uint32_t body[2] = {0xFF112233, 0xFF445566};
+  const uint32_t focus[2] = {0xFF778899, 0xFFAABBCC};
+  MGLSpriteMessage::MessageStyle graded;
+  message->GetMessageStyle(&graded);
+  graded.decoration.gradationColors = body;
+  graded.decoration.gradationCount = 2;
+  graded.decoLink[1].gradationColors = focus;
+  graded.decoLink[1].gradationCount = 2;
+  message->SetMessageStyle(graded);
   MGLSpriteMessage::FontStyle ruby{0, 7, L"RubyFace"};
   message->SetRubyFontStyle(ruby);
   message->AddMessageXML(L"A<a href=\"http://x/\">b</a>");
@@ -469,10 +478,19 @@ TEST_F(MessageSpriteTest, DuplicateCopiesTheMessageButNotTheSprite) {
   EXPECT_EQ(std::wstring(copy->GetStyle().fontRuby.strFace), L"RubyFace");
   EXPECT_NE(copy->GetStyle().fontRuby.strFace, message->GetStyle().fontRuby.strFace);
   EXPECT_EQ(copy->GetHoverLink(), nullptr);
+  EXPECT_NE(copy->GetStyle().decoration.gradationColors, message->GetStyle().decoration.gradationColors);
+  EXPECT_NE(copy->GetStyle().decoLink[1].gradationColors, message->GetStyle().decoLink[1].gradationColors);
   message.reset();  // the copy owns its own references
   MovenaGL::MGLImageBufferInfo info{};
   EXPECT_EQ(Item(*copy, 0).image->GetImageInfo(&info), 0);
   EXPECT_EQ(std::wstring(copy->GetPlainText().GetWideCharArray()), L"Ab");
+  const MGLSpriteMessage::MessageStyle &kept = copy->GetStyle();
+  ASSERT_EQ(kept.decoration.gradationCount, 2u);
+  EXPECT_EQ(kept.decoration.gradationColors[1], body[1]);
+  ASSERT_EQ(kept.decoLink[1].gradationCount, 2u);
+  EXPECT_EQ(kept.decoLink[1].gradationColors[1], focus[1]);
+  copy->AddMessageXML(L"c");  // lettered with the kept gradation
+  EXPECT_EQ(copy->GetItemCount(), 3u);
 }
 
 }  // namespace
