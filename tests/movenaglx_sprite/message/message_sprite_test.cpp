@@ -401,6 +401,21 @@ TEST_F(MessageSpriteTest, StyleAndExtensionGlyphsComeFromTheSkin) {
   EXPECT_EQ(Item(*message, 4).position[0], 75);
   EXPECT_EQ(Item(*message, 4).size[1], 16);  // the current font comes back after the element
   EXPECT_EQ(message->GetStyle().font.nSize, 30u);  // but the message style changed for good
+
+  // The skin's style replaces the message's gradation inside the element; the lettering after
+  // it goes on with the colours it had before.
+  MovenaGL::MGLSpriteTextStyle::TextStyle graded = Style(16, 200, 200);
+  const uint32_t colours[2] = {0xFF102030, 0xFF405060};
+  graded.decoration.gradationColors = colours;
+  graded.decoration.gradationCount = 2;
+  message->SetTextStyle(graded);
+  message->ClearMessage();
+  message->AddMessageXML(L"<style id=\"big\">A</style>B");
+  MGLSpriteMessage::LetteringState state;
+  message->GetLetteringState(&state);
+  ASSERT_EQ(state.decoration.gradationCount, 2u);
+  EXPECT_EQ(state.decoration.gradationColors[0], colours[0]);
+  EXPECT_EQ(state.decoration.gradationColors[1], colours[1]);
   message->AttachSkin(nullptr);
 }
 

@@ -623,8 +623,13 @@ MGLObject *MGLSpriteMessage::Duplicate() {
   copy->context_ = context_;
   copy->context_.strProhibition = copy->style_.context.strProhibition;
   copy->decoration_ = decoration_;
-  if (decoration_.gradationColors != nullptr && decoration_.gradationColors == ownGradation(bodyGradation_)) {
-    copy->decoration_.gradationColors = copy->style_.decoration.gradationColors;
+  copy->restoredGradation_ = restoredGradation_;
+  if (decoration_.gradationColors != nullptr) {
+    if (decoration_.gradationColors == ownGradation(bodyGradation_)) {
+      copy->decoration_.gradationColors = copy->style_.decoration.gradationColors;
+    } else if (decoration_.gradationColors == ownGradation(restoredGradation_)) {
+      copy->decoration_.gradationColors = ownGradation(copy->restoredGradation_);
+    }
   }
   copy->fontStyle_ = fontStyle_;
   copy->SetCurrentFace(currentFaceHolder_);
