@@ -130,8 +130,8 @@ TEST_F(SmartTextViewTest, WheelAndDragScrollWithinTheContent) {
   for (bool focusable : {false, true}) {
     MovenaGL::MGLSprite parent;
     parent.AddChild(view.get());
-    view->ModifyUIFlags(focusable ? MovenaGL::MGLSprite::uiFocusable : 0,
-                        focusable ? 0 : MovenaGL::MGLSprite::uiFocusable);
+    const uint64_t focus = MovenaGL::MGLSprite::uiFocusable;
+    view->ModifyUIFlags(focusable ? focus : 0, focusable ? 0 : focus);
     EXPECT_TRUE(view->OnLButtonDown(10, 50, 0));
     EXPECT_TRUE(view->OnLButtonUp(10, 50, 0));
     EXPECT_EQ(parent.GetKeyFocus(), focusable ? view.get() : nullptr) << focusable;
