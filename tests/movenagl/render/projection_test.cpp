@@ -108,6 +108,10 @@ TEST(RenderProjection, ViewTransformationOfAParallaxEye) {
   EXPECT_EQ(m[0], 1);
   EXPECT_EQ(m[2], 0);
   EXPECT_EQ(v[0], -10);
+  context.SelectParallaxView(1);  // the other eye sits on the other side
+  context.ComputeViewTransformation(m, v);
+  EXPECT_EQ(v[0], 10);
+  context.SelectParallaxView(0);
   // With a focus the eye also turns toward the focus point.
   context.SetParallax(10, 1, 0);
   context.ComputeViewTransformation(m, v);
@@ -121,6 +125,16 @@ TEST(RenderProjection, ViewTransformationOfAParallaxEye) {
   context.ApplyParallaxView(&target, 0);
   EXPECT_EQ(target.position[0], 10);
   EXPECT_EQ(target.screen[0], 325);
+  context.ApplyParallaxView(&target, 2);  // neither eye: the screen stays where it was based
+  EXPECT_EQ(target.position[0], 10);
+  EXPECT_EQ(target.screen[0], 320);
+  // With a focus the two eyes turn toward each other.
+  context.SetParallax(10, 1, 0);
+  context.ApplyParallaxView(&target, 0);
+  const double left = target.camera[2];
+  context.ApplyParallaxView(&target, 1);
+  EXPECT_NEAR(left, -10 / std::sqrt(100.0 + 512.0 * 512.0), 1e-12);
+  EXPECT_NEAR(target.camera[2], -left, 1e-12);
 }
 
 TEST(RenderProjection, InverseCameraAndScreenPlane) {

@@ -3,8 +3,13 @@
 // the save stream.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/movenagl/image/mgl_image.h"
@@ -13,6 +18,7 @@
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter_blend_alpha.h"
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter_transparency_drawer.h"
 #include "filter/filter_test_support.h"
+#include "system/file/file_confinement.h"
 #include "sprite/sprite_test_support.h"
 
 namespace {
@@ -183,6 +189,46 @@ TEST_F(AlphaMaskFilter, WithoutMaskOrWithAFailedLoadNothingChanges) {
   EXPECT_EQ(filter.GetAlphaImage(), mask_.get()) << "a failed load keeps the mask in use";
   EXPECT_EQ(filter.LoadAlphaImage(nullptr), 1);
   EXPECT_EQ(filter.GetAlphaImage(), mask_.get());
+}
+
+// A folder the file opener admits, with the standard decoders, for masks loaded from files.
+class MaskFiles {
+ public:
+  MaskFiles() : folder_(std::filesystem::temp_directory_path() / ("ruxal_alpha_mask_" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(folder_);
+    SSystem::SetConfinementRoots({folder_.string()}, {});
+    MGLImage::RegisterStandardDecoders();
+  }
+  ~MaskFiles() {
+    MGLImage::ReleaseStandardDecoders();
+    SSystem::ClearConfinementRoots();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  std::wstring Write(const char *name, const uint8_t *bytes, size_t size) const {
+    const std::filesystem::path file = folder_ / name;
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char *>(bytes), static_cast<std::streamsize>(size));
+    const std::string text = file.string();
+    return std::wstring(text.begin(), text.end());
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+TEST_F(AlphaMaskFilter, AFailedLoadDropsTheMaskLoadedBefore) {
+  const MaskFiles files;
+  // A 2 x 1 true-colour TGA.
+  const uint8_t tga[] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0, 0x40, 0x40, 0x40, 0xC0, 0xC0, 0xC0};
+  const std::wstring path = files.Write("mask.tga", tga, sizeof tga);
+
+  MGLSpriteFilterBlendAlpha filter;
+  ASSERT_EQ(filter.LoadAlphaImage(path.c_str()), 0);
+  ASSERT_NE(filter.GetAlphaImage(), nullptr);
+  EXPECT_EQ(filter.GetAlphaImagePath().GetLength(), path.size());
+  EXPECT_EQ(filter.LoadAlphaImage((path + L".missing").c_str()), 1);
+  EXPECT_EQ(filter.GetAlphaImage(), nullptr) << "the old mask went with the failed load";
+  EXPECT_EQ(filter.GetAlphaImagePath().GetLength(), path.size()) << "the path is left as it was";
 }
 
 TEST_F(AlphaMaskFilter, SaveStreamKeepsFieldsAndAttachedMasksDoNotReload) {

@@ -64,6 +64,7 @@ TEST_F(ToneFilter, FirstParameterMorphsTheTables) {
       {"P1 0 leaves the image", 0, true, 0, 100},
       {"P1 255 is one short of full", 255, true, 254, 254},  // (255 x 255 + 0) >> 8, (255 x 255 + 100) >> 8
       {"P1 256 uses the tables exactly", 256, true, 255, 255},
+      {"P1 above 256 as well", 300, true, 255, 255},
       {"P1 -10 behaves as 0", -10, true, 0, 100},
       {"P1 128 halfway", 128, true, 127, 177},  // (255 x 128) >> 8, (255 x 128 + 100 x 128) >> 8
       {"morphing off applies the tables", 0, false, 255, 255},

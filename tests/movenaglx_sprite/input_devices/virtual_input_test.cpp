@@ -246,6 +246,10 @@ TEST_F(VirtualInputTest, JoystickTableIgnoresOutOfRangeNumbersAndKeys) {
   EXPECT_EQ(device.GetJoyButtonPushed(35, 2), 0u);
   ASSERT_TRUE(device.GetJoyStickState(state, 2));
   EXPECT_EQ(state.buttons, uint64_t{1} << 35);
+  device.ReleaseInputEvent(VIJoy(2, 35));  // the count stays, the key and its button bit go
+  EXPECT_FALSE(device.IsJoyButtonPushing(35, 2));
+  ASSERT_TRUE(device.GetJoyStickState(state, 2));
+  EXPECT_EQ(state.buttons, 0u);
 
   const float pos[4] = {0.5f, -1.0f, 0.25f, 2.0f};
   float got[4] = {9, 9, 9, 9};

@@ -128,6 +128,15 @@ TEST_F(MessageDisplayTest, UpdateRectangleCoversMotion) {
   EXPECT_EQ(rect.left, -32 - 10);
   EXPECT_EQ(rect.right, 16 + 32);
   EXPECT_EQ(rect.bottom, 16 + 32 + 5);
+
+  // Growing from a point widens nothing and shrinks nothing.
+  action = MGLSpriteMessage::ViewActionStyle{};
+  action.vZoom[0] = 0;
+  action.vZoom[1] = 0;
+  message->SetViewActionStyle(action);
+  ASSERT_TRUE(message->GetRectangle(&rect));
+  EXPECT_EQ(rect.left, 0);
+  EXPECT_EQ(rect.right, 16);
 }
 
 // Counts the batches a message draws in.
@@ -203,6 +212,19 @@ TEST_F(MessageDisplayTest, LinksFollowTheMouse) {
   EXPECT_FALSE(message->OnLButtonDown(3, 3, 0));  // not in focus: no press
   message->ClearMessage();
   EXPECT_EQ(message->GetHoverLink(), nullptr);
+}
+
+TEST_F(MessageDisplayTest, AClickBesideTheLinksTakesTheKeyFocusOnlyWhenFocusable) {
+  for (bool focusable : {false, true}) {
+    MovenaGL::MGLSprite parent;
+    auto message = MakeMessage(16, 400, 400);
+    message->AddMessageXML(L"<a href=\"http://x/\">ab</a>cd");
+    parent.AddChild(message.get());
+    if (focusable) message->ModifyUIFlags(MovenaGL::MGLSprite::uiFocusable, 0);
+    EXPECT_FALSE(message->OnLButtonDown(40, 3, 0));
+    EXPECT_EQ(parent.GetKeyFocus(), focusable ? message.get() : nullptr) << focusable;
+    parent.DetachChild(message.get());
+  }
 }
 
 }  // namespace

@@ -401,6 +401,21 @@ TEST_F(MessageSpriteTest, StyleAndExtensionGlyphsComeFromTheSkin) {
   EXPECT_EQ(Item(*message, 4).position[0], 75);
   EXPECT_EQ(Item(*message, 4).size[1], 16);  // the current font comes back after the element
   EXPECT_EQ(message->GetStyle().font.nSize, 30u);  // but the message style changed for good
+
+  // The skin's style replaces the message's gradation inside the element; the lettering after
+  // it goes on with the colours it had before.
+  MovenaGL::MGLSpriteTextStyle::TextStyle graded = Style(16, 200, 200);
+  const uint32_t colours[2] = {0xFF102030, 0xFF405060};
+  graded.decoration.gradationColors = colours;
+  graded.decoration.gradationCount = 2;
+  message->SetTextStyle(graded);
+  message->ClearMessage();
+  message->AddMessageXML(L"<style id=\"big\">A</style>B");
+  MGLSpriteMessage::LetteringState state;
+  message->GetLetteringState(&state);
+  ASSERT_EQ(state.decoration.gradationCount, 2u);
+  EXPECT_EQ(state.decoration.gradationColors[0], colours[0]);
+  EXPECT_EQ(state.decoration.gradationColors[1], colours[1]);
   message->AttachSkin(nullptr);
 }
 
@@ -457,6 +472,15 @@ TEST_F(MessageSpriteTest, SetTextFontLaysTheMarkupOutAgain) {
 TEST_F(MessageSpriteTest, DuplicateCopiesTheMessageButNotTheSprite) {
   auto message = MakeMessage(16, 200, 200);
   message->SetPosition(100, 50);
+  const uint32_t body[2] = {0xFF112233, 0xFF445566};
+  const uint32_t focus[2] = {0xFF778899, 0xFFAABBCC};
+  MGLSpriteMessage::MessageStyle graded;
+  message->GetMessageStyle(&graded);
+  graded.decoration.gradationColors = body;
+  graded.decoration.gradationCount = 2;
+  graded.decoLink[1].gradationColors = focus;
+  graded.decoLink[1].gradationCount = 2;
+  message->SetMessageStyle(graded);
   MGLSpriteMessage::FontStyle ruby{0, 7, L"RubyFace"};
   message->SetRubyFontStyle(ruby);
   message->AddMessageXML(L"A<a href=\"http://x/\">b</a>");
@@ -469,10 +493,19 @@ TEST_F(MessageSpriteTest, DuplicateCopiesTheMessageButNotTheSprite) {
   EXPECT_EQ(std::wstring(copy->GetStyle().fontRuby.strFace), L"RubyFace");
   EXPECT_NE(copy->GetStyle().fontRuby.strFace, message->GetStyle().fontRuby.strFace);
   EXPECT_EQ(copy->GetHoverLink(), nullptr);
+  EXPECT_NE(copy->GetStyle().decoration.gradationColors, message->GetStyle().decoration.gradationColors);
+  EXPECT_NE(copy->GetStyle().decoLink[1].gradationColors, message->GetStyle().decoLink[1].gradationColors);
   message.reset();  // the copy owns its own references
   MovenaGL::MGLImageBufferInfo info{};
   EXPECT_EQ(Item(*copy, 0).image->GetImageInfo(&info), 0);
   EXPECT_EQ(std::wstring(copy->GetPlainText().GetWideCharArray()), L"Ab");
+  const MGLSpriteMessage::MessageStyle &kept = copy->GetStyle();
+  ASSERT_EQ(kept.decoration.gradationCount, 2u);
+  EXPECT_EQ(kept.decoration.gradationColors[1], body[1]);
+  ASSERT_EQ(kept.decoLink[1].gradationCount, 2u);
+  EXPECT_EQ(kept.decoLink[1].gradationColors[1], focus[1]);
+  copy->AddMessageXML(L"c");  // lettered with the kept gradation
+  EXPECT_EQ(copy->GetItemCount(), 3u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +179,10 @@ TEST_F(MovieSpriteTest, FrameNotificationFollowsAMovedSprite) {
   EXPECT_GT(player->viewCalls_, callsBefore);
   EXPECT_EQ(player->viewRect_.x, x0 + 30);
   EXPECT_EQ(player->viewRect_.y, y0 + 40);
+  // Unmoved, but with no window found yet: the view is given again.
+  const int callsUnmoved = player->viewCalls_;
+  sprite->OnFrameNotify(player);
+  EXPECT_GT(player->viewCalls_, callsUnmoved);
   MovenaGL::MGLSpriteRect rect{0, 0, -1, -1};
   ASSERT_TRUE(sprite->GetRectangle(&rect));
   EXPECT_EQ(rect.right - rect.left + 1, 64);
@@ -222,6 +227,7 @@ TEST_F(MovieSpriteTest, PlayingPausedMovieIsRestoredFromItsSave) {
   player->Pause();
   player->SeekPosition(1234);
   player->volume_[3] = 0.25f;
+  player->GetAudioPlayer().SetVolumeLineMask(0x10);
   sprite_test::MemoryStream saved;
   ASSERT_EQ(sprite.SaveObject(&saved.file), 0);
 
@@ -241,6 +247,7 @@ TEST_F(MovieSpriteTest, PlayingPausedMovieIsRestoredFromItsSave) {
   EXPECT_EQ(again->loopStart_, 5);
   EXPECT_EQ(again->loopEnd_, 500);
   EXPECT_EQ(again->volume_[3], 0.25f);
+  EXPECT_EQ(again->GetAudioPlayer().GetVolumeLineMask(), 0x13u) << "the two master lines are always on";
   EXPECT_FALSE(restored.IsDrawDirect()) << "a restored movie draws through the sprite";
 
   // A tail cut short is refused without a crash.
@@ -268,7 +275,18 @@ TEST_F(MovieSpriteTest, DuplicateCopiesThePlayingMovie) {
   EXPECT_EQ(player->position_, 77);
   EXPECT_TRUE(player->playing_);
   EXPECT_TRUE(movie->IsMovieLoop());
+  EXPECT_FALSE(player->paused_);
   delete copy;
+
+  // A paused source gives a paused copy that draws as the source does.
+  ASSERT_EQ(sprite.PlayMovie(MGLSpriteMovie::playDrawDirect), 0);
+  MovieTestPlayerOf(sprite)->Pause();
+  std::unique_ptr<MovenaGL::MGLObject> pausedCopy(sprite.Duplicate());
+  auto *pausedMovie = BSLCast<MGLSpriteMovie>(pausedCopy.get());
+  ASSERT_NE(pausedMovie, nullptr);
+  EXPECT_TRUE(MovieTestPlayerOf(*pausedMovie)->playing_);
+  EXPECT_TRUE(MovieTestPlayerOf(*pausedMovie)->paused_);
+  EXPECT_TRUE(pausedMovie->IsDrawDirect());
 }
 
 TEST_F(MovieSpriteTest, LockHolderDestroysTheSpriteWhileItsPlayerWaitsInANotification) {

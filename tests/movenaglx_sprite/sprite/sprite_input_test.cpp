@@ -275,6 +275,28 @@ TEST_F(SpriteInput, CommandsCarryTheIdPath) {
   EXPECT_FALSE(ok->PostCommand(L"click", 0, 0, 0, false));
 }
 
+// Answers the queries it knows.
+class QueryAnswering : public MGLSprite {
+ public:
+  bool QueryCommand(const wchar_t *command, int64_t, int64_t) override { return std::wstring(command) == L"save"; }
+};
+
+TEST_F(SpriteInput, UnhandledCommandsAreOfferedDownTheFocusChain) {
+  MGLSprite top;
+  auto *panel = new MGLSprite();
+  top.AddOwnedChild(panel);
+  auto *editor = new QueryAnswering();
+  panel->AddOwnedChild(editor);
+  auto *button = new MGLSprite();
+  top.AddOwnedChild(button);
+  EXPECT_FALSE(button->PostCommand(L"save", 0, 0, 0, false)) << "no sprite holds the focus";
+  panel->ModifyUIFlags(MGLSprite::uiFocusable, 0);
+  editor->ModifyUIFlags(MGLSprite::uiFocusable, 0);
+  editor->SetKeyFocus();
+  EXPECT_TRUE(button->PostCommand(L"save", 0, 0, 0, false));
+  EXPECT_FALSE(button->PostCommand(L"load", 0, 0, 0, false));
+}
+
 TEST_F(SpriteInput, PathOperationsReachDescendants) {
   MGLSprite root;
   auto *a = new MGLSprite();

@@ -87,6 +87,12 @@ TEST_F(SmartTextViewTest, OnlyVisibleParagraphsAreBuilt) {
   EXPECT_EQ(rect.left, 0);
   EXPECT_EQ(rect.right, 299);
   EXPECT_GE(rect.bottom, 99);
+
+  // A last line that holds text counts one line more than the pen's y.
+  view->SetText(SSystem::SString(L"A&#10;B"));
+  EXPECT_EQ(view->GetParagraph(0)->height, 40);
+  EXPECT_EQ(view->GetParagraph(1)->height, 40);
+  EXPECT_EQ(view->GetContentHeight(), 80);
 }
 
 TEST_F(SmartTextViewTest, WheelAndDragScrollWithinTheContent) {
@@ -119,6 +125,18 @@ TEST_F(SmartTextViewTest, WheelAndDragScrollWithinTheContent) {
   EXPECT_EQ(view->GetContentHeight(), 40 * 24);
   EXPECT_TRUE(view->OnLButtonUp(10, 0, 0));
   EXPECT_FALSE(view->IsDragging());
+
+  // A press takes the key focus only for a focusable view.
+  for (bool focusable : {false, true}) {
+    MovenaGL::MGLSprite parent;
+    parent.AddChild(view.get());
+    const uint64_t focus = MovenaGL::MGLSprite::uiFocusable;
+    view->ModifyUIFlags(focusable ? focus : 0, focusable ? 0 : focus);
+    EXPECT_TRUE(view->OnLButtonDown(10, 50, 0));
+    EXPECT_TRUE(view->OnLButtonUp(10, 50, 0));
+    EXPECT_EQ(parent.GetKeyFocus(), focusable ? view.get() : nullptr) << focusable;
+    parent.DetachChild(view.get());
+  }
 
   auto shortView = MakeView(100, 20);
   shortView->SetText(SSystem::SString(L"A"));

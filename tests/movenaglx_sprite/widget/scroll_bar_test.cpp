@@ -135,6 +135,11 @@ TEST_F(ScrollBar, ThumbFollowsPageAndPosition) {
   bar.GetThumbRect(&x, &y, &w, &h);
   EXPECT_EQ(h, 200);
   EXPECT_EQ(bar.PositionFromPoint(0, 150), 0);
+  // A page too small for the thumb's own size keeps that size.
+  bar.SetScrollRange(1000, 0);
+  bar.SetScrollPageSize(25, 0);
+  bar.GetThumbRect(&x, &y, &w, &h);
+  EXPECT_EQ(h, 10);
 }
 
 TEST_F(ScrollBar, PositionIsClampedOnlyBySetScrollPos) {
@@ -176,13 +181,15 @@ class ScrollBarInput : public ScrollBar {
 
 TEST_F(ScrollBarInput, WheelStepsTruncateAndStillNotify) {
   struct {
-    int32_t delta, position, code;
+    int32_t range, delta, position, code;
   } const rows[] = {
-      {120, 0, MGLSpriteScrollListener::scrollLineForward},
-      {256, 1, MGLSpriteScrollListener::scrollLineForward},
-      {-256, 0, MGLSpriteScrollListener::scrollLineBack},
+      {100, 120, 0, MGLSpriteScrollListener::scrollLineForward},
+      {100, 256, 1, MGLSpriteScrollListener::scrollLineForward},
+      {100, -256, 0, MGLSpriteScrollListener::scrollLineBack},
+      {1000, 256, 5, MGLSpriteScrollListener::scrollLineForward},  // a step of 1000 / 200 pixels
   };
   for (const auto &row : rows) {
+    bar_->SetScrollRange(row.range, 0);
     parent_.commands.clear();
     EXPECT_TRUE(bar_->OnMouseWheel(5, 5, row.delta, 0)) << row.delta;
     EXPECT_EQ(bar_->GetScrollPos(0), row.position) << row.delta;
@@ -215,6 +222,11 @@ TEST_F(ScrollBarInput, DragNotifiesStartMovesAndEnd) {
   parent_.commands.clear();
   bar_->OnMouseWheel(5, 5, 256, 0);
   EXPECT_TRUE(parent_.commands.empty()) << "a listener answering true takes the notification";
+
+  listener.answer = false;
+  bar_->SetId(SSystem::SString(L""));
+  bar_->OnMouseWheel(5, 5, 256, 0);
+  EXPECT_TRUE(parent_.commands.empty()) << "a bar without an id sends its parent no command";
 }
 
 TEST_F(ScrollBarInput, PressOnTheTrackJumpsAndOtherPointersNeverScroll) {

@@ -45,6 +45,8 @@ void MGLSpriteFilterBlendAlpha::DeleteLoadedImage() {
 MGLObject *MGLSpriteFilterBlendAlpha::Duplicate() { return new MGLSpriteFilterBlendAlpha(*this); }
 
 int32_t MGLSpriteFilterBlendAlpha::LoadAlphaImage(const wchar_t *path) {
+  // The mask loaded before goes whether or not the new one loads; an attached mask stays.
+  DeleteLoadedImage();
   if (path == nullptr) return 1;
   auto *loaded = new MGLImage();
   if (MGLImage::LoadImage(loaded, reinterpret_cast<const char32_t *>(path), nullptr, 0) != 0) {

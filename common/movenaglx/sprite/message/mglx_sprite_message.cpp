@@ -609,10 +609,28 @@ MGLObject *MGLSpriteMessage::Duplicate() {
   copy->rubyFaceHolder_ = rubyFaceHolder_;
   copy->prohibitionHolder_ = prohibitionHolder_;
   copy->RepointStyleStrings();
+  // The gradations the styles point at are this message's own: the copy points at its own.
+  const auto ownGradation = [](const std::vector<uint32_t> &colours) {
+    return colours.empty() ? nullptr : colours.data();
+  };
+  copy->bodyGradation_ = bodyGradation_;
+  copy->style_.decoration.gradationColors = ownGradation(copy->bodyGradation_);
+  for (int i = 0; i < 3; ++i) {
+    copy->linkGradation_[i] = linkGradation_[i];
+    copy->style_.decoLink[i].gradationColors = ownGradation(copy->linkGradation_[i]);
+  }
   copy->skin_ = skin_.Get();
   copy->context_ = context_;
   copy->context_.strProhibition = copy->style_.context.strProhibition;
   copy->decoration_ = decoration_;
+  copy->restoredGradation_ = restoredGradation_;
+  if (decoration_.gradationColors != nullptr) {
+    if (decoration_.gradationColors == ownGradation(bodyGradation_)) {
+      copy->decoration_.gradationColors = copy->style_.decoration.gradationColors;
+    } else if (decoration_.gradationColors == ownGradation(restoredGradation_)) {
+      copy->decoration_.gradationColors = ownGradation(copy->restoredGradation_);
+    }
+  }
   copy->fontStyle_ = fontStyle_;
   copy->SetCurrentFace(currentFaceHolder_);
   copy->markup_.CopyFrom(markup_);

@@ -259,6 +259,9 @@ class MGLSpriteMessage : public MGLSprite {
     LetteringDecoration decoration;
     SSystem::SString face;
     FontStyle fontStyle;
+    // The gradation's colours: a style set inside the element may free what the decoration
+    // pointed at.
+    std::vector<uint32_t> gradation;
   };
 
   void SaveLettering(SavedLettering *saved);
@@ -304,6 +307,7 @@ class MGLSpriteMessage : public MGLSprite {
   // record lives only as long as the call that hands it over.
   std::vector<uint32_t> bodyGradation_;
   std::vector<uint32_t> linkGradation_[3];
+  std::vector<uint32_t> restoredGradation_;  // what a restored decoration points at
   SSystem::SSmartReference<MGLSkinManager> skin_;
   LetteringContext context_;
   LetteringDecoration decoration_;

@@ -143,6 +143,9 @@ class MessageLineFont : public MGLFontObject {
 void MGLSpriteMessage::SaveLettering(SavedLettering *saved) {
   saved->context = context_;
   saved->decoration = decoration_;
+  const LetteringDecoration &d = decoration_;
+  const uint32_t colours = d.gradationColors != nullptr ? std::min(d.gradationCount, 16u) : 0;
+  saved->gradation.assign(d.gradationColors, d.gradationColors + colours);
   saved->face = currentFaceHolder_;
   saved->fontStyle = fontStyle_;
 }
@@ -158,6 +161,11 @@ void MGLSpriteMessage::RestoreLettering(const SavedLettering &saved) {
   context_.pitchTab = now.pitchTab;
   context_.strProhibition = now.strProhibition;
   decoration_ = saved.decoration;
+  if (decoration_.gradationColors != nullptr) {
+    restoredGradation_ = saved.gradation;
+    decoration_.gradationColors = restoredGradation_.empty() ? nullptr : restoredGradation_.data();
+    decoration_.gradationCount = static_cast<uint32_t>(restoredGradation_.size());
+  }
   fontStyle_ = saved.fontStyle;
   SetCurrentFace(saved.face);
   CreateCurrentFont();
