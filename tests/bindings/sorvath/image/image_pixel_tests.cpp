@@ -58,6 +58,10 @@ TEST(SorvathImagePixels, EachPixelNativeFollowsItsRule) {
   const std::string grey = "RuxalTez4.Image g = new RuxalTez4.Image(); g.createImage(2, 1, RuxalTez4.Image.formatGray, 8);"
                            "g.fillImage(0xFF); int* second = new int[4]; second[0] = 1; second[2] = 1; second[3] = 1;"
                            "g.fillImage(0x80, second);";
+  // A 3 × 1 source of low bytes 2, 4, 8 halved into 2 × 1.
+  const std::string halving = Filled("d", 2, 1, "0") + Filled("s", 3, 1, "0xFF000002") +
+                              "int* c = new int[4]; c[0] = 1; c[2] = 1; c[3] = 1; s.fillImage((int) 0xFF000004, c);"
+                              "c[0] = 2; s.fillImage((int) 0xFF000008, c); r = d.enlargeHalfImage(s);";
   const Row rows[] = {
       {"multiply", Filled("d", 1, 1, "0x80808080") + Filled("s", 1, 1, "0x80FF4000") + "r = d.blendMulImage(s);", "d", 0,
        true, 0x40802000u},
@@ -100,14 +104,8 @@ TEST(SorvathImagePixels, EachPixelNativeFollowsItsRule) {
                                         "int* c = new int[4]; c[0] = 1; c[1] = 1; c[2] = 1; c[3] = 1;"
                                         "s.fillImage((int) 0xFF000002, c); r = d.copyImage(s, -1, -1);",
        "d", 0, true, 0xFF000002u},
-      {"halved, odd corner", Filled("d", 2, 1, "0") + Filled("s", 3, 1, "0xFF000002") +
-                                 "int* c = new int[4]; c[0] = 1; c[2] = 1; c[3] = 1; s.fillImage((int) 0xFF000004, c);"
-                                 "c[0] = 2; s.fillImage((int) 0xFF000008, c); r = d.enlargeHalfImage(s);",
-       "d", 1, true, 0xFF000008u},
-      {"halved, odd row", Filled("d", 2, 1, "0") + Filled("s", 3, 1, "0xFF000002") +
-                              "int* c = new int[4]; c[0] = 1; c[2] = 1; c[3] = 1; s.fillImage((int) 0xFF000004, c);"
-                              "r = d.enlargeHalfImage(s);",
-       "d", 0, true, 0xFF000003u},
+      {"halved, odd row", halving, "d", 0, true, 0xFF000003u},
+      {"halved, odd corner", halving, "d", 1, true, 0xFF000008u},
   };
   for (const Row &row : rows) {
     const auto ran = RunWithPackage("boolean r = false; " + row.program + " uint* w = new uint[1]; " + row.image +
