@@ -307,6 +307,10 @@ TEST_F(SavedSpriteTest, ReadRecordsAreHeldToTheirLimits) {
       {"grayscale glow", l.nFlags, 0x02, "Legacy grayscale glow drawing has not been ported"},
       {"other flags", l.nFlags, 0x100, "Unsupported legacy Sprite drawing flags"},
       {"transparency 257", l.transparency, 257, "code 3"},
+      {"a 3D buffer's first word", l.state + 108, 1, "Saved Sprite needs legacy 3D buffer rendering that is not implemented"},
+      {"a 3D buffer's second word", l.state + 112, 1, "Saved Sprite needs legacy 3D buffer rendering that is not implemented"},
+      {"a colour-fade curve", l.animation + 32, 1, "Saved Sprite colour-fade curves have not been ported"},
+      {"65,537 colour-fade points", l.animation + 32, 65537, "code 3"},
       {"loop mode 3", l.loopMode, 3, "code 3"},
       {"a cut record", golden.size(), 0, "code 1"},
   };
