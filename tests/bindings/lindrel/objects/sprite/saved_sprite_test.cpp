@@ -563,6 +563,24 @@ TEST_F(SavedSpriteTest, TheCommitRebuildsSourcesFirstAndRefusesCycles) {
   EXPECT_NE(first->GetNative()->GetImage(), nullptr);
 }
 
+// A saved parent that now hangs below the sprite would close a loop in the native tree.
+TEST_F(SavedSpriteTest, ARestoredParentBelowTheSpriteIsACycle) {
+  BVSSprite *child = Global(0);
+  BVSSprite *parent = Global(1);
+  parent->GetNative()->AddChild(child->GetNative());
+  const std::vector<uint8_t> bytes = Save(*child);
+  parent->GetNative()->DetachChild(child->GetNative());
+  child->GetNative()->AddChild(parent->GetNative());
+  ASSERT_EQ(Load(*child, bytes), "");
+  EXPECT_EQ(Failure(child->ResolveLoadedReferences(&context)), "Saved Sprite parent graph contains a cycle");
+  EXPECT_EQ(parent->GetNative()->GetParent(), child->GetNative()) << "the tree is left as it was";
+  // Put back the right way round, the same record commits and the parent adopts the sprite.
+  child->GetNative()->DetachChild(parent->GetNative());
+  ASSERT_EQ(Load(*child, bytes), "");
+  ASSERT_EQ(Failure(child->ResolveLoadedReferences(&context)), "");
+  EXPECT_EQ(child->GetNative()->GetParent(), parent->GetNative());
+}
+
 TEST_F(SavedSpriteTest, ASavedSourceRectangleOfAnySizeIsClippedToTheImage) {
   BVSSprite *source = Global(0);
   BVSSprite *shown = Global(1);
