@@ -208,6 +208,38 @@ TEST(SpriteAlphaFilter, TheMaskFadesAlongItsGreyLevels) {
   EXPECT_EQ(wide.GetFilteredImage(), nullptr) << "an inactive filter does no image work";
 }
 
+// Which parts make the filter do image work: a mask only with a degree of 1 to 255 and a
+// transparency, a tone only with a flag beyond 1 or a table that is no identity.
+TEST(SpriteAlphaFilter, EachPartIsActiveOnlyWithWorkToDo) {
+  struct Row {
+    const char *name;
+    bool mask;
+    int32_t alphaDegree, blendDegree;
+    int toneFlags;  // -1: no tone
+    bool active;
+  };
+  const Row rows[] = {
+      {"a graded mask", true, 255, 128, -1, true},
+      {"a mask without transparency", true, 255, 0, -1, false},
+      {"a mask of degree 0", true, 0, 128, -1, false},
+      {"a mask of degree 256", true, 256, 128, -1, false},
+      {"an identity tone, flag 1", false, 256, 0, 1, false},
+      {"an identity tone multiplying alpha", false, 256, 0, 2, true},
+      {"an identity tone in luma-chroma", false, 256, 0, 4, true},
+      {"an identity tone in grey", false, 256, 0, 8, true},
+  };
+  for (const Row &row : rows) {
+    std::shared_ptr<LegacyToneState> tone;
+    if (row.toneFlags >= 0) {
+      tone = std::make_shared<LegacyToneState>();
+      tone->flags = static_cast<uint32_t>(row.toneFlags);
+    }
+    auto mask = row.mask ? MakeImage(MovenaGL::formatGray, 8, {0}, 1) : nullptr;
+    BVSSpriteObjects::LegacyAlphaFilter filter(nullptr, mask.release(), row.alphaDegree, row.blendDegree, tone);
+    EXPECT_EQ(filter.IsActive(), row.active) << row.name;
+  }
+}
+
 class CountingSprite : public MovenaGL::MGLSprite {
  public:
   void PostUpdate(const MovenaGL::MGLSpriteRect *rect) override {
