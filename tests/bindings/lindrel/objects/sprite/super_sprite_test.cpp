@@ -122,6 +122,27 @@ TEST_F(SuperSpriteTest, TheTileViewCoversTheViewFromItsOffset) {
   (void)tile;
 }
 
+// A second tile view tiles the image the sprite had, not the view the first one composed.
+TEST_F(SuperSpriteTest, ASecondTileViewTilesTheFirstSourceAgain) {
+  auto sprite = NewSuper();
+  Show(*sprite, MakeImage(4, 4, [](uint32_t x, uint32_t y) { return x == 1 && y == 1 ? 0xFFFF0000u : 0xFF808080u; }));
+  ASSERT_EQ(sprite->ApplyTileScroll(0, 0, 16, 16, 0), nullptr);
+  sprite->GetNative()->PrepareFrame();
+  ASSERT_EQ(sprite->ApplyTileScroll(0, 0, 8, 8, 0), nullptr);
+  sprite->GetNative()->PrepareFrame();
+  MovenaGL::MGLImageObject *view = sprite->GetNative()->GetImage();
+  ASSERT_NE(view, nullptr);
+  int markers = 0;
+  for (int32_t y = 0; y < 8; ++y) {
+    for (int32_t x = 0; x < 8; ++x) markers += PixelAt(view, x, y) == 0xFFFF0000u ? 1 : 0;
+  }
+  EXPECT_EQ(markers, 4) << "the 4 x 4 source twice across and twice down";
+  ASSERT_EQ(Apply(*sprite, Effect(L"Nothing")).Integer(), 0);
+  MovenaGL::MGLImageBufferInfo info{};
+  ASSERT_EQ(sprite->GetNative()->GetImage()->GetImageInfo(&info), 0);
+  EXPECT_EQ(info.width, 4u);
+}
+
 TEST_F(SuperSpriteTest, TheTileScrollStepsItsOffsetsEveryInterval) {
   auto sprite = NewSuper();
   Show(*sprite, MakeImage(100, 20, [](uint32_t, uint32_t) { return 0xFF000000u; }));
