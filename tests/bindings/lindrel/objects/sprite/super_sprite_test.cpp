@@ -263,6 +263,33 @@ TEST_F(SuperSpriteTest, ColourFiltersToneColourChannelsOnly) {
   }
 }
 
+// The effects take grey and the RGB orders at 8 to 32 bits, with or without alpha; palettes,
+// clipping and other colour models are refused with -1.
+TEST_F(SuperSpriteTest, ColourEffectsRefuseSourcesOutsideTheirFormats) {
+  const struct Row {
+    uint32_t format, depth;
+    int32_t expected;
+  } rows[] = {
+      {MovenaGL::formatGray, 8, 0},
+      {MovenaGL::formatBGR, 24, 0},
+      {MovenaGL::formatRGB | MovenaGL::formatFlagAlpha | MovenaGL::formatFlagNoProductOfAlpha, 32, 0},
+      {MovenaGL::formatRGB | MovenaGL::formatFlagPalette, 8, -1},
+      {MovenaGL::formatRGB | MovenaGL::formatFlagClipping, 32, -1},
+      {MovenaGL::formatYUV, 32, -1},
+  };
+  for (const Row &row : rows) {
+    MovenaGL::MGLImage source;
+    MovenaGL::MGLImageBufferInfo info = {};
+    info.format = row.format;
+    info.depth = row.depth;
+    info.width = 1;
+    info.height = 1;
+    ASSERT_EQ(source.CreateBuffer(&info, 0, 1, 0), 0) << std::hex << row.format;
+    BVSSuperSprite::ColorEffect effect(nullptr, 2, 128);
+    EXPECT_EQ(effect.Filter(&source), row.expected) << std::hex << row.format << " depth " << std::dec << row.depth;
+  }
+}
+
 TEST_F(SuperSpriteTest, RasterOffsetsFollowTheWaveAndRoundHalvesToEven) {
   const struct Row {
     int32_t amplitude, halfWave, degree, frequency;
