@@ -347,6 +347,14 @@ TEST_F(SuperSpriteTest, TheNativeSpriteStepsColourDegreesAndWidensTheRasterRecta
   for (int i = 0; i < 40; ++i) sprite->GetNative()->OnTimer(100);
   EXPECT_GE(sprite->colorEffect->GetDegree(), 512);
   EXPECT_LE(sprite->colorEffect->GetDegree(), 767);
+  // Without effect animation the degree drops to 0 at the next full interval.
+  const int32_t before = sprite->colorEffect->GetDegree();
+  ASSERT_EQ(Call(*sprite, L"ModifyAnimationFlags", {Int(0), Int(4)}).Integer(), 3);
+  sprite->GetNative()->OnTimer(99);
+  EXPECT_EQ(sprite->colorEffect->GetDegree(), before);
+  sprite->GetNative()->OnTimer(1);
+  EXPECT_EQ(sprite->colorEffect->GetDegree(), 0);
+  ASSERT_EQ(Call(*sprite, L"ModifyAnimationFlags", {Int(4), Int(4)}).Integer(), 7);
 
   Show(*sprite, MakeImage(100, 50, [](uint32_t, uint32_t) { return 0xFF000000u; }));
   MovenaGL::MGLSprite::Parameter param = sprite->GetNative()->GetParameter();
