@@ -64,6 +64,19 @@ TEST(SorvathImageBuffers, AnEmptyImageReportsNothingAndACreatedOneItsSize) {
   EXPECT_EQ(ran.out, "0,0,0,0,1,1;1,7,3,1,7,0");
 }
 
+// Selecting a frame answers the engine's status: an empty image has none to select; the
+// selected side is written back through the optional pointer.
+TEST(SorvathImageBuffers, SelectingAFrameAnswersWhetherTheEngineDid) {
+  const auto ran = RunWithPackage(
+      "RuxalTez4.Image img = new RuxalTez4.Image(); int* side = new int[1]; side[0] = 7;"
+      "Console.print(\"\" + img.selectFrame(0, RuxalTez4.Image.stereoRight) + \",\");"
+      "img.createImage(2, 2, RuxalTez4.Image.formatARGB, 32);"
+      "Console.print(\"\" + img.selectFrame(0, RuxalTez4.Image.stereoRight) + \",\" + img.getSelectedFrame(side) + \",\""
+      "  + side[0] + \",\" + img.getSelectedFrame());");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "0,1,0,0,0");
+}
+
 // Past the image memory budget createImage answers false and the image stays empty.
 TEST(SorvathImageBuffers, AMakerPastTheImageBudgetAnswersFalse) {
   const uint64_t saved = MovenaGL::mglGetImageMemoryBudget();

@@ -115,6 +115,21 @@ TEST(SorvathComposition, SubLayersLandWhereLocalIndexToGlobalSaid) {
   EXPECT_EQ(ran.out, "2 k1 2 k2 2 k1 2;7 -1 4 3 5");
 }
 
+// Past a nested group's last sub-layer the position is the next sibling of the nearest
+// enclosing layer that has one, or, at the top, what follows the top-level group's sub-tree.
+TEST(SorvathComposition, LocalIndexToGlobalClimbsOutOfLastSiblings) {
+  const auto ran = RunWithPackage(
+      kComposition + " c = new " + kComposition + "(); " + NewLayer("o", "o") + NewLayer("i", "i") +
+      NewLayer("k", "k") + NewLayer("s", "s") + NewLayer("t", "t") +
+      "o.setLayerType(" + kLayer + ".layerGroup); i.setLayerType(" + kLayer + ".layerGroup);"
+      "c.appendLayer(o); c.appendLayer(i, o); c.appendLayer(s, o); c.appendLayer(k, i); c.appendLayer(t);"
+      "for (int n = 0; n < c.getLayerCount(); n++) Console.print(c.getLayerAt(n).getLayerName());"
+      "Console.print(\" \" + c.localIndexToGlobal(i, 1) + \" \" + c.localIndexToGlobal(s, 0) + \" \""
+      "  + c.localIndexToGlobal(k, 5));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "oikst 3 4 3");
+}
+
 // A removed group takes its sub-layers along, gives them back when inserted again, cannot go
 // below one of them, and ends them when its object goes.
 TEST(SorvathComposition, ARemovedGroupTakesItsSubTreeAlong) {

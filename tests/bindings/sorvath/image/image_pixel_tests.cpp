@@ -44,6 +44,77 @@ TEST(SorvathImagePixels, TransfersBlendAsTheirRulesSay) {
   EXPECT_EQ(ran.out, "1 1 1 0 NullPointerException");
 }
 
+// Each row runs one native on small images and prints its answer and the pixel it leaves at
+// (x, 0) of the image it names; the pixels follow each native's own rule.
+TEST(SorvathImagePixels, EachPixelNativeFollowsItsRule) {
+  struct Row {
+    const char *what;
+    std::string program;
+    const char *image;
+    int x;
+    bool answer;
+    uint32_t pixel;
+  };
+  const std::string grey = "RuxalTez4.Image g = new RuxalTez4.Image(); g.createImage(2, 1, RuxalTez4.Image.formatGray, 8);"
+                           "g.fillImage(0xFF); int* second = new int[4]; second[0] = 1; second[2] = 1; second[3] = 1;"
+                           "g.fillImage(0x80, second);";
+  // A 3 × 1 source of low bytes 2, 4, 8 halved into 2 × 1.
+  const std::string halving = Filled("d", 2, 1, "0") + Filled("s", 3, 1, "0xFF000002") +
+                              "int* c = new int[4]; c[0] = 1; c[2] = 1; c[3] = 1; s.fillImage((int) 0xFF000004, c);"
+                              "c[0] = 2; s.fillImage((int) 0xFF000008, c); r = d.enlargeHalfImage(s);";
+  const Row rows[] = {
+      {"multiply", Filled("d", 1, 1, "0x80808080") + Filled("s", 1, 1, "0x80FF4000") + "r = d.blendMulImage(s);", "d", 0,
+       true, 0x40802000u},
+      {"multiply by white", Filled("d", 1, 1, "0x80808080") + Filled("s", 1, 1, "0xFFFFFFFF") + "r = d.blendMulImage(s);",
+       "d", 0, true, 0x80808080u},
+      {"over", Filled("d", 1, 1, "0xFF808080") + Filled("s", 1, 1, "0x80402010") + "r = d.blendImage(s);", "d", 0, true,
+       0xFF806050u},
+      {"over a clear source", Filled("d", 1, 1, "0x10203040") + Filled("s", 1, 1, "0") + "r = d.blendImage(s);", "d", 0,
+       true, 0x10203040u},
+      {"behind", Filled("d", 1, 1, "0x80402010") + Filled("s", 1, 1, "0xFF808080") + "r = d.blendBackImage(s);", "d", 0,
+       true, 0xFF806050u},
+      {"on a background", Filled("d", 1, 1, "0x80402010") + "r = d.blendImageBackgroundColor((int) 0xFF808080);", "d", 0,
+       true, 0xFF806050u},
+      {"by its alpha", Filled("d", 1, 1, "0x80FF8040") + "r = d.multiplyImageRGBAlpha();", "d", 0, true, 0x80804020u},
+      {"blue into alpha", Filled("d", 1, 1, "0xFF808080") + Filled("s", 1, 1, "0x00000011") +
+                              "r = d.putImageChannelTo(3, s, 0, 0, 0);",
+       "d", 0, true, 0x11808080u},
+      {"a channel past the pixel", Filled("d", 1, 1, "0xFF808080") + Filled("s", 1, 1, "0x00000011") +
+                                       "r = d.putImageChannelTo(4, s, 0, 0, 0);",
+       "d", 0, false, 0xFF808080u},
+      {"weighted channels", Filled("d", 1, 1, "0xFF808080") + Filled("s", 1, 1, "0x10203040") +
+                                "r = d.putImageMAddChannelTo(0, s, 0x00FF0000, 0, 0);",
+       "d", 0, true, 0xFF808020u},
+      {"scaled by a mask", grey + Filled("d", 2, 1, "0xFF808080") + "r = d.blendWithAlphaChannel(g, 1, 0, 0, 0);", "d", 1,
+       true, 0x80404040u},
+      {"a mask past opaque", grey + Filled("d", 2, 1, "0xFF808080") + "r = d.blendWithAlphaChannel(g, 256, 0, 0, 0);", "d",
+       1, true, 0xFF808080u},
+      {"a mask below zero", grey + Filled("d", 2, 1, "0xFF808080") + "r = d.blendWithAlphaChannel(g, 1, -200, 0, 0);", "d",
+       1, true, 0u},
+      {"a tinted mask, opaque", grey + "RuxalTez4.Image t = new RuxalTez4.Image();"
+                                       "r = t.createColorImageFromGrayscale(g, (int) 0xFF804020);",
+       "t", 0, true, 0xFF804020u},
+      {"a tinted mask, half", grey + "RuxalTez4.Image t = new RuxalTez4.Image();"
+                                     "r = t.createColorImageFromGrayscale(g, (int) 0xFF804020);",
+       "t", 1, true, 0x80402010u},
+      {"a tinted colour mask", Filled("g", 1, 1, "0x80808080") + "RuxalTez4.Image t = new RuxalTez4.Image();"
+                                                                  "r = t.createColorImageFromGrayscale(g, (int) 0xFF804020);",
+       "t", 0, false, 0xFF804020u},
+      {"a copy placed up and left", Filled("d", 1, 1, "0") + Filled("s", 2, 2, "0xFF000001") +
+                                        "int* c = new int[4]; c[0] = 1; c[1] = 1; c[2] = 1; c[3] = 1;"
+                                        "s.fillImage((int) 0xFF000002, c); r = d.copyImage(s, -1, -1);",
+       "d", 0, true, 0xFF000002u},
+      {"halved, odd row", halving, "d", 0, true, 0xFF000003u},
+      {"halved, odd corner", halving, "d", 1, true, 0xFF000008u},
+  };
+  for (const Row &row : rows) {
+    const auto ran = RunWithPackage("boolean r = false; " + row.program + " uint* w = new uint[1]; " + row.image +
+                                    ".getPixelARGB(w, " + std::to_string(row.x) + ", 0); Console.print(\"\" + r + \" \" + w[0]);");
+    EXPECT_EQ(ran.exitCode, 0) << row.what << ": " << ran.AllErrors();
+    EXPECT_EQ(ran.out, std::string(row.answer ? "1 " : "0 ") + std::to_string(row.pixel)) << row.what;
+  }
+}
+
 TEST(SorvathImagePixels, RotationTurnsByRoundedQuarters) {
   // Source 2 × 1: left pixel 1, right pixel 2. One quarter puts the top-right pixel top-left.
   const std::string setup =

@@ -36,6 +36,22 @@ TEST(SorvathMaterial, TextureLayersStoreTheirTypeApplyAndParameter) {
   EXPECT_EQ(ran.out, "0 1. 1 2 0.5 0.25 1 -1 2 2 1 0 0. -1 0. 3");
 }
 
+// The back layers are a surface of their own, and a search takes the first matching layer.
+TEST(SorvathMaterial, BackLayersLeaveTheFaceAloneAndSearchesTakeTheFirstMatch) {
+  const auto ran = RunWithPackage(
+      "RuxalTez4.Material m = new RuxalTez4.Material(); RuxalTez4.Image img = new RuxalTez4.Image();"
+      "img.createImage(2, 2, RuxalTez4.Image.formatARGB, 32);"
+      "m.setBackTexture(img, 3, 2, 0.75, 0.5); m.setBackTexture(img, 1, 2, 0.5, 0.25);"
+      "Console.print(\"\" + m.findBackTextureTypeOf(2) + \" \" + m.getBackTextureType(3) + \" \" + m.getBackTextureApply(1)"
+      "  + \" \" + m.getBackTextureParam(3) + \" \" + (m.getBackTexture(1) != null) + \";\");"
+      "Console.print(\"\" + m.findTextureTypeOf(2) + \" \" + m.getTextureType(1) + \" \" + m.getTextureApply(3) + \" \""
+      "  + (m.getTexture(1) == null) + \";\");"
+      "m.setTexture(img, 3, 2, 1.0, 0.0); m.setTexture(img, 1, 2, 1.0, 0.0); m.setTexture(img, 0, 7, 1.0, 0.0);"
+      "Console.print(\"\" + m.findTextureTypeOf(2) + \" \" + m.findTextureTypeOf(7));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 2 0.5 0.5 1;-1 0 1. 1;1 0");
+}
+
 // The layer's image outlives the script's own reference; the attribute pointer ends with the
 // material's last wrapper.
 TEST(SorvathMaterial, TheWrapperKeepsItsTexturesAndItsPointersEndWithIt) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "bindings/sorvath/frame/l_array_buf_alias.h"
 #include "bindings/sorvath/frame/native_frame.h"
@@ -12,6 +13,7 @@
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/types/current_machine.h"
 #include "sorvath/vm/l_context.h"
+#include "sorvath/vm/l_native_func_entry.h"
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/l_virtual_machine.h"
 #include "system/object/s_object.h"
@@ -88,6 +90,44 @@ TEST_F(BareContext, AConstructorOnAForeignThisDeletesWhatItMadeAndRaises) {
   EXPECT_EQ(Construct(), nullptr);
   EXPECT_EQ(CountedEngineObject::s_nDeaths, 1);
   EXPECT_TRUE(Raised());
+}
+
+// The painter's drawing natives answer false for an engine object that cannot draw (nothing at
+// all for the one without a result); only a this without an engine object raises. Its painting
+// natives raise for both.
+TEST_F(BareContext, DrawingOnAnObjectThatCannotDrawAnswersFalse) {
+  struct Row {
+    const char32_t *native;
+    bool withEngineObject;
+    bool raises;
+    int64_t result;  // the value register, which starts at 1
+  };
+  const Row rows[] = {
+      {U"RuxalTez4_PaintContext_drawPoints", true, false, 0},
+      {U"RuxalTez4_PaintContext_setRingedGradation", true, false, 0},
+      {U"RuxalTez4_PaintContext_freeGradation", true, false, 1},
+      {U"RuxalTez4_PaintContext_getPaintFlags", true, true, 1},
+      {U"RuxalTez4_PaintContext_drawPoints", false, true, 1},
+      {U"RuxalTez4_PaintContext_freeGradation", false, true, 1},
+  };
+  for (const Row &row : rows) {
+    LObjPtr self = LObjPtr::Adopt(new Sorvath::LNativeObj(nullptr));
+    if (row.withEngineObject) {
+      SetThis(self.Get());
+      ASSERT_NE(Construct(), nullptr);
+    }
+    Sorvath::LNativeFunction native = nullptr;
+    for (const Sorvath::LNativeFuncEntry *e = Sorvath::LNativeFuncEntry::s_pHead; e != nullptr; e = e->pNext) {
+      if (std::u32string_view(row.native) == e->pwszName) native = e->pfnNative;
+    }
+    ASSERT_NE(native, nullptr);
+    SetThis(self.Get());
+    context->m_pCaught = LObjPtr();
+    context->SetResultBoolean(true);
+    native(*context);
+    EXPECT_EQ(Raised(), row.raises) << row.withEngineObject;
+    EXPECT_EQ(context->m_valResult.GetInt(), row.result) << row.withEngineObject;
+  }
 }
 
 TEST_F(BareContext, AKeptObjectClearsItsWrappersWhenItDies) {

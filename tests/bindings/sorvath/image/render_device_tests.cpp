@@ -12,14 +12,15 @@ TEST(SorvathRenderDevice, ASoftwareDeviceRunsProceduresBeforeReturning) {
       "RuxalTez4.SoftwareRenderDevice dev = new RuxalTez4.SoftwareRenderDevice(); Task caller = Task.getCurrent();"
       "int* seen = new int[1];"
       "Console.print(\"\" + dev.procedure(function[seen, caller]() { seen[0] = 1 + (Task.getCurrent() != caller ? 1 : 0); }, 0) + \" \");"
-      "Console.print(\"\" + seen[0] + \" \");"
+      // The caller's task is current again once the procedure has run.
+      "Console.print(\"\" + seen[0] + (Task.getCurrent() == caller ? 1 : 0) + \" \");"
       // A throw inside ends only the function.
       "Console.print(\"\" + dev.procedure(function() { throw \"inside\"; }, 1) + \" \");"
       "Console.print(\"\" + dev.isOnRenderThread() + dev.waitUntilAsyncAllProcedures(0) + \" \");"
       "try { dev.procedure(null, 1); } catch (Exception e) { Console.print(e.getClass().toString() + \" \"); }"
       "try { dev.procedure(\"text\", 1); } catch (Exception e) { Console.print(e.getClass().toString()); }");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "1 2 1 11 NullPointerException NullPointerException");
+  EXPECT_EQ(ran.out, "1 21 1 11 NullPointerException NullPointerException");
 }
 
 TEST(SorvathRenderDevice, FeaturesFillTheWholeRecordAndNeedAllOfIt) {

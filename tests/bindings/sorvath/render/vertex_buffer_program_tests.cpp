@@ -99,6 +99,24 @@ TEST(SorvathVertexBufferProgram, PrimitiveBuffersAreSizedAndEndWhenClosed) {
             "NullPointerException 1 4 2 4 1 0.5,0.5 3 1. 1 090 ");
 }
 
+// Elements too short for what the mesh holds are left as they were (the index list is sized by
+// the mesh's primitives, the centre by its three floats) while the values are still set.
+TEST(SorvathVertexBufferProgram, MeshInformationLeavesShortElementsAlone) {
+  const auto ran = RunWithPackage(Program(
+      "vb.allocatePrimitiveBuffer(pb, RuxalTez4.RenderBuffer.primitiveTriangle, 6, 4);"
+      "uint* ix = (uint*) pb.pIndexedList; float* p = (float*) pb.pvVertex;"
+      "p[4] = 1; p[9] = 1; p[12] = 1; p[13] = 1; ix[0] = 0; ix[1] = 1; ix[2] = 2; ix[3] = 1; ix[4] = 3; ix[5] = 2;"
+      "vb.addPrimitiveBuffer(null, 0, RuxalTez4.RenderBuffer.primitiveTriangle, pb, 6, 4);"
+      "RuxalTez4.VertexBuffer.MeshInfo info = new RuxalTez4.VertexBuffer.MeshInfo();"
+      "uint* five = new uint[5]; five[1] = 7; info.pIndexedList = five; float* two = new float[2]; two[0] = 9;"
+      "info.vCenter = two; uint* six = new uint[6]; six[1] = 7;"
+      "out(\"\" + vb.getMeshInfoAt(info, 0) + \" \" + five[1] + \" \" + two[0] + \" \" + info.countVertex + \" \""
+      "  + (info.fpRadius > 0.0));"
+      "info.pIndexedList = six; vb.getMeshInfoAt(info, 0); out(\"\" + six[1]);"));
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 7 9. 4 1 1 ");
+}
+
 TEST(SorvathVertexBufferProgram, ArraysThatDidNotComeFromTheEngineAreRefused) {
   const auto ran = RunWithPackage(Program(
       "out(\"\" + vb.allocatePrimitiveBuffer(pb, RuxalTez4.RenderBuffer.primitiveTriangle, 3, 3));"

@@ -307,6 +307,10 @@ TEST_F(SavedSpriteTest, ReadRecordsAreHeldToTheirLimits) {
       {"grayscale glow", l.nFlags, 0x02, "Legacy grayscale glow drawing has not been ported"},
       {"other flags", l.nFlags, 0x100, "Unsupported legacy Sprite drawing flags"},
       {"transparency 257", l.transparency, 257, "code 3"},
+      {"a 3D buffer's first word", l.state + 108, 1, "Saved Sprite needs legacy 3D buffer rendering that is not implemented"},
+      {"a 3D buffer's second word", l.state + 112, 1, "Saved Sprite needs legacy 3D buffer rendering that is not implemented"},
+      {"a colour-fade curve", l.animation + 32, 1, "Saved Sprite colour-fade curves have not been ported"},
+      {"65,537 colour-fade points", l.animation + 32, 65537, "code 3"},
       {"loop mode 3", l.loopMode, 3, "code 3"},
       {"a cut record", golden.size(), 0, "code 1"},
   };
@@ -557,6 +561,24 @@ TEST_F(SavedSpriteTest, TheCommitRebuildsSourcesFirstAndRefusesCycles) {
   ASSERT_EQ(Failure(first->ResolveLoadedReferences(&context)), "");
   EXPECT_FALSE(second->restorePending);
   EXPECT_NE(first->GetNative()->GetImage(), nullptr);
+}
+
+// A saved parent that now hangs below the sprite would close a loop in the native tree.
+TEST_F(SavedSpriteTest, ARestoredParentBelowTheSpriteIsACycle) {
+  BVSSprite *child = Global(0);
+  BVSSprite *parent = Global(1);
+  parent->GetNative()->AddChild(child->GetNative());
+  const std::vector<uint8_t> bytes = Save(*child);
+  parent->GetNative()->DetachChild(child->GetNative());
+  child->GetNative()->AddChild(parent->GetNative());
+  ASSERT_EQ(Load(*child, bytes), "");
+  EXPECT_EQ(Failure(child->ResolveLoadedReferences(&context)), "Saved Sprite parent graph contains a cycle");
+  EXPECT_EQ(parent->GetNative()->GetParent(), child->GetNative()) << "the tree is left as it was";
+  // Put back the right way round, the same record commits and the parent adopts the sprite.
+  child->GetNative()->DetachChild(parent->GetNative());
+  ASSERT_EQ(Load(*child, bytes), "");
+  ASSERT_EQ(Failure(child->ResolveLoadedReferences(&context)), "");
+  EXPECT_EQ(child->GetNative()->GetParent(), parent->GetNative());
 }
 
 TEST_F(SavedSpriteTest, ASavedSourceRectangleOfAnySizeIsClippedToTheImage) {

@@ -290,4 +290,26 @@ TEST_F(SpriteActivationTest, FrameAnimationChecksItsRangeAndStops) {
   EXPECT_EQ(Call(*sprite, L"IsDuringAnimation").Integer(), 0);
 }
 
+// With image animation switched off a finite animation stops where it is; an endless one only
+// waits, and runs on once the flag is back.
+TEST_F(SpriteActivationTest, FrameAnimationStopsOrWaitsWhileItsFlagIsOff) {
+  auto sprite = NewSprite();
+  auto source = NewSprite();
+  ASSERT_EQ(Call(*source, L"CreateSprite", {Int(1), Int(4), Int(4)}).Integer(), 0);
+  ASSERT_EQ(Call(*sprite, L"AttachImage", {source.get()}).Integer(), 0);
+  const struct Row {
+    int64_t loops;
+    int64_t duringWhileOff;
+  } rows[] = {{3, 0}, {-1, -1}};
+  for (const Row &row : rows) {
+    ASSERT_EQ(Call(*sprite, L"BeginAnimation", {Int(row.loops), Int(0), Int(100)}).Integer(), 0);
+    EXPECT_EQ(Call(*sprite, L"ModifyAnimationFlags", {Int(0), Int(1)}).Integer(), 6);
+    sprite->GetNative()->OnTimer(50);
+    EXPECT_EQ(Call(*sprite, L"IsDuringAnimation").Integer(), row.duringWhileOff) << row.loops;
+    EXPECT_EQ(Call(*sprite, L"ModifyAnimationFlags", {Int(1), Int(1)}).Integer(), 7);
+    sprite->GetNative()->OnTimer(1000);
+    EXPECT_EQ(Call(*sprite, L"IsDuringAnimation").Integer(), row.duringWhileOff) << row.loops;
+  }
+}
+
 }  // namespace

@@ -38,6 +38,9 @@ TEST(SpriteTone, GeneralToneCurvesAndRefusals) {
       {"slope 256", 256, 1, {{0, 255}, {55, 200}, {255, 0}}},
       {"slope 255", 255, 1, {{255, 0}}},
       {"offset -10", -10, 2, {{0, 0}, {10, 0}, {11, 1}, {255, 245}}},
+      {"offset -300", -300, 2, {{0, 0}, {255, 0}}},
+      {"offset 300", 300, 2, {{0, 255}, {255, 255}}},
+      {"brightness 0", 0, 0, {{0, 0}, {200, 200}, {255, 255}}},
       {"operation 7, value 0", 0, 7, {{0, 0}, {99, 99}}},
   };
   for (const Row &row : rows) {
@@ -70,6 +73,9 @@ TEST(SpriteTone, MorphingTakesTheFirstSourcesFlagsAndMixesTheTables) {
   EXPECT_EQ(mixed.GetToneState()->redTable[10], 127);  // 0 + (128 x 255 >> 8)
   mixed.MorphingFilter(&dark, &light, -1);
   EXPECT_EQ(mixed.GetToneState()->redTable[10], 255) << "a negative rate counts as 256";
+  mixed.MorphingFilter(&light, &dark, 0);
+  EXPECT_EQ(mixed.GetToneState()->redTable[10], 255) << "rate 0 copies the first source";
+  EXPECT_EQ(mixed.GetToneState()->flags, 0u) << "and takes its flags";
 }
 
 using spritetest::ToneFile;
@@ -177,10 +183,16 @@ TEST(SpriteTone, ApplicationHonoursTheFlags) {
   auto rgb24 = MakeImage(MovenaGL::formatRGB, 24, {1, 2, 3, 4, 5, 6}, 2);
   EXPECT_EQ(BVSSpriteObjects::ApplyLegacyTone(rgb24.get(), identity, 1), 0) << "identity: nothing to do";
   EXPECT_EQ(Bytes(rgb24.get(), 6), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+  LegacyToneState keepZero;
+  keepZero.flags = 1;
+  EXPECT_EQ(BVSSpriteObjects::ApplyLegacyTone(rgb24.get(), keepZero, 1), 0) << "identity with KeepZero: nothing to do";
   LegacyToneState toned;
   toned.redTable[3] = 9;
   EXPECT_EQ(BVSSpriteObjects::ApplyLegacyTone(rgb24.get(), toned, 1), 3) << "a 24-bit image under a tone";
   EXPECT_EQ(Bytes(rgb24.get(), 6), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+  auto bgr32 = MakeImage(MovenaGL::formatBGR, 32, {3, 2, 1, 0}, 1);
+  EXPECT_EQ(BVSSpriteObjects::ApplyLegacyTone(bgr32.get(), toned, 1), 3) << "a 32-bit image of another type";
+  EXPECT_EQ(Bytes(bgr32.get(), 4), (std::vector<uint8_t>{3, 2, 1, 0}));
 }
 
 TEST(SpriteAlphaFilter, TheMaskFadesAlongItsGreyLevels) {
@@ -206,6 +218,38 @@ TEST(SpriteAlphaFilter, TheMaskFadesAlongItsGreyLevels) {
   EXPECT_FALSE(wide.IsActive()) << "degree 256 blends nothing";
   wide.ApplyFilter(nullptr, source.get());
   EXPECT_EQ(wide.GetFilteredImage(), nullptr) << "an inactive filter does no image work";
+}
+
+// Which parts make the filter do image work: a mask only with a degree of 1 to 255 and a
+// transparency, a tone only with a flag beyond 1 or a table that is no identity.
+TEST(SpriteAlphaFilter, EachPartIsActiveOnlyWithWorkToDo) {
+  struct Row {
+    const char *name;
+    bool mask;
+    int32_t alphaDegree, blendDegree;
+    int toneFlags;  // -1: no tone
+    bool active;
+  };
+  const Row rows[] = {
+      {"a graded mask", true, 255, 128, -1, true},
+      {"a mask without transparency", true, 255, 0, -1, false},
+      {"a mask of degree 0", true, 0, 128, -1, false},
+      {"a mask of degree 256", true, 256, 128, -1, false},
+      {"an identity tone, flag 1", false, 256, 0, 1, false},
+      {"an identity tone multiplying alpha", false, 256, 0, 2, true},
+      {"an identity tone in luma-chroma", false, 256, 0, 4, true},
+      {"an identity tone in grey", false, 256, 0, 8, true},
+  };
+  for (const Row &row : rows) {
+    std::shared_ptr<LegacyToneState> tone;
+    if (row.toneFlags >= 0) {
+      tone = std::make_shared<LegacyToneState>();
+      tone->flags = static_cast<uint32_t>(row.toneFlags);
+    }
+    auto mask = row.mask ? MakeImage(MovenaGL::formatGray, 8, {0}, 1) : nullptr;
+    BVSSpriteObjects::LegacyAlphaFilter filter(nullptr, mask.release(), row.alphaDegree, row.blendDegree, tone);
+    EXPECT_EQ(filter.IsActive(), row.active) << row.name;
+  }
 }
 
 class CountingSprite : public MovenaGL::MGLSprite {

@@ -122,6 +122,27 @@ TEST_F(SuperSpriteTest, TheTileViewCoversTheViewFromItsOffset) {
   (void)tile;
 }
 
+// A second tile view tiles the image the sprite had, not the view the first one composed.
+TEST_F(SuperSpriteTest, ASecondTileViewTilesTheFirstSourceAgain) {
+  auto sprite = NewSuper();
+  Show(*sprite, MakeImage(4, 4, [](uint32_t x, uint32_t y) { return x == 1 && y == 1 ? 0xFFFF0000u : 0xFF808080u; }));
+  ASSERT_EQ(sprite->ApplyTileScroll(0, 0, 16, 16, 0), nullptr);
+  sprite->GetNative()->PrepareFrame();
+  ASSERT_EQ(sprite->ApplyTileScroll(0, 0, 8, 8, 0), nullptr);
+  sprite->GetNative()->PrepareFrame();
+  MovenaGL::MGLImageObject *view = sprite->GetNative()->GetImage();
+  ASSERT_NE(view, nullptr);
+  int markers = 0;
+  for (int32_t y = 0; y < 8; ++y) {
+    for (int32_t x = 0; x < 8; ++x) markers += PixelAt(view, x, y) == 0xFFFF0000u ? 1 : 0;
+  }
+  EXPECT_EQ(markers, 4) << "the 4 x 4 source twice across and twice down";
+  ASSERT_EQ(Apply(*sprite, Effect(L"Nothing")).Integer(), 0);
+  MovenaGL::MGLImageBufferInfo info{};
+  ASSERT_EQ(sprite->GetNative()->GetImage()->GetImageInfo(&info), 0);
+  EXPECT_EQ(info.width, 4u);
+}
+
 TEST_F(SuperSpriteTest, TheTileScrollStepsItsOffsetsEveryInterval) {
   auto sprite = NewSuper();
   Show(*sprite, MakeImage(100, 20, [](uint32_t, uint32_t) { return 0xFF000000u; }));
@@ -242,6 +263,33 @@ TEST_F(SuperSpriteTest, ColourFiltersToneColourChannelsOnly) {
   }
 }
 
+// The effects take grey and the RGB orders at 8 to 32 bits, with or without alpha; palettes,
+// clipping and other colour models are refused with -1.
+TEST_F(SuperSpriteTest, ColourEffectsRefuseSourcesOutsideTheirFormats) {
+  const struct Row {
+    uint32_t format, depth;
+    int32_t expected;
+  } rows[] = {
+      {MovenaGL::formatGray, 8, 0},
+      {MovenaGL::formatBGR, 24, 0},
+      {MovenaGL::formatRGB | MovenaGL::formatFlagAlpha | MovenaGL::formatFlagNoProductOfAlpha, 32, 0},
+      {MovenaGL::formatRGB | MovenaGL::formatFlagPalette, 8, -1},
+      {MovenaGL::formatRGB | MovenaGL::formatFlagClipping, 32, -1},
+      {MovenaGL::formatYUV, 32, -1},
+  };
+  for (const Row &row : rows) {
+    MovenaGL::MGLImage source;
+    MovenaGL::MGLImageBufferInfo info = {};
+    info.format = row.format;
+    info.depth = row.depth;
+    info.width = 1;
+    info.height = 1;
+    ASSERT_EQ(source.CreateBuffer(&info, 0, 1, 0), 0) << std::hex << row.format;
+    BVSSuperSprite::ColorEffect effect(nullptr, 2, 128);
+    EXPECT_EQ(effect.Filter(&source), row.expected) << std::hex << row.format << " depth " << std::dec << row.depth;
+  }
+}
+
 TEST_F(SuperSpriteTest, RasterOffsetsFollowTheWaveAndRoundHalvesToEven) {
   const struct Row {
     int32_t amplitude, halfWave, degree, frequency;
@@ -299,6 +347,14 @@ TEST_F(SuperSpriteTest, TheNativeSpriteStepsColourDegreesAndWidensTheRasterRecta
   for (int i = 0; i < 40; ++i) sprite->GetNative()->OnTimer(100);
   EXPECT_GE(sprite->colorEffect->GetDegree(), 512);
   EXPECT_LE(sprite->colorEffect->GetDegree(), 767);
+  // Without effect animation the degree drops to 0 at the next full interval.
+  const int32_t before = sprite->colorEffect->GetDegree();
+  ASSERT_EQ(Call(*sprite, L"ModifyAnimationFlags", {Int(0), Int(4)}).Integer(), 3);
+  sprite->GetNative()->OnTimer(99);
+  EXPECT_EQ(sprite->colorEffect->GetDegree(), before);
+  sprite->GetNative()->OnTimer(1);
+  EXPECT_EQ(sprite->colorEffect->GetDegree(), 0);
+  ASSERT_EQ(Call(*sprite, L"ModifyAnimationFlags", {Int(4), Int(4)}).Integer(), 7);
 
   Show(*sprite, MakeImage(100, 50, [](uint32_t, uint32_t) { return 0xFF000000u; }));
   MovenaGL::MGLSprite::Parameter param = sprite->GetNative()->GetParameter();

@@ -193,6 +193,19 @@ TEST(ParticleSimulation, OneParticleMatchesTheModel) {
   EXPECT_EQ(still.randomState, 0x6057DDD2u);
 }
 
+// A sway component sways only with both an amplitude and a period: one of period 0 adds
+// nothing (and no division by it).
+TEST(ParticleSimulation, ASwayWithoutAPeriodLeavesTheParticleOnItsPath) {
+  ParticleState state(kSeed);
+  state.parameters.rGenVelocity = 100;
+  state.parameters.pfFlickness[0].rAmplitude = 5;
+  ASSERT_TRUE(state.Generate(1, 1, 0, 0));
+  ASSERT_TRUE(state.Step(100, kNoImages, 0, 0));
+  ASSERT_EQ(state.particles.size(), 1u);
+  EXPECT_EQ(state.particles[0].position[0], state.particles[0].basePosition[0]);
+  EXPECT_EQ(state.particles[0].position[1], state.particles[0].basePosition[1]);
+}
+
 TEST(ParticleSimulation, FullShrinkStopsParticlesExceptOnAZeroTick) {
   ParticleState state(kSeed);
   state.parameters.rGenVelocity = 100;

@@ -268,12 +268,13 @@ TEST_F(ParticleSpriteMethods, FadeOutAppliesOnlyWithinTheLife) {
     const char *name;
     uint32_t duration, fadeout, age;
     int32_t transparency;
+    double zoom;  // from the particle's 1 back toward the fade zoom of 3
   };
   const Row rows[] = {
-      {"age 900 of 1000, fade 200", 1000, 200, 900, 100 * 200 / 200},
-      {"age 800 is unfaded", 1000, 200, 800, 0},
-      {"a fade-out longer than the life never applies", 200, 300, 150, 0},
-      {"no life, no fade-out", 0, 300, 150, 0},
+      {"age 900 of 1000, fade 200", 1000, 200, 900, 100 * 200 / 200, 2.0},
+      {"age 800 is unfaded", 1000, 200, 800, 0, 1.0},
+      {"a fade-out longer than the life never applies", 200, 300, 150, 0, 1.0},
+      {"no life, no fade-out", 0, 300, 150, 0, 1.0},
   };
   for (const Row &row : rows) {
     auto sprite = NewParticles();
@@ -282,10 +283,13 @@ TEST_F(ParticleSpriteMethods, FadeOutAppliesOnlyWithinTheLife) {
     state.parameters.nDuration = row.duration;
     state.parameters.nFadeout = row.fadeout;
     state.parameters.nFadeTransparency = 200;
+    state.parameters.rFadeZoom = 3.0;
     ASSERT_EQ(Call(*sprite, L"CreateParticle", {Int(1)}).Integer(), 0);
     state.particles[0].age = row.age;
+    state.particles[0].zoom = 1.0;
     sprite->UpdatePresentation();
     EXPECT_EQ(Child(*sprite, 0)->GetParameter().nTransparency, row.transparency) << row.name;
+    EXPECT_DOUBLE_EQ(Child(*sprite, 0)->GetParameter().vZoom[0], row.zoom) << row.name;
   }
 }
 
