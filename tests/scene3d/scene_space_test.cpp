@@ -8,6 +8,7 @@
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
 #include "common/movenagl/render/context/s3d_render_context.h"
 #include "scene3d/scene/animation/s3d_scene_timer.h"
+#include "scene3d/scene/collision/s3d_collision.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "allocation_probe.h"
 #include "scene_test_support.h"
@@ -189,6 +190,32 @@ TEST_F(SceneSpace, PreRenderSelectsItemsByTheirPhaseBits) {
     EXPECT_EQ(item.added, row.added) << row.name;
     space.UnlinkItems();
   }
+}
+
+// Records one sphere straight into the set, as a model item does with an unbuilt collision model.
+class SphereItem : public S3DScene::Item {
+ public:
+  void AddToCollision(S3DScene *, MovenaGL::S3DRenderBufferInterface *buffer) override {
+    const float centre[3] = {0, 0, 0};
+    static_cast<MovenaGL::S3DCollision *>(buffer)->AddSolidSphere(centre, 0, 1.0f);
+  }
+};
+
+TEST_F(SceneSpace, GeometryRecordedIntoACollisionSetCarriesItsItem) {
+  MovenaGL::S3DCollision set;
+  S3DScene::Space space;
+  SphereItem first, second;
+  for (SphereItem *item : {&first, &second}) {
+    item->SetItemFlags(0x3);
+    space.AddItem(item);
+  }
+  space.PreRender(nullptr, &set, ~0u);
+  ASSERT_EQ(set.GetObjectCount(), 2u);
+  EXPECT_EQ(set.GetObjectAt(0)->userData, static_cast<SSystem::SObject *>(&first));
+  EXPECT_EQ(set.GetObjectAt(1)->userData, static_cast<SSystem::SObject *>(&second));
+  // The space's own state comes back once it is done.
+  EXPECT_EQ(set.GetMeshUserData(), nullptr);
+  space.UnlinkItems();
 }
 
 // Finishes after a set number of updates.

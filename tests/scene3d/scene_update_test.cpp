@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "scene3d/scene/collision/s3d_collision.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
@@ -132,6 +133,21 @@ TEST_F(SceneUpdate, StaticSetIsBuiltWhenDirtyAndTheDynamicSetEveryFrame) {
   EXPECT_FALSE(scene.GetStaticCollision().GetBoundingSphere(centre, radius));
   EXPECT_FALSE(scene.staticCollisionDirty_);
   for (ShapeItem *item : {&moving, &drawnOnly}) scene.GetRootSpace().DetachItem(item);
+}
+
+TEST_F(SceneUpdate, ASceneHitNamesTheItemThatRecordedTheShape) {
+  S3DScene scene;
+  ShapeItem fixed(9), moving(12);
+  for (ShapeItem *item : {&fixed, &moving}) scene.GetRootSpace().AddItem(item);
+  scene.RebuildCollisionAndStepPhysics();
+  for (auto [set, item] : {std::pair{&scene.GetStaticCollision(), &fixed}, std::pair{&scene.GetDynamicCollision(), &moving}}) {
+    S3DCollision::Result result;
+    result.Reset();
+    const double at[3] = {0, 0, 0};
+    ASSERT_TRUE(set->HitTestSphere(at, result, 0.5f));
+    EXPECT_EQ(result.object->userData, static_cast<SSystem::SObject *>(item));
+  }
+  for (ShapeItem *item : {&fixed, &moving}) scene.GetRootSpace().DetachItem(item);
 }
 
 TEST_F(SceneUpdate, OnlyActorsAppendedDuringTheWalksAreStepped) {

@@ -11,6 +11,7 @@
 #include "common/movenagl/render/s3d_custom_shader.h"
 #include "common/movenagl/render/s3d_render_buffer_interface.h"
 #include "scene3d/scene/animation/s3d_scene_timer.h"
+#include "scene3d/scene/collision/s3d_collision.h"
 #include "scene3d/scene/graph/s3d_owner_space_leave.h"
 #include "scene3d/scene/graph/s3d_scene_stream.h"
 #include "scene3d/scene/graph/s3d_space_ancestry.h"
@@ -293,10 +294,13 @@ void S3DScene::Space::PreRender(S3DScene *scene, S3DRenderBufferInterface *buffe
     if (child != nullptr && (child->effectiveFlags_ & sceneItemPreRender) != 0 && (child->effectivePhaseMask_ & mask) != 0)
       child->PreRender(scene, buffer, mask);
   }
+  // Geometry an item records straight into a collision set carries the item as its user data.
+  auto *set = BSLCast<S3DCollision>(static_cast<BSLObject *>(buffer));
   for (uint32_t i = 0; i < items_.count; ++i) {
     Item *item = items_.items[i];
     if (item == nullptr || (item->GetItemFlags() & sceneItemPreRender) == 0 || (item->GetPhaseBits() & mask) == 0)
       continue;
+    if (set != nullptr) set->AttachMeshUserObject(static_cast<MGLObject *>(item));
     item->PreRender(scene, buffer);
   }
   if (listener_ != nullptr) listener_->OnPreRender(scene, buffer);
