@@ -84,6 +84,9 @@ class LStringParser : public LString {
   // Reads a whole open file as UTF-8 (an optional byte-order mark dropped) or, after FF FE,
   // as UTF-16 little-endian. False for a file past the source-bytes limit.
   bool ReadTextFile(const std::shared_ptr<LPureFile> &file);
+  // The text of a source file's bytes: UTF-8 after an optional byte-order mark, or UTF-16
+  // little-endian after its own.
+  void SetTextOfFileBytes(const uint8_t *data, size_t n);
 
   // Reads a type expression at the position into `type`. On failure the position is restored
   // and, with `reportErrors`, the compiler is told why.

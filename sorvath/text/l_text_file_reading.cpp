@@ -23,8 +23,11 @@ bool LStringParser::LoadTextFile(const char32_t *path, LDirectory *dir) {
 bool LStringParser::ReadTextFile(const std::shared_ptr<LPureFile> &file) {
   LArrayBufStorage bytes;
   if (!file || !file->ReadAll(bytes, MaxSorvathSourceBytes())) return false;
-  const size_t n = bytes.size();
-  const uint8_t *data = bytes.data();
+  SetTextOfFileBytes(bytes.data(), bytes.size());
+  return true;
+}
+
+void LStringParser::SetTextOfFileBytes(const uint8_t *data, size_t n) {
   if (n > 2 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
     FromUtf8(data + 3, n - 3);
   } else if (n >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
@@ -36,7 +39,6 @@ bool LStringParser::ReadTextFile(const std::shared_ptr<LPureFile> &file) {
   } else {
     FromUtf8(data, n);
   }
-  return true;
 }
 
 }  // namespace Sorvath

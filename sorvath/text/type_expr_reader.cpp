@@ -197,10 +197,12 @@ bool LStringParser::ParseTypeExpr(LType &type, bool reportErrors, LVirtualMachin
       if (HasNextToken(U"const")) type.m_accMod |= LType::modConst;
     };
     pointerSuffix();
-    if (!type.IsDataType() || type.IsPointer()) return true;
-    if (allowArray && !ParseDimensionSuffix(type, reportErrors, vm)) return fail();
-    pointerSuffix();
-    return true;
+    if (type.IsDataType() && !type.IsPointer()) {
+      if (allowArray && !ParseDimensionSuffix(type, reportErrors, vm)) return fail();
+      pointerSuffix();
+      return true;
+    }
+    // A pointer goes on as an object type: "[]" after it makes an array of pointers.
   }
   if ((type.IsArray() || type.IsMap()) && CheckNextChars(U"<") != 0) {
     const bool map = type.IsMap();

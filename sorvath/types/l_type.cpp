@@ -242,6 +242,11 @@ int LType::CanImplicitCastTo(const LType &dest) const {
   }
   if (d.IsString()) return 12;
   if (!s.IsDataType() && !d.IsDataType() && !pointerS && !d.IsPointer()) return 19;
+  if (s.IsObjectRef() && d.IsPointer()) {
+    // An object's own data seen through an untyped pointer.
+    const LType element = d.GetElementType();
+    if (element.m_type == typeObject && element.m_pClass == nullptr) return 6;
+  }
   return 0;
 }
 

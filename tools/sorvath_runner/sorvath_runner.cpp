@@ -198,9 +198,8 @@ int RunSource(const Options &options, const std::string *bytes, const Sinks &sin
       compiler.OnError(kSourceNotFound, name.c_str(), nullptr);
       exitCode = 1;
     } else {
-      LString text;
-      text.FromUtf8(*bytes);
-      LSourceFile source(text);
+      LSourceFile source;
+      source.SetTextOfFileBytes(reinterpret_cast<const uint8_t *>(bytes->data()), bytes->size());
       source.m_strFileName = name;
       // The program's own includes are looked for beside it.
       source.m_pDirectory = std::make_shared<LSubDirectory>(nullptr, FolderOfPath(name));

@@ -70,6 +70,13 @@ std::shared_ptr<LExprValue> LCompiler::CompileElementAccess(std::shared_ptr<LExp
       index = CastExprTo(std::move(index), LType(LType::typeObject, 0, string), true);
     }
   } else {
+    // A class indexes through its own "[" operator for the index's type, or not at all.
+    LClass *cls = type.GetClass();
+    if (cls == nullptr && m_pVM != nullptr) cls = m_pVM->m_pObjectClass;
+    if (cls == nullptr || cls->FindBinaryOperator(kOpSubscript, index->m_type, GetAccessLevel(cls)) == nullptr) {
+      OnError(kNotAnOperator, nullptr, U"[]");
+      return left;
+    }
     return CompileObjectOperator(std::move(left), kOpSubscript, std::move(index));
   }
   if (m_nPendingError != 0 || !index) return left;

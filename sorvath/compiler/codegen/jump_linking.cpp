@@ -251,7 +251,11 @@ void LCompiler::ResolveForwardJumps() {
     auto found = context.m_mapLabels.find(jump.m_label.Text());
     if (found == context.m_mapLabels.end()) {
       m_iStatementSource = jump.m_spJump ? jump.m_spJump->m_iSource : m_iStatementSource;
+      // The message tells the place of the goto, not the end of the function.
+      const uint64_t here = m_pSource != nullptr ? m_pSource->m_index : 0;
+      if (m_pSource != nullptr && jump.m_spJump) m_pSource->m_index = jump.m_spJump->m_iSource;
       OnError(kNoLabel, jump.m_label.c_str(), nullptr);
+      if (m_pSource != nullptr) m_pSource->m_index = here;
       continue;
     }
     LinkJump(jump.m_spJump, found->second.m_spPoint);

@@ -49,8 +49,12 @@ std::shared_ptr<LLocalVar> LCompiler::MakeLocalVarOfValue(std::shared_ptr<LExprV
 std::shared_ptr<LLocalVar> LCompiler::DeclareLocalVarOfValue(const LString &name,
                                                          const std::shared_ptr<LExprValue> &value) {
   if (!statements::HasCodeContext(*this) || !value) return nullptr;
+  // A constant or a reference is not on the stack yet: its pushed entry becomes the variable.
+  std::shared_ptr<LExprValue> entry = value;
+  if (GetStackOffset(entry.get()) < 0) entry = EvaluateToStack(std::move(entry));
+  if (!entry) return nullptr;
   // The value's entry and the link entry above it become the variable's two slots.
-  const int64_t depth = GetStackOffset(value.get());
+  const int64_t depth = GetStackOffset(entry.get());
   if (depth < 0) {
     OnError(statements::kTooComplex, nullptr, nullptr);
     return nullptr;
@@ -59,8 +63,8 @@ std::shared_ptr<LLocalVar> LCompiler::DeclareLocalVarOfValue(const LString &name
   if (!m_spContext->m_vecStack.empty()) OnError(statements::kTooComplex, nullptr, nullptr);
   CodeNest &nest = *m_spContext->m_spNest;
   auto locals = nest.GetLocalVarArray();
-  std::shared_ptr<LLocalVar> var = locals->AllocVar(value->m_type);
-  if (var && name.GetLength() != 0 && CheckLocalVarName(name.c_str(), value->m_type)) {
+  std::shared_ptr<LLocalVar> var = locals->AllocVar(entry->m_type);
+  if (var && name.GetLength() != 0 && CheckLocalVarName(name.c_str(), entry->m_type)) {
     locals->AddVarName(name.c_str(), *var);
   }
   return var;

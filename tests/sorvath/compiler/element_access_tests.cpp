@@ -19,7 +19,7 @@ using namespace Sorvath;
 using sorvath_test::Diagnostic;
 using sorvath_test::Line;
 
-// Locals a: Array, s: String, b: StringBuf, m: Map, x: String, i: int.
+// Locals a: Array, s: String, b: StringBuf, m: Map, x: String, i: int, o: Object.
 class SorvathElementAccess : public sorvath_test::MachineCodegenTest {
  protected:
   void SetUp() override {
@@ -35,6 +35,7 @@ class SorvathElementAccess : public sorvath_test::MachineCodegenTest {
     add(U"m", ClassType(vm().m_pMapClass));
     add(U"x", ClassType(vm().m_pStringClass));
     add(U"i", LType(LType::typeInt32));
+    add(U"o", ClassType(vm().m_pObjectClass));
     Code().clear();
   }
   std::shared_ptr<LExprValue> Parse(const char32_t *text) {
@@ -92,6 +93,7 @@ TEST_F(SorvathElementAccess, SubscriptsThatCannotApplyAreReported) {
       {U"s[0] = x", {108, 0}},
       {U"m[1.5]", {161, 3}},
       {U"i[0]", {48, 0, U"", U"[]"}},
+      {U"o[0]", {48, 0, U"", U"[]"}},
       {U"a[1", {61, 0}},
   };
   for (const Row &row : rows) {

@@ -1,6 +1,7 @@
 // Where a program's failures are reported: a cast the language allows compiles instead of
 // raising the compiler's own error, a run-time exception is told once at the line it was
-// thrown from, and a directive's error stands on the directive's line.
+// thrown from, a directive's error stands on the directive's line, and a goto to a label
+// no one defines is told at the goto.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,6 +42,8 @@ TEST(SorvathReportPlaces, EachFailureStandsOnItsOwnLine) {
       {"an unknown file", "long a = 1;\n@include \"nofile.sv\"\n",
        "script.sv(2:8):error: 'nofile.sv' : ソースファイルが見つかりません\n"},
       {"an author's error", "\n@error not yet\n", "script.sv(2:6):error: not yet\n"},
+      {"gotos to a label no one defines", "void f() {\n  long a = 1;\n  goto nowhere;\n  goto nowhere;\n  a = 2;\n}\n",
+       "script.sv(3:2):error: 'nowhere' : ラベルが見つかりません\n"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
