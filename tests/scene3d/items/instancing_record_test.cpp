@@ -361,6 +361,39 @@ TEST(InstancingRecord, TheFrustumCullsWhatLiesOutsideTheScreen) {
   // A radius reaches back in.
   Ops::CullAndSortInstances(record, &scene, identity, origin, 30.0f, 0.0f);
   EXPECT_EQ(VisibleXs(record), (std::vector<float>{0, 300, 340}));
+
+  // A parallel screen (distance 0) tests the projected box against the screen rectangle.
+  scene.SetProjectionScreen(MovenaGL::S3DScene::ProjectionScreen{320, 240, 0, 1, 1, 10, 10000});
+  Ops::SetInstancesText(record, BlockText({S3DInstanceRecord{At(-300, 0, 5), {0xFFFFFFFF, 0}},
+                                           S3DInstanceRecord{At(-340, 0, 5), {0xFFFFFFFF, 0}},
+                                           S3DInstanceRecord{At(0, 250, 5), {0xFFFFFFFF, 0}}})
+                                .c_str());
+  Ops::CullAndSortInstances(record, &scene, identity, origin, 0.0f, 0.0f);
+  EXPECT_EQ(VisibleXs(record), (std::vector<float>{-300}));
+  Ops::CullAndSortInstances(record, &scene, identity, origin, 30.0f, 0.0f);
+  EXPECT_EQ(VisibleXs(record), (std::vector<float>{-300, -340, 0}));
+}
+
+TEST(InstancingRecord, CameraFacingTurnsEachInstanceByTheFacingAndBaseRotationKeepingItsScale) {
+  const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
+  ViewScene scene;
+  S3DItemInstancingSerializer record;
+  record.baseRotation[0] = 0;  // half a turn about z
+  record.baseRotation[3] = 1;
+  Ops::UpdateBaseMatrix(record);
+  S3DInstanceRecord scaled = Rec(0);
+  scaled.matrix.m[0] = 2;
+  scaled.matrix.m[5] = 3;
+  scaled.matrix.m[11] = 5;
+  Ops::SetInstancesText(record, BlockText({scaled}).c_str());
+  const float quarterTurn[12] = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+  std::memcpy(record.facingMatrix, quarterTurn, sizeof quarterTurn);
+  record.cameraFacing = true;
+  Ops::CullAndSortInstances(record, &scene, identity, origin, 0.0f, 0.0f);
+  ASSERT_EQ(record.visibleMatrices.count, 1u);
+  // facing x half turn = (0 1 0; -1 0 0; 0 0 1), its columns scaled by the instance's (2, 3, 1).
+  const float expected[12] = {0, 3, 0, 0, -2, 0, 0, 0, 0, 0, 1, 5};
+  for (int k = 0; k < 12; ++k) EXPECT_FLOAT_EQ(record.visibleMatrices.items[0].m[k], expected[k]) << k;
 }
 
 // Records the draw it is shown; answers its verdict.
