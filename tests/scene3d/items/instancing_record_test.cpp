@@ -275,6 +275,11 @@ TEST(InstancingRecord, RemovingAStaticInstanceRenumbersThePickMapAndDestroysItsA
   Ops::InsertStaticInstanceAt(record, 1, At(9, 0, 0), Color3D{0xFFFFFFFF, 0}, &item);
   EXPECT_FLOAT_EQ(record.staticMatrices.items[1].m[3], 9);
   EXPECT_EQ(onFour->GetIndex(), 4);
+  // An insertion at an anchor's own index moves it, and the pick entry naming it, up by one.
+  Ops::InsertStaticInstanceAt(record, 4, At(8, 0, 0), Color3D{0xFFFFFFFF, 0}, nullptr);
+  EXPECT_EQ(onFour->GetIndex(), 5);
+  const std::vector<int64_t> after(record.pickIndexMap.items, record.pickIndexMap.items + record.pickIndexMap.count);
+  EXPECT_EQ(after, (std::vector<int64_t>{0, 1, 2, -1, 4, 3, 5}));
   EXPECT_EQ(observer->log, (std::vector<std::string>{"remove 2", "remove 40", "insert 1"}));
 }
 
@@ -483,6 +488,39 @@ TEST(InstancingRecord, BatchesDrawTheirOwnRunOfInstances) {
   item.AddController(new SecondOn);
   Ops::DrawInstancedBuffer(record, nullptr, &some, &item, &mesh, 0, 0, 0, -1, 3, matrices, nullptr, nullptr, nullptr);
   EXPECT_EQ(some.xs, (std::vector<double>{20, 30}));
+}
+
+// A mesh that carries instances of its own and records the instance count of each draw.
+class OwnInstancesMesh : public MovenaGL::S3DRenderBuffer {
+ public:
+  explicit OwnInstancesMesh(uint64_t own) : own_(own) {}
+  uint64_t GetInstancingCount() override { return own_; }
+  int32_t RenderBufferTo(MovenaGL::S3DRenderBufferInterface *, uint64_t, int64_t, int64_t, uint64_t instanceCount,
+                         const float *, const Color3D *) override {
+    counts.push_back(instanceCount);
+    return 0;
+  }
+  std::vector<uint64_t> counts;
+
+ private:
+  uint64_t own_;
+};
+
+TEST(InstancingRecord, AnEmptyBatchDrawsOnlyAMeshWithInstancesOfItsOwn) {
+  const S3DInstanceMatrix matrices[3] = {At(10, 0, 0), At(20, 0, 0), At(30, 0, 0)};
+  S3DItemInstancingSerializer record;
+  Owner item;
+  item.AddController(new SecondOn);  // batches {0, 0}, {1, 2}
+  struct Row {
+    uint64_t own;
+    std::vector<uint64_t> counts;
+  } rows[] = {{0, {2}}, {5, {0, 2}}};
+  for (const Row &row : rows) {
+    OwnInstancesMesh mesh(row.own);
+    Ops::DrawInstancedBuffer(record, nullptr, nullptr, &item, &mesh, 0, 0, 0, -1, 3, matrices, nullptr, nullptr,
+                             nullptr);
+    EXPECT_EQ(mesh.counts, row.counts) << "own " << row.own;
+  }
 }
 
 }  // namespace
