@@ -505,6 +505,7 @@ TEST(LODInstanceRenderer, DistanceAndBandSplitTheInstancesBetweenTheTwoModels) {
       {"band 0: at the distance near, past it far", 100, 0, {100, 100.01f}, {100.01f}, {100}, {100}, true},
       {"band 10", 100, 10, {50, 105, 110, 200}, {105, 110, 200}, {50, 105}, {100, 101}, true},
       {"all far", 100, 10, {300, 400}, {300, 400}, {}, {}, false},
+      {"a near one behind a far one keeps its own value", 100, 10, {200, 50}, {200}, {50}, {101}, true},
       {"a distance that is no number keeps all near", NAN, 0, {1e6f}, {}, {1e6f}, {100}, true},
   };
   for (const Row &row : rows) {
