@@ -247,6 +247,21 @@ TEST_F(MultiModelItems, ItDrawsStaticsAndCollectedApartUnlessItSortsCullsOrFaces
   }
 }
 
+TEST_F(MultiModelItems, CullingReachesTwiceTheRadiusTimesTheLargestZoomPastTheLimits) {
+  S3DMultiModelSerializer *item = MakeMulti(
+      "<culling_method value=\"by_z\"/><culling_far_z value=\"4\"/><instance_zoom value=\"1 3 2\"/>");
+  ASSERT_NE(item, nullptr);
+  float centre[3] = {0, 0, 0};
+  const double r = item->GetModel()->GetCircumscribedSphere(centre);
+  ASSERT_GT(r, 0);
+  // Reach past the far limit: 2 x 3 x r.
+  Frame(item, {InstanceAt(7, 0, static_cast<float>(4 + 5.5 * r)), InstanceAt(8, 0, static_cast<float>(4 + 6.5 * r))});
+  const S3DItemInstancingSerializer &record = *item->GetInstancingRecord();
+  std::vector<float> xs;
+  for (uint32_t i = 0; i < record.visibleMatrices.count; ++i) xs.push_back(record.visibleMatrices.items[i].m[3]);
+  EXPECT_EQ(xs, (std::vector<float>{0, 7}));
+}
+
 TEST_F(MultiModelItems, AMeshMaskDrawsOnlyItsMeshesInMaximalRuns) {
   struct Row {
     uint64_t mask;
