@@ -455,6 +455,17 @@ TEST_F(CameraControllers, AnOffsetMovesTheEyeAlongTheCamerasOwnAxes) {
   camera->PrepareInScene(nullptr);
   ExpectNear3(camera->LivePosition(), {2, 0, -5});
   ExpectNear3(camera->LiveTarget(), {12, 0, -5});
+
+  // Looking down at 45 degrees: the offset follows the view, or with "offset_level" the level
+  // view straight ahead.
+  const double down[3] = {0, 5, 0};
+  camera->SetCameraTarget(down);
+  camera->PrepareInScene(nullptr);
+  ExpectNear3(camera->LivePosition(), {0, std::sqrt(2.0), -5 + std::sqrt(2.0)});
+  offset->SetBooleanValue(S3DCameraOffsetController::indexLevelOffset, true);
+  camera->PrepareInScene(nullptr);
+  ExpectNear3(camera->LivePosition(), {0, 0, -3});
+  ExpectNear3(camera->LiveTarget(), {0, 5, 2});
 }
 
 // Tracks of the offset's rotation and position (in the camera's own frame, which for this

@@ -224,6 +224,14 @@ TEST_F(DynamicModelItems, PoseTextsFollowTheValue) {
     EXPECT_DOUBLE_EQ(parsed.weight, row.value.weight);
   }
   EXPECT_EQ(item->GetPoseValue(19).poseA, nullptr);
+
+  // A pose named before its library holds it is found at the next re-resolution.
+  item->SetStringValue(24, L"later,0.5");
+  EXPECT_EQ(item->GetPoseValue(24).poseA, nullptr);
+  hero->poseLibrary.AddPoseAs(L"later", model_items_test::TurnPose({{L"arm", 45}}));
+  item->CollectSequenceFlags(0, 1);
+  EXPECT_EQ(item->GetPoseValue(24).poseA, hero->poseLibrary.GetPoseAs(L"later"));
+  EXPECT_DOUBLE_EQ(item->GetPoseValue(24).timeA, 0.5);
 }
 
 TEST_F(DynamicModelItems, PosesReachTheBonesAsItemPoseThenControllersThenAnimatorsByPriority) {

@@ -89,6 +89,12 @@ TEST_F(InstanceRotator, AnAmplitudeSwingsTheSpeedOverItsCycle) {
   // The integral of 90 sin(2 pi t / 4) over half a cycle is 360 / pi, and a whole one is 0.
   EXPECT_NEAR(peak, 360 / M_PI, 0.5);
   EXPECT_NEAR(rotator->GetAccumulatedAngle(), 0, 0.5);
+
+  // A restart rewinds the cycle too: a quarter cycle in, the swing would be at full speed.
+  for (int i = 0; i < 100; ++i) item->PrepareFrameControllers(nullptr, 10);
+  item->ProgressFrame(3, 0);
+  item->PrepareFrameControllers(nullptr, 100);
+  EXPECT_NEAR(rotator->GetAccumulatedAngle(), 0, 1e-9);
 }
 
 TEST_F(InstanceRotator, EachAxisTypeTurnsAboutItsAxisTheXAxisTheOtherWay) {

@@ -275,6 +275,11 @@ TEST(InstancingRecord, RemovingAStaticInstanceRenumbersThePickMapAndDestroysItsA
   Ops::InsertStaticInstanceAt(record, 1, At(9, 0, 0), Color3D{0xFFFFFFFF, 0}, &item);
   EXPECT_FLOAT_EQ(record.staticMatrices.items[1].m[3], 9);
   EXPECT_EQ(onFour->GetIndex(), 4);
+  // An insertion at an anchor's own index moves it, and the pick entry naming it, up by one.
+  Ops::InsertStaticInstanceAt(record, 4, At(8, 0, 0), Color3D{0xFFFFFFFF, 0}, nullptr);
+  EXPECT_EQ(onFour->GetIndex(), 5);
+  const std::vector<int64_t> after(record.pickIndexMap.items, record.pickIndexMap.items + record.pickIndexMap.count);
+  EXPECT_EQ(after, (std::vector<int64_t>{0, 1, 2, -1, 4, 3, 5}));
   EXPECT_EQ(observer->log, (std::vector<std::string>{"remove 2", "remove 40", "insert 1"}));
 }
 
@@ -361,6 +366,39 @@ TEST(InstancingRecord, TheFrustumCullsWhatLiesOutsideTheScreen) {
   // A radius reaches back in.
   Ops::CullAndSortInstances(record, &scene, identity, origin, 30.0f, 0.0f);
   EXPECT_EQ(VisibleXs(record), (std::vector<float>{0, 300, 340}));
+
+  // A parallel screen (distance 0) tests the projected box against the screen rectangle.
+  scene.SetProjectionScreen(MovenaGL::S3DScene::ProjectionScreen{320, 240, 0, 1, 1, 10, 10000});
+  Ops::SetInstancesText(record, BlockText({S3DInstanceRecord{At(-300, 0, 5), {0xFFFFFFFF, 0}},
+                                           S3DInstanceRecord{At(-340, 0, 5), {0xFFFFFFFF, 0}},
+                                           S3DInstanceRecord{At(0, 250, 5), {0xFFFFFFFF, 0}}})
+                                .c_str());
+  Ops::CullAndSortInstances(record, &scene, identity, origin, 0.0f, 0.0f);
+  EXPECT_EQ(VisibleXs(record), (std::vector<float>{-300}));
+  Ops::CullAndSortInstances(record, &scene, identity, origin, 30.0f, 0.0f);
+  EXPECT_EQ(VisibleXs(record), (std::vector<float>{-300, -340, 0}));
+}
+
+TEST(InstancingRecord, CameraFacingTurnsEachInstanceByTheFacingAndBaseRotationKeepingItsScale) {
+  const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
+  ViewScene scene;
+  S3DItemInstancingSerializer record;
+  record.baseRotation[0] = 0;  // half a turn about z
+  record.baseRotation[3] = 1;
+  Ops::UpdateBaseMatrix(record);
+  S3DInstanceRecord scaled = Rec(0);
+  scaled.matrix.m[0] = 2;
+  scaled.matrix.m[5] = 3;
+  scaled.matrix.m[11] = 5;
+  Ops::SetInstancesText(record, BlockText({scaled}).c_str());
+  const float quarterTurn[12] = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+  std::memcpy(record.facingMatrix, quarterTurn, sizeof quarterTurn);
+  record.cameraFacing = true;
+  Ops::CullAndSortInstances(record, &scene, identity, origin, 0.0f, 0.0f);
+  ASSERT_EQ(record.visibleMatrices.count, 1u);
+  // facing x half turn = (0 1 0; -1 0 0; 0 0 1), its columns scaled by the instance's (2, 3, 1).
+  const float expected[12] = {0, 3, 0, 0, -2, 0, 0, 0, 0, 0, 1, 5};
+  for (int k = 0; k < 12; ++k) EXPECT_FLOAT_EQ(record.visibleMatrices.items[0].m[k], expected[k]) << k;
 }
 
 // Records the draw it is shown; answers its verdict.
@@ -450,6 +488,39 @@ TEST(InstancingRecord, BatchesDrawTheirOwnRunOfInstances) {
   item.AddController(new SecondOn);
   Ops::DrawInstancedBuffer(record, nullptr, &some, &item, &mesh, 0, 0, 0, -1, 3, matrices, nullptr, nullptr, nullptr);
   EXPECT_EQ(some.xs, (std::vector<double>{20, 30}));
+}
+
+// A mesh that carries instances of its own and records the instance count of each draw.
+class OwnInstancesMesh : public MovenaGL::S3DRenderBuffer {
+ public:
+  explicit OwnInstancesMesh(uint64_t own) : own_(own) {}
+  uint64_t GetInstancingCount() override { return own_; }
+  int32_t RenderBufferTo(MovenaGL::S3DRenderBufferInterface *, uint64_t, int64_t, int64_t, uint64_t instanceCount,
+                         const float *, const Color3D *) override {
+    counts.push_back(instanceCount);
+    return 0;
+  }
+  std::vector<uint64_t> counts;
+
+ private:
+  uint64_t own_;
+};
+
+TEST(InstancingRecord, AnEmptyBatchDrawsOnlyAMeshWithInstancesOfItsOwn) {
+  const S3DInstanceMatrix matrices[3] = {At(10, 0, 0), At(20, 0, 0), At(30, 0, 0)};
+  S3DItemInstancingSerializer record;
+  Owner item;
+  item.AddController(new SecondOn);  // batches {0, 0}, {1, 2}
+  struct Row {
+    uint64_t own;
+    std::vector<uint64_t> counts;
+  } rows[] = {{0, {2}}, {5, {0, 2}}};
+  for (const Row &row : rows) {
+    OwnInstancesMesh mesh(row.own);
+    Ops::DrawInstancedBuffer(record, nullptr, nullptr, &item, &mesh, 0, 0, 0, -1, 3, matrices, nullptr, nullptr,
+                             nullptr);
+    EXPECT_EQ(mesh.counts, row.counts) << "own " << row.own;
+  }
 }
 
 }  // namespace

@@ -146,6 +146,14 @@ TEST_F(ItemInstanceRef, AnInstancePushedFromAnotherItemNamesItsInstanceThere) {
   EXPECT_EQ(ref.GetRefItem(), static_cast<S3DSceneComposer::ItemSerializer *>(multi));
   EXPECT_EQ(ref.GetInstanceIndex(), 1);
   EXPECT_FLOAT_EQ(ref.GetMatrix().m[3], 1);  // in the multi-instance item's own space
+
+  // A second push lands behind the first: its pick index 4 is still instance 1 of its own run.
+  multi->OnRenderPhase(nullptr, 2);
+  Ops::ResetPickIndexMap(*mesh->GetInstancingRecord());
+  S3DItemInstanceRef again(mesh, 4);
+  ASSERT_EQ(again.GetKind(), Ref::kindStatic);
+  EXPECT_EQ(again.GetRefItem(), static_cast<S3DSceneComposer::ItemSerializer *>(multi));
+  EXPECT_EQ(again.GetInstanceIndex(), 1);
 }
 
 TEST_F(ItemInstanceRef, OwnerRoundsThatComeBackToAnItemAlreadyAskedNameNothing) {

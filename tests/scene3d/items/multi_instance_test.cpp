@@ -195,6 +195,14 @@ TEST(MultiInstanceColours, TheItemsColourEffectScalesAndSaturatesEachInstancesPa
   }
 }
 
+TEST(MultiInstanceParameters, OnlyThePlacementColourAndInstancingParametersAreValid) {
+  Multi multi;
+  std::string valid;
+  for (int64_t index = 0; index <= Multi::indexInstanceZoom; ++index) valid += multi.IsParameterActive(index) ? '1' : '0';
+  // 0-6 placement, 7-11 not, 12-14 colour, 15-17 not, 18 on.
+  EXPECT_EQ(valid, "11111110000011100011111");
+}
+
 TEST_F(MultiInstance, TheBinaryBlockIsBoundedAndReadsBackBeforeTheBaseZoom) {
   ASSERT_TRUE(Compose("<multi_instance id=\"mi\"/>"));
   auto *multi = Find<Multi>(*composition, L"mi");

@@ -247,6 +247,21 @@ TEST_F(MultiModelItems, ItDrawsStaticsAndCollectedApartUnlessItSortsCullsOrFaces
   }
 }
 
+TEST_F(MultiModelItems, CullingReachesTwiceTheRadiusTimesTheLargestZoomPastTheLimits) {
+  S3DMultiModelSerializer *item = MakeMulti(
+      "<culling_method value=\"by_z\"/><culling_far_z value=\"4\"/><instance_zoom value=\"1 3 2\"/>");
+  ASSERT_NE(item, nullptr);
+  float centre[3] = {0, 0, 0};
+  const double r = item->GetModel()->GetCircumscribedSphere(centre);
+  ASSERT_GT(r, 0);
+  // Reach past the far limit: 2 x 3 x r.
+  Frame(item, {InstanceAt(7, 0, static_cast<float>(4 + 5.5 * r)), InstanceAt(8, 0, static_cast<float>(4 + 6.5 * r))});
+  const S3DItemInstancingSerializer &record = *item->GetInstancingRecord();
+  std::vector<float> xs;
+  for (uint32_t i = 0; i < record.visibleMatrices.count; ++i) xs.push_back(record.visibleMatrices.items[i].m[3]);
+  EXPECT_EQ(xs, (std::vector<float>{0, 7}));
+}
+
 TEST_F(MultiModelItems, AMeshMaskDrawsOnlyItsMeshesInMaximalRuns) {
   struct Row {
     uint64_t mask;
@@ -505,6 +520,7 @@ TEST(LODInstanceRenderer, DistanceAndBandSplitTheInstancesBetweenTheTwoModels) {
       {"band 0: at the distance near, past it far", 100, 0, {100, 100.01f}, {100.01f}, {100}, {100}, true},
       {"band 10", 100, 10, {50, 105, 110, 200}, {105, 110, 200}, {50, 105}, {100, 101}, true},
       {"all far", 100, 10, {300, 400}, {300, 400}, {}, {}, false},
+      {"a near one behind a far one keeps its own value", 100, 10, {200, 50}, {200}, {50}, {101}, true},
       {"a distance that is no number keeps all near", NAN, 0, {1e6f}, {}, {1e6f}, {100}, true},
   };
   for (const Row &row : rows) {

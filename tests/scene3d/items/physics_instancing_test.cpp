@@ -268,6 +268,10 @@ TEST_F(PhysicsInstancing, ReflectedInstancesAreToldToTheWholeListControllersAtTh
     physics->PreparePhysics(world);
     physics->ProgressFrame(item, 3, 0);
     EXPECT_EQ(listener->heard, reflect ? "-2-1+1+2" : "");
+    // Two actors go back last first as well.
+    listener->heard.clear();
+    physics->ProgressFrame(item, 3, 0);
+    EXPECT_EQ(listener->heard, reflect ? "-2-1+1+2" : "");
   }
 }
 
