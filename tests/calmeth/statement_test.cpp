@@ -211,6 +211,7 @@ TEST_F(Statements, ConditionalsAndLoops) {
       {"while log(1);", "!while 文の構文エラーです", ""},
       {"for log(1);", "!for 文の構文エラーです", ""},
       {"for (1 in x) {}", "!for in 文の反復変数名が不正です", ""},
+      {"var h = { a: 1 }; int n = 0; for (k in h) { log(k); if (++n < 3) h[\"x\" + n] = n; }", "", "a;x1;x2;"},
   };
   RunRows(rows, std::size(rows));
 }
