@@ -163,6 +163,17 @@ TEST_F(ContextScopes, SourcePlacesOfAParsedText) {
     EXPECT_EQ(Utf8(name), "Title.src");
     EXPECT_EQ(index, row.at);
   }
+  // A lone carriage return or line feed ends a line too.
+  Calmeth::CMScript lone;
+  ASSERT_EQ(lone.ParseText(ctx_, L"x\ry\nz", &log), 0);
+  const Row loneRows[] = {{2, 2, "y"}, {4, 3, "z"}};
+  for (const Row &row : loneRows) {
+    SSystem::SString name, line;
+    uint64_t index = 0, number = 0;
+    Calmeth::CMContext::LocateSourcePosition(name, line, index, number, &lone, row.at);
+    EXPECT_EQ(number, row.line) << row.at;
+    EXPECT_EQ(Utf8(line), row.text) << row.at;
+  }
   SSystem::SString name, line;
   uint64_t index = 0, number = 9;
   EXPECT_TRUE(Calmeth::CMContext::LocateSourcePosition(name, line, index, number, nullptr, 4));

@@ -211,6 +211,7 @@ TEST_F(Statements, ConditionalsAndLoops) {
       {"while log(1);", "!while 文の構文エラーです", ""},
       {"for log(1);", "!for 文の構文エラーです", ""},
       {"for (1 in x) {}", "!for in 文の反復変数名が不正です", ""},
+      {"var h = { a: 1 }; int n = 0; for (k in h) { log(k); if (++n < 3) h[\"x\" + n] = n; }", "", "a;x1;x2;"},
   };
   RunRows(rows, std::size(rows));
 }
@@ -239,6 +240,15 @@ TEST_F(Statements, ScriptFunctionsBindParametersAndReturn) {
       {"int f(int x = 3) { x += 1; return x; } f(); return f();", "4", ""},
       {"var f(a, b = 2) { return b; } log(f(1), f(1, 7));", "", "2,7;"},
       {"var f(a, b = 2) { b += 1; return b; } f(1); return f(1);", "3", ""},
+      // A typed parameter gets a copy of its default; an untyped one the default itself.
+      {"int f(Array x = [1]) { int r = x[0]; x[0] = 5; return r; } var g(x = [1]) { var r = x[0]; x[0] = 5; "
+       "return r; } log(f(), f(), g(), g());",
+       "", "1,1,1,5;"},
+      {"class A { int m() { return 1; } } const A a = new A(); return a.m();",
+       "!const ポインタから非 const な関数を呼び出しています", ""},
+      {"class A { int v = 3; int m() { return 1; } const int get() { return v; } const int via() { return m(); } }"
+       " const A a = new A(); log(a.get()); a.via();",
+       "!const ポインタから非 const な関数を呼び出しています", "3;"},
       // Outside a class a second overload is a second definition of the name.
       {"int f(String s) { return 1; } int f(int i) { return 2; }", "!f は二重定義です", ""},
       {"void f(int a) { log(a); } f(1, 2);", "!関数の呼び出しで引数がプロトタイプに一致しません", ""},

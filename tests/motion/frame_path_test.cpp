@@ -45,6 +45,8 @@ TEST(MimicFramePath, RoutesThroughEdgesAndNodes) {
       {"node frame outside every interval", R"({"edge": [[0, 10], [20, 30]], "node": [[10, 50]]})", 5, 25,
        {{25, 25}}, 0},
       {"node ending in -1", R"({"edge": [[0, 10], [20, 30]], "node": [[10, -1]]})", 5, 25, {{25, 25}}, 0},
+      {"-1 is no frame to jump to, even inside the target's interval",
+       R"({"edge": [[0, 10], [-5, -1]], "node": [[10, -1]]})", 5, -3, {{-3, -3}}, 0},
       {"two jumps", R"({"edge": [[0, 10], [20, 30], [40, 50]], "node": [[10, 20], [30, 40]]})", 5, 45,
        {{5, 10}, {20, 30}, {40, 45}}, 20},
       {"no edges", R"({"edge": [], "node": []})", 1, 2, {{2, 2}}, 0},

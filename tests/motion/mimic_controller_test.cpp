@@ -139,6 +139,10 @@ TEST_F(Bound, FinishTransitionsCompletesEveryController) {
     rec.FinishTransitions();
     EXPECT_NEAR(rec.rotateTween->angle, r.end, 1e-4f) << "moving toward " << r.goal;
   }
+  rec.rotateTween->Set(1.0f, false, 10, 1);
+  rec.rotateTween->Set(2.0f, true, 10, 1);
+  rec.FinishTransitions();
+  EXPECT_EQ(rec.rotateTween->angle, 2.0f) << "the newest of two queued turns";
 }
 
 TEST(MimicController, PhysicsWeightIsKeptAtFloatPrecision) {

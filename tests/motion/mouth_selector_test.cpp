@@ -70,6 +70,13 @@ TEST(MimicSelectorControl, SelectingDrivesOptionTweensAndShortensPartSwings) {
   EXPECT_EQ(s.tweens[1]->commands().front().duration, 5.0f);
   EXPECT_TRUE(s.tweens[2]->commands().empty());
 
+  // A tween that has just set off from its goal (still reading the goal) is stopped there.
+  Selector quick(2);
+  quick.sel.Select(1, 10, 1);
+  quick.sel.Select(0, 10, 1);  // option 1's tween is taken up at 0, where its goal now is
+  for (int i = 0; i < 5; ++i) quick.tweens[1]->Update(1, nullptr);
+  EXPECT_EQ(TweenValue(*quick.tweens[1]), 0.0f);
+
   // Equal ends leave nothing to scale by: the option goes there at once.
   Selector flat(2, 3, 3);
   flat.tweens[1]->Set(std::array<float, 1>{9}.data(), false, 0, 0);

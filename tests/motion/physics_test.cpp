@@ -100,6 +100,18 @@ TEST(MimicHairPhysics, SlackOrTinyLinksExertNoForce) {
   EXPECT_EQ(h.position[1].x, 0.012f);
 }
 
+TEST(MimicHairPhysics, AStretchedTipIsPulledBackAndDampedAlongItsLink) {
+  motion::MimicHairPhysics h;
+  h.ReadParam(motion_test::PsbVariantFromJson(
+      R"({"v_bound": 0.5, "length": [10, 10], "scale_x": [1, 1], "scale_y": [1, 1]})"));
+  h.position[1] = {0, 25, 0};  // 5 beyond its rest distance below joint 0
+  h.velocity[1] = {0, 2, 0};
+  float lr0, lr1, ud;
+  h.Step(0, 0, 0, 0, 1, 1, 0, lr0, lr1, ud);
+  EXPECT_EQ(h.velocity[1].y, 1.0f) << "half its speed along the link taken off";
+  EXPECT_EQ(h.position[1].y, 21.0f) << "put back at 20, then moved";
+}
+
 struct Pass : ::testing::Test {
   Pass() : rec(RXS::tRXSVariant()) {
     rec.bustList.emplace_back();

@@ -112,6 +112,12 @@ TEST(MimicSnapshot, LoopingTimelineClonedAtItsTime) {
   ASSERT_TRUE(clone) << error;
   EXPECT_EQ(clone->record().timelines.at(u"idle").currentTime, 17.5);
   EXPECT_EQ(clone->record().variables.at(u"v"), 3.0);
+
+  // A blend that is to stop its timeline carries the stop into the clone.
+  source->record().BlendTimeline(u"idle", 0.25, 4, 1, 1);
+  auto fading = PlayerEntry::Clone(*source, error);
+  ASSERT_TRUE(fading) << error;
+  EXPECT_EQ(fading->record().timelines.at(u"idle").stopWhenBlendDone, 1.0);
 }
 
 TEST(MimicSnapshot, MalformedSnapshotsRaiseTheConversionError) {

@@ -58,6 +58,32 @@ TEST_F(Timelines, KeysApplyAsTheirTimesPass) {
   rec.AdvanceTimelines(false, 15);
   EXPECT_TRUE(tween.commands().empty()) << "the last key is never applied";
   EXPECT_FALSE(rec.IsTimelinePlaying(u"t")) << "past its last time";
+
+  // A last key with a value has no successor to time its transition by: it stays unapplied.
+  Add(u"u", Timeline(R"("loopBegin": -1, "loopEnd": 0, "lastTime": 30)",
+                     R"({"time": 0, "type": 1, "content": {"value": 1}},
+                        {"time": 10, "type": 1, "content": {"value": 5}})"));
+  rec.PlayTimeline(u"u", 0);
+  tween.ClearCommands();
+  float before = -1;
+  tween.Update(0, &before);
+  rec.AdvanceTimelines(false, 15);
+  float after = -1;
+  tween.Update(0, &after);
+  EXPECT_TRUE(tween.commands().empty());
+  EXPECT_EQ(after, before);
+
+  // Seeking applies the last key with a value at or before the time, passing over empty ones.
+  Add(u"w", Timeline(R"("loopBegin": -1, "loopEnd": 0, "lastTime": 40)",
+                     R"({"time": 0, "type": 1, "content": {"value": 1}}, {"time": 10, "type": 0},
+                        {"time": 20, "type": 1, "content": {"value": 5}}, {"time": 30, "type": 0})"));
+  rec.PlayTimeline(u"w", 0);
+  tween.ClearCommands();
+  rec.SeekTimeline(rec.timelines[u"w"], 15);
+  float v = -1;
+  tween.Update(0, &v);
+  EXPECT_EQ(v, 1.0f) << "set at once: its successor's time has passed";
+  EXPECT_TRUE(tween.commands().empty());
 }
 
 TEST_F(Timelines, EndsOrLoops) {

@@ -142,6 +142,15 @@ TEST_F(Record, MirroredNamesAreNegated) {
   EXPECT_EQ(rec.player->variables.at(u"eye"), 5.0);
   EXPECT_TRUE(rec.mirroredNames.count(u"head_lr"));
   EXPECT_TRUE(rec.plainNames.count(u"_lrx"));
+
+  // A clamped pair: the mapped horizontal value is negated, the vertical one never is.
+  rec.mirrorPatterns = {u"_lr", u"_ud"};
+  rec.clampList.push_back({1, -30, 30, u"arm_lr", u"arm_ud"});
+  rec.variables[u"arm_lr"] = 30;
+  rec.variables[u"arm_ud"] = 30;
+  rec.Update(0);
+  EXPECT_NEAR(rec.player->variables.at(u"arm_lr"), -21.2132, 1e-3);
+  EXPECT_NEAR(rec.player->variables.at(u"arm_ud"), 21.2132, 1e-3);
 }
 
 TEST_F(Record, DifferenceContributionsGoToCopies) {
