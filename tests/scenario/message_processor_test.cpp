@@ -64,6 +64,36 @@ TEST_F(MessageProcessor, WaitRulesFollowButtonsMasksAndClicks) {
   EXPECT_FALSE(message->IsClickTriggered(0));
 }
 
+// Each skip button ends the waits its own flag bits name, and shortens effects its own way.
+TEST_F(MessageProcessor, EachSkipButtonEndsTheWaitsOfItsFlags) {
+  struct Row {
+    const char *name;
+    int button;
+    uint32_t flags;
+    uint32_t disabledButtons;
+    int32_t waitType;
+    bool ends;
+    int64_t effectTime;  // of 1000 ms at a skip effect speed of 25
+  } rows[] = {
+      {"fast skip ends event waits by the log bit", 2, 0x71E1E, 0, 3, true, 0},
+      {"fast skip without the log bit keeps event waits", 2, 0x71E1E & ~0x1000u, 0, 3, false, 0},
+      {"skip ends event waits by its own bit", 1, 0x71E1E & ~0x1000u, 0, 3, true, 250},
+      {"skip without its bit keeps event waits", 1, 0x71E1E & ~0x10u, 0, 3, false, 250},
+      {"key skip ends every wait and every effect", 4, 0, 0, 1, true, 0},
+      {"a disabled key skip ends nothing", 4, 0x71E1E, 0x10, 1, false, 1000},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    buttons = {};
+    buttons.on[row.button] = true;
+    message->messageFlags_ = row.flags;
+    message->buttonsDisabled_ = row.disabledButtons;
+    message->skipEffectSpeed_ = 25;
+    EXPECT_EQ(message->CheckWaitSkip(row.waitType), row.ends);
+    EXPECT_EQ(message->ScaleEffectTime(1000, row.waitType), row.effectTime);
+  }
+}
+
 TEST_F(MessageProcessor, ConfigurationReadsRulesAndCharacters) {
   Configure(
       "<character_definition>"
