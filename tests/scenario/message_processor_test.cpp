@@ -97,6 +97,7 @@ TEST_F(MessageProcessor, EachSkipButtonEndsTheWaitsOfItsFlags) {
 TEST_F(MessageProcessor, ConfigurationReadsRulesAndCharacters) {
   Configure(
       "<character_definition>"
+      "<character index='0' id='unfiltered' voice_file_lead='ab'/>"  // no filter: never the speaker
       "<character index='1' id='ab' name='Abe' name_jp='阿部' voice_file_lead='AB' volume_line='2' text_color='FF102030'>"
       "<voice_file_filter><filter usage='%s*'/></voice_file_filter>"
       "<voice_file_filter><filter usage='never'/></voice_file_filter>"
@@ -107,15 +108,15 @@ TEST_F(MessageProcessor, ConfigurationReadsRulesAndCharacters) {
   EXPECT_EQ(message->skipEffectSpeed_, 100);
   EXPECT_EQ(message->baseCharacterVolumeLine_, 10);
   EXPECT_EQ(message->GetMessageFlags(), (0x71E1Eu & ~0x1000u) | 0x1u);
-  ASSERT_EQ(message->GetCharacters().size(), 2u);
-  const auto &abe = *message->GetCharacters()[0];
+  ASSERT_EQ(message->GetCharacters().size(), 3u);
+  const auto &abe = *message->GetCharacters()[1];
   EXPECT_EQ(abe.textColor, 0xFF102030u);
   ASSERT_NE(abe.FindName(0), nullptr);
   EXPECT_EQ(abe.voiceFileFilters.size(), 1u);  // only the first filter list counts
   Configure("<message skip_effect_speed='-5'/>");
   EXPECT_EQ(message->skipEffectSpeed_, 0);
   EXPECT_EQ(message->baseCharacterVolumeLine_, 10);  // kept when the attribute is missing
-  EXPECT_EQ(message->GetCharacters().size(), 2u);   // kept without a definition element
+  EXPECT_EQ(message->GetCharacters().size(), 3u);   // kept without a definition element
 
   // The speaker of a voice file: lead without regard to case, exceptions passed over.
   struct Row {
