@@ -94,6 +94,44 @@ TEST_F(MessageProcessor, EachSkipButtonEndsTheWaitsOfItsFlags) {
   }
 }
 
+// Each tick gives the window the wait mode the buttons and the message ask for; the buttons
+// are enabled from the disabled mask, the scene skip button by its own switch alone.
+TEST_F(MessageProcessor, TheWindowShowsTheWaitModeAndTheButtonsItMayUse) {
+  struct Row {
+    const char *name;
+    int button;  // -1 none
+    uint8_t complete;
+    int32_t mode;
+  } rows[] = {
+      {"skipping", 1, 1, 3}, {"auto advance", 0, 1, 2}, {"a complete message", -1, 1, 1}, {"nothing", -1, 0, 0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    buttons = {};
+    if (row.button >= 0) buttons.on[row.button] = true;
+    message->messageComplete_ = row.complete;
+    message->OnIdle();
+    EXPECT_EQ(message->GetWindow()->GetWaitMode(), row.mode);
+  }
+
+  message->buttonsDisabled_ = 0x4;
+  message->sceneSkipEnabled_ = false;
+  message->ApplyButtonState();
+  EXPECT_TRUE(buttons.enabled[1]);
+  EXPECT_FALSE(buttons.enabled[2]);
+  EXPECT_FALSE(buttons.enabled[3]);  // not disabled, but scene skip is off
+  message->sceneSkipEnabled_ = true;
+  message->ApplyButtonState();
+  EXPECT_TRUE(buttons.enabled[3]);
+
+  // Fading everything out hides a shown window over the given time.
+  message->GetWindow()->ShowWindow(true, 0);
+  message->windowShown_ = true;
+  message->FadeOutAll(0);
+  EXPECT_FALSE(message->GetWindow()->IsWindowVisible());
+  EXPECT_FALSE(message->windowShown_);
+}
+
 TEST_F(MessageProcessor, ConfigurationReadsRulesAndCharacters) {
   Configure(
       "<character_definition>"
