@@ -284,6 +284,8 @@ TEST_F(MessageProcessor, StandardWindowFacesTextAndIndicators) {
   EXPECT_EQ(window->GetOutgoingFaceSprite(), a);  // a fades out above the new face
   EXPECT_EQ(a->GetPriority(), 1);
   EXPECT_EQ(a->GetActionCount(), 1u);
+  sprites->root->OnTimer(100);
+  EXPECT_GT(a->GetParameter().nTransparency, 0);
   window->SetFace(L"face/a");  // back before its fade ended: opaque again and current
   EXPECT_EQ(window->GetFaceSprite(), a);
   EXPECT_EQ(window->GetOutgoingFaceSprite(), nullptr);
@@ -311,15 +313,35 @@ TEST_F(MessageProcessor, StandardWindowFacesTextAndIndicators) {
   EXPECT_FALSE(window->IsMessageClearing());
   EXPECT_EQ(Shown(), "");
   EXPECT_EQ(sprites->text->GetParameter().nTransparency, 0);
+  // Text added while the old text fades out replaces it.
+  window->AddMessage(L"old");
+  window->ClearMessage(500);
+  window->AddMessage(L"ef");
+  window->FlushMessage();
+  EXPECT_EQ(Narrow(window->GetMessageText().GetWideCharArray()), "ef");
+  EXPECT_FALSE(window->IsMessageClearing());
+
+  // Showing a shown window at once settles the show still running.
+  window->ShowWindow(true, 300);
+  EXPECT_TRUE(window->IsWindowAnimating());
+  window->ShowWindow(true, 0);
+  EXPECT_FALSE(window->IsWindowAnimating());
+  EXPECT_EQ(sprites->window->GetParameter().nTransparency, 0);
 }
 
 TEST_F(MessageProcessor, SelectorStartsItemsByIntervalAndReportsTheCheckedOne) {
+  auto &layout = message->GetSelectorConfiguration();
+  layout.baseX = 10;
+  layout.perCountX = 100;  // times the three items
+  layout.stepY = 20;       // times the item's index
+  layout.openOffset[0] = 5;
   auto *selector = static_cast<NGLStdMessageProcessor::StdSelector *>(message->CreateSelector());
   std::unique_ptr<NGLMessageProcessor::UISelector> owned(selector);
   SSystem::SXMLDocument element;
   for (int64_t value : {10, 11, 12}) selector->AddItem(L"choice", value, false, element);
   selector->Open();
   EXPECT_EQ(sprites->menu->GetChildCount(), 1u);
+  EXPECT_DOUBLE_EQ(selector->GetItemAt(0)->GetParameter().vDst[0], 10 + 3 * 100 + 5);  // starts off its place
   ruxal_test::FakeClock::AdvanceMs(99);
   selector->Update();
   EXPECT_EQ(sprites->menu->GetChildCount(), 1u);
@@ -330,6 +352,7 @@ TEST_F(MessageProcessor, SelectorStartsItemsByIntervalAndReportsTheCheckedOne) {
   ruxal_test::FakeClock::AdvanceMs(100);
   selector->Update();
   EXPECT_EQ(selector->GetState(), NGLStdMessageProcessor::StdSelector::stateOpen);
+  EXPECT_DOUBLE_EQ(selector->GetItemAt(2)->GetParameter().vDst[1], 40);
   int64_t value = 0;
   EXPECT_FALSE(selector->GetChoice(&value));
   selector->GetItemAt(1)->CheckSpriteButton(L"btn", true);
@@ -341,6 +364,12 @@ TEST_F(MessageProcessor, SelectorStartsItemsByIntervalAndReportsTheCheckedOne) {
   EXPECT_EQ(selector->GetState(), NGLStdMessageProcessor::StdSelector::stateIdle);
   EXPECT_FALSE(selector->IsBusy());  // detached items do not keep the menu busy
   EXPECT_EQ(sprites->menu->GetChildCount(), 0u);
+  // Opening again forgets the earlier choice.
+  selector->GetItemAt(1)->CheckSpriteButton(L"btn", false);
+  selector->GetItemAt(2)->CheckSpriteButton(L"btn", true);
+  selector->Open();
+  ASSERT_TRUE(selector->GetChoice(&value));
+  EXPECT_EQ(value, 12);
 }
 
 TEST_F(MessageProcessor, WindowsAreMadeOncePerConfiguredId) {
