@@ -243,6 +243,19 @@ TEST_F(SorvathSceneComposer, OwnersAreKeptAndAnOwnerKeepingItsCompositionIsFreed
   EXPECT_EQ(out, "111 done");
 }
 
+// Instances of a sub-composition stay live until released; a delayed release keeps one live
+// until the item lets it go itself.
+TEST_F(SorvathSceneComposer, SubCompositionInstancesLiveUntilReleased) {
+  EXPECT_EQ(Run("RuxalTez4.SceneComposition holder = c.createComposition(\"holder\");"
+                "RuxalTez4.SceneSubComposition sc = (RuxalTez4.SceneSubComposition) holder.getSceneItemAs(\"sc\");"
+                "RuxalTez4.SceneComposition a = sc.createInstance(), b = sc.createInstance();"
+                "Console.print(\"\" + (a != b) + sc.isValidInstance(a) + sc.isValidInstance(b) + \" \");"
+                "sc.releaseInstance(a); sc.delayReleaseInstance(b); sc.delayReleaseInstance(b);"
+                "Console.print(\"\" + sc.isValidInstance(a) + sc.isValidInstance(b) + \" \");"
+                "try { sc.isValidInstance(null); } catch (Exception e) { Console.print(cls(e)); }"),
+            "111 01 NullPointerException");
+}
+
 // A composition a script made joins another composition's space as a child space, and each
 // object leaves the space holding it when its owner goes first: the child composition, the
 // composition of a moved item, the composition of the space.
