@@ -78,6 +78,7 @@ class SorvathSceneComposer : public ::testing::Test {
                            "<ref_composition value=\"top\"/></sub_composition></children></space></composition>"
                            "</compositions></scene>");
     Write("outside.xml", "<scene><compositions><composition id=\"top\"/></compositions></scene>");
+    Write("game/broken.xml", "<scene><compositions><composition id=");
   }
   void TearDown() override {
     SSystem::ClearConfinementRoots();
@@ -104,9 +105,10 @@ TEST_F(SorvathSceneComposer, FilesOpenOnlyInsideTheGameFolders) {
   EXPECT_EQ(Run("RuxalTez4.SceneComposer o = new RuxalTez4.SceneComposer(m);"
                 "Console.print(\"\" + o.loadComposeFile(\"" + Path("outside.xml") + "\") + o.loadComposeFile(\"" +
                 Path("game/../outside.xml") + "\") + o.loadComposeFile(\"" + Path("game/none.xml") +
-                "\") + o.loadComposeFile(\"\") + (o.createComposition(\"top\") == null) + \" \");"
+                "\") + o.loadComposeFile(\"\") + o.loadComposeFile(\"" + Path("game/broken.xml") +
+                "\") + (o.createComposition(\"top\") == null) + \" \");"
                 "Console.print(\"\" + o.loadComposeFile(\"" + Path("game/part.xml") + "\") + (o.createComposition(\"imported\") != null));"),
-            "00001 11");
+            "000001 11");
 }
 
 TEST_F(SorvathSceneComposer, CompositionsOfTheFileAndItsImportsLiveWithTheirScriptObjects) {
