@@ -168,6 +168,10 @@ TEST(MeshEditor, WeightMapsAreInsertedRemovedAndSwappedInEveryPatch) {
   EXPECT_EQ(Map(*a, 0), (std::vector<float>{0, 0}));
   editor.RemoveWeightMaps(5, 1);
   EXPECT_EQ(editor.GetWeightMapCount(), 1u);
+  // A map inserted in front takes the same place in every patch.
+  ASSERT_TRUE(editor.InsertWeightMap(0, U"w"));
+  EXPECT_EQ(Map(*b, 0), (std::vector<float>{0, 0, 0}));
+  EXPECT_EQ(Map(*b, 1), (std::vector<float>{20, 21, 22}));
 }
 
 TEST(MeshEditor, NormalisingTouchesOnlyTheBoneMaps) {
