@@ -158,6 +158,12 @@ def node_diamond(levels):
     return glb({"asset": {"version": "2.0"}, "scenes": [{"nodes": [0, 1]}], "nodes": nodes})
 
 
+def node_default_scene():
+    """The file names its second scene as the one to show: only its node is imported."""
+    return glb({"asset": {"version": "2.0"}, "scene": 1, "scenes": [{"nodes": [0]}, {"nodes": [1]}],
+                "nodes": [{"name": "First"}, {"name": "Second"}]})
+
+
 def node_chain(length):
     nodes = [{"children": [i + 1]} for i in range(length - 1)] + [{}]
     return glb({"asset": {"version": "2.0"}, "scenes": [{"nodes": [0]}], "nodes": nodes})
@@ -442,6 +448,7 @@ def node_fixtures():
     return {
         "nodes.glb": node_tree(),
         "node_cycle.glb": node_cycle(),
+        "node_default_scene.glb": node_default_scene(),
         "node_diamond_30.glb": node_diamond(30),
         "node_chain_300.glb": node_chain(300),
         "vrm_springs.glb": vrm_extension(),

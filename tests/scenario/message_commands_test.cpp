@@ -264,6 +264,7 @@ TEST_F(MessageCommands, TheCurrentLanguagePicksNameAndText) {
       {L"en", "name='N' text='t' text_en=''", "", "t"},  // the text falls back, the name does not
       {L"en", "char_idx='1' text='t'", "English", "t"},   // the character's name of the language
       {L"jp", "char_idx='1' text='t'", "Wamei", "t"},
+      {L"jp", "char_idx='1' name='' text='t'", "Wamei", "t"},  // an empty name counts as none
   };
   for (const Row &row : rows) {
     SSystem::SetCurrentLanguageCode(0, row.language);
@@ -274,6 +275,48 @@ TEST_F(MessageCommands, TheCurrentLanguagePicksNameAndText) {
     EXPECT_EQ(Shown(), row.text) << row.attributes;
   }
   SSystem::SetCurrentLanguageCode(0, L"jp");
+}
+
+// The voices of a message replace those playing and hold an auto advance; a skipped message
+// stops them at once; the id of the window in use changes nothing.
+TEST_F(MessageCommands, VoicesAndWindowsAcrossMessages) {
+  Run("<voice src='a'/><msg text='x' voices='b' async='1'/><msg text='auto'/><trace text='!'/><nop/>");
+  buttons.on[0] = true;
+  Step();
+  EXPECT_EQ(message->GetPlayingVoiceCount(), 1u);  // "a" stopped for the message's own voice
+  StepFor(3000);
+  ASSERT_EQ(trace.text, "");  // auto advance waits while "b" speaks
+  ASSERT_NE(voices.players["b.zph"], nullptr);
+  sound_test::Inner(voices.players["b.zph"])->playing = false;
+  StepFor(100);
+  EXPECT_EQ(trace.text, "!");
+
+  MakeHost();
+  message->skipEffectSpeed_ = 50;
+  buttons.on[0] = false;
+  Run("<voice src='a'/><msg text='skipped'/><trace text='s'/><nop/>");
+  Step();
+  buttons.on[1] = true;
+  StepFor(64);
+  EXPECT_EQ(trace.text, "!s");
+  EXPECT_EQ(message->GetPlayingVoiceCount() + message->GetFadingVoiceCount(), 0u);  // no fade while skipping
+
+  MakeHost();
+  buttons = {};
+  message->SetWindowConfiguration(L"w", sprites->Config());
+  Run("<msg_window_id id='w'/><msg text='kept' async='1'/><msg_window_id id='w'/><nop/>");
+  Step();
+  EXPECT_EQ(Utf8(message->message_), "kept");  // the window was not emptied
+}
+
+// A kept click survives its message until the mask is emptied, which drops it.
+TEST_F(MessageCommands, EmptyingTheKeptMaskDropsTheClick) {
+  Run("<keep_skip flags='message'/><msg text=''/><trace text='kept'/><keep_skip flags='0'/>"
+      "<wait time='100000'/><trace text='late'/><nop/>");
+  Click();
+  Step();
+  Step();
+  EXPECT_EQ(trace.text, "kept");
 }
 
 TEST_F(MessageCommands, AKeptClickCountsForTheNextMessage) {

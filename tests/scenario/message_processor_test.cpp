@@ -64,9 +64,78 @@ TEST_F(MessageProcessor, WaitRulesFollowButtonsMasksAndClicks) {
   EXPECT_FALSE(message->IsClickTriggered(0));
 }
 
+// Each skip button ends the waits its own flag bits name, and shortens effects its own way.
+TEST_F(MessageProcessor, EachSkipButtonEndsTheWaitsOfItsFlags) {
+  struct Row {
+    const char *name;
+    int button;
+    uint32_t flags;
+    uint32_t disabledButtons;
+    int32_t waitType;
+    bool ends;
+    int64_t effectTime;  // of 1000 ms at a skip effect speed of 25
+  } rows[] = {
+      {"fast skip ends event waits by the log bit", 2, 0x71E1E, 0, 3, true, 0},
+      {"fast skip without the log bit keeps event waits", 2, 0x71E1E & ~0x1000u, 0, 3, false, 0},
+      {"skip ends event waits by its own bit", 1, 0x71E1E & ~0x1000u, 0, 3, true, 250},
+      {"skip without its bit keeps event waits", 1, 0x71E1E & ~0x10u, 0, 3, false, 250},
+      {"key skip ends every wait and every effect", 4, 0, 0, 1, true, 0},
+      {"a disabled key skip ends nothing", 4, 0x71E1E, 0x10, 1, false, 1000},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    buttons = {};
+    buttons.on[row.button] = true;
+    message->messageFlags_ = row.flags;
+    message->buttonsDisabled_ = row.disabledButtons;
+    message->skipEffectSpeed_ = 25;
+    EXPECT_EQ(message->CheckWaitSkip(row.waitType), row.ends);
+    EXPECT_EQ(message->ScaleEffectTime(1000, row.waitType), row.effectTime);
+  }
+}
+
+// Each tick gives the window the wait mode the buttons and the message ask for; the buttons
+// are enabled from the disabled mask, the scene skip button by its own switch alone.
+TEST_F(MessageProcessor, TheWindowShowsTheWaitModeAndTheButtonsItMayUse) {
+  struct Row {
+    const char *name;
+    int button;  // -1 none
+    uint8_t complete;
+    int32_t mode;
+  } rows[] = {
+      {"skipping", 1, 1, 3}, {"auto advance", 0, 1, 2}, {"a complete message", -1, 1, 1}, {"nothing", -1, 0, 0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    buttons = {};
+    if (row.button >= 0) buttons.on[row.button] = true;
+    message->messageComplete_ = row.complete;
+    message->OnIdle();
+    EXPECT_EQ(message->GetWindow()->GetWaitMode(), row.mode);
+  }
+
+  message->buttonsDisabled_ = 0x4;
+  message->sceneSkipEnabled_ = false;
+  message->ApplyButtonState();
+  EXPECT_TRUE(buttons.enabled[1]);
+  EXPECT_FALSE(buttons.enabled[2]);
+  EXPECT_FALSE(buttons.enabled[3]);  // not disabled, but scene skip is off
+  message->sceneSkipEnabled_ = true;
+  message->ApplyButtonState();
+  EXPECT_TRUE(buttons.enabled[3]);
+
+  // Fading everything out hides a shown window over the given time.
+  message->GetWindow()->ShowWindow(true, 0);
+  message->windowShown_ = true;
+  message->FadeOutAll(0);
+  EXPECT_FALSE(message->GetWindow()->IsWindowVisible());
+  EXPECT_FALSE(message->windowShown_);
+}
+
 TEST_F(MessageProcessor, ConfigurationReadsRulesAndCharacters) {
   Configure(
       "<character_definition>"
+      "<character index='0' id='unfiltered' voice_file_lead='ab'/>"  // no filter: never the speaker
       "<character index='1' id='ab' name='Abe' name_jp='阿部' voice_file_lead='AB' volume_line='2' text_color='FF102030'>"
       "<voice_file_filter><filter usage='%s*'/></voice_file_filter>"
       "<voice_file_filter><filter usage='never'/></voice_file_filter>"
@@ -77,15 +146,15 @@ TEST_F(MessageProcessor, ConfigurationReadsRulesAndCharacters) {
   EXPECT_EQ(message->skipEffectSpeed_, 100);
   EXPECT_EQ(message->baseCharacterVolumeLine_, 10);
   EXPECT_EQ(message->GetMessageFlags(), (0x71E1Eu & ~0x1000u) | 0x1u);
-  ASSERT_EQ(message->GetCharacters().size(), 2u);
-  const auto &abe = *message->GetCharacters()[0];
+  ASSERT_EQ(message->GetCharacters().size(), 3u);
+  const auto &abe = *message->GetCharacters()[1];
   EXPECT_EQ(abe.textColor, 0xFF102030u);
   ASSERT_NE(abe.FindName(0), nullptr);
   EXPECT_EQ(abe.voiceFileFilters.size(), 1u);  // only the first filter list counts
   Configure("<message skip_effect_speed='-5'/>");
   EXPECT_EQ(message->skipEffectSpeed_, 0);
   EXPECT_EQ(message->baseCharacterVolumeLine_, 10);  // kept when the attribute is missing
-  EXPECT_EQ(message->GetCharacters().size(), 2u);   // kept without a definition element
+  EXPECT_EQ(message->GetCharacters().size(), 3u);   // kept without a definition element
 
   // The speaker of a voice file: lead without regard to case, exceptions passed over.
   struct Row {
@@ -215,6 +284,8 @@ TEST_F(MessageProcessor, StandardWindowFacesTextAndIndicators) {
   EXPECT_EQ(window->GetOutgoingFaceSprite(), a);  // a fades out above the new face
   EXPECT_EQ(a->GetPriority(), 1);
   EXPECT_EQ(a->GetActionCount(), 1u);
+  sprites->root->OnTimer(100);
+  EXPECT_GT(a->GetParameter().nTransparency, 0);
   window->SetFace(L"face/a");  // back before its fade ended: opaque again and current
   EXPECT_EQ(window->GetFaceSprite(), a);
   EXPECT_EQ(window->GetOutgoingFaceSprite(), nullptr);
@@ -242,15 +313,35 @@ TEST_F(MessageProcessor, StandardWindowFacesTextAndIndicators) {
   EXPECT_FALSE(window->IsMessageClearing());
   EXPECT_EQ(Shown(), "");
   EXPECT_EQ(sprites->text->GetParameter().nTransparency, 0);
+  // Text added while the old text fades out replaces it.
+  window->AddMessage(L"old");
+  window->ClearMessage(500);
+  window->AddMessage(L"ef");
+  window->FlushMessage();
+  EXPECT_EQ(Narrow(window->GetMessageText().GetWideCharArray()), "ef");
+  EXPECT_FALSE(window->IsMessageClearing());
+
+  // Showing a shown window at once settles the show still running.
+  window->ShowWindow(true, 300);
+  EXPECT_TRUE(window->IsWindowAnimating());
+  window->ShowWindow(true, 0);
+  EXPECT_FALSE(window->IsWindowAnimating());
+  EXPECT_EQ(sprites->window->GetParameter().nTransparency, 0);
 }
 
 TEST_F(MessageProcessor, SelectorStartsItemsByIntervalAndReportsTheCheckedOne) {
+  auto &layout = message->GetSelectorConfiguration();
+  layout.baseX = 10;
+  layout.perCountX = 100;  // times the three items
+  layout.stepY = 20;       // times the item's index
+  layout.openOffset[0] = 5;
   auto *selector = static_cast<NGLStdMessageProcessor::StdSelector *>(message->CreateSelector());
   std::unique_ptr<NGLMessageProcessor::UISelector> owned(selector);
   SSystem::SXMLDocument element;
   for (int64_t value : {10, 11, 12}) selector->AddItem(L"choice", value, false, element);
   selector->Open();
   EXPECT_EQ(sprites->menu->GetChildCount(), 1u);
+  EXPECT_DOUBLE_EQ(selector->GetItemAt(0)->GetParameter().vDst[0], 10 + 3 * 100 + 5);  // starts off its place
   ruxal_test::FakeClock::AdvanceMs(99);
   selector->Update();
   EXPECT_EQ(sprites->menu->GetChildCount(), 1u);
@@ -261,6 +352,7 @@ TEST_F(MessageProcessor, SelectorStartsItemsByIntervalAndReportsTheCheckedOne) {
   ruxal_test::FakeClock::AdvanceMs(100);
   selector->Update();
   EXPECT_EQ(selector->GetState(), NGLStdMessageProcessor::StdSelector::stateOpen);
+  EXPECT_DOUBLE_EQ(selector->GetItemAt(2)->GetParameter().vDst[1], 40);
   int64_t value = 0;
   EXPECT_FALSE(selector->GetChoice(&value));
   selector->GetItemAt(1)->CheckSpriteButton(L"btn", true);
@@ -272,6 +364,12 @@ TEST_F(MessageProcessor, SelectorStartsItemsByIntervalAndReportsTheCheckedOne) {
   EXPECT_EQ(selector->GetState(), NGLStdMessageProcessor::StdSelector::stateIdle);
   EXPECT_FALSE(selector->IsBusy());  // detached items do not keep the menu busy
   EXPECT_EQ(sprites->menu->GetChildCount(), 0u);
+  // Opening again forgets the earlier choice.
+  selector->GetItemAt(1)->CheckSpriteButton(L"btn", false);
+  selector->GetItemAt(2)->CheckSpriteButton(L"btn", true);
+  selector->Open();
+  ASSERT_TRUE(selector->GetChoice(&value));
+  EXPECT_EQ(value, 12);
 }
 
 TEST_F(MessageProcessor, WindowsAreMadeOncePerConfiguredId) {

@@ -206,6 +206,29 @@ TEST(MeshEditorOutput, PatchesWithoutGridOrWithoutDrawnFreeTrianglesGiveOneMesh)
   EXPECT_EQ(layers.counts[1], 1u);
 }
 
+// The builder follows the edge method: "all_smooth" never splits a marked edge, the default
+// splits it; in "edge" mode each patch draws its own edges, whatever the patch before drew.
+TEST(MeshEditorOutput, EachPatchIsBuiltByTheEdgeMethodAndDrawsItsOwnEdges) {
+  for (const uint32_t method : {static_cast<uint32_t>(S3DMeshEditor::kEdgeAllSmooth), 0u}) {
+    S3DMeshEditor editor;
+    AddPatch(editor, 3, 2)->edges.Append({1, 4});
+    Options options;
+    options.flags = method;
+    Layers layers;
+    layers.Build(editor, options);
+    ASSERT_EQ(layers.buffers[0].meshes.size(), 1u);
+    EXPECT_EQ(layers.buffers[0].meshes[0].vertexCount, method == 0 ? 10u : 6u) << method;
+  }
+  S3DMeshEditor editor;
+  AddPatch(editor, 3, 2);
+  AddPatch(editor, 3, 2);
+  Layers layers;
+  layers.Build(editor, Mode(2, true));
+  ASSERT_EQ(layers.buffers[0].meshes.size(), 2u);
+  EXPECT_EQ(layers.buffers[0].meshes[0].indices.size(), 14u);
+  EXPECT_EQ(layers.buffers[0].meshes[1].indices.size(), 14u);
+}
+
 TEST(MeshEditorOutput, SelectionFlagsAndLayersChooseThePatchesDrawn) {
   // Patch k lies in layer k with the flags of column k; a fifth in layer 4 is drawn nowhere.
   const uint32_t patchFlags[4] = {0, Patch::kBuildExcluded, Patch::kBuildFlagged,

@@ -168,6 +168,10 @@ TEST(MeshEditor, WeightMapsAreInsertedRemovedAndSwappedInEveryPatch) {
   EXPECT_EQ(Map(*a, 0), (std::vector<float>{0, 0}));
   editor.RemoveWeightMaps(5, 1);
   EXPECT_EQ(editor.GetWeightMapCount(), 1u);
+  // A map inserted in front takes the same place in every patch.
+  ASSERT_TRUE(editor.InsertWeightMap(0, U"w"));
+  EXPECT_EQ(Map(*b, 0), (std::vector<float>{0, 0, 0}));
+  EXPECT_EQ(Map(*b, 1), (std::vector<float>{20, 21, 22}));
 }
 
 TEST(MeshEditor, NormalisingTouchesOnlyTheBoneMaps) {
@@ -291,6 +295,34 @@ TEST(MeshEditor, WeldingAveragesSeamsAndTakesTheNormalsWithinHalfTheAngle) {
       EXPECT_EQ(took, row.takesTheMean[i]) << row.name << ", point " << i;
     }
   }
+}
+
+// A point that belongs mostly to reversed faces counts with its normal turned over and takes
+// the mean turned over.
+TEST(MeshEditor, WeldingTurnsTheNormalsOfReversedPoints) {
+  S3DMeshEditor editor;
+  auto seam = std::make_unique<MovenaGL::S3DMeshSeam>();
+  std::vector<Patch *> patches;
+  for (int i = 0; i < 2; ++i) {
+    auto *patch = new Patch();
+    ASSERT_TRUE(patch->InsertVertices(0, 1));
+    patch->normals[0] = {0.6f, 0.0f, i == 0 ? 0.8f : -0.8f};
+    if (i == 1) {  // its one shared vertex is reversed
+      ASSERT_TRUE(patch->usedVertexIndex.SetLength(1));
+      ASSERT_TRUE(patch->usedVertexFaceSum.SetLength(1));
+      patch->usedVertexIndex[0] = 0;
+      patch->usedVertexFaceSum[0] = 0xFF;
+    }
+    editor.InsertPatchAt(i, patch);
+    seam->points.Append({patch, 0});
+    patches.push_back(patch);
+  }
+  editor.seams.Append(std::move(seam));
+  editor.WeldSeams(0, 0.0f);
+  // The sum is (0.6, 0, 0.8) + (-0.6, 0, 0.8): the mean is +z.
+  EXPECT_NEAR(patches[0]->normals[0].x, 0.0f, 1e-6f);
+  EXPECT_NEAR(patches[0]->normals[0].z, 1.0f, 1e-6f);
+  EXPECT_NEAR(patches[1]->normals[0].z, -1.0f, 1e-6f);
 }
 
 TEST(MeshEditor, UpdateWorksOnlyWhenMarkedAndWeldsSetMembersAsOne) {

@@ -182,6 +182,37 @@ TEST(MeshEditorPatchBuilders, CreasesSplitTheVerticesOfTheirEdges) {
   EXPECT_NEAR(out.normals[6].z, -patch.faceNormals[0].z, 1e-6f);
 }
 
+// A split corner's normal is the unit sum of its cell's face normal and those of the smooth
+// neighbours that touch it; a neighbour without a face adds nothing.
+TEST(MeshEditorPatchBuilders, ASplitCornerBlendsOnlyItsSmoothFacedNeighbours) {
+  for (const bool belowHasFace : {true, false}) {
+    Patch patch;
+    MakeGrid(patch, 3, 3);
+    patch.positions[6].z = 1.0f;  // tilts the cell below cell 0
+    if (!belowHasFace) patch.faceMaps[3] = 0;
+    patch.edges.Append({1, 4});  // cell 0's right edge is a crease
+    Prepare(patch);
+    Tessellation out;
+    patch.BuildSmoothMesh(out, WithFlags(0));
+    const uint64_t used = patch.usedVertices.count;
+    ASSERT_GT(out.vertexCount, used + 1);
+    ASSERT_EQ(out.sourceVertices[static_cast<uint32_t>(used + 1)], 4u);  // cell 0's corner at vertex 4
+    const auto &n = out.normals[static_cast<uint32_t>(used + 1)];
+    EXPECT_NEAR(n.x * n.x + n.y * n.y + n.z * n.z, 1.0f, 1e-5f) << belowHasFace;
+    const auto &own = patch.faceNormals[0], &below = patch.faceNormals[3];
+    const float sx = own.x + (belowHasFace ? below.x : 0.0f), sy = own.y + (belowHasFace ? below.y : 0.0f),
+                sz = own.z + (belowHasFace ? below.z : 0.0f);
+    const float length = std::sqrt(sx * sx + sy * sy + sz * sz);
+    EXPECT_NEAR(n.y, sy / length, 1e-5f) << belowHasFace;
+    EXPECT_NEAR(n.z, sz / length, 1e-5f) << belowHasFace;
+    // Corner 1's other neighbour (above, wrapped to the last line) shares no edge: only the
+    // cell's own normal.
+    ASSERT_EQ(out.sourceVertices[static_cast<uint32_t>(used)], 1u);
+    EXPECT_NEAR(out.normals[static_cast<uint32_t>(used)].y, own.y, 1e-5f) << belowHasFace;
+    EXPECT_NEAR(out.normals[static_cast<uint32_t>(used)].z, own.z, 1e-5f) << belowHasFace;
+  }
+}
+
 TEST(MeshEditorPatchBuilders, TheCreaseTestLooksPastCollapsedCells) {
   // Columns 1 and 2 coincide: cell 1 has no width and no face, cells 0 and 2 are coplanar.
   Patch patch;

@@ -63,6 +63,13 @@ TEST_F(GLTFNodeTest, EveryNodeOfTheSceneBecomesANamedBoneAtItsOffsetInEngineAxes
   for (int i : {0, 5, 10}) EXPECT_DOUBLE_EQ(entry->localMatrix[i], 4.0) << i;
 }
 
+// The scene the file names is the one imported, not the first.
+TEST_F(GLTFNodeTest, TheFilesDefaultSceneIsTheOneImported) {
+  ASSERT_EQ(Import("node_default_scene.glb"), 0);
+  EXPECT_NE(Bone(L"Second"), nullptr);
+  EXPECT_EQ(Bone(L"First"), nullptr);
+}
+
 TEST_F(GLTFNodeTest, HandlesPointAtTheMeanOfTheChildrenOrHalfThePartsHandle) {
   ASSERT_EQ(Import("nodes.glb"), 0);
   struct Row {

@@ -78,6 +78,7 @@ class SorvathSceneComposer : public ::testing::Test {
                            "<ref_composition value=\"top\"/></sub_composition></children></space></composition>"
                            "</compositions></scene>");
     Write("outside.xml", "<scene><compositions><composition id=\"top\"/></compositions></scene>");
+    Write("game/broken.xml", "<scene><compositions><composition id=");
   }
   void TearDown() override {
     SSystem::ClearConfinementRoots();
@@ -104,9 +105,10 @@ TEST_F(SorvathSceneComposer, FilesOpenOnlyInsideTheGameFolders) {
   EXPECT_EQ(Run("RuxalTez4.SceneComposer o = new RuxalTez4.SceneComposer(m);"
                 "Console.print(\"\" + o.loadComposeFile(\"" + Path("outside.xml") + "\") + o.loadComposeFile(\"" +
                 Path("game/../outside.xml") + "\") + o.loadComposeFile(\"" + Path("game/none.xml") +
-                "\") + o.loadComposeFile(\"\") + (o.createComposition(\"top\") == null) + \" \");"
+                "\") + o.loadComposeFile(\"\") + o.loadComposeFile(\"" + Path("game/broken.xml") +
+                "\") + (o.createComposition(\"top\") == null) + \" \");"
                 "Console.print(\"\" + o.loadComposeFile(\"" + Path("game/part.xml") + "\") + (o.createComposition(\"imported\") != null));"),
-            "00001 11");
+            "000001 11");
 }
 
 TEST_F(SorvathSceneComposer, CompositionsOfTheFileAndItsImportsLiveWithTheirScriptObjects) {
@@ -241,6 +243,19 @@ TEST_F(SorvathSceneComposer, OwnersAreKeptAndAnOwnerKeepingItsCompositionIsFreed
       "Console.print(\"done\");");
   Sorvath::SetSorvathLimits({});
   EXPECT_EQ(out, "111 done");
+}
+
+// Instances of a sub-composition stay live until released; a delayed release keeps one live
+// until the item lets it go itself.
+TEST_F(SorvathSceneComposer, SubCompositionInstancesLiveUntilReleased) {
+  EXPECT_EQ(Run("RuxalTez4.SceneComposition holder = c.createComposition(\"holder\");"
+                "RuxalTez4.SceneSubComposition sc = (RuxalTez4.SceneSubComposition) holder.getSceneItemAs(\"sc\");"
+                "RuxalTez4.SceneComposition a = sc.createInstance(), b = sc.createInstance();"
+                "Console.print(\"\" + (a != b) + sc.isValidInstance(a) + sc.isValidInstance(b) + \" \");"
+                "sc.releaseInstance(a); sc.delayReleaseInstance(b); sc.delayReleaseInstance(b);"
+                "Console.print(\"\" + sc.isValidInstance(a) + sc.isValidInstance(b) + \" \");"
+                "try { sc.isValidInstance(null); } catch (Exception e) { Console.print(cls(e)); }"),
+            "111 01 NullPointerException");
 }
 
 // A composition a script made joins another composition's space as a child space, and each
