@@ -5,6 +5,7 @@
 
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/object/cm_nesting_guard.h"
+#include "calmeth/values/reference/cm_reference.h"
 
 namespace Calmeth {
 
@@ -31,8 +32,9 @@ void CMGenericObject::MembersText(CMScriptOwner &table, SSystem::SString &out) {
     out += L":";
     SSystem::SString text;
     if (entry->value->ToText(text)) {
-      CMObject *designated = entry->value->Dereference();
-      if (designated != nullptr && designated->GetKind() == kKindString) {
+      // The kind is read under the value lock: another thread may retarget the member and
+      // let go of what it designated.
+      if (CMReference::KindLedTo(entry->value) == kKindString) {
         SSystem::SString escaped;
         escaped.EncodeEscapeSequence(text.GetWideCharArray());
         out += L"\"";
