@@ -319,6 +319,22 @@ TEST(SourceLines, ModulePrologueAndClosing) {
   EXPECT_EQ(Hex({code[13], code[14], code[15]}), Hex({0x01, 0x09, 0x01}));
 }
 
+TEST(SourceLines, ANewModuleDropsTheBlocksLeftOpenAndKeepsTheMacros) {
+  BVSExecutionImage first;
+  RecordingCompiler c;
+  c.BeginModule(&first, "first");
+  c.Compile(L"@Macro seven()\n@ExitMacro 7\n@EndMacro\nIf 1\n");
+  ASSERT_EQ(c.errors.size(), 0u);
+  ASSERT_EQ(c.CurrentBlock, 28);
+  BVSExecutionImage second;
+  c.BeginModule(&second, "second");
+  c.Define(L"X", 0);
+  c.Compile(L"EndIf\n@Let X := seven()\n");
+  ASSERT_EQ(c.errors.size(), 1u);
+  EXPECT_EQ(c.errors[0].message, "EndIf 文が If 文と対応していません。");
+  EXPECT_EQ(c.IntegerSymbol(L"X"), 7);
+}
+
 TEST(SourceLines, EndModuleRunsTheEpilogueAndReportsOpenBlocks) {
   BVSExecutionImage image;
   RecordingCompiler c;

@@ -107,6 +107,7 @@ TEST(StructureStatements, FlagsParentsAndRefusals) {
   } cases[] = {
       {L"Class C\nEndClass\nStructure S : C", {"C は構造体ではありません。"}},
       {L"Structure S : P", {"P は定義されていない構造体です。"}},
+      {L"Structure S\nx := 1\nEndStruct", {"Structure ブロック内で不正な文です。"}},
       {L"Union U\nEndStruct\nEndUnion", {"EndStruct 文が Structure 文と対応していません。"}},
       {L"Union U\nVariable Integer a\nEndUnion\nUnion U", {"既に定義されている共用体を再定義しようとしています。"}},
   };
