@@ -222,6 +222,18 @@ TEST(SourceLines, CommentsContinuationAndTrailingText) {
   EXPECT_EQ(c.errors[1].file, "test");
 }
 
+TEST(SourceLines, BuiltInSymbolsAnswerForTheStatementBeingCompiled) {
+  RecordingCompiler c;
+  c.Define(L"X", 0);
+  c.Define(L"Y", 0);
+  c.Symbols.InsertElement(L"F", new BVSString);
+  c.Compile(L"\n\n@Let X := @LineNum\n@Let Y := 1 +\n @linenum\n@Let F := @FILENAME\n");
+  ASSERT_EQ(c.errors.size(), 0u) << c.FirstError();
+  EXPECT_EQ(c.IntegerSymbol(L"X"), 3);
+  EXPECT_EQ(c.IntegerSymbol(L"Y"), 5);  // the line a continued statement starts on
+  EXPECT_EQ(NameToUTF8(static_cast<BVSString*>(c.Symbols.FindValue(L"F"))->GetText()), "test");
+}
+
 TEST(SourceLines, EveryLineBreakFormEndsALineAndCodesThatAreNoCharactersAreReplaced) {
   RecordingCompiler c;
   // CR, CR LF, LF CR and LF; the fifth statement goes on over a CR LF.
@@ -387,6 +399,14 @@ TEST(SourceLines, TextMacros) {
   ASSERT_EQ(c.errors.size(), 2u);
   EXPECT_EQ(c.errors[0].message, "テキストマクロ演算子のパラメータが文字列型でありません。");
   EXPECT_EQ(c.errors[1].message, "テキストマクロ演算子が '>' 括弧で閉じられていません。");
+
+  // Quoted texts of either kind keep an '@<' as it is written.
+  RecordingCompiler quoted;
+  quoted.Symbols.InsertElement(L"S", new BVSString);
+  quoted.Symbols.InsertElement(L"T", new BVSString);
+  quoted.Compile(L"@Let S := \"@<1>\"\n@Let T := '@<1>'\n");
+  EXPECT_EQ(quoted.errors.size(), 0u) << quoted.FirstError();
+  EXPECT_EQ(NameToUTF8(static_cast<BVSString*>(quoted.Symbols.FindValue(L"S"))->GetText()), "@<1>");
 }
 
 // The reader tells the statement whether its lines held an '@' or a zero character: a text
