@@ -553,6 +553,19 @@ TEST_F(IncludeTest, IncludedFileCompilesInPlace) {
   EXPECT_EQ(c.FileName.GetText(), std::string("test"));
 }
 
+TEST_F(IncludeTest, AnIncludedFileSharesTheBlocksAndOptionsOfItsModule) {
+  const std::string path = Write("open.txt", "Option c style number\nIf 1\n");
+  BVSExecutionImage image;
+  RecordingCompiler c;
+  c.BeginModule(&image, "main");
+  c.Compile(Widen("Include \"" + path + "\"\nEndIf\nInclude \"" + path + "\" junk\nEndIf\n").c_str());
+  ASSERT_EQ(c.errors.size(), 1u) << c.FirstError();
+  EXPECT_EQ(c.errors[0].message, "ステートメントの末尾に謎の構文 'junk' を発見しました。");
+  EXPECT_EQ(c.errors[0].line, 3);
+  EXPECT_EQ(c.CurrentBlock, -1);
+  EXPECT_NE(c.Options & BVSCompiler::kCStyleNumber, 0u);
+}
+
 TEST_F(IncludeTest, MissingOrOutsideFilesAreNotOpened) {
   const std::filesystem::path outside = std::filesystem::temp_directory_path() / "ruxal_outside_include.txt";
   std::ofstream(outside) << "@Let X := 1\n";
