@@ -9,9 +9,12 @@
 #include "lindrel/compiler/statements/declarations/statement_support.h"
 #include "lindrel/compiler/statements/declarations/variable_support.h"
 #include "lindrel/compiler/text/compiler_token.h"
+#include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/types/bvs_class_info.h"
 #include "lindrel/runtime/types/bvs_prototype_info.h"
 
@@ -151,6 +154,19 @@ const char* InitializeNakedGlobal(BVSCompiler& c, const VariableDeclarator& v, c
   return m;
 }
 
+// Whether a declaration of this type builds an object of its own that arguments can construct:
+// a pointer, a bound reference and a container of a given element only refer to or hold others.
+bool CreatesInstance(BVSObject* type) {
+  if (type == nullptr) return false;
+  switch (type->GetKind()) {
+    case BVSKind::kPointer: return false;
+    case BVSKind::kReference: return static_cast<BVSReference*>(type)->GetTarget() == nullptr;
+    case BVSKind::kArray: return static_cast<BVSArray*>(type)->GetTemplate() == nullptr;
+    case BVSKind::kHash: return static_cast<BVSHash*>(type)->GetTemplate() == nullptr;
+    default: return true;
+  }
+}
+
 }  // namespace
 
 const char* DeclareGlobalDeclarator(BVSCompiler& c, VariableDeclaration& d, VariableDeclarator& v,
@@ -253,7 +269,7 @@ static const char* RegisteredForUnwinding(BVSCompiler& c, const BVSTypeInfo& loc
   return built;
 }
 
-const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, VariableDeclarator& v,
+const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration& d, VariableDeclarator& v,
                                    BVSSourceStream& stream, BVSCompilerToken& separator) {
   if (c.CurrentBlock == kSwitchNest) return kLocalInSwitch;
   BVSCompiler::EControlNest* top = TopNest(c);
@@ -313,7 +329,8 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
     separator.Read(stream);
     return nullptr;
   }
-  if (separator == L"(") {
+  // The declared type as written: the variable's own record holds a reference's target.
+  if (separator == L"(" && CreatesInstance(d.type.TypeObject) && CreatesInstance(v.operand.TypeObject)) {
     C* info = c.GetObjectTypeInfo(SkipTypeReferences(v.operand.TypeObject));
     if (info == nullptr) return kNoClassForConstructor;
     // Object form: the new local on top, its constructor called on it, then dropped. Naked
