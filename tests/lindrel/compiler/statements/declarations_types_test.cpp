@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "lindrel/runtime/structures/bvs_structure.h"
 #include "lindrel/runtime/types/bvs_class_info.h"
 #include "tests/lindrel/compiler/statements/declarations_support.h"
 
@@ -17,6 +18,12 @@ TEST(TypeStatements, DeclareTypeNamesAndEmptyClasses) {
   EXPECT_GE(m.c.TypeNames.FindTag(L"B"), 0);
   EXPECT_EQ(m.image.FindClassInfo(L"A"), nullptr);
   ASSERT_NE(m.image.FindClassInfo(L"C"), nullptr);
+
+  // Names declared in a namespace belong to it.
+  Module scoped;
+  ASSERT_EQ(scoped.Errors(L"Namespace N\nDeclareType A As Class\nEndNamespace"), Errors{});
+  EXPECT_NE(scoped.image.FindClassInfo(L"N::A"), nullptr);
+  EXPECT_EQ(scoped.image.FindClassInfo(L"A"), nullptr);
 
   Module bad;
   EXPECT_EQ(bad.Statement(L"DeclareType D As Object"), "型宣言の書式が不正です。");
@@ -33,6 +40,24 @@ TEST(TypeStatements, DeclaredClassIsFilledByItsEnumeration) {
   EXPECT_EQ(m.image.FindClassInfo(L"Color")->Flags, 0x90000000u);
 }
 
+TEST(TypeStatements, ADeclaredDataTableKeepsItsElementType) {
+  Module m;
+  auto* global = new BVSClassInfo;
+  global->SetName(L"Global");
+  global->SetFullName(L"Global");
+  m.image.AddClassInfo(global);
+  ASSERT_EQ(m.Errors(L"DeclareDef Data t <Integer>, u"), Errors{});
+  const BVSTypeInfo* declared = m.c.DeclaredObjects.FindValue(L"t");
+  ASSERT_NE(declared, nullptr);
+  const auto* table = dynamic_cast<const BVSStructure*>(declared->TypeObject);
+  ASSERT_NE(table, nullptr);
+  const BVSObject* element = table->GetTemplate();
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->GetKind(), BVSKind::kInteger);
+  EXPECT_EQ(m.c.DeclaredObjects.FindValue(L"u"), nullptr);  // no element type: nothing declared
+  EXPECT_EQ(m.Statement(L"DeclareDef Data v <Integer"), "Data テーブル要素型の指定が '>' 記号で閉じられていません。");
+}
+
 TEST(TypeStatements, TypeDefOnceForANewName) {
   Module m;
   ASSERT_EQ(m.Statement(L"TypeDef T := Integer"), "");
@@ -40,6 +65,8 @@ TEST(TypeStatements, TypeDefOnceForANewName) {
   EXPECT_EQ(m.Statement(L"TypeDef T := Real"), "'T' は既に定義されています。");
   EXPECT_EQ(m.Statement(L"TypeDef Integer := Real"), "'Integer' は既に定義されています。");
   EXPECT_EQ(m.Statement(L"TypeDef U Integer"), "TypeDef で := 記号が見つかりません。");
+  ASSERT_EQ(m.Statement(L"Class K\nEndClass"), "");
+  EXPECT_EQ(m.Statement(L"TypeDef K := Integer"), "'K' は既に定義されています。");
 }
 
 TEST(TypeStatements, DeclareDefAndExternDef) {
@@ -56,6 +83,7 @@ TEST(TypeStatements, DeclareDefAndExternDef) {
       {L"ExternDef x : Integer\nExternDef x : Integer", {"x が二重に定義されています。"}},
       // A different type afterwards is accepted and the first declaration stays.
       {L"ExternDef x : Integer\nExternDef x : Real", {}},
+      {L"ExternDef x : Integer\nExternDef x : const Integer", {}},
       {L"ExternDef x : Integer , y", {}},
       {L"ExternDef 1x", {"変数名に不正な文字が使われています。"}},
   };
