@@ -19,13 +19,16 @@ BVSClassInfo* Class(Module& m, const wchar_t* name) { return m.image.FindClassIn
 
 TEST(ClassStatements, ParentsInWrittenOrderWithTheirAccess) {
   Module m;
-  ASSERT_EQ(m.Errors(L"Class B\nEndClass\nClass C\nEndClass\nClass A : Public B, Private C\nEndClass"), Errors{});
+  ASSERT_EQ(m.Errors(L"Class B\nEndClass\nClass C\nEndClass\nClass D\nEndClass\n"
+                     L"Class A : Public B, Private C, Protected D\nEndClass"),
+            Errors{});
   BVSClassInfo* a = Class(m, L"A");
   ASSERT_NE(a, nullptr);
-  ASSERT_EQ(a->ParentClasses.GetLength(), 2u);
+  ASSERT_EQ(a->ParentClasses.GetLength(), 3u);
   EXPECT_EQ(a->ParentClasses.GetAt(0)->Class, Class(m, L"B"));
   EXPECT_EQ(a->ParentClasses.GetAt(0)->Access, 0u);
   EXPECT_EQ(a->ParentClasses.GetAt(1)->Access, 0x200u);
+  EXPECT_EQ(a->ParentClasses.GetAt(2)->Access, 0x100u);
   EXPECT_EQ(m.c.CurrentBlock, -1);
 }
 
@@ -72,6 +75,11 @@ TEST(ClassStatements, NamesFlagsAndMemberAccess) {
   EXPECT_EQ(Class(m, L"K")->Flags, 0x8000000u);
   EXPECT_EQ(Class(m, L"String")->Flags, 0x80000000u);
   EXPECT_GE(m.c.TypeNames.FindTag(L"N::A"), 0);
+
+  Module defaulted;
+  defaulted.c.Options |= BVSCompiler::kDefaultNaked;
+  ASSERT_EQ(defaulted.Errors(L"Class P\nEndClass"), Errors{});
+  EXPECT_EQ(Class(defaulted, L"P")->Flags, 0x8000000u);
 }
 
 TEST(ClassStatements, UsingAddsANamespaceOnceAndFriendsAreRecorded) {
