@@ -9,12 +9,9 @@
 #include "lindrel/compiler/statements/declarations/statement_support.h"
 #include "lindrel/compiler/statements/declarations/variable_support.h"
 #include "lindrel/compiler/text/compiler_token.h"
-#include "lindrel/runtime/containers/bvs_array.h"
-#include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
-#include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/types/bvs_class_info.h"
 #include "lindrel/runtime/types/bvs_prototype_info.h"
 
@@ -154,18 +151,6 @@ const char* InitializeNakedGlobal(BVSCompiler& c, const VariableDeclarator& v, c
   return m;
 }
 
-// Whether a declaration of this type builds an object of its own that arguments can construct:
-// a pointer, a bound reference and a container of a given element only refer to or hold others.
-bool CreatesInstance(BVSObject* type) {
-  if (type == nullptr) return false;
-  switch (type->GetKind()) {
-    case BVSKind::kPointer: return false;
-    case BVSKind::kReference: return static_cast<BVSReference*>(type)->GetTarget() == nullptr;
-    case BVSKind::kArray: return static_cast<BVSArray*>(type)->GetTemplate() == nullptr;
-    case BVSKind::kHash: return static_cast<BVSHash*>(type)->GetTemplate() == nullptr;
-    default: return true;
-  }
-}
 
 }  // namespace
 
@@ -329,8 +314,10 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration& d, Varia
     separator.Read(stream);
     return nullptr;
   }
-  // The declared type as written: the variable's own record holds a reference's target.
-  if (separator == L"(" && CreatesInstance(d.type.TypeObject) && CreatesInstance(v.operand.TypeObject)) {
+  // Only a type that builds an object of its own takes constructor arguments: not a pointer,
+  // a bound reference or a container of a given element. The declared type as written: the
+  // variable's own record holds a reference's target.
+  if (separator == L"(" && IsPlainType(d.type.TypeObject) && IsPlainType(v.operand.TypeObject)) {
     C* info = c.GetObjectTypeInfo(SkipTypeReferences(v.operand.TypeObject));
     if (info == nullptr) return kNoClassForConstructor;
     // Object form: the new local on top, its constructor called on it, then dropped. Naked
