@@ -110,9 +110,7 @@ TEST(FunctionStatements, MemberBodiesThatDepartFromTheirClassWarn) {
       {L"Class Naked A\nFunction void ~A()\nReturn\nEndFunc\nEndClass", "naked クラスのデストラクタが途中で return されています"},
   };
   for (const auto& c : cases) {
-    Module m;
-    EXPECT_EQ(m.Errors(c.text), std::vector<std::string>{}) << std::string(c.text, c.text + std::wcslen(c.text));
-    EXPECT_TRUE(m.Warned(c.warning)) << std::string(c.text, c.text + std::wcslen(c.text));
+    EXPECT_EQ(compilertest::WarnsWithoutErrors(c.text, c.warning), "") << std::string(c.text, c.text + std::wcslen(c.text));
   }
   Module declared;
   ASSERT_EQ(declared.Errors(L"Class Naked A\nPrototype void g()\nEndClass\nFunction void A::g()\nEndFunc\n"

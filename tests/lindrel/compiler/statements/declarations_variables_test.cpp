@@ -79,9 +79,7 @@ TEST(VariableStatement, ModifiersThatDoNotFitTheirPlaceWarn) {
       {L"Class Naked K\nVariable objected Integer x\nEndClass", "メンバ変数の宣言に objected が指定されています"},
   };
   for (const auto& c : cases) {
-    Module m;
-    EXPECT_EQ(m.Errors(c.text), std::vector<std::string>{}) << std::string(c.text, c.text + std::wcslen(c.text));
-    EXPECT_TRUE(m.Warned(c.warning)) << std::string(c.text, c.text + std::wcslen(c.text));
+    EXPECT_EQ(compilertest::WarnsWithoutErrors(c.text, c.warning), "") << std::string(c.text, c.text + std::wcslen(c.text));
   }
   Module fitting;
   ASSERT_EQ(fitting.Errors(L"Class Naked K\nVariable naked Integer x\nEndClass\nFunction void f() naked\n"
