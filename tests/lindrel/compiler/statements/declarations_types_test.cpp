@@ -11,6 +11,18 @@
 using compilertest::Module;
 using Errors = std::vector<std::string>;
 
+namespace {
+
+// An empty class of the image, as the run time's own classes stand there.
+void AddNamedClass(Module& m, const wchar_t* name) {
+  auto* info = new BVSClassInfo;
+  info->SetName(name);
+  info->SetFullName(name);
+  m.image.AddClassInfo(info);
+}
+
+}  // namespace
+
 TEST(TypeStatements, DeclareTypeNamesAndEmptyClasses) {
   Module m;
   ASSERT_EQ(m.Errors(L"DeclareType A, B\nDeclareType C As Class\nDeclareType C As Class"), Errors{});
@@ -32,20 +44,14 @@ TEST(TypeStatements, DeclareTypeNamesAndEmptyClasses) {
 
 TEST(TypeStatements, DeclaredClassIsFilledByItsEnumeration) {
   Module m;
-  auto* integer = new BVSClassInfo;
-  integer->SetName(L"Integer");
-  integer->SetFullName(L"Integer");
-  m.image.AddClassInfo(integer);
+  AddNamedClass(m, L"Integer");
   EXPECT_EQ(m.Errors(L"DeclareType Color As Enumerator\nEnumerator Color <Integer>\nRed\nEndEnum"), Errors{});
   EXPECT_EQ(m.image.FindClassInfo(L"Color")->Flags, 0x90000000u);
 }
 
 TEST(TypeStatements, ADeclaredDataTableKeepsItsElementType) {
   Module m;
-  auto* global = new BVSClassInfo;
-  global->SetName(L"Global");
-  global->SetFullName(L"Global");
-  m.image.AddClassInfo(global);
+  AddNamedClass(m, L"Global");
   ASSERT_EQ(m.Errors(L"DeclareDef Data t <Integer>, u"), Errors{});
   const BVSTypeInfo* declared = m.c.DeclaredObjects.FindValue(L"t");
   ASSERT_NE(declared, nullptr);
