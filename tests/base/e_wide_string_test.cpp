@@ -91,3 +91,18 @@ TEST(EWideStringTest, BorrowedTextIsCopiedOnReserve) {
 }
 
 }  // namespace
+
+TEST(EWideStringTest, EqualsATextWithNullAsEmpty) {
+  const struct {
+    const wchar_t* string;
+    const wchar_t* text;
+    bool equal;
+  } rows[] = {
+      {L"", nullptr, true}, {L"", L"", true},       {L"a", nullptr, false},
+      {L"ab", L"abc", false}, {L"abc", L"ab", false}, {L"abc", L"abc", true},
+  };
+  for (const auto& row : rows) {
+    const EWideString string(row.string);
+    EXPECT_EQ(string == row.text, row.equal) << string.GetLength() << " " << (row.text != nullptr);
+  }
+}

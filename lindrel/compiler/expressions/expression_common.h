@@ -39,6 +39,10 @@ inline bool IsReferenceToReference(BVSObject* type) {
   return IsTypedReference(type) && IsTypedReference(static_cast<BVSReference*>(type)->GetTarget());
 }
 
+// A type without parts that must match: no pointer, no typed reference, no typed container
+// (so also one whose declaration builds an object of its own).
+bool IsPlainType(BVSObject* type);
+
 // Copies where an operand's value lies (the fields after the type object), nothing else.
 inline void CopyStoragePart(BVSTypeInfo& to, const BVSTypeInfo& from) { to.CopyLocationOf(from); }
 

@@ -1435,6 +1435,8 @@ class BVSCompiler : public BSLObject {
   const char* ParseDeclaratorNameParts(EQualifiedName& name, BVSSourceStream& stream, bool declarationFlag,
                                        bool allowOperator, bool resolveScopes);
   const char* ParseFunctionPart(BVSTypeInfo& record, BVSSourceStream& stream);
+  // The "*", "&" and "[...]" suffixes after a type, then its function part.
+  const char* ParseTypeSuffixes(BVSTypeInfo& record, BVSSourceStream& stream);
   // ---- expressions (private steps)
   const char* ParsePrimary(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
   // The primary forms other than a word (numbers, texts, brackets, a terminator met), spaces

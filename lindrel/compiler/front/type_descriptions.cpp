@@ -126,12 +126,12 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
     const wchar_t next = (stream.PassSpace(), stream.PeekChar());
     if (next == L'&') return fail(kVoidReference);
     if (next == L'[') return fail(kVoidArray);
-    if (next == L'*') {
-      // A pointer to void: const before "void" marks the pointed-to value.
-      if (isConst) record.Flags |= BVSTypeInfo::kConst;
-      ReadPointerSuffix(record, stream);
-    }
-    return ParseFunctionPart(record, stream);
+    if (next != L'*') return ParseFunctionPart(record, stream);
+    // A pointer to void: const before "void" marks the pointed-to value; the pointer takes
+    // suffixes as any other type (an array of them, a reference to one).
+    if (isConst) record.Flags |= BVSTypeInfo::kConst;
+    ReadPointerSuffix(record, stream);
+    return ParseTypeSuffixes(record, stream);
   }
   if (token.GetLength() == 0 || token == L"::" || !IsNameStart(token.GetText()[0])) return fail(kBadType);
   // The name is built as a string only when it has more parts or template arguments; a
@@ -192,6 +192,10 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
         break;
     }
   }
+  return ParseTypeSuffixes(record, stream);
+}
+
+const char* BVSCompiler::ParseTypeSuffixes(BVSTypeInfo& record, BVSSourceStream& stream) {
   for (;;) {
     stream.PassSpace();
     const wchar_t next = stream.PeekChar();

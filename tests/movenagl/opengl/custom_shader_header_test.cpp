@@ -95,6 +95,9 @@ TEST_F(CustomShaderHeaderTest, VersionLineFollowsTheDescriptionAndTheDevice) {
     // Render-target declarations and the extension line exist only from level 130.
     EXPECT_EQ(header.fragment.find("fr_FragData") != std::string::npos, row.laterDefine) << row.name;
     EXPECT_EQ(header.vertex.find("fr_FragData"), std::string::npos) << row.name;
+    EXPECT_EQ(HeaderHasLine(header.vertex, "#define _ENABLE_COMPUTE_DEPTH_ 1"),
+              (row.flags & 0x2000000) != 0 && row.laterDefine)
+        << row.name;
   }
 }
 
@@ -260,6 +263,20 @@ TEST_F(CustomShaderHeaderTest, VariantWithExtendedAttributes) {
     ASSERT_EQ(shader.BuildCustomShaderHeader(d, &header), 0) << row.name;
     EXPECT_EQ(HeaderHasLine(header.vertex, "#define _ENABLE_EXTEND_ATTR_ 1"), row.extendLine) << row.name;
     EXPECT_EQ(shader.vertexTexture, row.vertexTexture) << row.name;
+  }
+  // Without the vertex-texture variant, instanced drawing is what was asked for and what the
+  // process can do.
+  context.GetFeaturesForTesting().multiVariantDraw = false;
+  for (const bool available : {true, false}) {
+    MovenaGL::mglGates().instancedDraw = available;
+    for (const uint32_t flags : {0x80000u, 0u}) {
+      HeaderDescriptor d;
+      Describe(d, 0, flags);
+      MGLOpenGLCustomShader shader(&context);
+      CustomShaderHeader header;
+      ASSERT_EQ(shader.BuildCustomShaderHeader(d, &header), 0);
+      EXPECT_EQ(shader.instancing, available && flags != 0) << available << " " << flags;
+    }
   }
 }
 

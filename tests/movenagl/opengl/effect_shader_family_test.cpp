@@ -316,6 +316,7 @@ TEST(EffectShaderFamily, DepthSamplingParameters) {
   ASSERT_NE(drawer, nullptr);
   const float matrix[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   drawer->SetSamplePerspective(matrix);
+  drawer->SetSamplePerspective(nullptr);  // no matrix: the stored one stays
   UniformRecordingContext drawn;
   drawer->ApplyToRenderBuffer(&drawn);
   EXPECT_EQ(drawn.Names(), (std::vector<std::wstring>{L"u_samplerDepth", L"u_mat4SamplePers"}));

@@ -40,17 +40,6 @@ bool IsTypedArray(const BVSTypeInfo& operand) {
          static_cast<BVSArray*>(type)->GetTemplate() != nullptr;
 }
 
-// A type without parts that must match: no pointer, no typed reference, no typed container.
-bool IsPlainType(BVSObject* type) {
-  if (type == nullptr) return false;
-  switch (type->GetKind()) {
-    case BVSKind::kPointer: return false;
-    case BVSKind::kReference: return static_cast<BVSReference*>(type)->GetTarget() == nullptr;
-    case BVSKind::kArray: return static_cast<BVSArray*>(type)->GetTemplate() == nullptr;
-    case BVSKind::kHash: return static_cast<BVSHash*>(type)->GetTemplate() == nullptr;
-    default: return true;
-  }
-}
 
 
 // The left operand of a binary form as the record held so far: every field, and its type
@@ -301,4 +290,15 @@ const char* BVSCompiler::CompileReferenceBinding(BVSTypeInfo& result, BVSSourceS
   }
   EmitOpcodeAndByte(BVSLegacy::kOpContainerOperate, 2);
   return nullptr;
+}
+
+bool BVSExpressions::IsPlainType(BVSObject* type) {
+  if (type == nullptr) return false;
+  switch (type->GetKind()) {
+    case BVSKind::kPointer: return false;
+    case BVSKind::kReference: return static_cast<BVSReference*>(type)->GetTarget() == nullptr;
+    case BVSKind::kArray: return static_cast<BVSArray*>(type)->GetTemplate() == nullptr;
+    case BVSKind::kHash: return static_cast<BVSHash*>(type)->GetTemplate() == nullptr;
+    default: return true;
+  }
 }

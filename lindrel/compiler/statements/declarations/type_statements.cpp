@@ -127,7 +127,10 @@ const char* BVSCompiler::StatementDeclareDef(BVSSourceStream& statement) {
       C* global = FindClassInfo(L"Global");
       if (global == nullptr) return kNoGlobalClass;
       type.Flags = 0;
-      type.SetTypeObject(new BVSStructure(global));
+      // The table's elements keep the type it was declared with.
+      auto* table = new BVSStructure(global);
+      table->SetTemplate(element.TakeTypeObject());
+      type.SetTypeObject(table);
       typed = true;
     }
     RegisterGlobalName(qualified.GetText(), naked, shared, (type.Flags & BVSTypeInfo::kConst) != 0);

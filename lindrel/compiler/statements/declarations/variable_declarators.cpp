@@ -151,6 +151,7 @@ const char* InitializeNakedGlobal(BVSCompiler& c, const VariableDeclarator& v, c
   return m;
 }
 
+
 }  // namespace
 
 const char* DeclareGlobalDeclarator(BVSCompiler& c, VariableDeclaration& d, VariableDeclarator& v,
@@ -253,7 +254,7 @@ static const char* RegisteredForUnwinding(BVSCompiler& c, const BVSTypeInfo& loc
   return built;
 }
 
-const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, VariableDeclarator& v,
+const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration& d, VariableDeclarator& v,
                                    BVSSourceStream& stream, BVSCompilerToken& separator) {
   if (c.CurrentBlock == kSwitchNest) return kLocalInSwitch;
   BVSCompiler::EControlNest* top = TopNest(c);
@@ -313,7 +314,10 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
     separator.Read(stream);
     return nullptr;
   }
-  if (separator == L"(") {
+  // Only a type that builds an object of its own takes constructor arguments: not a pointer,
+  // a bound reference or a container of a given element. The declared type as written: the
+  // variable's own record holds a reference's target.
+  if (separator == L"(" && IsPlainType(d.type.TypeObject) && IsPlainType(v.operand.TypeObject)) {
     C* info = c.GetObjectTypeInfo(SkipTypeReferences(v.operand.TypeObject));
     if (info == nullptr) return kNoClassForConstructor;
     // Object form: the new local on top, its constructor called on it, then dropped. Naked

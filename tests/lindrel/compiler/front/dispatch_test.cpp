@@ -222,6 +222,18 @@ TEST(SourceLines, CommentsContinuationAndTrailingText) {
   EXPECT_EQ(c.errors[1].file, "test");
 }
 
+TEST(SourceLines, BuiltInSymbolsAnswerForTheStatementBeingCompiled) {
+  RecordingCompiler c;
+  c.Define(L"X", 0);
+  c.Define(L"Y", 0);
+  c.Symbols.InsertElement(L"F", new BVSString);
+  c.Compile(L"\n\n@Let X := @LineNum\n@Let Y := 1 +\n @linenum\n@Let F := @FILENAME\n");
+  ASSERT_EQ(c.errors.size(), 0u) << c.FirstError();
+  EXPECT_EQ(c.IntegerSymbol(L"X"), 3);
+  EXPECT_EQ(c.IntegerSymbol(L"Y"), 5);  // the line a continued statement starts on
+  EXPECT_EQ(NameToUTF8(static_cast<BVSString*>(c.Symbols.FindValue(L"F"))->GetText()), "test");
+}
+
 TEST(SourceLines, EveryLineBreakFormEndsALineAndCodesThatAreNoCharactersAreReplaced) {
   RecordingCompiler c;
   // CR, CR LF, LF CR and LF; the fifth statement goes on over a CR LF.
@@ -319,6 +331,22 @@ TEST(SourceLines, ModulePrologueAndClosing) {
   EXPECT_EQ(Hex({code[13], code[14], code[15]}), Hex({0x01, 0x09, 0x01}));
 }
 
+TEST(SourceLines, ANewModuleDropsTheBlocksLeftOpenAndKeepsTheMacros) {
+  BVSExecutionImage first;
+  RecordingCompiler c;
+  c.BeginModule(&first, "first");
+  c.Compile(L"@Macro seven()\n@ExitMacro 7\n@EndMacro\nIf 1\n");
+  ASSERT_EQ(c.errors.size(), 0u);
+  ASSERT_EQ(c.CurrentBlock, 28);
+  BVSExecutionImage second;
+  c.BeginModule(&second, "second");
+  c.Define(L"X", 0);
+  c.Compile(L"EndIf\n@Let X := seven()\n");
+  ASSERT_EQ(c.errors.size(), 1u);
+  EXPECT_EQ(c.errors[0].message, "EndIf 文が If 文と対応していません。");
+  EXPECT_EQ(c.IntegerSymbol(L"X"), 7);
+}
+
 TEST(SourceLines, EndModuleRunsTheEpilogueAndReportsOpenBlocks) {
   BVSExecutionImage image;
   RecordingCompiler c;
@@ -371,6 +399,14 @@ TEST(SourceLines, TextMacros) {
   ASSERT_EQ(c.errors.size(), 2u);
   EXPECT_EQ(c.errors[0].message, "テキストマクロ演算子のパラメータが文字列型でありません。");
   EXPECT_EQ(c.errors[1].message, "テキストマクロ演算子が '>' 括弧で閉じられていません。");
+
+  // Quoted texts of either kind keep an '@<' as it is written.
+  RecordingCompiler quoted;
+  quoted.Symbols.InsertElement(L"S", new BVSString);
+  quoted.Symbols.InsertElement(L"T", new BVSString);
+  quoted.Compile(L"@Let S := \"@<1>\"\n@Let T := '@<1>'\n");
+  EXPECT_EQ(quoted.errors.size(), 0u) << quoted.FirstError();
+  EXPECT_EQ(NameToUTF8(static_cast<BVSString*>(quoted.Symbols.FindValue(L"S"))->GetText()), "@<1>");
 }
 
 // The reader tells the statement whether its lines held an '@' or a zero character: a text
@@ -515,6 +551,19 @@ TEST_F(IncludeTest, IncludedFileCompilesInPlace) {
   EXPECT_EQ(c.errors[0].file, path);  // reported with the included file's name and line
   EXPECT_EQ(c.errors[0].line, 2);
   EXPECT_EQ(c.FileName.GetText(), std::string("test"));
+}
+
+TEST_F(IncludeTest, AnIncludedFileSharesTheBlocksAndOptionsOfItsModule) {
+  const std::string path = Write("open.txt", "Option c style number\nIf 1\n");
+  BVSExecutionImage image;
+  RecordingCompiler c;
+  c.BeginModule(&image, "main");
+  c.Compile(Widen("Include \"" + path + "\"\nEndIf\nInclude \"" + path + "\" junk\nEndIf\n").c_str());
+  ASSERT_EQ(c.errors.size(), 1u) << c.FirstError();
+  EXPECT_EQ(c.errors[0].message, "ステートメントの末尾に謎の構文 'junk' を発見しました。");
+  EXPECT_EQ(c.errors[0].line, 3);
+  EXPECT_EQ(c.CurrentBlock, -1);
+  EXPECT_NE(c.Options & BVSCompiler::kCStyleNumber, 0u);
 }
 
 TEST_F(IncludeTest, MissingOrOutsideFilesAreNotOpened) {

@@ -63,6 +63,8 @@ TEST(TypeDescriptions, Accepted) {
       {L"void", "void", 0},
       {L"void*", "void*", 0},
       {L"Void*", "void*", 0},
+      {L"void*[2]", "void*[2]", 0},
+      {L"const void**&", "void const**&", 0},
       {L"Integer :x", "Integer", 0},
       {L"Integer (*)(Integer, Real r)", "Integer (*naked)(Integer,Real)", 0x08000000},
   };

@@ -19,13 +19,16 @@ BVSClassInfo* Class(Module& m, const wchar_t* name) { return m.image.FindClassIn
 
 TEST(ClassStatements, ParentsInWrittenOrderWithTheirAccess) {
   Module m;
-  ASSERT_EQ(m.Errors(L"Class B\nEndClass\nClass C\nEndClass\nClass A : Public B, Private C\nEndClass"), Errors{});
+  ASSERT_EQ(m.Errors(L"Class B\nEndClass\nClass C\nEndClass\nClass D\nEndClass\n"
+                     L"Class A : Public B, Private C, Protected D\nEndClass"),
+            Errors{});
   BVSClassInfo* a = Class(m, L"A");
   ASSERT_NE(a, nullptr);
-  ASSERT_EQ(a->ParentClasses.GetLength(), 2u);
+  ASSERT_EQ(a->ParentClasses.GetLength(), 3u);
   EXPECT_EQ(a->ParentClasses.GetAt(0)->Class, Class(m, L"B"));
   EXPECT_EQ(a->ParentClasses.GetAt(0)->Access, 0u);
   EXPECT_EQ(a->ParentClasses.GetAt(1)->Access, 0x200u);
+  EXPECT_EQ(a->ParentClasses.GetAt(2)->Access, 0x100u);
   EXPECT_EQ(m.c.CurrentBlock, -1);
 }
 
@@ -72,6 +75,11 @@ TEST(ClassStatements, NamesFlagsAndMemberAccess) {
   EXPECT_EQ(Class(m, L"K")->Flags, 0x8000000u);
   EXPECT_EQ(Class(m, L"String")->Flags, 0x80000000u);
   EXPECT_GE(m.c.TypeNames.FindTag(L"N::A"), 0);
+
+  Module defaulted;
+  defaulted.c.Options |= BVSCompiler::kDefaultNaked;
+  ASSERT_EQ(defaulted.Errors(L"Class P\nEndClass"), Errors{});
+  EXPECT_EQ(Class(defaulted, L"P")->Flags, 0x8000000u);
 }
 
 TEST(ClassStatements, UsingAddsANamespaceOnceAndFriendsAreRecorded) {
@@ -107,6 +115,7 @@ TEST(StructureStatements, FlagsParentsAndRefusals) {
   } cases[] = {
       {L"Class C\nEndClass\nStructure S : C", {"C は構造体ではありません。"}},
       {L"Structure S : P", {"P は定義されていない構造体です。"}},
+      {L"Structure S\nx := 1\nEndStruct", {"Structure ブロック内で不正な文です。"}},
       {L"Union U\nEndStruct\nEndUnion", {"EndStruct 文が Structure 文と対応していません。"}},
       {L"Union U\nVariable Integer a\nEndUnion\nUnion U", {"既に定義されている共用体を再定義しようとしています。"}},
   };

@@ -88,12 +88,35 @@ TEST(FunctionStatements, DeclarationsAndDefinitionsAgree) {
       {L"Function f()\nFunction g()", {"関数が関数内に記述されています"}},
       {L"Function Nowhere::f()", {"Nowhere は定義されていないクラス名です。"}},
       {L"EndFunc", {"EndFunc 文が Function 文と対応していません。"}},
+      {L"Prototype void f( Integer a )\nFunction void f()", {"関数のプロトタイプが宣言と異なります。"}},
+      // An exception a call may raise must be caught or named in the function's own list.
+      {L"Class E\nEndClass\nPrototype void g() naked throw( E )\nFunction void f() naked\ng()\nEndFunc",
+       {"例外 'E' は処理されません"}},
+      {L"Class E\nEndClass\nPrototype void g() naked throw( E )\nFunction void f() naked throw( E )\ng()\nEndFunc", {}},
   };
   for (const auto& c : cases) {
     Module m;
     m.c.WarningLevel = 0;
     EXPECT_EQ(m.Errors(c.text), c.errors) << std::string(c.text, c.text + std::wcslen(c.text));
   }
+}
+
+TEST(FunctionStatements, MemberBodiesThatDepartFromTheirClassWarn) {
+  const struct {
+    const wchar_t* text;
+    std::string warning;
+  } cases[] = {
+      {L"Class A\nEndClass\nFunction void A::g()\nEndFunc", "定義されていないメンバ関数です。"},
+      {L"Class Naked A\nFunction void ~A()\nReturn\nEndFunc\nEndClass", "naked クラスのデストラクタが途中で return されています"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(compilertest::WarnsWithoutErrors(c.text, c.warning), "") << std::string(c.text, c.text + std::wcslen(c.text));
+  }
+  Module declared;
+  ASSERT_EQ(declared.Errors(L"Class Naked A\nPrototype void g()\nEndClass\nFunction void A::g()\nEndFunc\n"
+                            L"Class Naked B\nFunction void ~B()\nEndFunc\nEndClass"),
+            std::vector<std::string>{});
+  EXPECT_TRUE(declared.c.warnings.empty());
 }
 
 TEST(FunctionStatements, StaticFunctionIsFilePrivate) {

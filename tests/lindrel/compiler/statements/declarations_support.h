@@ -37,4 +37,13 @@ struct Module {
   RecordingCompiler c;
 };
 
+// Compiles the lines on a fresh module: "" when they compile without an error and warn
+// `warning`, else what went otherwise.
+inline std::string WarnsWithoutErrors(const wchar_t* text, const std::string& warning) {
+  Module m;
+  const std::vector<std::string> errors = m.Errors(text);
+  if (!errors.empty()) return "error: " + errors.front();
+  return m.Warned(warning) ? "" : "no warning: " + warning;
+}
+
 }  // namespace compilertest

@@ -41,6 +41,12 @@ TEST(TemplateStatements, ClassHeaderKeepsParentsAsWritten) {
             Errors{});
   EXPECT_EQ(Header(m, L"Vec"), L" Vec<T,N> : Public Base");
   EXPECT_EQ(m.c.TemplateDefinitions.FindValue(L"Vec")->Statements.GetAt(0)->Code, 14);
+
+  // "Naked" before the name is the class's qualifier, not its name.
+  Module naked;
+  ASSERT_EQ(naked.Errors(L"Template < class T > Structure Naked Cell\nEndStruct\nEndTemplate"), Errors{});
+  EXPECT_EQ(Header(naked, L"Cell"), L" Naked Cell<T>");
+  EXPECT_EQ(naked.c.TemplateDefinitions.FindValue(L"Naked"), nullptr);
 }
 
 TEST(TemplateStatements, NamespaceScopesTheName) {
@@ -69,6 +75,9 @@ TEST(TemplateStatements, Refusals) {
        {"'V' が重複してテンプレート宣言されています"}},
       {L"Template < class T > Class V\nTemplate < class U > Class W", {"テンプレート内でテンプレートが定義されています"}},
       {L"EndTemplate", {"EndTemplate 文が Template 文と対応していません"}},
+      // A member body written in its class block is being recorded too.
+      {L"Class A\nFunction void f()\nTemplate < class T > Function void g( T x )",
+       {"テンプレート内でテンプレートが定義されています"}},
   };
   for (const auto& c : cases) {
     Module m;

@@ -4,11 +4,24 @@
 #include <string>
 #include <vector>
 
+#include "lindrel/runtime/structures/bvs_structure.h"
 #include "lindrel/runtime/types/bvs_class_info.h"
 #include "tests/lindrel/compiler/statements/declarations_support.h"
 
 using compilertest::Module;
 using Errors = std::vector<std::string>;
+
+namespace {
+
+// An empty class of the image, as the run time's own classes stand there.
+void AddNamedClass(Module& m, const wchar_t* name) {
+  auto* info = new BVSClassInfo;
+  info->SetName(name);
+  info->SetFullName(name);
+  m.image.AddClassInfo(info);
+}
+
+}  // namespace
 
 TEST(TypeStatements, DeclareTypeNamesAndEmptyClasses) {
   Module m;
@@ -18,6 +31,12 @@ TEST(TypeStatements, DeclareTypeNamesAndEmptyClasses) {
   EXPECT_EQ(m.image.FindClassInfo(L"A"), nullptr);
   ASSERT_NE(m.image.FindClassInfo(L"C"), nullptr);
 
+  // Names declared in a namespace belong to it.
+  Module scoped;
+  ASSERT_EQ(scoped.Errors(L"Namespace N\nDeclareType A As Class\nEndNamespace"), Errors{});
+  EXPECT_NE(scoped.image.FindClassInfo(L"N::A"), nullptr);
+  EXPECT_EQ(scoped.image.FindClassInfo(L"A"), nullptr);
+
   Module bad;
   EXPECT_EQ(bad.Statement(L"DeclareType D As Object"), "型宣言の書式が不正です。");
   EXPECT_GE(bad.c.TypeNames.FindTag(L"D"), 0);  // named before the form was refused
@@ -25,12 +44,24 @@ TEST(TypeStatements, DeclareTypeNamesAndEmptyClasses) {
 
 TEST(TypeStatements, DeclaredClassIsFilledByItsEnumeration) {
   Module m;
-  auto* integer = new BVSClassInfo;
-  integer->SetName(L"Integer");
-  integer->SetFullName(L"Integer");
-  m.image.AddClassInfo(integer);
+  AddNamedClass(m, L"Integer");
   EXPECT_EQ(m.Errors(L"DeclareType Color As Enumerator\nEnumerator Color <Integer>\nRed\nEndEnum"), Errors{});
   EXPECT_EQ(m.image.FindClassInfo(L"Color")->Flags, 0x90000000u);
+}
+
+TEST(TypeStatements, ADeclaredDataTableKeepsItsElementType) {
+  Module m;
+  AddNamedClass(m, L"Global");
+  ASSERT_EQ(m.Errors(L"DeclareDef Data t <Integer>, u"), Errors{});
+  const BVSTypeInfo* declared = m.c.DeclaredObjects.FindValue(L"t");
+  ASSERT_NE(declared, nullptr);
+  const auto* table = dynamic_cast<const BVSStructure*>(declared->TypeObject);
+  ASSERT_NE(table, nullptr);
+  const BVSObject* element = table->GetTemplate();
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->GetKind(), BVSKind::kInteger);
+  EXPECT_EQ(m.c.DeclaredObjects.FindValue(L"u"), nullptr);  // no element type: nothing declared
+  EXPECT_EQ(m.Statement(L"DeclareDef Data v <Integer"), "Data テーブル要素型の指定が '>' 記号で閉じられていません。");
 }
 
 TEST(TypeStatements, TypeDefOnceForANewName) {
@@ -40,6 +71,8 @@ TEST(TypeStatements, TypeDefOnceForANewName) {
   EXPECT_EQ(m.Statement(L"TypeDef T := Real"), "'T' は既に定義されています。");
   EXPECT_EQ(m.Statement(L"TypeDef Integer := Real"), "'Integer' は既に定義されています。");
   EXPECT_EQ(m.Statement(L"TypeDef U Integer"), "TypeDef で := 記号が見つかりません。");
+  ASSERT_EQ(m.Statement(L"Class K\nEndClass"), "");
+  EXPECT_EQ(m.Statement(L"TypeDef K := Integer"), "'K' は既に定義されています。");
 }
 
 TEST(TypeStatements, DeclareDefAndExternDef) {
@@ -56,6 +89,7 @@ TEST(TypeStatements, DeclareDefAndExternDef) {
       {L"ExternDef x : Integer\nExternDef x : Integer", {"x が二重に定義されています。"}},
       // A different type afterwards is accepted and the first declaration stays.
       {L"ExternDef x : Integer\nExternDef x : Real", {}},
+      {L"ExternDef x : Integer\nExternDef x : const Integer", {}},
       {L"ExternDef x : Integer , y", {}},
       {L"ExternDef 1x", {"変数名に不正な文字が使われています。"}},
   };

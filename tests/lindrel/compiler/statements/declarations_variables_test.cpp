@@ -54,11 +54,53 @@ TEST(VariableStatement, Refusals) {
       {L"Variable Integer a := f()", "objected モードで初期値式が指定されています"},
       {L"Function void f()\nInteger x( 1 )", "クラス情報の無いオブジェクトの構築関数を呼び出そうとしています。"},
       {L"Function void f()\nSwitch 1\nInteger x", "Switch ブロック内で変数を生成しようとしています"},
+      {L"Variable void x", "void 変数を定義しようとしています。"},
+      {L"Class S\nPrototype void f() abstract\nEndClass\nVariable S s", "抽象クラスを生成しようとしています。"},
+      {L"Function void f()\nGoto L\nInteger x", "局所名前空間の中で Goto 文の後に局所変数が定義されています。"},
+      // Only a type that builds an object of its own takes constructor arguments.
+      {L"Function void f()\nInteger* p( 1 )", "変数が , 記号で区切られていません。"},
+      {L"Class A\nEndClass\nFunction void f()\nReference<A> r( 1 )", "変数が , 記号で区切られていません。"},
+      {L"Class A\nEndClass\nFunction void f() naked\nReference<A> r( 1 )", "変数が , 記号で区切られていません。"},
+      {L"Class A\nEndClass\nFunction void f()\nArray<A> r( 1 )", "変数が , 記号で区切られていません。"},
   };
   for (const auto& c : cases) {
     Module m;
     EXPECT_EQ(m.Statement(c.text), c.error) << std::string(c.text, c.text + std::wcslen(c.text));
   }
+}
+
+TEST(VariableStatement, ModifiersThatDoNotFitTheirPlaceWarn) {
+  const struct {
+    const wchar_t* text;
+    std::string warning;
+  } cases[] = {
+      {L"Function void f()\nVariable naked Integer x", "ローカル変数の宣言に naked が指定されています"},
+      {L"Class K\nVariable naked Integer x\nEndClass", "メンバ変数の宣言に naked が指定されています"},
+      {L"Class Naked K\nVariable objected Integer x\nEndClass", "メンバ変数の宣言に objected が指定されています"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(compilertest::WarnsWithoutErrors(c.text, c.warning), "") << std::string(c.text, c.text + std::wcslen(c.text));
+  }
+  Module fitting;
+  ASSERT_EQ(fitting.Errors(L"Class Naked K\nVariable naked Integer x\nEndClass\nFunction void f() naked\n"
+                           L"Variable naked Integer y\nEndFunc"),
+            std::vector<std::string>{});
+  EXPECT_TRUE(fitting.c.warnings.empty());
+}
+
+TEST(VariableStatement, WhatNeedsNoInstanceOfAnAbstractClassIsDeclared) {
+  Module m;
+  EXPECT_EQ(m.Errors(L"Class S\nPrototype void f() abstract\nEndClass\n"
+                     L"Variable S* p\nVariable Reference<S> r\nVariable Array<S> a\nVariable S[3] b"),
+            std::vector<std::string>{});
+}
+
+TEST(VariableStatement, ASharedVariableOfAFunctionIsFilePrivate) {
+  Module m;
+  ASSERT_EQ(m.Errors(L"Function void f()\nVariable shared Integer s\nEndFunc"), std::vector<std::string>{});
+  const EWideString* alias = m.c.NameAliases.FindValue(L"s");
+  ASSERT_NE(alias, nullptr);
+  EXPECT_EQ(*alias, L"<test>::s");
 }
 
 TEST(VariableStatement, DeclaresNothingWithoutDeclarators) {

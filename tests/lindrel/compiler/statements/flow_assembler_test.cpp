@@ -29,8 +29,7 @@ TEST(FlowAssembler, LinesAreAssembledInBothPasses) {
   EXPECT_EQ(Hex(f.Body()), "");  // the collecting pass writes nothing
   ASSERT_EQ(f.Lines({L"EndAssembler"}), "");
   // move r3, 7; jump over the second move (its field counts from its end); move r3, 8.
-  const std::string text = Hex(f.Body());
-  EXPECT_NE(text.find("D0 "), std::string::npos) << text;
+  EXPECT_EQ(Hex(f.Body()), "9B 03 07 00 00 00 00 00 00 00 D0 0A 00 00 00 9B 03 08 00 00 00 00 00 00 00 ");
 }
 
 TEST(FlowAssembler, Messages) {
