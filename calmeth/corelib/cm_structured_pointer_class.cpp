@@ -74,6 +74,8 @@ void CMStructuredPointerClass::SetBaseStructure(CMContext *ctx, CMClass *base) {
   size_ = structure->size_;
   maxFieldAlignment_ = structure->maxFieldAlignment_;
   alignment_ = structure->alignment_;
+  // The base's part of an element starts from the base's declared values.
+  defaultBytes_ = structure->defaultBytes_;
 }
 
 void CMStructuredPointerClass::AddStructureInterface(CMContext *ctx, CMClass *cls) {
@@ -86,6 +88,13 @@ void CMStructuredPointerClass::AddStructureInterface(CMContext *ctx, CMClass *cl
   bases_.push_back(Base{structure, p});
   size_ = p + structure->size_;
   alignment_ = std::max(alignment_, align);
+  // So does the part placed at p, including bytes whose field name an earlier field kept.
+  // (A layout past what one buffer holds makes no element: it needs no image.)
+  if (!structure->defaultBytes_.empty() && size_ <= kMaxSize) {
+    defaultBytes_.resize(std::max<uint64_t>(defaultBytes_.size(), size_), 0);
+    std::copy(structure->defaultBytes_.begin(), structure->defaultBytes_.end(),
+              defaultBytes_.begin() + static_cast<int64_t>(p));
+  }
   for (const FieldEntry &field : structure->fields_) {
     if (FindField(SSystem::SString(field.name).GetWideCharArray()) != nullptr) continue;
     FieldEntry copy = field;

@@ -99,6 +99,14 @@ TEST_F(MemoryClasses, StructuresLayOutTheirFieldsAndDefaults) {
       {"struct A { int a; } struct C { double c; } struct B extends A, C { double b; } "
        "return Structure.sizeof(B);",
        "24"},
+      // A derived element starts from its bases' declared values too, each part at its place;
+      // a name an earlier part kept reads that part's value.
+      {"struct A { int x = 3; } struct C { short s = 5; } struct R { int x = 1; short r = 9; }"
+       "struct B extends A { int y = 4; } struct D extends C, A, R { byte q; } D d = new D(2);"
+       "Int16Pointer h = new Int16Pointer(d); Int32Pointer w = new Int32Pointer(d);"
+       "return \"\" + new B().x + new B().y + \",\" + d.s + d.x + d.r + \",\" + h[0] + w[1] + w[2] + h[6] + "
+       "\",\" + h[10] + w[6] + w[7] + h[16];",
+       "34,539,5319,5319"},
   };
   RunRows(rows, std::size(rows));
   const Row refusals[] = {

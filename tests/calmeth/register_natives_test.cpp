@@ -217,6 +217,27 @@ TEST_F(RegisterNatives, CallsCastsAndNewValuesGoThroughTheContext) {
   EXPECT_EQ(TakeMessage(), "関数が見つかりません");
 }
 
+// A virtual call finds its method in the class of what `this` designates, so a variable's
+// pointer calls the method of the value it holds.
+TEST_F(RegisterNatives, VirtualCallsLookInTheClassOfWhatThisDesignates) {
+  const uint64_t name = Call(L"__ncm_create_pointer", {32});
+  ASSERT_NE(name, 0u);
+  const uint32_t units[] = {'l', 'e', 'n', 'g', 't', 'h', 0};
+  std::memcpy(Mapper(name)->GetBuffer()->GetViewAddress(), units, sizeof units);
+  CMObject *text = ctx_->NewString(L"abcd");
+  text->AddRef();  // one for the pointer, one for the plain word
+  const uint64_t held = Word(ctx_->NewPointer(text, ctx_->GetCachedClass(Calmeth::kCachedString)));
+  const uint64_t plain = Word(text);
+  EXPECT_EQ(TextOf(Call(L"__ncm_call_function_virtual", {name, 0, plain, 0})), "4");
+  EXPECT_EQ(TextOf(Call(L"__ncm_call_function_virtual", {name, 0, held, 0})), "4");
+  EXPECT_EQ(TakeMessage(), "");
+  EXPECT_EQ(Call(L"__ncm_call_function_virtual", {name, 1, held, 0}), 0u);
+  EXPECT_EQ(TakeMessage(), "関数が見つかりません");
+  Release(held);
+  Release(plain);
+  Call(L"__ncm_release_ptr_ref", {name});
+}
+
 TEST_F(RegisterNatives, MachinePointersMapBufferWindows) {
   const uint64_t pointer = Call(L"__ncm_create_pointer", {16});
   ASSERT_NE(pointer, 0u);

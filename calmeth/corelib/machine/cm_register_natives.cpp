@@ -364,7 +364,8 @@ NATIVE(CallFunctionVirtual)
   const uint64_t index = call.Word(1);
   CMObject *self = call.Value(2);
   call.Result(0);
-  CMClass *cls = self != nullptr ? self->GetClassField() : nullptr;
+  // The class of what `this` designates: a variable's pointer dispatches on the value it holds.
+  CMClass *cls = self != nullptr ? self->GetClass() : nullptr;
   CMFunctionObject *function = cls != nullptr ? cls->FindMethodFunction(name.GetWideCharArray()) : nullptr;
   CMFunctionPrototype *prototype =
       function != nullptr && index < function->GetPrototypeCount() ? function->GetPrototype(static_cast<uint32_t>(index))
