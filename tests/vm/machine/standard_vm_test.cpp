@@ -72,6 +72,57 @@ TEST_F(StandardVMTest, AddressesOfNothingResolveToNoObject) {
   EXPECT_EQ(fresh.GetObject(BVSMovena2::SelectorOf(at)), nullptr);
 }
 
+// SetObjectAt keeps the asked index when it is free, past the heap's end included, and when
+// it already holds the object; other kinds are refused.
+TEST_F(StandardVMTest, SetObjectAtUsesAFreeOrOwnIndex) {
+  BVSMovena2::StandardVM fresh;
+  auto *first = new BVSMovena2::BufferObject;
+  auto *far = new BVSMovena2::BufferObject;
+  const uint64_t at = fresh.AddObject(first, 0);
+  const uint64_t beyond = MakeAddress(0x08000014, 0);
+  EXPECT_EQ(fresh.SetObjectAt(beyond, far), beyond);
+  EXPECT_EQ(fresh.GetObject(0x08000014), far);
+  EXPECT_EQ(far->GetSelector(), 0x08000014u);
+  EXPECT_EQ(fresh.SetObjectAt(at, first), at);  // its own index
+  EXPECT_EQ(fresh.SetObjectAt(MakeAddress(0x05000000, 0), first), 0u);
+  fresh.RemoveObject(at, nullptr);
+  auto *again = new BVSMovena2::BufferObject;
+  EXPECT_EQ(fresh.SetObjectAt(at, again), at);  // emptied within the heap: that index
+  EXPECT_EQ(fresh.GetObject(BVSMovena2::SelectorOf(at)), again);
+}
+
+// Functions are found by name in the lowest-numbered module that has one, and by a code
+// address in the module of its selector, whose range ends before start + length.
+TEST_F(StandardVMTest, FunctionsAreFoundByNameAndByAddress) {
+  vmtest::ModuleSpec spec;
+  spec.code.assign(0x40, 0);
+  spec.functions = {{u"alpha", 0x10, 8}, {u"beta", 0x20, 4}};
+  BVSMovena2::ExecutableModule *one = Module(spec);
+  spec.functions = {{u"beta", 0x30, 4}};
+  BVSMovena2::ExecutableModule *two = Module(spec);
+  ASSERT_EQ(machine_->AddModule(one, -1), nullptr);
+  ASSERT_EQ(machine_->AddModule(two, -1), nullptr);
+  EXPECT_EQ(machine_->FindFunction(L"beta"), MakeAddress(0x01000000, 0x20));
+  EXPECT_EQ(machine_->FindFunction(L"alph"), 0u);
+
+  const struct {
+    uint64_t address;
+    int32_t result;
+    std::u16string name;
+  } rows[] = {
+      {MakeAddress(0x01000000, 0x17), 0, u"alpha"},
+      {MakeAddress(0x01000000, 0x18), 1, u""},
+      {MakeAddress(0x01000001, 0x31), 0, u"beta"},
+      {MakeAddress(0x01000005, 0x31), 1, u"kept"},
+  };
+  for (const auto &row : rows) {
+    BVSMovena2::StandardVM::FunctionLocation found;
+    found.name = u"kept";
+    EXPECT_EQ(machine_->FindFunctionAt(found, row.address), row.result) << std::hex << row.address;
+    EXPECT_EQ(found.name, row.name) << std::hex << row.address;
+  }
+}
+
 TEST_F(StandardVMTest, SmallBlocksShareHeapPagesLargeOnesGetTheirOwn) {
   const uint64_t small = machine_->AllocateMemory(1024, 0);
   const uint64_t large = machine_->AllocateMemory(1025, 0);
