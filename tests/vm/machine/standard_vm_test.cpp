@@ -5,6 +5,8 @@
 #include "vm/memory/heap_buffer.h"
 #include "system/environment/s_environment.h"
 #include "tests/vm/support/machine_fixture.h"
+#include "tests/vm/support/machine_memory.h"
+#include "tests/system/log_capture.h"
 #include "tests/system/recording_opener.h"
 #include "tests/system/fake_clock.h"
 #include "system/thread/s_signal_event.h"
@@ -121,6 +123,36 @@ TEST_F(StandardVMTest, FunctionsAreFoundByNameAndByAddress) {
     EXPECT_EQ(machine_->FindFunctionAt(found, row.address), row.result) << std::hex << row.address;
     EXPECT_EQ(found.name, row.name) << std::hex << row.address;
   }
+}
+
+// A virtual call reads the function table's address at the object and entry n of the table;
+// an unreadable object or entry gives 0 and names the object in its trace line.
+TEST_F(StandardVMTest, VirtualCallsGoThroughTheObjectsFunctionTable) {
+  Code code;
+  code.MoveImm(0, 42).Ret();
+  const uint32_t second = code.Here();
+  code.MoveImm(0, 7).Ret();
+  BVSMovena2::ExecutableModule *module = CodeModule(code);
+  ASSERT_EQ(machine_->AddModule(module, -1), nullptr);
+  const uint32_t selector = module->GetCode().GetSelector();
+  BVSMovena2::ThreadObject *thread = machine_->GetMainThread();
+  const uint64_t object = machine_->AllocateMemory(2000, 0);  // a block object of its own
+  const uint64_t table = object + 1984;                       // two entries, up to the end
+  vmtest::PutQuad(thread, object, table);
+  vmtest::PutQuad(thread, table, MakeAddress(selector, 0));
+  vmtest::PutQuad(thread, table + 8, MakeAddress(selector, second));
+
+  ruxal_test::LogCapture log;
+  EXPECT_EQ(machine_->CallVirtualFunction(object, 0, nullptr, 0), 42u);
+  EXPECT_EQ(machine_->CallVirtualFunctionOnPooledThread(object, 1, nullptr, 0), 7u);
+  EXPECT_EQ(machine_->CallVirtualFunction(object, 2, nullptr, 0), 0u);
+  EXPECT_EQ(machine_->CallVirtualFunction(object + 1996, 0, nullptr, 0), 0u);
+  char index[96], invalid[96];
+  std::snprintf(index, sizeof index, "invalid index %08X:%08X to call virtual #2",
+                BVSMovena2::SelectorOf(object), BVSMovena2::OffsetOf(object));
+  std::snprintf(invalid, sizeof invalid, "invalid object %08X:%08X to call virtual #0",
+                BVSMovena2::SelectorOf(object), BVSMovena2::OffsetOf(object) + 1996);
+  EXPECT_EQ(log.Texts(), (std::vector<std::string>{index, invalid}));
 }
 
 TEST_F(StandardVMTest, SmallBlocksShareHeapPagesLargeOnesGetTheirOwn) {
