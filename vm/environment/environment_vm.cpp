@@ -153,7 +153,8 @@ int32_t EnvironmentVM::StaticInitialize() {
     return 1;
   }
   if (const uint64_t acc = main->registers[BVSMovena2Processor::Register::kAcc]) {
-    return static_cast<int32_t>(acc);
+    // A value whose low half is 0 still failed: it must not read as success.
+    return static_cast<int32_t>(acc) != 0 ? static_cast<int32_t>(acc) : 1;
   }
   state_ = kInitialized;
   return 0;

@@ -53,7 +53,7 @@ void StandardVM::FormatArgument(uint64_t value, SSystem::SString &text) {
   if (high >= 0x00100000 && std::fabs(real) >= 0.01 && std::fabs(real) <= 1000000.0 &&
       GetObject(high) == nullptr) {
     SSystem::SString number;
-    number.SetRealNumber(real, 9);
+    number.SetRealNumber(real, 0);  // the automatic form: nine digits, no trailing zeros
     text += number;
     return;
   }

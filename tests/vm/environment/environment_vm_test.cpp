@@ -109,6 +109,67 @@ TEST_F(EnvironmentVMTest, StateRoundTripsAndFinalisersRunAtTheEnd) {
   EXPECT_EQ(other.LoadState(&state), 0);
 }
 
+// The static initialiser's outcome: success goes on to main; a value in the accumulator or an
+// exception keeps the module loaded but not initialised, so main is refused.
+TEST_F(EnvironmentVMTest, AFailedStaticInitialiserKeepsMainFromRunning) {
+  struct Row {
+    const char *name;
+    bool faults;
+    uint64_t acc;
+    int32_t result;
+    int32_t state;
+  } rows[] = {
+      {"success", false, 0, 0, EnvironmentVM::kInitialized},
+      {"value", false, 5, 5, EnvironmentVM::kModuleLoaded},
+      {"value in the high half", false, 0x100000000ull, 1, EnvironmentVM::kModuleLoaded},
+      {"exception", true, 0, 1, EnvironmentVM::kModuleLoaded},
+  };
+  for (const Row &row : rows) {
+    Code code;
+    if (row.faults) code.MoveImm(1, 0).Load(0, 1, 0);
+    code.MoveImm(0, row.acc).Ret();
+    const uint32_t main = code.Here();
+    code.MoveImm(1, 0).Load(0, 1, 0).Ret();  // main faults
+    vmtest::ModuleSpec spec;
+    spec.code = code.bytes;
+    spec.header = std::vector<uint32_t>{0, 0, 0, 0, 0, 0, main, 0, 0xFFFFFFFF};
+    SSystem::SSmartBuffer moduleFile;
+    vmtest::WriteModule(spec, moduleFile);
+    vmtest::DialogRecorder dialogs;
+    ruxal_test::LogCapture log;
+    EnvironmentVM machine;
+    ASSERT_EQ(LoadEnvironment(machine, "<script/>"), 0);
+    ASSERT_EQ(machine.LoadMainModule(&moduleFile), 0);
+    EXPECT_EQ(machine.StaticInitialize(), row.result) << row.name;
+    EXPECT_EQ(machine.GetState(), row.state) << row.name;
+    EXPECT_EQ(machine.CallMain(L""), 1) << row.name;  // refused, or main's exception
+    const std::vector<std::string> lines = log.Texts();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "exception at StaticInitialize"), row.faults ? 1 : 0)
+        << row.name;
+    const bool mainRan = row.state == EnvironmentVM::kInitialized;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "exception at main"), mainRan ? 1 : 0) << row.name;
+  }
+}
+
+// An initialiser that fails while the module is linked leaves the module out of the machine.
+TEST_F(EnvironmentVMTest, AFailingModuleInitialiserDetachesTheModule) {
+  Code code;
+  code.MoveImm(1, 0).Load(0, 1, 0).Ret();
+  vmtest::ModuleSpec spec;
+  spec.code = code.bytes;
+  spec.initializers = {0};
+  SSystem::SSmartBuffer moduleFile;
+  vmtest::WriteModule(spec, moduleFile);
+  vmtest::DialogRecorder dialogs;
+  EnvironmentVM machine;
+  ASSERT_EQ(LoadEnvironment(machine, "<script/>"), 0);
+  EXPECT_EQ(machine.LoadMainModule(&moduleFile), 1);
+  SSystem::SByteArray bytes;
+  EXPECT_STREQ(machine.GetErrorText().GetUTF8(bytes), "モジュールの初期化に失敗しました");
+  EXPECT_EQ(machine.GetModule(0), nullptr);
+  EXPECT_EQ(machine.GetState(), EnvironmentVM::kEnvironmentLoaded);
+}
+
 TEST_F(EnvironmentVMTest, AMissingModuleFailsTheLoad) {
   EnvironmentVM machine;
   ASSERT_EQ(LoadEnvironment(machine, "<script><src>" + root_ + "/game/none.mod</src></script>"), 0);

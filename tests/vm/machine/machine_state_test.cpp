@@ -127,4 +127,36 @@ TEST_F(MachineStateTest, TruncatedStatesFailTheLoad) {
   EXPECT_NE(main, nullptr);
 }
 
+// A machine without a main thread saves the flags word 0 and its heap; loading that keeps the
+// loading machine's main thread and import names. Saved names must agree with the numbers the
+// loading machine already gave out and may only add names after them.
+TEST_F(MachineStateTest, ImportNamesOnlyExtendTheLoadingMachines) {
+  Populate();
+  const std::vector<uint8_t> saved = Save(*machine_);
+  {
+    StandardVM bare;
+    const std::vector<uint8_t> nothing = Save(bare);
+    ASSERT_GE(nothing.size(), 4u);
+    EXPECT_EQ(std::vector<uint8_t>(nothing.begin(), nothing.begin() + 4), (std::vector<uint8_t>{0, 0, 0, 0}));
+    BVSMovena2::ThreadObject *main = machine_->GetMainThread();
+    const uint32_t calls = machine_->GetSystemCallImports().GetCount();
+    ASSERT_EQ(Load(*machine_, nothing), 0);
+    EXPECT_EQ(machine_->GetMainThread(), main);
+    EXPECT_EQ(machine_->GetMainThread()->registers[100], 0x1234u);
+    EXPECT_EQ(machine_->GetSystemCallImports().GetCount(), calls);
+  }
+  const struct {
+    const char16_t *first;  // the loading machine's first system-call import
+    bool failed;
+  } rows[] = {{u"SSystem_Thread_Wait", false}, {u"SSystem_Thread_Sleep", true}};
+  for (const auto &row : rows) {
+    StandardVM loaded;
+    loaded.Startup();
+    const std::u16string first(row.first);
+    loaded.GetSystemCallImports().FindOrAdd(first.data(), static_cast<uint32_t>(first.size()));
+    EXPECT_EQ(Load(loaded, saved) != 0, row.failed) << std::string(first.begin(), first.end());
+    if (!row.failed) EXPECT_EQ(loaded.GetSystemCallImports().GetCount(), 4u);
+  }
+}
+
 }  // namespace

@@ -73,6 +73,14 @@ TEST_F(NativesTest, UnresolvedImportsReportAnEmptyVector) {
             L"system call empty vector (NoSuchNative)");
   EXPECT_EQ(std::wstring(machine_->InvokeSystemCall(context, unknown + 5, slots)),
             L"system call empty vector ()");
+  // A miss is not remembered: once the host can resolve the name, the same import calls it.
+  const uint32_t later = calls.FindOrAdd(u"MovenaGL_Image_LoadImage", 24);
+  EXPECT_EQ(std::wstring(machine_->InvokeSystemCall(context, later, slots)),
+            L"system call empty vector (MovenaGL_Image_LoadImage)");
+  SSystem::SetSymbolResolver(&TestResolver, nullptr);
+  const wchar_t *answer = machine_->InvokeSystemCall(context, later, slots);
+  SSystem::SetSymbolResolver(nullptr, nullptr);
+  EXPECT_EQ(std::wstring(answer), L"marker");
 }
 
 TEST_F(NativesTest, ClassImportsCreateObjectsByTypeName) {

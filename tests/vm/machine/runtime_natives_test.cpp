@@ -54,6 +54,15 @@ TEST_F(RuntimeNativesTest, SprintfCopiesAtMostTheCapacity) {
 
   EXPECT_EQ(Call(L"sprintf_s", {out, 16, 0x07FFFFF000000000ull}), nullptr);
   EXPECT_EQ(Acc(), ~uint64_t{0});  // unmapped format
+  EXPECT_EQ(Call(L"sprintf_s", {0x07FFFFF000000000ull, 16, format, word, 42}), nullptr);
+  EXPECT_EQ(Acc(), 10u);  // unmapped destination: the result's length
+
+  // vsprintf_s takes the arguments from a block.
+  const uint64_t block = machine_->AllocateMemory(16, 0);
+  vmtest::PutQuad(context_, block, word);
+  vmtest::PutQuad(context_, block + 8, 7);
+  EXPECT_EQ(Call(L"vsprintf_s", {out, 16, format, block}), nullptr);
+  EXPECT_EQ(GetText(context_, out, Acc() + 1), std::u16string(u"abcdefgh7\0", 10));
 }
 
 TEST_F(RuntimeNativesTest, FormatArgumentsTakeOneSlotEach) {
@@ -130,6 +139,41 @@ TEST_F(RuntimeNativesTest, ThrowWithoutHandler) {
   const uint64_t text = PutText(context_, u"bad thing");
   EXPECT_EQ(std::wstring(Call(L"throw_exception", {0x80000000u, text, 0, 0})), L"bad thing");
   EXPECT_EQ(context_->registers[144], 0xFFFFFFFF80000000ull);
+}
+
+// A handler record at xp takes the throw: the instruction pointer and, when it names other
+// code, the selector with a far transfer. Without one, an empty text clears the message and
+// an unmapped text is reported as unhandled.
+TEST_F(RuntimeNativesTest, ThrowGoesToTheHandlerRecordOrReportsItsText) {
+  namespace Status = BVSMovena2Processor::Status;
+  const uint64_t record = machine_->AllocateMemory(8, 0);
+  const struct {
+    uint32_t selector;
+    uint32_t farBit;
+  } rows[] = {{context_->codeSelector, 0}, {0x01000005u, Status::kFarTransfer}};
+  for (const auto &row : rows) {
+    const uint32_t selectorBefore = context_->codeSelector;
+    vmtest::PutQuad(context_, record, (uint64_t{row.selector} << 32) | 0x1234);
+    context_->registers[13] = record;
+    context_->status.store(0);
+    EXPECT_EQ(Call(L"throw_exception", {5, 0, 6, 7}), nullptr);
+    EXPECT_EQ(context_->ip, 0x1234u);
+    EXPECT_EQ(context_->codeSelector, row.selector);
+    EXPECT_EQ(context_->status.load() & Status::kFarTransfer, row.farBit);
+    EXPECT_EQ(context_->registers[144], 5u);
+    EXPECT_EQ(context_->registers[147], 7u);
+    context_->codeSelector = selectorBefore;
+  }
+  context_->registers[13] = 0;
+  context_->status.store(0);
+  const uint64_t text = PutText(context_, u"first");
+  EXPECT_EQ(std::wstring(Call(L"throw_exception", {0x80000000u, text, 0, 0})), L"first");
+  EXPECT_NE(context_->status.load() & Status::kMessage, 0u);
+  EXPECT_EQ(Call(L"throw_exception", {0x80000000u, PutText(context_, u""), 0, 0}), nullptr);
+  EXPECT_EQ(context_->status.load() & Status::kMessage, 0u);
+  EXPECT_EQ(context_->exceptionText, nullptr);
+  EXPECT_EQ(std::wstring(Call(L"throw_exception", {0x80000000u, 0x07FFFFF000000000ull, 0, 0})),
+            L"処理されない例外がスローされました");
 }
 
 TEST_F(RuntimeNativesTest, ObjectsAreMadeAndDeletedButNotTheCaller) {

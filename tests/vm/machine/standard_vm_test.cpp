@@ -5,6 +5,8 @@
 #include "vm/memory/heap_buffer.h"
 #include "system/environment/s_environment.h"
 #include "tests/vm/support/machine_fixture.h"
+#include "tests/vm/support/machine_memory.h"
+#include "tests/system/log_capture.h"
 #include "tests/system/recording_opener.h"
 #include "tests/system/fake_clock.h"
 #include "system/thread/s_signal_event.h"
@@ -70,6 +72,87 @@ TEST_F(StandardVMTest, AddressesOfNothingResolveToNoObject) {
   fresh.RemoveObject(MakeAddress(0x07000100, 0), nullptr);  // empty: nothing happens
   fresh.RemoveObject(at, nullptr);
   EXPECT_EQ(fresh.GetObject(BVSMovena2::SelectorOf(at)), nullptr);
+}
+
+// SetObjectAt keeps the asked index when it is free, past the heap's end included, and when
+// it already holds the object; other kinds are refused.
+TEST_F(StandardVMTest, SetObjectAtUsesAFreeOrOwnIndex) {
+  BVSMovena2::StandardVM fresh;
+  auto *first = new BVSMovena2::BufferObject;
+  auto *far = new BVSMovena2::BufferObject;
+  const uint64_t at = fresh.AddObject(first, 0);
+  const uint64_t beyond = MakeAddress(0x08000014, 0);
+  EXPECT_EQ(fresh.SetObjectAt(beyond, far), beyond);
+  EXPECT_EQ(fresh.GetObject(0x08000014), far);
+  EXPECT_EQ(far->GetSelector(), 0x08000014u);
+  EXPECT_EQ(fresh.SetObjectAt(at, first), at);  // its own index
+  EXPECT_EQ(fresh.SetObjectAt(MakeAddress(0x05000000, 0), first), 0u);
+  fresh.RemoveObject(at, nullptr);
+  auto *again = new BVSMovena2::BufferObject;
+  EXPECT_EQ(fresh.SetObjectAt(at, again), at);  // emptied within the heap: that index
+  EXPECT_EQ(fresh.GetObject(BVSMovena2::SelectorOf(at)), again);
+}
+
+// Functions are found by name in the lowest-numbered module that has one, and by a code
+// address in the module of its selector, whose range ends before start + length.
+TEST_F(StandardVMTest, FunctionsAreFoundByNameAndByAddress) {
+  vmtest::ModuleSpec spec;
+  spec.code.assign(0x40, 0);
+  spec.functions = {{u"alpha", 0x10, 8}, {u"beta", 0x20, 4}};
+  BVSMovena2::ExecutableModule *one = Module(spec);
+  spec.functions = {{u"beta", 0x30, 4}};
+  BVSMovena2::ExecutableModule *two = Module(spec);
+  ASSERT_EQ(machine_->AddModule(one, -1), nullptr);
+  ASSERT_EQ(machine_->AddModule(two, -1), nullptr);
+  EXPECT_EQ(machine_->FindFunction(L"beta"), MakeAddress(0x01000000, 0x20));
+  EXPECT_EQ(machine_->FindFunction(L"alph"), 0u);
+
+  const struct {
+    uint64_t address;
+    int32_t result;
+    std::u16string name;
+  } rows[] = {
+      {MakeAddress(0x01000000, 0x17), 0, u"alpha"},
+      {MakeAddress(0x01000000, 0x18), 1, u""},
+      {MakeAddress(0x01000001, 0x31), 0, u"beta"},
+      {MakeAddress(0x01000005, 0x31), 1, u"kept"},
+  };
+  for (const auto &row : rows) {
+    BVSMovena2::StandardVM::FunctionLocation found;
+    found.name = u"kept";
+    EXPECT_EQ(machine_->FindFunctionAt(found, row.address), row.result) << std::hex << row.address;
+    EXPECT_EQ(found.name, row.name) << std::hex << row.address;
+  }
+}
+
+// A virtual call reads the function table's address at the object and entry n of the table;
+// an unreadable object or entry gives 0 and names the object in its trace line.
+TEST_F(StandardVMTest, VirtualCallsGoThroughTheObjectsFunctionTable) {
+  Code code;
+  code.MoveImm(0, 42).Ret();
+  const uint32_t second = code.Here();
+  code.MoveImm(0, 7).Ret();
+  BVSMovena2::ExecutableModule *module = CodeModule(code);
+  ASSERT_EQ(machine_->AddModule(module, -1), nullptr);
+  const uint32_t selector = module->GetCode().GetSelector();
+  BVSMovena2::ThreadObject *thread = machine_->GetMainThread();
+  const uint64_t object = machine_->AllocateMemory(2000, 0);  // a block object of its own
+  const uint64_t table = object + 1984;                       // two entries, up to the end
+  vmtest::PutQuad(thread, object, table);
+  vmtest::PutQuad(thread, table, MakeAddress(selector, 0));
+  vmtest::PutQuad(thread, table + 8, MakeAddress(selector, second));
+
+  ruxal_test::LogCapture log;
+  EXPECT_EQ(machine_->CallVirtualFunction(object, 0, nullptr, 0), 42u);
+  EXPECT_EQ(machine_->CallVirtualFunctionOnPooledThread(object, 1, nullptr, 0), 7u);
+  EXPECT_EQ(machine_->CallVirtualFunction(object, 2, nullptr, 0), 0u);
+  EXPECT_EQ(machine_->CallVirtualFunction(object + 1996, 0, nullptr, 0), 0u);
+  char index[96], invalid[96];
+  std::snprintf(index, sizeof index, "invalid index %08X:%08X to call virtual #2",
+                BVSMovena2::SelectorOf(object), BVSMovena2::OffsetOf(object));
+  std::snprintf(invalid, sizeof invalid, "invalid object %08X:%08X to call virtual #0",
+                BVSMovena2::SelectorOf(object), BVSMovena2::OffsetOf(object) + 1996);
+  EXPECT_EQ(log.Texts(), (std::vector<std::string>{index, invalid}));
 }
 
 TEST_F(StandardVMTest, SmallBlocksShareHeapPagesLargeOnesGetTheirOwn) {

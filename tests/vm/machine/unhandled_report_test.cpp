@@ -111,6 +111,8 @@ TEST_F(UnhandledReportTest, ArgumentsAreFormattedByKind) {
       {0x0700000200000010ull, "0x07000002:00000010"},
       {1000000, "1000000"},
       {static_cast<uint64_t>(-1000000), "-1000000"},
+      {0x4004000000000000ull, "2.5"},                  // a double of moderate size
+      {0x412E848200000000ull, "0x412E8482:00000000"},  // 1000001.0: too large for a number
   };
   for (const Row &row : rows) {
     SSystem::SString text;

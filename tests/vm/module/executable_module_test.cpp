@@ -130,6 +130,36 @@ TEST(ExecutableModule, LowerModuleNumberWinsALink) {
   EXPECT_EQ(CodeWord(mu, 4), 0x01000001u);
 }
 
+// A function's attribute area is cut into {id, size, data} blocks: a block whose data runs
+// past the area keeps what is there, fewer than 8 trailing bytes start no block, and a second
+// entry of the same name brings its own blocks.
+TEST(ExecutableModule, AttributeAreasAreCutIntoBlocks) {
+  ModuleSpec spec;
+  spec.code.assign(8, 0);
+  spec.functions = {
+      {u"f", 0x10, 1, 0, {1, 0, 0, 0, 9, 9, 9, 9}},
+      {u"f", 0x20, 1, 7,
+       {5, 0, 0, 0, 2, 0, 0, 0, 0xAA, 0xBB,    // id 5, two bytes
+        6, 0, 0, 0, 9, 0, 0, 0, 0xCC, 0xDD}},  // id 6 claims nine bytes, two are there
+      {u"g", 0x30, 1, 0, {7, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7}},  // 7 bytes left over
+  };
+  ExecutableModule module;
+  ASSERT_EQ(Load(module, spec), 0);
+  ASSERT_EQ(module.GetFunctions().size(), 2u);
+  const ExecutableModule::Function &f = module.GetFunctions()[0];
+  EXPECT_EQ(f.record.start, 0x20u);
+  EXPECT_EQ(f.record.attributes, 7u);
+  ASSERT_EQ(f.attributes.size(), 2u);
+  EXPECT_EQ(f.attributes[0].id, 5u);
+  EXPECT_EQ(f.attributes[0].data, (std::vector<uint8_t>{0xAA, 0xBB}));
+  EXPECT_EQ(f.attributes[1].id, 6u);
+  EXPECT_EQ(f.attributes[1].data, (std::vector<uint8_t>{0xCC, 0xDD}));
+  const ExecutableModule::Function &g = module.GetFunctions()[1];
+  ASSERT_EQ(g.attributes.size(), 1u);
+  EXPECT_EQ(g.attributes[0].id, 7u);
+  EXPECT_TRUE(g.attributes[0].data.empty());
+}
+
 TEST(ExecutableModule, MalformedFilesFail) {
   struct Row {
     const char *name;

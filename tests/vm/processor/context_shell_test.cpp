@@ -89,6 +89,28 @@ TEST_F(ContextShellTest, AFaultGoesToTheHandlerFrame) {
   EXPECT_TRUE(g_dialogs.empty());
 }
 
+// A jump or call into code that no module holds is an invalid instruction pointer; one into
+// another module's code runs there.
+TEST_F(ContextShellTest, FarTransfersNeedCodeAtTheirSelector) {
+  Program other;
+  other.MoveImm(0, 9).Ret();
+  const uint64_t there = Load(other);
+  const struct {
+    uint64_t target;
+    const wchar_t *failure;
+    uint64_t acc;
+  } rows[] = {{there, nullptr, 9}, {MakeAddress(0x01000009, 0), L"命令ポインタが不正です", 0}};
+  for (const auto &row : rows) {
+    Program program;
+    program.MoveImm(1, row.target).Byte(0xD5).Byte(1).Ret();  // call r1
+    const uint64_t entry = Load(program);
+    thread_->registers[0] = 0;
+    const wchar_t *failure = thread_->CallFunction(entry, nullptr, 0);
+    EXPECT_EQ(std::wstring(failure ? failure : L"-"), std::wstring(row.failure ? row.failure : L"-"));
+    EXPECT_EQ(thread_->registers[0], row.acc);
+  }
+}
+
 TEST_F(ContextShellTest, ExceptionMessagesByStatus) {
   thread_->SetExceptionText(L"own text");
   struct Row {
