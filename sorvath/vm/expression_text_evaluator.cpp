@@ -441,14 +441,19 @@ LExprValue GetFrameVariableAt(LContext &context, const LType &type, int64_t slot
     return Primitive(kind, LContext::s_pfnLoadValue[kind](&stack.m_pWords[at]));
   }
   auto *object = reinterpret_cast<LObject *>(word);
-  if (IsPointer(LExprValue(ObjectValue(object))) && storage == 3 &&
-      static_cast<uint64_t>(at) + 2 < stack.m_nTop) {
+  LExprValue declared;
+  declared.m_type = type;
+  if (IsPointer(declared)) {
+    // The slot's pointer may be of any pointer class (a cast changes only the declared type):
+    // the value is a pointer of the declared class to the same place.
     auto *source = dynamic_cast<LPointerObj *>(object);
     if (source == nullptr) return Null();
-    auto *moved = new LPointerObj(source->GetClass());
+    LClass *cls = type.m_pClass;
+    if (cls == nullptr) cls = context.m_pVM != nullptr ? context.m_pVM->m_pPointerClass : source->GetClass();
+    auto *moved = new LPointerObj(cls);
     LObjPtr held = LObjPtr::Adopt(moved);
     moved->AssignPointer(*source);
-    moved->m_iPos += stack.m_pWords[at + 2];
+    if (storage == 3 && static_cast<uint64_t>(at) + 2 < stack.m_nTop) moved->m_iPos += stack.m_pWords[at + 2];
     return ObjectValue(moved);
   }
   return ObjectValue(object);
