@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "sorvath/classes/l_class.h"
+#include "sorvath/classes/l_object_classes.h"
 #include "sorvath/classes/l_type_classes.h"
 #include "sorvath/objects/l_namespace.h"
 #include "sorvath/compiler/operator_table.h"
@@ -82,6 +83,14 @@ bool IsPointer(const LExprValue &v) {
   if (v.m_type.m_type == LType::typePointer) return true;
   return v.m_type.m_type > 10 && v.m_type.m_pClass != nullptr &&
          dynamic_cast<LPointerClass *>(v.m_type.m_pClass) != nullptr;
+}
+
+// Structures and data arrays kept in a frame occupy its slots themselves.
+bool HeldInFrame(const LType &type) {
+  if (type.m_type == LType::typeDataArray || type.m_type == LType::typeStructure) return true;
+  return type.m_type == LType::typeObject && type.m_pClass != nullptr &&
+         (dynamic_cast<LStructureClass *>(type.m_pClass) != nullptr ||
+          dynamic_cast<LDataArrayClass *>(type.m_pClass) != nullptr);
 }
 
 uint64_t EffectiveAddress(const LPointerObj *p) {
@@ -417,19 +426,34 @@ LExprValue GetFrameVariableAt(LContext &context, const LType &type, int64_t slot
   if (at < 0 || static_cast<uint64_t>(at) >= stack.m_nTop || at >= stack.m_iFrameEnd) return Null();
   const uint64_t word = stack.m_pWords[at];
   const int kind = type.m_type;
+  if (HeldInFrame(type)) {
+    // The slots are the structure's or array's own bytes, not an object: a pointer over them.
+    LClass *cls = context.m_pVM != nullptr ? context.m_pVM->GetPointerClassAs(type) : nullptr;
+    if (cls == nullptr) return Null();
+    auto *over = new LPointerObj(cls);
+    LObjPtr held = LObjPtr::Adopt(over);
+    over->SetPointer(context.m_spStack, static_cast<uint64_t>(at) * 8, UINT64_MAX);
+    over->m_iLower = 0;
+    return ObjectValue(over);
+  }
   if (kind <= 10) {
     (void)reference;  // loaded: the evaluator computes over values
     return Primitive(kind, LContext::s_pfnLoadValue[kind](&stack.m_pWords[at]));
   }
   auto *object = reinterpret_cast<LObject *>(word);
-  if (IsPointer(LExprValue(ObjectValue(object))) && storage == 3 &&
-      static_cast<uint64_t>(at) + 2 < stack.m_nTop) {
+  LExprValue declared;
+  declared.m_type = type;
+  if (IsPointer(declared)) {
+    // The slot's pointer may be of any pointer class (a cast changes only the declared type):
+    // the value is a pointer of the declared class to the same place.
     auto *source = dynamic_cast<LPointerObj *>(object);
     if (source == nullptr) return Null();
-    auto *moved = new LPointerObj(source->GetClass());
+    LClass *cls = type.m_pClass;
+    if (cls == nullptr) cls = context.m_pVM != nullptr ? context.m_pVM->m_pPointerClass : source->GetClass();
+    auto *moved = new LPointerObj(cls);
     LObjPtr held = LObjPtr::Adopt(moved);
     moved->AssignPointer(*source);
-    moved->m_iPos += stack.m_pWords[at + 2];
+    if (storage == 3 && static_cast<uint64_t>(at) + 2 < stack.m_nTop) moved->m_iPos += stack.m_pWords[at + 2];
     return ObjectValue(moved);
   }
   return ObjectValue(object);

@@ -83,6 +83,24 @@ TEST(SorvathMachineStatics, TraceLocalVarsPrintsThePlaceAndTheLiveLocals) {
   EXPECT_EQ(ran.out, "'trace.sv' at line 5\nd: double: 2.5\nnone: Object: null\ns: String: \"t\"\nn: long: 7\n");
 }
 
+// Structures and data arrays live in the frame's own slots: they print as their contents;
+// pointers print what they point at, whatever pointer class the slot's object has.
+TEST(SorvathMachineStatics, TraceLocalVarsPrintsStructuresAndArraysHeldInTheFrame) {
+  const auto ran = RunScript(
+      "struct S { int a; int b; }\n"
+      "void f() {\n"
+      "  int[4] q; q[1] = 5;\n"
+      "  S s; s.a = 3; s.b = 9;\n"
+      // A pointer into the array, cast from another pointer type, reads where it points.
+      "  int* p = (int*)(void*) q; int* r = p + 1;\n"
+      "  Sorvath.traceLocalVars();\n"
+      "}\n"
+      "f();\n",
+      "frame.sv");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "'frame.sv' at line 6\np: int*: 0\nq: int[4]: [ 0, 5, 0, 0 ]\nr: int*: 5\ns: S: { a: 3, b: 9 }\n");
+}
+
 TEST(SorvathMachineStatics, ExpressAndEvalConstExprTurnObjectsIntoTextAndBack) {
   struct Row {
     const char *expression;
