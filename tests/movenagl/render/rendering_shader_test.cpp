@@ -129,6 +129,35 @@ TEST(RenderingShader, SpecularOnlyWithAFactor) {
   }
 }
 
+// Which side of a surface a light reaches: a single-sided surface only from the front; a
+// double-sided one also from behind when its normal faces away from the eye.
+TEST(RenderingShader, FacingOfSingleAndDoubleSidedSurfaces) {
+  struct Row {
+    const char *name;
+    bool singleSided;
+    float normalZ, lightZ;
+    uint32_t expectedBase;  // blue byte of base
+  } rows[] = {
+      {"single-sided, lit from the front", true, -1.0f, 1.0f, 254},
+      {"single-sided, normal away from the light", true, 1.0f, 1.0f, 0},
+      {"double-sided, normal away from the eye", false, 1.0f, 1.0f, 254},
+      {"double-sided facing the eye, lit from behind", false, -1.0f, -1.0f, 0},
+  };
+  for (const Row &row : rows) {
+    S3DRenderingShader shader;
+    Light light = ShaderLight(MovenaGL::lightTypeVector, 0x00FFFFFF, 1.0f);
+    light.vecDirection[2] = row.lightZ;
+    shader.SetLights(&light, 1);
+    SurfaceAttribute surface = ShaderLitSurface();
+    if (row.singleSided) surface.flagsShading |= 0x10000;
+    ShaderVertex v;
+    v.normal.z = row.normalZ;
+    uint32_t pairs[2];
+    shader.ComputeVertexColors(pairs, surface, &v.normal, &v.position, nullptr, 1);
+    EXPECT_EQ(pairs[0] & 0xFF, row.expectedBase) << row.name;
+  }
+}
+
 // White ambient light: a surface's ambient level is then its ambient light.
 void LightWhiteAmbient(S3DRenderingShader &shader) {
   MovenaGL::Light ambient{};
@@ -153,6 +182,11 @@ TEST(RenderingShader, OpacityAndFog) {
     surface.flagsShading |= 0x1000;
     shader.ComputeVertexColors(pairs, surface, &v.normal, &v.position, nullptr, 1);
     EXPECT_EQ(pairs[1], 0x00303030u) << "a textured surface's transparency is not applied here";
+    surface.nTransparency = 0;
+    surface.nDeepness = 128;
+    shader.ComputeVertexColors(pairs, surface, &v.normal, &v.position, nullptr, 1);
+    EXPECT_EQ(pairs[0], 0x7F9F9F9Fu) << "seen face-on, an edge factor of 128 leaves opacity 129";
+    EXPECT_EQ(pairs[1], 0x00181818u);
   }
   {
     S3DRenderingShader shader;

@@ -387,6 +387,18 @@ TEST(ViewFramework, ExteriorFrameTiling) {
     EXPECT_EQ(surface.tiles.size(), c.tiles) << c.what;
     for (const auto &t : surface.tiles) EXPECT_EQ(t[2], 1.0f) << c.what;
   }
+  {
+    // Scaled to a 120-high bar, a 1 x 7 tile is 17.142... wide: seven fill the 120-wide right
+    // bar, and the sum's rounding error opens no eighth column.
+    FrameworkScene scaled;
+    scaled.window.window = {0, 0, 120, 120};
+    scaled.window.view = {0, 0, 0, 120};
+    FrameworkTileImage narrow(1, 7, 0xFFFFFFFF);
+    SSystem::SObject *narrowImages[5] = {&narrow.image, nullptr, nullptr, nullptr, nullptr};
+    scaled.framework.SetExteriorBackgroundFrame(0x2, 0, narrowImages);
+    scaled.framework.DrawExteriorFrame(&scaled.window, &scaled.producer->surface);
+    EXPECT_EQ(scaled.producer->surface.tiles.size(), 7u);
+  }
   // Upper bar tiles end exactly at the view's top edge.
   FrameworkScene scene;
   scene.window.window = {0, 0, 200, 300};

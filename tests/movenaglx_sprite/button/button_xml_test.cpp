@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <cwchar>
 #include <string>
 
+#include "common/movenagl/audio/mgl_audio_player.h"
 #include "common/movenaglx/sprite/button/mglx_sprite_button.h"
 #include "common/movenaglx/sprite/button/mglx_sprite_button_listeners.h"
 #include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
@@ -182,6 +184,32 @@ TEST_F(ButtonXmlTest, SkinButtonItemTakesSizeTextAndInlineStyle) {
   EXPECT_EQ(button->GetButtonWidth(), 40);
   EXPECT_EQ(button->GetButtonHeight(), 20);
   EXPECT_EQ(button->GetText().Compare(L"OK"), 0);
+}
+
+// The item looks its sounds up by "focus_se" and "pushed_se" (the skin's default names when
+// absent, the empty name when empty); each sound found moves into the system volume line.
+TEST_F(ButtonXmlTest, SkinButtonItemLooksItsSoundsUpByName) {
+  const struct {
+    const char *element;
+    const wchar_t *focus, *push;  // the players that must be looked up
+  } rows[] = {
+      {"<button/>", L"IDSE_BUTTON_FOCUS", L"IDSE_BUTTON_PUSHED"},
+      {"<button focus_se=\"mine\" pushed_se=\"\"/>", L"mine", L""},
+  };
+  for (const auto &row : rows) {
+    MovenaGL::MGLSkinManager skin;
+    const wchar_t *names[] = {L"IDSE_BUTTON_FOCUS", L"IDSE_BUTTON_PUSHED", L"mine", L""};
+    for (const wchar_t *name : names) skin.SetResource(name, new MovenaGL::MGLAudioPlayer());
+    std::unique_ptr<MGLSprite> item(skin.CreateButtonItem(Parse(row.element)));
+    ASSERT_NE(item, nullptr) << row.element;
+    for (const wchar_t *name : names) {
+      MovenaGL::MGLAudioPlayer *player = skin.GetAudioPlayer(name);
+      ASSERT_NE(player, nullptr) << row.element;
+      const bool wanted = std::wstring(name) == row.focus || std::wstring(name) == row.push;
+      EXPECT_EQ((player->GetVolumeLineMask() & 8u) != 0, wanted)
+          << row.element << " " << std::string(name, name + std::wcslen(name));
+    }
+  }
 }
 
 }  // namespace

@@ -304,8 +304,15 @@ class PointerLogSprite : public MovenaGL::MGLSprite {
     downs.push_back(flags);
     return true;
   }
+  bool OnMouseWheel(double, double, int32_t delta, uint64_t flags) override {
+    wheels.push_back(delta);
+    wheelFlags |= flags;
+    return true;
+  }
   bool IsHitSprite(double x, double y) override { return x >= 0 && y >= 0 && x < 10 && y < 10; }
   std::vector<uint64_t> downs;
+  std::vector<int32_t> wheels;
+  uint64_t wheelFlags = 0;
 };
 
 TEST_F(SubFormTest, SpriteItemForwardsButtonsAndRelaysCommandsToTheTopHost) {
@@ -325,6 +332,10 @@ TEST_F(SubFormTest, SpriteItemForwardsButtonsAndRelaysCommandsToTheTopHost) {
   const float point[2] = {1, 1};
   for (uint32_t button : {0u, 1u, 2u}) item->OnButtonDown(point, button);
   EXPECT_EQ(sprite->downs, (std::vector<uint64_t>{0, 0x10000, 0x20000}));
+  // Wheel deltas reach the sprite in 256ths, to the nearest step.
+  for (float delta : {1.5f, -0.5f, 0.002f}) EXPECT_TRUE(item->OnMouseWheel(point, delta));
+  EXPECT_EQ(sprite->wheels, (std::vector<int32_t>{384, -128, 1}));
+  EXPECT_EQ(sprite->wheelFlags, 0u);
   const float onSprite[2] = {25, 5}, offSprite[2] = {5, 5};
   EXPECT_TRUE(item->IsHitAt(onSprite));
   EXPECT_FALSE(item->IsHitAt(offSprite));

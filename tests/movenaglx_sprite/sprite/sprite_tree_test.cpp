@@ -68,6 +68,11 @@ TEST_F(SpriteTree, FindSpriteFollowsIdPaths) {
   // The head names no child: a deeper sprite with that id is not found.
   EXPECT_EQ(root.FindSprite(L"b"), nullptr);
   EXPECT_EQ(root.FindSprite(L"a\\x"), nullptr);
+  // Ids beyond the 16-bit plane match character for character.
+  MGLSprite *face = TreeChildWith(0, L"\U0001F600x");
+  root.AddOwnedChild(face);
+  EXPECT_EQ(root.FindSprite(L"\U0001F600x"), face);
+  EXPECT_EQ(root.FindSprite(L"\U0001F600"), nullptr);
 }
 
 TEST_F(SpriteTree, FindSpriteSearchesThroughPassThroughFormedSprites) {
@@ -101,6 +106,55 @@ TEST_F(SpriteTree, RemoveDestroysOwnedDetachReturnsAlive) {
   EXPECT_EQ(parent.DetachChild(back), nullptr);
   delete back;
   EXPECT_TRUE(detachedGone);
+}
+
+TEST_F(SpriteTree, AChildOfAnotherParentMovesOrIsCopied) {
+  MGLSprite first, second;
+  MGLSprite *moved = TreeChildWith(0, L"moved");
+  first.AddOwnedChild(moved);
+  second.AddChild(moved);
+  EXPECT_EQ(moved->GetParent(), &second);
+  EXPECT_EQ(first.GetChildCount(), 0u);
+  // An owning add leaves the child where it is and owns a copy of it.
+  MGLSprite *kept = TreeChildWith(0, L"kept");
+  first.AddOwnedChild(kept);
+  second.AddOwnedChild(kept);
+  EXPECT_EQ(kept->GetParent(), &first);
+  ASSERT_EQ(second.GetChildCount(), 2u);
+  MGLSprite *copy = second.FindSprite(L"kept");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, kept);
+  EXPECT_EQ(copy->GetParent(), &second);
+  second.DetachChild(moved);
+  delete moved;
+}
+
+// Detaching tells the child it lost the focus and the capture; letting every child go at once
+// tells no one and destroys no one, owned children included.
+TEST_F(SpriteTree, DetachNotifiesReleasingAllLinksDoesNot) {
+  for (bool releaseAll : {false, true}) {
+    MGLSprite parent;
+    bool gone = false;
+    auto *child = new WatchedSprite();
+    child->destroyed = &gone;
+    parent.AddOwnedChild(child);
+    child->ModifyUIFlags(MGLSprite::uiFocusable, 0);
+    child->SetKeyFocus();
+    child->SetMouseCapture();
+    ASSERT_EQ(parent.GetKeyFocus(), child);
+    if (releaseAll) {
+      parent.ReleaseChildLinks();
+    } else {
+      EXPECT_EQ(parent.DetachChild(child), child);
+    }
+    EXPECT_FALSE(gone) << releaseAll;
+    EXPECT_EQ(child->GetParent(), nullptr) << releaseAll;
+    EXPECT_EQ(parent.GetChildCount(), 0u) << releaseAll;
+    EXPECT_EQ(parent.GetKeyFocus(), nullptr) << releaseAll;
+    EXPECT_EQ(child->killFocus, releaseAll ? 0 : 1) << releaseAll;
+    EXPECT_EQ(child->captureReleased, releaseAll ? 0 : 1) << releaseAll;
+    delete child;
+  }
 }
 
 TEST_F(SpriteTree, AnAncestorIsNeverAddedBelowItsDescendant) {

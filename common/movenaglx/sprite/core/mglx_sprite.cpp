@@ -31,12 +31,32 @@ bool SpriteClosesLoop(MGLSprite *start, MGLSprite *sprite) {
   return false;
 }
 
+// The id is held in UTF-16 and the path in whole characters: a character beyond the 16-bit
+// plane is one pair of id units (a path that carries the units themselves matches too).
 bool SpriteIdEquals(const SSystem::SString &id, const wchar_t *text, uint32_t length) {
-  if (id.GetLength() != length) return false;
-  for (uint32_t i = 0; i < length; ++i) {
-    if (static_cast<uint32_t>(id.GetText()[i]) != static_cast<uint32_t>(text[i])) return false;
+  const uint32_t units = static_cast<uint32_t>(id.GetLength());
+  const auto *unit = id.GetText();
+  if (units == length) {
+    bool same = true;
+    for (uint32_t i = 0; i < length && same; ++i) {
+      same = static_cast<uint32_t>(unit[i]) == static_cast<uint32_t>(text[i]);
+    }
+    if (same) return true;
   }
-  return true;
+  uint32_t at = 0;
+  for (uint32_t i = 0; i < length; ++i) {
+    if (at >= units) return false;
+    uint32_t character = static_cast<uint32_t>(unit[at++]);
+    if (character >= 0xD800 && character < 0xDC00 && at < units) {
+      const uint32_t low = static_cast<uint32_t>(unit[at]);
+      if (low >= 0xDC00 && low < 0xE000) {
+        character = 0x10000 + ((character - 0xD800) << 10) + (low - 0xDC00);
+        ++at;
+      }
+    }
+    if (character != static_cast<uint32_t>(text[i])) return false;
+  }
+  return at == units;
 }
 
 }  // namespace
