@@ -57,6 +57,12 @@ TEST_F(ThreadObjectTest, AFrameThreadRunsASliceAtATime) {
   EXPECT_EQ(thread->GetBase(), 0x00FFFC10u);
   EXPECT_EQ(thread->runState.load(), BVSMovena2Processor::kHeld);
 
+  // Natives called from inside the held body see the frame thread as the current one.
+  ASSERT_EQ(BVSMovena2::ThreadNative_GetCurrentThread(thread, nullptr), nullptr);
+  EXPECT_EQ(thread->registers[0], MakeAddress(thread->GetSelector(), 0));
+  ASSERT_EQ(BVSMovena2::ThreadNative_GetCurrentThreadProc(thread, nullptr), nullptr);
+  EXPECT_EQ(thread->registers[0], procedure);
+
   uint64_t self[1] = {address};
   EXPECT_EQ(BVSMovena2::ThreadNative_IsRunning(caller_, self), nullptr);
   EXPECT_EQ(caller_->registers[0], 0u);  // no OS thread
@@ -108,6 +114,30 @@ TEST_F(ThreadObjectTest, ThreadLocalValuesAndWaits) {
   uint64_t wait[2] = {address, 0};
   ASSERT_EQ(BVSMovena2::ThreadNative_Wait(caller_, wait), nullptr);
   EXPECT_EQ(caller_->registers[0], 1u);  // never began
+}
+
+TEST_F(ThreadObjectTest, AnExceptionThrownIntoAThreadGoesToItsHandlerOrBackToTheThrower) {
+  uint64_t address = 0;
+  ThreadObject *thread = NewThread(address);
+  thread->AttachToMachine(machine_.get());
+  // A surrogate pair stays two units; the text ends at its zero unit.
+  const uint64_t text = vmtest::PutText(caller_, std::u16string(u"bo\xD83D\xDE00m\0tail", 9));
+  uint64_t arguments[2] = {address, text};
+  thread->registers[BVSMovena2Processor::Register::kXp] = 0;  // no handler
+  const wchar_t *unhandled = BVSMovena2::ThreadNative_ThrowException(caller_, arguments);
+  ASSERT_NE(unhandled, nullptr);
+  EXPECT_EQ(std::wstring(unhandled), (std::wstring{L'b', L'o', wchar_t(0xD83D), wchar_t(0xDE00), L'm'}));
+
+  const uint64_t record = machine_->AllocateMemory(16, 0);
+  vmtest::PutQuad(caller_, record, (uint64_t{0x77} << 32) | 0x1234);  // handler at 77:1234
+  thread->registers[BVSMovena2Processor::Register::kXp] = record;
+  EXPECT_EQ(BVSMovena2::ThreadNative_ThrowException(caller_, arguments), nullptr);
+  EXPECT_EQ(thread->ip, 0x1234u);
+  EXPECT_EQ(thread->codeSelector, 0x77u);
+
+  uint64_t wrong[2] = {text, text};
+  EXPECT_EQ(std::wstring(BVSMovena2::ThreadNative_ThrowException(caller_, wrong)),
+            L"invalid this pointer at Thread::ThrowException");
 }
 
 TEST_F(ThreadObjectTest, StacksGrowByDoublingUntilTheyHoldTheStackPointer) {
