@@ -68,6 +68,31 @@ TEST(ObjectContract, DestroyedObjectsReleaseTheirPluginBlock) {
   table->Release(table);
 }
 
+TEST(ObjectContract, ObjectListsGrowByHalfInWholeEights) {
+  ObjectList list;
+  // capacity after the n-th Add: 8 from empty, then +half rounded down to eights
+  const struct {
+    uint32_t adds;
+    uint32_t capacity;
+  } rows[] = {{1, 8}, {8, 8}, {9, 16}, {17, 24}, {25, 40}, {41, 64}};
+  uint32_t added = 0;
+  for (const auto &row : rows) {
+    while (added < row.adds) EXPECT_EQ(list.Add(nullptr), static_cast<int32_t>(added++));
+    EXPECT_EQ(list.capacity, row.capacity) << row.adds;
+  }
+  // Setting past the end grows by the needed length when half is not enough.
+  ObjectList sparse;
+  ASSERT_TRUE(sparse.SetAt(20, new BVSInteger(1)));
+  EXPECT_EQ(sparse.count, 21u);
+  EXPECT_EQ(sparse.capacity, 24u);
+  EXPECT_EQ(sparse.items[19], nullptr);
+  ASSERT_TRUE(sparse.SetAt(20, new BVSInteger(2)));  // the first integer is deleted
+  EXPECT_EQ(static_cast<BVSInteger *>(sparse.items[20])->GetValue(), 2);
+  sparse.DeleteAll();
+  EXPECT_EQ(sparse.count, 0u);
+  EXPECT_EQ(sparse.capacity, 0u);
+}
+
 TEST(ObjectContract, PoolsReuseTheLastTemporary) {
   ContextDouble context;
   auto *integer = new BVSInteger(9);
