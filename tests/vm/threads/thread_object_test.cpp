@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "system/file/s_smart_buffer.h"
 #include "vm/machine/heap_access_scope.h"
 #include "vm/natives/native_bodies.h"
 #include "tests/vm/support/machine_fixture.h"
@@ -138,6 +139,49 @@ TEST_F(ThreadObjectTest, AnExceptionThrownIntoAThreadGoesToItsHandlerOrBackToThe
   uint64_t wrong[2] = {text, text};
   EXPECT_EQ(std::wstring(BVSMovena2::ThreadNative_ThrowException(caller_, wrong)),
             L"invalid this pointer at Thread::ThrowException");
+}
+
+TEST_F(ThreadObjectTest, AThreadLoadedInItsBodyFinishesTheBodyThenRunsItsEnd) {
+  // r14 = the procedure object; begin stores 1 at +40, end stores 0x99 at +32.
+  Program program;
+  const uint32_t begin = program.Here();
+  program.Load(14, 8, 8).MoveImm(20, 1).Store(14, 20, 40).Ret();
+  const uint32_t end = program.Here();
+  program.Load(14, 8, 8).MoveImm(20, 0x99).Store(14, 20, 32).Ret();
+  const uint32_t body = program.Here();
+  program.Spin();
+  const uint32_t leave = program.Here();
+  program.Ret();
+  const uint64_t procedure = Procedure(program, body, begin, end);
+  vmtest::PutQuad(caller_, procedure + 32, 0);
+  vmtest::PutQuad(caller_, procedure + 40, 0);
+  uint64_t address = 0;
+  ThreadObject *thread = NewThread(address);
+  uint64_t arguments[2] = {address, procedure};
+  ASSERT_EQ(BVSMovena2::ThreadNative_BeginThread(caller_, arguments), nullptr);
+  auto spinning = [&] {
+    BVSMovena2::HeapAccessScope stopped;
+    return thread->GetPhase() == 2 && thread->ip == body;
+  };
+  for (int i = 0; i < 1000000 && !spinning(); ++i) std::this_thread::yield();
+  ASSERT_TRUE(spinning());
+
+  SSystem::SSmartBuffer saved;
+  EXPECT_EQ(thread->PrepareToSave(machine_.get(), nullptr), 0);
+  ASSERT_EQ(thread->SaveObject(&saved, machine_.get(), nullptr), 0);
+  vmtest::PutQuad(caller_, procedure + 40, 0);
+  saved.Seek(0, SSystem::SeekBegin);
+  ASSERT_EQ(thread->LoadObject(&saved, machine_.get(), nullptr), 0);  // ends the running one
+  EXPECT_FALSE(thread->IsRunning());
+  EXPECT_EQ(thread->GetPhase(), 2u);
+  EXPECT_EQ(thread->ip, body);
+  thread->ip = leave;  // the body's loop has ended by now
+  ASSERT_EQ(thread->FixUpPointers(machine_.get(), nullptr), 0);
+  EXPECT_EQ(thread->Wait(10000), 0);
+  EXPECT_EQ(thread->GetPhase(), 0u);
+  EXPECT_EQ(vmtest::Quad(caller_, procedure + 32), 0x99u);  // the end ran
+  EXPECT_EQ(vmtest::Quad(caller_, procedure + 40), 0u);     // the begin did not run again
+  EXPECT_EQ(BVSMovena2::OffsetOf(thread->registers[8]), 0x01000000u);  // the body's word released
 }
 
 TEST_F(ThreadObjectTest, StacksGrowByDoublingUntilTheyHoldTheStackPointer) {
