@@ -2,6 +2,7 @@
 // plug-in blocks, result texts, platform objects, the checked state file and the stop.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -68,6 +69,31 @@ TEST(ObjectContract, DestroyedObjectsReleaseTheirPluginBlock) {
   table->Release(table);
 }
 
+TEST(ObjectContract, ObjectListsGrowByHalfInWholeEights) {
+  ObjectList list;
+  // capacity after the n-th Add: 8 from empty, then +half rounded down to eights
+  const struct {
+    uint32_t adds;
+    uint32_t capacity;
+  } rows[] = {{1, 8}, {8, 8}, {9, 16}, {17, 24}, {25, 40}, {41, 64}};
+  uint32_t added = 0;
+  for (const auto &row : rows) {
+    while (added < row.adds) EXPECT_EQ(list.Add(nullptr), static_cast<int32_t>(added++));
+    EXPECT_EQ(list.capacity, row.capacity) << row.adds;
+  }
+  // Setting past the end grows by the needed length when half is not enough.
+  ObjectList sparse;
+  ASSERT_TRUE(sparse.SetAt(20, new BVSInteger(1)));
+  EXPECT_EQ(sparse.count, 21u);
+  EXPECT_EQ(sparse.capacity, 24u);
+  EXPECT_EQ(sparse.items[19], nullptr);
+  ASSERT_TRUE(sparse.SetAt(20, new BVSInteger(2)));  // the first integer is deleted
+  EXPECT_EQ(static_cast<BVSInteger *>(sparse.items[20])->GetValue(), 2);
+  sparse.DeleteAll();
+  EXPECT_EQ(sparse.count, 0u);
+  EXPECT_EQ(sparse.capacity, 0u);
+}
+
 TEST(ObjectContract, PoolsReuseTheLastTemporary) {
   ContextDouble context;
   auto *integer = new BVSInteger(9);
@@ -125,6 +151,38 @@ TEST(RuntimeSetUp, UnknownPlatformObjectsAreLogged) {
   EXPECT_EQ(BVSRuntime::CreatePlatformObject(&context, L"window"), nullptr);
   ASSERT_FALSE(capture.lines.empty());
   EXPECT_NE(capture.lines.back().find("Unimplemented platform object: window"), std::string::npos);
+}
+
+TEST(RuntimeSetUp, ExceptionsBeforeCatchLogTheDetailAndRecentOperations) {
+  ContextDouble context;
+  struct Row {
+    const char *message, *detail;
+    bool operations;
+    const char *line;
+  };
+  const Row rows[] = {
+      {"boom", "why", true, "Lindrel script exception before catch: boom (ip=0x0000abcd status=2 err=why ops=[op1;op2])"},
+      {"boom", "why", false, "Lindrel script exception before catch: boom (ip=0x0000abcd status=2 err=why)"},
+      {nullptr, "", true, "Lindrel script exception before catch: unknown (ip=0x0000abcd status=2 ops=[op1;op2])"},
+      {"boom", nullptr, false, "Lindrel script exception before catch: boom (ip=0x0000abcd status=2)"},
+  };
+  for (const Row &row : rows) {
+    const BVSRuntime::RecentOperationsDescriber describer = [](char *buffer, size_t size) {
+      std::snprintf(buffer, size, "op1;op2");
+    };
+    BVSRuntime::InstallRecentOperationsDescriber(row.operations ? describer : nullptr);
+    LogCapture capture;
+    BVSRuntime::ReportExceptionBeforeCatch(row.message, 0xABCD, 2, row.detail);
+    ASSERT_FALSE(capture.lines.empty());
+    EXPECT_NE(capture.lines.back().find(row.line), std::string::npos) << capture.lines.back();
+  }
+  // A describer that fills its whole buffer still gives a terminated text.
+  BVSRuntime::InstallRecentOperationsDescriber([](char *buffer, size_t size) { std::memset(buffer, 'x', size); });
+  LogCapture capture;
+  BVSRuntime::ReportExceptionBeforeCatch("boom", 1, 0, nullptr);
+  ASSERT_FALSE(capture.lines.empty());
+  EXPECT_NE(capture.lines.back().find("ops=[" + std::string(511, 'x') + "])"), std::string::npos);
+  BVSRuntime::InstallRecentOperationsDescriber(nullptr);
 }
 
 TEST(CheckedStateFile, ShortReadsZeroFillAndStick) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "base/e_memory_file.h"
@@ -31,6 +32,38 @@ TEST(PluginObject, WhateverThePluginThrowsBecomesAMessage) {
   // Entries left at their defaults answer the default messages.
   EXPECT_STREQ(object.Assign(&context, nullptr), "定義されていない代入操作です。");
   EXPECT_EQ(table->QueryInterface(table, L"bvsobject"), &object);
+}
+
+TEST(PluginObject, SavedDataAndDumpsPassThroughTheFileTables) {
+  ContextDouble context;
+  // A plug-in object's dump is what it wrote to the file table, and only that.
+  BVSPIObject object;
+  BVS_OBJECT *table = BVSPlugin::InterfaceOf(&object);
+  table->DumpObject = [](BVS_OBJECT *, BVS_FILE *file, uint32_t level, void *) -> const char * {
+    const char text[] = {'h', 'i', static_cast<char>('0' + level)};
+    file->Write(file, text, 3);
+    return nullptr;
+  };
+  EStreamBuffer out;
+  EXPECT_EQ(object.DumpObject(&out, 2, &context), nullptr);
+  std::string dumped(out.GetTotal(), '\0');
+  out.Read(dumped.data(), out.GetTotal());
+  EXPECT_EQ(dumped, "hi2");
+
+  // A program object saved and loaded through a plug-in's file table keeps its value.
+  EMemoryFile file;
+  ASSERT_EQ(file.SetBufferLength(64), 0);
+  BVS_FILE files;
+  BVSPlugin::FillFileTable(files, &file, false);
+  BVSInteger saved(0x123456789);
+  BVS_OBJECT *savedTable = BVSPlugin::InterfaceOf(&saved);
+  ASSERT_EQ(savedTable->Save(savedTable, &files, nullptr), nullptr);
+  EXPECT_GT(file.GetPosition(), 0u);
+  file.Seek(0, 0);
+  BVSInteger loaded(0);
+  BVS_OBJECT *loadedTable = BVSPlugin::InterfaceOf(&loaded);
+  ASSERT_EQ(loadedTable->Load(loadedTable, &files, nullptr), nullptr);
+  EXPECT_EQ(loaded.GetValue(), 0x123456789);
 }
 
 TEST(PluginObject, ProgramObjectsThroughTheirTable) {

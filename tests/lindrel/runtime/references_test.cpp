@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/e_memory_file.h"
+#include "base/e_stream_buffer.h"
 #include "base/e_wide_string.h"
 #include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
@@ -125,6 +126,81 @@ TEST(Reference, OwnMembersComeFirstThenTheTargets) {
   const char *message = nullptr;
   auto wrong = Call(context, r, L"GetType", {&five}, &message);
   EXPECT_STREQ(message, "関数の引数の数が一致しません。");
+}
+
+TEST(Reference, AViewLimitsTheSizeAndMovesSubscripts) {
+  ContextDouble context;
+  BVSArray array;
+  const int32_t ten = 10;
+  array.SetDimensions(&ten, 1, nullptr);
+  ASSERT_NE(array.SetElementAt(9, new BVSInteger(0)), nullptr);  // ten elements
+  const struct {
+    int32_t offset, count;
+    int64_t size;
+  } rows[] = {{2, 3, 3}, {2, -1, 8}, {0, 20, 10}, {0, -1, 10}};
+  for (const auto &row : rows) {
+    BVSReference view;
+    view.SetReference(&array, &context, row.offset, row.count);
+    int64_t size = -1;
+    ASSERT_EQ(view.SizeOf(&size), nullptr);
+    EXPECT_EQ(size, row.size) << row.offset << "/" << row.count;
+    int32_t element = -1;
+    ASSERT_EQ(view.ResolveElementIndex(&element, 1), nullptr);
+    EXPECT_EQ(element, 1 + row.offset);
+  }
+  BVSReference empty;
+  int64_t size = 7;
+  EXPECT_STREQ(empty.SizeOf(&size), "定義されていない sizeof 演算子です。");
+  EXPECT_EQ(size, 7);
+}
+
+TEST(Reference, DetachIdentityAndDuplicateMembers) {
+  ContextDouble context;
+  auto *x = new BVSInteger(9);
+  std::unique_ptr<BVSReference> holder(Holding(x));
+  BVSReference pointer;
+  pointer.SetReference(x, &context);
+  int64_t truth = 0;
+  Call(context, pointer, L"IsIdentity", {holder.get()})->ToInteger(&truth);
+  EXPECT_EQ(truth, -1);
+  Call(context, pointer, L"IsIdentity", {})->ToInteger(&truth);
+  EXPECT_EQ(truth, 0);
+
+  auto copy = Call(context, pointer, L"Duplicate", {});
+  ASSERT_NE(copy.get(), x);
+  int64_t value = 0;
+  ASSERT_EQ(copy->ToInteger(&value), nullptr);
+  EXPECT_EQ(value, 9);
+
+  // The one that only points drops its target and gives an empty reference back; the holder
+  // gives the object itself back.
+  auto none = Call(context, pointer, L"DetachReference", {});
+  EXPECT_EQ(none->GetKind(), BVSKind::kReference);
+  EXPECT_EQ(static_cast<BVSReference *>(none.get())->GetTarget(), nullptr);
+  EXPECT_EQ(pointer.GetTarget(), nullptr);
+  auto taken = Call(context, *holder, L"DetachReference", {});
+  EXPECT_EQ(taken.get(), x);
+  EXPECT_EQ(holder->GetTarget(), nullptr);
+  EXPECT_EQ(holder->GetHeld(), nullptr);
+}
+
+TEST(Reference, DumpsNameNothingOrTheHeldValue) {
+  ContextDouble context;
+  auto text = [&](BVSReference &reference) {
+    EStreamBuffer out;
+    reference.DumpObject(&out, 0, &context);
+    std::string dumped(out.GetTotal(), '\0');
+    out.Read(dumped.data(), out.GetTotal());
+    return dumped;
+  };
+  BVSReference empty;
+  EXPECT_EQ(text(empty), "<null>");
+  std::unique_ptr<BVSReference> holder(Holding(new BVSInteger(12)));
+  EXPECT_EQ(text(*holder), "Type = Integer : 12");
+  BVSInteger loose(3);  // under no storage root
+  BVSReference pointer;
+  pointer.SetReference(&loose, &context);
+  EXPECT_EQ(text(pointer), "Type = Integer");
 }
 
 TEST(Reference, AssigningThroughAnElementPlaceholderCreatesTheElement) {

@@ -3,7 +3,9 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
+#include "lindrel/runtime/buffers/bvs_buffer.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/strings/string_natives.h"
 #include "vm/machine/standard_vm.h"
@@ -81,6 +83,54 @@ TEST_F(StringNatives, LockAndUnlockTheBuffer) {
   EXPECT_STREQ(s->GetText(), L"xyz");
   EXPECT_FALSE(s->IsBufferLocked());
   EXPECT_STREQ(Run(BVSRuntime::StringUnlockBuffer, handle, 0), L"Invalid String.UnlockBuffer");
+}
+
+ContextDouble *g_reader = nullptr;
+
+TEST_F(StringNatives, SetAndAppendReadUTF16FromMachineObjects) {
+  // The natives read the source through the calling context's services.
+  g_reader = &context_;
+  InstallContextServicesLookup([](BVSMovena2::ProcessorContext *) -> BVSContextServices * { return g_reader; });
+  struct Uninstall {
+    ~Uninstall() { InstallContextServicesLookup(nullptr); }
+  } uninstall;
+  BVSString *s = nullptr;
+  const uint64_t handle = Add(L"start", &s);
+  // 'a', zero, 'b', 'c', zero at offset 2 of a buffer in the machine's heap
+  auto *units = new BVSBuffer;
+  const uint8_t bytes[] = {0xEE, 0xEE, 'a', 0, 0, 0, 'b', 0, 'c', 0, 0, 0};
+  ASSERT_EQ(units->AppendBytes(bytes, sizeof bytes), 0);
+  const uint64_t source = machine_->AddObject(units, 7) + 2;
+  const auto minus = [](int32_t n) { return static_cast<uint64_t>(static_cast<uint32_t>(n)); };
+  struct Row {
+    BVSMovena2::SystemCallFunction native;
+    uint64_t address, length;
+    std::wstring text;
+    uint32_t position;
+  };
+  const Row rows[] = {
+      {BVSRuntime::StringSetString, source, 3, L"a", 0},           // the zero ends the text
+      {BVSRuntime::StringAppendString, source, 3, std::wstring(L"sta\0b", 5), 1},  // kept whole
+      {BVSRuntime::StringSetString, source + 4, minus(-1), L"bc", 0},
+      {BVSRuntime::StringAppendString, source + 4, minus(-1), L"stbc", 1},
+      {BVSRuntime::StringSetString, source, 0, L"", 0},
+  };
+  for (const Row &row : rows) {
+    s->Stream() = L"st";
+    s->Stream().SetPosition(1);
+    ASSERT_EQ(Run(row.native, handle, row.address, row.length), nullptr) << row.length;
+    const std::wstring text(s->GetText(), s->Stream().GetLength());
+    EXPECT_EQ(text, row.text);
+    EXPECT_EQ(s->Stream().GetPosition(), row.position);
+  }
+  // Ranges outside the object, and addresses that name nothing, leave the text alone.
+  for (const uint64_t length : {uint64_t{20}, uint64_t{1} << 30}) {
+    s->Stream() = L"st";
+    EXPECT_STREQ(Run(BVSRuntime::StringAppendString, handle, source, length),
+                 L"Invalid UTF-16 memory range");
+    EXPECT_STREQ(s->GetText(), L"st");
+  }
+  EXPECT_STREQ(Run(BVSRuntime::StringSetString, handle, 0, 1), L"Invalid UTF-16 memory range");
 }
 
 TEST_F(StringNatives, HandlesThatNameNoString) {

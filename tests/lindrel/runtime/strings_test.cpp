@@ -1,6 +1,7 @@
 // Strings: operators, comparison, the UTF-16 image and memory, the saved form and the dump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,6 +151,32 @@ TEST(String, DumpTextCutsAt32Characters) {
     out.Read(dumped.data(), out.GetTotal());
     EXPECT_EQ(dumped, row.expected);
   }
+}
+
+TEST(String, APlugInWritesTheTextThroughItsInterface) {
+  BVSString text(L"ab");
+  using Buffer = wchar_t *(*)(void *);
+  using Reserve = wchar_t *(*)(void *, uint32_t);
+  using SetLength = BVSString *(*)(void *, int32_t);
+  auto **functions = static_cast<void **>(text.QueryInterface(L"bvs_string_interface"));
+  ASSERT_NE(functions, nullptr);
+  EXPECT_EQ(*reinterpret_cast<BVSString **>(functions - 1), &text);  // the owner word before it
+  EXPECT_EQ(text.QueryInterface(L"BVS_STRING"), nullptr);
+  wchar_t *storage = reinterpret_cast<Reserve>(functions[1])(functions, 10);
+  ASSERT_NE(storage, nullptr);
+  EXPECT_EQ(storage, reinterpret_cast<Buffer>(functions[0])(functions));
+  EXPECT_GT(text.Stream().GetCapacity(), 10u);
+  EXPECT_EQ(std::wstring(storage, 2), L"ab");  // the text is kept
+  const wchar_t written[] = L"xyz\0tail";
+  std::copy(written, written + 9, storage);
+  EXPECT_EQ(reinterpret_cast<SetLength>(functions[2])(functions, -1), &text);
+  EXPECT_EQ(text.Stream().GetLength(), 3u);  // up to the first zero
+  EXPECT_STREQ(text.GetText(), L"xyz");
+  reinterpret_cast<SetLength>(functions[2])(functions, 2);
+  EXPECT_STREQ(text.GetText(), L"xy");
+  // A length past the storage is clamped: nothing is written beyond it.
+  reinterpret_cast<SetLength>(functions[2])(functions, 1 << 30);
+  EXPECT_LE(text.Stream().GetLength(), text.Stream().GetCapacity());
 }
 
 TEST(String, UnaryAndConversions) {

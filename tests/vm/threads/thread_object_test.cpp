@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "system/file/s_smart_buffer.h"
 #include "vm/machine/heap_access_scope.h"
 #include "vm/natives/native_bodies.h"
 #include "tests/vm/support/machine_fixture.h"
@@ -57,6 +58,12 @@ TEST_F(ThreadObjectTest, AFrameThreadRunsASliceAtATime) {
   EXPECT_EQ(thread->GetBase(), 0x00FFFC10u);
   EXPECT_EQ(thread->runState.load(), BVSMovena2Processor::kHeld);
 
+  // Natives called from inside the held body see the frame thread as the current one.
+  ASSERT_EQ(BVSMovena2::ThreadNative_GetCurrentThread(thread, nullptr), nullptr);
+  EXPECT_EQ(thread->registers[0], MakeAddress(thread->GetSelector(), 0));
+  ASSERT_EQ(BVSMovena2::ThreadNative_GetCurrentThreadProc(thread, nullptr), nullptr);
+  EXPECT_EQ(thread->registers[0], procedure);
+
   uint64_t self[1] = {address};
   EXPECT_EQ(BVSMovena2::ThreadNative_IsRunning(caller_, self), nullptr);
   EXPECT_EQ(caller_->registers[0], 0u);  // no OS thread
@@ -108,6 +115,73 @@ TEST_F(ThreadObjectTest, ThreadLocalValuesAndWaits) {
   uint64_t wait[2] = {address, 0};
   ASSERT_EQ(BVSMovena2::ThreadNative_Wait(caller_, wait), nullptr);
   EXPECT_EQ(caller_->registers[0], 1u);  // never began
+}
+
+TEST_F(ThreadObjectTest, AnExceptionThrownIntoAThreadGoesToItsHandlerOrBackToTheThrower) {
+  uint64_t address = 0;
+  ThreadObject *thread = NewThread(address);
+  thread->AttachToMachine(machine_.get());
+  // A surrogate pair stays two units; the text ends at its zero unit.
+  const uint64_t text = vmtest::PutText(caller_, std::u16string(u"bo\xD83D\xDE00m\0tail", 9));
+  uint64_t arguments[2] = {address, text};
+  thread->registers[BVSMovena2Processor::Register::kXp] = 0;  // no handler
+  const wchar_t *unhandled = BVSMovena2::ThreadNative_ThrowException(caller_, arguments);
+  ASSERT_NE(unhandled, nullptr);
+  EXPECT_EQ(std::wstring(unhandled), (std::wstring{L'b', L'o', wchar_t(0xD83D), wchar_t(0xDE00), L'm'}));
+
+  const uint64_t record = machine_->AllocateMemory(16, 0);
+  vmtest::PutQuad(caller_, record, (uint64_t{0x77} << 32) | 0x1234);  // handler at 77:1234
+  thread->registers[BVSMovena2Processor::Register::kXp] = record;
+  EXPECT_EQ(BVSMovena2::ThreadNative_ThrowException(caller_, arguments), nullptr);
+  EXPECT_EQ(thread->ip, 0x1234u);
+  EXPECT_EQ(thread->codeSelector, 0x77u);
+
+  uint64_t wrong[2] = {text, text};
+  EXPECT_EQ(std::wstring(BVSMovena2::ThreadNative_ThrowException(caller_, wrong)),
+            L"invalid this pointer at Thread::ThrowException");
+}
+
+TEST_F(ThreadObjectTest, AThreadLoadedInItsBodyFinishesTheBodyThenRunsItsEnd) {
+  // r14 = the procedure object; begin stores 1 at +40, end stores 0x99 at +32.
+  Program program;
+  const uint32_t begin = program.Here();
+  program.Load(14, 8, 8).MoveImm(20, 1).Store(14, 20, 40).Ret();
+  const uint32_t end = program.Here();
+  program.Load(14, 8, 8).MoveImm(20, 0x99).Store(14, 20, 32).Ret();
+  const uint32_t body = program.Here();
+  program.Spin();
+  const uint32_t leave = program.Here();
+  program.Ret();
+  const uint64_t procedure = Procedure(program, body, begin, end);
+  vmtest::PutQuad(caller_, procedure + 32, 0);
+  vmtest::PutQuad(caller_, procedure + 40, 0);
+  uint64_t address = 0;
+  ThreadObject *thread = NewThread(address);
+  uint64_t arguments[2] = {address, procedure};
+  ASSERT_EQ(BVSMovena2::ThreadNative_BeginThread(caller_, arguments), nullptr);
+  auto spinning = [&] {
+    BVSMovena2::HeapAccessScope stopped;
+    return thread->GetPhase() == 2 && thread->ip == body;
+  };
+  for (int i = 0; i < 1000000 && !spinning(); ++i) std::this_thread::yield();
+  ASSERT_TRUE(spinning());
+
+  SSystem::SSmartBuffer saved;
+  EXPECT_EQ(thread->PrepareToSave(machine_.get(), nullptr), 0);
+  ASSERT_EQ(thread->SaveObject(&saved, machine_.get(), nullptr), 0);
+  vmtest::PutQuad(caller_, procedure + 40, 0);
+  saved.Seek(0, SSystem::SeekBegin);
+  ASSERT_EQ(thread->LoadObject(&saved, machine_.get(), nullptr), 0);  // ends the running one
+  EXPECT_FALSE(thread->IsRunning());
+  EXPECT_EQ(thread->GetPhase(), 2u);
+  EXPECT_EQ(thread->ip, body);
+  thread->ip = leave;  // the body's loop has ended by now
+  ASSERT_EQ(thread->FixUpPointers(machine_.get(), nullptr), 0);
+  EXPECT_EQ(thread->Wait(10000), 0);
+  EXPECT_EQ(thread->GetPhase(), 0u);
+  EXPECT_EQ(vmtest::Quad(caller_, procedure + 32), 0x99u);  // the end ran
+  EXPECT_EQ(vmtest::Quad(caller_, procedure + 40), 0u);     // the begin did not run again
+  EXPECT_EQ(BVSMovena2::OffsetOf(thread->registers[8]), 0x01000000u);  // the body's word released
 }
 
 TEST_F(ThreadObjectTest, StacksGrowByDoublingUntilTheyHoldTheStackPointer) {

@@ -10,6 +10,7 @@
 #include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/containers/bvs_hash.h"
+#include "lindrel/runtime/context/naked/naked_text.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/pointers/bvs_pointer_reference.h"
@@ -195,9 +196,12 @@ const wchar_t *ContextDouble::FindNamedString(const wchar_t *text) {
   return slot->c_str();
 }
 
-bool ContextDouble::ReadNakedStringZ(EWideString &, BVSObject *, uint32_t) { return false; }
-bool ContextDouble::ReadNakedString(EWideString &, BVSObject *, uint32_t, uint32_t) {
-  return false;
+bool ContextDouble::ReadNakedStringZ(EWideString &out, BVSObject *object, uint32_t offset) {
+  return BVSNaked::ReadTextZ(out, object, offset);
+}
+bool ContextDouble::ReadNakedString(EWideString &out, BVSObject *object, uint32_t offset,
+                                    uint32_t count) {
+  return BVSNaked::ReadText(out, object, offset, count);
 }
 const char *ContextDouble::CallNativeByName(const wchar_t *, BVSObject *, uint32_t) {
   return "関数が見つかりません。";
