@@ -140,6 +140,26 @@ TEST(BufferedRendererGL, RendererThatStaysCurrentFollowsANewTarget) {
   EXPECT_TRUE(RendererColourNear(second.At(1, 1), 0));
 }
 
+TEST(BufferedRendererGL, StereoPairDrawsIntoTheSelectedEye) {
+  gltest::Rig rig;
+  RendererImage centre(8, 8), right(8, 8), left(8, 8);
+  ASSERT_TRUE(centre.ok && right.ok && left.ok);
+  S3DOpenGLBufferedRenderer renderer(rig.producer);
+  renderer.AttachTargetImage(&centre.image, nullptr, nullptr);
+  MovenaGL::MGLImageObject *eyes[2] = {&right.image, &left.image};
+  MovenaGL::MGLImageObject *depths[2] = {nullptr, nullptr};
+  renderer.SetStereoTargets(true, eyes, depths);
+  renderer.SelectParallaxView(MovenaGL::stereoViewLeft);
+  renderer.FillRectangle(0, 0, 8, 8, 0xFFFFFFFFu, MovenaGL::paintOrderNoCare, 0.0);
+  renderer.Flush();
+  rig.window->Drain();
+  renderer.Finish();
+  renderer.DetachTargetImage();
+  EXPECT_TRUE(RendererColourNear(left.At(4, 4), 0xFFFFFF));
+  EXPECT_TRUE(RendererColourNear(right.At(4, 4), 0));
+  EXPECT_TRUE(RendererColourNear(centre.At(4, 4), 0));
+}
+
 TEST(BufferedRendererGL, FlushOnTheGLThreadWaitsForFinish) {
   gltest::Rig rig;
   RendererImage target(8, 8);
