@@ -66,7 +66,9 @@ void MimicEyebrowControl::Update(float dt, float *output) {
     if ((direction > 0.0f && f >= target) || (direction < 0.0f && f <= target)) {
       frame = target;
       phase = 1;
-      lengthDone += direction * (target - f);
+      // Only the distance up to the segment's end counts: lengthDone must stay the
+      // distance covered, or powf of a negative ratio turns the next frames into NaN.
+      lengthDone += delta + direction * (target - f);
     } else {
       frame = f;
       lengthDone += delta;

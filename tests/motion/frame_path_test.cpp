@@ -154,4 +154,25 @@ TEST(MimicEyebrowControl, OneChangeOfStatePerUpdate) {
   EXPECT_EQ(brow.frame, 2) << "back down across the node: the end of the last segment";
 }
 
+TEST(MimicEyebrowControl, OvershootKeepsTheDistanceCovered) {
+  // The first step runs past the end of a one-frame segment; with a fractional exponent a
+  // distance that went below zero would turn every later frame into NaN.
+  rxbPropAccessor entry(
+      motion_test::PsbVariantFromJson(R"({"beginFrame": 9, "edge": [[0, 10], [20, 30]], "node": [[10, 20]]})"));
+  motion::MimicEyebrowControl brow;
+  brow.ReadParam(entry);
+  brow.Set(false, 25, 2, 1.5f);
+  float out = -1;
+  for (int i = 0; i < 3; ++i) brow.Update(1, &out);
+  EXPECT_EQ(out, 10) << "the end of the first segment";
+  EXPECT_NEAR(brow.lengthDone, 1, 1e-5) << "the distance covered, the overshoot taken off";
+  for (int i = 0; i < 4; ++i) {
+    brow.Update(1, &out);
+    ASSERT_TRUE(std::isfinite(out)) << "update " << i;
+    EXPECT_GE(out, 10);
+    EXPECT_LE(out, 25);
+  }
+  EXPECT_EQ(out, 25);
+}
+
 }  // namespace

@@ -118,6 +118,48 @@ TEST(BufferedRendererGL, FlushesMergeAndTakeTheDeviceOver) {
   for (uint32_t x = 0; x < 10; ++x) EXPECT_TRUE(RendererColourNear(target.At(x, 1), x < 8 ? 0xFFFFFF : 0)) << x;
 }
 
+TEST(BufferedRendererGL, RendererThatStaysCurrentFollowsANewTarget) {
+  gltest::Rig rig;
+  RendererImage first(8, 8), second(8, 8);
+  ASSERT_TRUE(first.ok && second.ok);
+  S3DOpenGLBufferedRenderer renderer(rig.producer);
+  renderer.AttachTargetImage(&first.image, nullptr, nullptr);
+  renderer.FillRectangle(0, 0, 2, 2, 0xFFFFFFFFu, MovenaGL::paintOrderNoCare, 0.0);
+  renderer.Flush();
+  rig.window->Drain();
+  ASSERT_EQ(rig.producer->GetFlushingRenderer(), &renderer);
+  const int64_t changes = rig.producer->GetCounter(MovenaGL::counterContextChanges);
+  renderer.AttachTargetImage(&second.image, nullptr, nullptr);
+  renderer.FillRectangle(4, 4, 2, 2, 0xFFFFFFFFu, MovenaGL::paintOrderNoCare, 0.0);
+  renderer.Flush();
+  rig.window->Drain();
+  EXPECT_EQ(rig.producer->GetCounter(MovenaGL::counterContextChanges), changes) << "no second take-over";
+  renderer.Finish();
+  renderer.DetachTargetImage();
+  EXPECT_TRUE(RendererColourNear(second.At(5, 5), 0xFFFFFF));
+  EXPECT_TRUE(RendererColourNear(second.At(1, 1), 0));
+}
+
+TEST(BufferedRendererGL, StereoPairDrawsIntoTheSelectedEye) {
+  gltest::Rig rig;
+  RendererImage centre(8, 8), right(8, 8), left(8, 8);
+  ASSERT_TRUE(centre.ok && right.ok && left.ok);
+  S3DOpenGLBufferedRenderer renderer(rig.producer);
+  renderer.AttachTargetImage(&centre.image, nullptr, nullptr);
+  MovenaGL::MGLImageObject *eyes[2] = {&right.image, &left.image};
+  MovenaGL::MGLImageObject *depths[2] = {nullptr, nullptr};
+  renderer.SetStereoTargets(true, eyes, depths);
+  renderer.SelectParallaxView(MovenaGL::stereoViewLeft);
+  renderer.FillRectangle(0, 0, 8, 8, 0xFFFFFFFFu, MovenaGL::paintOrderNoCare, 0.0);
+  renderer.Flush();
+  rig.window->Drain();
+  renderer.Finish();
+  renderer.DetachTargetImage();
+  EXPECT_TRUE(RendererColourNear(left.At(4, 4), 0xFFFFFF));
+  EXPECT_TRUE(RendererColourNear(right.At(4, 4), 0));
+  EXPECT_TRUE(RendererColourNear(centre.At(4, 4), 0));
+}
+
 TEST(BufferedRendererGL, FlushOnTheGLThreadWaitsForFinish) {
   gltest::Rig rig;
   RendererImage target(8, 8);

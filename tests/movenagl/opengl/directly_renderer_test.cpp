@@ -321,6 +321,15 @@ TEST(DirectlyRendererGL, FeaturesCapacityAndLiveFog) {
     renderer.SetShadingFlag(MovenaGL::shadingMethodGouraud);
     auto *gouraud = rig.producer->GetDefaultShader(1);
     ASSERT_EQ(renderer.GetCurrentProgram(), gouraud);
+    // The feature value reaches the current program, directly and through a context set.
+    const float value = 2.5f;
+    EXPECT_EQ(renderer.SetOptionalFeature(10, 0, &value, 4), 0);
+    EXPECT_EQ(gouraud->renderState.featureValue, 2.5f);
+    gouraud->renderState.featureValue = 0.0f;
+    MovenaGL::OptionalContextSet set{};
+    set.nOptionMask = 0;
+    EXPECT_EQ(renderer.SetOptionalFeature(6, 0, &set, sizeof(set)), 0);
+    EXPECT_EQ(gouraud->renderState.featureValue, 2.5f);
     renderer.Begin3DRenderer(0);
     const float before = gouraud->GetCachedUniform(MovenaGL::MGLOpenGLDefaultShader::u_rgbFogColor)[0];
     renderer.SetFog(0xFF0000, 10, 20);

@@ -299,11 +299,12 @@ TEST(EffectShaderPixels, DepthBlenderOpacityGrowsWithTheDistanceFromTheFocus) {
 }
 
 TEST(EffectShaderPixels, DelayLightAddsOneLight) {
-  MovenaGL::MGLSmartImage diffusion, depth, normal;
+  MovenaGL::MGLSmartImage diffusion, depth, normal, shine;
   FillEffectImage(diffusion, 0x404040);
   FillEffectImage(depth, 0xC00000);
   FillEffectImage(normal, 0x8080FF);  // along +z, the way the light travels
-  MovenaGL::MGLImageObject *targets[3] = {&diffusion, &diffusion, &normal};
+  FillEffectImage(shine, 0x808080);   // specular strength and reciprocal power 0.5
+  MovenaGL::MGLImageObject *targets[6] = {&diffusion, &diffusion, &normal, &diffusion, &diffusion, &shine};
   gltest::Rig rig;
   auto *light = BSLCast<MovenaGL::MGLOpenGLDelayLightShader>(rig.producer->CreateEffectShader(L"DELAY_LIGHT"));
   ASSERT_NE(light, nullptr);
@@ -315,15 +316,19 @@ TEST(EffectShaderPixels, DelayLightAddsOneLight) {
     const char *name;
     uint32_t type;
     float brightness, angle, gradation;
+    float specular;               // only turns the specular term on
     int centre;                   // grey of the centre pixel
     std::vector<int> corner;      // the corner pixel
   } rows[] = {
       // Point lights: attenuated brightness 9 lights with 2, 2.25 with 1.5, 0.5 with 0.5.
-      {"point, brightness 9", MovenaGL::lightTypePoint, 9.0f, 0, 0, 64, {}},
-      {"point, brightness 2.25", MovenaGL::lightTypePoint, 2.25f, 0, 0, 48, {}},
-      {"point, brightness 0.5", MovenaGL::lightTypePoint, 0.5f, 0, 0, 16, {}},
+      {"point, brightness 9", MovenaGL::lightTypePoint, 9.0f, 0, 0, 0, 64, {}},
+      {"point, brightness 2.25", MovenaGL::lightTypePoint, 2.25f, 0, 0, 0, 48, {}},
+      {"point, brightness 0.5", MovenaGL::lightTypePoint, 0.5f, 0, 0, 0, 16, {}},
+      // The reflected light looks straight back at the eye: the image's strength 0.5 at
+      // brightness 0.5 adds 64, whatever non-zero value turns the term on.
+      {"point, specular on", MovenaGL::lightTypePoint, 0.5f, 0, 0, 7.0f, 80, {}},
       // A spot light without air scattering leaves the pixels outside its cone untouched.
-      {"spot", 6, 9.0f, 0.85f, 0.05f, 32, {10, 20, 30, 40}},
+      {"spot", 6, 9.0f, 0.85f, 0.05f, 0, 32, {10, 20, 30, 40}},
   };
   bool ran = false;
   rig.RunGL([&] {
@@ -338,10 +343,10 @@ TEST(EffectShaderPixels, DelayLightAddsOneLight) {
       entry.fpAngle = row.angle;
       entry.fpGradation = row.gradation;
       light->SetLight(&entry);
-      light->SetReflection(0.5f, 0.0f);
+      light->SetReflection(0.5f, row.specular);
       light->SetAirScattering(0.0f, 1.0f);
       light->SetSamplePerspective(identity);
-      light->SetSourceImages(targets, 3, &depth);
+      light->SetSourceImages(targets, 6, &depth);
       EffectPixelTarget target(keep);
       ASSERT_TRUE(target.complete);
       MovenaGL::S3DMaterial material;

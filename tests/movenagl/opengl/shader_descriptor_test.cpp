@@ -100,6 +100,11 @@ TEST(GaussianWeights5x5, DeviationRows) {
     }
   }
   EXPECT_NEAR(sum, 1.0f, 1e-5f);
+  // The one-dimensional weights are divided by their sum; a reciprocal multiply is an ulp off.
+  mglComputeGaussianWeights5x5(1.0f, kernel);
+  EXPECT_EQ(kernel[1], 1.04719945e-07f);
+  mglComputeGaussianWeights5x5(0.75f, kernel);
+  EXPECT_EQ(kernel[0], 2.94229204e-19f);
   mglComputeGaussianWeights5x5(0.0f, kernel);
   for (int k = 0; k < 25; ++k) EXPECT_EQ(kernel[k], k == 12 ? 1.0f : 0.0f) << k;
 }

@@ -697,6 +697,13 @@ void S3DOpenGLDirectlyRenderer::ApplyProgramStates(int32_t cullMode, int32_t dep
   }
 }
 
+void S3DOpenGLDirectlyRenderer::ApplyFeatureValue() {
+  auto *shader = program_ ? static_cast<MGLOpenGLDefaultShader *>(
+                                program_->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLDefaultShader)))
+                          : nullptr;
+  if (shader != nullptr) shader->renderState.featureValue = contextSet_.reserved;
+}
+
 int32_t S3DOpenGLDirectlyRenderer::SetOptionalFeature(int32_t feature, int32_t param1, const void *data,
                                                       uint64_t size) {
   RestoreSelectedProgram();
@@ -735,10 +742,12 @@ int32_t S3DOpenGLDirectlyRenderer::SetOptionalFeature(int32_t feature, int32_t p
       }
       if (program_ != nullptr) {
         ApplyProgramStates(contextSet_.faceCulling, contextSet_.depthMask, contextSet_.blendOp);
+        ApplyFeatureValue();
       }
       return 0;
     }
     case featureValue10:
+      ApplyFeatureValue();
       return 0;
     default:
       return -1;

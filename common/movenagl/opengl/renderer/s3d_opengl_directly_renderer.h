@@ -118,6 +118,7 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext, private S3DR
   void ReleaseHeldObjects() { DeleteTemporaryObjects(); }
   // Applies the whole 3D state (program, projection, camera, lights, environment, border).
   void ApplyRenderState();
+  void ApplyFeatureValue();
 
   // The first OpenGL context of the process list that is on the calling thread, or null.
   static MGLOpenGLContext *FindRenderThreadDevice();

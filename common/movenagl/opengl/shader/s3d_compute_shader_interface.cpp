@@ -68,10 +68,10 @@ void mglComputeGaussianWeights5x5(float s, float kernel[25]) {
   const float sum = e0 + e1 + e1 + e2 + e2;
   float a0 = 1, a1 = e1, a2 = e2;
   if (sum > 0) {
-    const float inverse = 1.0f / sum;
-    a0 = e0 * inverse;
-    a1 = e1 * inverse;
-    a2 = e2 * inverse;
+    // Divided, not multiplied by a reciprocal: the kernel must match bit for bit.
+    a0 = e0 / sum;
+    a1 = e1 / sum;
+    a2 = e2 / sum;
   }
   const float w[5] = {a2, a1, a0, a1, a2};
   float total = 0;

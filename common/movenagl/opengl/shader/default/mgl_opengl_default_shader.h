@@ -104,6 +104,7 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
     bool noDrawBorder = false;
     uint32_t borderColor = 0;
     float borderThicknessA = 0.0f;
+    float featureValue = 0.0f;  // set through the render context's optional features; no use here yet
     float borderThicknessB = 1.0f;
     int32_t cullMode = 0;   // faceCullingDefault
     int32_t depthMode = 0;  // depthMaskDefault
