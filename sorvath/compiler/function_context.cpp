@@ -32,8 +32,9 @@ bool HoldsObject(const LLocalVar &local) {
 LType LCompiler::ReferenceTypeOf(const LType &type, bool constant) const {
   LType result = type;
   if (type.IsStructure() && m_pVM != nullptr) {
+    // The structure stays const behind its pointer: writes through the pointer are refused.
     LType element = type;
-    element.m_accMod &= ~static_cast<uint32_t>(LType::modConst);
+    if (constant) element.m_accMod |= LType::modConst;
     result = LType(LType::typeObject, type.m_accMod, m_pVM->GetPointerClassAs(element));
   }
   if (constant) result.m_accMod |= LType::modConst;

@@ -788,7 +788,9 @@ class LCompiler : public Object {
   // Storage of a structure or data array becomes the pointer to it (in place).
   std::shared_ptr<LExprValue> DecayToPointer(std::shared_ptr<LExprValue> value);
   // After the word "operator": the function name "operator" + blank + symbol (+ closing).
-  LString ReadOperatorFunctionName(LStringParser &source, bool &ok);
+  // An operand names the token that is no operator as the first text, a scope member as the
+  // second.
+  LString ReadOperatorFunctionName(LStringParser &source, bool &ok, bool tokenFirst = false);
   // The value a name stands for in the open nests and the namespaces, or null.
   // `called` as GetMemberOf takes it, for a member of this.
   std::shared_ptr<LExprValue> GetSymbolAs(const char32_t *name, const std::vector<LNamespace *> *extra,

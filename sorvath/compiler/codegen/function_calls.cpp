@@ -412,6 +412,8 @@ bool LCompiler::ParseCallArguments(LStringParser &source, std::vector<std::share
     out.push_back(std::move(value));
     if (source.CheckNextChars(U",") != 0) {
       source.SkipIndex(1);
+      // A comma may end the list: (a,) passes one argument.
+      if (!source.SkipSpace() || source.CheckNextChars(closing) != 0) return true;
       continue;
     }
     return source.CheckNextChars(closing) != 0;

@@ -18,7 +18,7 @@ using namespace codegen_errors;
 
 namespace {
 
-constexpr uint32_t kSyntax = 31;
+constexpr uint32_t kReservedWordSyntax = 32;
 constexpr uint32_t kCompileFailed = 35;
 constexpr uint32_t kNotAClassAfterInstanceOf = 34;
 constexpr uint32_t kNotAFunctionAfterMemberPointer = 53;
@@ -294,7 +294,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
                                                                  : LExprValue::MakeVoid();
       } else if (word == kWordOperator) {
         bool ok = false;
-        const LString name = ReadOperatorFunctionName(source, ok);
+        const LString name = ReadOperatorFunctionName(source, ok, true);
         if (!ok && m_nPendingError != 0) return LExprValue::MakeVoid();
         value = GetSymbolAs(name.c_str(), extra);
         if (!value) {
@@ -302,8 +302,8 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
           return LExprValue::MakeVoid();
         }
       } else if (word >= 0) {
-        // Other words begin declarations or compile with the names of classes.
-        OnError(kSyntax, token.c_str(), nullptr);
+        // Other words (void and auto among them) begin no operand.
+        OnError(kReservedWordSyntax, token.c_str(), nullptr);
         return LExprValue::MakeVoid();
       } else {
         value = kind == LStringParser::tokenWord

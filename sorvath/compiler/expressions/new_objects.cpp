@@ -115,7 +115,7 @@ void LCompiler::ParseTypeSuffix(LStringParser &source, LType &type) {
     if (element == nullptr) element = m_pVM->m_pObjectClass;
     type = LType(LType::typeObject, 0, m_pVM->GetArrayClassAs(element));
     if (source.CheckNextChars(U"]") == 0) {
-      if (source.SkipSpace()) OnError(kBracketUnmatched, nullptr, nullptr);
+      OnError(kBracketUnmatched, nullptr, nullptr);
       return;
     }
     source.SkipIndex(1);

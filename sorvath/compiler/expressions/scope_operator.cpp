@@ -38,7 +38,7 @@ std::shared_ptr<LExprValue> LCompiler::MakeNamespaceValue(LNamespace *ns) {
   return value;
 }
 
-LString LCompiler::ReadOperatorFunctionName(LStringParser &source, bool &ok) {
+LString LCompiler::ReadOperatorFunctionName(LStringParser &source, bool &ok, bool tokenFirst) {
   ok = false;
   LString name(U"operator");
   const uint64_t remembered = source.m_index;
@@ -46,7 +46,11 @@ LString LCompiler::ReadOperatorFunctionName(LStringParser &source, bool &ok) {
   source.NextToken(token);
   const int32_t op = FindOperatorIndex(token.c_str());
   if (op < 0) {
-    OnError(kNotAnOperator, nullptr, token.c_str());
+    if (tokenFirst) {
+      OnError(kNotAnOperator, token.c_str(), nullptr);
+    } else {
+      OnError(kNotAnOperator, nullptr, token.c_str());
+    }
     source.m_index = remembered;
     return name;
   }

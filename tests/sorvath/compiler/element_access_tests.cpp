@@ -170,7 +170,7 @@ TEST_F(SorvathElementAccess, NewMakesAPointerOverABufferOfTheElements) {
     int code;
   };
   const Row rows[] = {{U"new int[-1]", 68}, {U"new byte[-1]", 68}, {U"new int[2.0]", 68}, {U"new int[1", 61},
-                      {U"new long[9223372036854775807]", 68}};
+                      {U"new long[9223372036854775807]", 68}, {U"new String[", 61}, {U"new String[][", 61}};
   for (const Row &row : rows) {
     Reset();
     Declare();

@@ -157,7 +157,7 @@ TEST_F(SorvathFunctionCalls, ScopesAndOperatorNamesThatDoNotResolveAreReported) 
       {U"7::join", {33, 0}},
       {U"::nothing", {51, 0, U"nothing"}},
       {U"::7", {51, 0, U"7"}},
-      {U"operator foo", {48, 0, U"", U"foo"}},
+      {U"operator foo", {48, 0, U"foo"}},
       {U"operator .", {50, 0, U"."}},
       {U"operator [", {66, 0, U"[", U"]"}},
       {U"operator +", {56, 0, U"", U"operator +"}},

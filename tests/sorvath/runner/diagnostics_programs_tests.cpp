@@ -60,3 +60,27 @@ TEST(SorvathDiagnosticPrograms, ManyErrorsAreCappedAndFoundInLinearTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// An operand that begins with a reserved word no operand takes is told as such, and an
+// operator name that is no operator names the token first.
+TEST(SorvathDiagnosticPrograms, OperandWordsThatBeginNoOperandAreNamed) {
+  struct Row {
+    const char *program;
+    const char *error;
+  } rows[] = {
+      {"long a = 1 + void;", "script.sv(1:17):error: 'void' : 予約語の構文エラーです\n"},
+      {"long a = 1 + auto;", "script.sv(1:17):error: 'auto' : 予約語の構文エラーです\n"},
+      {"auto f = operator foo;", "script.sv(1:21):error: 'foo' : 有効な演算子ではありません\n"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.program);
+    const auto ran = RunScript(row.program);
+    EXPECT_EQ(ran.exitCode, 1);
+    ASSERT_FALSE(ran.errors.empty());
+    EXPECT_EQ(ran.errors[0], row.error);
+  }
+}
+
+}  // namespace
