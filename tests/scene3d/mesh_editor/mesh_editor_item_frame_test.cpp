@@ -16,8 +16,10 @@
 #include "scene3d/mesh_modifiers/baked/s3d_baked_mesh_controller.h"
 #include "scene3d/scene/collision/s3d_collision.h"
 #include "scene3d/scene/collision/s3d_collision_object.h"
+#include "scene3d/scene/s3d_scene.h"
 #include "tests/movenagl/render/recording_context.h"
 #include "tests/scene3d/mesh_editor/mesh_editor_item_support.h"
+#include "tests/support/stub_render_device.h"
 
 namespace {
 
@@ -324,6 +326,63 @@ TEST_F(MeshEditorItemFrame, EachDrawnSlotIsOneCallPerInstanceListAndSortingWitho
   item->OnDraw(nullptr, &sorted, 0);
   ASSERT_EQ(sorted.calls.size(), 2u);
   EXPECT_EQ(sorted.calls[0].count, 2u);
+}
+
+TEST_F(MeshEditorItemFrame, StaticInstancesComeBeforeTheSuppliedOnesInEachDrawAndInTheCollision) {
+  composer->GetResourceAssets().materialLibrary.AddMaterial(L"plain", new MovenaGL::S3DMaterial);
+  Item *item = Compose("<material0 value=\"plain\"/>");
+  ASSERT_NE(item, nullptr);
+  AddGrid(*item->GetMeshEditor(), 2, 2);
+  item->SetBooleanValue(Item::indexEnableColliderAll, true);
+  SetInstances(*item, {{At(1), {0xFFFFFFFF, 0}}, {At(2), {0xFFFFFFFF, 0}}});
+  item->PrepareInScene(nullptr);
+  const float particle[4] = {7, 0, 0, 1};
+  item->AddParticleSprites(1, particle, nullptr, nullptr, nullptr, nullptr, nullptr);
+
+  Draws draws;
+  item->OnDraw(nullptr, &draws, 0);
+  ASSERT_EQ(draws.calls.size(), 2u) << "one call per instance list";
+  EXPECT_EQ(draws.calls[0].count, 2u);
+  EXPECT_EQ(draws.calls[0].firstX, 1);
+  EXPECT_EQ(draws.calls[1].count, 1u);
+  EXPECT_EQ(draws.calls[1].firstX, 7);
+
+  MovenaGL::S3DCollision scene;
+  item->OnPreRender(nullptr, &scene);
+  std::vector<uint64_t> indices;
+  for (uint64_t i = 0; i < scene.GetObjectCount(); ++i) indices.push_back(scene.GetObjectAt(i)->userValue);
+  EXPECT_EQ(indices, (std::vector<uint64_t>{0, 1, 2})) << "supplied instances number on after the statics";
+}
+
+// Notes the buffers committed to it.
+class CommitDevice : public test_support::StubRenderDevice {
+ public:
+  std::vector<std::pair<const void *, int64_t>> buffers;
+  int32_t CommitVertexBuffer(MovenaGL::S3DVertexBufferInterface *buffer, int64_t value) override {
+    buffers.emplace_back(buffer, value);
+    return 0;
+  }
+};
+
+TEST_F(MeshEditorItemFrame, AFrozenItemBuildsAndCommitsItsFilledBuffersWhileResourcesAreCollected) {
+  Item *item = Compose();
+  ASSERT_NE(item, nullptr);
+  AddGrid(*item->GetMeshEditor(), 2, 2, L"a", 1);
+  CommitDevice device;
+  composition->PrepareToRender(&device, nullptr, 0);
+  EXPECT_EQ(item->GetSlotBuffer(1)->GetMeshCount(), 0u) << "not frozen: built later, in the frame";
+
+  item->SetBooleanValue(Item::indexFreezeMesh, true);
+  composition->PrepareToRender(&device, nullptr, 0);
+  EXPECT_EQ(item->GetSlotBuffer(1)->GetMeshCount(), 0u) << "no scene shows the composition";
+  EXPECT_TRUE(device.buffers.empty());
+
+  MovenaGL::S3DScene shown;
+  composition->PrepareToRender(&device, &shown, 0);
+  EXPECT_EQ(item->GetSlotBuffer(1)->GetMeshCount(), 1u);
+  ASSERT_EQ(device.buffers.size(), 1u) << "empty slots are not committed";
+  EXPECT_EQ(device.buffers[0].first, static_cast<const void *>(item->GetSlotBuffer(1)));
+  EXPECT_EQ(device.buffers[0].second, 10);
 }
 
 TEST_F(MeshEditorItemFrame, BonesMoveWeightedVerticesToTheMeanOfTheirBonesAndLeaveUnweightedOnes) {
