@@ -13,6 +13,7 @@
 #include "common/movenagl/render/material/s3d_material.h"
 #include "scene3d/items/instancing/s3d_instance_record.h"
 #include "scene3d/items/instancing/s3d_instancing_interfaces.h"
+#include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
 #include "scene3d/mesh_modifiers/baked/s3d_baked_mesh_controller.h"
 #include "scene3d/scene/collision/s3d_collision.h"
 #include "scene3d/scene/collision/s3d_collision_object.h"
@@ -76,6 +77,26 @@ class Shifter : public Item::MeshController {
   bool sawSource = false;
 };
 BSL_IMPLEMENT_RUNTIME_CLASS(Shifter, "Shifter", Item::MeshController)
+
+// A mesh-buffer controller that builds a 3 x 2 grid into the buffer of slot 2.
+class GridBuilder : public MovenaGL::S3DMeshBufferItemSerializer::MeshController {
+  BSL_DECLARE_RUNTIME_CLASS(GridBuilder)
+
+ public:
+  GridBuilder() : MeshController(L"grid_builder") {}
+  void BuildMesh(MovenaGL::S3DScene *, S3DSceneComposer::ItemCommonSerializer *,
+                 MovenaGL::S3DVertexBufferInterface *const *buffers, uint32_t count) override {
+    ++calls;
+    if (count != 4) return;
+    S3DMeshEditor grid;
+    AddGrid(grid, 3, 2, L"g", 2, 0, 50);
+    MovenaGL::S3DMaterial *const materials[4] = {};
+    uint64_t counts[4] = {};
+    grid.BuildLayerMeshes(buffers, materials, counts, S3DMeshEditor::BuildOptions{}, 0);
+  }
+  int calls = 0;
+};
+BSL_IMPLEMENT_RUNTIME_CLASS(GridBuilder, "GridBuilder", MovenaGL::S3DMeshBufferItemSerializer::MeshController)
 
 class Draws : public render_test::RecordingContext {
  public:
@@ -184,6 +205,24 @@ TEST_F(MeshEditorItemFrame, TheLastEnabledBakedMeshStartsTheChain) {
   item.RebuildRenderMesh(nullptr);
   EXPECT_EQ(before->seenVertices, (std::vector<uint32_t>{4}));
   EXPECT_EQ(after->seenVertices, (std::vector<uint32_t>{0, 4}));
+}
+
+TEST_F(MeshEditorItemFrame, AMeshBufferControllerAddsItsBuffersAsPatchesOfTheirSlot) {
+  Item item;
+  AddGrid(*item.GetMeshEditor(), 2, 2);
+  auto *builder = new GridBuilder;
+  item.AddController(builder);
+  item.RebuildRenderMesh(nullptr);
+  EXPECT_EQ(builder->calls, 1);
+  EXPECT_EQ(BuiltX(*item.GetSlotBuffer(0)).size(), 4u);
+  const std::vector<float> added = BuiltX(*item.GetSlotBuffer(2));
+  ASSERT_EQ(added.size(), 6u) << "the built grid became a patch of slot 2";
+  EXPECT_EQ(*std::min_element(added.begin(), added.end()), 50);
+  EXPECT_EQ(item.GetMeshEditor()->GetPatchCount(), 1u) << "the item's own mesh stays";
+  EXPECT_TRUE(item.IsRebuildRequested());
+  item.RebuildRenderMesh(nullptr);
+  EXPECT_EQ(builder->calls, 2) << "built again on every rebuild";
+  EXPECT_EQ(BuiltX(*item.GetSlotBuffer(2)).size(), 6u);
 }
 
 TEST_F(MeshEditorItemFrame, DividingAheadGivesTheControllersTheFinerMeshOtherwiseTheBuildDivides) {
