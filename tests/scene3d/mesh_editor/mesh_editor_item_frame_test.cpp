@@ -45,7 +45,7 @@ void SetInstances(Item &item, const std::vector<MovenaGL::S3DInstanceRecord> &re
 }
 
 // The positions of every vertex of the buffer's meshes, in order.
-std::vector<float> BuiltX(MovenaGL::S3DVertexBuffer &buffer, int axis = 0) {
+std::vector<float> BuiltX(MovenaGL::S3DVertexBufferInterface &buffer, int axis = 0) {
   std::vector<float> out;
   for (uint64_t m = 0; m < buffer.GetMeshCount(); ++m) {
     MovenaGL::MeshInfo info{};
@@ -281,6 +281,22 @@ TEST_F(MeshEditorItemFrame, CollidersComeFromFlaggedPatchesOrAllAndSlotFourIsLef
   EXPECT_EQ(item.GetColliderCount(0), 1u);
   EXPECT_EQ(item.GetColliderCount(1), 1u);
   EXPECT_EQ(item.GetColliderCount(2) + item.GetColliderCount(3), 0u) << "slot 4 does not collide";
+}
+
+TEST_F(MeshEditorItemFrame, CollidersAreDividedByTheirOwnCountsUnlessTheMeshIsDividedAhead) {
+  Item item;
+  AddGrid(*item.GetMeshEditor(), 3, 3);
+  item.SetBooleanValue(Item::indexEnableColliderAll, true);
+  item.RebuildRenderMesh(nullptr);
+  const size_t plain = BuiltX(*item.GetLayerCollision(0)).size();
+  EXPECT_EQ(plain, 9u);
+  item.SetIntegerValue(Item::indexColDivHorz, 2);
+  item.RebuildColliders(*item.GetMeshEditor());
+  EXPECT_GT(BuiltX(*item.GetLayerCollision(0)).size(), plain) << "divided for the collision";
+  EXPECT_EQ(BuiltX(*item.GetSlotBuffer(0)).size(), plain) << "the drawn mesh is not";
+  item.SetBooleanValue(Item::indexDivAhead, true);
+  item.RebuildColliders(*item.GetMeshEditor());
+  EXPECT_EQ(BuiltX(*item.GetLayerCollision(0)).size(), plain) << "a mesh divided ahead is not divided again";
 }
 
 TEST_F(MeshEditorItemFrame, InstancesBelowTheAlphaThresholdDoNotCollide) {
