@@ -149,6 +149,19 @@ TEST_F(MeshEditorItemFrame, AnUnchangedItemWithoutControllersIsNotRebuiltAndAnEd
   item.RebuildRenderMesh(nullptr);
   EXPECT_EQ(buffer.GetMeshCount(), 1u);
 
+  // Frozen: the slot's meshes are merged into one list.
+  Item two, merged;
+  for (Item *each : {&two, &merged}) {
+    AddGrid(*each->GetMeshEditor(), 2, 2, L"a");
+    AddGrid(*each->GetMeshEditor(), 2, 2, L"b", 0, 0, 5);
+  }
+  merged.SetBooleanValue(Item::indexFreezeMesh, true);
+  two.RebuildRenderMesh(nullptr);
+  merged.RebuildRenderMesh(nullptr);
+  EXPECT_EQ(two.GetSlotBuffer(0)->GetMeshCount(), 2u);
+  EXPECT_EQ(merged.GetSlotBuffer(0)->GetMeshCount(), 1u);
+  EXPECT_EQ(BuiltX(*merged.GetSlotBuffer(0)), BuiltX(*two.GetSlotBuffer(0)));
+
   // Frozen: built once, then left as built until unfrozen.
   item.SetBooleanValue(Item::indexFreezeMesh, true);
   item.GetMeshEditor()->MarkEdited();
