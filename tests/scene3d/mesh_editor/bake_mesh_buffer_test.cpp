@@ -100,6 +100,31 @@ TEST_F(BakeMeshBuffer, ASlotDrawnWithTwoMaterialsAddsNoMesh) {
   EXPECT_EQ(model.GetMeshRecord(0)->material, model.materialLibrary.GetMaterialAs(L"@default_material"));
 }
 
+TEST_F(BakeMeshBuffer, AMissingMaterialFailsAStrictBakeAndFallsBackOtherwise) {
+  struct Row {
+    const char *name;
+    uint32_t flags;
+    int32_t result;
+  } rows[] = {{"strict", BakeFlag::kWithoutBone | BakeFlag::kStrict, 1}, {"lenient", BakeFlag::kWithoutBone, 0}};
+  for (const Row &row : rows) {
+    composition = Build("<mesh_buffer id=\"b\"><material value=\"missing\"/></mesh_buffer>");
+    ASSERT_NE(composition, nullptr);
+    ASSERT_NE(Item(L"b"), nullptr);
+    auto *drawing = new DrawingController;
+    Item(L"b")->AddController(drawing);
+    S3DModelBuffer target;
+    params.flags = row.flags;
+    EXPECT_EQ(BakeCompositionToModel(target, *composition, *composition, params), row.result) << row.name;
+    if (row.result != 0) {
+      EXPECT_EQ(drawing->calls, 0) << "nothing is drawn before the failure";
+      continue;
+    }
+    EXPECT_EQ(GroupNames(target), (std::vector<std::string>{"b"}));
+    ASSERT_EQ(target.GetMeshRecordCount(), 1u);
+    EXPECT_EQ(target.GetMeshRecord(0)->material, target.materialLibrary.GetMaterialAs(L"@default_material"));
+  }
+}
+
 TEST_F(BakeMeshBuffer, AnIndirectBuilderDrawsWithItsOwnControllersUnderItsName) {
   auto *library = &composer->GetResourceAssets().materialLibrary;
   library->AddMaterial(L"bark", new S3DMaterial);
