@@ -124,7 +124,7 @@ TEST(BooleanMeshEditor, CutKeepsOnlyThePartOutsideTheOtherOperand) {
 // Operands that do not cross are judged by their probes alone.
 // An edge's end is marked by its last crossing: leaving the other operand marks it outside
 // even over an earlier inside mark; entering marks it inside only when it has no mark yet.
-TEST(BooleanMeshEditor, AnEdgeThatLeavesTheOtherOperandMarksItsEndOutsideOverAnInsideMark) {
+TEST(BooleanMeshEditor, CrossingsMarkAnEdgesEndsAndProbesMarkVerticesNoEdgeCrosses) {
   S3DMeshEditor dst, src;
   AddSolid(dst, Box({0, 0, 0}, {2, 2, 2}));
   AddSolid(src, Box({1, 1, 1}, {3, 3, 3}));
@@ -177,6 +177,17 @@ TEST(BooleanMeshEditor, AnEdgeThatLeavesTheOtherOperandMarksItsEndOutsideOverAnI
   engine.IntersectEdges(b, through, low, wide);
   S3DBooleanMeshEditor::MeshWorkBuffer &crossed = *through.buffers[0];
   for (uint64_t v = 0; v < crossed.merged.vertexCount; ++v) EXPECT_EQ(crossed.sides[v], 1) << v;
+
+  // A box apart from the second: no edge crosses, so each vertex is marked by its probes, the
+  // last one too, which starts none of the edges.
+  S3DMeshEditor far;
+  AddSolid(far, Box({5, 5, 5}, {6, 6, 6}));
+  Set apart;
+  ASSERT_TRUE(engine.BuildOperand(apart, far, options, S3DMeshEditor::kSelectNotLeftOut, materials));
+  const float around[3] = {6, 6, 6};
+  engine.IntersectEdges(b, apart, low, around);
+  S3DBooleanMeshEditor::MeshWorkBuffer &alone = *apart.buffers[0];
+  for (uint64_t v = 0; v < alone.merged.vertexCount; ++v) EXPECT_EQ(alone.sides[v], 1) << v;
 }
 
 TEST(BooleanMeshEditor, OperandsThatDoNotCrossAreKeptOrDroppedWhole) {
