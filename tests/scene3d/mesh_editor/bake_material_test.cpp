@@ -7,6 +7,7 @@
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/render/material/s3d_material.h"
 #include "scene3d/mesh_editor/baker/s3d_bake_material_conversion.h"
+#include "tests/scene3d/items/items_test_support.h"
 #include "tests/scene3d/scene_frame_support.h"
 
 namespace {
@@ -128,6 +129,28 @@ TEST_F(BakeMaterial, SharingOptionsAddTheSourceObjectsThemselves) {
   EXPECT_EQ(copy->GetTexture(0), image);
   S3DMaterial *shared = Convert(source, L"shared", BakeFlag::kShareMaterials);
   EXPECT_EQ(shared, &source);
+}
+
+// An unnamed texture that the scene holds as an asset takes the asset's id.
+class BakeMaterialInComposition : public items_test::ComposedItems {};
+
+TEST_F(BakeMaterialInComposition, AnUnnamedTextureTakesTheIdOfTheAssetHoldingIt) {
+  auto *image = new MGLImage;
+  scene_test::MakeImage(*image, 4, 4);
+  composer->GetResourceAssets().SetResource(
+      L"bark_asset", new S3DSceneComposer::ResourceContainer(new SSystem::SSmartObject(static_cast<BSLObject *>(image)),
+                                                            L"image", nullptr, nullptr, nullptr));
+  std::unique_ptr<S3DSceneComposer::Composition> composition = Build("");
+  ASSERT_NE(composition, nullptr);
+  S3DMaterial source;
+  source.SetTexture(image, 1, 1, nullptr, 1, 0);
+  S3DModelBuffer model;
+  BakeTextureMap textures;
+  S3DMaterial *converted = ConvertMaterial(model, composition.get(), textures, source, L"wall", 0);
+  ASSERT_NE(converted, nullptr);
+  const wchar_t *id = const_cast<SSystem::SString &>(converted->GetFrontSurface().layers[1].name).GetWideCharArray();
+  EXPECT_EQ(std::wstring(id != nullptr ? id : L""), L"bark_asset");
+  EXPECT_EQ(model.textureLibrary.GetTextureCount(), 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "scene3d/items/meshes/buffer/s3d_indirect_mesh_builder_serializer.h"
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
 #include "scene3d/mesh_editor/baker/s3d_composition_baker.h"
+#include "scene3d/model/s3d_model_bone_space.h"
 #include "scene3d/mesh_editor/baker/s3d_mesh_buffer_bake.h"
 #include "tests/scene3d/items/items_test_support.h"
 
@@ -98,6 +99,56 @@ TEST_F(BakeMeshBuffer, ASlotDrawnWithTwoMaterialsAddsNoMesh) {
   EXPECT_EQ(GroupNames(model), (std::vector<std::string>{"b.0"}));
   ASSERT_EQ(model.GetMeshRecordCount(), 1u);
   EXPECT_EQ(model.GetMeshRecord(0)->material, model.materialLibrary.GetMaterialAs(L"@default_material"));
+}
+
+TEST_F(BakeMeshBuffer, AMissingMaterialFailsAStrictBakeAndFallsBackOtherwise) {
+  struct Row {
+    const char *name;
+    uint32_t flags;
+    int32_t result;
+  } rows[] = {{"strict", BakeFlag::kWithoutBone | BakeFlag::kStrict, 1}, {"lenient", BakeFlag::kWithoutBone, 0}};
+  for (const Row &row : rows) {
+    composition = Build("<mesh_buffer id=\"b\"><material value=\"missing\"/></mesh_buffer>");
+    ASSERT_NE(composition, nullptr);
+    ASSERT_NE(Item(L"b"), nullptr);
+    auto *drawing = new DrawingController;
+    Item(L"b")->AddController(drawing);
+    S3DModelBuffer target;
+    params.flags = row.flags;
+    EXPECT_EQ(BakeCompositionToModel(target, *composition, *composition, params), row.result) << row.name;
+    if (row.result != 0) {
+      EXPECT_EQ(drawing->calls, 0) << "nothing is drawn before the failure";
+      continue;
+    }
+    EXPECT_EQ(GroupNames(target), (std::vector<std::string>{"b"}));
+    ASSERT_EQ(target.GetMeshRecordCount(), 1u);
+    EXPECT_EQ(target.GetMeshRecord(0)->material, target.materialLibrary.GetMaterialAs(L"@default_material"));
+  }
+}
+
+TEST_F(BakeMeshBuffer, AnItemUnderABoneRidesOnItWithEveryWeightOneUnlessBakedWithoutBones) {
+  for (uint32_t flags : {0u, uint32_t{BakeFlag::kWithoutBone}}) {
+    composition = Build("<space id=\"arm\"><position value=\"0 3 0\"/><children>"
+                        "<mesh_buffer id=\"b\"/></children></space>");
+    ASSERT_NE(composition, nullptr);
+    Item(L"b")->AddController(new DrawingController);
+    S3DModelBuffer target;
+    params.flags = flags;
+    ASSERT_EQ(BakeCompositionToModel(target, *composition, *composition, params), 0) << flags;
+    ASSERT_EQ(target.GetMeshRecordCount(), 1u) << flags;
+    S3DModelBoneSpace *arm = target.FindBone(L"arm");
+    if (flags != 0) {
+      EXPECT_EQ(arm, nullptr);
+      continue;
+    }
+    ASSERT_NE(arm, nullptr);
+    ASSERT_EQ(arm->meshBindings.size(), 1u);
+    EXPECT_EQ(arm->meshBindings[0].mesh, 0u);
+    const S3DModelMeshRecord *mesh = target.GetMeshRecord(0);
+    ASSERT_EQ(mesh->vertexCount, 3u);
+    for (uint64_t v = 0; v < mesh->vertexCount; ++v)
+      EXPECT_FLOAT_EQ(arm->weightMap.GetValue(static_cast<uint64_t>(mesh->positionIndex) + v), 1.0f) << v;
+  }
 }
 
 TEST_F(BakeMeshBuffer, AnIndirectBuilderDrawsWithItsOwnControllersUnderItsName) {

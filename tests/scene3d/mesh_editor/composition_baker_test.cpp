@@ -438,6 +438,29 @@ TEST_F(BakeComposition, AMarkerUnderABoneIsPlacedFromTheBoneAndNamesIt) {
   EXPECT_EQ(Name(tip->referenceBone), "arm");
 }
 
+TEST_F(BakeComposition, AMarkerTakesItsSpacesFrameThenTheBakeMatrixAndPhysicsMaterialsFillThePalette) {
+  // The space is turned a quarter about z and raised by 5; the bake stretches x by 3.
+  ASSERT_TRUE(Make("<space id=\"turn\"><position value=\"0 5 0\"/><rotation value=\"0 -1 0 1 0 0 0 0 1\"/><children>"
+                   "<marker id=\"m\"><marker_type value=\"position\"/><position value=\"1 0 0\"/><direction value=\"0 2 0\"/>"
+                   "<zoom value=\"2 1 1\"/></marker></children></space>"
+                   "<bone_phys_material id=\"cloth\"><hardness value=\"0.25\"/></bone_phys_material>"
+                   "<bone_phys_material><hardness value=\"0.5\"/></bone_phys_material>"));
+  params.matrix[0] = 3;
+  ASSERT_EQ(Bake(), 0);
+  S3DModelData::MarkerInfo *marker = model.FindMarker(L"m");
+  ASSERT_NE(marker, nullptr);
+  const float got[9] = {marker->x, marker->y, marker->z, marker->dx, marker->dy, marker->dz,
+                        marker->sx, marker->sy, marker->sz};
+  const float want[9] = {0, 6, 0, -1, 0, 0, -3, 2, 1};
+  for (int k = 0; k < 9; ++k) EXPECT_NEAR(got[k], want[k], 1e-5) << k;
+  EXPECT_TRUE(marker->referenceBone.IsEmpty()) << "a plain space holding a marker is no bone";
+
+  ASSERT_EQ(model.physMaterialPalette.GetCount(), 1u) << "a material without an id is left out";
+  const auto *entry = model.physMaterialPalette.FindEntry(L"cloth");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_DOUBLE_EQ(entry->object->hardness, 0.25);
+}
+
 TEST_F(BakeComposition, TwoMarkersOfOneIdAreBothKept) {
   // The loader numbers a repeated id; the second is renamed afterwards so that both carry one.
   ASSERT_TRUE(Make("<marker id=\"k\"><position value=\"1 0 0\"/></marker>"

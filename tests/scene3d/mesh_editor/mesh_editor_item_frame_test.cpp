@@ -13,11 +13,14 @@
 #include "common/movenagl/render/material/s3d_material.h"
 #include "scene3d/items/instancing/s3d_instance_record.h"
 #include "scene3d/items/instancing/s3d_instancing_interfaces.h"
+#include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
 #include "scene3d/mesh_modifiers/baked/s3d_baked_mesh_controller.h"
 #include "scene3d/scene/collision/s3d_collision.h"
 #include "scene3d/scene/collision/s3d_collision_object.h"
+#include "scene3d/scene/s3d_scene.h"
 #include "tests/movenagl/render/recording_context.h"
 #include "tests/scene3d/mesh_editor/mesh_editor_item_support.h"
+#include "tests/support/stub_render_device.h"
 
 namespace {
 
@@ -42,7 +45,7 @@ void SetInstances(Item &item, const std::vector<MovenaGL::S3DInstanceRecord> &re
 }
 
 // The positions of every vertex of the buffer's meshes, in order.
-std::vector<float> BuiltX(MovenaGL::S3DVertexBuffer &buffer, int axis = 0) {
+std::vector<float> BuiltX(MovenaGL::S3DVertexBufferInterface &buffer, int axis = 0) {
   std::vector<float> out;
   for (uint64_t m = 0; m < buffer.GetMeshCount(); ++m) {
     MovenaGL::MeshInfo info{};
@@ -74,6 +77,26 @@ class Shifter : public Item::MeshController {
   bool sawSource = false;
 };
 BSL_IMPLEMENT_RUNTIME_CLASS(Shifter, "Shifter", Item::MeshController)
+
+// A mesh-buffer controller that builds a 3 x 2 grid into the buffer of slot 2.
+class GridBuilder : public MovenaGL::S3DMeshBufferItemSerializer::MeshController {
+  BSL_DECLARE_RUNTIME_CLASS(GridBuilder)
+
+ public:
+  GridBuilder() : MeshController(L"grid_builder") {}
+  void BuildMesh(MovenaGL::S3DScene *, S3DSceneComposer::ItemCommonSerializer *,
+                 MovenaGL::S3DVertexBufferInterface *const *buffers, uint32_t count) override {
+    ++calls;
+    if (count != 4) return;
+    S3DMeshEditor grid;
+    AddGrid(grid, 3, 2, L"g", 2, 0, 50);
+    MovenaGL::S3DMaterial *const materials[4] = {};
+    uint64_t counts[4] = {};
+    grid.BuildLayerMeshes(buffers, materials, counts, S3DMeshEditor::BuildOptions{}, 0);
+  }
+  int calls = 0;
+};
+BSL_IMPLEMENT_RUNTIME_CLASS(GridBuilder, "GridBuilder", MovenaGL::S3DMeshBufferItemSerializer::MeshController)
 
 class Draws : public render_test::RecordingContext {
  public:
@@ -125,6 +148,19 @@ TEST_F(MeshEditorItemFrame, AnUnchangedItemWithoutControllersIsNotRebuiltAndAnEd
   item.GetMeshEditor()->MarkEdited();
   item.RebuildRenderMesh(nullptr);
   EXPECT_EQ(buffer.GetMeshCount(), 1u);
+
+  // Frozen: the slot's meshes are merged into one list.
+  Item two, merged;
+  for (Item *each : {&two, &merged}) {
+    AddGrid(*each->GetMeshEditor(), 2, 2, L"a");
+    AddGrid(*each->GetMeshEditor(), 2, 2, L"b", 0, 0, 5);
+  }
+  merged.SetBooleanValue(Item::indexFreezeMesh, true);
+  two.RebuildRenderMesh(nullptr);
+  merged.RebuildRenderMesh(nullptr);
+  EXPECT_EQ(two.GetSlotBuffer(0)->GetMeshCount(), 2u);
+  EXPECT_EQ(merged.GetSlotBuffer(0)->GetMeshCount(), 1u);
+  EXPECT_EQ(BuiltX(*merged.GetSlotBuffer(0)), BuiltX(*two.GetSlotBuffer(0)));
 
   // Frozen: built once, then left as built until unfrozen.
   item.SetBooleanValue(Item::indexFreezeMesh, true);
@@ -184,6 +220,24 @@ TEST_F(MeshEditorItemFrame, TheLastEnabledBakedMeshStartsTheChain) {
   EXPECT_EQ(after->seenVertices, (std::vector<uint32_t>{0, 4}));
 }
 
+TEST_F(MeshEditorItemFrame, AMeshBufferControllerAddsItsBuffersAsPatchesOfTheirSlot) {
+  Item item;
+  AddGrid(*item.GetMeshEditor(), 2, 2);
+  auto *builder = new GridBuilder;
+  item.AddController(builder);
+  item.RebuildRenderMesh(nullptr);
+  EXPECT_EQ(builder->calls, 1);
+  EXPECT_EQ(BuiltX(*item.GetSlotBuffer(0)).size(), 4u);
+  const std::vector<float> added = BuiltX(*item.GetSlotBuffer(2));
+  ASSERT_EQ(added.size(), 6u) << "the built grid became a patch of slot 2";
+  EXPECT_EQ(*std::min_element(added.begin(), added.end()), 50);
+  EXPECT_EQ(item.GetMeshEditor()->GetPatchCount(), 1u) << "the item's own mesh stays";
+  EXPECT_TRUE(item.IsRebuildRequested());
+  item.RebuildRenderMesh(nullptr);
+  EXPECT_EQ(builder->calls, 2) << "built again on every rebuild";
+  EXPECT_EQ(BuiltX(*item.GetSlotBuffer(2)).size(), 6u);
+}
+
 TEST_F(MeshEditorItemFrame, DividingAheadGivesTheControllersTheFinerMeshOtherwiseTheBuildDivides) {
   struct Row {
     const char *name;
@@ -240,6 +294,22 @@ TEST_F(MeshEditorItemFrame, CollidersComeFromFlaggedPatchesOrAllAndSlotFourIsLef
   EXPECT_EQ(item.GetColliderCount(0), 1u);
   EXPECT_EQ(item.GetColliderCount(1), 1u);
   EXPECT_EQ(item.GetColliderCount(2) + item.GetColliderCount(3), 0u) << "slot 4 does not collide";
+}
+
+TEST_F(MeshEditorItemFrame, CollidersAreDividedByTheirOwnCountsUnlessTheMeshIsDividedAhead) {
+  Item item;
+  AddGrid(*item.GetMeshEditor(), 3, 3);
+  item.SetBooleanValue(Item::indexEnableColliderAll, true);
+  item.RebuildRenderMesh(nullptr);
+  const size_t plain = BuiltX(*item.GetLayerCollision(0)).size();
+  EXPECT_EQ(plain, 9u);
+  item.SetIntegerValue(Item::indexColDivHorz, 2);
+  item.RebuildColliders(*item.GetMeshEditor());
+  EXPECT_GT(BuiltX(*item.GetLayerCollision(0)).size(), plain) << "divided for the collision";
+  EXPECT_EQ(BuiltX(*item.GetSlotBuffer(0)).size(), plain) << "the drawn mesh is not";
+  item.SetBooleanValue(Item::indexDivAhead, true);
+  item.RebuildColliders(*item.GetMeshEditor());
+  EXPECT_EQ(BuiltX(*item.GetLayerCollision(0)).size(), plain) << "a mesh divided ahead is not divided again";
 }
 
 TEST_F(MeshEditorItemFrame, InstancesBelowTheAlphaThresholdDoNotCollide) {
@@ -324,6 +394,63 @@ TEST_F(MeshEditorItemFrame, EachDrawnSlotIsOneCallPerInstanceListAndSortingWitho
   item->OnDraw(nullptr, &sorted, 0);
   ASSERT_EQ(sorted.calls.size(), 2u);
   EXPECT_EQ(sorted.calls[0].count, 2u);
+}
+
+TEST_F(MeshEditorItemFrame, StaticInstancesComeBeforeTheSuppliedOnesInEachDrawAndInTheCollision) {
+  composer->GetResourceAssets().materialLibrary.AddMaterial(L"plain", new MovenaGL::S3DMaterial);
+  Item *item = Compose("<material0 value=\"plain\"/>");
+  ASSERT_NE(item, nullptr);
+  AddGrid(*item->GetMeshEditor(), 2, 2);
+  item->SetBooleanValue(Item::indexEnableColliderAll, true);
+  SetInstances(*item, {{At(1), {0xFFFFFFFF, 0}}, {At(2), {0xFFFFFFFF, 0}}});
+  item->PrepareInScene(nullptr);
+  const float particle[4] = {7, 0, 0, 1};
+  item->AddParticleSprites(1, particle, nullptr, nullptr, nullptr, nullptr, nullptr);
+
+  Draws draws;
+  item->OnDraw(nullptr, &draws, 0);
+  ASSERT_EQ(draws.calls.size(), 2u) << "one call per instance list";
+  EXPECT_EQ(draws.calls[0].count, 2u);
+  EXPECT_EQ(draws.calls[0].firstX, 1);
+  EXPECT_EQ(draws.calls[1].count, 1u);
+  EXPECT_EQ(draws.calls[1].firstX, 7);
+
+  MovenaGL::S3DCollision scene;
+  item->OnPreRender(nullptr, &scene);
+  std::vector<uint64_t> indices;
+  for (uint64_t i = 0; i < scene.GetObjectCount(); ++i) indices.push_back(scene.GetObjectAt(i)->userValue);
+  EXPECT_EQ(indices, (std::vector<uint64_t>{0, 1, 2})) << "supplied instances number on after the statics";
+}
+
+// Notes the buffers committed to it.
+class CommitDevice : public test_support::StubRenderDevice {
+ public:
+  std::vector<std::pair<const void *, int64_t>> buffers;
+  int32_t CommitVertexBuffer(MovenaGL::S3DVertexBufferInterface *buffer, int64_t value) override {
+    buffers.emplace_back(buffer, value);
+    return 0;
+  }
+};
+
+TEST_F(MeshEditorItemFrame, AFrozenItemBuildsAndCommitsItsFilledBuffersWhileResourcesAreCollected) {
+  Item *item = Compose();
+  ASSERT_NE(item, nullptr);
+  AddGrid(*item->GetMeshEditor(), 2, 2, L"a", 1);
+  CommitDevice device;
+  composition->PrepareToRender(&device, nullptr, 0);
+  EXPECT_EQ(item->GetSlotBuffer(1)->GetMeshCount(), 0u) << "not frozen: built later, in the frame";
+
+  item->SetBooleanValue(Item::indexFreezeMesh, true);
+  composition->PrepareToRender(&device, nullptr, 0);
+  EXPECT_EQ(item->GetSlotBuffer(1)->GetMeshCount(), 0u) << "no scene shows the composition";
+  EXPECT_TRUE(device.buffers.empty());
+
+  MovenaGL::S3DScene shown;
+  composition->PrepareToRender(&device, &shown, 0);
+  EXPECT_EQ(item->GetSlotBuffer(1)->GetMeshCount(), 1u);
+  ASSERT_EQ(device.buffers.size(), 1u) << "empty slots are not committed";
+  EXPECT_EQ(device.buffers[0].first, static_cast<const void *>(item->GetSlotBuffer(1)));
+  EXPECT_EQ(device.buffers[0].second, 10);
 }
 
 TEST_F(MeshEditorItemFrame, BonesMoveWeightedVerticesToTheMeanOfTheirBonesAndLeaveUnweightedOnes) {

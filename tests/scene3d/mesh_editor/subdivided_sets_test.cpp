@@ -74,6 +74,11 @@ TEST(MeshEditorSubdividedSets, SamplingSplitsEachStepAndWrapsTheRing) {
   EXPECT_EQ(at.column0, 2u);
   EXPECT_EQ(at.column1, 0u);  // wraps whatever the flags
   EXPECT_EQ(at.columnPrevious, 1u);
+  EXPECT_EQ(at.linePrevious, 1u);
+  // In an open grid the step before the first line and column is that line or column itself.
+  at = S3DMeshEditorSampling::At(0, 0, 3, 3, 5, 5, 0);
+  EXPECT_EQ(at.columnPrevious, 0u);
+  EXPECT_EQ(at.linePrevious, 0u);
   // A ring of 4 columns divided by 3: new column 11 is two thirds from column 3 to column 0.
   at = S3DMeshEditorSampling::At(0, 11, 4, 1, 12, 1, Patch::kColumnRing);
   EXPECT_EQ(at.column0, 3u);

@@ -122,6 +122,74 @@ TEST(BooleanMeshEditor, CutKeepsOnlyThePartOutsideTheOtherOperand) {
 }
 
 // Operands that do not cross are judged by their probes alone.
+// An edge's end is marked by its last crossing: leaving the other operand marks it outside
+// even over an earlier inside mark; entering marks it inside only when it has no mark yet.
+TEST(BooleanMeshEditor, CrossingsMarkAnEdgesEndsAndProbesMarkVerticesNoEdgeCrosses) {
+  S3DMeshEditor dst, src;
+  AddSolid(dst, Box({0, 0, 0}, {2, 2, 2}));
+  AddSolid(src, Box({1, 1, 1}, {3, 3, 3}));
+  MovenaGL::S3DMaterial *const materials[4] = {nullptr, nullptr, nullptr, nullptr};
+  const S3DMeshEditor::BuildOptions options;
+  S3DBooleanMeshEditor engine;
+  Set a, b;
+  engine.BeginRun();
+  ASSERT_TRUE(engine.BuildOperand(b, src, options, 0, materials));
+  ASSERT_TRUE(engine.BuildOperand(a, dst, options, S3DMeshEditor::kSelectNotLeftOut, materials));
+  S3DBooleanMeshEditor::MeshWorkBuffer &buffer = *a.buffers[0];
+  // The edge of the first box from (0, 2, 2), outside the second, to (2, 2, 2), inside it.
+  auto at = [&](float x, float y, float z) {
+    for (uint64_t v = 0; v < buffer.merged.vertexCount; ++v) {
+      const auto &p = buffer.merged.positions[v];
+      if (p.x == x && p.y == y && p.z == z) return static_cast<int64_t>(v);
+    }
+    return int64_t{-1};
+  };
+  const int64_t out = at(0, 2, 2), in = at(2, 2, 2);
+  ASSERT_GE(out, 0);
+  ASSERT_GE(in, 0);
+  const S3DBooleanMeshEditor::EdgeRecord *edge = nullptr;
+  for (const auto *e : buffer.edges)
+    if (e->lower == static_cast<uint64_t>(std::min(out, in)) && e->higher == static_cast<uint64_t>(std::max(out, in)))
+      edge = e;
+  ASSERT_NE(edge, nullptr);
+  const float low[3] = {0, 0, 0}, high[3] = {3, 3, 3};
+  struct Row {
+    const char *name;
+    int64_t start, end;
+    int8_t before, after;
+  } rows[] = {{"leaving over inside", in, out, -1, 1}, {"entering over outside", out, in, 1, 1},
+              {"entering unmarked", out, in, 0, -1}};
+  for (const Row &row : rows) {
+    buffer.sides.assign(buffer.sides.size(), 0);
+    buffer.sides[static_cast<size_t>(row.end)] = row.before;
+    engine.IntersectEdge(*b.collision, buffer, static_cast<uint64_t>(row.start), static_cast<uint64_t>(row.end),
+                         edge->faces, Tolerance(a), low, high);
+    EXPECT_EQ(buffer.sides[static_cast<size_t>(row.end)], row.after) << row.name;
+    EXPECT_EQ(buffer.sides[static_cast<size_t>(row.start)], row.start == in ? -1 : 1) << row.name;
+  }
+
+  // A bar through the second box: its long edges enter and leave, both ends are outside.
+  S3DMeshEditor bar;
+  AddSolid(bar, Box({0, 1.5f, 1.5f}, {4, 2.5f, 2.5f}));
+  Set through;
+  ASSERT_TRUE(engine.BuildOperand(through, bar, options, S3DMeshEditor::kSelectNotLeftOut, materials));
+  const float wide[3] = {4, 3, 3};
+  engine.IntersectEdges(b, through, low, wide);
+  S3DBooleanMeshEditor::MeshWorkBuffer &crossed = *through.buffers[0];
+  for (uint64_t v = 0; v < crossed.merged.vertexCount; ++v) EXPECT_EQ(crossed.sides[v], 1) << v;
+
+  // A box apart from the second: no edge crosses, so each vertex is marked by its probes, the
+  // last one too, which starts none of the edges.
+  S3DMeshEditor far;
+  AddSolid(far, Box({5, 5, 5}, {6, 6, 6}));
+  Set apart;
+  ASSERT_TRUE(engine.BuildOperand(apart, far, options, S3DMeshEditor::kSelectNotLeftOut, materials));
+  const float around[3] = {6, 6, 6};
+  engine.IntersectEdges(b, apart, low, around);
+  S3DBooleanMeshEditor::MeshWorkBuffer &alone = *apart.buffers[0];
+  for (uint64_t v = 0; v < alone.merged.vertexCount; ++v) EXPECT_EQ(alone.sides[v], 1) << v;
+}
+
 TEST(BooleanMeshEditor, OperandsThatDoNotCrossAreKeptOrDroppedWhole) {
   struct Row {
     const char *name;
