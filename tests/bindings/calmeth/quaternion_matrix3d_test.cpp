@@ -88,6 +88,15 @@ TEST_F(WithHelpers, RodriguesAndInterpolation) {
       {"Quaternion a = new Quaternion(1, 0, 0, 0); Quaternion b = new Quaternion(0, 0, 0, 1); a.slerp(a, b, 0.5); "
        "return \"\" + (Math.abs(a.q0 - Math.sqrt(0.5)) < 1e-6) + (Math.abs(a.q3 - Math.sqrt(0.5)) < 1e-6);",
        "truetrue"},
+      // A quarter turn about z gives back its axis and angle.
+      {"Vector3D v = new Vector3D(0, 0, 0); double a = new Quaternion(Math.cos(Math.PI / 4), 0, 0, Math.sin(Math.PI / 4))"
+       ".getRodriguesRotaion(v); return \"\" + (Math.abs(a - Math.PI / 2) < 1e-6) + \" \" + v.x + v.y + \" \" + "
+       "(Math.abs(v.z - 1) < 1e-6);",
+       "true 0.0. true"},
+      // Ends on opposite sides interpolate along the shorter arc: the first end is taken negated.
+      {"Quaternion a = new Quaternion(1, 0, 0, 0); Quaternion b = new Quaternion(-0.6, 0, 0, 0.8); Quaternion q = new "
+       "Quaternion(); q.slerp(a, b, 0); return \"\" + (Math.abs(q.q0 + 1) < 1e-6) + (Math.abs(q.q3) < 1e-6);",
+       "truetrue"},
       {"Quaternion a = new Quaternion(1, 2, 3, 4); a.lerp(a);", "!Quaternion.lerp 関数の引数が不正です"},
   };
   RunHelped(rows, std::size(rows));
