@@ -63,6 +63,21 @@ TEST_F(SceneParameters, AFourVectorsFourthComponentIsAlwaysOne) {
   EXPECT_EQ(controller->stored[3], 1);
 }
 
+// Raw bytes go to and come from the parameter unchanged, as many as the engine takes.
+TEST_F(SceneParameters, BinaryValuesPassTheirBytes) {
+  EXPECT_EQ(Run("SceneItem a = Probe.composition().getSceneItemAs(\"lamp\"); "
+                "SceneController k = a.createController(0, \"probe_controller\", \"k\"); "
+                "Float64Pointer in = new Float64Pointer(new ArrayBuffer(32)); for (int i = 0; i < 4; i++) in[i] = i + 1; "
+                "k.setBinaryParameter(99, new Uint8Pointer(in), 32); Float64Pointer out = new Float64Pointer(new "
+                "ArrayBuffer(32)); int n = k.getBinaryParameter(new Uint8Pointer(out), 32, 99); return \"\" + n + \" \" + "
+                "out[0] + out[3];"),
+            "32 5.8.");
+  auto *controller = dynamic_cast<ProbeController *>(composed_->Find(L"lamp")->GetControllerAs(L"k"));
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(controller->stored[0], 1);
+  EXPECT_EQ(controller->stored[3], 4);
+}
+
 TEST_F(SceneParameters, KeyFramesAreSearchedByFrame) {
   const char *const kTrack =
       "SceneItem a = Probe.composition().getSceneItemAs(\"lamp\"); SceneSequencer s = a.createParameterSequencer(0); "
