@@ -292,14 +292,24 @@ CMObject *LayerSizeOf(CMContext *ctx, void *, CMObject *self, CMObject **argumen
   Layer *layer = LayerThis(ctx, self);
   if (layer == nullptr) return nullptr;
   MGLImageComposition::LayerBounds bounds{0, 0, -1, -1};
-  const auto threshold = static_cast<uint32_t>(CMNativeArguments(arguments, count).GetInteger(0, 0));
-  if (!layer->LayerSizeOf(bounds, threshold)) return nullptr;
+  int64_t w = 0, h = 0;
+  MovenaGL::MGLImageBufferInfo info{};
+  if (layer->GetImageInfo(&info) != 0) {
+    // A layer without pixels (a group, its end marker) is its position and no size.
+    bounds.left = layer->x;
+    bounds.top = layer->y;
+  } else {
+    const auto threshold = static_cast<uint32_t>(CMNativeArguments(arguments, count).GetInteger(0, 0));
+    if (!layer->LayerSizeOf(bounds, threshold)) return nullptr;
+    w = static_cast<int64_t>(bounds.right) - bounds.left + 1;
+    h = static_cast<int64_t>(bounds.bottom) - bounds.top + 1;
+  }
   CMObject *rect = ctx->NewObjectByTypeName(L"Rect");
   if (rect == nullptr) return nullptr;
   WriteMemberInteger(ctx, rect, L"x", bounds.left);
   WriteMemberInteger(ctx, rect, L"y", bounds.top);
-  WriteMemberInteger(ctx, rect, L"w", static_cast<int64_t>(bounds.right) - bounds.left + 1);
-  WriteMemberInteger(ctx, rect, L"h", static_cast<int64_t>(bounds.bottom) - bounds.top + 1);
+  WriteMemberInteger(ctx, rect, L"w", w);
+  WriteMemberInteger(ctx, rect, L"h", h);
   return rect;
 }
 

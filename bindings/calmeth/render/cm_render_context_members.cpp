@@ -74,7 +74,8 @@ CMObject *AttachMultiTargetImages(CMContext *ctx, void *, CMObject *self, CMObje
   std::vector<MovenaGL::MGLImageObject *> images;
   for (uint32_t i = 0; i < list->GetElementCount(); ++i) {
     CMObject *element = list->GetElement(ctx, static_cast<int32_t>(i));
-    SSystem::SObject *engine = ResolveEngineObject(element);
+    // An element may come as a reference to the value it holds.
+    SSystem::SObject *engine = ResolveEngineObject(element != nullptr ? element->Dereference() : nullptr);
     images.push_back(engine != nullptr ? BSLCast<MovenaGL::MGLImageObject>(engine) : nullptr);
     ctx->ReleaseObject(element);
   }
@@ -133,9 +134,10 @@ CMObject *GetPerspectiveMatrix(CMContext *ctx, void *, CMObject *self, CMObject 
   uint8_t *out = StructureArgument(CMNativeArguments(arguments, count), 0, 64);
   if (out == nullptr) return RaiseArgument(ctx, L"getPerspectiveMatrix");
   MovenaGL::S3DMatrix matrix{};
-  const int32_t result = context->GetPerspectiveMatrix(&matrix);
-  if (result == 0) StoreFloats(out, matrix.m, 16);
-  return ctx->NewBoolean(result == 0);
+  // The engine answers true (not 0) when it wrote the matrix.
+  const bool written = context->GetPerspectiveMatrix(&matrix) != 0;
+  if (written) StoreFloats(out, matrix.m, 16);
+  return ctx->NewBoolean(written);
 }
 
 CMObject *SetPerspectiveMatrix(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {

@@ -29,6 +29,14 @@ TEST_F(Compositions, LayersListTreeAndContents) {
        "ImageComposition.Layer k = c.appendLayer(\"c\", null, 0, 0, g); return names(c) + \" \" + "
        "g.getChildrenCount() + \" \" + k.getParent().getName() + \" \" + c.getLayerAt(2).getType();",
        "g,c,</Layer set> 1 g 3"},
+      // A child found through its group takes a new name, position and blend; a group has no pixels.
+      {"ImageComposition c = new ImageComposition(); ImageComposition.Layer g = c.appendGroupLayer(\"g\"); "
+       "c.appendLayer(\"k\", null, 0, 0, g); ImageComposition.Layer k = g.getChildAt(0); k.setName(\"n\"); "
+       "k.setPosition(3, -4); k.setBlendMode(ImageComposition.blendScreen); Point p = c.getLayerAt(1).getPosition(); "
+       "g.setPosition(7, 8); Rect r = g.layerSizeOf(); return names(c) + \" \" + p.x + \",\" + p.y + \" \" + "
+       "(c.getLayerAt(1).getBlendMode() == ImageComposition.blendScreen) + \" \" + g.getChildAt(1) + \" \" + "
+       "g.getChildAt(-1) + \" \" + r.x + \",\" + r.y + \",\" + r.w + \",\" + r.h;",
+       "g,n,</Layer set> 3,-4 true null null 7,8,0,0"},
       {"ImageComposition c = new ImageComposition(); c.appendLayer(\"a\"); return \"\" + c.getLayerAt(-1) + \" \" + "
        "c.getLayerAt(1);",
        "null null"},

@@ -49,6 +49,13 @@ TEST_F(ImagePrograms, BuffersAndRecords) {
       {"Image i = new Image(); i.createImage(2, 2, 0, 32, 0, 3); boolean past = i.selectFrame(5); "
        "return \"\" + past + \" \" + i.getSelectedFrame() + \" \" + i.selectFrame(-1) + \" \" + i.selectFrame(2);",
        "false 5 false true"},
+      // A reference clips to the rectangle it is given.
+      {"Image i = new Image(); i.createImage(4, 4); Size s = i.newReference(new Rect(1, 1, 2, 3)).getImageSize(); "
+       "return \"\" + s.w + \"x\" + s.h;",
+       "2x3"},
+      {"Image i = new Image(); i.createImage(2, 2, 0, 32, 0, 3); int[] t = new int[4]; t[0] = 2; t[1] = 0; t[2] = 1; "
+       "t[3] = 0; i.setSequenceTable(t); int[] u = i.getSequenceTable(); return \"\" + u.length() + \":\" + u[0] + u[1] + u[2] + u[3];",
+       "4:2010"},
       {"Image i = new Image(); i.createCloneBuffer(null);", "!createCloneBuffer に複製元 Image が指定されていません"},
   };
   RunRows(rows, std::size(rows));

@@ -45,6 +45,20 @@ TEST_F(ImageTransfers, TransfersAndFilters) {
       {"Image d = filled(2, 2, 0x01010101); return \"\" + d.copyImage(filled(2, 2, 5), 0, 0, new Rect(10, 10, 2, 2)) + "
        "\" \" + d.copyImage(null) + \" \" + hex(pixel(d, 0, 0));",
        "false false 01010101"},
+      // A quarter turn needs a destination of the turned size; the angle is the second argument.
+      {"Image s = filled(2, 1, 0x11111111); s.fillImage(0x22222222, new Rect(1, 0, 1, 1)); Image d = filled(1, 2, 0); "
+       "boolean ok = d.orthogonalRotate(s, 90); return \"\" + ok + \" \" + hex(pixel(d, 0, 0)) + \" \" + "
+       "hex(pixel(d, 0, 1)) + \" \" + filled(1, 2, 0).orthogonalRotate(s, 0);",
+       "true 22222222 11111111 false"},
+      // A zero alpha clears the pixel it lands on; x and y place the alpha image.
+      {"Image d = filled(2, 2, 0xFFFFFFFF); Image a = new Image(); a.createImage(1, 1, Image.formatGray, 8); "
+       "a.fillImage(0); boolean ok = d.blendWithAlphaChannel(a, 0x100, 0, 1, 1); boolean wide = "
+       "filled(1, 1, 0).blendWithAlphaChannel(filled(1, 1, 0)); return \"\" + ok + \" \" + hex(pixel(d, 0, 0)) + "
+       "\" \" + hex(pixel(d, 1, 1)) + \" \" + wide;",
+       "true FFFFFFFF 00000000 false"},
+      {"Image s = filled(4, 2, 0x20202020); s.fillImage(0x40404040, new Rect(2, 0, 2, 2)); Image d = filled(2, 1, 0); "
+       "boolean ok = d.enlargeHalfImage(s); return \"\" + ok + \" \" + hex(pixel(d, 0, 0)) + \" \" + hex(pixel(d, 1, 0));",
+       "true 20202020 40404040"},
       {"Uint8Pointer t = new Uint8Pointer(new ArrayBuffer(256)); Image.makeToneFilter(t, 0, Image.toneMultiple); "
        "Image d = filled(1, 1, 0x40404040); boolean ok = d.filterToneTable(t, null, null, new Uint8Pointer(new "
        "ArrayBuffer(255))); return \"\" + ok + \" \" + hex(pixel(d, 0, 0));",

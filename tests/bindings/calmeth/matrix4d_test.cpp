@@ -47,6 +47,9 @@ TEST_F(Matrix4DPrograms, ProductsInversesAndDeterminants) {
       {"Matrix4D m = id().translate(1, 2, 3); m.mul(m.clone().inverse()); return mt(m);",
        "1. 0. 0. 0. 0. 1. 0. 0. 0. 0. 1. 0. 0. 0. 0. 1. "},
       {"Matrix4D m = new Matrix4D(new Vector3D4(2, 3, 4, 5)); return m.determinant();", "120."},
+      {"Matrix4D m = new Matrix4D(2, 1, 0, 3, 1, 3, 2, 0, 0, 1, 4, 1, 5, 0, 1, 2); return m.determinant();", "-136."},
+      {"Matrix4D m = id(); m.add(id()).sub(new Matrix4D(new Vector3D4(1, 0, 0, 0))); return mt(m);",
+       "1. 0. 0. 0. 0. 2. 0. 0. 0. 0. 2. 0. 0. 0. 0. 2. "},
       {"Matrix4D m = new Matrix4D(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16); return m.determinant();",
        "0."},
       {"Matrix4D m = id().translate(1, 2, 3); Vector3D4 r = m.mul(new Vector3D4(1, 1, 1, 1)); "

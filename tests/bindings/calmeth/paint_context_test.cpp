@@ -37,6 +37,13 @@ TEST_F(PaintPrograms, AProgramPaintsAndReadsBackItsPixels) {
        "return \"\" + ok + \" \" + hex(pixel(t, 4, 2)) + \" \" + hex(pixel(t, 5, 3)) + \" \" + hex(pixel(t, 0, 0)) + "
        "\" \" + hex(pixel(t, 6, 2));",
        "true FF0000FF FF0000FF 00000000 00000000"},
+      // The PaintParam's point places the image; a filled ellipse covers its centre only.
+      {"Image t = target(8, 8); Image s = target(1, 1); s.fillImage(0xFF0000FF); PaintContext pc = new PaintContext(); "
+       "pc.attachTargetImage(t); pc.fillClearTarget(0); PaintContext.PaintParam pp = new PaintContext.PaintParam(); "
+       "pp.ptPaint.x = 3; pp.ptPaint.y = 1; pc.drawImage(pp, s); boolean e = pc.fillEllipse(6, 6, 1, 1, 0xFFFF0000); "
+       "return hex(pixel(t, 3, 1)) + \" \" + hex(pixel(t, 0, 0)) + \" \" + e + \" \" + hex(pixel(t, 6, 6)) + \" \" + "
+       "hex(pixel(t, 1, 6));",
+       "FF0000FF 00000000 true FFFF0000 00000000"},
       // Each PaintParam has its own Point.
       {"PaintContext.PaintParam a = new PaintContext.PaintParam(); PaintContext.PaintParam b = new "
        "PaintContext.PaintParam(); a.ptPaint.x = 5; return \"\" + b.ptPaint.x + \" \" + a.countVertex;",
@@ -70,6 +77,19 @@ TEST_F(PaintPrograms, StateAndArgumentChecks) {
       {"PaintContext pc = new PaintContext(); Vector2D m = new Vector2D(new ArrayBuffer(40)); "
        "return pc.drawMesh(m, m, 2, 1, new PaintContext.PaintParam());",
        "null"},
+      {"PaintContext pc = new PaintContext(); Rect v = new Rect(9, 9, 9, 9); "
+       "pc.attachTargetImage(target(8, 8), null, new Rect(1, 2, 3, 4)); boolean got = pc.getViewPort(v); "
+       "return \"\" + got + \" \" + v.x + v.y + v.w + v.h;",
+       "true 1234"},
+      {"PaintContext pc = new PaintContext(); pc.attachTargetImage(target(8, 8)); pc.getViewPort(null);",
+       "!PaintContext.getViewPort の引数が null です"},
+      {"PaintContext pc = new PaintContext(); Affine af = new Affine(); af.a13 = 2; pc.setTransformation(af, 100); "
+       "pc.appendTransformation(af); Affine c = new Affine(); pc.currentAffine(c); return \"\" + c.a13 + \" \" + "
+       "pc.currentTransparency();",
+       "4. 100"},
+      {"PaintContext pc = new PaintContext(); pc.setTransformation(null, 1);", "!PaintContext.setTransformation の引数が null です"},
+      {"PaintContext pc = new PaintContext(); pc.appendTransformation(new Affine()); pc.currentAffine(null);",
+       "!PaintContext.currentAffine の引数が null です"},
       {"PaintContext pc = new PaintContext(); pc.appendTransformation(null);",
        "!PaintContext.appendTransformation の引数が null です"},
       // A vertex count past the view passes no vertices rather than reading beyond it.

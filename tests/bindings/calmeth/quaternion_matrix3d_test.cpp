@@ -88,6 +88,15 @@ TEST_F(WithHelpers, RodriguesAndInterpolation) {
       {"Quaternion a = new Quaternion(1, 0, 0, 0); Quaternion b = new Quaternion(0, 0, 0, 1); a.slerp(a, b, 0.5); "
        "return \"\" + (Math.abs(a.q0 - Math.sqrt(0.5)) < 1e-6) + (Math.abs(a.q3 - Math.sqrt(0.5)) < 1e-6);",
        "truetrue"},
+      // A quarter turn about z gives back its axis and angle.
+      {"Vector3D v = new Vector3D(0, 0, 0); double a = new Quaternion(Math.cos(Math.PI / 4), 0, 0, Math.sin(Math.PI / 4))"
+       ".getRodriguesRotaion(v); return \"\" + (Math.abs(a - Math.PI / 2) < 1e-6) + \" \" + v.x + v.y + \" \" + "
+       "(Math.abs(v.z - 1) < 1e-6);",
+       "true 0.0. true"},
+      // Ends on opposite sides interpolate along the shorter arc: the first end is taken negated.
+      {"Quaternion a = new Quaternion(1, 0, 0, 0); Quaternion b = new Quaternion(-0.6, 0, 0, 0.8); Quaternion q = new "
+       "Quaternion(); q.slerp(a, b, 0); return \"\" + (Math.abs(q.q0 + 1) < 1e-6) + (Math.abs(q.q3) < 1e-6);",
+       "truetrue"},
       {"Quaternion a = new Quaternion(1, 2, 3, 4); a.lerp(a);", "!Quaternion.lerp 関数の引数が不正です"},
   };
   RunHelped(rows, std::size(rows));
@@ -104,6 +113,11 @@ TEST_F(WithHelpers, Matrix3DProductsAndInverses) {
        "1. 0. 0. 0. 0. 1. 0. -1. 0."},
       {"Matrix3D m = new Matrix3D(1, 0, 0, 0, 1, 0, 0, 0, 1); return mt(m.rotateOnZ(1, 0));",
        "0. -1. 0. 1. 0. 0. 0. 0. 1."},
+      {"Matrix3D m = new Matrix3D(1, 0, 0, 0, 1, 0, 0, 0, 1); return mt(m.rotateOnY(1, 0));",
+       "0. 0. 1. 0. 1. 0. -1. 0. 0."},
+      {"Matrix3D m = new Matrix3D(1, 2, 3, 4, 5, 6, 7, 8, 9); m.magnifyByVector(new Vector3D(1, 2, 3)).div(2); "
+       "return mt(m);",
+       "0.5 2. 4.5 2. 5. 9. 3.5 8. 13.5"},
       // Multiplied by itself, rows 2 and 3 read the rows already replaced.
       {"Matrix3D m = new Matrix3D(0, 1, 0, 1, 0, 0, 0, 0, 1); m.mul(m); return mt(m);", "1. 0. 0. 1. 0. 0. 0. 0. 1."},
       {"Matrix3D m = new Matrix3D(1, 2, 3, 4, 5, 6, 7, 8, 9); Vector3D r = m.mul(new Vector3D(1, 0, -1)); "
@@ -151,6 +165,16 @@ TEST_F(WithHelpers, Matrix3DDirectionRotations) {
       {"Matrix3D m = new Matrix3D(1, 2, 3, 4, 5, 6, 7, 8, 9); m.magnifyOnVectorOf(new Vector3D(0, 0, 1), 5); "
        "return mt(m);",
        "1. 0. 0. 0. 1. 0. 0. 0. 5."},
+      // A rotation about an axis replaces the matrix it is called on.
+      {"Matrix3D m = new Matrix3D(1, 2, 3, 4, 5, 6, 7, 8, 9); m.rotateOnVectorOf(new Vector3D(0, 0, 3), 1, 0); "
+       "Vector3D r = m.mul(new Vector3D(1, 0, 0)); return \"\" + (Math.abs(r.x) < 1e-6) + (Math.abs(r.y - 1) < 1e-6) + "
+       "(Math.abs(r.z) < 1e-6) + \" \" + m.determinant();",
+       "truetruetrue 1."},
+      // The top direction turns into the frame's negative y.
+      {"Matrix3D m = new Matrix3D(); m.cameraAngleOf(new Vector3D(0, 0, 10), new Vector3D(0, 0, 0), "
+       "new Vector3D(1, 0, 0)); Vector3D t = m.mul(new Vector3D(1, 0, 0)); return \"\" + (Math.abs(t.x) < 1e-6) + "
+       "(Math.abs(t.y + 1) < 1e-6) + (Math.abs(t.z) < 1e-6);",
+       "truetruetrue"},
       {"Matrix3D m = new Matrix3D(); Vector3D r = m.cameraAngleOf(new Vector3D(0, 0, 10), new Vector3D(0, 0, 0), "
        "new Vector3D(0, -1, 0)); return mt(m) + \" / \" + r.x + r.y + r.z;",
        "1. 0. 0. 0. 1. 0. 0. 0. 1. / 0.0.0."},

@@ -209,7 +209,7 @@ TEST_F(RenderBuffers, NativeAddressesFromScriptsPassOnlyWhenHandedOut) {
                 "b.getOptionalFeature(RenderBuffer.featureEnvMap, 0, e, 0); Uint8Pointer p = new Uint8Pointer(new "
                 "ArrayBuffer(8)); Int64Pointer q = new Int64Pointer(p); q[0] = e.pImage + 16; "
                 "b.setCustomShaderUniform(\"t\", CustomShader.uniformTexture, p, 1); e.pImage = e.pImage + 16; "
-                "e.typeMap = 3; return b.setOptionalFeature(RenderBuffer.featureEnvMap, 0, e, 0);"),
+                "e.typeMap = 3; e.matMap.m[1] = 7; e.matMap.m[3] = 9; return b.setOptionalFeature(RenderBuffer.featureEnvMap, 0, e, 0);"),
             "true");
   std::memcpy(&passed, gRecorder->uniformData.data(), 8);
   EXPECT_EQ(passed, 0u);
@@ -220,6 +220,13 @@ TEST_F(RenderBuffers, NativeAddressesFromScriptsPassOnlyWhenHandedOut) {
   std::memcpy(&type, gRecorder->featureData.data() + 8, 4);
   EXPECT_EQ(envImage, 0u);
   EXPECT_EQ(type, 3);
+  // The matrix goes in as three rows of four floats, the fourth of each 0.
+  float rows[12];
+  std::memcpy(rows, gRecorder->featureData.data() + 12, sizeof rows);
+  EXPECT_EQ(rows[0], 1.5f);
+  EXPECT_EQ(rows[1], 7.0f);
+  EXPECT_EQ(rows[3], 0.0f);
+  EXPECT_EQ(rows[4], 9.0f);
 }
 
 }  // namespace

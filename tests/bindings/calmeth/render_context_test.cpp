@@ -25,6 +25,35 @@ TEST_F(RenderContexts, RecordsAndInheritance) {
   RunRows(rows, std::size(rows));
 }
 
+// What a program sets on the context it reads back.
+TEST_F(RenderContexts, ProjectionParallaxAndTargetsReadBack) {
+  const Row rows[] = {
+      {"RenderContext c = new RenderContext(); c.setProjectionScreen(new Vector3D(320, 240, 300), 2.0, 0.5); "
+       "Vector3D v = new Vector3D(0, 0, 0); Float64Pointer z = new Float64Pointer(new ArrayBuffer(8)); Float64Pointer a = "
+       "new Float64Pointer(new ArrayBuffer(8)); boolean ok = c.getProjectionScreen(v, z, a); return \"\" + ok + \" \" + "
+       "v.x + \",\" + v.z + \" \" + z[0] + \" \" + a[0];",
+       "true 320.,300. 2. 0.5"},
+      {"RenderContext c = new RenderContext(); c.getProjectionScreen(new Vector3D(0, 0, 0), null, null);",
+       "!RenderContext.getProjectionScreen の引数が null です"},
+      {"RenderContext c = new RenderContext(); Matrix4D m = new Matrix4D(new Vector3D4(2, 3, 4, 1)); "
+       "c.setPerspectiveMatrix(RenderContext.stereoViewAuto, m); Matrix4D r = new Matrix4D(); boolean ok = "
+       "c.getPerspectiveMatrix(r); return \"\" + ok + \" \" + r.m[0] + r.m[5] + r.m[10];",
+       "true 2.3.4."},
+      {"RenderContext c = new RenderContext(); c.setParallax(0.25, 1, 0); boolean sel = c.selectParallaxView(1); "
+       "return \"\" + c.getParallax() + \" \" + sel + \" \" + c.currentParallaxView();",
+       "0.25 true 1"},
+      {"RenderContext c = new RenderContext(); Image a = new Image(); a.createImage(4, 4); Image[] t = new Image[2]; "
+       "t[0] = a; t[1] = a; boolean ok = c.attachMultiTargetImages(t); Image[] g = c.getMultiTargetImages(); "
+       "return \"\" + ok + \" \" + g.length() + \" \" + g[1].getImageSize().w;",
+       "true 2 4"},
+      // A temporary object stays usable through the script's value.
+      {"RenderContext c = new RenderContext(); Image i = new Image(); i.createImage(3, 3); c.addTemporaryObject(i); "
+       "c.addTemporaryObject(i); return i.getImageSize().w;",
+       "3"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
 TEST_F(RenderContexts, LightsAndShadowMapsNeedTheirBytes) {
   const Row rows[] = {
       {"RenderContext c = new RenderContext(); RenderContext.Light l = new RenderContext.Light(new ArrayBuffer(127)); "

@@ -102,6 +102,12 @@ TEST_F(RenderDevices, ProceduresRunOnTheRenderThreadInTheirOwnContext) {
       {"RenderDevice d = Probe.device(); CustomShader s = d.getCustomShaderAs(RenderDevice.DefaultShaderId.Phong); "
        "return s != null;",
        "true"},
+      // Device memory for an image and a vertex buffer; a missing object is refused quietly.
+      {"RenderDevice d = Probe.device(); Image i = new Image(); i.createImage(4, 4); VertexBuffer v = new VertexBuffer(); "
+       "RenderContext r = d.newRenderer(); return \"\" + (r != null) + \" \" + d.commitDeviceImage(i, 1000) + "
+       "d.releaseDeviceImage(i) + d.commitDeviceImage(null) + \" \" + d.releaseDeviceVertexBuffer(v) + "
+       "d.releaseDeviceVertexBuffer(null) + d.commitDeviceVertexBuffer(null);",
+       "true truetruefalse truefalsefalse"},
   };
   for (const Row &row : rows) EXPECT_EQ(Run(std::string(kRecorder) + row.source), row.expected) << row.source;
 }

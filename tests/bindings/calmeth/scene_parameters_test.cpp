@@ -2,12 +2,25 @@
 // composed scene.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "scene_fixture.h"
 
 namespace CalmethBindingsTest {
 namespace {
 
-class SceneParameters : public SceneProgramTest {};
+class SceneParameters : public SceneProgramTest {
+ protected:
+  // What the probe controller "k" of "lamp", made by the program, last stored; null without it.
+  const double *ProbeStored() {
+    auto *controller = dynamic_cast<ProbeController *>(composed_->Find(L"lamp")->GetControllerAs(L"k"));
+    return controller != nullptr ? controller->stored : nullptr;
+  }
+};
+
+const char *const kWithProbe =
+    "SceneItem a = Probe.composition().getSceneItemAs(\"lamp\"); "
+    "SceneController k = a.createController(0, \"probe_controller\", \"k\"); ";
 
 TEST_F(SceneParameters, ColoursPackAndUnpackOnTheByteScale) {
   const Row rows[] = {
@@ -51,16 +64,29 @@ TEST_F(SceneParameters, ItemValuesGoThroughTheTypedAccessors) {
 
 TEST_F(SceneParameters, AFourVectorsFourthComponentIsAlwaysOne) {
   // The engine's fourth value is not the script's w, either way.
-  EXPECT_EQ(Run("SceneItem a = Probe.composition().getSceneItemAs(\"lamp\"); "
-                "SceneController k = a.createController(0, \"probe_controller\", \"k\"); "
+  EXPECT_EQ(Run(std::string(kWithProbe) +
                 "k.setVector4DParameter(99, new Vector3D4(1, 2, 3, 9)); Vector3D4 v = k.getVector4DParameter(99); "
                 "return \"\" + v.x + v.y + v.z + v.w;"),
             "5.6.7.1.");
-  auto *controller = dynamic_cast<ProbeController *>(composed_->Find(L"lamp")->GetControllerAs(L"k"));
-  ASSERT_NE(controller, nullptr);
-  EXPECT_EQ(controller->stored[0], 1);
-  EXPECT_EQ(controller->stored[2], 3);
-  EXPECT_EQ(controller->stored[3], 1);
+  const double *stored = ProbeStored();
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored[0], 1);
+  EXPECT_EQ(stored[2], 3);
+  EXPECT_EQ(stored[3], 1);
+}
+
+// Raw bytes go to and come from the parameter unchanged, as many as the engine takes.
+TEST_F(SceneParameters, BinaryValuesPassTheirBytes) {
+  EXPECT_EQ(Run(std::string(kWithProbe) +
+                "Float64Pointer in = new Float64Pointer(new ArrayBuffer(32)); for (int i = 0; i < 4; i++) in[i] = i + 1; "
+                "k.setBinaryParameter(99, new Uint8Pointer(in), 32); Float64Pointer out = new Float64Pointer(new "
+                "ArrayBuffer(32)); int n = k.getBinaryParameter(new Uint8Pointer(out), 32, 99); return \"\" + n + \" \" + "
+                "out[0] + out[3];"),
+            "32 5.8.");
+  const double *stored = ProbeStored();
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored[0], 1);
+  EXPECT_EQ(stored[3], 4);
 }
 
 TEST_F(SceneParameters, KeyFramesAreSearchedByFrame) {

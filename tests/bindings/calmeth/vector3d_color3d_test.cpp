@@ -81,6 +81,10 @@ TEST_F(Vectors3D, Color3DTransforms) {
       {"Color3D c = new Color3D(0x808080, 0x101010); Color3D r = c.blend(new Color3D(0xFFFFFF, 0x202020)); "
        "return \"\" + r.rgbMul + \" \" + r.rgbAdd + \" \" + c.rgbAdd;",
        "8421504 2105376 1052688"},
+      // Channel 3 multiplies in both words of a composition; this colour's own channel 3 add is not added.
+      {"Color3D c = new Color3D(); c.rgbMul = -1; c.rgbAdd = 0x7F000000; Color3D b = new Color3D(); "
+       "b.rgbMul = 0x80000000; b.rgbAdd = 0x80000001; Color3D r = c.blend(b); return \"\" + r.rgbMul + \" \" + r.rgbAdd;",
+       "-2147483648 -2147483647"},
       {"Color3D c = new Color3D(0xFFFFFF, 0); c.set(0x01020304, 5); return \"\" + c.rgbMul + \" \" + c.rgbAdd;",
        "131844 5"},
       {"Color3D c = new Color3D(0xFFFFFF, 0); c.copy(new Color3D(new ArrayBuffer(4)));",

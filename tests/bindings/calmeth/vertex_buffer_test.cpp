@@ -83,6 +83,22 @@ TEST_F(VertexBuffers, BonesMorphingAndVariants) {
        "Float32Pointer(new ArrayBuffer(4)); return \"\" + b.allocateMorphing(0, 1) + b.setMorphingApplication(0, t, w, 0) + "
        "b.setMorphingApplication(0, t, w, 2);",
        "truetruefalse"},
+      // A morphing application set on a target reads back with its target index.
+      {"VertexBuffer b = quad(); b.allocateMorphing(0, 1); Vector3D4 d = new Vector3D4(new ArrayBuffer(64)); "
+       "Float32Pointer k = new Float32Pointer(new ArrayBuffer(16)); boolean mesh = b.setMorphingTargetMesh(0, 0, 4, d, "
+       "null, null, null); boolean weight = b.setMorphingTargetWeight(0, 0, 4, k); Int32Pointer t = new Int32Pointer(new "
+       "ArrayBuffer(4)); Float32Pointer w = new Float32Pointer(new ArrayBuffer(4)); w[0] = 0.5; "
+       "b.setMorphingApplication(0, t, w, 1); Int32Pointer t2 = new Int32Pointer(new ArrayBuffer(4)); t2[0] = 9; "
+       "Float32Pointer w2 = new Float32Pointer(new ArrayBuffer(4)); boolean got = b.getMorphingApplication(0, t2, w2, 0); "
+       "return \"\" + mesh + weight + got + \" \" + t2[0] + \" \" + w2[0] + \" \" + "
+       "b.getMorphingApplication(0, t2, new Float32Pointer(new ArrayBuffer(3)), 0);",
+       "truetruetrue 0 0.5 false"},
+      // New vertices for the mesh move its bounds.
+      {"VertexBuffer b = quad(); Vector3D4 v = new Vector3D4(new ArrayBuffer(64)); for (int i = 0; i < 4; i++) { "
+       "v[i].x = 10 + i % 2; v[i].y = i / 2; v[i].w = 1; } boolean ok = b.updatePrimitiveList(0, 0, 6, 4, v, null, null, "
+       "null, null); Vector3D lo = new Vector3D(0, 0, 0); Vector3D hi = new Vector3D(0, 0, 0); "
+       "b.getCircumscribedParallelepiped(lo, hi); return \"\" + ok + \" \" + lo.x + \" \" + hi.x;",
+       "true 10. 11."},
       // Four bones of one joint map need four indices per vertex.
       {"VertexBuffer b = quad(); Uint32Pointer j = new Uint32Pointer(new ArrayBuffer(16)); Float32Pointer w = new "
        "Float32Pointer(new ArrayBuffer(16)); return \"\" + b.setBoneJointMap(0, 4, 1, j) + b.setBoneJointMap(0, 1, 1, j) + "
