@@ -252,11 +252,12 @@ TEST(StringParser, ArgumentListConversions) {
     va_end(args);
   };
   SSystem::SStringFormatArgList texts;
-  capture(texts, L"%s %s %s %s", L" -12", L"1 2", L"12abc", L"abc");
+  capture(texts, L"%s %s %s %s %s", L" -12", L"1 2", L"12abc", L"abc", L"3-4");
   EXPECT_EQ(texts.NextInteger(), -12);
   EXPECT_EQ(texts.NextInteger(), 12);
   EXPECT_EQ(texts.NextInteger(), 12);
   EXPECT_EQ(texts.NextInteger(), INT64_MIN);
+  EXPECT_EQ(texts.NextInteger(), 3);  // a sign after a digit ends the number
   EXPECT_EQ(texts.NextInteger(), 0);  // past the end
   SSystem::SStringFormatArgList reals;
   capture(reals, L"%f %f %f", 65.9, 2.5, -2.5);
