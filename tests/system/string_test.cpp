@@ -127,7 +127,7 @@ TEST(SStringTest, Compare) {
   EXPECT_EQ(abc.Compare(L"abc"), 0);
   EXPECT_EQ(abc.Compare(L"abd"), 'c' - 'd');
   EXPECT_EQ(abc.Compare(L"abcd"), -1);
-  EXPECT_GT(abc.Compare(L"ab"), 0);
+  EXPECT_EQ(abc.Compare(L"ab"), 'c');  // this unit minus the other's terminator
   EXPECT_EQ(abc.CompareNoCase(L"ABC"), 0);
   EXPECT_EQ(SString(L"ab").CompareNoCase(SString(L"ABCD")), -2);
   EXPECT_EQ(CompareWideText(L"abc", L"abd"), -1);
