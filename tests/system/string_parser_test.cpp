@@ -236,6 +236,8 @@ TEST(StringParser, FormatThroughTheArgumentList) {
   SString out;
   out.Format(L"%s=%d, %ls, %lld, %.2f, %c", L"x", -7, nullptr, static_cast<long long>(1) << 40, 2.5, 0x41);
   EXPECT_EQ(U8(out), "x=-7, , 1099511627776, 2.50, A");
+  out.Format(L"%hd|%d", -5, 7);  // h takes an int like no length letter
+  EXPECT_EQ(U8(out), "-5|7");
   SString untouched(L"keep");
   EXPECT_EQ(untouched.Format(nullptr), nullptr);
   EXPECT_EQ(U8(untouched), "keep");
