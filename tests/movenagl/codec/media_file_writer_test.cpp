@@ -201,6 +201,9 @@ TEST(MediaFileWriter, HeldBackFramesComeBeforeTheirFollowingAnchor) {
   EXPECT_EQ(ids[4], "ImageFrm");
   // Every stored frame counted once.
   EXPECT_EQ(back.media.fileHeader.frameCount, 5u);
+  // A defer period of 0 holds nothing back, as 1 does.
+  EXPECT_EQ(WriteMovie(ImageInfo(OLBIN::kOLBBlockDCT, 48, -32), frames, 0, 0),
+            WriteMovie(ImageInfo(OLBIN::kOLBBlockDCT, 48, -32), frames, 0, 1));
 }
 
 TEST(MediaFileWriter, NewPictureBecomesAKeyFrame) {
