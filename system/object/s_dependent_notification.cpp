@@ -105,9 +105,11 @@ void SDependentNotificationServer::ReleaseDependents() {
     UnlockReferences();
     dependent->OnServerRelease(this);
     LockReferences();
-    if (self.GetTarget() != nullptr) {
+    // A dependent that moved to another server in its callback links into that server's
+    // list now: the walk goes on with the neighbour it had here.
+    if (self.GetTarget() != nullptr && dependent->serverReference_.GetTarget() == this) {
       next.Attach(dependent->next_);
-      if (dependent->serverReference_.GetTarget() == this) Unlink(dependent);
+      Unlink(dependent);
     }
     dependent = AsDependent(next.GetTarget());
   }

@@ -38,6 +38,8 @@ TEST_F(ConfigPathsTest, NormalizesGameRelativePaths) {
   EXPECT_EQ(Normalize("storage://game/script.vkx"), "storage://game/script.vkx");
   EXPECT_EQ(Normalize("script.vkx"), "script.vkx");
   EXPECT_EQ(Normalize("$(CURRENT)", false, true), "storage://game");
+  EXPECT_EQ(Normalize("storage://game", false, true), "storage://game");
+  EXPECT_EQ(Normalize("storage://game/", true, true), "storage://game");
   EXPECT_EQ(Normalize("a/./b//c/"), "a/b/c");
   std::string value = "a\\b";
   NormalizeConfigPath(root_, value, false, false);

@@ -114,6 +114,14 @@ TEST_F(DiscoveryTest, SeveralCandidatesAreListedSorted) {
   EXPECT_EQ(Error(),
             "Multiple game executables contain launch configurations; select one explicitly or supply "
             "ruxal-launcher.xml: A.exe B.exe");
+  // When only auxiliary programs are left, none of them is dropped.
+  std::filesystem::remove(Path("A.exe"));
+  std::filesystem::remove(Path("B.exe"));
+  Write("Patch.exe", Exe(kDoc));
+  Write("Update.exe", Exe(kDoc));
+  EXPECT_EQ(Error(),
+            "Multiple game executables contain launch configurations; select one explicitly or supply "
+            "ruxal-launcher.xml: Patch.exe Update.exe");
 }
 
 TEST_F(DiscoveryTest, NarrowingFilters) {
@@ -136,6 +144,10 @@ TEST_F(DiscoveryTest, AcceleratorNarrowing) {
   EXPECT_EQ(Error(),
             "Multiple game executables contain launch configurations; select one explicitly or supply "
             "ruxal-launcher.xml: One.exe Two.exe");
+  // A linked accelerator file does not count.
+  Write("target.bin", "x");
+  std::filesystem::create_symlink(Path("target.bin"), Path("linked.acr"));
+  EXPECT_EQ(Error().rfind("Multiple game executables", 0), 0u);
   Write("game.acr", "x");
   EXPECT_EQ(DiscoverGame(root_, "").config_source, "One.exe:IDR_PERIAN");
 }

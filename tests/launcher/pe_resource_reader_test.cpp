@@ -41,6 +41,11 @@ TEST(PeResourceReader, FindsTheLaunchResourceInPe32AndPe32Plus) {
   // Identical bytes under two languages count once.
   EXPECT_EQ(Found(BuildPe(LaunchResourceTree({kDoc, kDoc}))), std::vector<std::string>{kDoc});
   EXPECT_EQ(Found(BuildPe(LaunchResourceTree({"a", "b", "c"}))), (std::vector<std::string>{"a", "b"}));
+  // A resource directory declared larger than its section is cut to what the section holds.
+  std::string oversized = BuildPe(LaunchResourceTree({kDoc}));
+  const size_t size_field = PeLayout::kOptional + 96 + 20;
+  Put32(oversized, size_field, Get32(oversized, size_field) + 0x1000);
+  EXPECT_EQ(Found(oversized), std::vector<std::string>{kDoc});
 }
 
 TEST(PeResourceReader, OnlyTheExactNameUnderRcDataMatches) {

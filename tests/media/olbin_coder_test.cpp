@@ -156,6 +156,17 @@ TEST(OLBINCoder, WordsEscapeOutsideTheSignedByteRange) {
     done += decoder.DecodeWords(back.data() + done, std::min(piece, back.size() - done));
   }
   EXPECT_EQ(back, words);
+
+  // 300 zero words: a zero and a run of 255, then a zero and a run of 43.
+  MGLOLBINEncodeContext runs(&bits);
+  ASSERT_EQ(runs.PrepareToEncode(), 0);
+  const std::vector<int16_t> zeros(300, 0);
+  ASSERT_EQ(runs.EncodeWords(zeros.data(), zeros.size()), zeros.size());
+  for (int32_t run : {255, 43}) {
+    const int32_t at = runs.GetZeroRunModel()->FindSymbol(run, &cumulative);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(runs.GetZeroRunModel()->entries[at].occurrence, 2) << "run " << run;
+  }
 }
 
 TEST(OLBINCoder, TruncatedOrGarbageCodeEndsWithoutOverrun) {

@@ -27,8 +27,10 @@ class Dependent : public SDependentNotification {
   }
   void OnServerRelease(SDependentNotificationServer *) override {
     log_->calls.push_back(name_ + ":release");
+    if (onRelease) onRelease();
   }
   std::function<void()> onNotify;
+  std::function<void()> onRelease;
 
  private:
   std::string name_;
@@ -90,6 +92,25 @@ TEST_F(DependentTest, ReleaseEmptiesTheListButKeepsServerReferences) {
   EXPECT_EQ(a.GetServer(), &server);
   EXPECT_EQ(b.GetServer(), &server);
   EXPECT_EQ(a.GetNextDependent(), nullptr);
+}
+
+TEST_F(DependentTest, ReleaseLeavesDependentsThatMovedOrDiedInTheirCallback) {
+  SDependentNotificationServer server, other;
+  Dependent a("a", &log), c("c", &log), x("x", &log);
+  auto *b = new Dependent("b", &log);
+  other.AddDependent(&x);
+  server.AddDependent(&a);
+  server.AddDependent(b);
+  server.AddDependent(&c);  // walk order c, b, a
+  c.onRelease = [&] { other.AddDependent(&c); };
+  b->onRelease = [b] { delete b; };
+  server.ReleaseDependents();
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"c:release", "b:release", "a:release"}));
+  EXPECT_EQ(server.GetFirstDependent(), nullptr);
+  EXPECT_EQ(c.GetServer(), &other);
+  log.calls.clear();
+  other.NotifyDependents(9);  // the moved dependent is still linked in its new list
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"c:9", "x:9"}));
 }
 
 TEST_F(DependentTest, NotificationCascadesThroughAServerAndDeadServersAreSafe) {

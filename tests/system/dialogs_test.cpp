@@ -61,6 +61,8 @@ TEST(CustomDialogTest, SetAndGetByKind) {
   EXPECT_STREQ(dialog.FindItem(L"check")->info.text, L"new label");
   dialog.SetItemText(L"null", L"ignored");
   EXPECT_STREQ(dialog.FindItem(L"null")->info.text, L"n");
+  dialog.SetItemText(L"odd", L"ignored");  // above the group box: no text either
+  EXPECT_STREQ(dialog.FindItem(L"odd")->info.text, L"o");
   dialog.SetItemText(L"text", nullptr);
   EXPECT_EQ(dialog.GetItemText(L"text"), nullptr);
 

@@ -196,7 +196,12 @@ TEST(MutexTest, UnlockAllAndLockRestoreKeepTheDepth) {
   for (int i = 0; i < 5; ++i) ASSERT_EQ(mutex.Lock(-1), 0);
   EXPECT_EQ(mutex.GetLockCount(), 5);
   int32_t foreign = -1;
-  OnOtherThread([&] { foreign = mutex.UnlockAll(); });
+  int32_t foreignCount = -1;
+  OnOtherThread([&] {
+    foreignCount = mutex.GetLockCount();
+    foreign = mutex.UnlockAll();
+  });
+  EXPECT_EQ(foreignCount, 0);  // the depth is the owner's alone
   EXPECT_EQ(foreign, 0);
   EXPECT_EQ(mutex.GetLockCount(), 5);
 
@@ -384,6 +389,12 @@ TEST_F(SharableMutexTest, UnlockAllSystemDropsOnlyASoleHolder) {
   EXPECT_EQ(lock.GetLockCount(), 3);
   phase = 2;
   admitted.join();
+  // A thread that does not hold it releases nothing and leaves the holder's entry in place.
+  int32_t foreign = -1;
+  OnOtherThread([&] { foreign = UnlockAllSystem(); });
+  EXPECT_EQ(foreign, 0);
+  EXPECT_EQ(lock.GetHolderCount(), 1);
+  EXPECT_EQ(lock.GetLockCount(), 3);
 
   const int32_t depth = UnlockAllSystem();
   EXPECT_EQ(depth, 3);

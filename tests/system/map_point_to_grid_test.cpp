@@ -57,3 +57,18 @@ TEST(MapPointToGridTest, OutsideGivesFalseAndKeepsTheResult) {
   EXPECT_FALSE(MapPointToGrid(folded.data(), 3, 1, &out, {4.9f, 0.5f}));
   EXPECT_TRUE(MapPointToGrid(folded.data(), 3, 1, &out, {1.0f, 0.5f}));
 }
+
+TEST(MapPointToGridTest, TiesGoToTheLowerIndexAndFlatCellsDoNotDivide) {
+  // The point is as near to point 0 as to point 5, whose cells do not hold it.
+  const std::vector<SGridPoint> grid = {{0, 0}, {2, 0}, {3, 0}, {0, 2}, {2, 2}, {1, 1}};
+  SGridPoint out{-1, -1};
+  ASSERT_TRUE(MapPointToGrid(grid.data(), 2, 1, &out, {0.5f, 0.5f}));
+  EXPECT_NEAR(out.x, 0.25f, 1e-6);
+  EXPECT_NEAR(out.y, 0.25f, 1e-6);
+  // A cell shrunk to one point: the determinant stands in for its reciprocal.
+  const std::vector<SGridPoint> flat(4, SGridPoint{5, 5});
+  out = {-1, -1};
+  ASSERT_TRUE(MapPointToGrid(flat.data(), 1, 1, &out, {5, 5}));
+  EXPECT_EQ(out.x, 0.0f);
+  EXPECT_EQ(out.y, 0.0f);
+}

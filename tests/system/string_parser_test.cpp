@@ -236,6 +236,8 @@ TEST(StringParser, FormatThroughTheArgumentList) {
   SString out;
   out.Format(L"%s=%d, %ls, %lld, %.2f, %c", L"x", -7, nullptr, static_cast<long long>(1) << 40, 2.5, 0x41);
   EXPECT_EQ(U8(out), "x=-7, , 1099511627776, 2.50, A");
+  out.Format(L"%hd|%d", -5, 7);  // h takes an int like no length letter
+  EXPECT_EQ(U8(out), "-5|7");
   SString untouched(L"keep");
   EXPECT_EQ(untouched.Format(nullptr), nullptr);
   EXPECT_EQ(U8(untouched), "keep");
@@ -252,11 +254,12 @@ TEST(StringParser, ArgumentListConversions) {
     va_end(args);
   };
   SSystem::SStringFormatArgList texts;
-  capture(texts, L"%s %s %s %s", L" -12", L"1 2", L"12abc", L"abc");
+  capture(texts, L"%s %s %s %s %s", L" -12", L"1 2", L"12abc", L"abc", L"3-4");
   EXPECT_EQ(texts.NextInteger(), -12);
   EXPECT_EQ(texts.NextInteger(), 12);
   EXPECT_EQ(texts.NextInteger(), 12);
   EXPECT_EQ(texts.NextInteger(), INT64_MIN);
+  EXPECT_EQ(texts.NextInteger(), 3);  // a sign after a digit ends the number
   EXPECT_EQ(texts.NextInteger(), 0);  // past the end
   SSystem::SStringFormatArgList reals;
   capture(reals, L"%f %f %f", 65.9, 2.5, -2.5);

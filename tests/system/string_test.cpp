@@ -127,7 +127,7 @@ TEST(SStringTest, Compare) {
   EXPECT_EQ(abc.Compare(L"abc"), 0);
   EXPECT_EQ(abc.Compare(L"abd"), 'c' - 'd');
   EXPECT_EQ(abc.Compare(L"abcd"), -1);
-  EXPECT_GT(abc.Compare(L"ab"), 0);
+  EXPECT_EQ(abc.Compare(L"ab"), 'c');  // this unit minus the other's terminator
   EXPECT_EQ(abc.CompareNoCase(L"ABC"), 0);
   EXPECT_EQ(SString(L"ab").CompareNoCase(SString(L"ABCD")), -2);
   EXPECT_EQ(CompareWideText(L"abc", L"abd"), -1);
@@ -245,6 +245,7 @@ TEST(SStringPathTest, CombinePath) {
                          Row{L"data", L"C:/x", u"C:/x"}, Row{L"data", L"//host/x", u"//host/x"},
                          Row{L"C:\\dir", L"/x", u"C:/x"},
                          Row{L"http://host/a", L"/x", u"http://x"},
+                         Row{L"http://host/a", L"\\x", u"http:\\x"},
                          Row{L"data", L"", u"data"}, Row{L"", L"a", u"a"}}) {
     EXPECT_EQ(Units(SString(row.base).CombinePath(row.relative, '/')), row.expected) << Narrow(row.base);
   }
@@ -277,7 +278,7 @@ TEST(SStringPathTest, MakeRelativePath) {
                          Row{L"a/b/c", L"a/b/c", -1, u""}, Row{L"a/b/c", L"a/b/x", -1, u"../x"},
                          Row{L"a/b/c", L"a/b/c/d", -1, u"d"}, Row{L"a/bc", L"a/b", -1, u"../b"},
                          Row{L"a\\b\\c", L"a/b/y", -1, u"../../b/y"},
-                         Row{L"a/b", L"a/b/", -1, u""}}) {
+                         Row{L"a/b", L"a/b/", -1, u""}, Row{L"a/b/c", L"a/b", -1, u"../"}}) {
     EXPECT_EQ(Units(SString(row.base).MakeRelativePath(row.target, row.limit, '/')), row.expected)
         << Narrow(row.target);
   }

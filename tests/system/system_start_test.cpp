@@ -55,7 +55,11 @@ TEST(SystemStartTest, OnlyTheFirstStartAndLastEndWork) {
   EXPECT_EQ(SystemLock, nullptr);
   // The paths may change again, and an extra end only counts.
   EXPECT_TRUE(ConfigureSystemPaths(SystemPaths{"", "/s2", "/l", "", "", "", ""}));
-  Finalize();
+  {
+    ruxal_test::LogCapture log;
+    Finalize();
+    EXPECT_TRUE(log.Texts().empty());  // no second tear-down
+  }
   EXPECT_EQ(GetSystemStartCount(), -1);
   // The start that balances the extra end only counts too; the paths it locked are let go.
   Initialize();

@@ -201,6 +201,9 @@ TEST(MediaFileWriter, HeldBackFramesComeBeforeTheirFollowingAnchor) {
   EXPECT_EQ(ids[4], "ImageFrm");
   // Every stored frame counted once.
   EXPECT_EQ(back.media.fileHeader.frameCount, 5u);
+  // A defer period of 0 holds nothing back, as 1 does.
+  EXPECT_EQ(WriteMovie(ImageInfo(OLBIN::kOLBBlockDCT, 48, -32), frames, 0, 0),
+            WriteMovie(ImageInfo(OLBIN::kOLBBlockDCT, 48, -32), frames, 0, 1));
 }
 
 TEST(MediaFileWriter, NewPictureBecomesAKeyFrame) {
@@ -376,40 +379,48 @@ OLBIN::ZPHSoundInfo SoundInfo() {
 }
 
 TEST(MediaFileWriter, SoundFileBlocksAndTotal) {
-  auto shared = std::make_shared<MemoryFile::Shared>();
-  MemoryFile file(shared);
   std::vector<int16_t> pcm(2 * 3000);
   for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = int16_t(i * 37 % 2000 - 1000);
-  {
-    MGLMediaFileWriter writer;
-    SSystem::SChunkFile::FileHeader header;
-    SSystem::SChunkFile::MakeFileHeader(header, 0, "");
-    ASSERT_EQ(writer.Create(&file, header), 0);
-    ASSERT_EQ(writer.BeginFile(0, 2, 3), 0);
-    ASSERT_EQ(writer.WriteSoundInfo(SoundInfo()), 0);
-    ASSERT_EQ(writer.EndHeader(), 0);
-    ASSERT_EQ(writer.BeginStream(), 0);
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(writer.WriteSound(pcm.data() + 2 * 1000 * i, 1000), 0);
-    ASSERT_EQ(writer.EndStream(0), 0);
+  // Key flags of the three blocks per sound key interval; 0 keys only the first block.
+  struct Row {
+    uint64_t keyInterval;
+    uint8_t keys[3];
+  };
+  for (const Row &row : {Row{2, {1, 0, 1}}, Row{0, {1, 0, 0}}}) {
+    SCOPED_TRACE(row.keyInterval);
+    auto shared = std::make_shared<MemoryFile::Shared>();
+    MemoryFile file(shared);
+    {
+      MGLMediaFileWriter writer;
+      SSystem::SChunkFile::FileHeader header;
+      SSystem::SChunkFile::MakeFileHeader(header, 0, "");
+      ASSERT_EQ(writer.Create(&file, header), 0);
+      ASSERT_EQ(writer.BeginFile(0, row.keyInterval, 3), 0);
+      ASSERT_EQ(writer.WriteSoundInfo(SoundInfo()), 0);
+      ASSERT_EQ(writer.EndHeader(), 0);
+      ASSERT_EQ(writer.BeginStream(), 0);
+      for (int i = 0; i < 3; ++i) ASSERT_EQ(writer.WriteSound(pcm.data() + 2 * 1000 * i, 1000), 0);
+      ASSERT_EQ(writer.EndStream(0), 0);
+    }
+    ReadBack back;
+    Read(shared->bytes, back);
+    ASSERT_EQ(back.opened, 0);
+    EXPECT_EQ(back.media.soundInfo.totalSamples, 3000u);
+    ASSERT_EQ(back.chunks.size(), 3u);
+    OLBIN::MGLSoundDecoder decoder;
+    ASSERT_EQ(decoder.Initialize(back.media.soundInfo), 0);
+    std::vector<int16_t> decoded;
+    for (size_t i = 0; i < 3; ++i) {
+      OLBIN::ZPHFrameHeader frame;
+      std::memcpy(&frame, back.chunks[i].data.data(), 8);
+      EXPECT_EQ(frame.flags, row.keys[i]) << i;
+      std::vector<int16_t> out(2 * frame.sampleCount);
+      Decoding d(Bytes(back.chunks[i].data.begin() + 8, back.chunks[i].data.end()));
+      ASSERT_EQ(decoder.DecodeFrame(&d.bits, frame, out.data()), 0);
+      decoded.insert(decoded.end(), out.begin(), out.end());
+    }
+    EXPECT_EQ(decoded, pcm);
   }
-  ReadBack back;
-  Read(shared->bytes, back);
-  ASSERT_EQ(back.opened, 0);
-  EXPECT_EQ(back.media.soundInfo.totalSamples, 3000u);
-  ASSERT_EQ(back.chunks.size(), 3u);
-  OLBIN::MGLSoundDecoder decoder;
-  ASSERT_EQ(decoder.Initialize(back.media.soundInfo), 0);
-  std::vector<int16_t> decoded;
-  for (size_t i = 0; i < 3; ++i) {
-    OLBIN::ZPHFrameHeader frame;
-    std::memcpy(&frame, back.chunks[i].data.data(), 8);
-    EXPECT_EQ(frame.flags, i % 2 == 0 ? 1 : 0) << i;  // key interval 2
-    std::vector<int16_t> out(2 * frame.sampleCount);
-    Decoding d(Bytes(back.chunks[i].data.begin() + 8, back.chunks[i].data.end()));
-    ASSERT_EQ(decoder.DecodeFrame(&d.bits, frame, out.data()), 0);
-    decoded.insert(decoded.end(), out.begin(), out.end());
-  }
-  EXPECT_EQ(decoded, pcm);
 }
 
 TEST(MediaFileWriter, MovieSoundGoesBeforeTheNextAnchor) {
