@@ -276,6 +276,26 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"eleven"}));
 }
 
+// A call "(" after a value that holds no function is refused as such, whether the value is a
+// local named before the parenthesis (even one named like a function) or any other operand.
+TEST(CallPrograms, ACallOnAValueWithoutAFunctionIsRefused) {
+  const wchar_t* bodies[] = {
+      L"\tInteger k := 3\n\tReturn k( n ) + 1",
+      L"\tInteger Twice := 3\n\tReturn Twice( n )",
+      L"\tInteger k := 3\n\tReturn ( k )( n )",
+  };
+  for (const wchar_t* naked : {L" naked", L""}) {
+    for (const wchar_t* body : bodies) {
+      const std::wstring source = std::wstring(L"Function Integer Twice( Integer n ) naked\n\tReturn n * 2\nEndFunc\n"
+                                               L"Function Integer Apply( Integer n )") +
+                                  naked + L"\n" + body + L"\nEndFunc\nFunction Integer main( )\n\tReturn Apply( 1 )\nEndFunc\n";
+      const ProgramRun run = compilertest::RunProgram(source);
+      ASSERT_FALSE(run.errors.empty()) << run.Describe();
+      EXPECT_EQ(run.errors[0].message, "'(' の左項が関数ポインタではありません") << run.Describe();
+    }
+  }
+}
+
 // Empty argument lists, however spaced, still choose among overloads and take defaults: the
 // overload without parameters, a member's default, and an empty list beside a full one.
 TEST(CallPrograms, EmptyArgumentListsChooseOverloadsAndDefaults) {
