@@ -331,6 +331,34 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"42", "206", "68"}));
 }
 
+// Naked code omits arguments the way object code does: a leading or middle "," takes the
+// parameter's default, in a call by name and in a member call.
+TEST(CallPrograms, NakedCallsTakeTheDefaultsOfOmittedArguments) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Class Naked Pair
+Public
+	Variable Integer base
+	Function Integer Mix( Integer a := 3, Integer b := 4 ) naked
+		Return base + a * 10 + b
+	EndFunc
+EndClass
+Function Integer Two( Integer a := 1, Integer b := 2, Integer c := 3 ) naked
+	Return a * 100 + b * 10 + c
+EndFunc
+Function Integer Caller( ) naked
+	Pair p
+	p.base := 1000
+	Return Two( , 5 ) + Two( 7, , 9 ) * 1000 + p.Mix( , 8 ) * 1000000
+EndFunc
+Function Integer main( )
+	Trace( Caller( ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"1038729153"}));
+}
+
 // "Double" and "Float" name conversions only alone: qualified by a namespace or a class they
 // are the functions of that name, called from outside and from inside their scope, while the
 // word alone still converts.
