@@ -31,3 +31,24 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"70705"})) << run.Describe();
 }
+
+// An element of an array reached through a reference variable is the referred array's own:
+// written, read and taken the address of.
+TEST(NakedReferencePrograms, ElementsIndexTheReferredArray) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer Elements( ) naked
+	Int32[4] a
+	a[2] := 9
+	Int32[4]& b := a
+	b[1] := 7
+	Int32* e := &b[2]
+	Return b[2] * 100 + a[1] * 10 + *e
+EndFunc
+Function Integer main( String argument )
+	Trace( String( Elements( ) ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"979"})) << run.Describe();
+}
