@@ -52,3 +52,43 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"979"})) << run.Describe();
 }
+
+// A reference to a pointer variable binds to the variable, not to the address it holds:
+// assignments and compound steps through it move the pointer itself, reads see where it
+// points. A constant (null among them) has no storage to bind to.
+TEST(NakedReferencePrograms, PointerReferencesBindToThePointerVariable) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer Pointers( ) naked
+	Int32[4] a
+	a[0] := 5
+	a[1] := 3
+	a[2] := 9
+	Int32* p := &a[0]
+	Int32*& pr := p
+	pr += 2
+	Integer first := *pr + pr[-2] * 10
+	pr := &a[0]
+	Integer second := *p
+	pr++
+	Integer third := *p
+	pr -= -1
+	Int32* q := pr
+	Return first * 10000 + second * 1000 + third * 10 + *q
+EndFunc
+Function Integer main( String argument )
+	Trace( String( Pointers( ) ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"595039"})) << run.Describe();
+
+  const ProgramRun refused = compilertest::RunProgram(LR"(
+Function Integer Bound( ) naked
+	Int32*& pr := 0
+	Return 1
+EndFunc
+)");
+  ASSERT_FALSE(refused.errors.empty()) << refused.Describe();
+  EXPECT_EQ(refused.errors[0].message, "naked モードで参照型へ変換出来ません") << refused.Describe();
+}
