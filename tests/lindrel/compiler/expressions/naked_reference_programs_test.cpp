@@ -92,3 +92,30 @@ EndFunc
   ASSERT_FALSE(refused.errors.empty()) << refused.Describe();
   EXPECT_EQ(refused.errors[0].message, "naked モードで参照型へ変換出来ません") << refused.Describe();
 }
+
+// "&" of a reference variable is the address of the variable it refers to, for a reference
+// to a number and for a reference to a pointer alike.
+TEST(NakedReferencePrograms, AddressesAreThoseOfTheReferredVariables) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer Addresses( ) naked
+	Int32[4] a
+	a[0] := 5
+	a[2] := 9
+	Int32* p := &a[0]
+	Int32*& pr := p
+	Int32** pp := &pr
+	*pp := &a[2]
+	Integer k := 3
+	Integer& r := k
+	Integer* q := &r
+	*q := 4
+	Return *p * 10 + k
+EndFunc
+Function Integer main( String argument )
+	Trace( String( Addresses( ) ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"94"})) << run.Describe();
+}
