@@ -9,9 +9,6 @@ namespace Sorvath {
 namespace {
 
 constexpr uint32_t kFetchAddrPointer = 111;
-// What a declaration says of its variable (access, static, abstract, native, synchronized,
-// @override): a value read from a member or global carries them, the new local does not.
-constexpr uint32_t kDeclarationModifiers = 0x11b07;
 
 // A value read through a fetch_addr object holds a raw address, which a local cannot keep.
 bool ReadsThroughFetchAddrObject(const LExprValue &value) {
@@ -30,7 +27,8 @@ std::shared_ptr<LLocalVar> LCompiler::MakeLocalVarOfValue(std::shared_ptr<LExprV
   value = EvaluateToStack(std::move(value));
   if (!value) return nullptr;
   LType type = value->m_type;
-  type.m_accMod &= ~kDeclarationModifiers;
+  // A value read from a member or global carries its declaration's modifiers; the local doesn't.
+  type.m_accMod &= ~static_cast<uint32_t>(LType::modDeclarationMask);
   CheckLocalVarModifiers(nullptr, type);
   FlushFreeStack();
   // Everything the statement left on the stack stays where it lies as part of the nest's
