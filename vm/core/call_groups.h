@@ -11,7 +11,7 @@
 //   into another register): sp written once.
 // - push r; move d, sp; and an add.sp after them (a frame's entry): the move and the add.sp in
 //   the push's step;
-// - move sp, x; pop r; ret (a frame's exit): one step.
+// - pop r; ret (a frame's exit): one step.
 // Each leaves the stack, sp, the registers and the instruction pointer as its instructions one
 // by one would; where one of them would fault, the instructions before it have run and it faults
 // by itself, as it would alone.
@@ -27,8 +27,6 @@ namespace BVSMovena2 {
 
 constexpr uint8_t kOpCall = 0xD4, kOpReturn = 0xD8, kOpPush = 0xDC, kOpPop = 0xDD;
 constexpr uint32_t kCallLength = 5, kPushLength = 2, kAddSpLength = 5, kMoveLength = 3;
-// move sp, x; pop r; and the return's opcode byte: the bytes the exit run reads.
-constexpr uint32_t kFrameExitLength = kMoveLength + kPushLength;
 
 // The return address the last near call pushed and where it points. The pair is always
 // consistent: `at` is code + the address's offset, inside the segment, the selector the
@@ -140,20 +138,6 @@ inline bool FrameEntryAfterPush(Context &c, const uintptr_t *fitBelow, const uin
   p += kMoveLength;
   if (p[0] != kOpAddSp || reinterpret_cast<uintptr_t>(p) >= fitBelow[kAddSpLength]) return false;
   return AddSpFaulted(c, p);
-}
-
-// move sp, x; pop r; ret at p, which fits (fitBelow[kFrameExitLength]). False, having run
-// nothing, when p heads no such run. Otherwise p is where the instructions leave it: on the
-// pop when the pop faulted (its bit raised), or as the return leaves it (null: another segment).
-inline bool FrameExit(Context &c, CodeSpan s, const uintptr_t *fitBelow, const ReturnNote &note, const uint8_t *&p) {
-  if (p[1] != kSp || p[3] != kOpPop || p[5] != kOpReturn) return false;
-  c.registers[kSp] = c.registers[p[2]];
-  p += kMoveLength;
-  const uint8_t *const pop = p;
-  Execute_Pop(c, p, s);
-  if (p == pop) return true;  // faulted: its bit is raised
-  ReturnNoted(c, s, fitBelow, note, p);
-  return true;
 }
 
 }  // namespace BVSMovena2

@@ -185,14 +185,6 @@ resume:
 
 #define RUXAL_CASE(opcode, Name, mnemonic, form, encoder)                                         \
   op_##Name : {                                                                                   \
-    if constexpr (opcode == kOpMove && !Budgeted) {                                               \
-      /* a frame's exit: move sp, x; pop r; ret */                                                \
-      if (__builtin_expect(reinterpret_cast<uintptr_t>(p) < fitBelow[kFrameExitLength], 1) &&     \
-          FrameExit(c, span, fitBelow, note, p)) {                                                \
-        if (p == nullptr) goto resume; /* to another segment */                                   \
-        RUXAL_NEXT                                                                                \
-      }                                                                                           \
-    }                                                                                             \
     if constexpr (HeadsGroup(opcode) && !Budgeted) {                                              \
       /* a run of instructions this one heads, when it fits; otherwise this one alone */        \
       if (__builtin_expect(reinterpret_cast<uintptr_t>(p) < fitBelow[GroupLength(opcode)], 1)) { \
@@ -262,6 +254,19 @@ resume:
       }                                                                                           \
       /* a frame's entry: move d, sp and an add.sp after the push */                              \
       if (FrameEntryAfterPush(c, fitBelow, p)) {                                                  \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      RUXAL_NEXT_UNTESTED                                                                         \
+    } else if constexpr (opcode == kOpPop && !Budgeted) {                                         \
+      /* a frame's exit: the pop of its base and the return after it */                           \
+      const uint8_t *const at = p;                                                                \
+      Execute_Pop(c, p, span);                                                                    \
+      if (p == at) {                                                                              \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      if (*p == kOpReturn) { /* the pop's bounds test covered the byte after it */                \
+        ReturnNoted(c, span, fitBelow, note, p);                                                  \
+        if (p == nullptr) goto resume; /* to another segment */                                   \
         RUXAL_NEXT                                                                                \
       }                                                                                           \
       RUXAL_NEXT_UNTESTED                                                                         \
