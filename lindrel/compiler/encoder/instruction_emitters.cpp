@@ -303,6 +303,15 @@ const char* BVSExecutionImageCompiler::EmitOperationOnSpentSource(std::uint8_t o
   constexpr std::uint8_t kMove = 0x90, kMoveImmediate = 0x9B, kAdd = 0xA0, kSub = 0xA1, kMul = 0xA2;
   const bool foldable = in != out && in >= kFirstSpentRegister && in <= kLastOutputRegister && last_.output == in &&
                         last_.offset >= 0 && static_cast<std::uint32_t>(last_.offset) >= keptPosition_;
+  // "op t, r; move r, t" with op an integer operation whose operands may change places: "op r, t"
+  // leaves r the same value (t is spent). Float operations are left alone: which NaN payload
+  // comes out depends on the order of the operands.
+  const bool commutes = last_.opcode == kAdd || last_.opcode == kMul || (last_.opcode >= 0xA5 && last_.opcode <= 0xA7);
+  if (foldable && opcode == kMove && commutes && last_.input == out && EndsAtCode(3)) {
+    const auto operation = static_cast<std::uint8_t>(last_.opcode);
+    CutTo(last_.offset);
+    return EmitRegisterPair(operation, out, in);
+  }
   if (foldable && last_.opcode == kMove && EndsAtCode(3)) {
     const std::uint32_t source = last_.input;
     CutTo(last_.offset);

@@ -209,6 +209,10 @@ TEST(NakedOperandFolding, StatementsOnALocal) {
       {L"x := 42", "42003"},
       {L"x := x + y / 2", "-18997"},  {L"x := x * ( y + 1 )", "-79997"},
       {L"x := x xor ( y * 5 )", "-28997"}, {L"y := y - x / 3", "-19991"},
+      // the local as the right operand: an operation whose operands may change places works on
+      // the local's register, the others keep their order
+      {L"x := y + x", "-16997"},      {L"x := y * x", "-59997"},  {L"x := y xor x", "-16997"},
+      {L"x := ( y + 4 ) - x", "27003"}, {L"x := ( y + 4 ) / x", "3"}, {L"x := ( y << 3 ) >> x", "3"},
   };
   for (const auto& row : rows) {
     const ProgramRun run = RunProgram(std::wstring(L"Function Integer F( Integer a, Integer b ) naked\n"
@@ -240,6 +244,36 @@ TEST(NakedOperandFolding, RealStatementsOnALocal) {
     ASSERT_TRUE(run.Ok()) << run.Describe();
     EXPECT_EQ(run.trace, (Lines{row.value})) << Narrow(row.statement);
   }
+}
+
+// Two calls' results combined and returned: the second is in the result register, and only an
+// operation whose operands may change places is made on it.
+TEST(NakedOperandFolding, CallResultsCombinedInTheirOrder) {
+  const struct {
+    const wchar_t* expression;
+    const char* value;  // from G( 6 ) = 19 and G( 13 ) = 40
+  } rows[] = {
+      {L"G( a ) - G( b )", "-21"}, {L"G( a ) + G( b )", "59"},  {L"G( a ) * G( b )", "760"},
+      {L"G( a ) / G( b )", "0"},   {L"G( b ) % G( a )", "2"},   {L"G( a ) xor G( b )", "59"},
+      {L"G( b ) >> G( a )", "0"},  {L"G( a ) < G( b )", "-1"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(L"Function Integer G( Integer x ) naked\n\tReturn x * 3 + 1\nEndFunc\n"
+                                                   L"Function Integer F( Integer a, Integer b ) naked\n\tReturn ") +
+                                      row.expression + L"\nEndFunc\n" + MainTracing(L"F( 6, 13 ).Format( )"));
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << Narrow(row.expression);
+  }
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Integer G( Integer x ) naked\n\tReturn x * 3 + 1\nEndFunc\n"
+      "Function Integer F( Integer a, Integer b ) naked\n\tReturn G( a ) + G( b )\nEndFunc\n",
+      &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  const std::string f = listing.substr(listing.find("naked F:"));
+  EXPECT_NE(f.find("add acc, r16\n"), std::string::npos) << f;
+  EXPECT_EQ(f.find("move acc, r16\n"), std::string::npos) << f;
 }
 
 TEST(NakedOperandFolding, ListingShowsTheShorterForms) {
