@@ -11,7 +11,8 @@
 //   into another register): sp written once.
 // - push r; move d, sp; and an add.sp after them (a frame's entry): the move and the add.sp in
 //   the push's step;
-// - pop r; ret (a frame's exit): one step.
+// - pop r; ret (a frame's exit): one step;
+// - push r, n; call f (arguments in a block of registers and the call): one step.
 // Each leaves the stack, sp, the registers and the instruction pointer as its instructions one
 // by one would; where one of them would fault, the instructions before it have run and it faults
 // by itself, as it would alone.
@@ -25,7 +26,7 @@
 
 namespace BVSMovena2 {
 
-constexpr uint8_t kOpCall = 0xD4, kOpReturn = 0xD8, kOpPush = 0xDC, kOpPop = 0xDD;
+constexpr uint8_t kOpCall = 0xD4, kOpReturn = 0xD8, kOpPush = 0xDC, kOpPop = 0xDD, kOpPushBlock = 0xDE;
 constexpr uint32_t kCallLength = 5, kPushLength = 2, kAddSpLength = 5, kMoveLength = 3;
 
 // The return address the last near call pushed and where it points. The pair is always

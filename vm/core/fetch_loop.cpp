@@ -69,6 +69,9 @@ constexpr bool StaysOnFault(uint8_t opcode) { return opcode >= 0xDC && opcode <=
 // The longest instruction (move r, imm64).
 constexpr uint32_t kLongestInstruction = FormLength(InstructionForm::RI64);
 
+constexpr uint8_t kOpLoadLocal = 0x88;
+constexpr uint32_t kLoadLocalLength = FormLength(InstructionForm::L0);
+
 constexpr uint8_t kJumpIfClear = 0xD2;
 constexpr uint8_t kJumpIfSet = 0xD3;
 static_assert((kJumpIfClear & 0xFE) == kJumpIfClear && kJumpIfSet == (kJumpIfClear | 1),
@@ -254,6 +257,35 @@ resume:
       }                                                                                           \
       /* a frame's entry: move d, sp and an add.sp after the push */                              \
       if (FrameEntryAfterPush(c, fitBelow, p)) {                                                  \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      RUXAL_NEXT_UNTESTED                                                                         \
+    } else if constexpr (opcode == kOpLoadLocal && !Budgeted) {                                   \
+      /* tested only when it faults, as a general access; a copy of the loaded register made */   \
+      /* at once (an argument taken from a local's register) runs in the same step */             \
+      const uint8_t r = p[2];                                                                     \
+      const uint8_t *const from = LocateLocal(c, ReadU32(p + 3), p[1]);                           \
+      if (__builtin_expect(from == nullptr, 0)) {                                                 \
+        c.RaiseStatus(Status::kMemoryRead);                                                       \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      const uint64_t value = LoadWidth(from, p[1]);                                               \
+      c.registers[r] = value;                                                                     \
+      p += kLoadLocalLength;                                                                      \
+      if (p[0] == kOpMove && p[2] == r && reinterpret_cast<uintptr_t>(p) < fitBelow[kMoveLength]) { \
+        c.registers[p[1]] = value;                                                                \
+        p += kMoveLength;                                                                         \
+      }                                                                                           \
+      RUXAL_NEXT_UNTESTED                                                                         \
+    } else if constexpr (opcode == kOpPushBlock && !Budgeted) {                                   \
+      /* arguments in a block of registers and the call after them */                             \
+      const uint8_t *const at = p;                                                                \
+      Execute_PushBlock(c, p, span);                                                              \
+      if (p == at) {                                                                              \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      if (*p == kOpCall && reinterpret_cast<uintptr_t>(p) < fitBelow[FittingLength(kOpCall, InstructionForm::I32)]) { \
+        CallNoting(c, span, note, p);                                                             \
         RUXAL_NEXT                                                                                \
       }                                                                                           \
       RUXAL_NEXT_UNTESTED                                                                         \
