@@ -336,6 +336,8 @@ const char* BVSExecutionImageCompiler::EmitOperationOnSpentSource(std::uint8_t o
     const std::int32_t constant = ConstantRegisterHolding(bits);
     if (constant >= 0) {
       CutTo(last_.offset);
+      constexpr std::uint8_t kCmpNe = 0xC0, kCmpEq = 0xC1;
+      if (bits == 0 && (opcode == kCmpNe || opcode == kCmpEq)) FoldRemainderTestedForZero(out);
       return EmitRegisterPair(opcode, out, static_cast<std::uint32_t>(constant));
     }
     // A signed order test against v as the test against a neighbour of v that a constant
@@ -373,6 +375,40 @@ bool RenamableOperation(std::int32_t opcode) {
 }
 
 }  // namespace
+
+void BVSExecutionImageCompiler::FoldRemainderTestedForZero(std::uint32_t v) {
+  // The signed remainder by 2^p as the operators make it, with b a spent temporary:
+  //   sra b, v, 63; srl b, b, 64 - p; add v, b; [srl m, ones, 64 - p;] and v, m; sub v, b
+  // ((v + b) & m) - b is zero exactly when v & m is, whatever the sign of v: the test needs
+  // only the mask.
+  constexpr std::uint8_t kSra = 0x95, kSrl = 0x94, kAdd = 0xA0, kAnd = 0xA5, kSub = 0xA1;
+  constexpr std::uint32_t kPlain = 17, kWithMask = 21;  // without and with the mask's own shift
+  const std::uint32_t end = GetCodeLength();
+  const auto matches = [&](std::uint32_t length) {
+    if (end < length || end - length < keptPosition_) return false;
+    const std::uint8_t* code = CodeBytes().GetData() + (end - length);
+    const std::uint8_t b = code[1];
+    if (code[0] != kSra || code[2] != v || code[3] != 63 || b == v || b < kFirstSpentRegister) return false;
+    if (code[4] != kSrl || code[5] != b || code[6] != b || code[7] == 0) return false;
+    if (code[8] != kAdd || code[9] != v || code[10] != b) return false;
+    const std::uint8_t* rest = code + 11;
+    if (length == kWithMask) {
+      // srl m, ones, 64 - p: the mask made in a register of its own
+      if (rest[0] != kSrl || rest[1] == v || rest[1] == b || rest[3] != code[7] || rest[6] != rest[1]) return false;
+      rest += 4;
+    }
+    return rest[0] == kAnd && rest[1] == v && rest[2] != b && rest[2] != v && rest[3] == kSub && rest[4] == v &&
+           rest[5] == b;
+  };
+  const std::uint32_t length = matches(kPlain) ? kPlain : matches(kWithMask) ? kWithMask : 0;
+  if (length == 0) return;
+  const std::uint8_t* code = CodeBytes().GetData() + (end - length);
+  const std::uint8_t maskShift[4] = {code[11], code[12], code[13], code[14]};
+  const std::uint8_t mask = code[length - 4];  // the and's second register
+  CutTo(static_cast<std::int32_t>(end - length));
+  if (length == kWithMask) EmitShiftRightLogical(maskShift[1], maskShift[2], maskShift[3]);
+  EmitAnd(v, mask);
+}
 
 void BVSExecutionImageCompiler::FoldSpentStoreOperands() {
   // "move v, imm; store [bp + i << s + d], v" and "move i, c" before them, with v and i spent:

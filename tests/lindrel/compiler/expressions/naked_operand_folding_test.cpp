@@ -276,6 +276,33 @@ TEST(NakedOperandFolding, CallResultsCombinedInTheirOrder) {
   EXPECT_EQ(f.find("move acc, r16\n"), std::string::npos) << f;
 }
 
+// A remainder by a power of two tested against zero is the mask alone; against any other value
+// it stays the signed remainder (-3 % 2 is -1, not 1).
+TEST(NakedOperandFolding, RemaindersByPowersOfTwoTestedForZero) {
+  const std::wstring source =
+      L"Function Integer F( Integer x ) naked\n\tInteger r := 0\n"
+      L"\tIf x % 2 == 0\n\t\tr += 1\n\tEndIf\n\tIf x % 8 != 0\n\t\tr += 2\n\tEndIf\n"
+      L"\tIf x % 256 == 0\n\t\tr += 4\n\tEndIf\n\tIf x % 1024 != 0\n\t\tr += 8\n\tEndIf\n"
+      L"\tIf x % 2 == 1\n\t\tr += 16\n\tEndIf\n\tIf x % 4 == -3\n\t\tr += 32\n\tEndIf\n\tReturn r\nEndFunc\n"
+      L"Function Integer main( String argument )\n\tInteger lowest := -9223372036854775807 - 1\n"
+      L"\tTrace( F( 0 ).Format( ) + \" \" + F( 1 ).Format( ) + \" \" + F( -1 ).Format( ) + \" \" + F( 6 ).Format( ) )\n"
+      L"\tTrace( F( -6 ).Format( ) + \" \" + F( 8 ).Format( ) + \" \" + F( -8 ).Format( ) + \" \" + F( 256 ).Format( ) )\n"
+      L"\tTrace( F( -256 ).Format( ) + \" \" + F( 1024 ).Format( ) + \" \" + F( -1024 ).Format( ) + \" \" + F( -3 ).Format( ) )\n"
+      L"\tTrace( F( lowest ).Format( ) + \" \" + F( 9223372036854775807 ).Format( ) )\n\tReturn 0\nEndFunc\n";
+  const ProgramRun run = RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"5 26 10 11", "11 9 9 13", "13 5 5 42", "5 26"}));
+
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Integer G( Integer x ) naked\n\tIf x % 2 == 0\n\t\tReturn 1\n\tEndIf\n\tReturn 0\nEndFunc\n",
+      &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  EXPECT_NE(listing.find("and r16, r241\n"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("sra "), std::string::npos) << listing;
+}
+
 TEST(NakedOperandFolding, ListingShowsTheShorterForms) {
   std::string failure;
   const std::string listing = compilertest::NakedListingOf(
