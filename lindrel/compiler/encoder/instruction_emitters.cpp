@@ -504,6 +504,24 @@ void BVSExecutionImageCompiler::DropSpentCopies() {
   // Before the operation, t and c hold the same value: by "move t, c", which goes too, or by
   // "move c, t", which stays.
   if (load.opcode != kMove || load.offset < 0) return;
+  // "move t, u; op t, y; move c, t" with u spent as well (a worked-out left operand): "move c, u;
+  // op c, y", the operands in their order. Only two-register forms, and y not c (which the move
+  // would change first); y as t reads c.
+  const bool twoRegisters = (operation.opcode >= 0xA0 && operation.opcode <= 0xAA) ||
+                            (operation.opcode >= 0xB0 && operation.opcode <= 0xB3);
+  if (twoRegisters && load.output == spent && load.input >= kFirstSpentRegister && load.input <= kLastOutputRegister &&
+      load.input != spent && operation.output == spent && load.offset + 3 == operation.offset &&
+      operation.offset + 3 == store.offset && static_cast<std::uint32_t>(load.offset) >= keptPosition_) {
+    const std::uint8_t* code = CodeBytes().GetData();
+    const std::uint32_t y = code[operation.offset + 2];
+    if (code[operation.offset] != operation.opcode || code[operation.offset + 1] != spent || y == cached) return;
+    const std::uint32_t left = load.input;
+    const auto opcode = static_cast<std::uint8_t>(operation.opcode);
+    CutTo(load.offset);
+    EmitMove(cached, left);
+    EmitRegisterPair(opcode, cached, y == spent ? cached : y);
+    return;
+  }
   const bool copied = load.output == spent && load.input == cached;
   if (!copied && !(load.output == cached && load.input == spent)) return;
   if (!RenamableOperation(operation.opcode) || operation.output != spent) return;

@@ -213,6 +213,11 @@ TEST(NakedOperandFolding, StatementsOnALocal) {
       // the local's register, the others keep their order
       {L"x := y + x", "-16997"},      {L"x := y * x", "-59997"},  {L"x := y xor x", "-16997"},
       {L"x := ( y + 4 ) - x", "27003"}, {L"x := ( y + 4 ) / x", "3"}, {L"x := ( y << 3 ) >> x", "3"},
+      // a worked-out left operand, then the operation with another operand
+      {L"x := ( y - x ) * 3", "69003"},      {L"x := ( y - x ) - y", "20003"},
+      {L"x := ( y - x ) - x", "43003"},      {L"x := ( x + y / 2 ) * x", "380003"},
+      {L"x := ( x - y ) - x", "-2997"},
+      {L"x := ( y - x ) * ( y - x )", "529003"}, {L"y := ( x - y ) / y", "-20007"},
   };
   for (const auto& row : rows) {
     const ProgramRun run = RunProgram(std::wstring(L"Function Integer F( Integer a, Integer b ) naked\n"
@@ -235,6 +240,10 @@ TEST(NakedOperandFolding, RealStatementsOnALocal) {
       {L"s := s - v * 2.0", "-4000"},
       {L"s := s * ( v + 0.5 )", "7000"},
       {L"s := -0.0\n\ts := s + v * 0.0", "0"},
+      {L"s := ( s + v / 4.0 ) * 0.5", "1375"},
+      {L"s := ( v - s ) / 4.0", "250"},
+      {L"s := ( s + v / 4.0 ) * s", "5500"},
+      {L"s := ( v - s ) - s", "-1000"},
   };
   for (const auto& row : rows) {
     const ProgramRun run = RunProgram(std::wstring(L"Function Real F( Real v ) naked\n\tReal s := 2.0\n\t") + row.statement +
