@@ -132,7 +132,8 @@ inline void ReturnNoted(Context &c, CodeSpan s, const uintptr_t *fitBelow, const
 // there and fit (each with the opcode byte after it in the segment). True when the add.sp
 // raised a bit (it moved on, as alone); false when it ran fine or the run ended before it.
 inline bool FrameEntryAfterPush(Context &c, const uintptr_t *fitBelow, const uint8_t *&p) {
-  if (p[0] != kOpMove || p[2] != kSp || reinterpret_cast<uintptr_t>(p) >= fitBelow[kMoveLength]) {
+  // the fit first: only the opcode byte at p is known to lie in the segment
+  if (reinterpret_cast<uintptr_t>(p) >= fitBelow[kMoveLength] || p[0] != kOpMove || p[2] != kSp) {
     return false;
   }
   c.registers[p[1]] = c.registers[kSp];

@@ -272,7 +272,7 @@ resume:
       const uint64_t value = LoadWidth(from, p[1]);                                               \
       c.registers[r] = value;                                                                     \
       p += kLoadLocalLength;                                                                      \
-      if (p[0] == kOpMove && p[2] == r && reinterpret_cast<uintptr_t>(p) < fitBelow[kMoveLength]) { \
+      if (reinterpret_cast<uintptr_t>(p) < fitBelow[kMoveLength] && p[0] == kOpMove && p[2] == r) { \
         c.registers[p[1]] = value;                                                                \
         p += kMoveLength;                                                                         \
       }                                                                                           \
