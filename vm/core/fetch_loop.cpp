@@ -261,21 +261,14 @@ resume:
       }                                                                                           \
       RUXAL_NEXT_UNTESTED                                                                         \
     } else if constexpr (opcode == kOpLoadLocal && !Budgeted) {                                   \
-      /* tested only when it faults, as a general access; a copy of the loaded register made */   \
-      /* at once (an argument taken from a local's register) runs in the same step */             \
-      const uint8_t r = p[2];                                                                     \
+      /* tested only when it faults, as a general access */                                       \
       const uint8_t *const from = LocateLocal(c, ReadU32(p + 3), p[1]);                           \
       if (__builtin_expect(from == nullptr, 0)) {                                                 \
         c.RaiseStatus(Status::kMemoryRead);                                                       \
         RUXAL_NEXT                                                                                \
       }                                                                                           \
-      const uint64_t value = LoadWidth(from, p[1]);                                               \
-      c.registers[r] = value;                                                                     \
+      c.registers[p[2]] = LoadWidth(from, p[1]);                                                  \
       p += kLoadLocalLength;                                                                      \
-      if (reinterpret_cast<uintptr_t>(p) < fitBelow[kMoveLength] && p[0] == kOpMove && p[2] == r) { \
-        c.registers[p[1]] = value;                                                                \
-        p += kMoveLength;                                                                         \
-      }                                                                                           \
       RUXAL_NEXT_UNTESTED                                                                         \
     } else if constexpr (opcode == kOpPushBlock && !Budgeted) {                                   \
       /* arguments in a block of registers and the call after them */                             \

@@ -237,7 +237,7 @@ TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
       {"a frame's exit to another segment",
        "move r6, 0x0100000200000010\npush r6\npush r1\nmove r7, sp\nmove sp, r7\npop bp\nret\nbytes 0xFD",
        Status::kFarTransfer},
-      // a local loaded (each width) and copied at once
+      // a local loaded (each width), then copied
       {"locals loaded and copied",
        "move r1, -2\nmove bp, sp\nadd.sp -16\nstore [bp - 8], r1\nmove r1, 7\nload r5, [bp - 8]\nmove r16, r5\n"
        "load.int16 r6, [bp - 8]\nmove r17, r6\nload.uint32 r7, [bp - 8]\nmove r7, r7\nload r8, [bp - 8]\n"
