@@ -208,5 +208,18 @@ TEST_F(WalkFastPaths, ForStepsCountAsTheirOperators) {
   RunRows(rows, std::size(rows));
 }
 
+// The names null, true, false and undefined are their values; other names that begin the
+// same way are looked up.
+TEST_F(WalkFastPaths, LiteralNamesAndNamesLikeThem) {
+  const Row rows[] = {
+      {R"(long nul = 1; long tru = 2; long falsey = 3; long u = 4; long undefinedX = 5;
+          return "" + nul + tru + falsey + u + undefinedX;)",
+       "12345"},
+      {R"(return "" + (null == undefined) + true + false + (null === null);)", "truetruefalsetrue"},
+      {R"(var o = new HashMap(); o.put("true", 9); return "" + o.get("true") + (o.get("null") == null);)", "9true"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
 }  // namespace
 }  // namespace CalmethTest
