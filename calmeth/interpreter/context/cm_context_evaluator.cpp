@@ -43,6 +43,14 @@ bool NextIsPlainAssignment(CMCodeStream &stream) {
          static_cast<CMCodeOperator *>(after)->GetCode() == kOperatorAssign;
 }
 
+// The "(...)" group at the cursor, or null when another node comes next.
+CMParenthesis *RoundGroupAt(CMCodeStream &stream) {
+  CMCode *node = stream.Peek(0);
+  if (node == nullptr || node->GetKind() != CMCode::kindParenthesis) return nullptr;
+  auto *group = static_cast<CMParenthesis *>(node);
+  return group->GetBracketKind() == CMParenthesis::kRound ? group : nullptr;
+}
+
 bool IsStructureArray(CMObject *value) {
   CMObject *designated = value->Dereference();
   return designated != nullptr && designated->GetKind() == kKindStructuredPointer;
@@ -493,6 +501,7 @@ CMObject *CMContext::ApplyOperators(CMCodeStream &stream, int32_t level, CMObjec
             cls = value->GetClass();
           }
           CMObject *found = cls != nullptr ? cls->FindMethodFunction(wide) : nullptr;
+          const bool method = found != nullptr;
           if (found == nullptr) found = value->GetMember(this, wide);
           if (found == nullptr && pendingException_ == nullptr && NextIsPlainAssignment(stream)) {
             found = value->GetMemberToStore(this, wide);
@@ -518,6 +527,21 @@ CMObject *CMContext::ApplyOperators(CMCodeStream &stream, int32_t level, CMObjec
           // The left value lives on as the bound object.
           ReleaseObject(value);
           value = found;
+          if (method && pendingException_ == nullptr && code == kOperatorMember) {
+            // "value.method(...)": the call the next step would make, made here, with the
+            // bound object as its this.
+            auto *arguments = RoundGroupAt(stream);
+            if (arguments != nullptr) {
+              stream.Next();
+              CMObject *self = boundObject_;
+              boundObject_ = nullptr;
+              CMCodeStream list(arguments);
+              CMObject *result = CallWithArgumentList(static_cast<CMFunctionObject *>(found), self, list);
+              ReleaseObject(self);
+              ReleaseObject(value);
+              value = result;
+            }
+          }
         } else if (code == kOperatorQuestion) {
           const bool truth = value->GetBoolean();
           ReleaseObject(value);
