@@ -71,6 +71,20 @@ TEST_F(StringClass, ComparingAndNumbers) {
   RunRows(rows, std::size(rows));
 }
 
+// ==, != and the orders of a String read the other String where it stands, a variable's
+// designated String too; any other value by its text.
+TEST_F(StringClass, ComparisonsReadTheOtherText) {
+  const Row rows[] = {
+      {R"(String s = "ab"; String t = "a" + "b"; String u = "abc";)"
+       R"( return "" + (s == t) + (s != t) + (s == s) + (s == u) + (s < u) + (u <= s) + (s >= s) + (u > s);)",
+       "truefalsetruefalsetruefalsetruetrue"},
+      {R"(String s = "5"; var p = "5"; var q = s; return "" + (s == p) + (s == 5) + (s != 6) + (s == null) + (s == q);)",
+       "truetruetruefalsetrue"},
+      {R"(String s = "b"; return "" + (s < "c") + (s > 10) + (s < null);)", "truetruetrue"},  // null reads as "null"
+  };
+  RunRows(rows, std::size(rows));
+}
+
 TEST_F(StringClass, Formatting) {
   const Row rows[] = {
       {R"(return "[" + String.format("%5d", 42) + "]";)", "[   42]"},
