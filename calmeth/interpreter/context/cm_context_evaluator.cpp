@@ -439,6 +439,17 @@ CMObject *CMContext::ApplyToTextLiteral(CMCodeStream &stream, int32_t level, CMO
 }
 
 CMObject *CMContext::ApplyOperators(CMCodeStream &stream, int32_t level, CMObject *value) {
+  // A call of the function with the group's arguments, the bound object (taken over) as its
+  // this; the callee value's reference is let go of.
+  auto callBound = [this](CMFunctionObject *function, CMParenthesis *group, CMObject *callee) {
+    CMObject *self = boundObject_;
+    boundObject_ = nullptr;
+    CMCodeStream list(group);
+    CMObject *result = CallWithArgumentList(function, self, list);
+    ReleaseObject(self);
+    ReleaseObject(callee);
+    return result;
+  };
   for (;;) {
     CMCode *next = stream.Peek(0);
     if (next == nullptr) return value;
@@ -530,16 +541,9 @@ CMObject *CMContext::ApplyOperators(CMCodeStream &stream, int32_t level, CMObjec
           if (method && pendingException_ == nullptr && code == kOperatorMember) {
             // "value.method(...)": the call the next step would make, made here, with the
             // bound object as its this.
-            auto *arguments = RoundGroupAt(stream);
-            if (arguments != nullptr) {
+            if (CMParenthesis *arguments = RoundGroupAt(stream)) {
               stream.Next();
-              CMObject *self = boundObject_;
-              boundObject_ = nullptr;
-              CMCodeStream list(arguments);
-              CMObject *result = CallWithArgumentList(static_cast<CMFunctionObject *>(found), self, list);
-              ReleaseObject(self);
-              ReleaseObject(value);
-              value = result;
+              value = callBound(static_cast<CMFunctionObject *>(found), arguments, value);
             }
           }
         } else if (code == kOperatorQuestion) {
@@ -656,13 +660,7 @@ CMObject *CMContext::ApplyOperators(CMCodeStream &stream, int32_t level, CMObjec
           ReleaseObject(value);
           value = made;
         } else if (target->GetKind() == kKindFunction) {
-          CMObject *self = boundObject_;
-          boundObject_ = nullptr;
-          CMCodeStream list(group);
-          CMObject *result = CallWithArgumentList(static_cast<CMFunctionObject *>(target), self, list);
-          ReleaseObject(self);
-          ReleaseObject(value);
-          value = result;
+          value = callBound(static_cast<CMFunctionObject *>(target), group, value);
         } else {
           ThrowException(L"関数ではないオブジェクトの関数の呼び出しです", nullptr);
           return value;
