@@ -208,9 +208,9 @@ TEST_F(WalkFastPaths, ForStepsCountAsTheirOperators) {
   RunRows(rows, std::size(rows));
 }
 
-// "value.method(...)" is called from the member step with the value as its this, in every
-// place a call can stand: chained on results, as a statement whether or not the value has a
-// member of the method's name, and through members that are no methods the general way.
+// "value.method(...)" calls the method with the value as its this, in every place a call can
+// stand: chained on results, as a statement whether or not the value has a member of the
+// method's name, and through members that are no methods.
 TEST_F(WalkFastPaths, MethodCallsTakeTheirValueAsThis) {
   const Row rows[] = {
       {R"(return "  ab ".trim().toUpperCase() + "," + " xy ".trim().length();)", "AB,2"},

@@ -43,14 +43,6 @@ bool NextIsPlainAssignment(CMCodeStream &stream) {
          static_cast<CMCodeOperator *>(after)->GetCode() == kOperatorAssign;
 }
 
-// The "(...)" group at the cursor, or null when another node comes next.
-CMParenthesis *RoundGroupAt(CMCodeStream &stream) {
-  CMCode *node = stream.Peek(0);
-  if (node == nullptr || node->GetKind() != CMCode::kindParenthesis) return nullptr;
-  auto *group = static_cast<CMParenthesis *>(node);
-  return group->GetBracketKind() == CMParenthesis::kRound ? group : nullptr;
-}
-
 bool IsStructureArray(CMObject *value) {
   CMObject *designated = value->Dereference();
   return designated != nullptr && designated->GetKind() == kKindStructuredPointer;
@@ -439,17 +431,6 @@ CMObject *CMContext::ApplyToTextLiteral(CMCodeStream &stream, int32_t level, CMO
 }
 
 CMObject *CMContext::ApplyOperators(CMCodeStream &stream, int32_t level, CMObject *value) {
-  // A call of the function with the group's arguments, the bound object (taken over) as its
-  // this; the callee value's reference is let go of.
-  auto callBound = [this](CMFunctionObject *function, CMParenthesis *group, CMObject *callee) {
-    CMObject *self = boundObject_;
-    boundObject_ = nullptr;
-    CMCodeStream list(group);
-    CMObject *result = CallWithArgumentList(function, self, list);
-    ReleaseObject(self);
-    ReleaseObject(callee);
-    return result;
-  };
   for (;;) {
     CMCode *next = stream.Peek(0);
     if (next == nullptr) return value;
@@ -512,7 +493,6 @@ CMObject *CMContext::ApplyOperators(CMCodeStream &stream, int32_t level, CMObjec
             cls = value->GetClass();
           }
           CMObject *found = cls != nullptr ? cls->FindMethodFunction(wide) : nullptr;
-          const bool method = found != nullptr;
           if (found == nullptr) found = value->GetMember(this, wide);
           if (found == nullptr && pendingException_ == nullptr && NextIsPlainAssignment(stream)) {
             found = value->GetMemberToStore(this, wide);
@@ -538,14 +518,6 @@ CMObject *CMContext::ApplyOperators(CMCodeStream &stream, int32_t level, CMObjec
           // The left value lives on as the bound object.
           ReleaseObject(value);
           value = found;
-          if (method && pendingException_ == nullptr && code == kOperatorMember) {
-            // "value.method(...)": the call the next step would make, made here, with the
-            // bound object as its this.
-            if (CMParenthesis *arguments = RoundGroupAt(stream)) {
-              stream.Next();
-              value = callBound(static_cast<CMFunctionObject *>(found), arguments, value);
-            }
-          }
         } else if (code == kOperatorQuestion) {
           const bool truth = value->GetBoolean();
           ReleaseObject(value);
@@ -660,7 +632,13 @@ CMObject *CMContext::ApplyOperators(CMCodeStream &stream, int32_t level, CMObjec
           ReleaseObject(value);
           value = made;
         } else if (target->GetKind() == kKindFunction) {
-          value = callBound(static_cast<CMFunctionObject *>(target), group, value);
+          CMObject *self = boundObject_;
+          boundObject_ = nullptr;
+          CMCodeStream list(group);
+          CMObject *result = CallWithArgumentList(static_cast<CMFunctionObject *>(target), self, list);
+          ReleaseObject(self);
+          ReleaseObject(value);
+          value = result;
         } else {
           ThrowException(L"関数ではないオブジェクトの関数の呼び出しです", nullptr);
           return value;
