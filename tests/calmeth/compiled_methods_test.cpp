@@ -153,6 +153,37 @@ TEST_F(CompiledMethods, SuperCallsRunTheBaseConstructor) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// "return new C(...)" makes the instance and runs its constructor compiled: the result is the
+// walker's object, of the class the name finds from the body; a constructor that cannot finish
+// leaves nothing made and the method's own changes given back, for the walker.
+TEST_F(CompiledMethods, MethodsReturningNewObjects) {
+  constexpr const char *kVector =
+      "class V { long x; long y; V(long x, long y) { this.x = x; this.y = y; }\n"
+      "  V plus(V o) { return new V(x + o.x, y + o.y); }\n"
+      "  V scaled(int f) { if (f == 0) return new V(0, 0); return new V(x * f, y * f); } }\n";
+  const std::string vector = kVector;
+  const std::string programs[] = {
+      vector + "V p = new V(1, -2); V q = new V(3, 4); for (long i = 0; i < 20; i++) p = p.plus(q).scaled(i % 3);\n"
+               "V r = q.scaled(4294967298); return \"\" + p.x + \",\" + p.y + \",\" + r.x + \",\" + (p == q.plus(q));",
+      // Another class, taken as the result's base class.
+      "class S { long n; S(long n) { this.n = n; } long area() { return n; } S grown() { return new T(n + 1); } }\n"
+      "class T extends S { T(long n) { super(n); } long area() { return n * n; } }\n"
+      "S s = new S(3); S t = s.grown(); S u = t.grown(); return \"\" + t.area() + \",\" + u.area() + \",\" + u.n;",
+      "class D { long x; long calls; D(long x, long d) { this.x = 100 / d + x; }\n"
+      "  D over(long d) { calls = calls + 1; return new D(x, d); } }\n"
+      "D a = new D(1, 1); D b = a.over(4); try { a.over(0); } catch (e) { return \"\" + b.x + \",\" + a.calls + \" \" + e; }",
+      // A parameter of the class's name hides the class from the body: the walker's error.
+      "class W { long n; W() { n = 1; } W again(long W) { return new W(); } } W w = new W(); return w.again(2);",
+  };
+  const Case cases[] = {
+      {programs[0].c_str(), "3,4,6,false", true},
+      {programs[1].c_str(), "16,25,5", true},
+      {programs[2].c_str(), "126,2 零除算エラー", true},
+      {programs[3].c_str(), "{n:1,}", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 // What the compiled form cannot finish is walked from the body's start, with the members it
 // changed given back first: the walker's changes and its error are what the script sees.
 TEST_F(CompiledMethods, CallsItCannotFinishAreTheWalkers) {

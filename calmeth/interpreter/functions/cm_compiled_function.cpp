@@ -209,6 +209,7 @@ std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileMethod(CMContext 
   compiled->layout_ = layout;
   compiled->booleanResult_ = prototype->resultClass != nullptr &&
                              prototype->resultClass == ctx->GetCachedClass(kCachedBoolean);
+  compiled->objectResult_ = IsPlainClass(prototype->resultClass);
   // It calls nothing: one level deep.
   if (compiled->FunctionOf(prototype, nullptr) != 0 || !compiled->CompileBody(0)) return nullptr;
   compiled->maxDepth_ = 1;
@@ -232,6 +233,11 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
   }
   CMCompiledFunction *compiled = ctx->GetCompiledCache().Find(ctx, prototype, self->GetLayout());
   if (compiled == nullptr) return false;
+  // A constructor it runs nests the walker's run as deep again.
+  if (compiled->madeCount_ > 0 &&
+      std::max(ctx->GetEvaluationDepth(), ctx->GetStatementDepth()) + 2 * kMaxParseDepth * kMaxSuperDepth >= bound) {
+    return false;
+  }
   int64_t values[kMaxArguments];
   for (uint32_t i = 0; i < count; ++i) {
     if ((compiled->objectParameters_ >> i & 1) != 0) {
@@ -274,6 +280,7 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
   CMValueLock::Leave(nullptr);
   if (!finished) return false;
   result = flow != Flow::kReturned        ? nullptr
+           : compiled->objectResult_  ? reinterpret_cast<CMObject *>(value)
            : compiled->booleanResult_ ? ctx->NewBoolean(value != 0)
                                       : ctx->NewInteger(value, kLongKind);
   return true;
@@ -290,6 +297,11 @@ CMCompiledFunction::~CMCompiledFunction() {
   for (uint32_t i = 0; i < functionCount_; ++i) ctx_->ReleaseObject(functions_[i].held);
   for (uint32_t i = 0; i < otherCount_; ++i) {
     if (others_[i].layout != nullptr) others_[i].layout->Release();
+  }
+  for (uint32_t i = 0; i < madeCount_; ++i) {
+    made_[i].constructor.reset();
+    if (made_[i].layout != nullptr) made_[i].layout->Release();
+    ctx_->ReleaseObject(made_[i].cls);
   }
 }
 
@@ -324,7 +336,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
       prototype->body == nullptr || (prototype->ownerClass != nullptr && (functionCount_ > 0 || fromLoop_)) ||
       prototype->GetParameterCount() > kMaxArguments || functionCount_ >= kMaxFunctions ||
       (prototype->resultClass != nullptr && !IsLongClass(prototype->resultClass) &&
-       prototype->resultClass != ctx_->GetCachedClass(kCachedVar) && !booleanResult_) ||
+       prototype->resultClass != ctx_->GetCachedClass(kCachedVar) && !booleanResult_ && !objectResult_) ||
       (functionCount_ > 0 && prototype->GetClosure() != functions_[0].prototype->GetClosure())) {
     return -1;
   }
@@ -453,6 +465,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
   }
   if (IsControl(first, kWordReturn)) {
     stream.Next();
+    if (objectResult_) return IsOperator(stream.Peek(0), kOperatorNew) ? ParseReturnNew(stream, depth) : -1;
     if (IsOperator(stream.Peek(0), kOperatorSemicolon)) {
       stream.Next();
       return AddNode(MakeNode(kReturn, 0, -1));
@@ -931,6 +944,127 @@ bool CMCompiledFunction::RunSuperCall(const Node &node, int64_t *frame) const {
   return true;
 }
 
+int32_t CMCompiledFunction::ParseReturnNew(CMCodeStream &stream, uint32_t depth) {
+  stream.Next();
+  // The class as the walker's type name finds it: by the machine's registry, with no type
+  // arguments after it.
+  CMCode *name = stream.Next();
+  CMParenthesis *group = stream.ExpectGroup(CMParenthesis::kRound);
+  if (madeCount_ >= kMaxMade || name == nullptr || name->GetKind() != CMCode::kindSymbol || group == nullptr ||
+      !IsOperator(stream.Next(), kOperatorSemicolon)) {
+    return -1;
+  }
+  const auto *symbol = static_cast<const CMCodeSymbol *>(name);
+  // A name of the frame or of this's members is no class.
+  CMClass *cls = symbol->IsPlainWord() && symbol->GetWideName() != nullptr && NameOf(symbol->GetWideName()) == nullptr &&
+                         MemberOf(symbol->GetWideName()) < 0
+                     ? ClassOfNew(symbol, functions_[0].prototype->ownerClass)
+                     : nullptr;
+  CMFunctionObject *constructor = cls != nullptr && IsPlainClass(cls) && !cls->HasFinalizerToCall()
+                                      ? cls->GetConstructor()
+                                      : nullptr;
+  CMFunctionPrototype *prototype =
+      constructor != nullptr && constructor->GetPrototypeCount() == 1 ? constructor->GetPrototype(0) : nullptr;
+  if (prototype == nullptr || prototype->GetParameterCount() > kMaxArguments) return -1;
+  const uint32_t count = prototype->GetParameterCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    if (IntegerKindOf(prototype->GetParameterClass(i)) < 0) return -1;
+  }
+  // Its arguments, all of them: the walker's choice is that one overload.
+  CMCodeStream list(group);
+  int32_t arguments[kMaxArguments];
+  for (uint32_t i = 0; i < count; ++i) {
+    arguments[i] = ParseExpression(list, 1, depth + 1);
+    if (arguments[i] < 0 || IsTruth(arguments[i])) return -1;
+    CMCode *next = list.Peek(0);
+    if (i + 1 < count ? !IsOperator(next, kComma) : next != nullptr) return -1;
+    if (i + 1 < count) list.Next();
+  }
+  if (count == 0 && list.Peek(0) != nullptr) return -1;
+  CMInstanceLayout *layout = cls->TakeInstanceLayout(ctx_);
+  if (layout == nullptr) return -1;
+  std::unique_ptr<CMCompiledFunction> compiled = CompileMethod(ctx_, prototype, layout);
+  if (compiled == nullptr || compiled->objectParameters_ != 0) {
+    layout->Release();
+    return -1;
+  }
+  const auto firstArgument = static_cast<int32_t>(nodeCount_);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (AddNode(MakeNode(kArgument, 0, arguments[i])) < 0) {
+      layout->Release();
+      return -1;
+    }
+  }
+  cls->AddRef();
+  Made &made = made_[madeCount_];
+  made.cls = cls;
+  made.symbol = symbol;
+  made.constructorSerial = prototype->GetSerial();
+  made.layout = layout;
+  made.constructor = std::move(compiled);
+  return AddNode(MakeNode(kReturnNew, 0, static_cast<int32_t>(madeCount_++), firstArgument,
+                          static_cast<int32_t>(count)));
+}
+
+CMClass *CMCompiledFunction::ClassOfNew(const CMCodeSymbol *symbol, CMClass *thisClass) const {
+  // As the walker's type name reads it: a class of the machine's by the name, else what the
+  // body's lookup finds past its frame and this's members: this's class's methods, then what
+  // the closure reaches.
+  if (CMClass *cls = ctx_->FindClassOfSymbol(symbol, false)) return cls;
+  const wchar_t *name = symbol->GetWideName();
+  if (CMFunctionObject *method = thisClass != nullptr ? thisClass->FindMethodFunction(name) : nullptr) {
+    ctx_->ReleaseObject(method);
+    return nullptr;
+  }
+  CMObject *closure = functions_[0].prototype->GetClosure();
+  CMObject *found = closure != nullptr ? closure->GetMember(ctx_, name) : nullptr;
+  CMClass *cls = found != nullptr && found->GetKind() == kKindClass &&
+                         (found->GetDeclarationFlags() & kDeclAccessMask) == 0
+                     ? static_cast<CMClass *>(found)
+                     : nullptr;
+  // What the closure reaches holds it.
+  ctx_->ReleaseObject(found);
+  return cls;
+}
+
+CMObject *CMCompiledFunction::RunReturnNew(const Node &node, int64_t *frame) const {
+  const Made &made = made_[node.a];
+  int64_t arguments[kMaxArguments];
+  for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+  CMFunctionObject *constructor = made.cls->GetConstructor();
+  // The class the name finds now and its constructor, as compiled; past the script heap's
+  // total the walker raises.
+  if (failed_ || ClassOfNew(made.symbol, self_->GetClass()) != made.cls || constructor == nullptr ||
+      constructor->GetPrototypeCount() != 1 || constructor->GetPrototype(0)->GetSerial() != made.constructorSerial ||
+      made.cls->HasFinalizerToCall() || !SSystem::ChargeScriptHeap(0, SSystem::ScriptLanguage::kCalmeth)) {
+    failed_ = true;
+    return nullptr;
+  }
+  CMObject *instance = made.cls->NewBareInstance(ctx_);
+  auto *self = BSLCast<CMScriptInstance>(instance);
+  CMCompiledFunction *body = made.constructor.get();
+  Flow flow = Flow::kFailed;
+  if (self != nullptr && self->IsCompact() && self->GetLayout() == made.layout) {
+    for (int32_t i = 0; i < node.c; ++i) arguments[i] = CMInteger::Narrow(arguments[i], body->parameterKinds_[i]);
+    // Nothing else sees the instance yet: its stores need no undoing.
+    body->self_ = self;
+    body->undoLog_ = &body->memberUndo_;
+    body->superDepth_ = 1;
+    body->failed_ = false;
+    body->depth_ = 0;
+    int64_t dropped = 0;
+    flow = body->Call(0, arguments, dropped);
+    body->memberUndo_.clear();
+    body->self_ = nullptr;
+  }
+  if (flow != Flow::kReturned && flow != Flow::kReturnedNothing) {
+    ctx_->ReleaseObject(instance);
+    failed_ = true;
+    return nullptr;
+  }
+  return instance;
+}
+
 CMObject *CMCompiledFunction::Find(const wchar_t *name) {
   ctx_->SetBoundObject(nullptr);
   CMObject *value = ctx_->FindSymbol(name);
@@ -1166,6 +1300,12 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       case kSuperCall:
         if (!RunSuperCall(node, frame)) return Flow::kFailed;
         break;
+      case kReturnNew: {
+        CMObject *made = RunReturnNew(node, frame);
+        if (made == nullptr) return Flow::kFailed;
+        result = reinterpret_cast<int64_t>(made);
+        return Flow::kReturned;
+      }
       case kMemberStore: {
         const int64_t value = Evaluate(node.b, frame);
         if (node.how == 1) {

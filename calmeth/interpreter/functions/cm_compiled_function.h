@@ -21,6 +21,7 @@ namespace Calmeth {
 class CMArray;
 class CMClass;
 class CMCodeStream;
+class CMCodeSymbol;
 class CMContext;
 class CMFunctionPrototype;
 class CMInstanceLayout;
@@ -92,6 +93,9 @@ class CMCompiledFunction {
     // "super(arguments);" of a method: b: its first argument, c: the count; constant: the
     // serial of the base class's constructor it was read for.
     kSuperCall,
+    // "return new C(arguments);" of a method returning an object: a: its entry in made_, b:
+    // its first argument, c: the count.
+    kReturnNew,
     // Expressions again, listed after the statements so that the statements' switch stays
     // dense.
     kElement,  // a: the array's slot, b: the index; how: the element kind
@@ -158,6 +162,17 @@ class CMCompiledFunction {
     bool truth;
   };
   static constexpr uint32_t kMaxSharedArrays = 8;
+  // The class of a "return new C(...)", as the name found it when compiled (held, so that its
+  // address means that class), its constructor's one overload and that compiled over the
+  // instances' layout (held).
+  struct Made {
+    CMClass *cls = nullptr;
+    const CMCodeSymbol *symbol = nullptr;
+    uint64_t constructorSerial = 0;
+    CMInstanceLayout *layout = nullptr;
+    std::unique_ptr<CMCompiledFunction> constructor;
+  };
+  static constexpr uint32_t kMaxMade = 4;
   // An array of the call's own: its elements in one block, charged to the script heap as the
   // walker's array of that many positions is.
   struct LocalArray {
@@ -269,6 +284,19 @@ class CMCompiledFunction {
   // the call that runs it its this and the members it changed.
   CMInstanceLayout *layout_ = nullptr;
   bool booleanResult_ = false;
+  // A method returning an instance of a script class: its returns are "return new C(...);".
+  bool objectResult_ = false;
+  Made made_[kMaxMade];
+  uint32_t madeCount_ = 0;
+  // "new C(arguments);" after a return: -1 refused.
+  int32_t ParseReturnNew(CMCodeStream &stream, uint32_t depth);
+  // The instance a kReturnNew makes, its constructor run compiled (one reference); null (the
+  // call failed, nothing made) when the name, the constructor or the layout is not the one
+  // compiled, or the constructor cannot finish.
+  CMObject *RunReturnNew(const Node &node, int64_t *frame) const;
+  // The class "new" finds by the name in a body over an instance of thisClass, null for
+  // none; no reference.
+  CMClass *ClassOfNew(const CMCodeSymbol *symbol, CMClass *thisClass) const;
   mutable CMScriptInstance *self_ = nullptr;
   mutable std::vector<MemberUndo> memberUndo_;
   // Where the running call keeps its stores: its own list, or its caller's for a super call.
