@@ -21,6 +21,7 @@
 #include "calmeth/values/number/cm_number.h"
 #include "calmeth/values/object/cm_value_lock.h"
 #include "calmeth/values/objects/cm_namespace.h"
+#include "calmeth/values/reference/cm_reference.h"
 #include "calmeth/values/objects/cm_script_instance.h"
 #include "calmeth/values/number/cm_integer.h"
 #include "calmeth/values/number/cm_integer_class.h"
@@ -157,7 +158,10 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRun(CMContext *ctx, CMFunc
   // Arrays handed over are changed in place here; the walker's loops would change them one
   // walked element at a time.
   bool handsArrays = false;
-  for (uint32_t i = 0; i < count; ++i) handsArrays = handsArrays || !IsLongClass(prototype->GetParameterClass(i));
+  for (uint32_t i = 0; i < count; ++i) {
+    CMClass *cls = prototype->GetParameterClass(i);
+    handsArrays = handsArrays || (!IsLongClass(cls) && !IsPlainClass(cls));
+  }
   if (!handsArrays && !WorthCompiling(static_cast<const CMParenthesis *>(prototype->body), 0, 0)) return false;
   if (arguments == nullptr) return false;
   CMCompiledFunction compiled(ctx, false);
@@ -168,6 +172,10 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRun(CMContext *ctx, CMFunc
     if (IsLongClass(prototype->GetParameterClass(i))) {
       if (!WidensToLong(arguments[i])) return false;
       values[i] = static_cast<CMInteger *>(arguments[i]->Dereference())->GetValue();
+    } else if (compiled.names_[i].kind == kReference) {
+      // Bound as the parameter's assignment binds it: an instance of its class, or null.
+      CMObject *value = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
+      if (!compiled.InstanceOf(value, prototype->GetParameterClass(i), values[i])) return false;
     } else {
       values[i] = compiled.SharedArrayOf(arguments[i], prototype->GetParameterClass(i));
       if (values[i] < 0) return false;
@@ -175,20 +183,35 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRun(CMContext *ctx, CMFunc
   }
   // Handed arrays are changed without the value lock: the call is one section held unlocked,
   // so that a thread turning the locking on meanwhile waits for its end (and its undoing).
+  // Objects are read and changed the same way.
+  const bool unlocked = compiled.sharedCount_ > 0 || compiled.touchesObjects_;
   SSystem::SCriticalSection *section = nullptr;
-  if (compiled.sharedCount_ > 0 && (section = CMValueLock::Enter()) != nullptr) {
+  if (unlocked && (section = CMValueLock::Enter()) != nullptr) {
     CMValueLock::Leave(section);
     return false;
   }
   ctx->CountCompiledCall();
   int64_t value = 0;
   compiled.depth_ = 0;
+  compiled.undoLog_ = &compiled.memberUndo_;
   const Flow flow = compiled.Call(0, values, value);
   const bool finished = flow == Flow::kReturned || flow == Flow::kReturnedNothing;
-  if (!finished) compiled.UndoChanges();
-  if (compiled.sharedCount_ > 0) CMValueLock::Leave(nullptr);
+  if (!finished) {
+    compiled.UndoChanges();
+    compiled.FinishChanges(true);
+  }
+  if (unlocked) CMValueLock::Leave(nullptr);
   if (!finished) return false;
-  result = flow == Flow::kReturned ? ctx->NewInteger(value, kLongKind) : nullptr;
+  if (flow != Flow::kReturned) {
+    result = nullptr;
+  } else if (compiled.referenceResult_) {
+    result = reinterpret_cast<CMObject *>(value);
+    CMObject::AddRef(result);
+  } else {
+    result = ctx->NewInteger(value, kLongKind);
+  }
+  // What the call's stores dropped goes now.
+  compiled.FinishChanges(false);
   return true;
 }
 
@@ -266,16 +289,7 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
   int64_t value = 0;
   const Flow flow = compiled->Call(0, values, value);
   const bool finished = flow == Flow::kReturned || flow == Flow::kReturnedNothing;
-  if (!finished) {
-    for (auto undo = compiled->memberUndo_.rbegin(); undo != compiled->memberUndo_.rend(); ++undo) {
-      if (undo->truth) {
-        static_cast<CMNumber *>(undo->member)->StoreInt32(static_cast<int32_t>(undo->value));
-      } else {
-        static_cast<CMInteger *>(undo->member)->StoreNarrowed(undo->value);
-      }
-    }
-  }
-  compiled->memberUndo_.clear();
+  compiled->FinishChanges(!finished);
   compiled->self_ = nullptr;
   CMValueLock::Leave(nullptr);
   if (!finished) return false;
@@ -284,6 +298,24 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
            : compiled->booleanResult_ ? ctx->NewBoolean(value != 0)
                                       : ctx->NewInteger(value, kLongKind);
   return true;
+}
+
+void CMCompiledFunction::FinishChanges(bool undo) {
+  if (undo) {
+    for (auto change = memberUndo_.rbegin(); change != memberUndo_.rend(); ++change) {
+      if (change->truth) {
+        static_cast<CMNumber *>(change->member)->StoreInt32(static_cast<int32_t>(change->value));
+      } else {
+        static_cast<CMInteger *>(change->member)->StoreNarrowed(change->value);
+      }
+    }
+    for (auto change = referenceUndo_.rbegin(); change != referenceUndo_.rend(); ++change) {
+      ctx_->ReleaseObject(change->member->Assign(ctx_, change->value));
+    }
+  }
+  memberUndo_.clear();
+  for (const ReferenceUndo &change : referenceUndo_) ctx_->ReleaseObject(change.value);
+  referenceUndo_.clear();
 }
 
 bool CMCompiledFunction::BindInteger(CMObject *argument, int32_t kind, int64_t &value) {
@@ -329,6 +361,8 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
   for (uint32_t i = 0; i < functionCount_; ++i) {
     if (functions_[i].prototype == prototype) return static_cast<int32_t>(i);
   }
+  // The first function of a plain call may take and return objects.
+  const bool takesReferences = layout_ == nullptr && !fromLoop_ && functionCount_ == 0;
   // A plain script function of long parameters and a long (or var) result, whose names mean
   // what they mean to the function first compiled: the same closure. A method is only the
   // first (its calls of itself have the same this).
@@ -336,7 +370,8 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
       prototype->body == nullptr || (prototype->ownerClass != nullptr && (functionCount_ > 0 || fromLoop_)) ||
       prototype->GetParameterCount() > kMaxArguments || functionCount_ >= kMaxFunctions ||
       (prototype->resultClass != nullptr && !IsLongClass(prototype->resultClass) &&
-       prototype->resultClass != ctx_->GetCachedClass(kCachedVar) && !booleanResult_ && !objectResult_) ||
+       prototype->resultClass != ctx_->GetCachedClass(kCachedVar) && !booleanResult_ && !objectResult_ &&
+       !(takesReferences && IsPlainClass(prototype->resultClass))) ||
       (functionCount_ > 0 && prototype->GetClosure() != functions_[0].prototype->GetClosure())) {
     return -1;
   }
@@ -345,11 +380,14 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
     CMClass *cls = prototype->GetParameterClass(i);
     // A method's are whole numbers or objects: arrays handed change from call to call.
     const bool methodTakes = IsPlainClass(cls) || IntegerKindOf(cls) >= 0;
-    if ((!IsLongClass(cls) && (fromLoop_ || (layout_ != nullptr ? !methodTakes : ElementClassOf(cls) == nullptr))) ||
+    // A function's first takes objects too.
+    const bool functionTakes = ElementClassOf(cls) != nullptr || (takesReferences && IsPlainClass(cls));
+    if ((!IsLongClass(cls) && (fromLoop_ || (layout_ != nullptr ? !methodTakes : !functionTakes))) ||
         prototype->GetParameterWideName(i) == nullptr) {
       return -1;
     }
   }
+  if (takesReferences) referenceResult_ = IsPlainClass(prototype->resultClass);
   // The function is held while the compiled form lives: another thread may replace the name.
   CMObject::AddRef(held);
   functions_[functionCount_] =
@@ -371,6 +409,10 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
     } else if (layout_ != nullptr && !IsLongClass(cls)) {
       name.kind = kObject;
       objectParameters_ |= uint32_t{1} << i;
+    } else if (function == 0 && layout_ == nullptr && IsPlainClass(cls)) {
+      name.kind = kReference;
+      slotClasses_[i] = cls;
+      touchesObjects_ = true;
     } else if (!IsLongClass(cls)) {
       // The first function's arrays are those its call hands over; a callee's are passed on
       // from them.
@@ -414,7 +456,7 @@ int32_t CMCompiledFunction::DeclareSlot(const wchar_t *name, Kind kind) {
   Function &function = functions_[current_];
   if (function.slots >= kMaxSlots || nameCount_ >= kMaxSlots) return -1;
   const auto slot = static_cast<int32_t>(function.slots++);
-  if (kind != kLongSlot) function.arraySlots |= uint32_t{1} << slot;
+  if (kind != kLongSlot && kind != kReference) function.arraySlots |= uint32_t{1} << slot;
   names_[nameCount_++] = Name{name, slot, kind, nullptr};
   return slot;
 }
@@ -470,8 +512,11 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
       stream.Next();
       return AddNode(MakeNode(kReturn, 0, -1));
     }
-    const int32_t value = ParseExpression(stream, 0, depth + 1);
-    if (value < 0 || IsTruth(value) != booleanResult_ || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+    const int32_t value = ParseAny(stream, 0, depth + 1);
+    if (value < 0 || IsTruth(value) != booleanResult_ || IsReference(value) != (referenceResult_ && current_ == 0) ||
+        !IsOperator(stream.Next(), kOperatorSemicolon)) {
+      return -1;
+    }
     const Node node = MakeNode(kReturn, 0, value);
     return AddNode(node);
   }
@@ -509,6 +554,10 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
   if (IsControl(first, kWordSuper)) return ParseSuperCall(stream, depth);
   if (first != nullptr && first->GetKind() == CMCode::kindControl) return ParseDeclaration(stream, depth, true);
   CMCode *after = stream.Peek(1);
+  if (first != nullptr && first->GetKind() == CMCode::kindSymbol && after != nullptr &&
+      after->GetKind() == CMCode::kindSymbol) {
+    return ParseReferenceDeclaration(stream, depth);
+  }
   if (first != nullptr && first->GetKind() == CMCode::kindSymbol && after != nullptr &&
       after->GetKind() == CMCode::kindParenthesis &&
       static_cast<CMParenthesis *>(after)->GetBracketKind() == CMParenthesis::kRound) {
@@ -625,6 +674,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     const wchar_t *wide = static_cast<CMCodeSymbol *>(target)->GetWideName();
     entry = wide != nullptr ? NameOf(wide) : nullptr;
     if (entry == nullptr && (member = wide != nullptr ? MemberOf(wide) : -1) < 0) return -1;
+    if (entry != nullptr && entry->kind == kReference) return prefix ? -1 : ParseReferenceStore(stream, *entry, depth, needsEnd);
   }
   // The target: a long local, a long member, or an element of a local array.
   Node store = MakeNode(kStore, 0, entry != nullptr ? entry->slot : -1);
@@ -680,7 +730,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
 
 bool CMCompiledFunction::IsTruth(int32_t node) const {
   const Op op = nodes_[node].op;
-  return op == kCompare || op == kAnd || op == kOr || op == kNot || op == kTruth ||
+  return op == kCompare || op == kAnd || op == kOr || op == kNot || op == kTruth || op == kIsNull ||
          (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans)) ||
          (op == kMember && nodes_[node].how == 1);
 }
@@ -722,6 +772,10 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     if (const Name *entry = NameOf(name)) {
       if (entry->kind == kLongSlot || entry->kind == kNarrowSlot) return AddNode(MakeNode(kSlot, 0, entry->slot));
       if (entry->kind == kObject) return ParseObjectMember(stream, entry->slot);
+      if (entry->kind == kReference) {
+        if (IsOperator(stream.Peek(0), kOperatorMember)) return ParseReferenceMember(stream, *entry);
+        return AddNode(MakeNode(kSlot, 1, entry->slot));
+      }
       // An array of the call's own is only indexed: it never leaves the call.
       CMParenthesis *group = SquareGroup(stream.Next());
       if (group == nullptr) return -1;
@@ -731,6 +785,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       return AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
     }
     if (const int32_t member = MemberOf(name); member >= 0) return MemberNode(member);
+    if (std::wcscmp(name, L"null") == 0 && TakesReferences() && IsLiteralName(name)) return AddNode(MakeNode(kNull));
     if ((std::wcscmp(name, L"true") == 0 || std::wcscmp(name, L"false") == 0) && IsLiteralName(name)) {
       Node truth = MakeNode(kTruth, 0);
       truth.constant = name[0] == L't' ? 1 : 0;
@@ -850,7 +905,21 @@ int32_t CMCompiledFunction::ParseObjectMember(CMCodeStream &stream, int32_t slot
 }
 
 CMInteger *CMCompiledFunction::ObjectMemberAt(const Node &node, int64_t *frame) const {
+  CMObject *value = OtherMemberAt(node, frame, false);
+  if (value == nullptr || value->GetKind() != kKindInteger) {
+    failed_ = true;
+    return nullptr;
+  }
+  return static_cast<CMInteger *>(value);
+}
+
+CMObject *CMCompiledFunction::OtherMemberAt(const Node &node, int64_t *frame, bool storing) const {
+  // A null object's member is the walker's error.
   auto *object = reinterpret_cast<CMScriptInstance *>(frame[node.a]);
+  if (object == nullptr) {
+    failed_ = true;
+    return nullptr;
+  }
   OtherMember &other = others_[node.b];
   CMInstanceLayout *layout = object->GetLayout();
   if (other.layout != layout) {
@@ -864,13 +933,157 @@ CMInteger *CMCompiledFunction::ObjectMemberAt(const Node &node, int64_t *frame) 
     other.layout = layout;
     other.index = index;
   }
-  // A member it reads as the walker does: its own Integer, not private to another class.
+  // A member it reads as the walker does: its own value, not private to another class (nor
+  // const, for a store).
   CMObject *value = object->CompactMember(ctx_, other.index);
-  if (value == nullptr || value->GetKind() != kKindInteger || (value->GetDeclarationFlags() & kDeclAccessMask) != 0) {
+  if (value == nullptr || (value->GetDeclarationFlags() & kDeclAccessMask) != 0 ||
+      (storing && (value->GetDeclarationFlags() & kDeclConst) != 0)) {
     failed_ = true;
     return nullptr;
   }
-  return static_cast<CMInteger *>(value);
+  return value;
+}
+
+bool CMCompiledFunction::IsReference(int32_t node) const {
+  const Op op = nodes_[node].op;
+  return (op == kSlot && nodes_[node].how == 1) || op == kNull || op == kReferenceMember;
+}
+
+bool CMCompiledFunction::TakesReferences() const { return layout_ == nullptr && !fromLoop_ && current_ == 0; }
+
+bool CMCompiledFunction::InstanceOf(CMObject *value, CMClass *cls, int64_t &instance) const {
+  instance = 0;
+  if (value == nullptr) return true;
+  auto *object = BSLCast<CMScriptInstance>(value);
+  if (object == nullptr || cls == nullptr || (object->GetClass() != cls && object->IsInstanceOf(cls) != object)) {
+    failed_ = true;
+    return false;
+  }
+  instance = reinterpret_cast<int64_t>(object);
+  return true;
+}
+
+CMClass *CMCompiledFunction::PlainClassOf(CMCode *name) {
+  // As the walker's type name reads it: a class of the machine's by the name, else what the
+  // lookup from the call's scopes finds.
+  if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return nullptr;
+  const auto *symbol = static_cast<const CMCodeSymbol *>(name);
+  const wchar_t *wide = symbol->GetWideName();
+  if (!symbol->IsPlainWord() || wide == nullptr || NameOf(wide) != nullptr) return nullptr;
+  CMClass *cls = ctx_->FindClassOfSymbol(symbol, false);
+  if (cls == nullptr) {
+    CMObject *found = Find(wide);
+    cls = found != nullptr && found->GetKind() == kKindClass ? static_cast<CMClass *>(found) : nullptr;
+    // Its scope holds it for the call.
+    ctx_->ReleaseObject(found);
+  }
+  return cls != nullptr && IsPlainClass(cls) ? cls : nullptr;
+}
+
+int32_t CMCompiledFunction::MemberKindOf(CMClass *cls, const wchar_t *name) {
+  // What the class's instances start the member as: an Integer (0), or an object of a script
+  // class (1); each object's own is checked as it is met.
+  CMObject *model = cls != nullptr ? cls->GetInstanceTemplate() : nullptr;
+  CMObject *member = model != nullptr ? model->GetMember(ctx_, name) : nullptr;
+  int32_t kind = -1;
+  if (member != nullptr && member->GetKind() == kKindInteger) {
+    kind = 0;
+  } else if (member != nullptr && member->GetKind() == kKindPointer &&
+             IsPlainClass(static_cast<CMPointer *>(member)->GetDeclaredClass())) {
+    kind = 1;
+  }
+  ctx_->ReleaseObject(member);
+  return kind;
+}
+
+const wchar_t *CMCompiledFunction::ParseMemberName(CMCodeStream &stream) {
+  if (!IsOperator(stream.Next(), kOperatorMember) || otherCount_ >= kMaxOtherMembers) return nullptr;
+  CMCode *name = stream.Next();
+  if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return nullptr;
+  CMCode *after = stream.Peek(0);
+  // A method's call is the walker's.
+  if (after != nullptr && after->GetKind() == CMCode::kindParenthesis) return nullptr;
+  return static_cast<CMCodeSymbol *>(name)->GetWideName();
+}
+
+int32_t CMCompiledFunction::ParseReferenceMember(CMCodeStream &stream, const Name &entry) {
+  const wchar_t *wide = ParseMemberName(stream);
+  const int32_t kind = wide != nullptr ? MemberKindOf(slotClasses_[entry.slot], wide) : -1;
+  if (kind < 0) return -1;
+  others_[otherCount_] = OtherMember{wide, nullptr, 0};
+  touchesObjects_ = true;
+  return AddNode(MakeNode(kind == 1 ? kReferenceMember : kObjectMember, 0, entry.slot,
+                          static_cast<int32_t>(otherCount_++)));
+}
+
+int32_t CMCompiledFunction::ParseReferenceDeclaration(CMCodeStream &stream, uint32_t depth) {
+  if (!TakesReferences() || current_ != 0) return -1;
+  CMClass *cls = PlainClassOf(stream.Next());
+  CMCode *name = stream.Next();
+  const wchar_t *wide = cls != nullptr ? static_cast<CMCodeSymbol *>(name)->GetWideName() : nullptr;
+  if (wide == nullptr || SlotOf(wide) >= 0) return -1;
+  int32_t value = -1;
+  if (IsOperator(stream.Peek(0), kOperatorSemicolon)) {
+    value = AddNode(MakeNode(kNull));
+  } else if (IsOperator(stream.Next(), kOperatorAssign)) {
+    value = ParseAny(stream, 2, depth + 1);
+  }
+  if (value < 0 || !IsReference(value) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+  // The name counts from its declaration on, as the walker defines it there.
+  const int32_t slot = DeclareSlot(wide, kReference);
+  if (slot < 0) return -1;
+  slotClasses_[slot] = cls;
+  touchesObjects_ = true;
+  return AddNode(MakeNode(kReferenceStore, 0, slot, value));
+}
+
+int32_t CMCompiledFunction::ParseReferenceStore(CMCodeStream &stream, const Name &entry, uint32_t depth,
+                                                bool needsEnd) {
+  // "name = value;" or "name.member = value;".
+  int32_t kind = 1;
+  const wchar_t *member = nullptr;
+  if (IsOperator(stream.Peek(0), kOperatorMember)) {
+    member = ParseMemberName(stream);
+    kind = member != nullptr ? MemberKindOf(slotClasses_[entry.slot], member) : -1;
+  }
+  if (kind < 0 || !IsOperator(stream.Next(), kOperatorAssign)) return -1;
+  const int32_t value = ParseAny(stream, 2, depth + 1);
+  if (value < 0 || IsReference(value) != (kind == 1) || IsTruth(value) ||
+      (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
+    return -1;
+  }
+  if (member == nullptr) return AddNode(MakeNode(kReferenceStore, 0, entry.slot, value));
+  others_[otherCount_] = OtherMember{member, nullptr, 0};
+  touchesObjects_ = true;
+  return AddNode(MakeNode(kObjectMemberStore, static_cast<uint8_t>(kind), entry.slot,
+                          static_cast<int32_t>(otherCount_++), value));
+}
+
+bool CMCompiledFunction::StoreReferenceMember(const Node &node, int64_t *frame) const {
+  const int64_t value = Evaluate(node.c, frame);
+  CMObject *member = failed_ ? nullptr : OtherMemberAt(node, frame, true);
+  auto *pointer = member != nullptr && member->GetKind() == kKindPointer ? static_cast<CMPointer *>(member) : nullptr;
+  int64_t instance = 0;
+  // The pointer's own target is the object it leads to (no chain of references, which a
+  // store given back would not make again), of no class with a finalizer to call: the call
+  // keeps it until its end.
+  CMObject *old = pointer != nullptr ? pointer->GetTarget() : nullptr;
+  if (pointer == nullptr || !IsPlainClass(pointer->GetDeclaredClass()) ||
+      !InstanceOf(reinterpret_cast<CMObject *>(value), pointer->GetDeclaredClass(), instance) ||
+      (old != nullptr && (BSLCast<CMScriptInstance>(old) == nullptr || old->GetClass() == nullptr ||
+                          old->GetClass()->HasFinalizerToCall()))) {
+    failed_ = true;
+    return false;
+  }
+  CMObject::AddRef(old);
+  referenceUndo_.push_back(ReferenceUndo{pointer, old});
+  ctx_->ReleaseObject(pointer->Assign(ctx_, reinterpret_cast<CMObject *>(instance)));
+  if (ctx_->GetPendingException() != nullptr) {
+    ctx_->ClearPendingException();
+    failed_ = true;
+    return false;
+  }
+  return true;
 }
 
 CMFunctionPrototype *CMCompiledFunction::SuperConstructor() const {
@@ -1148,6 +1361,17 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
 }
 
 int32_t CMCompiledFunction::Combine(uint32_t code, int32_t left, int32_t right) {
+  if (IsReference(left) || IsReference(right)) {
+    // An object is only compared with null.
+    CMComparison comparison{};
+    const bool leftNull = nodes_[left].op == kNull;
+    if (!IsReference(left) || !IsReference(right) || (!leftNull && nodes_[right].op != kNull) ||
+        !CMComparisonOfCode(code, comparison) ||
+        (comparison != CMComparison::kEqual && comparison != CMComparison::kNotEqual)) {
+      return -1;
+    }
+    return AddNode(MakeNode(kIsNull, comparison == CMComparison::kNotEqual ? 1 : 0, leftNull ? right : left));
+  }
   if (code == kLogicalAnd || code == kLogicalOr) {
     if (!IsTruth(left) || !IsTruth(right)) return -1;
     const Node logical = MakeNode(code == kLogicalAnd ? kAnd : kOr, 0, left, right);
@@ -1169,6 +1393,11 @@ int32_t CMCompiledFunction::Combine(uint32_t code, int32_t left, int32_t right) 
 }
 
 int32_t CMCompiledFunction::ParseExpression(CMCodeStream &stream, int32_t level, uint32_t depth) {
+  const int32_t value = ParseAny(stream, level, depth);
+  return value >= 0 && IsReference(value) ? -1 : value;
+}
+
+int32_t CMCompiledFunction::ParseAny(CMCodeStream &stream, int32_t level, uint32_t depth) {
   if (depth >= kMaxParseDepth) return -1;
   int32_t value = ParseOperand(stream, depth);
   if (value < 0) return -1;
@@ -1181,7 +1410,7 @@ int32_t CMCompiledFunction::ParseExpression(CMCodeStream &stream, int32_t level,
     if (binding == 0) return -1;
     if (binding <= level) return value;
     stream.Next();
-    const int32_t right = ParseExpression(stream, binding, depth + 1);
+    const int32_t right = ParseAny(stream, binding, depth + 1);
     if (right < 0) return -1;
     value = Combine(code, value, right);
     if (value < 0) return -1;
@@ -1222,6 +1451,21 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
     case kObjectMember: {
       const CMInteger *member = ObjectMemberAt(node, frame);
       return member != nullptr ? member->GetValue() : 0;
+    }
+    case kNull: return 0;
+    case kIsNull: {
+      const int64_t value = Evaluate(node.a, frame);
+      return (value != 0) == (node.how == 1) ? 1 : 0;
+    }
+    case kReferenceMember: {
+      CMObject *member = OtherMemberAt(node, frame, false);
+      int64_t instance = 0;
+      if (member == nullptr || member->GetKind() != kKindPointer) {
+        failed_ = true;
+        return 0;
+      }
+      auto *pointer = static_cast<CMPointer *>(member);
+      return InstanceOf(pointer->Dereference(), pointer->GetDeclaredClass(), instance) ? instance : 0;
     }
     case kElement: {
       if (node.how >= kSharedIntegers) {
@@ -1300,6 +1544,28 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       case kSuperCall:
         if (!RunSuperCall(node, frame)) return Flow::kFailed;
         break;
+      case kReferenceStore: {
+        const int64_t value = Evaluate(node.b, frame);
+        int64_t instance = 0;
+        if (failed_ || !InstanceOf(reinterpret_cast<CMObject *>(value), slotClasses_[node.a], instance)) {
+          return Flow::kFailed;
+        }
+        frame[node.a] = instance;
+        break;
+      }
+      case kObjectMemberStore: {
+        if (node.how == 1) {
+          if (!StoreReferenceMember(node, frame)) return Flow::kFailed;
+          break;
+        }
+        const int64_t value = Evaluate(node.c, frame);
+        CMObject *member = failed_ ? nullptr : OtherMemberAt(node, frame, true);
+        if (member == nullptr || member->GetKind() != kKindInteger) return Flow::kFailed;
+        auto *integer = static_cast<CMInteger *>(member);
+        undoLog_->push_back(MemberUndo{integer, integer->GetValue(), false});
+        integer->StoreNarrowed(CMInteger::Narrow(value, integer->GetIntegerKind()));
+        break;
+      }
       case kReturnNew: {
         CMObject *made = RunReturnNew(node, frame);
         if (made == nullptr) return Flow::kFailed;

@@ -21,6 +21,7 @@ namespace Calmeth {
 class CMArray;
 class CMClass;
 class CMCodeStream;
+class CMCode;
 class CMCodeSymbol;
 class CMContext;
 class CMFunctionPrototype;
@@ -28,6 +29,7 @@ class CMInstanceLayout;
 class CMInteger;
 class CMNumber;
 class CMObject;
+class CMPointer;
 class CMScriptInstance;
 
 class CMCompiledFunction {
@@ -96,18 +98,39 @@ class CMCompiledFunction {
     // "return new C(arguments);" of a method returning an object: a: its entry in made_, b:
     // its first argument, c: the count.
     kReturnNew,
+    // A function's objects: a: the reference slot, b: the value (a reference node).
+    kReferenceStore,
+    // "slot.member = value;": a: the object's slot, b: its entry in others_, c: the value, a
+    // reference node for a member that holds an object (how 1), else a long.
+    kObjectMemberStore,
     // Expressions again, listed after the statements so that the statements' switch stays
     // dense.
     kElement,  // a: the array's slot, b: the index; how: the element kind
     kTruth,    // true or false
     kMember,   // a: the member's index in the layout; how: 1 a Boolean
     kObjectMember,  // a: the object parameter's slot, b: its entry in others_
+    // References (a function's only): null, a slot of kReference kind (kSlot, how 1), and an
+    // object's member that holds one (a: the object's slot, b: its entry in others_).
+    kNull,
+    kReferenceMember,
+    kIsNull,  // a: a reference node; how 1: "!= null"
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
   // A method's parameter of a script class holds the instance it was handed (kObject); one of
   // a narrower Integer kind, its value narrowed, is only read (kNarrowSlot).
-  enum Kind : uint8_t { kLongSlot, kBooleanArray, kLongArray, kSharedIntegers, kSharedBooleans, kObject, kNarrowSlot };
+  // A function's parameter or local of a script class holds its instance or null, unheld
+  // (kReference): nothing the call does lets an object go before its end.
+  enum Kind : uint8_t {
+    kLongSlot,
+    kBooleanArray,
+    kLongArray,
+    kSharedIntegers,
+    kSharedBooleans,
+    kObject,
+    kNarrowSlot,
+    kReference
+  };
   // Plain, so that the table costs nothing until a node is made.
   struct Node {
     Op op;
@@ -207,6 +230,7 @@ class CMCompiledFunction {
   // The statements of the stream up to its end, linked; -2 for an empty list, -1 refused.
   int32_t ParseStatements(CMCodeStream &stream, uint32_t depth);
   int32_t ParseStatement(CMCodeStream &stream, uint32_t depth);
+  int32_t ParseStatement2(CMCodeStream &stream, uint32_t depth);
   // The "(condition)" of an if or a while.
   int32_t ParseCondition(CMCodeStream &stream, uint32_t depth);
   int32_t ParseExpression(CMCodeStream &stream, int32_t level, uint32_t depth);
@@ -286,6 +310,45 @@ class CMCompiledFunction {
   bool booleanResult_ = false;
   // A method returning an instance of a script class: its returns are "return new C(...);".
   bool objectResult_ = false;
+  // A function returning an instance of a script class, or null.
+  bool referenceResult_ = false;
+  // Whether the body reads or changes objects: it runs only while values are not shared.
+  bool touchesObjects_ = false;
+  // A member's object before a store of another, held so that nothing the call drops goes
+  // before its end; given back when the call cannot finish.
+  struct ReferenceUndo {
+    CMPointer *member;
+    CMObject *value;
+  };
+  mutable std::vector<ReferenceUndo> referenceUndo_;
+  bool IsReference(int32_t node) const;
+  // An expression of either kind; ParseExpression takes whole numbers and truths alone.
+  int32_t ParseAny(CMCodeStream &stream, int32_t level, uint32_t depth);
+  // "C name = value;" or "C name;" of a script class C; -1 refused.
+  int32_t ParseReferenceDeclaration(CMCodeStream &stream, uint32_t depth);
+  // The script class a type name of the body finds, null for none.
+  CMClass *PlainClassOf(CMCode *name);
+  // Whether the body read may hold objects: the first function's of a plain call.
+  bool TakesReferences() const;
+  // What a member of the class's instances is: 0 an Integer, 1 an object, -1 anything else.
+  int32_t MemberKindOf(CMClass *cls, const wchar_t *name);
+  // ".member" at the stream, no call after it; null refused.
+  const wchar_t *ParseMemberName(CMCodeStream &stream);
+  // "name = value;" or "name.member = value;" of a reference slot, its name read; -1 refused.
+  int32_t ParseReferenceStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd);
+  // "name.member" of a reference slot, read; -1 refused.
+  int32_t ParseReferenceMember(CMCodeStream &stream, const Name &entry);
+  // The member's value in the object of the slot: null (the call failed) for a null object or
+  // a member not of the object's layout, not public, or (storing) const.
+  CMObject *OtherMemberAt(const Node &node, int64_t *frame, bool storing) const;
+  // The instance a value is, as a reference slot holds it: false (the call failed) for a value
+  // that is no instance of the class.
+  bool InstanceOf(CMObject *value, CMClass *cls, int64_t &instance) const;
+  bool StoreReferenceMember(const Node &node, int64_t *frame) const;
+  // Gives back what the call changed, in reverse order, or lets go of what it kept.
+  void FinishChanges(bool undo);
+  // The declared class of each reference slot, for its stores' checks.
+  CMClass *slotClasses_[kMaxSlots] = {};
   Made made_[kMaxMade];
   uint32_t madeCount_ = 0;
   // "new C(arguments);" after a return: -1 refused.
