@@ -230,7 +230,6 @@ class CMCompiledFunction {
   // The statements of the stream up to its end, linked; -2 for an empty list, -1 refused.
   int32_t ParseStatements(CMCodeStream &stream, uint32_t depth);
   int32_t ParseStatement(CMCodeStream &stream, uint32_t depth);
-  int32_t ParseStatement2(CMCodeStream &stream, uint32_t depth);
   // The "(condition)" of an if or a while.
   int32_t ParseCondition(CMCodeStream &stream, uint32_t depth);
   int32_t ParseExpression(CMCodeStream &stream, int32_t level, uint32_t depth);
