@@ -95,6 +95,20 @@ TEST_F(CompiledMethods, BooleanMembers) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// A method returning the literals true and false, which nothing its lookup reaches defines,
+// runs compiled on each call, as its constructor does.
+TEST_F(CompiledMethods, TruthLiteralsReturned) {
+  constexpr const char *kProgram =
+      "class L { long n; L(long n) { this.n = n; } boolean big() { if (n > 3) return true; return false; } }\n"
+      "long t = 0; for (long i = 0; i < 8; i++) { L l = new L(i); if (l.big()) t = t + i; } return t;";
+  const Case cases[] = {{kProgram, "22", true}};
+  RunCases(cases, 1);
+  if (Calmeth::CMValueLock::Sharing()) GTEST_SKIP() << "values are shared in this process";
+  kernels_ = true;
+  ASSERT_EQ(Run(kProgram), "22");
+  EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount(), 16u);
+}
+
 // A class's methods overridden in another, called through the base class's variable, and a
 // base method run on instances of both layouts (the member at another index in each): each call finds the method the walker finds.
 TEST_F(CompiledMethods, OverriddenMethodsAndInheritedMembers) {

@@ -748,7 +748,19 @@ bool CMCompiledFunction::IsLiteralName(const wchar_t *name) {
     if (current_ == 0 && !fromLoop_) return true;
   }
   CMObject *closure = functions_[0].prototype->GetClosure();
-  if (closure == nullptr || closure->GetKind() != kKindNamespace) return false;
+  if (closure == nullptr) return false;
+  if (layout_ != nullptr) {
+    // Past this's members: its class's methods, then all its closure reaches.
+    CMClass *owner = functions_[0].prototype->ownerClass;
+    if (CMFunctionObject *method = owner != nullptr ? owner->FindMethodFunction(name) : nullptr) {
+      ctx_->ReleaseObject(method);
+      return false;
+    }
+    CMObject *found = closure->GetMember(ctx_, name);
+    ctx_->ReleaseObject(found);
+    return found == nullptr;
+  }
+  if (closure->GetKind() != kKindNamespace) return false;
   auto *space = static_cast<CMNamespace *>(closure);
   uint32_t position = 0;
   return space->GetScopeObject() == nullptr && space->GetClassField() == nullptr && !space->Search(name, position);
