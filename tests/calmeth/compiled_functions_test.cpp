@@ -206,6 +206,17 @@ TEST_F(CompiledFunctions, ObjectsReadChangedAndReturned) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
 }
 
+// A function's body is read once and kept while the names it read from outside find what
+// they found: a global's new value is read again.
+TEST_F(CompiledFunctions, KeptBodiesSeeWhatTheirNamesFindNow) {
+  const Case cases[] = {
+      {"long k = 2; long f(long n) { long s = 0; while (n > 0) { s = s + k; n--; } return s; }\n"
+       "long a = f(3); long b = f(4); k = 5; return \"\" + a + \",\" + b + \",\" + f(3);",
+       "6,8,15", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 TEST_F(CompiledFunctions, CompiledLoopsCallThemFromTheirRounds) {
   const Case cases[] = {
       {"long gcd(long a, long b) { if (b == 0) return a; return gcd(b, a % b); }\n"

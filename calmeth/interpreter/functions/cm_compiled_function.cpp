@@ -115,6 +115,9 @@ CMParenthesis *SquareGroup(CMCode *node) {
              : nullptr;
 }
 
+// A value IsLongValue or WidensToLong took.
+int64_t LongOf(CMObject *value) { return static_cast<CMInteger *>(value->Dereference())->GetValue(); }
+
 // Whether a body is worth compiling whole, from its statements and their blocks: one with a
 // `while`, a loop inside a loop or a call outside its loops. A body of straight arithmetic is
 // walked about as fast as it is compiled, and `for` loops of one level (calls in them
@@ -164,54 +167,94 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRun(CMContext *ctx, CMFunc
   }
   if (!handsArrays && !WorthCompiling(static_cast<const CMParenthesis *>(prototype->body), 0, 0)) return false;
   if (arguments == nullptr) return false;
+  if (!handsArrays) {
+    // Read once and kept while the names it found from the call's scopes still find what
+    // they found.
+    CMCompiledCache &cache = ctx->GetCompiledCache();
+    CMCompiledFunction *kept = cache.Find(ctx, prototype, nullptr);
+    if (kept != nullptr && !kept->StillFinds()) {
+      cache.Forget(prototype, nullptr);
+      kept = cache.Find(ctx, prototype, nullptr);
+    }
+    return kept != nullptr && kept->BoundDepth(0) && kept->RunFirst(arguments, count, result);
+  }
   CMCompiledFunction compiled(ctx, false);
   compiled.arguments_ = arguments;
-  if (!compiled.Prepare(prototype, 0)) return false;
+  return compiled.Prepare(prototype, 0) && compiled.RunFirst(arguments, count, result);
+}
+
+std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileFunction(CMContext *ctx,
+                                                                      CMFunctionPrototype *prototype) {
+  std::unique_ptr<CMCompiledFunction> compiled(new (std::nothrow) CMCompiledFunction(ctx, false));
+  if (compiled == nullptr || compiled->FunctionOf(prototype, nullptr) != 0) return nullptr;
+  compiled->seen_ = std::make_unique<std::vector<Seen>>();
+  compiled->recording_ = true;
+  for (uint32_t i = 0; i < compiled->functionCount_; ++i) {
+    if (!compiled->CompileBody(i)) return nullptr;
+  }
+  compiled->recording_ = false;
+  return compiled;
+}
+
+bool CMCompiledFunction::StillFinds() {
+  for (const Seen &seen : *seen_) {
+    CMObject *value = Find(seen.name);
+    const bool same = value == seen.value && (value == nullptr || value->Dereference() == seen.target) &&
+                      (!IsLongValue(value) || LongOf(value) == seen.constant);
+    ctx_->ReleaseObject(value);
+    if (!same) return false;
+  }
+  return true;
+}
+
+bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject *&result) {
+  CMFunctionPrototype *prototype = functions_[0].prototype;
   int64_t values[kMaxArguments];
   for (uint32_t i = 0; i < count; ++i) {
     if (IsLongClass(prototype->GetParameterClass(i))) {
       if (!WidensToLong(arguments[i])) return false;
-      values[i] = static_cast<CMInteger *>(arguments[i]->Dereference())->GetValue();
-    } else if (compiled.names_[i].kind == kReference) {
+      values[i] = LongOf(arguments[i]);
+    } else if (functions_[0].kinds[i] == kReference) {
       // Bound as the parameter's assignment binds it: an instance of its class, or null.
       CMObject *value = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
-      if (!compiled.InstanceOf(value, prototype->GetParameterClass(i), values[i])) return false;
+      if (!InstanceOf(value, prototype->GetParameterClass(i), values[i])) return false;
     } else {
-      values[i] = compiled.SharedArrayOf(arguments[i], prototype->GetParameterClass(i));
+      values[i] = SharedArrayOf(arguments[i], prototype->GetParameterClass(i));
       if (values[i] < 0) return false;
     }
   }
   // Handed arrays are changed without the value lock: the call is one section held unlocked,
   // so that a thread turning the locking on meanwhile waits for its end (and its undoing).
   // Objects are read and changed the same way.
-  const bool unlocked = compiled.sharedCount_ > 0 || compiled.touchesObjects_;
+  const bool unlocked = sharedCount_ > 0 || touchesObjects_;
   SSystem::SCriticalSection *section = nullptr;
   if (unlocked && (section = CMValueLock::Enter()) != nullptr) {
     CMValueLock::Leave(section);
     return false;
   }
-  ctx->CountCompiledCall();
+  ctx_->CountCompiledCall();
   int64_t value = 0;
-  compiled.depth_ = 0;
-  compiled.undoLog_ = &compiled.memberUndo_;
-  const Flow flow = compiled.Call(0, values, value);
+  failed_ = false;
+  depth_ = 0;
+  undoLog_ = &memberUndo_;
+  const Flow flow = Call(0, values, value);
   const bool finished = flow == Flow::kReturned || flow == Flow::kReturnedNothing;
   if (!finished) {
-    compiled.UndoChanges();
-    compiled.FinishChanges(true);
+    UndoChanges();
+    FinishChanges(true);
   }
   if (unlocked) CMValueLock::Leave(nullptr);
   if (!finished) return false;
   if (flow != Flow::kReturned) {
     result = nullptr;
-  } else if (compiled.referenceResult_) {
+  } else if (referenceResult_) {
     result = reinterpret_cast<CMObject *>(value);
     CMObject::AddRef(result);
   } else {
-    result = ctx->NewInteger(value, kLongKind);
+    result = ctx_->NewInteger(value, kLongKind);
   }
   // What the call's stores dropped goes now.
-  compiled.FinishChanges(false);
+  FinishChanges(false);
   return true;
 }
 
@@ -326,6 +369,12 @@ bool CMCompiledFunction::BindInteger(CMObject *argument, int32_t kind, int64_t &
 }
 
 CMCompiledFunction::~CMCompiledFunction() {
+  if (seen_ != nullptr) {
+    for (const Seen &seen : *seen_) {
+      ctx_->ReleaseObject(seen.target);
+      ctx_->ReleaseObject(seen.value);
+    }
+  }
   for (uint32_t i = 0; i < functionCount_; ++i) ctx_->ReleaseObject(functions_[i].held);
   for (uint32_t i = 0; i < otherCount_; ++i) {
     if (others_[i].layout != nullptr) others_[i].layout->Release();
@@ -342,6 +391,10 @@ bool CMCompiledFunction::Prepare(CMFunctionPrototype *prototype, uint32_t nestin
   for (uint32_t i = 0; i < functionCount_; ++i) {
     if (!CompileBody(i)) return false;
   }
+  return BoundDepth(nesting);
+}
+
+bool CMCompiledFunction::BoundDepth(uint32_t nesting) {
   // Each call level takes at least one of the walker's nesting levels; the compiled form
   // goes no deeper than the walker surely could.
   const uint32_t bound = std::min<uint32_t>(SSystem::MaxScriptCallDepth(), kMaxEvaluationDepth);
@@ -422,6 +475,7 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
                                                                                                   : kSharedIntegers;
     }
     names_[nameCount_++] = name;
+    if (i < kMaxArguments) functions_[function].kinds[i] = name.kind;
   }
   CMCodeStream stream(static_cast<CMParenthesis *>(const_cast<void *>(prototype->body)));
   const int32_t body = ParseStatements(stream, 0);
@@ -1298,7 +1352,14 @@ CMObject *CMCompiledFunction::Find(const wchar_t *name) {
     // The walker raises this when it gets here.
     ctx_->ReleaseObject(value);
     ctx_->ClearPendingException();
-    return nullptr;
+    value = nullptr;
+  }
+  // A kept body notes what it read by name, held (so that its address means that value).
+  if (recording_) {
+    CMObject *target = value != nullptr ? value->Dereference() : nullptr;
+    CMObject::AddRef(value);
+    CMObject::AddRef(target);
+    seen_->push_back(Seen{name, value, target, IsLongValue(value) ? LongOf(value) : 0});
   }
   return value;
 }

@@ -54,6 +54,9 @@ class CMCompiledFunction {
   // by their index in the layout (by name or as "this.name"), "super(...)", a long or boolean
   // result. It calls nothing else and reads no other names, so that what it was compiled to
   // stays true. Null when the body is not of that kind.
+  // A plain function's body over whole numbers and objects, kept by the context's cache;
+  // null when it is not of the compiled kind.
+  static std::unique_ptr<CMCompiledFunction> CompileFunction(CMContext *ctx, CMFunctionPrototype *prototype);
   static std::unique_ptr<CMCompiledFunction> CompileMethod(CMContext *ctx, CMFunctionPrototype *prototype,
                                                            CMInstanceLayout *layout);
   // The walker's call of the method on the object, before its scopes are pushed: true when
@@ -147,6 +150,7 @@ class CMCompiledFunction {
     CMObject *held;  // the function found by name, held; null for the first
     uint32_t slots;  // its frame's size
     uint32_t arraySlots;  // a bit for each slot that holds an array
+    Kind kinds[kMaxArguments];  // each parameter's
   };
   struct Name {
     const wchar_t *name;
@@ -207,6 +211,22 @@ class CMCompiledFunction {
 
   CMCompiledFunction(CMContext *ctx, bool fromLoop) : ctx_(ctx), fromLoop_(fromLoop) {}
   bool Prepare(CMFunctionPrototype *prototype, uint32_t nesting);
+  // How deep the compiled calls may go from the context's nesting now, past nesting levels;
+  // false when there is no room (the walker's bound is near).
+  bool BoundDepth(uint32_t nesting);
+  // The first function over the walker's arguments: true when it ran whole, with its result.
+  bool RunFirst(CMObject **arguments, uint32_t count, CMObject *&result);
+  // A name a kept body read from the call's scopes, what it found and what that led to (both
+  // held) and its whole number then; the body holds while each name finds the same.
+  struct Seen {
+    const wchar_t *name;
+    CMObject *value;
+    CMObject *target;
+    int64_t constant;
+  };
+  std::unique_ptr<std::vector<Seen>> seen_;
+  bool recording_ = false;
+  bool StillFinds();
   // The member's index in the method's layout, -1 for none (or not a method).
   int32_t MemberOf(const wchar_t *name) const;
   // "this.name": the member's index, -1 refused.
