@@ -109,6 +109,33 @@ TEST_F(CompiledMethods, TruthLiteralsReturned) {
   EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount(), 16u);
 }
 
+// A member that holds an object is pointed at an object the method was handed, or at null;
+// an object of another class is the walker's to refuse.
+TEST_F(CompiledMethods, MembersPointedAtObjects) {
+  constexpr const char *kList =
+      "class N { long v; N next; N(long v, N next) { this.v = v; this.next = next; } void drop() { next = null; }\n"
+      "  void link(N o) { this.next = o; } }\n"
+      "class O { long v; }\n"
+      "N h = new N(0, null); for (long i = 1; i < 5; i++) h = new N(i, h);\n";
+  const std::string list = kList;
+  const std::string programs[] = {
+      list + "h.next.drop(); N t = new N(7, null); t.link(h); long s = 0; N n = t;"
+             " while (n != null) { s = s * 10 + n.v; n = n.next; } return s;",
+      list + "class P extends N { P(long v) { super(v, null); } }\n"
+             "N p = new P(9); h.link(p); O o = new O(); try { h.link(o); } catch (e) { return \"\" + h.next.v + \" \" + e; }",
+  };
+  const Case cases[] = {
+      {programs[0].c_str(), "743", true},
+      {programs[1].c_str(), "9 関数の呼び出しで引数がプロトタイプに一致しません", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+  // Four constructors handed a node, drop and link: the constructors handed null are walked.
+  if (Calmeth::CMValueLock::Sharing()) GTEST_SKIP() << "values are shared in this process";
+  kernels_ = true;
+  ASSERT_EQ(Run(programs[0]), "743");
+  EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount(), 6u);
+}
+
 // A class's methods overridden in another, called through the base class's variable, and a
 // base method run on instances of both layouts (the member at another index in each): each call finds the method the walker finds.
 TEST_F(CompiledMethods, OverriddenMethodsAndInheritedMembers) {

@@ -237,6 +237,7 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
   failed_ = false;
   depth_ = 0;
   undoLog_ = &memberUndo_;
+  referenceLog_ = &referenceUndo_;
   const Flow flow = Call(0, values, value);
   const bool finished = flow == Flow::kReturned || flow == Flow::kReturnedNothing;
   if (!finished) {
@@ -326,6 +327,7 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
   ctx->CountCompiledCall();
   compiled->self_ = self;
   compiled->undoLog_ = &compiled->memberUndo_;
+  compiled->referenceLog_ = &compiled->referenceUndo_;
   compiled->superDepth_ = 1;
   compiled->failed_ = false;
   compiled->depth_ = 0;
@@ -730,6 +732,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     if (entry == nullptr && (member = wide != nullptr ? MemberOf(wide) : -1) < 0) return -1;
     if (entry != nullptr && entry->kind == kReference) return prefix ? -1 : ParseReferenceStore(stream, *entry, depth, needsEnd);
   }
+  if (member >= 0 && IsPointerMember(member)) return prefix ? -1 : ParseMemberReferenceStore(stream, member, depth, needsEnd);
   // The target: a long local, a long member, or an element of a local array.
   Node store = MakeNode(kStore, 0, entry != nullptr ? entry->slot : -1);
   int32_t load = -1;
@@ -837,7 +840,11 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     }
     if (const Name *entry = NameOf(name)) {
       if (entry->kind == kLongSlot || entry->kind == kNarrowSlot) return AddNode(MakeNode(kSlot, 0, entry->slot));
-      if (entry->kind == kObject) return ParseObjectMember(stream, entry->slot);
+      if (entry->kind == kObject) {
+        // The object itself, as a member's value.
+        if (!IsOperator(stream.Peek(0), kOperatorMember)) return AddNode(MakeNode(kSlot, 1, entry->slot));
+        return ParseObjectMember(stream, entry->slot);
+      }
       if (entry->kind == kReference) {
         if (IsOperator(stream.Peek(0), kOperatorMember)) return ParseReferenceMember(stream, *entry);
         return AddNode(MakeNode(kSlot, 1, entry->slot));
@@ -851,7 +858,9 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       return AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
     }
     if (const int32_t member = MemberOf(name); member >= 0) return MemberNode(member);
-    if (std::wcscmp(name, L"null") == 0 && TakesReferences() && IsLiteralName(name)) return AddNode(MakeNode(kNull));
+    if (std::wcscmp(name, L"null") == 0 && (TakesReferences() || layout_ != nullptr) && IsLiteralName(name)) {
+      return AddNode(MakeNode(kNull));
+    }
     if ((std::wcscmp(name, L"true") == 0 || std::wcscmp(name, L"false") == 0) && IsLiteralName(name)) {
       Node truth = MakeNode(kTruth, 0);
       truth.constant = name[0] == L't' ? 1 : 0;
@@ -923,7 +932,7 @@ int32_t CMCompiledFunction::ParseThisMember(CMCodeStream &stream) {
   return MemberOf(wide);
 }
 
-int32_t CMCompiledFunction::MemberNode(int32_t index) {
+CMObject *CMCompiledFunction::MemberStart(int32_t index) const {
   // What the member starts as: its unmade value, or the template's one copied to each
   // instance. Which it holds at run time is checked as it is read.
   CMObject *start = layout_->GetUnmade(static_cast<uint32_t>(index));
@@ -931,6 +940,28 @@ int32_t CMCompiledFunction::MemberNode(int32_t index) {
     const CMScriptOwner::Entry *entry = layout_->templateTable->FindEntry(layout_->GetWideName(static_cast<uint32_t>(index)));
     start = entry != nullptr ? entry->value : nullptr;
   }
+  return start;
+}
+
+bool CMCompiledFunction::IsPointerMember(int32_t index) const {
+  CMObject *start = MemberStart(index);
+  return start != nullptr && start->GetKind() == kKindPointer &&
+         IsPlainClass(static_cast<CMPointer *>(start)->GetDeclaredClass());
+}
+
+int32_t CMCompiledFunction::ParseMemberReferenceStore(CMCodeStream &stream, int32_t member, uint32_t depth,
+                                                      bool needsEnd) {
+  if (!IsOperator(stream.Next(), kOperatorAssign)) return -1;
+  const int32_t value = ParseAny(stream, 2, depth + 1);
+  if (value < 0 || !IsReference(value) ||
+      (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
+    return -1;
+  }
+  return AddNode(MakeNode(kMemberReferenceStore, 0, member, value));
+}
+
+int32_t CMCompiledFunction::MemberNode(int32_t index) {
+  CMObject *start = MemberStart(index);
   const bool truth = start != nullptr && start->GetKind() == kKindBoolean;
   return AddNode(MakeNode(kMember, truth ? 1 : 0, index));
 }
@@ -1127,7 +1158,10 @@ int32_t CMCompiledFunction::ParseReferenceStore(CMCodeStream &stream, const Name
 
 bool CMCompiledFunction::StoreReferenceMember(const Node &node, int64_t *frame) const {
   const int64_t value = Evaluate(node.c, frame);
-  CMObject *member = failed_ ? nullptr : OtherMemberAt(node, frame, true);
+  return StorePointer(failed_ ? nullptr : OtherMemberAt(node, frame, true), value);
+}
+
+bool CMCompiledFunction::StorePointer(CMObject *member, int64_t value) const {
   auto *pointer = member != nullptr && member->GetKind() == kKindPointer ? static_cast<CMPointer *>(member) : nullptr;
   int64_t instance = 0;
   // The pointer's own target is the object it leads to (no chain of references, which a
@@ -1142,7 +1176,7 @@ bool CMCompiledFunction::StoreReferenceMember(const Node &node, int64_t *frame) 
     return false;
   }
   CMObject::AddRef(old);
-  referenceUndo_.push_back(ReferenceUndo{pointer, old});
+  referenceLog_->push_back(ReferenceUndo{pointer, old});
   ctx_->ReleaseObject(pointer->Assign(ctx_, reinterpret_cast<CMObject *>(instance)));
   if (ctx_->GetPendingException() != nullptr) {
     ctx_->ClearPendingException();
@@ -1210,6 +1244,7 @@ bool CMCompiledFunction::RunSuperCall(const Node &node, int64_t *frame) const {
   for (int32_t i = 0; i < node.c; ++i) arguments[i] = CMInteger::Narrow(arguments[i], base->parameterKinds_[i]);
   base->self_ = self_;
   base->undoLog_ = undoLog_;
+  base->referenceLog_ = referenceLog_;
   base->superDepth_ = superDepth_ + 1;
   base->failed_ = false;
   base->depth_ = 0;
@@ -1328,12 +1363,13 @@ CMObject *CMCompiledFunction::RunReturnNew(const Node &node, int64_t *frame) con
     // Nothing else sees the instance yet: its stores need no undoing.
     body->self_ = self;
     body->undoLog_ = &body->memberUndo_;
+    body->referenceLog_ = &body->referenceUndo_;
     body->superDepth_ = 1;
     body->failed_ = false;
     body->depth_ = 0;
     int64_t dropped = 0;
     flow = body->Call(0, arguments, dropped);
-    body->memberUndo_.clear();
+    body->FinishChanges(false);
     body->self_ = nullptr;
   }
   if (flow != Flow::kReturned && flow != Flow::kReturnedNothing) {
@@ -1624,6 +1660,15 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
           return Flow::kFailed;
         }
         frame[node.a] = instance;
+        break;
+      }
+      case kMemberReferenceStore: {
+        const int64_t value = Evaluate(node.b, frame);
+        CMObject *member = failed_ ? nullptr : self_->CompactMember(ctx_, static_cast<uint32_t>(node.a));
+        if (member == nullptr || (member->GetDeclarationFlags() & kDeclConst) != 0 || !StorePointer(member, value)) {
+          failed_ = true;
+          return Flow::kFailed;
+        }
         break;
       }
       case kObjectMemberStore: {

@@ -106,6 +106,9 @@ class CMCompiledFunction {
     // "slot.member = value;": a: the object's slot, b: its entry in others_, c: the value, a
     // reference node for a member that holds an object (how 1), else a long.
     kObjectMemberStore,
+    // "this.member = value;" of a member that holds an object: a: its index in the layout,
+    // b: the value (a reference node).
+    kMemberReferenceStore,
     // Expressions again, listed after the statements so that the statements' switch stays
     // dense.
     kElement,  // a: the array's slot, b: the index; how: the element kind
@@ -340,6 +343,15 @@ class CMCompiledFunction {
     CMObject *value;
   };
   mutable std::vector<ReferenceUndo> referenceUndo_;
+  // Where the running call keeps them: its own list, or its caller's for a super call.
+  mutable std::vector<ReferenceUndo> *referenceLog_ = nullptr;
+  // The member's value a layout's instances start with, null for none.
+  CMObject *MemberStart(int32_t index) const;
+  bool IsPointerMember(int32_t index) const;
+  int32_t ParseMemberReferenceStore(CMCodeStream &stream, int32_t member, uint32_t depth, bool needsEnd);
+  // Points the member (a pointer) at the instance (or null), the object it led to kept; false
+  // (the call failed) when the member or the value is not of that kind.
+  bool StorePointer(CMObject *member, int64_t value) const;
   bool IsReference(int32_t node) const;
   // An expression of either kind; ParseExpression takes whole numbers and truths alone.
   int32_t ParseAny(CMCodeStream &stream, int32_t level, uint32_t depth);
