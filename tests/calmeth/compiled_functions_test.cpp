@@ -206,6 +206,37 @@ TEST_F(CompiledFunctions, ObjectsReadChangedAndReturned) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
 }
 
+// "new C(...)" in a function makes the instance and runs its constructor compiled; what the
+// call made and stored stays, and a call it cannot finish (a constructor's zero divisor)
+// leaves none of its objects behind: the walker makes them again.
+TEST_F(CompiledFunctions, ObjectsMadeByAFunction) {
+  constexpr const char *kTree =
+      "class T { long key; long w; T left; T right; T(long key) { this.key = key; w = 100 / key; } }\n"
+      "T insert(T root, long key) { T node = root;\n"
+      "  while (true) { if (key < node.key) { if (node.left == null) { node.left = new T(key); return root; }"
+      " node = node.left; }\n"
+      "    else { if (node.right == null) { node.right = new T(key); return root; } node = node.right; } } return root; }\n"
+      "long sum(T node, long depth) { if (node == null) return 0;"
+      " return node.key * depth + node.w + sum(node.left, depth + 1) + sum(node.right, depth + 1); }\n"
+      "T root = new T(50); for (long i = 1; i < 30; i++) insert(root, i * 37 % 97 + 1);\n";
+  const std::string tree = kTree;
+  const std::string programs[] = {
+      tree + "return sum(root, 1);",
+      // The constructor's zero divisor raises from the walker's run, the tree as it left it.
+      tree + "try { insert(root, 0); } catch (e) { return \"\" + sum(root, 1) + \" \" + e; }",
+  };
+  const Case cases[] = {
+      {programs[0].c_str(), "6253", true},
+      {programs[1].c_str(), "6253 零除算エラー", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+  // The first constructor, then each insert and the constructor it runs.
+  if (Calmeth::CMValueLock::Sharing()) GTEST_SKIP() << "values are shared in this process";
+  kernels_ = true;
+  ASSERT_EQ(Run(programs[0]), "6253");
+  EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount(), 59u);
+}
+
 // A function's body is read once and kept while the names it read from outside find what
 // they found: a global's new value is read again.
 TEST_F(CompiledFunctions, KeptBodiesSeeWhatTheirNamesFindNow) {

@@ -226,6 +226,12 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
   // Handed arrays are changed without the value lock: the call is one section held unlocked,
   // so that a thread turning the locking on meanwhile waits for its end (and its undoing).
   // Objects are read and changed the same way.
+  // A constructor it runs nests the walker's run deeper.
+  const uint32_t bound = std::min<uint32_t>(SSystem::MaxScriptCallDepth(), kMaxEvaluationDepth);
+  if (madeCount_ > 0 &&
+      std::max(ctx_->GetEvaluationDepth(), ctx_->GetStatementDepth()) + 2 * kMaxParseDepth * kMaxSuperDepth >= bound) {
+    return false;
+  }
   const bool unlocked = sharedCount_ > 0 || touchesObjects_;
   SSystem::SCriticalSection *section = nullptr;
   if (unlocked && (section = CMValueLock::Enter()) != nullptr) {
@@ -361,6 +367,8 @@ void CMCompiledFunction::FinishChanges(bool undo) {
   memberUndo_.clear();
   for (const ReferenceUndo &change : referenceUndo_) ctx_->ReleaseObject(change.value);
   referenceUndo_.clear();
+  for (CMObject *made : madeObjects_) ctx_->ReleaseObject(made);
+  madeObjects_.clear();
 }
 
 bool CMCompiledFunction::BindInteger(CMObject *argument, int32_t kind, int64_t &value) {
@@ -878,6 +886,10 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     ctx_->ReleaseObject(value);
     return plain ? AddNode(constant) : -1;
   }
+  if (IsOperator(node, kOperatorNew) && TakesReferences()) {
+    touchesObjects_ = true;
+    return ParseNew(stream, depth);
+  }
   if (IsControl(node, kWordThis)) {
     const int32_t member = ParseThisMember(stream);
     return member < 0 ? -1 : MemberNode(member);
@@ -1043,7 +1055,7 @@ CMObject *CMCompiledFunction::OtherMemberAt(const Node &node, int64_t *frame, bo
 
 bool CMCompiledFunction::IsReference(int32_t node) const {
   const Op op = nodes_[node].op;
-  return (op == kSlot && nodes_[node].how == 1) || op == kNull || op == kReferenceMember;
+  return (op == kSlot && nodes_[node].how == 1) || op == kNull || op == kReferenceMember || op == kNew;
 }
 
 bool CMCompiledFunction::TakesReferences() const { return layout_ == nullptr && !fromLoop_ && current_ == 0; }
@@ -1259,13 +1271,19 @@ bool CMCompiledFunction::RunSuperCall(const Node &node, int64_t *frame) const {
 }
 
 int32_t CMCompiledFunction::ParseReturnNew(CMCodeStream &stream, uint32_t depth) {
+  const int32_t made = ParseNew(stream, depth);
+  if (made < 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+  nodes_[made].op = kReturnNew;
+  return made;
+}
+
+int32_t CMCompiledFunction::ParseNew(CMCodeStream &stream, uint32_t depth) {
   stream.Next();
   // The class as the walker's type name finds it: by the machine's registry, with no type
   // arguments after it.
   CMCode *name = stream.Next();
   CMParenthesis *group = stream.ExpectGroup(CMParenthesis::kRound);
-  if (madeCount_ >= kMaxMade || name == nullptr || name->GetKind() != CMCode::kindSymbol || group == nullptr ||
-      !IsOperator(stream.Next(), kOperatorSemicolon)) {
+  if (madeCount_ >= kMaxMade || name == nullptr || name->GetKind() != CMCode::kindSymbol || group == nullptr) {
     return -1;
   }
   const auto *symbol = static_cast<const CMCodeSymbol *>(name);
@@ -1316,8 +1334,7 @@ int32_t CMCompiledFunction::ParseReturnNew(CMCodeStream &stream, uint32_t depth)
   made.constructorSerial = prototype->GetSerial();
   made.layout = layout;
   made.constructor = std::move(compiled);
-  return AddNode(MakeNode(kReturnNew, 0, static_cast<int32_t>(madeCount_++), firstArgument,
-                          static_cast<int32_t>(count)));
+  return AddNode(MakeNode(kNew, 0, static_cast<int32_t>(madeCount_++), firstArgument, static_cast<int32_t>(count)));
 }
 
 CMClass *CMCompiledFunction::ClassOfNew(const CMCodeSymbol *symbol, CMClass *thisClass) const {
@@ -1348,7 +1365,8 @@ CMObject *CMCompiledFunction::RunReturnNew(const Node &node, int64_t *frame) con
   CMFunctionObject *constructor = made.cls->GetConstructor();
   // The class the name finds now and its constructor, as compiled; past the script heap's
   // total the walker raises.
-  if (failed_ || ClassOfNew(made.symbol, self_->GetClass()) != made.cls || constructor == nullptr ||
+  if (failed_ || ClassOfNew(made.symbol, self_ != nullptr ? self_->GetClass() : nullptr) != made.cls ||
+      constructor == nullptr ||
       constructor->GetPrototypeCount() != 1 || constructor->GetPrototype(0)->GetSerial() != made.constructorSerial ||
       made.cls->HasFinalizerToCall() || !SSystem::ChargeScriptHeap(0, SSystem::ScriptLanguage::kCalmeth)) {
     failed_ = true;
@@ -1368,6 +1386,7 @@ CMObject *CMCompiledFunction::RunReturnNew(const Node &node, int64_t *frame) con
     body->failed_ = false;
     body->depth_ = 0;
     int64_t dropped = 0;
+    ctx_->CountCompiledCall();
     flow = body->Call(0, arguments, dropped);
     body->FinishChanges(false);
     body->self_ = nullptr;
@@ -1562,6 +1581,13 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
       return member != nullptr ? member->GetValue() : 0;
     }
     case kNull: return 0;
+    case kNew: {
+      // Held by the call until its end; a member it is stored into holds it past that.
+      CMObject *made = RunReturnNew(node, frame);
+      if (made == nullptr) return 0;
+      madeObjects_.push_back(made);
+      return reinterpret_cast<int64_t>(made);
+    }
     case kIsNull: {
       const int64_t value = Evaluate(node.a, frame);
       return (value != 0) == (node.how == 1) ? 1 : 0;

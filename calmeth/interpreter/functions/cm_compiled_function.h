@@ -120,6 +120,9 @@ class CMCompiledFunction {
     kNull,
     kReferenceMember,
     kIsNull,  // a: a reference node; how 1: "!= null"
+    // "new C(arguments)" in a function: a: its entry in made_, b: its first argument, c: the
+    // count.
+    kNew,
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
@@ -384,6 +387,10 @@ class CMCompiledFunction {
   uint32_t madeCount_ = 0;
   // "new C(arguments);" after a return: -1 refused.
   int32_t ParseReturnNew(CMCodeStream &stream, uint32_t depth);
+  // "new C(arguments)": its kNew node, -1 refused.
+  int32_t ParseNew(CMCodeStream &stream, uint32_t depth);
+  // The instances a function's call made, one reference each until its end.
+  mutable std::vector<CMObject *> madeObjects_;
   // The instance a kReturnNew makes, its constructor run compiled (one reference); null (the
   // call failed, nothing made) when the name, the constructor or the layout is not the one
   // compiled, or the constructor cannot finish.
