@@ -231,10 +231,7 @@ TEST_F(CompiledFunctions, ObjectsMadeByAFunction) {
   };
   RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
   // The first constructor, then each insert and the constructor it runs.
-  if (Calmeth::CMValueLock::Sharing()) GTEST_SKIP() << "values are shared in this process";
-  kernels_ = true;
-  ASSERT_EQ(Run(programs[0]), "6253");
-  EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount(), 59u);
+  ExpectCompiledCalls(programs[0], "6253", 59);
 }
 
 // A function's body is read once and kept while the names it read from outside find what

@@ -103,10 +103,7 @@ TEST_F(CompiledMethods, TruthLiteralsReturned) {
       "long t = 0; for (long i = 0; i < 8; i++) { L l = new L(i); if (l.big()) t = t + i; } return t;";
   const Case cases[] = {{kProgram, "22", true}};
   RunCases(cases, 1);
-  if (Calmeth::CMValueLock::Sharing()) GTEST_SKIP() << "values are shared in this process";
-  kernels_ = true;
-  ASSERT_EQ(Run(kProgram), "22");
-  EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount(), 16u);
+  ExpectCompiledCalls(kProgram, "22", 16);
 }
 
 // A member that holds an object is pointed at an object the method was handed, or at null;
@@ -130,10 +127,7 @@ TEST_F(CompiledMethods, MembersPointedAtObjects) {
   };
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
   // Four constructors handed a node, drop and link: the constructors handed null are walked.
-  if (Calmeth::CMValueLock::Sharing()) GTEST_SKIP() << "values are shared in this process";
-  kernels_ = true;
-  ASSERT_EQ(Run(programs[0]), "743");
-  EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount(), 6u);
+  ExpectCompiledCalls(programs[0], "743", 6);
 }
 
 // A class's methods overridden in another, called through the base class's variable, and a

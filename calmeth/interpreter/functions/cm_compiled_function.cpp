@@ -1221,8 +1221,16 @@ int32_t CMCompiledFunction::ParseSuperCall(CMCodeStream &stream, uint32_t depth)
   CMParenthesis *group = stream.ExpectGroup(CMParenthesis::kRound);
   if (base == nullptr || group == nullptr) return -1;
   // Its one overload's arguments, all of them: the walker's choice is that overload.
-  CMCodeStream list(group);
   const uint32_t count = base->GetParameterCount();
+  const int32_t firstArgument = ParseWholeArguments(group, count, depth);
+  if (firstArgument < 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+  Node call = MakeNode(kSuperCall, 0, -1, firstArgument, static_cast<int32_t>(count));
+  call.constant = static_cast<int64_t>(base->GetSerial());
+  return AddNode(call);
+}
+
+int32_t CMCompiledFunction::ParseWholeArguments(CMParenthesis *group, uint32_t count, uint32_t depth) {
+  CMCodeStream list(group);
   int32_t arguments[kMaxArguments];
   for (uint32_t i = 0; i < count; ++i) {
     arguments[i] = ParseExpression(list, 1, depth + 1);
@@ -1231,14 +1239,13 @@ int32_t CMCompiledFunction::ParseSuperCall(CMCodeStream &stream, uint32_t depth)
     if (i + 1 < count ? !IsOperator(next, kComma) : next != nullptr) return -1;
     if (i + 1 < count) list.Next();
   }
-  if ((count == 0 && list.Peek(0) != nullptr) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+  if (count == 0 && list.Peek(0) != nullptr) return -1;
+  // Listed after everything they are made of, in order.
   const auto firstArgument = static_cast<int32_t>(nodeCount_);
   for (uint32_t i = 0; i < count; ++i) {
     if (AddNode(MakeNode(kArgument, 0, arguments[i])) < 0) return -1;
   }
-  Node call = MakeNode(kSuperCall, 0, -1, firstArgument, static_cast<int32_t>(count));
-  call.constant = static_cast<int64_t>(base->GetSerial());
-  return AddNode(call);
+  return firstArgument;
 }
 
 bool CMCompiledFunction::RunSuperCall(const Node &node, int64_t *frame) const {
@@ -1303,29 +1310,14 @@ int32_t CMCompiledFunction::ParseNew(CMCodeStream &stream, uint32_t depth) {
     if (IntegerKindOf(prototype->GetParameterClass(i)) < 0) return -1;
   }
   // Its arguments, all of them: the walker's choice is that one overload.
-  CMCodeStream list(group);
-  int32_t arguments[kMaxArguments];
-  for (uint32_t i = 0; i < count; ++i) {
-    arguments[i] = ParseExpression(list, 1, depth + 1);
-    if (arguments[i] < 0 || IsTruth(arguments[i])) return -1;
-    CMCode *next = list.Peek(0);
-    if (i + 1 < count ? !IsOperator(next, kComma) : next != nullptr) return -1;
-    if (i + 1 < count) list.Next();
-  }
-  if (count == 0 && list.Peek(0) != nullptr) return -1;
+  const int32_t firstArgument = ParseWholeArguments(group, count, depth);
+  if (firstArgument < 0) return -1;
   CMInstanceLayout *layout = cls->TakeInstanceLayout(ctx_);
   if (layout == nullptr) return -1;
   std::unique_ptr<CMCompiledFunction> compiled = CompileMethod(ctx_, prototype, layout);
   if (compiled == nullptr || compiled->objectParameters_ != 0) {
     layout->Release();
     return -1;
-  }
-  const auto firstArgument = static_cast<int32_t>(nodeCount_);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (AddNode(MakeNode(kArgument, 0, arguments[i])) < 0) {
-      layout->Release();
-      return -1;
-    }
   }
   cls->AddRef();
   Made &made = made_[madeCount_];
