@@ -10,6 +10,7 @@
 
 #include "calmeth/values/object/cm_value_lock.h"
 #include "compiled_cases.h"
+#include "process_peak.h"
 
 using Calmeth::CMObject;
 
@@ -128,6 +129,19 @@ TEST_F(CompiledMethods, MembersPointedAtObjects) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
   // Four constructors handed a node, drop and link: the constructors handed null are walked.
   ExpectCompiledCalls(programs[0], "743", 6);
+}
+
+// A member stored on every round of a long loop keeps one value to give back, not one a
+// round: the changes kept stay small however long the call runs.
+TEST_F(CompiledMethods, AMemberStoredOnEveryRoundKeepsOneValue) {
+  constexpr const char *kProgram =
+      "class C { long n; long m; long f(long k) { long i = 0; while (i < k) { n = n + i % 3; i++; } m = n; return m; } }\n"
+      "C c = new C(); return c.f(4000000);";
+  ResetPeak();
+  const int64_t before = PeakKiB();
+  ExpectCompiledCalls(kProgram, "3999999", 1);
+  // A value kept a round would be 24 MB before the call gave up on them.
+  if (kPeakMeasured && before > 0) EXPECT_LT(PeakKiB() - before, 16 * 1024);
 }
 
 // A class's methods overridden in another, called through the base class's variable, and a

@@ -1168,6 +1168,17 @@ int32_t CMCompiledFunction::ParseReferenceStore(CMCodeStream &stream, const Name
                           static_cast<int32_t>(otherCount_++), value));
 }
 
+bool CMCompiledFunction::KeepMember(CMObject *member, int64_t value, bool truth) const {
+  // A member stored again straight after has its first value kept already.
+  if (!undoLog_->empty() && undoLog_->back().member == member) return true;
+  if (undoLog_->size() >= kMaxUndo) {
+    failed_ = true;
+    return false;
+  }
+  undoLog_->push_back(MemberUndo{member, value, truth});
+  return true;
+}
+
 bool CMCompiledFunction::StoreReferenceMember(const Node &node, int64_t *frame) const {
   const int64_t value = Evaluate(node.c, frame);
   return StorePointer(failed_ ? nullptr : OtherMemberAt(node, frame, true), value);
@@ -1184,6 +1195,10 @@ bool CMCompiledFunction::StorePointer(CMObject *member, int64_t value) const {
       !InstanceOf(reinterpret_cast<CMObject *>(value), pointer->GetDeclaredClass(), instance) ||
       (old != nullptr && (BSLCast<CMScriptInstance>(old) == nullptr || old->GetClass() == nullptr ||
                           old->GetClass()->HasFinalizerToCall()))) {
+    failed_ = true;
+    return false;
+  }
+  if (referenceLog_->size() >= kMaxUndo) {
     failed_ = true;
     return false;
   }
@@ -1698,7 +1713,7 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         CMObject *member = failed_ ? nullptr : OtherMemberAt(node, frame, true);
         if (member == nullptr || member->GetKind() != kKindInteger) return Flow::kFailed;
         auto *integer = static_cast<CMInteger *>(member);
-        undoLog_->push_back(MemberUndo{integer, integer->GetValue(), false});
+        if (!KeepMember(integer, integer->GetValue(), false)) return Flow::kFailed;
         integer->StoreNarrowed(CMInteger::Narrow(value, integer->GetIntegerKind()));
         break;
       }
@@ -1713,13 +1728,13 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         if (node.how == 1) {
           CMNumber *truth = failed_ ? nullptr : TruthMemberAt(node.a, true);
           if (truth == nullptr) return Flow::kFailed;
-          undoLog_->push_back(MemberUndo{truth, truth->GetIntegerValue(), true});
+          if (!KeepMember(truth, truth->GetIntegerValue(), true)) return Flow::kFailed;
           truth->StoreInt32(value != 0 ? 1 : 0);
           break;
         }
         CMInteger *member = failed_ ? nullptr : MemberAt(node.a, true);
         if (member == nullptr) return Flow::kFailed;
-        undoLog_->push_back(MemberUndo{member, member->GetValue(), false});
+        if (!KeepMember(member, member->GetValue(), false)) return Flow::kFailed;
         // Narrowed to the member's kind, as its assignment narrows.
         member->StoreNarrowed(CMInteger::Narrow(value, member->GetIntegerKind()));
         break;

@@ -189,6 +189,10 @@ class CMCompiledFunction {
     uint32_t index;
   };
   static constexpr uint32_t kMaxOtherMembers = 16;
+  // How many changes a call keeps to give back at most; past them it is the walker's.
+  static constexpr size_t kMaxUndo = size_t{1} << 20;
+  // Keeps the member's value before a store; false (the call failed) past kMaxUndo.
+  bool KeepMember(CMObject *member, int64_t value, bool truth) const;
   // A member's value before a method's store, given back when the call cannot finish.
   struct MemberUndo {
     CMObject *member;  // an Integer, or a Boolean when truth
