@@ -234,6 +234,19 @@ TEST_F(CompiledFunctions, ObjectsMadeByAFunction) {
   ExpectCompiledCalls(programs[0], "6253", 59);
 }
 
+// A constructor handed objects (null among them) from a function's "new".
+TEST_F(CompiledFunctions, ObjectsHandedToAConstructor) {
+  constexpr const char *kProgram =
+      "class Node { long value; Node next; Node(long value, Node next) { this.value = value; this.next = next; } }\n"
+      "Node build(long n) { Node head = null; long i = 0; while (i < n) { head = new Node(i * i, head); i++; }"
+      " return head; }\n"
+      "long s = 0; Node node = build(5); while (node != null) { s = s * 100 + node.value; node = node.next; } return s;";
+  const Case cases[] = {{kProgram, "1609040100", true}};
+  RunCases(cases, 1, true);
+  // The function and its five constructors.
+  ExpectCompiledCalls(kProgram, "1609040100", 6);
+}
+
 // A function's body is read once and kept while the names it read from outside find what
 // they found: a global's new value is read again.
 TEST_F(CompiledFunctions, KeptBodiesSeeWhatTheirNamesFindNow) {

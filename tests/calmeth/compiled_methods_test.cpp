@@ -127,8 +127,8 @@ TEST_F(CompiledMethods, MembersPointedAtObjects) {
       {programs[1].c_str(), "9 関数の呼び出しで引数がプロトタイプに一致しません", true},
   };
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
-  // Four constructors handed a node, drop and link: the constructors handed null are walked.
-  ExpectCompiledCalls(programs[0], "743", 6);
+  // The six constructors (those handed null too), drop and link.
+  ExpectCompiledCalls(programs[0], "743", 8);
 }
 
 // A member stored on every round of a long loop keeps one value to give back, not one a

@@ -314,10 +314,10 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
   int64_t values[kMaxArguments];
   for (uint32_t i = 0; i < count; ++i) {
     if ((compiled->objectParameters_ >> i & 1) != 0) {
-      // The instance itself, held by the caller's argument for the call's length.
+      // The instance itself, held by the caller's argument for the call's length, or null.
       CMObject *target = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
       auto *instance = BSLCast<CMScriptInstance>(target);
-      if (instance == nullptr) return false;
+      if (target != nullptr && instance == nullptr) return false;
       values[i] = reinterpret_cast<int64_t>(instance);
       continue;
     }
@@ -1237,19 +1237,20 @@ int32_t CMCompiledFunction::ParseSuperCall(CMCodeStream &stream, uint32_t depth)
   if (base == nullptr || group == nullptr) return -1;
   // Its one overload's arguments, all of them: the walker's choice is that overload.
   const uint32_t count = base->GetParameterCount();
-  const int32_t firstArgument = ParseWholeArguments(group, count, depth);
+  const int32_t firstArgument = ParseArguments(group, count, depth, 0);
   if (firstArgument < 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
   Node call = MakeNode(kSuperCall, 0, -1, firstArgument, static_cast<int32_t>(count));
   call.constant = static_cast<int64_t>(base->GetSerial());
   return AddNode(call);
 }
 
-int32_t CMCompiledFunction::ParseWholeArguments(CMParenthesis *group, uint32_t count, uint32_t depth) {
+int32_t CMCompiledFunction::ParseArguments(CMParenthesis *group, uint32_t count, uint32_t depth, uint32_t objects) {
   CMCodeStream list(group);
   int32_t arguments[kMaxArguments];
   for (uint32_t i = 0; i < count; ++i) {
-    arguments[i] = ParseExpression(list, 1, depth + 1);
-    if (arguments[i] < 0 || IsTruth(arguments[i])) return -1;
+    const bool object = (objects >> i & 1) != 0;
+    arguments[i] = ParseAny(list, 1, depth + 1);
+    if (arguments[i] < 0 || IsTruth(arguments[i]) || IsReference(arguments[i]) != object) return -1;
     CMCode *next = list.Peek(0);
     if (i + 1 < count ? !IsOperator(next, kComma) : next != nullptr) return -1;
     if (i + 1 < count) list.Next();
@@ -1321,16 +1322,23 @@ int32_t CMCompiledFunction::ParseNew(CMCodeStream &stream, uint32_t depth) {
       constructor != nullptr && constructor->GetPrototypeCount() == 1 ? constructor->GetPrototype(0) : nullptr;
   if (prototype == nullptr || prototype->GetParameterCount() > kMaxArguments) return -1;
   const uint32_t count = prototype->GetParameterCount();
+  // Integers, and objects of script classes (handed as references).
+  uint32_t objects = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    if (IntegerKindOf(prototype->GetParameterClass(i)) < 0) return -1;
+    CMClass *parameter = prototype->GetParameterClass(i);
+    if (IsPlainClass(parameter)) {
+      objects |= uint32_t{1} << i;
+    } else if (IntegerKindOf(parameter) < 0) {
+      return -1;
+    }
   }
   // Its arguments, all of them: the walker's choice is that one overload.
-  const int32_t firstArgument = ParseWholeArguments(group, count, depth);
+  const int32_t firstArgument = ParseArguments(group, count, depth, objects);
   if (firstArgument < 0) return -1;
   CMInstanceLayout *layout = cls->TakeInstanceLayout(ctx_);
   if (layout == nullptr) return -1;
   std::unique_ptr<CMCompiledFunction> compiled = CompileMethod(ctx_, prototype, layout);
-  if (compiled == nullptr || compiled->objectParameters_ != 0) {
+  if (compiled == nullptr || compiled->objectParameters_ != objects) {
     layout->Release();
     return -1;
   }
@@ -1383,8 +1391,17 @@ CMObject *CMCompiledFunction::RunReturnNew(const Node &node, int64_t *frame) con
   auto *self = BSLCast<CMScriptInstance>(instance);
   CMCompiledFunction *body = made.constructor.get();
   Flow flow = Flow::kFailed;
-  if (self != nullptr && self->IsCompact() && self->GetLayout() == made.layout) {
-    for (int32_t i = 0; i < node.c; ++i) arguments[i] = CMInteger::Narrow(arguments[i], body->parameterKinds_[i]);
+  bool bound = self != nullptr && self->IsCompact() && self->GetLayout() == made.layout;
+  CMFunctionPrototype *prototype = body->functions_[0].prototype;
+  for (int32_t i = 0; bound && i < node.c; ++i) {
+    // An object as the parameter's binding takes it: an instance of its class, or null.
+    if ((body->objectParameters_ >> i & 1) != 0) {
+      bound = InstanceOf(reinterpret_cast<CMObject *>(arguments[i]), prototype->GetParameterClass(i), arguments[i]);
+    } else {
+      arguments[i] = CMInteger::Narrow(arguments[i], body->parameterKinds_[i]);
+    }
+  }
+  if (bound) {
     // Nothing else sees the instance yet: its stores need no undoing.
     body->self_ = self;
     body->undoLog_ = &body->memberUndo_;

@@ -250,9 +250,9 @@ class CMCompiledFunction {
   int32_t MemberNode(int32_t index);
   // "super(arguments);": the base class's constructor, of one overload over Integers.
   int32_t ParseSuperCall(CMCodeStream &stream, uint32_t depth);
-  // The count whole-number arguments of the group, as kArgument nodes: the first's index, -1
-  // refused.
-  int32_t ParseWholeArguments(CMParenthesis *group, uint32_t count, uint32_t depth);
+  // The count arguments of the group, as kArgument nodes: the first's index, -1 refused. Those
+  // of a bit in objects are references, the others whole numbers.
+  int32_t ParseArguments(CMParenthesis *group, uint32_t count, uint32_t depth, uint32_t objects);
   // Runs a kSuperCall's constructor compiled on this, its member stores joining this call's.
   bool RunSuperCall(const Node &node, int64_t *frame) const;
   // The base class's constructor of a super call: its one overload, when it takes Integers.
