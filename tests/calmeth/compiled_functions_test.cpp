@@ -157,8 +157,6 @@ TEST_F(CompiledFunctions, HandedArraysChangedInPlace) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
 }
 
-// A compiled loop calls such a function from its rounds; a round whose call cannot finish is
-// the walker's, and the callee's names are found where the callee is, not where the loop is.
 // A function's parameters and locals of a script class hold its objects: their members are
 // read and stored, objects are compared with null, handed on through members and returned. A
 // call it cannot finish (a null's member, an object of another class, a zero divisor after
@@ -258,6 +256,8 @@ TEST_F(CompiledFunctions, KeptBodiesSeeWhatTheirNamesFindNow) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// A compiled loop calls such a function from its rounds; a round whose call cannot finish is
+// the walker's, and the callee's names are found where the callee is, not where the loop is.
 TEST_F(CompiledFunctions, CompiledLoopsCallThemFromTheirRounds) {
   const Case cases[] = {
       {"long gcd(long a, long b) { if (b == 0) return a; return gcd(b, a % b); }\n"

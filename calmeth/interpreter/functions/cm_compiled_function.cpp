@@ -331,12 +331,7 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
     return false;
   }
   ctx->CountCompiledCall();
-  compiled->self_ = self;
-  compiled->undoLog_ = &compiled->memberUndo_;
-  compiled->referenceLog_ = &compiled->referenceUndo_;
-  compiled->superDepth_ = 1;
-  compiled->failed_ = false;
-  compiled->depth_ = 0;
+  compiled->StartOn(self);
   int64_t value = 0;
   const Flow flow = compiled->Call(0, values, value);
   const bool finished = flow == Flow::kReturned || flow == Flow::kReturnedNothing;
@@ -369,6 +364,15 @@ void CMCompiledFunction::FinishChanges(bool undo) {
   referenceUndo_.clear();
   for (CMObject *made : madeObjects_) ctx_->ReleaseObject(made);
   madeObjects_.clear();
+}
+
+void CMCompiledFunction::StartOn(CMScriptInstance *self) const {
+  self_ = self;
+  undoLog_ = &memberUndo_;
+  referenceLog_ = &referenceUndo_;
+  superDepth_ = 1;
+  failed_ = false;
+  depth_ = 0;
 }
 
 bool CMCompiledFunction::BindInteger(CMObject *argument, int32_t kind, int64_t &value) {
@@ -1403,12 +1407,7 @@ CMObject *CMCompiledFunction::RunReturnNew(const Node &node, int64_t *frame) con
   }
   if (bound) {
     // Nothing else sees the instance yet: its stores need no undoing.
-    body->self_ = self;
-    body->undoLog_ = &body->memberUndo_;
-    body->referenceLog_ = &body->referenceUndo_;
-    body->superDepth_ = 1;
-    body->failed_ = false;
-    body->depth_ = 0;
+    body->StartOn(self);
     int64_t dropped = 0;
     ctx_->CountCompiledCall();
     flow = body->Call(0, arguments, dropped);

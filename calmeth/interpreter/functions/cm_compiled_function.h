@@ -417,6 +417,8 @@ class CMCompiledFunction {
   uint32_t objectParameters_ = 0;  // a bit for each parameter of kind kObject
   // A method's Integer kind of each parameter, which its argument is narrowed to.
   int32_t parameterKinds_[kMaxArguments] = {};
+  // Readies a method's or constructor's run on the instance, its changes kept in its own lists.
+  void StartOn(CMScriptInstance *self) const;
   // The argument as the parameter of the kind binds it: false when it is no Integer.
   static bool BindInteger(CMObject *argument, int32_t kind, int64_t &value);
   // "name.member" of an object parameter; -1 refused.
