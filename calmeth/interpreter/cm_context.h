@@ -251,6 +251,20 @@ class CMContext : public SSystem::SObject {
   // A call of the function with the list's values as its arguments (castThis 1), as with an
   // array of them; the result carries one reference.
   CMObject *CallWithArgumentList(CMFunctionObject *function, CMObject *thisValue, CMCodeStream &list);
+  // A list's values for a call: up to kDirect of them straight (one reference each), or the
+  // array the list fills (array non-null) when there are more or one is null.
+  struct SArgumentValues {
+    static constexpr uint32_t kDirect = 8;
+    CMObject *direct[kDirect];
+    uint32_t count = 0;
+    CMObject *array = nullptr;
+  };
+  void EvaluateArgumentValues(CMCodeStream &list, SArgumentValues &values);
+  void ReleaseArgumentValues(SArgumentValues &values);
+  // "new C(values)" of a class of the plain kind, as its NewInstance makes it from an array
+  // of the values; the values are left to the caller (moved into values.array when one is
+  // made).
+  CMObject *NewFromValues(CMClass *cls, SArgumentValues &values);
 
   // A binary operator of an expression: both operand references are taken over (either may be
   // null); a ref result, or null with the pending exception set.

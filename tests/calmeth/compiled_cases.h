@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "calmeth/values/object/cm_value_lock.h"
 #include "program_fixture.h"
 
@@ -32,6 +35,15 @@ class CompiledCases : public ProgramTest {
       EXPECT_EQ(Run(cases[i].source), cases[i].expected) << "walked: " << cases[i].source;
       EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount(), 0u) << cases[i].source;
     }
+  }
+
+  // The program run once more with the compiled forms, and how many calls they took (where
+  // values are not shared in this process: shared, they take none).
+  void ExpectCompiledCalls(const std::string &source, const char *expected, uint64_t calls) {
+    if (Calmeth::CMValueLock::Sharing()) GTEST_SKIP() << "values are shared in this process";
+    kernels_ = true;
+    ASSERT_EQ(Run(source), expected);
+    EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount(), calls) << source;
   }
 
   bool kernels_ = true;

@@ -157,6 +157,105 @@ TEST_F(CompiledFunctions, HandedArraysChangedInPlace) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
 }
 
+// A function's parameters and locals of a script class hold its objects: their members are
+// read and stored, objects are compared with null, handed on through members and returned. A
+// call it cannot finish (a null's member, an object of another class, a zero divisor after
+// stores) gives back every member it changed, and the walker raises what it raises.
+TEST_F(CompiledFunctions, ObjectsReadChangedAndReturned) {
+  constexpr const char *kNode =
+      "class Node { long value; Node next; Node(long value, Node next) { this.value = value; this.next = next; } }\n"
+      "class Other { long value; Other() { value = 9; } }\n"
+      "long sum(Node head) { long s = 0; Node node = head; while (node != null) { s = s * 3 + node.value;"
+      " node = node.next; } return s; }\n"
+      "Node reverse(Node head) { Node previous = null; Node node = head;\n"
+      "  while (node != null) { Node next = node.next; node.next = previous; previous = node; node = next; }\n"
+      "  return previous; }\n"
+      "Node list = null; for (long i = 1; i <= 6; i++) list = new Node(i, list);\n";
+  const std::string node = kNode;
+  const std::string programs[] = {
+      node + "Node back = reverse(list); return \"\" + sum(list) + \",\" + sum(back) + \",\" + back.value + \",\""
+             " + (reverse(null) == null) + \",\" + sum(reverse(reverse(back)));",
+      // Long members stored through the object; a division by zero after them gives them back.
+      node + "long scale(Node head, long d) { Node n = head; while (n != null) { n.value = n.value * 10; n = n.next; }\n"
+             "  return 100 / d; }\n"
+             "long a = scale(list, 4); try { scale(list, 0); } catch (e) { return \"\" + a + \",\" + sum(list) + \" \" + e; }",
+      // A null's member, past the list's end, is the walker's error.
+      node + "long third(Node head) { Node n = head; long i = 0; while (i < 3) { n = n.next; i++; } return n.value; }\n"
+             "return \"\" + third(list) + \",\" + third(list.next.next.next);",
+      // An object of another class stored into a Node is the walker's error, nothing changed.
+      node + "long mix(Node head, Other o) { head.value = 0; Node n = head; while (n.next != null) n = n.next; n = o; return 1; }\n"
+             "try { mix(list, new Other()); } catch (e) { return \"\" + sum(list) + \" \" + e; }",
+      // Links changed before a zero divisor are given back before the walker's run.
+      node + "Node flip(Node head) { Node previous = null; Node node = head;\n"
+             "  while (node != null) { long q = 10 / (node.value - 3); Node next = node.next; node.next = previous;"
+             " previous = node; node = next; }\n"
+             "  return previous; }\n"
+             "Node one = list.next.next.next.next.next; Node four = list.next.next;\n"
+             "try { flip(list); } catch (e) { return \"\" + sum(list) + \",\" + sum(one) + \",\" + sum(four) + \" \" + e; }"
+             " return \"none\";",
+  };
+  const Case cases[] = {
+      {programs[0].c_str(), "6,543,1,true,543", true},
+      {programs[1].c_str(), "25,200500 零除算エラー", true},
+      {programs[2].c_str(), "!null ポインタに対して value メンバを参照しています", true},
+      {programs[3].c_str(), "547 Other から Node へ型変換できません", true},
+      {programs[4].c_str(), "6,1,57 零除算エラー", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
+// "new C(...)" in a function makes the instance and runs its constructor compiled; what the
+// call made and stored stays, and a call it cannot finish (a constructor's zero divisor)
+// leaves none of its objects behind: the walker makes them again.
+TEST_F(CompiledFunctions, ObjectsMadeByAFunction) {
+  constexpr const char *kTree =
+      "class T { long key; long w; T left; T right; T(long key) { this.key = key; w = 100 / key; } }\n"
+      "T insert(T root, long key) { T node = root;\n"
+      "  while (true) { if (key < node.key) { if (node.left == null) { node.left = new T(key); return root; }"
+      " node = node.left; }\n"
+      "    else { if (node.right == null) { node.right = new T(key); return root; } node = node.right; } } return root; }\n"
+      "long sum(T node, long depth) { if (node == null) return 0;"
+      " return node.key * depth + node.w + sum(node.left, depth + 1) + sum(node.right, depth + 1); }\n"
+      "T root = new T(50); for (long i = 1; i < 30; i++) insert(root, i * 37 % 97 + 1);\n";
+  const std::string tree = kTree;
+  const std::string programs[] = {
+      tree + "return sum(root, 1);",
+      // The constructor's zero divisor raises from the walker's run, the tree as it left it.
+      tree + "try { insert(root, 0); } catch (e) { return \"\" + sum(root, 1) + \" \" + e; }",
+  };
+  const Case cases[] = {
+      {programs[0].c_str(), "6253", true},
+      {programs[1].c_str(), "6253 零除算エラー", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+  // The first constructor, then each insert and the constructor it runs.
+  ExpectCompiledCalls(programs[0], "6253", 59);
+}
+
+// A constructor handed objects (null among them) from a function's "new".
+TEST_F(CompiledFunctions, ObjectsHandedToAConstructor) {
+  constexpr const char *kProgram =
+      "class Node { long value; Node next; Node(long value, Node next) { this.value = value; this.next = next; } }\n"
+      "Node build(long n) { Node head = null; long i = 0; while (i < n) { head = new Node(i * i, head); i++; }"
+      " return head; }\n"
+      "long s = 0; Node node = build(5); while (node != null) { s = s * 100 + node.value; node = node.next; } return s;";
+  const Case cases[] = {{kProgram, "1609040100", true}};
+  RunCases(cases, 1, true);
+  // The function and its five constructors.
+  ExpectCompiledCalls(kProgram, "1609040100", 6);
+}
+
+// A function's body is read once and kept while the names it read from outside find what
+// they found: a global's new value is read again.
+TEST_F(CompiledFunctions, KeptBodiesSeeWhatTheirNamesFindNow) {
+  const Case cases[] = {
+      {"long k = 2; long f(long n) { long s = 0; while (n > 0) { s = s + k; n--; } return s; }\n"
+       "long a = f(3); long b = f(4); k = 5; return \"\" + a + \",\" + b + \",\" + f(3);",
+       "6,8,15", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 // A compiled loop calls such a function from its rounds; a round whose call cannot finish is
 // the walker's, and the callee's names are found where the callee is, not where the loop is.
 TEST_F(CompiledFunctions, CompiledLoopsCallThemFromTheirRounds) {

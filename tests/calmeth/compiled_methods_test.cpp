@@ -10,6 +10,7 @@
 
 #include "calmeth/values/object/cm_value_lock.h"
 #include "compiled_cases.h"
+#include "process_peak.h"
 
 using Calmeth::CMObject;
 
@@ -95,6 +96,54 @@ TEST_F(CompiledMethods, BooleanMembers) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// A method returning the literals true and false, which nothing its lookup reaches defines,
+// runs compiled on each call, as its constructor does.
+TEST_F(CompiledMethods, TruthLiteralsReturned) {
+  constexpr const char *kProgram =
+      "class L { long n; L(long n) { this.n = n; } boolean big() { if (n > 3) return true; return false; } }\n"
+      "long t = 0; for (long i = 0; i < 8; i++) { L l = new L(i); if (l.big()) t = t + i; } return t;";
+  const Case cases[] = {{kProgram, "22", true}};
+  RunCases(cases, 1);
+  ExpectCompiledCalls(kProgram, "22", 16);
+}
+
+// A member that holds an object is pointed at an object the method was handed, or at null;
+// an object of another class is the walker's to refuse.
+TEST_F(CompiledMethods, MembersPointedAtObjects) {
+  constexpr const char *kList =
+      "class N { long v; N next; N(long v, N next) { this.v = v; this.next = next; } void drop() { next = null; }\n"
+      "  void link(N o) { this.next = o; } }\n"
+      "class O { long v; }\n"
+      "N h = new N(0, null); for (long i = 1; i < 5; i++) h = new N(i, h);\n";
+  const std::string list = kList;
+  const std::string programs[] = {
+      list + "h.next.drop(); N t = new N(7, null); t.link(h); long s = 0; N n = t;"
+             " while (n != null) { s = s * 10 + n.v; n = n.next; } return s;",
+      list + "class P extends N { P(long v) { super(v, null); } }\n"
+             "N p = new P(9); h.link(p); O o = new O(); try { h.link(o); } catch (e) { return \"\" + h.next.v + \" \" + e; }",
+  };
+  const Case cases[] = {
+      {programs[0].c_str(), "743", true},
+      {programs[1].c_str(), "9 関数の呼び出しで引数がプロトタイプに一致しません", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+  // The six constructors (those handed null too), drop and link.
+  ExpectCompiledCalls(programs[0], "743", 8);
+}
+
+// A member stored on every round of a long loop keeps one value to give back, not one a
+// round: the changes kept stay small however long the call runs.
+TEST_F(CompiledMethods, AMemberStoredOnEveryRoundKeepsOneValue) {
+  constexpr const char *kProgram =
+      "class C { long n; long m; long f(long k) { long i = 0; while (i < k) { n = n + i % 3; i++; } m = n; return m; } }\n"
+      "C c = new C(); return c.f(4000000);";
+  ResetPeak();
+  const int64_t before = PeakKiB();
+  ExpectCompiledCalls(kProgram, "3999999", 1);
+  // A value kept a round would be 24 MB before the call gave up on them.
+  if (kPeakMeasured && before > 0) EXPECT_LT(PeakKiB() - before, 16 * 1024);
+}
+
 // A class's methods overridden in another, called through the base class's variable, and a
 // base method run on instances of both layouts (the member at another index in each): each call finds the method the walker finds.
 TEST_F(CompiledMethods, OverriddenMethodsAndInheritedMembers) {
@@ -149,6 +198,37 @@ TEST_F(CompiledMethods, SuperCallsRunTheBaseConstructor) {
        "class D extends A { D(long d) { super(d, 1); } }\n"
        "D x = new D(4); return x.n;",
        "5", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// "return new C(...)" makes the instance and runs its constructor compiled: the result is the
+// walker's object, of the class the name finds from the body; a constructor that cannot finish
+// leaves nothing made and the method's own changes given back, for the walker.
+TEST_F(CompiledMethods, MethodsReturningNewObjects) {
+  constexpr const char *kVector =
+      "class V { long x; long y; V(long x, long y) { this.x = x; this.y = y; }\n"
+      "  V plus(V o) { return new V(x + o.x, y + o.y); }\n"
+      "  V scaled(int f) { if (f == 0) return new V(0, 0); return new V(x * f, y * f); } }\n";
+  const std::string vector = kVector;
+  const std::string programs[] = {
+      vector + "V p = new V(1, -2); V q = new V(3, 4); for (long i = 0; i < 20; i++) p = p.plus(q).scaled(i % 3);\n"
+               "V r = q.scaled(4294967298); return \"\" + p.x + \",\" + p.y + \",\" + r.x + \",\" + (p == q.plus(q));",
+      // Another class, taken as the result's base class.
+      "class S { long n; S(long n) { this.n = n; } long area() { return n; } S grown() { return new T(n + 1); } }\n"
+      "class T extends S { T(long n) { super(n); } long area() { return n * n; } }\n"
+      "S s = new S(3); S t = s.grown(); S u = t.grown(); return \"\" + t.area() + \",\" + u.area() + \",\" + u.n;",
+      "class D { long x; long calls; D(long x, long d) { this.x = 100 / d + x; }\n"
+      "  D over(long d) { calls = calls + 1; return new D(x, d); } }\n"
+      "D a = new D(1, 1); D b = a.over(4); try { a.over(0); } catch (e) { return \"\" + b.x + \",\" + a.calls + \" \" + e; }",
+      // A parameter of the class's name hides the class from the body: the walker's error.
+      "class W { long n; W() { n = 1; } W again(long W) { return new W(); } } W w = new W(); return w.again(2);",
+  };
+  const Case cases[] = {
+      {programs[0].c_str(), "3,4,6,false", true},
+      {programs[1].c_str(), "16,25,5", true},
+      {programs[2].c_str(), "126,2 零除算エラー", true},
+      {programs[3].c_str(), "{n:1,}", true},
   };
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }

@@ -24,7 +24,41 @@ bool IsOperator(const CMCode *node, uint32_t code) {
          static_cast<const CMCodeOperator *>(node)->GetCode() == code;
 }
 
+// A class a script declared (or a plain library one), whose NewInstance is the one of all
+// classes.
+bool IsPlainClass(CMClass *cls) {
+  return static_cast<CMObject *>(cls)->GetRuntimeClass() == &CMClass::kClassRecord;
+}
+
 }  // namespace
+
+CMObject *CMContext::NewFromValues(CMClass *cls, SArgumentValues &values) {
+  CMFunctionObject *constructor = cls->GetConstructor();
+  CMFunctionPrototype *prototype =
+      values.array == nullptr && values.count > 0 && constructor != nullptr
+          ? constructor->FindPrototype(values.direct, values.count)
+          : nullptr;
+  // Straight to the overload when each value binds to a typed parameter: the parameter is
+  // then its copy, as it is of an array's element.
+  bool straight = prototype != nullptr;
+  for (uint32_t i = 0; straight && i < values.count; ++i) straight = prototype->GetParameterClass(i) != nullptr;
+  if (!straight) {
+    if (values.array == nullptr) {
+      values.array = NewArray(kNoLimit, nullptr);
+      for (uint32_t i = 0; i < values.count; ++i) {
+        ReleaseObject(values.array->SetElement(this, static_cast<int32_t>(i), values.direct[i]));
+      }
+      values.count = 0;
+    }
+    return cls->NewInstance(this, values.array);
+  }
+  CMObject *instance = cls->NewBareInstance(this);
+  if (instance == nullptr) return nullptr;
+  CMObject *result = CallPrototype(prototype, instance, values.direct, values.count, 0);
+  if (result == nullptr) return instance;
+  ReleaseObject(instance);
+  return result;
+}
 
 CMObject *CMContext::EvaluateNew(CMCodeStream &stream) {
   // Past the script heap total nothing new is made: member tables are counted without a
@@ -43,6 +77,18 @@ CMObject *CMContext::EvaluateNew(CMCodeStream &stream) {
   while (CMParenthesis *group = stream.ExpectGroup(CMParenthesis::kSquare)) {
     if (first == nullptr) first = group;
     ++dimensions;
+  }
+  if (dimensions == 0 && type->GetKind() == kKindClass && IsPlainClass(static_cast<CMClass *>(type))) {
+    if (CMParenthesis *group = stream.ExpectGroup(CMParenthesis::kRound)) {
+      CMCodeStream inner(group);
+      SArgumentValues values;
+      EvaluateArgumentValues(inner, values);
+      CMObject *result =
+          pendingException_ == nullptr ? NewFromValues(static_cast<CMClass *>(type), values) : nullptr;
+      ReleaseArgumentValues(values);
+      ReleaseObject(type);
+      return result;
+    }
   }
   CMObject *arguments = NewArray(kNoLimit, nullptr);
   if (CMParenthesis *group = stream.ExpectGroup(CMParenthesis::kRound)) {

@@ -17,19 +17,29 @@ void CMCompiledCache::Clear(Entry &entry) {
   entry.serial = 0;
 }
 
+CMCompiledCache::Entry &CMCompiledCache::EntryOf(uint64_t serial, CMInstanceLayout *layout) {
+  return entries_[(serial * 0x9E3779B97F4A7C15ull + reinterpret_cast<uintptr_t>(layout) / 64) % kEntryCount];
+}
+
 CMCompiledFunction *CMCompiledCache::Find(CMContext *ctx, CMFunctionPrototype *prototype, CMInstanceLayout *layout,
                                           bool mayReplace) {
   const uint64_t serial = prototype->GetSerial();
-  Entry &entry = entries_[(serial * 0x9E3779B97F4A7C15ull + reinterpret_cast<uintptr_t>(layout) / 64) % kEntryCount];
+  Entry &entry = EntryOf(serial, layout);
   if (entry.serial == serial && entry.layout == layout) return entry.compiled.get();
   if (!mayReplace && entry.serial != 0) return nullptr;
   // Another body, or another layout, took the place: the newest stays.
   Clear(entry);
-  entry.compiled = CMCompiledFunction::CompileMethod(ctx, prototype, layout);
-  layout->AddRef();
+  entry.compiled = layout != nullptr ? CMCompiledFunction::CompileMethod(ctx, prototype, layout)
+                                     : CMCompiledFunction::CompileFunction(ctx, prototype);
+  if (layout != nullptr) layout->AddRef();
   entry.layout = layout;
   entry.serial = serial;
   return entry.compiled.get();
+}
+
+void CMCompiledCache::Forget(CMFunctionPrototype *prototype, CMInstanceLayout *layout) {
+  Entry &entry = EntryOf(prototype->GetSerial(), layout);
+  if (entry.serial == prototype->GetSerial() && entry.layout == layout) Clear(entry);
 }
 
 }  // namespace Calmeth

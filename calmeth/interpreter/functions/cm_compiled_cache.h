@@ -26,8 +26,11 @@ class CMCompiledCache {
   // The method's body compiled over instances of the layout, compiled on first sight; null
   // when it is not of the compiled kind. Without mayReplace (a lookup made while a compiled
   // body runs, which the entry it would take might hold) null when another body has its place.
+  // A plain function's (layout null) is compiled for any call.
   CMCompiledFunction *Find(CMContext *ctx, CMFunctionPrototype *prototype, CMInstanceLayout *layout,
                            bool mayReplace = true);
+  // Drops the entry of the body, so that the next Find compiles it anew.
+  void Forget(CMFunctionPrototype *prototype, CMInstanceLayout *layout);
 
  private:
   struct Entry {
@@ -36,6 +39,7 @@ class CMCompiledCache {
     std::unique_ptr<CMCompiledFunction> compiled;
   };
   void Clear(Entry &entry);
+  Entry &EntryOf(uint64_t serial, CMInstanceLayout *layout);
   Entry entries_[kEntryCount];
 };
 

@@ -21,6 +21,7 @@
 #include "calmeth/values/number/cm_number.h"
 #include "calmeth/values/object/cm_value_lock.h"
 #include "calmeth/values/objects/cm_namespace.h"
+#include "calmeth/values/reference/cm_reference.h"
 #include "calmeth/values/objects/cm_script_instance.h"
 #include "calmeth/values/number/cm_integer.h"
 #include "calmeth/values/number/cm_integer_class.h"
@@ -114,6 +115,9 @@ CMParenthesis *SquareGroup(CMCode *node) {
              : nullptr;
 }
 
+// A value IsLongValue or WidensToLong took.
+int64_t LongOf(CMObject *value) { return static_cast<CMInteger *>(value->Dereference())->GetValue(); }
+
 // Whether a body is worth compiling whole, from its statements and their blocks: one with a
 // `while`, a loop inside a loop or a call outside its loops. A body of straight arithmetic is
 // walked about as fast as it is compiled, and `for` loops of one level (calls in them
@@ -157,38 +161,107 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRun(CMContext *ctx, CMFunc
   // Arrays handed over are changed in place here; the walker's loops would change them one
   // walked element at a time.
   bool handsArrays = false;
-  for (uint32_t i = 0; i < count; ++i) handsArrays = handsArrays || !IsLongClass(prototype->GetParameterClass(i));
+  for (uint32_t i = 0; i < count; ++i) {
+    CMClass *cls = prototype->GetParameterClass(i);
+    handsArrays = handsArrays || (!IsLongClass(cls) && !IsPlainClass(cls));
+  }
   if (!handsArrays && !WorthCompiling(static_cast<const CMParenthesis *>(prototype->body), 0, 0)) return false;
   if (arguments == nullptr) return false;
+  if (!handsArrays) {
+    // Read once and kept while the names it found from the call's scopes still find what
+    // they found.
+    CMCompiledCache &cache = ctx->GetCompiledCache();
+    CMCompiledFunction *kept = cache.Find(ctx, prototype, nullptr);
+    if (kept != nullptr && !kept->StillFinds()) {
+      cache.Forget(prototype, nullptr);
+      kept = cache.Find(ctx, prototype, nullptr);
+    }
+    return kept != nullptr && kept->BoundDepth(0) && kept->RunFirst(arguments, count, result);
+  }
   CMCompiledFunction compiled(ctx, false);
   compiled.arguments_ = arguments;
-  if (!compiled.Prepare(prototype, 0)) return false;
+  return compiled.Prepare(prototype, 0) && compiled.RunFirst(arguments, count, result);
+}
+
+std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileFunction(CMContext *ctx,
+                                                                      CMFunctionPrototype *prototype) {
+  std::unique_ptr<CMCompiledFunction> compiled(new (std::nothrow) CMCompiledFunction(ctx, false));
+  if (compiled == nullptr || compiled->FunctionOf(prototype, nullptr) != 0) return nullptr;
+  compiled->seen_ = std::make_unique<std::vector<Seen>>();
+  compiled->recording_ = true;
+  for (uint32_t i = 0; i < compiled->functionCount_; ++i) {
+    if (!compiled->CompileBody(i)) return nullptr;
+  }
+  compiled->recording_ = false;
+  return compiled;
+}
+
+bool CMCompiledFunction::StillFinds() {
+  for (const Seen &seen : *seen_) {
+    CMObject *value = Find(seen.name);
+    const bool same = value == seen.value && (value == nullptr || value->Dereference() == seen.target) &&
+                      (!IsLongValue(value) || LongOf(value) == seen.constant);
+    ctx_->ReleaseObject(value);
+    if (!same) return false;
+  }
+  return true;
+}
+
+bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject *&result) {
+  CMFunctionPrototype *prototype = functions_[0].prototype;
   int64_t values[kMaxArguments];
   for (uint32_t i = 0; i < count; ++i) {
     if (IsLongClass(prototype->GetParameterClass(i))) {
       if (!WidensToLong(arguments[i])) return false;
-      values[i] = static_cast<CMInteger *>(arguments[i]->Dereference())->GetValue();
+      values[i] = LongOf(arguments[i]);
+    } else if (functions_[0].kinds[i] == kReference) {
+      // Bound as the parameter's assignment binds it: an instance of its class, or null.
+      CMObject *value = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
+      if (!InstanceOf(value, prototype->GetParameterClass(i), values[i])) return false;
     } else {
-      values[i] = compiled.SharedArrayOf(arguments[i], prototype->GetParameterClass(i));
+      values[i] = SharedArrayOf(arguments[i], prototype->GetParameterClass(i));
       if (values[i] < 0) return false;
     }
   }
   // Handed arrays are changed without the value lock: the call is one section held unlocked,
   // so that a thread turning the locking on meanwhile waits for its end (and its undoing).
+  // Objects are read and changed the same way.
+  // A constructor it runs nests the walker's run deeper.
+  const uint32_t bound = std::min<uint32_t>(SSystem::MaxScriptCallDepth(), kMaxEvaluationDepth);
+  if (madeCount_ > 0 &&
+      std::max(ctx_->GetEvaluationDepth(), ctx_->GetStatementDepth()) + 2 * kMaxParseDepth * kMaxSuperDepth >= bound) {
+    return false;
+  }
+  const bool unlocked = sharedCount_ > 0 || touchesObjects_;
   SSystem::SCriticalSection *section = nullptr;
-  if (compiled.sharedCount_ > 0 && (section = CMValueLock::Enter()) != nullptr) {
+  if (unlocked && (section = CMValueLock::Enter()) != nullptr) {
     CMValueLock::Leave(section);
     return false;
   }
-  ctx->CountCompiledCall();
+  ctx_->CountCompiledCall();
   int64_t value = 0;
-  compiled.depth_ = 0;
-  const Flow flow = compiled.Call(0, values, value);
+  failed_ = false;
+  depth_ = 0;
+  undoLog_ = &memberUndo_;
+  referenceLog_ = &referenceUndo_;
+  const Flow flow = Call(0, values, value);
   const bool finished = flow == Flow::kReturned || flow == Flow::kReturnedNothing;
-  if (!finished) compiled.UndoChanges();
-  if (compiled.sharedCount_ > 0) CMValueLock::Leave(nullptr);
+  if (!finished) {
+    UndoChanges();
+    FinishChanges(true);
+  }
+  if (unlocked) CMValueLock::Leave(nullptr);
   if (!finished) return false;
-  result = flow == Flow::kReturned ? ctx->NewInteger(value, kLongKind) : nullptr;
+  if (flow != Flow::kReturned) {
+    result = nullptr;
+  } else if (referenceResult_) {
+    result = reinterpret_cast<CMObject *>(value);
+    CMObject::AddRef(result);
+  } else {
+    result = ctx_->NewInteger(value, kLongKind);
+  }
+  // What the call's stores dropped goes now.
+  FinishChanges(false);
   return true;
 }
 
@@ -209,6 +282,7 @@ std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileMethod(CMContext 
   compiled->layout_ = layout;
   compiled->booleanResult_ = prototype->resultClass != nullptr &&
                              prototype->resultClass == ctx->GetCachedClass(kCachedBoolean);
+  compiled->objectResult_ = IsPlainClass(prototype->resultClass);
   // It calls nothing: one level deep.
   if (compiled->FunctionOf(prototype, nullptr) != 0 || !compiled->CompileBody(0)) return nullptr;
   compiled->maxDepth_ = 1;
@@ -232,13 +306,18 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
   }
   CMCompiledFunction *compiled = ctx->GetCompiledCache().Find(ctx, prototype, self->GetLayout());
   if (compiled == nullptr) return false;
+  // A constructor it runs nests the walker's run as deep again.
+  if (compiled->madeCount_ > 0 &&
+      std::max(ctx->GetEvaluationDepth(), ctx->GetStatementDepth()) + 2 * kMaxParseDepth * kMaxSuperDepth >= bound) {
+    return false;
+  }
   int64_t values[kMaxArguments];
   for (uint32_t i = 0; i < count; ++i) {
     if ((compiled->objectParameters_ >> i & 1) != 0) {
-      // The instance itself, held by the caller's argument for the call's length.
+      // The instance itself, held by the caller's argument for the call's length, or null.
       CMObject *target = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
       auto *instance = BSLCast<CMScriptInstance>(target);
-      if (instance == nullptr) return false;
+      if (target != nullptr && instance == nullptr) return false;
       values[i] = reinterpret_cast<int64_t>(instance);
       continue;
     }
@@ -252,31 +331,48 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
     return false;
   }
   ctx->CountCompiledCall();
-  compiled->self_ = self;
-  compiled->undoLog_ = &compiled->memberUndo_;
-  compiled->superDepth_ = 1;
-  compiled->failed_ = false;
-  compiled->depth_ = 0;
+  compiled->StartOn(self);
   int64_t value = 0;
   const Flow flow = compiled->Call(0, values, value);
   const bool finished = flow == Flow::kReturned || flow == Flow::kReturnedNothing;
-  if (!finished) {
-    for (auto undo = compiled->memberUndo_.rbegin(); undo != compiled->memberUndo_.rend(); ++undo) {
-      if (undo->truth) {
-        static_cast<CMNumber *>(undo->member)->StoreInt32(static_cast<int32_t>(undo->value));
-      } else {
-        static_cast<CMInteger *>(undo->member)->StoreNarrowed(undo->value);
-      }
-    }
-  }
-  compiled->memberUndo_.clear();
+  compiled->FinishChanges(!finished);
   compiled->self_ = nullptr;
   CMValueLock::Leave(nullptr);
   if (!finished) return false;
   result = flow != Flow::kReturned        ? nullptr
+           : compiled->objectResult_  ? reinterpret_cast<CMObject *>(value)
            : compiled->booleanResult_ ? ctx->NewBoolean(value != 0)
                                       : ctx->NewInteger(value, kLongKind);
   return true;
+}
+
+void CMCompiledFunction::FinishChanges(bool undo) {
+  if (undo) {
+    for (auto change = memberUndo_.rbegin(); change != memberUndo_.rend(); ++change) {
+      if (change->truth) {
+        static_cast<CMNumber *>(change->member)->StoreInt32(static_cast<int32_t>(change->value));
+      } else {
+        static_cast<CMInteger *>(change->member)->StoreNarrowed(change->value);
+      }
+    }
+    for (auto change = referenceUndo_.rbegin(); change != referenceUndo_.rend(); ++change) {
+      ctx_->ReleaseObject(change->member->Assign(ctx_, change->value));
+    }
+  }
+  memberUndo_.clear();
+  for (const ReferenceUndo &change : referenceUndo_) ctx_->ReleaseObject(change.value);
+  referenceUndo_.clear();
+  for (CMObject *made : madeObjects_) ctx_->ReleaseObject(made);
+  madeObjects_.clear();
+}
+
+void CMCompiledFunction::StartOn(CMScriptInstance *self) const {
+  self_ = self;
+  undoLog_ = &memberUndo_;
+  referenceLog_ = &referenceUndo_;
+  superDepth_ = 1;
+  failed_ = false;
+  depth_ = 0;
 }
 
 bool CMCompiledFunction::BindInteger(CMObject *argument, int32_t kind, int64_t &value) {
@@ -287,9 +383,20 @@ bool CMCompiledFunction::BindInteger(CMObject *argument, int32_t kind, int64_t &
 }
 
 CMCompiledFunction::~CMCompiledFunction() {
+  if (seen_ != nullptr) {
+    for (const Seen &seen : *seen_) {
+      ctx_->ReleaseObject(seen.target);
+      ctx_->ReleaseObject(seen.value);
+    }
+  }
   for (uint32_t i = 0; i < functionCount_; ++i) ctx_->ReleaseObject(functions_[i].held);
   for (uint32_t i = 0; i < otherCount_; ++i) {
     if (others_[i].layout != nullptr) others_[i].layout->Release();
+  }
+  for (uint32_t i = 0; i < madeCount_; ++i) {
+    made_[i].constructor.reset();
+    if (made_[i].layout != nullptr) made_[i].layout->Release();
+    ctx_->ReleaseObject(made_[i].cls);
   }
 }
 
@@ -298,6 +405,10 @@ bool CMCompiledFunction::Prepare(CMFunctionPrototype *prototype, uint32_t nestin
   for (uint32_t i = 0; i < functionCount_; ++i) {
     if (!CompileBody(i)) return false;
   }
+  return BoundDepth(nesting);
+}
+
+bool CMCompiledFunction::BoundDepth(uint32_t nesting) {
   // Each call level takes at least one of the walker's nesting levels; the compiled form
   // goes no deeper than the walker surely could.
   const uint32_t bound = std::min<uint32_t>(SSystem::MaxScriptCallDepth(), kMaxEvaluationDepth);
@@ -317,6 +428,8 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
   for (uint32_t i = 0; i < functionCount_; ++i) {
     if (functions_[i].prototype == prototype) return static_cast<int32_t>(i);
   }
+  // The first function of a plain call may take and return objects.
+  const bool takesReferences = layout_ == nullptr && !fromLoop_ && functionCount_ == 0;
   // A plain script function of long parameters and a long (or var) result, whose names mean
   // what they mean to the function first compiled: the same closure. A method is only the
   // first (its calls of itself have the same this).
@@ -324,7 +437,8 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
       prototype->body == nullptr || (prototype->ownerClass != nullptr && (functionCount_ > 0 || fromLoop_)) ||
       prototype->GetParameterCount() > kMaxArguments || functionCount_ >= kMaxFunctions ||
       (prototype->resultClass != nullptr && !IsLongClass(prototype->resultClass) &&
-       prototype->resultClass != ctx_->GetCachedClass(kCachedVar) && !booleanResult_) ||
+       prototype->resultClass != ctx_->GetCachedClass(kCachedVar) && !booleanResult_ && !objectResult_ &&
+       !(takesReferences && IsPlainClass(prototype->resultClass))) ||
       (functionCount_ > 0 && prototype->GetClosure() != functions_[0].prototype->GetClosure())) {
     return -1;
   }
@@ -333,11 +447,14 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
     CMClass *cls = prototype->GetParameterClass(i);
     // A method's are whole numbers or objects: arrays handed change from call to call.
     const bool methodTakes = IsPlainClass(cls) || IntegerKindOf(cls) >= 0;
-    if ((!IsLongClass(cls) && (fromLoop_ || (layout_ != nullptr ? !methodTakes : ElementClassOf(cls) == nullptr))) ||
+    // A function's first takes objects too.
+    const bool functionTakes = ElementClassOf(cls) != nullptr || (takesReferences && IsPlainClass(cls));
+    if ((!IsLongClass(cls) && (fromLoop_ || (layout_ != nullptr ? !methodTakes : !functionTakes))) ||
         prototype->GetParameterWideName(i) == nullptr) {
       return -1;
     }
   }
+  if (takesReferences) referenceResult_ = IsPlainClass(prototype->resultClass);
   // The function is held while the compiled form lives: another thread may replace the name.
   CMObject::AddRef(held);
   functions_[functionCount_] =
@@ -359,6 +476,10 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
     } else if (layout_ != nullptr && !IsLongClass(cls)) {
       name.kind = kObject;
       objectParameters_ |= uint32_t{1} << i;
+    } else if (function == 0 && layout_ == nullptr && IsPlainClass(cls)) {
+      name.kind = kReference;
+      slotClasses_[i] = cls;
+      touchesObjects_ = true;
     } else if (!IsLongClass(cls)) {
       // The first function's arrays are those its call hands over; a callee's are passed on
       // from them.
@@ -368,6 +489,7 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
                                                                                                   : kSharedIntegers;
     }
     names_[nameCount_++] = name;
+    if (i < kMaxArguments) functions_[function].kinds[i] = name.kind;
   }
   CMCodeStream stream(static_cast<CMParenthesis *>(const_cast<void *>(prototype->body)));
   const int32_t body = ParseStatements(stream, 0);
@@ -402,7 +524,7 @@ int32_t CMCompiledFunction::DeclareSlot(const wchar_t *name, Kind kind) {
   Function &function = functions_[current_];
   if (function.slots >= kMaxSlots || nameCount_ >= kMaxSlots) return -1;
   const auto slot = static_cast<int32_t>(function.slots++);
-  if (kind != kLongSlot) function.arraySlots |= uint32_t{1} << slot;
+  if (kind != kLongSlot && kind != kReference) function.arraySlots |= uint32_t{1} << slot;
   names_[nameCount_++] = Name{name, slot, kind, nullptr};
   return slot;
 }
@@ -453,12 +575,16 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
   }
   if (IsControl(first, kWordReturn)) {
     stream.Next();
+    if (objectResult_) return IsOperator(stream.Peek(0), kOperatorNew) ? ParseReturnNew(stream, depth) : -1;
     if (IsOperator(stream.Peek(0), kOperatorSemicolon)) {
       stream.Next();
       return AddNode(MakeNode(kReturn, 0, -1));
     }
-    const int32_t value = ParseExpression(stream, 0, depth + 1);
-    if (value < 0 || IsTruth(value) != booleanResult_ || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+    const int32_t value = ParseAny(stream, 0, depth + 1);
+    if (value < 0 || IsTruth(value) != booleanResult_ || IsReference(value) != (referenceResult_ && current_ == 0) ||
+        !IsOperator(stream.Next(), kOperatorSemicolon)) {
+      return -1;
+    }
     const Node node = MakeNode(kReturn, 0, value);
     return AddNode(node);
   }
@@ -496,6 +622,10 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
   if (IsControl(first, kWordSuper)) return ParseSuperCall(stream, depth);
   if (first != nullptr && first->GetKind() == CMCode::kindControl) return ParseDeclaration(stream, depth, true);
   CMCode *after = stream.Peek(1);
+  if (first != nullptr && first->GetKind() == CMCode::kindSymbol && after != nullptr &&
+      after->GetKind() == CMCode::kindSymbol) {
+    return ParseReferenceDeclaration(stream, depth);
+  }
   if (first != nullptr && first->GetKind() == CMCode::kindSymbol && after != nullptr &&
       after->GetKind() == CMCode::kindParenthesis &&
       static_cast<CMParenthesis *>(after)->GetBracketKind() == CMParenthesis::kRound) {
@@ -612,7 +742,9 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     const wchar_t *wide = static_cast<CMCodeSymbol *>(target)->GetWideName();
     entry = wide != nullptr ? NameOf(wide) : nullptr;
     if (entry == nullptr && (member = wide != nullptr ? MemberOf(wide) : -1) < 0) return -1;
+    if (entry != nullptr && entry->kind == kReference) return prefix ? -1 : ParseReferenceStore(stream, *entry, depth, needsEnd);
   }
+  if (member >= 0 && IsPointerMember(member)) return prefix ? -1 : ParseMemberReferenceStore(stream, member, depth, needsEnd);
   // The target: a long local, a long member, or an element of a local array.
   Node store = MakeNode(kStore, 0, entry != nullptr ? entry->slot : -1);
   int32_t load = -1;
@@ -667,7 +799,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
 
 bool CMCompiledFunction::IsTruth(int32_t node) const {
   const Op op = nodes_[node].op;
-  return op == kCompare || op == kAnd || op == kOr || op == kNot || op == kTruth ||
+  return op == kCompare || op == kAnd || op == kOr || op == kNot || op == kTruth || op == kIsNull ||
          (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans)) ||
          (op == kMember && nodes_[node].how == 1);
 }
@@ -685,7 +817,19 @@ bool CMCompiledFunction::IsLiteralName(const wchar_t *name) {
     if (current_ == 0 && !fromLoop_) return true;
   }
   CMObject *closure = functions_[0].prototype->GetClosure();
-  if (closure == nullptr || closure->GetKind() != kKindNamespace) return false;
+  if (closure == nullptr) return false;
+  if (layout_ != nullptr) {
+    // Past this's members: its class's methods, then all its closure reaches.
+    CMClass *owner = functions_[0].prototype->ownerClass;
+    if (CMFunctionObject *method = owner != nullptr ? owner->FindMethodFunction(name) : nullptr) {
+      ctx_->ReleaseObject(method);
+      return false;
+    }
+    CMObject *found = closure->GetMember(ctx_, name);
+    ctx_->ReleaseObject(found);
+    return found == nullptr;
+  }
+  if (closure->GetKind() != kKindNamespace) return false;
   auto *space = static_cast<CMNamespace *>(closure);
   uint32_t position = 0;
   return space->GetScopeObject() == nullptr && space->GetClassField() == nullptr && !space->Search(name, position);
@@ -708,7 +852,15 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     }
     if (const Name *entry = NameOf(name)) {
       if (entry->kind == kLongSlot || entry->kind == kNarrowSlot) return AddNode(MakeNode(kSlot, 0, entry->slot));
-      if (entry->kind == kObject) return ParseObjectMember(stream, entry->slot);
+      if (entry->kind == kObject) {
+        // The object itself, as a member's value.
+        if (!IsOperator(stream.Peek(0), kOperatorMember)) return AddNode(MakeNode(kSlot, 1, entry->slot));
+        return ParseObjectMember(stream, entry->slot);
+      }
+      if (entry->kind == kReference) {
+        if (IsOperator(stream.Peek(0), kOperatorMember)) return ParseReferenceMember(stream, *entry);
+        return AddNode(MakeNode(kSlot, 1, entry->slot));
+      }
       // An array of the call's own is only indexed: it never leaves the call.
       CMParenthesis *group = SquareGroup(stream.Next());
       if (group == nullptr) return -1;
@@ -718,6 +870,9 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       return AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
     }
     if (const int32_t member = MemberOf(name); member >= 0) return MemberNode(member);
+    if (std::wcscmp(name, L"null") == 0 && (TakesReferences() || layout_ != nullptr) && IsLiteralName(name)) {
+      return AddNode(MakeNode(kNull));
+    }
     if ((std::wcscmp(name, L"true") == 0 || std::wcscmp(name, L"false") == 0) && IsLiteralName(name)) {
       Node truth = MakeNode(kTruth, 0);
       truth.constant = name[0] == L't' ? 1 : 0;
@@ -734,6 +889,10 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     if (plain) constant.constant = static_cast<CMInteger *>(value->Dereference())->GetValue();
     ctx_->ReleaseObject(value);
     return plain ? AddNode(constant) : -1;
+  }
+  if (IsOperator(node, kOperatorNew) && TakesReferences()) {
+    touchesObjects_ = true;
+    return ParseNew(stream, depth);
   }
   if (IsControl(node, kWordThis)) {
     const int32_t member = ParseThisMember(stream);
@@ -789,7 +948,7 @@ int32_t CMCompiledFunction::ParseThisMember(CMCodeStream &stream) {
   return MemberOf(wide);
 }
 
-int32_t CMCompiledFunction::MemberNode(int32_t index) {
+CMObject *CMCompiledFunction::MemberStart(int32_t index) const {
   // What the member starts as: its unmade value, or the template's one copied to each
   // instance. Which it holds at run time is checked as it is read.
   CMObject *start = layout_->GetUnmade(static_cast<uint32_t>(index));
@@ -797,6 +956,28 @@ int32_t CMCompiledFunction::MemberNode(int32_t index) {
     const CMScriptOwner::Entry *entry = layout_->templateTable->FindEntry(layout_->GetWideName(static_cast<uint32_t>(index)));
     start = entry != nullptr ? entry->value : nullptr;
   }
+  return start;
+}
+
+bool CMCompiledFunction::IsPointerMember(int32_t index) const {
+  CMObject *start = MemberStart(index);
+  return start != nullptr && start->GetKind() == kKindPointer &&
+         IsPlainClass(static_cast<CMPointer *>(start)->GetDeclaredClass());
+}
+
+int32_t CMCompiledFunction::ParseMemberReferenceStore(CMCodeStream &stream, int32_t member, uint32_t depth,
+                                                      bool needsEnd) {
+  if (!IsOperator(stream.Next(), kOperatorAssign)) return -1;
+  const int32_t value = ParseAny(stream, 2, depth + 1);
+  if (value < 0 || !IsReference(value) ||
+      (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
+    return -1;
+  }
+  return AddNode(MakeNode(kMemberReferenceStore, 0, member, value));
+}
+
+int32_t CMCompiledFunction::MemberNode(int32_t index) {
+  CMObject *start = MemberStart(index);
   const bool truth = start != nullptr && start->GetKind() == kKindBoolean;
   return AddNode(MakeNode(kMember, truth ? 1 : 0, index));
 }
@@ -837,7 +1018,21 @@ int32_t CMCompiledFunction::ParseObjectMember(CMCodeStream &stream, int32_t slot
 }
 
 CMInteger *CMCompiledFunction::ObjectMemberAt(const Node &node, int64_t *frame) const {
+  CMObject *value = OtherMemberAt(node, frame, false);
+  if (value == nullptr || value->GetKind() != kKindInteger) {
+    failed_ = true;
+    return nullptr;
+  }
+  return static_cast<CMInteger *>(value);
+}
+
+CMObject *CMCompiledFunction::OtherMemberAt(const Node &node, int64_t *frame, bool storing) const {
+  // A null object's member is the walker's error.
   auto *object = reinterpret_cast<CMScriptInstance *>(frame[node.a]);
+  if (object == nullptr) {
+    failed_ = true;
+    return nullptr;
+  }
   OtherMember &other = others_[node.b];
   CMInstanceLayout *layout = object->GetLayout();
   if (other.layout != layout) {
@@ -851,13 +1046,175 @@ CMInteger *CMCompiledFunction::ObjectMemberAt(const Node &node, int64_t *frame) 
     other.layout = layout;
     other.index = index;
   }
-  // A member it reads as the walker does: its own Integer, not private to another class.
+  // A member it reads as the walker does: its own value, not private to another class (nor
+  // const, for a store).
   CMObject *value = object->CompactMember(ctx_, other.index);
-  if (value == nullptr || value->GetKind() != kKindInteger || (value->GetDeclarationFlags() & kDeclAccessMask) != 0) {
+  if (value == nullptr || (value->GetDeclarationFlags() & kDeclAccessMask) != 0 ||
+      (storing && (value->GetDeclarationFlags() & kDeclConst) != 0)) {
     failed_ = true;
     return nullptr;
   }
-  return static_cast<CMInteger *>(value);
+  return value;
+}
+
+bool CMCompiledFunction::IsReference(int32_t node) const {
+  const Op op = nodes_[node].op;
+  return (op == kSlot && nodes_[node].how == 1) || op == kNull || op == kReferenceMember || op == kNew;
+}
+
+bool CMCompiledFunction::TakesReferences() const { return layout_ == nullptr && !fromLoop_ && current_ == 0; }
+
+bool CMCompiledFunction::InstanceOf(CMObject *value, CMClass *cls, int64_t &instance) const {
+  instance = 0;
+  if (value == nullptr) return true;
+  auto *object = BSLCast<CMScriptInstance>(value);
+  if (object == nullptr || cls == nullptr || (object->GetClass() != cls && object->IsInstanceOf(cls) != object)) {
+    failed_ = true;
+    return false;
+  }
+  instance = reinterpret_cast<int64_t>(object);
+  return true;
+}
+
+CMClass *CMCompiledFunction::PlainClassOf(CMCode *name) {
+  // As the walker's type name reads it: a class of the machine's by the name, else what the
+  // lookup from the call's scopes finds.
+  if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return nullptr;
+  const auto *symbol = static_cast<const CMCodeSymbol *>(name);
+  const wchar_t *wide = symbol->GetWideName();
+  if (!symbol->IsPlainWord() || wide == nullptr || NameOf(wide) != nullptr) return nullptr;
+  CMClass *cls = ctx_->FindClassOfSymbol(symbol, false);
+  if (cls == nullptr) {
+    CMObject *found = Find(wide);
+    cls = found != nullptr && found->GetKind() == kKindClass ? static_cast<CMClass *>(found) : nullptr;
+    // Its scope holds it for the call.
+    ctx_->ReleaseObject(found);
+  }
+  return cls != nullptr && IsPlainClass(cls) ? cls : nullptr;
+}
+
+int32_t CMCompiledFunction::MemberKindOf(CMClass *cls, const wchar_t *name) {
+  // What the class's instances start the member as: an Integer (0), or an object of a script
+  // class (1); each object's own is checked as it is met.
+  CMObject *model = cls != nullptr ? cls->GetInstanceTemplate() : nullptr;
+  CMObject *member = model != nullptr ? model->GetMember(ctx_, name) : nullptr;
+  int32_t kind = -1;
+  if (member != nullptr && member->GetKind() == kKindInteger) {
+    kind = 0;
+  } else if (member != nullptr && member->GetKind() == kKindPointer &&
+             IsPlainClass(static_cast<CMPointer *>(member)->GetDeclaredClass())) {
+    kind = 1;
+  }
+  ctx_->ReleaseObject(member);
+  return kind;
+}
+
+const wchar_t *CMCompiledFunction::ParseMemberName(CMCodeStream &stream) {
+  if (!IsOperator(stream.Next(), kOperatorMember) || otherCount_ >= kMaxOtherMembers) return nullptr;
+  CMCode *name = stream.Next();
+  if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return nullptr;
+  CMCode *after = stream.Peek(0);
+  // A method's call is the walker's.
+  if (after != nullptr && after->GetKind() == CMCode::kindParenthesis) return nullptr;
+  return static_cast<CMCodeSymbol *>(name)->GetWideName();
+}
+
+int32_t CMCompiledFunction::ParseReferenceMember(CMCodeStream &stream, const Name &entry) {
+  const wchar_t *wide = ParseMemberName(stream);
+  const int32_t kind = wide != nullptr ? MemberKindOf(slotClasses_[entry.slot], wide) : -1;
+  if (kind < 0) return -1;
+  others_[otherCount_] = OtherMember{wide, nullptr, 0};
+  touchesObjects_ = true;
+  return AddNode(MakeNode(kind == 1 ? kReferenceMember : kObjectMember, 0, entry.slot,
+                          static_cast<int32_t>(otherCount_++)));
+}
+
+int32_t CMCompiledFunction::ParseReferenceDeclaration(CMCodeStream &stream, uint32_t depth) {
+  if (!TakesReferences() || current_ != 0) return -1;
+  CMClass *cls = PlainClassOf(stream.Next());
+  CMCode *name = stream.Next();
+  const wchar_t *wide = cls != nullptr ? static_cast<CMCodeSymbol *>(name)->GetWideName() : nullptr;
+  if (wide == nullptr || SlotOf(wide) >= 0) return -1;
+  int32_t value = -1;
+  if (IsOperator(stream.Peek(0), kOperatorSemicolon)) {
+    value = AddNode(MakeNode(kNull));
+  } else if (IsOperator(stream.Next(), kOperatorAssign)) {
+    value = ParseAny(stream, 2, depth + 1);
+  }
+  if (value < 0 || !IsReference(value) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+  // The name counts from its declaration on, as the walker defines it there.
+  const int32_t slot = DeclareSlot(wide, kReference);
+  if (slot < 0) return -1;
+  slotClasses_[slot] = cls;
+  touchesObjects_ = true;
+  return AddNode(MakeNode(kReferenceStore, 0, slot, value));
+}
+
+int32_t CMCompiledFunction::ParseReferenceStore(CMCodeStream &stream, const Name &entry, uint32_t depth,
+                                                bool needsEnd) {
+  // "name = value;" or "name.member = value;".
+  int32_t kind = 1;
+  const wchar_t *member = nullptr;
+  if (IsOperator(stream.Peek(0), kOperatorMember)) {
+    member = ParseMemberName(stream);
+    kind = member != nullptr ? MemberKindOf(slotClasses_[entry.slot], member) : -1;
+  }
+  if (kind < 0 || !IsOperator(stream.Next(), kOperatorAssign)) return -1;
+  const int32_t value = ParseAny(stream, 2, depth + 1);
+  if (value < 0 || IsReference(value) != (kind == 1) || IsTruth(value) ||
+      (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
+    return -1;
+  }
+  if (member == nullptr) return AddNode(MakeNode(kReferenceStore, 0, entry.slot, value));
+  others_[otherCount_] = OtherMember{member, nullptr, 0};
+  touchesObjects_ = true;
+  return AddNode(MakeNode(kObjectMemberStore, static_cast<uint8_t>(kind), entry.slot,
+                          static_cast<int32_t>(otherCount_++), value));
+}
+
+bool CMCompiledFunction::KeepMember(CMObject *member, int64_t value, bool truth) const {
+  // A member stored again straight after has its first value kept already.
+  if (!undoLog_->empty() && undoLog_->back().member == member) return true;
+  if (undoLog_->size() >= kMaxUndo) {
+    failed_ = true;
+    return false;
+  }
+  undoLog_->push_back(MemberUndo{member, value, truth});
+  return true;
+}
+
+bool CMCompiledFunction::StoreReferenceMember(const Node &node, int64_t *frame) const {
+  const int64_t value = Evaluate(node.c, frame);
+  return StorePointer(failed_ ? nullptr : OtherMemberAt(node, frame, true), value);
+}
+
+bool CMCompiledFunction::StorePointer(CMObject *member, int64_t value) const {
+  auto *pointer = member != nullptr && member->GetKind() == kKindPointer ? static_cast<CMPointer *>(member) : nullptr;
+  int64_t instance = 0;
+  // The pointer's own target is the object it leads to (no chain of references, which a
+  // store given back would not make again), of no class with a finalizer to call: the call
+  // keeps it until its end.
+  CMObject *old = pointer != nullptr ? pointer->GetTarget() : nullptr;
+  if (pointer == nullptr || !IsPlainClass(pointer->GetDeclaredClass()) ||
+      !InstanceOf(reinterpret_cast<CMObject *>(value), pointer->GetDeclaredClass(), instance) ||
+      (old != nullptr && (BSLCast<CMScriptInstance>(old) == nullptr || old->GetClass() == nullptr ||
+                          old->GetClass()->HasFinalizerToCall()))) {
+    failed_ = true;
+    return false;
+  }
+  if (referenceLog_->size() >= kMaxUndo) {
+    failed_ = true;
+    return false;
+  }
+  CMObject::AddRef(old);
+  referenceLog_->push_back(ReferenceUndo{pointer, old});
+  ctx_->ReleaseObject(pointer->Assign(ctx_, reinterpret_cast<CMObject *>(instance)));
+  if (ctx_->GetPendingException() != nullptr) {
+    ctx_->ClearPendingException();
+    failed_ = true;
+    return false;
+  }
+  return true;
 }
 
 CMFunctionPrototype *CMCompiledFunction::SuperConstructor() const {
@@ -883,24 +1240,32 @@ int32_t CMCompiledFunction::ParseSuperCall(CMCodeStream &stream, uint32_t depth)
   CMParenthesis *group = stream.ExpectGroup(CMParenthesis::kRound);
   if (base == nullptr || group == nullptr) return -1;
   // Its one overload's arguments, all of them: the walker's choice is that overload.
-  CMCodeStream list(group);
   const uint32_t count = base->GetParameterCount();
+  const int32_t firstArgument = ParseArguments(group, count, depth, 0);
+  if (firstArgument < 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+  Node call = MakeNode(kSuperCall, 0, -1, firstArgument, static_cast<int32_t>(count));
+  call.constant = static_cast<int64_t>(base->GetSerial());
+  return AddNode(call);
+}
+
+int32_t CMCompiledFunction::ParseArguments(CMParenthesis *group, uint32_t count, uint32_t depth, uint32_t objects) {
+  CMCodeStream list(group);
   int32_t arguments[kMaxArguments];
   for (uint32_t i = 0; i < count; ++i) {
-    arguments[i] = ParseExpression(list, 1, depth + 1);
-    if (arguments[i] < 0 || IsTruth(arguments[i])) return -1;
+    const bool object = (objects >> i & 1) != 0;
+    arguments[i] = ParseAny(list, 1, depth + 1);
+    if (arguments[i] < 0 || IsTruth(arguments[i]) || IsReference(arguments[i]) != object) return -1;
     CMCode *next = list.Peek(0);
     if (i + 1 < count ? !IsOperator(next, kComma) : next != nullptr) return -1;
     if (i + 1 < count) list.Next();
   }
-  if ((count == 0 && list.Peek(0) != nullptr) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+  if (count == 0 && list.Peek(0) != nullptr) return -1;
+  // Listed after everything they are made of, in order.
   const auto firstArgument = static_cast<int32_t>(nodeCount_);
   for (uint32_t i = 0; i < count; ++i) {
     if (AddNode(MakeNode(kArgument, 0, arguments[i])) < 0) return -1;
   }
-  Node call = MakeNode(kSuperCall, 0, -1, firstArgument, static_cast<int32_t>(count));
-  call.constant = static_cast<int64_t>(base->GetSerial());
-  return AddNode(call);
+  return firstArgument;
 }
 
 bool CMCompiledFunction::RunSuperCall(const Node &node, int64_t *frame) const {
@@ -918,6 +1283,7 @@ bool CMCompiledFunction::RunSuperCall(const Node &node, int64_t *frame) const {
   for (int32_t i = 0; i < node.c; ++i) arguments[i] = CMInteger::Narrow(arguments[i], base->parameterKinds_[i]);
   base->self_ = self_;
   base->undoLog_ = undoLog_;
+  base->referenceLog_ = referenceLog_;
   base->superDepth_ = superDepth_ + 1;
   base->failed_ = false;
   base->depth_ = 0;
@@ -931,6 +1297,131 @@ bool CMCompiledFunction::RunSuperCall(const Node &node, int64_t *frame) const {
   return true;
 }
 
+int32_t CMCompiledFunction::ParseReturnNew(CMCodeStream &stream, uint32_t depth) {
+  const int32_t made = ParseNew(stream, depth);
+  if (made < 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+  nodes_[made].op = kReturnNew;
+  return made;
+}
+
+int32_t CMCompiledFunction::ParseNew(CMCodeStream &stream, uint32_t depth) {
+  stream.Next();
+  // The class as the walker's type name finds it: by the machine's registry, with no type
+  // arguments after it.
+  CMCode *name = stream.Next();
+  CMParenthesis *group = stream.ExpectGroup(CMParenthesis::kRound);
+  if (madeCount_ >= kMaxMade || name == nullptr || name->GetKind() != CMCode::kindSymbol || group == nullptr) {
+    return -1;
+  }
+  const auto *symbol = static_cast<const CMCodeSymbol *>(name);
+  // A name of the frame or of this's members is no class.
+  CMClass *cls = symbol->IsPlainWord() && symbol->GetWideName() != nullptr && NameOf(symbol->GetWideName()) == nullptr &&
+                         MemberOf(symbol->GetWideName()) < 0
+                     ? ClassOfNew(symbol, functions_[0].prototype->ownerClass)
+                     : nullptr;
+  CMFunctionObject *constructor = cls != nullptr && IsPlainClass(cls) && !cls->HasFinalizerToCall()
+                                      ? cls->GetConstructor()
+                                      : nullptr;
+  CMFunctionPrototype *prototype =
+      constructor != nullptr && constructor->GetPrototypeCount() == 1 ? constructor->GetPrototype(0) : nullptr;
+  if (prototype == nullptr || prototype->GetParameterCount() > kMaxArguments) return -1;
+  const uint32_t count = prototype->GetParameterCount();
+  // Integers, and objects of script classes (handed as references).
+  uint32_t objects = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    CMClass *parameter = prototype->GetParameterClass(i);
+    if (IsPlainClass(parameter)) {
+      objects |= uint32_t{1} << i;
+    } else if (IntegerKindOf(parameter) < 0) {
+      return -1;
+    }
+  }
+  // Its arguments, all of them: the walker's choice is that one overload.
+  const int32_t firstArgument = ParseArguments(group, count, depth, objects);
+  if (firstArgument < 0) return -1;
+  CMInstanceLayout *layout = cls->TakeInstanceLayout(ctx_);
+  if (layout == nullptr) return -1;
+  std::unique_ptr<CMCompiledFunction> compiled = CompileMethod(ctx_, prototype, layout);
+  if (compiled == nullptr || compiled->objectParameters_ != objects) {
+    layout->Release();
+    return -1;
+  }
+  cls->AddRef();
+  Made &made = made_[madeCount_];
+  made.cls = cls;
+  made.symbol = symbol;
+  made.constructorSerial = prototype->GetSerial();
+  made.layout = layout;
+  made.constructor = std::move(compiled);
+  return AddNode(MakeNode(kNew, 0, static_cast<int32_t>(madeCount_++), firstArgument, static_cast<int32_t>(count)));
+}
+
+CMClass *CMCompiledFunction::ClassOfNew(const CMCodeSymbol *symbol, CMClass *thisClass) const {
+  // As the walker's type name reads it: a class of the machine's by the name, else what the
+  // body's lookup finds past its frame and this's members: this's class's methods, then what
+  // the closure reaches.
+  if (CMClass *cls = ctx_->FindClassOfSymbol(symbol, false)) return cls;
+  const wchar_t *name = symbol->GetWideName();
+  if (CMFunctionObject *method = thisClass != nullptr ? thisClass->FindMethodFunction(name) : nullptr) {
+    ctx_->ReleaseObject(method);
+    return nullptr;
+  }
+  CMObject *closure = functions_[0].prototype->GetClosure();
+  CMObject *found = closure != nullptr ? closure->GetMember(ctx_, name) : nullptr;
+  CMClass *cls = found != nullptr && found->GetKind() == kKindClass &&
+                         (found->GetDeclarationFlags() & kDeclAccessMask) == 0
+                     ? static_cast<CMClass *>(found)
+                     : nullptr;
+  // What the closure reaches holds it.
+  ctx_->ReleaseObject(found);
+  return cls;
+}
+
+CMObject *CMCompiledFunction::RunReturnNew(const Node &node, int64_t *frame) const {
+  const Made &made = made_[node.a];
+  int64_t arguments[kMaxArguments];
+  for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+  CMFunctionObject *constructor = made.cls->GetConstructor();
+  // The class the name finds now and its constructor, as compiled; past the script heap's
+  // total the walker raises.
+  if (failed_ || ClassOfNew(made.symbol, self_ != nullptr ? self_->GetClass() : nullptr) != made.cls ||
+      constructor == nullptr ||
+      constructor->GetPrototypeCount() != 1 || constructor->GetPrototype(0)->GetSerial() != made.constructorSerial ||
+      made.cls->HasFinalizerToCall() || !SSystem::ChargeScriptHeap(0, SSystem::ScriptLanguage::kCalmeth)) {
+    failed_ = true;
+    return nullptr;
+  }
+  CMObject *instance = made.cls->NewBareInstance(ctx_);
+  auto *self = BSLCast<CMScriptInstance>(instance);
+  CMCompiledFunction *body = made.constructor.get();
+  Flow flow = Flow::kFailed;
+  bool bound = self != nullptr && self->IsCompact() && self->GetLayout() == made.layout;
+  CMFunctionPrototype *prototype = body->functions_[0].prototype;
+  for (int32_t i = 0; bound && i < node.c; ++i) {
+    // An object as the parameter's binding takes it: an instance of its class, or null.
+    if ((body->objectParameters_ >> i & 1) != 0) {
+      bound = InstanceOf(reinterpret_cast<CMObject *>(arguments[i]), prototype->GetParameterClass(i), arguments[i]);
+    } else {
+      arguments[i] = CMInteger::Narrow(arguments[i], body->parameterKinds_[i]);
+    }
+  }
+  if (bound) {
+    // Nothing else sees the instance yet: its stores need no undoing.
+    body->StartOn(self);
+    int64_t dropped = 0;
+    ctx_->CountCompiledCall();
+    flow = body->Call(0, arguments, dropped);
+    body->FinishChanges(false);
+    body->self_ = nullptr;
+  }
+  if (flow != Flow::kReturned && flow != Flow::kReturnedNothing) {
+    ctx_->ReleaseObject(instance);
+    failed_ = true;
+    return nullptr;
+  }
+  return instance;
+}
+
 CMObject *CMCompiledFunction::Find(const wchar_t *name) {
   ctx_->SetBoundObject(nullptr);
   CMObject *value = ctx_->FindSymbol(name);
@@ -939,7 +1430,14 @@ CMObject *CMCompiledFunction::Find(const wchar_t *name) {
     // The walker raises this when it gets here.
     ctx_->ReleaseObject(value);
     ctx_->ClearPendingException();
-    return nullptr;
+    value = nullptr;
+  }
+  // A kept body notes what it read by name, held (so that its address means that value).
+  if (recording_) {
+    CMObject *target = value != nullptr ? value->Dereference() : nullptr;
+    CMObject::AddRef(value);
+    CMObject::AddRef(target);
+    seen_->push_back(Seen{name, value, target, IsLongValue(value) ? LongOf(value) : 0});
   }
   return value;
 }
@@ -1014,6 +1512,17 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
 }
 
 int32_t CMCompiledFunction::Combine(uint32_t code, int32_t left, int32_t right) {
+  if (IsReference(left) || IsReference(right)) {
+    // An object is only compared with null.
+    CMComparison comparison{};
+    const bool leftNull = nodes_[left].op == kNull;
+    if (!IsReference(left) || !IsReference(right) || (!leftNull && nodes_[right].op != kNull) ||
+        !CMComparisonOfCode(code, comparison) ||
+        (comparison != CMComparison::kEqual && comparison != CMComparison::kNotEqual)) {
+      return -1;
+    }
+    return AddNode(MakeNode(kIsNull, comparison == CMComparison::kNotEqual ? 1 : 0, leftNull ? right : left));
+  }
   if (code == kLogicalAnd || code == kLogicalOr) {
     if (!IsTruth(left) || !IsTruth(right)) return -1;
     const Node logical = MakeNode(code == kLogicalAnd ? kAnd : kOr, 0, left, right);
@@ -1035,6 +1544,11 @@ int32_t CMCompiledFunction::Combine(uint32_t code, int32_t left, int32_t right) 
 }
 
 int32_t CMCompiledFunction::ParseExpression(CMCodeStream &stream, int32_t level, uint32_t depth) {
+  const int32_t value = ParseAny(stream, level, depth);
+  return value >= 0 && IsReference(value) ? -1 : value;
+}
+
+int32_t CMCompiledFunction::ParseAny(CMCodeStream &stream, int32_t level, uint32_t depth) {
   if (depth >= kMaxParseDepth) return -1;
   int32_t value = ParseOperand(stream, depth);
   if (value < 0) return -1;
@@ -1047,7 +1561,7 @@ int32_t CMCompiledFunction::ParseExpression(CMCodeStream &stream, int32_t level,
     if (binding == 0) return -1;
     if (binding <= level) return value;
     stream.Next();
-    const int32_t right = ParseExpression(stream, binding, depth + 1);
+    const int32_t right = ParseAny(stream, binding, depth + 1);
     if (right < 0) return -1;
     value = Combine(code, value, right);
     if (value < 0) return -1;
@@ -1088,6 +1602,28 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
     case kObjectMember: {
       const CMInteger *member = ObjectMemberAt(node, frame);
       return member != nullptr ? member->GetValue() : 0;
+    }
+    case kNull: return 0;
+    case kNew: {
+      // Held by the call until its end; a member it is stored into holds it past that.
+      CMObject *made = RunReturnNew(node, frame);
+      if (made == nullptr) return 0;
+      madeObjects_.push_back(made);
+      return reinterpret_cast<int64_t>(made);
+    }
+    case kIsNull: {
+      const int64_t value = Evaluate(node.a, frame);
+      return (value != 0) == (node.how == 1) ? 1 : 0;
+    }
+    case kReferenceMember: {
+      CMObject *member = OtherMemberAt(node, frame, false);
+      int64_t instance = 0;
+      if (member == nullptr || member->GetKind() != kKindPointer) {
+        failed_ = true;
+        return 0;
+      }
+      auto *pointer = static_cast<CMPointer *>(member);
+      return InstanceOf(pointer->Dereference(), pointer->GetDeclaredClass(), instance) ? instance : 0;
     }
     case kElement: {
       if (node.how >= kSharedIntegers) {
@@ -1166,18 +1702,55 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       case kSuperCall:
         if (!RunSuperCall(node, frame)) return Flow::kFailed;
         break;
+      case kReferenceStore: {
+        const int64_t value = Evaluate(node.b, frame);
+        int64_t instance = 0;
+        if (failed_ || !InstanceOf(reinterpret_cast<CMObject *>(value), slotClasses_[node.a], instance)) {
+          return Flow::kFailed;
+        }
+        frame[node.a] = instance;
+        break;
+      }
+      case kMemberReferenceStore: {
+        const int64_t value = Evaluate(node.b, frame);
+        CMObject *member = failed_ ? nullptr : self_->CompactMember(ctx_, static_cast<uint32_t>(node.a));
+        if (member == nullptr || (member->GetDeclarationFlags() & kDeclConst) != 0 || !StorePointer(member, value)) {
+          failed_ = true;
+          return Flow::kFailed;
+        }
+        break;
+      }
+      case kObjectMemberStore: {
+        if (node.how == 1) {
+          if (!StoreReferenceMember(node, frame)) return Flow::kFailed;
+          break;
+        }
+        const int64_t value = Evaluate(node.c, frame);
+        CMObject *member = failed_ ? nullptr : OtherMemberAt(node, frame, true);
+        if (member == nullptr || member->GetKind() != kKindInteger) return Flow::kFailed;
+        auto *integer = static_cast<CMInteger *>(member);
+        if (!KeepMember(integer, integer->GetValue(), false)) return Flow::kFailed;
+        integer->StoreNarrowed(CMInteger::Narrow(value, integer->GetIntegerKind()));
+        break;
+      }
+      case kReturnNew: {
+        CMObject *made = RunReturnNew(node, frame);
+        if (made == nullptr) return Flow::kFailed;
+        result = reinterpret_cast<int64_t>(made);
+        return Flow::kReturned;
+      }
       case kMemberStore: {
         const int64_t value = Evaluate(node.b, frame);
         if (node.how == 1) {
           CMNumber *truth = failed_ ? nullptr : TruthMemberAt(node.a, true);
           if (truth == nullptr) return Flow::kFailed;
-          undoLog_->push_back(MemberUndo{truth, truth->GetIntegerValue(), true});
+          if (!KeepMember(truth, truth->GetIntegerValue(), true)) return Flow::kFailed;
           truth->StoreInt32(value != 0 ? 1 : 0);
           break;
         }
         CMInteger *member = failed_ ? nullptr : MemberAt(node.a, true);
         if (member == nullptr) return Flow::kFailed;
-        undoLog_->push_back(MemberUndo{member, member->GetValue(), false});
+        if (!KeepMember(member, member->GetValue(), false)) return Flow::kFailed;
         // Narrowed to the member's kind, as its assignment narrows.
         member->StoreNarrowed(CMInteger::Narrow(value, member->GetIntegerKind()));
         break;

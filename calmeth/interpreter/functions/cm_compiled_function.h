@@ -21,12 +21,16 @@ namespace Calmeth {
 class CMArray;
 class CMClass;
 class CMCodeStream;
+class CMCode;
+class CMCodeSymbol;
 class CMContext;
 class CMFunctionPrototype;
 class CMInstanceLayout;
 class CMInteger;
 class CMNumber;
 class CMObject;
+class CMParenthesis;
+class CMPointer;
 class CMScriptInstance;
 
 class CMCompiledFunction {
@@ -51,6 +55,9 @@ class CMCompiledFunction {
   // by their index in the layout (by name or as "this.name"), "super(...)", a long or boolean
   // result. It calls nothing else and reads no other names, so that what it was compiled to
   // stays true. Null when the body is not of that kind.
+  // A plain function's body over whole numbers and objects, kept by the context's cache;
+  // null when it is not of the compiled kind.
+  static std::unique_ptr<CMCompiledFunction> CompileFunction(CMContext *ctx, CMFunctionPrototype *prototype);
   static std::unique_ptr<CMCompiledFunction> CompileMethod(CMContext *ctx, CMFunctionPrototype *prototype,
                                                            CMInstanceLayout *layout);
   // The walker's call of the method on the object, before its scopes are pushed: true when
@@ -92,18 +99,48 @@ class CMCompiledFunction {
     // "super(arguments);" of a method: b: its first argument, c: the count; constant: the
     // serial of the base class's constructor it was read for.
     kSuperCall,
+    // "return new C(arguments);" of a method returning an object: a: its entry in made_, b:
+    // its first argument, c: the count.
+    kReturnNew,
+    // A function's objects: a: the reference slot, b: the value (a reference node).
+    kReferenceStore,
+    // "slot.member = value;": a: the object's slot, b: its entry in others_, c: the value, a
+    // reference node for a member that holds an object (how 1), else a long.
+    kObjectMemberStore,
+    // "this.member = value;" of a member that holds an object: a: its index in the layout,
+    // b: the value (a reference node).
+    kMemberReferenceStore,
     // Expressions again, listed after the statements so that the statements' switch stays
     // dense.
     kElement,  // a: the array's slot, b: the index; how: the element kind
     kTruth,    // true or false
     kMember,   // a: the member's index in the layout; how: 1 a Boolean
     kObjectMember,  // a: the object parameter's slot, b: its entry in others_
+    // References (a function's only): null, a slot of kReference kind (kSlot, how 1), and an
+    // object's member that holds one (a: the object's slot, b: its entry in others_).
+    kNull,
+    kReferenceMember,
+    kIsNull,  // a: a reference node; how 1: "!= null"
+    // "new C(arguments)" in a function: a: its entry in made_, b: its first argument, c: the
+    // count.
+    kNew,
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
   // A method's parameter of a script class holds the instance it was handed (kObject); one of
   // a narrower Integer kind, its value narrowed, is only read (kNarrowSlot).
-  enum Kind : uint8_t { kLongSlot, kBooleanArray, kLongArray, kSharedIntegers, kSharedBooleans, kObject, kNarrowSlot };
+  // A function's parameter or local of a script class holds its instance or null, unheld
+  // (kReference): nothing the call does lets an object go before its end.
+  enum Kind : uint8_t {
+    kLongSlot,
+    kBooleanArray,
+    kLongArray,
+    kSharedIntegers,
+    kSharedBooleans,
+    kObject,
+    kNarrowSlot,
+    kReference
+  };
   // Plain, so that the table costs nothing until a node is made.
   struct Node {
     Op op;
@@ -120,6 +157,7 @@ class CMCompiledFunction {
     CMObject *held;  // the function found by name, held; null for the first
     uint32_t slots;  // its frame's size
     uint32_t arraySlots;  // a bit for each slot that holds an array
+    Kind kinds[kMaxArguments];  // each parameter's
   };
   struct Name {
     const wchar_t *name;
@@ -151,6 +189,10 @@ class CMCompiledFunction {
     uint32_t index;
   };
   static constexpr uint32_t kMaxOtherMembers = 16;
+  // How many changes a call keeps to give back at most; past them it is the walker's.
+  static constexpr size_t kMaxUndo = size_t{1} << 20;
+  // Keeps the member's value before a store; false (the call failed) past kMaxUndo.
+  bool KeepMember(CMObject *member, int64_t value, bool truth) const;
   // A member's value before a method's store, given back when the call cannot finish.
   struct MemberUndo {
     CMObject *member;  // an Integer, or a Boolean when truth
@@ -158,6 +200,17 @@ class CMCompiledFunction {
     bool truth;
   };
   static constexpr uint32_t kMaxSharedArrays = 8;
+  // The class of a "return new C(...)", as the name found it when compiled (held, so that its
+  // address means that class), its constructor's one overload and that compiled over the
+  // instances' layout (held).
+  struct Made {
+    CMClass *cls = nullptr;
+    const CMCodeSymbol *symbol = nullptr;
+    uint64_t constructorSerial = 0;
+    CMInstanceLayout *layout = nullptr;
+    std::unique_ptr<CMCompiledFunction> constructor;
+  };
+  static constexpr uint32_t kMaxMade = 4;
   // An array of the call's own: its elements in one block, charged to the script heap as the
   // walker's array of that many positions is.
   struct LocalArray {
@@ -169,6 +222,22 @@ class CMCompiledFunction {
 
   CMCompiledFunction(CMContext *ctx, bool fromLoop) : ctx_(ctx), fromLoop_(fromLoop) {}
   bool Prepare(CMFunctionPrototype *prototype, uint32_t nesting);
+  // How deep the compiled calls may go from the context's nesting now, past nesting levels;
+  // false when there is no room (the walker's bound is near).
+  bool BoundDepth(uint32_t nesting);
+  // The first function over the walker's arguments: true when it ran whole, with its result.
+  bool RunFirst(CMObject **arguments, uint32_t count, CMObject *&result);
+  // A name a kept body read from the call's scopes, what it found and what that led to (both
+  // held) and its whole number then; the body holds while each name finds the same.
+  struct Seen {
+    const wchar_t *name;
+    CMObject *value;
+    CMObject *target;
+    int64_t constant;
+  };
+  std::unique_ptr<std::vector<Seen>> seen_;
+  bool recording_ = false;
+  bool StillFinds();
   // The member's index in the method's layout, -1 for none (or not a method).
   int32_t MemberOf(const wchar_t *name) const;
   // "this.name": the member's index, -1 refused.
@@ -181,6 +250,9 @@ class CMCompiledFunction {
   int32_t MemberNode(int32_t index);
   // "super(arguments);": the base class's constructor, of one overload over Integers.
   int32_t ParseSuperCall(CMCodeStream &stream, uint32_t depth);
+  // The count arguments of the group, as kArgument nodes: the first's index, -1 refused. Those
+  // of a bit in objects are references, the others whole numbers.
+  int32_t ParseArguments(CMParenthesis *group, uint32_t count, uint32_t depth, uint32_t objects);
   // Runs a kSuperCall's constructor compiled on this, its member stores joining this call's.
   bool RunSuperCall(const Node &node, int64_t *frame) const;
   // The base class's constructor of a super call: its one overload, when it takes Integers.
@@ -269,6 +341,71 @@ class CMCompiledFunction {
   // the call that runs it its this and the members it changed.
   CMInstanceLayout *layout_ = nullptr;
   bool booleanResult_ = false;
+  // A method returning an instance of a script class: its returns are "return new C(...);".
+  bool objectResult_ = false;
+  // A function returning an instance of a script class, or null.
+  bool referenceResult_ = false;
+  // Whether the body reads or changes objects: it runs only while values are not shared.
+  bool touchesObjects_ = false;
+  // A member's object before a store of another, held so that nothing the call drops goes
+  // before its end; given back when the call cannot finish.
+  struct ReferenceUndo {
+    CMPointer *member;
+    CMObject *value;
+  };
+  mutable std::vector<ReferenceUndo> referenceUndo_;
+  // Where the running call keeps them: its own list, or its caller's for a super call.
+  mutable std::vector<ReferenceUndo> *referenceLog_ = nullptr;
+  // The member's value a layout's instances start with, null for none.
+  CMObject *MemberStart(int32_t index) const;
+  bool IsPointerMember(int32_t index) const;
+  int32_t ParseMemberReferenceStore(CMCodeStream &stream, int32_t member, uint32_t depth, bool needsEnd);
+  // Points the member (a pointer) at the instance (or null), the object it led to kept; false
+  // (the call failed) when the member or the value is not of that kind.
+  bool StorePointer(CMObject *member, int64_t value) const;
+  bool IsReference(int32_t node) const;
+  // An expression of either kind; ParseExpression takes whole numbers and truths alone.
+  int32_t ParseAny(CMCodeStream &stream, int32_t level, uint32_t depth);
+  // "C name = value;" or "C name;" of a script class C; -1 refused.
+  int32_t ParseReferenceDeclaration(CMCodeStream &stream, uint32_t depth);
+  // The script class a type name of the body finds, null for none.
+  CMClass *PlainClassOf(CMCode *name);
+  // Whether the body read may hold objects: the first function's of a plain call.
+  bool TakesReferences() const;
+  // What a member of the class's instances is: 0 an Integer, 1 an object, -1 anything else.
+  int32_t MemberKindOf(CMClass *cls, const wchar_t *name);
+  // ".member" at the stream, no call after it; null refused.
+  const wchar_t *ParseMemberName(CMCodeStream &stream);
+  // "name = value;" or "name.member = value;" of a reference slot, its name read; -1 refused.
+  int32_t ParseReferenceStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd);
+  // "name.member" of a reference slot, read; -1 refused.
+  int32_t ParseReferenceMember(CMCodeStream &stream, const Name &entry);
+  // The member's value in the object of the slot: null (the call failed) for a null object or
+  // a member not of the object's layout, not public, or (storing) const.
+  CMObject *OtherMemberAt(const Node &node, int64_t *frame, bool storing) const;
+  // The instance a value is, as a reference slot holds it: false (the call failed) for a value
+  // that is no instance of the class.
+  bool InstanceOf(CMObject *value, CMClass *cls, int64_t &instance) const;
+  bool StoreReferenceMember(const Node &node, int64_t *frame) const;
+  // Gives back what the call changed, in reverse order, or lets go of what it kept.
+  void FinishChanges(bool undo);
+  // The declared class of each reference slot, for its stores' checks.
+  CMClass *slotClasses_[kMaxSlots] = {};
+  Made made_[kMaxMade];
+  uint32_t madeCount_ = 0;
+  // "new C(arguments);" after a return: -1 refused.
+  int32_t ParseReturnNew(CMCodeStream &stream, uint32_t depth);
+  // "new C(arguments)": its kNew node, -1 refused.
+  int32_t ParseNew(CMCodeStream &stream, uint32_t depth);
+  // The instances a function's call made, one reference each until its end.
+  mutable std::vector<CMObject *> madeObjects_;
+  // The instance a kReturnNew makes, its constructor run compiled (one reference); null (the
+  // call failed, nothing made) when the name, the constructor or the layout is not the one
+  // compiled, or the constructor cannot finish.
+  CMObject *RunReturnNew(const Node &node, int64_t *frame) const;
+  // The class "new" finds by the name in a body over an instance of thisClass, null for
+  // none; no reference.
+  CMClass *ClassOfNew(const CMCodeSymbol *symbol, CMClass *thisClass) const;
   mutable CMScriptInstance *self_ = nullptr;
   mutable std::vector<MemberUndo> memberUndo_;
   // Where the running call keeps its stores: its own list, or its caller's for a super call.
@@ -280,6 +417,8 @@ class CMCompiledFunction {
   uint32_t objectParameters_ = 0;  // a bit for each parameter of kind kObject
   // A method's Integer kind of each parameter, which its argument is narrowed to.
   int32_t parameterKinds_[kMaxArguments] = {};
+  // Readies a method's or constructor's run on the instance, its changes kept in its own lists.
+  void StartOn(CMScriptInstance *self) const;
   // The argument as the parameter of the kind binds it: false when it is no Integer.
   static bool BindInteger(CMObject *argument, int32_t kind, int64_t &value);
   // "name.member" of an object parameter; -1 refused.

@@ -103,34 +103,43 @@ void CMContext::EvaluateArguments(CMObject *arguments, CMCodeStream &stream) {
   });
 }
 
-CMObject *CMContext::CallWithArgumentList(CMFunctionObject *function, CMObject *thisValue, CMCodeStream &list) {
-  // A few arguments go straight to the call, without an array made and read back for them.
-  // An array takes over as the list would have filled it when there are more, or a null
-  // value (which an array hands on as an element reference).
-  constexpr int32_t kDirect = 8;
-  CMObject *direct[kDirect];
-  int32_t count = 0;
-  CMObject *arguments = nullptr;
+void CMContext::EvaluateArgumentValues(CMCodeStream &list, SArgumentValues &values) {
+  // A few arguments are kept straight, without an array made and read back for them. An
+  // array takes over as the list would have filled it when there are more, or a null value
+  // (which an array hands on as an element reference).
   EvaluateArgumentList(list, [&](int32_t index, CMObject *value) {
-    if (arguments == nullptr && value != nullptr && index < kDirect &&
+    if (values.array == nullptr && value != nullptr && index < static_cast<int32_t>(SArgumentValues::kDirect) &&
         static_cast<uint64_t>(index) < SSystem::MaxScriptElements()) {
-      direct[count++] = value;
+      values.direct[values.count++] = value;
       return;
     }
-    if (arguments == nullptr) {
-      arguments = NewArray(kNoLimit, nullptr);
-      for (int32_t i = 0; i < count; ++i) ReleaseObject(arguments->SetElement(this, i, direct[i]));
-      count = 0;
+    if (values.array == nullptr) {
+      values.array = NewArray(kNoLimit, nullptr);
+      for (uint32_t i = 0; i < values.count; ++i) {
+        ReleaseObject(values.array->SetElement(this, static_cast<int32_t>(i), values.direct[i]));
+      }
+      values.count = 0;
     }
-    ReleaseObject(arguments->SetElement(this, index, value));
+    ReleaseObject(values.array->SetElement(this, index, value));
   });
+}
+
+void CMContext::ReleaseArgumentValues(SArgumentValues &values) {
+  for (uint32_t i = 0; i < values.count; ++i) ReleaseObject(values.direct[i]);
+  values.count = 0;
+  ReleaseObject(values.array);
+  values.array = nullptr;
+}
+
+CMObject *CMContext::CallWithArgumentList(CMFunctionObject *function, CMObject *thisValue, CMCodeStream &list) {
+  SArgumentValues values;
+  EvaluateArgumentValues(list, values);
   CMObject *result = nullptr;
   if (pendingException_ == nullptr) {
-    result = arguments != nullptr ? InvokeFunction(function, thisValue, arguments, 1, nullptr)
-                                  : CallFunctionObject(function, thisValue, direct, static_cast<uint32_t>(count), 1);
+    result = values.array != nullptr ? InvokeFunction(function, thisValue, values.array, 1, nullptr)
+                                     : CallFunctionObject(function, thisValue, values.direct, values.count, 1);
   }
-  for (int32_t i = 0; i < count; ++i) ReleaseObject(direct[i]);
-  ReleaseObject(arguments);
+  ReleaseArgumentValues(values);
   return result;
 }
 

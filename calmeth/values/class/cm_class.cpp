@@ -323,13 +323,15 @@ void CMClass::DeclareMembers(CMContext *) {}
 void CMClass::FinishLayout(CMContext *) {}
 bool CMClass::CastNativeObject(BSLObject *) { return false; }
 
-CMObject *CMClass::NewInstance(CMContext *ctx, CMObject *arguments) {
-  CMObject *instance = nullptr;
+CMObject *CMClass::NewBareInstance(CMContext *ctx) {
   if (CMInstanceLayout *layout = TakeInstanceLayout(ctx)) {
-    instance = CMScriptInstance::Make(ctx, template_->GetClassField(), layout, template_);
-  } else {
-    instance = template_ != nullptr ? template_->CloneDeep(ctx) : new CMDynamicObject(this);
+    return CMScriptInstance::Make(ctx, template_->GetClassField(), layout, template_);
   }
+  return template_ != nullptr ? template_->CloneDeep(ctx) : new CMDynamicObject(this);
+}
+
+CMObject *CMClass::NewInstance(CMContext *ctx, CMObject *arguments) {
+  CMObject *instance = NewBareInstance(ctx);
   if (instance == nullptr || constructor_ == nullptr) return instance;
   CMObject *result = nullptr;
   if (arguments == nullptr || arguments->GetElementCount() == 0) {

@@ -97,6 +97,8 @@ class CMClass : public CMNamespace {
   virtual void FinishLayout(CMContext *ctx);
   virtual bool CastNativeObject(BSLObject *object);
   virtual CMObject *NewInstance(CMContext *ctx, CMObject *arguments);
+  // The instance NewInstance makes before its constructor runs (one reference).
+  CMObject *NewBareInstance(CMContext *ctx);
   // `new` without arguments where that runs no script code, so that an instance let go of
   // unseen leaves nothing a script could see; null, nothing made, where it would run some.
   virtual CMObject *NewInstanceWithoutScript(CMContext *ctx);
