@@ -94,6 +94,39 @@ TEST(ClassLookup, VisiblePrefixesComeFirstThenTheNameAsWritten) {
   EXPECT_EQ(c.GetObjectTypeInfo(&reference), nullptr);
 }
 
+TEST(ClassLookup, ClassesOfOpenNestsHideTheImagesUpToTheTemplateNest) {
+  BVSExecutionImage image;
+  for (const wchar_t* full : {L"Box", L"Shelf"}) {
+    auto* info = new BVSClassInfo;
+    info->SetFullName(full);
+    image.AddClassInfo(info);
+  }
+  RecordingCompiler c;
+  c.BeginModule(&image, "m");
+  auto* outside = new BVSCompiler::EControlNest;
+  auto* shelf = new BVSClassInfo;
+  outside->LocalClasses.InsertElement(L"Shelf", shelf);
+  auto* crate = new BVSClassInfo;
+  outside->LocalClasses.InsertElement(L"Crate", crate);
+  auto* templ = new BVSCompiler::EControlNest;
+  templ->Kind = 54;
+  auto* inner = new BVSCompiler::EControlNest;
+  auto* box = new BVSClassInfo;
+  inner->LocalClasses.InsertElement(L"Box", box);
+  c.ControlNests.Add(outside);
+  c.ControlNests.Add(templ);
+  c.ControlNests.Add(new BVSCompiler::EControlNest);
+  c.ControlNests.Add(inner);
+  std::int32_t depth = -1;
+  EXPECT_EQ(c.FindClassInfo(L"Box", &depth), box);
+  EXPECT_EQ(depth, 0);
+  EXPECT_EQ(c.FindClassInfo(L"Shelf", &depth), image.FindClassInfo(L"Shelf")) << "behind the template nest";
+  EXPECT_EQ(c.FindClassInfo(L"Crate"), nullptr);
+  delete c.ControlNests.Detach(1);
+  EXPECT_EQ(c.FindClassInfo(L"Shelf", &depth), shelf);
+  EXPECT_EQ(depth, 2);
+}
+
 TEST(ClassLookup, AncestorWalksEndOnCycles) {
   BVSClassInfo a, b, c, d;
   a.SetFullName(L"A");
