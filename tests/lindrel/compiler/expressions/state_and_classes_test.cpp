@@ -1,6 +1,7 @@
 // Snapshots of the expression state around argument trials, and class lookup.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "lindrel/runtime/image/bvs_execution_image.h"
@@ -22,6 +23,14 @@ std::string Joined(const EObjArray<EWideString>& names) {
     out += ' ';
   }
   return out;
+}
+
+void AddClasses(BVSExecutionImage& image, std::initializer_list<const wchar_t*> fullNames) {
+  for (const wchar_t* full : fullNames) {
+    auto* info = new BVSClassInfo;
+    info->SetFullName(full);
+    image.AddClassInfo(info);
+  }
 }
 
 }  // namespace
@@ -71,11 +80,7 @@ TEST(ExpressionState, AssignedListsOwnDuplicates) {
 
 TEST(ClassLookup, VisiblePrefixesComeFirstThenTheNameAsWritten) {
   BVSExecutionImage image;
-  for (const wchar_t* full : {L"Box", L"Outer::Box", L"Inner::Box", L"Plain"}) {
-    auto* info = new BVSClassInfo;
-    info->SetFullName(full);
-    image.AddClassInfo(info);
-  }
+  AddClasses(image, {L"Box", L"Outer::Box", L"Inner::Box", L"Plain"});
   RecordingCompiler c;
   c.BeginModule(&image, "m");
   auto* outer = new BVSCompiler::EControlNest;
@@ -96,11 +101,7 @@ TEST(ClassLookup, VisiblePrefixesComeFirstThenTheNameAsWritten) {
 
 TEST(ClassLookup, ClassesOfOpenNestsHideTheImagesUpToTheTemplateNest) {
   BVSExecutionImage image;
-  for (const wchar_t* full : {L"Box", L"Shelf"}) {
-    auto* info = new BVSClassInfo;
-    info->SetFullName(full);
-    image.AddClassInfo(info);
-  }
+  AddClasses(image, {L"Box", L"Shelf"});
   RecordingCompiler c;
   c.BeginModule(&image, "m");
   auto* outside = new BVSCompiler::EControlNest;
