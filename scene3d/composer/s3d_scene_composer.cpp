@@ -10,6 +10,7 @@
 #include "scene3d/composer/file/s3d_scene_records.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/composer/resource/s3d_scenario_sub_manager.h"
+#include "scene3d/composer/s3d_calmeth_source_listing.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/s3d_id_order.h"
 #include "system/file/s_byte_buffer.h"
@@ -97,7 +98,12 @@ uint32_t S3DSceneComposer::LoadStream(SSystem::SFileInterface *file, const wchar
     }
     entry.reset();
     fileSource_ = &archive;
-    const uint32_t result = ReadSceneXML(document, nullptr);
+    uint32_t result = 0;
+    {
+      // Scene scripts compiled during the read open their files from the archive first.
+      S3DCalmethSourceListing listing(manager_, &archive);
+      result = ReadSceneXML(document, nullptr);
+    }
     fileSource_ = previousSource;
     archive.Close();
     return result;
@@ -106,7 +112,11 @@ uint32_t S3DSceneComposer::LoadStream(SSystem::SFileInterface *file, const wchar
   file->Seek(static_cast<int64_t>(start), 0);
   if (SSystem::ReadDocumentWithin(document, file, kMaxSceneFileBytes, kMaxSceneParsedBytes) != 0) return 1;
   if (fileSource_ == nullptr) fileSource_ = file;
-  const uint32_t result = ReadSceneXML(document, folder);
+  uint32_t result = 0;
+  {
+    S3DCalmethSourceListing listing(manager_, file);
+    result = ReadSceneXML(document, folder);
+  }
   fileSource_ = previousSource;
   return result;
 }

@@ -292,10 +292,11 @@ const char* BVSCompiler::ParsePrototype(BVSPrototypeInfo& prototype, BVSSourceSt
       const EWideString type = stream.GetToken();
       if (type.GetLength() == 0) return kThrowNotClosed;
       if (type == L")") break;
-      if (TargetImage == nullptr || TargetImage->FindClassInfo(type.GetText()) == nullptr) {
-        return Compose("", type.GetText(), kThrowBadType);
-      }
-      prototype.ThrowList.Add(new EWideString(type));
+      // As the function's scope sees it (its namespaces, its class, the usings), and kept by
+      // the class's full name: thrown and caught classes are matched by that name.
+      const BVSClassInfo* thrown = FindClassInfo(type.GetText());
+      if (thrown == nullptr) return Compose("", type.GetText(), kThrowBadType);
+      prototype.ThrowList.Add(new EWideString(thrown->FullName.GetLength() != 0 ? thrown->FullName : type));
       const wchar_t next = stream.HasNextChar(L",)");
       if (next == 0) return kThrowNotSeparated;
       more = next == L',';

@@ -45,7 +45,12 @@ void BVSCompiler::ReplayStatements(ERecordedBlock& block, const char* label, std
     if (label != nullptr) ReportError(label, savedName.GetText(), savedLine);
     ReportError(text.c_str(), FileName.GetText(), LineNumber);
   };
-  auto tidy = [&]() { TempRegisterCount = 0; };
+  // What a statement left for its end (a failed one stops before its own cleanup) is
+  // released before the next statement runs.
+  auto tidy = [&]() {
+    EmitObjectStackFree(-1);
+    TempRegisterCount = 0;
+  };
 
   // The count is read afresh: statements added while replaying are replayed too.
   for (std::uint32_t i = 0; i < block.Statements.GetLength(); ++i) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "scene3d/composer/s3d_calmeth_hooks.h"
+#include "scene3d/composer/s3d_calmeth_source_listing.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/s3d_scene_composer.h"
 #include "scene3d/composer/s3d_sorvath_hooks.h"
@@ -42,23 +43,6 @@ class CalmethContextHold {
   Calmeth::CMContext *context_;
 };
 
-// Keeps a file listed among the manager's Calmeth sources while its script loads.
-class CalmethSourceListing {
- public:
-  CalmethSourceListing(S3DCompositionManager *manager, SSystem::SFileInterface *file)
-      : manager_(manager), file_(file), added_(manager->AddCalmethFileSource(file)) {}
-  ~CalmethSourceListing() {
-    if (added_) manager_->RemoveCalmethFileSource(file_);
-  }
-  CalmethSourceListing(const CalmethSourceListing &) = delete;
-  CalmethSourceListing &operator=(const CalmethSourceListing &) = delete;
-
- private:
-  S3DCompositionManager *manager_;
-  SSystem::SFileInterface *file_;
-  bool added_;
-};
-
 class CurrentManagerHold {
  public:
   explicit CurrentManagerHold(S3DCompositionManager *manager)
@@ -94,7 +78,7 @@ BSLObject *S3DSceneComposer::LoadCalmethScript(ResourceAssets &, const wchar_t *
   if (context == nullptr) return nullptr;
   {
     CalmethContextHold contextHold(hooks, context);
-    CalmethSourceListing listing(manager_, stream.get());
+    S3DCalmethSourceListing listing(manager_, stream.get());
     hooks->LoadScript(context, *parser, path);
     ReportScriptException(context);
   }

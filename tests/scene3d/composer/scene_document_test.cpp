@@ -92,6 +92,33 @@ std::string ArchiveOf(const std::vector<std::pair<std::wstring, std::string>> &e
   return bytes;
 }
 
+// While a document is read, the file that holds it (the archive, or the plain stream) is
+// listed among the manager's Calmeth file sources, so that scene scripts compiled during the
+// read open their included files through it; the list is as before once the read is over.
+TEST(SceneDocument, TheFileBeingReadIsACalmethSourceForTheRead) {
+  struct ListingComposer : S3DSceneComposer {
+    using S3DSceneComposer::S3DSceneComposer;
+    std::vector<bool> listedSourceWhileReading;
+    uint32_t ReadSceneXML(const SSystem::SXMLDocument &node, const wchar_t *folder) override {
+      const auto &sources = GetManager()->GetCalmethFileSources();
+      listedSourceWhileReading.push_back(sources.size() == 1 && sources[0] == GetCurrentFileSource());
+      return S3DSceneComposer::ReadSceneXML(node, folder);
+    }
+  };
+  const std::string plain = "<scene><assets/></scene>";
+  const std::string archive = ArchiveOf({{L"__default.xmlprs", plain}});
+  for (const std::string *bytes : {&plain, &archive}) {
+    S3DCompositionManager manager;
+    ListingComposer composer(&manager);
+    std::string copy = *bytes;
+    SSystem::SMemoryReferenceFile file(copy.data(), copy.size());
+    ASSERT_EQ(composer.LoadStream(&file, nullptr), 0u);
+    EXPECT_EQ(composer.listedSourceWhileReading, std::vector<bool>{true}) << (bytes == &plain ? "plain" : "archive");
+    EXPECT_TRUE(manager.GetCalmethFileSources().empty());
+    EXPECT_EQ(composer.GetCurrentFileSource(), nullptr);
+  }
+}
+
 TEST(SceneDocument, CompositionsReadTheirAttributesAndFrameIntervals) {
   S3DCompositionManager manager;
   S3DSceneComposer composer(&manager);

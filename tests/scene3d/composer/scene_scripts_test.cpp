@@ -266,8 +266,9 @@ TEST(SceneScripts, ASecondCalmethFileOfOneNameStoresNothing) {
   EXPECT_EQ(text->GetLength(), 10u);
   EXPECT_EQ(ScriptAssetObject(composer, L"second"), nullptr);
   EXPECT_EQ(languages.events.size(), 1u);  // the second was never read into the machine
-  // The file is listed while its script loads, and no longer afterwards.
-  EXPECT_EQ(languages.calmeth.listedWhileLoading, std::vector<std::string>{"1"});
+  // The script's file is listed while its script loads, beside the scene's own stream, and
+  // neither afterwards.
+  EXPECT_EQ(languages.calmeth.listedWhileLoading, std::vector<std::string>{"2"});
   EXPECT_TRUE(manager.GetCalmethFileSources().empty());
   EXPECT_TRUE(composer.messages.empty());
   EXPECT_EQ(languages.calmeth.liveContexts, 0);

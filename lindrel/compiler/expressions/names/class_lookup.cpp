@@ -201,10 +201,34 @@ bool BVSCompiler::ClassLookupState() {
   return true;
 }
 
+namespace {
+
+// Classes opened in a block being recorded are known only to their nests until the block is
+// replayed; they hide the image's class of that name. A template nest ends the search.
+BVSClassInfo* FindNestClassInfo(const EObjArray<BVSCompiler::EControlNest>& nests, const wchar_t* name,
+                                std::int32_t* depth) {
+  std::int32_t nestDepth = 0;
+  for (std::uint32_t i = nests.GetLength(); i-- > 0; ++nestDepth) {
+    const BVSCompiler::EControlNest* nest = nests.GetAt(i);
+    if (nest == nullptr) continue;
+    if (nest->LocalClasses.GetLength() != 0) {
+      if (BVSClassInfo* local = nest->LocalClasses.FindValue(name)) {
+        if (depth != nullptr) *depth = nestDepth;
+        return local;
+      }
+    }
+    if (nest->Kind == kTemplateNest) break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 BVSClassInfo* BVSCompiler::FindClassInfo(const wchar_t* name, std::int32_t* depth) {
   if (depth != nullptr) *depth = 0;
-  if (TargetImage == nullptr) return nullptr;
   const wchar_t* plain = name != nullptr ? name : L"";
+  if (BVSClassInfo* local = FindNestClassInfo(ControlNests, plain, depth)) return local;
+  if (TargetImage == nullptr) return nullptr;
   // A name that is the last part of no scoped class is only the image's to answer, as the
   // search without the memo finds first: most names asked for (a function's own name, a
   // call's scope) are such, and keeping them cost more than finding them.
@@ -221,6 +245,7 @@ bool BVSCompiler::BeginClassLookups() {
 
 BVSClassInfo* BVSCompiler::FindKeptClassInfo(const wchar_t* name) {
   const wchar_t* plain = name != nullptr ? name : L"";
+  if (BVSClassInfo* local = FindNestClassInfo(ControlNests, plain, nullptr)) return local;
   const std::size_t length = std::wcslen(plain);
   if (!MayFindScopedClass(plain, length)) return TargetImage->FindClassInfo(plain);
   BVSClassInfo* info = nullptr;

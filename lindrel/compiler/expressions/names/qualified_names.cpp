@@ -185,7 +185,9 @@ BVSPrototypeInfo* FindVisibleMemberFunction(BVSCompiler& compiler, const wchar_t
     BVSClassInfo* info = kept ? compiler.FindKeptClassInfo(prefix->GetText()) : compiler.FindClassInfo(prefix->GetText());
     if (info == nullptr) continue;
     const int position = info->MemberFunctionNames.FindTag(name);
-    if (position >= 0) return info->MemberFunctions.GetAt(static_cast<std::uint32_t>(position));
+    if (position < 0) continue;
+    // A name whose function is not there yet leaves the search to the next prefix.
+    if (BVSPrototypeInfo* found = info->MemberFunctions.GetAt(static_cast<std::uint32_t>(position))) return found;
   }
   return nullptr;
 }

@@ -56,6 +56,8 @@ TEST(StatementRecording, ClassesOpenSkeletonNestsWithQualifiedNames) {
   ASSERT_NE(inner->LocalClasses.FindValue(L"Outer::Inner"), nullptr);
   EXPECT_EQ(inner->LocalClasses.FindValue(L"Outer::Inner")->Name, L"Inner");
   EXPECT_NE(inner->LocalTypes.FindValue(L"Size"), nullptr) << "a recorded TypeDef names a type";
+  EXPECT_EQ(c.FindClassInfo(L"Outer::Inner"), inner->LocalClasses.FindValue(L"Outer::Inner"))
+      << "the recorded class is named by what follows";
   Record(c, 15, L"");
   Record(c, 15, L"");
   EXPECT_EQ(c.ControlNests.GetLength(), 0u);
@@ -156,4 +158,22 @@ TEST(StatementReplay, ErrorsCarryTheLabelAndTheRecordedPosition) {
   quiet.TempRegisterCount = 3;
   quiet.ReplayStatements(empty, "label", -1);
   EXPECT_TRUE(quiet.errors.empty());
+}
+
+TEST(StatementReplay, NakedStatementsLeaveNothingForTheNext) {
+  RecordingCompiler c;
+  c.BeginModule(nullptr, "m");
+  c.NakedMode = 1;
+  Block block;
+  auto* ignored = Statement(-1, L"", 2);
+  ignored->Type = 9;
+  block.Statements.Add(ignored);
+  c.ObjectStackEntries = 2;
+  c.TemporaryStackBytes = 16;
+  c.TempRegisterCount = 1;
+  c.ReplayStatements(block, nullptr, -1);
+  EXPECT_EQ(c.ObjectStackEntries, 0);
+  EXPECT_EQ(c.TemporaryStackBytes, 0);
+  EXPECT_EQ(c.TempRegisterCount, 0);
+  EXPECT_TRUE(c.errors.empty());
 }

@@ -152,6 +152,24 @@ TEST(QualifiedNames, MemberFunctionsOfVisiblePrefixesComeFirstInTheNestsOrder) {
   EXPECT_EQ(c.FindFunctionPrototype(L"h", false), nullptr);
 }
 
+TEST(QualifiedNames, AMemberNameWithoutItsFunctionLeavesTheSearchToTheNextPrefix) {
+  BVSExecutionImage image;
+  auto* hollow = new BVSClassInfo;
+  hollow->SetFullName(L"Hollow");
+  hollow->SetName(L"Hollow");
+  image.AddClassInfo(hollow);
+  hollow->MemberFunctions.Add(nullptr);
+  hollow->MemberFunctionNames.AddTag(L"f");
+  RecordingCompiler c;
+  c.BeginModule(&image, "m");
+  auto* global = new BVSPrototypeInfo;
+  global->SetName(L"f");
+  c.ObjectFunctions.InsertElement(L"f", global);
+  c.UsingNamespaces.Add(new EWideString(L"Hollow"));
+  EXPECT_EQ(c.FindFunctionPrototype(L"f", false), global);
+  EXPECT_EQ(c.FindFunctionPrototype(L"Hollow::f", false), nullptr);
+}
+
 TEST(DeclaratorNames, CIntegerWordsOnlyUnderTheirOption) {
   Names plain;
   ASSERT_EQ(plain.Read(L"unsigned int x"), "");

@@ -1,6 +1,7 @@
 // Snapshots of the expression state around argument trials, and class lookup.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "lindrel/runtime/image/bvs_execution_image.h"
@@ -22,6 +23,14 @@ std::string Joined(const EObjArray<EWideString>& names) {
     out += ' ';
   }
   return out;
+}
+
+void AddClasses(BVSExecutionImage& image, std::initializer_list<const wchar_t*> fullNames) {
+  for (const wchar_t* full : fullNames) {
+    auto* info = new BVSClassInfo;
+    info->SetFullName(full);
+    image.AddClassInfo(info);
+  }
 }
 
 }  // namespace
@@ -71,11 +80,7 @@ TEST(ExpressionState, AssignedListsOwnDuplicates) {
 
 TEST(ClassLookup, VisiblePrefixesComeFirstThenTheNameAsWritten) {
   BVSExecutionImage image;
-  for (const wchar_t* full : {L"Box", L"Outer::Box", L"Inner::Box", L"Plain"}) {
-    auto* info = new BVSClassInfo;
-    info->SetFullName(full);
-    image.AddClassInfo(info);
-  }
+  AddClasses(image, {L"Box", L"Outer::Box", L"Inner::Box", L"Plain"});
   RecordingCompiler c;
   c.BeginModule(&image, "m");
   auto* outer = new BVSCompiler::EControlNest;
@@ -92,6 +97,35 @@ TEST(ClassLookup, VisiblePrefixesComeFirstThenTheNameAsWritten) {
   EXPECT_EQ(c.GetObjectTypeInfo(&integer), nullptr) << "no Integer class declared";
   BVSReference reference;
   EXPECT_EQ(c.GetObjectTypeInfo(&reference), nullptr);
+}
+
+TEST(ClassLookup, ClassesOfOpenNestsHideTheImagesUpToTheTemplateNest) {
+  BVSExecutionImage image;
+  AddClasses(image, {L"Box", L"Shelf"});
+  RecordingCompiler c;
+  c.BeginModule(&image, "m");
+  auto* outside = new BVSCompiler::EControlNest;
+  auto* shelf = new BVSClassInfo;
+  outside->LocalClasses.InsertElement(L"Shelf", shelf);
+  auto* crate = new BVSClassInfo;
+  outside->LocalClasses.InsertElement(L"Crate", crate);
+  auto* templ = new BVSCompiler::EControlNest;
+  templ->Kind = 54;
+  auto* inner = new BVSCompiler::EControlNest;
+  auto* box = new BVSClassInfo;
+  inner->LocalClasses.InsertElement(L"Box", box);
+  c.ControlNests.Add(outside);
+  c.ControlNests.Add(templ);
+  c.ControlNests.Add(new BVSCompiler::EControlNest);
+  c.ControlNests.Add(inner);
+  std::int32_t depth = -1;
+  EXPECT_EQ(c.FindClassInfo(L"Box", &depth), box);
+  EXPECT_EQ(depth, 0);
+  EXPECT_EQ(c.FindClassInfo(L"Shelf", &depth), image.FindClassInfo(L"Shelf")) << "behind the template nest";
+  EXPECT_EQ(c.FindClassInfo(L"Crate"), nullptr);
+  delete c.ControlNests.Detach(1);
+  EXPECT_EQ(c.FindClassInfo(L"Shelf", &depth), shelf);
+  EXPECT_EQ(depth, 2);
 }
 
 TEST(ClassLookup, AncestorWalksEndOnCycles) {

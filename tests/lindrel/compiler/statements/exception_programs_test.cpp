@@ -209,3 +209,41 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"local", "parameter", "caught", "7 5"}));
 }
+
+// A throw list names its classes as the function's own scope sees them: a class of the
+// namespace the function is declared in, or of a namespace it uses.
+TEST(ExceptionPrograms, ThrowListsNameClassesThroughTheVisibleScopes) {
+  const ProgramRun run = RunProgram(LR"(
+Function void Note( String text ) objected
+	Trace( text )
+EndFunc
+Namespace Errors
+Class Naked Oops
+Public
+	Integer code
+EndClass
+Function void Fail( ) naked throw( Oops )
+	Oops o
+	o.code := 5
+	Throw o
+EndFunc
+EndNamespace
+Using Namespace Errors
+Function Integer Catcher( ) naked throw( Oops )
+	Try
+		Fail( )
+	Catch ( Oops e )
+		If e.code == 5
+			Note( "Oops 5" )
+		EndIf
+	EndTry
+	Return 0
+EndFunc
+Function Integer main( )
+	Catcher( )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"Oops 5"})) << run.Describe();
+}
