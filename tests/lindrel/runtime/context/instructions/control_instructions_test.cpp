@@ -321,6 +321,44 @@ TEST_F(ControlTest, ConditionalJumpTakesItsFlags) {
   }
 }
 
+TEST_F(ControlTest, ControlFailuresReportTheirMessages) {
+  struct Row {
+    const char *name;
+    LegacyAssembler code;
+    const char *message;
+  };
+  LegacyAssembler tryForm;
+  tryForm.Op(BVSLegacy::kOpEnterNamespace).Name(u"@TRY").I32(-1).U8(1).I32(0);
+  LegacyAssembler parameter;
+  parameter.Op(BVSLegacy::kOpEnterNamespace).Name(u"F").I32(1).U8(0).Name(u"Q").Name(u"p");
+  LegacyAssembler noCondition;
+  noCondition.EnterNamespace(u"main").Op(BVSLegacy::kOpJumpIf).U8(1).I32(0);
+  LegacyAssembler emptyCondition;
+  emptyCondition.Op(BVSLegacy::kOpLoad).U8(0).U8(1).Op(BVSLegacy::kOpJumpIf).U8(1).I32(0);
+  LegacyAssembler directFlags;
+  directFlags.Op(BVSLegacy::kOpCallDirect).U32(0).U8(1).U8(4).U32(0);
+  LegacyAssembler directKind;
+  directKind.Op(BVSLegacy::kOpCallDirect).U32(0).U8(0).U8(5).U32(0);
+  LegacyAssembler noFunction;
+  noFunction.Op(BVSLegacy::kOpCallIndirect).U32(0);
+  LegacyAssembler emptyFunction;
+  emptyFunction.Op(BVSLegacy::kOpLoad).U8(0).U8(1).Op(BVSLegacy::kOpCallIndirect).U32(0);
+  Row rows[] = {
+      {"try form with a sub-code", tryForm, "定義されていない拡張名前空間命令を実行しようとしました。"},
+      {"parameter of a type nobody makes", parameter, "F関数の呼び出しで、引数の型が不正です。"},
+      {"conditional jump without a condition", noCondition, "条件判定命令に判定フラグが指定されていません。"},
+      {"condition that refers to nothing", emptyCondition, "条件判定命令に判定フラグが指定されていません。"},
+      {"direct call with flags", directFlags, "未サポートの Call 命令です。"},
+      {"direct call of another target kind", directKind, "サポートされない呼び出し関数型です。"},
+      {"indirect call without a function", noFunction, "間接関数呼び出しで関数ポインタが見つかりません"},
+      {"indirect call through an empty reference", emptyFunction,
+       "間接関数呼び出しで関数ポインタが見つかりません"},
+  };
+  for (Row &row : rows) {
+    EXPECT_EQ(Text(Run(row.code)), row.message) << row.name;
+  }
+}
+
 TEST_F(ControlTest, CallCountsBeyondTheStackFailWithoutReservingStorage) {
   struct Row {
     const char *name;
