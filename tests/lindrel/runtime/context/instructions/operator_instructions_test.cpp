@@ -120,6 +120,11 @@ TEST_F(OperatorTest, MissingOperandsAndBadCodesReportTheirMessages) {
        "Hash コンテナを設定できませんでした。", false},
       {"special operation without an operand", code().Op(kOpSpecialOperate).U8(1),
        "特殊演算子にオペランドが指定されていません。", false},
+      {"buffer without a size", code().Op(kOpNewBufferOfSize), "生成するバッファサイズが指定されていません", false},
+      {"pointer without a linear address", code().Op(kOpPointerFromAddress), "リニアアドレスが取得できません",
+       false},
+      {"pointer from an array as address", array().Op(kOpPointerFromAddress), "リニアアドレスが取得できません",
+       false},
   };
   for (Row &row : rows) {
     const std::string text = Text(Run(row.code));
