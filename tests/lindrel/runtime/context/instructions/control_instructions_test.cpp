@@ -148,6 +148,28 @@ TEST_F(ControlTest, MemberCallsWithoutReceiverOrMember) {
   for (Row &row : rows) EXPECT_EQ(Text(Run(row.code)), row.message) << row.name;
 }
 
+TEST_F(ControlTest, ClassMemberCallsNeedTheReceiversClassToDeriveFromTheGivenOne) {
+  // The receiver, an integer, has no class of its own: its type name picks one.
+  struct Row {
+    const char *name;
+    bool integerClass;    // the image has a class named as the receiver's type
+    uint32_t classIndex;  // 0 "Base", 1 "Integer"
+    const char *message;
+  } rows[] = {
+      {"no class of the receiver's type", false, 0, "メンバ関数の呼び出しに派生クラス情報が見つかりません。"},
+      {"a class that does not derive", true, 0, "メンバ関数の呼び出しでオブジェクトが派生クラスではありません。"},
+      {"the receiver's own class without the member", true, 1, "関数情報が見つかりませんでした。"},
+  };
+  for (const Row &row : rows) {
+    LegacyAssembler code;
+    code.EnterNamespace(u"main").LoadInt(3).Op(BVSLegacy::kOpCallClassMember).U32(1).U32(row.classIndex).U32(0);
+    Bind(code);
+    AddClass(L"Base", 0);
+    if (row.integerClass) AddClass(L"Integer", 0);
+    EXPECT_EQ(Text(CallMain()), row.message) << row.name;
+  }
+}
+
 TEST_F(ControlTest, TailCallReturnsStraightToTheCallersCaller) {
   // main calls f; f ends with a tail call of g(5); g's value reaches main directly.
   LegacyAssembler code;
