@@ -29,6 +29,7 @@ uint64_t FilePosition(BVS_FILE *self) {
 int32_t FileSetEnd(BVS_FILE *self) { return self->file != nullptr ? self->file->SetEndOfFile() : 0; }
 uint64_t FileReserved(BVS_FILE *) { return 0; }
 void FileRelease(BVS_FILE *self) {
+  if (self == nullptr) return;
   if (self->owned != 0) delete self->file;
   delete self;
 }

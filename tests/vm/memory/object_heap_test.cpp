@@ -107,19 +107,22 @@ TEST(ObjectHeap, WritesAndReadsItsObjects) {
 TEST(ObjectHeap, ReaderRefusesDamagedHeaders) {
   FakeMachine machine;
   machine.AddClassImport(L"SSystem::Buffer");
+  // A refused header leaves the heap as it was; a refused slot comes after the heap is reset.
+  enum Outcome { kRead, kHeaderRefused, kSlotsRefused };
   struct Row {
     const char *name;
     std::vector<uint32_t> words;
-    int32_t result;
+    Outcome outcome;
   } rows[] = {
-      {"header size 11", {11, 0, 0, 0}, 1},
-      {"header size 4097", {4097, 0, 0, 0}, 1},
-      {"header size 20 skips 8 bytes", {20, 0, 0, 1, 0xAA, 0xBB, 0xFFFFFFFF}, 0},
-      {"too many slots", {12, 0, 0, 0x100001}, 1},
-      {"1000 slots, fewer bytes", {12, 0, 0, 1000, 0xFFFFFFFF}, 1},
-      {"live count above the slots", {12, 3, 0, 2, 0xFFFFFFFF, 0xFFFFFFFF}, 1},
-      {"fewer objects than the live count", {12, 1, 0, 2, 0xFFFFFFFF, 0xFFFFFFFF}, 1},
-      {"unknown class", {12, 1, 0, 1, 5}, 1},
+      {"header size 11", {11, 0, 0, 0}, kHeaderRefused},
+      {"header size 4097", {4097, 0, 0, 0}, kHeaderRefused},
+      {"header size 20 skips 8 bytes", {20, 0, 0, 1, 0xAA, 0xBB, 0xFFFFFFFF}, kRead},
+      {"too many slots", {12, 0, 0, 0x100001}, kHeaderRefused},
+      {"1000 slots, fewer bytes", {12, 0, 0, 1000, 0xFFFFFFFF}, kHeaderRefused},
+      {"live count above the slots", {12, 3, 0, 2, 0xFFFFFFFF, 0xFFFFFFFF}, kHeaderRefused},
+      {"free hint above the slots", {12, 0, 3, 2, 0xFFFFFFFF, 0xFFFFFFFF}, kHeaderRefused},
+      {"fewer objects than the live count", {12, 1, 0, 2, 0xFFFFFFFF, 0xFFFFFFFF}, kSlotsRefused},
+      {"unknown class", {12, 1, 0, 1, 5}, kSlotsRefused},
   };
   for (const Row &row : rows) {
     SSystem::SSmartBuffer stream;
@@ -127,7 +130,8 @@ TEST(ObjectHeap, ReaderRefusesDamagedHeaders) {
     stream.Seek(0, SSystem::SeekBegin);
     ObjectHeap heap(7);
     heap.AddObject(new Object);
-    EXPECT_EQ(heap.ReadHeap(&stream, &machine, nullptr), row.result) << row.name;
+    EXPECT_EQ(heap.ReadHeap(&stream, &machine, nullptr), row.outcome == kRead ? 0 : 1) << row.name;
+    EXPECT_EQ(heap.GetLiveCount(), row.outcome == kHeaderRefused ? 1u : 0u) << row.name;
   }
 }
 

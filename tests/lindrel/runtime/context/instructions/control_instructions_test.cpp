@@ -148,6 +148,28 @@ TEST_F(ControlTest, MemberCallsWithoutReceiverOrMember) {
   for (Row &row : rows) EXPECT_EQ(Text(Run(row.code)), row.message) << row.name;
 }
 
+TEST_F(ControlTest, ClassMemberCallsNeedTheReceiversClassToDeriveFromTheGivenOne) {
+  // The receiver, an integer, has no class of its own: its type name picks one.
+  struct Row {
+    const char *name;
+    bool integerClass;    // the image has a class named as the receiver's type
+    uint32_t classIndex;  // 0 "Base", 1 "Integer"
+    const char *message;
+  } rows[] = {
+      {"no class of the receiver's type", false, 0, "メンバ関数の呼び出しに派生クラス情報が見つかりません。"},
+      {"a class that does not derive", true, 0, "メンバ関数の呼び出しでオブジェクトが派生クラスではありません。"},
+      {"the receiver's own class without the member", true, 1, "関数情報が見つかりませんでした。"},
+  };
+  for (const Row &row : rows) {
+    LegacyAssembler code;
+    code.EnterNamespace(u"main").LoadInt(3).Op(BVSLegacy::kOpCallClassMember).U32(1).U32(row.classIndex).U32(0);
+    Bind(code);
+    AddClass(L"Base", 0);
+    if (row.integerClass) AddClass(L"Integer", 0);
+    EXPECT_EQ(Text(CallMain()), row.message) << row.name;
+  }
+}
+
 TEST_F(ControlTest, TailCallReturnsStraightToTheCallersCaller) {
   // main calls f; f ends with a tail call of g(5); g's value reaches main directly.
   LegacyAssembler code;
@@ -318,6 +340,44 @@ TEST_F(ControlTest, ConditionalJumpTakesItsFlags) {
     const uint32_t count = context.objectStack.GetCount();
     EXPECT_EQ(count, row.jumps ? (row.pushes ? 1u : 0u) : 1u) << row.name;
     if (row.pushes) { EXPECT_EQ(IntegerOf(TopOfStack()), -1) << row.name; }
+  }
+}
+
+TEST_F(ControlTest, ControlFailuresReportTheirMessages) {
+  struct Row {
+    const char *name;
+    LegacyAssembler code;
+    const char *message;
+  };
+  LegacyAssembler tryForm;
+  tryForm.Op(BVSLegacy::kOpEnterNamespace).Name(u"@TRY").I32(-1).U8(1).I32(0);
+  LegacyAssembler parameter;
+  parameter.Op(BVSLegacy::kOpEnterNamespace).Name(u"F").I32(1).U8(0).Name(u"Q").Name(u"p");
+  LegacyAssembler noCondition;
+  noCondition.EnterNamespace(u"main").Op(BVSLegacy::kOpJumpIf).U8(1).I32(0);
+  LegacyAssembler emptyCondition;
+  emptyCondition.Op(BVSLegacy::kOpLoad).U8(0).U8(1).Op(BVSLegacy::kOpJumpIf).U8(1).I32(0);
+  LegacyAssembler directFlags;
+  directFlags.Op(BVSLegacy::kOpCallDirect).U32(0).U8(1).U8(4).U32(0);
+  LegacyAssembler directKind;
+  directKind.Op(BVSLegacy::kOpCallDirect).U32(0).U8(0).U8(5).U32(0);
+  LegacyAssembler noFunction;
+  noFunction.Op(BVSLegacy::kOpCallIndirect).U32(0);
+  LegacyAssembler emptyFunction;
+  emptyFunction.Op(BVSLegacy::kOpLoad).U8(0).U8(1).Op(BVSLegacy::kOpCallIndirect).U32(0);
+  Row rows[] = {
+      {"try form with a sub-code", tryForm, "定義されていない拡張名前空間命令を実行しようとしました。"},
+      {"parameter of a type nobody makes", parameter, "F関数の呼び出しで、引数の型が不正です。"},
+      {"conditional jump without a condition", noCondition, "条件判定命令に判定フラグが指定されていません。"},
+      {"condition that refers to nothing", emptyCondition, "条件判定命令に判定フラグが指定されていません。"},
+      {"direct call with flags", directFlags, "未サポートの Call 命令です。"},
+      {"direct call of another target kind", directKind, "サポートされない呼び出し関数型です。"},
+      {"indirect call without a function", noFunction, "間接関数呼び出しで関数ポインタが見つかりません"},
+      {"indirect call through an empty reference", emptyFunction,
+       "間接関数呼び出しで関数ポインタが見つかりません"},
+  };
+  for (Row &row : rows) {
+    EXPECT_EQ(Text(Run(row.code)), row.message) << row.name;
   }
 }
 

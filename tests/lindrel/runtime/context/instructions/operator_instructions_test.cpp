@@ -73,6 +73,70 @@ TEST_F(OperatorTest, UnknownMemberNameIsReportedWithTheContainersMessage) {
   EXPECT_EQ(context.objectStack.GetCount(), 1u);  // only the variable: the operand is gone
 }
 
+TEST_F(OperatorTest, MissingOperandsAndBadCodesReportTheirMessages) {
+  using namespace BVSLegacy;
+  struct Row {
+    const char *name;
+    LegacyAssembler code;
+    const char *message;  // the whole message, or its start where the operand's own follows
+    bool prefix;
+  };
+  auto code = [] { return LegacyAssembler(); };
+  auto emptyReference = [] { return LegacyAssembler().Op(kOpLoad).U8(0).U8(1); };
+  auto array = [] { return LegacyAssembler().Op(kOpLoad).U8(0).U8(2); };
+  Row rows[] = {
+      {"element of nothing", code().Op(kOpElementReference).U8(4).I32(0),
+       "要素参照命令にオペランドが指定されていません。", false},
+      {"element by another selector", code().LoadInt(1).Op(kOpElementReference).U8(2),
+       "不正な型による要素参照です。", false},
+      {"indirect element without an index", code().Op(kOpIndirectElementReference),
+       "間接要素参照命令で指標オペランドが指定されていません。", false},
+      {"indirect element through an empty index", emptyReference().Op(kOpIndirectElementReference),
+       "間接要素参照命令で指標オペランドが指定されていません。", false},
+      {"indirect element without a container", code().LoadInt(0).Op(kOpIndirectElementReference),
+       "間接要素参照命令にオペランドが指定されていません。", false},
+      {"indirect element by a name the container lacks",
+       array().Op(kOpLoad).U8(0).U8(6).Name(u"k").Op(kOpIndirectElementReference),
+       "間接メンバ参照：k\n", true},
+      {"operator without operands", code().Op(kOpOperate).U8(0),
+       "演算命令にソースオペランドが指定されていません。", false},
+      {"operator without a left operand", code().LoadInt(1).Op(kOpOperate).U8(0),
+       "演算命令にディステーネーションオペランドが指定されていません。", false},
+      {"operator on an empty reference", emptyReference().LoadInt(1).Op(kOpOperate).U8(0),
+       "演算命令でオペランドの複製に失敗しました。", false},
+      {"unary operator without an operand", code().Op(kOpUnaryOperate).U8(0),
+       "演算命令にディステーネーションオペランドが指定されていません。", false},
+      {"comparison without operands", code().Op(kOpCompare).U8(0),
+       "比較命令にディステーネーションオペランドが指定されていません。", false},
+      {"comparison without a left operand", code().LoadInt(1).Op(kOpCompare).U8(0),
+       "比較命令にディステーネーションオペランドが指定されていません。", false},
+      {"comparison with an empty right operand", code().LoadInt(1).Op(kOpLoad).U8(0).U8(1).Op(kOpCompare).U8(0),
+       "比較命令にソースオペランドが指定されていません。", false},
+      {"container operation without a value", code().Op(kOpContainerOperate).U8(0),
+       "特殊演算子にオペランドが指定されていません。", false},
+      {"dimensions without a container", code().LoadInt(1).Op(kOpContainerOperate).U8(0),
+       "配列を生成するオブジェクトが見つかりませんでした。", false},
+      {"hash template on an array", array().LoadInt(1).Op(kOpContainerOperate).U8(1),
+       "Hash コンテナを設定できませんでした。", false},
+      {"special operation without an operand", code().Op(kOpSpecialOperate).U8(1),
+       "特殊演算子にオペランドが指定されていません。", false},
+      {"buffer without a size", code().Op(kOpNewBufferOfSize), "生成するバッファサイズが指定されていません", false},
+      {"pointer without a linear address", code().Op(kOpPointerFromAddress), "リニアアドレスが取得できません",
+       false},
+      {"pointer from an array as address", array().Op(kOpPointerFromAddress), "リニアアドレスが取得できません",
+       false},
+  };
+  for (Row &row : rows) {
+    const std::string text = Text(Run(row.code));
+    if (row.prefix) {
+      EXPECT_EQ(text.rfind(row.message, 0), 0u) << row.name << ": " << text;
+      EXPECT_GT(text.size(), std::string(row.message).size()) << row.name;
+    } else {
+      EXPECT_EQ(text, row.message) << row.name;
+    }
+  }
+}
+
 TEST_F(OperatorTest, OperatorsComputeInTemporariesAndLeaveVariablesAlone) {
   // b is int8 127; b + 1 is computed as a 64-bit integer.
   LegacyAssembler code;

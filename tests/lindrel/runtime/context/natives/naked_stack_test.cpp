@@ -175,12 +175,15 @@ TEST_F(ContextNakedStack, ExtensionGrowsOrReportsOverflow) {
   context_->PrepareNakedStack();
   const uint64_t address = context_->nakedStackAddress;
   context_->registers[8] = address + kStackTop - 6 * 1024;
+  context_->SetStatusBits(0x1);  // the machine's own word carries the request too
   EXPECT_EQ(context_->ExtendStack(0x1), 0u);
   EXPECT_EQ(context_->nakedStackBuffer->GetLength(), 8 * 1024);
+  EXPECT_EQ(context_->GetStatus() & 0x401u, 0u);
 
   context_->registers[8] = address + kStackTop + 1;
   const uint32_t flags = context_->ExtendStack(0x1);
   EXPECT_EQ(flags, 0x400u);
+  EXPECT_EQ(context_->GetStatus() & 0x401u, 0x400u);
   EXPECT_EQ(context_->nakedStackBuffer->GetLength(), 8 * 1024);
   EXPECT_STREQ(context_->GetExceptionMessage(flags), L"スタックオーバーフロー例外が発生しました");
   EXPECT_STREQ(context_->GetExceptionMessage(0x101), L"メモリ読み込み例外が発生しました");

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "base/e_memory_file.h"
+
 #include "lindrel/runtime/context/natives/plugin_context_table.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/references/bvs_reference.h"
@@ -56,6 +58,13 @@ TEST_F(PluginContextTable, SuspensionsNestAndOnlyTheLastResumeRuns) {
   EXPECT_EQ(context.GetExecutionState(), BVSContext::kRun);
   EXPECT_EQ(context.suspendMutex->count, 0u);
 
+  // The loop never parks: the state and the mutex are as before.
+  BSLResetEvent(context.idleEvent);
+  context.SetExecutionState(BVSContext::kInterrupt);
+  EXPECT_EQ(table->SuspendContext(table, 0), 4);
+  EXPECT_EQ(context.GetExecutionState(), BVSContext::kInterrupt);
+  EXPECT_EQ(context.suspendMutex->count, 0u);
+
   ASSERT_EQ(table->WaitSuspendMutex(table, 0), 0);
   EXPECT_EQ(context.suspendMutex->count, 1u);
   EXPECT_EQ(table->ReleaseSuspendMutex(table), 0);
@@ -84,6 +93,42 @@ TEST_F(PluginContextTable, ObjectsMoveThroughTheStackAndNewValuesArePlain) {
   std::unique_ptr<BVSObject> toText(ObjectOf(table->NewReference(table, BVSPlugin::InterfaceOf(text.get()))));
   EXPECT_EQ(static_cast<BVSReference *>(toText.get())->GetTarget(), text.get());
   toText.reset();
+}
+
+// A file whose destruction the test sees.
+class WatchedFile : public EMemoryFile {
+ public:
+  explicit WatchedFile(bool &gone) : gone_(gone) {}
+  ~WatchedFile() override { gone_ = true; }
+
+ private:
+  bool &gone_;
+};
+
+TEST_F(PluginContextTable, StreamsWorkOnTheirFileAndReleaseWhatTheyOwn) {
+  for (const bool owned : {true, false}) {
+    SCOPED_TRACE(owned ? "owned" : "borrowed");
+    bool gone = false;
+    auto *file = new WatchedFile(gone);
+    ASSERT_EQ(file->SetBufferLength(8), 0);
+    ASSERT_EQ(file->Write("abc", 3), 3u);
+    auto *stream = new BVS_FILE;
+    BVSPlugin::FillFileTable(*stream, file, owned);
+    EXPECT_EQ(stream->GetLength(stream), 3u);
+    EXPECT_EQ(stream->Seek(stream, 1, 0), 1u);
+    char buffer[4] = {};
+    EXPECT_EQ(stream->Read(stream, buffer, 3), 2u);
+    EXPECT_STREQ(buffer, "bc");
+    stream->Release(stream);
+    EXPECT_EQ(gone, owned);
+    if (!owned) delete file;
+  }
+  BVS_FILE empty;
+  BVSPlugin::FillFileTable(empty, nullptr, false);
+  char byte = 0;
+  EXPECT_EQ(empty.Read(&empty, &byte, 1), 0u);
+  EXPECT_EQ(empty.GetLength(&empty), 0u);
+  empty.Release(nullptr);  // a null table: nothing to free
 }
 
 TEST_F(PluginContextTable, MultimediaEntriesAreStubs) {
