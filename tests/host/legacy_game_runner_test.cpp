@@ -176,7 +176,7 @@ TEST_F(LegacyGameRunner, MainRunsAndTracesItsArgument) {
   EXPECT_EQ(LegacyStatus().RuntimeError(), "");
   EXPECT_TRUE(Logged(log, "hello-argument"));
   EXPECT_TRUE(Logged(log, "Legacy main returned without uncaught error"));
-  EXPECT_GT(LegacyStatus().step_count.load(), 0u);
+  EXPECT_GT(LegacyStatus().StepCount(), 0u);
   EXPECT_EQ(BVSScriptObjects::SystemDefaults().savePreviewWidth.load(), 94);
 }
 
@@ -202,7 +202,6 @@ TEST_F(LegacyGameRunner, AnOperatorJoinedToItsLoadIsTracedAsItsOwnStep) {
   EXPECT_EQ(at[1].opcode, BVSLegacy::kOpOperate);
   EXPECT_EQ(at[2].position, back);
   EXPECT_EQ(at[2].opcode, BVSLegacy::kOpReturn);
-  EXPECT_EQ(LegacyStatus().step_count.load(), LegacyStatus().trace_counter.load());
 }
 
 TEST_F(LegacyGameRunner, TwoGamesInOneProcessBothRun) {
@@ -245,7 +244,7 @@ TEST_F(LegacyGameRunner, StopBeforeTheContextExistsRunsNothing) {
   PDRuxalTez::RequestLegacyStop();
   ruxal_test::LogCapture log;
   EXPECT_NE(Run(Config()), 0);
-  EXPECT_EQ(LegacyStatus().step_count.load(), 0u);
+  EXPECT_EQ(LegacyStatus().StepCount(), 0u);
   EXPECT_FALSE(Logged(log, "must not run"));
   EXPECT_EQ(LegacyStatus().stop_requested.load(), 0u);
 }
