@@ -15,21 +15,32 @@ constexpr std::uint64_t kClockRefreshMask = 4095;
 LegacyRuntimeStatus &g_status = LegacyStatus();
 }  // namespace
 
+[[gnu::always_inline]] inline void GameContext::RecordStep(LegacyRuntimeStatus &status, std::uint32_t at,
+                                                          std::uint8_t opcode) {
+  const std::uint64_t steps = status.RecordInstruction(at, opcode, status.trace_ms.load(std::memory_order_relaxed));
+  // After the stores, so that no value has to outlive the call.
+  if ((steps & kClockRefreshMask) == 0) [[unlikely]] {
+    status.RefreshTraceClock();
+    status.cached_thread_count.store(static_cast<std::uint32_t>(BVSThread::LiveCount()), std::memory_order_relaxed);
+  }
+}
+
 // Two stores of the trace slot and the counter's per instruction, no call of a clock or through
 // a pointer: a fault of the motion service reaches the stop flag through the SDL thread, which
 // polls the service and calls RequestLegacyStop. The counter is the step count, and the newest
 // slot the cached position (LegacyRuntimeStatus::CachedIp). Only the game's own script thread
-// runs this context, so the ring has one writer.
-const char *GameContext::HookedInstruction() {
+// runs this context, so the ring has one writer. In line with the run loop: a call of its own
+// costs about as much as its body.
+[[gnu::always_inline]] inline const char *GameContext::HookedInstruction(LegacyRuntimeStatus &status) {
   if (StopRequested()) return ResultCode(2);
   const std::uint32_t at = ip;
   if (at < GetCodeLength()) [[likely]] {
     // The opcode the trace records is the one dispatched: read once.
     const std::uint8_t opcode = GetCode()[at];
-    RecordStep(at, opcode);
+    RecordStep(status, at, opcode);
     if (opcode < kLegacyOpcodeCount && !HasThreadHooks()) [[likely]] return StepLegacyInstruction(opcode);
   } else {
-    RecordStep(at, 255);
+    RecordStep(status, at, 255);
   }
   return BVSContext::ExecuteInstruction();
 }
@@ -37,29 +48,20 @@ const char *GameContext::HookedInstruction() {
 // A step called outside the run loop below runs in whatever state the context is in.
 const char *GameContext::ExecuteInstruction() {
   g_status.stepping_state.store(static_cast<std::uint32_t>(GetExecutionState()), std::memory_order_relaxed);
-  return HookedInstruction();
+  return HookedInstruction(g_status);
 }
 
 // The loop steps only while the state is run.
 BVSRuntime::LegacyResult GameContext::Execute(std::int32_t state) {
-  g_status.stepping_state.store(kRun, std::memory_order_relaxed);
-  return RunSteps(state, [this] { return HookedInstruction(); });
+  LegacyRuntimeStatus &status = g_status;
+  status.stepping_state.store(kRun, std::memory_order_relaxed);
+  return RunSteps(state, [this, &status] { return HookedInstruction(status); });
 }
 
 // A joined step runs inside the step before it: its record is its trace slot.
 void GameContext::NoteJoinedStep(std::uint32_t position, std::uint8_t opcode) {
   LegacyRuntimeStatus &status = g_status;
   status.RecordInstruction(position, opcode, status.trace_ms.load(std::memory_order_relaxed));
-}
-
-inline void GameContext::RecordStep(std::uint32_t at, std::uint8_t opcode) {
-  LegacyRuntimeStatus &status = g_status;
-  const std::uint64_t steps = status.RecordInstruction(at, opcode, status.trace_ms.load(std::memory_order_relaxed));
-  // After the stores, so that no value has to outlive the call.
-  if ((steps & kClockRefreshMask) == 0) [[unlikely]] {
-    status.RefreshTraceClock();
-    status.cached_thread_count.store(static_cast<std::uint32_t>(BVSThread::LiveCount()), std::memory_order_relaxed);
-  }
 }
 
 void *GameContext::FindPluginFunction(const wchar_t *name) { return BVSContext::FindPluginFunction(name); }

@@ -30,9 +30,9 @@ class GameContext final : public BVSContext {
 
  private:
   // The stop check and the hook's records, then the instruction.
-  const char *HookedInstruction();
+  const char *HookedInstruction(LegacyRuntimeStatus &status);
   // The trace slot of one instruction (which raises the step count).
-  void RecordStep(std::uint32_t at, std::uint8_t opcode);
+  void RecordStep(LegacyRuntimeStatus &status, std::uint32_t at, std::uint8_t opcode);
 };
 
 }  // namespace PDRuxalTez
