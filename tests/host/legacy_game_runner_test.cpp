@@ -204,6 +204,38 @@ TEST_F(LegacyGameRunner, AnOperatorJoinedToItsLoadIsTracedAsItsOwnStep) {
   EXPECT_EQ(at[2].opcode, BVSLegacy::kOpReturn);
 }
 
+// `i += 5` on a local runs inside the load of its destination; its source's load, the store and
+// the discard are still steps of their own in the trace, at their own positions.
+TEST_F(LegacyGameRunner, AStoreJoinedToItsDestinationsLoadIsTracedStepByStep) {
+  LegacyAssembler code;
+  code.EnterNamespace(u"main").Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(u"i");
+  const std::uint32_t destination = code.Position();
+  code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(0);
+  const std::uint32_t source = code.Position();
+  code.LoadInt(5);
+  const std::uint32_t store = code.Position();
+  code.Op(BVSLegacy::kOpStore).U8(0);
+  const std::uint32_t discard = code.Position();
+  code.Op(BVSLegacy::kOpDiscard);
+  const std::uint32_t back = code.Position();
+  code.LoadInt(0).Return(3);
+  WriteImage(code.Image());
+  Run(Config());
+  const std::vector<PDRuxalTez::RecentOp> ops = PDRuxalTez::CopyRecentOps(PDRuxalTez::LegacyRuntimeStatus::kTraceSlots);
+  auto at = std::find_if(ops.begin(), ops.end(), [&](const PDRuxalTez::RecentOp &op) { return op.position == destination; });
+  ASSERT_TRUE(at != ops.end());
+  ASSERT_GE(ops.end() - at, 5);
+  const std::pair<std::uint32_t, std::uint8_t> expected[] = {{destination, BVSLegacy::kOpLoad},
+                                                             {source, BVSLegacy::kOpLoad},
+                                                             {store, BVSLegacy::kOpStore},
+                                                             {discard, BVSLegacy::kOpDiscard},
+                                                             {back, BVSLegacy::kOpLoad}};
+  for (std::size_t k = 0; k < std::size(expected); ++k) {
+    EXPECT_EQ(at[k].position, expected[k].first) << k;
+    EXPECT_EQ(at[k].opcode, expected[k].second) << k;
+  }
+}
+
 TEST_F(LegacyGameRunner, TwoGamesInOneProcessBothRun) {
   WriteImage(TracingMain(u"sample says hi").Image());
 
