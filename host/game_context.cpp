@@ -17,7 +17,7 @@ LegacyRuntimeStatus &g_status = LegacyStatus();
 
 [[gnu::always_inline]] inline void GameContext::RecordStep(LegacyRuntimeStatus &status, std::uint32_t at,
                                                           std::uint8_t opcode) {
-  const std::uint64_t steps = status.RecordInstruction(at, opcode, status.trace_ms.load(std::memory_order_relaxed));
+  const std::uint64_t steps = status.Record(at, opcode);
   // After the stores, so that no value has to outlive the call.
   if ((steps & kClockRefreshMask) == 0) [[unlikely]] {
     status.RefreshTraceClock();
@@ -58,11 +58,7 @@ BVSRuntime::LegacyResult GameContext::Execute(std::int32_t state) {
   return RunSteps(state, [this, &status] { return HookedInstruction(status); });
 }
 
-// A joined step runs inside the step before it: its record is its trace slot.
-void GameContext::NoteJoinedStep(std::uint32_t position, std::uint8_t opcode) {
-  LegacyRuntimeStatus &status = g_status;
-  status.RecordInstruction(position, opcode, status.trace_ms.load(std::memory_order_relaxed));
-}
+GameContext::GameContext() { TraceStepsInto(&g_status); }
 
 void *GameContext::FindPluginFunction(const wchar_t *name) { return BVSContext::FindPluginFunction(name); }
 

@@ -14,11 +14,11 @@ class LegacyRuntimeStatus;
 
 class GameContext final : public BVSContext {
  public:
+  // Its steps, dispatched and joined, are traced in the status's ring.
+  GameContext();
   const char *ExecuteInstruction() override;
   // The run loop with the hook's step in line.
   BVSRuntime::LegacyResult Execute(std::int32_t state) override;
-  // An operator run by its operand's load is traced and counted as its own step.
-  void NoteJoinedStep(std::uint32_t position, std::uint8_t opcode) override;
   // Plug-in functions of this port come first; none are built in yet.
   void *FindPluginFunction(const wchar_t *name) override;
 

@@ -9,23 +9,18 @@
 #include <mutex>
 #include <string>
 
+#include "lindrel/runtime/context/step_trace.h"
+
 namespace PDRuxalTez {
 
-// One instruction of the trace: its position and opcode in one word (position | opcode << 32),
-// and the SDL milliseconds. Whether a slot read is whole is told by the write counter (see
-// RecordInstruction), so the writer stores two words a step.
-struct TraceSlot {
-  std::atomic<std::uint64_t> entry{0};
-  std::atomic<std::uint32_t> ms{0};
-};
+using TraceSlot = BVSStepTraceSlot;
 
-class LegacyRuntimeStatus {
+// The trace (BVSStepTrace) is the game context's step ring, which the context writes in line. Its
+// write counter is also the step count: the hook raises it once for each executed instruction
+// and nothing else does. Its clock (trace_ms) is refreshed by the SDL thread's pass and every
+// few thousand instructions.
+class LegacyRuntimeStatus : public BVSStepTrace {
  public:
-  // Entries a reader gets at most; the ring holds twice as many, so that the newest kTraceSlots
-  // are whole even while the writer is inside the next one.
-  static constexpr std::size_t kTraceSlots = 128;
-  static constexpr std::size_t kTraceRing = 2 * kTraceSlots;
-
   std::mutex mutex;                  // guards runtime_error, current_context, stop request
   std::string runtime_error;
   void *current_context = nullptr;
@@ -44,32 +39,10 @@ class LegacyRuntimeStatus {
   std::atomic<std::uint32_t> cached_thread_count{0};
   std::atomic<std::uint32_t> image_code_size{0}, image_version{0}, image_entry{0},
       image_classes{0}, image_strings{0};
-  std::array<TraceSlot, kTraceRing> trace;  // read lock-free by CopyRecentOps (recent_ops.h)
-  // The trace's write counter, which is also the step count: the hook raises it once for each
-  // executed instruction and nothing else does.
-  std::atomic<std::uint64_t> trace_counter{0};
-  // The SDL milliseconds that trace slots are stamped with, at most a tick old: refreshed by
-  // the SDL thread's pass and every few thousand instructions, so that no instruction reads
-  // a clock of its own.
-  std::atomic<std::uint32_t> trace_ms{0};
   std::atomic<std::uint8_t> runtime_active{0};
 
   // Clears the error text, cached values, image facts and the trace (a run starts).
   void ResetForRun();
-  // One executed instruction (one writer: the game's script thread); lock-free, no allocation.
-  // Returns the step count before it. Slot n is written after the counter said n and before it
-  // says n + 1: a reader that read a slot's fields and then (after an acquire fence) sees the
-  // counter below n + kTraceRing knows that no later lap wrote into them.
-  std::uint64_t RecordInstruction(std::uint32_t ip, std::uint8_t opcode, std::uint32_t ms) {
-    const std::uint64_t n = trace_counter.load(std::memory_order_relaxed);
-    // Keeps this slot's fields after the counter's last value for a reader's fence.
-    std::atomic_thread_fence(std::memory_order_release);
-    TraceSlot &slot = trace[n % kTraceRing];
-    slot.entry.store(ip | static_cast<std::uint64_t>(opcode) << 32, std::memory_order_relaxed);
-    slot.ms.store(ms, std::memory_order_relaxed);
-    trace_counter.store(n + 1, std::memory_order_release);
-    return n;
-  }
   // Executed instructions since the run began.
   std::uint64_t StepCount() const { return trace_counter.load(std::memory_order_acquire); }
   // Stores the position and state where the game stands outside the hook.
