@@ -169,6 +169,11 @@ inline bool NextIsStoredLoad(BVSContext &c) {
 }
 // After a comparison: the conditional jump that usually follows it, joined.
 const char *JoinConditionalJump(BVSContext &c);
+// After an operator that pushed a new number (nobody refers to it): the store of it into the
+// Integer or Real variable that the reference below it names, with the discard after it,
+// joined where the store would take its number path (`x := x * 3 + 1`); null, or the failure
+// of the discard.
+const char *JoinResultStore(BVSContext &c);
 // After a store: the discard of its destination that ends an assignment statement, joined.
 const char *JoinDiscard(BVSContext &c);
 

@@ -192,7 +192,7 @@ bool JoinOperator(BVSContext &c, const LoadedNumber &right, const char **failed)
   } else {
     *failed = ReplaceLeft(c, left, NewInteger(c, outcome.integer));
   }
-  if (*failed == nullptr && opcode == kOpCompare) *failed = JoinConditionalJump(c);
+  if (*failed == nullptr) *failed = opcode == kOpCompare ? JoinConditionalJump(c) : JoinResultStore(c);
   return true;
 }
 
@@ -209,7 +209,7 @@ bool JoinOperandPair(BVSContext &c, const LoadedNumber &left, const char **faile
   c.ip = at + 2;
   // The left operand would have been a reference: the outcome is a new full-width number.
   *failed = outcome.isReal ? Push(c, BVSReal::Create(&c, outcome.real)) : PushInteger(c, outcome.integer);
-  if (*failed == nullptr && opcode == kOpCompare) *failed = JoinConditionalJump(c);
+  if (*failed == nullptr) *failed = opcode == kOpCompare ? JoinConditionalJump(c) : JoinResultStore(c);
   return true;
 }
 
@@ -250,6 +250,25 @@ bool JoinLocalStore(BVSContext &c, BVSObject *destination, const char **failed) 
   c.ip = at + 3;
   *failed = nullptr;
   return true;
+}
+
+const char *JoinResultStore(BVSContext &c) {
+  if (!NextIs(c, kOpStore) || c.GetCodeLength() - c.ip < 2) return nullptr;
+  const uint32_t at = c.ip;
+  ObjectList &elements = c.objectStack.Elements();
+  // The store pops the outcome (which must lie above the innermost frame's base) and stores
+  // into the reference below it.
+  BVSObject *source = TopAboveFrame(c);
+  if (source == nullptr || elements.count < 2 || source->GetReferrers() != nullptr) return nullptr;
+  BVSObject *destination = elements.items[elements.count - 2];
+  LoadedNumber number{};
+  if (destination == nullptr || destination->GetKind() != BVSKind::kReference || !NumberIn(source, number)) return nullptr;
+  if (!StoreNumber(static_cast<BVSReference *>(destination)->GetTarget(), c.GetCode()[at + 1], number)) return nullptr;
+  c.NoteJoinedStep(at, kOpStore);
+  c.ip = at + 2;
+  elements.items[--elements.count] = nullptr;
+  c.ReleaseTemporary(source);
+  return JoinDiscard(c);
 }
 
 bool JoinIndexedElement(BVSContext &c, const LoadedNumber &index, const char **failed) {

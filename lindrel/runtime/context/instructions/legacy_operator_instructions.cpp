@@ -264,13 +264,15 @@ const char *OpOperate(BVSContext &c) {
     BVSInteger *yi = AsInteger(y);
     int64_t r = 0;
     if (yi != nullptr && IntegerResult(operation, xi->GetValue(), yi->GetValue(), r)) {
-      return PushIntegerOutcome(c, left, right, x == left ? xi : nullptr, r);
+      const char *failed = PushIntegerOutcome(c, left, right, x == left ? xi : nullptr, r);
+      return failed != nullptr ? failed : JoinResultStore(c);
     }
   }
   double v = 0, w = 0, r = 0;
   if ((AsReal(x) != nullptr || AsReal(y) != nullptr) && NumberOf(x, v) && NumberOf(y, w) &&
       RealResult(operation, v, w, r)) {
-    return PushRealOutcome(c, left, right, r);
+    const char *failed = PushRealOutcome(c, left, right, r);
+    return failed != nullptr ? failed : JoinResultStore(c);
   }
   BVSObject *accumulator = left;
   if (left->GetKind() == BVSKind::kPointerReference || left->GetKind() == BVSKind::kReference) {

@@ -224,6 +224,50 @@ EndFunc
   EXPECT_NE(run.failure.find("零除算エラー"), std::string::npos) << run.Describe();
 }
 
+// Stores of an operator's outcome (the store joined to the operator), beside the same values
+// through a call: the destination's width, a compound store, a Real outcome into an Integer
+// (converted by the Integer), and a division by zero in the compound store still failing.
+TEST(JoinedOperatorPrograms, StoresOfAnOperatorsOutcomeKeepTheDestinationsWidth) {
+  const std::wstring source = LR"(
+Function Integer Id( Integer v )
+	Return v
+EndFunc
+Function Integer main( )
+	Integer hundred := 100
+	Int8 a := 0
+	Int8 b := 0
+	a := hundred * 3
+	b := Id( hundred * 3 )
+	Trace( a.Format( ) + " " + b.Format( ) )
+	Uint8 u := 250
+	Uint8 v := 250
+	u += hundred - 40
+	v += Id( hundred - 40 )
+	Trace( u.Format( ) + " " + v.Format( ) )
+	Integer m := 1 << 62
+	m := m * 4 + hundred
+	Integer w := 7
+	w -= hundred % 7 - 2
+	Trace( m.Format( ) + " " + w.Format( ) )
+	Real x := 0.5
+	x := x * hundred + 0.25
+	Integer k := 0
+	k := x * 2.0
+	Integer y := 0
+	y := x * 4
+	Trace( k.Format( ) + " " + y.Format( ) )
+	Integer zero := 0
+	Integer d := 5
+	d /= zero * 2
+	Trace( "not reached" )
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = compilertest::RunProgram(source);
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"44 44", "54 54", "100 7", "101 201"}));
+  EXPECT_NE(run.failure.find("零除算エラー"), std::string::npos) << run.Describe();
+}
+
 // Elements by a computed index read straight from a local or a constant, beside the same index
 // as a call's result: reads and writes of an Integer array and an Array, and an index past the
 // end failing with the same message either way.
