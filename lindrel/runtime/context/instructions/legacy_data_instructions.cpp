@@ -119,7 +119,7 @@ bool JoinedWithOperator(BVSContext &c, BVSObject *element, const char **failed) 
   }
   if (UseLoadedNumber(c, number, failed)) return true;
   if (NextIsOperandLoad(c)) return JoinOperandPair(c, number, failed);
-  if (NextIsStoredLoad(c)) return JoinLocalStore(c, element, failed);
+  if (NextIsStoredLoad(c)) return JoinVariableStore(c, element, failed);
   return NextIs(c, kOpSpecialOperate) && JoinValueCopy(c, element, failed);
 }
 

@@ -156,13 +156,14 @@ inline bool NextIsOperandLoad(BVSContext &c) {
   const uint32_t next = NumberLoadEnd(c, 2);
   return next != 0 && (c.GetCode()[next] == kOpOperate || c.GetCode()[next] == kOpCompare);
 }
-// A local's Integer or Real about to be pushed as a store's destination: when the next
-// instruction loads a number constant or local and a store of it (on the store's number path)
-// and the discard that ends the statement follow, the four run at once on the variable, with
-// nothing pushed (`i += 1`, `j += step`, `x := 0`); false (nothing changed) otherwise.
-bool JoinLocalStore(BVSContext &c, BVSObject *destination, const char **failed);
+// A variable's Integer or Real (a local, an element) about to be pushed by reference as a
+// store's destination: when the next instruction loads a number constant or local and a store
+// of it (on the store's number path) and the discard that ends the statement follow, they run
+// at once on the variable, with nothing pushed (`i += 1`, `j += step`, `flags[j] := 1`); false
+// (nothing changed) otherwise.
+bool JoinVariableStore(BVSContext &c, BVSObject *destination, const char **failed);
 // Whether the instruction at the context's position loads a number constant or a local by
-// index and a store follows it: the shape JoinLocalStore takes.
+// index and a store follows it: the shape JoinVariableStore takes.
 inline bool NextIsStoredLoad(BVSContext &c) {
   const uint32_t next = NumberLoadEnd(c, 3);
   return next != 0 && c.GetCode()[next] == kOpStore;

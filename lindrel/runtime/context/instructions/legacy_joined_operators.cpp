@@ -232,7 +232,7 @@ bool JoinStore(BVSContext &c, const LoadedNumber &source, const char **failed) {
   return true;
 }
 
-bool JoinLocalStore(BVSContext &c, BVSObject *destination, const char **failed) {
+bool JoinVariableStore(BVSContext &c, BVSObject *destination, const char **failed) {
   // The reference the load would push must lie above the innermost frame's base, where the
   // discard pops it.
   if (!c.JoinsSteps() || !PushLandsAboveFrame(c)) return false;

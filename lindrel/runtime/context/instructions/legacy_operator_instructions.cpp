@@ -50,7 +50,14 @@ const char *TakeElement(BVSContext &c, BVSObject *container, int32_t index, bool
   BVSObject *element = container->GetElementAt(index);
   const char *failed = nullptr;
   if (element != nullptr) {
-    failed = IsReference(container) ? PushReference(c, element) : Push(c, element->Duplicate());
+    // A store into the element of a container that outlives the operand (one the reference
+    // does not hold) may go straight into the element.
+    if (!IsReference(container)) {
+      failed = Push(c, element->Duplicate());
+    } else if (static_cast<BVSReference *>(container)->GetHeld() != nullptr || !NextIsStoredLoad(c) ||
+               !JoinVariableStore(c, element, &failed)) {
+      failed = PushReference(c, element);
+    }
   } else {
     BVSObject *owner = FollowReferences(container);
     if (owner == nullptr) {

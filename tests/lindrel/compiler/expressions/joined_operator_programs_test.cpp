@@ -268,6 +268,44 @@ EndFunc
   EXPECT_NE(run.failure.find("零除算エラー"), std::string::npos) << run.Describe();
 }
 
+// Stores of a loaded number into an element by a local index go into the element itself, beside
+// the same stores through a call's index: an Int8 array's element, a Real element taking an
+// Integer, an element of an Array, and an index past the end failing the same way.
+TEST(JoinedOperatorPrograms, StoresIntoElementsKeepTheElementsWidth) {
+  const std::wstring source = LR"(
+Option loose type
+Function Integer Id( Integer v )
+	Return v
+EndFunc
+Function Integer main( )
+	Int8 a[3]
+	Real r[3]
+	Array b
+	b.Push( 5 )
+	Integer j := 1
+	Integer big := 300
+	a[j] := big
+	a[Id( 2 )] := big
+	a[j] += 100
+	a[Id( 2 )] += 100
+	r[j] := 3
+	r[j] *= 2.5
+	b[0] += j
+	Integer rj := r[j] * 10
+	Trace( a[j].Format( ) + " " + a[2].Format( ) + " " + rj.Format( ) + " " + b[0].Format( ) )
+	Integer k := 7
+	a[k] := 1
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = compilertest::RunProgram(source);
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"400 400 75 6"}));
+  EXPECT_FALSE(run.failure.empty());
+  const std::wstring general = source.substr(0, source.find(L"\ta[k] := 1")) + L"\ta[Id( k )] := 1\n\tReturn 0\nEndFunc\n";
+  const ProgramRun reference = compilertest::RunProgram(general);
+  EXPECT_EQ(reference.failure, run.failure);
+}
+
 // Elements by a computed index read straight from a local or a constant, beside the same index
 // as a call's result: reads and writes of an Integer array and an Array, and an index past the
 // end failing with the same message either way.
