@@ -236,6 +236,29 @@ TEST_F(LegacyGameRunner, AStoreJoinedToItsDestinationsLoadIsTracedStepByStep) {
   }
 }
 
+// The load a jump lands on runs with the jump: both are steps of their own in the trace.
+TEST_F(LegacyGameRunner, ALoadAJumpLandsOnIsTracedAsItsOwnStep) {
+  LegacyAssembler code;
+  code.EnterNamespace(u"main");
+  const std::uint32_t jump = code.Position();
+  code.Jump("head").LoadString(u"skipped").Here("head");
+  const std::uint32_t head = code.Position();
+  code.LoadInt(0);
+  const std::uint32_t back = code.Position();
+  code.Return(3);
+  WriteImage(code.Image());
+  Run(Config());
+  const std::vector<PDRuxalTez::RecentOp> ops = PDRuxalTez::CopyRecentOps(PDRuxalTez::LegacyRuntimeStatus::kTraceSlots);
+  auto at = std::find_if(ops.begin(), ops.end(), [&](const PDRuxalTez::RecentOp &op) { return op.position == jump; });
+  ASSERT_TRUE(at != ops.end());
+  ASSERT_GE(ops.end() - at, 3);
+  EXPECT_EQ(at[0].opcode, BVSLegacy::kOpJump);
+  EXPECT_EQ(at[1].position, head);
+  EXPECT_EQ(at[1].opcode, BVSLegacy::kOpLoad);
+  EXPECT_EQ(at[2].position, back);
+  EXPECT_EQ(at[2].opcode, BVSLegacy::kOpReturn);
+}
+
 TEST_F(LegacyGameRunner, TwoGamesInOneProcessBothRun) {
   WriteImage(TracingMain(u"sample says hi").Image());
 

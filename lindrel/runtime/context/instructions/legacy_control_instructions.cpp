@@ -350,7 +350,9 @@ const char *OpJump(BVSContext &c) {
   uint32_t target = 0;
   if (!in.Int32(offset) || !in.RelativeTarget(offset, target)) return OutsideCode();
   c.ip = target;
-  return nullptr;
+  // The load a loop's head starts with (its condition) runs with the jump back to it: the jump
+  // stays the step at which the run loop checks for a stop.
+  return NextIs(c, kOpLoad) ? RunJoined(c, kOpLoad, OpLoad) : nullptr;
 }
 
 const char *OpJumpIf(BVSContext &c) {
