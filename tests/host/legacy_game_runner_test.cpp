@@ -180,6 +180,20 @@ TEST_F(LegacyGameRunner, MainRunsAndTracesItsArgument) {
   EXPECT_EQ(BVSScriptObjects::SystemDefaults().savePreviewWidth.load(), 94);
 }
 
+// The trace from the first step at `steps[0]`'s position on: each step at its own position, with
+// its own opcode, whether it was dispatched or run inside the step before it.
+using TracedStep = std::pair<std::uint32_t, std::uint8_t>;
+void ExpectTracedSteps(const std::vector<TracedStep> &steps) {
+  const std::vector<PDRuxalTez::RecentOp> ops = PDRuxalTez::CopyRecentOps(PDRuxalTez::LegacyRuntimeStatus::kTraceSlots);
+  auto at = std::find_if(ops.begin(), ops.end(), [&](const PDRuxalTez::RecentOp &op) { return op.position == steps[0].first; });
+  ASSERT_TRUE(at != ops.end());
+  ASSERT_GE(ops.end() - at, static_cast<std::ptrdiff_t>(steps.size()));
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    EXPECT_EQ(at[k].position, steps[k].first) << k;
+    EXPECT_EQ(at[k].opcode, steps[k].second) << k;
+  }
+}
+
 // An operator run by the load of its right operand is still a step of its own in the trace
 // and the step count, at its own position.
 TEST_F(LegacyGameRunner, AnOperatorJoinedToItsLoadIsTracedAsItsOwnStep) {
@@ -193,15 +207,7 @@ TEST_F(LegacyGameRunner, AnOperatorJoinedToItsLoadIsTracedAsItsOwnStep) {
   code.Return(3);
   WriteImage(code.Image());
   Run(Config());
-  const std::vector<PDRuxalTez::RecentOp> ops = PDRuxalTez::CopyRecentOps(PDRuxalTez::LegacyRuntimeStatus::kTraceSlots);
-  auto at = std::find_if(ops.begin(), ops.end(), [&](const PDRuxalTez::RecentOp &op) { return op.position == load; });
-  ASSERT_TRUE(at != ops.end());
-  ASSERT_GE(ops.end() - at, 3);
-  EXPECT_EQ(at[0].opcode, BVSLegacy::kOpLoad);
-  EXPECT_EQ(at[1].position, operate);
-  EXPECT_EQ(at[1].opcode, BVSLegacy::kOpOperate);
-  EXPECT_EQ(at[2].position, back);
-  EXPECT_EQ(at[2].opcode, BVSLegacy::kOpReturn);
+  ExpectTracedSteps({{load, BVSLegacy::kOpLoad}, {operate, BVSLegacy::kOpOperate}, {back, BVSLegacy::kOpReturn}});
 }
 
 // `i += 5` on a local runs inside the load of its destination; its source's load, the store and
@@ -221,19 +227,11 @@ TEST_F(LegacyGameRunner, AStoreJoinedToItsDestinationsLoadIsTracedStepByStep) {
   code.LoadInt(0).Return(3);
   WriteImage(code.Image());
   Run(Config());
-  const std::vector<PDRuxalTez::RecentOp> ops = PDRuxalTez::CopyRecentOps(PDRuxalTez::LegacyRuntimeStatus::kTraceSlots);
-  auto at = std::find_if(ops.begin(), ops.end(), [&](const PDRuxalTez::RecentOp &op) { return op.position == destination; });
-  ASSERT_TRUE(at != ops.end());
-  ASSERT_GE(ops.end() - at, 5);
-  const std::pair<std::uint32_t, std::uint8_t> expected[] = {{destination, BVSLegacy::kOpLoad},
-                                                             {source, BVSLegacy::kOpLoad},
-                                                             {store, BVSLegacy::kOpStore},
-                                                             {discard, BVSLegacy::kOpDiscard},
-                                                             {back, BVSLegacy::kOpLoad}};
-  for (std::size_t k = 0; k < std::size(expected); ++k) {
-    EXPECT_EQ(at[k].position, expected[k].first) << k;
-    EXPECT_EQ(at[k].opcode, expected[k].second) << k;
-  }
+  ExpectTracedSteps({{destination, BVSLegacy::kOpLoad},
+                     {source, BVSLegacy::kOpLoad},
+                     {store, BVSLegacy::kOpStore},
+                     {discard, BVSLegacy::kOpDiscard},
+                     {back, BVSLegacy::kOpLoad}});
 }
 
 // The load a jump lands on runs with the jump: both are steps of their own in the trace.
@@ -248,15 +246,7 @@ TEST_F(LegacyGameRunner, ALoadAJumpLandsOnIsTracedAsItsOwnStep) {
   code.Return(3);
   WriteImage(code.Image());
   Run(Config());
-  const std::vector<PDRuxalTez::RecentOp> ops = PDRuxalTez::CopyRecentOps(PDRuxalTez::LegacyRuntimeStatus::kTraceSlots);
-  auto at = std::find_if(ops.begin(), ops.end(), [&](const PDRuxalTez::RecentOp &op) { return op.position == jump; });
-  ASSERT_TRUE(at != ops.end());
-  ASSERT_GE(ops.end() - at, 3);
-  EXPECT_EQ(at[0].opcode, BVSLegacy::kOpJump);
-  EXPECT_EQ(at[1].position, head);
-  EXPECT_EQ(at[1].opcode, BVSLegacy::kOpLoad);
-  EXPECT_EQ(at[2].position, back);
-  EXPECT_EQ(at[2].opcode, BVSLegacy::kOpReturn);
+  ExpectTracedSteps({{jump, BVSLegacy::kOpJump}, {head, BVSLegacy::kOpLoad}, {back, BVSLegacy::kOpReturn}});
 }
 
 TEST_F(LegacyGameRunner, TwoGamesInOneProcessBothRun) {
