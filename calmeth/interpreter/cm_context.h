@@ -83,9 +83,12 @@ class CMContext : public SSystem::SObject {
   void SetCompletionCode(int32_t code) { completion_.store(code, std::memory_order_release); }
   // How statements move the code: a stop request (1) stored by another thread is never
   // overwritten, so every loop up to the entry point sees it.
+  // The code it holds already is left as it is: every call saves and restores the code, 0
+  // nearly always, and a locked exchange of 0 for 0 would cost each of them.
   void SetCompletionUnlessStopped(int32_t code) {
     int32_t current = completion_.load(std::memory_order_acquire);
-    while (current != 1 && !completion_.compare_exchange_weak(current, code, std::memory_order_acq_rel)) {
+    while (current != 1 && current != code &&
+           !completion_.compare_exchange_weak(current, code, std::memory_order_acq_rel)) {
     }
   }
 

@@ -22,7 +22,6 @@ constexpr uint32_t kNoProcedureHere = 139;
 constexpr uint32_t kShadowed = 170;
 constexpr uint32_t kLocalModifier = 171;
 constexpr uint32_t kLocalStorage = 172;
-constexpr uint32_t kLocalModifierMask = 0x11b07;
 constexpr int kFirstModifierWord = 33;
 constexpr int kLastModifierWord = 43;
 
@@ -77,7 +76,7 @@ uint32_t LCompiler::ParseModifiers(LStringParser &source, uint32_t flags, uint32
 }
 
 void LCompiler::CheckLocalVarModifiers(const char32_t *name, const LType &type) {
-  if ((type.m_accMod & kLocalModifierMask) != 0) {
+  if ((type.m_accMod & LType::modDeclarationMask) != 0) {
     OnWarning(kLocalModifier, 3, name, type.GetTypeName().c_str());
   }
   if (type.m_type > LType::typeDouble && type.m_type != LType::typePointer &&

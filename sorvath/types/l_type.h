@@ -53,6 +53,8 @@ class LType {
     modFetchAddr = 0x2000,
     modOverride = 0x10000,
     modDeprecated = 0x20000,
+    // What a declaration says of its variable or function, not of the values it holds.
+    modDeclarationMask = modAccessMask | modStatic | modAbstract | modNative | modSynchronized | modOverride,
   };
 
   class LComment;

@@ -25,6 +25,11 @@ TEST_F(StringAppend, TheSumKeepsItsMeaningInEveryForm) {
       {"var s = \"a\"; var t = \"q\"; t = s + \"b\"; return s + t;", "aab"},
       {"var s = \"a\"; if (true) s = s + \"b\"; else s = s + \"c\"; return s;", "ab"},
       {"function f() { var t = \"x\"; for (int i = 0; i < 4; i++) t = t + \"y\"; return t; } return f();", "xyyyy"},
+      // "+=" of another String reads it where it stands; of itself, its text before the append.
+      {"String s = \"ab\"; String t = \"c\"; s += t; s += s; t += 1; s += t; return s + \"|\" + t;", "abcabcc1|c1"},
+      {"String s = \"a\"; String[] parts = new String[2]; parts[0] = \"x\"; parts[1] = \"y\";"
+       " for (int i = 0; i < 4; i++) s += parts[i % 2]; return s + parts[0] + parts[1];", "axyxyxy"},
+      {"String s = \"a\"; var n = null; s += n; return s;", "anull"},
   };
   RunRows(rows, std::size(rows));
 }

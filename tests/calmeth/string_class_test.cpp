@@ -36,12 +36,17 @@ TEST_F(StringClass, SearchingAndCutting) {
        " + \"][\" + \" a \".trimRight() + \"]\";",
        "[abc][][a ][ a]"},
       {R"(return "äbc".toUpperCase() + "ABC".toLowerCase();)", "äBCabc"},
+      // The letters' edges, and a text longer than the pieces it is mapped in.
+      {R"(return "`az{".toUpperCase() + "@AZ[".toLowerCase();)", "`AZ{@az["},
+      {R"(String s = ""; for (long i = 0; i < 70; i++) s += "ab"; String u = s.toUpperCase();)"
+       R"( return "" + u.length() + u.substring(0, 3) + u.substring(137) + s.substring(0, 2);)",
+       "140ABABABab"},
       {R"(char[] c = "ab".toCharArray(); return "" + c.length() + c[0] + c[1];)", "29798"},
       // A part that the methods make ends at a 0 unit; a join keeps it.
       {R"(char[] c = new char[3]; c[0] = 97; c[1] = 0; c[2] = 98; String s = new String(c);)"
        R"( return "" + s.length() + s.substring(0, 3).length() + s.substring(1).length() + s.trim().length())"
-       R"( + (s + "").length();)",
-       "31013"},
+       R"( + (s + "").length() + s.toUpperCase().length() + s.chopRight().length();)",
+       "3101311"},
   };
   RunRows(rows, std::size(rows));
   Run(R"(return "abc".charAt(3);)");
@@ -52,6 +57,8 @@ TEST_F(StringClass, ComparingAndNumbers) {
   const Row rows[] = {
       {R"(var s = "abc"; return "" + s.compareTo("abd") + "," + s.compareTo("ab") + "," + s.compareTo(null);)",
        "-1,1,3"},
+      {R"(var s = "abc"; String t = "ab" + "c"; return "" + s.compareTo(s) + s.compareTo(t) + "b".compareTo("a");)",
+       "001"},
       {R"(return "" + "abc".compareToIgnoreCase("ABD") + "," + "a".compareToIgnoreCase("B"))"
        R"( + "," + "_".compareToIgnoreCase("a");)",
        "-1,-1,30"},
@@ -60,6 +67,20 @@ TEST_F(StringClass, ComparingAndNumbers) {
       {R"(return "" + "42".parseInt() + "," + " -7".parseInt() + "," + "zz".parseInt(10);)",
        "42,-7,-9223372036854775808"},
       {R"(return "" + "12".asInteger() + "," + "2.5".asNumber();)", "12,2.5"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
+// ==, != and the orders of a String read the other String where it stands, a variable's
+// designated String too; any other value by its text.
+TEST_F(StringClass, ComparisonsReadTheOtherText) {
+  const Row rows[] = {
+      {R"(String s = "ab"; String t = "a" + "b"; String u = "abc";)"
+       R"( return "" + (s == t) + (s != t) + (s == s) + (s == u) + (s < u) + (u <= s) + (s >= s) + (u > s);)",
+       "truefalsetruefalsetruefalsetruetrue"},
+      {R"(String s = "5"; var p = "5"; var q = s; return "" + (s == p) + (s == 5) + (s != 6) + (s == null) + (s == q);)",
+       "truetruetruefalsetrue"},
+      {R"(String s = "b"; return "" + (s < "c") + (s > 10) + (s < null);)", "truetruetrue"},  // null reads as "null"
   };
   RunRows(rows, std::size(rows));
 }

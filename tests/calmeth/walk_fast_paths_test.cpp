@@ -208,5 +208,55 @@ TEST_F(WalkFastPaths, ForStepsCountAsTheirOperators) {
   RunRows(rows, std::size(rows));
 }
 
+// "value.method(...)" calls the method with the value as its this, in every place a call can
+// stand: chained on results, as a statement whether or not the value has a member of the
+// method's name, and through members that are no methods.
+TEST_F(WalkFastPaths, MethodCallsTakeTheirValueAsThis) {
+  const Row rows[] = {
+      {R"(return "  ab ".trim().toUpperCase() + "," + " xy ".trim().length();)", "AB,2"},
+      {R"(class A { long n; A(long v) { n = v; } long get() { return n; } A twice() { return new A(n * 2); } }
+          A a = new A(3); return "" + a.twice().twice().get() + "," + a.get();)",
+       "12,3"},
+      // this inside the method is the value before the dot, not an earlier bound one.
+      {R"(class B { String tag; B(String t) { tag = t; } String name() { return tag; } }
+          class C { B inner; C() { inner = new B("inner"); } String name() { return "outer"; } }
+          C c = new C(); return c.inner.name() + "," + c.name();)",
+       "inner,outer"},
+      // As statements: a map with entries named as its methods still calls the methods.
+      {R"(var m = new HashMap(); m.put("put", 5); m.put("put", 7); m.put("get", 1);
+          return "" + m.get("put") + "," + m.get("get");)",
+       "7,1"},
+      {R"(var m = new HashMap(); m.put("f", function(long x) { return x + 1; }); return m.f(2);)", "3"},
+      // A member that is a function, called as a statement: its this is the map.
+      {R"(var m = new HashMap(); m.put("count", 0); m.put("f", function() { count = count + 1; });
+          m.f(); m.f(); return m.get("count");)",
+       "2"},
+      {R"(class O { static long k() { return 4; } } O.k(); return O.k() + 1;)", "5"},
+      {R"(class D { long n = 0; void add(long k) { n += k; } } D d = new D();
+          for (long i = 0; i < 3; i++) { d.add(i); } d.add(10); return d.n;)",
+       "13"},
+      // Refused before anything is called.
+      {R"(class E { long calls = 0; private long secret() { calls++; return 1; } }
+          E e = new E(); try { e.secret(); } catch (Exception x) { return "" + x + "," + e.calls; } return "called";)",
+       "secret は保護されたメンバです,0"},
+      {R"(String s = null; return s.length();)", "!String.length 関数の this が String ではありません"},
+      {R"(return "abc".missing(1);)", "!missing メンバが見つかりません"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
+// The names null, true, false and undefined are their values; other names that begin the
+// same way are looked up.
+TEST_F(WalkFastPaths, LiteralNamesAndNamesLikeThem) {
+  const Row rows[] = {
+      {R"(long nul = 1; long tru = 2; long falsey = 3; long u = 4; long undefinedX = 5;
+          return "" + nul + tru + falsey + u + undefinedX;)",
+       "12345"},
+      {R"(return "" + (null == undefined) + true + false + (null === null);)", "truetruefalsetrue"},
+      {R"(var o = new HashMap(); o.put("true", 9); return "" + o.get("true") + (o.get("null") == null);)", "9true"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
 }  // namespace
 }  // namespace CalmethTest

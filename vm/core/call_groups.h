@@ -9,8 +9,13 @@
 // - push r; call f (an argument and the call): one stack test for both words and sp written once;
 // - ret onto add.sp k (the caller dropping its arguments), and a move after it (the result taken
 //   into another register): sp written once.
-// Either leaves the stack, sp, the registers and the instruction pointer as its instructions one
-// by one would; where one of them would fault, the first runs alone and faults by itself.
+// - push r; move d, sp; and an add.sp after them (a frame's entry): the move and the add.sp in
+//   the push's step;
+// - pop r; ret (a frame's exit): one step;
+// - push r, n; call f (arguments in a block of registers and the call): one step.
+// Each leaves the stack, sp, the registers and the instruction pointer as its instructions one
+// by one would; where one of them would fault, the instructions before it have run and it faults
+// by itself, as it would alone.
 // Included by the fetch loop only.
 #pragma once
 
@@ -21,7 +26,7 @@
 
 namespace BVSMovena2 {
 
-constexpr uint8_t kOpCall = 0xD4, kOpReturn = 0xD8, kOpPush = 0xDC;
+constexpr uint8_t kOpCall = 0xD4, kOpReturn = 0xD8, kOpPush = 0xDC, kOpPop = 0xDD, kOpPushBlock = 0xDE;
 constexpr uint32_t kCallLength = 5, kPushLength = 2, kAddSpLength = 5, kMoveLength = 3;
 
 // The return address the last near call pushed and where it points. The pair is always
@@ -121,6 +126,20 @@ inline void ReturnNoted(Context &c, CodeSpan s, const uintptr_t *fitBelow, const
     at += kMoveLength;
   }
   p = at;
+}
+
+// After a push that did not fault, at p: move d, sp and an add.sp after it, when they are
+// there and fit (each with the opcode byte after it in the segment). True when the add.sp
+// raised a bit (it moved on, as alone); false when it ran fine or the run ended before it.
+inline bool FrameEntryAfterPush(Context &c, const uintptr_t *fitBelow, const uint8_t *&p) {
+  // the fit first: only the opcode byte at p is known to lie in the segment
+  if (reinterpret_cast<uintptr_t>(p) >= fitBelow[kMoveLength] || p[0] != kOpMove || p[2] != kSp) {
+    return false;
+  }
+  c.registers[p[1]] = c.registers[kSp];
+  p += kMoveLength;
+  if (p[0] != kOpAddSp || reinterpret_cast<uintptr_t>(p) >= fitBelow[kAddSpLength]) return false;
+  return AddSpFaulted(c, p);
 }
 
 }  // namespace BVSMovena2

@@ -69,6 +69,9 @@ constexpr bool StaysOnFault(uint8_t opcode) { return opcode >= 0xDC && opcode <=
 // The longest instruction (move r, imm64).
 constexpr uint32_t kLongestInstruction = FormLength(InstructionForm::RI64);
 
+constexpr uint8_t kOpLoadLocal = 0x88;
+constexpr uint32_t kLoadLocalLength = FormLength(InstructionForm::L0);
+
 constexpr uint8_t kJumpIfClear = 0xD2;
 constexpr uint8_t kJumpIfSet = 0xD3;
 static_assert((kJumpIfClear & 0xFE) == kJumpIfClear && kJumpIfSet == (kJumpIfClear | 1),
@@ -250,6 +253,45 @@ resume:
       [[maybe_unused]] const uint8_t *const at = p;                                               \
       Execute_Push(c, p, span);                                                                   \
       if (p == at) {                                                                              \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      /* a frame's entry: move d, sp and an add.sp after the push */                              \
+      if (FrameEntryAfterPush(c, fitBelow, p)) {                                                  \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      RUXAL_NEXT_UNTESTED                                                                         \
+    } else if constexpr (opcode == kOpLoadLocal && !Budgeted) {                                   \
+      /* tested only when it faults, as a general access */                                       \
+      const uint8_t *const from = LocateLocal(c, ReadU32(p + 3), p[1]);                           \
+      if (__builtin_expect(from == nullptr, 0)) {                                                 \
+        c.RaiseStatus(Status::kMemoryRead);                                                       \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      c.registers[p[2]] = LoadWidth(from, p[1]);                                                  \
+      p += kLoadLocalLength;                                                                      \
+      RUXAL_NEXT_UNTESTED                                                                         \
+    } else if constexpr (opcode == kOpPushBlock && !Budgeted) {                                   \
+      /* arguments in a block of registers and the call after them */                             \
+      const uint8_t *const at = p;                                                                \
+      Execute_PushBlock(c, p, span);                                                              \
+      if (p == at) {                                                                              \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      if (*p == kOpCall && reinterpret_cast<uintptr_t>(p) < fitBelow[FittingLength(kOpCall, InstructionForm::I32)]) { \
+        CallNoting(c, span, note, p);                                                             \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      RUXAL_NEXT_UNTESTED                                                                         \
+    } else if constexpr (opcode == kOpPop && !Budgeted) {                                         \
+      /* a frame's exit: the pop of its base and the return after it */                           \
+      const uint8_t *const at = p;                                                                \
+      Execute_Pop(c, p, span);                                                                    \
+      if (p == at) {                                                                              \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      if (*p == kOpReturn) { /* the pop's bounds test covered the byte after it */                \
+        ReturnNoted(c, span, fitBelow, note, p);                                                  \
+        if (p == nullptr) goto resume; /* to another segment */                                   \
         RUXAL_NEXT                                                                                \
       }                                                                                           \
       RUXAL_NEXT_UNTESTED                                                                         \

@@ -1,5 +1,6 @@
 // The String members that read, search, cut and convert texts.
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "calmeth/values/memory/cm_array_buffer.h"
 #include "calmeth/values/memory/cm_typed_array_pointer.h"
 #include "calmeth/values/objects/cm_dynamic_object.h"
+#include "calmeth/values/object/cm_value_lock.h"
 #include "calmeth/values/string/cm_string.h"
 
 namespace Calmeth {
@@ -46,6 +48,25 @@ bool TextOfThis(CMContext *ctx, CMObject *thisValue, const wchar_t *method, SSys
   if (thisValue != nullptr && thisValue->ToText(out)) return true;
   RaiseWrongThis(ctx, L"String", method);
   return false;
+}
+
+// this's units: where they stand when it is a String no other thread can change meanwhile
+// (the rule native arguments read Strings by), else through its own text form into copy.
+bool UnitsOfThis(CMContext *ctx, CMObject *thisValue, const wchar_t *method, SSystem::SString &copy, Units &units) {
+  if (auto *self = !CMValueLock::Sharing() ? BSLCast<CMString>(thisValue) : nullptr) {
+    units = UnitsOf(self);
+    return true;
+  }
+  if (!TextOfThis(ctx, thisValue, method, copy)) return false;
+  units = UnitsOf(copy);
+  return true;
+}
+
+// The units of a String argument, in place by the same rule, else copied into copy.
+Units UnitsOfArgument(const CMNativeArguments &args, uint32_t i, SSystem::SString &copy) {
+  if (CMString *inPlace = args.GetStringInPlace(i)) return UnitsOf(inPlace);
+  copy = args.GetTextOrEmpty(i);
+  return UnitsOf(copy);
 }
 
 CMObject *StringConstructText(CMContext *ctx, void *, CMObject *thisValue, CMObject **arguments, uint32_t count) {
@@ -140,9 +161,7 @@ CMObject *StringIndexOf(CMContext *ctx, void *, CMObject *thisValue, CMObject **
   // Taken without sign: a negative start is never below the length.
   const uint64_t first = static_cast<uint32_t>(Int32Argument(args, 1, 0));
   SSystem::SString copy;
-  CMString *inPlace = args.GetStringInPlace(0);
-  if (inPlace == nullptr) copy = args.GetTextOrEmpty(0);
-  return ctx->NewInteger(Find(UnitsOf(self), inPlace != nullptr ? UnitsOf(inPlace) : UnitsOf(copy), first), 7);
+  return ctx->NewInteger(Find(UnitsOf(self), UnitsOfArgument(args, 0, copy), first), 7);
 }
 
 CMObject *StringCharAt(CMContext *ctx, void *, CMObject *thisValue, CMObject **arguments, uint32_t count) {
@@ -187,8 +206,8 @@ CMObject *CompareMember(CMContext *ctx, CMObject *thisValue, CMObject **argument
                         const wchar_t *method) {
   CMString *self = StringThis(ctx, thisValue, method);
   if (self == nullptr) return nullptr;
-  SSystem::SString other = CMNativeArguments(arguments, count).GetTextOrEmpty(0);
-  return ctx->NewInteger(Compare(UnitsOf(self), UnitsOf(other), fold), 7);
+  SSystem::SString copy;
+  return ctx->NewInteger(Compare(UnitsOf(self), UnitsOfArgument(CMNativeArguments(arguments, count), 0, copy), fold), 7);
 }
 
 CMObject *StringCompareTo(CMContext *ctx, void *, CMObject *thisValue, CMObject **arguments, uint32_t count) {
@@ -254,13 +273,26 @@ CMObject *StringToCharArray(CMContext *ctx, void *, CMObject *thisValue, CMObjec
 }
 
 CMObject *MappedText(CMContext *ctx, CMObject *thisValue, const wchar_t *method, char16_t from, char16_t to) {
-  SSystem::SString text;
-  if (!TextOfThis(ctx, thisValue, method, text)) return nullptr;
-  std::vector<char16_t> units(text.GetText(), text.GetText() + text.GetLength());
-  for (char16_t &c : units) {
-    if (c >= from && c <= from + 25) c = static_cast<char16_t>(c - from + to);
+  SSystem::SString copy;
+  Units text{};
+  if (!UnitsOfThis(ctx, thisValue, method, copy, text)) return nullptr;
+  // As a String made of the units: up to the first 0 unit, which no letter maps to.
+  uint32_t kept = 0;
+  while (kept < text.n && text.data[kept] != 0) ++kept;
+  auto *result = static_cast<CMString *>(ctx->NewString(nullptr));
+  SSystem::SString &out = result->ReuseText();
+  // Mapped a piece at a time into the result's own buffer: no copy of the whole text.
+  char16_t piece[64];
+  for (uint32_t at = 0; at < kept;) {
+    const uint32_t n = std::min<uint32_t>(kept - at, std::size(piece));
+    for (uint32_t i = 0; i < n; ++i) {
+      const char16_t c = text.data[at + i];
+      piece[i] = c >= from && c <= from + 25 ? static_cast<char16_t>(c - from + to) : c;
+    }
+    out.AppendUTF16(piece, n);
+    at += n;
   }
-  return NewStringOfUnits(ctx, units.data(), static_cast<uint32_t>(units.size()));
+  return result;
 }
 
 CMObject *StringToUpperCase(CMContext *ctx, void *, CMObject *thisValue, CMObject **, uint32_t) {
@@ -272,18 +304,20 @@ CMObject *StringToLowerCase(CMContext *ctx, void *, CMObject *thisValue, CMObjec
 }
 
 CMObject *StringChopRight(CMContext *ctx, void *, CMObject *thisValue, CMObject **arguments, uint32_t count) {
-  SSystem::SString text;
-  if (!TextOfThis(ctx, thisValue, L"chopRight", text)) return nullptr;
+  SSystem::SString copy;
+  Units text{};
+  if (!UnitsOfThis(ctx, thisValue, L"chopRight", copy, text)) return nullptr;
   const uint32_t chop = static_cast<uint32_t>(Int32Argument(CMNativeArguments(arguments, count), 0, 1));
-  if (chop >= text.GetLength()) return ctx->NewString(L"");
-  return NewStringOfUnits(ctx, text.GetText(), text.GetLength() - chop);
+  if (chop >= text.n) return ctx->NewString(L"");
+  return NewStringOfUnits(ctx, text.data, text.n - chop);
 }
 
 CMObject *Trimmed(CMContext *ctx, CMObject *thisValue, const wchar_t *method, bool left, bool right) {
-  SSystem::SString text;
-  if (!TextOfThis(ctx, thisValue, method, text)) return nullptr;
-  uint32_t begin = 0, end = text.GetLength();
-  const char16_t *units = text.GetText();
+  SSystem::SString copy;
+  Units text{};
+  if (!UnitsOfThis(ctx, thisValue, method, copy, text)) return nullptr;
+  uint32_t begin = 0, end = text.n;
+  const char16_t *units = text.data;
   while (left && begin < end && units[begin] <= 0x20) ++begin;
   while (right && end > begin && units[end - 1] <= 0x20) --end;
   return NewStringOfUnits(ctx, units + begin, end - begin);

@@ -48,13 +48,21 @@ bool IsStructureArray(CMObject *value) {
   return designated != nullptr && designated->GetKind() == kKindStructuredPointer;
 }
 
-// The value of a literal name (null, true, false, undefined), or null for any other name.
-CMObject *LiteralOfName(CMContext &ctx, const SSystem::SString &name) {
-  if (name.Compare(L"null") == 0) return ctx.NewPointer(nullptr, nullptr);
-  if (name.Compare(L"true") == 0) return ctx.NewBoolean(true);
-  if (name.Compare(L"false") == 0) return ctx.NewBoolean(false);
-  if (name.Compare(L"undefined") == 0) return ctx.NewReference(nullptr);
-  return nullptr;
+// The value of a literal name (null, true, false, undefined), or null for any other name;
+// the first unit tells which of them the name can be.
+CMObject *LiteralOfName(CMContext &ctx, const wchar_t *name) {
+  switch (name[0]) {
+    case L'n':
+      return std::wcscmp(name, L"null") == 0 ? ctx.NewPointer(nullptr, nullptr) : nullptr;
+    case L't':
+      return std::wcscmp(name, L"true") == 0 ? ctx.NewBoolean(true) : nullptr;
+    case L'f':
+      return std::wcscmp(name, L"false") == 0 ? ctx.NewBoolean(false) : nullptr;
+    case L'u':
+      return std::wcscmp(name, L"undefined") == 0 ? ctx.NewReference(nullptr) : nullptr;
+    default:
+      return nullptr;
+  }
 }
 
 // The cached class of a primitive type word.
@@ -264,10 +272,7 @@ CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
       const wchar_t *wide = static_cast<CMCodeSymbol *>(node)->GetWideName();
       // The literals are no scope's to answer: a "this" that takes any name (a map) must not
       // turn true into one of its entries.
-      const wchar_t first = wide != nullptr ? wide[0] : L'\0';
-      if ((first == L'n' || first == L't' || first == L'f' || first == L'u') && (value = LiteralOfName(*this, name)) != nullptr) {
-        break;
-      }
+      if (wide != nullptr && (value = LiteralOfName(*this, wide)) != nullptr) break;
       value = FindSymbol(wide);
       if (value != nullptr || pendingException_ != nullptr) break;
       if (CMClass *cls = FindClassOfSymbol(static_cast<CMCodeSymbol *>(node), true)) {

@@ -4,7 +4,9 @@
 #include "calmeth/interpreter/code/cm_code.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
 #include "calmeth/interpreter/code/cm_language_tables.h"
+#include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/object/cm_value_kind.h"
 
 namespace Calmeth {
 
@@ -17,6 +19,29 @@ int32_t PrimitiveSlot(uint32_t word) {
   static const int32_t kSlots[] = {kCachedBoolean, kCachedByte, kCachedShort, kCachedChar,
                                    kCachedInt,     kCachedLong, kCachedFloat, kCachedDouble};
   return kSlots[word - kWordFirstPrimitive];
+}
+
+// Whether "value.name" followed by the stream's next node is a call of the value's own method: a value that is
+// no class, whose class has a method of the name, and an argument list after it. Only values
+// of named members are asked (maps, objects): a text's or a number's member read costs less
+// than the method's look-up.
+bool CallsMethod(CMContext &ctx, CMObject *value, const wchar_t *name, CMCodeStream &stream) {
+  int32_t kind = value->GetKind();
+  if (kind == kKindPointer || kind == kKindReference) {
+    CMObject *target = value->Dereference();
+    kind = target != nullptr ? target->GetKind() : kKindOther;
+  }
+  if (kind != kKindDynamicObject && kind != kKindGenericObject) return false;
+  CMCode *next = stream.Peek(0);
+  if (next == nullptr || next->GetKind() != CMCode::kindParenthesis ||
+      static_cast<CMParenthesis *>(next)->GetBracketKind() != CMParenthesis::kRound) {
+    return false;
+  }
+  CMClass *cls = value->GetClass();
+  CMFunctionObject *method = cls != nullptr ? cls->FindMethodFunction(name) : nullptr;
+  if (method == nullptr) return false;
+  ctx.ReleaseObject(method);
+  return true;
 }
 
 }  // namespace
@@ -73,7 +98,15 @@ CMObject *CMContext::ReadTypeName(CMCodeStream &stream, CMObject *&operand) {
       return nullptr;
     }
     stream.Next();
-    CMObject *next = found->GetMember(this, static_cast<CMCodeSymbol *>(member)->GetWideName());
+    const wchar_t *memberName = static_cast<CMCodeSymbol *>(member)->GetWideName();
+    if (stream.GetCursor() == start + 3 && CallsMethod(*this, found, memberName, stream)) {
+      // "name.method(...)": the evaluator calls the method whatever member the value has of
+      // that name, so the statement is that call, and no member is looked up for a type.
+      stream.SetCursor(start + 1);
+      operand = found;
+      return nullptr;
+    }
+    CMObject *next = found->GetMember(this, memberName);
     if (next == nullptr && found->GetKind() != kKindClass && stream.GetCursor() == start + 3 &&
         pendingException_ == nullptr) {
       // "name.member" where the member is none of the value's: no type, and the value is

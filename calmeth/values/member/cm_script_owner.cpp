@@ -259,7 +259,9 @@ void CMScriptOwner::AddMember(const wchar_t *name, CMObject *value) {
 CMScriptOwner::Entry *CMScriptOwner::MakeEntry(const wchar_t *name, CMObject *value) {
   Entry *entry = TakeEntry();
   if (name != nullptr) {
-    entry->name.AssignWide(name);
+    // A kept entry often comes back for the name it had (a loop round's variable, a key put
+    // again): its text is already that name.
+    if (entry->name.GetLength() == 0 || CompareName(entry->name, name) != 0) entry->name.AssignWide(name);
   } else {
     entry->name.SetNull();
   }

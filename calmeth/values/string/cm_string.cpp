@@ -261,12 +261,18 @@ CMObject *CMString::Add(CMContext *ctx, CMObject *other) {
 }
 
 bool CMString::AppendText(CMContext *ctx, CMObject *other) {
-  SSystem::SString tail;
-  if (other == nullptr || !other->ToText(tail)) return false;
+  if (other == nullptr) return false;
+  // Another String is read where it stands, under the lock, as Add reads it; anything else,
+  // and this String itself, gives its text first.
+  CMString *otherString = BSLCast<CMString>(other);
+  if (otherString == this) otherString = nullptr;
+  SSystem::SString converted;
+  if (otherString == nullptr && !other->ToText(converted)) return false;
   for (;;) {
     uint64_t units = 0;
     {
       CMValueLock lock;
+      const SSystem::SString &tail = otherString != nullptr ? otherString->text_ : converted;
       units = uint64_t{text_.GetLength()} + tail.GetLength();
       // Room counted already (the lock is recursive): appended at once.
       if (units <= SSystem::MaxScriptStringUnits() && units * sizeof(char16_t) <= chargedBytes_) {
@@ -284,22 +290,37 @@ bool CMString::AppendText(CMContext *ctx, CMObject *other) {
   }
 }
 
-CMObject *CMString::Equal(CMContext *ctx, CMObject *other) {
-  CMObject *target = other != nullptr ? other->Dereference() : nullptr;
+template <class Read>
+bool CMString::ReadOtherText(CMObject *other, Read read) const {
+  if (other == nullptr) return false;
+  // Another String's text is read where it stands, under the lock; any other value's text is
+  // made first.
+  if (auto *otherString = BSLCast<CMString>(other)) {
+    CMValueLock lock;
+    read(otherString->text_);
+    return true;
+  }
   SSystem::SString text;
-  return ctx->NewBoolean(target != nullptr && target->ToText(text) && SameText(text));
+  if (!other->ToText(text)) return false;
+  read(text);
+  return true;
 }
 
-CMObject *CMString::NotEqual(CMContext *ctx, CMObject *other) {
-  CMObject *target = other != nullptr ? other->Dereference() : nullptr;
-  SSystem::SString text;
-  return ctx->NewBoolean(!(target != nullptr && target->ToText(text) && SameText(text)));
+bool CMString::SameTextAs(CMObject *other) const {
+  bool same = false;
+  return ReadOtherText(other != nullptr ? other->Dereference() : nullptr,
+                       [&](const SSystem::SString &text) { same = SameText(text); }) &&
+         same;
 }
+
+CMObject *CMString::Equal(CMContext *ctx, CMObject *other) { return ctx->NewBoolean(SameTextAs(other)); }
+
+CMObject *CMString::NotEqual(CMContext *ctx, CMObject *other) { return ctx->NewBoolean(!SameTextAs(other)); }
 
 CMObject *CMString::Ordered(CMContext *ctx, CMObject *other, bool (*test)(int32_t)) {
-  SSystem::SString text;
-  if (other == nullptr || !other->ToText(text)) return ctx->NewBoolean(false);
-  return ctx->NewBoolean(test(Order(text)));
+  int32_t order = 0;
+  if (!ReadOtherText(other, [&](const SSystem::SString &text) { order = Order(text); })) return ctx->NewBoolean(false);
+  return ctx->NewBoolean(test(order));
 }
 
 CMObject *CMString::GreaterOrEqual(CMContext *ctx, CMObject *other) {

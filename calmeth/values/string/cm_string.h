@@ -73,6 +73,12 @@ class CMString : public CMObject {
   int32_t Order(const SSystem::SString &other) const;
   bool SameText(const SSystem::SString &other) const;
   CMObject *Ordered(CMContext *ctx, CMObject *other, bool (*test)(int32_t));
+  // Hands read the other value's text: another String's own, else the one its text form
+  // makes; false (read not called) for null or a value without a text.
+  template <class Read>
+  bool ReadOtherText(CMObject *other, Read read) const;
+  // Whether what other designates has this text.
+  bool SameTextAs(CMObject *other) const;
 
   SSystem::SString text_;
   // Without text: the buffer of the text before the last reset, taken up by ReuseText.

@@ -268,6 +268,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   [[gnu::noinline]] const char* WriteBackEntry(std::int32_t i);
   // At a statement's end: an element store's spent value and index copies read at their source.
   void FoldSpentStoreOperands();
+  // Before a test of v against zero: a signed remainder of v by a power of two that ends the
+  // code becomes the mask alone (the remainder is zero exactly when the masked bits are).
+  void FoldRemainderTestedForZero(std::uint32_t v);
   // Appends one encoded instruction (or raw bytes) to the code buffer: in place while the
   // storage has room (its capacity stays within the code's limit), else through the growing
   // path.

@@ -303,6 +303,15 @@ const char* BVSExecutionImageCompiler::EmitOperationOnSpentSource(std::uint8_t o
   constexpr std::uint8_t kMove = 0x90, kMoveImmediate = 0x9B, kAdd = 0xA0, kSub = 0xA1, kMul = 0xA2;
   const bool foldable = in != out && in >= kFirstSpentRegister && in <= kLastOutputRegister && last_.output == in &&
                         last_.offset >= 0 && static_cast<std::uint32_t>(last_.offset) >= keptPosition_;
+  // "op t, r; move r, t" with op an integer operation whose operands may change places: "op r, t"
+  // leaves r the same value (t is spent). Float operations are left alone: which NaN payload
+  // comes out depends on the order of the operands.
+  const bool commutes = last_.opcode == kAdd || last_.opcode == kMul || (last_.opcode >= 0xA5 && last_.opcode <= 0xA7);
+  if (foldable && opcode == kMove && commutes && last_.input == out && EndsAtCode(3)) {
+    const auto operation = static_cast<std::uint8_t>(last_.opcode);
+    CutTo(last_.offset);
+    return EmitRegisterPair(operation, out, in);
+  }
   if (foldable && last_.opcode == kMove && EndsAtCode(3)) {
     const std::uint32_t source = last_.input;
     CutTo(last_.offset);
@@ -327,6 +336,8 @@ const char* BVSExecutionImageCompiler::EmitOperationOnSpentSource(std::uint8_t o
     const std::int32_t constant = ConstantRegisterHolding(bits);
     if (constant >= 0) {
       CutTo(last_.offset);
+      constexpr std::uint8_t kCmpNe = 0xC0, kCmpEq = 0xC1;
+      if (bits == 0 && (opcode == kCmpNe || opcode == kCmpEq)) FoldRemainderTestedForZero(out);
       return EmitRegisterPair(opcode, out, static_cast<std::uint32_t>(constant));
     }
     // A signed order test against v as the test against a neighbour of v that a constant
@@ -364,6 +375,40 @@ bool RenamableOperation(std::int32_t opcode) {
 }
 
 }  // namespace
+
+void BVSExecutionImageCompiler::FoldRemainderTestedForZero(std::uint32_t v) {
+  // The signed remainder by 2^p as the operators make it, with b a spent temporary:
+  //   sra b, v, 63; srl b, b, 64 - p; add v, b; [srl m, ones, 64 - p;] and v, m; sub v, b
+  // ((v + b) & m) - b is zero exactly when v & m is, whatever the sign of v: the test needs
+  // only the mask.
+  constexpr std::uint8_t kSra = 0x95, kSrl = 0x94, kAdd = 0xA0, kAnd = 0xA5, kSub = 0xA1;
+  constexpr std::uint32_t kPlain = 17, kWithMask = 21;  // without and with the mask's own shift
+  const std::uint32_t end = GetCodeLength();
+  const auto matches = [&](std::uint32_t length) {
+    if (end < length || end - length < keptPosition_) return false;
+    const std::uint8_t* code = CodeBytes().GetData() + (end - length);
+    const std::uint8_t b = code[1];
+    if (code[0] != kSra || code[2] != v || code[3] != 63 || b == v || b < kFirstSpentRegister) return false;
+    if (code[4] != kSrl || code[5] != b || code[6] != b || code[7] == 0) return false;
+    if (code[8] != kAdd || code[9] != v || code[10] != b) return false;
+    const std::uint8_t* rest = code + 11;
+    if (length == kWithMask) {
+      // srl m, ones, 64 - p: the mask made in a register of its own
+      if (rest[0] != kSrl || rest[1] == v || rest[1] == b || rest[3] != code[7] || rest[6] != rest[1]) return false;
+      rest += 4;
+    }
+    return rest[0] == kAnd && rest[1] == v && rest[2] != b && rest[2] != v && rest[3] == kSub && rest[4] == v &&
+           rest[5] == b;
+  };
+  const std::uint32_t length = matches(kPlain) ? kPlain : matches(kWithMask) ? kWithMask : 0;
+  if (length == 0) return;
+  const std::uint8_t* code = CodeBytes().GetData() + (end - length);
+  const std::uint8_t maskShift[4] = {code[11], code[12], code[13], code[14]};
+  const std::uint8_t mask = code[length - 4];  // the and's second register
+  CutTo(static_cast<std::int32_t>(end - length));
+  if (length == kWithMask) EmitShiftRightLogical(maskShift[1], maskShift[2], maskShift[3]);
+  EmitAnd(v, mask);
+}
 
 void BVSExecutionImageCompiler::FoldSpentStoreOperands() {
   // "move v, imm; store [bp + i << s + d], v" and "move i, c" before them, with v and i spent:
@@ -459,6 +504,24 @@ void BVSExecutionImageCompiler::DropSpentCopies() {
   // Before the operation, t and c hold the same value: by "move t, c", which goes too, or by
   // "move c, t", which stays.
   if (load.opcode != kMove || load.offset < 0) return;
+  // "move t, u; op t, y; move c, t" with u spent as well (a worked-out left operand): "move c, u;
+  // op c, y", the operands in their order. Only two-register forms, and y not c (which the move
+  // would change first); y as t reads c.
+  const bool twoRegisters = (operation.opcode >= 0xA0 && operation.opcode <= 0xAA) ||
+                            (operation.opcode >= 0xB0 && operation.opcode <= 0xB3);
+  if (twoRegisters && load.output == spent && load.input >= kFirstSpentRegister && load.input <= kLastOutputRegister &&
+      load.input != spent && operation.output == spent && load.offset + 3 == operation.offset &&
+      operation.offset + 3 == store.offset && static_cast<std::uint32_t>(load.offset) >= keptPosition_) {
+    const std::uint8_t* code = CodeBytes().GetData();
+    const std::uint32_t y = code[operation.offset + 2];
+    if (code[operation.offset] != operation.opcode || code[operation.offset + 1] != spent || y == cached) return;
+    const std::uint32_t left = load.input;
+    const auto opcode = static_cast<std::uint8_t>(operation.opcode);
+    CutTo(load.offset);
+    EmitMove(cached, left);
+    EmitRegisterPair(opcode, cached, y == spent ? cached : y);
+    return;
+  }
   const bool copied = load.output == spent && load.input == cached;
   if (!copied && !(load.output == cached && load.input == spent)) return;
   if (!RenamableOperation(operation.opcode) || operation.output != spent) return;

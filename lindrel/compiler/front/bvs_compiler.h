@@ -623,6 +623,8 @@ class BVSCompiler : public BSLObject {
                                         std::uint32_t minimumAccess);
   // A call through a function pointer (naked functions in naked code only).
   const char* CompileIndirectCall(BVSSourceStream& stream, BVSTypeInfo& result, BVSTypeInfo& function);
+  // The call "(" after a value: only a value that holds a function is called through.
+  const char* CompileCallOnValue(BVSSourceStream& stream, BVSTypeInfo& result, BVSTypeInfo& function);
   // Reads "a, b, ...)" into argument records; with a prototype the arguments are converted,
   // defaults filled in and, in naked mode, argument i placed in register base + i.
   const char* ParseArgumentList(EObjArray<BVSTypeInfo>& arguments, const BVSPrototypeInfo* prototype,

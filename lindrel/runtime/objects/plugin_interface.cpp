@@ -2,9 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <vector>
 
 #include "base/bsl_file_object.h"
-#include <vector>
 
 #include "base/e_stream_buffer.h"
 #include "lindrel/runtime/objects/bvs_object.h"
@@ -31,6 +32,37 @@ BVSContextServices *ContextOf(void *contextInterface) {
 }
 
 namespace {
+
+// The argument list a plug-in lends to a member call of a program object. The objects stay
+// with the plug-in when the call returns, whichever way; when the call throws they go with
+// the list, except the receiver (element 0), which the plug-in still reaches through its
+// interface. An object passed twice is deleted once.
+class LentArguments {
+ public:
+  explicit LentArguments(ObjectList &list) : list_(list), unwinding_(std::uncaught_exceptions()) {}
+  LentArguments(const LentArguments &) = delete;
+  LentArguments &operator=(const LentArguments &) = delete;
+  ~LentArguments() {
+    if (std::uncaught_exceptions() > unwinding_) DeleteArguments();
+    list_.Clear();
+  }
+
+ private:
+  void DeleteArguments() {
+    BVSObject *receiver = list_.GetAt(0);
+    for (uint32_t i = list_.count; i-- > 1;) {
+      BVSObject *argument = list_.items[i];
+      list_.items[i] = nullptr;
+      if (argument == nullptr || argument == receiver) continue;
+      bool again = false;
+      for (uint32_t j = 1; j < i && !again; ++j) again = list_.items[j] == argument;
+      if (!again) delete argument;
+    }
+  }
+
+  ObjectList &list_;
+  const int unwinding_;
+};
 
 // Program-side entries: each calls the owner's own operation.
 void ProgramRelease(BVS_OBJECT *self) {
@@ -86,12 +118,11 @@ const char *ProgramResolveMember(BVS_OBJECT *self, void *context, int32_t *index
 const char *ProgramInvokeMember(BVS_OBJECT *self, void *context, int32_t index,
                                 BVS_OBJECT **arguments, uint32_t count) {
   ObjectList list;
+  LentArguments lent(list);
   for (uint32_t i = 0; i < count; ++i) {
     if (list.Add(ObjectOf(arguments[i])) < 0) return "定義されていないメンバ関数の呼び出しです。";
   }
-  const char *message = ObjectOf(self)->InvokeMemberFunction(ContextOf(context), index, list);
-  list.Clear();  // the elements stay with the plug-in
-  return message;
+  return ObjectOf(self)->InvokeMemberFunction(ContextOf(context), index, list);
 }
 void ProgramLinkChildren(BVS_OBJECT *self) { ObjectOf(self)->LinkChildren(); }
 void ProgramNotify(BVS_OBJECT *self, void *context) {

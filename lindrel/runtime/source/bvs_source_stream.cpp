@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "base/heap_block.h"
 #include "system/memory/script_heap.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSSourceStream, "BVSSourceStream", EStreamWideString)
@@ -42,9 +43,38 @@ BVSSourceStream::BVSSourceStream(const BVSSourceStream& other) : EStreamWideStri
   std::memcpy(symbols_, other.symbols_, sizeof symbols_);
 }
 
-BVSSourceStream::~BVSSourceStream() { SSystem::RefundScriptHeap(heapCharged_); }
+BVSSourceStream::~BVSSourceStream() {
+  BSLHeap::Free(parked_);
+  SSystem::RefundScriptHeap(heapCharged_);
+}
+
+void BVSSourceStream::ParkBuffer() {
+  if (capacity_ == 0 || capacity_ > kParkedRoom) {
+    ReleaseBuffer();
+    return;
+  }
+  BSLHeap::Free(parked_);
+  parked_ = text_;
+  parkedCapacity_ = capacity_;
+  text_ = nullptr;
+  length_ = capacity_ = 0;
+}
 
 bool BVSSourceStream::Reserve(std::uint32_t n) {
+  if (parked_ != nullptr) {
+    wchar_t* const parked = parked_;
+    parked_ = nullptr;
+    if (text_ != nullptr) {
+      BSLHeap::Free(parked);  // a text was attached meanwhile: the parked room is not needed
+    } else {
+      // The heap charge of the parked room was never given back: it stays as it is.
+      text_ = parked;
+      capacity_ = parkedCapacity_;
+      length_ = 0;
+      text_[0] = 0;
+      if (n <= capacity_) return true;
+    }
+  }
   // The size the base takes: n characters (at least one) and the terminator.
   const std::uint64_t units = std::max<std::uint32_t>(std::min<std::uint32_t>(n, UINT32_MAX - 1), 1);
   const std::uint64_t bytes = (units + 1) * sizeof(wchar_t);
@@ -65,7 +95,7 @@ BVSSourceStream& BVSSourceStream::operator=(const BVSSourceStream& other) {
   if (&other == this) return *this;
   if (other.GetLength() == 0 && text_ != nullptr) {
     SetLength(0);
-  } else if (other.GetLength() != 0 && ReserveBuffer(other.GetLength() + 1)) {
+  } else if (other.GetLength() != 0 && (HasRoomFor(other.GetLength() + 1) || ReserveBuffer(other.GetLength() + 1))) {
     std::memcpy(text_, other.GetText(), other.GetLength() * sizeof(wchar_t));
     length_ = other.GetLength();
     text_[length_] = 0;

@@ -41,6 +41,11 @@ class BVSSourceStream final : public EStreamWideString {
   // the heap limit cannot be had (false, the text as it was).
   bool Reserve(std::uint32_t n) override;
   void FreeBuffer() { ReleaseBuffer(); }
+  // As ReleaseBuffer (the text absent, no buffer), but storage of up to kParkedRoom
+  // characters is put aside and taken back by the next growth instead of a new allocation:
+  // a pooled String that is filled again needs no heap call.
+  void ParkBuffer();
+  static constexpr std::uint32_t kParkedRoom = 256;
   // A new stream owned by the caller: same text, position and sets; null when out of memory.
   BVSSourceStream* Duplicate() const;
 
@@ -101,6 +106,13 @@ class BVSSourceStream final : public EStreamWideString {
   // From the character after an opening quote, to the closing quote (not passed).
   void SkipQuoted(wchar_t quote, int flags);
 
-  // Bytes of the script heap this text holds (its storage as last reserved).
+  // Owned room for n characters that is not much larger than needed: an assignment copies
+  // into it instead of reallocating, and a long text's storage is not kept for a short one.
+  bool HasRoomFor(std::uint32_t n) const { return capacity_ >= n && capacity_ <= 2 * std::uint64_t{n} + 64; }
+
+  // Bytes of the script heap this text holds (its storage as last reserved, parked or not).
   std::uint64_t heapCharged_ = 0;
+  // Storage put aside by ParkBuffer (owned), with its capacity in characters.
+  wchar_t* parked_ = nullptr;
+  std::uint32_t parkedCapacity_ = 0;
 };

@@ -427,7 +427,7 @@ const char *BVSString::DumpObject(EStreamBuffer *out, uint32_t, BVSContextServic
 
 void BVSString::Recycle(BVSContextServices *) {
   const uint32_t position = stream_.GetPosition();
-  stream_.ReleaseBuffer();
+  stream_.ParkBuffer();
   stream_.SetPosition(position);
   imageSource_.ReleaseBuffer();
   imageSize_ = 0;

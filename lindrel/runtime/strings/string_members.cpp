@@ -3,6 +3,7 @@
 #include "lindrel/runtime/strings/string_members.h"
 
 #include <atomic>
+#include <cwchar>
 
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/objects/context_services.h"
@@ -40,6 +41,21 @@ const char *PushString(BVSContextServices *context, const wchar_t *text, uint32_
   result->Stream().AssignChars(text, length);
   result->Stream().SetPosition(0);
   context->PushObject(result);
+  return nullptr;
+}
+
+const char *TextArgument::Read(BVSContextServices *context, const ObjectList &arguments, uint32_t i) {
+  BVSObject *object = Argument(arguments, i);
+  if (object != nullptr && object->GetKind() == BVSKind::kString) {
+    const auto *string = static_cast<BVSString *>(object);
+    text = string->GetText();
+    const wchar_t *end = std::wmemchr(text, 0, string->GetLength());
+    length = end != nullptr ? static_cast<uint32_t>(end - text) : string->GetLength();
+    return nullptr;
+  }
+  if (const char *m = context->GetStringArgument(converted, arguments, i, nullptr)) return m;
+  text = converted.GetText();
+  length = converted.GetLength();
   return nullptr;
 }
 

@@ -71,6 +71,15 @@ const char *PushString(BVSContextServices *context, const wchar_t *text, uint32_
 inline const char *PushString(BVSContextServices *context, const EWideString &text) {
   return PushString(context, text.GetText(), text.GetLength());
 }
+// A text argument as the context's string reader gives it, read where it lies when it is a
+// String (up to its first zero character, as a copy of it would end), any other value
+// converted into storage of its own. The text stays valid while the argument lives unchanged.
+struct TextArgument {
+  const wchar_t *text = L"";
+  uint32_t length = 0;
+  EWideString converted;
+  const char *Read(BVSContextServices *context, const ObjectList &arguments, uint32_t i);
+};
 // Argument i followed through references; null when absent.
 BVSObject *Argument(const ObjectList &arguments, uint32_t i);
 // An optional Integer output argument; null when absent or not an Integer.

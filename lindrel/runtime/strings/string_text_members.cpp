@@ -315,50 +315,50 @@ const char *GetXMLDecoded(BVSString *self, BVSContextServices *context, ObjectLi
 
 const char *Find(BVSString *self, BVSContextServices *context, ObjectList &arguments) {
   if (!CountIs(arguments, 2, 3)) return BVSMessage::kArgumentCount;
-  EWideString needle;
-  if (const char *m = context->GetStringArgument(needle, arguments, 1, nullptr)) return m;
+  TextArgument needle;
+  if (const char *m = needle.Read(context, arguments, 1)) return m;
   int32_t start = 0;
   if (const char *m = IntegerArgument(arguments, 2, &start)) return m;
   const uint32_t length = self->GetLength(), from = static_cast<uint32_t>(start);
   if (from >= length) return PushInteger(context, -1);
-  const uint32_t n = needle.GetLength();
+  const uint32_t n = needle.length;
   if (n == 0) return PushInteger(context, start);
-  const uint32_t found = FindUnits(self->GetText(), length, from, needle.GetText(), n);
+  const uint32_t found = FindUnits(self->GetText(), length, from, needle.text, n);
   return PushInteger(context, found < length ? static_cast<int64_t>(found) : -1);
 }
 
 namespace {
 // The length of the text with every occurrence of `from` replaced by `to`, counted the way
 // ReplaceAll finds them (left to right, never overlapping), before any of it is built.
-uint64_t ReplacedLength(const wchar_t *text, const EWideString &from, const EWideString &to) {
+uint64_t ReplacedLength(const wchar_t *text, const TextArgument &from, const TextArgument &to) {
   const uint32_t length = text != nullptr ? static_cast<uint32_t>(std::wcslen(text)) : 0;
-  const uint32_t n = from.GetLength();
+  const uint32_t n = from.length;
   if (n == 0) return length;
   uint64_t matches = 0;
   for (uint32_t i = 0; i + n <= length;) {
-    if (std::wmemcmp(text + i, from.GetText(), n) == 0) {
+    if (std::wmemcmp(text + i, from.text, n) == 0) {
       ++matches;
       i += n;
     } else {
       ++i;
     }
   }
-  return length - matches * n + matches * to.GetLength();
+  return length - matches * n + matches * to.length;
 }
 }  // namespace
 
 const char *Replace(BVSString *self, BVSContextServices *context, ObjectList &arguments) {
   if (!CountIs(arguments, 3, 4)) return BVSMessage::kArgumentCount;
-  EWideString from, to;
-  if (const char *m = context->GetStringArgument(from, arguments, 1, nullptr)) return m;
-  if (const char *m = context->GetStringArgument(to, arguments, 2, nullptr)) return m;
+  TextArgument from, to;
+  if (const char *m = from.Read(context, arguments, 1)) return m;
+  if (const char *m = to.Read(context, arguments, 2)) return m;
   int32_t mode = 0;
   if (const char *m = IntegerArgument(arguments, 3, &mode)) return m;
   if (mode != 0) {
     BVSSourceStream copy(self->Stream());
-    BVSSourceStream templ(from.GetText());
+    BVSSourceStream templ(from.text);
     EWideString out;
-    const char *failure = copy.ReplaceUsage(&out, &templ, to.GetText(), EStreamWideString::kStepChars,
+    const char *failure = copy.ReplaceUsage(&out, &templ, to.text, EStreamWideString::kStepChars,
                                             SSystem::MaxScriptStringUnits());
     if (failure == EStreamWideString::kReplacedTooLong) {
       SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kStringUnits, SSystem::ScriptLanguage::kLindrel);
@@ -367,7 +367,7 @@ const char *Replace(BVSString *self, BVSContextServices *context, ObjectList &ar
     if (failure == nullptr) return PushString(context, out);
   }
   if (!BVSString::FitsLengthLimit(ReplacedLength(self->GetText(), from, to))) return BVSString::kOutOfMemory;
-  return PushString(context, EWideString::ReplaceAll(self->GetText(), from.GetText(), to.GetText()));
+  return PushString(context, EWideString::ReplaceAll(self->GetText(), from.text, to.text));
 }
 
 namespace {
@@ -387,15 +387,15 @@ const char *Separate(BVSString *self, BVSContextServices *context, ObjectList &a
     return "引数に Array オブジェクトが指定されていません";
   }
   auto *array = static_cast<BVSArray *>(object->DynamicCast(BSL_RUNTIME_CLASS(BVSArray)));
-  EWideString separator;
-  if (const char *m = context->GetStringArgument(separator, arguments, 2, nullptr)) return m;
+  TextArgument separator;
+  if (const char *m = separator.Read(context, arguments, 2)) return m;
   const wchar_t *text = self->GetText();
   const uint32_t length = self->GetLength();
-  const uint32_t n = separator.GetLength();
+  const uint32_t n = separator.length;
   if (n != 0) {
     uint32_t start = 0;
     for (;;) {
-      const uint32_t found = start < length ? FindUnits(text, length, start, separator.GetText(), n) : length;
+      const uint32_t found = start < length ? FindUnits(text, length, start, separator.text, n) : length;
       if (start >= length || found == length) {
         AppendPiece(array, text + start, start < length ? length - start : 0);
         break;

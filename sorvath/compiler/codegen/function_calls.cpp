@@ -85,7 +85,12 @@ class CurrentContext {
 std::vector<LType> LCompiler::GetArgumentTypes(const std::vector<std::shared_ptr<LExprValue>> &arguments) {
   std::vector<LType> types;
   types.reserve(arguments.size());
-  for (const auto &a : arguments) types.push_back(a ? a->m_type : LType());
+  // The types of the values passed: a global or a member named as an argument carries its
+  // declaration's modifiers, which would keep it from matching a parameter exactly.
+  for (const auto &a : arguments) {
+    types.push_back(a ? a->m_type : LType());
+    types.back().m_accMod &= ~static_cast<uint32_t>(LType::modDeclarationMask);
+  }
   return types;
 }
 

@@ -87,18 +87,32 @@ std::shared_ptr<LExprValue> LCompiler::CompilePointerOperator(std::shared_ptr<LE
   const bool memberPointer = !comparison && !bothConstant && left->m_exprForm == LExprValue::exprMember;
 
   if (comparison) {
-    // Pointers compare by the addresses they reach.
+    // Pointers compare by the addresses they reach. A pointer object is compared as it is:
+    // one moved out of its buffer reaches no address, and the comparison never reads through
+    // it. Only a raw address (a fetch_addr chain) is compared as a number.
     right = CastExprTo(std::move(right), left->m_type, false);
-    auto a = FetchAddress(PushValueCopy(left), 0, 0, nullptr, false);
-    auto b = FetchAddress(std::move(right), 0, 0, nullptr, false);
-    const LBinaryOperatorDesc *d = FindIn(op, LType(LType::typeInt64), s_AddressBinaryOperators,
-                                          std::size(s_AddressBinaryOperators));
+    const bool raw = IsFetchAddrDerived(*left) || IsFetchAddrDerived(*right);
+    std::shared_ptr<LExprValue> a;
+    std::shared_ptr<LExprValue> b;
+    const LBinaryOperatorDesc *d = nullptr;
+    if (raw) {
+      a = FetchAddress(PushValueCopy(left), 0, 0, nullptr, false);
+      b = FetchAddress(std::move(right), 0, 0, nullptr, false);
+      d = FindIn(op, LType(LType::typeInt64), s_AddressBinaryOperators, std::size(s_AddressBinaryOperators));
+      if (d != nullptr) {
+        a->m_type = LType(LType::typeInt64);
+        b->m_type = LType(LType::typeInt64);
+      }
+    } else {
+      const bool bothConst = left->IsConstExpr() && right->IsConstExpr();
+      a = bothConst ? EvaluateOperand(left) : PushValueCopy(left);
+      b = bothConst ? EvaluateOperand(std::move(right)) : EvaluateToStack(std::move(right));
+      d = FindIn(op, LType(LType::typePointer), s_PointerBinaryOperators, std::size(s_PointerBinaryOperators));
+    }
     if (d == nullptr) {
       OnError(kUndefinedOperator, left->m_type.GetTypeName().c_str(), text);
       return LExprValue::MakeVoid();
     }
-    a->m_type = LType(LType::typeInt64);
-    b->m_type = LType(LType::typeInt64);
     auto result = CompileOperatorCall(d->m_typeResult, std::move(a), std::move(b), d->m_op, d->m_pfnFunc,
                                       element, nullptr);
     if (result->m_bConstExpr && !IsOnlyReference(result)) result = MakePooled<LExprValue>(*result);

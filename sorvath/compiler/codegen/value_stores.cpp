@@ -35,7 +35,12 @@ void LCompiler::StoreValue(std::shared_ptr<LExprValue> target, std::shared_ptr<L
                            bool initialisation) {
   if (!target || !value) return;
   if (value && MayNeedLoad(*value)) value = LoadReferenceValue(std::move(value));
-  if ((target->m_type.m_accMod & LType::modConst) != 0 && !initialisation) {
+  // An element of a const container: the element store reports the const object.
+  const bool inConstObject = !target->m_bLocalVar && target->m_spFirst &&
+                             (target->m_exprForm == LExprValue::exprKeyedElement ||
+                              target->m_exprForm == LExprValue::exprIndexedElement) &&
+                             (target->m_spFirst->m_type.m_accMod & LType::modConst) != 0;
+  if ((target->m_type.m_accMod & LType::modConst) != 0 && !initialisation && !inConstObject) {
     OnError(kConstStorage, nullptr, nullptr);
     return;
   }

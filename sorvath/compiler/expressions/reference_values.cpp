@@ -122,7 +122,9 @@ std::shared_ptr<LExprValue> LCompiler::LoadReferenceValue(std::shared_ptr<LExprV
   }
   auto loaded = MakePooled<LExprValue>();
   loaded->m_type = value->m_type;
-  loaded->m_type.m_accMod &= ~static_cast<uint32_t>(LType::modConst);
+  // A loaded number is a plain value; a const object stays one, so that its elements and its
+  // non-const methods stay out of reach through the copy of the reference.
+  if (loaded->m_type.IsPrimitive()) loaded->m_type.m_accMod &= ~static_cast<uint32_t>(LType::modConst);
   const int64_t slot = local->m_iSlot;
   if (!AddCode(opLoadLocal, 0, 0, value->m_type.m_type, 0, &slot)) return loaded;
   if (loaded->IsCountedObject()) AddCode(opAddRef, 0);

@@ -3,70 +3,60 @@
 #include "sorvath/types/l_expr_value.h"
 #include "sorvath/types/l_local_var.h"
 #include "sorvath/types/l_local_var_array.h"
-#include "sorvath/vm/l_opcode.h"
 
 namespace Sorvath {
 
+namespace {
+
+constexpr uint32_t kFetchAddrPointer = 111;
+
+// A value read through a fetch_addr object holds a raw address, which a local cannot keep.
+bool ReadsThroughFetchAddrObject(const LExprValue &value) {
+  for (const LExprValue *step = &value; step != nullptr; step = step->m_spFirst.get()) {
+    if (step->m_type.m_type > LType::typeDouble && (step->m_type.m_accMod & LType::modFetchAddr) != 0) return true;
+    if (step->m_exprForm != LExprValue::exprMember && step->m_exprForm != LExprValue::exprPointerElement) break;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::shared_ptr<LLocalVar> LCompiler::MakeLocalVarOfValue(std::shared_ptr<LExprValue> value) {
   if (!statements::HasCodeContext(*this) || !value) return nullptr;
-  FlushFreeStack();
-  auto &stack = m_spContext->m_vecStack;
-  if (GetStackOffset(value.get()) >= 0) {
-    // A computed value: its entry (and the link above an object's) becomes the local, which
-    // works only while nothing else lies on the stack.
-    const bool linked = stack.size() == 2 && stack[0] == value && value->m_spFirst == stack[1];
-    const bool single = stack.size() == 1 && stack[0] == value &&
-                        (value->m_type.IsPrimitive() || !value->IsCountedObject());
-    if (!linked && !single) {
-      OnError(statements::kTooComplex, nullptr, nullptr);
-      return nullptr;
-    }
-    LType type = value->m_type;
-    type.m_accMod &= ~static_cast<uint32_t>(LType::modConst);
-    PopStack(stack.size());
-    std::shared_ptr<LLocalVar> var = m_spContext->m_spNest->GetLocalVarArray()->AllocVar(type);
-    return var;
-  }
+  if (ReadsThroughFetchAddrObject(*value)) OnError(kFetchAddrPointer, nullptr, nullptr);
+  value = EvaluateToStack(std::move(value));
+  if (!value) return nullptr;
   LType type = value->m_type;
-  // The hidden local is written once here and only read after.
-  type.m_accMod &= ~static_cast<uint32_t>(LType::modConst);
-  CodeNest &nest = *m_spContext->m_spNest;
-  auto locals = nest.GetLocalVarArray();
-  const uint64_t before = locals->m_nSlots;
-  std::shared_ptr<LLocalVar> var = locals->AllocVar(type);
-  if (!var) return nullptr;
-  const uint64_t after = locals->m_nSlots;
-  if (after > before) AddCode(opAllocLocals, 0, 0, 0, static_cast<int32_t>(after - before));
-  if (var->m_storage == LLocalVar::storageObject || var->m_storage == LLocalVar::storagePointer) {
-    const int64_t link = var->m_iSlot + 1;
-    AddCode(opLinkLocalObject, 0, 0, 0, 0, &link);
-  }
-  StoreValue(var, std::move(value), true);
+  // A value read from a member or global carries its declaration's modifiers; the local doesn't.
+  type.m_accMod &= ~static_cast<uint32_t>(LType::modDeclarationMask);
+  CheckLocalVarModifiers(nullptr, type);
   FlushFreeStack();
+  // Everything the statement left on the stack stays where it lies as part of the nest's
+  // locals: the value itself and whatever it holds on to below it (the elements of a literal,
+  // the objects of a call's arguments), so the machine's slots and the model stay in step and
+  // the nest's end releases them all.
+  auto &stack = m_spContext->m_vecStack;
+  const int64_t depth = GetStackOffset(value.get());
+  auto locals = m_spContext->m_spNest->GetLocalVarArray();
+  const uint64_t first = locals->m_nSlots;
+  locals->m_nSlots += stack.size();
+  std::shared_ptr<LLocalVar> var;
+  if (depth >= 0) {
+    const int64_t fromBottom = static_cast<int64_t>(stack.size()) - 1 - depth;
+    var = locals->DeclareVarAt(static_cast<int64_t>(first) + fromBottom, *value);
+    var->m_type = type;
+  }
+  PopStack(stack.size());
   return var;
 }
 
 std::shared_ptr<LLocalVar> LCompiler::DeclareLocalVarOfValue(const LString &name,
                                                          const std::shared_ptr<LExprValue> &value) {
-  if (!statements::HasCodeContext(*this) || !value) return nullptr;
-  // A constant or a reference is not on the stack yet: its pushed entry becomes the variable.
-  std::shared_ptr<LExprValue> entry = value;
-  if (GetStackOffset(entry.get()) < 0) entry = EvaluateToStack(std::move(entry));
-  if (!entry) return nullptr;
-  // The value's entry and the link entry above it become the variable's two slots.
-  const int64_t depth = GetStackOffset(entry.get());
-  if (depth < 0) {
-    OnError(statements::kTooComplex, nullptr, nullptr);
-    return nullptr;
-  }
-  PopStack(static_cast<uint64_t>(depth) + 1);
-  if (!m_spContext->m_vecStack.empty()) OnError(statements::kTooComplex, nullptr, nullptr);
-  CodeNest &nest = *m_spContext->m_spNest;
-  auto locals = nest.GetLocalVarArray();
-  std::shared_ptr<LLocalVar> var = locals->AllocVar(entry->m_type);
-  if (var && name.GetLength() != 0 && CheckLocalVarName(name.c_str(), entry->m_type)) {
-    locals->AddVarName(name.c_str(), *var);
-  }
+  std::shared_ptr<LLocalVar> var = MakeLocalVarOfValue(value);
+  // A catch clause without a name keeps its exception in an unnamed local.
+  if (!var || name.GetLength() == 0) return var;
+  if (!CheckLocalVarName(name.c_str(), var->m_type)) return nullptr;
+  m_spContext->m_spNest->GetLocalVarArray()->AddVarName(name.c_str(), *var);
   return var;
 }
 

@@ -101,4 +101,45 @@ TEST(PluginObject, ProgramObjectsThroughTheirTable) {
   EXPECT_EQ(recorder.writes, std::vector<uint32_t>{0});
 }
 
+// Objects that count how many of them are alive; the receiver's member call fails or throws.
+class Counted : public BVSObject {
+ public:
+  static inline int alive = 0;
+  Counted() : BVSObject(BVSKind::kByName) { ++alive; }
+  ~Counted() override { --alive; }
+  const wchar_t *GetTypeName() const override { return L"Counted"; }
+};
+class FailingReceiver : public Counted {
+ public:
+  bool throws = true;
+  const char *InvokeMemberFunction(BVSContextServices *, int32_t, ObjectList &arguments) override {
+    seen = arguments.count;
+    if (throws) throw std::runtime_error("member failed");
+    return "failed";
+  }
+  uint32_t seen = 0;
+};
+
+// A plug-in lends its objects to a program object's member call: they stay with it when the
+// call returns, and go with the call when it throws (each once, the receiver never).
+TEST(PluginObject, AThrowingMemberCallDeletesTheLentArgumentsOnce) {
+  Counted::alive = 0;
+  FailingReceiver receiver;
+  BVS_OBJECT *table = BVSPlugin::InterfaceOf(&receiver);
+  auto *first = new Counted;
+  auto *second = new Counted;
+  BVS_OBJECT *arguments[] = {table, BVSPlugin::InterfaceOf(first), nullptr, BVSPlugin::InterfaceOf(second),
+                             BVSPlugin::InterfaceOf(first), table};
+  ASSERT_EQ(Counted::alive, 3);
+
+  receiver.throws = false;
+  EXPECT_STREQ(table->InvokeMemberFunction(table, nullptr, 0, arguments, 6), "failed");
+  EXPECT_EQ(receiver.seen, 6u);
+  EXPECT_EQ(Counted::alive, 3);
+
+  receiver.throws = true;
+  EXPECT_THROW(table->InvokeMemberFunction(table, nullptr, 0, arguments, 6), std::runtime_error);
+  EXPECT_EQ(Counted::alive, 1);  // the receiver alone
+}
+
 }  // namespace

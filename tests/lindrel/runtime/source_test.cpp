@@ -176,6 +176,46 @@ TEST(SourceStream, AssignmentAndDuplicate) {
   EXPECT_STREQ(copy->GetText(), L"abcdef");
 }
 
+// A parked stream is absent (no buffer) as a released one is; the next text goes into the
+// parked room, and the heap charge comes back whole however the stream ends. Room past the
+// parking size is released at once.
+TEST(SourceStream, ParkedRoomIsTakenBackByTheNextText) {
+  struct Row {
+    const char *name;
+    std::uint32_t room;
+    bool refill;
+  };
+  const Row rows[] = {{"small, refilled", 40, true},
+                      {"small, ended parked", 40, false},
+                      {"large", BVSSourceStream::kParkedRoom + 1, true}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::int64_t heapBefore = SSystem::ScriptHeapBytes();
+    {
+      BVSSourceStream stream(L"abc");
+      ASSERT_TRUE(stream.Reserve(row.room));
+      const wchar_t *room = stream.GetRawText();
+      stream.ParkBuffer();
+      EXPECT_EQ(stream.GetRawText(), nullptr);
+      EXPECT_EQ(stream.GetLength(), 0u);
+      EXPECT_EQ(stream.GetCapacity(), 0u);
+      stream = L"";  // an empty text stays absent
+      EXPECT_EQ(stream.GetRawText(), nullptr);
+      if (row.refill) {
+        BVSSourceStream other(L"hello, world");
+        stream = other;
+        EXPECT_STREQ(stream.GetText(), L"hello, world");
+        if (row.room <= BVSSourceStream::kParkedRoom) {
+          EXPECT_EQ(stream.GetRawText(), room);
+        }
+        stream.AppendChars(std::wstring(300, L'x').c_str(), 300);
+        EXPECT_EQ(stream.GetLength(), 312u);
+      }
+    }
+    EXPECT_EQ(SSystem::ScriptHeapBytes(), heapBefore);
+  }
+}
+
 // A source read in place is the caller's text until the stream writes: then it is copied,
 // charged to the script heap, and the caller's text stays as it was.
 TEST(SourceStream, ReadInPlaceCopiesOnTheFirstWrite) {

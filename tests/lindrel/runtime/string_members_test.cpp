@@ -8,6 +8,7 @@
 
 #include "base/e_string.h"
 #include "base/e_wide_string.h"
+#include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/strings/bvs_string.h"
@@ -101,6 +102,8 @@ TEST(StringMembers, ResultsTable) {
       {L"  ab ", L"TrimLeft", {}, L"0", L"ab "},
       {L"aBc", L"MakeUpper", {}, L"0", L"ABC"},
       {L"aaa", L"Replace", {std::wstring(L"aa"), std::wstring(L"b")}, L"ba", nullptr},
+      {L"x12y12", L"Find", {int64_t{12}, int64_t{2}}, L"4", nullptr},
+      {L"1a1", L"Replace", {int64_t{1}, std::wstring(L"xy")}, L"xyaxy", nullptr},
   };
   for (const Row &row : rows) {
     BVSString self(row.text);
@@ -113,6 +116,26 @@ TEST(StringMembers, ResultsTable) {
     EXPECT_EQ(outcome.text, row.result) << name << " on " << EString(row.text, -1).GetText();
     EXPECT_STREQ(self.GetText(), row.after != nullptr ? row.after : row.text) << name;
   }
+}
+
+// A String argument is read where it lies, but only up to its first zero character, as a
+// copy of it would end: the units after the zero take no part.
+TEST(StringMembers, TextArgumentsEndAtTheirFirstZero) {
+  ContextDouble context;
+  BVSString self(L"ab,cd,ef");
+  BVSString needle;
+  needle.Stream().AssignChars(L"cd\0zz", 5);
+  EXPECT_EQ(Call(context, self, L"Find", {&needle}).text, L"3");
+  BVSString to(L"#");
+  EXPECT_EQ(Call(context, self, L"Replace", {&needle, &to}).text, L"ab,#,ef");
+  BVSString comma;
+  comma.Stream().AssignChars(L",\0d", 3);
+  BVSArray pieces;
+  EXPECT_EQ(Call(context, self, L"Separate", {&pieces, &comma}).message, nullptr);
+  ASSERT_EQ(pieces.GetCount(), 3u);
+  EWideString last;
+  FollowReferences(pieces.GetElementAt(2))->ToString(&last);
+  EXPECT_STREQ(last.GetText(), L"ef");
 }
 
 TEST(StringMembers, CountAndArgumentFailuresPushNothing) {

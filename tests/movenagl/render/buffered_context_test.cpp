@@ -287,6 +287,34 @@ TEST(BufferedRenderContext, ClearsAndSmallSettings) {
   EXPECT_EQ(capacity.flags3, 0u);
 }
 
+// A feature the buffer does not keep (the environment map, the whole context set) is read back
+// from the context, which stored it; one the buffer keeps is still the buffer's answer.
+TEST(BufferedRenderContext, OptionalFeaturesReadBackWhatWasSet) {
+  S3DRenderBufferedContext context;
+  ASSERT_NE(context.CurrentBuffer(), nullptr);
+  MovenaGL::MGLImage image;
+  MovenaGL::EnvMappingParam set{&image, 3, {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0}};
+  ASSERT_EQ(context.SetOptionalFeature(MovenaGL::featureEnvMap, 0, &set, sizeof(set)), 0);
+  MovenaGL::EnvMappingParam got{};
+  ASSERT_EQ(context.GetOptionalFeature(MovenaGL::featureEnvMap, 0, &got, sizeof(got)), 0);
+  EXPECT_EQ(got.pImage, &image);
+  EXPECT_EQ(got.typeMap, 3u);
+  EXPECT_FLOAT_EQ(got.matMap[0], 2.0f);
+  EXPECT_FLOAT_EQ(got.matMap[5], 2.0f);
+  EXPECT_EQ(context.GetOptionalFeature(MovenaGL::featureEnvMap, 0, &got, 8), 3);
+
+  const uint32_t culling = 2;
+  ASSERT_EQ(context.SetOptionalFeature(MovenaGL::featureFaceCulling, culling, nullptr, 0), 0);
+  uint32_t read = 0;
+  EXPECT_EQ(context.CurrentBuffer()->GetOptionalFeature(MovenaGL::featureFaceCulling, 0, &read, 4), 0);
+  read = 0;
+  EXPECT_EQ(context.GetOptionalFeature(MovenaGL::featureFaceCulling, 0, &read, 4), 0);
+  EXPECT_EQ(read, culling);
+  MovenaGL::OptionalContextSet whole{};
+  EXPECT_EQ(context.GetOptionalFeature(MovenaGL::featureContextSet, 0, &whole, sizeof(whole)), 0);
+  EXPECT_EQ(context.GetOptionalFeature(99, 0, &read, 4), 0xFFFFFFFF);
+}
+
 // A render buffer that remembers the unit size it was given.
 class SizedRenderBuffer : public MovenaGL::S3DRenderBuffer {
  public:

@@ -13,6 +13,7 @@
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/vm/l_array_buf_storage.h"
 #include "sorvath/types/l_expr_value.h"
+#include "sorvath/types/l_local_var_array.h"
 #include "sorvath/vm/l_opcode.h"
 
 namespace {

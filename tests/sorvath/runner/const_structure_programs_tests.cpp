@@ -1,5 +1,6 @@
 // A structure declared const, as an argument or as a member, is held through a pointer to a
-// const structure: its members can be read but not written.
+// const structure: its members can be read but not written. A const Array or Map variable,
+// local or global, lets its elements be read but not replaced.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,6 +32,35 @@ TEST(SorvathConstStructures, ConstStructuresAreNotWritten) {
   const auto read = RunScript(head + "int f(const S s) { return s.x + s.get(); }\nS v; v.x = 4;\nConsole.print(\"\" + f(v));\n");
   EXPECT_EQ(read.exitCode, 0) << read.AllErrors();
   EXPECT_EQ(read.out, "8");
+}
+
+TEST(SorvathConstStructures, ConstContainersRefuseElementStoresWhereverTheyLive) {
+  const char *refused = "error: const 修飾されたオブジェクトを変更しようとしています\n";
+  struct Row {
+    const char *program;
+    const char *place;  // where the refused store stands
+  } rows[] = {
+      {"void f() {\n  const Array a = [\"c\", \"d\"];\n  a[0] = \"x\";\n}\n", "script.sv(3:12):"},
+      {"const Array a = [\"c\", \"d\"];\nvoid f() {\n  a[0] = \"x\";\n}\n", "script.sv(3:12):"},
+      {"void f() {\n  const Map m = {k: \"c\"};\n  m[\"k\"] = \"x\";\n}\n", "script.sv(3:14):"},
+      {"const Map m = {k: \"c\"};\nvoid f() {\n  m[\"k\"] = \"x\";\n}\n", "script.sv(3:14):"},
+      {"void f() {\n  const Array a = [\"c\"];\n  { a[0] = \"x\"; }\n}\n", "script.sv(3:14):"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.program);
+    const auto ran = RunScript(row.program);
+    EXPECT_EQ(ran.exitCode, 1);
+    ASSERT_FALSE(ran.errors.empty());
+    EXPECT_EQ(ran.errors[0], std::string(row.place) + refused);
+  }
+
+  const auto read = RunScript(
+      "const Array g = [\"a\", \"b\"];\n"
+      "void f() { const Array a = [\"c\", \"d\"]; const Map m = {k: \"e\"};\n"
+      "  String s = (String) a[1]; String t = (String) g[0]; String u = (String) m[\"k\"];\n"
+      "  Console.print(s + t + u + a.length()); }\nf();\n");
+  EXPECT_EQ(read.exitCode, 0) << read.AllErrors();
+  EXPECT_EQ(read.out, "dae2");
 }
 
 }  // namespace

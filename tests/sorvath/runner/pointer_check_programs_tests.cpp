@@ -1,6 +1,6 @@
 // A pointer converted to another structure's pointer is checked where it lands, also when the
 // offset that moves it is computed at run time: each row's program ends with what it printed
-// or the exception it raised. A comparison with null checks nothing: it reads no memory.
+// or the exception it raised. A comparison checks nothing: it reads no memory.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,6 +60,47 @@ TEST(SorvathPointerChecks, ComparisonsWithNullDoNotReadThroughThePointer) {
       "Console.print(\" \" + (v == null) + (v != null) + (v === null) + (v !== null));\n");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   EXPECT_EQ(ran.out, "010101 0101");
+}
+
+// Pointers moved to their buffer's end and past it compare by the addresses they reach: one
+// past the end is still an address, further on none (equal to null). A comparison reads
+// nothing through them; only the read that follows raises.
+TEST(SorvathPointerChecks, PointersPastTheEndCompareWithoutAReadThroughThem) {
+  const char *setup =
+      "int[3] a = [1, 2, 3]; int* p = a; int* end = p + 3; int* q = p; q += 3;"
+      " int* far = p + 5; int* farther = end + 4;\n";
+  struct Row {
+    const char *comparison;
+    const char *printed;
+  } rows[] = {
+      {"q == end", "1"},      {"q != end", "0"},      {"q === end", "1"},
+      {"q !== end", "0"},    {"q == p", "0"},        {"p != end", "1"},
+      {"q == null", "0"},    {"q != null", "1"},      {"null == q", "0"},
+      {"far == null", "1"},   {"far != null", "0"},   {"far !== null", "0"},
+      {"far == q", "0"},     {"far == farther", "1"}, {"farther != end", "1"},
+  };
+  const char *places[] = {"void f() {\n%s}\nf();\n", "{\n%s}\n"};
+  for (const char *place : places) {
+    for (const Row &row : rows) {
+      std::string body = std::string(setup) + "Console.print(\"\" + (" + row.comparison + "));\n";
+      std::string program = place;
+      program.replace(program.find("%s"), 2, body);
+      SCOPED_TRACE(program);
+      const auto ran = RunScript(program);
+      EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+      EXPECT_EQ(ran.out, row.printed);
+    }
+    for (const char *read : {"*q", "q[0]", "*far"}) {
+      std::string body = std::string(setup) + "Console.print(\"\" + (q == end));\nConsole.print(\"\" + " + read + ");\n";
+      std::string program = place;
+      program.replace(program.find("%s"), 2, body);
+      SCOPED_TRACE(program);
+      const auto ran = RunScript(program);
+      EXPECT_EQ(ran.out, "1");
+      EXPECT_EQ(ran.exitCode, 1);
+      EXPECT_NE(ran.AllErrors().find("PointerOutOfBoundsException"), std::string::npos) << ran.AllErrors();
+    }
+  }
 }
 
 }  // namespace

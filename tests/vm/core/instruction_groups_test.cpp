@@ -209,6 +209,42 @@ TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
       {"a return after a push and a call that end the segment", "jump start\nstep: ret\nstart: push r1\ncall step",
        Status::kInvalidInstruction},
       {"a push and a call that ends the segment", "jump start\nstep: bytes 0xFD\nstart: push r1\ncall step"},
+      // a frame's entry (push, move from sp, add.sp) and exit (move into sp, pop, ret)
+      {"arguments pushed as a block before each call",
+       "move r1, 3\nmove r2, 4\npush r1, 2\ncall f\nadd.sp 16\nmove r9, r0\npush r1, 2\n"
+       "bytes 0xD4, 0x00, 0x00, 0x01, 0x00\nbytes 0xFD\n"
+       "f: load r5, [sp + 8]\nload r6, [sp + 16]\nsub r5, r6\nmove r0, r5\nret",
+       Status::kInvalidInstruction},
+      {"a push block and a call with no room for the return address",
+       "move r1, 3\npush r1, 2\ncall f\nbytes 0xFD\nf: ret", Status::kStackExtension, 16},
+      {"frames of nested calls",
+       "move r1, 4\npush r1\ncall f\nadd.sp 8\nbytes 0xFD\nf: push bp\nmove bp, sp\nadd.sp -16\n"
+       "load r5, [bp + 16]\nstore [bp - 8], r5\nmove r6, r5\ncmp.eq r6, r240\ncjump r6, out\nsub r5, r241\n"
+       "push r5\ncall f\nadd.sp 8\nload r5, [bp - 8]\nadd r0, r5\nout: move sp, bp\npop bp\nret"},
+      {"a frame's entry without an add.sp", "push bp\nmove bp, sp\nmove r5, bp\nbytes 0xFD"},
+      {"a push and a move from another register", "push r1\nmove r2, r3\nadd.sp 8\nbytes 0xFD"},
+      {"a frame's entry whose add.sp misaligns sp", "push bp\nmove bp, sp\nadd.sp -4\nmove r5, r241\nbytes 0xFD",
+       Status::kMisalignedStack},
+      {"a frame's entry whose add.sp leaves the stack", "push bp\nmove bp, sp\nadd.sp -8192\nbytes 0xFD",
+       Status::kStackExtension},
+      {"a frame's entry whose push finds no stack", "push bp\nmove bp, sp\nadd.sp -8\nbytes 0xFD",
+       Status::kStackExtension, 0},
+      {"a frame's exit whose pop finds no stack",
+       "move r5, sp\nadd r5, r241\nmove sp, r5\npop bp\nret\nbytes 0xFD", Status::kMemoryRead},
+      {"a frame's exit whose return leaves the segment",
+       "move r6, 0x01000000000FFFFF\npush r6\npush r1\nmove sp, sp\npop bp\nret\nbytes 0xFD",
+       Status::kInvalidInstruction},
+      {"a frame's exit to another segment",
+       "move r6, 0x0100000200000010\npush r6\npush r1\nmove r7, sp\nmove sp, r7\npop bp\nret\nbytes 0xFD",
+       Status::kFarTransfer},
+      // a local loaded (each width), then copied
+      {"locals loaded and copied",
+       "move r1, -2\nmove bp, sp\nadd.sp -16\nstore [bp - 8], r1\nmove r1, 7\nload r5, [bp - 8]\nmove r16, r5\n"
+       "load.int16 r6, [bp - 8]\nmove r17, r6\nload.uint32 r7, [bp - 8]\nmove r7, r7\nload r8, [bp - 8]\n"
+       "move r18, r1\nload r9, [bp - 8]\nadd r9, r241\nbytes 0xFD"},
+      {"a local load outside the stack before a move", "move bp, sp\nload r5, [bp + 8]\nmove r16, r5\nbytes 0xFD",
+       Status::kMemoryRead},
+      {"a move into sp, a pop and another instruction", "push r1\nmove sp, sp\npop r5\nmove r6, r241\nbytes 0xFD"},
   };
   for (const Row &row : rows) ExpectSameAsSteps(row.name, row.source, row.status, row.stackBytes);
 }
@@ -492,6 +528,21 @@ TEST(InstructionGroups, RunsCutByTheSegmentEndRunAlone) {
        Status::kInvalidInstruction},
       {"load, then a cut add", {0x81, 0x20, 0x05, 0x08, 0x00, 0x00, 0x00, 0xA0, 0x05}, Status::kInvalidInstruction},
       {"element update with a cut store", {0x82, 0xA0, 0x83, 0x05, 0xA0, 0x05, 0xF1, 0x86, 0xA0, 0x83}, Status::kInvalidInstruction},
+      // add.sp -16; move bp, sp; then the load of [bp + 8]
+      {"a local load, then a cut move",
+       {0x9A, 0xF0, 0xFF, 0xFF, 0xFF, 0x90, 0x09, 0x08, 0x88, 0x00, 0x05, 0x08, 0x00, 0x00, 0x00, 0x90, 0x10},
+       Status::kInvalidInstruction},
+      {"a local load and a move ending the segment",
+       {0x9A, 0xF0, 0xFF, 0xFF, 0xFF, 0x90, 0x09, 0x08, 0x88, 0x00, 0x05, 0x08, 0x00, 0x00, 0x00, 0x90, 0x10, 0x05},
+       Status::kInvalidInstruction},
+      {"a push block and a cut call", {0xDE, 0x01, 0x02, 0xD4, 0x00, 0x00}, Status::kInvalidInstruction},
+      {"a push, then a move from sp ending the segment", {0xDC, 0x09, 0x90, 0x09, 0x08}, Status::kInvalidInstruction},
+      {"a frame's entry with a cut add.sp", {0xDC, 0x09, 0x90, 0x09, 0x08, 0x9A, 0xF0, 0xFF}, Status::kInvalidInstruction},
+      {"a frame's entry whose add.sp ends the segment", {0xDC, 0x09, 0x90, 0x09, 0x08, 0x9A, 0xF0, 0xFF, 0xFF, 0xFF},
+       Status::kInvalidInstruction},
+      {"a move into sp, then a cut pop", {0xDC, 0x01, 0x90, 0x08, 0x08, 0xDD}, Status::kInvalidInstruction},
+      {"a frame's exit whose ret ends the segment", {0xDC, 0x01, 0xDC, 0x01, 0x90, 0x08, 0x08, 0xDD, 0x09, 0xD8},
+       Status::kFarTransfer},  // to the word r1 held: selector 0
   };
   for (const auto &row : rows) ExpectSameAsSteps(row.name, "", row.status, 4096, &row.code);
 }

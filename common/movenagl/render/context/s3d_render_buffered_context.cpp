@@ -263,7 +263,12 @@ int32_t S3DRenderBufferedContext::SetOptionalFeature(int32_t feature, int32_t pa
 }
 
 int32_t S3DRenderBufferedContext::GetOptionalFeature(int32_t feature, int32_t param1, void *out, uint64_t size) {
-  if (currentBuffer_ != nullptr) return currentBuffer_->GetOptionalFeature(feature, param1, out, size);
+  // The buffer keeps only the features it draws with; what it does not answer (the
+  // environment map, the whole context set) is kept here, where the setter stored it too.
+  if (currentBuffer_ != nullptr) {
+    const int32_t answer = currentBuffer_->GetOptionalFeature(feature, param1, out, size);
+    if (answer == 0) return 0;
+  }
   return S3DRenderParameterContext::GetOptionalFeature(feature, param1, out, size);
 }
 

@@ -55,6 +55,11 @@ bool IsBuiltinClass(const BVSClassInfo* info) {
   return false;
 }
 
+// A String or a Hash in naked memory: an 8-byte handle to the script object.
+bool IsObjectHandle(BVSObject* type, std::int32_t size, std::int32_t slots) {
+  return size == 8 && slots == 1 && (IsKind(type, BVSKind::kString) || IsKind(type, BVSKind::kHash));
+}
+
 }  // namespace
 
 const char* BVSCompiler::CompileElementReference(BVSTypeInfo& dest, const BVSTypeInfo& container,
@@ -97,7 +102,18 @@ const char* BVSCompiler::CompileElementReference(BVSTypeInfo& dest, const BVSTyp
     pointer.SetPointer(element);
     CopyStoragePart(pointer, container);
     std::int32_t size = 0, slots = 0;
-    if (const char* m = BVSTypeInfo::GetNakedLayout(array->GetTemplate(), &size, &slots)) return m;
+    if (const char* m = BVSTypeInfo::GetNakedLayout(array->GetTemplate(), &size, &slots)) {
+      if (!IsObjectHandle(array->GetTemplate(), size, slots)) return m;
+      // A naked array of Strings or Hashes holds one handle per element in place: the element
+      // is that handle, reached as a naked local of its type is.
+      BVSTypeInfo moved;
+      EmitNakedPointerOffset(moved, pointer, key, size);
+      BVSTypeInfo handle(moved.Flags | BVSTypeInfo::kNaked, DuplicateTypeObject(array->GetTemplate()));
+      CopyStoragePart(handle, moved);
+      MakeNakedReference(handle);
+      dest = handle;
+      return nullptr;
+    }
     BVSTypeInfo moved;
     EmitNakedPointerOffset(moved, pointer, key, size);
     return CompileDereference(dest, moved);

@@ -78,10 +78,14 @@ struct ArgumentReader {
     return nullptr;
   }
 
+  // Without a prototype (the reading that learns the argument types, or a call resolved at run
+  // time) an omitted argument stands for any value; only object code has a value to push.
   const char* Omitted(std::uint32_t i) {
-    if (prototype != nullptr || c.NakedMode) return PlaceDefault(i);
-    const std::uint8_t load[2] = {BVSLegacy::kImmediate, BVSLegacy::kTypeReference};
-    c.EmitOpcodeAndBytes(BVSLegacy::kOpLoad, load, sizeof load);
+    if (prototype != nullptr) return PlaceDefault(i);
+    if (!c.NakedMode) {
+      const std::uint8_t load[2] = {BVSLegacy::kImmediate, BVSLegacy::kTypeReference};
+      c.EmitOpcodeAndBytes(BVSLegacy::kOpLoad, load, sizeof load);
+    }
     arguments.Add(new BVSTypeInfo(BVSTypeInfo::kConstant, MakeTypeReference(nullptr)));
     return nullptr;
   }

@@ -18,10 +18,16 @@ constexpr char kNotFunctionPointer[] = "関数ポインタでない間接呼び�
 constexpr char kNoObjectPointer[] = "thiscall 関数の間接呼び出しでオブジェクトポインタが指定されていません";
 constexpr char kThiscallRegisters[] = "thiscall 関数の間接呼び出しでレジスタ割り当てが不正です";
 constexpr char kObjectFunction[] = "objected な関数は間接呼び出し出来ません";
+constexpr char kCallOnNoFunction[] = "'(' の左項が関数ポインタではありません";
 
 constexpr std::uint32_t kResultRegister = 0;
 
 }  // namespace
+
+const char* BVSCompiler::CompileCallOnValue(BVSSourceStream& stream, BVSTypeInfo& result, BVSTypeInfo& function) {
+  if (function.GetFunctionType() == nullptr) return kCallOnNoFunction;
+  return CompileIndirectCall(stream, result, function);
+}
 
 const char* BVSCompiler::CompileIndirectCall(BVSSourceStream& stream, BVSTypeInfo& result, BVSTypeInfo& function) {
   LoadReference(function, -1);

@@ -34,7 +34,8 @@ const char* BVSCompiler::CheckBooleanOperand(BVSTypeInfo& operand, bool explicit
     }
   }
   if (NakedMode) {
-    LoadReference(operand, -1);
+    // A reference variable's slot holds an address: the condition is the value it refers to.
+    while (IsTypedReference(operand.TypeObject)) LoadReference(operand, -1);
     AllocOperandRegister(operand);
   }
   const auto compareWithZero = [&]() {

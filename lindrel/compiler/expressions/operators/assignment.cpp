@@ -38,6 +38,7 @@ constexpr char kEnumValue[] = " 列挙型へ適合しない値の代入です";
 constexpr char kLooseOperator[] = "ルーズな型変換を伴う代入演算子です";
 constexpr char kAmbiguous[] = "曖昧な代入演算子です";
 constexpr char kNakedStructure[] = "naked モードで naked でない構造体の代入です";
+constexpr char kNotStorageToBind[] = "naked モードで参照型へ変換出来ません";
 constexpr char kVirtualCopy[] =
     "仮想関数をメンバに持つ構造体のデフォルトの複製処理を行っています（構築関数の記述が推奨されます）";
 
@@ -93,16 +94,16 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
   const auto storeByte = static_cast<std::uint8_t>(operation < 0 ? kPlainStore : operation);
   const auto valueRegister = [](const BVSTypeInfo& o) { return OperandLocation::ValueRegister(o); };
 
-  if (IsKind(leftType, BVSKind::kPointer)) return CompilePointerAssignment(dest, left, right, operation, initialise);
-  if (!initialise && !IsReference(left.TypeObject)) return kBadLeft;
-  // A naked variable of reference type: its first value binds it, later ones are stored where
-  // it refers.
+  // A naked variable of reference type (to a pointer too): its first value binds it, later
+  // ones are stored where it refers.
   if (NakedMode && IsReferenceToReference(left.TypeObject)) {
     if (initialise) return BindNakedReference(dest, left, right);
     BVSTypeInfo referred(left);
     LoadReference(referred, -1);
     return CompileAssignment(dest, referred, right, operation, false);
   }
+  if (IsKind(leftType, BVSKind::kPointer)) return CompilePointerAssignment(dest, left, right, operation, initialise);
+  if (!initialise && !IsReference(left.TypeObject)) return kBadLeft;
 
   // A declaration's first value: converted to the variable's type and stored.
   if (initialise && IsTypedReference(left.TypeObject)) {
@@ -322,6 +323,8 @@ BVSClassInfo::MemberFunction* BVSCompiler::ChooseAssignmentFunction(BVSClassInfo
 }
 
 const char* BVSCompiler::BindNakedReference(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right) {
+  // Only storage has an address to bind to (a constant null pointer converts, but is none).
+  if (!IsTypedReference(right.TypeObject)) return kNotStorageToBind;
   // The right operand's storage seen as a reference to it, as the variable's own type reads.
   BVSTypeInfo storage(right);
   if (IsTypedReference(storage.TypeObject)) {
@@ -359,9 +362,13 @@ const char* BVSCompiler::CompilePointerAssignment(BVSTypeInfo& dest, const BVSTy
   } else {
     BVSTypeInfo count(right);
     ResolveNakedPointerOperand(count);
+    // The current value goes to a register of its own: the store target may hold its address
+    // in a register, which the store still needs.
     BVSTypeInfo current(store);
+    std::int32_t loaded = -1;
     for (std::int32_t guard = 0; NakedMode && guard < 4 && IsTypedReference(current.TypeObject); ++guard) {
-      LoadReference(current, -1);
+      if (loaded < 0) loaded = AllocTempRegister();
+      LoadReference(current, loaded);
     }
     BVSTypeInfo moved;
     if (const char* m = EmitPointerArithmetic(moved, current, count, operation, BVSLegacy::kOpStore)) return m;

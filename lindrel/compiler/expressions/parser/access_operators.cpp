@@ -93,6 +93,11 @@ const char* BVSCompiler::CompileMethodCall(BVSTypeInfo& result, BVSSourceStream&
 }
 
 const char* BVSCompiler::CompileElementOperator(BVSTypeInfo& result, BVSSourceStream& stream) {
+  // A naked reference variable's slot holds the address of the container it refers to: that
+  // address is read before the index takes its registers.
+  if (NakedMode) {
+    while (IsReferenceToReference(result.TypeObject)) LoadReference(result, -1);
+  }
   BVSTypeInfo index;
   if (const char* m = ParseExpression(index, stream, 0, L"]")) return m;
   if (stream.HasNextChar(L"]") == 0) return kBracketNotClosed;

@@ -177,7 +177,7 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
         break;
       case T::kCall: {
         BVSTypeInfo function(result, BVSTypeInfo::kShared);
-        m = CompileIndirectCall(stream, result, function);
+        m = CompileCallOnValue(stream, result, function);
         break;
       }
       default: m = kBadOperator; break;

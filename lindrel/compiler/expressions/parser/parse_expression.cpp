@@ -380,14 +380,14 @@ const char* BVSCompiler::ParseOtherWord(BVSTypeInfo& result, BVSSourceStream& st
   }
   if (stream.PeekChar() == L'(') {
     stream.SetPosition(stream.GetPosition() + 1);
-    // A local that holds a function (or a pointer to one) is called through it.
+    // A local is a variable before it is a function's name: called through when it holds a
+    // function (or a pointer to one), refused otherwise.
     const BVSTypeInfo* local = nullptr;
     if (name.Scope.GetLength() == 0 && (storageClass == 5 || storageClass == 1) &&
-        FindLocalDeclaration(name.Name.GetText(), &local) >= 0 && local != nullptr &&
-        local->GetFunctionType() != nullptr) {
+        FindLocalDeclaration(name.Name.GetText(), &local) >= 0) {
       BVSTypeInfo function;
       if (const char* m = ResolveName(function, storageClass, name, true)) return m;
-      return CompileIndirectCall(stream, result, function);
+      return CompileCallOnValue(stream, result, function);
     }
     return CompileFunctionCall(stream, result, storageClass, name.Scope, name.Name);
   }

@@ -196,6 +196,10 @@ const char* BVSCompiler::CompilePointerSpecial(BVSTypeInfo& result, const BVSTyp
       return nullptr;
     case 3: return kTypeofPointer;
     case 9: {
+      // The address of a reference variable is the address of the pointer it refers to.
+      if (NakedMode) {
+        while (IsReferenceToReference(d.TypeObject)) LoadReference(d, -1);
+      }
       BVSObject* final = SkipTypeReferences(d.TypeObject);
       if (IsTypedReference(d.TypeObject)) {
         if (!NakedMode) EmitAddressOf(0);

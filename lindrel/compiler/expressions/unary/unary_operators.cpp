@@ -87,10 +87,14 @@ const char* BVSCompiler::CompileUnaryOperator(BVSTypeInfo& result, const BVSType
       if (!nativeOverload) result = operand;
       return nullptr;
     }
+    // A reference variable's slot holds the address of what it refers to: that is the storage
+    // stepped.
+    BVSTypeInfo storage(operand, BVSTypeInfo::kShared);
+    while (IsReferenceToReference(storage.TypeObject)) LoadReference(storage, -1);
     const std::int32_t value = AllocTempRegister();
     std::int32_t loaded = value;
-    ReportEncoderResult(AliasedAccess::BeforeAccess(*Output, operand));
-    ReportEncoderResult(Output->EmitLoad(loaded, operand, false, 0, false));
+    ReportEncoderResult(AliasedAccess::BeforeAccess(*Output, storage));
+    ReportEncoderResult(Output->EmitLoad(loaded, storage, false, 0, false));
     if (postfix && loaded != value) {
       ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(loaded)));
       loaded = value;
@@ -98,11 +102,11 @@ const char* BVSCompiler::CompileUnaryOperator(BVSTypeInfo& result, const BVSType
     const std::int32_t sum = postfix ? AllocTempRegister() : loaded;
     ReportEncoderResult(Output->EmitAddImmediate(static_cast<std::uint32_t>(sum), static_cast<std::uint32_t>(loaded),
                                                  static_cast<std::int32_t>(step)));
-    ReportEncoderResult(Output->EmitStoreInstruction(sum, operand, false, 0, false));
-    AliasedAccess::AfterStore(*Output, operand);
+    ReportEncoderResult(Output->EmitStoreInstruction(sum, storage, false, 0, false));
+    AliasedAccess::AfterStore(*Output, storage);
     if (postfix) ReleaseTempRegister();
     ReleaseTempRegister();
-    ReleaseOperandRegisters(operand);
+    ReleaseOperandRegisters(storage);
     const std::int32_t kept = postfix ? loaded : sum;
     const std::int32_t top = AllocTempRegister();
     if (top != kept) {

@@ -59,10 +59,25 @@ TEST(SorvathRenderBuffer, PrimitivesNeedTheirVertices) {
       "try { rc.addIndexedPrimitive(null, 0, RuxalTez4.RenderBuffer.primitiveTriangle, 3, 4, v); }"
       "catch (Exception e) { out(npe(e)); }"
       "try { rc.addVertexBuffer(0, null); } catch (Exception e) { out(npe(e)); }"
+      // The renderer answers the environment map it keeps, none yet.
       "RuxalTez4.RenderBuffer.EnvMapping env = new RuxalTez4.RenderBuffer.EnvMapping();"
       "out(\"\" + rc.getOptionalFeature(RuxalTez4.RenderBuffer.featureEnvMap, 0, null, 0, env) + (env.image == null));"));
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "11 NullPointerException NullPointerException 01 ");
+  EXPECT_EQ(ran.out, "11 NullPointerException NullPointerException 11 ");
+}
+
+// On a software renderer the environment map set is the one read back.
+TEST(SorvathRenderBuffer, TheEnvironmentMapSetIsReadBack) {
+  const auto ran = RunWithPackage(WithRenderer(
+      "RuxalTez4.Image img = new RuxalTez4.Image(); img.createImage(2, 2, RuxalTez4.Image.formatARGB, 32);"
+      "RuxalTez4.RenderBuffer.EnvMapping set = new RuxalTez4.RenderBuffer.EnvMapping();"
+      "set.image = img; set.typeMap = 3;"
+      "RuxalTez4.RenderBuffer.EnvMapping got = new RuxalTez4.RenderBuffer.EnvMapping();"
+      "out(\"\" + rc.setOptionalFeature(RuxalTez4.RenderBuffer.featureEnvMap, 0, null, 0, set)"
+      "  + rc.getOptionalFeature(RuxalTez4.RenderBuffer.featureEnvMap, 0, null, 0, got)"
+      "  + (got.image != null) + got.typeMap);"));
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1113 ");
 }
 
 }  // namespace

@@ -265,6 +265,50 @@ EndClass
   }
 }
 
+// Naked code reaches each String of a naked String array, a member's or a local's, as the
+// handle it holds: at a constant and at a computed index it passes the element on to object
+// code, the members around the array keep their values, and the holder's construction and
+// destruction stay as they were.
+TEST(DeclarationPrograms, NakedStringArrayElementsAreReached) {
+  const std::wstring program = NotingClass(L"A") + LR"(
+Class Naked Holder
+Public
+	Integer id
+	String names[3]
+	A arr[1]
+	Integer after
+EndClass
+Function void Show( String text ) objected
+	Trace( "[" + text + "]" )
+EndFunc
+Function void ShowId( Integer id ) objected
+	Trace( id.Format( ) )
+EndFunc
+Function void Run( ) naked
+	Begin
+		Holder p
+		String local[2]
+		Integer i := 2
+		p.id := 4
+		p.after := 5
+		Show( p.names[0] )
+		Show( p.names[i] )
+		Show( local[1] )
+		ShowId( p.id )
+		ShowId( p.after )
+	End
+	Note( "after" )
+EndFunc
+Function Integer main( )
+	Run( )
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = RunWithNote(program.c_str());
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"A", "[]", "[]", "[]", "4", "5", "~A", "after"})) << run.Describe();
+}
+
 // A class template's body ends with EndClass and the definition with EndTemplate. The type
 // reader instantiates Vec at its first use; 2*3 names the instance Vec<Integer,6>, which the
 // third use finds compiled (a second compile would redefine the class). Size's body is reached

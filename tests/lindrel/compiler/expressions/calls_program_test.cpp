@@ -276,6 +276,26 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"eleven"}));
 }
 
+// A call "(" after a value that holds no function is refused as such, whether the value is a
+// local named before the parenthesis (even one named like a function) or any other operand.
+TEST(CallPrograms, ACallOnAValueWithoutAFunctionIsRefused) {
+  const wchar_t* bodies[] = {
+      L"\tInteger k := 3\n\tReturn k( n ) + 1",
+      L"\tInteger Twice := 3\n\tReturn Twice( n )",
+      L"\tInteger k := 3\n\tReturn ( k )( n )",
+  };
+  for (const wchar_t* naked : {L" naked", L""}) {
+    for (const wchar_t* body : bodies) {
+      const std::wstring source = std::wstring(L"Function Integer Twice( Integer n ) naked\n\tReturn n * 2\nEndFunc\n"
+                                               L"Function Integer Apply( Integer n )") +
+                                  naked + L"\n" + body + L"\nEndFunc\nFunction Integer main( )\n\tReturn Apply( 1 )\nEndFunc\n";
+      const ProgramRun run = compilertest::RunProgram(source);
+      ASSERT_FALSE(run.errors.empty()) << run.Describe();
+      EXPECT_EQ(run.errors[0].message, "'(' の左項が関数ポインタではありません") << run.Describe();
+    }
+  }
+}
+
 // Empty argument lists, however spaced, still choose among overloads and take defaults: the
 // overload without parameters, a member's default, and an empty list beside a full one.
 TEST(CallPrograms, EmptyArgumentListsChooseOverloadsAndDefaults) {
@@ -309,6 +329,34 @@ EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"42", "206", "68"}));
+}
+
+// Naked code omits arguments the way object code does: a leading or middle "," takes the
+// parameter's default, in a call by name and in a member call.
+TEST(CallPrograms, NakedCallsTakeTheDefaultsOfOmittedArguments) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Class Naked Pair
+Public
+	Variable Integer base
+	Function Integer Mix( Integer a := 3, Integer b := 4 ) naked
+		Return base + a * 10 + b
+	EndFunc
+EndClass
+Function Integer Two( Integer a := 1, Integer b := 2, Integer c := 3 ) naked
+	Return a * 100 + b * 10 + c
+EndFunc
+Function Integer Caller( ) naked
+	Pair p
+	p.base := 1000
+	Return Two( , 5 ) + Two( 7, , 9 ) * 1000 + p.Mix( , 8 ) * 1000000
+EndFunc
+Function Integer main( )
+	Trace( Caller( ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"1038729153"}));
 }
 
 // "Double" and "Float" name conversions only alone: qualified by a namespace or a class they

@@ -142,6 +142,34 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"peek 37143", "narrow 9", "named 5"})) << run.Describe();
 }
 
+// A naked reference variable tested as a condition tests the value it refers to (its slot
+// holds an address, which is never zero): If, the conditional operator and While (bounded, so
+// that a test of the address ends).
+TEST(ConversionPrograms, NakedReferenceConditionsTestTheReferredValue) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer Test( Integer v ) naked
+	Integer k := v
+	Integer& r := k
+	Integer seen := 0
+	If r
+		seen := 100
+	EndIf
+	seen := seen + ( r ? 10 : 20 )
+	While r && seen < 150
+		r := r - 1
+		seen := seen + 1
+	EndWhile
+	Return seen
+EndFunc
+Function Integer main( String argument )
+	Trace( String( Test( 0 ) ) + " " + String( Test( 3 ) ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"20 113"})) << run.Describe();
+}
+
 // What is no storage of the referred type cannot be bound.
 TEST(ConversionPrograms, NakedReferencesRefuseWhatIsNoStorageOfTheirType) {
   struct Row {

@@ -209,6 +209,15 @@ TEST(NakedOperandFolding, StatementsOnALocal) {
       {L"x := 42", "42003"},
       {L"x := x + y / 2", "-18997"},  {L"x := x * ( y + 1 )", "-79997"},
       {L"x := x xor ( y * 5 )", "-28997"}, {L"y := y - x / 3", "-19991"},
+      // the local as the right operand: an operation whose operands may change places works on
+      // the local's register, the others keep their order
+      {L"x := y + x", "-16997"},      {L"x := y * x", "-59997"},  {L"x := y xor x", "-16997"},
+      {L"x := ( y + 4 ) - x", "27003"}, {L"x := ( y + 4 ) / x", "3"}, {L"x := ( y << 3 ) >> x", "3"},
+      // a worked-out left operand, then the operation with another operand
+      {L"x := ( y - x ) * 3", "69003"},      {L"x := ( y - x ) - y", "20003"},
+      {L"x := ( y - x ) - x", "43003"},      {L"x := ( x + y / 2 ) * x", "380003"},
+      {L"x := ( x - y ) - x", "-2997"},
+      {L"x := ( y - x ) * ( y - x )", "529003"}, {L"y := ( x - y ) / y", "-20007"},
   };
   for (const auto& row : rows) {
     const ProgramRun run = RunProgram(std::wstring(L"Function Integer F( Integer a, Integer b ) naked\n"
@@ -231,6 +240,10 @@ TEST(NakedOperandFolding, RealStatementsOnALocal) {
       {L"s := s - v * 2.0", "-4000"},
       {L"s := s * ( v + 0.5 )", "7000"},
       {L"s := -0.0\n\ts := s + v * 0.0", "0"},
+      {L"s := ( s + v / 4.0 ) * 0.5", "1375"},
+      {L"s := ( v - s ) / 4.0", "250"},
+      {L"s := ( s + v / 4.0 ) * s", "5500"},
+      {L"s := ( v - s ) - s", "-1000"},
   };
   for (const auto& row : rows) {
     const ProgramRun run = RunProgram(std::wstring(L"Function Real F( Real v ) naked\n\tReal s := 2.0\n\t") + row.statement +
@@ -240,6 +253,63 @@ TEST(NakedOperandFolding, RealStatementsOnALocal) {
     ASSERT_TRUE(run.Ok()) << run.Describe();
     EXPECT_EQ(run.trace, (Lines{row.value})) << Narrow(row.statement);
   }
+}
+
+// Two calls' results combined and returned: the second is in the result register, and only an
+// operation whose operands may change places is made on it.
+TEST(NakedOperandFolding, CallResultsCombinedInTheirOrder) {
+  const struct {
+    const wchar_t* expression;
+    const char* value;  // from G( 6 ) = 19 and G( 13 ) = 40
+  } rows[] = {
+      {L"G( a ) - G( b )", "-21"}, {L"G( a ) + G( b )", "59"},  {L"G( a ) * G( b )", "760"},
+      {L"G( a ) / G( b )", "0"},   {L"G( b ) % G( a )", "2"},   {L"G( a ) xor G( b )", "59"},
+      {L"G( b ) >> G( a )", "0"},  {L"G( a ) < G( b )", "-1"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(L"Function Integer G( Integer x ) naked\n\tReturn x * 3 + 1\nEndFunc\n"
+                                                   L"Function Integer F( Integer a, Integer b ) naked\n\tReturn ") +
+                                      row.expression + L"\nEndFunc\n" + MainTracing(L"F( 6, 13 ).Format( )"));
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << Narrow(row.expression);
+  }
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Integer G( Integer x ) naked\n\tReturn x * 3 + 1\nEndFunc\n"
+      "Function Integer F( Integer a, Integer b ) naked\n\tReturn G( a ) + G( b )\nEndFunc\n",
+      &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  const std::string f = listing.substr(listing.find("naked F:"));
+  EXPECT_NE(f.find("add acc, r16\n"), std::string::npos) << f;
+  EXPECT_EQ(f.find("move acc, r16\n"), std::string::npos) << f;
+}
+
+// A remainder by a power of two tested against zero is the mask alone; against any other value
+// it stays the signed remainder (-3 % 2 is -1, not 1).
+TEST(NakedOperandFolding, RemaindersByPowersOfTwoTestedForZero) {
+  const std::wstring source =
+      L"Function Integer F( Integer x ) naked\n\tInteger r := 0\n"
+      L"\tIf x % 2 == 0\n\t\tr += 1\n\tEndIf\n\tIf x % 8 != 0\n\t\tr += 2\n\tEndIf\n"
+      L"\tIf x % 256 == 0\n\t\tr += 4\n\tEndIf\n\tIf x % 1024 != 0\n\t\tr += 8\n\tEndIf\n"
+      L"\tIf x % 2 == 1\n\t\tr += 16\n\tEndIf\n\tIf x % 4 == -3\n\t\tr += 32\n\tEndIf\n\tReturn r\nEndFunc\n"
+      L"Function Integer main( String argument )\n\tInteger lowest := -9223372036854775807 - 1\n"
+      L"\tTrace( F( 0 ).Format( ) + \" \" + F( 1 ).Format( ) + \" \" + F( -1 ).Format( ) + \" \" + F( 6 ).Format( ) )\n"
+      L"\tTrace( F( -6 ).Format( ) + \" \" + F( 8 ).Format( ) + \" \" + F( -8 ).Format( ) + \" \" + F( 256 ).Format( ) )\n"
+      L"\tTrace( F( -256 ).Format( ) + \" \" + F( 1024 ).Format( ) + \" \" + F( -1024 ).Format( ) + \" \" + F( -3 ).Format( ) )\n"
+      L"\tTrace( F( lowest ).Format( ) + \" \" + F( 9223372036854775807 ).Format( ) )\n\tReturn 0\nEndFunc\n";
+  const ProgramRun run = RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"5 26 10 11", "11 9 9 13", "13 5 5 42", "5 26"}));
+
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Integer G( Integer x ) naked\n\tIf x % 2 == 0\n\t\tReturn 1\n\tEndIf\n\tReturn 0\nEndFunc\n",
+      &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  EXPECT_NE(listing.find("and r16, r241\n"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("sra "), std::string::npos) << listing;
 }
 
 TEST(NakedOperandFolding, ListingShowsTheShorterForms) {

@@ -67,15 +67,15 @@ Function Integer main( )
 EndFunc
 )",
        {"42", "42"}},
-      {"a local and a function of one name: the call takes the function, the word the local",
+      {"a local and a function of one name: the global call takes the function, the word the local",
        LR"(
 Function Integer n( Integer k )
 	Return k * 10
 EndFunc
 Function Integer main( )
 	Integer n := 3
-	Trace( ( n( 2 ) + n ).Format( ) )
-	Trace( ( n ( 1 ) + n ).Format( ) )
+	Trace( ( global.n( 2 ) + n ).Format( ) )
+	Trace( ( global.n ( 1 ) + n ).Format( ) )
 	Return 0
 EndFunc
 )",

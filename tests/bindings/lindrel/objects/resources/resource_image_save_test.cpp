@@ -81,9 +81,26 @@ TEST(ResourceImageSave, AFailedSaveIntoTheSaveFolderKeepsThePreviousFile) {
   MovenaGL::MGLImage::ReleaseStandardEncoders();
 }
 
+// The system locks for a test that runs without a system start: made when missing and
+// destroyed with the test, so that a later start in the same process finds none to replace.
+class SystemLocksForTheTest {
+ public:
+  SystemLocksForTheTest() : own_(SSystem::SystemLock == nullptr) {
+    if (own_) SSystem::CreateSystemLocks();
+  }
+  SystemLocksForTheTest(const SystemLocksForTheTest &) = delete;
+  SystemLocksForTheTest &operator=(const SystemLocksForTheTest &) = delete;
+  ~SystemLocksForTheTest() {
+    if (own_) SSystem::DestroySystemLocks();
+  }
+
+ private:
+  const bool own_;
+};
+
 TEST(ResourceImageSave, AFailedSaveWithoutAContextKeepsThePreviousFile) {
   // The export holds the system lock, which a context's start makes.
-  if (SSystem::SystemLock == nullptr) SSystem::CreateSystemLocks();
+  SystemLocksForTheTest locks;
   MovenaGL::MGLImage::RegisterStandardEncoders();
   MovenaGL::MGLImage::RegisterStandardDecoders();
   SaveFolder folder;
