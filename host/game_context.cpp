@@ -7,65 +7,58 @@
 namespace PDRuxalTez {
 
 namespace {
-// Instructions between two reads of the clock by the hook itself. The SDL thread refreshes the
-// trace clock on every pass; this keeps it moving for a game run without one.
+// Instructions between two reads of the clock (and of the live script threads) by the hook
+// itself. The SDL thread refreshes the trace clock on every pass; this keeps it moving for a game
+// run without one.
 constexpr std::uint64_t kClockRefreshMask = 4095;
 // The status outlives every context (it is never destroyed).
 LegacyRuntimeStatus &g_status = LegacyStatus();
 }  // namespace
 
-// A few relaxed stores per instruction and no call of a clock or through a pointer: a fault of
-// the motion service reaches the stop flag through the SDL thread, which polls the service and
-// calls RequestLegacyStop. Only the game's own script thread runs this context, so the counters
-// are written by one thread.
-const char *GameContext::HookedInstruction() {
+[[gnu::always_inline]] inline void GameContext::RecordStep(LegacyRuntimeStatus &status, std::uint32_t at,
+                                                          std::uint8_t opcode) {
+  const std::uint64_t steps = status.Record(at, opcode);
+  // After the stores, so that no value has to outlive the call.
+  if ((steps & kClockRefreshMask) == 0) [[unlikely]] {
+    status.RefreshTraceClock();
+    status.cached_thread_count.store(static_cast<std::uint32_t>(BVSThread::LiveCount()), std::memory_order_relaxed);
+  }
+}
+
+// Two stores of the trace slot and the counter's per instruction, no call of a clock or through
+// a pointer: a fault of the motion service reaches the stop flag through the SDL thread, which
+// polls the service and calls RequestLegacyStop. The counter is the step count, and the newest
+// slot the cached position (LegacyRuntimeStatus::CachedIp). Only the game's own script thread
+// runs this context, so the ring has one writer. In line with the run loop: a call of its own
+// costs about as much as its body.
+[[gnu::always_inline]] inline const char *GameContext::HookedInstruction(LegacyRuntimeStatus &status) {
   if (StopRequested()) return ResultCode(2);
   const std::uint32_t at = ip;
   if (at < GetCodeLength()) [[likely]] {
     // The opcode the trace records is the one dispatched: read once.
     const std::uint8_t opcode = GetCode()[at];
-    RecordStep(at, opcode);
+    RecordStep(status, at, opcode);
     if (opcode < kLegacyOpcodeCount && !HasThreadHooks()) [[likely]] return StepLegacyInstruction(opcode);
   } else {
-    RecordStep(at, 255);
+    RecordStep(status, at, 255);
   }
   return BVSContext::ExecuteInstruction();
 }
 
+// A step called outside the run loop below runs in whatever state the context is in.
+const char *GameContext::ExecuteInstruction() {
+  g_status.stepping_state.store(static_cast<std::uint32_t>(GetExecutionState()), std::memory_order_relaxed);
+  return HookedInstruction(g_status);
+}
+
+// The loop steps only while the state is run.
 BVSRuntime::LegacyResult GameContext::Execute(std::int32_t state) {
-  return RunSteps(state, [this] { return HookedInstruction(); });
-}
-
-// A joined step runs inside the step before it, which recorded the state and the thread
-// count: its record is the trace slot, the position and the count.
-void GameContext::NoteJoinedStep(std::uint32_t position, std::uint8_t opcode) {
   LegacyRuntimeStatus &status = g_status;
-  const std::uint64_t steps = TraceStep(status, position, opcode);
-  status.cached_ip.store(position, std::memory_order_relaxed);
-  status.step_count.store(steps + 1, std::memory_order_relaxed);
+  status.stepping_state.store(kRun, std::memory_order_relaxed);
+  return RunSteps(state, [this, &status] { return HookedInstruction(status); });
 }
 
-// The step count and the trace's write counter move together (both start at 0 with a run and
-// only this hook raises them): the counter's value is the count before the step.
-inline std::uint64_t GameContext::TraceStep(LegacyRuntimeStatus &status, std::uint32_t at, std::uint8_t opcode) {
-  const std::uint64_t steps = status.trace_counter.load(std::memory_order_relaxed);
-  status.RecordInstruction(at, opcode, status.trace_ms.load(std::memory_order_relaxed));
-  return steps;
-}
-
-inline void GameContext::RecordStep(std::uint32_t at, std::uint8_t opcode) {
-  LegacyRuntimeStatus &status = g_status;
-  const std::uint64_t steps = TraceStep(status, at, opcode);
-  status.cached_ip.store(at, std::memory_order_relaxed);
-  status.cached_state.store(static_cast<std::uint32_t>(runState.load(std::memory_order_relaxed)),
-                            std::memory_order_relaxed);
-  status.step_count.store(steps + 1, std::memory_order_relaxed);
-  status.cached_thread_count.store(static_cast<std::uint32_t>(BVSThread::LiveCount()), std::memory_order_relaxed);
-  // After the stores, so that no value has to outlive the call.
-  if ((steps & kClockRefreshMask) == 0) [[unlikely]] {
-    status.RefreshTraceClock();
-  }
-}
+GameContext::GameContext() { TraceStepsInto(&g_status); }
 
 void *GameContext::FindPluginFunction(const wchar_t *name) { return BVSContext::FindPluginFunction(name); }
 

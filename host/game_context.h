@@ -1,5 +1,6 @@
 // The running game's execution context: checks for a stop before every instruction and keeps
-// the recent-instruction trace and the cached position of the legacy runtime status.
+// the recent-instruction trace (the step count and the cached position) of the legacy runtime
+// status.
 #pragma once
 
 #include <atomic>
@@ -13,11 +14,11 @@ class LegacyRuntimeStatus;
 
 class GameContext final : public BVSContext {
  public:
-  const char *ExecuteInstruction() override { return HookedInstruction(); }
+  // Its steps, dispatched and joined, are traced in the status's ring.
+  GameContext();
+  const char *ExecuteInstruction() override;
   // The run loop with the hook's step in line.
   BVSRuntime::LegacyResult Execute(std::int32_t state) override;
-  // An operator run by its operand's load is traced and counted as its own step.
-  void NoteJoinedStep(std::uint32_t position, std::uint8_t opcode) override;
   // Plug-in functions of this port come first; none are built in yet.
   void *FindPluginFunction(const wchar_t *name) override;
 
@@ -29,11 +30,9 @@ class GameContext final : public BVSContext {
 
  private:
   // The stop check and the hook's records, then the instruction.
-  const char *HookedInstruction();
-  // The trace slot, the cached position and state and the step count of one instruction.
-  void RecordStep(std::uint32_t at, std::uint8_t opcode);
-  // The trace slot of one step; the step count before it.
-  static std::uint64_t TraceStep(LegacyRuntimeStatus &status, std::uint32_t at, std::uint8_t opcode);
+  const char *HookedInstruction(LegacyRuntimeStatus &status);
+  // The trace slot of one instruction (which raises the step count).
+  void RecordStep(LegacyRuntimeStatus &status, std::uint32_t at, std::uint8_t opcode);
 };
 
 }  // namespace PDRuxalTez

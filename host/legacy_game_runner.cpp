@@ -135,8 +135,7 @@ struct GameParts {
     // The state documents keep showing where the game ended.
     if (context) {
       const BVSRuntime::LegacyRunEnd end = BVSRuntime::ReadLegacyRunEnd(context.get());
-      LegacyStatus().cached_ip.store(end.instructionPointer);
-      LegacyStatus().cached_state.store(end.executionState);
+      LegacyStatus().StoreCachedPosition(end.instructionPointer, end.executionState);
     }
     UnregisterGameContext();
     // The image goes: callbacks of its sprites fall silent and their context is released.
@@ -347,8 +346,8 @@ void FormatLegacyFailure(const char *stage, const char *result, BVSContext *cont
                             ? BVSRuntime::GetLegacyErrorMessage(BVSContext::LegacyResultOf(result))
                             : result;
   LegacyRuntimeStatus &status = LegacyStatus();
-  std::uint32_t ip = status.cached_ip.load();
-  std::uint32_t state = status.cached_state.load();
+  std::uint32_t ip = status.CachedIp();
+  std::uint32_t state = status.CachedState();
   std::string detail;
   if (context != nullptr) {
     ip = context->ip;

@@ -25,15 +25,37 @@ void LegacyRuntimeStatus::ResetForRun() {
   }
   cached_ip = 0;
   cached_state = 0;
-  step_count = 0;
+  cached_at = 0;
+  stepping_state = 0;
   cached_thread_count = 0;
   image_code_size = 0;
   image_version = 0;
   image_entry = 0;
   image_classes = 0;
   image_strings = 0;
-  for (auto &slot : trace) slot.sequence.store(0, std::memory_order_relaxed);
+  for (auto &slot : trace) {
+    slot.entry.store(0, std::memory_order_relaxed);
+    slot.ms.store(0, std::memory_order_relaxed);
+  }
   trace_counter = 0;
+}
+
+void LegacyRuntimeStatus::StoreCachedPosition(std::uint32_t ip, std::uint32_t state) {
+  cached_ip.store(ip);
+  cached_state.store(state);
+  cached_at.store(trace_counter.load());
+}
+
+std::uint32_t LegacyRuntimeStatus::CachedIp() const {
+  if (StepCount() > cached_at.load()) {
+    const std::vector<RecentOp> newest = CopyRecentOps(1);
+    if (!newest.empty()) return newest.back().position;
+  }
+  return cached_ip.load();
+}
+
+std::uint32_t LegacyRuntimeStatus::CachedState() const {
+  return StepCount() > cached_at.load() ? stepping_state.load() : cached_state.load();
 }
 
 void LegacyRuntimeStatus::RefreshTraceClock() {
@@ -100,8 +122,8 @@ void FormatRecentOps(char *buffer, std::size_t size) {
 
 void ReportScriptThreadException(const std::string &text) {
   LegacyRuntimeStatus &st = LegacyStatus();
-  const std::uint32_t ip = st.cached_ip.load();
-  const std::uint32_t state = st.cached_state.load();
+  const std::uint32_t ip = st.CachedIp();
+  const std::uint32_t state = st.CachedState();
   char ops[512];
   FormatRecentOps(ops, sizeof ops);
   {

@@ -9,51 +9,47 @@
 #include <mutex>
 #include <string>
 
+#include "lindrel/runtime/context/step_trace.h"
+
 namespace PDRuxalTez {
 
-struct TraceSlot {
-  std::atomic<std::uint64_t> sequence{0};  // 2n+1 while written, 2n+2 after
-  std::atomic<std::uint32_t> ip{0};
-  std::atomic<std::uint8_t> opcode{0};
-  std::atomic<std::uint32_t> ms{0};
-};
+using TraceSlot = BVSStepTraceSlot;
 
-class LegacyRuntimeStatus {
+// The trace (BVSStepTrace) is the game context's step ring, which the context writes in line. Its
+// write counter is also the step count: the hook raises it once for each executed instruction
+// and nothing else does. Its clock (trace_ms) is refreshed by the SDL thread's pass and every
+// few thousand instructions.
+class LegacyRuntimeStatus : public BVSStepTrace {
  public:
-  static constexpr std::size_t kTraceSlots = 128;
-
   std::mutex mutex;                  // guards runtime_error, current_context, stop request
   std::string runtime_error;
   void *current_context = nullptr;
   std::atomic<std::uint8_t> stop_requested{0};
 
+  // The position and state stored outside the instruction hook (where a game ended), with the
+  // trace's write counter at that time: while the counter has moved on since, the newest trace
+  // slot and the state the hook's steps run in are the cached values (CachedIp, CachedState),
+  // so the hook writes neither per step.
   std::atomic<std::uint32_t> cached_ip{0}, cached_state{0};
-  std::atomic<std::uint64_t> step_count{0};
+  std::atomic<std::uint64_t> cached_at{0};
+  // The execution state the hook's steps run in, stored when a run of them starts.
+  std::atomic<std::uint32_t> stepping_state{0};
+  // Recorded by the hook every few thousand steps (with the trace clock) and by a safepoint
+  // walk; readers take the live count beside it.
   std::atomic<std::uint32_t> cached_thread_count{0};
   std::atomic<std::uint32_t> image_code_size{0}, image_version{0}, image_entry{0},
       image_classes{0}, image_strings{0};
-  std::array<TraceSlot, kTraceSlots> trace;  // read lock-free by CopyRecentOps (recent_ops.h)
-  std::atomic<std::uint64_t> trace_counter{0};
-  // The SDL milliseconds that trace slots are stamped with, at most a tick old: refreshed by
-  // the SDL thread's pass and every few thousand instructions, so that no instruction reads
-  // a clock of its own.
-  std::atomic<std::uint32_t> trace_ms{0};
   std::atomic<std::uint8_t> runtime_active{0};
 
   // Clears the error text, cached values, image facts and the trace (a run starts).
   void ResetForRun();
-  // One executed instruction; lock-free, no allocation.
-  void RecordInstruction(std::uint32_t ip, std::uint8_t opcode, std::uint32_t ms) {
-    const std::uint64_t n = trace_counter.load(std::memory_order_relaxed);
-    TraceSlot &slot = trace[n % kTraceSlots];
-    slot.sequence.store(2 * n + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    slot.ip.store(ip, std::memory_order_relaxed);
-    slot.opcode.store(opcode, std::memory_order_relaxed);
-    slot.ms.store(ms, std::memory_order_relaxed);
-    slot.sequence.store(2 * n + 2, std::memory_order_release);
-    trace_counter.store(n + 1, std::memory_order_relaxed);
-  }
+  // Executed instructions since the run began.
+  std::uint64_t StepCount() const { return trace_counter.load(std::memory_order_acquire); }
+  // Stores the position and state where the game stands outside the hook.
+  void StoreCachedPosition(std::uint32_t ip, std::uint32_t state);
+  // The position of the newest step, or the stored one when nothing ran since it was stored.
+  std::uint32_t CachedIp() const;
+  std::uint32_t CachedState() const;
   // Reads the SDL clock into trace_ms.
   void RefreshTraceClock();
   std::string RuntimeError();

@@ -13,8 +13,9 @@ struct RecentOp {
   std::uint32_t tick = 0;   // SDL clock, ms, when the instruction began
 };
 
-// The newest min(max_count, written, 128) entries, oldest first. A slot whose sequence word does
-// not read stable within three attempts (the writer is inside it) is skipped.
+// The newest min(max_count, written, 128) entries, oldest first. Entries the writer may have
+// rewritten while they were read (it went a whole lap further meanwhile) are left out; when
+// every one was, the copy is tried again, at most three times.
 std::vector<RecentOp> CopyRecentOps(std::size_t max_count);
 
 }  // namespace PDRuxalTez

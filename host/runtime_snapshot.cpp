@@ -54,7 +54,7 @@ RuntimeSnapshot CaptureRuntimeSnapshot(int timeout_ms) {
   snap.entryPoint = st.image_entry.load();
   snap.classCount = st.image_classes.load();
   snap.stringCount = st.image_strings.load();
-  snap.stepCount = st.step_count.load();
+  snap.stepCount = st.StepCount();
 
   {
     std::lock_guard<std::mutex> lock(st.mutex);
@@ -78,8 +78,8 @@ RuntimeSnapshot CaptureRuntimeSnapshot(int timeout_ms) {
         st.cached_thread_count.store(snap.threadCount);
         sv.leave_safepoint(context);
       } else {
-        snap.instructionPosition = st.cached_ip.load();
-        snap.executionState = st.cached_state.load();
+        snap.instructionPosition = st.CachedIp();
+        snap.executionState = st.CachedState();
         snap.threadCount = cached_or_live_threads();
         if (result == kSafepointTimedOut) {
           snap.status = "timed_out_engine_hung";
@@ -88,8 +88,8 @@ RuntimeSnapshot CaptureRuntimeSnapshot(int timeout_ms) {
         }
       }
     } else {
-      snap.instructionPosition = st.cached_ip.load();
-      snap.executionState = st.cached_state.load();
+      snap.instructionPosition = st.CachedIp();
+      snap.executionState = st.CachedState();
       snap.threadCount = cached_or_live_threads();
       snap.status = snap.lastRuntimeError.empty() ? "offline" : "fault_cached";
     }

@@ -176,8 +176,22 @@ TEST_F(LegacyGameRunner, MainRunsAndTracesItsArgument) {
   EXPECT_EQ(LegacyStatus().RuntimeError(), "");
   EXPECT_TRUE(Logged(log, "hello-argument"));
   EXPECT_TRUE(Logged(log, "Legacy main returned without uncaught error"));
-  EXPECT_GT(LegacyStatus().step_count.load(), 0u);
+  EXPECT_GT(LegacyStatus().StepCount(), 0u);
   EXPECT_EQ(BVSScriptObjects::SystemDefaults().savePreviewWidth.load(), 94);
+}
+
+// The trace from the first step at `steps[0]`'s position on: each step at its own position, with
+// its own opcode, whether it was dispatched or run inside the step before it.
+using TracedStep = std::pair<std::uint32_t, std::uint8_t>;
+void ExpectTracedSteps(const std::vector<TracedStep> &steps) {
+  const std::vector<PDRuxalTez::RecentOp> ops = PDRuxalTez::CopyRecentOps(PDRuxalTez::LegacyRuntimeStatus::kTraceSlots);
+  auto at = std::find_if(ops.begin(), ops.end(), [&](const PDRuxalTez::RecentOp &op) { return op.position == steps[0].first; });
+  ASSERT_TRUE(at != ops.end());
+  ASSERT_GE(ops.end() - at, static_cast<std::ptrdiff_t>(steps.size()));
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    EXPECT_EQ(at[k].position, steps[k].first) << k;
+    EXPECT_EQ(at[k].opcode, steps[k].second) << k;
+  }
 }
 
 // An operator run by the load of its right operand is still a step of its own in the trace
@@ -193,16 +207,46 @@ TEST_F(LegacyGameRunner, AnOperatorJoinedToItsLoadIsTracedAsItsOwnStep) {
   code.Return(3);
   WriteImage(code.Image());
   Run(Config());
-  const std::vector<PDRuxalTez::RecentOp> ops = PDRuxalTez::CopyRecentOps(PDRuxalTez::LegacyRuntimeStatus::kTraceSlots);
-  auto at = std::find_if(ops.begin(), ops.end(), [&](const PDRuxalTez::RecentOp &op) { return op.position == load; });
-  ASSERT_TRUE(at != ops.end());
-  ASSERT_GE(ops.end() - at, 3);
-  EXPECT_EQ(at[0].opcode, BVSLegacy::kOpLoad);
-  EXPECT_EQ(at[1].position, operate);
-  EXPECT_EQ(at[1].opcode, BVSLegacy::kOpOperate);
-  EXPECT_EQ(at[2].position, back);
-  EXPECT_EQ(at[2].opcode, BVSLegacy::kOpReturn);
-  EXPECT_EQ(LegacyStatus().step_count.load(), LegacyStatus().trace_counter.load());
+  ExpectTracedSteps({{load, BVSLegacy::kOpLoad}, {operate, BVSLegacy::kOpOperate}, {back, BVSLegacy::kOpReturn}});
+}
+
+// `i += 5` on a local runs inside the load of its destination; its source's load, the store and
+// the discard are still steps of their own in the trace, at their own positions.
+TEST_F(LegacyGameRunner, AStoreJoinedToItsDestinationsLoadIsTracedStepByStep) {
+  LegacyAssembler code;
+  code.EnterNamespace(u"main").Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(u"i");
+  const std::uint32_t destination = code.Position();
+  code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(0);
+  const std::uint32_t source = code.Position();
+  code.LoadInt(5);
+  const std::uint32_t store = code.Position();
+  code.Op(BVSLegacy::kOpStore).U8(0);
+  const std::uint32_t discard = code.Position();
+  code.Op(BVSLegacy::kOpDiscard);
+  const std::uint32_t back = code.Position();
+  code.LoadInt(0).Return(3);
+  WriteImage(code.Image());
+  Run(Config());
+  ExpectTracedSteps({{destination, BVSLegacy::kOpLoad},
+                     {source, BVSLegacy::kOpLoad},
+                     {store, BVSLegacy::kOpStore},
+                     {discard, BVSLegacy::kOpDiscard},
+                     {back, BVSLegacy::kOpLoad}});
+}
+
+// The load a jump lands on runs with the jump: both are steps of their own in the trace.
+TEST_F(LegacyGameRunner, ALoadAJumpLandsOnIsTracedAsItsOwnStep) {
+  LegacyAssembler code;
+  code.EnterNamespace(u"main");
+  const std::uint32_t jump = code.Position();
+  code.Jump("head").LoadString(u"skipped").Here("head");
+  const std::uint32_t head = code.Position();
+  code.LoadInt(0);
+  const std::uint32_t back = code.Position();
+  code.Return(3);
+  WriteImage(code.Image());
+  Run(Config());
+  ExpectTracedSteps({{jump, BVSLegacy::kOpJump}, {head, BVSLegacy::kOpLoad}, {back, BVSLegacy::kOpReturn}});
 }
 
 TEST_F(LegacyGameRunner, TwoGamesInOneProcessBothRun) {
@@ -245,7 +289,7 @@ TEST_F(LegacyGameRunner, StopBeforeTheContextExistsRunsNothing) {
   PDRuxalTez::RequestLegacyStop();
   ruxal_test::LogCapture log;
   EXPECT_NE(Run(Config()), 0);
-  EXPECT_EQ(LegacyStatus().step_count.load(), 0u);
+  EXPECT_EQ(LegacyStatus().StepCount(), 0u);
   EXPECT_FALSE(Logged(log, "must not run"));
   EXPECT_EQ(LegacyStatus().stop_requested.load(), 0u);
 }

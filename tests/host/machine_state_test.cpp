@@ -252,8 +252,7 @@ TEST_F(MachineState, UnheldContextUsesCachedFacts) {
       {"halted with error", 1, "boom", "fault_cached", "fault_cached"},
   };
   PDRuxalTez::LegacyRuntimeStatus &st = PDRuxalTez::LegacyStatus();
-  st.cached_ip = 0x42;
-  st.cached_state = 2;
+  st.StoreCachedPosition(0x42, 2);
   st.cached_thread_count = 3;
   st.image_code_size = 100;
   g_runtime.live_threads = 5;
@@ -398,6 +397,31 @@ TEST(MachineStateJson, MillisecondValues) {
   EXPECT_NE(out.find(R"("p99Ms":0,)"), std::string::npos);
   EXPECT_NE(out.find(R"("cpuMaxMs":2.250})"), std::string::npos);
   EXPECT_EQ(out.substr(out.size() - 2), "}}");
+}
+
+// The hook stores no position or state of its own: while steps run, the newest trace slot and the
+// state they run in are the cached values; a position stored where the game ended holds until
+// a step runs again. The step count is the trace's write counter.
+TEST(RecentOpsRing, CachedPositionFollowsTheNewestStep) {
+  PDRuxalTez::LegacyRuntimeStatus &st = PDRuxalTez::LegacyStatus();
+  st.ResetForRun();
+  st.stepping_state = 1;
+  EXPECT_EQ(st.CachedIp(), 0u);
+  EXPECT_EQ(st.CachedState(), 0u);
+  for (std::uint32_t i = 0; i < 300; ++i) st.RecordInstruction(0x100 + i, 2, i);
+  EXPECT_EQ(st.StepCount(), 300u);
+  EXPECT_EQ(st.CachedIp(), 0x100u + 299);
+  EXPECT_EQ(st.CachedState(), 1u);
+  st.StoreCachedPosition(0x42, 4);
+  EXPECT_EQ(st.CachedIp(), 0x42u);
+  EXPECT_EQ(st.CachedState(), 4u);
+  st.RecordInstruction(0x77, 9, 1);
+  EXPECT_EQ(st.CachedIp(), 0x77u);
+  EXPECT_EQ(st.CachedState(), 1u);
+  st.ResetForRun();
+  EXPECT_EQ(st.StepCount(), 0u);
+  EXPECT_EQ(st.CachedIp(), 0u);
+  EXPECT_TRUE(PDRuxalTez::CopyRecentOps(16).empty());
 }
 
 // The ring is written by the script thread while host threads read it: every entry read must come

@@ -103,7 +103,7 @@ TEST_F(SampleGameRunner, AStopDuringTheRunAbortsMainAndEndsItsThreads) {
   std::atomic<int> exit{-1};
   std::thread script([&] { exit = Run(); });
   // Running once its two threads are live and it has gone round its loop.
-  while ((BVSThread::LiveCount() != 2 || LegacyStatus().step_count.load() < 100) && exit == -1) {
+  while ((BVSThread::LiveCount() != 2 || LegacyStatus().StepCount() < 100) && exit == -1) {
     std::this_thread::yield();
   }
   PDRuxalTez::RequestLegacyStop();

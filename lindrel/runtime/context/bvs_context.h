@@ -23,6 +23,7 @@
 #include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/context/instructions/frame_entry_recipes.h"
 #include "lindrel/runtime/context/instructions/legacy_instructions.h"
+#include "lindrel/runtime/context/step_trace.h"
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/stack/bvs_stack.h"
 #include "vm/processor/context_shell.h"
@@ -232,11 +233,12 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // after the load of its right operand): only with the standard handlers, whose steps it
   // reproduces.
   bool JoinsSteps() const { return joinsSteps_; }
-  // A step a handler ran as part of its own, at `position` (its opcode byte): the game's
-  // context records it in its trace as it records a dispatched one.
-  virtual void NoteJoinedStep(uint32_t position, uint8_t opcode) {
-    (void)position;
-    (void)opcode;
+  // Where the context's steps are traced (the game's context: the ring of its status), or null.
+  void TraceStepsInto(BVSStepTrace *trace) { stepTrace_ = trace; }
+  // A step a handler ran as part of its own, at `position` (its opcode byte): recorded in the
+  // trace as a dispatched one is, in line.
+  void NoteJoinedStep(uint32_t position, uint8_t opcode) {
+    if (stepTrace_ != nullptr) stepTrace_->Record(position, opcode);
   }
   // Whether a transfer target is an instruction position inside the code.
   bool IsCodeAddress(uint32_t address) const { return address < codeLength_; }
@@ -472,6 +474,7 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   std::vector<NamedString> namedStrings_;
   const LegacyHandler *legacyHandlers_ = nullptr;
   bool joinsSteps_ = false;
+  BVSStepTrace *stepTrace_ = nullptr;  // not owned
   ThreadHooks *threadHooks_ = nullptr;  // a script thread's context: its thread's hooks
   // The bound image's code (set on binding).
   const uint8_t *code_ = nullptr;

@@ -7,6 +7,7 @@
 #include "lindrel/runtime/context/instructions/frame_entry_recipes.h"
 #include "lindrel/runtime/context/instructions/legacy_handlers.h"
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
+#include "lindrel/runtime/context/instructions/legacy_number_operands.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
@@ -44,6 +45,18 @@ BVSObject *TakeFirstArgument(BVSContext &c) {
   for (uint32_t i = 1; i < list.count; ++i) list.items[i - 1] = list.items[i];
   list.items[--list.count] = nullptr;
   return first;
+}
+
+// The first argument, not taken; null when there is none.
+BVSObject *FirstArgument(BVSContext &c) {
+  ObjectList &list = c.arguments.Elements();
+  return list.count != 0 ? list.items[0] : nullptr;
+}
+
+// An Integer of full width (not a reference to one) that nobody refers to.
+bool IsPlainFullInteger(BVSObject *object) {
+  BVSInteger *integer = AsInteger(object);
+  return integer != nullptr && integer->GetMask() == BVSInteger::kFull && object->GetReferrers() == nullptr;
 }
 
 // Binds argument a to parameter p; the bound parameter is left in *bound. Null or a failure,
@@ -233,10 +246,18 @@ const char *EnterRemembered(BVSContext &c, const FrameEntryRecipe &recipe) {
   for (size_t i = 0; i < count; ++i) {
     const FrameEntryRecipe::Parameter &parameter = recipe.parameters[i];
     c.ip = parameter.end;
+    const bool integer = parameter.type == kTypeInt32 || parameter.type == kTypeInt64;
+    // An Integer parameter is a full-width Integer with the argument's value: an argument that
+    // is one nobody refers to (a value copied for the call) becomes the parameter itself.
+    if (integer && elements.count == base + i && IsPlainFullInteger(FirstArgument(c))) {
+      BVSObject *a = TakeFirstArgument(c);
+      if (elements.Add(a) >= 0) continue;
+      NameParameters(c, recipe, i);
+      c.ReleaseTemporary(a);
+      return kOutOfMemory;
+    }
     // A plain Integer as the context's creation makes it, without the way through the kinds.
-    BVSObject *p = parameter.type == kTypeInt32 || parameter.type == kTypeInt64
-                       ? NewInteger(c, 0)
-                       : c.CreateObject(parameter.type, parameter.typeName, nullptr);
+    BVSObject *p = integer ? NewInteger(c, 0) : c.CreateObject(parameter.type, parameter.typeName, nullptr);
     if (p == nullptr) {
       NameParameters(c, recipe, i);
       return Message().Add(recipe.name).Add("関数の呼び出しで、引数の型が不正です。").Store(c);
@@ -329,7 +350,9 @@ const char *OpJump(BVSContext &c) {
   uint32_t target = 0;
   if (!in.Int32(offset) || !in.RelativeTarget(offset, target)) return OutsideCode();
   c.ip = target;
-  return nullptr;
+  // The load a loop's head starts with (its condition) runs with the jump back to it: the jump
+  // stays the step at which the run loop checks for a stop.
+  return NextIs(c, kOpLoad) ? RunJoined(c, kOpLoad, OpLoad) : nullptr;
 }
 
 const char *OpJumpIf(BVSContext &c) {

@@ -103,7 +103,8 @@ const char *LoadReal(BVSContext &c, double value) {
 }
 
 // A variable's number, taken by the operator after it (as its right operand, or as its left
-// one with the right operand's load between): true when it was.
+// one with the right operand's load between), or the variable stored into by the store after
+// its source's load: true when it was.
 bool JoinedWithOperator(BVSContext &c, BVSObject *element, const char **failed) {
   LoadedNumber number{};
   switch (element->GetKind()) {
@@ -118,6 +119,7 @@ bool JoinedWithOperator(BVSContext &c, BVSObject *element, const char **failed) 
   }
   if (UseLoadedNumber(c, number, failed)) return true;
   if (NextIsOperandLoad(c)) return JoinOperandPair(c, number, failed);
+  if (NextIsStoredLoad(c)) return JoinVariableStore(c, element, failed);
   return NextIs(c, kOpSpecialOperate) && JoinValueCopy(c, element, failed);
 }
 

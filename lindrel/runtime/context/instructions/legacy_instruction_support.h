@@ -138,21 +138,43 @@ inline uint32_t ConstantSize(uint8_t type) {
     default: return 0;
   }
 }
-// Whether the instruction at the context's position loads a number constant or a local by
-// index and an operator or a comparison follows it: the shape JoinOperandPair takes.
-inline bool NextIsOperandLoad(BVSContext &c) {
+// Where the instruction after a load at the context's position stands when that load is of a
+// number constant or a local by index and `after` bytes of code follow it; 0 otherwise.
+inline uint32_t NumberLoadEnd(BVSContext &c, uint32_t after) {
   const uint8_t *code = c.GetCode();
   const uint32_t at = c.ip, length = c.GetCodeLength();
-  if (length < 5 || at > length - 5 || code[at] != kOpLoad) return false;
+  if (length < 3 + after || at > length - 3 - after || code[at] != kOpLoad) return 0;
   const uint8_t storage = code[at + 1], selector = code[at + 2];
   const uint32_t size = storage == kImmediate ? ConstantSize(selector)
                         : storage == kObjectStack && selector == kSelectIndex ? 4 : 0;
-  if (size == 0 || size > length - 5 - at) return false;
-  const uint8_t next = code[at + 3 + size];
-  return next == kOpOperate || next == kOpCompare;
+  if (size == 0 || size > length - 3 - after - at) return 0;
+  return at + 3 + size;
+}
+// Whether the instruction at the context's position loads a number constant or a local by
+// index and an operator or a comparison follows it: the shape JoinOperandPair takes.
+inline bool NextIsOperandLoad(BVSContext &c) {
+  const uint32_t next = NumberLoadEnd(c, 2);
+  return next != 0 && (c.GetCode()[next] == kOpOperate || c.GetCode()[next] == kOpCompare);
+}
+// A variable's Integer or Real (a local, an element) about to be pushed by reference as a
+// store's destination: when the next instruction loads a number constant or local and a store
+// of it (on the store's number path) and the discard that ends the statement follow, they run
+// at once on the variable, with nothing pushed (`i += 1`, `j += step`, `flags[j] := 1`); false
+// (nothing changed) otherwise.
+bool JoinVariableStore(BVSContext &c, BVSObject *destination, const char **failed);
+// Whether the instruction at the context's position loads a number constant or a local by
+// index and a store follows it: the shape JoinVariableStore takes.
+inline bool NextIsStoredLoad(BVSContext &c) {
+  const uint32_t next = NumberLoadEnd(c, 3);
+  return next != 0 && c.GetCode()[next] == kOpStore;
 }
 // After a comparison: the conditional jump that usually follows it, joined.
 const char *JoinConditionalJump(BVSContext &c);
+// After an operator that pushed a new number (nobody refers to it): the store of it into the
+// Integer or Real variable that the reference below it names, with the discard after it,
+// joined where the store would take its number path (`x := x * 3 + 1`); null, or the failure
+// of the discard.
+const char *JoinResultStore(BVSContext &c);
 // After a store: the discard of its destination that ends an assignment statement, joined.
 const char *JoinDiscard(BVSContext &c);
 

@@ -109,35 +109,54 @@ LoadedNumber ConstantAt(uint8_t type, const uint8_t *bytes) {
   return number;
 }
 
-// The load at `position`, when it is a number constant or a local of the running frame by a
-// non-negative index, and the instruction after it an operator or a comparison: the number it
-// would push (read without running it; false when the local holds no Integer or Real) and
-// where the operator stands.
-bool PeekOperandLoad(BVSContext &c, uint32_t position, LoadedNumber &number, uint32_t &operatorAt) {
+// The load at the context's position, when it is a number constant or a local of the running
+// frame by a non-negative index followed by at least `after` bytes of code: the number it would
+// push (read without running it; false when the local holds no Integer or Real) and where the
+// instruction after it stands.
+bool PeekNumberLoad(BVSContext &c, uint32_t after, LoadedNumber &number, uint32_t &nextAt) {
+  nextAt = NumberLoadEnd(c, after);
+  if (nextAt == 0) return false;
   const uint8_t *code = c.GetCode();
-  const uint32_t length = c.GetCodeLength();
-  // opcode, storage, selector, the operand, and the operator's two bytes
-  if (length < 5 || position > length - 5 || code[position] != kOpLoad) return false;
-  const uint8_t storage = code[position + 1], selector = code[position + 2];
-  uint32_t size = 0;
-  if (storage == kImmediate) {
-    size = ConstantSize(selector);
-  } else if (storage == kObjectStack && selector == kSelectIndex) {
-    size = 4;
-  }
-  if (size == 0 || position + 3 + size > length - 2) return false;
-  operatorAt = position + 3 + size;
-  const uint8_t next = code[operatorAt];
-  if (next != kOpOperate && next != kOpCompare) return false;
+  const uint32_t position = c.ip;
   const uint8_t *operand = code + position + 3;
-  if (storage == kImmediate) {
-    number = ConstantAt(selector, operand);
+  if (code[position + 1] == kImmediate) {
+    number = ConstantAt(code[position + 2], operand);
     return true;
   }
-  // A negative index counts from the top, which the pushed left operand would move.
+  // A negative index counts from the top, which a push before it would move.
   int32_t subscript;
   std::memcpy(&subscript, operand, 4);
   return subscript >= 0 && NumberIn(LocalAt(c, subscript), number);
+}
+
+// The same load when an operator or a comparison follows it, and where that stands.
+bool PeekOperandLoad(BVSContext &c, LoadedNumber &number, uint32_t &operatorAt) {
+  if (!PeekNumberLoad(c, 2, number, operatorAt)) return false;
+  const uint8_t next = c.GetCode()[operatorAt];
+  return next == kOpOperate || next == kOpCompare;
+}
+
+// A store's number path: `code` (255: assignment, else an operator) of the source into an
+// Integer or Real target, as the target's own assignment and operators would do it; false
+// (nothing changed) where the store would leave it to them (a Real into an Integer, a division
+// by zero, other kinds).
+bool StoreNumber(BVSObject *target, uint8_t code, const LoadedNumber &source) {
+  constexpr uint8_t kAssign = 255;
+  if (BVSInteger *integer = AsInteger(target)) {
+    if (source.isReal) return false;
+    int64_t r = source.integer;
+    if (code != kAssign && !IntegerResult(code, integer->GetValue(), source.integer, r)) return false;
+    integer->SetValue(r);
+    return true;
+  }
+  if (BVSReal *real = AsReal(target)) {
+    const double y = source.isReal ? source.real : static_cast<double>(source.integer);
+    double r = y;
+    if (code != kAssign && !RealResult(code, real->GetValue(), y, r)) return false;
+    real->SetValue(r);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -173,7 +192,7 @@ bool JoinOperator(BVSContext &c, const LoadedNumber &right, const char **failed)
   } else {
     *failed = ReplaceLeft(c, left, NewInteger(c, outcome.integer));
   }
-  if (*failed == nullptr && opcode == kOpCompare) *failed = JoinConditionalJump(c);
+  if (*failed == nullptr) *failed = opcode == kOpCompare ? JoinConditionalJump(c) : JoinResultStore(c);
   return true;
 }
 
@@ -182,7 +201,7 @@ bool JoinOperandPair(BVSContext &c, const LoadedNumber &left, const char **faile
   const uint32_t load = c.ip;
   uint32_t at = 0;
   LoadedNumber right{}, outcome{};
-  if (!PeekOperandLoad(c, load, right, at)) return false;
+  if (!PeekOperandLoad(c, right, at)) return false;
   const uint8_t opcode = c.GetCode()[at];
   if (!NumberOutcome(opcode, c.GetCode()[at + 1], left, right, outcome)) return false;
   c.NoteJoinedStep(load, kOpLoad);
@@ -190,7 +209,7 @@ bool JoinOperandPair(BVSContext &c, const LoadedNumber &left, const char **faile
   c.ip = at + 2;
   // The left operand would have been a reference: the outcome is a new full-width number.
   *failed = outcome.isReal ? Push(c, BVSReal::Create(&c, outcome.real)) : PushInteger(c, outcome.integer);
-  if (*failed == nullptr && opcode == kOpCompare) *failed = JoinConditionalJump(c);
+  if (*failed == nullptr) *failed = opcode == kOpCompare ? JoinConditionalJump(c) : JoinResultStore(c);
   return true;
 }
 
@@ -206,25 +225,50 @@ bool JoinStore(BVSContext &c, const LoadedNumber &source, const char **failed) {
   BVSObject *destination = elements.items[elements.count - 1];
   if (destination == nullptr || destination->GetKind() != BVSKind::kReference) return false;
   // A reference's assignment and operators are its target's.
-  BVSObject *target = static_cast<BVSReference *>(destination)->GetTarget();
-  constexpr uint8_t kAssign = 255;
-  if (BVSInteger *integer = AsInteger(target)) {
-    if (source.isReal) return false;
-    int64_t r = source.integer;
-    if (code != kAssign && !IntegerResult(code, integer->GetValue(), source.integer, r)) return false;
-    integer->SetValue(r);
-  } else if (BVSReal *real = AsReal(target)) {
-    const double y = source.isReal ? source.real : static_cast<double>(source.integer);
-    double r = y;
-    if (code != kAssign && !RealResult(code, real->GetValue(), y, r)) return false;
-    real->SetValue(r);
-  } else {
-    return false;
-  }
+  if (!StoreNumber(static_cast<BVSReference *>(destination)->GetTarget(), code, source)) return false;
   c.NoteJoinedStep(at, kOpStore);
   c.ip = at + 2;
   *failed = JoinDiscard(c);
   return true;
+}
+
+bool JoinVariableStore(BVSContext &c, BVSObject *destination, const char **failed) {
+  // The reference the load would push must lie above the innermost frame's base, where the
+  // discard pops it.
+  if (!c.JoinsSteps() || !PushLandsAboveFrame(c)) return false;
+  const uint32_t load = c.ip;
+  LoadedNumber source{};
+  uint32_t at = 0;
+  // the store's two bytes and the discard's one
+  if (!PeekNumberLoad(c, 3, source, at)) return false;
+  const uint8_t *code = c.GetCode();
+  if (code[at] != kOpStore || code[at + 2] != kOpDiscard) return false;
+  if (!StoreNumber(destination, code[at + 1], source)) return false;
+  c.NoteJoinedStep(load, kOpLoad);
+  c.NoteJoinedStep(at, kOpStore);
+  c.NoteJoinedStep(at + 2, kOpDiscard);
+  c.ip = at + 3;
+  *failed = nullptr;
+  return true;
+}
+
+const char *JoinResultStore(BVSContext &c) {
+  if (!NextIs(c, kOpStore) || c.GetCodeLength() - c.ip < 2) return nullptr;
+  const uint32_t at = c.ip;
+  ObjectList &elements = c.objectStack.Elements();
+  // The store pops the outcome (which must lie above the innermost frame's base) and stores
+  // into the reference below it.
+  BVSObject *source = TopAboveFrame(c);
+  if (source == nullptr || elements.count < 2 || source->GetReferrers() != nullptr) return nullptr;
+  BVSObject *destination = elements.items[elements.count - 2];
+  LoadedNumber number{};
+  if (destination == nullptr || destination->GetKind() != BVSKind::kReference || !NumberIn(source, number)) return nullptr;
+  if (!StoreNumber(static_cast<BVSReference *>(destination)->GetTarget(), c.GetCode()[at + 1], number)) return nullptr;
+  c.NoteJoinedStep(at, kOpStore);
+  c.ip = at + 2;
+  elements.items[--elements.count] = nullptr;
+  c.ReleaseTemporary(source);
+  return JoinDiscard(c);
 }
 
 bool JoinIndexedElement(BVSContext &c, const LoadedNumber &index, const char **failed) {

@@ -50,7 +50,14 @@ const char *TakeElement(BVSContext &c, BVSObject *container, int32_t index, bool
   BVSObject *element = container->GetElementAt(index);
   const char *failed = nullptr;
   if (element != nullptr) {
-    failed = IsReference(container) ? PushReference(c, element) : Push(c, element->Duplicate());
+    // A store into the element of a container that outlives the operand (one the reference
+    // does not hold) may go straight into the element.
+    if (!IsReference(container)) {
+      failed = Push(c, element->Duplicate());
+    } else if (static_cast<BVSReference *>(container)->GetHeld() != nullptr || !NextIsStoredLoad(c) ||
+               !JoinVariableStore(c, element, &failed)) {
+      failed = PushReference(c, element);
+    }
   } else {
     BVSObject *owner = FollowReferences(container);
     if (owner == nullptr) {
@@ -264,13 +271,15 @@ const char *OpOperate(BVSContext &c) {
     BVSInteger *yi = AsInteger(y);
     int64_t r = 0;
     if (yi != nullptr && IntegerResult(operation, xi->GetValue(), yi->GetValue(), r)) {
-      return PushIntegerOutcome(c, left, right, x == left ? xi : nullptr, r);
+      const char *failed = PushIntegerOutcome(c, left, right, x == left ? xi : nullptr, r);
+      return failed != nullptr ? failed : JoinResultStore(c);
     }
   }
   double v = 0, w = 0, r = 0;
   if ((AsReal(x) != nullptr || AsReal(y) != nullptr) && NumberOf(x, v) && NumberOf(y, w) &&
       RealResult(operation, v, w, r)) {
-    return PushRealOutcome(c, left, right, r);
+    const char *failed = PushRealOutcome(c, left, right, r);
+    return failed != nullptr ? failed : JoinResultStore(c);
   }
   BVSObject *accumulator = left;
   if (left->GetKind() == BVSKind::kPointerReference || left->GetKind() == BVSKind::kReference) {

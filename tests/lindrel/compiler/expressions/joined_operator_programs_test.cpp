@@ -224,6 +224,88 @@ EndFunc
   EXPECT_NE(run.failure.find("零除算エラー"), std::string::npos) << run.Describe();
 }
 
+// Stores of an operator's outcome (the store joined to the operator), beside the same values
+// through a call: the destination's width, a compound store, a Real outcome into an Integer
+// (converted by the Integer), and a division by zero in the compound store still failing.
+TEST(JoinedOperatorPrograms, StoresOfAnOperatorsOutcomeKeepTheDestinationsWidth) {
+  const std::wstring source = LR"(
+Function Integer Id( Integer v )
+	Return v
+EndFunc
+Function Integer main( )
+	Integer hundred := 100
+	Int8 a := 0
+	Int8 b := 0
+	a := hundred * 3
+	b := Id( hundred * 3 )
+	Trace( a.Format( ) + " " + b.Format( ) )
+	Uint8 u := 250
+	Uint8 v := 250
+	u += hundred - 40
+	v += Id( hundred - 40 )
+	Trace( u.Format( ) + " " + v.Format( ) )
+	Integer m := 1 << 62
+	m := m * 4 + hundred
+	Integer w := 7
+	w -= hundred % 7 - 2
+	Trace( m.Format( ) + " " + w.Format( ) )
+	Real x := 0.5
+	x := x * hundred + 0.25
+	Integer k := 0
+	k := x * 2.0
+	Integer y := 0
+	y := x * 4
+	Trace( k.Format( ) + " " + y.Format( ) )
+	Integer zero := 0
+	Integer d := 5
+	d /= zero * 2
+	Trace( "not reached" )
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = compilertest::RunProgram(source);
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"44 44", "54 54", "100 7", "101 201"}));
+  EXPECT_NE(run.failure.find("零除算エラー"), std::string::npos) << run.Describe();
+}
+
+// Stores of a loaded number into an element by a local index go into the element itself, beside
+// the same stores through a call's index: an Int8 array's element, a Real element taking an
+// Integer, an element of an Array, and an index past the end failing the same way.
+TEST(JoinedOperatorPrograms, StoresIntoElementsKeepTheElementsWidth) {
+  const std::wstring source = LR"(
+Option loose type
+Function Integer Id( Integer v )
+	Return v
+EndFunc
+Function Integer main( )
+	Int8 a[3]
+	Real r[3]
+	Array b
+	b.Push( 5 )
+	Integer j := 1
+	Integer big := 300
+	a[j] := big
+	a[Id( 2 )] := big
+	a[j] += 100
+	a[Id( 2 )] += 100
+	r[j] := 3
+	r[j] *= 2.5
+	b[0] += j
+	Integer rj := r[j] * 10
+	Trace( a[j].Format( ) + " " + a[2].Format( ) + " " + rj.Format( ) + " " + b[0].Format( ) )
+	Integer k := 7
+	a[k] := 1
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = compilertest::RunProgram(source);
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"400 400 75 6"}));
+  EXPECT_FALSE(run.failure.empty());
+  const std::wstring general = source.substr(0, source.find(L"\ta[k] := 1")) + L"\ta[Id( k )] := 1\n\tReturn 0\nEndFunc\n";
+  const ProgramRun reference = compilertest::RunProgram(general);
+  EXPECT_EQ(reference.failure, run.failure);
+}
+
 // Elements by a computed index read straight from a local or a constant, beside the same index
 // as a call's result: reads and writes of an Integer array and an Array, and an index past the
 // end failing with the same message either way.
