@@ -13,6 +13,7 @@
 #include "sorvath/classes/l_class.h"
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
+#include "sorvath/vm/global_base_cache.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/member_address.h"
@@ -374,10 +375,22 @@ h_held_access: {
 }
 
 h_global_pointer: {
+  auto *space = reinterpret_cast<LObject *>(op->imm);
+  const auto index = static_cast<uint64_t>(op->imm2);
+  LObject *kept = m_upGlobalBases ? m_upGlobalBases->Find(space, index) : nullptr;
+  if (kept == nullptr) {
+    if (!m_upGlobalBases) m_upGlobalBases = std::make_unique<LGlobalBaseCache>();
+    kept = m_upGlobalBases->Refill(space, index, op->c != 0);
+  }
+  if (kept != nullptr) [[likely]] {
+    // The context's own count keeps it until its access is done, here or in the words.
+    f[op->dst] = reinterpret_cast<uint64_t>(kept);
+    f[op->dst + 1] = 0;
+    SORVATH_EDGE(0);
+  }
   // As GetElement reads the namespace's element and LinkTopObject links it; the namespace's own
   // push, count and link cancel out.
-  auto *space = reinterpret_cast<LObject *>(op->imm);
-  f[op->dst] = reinterpret_cast<uint64_t>(space->GetElementAt(static_cast<uint64_t>(op->imm2)));
+  f[op->dst] = reinterpret_cast<uint64_t>(space->GetElementAt(index));
   f[op->dst + 1] = static_cast<uint64_t>(stack.m_iHoldChain);
   stack.m_iHoldChain = fp + op->dst;
   SORVATH_EDGE(0);
@@ -432,8 +445,9 @@ h_pointer_elem: {
   } else {
     StoreKindAt(op->kind, address, f[op->c]);
   }
-  // A global base is let go of here, its buffer pinned: the words find its pair as a local's.
-  if (op->c2 != 0) UnlinkPair(fp + op->b);
+  // A global base read counted is let go of here, its buffer pinned: the words find its pair as
+  // a local's. One the context keeps is linked nowhere: nothing is linked at or above it.
+  if (op->c2 != 0 && stack.m_iHoldChain >= fp + op->b) UnlinkPair(fp + op->b);
   SORVATH_EDGE(0);
 }
 

@@ -1,5 +1,7 @@
 #include "sorvath/vm/l_context.h"
 
+#include "sorvath/vm/global_base_cache.h"
+
 #include <bit>
 
 #include "sorvath/objects/cycle_collector.h"
@@ -43,6 +45,7 @@ LContext::~LContext() {
   // Objects the stack still owns go before the stack itself.
   if (m_spStack) UnwindTo(0);
   ReleasePinsFrom(-1);
+  m_upGlobalBases.reset();
 }
 
 void LContext::GiveBackHolds() {

@@ -20,6 +20,7 @@ namespace Sorvath {
 
 class LArrayBuffer;
 class LFunctionObj;
+class LGlobalBaseCache;
 class LPointerObj;
 class LStackBuffer;
 class LVirtualMachine;
@@ -241,6 +242,8 @@ class LContext : public Object {
   void instruction_GetElement(const Word &w, int how);
 
   std::vector<Pin> m_vecPins;
+  // The global pointers the register form reaches elements through; made at its first use.
+  std::unique_ptr<LGlobalBaseCache> m_upGlobalBases;
 };
 
 // Makes class finalisers run on the thread's context; installed with the machine's hooks.

@@ -1104,9 +1104,14 @@ class Translator {
     m_pointerAddresses.push_back(access.address);
     FlushBelow(m_depth);
     if (IsGlobalPointerPush(i)) {
+      // The first base of its access, with no other global base above it waiting for its own
+      // access, may renew the pointers the context keeps.
+      const bool first = std::none_of(m_globalBaseAddresses.begin(), m_globalBaseAddresses.end(),
+                                      [i](uint32_t address) { return address > i; });
       m_globalBaseAddresses.push_back(access.address);
       RegisterOp global;
       global.code = regGlobalPointer;
+      global.c = first ? 1 : 0;
       global.dst = m_depth;
       global.imm = m_words[i].imm64;
       global.imm2 = m_words[i + 3].imm64;

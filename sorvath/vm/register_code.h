@@ -57,9 +57,12 @@ enum RegisterOpcode : uint16_t {
   // script object's data in its window is left to the word.
   regMemberLoad,
   regMemberStore,
-  // A global pointer read as the base of an element's access, as GetElement and LinkTopObject
-  // read it: f[dst] = element imm2 of the object imm (counted), f[dst + 1] = the hold chain,
-  // which then starts at f[dst]. The access (c2 = 1) unlinks and releases it once it is done.
+  // A global pointer read as the base of an element's access: f[dst] = element imm2 of the
+  // namespace imm. A plain pointer the context keeps (LGlobalBaseCache) is taken uncounted with
+  // f[dst + 1] = 0, as a local's base; the first base of an access (c = 1) may renew what is
+  // kept. Anything else is read as GetElement and LinkTopObject read it: counted, f[dst + 1] =
+  // the hold chain, which then starts at f[dst]; the access (c2 = 1) unlinks and releases it
+  // once it is done.
   regGlobalPointer,
   regBinary = 32,                        // f[dst] = f[a] op f[b]
   regBinaryImm = regBinary + 32,         // f[dst] = f[a] op imm

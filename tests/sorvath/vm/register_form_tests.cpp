@@ -623,9 +623,9 @@ TEST_F(RegisterFormPrograms, MethodsReturnInTheFormReleasingWhatTheirFramesLink)
   ExpectTheWordsGive(f, 200, first);
 }
 
-// Elements of arrays behind global pointers are read and written in the form, the pointer
-// counted and linked as the words count and link it while its element is reached: the results,
-// the exceptions and the pointers' counts are the words'.
+// Elements of arrays behind global pointers are read and written in the form: the results and
+// the exceptions are the words'. The context keeps the pointers it reads through counted, and
+// lets go of one once its global holds another and the form reads the global again.
 TEST_F(RegisterFormPrograms, ElementsBehindGlobalPointersRunInTheForm) {
   Compile("long* va = null;\nlong* vb = null;\nlong total = 0;\n"
           "long globals(long n) { va = new long[8]; vb = new long[8]; total = 0;"
@@ -640,8 +640,11 @@ TEST_F(RegisterFormPrograms, ElementsBehindGlobalPointersRunInTheForm) {
     SCOPED_TRACE(n);
     const Outcome first = Run(f, n);
     EXPECT_EQ(first.exception.empty(), n == 0);
-    EXPECT_EQ(GlobalCount(U"va"), 1);
+    LObjPtr former = vm().GetGlobal()->GetObjectAs(U"va");
     ExpectTheWordsGive(f, n, first);
+    // The form's next run makes va anew and reads it: the former array is held by no one else.
+    Run(f, n);
+    EXPECT_EQ(former->GetRefCount(), 1);
   }
   ASSERT_TRUE(f->m_spCode->RegisterForm());
   EXPECT_GE(CountOps(f, {regGlobalPointer}), 4);
