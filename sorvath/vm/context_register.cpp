@@ -509,6 +509,18 @@ h_result:
   f[op->dst] = m_valResult.m_value;
   SORVATH_EDGE(0);
 
+  // A call's global pointer argument taken uncounted (nothing linked at or above its pair) made
+  // as the words push it: counted, and its pair linked.
+#define SORVATH_COUNT_GLOBAL_ARGUMENT()                                          \
+  do {                                                                           \
+    if (op->d2 != 0 && stack.m_iHoldChain < fp + op->d2 - 1) {                   \
+      const int64_t pair = op->d2 - 1;                                           \
+      if (auto *object = reinterpret_cast<LObject *>(f[pair])) object->AddRef(); \
+      f[pair + 1] = static_cast<uint64_t>(stack.m_iHoldChain);                   \
+      stack.m_iHoldChain = fp + pair;                                            \
+    }                                                                            \
+  } while (false)
+
 h_call: {
   // Script code without captures, whose entry is its own form's frame entry; natives,
   // captures and the rest go the words' way.
@@ -521,22 +533,23 @@ h_call: {
     // A virtual call: the receiver's class picks the function, as the words' call does; the
     // words raise whatever stands in the way.
     const int64_t at = stack.m_iArgBase;
-    if (at < 0 || at >= fp + op->hereDepth) goto leave_here;
+    if (at < 0 || at >= fp + op->hereDepth) goto call_leave;
     auto *receiver = reinterpret_cast<LObject *>(w[at]);
     LClass *cls = receiver != nullptr ? receiver->GetClass() : nullptr;
-    if (cls == nullptr) goto leave_here;
+    if (cls == nullptr) goto call_leave;
     LVirtualFunctionTable *vector = cls->GetVirtualVectorAs(reinterpret_cast<const LClass *>(op->imm));
     const auto n = static_cast<uint64_t>(static_cast<uint32_t>(op->b2));
-    if (vector == nullptr || n >= vector->m_vecFunctions.size()) goto leave_here;
+    if (vector == nullptr || n >= vector->m_vecFunctions.size()) goto call_leave;
     function = static_cast<LFunctionObj *>(vector->m_vecFunctions[n].Get());
-    if (function == nullptr) goto leave_here;
+    if (function == nullptr) goto call_leave;
   } else {
     function = reinterpret_cast<LFunctionObj *>(op->imm);
   }
   if (function->m_pfnNative) {
     // A native runs here, with the stack and place the words would give it; it goes on in the
     // form after its word when nothing it did needs the words (a raise, a stop, a grown stack).
-    if (!function->m_vecCaptures.empty()) goto leave_here;
+    if (!function->m_vecCaptures.empty()) goto call_leave;
+    SORVATH_COUNT_GLOBAL_ARGUMENT();
     stack.m_nTop = static_cast<uint64_t>(fp + op->hereDepth);
     stack.m_iFrameEnd = fp + op->hereFrameEnd;
     m_ip = static_cast<int64_t>(op->hereWord) + 1;
@@ -560,16 +573,18 @@ h_call: {
     if (callee == nullptr || function->m_pfnNative || !function->m_vecCaptures.empty() ||
         function->m_iEntry < 0 || static_cast<uint64_t>(function->m_iEntry) >= code->m_code.size() ||
         callee->m_nWords != code->m_code.size()) {
-      goto leave_here;
+      goto call_leave;
     }
     const uint32_t at = callee->m_vecEntries[static_cast<size_t>(function->m_iEntry)];
-    if (at == LRegisterCode::kNoEntry || callee->m_vecOps[at].code != regEnter) goto leave_here;
+    if (at == LRegisterCode::kNoEntry || callee->m_vecOps[at].code != regEnter) goto call_leave;
     entry = &callee->m_vecOps[at];
     lastFunction = function;
     lastCallee = callee;
     lastEntry = entry;
     lastLeaf = LeafReturn(*entry);
   }
+  // A pointer argument taken uncounted goes only to an entry that counts it at once.
+  if (op->d2 != 0 && entry->c2 == 0) goto call_leave;
   const auto sp = static_cast<uint64_t>(fp + op->hereDepth);
   if (lastLeaf != nullptr && (op->c & 4) != 0) {
     // A one-operation callee done in place: what its frame entry, its operator and its return
@@ -603,7 +618,7 @@ h_call: {
       SORVATH_EDGE(0);
     }
   }
-  if (sp + 2 > stack.m_nCapacity) goto leave_here;
+  if (sp + 2 > stack.m_nCapacity) goto call_leave;
   w[sp] = op->hereWord + 1;
   w[sp + 1] = reinterpret_cast<uint64_t>(m_pCodeBuf);
   // The stack top and frame end as the call leaves them are written only where the run stops
@@ -641,6 +656,12 @@ h_call: {
   SORVATH_ENTER_LOCALS();
   SORVATH_EDGE(0);
 }
+
+call_leave:
+  // The words make the call, which may reach a native: a global pointer argument the form took
+  // uncounted is counted and linked as the words push it.
+  SORVATH_COUNT_GLOBAL_ARGUMENT();
+  goto leave_here;
 
 h_return: {
   if (op->preOp != 0) SORVATH_PRE_OPERATION();
@@ -828,6 +849,7 @@ return_leave:
 #undef SORVATH_ENTER_LOCALS
 #undef SORVATH_PRE_OPERATION
 #undef SORVATH_ELEMENT_ADDRESS
+#undef SORVATH_COUNT_GLOBAL_ARGUMENT
 #undef SORVATH_STOP
 }
 

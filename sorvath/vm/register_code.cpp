@@ -4,6 +4,7 @@
 #include <bit>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -551,11 +552,37 @@ class Translator {
     if (m_blockFirst != kNone) m_blockOp[start] = m_blockFirst;
   }
 
+  // Whether the frame entering at word e counts its first argument before anything else, as
+  // the compiler's entry takes an object argument (PushArgument 0, AddRef, StoreLocal,
+  // LinkLocalObject), and no other word of the code reads that argument: a caller may then pass
+  // it a pointer it does not count itself.
+  bool CountsFirstArgumentAt(uint32_t e) {
+    if (!m_onlyEntriesReadFirstArgument.has_value()) {
+      // Every read of a first argument is the one right behind a frame entry.
+      bool only = true;
+      for (size_t k = 0; k < m_words.size() && only; ++k) {
+        const Word u = UnfusedWord(m_words[k]);
+        if (u.opcode == opPushArgument && u.imm32 == 0) only = k > 0 && m_words[k - 1].opcode == opEnterFunction;
+      }
+      m_onlyEntriesReadFirstArgument = only;
+    }
+    if (!*m_onlyEntriesReadFirstArgument || e + 4 >= m_words.size()) return false;
+    for (uint32_t k = e + 1; k <= e + 4; ++k) {
+      if (m_target[k]) return false;
+    }
+    const Word push = UnfusedWord(m_words[e + 1]);
+    const Word &addRef = m_words[e + 2], &store = m_words[e + 3], &link = m_words[e + 4];
+    return push.opcode == opPushArgument && push.imm32 == 0 && addRef.opcode == opAddRef && addRef.op1 == 0 &&
+           store.opcode == opStoreLocal && store.op1 == 0 && store.op3 == LType::typeObject && store.imm32 == 1 &&
+           link.opcode == opLinkLocalObject && link.imm64 == store.imm64 + 1;
+  }
+
   int Enter(const Word &w) {
     if (w.imm32 < 0 || w.imm32 >= kMaxSlots) return -1;
     RegisterOp r;
     r.code = regEnter;
     r.imm = w.imm32;
+    r.c2 = CountsFirstArgumentAt(m_word) ? 1 : 0;
     // The locals it clears: f[a .. a + b2).
     r.a = 0;
     r.b2 = w.imm32;
@@ -599,6 +626,52 @@ class Translator {
       if (m_target[k]) return false;
     }
     m_uncountedAddRefs = std::move(addRefs);
+    return true;
+  }
+
+  // A global pointer passed as a call's first argument, with only plain values (primitive
+  // locals, immediates, copies of them) after it: `swap(v, i, j)`. The words push the pointer's
+  // pair, set the arguments' base above it and pass a copy of the pointer. It is read as the base
+  // of an element is (regGlobalPointer): taken from the context uncounted where it keeps it, and
+  // the call's d2 names its pair, which the call counts and links before anything but a script
+  // callee whose entry takes its own count may see the pointer. Called at the namespace's push.
+  bool GlobalPointerArgument(uint32_t i) {
+    constexpr uint32_t kMostPlainArguments = 8;
+    if (!IsGlobalPointerPush(i) || i + 8 >= m_words.size() || m_target[i + 6] || m_target[i + 7] ||
+        m_words[i + 6].opcode != opSetArgumentBase || m_words[i + 6].imm32 != 0 ||
+        m_words[i + 7].opcode != opDuplicate || m_words[i + 7].op1 != 1) {
+      return false;
+    }
+    const int64_t pair = m_depth;
+    int64_t depth = pair + 3;  // the pair and the pointer's copy
+    uint32_t call = i + 8;
+    for (; call < m_words.size() && call - (i + 8) < kMostPlainArguments && !m_target[call]; ++call, ++depth) {
+      const Word &w = m_words[call];
+      if (PlainPush(w)) continue;
+      // A copy of anything but the pair's two words.
+      const int64_t from = depth - 1 - w.op1;
+      if (w.opcode != opDuplicate || from < 0 || from == pair || from == pair + 1) break;
+    }
+    if (call >= m_words.size() || m_target[call] ||
+        (m_words[call].opcode != opCall && m_words[call].opcode != opCallVirtual)) {
+      return false;
+    }
+    FlushBelow(m_depth);
+    RegisterOp global;
+    global.code = regGlobalPointer;
+    global.c = std::none_of(m_globalBaseAddresses.begin(), m_globalBaseAddresses.end(),
+                            [i](uint32_t address) { return address > i; })
+                   ? 1
+                   : 0;
+    global.dst = m_depth;
+    global.imm = m_words[i].imm64;
+    global.imm2 = m_words[i + 3].imm64;
+    MarkLast(Emit(global), m_depth);
+    m_globalArgumentCall = call;
+    m_globalArgumentPair = m_depth;
+    PushPlace(Place{});
+    PushPlace(Place{});
+    m_extra = 5;  // the namespace's count and link, the index, the GetElement and the link
     return true;
   }
 
@@ -671,7 +744,7 @@ class Translator {
         return 0;
       case opPushImmediate:
         if (m_borrowed[i] != 0) return HeldPointer(i);
-        if (PointerElementBase(i)) return 0;
+        if (PointerElementBase(i) || GlobalPointerArgument(i)) return 0;
         PushOperand(Operand{true, 0, static_cast<uint64_t>(w.imm64)});
         return 0;
       case opLoadLocal: {
@@ -872,6 +945,10 @@ class Translator {
         if (w.opcode == opCallVirtual) {
           r.c |= 8;
           r.b2 = w.imm32;
+        }
+        if (m_globalArgumentCall == i) {
+          r.d2 = m_globalArgumentPair + 1;
+          m_globalArgumentCall = kNone;
         }
         // The block's SetArgumentBase with only the arguments' moves after it, and the last
         // argument's move, are done by the call itself (before it may stop: the words expect
@@ -1908,6 +1985,11 @@ class Translator {
   std::vector<uint32_t> m_pointerAddresses;
   // Those whose base is a global pointer, linked by its regGlobalPointer.
   std::vector<uint32_t> m_globalBaseAddresses;
+  // Whether no word reads a first argument but right behind a frame entry; found once.
+  std::optional<bool> m_onlyEntriesReadFirstArgument;
+  // The call whose first argument GlobalPointerArgument read, and that argument's pair.
+  uint32_t m_globalArgumentCall = kNone;
+  int32_t m_globalArgumentPair = 0;
 };
 
 }  // namespace

@@ -29,7 +29,9 @@ enum RegisterOpcode : uint16_t {
   regElemLoad,   // f[dst] = address, f[dst + 1] = Load[kind] of element f[a] of the array at b
   regElemStore,  // f[dst] = address; Store[kind] of f[c] at element f[a] of the array at b
   regResult,     // f[dst] = the value register's plain value
-  regCall,       // a known script function, entered in its own register form
+  regCall,       // a known script function, entered in its own register form; d2: the slot + 1
+                 // of a global pointer argument's pair (regGlobalPointer), which only a frame
+                 // entry that counts it (c2) takes uncounted
   // LoadResult of f[a] as kind, LeaveFunction, Return; see kReturnKeepsResult. d2: the top's
   // slot + 1 when f[a] is a local whose value the words find there, written only on leaving.
   regReturn,
@@ -134,7 +136,8 @@ struct RegisterOp {
   // f[thenTo[n]] = thenFrom[n] < 0 ? thenImm[n] : f[thenFrom[n]]; none where thenTo is negative.
   int32_t thenTo[2] = {-1, -1}, thenFrom[2] = {-1, -1};
   int64_t thenImm[2] = {0, 0};
-  // A heap element's access whose base a regGlobalPointer linked: 1.
+  // A heap element's access whose base a regGlobalPointer linked: 1. A frame entry that counts
+  // its first argument before anything else, which no other word reads: 1.
   uint8_t c2 = 0;
   // A counted loop's step or a return that does the operation before it first: f[preDst] =
   // f[preA] op (preImmediate ? preImm : f[preB]) with the FusedOperation preOp; none when preOp

@@ -36,6 +36,13 @@ TEST(SorvathGlobalPointers, AnElementIsReadFromTheArrayTheGlobalHoldsNow) {
        "}\n"
        "Console.print(\"\" + s);\n",
        "807232"},
+      {"a global passed to a function that makes it anew before reading its argument",
+       "long* g = new long[2];\ng[0] = 5;\ng[1] = 6;\n"
+       "long f(long* a, long k) { g = new long[2]; g[0] = a[1] + 100; g[1] = a[0] + 200; return a[0] * 10 + a[1] + g[k]; }\n"
+       "long s = 0;\n"
+       "for (long r = 0; r < 5; r++) s = s * 7 + f(g, r % 2);\n"
+       "Console.print(\"\" + s + \" \" + g[0] + \" \" + g[1]);\n",
+       "1155712 706 805"},
       {"a global set to null inside the loop raises at its next element",
        "double* d = new double[2];\nd[0] = 1.5;\nlong n = 0;\n"
        "try {\n"

@@ -1242,6 +1242,35 @@ void AppendPhrase(std::vector<Word> &words, std::mt19937_64 &random) {
 // Words of any opcodes and operands, with runs that reach every family of operations: the
 // translator makes a form or none, and every slot an operation of it reads or writes, every
 // edge and entry, lies inside what the runner checks for (the sanitizers watch the rest).
+// A caller passes a global pointer it did not count only to a frame entry that counts it at
+// once, as the compiler's entry takes an object argument, in code that reads that argument
+// nowhere else.
+TEST(RegisterFormTranslation, OnlyAnEntryThatCountsItsFirstArgumentTakesItUncounted) {
+  const Word push = W(opPushArgument, 0);
+  const Word addRef = W(opAddRef);
+  const Word store = W(opStoreLocal, 1, 0, 0, 0, LType::typeObject);
+  const Word link = W(opLinkLocalObject, 0, 1);
+  const Word end[] = {Imm(3), ResultLong(), Leave(), Ret()};
+  const struct {
+    const char *name;
+    std::vector<Word> entry;
+    uint8_t counts;
+  } rows[] = {
+      {"the compiler's entry of an object argument", {Enter(2), push, addRef, store, link}, 1},
+      {"the argument stored uncounted", {Enter(2), push, store, link}, 0},
+      {"the argument read again after the entry", {Enter(2), push, addRef, store, link, push, W(opFreeStack, 1)}, 0},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<Word> words = row.entry;
+    words.insert(words.end(), std::begin(end), std::end(end));
+    const std::shared_ptr<const LRegisterCode> form = TranslateWords(words);
+    ASSERT_TRUE(form);
+    ASSERT_EQ(form->m_vecOps[0].code, regEnter);
+    EXPECT_EQ(form->m_vecOps[0].c2, row.counts);
+  }
+}
+
 TEST(RegisterFormTranslation, AnyWordsTranslateIntoAFormThatStaysInside) {
   std::mt19937_64 random(114);
   const LBinaryOperatorFunction add = s_LongBinaryOperators[0].m_pfnFunc;
