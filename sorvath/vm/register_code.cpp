@@ -500,6 +500,7 @@ class Translator {
     m_sym.clear();
     m_computed.clear();
     m_pointerAddresses.clear();
+    m_memberBaseLoads.clear();
     m_uncountedAddRefs.clear();
     m_open = kNone;
     m_blockFirst = kNone;
@@ -750,7 +751,7 @@ class Translator {
       case opLoadLocal: {
         if (!LocalIndex(w.imm64) || w.op3 >= LContext::kKinds) return -1;
         const auto slot = static_cast<int32_t>(w.imm64);
-        if (PointerElementBase(i)) return 0;
+        if (PointerElementBase(i) || MemberBase(i)) return 0;
         if (PlainKind(w.op3)) {
           PushOperand(OperandAt(slot));
           return 0;
@@ -989,6 +990,8 @@ class Translator {
       case opLoadLocalPointer:
       case opStoreLocalPointer:
         return Member(i);
+      case opLoadPointer:
+        return MemberThroughBase(i);
       default:
         return -1;
     }
@@ -1213,6 +1216,72 @@ class Translator {
     PushPlace(Place{});
     m_extra = 2;  // the AddRef and the link are done
     return true;
+  }
+
+  // An object local pushed with its AddRef and link, plain pushes, member reads through locals
+  // and arithmetic, then a LoadPointer through the pushed object (`x * o.x`): the base is moved
+  // into its place uncounted with no pair linked, as nothing between its push and the read runs
+  // script code or writes the local, whose own reference keeps the object; the read is made
+  // through the local itself (MemberThroughBase).
+  bool MemberBase(uint32_t i) {
+    constexpr uint32_t kMostWords = 16;
+    if (!IsPointerBasePush(i)) return false;
+    int64_t above = 0;
+    uint32_t at = i + 3;
+    for (; at < m_words.size() && at - i < kMostWords; ++at) {
+      const Word &between = m_words[at];
+      if (m_target[at]) return false;
+      if (PlainPush(between) || (between.opcode == opLoadLocalPointer && between.imm64 >= 0 &&
+                                 between.imm64 < m_frameEnd && between.op3 < LContext::kKinds)) {
+        ++above;
+      } else if (ArithmeticOver(between, above)) {
+        above += 1 - between.imm32;
+      } else {
+        break;
+      }
+    }
+    if (at >= m_words.size() || m_target[at]) return false;
+    const Word &use = m_words[at];
+    if (use.opcode != opLoadPointer || use.op1 != above + 1 || use.op3 >= LContext::kKinds || use.imm32 < 0) {
+      return false;
+    }
+    FlushBelow(m_depth);
+    const auto slot = static_cast<int32_t>(m_words[i].imm64);
+    m_memberBaseLoads.push_back({at, slot});
+    RegisterOp base;
+    base.code = regMove;
+    base.dst = m_depth;
+    base.a = slot;
+    MarkLast(Emit(base), m_depth);
+    PushPlace(Place{});
+    RegisterOp pair;
+    pair.code = regMoveImm;
+    pair.dst = m_depth;
+    pair.imm = 0;
+    MarkLast(Emit(pair), m_depth);
+    PushPlace(Place{});
+    m_extra = 2;  // the AddRef and the link are done
+    return true;
+  }
+
+  // The LoadPointer of a MemberBase: a member read through the local, which holds the object.
+  int MemberThroughBase(uint32_t i) {
+    const auto found = std::find_if(m_memberBaseLoads.begin(), m_memberBaseLoads.end(),
+                                    [i](const std::pair<uint32_t, int32_t> &load) { return load.first == i; });
+    if (found == m_memberBaseLoads.end()) return -1;
+    const Word &w = m_words[i];
+    const int32_t local = found->second;
+    m_memberBaseLoads.erase(found);
+    FlushBelow(m_depth);
+    RegisterOp r;
+    r.code = regMemberLoad;
+    r.kind = w.op3;
+    r.a = local;
+    r.imm = w.imm32;
+    r.dst = m_depth;
+    MarkLast(Emit(r), r.dst);
+    PushPlace(Place{});
+    return 0;
   }
 
   // Element reads of other pointer locals that may lie inside an access's words (h[k] = h[k] + 1,
@@ -1985,6 +2054,8 @@ class Translator {
   std::vector<uint32_t> m_pointerAddresses;
   // Those whose base is a global pointer, linked by its regGlobalPointer.
   std::vector<uint32_t> m_globalBaseAddresses;
+  // The LoadPointer words of MemberBase's bases, with the local each reads through.
+  std::vector<std::pair<uint32_t, int32_t>> m_memberBaseLoads;
   // Whether no word reads a first argument but right behind a frame entry; found once.
   std::optional<bool> m_onlyEntriesReadFirstArgument;
   // The call whose first argument GlobalPointerArgument read, and that argument's pair.

@@ -623,6 +623,31 @@ TEST_F(RegisterFormPrograms, MethodsReturnInTheFormReleasingWhatTheirFramesLink)
   ExpectTheWordsGive(f, 200, first);
 }
 
+// Members read through an object argument (o.x beside the receiver's own x) are read in the
+// form through the argument's local, narrow ones and doubles alike; through null the words raise.
+TEST_F(RegisterFormPrograms, MembersThroughAnObjectArgumentRunInTheForm) {
+  Compile("class Vec { public double x; public long k; public int m;"
+          " public Vec(double x0, long k0) { x = x0; k = k0; m = (int) (k0 * 3); }"
+          " public double dot(Vec o) { return x * o.x + k * o.k - o.m; } }\n"
+          "long dots(long n) { Vec b = new Vec(0.5, 3); double t = 0.0; for (long i = 0; i < n; i++) {"
+          " Vec v = new Vec(i * 0.25, i); if (i == 7) b = null; t += v.dot(b) + b.dot(v); } return (long) (t * 8); }");
+  LFunctionObj *f = Find(U"dots");
+  ASSERT_NE(f, nullptr);
+  // The sums by hand: 3.25 i - 9 for each i below 7, times 8. The words' run keeps the methods'
+  // forms, so the values are checked as well.
+  for (int64_t n : {0, 7, 9}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n < 8);
+    if (n == 7) EXPECT_EQ(first.value, "42");
+    ExpectTheWordsGive(f, n, first);
+  }
+  LFunctionObj *dot = Method(U"Vec", U"dot");
+  ASSERT_NE(dot, nullptr);
+  ExpectNoExitAt(dot, {opLoadPointer, opAddRef});
+  EXPECT_EQ(CountOps(dot, {regMemberLoad}), 5);
+}
+
 // Elements of arrays behind global pointers are read and written in the form: the results and
 // the exceptions are the words'. The context keeps the pointers it reads through counted, and
 // lets go of one once its global holds another and the form reads the global again.
