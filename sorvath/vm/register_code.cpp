@@ -1038,6 +1038,17 @@ class Translator {
   }
 
 
+  // The bits of 1 / d for a double d = +-2^k whose reciprocal is a normal double too; 0 for any
+  // other d (zeros, subnormals, infinities, NaNs, the rest).
+  static uint64_t ExactReciprocal(uint64_t d) {
+    const uint64_t exponent = (d >> 52) & 0x7FF;
+    if ((d & ((uint64_t{1} << 52) - 1)) != 0 || exponent == 0 || exponent == 0x7FF) return 0;
+    // 2^(e - 1023) turns into 2^(1023 - e): its biased exponent is 2046 - e, normal from 1 to 2046.
+    const uint64_t flipped = 2046 - exponent;
+    if (flipped == 0 || flipped >= 0x7FF) return 0;
+    return (d & (uint64_t{1} << 63)) | (flipped << 52);
+  }
+
   // An operator of T[k1] and T[k2] (or of T[k1] and the constant for the unary ones) popping n.
   int Binary(uint32_t i, uint8_t o, uint8_t k1, uint8_t k2, int64_t pops, bool unary, uint64_t constant) {
     if (!StackIndex(k1) || (!unary && !StackIndex(k2)) || !PopsFit(pops)) return -1;
@@ -1073,6 +1084,12 @@ class Translator {
     r.dst = result;
     r.a = a.slot;
     if (b.imm) {
+      // A double divided by a power of two is that double multiplied by the power's reciprocal,
+      // rounded once from the same exact value, where the reciprocal is a double of its own.
+      if (const uint64_t reciprocal = ExactReciprocal(b.value); o == fusedDoubleDiv && reciprocal != 0) {
+        o = fusedDoubleMul;
+        b.value = reciprocal;
+      }
       r.code = static_cast<uint16_t>(regBinaryImm + o);
       r.imm = static_cast<int64_t>(b.value);
     } else {

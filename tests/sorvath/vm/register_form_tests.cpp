@@ -340,6 +340,14 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        "class Acc@ { public long t = 0; public void add(long v, double w) { t += v; } }\n"
        "long f@(long n) { Acc@ a = new Acc@(); long s = 0; for (long i = 0; i < n; i++) { if (i == 5) a = null;"
        " try { a.add(i, 1.0); s += 1; } catch { s += 100; } } return s; }", {3, 9}},
+      {"doubles divided by powers of two, by others and by the extremes, to subnormals and infinities",
+       "double f@(long n) { double x = 1.0; double s1 = 0.0; double s2 = 0.0; double s3 = 0.0; double s4 = 0.0;"
+       " for (long i = 0; i < 40; i++) { x = x * -1.5 + i; double t = x * 1.0e-15;"
+       " s1 = s1 + x / 4.0 + x / 0.5 - x / 3.0 + x / -8.0 + x / 1024.0;"
+       " s2 = s2 + t / 8.98846567431158e307 + t / 4.49423283715579e307;"
+       " s3 = s3 + t / 2.2250738585072014e-308; s4 = s4 + x / 2.2250738585072014e-308; }"
+       " if (n == 1) return s2; if (n == 2) return s3; if (n == 3) return s4; return s1; }",
+       {0, 1, 2, 3}},
       {"strings beside a counted loop", "long f@(long n) { String t = \"ab\"; long s = 0; for (long i = 0; i < n; i++) { s += i; } t = t + s; return t.length() * 1000 + s; }",
        {0, 4, 200}},
   };
