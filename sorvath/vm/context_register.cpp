@@ -176,6 +176,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #define SORVATH_NAMES_UPDI(NAME, EXPR) &&h_updi_##NAME,
 #define SORVATH_NAMES_UPDB(NAME, EXPR) &&h_updb_##NAME,
 #define SORVATH_NAMES_SUM(NAME, EXPR) &&h_sum_##NAME,
+#define SORVATH_NAMES_HELD(NAME, EXPR) &&h_held_##NAME,
 #define SORVATH_BAD2 &&h_bad, &&h_bad
 #define SORVATH_BAD10 SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2
 // What a family's 32 codes leave after its unused first code and its operations.
@@ -196,6 +197,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPDB) SORVATH_BAD9,
       &&h_double_mul_add, &&h_long_mul_add, SORVATH_BAD10, SORVATH_BAD10, SORVATH_BAD10,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_SUM) SORVATH_BAD9,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_HELD) SORVATH_BAD9,
   };
 #undef SORVATH_NAMES
 #undef SORVATH_NAMES_IMM
@@ -206,10 +208,12 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #undef SORVATH_NAMES_UPDI
 #undef SORVATH_NAMES_UPDB
 #undef SORVATH_NAMES_SUM
+#undef SORVATH_NAMES_HELD
 #undef SORVATH_BAD2
 #undef SORVATH_BAD10
 #undef SORVATH_BAD9
-  static_assert(regBinary == 32 && regOpcodeCount == 352 && regDoubleMulAdd == 288 && regStepSum == 320);
+  static_assert(regBinary == 32 && regOpcodeCount == 384 && regDoubleMulAdd == 288 && regStepSum == 320 &&
+                regHeldBinary == 352);
   static_assert(regPointerElemStore == 22 && regArgumentLink == 23 && regMemberStore == 25);
 
   // An edge counts the jump words it stands for; a backward one looks at the break flag and
@@ -832,6 +836,20 @@ return_leave:
     f[op->dst] = a;                                   \
     if (more) goto leave;                             \
     SORVATH_EDGE(0);                                  \
+  }                                                     \
+  h_held_##NAME: {                                      \
+    /* As h_held_access reads the value, then the operator of the operation behind. */ \
+    const auto *p = reinterpret_cast<const LPointerObj *>(op->imm); \
+    const uint64_t bytes = s_nPrimitiveSize[op->kind];  \
+    const uint64_t pos = static_cast<uint64_t>(op->imm2) + p->m_iPos; \
+    if (p->m_pData == nullptr || pos < p->m_iLower || bytes > p->m_iUpper || pos > p->m_iUpper - bytes) [[unlikely]] { \
+      goto leave_here;                                  \
+    }                                                   \
+    f[op->dst + 2] = LoadKindAt(op->kind, p->m_pData + pos); \
+    const uint64_t a = f[op->a];                        \
+    const uint64_t b = op->preImmediate != 0 ? static_cast<uint64_t>(op->preImm) : f[op->b]; \
+    f[op->c] = static_cast<uint64_t>(EXPR);             \
+    SORVATH_EDGE(0);                                    \
   }                                                     \
   h_step_##NAME: {                                      \
     if (op->preOp != 0) SORVATH_PRE_OPERATION();        \

@@ -143,6 +143,7 @@ class Translator {
     FuseSteps();
     FuseStepPredecessors();
     FuseReturnOperations();
+    FuseHeldReads();
     m_code.m_nWords = n;
     m_code.m_vecEntries.assign(n, kNone);
     for (size_t i = 0; i < n; ++i) m_code.m_vecEntries[i] = m_blockOp[i];
@@ -1914,6 +1915,32 @@ class Translator {
       mul.c = add.dst;
       mul.next0 = add.next0;
       mul.jumps0 = add.jumps0;
+    }
+  }
+
+  // A global's read through the pointer the code holds, with the operator right behind that
+  // reads it, in a row: one operation.
+  void FuseHeldReads() {
+    auto &ops = Ops();
+    for (size_t k = 0; k + 1 < ops.size(); ++k) {
+      RegisterOp &load = ops[k];
+      if (load.code != regHeldLoad || load.next0 != k + 1 || load.jumps0 != 0) continue;
+      const RegisterOp &op = ops[k + 1];
+      const bool slots = op.code > regBinary && op.code < regBinaryImm;
+      const bool immediate = op.code > regBinaryImm && op.code < regBranch;
+      const int32_t value = load.dst + 2;
+      if (m_opBlock[k + 1] != m_opBlock[k] || m_entryState[k + 1] || (!slots && !immediate) ||
+          (op.a != value && (immediate || op.b != value))) {
+        continue;
+      }
+      load.code = static_cast<uint16_t>(regHeldBinary + (op.code - (immediate ? regBinaryImm : regBinary)));
+      load.c = op.dst;
+      load.a = op.a;
+      load.b = immediate ? op.a : op.b;
+      load.preImmediate = immediate ? 1 : 0;
+      load.preImm = op.imm;
+      load.next0 = op.next0;
+      load.jumps0 = op.jumps0;
     }
   }
 

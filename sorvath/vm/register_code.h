@@ -86,7 +86,11 @@ enum RegisterOpcode : uint16_t {
   // A counted loop's step with `s += x` before it that loops on itself (the sum and the counter
   // apart, x the counter, a constant or a slot neither writes): run with both in registers.
   regStepSum = regElemUpdateBefore + 64,
-  regOpcodeCount = regStepSum + 32,
+  // A global's read through the pointer object the code holds (regHeldLoad's fields: imm, imm2,
+  // kind, dst), then the operator the next operation does: f[c] = f[a] op (preImmediate ?
+  // preImm : f[b]), the value read written to f[dst + 2] first.
+  regHeldBinary = regStepSum + 32,
+  regOpcodeCount = regHeldBinary + 32,
 };
 
 // regReturn's c: LeaveFunction and Return alone (a function without a value, whose frame may

@@ -348,6 +348,12 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        " s3 = s3 + t / 2.2250738585072014e-308; s4 = s4 + x / 2.2250738585072014e-308; }"
        " if (n == 1) return s2; if (n == 2) return s3; if (n == 3) return s4; return s1; }",
        {0, 1, 2, 3}},
+      {"globals read with an operator right behind, on either side, and written between",
+       "long g@ = 0; double h@ = 0.0;\n"
+       "long f@(long n) { g@ = 5; h@ = 0.5; long s = 0; for (long i = 0; i < n; i++) {"
+       " s = s + g@ * 3 - (g@ << 2) + (i - g@) + (100 / (g@ % 9 + 1)); h@ = h@ * 1.5 + i; g@ = g@ + i % 7;"
+       " s = s + (long) (h@ / 3.0) + (long) (2.0 - h@); } return s; }",
+       {0, 5, 60}},
       {"strings beside a counted loop", "long f@(long n) { String t = \"ab\"; long s = 0; for (long i = 0; i < n; i++) { s += i; } t = t + s; return t.length() * 1000 + s; }",
        {0, 4, 200}},
   };
@@ -1081,6 +1087,8 @@ const OpFamily kOpFamilies[] = {
     {"multiply-add of doubles", regDoubleMulAdd, regDoubleMulAdd, kDst | kA | kB | kC | kTo0},
     {"multiply-add of longs", regLongMulAdd, regLongMulAdd, kDst | kA | kB | kC | kTo0},
     {"counted sum", First(regStepSum), Last(regStepSum), kDst | kA | kTo0 | kTo1, {{~0u, kB}}},
+    {"load through a held pointer and an operator of it", First(regHeldBinary), Last(regHeldBinary),
+     kDst | kDstNext | kDstNext2 | kValueKind | kA | kB | kC | kTo0},
 };
 
 const OpFamily *FamilyOf(uint16_t code) {
@@ -1247,8 +1255,10 @@ void AppendPhrase(std::vector<Word> &words, std::mt19937_64 &random) {
       const bool load = random() % 2 == 0;
       const auto plain = static_cast<uint8_t>(pick({5, 7, 10}));
       p = {local(), W(opPushHeldPointer, 0, 0x2000, 0, 0, 11), W(opAddRef), W(opLinkTopObject),
-           load ? W(opLoadPointer, 8, 0, 1, 0, plain) : W(opStorePointer, 0, 0, 1, 2, plain),
-           W(opFreeStack, load ? 4 : 3)};
+           load ? W(opLoadPointer, 8, 0, 1, 0, plain) : W(opStorePointer, 0, 0, 1, 2, plain)};
+      // A loaded value taken by an operator right behind, with a local or a constant.
+      if (load && random() % 2 == 0) p.insert(p.end(), {random() % 2 == 0 ? Imm(3) : local(), anyBinary()});
+      p.push_back(W(opFreeStack, load ? 4 : 3));
       break;
     }
     case 13: {
