@@ -690,7 +690,19 @@ h_return: {
     resultKind = op->kind;
   }
   const uint64_t value = keepsResult ? m_valResult.m_value : f[op->a];
-  if (stack.m_iHoldChain >= top && !UnwindSharedTo(top)) [[unlikely]] goto return_leave;
+  if (stack.m_iHoldChain >= top) {
+    // A lone pair, the usual object argument, let go of in place as UnwindSharedTo does it.
+    const int64_t pair = stack.m_iHoldChain;
+    const auto next = static_cast<int64_t>(w[pair + 1]);
+    auto *held = reinterpret_cast<LObject *>(w[pair]);
+    if (next < top && next < pair && static_cast<uint64_t>(pair) + 1 < stack.m_nCapacity &&
+        (held == nullptr || held->ReleaseShared())) [[likely]] {
+      w[pair] = 0;
+      stack.m_iHoldChain = next;
+    } else if (!UnwindSharedTo(top)) [[unlikely]] {
+      goto return_leave;
+    }
+  }
   if (!m_vecPins.empty()) ReleasePinsFrom(fp);
   if (!keepsResult) m_valResult.m_value = value;
   stack.m_nTop = static_cast<uint64_t>(top);
