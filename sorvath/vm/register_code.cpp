@@ -659,21 +659,9 @@ class Translator {
       return false;
     }
     FlushBelow(m_depth);
-    RegisterOp global;
-    global.code = regGlobalPointer;
-    global.c = std::none_of(m_globalBaseAddresses.begin(), m_globalBaseAddresses.end(),
-                            [i](uint32_t address) { return address > i; })
-                   ? 1
-                   : 0;
-    global.dst = m_depth;
-    global.imm = m_words[i].imm64;
-    global.imm2 = m_words[i + 3].imm64;
-    MarkLast(Emit(global), m_depth);
     m_globalArgumentCall = call;
     m_globalArgumentPair = m_depth;
-    PushPlace(Place{});
-    PushPlace(Place{});
-    m_extra = 5;  // the namespace's count and link, the index, the GetElement and the link
+    ReadGlobalPointer(i);
     return true;
   }
 
@@ -1202,24 +1190,37 @@ class Translator {
     m_pointerAddresses.push_back(access.address);
     FlushBelow(m_depth);
     if (IsGlobalPointerPush(i)) {
-      // The first base of its access, with no other global base above it waiting for its own
-      // access, may renew the pointers the context keeps.
-      const bool first = std::none_of(m_globalBaseAddresses.begin(), m_globalBaseAddresses.end(),
-                                      [i](uint32_t address) { return address > i; });
+      ReadGlobalPointer(i);
       m_globalBaseAddresses.push_back(access.address);
-      RegisterOp global;
-      global.code = regGlobalPointer;
-      global.c = first ? 1 : 0;
-      global.dst = m_depth;
-      global.imm = m_words[i].imm64;
-      global.imm2 = m_words[i + 3].imm64;
-      MarkLast(Emit(global), m_depth);
-      PushPlace(Place{});
-      PushPlace(Place{});
-      m_extra = 5;  // the namespace's count and link, the index, the GetElement and the link
       return true;
     }
     const auto slot = static_cast<int32_t>(m_words[i].imm64);
+    MoveUncountedBase(slot);
+    return true;
+  }
+
+  // The global pointer pushed at `i` (IsGlobalPointerPush) read into its pair's place by a
+  // regGlobalPointer. The first base of an access, with no other global base above it waiting
+  // for its own access, may renew the pointers the context keeps.
+  void ReadGlobalPointer(uint32_t i) {
+    RegisterOp global;
+    global.code = regGlobalPointer;
+    global.c = std::none_of(m_globalBaseAddresses.begin(), m_globalBaseAddresses.end(),
+                            [i](uint32_t address) { return address > i; })
+                   ? 1
+                   : 0;
+    global.dst = m_depth;
+    global.imm = m_words[i].imm64;
+    global.imm2 = m_words[i + 3].imm64;
+    MarkLast(Emit(global), m_depth);
+    PushPlace(Place{});
+    PushPlace(Place{});
+    m_extra = 5;  // the namespace's count and link, the index, the GetElement and the link
+  }
+
+  // A local's object pushed as a base, uncounted with no pair linked: the local and 0, its
+  // AddRef and link done.
+  void MoveUncountedBase(int32_t slot) {
     RegisterOp base;
     base.code = regMove;
     base.dst = m_depth;
@@ -1232,8 +1233,7 @@ class Translator {
     pair.imm = 0;
     MarkLast(Emit(pair), m_depth);
     PushPlace(Place{});
-    m_extra = 2;  // the AddRef and the link are done
-    return true;
+    m_extra = 2;
   }
 
   // An object local pushed with its AddRef and link, plain pushes, member reads through locals
@@ -1266,19 +1266,7 @@ class Translator {
     FlushBelow(m_depth);
     const auto slot = static_cast<int32_t>(m_words[i].imm64);
     m_memberBaseLoads.push_back({at, slot});
-    RegisterOp base;
-    base.code = regMove;
-    base.dst = m_depth;
-    base.a = slot;
-    MarkLast(Emit(base), m_depth);
-    PushPlace(Place{});
-    RegisterOp pair;
-    pair.code = regMoveImm;
-    pair.dst = m_depth;
-    pair.imm = 0;
-    MarkLast(Emit(pair), m_depth);
-    PushPlace(Place{});
-    m_extra = 2;  // the AddRef and the link are done
+    MoveUncountedBase(slot);
     return true;
   }
 
