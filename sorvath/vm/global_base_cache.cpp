@@ -18,7 +18,8 @@ LObject *LGlobalBaseCache::Refill(LObject *space, uint64_t index, bool first) {
   // The count is read before the element: a write in between shows at the next look.
   const uint64_t writes = array->ElementWrites();
   LObjPtr object = LObjPtr::Adopt(array->GetElementAt(index));
-  if (!object || typeid(*object.Get()) != typeid(LPointerObj)) return nullptr;
+  const LObject *read = object.Get();
+  if (read == nullptr || typeid(*read) != typeid(LPointerObj)) return nullptr;
   Entry *slot = nullptr;
   for (Entry &entry : m_entries) {
     if (entry.space.Get() == space && entry.index == index) slot = &entry;
