@@ -419,16 +419,16 @@ h_pointer_elem: {
   // (GetPointerAddress) and pin its buffer; anything else, and whatever is wrong, goes the
   // words' way from the address word.
   auto *object = reinterpret_cast<LObject *>(f[op->b]);
-  if (object == nullptr || !IsPlainPointerObject(object)) [[unlikely]] goto leave_here;
+  if (object == nullptr || !IsPlainPointerObject(object)) [[unlikely]] goto elem_leave;
   const auto *p = static_cast<const LPointerObj *>(object);
   const uint64_t bytes = op->size;
   const uint64_t pos = static_cast<uint64_t>(op->imm) + f[op->a] + p->m_iPos;
   if (p->m_pData == nullptr || pos < p->m_iLower || bytes > p->m_iUpper || pos > p->m_iUpper - bytes) [[unlikely]] {
-    goto leave_here;
+    goto elem_leave;
   }
   uint8_t *address = p->m_pData + pos;
   if (op->align != 0 && (reinterpret_cast<uintptr_t>(address) & (op->align - 1u)) != 0) [[unlikely]] {
-    goto leave_here;
+    goto elem_leave;
   }
   // The address stays on the stack: its buffer stays put for the frame, as the words pin it.
   // The last two pins are matched in place (a loop over two arrays meets them in turn).
@@ -660,6 +660,11 @@ h_call: {
   SORVATH_ENTER_LOCALS();
   SORVATH_EDGE(0);
 }
+
+elem_leave:
+  // An element read before a call's global pointer argument, which waits above it uncounted.
+  SORVATH_COUNT_GLOBAL_ARGUMENT();
+  goto leave_here;
 
 call_leave:
   // The words make the call, which may reach a native: a global pointer argument the form took

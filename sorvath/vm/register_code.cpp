@@ -639,15 +639,28 @@ class Translator {
   // callee whose entry takes its own count may see the pointer. Called at the namespace's push.
   bool GlobalPointerArgument(uint32_t i) {
     constexpr uint32_t kMostPlainArguments = 8;
-    if (!IsGlobalPointerPush(i) || i + 8 >= m_words.size() || m_target[i + 6] || m_target[i + 7] ||
-        m_words[i + 6].opcode != opSetArgumentBase || m_words[i + 6].imm32 != 0 ||
-        m_words[i + 7].opcode != opDuplicate || m_words[i + 7].op1 != 1) {
+    if (!IsGlobalPointerPush(i) || i + 10 >= m_words.size()) return false;
+    // The read of an element whose base lies below the pair may come first (tally(counts,
+    // data[i])): its address and value stay above the pair, and it counts the pair before it
+    // leaves to the words.
+    uint32_t at = i + 6;
+    uint32_t earlierRead = kNone;
+    const Word &address = m_words[at];
+    if (address.opcode == opPointerAddressIndexed && address.op1 >= 2 && address.op2 >= 2 && !m_target[at] &&
+        !m_target[at + 1] && std::find(m_pointerAddresses.begin(), m_pointerAddresses.end(), at) != m_pointerAddresses.end() &&
+        m_words[at + 1].opcode == opLoadAddress && m_words[at + 1].op1 == 0 && m_words[at + 1].imm32 == 0) {
+      earlierRead = at;
+      at += 2;
+    }
+    const uint8_t copy = earlierRead == kNone ? 1 : 3;  // the pointer's place from the top
+    if (m_target[at] || m_target[at + 1] || m_words[at].opcode != opSetArgumentBase || m_words[at].imm32 != 0 ||
+        m_words[at + 1].opcode != opDuplicate || m_words[at + 1].op1 != copy) {
       return false;
     }
     const int64_t pair = m_depth;
-    int64_t depth = pair + 3;  // the pair and the pointer's copy
-    uint32_t call = i + 8;
-    for (; call < m_words.size() && call - (i + 8) < kMostPlainArguments && !m_target[call]; ++call, ++depth) {
+    int64_t depth = pair + copy + 2;  // the pair, the read's address and value, the pointer's copy
+    uint32_t call = at + 2;
+    for (; call < m_words.size() && call - (at + 2) < kMostPlainArguments && !m_target[call]; ++call, ++depth) {
       const Word &w = m_words[call];
       if (PlainPush(w)) continue;
       // A copy of anything but the pair's two words.
@@ -661,6 +674,7 @@ class Translator {
     FlushBelow(m_depth);
     m_globalArgumentCall = call;
     m_globalArgumentPair = m_depth;
+    m_globalArgumentRead = earlierRead;
     ReadGlobalPointer(i);
     return true;
   }
@@ -1427,6 +1441,11 @@ class Translator {
       m_globalBaseAddresses.erase(global);
       r.c2 = 1;
     }
+    // A call's global pointer argument waits above: counted before the access leaves.
+    if (m_globalArgumentRead == i) {
+      r.d2 = m_globalArgumentPair + 1;
+      m_globalArgumentRead = kNone;
+    }
     Emit(r);
     PushPlace(Place{});
     if (load) PushPlace(Place{});
@@ -2093,6 +2112,8 @@ class Translator {
   // The call whose first argument GlobalPointerArgument read, and that argument's pair.
   uint32_t m_globalArgumentCall = kNone;
   int32_t m_globalArgumentPair = 0;
+  // The address word of the element read between that pair and the call, kNone for none.
+  uint32_t m_globalArgumentRead = kNone;
 };
 
 }  // namespace

@@ -46,7 +46,7 @@ enum RegisterOpcode : uint16_t {
   regLongMod,      // f[dst] = f[a] % f[b] of longs, the same
   // An element of the array the pointer f[b] points at (a local's, borrowed, its pair unlinked):
   // f[dst] = the address of element f[a] at offset imm, then f[dst + 1] = Load[kind], or
-  // Store[kind] of f[c].
+  // Store[kind] of f[c]. d2: as regCall's, a global pointer argument's pair waiting above it.
   regPointerElemLoad,
   regPointerElemStore,
   // An object argument taken into its local at a frame's entry, as PushArgument, AddRef,

@@ -43,6 +43,16 @@ TEST(SorvathGlobalPointers, AnElementIsReadFromTheArrayTheGlobalHoldsNow) {
        "for (long r = 0; r < 5; r++) s = s * 7 + f(g, r % 2);\n"
        "Console.print(\"\" + s + \" \" + g[0] + \" \" + g[1]);\n",
        "1155712 706 805"},
+      {"a global passed to a function with an element of another global, and past that one's end",
+       "long* data = new long[6];\nlong* counts = new long[4];\n"
+       "for (long i = 0; i < 6; i++) data[i] = (i * 5 + 1) % 4;\n"
+       "long tally(long* c, long v) { c[v] = c[v] + 1; return c[v]; }\n"
+       "long s = 0;\n"
+       "for (long r = 0; r < 3; r++) { for (long i = 0; i < 6; i++) s = s * 3 + tally(counts, data[i]); }\n"
+       "long j = 6;\n"
+       "try { s = s + tally(counts, data[j]); } catch (Exception e) { Console.print(e.getClass().getName() + \" \"); }\n"
+       "Console.print(\"\" + s + \" \" + counts[0] + counts[1] + counts[2] + counts[3]);\n",
+       "PointerOutOfBoundsException 196344780 3663"},
       {"a global set to null inside the loop raises at its next element",
        "double* d = new double[2];\nd[0] = 1.5;\nlong n = 0;\n"
        "try {\n"
