@@ -245,6 +245,9 @@ class LContext : public Object {
   void instruction_GetElement(const Word &w, int how);
 
   std::vector<Pin> m_vecPins;
+  // The buffer of the last pin let go of, kept (unpinned) so that a function called in a loop
+  // pins its caller's array again without taking and dropping a reference to it each time.
+  std::shared_ptr<LArrayBuffer> m_spLastUnpinned;
   // The global pointers the register form reaches elements through; made at its first use.
   std::unique_ptr<LGlobalBaseCache> m_upGlobalBases;
 };
