@@ -117,6 +117,7 @@ uint64_t CollectCycles(SorvathHeap &heap) {
         if (element != nullptr) dropped.push_back(element);
         element = nullptr;
       }
+      containers[i]->CountElementWrite();
     }
     if (state[i].keepsScriptObjects) {
       auto *native = static_cast<LNativeObj *>(containers[i]);

@@ -90,6 +90,7 @@ LObject *LArrayObj::SetElementAt(uint64_t index, LObject *object) {
       if (index >= m_vecElements.size()) m_vecElements.resize(index + 1, nullptr);
       old = m_vecElements[index];  // the array's reference passes to the caller
       m_vecElements[index] = object;
+      CountElementWrite();
       stored = true;
     }
   }
@@ -201,6 +202,7 @@ void LArrayObj::CloneElementsFrom(LArrayObj &source) {
   std::vector<LObject *> dropped;
   {
     LSpinLocker lock(m_lockElements);
+    CountElementWrite();
     // A fresh copy (an instance made from its prototype) takes the clones as they are.
     if (m_vecElements.empty()) {
       clones.swap(m_vecElements);
@@ -228,6 +230,7 @@ void LArrayObj::RemoveAt(uint64_t index) {
     if (index >= m_vecElements.size()) return;
     removed = m_vecElements[index];
     m_vecElements.erase(m_vecElements.begin() + static_cast<std::ptrdiff_t>(index));
+    CountElementWrite();
   }
   Release(removed);
 }
@@ -238,6 +241,7 @@ void LArrayObj::RemoveAll() {
     LSpinLocker lock(m_lockElements);
     removed.assign(m_vecElements.begin(), m_vecElements.end());
     m_vecElements.clear();  // keeps the storage
+    CountElementWrite();
   }
   ReleaseAll(removed);
 }
@@ -302,6 +306,7 @@ bool LArrayObj::InsertElements(uint64_t index, const std::vector<LObject *> &obj
         count <= MaxSorvathElements() - objects.size()) {
       const auto at = static_cast<std::ptrdiff_t>(std::min<uint64_t>(index, count));
       m_vecElements.insert(m_vecElements.begin() + at, objects.begin(), objects.end());
+      CountElementWrite();
       inserted = true;
     }
   }
@@ -322,6 +327,7 @@ bool LArrayObj::Add(LObject *object, uint64_t *index) {
     at = m_vecElements.size();
     if (at < MaxSorvathElements()) {
       m_vecElements.push_back(converted);
+      CountElementWrite();
       converted = nullptr;
     }
   }
@@ -368,6 +374,7 @@ LObject *LArrayObj::Pop() {
   if (m_vecElements.empty()) return nullptr;
   LObject *last = m_vecElements.back();
   m_vecElements.pop_back();
+  CountElementWrite();
   return last;
 }
 

@@ -72,6 +72,14 @@ class LArrayObj : public LObject {
 
   std::vector<LObject *> m_vecElements;
   LSpinLock m_lockElements;
+  // How many times the element list was changed (an element replaced, added or removed), read
+  // without the lock: a reader that kept an element counted knows it is still the one in place
+  // while the count it saw stays. Every change under m_lockElements counts itself.
+  uint64_t ElementWrites() const { return m_nElementWrites.load(std::memory_order_relaxed); }
+  // Called under m_lockElements by whatever changes m_vecElements in place.
+  void CountElementWrite() {
+    m_nElementWrites.store(m_nElementWrites.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
   // The array's own length limit; kNoMaxLength leaves only the element limit.
   static constexpr uint32_t kNoMaxLength = UINT32_MAX;
   uint32_t m_nMaxLength = kNoMaxLength;
@@ -100,6 +108,7 @@ class LArrayObj : public LObject {
   friend class SorvathHeap;
   // Slots are charged 32 bits' worth at most: more than that is refused as past the total.
   uint32_t m_nChargedSlots = 0;
+  std::atomic<uint64_t> m_nElementWrites{0};
   // The place in the list of the heap it charged once it charged slots (only a container with
   // elements can close a cycle); kNotListed before. Changed under that list's lock; a listed
   // container's place moves but never reads as kNotListed.

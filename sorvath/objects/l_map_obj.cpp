@@ -119,6 +119,7 @@ LObject *LMapObj::SetElementAs(const char32_t *name, LObject *object) {
     const uint64_t index = m_vecElements.size();
     if (index < MaxSorvathElements()) {
       m_vecElements.push_back(object);
+      CountElementWrite();
       const uint64_t units = key.size();
       m_mapNames.Edit().emplace(std::move(key), index);
       stored = true;

@@ -77,6 +77,7 @@ void LNamespace::AssignNamespace(LNamespace &source) {
       LSpinLocker lock(m_lockElements);
       dropped.swap(m_vecElements);
       m_vecElements = std::move(elements);
+      CountElementWrite();
       m_nMaxLength = source.m_nMaxLength;
     }
     ReleaseAll(dropped);

@@ -189,7 +189,12 @@ void LContext::PinPointerWindow(const LPointerObj *p) {
     if (pin->Covers(frame, p->m_spBuffer.get(), first, end)) return;
   }
   p->m_spBuffer->Pin();
-  m_vecPins.push_back(Pin{frame, p->m_spBuffer, first, end});
+  // The reference kept from the last pin let go of serves again when it is to the same buffer.
+  if (m_spLastUnpinned == p->m_spBuffer) {
+    m_vecPins.push_back(Pin{frame, std::move(m_spLastUnpinned), first, end});
+  } else {
+    m_vecPins.push_back(Pin{frame, p->m_spBuffer, first, end});
+  }
 }
 
 void LContext::PinFrameWindow(uint8_t *first, uint64_t bytes) {

@@ -13,6 +13,7 @@
 #include "sorvath/classes/l_class.h"
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
+#include "sorvath/vm/global_base_cache.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/member_address.h"
@@ -175,6 +176,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #define SORVATH_NAMES_UPDI(NAME, EXPR) &&h_updi_##NAME,
 #define SORVATH_NAMES_UPDB(NAME, EXPR) &&h_updb_##NAME,
 #define SORVATH_NAMES_SUM(NAME, EXPR) &&h_sum_##NAME,
+#define SORVATH_NAMES_HELD(NAME, EXPR) &&h_held_##NAME,
 #define SORVATH_BAD2 &&h_bad, &&h_bad
 #define SORVATH_BAD10 SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2
 // What a family's 32 codes leave after its unused first code and its operations.
@@ -195,6 +197,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPDB) SORVATH_BAD9,
       &&h_double_mul_add, &&h_long_mul_add, SORVATH_BAD10, SORVATH_BAD10, SORVATH_BAD10,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_SUM) SORVATH_BAD9,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_HELD) SORVATH_BAD9,
   };
 #undef SORVATH_NAMES
 #undef SORVATH_NAMES_IMM
@@ -205,10 +208,12 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #undef SORVATH_NAMES_UPDI
 #undef SORVATH_NAMES_UPDB
 #undef SORVATH_NAMES_SUM
+#undef SORVATH_NAMES_HELD
 #undef SORVATH_BAD2
 #undef SORVATH_BAD10
 #undef SORVATH_BAD9
-  static_assert(regBinary == 32 && regOpcodeCount == 352 && regDoubleMulAdd == 288 && regStepSum == 320);
+  static_assert(regBinary == 32 && regOpcodeCount == 384 && regDoubleMulAdd == 288 && regStepSum == 320 &&
+                regHeldBinary == 352);
   static_assert(regPointerElemStore == 22 && regArgumentLink == 23 && regMemberStore == 25);
 
   // An edge counts the jump words it stands for; a backward one looks at the break flag and
@@ -374,10 +379,22 @@ h_held_access: {
 }
 
 h_global_pointer: {
+  auto *space = reinterpret_cast<LObject *>(op->imm);
+  const auto index = static_cast<uint64_t>(op->imm2);
+  LObject *kept = m_upGlobalBases ? m_upGlobalBases->Find(space, index) : nullptr;
+  if (kept == nullptr) {
+    if (!m_upGlobalBases) m_upGlobalBases = std::make_unique<LGlobalBaseCache>();
+    kept = m_upGlobalBases->Refill(space, index, op->c != 0);
+  }
+  if (kept != nullptr) [[likely]] {
+    // The context's own count keeps it until its access is done, here or in the words.
+    f[op->dst] = reinterpret_cast<uint64_t>(kept);
+    f[op->dst + 1] = 0;
+    SORVATH_EDGE(0);
+  }
   // As GetElement reads the namespace's element and LinkTopObject links it; the namespace's own
   // push, count and link cancel out.
-  auto *space = reinterpret_cast<LObject *>(op->imm);
-  f[op->dst] = reinterpret_cast<uint64_t>(space->GetElementAt(static_cast<uint64_t>(op->imm2)));
+  f[op->dst] = reinterpret_cast<uint64_t>(space->GetElementAt(index));
   f[op->dst + 1] = static_cast<uint64_t>(stack.m_iHoldChain);
   stack.m_iHoldChain = fp + op->dst;
   SORVATH_EDGE(0);
@@ -402,16 +419,16 @@ h_pointer_elem: {
   // (GetPointerAddress) and pin its buffer; anything else, and whatever is wrong, goes the
   // words' way from the address word.
   auto *object = reinterpret_cast<LObject *>(f[op->b]);
-  if (object == nullptr || !IsPlainPointerObject(object)) [[unlikely]] goto leave_here;
+  if (object == nullptr || !IsPlainPointerObject(object)) [[unlikely]] goto elem_leave;
   const auto *p = static_cast<const LPointerObj *>(object);
   const uint64_t bytes = op->size;
   const uint64_t pos = static_cast<uint64_t>(op->imm) + f[op->a] + p->m_iPos;
   if (p->m_pData == nullptr || pos < p->m_iLower || bytes > p->m_iUpper || pos > p->m_iUpper - bytes) [[unlikely]] {
-    goto leave_here;
+    goto elem_leave;
   }
   uint8_t *address = p->m_pData + pos;
   if (op->align != 0 && (reinterpret_cast<uintptr_t>(address) & (op->align - 1u)) != 0) [[unlikely]] {
-    goto leave_here;
+    goto elem_leave;
   }
   // The address stays on the stack: its buffer stays put for the frame, as the words pin it.
   // The last two pins are matched in place (a loop over two arrays meets them in turn).
@@ -432,8 +449,9 @@ h_pointer_elem: {
   } else {
     StoreKindAt(op->kind, address, f[op->c]);
   }
-  // A global base is let go of here, its buffer pinned: the words find its pair as a local's.
-  if (op->c2 != 0) UnlinkPair(fp + op->b);
+  // A global base read counted is let go of here, its buffer pinned: the words find its pair as
+  // a local's. One the context keeps is linked nowhere: nothing is linked at or above it.
+  if (op->c2 != 0 && stack.m_iHoldChain >= fp + op->b) UnlinkPair(fp + op->b);
   SORVATH_EDGE(0);
 }
 
@@ -495,6 +513,18 @@ h_result:
   f[op->dst] = m_valResult.m_value;
   SORVATH_EDGE(0);
 
+  // A call's global pointer argument taken uncounted (nothing linked at or above its pair) made
+  // as the words push it: counted, and its pair linked.
+#define SORVATH_COUNT_GLOBAL_ARGUMENT()                                          \
+  do {                                                                           \
+    if (op->d2 != 0 && stack.m_iHoldChain < fp + op->d2 - 1) {                   \
+      const int64_t pair = op->d2 - 1;                                           \
+      if (auto *object = reinterpret_cast<LObject *>(f[pair])) object->AddRef(); \
+      f[pair + 1] = static_cast<uint64_t>(stack.m_iHoldChain);                   \
+      stack.m_iHoldChain = fp + pair;                                            \
+    }                                                                            \
+  } while (false)
+
 h_call: {
   // Script code without captures, whose entry is its own form's frame entry; natives,
   // captures and the rest go the words' way.
@@ -507,22 +537,23 @@ h_call: {
     // A virtual call: the receiver's class picks the function, as the words' call does; the
     // words raise whatever stands in the way.
     const int64_t at = stack.m_iArgBase;
-    if (at < 0 || at >= fp + op->hereDepth) goto leave_here;
+    if (at < 0 || at >= fp + op->hereDepth) goto call_leave;
     auto *receiver = reinterpret_cast<LObject *>(w[at]);
     LClass *cls = receiver != nullptr ? receiver->GetClass() : nullptr;
-    if (cls == nullptr) goto leave_here;
+    if (cls == nullptr) goto call_leave;
     LVirtualFunctionTable *vector = cls->GetVirtualVectorAs(reinterpret_cast<const LClass *>(op->imm));
     const auto n = static_cast<uint64_t>(static_cast<uint32_t>(op->b2));
-    if (vector == nullptr || n >= vector->m_vecFunctions.size()) goto leave_here;
+    if (vector == nullptr || n >= vector->m_vecFunctions.size()) goto call_leave;
     function = static_cast<LFunctionObj *>(vector->m_vecFunctions[n].Get());
-    if (function == nullptr) goto leave_here;
+    if (function == nullptr) goto call_leave;
   } else {
     function = reinterpret_cast<LFunctionObj *>(op->imm);
   }
   if (function->m_pfnNative) {
     // A native runs here, with the stack and place the words would give it; it goes on in the
     // form after its word when nothing it did needs the words (a raise, a stop, a grown stack).
-    if (!function->m_vecCaptures.empty()) goto leave_here;
+    if (!function->m_vecCaptures.empty()) goto call_leave;
+    SORVATH_COUNT_GLOBAL_ARGUMENT();
     stack.m_nTop = static_cast<uint64_t>(fp + op->hereDepth);
     stack.m_iFrameEnd = fp + op->hereFrameEnd;
     m_ip = static_cast<int64_t>(op->hereWord) + 1;
@@ -546,16 +577,18 @@ h_call: {
     if (callee == nullptr || function->m_pfnNative || !function->m_vecCaptures.empty() ||
         function->m_iEntry < 0 || static_cast<uint64_t>(function->m_iEntry) >= code->m_code.size() ||
         callee->m_nWords != code->m_code.size()) {
-      goto leave_here;
+      goto call_leave;
     }
     const uint32_t at = callee->m_vecEntries[static_cast<size_t>(function->m_iEntry)];
-    if (at == LRegisterCode::kNoEntry || callee->m_vecOps[at].code != regEnter) goto leave_here;
+    if (at == LRegisterCode::kNoEntry || callee->m_vecOps[at].code != regEnter) goto call_leave;
     entry = &callee->m_vecOps[at];
     lastFunction = function;
     lastCallee = callee;
     lastEntry = entry;
     lastLeaf = LeafReturn(*entry);
   }
+  // A pointer argument taken uncounted goes only to an entry that counts it at once.
+  if (op->d2 != 0 && entry->c2 == 0) goto call_leave;
   const auto sp = static_cast<uint64_t>(fp + op->hereDepth);
   if (lastLeaf != nullptr && (op->c & 4) != 0) {
     // A one-operation callee done in place: what its frame entry, its operator and its return
@@ -589,7 +622,7 @@ h_call: {
       SORVATH_EDGE(0);
     }
   }
-  if (sp + 2 > stack.m_nCapacity) goto leave_here;
+  if (sp + 2 > stack.m_nCapacity) goto call_leave;
   w[sp] = op->hereWord + 1;
   w[sp + 1] = reinterpret_cast<uint64_t>(m_pCodeBuf);
   // The stack top and frame end as the call leaves them are written only where the run stops
@@ -628,6 +661,17 @@ h_call: {
   SORVATH_EDGE(0);
 }
 
+elem_leave:
+  // An element read before a call's global pointer argument, which waits above it uncounted.
+  SORVATH_COUNT_GLOBAL_ARGUMENT();
+  goto leave_here;
+
+call_leave:
+  // The words make the call, which may reach a native: a global pointer argument the form took
+  // uncounted is counted and linked as the words push it.
+  SORVATH_COUNT_GLOBAL_ARGUMENT();
+  goto leave_here;
+
 h_return: {
   if (op->preOp != 0) SORVATH_PRE_OPERATION();
   // LoadResult of a plain value over a plain value (or none), then the frame left as
@@ -651,7 +695,19 @@ h_return: {
     resultKind = op->kind;
   }
   const uint64_t value = keepsResult ? m_valResult.m_value : f[op->a];
-  if (stack.m_iHoldChain >= top && !UnwindSharedTo(top)) [[unlikely]] goto return_leave;
+  if (stack.m_iHoldChain >= top) {
+    // A lone pair, the usual object argument, let go of in place as UnwindSharedTo does it.
+    const int64_t pair = stack.m_iHoldChain;
+    const auto next = static_cast<int64_t>(w[pair + 1]);
+    auto *held = reinterpret_cast<LObject *>(w[pair]);
+    if (next < top && next < pair && static_cast<uint64_t>(pair) + 1 < stack.m_nCapacity &&
+        (held == nullptr || held->ReleaseShared())) [[likely]] {
+      w[pair] = 0;
+      stack.m_iHoldChain = next;
+    } else if (!UnwindSharedTo(top)) [[unlikely]] {
+      goto return_leave;
+    }
+  }
   if (!m_vecPins.empty()) ReleasePinsFrom(fp);
   if (!keepsResult) m_valResult.m_value = value;
   stack.m_nTop = static_cast<uint64_t>(top);
@@ -798,6 +854,20 @@ return_leave:
     if (more) goto leave;                             \
     SORVATH_EDGE(0);                                  \
   }                                                     \
+  h_held_##NAME: {                                      \
+    /* As h_held_access reads the value, then the operator of the operation behind. */ \
+    const auto *p = reinterpret_cast<const LPointerObj *>(op->imm); \
+    const uint64_t bytes = s_nPrimitiveSize[op->kind];  \
+    const uint64_t pos = static_cast<uint64_t>(op->imm2) + p->m_iPos; \
+    if (p->m_pData == nullptr || pos < p->m_iLower || bytes > p->m_iUpper || pos > p->m_iUpper - bytes) [[unlikely]] { \
+      goto leave_here;                                  \
+    }                                                   \
+    f[op->dst + 2] = LoadKindAt(op->kind, p->m_pData + pos); \
+    const uint64_t a = f[op->a];                        \
+    const uint64_t b = op->preImmediate != 0 ? static_cast<uint64_t>(op->preImm) : f[op->b]; \
+    f[op->c] = static_cast<uint64_t>(EXPR);             \
+    SORVATH_EDGE(0);                                    \
+  }                                                     \
   h_step_##NAME: {                                      \
     if (op->preOp != 0) SORVATH_PRE_OPERATION();        \
     const uint64_t a = f[op->a] + static_cast<uint64_t>(op->imm); \
@@ -814,6 +884,7 @@ return_leave:
 #undef SORVATH_ENTER_LOCALS
 #undef SORVATH_PRE_OPERATION
 #undef SORVATH_ELEMENT_ADDRESS
+#undef SORVATH_COUNT_GLOBAL_ARGUMENT
 #undef SORVATH_STOP
 }
 

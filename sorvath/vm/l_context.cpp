@@ -1,5 +1,7 @@
 #include "sorvath/vm/l_context.h"
 
+#include "sorvath/vm/global_base_cache.h"
+
 #include <bit>
 
 #include "sorvath/objects/cycle_collector.h"
@@ -43,6 +45,8 @@ LContext::~LContext() {
   // Objects the stack still owns go before the stack itself.
   if (m_spStack) UnwindTo(0);
   ReleasePinsFrom(-1);
+  m_spLastUnpinned.reset();
+  m_upGlobalBases.reset();
 }
 
 void LContext::GiveBackHolds() {
@@ -143,6 +147,7 @@ void LContext::UnlinkPair(int64_t pair) {
 void LContext::ReleasePinsFrom(int64_t frame) {
   while (!m_vecPins.empty() && m_vecPins.back().frame >= frame) {
     m_vecPins.back().buffer->Unpin();
+    m_spLastUnpinned = std::move(m_vecPins.back().buffer);
     m_vecPins.pop_back();
   }
 }

@@ -20,6 +20,7 @@ namespace Sorvath {
 
 class LArrayBuffer;
 class LFunctionObj;
+class LGlobalBaseCache;
 class LPointerObj;
 class LStackBuffer;
 class LVirtualMachine;
@@ -177,13 +178,16 @@ class LContext : public Object {
   const uint64_t m_nRunId;
   // A buffer a raw-address word resolved into: it neither moves nor shrinks while the frame
   // that took the address lives, and raw accesses must fall inside one of these windows.
+  // Pins go with their frames, newest first, so the pins' frames never decrease from the first:
+  // a pin of the frame or of one below it lasts at least as long as the frame, and covers it
+  // (a function called with its caller's array pins nothing of its own).
   struct Pin {
     int64_t frame;
     std::shared_ptr<LArrayBuffer> buffer;
     uintptr_t first;
     uintptr_t end;
     bool Covers(int64_t inFrame, const LArrayBuffer *inBuffer, uintptr_t inFirst, uintptr_t inEnd) const {
-      return frame == inFrame && buffer.get() == inBuffer && first == inFirst && end == inEnd;
+      return frame <= inFrame && buffer.get() == inBuffer && first == inFirst && end == inEnd;
     }
   };
 
@@ -241,6 +245,11 @@ class LContext : public Object {
   void instruction_GetElement(const Word &w, int how);
 
   std::vector<Pin> m_vecPins;
+  // The buffer of the last pin let go of, kept (unpinned) so that a function called in a loop
+  // pins its caller's array again without taking and dropping a reference to it each time.
+  std::shared_ptr<LArrayBuffer> m_spLastUnpinned;
+  // The global pointers the register form reaches elements through; made at its first use.
+  std::unique_ptr<LGlobalBaseCache> m_upGlobalBases;
 };
 
 // Makes class finalisers run on the thread's context; installed with the machine's hooks.

@@ -4,6 +4,7 @@
 #include <bit>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -142,6 +143,7 @@ class Translator {
     FuseSteps();
     FuseStepPredecessors();
     FuseReturnOperations();
+    FuseHeldReads();
     m_code.m_nWords = n;
     m_code.m_vecEntries.assign(n, kNone);
     for (size_t i = 0; i < n; ++i) m_code.m_vecEntries[i] = m_blockOp[i];
@@ -499,6 +501,7 @@ class Translator {
     m_sym.clear();
     m_computed.clear();
     m_pointerAddresses.clear();
+    m_memberBaseLoads.clear();
     m_uncountedAddRefs.clear();
     m_open = kNone;
     m_blockFirst = kNone;
@@ -551,11 +554,37 @@ class Translator {
     if (m_blockFirst != kNone) m_blockOp[start] = m_blockFirst;
   }
 
+  // Whether the frame entering at word e counts its first argument before anything else, as
+  // the compiler's entry takes an object argument (PushArgument 0, AddRef, StoreLocal,
+  // LinkLocalObject), and no other word of the code reads that argument: a caller may then pass
+  // it a pointer it does not count itself.
+  bool CountsFirstArgumentAt(uint32_t e) {
+    if (!m_onlyEntriesReadFirstArgument.has_value()) {
+      // Every read of a first argument is the one right behind a frame entry.
+      bool only = true;
+      for (size_t k = 0; k < m_words.size() && only; ++k) {
+        const Word u = UnfusedWord(m_words[k]);
+        if (u.opcode == opPushArgument && u.imm32 == 0) only = k > 0 && m_words[k - 1].opcode == opEnterFunction;
+      }
+      m_onlyEntriesReadFirstArgument = only;
+    }
+    if (!*m_onlyEntriesReadFirstArgument || e + 4 >= m_words.size()) return false;
+    for (uint32_t k = e + 1; k <= e + 4; ++k) {
+      if (m_target[k]) return false;
+    }
+    const Word push = UnfusedWord(m_words[e + 1]);
+    const Word &addRef = m_words[e + 2], &store = m_words[e + 3], &link = m_words[e + 4];
+    return push.opcode == opPushArgument && push.imm32 == 0 && addRef.opcode == opAddRef && addRef.op1 == 0 &&
+           store.opcode == opStoreLocal && store.op1 == 0 && store.op3 == LType::typeObject && store.imm32 == 1 &&
+           link.opcode == opLinkLocalObject && link.imm64 == store.imm64 + 1;
+  }
+
   int Enter(const Word &w) {
     if (w.imm32 < 0 || w.imm32 >= kMaxSlots) return -1;
     RegisterOp r;
     r.code = regEnter;
     r.imm = w.imm32;
+    r.c2 = CountsFirstArgumentAt(m_word) ? 1 : 0;
     // The locals it clears: f[a .. a + b2).
     r.a = 0;
     r.b2 = w.imm32;
@@ -599,6 +628,54 @@ class Translator {
       if (m_target[k]) return false;
     }
     m_uncountedAddRefs = std::move(addRefs);
+    return true;
+  }
+
+  // A global pointer passed as a call's first argument, with only plain values (primitive
+  // locals, immediates, copies of them) after it: `swap(v, i, j)`. The words push the pointer's
+  // pair, set the arguments' base above it and pass a copy of the pointer. It is read as the base
+  // of an element is (regGlobalPointer): taken from the context uncounted where it keeps it, and
+  // the call's d2 names its pair, which the call counts and links before anything but a script
+  // callee whose entry takes its own count may see the pointer. Called at the namespace's push.
+  bool GlobalPointerArgument(uint32_t i) {
+    constexpr uint32_t kMostPlainArguments = 8;
+    if (!IsGlobalPointerPush(i) || i + 10 >= m_words.size()) return false;
+    // The read of an element whose base lies below the pair may come first (tally(counts,
+    // data[i])): its address and value stay above the pair, and it counts the pair before it
+    // leaves to the words.
+    uint32_t at = i + 6;
+    uint32_t earlierRead = kNone;
+    const Word &address = m_words[at];
+    if (address.opcode == opPointerAddressIndexed && address.op1 >= 2 && address.op2 >= 2 && !m_target[at] &&
+        !m_target[at + 1] && std::find(m_pointerAddresses.begin(), m_pointerAddresses.end(), at) != m_pointerAddresses.end() &&
+        m_words[at + 1].opcode == opLoadAddress && m_words[at + 1].op1 == 0 && m_words[at + 1].imm32 == 0) {
+      earlierRead = at;
+      at += 2;
+    }
+    const uint8_t copy = earlierRead == kNone ? 1 : 3;  // the pointer's place from the top
+    if (m_target[at] || m_target[at + 1] || m_words[at].opcode != opSetArgumentBase || m_words[at].imm32 != 0 ||
+        m_words[at + 1].opcode != opDuplicate || m_words[at + 1].op1 != copy) {
+      return false;
+    }
+    const int64_t pair = m_depth;
+    int64_t depth = pair + copy + 2;  // the pair, the read's address and value, the pointer's copy
+    uint32_t call = at + 2;
+    for (; call < m_words.size() && call - (at + 2) < kMostPlainArguments && !m_target[call]; ++call, ++depth) {
+      const Word &w = m_words[call];
+      if (PlainPush(w)) continue;
+      // A copy of anything but the pair's two words.
+      const int64_t from = depth - 1 - w.op1;
+      if (w.opcode != opDuplicate || from < 0 || from == pair || from == pair + 1) break;
+    }
+    if (call >= m_words.size() || m_target[call] ||
+        (m_words[call].opcode != opCall && m_words[call].opcode != opCallVirtual)) {
+      return false;
+    }
+    FlushBelow(m_depth);
+    m_globalArgumentCall = call;
+    m_globalArgumentPair = m_depth;
+    m_globalArgumentRead = earlierRead;
+    ReadGlobalPointer(i);
     return true;
   }
 
@@ -671,13 +748,13 @@ class Translator {
         return 0;
       case opPushImmediate:
         if (m_borrowed[i] != 0) return HeldPointer(i);
-        if (PointerElementBase(i)) return 0;
+        if (PointerElementBase(i) || GlobalPointerArgument(i)) return 0;
         PushOperand(Operand{true, 0, static_cast<uint64_t>(w.imm64)});
         return 0;
       case opLoadLocal: {
         if (!LocalIndex(w.imm64) || w.op3 >= LContext::kKinds) return -1;
         const auto slot = static_cast<int32_t>(w.imm64);
-        if (PointerElementBase(i)) return 0;
+        if (PointerElementBase(i) || MemberBase(i)) return 0;
         if (PlainKind(w.op3)) {
           PushOperand(OperandAt(slot));
           return 0;
@@ -873,6 +950,10 @@ class Translator {
           r.c |= 8;
           r.b2 = w.imm32;
         }
+        if (m_globalArgumentCall == i) {
+          r.d2 = m_globalArgumentPair + 1;
+          m_globalArgumentCall = kNone;
+        }
         // The block's SetArgumentBase with only the arguments' moves after it, and the last
         // argument's move, are done by the call itself (before it may stop: the words expect
         // them done).
@@ -912,6 +993,8 @@ class Translator {
       case opLoadLocalPointer:
       case opStoreLocalPointer:
         return Member(i);
+      case opLoadPointer:
+        return MemberThroughBase(i);
       default:
         return -1;
     }
@@ -958,6 +1041,17 @@ class Translator {
   }
 
 
+  // The bits of 1 / d for a double d = +-2^k whose reciprocal is a normal double too; 0 for any
+  // other d (zeros, subnormals, infinities, NaNs, the rest).
+  static uint64_t ExactReciprocal(uint64_t d) {
+    const uint64_t exponent = (d >> 52) & 0x7FF;
+    if ((d & ((uint64_t{1} << 52) - 1)) != 0 || exponent == 0 || exponent == 0x7FF) return 0;
+    // 2^(e - 1023) turns into 2^(1023 - e): its biased exponent is 2046 - e, normal from 1 to 2046.
+    const uint64_t flipped = 2046 - exponent;
+    if (flipped == 0 || flipped >= 0x7FF) return 0;
+    return (d & (uint64_t{1} << 63)) | (flipped << 52);
+  }
+
   // An operator of T[k1] and T[k2] (or of T[k1] and the constant for the unary ones) popping n.
   int Binary(uint32_t i, uint8_t o, uint8_t k1, uint8_t k2, int64_t pops, bool unary, uint64_t constant) {
     if (!StackIndex(k1) || (!unary && !StackIndex(k2)) || !PopsFit(pops)) return -1;
@@ -993,6 +1087,12 @@ class Translator {
     r.dst = result;
     r.a = a.slot;
     if (b.imm) {
+      // A double divided by a power of two is that double multiplied by the power's reciprocal,
+      // rounded once from the same exact value, where the reciprocal is a double of its own.
+      if (const uint64_t reciprocal = ExactReciprocal(b.value); o == fusedDoubleDiv && reciprocal != 0) {
+        o = fusedDoubleMul;
+        b.value = reciprocal;
+      }
       r.code = static_cast<uint16_t>(regBinaryImm + o);
       r.imm = static_cast<int64_t>(b.value);
     } else {
@@ -1104,19 +1204,37 @@ class Translator {
     m_pointerAddresses.push_back(access.address);
     FlushBelow(m_depth);
     if (IsGlobalPointerPush(i)) {
+      ReadGlobalPointer(i);
       m_globalBaseAddresses.push_back(access.address);
-      RegisterOp global;
-      global.code = regGlobalPointer;
-      global.dst = m_depth;
-      global.imm = m_words[i].imm64;
-      global.imm2 = m_words[i + 3].imm64;
-      MarkLast(Emit(global), m_depth);
-      PushPlace(Place{});
-      PushPlace(Place{});
-      m_extra = 5;  // the namespace's count and link, the index, the GetElement and the link
       return true;
     }
     const auto slot = static_cast<int32_t>(m_words[i].imm64);
+    MoveUncountedBase(slot);
+    return true;
+  }
+
+  // The global pointer pushed at `i` (IsGlobalPointerPush) read into its pair's place by a
+  // regGlobalPointer. The first base of an access, with no other global base above it waiting
+  // for its own access, may renew the pointers the context keeps.
+  void ReadGlobalPointer(uint32_t i) {
+    RegisterOp global;
+    global.code = regGlobalPointer;
+    global.c = std::none_of(m_globalBaseAddresses.begin(), m_globalBaseAddresses.end(),
+                            [i](uint32_t address) { return address > i; })
+                   ? 1
+                   : 0;
+    global.dst = m_depth;
+    global.imm = m_words[i].imm64;
+    global.imm2 = m_words[i + 3].imm64;
+    MarkLast(Emit(global), m_depth);
+    PushPlace(Place{});
+    PushPlace(Place{});
+    m_extra = 5;  // the namespace's count and link, the index, the GetElement and the link
+  }
+
+  // A local's object pushed as a base, uncounted with no pair linked: the local and 0, its
+  // AddRef and link done.
+  void MoveUncountedBase(int32_t slot) {
     RegisterOp base;
     base.code = regMove;
     base.dst = m_depth;
@@ -1129,8 +1247,61 @@ class Translator {
     pair.imm = 0;
     MarkLast(Emit(pair), m_depth);
     PushPlace(Place{});
-    m_extra = 2;  // the AddRef and the link are done
+    m_extra = 2;
+  }
+
+  // An object local pushed with its AddRef and link, plain pushes, member reads through locals
+  // and arithmetic, then a LoadPointer through the pushed object (`x * o.x`): the base is moved
+  // into its place uncounted with no pair linked, as nothing between its push and the read runs
+  // script code or writes the local, whose own reference keeps the object; the read is made
+  // through the local itself (MemberThroughBase).
+  bool MemberBase(uint32_t i) {
+    constexpr uint32_t kMostWords = 16;
+    if (!IsPointerBasePush(i)) return false;
+    int64_t above = 0;
+    uint32_t at = i + 3;
+    for (; at < m_words.size() && at - i < kMostWords; ++at) {
+      const Word &between = m_words[at];
+      if (m_target[at]) return false;
+      if (PlainPush(between) || (between.opcode == opLoadLocalPointer && between.imm64 >= 0 &&
+                                 between.imm64 < m_frameEnd && between.op3 < LContext::kKinds)) {
+        ++above;
+      } else if (ArithmeticOver(between, above)) {
+        above += 1 - between.imm32;
+      } else {
+        break;
+      }
+    }
+    if (at >= m_words.size() || m_target[at]) return false;
+    const Word &use = m_words[at];
+    if (use.opcode != opLoadPointer || use.op1 != above + 1 || use.op3 >= LContext::kKinds || use.imm32 < 0) {
+      return false;
+    }
+    FlushBelow(m_depth);
+    const auto slot = static_cast<int32_t>(m_words[i].imm64);
+    m_memberBaseLoads.push_back({at, slot});
+    MoveUncountedBase(slot);
     return true;
+  }
+
+  // The LoadPointer of a MemberBase: a member read through the local, which holds the object.
+  int MemberThroughBase(uint32_t i) {
+    const auto found = std::find_if(m_memberBaseLoads.begin(), m_memberBaseLoads.end(),
+                                    [i](const std::pair<uint32_t, int32_t> &load) { return load.first == i; });
+    if (found == m_memberBaseLoads.end()) return -1;
+    const Word &w = m_words[i];
+    const int32_t local = found->second;
+    m_memberBaseLoads.erase(found);
+    FlushBelow(m_depth);
+    RegisterOp r;
+    r.code = regMemberLoad;
+    r.kind = w.op3;
+    r.a = local;
+    r.imm = w.imm32;
+    r.dst = m_depth;
+    MarkLast(Emit(r), r.dst);
+    PushPlace(Place{});
+    return 0;
   }
 
   // Element reads of other pointer locals that may lie inside an access's words (h[k] = h[k] + 1,
@@ -1269,6 +1440,11 @@ class Translator {
     if (global != m_globalBaseAddresses.end()) {
       m_globalBaseAddresses.erase(global);
       r.c2 = 1;
+    }
+    // A call's global pointer argument waits above: counted before the access leaves.
+    if (m_globalArgumentRead == i) {
+      r.d2 = m_globalArgumentPair + 1;
+      m_globalArgumentRead = kNone;
     }
     Emit(r);
     PushPlace(Place{});
@@ -1749,6 +1925,32 @@ class Translator {
     }
   }
 
+  // A global's read through the pointer the code holds, with the operator right behind that
+  // reads it, in a row: one operation.
+  void FuseHeldReads() {
+    auto &ops = Ops();
+    for (size_t k = 0; k + 1 < ops.size(); ++k) {
+      RegisterOp &load = ops[k];
+      if (load.code != regHeldLoad || load.next0 != k + 1 || load.jumps0 != 0) continue;
+      const RegisterOp &op = ops[k + 1];
+      const bool slots = op.code > regBinary && op.code < regBinaryImm;
+      const bool immediate = op.code > regBinaryImm && op.code < regBranch;
+      const int32_t value = load.dst + 2;
+      if (m_opBlock[k + 1] != m_opBlock[k] || m_entryState[k + 1] || (!slots && !immediate) ||
+          (op.a != value && (immediate || op.b != value))) {
+        continue;
+      }
+      load.code = static_cast<uint16_t>(regHeldBinary + (op.code - (immediate ? regBinaryImm : regBinary)));
+      load.c = op.dst;
+      load.a = op.a;
+      load.b = immediate ? op.a : op.b;
+      load.preImmediate = immediate ? 1 : 0;
+      load.preImm = op.imm;
+      load.next0 = op.next0;
+      load.jumps0 = op.jumps0;
+    }
+  }
+
   // A frame's entry followed by the read of its first argument into a local does both.
   void FuseEntryArguments() {
     auto &ops = Ops();
@@ -1903,6 +2105,15 @@ class Translator {
   std::vector<uint32_t> m_pointerAddresses;
   // Those whose base is a global pointer, linked by its regGlobalPointer.
   std::vector<uint32_t> m_globalBaseAddresses;
+  // The LoadPointer words of MemberBase's bases, with the local each reads through.
+  std::vector<std::pair<uint32_t, int32_t>> m_memberBaseLoads;
+  // Whether no word reads a first argument but right behind a frame entry; found once.
+  std::optional<bool> m_onlyEntriesReadFirstArgument;
+  // The call whose first argument GlobalPointerArgument read, and that argument's pair.
+  uint32_t m_globalArgumentCall = kNone;
+  int32_t m_globalArgumentPair = 0;
+  // The address word of the element read between that pair and the call, kNone for none.
+  uint32_t m_globalArgumentRead = kNone;
 };
 
 }  // namespace

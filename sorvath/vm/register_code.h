@@ -29,7 +29,9 @@ enum RegisterOpcode : uint16_t {
   regElemLoad,   // f[dst] = address, f[dst + 1] = Load[kind] of element f[a] of the array at b
   regElemStore,  // f[dst] = address; Store[kind] of f[c] at element f[a] of the array at b
   regResult,     // f[dst] = the value register's plain value
-  regCall,       // a known script function, entered in its own register form
+  regCall,       // a known script function, entered in its own register form; d2: the slot + 1
+                 // of a global pointer argument's pair (regGlobalPointer), which only a frame
+                 // entry that counts it (c2) takes uncounted
   // LoadResult of f[a] as kind, LeaveFunction, Return; see kReturnKeepsResult. d2: the top's
   // slot + 1 when f[a] is a local whose value the words find there, written only on leaving.
   regReturn,
@@ -44,7 +46,7 @@ enum RegisterOpcode : uint16_t {
   regLongMod,      // f[dst] = f[a] % f[b] of longs, the same
   // An element of the array the pointer f[b] points at (a local's, borrowed, its pair unlinked):
   // f[dst] = the address of element f[a] at offset imm, then f[dst + 1] = Load[kind], or
-  // Store[kind] of f[c].
+  // Store[kind] of f[c]. d2: as regCall's, a global pointer argument's pair waiting above it.
   regPointerElemLoad,
   regPointerElemStore,
   // An object argument taken into its local at a frame's entry, as PushArgument, AddRef,
@@ -57,9 +59,12 @@ enum RegisterOpcode : uint16_t {
   // script object's data in its window is left to the word.
   regMemberLoad,
   regMemberStore,
-  // A global pointer read as the base of an element's access, as GetElement and LinkTopObject
-  // read it: f[dst] = element imm2 of the object imm (counted), f[dst + 1] = the hold chain,
-  // which then starts at f[dst]. The access (c2 = 1) unlinks and releases it once it is done.
+  // A global pointer read as the base of an element's access: f[dst] = element imm2 of the
+  // namespace imm. A plain pointer the context keeps (LGlobalBaseCache) is taken uncounted with
+  // f[dst + 1] = 0, as a local's base; the first base of an access (c = 1) may renew what is
+  // kept. Anything else is read as GetElement and LinkTopObject read it: counted, f[dst + 1] =
+  // the hold chain, which then starts at f[dst]; the access (c2 = 1) unlinks and releases it
+  // once it is done.
   regGlobalPointer,
   regBinary = 32,                        // f[dst] = f[a] op f[b]
   regBinaryImm = regBinary + 32,         // f[dst] = f[a] op imm
@@ -81,7 +86,11 @@ enum RegisterOpcode : uint16_t {
   // A counted loop's step with `s += x` before it that loops on itself (the sum and the counter
   // apart, x the counter, a constant or a slot neither writes): run with both in registers.
   regStepSum = regElemUpdateBefore + 64,
-  regOpcodeCount = regStepSum + 32,
+  // A global's read through the pointer object the code holds (regHeldLoad's fields: imm, imm2,
+  // kind, dst), then the operator the next operation does: f[c] = f[a] op (preImmediate ?
+  // preImm : f[b]), the value read written to f[dst + 2] first.
+  regHeldBinary = regStepSum + 32,
+  regOpcodeCount = regHeldBinary + 32,
 };
 
 // regReturn's c: LeaveFunction and Return alone (a function without a value, whose frame may
@@ -131,7 +140,8 @@ struct RegisterOp {
   // f[thenTo[n]] = thenFrom[n] < 0 ? thenImm[n] : f[thenFrom[n]]; none where thenTo is negative.
   int32_t thenTo[2] = {-1, -1}, thenFrom[2] = {-1, -1};
   int64_t thenImm[2] = {0, 0};
-  // A heap element's access whose base a regGlobalPointer linked: 1.
+  // A heap element's access whose base a regGlobalPointer linked: 1. A frame entry that counts
+  // its first argument before anything else, which no other word reads: 1.
   uint8_t c2 = 0;
   // A counted loop's step or a return that does the operation before it first: f[preDst] =
   // f[preA] op (preImmediate ? preImm : f[preB]) with the FusedOperation preOp; none when preOp

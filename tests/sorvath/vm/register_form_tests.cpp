@@ -340,6 +340,20 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        "class Acc@ { public long t = 0; public void add(long v, double w) { t += v; } }\n"
        "long f@(long n) { Acc@ a = new Acc@(); long s = 0; for (long i = 0; i < n; i++) { if (i == 5) a = null;"
        " try { a.add(i, 1.0); s += 1; } catch { s += 100; } } return s; }", {3, 9}},
+      {"doubles divided by powers of two, by others and by the extremes, to subnormals and infinities",
+       "double f@(long n) { double x = 1.0; double s1 = 0.0; double s2 = 0.0; double s3 = 0.0; double s4 = 0.0;"
+       " for (long i = 0; i < 40; i++) { x = x * -1.5 + i; double t = x * 1.0e-15;"
+       " s1 = s1 + x / 4.0 + x / 0.5 - x / 3.0 + x / -8.0 + x / 1024.0;"
+       " s2 = s2 + t / 8.98846567431158e307 + t / 4.49423283715579e307;"
+       " s3 = s3 + t / 2.2250738585072014e-308; s4 = s4 + x / 2.2250738585072014e-308; }"
+       " if (n == 1) return s2; if (n == 2) return s3; if (n == 3) return s4; return s1; }",
+       {0, 1, 2, 3}},
+      {"globals read with an operator right behind, on either side, and written between",
+       "long g@ = 0; double h@ = 0.0;\n"
+       "long f@(long n) { g@ = 5; h@ = 0.5; long s = 0; for (long i = 0; i < n; i++) {"
+       " s = s + g@ * 3 - (g@ << 2) + (i - g@) + (100 / (g@ % 9 + 1)); h@ = h@ * 1.5 + i; g@ = g@ + i % 7;"
+       " s = s + (long) (h@ / 3.0) + (long) (2.0 - h@); } return s; }",
+       {0, 5, 60}},
       {"strings beside a counted loop", "long f@(long n) { String t = \"ab\"; long s = 0; for (long i = 0; i < n; i++) { s += i; } t = t + s; return t.length() * 1000 + s; }",
        {0, 4, 200}},
   };
@@ -623,9 +637,34 @@ TEST_F(RegisterFormPrograms, MethodsReturnInTheFormReleasingWhatTheirFramesLink)
   ExpectTheWordsGive(f, 200, first);
 }
 
-// Elements of arrays behind global pointers are read and written in the form, the pointer
-// counted and linked as the words count and link it while its element is reached: the results,
-// the exceptions and the pointers' counts are the words'.
+// Members read through an object argument (o.x beside the receiver's own x) are read in the
+// form through the argument's local, narrow ones and doubles alike; through null the words raise.
+TEST_F(RegisterFormPrograms, MembersThroughAnObjectArgumentRunInTheForm) {
+  Compile("class Vec { public double x; public long k; public int m;"
+          " public Vec(double x0, long k0) { x = x0; k = k0; m = (int) (k0 * 3); }"
+          " public double dot(Vec o) { return x * o.x + k * o.k - o.m; } }\n"
+          "long dots(long n) { Vec b = new Vec(0.5, 3); double t = 0.0; for (long i = 0; i < n; i++) {"
+          " Vec v = new Vec(i * 0.25, i); if (i == 7) b = null; t += v.dot(b) + b.dot(v); } return (long) (t * 8); }");
+  LFunctionObj *f = Find(U"dots");
+  ASSERT_NE(f, nullptr);
+  // The sums by hand: 3.25 i - 9 for each i below 7, times 8. The words' run keeps the methods'
+  // forms, so the values are checked as well.
+  for (int64_t n : {0, 7, 9}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n < 8);
+    if (n == 7) EXPECT_EQ(first.value, "42");
+    ExpectTheWordsGive(f, n, first);
+  }
+  LFunctionObj *dot = Method(U"Vec", U"dot");
+  ASSERT_NE(dot, nullptr);
+  ExpectNoExitAt(dot, {opLoadPointer, opAddRef});
+  EXPECT_EQ(CountOps(dot, {regMemberLoad}), 5);
+}
+
+// Elements of arrays behind global pointers are read and written in the form: the results and
+// the exceptions are the words'. The context keeps the pointers it reads through counted, and
+// lets go of one once its global holds another and the form reads the global again.
 TEST_F(RegisterFormPrograms, ElementsBehindGlobalPointersRunInTheForm) {
   Compile("long* va = null;\nlong* vb = null;\nlong total = 0;\n"
           "long globals(long n) { va = new long[8]; vb = new long[8]; total = 0;"
@@ -640,8 +679,11 @@ TEST_F(RegisterFormPrograms, ElementsBehindGlobalPointersRunInTheForm) {
     SCOPED_TRACE(n);
     const Outcome first = Run(f, n);
     EXPECT_EQ(first.exception.empty(), n == 0);
-    EXPECT_EQ(GlobalCount(U"va"), 1);
+    LObjPtr former = vm().GetGlobal()->GetObjectAs(U"va");
     ExpectTheWordsGive(f, n, first);
+    // The form's next run makes va anew and reads it: the former array is held by no one else.
+    Run(f, n);
+    EXPECT_EQ(former->GetRefCount(), 1);
   }
   ASSERT_TRUE(f->m_spCode->RegisterForm());
   EXPECT_GE(CountOps(f, {regGlobalPointer}), 4);
@@ -1045,6 +1087,8 @@ const OpFamily kOpFamilies[] = {
     {"multiply-add of doubles", regDoubleMulAdd, regDoubleMulAdd, kDst | kA | kB | kC | kTo0},
     {"multiply-add of longs", regLongMulAdd, regLongMulAdd, kDst | kA | kB | kC | kTo0},
     {"counted sum", First(regStepSum), Last(regStepSum), kDst | kA | kTo0 | kTo1, {{~0u, kB}}},
+    {"load through a held pointer and an operator of it", First(regHeldBinary), Last(regHeldBinary),
+     kDst | kDstNext | kDstNext2 | kValueKind | kA | kB | kC | kTo0},
 };
 
 const OpFamily *FamilyOf(uint16_t code) {
@@ -1211,8 +1255,10 @@ void AppendPhrase(std::vector<Word> &words, std::mt19937_64 &random) {
       const bool load = random() % 2 == 0;
       const auto plain = static_cast<uint8_t>(pick({5, 7, 10}));
       p = {local(), W(opPushHeldPointer, 0, 0x2000, 0, 0, 11), W(opAddRef), W(opLinkTopObject),
-           load ? W(opLoadPointer, 8, 0, 1, 0, plain) : W(opStorePointer, 0, 0, 1, 2, plain),
-           W(opFreeStack, load ? 4 : 3)};
+           load ? W(opLoadPointer, 8, 0, 1, 0, plain) : W(opStorePointer, 0, 0, 1, 2, plain)};
+      // A loaded value taken by an operator right behind, with a local or a constant.
+      if (load && random() % 2 == 0) p.insert(p.end(), {random() % 2 == 0 ? Imm(3) : local(), anyBinary()});
+      p.push_back(W(opFreeStack, load ? 4 : 3));
       break;
     }
     case 13: {
@@ -1239,6 +1285,35 @@ void AppendPhrase(std::vector<Word> &words, std::mt19937_64 &random) {
 // Words of any opcodes and operands, with runs that reach every family of operations: the
 // translator makes a form or none, and every slot an operation of it reads or writes, every
 // edge and entry, lies inside what the runner checks for (the sanitizers watch the rest).
+// A caller passes a global pointer it did not count only to a frame entry that counts it at
+// once, as the compiler's entry takes an object argument, in code that reads that argument
+// nowhere else.
+TEST(RegisterFormTranslation, OnlyAnEntryThatCountsItsFirstArgumentTakesItUncounted) {
+  const Word push = W(opPushArgument, 0);
+  const Word addRef = W(opAddRef);
+  const Word store = W(opStoreLocal, 1, 0, 0, 0, LType::typeObject);
+  const Word link = W(opLinkLocalObject, 0, 1);
+  const Word end[] = {Imm(3), ResultLong(), Leave(), Ret()};
+  const struct {
+    const char *name;
+    std::vector<Word> entry;
+    uint8_t counts;
+  } rows[] = {
+      {"the compiler's entry of an object argument", {Enter(2), push, addRef, store, link}, 1},
+      {"the argument stored uncounted", {Enter(2), push, store, link}, 0},
+      {"the argument read again after the entry", {Enter(2), push, addRef, store, link, push, W(opFreeStack, 1)}, 0},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<Word> words = row.entry;
+    words.insert(words.end(), std::begin(end), std::end(end));
+    const std::shared_ptr<const LRegisterCode> form = TranslateWords(words);
+    ASSERT_TRUE(form);
+    ASSERT_EQ(form->m_vecOps[0].code, regEnter);
+    EXPECT_EQ(form->m_vecOps[0].c2, row.counts);
+  }
+}
+
 TEST(RegisterFormTranslation, AnyWordsTranslateIntoAFormThatStaysInside) {
   std::mt19937_64 random(114);
   const LBinaryOperatorFunction add = s_LongBinaryOperators[0].m_pfnFunc;

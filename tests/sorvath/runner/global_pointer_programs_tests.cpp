@@ -1,0 +1,100 @@
+// Elements behind global pointers while the globals change: the element read is always the one
+// of the array the global holds at that moment, whether this program or another thread wrote it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/sorvath/stdlib/script_run.h"
+
+namespace {
+
+using SorvathTest::RunScript;
+
+TEST(SorvathGlobalPointers, AnElementIsReadFromTheArrayTheGlobalHoldsNow) {
+  struct Row {
+    const char *name;
+    const char *program;
+    const char *printed;
+  } rows[] = {
+      {"two globals swapped inside the loop reading them",
+       "long* a = new long[4];\nlong* b = new long[4];\n"
+       "for (long i = 0; i < 4; i++) { a[i] = i + 1; b[i] = (i + 1) * 10; }\n"
+       "long s = 0;\n"
+       "for (long r = 0; r < 12; r++) {\n"
+       "  s = s * 3 + a[r % 4] - b[(r + 1) % 4];\n"
+       "  if (r % 5 == 2) { long* t = a; a = b; b = t; }\n"
+       "}\n"
+       "Console.print(\"\" + s);\n",
+       "-5453073"},
+      {"a global made anew between the calls of a function reading it",
+       "long* g = new long[3];\n"
+       "long get(long i) { return g[i] * 2 + g[(i + 1) % 3]; }\n"
+       "long s = 0;\n"
+       "for (long r = 0; r < 9; r++) {\n"
+       "  if (r % 3 == 0) { g = new long[3]; for (long i = 0; i < 3; i++) g[i] = r + i; }\n"
+       "  s = s * 5 + get(r % 3);\n"
+       "}\n"
+       "Console.print(\"\" + s);\n",
+       "807232"},
+      {"a global passed to a function that makes it anew before reading its argument",
+       "long* g = new long[2];\ng[0] = 5;\ng[1] = 6;\n"
+       "long f(long* a, long k) { g = new long[2]; g[0] = a[1] + 100; g[1] = a[0] + 200; return a[0] * 10 + a[1] + g[k]; }\n"
+       "long s = 0;\n"
+       "for (long r = 0; r < 5; r++) s = s * 7 + f(g, r % 2);\n"
+       "Console.print(\"\" + s + \" \" + g[0] + \" \" + g[1]);\n",
+       "1155712 706 805"},
+      {"a global passed to a function with an element of another global, and past that one's end",
+       "long* data = new long[6];\nlong* counts = new long[4];\n"
+       "for (long i = 0; i < 6; i++) data[i] = (i * 5 + 1) % 4;\n"
+       "long tally(long* c, long v) { c[v] = c[v] + 1; return c[v]; }\n"
+       "long s = 0;\n"
+       "for (long r = 0; r < 3; r++) { for (long i = 0; i < 6; i++) s = s * 3 + tally(counts, data[i]); }\n"
+       "long j = 6;\n"
+       "try { s = s + tally(counts, data[j]); } catch (Exception e) { Console.print(e.getClass().getName() + \" \"); }\n"
+       "Console.print(\"\" + s + \" \" + counts[0] + counts[1] + counts[2] + counts[3]);\n",
+       "PointerOutOfBoundsException 196344780 3663"},
+      {"a global set to null inside the loop raises at its next element",
+       "double* d = new double[2];\nd[0] = 1.5;\nlong n = 0;\n"
+       "try {\n"
+       "  for (long r = 0; r < 5; r++) { d[1] = d[0] + r; n++; if (r == 3) d = null; }\n"
+       "} catch (Exception e) {\n"
+       "  Console.print(e.getClass().getName() + \" \");\n"
+       "}\n"
+       "Console.print(\"\" + n);\n",
+       "NullPointerException 4"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto ran = RunScript(row.program);
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, row.printed);
+  }
+}
+
+// A thread makes the global anew, over and over, while the top level reads its elements: every
+// array read is whole, and none is read after its last holder let it go (the sanitizer builds
+// see that).
+TEST(SorvathGlobalPointers, AThreadWritingTheGlobalLeavesEveryReadWhole) {
+  const auto ran = RunScript(
+      "long* v = new long[64];\n"
+      "for (long i = 0; i < 64; i++) v[i] = i;\n"
+      "Thread t = new Thread();\n"
+      "t.begin(function() : void {\n"
+      "  for (long r = 0; r < 2000; r++) {\n"
+      "    long* w = new long[64];\n"
+      "    for (long i = 0; i < 64; i++) w[i] = i;\n"
+      "    v = w;\n"
+      "  }\n"
+      "});\n"
+      "long bad = 0;\n"
+      "for (long r = 0; r < 2000; r++) {\n"
+      "  for (long i = 0; i < 64; i++) { if (v[i] != i) bad++; }\n"
+      "}\n"
+      "t.waitFor();\n"
+      "Console.print(\"\" + bad);\n",
+      "script.sv", 20000);
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "0");
+}
+
+}  // namespace
