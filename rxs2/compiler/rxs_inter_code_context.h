@@ -270,8 +270,11 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   tRXSInterCodeContext *PropertySetter = nullptr;   // property: one reference
   tRXSInterCodeContext *PropertyGetter = nullptr;   // property: one reference
   tRXSInterCodeContext *SuperClassProxy = nullptr;  // class: one reference
-  // Class: the members its last instance got, so the next one makes its table once.
+  // Class: the members its last instance got in its own table, so the next one makes its table
+  // once.
   int32_t InstanceMemberHint = 0;
+  // Class: the list of its members its instances take (DeferMembersInto); one reference.
+  tRXSMemberTemplate *InstanceMembers = nullptr;
   // The hash hint of ContextName, by which every new instance's constructor is found.
   uint32_t ContextNameHint = 0;
   // Class: ContextName as a name record, made at the first instance, by which the constructor
@@ -330,6 +333,8 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
  private:
   // Frees what the context owns; safe to run twice.
   void ReleaseContents();
+  // Lets go of the class's member list: made afresh by the next instance.
+  void ReleaseInstanceMembers();
   bool finalized_ = false;
 };
 

@@ -167,6 +167,23 @@ class tRXSCustomObject : public tRXSDispatch {
     return true;
   }
   bool HasPendingMembers() const { return pending_ != nullptr; }
+  // What CopyMembersIntoEmpty gives an empty class instance, given lazily: the instance holds
+  // this table's members as a list (`cache`, remade when the table no longer holds what it
+  // lists) and binds each one to itself when it is first reached by name, while its own table
+  // holds only what it is given besides. Whatever looks at the whole table (listing, counting,
+  // deleting) first makes it as the copy would have made it. False, with nothing done, where
+  // CopyMembersIntoEmpty must run.
+  bool DeferMembersInto(tRXSCustomObject &destination, tRXSMemberTemplate *&cache);
+  // MemberValueOf for a call by name: a class member not bound yet is not bound for the call,
+  // its function answered with `boundTo` set to this object, the this the call runs on (null
+  // when the value's own context tells it).
+  const tRXSVariant *CallableMemberOf(tRXSVariantString *name, iRXSDispatch2 *&boundTo) {
+    boundTo = nullptr;
+    if (deferred_) [[unlikely]] return DeferredCallable(name, boundTo);
+    return MemberValueOf(name);
+  }
+  // The members the table holds itself, without making the deferred ones.
+  int32_t OwnMemberCount() const { return memberCount_; }
   // The table's planned size; a table of one member or none may hold fewer records.
   int32_t BucketCount() const { return int32_t{1} << bucketBits_; }
   bool IsInvalidated() const { return invalidated_; }
@@ -210,9 +227,24 @@ class tRXSCustomObject : public tRXSDispatch {
  private:
   bool SelfBound(const tRXSVariant &v) const { return v.Type() == tRXSVariant::kObject && v.Context() == this; }
   Member *Search(const char16_t *name, uint32_t hash);
-  static bool StorePlainInto(Member *m, const tRXSVariant &value) {
+  // Find in the table alone.
+  Member *FindOwn(const char16_t *name, uint32_t *hint);
+  // The deferred class member of that name bound into the table, if it is one not bound yet.
+  Member *BindDeferred(const char16_t *name, uint32_t hash);
+  const tRXSVariant *DeferredCallable(tRXSVariantString *name, iRXSDispatch2 *&boundTo);
+  // Remakes the table as CopyMembersIntoEmpty and the stores since would have made it: the
+  // class members in the list's order, then the table's own members in the order they came.
+  void SettleDeferred();
+  // The in-use records in the order the class's registration copies them (EnumMembers' order);
+  // their count. `fixed` holds kListed of them, `more` all of them when there are more.
+  static constexpr size_t kListed = 16;
+  size_t ListInCopyOrder(Member **fixed, std::vector<Member *> &more);
+  bool StorePlainInto(Member *m, const tRXSVariant &value) {
     if (!m || m->Value.Type() == tRXSVariant::kObject) return false;
-    m->Flags &= ~(kHidden | kStatic);
+    if (m->Flags & (kHidden | kStatic)) [[unlikely]] {
+      m->Flags &= ~(kHidden | kStatic);
+      ++changes_;
+    }
     m->Value.AssignInline(value);
     return true;
   }
@@ -309,6 +341,8 @@ class tRXSCustomObject : public tRXSDispatch {
   bool remembers_ : 1 = false;
   // className0_ holds a record the process keeps, without a count of its own.
   bool keptName0_ : 1 = false;
+  // pending_ is a class's member list bound lazily (DeferMembersInto), beside the table's own.
+  bool deferred_ : 1 = false;
   // The planned table has 1 << bucketBits_ records.
   uint8_t bucketBits_;
   int32_t memberCount_ = 0;
@@ -316,8 +350,16 @@ class tRXSCustomObject : public tRXSDispatch {
   // record, and takes its planned size when a second member comes. A lone member sits
   // where the full table would hold it, so the order members are visited in is the same.
   Member *buckets_ = nullptr;
-  // Class members not copied in yet: while set, the table is empty.
+  // Class members not copied in yet: while set, the table is empty, unless deferred_.
   tRXSMemberTemplate *pending_ = nullptr;
+  // deferred_: bit i is set while the list's entry i is not bound into the table.
+  uint64_t unbound_ = 0;
+  // deferred_: the order the table's own members came in, counted in their records' Order.
+  uint64_t ownOrder_ = 0;
+  // Counts the changes of what the table holds, where a member's value changes by the store of
+  // an object or its records move or are listed in another order; stores of other values in
+  // place go uncounted.
+  uint32_t changes_ = 0;
   iRXSNativeInstance *nativeInstance0_ = nullptr;
   int32_t classId0_ = -1;
   int32_t classNameCount_ = 0;

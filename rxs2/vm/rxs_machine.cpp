@@ -1275,14 +1275,15 @@ RXS_ALWAYS_INLINE inline tRXSInterCodeContext *FunctionByName(tRXS *engine, cons
                                                               iRXSDispatch2 *&objthis) {
   // The global object, which most calls by name reach, is told apart first, by its address.
   tRXSCustomObject *global = engine->GetGlobal();
+  iRXSDispatch2 *boundTo = nullptr;
   const tRXSVariant *value =
       holder.Type() == tRXSVariant::kObject && holder.Object() == global && name.Type() == tRXSVariant::kString &&
               name.StringRecord()
           ? global->MemberValueOf(name.StringRecord())
-          : MemberValueByName(holder, name);
+          : MemberValueByName(holder, name, boundTo);
   tRXSInterCodeContext *callee = value ? DirectCallee(*value) : nullptr;
   if (!callee || callee->LoopCallEngine != engine) return nullptr;
-  objthis = value->Context() ? value->Context() : EffectiveThisOf(base, holder);
+  objthis = boundTo ? boundTo : value->Context() ? value->Context() : EffectiveThisOf(base, holder);
   return callee;
 }
 
