@@ -967,13 +967,22 @@ tRXSCustomObject::Member *tRXSCustomObject::BindDeferred(const char16_t *name, u
 
 const tRXSVariant *tRXSCustomObject::DeferredCallable(tRXSVariantString *name, iRXSDispatch2 *&boundTo) {
   if (invalidated_) return nullptr;
-  if (Member *m = FindOwn(name->Text(), &name->HashHint)) return &m->Value;
-  const int32_t i = pending_->IndexOf(name->Text(), name->HashHint);
-  if (i < 0 || !(unbound_ >> i & 1)) return nullptr;
-  const tRXSVariant &value = pending_->Entries()[size_t(i)].Value;
-  if (value.Type() != tRXSVariant::kObject) return nullptr;
-  boundTo = this;
-  return &value;
+  // A name record's hint, once set, is its text's hash unless the text holds a zero unit.
+  uint32_t hash = name->HashHint;
+  if (hash == 0 || name->UnitsBeforeZero() != name->Length) {
+    hash = NameHash(name->Text());
+    name->HashHint = hash;
+  }
+  // A listed member not bound yet is not in the table: the list answers first.
+  const int32_t i = pending_->IndexOf(name->Text(), hash);
+  if (i >= 0 && (unbound_ >> i & 1)) {
+    const tRXSVariant &value = pending_->Entries()[size_t(i)].Value;
+    if (value.Type() != tRXSVariant::kObject) return nullptr;
+    boundTo = this;
+    return &value;
+  }
+  Member *m = Search(name->Text(), hash);
+  return m ? &m->Value : nullptr;
 }
 
 void tRXSCustomObject::SettleDeferred() {
