@@ -141,11 +141,24 @@ bool UsesThisRegisters(const std::vector<int32_t> &code) {
 
 bool KeepsToScalars(const tRXSInterCodeContext &context) {
   const std::vector<int32_t> &code = context.CodeWords;
-  if (UsesThisRegisters(code)) return false;
+  const auto isThis = [](int64_t reg) { return reg == kThisRegister || reg == kThisProxyRegister; };
   for (size_t at = 0; at < code.size();) {
     const size_t length = InstructionLength(code.data() + at, code.size() - at);
     if (length == 0) return false;
     const int32_t op = code[at];
+    if (HasArgumentList(op)) {
+      if (length < 2 || isThis(OperandNumber(code[at + 1]))) return false;
+      at += length;
+      continue;
+    }
+    if (!TouchesOnlyItsRegisters(op)) return false;
+    const char *kind = OpcodeInfo(op).operands;
+    for (size_t word = at + 1; *kind && word < at + length; ++kind, ++word)
+      if (*kind == kOperandRegister && isThis(OperandNumber(code[word]))) return false;
+    if (op == VM_CCL) {
+      const int64_t first = OperandNumber(code[at + 1]), last = first + int64_t(code[at + 2]) - 1;
+      if (first <= kThisRegister && last >= kThisProxyRegister) return false;
+    }
     bool scalar;
     if (op == VM_CONST) {
       const int32_t index = OperandNumber(code[at + 2]);

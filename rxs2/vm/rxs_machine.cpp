@@ -1263,6 +1263,30 @@ __attribute__((noinline)) void DropLoopCallFrame(const tRXSMachineRun &run) {
   ReleaseKeepingError(run.Held, dropped);
 }
 
+// A frame of scalars (ScalarFrame) holds numbers and voids but for its calls' results: one
+// that holds anything else ends it.
+RXS_ALWAYS_INLINE inline void KeepTrackOfResult(tRXSMachineRun &run, const tRXSVariant *result) {
+  if (result && HoldsReferences(*result)) [[unlikely]] run.ScalarFrame = false;
+}
+// The same after a handler ran the instruction at `at`.
+__attribute__((noinline)) void KeepTrackOfCall(tRXSMachineRun &run, const int32_t *at) {
+  if (HasArgumentList(*at) && at[1]) KeepTrackOfResult(run, &RegisterAt(run.Base, at[1]));
+}
+
+// A frame of scalars on code that reaches its this registers (its calls by name on this) holds
+// the global object there, as EnterPlainFrame put it: its three counts let go of, none its last.
+// False, with nothing done, where they hold anything else, which the full leave takes.
+RXS_ALWAYS_INLINE inline bool ForgetGlobalThis(tRXS *engine, const tRXSInterCodeContext &callee, tRXSVariant *base) {
+  if (!callee.ReadsThisRegisters) return true;
+  tRXSCustomObject *global = engine->GetGlobal();
+  tRXSVariant &proxy = base[kThisProxyRegister], &self = base[kThisRegister];
+  if (!HoldsObject(proxy, global, nullptr) || !HoldsObject(self, global, global) || !global->ReleaseUnlessLast(3))
+    return false;
+  proxy.ForgetObject();
+  self.ForgetObject();
+  return true;
+}
+
 // The last count on a function a call held, after its code has run.
 __attribute__((noinline)) void ReleaseHeldFunction(tRXSInterCodeContext *function) { function->Release(); }
 
@@ -1827,10 +1851,12 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
         run->Ip = ip;
         if (onGlobal && callee->PlainCallEngine == engine) {
           RunPlainCall(*callee, engine, list, count, callResult);
+          KeepTrackOfResult(*run, callResult);
           RXS_NEXT(4 + count);
         }
         if (IsFunctionKind(*callee)) {
           callee->RunAsFunction(objthis, list, count, callResult, 0);
+          KeepTrackOfResult(*run, callResult);
           RXS_NEXT(4 + count);
         }
       }
@@ -1855,6 +1881,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
         for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(5 + i);
         run->Ip = ip;
         RunHeldCall(*callee, engine, objthis, list, count, callResult);
+        KeepTrackOfResult(*run, callResult);
         RXS_NEXT(5 + count);
       }
     }
@@ -1906,14 +1933,16 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   leave:
     // Back to the caller's call instruction, the callee's frame let go of. The record of this
     // run's own code has no frame of scalars.
-    if (run->ScalarFrame) [[likely]] {
+    if (run->ScalarFrame && ForgetGlobalThis(engine, *run->Context, base)) [[likely]] {
       // Nothing in the frame to let go of, so no finalizer and no error (a frame of scalars
-      // never reaches its this registers either).
+      // runs on the global object, whose counts its this registers held are none its last).
       PopPlainFrame(engine, *run->Context);
       tRXSInterCodeContext *held = run->Held;
+      tRXSVariant *result = run->Result;
       --run;
       ip = run->Ip;
       base = run->Base;
+      KeepTrackOfResult(*run, result);
       // The function's last count (its member replaced during the call) takes its release
       // out of line; its error stands at the caller's call.
       if (held && !held->ReleaseUnlessLast(1)) [[unlikely]] ReleaseHeldFunction(held);
@@ -1923,6 +1952,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     --run;
     ip = run->Ip;
     base = run->Base;
+    KeepTrackOfResult(*run, run[1].Result);
     // The error of a finalizer in the callee's frame stands at the caller's call.
     LeaveLoopCallFrame(run[1]);
     RXS_NEXT(run->CallWords);
@@ -1943,6 +1973,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     // The opcode is read again here rather than kept from the dispatch: one register fewer
     // for the whole loop.
     kHandlers[uint32_t(*ip)](*run);
+    // A frame of scalars takes nothing but calls to the handlers that may leave other values.
+    if (run->ScalarFrame) [[unlikely]] KeepTrackOfCall(*run, ip);
     ip = run->Ip;
     if (run->Done) [[unlikely]] {
       if (run == runs) return run->Position();
