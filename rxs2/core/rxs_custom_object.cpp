@@ -313,12 +313,17 @@ tRXSCustomObject::Member *tRXSCustomObject::FindAndRemember(tRXSVariantString *n
   tExtras &extras = Extras();
   if (!extras.remembered) extras.remembered = new tRememberedMembers;
   remembers_ = true;
-  tRememberedMembers::Entry &e = extras.remembered->EntryFor(name);
-  if (e.name != name) {
+  tRememberedMembers::Entry *pair = extras.remembered->PairFor(name);
+  if (pair[1].name == name) {
+    std::swap(pair[0], pair[1]);
+  } else if (pair[0].name != name) {
+    // The older of the two goes; the one last remembered moves to the second place.
     name->AddHolder();
-    if (e.name) e.name->Release();
-    e.name = name;
+    if (pair[1].name) pair[1].name->Release();
+    pair[1] = pair[0];
+    pair[0].name = name;
   }
+  tRememberedMembers::Entry &e = pair[0];
   e.record = m;
   e.layout = extras.remembered->layout;
   return m;

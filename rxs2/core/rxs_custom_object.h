@@ -75,11 +75,17 @@ class tRXSCustomObject : public tRXSDispatch {
   // while the table has not changed where its members sit since (a member added, removed or
   // the table remade): for the object code reads most by constant names, the global object.
   // The record's value is read afresh each time, so a member given a new value is seen at once.
+  // Inline where it is called: the machine reads top-level variables through it.
+#if defined(__GNUC__)
+  __attribute__((always_inline))
+#endif
   Member *FindRemembered(tRXSVariantString *name, uint32_t *hint) {
     if (remembers_ && !invalidated_) {
-      const tRememberedMembers::Entry &e = extras_->remembered->EntryFor(name);
-      if (e.name == name && e.layout == extras_->remembered->layout) [[likely]]
-        return e.record;
+      const tRememberedMembers &r = *extras_->remembered;
+      const tRememberedMembers::Entry *pair = r.PairFor(name);
+      if (pair[0].name == name && pair[0].layout == r.layout) [[likely]]
+        return pair[0].record;
+      if (pair[1].name == name && pair[1].layout == r.layout) return pair[1].record;
     }
     return FindAndRemember(name, hint);
   }
@@ -272,7 +278,8 @@ class tRXSCustomObject : public tRXSDispatch {
   // The missing-member lookup shared by the operations that take a name.
   bool Missing(const char16_t *name, tRXSVariant &out) { return callMissing_ && CallMissingGet(name, out); }
 
-  // A few name records and the members they found, by the record's address.
+  // A few name records and the members they found, by the record's address: two places for
+  // each, so that two names a loop reads by turns do not keep taking one place from each other.
   struct tRememberedMembers {
     struct Entry {
       // Held, so that no other text takes the record's place while it is remembered.
@@ -280,7 +287,7 @@ class tRXSCustomObject : public tRXSDispatch {
       Member *record = nullptr;
       uint32_t layout = 0;
     };
-    static constexpr size_t kEntries = 16;
+    static constexpr size_t kEntries = 64;
     Entry entries[kEntries];
     // Changes whenever the members move; an entry of another layout is stale.
     uint32_t layout = 1;
@@ -289,8 +296,12 @@ class tRXSCustomObject : public tRXSDispatch {
     tRememberedMembers(const tRememberedMembers &) = delete;
     tRememberedMembers &operator=(const tRememberedMembers &) = delete;
     ~tRememberedMembers();
-    Entry &EntryFor(const tRXSVariantString *name) {
-      return entries[(reinterpret_cast<uintptr_t>(name) / sizeof(tRXSVariantString)) % kEntries];
+    // The pair of places a record may be remembered in, the one last remembered first.
+    Entry *PairFor(const tRXSVariantString *name) {
+      return &entries[(reinterpret_cast<uintptr_t>(name) / sizeof(tRXSVariantString)) % (kEntries / 2) * 2];
+    }
+    const Entry *PairFor(const tRXSVariantString *name) const {
+      return const_cast<tRememberedMembers *>(this)->PairFor(name);
     }
   };
   Member *FindAndRemember(tRXSVariantString *name, uint32_t *hint);
