@@ -287,6 +287,17 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   std::vector<int32_t> CodeWords;
   std::vector<std::unique_ptr<tRXSVariant>> PendingConstants;
   std::vector<tRXSVariant> Constants;
+  // Beside each constant, entry for entry: where the global object's member of that name was
+  // last found by a read or write of a top-level variable, and the global's remembered layout
+  // then (the record stays good while the layout does). Made with RunWords; an operand word
+  // that names a constant names its entry here too.
+  struct tGlobalSite {
+    const uint32_t *Layout = nullptr;
+    tRXSCustomObject::Member *Record = nullptr;
+    uint32_t Seen = 0;
+  };
+  static_assert(sizeof(tGlobalSite) == sizeof(tRXSVariant), "one entry a constant, by the same byte offset");
+  std::vector<tGlobalSite> GlobalSites;
 
   // Registers and frame.
   int32_t ReservedRegisterCount;

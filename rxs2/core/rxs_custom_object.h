@@ -89,6 +89,14 @@ class tRXSCustomObject : public tRXSDispatch {
     }
     return FindAndRemember(name, hint);
   }
+  // The layout count the remembered records are good for (changed whenever the members move);
+  // null while nothing is remembered.
+  const uint32_t *RememberedLayout() const { return remembers_ ? &extras_->remembered->layout : nullptr; }
+  // StorePlainRemembered into a record of this object's found before, still good.
+  bool StorePlainAt(Member *m, const tRXSVariant &value) {
+    if (invalidated_ || value.Type() == tRXSVariant::kObject) return false;
+    return StorePlainInto(m, value);
+  }
   // The remembered member's value when it holds no object (so no property handler stands
   // behind it); null otherwise.
   const tRXSVariant *PlainRemembered(tRXSVariantString *name) {

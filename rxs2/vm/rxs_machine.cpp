@@ -468,6 +468,7 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
     if (!CheckFinishedCode(*this).empty() || !EndsWithoutFallingOff(CodeWords))
       ThrowError(RXSInvalidOpecode().GetText());
     RunWords = ScaleOperandsToBytes(CodeWords, int32_t(sizeof(tRXSVariant)));
+    GlobalSites.assign(Constants.size(), {});
     if (RunWords.empty()) ThrowError(RXSInvalidOpecode().GetText());
     std::vector<bool> realConstants(Constants.size());
     for (size_t i = 0; i < Constants.size(); ++i) realConstants[i] = Constants[i].Type() == tRXSVariant::kReal;
@@ -1287,6 +1288,26 @@ RXS_ALWAYS_INLINE inline bool ForgetGlobalThis(tRXS *engine, const tRXSInterCode
   return true;
 }
 
+// The global object's member a top-level variable's constant name reaches, through the site
+// its constant keeps (tGlobalSite) while the global's remembered layout stands, else found as
+// FindRemembered finds it and kept there.
+__attribute__((noinline)) tRXSCustomObject::Member *FindGlobalSite(tRXSInterCodeContext::tGlobalSite &site,
+                                                                   tRXSCustomObject *global,
+                                                                   tRXSVariantString *name) {
+  tRXSCustomObject::Member *m = global->FindRemembered(name, &name->HashHint);
+  const uint32_t *layout = global->RememberedLayout();
+  if (m && layout) site = {layout, m, *layout};
+  else site.Layout = nullptr;
+  return m;
+}
+RXS_ALWAYS_INLINE inline tRXSCustomObject::Member *GlobalMember(const tRXSMachineRun &run, tRXSCustomObject *global,
+                                                                int32_t nameWord, tRXSVariantString *name) {
+  auto &site = *reinterpret_cast<tRXSInterCodeContext::tGlobalSite *>(
+      reinterpret_cast<char *>(run.Context->GlobalSites.data()) + nameWord);
+  if (site.Layout && *site.Layout == site.Seen && !global->IsInvalidated()) [[likely]] return site.Record;
+  return FindGlobalSite(site, global, name);
+}
+
 // The last count on a function a call held, after its code has run.
 __attribute__((noinline)) void ReleaseHeldFunction(tRXSInterCodeContext *function) { function->Release(); }
 
@@ -1902,7 +1923,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
         // Assign copies the value before it lets go of the register's: no local here, as the
         // label's jump out of a scope would not end it.
         tRXSVariantString *record = name.StringRecord();
-        if (const tRXSCustomObject::Member *m = global->FindRemembered(record, &record->HashHint)) {
+        if (const tRXSCustomObject::Member *m = GlobalMember(*run, global, ip[3], record)) {
           if (m->Value.Type() != tRXSVariant::kObject) {
             RXS_R(1).AssignInline(m->Value);
             RXS_NEXT(4);
@@ -1911,7 +1932,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
           // for again.
           if (ReadGlobalObjectInPlace(m->Value, RXS_R(1))) RXS_NEXT(4);
         }
-      } else if (global->StorePlainRemembered(name.StringRecord(), RXS_R(3))) {
+      } else if (global->StorePlainAt(GlobalMember(*run, global, ip[2], name.StringRecord()), RXS_R(3))) {
         RXS_NEXT(4);
       }
     }
