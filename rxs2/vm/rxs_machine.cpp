@@ -1308,6 +1308,20 @@ RXS_ALWAYS_INLINE inline tRXSCustomObject::Member *GlobalMember(const tRXSMachin
   return FindGlobalSite(site, global, name);
 }
 
+// ScalarMember, a top-level variable's through its site (GlobalMember).
+RXS_ALWAYS_INLINE inline tRXSVariant *MemberSlot(const tRXSMachineRun &run, tRXS *engine, tRXSVariant *base,
+                                                 const int32_t *ip) {
+  const tRXSVariant &holder = RegisterAt(base, ip[2]);
+  tRXSCustomObject *global = engine->GetGlobal();
+  const tRXSVariant &name = RegisterAt(run.Constants, ip[3]);
+  if (holder.Type() == tRXSVariant::kObject && holder.Object() == global && !holder.Context() &&
+      name.Type() == tRXSVariant::kString && name.StringRecord()) {
+    tRXSCustomObject::Member *m = GlobalMember(run, global, ip[3], name.StringRecord());
+    return m && m->Value.Type() != tRXSVariant::kObject ? &m->Value : nullptr;
+  }
+  return ScalarMember(base, run.Constants, ip);
+}
+
 // The last count on a function a call held, after its code has run.
 __attribute__((noinline)) void ReleaseHeldFunction(tRXSInterCodeContext *function) { function->Release(); }
 
@@ -1728,7 +1742,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     }                                                                                        \
     goto table;
 #define RXS_ELEMENT_SLOT ScalarArrayElement(base, ip[2], ip[3])
-#define RXS_MEMBER_SLOT ScalarMember(base, run->Constants, ip)
+#define RXS_MEMBER_SLOT MemberSlot(*run, engine, base, ip)
     RXS_SLOT_ASSIGN(elementAddAssign, RXS_ELEMENT_SLOT, AddValues, NumbersOfOneKind)
     RXS_SLOT_ASSIGN(elementSubtractAssign, RXS_ELEMENT_SLOT, SubtractValues, NumbersOfOneKind)
     RXS_SLOT_ASSIGN(elementMultiplyAssign, RXS_ELEMENT_SLOT, MultiplyValues, NumbersOfOneKind)
@@ -1747,7 +1761,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   // And ++ and -- on a member by name (n++ on a member of this), on a number.
 #define RXS_MEMBER_STEP(label, step)                                                       \
   label:                                                                                   \
-    if (tRXSVariant *member = ScalarMember(base, run->Constants, ip)) {                    \
+    if (tRXSVariant *member = MemberSlot(*run, engine, base, ip)) {                        \
       if (PlainNumber(*member) && (ip[1] == 0 || !HoldsReferences(RXS_R(1)))) {            \
         step(*member);                                                                     \
         if (ip[1] != 0) RXS_R(1).AssignInline(*member);                                    \

@@ -57,6 +57,10 @@ TEST(RxsGlobalLookup, ChangesAfterManyReadsAreSeenAtOnce) {
        u"var x = 1, s = 0; for (var i = 0; i < 6; i++) { s += x; if (i == 2) { delete global.x; global.x = 10; }"
        u" if (i == 3) x = 100; } log(s + ',' + global.x);",
        "213,100"},
+      {"a top-level variable stepped and added to in a loop, removed and added again",
+       u"var n = 0; for (var i = 0; i < 6; i++) { n += 2; n++; if (i == 2) { delete global.n;"
+       u" for (var k = 0; k < 600; k++) global['g' + k] = k; global.n = 100; } } log(n); n = 'a'; n += 1; log(n);",
+       "109|a1"},
       {"many top-level variables read by turns",
        u"for (var k = 0; k < 40; k++) global['v' + k] = k; var s = 0;"
        u" for (var i = 0; i < 20; i++) s += v0 + v1 + v2 + v3 + v4 + v5 + v6 + v7 + v8 + v9 + v10 + v11 + v12 + v13"
