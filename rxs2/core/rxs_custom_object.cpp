@@ -759,8 +759,7 @@ bool tRXSCustomObject::StorePlainEnsured(tRXSVariantString *name, const tRXSVari
   // hashes only the units before it. A class body's fields, made on every new instance, are
   // then looked for and placed with no hash made.
   const uint32_t hint = name->HashHint;
-  const bool hashKnown =
-      !remembers_ && (!pending_ || deferred_) && hint != 0 && name->UnitsBeforeZero() == name->Length;
+  const bool hashKnown = !remembers_ && (!pending_ || deferred_) && HashKnown(*name);
   Member *m = nullptr;
   if (remembers_) {
     m = FindRemembered(name, &name->HashHint);
@@ -972,9 +971,8 @@ tRXSCustomObject::Member *tRXSCustomObject::BindDeferred(const char16_t *name, u
 
 const tRXSVariant *tRXSCustomObject::DeferredCallable(tRXSVariantString *name, iRXSDispatch2 *&boundTo) {
   if (invalidated_) return nullptr;
-  // A name record's hint, once set, is its text's hash unless the text holds a zero unit.
   uint32_t hash = name->HashHint;
-  if (hash == 0 || name->UnitsBeforeZero() != name->Length) {
+  if (!HashKnown(*name)) {
     hash = NameHash(name->Text());
     name->HashHint = hash;
   }

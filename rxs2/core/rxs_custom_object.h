@@ -115,8 +115,23 @@ class tRXSCustomObject : public tRXSDispatch {
   // caller tells.
   tRXSVariant *MemberValueOf(tRXSVariantString *name) {
     if (invalidated_) return nullptr;
-    Member *m = remembers_ ? FindRemembered(name, &name->HashHint) : Find(name->Text(), &name->HashHint);
+    Member *m;
+    if (remembers_) {
+      m = FindRemembered(name, &name->HashHint);
+    } else if ((!pending_ || deferred_) && HashKnown(*name)) {
+      // The record's hint is its text's hash: the table is searched by it alone, and a miss
+      // is one (a deferred class member is bound by Find).
+      m = Search(name->Text(), name->HashHint);
+      if (!m && deferred_) m = Find(name->Text(), &name->HashHint);
+    } else {
+      m = Find(name->Text(), &name->HashHint);
+    }
     return m ? &m->Value : nullptr;
+  }
+  // A name record's hint, once set, is its text's hash unless the text holds a zero unit.
+  static bool HashKnown(const tRXSVariantString &name) {
+    return name.HashHint != 0 && (name.ZeroFree.load(std::memory_order_relaxed) != 0 ||
+                                  name.UnitsBeforeZero() == name.Length);
   }
   // A store that ensures the member (spde, spds): as StorePlainMember, and a member not there
   // is made. False where SetMember must run.
