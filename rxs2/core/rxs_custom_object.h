@@ -75,10 +75,6 @@ class tRXSCustomObject : public tRXSDispatch {
   // while the table has not changed where its members sit since (a member added, removed or
   // the table remade): for the object code reads most by constant names, the global object.
   // The record's value is read afresh each time, so a member given a new value is seen at once.
-  // Inline where it is called: the machine reads top-level variables through it.
-#if defined(__GNUC__)
-  __attribute__((always_inline))
-#endif
   Member *FindRemembered(tRXSVariantString *name, uint32_t *hint) {
     if (remembers_ && !invalidated_) {
       const tRememberedMembers &r = *extras_->remembered;
