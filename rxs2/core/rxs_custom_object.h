@@ -389,7 +389,7 @@ class tRXSCustomObject : public tRXSDispatch {
   // Counts the changes of what the table holds, where a member's value changes by the store of
   // an object or its records move or are listed in another order; stores of other values in
   // place go uncounted.
-  uint32_t changes_ = 0;
+  uint64_t changes_ = 0;
   iRXSNativeInstance *nativeInstance0_ = nullptr;
   int32_t classId0_ = -1;
   int32_t classNameCount_ = 0;

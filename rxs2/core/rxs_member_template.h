@@ -41,11 +41,11 @@ class tRXSMemberTemplate {
 
   // For a list made from a script class's table: the table's change count it matches, and
   // whether every entry is an object (whose changes that count sees).
-  void MarkSource(uint32_t changes, bool objectsOnly) {
+  void MarkSource(uint64_t changes, bool objectsOnly) {
     sourceChanges_ = changes;
     objectsOnly_ = objectsOnly;
   }
-  bool MadeFromObjectsAt(uint32_t changes) const { return objectsOnly_ && sourceChanges_ == changes; }
+  bool MadeFromObjectsAt(uint64_t changes) const { return objectsOnly_ && sourceChanges_ == changes; }
 
   // Instances on several threads hold one shared class's list.
   void AddRef() {
@@ -78,7 +78,7 @@ class tRXSMemberTemplate {
   std::atomic<int32_t> refCount_{1};
   uint64_t hashBits_ = 0;
   tDirectConstructor directConstructor_ = nullptr;
-  uint32_t sourceChanges_ = 0;
+  uint64_t sourceChanges_ = 0;
   bool objectsOnly_ = false;
   const bool oneThread_;
   const int32_t classMembers_;
