@@ -302,7 +302,7 @@ tRXSCustomObject::tRememberedMembers::~tRememberedMembers() {
 tRXSCustomObject::tExtras::~tExtras() { delete remembered; }
 
 void tRXSCustomObject::MembersMoved() {
-  ++changes_;
+  CountChange();
   if (remembers_) ++extras_->remembered->layout;
 }
 
@@ -342,10 +342,11 @@ const tRXSString &tRXSCustomObject::MissingNameRecord() const {
   return extras_ && !extras_->missingName.IsEmpty() ? extras_->missingName : MissingName();
 }
 
-void tRXSCustomObject::SetCallName(tRXSString name, bool &call, tRXSString tExtras::*slot) {
+bool tRXSCustomObject::SetCallName(tRXSString name, tRXSString tExtras::*slot) {
   // An empty name only turns the call off: it is never read then, so it needs no room.
-  call = !name.IsEmpty();
-  if (call) Extras().*slot = std::move(name);
+  if (name.IsEmpty()) return false;
+  Extras().*slot = std::move(name);
+  return true;
 }
 
 tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_t hash) {
@@ -356,7 +357,7 @@ tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_
     if ((m->Flags & kInUse) && m->Hash == hash && TextEquals(m->Name->Text(), name)) {
       if (passed >= 3) {
         // The order the table lists its members in changes with it.
-        ++changes_;
+        CountChange();
         prev->Next = m->Next;
         m->Next = head->Next;
         head->Next = m;
@@ -450,7 +451,8 @@ tRXSCustomObject::Member *tRXSCustomObject::PlaceNew(tRXSVariantString *name, ui
   m->Name = name;
   m->Hash = hash;
   m->Flags = kInitialised | kInUse;
-  m->Order = growsWithMembers_ ? NextMemberOrder() : deferred_ ? ++ownOrder_ : 0;
+  // A deferred table loses no member (a removal lays it out first): its count orders them.
+  m->Order = growsWithMembers_ ? NextMemberOrder() : deferred_ ? uint64_t(memberCount_) : 0;
   m->Value.Clear();
   ++memberCount_;
   return m;
@@ -730,7 +732,7 @@ int32_t tRXSCustomObject::SetMember(uint32_t flags, const char16_t *name, uint32
   if (!m) return MemberNotFound;
   m->Flags = (m->Flags & ~(kHidden | kStatic)) | ((flags & MemberFlag::HiddenMember) ? kHidden : 0) |
              ((flags & MemberFlag::StaticMember) ? kStatic : 0);
-  ++changes_;
+  CountChange();
   if (!(flags & MemberFlag::IgnoreProperty) && HasObject(m->Value)) {
     tRXSVariant hold(m->Value);
     int32_t code = hold.Object()->PropSet(0, nullptr, nullptr, param, ThisOf(hold, objthis));
@@ -740,7 +742,7 @@ int32_t tRXSCustomObject::SetMember(uint32_t flags, const char16_t *name, uint32
   }
   tRXSVariant old(m->Value);
   if (SelfBound(m->Value)) AddRef();
-  ++changes_;
+  CountChange();
   m->Value.Assign(*param);
   if (SelfBound(m->Value)) Release();
   // `old` lets go of the previous value's objects once the member holds the new one.
@@ -906,24 +908,26 @@ bool tRXSCustomObject::DeferMembersInto(tRXSCustomObject &destination, tRXSMembe
   if (pending_) Settle();
   const auto give = [&destination](tRXSMemberTemplate *members) {
     const size_t given = members->Entries().size();
+    // A class that gives nothing leaves the instance as the copy would: as it is.
+    if (given == 0) return true;
     members->AddRef();
     destination.pending_ = members;
     destination.deferred_ = true;
-    destination.unbound_ = given == 64 ? ~uint64_t{0} : (uint64_t{1} << given) - 1;
-    destination.ownOrder_ = 0;
+    destination.unbound_ = uint16_t((uint32_t{1} << given) - 1);
     return true;
   };
-  // A table whose listed values are all objects changes what it lists only where changes_
-  // counts: the list stays while the count does.
-  if (cache && cache->MadeFromObjectsAt(changes_)) return give(cache);
+  // While every listed value is an object, what the table lists changes only where its change
+  // count (CountChange) counts: the list stays while the count does.
+  tExtras &extras = Extras();
+  if (cache && cache->MadeFromObjectsAt(extras.changes)) return give(cache);
   Member *fixed[kListed];
   std::vector<Member *> more;
   const size_t count = ListInCopyOrder(fixed, more);
   Member **first = more.empty() ? fixed : more.data(), **last = first + count;
   size_t given = 0;
   for (Member **each = first; each != last; ++each) given += ((*each)->Flags & kStatic) ? 0 : 1;
-  // The unbound entries are the bits of one word.
-  if (given == 0 || given > 64) return false;
+  // The unbound entries are the bits of unbound_.
+  if (given > kDeferredMax) return false;
   // Else the list stays while this table holds the same names with the same values in the same
   // order.
   bool same = cache && cache->Entries().size() == given;
@@ -954,7 +958,7 @@ bool tRXSCustomObject::DeferMembersInto(tRXSCustomObject &destination, tRXSMembe
   bool objectsOnly = true;
   for (const tRXSMemberTemplate::Entry &e : cache->Entries())
     objectsOnly = objectsOnly && e.Value.Type() == tRXSVariant::kObject;
-  cache->MarkSource(changes_, objectsOnly);
+  cache->MarkSource(extras.changes, objectsOnly);
   return give(cache);
 }
 
@@ -963,7 +967,7 @@ tRXSCustomObject::Member *tRXSCustomObject::BindDeferred(const char16_t *name, u
   if (i < 0 || !(unbound_ >> i & 1)) return nullptr;
   const tRXSMemberTemplate::Entry &e = pending_->Entries()[size_t(i)];
   Member *m = PlaceNew(e.Name.Record(), e.Hash);
-  unbound_ &= ~(uint64_t{1} << i);
+  unbound_ = uint16_t(unbound_ & ~(uint32_t{1} << i));
   if (e.Flags & MemberFlag::HiddenMember) m->Flags |= kHidden;
   BindClassValue(m->Value, e.Value, this);
   return m;
@@ -992,7 +996,7 @@ void tRXSCustomObject::SettleDeferred() {
   tRXSMemberTemplate *members = pending_;
   const uint32_t n = uint32_t(BucketCount());
   Member *fresh = NewTable(n);
-  const uint64_t unbound = unbound_;
+  const uint32_t unbound = unbound_;
   // The table's own members in the order they came.
   Member *fixed[kListed];
   std::vector<Member *> more;
@@ -1138,7 +1142,7 @@ int32_t tRXSCustomObject::Operation(uint32_t flags, const char16_t *membername, 
     if (m->Value.Type() != tRXSVariant::kObject && (!param || param->Type() != tRXSVariant::kObject)) {
       // No script code runs and the table stays as it is: the member changes in place, so a
       // text only it holds grows without being copied on every append.
-      ++changes_;
+      CountChange();
       ApplyOperation(flags & MemberFlag::OperationMask, m->Value, param);
       if (result) result->Assign(m->Value);
       return Ok;
@@ -1153,7 +1157,7 @@ int32_t tRXSCustomObject::Operation(uint32_t flags, const char16_t *membername, 
       if (m) {
         tRXSVariant old(m->Value);
         if (SelfBound(m->Value)) AddRef();
-        ++changes_;
+        CountChange();
         m->Value.Assign(value);
         if (SelfBound(m->Value)) Release();
       }
@@ -1238,11 +1242,11 @@ int32_t tRXSCustomObject::ClassInstanceInfo(uint32_t flags, uint32_t num, tRXSVa
       return Ok;
     case 2:
       if (!value) return InvalidParam;
-      SetCallName(value->AsStringValue(), callFinalize_, &tExtras::finalizeName);
+      callFinalize_ = SetCallName(value->AsStringValue(), &tExtras::finalizeName);
       return Ok;
     case 3:
       if (!value) return InvalidParam;
-      SetCallName(value->AsStringValue(), callMissing_, &tExtras::missingName);
+      callMissing_ = SetCallName(value->AsStringValue(), &tExtras::missingName);
       return Ok;
     default: return NotImplemented;
   }

@@ -268,7 +268,7 @@ class tRXSCustomObject : public tRXSDispatch {
     if (!m || m->Value.Type() == tRXSVariant::kObject) return false;
     if (m->Flags & (kHidden | kStatic)) [[unlikely]] {
       m->Flags &= ~(kHidden | kStatic);
-      ++changes_;
+      CountChange();
     }
     m->Value.AssignInline(value);
     return true;
@@ -340,11 +340,22 @@ class tRXSCustomObject : public tRXSDispatch {
     // Empty: the usual name.
     tRXSString finalizeName, missingName;
     tRememberedMembers *remembered = nullptr;
+    // Counts the changes of what the table holds, where a member's value changes by the store
+    // of an object or its records move or are listed in another order (stores of other values
+    // in place go uncounted): for a class, whose instances take its members as a list.
+    uint64_t changes = 0;
   };
+  // The extras' change count, for an object that has them.
+  void CountChange() {
+    if (extras_) ++extras_->changes;
+  }
+  // The most class members an instance takes as a list (the bits of unbound_).
+  static constexpr size_t kDeferredMax = 16;
   tExtras &Extras();
   const tRXSString &FinalizeNameRecord() const;
   const tRXSString &MissingNameRecord() const;
-  void SetCallName(tRXSString name, bool &call, tRXSString tExtras::*slot);
+  // Whether the object calls by that name from now on.
+  bool SetCallName(tRXSString name, tRXSString tExtras::*slot);
   int32_t SlotClassId(int i) const { return i == 0 ? classId0_ : extras_ ? extras_->classIds[i - 1] : -1; }
   iRXSNativeInstance *SlotInstance(int i) const {
     return i == 0 ? nativeInstance0_ : extras_ ? extras_->nativeInstances[i - 1] : nullptr;
@@ -355,12 +366,12 @@ class tRXSCustomObject : public tRXSDispatch {
   void FreeBuckets(Member *table, size_t records);
 
   // The flags first: they fill the space behind the base's last field.
-  bool invalidated_ = false;
   bool invalidating_ = false;
-  bool callFinalize_ = true;
-  bool callMissing_ = false;
   bool processingMissing_ = false;
-  // Two bits of one byte, so that the fields up to the member count fill the base's tail.
+  // Bits of two bytes, so that the fields up to the member count fill the base's tail.
+  bool invalidated_ : 1 = false;
+  bool callFinalize_ : 1 = true;
+  bool callMissing_ : 1 = false;
   bool growsWithMembers_ : 1 = false;
   bool compact_ : 1 = false;
   bool ownRecord_ : 1 = false;
@@ -375,6 +386,8 @@ class tRXSCustomObject : public tRXSDispatch {
   bool deferred_ : 1 = false;
   // The planned table has 1 << bucketBits_ records.
   uint8_t bucketBits_;
+  // deferred_: bit i is set while the list's entry i is not bound into the table.
+  uint16_t unbound_ = 0;
   int32_t memberCount_ = 0;
   // Most objects hold one member or none: the table is made at the first member, as one
   // record, and takes its planned size when a second member comes. A lone member sits
@@ -382,14 +395,6 @@ class tRXSCustomObject : public tRXSDispatch {
   Member *buckets_ = nullptr;
   // Class members not copied in yet: while set, the table is empty, unless deferred_.
   tRXSMemberTemplate *pending_ = nullptr;
-  // deferred_: bit i is set while the list's entry i is not bound into the table.
-  uint64_t unbound_ = 0;
-  // deferred_: the order the table's own members came in, counted in their records' Order.
-  uint64_t ownOrder_ = 0;
-  // Counts the changes of what the table holds, where a member's value changes by the store of
-  // an object or its records move or are listed in another order; stores of other values in
-  // place go uncounted.
-  uint64_t changes_ = 0;
   iRXSNativeInstance *nativeInstance0_ = nullptr;
   int32_t classId0_ = -1;
   int32_t classNameCount_ = 0;
