@@ -177,6 +177,15 @@ TEST(RxsScriptClassInstances, MethodsBoundAsReachedShowAsACopyMadeAtOnce) {
        u" function other() { } } var b = new B(), c = new B(); keys(c); log(b.sum() + b.twice());"
        u" log(keys(b) == keys(c));",
        "b0|1"},
+      {"a class of more members than an instance takes as a list",
+       u"class Big { var f = 1;"
+       u" function m0() { return 0; } function m1() { return 1; } function m2() { return 2; } function m3() { return 3; }"
+       u" function m4() { return 4; } function m5() { return 5; } function m6() { return 6; } function m7() { return 7; }"
+       u" function m8() { return 8; } function m9() { return 9; } function m10() { return 10; } function m11() { return 11; }"
+       u" function m12() { return 12; } function m13() { return 13; } function m14() { return 14; } function m15() { return 15; }"
+       u" function m16() { return 16; } function m17() { return 17; } function m18() { return 18; } function m19() { return 19; }"
+       u" } var g = new Big(); log(g.m19() + g.m0() + g.m16() + g.f); g.m19 = 5; log(g.m19 + (new Big()).m19());",
+       "36|24"},
       {"each instance its own table",
        u"var a = new P(1), b = new P(2); a.sum = 5; log(a.sum + ',' + b.sum() + ',' + b.twice());", "5,3,6"},
   };
