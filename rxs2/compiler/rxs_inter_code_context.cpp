@@ -83,7 +83,17 @@ tRXSInterCodeContext::tRXSInterCodeContext(tRXSInterCodeContext *parent, const c
   }
 }
 
-tRXSInterCodeContext::~tRXSInterCodeContext() { ReleaseContents(); }
+tRXSInterCodeContext::~tRXSInterCodeContext() {
+  ReleaseContents();
+  ReleaseInstanceMembers();
+}
+
+void tRXSInterCodeContext::ReleaseInstanceMembers() {
+  if (tRXSMemberTemplate *members = InstanceMembers) {
+    InstanceMembers = nullptr;
+    members->Release();
+  }
+}
 
 void tRXSInterCodeContext::ThrowInsufficientMemory(int32_t sourcePosition) const {
   ThrowScriptErrorText(RXSInsufficientMem().GetText(), OwnerBlock, sourcePosition);
@@ -139,6 +149,7 @@ void tRXSInterCodeContext::Finalize() {
 }
 
 void tRXSInterCodeContext::ReleaseContents() {
+  ReleaseInstanceMembers();
   if (finalized_) return;
   finalized_ = true;
   // Children and constants may lead back here through their own release: take each away

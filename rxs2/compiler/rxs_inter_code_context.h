@@ -270,8 +270,11 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   tRXSInterCodeContext *PropertySetter = nullptr;   // property: one reference
   tRXSInterCodeContext *PropertyGetter = nullptr;   // property: one reference
   tRXSInterCodeContext *SuperClassProxy = nullptr;  // class: one reference
-  // Class: the members its last instance got, so the next one makes its table once.
+  // Class: the members its last instance got in its own table, so the next one makes its table
+  // once.
   int32_t InstanceMemberHint = 0;
+  // Class: the list of its members its instances take (DeferMembersInto); one reference.
+  tRXSMemberTemplate *InstanceMembers = nullptr;
   // The hash hint of ContextName, by which every new instance's constructor is found.
   uint32_t ContextNameHint = 0;
   // Class: ContextName as a name record, made at the first instance, by which the constructor
@@ -284,6 +287,17 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   std::vector<int32_t> CodeWords;
   std::vector<std::unique_ptr<tRXSVariant>> PendingConstants;
   std::vector<tRXSVariant> Constants;
+  // Beside each constant, entry for entry: where the global object's member of that name was
+  // last found by a read or write of a top-level variable, and the global's remembered layout
+  // then (the record stays good while the layout does). Made with RunWords; an operand word
+  // that names a constant names its entry here too.
+  struct tGlobalSite {
+    const uint32_t *Layout = nullptr;
+    tRXSCustomObject::Member *Record = nullptr;
+    uint32_t Seen = 0;
+  };
+  static_assert(sizeof(tGlobalSite) == sizeof(tRXSVariant), "one entry a constant, by the same byte offset");
+  std::vector<tGlobalSite> GlobalSites;
 
   // Registers and frame.
   int32_t ReservedRegisterCount;
@@ -330,6 +344,8 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
  private:
   // Frees what the context owns; safe to run twice.
   void ReleaseContents();
+  // Lets go of the class's member list: made afresh by the next instance.
+  void ReleaseInstanceMembers();
   bool finalized_ = false;
 };
 

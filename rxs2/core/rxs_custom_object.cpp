@@ -71,6 +71,24 @@ uint32_t NameHash(const char16_t *name) { return HashText(name, TextLength(name)
 std::atomic<uint64_t> g_memberOrder{0};
 uint64_t NextMemberOrder() { return g_memberOrder.fetch_add(1, std::memory_order_relaxed); }
 
+// A class member's value as an instance holds it: an object bound to the instance, which a
+// member's closure over its own object does not count (SelfBound).
+void BindClassValue(tRXSVariant &placed, const tRXSVariant &value, iRXSDispatch2 *instance) {
+  if (value.Type() == tRXSVariant::kObject) {
+    if (iRXSDispatch2 *object = value.Object()) object->AddRef();
+    placed.AdoptObject(value.Object(), instance);
+  } else {
+    placed.Assign(value);
+  }
+}
+
+// The same value, not only an equal one: the same object with the same context.
+bool SameValue(const tRXSVariant &a, const tRXSVariant &b) {
+  if (a.Type() != b.Type()) return false;
+  if (a.Type() == tRXSVariant::kObject) return a.Object() == b.Object() && a.Context() == b.Context();
+  return tRXSVariant::BitwiseEquals(a, b);
+}
+
 bool NotAProperty(int32_t code) { return code == InvalidObject || code == InvalidType || code == NotImplemented; }
 
 iRXSDispatch2 *ThisOf(const tRXSVariant &v, iRXSDispatch2 *objthis) { return v.Context() ? v.Context() : objthis; }
@@ -284,6 +302,7 @@ tRXSCustomObject::tRememberedMembers::~tRememberedMembers() {
 tRXSCustomObject::tExtras::~tExtras() { delete remembered; }
 
 void tRXSCustomObject::MembersMoved() {
+  CountChange();
   if (remembers_) ++extras_->remembered->layout;
 }
 
@@ -294,12 +313,17 @@ tRXSCustomObject::Member *tRXSCustomObject::FindAndRemember(tRXSVariantString *n
   tExtras &extras = Extras();
   if (!extras.remembered) extras.remembered = new tRememberedMembers;
   remembers_ = true;
-  tRememberedMembers::Entry &e = extras.remembered->EntryFor(name);
-  if (e.name != name) {
+  tRememberedMembers::Entry *pair = extras.remembered->PairFor(name);
+  if (pair[1].name == name) {
+    std::swap(pair[0], pair[1]);
+  } else if (pair[0].name != name) {
+    // The older of the two goes; the one last remembered moves to the second place.
     name->AddHolder();
-    if (e.name) e.name->Release();
-    e.name = name;
+    if (pair[1].name) pair[1].name->Release();
+    pair[1] = pair[0];
+    pair[0].name = name;
   }
+  tRememberedMembers::Entry &e = pair[0];
   e.record = m;
   e.layout = extras.remembered->layout;
   return m;
@@ -318,10 +342,11 @@ const tRXSString &tRXSCustomObject::MissingNameRecord() const {
   return extras_ && !extras_->missingName.IsEmpty() ? extras_->missingName : MissingName();
 }
 
-void tRXSCustomObject::SetCallName(tRXSString name, bool &call, tRXSString tExtras::*slot) {
+bool tRXSCustomObject::SetCallName(tRXSString name, tRXSString tExtras::*slot) {
   // An empty name only turns the call off: it is never read then, so it needs no room.
-  call = !name.IsEmpty();
-  if (call) Extras().*slot = std::move(name);
+  if (name.IsEmpty()) return false;
+  Extras().*slot = std::move(name);
+  return true;
 }
 
 tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_t hash) {
@@ -331,6 +356,8 @@ tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_
   for (Member *prev = head, *m = head->Next; m; prev = m, m = m->Next, ++passed) {
     if ((m->Flags & kInUse) && m->Hash == hash && TextEquals(m->Name->Text(), name)) {
       if (passed >= 3) {
+        // The order the table lists its members in changes with it.
+        CountChange();
         prev->Next = m->Next;
         m->Next = head->Next;
         head->Next = m;
@@ -345,6 +372,8 @@ tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_
 void tRXSCustomObject::DropPending() {
   if (tRXSMemberTemplate *members = pending_) {
     pending_ = nullptr;
+    deferred_ = false;
+    unbound_ = 0;
     members->Release();
   }
 }
@@ -352,6 +381,7 @@ void tRXSCustomObject::DropPending() {
 void tRXSCustomObject::Settle() {
   tRXSMemberTemplate *members = pending_;
   if (!members) return;
+  if (deferred_) return SettleDeferred();
   pending_ = nullptr;
   tRXSMemberTemplateHold hold{members};
   ReserveMembers(int32_t(members->Entries().size()));
@@ -361,9 +391,18 @@ void tRXSCustomObject::Settle() {
 tRXSCustomObject::Member *tRXSCustomObject::Find(const char16_t *name, uint32_t *hint) {
   if (!name) return nullptr;
   if (pending_) [[unlikely]] {
+    if (deferred_) {
+      if (Member *m = FindOwn(name, hint)) return m;
+      // FindOwn left the hint at the name's hash.
+      return BindDeferred(name, hint ? *hint : NameHash(name));
+    }
     if (!pending_->Holds(name, hint && *hint ? *hint : NameHash(name))) return nullptr;
     Settle();
   }
+  return FindOwn(name, hint);
+}
+
+tRXSCustomObject::Member *tRXSCustomObject::FindOwn(const char16_t *name, uint32_t *hint) {
   if (hint && *hint) {
     if (Member *m = Search(name, *hint)) return m;
   }
@@ -399,7 +438,7 @@ tRXSCustomObject::Member *tRXSCustomObject::Add(const char16_t *name, uint32_t *
 }
 
 tRXSCustomObject::Member *tRXSCustomObject::PlaceNew(tRXSVariantString *name, uint32_t hash) {
-  if (pending_) Settle();
+  if (pending_ && !deferred_) Settle();
   MembersMoved();
   if (growsWithMembers_ && memberCount_ >= 2 * BucketCount()) Rehash(uint32_t(memberCount_) + 1);
   if (!buckets_) {
@@ -412,7 +451,8 @@ tRXSCustomObject::Member *tRXSCustomObject::PlaceNew(tRXSVariantString *name, ui
   m->Name = name;
   m->Hash = hash;
   m->Flags = kInitialised | kInUse;
-  m->Order = growsWithMembers_ ? NextMemberOrder() : 0;
+  // A deferred table loses no member (a removal lays it out first): its count orders them.
+  m->Order = growsWithMembers_ ? NextMemberOrder() : deferred_ ? uint64_t(memberCount_) : 0;
   m->Value.Clear();
   ++memberCount_;
   return m;
@@ -692,6 +732,7 @@ int32_t tRXSCustomObject::SetMember(uint32_t flags, const char16_t *name, uint32
   if (!m) return MemberNotFound;
   m->Flags = (m->Flags & ~(kHidden | kStatic)) | ((flags & MemberFlag::HiddenMember) ? kHidden : 0) |
              ((flags & MemberFlag::StaticMember) ? kStatic : 0);
+  CountChange();
   if (!(flags & MemberFlag::IgnoreProperty) && HasObject(m->Value)) {
     tRXSVariant hold(m->Value);
     int32_t code = hold.Object()->PropSet(0, nullptr, nullptr, param, ThisOf(hold, objthis));
@@ -701,6 +742,7 @@ int32_t tRXSCustomObject::SetMember(uint32_t flags, const char16_t *name, uint32
   }
   tRXSVariant old(m->Value);
   if (SelfBound(m->Value)) AddRef();
+  CountChange();
   m->Value.Assign(*param);
   if (SelfBound(m->Value)) Release();
   // `old` lets go of the previous value's objects once the member holds the new one.
@@ -719,10 +761,16 @@ bool tRXSCustomObject::StorePlainEnsured(tRXSVariantString *name, const tRXSVari
   // hashes only the units before it. A class body's fields, made on every new instance, are
   // then looked for and placed with no hash made.
   const uint32_t hint = name->HashHint;
-  const bool hashKnown = !remembers_ && !pending_ && hint != 0 && name->UnitsBeforeZero() == name->Length;
-  Member *m = remembers_ ? FindRemembered(name, &name->HashHint)
-              : hashKnown ? Search(name->Text(), hint)
-                          : Find(name->Text(), &name->HashHint);
+  const bool hashKnown = !remembers_ && (!pending_ || deferred_) && HashKnown(*name);
+  Member *m = nullptr;
+  if (remembers_) {
+    m = FindRemembered(name, &name->HashHint);
+  } else if (hashKnown) {
+    m = Search(name->Text(), hint);
+    if (!m && deferred_) m = BindDeferred(name->Text(), hint);
+  } else {
+    m = Find(name->Text(), &name->HashHint);
+  }
   if (m) return StorePlainInto(m, value);
   // As SetMember makes it: the value goes in once the member is in place.
   const tRXSVariant copy(value);
@@ -796,25 +844,14 @@ int32_t tRXSCustomObject::EnumMembers(uint32_t flags, ObjectClosure *callback, i
   return Ok;
 }
 
-bool tRXSCustomObject::CopyMembersIntoEmpty(tRXSCustomObject &destination) {
-  if (&destination == this || invalidated_ || destination.invalidated_ || destination.callMissing_ ||
-      destination.pending_ || destination.memberCount_ != 0) {
-    return false;
-  }
-  if (pending_) Settle();
-  // The stores add to the destination alone and let go of nothing: this table stays as it is.
-  // A class has a few members: their list needs no allocation of its own (every new instance
-  // comes here).
-  constexpr size_t kFixed = 16;
-  Member *fixed[kFixed];
-  std::vector<Member *> more;
+size_t tRXSCustomObject::ListInCopyOrder(Member **fixed, std::vector<Member *> &more) {
   size_t count = 0;
   const auto add = [&](Member *m) {
-    if (count < kFixed) {
+    if (count < kListed) {
       fixed[count++] = m;
       return;
     }
-    if (more.empty()) more.assign(fixed, fixed + kFixed);
+    if (more.empty()) more.assign(fixed, fixed + kListed);
     more.push_back(m);
     ++count;
   };
@@ -826,7 +863,7 @@ bool tRXSCustomObject::CopyMembersIntoEmpty(tRXSCustomObject &destination) {
   Member **first = more.empty() ? fixed : more.data(), **last = first + count;
   if (growsWithMembers_) {
     const auto earlier = [](const Member *a, const Member *b) { return a->Order < b->Order; };
-    if (count <= kFixed) {
+    if (count <= kListed) {
       // An insertion sort keeps equal orders in place, as the stable sort does, without its buffer.
       for (Member **at = first + 1; at < last; ++at)
         for (Member **p = at; p > first && earlier(*p, p[-1]); --p) std::swap(*p, p[-1]);
@@ -834,6 +871,22 @@ bool tRXSCustomObject::CopyMembersIntoEmpty(tRXSCustomObject &destination) {
       std::stable_sort(first, last, earlier);
     }
   }
+  return count;
+}
+
+bool tRXSCustomObject::CopyMembersIntoEmpty(tRXSCustomObject &destination) {
+  if (&destination == this || invalidated_ || destination.invalidated_ || destination.callMissing_ ||
+      destination.pending_ || destination.memberCount_ != 0) {
+    return false;
+  }
+  if (pending_) Settle();
+  // The stores add to the destination alone and let go of nothing: this table stays as it is.
+  // A class has a few members: their list needs no allocation of its own (every new instance
+  // comes here).
+  Member *fixed[kListed];
+  std::vector<Member *> more;
+  const size_t count = ListInCopyOrder(fixed, more);
+  Member **first = more.empty() ? fixed : more.data(), **last = first + count;
   for (Member **each = first; each != last; ++each) {
     const Member &m = **each;
     if (m.Flags & kStatic) continue;
@@ -841,16 +894,162 @@ bool tRXSCustomObject::CopyMembersIntoEmpty(tRXSCustomObject &destination) {
     // new one, placed with no search, as a store that ensures it and skips properties makes it.
     Member *placed = destination.PlaceNew(m.Name, m.Hash);
     if (m.Flags & kHidden) placed->Flags |= kHidden;
-    if (m.Value.Type() == tRXSVariant::kObject) {
-      // Bound to the destination, which a member's closure over its own object does not count
-      // (SelfBound).
-      if (iRXSDispatch2 *object = m.Value.Object()) object->AddRef();
-      placed->Value.AdoptObject(m.Value.Object(), &destination);
-    } else {
-      placed->Value.Assign(m.Value);
-    }
+    BindClassValue(placed->Value, m.Value, &destination);
   }
   return true;
+}
+
+bool tRXSCustomObject::DeferMembersInto(tRXSCustomObject &destination, tRXSMemberTemplate *&cache) {
+  if (&destination == this || invalidated_ || destination.invalidated_ || destination.callMissing_ ||
+      destination.pending_ || destination.memberCount_ != 0 || destination.growsWithMembers_ ||
+      destination.remembers_) {
+    return false;
+  }
+  if (pending_) Settle();
+  const auto give = [&destination](tRXSMemberTemplate *members) {
+    const size_t given = members->Entries().size();
+    // A class that gives nothing leaves the instance as the copy would: as it is.
+    if (given == 0) return true;
+    members->AddRef();
+    destination.pending_ = members;
+    destination.deferred_ = true;
+    destination.unbound_ = uint16_t((uint32_t{1} << given) - 1);
+    return true;
+  };
+  // While every listed value is an object, what the table lists changes only where its change
+  // count (CountChange) counts: the list stays while the count does.
+  tExtras &extras = Extras();
+  if (cache && cache->MadeFromObjectsAt(extras.changes)) return give(cache);
+  Member *fixed[kListed];
+  std::vector<Member *> more;
+  const size_t count = ListInCopyOrder(fixed, more);
+  Member **first = more.empty() ? fixed : more.data(), **last = first + count;
+  size_t given = 0;
+  for (Member **each = first; each != last; ++each) given += ((*each)->Flags & kStatic) ? 0 : 1;
+  // The unbound entries are the bits of unbound_.
+  if (given > kDeferredMax) return false;
+  // Else the list stays while this table holds the same names with the same values in the same
+  // order.
+  bool same = cache && cache->Entries().size() == given;
+  if (same) {
+    const tRXSMemberTemplate::Entry *e = cache->Entries().data();
+    for (Member **each = first; each != last && same; ++each) {
+      const Member &m = **each;
+      if (m.Flags & kStatic) continue;
+      same = e->Name.Record() == m.Name && e->Hash == m.Hash &&
+             e->Flags == ((m.Flags & kHidden) ? uint32_t(MemberFlag::HiddenMember) : 0u) &&
+             SameValue(e->Value, m.Value);
+      ++e;
+    }
+  }
+  if (!same) {
+    // The class and its instances live on the thread of the class's engine.
+    auto *fresh = new tRXSMemberTemplate(int32_t(given), true);
+    for (Member **each = first; each != last; ++each) {
+      const Member &m = **each;
+      if (m.Flags & kStatic) continue;
+      m.Name->AddHolder();
+      fresh->Add({tRXSString::Adopt(m.Name), m.Hash,
+                  (m.Flags & kHidden) ? uint32_t(MemberFlag::HiddenMember) : 0u, m.Value});
+    }
+    if (cache) cache->Release();
+    cache = fresh;
+  }
+  bool objectsOnly = true;
+  for (const tRXSMemberTemplate::Entry &e : cache->Entries())
+    objectsOnly = objectsOnly && e.Value.Type() == tRXSVariant::kObject;
+  cache->MarkSource(extras.changes, objectsOnly);
+  return give(cache);
+}
+
+tRXSCustomObject::Member *tRXSCustomObject::BindDeferred(const char16_t *name, uint32_t hash) {
+  const int32_t i = pending_->IndexOf(name, hash);
+  if (i < 0 || !(unbound_ >> i & 1)) return nullptr;
+  const tRXSMemberTemplate::Entry &e = pending_->Entries()[size_t(i)];
+  Member *m = PlaceNew(e.Name.Record(), e.Hash);
+  unbound_ = uint16_t(unbound_ & ~(uint32_t{1} << i));
+  if (e.Flags & MemberFlag::HiddenMember) m->Flags |= kHidden;
+  BindClassValue(m->Value, e.Value, this);
+  return m;
+}
+
+const tRXSVariant *tRXSCustomObject::DeferredCallable(tRXSVariantString *name, iRXSDispatch2 *&boundTo) {
+  if (invalidated_) return nullptr;
+  uint32_t hash = name->HashHint;
+  if (!HashKnown(*name)) {
+    hash = NameHash(name->Text());
+    name->HashHint = hash;
+  }
+  // A listed member not bound yet is not in the table: the list answers first.
+  const int32_t i = pending_->IndexOf(name->Text(), hash);
+  if (i >= 0 && (unbound_ >> i & 1)) {
+    const tRXSVariant &value = pending_->Entries()[size_t(i)].Value;
+    if (value.Type() != tRXSVariant::kObject) return nullptr;
+    boundTo = this;
+    return &value;
+  }
+  Member *m = Search(name->Text(), hash);
+  return m ? &m->Value : nullptr;
+}
+
+void tRXSCustomObject::SettleDeferred() {
+  tRXSMemberTemplate *members = pending_;
+  const uint32_t n = uint32_t(BucketCount());
+  Member *fresh = NewTable(n);
+  const uint32_t unbound = unbound_;
+  // The table's own members in the order they came.
+  Member *fixed[kListed];
+  std::vector<Member *> more;
+  const size_t ownCount = ListInCopyOrder(fixed, more);
+  Member **first = more.empty() ? fixed : more.data(), **last = first + ownCount;
+  std::stable_sort(first, last, [](const Member *a, const Member *b) { return a->Order < b->Order; });
+  int32_t count = 0;
+  const auto place = [&](tRXSVariantString *name, uint32_t hash, uint32_t flags) {
+    Member *r = Place(fresh, n - 1, hash);
+    name->AddHolder();
+    r->Name = name;
+    r->Hash = hash;
+    r->Flags = kInitialised | kInUse | flags;
+    r->Order = 0;
+    ++count;
+    return r;
+  };
+  const auto copy = [&](const Member *m) {
+    Member *r = place(m->Name, m->Hash, m->Flags & (kHidden | kStatic));
+    r->Value.Assign(m->Value);
+    if (SelfBound(r->Value)) Release();
+  };
+  const std::vector<tRXSMemberTemplate::Entry> &entries = members->Entries();
+  try {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const tRXSMemberTemplate::Entry &e = entries[i];
+      if (unbound >> i & 1) {
+        Member *r = place(e.Name.Record(), e.Hash, (e.Flags & MemberFlag::HiddenMember) ? kHidden : 0);
+        BindClassValue(r->Value, e.Value, this);
+      } else if (const Member *m = Search(e.Name.c_str(), e.Hash)) {
+        copy(m);
+      }
+    }
+    // A member of a listed name was bound from the list, and has its place above.
+    for (Member **each = first; each != last; ++each)
+      if (members->IndexOf((*each)->Name->Text(), (*each)->Hash) < 0) copy(*each);
+  } catch (...) {
+    ClearTable(fresh, int32_t(n));
+    FreeTable(fresh, n);
+    throw;
+  }
+  pending_ = nullptr;
+  deferred_ = false;
+  unbound_ = 0;
+  tRXSMemberTemplateHold hold{members};
+  Member *old = buckets_;
+  const int32_t size = TableSize();
+  ClearTable(old, size);
+  FreeBuckets(old, size_t(size));
+  buckets_ = fresh;
+  MembersMoved();
+  compact_ = false;
+  memberCount_ = count;
 }
 
 int32_t tRXSCustomObject::DeleteMember(uint32_t, const char16_t *membername, uint32_t *, iRXSDispatch2 *) {
@@ -943,6 +1142,7 @@ int32_t tRXSCustomObject::Operation(uint32_t flags, const char16_t *membername, 
     if (m->Value.Type() != tRXSVariant::kObject && (!param || param->Type() != tRXSVariant::kObject)) {
       // No script code runs and the table stays as it is: the member changes in place, so a
       // text only it holds grows without being copied on every append.
+      CountChange();
       ApplyOperation(flags & MemberFlag::OperationMask, m->Value, param);
       if (result) result->Assign(m->Value);
       return Ok;
@@ -957,6 +1157,7 @@ int32_t tRXSCustomObject::Operation(uint32_t flags, const char16_t *membername, 
       if (m) {
         tRXSVariant old(m->Value);
         if (SelfBound(m->Value)) AddRef();
+        CountChange();
         m->Value.Assign(value);
         if (SelfBound(m->Value)) Release();
       }
@@ -1041,11 +1242,11 @@ int32_t tRXSCustomObject::ClassInstanceInfo(uint32_t flags, uint32_t num, tRXSVa
       return Ok;
     case 2:
       if (!value) return InvalidParam;
-      SetCallName(value->AsStringValue(), callFinalize_, &tExtras::finalizeName);
+      callFinalize_ = SetCallName(value->AsStringValue(), &tExtras::finalizeName);
       return Ok;
     case 3:
       if (!value) return InvalidParam;
-      SetCallName(value->AsStringValue(), callMissing_, &tExtras::missingName);
+      callMissing_ = SetCallName(value->AsStringValue(), &tExtras::missingName);
       return Ok;
     default: return NotImplemented;
   }
@@ -1055,8 +1256,11 @@ bool tRXSCustomObject::MayCallFinalize() {
   if (!ownCallsOnly_ || callMissing_ || (extras_ && !extras_->finalizeName.IsEmpty())) return true;
   static const uint32_t hash = NameHash(FinalizeName().c_str());
   const char16_t *name = FinalizeName().c_str();
-  if (pending_) return pending_->Holds(name, hash);
-  return Search(name, hash) != nullptr;
+  if (pending_ && !deferred_) return pending_->Holds(name, hash);
+  if (Search(name, hash)) return true;
+  if (!deferred_) return false;
+  const int32_t i = pending_->IndexOf(name, hash);
+  return i >= 0 && (unbound_ >> i & 1);
 }
 
 void tRXSCustomObject::Finalize() {

@@ -77,11 +77,21 @@ class tRXSCustomObject : public tRXSDispatch {
   // The record's value is read afresh each time, so a member given a new value is seen at once.
   Member *FindRemembered(tRXSVariantString *name, uint32_t *hint) {
     if (remembers_ && !invalidated_) {
-      const tRememberedMembers::Entry &e = extras_->remembered->EntryFor(name);
-      if (e.name == name && e.layout == extras_->remembered->layout) [[likely]]
-        return e.record;
+      const tRememberedMembers &r = *extras_->remembered;
+      const tRememberedMembers::Entry *pair = r.PairFor(name);
+      if (pair[0].name == name && pair[0].layout == r.layout) [[likely]]
+        return pair[0].record;
+      if (pair[1].name == name && pair[1].layout == r.layout) return pair[1].record;
     }
     return FindAndRemember(name, hint);
+  }
+  // The layout count the remembered records are good for (changed whenever the members move);
+  // null while nothing is remembered.
+  const uint32_t *RememberedLayout() const { return remembers_ ? &extras_->remembered->layout : nullptr; }
+  // StorePlainRemembered into a record of this object's found before, still good.
+  bool StorePlainAt(Member *m, const tRXSVariant &value) {
+    if (invalidated_ || value.Type() == tRXSVariant::kObject) return false;
+    return StorePlainInto(m, value);
   }
   // The remembered member's value when it holds no object (so no property handler stands
   // behind it); null otherwise.
@@ -101,8 +111,23 @@ class tRXSCustomObject : public tRXSDispatch {
   // caller tells.
   tRXSVariant *MemberValueOf(tRXSVariantString *name) {
     if (invalidated_) return nullptr;
-    Member *m = remembers_ ? FindRemembered(name, &name->HashHint) : Find(name->Text(), &name->HashHint);
+    Member *m;
+    if (remembers_) {
+      m = FindRemembered(name, &name->HashHint);
+    } else if ((!pending_ || deferred_) && HashKnown(*name)) {
+      // The record's hint is its text's hash: the table is searched by it alone, and a miss
+      // is one (a deferred class member is bound by Find).
+      m = Search(name->Text(), name->HashHint);
+      if (!m && deferred_) m = Find(name->Text(), &name->HashHint);
+    } else {
+      m = Find(name->Text(), &name->HashHint);
+    }
     return m ? &m->Value : nullptr;
+  }
+  // A name record's hint, once set, is its text's hash unless the text holds a zero unit.
+  static bool HashKnown(const tRXSVariantString &name) {
+    return name.HashHint != 0 && (name.ZeroFree.load(std::memory_order_relaxed) != 0 ||
+                                  name.UnitsBeforeZero() == name.Length);
   }
   // A store that ensures the member (spde, spds): as StorePlainMember, and a member not there
   // is made. False where SetMember must run.
@@ -167,6 +192,23 @@ class tRXSCustomObject : public tRXSDispatch {
     return true;
   }
   bool HasPendingMembers() const { return pending_ != nullptr; }
+  // What CopyMembersIntoEmpty gives an empty class instance, given lazily: the instance holds
+  // this table's members as a list (`cache`, remade when the table no longer holds what it
+  // lists) and binds each one to itself when it is first reached by name, while its own table
+  // holds only what it is given besides. Whatever looks at the whole table (listing, counting,
+  // deleting) first makes it as the copy would have made it. False, with nothing done, where
+  // CopyMembersIntoEmpty must run.
+  bool DeferMembersInto(tRXSCustomObject &destination, tRXSMemberTemplate *&cache);
+  // MemberValueOf for a call by name: a class member not bound yet is not bound for the call,
+  // its function answered with `boundTo` set to this object, the this the call runs on (null
+  // when the value's own context tells it).
+  const tRXSVariant *CallableMemberOf(tRXSVariantString *name, iRXSDispatch2 *&boundTo) {
+    boundTo = nullptr;
+    if (deferred_) [[unlikely]] return DeferredCallable(name, boundTo);
+    return MemberValueOf(name);
+  }
+  // The members the table holds itself, without making the deferred ones.
+  int32_t OwnMemberCount() const { return memberCount_; }
   // The table's planned size; a table of one member or none may hold fewer records.
   int32_t BucketCount() const { return int32_t{1} << bucketBits_; }
   bool IsInvalidated() const { return invalidated_; }
@@ -210,9 +252,24 @@ class tRXSCustomObject : public tRXSDispatch {
  private:
   bool SelfBound(const tRXSVariant &v) const { return v.Type() == tRXSVariant::kObject && v.Context() == this; }
   Member *Search(const char16_t *name, uint32_t hash);
-  static bool StorePlainInto(Member *m, const tRXSVariant &value) {
+  // Find in the table alone.
+  Member *FindOwn(const char16_t *name, uint32_t *hint);
+  // The deferred class member of that name bound into the table, if it is one not bound yet.
+  Member *BindDeferred(const char16_t *name, uint32_t hash);
+  const tRXSVariant *DeferredCallable(tRXSVariantString *name, iRXSDispatch2 *&boundTo);
+  // Remakes the table as CopyMembersIntoEmpty and the stores since would have made it: the
+  // class members in the list's order, then the table's own members in the order they came.
+  void SettleDeferred();
+  // The in-use records in the order the class's registration copies them (EnumMembers' order);
+  // their count. `fixed` holds kListed of them, `more` all of them when there are more.
+  static constexpr size_t kListed = 16;
+  size_t ListInCopyOrder(Member **fixed, std::vector<Member *> &more);
+  bool StorePlainInto(Member *m, const tRXSVariant &value) {
     if (!m || m->Value.Type() == tRXSVariant::kObject) return false;
-    m->Flags &= ~(kHidden | kStatic);
+    if (m->Flags & (kHidden | kStatic)) [[unlikely]] {
+      m->Flags &= ~(kHidden | kStatic);
+      CountChange();
+    }
     m->Value.AssignInline(value);
     return true;
   }
@@ -240,7 +297,8 @@ class tRXSCustomObject : public tRXSDispatch {
   // The missing-member lookup shared by the operations that take a name.
   bool Missing(const char16_t *name, tRXSVariant &out) { return callMissing_ && CallMissingGet(name, out); }
 
-  // A few name records and the members they found, by the record's address.
+  // A few name records and the members they found, by the record's address: two places for
+  // each, so that two names a loop reads by turns do not keep taking one place from each other.
   struct tRememberedMembers {
     struct Entry {
       // Held, so that no other text takes the record's place while it is remembered.
@@ -248,7 +306,7 @@ class tRXSCustomObject : public tRXSDispatch {
       Member *record = nullptr;
       uint32_t layout = 0;
     };
-    static constexpr size_t kEntries = 16;
+    static constexpr size_t kEntries = 64;
     Entry entries[kEntries];
     // Changes whenever the members move; an entry of another layout is stale.
     uint32_t layout = 1;
@@ -257,8 +315,12 @@ class tRXSCustomObject : public tRXSDispatch {
     tRememberedMembers(const tRememberedMembers &) = delete;
     tRememberedMembers &operator=(const tRememberedMembers &) = delete;
     ~tRememberedMembers();
-    Entry &EntryFor(const tRXSVariantString *name) {
-      return entries[(reinterpret_cast<uintptr_t>(name) / sizeof(tRXSVariantString)) % kEntries];
+    // The pair of places a record may be remembered in, the one last remembered first.
+    Entry *PairFor(const tRXSVariantString *name) {
+      return &entries[(reinterpret_cast<uintptr_t>(name) / sizeof(tRXSVariantString)) % (kEntries / 2) * 2];
+    }
+    const Entry *PairFor(const tRXSVariantString *name) const {
+      return const_cast<tRememberedMembers *>(this)->PairFor(name);
     }
   };
   Member *FindAndRemember(tRXSVariantString *name, uint32_t *hint);
@@ -278,11 +340,22 @@ class tRXSCustomObject : public tRXSDispatch {
     // Empty: the usual name.
     tRXSString finalizeName, missingName;
     tRememberedMembers *remembered = nullptr;
+    // Counts the changes of what the table holds, where a member's value changes by the store
+    // of an object or its records move or are listed in another order (stores of other values
+    // in place go uncounted): for a class, whose instances take its members as a list.
+    uint64_t changes = 0;
   };
+  // The extras' change count, for an object that has them.
+  void CountChange() {
+    if (extras_) ++extras_->changes;
+  }
+  // The most class members an instance takes as a list (the bits of unbound_).
+  static constexpr size_t kDeferredMax = 16;
   tExtras &Extras();
   const tRXSString &FinalizeNameRecord() const;
   const tRXSString &MissingNameRecord() const;
-  void SetCallName(tRXSString name, bool &call, tRXSString tExtras::*slot);
+  // Whether the object calls by that name from now on.
+  bool SetCallName(tRXSString name, tRXSString tExtras::*slot);
   int32_t SlotClassId(int i) const { return i == 0 ? classId0_ : extras_ ? extras_->classIds[i - 1] : -1; }
   iRXSNativeInstance *SlotInstance(int i) const {
     return i == 0 ? nativeInstance0_ : extras_ ? extras_->nativeInstances[i - 1] : nullptr;
@@ -293,12 +366,12 @@ class tRXSCustomObject : public tRXSDispatch {
   void FreeBuckets(Member *table, size_t records);
 
   // The flags first: they fill the space behind the base's last field.
-  bool invalidated_ = false;
   bool invalidating_ = false;
-  bool callFinalize_ = true;
-  bool callMissing_ = false;
   bool processingMissing_ = false;
-  // Two bits of one byte, so that the fields up to the member count fill the base's tail.
+  // Bits of two bytes, so that the fields up to the member count fill the base's tail.
+  bool invalidated_ : 1 = false;
+  bool callFinalize_ : 1 = true;
+  bool callMissing_ : 1 = false;
   bool growsWithMembers_ : 1 = false;
   bool compact_ : 1 = false;
   bool ownRecord_ : 1 = false;
@@ -309,14 +382,18 @@ class tRXSCustomObject : public tRXSDispatch {
   bool remembers_ : 1 = false;
   // className0_ holds a record the process keeps, without a count of its own.
   bool keptName0_ : 1 = false;
+  // pending_ is a class's member list bound lazily (DeferMembersInto), beside the table's own.
+  bool deferred_ : 1 = false;
   // The planned table has 1 << bucketBits_ records.
   uint8_t bucketBits_;
+  // deferred_: bit i is set while the list's entry i is not bound into the table.
+  uint16_t unbound_ = 0;
   int32_t memberCount_ = 0;
   // Most objects hold one member or none: the table is made at the first member, as one
   // record, and takes its planned size when a second member comes. A lone member sits
   // where the full table would hold it, so the order members are visited in is the same.
   Member *buckets_ = nullptr;
-  // Class members not copied in yet: while set, the table is empty.
+  // Class members not copied in yet: while set, the table is empty, unless deferred_.
   tRXSMemberTemplate *pending_ = nullptr;
   iRXSNativeInstance *nativeInstance0_ = nullptr;
   int32_t classId0_ = -1;

@@ -9,15 +9,18 @@ void tRXSMemberTemplate::Add(Entry entry) {
   entries_.push_back(std::move(entry));
 }
 
-bool tRXSMemberTemplate::Holds(const char16_t *name, uint32_t hash) const {
-  if (!(hashBits_ & (uint64_t{1} << (hash & 63)))) return false;
-  for (const Entry &e : entries_) {
+int32_t tRXSMemberTemplate::IndexOf(const char16_t *name, uint32_t hash) const {
+  if (!(hashBits_ & (uint64_t{1} << (hash & 63)))) return -1;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const Entry &e = entries_[i];
     if (e.Hash != hash) continue;
+    // Names are mostly the process's one record of their text.
+    if (e.Name.c_str() == name) return int32_t(i);
     const char16_t *a = e.Name.c_str(), *b = name;
     while (*a && *a == *b) ++a, ++b;
-    if (*a == *b) return true;
+    if (*a == *b) return int32_t(i);
   }
-  return false;
+  return -1;
 }
 
 void tRXSMemberTemplate::CopyInto(iRXSDispatch2 *target) const {

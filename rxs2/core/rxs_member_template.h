@@ -39,6 +39,14 @@ class tRXSMemberTemplate {
   void SetDirectConstructor(tDirectConstructor construct) { directConstructor_ = construct; }
   tDirectConstructor DirectConstructor() const { return directConstructor_; }
 
+  // For a list made from a script class's table: the table's change count it matches, and
+  // whether every entry is an object (whose changes that count sees).
+  void MarkSource(uint64_t changes, bool objectsOnly) {
+    sourceChanges_ = changes;
+    objectsOnly_ = objectsOnly;
+  }
+  bool MadeFromObjectsAt(uint64_t changes) const { return objectsOnly_ && sourceChanges_ == changes; }
+
   // Instances on several threads hold one shared class's list.
   void AddRef() {
     if (oneThread_)
@@ -58,7 +66,9 @@ class tRXSMemberTemplate {
 
   // Most names asked of an instance that has not copied yet ("finalize" at its end) are no
   // member of its class: one bit of each entry's hash answers them without the list.
-  bool Holds(const char16_t *name, uint32_t hash) const;
+  bool Holds(const char16_t *name, uint32_t hash) const { return IndexOf(name, hash) >= 0; }
+  // The entry of that name, -1 for none.
+  int32_t IndexOf(const char16_t *name, uint32_t hash) const;
   // Stores every entry into `target`, an object value without a context bound to it, in the
   // list's order, as the members a class gives its instance.
   void CopyInto(iRXSDispatch2 *target) const;
@@ -68,6 +78,8 @@ class tRXSMemberTemplate {
   std::atomic<int32_t> refCount_{1};
   uint64_t hashBits_ = 0;
   tDirectConstructor directConstructor_ = nullptr;
+  uint64_t sourceChanges_ = 0;
+  bool objectsOnly_ = false;
   const bool oneThread_;
   const int32_t classMembers_;
 };

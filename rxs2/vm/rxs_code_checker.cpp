@@ -117,23 +117,30 @@ bool TouchesOnlyItsRegisters(int32_t op) {
   }
 }
 
+bool IsThisRegister(int64_t reg) { return reg == kThisRegister || reg == kThisProxyRegister; }
+
+// Whether the instruction at `at`, one that touches only its registers, names the this or
+// this-proxy register among them.
+bool NamesThisRegisters(const std::vector<int32_t> &code, size_t at, size_t length) {
+  const int32_t op = code[at];
+  const char *kind = OpcodeInfo(op).operands;
+  for (size_t word = at + 1; *kind && word < at + length; ++kind, ++word)
+    if (*kind == kOperandRegister && IsThisRegister(OperandNumber(code[word]))) return true;
+  if (op == VM_CCL) {
+    // A run of registers from the first named.
+    const int64_t first = OperandNumber(code[at + 1]), last = first + int64_t(code[at + 2]) - 1;
+    if (first <= kThisRegister && last >= kThisProxyRegister) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool UsesThisRegisters(const std::vector<int32_t> &code) {
-  const auto isThis = [](int64_t reg) { return reg == kThisRegister || reg == kThisProxyRegister; };
   for (size_t at = 0; at < code.size();) {
     const size_t length = InstructionLength(code.data() + at, code.size() - at);
     if (length == 0) return true;
-    const int32_t op = code[at];
-    if (!TouchesOnlyItsRegisters(op)) return true;
-    const char *kind = OpcodeInfo(op).operands;
-    for (size_t word = at + 1; *kind && word < at + length; ++kind, ++word)
-      if (*kind == kOperandRegister && isThis(OperandNumber(code[word]))) return true;
-    if (op == VM_CCL) {
-      // A run of registers from the first named.
-      const int64_t first = OperandNumber(code[at + 1]), last = first + int64_t(code[at + 2]) - 1;
-      if (first <= kThisRegister && last >= kThisProxyRegister) return true;
-    }
+    if (!TouchesOnlyItsRegisters(code[at]) || NamesThisRegisters(code, at, length)) return true;
     at += length;
   }
   return false;
@@ -141,11 +148,16 @@ bool UsesThisRegisters(const std::vector<int32_t> &code) {
 
 bool KeepsToScalars(const tRXSInterCodeContext &context) {
   const std::vector<int32_t> &code = context.CodeWords;
-  if (UsesThisRegisters(code)) return false;
   for (size_t at = 0; at < code.size();) {
     const size_t length = InstructionLength(code.data() + at, code.size() - at);
     if (length == 0) return false;
     const int32_t op = code[at];
+    if (HasArgumentList(op)) {
+      if (length < 2 || IsThisRegister(OperandNumber(code[at + 1]))) return false;
+      at += length;
+      continue;
+    }
+    if (!TouchesOnlyItsRegisters(op) || NamesThisRegisters(code, at, length)) return false;
     bool scalar;
     if (op == VM_CONST) {
       const int32_t index = OperandNumber(code[at + 2]);

@@ -27,9 +27,10 @@ bool IsInstructionStart(const std::vector<int32_t> &code, int32_t position);
 bool UsesThisRegisters(const std::vector<int32_t> &code);
 
 // Whether the checked code, given frames of numbers and voids only, never puts anything else
-// in them: it reaches neither this register, and every instruction makes numbers of numbers
-// (register moves and tests, jumps, arithmetic, numeric conversions, returns) or loads a
-// constant that is no string or octet.
+// in them but its calls' results: every instruction makes numbers of numbers (register moves
+// and tests, jumps, arithmetic, numeric conversions, returns), loads a constant that is no
+// string or octet, or is a call, which reads the this registers at most (a call by name on
+// this) and writes its result register alone, where the machine looks at what the call gave.
 bool KeepsToScalars(const tRXSInterCodeContext &context);
 
 // Whether the checked code hands its own argument list on (a call passing the caller's

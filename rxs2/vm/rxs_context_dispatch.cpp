@@ -189,7 +189,7 @@ int32_t tRXSInterCodeContext::CreateNew(uint32_t flags, const char16_t *memberna
   try {
     instance->ReserveMembers(InstanceMemberHint);
     RunAsMethod(instance, nullptr, 0, nullptr);
-    InstanceMemberHint = instance->MemberCount();
+    InstanceMemberHint = instance->OwnMemberCount();
     if (!RunConstructorDirectly(*this, instance, numparams, params)) {
       // A class without a constructor member is fine; any other failure of the call is raised.
       const int32_t hr = FuncCall(0, ContextName.c_str(), &ContextNameHint, nullptr, numparams, params, instance);

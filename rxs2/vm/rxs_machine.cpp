@@ -468,6 +468,7 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
     if (!CheckFinishedCode(*this).empty() || !EndsWithoutFallingOff(CodeWords))
       ThrowError(RXSInvalidOpecode().GetText());
     RunWords = ScaleOperandsToBytes(CodeWords, int32_t(sizeof(tRXSVariant)));
+    GlobalSites.assign(Constants.size(), {});
     if (RunWords.empty()) ThrowError(RXSInvalidOpecode().GetText());
     std::vector<bool> realConstants(Constants.size());
     for (size_t i = 0; i < Constants.size(); ++i) realConstants[i] = Constants[i].Type() == tRXSVariant::kReal;
@@ -1263,6 +1264,64 @@ __attribute__((noinline)) void DropLoopCallFrame(const tRXSMachineRun &run) {
   ReleaseKeepingError(run.Held, dropped);
 }
 
+// A frame of scalars (ScalarFrame) holds numbers and voids but for its calls' results: one
+// that holds anything else ends it.
+RXS_ALWAYS_INLINE inline void KeepTrackOfResult(tRXSMachineRun &run, const tRXSVariant *result) {
+  if (result && HoldsReferences(*result)) [[unlikely]] run.ScalarFrame = false;
+}
+// The same after a handler ran the instruction at `at`.
+__attribute__((noinline)) void KeepTrackOfCall(tRXSMachineRun &run, const int32_t *at) {
+  if (HasArgumentList(*at) && at[1]) KeepTrackOfResult(run, &RegisterAt(run.Base, at[1]));
+}
+
+// A frame of scalars on code that reaches its this registers (its calls by name on this) holds
+// the global object there, as EnterPlainFrame put it: its three counts let go of, none its last.
+// False, with nothing done, where they hold anything else, which the full leave takes.
+RXS_ALWAYS_INLINE inline bool ForgetGlobalThis(tRXS *engine, const tRXSInterCodeContext &callee, tRXSVariant *base) {
+  if (!callee.ReadsThisRegisters) return true;
+  tRXSCustomObject *global = engine->GetGlobal();
+  tRXSVariant &proxy = base[kThisProxyRegister], &self = base[kThisRegister];
+  if (!HoldsObject(proxy, global, nullptr) || !HoldsObject(self, global, global) || !global->ReleaseUnlessLast(3))
+    return false;
+  proxy.ForgetObject();
+  self.ForgetObject();
+  return true;
+}
+
+// The global object's member a top-level variable's constant name reaches, through the site
+// its constant keeps (tGlobalSite) while the global's remembered layout stands, else found as
+// FindRemembered finds it and kept there.
+__attribute__((noinline)) tRXSCustomObject::Member *FindGlobalSite(tRXSInterCodeContext::tGlobalSite &site,
+                                                                   tRXSCustomObject *global,
+                                                                   tRXSVariantString *name) {
+  tRXSCustomObject::Member *m = global->FindRemembered(name, &name->HashHint);
+  const uint32_t *layout = global->RememberedLayout();
+  if (m && layout) site = {layout, m, *layout};
+  else site.Layout = nullptr;
+  return m;
+}
+RXS_ALWAYS_INLINE inline tRXSCustomObject::Member *GlobalMember(const tRXSMachineRun &run, tRXSCustomObject *global,
+                                                                int32_t nameWord, tRXSVariantString *name) {
+  auto &site = *reinterpret_cast<tRXSInterCodeContext::tGlobalSite *>(
+      reinterpret_cast<char *>(run.Context->GlobalSites.data()) + nameWord);
+  if (site.Layout && *site.Layout == site.Seen && !global->IsInvalidated()) [[likely]] return site.Record;
+  return FindGlobalSite(site, global, name);
+}
+
+// ScalarMember, a top-level variable's through its site (GlobalMember).
+RXS_ALWAYS_INLINE inline tRXSVariant *MemberSlot(const tRXSMachineRun &run, tRXS *engine, tRXSVariant *base,
+                                                 const int32_t *ip) {
+  const tRXSVariant &holder = RegisterAt(base, ip[2]);
+  tRXSCustomObject *global = engine->GetGlobal();
+  const tRXSVariant &name = RegisterAt(run.Constants, ip[3]);
+  if (holder.Type() == tRXSVariant::kObject && holder.Object() == global && !holder.Context() &&
+      name.Type() == tRXSVariant::kString && name.StringRecord()) {
+    tRXSCustomObject::Member *m = GlobalMember(run, global, ip[3], name.StringRecord());
+    return m && m->Value.Type() != tRXSVariant::kObject ? &m->Value : nullptr;
+  }
+  return ScalarMember(base, run.Constants, ip);
+}
+
 // The last count on a function a call held, after its code has run.
 __attribute__((noinline)) void ReleaseHeldFunction(tRXSInterCodeContext *function) { function->Release(); }
 
@@ -1275,14 +1334,15 @@ RXS_ALWAYS_INLINE inline tRXSInterCodeContext *FunctionByName(tRXS *engine, cons
                                                               iRXSDispatch2 *&objthis) {
   // The global object, which most calls by name reach, is told apart first, by its address.
   tRXSCustomObject *global = engine->GetGlobal();
+  iRXSDispatch2 *boundTo = nullptr;
   const tRXSVariant *value =
       holder.Type() == tRXSVariant::kObject && holder.Object() == global && name.Type() == tRXSVariant::kString &&
               name.StringRecord()
           ? global->MemberValueOf(name.StringRecord())
-          : MemberValueByName(holder, name);
+          : MemberValueByName(holder, name, boundTo);
   tRXSInterCodeContext *callee = value ? DirectCallee(*value) : nullptr;
   if (!callee || callee->LoopCallEngine != engine) return nullptr;
-  objthis = value->Context() ? value->Context() : EffectiveThisOf(base, holder);
+  objthis = boundTo ? boundTo : value->Context() ? value->Context() : EffectiveThisOf(base, holder);
   return callee;
 }
 
@@ -1682,7 +1742,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     }                                                                                        \
     goto table;
 #define RXS_ELEMENT_SLOT ScalarArrayElement(base, ip[2], ip[3])
-#define RXS_MEMBER_SLOT ScalarMember(base, run->Constants, ip)
+#define RXS_MEMBER_SLOT MemberSlot(*run, engine, base, ip)
     RXS_SLOT_ASSIGN(elementAddAssign, RXS_ELEMENT_SLOT, AddValues, NumbersOfOneKind)
     RXS_SLOT_ASSIGN(elementSubtractAssign, RXS_ELEMENT_SLOT, SubtractValues, NumbersOfOneKind)
     RXS_SLOT_ASSIGN(elementMultiplyAssign, RXS_ELEMENT_SLOT, MultiplyValues, NumbersOfOneKind)
@@ -1701,7 +1761,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   // And ++ and -- on a member by name (n++ on a member of this), on a number.
 #define RXS_MEMBER_STEP(label, step)                                                       \
   label:                                                                                   \
-    if (tRXSVariant *member = ScalarMember(base, run->Constants, ip)) {                    \
+    if (tRXSVariant *member = MemberSlot(*run, engine, base, ip)) {                        \
       if (PlainNumber(*member) && (ip[1] == 0 || !HoldsReferences(RXS_R(1)))) {            \
         step(*member);                                                                     \
         if (ip[1] != 0) RXS_R(1).AssignInline(*member);                                    \
@@ -1826,10 +1886,12 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
         run->Ip = ip;
         if (onGlobal && callee->PlainCallEngine == engine) {
           RunPlainCall(*callee, engine, list, count, callResult);
+          KeepTrackOfResult(*run, callResult);
           RXS_NEXT(4 + count);
         }
         if (IsFunctionKind(*callee)) {
           callee->RunAsFunction(objthis, list, count, callResult, 0);
+          KeepTrackOfResult(*run, callResult);
           RXS_NEXT(4 + count);
         }
       }
@@ -1854,6 +1916,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
         for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(5 + i);
         run->Ip = ip;
         RunHeldCall(*callee, engine, objthis, list, count, callResult);
+        KeepTrackOfResult(*run, callResult);
         RXS_NEXT(5 + count);
       }
     }
@@ -1874,7 +1937,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
         // Assign copies the value before it lets go of the register's: no local here, as the
         // label's jump out of a scope would not end it.
         tRXSVariantString *record = name.StringRecord();
-        if (const tRXSCustomObject::Member *m = global->FindRemembered(record, &record->HashHint)) {
+        if (const tRXSCustomObject::Member *m = GlobalMember(*run, global, ip[3], record)) {
           if (m->Value.Type() != tRXSVariant::kObject) {
             RXS_R(1).AssignInline(m->Value);
             RXS_NEXT(4);
@@ -1883,7 +1946,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
           // for again.
           if (ReadGlobalObjectInPlace(m->Value, RXS_R(1))) RXS_NEXT(4);
         }
-      } else if (global->StorePlainRemembered(name.StringRecord(), RXS_R(3))) {
+      } else if (global->StorePlainAt(GlobalMember(*run, global, ip[2], name.StringRecord()), RXS_R(3))) {
         RXS_NEXT(4);
       }
     }
@@ -1905,14 +1968,16 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   leave:
     // Back to the caller's call instruction, the callee's frame let go of. The record of this
     // run's own code has no frame of scalars.
-    if (run->ScalarFrame) [[likely]] {
+    if (run->ScalarFrame && ForgetGlobalThis(engine, *run->Context, base)) [[likely]] {
       // Nothing in the frame to let go of, so no finalizer and no error (a frame of scalars
-      // never reaches its this registers either).
+      // runs on the global object, whose counts its this registers held are none its last).
       PopPlainFrame(engine, *run->Context);
       tRXSInterCodeContext *held = run->Held;
+      tRXSVariant *result = run->Result;
       --run;
       ip = run->Ip;
       base = run->Base;
+      KeepTrackOfResult(*run, result);
       // The function's last count (its member replaced during the call) takes its release
       // out of line; its error stands at the caller's call.
       if (held && !held->ReleaseUnlessLast(1)) [[unlikely]] ReleaseHeldFunction(held);
@@ -1922,6 +1987,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     --run;
     ip = run->Ip;
     base = run->Base;
+    KeepTrackOfResult(*run, run[1].Result);
     // The error of a finalizer in the callee's frame stands at the caller's call.
     LeaveLoopCallFrame(run[1]);
     RXS_NEXT(run->CallWords);
@@ -1942,6 +2008,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     // The opcode is read again here rather than kept from the dispatch: one register fewer
     // for the whole loop.
     kHandlers[uint32_t(*ip)](*run);
+    // A frame of scalars takes nothing but calls to the handlers that may leave other values.
+    if (run->ScalarFrame) [[unlikely]] KeepTrackOfCall(*run, ip);
     ip = run->Ip;
     if (run->Done) [[unlikely]] {
       if (run == runs) return run->Position();

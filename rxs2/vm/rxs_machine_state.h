@@ -102,8 +102,9 @@ bool ReadGlobalObjectInPlace(const tRXSVariant &value, tRXSVariant &out);
 bool WriteEnsuredMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
 // The value of the member a call by the constant `name` on `holder` reaches (calld), where the
 // machine may read the holder's member table itself (as ReadMemberInPlace); null for anything
-// else. The value stays valid only until anything else runs.
-const tRXSVariant *MemberValueByName(const tRXSVariant &holder, const tRXSVariant &name);
+// else. The value stays valid only until anything else runs. A class member the holder has not
+// bound to itself yet is answered unbound, with `boundTo` set to the holder (else null).
+const tRXSVariant *MemberValueByName(const tRXSVariant &holder, const tRXSVariant &name, iRXSDispatch2 *&boundTo);
 // The member the by-name form of an operator (op %r, %holder.*name, %x) changes, where the
 // machine may read the holder's member table itself and the member holds no object (so no
 // property stands behind it); else null. The same as ScalarArrayElement for a member.

@@ -644,10 +644,11 @@ bool ReadGlobalObjectInPlace(const tRXSVariant &value, tRXSVariant &out) {
   return value.Type() == tRXSVariant::kObject && value.Object() && CopySelfReadingObject(value, out);
 }
 
-const tRXSVariant *MemberValueByName(const tRXSVariant &holder, const tRXSVariant &name) {
+const tRXSVariant *MemberValueByName(const tRXSVariant &holder, const tRXSVariant &name, iRXSDispatch2 *&boundTo) {
   tRXSVariantString *record = NameRecordOf(name);
   tRXSCustomObject *o = record ? PlainMemberHolder(holder) : nullptr;
-  return o ? o->MemberValueOf(record) : nullptr;
+  boundTo = nullptr;
+  return o ? o->CallableMemberOf(record, boundTo) : nullptr;
 }
 
 RXS_INLINE_CALLEES tRXSVariant *ScalarMember(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {

@@ -45,10 +45,11 @@ class tCallback : public tRXSDispatch {
 }  // namespace
 
 void tRXSInterCodeContext::RegisterObjectMember(iRXSDispatch2 *destination) {
-  // A new instance of a script class, before any base has given it members, is filled directly.
-  if (destination && typeid(*destination) == typeid(tRXSClassInstance) &&
-      CopyMembersIntoEmpty(*static_cast<tRXSClassInstance *>(destination))) {
-    return;
+  // A new instance of a script class, before any base has given it members, takes them as the
+  // class's list, bound as they are reached, or else is filled directly.
+  if (destination && typeid(*destination) == typeid(tRXSClassInstance)) {
+    auto &instance = *static_cast<tRXSClassInstance *>(destination);
+    if (DeferMembersInto(instance, InstanceMembers) || CopyMembersIntoEmpty(instance)) return;
   }
   tCallback callback(destination);
   ObjectClosure closure{&callback, nullptr};

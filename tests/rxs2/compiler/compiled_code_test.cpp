@@ -130,7 +130,7 @@ TEST_F(CompiledCode, ExpressionsDeeperThan256LevelsAreASyntaxError) {
 
 // A plain call given only numbers skips looking for references as its frame goes only where
 // the code cannot put one there: by a text or other reference constant, by an instruction that
-// makes a text, or through this, members or calls.
+// makes a text, or through this or members. A call's result the machine looks at as it lands.
 TEST_F(CompiledCode, CodeThatKeepsToNumbersIsToldApart) {
   struct Row {
     const char *name;
@@ -144,7 +144,9 @@ TEST_F(CompiledCode, CodeThatKeepsToNumbersIsToldApart) {
       {"a type name", u"function f(a) { var k = typeof a; return a; }", false},
       {"a text conversion", u"function f(a) { var k = string(a); return a; }", false},
       {"this", u"function f(a) { return this; }", false},
-      {"a call", u"function f(a) { return f(a - 1); }", false},
+      {"a call by name on this", u"function f(a) { return f(a - 1); }", true},
+      {"a class read by its name for new", u"function f(a) { var o = new Array(); return a; }", false},
+      {"a call's argument of text", u"function f(a) { return f('x'); }", false},
       {"a member", u"function f(a) { return a.x; }", false},
   };
   for (const Row &row : rows) {

@@ -53,6 +53,20 @@ TEST(RxsGlobalLookup, ChangesAfterManyReadsAreSeenAtOnce) {
        u"var a = 1; for (var i = 0; i < 50; i++) a = a + i; log(a); delete global.a;"
        u" try { a = 3; } catch (e) { log('gone'); } global.a = 'x'; for (var i = 0; i < 3; i++) a = a + i; log(a);",
        "1226|gone|x012"},
+      {"a top-level variable removed and added again inside the loop that reads and writes it",
+       u"var x = 1, s = 0; for (var i = 0; i < 6; i++) { s += x; if (i == 2) { delete global.x; global.x = 10; }"
+       u" if (i == 3) x = 100; } log(s + ',' + global.x);",
+       "213,100"},
+      {"a top-level variable stepped and added to in a loop, removed and added again",
+       u"var n = 0; for (var i = 0; i < 6; i++) { n += 2; n++; if (i == 2) { delete global.n;"
+       u" for (var k = 0; k < 600; k++) global['g' + k] = k; global.n = 100; } } log(n); n = 'a'; n += 1; log(n);",
+       "109|a1"},
+      {"many top-level variables read by turns",
+       u"for (var k = 0; k < 40; k++) global['v' + k] = k; var s = 0;"
+       u" for (var i = 0; i < 20; i++) s += v0 + v1 + v2 + v3 + v4 + v5 + v6 + v7 + v8 + v9 + v10 + v11 + v12 + v13"
+       u" + v14 + v15 + v16 + v17 + v18 + v19 + v20 + v21 + v22 + v23 + v24 + v25 + v26 + v27 + v28 + v29 + v30"
+       u" + v31 + v32 + v33 + v34 + v35 + v36 + v37 + v38 + v39; log(s);",
+       "15600"},
       {"a top-level property's setter and getter run from plain code",
        u"var seen = 0; property q { getter { return seen * 2; } setter(v) { seen = v; } }"
        u" for (var i = 0; i < 50; i++) q = i; log(q); var o = [1]; o = 5; log(o);",

@@ -138,4 +138,66 @@ TEST(RxsScriptClassInstances, ErrorsStopsAndLimitsInAConstructor) {
   }
 }
 
+// An instance binds its class's methods as they are first reached: whatever it shows (its
+// members, their order, its methods, a class changed after it was made) is as though it had
+// copied them all when it was made. Each program compares an instance touched first with one
+// listed at once, which lays out its whole table then, and with the order a copy made at once
+// lists (the table's bucket order, chains in the order the members came).
+TEST(RxsScriptClassInstances, MethodsBoundAsReachedShowAsACopyMadeAtOnce) {
+  const std::u16string prelude =
+      u"function keys(o) { var d = %[]; (Dictionary.assign incontextof d)(o); var a = []; (Array.assign incontextof a)(d); var s = '';"
+      u" for (var i = 0; i < a.count; i += 2) s += a[i] + ','; return s; }"
+      u" class P { var x = 1, y, u, v, w; function P(a) { y = a; } function sum() { return x + y; }"
+      u" function twice() { return sum() * 2; } function name() { return 'p'; } function more() { }"
+      u" function m5() { } function m6() { } function m7() { } }"
+      u" function same(o) { return keys(o); }";
+  // "same" in a row's lines stands for that order.
+  const std::string copied = "w,y,u,m5,m6,P,name,m7,v,x,sum,more,twice,";
+  const LogRow rows[] = {
+      {"listed at once", u"log(same(new P(1)));", "same"},
+      {"a method called first, calling another", u"var q = new P(2); log(q.twice()); log(same(q));", "6|same"},
+      {"a method read first", u"var q = new P(2); var f = q.sum; log(f()); log(same(q));", "3|same"},
+      {"a field given first", u"var q = new P(2); q.y = 7; log(q.sum()); log(same(q));", "8|same"},
+      {"a method replaced on one instance",
+       u"var q = new P(2); q.sum = function() { return 'own'; }; log(q.sum() + (new P(5)).sum() + q.twice());"
+       u" log(same(q));",
+       "own60|same"},
+      {"a member added",
+       u"var q = new P(2), r = new P(2); keys(r); q.z = 1; r.z = 1; log(keys(q) == keys(r)); log(keys(q));",
+       "1|w,y,u,m5,m6,P,name,m7,v,x,z,sum,more,twice,"},
+      {"a method deleted",
+       u"var q = new P(2), r = new P(2); keys(r); delete q.sum; delete r.sum; log(keys(q) == keys(r));"
+       u" try { q.sum(); } catch (e) { log(e.message); }",
+       "1|Member \"sum\" does not exist"},
+      {"the class changed after the instance was made",
+       u"var q = new P(2); P.sum = function() { return 'new'; }; log(q.sum() + (new P(1)).sum()); log(same(q));",
+       "3new|same"},
+      {"a super class's methods and the class's own",
+       u"class B extends P { var w = 0; function B() { super.P(4); } function sum() { return 'b'; }"
+       u" function other() { } } var b = new B(), c = new B(); keys(c); log(b.sum() + b.twice());"
+       u" log(keys(b) == keys(c));",
+       "b0|1"},
+      {"a class of more members than an instance takes as a list",
+       u"class Big { var f = 1;"
+       u" function m0() { return 0; } function m1() { return 1; } function m2() { return 2; } function m3() { return 3; }"
+       u" function m4() { return 4; } function m5() { return 5; } function m6() { return 6; } function m7() { return 7; }"
+       u" function m8() { return 8; } function m9() { return 9; } function m10() { return 10; } function m11() { return 11; }"
+       u" function m12() { return 12; } function m13() { return 13; } function m14() { return 14; } function m15() { return 15; }"
+       u" function m16() { return 16; } function m17() { return 17; } function m18() { return 18; } function m19() { return 19; }"
+       u" } var g = new Big(); log(g.m19() + g.m0() + g.m16() + g.f); g.m19 = 5; log(g.m19 + (new Big()).m19());",
+       "36|24"},
+      {"each instance its own table",
+       u"var a = new P(1), b = new P(2); a.sum = 5; log(a.sum + ',' + b.sum() + ',' + b.twice());", "5,3,6"},
+  };
+  std::vector<LogRow> programs;
+  std::vector<std::string> logs;
+  for (const LogRow &row : rows) {
+    std::string log = row.log;
+    if (const size_t at = log.find("same"); at != std::string::npos) log.replace(at, 4, copied);
+    logs.push_back(log);
+  }
+  for (size_t i = 0; i < std::size(rows); ++i) programs.push_back({rows[i].name, prelude + rows[i].source, logs[i].c_str()});
+  ExpectLogs(programs);
+}
+
 }  // namespace

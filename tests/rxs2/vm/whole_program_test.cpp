@@ -512,6 +512,9 @@ TEST(RxsWholeProgram, PlainCallsTheLoopRunsMatchTheObjectCall) {
       // Code of numbers only: a frame given only numbers has nothing to let go of as it goes.
       u" function same(a) { var b = a; return 1; } function label(n) { var t = 'n'; t += n; return n; }"
       u" function kind(n) { var k = n; k = typeof k; return n; }"
+      // Code of numbers and calls: a call's result may hold what the frame must let go of.
+      u" class F { function finalize() { log('fin'); } } function makeF() { return new F(); }"
+      u" function holds(n) { var k = CALLmakeF(); CALLmakeF(); return n; } function makes(n) { var k = new F(); return n + 1; }"
       u" function three(a, b, c) { return '' + a + '/' + b + '/' + c; }"
       u" function inc(a) { return a + 1; } function mask(a) { return a & 2.5; }"
       u" function eight(a, b, c, d, e, f, g, h) {"
@@ -542,6 +545,11 @@ TEST(RxsWholeProgram, PlainCallsTheLoopRunsMatchTheObjectCall) {
       // The global object's count shows a reference left in the frame; LeakSanitizer the texts.
       {"code of numbers given an object", u"CALLsame(global); var before = globalCount(); CALLsame(global); CALLsame(1);"
                                           u" log(globalCount() - before);", "0"},
+      {"an object a call gives code of numbers and calls",
+       u"log(CALLholds(1)); log('after');", "fin|fin|1|after"},
+      {"an object made in code of numbers and calls", u"log(CALLmakes(1)); log('after');", "fin|2|after"},
+      {"recursion on the global object lets go of its this registers",
+       u"CALLfib(3); var before = globalCount(); CALLfib(12); log(globalCount() - before);", "0"},
       {"a text from a constant", u"log(CALLlabel(3));", "3"},
       {"a type name", u"log(CALLkind(4));", "4"},
       // Each count the loop copies itself, and nine, which it leaves to the object call.
