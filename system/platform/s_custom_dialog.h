@@ -28,13 +28,19 @@ class SCustomDialog : public BSLObject {
     kItemDropDownList = 9,
   };
 
-  // Set by the owner; never called on this platform.
+  // Set by the owner; never called on this platform, which shows no custom dialogs. A dialog
+  // service that shows one calls OnInitDialog before showing it and OnCancel on cancellation.
   class Listener {
    public:
     virtual ~Listener() = default;
+    virtual void OnInitDialog() {}
+    virtual bool OnCancel() { return false; }
   };
 
-  using ItemCallback = void (*)(void *user, int32_t event);
+  struct ItemInfo;
+  // Called by a dialog service for an item's events with the item's kept copy; the answer is
+  // read as a boolean.
+  using ItemCallback = int32_t (*)(SCustomDialog *dialog, const ItemInfo *item, int32_t code, void *user);
 
   // One item as the caller describes it. Flags, width, range and call-back are kept as given.
   struct ItemInfo {

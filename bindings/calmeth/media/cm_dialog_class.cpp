@@ -66,6 +66,9 @@ CMObject *SetCustomItems(CMContext *ctx, void *, CMObject *self, CMObject **argu
   for (uint32_t i = 0; i < n; ++i) {
     SSystem::SCustomDialog::ItemInfo &info = infos[i];
     info = {};
+    // Every item, a null element's too, calls back into this window.
+    info.callback = &CMDialogWindow::ItemThunk;
+    info.userData = window;
     CMObject *element = array->ElementAt(i);
     CMObject *record = element != nullptr ? element->Dereference() : nullptr;
     if (record == nullptr) continue;
@@ -82,7 +85,6 @@ CMObject *SetCustomItems(CMContext *ctx, void *, CMObject *self, CMObject **argu
     info.value = static_cast<int32_t>(ReadMemberInteger(ctx, record, L"nValue"));
     info.rangeMinimum = static_cast<int32_t>(ReadMemberInteger(ctx, record, L"minRange"));
     info.rangeMaximum = static_cast<int32_t>(ReadMemberInteger(ctx, record, L"maxRange"));
-    info.userData = window;
   }
   window->GetDialog().SetItems(infos.data(), n);
   return nullptr;

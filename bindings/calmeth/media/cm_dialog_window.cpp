@@ -19,6 +19,8 @@ CMDialogWindow::~CMDialogWindow() {
   context_ = nullptr;
 }
 
+bool CMDialogWindow::HasScript() const { return script_ != nullptr && script_->GetClassField() != nullptr; }
+
 CMObject *CMDialogWindow::CallHandler(const wchar_t *name, CMObject **arguments, uint32_t count) {
   CMObject *target = script_ != nullptr ? script_->Dereference() : nullptr;
   if (target == nullptr) {
@@ -31,9 +33,12 @@ CMObject *CMDialogWindow::CallHandler(const wchar_t *name, CMObject **arguments,
   return context_->CallMethodOnValue(target, name, arguments, count);
 }
 
-void CMDialogWindow::OnInitDialog() { context_->ReleaseObject(CallHandler(L"onInitDialog", nullptr, 0)); }
+void CMDialogWindow::OnInitDialog() {
+  if (HasScript()) context_->ReleaseObject(CallHandler(L"onInitDialog", nullptr, 0));
+}
 
 bool CMDialogWindow::OnCancel() {
+  if (!HasScript()) return false;
   CMObject *result = CallHandler(L"onCancel", nullptr, 0);
   const bool answer = result != nullptr && result->GetBoolean();
   context_->ReleaseObject(result);
@@ -41,8 +46,9 @@ bool CMDialogWindow::OnCancel() {
 }
 
 bool CMDialogWindow::OnItemCallback(const SSystem::SCustomDialog::ItemInfo &item, int32_t code) {
+  if (!HasScript()) return false;
   CMClass *cls = context_->FindClass(L"Dialog.ElementInfo");
-  CMObject *info = cls != nullptr && script_ != nullptr ? cls->NewInstance(context_, nullptr) : nullptr;
+  CMObject *info = cls != nullptr ? cls->NewInstance(context_, nullptr) : nullptr;
   if (info == nullptr) return false;
   auto set = [&](const wchar_t *name, CMObject *value) {
     context_->ReleaseObject(info->SetMember(context_, name, value));
@@ -64,6 +70,12 @@ bool CMDialogWindow::OnItemCallback(const SSystem::SCustomDialog::ItemInfo &item
   context_->ReleaseObject(arguments[1]);
   context_->ReleaseObject(info);
   return answer;
+}
+
+int32_t CMDialogWindow::ItemThunk(SSystem::SCustomDialog *, const SSystem::SCustomDialog::ItemInfo *item, int32_t code,
+                                  void *user) {
+  if (user == nullptr || item == nullptr) return 0;
+  return static_cast<CMDialogWindow *>(user)->OnItemCallback(*item, code) ? 1 : 0;
 }
 
 }  // namespace Calmeth

@@ -24,9 +24,12 @@ class CMDialogWindow : public MovenaGL::MGLAbstractWindow, public SSystem::SCust
   void ForgetScript() { script_ = nullptr; }
 
   // The handlers a dialog service calls: "onInitDialog", "onCancel", "onItemCallback".
-  void OnInitDialog();
-  bool OnCancel();
+  void OnInitDialog() override;
+  bool OnCancel() override;
   bool OnItemCallback(const SSystem::SCustomDialog::ItemInfo &item, int32_t code);
+  // The item call-back of every item this window hands its dialog: the user data is the window.
+  static int32_t ItemThunk(SSystem::SCustomDialog *dialog, const SSystem::SCustomDialog::ItemInfo *item, int32_t code,
+                           void *user);
 
   int32_t CaptureMouse() override { return 1; }
   int32_t ReleaseMouse() override { return 1; }
@@ -35,6 +38,8 @@ class CMDialogWindow : public MovenaGL::MGLAbstractWindow, public SSystem::SCust
   MovenaGL::S3DRenderDevice *GetRenderDevice() override { return nullptr; }
 
  private:
+  // A script object that still has its class: without one a handler call answers at once.
+  bool HasScript() const;
   // Calls the named handler on the script object; its result (counted) or null.
   CMObject *CallHandler(const wchar_t *name, CMObject **arguments, uint32_t count);
 

@@ -55,15 +55,16 @@ void ReadScriptLetteringContext(CMContext *ctx, MGLLetteringContext &context, SS
     CMMemberValue rect(ctx, script, L"rectWritable");
     if (CMObject *at = rect.Designated()) {
       MovenaGL::MGLLetteringRect &r = context.rectWritable;
-      // Each edge's preset is its current value in the member's form, so a missing one stays.
+      // Each edge's preset is its current value in the member's form, so a missing one stays:
+      // the width and height presets are measured from the new corner.
       int64_t x = r.left, y = r.top;
       CMMemberValue(ctx, at, L"x").ReadInteger(x);
       CMMemberValue(ctx, at, L"y").ReadInteger(y);
+      r.left = static_cast<int32_t>(x);
+      r.top = static_cast<int32_t>(y);
       int64_t w = static_cast<int64_t>(r.right) - r.left + 1, h = static_cast<int64_t>(r.bottom) - r.top + 1;
       CMMemberValue(ctx, at, L"w").ReadInteger(w);
       CMMemberValue(ctx, at, L"h").ReadInteger(h);
-      r.left = static_cast<int32_t>(x);
-      r.top = static_cast<int32_t>(y);
       r.right = static_cast<int32_t>(static_cast<int64_t>(r.left) + static_cast<int32_t>(w) - 1);
       r.bottom = static_cast<int32_t>(static_cast<int64_t>(r.top) + static_cast<int32_t>(h) - 1);
     }

@@ -80,5 +80,35 @@ TEST_F(ButtonSprites, TheListenerDecidesWhetherAPushIsHandled) {
   EXPECT_EQ(Calmeth::ReadMemberInteger(Ctx(), Global(L"p"), L"n"), 1);
 }
 
+// What the button hears back from its listener: true from a handler that takes the push, false
+// from the default, and false from a handler whose parameters do not fit, which never runs.
+TEST_F(ButtonSprites, AListenersAnswerIsWhatTheButtonSees) {
+  Load("class Takes extends ButtonSprite.Listener { int n = 0; function onButtonPushed(b, r) { n = n + 1; "
+       "return true; } } "
+       "class Wrong extends ButtonSprite.Listener { int n = 0; function onButtonPushed(String s) { n = n + 1; "
+       "return true; } } "
+       "ButtonSprite t = new ButtonSprite(); Takes tl = new Takes(); t.attachButtonListener(tl); "
+       "ButtonSprite w = new ButtonSprite(); Wrong wl = new Wrong(); w.attachButtonListener(wl); "
+       "ButtonSprite d = new ButtonSprite(); ButtonSprite.Listener dl = new ButtonSprite.Listener(); "
+       "d.attachButtonListener(dl); d.enableDrag(true, 0); ");
+  const struct {
+    const wchar_t *button;
+    const wchar_t *listener;
+    bool handled;
+    int64_t runs;
+  } rows[] = {{L"t", L"tl", true, 1}, {L"w", L"wl", false, 0}, {L"d", L"dl", false, 0}};
+  for (const auto &row : rows) {
+    MovenaGL::MGLSpriteButton *button = Button(row.button);
+    ASSERT_NE(button, nullptr);
+    MovenaGL::MGLSpriteButtonListener *listener = button->GetButtonListener();
+    ASSERT_NE(listener, nullptr);
+    button->Lock(-1);
+    EXPECT_EQ(listener->OnButtonPushed(button, false), row.handled);
+    button->Unlock();
+    EXPECT_EQ(Calmeth::ReadMemberInteger(Ctx(), Global(row.listener), L"n"), row.runs);
+  }
+  EXPECT_EQ(Button(L"d")->GetDragThreshold(), 0);
+}
+
 }  // namespace
 }  // namespace CalmethBindingsTest

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "bindings/calmeth/media/cm_dialog_window.h"
 #include "bindings_fixture.h"
+#include "calmeth/corelib/declaration/cm_native_this.h"
+#include "calmeth/interpreter/cm_context.h"
 #include "system/platform/host_dialog.h"
 #include "system/platform/message_box.h"
 #include "tests/system/log_capture.h"
@@ -80,6 +83,48 @@ TEST_F(Dialogs, RefusedOperations) {
   EXPECT_EQ(Run("Dialog d = new Dialog(); String seen = \"\"; try { d.endDialog(1); } catch (Exception e) { seen = \"\" + "
                 "e; } return seen + \" / went on\";"),
             "Native custom dialog operation is not supported by the SDL backend / went on");
+}
+
+// What a dialog service that shows custom dialogs would call: the listener's two handlers and
+// each item's call-back, which reach the script's own "onInitDialog", "onCancel" and
+// "onItemCallback" with a copy of the item.
+TEST_F(Dialogs, AShownDialogsCallsReachTheScriptsHandlers) {
+  const char *const handlers[][2] = {
+      {"class Mine extends Dialog { function onInitDialog() { Dialog.messageBox(\"init\"); } "
+       "function onCancel() { return true; } function onItemCallback(Dialog.ElementInfo item, int code) { "
+       "item.nValue = 0; return item.strID == \"name\" && item.strText == \"hi\" && item.nValue == 0 && "
+       "item.type == Dialog.itemCheck && code == 5; } } Mine d = new Mine(); ",
+       "true true 0 1 7"},
+      // The defaults: nothing, false, false.
+      {"Dialog d = new Dialog(); ", "false false 0 0 7"},
+  };
+  for (const auto &row : handlers) {
+    g_asked.clear();
+    const std::string source = std::string(row[0]) +
+                               "Dialog.ElementInfo[] e = new Dialog.ElementInfo[2]; e[1] = new Dialog.ElementInfo("
+                               "\"name\", Dialog.itemCheck, 0, 0, 0, \"hi\", 7); d.setCustomItems(e); return d;";
+    ASSERT_NE(Run(source).rfind("!", 0), 0u) << source;
+    Calmeth::CMContext *ctx = machine_->GetMainContext();
+    auto *window = Calmeth::ResolveEngineThis<Calmeth::CMDialogWindow>(ctx, ctx->GetReturnValue(),
+                                                                       Calmeth::CMThisForm::kPlain, L"Dialog", nullptr);
+    ASSERT_NE(window, nullptr);
+    SSystem::SCustomDialog &dialog = window->GetDialog();
+    ASSERT_EQ(dialog.listener, window);
+    dialog.listener->OnInitDialog();
+    const bool cancelled = dialog.listener->OnCancel();
+    // The null element's record calls back too.
+    ASSERT_EQ(dialog.GetItems().GetLength(), 2u);
+    std::string answers;
+    for (uint32_t i = 0; i < 2; ++i) {
+      const SSystem::SCustomDialog::ItemInfo &item = dialog.GetItems()[i]->info;
+      ASSERT_NE(item.callback, nullptr);
+      answers += std::to_string(item.callback(&dialog, &item, 5, item.userData)) + " ";
+    }
+    // The handler changed its copy only.
+    const std::string seen = std::string(cancelled ? "true " : "false ") + answers +
+                             std::to_string(dialog.GetItemInteger(L"name"));
+    EXPECT_EQ(std::string(g_asked.empty() ? "false " : "true ") + seen, row[1]) << row[0];
+  }
 }
 
 }  // namespace

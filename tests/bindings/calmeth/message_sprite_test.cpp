@@ -54,6 +54,12 @@ TEST_F(MessageSprites, ViewActionStyleBothWays) {
        "MessageSprite.ViewActionStyle t = m.getViewActionStyle(); "
        "return \"\" + t.msecPerChar + \" \" + t.vMove.y + \" \" + t.vZoom.x + \" \" + t.vZoom.y;",
        "40 0. 3. 0."},
+      // Without its vectors the record gives zoom 1 and move 0.
+      {"MessageSprite m = new MessageSprite(); MessageSprite.ViewActionStyle s = new MessageSprite.ViewActionStyle(); "
+       "s.vZoom.x = 3; s.vMove.x = 2; m.setViewActionStyle(s); s.vZoom = null; s.vMove = null; "
+       "m.setViewActionStyle(s); MessageSprite.ViewActionStyle t = m.getViewActionStyle(); return \"\" + t.vMove.x + "
+       "\" \" + t.vMove.y + \" \" + t.vZoom.x + \" \" + t.vZoom.y;",
+       "0. 0. 1. 1."},
   };
   RunRows(rows, std::size(rows));
 }

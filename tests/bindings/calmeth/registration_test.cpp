@@ -89,6 +89,32 @@ TEST_F(Registration, EveryMaskFindsTheImagingAndRenderingClasses) {
                                 "SceneController SceneItem SceneComposition ");
 }
 
+// The sprite family: the styles need 0x10, the sprites, listeners, skins and forms 0x10 and 0x40
+// together; the script-drawn sprite comes with the rendering group (0x10 and 0x20).
+TEST_F(Registration, TheSpriteClassesNeedBothSpriteBits) {
+  const auto names = {L"FontStyle",    L"LetteringContext", L"LetteringDecoration", L"Sprite",
+                      L"SpriteTimer",  L"SpriteMouseListener", L"SpriteKeyListener", L"SpriteAction",
+                      L"WindowSprite", L"RectangleSprite", L"TextSprite",  L"ButtonSprite",
+                      L"VirtualInput", L"SkinManager",     L"BasicFormParser", L"MessageSprite",
+                      L"MovieSprite",  L"RenderableSprite"};
+  const std::string styles = "FontStyle LetteringContext LetteringDecoration ";
+  const std::string sprites =
+      "Sprite SpriteTimer SpriteMouseListener SpriteKeyListener SpriteAction WindowSprite RectangleSprite "
+      "TextSprite ButtonSprite VirtualInput SkinManager BasicFormParser MessageSprite MovieSprite ";
+  const struct {
+    int32_t mask;
+    std::string found;
+  } rows[] = {
+      {0x10, styles},
+      {0x40, ""},
+      {0x2F, ""},
+      {0x50, styles + sprites},
+      {0x30, styles + "RenderableSprite "},
+      {0x70, styles + sprites + "RenderableSprite "},
+  };
+  for (const auto &row : rows) EXPECT_EQ(Found(row.mask, names), row.found) << row.mask;
+}
+
 TEST_F(Registration, MakersBuildTheirClassesAndOtherNamesStayPlain) {
   Calmeth::CMVirtualMachine machine;
   machine.Initialize(-1);

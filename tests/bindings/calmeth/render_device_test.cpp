@@ -96,6 +96,13 @@ TEST_F(RenderDevices, ProceduresRunOnTheRenderThreadInTheirOwnContext) {
        "RenderDevice.procedureAsync); d.procedure(r, RenderDevice.procedureLater); boolean idle = "
        "d.waitUntilAsyncAllProcedures(-1); return \"\" + a + b + idle + \" \" + r.runs;",
        "truetruetrue 2"},
+      // "currentThread" in a procedure is the thread that posted it: the main one, or a Thread's.
+      {"class Seen implements Runnable { Thread t; function run() { t = Thread.currentThread(); } } "
+       "Seen m = new Seen(); Seen q = new Seen(); class Poster extends Thread { function run() { "
+       "Probe.device().procedure(q, RenderDevice.procedureSync); } } Probe.device().procedure(m, "
+       "RenderDevice.procedureSync); Poster p = new Poster(); p.start(); p.join(); return \"\" + "
+       "(m.t == Thread.currentThread()) + (m.t != null) + (q.t == p);",
+       "truetruetrue"},
       {"RenderDevice d = Probe.device(); return \"\" + RenderDevice.procedureNoRender + CustomShader.uniformTexture + "
        "\" \" + RenderDevice.DefaultShaderId.Phong + \" \" + d.getCustomShaderAs(\"no such shader\");",
        "48 DEFAULT_PHONG null"},

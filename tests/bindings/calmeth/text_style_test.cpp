@@ -83,6 +83,24 @@ TEST_F(TextStyles, ReadersKeepWhatTheScriptDoesNotHold) {
   EXPECT_EQ(decoration.rgbaBody, 0xFFFFFFFFu);
 }
 
+// A writable rectangle without a width or height (a script's stand-in holding a Point) moves
+// the corner and keeps the far edges where they were.
+TEST_F(TextStyles, AWritableRectangleWithoutItsSizeKeepsTheFarEdges) {
+  ASSERT_EQ(Run("class Corner { Point rectWritable = new Point(5, 6); } Corner c = new Corner(); return c;")
+                .rfind("!", 0),
+            std::string::npos);
+  Calmeth::CMObject *corner = Ctx()->GetReturnValue()->Dereference();
+  ASSERT_NE(corner, nullptr);
+  MovenaGL::MGLLetteringContext context;
+  context.rectWritable = {0, 0, 99, 49};
+  SSystem::SString prohibition;
+  Calmeth::ReadScriptLetteringContext(Ctx(), context, prohibition, corner);
+  EXPECT_EQ(context.rectWritable.left, 5);
+  EXPECT_EQ(context.rectWritable.top, 6);
+  EXPECT_EQ(context.rectWritable.right, 99);
+  EXPECT_EQ(context.rectWritable.bottom, 49);
+}
+
 TEST_F(TextStyles, TheDefaultStyleWritesUnsignedColoursAndTheProhibitionText) {
   Calmeth::CMObject *decoration = Fresh(L"LetteringDecoration");
   Calmeth::CMObject *context = Fresh(L"LetteringContext");

@@ -62,6 +62,12 @@ TEST_F(VirtualInputs, JoystickBoundsAndArguments) {
       {"VirtualInput v = new VirtualInput(); v.resetJoyButtonPushed(99, 99); v.resetAllJoyButtonPushed(); "
        "v.setInputQueueLimit(0); v.setInputQueueLimit(0x100000000); return v.getJoyButtonPushed(1, 1);",
        "0"},
+      // A limit whose low 32 bits are 0 keeps the one set before: the queue holds the last two.
+      {"VirtualInput v = new VirtualInput(); v.setInputQueueLimit(2); v.setInputQueueLimit(0); "
+       "v.setInputQueueLimit(0x100000000); VirtualInput.InputEvent e = new VirtualInput.InputEvent(); String got = \"\"; "
+       "for (int i = 1; i <= 3; i++) { e.codeKey = i; v.pressInputEvent(e); } "
+       "while (v.getInputEvent(e)) got = got + e.codeKey; return got;",
+       "23"},
       {"VirtualInput v = new VirtualInput(); Vector3D4 p = new Vector3D4(); boolean read = v.getAnalogJoyPosition(p, 12); "
        "return \"\" + read + \" \" + p.x + \" \" + p.w;",
        "false 0. 0."},

@@ -175,6 +175,25 @@ TEST(MeshEditorSubdivision, ARingsLastNewColumnsLieBetweenItsLastColumnAndColumn
   ExpectNear(openMade.GetPatch(0)->positions[9], 3.0f, 0.0f, 0.0f, "open last column");
 }
 
+// Line fractions below a half still blend in the next line: an open grid's and a line ring's.
+TEST(MeshEditorSubdivision, ThirdsOfALineStepBlendInTheNextLine) {
+  S3DMeshEditor open, openMade;
+  AddGrid(open, 2, 2);
+  openMade.SubdivideFrom(open, Divisions(1, 3));
+  const Patch &grid = *openMade.GetPatch(0);
+  ASSERT_EQ(grid.lines, 4u);
+  ExpectNear(grid.positions[1 * 2 + 0], 0.0f, 1.0f / 3.0f, 0.0f, "open line 1");
+  ExpectNear(grid.positions[2 * 2 + 1], 1.0f, 2.0f / 3.0f, 0.0f, "open line 2");
+  S3DMeshEditor ring, ringMade;
+  AddGrid(ring, 2, 3, Patch::kLineRing);
+  ringMade.SubdivideFrom(ring, Divisions(1, 3));
+  const Patch &closed = *ringMade.GetPatch(0);
+  ASSERT_EQ(closed.lines, 9u);
+  // Line 8: two thirds of the way from source line 2 (y 2) back to source line 0.
+  ExpectNear(closed.positions[8 * 2], 0.0f, 2.0f / 3.0f, 0.0f, "ring line 8");
+  ExpectNear(closed.positions[4 * 2 + 1], 1.0f, 4.0f / 3.0f, 0.0f, "ring line 4");
+}
+
 TEST(MeshEditorSubdivision, AnUnchangedPatchIsAnExactCopy) {
   S3DMeshEditor source, editor;
   ASSERT_TRUE(source.InsertWeightMap(0, U"w"));

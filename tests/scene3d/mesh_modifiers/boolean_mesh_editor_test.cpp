@@ -367,4 +367,61 @@ TEST(BooleanMeshEditor, OverlappingSpheresKeepTheVolumeIdentities) {
   }
 }
 
+// Chain building on one face of a buffer: the piercing points' edge faces decide which chain a
+// point continues, a point that continues two chains joins them, and chains whose interior ends
+// meet within the tolerance are joined before the face is split.
+struct OneFace {
+  OneFace() {
+    engine.BeginRun();
+    buffer.merged.indexCount = 3;
+    buffer.chains.assign(1, S3DBooleanMeshEditor::CutChain{nullptr, nullptr, nullptr});
+  }
+  void Pierce(float x, const int64_t *faces) {
+    const float point[3] = {x, 0.0f, 0.0f};
+    engine.AddPiercingCutPoint(buffer, 0, point, 0.25f, 0.25f, &other, 0, 1, faces);
+  }
+  // Each chain's points by their x, chains separated by "|".
+  std::string Chains() const {
+    std::string out;
+    for (const S3DBooleanMeshEditor::CutChain *c = &buffer.chains[0]; c != nullptr; c = c->next) {
+      if (!out.empty()) out += "|";
+      for (const S3DBooleanMeshEditor::CutPoint *p = c->head; p != nullptr; p = p->next) {
+        out += std::to_string(static_cast<int>(p->position[0] * 1000.0f)) + " ";
+        if (p == c->tail) break;
+      }
+    }
+    return out;
+  }
+  S3DBooleanMeshEditor engine;
+  S3DBooleanMeshEditor::MeshWorkBuffer buffer, other;
+};
+
+TEST(BooleanMeshEditor, PiercingPointsContinueAndJoinTheChainsTheirEdgesShareAFaceWith) {
+  static const int64_t a[2] = {0, 1}, b[2] = {5, 6}, bridge[2] = {1, 5}, far[2] = {8, -1};
+  OneFace face;
+  face.Pierce(0.001f, a);
+  face.Pierce(0.002f, b);
+  face.Pierce(0.009f, far);
+  EXPECT_EQ(face.Chains(), "1 |2 |9 ");
+  // Shares face 1 with the first chain's tail and face 5 with the second's: one chain.
+  face.Pierce(0.003f, bridge);
+  EXPECT_EQ(face.Chains(), "1 3 2 |9 ");
+}
+
+TEST(BooleanMeshEditor, ChainsWhoseInteriorEndsMeetWithinTheToleranceAreJoined) {
+  static const int64_t a[2] = {0, 1}, b[2] = {5, 6}, c[2] = {8, 9};
+  const struct {
+    float tolerance;
+    const char *chains;
+  } rows[] = {{0.0015f, "1 2 |5 "}, {0.0005f, "1 |2 |5 "}};
+  for (const auto &row : rows) {
+    OneFace face;
+    face.Pierce(0.001f, a);
+    face.Pierce(0.002f, b);
+    face.Pierce(0.005f, c);
+    face.engine.JoinCutChains(face.buffer.chains[0], row.tolerance);
+    EXPECT_EQ(face.Chains(), row.chains) << row.tolerance;
+  }
+}
+
 }  // namespace

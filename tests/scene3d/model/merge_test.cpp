@@ -174,6 +174,25 @@ TEST_F(MergeTest, StripsBecomeTriangleListsAndMaterialsMustAgree) {
   EXPECT_EQ(model.meshRecords[0]->indices, expected);
 }
 
+// A survivor without colours takes white with no addition for its own vertices once a listed
+// mesh brings colours; the absorbed mesh's colours follow.
+TEST_F(MergeTest, ColoursOfOneListedMeshGiveTheOthersWhite) {
+  S3DModelBuffer model;
+  AddFan(model, &material, 3, 0);
+  std::vector<float> positions = {10, 0, 0, 1, 11, 0, 0, 1, 12, 0, 0, 1};
+  const uint32_t colours[6] = {0x11223344u, 1u, 0x55667788u, 2u, 0x99AABBCCu, 3u};
+  const uint32_t triangle[3] = {0, 1, 2};
+  ASSERT_EQ(model.AddIndexedTriangleList(&material, 0, 1, 3, positions.data(), positions.data(), nullptr, colours,
+                                         triangle),
+            0);
+  const uint64_t both[] = {0, 1};
+  ASSERT_EQ(model.MergeMeshes(both, 2), 0);
+  ASSERT_EQ(model.meshRecords.size(), 1u);
+  EXPECT_EQ(model.meshRecords[0]->colours,
+            (std::vector<uint32_t>{0xFFFFFFFFu, 0u, 0xFFFFFFFFu, 0u, 0xFFFFFFFFu, 0u, 0x11223344u, 1u, 0x55667788u, 2u,
+                                   0x99AABBCCu, 3u}));
+}
+
 TEST_F(MergeTest, BonesLeftWithoutWeightsAreEmptied) {
   S3DModelBuffer model;
   AddFan(model, &material, 3, 0);
