@@ -107,6 +107,28 @@ TEST(CommonParameters, TheMatrixIsRotationTimesZoomAndDecomposingKeepsAZeroColum
   EXPECT_EQ(item->Info().matrix[0], 0);
 }
 
+TEST(CommonParameters, ChangedBitsNameWhatChangedSinceTheLastApply) {
+  std::unique_ptr<Basic> item(NewBasic());
+  struct Step {
+    const char *name;
+    void (*change)(Basic &);
+    uint32_t changed;
+  } steps[] = {
+      {"position", [](Basic &b) { b.SetVectorValue(0, Vector3{{1, 2, 3}}); }, 0x2},
+      {"rotation", [](Basic &b) { b.SetMatrixValue(1, S3DSceneComposer::Matrix3{}); }, 0x1},
+      {"zoom", [](Basic &b) { b.SetVectorValue(2, Vector3{{2, 2, 2}}); }, 0x1},
+      {"decomposed matrix", [](Basic &b) { b.DecomposeMatrix(S3DSceneComposer::Matrix3{}); }, 0x1},
+      {"colour multiplier", [](Basic &b) { b.SetVectorValue(4, Vector3{{9, 9, 9}}); }, 0x10},
+  };
+  for (const Step &step : steps) {
+    item->Info().changedFlags = 0xFF;
+    item->ApplySequencers(0, 0);
+    EXPECT_EQ(item->Info().changedFlags, 0u) << step.name << ": cleared by the apply";
+    step.change(*item);
+    EXPECT_EQ(item->Info().changedFlags, step.changed) << step.name;
+  }
+}
+
 TEST(CommonParameters, DisplayTogglesMapOntoTheirBitsOnly) {
   struct Case {
     int64_t index;
