@@ -175,6 +175,28 @@ TEST(CommonParameters, APrepareFrameAddsTheControllersRenderClassesOnlyForRender
   }
 }
 
+TEST(BasicItem, AFrameStepAddsTheControllersRenderClassesAndAsksForTheItemsUpdate) {
+  struct Case {
+    const char *name;
+    uint64_t flags;
+    uint32_t mask;
+    bool update;  // bit 2 of the item flags
+  };
+  const Case cases[] = {
+      {"render model", 0x4 | (0x100ull << 32), 0x100, false},
+      {"collision only", 0x2 | (0x100ull << 32), 0, false},
+      {"update", 0x20, 0, true},
+      {"disabled, still counted", 0x104 | (0x100ull << 32), 0x100, false},
+  };
+  for (const Case &c : cases) {
+    std::unique_ptr<Basic> item(NewBasic());
+    item->AddController(new FlagController(c.flags));
+    item->ProgressFrame(0, 1);
+    EXPECT_EQ(item->GetExtraPhaseMask(), c.mask) << c.name;
+    EXPECT_EQ((item->GetItemFlags() & 0x4) != 0, c.update) << c.name;
+  }
+}
+
 TEST(BasicItem, AFreshItemIsAVisibleStaticItemAndItsShadingTogglesAreNotSerialized) {
   std::unique_ptr<Basic> item(NewBasic());
   EXPECT_EQ(item->GetIntegerValue(18), 4);
