@@ -139,6 +139,32 @@ TEST(OLBLossy, HeaderAndDefaultTables) {
   }
 }
 
+// One pass of rate control: a picture coded above the largest size is coded again with coarser
+// steps, one below the smallest with finer ones; bounds that do not bracket (the default 0 and
+// 0) leave the picture as it is.
+TEST(OLBLossy, RateControlRequantisesOnceTowardsTheBounds) {
+  TestPicture in = codec_test::MakePicture(mgl::formatRGB, 24, 64, 64);
+  codec_test::FillPhotoLike(in, 7);
+  const MediaImageInfo info = LossyInfo(mgl::formatRGB, 24, 64, -64, OLBIN::kOLBBlockDCT, OLBIN::kOLBSampling420);
+  const size_t plain = EncodePicture(info, in).size();
+  struct Row {
+    const char *name;
+    uint64_t smallest, largest;
+    int direction;  // of the coded size against the plain one
+  } rows[] = {{"too large", 1, plain / 4, -1},
+              {"too small", plain * 4, plain * 8, +1},
+              {"within the bounds", 1, plain * 8, 0},
+              {"equal bounds never run", plain * 4, plain * 4, 0}};
+  for (const Row &row : rows) {
+    OLBIN::MGLImageEncoder encoder;
+    encoder.parameters.smallestSize = row.smallest;
+    encoder.parameters.largestSize = row.largest;
+    const size_t coded = EncodePicture(encoder, info, in).size();
+    const int direction = coded < plain ? -1 : coded > plain ? +1 : 0;
+    EXPECT_EQ(direction, row.direction) << row.name << ": " << coded << " against " << plain;
+  }
+}
+
 TEST(OLBLossy, MacroblockGrids) {
   struct Row {
     uint32_t width, transformation, sampling, across;
