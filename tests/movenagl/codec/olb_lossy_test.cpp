@@ -165,6 +165,31 @@ TEST(OLBLossy, RateControlRequantisesOnceTowardsTheBounds) {
   }
 }
 
+// Fewer kept coefficients and a dead zone each code the same picture in fewer bytes; the
+// defaults (64 kept, strength 0) change nothing.
+TEST(OLBLossy, KeptCountsAndDeadZonesDropCoefficients) {
+  TestPicture in = codec_test::MakePicture(mgl::formatRGB, 24, 64, 64);
+  codec_test::FillPhotoLike(in, 11, 12.0);
+  const MediaImageInfo info = LossyInfo(mgl::formatRGB, 24, 64, -64, OLBIN::kOLBBlockDCT, OLBIN::kOLBSampling420);
+  const size_t plain = EncodePicture(info, in).size();
+  struct Row {
+    const char *name;
+    int32_t kept, deadZone;
+    bool smaller;
+  } rows[] = {{"defaults", 64, 0, false}, {"four coefficients kept", 4, 0, true}, {"a dead zone", 64, 40, true}};
+  for (const Row &row : rows) {
+    OLBIN::MGLImageEncoder encoder;
+    encoder.parameters.lumaKept = encoder.parameters.chromaKept = row.kept;
+    encoder.parameters.lumaDeadZone = encoder.parameters.chromaDeadZone = row.deadZone;
+    const size_t coded = EncodePicture(encoder, info, in).size();
+    if (row.smaller) {
+      EXPECT_LT(coded, plain) << row.name;
+    } else {
+      EXPECT_EQ(coded, plain) << row.name;
+    }
+  }
+}
+
 TEST(OLBLossy, MacroblockGrids) {
   struct Row {
     uint32_t width, transformation, sampling, across;
