@@ -124,6 +124,21 @@ TEST(OLBAnalysis, APredictionWorseThanTheBlocksOwnSpreadIsNotUsed) {
   for (size_t i = 0; i < picture.bytes.size(); ++i) ASSERT_EQ(picture.bytes[i], i % 4 == 3 ? 255 : 50) << i;
 }
 
+// With two references a macroblock takes the one that matches it better.
+TEST(OLBAnalysis, TheSecondReferencePredictsWhereItMatchesBetter) {
+  TestPicture first = Textured(32, 32, 0, 9);
+  TestPicture second = Textured(32, 32, 0, 4);
+  TestPicture picture = second;
+  OLBIN::MGLImageEncoder encoder;
+  ASSERT_EQ(encoder.Initialize(LossyInfo(32, 32)), 0);
+  Picture p = Of(picture);
+  Picture secondView = Of(second);
+  uint32_t measure = 99;
+  ASSERT_EQ(encoder.AnalyzeMotion(p, Of(first), &measure, &secondView), 0);
+  EXPECT_EQ(measure, 0u);
+  for (uint8_t b : picture.bytes) ASSERT_EQ(b, 0);
+}
+
 TEST(OLBAnalysis, BlockMeasures) {
   TestPicture a = codec_test::MakePicture(mgl::formatRGB, 32, 4, 2);
   TestPicture b = a;
