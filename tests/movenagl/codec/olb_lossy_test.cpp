@@ -2,6 +2,8 @@
 // transformation and sampling, and parallel rows.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -514,6 +516,48 @@ TEST(MotionKernels, AveragesRoundDownAndSwapsRedAndBlue) {
   std::fill(std::begin(out), std::end(out), 0x02020202u);
   OLBIN::kAveragingKernels[0][0](reinterpret_cast<uint8_t *>(out), 64, src);
   EXPECT_EQ(out[1], OLBIN::AverageBytes(0x02020202u, 0x80402010u));
+}
+
+// Every kernel of both tables against the per-byte definition, on a source with its 17th column
+// and row inside the reference.
+TEST(MotionKernels, EveryKernelPredictsOrAveragesByItsMode) {
+  std::mt19937 rng(5);
+  std::vector<uint32_t> reference(20 * 20);
+  for (uint32_t &p : reference) p = rng();
+  const OLBIN::MotionSource src{reinterpret_cast<const uint8_t *>(reference.data()), 80, 20, 20};
+  auto s = [&](uint32_t y, uint32_t x) { return reference[20 * y + x]; };
+  auto predicted = [&](uint32_t mode, uint32_t y, uint32_t x) {
+    switch (mode) {
+      case 0: return s(y, x);
+      case 1: return OLBIN::AverageBytes(s(y, x), s(y, x + 1));
+      case 2: return OLBIN::AverageBytes(s(y, x), s(y + 1, x));
+      default:
+        return OLBIN::AverageBytes(OLBIN::AverageBytes(s(y, x), s(y + 1, x)), OLBIN::AverageBytes(s(y, x + 1), s(y + 1, x + 1)));
+    }
+  };
+  std::vector<uint32_t> before(18 * 16);
+  for (uint32_t &p : before) p = rng();
+  for (uint32_t swap = 0; swap < 2; ++swap) {
+    for (uint32_t mode = 0; mode < 4; ++mode) {
+      for (bool averaging : {false, true}) {
+        std::vector<uint32_t> out = before;  // rows 18 pixels apart: the destination has its own step
+        const OLBIN::MotionKernel kernel = (averaging ? OLBIN::kAveragingKernels : OLBIN::kPredictionKernels)[swap][mode];
+        kernel(reinterpret_cast<uint8_t *>(out.data()), 18 * 4, src);
+        for (uint32_t y = 0; y < 16; ++y) {
+          for (uint32_t x = 0; x < 18; ++x) {
+            uint32_t expected = before[18 * y + x];
+            if (x < 16) {
+              uint32_t p = predicted(mode, y, x);
+              if (swap != 0) p = OLBIN::SwapRedBlue(p);
+              expected = averaging ? OLBIN::AverageBytes(before[18 * y + x], p) : p;
+            }
+            ASSERT_EQ(out[18 * y + x], expected) << "swap " << swap << " mode " << mode << (averaging ? " averaging" : "")
+                                                 << " at " << x << "," << y;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(OLBLossyHostile, RefusesRecordsBuffersAndDamage) {
