@@ -20,7 +20,7 @@ using BVSMovena2::Movena2VMObject;
 
 // Programs for the nested machine: a static initialiser that succeeds, then a main; or an
 // initialiser that never ends.
-enum class NestedMain { kReturnsSeven, kSpins, kFails, kInitialiserSpins, kWaitsForADatagram };
+enum class NestedMain { kReturnsSeven, kSpins, kFails, kInitialiserSpins, kWaitsForADatagram, kReturnsItsArgument };
 
 std::string ModuleFileBytes(const vmtest::ModuleSpec &spec) {
   SSystem::SSmartBuffer file;
@@ -45,6 +45,10 @@ std::string NestedModuleBytes(NestedMain kind) {
       break;
     case NestedMain::kFails:
       code.SyscallTo(u"NoSuchNative").Ret();
+      break;
+    case NestedMain::kReturnsItsArgument:
+      // The first four units of the text main is called with, as one word.
+      code.Load(1, 8, 8).Load(0, 1, 0).Ret();
       break;
     case NestedMain::kReturnsSeven:
     case NestedMain::kInitialiserSpins:
@@ -192,6 +196,13 @@ TEST_F(NestedMachineTest, MainsResultIsCollectedAsOftenAsAsked) {
   EXPECT_EQ(Call(L"SSystem_Movena2VM_GetExitCode", {nested_, ExactBlock(4), 0}),
             L"invalid pointer for codeExit at Window::GetExitCode");
   EXPECT_EQ(Call(L"SSystem_Movena2VM_OpenVM", {exit_}), L"invalid this pointer at Window::OpenVM");
+}
+
+TEST_F(NestedMachineTest, MainIsCalledWithTheTextOpenWasGiven) {
+  ASSERT_EQ(Open(ProgramFolder("argument", NestedMain::kReturnsItsArgument), 0), 0u);
+  int64_t code = 0;
+  EXPECT_EQ(ExitCode(-1, code), 0u);
+  EXPECT_EQ(static_cast<uint64_t>(code), 0x0075006700720061u) << std::hex << code;  // "argu"
 }
 
 TEST_F(NestedMachineTest, ProgramsThatDoNotLoadAreRefused) {
