@@ -199,7 +199,14 @@ TEST_F(NestedMachineTest, MainsResultIsCollectedAsOftenAsAsked) {
 }
 
 TEST_F(NestedMachineTest, MainIsCalledWithTheTextOpenWasGiven) {
-  ASSERT_EQ(Open(ProgramFolder("argument", NestedMain::kReturnsItsArgument), 0), 0u);
+  const std::string document = ProgramFolder("argument", NestedMain::kReturnsItsArgument);
+  ASSERT_EQ(Open(document, 0), 0u);
+  // The program's folder is its current one.
+  const SSystem::SString *current = ObjectAt<Movena2VMObject>(nested_)->GetEnvironmentStrings().GetValue(L"CURRENT");
+  ASSERT_NE(current, nullptr);
+  SSystem::SByteArray bytes;
+  const char *text = current->GetUTF8(bytes);
+  EXPECT_EQ(std::string(text != nullptr ? text : ""), document.substr(0, document.find_last_of("/\\") + 1));
   int64_t code = 0;
   EXPECT_EQ(ExitCode(-1, code), 0u);
   EXPECT_EQ(static_cast<uint64_t>(code), 0x0075006700720061u) << std::hex << code;  // "argu"
