@@ -198,7 +198,7 @@ TEST_F(NestedMachineTest, MainsResultIsCollectedAsOftenAsAsked) {
   EXPECT_EQ(Call(L"SSystem_Movena2VM_OpenVM", {exit_}), L"invalid this pointer at Window::OpenVM");
 }
 
-TEST_F(NestedMachineTest, MainIsCalledWithTheTextOpenWasGiven) {
+TEST_F(NestedMachineTest, MainGetsTheOpensTextAndRunsInItsProgramsFolder) {
   const std::string document = ProgramFolder("argument", NestedMain::kReturnsItsArgument);
   ASSERT_EQ(Open(document, 0), 0u);
   // The program's folder is its current one.
