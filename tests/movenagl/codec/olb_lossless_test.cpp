@@ -189,6 +189,30 @@ TEST(OLBLossless, HeadersAndOperationTables) {
   EXPECT_EQ(DecodePicture(Info(mgl::formatRGB, 24, 16, -8, OLBIN::kOLBOLBIN), TablePayload(8), out, OLBIN::kDecodeTopDown), 1);
 }
 
+// Under the gamma coder each block's colour operation is the 4 bits after the header's zero
+// bit: the strictly cheapest candidate wins, and a tie keeps the one tried first.
+TEST(OLBLossless, TheCheapestColourOperationWinsAndTiesKeepTheFirst) {
+  struct Row {
+    const char *name;
+    uint8_t value;  // of every byte
+    uint32_t operation;
+  } rows[] = {{"black: every candidate ties with none", 0, 0},
+              {"flat grey: plane 0 taken from both others, the first that gains", 90, 7}};
+  for (const Row &row : rows) {
+    TestPicture in = codec_test::MakePicture(mgl::formatRGB, 24, 8, 8);
+    for (uint32_t y = 0; y < 8; ++y) {
+      for (uint32_t x = 0; x < 8; ++x) {
+        uint8_t *p = in.Pixel(x, y);
+        p[0] = p[1] = p[2] = row.value;
+      }
+    }
+    const Bytes payload = EncodePicture(Info(mgl::formatRGB, 24, 8, -8, OLBIN::kOLBGamma), in);
+    ASSERT_GE(payload.size(), 5u) << row.name;
+    EXPECT_EQ(payload[4] >> 7, 0u) << row.name;
+    EXPECT_EQ((payload[4] >> 3) & 0xFu, row.operation) << row.name;
+  }
+}
+
 TEST(OLBLossless, RefusesRecordsAndBuffersItCannotServe) {
   OLBIN::MGLImageDecoder decoder;
   decoder.SetLimits({64, 64 * 64});

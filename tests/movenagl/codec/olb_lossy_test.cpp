@@ -2,6 +2,8 @@
 // transformation and sampling, and parallel rows.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -136,6 +138,57 @@ TEST(OLBLossy, HeaderAndDefaultTables) {
     for (uint32_t &t : table) t = huffman.DecodeHuffmanSymbol(&tree);
     EXPECT_EQ(table[0] + 1, 2u);   // luma DC step
     EXPECT_EQ(table[64] + 1, 3u);  // chroma DC step
+  }
+}
+
+// One pass of rate control: a picture coded above the largest size is coded again with coarser
+// steps, one below the smallest with finer ones; bounds that do not bracket (the default 0 and
+// 0) leave the picture as it is.
+TEST(OLBLossy, RateControlRequantisesOnceTowardsTheBounds) {
+  TestPicture in = codec_test::MakePicture(mgl::formatRGB, 24, 64, 64);
+  codec_test::FillPhotoLike(in, 7);
+  const MediaImageInfo info = LossyInfo(mgl::formatRGB, 24, 64, -64, OLBIN::kOLBBlockDCT, OLBIN::kOLBSampling420);
+  const size_t plain = EncodePicture(info, in).size();
+  struct Row {
+    const char *name;
+    uint64_t smallest, largest;
+    int direction;  // of the coded size against the plain one
+  } rows[] = {{"too large", 1, plain / 4, -1},
+              {"too small", plain * 4, plain * 8, +1},
+              {"within the bounds", 1, plain * 8, 0},
+              {"equal bounds never run", plain * 4, plain * 4, 0}};
+  for (const Row &row : rows) {
+    OLBIN::MGLImageEncoder encoder;
+    encoder.parameters.smallestSize = row.smallest;
+    encoder.parameters.largestSize = row.largest;
+    const size_t coded = EncodePicture(encoder, info, in).size();
+    const int direction = coded < plain ? -1 : coded > plain ? +1 : 0;
+    EXPECT_EQ(direction, row.direction) << row.name << ": " << coded << " against " << plain;
+  }
+}
+
+// Fewer kept coefficients and a dead zone each code the same picture in fewer bytes; the
+// defaults (64 kept, strength 0) change nothing.
+TEST(OLBLossy, KeptCountsAndDeadZonesDropCoefficients) {
+  TestPicture in = codec_test::MakePicture(mgl::formatRGB, 24, 64, 64);
+  codec_test::FillPhotoLike(in, 11, 12.0);
+  const MediaImageInfo info = LossyInfo(mgl::formatRGB, 24, 64, -64, OLBIN::kOLBBlockDCT, OLBIN::kOLBSampling420);
+  const size_t plain = EncodePicture(info, in).size();
+  struct Row {
+    const char *name;
+    int32_t kept, deadZone;
+    bool smaller;
+  } rows[] = {{"defaults", 64, 0, false}, {"four coefficients kept", 4, 0, true}, {"a dead zone", 64, 40, true}};
+  for (const Row &row : rows) {
+    OLBIN::MGLImageEncoder encoder;
+    encoder.parameters.lumaKept = encoder.parameters.chromaKept = row.kept;
+    encoder.parameters.lumaDeadZone = encoder.parameters.chromaDeadZone = row.deadZone;
+    const size_t coded = EncodePicture(encoder, info, in).size();
+    if (row.smaller) {
+      EXPECT_LT(coded, plain) << row.name;
+    } else {
+      EXPECT_EQ(coded, plain) << row.name;
+    }
   }
 }
 
@@ -463,6 +516,48 @@ TEST(MotionKernels, AveragesRoundDownAndSwapsRedAndBlue) {
   std::fill(std::begin(out), std::end(out), 0x02020202u);
   OLBIN::kAveragingKernels[0][0](reinterpret_cast<uint8_t *>(out), 64, src);
   EXPECT_EQ(out[1], OLBIN::AverageBytes(0x02020202u, 0x80402010u));
+}
+
+// Every kernel of both tables against the per-byte definition, on a source with its 17th column
+// and row inside the reference.
+TEST(MotionKernels, EveryKernelPredictsOrAveragesByItsMode) {
+  std::mt19937 rng(5);
+  std::vector<uint32_t> reference(20 * 20);
+  for (uint32_t &p : reference) p = rng();
+  const OLBIN::MotionSource src{reinterpret_cast<const uint8_t *>(reference.data()), 80, 20, 20};
+  auto s = [&](uint32_t y, uint32_t x) { return reference[20 * y + x]; };
+  auto predicted = [&](uint32_t mode, uint32_t y, uint32_t x) {
+    switch (mode) {
+      case 0: return s(y, x);
+      case 1: return OLBIN::AverageBytes(s(y, x), s(y, x + 1));
+      case 2: return OLBIN::AverageBytes(s(y, x), s(y + 1, x));
+      default:
+        return OLBIN::AverageBytes(OLBIN::AverageBytes(s(y, x), s(y + 1, x)), OLBIN::AverageBytes(s(y, x + 1), s(y + 1, x + 1)));
+    }
+  };
+  std::vector<uint32_t> before(18 * 16);
+  for (uint32_t &p : before) p = rng();
+  for (uint32_t swap = 0; swap < 2; ++swap) {
+    for (uint32_t mode = 0; mode < 4; ++mode) {
+      for (bool averaging : {false, true}) {
+        std::vector<uint32_t> out = before;  // rows 18 pixels apart: the destination has its own step
+        const OLBIN::MotionKernel kernel = (averaging ? OLBIN::kAveragingKernels : OLBIN::kPredictionKernels)[swap][mode];
+        kernel(reinterpret_cast<uint8_t *>(out.data()), 18 * 4, src);
+        for (uint32_t y = 0; y < 16; ++y) {
+          for (uint32_t x = 0; x < 18; ++x) {
+            uint32_t expected = before[18 * y + x];
+            if (x < 16) {
+              uint32_t p = predicted(mode, y, x);
+              if (swap != 0) p = OLBIN::SwapRedBlue(p);
+              expected = averaging ? OLBIN::AverageBytes(before[18 * y + x], p) : p;
+            }
+            ASSERT_EQ(out[18 * y + x], expected) << "swap " << swap << " mode " << mode << (averaging ? " averaging" : "")
+                                                 << " at " << x << "," << y;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(OLBLossyHostile, RefusesRecordsBuffersAndDamage) {

@@ -104,6 +104,41 @@ TEST(OLBAnalysis, ShiftedContentFindsItsVector) {
   EXPECT_EQ(matched.info.width, 8u);
 }
 
+// A flat macroblock whose best prediction errs more than its own (zero) spread, and more than
+// 0xC0000, is coded from its own pixels even below the 0x180000 limit.
+TEST(OLBAnalysis, APredictionWorseThanTheBlocksOwnSpreadIsNotUsed) {
+  TestPicture reference = codec_test::MakePicture(mgl::formatRGB, 32, 16, 16);
+  std::mt19937 rng(3);
+  for (size_t i = 0; i < reference.bytes.size(); ++i) reference.bytes[i] = uint8_t(i % 4 == 3 ? 255 : 36 + rng() % 129);
+  TestPicture picture = codec_test::MakePicture(mgl::formatRGB, 32, 16, 16);
+  for (size_t i = 0; i < picture.bytes.size(); ++i) picture.bytes[i] = uint8_t(i % 4 == 3 ? 255 : 100);
+  OLBIN::MGLImageEncoder encoder;
+  ASSERT_EQ(encoder.Initialize(LossyInfo(16, 16)), 0);
+  const uint64_t error = encoder.MeasureBlockVariance(Of(picture), Of(reference));
+  ASSERT_GT(error, 0xC0000u);
+  ASSERT_LE(error, 0x180000u);
+  Picture p = Of(picture);
+  uint32_t measure = 0;
+  ASSERT_EQ(encoder.AnalyzeMotion(p, Of(reference), &measure, nullptr), 0);
+  EXPECT_EQ(measure, 0x7FFFFFFFu);
+  for (size_t i = 0; i < picture.bytes.size(); ++i) ASSERT_EQ(picture.bytes[i], i % 4 == 3 ? 255 : 50) << i;
+}
+
+// With two references a macroblock takes the one that matches it better.
+TEST(OLBAnalysis, TheSecondReferencePredictsWhereItMatchesBetter) {
+  TestPicture first = Textured(32, 32, 0, 9);
+  TestPicture second = Textured(32, 32, 0, 4);
+  TestPicture picture = second;
+  OLBIN::MGLImageEncoder encoder;
+  ASSERT_EQ(encoder.Initialize(LossyInfo(32, 32)), 0);
+  Picture p = Of(picture);
+  Picture secondView = Of(second);
+  uint32_t measure = 99;
+  ASSERT_EQ(encoder.AnalyzeMotion(p, Of(first), &measure, &secondView), 0);
+  EXPECT_EQ(measure, 0u);
+  for (uint8_t b : picture.bytes) ASSERT_EQ(b, 0);
+}
+
 TEST(OLBAnalysis, BlockMeasures) {
   TestPicture a = codec_test::MakePicture(mgl::formatRGB, 32, 4, 2);
   TestPicture b = a;

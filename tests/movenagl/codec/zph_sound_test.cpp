@@ -269,6 +269,26 @@ TEST(ZPHLossy, SilenceIsTransientWithNeutralWeightsAndUnitScale) {
   EXPECT_EQ(DecodeFrames<int16_t>(LossyInfo(2, 0x105, -2, 9), coded, 2048), silence);
 }
 
+// The first block code follows the frame's leading 0 bit. A block whose later segments move
+// three times as much as the earlier ones is a transient at ratio 2 and not at ratio 4.
+TEST(ZPHLossy, TheTransientRatioDecidesTheBlockCode) {
+  std::vector<int16_t> pcm(512);
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>((i % 2 ? 1 : -1) * (i < 256 ? 100 : 300));
+  for (const auto [ratio, code] : {std::pair{2u, 2u}, std::pair{4u, 0u}}) {
+    OLBIN::MGLSoundEncoder encoder;
+    ASSERT_EQ(encoder.Initialize(LossyInfo(1, 5, -2, 9)), 0);
+    encoder.parameters.transientRatio = ratio;
+    int32_t result = -1;
+    const Bytes frame = codec_test::Encode(
+        [&](OLBIN::MGLEncodeBitStream &bits) { return encoder.EncodeFrame(&bits, Header(512, true), reinterpret_cast<const uint8_t *>(pcm.data())); },
+        &result);
+    ASSERT_EQ(result, 0);
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(frame[0] >> 7, 0u) << ratio;
+    EXPECT_EQ((frame[0] >> 5) & 3u, code) << ratio;
+  }
+}
+
 TEST(ZPHLossy, IdenticalChannelsRotateEverythingIntoChannelZero) {
   const auto pcm = Tone(4096, 2, {440.0, 660.0}, 12000.0);
   const ZPHSoundInfo info = LossyInfo(2, 0x105, -2, 10);

@@ -79,6 +79,8 @@ TEST(CommandTrack, TracksWithoutKeyFramesAndEditedTexts) {
                                  "<t><keyframe frame=\"1\" value=\"pause\"/>"
                                  "<keyframe frame=\"2\" value=\"\"/>"
                                  "<keyframe frame=\"3\" value=\"\xF0\x9F\x98\x80\"/></t>");
+  SequencerPtr atOnce(lines->Duplicate());
+  EXPECT_EQ(Command(*atOnce, 0, 3), L"pause\n\xD83D\xDE00") << "no second line feed after the empty text";
   EXPECT_EQ(Command(*lines, 0, 2), L"pause\n");
   // Texts go out as their UTF-16 units widened one by one, as the scene file's reader gives them.
   EXPECT_EQ(Command(*lines, 0, 3), L"\xD83D\xDE00");

@@ -107,6 +107,28 @@ TEST(CommonParameters, TheMatrixIsRotationTimesZoomAndDecomposingKeepsAZeroColum
   EXPECT_EQ(item->Info().matrix[0], 0);
 }
 
+TEST(CommonParameters, ChangedBitsNameWhatChangedSinceTheLastApply) {
+  std::unique_ptr<Basic> item(NewBasic());
+  struct Step {
+    const char *name;
+    void (*change)(Basic &);
+    uint32_t changed;
+  } steps[] = {
+      {"position", [](Basic &b) { b.SetVectorValue(0, Vector3{{1, 2, 3}}); }, 0x2},
+      {"rotation", [](Basic &b) { b.SetMatrixValue(1, S3DSceneComposer::Matrix3{}); }, 0x1},
+      {"zoom", [](Basic &b) { b.SetVectorValue(2, Vector3{{2, 2, 2}}); }, 0x1},
+      {"decomposed matrix", [](Basic &b) { b.DecomposeMatrix(S3DSceneComposer::Matrix3{}); }, 0x1},
+      {"colour multiplier", [](Basic &b) { b.SetVectorValue(4, Vector3{{9, 9, 9}}); }, 0x10},
+  };
+  for (const Step &step : steps) {
+    item->Info().changedFlags = 0xFF;
+    item->ApplySequencers(0, 0);
+    EXPECT_EQ(item->Info().changedFlags, 0u) << step.name << ": cleared by the apply";
+    step.change(*item);
+    EXPECT_EQ(item->Info().changedFlags, step.changed) << step.name;
+  }
+}
+
 TEST(CommonParameters, DisplayTogglesMapOntoTheirBitsOnly) {
   struct Case {
     int64_t index;
@@ -150,6 +172,28 @@ TEST(CommonParameters, APrepareFrameAddsTheControllersRenderClassesOnlyForRender
     item->AddController(new FlagController(c.flags));
     item->UpdateInScene(nullptr, 16);
     EXPECT_EQ(item->GetExtraPhaseMask(), c.mask) << c.name;
+  }
+}
+
+TEST(BasicItem, AFrameStepAddsTheControllersRenderClassesAndAsksForTheItemsUpdate) {
+  struct Case {
+    const char *name;
+    uint64_t flags;
+    uint32_t mask;
+    bool update;  // bit 2 of the item flags
+  };
+  const Case cases[] = {
+      {"render model", 0x4 | (0x100ull << 32), 0x100, false},
+      {"collision only", 0x2 | (0x100ull << 32), 0, false},
+      {"update", 0x20, 0, true},
+      {"disabled, still counted", 0x104 | (0x100ull << 32), 0x100, false},
+  };
+  for (const Case &c : cases) {
+    std::unique_ptr<Basic> item(NewBasic());
+    item->AddController(new FlagController(c.flags));
+    item->ProgressFrame(0, 1);
+    EXPECT_EQ(item->GetExtraPhaseMask(), c.mask) << c.name;
+    EXPECT_EQ((item->GetItemFlags() & 0x4) != 0, c.update) << c.name;
   }
 }
 

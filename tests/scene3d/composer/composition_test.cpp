@@ -106,6 +106,19 @@ class CompositionTest : public ::testing::Test {
   std::unique_ptr<S3DSceneComposer> composer;
 };
 
+TEST_F(CompositionTest, ASecondChildrenElementUnlinksTheSpacesTheFirstOneMade) {
+  // "a" stays in the id index, which holds it, but is no child of the root any more; items are
+  // not detached by a second read, so "x" stays.
+  auto info = Descriptor("<children><space id=\"a\"/><thing id=\"x\"/></children><children><thing id=\"b\"/></children>");
+  auto composition = Build(info.get());
+  ASSERT_NE(composition, nullptr);
+  EXPECT_EQ(composition->Children().count, 0u);
+  ASSERT_EQ(composition->GetChildItemCount(), 2u);
+  EXPECT_EQ(IdOf(composition->GetChildItemAt(0)), "x");
+  EXPECT_EQ(IdOf(composition->GetChildItemAt(1)), "b");
+  EXPECT_NE(composition->FindItemByPath(L"a"), nullptr);
+}
+
 TEST_F(CompositionTest, ABuiltTreeIndexesEveryIdAtAnyDepthAndOwnsTheRestInItsSpaces) {
   auto info = Descriptor(
       "<children><thing id=\"box\"/><space id=\"room\"><children><thing id=\"box\"/><thing id=\"\"/>"

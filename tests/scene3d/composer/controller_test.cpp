@@ -33,11 +33,17 @@ class TrackedController : public S3DSceneComposer::Controller {
     AppendParameter(D(L"command", S3DSceneComposer::typeScalar, S3DSceneComposer::attrEditorCommand));
     AppendParameter(D(L"blob", S3DSceneComposer::typeBinary));
     AppendParameter(D(L"still", S3DSceneComposer::typeScalar));
+    AppendParameter(D(L"hidden", S3DSceneComposer::typeScalar));
   }
+  bool IsParameterActive(int64_t index) override { return index != 5; }
   void SetRealValue(int64_t index, double value) override {
     S3DSceneComposer::Sequencer *track = GetParameterSequencer(index);
     stores.push_back({index, value, track != nullptr ? track->GetKeyFrameCount() : 0u});
     Controller::SetRealValue(index, value);
+  }
+  void SetStringValue(int64_t index, const wchar_t *text) override {
+    stores.push_back({index, 0, 0});
+    Controller::SetStringValue(index, text);
   }
   std::vector<Store> stores;
 };
@@ -61,7 +67,8 @@ TEST(SceneController, AnElementReadsBackWithItsTracksAndKeepsForeignChildrenAfte
                      "<tracked id=\"c1\"><note a=\"1\"><deep/></note>"
                      "<speed value=\"2.5\"><sequencer><keyframe frame=\"0\" value=\"1\"/>"
                      "<keyframe frame=\"10\" value=\"3\"/></sequencer></speed>"
-                     "<command value=\"9\"/><blob value=\"AA\"/></tracked>"),
+                     "<command value=\"9\"><sequencer/></command><blob value=\"AA\"><sequencer/></blob>"
+                     "<hidden value=\"4\"><sequencer/></hidden></tracked>"),
             0u);
   EXPECT_EQ(composer_test::Utf8(SSystem::SString(controller.GetID())), "c1");
   EXPECT_EQ(controller.GetKeptElementCount(), 1u);
@@ -71,12 +78,16 @@ TEST(SceneController, AnElementReadsBackWithItsTracksAndKeepsForeignChildrenAfte
   EXPECT_EQ(controller.stores[0].value, 2.5);
   EXPECT_EQ(controller.stores[0].keyframes, 0u);
   EXPECT_EQ(controller.GetRealValue(0), 2.5);
-  // The editor command is neither read nor written; a binary parameter gets no track.
+  // The editor command and the inactive parameter are neither read nor written; a binary
+  // parameter gets no track.
   EXPECT_EQ(controller.GetParameterSequencer(2), nullptr);
   EXPECT_EQ(controller.GetParameterSequencer(3), nullptr);
+  EXPECT_EQ(controller.GetParameterSequencer(5), nullptr);
+  EXPECT_EQ(controller.stores.size(), 1u) << "only the speed's value is stored";
 
   const std::string first = Written(controller);
   EXPECT_EQ(first.find("command"), std::string::npos) << first;
+  EXPECT_EQ(first.find("hidden"), std::string::npos) << first;
   const size_t speed = first.find("<speed"), count = first.find("<count"), note = first.find("<note");
   ASSERT_NE(speed, std::string::npos) << first;
   ASSERT_NE(note, std::string::npos) << first;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -83,6 +84,8 @@ TEST(GeometricTracks, HalfFramesRoundForMatricesAndBlendForRotationsAndVectors) 
   SequencerPtr rotation = Track(S3DSceneComposer::typeRotation, {{-10, 0}, {10, 0}});
   rotation->SetMatrixValue(1, AboutZ(M_PI / 2));
   rotation->UpdateAllFrameValues();
+  SequencerPtr untabled = Track(S3DSceneComposer::typeRotation, {{-10, 0}, {10, 0}});
+  untabled->SetMatrixValue(1, AboutZ(M_PI / 2));  // evaluated from its keyframes
   for (double x : {4.5, -4.5}) {
     const double rounded = x > 0 ? 5 : -5;
     const double low = std::floor(x), high = low + 1;
@@ -91,6 +94,7 @@ TEST(GeometricTracks, HalfFramesRoundForMatricesAndBlendForRotationsAndVectors) 
                 10 * (weightAt(low) + weightAt(high)), 1e-12) << x;
     const double angle = M_PI / 2 * (weightAt(low) + weightAt(high)) / 2;
     EXPECT_NEAR(rotation->GetFrameMatrix(x).m[3], std::sin(angle), 1e-9) << x;
+    EXPECT_NEAR(untabled->GetFrameMatrix(x).m[3], std::sin(M_PI / 2 * weightAt(rounded)), 1e-9) << x;
   }
 }
 
@@ -100,7 +104,7 @@ TEST(GeometricTracks, RotationsTakeTheShortArc) {
   const double a = 170 * M_PI / 180;
   struct Row {
     double from, to, middle;
-  } rows[] = {{0.2, 1.0, 0.6}, {a, -a, M_PI}, {-a, a, M_PI}};
+  } rows[] = {{0.2, 1.0, 0.6}, {a, -a, M_PI}, {-a, a, M_PI}, {0.3, 0.3, 0.3}};
   for (const Row &row : rows) {
     SequencerPtr track = Track(S3DSceneComposer::typeRotation, {{0, 1}, {10, 1}});
     track->SetMatrixValue(0, AboutZ(row.from));
@@ -142,6 +146,47 @@ TEST(GeometricTracks, SplineRunsEndAtCornerKeyFrames) {
     EXPECT_NEAR(v.v[0], row.x, 1e-9) << row.frame;
     EXPECT_NEAR(v.v[2], -row.x, 1e-9) << row.frame;
   }
+}
+
+TEST(GeometricTracks, SplineRunsSplitBeforeAKeyFrameOnThePreviousFrame) {
+  // Frames 0, 10, 10, 20: one run through the first two keyframes, one through the last two.
+  SequencerPtr track = Make(S3DSceneComposer::typePosition);
+  const int32_t frames[] = {0, 10, 10, 20};
+  for (uint32_t k = 0; k < 4; ++k) {
+    track->InsertKeyFrame(k, Key(frames[k], 1, 1));
+    track->SetVectorValue(k, Vec(10.0 * k));
+  }
+  struct Row {
+    double frame, x;
+  } rows[] = {{0, 0}, {5, 5}, {10, 10}, {15, 25}, {20, 30}};  // frame 10 ends the first segment
+  for (const Row &row : rows) EXPECT_NEAR(track->GetFrameVector(row.frame).v[0], row.x, 1e-9) << row.frame;
+}
+
+TEST(GeometricTracks, AnInsertedVectorKeyFrameStartsFromItsNeighbours) {
+  // Linear: the mean of the slot at the index and the next one, else that slot, else zero.
+  struct Row {
+    const char *name;
+    int64_t at;
+    double x;
+  } rows[] = {{"first", 0, 4}, {"middle", 1, 8}, {"last", 2, 10}, {"past the last", 3, 0}};
+  for (const Row &row : rows) {
+    SequencerPtr track = Make(S3DSceneComposer::typeDirection);
+    track->InsertKeyFrame(0, Key(0, 1, 1));
+    track->InsertKeyFrame(1, Key(10, 1, 1));
+    track->InsertKeyFrame(2, Key(20, 1, 1));
+    for (uint32_t k = 0; k < 3; ++k) track->SetVectorValue(k, Vec(2.0 + 4 * k));
+    track->InsertKeyFrame(row.at, Key(30, 1, 1));
+    EXPECT_EQ(track->GetVectorValue(std::min<int64_t>(row.at, 3)).v[0], row.x) << row.name;
+  }
+  // Bezier, before the first keyframe: three copies of that keyframe's point.
+  SequencerPtr bezier = Make(S3DSceneComposer::typeDirection);
+  bezier->SetInterpolation(S3DSceneComposer::Sequencer::interpolationBezier);
+  bezier->InsertKeyFrame(0, Key(10, 1, 1));
+  for (uint32_t s = 0; s < 3; ++s) bezier->SetVectorValue(s, Vec(5, s));
+  bezier->InsertKeyFrame(0, Key(0, 1, 1));
+  for (uint32_t s = 0; s < 3; ++s) EXPECT_EQ(bezier->GetVectorValue(s).v[1], 0) << s;
+  EXPECT_EQ(bezier->GetVectorValue(2).v[0], 5);
+  EXPECT_EQ(bezier->GetVectorValue(4).v[1], 1);
 }
 
 TEST(GeometricTracks, SplineCurvesMatchTheNaturalSplineOnWindowsOfSix) {
@@ -213,6 +258,14 @@ TEST(GeometricTracks, FrameTablesReadAndWriteAsSlashSeparatedEntries) {
       track->SetVectorValue(1, Vec(1, 2, 3));
     } else {
       track->SetMatrixValue(1, AboutZ(0.5));
+    }
+    // Edited since its table was built: no table is written.
+    SSystem::SXMLDocument stale;
+    stale.SetTag(L"t");
+    track->WriteXML(stale, type, true);
+    if (const SSystem::SXMLDocument *unbuilt = stale.FindElement(SSystem::SXMLDocument::xmlTag, L"sequence")) {
+      EXPECT_EQ(unbuilt->GetAttrInteger(L"duration", -1), -1) << XmlText(stale);
+      EXPECT_EQ(composer_test::Utf8(unbuilt->GetInnerText()), "") << XmlText(stale);
     }
     track->UpdateAllFrameValues();
     SSystem::SXMLDocument out;

@@ -31,12 +31,20 @@ TEST(LightSerializer, AFreshLightIsAVectorLightWhoseKindCodeWaitsForASetting) {
   EXPECT_EQ(light.GetIntegerValue(18), 4);
   EXPECT_TRUE(light.IsVisible());
   EXPECT_EQ(light.shadowParameter_.flags, 1u);
+  light.SetBooleanValue(31, true);
+  EXPECT_EQ(light.shadowParameter_.flags, 3u);
+  light.SetBooleanValue(31, false);
+  EXPECT_EQ(light.shadowParameter_.flags, 1u) << "bit 0 stays";
   SSystem::SStringArray choices;
   EXPECT_TRUE(light.ListValueChoices(19, choices));
   EXPECT_EQ(choices.GetLength(), 6u);
 }
 
 TEST(LightSerializer, TheTypeAndShadowMappingMakeTheKindCode) {
+  // A name that is no type still writes the kind code of the type kept.
+  Light unnamed;
+  unnamed.SetStringValue(19, L"nonsense");
+  EXPECT_EQ(unnamed.entry_.typeLight, 2u);
   Light light;
   light.SetStringValue(19, L"spot");
   EXPECT_EQ(light.entry_.typeLight, 6u);

@@ -203,6 +203,7 @@ TEST_F(SeamTest, MergesJoinTheTargetSeamsThatCoverTheSourcePoints) {
       {"degenerate point joins, at the end", {{{&P, 3}, {&Q, 1}}, {{&R, 4}}}, {{{&P, 7}}}, "{R4}{P3 Q1}"},
       {"covered point not appended twice", {{{&P, 3}}, {{&P, 7}, {&Q, 1}}}, {{{&P, 3}, {&Q, 1}}}, "{P3 Q1}"},
       {"only the first covering seam absorbed", {{{&Q, 1}}, {{&Q, 1}, {&R, 1}}}, {{{&Q, 1}}}, "{Q1 R1}{Q1}"},
+      {"a vertex past the degenerate map covers only itself", {{{&P, 20}}}, {{{&P, 3}}}, "{P20}{P3}"},
   };
   for (const Case &c : cases) {
     S3DMeshSeamList target = List(c.target);

@@ -10,6 +10,7 @@
 #include "scene3d/composer/resource/s3d_resource_container.h"
 #include "scene3d/composer/serializer/s3d_model_serializer.h"
 #include "scene3d/composer/serializer/s3d_space_serializer.h"
+#include "system/file/s_byte_buffer.h"
 #include "scene3d/model/pose/s3d_model_pose.h"
 #include "scene3d/model/s3d_model_buffer.h"
 #include "system/object/s_smart_object.h"
@@ -90,6 +91,12 @@ TEST_F(ModelSerializerTest, TheModelIsFoundByAssetIdOnlyWhenTheIdChanges) {
 
   SSystem::SStringArray choices;
   Store(L"another", new S3DModelBuffer);
+  // An asset that holds no model data is no choice.
+  auto *bytes = new SSystem::SByteBuffer();
+  composer.GetResourceAssets().SetResource(
+      L"bytes", new S3DSceneComposer::ResourceContainer(
+                    new SSystem::SSmartObject(static_cast<BSLObject *>(bytes->DynamicCast(&BSLObject::kClassRecord))),
+                    L"binary", nullptr, nullptr, nullptr));
   EXPECT_TRUE(model->ListValueChoices(20, choices));
   ASSERT_EQ(choices.GetLength(), 2u);
   EXPECT_EQ(Utf8(*choices[0]), "another");

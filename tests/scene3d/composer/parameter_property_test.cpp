@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -283,6 +284,10 @@ TEST_F(PoseTexts, FormatWritesWhatTheRecordNeeds) {
     item.FormatPoseText(text, row.record);
     EXPECT_EQ(Utf8(text), row.text);
   }
+  // A time that is not a number is not 0: the time is written.
+  SSystem::SString text;
+  item.FormatPoseText(text, PoseValue{p, nullptr, std::nan(""), 0, 0});
+  EXPECT_EQ(Utf8(text).rfind("P,", 0), 0u) << Utf8(text);
 }
 
 TEST_F(PoseTexts, OwnTracksComeBeforeTheFallback) {
@@ -331,6 +336,27 @@ TEST(ParameterProperty, TracksAreMadeByTypeAndOnlySuitingOnesAttach) {
   item.RemoveParameterSequencer(2);
   EXPECT_EQ(item.GetParameterSequencer(2), nullptr);
   EXPECT_EQ(item.GetParameterSequencer(0), replacement);
+}
+
+// A pose track an object takes finds its poses in the object's shared library.
+TEST(ParameterProperty, StoredPoseTracksReachTheOwnersPoseLibrary) {
+  class LibraryOwner : public ChainProperty {
+   public:
+    using ChainProperty::ChainProperty;
+    S3DModelPoseLibrary *GetPoseLibrary() override { return &library; }
+    S3DModelPoseLibrary library;
+  };
+  const Descriptor entries[] = {D(L"pose", S3DSceneComposer::typePose), D(L"other", S3DSceneComposer::typePose)};
+  const Table table{nullptr, 2, entries};
+  LibraryOwner item(&table);
+  auto *made = BSLCast<S3DSceneComposer::PoseSequencer>(item.GetOrCreateParameterSequencer(0));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetPoseStock().GetParentLibrary(), &item.library);
+  auto *attached = static_cast<S3DSceneComposer::PoseSequencer *>(
+      S3DSceneComposer::CreateSequencerOfType(S3DSceneComposer::typePose));
+  item.AttachSequencer(1, attached);
+  ASSERT_EQ(item.GetParameterSequencer(1), attached);
+  EXPECT_EQ(attached->GetPoseStock().GetParentLibrary(), &item.library);
 }
 
 TEST(ParameterProperty, ExtendParameterTableCutsDescriptorsAndTracksBack) {

@@ -108,6 +108,21 @@ TEST_F(PoseTrack, SharedPoseKeyFramesWriteTheirIdAndTime) {
   ExpectPose(track->ParsePoseValue(L""), nullptr, nullptr, 0, 0, 0, "empty");
 }
 
+TEST_F(PoseTrack, AReloadedSharedLibraryIsLookedUpAgainOnRequest) {
+  auto track = Track({{0, L"P"}, {10, L"Q,1.5"}});
+  // "P" comes anew, as when the model's library is loaded again.
+  auto *reloaded = new S3DModelPose();
+  ASSERT_EQ(shared.GetEntryAt(0)->pose, p);
+  shared.RemovePoseRange(0, 1);
+  shared.AddPoseAs(L"P", reloaded);
+  p = nullptr;
+  EXPECT_EQ(track->CollectSequenceFlags(0, nullptr, 2), 0u);
+  EXPECT_NE(track->GetPoseValue(0).poseA, reloaded) << "only bit 0 asks";
+  EXPECT_EQ(track->CollectSequenceFlags(0, nullptr, 1), 0u);
+  ExpectPose(track->GetPoseValue(0), reloaded, nullptr, 0, 0, 0, "the new P");
+  ExpectPose(track->GetPoseValue(1), q, nullptr, 1.5, 0, 0, "Q with its time");
+}
+
 TEST_F(PoseTrack, BlendsBakeIntoOneStockPoseReusedByTheNextBlend) {
   auto track = Track({{0, L""}, {10, L""}});
   track->SetPoseValue(0, PoseValue{p, q, 0, 0, 0.5});

@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL_log.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "system/file/s_memory_reference_file.h"
 #include "system/xml/s_xml_document.h"
 #include "tests/scene3d/composer/composer_test_support.h"
+#include "tests/system/file_test_support.h"
 
 namespace {
 
@@ -227,6 +229,35 @@ TEST(ComposerFiles, TheFileSourceComesFirstAndTheFileNameAloneLast) {
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(folder.asked, (std::vector<std::wstring>{L"deep\\dir\\pic.png", L"pic.png"}));
   EXPECT_EQ(composer.OpenFile(L"nowhere.png"), nullptr);
+}
+
+// The file source, the base folder's path and the plain path through the system, then the file
+// name alone the same two ways: each step is asked only when the ones before found nothing.
+TEST(ComposerFiles, EachPlaceIsAskedInTurnUntilOneOpens) {
+  const std::vector<std::wstring> order{L"deep\\pic.png", L"system:base\\deep\\pic.png",
+                                        L"system:deep\\pic.png", L"pic.png", L"system:pic.png"};
+  for (size_t opensAt = 0; opensAt <= order.size(); ++opensAt) {
+    MemoryFolder folder;
+    ruxal_test::FakeEnvironment environment;
+    std::string bytes = "x";
+    environment.open = [&](const wchar_t *path, uint64_t) -> SSystem::SFileInterface * {
+      folder.asked.push_back(L"system:" + std::wstring(path));
+      if (opensAt < order.size() && folder.asked.back() == order[opensAt]) {
+        return new SSystem::SMemoryReferenceFile(bytes.data(), bytes.size());
+      }
+      return nullptr;
+    };
+    if (opensAt < order.size() && order[opensAt].rfind(L"system:", 0) != 0) folder.files[order[opensAt]] = "x";
+    SSystem::CurrentEnvironment.store(&environment);
+    S3DSceneComposer composer(nullptr);
+    composer.SetCurrentFileSource(&folder);
+    composer.SetBaseDirectory(L"base");
+    std::unique_ptr<SSystem::SFileInterface> file(composer.OpenFile(L"deep\\pic.png"));
+    SSystem::CurrentEnvironment.store(nullptr);
+    EXPECT_EQ(file != nullptr, opensAt < order.size()) << opensAt;
+    const size_t askedCount = std::min(opensAt + 1, order.size());
+    EXPECT_EQ(folder.asked, std::vector<std::wstring>(order.begin(), order.begin() + askedCount)) << opensAt;
+  }
 }
 
 TEST(ComposerFiles, APathOutsideTheHostFoldersIsRefused) {

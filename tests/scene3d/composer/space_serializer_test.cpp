@@ -49,6 +49,7 @@ class Probe : public Controller {
     return 0;
   }
   void OnFinish(void *, S3DSceneComposer::ItemSerializer *, void *) override { Log("finish"); }
+  void OnExtendNotify(const wchar_t *, void *, void *, void *) override { Log("notify"); }
 
  private:
   void Log(const char *what) { log_->push_back(name_ + ":" + what); }
@@ -151,6 +152,12 @@ TEST_F(SpaceSerializerTest, ChildrenWithoutIdOrClassAreSkippedAndOtherElementsFa
   EXPECT_EQ(IdOf(root.GetChildItemAt(0)), "@kept");
   EXPECT_FALSE(root.IsVisible());
   EXPECT_EQ(Written(root).find("stray"), std::string::npos);
+
+  // A child that fails its read fails the space's read; the children after it are still read.
+  Space parent;
+  EXPECT_EQ(Read(parent, "<space id=\"p\"><children><space id=\"s\"><stray/></space><thing id=\"t\"/></children></space>"),
+            1u);
+  EXPECT_EQ(parent.GetChildItemCount(), 2u);
 }
 
 TEST_F(SpaceSerializerTest, AChildThatFailsToWriteIsLeftOutAndFailsTheWrite) {
@@ -264,6 +271,9 @@ TEST_F(SpaceSerializerTest, ControllersRunByTheSpacesStateAndAskForRenderClasses
   root.FinishControllers(nullptr, nullptr);
   EXPECT_EQ(log, (std::vector<std::string>{"plain:init", "awake:init", "off:init", "child:init", "child:finish",
                                            "plain:finish", "awake:finish", "off:finish"}));
+  log.clear();
+  root.ExtendNotifyControllers(L"StartItem", nullptr, nullptr, nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"plain:notify", "awake:notify", "off:notify", "child:notify"}));
   log.clear();
 
   // A render phase reaches the controllers once, and none while the space is hidden.

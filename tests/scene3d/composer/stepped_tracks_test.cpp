@@ -108,6 +108,15 @@ TEST(SteppedTracks, ScalarTableFollowsEditsAndRepeatedFrames) {
   EXPECT_NEAR(repeated->GetFrameScalar(10), 1, 1e-12);
   EXPECT_NEAR(repeated->GetFrameScalar(11), 5, 1e-12);
   EXPECT_NEAR(repeated->GetFrameScalar(5), 0.5, 1e-12);
+  // As splines: one run up to the first keyframe on frame 10, the next from the second.
+  repeated->SetInterpolation(S3DSceneComposer::Sequencer::interpolationSpline);
+  repeated->UpdateAllFrameValues();
+  const struct {
+    double frame, value;
+  } splineRows[] = {{5, 0.5}, {10, 1}, {11, 5}, {15, 5}, {20, 5}};
+  for (const auto &row : splineRows) {
+    EXPECT_NEAR(repeated->GetFrameScalar(row.frame), row.value, 1e-12) << "spline, frame " << row.frame;
+  }
 }
 
 TEST(SteppedTracks, ScalarSplineRunsEndAtCorners) {

@@ -52,6 +52,18 @@ TEST_F(HttpFileNativesTest, AResponseBodyIsReadAsAFile) {
   const uint64_t encoding = Block(16);
   EXPECT_NE(Do(L"SSystem_HttpFile_QueryContentTransferEncoding", http, {encoding}), 0u);
   EXPECT_EQ(vmtest::Quad(Context(), encoding), 0u);  // left as it was
+  const uint64_t length = Block(8);
+  EXPECT_EQ(Do(L"SSystem_HttpFile_QueryContentLength", http, {length}), 0u);
+  EXPECT_EQ(vmtest::Quad(Context(), length), 11u);
+  const uint64_t modified = Block(16);
+  EXPECT_EQ(Do(L"SSystem_HttpFile_QueryContentLastModified", http, {modified}), 0u);
+  uint16_t date[8] = {};
+  std::memcpy(date, vmtest::Bytes(Context(), modified, 16), 16);
+  EXPECT_EQ(date[0], 1994);  // "Sun, 06 Nov 1994 08:49:37 GMT"
+  EXPECT_EQ(date[1], 11);
+  EXPECT_EQ(date[2], 6);
+  EXPECT_EQ(date[4], 8);
+  EXPECT_EQ(date[6], 37);
   EXPECT_EQ(Do(L"SSystem_File_GetLength", http), 11u);
   const uint64_t body = Block(32);
   EXPECT_EQ(Do(L"SSystem_File_Read", http, {body, 11}), 11u);

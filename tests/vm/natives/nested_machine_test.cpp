@@ -20,7 +20,7 @@ using BVSMovena2::Movena2VMObject;
 
 // Programs for the nested machine: a static initialiser that succeeds, then a main; or an
 // initialiser that never ends.
-enum class NestedMain { kReturnsSeven, kSpins, kFails, kInitialiserSpins, kWaitsForADatagram };
+enum class NestedMain { kReturnsSeven, kSpins, kFails, kInitialiserSpins, kWaitsForADatagram, kReturnsItsArgument };
 
 std::string ModuleFileBytes(const vmtest::ModuleSpec &spec) {
   SSystem::SSmartBuffer file;
@@ -45,6 +45,10 @@ std::string NestedModuleBytes(NestedMain kind) {
       break;
     case NestedMain::kFails:
       code.SyscallTo(u"NoSuchNative").Ret();
+      break;
+    case NestedMain::kReturnsItsArgument:
+      // The first four units of the text main is called with, as one word.
+      code.Load(1, 8, 8).Load(0, 1, 0).Ret();
       break;
     case NestedMain::kReturnsSeven:
     case NestedMain::kInitialiserSpins:
@@ -192,6 +196,20 @@ TEST_F(NestedMachineTest, MainsResultIsCollectedAsOftenAsAsked) {
   EXPECT_EQ(Call(L"SSystem_Movena2VM_GetExitCode", {nested_, ExactBlock(4), 0}),
             L"invalid pointer for codeExit at Window::GetExitCode");
   EXPECT_EQ(Call(L"SSystem_Movena2VM_OpenVM", {exit_}), L"invalid this pointer at Window::OpenVM");
+}
+
+TEST_F(NestedMachineTest, MainGetsTheOpensTextAndRunsInItsProgramsFolder) {
+  const std::string document = ProgramFolder("argument", NestedMain::kReturnsItsArgument);
+  ASSERT_EQ(Open(document, 0), 0u);
+  // The program's folder is its current one.
+  const SSystem::SString *current = ObjectAt<Movena2VMObject>(nested_)->GetEnvironmentStrings().GetValue(L"CURRENT");
+  ASSERT_NE(current, nullptr);
+  SSystem::SByteArray bytes;
+  const char *text = current->GetUTF8(bytes);
+  EXPECT_EQ(std::string(text != nullptr ? text : ""), document.substr(0, document.find_last_of("/\\") + 1));
+  int64_t code = 0;
+  EXPECT_EQ(ExitCode(-1, code), 0u);
+  EXPECT_EQ(static_cast<uint64_t>(code), 0x0075006700720061u) << std::hex << code;  // "argu"
 }
 
 TEST_F(NestedMachineTest, ProgramsThatDoNotLoadAreRefused) {
