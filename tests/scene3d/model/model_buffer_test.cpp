@@ -202,6 +202,7 @@ TEST_F(SkeletonTest, SharedCopiesTakeTheFirstModelsTablesAndNameUnnamedBones) {
   a.meshRecords[0]->boneBindings.push_back(binding);
   a.markerTable.Insert(L"hand", std::make_unique<MovenaGL::S3DModelData::MarkerInfo>());
   (void)p;
+  a.SetSubMeshDensity(0, 2, 1.5f);
 
   S3DModelBuffer b, c;
   ASSERT_EQ(b.ShareFrom(&a), 0);
@@ -226,6 +227,8 @@ TEST_F(SkeletonTest, SharedCopiesTakeTheFirstModelsTablesAndNameUnnamedBones) {
   ASSERT_EQ(b.meshRecords[0]->boneBindings.size(), 1u);
   EXPECT_EQ(b.meshRecords[0]->boneBindings[0].bone, copied);
   EXPECT_TRUE(b.meshRecords[0]->indices.empty());  // drawn through a's render buffer
+  EXPECT_EQ(b.meshRecords[0]->density, 1.5f);
+  EXPECT_EQ(b.meshRecords[0]->densityLevel, -1);  // the level is the drawing buffer's, not the copy's
 
   // Clearing the copy spares the source and keeps markers and divisions.
   b.markerTable.Insert(L"own", std::make_unique<MovenaGL::S3DModelData::MarkerInfo>());
