@@ -140,8 +140,9 @@ void S3DModelBoneSpace::BindWeightMap(S3DModelBuffer *model, uint64_t firstPosit
   if (model == nullptr || (count > 0 && weights == nullptr)) return;
   // Ranges from files: one that wraps past the index space is refused whole.
   if (count > UINT64_MAX - firstPosition || count > UINT64_MAX - firstNormal) return;
-  uint64_t start = firstPosition, end = firstPosition + count;
-  const uint64_t normalEnd = firstNormal + count;
+  // Meshes are tested against the given ranges; `start`..`end` is what they widen it to.
+  const uint64_t positionEnd = firstPosition + count, normalEnd = firstNormal + count;
+  uint64_t start = firstPosition, end = positionEnd;
   for (uint64_t mesh = 0; mesh < model->GetMeshRecordCount(); ++mesh) {
     const S3DModelMeshRecord *record = model->GetMeshRecord(mesh);
     if (record == nullptr) continue;
@@ -150,7 +151,7 @@ void S3DModelBoneSpace::BindWeightMap(S3DModelBuffer *model, uint64_t firstPosit
       const uint64_t a = static_cast<uint64_t>(index);
       return a < to && from < a + record->vertexCount && record->vertexCount <= UINT64_MAX - a;
     };
-    const bool positions = overlaps(record->positionIndex, firstPosition, end);
+    const bool positions = overlaps(record->positionIndex, firstPosition, positionEnd);
     if (!positions && !overlaps(record->normalIndex, firstNormal, normalEnd)) continue;
     if (record->positionIndex >= 0 && record->vertexCount <= UINT64_MAX - uint64_t(record->positionIndex)) {
       start = std::min<uint64_t>(start, uint64_t(record->positionIndex));
@@ -158,7 +159,7 @@ void S3DModelBoneSpace::BindWeightMap(S3DModelBuffer *model, uint64_t firstPosit
     }
     if (!positions) continue;
     const uint64_t from = std::max<uint64_t>(firstPosition, uint64_t(record->positionIndex));
-    const uint64_t to = std::min<uint64_t>(firstPosition + count, uint64_t(record->positionIndex) + record->vertexCount);
+    const uint64_t to = std::min<uint64_t>(positionEnd, uint64_t(record->positionIndex) + record->vertexCount);
     for (uint64_t i = from; i < to; ++i) {
       if (weights[i - firstPosition] > 1e-5f) {
         static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

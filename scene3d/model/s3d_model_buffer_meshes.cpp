@@ -108,7 +108,10 @@ void S3DModelBuffer::DropLastMeshRecord(uint64_t positionsBefore, uint64_t norma
 }
 
 uint64_t S3DModelBuffer::OrientRecord(MeshRecord &record) {
-  if (record.primitiveType != 4 || record.positionIndex < 0 || record.normalIndex < 0) return 0;
+  // Strips given with an index list are oriented triangle by triangle as lists are.
+  if ((record.primitiveType != 4 && record.primitiveType != 5) || record.positionIndex < 0 || record.normalIndex < 0) {
+    return 0;
+  }
   const uint64_t positions = positionPool.size() / 4, normals = normalPool.size() / 4;
   uint64_t swapped = 0;
   for (size_t t = 0; t + 2 < record.indices.size(); t += 3) {

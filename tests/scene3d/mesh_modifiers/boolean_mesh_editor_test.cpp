@@ -242,6 +242,37 @@ TEST(BooleanMeshEditor, FlipTurnsTheKeptPartInsideOut) {
   }
 }
 
+// The vertices made along the cut take their face's texture coordinates by where they lie on it
+// (a coordinate or weight linear in the position stays so) and a normal of unit length.
+TEST(BooleanMeshEditor, CutVerticesTakeTheirFacesCoordinatesWeightsAndAUnitNormal) {
+  S3DMeshEditor dst, src;
+  Patch *box = AddSolid(dst, Box({0, 0, 0}, {2, 2, 2}));
+  auto mapped = [](const Patch::Vector3 &p) { return Patch::TexCoord{p.x / 2 + p.z / 8, p.y / 2 - p.z / 4}; };
+  auto weighed = [](const Patch::Vector3 &p) { return 0.1f + p.x / 4 + p.y / 8 - p.z / 16; };
+  ASSERT_TRUE(dst.InsertWeightMap(0, U"sway"));
+  ASSERT_EQ(box->weightMaps.count, box->positions.count);
+  for (uint32_t v = 0; v < box->positions.count; ++v) {
+    box->texCoords[v] = mapped(box->positions[v]);
+    box->weightMaps[v] = weighed(box->positions[v]);
+  }
+  AddSolid(src, Box({1, 1, 1}, {3, 3, 3}));
+  BooleanRun cut;
+  ASSERT_TRUE(cut.out.InsertWeightMap(0, U"sway"));
+  ASSERT_TRUE(cut.Go(dst, src, 1, 0));
+  const Patch &kept = *cut.out.GetPatch(0);
+  ASSERT_GT(kept.positions.count, box->positions.count);  // cut vertices were added
+  ASSERT_EQ(kept.weightMapCount, 1u);
+  for (uint32_t t = 0; t < kept.triangles.count; ++t) {
+    const uint32_t v = kept.triangles[t];
+    const Patch::TexCoord expected = mapped(kept.positions[v]);
+    EXPECT_NEAR(kept.texCoords[v].u, expected.u, 1e-5f) << "vertex " << v;
+    EXPECT_NEAR(kept.texCoords[v].v, expected.v, 1e-5f) << "vertex " << v;
+    EXPECT_NEAR(kept.weightMaps[v], weighed(kept.positions[v]), 1e-5f) << "vertex " << v;
+    const Patch::Vector3 n = kept.normals[v];
+    EXPECT_NEAR(n.x * n.x + n.y * n.y + n.z * n.z, 1.0f, 1e-4f) << "vertex " << v;
+  }
+}
+
 // A post through the bottom of a wide slab crosses none of the slab's edges: the slab's face
 // gets a closed loop of cut points, which is cut out through a bridge.
 TEST(BooleanMeshEditor, AClosedLoopInsideAKeptFaceIsCutOut) {

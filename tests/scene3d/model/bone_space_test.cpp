@@ -131,6 +131,26 @@ TEST_F(BoneSpaceTest, WeightMapsBindTheMeshesTheyReallyWeigh) {
   EXPECT_EQ(bone.weightMap.GetWindowLength(), 0u);
 }
 
+// Only meshes that share positions with the given range widen the window: a mesh that overlaps a
+// widening mesh but not the range stays out.
+TEST_F(BoneSpaceTest, OnlyMeshesTheWeightsReachWidenTheWindow) {
+  S3DModelBuffer model;
+  ASSERT_EQ(model.SetPositionPoolSize(5), 0);
+  const uint32_t triangle[3] = {0, 1, 2};
+  for (size_t start : {0, 2}) {  // meshes over pool positions 0..2 and 2..4
+    ASSERT_EQ(model.AddIndexedTriangleList(nullptr, 0, 1, 3, model.positionPool.data() + start * 4, nullptr, nullptr,
+                                           nullptr, triangle),
+              0);
+  }
+  S3DModelBoneSpace bone;
+  const float weight[1] = {0.5f};
+  bone.BindWeightMap(&model, 0, 0, 1, weight);
+  EXPECT_EQ(bone.weightMap.GetWindowStart(), 0u);
+  EXPECT_EQ(bone.weightMap.GetWindowLength(), 3u);
+  ASSERT_EQ(bone.meshBindings.size(), 1u);
+  EXPECT_EQ(bone.meshBindings[0].mesh, 0u);
+}
+
 TEST_F(BoneSpaceTest, PhysicsWeightsRestartDownTheSkeleton) {
   S3DModelBuffer model;
   const double zero[3] = {0, 0, 0};

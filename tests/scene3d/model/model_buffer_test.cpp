@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/movenagl/render/material/s3d_material.h"
@@ -158,6 +159,15 @@ TEST_F(ModelBufferTest, TrianglesAreTurnedToAgreeWithTheirNormals) {
 
   ASSERT_EQ(AddMesh(model, against, 0x800), 0);  // oriented as it is added
   EXPECT_EQ(model.meshRecords[2]->indices, (std::vector<uint32_t>{0, 2, 1}));
+  // An indexed strip is turned the same way; an unflagged list is left as given.
+  for (const auto &[type, flags, expected] : {std::tuple{5, 0x800u, std::vector<uint32_t>{0, 2, 1}},
+                                              std::tuple{3, 0x800u, std::vector<uint32_t>{0, 1, 2}},
+                                              std::tuple{5, 0u, std::vector<uint32_t>{0, 1, 2}}}) {
+    ASSERT_EQ(model.AddIndexedPrimitiveList(nullptr, flags, type, 3, 3, against.positions.data(),
+                                            against.normals.data(), nullptr, nullptr, against.indices.data()),
+              0);
+    EXPECT_EQ(model.meshRecords.back()->indices, expected) << "type " << type << " flags " << flags;
+  }
 }
 
 class SkeletonTest : public ModelTest {
@@ -192,6 +202,7 @@ TEST_F(SkeletonTest, SharedCopiesTakeTheFirstModelsTablesAndNameUnnamedBones) {
   a.meshRecords[0]->boneBindings.push_back(binding);
   a.markerTable.Insert(L"hand", std::make_unique<MovenaGL::S3DModelData::MarkerInfo>());
   (void)p;
+  a.SetSubMeshDensity(0, 2, 1.5f);
 
   S3DModelBuffer b, c;
   ASSERT_EQ(b.ShareFrom(&a), 0);
@@ -216,6 +227,8 @@ TEST_F(SkeletonTest, SharedCopiesTakeTheFirstModelsTablesAndNameUnnamedBones) {
   ASSERT_EQ(b.meshRecords[0]->boneBindings.size(), 1u);
   EXPECT_EQ(b.meshRecords[0]->boneBindings[0].bone, copied);
   EXPECT_TRUE(b.meshRecords[0]->indices.empty());  // drawn through a's render buffer
+  EXPECT_EQ(b.meshRecords[0]->density, 1.5f);
+  EXPECT_EQ(b.meshRecords[0]->densityLevel, -1);  // the level is the drawing buffer's, not the copy's
 
   // Clearing the copy spares the source and keeps markers and divisions.
   b.markerTable.Insert(L"own", std::make_unique<MovenaGL::S3DModelData::MarkerInfo>());

@@ -175,18 +175,21 @@ TEST_F(VRHand, TheRayStopsAtTheNearestPanelInFrontAndReachesItsMaximumWithoutOne
   struct Row {
     const char *name;
     double depths[2];
-    bool parallel;
+    double along;           // the panel's second axis leans this far off z (0: it faces the ray)
     uint32_t pointerFlags;  // 1: the pointer frame turns the ray back; 2: it starts 1 ahead
     double length;
+    int hovered;  // the panel under the ray, -1 for none
   } rows[] = {
-      {"nothing in the way", {}, false, 0, 5.0},
-      {"a panel at 3", {3, 0}, false, 0, 3.0},
-      {"the nearer of two", {4, 2}, false, 0, 2.0},
-      {"a panel behind", {-2, 0}, false, 0, 5.0},
-      {"a panel beyond the maximum", {8, 0}, false, 0, 5.0},
-      {"a panel along the ray", {3, 0}, true, 0, 5.0},
-      {"a pointer turned back", {3, 0}, false, 1, 5.0},
-      {"a pointer ahead of the hand", {3, 0}, false, 2, 2.0},
+      {"nothing in the way", {}, 0, 0, 5.0, -1},
+      {"a panel at 3", {3, 0}, 0, 0, 3.0, 0},
+      {"the nearer of two", {4, 2}, 0, 0, 2.0, 1},
+      {"the nearer of two, listed first", {2, 4}, 0, 0, 2.0, 0},
+      {"a panel behind", {-2, 0}, 0, 0, 5.0, -1},
+      {"a panel beyond the maximum", {8, 0}, 0, 0, 5.0, 0},
+      {"a panel along the ray", {3, 0}, 1, 0, 5.0, -1},
+      {"a panel all but along the ray", {3, 0}, 1 - 1e-9, 0, 5.0, -1},
+      {"a pointer turned back", {3, 0}, 0, 1, 5.0, -1},
+      {"a pointer ahead of the hand", {3, 0}, 0, 2, 2.0, 0},
   };
   hand->SetRayEnabled(true);
   hand->SetRaySpace(static_cast<SSystem::SObject *>(
@@ -196,9 +199,9 @@ TEST_F(VRHand, TheRayStopsAtTheNearestPanelInFrontAndReachesItsMaximumWithoutOne
     hand->RemoveAllPanels();
     model->SetRayLength(1);
     NotingSprite panels[2];
-    const double along[3] = {0, 0, 1}, x[3] = {1, 0, 0};
+    const double lean[3] = {0, 1 - row.along, row.along}, x[3] = {1, 0, 0};
     for (int i = 0; i < 2; ++i)
-      if (row.depths[i] != 0) AddPanel(panels[i], row.depths[i], x, row.parallel ? along : nullptr);
+      if (row.depths[i] != 0) AddPanel(panels[i], row.depths[i], x, row.along != 0 ? lean : nullptr);
     producer.pointer = {};
     producer.pointer.poseFlags = row.pointerFlags;
     const float back[12] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0};
@@ -208,6 +211,7 @@ TEST_F(VRHand, TheRayStopsAtTheNearestPanelInFrontAndReachesItsMaximumWithoutOne
     Frame();
     EXPECT_TRUE(model->IsRayShown());
     EXPECT_FLOAT_EQ(model->GetRayLength(), static_cast<float>(row.length));
+    EXPECT_EQ(hand->GetHoveredSprite(), row.hovered >= 0 ? &panels[row.hovered] : nullptr);
   }
 }
 
@@ -228,6 +232,8 @@ TEST_F(VRHand, TheHoveredPanelGetsMovesClicksAndTheCursorAndAHandledPressGoesNoF
   EXPECT_EQ(hand->GetCursorSprite()->GetParent(), &near);
   EXPECT_DOUBLE_EQ(near.lastPoint[0], 10);
   EXPECT_DOUBLE_EQ(near.lastPoint[1], 10);
+  EXPECT_DOUBLE_EQ(hand->GetCursorSprite()->GetParameter().vDst[0], 10);
+  EXPECT_DOUBLE_EQ(hand->GetCursorSprite()->GetParameter().vDst[1], 10);
   const uint64_t pointer = 0x2000001;
   ASSERT_EQ(near.events.size(), 2u);
   EXPECT_EQ(near.events[0], "move " + std::to_string(pointer));
