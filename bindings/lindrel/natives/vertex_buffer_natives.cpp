@@ -130,15 +130,18 @@ const wchar_t *VertexNative_GetMeshInfoAt(ProcessorContext *c, uint64_t *a) {
   VMMeshInfo record;
   std::memcpy(&record, recordBytes, sizeof record);
   const uint64_t copied = copyCount > 0 ? std::min<uint64_t>(copyCount, probe.countVertex - first) : 0;
+  // With no vertices to copy the engine writes nothing through the vertex buffers: a buffer
+  // that points into memory is handed over as it is, so the caller's pointer stays.
+  const auto vertexArray = [&](uint64_t address, uint64_t size) {
+    return copied > 0 ? BufferArray<uint8_t>(c, address, size, copied) : CheckPointer(c, address, 0);
+  };
   MovenaGL::MeshInfo info{};
-  if (copied > 0) {
-    info.pvVertex = BufferArray<float>(c, record.pvVertex, 16, copied);
-    info.pvNormal = BufferArray<float>(c, record.pvNormal, 16, copied);
-    info.pvUVMap = BufferArray<float>(c, record.pvUVMap, 8, copied);
-    info.pColor = BufferArray<uint32_t>(c, record.pColor, 8, copied);
-    if (probe.extendWidth > 0 && probe.extendWidth <= UINT32_MAX / 4) {
-      info.pExtendData = BufferArray<float>(c, record.pExtendData, 4 * probe.extendWidth, copied);
-    }
+  info.pvVertex = reinterpret_cast<float *>(vertexArray(record.pvVertex, 16));
+  info.pvNormal = reinterpret_cast<float *>(vertexArray(record.pvNormal, 16));
+  info.pvUVMap = reinterpret_cast<float *>(vertexArray(record.pvUVMap, 8));
+  info.pColor = reinterpret_cast<uint32_t *>(vertexArray(record.pColor, 8));
+  if (copied == 0 || (probe.extendWidth > 0 && probe.extendWidth <= UINT32_MAX / 4)) {
+    info.pExtendData = reinterpret_cast<float *>(vertexArray(record.pExtendData, 4 * uint64_t{probe.extendWidth}));
   }
   // Triangle lists hand back all their indices; sub-index lists give no count beforehand and
   // are not copied out.

@@ -98,6 +98,18 @@ TEST_F(FontMaterialNativesTest, AStyledFontIsMadeAgainFromASavedHeap) {
     BVSMovena2::FontObject cutFont;
     EXPECT_EQ(cutFont.LoadObject(&shortStream, machine_.get(), Context()), 1) << cut;
   }
+  // A name length of 0xFFFFFFFF is no name: the style is made again without one.
+  {
+    const uint32_t noName[4] = {1, 2, 24, 0xFFFFFFFFu};
+    SSystem::SSmartBuffer unnamed;
+    unnamed.Write(noName, sizeof noName);
+    unnamed.Seek(0, SSystem::SeekBegin);
+    BVSMovena2::FontObject nameless;
+    ASSERT_EQ(nameless.LoadObject(&unnamed, machine_.get(), Context()), 0);
+    EXPECT_TRUE(nameless.IsStyleSet());
+    EXPECT_EQ(nameless.GetStyleSize(), 24u);
+    EXPECT_TRUE(nameless.GetFaceName().empty());
+  }
   EXPECT_EQ(Call(L"MovenaGL_Font_SetStyle", {font, ExactBlock(15)}), L"invalid pointer for style at Font::SetStyle");
   EXPECT_EQ(Call(L"MovenaGL_Font_GetMetrics", {font, 0, 0, ExactBlock(39), 'A'}),
             L"invalid pointer for metrics at Font::GetMetrics");

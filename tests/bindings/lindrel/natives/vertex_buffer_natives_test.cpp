@@ -71,9 +71,10 @@ TEST_F(VertexBufferNativesTest, RecordedMeshesReadBackWithTheirCounts) {
   std::memcpy(&lastY, vmtest::Bytes(Context(), outPositions + 52, 4), 4);
   EXPECT_EQ(lastY, 1.0f);
 
-  // The strip: 2 triangles over 4 vertices.
+  // The strip: 2 triangles over 4 vertices. Asked for no vertices, the record keeps its buffers.
   ASSERT_EQ(Call(L"MovenaGL_VertexBuffer_GetMeshInfoAt", {buffer, record, 1, 0, 0, 0}), L"");
   EXPECT_EQ(MeshRecord(record).countVertex, 4u);
+  EXPECT_EQ(MeshRecord(record).pvVertex, outPositions);
 
   // Buffers that cannot hold what the engine writes are not handed over.
   const uint64_t shortPositions = ExactBlock(63), shortIndices = ExactBlock(20);

@@ -381,6 +381,55 @@ TEST_F(WindowNativesTest, ASavedDisplayIsRebuiltAsItWasLeft) {
   EXPECT_FALSE(closed.IsOpen());
 }
 
+// A level is recorded only when the window takes it and reads back zero-extended; closing the
+// window of an object that has a display forgets the display all the same.
+TEST_F(WindowNativesTest, CooperationLevelsAreRecordedWhenTakenAndReadBackUnsigned) {
+  const uint64_t closed = New(L"MovenaGL_Window");
+  ASSERT_EQ(Call(L"MovenaGL_Window_ChangeCooperationLevel", {closed, 3}), L"");
+  EXPECT_EQ(R0(), 1u);
+  EXPECT_EQ(ObjectAt<WindowObject>(closed)->GetState().cooperationLevel, 0);
+
+  const uint64_t display = NewDisplay();
+  ASSERT_EQ(Call(L"MovenaGL_Window_ChangeCooperationLevel", {display, 0x80000005u}), L"");
+  EXPECT_EQ(R0(), 0u);
+  ASSERT_EQ(Call(L"MovenaGL_Window_GetCooperationLevel", {display}), L"");
+  EXPECT_EQ(R0(), 0x80000005u);
+  auto *object = ObjectAt<WindowObject>(display);
+  EXPECT_EQ(object->GetState().cooperationLevel, static_cast<int32_t>(0x80000005u));
+  ASSERT_EQ(Call(L"MovenaGL_Window_CloseWindow", {display}), L"");
+  EXPECT_EQ(object->GetState().kind, 0u);
+}
+
+// A saved window whose parent is gone from the read-back heap is made again without one, at
+// its recorded size and with its recorded layout (the make itself resets the layout).
+TEST_F(WindowNativesTest, ASavedWindowIsRebuiltWithoutAParentThatIsGone) {
+  WindowObject blank(machine_.get());
+  std::string bytes = Saved(&blank, machine_.get(), Context());
+  BVSMovena2::WindowStateRecord state{};
+  state.kind = 2;
+  state.width = 200;
+  state.height = 100;
+  state.parent = 0x7777;
+  state.layoutMode = 1;
+  state.layoutX = 5;
+  state.layoutY = 6;
+  std::memcpy(bytes.data(), &state, sizeof state);
+
+  const uint64_t reloaded = New(L"MovenaGL_Window");
+  auto *object = ObjectAt<WindowObject>(reloaded);
+  ASSERT_EQ(Load(object, bytes), 0);
+  ASSERT_EQ(object->FinishLoading(machine_.get(), Context()), 0);
+  ASSERT_TRUE(object->IsOpen());
+  const BVSMovena2::WindowStateRecord &rebuilt = object->GetState();
+  EXPECT_EQ(rebuilt.kind, 2u);
+  EXPECT_EQ(rebuilt.width, 200);
+  EXPECT_EQ(rebuilt.height, 100);
+  EXPECT_EQ(rebuilt.parent, 0u);
+  EXPECT_EQ(rebuilt.layoutMode, 1);
+  EXPECT_EQ(rebuilt.layoutX, 5);
+  EXPECT_EQ(rebuilt.layoutY, 6);
+}
+
 }  // namespace window_natives_test
 
 namespace window_natives_test {
