@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <string>
 #include <thread>
 
 #include "calmeth/values/object/cm_value_lock.h"
 #include "compiled_cases.h"
 #include "process_peak.h"
+#include "runner_program.h"
 
 using Calmeth::CMObject;
 
@@ -261,15 +261,9 @@ TEST_F(CompiledMethods, StatementsStartingWithAClassNameDeclare) {
 // The same through the tool: a constructor run compiled and its synchronized twin, which is
 // always walked, print the same lines.
 TEST(CompiledMethodsTool, MembersNamedLikeClassesAsTheWalkerReadsThem) {
-  const std::string command =
-      std::string(RUXAL_CALMETH_TOOL) + " " + RUXAL_FIXTURE_DIR + "/calmeth/class_named_member.cm 2>&1";
-  FILE *pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string out;
-  char chunk[256];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
-  EXPECT_EQ(::pclose(pipe), 0);
+  int status = 0;
+  const std::string out = RunToolOnFixture("class_named_member.cm", "2>&1", status);
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(out,
             "定義名が記述されていません\n定義名が記述されていません\n定義名が記述されていません\n"
             "4 40, 4 40\n5 50, 5 50\n");
