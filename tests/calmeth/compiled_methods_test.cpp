@@ -11,6 +11,7 @@
 #include "calmeth/values/object/cm_value_lock.h"
 #include "compiled_cases.h"
 #include "process_peak.h"
+#include "runner_program.h"
 
 using Calmeth::CMObject;
 
@@ -231,6 +232,41 @@ TEST_F(CompiledMethods, MethodsReturningNewObjects) {
       {programs[3].c_str(), "{n:1,}", true},
   };
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// A statement that starts with a class's name declares a variable of that class, whatever
+// local or member has the name: "A = v;" raises, run compiled or walked, and "this.A = v;"
+// sets the member. A kept body asks again: a class declared since takes its local's name.
+TEST_F(CompiledMethods, StatementsStartingWithAClassNameDeclare) {
+  const Case cases[] = {
+      {"class A { long x; long A; A(long v) { x = v; A = v; } } A a = new A(2); return a.x;",
+       "!定義名が記述されていません", false},
+      {"class A { long x; long A; A(long v) { x = v; this.A = v * 10; } } A a = new A(2);"
+       " return \"\" + a.x + \",\" + a.A;",
+       "2,20", true},
+      {"class A { long x; long A; A(long v) { x = v; }\n"
+       "  long f() { long s = 0; for (A = 0; A < x; A++) s += A; return s; } }\n"
+       "A a = new A(4); try { return a.f(); } catch (e) { return \"\" + e; }",
+       "定義名が記述されていません", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+  // A plain function of whole numbers runs compiled also where values are shared.
+  const Case kept = {
+      "long f(long n) { long B = n; long i = 0; while (i < 3) { B = B + 1; i++; } return B; }\n"
+      "long r = f(1); class B { long z; } try { return \"\" + r + f(2); } catch (e) { return \"\" + r + \" \" + e; }",
+      "4 定義名が記述されていません", true};
+  CompiledCases::RunCases(&kept, 1);
+}
+
+// The same through the tool: a constructor run compiled and its synchronized twin, which is
+// always walked, print the same lines.
+TEST(CompiledMethodsTool, MembersNamedLikeClassesAsTheWalkerReadsThem) {
+  int status = 0;
+  const std::string out = RunToolOnFixture("class_named_member.cm", "2>&1", status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out,
+            "定義名が記述されていません\n定義名が記述されていません\n定義名が記述されていません\n"
+            "4 40, 4 40\n5 50, 5 50\n");
 }
 
 // What the compiled form cannot finish is walked from the body's start, with the members it

@@ -37,4 +37,22 @@ inline RunnerResult RunProgramText(const std::string &source, int64_t timeMs = -
   return result;
 }
 
+// A fixture program run by the tool itself, in a process of its own: its standard output
+// (with its standard error after "2>&1" as redirect) and its wait status.
+inline std::string RunToolOnFixture(const char *fixture, const char *redirect, int &status) {
+  const std::string command =
+      std::string(RUXAL_CALMETH_TOOL) + " " + RUXAL_FIXTURE_DIR + "/calmeth/" + fixture + " " + redirect;
+  std::string out;
+  FILE *pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    status = -1;
+    return out;
+  }
+  char chunk[256];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
+  status = ::pclose(pipe);
+  return out;
+}
+
 }  // namespace CalmethTest

@@ -13,6 +13,7 @@
 #include "calmeth/corelib/system/cm_system_class.h"
 #include "media/mgl_archive_file.h"
 #include "program_fixture.h"
+#include "runner_program.h"
 #include "system/environment/s_environment.h"
 #include "system/file/file_confinement.h"
 #include "system/file/s_file.h"
@@ -212,15 +213,9 @@ TEST_F(ConsoleClass, TheConsoleSpeaksItsEncodingBothWays) {
 
 // The tool's standard output receives the program's lines as UTF-8, byte for byte.
 TEST(ConsoleTool, PrintfLinesReachStandardOutputAsUtf8) {
-  const std::string command =
-      std::string(RUXAL_CALMETH_TOOL) + " " + RUXAL_FIXTURE_DIR + "/calmeth/console_output.cm 2>/dev/null";
-  FILE *pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string out;
-  char chunk[256];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
-  EXPECT_EQ(::pclose(pipe), 0);
+  int status = 0;
+  const std::string out = RunToolOnFixture("console_output.cm", "2>/dev/null", status);
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(out, "utf-8 42\n日本語の行です。\n-0042|ab|\n");
 }
 

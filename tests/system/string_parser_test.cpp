@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,28 @@ TEST(StringParser, FormatThroughTheArgumentList) {
   // A character above U+FFFF in a %s argument is kept as its surrogate pair.
   out.Format(L"[%s]", L"\U0001F600");
   EXPECT_EQ(U8(out), "[\xF0\x9F\x98\x80]");
+}
+
+// Reals the engine cannot scale into 64 bits come out as its own "0.0", never the C library's
+// "nan" / "inf"; negative zero has no sign. Every real conversion shares the one form.
+TEST(StringParser, FormatUnscalableReals) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Row {
+    const wchar_t *format;
+    double value;
+    const char *text;
+  };
+  for (const Row &row : {Row{L"%f", std::nan(""), "0.0"}, Row{L"%.3f", std::nan(""), "0.0"},
+                         Row{L"%e", std::nan(""), "0.0"}, Row{L"%g", -std::nan(""), "0.0"},
+                         Row{L"%f", inf, "0.0"}, Row{L"%.3f", inf, "0.0"}, Row{L"%e", inf, "0.0"},
+                         Row{L"%g", inf, "0.0"}, Row{L"%f", -inf, "-0.0"}, Row{L"%.3f", -inf, "-0.0"},
+                         Row{L"%e", -inf, "-0.0"}, Row{L"%g", -inf, "-0.0"}, Row{L"%f", -0.0, "0."},
+                         Row{L"%.3f", -0.0, "0.000"}, Row{L"%e", -0.0, "0."}, Row{L"%g", -0.0, "0."},
+                         Row{L"%6.3f", std::nan(""), "   0.0"}, Row{L"%e", 1.0e10, "1.E+10"}}) {
+    SString out;
+    out.Format(row.format, row.value);
+    EXPECT_EQ(U8(out), row.text) << U8(SString(row.format)) << " of " << row.value;
+  }
 }
 
 TEST(StringParser, ArgumentListConversions) {

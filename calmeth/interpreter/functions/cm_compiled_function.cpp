@@ -626,6 +626,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
       after->GetKind() == CMCode::kindSymbol) {
     return ParseReferenceDeclaration(stream, depth);
   }
+  if (StartsWithClassName(first)) return -1;
   if (first != nullptr && first->GetKind() == CMCode::kindSymbol && after != nullptr &&
       after->GetKind() == CMCode::kindParenthesis &&
       static_cast<CMParenthesis *>(after)->GetBracketKind() == CMParenthesis::kRound) {
@@ -654,7 +655,7 @@ int32_t CMCompiledFunction::ParseFor(CMCodeStream &stream, uint32_t depth) {
   } else if (first != nullptr && first->GetKind() == CMCode::kindControl) {
     start = ParseDeclaration(head, depth, true);
   } else {
-    start = ParseAssignment(head, depth, true);
+    start = StartsWithClassName(first) ? -1 : ParseAssignment(head, depth, true);
   }
   if (start == -1) return -1;
   int32_t condition = -1;
@@ -1073,6 +1074,21 @@ bool CMCompiledFunction::InstanceOf(CMObject *value, CMClass *cls, int64_t &inst
     return false;
   }
   instance = reinterpret_cast<int64_t>(object);
+  return true;
+}
+
+bool CMCompiledFunction::StartsWithClassName(CMCode *first) {
+  if (first == nullptr || first->GetKind() != CMCode::kindSymbol) return false;
+  const auto *symbol = static_cast<const CMCodeSymbol *>(first);
+  if (ctx_->FindClassOfSymbol(symbol, false) != nullptr) return true;
+  statementNames_.push_back(symbol);
+  return false;
+}
+
+bool CMCompiledFunction::StatementNamesStayPlain() const {
+  for (const CMCodeSymbol *symbol : statementNames_) {
+    if (ctx_->FindClassOfSymbol(symbol, false) != nullptr) return false;
+  }
   return true;
 }
 
@@ -1790,7 +1806,8 @@ CMCompiledFunction::Flow CMCompiledFunction::Call(uint32_t function, const int64
                                                   int64_t &result) const {
   // Another thread's stop is seen every so many calls; the walker, making the call again,
   // stops at its first statement.
-  if (depth_ >= maxDepth_ || (++calls_ % kStopInterval == 0 && ctx_->GetCompletionCode() != 0)) {
+  if (depth_ >= maxDepth_ || (++calls_ % kStopInterval == 0 && ctx_->GetCompletionCode() != 0) ||
+      (depth_ == 0 && !StatementNamesStayPlain())) {
     failed_ = true;
     return Flow::kFailed;
   }

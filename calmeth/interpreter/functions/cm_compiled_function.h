@@ -370,6 +370,13 @@ class CMCompiledFunction {
   int32_t ParseReferenceDeclaration(CMCodeStream &stream, uint32_t depth);
   // The script class a type name of the body finds, null for none.
   CMClass *PlainClassOf(CMCode *name);
+  // The walker reads a statement that starts with a class's name as a declaration of that
+  // type, whatever local or member has the name ("A = v;" in a class with a member A raises
+  // there): true for such a statement, which stays the walker's. The names that named no
+  // class are kept and asked again before each run: a class declared since takes them.
+  bool StartsWithClassName(CMCode *first);
+  bool StatementNamesStayPlain() const;
+  std::vector<const CMCodeSymbol *> statementNames_;
   // Whether the body read may hold objects: the first function's of a plain call.
   bool TakesReferences() const;
   // What a member of the class's instances is: 0 an Integer, 1 an object, -1 anything else.

@@ -145,9 +145,12 @@ std::string FormatReal(double value) {
     while (m >= 10.0 && n < 99) m /= 10.0, ++n;
     while (m > 0.0 && m < 1.0 && n > -99) m *= 10.0, --n;
   }
-  char text[64];
-  std::snprintf(text, sizeof text, "%.8f", value < 0 ? -m : m);
-  std::string out(text);
+  // The engine's fixed form with eight decimals: a mantissa it cannot scale (NaN, an
+  // infinity) is its "0.0" (after the sign of a negative one), as every reader expects.
+  SSystem::SString mantissa;
+  mantissa.SetRealNumber(value < 0 ? -m : m, 8);
+  std::string out;
+  for (uint64_t i = 0; i < mantissa.GetLength(); ++i) out.push_back(static_cast<char>(mantissa.GetText()[i]));
   if (n > 0) out += "e+" + std::to_string(n);
   if (n < 0) out += "e-" + std::to_string(-n);
   return out;

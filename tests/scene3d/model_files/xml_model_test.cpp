@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <SDL3/SDL_log.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -92,7 +93,8 @@ TEST_F(XMLModelTest, RealsAndColoursHaveTheirFixedForms) {
   struct Row {
     double value;
     const char *text;
-  } const rows[] = {{0, "0.00000000"}, {1.5, "1.50000000"}, {25, "2.50000000e+1"}, {-0.004, "-4.00000000e-3"}};
+  } const rows[] = {{0, "0.00000000"}, {1.5, "1.50000000"}, {25, "2.50000000e+1"}, {-0.004, "-4.00000000e-3"},
+                    {-0.0, "0.00000000"}, {std::nan(""), "0.0"}, {HUGE_VAL, "0.0"}, {-HUGE_VAL, "-0.0"}};
   for (const Row &row : rows) EXPECT_EQ(MovenaGL::xml_model::FormatReal(row.value), row.text) << row.value;
   const uint32_t pair[2] = {0xFF8000, 0x12345678};
   std::string colours;
