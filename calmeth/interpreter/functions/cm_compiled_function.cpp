@@ -1271,12 +1271,21 @@ int32_t CMCompiledFunction::ParseArguments(CMParenthesis *group, uint32_t count,
     const bool object = (objects >> i & 1) != 0;
     arguments[i] = ParseAny(list, 1, depth + 1);
     if (arguments[i] < 0 || IsTruth(arguments[i]) || IsReference(arguments[i]) != object) return -1;
-    CMCode *next = list.Peek(0);
-    if (i + 1 < count ? !IsOperator(next, kComma) : next != nullptr) return -1;
-    if (i + 1 < count) list.Next();
+    if (!TakeArgumentSeparator(list, i, count)) return -1;
   }
   if (count == 0 && list.Peek(0) != nullptr) return -1;
   // Listed after everything they are made of, in order.
+  return ListArguments(arguments, count);
+}
+
+bool CMCompiledFunction::TakeArgumentSeparator(CMCodeStream &list, uint32_t i, uint32_t count) {
+  CMCode *next = list.Peek(0);
+  if (i + 1 < count ? !IsOperator(next, kComma) : next != nullptr) return false;
+  if (i + 1 < count) list.Next();
+  return true;
+}
+
+int32_t CMCompiledFunction::ListArguments(const int32_t *arguments, uint32_t count) {
   const auto firstArgument = static_cast<int32_t>(nodeCount_);
   for (uint32_t i = 0; i < count; ++i) {
     if (AddNode(MakeNode(kArgument, 0, arguments[i])) < 0) return -1;
@@ -1511,17 +1520,12 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
       arguments[i] = handed ? AddNode(MakeNode(kSlot, 0, entry->slot)) : -1;
     }
     if (arguments[i] < 0 || IsTruth(arguments[i])) return -1;
-    CMCode *next = list.Peek(0);
-    if (i + 1 < count ? !IsOperator(next, kComma) : next != nullptr) return -1;
-    if (i + 1 < count) list.Next();
+    if (!TakeArgumentSeparator(list, i, count)) return -1;
   }
   if (count == 0 && list.Peek(0) != nullptr) return -1;
   // The arguments' nodes are listed after the call's own, in order.
-  const auto firstArgument = static_cast<int32_t>(nodeCount_);
-  for (uint32_t i = 0; i < count; ++i) {
-    const Node argument = MakeNode(kArgument, 0, arguments[i]);
-    if (AddNode(argument) < 0) return -1;
-  }
+  const int32_t firstArgument = ListArguments(arguments, count);
+  if (firstArgument < 0) return -1;
   callSiteDepth_ = std::max(callSiteDepth_, depth);
   const Node call = MakeNode(kCall, 0, callee, firstArgument, static_cast<int32_t>(count));
   return AddNode(call);

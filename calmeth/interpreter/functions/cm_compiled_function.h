@@ -253,6 +253,10 @@ class CMCompiledFunction {
   // The count arguments of the group, as kArgument nodes: the first's index, -1 refused. Those
   // of a bit in objects are references, the others whole numbers.
   int32_t ParseArguments(CMParenthesis *group, uint32_t count, uint32_t depth, uint32_t objects);
+  // After argument i of count: the comma before the next one, or the list's end; false when neither.
+  bool TakeArgumentSeparator(CMCodeStream &list, uint32_t i, uint32_t count);
+  // The argument nodes after everything they are made of, in order: the first one's index, or -1.
+  int32_t ListArguments(const int32_t *arguments, uint32_t count);
   // Runs a kSuperCall's constructor compiled on this, its member stores joining this call's.
   bool RunSuperCall(const Node &node, int64_t *frame) const;
   // The base class's constructor of a super call: its one overload, when it takes Integers.
