@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "sorvath/classes/class_maker_hooks.h"
+#include "sorvath/compiler/l_compiler.h"
+#include "sorvath/vm/l_context.h"
 #include "sorvath/classes/l_object_classes.h"
 #include "sorvath/classes/l_package.h"
 #include "sorvath/classes/l_prototype.h"
@@ -248,6 +250,28 @@ TEST_F(SorvathMachine, ReleasingTwiceAndCopiesLeaveNothingBehind) {
   EXPECT_EQ(vm().GetGlobal(), nullptr);
   EXPECT_EQ(vm().m_pClassClass, nullptr);
   EXPECT_EQ(vm().m_pVoidPtrClass, nullptr);
+}
+
+TEST_F(SorvathMachine, TheCurrentMachineIsTheCompilersBeforeTheContexts) {
+  Sorvath::g_pCurrentMachine = nullptr;
+  LObjPtr held = LObjPtr::Adopt(new LVirtualMachine());
+  auto *other = static_cast<LVirtualMachine *>(held.Get());
+  other->Initialize();
+  EXPECT_EQ(LVirtualMachine::GetCurrent(), nullptr);
+  {
+    Sorvath::LContext context(&vm(), 64);
+    Sorvath::LContext *saved = Sorvath::LContext::t_pCurrent;
+    Sorvath::LContext::t_pCurrent = &context;
+    EXPECT_EQ(LVirtualMachine::GetCurrent(), &vm());
+    {
+      Sorvath::LCompiler compiler(other);
+      Sorvath::LCurrentCompiler current(&compiler);
+      EXPECT_EQ(LVirtualMachine::GetCurrent(), other);
+    }
+    EXPECT_EQ(LVirtualMachine::GetCurrent(), &vm());
+    Sorvath::LContext::t_pCurrent = saved;
+  }
+  other->ReleaseAll();
 }
 
 }  // namespace
