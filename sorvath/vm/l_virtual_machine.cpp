@@ -10,6 +10,7 @@
 #include "sorvath/objects/l_task_obj.h"
 
 #include "sorvath/classes/class_maker_hooks.h"
+#include "sorvath/compiler/l_compiler.h"
 #include "sorvath/classes/l_object_classes.h"
 #include "sorvath/classes/l_package.h"
 #include "sorvath/classes/l_type_classes.h"
@@ -362,6 +363,13 @@ void InstallMachineHooks() {
   InstallClassModelHooks();
   InstallContextHooks();
   g_pfnThrowExceptionInCurrent.store(&LContext::ThrowExceptionInCurrent, std::memory_order_release);
+  // A compilation under way on the thread goes first: the classes it derives belong to its
+  // machine, whatever context is current.
+  g_pfnCompilerMachine.store(
+      []() -> LVirtualMachine * {
+        return LCompiler::t_pCurrent != nullptr ? LCompiler::t_pCurrent->m_pVM : nullptr;
+      },
+      std::memory_order_release);
   g_pfnContextMachine.store(
       []() -> LVirtualMachine * {
         return LContext::t_pCurrent != nullptr ? LContext::t_pCurrent->m_pVM : nullptr;

@@ -241,6 +241,7 @@ TEST_F(Execution, MalformedWordsRaise) {
       {"store far below", {Imm(1), W(opStoreLocal, 1, -100000, 0, 0, 7)},
        U"IndexOutOfBoundsException"},
       {"pop try without a record", {W(opPopTry)}, U"IndexOutOfBoundsException"},
+      {"local pointer past the top", {Imm(0), W(opNewLocalPointer, 9, 0)}, U"IndexOutOfBoundsException"},
       {"falling off the end", {W(opNoOperation)}, U"IndexOutOfBoundsException"},
   };
   for (Row &row : rows) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "sorvath/classes/class_maker_hooks.h"
+#include "sorvath/compiler/l_compiler.h"
+#include "sorvath/vm/l_context.h"
 #include "sorvath/classes/l_object_classes.h"
 #include "sorvath/classes/l_package.h"
 #include "sorvath/classes/l_prototype.h"
@@ -84,6 +86,31 @@ TEST_F(SorvathMachine, InitializeRegistersTheStandardAndPointerClasses) {
   const auto &declared = vm().m_packages[0]->m_vecClasses;
   EXPECT_NE(std::find(declared.begin(), declared.end(), vm().m_pObjectClass), declared.end());
   EXPECT_EQ(Sorvath::LPackage::t_pCurrent, nullptr);
+}
+
+TEST_F(SorvathMachine, LibraryClassesAreRegisteredAndTheMachineIsASorvath) {
+  const std::pair<const char32_t *, LClass *> library[] = {
+      {U"Console", vm().m_pObjectClass},  {U"DateTime", vm().m_pStructureClass},
+      {U"Clock", vm().m_pObjectClass},    {U"Math", vm().m_pObjectClass},
+      {U"File", vm().m_pObjectClass},     {U"OutputStream", vm().m_pObjectClass},
+      {U"Sorvath", vm().m_pObjectClass},
+  };
+  int row = 0;
+  for (const auto &[name, base] : library) {
+    SCOPED_TRACE(row++);
+    LClass *cls = Find(name);
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(cls->GetClass(), vm().m_pClassClass);
+    EXPECT_EQ(cls->m_pSuperClass, base);
+    EXPECT_TRUE(cls->m_bComplete);
+  }
+  LClass *machineClass = Find(U"Sorvath");
+  EXPECT_EQ(vm().GetClass(), machineClass);
+  // Instantiating the class gives an empty machine: no class, nothing initialised.
+  auto *prototype = dynamic_cast<LVirtualMachine *>(machineClass->m_pPrototype.Get());
+  ASSERT_NE(prototype, nullptr);
+  EXPECT_EQ(prototype->GetClass(), nullptr);
+  EXPECT_EQ(prototype->GetGlobal(), nullptr);
 }
 
 TEST_F(SorvathMachine, DerivedClassesAreMadeOnceUnderTheirTypesNames) {
@@ -194,7 +221,28 @@ TEST_F(SorvathMachine, ReleasingTwiceAndCopiesLeaveNothingBehind) {
   EXPECT_EQ(other->m_pStringClass, vm().m_pStringClass);
   EXPECT_EQ(other->GetGlobal()->GetLocalClassAs(U"String"), vm().m_pStringClass);
   EXPECT_NE(other->GetGlobal(), vm().GetGlobal());
+  // The sharing machine takes the other's class, pointer classes, natives and module producers.
+  EXPECT_EQ(other->GetClass(), vm().GetClass());
+  for (int kind = 0; kind < 11; ++kind) {
+    EXPECT_EQ(other->m_pPrimitivePtrClass[kind], vm().m_pPrimitivePtrClass[kind]);
+    EXPECT_EQ(other->m_pConstPrimitivePtrClass[kind], vm().m_pConstPrimitivePtrClass[kind]);
+  }
+  EXPECT_EQ(other->m_pConstVoidPtrClass, vm().m_pConstVoidPtrClass);
+  EXPECT_FALSE(vm().m_mapNativeFuncs.empty());
+  EXPECT_EQ(other->m_mapNativeFuncs, vm().m_mapNativeFuncs);
+  EXPECT_EQ(other->m_modules.m_vecProducers.size(), vm().m_modules.m_vecProducers.size());
+  EXPECT_TRUE(other->m_packages.empty());
+  // A class declared later in the copy stays in the copy.
+  {
+    LObjPtr later = LObjPtr::Adopt(new LClass(other, LObjPtr(), other->m_pClassClass, U"Later"));
+    EXPECT_TRUE(other->GetGlobal()->DeclareClassAs(U"Later", later));
+    EXPECT_EQ(other->GetGlobal()->GetLocalClassAs(U"Later"), later.Get());
+    EXPECT_EQ(Find(U"Later"), nullptr);
+  }
   other->ReleaseAll();
+  EXPECT_EQ(other->GetClass(), nullptr);
+  EXPECT_EQ(other->m_pPrimitivePtrClass[5], nullptr);
+  EXPECT_TRUE(other->m_mapNativeFuncs.empty());
   EXPECT_NE(Find(U"String"), nullptr);  // the shared classes stay with their machine
 
   vm().ReleaseAll();
@@ -202,6 +250,28 @@ TEST_F(SorvathMachine, ReleasingTwiceAndCopiesLeaveNothingBehind) {
   EXPECT_EQ(vm().GetGlobal(), nullptr);
   EXPECT_EQ(vm().m_pClassClass, nullptr);
   EXPECT_EQ(vm().m_pVoidPtrClass, nullptr);
+}
+
+TEST_F(SorvathMachine, TheCurrentMachineIsTheCompilersBeforeTheContexts) {
+  Sorvath::g_pCurrentMachine = nullptr;
+  LObjPtr held = LObjPtr::Adopt(new LVirtualMachine());
+  auto *other = static_cast<LVirtualMachine *>(held.Get());
+  other->Initialize();
+  EXPECT_EQ(LVirtualMachine::GetCurrent(), nullptr);
+  {
+    Sorvath::LContext context(&vm(), 64);
+    Sorvath::LContext *saved = Sorvath::LContext::t_pCurrent;
+    Sorvath::LContext::t_pCurrent = &context;
+    EXPECT_EQ(LVirtualMachine::GetCurrent(), &vm());
+    {
+      Sorvath::LCompiler compiler(other);
+      Sorvath::LCurrentCompiler current(&compiler);
+      EXPECT_EQ(LVirtualMachine::GetCurrent(), other);
+    }
+    EXPECT_EQ(LVirtualMachine::GetCurrent(), &vm());
+    Sorvath::LContext::t_pCurrent = saved;
+  }
+  other->ReleaseAll();
 }
 
 }  // namespace
