@@ -107,6 +107,11 @@ int32_t BVSWindow::UpdateMainWindow() {
   return result;
 }
 
+size_t BVSWindow::MainWindowRedrawsUnderWay() {
+  std::lock_guard<std::mutex> hold(g_mainWindowMutex);
+  return g_mainWindowRedraws.size();
+}
+
 void BVSWindow::SetClockForTesting(const BSLWaitClock *clock) {
   g_windowClock.store(clock != nullptr ? clock : &kRealWindowClock);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -61,6 +62,8 @@ class BVSWindow : public BVSSprite, public InputFilterWindow {
   // Redraws and presents the main Window now, waiting for it: its result, 0 without one. The
   // window stays alive meanwhile: closing its display on another thread waits for the redraw.
   static int32_t UpdateMainWindow();
+  // How many redraws of the main window are under way on any thread (for tests).
+  static size_t MainWindowRedrawsUnderWay();
   // The window frame's paint: false while the window is frozen (nothing painted or presented).
   static bool PaintHook(MovenaGL::MGLGenericWindow *window);
   // Once the game's main has returned, its windows paint no further frame: tearing the game down

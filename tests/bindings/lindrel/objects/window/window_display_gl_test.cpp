@@ -142,15 +142,14 @@ TEST_F(WindowDisplayGL, RefreshReadsTheClearedColourBackAndARefusedSizeKeepsTheD
 TEST_F(WindowDisplayGL, DestroyingTheWindowWaitsForARedrawOnAnotherThread) {
   ASSERT_EQ(CreateDisplay(64, 48), 0) << "no GL window on this machine";
   SDL_FlushEvent(SDL_EVENT_USER);
-  std::atomic<bool> returned{false};
-  std::thread redraw([&returned] {
-    BVSWindow::UpdateMainWindow();
-    returned.store(true);
-  });
+  std::thread redraw([] { BVSWindow::UpdateMainWindow(); });
   // The redraw has asked the main thread for its frame: it is under way.
   while (!SDL_HasEvent(SDL_EVENT_USER)) std::this_thread::yield();
+  ASSERT_EQ(BVSWindow::MainWindowRedrawsUnderWay(), 1u);
   window.reset();
-  EXPECT_TRUE(returned.load());
+  // The destruction returned only once the redraw had let go of the Window (the redraw's own
+  // return comes after, so it is not what is checked).
+  EXPECT_EQ(BVSWindow::MainWindowRedrawsUnderWay(), 0u);
   redraw.join();
   EXPECT_EQ(BVSWindow::GetMainWindow(), nullptr);
   EXPECT_EQ(BVSWindow::UpdateMainWindow(), 0);  // no Window: nothing to update
