@@ -259,6 +259,21 @@ void DestroyPluginInstance(PluginInstance *instance) {
       return;
     }
     pdruxal_session *session = instance->SessionHandle();
+    bool on_game_thread = false;
+    {
+      std::lock_guard<std::mutex> lock(instance->session->mutex);
+      on_game_thread = instance->session->started && !instance->session->sdl_thread_finished &&
+                       instance->session->OnGameThread();
+    }
+    if (on_game_thread) {
+      // From a log line on one of the game's threads: the session goes when its game has
+      // stopped. The instance stays, silent: a line under way on another game thread may still
+      // read it.
+      instance->logging_enabled.store(false);
+      pdruxal_destroy(session);
+      instance->session = nullptr;
+      return;
+    }
     if (pdruxal_shutdown(session, 5000) == 0) {
       pdruxal_destroy(session);
       instance->session = nullptr;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -195,6 +196,50 @@ TEST_F(SessionRun, WithTheMarkerPresentTheGameIsForcedAtOnce) {
   EXPECT_EQ(pdruxal_shutdown(handle_, 60000), 0);
   EXPECT_FALSE(fake_engine::Get().quit_seen.load()) << "no quit event";
   EXPECT_TRUE(std::filesystem::exists(roots_.cache + "/exit-request-asks"));
+}
+
+// A host may destroy the session from a log line it gets on one of the game's threads: the
+// call returns at once, the game stops, the session goes when its SDL thread ends and the host
+// hears nothing more from it; another game may be created afterwards.
+TEST_F(SessionRun, AHostDestroyingTheSessionFromAGameThreadsLogLineEndsIt) {
+  struct Host {
+    pdruxal_session *handle = nullptr;
+    std::atomic<bool> destroyed{false};
+    std::atomic<int> lines_after{0};
+    std::atomic<std::int64_t> destroy_ms{-1};
+    static void Log(void *user, int32_t, const char *text) {
+      auto *host = static_cast<Host *>(user);
+      if (host->destroyed.load()) {
+        host->lines_after.fetch_add(1);
+        return;
+      }
+      if (std::string(text) != fake_engine::kHostLine) return;
+      host->destroyed = true;
+      const auto start = std::chrono::steady_clock::now();
+      pdruxal_destroy(host->handle);
+      host->destroy_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    }
+  } host;
+  fake_engine::Get().log_at_start = true;
+  config_ = roots_.Config(0);
+  config_.canvas_width = 64;
+  config_.canvas_height = 48;
+  host.handle = pdruxal_create(&config_, &Host::Log, &host);
+  ASSERT_NE(host.handle, nullptr);
+  ASSERT_EQ(pdruxal_start(host.handle), 0);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  auto gone = [] {
+    std::lock_guard<std::mutex> lock(PDRuxalTez::CreationLock());
+    return PDRuxalTez::LiveSessionSlot() == nullptr;
+  };
+  while (!gone() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+  ASSERT_TRUE(gone()) << "the session outlived its game";
+  EXPECT_GE(host.destroy_ms.load(), 0);
+  EXPECT_LT(host.destroy_ms.load(), 1000) << "the destroy waited for the game it was called from";
+  EXPECT_EQ(host.lines_after.load(), 0);
+  pdruxal_session *next = pdruxal_create(&config_, nullptr, nullptr);
+  ASSERT_NE(next, nullptr) << PDRuxalTez::ThreadErrorText();
+  pdruxal_destroy(next);
 }
 
 TEST_F(SessionRun, AShutdownThatTimesOutCanBeRetried) {
