@@ -13,7 +13,9 @@
 #include "common/movenagl/opengl/shader/program_cache.h"
 #include "fake_engine.h"
 #include "host/engine_session.h"
+#include "host/include/pd_android_engine_plugin.h"
 #include "host/legacy_runtime_status.h"
+#include "host/plugin_instance.h"
 #include "host/process_exit_guard.h"
 #include "host/session_registry.h"
 #include "fake_clock.h"
@@ -240,6 +242,49 @@ TEST_F(SessionRun, AHostDestroyingTheSessionFromAGameThreadsLogLineEndsIt) {
   pdruxal_session *next = pdruxal_create(&config_, nullptr, nullptr);
   ASSERT_NE(next, nullptr) << PDRuxalTez::ThreadErrorText();
   pdruxal_destroy(next);
+}
+
+// The same through the plug-in table: the instance's destroy from a log line on a game thread
+// leaves no restart to require.
+TEST_F(SessionRun, APluginHostDestroyingTheInstanceFromAGameThreadsLogLineEndsIt) {
+  struct Host {
+    const pd_android_engine_plugin *table = pd_android_engine_plugin_v1();
+    pd_plugin_instance *instance = nullptr;
+    std::atomic<bool> destroyed{false};
+    std::atomic<std::int64_t> destroy_ms{-1};
+    static void Log(void *user, int32_t, const char *, const char *text) {
+      auto *host = static_cast<Host *>(user);
+      if (host->destroyed.load() || std::string(text) != fake_engine::kHostLine) return;
+      host->destroyed = true;
+      const auto start = std::chrono::steady_clock::now();
+      host->table->destroy(host->instance);
+      host->destroy_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    }
+  } host;
+  fake_engine::Get().log_at_start = true;
+  pd_plugin_create_params params{};
+  params.game_root = roots_.game.c_str();
+  params.save_root = roots_.save.c_str();
+  params.cache_root = roots_.cache.c_str();
+  pd_plugin_host_callbacks callbacks{};
+  callbacks.user = &host;
+  callbacks.log = &Host::Log;
+  host.instance = host.table->create(&params, &callbacks);
+  ASSERT_NE(host.instance, nullptr);
+  ASSERT_EQ(host.table->start(host.instance), 0);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  auto gone = [] {
+    std::lock_guard<std::mutex> lock(PDRuxalTez::CreationLock());
+    return PDRuxalTez::LiveSessionSlot() == nullptr;
+  };
+  while (!gone() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+  ASSERT_TRUE(gone()) << "the session outlived its game";
+  EXPECT_GE(host.destroy_ms.load(), 0);
+  EXPECT_LT(host.destroy_ms.load(), 1000);
+  EXPECT_FALSE(PDRuxalTez::PluginRestart().pending);
+  pd_plugin_instance *next = host.table->create(&params, &callbacks);
+  ASSERT_NE(next, nullptr);
+  host.table->destroy(next);
 }
 
 TEST_F(SessionRun, AShutdownThatTimesOutCanBeRetried) {
