@@ -54,6 +54,18 @@ class SessionRun : public ::testing::Test {
   void WaitFor(const std::function<bool()> &ready) {
     while (!ready()) std::this_thread::yield();
   }
+  // Whether the live session is gone before the time is up.
+  static bool NoSessionLeftWithin(std::chrono::seconds time) {
+    const auto limit = std::chrono::steady_clock::now() + time;
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(PDRuxalTez::CreationLock());
+        if (PDRuxalTez::LiveSessionSlot() == nullptr) return true;
+      }
+      if (std::chrono::steady_clock::now() >= limit) return false;
+      std::this_thread::yield();
+    }
+  }
 
   host_test::Roots roots_;
   host_test::LogCapture log_;
@@ -229,13 +241,7 @@ TEST_F(SessionRun, AHostDestroyingTheSessionFromAGameThreadsLogLineEndsIt) {
   host.handle = pdruxal_create(&config_, &Host::Log, &host);
   ASSERT_NE(host.handle, nullptr);
   ASSERT_EQ(pdruxal_start(host.handle), 0);
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-  auto gone = [] {
-    std::lock_guard<std::mutex> lock(PDRuxalTez::CreationLock());
-    return PDRuxalTez::LiveSessionSlot() == nullptr;
-  };
-  while (!gone() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
-  ASSERT_TRUE(gone()) << "the session outlived its game";
+  ASSERT_TRUE(NoSessionLeftWithin(std::chrono::seconds(4))) << "the session outlived its game";
   EXPECT_GE(host.destroy_ms.load(), 0);
   EXPECT_LT(host.destroy_ms.load(), 1000) << "the destroy waited for the game it was called from";
   EXPECT_EQ(host.lines_after.load(), 0);
@@ -272,13 +278,7 @@ TEST_F(SessionRun, APluginHostDestroyingTheInstanceFromAGameThreadsLogLineEndsIt
   host.instance = host.table->create(&params, &callbacks);
   ASSERT_NE(host.instance, nullptr);
   ASSERT_EQ(host.table->start(host.instance), 0);
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-  auto gone = [] {
-    std::lock_guard<std::mutex> lock(PDRuxalTez::CreationLock());
-    return PDRuxalTez::LiveSessionSlot() == nullptr;
-  };
-  while (!gone() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
-  ASSERT_TRUE(gone()) << "the session outlived its game";
+  ASSERT_TRUE(NoSessionLeftWithin(std::chrono::seconds(4))) << "the session outlived its game";
   EXPECT_GE(host.destroy_ms.load(), 0);
   EXPECT_LT(host.destroy_ms.load(), 1000);
   EXPECT_FALSE(PDRuxalTez::PluginRestart().pending);
