@@ -48,7 +48,10 @@ void EngineSession::FinishDeferredDestroy() {
     std::lock_guard<std::mutex> lock(CreationLock());
     if (LiveSessionSlot() == this) LiveSessionSlot() = nullptr;
   }
+  void (*after)(void *) = after_deferred_destroy;
+  void *user = after_deferred_destroy_user;
   delete this;
+  if (after != nullptr) after(user);
 }
 
 void EngineSession::Log(int level, const std::string &text) {

@@ -182,6 +182,10 @@ class EngineSession {
   // thread's end destroys it (or pdruxal_start's, while that call still waits).
   std::atomic<bool> destroy_when_finished{false};
   std::int32_t start_waiters = 0;  // pdruxal_start calls waiting for the SDL thread
+  // Called once a deferred destroy has deleted the session (with its user word): what the log
+  // callback's user needed to outlive the game's last line (the plug-in instance).
+  void (*after_deferred_destroy)(void *) = nullptr;
+  void *after_deferred_destroy_user = nullptr;
 
   // --- Event pump (SDL thread only) ---
   std::array<std::uint8_t, 6> held_buttons{};

@@ -267,11 +267,15 @@ void DestroyPluginInstance(PluginInstance *instance) {
     }
     if (on_game_thread) {
       // From a log line on one of the game's threads: the session goes when its game has
-      // stopped. The instance stays, silent: a line under way on another game thread may still
-      // read it.
+      // stopped, and the instance (silent until then: a line under way on another game thread
+      // may still read it) right after it.
       instance->logging_enabled.store(false);
+      {
+        std::lock_guard<std::mutex> lock(instance->session->mutex);
+        instance->session->after_deferred_destroy = [](void *user) { delete static_cast<PluginInstance *>(user); };
+        instance->session->after_deferred_destroy_user = instance;
+      }
       pdruxal_destroy(session);
-      instance->session = nullptr;
       return;
     }
     if (pdruxal_shutdown(session, 5000) == 0) {
