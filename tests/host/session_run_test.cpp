@@ -240,7 +240,9 @@ TEST_F(SessionRun, AHostDestroyingTheSessionFromAGameThreadsLogLineEndsIt) {
   config_.canvas_height = 48;
   host.handle = pdruxal_create(&config_, &Host::Log, &host);
   ASSERT_NE(host.handle, nullptr);
-  ASSERT_EQ(pdruxal_start(host.handle), 0);
+  // The line may come before the start has answered: a start the destroy overtook fails.
+  const int started = pdruxal_start(host.handle);
+  EXPECT_TRUE(started == 0 || (started == -1 && host.destroyed.load())) << started;
   ASSERT_TRUE(NoSessionLeftWithin(std::chrono::seconds(4))) << "the session outlived its game";
   EXPECT_GE(host.destroy_ms.load(), 0);
   EXPECT_LT(host.destroy_ms.load(), 1000) << "the destroy waited for the game it was called from";
@@ -277,7 +279,8 @@ TEST_F(SessionRun, APluginHostDestroyingTheInstanceFromAGameThreadsLogLineEndsIt
   callbacks.log = &Host::Log;
   host.instance = host.table->create(&params, &callbacks);
   ASSERT_NE(host.instance, nullptr);
-  ASSERT_EQ(host.table->start(host.instance), 0);
+  const int started = host.table->start(host.instance);
+  EXPECT_TRUE(started == 0 || (started == -1 && host.destroyed.load())) << started;
   ASSERT_TRUE(NoSessionLeftWithin(std::chrono::seconds(4))) << "the session outlived its game";
   EXPECT_GE(host.destroy_ms.load(), 0);
   EXPECT_LT(host.destroy_ms.load(), 1000);
