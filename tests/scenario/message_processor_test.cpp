@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "common/movenaglx/sprite/form/mglx_basic_form.h"
+#include "common/movenaglx/sprite/form/mglx_basic_form_item.h"
 #include "message_test_support.h"
 #include "sdl3/internal/sdl_clock.h"
 #include "system/string/s_string_parser.h"
@@ -327,6 +329,22 @@ TEST_F(MessageProcessor, StandardWindowFacesTextAndIndicators) {
   window->ShowWindow(true, 0);
   EXPECT_FALSE(window->IsWindowAnimating());
   EXPECT_EQ(sprites->window->GetParameter().nTransparency, 0);
+}
+
+// A name plate that is an item of a basic form is shown the way the wait indicators are: the
+// form learns that it must draw again.
+TEST(StandardMessageWindow, ANamePlateOnAFormIsShownAndRedrawn) {
+  MovenaGL::MGLBasicForm form;
+  auto *plate = new MovenaGL::MGLBasicForm::Image;
+  plate->visible = false;
+  form.AddItem(plate, L"plate");
+  NGLStdMessageProcessor::StdMessageConfig config;
+  config.namePlate.Attach(plate);
+  NGLStdMessageProcessor::StdMessage window(nullptr, config);
+  form.ClearDirty();
+  window.SetName(L"Ayame");
+  EXPECT_TRUE(plate->visible);
+  EXPECT_TRUE(form.IsDirty());
 }
 
 TEST_F(MessageProcessor, SelectorStartsItemsByIntervalAndReportsTheCheckedOne) {
