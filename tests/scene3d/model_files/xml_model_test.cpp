@@ -223,6 +223,31 @@ TEST_F(XMLModelTest, MeshListsFollowTheirCounts) {
   EXPECT_EQ(model.FindBone(L"child")->GetParentBone(), model.FindBone(L"root"));
 }
 
+// The model is the first "model" element wherever it stands; items without the id their
+// section needs are skipped, as are children of other tags; ids that repeat are kept twice.
+TEST_F(XMLModelTest, SectionsSkipWhatTheyCannotName) {
+  const std::string sections =
+      "<textures><note/></textures>" + Materials() +
+      "<mesh_group><group_item first_mesh=\"1\"/><group_item id=\"g\" first_mesh=\"2\"/>"
+      "<group_item id=\"g\" first_mesh=\"3\"/></mesh_group>"
+      "<morph_meshs><mesh id=\"\" vertics=\"1\"/><mesh id=\"m1\" vertics=\"1\"/></morph_meshs>"
+      "<mesh_div><mesh id=\"d\"><morph_entries><entry morph_target=\"a\"/><entry/><entry morph_target=\"b\"/>"
+      "</morph_entries><splitted_mesh><entry morph_target=\"x\"/></splitted_mesh>"
+      "<splitted_mesh id=\"s\"><entry morph_target=\"c\"/></splitted_mesh></mesh></mesh_div>";
+  S3DModelBuffer model;
+  ASSERT_EQ(Read(model, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<other/><model>" + sections + "</model>\n"), 0);
+  EXPECT_EQ(model.groupTable.GetCount(), 2u);
+  EXPECT_EQ(model.morphMeshTable.GetCount(), 1u);
+  EXPECT_NE(model.FindMorphMesh(L"m1"), nullptr);
+  const S3DModelBuffer::Division *division = model.FindDivision(L"d");
+  ASSERT_NE(division, nullptr);
+  ASSERT_EQ(division->morphTargets.size(), 2u);
+  EXPECT_EQ(division->morphTargets[1].Compare(L"b"), 0);
+  ASSERT_EQ(division->meshes.size(), 1u);
+  EXPECT_EQ(division->meshes[0].name.Compare(L"s"), 0);
+  ASSERT_EQ(division->meshes[0].morphTargets.size(), 1u);
+}
+
 TEST_F(XMLModelTest, MalformedFilesFail) {
   struct Row {
     const char *name;
