@@ -104,6 +104,14 @@ TEST_F(XMLModelTest, RealsAndColoursHaveTheirFixedForms) {
   EXPECT_EQ(MovenaGL::xml_model::ReadNumbers(list.data(), list.size(), 10), (std::vector<double>{1, 2}));
   const std::u16string hex = u"ff 0x10 12";
   EXPECT_EQ(MovenaGL::xml_model::ReadColours(hex.data(), hex.size(), 10), (std::vector<uint32_t>{0xFF, 0}));
+  const std::u16string spaced = u"1\u00A02\uFEFF3";  // no-break space and byte-order mark separate too
+  EXPECT_EQ(MovenaGL::xml_model::ReadNumbers(spaced.data(), spaced.size(), 10), (std::vector<double>{1, 2, 3}));
+  // A matrix of fewer than 16 numbers is the identity.
+  SSystem::SString fifteen("2 0 0 0 0 2 0 0 0 0 2 0 0 0 0");
+  float matrix[16];
+  MovenaGL::xml_model::ParseMatrixText(&fifteen, matrix);
+  EXPECT_EQ(matrix[0], 1.0f);
+  EXPECT_EQ(matrix[15], 1.0f);
 }
 
 TEST_F(XMLModelTest, BoneFlagsTakeAnySeparator) {
@@ -221,6 +229,14 @@ TEST_F(XMLModelTest, MeshListsFollowTheirCounts) {
   EXPECT_TRUE(model.meshRecords[1]->morphTargetNames.empty());
   ASSERT_NE(model.FindBone(L"child"), nullptr);
   EXPECT_EQ(model.FindBone(L"child")->GetParentBone(), model.FindBone(L"root"));
+
+  // A list element of more than one child counts as empty.
+  S3DModelBuffer split;
+  ASSERT_EQ(Read(split, Model(Materials() + "<meshs><triangle_strip material=\"m\" polygons=\"1\" vertics=\"3\">"
+                                            "<vertex>1 2 3<![CDATA[ 4 5 6 7 8 9]]></vertex></triangle_strip></meshs>")),
+            0);
+  ASSERT_EQ(split.GetMeshRecordCount(), 1u);
+  EXPECT_EQ(split.positionPool[0], 0.0f);
 }
 
 // The model is the first "model" element wherever it stands; items without the id their
