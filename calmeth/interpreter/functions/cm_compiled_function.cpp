@@ -163,7 +163,7 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRun(CMContext *ctx, CMFunc
   bool handsArrays = false;
   for (uint32_t i = 0; i < count; ++i) {
     CMClass *cls = prototype->GetParameterClass(i);
-    handsArrays = handsArrays || (!IsLongClass(cls) && !IsPlainClass(cls));
+    handsArrays = handsArrays || (!IsLongClass(cls) && !IsPlainClass(cls) && cls != ctx->GetCachedClass(kCachedString));
   }
   if (!handsArrays && !WorthCompiling(static_cast<const CMParenthesis *>(prototype->body), 0, 0)) return false;
   if (arguments == nullptr) return false;
@@ -218,6 +218,11 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
       // Bound as the parameter's assignment binds it: an instance of its class, or null.
       CMObject *value = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
       if (!InstanceOf(value, prototype->GetParameterClass(i), values[i])) return false;
+    } else if (functions_[0].kinds[i] == kTextSlot) {
+      // A String, which the frame takes again; anything else the walker converts or refuses.
+      CMObject *value = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
+      if (value == nullptr || value->GetKind() != kKindString) return false;
+      values[i] = reinterpret_cast<int64_t>(value);
     } else {
       values[i] = SharedArrayOf(arguments[i], prototype->GetParameterClass(i));
       if (values[i] < 0) return false;
@@ -244,7 +249,8 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
   depth_ = 0;
   undoLog_ = &memberUndo_;
   referenceLog_ = &referenceUndo_;
-  const Flow flow = Call(0, values, value);
+  Flow flow = Call(0, values, value);
+  if (flow == Flow::kReturned && textResult_ && !OwnTextResult(value)) flow = Flow::kFailed;
   const bool finished = flow == Flow::kReturned || flow == Flow::kReturnedNothing;
   if (!finished) {
     UndoChanges();
@@ -257,6 +263,8 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
   } else if (referenceResult_) {
     result = reinterpret_cast<CMObject *>(value);
     CMObject::AddRef(result);
+  } else if (textResult_) {
+    result = reinterpret_cast<CMObject *>(value);
   } else {
     result = ctx_->NewInteger(value, kLongKind);
   }
@@ -438,7 +446,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
       prototype->GetParameterCount() > kMaxArguments || functionCount_ >= kMaxFunctions ||
       (prototype->resultClass != nullptr && !IsLongClass(prototype->resultClass) &&
        prototype->resultClass != ctx_->GetCachedClass(kCachedVar) && !booleanResult_ && !objectResult_ &&
-       !(takesReferences && IsPlainClass(prototype->resultClass))) ||
+       !(takesReferences && (IsPlainClass(prototype->resultClass) || IsTextClass(prototype->resultClass)))) ||
       (functionCount_ > 0 && prototype->GetClosure() != functions_[0].prototype->GetClosure())) {
     return -1;
   }
@@ -448,17 +456,21 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
     // A method's are whole numbers or objects: arrays handed change from call to call.
     const bool methodTakes = IsPlainClass(cls) || IntegerKindOf(cls) >= 0;
     // A function's first takes objects too.
-    const bool functionTakes = ElementClassOf(cls) != nullptr || (takesReferences && IsPlainClass(cls));
+    const bool functionTakes =
+        ElementClassOf(cls) != nullptr || (takesReferences && (IsPlainClass(cls) || IsTextClass(cls)));
     if ((!IsLongClass(cls) && (fromLoop_ || (layout_ != nullptr ? !methodTakes : !functionTakes))) ||
         prototype->GetParameterWideName(i) == nullptr) {
       return -1;
     }
   }
-  if (takesReferences) referenceResult_ = IsPlainClass(prototype->resultClass);
+  if (takesReferences) {
+    referenceResult_ = IsPlainClass(prototype->resultClass);
+    textResult_ = IsTextClass(prototype->resultClass);
+  }
   // The function is held while the compiled form lives: another thread may replace the name.
   CMObject::AddRef(held);
   functions_[functionCount_] =
-      Function{prototype, -1, prototype->GetParameterCount(), held, prototype->GetParameterCount(), 0};
+      Function{prototype, -1, prototype->GetParameterCount(), held, prototype->GetParameterCount(), 0, {}};
   return static_cast<int32_t>(functionCount_++);
 }
 
@@ -479,6 +491,10 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
     } else if (function == 0 && layout_ == nullptr && IsPlainClass(cls)) {
       name.kind = kReference;
       slotClasses_[i] = cls;
+      touchesObjects_ = true;
+    } else if (function == 0 && layout_ == nullptr && IsTextClass(cls)) {
+      name.kind = kTextSlot;
+      functions_[function].textSlots |= uint32_t{1} << i;
       touchesObjects_ = true;
     } else if (!IsLongClass(cls)) {
       // The first function's arrays are those its call hands over; a callee's are passed on
@@ -524,7 +540,11 @@ int32_t CMCompiledFunction::DeclareSlot(const wchar_t *name, Kind kind) {
   Function &function = functions_[current_];
   if (function.slots >= kMaxSlots || nameCount_ >= kMaxSlots) return -1;
   const auto slot = static_cast<int32_t>(function.slots++);
-  if (kind != kLongSlot && kind != kReference) function.arraySlots |= uint32_t{1} << slot;
+  if (kind == kTextSlot) {
+    function.textSlots |= uint32_t{1} << slot;
+  } else if (kind != kLongSlot && kind != kReference) {
+    function.arraySlots |= uint32_t{1} << slot;
+  }
   names_[nameCount_++] = Name{name, slot, kind, nullptr};
   return slot;
 }
@@ -582,7 +602,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     }
     const int32_t value = ParseAny(stream, 0, depth + 1);
     if (value < 0 || IsTruth(value) != booleanResult_ || IsReference(value) != (referenceResult_ && current_ == 0) ||
-        !IsOperator(stream.Next(), kOperatorSemicolon)) {
+        IsText(value) != (textResult_ && current_ == 0) || !IsOperator(stream.Next(), kOperatorSemicolon)) {
       return -1;
     }
     const Node node = MakeNode(kReturn, 0, value);
@@ -624,7 +644,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
   CMCode *after = stream.Peek(1);
   if (first != nullptr && first->GetKind() == CMCode::kindSymbol && after != nullptr &&
       after->GetKind() == CMCode::kindSymbol) {
-    return ParseReferenceDeclaration(stream, depth);
+    return IsTextTypeName(first) ? ParseTextDeclaration(stream, depth) : ParseReferenceDeclaration(stream, depth);
   }
   if (StartsWithClassName(first)) return -1;
   if (first != nullptr && first->GetKind() == CMCode::kindSymbol && after != nullptr &&
@@ -744,6 +764,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     entry = wide != nullptr ? NameOf(wide) : nullptr;
     if (entry == nullptr && (member = wide != nullptr ? MemberOf(wide) : -1) < 0) return -1;
     if (entry != nullptr && entry->kind == kReference) return prefix ? -1 : ParseReferenceStore(stream, *entry, depth, needsEnd);
+    if (entry != nullptr && entry->kind == kTextSlot) return prefix ? -1 : ParseTextStore(stream, *entry, depth, needsEnd);
   }
   if (member >= 0 && IsPointerMember(member)) return prefix ? -1 : ParseMemberReferenceStore(stream, member, depth, needsEnd);
   // The target: a long local, a long member, or an element of a local array.
@@ -802,7 +823,7 @@ bool CMCompiledFunction::IsTruth(int32_t node) const {
   const Op op = nodes_[node].op;
   return op == kCompare || op == kAnd || op == kOr || op == kNot || op == kTruth || op == kIsNull ||
          (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans)) ||
-         (op == kMember && nodes_[node].how == 1);
+         (op == kMember && nodes_[node].how == 1) || (op == kText && nodes_[node].how >= kTextTruths);
 }
 
 bool CMCompiledFunction::IsLiteralName(const wchar_t *name) {
@@ -862,6 +883,9 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
         if (IsOperator(stream.Peek(0), kOperatorMember)) return ParseReferenceMember(stream, *entry);
         return AddNode(MakeNode(kSlot, 1, entry->slot));
       }
+      if (entry->kind == kTextSlot) {
+        return ParseTextMembers(stream, AddNode(MakeNode(kText, kTextRead, entry->slot)), depth);
+      }
       // An array of the call's own is only indexed: it never leaves the call.
       CMParenthesis *group = SquareGroup(stream.Next());
       if (group == nullptr) return -1;
@@ -916,6 +940,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
   if (node->GetKind() == CMCode::kindLiteral) {
     stream.Next();
     CMObject *value = static_cast<CMCodeLiteral *>(node)->GetValue();
+    if (value != nullptr && value->GetKind() == kKindString) return ParseTextLiteral(stream, value, depth);
     if (value == nullptr || value->GetKind() != kKindInteger) return -1;
     Node constant = MakeNode(kConstant, 0);
     constant.constant = static_cast<CMInteger *>(value)->GetValue();
@@ -925,9 +950,10 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       static_cast<CMParenthesis *>(node)->GetBracketKind() == CMParenthesis::kRound) {
     stream.Next();
     CMCodeStream inner(static_cast<CMParenthesis *>(node));
-    const int32_t value = ParseExpression(inner, 0, depth + 1);
-    if (value < 0 || inner.Peek(0) != nullptr) return -1;
-    return value;
+    // A text too ("a" + (b + c)); an object only outside parentheses.
+    const int32_t value = ParseAny(inner, 0, depth + 1);
+    if (value < 0 || IsReference(value) || inner.Peek(0) != nullptr) return -1;
+    return IsText(value) ? ParseTextMembers(stream, value, depth) : value;
   }
   return -1;
 }
@@ -1177,7 +1203,7 @@ int32_t CMCompiledFunction::ParseReferenceStore(CMCodeStream &stream, const Name
   }
   if (kind < 0 || !IsOperator(stream.Next(), kOperatorAssign)) return -1;
   const int32_t value = ParseAny(stream, 2, depth + 1);
-  if (value < 0 || IsReference(value) != (kind == 1) || IsTruth(value) ||
+  if (value < 0 || IsReference(value) != (kind == 1) || IsTruth(value) || IsText(value) ||
       (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
     return -1;
   }
@@ -1270,7 +1296,9 @@ int32_t CMCompiledFunction::ParseArguments(CMParenthesis *group, uint32_t count,
   for (uint32_t i = 0; i < count; ++i) {
     const bool object = (objects >> i & 1) != 0;
     arguments[i] = ParseAny(list, 1, depth + 1);
-    if (arguments[i] < 0 || IsTruth(arguments[i]) || IsReference(arguments[i]) != object) return -1;
+    if (arguments[i] < 0 || IsTruth(arguments[i]) || IsText(arguments[i]) || IsReference(arguments[i]) != object) {
+      return -1;
+    }
     if (!TakeArgumentSeparator(list, i, count)) return -1;
   }
   if (count == 0 && list.Peek(0) != nullptr) return -1;
@@ -1532,6 +1560,7 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
 }
 
 int32_t CMCompiledFunction::Combine(uint32_t code, int32_t left, int32_t right) {
+  if (IsText(left) || IsText(right)) return CombineText(code, left, right);
   if (IsReference(left) || IsReference(right)) {
     // An object is only compared with null.
     CMComparison comparison{};
@@ -1565,7 +1594,7 @@ int32_t CMCompiledFunction::Combine(uint32_t code, int32_t left, int32_t right) 
 
 int32_t CMCompiledFunction::ParseExpression(CMCodeStream &stream, int32_t level, uint32_t depth) {
   const int32_t value = ParseAny(stream, level, depth);
-  return value >= 0 && IsReference(value) ? -1 : value;
+  return value >= 0 && (IsReference(value) || IsText(value)) ? -1 : value;
 }
 
 int32_t CMCompiledFunction::ParseAny(CMCodeStream &stream, int32_t level, uint32_t depth) {
@@ -1665,6 +1694,7 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
       return node.how == kBooleanArray ? *static_cast<const uint8_t *>(element)
                                        : *static_cast<const int64_t *>(element);
     }
+    case kText: return EvaluateText(node, frame);
     case kCall: {
       // A call that returns nothing gives no long: the walker's to raise about.
       int64_t result = 0;
@@ -1718,6 +1748,9 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       }
       case kNewArray:
         if (!MakeArray(node, frame)) return Flow::kFailed;
+        break;
+      case kTextStore:
+        if (!StoreText(node, frame)) return Flow::kFailed;
         break;
       case kSuperCall:
         if (!RunSuperCall(node, frame)) return Flow::kFailed;
@@ -1819,10 +1852,22 @@ CMCompiledFunction::Flow CMCompiledFunction::Call(uint32_t function, const int64
   int64_t frame[kMaxSlots];
   std::copy(arguments, arguments + callee.parameters, frame);
   for (uint32_t arrays = callee.arraySlots; arrays != 0; arrays &= arrays - 1) frame[__builtin_ctz(arrays)] = 0;
+  // A String parameter's argument is taken again by the frame; a String local starts empty.
+  for (uint32_t texts = callee.textSlots; texts != 0; texts &= texts - 1) {
+    const uint32_t slot = __builtin_ctz(texts);
+    if (slot < callee.parameters) {
+      CMObject::AddRef(reinterpret_cast<CMObject *>(frame[slot]));
+    } else {
+      frame[slot] = 0;
+    }
+  }
   ++depth_;
   const Flow flow = Execute(callee.body, frame, result);
   --depth_;
   for (uint32_t arrays = callee.arraySlots; arrays != 0; arrays &= arrays - 1) ReleaseArray(frame[__builtin_ctz(arrays)]);
+  for (uint32_t texts = callee.textSlots; texts != 0; texts &= texts - 1) {
+    ctx_->ReleaseObject(reinterpret_cast<CMObject *>(frame[__builtin_ctz(texts)]));
+  }
   // A body that ends without a return returns nothing, as the walker's does.
   if (flow == Flow::kNext) return Flow::kReturnedNothing;
   if (flow != Flow::kReturned && flow != Flow::kReturnedNothing) failed_ = true;

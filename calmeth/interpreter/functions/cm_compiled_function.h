@@ -16,6 +16,10 @@
 #include <memory>
 #include <vector>
 
+namespace SSystem {
+class SString;
+}
+
 namespace Calmeth {
 
 class CMArray;
@@ -32,6 +36,7 @@ class CMObject;
 class CMParenthesis;
 class CMPointer;
 class CMScriptInstance;
+class CMString;
 
 class CMCompiledFunction {
  public:
@@ -110,6 +115,9 @@ class CMCompiledFunction {
     // "this.member = value;" of a member that holds an object: a: its index in the layout,
     // b: the value (a reference node).
     kMemberReferenceStore,
+    // A String local's store: a: its slot, b: the value (a text node, or a long one for an
+    // append); how 1: "+=".
+    kTextStore,
     // Expressions again, listed after the statements so that the statements' switch stays
     // dense.
     kElement,  // a: the array's slot, b: the index; how: the element kind
@@ -124,6 +132,8 @@ class CMCompiledFunction {
     // "new C(arguments)" in a function: a: its entry in made_, b: its first argument, c: the
     // count.
     kNew,
+    // Texts (cm_compiled_text.cpp): how is the TextOp, a, b, c its operands.
+    kText,
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
@@ -139,7 +149,10 @@ class CMCompiledFunction {
     kSharedBooleans,
     kObject,
     kNarrowSlot,
-    kReference
+    kReference,
+    // A String parameter or local of a plain call: a String, one reference the frame holds
+    // (a parameter's is its argument's, taken again).
+    kTextSlot
   };
   // Plain, so that the table costs nothing until a node is made.
   struct Node {
@@ -158,6 +171,7 @@ class CMCompiledFunction {
     uint32_t slots;  // its frame's size
     uint32_t arraySlots;  // a bit for each slot that holds an array
     Kind kinds[kMaxArguments];  // each parameter's
+    uint32_t textSlots = 0;  // a bit for each slot that holds a String
   };
   struct Name {
     const wchar_t *name;
@@ -400,6 +414,58 @@ class CMCompiledFunction {
   bool StoreReferenceMember(const Node &node, int64_t *frame) const;
   // Gives back what the call changed, in reverse order, or lets go of what it kept.
   void FinishChanges(bool undo);
+  // The String side of the compiled form (cm_compiled_text.cpp). Text nodes evaluate to a
+  // String with one reference for their user; their long and truth nodes to plain values.
+  enum TextOp : uint8_t {
+    kTextRead,       // a: the slot
+    kTextLiteral,    // constant: the code's String
+    kTextJoin,       // a + b, either a long (bit 1 of c: a is, bit 2: b is)
+    kTextSubstring,  // a.substring(b[, c])
+    kTextTrim,
+    kTextUpper,
+    kTextLower,
+    kTextCharAt,     // a.charAt(b)
+    kTextLongs = 16,
+    kTextLength = kTextLongs,  // a.length()
+    kTextIndexOf,              // a.indexOf(b[, c])
+    kTextCompareTo,            // a.compareTo(b)
+    kTextAsInteger,            // a.asInteger()
+    kTextTruths = 32,
+    kTextEquals = kTextTruths,  // a.equals(b)
+    kTextOrder,                 // a compared with b; constant: the comparison
+  };
+  bool IsText(int32_t node) const;
+  bool IsTextClass(CMClass *cls) const;
+  bool IsTextTypeName(CMCode *name);
+  bool AllowsText() const { return layout_ == nullptr && !fromLoop_; }
+  // "String name = value;": -1 refused.
+  int32_t ParseTextDeclaration(CMCodeStream &stream, uint32_t depth);
+  // "name = value;" or "name += value;" of a String local, its name read: -1 refused.
+  int32_t ParseTextStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd);
+  // The calls of String members after the text node: ".length()", ".substring(a, b)", ...
+  int32_t ParseTextMembers(CMCodeStream &stream, int32_t text, uint32_t depth);
+  // The literal just read, and the members called on it.
+  int32_t ParseTextLiteral(CMCodeStream &stream, CMObject *literal, uint32_t depth);
+  // A binary operator with a text on either side: a join or a comparison; -1 refused.
+  int32_t CombineText(uint32_t code, int32_t left, int32_t right);
+  int64_t EvaluateText(const Node &node, int64_t *frame) const;
+  // A text node's String (one reference), null with the call failed.
+  CMString *TextOf(int32_t node, int64_t *frame) const;
+  // A node's value as text: a text node's String (held, let go of by the caller) or a long's
+  // decimal form (made in text); null with the call failed.
+  const SSystem::SString *TailOf(int32_t node, bool isLong, int64_t *frame, CMString *&held,
+                                 SSystem::SString &text) const;
+  // Appends the tail to the String, in place when no one else holds it (else a new String
+  // replaces it, the old one let go of); false with the call failed.
+  bool AppendTail(CMString *&text, const SSystem::SString &tail) const;
+  bool StoreText(const Node &node, int64_t *frame) const;
+  // Makes a text call's result a String of its caller's own, as the walker's return hands
+  // one over: a copy when anything else holds it. False (let go of) when it cannot be made.
+  bool OwnTextResult(int64_t &value) const;
+  // Gives the raised text (the walker raises it again when it makes the call) back as a
+  // failed call.
+  void FailText() const;
+  bool textResult_ = false;
   // The declared class of each reference slot, for its stores' checks.
   CMClass *slotClasses_[kMaxSlots] = {};
   Made made_[kMaxMade];

@@ -1,0 +1,87 @@
+// Functions over texts run compiled: String parameters and locals, literals, joins with
+// numbers, the members that read and cut, comparisons and String results give what the walker
+// gives, and a text the walker refuses (an index outside it, the length limit) ends the call
+// as the walker ends it.
+#include <gtest/gtest.h>
+
+#include "compiled_cases.h"
+
+namespace CalmethTest {
+namespace {
+
+class CompiledTexts : public CompiledCases {};
+
+TEST_F(CompiledTexts, JoinsAndMembersGiveTheWalkersTexts) {
+  const Case cases[] = {
+      // Fields cut at the commas, trimmed and joined again.
+      {"String join(String row) { String out = \"\"; long from = 0; long comma = row.indexOf(\",\");\n"
+       "  while (comma >= 0) { out += row.substring(from, comma).trim() + \"|\"; from = comma + 1;"
+       " comma = row.indexOf(\",\", from); }\n"
+       "  return out + row.substring(from).trim(); }\n"
+       "return join(\" a , bb,c ,  \") + \";\" + join(\"x\") + \";\" + join(\"\");",
+       "a|bb|c|;x;", true},
+      // Numbers joined on either side, left to right; the most negative one.
+      {"String f(long n) { String s = \"\"; long i = 0; while (i < n) { s += i; s = s + \",\" + i * 2;"
+       " s = i + \":\" + s; i++; }\n"
+       "  return s + \"/\" + (1 + 2 + \"x\" + 1 + 2) + (-9223372036854775807 - 1); }\nreturn f(3);",
+       "2:1:0:0,01,22,4/3x12-9223372036854775808", true},
+      // Cuts at and past both ends, letters, searches from odd starts, orders, numbers read.
+      {"String f(String s) { String out = \"\"; long i = 0; while (i < 1) {\n"
+       "  out = s.substring(-2, 2) + \"|\" + s.substring(9) + \"|\" + s.substring(1, -1) + \"|\" + s.substring(2, 99)"
+       " + \"|\" + s.substring(4294967297, 3) + \"|\" + s.charAt(1) + \"|\" + s.toUpperCase() + s.toLowerCase();\n"
+       "  out += \"|\" + s.indexOf(\"\") + s.indexOf(\"c\", 3) + s.indexOf(\"zz\") + s.indexOf(\"\", 99)"
+       " + s.indexOf(\"D\", -1) + s.indexOf(\"cD\", 1);\n"
+       "  out += \"|\" + s.compareTo(\"aBc\") + \",\" + s.compareTo(\"aBcDe\") + \",\" + \"ab\".compareTo(\"b\");\n"
+       "  out += \"|\" + \"  -42x\".asInteger() + \",\" + \"abc\".asInteger() + \",\" + s.length();\n"
+       "  i++; } return out; }\nreturn f(\"aBcD\");",
+       "aB||BcD|cD|Bc|B|ABCDabcd|0-1-1-1-12|1,-1,-1|-42,-9223372036854775808,4", true},
+      // Equality and order of texts as conditions.
+      {"long f(String s) { long r = 0; long i = 0; while (i < 1) {\n"
+       "  if (s.equals(\"aBcD\")) r += 1; if (s == \"aBcD\") r += 2; if (s != \"x\") r += 4; if (s < \"b\") r += 8;\n"
+       "  if (s >= \"aC\") r += 16; if (\"\" == s.substring(9)) r += 32; if (s.equals(s.toLowerCase())) r += 64;\n"
+       "  i++; } return r; }\nreturn \"\" + f(\"aBcD\") + \",\" + f(\"b\");",
+       "47,116", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
+// A String is a value: what a local, a parameter or a literal holds changes only by its own
+// stores, however many names share it and however it is appended to.
+TEST_F(CompiledTexts, StoresNeverChangeAnotherHoldersText) {
+  const Case cases[] = {
+      {"String f(String s) { String t = s; long i = 0; while (i < 2) { s += \"!\"; t = t + i; i++; }"
+       " return s + \"/\" + t; }\n"
+       "String a = \"hi\"; String r = f(a); return r + \"/\" + a;",
+       "hi!!/hi01/hi", true},
+      // The literal's text stays for the next call; the returned parameter is the caller's copy.
+      {"String f(long n) { String s = \"ab\"; long i = 0; while (i < n) { s += \"c\"; i++; } return s; }\n"
+       "String id(String s) { while (false) {} return s; }\n"
+       "String a = \"q\"; String b = id(a); b += \"z\"; return f(2) + f(1) + a + b;",
+       "abccabcqqz", true},
+      {"String f(String s) { long i = 0; while (i < 3) { s += s; i++; } return s; } return f(\"ab\");",
+       "abababababababab", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
+// What the members raise, and the length limit, are the walker's: it makes the call again.
+TEST_F(CompiledTexts, RefusedTextsEndAsTheWalkerEnds) {
+  const Case cases[] = {
+      {"String f(String s) { long i = 0; while (i < 1) { s = s.substring(3, 1); i++; } return s; } return f(\"abcd\");",
+       "!指標が範囲外です", true},
+      {"String f(String s) { long i = 0; while (i < 2) { s = s + s.charAt(i * 5); i++; } return s; } return f(\"abcd\");",
+       "!指標が範囲を超えています", true},
+      {"String f(String s) { while (true) { s += s; } return s; }\n"
+       "try { f(\"ab\"); } catch (e) { return \"caught \" + e; }",
+       "caught メモリが不足しています。", true},
+      // Outside the compiled kind: a null for a String, a String without a value.
+      {"long f(String s) { long i = 0; while (i < 1) i++; return s.length(); }\n"
+       "try { f(null); } catch (e) { return \"caught\"; } return \"none\";",
+       "caught", false},
+      {"long f(long n) { String s; long i = 0; while (i < n) i++; return i; } return f(2);", "2", false},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
+}  // namespace
+}  // namespace CalmethTest
