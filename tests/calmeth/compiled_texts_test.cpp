@@ -45,6 +45,26 @@ TEST_F(CompiledTexts, JoinsAndMembersGiveTheWalkersTexts) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
 }
 
+// String[] parameters and the Strings and String[]s of globals are read where they stand, as
+// each call starts; an element not made yet, or outside the positions, is the walker's.
+TEST_F(CompiledTexts, ArraysAndGlobalsOfTextsRead) {
+  const Case cases[] = {
+      {"String sep = \"-\"; String[] names = new String[3]; names[0] = \"ab\"; names[1] = \"c\"; names[2] = \"\";\n"
+       "String join(String[] parts, long n) { String out = \"\"; for (long i = 0; i < parts.length(); i++) {"
+       " if (i > 0) out += sep; out += parts[i] + parts[i].length(); }\n"
+       "  for (long i = 0; i < n; i++) out += names[i % 3].charCodeAt(0); return out; }\n"
+       "String a = join(names, 2); sep = \"+\"; names[1] = \"x\"; return a + \"/\" + join(names, 0);",
+       "ab2-c1-09799/ab2+x1+0", true},
+      {"long count(String[] words, String word, long last) { long n = 0; long i = 0;"
+       " while (i < words.length()) { if (words[i] == word) n++; i++; } return n * 10 + words[last].length(); }\n"
+       "String[] w = new String[4]; w[0] = \"a\"; w[1] = \"b\"; w[2] = \"a\";\n"
+       "String r = \"\" + count(w, \"a\", 1); try { count(w, \"a\", 3); } catch (e) { r += \" \" + e; }\n"
+       "try { count(w, \"b\", 7); } catch (e) { r += \" \" + e; } return r;",
+       "21 String.length 関数の this が String ではありません 指標が範囲を超えています", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
 // A String is a value: what a local, a parameter or a literal holds changes only by its own
 // stores, however many names share it and however it is appended to.
 TEST_F(CompiledTexts, StoresNeverChangeAnotherHoldersText) {

@@ -163,7 +163,9 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRun(CMContext *ctx, CMFunc
   bool handsArrays = false;
   for (uint32_t i = 0; i < count; ++i) {
     CMClass *cls = prototype->GetParameterClass(i);
-    handsArrays = handsArrays || (!IsLongClass(cls) && !IsPlainClass(cls) && cls != ctx->GetCachedClass(kCachedString));
+    CMClass *text = ctx->GetCachedClass(kCachedString);
+    handsArrays = handsArrays || (!IsLongClass(cls) && !IsPlainClass(cls) && cls != text &&
+                                  (text == nullptr || cls != text->GetCachedArrayClass()));
   }
   if (!handsArrays && !WorthCompiling(static_cast<const CMParenthesis *>(prototype->body), 0, 0)) return false;
   if (arguments == nullptr) return false;
@@ -223,6 +225,11 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
       CMObject *value = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
       if (value == nullptr || value->GetKind() != kKindString) return false;
       values[i] = reinterpret_cast<int64_t>(value);
+    } else if (functions_[0].kinds[i] == kTextArray) {
+      CMObject *value = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
+      auto *array = value != nullptr && value->GetKind() == kKindArray ? BSLCast<CMArray>(value) : nullptr;
+      if (array == nullptr || !IsTextClass(array->GetElementClass())) return false;
+      values[i] = reinterpret_cast<int64_t>(array);
     } else {
       values[i] = SharedArrayOf(arguments[i], prototype->GetParameterClass(i));
       if (values[i] < 0) return false;
@@ -457,7 +464,8 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
     const bool methodTakes = IsPlainClass(cls) || IntegerKindOf(cls) >= 0;
     // A function's first takes objects too.
     const bool functionTakes =
-        ElementClassOf(cls) != nullptr || (takesReferences && (IsPlainClass(cls) || IsTextClass(cls)));
+        ElementClassOf(cls) != nullptr ||
+        (takesReferences && (IsPlainClass(cls) || IsTextClass(cls) || IsTextArrayClass(cls)));
     if ((!IsLongClass(cls) && (fromLoop_ || (layout_ != nullptr ? !methodTakes : !functionTakes))) ||
         prototype->GetParameterWideName(i) == nullptr) {
       return -1;
@@ -495,6 +503,9 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
     } else if (function == 0 && layout_ == nullptr && IsTextClass(cls)) {
       name.kind = kTextSlot;
       functions_[function].textSlots |= uint32_t{1} << i;
+      touchesObjects_ = true;
+    } else if (function == 0 && layout_ == nullptr && IsTextArrayClass(cls)) {
+      name.kind = kTextArray;
       touchesObjects_ = true;
     } else if (!IsLongClass(cls)) {
       // The first function's arrays are those its call hands over; a callee's are passed on
@@ -765,6 +776,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     if (entry == nullptr && (member = wide != nullptr ? MemberOf(wide) : -1) < 0) return -1;
     if (entry != nullptr && entry->kind == kReference) return prefix ? -1 : ParseReferenceStore(stream, *entry, depth, needsEnd);
     if (entry != nullptr && entry->kind == kTextSlot) return prefix ? -1 : ParseTextStore(stream, *entry, depth, needsEnd);
+    if (entry != nullptr && entry->kind == kTextArray) return -1;  // only read
   }
   if (member >= 0 && IsPointerMember(member)) return prefix ? -1 : ParseMemberReferenceStore(stream, member, depth, needsEnd);
   // The target: a long local, a long member, or an element of a local array.
@@ -886,6 +898,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       if (entry->kind == kTextSlot) {
         return ParseTextMembers(stream, AddNode(MakeNode(kText, kTextRead, entry->slot)), depth);
       }
+      if (entry->kind == kTextArray) return ParseTextArray(stream, entry->slot, nullptr, depth);
       // An array of the call's own is only indexed: it never leaves the call.
       CMParenthesis *group = SquareGroup(stream.Next());
       if (group == nullptr) return -1;
@@ -909,6 +922,10 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     // A loop's compiled call reads no names: the loop's rounds may change them.
     if (current_ != 0 || fromLoop_ || layout_ != nullptr) return -1;
     CMObject *value = Find(name);
+    if (const int32_t text = ParseOutsideText(stream, value, depth); text != -2) {
+      ctx_->ReleaseObject(value);
+      return text;
+    }
     const bool plain = IsLongValue(value);
     Node constant = MakeNode(kConstant, 0);
     if (plain) constant.constant = static_cast<CMInteger *>(value->Dereference())->GetValue();

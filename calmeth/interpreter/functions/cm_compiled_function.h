@@ -152,7 +152,9 @@ class CMCompiledFunction {
     kReference,
     // A String parameter or local of a plain call: a String, one reference the frame holds
     // (a parameter's is its argument's, taken again).
-    kTextSlot
+    kTextSlot,
+    // A String[] parameter of a plain call: the array its argument holds, only read.
+    kTextArray
   };
   // Plain, so that the table costs nothing until a node is made.
   struct Node {
@@ -425,17 +427,30 @@ class CMCompiledFunction {
     kTextUpper,
     kTextLower,
     kTextCharAt,     // a.charAt(b)
+    // An element of a String[]: a: the array's slot (-1: constant is the array), b: the index.
+    kTextElement,
     kTextLongs = 16,
     kTextLength = kTextLongs,  // a.length()
     kTextIndexOf,              // a.indexOf(b[, c])
     kTextCompareTo,            // a.compareTo(b)
     kTextAsInteger,            // a.asInteger()
+    kTextCharCodeAt,           // a.charCodeAt(b)
+    kTextArrayLength,          // the length of a String[], as kTextElement names it
     kTextTruths = 32,
     kTextEquals = kTextTruths,  // a.equals(b)
     kTextOrder,                 // a compared with b; constant: the comparison
   };
   bool IsText(int32_t node) const;
   bool IsTextClass(CMClass *cls) const;
+  bool IsTextArrayClass(CMClass *cls) const;
+  // A name outside the frame that finds a String or a String[]: its text node (read as it
+  // stands at each use: nothing the call runs changes it), -1 refused, -2 for anything else.
+  int32_t ParseOutsideText(CMCodeStream &stream, CMObject *value, uint32_t depth);
+  // "name[index]" or "name.length()" of a String[] (its slot, or -1 and the array); -1 refused.
+  int32_t ParseTextArray(CMCodeStream &stream, int32_t slot, CMArray *array, uint32_t depth);
+  // The String[]'s element as the walker's index reads it, null (the call failed) when the
+  // walker would raise or make the element.
+  CMString *TextElement(const Node &node, int64_t *frame) const;
   bool IsTextTypeName(CMCode *name);
   bool AllowsText() const { return layout_ == nullptr && !fromLoop_; }
   // "String name = value;": -1 refused.

@@ -16,6 +16,7 @@
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/interpreter/context/cm_operator_codes.h"
 #include "calmeth/interpreter/functions/cm_compiled_function.h"
+#include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/number/cm_number_arithmetic.h"
 #include "calmeth/values/number/cm_number_text.h"
@@ -60,6 +61,70 @@ bool CMCompiledFunction::IsText(int32_t node) const {
 
 bool CMCompiledFunction::IsTextClass(CMClass *cls) const {
   return cls != nullptr && cls == ctx_->GetCachedClass(kCachedString);
+}
+
+bool CMCompiledFunction::IsTextArrayClass(CMClass *cls) const {
+  CMClass *text = ctx_->GetCachedClass(kCachedString);
+  return cls != nullptr && text != nullptr && cls == text->GetCachedArrayClass();
+}
+
+int32_t CMCompiledFunction::ParseOutsideText(CMCodeStream &stream, CMObject *value, uint32_t depth) {
+  CMObject *target = value != nullptr ? value->Dereference() : nullptr;
+  if (target == nullptr || !AllowsText()) return -2;
+  if (target->GetKind() == kKindString) {
+    touchesObjects_ = true;
+    Node node = MakeNode(kText, kTextLiteral);
+    node.constant = reinterpret_cast<int64_t>(target);
+    return ParseTextMembers(stream, AddNode(node), depth);
+  }
+  auto *array = target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
+  if (array == nullptr || !IsTextClass(array->GetElementClass())) return -2;
+  touchesObjects_ = true;
+  return ParseTextArray(stream, -1, array, depth);
+}
+
+int32_t CMCompiledFunction::ParseTextArray(CMCodeStream &stream, int32_t slot, CMArray *array, uint32_t depth) {
+  Node node = MakeNode(kText, kTextElement, slot);
+  node.constant = reinterpret_cast<int64_t>(array);
+  if (IsTextOperator(stream.Peek(0), kOperatorMember)) {
+    // ".length()": the count of its elements, as the Array member gives it.
+    stream.Next();
+    CMCode *name = stream.Next();
+    const wchar_t *wide = name != nullptr && name->GetKind() == CMCode::kindSymbol
+                              ? static_cast<CMCodeSymbol *>(name)->GetWideName()
+                              : nullptr;
+    CMCode *group = stream.Next();
+    if (wide == nullptr || std::wcscmp(wide, L"length") != 0 || group == nullptr ||
+        group->GetKind() != CMCode::kindParenthesis ||
+        static_cast<CMParenthesis *>(group)->GetBracketKind() != CMParenthesis::kRound ||
+        static_cast<CMParenthesis *>(group)->GetChildCount() != 0) {
+      return -1;
+    }
+    node.how = kTextArrayLength;
+    return AddNode(node);
+  }
+  CMCode *group = stream.Next();
+  if (group == nullptr || group->GetKind() != CMCode::kindParenthesis ||
+      static_cast<CMParenthesis *>(group)->GetBracketKind() != CMParenthesis::kSquare) {
+    return -1;
+  }
+  CMCodeStream inner(static_cast<CMParenthesis *>(group));
+  node.b = ParseExpression(inner, 0, depth + 1);
+  if (node.b < 0 || IsTruth(node.b) || inner.Peek(0) != nullptr) return -1;
+  return ParseTextMembers(stream, AddNode(node), depth);
+}
+
+CMString *CMCompiledFunction::TextElement(const Node &node, int64_t *frame) const {
+  const int64_t at = Operand(node.b, frame);
+  auto *array = reinterpret_cast<CMArray *>(node.a >= 0 ? frame[node.a] : node.constant);
+  // An element not made yet is the walker's to make; outside the positions it raises.
+  CMObject *element = failed_ || at < 0 || at >= 0x7FFFFFFF ? nullptr : array->ElementAt(static_cast<uint32_t>(at));
+  if (element == nullptr || element->GetKind() != kKindString) {
+    failed_ = true;
+    return nullptr;
+  }
+  element->AddRef();
+  return static_cast<CMString *>(element);
 }
 
 bool CMCompiledFunction::IsTextTypeName(CMCode *name) {
@@ -114,6 +179,7 @@ int32_t CMCompiledFunction::ParseTextMembers(CMCodeStream &stream, int32_t text,
       {L"toUpperCase", "", 0, kTextUpper},     {L"toLowerCase", "", 0, kTextLower},
       {L"charAt", "l", 1, kTextCharAt},        {L"compareTo", "t", 1, kTextCompareTo},
       {L"asInteger", "", 0, kTextAsInteger},   {L"equals", "t", 1, kTextEquals},
+      {L"charCodeAt", "l", 1, kTextCharCodeAt},
   };
   while (text >= 0 && IsText(text) && IsTextOperator(stream.Peek(0), kOperatorMember)) {
     if (depth >= kMaxTextDepth) return -1;
@@ -233,6 +299,10 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
     CMObject::AddRef(text);
     return reinterpret_cast<int64_t>(text);
   }
+  if (node.how == kTextElement) return reinterpret_cast<int64_t>(TextElement(node, frame));
+  if (node.how == kTextArrayLength) {
+    return reinterpret_cast<CMArray *>(node.a >= 0 ? frame[node.a] : node.constant)->GetElementCount();
+  }
   if (node.how == kTextJoin) {
     CMString *left = nullptr;
     if ((node.c & kJoinLeftLong) != 0) {
@@ -317,6 +387,11 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
       break;
     }
     case kTextLength: result = n; break;
+    case kTextCharCodeAt: {
+      const int32_t index = Int32Of(Operand(node.b, frame));
+      result = index >= 0 && static_cast<uint32_t>(index) < n ? units[index] : 0;
+      break;
+    }
     case kTextAsInteger: result = CMString::ParseInteger(text); break;
     case kTextIndexOf: {
       if ((other = TextOf(node.b, frame)) == nullptr) break;
