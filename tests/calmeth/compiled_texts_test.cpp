@@ -35,6 +35,10 @@ TEST_F(CompiledTexts, JoinsAndMembersGiveTheWalkersTexts) {
        "  out += \"|\" + \"  -42x\".asInteger() + \",\" + \"abc\".asInteger() + \",\" + s.length();\n"
        "  i++; } return out; }\nreturn f(\"aBcD\");",
        "aB||BcD|cD|Bc|B|ABCDabcd|0-1-1-1-12|1,-1,-1|-42,-9223372036854775808,4", true},
+      // A loop of one level over texts is compiled too (the loop kernel does no texts).
+      {"String reversed(String s) { String out = \"\"; for (long i = s.length() - 1; i >= 0; i--) { out += s.charAt(i); }"
+       " return out; }\nreturn reversed(\"stressed\");",
+       "desserts", true},
       // Equality and order of texts as conditions.
       {"long f(String s) { long r = 0; long i = 0; while (i < 1) {\n"
        "  if (s.equals(\"aBcD\")) r += 1; if (s == \"aBcD\") r += 2; if (s != \"x\") r += 4; if (s < \"b\") r += 8;\n"

@@ -161,13 +161,18 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRun(CMContext *ctx, CMFunc
   // Arrays handed over are changed in place here; the walker's loops would change them one
   // walked element at a time.
   bool handsArrays = false;
+  // The loop kernel does no texts: a body over them is compiled whatever its loops.
+  CMClass *text = ctx->GetCachedClass(kCachedString);
+  bool takesTexts = text != nullptr && prototype->resultClass == text;
   for (uint32_t i = 0; i < count; ++i) {
     CMClass *cls = prototype->GetParameterClass(i);
-    CMClass *text = ctx->GetCachedClass(kCachedString);
-    handsArrays = handsArrays || (!IsLongClass(cls) && !IsPlainClass(cls) && cls != text &&
-                                  (text == nullptr || cls != text->GetCachedArrayClass()));
+    const bool texts = text != nullptr && (cls == text || cls == text->GetCachedArrayClass());
+    takesTexts = takesTexts || texts;
+    handsArrays = handsArrays || (!IsLongClass(cls) && !IsPlainClass(cls) && !texts);
   }
-  if (!handsArrays && !WorthCompiling(static_cast<const CMParenthesis *>(prototype->body), 0, 0)) return false;
+  if (!handsArrays && !takesTexts && !WorthCompiling(static_cast<const CMParenthesis *>(prototype->body), 0, 0)) {
+    return false;
+  }
   if (arguments == nullptr) return false;
   if (!handsArrays) {
     // Read once and kept while the names it found from the call's scopes still find what
