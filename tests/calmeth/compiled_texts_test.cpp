@@ -69,6 +69,24 @@ TEST_F(CompiledTexts, ArraysAndGlobalsOfTextsRead) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
 }
 
+// Stores into a String global grow it in place as the walker's do; a call that cannot finish
+// gives the text back before the walker makes the call again, so its stores are seen once.
+TEST_F(CompiledTexts, GlobalTextsStoredAndGivenBack) {
+  const Case cases[] = {
+      {"String log = \"\";\n"
+       "void note(String s, long k) { long i = 0; while (i < k) { log += s + i + \";\"; i++; } }\n"
+       "note(\"a\", 2); String copy = log; note(\"b\", 1); log += \"|\"; note(\"c\", 2);"
+       " return log + \" \" + copy;",
+       "a0;a1;b0;|c0;c1; a0;a1;", true},
+      {"String log = \"start\"; String other = \"o\";\n"
+       "long f(long d) { long i = 0; while (i < 3) { log += \"x\" + i; other += i; i++; }"
+       " log = log + \"!\"; other = \"<\" + other; log += 7; return 10 / d; }\n"
+       "long a = f(1); try { f(0); } catch (e) { return log + \" \" + other + \" \" + e; }",
+       "startx0x1x2!7x0x1x2!7 <<o012012 零除算エラー", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
 // A String is a value: what a local, a parameter or a literal holds changes only by its own
 // stores, however many names share it and however it is appended to.
 TEST_F(CompiledTexts, StoresNeverChangeAnotherHoldersText) {

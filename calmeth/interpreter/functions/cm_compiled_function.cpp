@@ -206,7 +206,7 @@ std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileFunction(CMContex
 bool CMCompiledFunction::StillFinds() {
   for (const Seen &seen : *seen_) {
     CMObject *value = Find(seen.name);
-    const bool same = value == seen.value && (value == nullptr || value->Dereference() == seen.target) &&
+    const bool same = value == seen.value && (value == nullptr || seen.live || value->Dereference() == seen.target) &&
                       (!IsLongValue(value) || LongOf(value) == seen.constant);
     ctx_->ReleaseObject(value);
     if (!same) return false;
@@ -367,6 +367,7 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
 }
 
 void CMCompiledFunction::FinishChanges(bool undo) {
+  FinishTextChanges(undo);
   if (undo) {
     for (auto change = memberUndo_.rbegin(); change != memberUndo_.rend(); ++change) {
       if (change->truth) {
@@ -778,7 +779,11 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     if (target == nullptr || target->GetKind() != CMCode::kindSymbol) return -1;
     const wchar_t *wide = static_cast<CMCodeSymbol *>(target)->GetWideName();
     entry = wide != nullptr ? NameOf(wide) : nullptr;
-    if (entry == nullptr && (member = wide != nullptr ? MemberOf(wide) : -1) < 0) return -1;
+    if (entry == nullptr && (member = wide != nullptr ? MemberOf(wide) : -1) < 0) {
+      // A String global's store, else nothing of the compiled kind.
+      const int32_t text = prefix ? -1 : ParseOutsideTextStore(stream, wide, depth, needsEnd);
+      return text == -2 ? -1 : text;
+    }
     if (entry != nullptr && entry->kind == kReference) return prefix ? -1 : ParseReferenceStore(stream, *entry, depth, needsEnd);
     if (entry != nullptr && entry->kind == kTextSlot) return prefix ? -1 : ParseTextStore(stream, *entry, depth, needsEnd);
     if (entry != nullptr && entry->kind == kTextArray) return -1;  // only read
@@ -1772,7 +1777,7 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         if (!MakeArray(node, frame)) return Flow::kFailed;
         break;
       case kTextStore:
-        if (!StoreText(node, frame)) return Flow::kFailed;
+        if (!(node.a >= 0 ? StoreText(node, frame) : StoreOutsideText(node, frame))) return Flow::kFailed;
         break;
       case kSuperCall:
         if (!RunSuperCall(node, frame)) return Flow::kFailed;

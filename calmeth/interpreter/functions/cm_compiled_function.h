@@ -115,8 +115,8 @@ class CMCompiledFunction {
     // "this.member = value;" of a member that holds an object: a: its index in the layout,
     // b: the value (a reference node).
     kMemberReferenceStore,
-    // A String local's store: a: its slot, b: the value (a text node, or a long one for an
-    // append); how 1: "+=".
+    // A String local's store: a: its slot (-1: constant is the variable outside the frame,
+    // a pointer), b: the value (a text node, or a long one for an append, c 1); how 1: "+=".
     kTextStore,
     // Expressions again, listed after the statements so that the statements' switch stays
     // dense.
@@ -250,6 +250,9 @@ class CMCompiledFunction {
     CMObject *value;
     CMObject *target;
     int64_t constant;
+    // A String variable's: the call may store into it, so only the variable counts (its
+    // String is not held, so that it can grow in place as the walker grows it).
+    bool live = false;
   };
   std::unique_ptr<std::vector<Seen>> seen_;
   bool recording_ = false;
@@ -421,6 +424,7 @@ class CMCompiledFunction {
   enum TextOp : uint8_t {
     kTextRead,       // a: the slot
     kTextLiteral,    // constant: the code's String
+    kTextOutside,    // constant: the variable outside the frame, its String read at each use
     kTextJoin,       // a + b, either a long (bit 1 of c: a is, bit 2: b is)
     kTextSubstring,  // a.substring(b[, c])
     kTextTrim,
@@ -446,6 +450,8 @@ class CMCompiledFunction {
   // A name outside the frame that finds a String or a String[]: its text node (read as it
   // stands at each use: nothing the call runs changes it), -1 refused, -2 for anything else.
   int32_t ParseOutsideText(CMCodeStream &stream, CMObject *value, uint32_t depth);
+  // The kept body's note of the name just found is of a String variable the call may store.
+  void MarkLive(CMObject *value);
   // "name[index]" or "name.length()" of a String[] (its slot, or -1 and the array); -1 refused.
   int32_t ParseTextArray(CMCodeStream &stream, int32_t slot, CMArray *array, uint32_t depth);
   // The String[]'s element as the walker's index reads it, null (the call failed) when the
@@ -474,6 +480,28 @@ class CMCompiledFunction {
   // replaces it, the old one let go of); false with the call failed.
   bool AppendTail(CMString *&text, const SSystem::SString &tail) const;
   bool StoreText(const Node &node, int64_t *frame) const;
+  // "name = value;" or "name += value;" of a String variable outside the frame (a global),
+  // its name read: -1 refused, -2 when the name finds no such variable (nothing read).
+  int32_t ParseOutsideTextStore(CMCodeStream &stream, const wchar_t *name, uint32_t depth, bool needsEnd);
+  bool StoreOutsideText(const Node &node, int64_t *frame) const;
+  // A String variable outside the frame the running call stored into: its String when first
+  // stored (held once the variable is pointed elsewhere), and that String's length before
+  // the call's first append in place, so that a call that cannot finish gives both back.
+  struct TextUndo {
+    CMPointer *variable;
+    CMString *original;
+    uint32_t length;
+    bool wasNull;
+    bool appended;
+    bool retargeted;
+  };
+  mutable std::vector<TextUndo> textUndo_;
+  // The variable's entry, made on its first store of the call; null (the call failed) past
+  // the few a call may keep.
+  TextUndo *TextUndoOf(CMPointer *variable) const;
+  // Gives back what the call's stores into String variables changed, or lets go of what
+  // they kept.
+  void FinishTextChanges(bool undo);
   // Makes a text call's result a String of its caller's own, as the walker's return hands
   // one over: a copy when anything else holds it. False (let go of) when it cannot be made.
   bool OwnTextResult(int64_t &value) const;

@@ -18,6 +18,7 @@
 #include "calmeth/interpreter/functions/cm_compiled_function.h"
 #include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/reference/cm_reference.h"
 #include "calmeth/values/number/cm_number_arithmetic.h"
 #include "calmeth/values/number/cm_number_text.h"
 #include "calmeth/values/object/cm_value_kind.h"
@@ -31,6 +32,8 @@ namespace {
 constexpr uint32_t kComma = 44;
 // How many member calls one text may chain, as a bound on the parse's nesting.
 constexpr uint32_t kMaxTextDepth = 32;
+// How many String variables outside its frame one call may store into.
+constexpr size_t kMaxTextVariables = 16;
 constexpr uint8_t kJoinLeftLong = 1;
 constexpr uint8_t kJoinRightLong = 2;
 
@@ -73,14 +76,131 @@ int32_t CMCompiledFunction::ParseOutsideText(CMCodeStream &stream, CMObject *val
   if (target == nullptr || !AllowsText()) return -2;
   if (target->GetKind() == kKindString) {
     touchesObjects_ = true;
-    Node node = MakeNode(kText, kTextLiteral);
-    node.constant = reinterpret_cast<int64_t>(target);
+    MarkLive(value);
+    Node node = MakeNode(kText, kTextOutside);
+    node.constant = reinterpret_cast<int64_t>(value);
     return ParseTextMembers(stream, AddNode(node), depth);
   }
   auto *array = target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
   if (array == nullptr || !IsTextClass(array->GetElementClass())) return -2;
   touchesObjects_ = true;
   return ParseTextArray(stream, -1, array, depth);
+}
+
+void CMCompiledFunction::MarkLive(CMObject *value) {
+  // The last name read is this one's: its String is not held, so that it stays the
+  // variable's alone and grows in place.
+  if (!recording_ || seen_->empty() || seen_->back().value != value) return;
+  ctx_->ReleaseObject(seen_->back().target);
+  seen_->back().target = nullptr;
+  seen_->back().live = true;
+}
+
+int32_t CMCompiledFunction::ParseOutsideTextStore(CMCodeStream &stream, const wchar_t *name, uint32_t depth,
+                                                  bool needsEnd) {
+  if (!AllowsText() || current_ != 0) return -2;
+  CMObject *value = Find(name);
+  CMObject *target = value != nullptr ? value->Dereference() : nullptr;
+  const bool variable = value != nullptr && value->GetKind() == kKindPointer && target != nullptr &&
+                        target->GetKind() == kKindString && (value->GetDeclarationFlags() & kDeclConst) == 0;
+  if (variable) MarkLive(value);
+  ctx_->ReleaseObject(value);
+  if (!variable) return -2;
+  // Parsed as a local's store, then pointed at the variable.
+  const int32_t store = ParseTextStore(stream, Name{name, 0, kTextSlot, nullptr}, depth, needsEnd);
+  if (store < 0) return -1;
+  touchesObjects_ = true;
+  nodes_[store].a = -1;
+  nodes_[store].constant = reinterpret_cast<int64_t>(value);
+  return store;
+}
+
+CMCompiledFunction::TextUndo *CMCompiledFunction::TextUndoOf(CMPointer *variable) const {
+  for (TextUndo &entry : textUndo_) {
+    if (entry.variable == variable) return &entry;
+  }
+  CMObject *target = variable->Dereference();
+  if (textUndo_.size() >= kMaxTextVariables || target == nullptr || target->GetKind() != kKindString) {
+    failed_ = true;
+    return nullptr;
+  }
+  auto *text = static_cast<CMString *>(target);
+  textUndo_.push_back(TextUndo{variable, text, text->GetText().GetLength(), text->GetText().IsNull(), false, false});
+  return &textUndo_.back();
+}
+
+bool CMCompiledFunction::StoreOutsideText(const Node &node, int64_t *frame) const {
+  auto *variable = reinterpret_cast<CMPointer *>(node.constant);
+  CMString *held = nullptr;
+  SSystem::SString converted;
+  const SSystem::SString *tail = nullptr;
+  if (node.how == 0) {
+    held = TextOf(node.b, frame);
+  } else {
+    tail = TailOf(node.b, node.c == 1, frame, held, converted);
+  }
+  TextUndo *undo = failed_ ? nullptr : TextUndoOf(variable);
+  if (undo == nullptr) {
+    ctx_->ReleaseObject(held);
+    failed_ = true;
+    return false;
+  }
+  CMObject *target = variable->Dereference();
+  CMClass *textClass = ctx_->GetCachedClass(kCachedString);
+  // As the variable's "+=" grows it: in place while the variable alone holds a plain String
+  // of its declared class. The length it had is kept the first time.
+  if (node.how == 1 && target == undo->original && target->GetReferenceCount() == 1 &&
+      (target->GetDeclarationFlags() & kDeclConst) == 0 && target->GetClassField() == textClass &&
+      (variable->GetDeclaredClass() == nullptr || variable->GetDeclaredClass() == textClass)) {
+    undo->appended = true;
+    CMString *text = undo->original;
+    const bool appended = AppendTail(text, *tail);
+    ctx_->ReleaseObject(held);
+    return appended;
+  }
+  // Any other store points the variable elsewhere, as its operator does; its first String is
+  // held until the call's end.
+  if (!undo->retargeted) {
+    undo->original->AddRef();
+    undo->retargeted = true;
+  }
+  CMObject *value = held;
+  if (node.how == 1) {
+    if (uint64_t{static_cast<CMString *>(target)->GetText().GetLength()} + tail->GetLength() >
+        SSystem::MaxScriptStringUnits()) {
+      ctx_->ReleaseObject(held);
+      failed_ = true;
+      return false;
+    }
+    value = held != nullptr ? static_cast<CMObject *>(held) : ctx_->NewString(nullptr);
+    if (held == nullptr) static_cast<CMString *>(value)->ReuseText() = converted;
+  }
+  CMObject *stored = node.how == 1 ? variable->AddAssign(ctx_, value) : variable->Assign(ctx_, value);
+  ctx_->ReleaseObject(value);
+  ctx_->ReleaseObject(stored);
+  if (stored == nullptr || ctx_->GetPendingException() != nullptr) {
+    FailText();
+    return false;
+  }
+  return true;
+}
+
+void CMCompiledFunction::FinishTextChanges(bool undo) {
+  for (auto entry = textUndo_.rbegin(); entry != textUndo_.rend(); ++entry) {
+    if (undo && entry->appended) {
+      // Only appended to: cut back to what it had.
+      SSystem::SString &text = entry->original->GetText();
+      if (entry->wasNull) {
+        text.SetNull();
+      } else {
+        SSystem::SString kept = text.Left(entry->length);
+        text = std::move(kept);
+      }
+    }
+    if (undo && entry->retargeted) ctx_->ReleaseObject(entry->variable->Assign(ctx_, entry->original));
+    if (entry->retargeted) ctx_->ReleaseObject(entry->original);
+  }
+  textUndo_.clear();
 }
 
 int32_t CMCompiledFunction::ParseTextArray(CMCodeStream &stream, int32_t slot, CMArray *array, uint32_t depth) {
@@ -297,6 +417,16 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
   if (node.how == kTextRead || node.how == kTextLiteral) {
     CMObject *text = reinterpret_cast<CMObject *>(node.how == kTextRead ? frame[node.a] : node.constant);
     CMObject::AddRef(text);
+    return reinterpret_cast<int64_t>(text);
+  }
+  if (node.how == kTextOutside) {
+    // As the variable designates it now: the call's own stores may have pointed it elsewhere.
+    CMObject *text = reinterpret_cast<CMObject *>(node.constant)->Dereference();
+    if (text == nullptr || text->GetKind() != kKindString) {
+      failed_ = true;
+      return 0;
+    }
+    text->AddRef();
     return reinterpret_cast<int64_t>(text);
   }
   if (node.how == kTextElement) return reinterpret_cast<int64_t>(TextElement(node, frame));
