@@ -4,6 +4,8 @@
 // as the walker ends it.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "compiled_cases.h"
 
 namespace CalmethTest {
@@ -65,6 +67,30 @@ TEST_F(CompiledTexts, ArraysAndGlobalsOfTextsRead) {
        "String r = \"\" + count(w, \"a\", 1); try { count(w, \"a\", 3); } catch (e) { r += \" \" + e; }\n"
        "try { count(w, \"b\", 7); } catch (e) { r += \" \" + e; } return r;",
        "21 String.length 関数の this が String ではありません 指標が範囲を超えています", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
+// A HashMap handed over or held by a global is read by text keys: isEmpty, and get of a whole
+// number; any other value (none, a text) is the walker's to read.
+TEST_F(CompiledTexts, MapsReadByTextKeys) {
+  constexpr const char *kPoints =
+      "var points = new HashMap(); points.put(\"a\", 1); points.put(\"b\", 3); points.put(\"c\", 3);"
+      " points.put(\"s\", \"x\");\n"
+      "long score(String word) { long s = 0; for (long i = 0; i < word.length(); i++) { String c = word.charAt(i);"
+      " if (!points.isEmpty(c)) s += points.get(c); } return s; }\n";
+  const std::string points = kPoints;
+  const std::string programs[] = {
+      points + "long count(HashMap m, String[] keys) { long n = 0; long i = 0;"
+               " while (i < keys.length()) { if (m.isEmpty(keys[i])) n++; i++; } return n; }\n"
+               "String[] k = new String[3]; k[0] = \"a\"; k[1] = \"zz\"; k[2] = \"\";\n"
+               "String r = \"\" + score(\"abcab\") + \",\" + score(\"xyz\") + \",\" + count(points, k);"
+               " points.put(\"a\", 10); return r + \",\" + score(\"aa\");",
+      points + "return \"\" + score(\"as\") + \",\" + score(\"s\");",
+  };
+  const Case cases[] = {
+      {programs[0].c_str(), "11,0,2,20", true},
+      {programs[1].c_str(), "1,0", true},
   };
   RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
 }

@@ -20,6 +20,7 @@
 #include "calmeth/values/number/cm_boolean_class.h"
 #include "calmeth/values/number/cm_number.h"
 #include "calmeth/values/object/cm_value_lock.h"
+#include "calmeth/values/objects/cm_dynamic_object.h"
 #include "calmeth/values/objects/cm_namespace.h"
 #include "calmeth/values/reference/cm_reference.h"
 #include "calmeth/values/objects/cm_script_instance.h"
@@ -166,7 +167,8 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRun(CMContext *ctx, CMFunc
   bool takesTexts = text != nullptr && prototype->resultClass == text;
   for (uint32_t i = 0; i < count; ++i) {
     CMClass *cls = prototype->GetParameterClass(i);
-    const bool texts = text != nullptr && (cls == text || cls == text->GetCachedArrayClass());
+    const bool texts = (text != nullptr && (cls == text || cls == text->GetCachedArrayClass())) ||
+                       (cls != nullptr && cls == ctx->GetCachedClass(kCachedHashMap));
     takesTexts = takesTexts || texts;
     handsArrays = handsArrays || (!IsLongClass(cls) && !IsPlainClass(cls) && !texts);
   }
@@ -235,6 +237,12 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
       auto *array = value != nullptr && value->GetKind() == kKindArray ? BSLCast<CMArray>(value) : nullptr;
       if (array == nullptr || !IsTextClass(array->GetElementClass())) return false;
       values[i] = reinterpret_cast<int64_t>(array);
+    } else if (functions_[0].kinds[i] == kMapSlot) {
+      CMObject *value = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
+      if (value == nullptr || !IsMapClass(value->GetClassField()) || BSLCast<CMDynamicObject>(value) == nullptr) {
+        return false;
+      }
+      values[i] = reinterpret_cast<int64_t>(value);
     } else {
       values[i] = SharedArrayOf(arguments[i], prototype->GetParameterClass(i));
       if (values[i] < 0) return false;
@@ -471,7 +479,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
     // A function's first takes objects too.
     const bool functionTakes =
         ElementClassOf(cls) != nullptr ||
-        (takesReferences && (IsPlainClass(cls) || IsTextClass(cls) || IsTextArrayClass(cls)));
+        (takesReferences && (IsPlainClass(cls) || IsTextClass(cls) || IsTextArrayClass(cls) || IsMapClass(cls)));
     if ((!IsLongClass(cls) && (fromLoop_ || (layout_ != nullptr ? !methodTakes : !functionTakes))) ||
         prototype->GetParameterWideName(i) == nullptr) {
       return -1;
@@ -510,8 +518,8 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
       name.kind = kTextSlot;
       functions_[function].textSlots |= uint32_t{1} << i;
       touchesObjects_ = true;
-    } else if (function == 0 && layout_ == nullptr && IsTextArrayClass(cls)) {
-      name.kind = kTextArray;
+    } else if (function == 0 && layout_ == nullptr && (IsTextArrayClass(cls) || IsMapClass(cls))) {
+      name.kind = IsMapClass(cls) ? kMapSlot : kTextArray;
       touchesObjects_ = true;
     } else if (!IsLongClass(cls)) {
       // The first function's arrays are those its call hands over; a callee's are passed on
@@ -786,7 +794,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     }
     if (entry != nullptr && entry->kind == kReference) return prefix ? -1 : ParseReferenceStore(stream, *entry, depth, needsEnd);
     if (entry != nullptr && entry->kind == kTextSlot) return prefix ? -1 : ParseTextStore(stream, *entry, depth, needsEnd);
-    if (entry != nullptr && entry->kind == kTextArray) return -1;  // only read
+    if (entry != nullptr && (entry->kind == kTextArray || entry->kind == kMapSlot)) return -1;  // only read
   }
   if (member >= 0 && IsPointerMember(member)) return prefix ? -1 : ParseMemberReferenceStore(stream, member, depth, needsEnd);
   // The target: a long local, a long member, or an element of a local array.
@@ -909,6 +917,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
         return ParseTextMembers(stream, AddNode(MakeNode(kText, kTextRead, entry->slot)), depth);
       }
       if (entry->kind == kTextArray) return ParseTextArray(stream, entry->slot, nullptr, depth);
+      if (entry->kind == kMapSlot) return ParseMapRead(stream, entry->slot, nullptr, depth);
       // An array of the call's own is only indexed: it never leaves the call.
       CMParenthesis *group = SquareGroup(stream.Next());
       if (group == nullptr) return -1;

@@ -154,7 +154,9 @@ class CMCompiledFunction {
     // (a parameter's is its argument's, taken again).
     kTextSlot,
     // A String[] parameter of a plain call: the array its argument holds, only read.
-    kTextArray
+    kTextArray,
+    // A HashMap parameter of a plain call: the map its argument holds, only read.
+    kMapSlot
   };
   // Plain, so that the table costs nothing until a node is made.
   struct Node {
@@ -439,14 +441,24 @@ class CMCompiledFunction {
     kTextCompareTo,            // a.compareTo(b)
     kTextAsInteger,            // a.asInteger()
     kTextCharCodeAt,           // a.charCodeAt(b)
+    // A HashMap's "get(b)" of a text key, its value a whole number: a: the map's slot (-1:
+    // constant is the map).
+    kTextMapGet,
     kTextArrayLength,          // the length of a String[], as kTextElement names it
     kTextTruths = 32,
     kTextEquals = kTextTruths,  // a.equals(b)
     kTextOrder,                 // a compared with b; constant: the comparison
+    kTextMapIsEmpty,            // a HashMap's "isEmpty(b)", as kTextMapGet names it
   };
   bool IsText(int32_t node) const;
   bool IsTextClass(CMClass *cls) const;
   bool IsTextArrayClass(CMClass *cls) const;
+  // The plain HashMap class (not a typed one, whose members differ).
+  bool IsMapClass(CMClass *cls) const;
+  // "name.get(key)" or "name.isEmpty(key)" of a HashMap (its slot, or -1 and the map); -1
+  // refused.
+  int32_t ParseMapRead(CMCodeStream &stream, int32_t slot, CMObject *map, uint32_t depth);
+  int64_t ReadMap(const Node &node, int64_t *frame) const;
   // A name outside the frame that finds a String or a String[]: its text node (read as it
   // stands at each use: nothing the call runs changes it), -1 refused, -2 for anything else.
   int32_t ParseOutsideText(CMCodeStream &stream, CMObject *value, uint32_t depth);

@@ -18,6 +18,8 @@
 #include "calmeth/interpreter/functions/cm_compiled_function.h"
 #include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/number/cm_integer.h"
+#include "calmeth/values/objects/cm_dynamic_object.h"
 #include "calmeth/values/reference/cm_reference.h"
 #include "calmeth/values/number/cm_number_arithmetic.h"
 #include "calmeth/values/number/cm_number_text.h"
@@ -81,10 +83,67 @@ int32_t CMCompiledFunction::ParseOutsideText(CMCodeStream &stream, CMObject *val
     node.constant = reinterpret_cast<int64_t>(value);
     return ParseTextMembers(stream, AddNode(node), depth);
   }
+  if (IsMapClass(target->GetClassField()) && BSLCast<CMDynamicObject>(target) != nullptr) {
+    touchesObjects_ = true;
+    return ParseMapRead(stream, -1, target, depth);
+  }
   auto *array = target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
   if (array == nullptr || !IsTextClass(array->GetElementClass())) return -2;
   touchesObjects_ = true;
   return ParseTextArray(stream, -1, array, depth);
+}
+
+bool CMCompiledFunction::IsMapClass(CMClass *cls) const {
+  return cls != nullptr && cls == ctx_->GetCachedClass(kCachedHashMap);
+}
+
+int32_t CMCompiledFunction::ParseMapRead(CMCodeStream &stream, int32_t slot, CMObject *map, uint32_t depth) {
+  // The map's own members: a method of the name is called whatever entry the map holds.
+  CMCode *dot = stream.Next();
+  CMCode *name = stream.Next();
+  CMCode *group = stream.Next();
+  if (!IsTextOperator(dot, kOperatorMember) || name == nullptr || name->GetKind() != CMCode::kindSymbol ||
+      group == nullptr || group->GetKind() != CMCode::kindParenthesis ||
+      static_cast<CMParenthesis *>(group)->GetBracketKind() != CMParenthesis::kRound) {
+    return -1;
+  }
+  const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
+  Node node = MakeNode(kText, 0, slot);
+  if (wide != nullptr && std::wcscmp(wide, L"get") == 0) {
+    node.how = kTextMapGet;
+  } else if (wide != nullptr && std::wcscmp(wide, L"isEmpty") == 0) {
+    node.how = kTextMapIsEmpty;
+  } else {
+    return -1;
+  }
+  node.constant = reinterpret_cast<int64_t>(map);
+  CMCodeStream key(static_cast<CMParenthesis *>(group));
+  node.b = ParseAny(key, 0, depth + 1);
+  if (node.b < 0 || !IsText(node.b) || key.Peek(0) != nullptr) return -1;
+  return AddNode(node);
+}
+
+int64_t CMCompiledFunction::ReadMap(const Node &node, int64_t *frame) const {
+  auto *map = reinterpret_cast<CMDynamicObject *>(node.a >= 0 ? frame[node.a] : node.constant);
+  CMString *key = TextOf(node.b, frame);
+  if (key == nullptr) return 0;
+  // The key's wide form, as the map's members take a String key (a null text gives none).
+  CMObject *entry = map->LockedGetMemberValue(key->GetText().GetWideCharArray());
+  ctx_->ReleaseObject(key);
+  int64_t result = 0;
+  if (node.how == kTextMapIsEmpty) {
+    result = entry == nullptr ? 1 : 0;
+  } else {
+    // A whole number, else the walker's (null, or another value, read into a long).
+    CMObject *value = entry != nullptr ? entry->Dereference() : nullptr;
+    if (value != nullptr && value->GetKind() == kKindInteger) {
+      result = static_cast<CMInteger *>(value)->GetValue();
+    } else {
+      failed_ = true;
+    }
+  }
+  ctx_->ReleaseObject(entry);
+  return result;
 }
 
 void CMCompiledFunction::MarkLive(CMObject *value) {
@@ -430,6 +489,7 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
     return reinterpret_cast<int64_t>(text);
   }
   if (node.how == kTextElement) return reinterpret_cast<int64_t>(TextElement(node, frame));
+  if (node.how == kTextMapGet || node.how == kTextMapIsEmpty) return ReadMap(node, frame);
   if (node.how == kTextArrayLength) {
     return reinterpret_cast<CMArray *>(node.a >= 0 ? frame[node.a] : node.constant)->GetElementCount();
   }
