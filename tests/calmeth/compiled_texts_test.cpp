@@ -51,6 +51,24 @@ TEST_F(CompiledTexts, JoinsAndMembersGiveTheWalkersTexts) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
 }
 
+// Texts handed to and returned by compiled calls of other functions, recursion included; a
+// text a call returns and the statement drops is let go of.
+TEST_F(CompiledTexts, CallsTakeAndReturnTexts) {
+  const Case cases[] = {
+      {"String letter(String c, long k) { String alphabet = \"abcdefghijklmnopqrstuvwxyz\"; long at = alphabet.indexOf(c);"
+       " if (at < 0) return c; return alphabet.charAt((at + k) % 26); }\n"
+       "String shift(String text, long k) { String out = \"\"; for (long i = 0; i < text.length(); i++) {"
+       " out += letter(text.charAt(i), k); } return out; }\n"
+       "return shift(\"hello, world\", 3) + \"/\" + shift(shift(\"xyz\", 1), 25);",
+       "khoor, zruog/xyz", true},
+      {"String rev(String s) { if (s.length() <= 1) return s; return rev(s.substring(1)) + s.charAt(0); }\n"
+       "String twice(String s) { long i = 0; while (i < 1) { rev(s); i++; } return rev(s) + rev(s).length(); }\n"
+       "return twice(\"stressed\") + rev(\"\");",
+       "desserts8", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
 // String[] parameters and the Strings and String[]s of globals are read where they stand, as
 // each call starts; an element not made yet, or outside the positions, is the walker's.
 TEST_F(CompiledTexts, ArraysAndGlobalsOfTextsRead) {

@@ -467,7 +467,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
       prototype->GetParameterCount() > kMaxArguments || functionCount_ >= kMaxFunctions ||
       (prototype->resultClass != nullptr && !IsLongClass(prototype->resultClass) &&
        prototype->resultClass != ctx_->GetCachedClass(kCachedVar) && !booleanResult_ && !objectResult_ &&
-       !(takesReferences && (IsPlainClass(prototype->resultClass) || IsTextClass(prototype->resultClass)))) ||
+       !(takesReferences && IsPlainClass(prototype->resultClass)) && !(AllowsText() && IsTextClass(prototype->resultClass))) ||
       (functionCount_ > 0 && prototype->GetClosure() != functions_[0].prototype->GetClosure())) {
     return -1;
   }
@@ -478,8 +478,8 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
     const bool methodTakes = IsPlainClass(cls) || IntegerKindOf(cls) >= 0;
     // A function's first takes objects too.
     const bool functionTakes =
-        ElementClassOf(cls) != nullptr ||
-        (takesReferences && (IsPlainClass(cls) || IsTextClass(cls) || IsTextArrayClass(cls) || IsMapClass(cls)));
+        ElementClassOf(cls) != nullptr || (AllowsText() && IsTextClass(cls)) ||
+        (takesReferences && (IsPlainClass(cls) || IsTextArrayClass(cls) || IsMapClass(cls)));
     if ((!IsLongClass(cls) && (fromLoop_ || (layout_ != nullptr ? !methodTakes : !functionTakes))) ||
         prototype->GetParameterWideName(i) == nullptr) {
       return -1;
@@ -493,6 +493,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
   CMObject::AddRef(held);
   functions_[functionCount_] =
       Function{prototype, -1, prototype->GetParameterCount(), held, prototype->GetParameterCount(), 0, {}};
+  functions_[functionCount_].textResult = AllowsText() && IsTextClass(prototype->resultClass);
   return static_cast<int32_t>(functionCount_++);
 }
 
@@ -514,7 +515,7 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
       name.kind = kReference;
       slotClasses_[i] = cls;
       touchesObjects_ = true;
-    } else if (function == 0 && layout_ == nullptr && IsTextClass(cls)) {
+    } else if (AllowsText() && IsTextClass(cls)) {
       name.kind = kTextSlot;
       functions_[function].textSlots |= uint32_t{1} << i;
       touchesObjects_ = true;
@@ -627,7 +628,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     }
     const int32_t value = ParseAny(stream, 0, depth + 1);
     if (value < 0 || IsTruth(value) != booleanResult_ || IsReference(value) != (referenceResult_ && current_ == 0) ||
-        IsText(value) != (textResult_ && current_ == 0) || !IsOperator(stream.Next(), kOperatorSemicolon)) {
+        IsText(value) != functions_[current_].textResult || !IsOperator(stream.Next(), kOperatorSemicolon)) {
       return -1;
     }
     const Node node = MakeNode(kReturn, 0, value);
@@ -900,7 +901,8 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
         static_cast<CMParenthesis *>(after)->GetBracketKind() == CMParenthesis::kRound) {
       stream.Next();
       CMCodeStream arguments(static_cast<CMParenthesis *>(after));
-      return ParseCall(name, arguments, depth);
+      const int32_t call = ParseCall(name, arguments, depth);
+      return call >= 0 && IsText(call) ? ParseTextMembers(stream, call, depth) : call;
     }
     if (const Name *entry = NameOf(name)) {
       if (entry->kind == kLongSlot || entry->kind == kNarrowSlot) return AddNode(MakeNode(kSlot, 0, entry->slot));
@@ -1573,6 +1575,9 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
     CMClass *parameter = prototype->GetParameterClass(i);
     if (IsLongClass(parameter)) {
       arguments[i] = ParseExpression(list, 1, depth + 1);
+    } else if (AllowsText() && IsTextClass(parameter)) {
+      arguments[i] = ParseAny(list, 1, depth + 1);
+      if (arguments[i] >= 0 && !IsText(arguments[i])) arguments[i] = -1;
     } else {
       // An array parameter takes a handed array of the same element class, by its name.
       CMCode *name = list.Next();
@@ -1591,7 +1596,8 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
   const int32_t firstArgument = ListArguments(arguments, count);
   if (firstArgument < 0) return -1;
   callSiteDepth_ = std::max(callSiteDepth_, depth);
-  const Node call = MakeNode(kCall, 0, callee, firstArgument, static_cast<int32_t>(count));
+  const Node call = MakeNode(kCall, functions_[callee].textResult ? 1 : 0, callee, firstArgument,
+                             static_cast<int32_t>(count));
   return AddNode(call);
 }
 
@@ -1752,6 +1758,7 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       case kCallStatement: {
         int64_t dropped = 0;
         if (CallOf(nodes_[node.a], frame, dropped) == Flow::kFailed) failed_ = true;
+        if (IsText(node.a)) ctx_->ReleaseObject(reinterpret_cast<CMObject *>(dropped));
         break;
       }
       case kStore:
@@ -1871,8 +1878,14 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
 
 CMCompiledFunction::Flow CMCompiledFunction::CallOf(const Node &node, int64_t *frame, int64_t &result) const {
   int64_t arguments[kMaxArguments];
-  for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
-  return failed_ ? Flow::kFailed : Call(static_cast<uint32_t>(node.a), arguments, result);
+  uint32_t texts = 0;  // the arguments that are Strings of this call's own
+  for (int32_t i = 0; i < node.c; ++i) {
+    arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+    if (IsText(nodes_[node.b + i].a)) texts |= uint32_t{1} << i;
+  }
+  const Flow flow = failed_ ? Flow::kFailed : Call(static_cast<uint32_t>(node.a), arguments, result);
+  for (; texts != 0; texts &= texts - 1) ctx_->ReleaseObject(reinterpret_cast<CMObject *>(arguments[__builtin_ctz(texts)]));
+  return flow;
 }
 
 CMCompiledFunction::Flow CMCompiledFunction::Call(uint32_t function, const int64_t *arguments,

@@ -176,6 +176,7 @@ class CMCompiledFunction {
     uint32_t arraySlots;  // a bit for each slot that holds an array
     Kind kinds[kMaxArguments];  // each parameter's
     uint32_t textSlots = 0;  // a bit for each slot that holds a String
+    bool textResult = false;  // it returns a String (its kCall nodes' how 1)
   };
   struct Name {
     const wchar_t *name;

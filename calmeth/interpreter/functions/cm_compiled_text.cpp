@@ -61,7 +61,8 @@ struct TextMember {
 }  // namespace
 
 bool CMCompiledFunction::IsText(int32_t node) const {
-  return nodes_[node].op == kText && nodes_[node].how < kTextLongs;
+  const Node &n = nodes_[node];
+  return (n.op == kText && n.how < kTextLongs) || (n.op == kCall && n.how == 1);
 }
 
 bool CMCompiledFunction::IsTextClass(CMClass *cls) const {
