@@ -41,6 +41,13 @@ TEST_F(CompiledTexts, JoinsAndMembersGiveTheWalkersTexts) {
       {"String reversed(String s) { String out = \"\"; for (long i = s.length() - 1; i >= 0; i--) { out += s.charAt(i); }"
        " return out; }\nreturn reversed(\"stressed\");",
        "desserts", true},
+      // Trims of one side, chops, replaces (nothing to replace, an empty old text), folded orders.
+      {"String f(String s) { String out = \"\"; long i = 0; while (i < 1) {\n"
+       "  out = \"[\" + s.trimLeft() + \"|\" + s.trimRight() + \"|\" + s.chopRight() + \"|\" + s.chopRight(3) + \"|\""
+       " + s.chopRight(99) + \"|\" + s.replace(\"b\", \"xy\") + \"|\" + s.replace(\"\", \"q\") + \"|\""
+       " + \"bbb\".replace(\"bb\", \"\") + \"|\" + s.compareToIgnoreCase(\" AB\") + \",\" + \"abc\".compareToIgnoreCase(\"ABD\")"
+       " + \"]\"; i++; } return out; }\nreturn f(\" ab b \");",
+       "[ab b | ab b| ab b| ab|| axy xy | ab b |b|3,-1]", true},
       // Equality and order of texts as conditions.
       {"long f(String s) { long r = 0; long i = 0; while (i < 1) {\n"
        "  if (s.equals(\"aBcD\")) r += 1; if (s == \"aBcD\") r += 2; if (s != \"x\") r += 4; if (s < \"b\") r += 8;\n"

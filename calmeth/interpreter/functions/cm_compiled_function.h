@@ -431,6 +431,10 @@ class CMCompiledFunction {
     kTextJoin,       // a + b, either a long (bit 1 of c: a is, bit 2: b is)
     kTextSubstring,  // a.substring(b[, c])
     kTextTrim,
+    kTextTrimLeft,
+    kTextTrimRight,
+    kTextChopRight,  // a.chopRight([b])
+    kTextReplace,    // a.replace(b, c)
     kTextUpper,
     kTextLower,
     kTextCharAt,     // a.charAt(b)
@@ -440,6 +444,7 @@ class CMCompiledFunction {
     kTextLength = kTextLongs,  // a.length()
     kTextIndexOf,              // a.indexOf(b[, c])
     kTextCompareTo,            // a.compareTo(b)
+    kTextCompareFolded,        // a.compareToIgnoreCase(b)
     kTextAsInteger,            // a.asInteger()
     kTextCharCodeAt,           // a.charCodeAt(b)
     // A HashMap's "get(b)" of a text key, its value a whole number: a: the map's slot (-1:

@@ -7,6 +7,7 @@
 // index outside the text) fails the call, which the walker then makes and raises.
 #include <algorithm>
 #include <cwchar>
+#include <string>
 
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
 #include "calmeth/interpreter/cm_context.h"
@@ -359,7 +360,9 @@ int32_t CMCompiledFunction::ParseTextMembers(CMCodeStream &stream, int32_t text,
       {L"toUpperCase", "", 0, kTextUpper},     {L"toLowerCase", "", 0, kTextLower},
       {L"charAt", "l", 1, kTextCharAt},        {L"compareTo", "t", 1, kTextCompareTo},
       {L"asInteger", "", 0, kTextAsInteger},   {L"equals", "t", 1, kTextEquals},
-      {L"charCodeAt", "l", 1, kTextCharCodeAt},
+      {L"charCodeAt", "l", 1, kTextCharCodeAt},       {L"trimLeft", "", 0, kTextTrimLeft},
+      {L"trimRight", "", 0, kTextTrimRight},          {L"chopRight", "l", 0, kTextChopRight},
+      {L"replace", "tt", 2, kTextReplace},            {L"compareToIgnoreCase", "t", 1, kTextCompareFolded},
   };
   while (text >= 0 && IsText(text) && IsTextOperator(stream.Peek(0), kOperatorMember)) {
     if (depth >= kMaxTextDepth) return -1;
@@ -542,11 +545,55 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
           NewStringResultOfUnits(ctx_, units + begin, static_cast<uint32_t>(end - begin)));
       break;
     }
-    case kTextTrim: {
+    case kTextTrim:
+    case kTextTrimLeft:
+    case kTextTrimRight: {
       uint32_t begin = 0, end = n;
-      while (begin < end && units[begin] <= 0x20) ++begin;
-      while (end > begin && units[end - 1] <= 0x20) --end;
+      while (node.how != kTextTrimRight && begin < end && units[begin] <= 0x20) ++begin;
+      while (node.how != kTextTrimLeft && end > begin && units[end - 1] <= 0x20) --end;
       result = reinterpret_cast<int64_t>(NewStringResultOfUnits(ctx_, units + begin, end - begin));
+      break;
+    }
+    case kTextChopRight: {
+      const uint32_t chop = static_cast<uint32_t>(node.b >= 0 ? Int32Of(Operand(node.b, frame)) : 1);
+      if (failed_) break;
+      result = reinterpret_cast<int64_t>(chop >= n ? ctx_->NewString(L"")
+                                                   : NewStringResultOfUnits(ctx_, units, n - chop));
+      break;
+    }
+    case kTextReplace: {
+      if ((other = TextOf(node.b, frame)) == nullptr) break;
+      CMString *with = TextOf(node.c, frame);
+      if (with == nullptr) break;
+      const SSystem::SString &old = other->GetText();
+      const uint32_t oldLength = old.GetLength();
+      const char16_t *found = n == 0 || oldLength == 0 ? units + n
+                                                       : std::search(units, units + n, old.GetText(), old.GetText() + oldLength);
+      if (found == units + n) {
+        // Nothing to replace: this String itself, as the member answers.
+        self->AddRef();
+        result = reinterpret_cast<int64_t>(self);
+      } else {
+        std::u16string out;
+        const char16_t *from = units;
+        const uint32_t withLength = with->GetText().GetLength();
+        while (found != units + n) {
+          // Past the length limit the member raises: the walker's.
+          if (out.size() + static_cast<uint64_t>(found - from) + withLength > SSystem::MaxScriptStringUnits()) {
+            failed_ = true;
+            break;
+          }
+          out.append(from, found);
+          out.append(with->GetText().GetText(), with->GetText().GetText() + withLength);
+          from = found + oldLength;
+          found = from < units + n ? std::search(from, units + n, old.GetText(), old.GetText() + oldLength) : units + n;
+        }
+        if (!failed_) {
+          out.append(from, units + n);
+          result = reinterpret_cast<int64_t>(NewStringResultOfUnits(ctx_, out.data(), static_cast<uint32_t>(out.size())));
+        }
+      }
+      ctx_->ReleaseObject(with);
       break;
     }
     case kTextUpper:
@@ -601,19 +648,23 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
       break;
     }
     case kTextCompareTo:
+    case kTextCompareFolded:
     case kTextEquals:
     case kTextOrder: {
       if ((other = TextOf(node.b, frame)) == nullptr) break;
       const SSystem::SString &b = other->GetText();
       const uint32_t common = std::min(n, b.GetLength());
+      // As the member folds: the 26 small letters taken as capitals.
+      const bool fold = node.how == kTextCompareFolded;
+      auto unit = [fold](char16_t c) -> int64_t { return fold && c >= u'a' && c <= u'z' ? c - 0x20 : c; };
       int64_t order = static_cast<int64_t>(n) - static_cast<int64_t>(b.GetLength());
       for (uint32_t i = 0; i < common; ++i) {
-        if (units[i] != b.GetText()[i]) {
-          order = static_cast<int64_t>(units[i]) - static_cast<int64_t>(b.GetText()[i]);
+        if (unit(units[i]) != unit(b.GetText()[i])) {
+          order = unit(units[i]) - unit(b.GetText()[i]);
           break;
         }
       }
-      if (node.how == kTextCompareTo) {
+      if (node.how == kTextCompareTo || node.how == kTextCompareFolded) {
         result = order;
       } else if (node.how == kTextEquals) {
         result = order == 0 ? 1 : 0;
