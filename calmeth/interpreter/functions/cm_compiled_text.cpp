@@ -1,10 +1,12 @@
-// The String side of the compiled form: String parameters and locals of a plain call, text
-// literals, joins with "+" and "+=" (in place when only the frame holds the String), the
-// String members that read and cut ("length", "indexOf", "substring", "trim", ...) worked out
-// here with the natives' rules, and comparisons. A text is a String with one reference per
-// holder; the frame's Strings are its own (nothing outside sees them), so a call that cannot
-// finish leaves nothing to undo, and a text the walker would refuse (the length limit, an
-// index outside the text) fails the call, which the walker then makes and raises.
+// The String side of the compiled form: String parameters, locals and results of a plain call
+// and of the calls it makes, text literals, joins with "+" and "+=" (in place when only the
+// frame holds the String), the String members that read and cut ("length", "indexOf",
+// "substring", "trim", ...) worked out here with the natives' rules, comparisons, String[]
+// elements, HashMap reads by text keys, and the Strings of globals read and stored. A text is
+// a String with one reference per holder. The frame's Strings are its own; what a store into a
+// global changed is kept and given back when the call cannot finish, and a text the walker
+// would refuse (the length limit, an index outside the text) fails the call, which the walker
+// then makes and raises.
 #include <algorithm>
 #include <cwchar>
 #include <string>
