@@ -1202,6 +1202,7 @@ class Translator {
     const ElementAccess access = ScanElementAccess(i, kMostNestedReads);
     if (access.address == kNone) return false;
     m_pointerAddresses.push_back(access.address);
+    if (access.ownRead != kNone) m_pointerAddresses.push_back(access.ownRead);
     FlushBelow(m_depth);
     if (IsGlobalPointerPush(i)) {
       ReadGlobalPointer(i);
@@ -1311,6 +1312,9 @@ class Translator {
   struct ElementAccess {
     uint32_t address = kNone;  // the PointerAddressIndexed word; kNone: no access of this shape
     bool load = false;
+    // A read through the same base before a store (a[k] += x): its PointerAddressIndexed word,
+    // made in the form as well, the base serving both; kNone for none.
+    uint32_t ownRead = kNone;
   };
 
   // A pointer local pushed with its AddRef and link at `i`.
@@ -1362,9 +1366,20 @@ class Translator {
     uint32_t address = i + length;
     int64_t above = 0;  // the slots above the pair
     uint32_t words = 0;
+    // A read through this base met on the way (not inside another access), which is the access
+    // unless a store through the same base follows it. A global's base read counted is let go
+    // of by the store alone.
+    ElementAccess ownRead;
     for (; address < m_words.size() && words < kMostWords; ++address, ++words) {
       const Word &between = m_words[address];
-      if (m_target[address]) return {};
+      if (m_target[address]) return ownRead;
+      if (afterEarlier && ownRead.address == kNone && IsElementReadAt(address, above)) {
+        ownRead = {address, true};
+        above += 2;
+        ++words;
+        ++address;
+        continue;
+      }
       if (IsHeldRead(address)) {
         // A global's plain value read through the pointer the code holds: its pair and value.
         above += 3;
@@ -1387,6 +1402,8 @@ class Translator {
         ++above;
       } else if (ArithmeticOver(between, above)) {
         above += 1 - between.imm32;
+      } else if (between.opcode == opIntToDouble && between.op1 < above && between.op2 < above) {
+        // A long made a double in place (a[k] += n * 0.5).
       } else if (afterEarlier && between.opcode == opPointerAddressIndexed && between.op1 > above + 1 &&
                  address + 1 < m_words.size() && !m_target[address + 1] && m_words[address + 1].opcode == opLoadAddress &&
                  m_words[address + 1].op1 == 0 && m_words[address + 1].imm32 == 0) {
@@ -1398,16 +1415,26 @@ class Translator {
         break;
       }
     }
-    if (above == 0 || address + 1 >= m_words.size() || m_target[address] || m_target[address + 1]) return {};
+    if (above == 0 || address + 1 >= m_words.size() || m_target[address] || m_target[address + 1]) return ownRead;
     const Word &a = m_words[address], &use = m_words[address + 1];
     const bool load = use.opcode == opLoadAddress, store = use.opcode == opStoreAddress;
     if (a.opcode != opPointerAddressIndexed || a.op1 != above + 1 || a.op2 >= above || a.imm32 < 0 ||
         a.imm32 > 255 || (!load && !store) || use.op1 != 0 || use.imm32 != 0 || use.op3 >= LContext::kKinds) {
-      return {};
+      return ownRead;
     }
     // A store's value lies above the pair: T(op2) once the address is pushed.
-    if (store && (use.op2 < 1 || use.op2 > above)) return {};
+    if (store && (use.op2 < 1 || use.op2 > above)) return ownRead;
+    if (ownRead.address != kNone) return load ? ownRead : ElementAccess{address, false, ownRead.address};
     return {address, load};
+  }
+
+  // An element's address through the base right below the `above` slots, read at once.
+  bool IsElementReadAt(uint32_t address, int64_t above) const {
+    if (above == 0 || address + 1 >= m_words.size() || m_target[address + 1]) return false;
+    const Word &a = m_words[address], &use = m_words[address + 1];
+    return a.opcode == opPointerAddressIndexed && a.op1 == above + 1 && a.op2 < above && a.imm32 >= 0 &&
+           a.imm32 <= 255 && use.opcode == opLoadAddress && use.op1 == 0 && use.imm32 == 0 &&
+           use.op3 < LContext::kKinds;
   }
 
   // A long or double operator over the slots above a pointer base, which runs no script code.

@@ -696,6 +696,44 @@ TEST_F(RegisterFormPrograms, ElementsBehindGlobalPointersRunInTheForm) {
   EXPECT_EQ(Run(f, 0), plain);
 }
 
+// A compound assignment of an element (a[k] += x) reads and writes the element through one base
+// in the form, behind a local pointer, an argument and a global alike; an index out of range, a
+// null array and a double made from a long in the value give what the words give.
+TEST_F(RegisterFormPrograms, CompoundAssignmentsOfElementsRunInTheForm) {
+  Compile("long* hist = null;\n"
+          "void tally(long* c, long v) { c[v % 16] += 1; c[v & 3] *= 3; c[(v >> 2) & 15] -= v; }\n"
+          "long compound(long n) { long* a = new long[16]; double* d = new double[4]; hist = new long[8];"
+          " for (long i = 0; i < 200; i++) { a[i & 15] += i; a[(i * 7) & 15] ^= a[i & 15] | 1; tally(a, i);"
+          " hist[i % 8] += a[i & 15] & 255; d[i & 3] += i * 0.5; d[(i + 1) & 3] *= 0.75; }"
+          " if (n == 1) a[16] += 1; if (n == 2) hist[-1] -= 2; if (n == 3) { hist = null; hist[0] += 1; }"
+          " if (n == 4) tally(a, -1);"
+          " long s = 0; for (long k = 0; k < 16; k++) s = s * 31 + a[k]; for (long k = 0; k < 8; k++) s = s * 7 + hist[k];"
+          " return s + (long)(d[0] + d[1] * 3.0 + d[2] * 5.0 + d[3] * 7.0); }");
+  LFunctionObj *f = Find(U"compound");
+  LFunctionObj *tally = Find(U"tally");
+  ASSERT_TRUE(f != nullptr && tally != nullptr);
+  for (int64_t n : {0, 1, 2, 3, 4}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n == 0) << first;
+    ExpectTheWordsGive(f, n, first);
+  }
+  ASSERT_TRUE(f->m_spCode->RegisterForm() && tally->m_spCode->RegisterForm());
+  EXPECT_EQ(CountOps(tally, {regPointerElemLoad}), 3);
+  EXPECT_EQ(CountOps(tally, {regPointerElemStore}), 3);
+  // Once the forms are made, the stores' words can be spoiled: the forms store the elements.
+  const Outcome plain = Run(f, 0);
+  for (LFunctionObj *each : {f, tally}) {
+    auto &words = each->m_spCode->m_code;
+    for (size_t i = 1; i < words.size(); ++i) {
+      if (words[i].opcode == opStoreAddress && UnfusedOpcode(words[i - 1].opcode) == opPointerAddressIndexed) {
+        words[i].opcode = 200;
+      }
+    }
+  }
+  EXPECT_EQ(Run(f, 0), plain);
+}
+
 // A function reading a heap array returns in the form while its callers hold the array's pins
 // as well: once the form is made, the words of every return can be spoiled and the results stay
 // those of the words.
