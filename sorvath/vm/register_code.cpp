@@ -994,6 +994,7 @@ class Translator {
       case opStoreLocalPointer:
         return Member(i);
       case opLoadPointer:
+      case opStorePointer:
         return MemberThroughBase(i);
       default:
         return -1;
@@ -1252,10 +1253,10 @@ class Translator {
   }
 
   // An object local pushed with its AddRef and link, plain pushes, member reads through locals
-  // and arithmetic, then a LoadPointer through the pushed object (`x * o.x`): the base is moved
-  // into its place uncounted with no pair linked, as nothing between its push and the read runs
-  // script code or writes the local, whose own reference keeps the object; the read is made
-  // through the local itself (MemberThroughBase).
+  // and arithmetic, then a LoadPointer or StorePointer through the pushed object (`x * o.x`,
+  // `o.x = v`): the base is moved into its place uncounted with no pair linked, as nothing
+  // between its push and the access runs script code or writes the local, whose own reference
+  // keeps the object; the access is made through the local itself (MemberThroughBase).
   bool MemberBase(uint32_t i) {
     constexpr uint32_t kMostWords = 16;
     if (!IsPointerBasePush(i)) return false;
@@ -1264,18 +1265,26 @@ class Translator {
     for (; at < m_words.size() && at - i < kMostWords; ++at) {
       const Word &between = m_words[at];
       if (m_target[at]) return false;
-      if (PlainPush(between) || (between.opcode == opLoadLocalPointer && between.imm64 >= 0 &&
-                                 between.imm64 < m_frameEnd && between.op3 < LContext::kKinds)) {
+      if (IsHeldRead(at)) {
+        // A global's plain value read through the pointer the code holds (total += o.x): its
+        // pair and value.
+        above += 3;
+        at += 3;
+      } else if (PlainPush(between) || (between.opcode == opLoadLocalPointer && between.imm64 >= 0 &&
+                                        between.imm64 < m_frameEnd && between.op3 < LContext::kKinds)) {
         ++above;
       } else if (ArithmeticOver(between, above)) {
         above += 1 - between.imm32;
-      } else {
+      } else if (!ConvertsOver(between, above)) {
         break;
       }
     }
     if (at >= m_words.size() || m_target[at]) return false;
     const Word &use = m_words[at];
-    if (use.opcode != opLoadPointer || use.op1 != above + 1 || use.op3 >= LContext::kKinds || use.imm32 < 0) {
+    const bool load = use.opcode == opLoadPointer;
+    // A store's value lies above the pair: T(op2).
+    if ((!load && (use.opcode != opStorePointer || use.op2 >= above)) || use.op1 != above + 1 ||
+        use.op3 >= LContext::kKinds || use.imm32 < 0) {
       return false;
     }
     FlushBelow(m_depth);
@@ -1285,7 +1294,8 @@ class Translator {
     return true;
   }
 
-  // The LoadPointer of a MemberBase: a member read through the local, which holds the object.
+  // The LoadPointer or StorePointer of a MemberBase: a member read or written through the local,
+  // which holds the object.
   int MemberThroughBase(uint32_t i) {
     const auto found = std::find_if(m_memberBaseLoads.begin(), m_memberBaseLoads.end(),
                                     [i](const std::pair<uint32_t, int32_t> &load) { return load.first == i; });
@@ -1295,11 +1305,16 @@ class Translator {
     m_memberBaseLoads.erase(found);
     FlushBelow(m_depth);
     RegisterOp r;
-    r.code = regMemberLoad;
+    r.code = w.opcode == opLoadPointer ? regMemberLoad : regMemberStore;
     r.kind = w.op3;
     r.a = local;
     r.imm = w.imm32;
     r.dst = m_depth;
+    r.c = m_depth - 1 - w.op2;
+    if (r.code == regMemberStore) {
+      Emit(r);
+      return 0;
+    }
     MarkLast(Emit(r), r.dst);
     PushPlace(Place{});
     return 0;
@@ -1402,8 +1417,8 @@ class Translator {
         ++above;
       } else if (ArithmeticOver(between, above)) {
         above += 1 - between.imm32;
-      } else if (between.opcode == opIntToDouble && between.op1 < above && between.op2 < above) {
-        // A long made a double in place (a[k] += n * 0.5).
+      } else if (ConvertsOver(between, above)) {
+        // The slots above stay as many.
       } else if (afterEarlier && between.opcode == opPointerAddressIndexed && between.op1 > above + 1 &&
                  address + 1 < m_words.size() && !m_target[address + 1] && m_words[address + 1].opcode == opLoadAddress &&
                  m_words[address + 1].op1 == 0 && m_words[address + 1].imm32 == 0) {
@@ -1435,6 +1450,11 @@ class Translator {
     return a.opcode == opPointerAddressIndexed && a.op1 == above + 1 && a.op2 < above && a.imm32 >= 0 &&
            a.imm32 <= 255 && use.opcode == opLoadAddress && use.op1 == 0 && use.imm32 == 0 &&
            use.op3 < LContext::kKinds;
+  }
+
+  // A long made a double in place among the slots above a pointer base (a[k] += n * 0.5).
+  static bool ConvertsOver(const Word &w, int64_t above) {
+    return w.opcode == opIntToDouble && w.op1 < above && w.op2 < above;
   }
 
   // A long or double operator over the slots above a pointer base, which runs no script code.

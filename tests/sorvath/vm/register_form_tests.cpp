@@ -662,6 +662,32 @@ TEST_F(RegisterFormPrograms, MembersThroughAnObjectArgumentRunInTheForm) {
   EXPECT_EQ(CountOps(dot, {regMemberLoad}), 5);
 }
 
+// A member read or written through an object local, after a global's value or from a long made
+// a double (c.x = i * 0.5, total += c.x, count * 2 - c.k), is reached in the form through the
+// local; through null the words raise.
+TEST_F(RegisterFormPrograms, MembersThroughAnObjectLocalRunInTheForm) {
+  Compile("class Cell { public double x; public long k; }\n"
+          "double total = 0.0;\nlong count = 0;\n"
+          "long cells(long n) { total = 0.0; count = 0; Cell c = new Cell(); for (long i = 0; i < 50; i++) {"
+          " c.x = i * 0.5; c.k = i; total += c.x; count = count * 2 - c.k; count = count % 1000003; }"
+          " if (n == 1) { c = null; total += c.x; } return count + (long) total; }");
+  LFunctionObj *f = Find(U"cells");
+  ASSERT_NE(f, nullptr);
+  for (int64_t n : {0, 1}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n == 0);
+    ExpectTheWordsGive(f, n, first);
+  }
+  // The loop's accesses no longer reach the words: their words can be spoiled.
+  const Outcome plain = Run(f, 0);
+  auto &words = f->m_spCode->m_code;
+  for (auto &word : words) {
+    if ((word.opcode == opLoadPointer || word.opcode == opStorePointer) && word.op1 > 1) word.opcode = 200;
+  }
+  EXPECT_EQ(Run(f, 0), plain);
+}
+
 // Elements of arrays behind global pointers are read and written in the form: the results and
 // the exceptions are the words'. The context keeps the pointers it reads through counted, and
 // lets go of one once its global holds another and the form reads the global again.
