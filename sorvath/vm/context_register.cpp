@@ -135,6 +135,11 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
            static_cast<uint64_t>(base + code.m_nTop) <= stack.m_nCapacity && m_nOperatorData == 0;
   };
   if (op->code != regEnter && !enterable(*rc, *op)) return 0;
+  // A pin parked by a return of this run is let go of however the run ends.
+  struct ParkedPinScope {
+    LContext *context;
+    ~ParkedPinScope() { context->UnparkPin(); }
+  } parked{this};
   // The budget in a register: no slot store can alias it.
   int64_t budget = jumpBudget;
   // Calls made in the form during this run, innermost last, with the caller's place after each:
@@ -553,6 +558,7 @@ h_call: {
     // A native runs here, with the stack and place the words would give it; it goes on in the
     // form after its word when nothing it did needs the words (a raise, a stop, a grown stack).
     if (!function->m_vecCaptures.empty()) goto call_leave;
+    UnparkPin();
     SORVATH_COUNT_GLOBAL_ARGUMENT();
     stack.m_nTop = static_cast<uint64_t>(fp + op->hereDepth);
     stack.m_iFrameEnd = fp + op->hereFrameEnd;
@@ -708,7 +714,7 @@ h_return: {
       goto return_leave;
     }
   }
-  if (!m_vecPins.empty()) ReleasePinsFrom(fp);
+  if (!m_vecPins.empty()) ParkPinsFrom(fp);
   if (!keepsResult) m_valResult.m_value = value;
   stack.m_nTop = static_cast<uint64_t>(top);
   const int64_t frameEnd = op->imm > 0 ? std::min(savedLp, top) : savedLp;

@@ -22,9 +22,11 @@
 #include "sorvath/objects/l_generic_obj.h"
 #include "sorvath/objects/l_namespace.h"
 #include "sorvath/objects/l_number_obj.h"
+#include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/objects/sorvath_clock.h"
 #include "sorvath/objects/sorvath_limits.h"
 #include "sorvath/text/l_source_file.h"
+#include "sorvath/vm/l_array_buf_storage.h"
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/register_code.h"
 #include "sorvath/vm/word_fusion.h"
@@ -758,6 +760,42 @@ TEST_F(RegisterFormPrograms, CompoundAssignmentsOfElementsRunInTheForm) {
     }
   }
   EXPECT_EQ(Run(f, 0), plain);
+}
+
+// A function called in a loop with its caller's array leaves the array unpinned once it has
+// returned, in the form as in the words: a native the loop calls after it may resize the array.
+TEST_F(RegisterFormPrograms, AnArrayIsUnpinnedWhenTheFunctionThatReadItReturns) {
+  auto prototype = std::make_shared<LPrototype>();
+  prototype->m_typeReturn = LType(LType::typeInt64);
+  prototype->m_argList.SetArgTypeAt(0, LType(LType::typeObject));
+  LObjPtr grow = LObjPtr::Adopt(new LFunctionObj(vm().m_pFunctionClass, prototype));
+  auto *native = static_cast<LFunctionObj *>(grow.Get());
+  native->m_name = U"grow";
+  // Grows the pointer argument's buffer by a long: a pinned one raises PinnedBufferException.
+  native->m_pfnNative = [](LContext &context) {
+    auto *p = dynamic_cast<LPointerObj *>(
+        reinterpret_cast<LObject *>(context.Slots()[context.m_spStack->m_iArgBase]));
+    if (auto *storage = p != nullptr ? dynamic_cast<LArrayBufStorage *>(p->m_spBuffer.get()) : nullptr) {
+      storage->Resize(storage->size() + 8);
+    }
+  };
+  vm().GetGlobal()->AddFunctionAs(U"grow", native);
+  Compile("long* kept = null;\n"
+          "long get(long* a, long i) { return a[i & 7]; }\n"
+          "void put(long* a, long i) { a[i & 7] = i; }\n"
+          "long pinned(long n) { long* a = new long[8]; kept = a; long s = 0;"
+          " for (long i = 0; i < n; i++) { put(a, i); s = s + get(a, i); if (i < n - 1) grow(a); } return s; }");
+  LFunctionObj *f = Find(U"pinned");
+  ASSERT_NE(f, nullptr);
+  const Outcome first = Run(f, 300);
+  EXPECT_EQ(first.value, std::to_string(299 * 300 / 2)) << first;
+  ExpectTheWordsGive(f, 300, first);
+  // Nor does the last call's pin outlast the run.
+  Run(f, 300);
+  LObjPtr kept = vm().GetGlobal()->GetObjectAs(U"kept");
+  auto *pointer = dynamic_cast<LPointerObj *>(kept.Get());
+  ASSERT_NE(pointer, nullptr);
+  EXPECT_FALSE(pointer->m_spBuffer->IsPinned());
 }
 
 // A function reading a heap array returns in the form while its callers hold the array's pins
