@@ -191,7 +191,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
       &&h_arg_base, &&h_argument, &&h_test, &&h_elem_load, &&h_elem_store, &&h_result, &&h_call, &&h_return,
       &&h_held_access, &&h_held_access, &&h_int_to_double, &&h_long_division, &&h_long_division,
       &&h_pointer_elem, &&h_pointer_elem, &&h_argument_link, &&h_member, &&h_member, &&h_global_pointer,
-      &&h_bad, SORVATH_BAD2, &&h_bad, &&h_bad,  // to 32
+      &&h_checked_pop, SORVATH_BAD2, &&h_bad, &&h_bad,  // to 32
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_IMM) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BR) SORVATH_BAD9,
@@ -219,7 +219,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #undef SORVATH_BAD9
   static_assert(regBinary == 32 && regOpcodeCount == 384 && regDoubleMulAdd == 288 && regStepSum == 320 &&
                 regHeldBinary == 352);
-  static_assert(regPointerElemStore == 22 && regArgumentLink == 23 && regMemberStore == 25);
+  static_assert(regPointerElemStore == 22 && regArgumentLink == 23 && regMemberStore == 25 && regCheckedPop == 27);
 
   // An edge counts the jump words it stands for; a backward one looks at the break flag and
   // the budget (every loop has one; calls and returns look at them too). One to the next
@@ -263,6 +263,12 @@ leave_here:
   SORVATH_STOP();
 
 h_nop:
+  SORVATH_EDGE(0);
+
+h_checked_pop:
+  // As a run entering at the pop checks it: nothing linked that the pop or what follows it
+  // would drop. The pop itself is the translation's.
+  if (stack.m_iHoldChain >= fp + op->floor) [[unlikely]] goto leave;
   SORVATH_EDGE(0);
 
   // A sum, the usual operation before a step or a return, without the operation table.

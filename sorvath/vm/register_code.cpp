@@ -778,10 +778,19 @@ class Translator {
         if (EndsFunction(i + 1)) return ReturnKeepingResult(i + 1);
         if (w.imm32 > 0) {
           if (!PopsFit(w.imm32)) return -1;
-          // Dropping a local the words link (an object argument or local) releases it: the
-          // words do that pop, so that the form's blocks before it stay above the local and a
+          // Dropping a local the words link (an object argument or local) releases it: such a
+          // pop starts a block of its own, which the words take while anything is linked at or
+          // above its floor, so that the form's blocks before it stay above the local and a
           // frame holding one still runs its loops in the form.
-          if (m_depth - w.imm32 <= m_lowestLinkedLocal) return -1;
+          if (m_depth - w.imm32 <= m_lowestLinkedLocal) {
+            if (i != m_blockStart) {
+              EndWithEdge(i, m_depth, m_frameEnd, 0);
+              return 1;
+            }
+            RegisterOp r;
+            r.code = regCheckedPop;
+            Emit(r);
+          }
           PopPlaces(w.imm32);
         }
         return 0;
@@ -2109,8 +2118,12 @@ class Translator {
         const RegisterOp &op = ops[k];
         if (b < 0 || op.code == regCall || op.code == regReturn) continue;
         int32_t f = floor[static_cast<size_t>(b)];
-        f = std::min(f, floorOf(op.next0));
-        if (HasTwoEdges(op.code)) f = std::min(f, floorOf(op.next1));
+        // A checked pop tests its own floor: what lies past it asks nothing of the ops before.
+        const auto after = [&](uint32_t next) {
+          return ops[next].code == regCheckedPop ? f : floorOf(next);
+        };
+        f = std::min(f, after(op.next0));
+        if (HasTwoEdges(op.code)) f = std::min(f, after(op.next1));
         if (f < floor[static_cast<size_t>(b)]) {
           floor[static_cast<size_t>(b)] = f;
           changed = true;

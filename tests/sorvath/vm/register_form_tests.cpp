@@ -798,6 +798,39 @@ TEST_F(RegisterFormPrograms, AnArrayIsUnpinnedWhenTheFunctionThatReadItReturns) 
   EXPECT_FALSE(pointer->m_spBuffer->IsPinned());
 }
 
+// A loop whose body holds an object local steps in the form: the step's pop, over the slots the
+// local had, goes on where nothing is linked there; the body's own pop of the local, which
+// releases it, stays with the words, so an object another holder keeps is counted right.
+TEST_F(RegisterFormPrograms, ALoopStepsInTheFormBesideAnObjectLocalOfItsBody) {
+  Compile("class Box { public long v; }\nBox keep = null;\n"
+          "long boxes(long n) { keep = null; long s = 0; for (long i = 0; i < n; i++) {"
+          " Box b = new Box(); b.v = i * 3; if (i == 5) keep = b; s = s * 3 + b.v; } return s + keep.v; }");
+  LFunctionObj *f = Find(U"boxes");
+  ASSERT_NE(f, nullptr);
+  for (int64_t n : {3, 40}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n > 5) << first;
+    ExpectTheWordsGive(f, n, first);
+    if (n > 5) EXPECT_EQ(GlobalCount(U"keep"), 1);
+  }
+  ASSERT_TRUE(f->m_spCode->RegisterForm());
+  EXPECT_GE(CountOps(f, {regCheckedPop}), 1);
+  // The step's pop (behind its increment's store) no longer reaches the words.
+  const Outcome plain = Run(f, 40);
+  auto &words = f->m_spCode->m_code;
+  int spoiled = 0;
+  for (size_t k = 4; k < words.size(); ++k) {
+    if (words[k].opcode == opFreeStack && words[k - 1].opcode == opStoreLocal && words[k - 4].opcode == opIncrementLocal) {
+      words[k].opcode = 200;
+      ++spoiled;
+    }
+  }
+  EXPECT_EQ(spoiled, 1);
+  EXPECT_EQ(Run(f, 40), plain);
+  EXPECT_EQ(GlobalCount(U"keep"), 1);
+}
+
 // A function reading a heap array returns in the form while its callers hold the array's pins
 // as well: once the form is made, the words of every return can be spoiled and the results stay
 // those of the words.
@@ -1177,6 +1210,7 @@ const OpFamily kOpFamilies[] = {
     {"argument taken and linked", regArgumentLink, regArgumentLink, kDst | kDstNext | kA | kTo0},
     {"member load", regMemberLoad, regMemberLoad, kDst | kA | kKind | kTo0},
     {"member store", regMemberStore, regMemberStore, kA | kC | kKind | kTo0},
+    {"checked pop", regCheckedPop, regCheckedPop, kTo0},
     {"binary", First(regBinary), Last(regBinary), kDst | kA | kB | kTo0},
     {"binary with a constant", First(regBinaryImm), Last(regBinaryImm), kDst | kA | kTo0},
     {"branch", First(regBranch), Last(regBranch), kA | kB | kTo0 | kTo1},
