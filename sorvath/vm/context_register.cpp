@@ -31,19 +31,26 @@ int64_t S(uint64_t w) { return static_cast<int64_t>(w); }
 bool PlainWordKind(uint8_t k) { return k >= 7 && k != 9; }
 
 // A value of the kind at its place, read or written: a 64-bit kind as the word itself, without
-// the kind's function.
+// the kind's function. An aligned word is a relaxed atomic, as the kinds' functions read and
+// write it (another script thread may share the field; a plain move on x86-64).
 inline uint64_t LoadKindAt(uint8_t kind, const uint8_t *address) {
   if (!PlainWordKind(kind)) return LContext::s_pfnLoadValue[kind](address);
+  if (reinterpret_cast<uintptr_t>(address) % 8 == 0) [[likely]] {
+    return std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t *>(const_cast<uint8_t *>(address)))
+        .load(std::memory_order_relaxed);
+  }
   uint64_t value;
   std::memcpy(&value, address, 8);
   return value;
 }
 
 inline void StoreKindAt(uint8_t kind, uint8_t *address, uint64_t value) {
-  if (PlainWordKind(kind)) {
-    std::memcpy(address, &value, 8);
-  } else {
+  if (!PlainWordKind(kind)) {
     LContext::s_pfnStoreValue[kind](address, &value);
+  } else if (reinterpret_cast<uintptr_t>(address) % 8 == 0) [[likely]] {
+    std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t *>(address)).store(value, std::memory_order_relaxed);
+  } else {
+    std::memcpy(address, &value, 8);
   }
 }
 
