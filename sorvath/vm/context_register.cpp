@@ -33,6 +33,9 @@ bool PlainWordKind(uint8_t k) { return k >= 7 && k != 9; }
 // A value of the kind at its place, read or written: a 64-bit kind as the word itself, without
 // the kind's function. An aligned word is a relaxed atomic, as the kinds' functions read and
 // write it (another script thread may share the field; a plain move on x86-64).
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
 inline uint64_t LoadKindAt(uint8_t kind, const uint8_t *address) {
   if (!PlainWordKind(kind)) return LContext::s_pfnLoadValue[kind](address);
   if (reinterpret_cast<uintptr_t>(address) % 8 == 0) [[likely]] {
@@ -44,6 +47,9 @@ inline uint64_t LoadKindAt(uint8_t kind, const uint8_t *address) {
   return value;
 }
 
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
 inline void StoreKindAt(uint8_t kind, uint8_t *address, uint64_t value) {
   if (!PlainWordKind(kind)) {
     LContext::s_pfnStoreValue[kind](address, &value);
