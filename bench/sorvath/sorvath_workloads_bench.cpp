@@ -38,13 +38,17 @@ std::vector<bench::Workload> SecondSet() {
 }
 
 // The third set (workloads_more/): top-level heap arrays, a swap function, objects with an
-// object argument, a remainder loop in a function.
+// object argument, a remainder loop in a function, a function tallying into its caller's array,
+// compound assignments of top-level array elements, objects stepped by a method in a loop.
 std::vector<bench::Workload> ThirdSet() {
   return {
       {"matrix_product", "matmul.sv", "../../sorvath/workloads_more/matmul.lua"},
       {"bubble_sort", "bubble.sv", "../../sorvath/workloads_more/bubble.lua"},
       {"vector_objects", "vectors.sv", "../../sorvath/workloads_more/vectors.lua"},
       {"gcd_grid", "gcd.sv", "../../sorvath/workloads_more/gcd.lua"},
+      {"tally", "tally.sv", "../../sorvath/workloads_more/tally.lua"},
+      {"histogram", "histogram.sv", "../../sorvath/workloads_more/histogram.lua"},
+      {"particles", "particles.sv", "../../sorvath/workloads_more/particles.lua"},
   };
 }
 

@@ -188,6 +188,14 @@ void LContext::PinPointerWindow(const LPointerObj *p) {
   for (auto pin = m_vecPins.rbegin(); pin != m_vecPins.rend(); ++pin) {
     if (pin->Covers(frame, p->m_spBuffer.get(), first, end)) return;
   }
+  // The pin a return of this run parked serves again, still counted, for the same window.
+  if (m_parkedPin.buffer.get() == p->m_spBuffer.get() && m_parkedPin.first == first && m_parkedPin.end == end &&
+      m_parkedPin.buffer) {
+    m_parkedPin.frame = frame;
+    m_vecPins.push_back(std::move(m_parkedPin));
+    m_parkedPin.buffer.reset();
+    return;
+  }
   p->m_spBuffer->Pin();
   // The reference kept from the last pin let go of serves again when it is to the same buffer.
   if (m_spLastUnpinned == p->m_spBuffer) {

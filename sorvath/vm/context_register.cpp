@@ -31,19 +31,32 @@ int64_t S(uint64_t w) { return static_cast<int64_t>(w); }
 bool PlainWordKind(uint8_t k) { return k >= 7 && k != 9; }
 
 // A value of the kind at its place, read or written: a 64-bit kind as the word itself, without
-// the kind's function.
+// the kind's function. An aligned word is a relaxed atomic, as the kinds' functions read and
+// write it (another script thread may share the field; a plain move on x86-64).
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
 inline uint64_t LoadKindAt(uint8_t kind, const uint8_t *address) {
   if (!PlainWordKind(kind)) return LContext::s_pfnLoadValue[kind](address);
+  if (reinterpret_cast<uintptr_t>(address) % 8 == 0) [[likely]] {
+    return std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t *>(const_cast<uint8_t *>(address)))
+        .load(std::memory_order_relaxed);
+  }
   uint64_t value;
   std::memcpy(&value, address, 8);
   return value;
 }
 
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
 inline void StoreKindAt(uint8_t kind, uint8_t *address, uint64_t value) {
-  if (PlainWordKind(kind)) {
-    std::memcpy(address, &value, 8);
-  } else {
+  if (!PlainWordKind(kind)) {
     LContext::s_pfnStoreValue[kind](address, &value);
+  } else if (reinterpret_cast<uintptr_t>(address) % 8 == 0) [[likely]] {
+    std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t *>(address)).store(value, std::memory_order_relaxed);
+  } else {
+    std::memcpy(address, &value, 8);
   }
 }
 
@@ -135,6 +148,11 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
            static_cast<uint64_t>(base + code.m_nTop) <= stack.m_nCapacity && m_nOperatorData == 0;
   };
   if (op->code != regEnter && !enterable(*rc, *op)) return 0;
+  // A pin parked by a return of this run is let go of however the run ends.
+  struct ParkedPinScope {
+    LContext *context;
+    ~ParkedPinScope() { context->UnparkPin(); }
+  } parked{this};
   // The budget in a register: no slot store can alias it.
   int64_t budget = jumpBudget;
   // Calls made in the form during this run, innermost last, with the caller's place after each:
@@ -186,7 +204,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
       &&h_arg_base, &&h_argument, &&h_test, &&h_elem_load, &&h_elem_store, &&h_result, &&h_call, &&h_return,
       &&h_held_access, &&h_held_access, &&h_int_to_double, &&h_long_division, &&h_long_division,
       &&h_pointer_elem, &&h_pointer_elem, &&h_argument_link, &&h_member, &&h_member, &&h_global_pointer,
-      &&h_bad, SORVATH_BAD2, &&h_bad, &&h_bad,  // to 32
+      &&h_checked_pop, SORVATH_BAD2, &&h_bad, &&h_bad,  // to 32
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_IMM) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BR) SORVATH_BAD9,
@@ -214,7 +232,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #undef SORVATH_BAD9
   static_assert(regBinary == 32 && regOpcodeCount == 384 && regDoubleMulAdd == 288 && regStepSum == 320 &&
                 regHeldBinary == 352);
-  static_assert(regPointerElemStore == 22 && regArgumentLink == 23 && regMemberStore == 25);
+  static_assert(regPointerElemStore == 22 && regArgumentLink == 23 && regMemberStore == 25 && regCheckedPop == 27);
 
   // An edge counts the jump words it stands for; a backward one looks at the break flag and
   // the budget (every loop has one; calls and returns look at them too). One to the next
@@ -258,6 +276,12 @@ leave_here:
   SORVATH_STOP();
 
 h_nop:
+  SORVATH_EDGE(0);
+
+h_checked_pop:
+  // As a run entering at the pop checks it: nothing linked that the pop or what follows it
+  // would drop. The pop itself is the translation's.
+  if (stack.m_iHoldChain >= fp + op->floor) [[unlikely]] goto leave;
   SORVATH_EDGE(0);
 
   // A sum, the usual operation before a step or a return, without the operation table.
@@ -553,6 +577,7 @@ h_call: {
     // A native runs here, with the stack and place the words would give it; it goes on in the
     // form after its word when nothing it did needs the words (a raise, a stop, a grown stack).
     if (!function->m_vecCaptures.empty()) goto call_leave;
+    UnparkPin();
     SORVATH_COUNT_GLOBAL_ARGUMENT();
     stack.m_nTop = static_cast<uint64_t>(fp + op->hereDepth);
     stack.m_iFrameEnd = fp + op->hereFrameEnd;
@@ -708,7 +733,7 @@ h_return: {
       goto return_leave;
     }
   }
-  if (!m_vecPins.empty()) ReleasePinsFrom(fp);
+  if (!m_vecPins.empty()) ParkPinsFrom(fp);
   if (!keepsResult) m_valResult.m_value = value;
   stack.m_nTop = static_cast<uint64_t>(top);
   const int64_t frameEnd = op->imm > 0 ? std::min(savedLp, top) : savedLp;

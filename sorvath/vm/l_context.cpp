@@ -45,6 +45,7 @@ LContext::~LContext() {
   // Objects the stack still owns go before the stack itself.
   if (m_spStack) UnwindTo(0);
   ReleasePinsFrom(-1);
+  UnparkPin();
   m_spLastUnpinned.reset();
   m_upGlobalBases.reset();
 }
@@ -150,6 +151,24 @@ void LContext::ReleasePinsFrom(int64_t frame) {
     m_spLastUnpinned = std::move(m_vecPins.back().buffer);
     m_vecPins.pop_back();
   }
+}
+
+void LContext::ParkPinsFrom(int64_t frame) {
+  const size_t n = m_vecPins.size();
+  if (n == 0 || m_vecPins[n - 1].frame < frame || (n >= 2 && m_vecPins[n - 2].frame >= frame)) {
+    ReleasePinsFrom(frame);
+    return;
+  }
+  UnparkPin();
+  m_parkedPin = std::move(m_vecPins.back());
+  m_vecPins.pop_back();
+}
+
+void LContext::UnparkPin() {
+  if (!m_parkedPin.buffer) return;
+  m_parkedPin.buffer->Unpin();
+  m_spLastUnpinned = std::move(m_parkedPin.buffer);
+  m_parkedPin.buffer.reset();
 }
 
 int32_t LContext::Run(int64_t msec) {

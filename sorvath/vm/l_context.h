@@ -207,6 +207,13 @@ class LContext : public Object {
   void ThrowObject(LObjPtr exception);
   void ThrowNew(const char32_t *className, const char32_t *message);
   void ReleasePinsFrom(int64_t frame);
+  // A return in the register form: a frame's only pin is kept pinned (parked) instead of let
+  // go of, for the next pin of the same window in the same run (a function called in a loop
+  // with its caller's array); the others are let go of.
+  void ParkPinsFrom(int64_t frame);
+  // Lets go of the parked pin: before anything but the form's own operations may see the buffer
+  // (a native, the words), and when the form's run ends.
+  void UnparkPin();
   void PinWindow(uint64_t slot, uint8_t *address, uint64_t bytes);
   // The same for a pointer the caller has found plain; a repeat of the last pin costs a compare.
   void PinPointerWindow(const LPointerObj *p);
@@ -248,6 +255,8 @@ class LContext : public Object {
   // The buffer of the last pin let go of, kept (unpinned) so that a function called in a loop
   // pins its caller's array again without taking and dropping a reference to it each time.
   std::shared_ptr<LArrayBuffer> m_spLastUnpinned;
+  // The pin ParkPinsFrom kept, still counted in its buffer; no buffer when none is.
+  Pin m_parkedPin{};
   // The global pointers the register form reaches elements through; made at its first use.
   std::unique_ptr<LGlobalBaseCache> m_upGlobalBases;
 };

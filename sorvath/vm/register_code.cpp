@@ -778,10 +778,19 @@ class Translator {
         if (EndsFunction(i + 1)) return ReturnKeepingResult(i + 1);
         if (w.imm32 > 0) {
           if (!PopsFit(w.imm32)) return -1;
-          // Dropping a local the words link (an object argument or local) releases it: the
-          // words do that pop, so that the form's blocks before it stay above the local and a
+          // Dropping a local the words link (an object argument or local) releases it: such a
+          // pop starts a block of its own, which the words take while anything is linked at or
+          // above its floor, so that the form's blocks before it stay above the local and a
           // frame holding one still runs its loops in the form.
-          if (m_depth - w.imm32 <= m_lowestLinkedLocal) return -1;
+          if (m_depth - w.imm32 <= m_lowestLinkedLocal) {
+            if (i != m_blockStart) {
+              EndWithEdge(i, m_depth, m_frameEnd, 0);
+              return 1;
+            }
+            RegisterOp r;
+            r.code = regCheckedPop;
+            Emit(r);
+          }
           PopPlaces(w.imm32);
         }
         return 0;
@@ -994,6 +1003,7 @@ class Translator {
       case opStoreLocalPointer:
         return Member(i);
       case opLoadPointer:
+      case opStorePointer:
         return MemberThroughBase(i);
       default:
         return -1;
@@ -1202,6 +1212,7 @@ class Translator {
     const ElementAccess access = ScanElementAccess(i, kMostNestedReads);
     if (access.address == kNone) return false;
     m_pointerAddresses.push_back(access.address);
+    if (access.ownRead != kNone) m_pointerAddresses.push_back(access.ownRead);
     FlushBelow(m_depth);
     if (IsGlobalPointerPush(i)) {
       ReadGlobalPointer(i);
@@ -1251,10 +1262,10 @@ class Translator {
   }
 
   // An object local pushed with its AddRef and link, plain pushes, member reads through locals
-  // and arithmetic, then a LoadPointer through the pushed object (`x * o.x`): the base is moved
-  // into its place uncounted with no pair linked, as nothing between its push and the read runs
-  // script code or writes the local, whose own reference keeps the object; the read is made
-  // through the local itself (MemberThroughBase).
+  // and arithmetic, then a LoadPointer or StorePointer through the pushed object (`x * o.x`,
+  // `o.x = v`): the base is moved into its place uncounted with no pair linked, as nothing
+  // between its push and the access runs script code or writes the local, whose own reference
+  // keeps the object; the access is made through the local itself (MemberThroughBase).
   bool MemberBase(uint32_t i) {
     constexpr uint32_t kMostWords = 16;
     if (!IsPointerBasePush(i)) return false;
@@ -1263,18 +1274,26 @@ class Translator {
     for (; at < m_words.size() && at - i < kMostWords; ++at) {
       const Word &between = m_words[at];
       if (m_target[at]) return false;
-      if (PlainPush(between) || (between.opcode == opLoadLocalPointer && between.imm64 >= 0 &&
-                                 between.imm64 < m_frameEnd && between.op3 < LContext::kKinds)) {
+      if (IsHeldRead(at)) {
+        // A global's plain value read through the pointer the code holds (total += o.x): its
+        // pair and value.
+        above += 3;
+        at += 3;
+      } else if (PlainPush(between) || (between.opcode == opLoadLocalPointer && between.imm64 >= 0 &&
+                                        between.imm64 < m_frameEnd && between.op3 < LContext::kKinds)) {
         ++above;
       } else if (ArithmeticOver(between, above)) {
         above += 1 - between.imm32;
-      } else {
+      } else if (!ConvertsOver(between, above)) {
         break;
       }
     }
     if (at >= m_words.size() || m_target[at]) return false;
     const Word &use = m_words[at];
-    if (use.opcode != opLoadPointer || use.op1 != above + 1 || use.op3 >= LContext::kKinds || use.imm32 < 0) {
+    const bool load = use.opcode == opLoadPointer;
+    // A store's value lies above the pair: T(op2).
+    if ((!load && (use.opcode != opStorePointer || use.op2 >= above)) || use.op1 != above + 1 ||
+        use.op3 >= LContext::kKinds || use.imm32 < 0) {
       return false;
     }
     FlushBelow(m_depth);
@@ -1284,7 +1303,8 @@ class Translator {
     return true;
   }
 
-  // The LoadPointer of a MemberBase: a member read through the local, which holds the object.
+  // The LoadPointer or StorePointer of a MemberBase: a member read or written through the local,
+  // which holds the object.
   int MemberThroughBase(uint32_t i) {
     const auto found = std::find_if(m_memberBaseLoads.begin(), m_memberBaseLoads.end(),
                                     [i](const std::pair<uint32_t, int32_t> &load) { return load.first == i; });
@@ -1294,11 +1314,16 @@ class Translator {
     m_memberBaseLoads.erase(found);
     FlushBelow(m_depth);
     RegisterOp r;
-    r.code = regMemberLoad;
+    r.code = w.opcode == opLoadPointer ? regMemberLoad : regMemberStore;
     r.kind = w.op3;
     r.a = local;
     r.imm = w.imm32;
     r.dst = m_depth;
+    r.c = m_depth - 1 - w.op2;
+    if (r.code == regMemberStore) {
+      Emit(r);
+      return 0;
+    }
     MarkLast(Emit(r), r.dst);
     PushPlace(Place{});
     return 0;
@@ -1311,6 +1336,9 @@ class Translator {
   struct ElementAccess {
     uint32_t address = kNone;  // the PointerAddressIndexed word; kNone: no access of this shape
     bool load = false;
+    // A read through the same base before a store (a[k] += x): its PointerAddressIndexed word,
+    // made in the form as well, the base serving both; kNone for none.
+    uint32_t ownRead = kNone;
   };
 
   // A pointer local pushed with its AddRef and link at `i`.
@@ -1362,9 +1390,20 @@ class Translator {
     uint32_t address = i + length;
     int64_t above = 0;  // the slots above the pair
     uint32_t words = 0;
+    // A read through this base met on the way (not inside another access), which is the access
+    // unless a store through the same base follows it. A global's base read counted is let go
+    // of by the store alone.
+    ElementAccess ownRead;
     for (; address < m_words.size() && words < kMostWords; ++address, ++words) {
       const Word &between = m_words[address];
-      if (m_target[address]) return {};
+      if (m_target[address]) return ownRead;
+      if (afterEarlier && ownRead.address == kNone && IsElementReadAt(address, above)) {
+        ownRead = {address, true};
+        above += 2;
+        ++words;
+        ++address;
+        continue;
+      }
       if (IsHeldRead(address)) {
         // A global's plain value read through the pointer the code holds: its pair and value.
         above += 3;
@@ -1387,6 +1426,8 @@ class Translator {
         ++above;
       } else if (ArithmeticOver(between, above)) {
         above += 1 - between.imm32;
+      } else if (ConvertsOver(between, above)) {
+        // The slots above stay as many.
       } else if (afterEarlier && between.opcode == opPointerAddressIndexed && between.op1 > above + 1 &&
                  address + 1 < m_words.size() && !m_target[address + 1] && m_words[address + 1].opcode == opLoadAddress &&
                  m_words[address + 1].op1 == 0 && m_words[address + 1].imm32 == 0) {
@@ -1398,16 +1439,31 @@ class Translator {
         break;
       }
     }
-    if (above == 0 || address + 1 >= m_words.size() || m_target[address] || m_target[address + 1]) return {};
+    if (above == 0 || address + 1 >= m_words.size() || m_target[address] || m_target[address + 1]) return ownRead;
     const Word &a = m_words[address], &use = m_words[address + 1];
     const bool load = use.opcode == opLoadAddress, store = use.opcode == opStoreAddress;
     if (a.opcode != opPointerAddressIndexed || a.op1 != above + 1 || a.op2 >= above || a.imm32 < 0 ||
         a.imm32 > 255 || (!load && !store) || use.op1 != 0 || use.imm32 != 0 || use.op3 >= LContext::kKinds) {
-      return {};
+      return ownRead;
     }
     // A store's value lies above the pair: T(op2) once the address is pushed.
-    if (store && (use.op2 < 1 || use.op2 > above)) return {};
+    if (store && (use.op2 < 1 || use.op2 > above)) return ownRead;
+    if (ownRead.address != kNone) return load ? ownRead : ElementAccess{address, false, ownRead.address};
     return {address, load};
+  }
+
+  // An element's address through the base right below the `above` slots, read at once.
+  bool IsElementReadAt(uint32_t address, int64_t above) const {
+    if (above == 0 || address + 1 >= m_words.size() || m_target[address + 1]) return false;
+    const Word &a = m_words[address], &use = m_words[address + 1];
+    return a.opcode == opPointerAddressIndexed && a.op1 == above + 1 && a.op2 < above && a.imm32 >= 0 &&
+           a.imm32 <= 255 && use.opcode == opLoadAddress && use.op1 == 0 && use.imm32 == 0 &&
+           use.op3 < LContext::kKinds;
+  }
+
+  // A long made a double in place among the slots above a pointer base (a[k] += n * 0.5).
+  static bool ConvertsOver(const Word &w, int64_t above) {
+    return w.opcode == opIntToDouble && w.op1 < above && w.op2 < above;
   }
 
   // A long or double operator over the slots above a pointer base, which runs no script code.
@@ -2062,8 +2118,12 @@ class Translator {
         const RegisterOp &op = ops[k];
         if (b < 0 || op.code == regCall || op.code == regReturn) continue;
         int32_t f = floor[static_cast<size_t>(b)];
-        f = std::min(f, floorOf(op.next0));
-        if (HasTwoEdges(op.code)) f = std::min(f, floorOf(op.next1));
+        // A checked pop tests its own floor: what lies past it asks nothing of the ops before.
+        const auto after = [&](uint32_t next) {
+          return ops[next].code == regCheckedPop ? f : floorOf(next);
+        };
+        f = std::min(f, after(op.next0));
+        if (HasTwoEdges(op.code)) f = std::min(f, after(op.next1));
         if (f < floor[static_cast<size_t>(b)]) {
           floor[static_cast<size_t>(b)] = f;
           changed = true;

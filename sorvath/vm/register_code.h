@@ -66,6 +66,10 @@ enum RegisterOpcode : uint16_t {
   // the hold chain, which then starts at f[dst]; the access (c2 = 1) unlinks and releases it
   // once it is done.
   regGlobalPointer,
+  // A pop (a FreeStack) where an object local may be linked at or above the new top: a block of
+  // its own, which goes on only while nothing is linked at or above its floor (nothing the words'
+  // pop would release), as a run entering there would; else the words do the pop.
+  regCheckedPop,
   regBinary = 32,                        // f[dst] = f[a] op f[b]
   regBinaryImm = regBinary + 32,         // f[dst] = f[a] op imm
   regBranch = regBinaryImm + 32,         // f[a] op f[b] != 0 takes edge 1

@@ -22,9 +22,11 @@
 #include "sorvath/objects/l_generic_obj.h"
 #include "sorvath/objects/l_namespace.h"
 #include "sorvath/objects/l_number_obj.h"
+#include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/objects/sorvath_clock.h"
 #include "sorvath/objects/sorvath_limits.h"
 #include "sorvath/text/l_source_file.h"
+#include "sorvath/vm/l_array_buf_storage.h"
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/register_code.h"
 #include "sorvath/vm/word_fusion.h"
@@ -662,6 +664,32 @@ TEST_F(RegisterFormPrograms, MembersThroughAnObjectArgumentRunInTheForm) {
   EXPECT_EQ(CountOps(dot, {regMemberLoad}), 5);
 }
 
+// A member read or written through an object local, after a global's value or from a long made
+// a double (c.x = i * 0.5, total += c.x, count * 2 - c.k), is reached in the form through the
+// local; through null the words raise.
+TEST_F(RegisterFormPrograms, MembersThroughAnObjectLocalRunInTheForm) {
+  Compile("class Cell { public double x; public long k; }\n"
+          "double total = 0.0;\nlong count = 0;\n"
+          "long cells(long n) { total = 0.0; count = 0; Cell c = new Cell(); for (long i = 0; i < 50; i++) {"
+          " c.x = i * 0.5; c.k = i; total += c.x; count = count * 2 - c.k; count = count % 1000003; }"
+          " if (n == 1) { c = null; total += c.x; } return count + (long) total; }");
+  LFunctionObj *f = Find(U"cells");
+  ASSERT_NE(f, nullptr);
+  for (int64_t n : {0, 1}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n == 0);
+    ExpectTheWordsGive(f, n, first);
+  }
+  // The loop's accesses no longer reach the words: their words can be spoiled.
+  const Outcome plain = Run(f, 0);
+  auto &words = f->m_spCode->m_code;
+  for (auto &word : words) {
+    if ((word.opcode == opLoadPointer || word.opcode == opStorePointer) && word.op1 > 1) word.opcode = 200;
+  }
+  EXPECT_EQ(Run(f, 0), plain);
+}
+
 // Elements of arrays behind global pointers are read and written in the form: the results and
 // the exceptions are the words'. The context keeps the pointers it reads through counted, and
 // lets go of one once its global holds another and the form reads the global again.
@@ -694,6 +722,113 @@ TEST_F(RegisterFormPrograms, ElementsBehindGlobalPointersRunInTheForm) {
     if (words[i].opcode == opGetElement && words[i + 1].opcode == opLinkTopObject) words[i].opcode = 200;
   }
   EXPECT_EQ(Run(f, 0), plain);
+}
+
+// A compound assignment of an element (a[k] += x) reads and writes the element through one base
+// in the form, behind a local pointer, an argument and a global alike; an index out of range, a
+// null array and a double made from a long in the value give what the words give.
+TEST_F(RegisterFormPrograms, CompoundAssignmentsOfElementsRunInTheForm) {
+  Compile("long* hist = null;\n"
+          "void tally(long* c, long v) { c[v % 16] += 1; c[v & 3] *= 3; c[(v >> 2) & 15] -= v; }\n"
+          "long compound(long n) { long* a = new long[16]; double* d = new double[4]; hist = new long[8];"
+          " for (long i = 0; i < 200; i++) { a[i & 15] += i; a[(i * 7) & 15] ^= a[i & 15] | 1; tally(a, i);"
+          " hist[i % 8] += a[i & 15] & 255; d[i & 3] += i * 0.5; d[(i + 1) & 3] *= 0.75; }"
+          " if (n == 1) a[16] += 1; if (n == 2) hist[-1] -= 2; if (n == 3) { hist = null; hist[0] += 1; }"
+          " if (n == 4) tally(a, -1);"
+          " long s = 0; for (long k = 0; k < 16; k++) s = s * 31 + a[k]; for (long k = 0; k < 8; k++) s = s * 7 + hist[k];"
+          " return s + (long)(d[0] + d[1] * 3.0 + d[2] * 5.0 + d[3] * 7.0); }");
+  LFunctionObj *f = Find(U"compound");
+  LFunctionObj *tally = Find(U"tally");
+  ASSERT_TRUE(f != nullptr && tally != nullptr);
+  for (int64_t n : {0, 1, 2, 3, 4}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n == 0) << first;
+    ExpectTheWordsGive(f, n, first);
+  }
+  ASSERT_TRUE(f->m_spCode->RegisterForm() && tally->m_spCode->RegisterForm());
+  EXPECT_EQ(CountOps(tally, {regPointerElemLoad}), 3);
+  EXPECT_EQ(CountOps(tally, {regPointerElemStore}), 3);
+  // Once the forms are made, the stores' words can be spoiled: the forms store the elements.
+  const Outcome plain = Run(f, 0);
+  for (LFunctionObj *each : {f, tally}) {
+    auto &words = each->m_spCode->m_code;
+    for (size_t i = 1; i < words.size(); ++i) {
+      if (words[i].opcode == opStoreAddress && UnfusedOpcode(words[i - 1].opcode) == opPointerAddressIndexed) {
+        words[i].opcode = 200;
+      }
+    }
+  }
+  EXPECT_EQ(Run(f, 0), plain);
+}
+
+// A function called in a loop with its caller's array leaves the array unpinned once it has
+// returned, in the form as in the words: a native the loop calls after it may resize the array.
+TEST_F(RegisterFormPrograms, AnArrayIsUnpinnedWhenTheFunctionThatReadItReturns) {
+  auto prototype = std::make_shared<LPrototype>();
+  prototype->m_typeReturn = LType(LType::typeInt64);
+  prototype->m_argList.SetArgTypeAt(0, LType(LType::typeObject));
+  LObjPtr grow = LObjPtr::Adopt(new LFunctionObj(vm().m_pFunctionClass, prototype));
+  auto *native = static_cast<LFunctionObj *>(grow.Get());
+  native->m_name = U"grow";
+  // Grows the pointer argument's buffer by a long: a pinned one raises PinnedBufferException.
+  native->m_pfnNative = [](LContext &context) {
+    auto *p = dynamic_cast<LPointerObj *>(
+        reinterpret_cast<LObject *>(context.Slots()[context.m_spStack->m_iArgBase]));
+    if (auto *storage = p != nullptr ? dynamic_cast<LArrayBufStorage *>(p->m_spBuffer.get()) : nullptr) {
+      storage->Resize(storage->size() + 8);
+    }
+  };
+  vm().GetGlobal()->AddFunctionAs(U"grow", native);
+  Compile("long* kept = null;\n"
+          "long get(long* a, long i) { return a[i & 7]; }\n"
+          "void put(long* a, long i) { a[i & 7] = i; }\n"
+          "long pinned(long n) { long* a = new long[8]; kept = a; long s = 0;"
+          " for (long i = 0; i < n; i++) { put(a, i); s = s + get(a, i); if (i < n - 1) grow(a); } return s; }");
+  LFunctionObj *f = Find(U"pinned");
+  ASSERT_NE(f, nullptr);
+  const Outcome first = Run(f, 300);
+  EXPECT_EQ(first.value, std::to_string(299 * 300 / 2)) << first;
+  ExpectTheWordsGive(f, 300, first);
+  // Nor does the last call's pin outlast the run.
+  Run(f, 300);
+  LObjPtr kept = vm().GetGlobal()->GetObjectAs(U"kept");
+  auto *pointer = dynamic_cast<LPointerObj *>(kept.Get());
+  ASSERT_NE(pointer, nullptr);
+  EXPECT_FALSE(pointer->m_spBuffer->IsPinned());
+}
+
+// A loop whose body holds an object local steps in the form: the step's pop, over the slots the
+// local had, goes on where nothing is linked there; the body's own pop of the local, which
+// releases it, stays with the words, so an object another holder keeps is counted right.
+TEST_F(RegisterFormPrograms, ALoopStepsInTheFormBesideAnObjectLocalOfItsBody) {
+  Compile("class Box { public long v; }\nBox keep = null;\n"
+          "long boxes(long n) { keep = null; long s = 0; for (long i = 0; i < n; i++) {"
+          " Box b = new Box(); b.v = i * 3; if (i == 5) keep = b; s = s * 3 + b.v; } return s + keep.v; }");
+  LFunctionObj *f = Find(U"boxes");
+  ASSERT_NE(f, nullptr);
+  for (int64_t n : {3, 40}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n > 5) << first;
+    ExpectTheWordsGive(f, n, first);
+    if (n > 5) EXPECT_EQ(GlobalCount(U"keep"), 1);
+  }
+  ASSERT_TRUE(f->m_spCode->RegisterForm());
+  EXPECT_GE(CountOps(f, {regCheckedPop}), 1);
+  // The step's pop (behind its increment's store) no longer reaches the words.
+  const Outcome plain = Run(f, 40);
+  auto &words = f->m_spCode->m_code;
+  int spoiled = 0;
+  for (size_t k = 4; k < words.size(); ++k) {
+    if (words[k].opcode == opFreeStack && words[k - 1].opcode == opStoreLocal && words[k - 4].opcode == opIncrementLocal) {
+      words[k].opcode = 200;
+      ++spoiled;
+    }
+  }
+  EXPECT_EQ(spoiled, 1);
+  EXPECT_EQ(Run(f, 40), plain);
+  EXPECT_EQ(GlobalCount(U"keep"), 1);
 }
 
 // A function reading a heap array returns in the form while its callers hold the array's pins
@@ -1075,6 +1210,7 @@ const OpFamily kOpFamilies[] = {
     {"argument taken and linked", regArgumentLink, regArgumentLink, kDst | kDstNext | kA | kTo0},
     {"member load", regMemberLoad, regMemberLoad, kDst | kA | kKind | kTo0},
     {"member store", regMemberStore, regMemberStore, kA | kC | kKind | kTo0},
+    {"checked pop", regCheckedPop, regCheckedPop, kTo0},
     {"binary", First(regBinary), Last(regBinary), kDst | kA | kB | kTo0},
     {"binary with a constant", First(regBinaryImm), Last(regBinaryImm), kDst | kA | kTo0},
     {"branch", First(regBranch), Last(regBranch), kA | kB | kTo0 | kTo1},
