@@ -353,6 +353,35 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"first", "one", "one-two", "firstone-two", "arg!", "ts", "78"})) << run.Describe();
 }
 
+// "new" in naked code makes an object of an object class through the object allocator: a
+// String is a String (its text reaches object code), and another class an object of it.
+TEST(DeclarationPrograms, NakedNewMakesObjectsOfTheirClass) {
+  const ProgramRun run = RunWithNote(LR"(
+Class Thing
+Public
+	Integer v
+EndClass
+Function void ShowThing( Thing& t ) objected
+	t.v := 6
+	Note( t.v.Format( ) )
+EndFunc
+Function Integer Go( ) naked
+	String* p := new String
+	Note( *p )
+	Thing* t := new Thing
+	ShowThing( *t )
+	Return 0
+EndFunc
+Function Integer main( )
+	Go( )
+	Note( "end" )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"", "6", "end"})) << run.Describe();
+}
+
 // A class template's body ends with EndClass and the definition with EndTemplate. The type
 // reader instantiates Vec at its first use; 2*3 names the instance Vec<Integer,6>, which the
 // third use finds compiled (a second compile would redefine the class). Size's body is reached
