@@ -322,9 +322,9 @@ class SizedWindow : public MovenaGL::MGLAbstractWindow {
     *size = {w_, h_};
     return 0;
   }
-  std::int32_t CaptureMouse() override { return 0; }
-  std::int32_t ReleaseMouse() override { return 0; }
-  void *GetRenderContext() override { return nullptr; }
+  std::int32_t CaptureMouse(int32_t) override { return 0; }
+  std::int32_t ReleaseMouse(int32_t) override { return 0; }
+  void *GetRenderContext(int32_t) override { return nullptr; }
   void ReleaseRenderContext(void *) override {}
   MovenaGL::S3DRenderDevice *GetRenderDevice() override { return nullptr; }
 

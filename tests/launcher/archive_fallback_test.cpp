@@ -163,6 +163,13 @@ TEST_F(ArchiveTest, PatchArchiveScriptWins) {
   EXPECT_EQ(c->entry_script, "Script.VKX");
   EXPECT_NE(c->environment_xml.find("<fonts>\n<file name=\"@MsgFont\" path=\"msgfont_v.bmf\"/>\n</fonts>"),
             std::string::npos);
+  // A loose vertical font serves when no archive holds one; the archive's font comes first.
+  Write("MsgFont_V.BMF", "loose");
+  EXPECT_NE(BuildArchiveFallback(root_)->environment_xml.find("path=\"msgfont_v.bmf\""), std::string::npos);
+  Write("patch2.kva", BuildKva({Script("Script.VKX")}));
+  EXPECT_NE(BuildArchiveFallback(root_)->environment_xml.find(
+                "<fonts>\n<file name=\"@MsgFont\" path=\"MsgFont_V.BMF\"/>\n</fonts>"),
+            std::string::npos);
   // The patch's script is probed too.
   Write("patch2.kva", BuildKva({{"script.vkx", std::string(64, 'x')}}));
   EXPECT_EQ(FallbackError(), "Archive fallback: patch2.kva: script.vkx is not a Lindrel Image file");
@@ -199,6 +206,9 @@ TEST(ArchiveOrder, PatchNumbers) {
   // Long digit strings compare by length, not by overflowing numbers.
   EXPECT_TRUE(ArchiveOrderLess(entry("patch100000000000000000000.kva"), entry("patch99.kva")));
   EXPECT_TRUE(ArchiveOrderLess(entry("B.kva"), entry("b.kva")));
+  // Names are ordered lower-cased first: "a" before "B" although 'B' is the smaller byte.
+  EXPECT_TRUE(ArchiveOrderLess(entry("a.kva"), entry("B.kva")));
+  EXPECT_FALSE(ArchiveOrderLess(entry("B.kva"), entry("a.kva")));
   EXPECT_TRUE(ArchiveOrderLess(entry("ab.kva"), entry("abc.kva")));
 }
 

@@ -204,6 +204,8 @@ TEST_F(SceneItem, MatrixToQuaternion) {
       {"half turn about (1,1,-2)",
        {-2.f / 3, 1.f / 3, -2.f / 3, 0, 1.f / 3, -2.f / 3, -2.f / 3, 0, -2.f / 3, -2.f / 3, 1.f / 3, 0},
        {0, r, r, -2 * r}},
+      // 180 degrees about (0, 1, -1)/sqrt 2: w and x vanish, z takes the sign of m21 + m12.
+      {"half turn about (0,1,-1)", {-1, 0, 0, 0, 0, 0, -1, 0, 0, -1, 0, 0}, {0, 0, std::sqrt(0.5f), -std::sqrt(0.5f)}},
       {"quarter turn about z", {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0}, {std::sqrt(0.5f), 0, 0, std::sqrt(0.5f)}},
   };
   for (const Row &row : rows) {

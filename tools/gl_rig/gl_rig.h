@@ -48,9 +48,9 @@ class TestWindow : public MovenaGL::MGLAbstractWindow, public MovenaGL::MGLWindo
   int32_t PostRenderingThread(SSystem::SProcedure *procedure, int32_t mode) override;
   void AddFrameEndEvent(SSystem::SSignalEvent *) override {}
   bool GetFrameStatus(double *millisecondsSinceFrameStart) override;
-  int32_t CaptureMouse() override { return 1; }
-  int32_t ReleaseMouse() override { return 1; }
-  void *GetRenderContext() override { return nullptr; }
+  int32_t CaptureMouse(int32_t) override { return 1; }
+  int32_t ReleaseMouse(int32_t) override { return 1; }
+  void *GetRenderContext(int32_t) override { return nullptr; }
   void ReleaseRenderContext(void *) override {}
   MovenaGL::S3DRenderDevice *GetRenderDevice() override { return nullptr; }
 

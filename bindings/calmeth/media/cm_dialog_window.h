@@ -31,9 +31,9 @@ class CMDialogWindow : public MovenaGL::MGLAbstractWindow, public SSystem::SCust
   static int32_t ItemThunk(SSystem::SCustomDialog *dialog, const SSystem::SCustomDialog::ItemInfo *item, int32_t code,
                            void *user);
 
-  int32_t CaptureMouse() override { return 1; }
-  int32_t ReleaseMouse() override { return 1; }
-  void *GetRenderContext() override { return nullptr; }
+  int32_t CaptureMouse(int32_t) override { return 1; }
+  int32_t ReleaseMouse(int32_t) override { return 1; }
+  void *GetRenderContext(int32_t) override { return nullptr; }
   void ReleaseRenderContext(void *) override {}
   MovenaGL::S3DRenderDevice *GetRenderDevice() override { return nullptr; }
 

@@ -64,7 +64,7 @@ class MGLAbstractWindow : public SSystem::SObject {
   virtual MGLError GetDisplaySize(WindowSize *) { return 1; }
   virtual MGLError EnableChangePhysicalMode(bool) { return 1; }
   virtual MGLError EnableZBuffer(bool) { return 1; }
-  virtual MGLError SetStereoDisplayMode(const wchar_t *, uint32_t) { return 1; }
+  virtual MGLError SetStereoDisplayMode(const wchar_t *, uint64_t) { return 1; }
   virtual bool IsSupportedStereoDisplayMode(const wchar_t *) { return false; }
   virtual MGLError InitWindowPosition(int32_t, int32_t, const WindowSize *) { return 1; }
   virtual MGLError GetNormalWindowPosition(WindowPoint *, WindowSize *) { return 1; }
@@ -107,12 +107,13 @@ class MGLAbstractWindow : public SSystem::SObject {
   virtual MGLTimerInterface *SetTimerInterface(MGLTimerInterface *timer, uint64_t = 0);
   virtual MGLMouseInterface *SetViewMouseInterface(MGLMouseInterface *mouse, uint64_t = 0);
   virtual MGLMouseInterface *SetMouseInterface(MGLMouseInterface *mouse, uint64_t = 0);
-  virtual int32_t CaptureMouse() = 0;
-  virtual int32_t ReleaseMouse() = 0;
+  // The value is the caller's, passed through unchanged; what it means is the window's.
+  virtual int32_t CaptureMouse(int32_t value) = 0;
+  virtual int32_t ReleaseMouse(int32_t value) = 0;
   virtual MGLKeyInterface *SetKeyInterface(MGLKeyInterface *key, uint64_t = 0);
   virtual MGLCharInputInterface *SetCharInputInterface(MGLCharInputInterface *input, uint64_t = 0);
   virtual MGLCommandInterface *SetCommandInterface(MGLCommandInterface *command, uint64_t = 0);
-  virtual void *GetRenderContext() = 0;
+  virtual void *GetRenderContext(int32_t value) = 0;
   virtual void ReleaseRenderContext(void *context) = 0;
   virtual S3DRenderDevice *GetRenderDevice() = 0;
 

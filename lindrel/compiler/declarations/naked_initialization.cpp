@@ -141,7 +141,7 @@ const char* BVSCompiler::DefaultInitializeNakedVariable(const BVSTypeInfo& varia
     if (info != nullptr && info->IsNaked()) return InitializeNakedObjects(*this, variable, info, count);
     for (std::uint64_t i = 0; i < count; ++i) {
       const auto t = static_cast<std::uint32_t>(declarations::TakeTemporaryRegister(*this));
-      const char* m = out.EmitMoveSymbolAddress(t, className);
+      const char* m = out.EmitMoveClassIndex(t, className);
       if (m == nullptr) m = out.EmitPush(t);
       declarations::ReleaseTemporaryRegisters(*this, 1);
       if (m == nullptr) m = out.EmitSyscall(L"object_new");

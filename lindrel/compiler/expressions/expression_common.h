@@ -39,6 +39,11 @@ inline bool IsReferenceToReference(BVSObject* type) {
   return IsTypedReference(type) && IsTypedReference(static_cast<BVSReference*>(type)->GetTarget());
 }
 
+// A String or a Hash: in naked memory such a value is the 8-byte address of its object.
+inline bool IsObjectHandleType(BVSObject* type) {
+  return type != nullptr && (type->GetKind() == BVSKind::kString || type->GetKind() == BVSKind::kHash);
+}
+
 // A type without parts that must match: no pointer, no typed reference, no typed container
 // (so also one whose declaration builds an object of its own).
 bool IsPlainType(BVSObject* type);

@@ -893,6 +893,9 @@ class BVSCompiler : public BSLObject {
   const char* BindNakedReference(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right);
   const char* CopyNakedStructure(BVSTypeInfo& dest, BVSClassInfo* info, const BVSTypeInfo& left,
                                  const BVSTypeInfo& right, bool initialise);
+  // Plain assignment and "+=" of a naked text or a String into the String `left` of naked code.
+  const char* StoreNakedString(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                               std::int32_t operation);
   // The constructor or assignment operator an assignment calls, or null; out of line, so that
   // the usual remembered operator of a native class reaches its store through a small frame.
   [[gnu::noinline]] BVSClassInfo::MemberFunction* ChooseAssignmentFunction(BVSClassInfo* info,

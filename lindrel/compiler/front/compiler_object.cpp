@@ -312,6 +312,9 @@ int BVSCompiler::BeginModule(BVSExecutionImage* target, const char* moduleName) 
   ModuleCode.ClearImage();
   ModuleCode.ClearRegisterCache();
   ModuleCode.SetClassImage(target);
+  // The start-up and end code of naked globals name classes by the image's numbers too.
+  InitializerCode.SetClassImage(target);
+  LateInitializerCode.SetClassImage(target);
   Output = &ModuleCode;
   // Prologue: legacy opcode 4 and the module's initializer name, then a zero word.
   EWideString name(L"@Initialize ");

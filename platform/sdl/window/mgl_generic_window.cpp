@@ -333,9 +333,10 @@ MGLError MGLGenericWindow::EnableZBuffer(bool enable) {
   return producer ? producer->EnableZBuffer(enable) : 1;
 }
 
-MGLError MGLGenericWindow::SetStereoDisplayMode(const wchar_t *mode, uint32_t flags) {
+MGLError MGLGenericWindow::SetStereoDisplayMode(const wchar_t *mode, uint64_t flags) {
   MGLWindowViewProducer *producer = framework_.GetProducer();
-  return producer ? producer->SetStereoDisplayMode(this, mode, flags) : 1;
+  // The producer's stereo flags are the low bits; the rest of the value is the caller's.
+  return producer ? producer->SetStereoDisplayMode(this, mode, static_cast<uint32_t>(flags)) : 1;
 }
 
 bool MGLGenericWindow::IsSupportedStereoDisplayMode(const wchar_t *mode) {
@@ -602,15 +603,15 @@ uint32_t MGLGenericWindow::GetMonitorFrequency() {
   });
 }
 
-int32_t MGLGenericWindow::CaptureMouse() {
+int32_t MGLGenericWindow::CaptureMouse(int32_t) {
   return RunWindowTask(windowLock_, [] { return SDL_CaptureMouse(true) ? 0 : 1; });
 }
 
-int32_t MGLGenericWindow::ReleaseMouse() {
+int32_t MGLGenericWindow::ReleaseMouse(int32_t) {
   return RunWindowTask(windowLock_, [] { return SDL_CaptureMouse(false) ? 0 : 1; });
 }
 
-void *MGLGenericWindow::GetRenderContext() {
+void *MGLGenericWindow::GetRenderContext(int32_t) {
   MGLWindowViewProducer *producer = framework_.GetProducer();
   return producer != nullptr && open_ ? producer->GetRenderContext(this, false) : nullptr;
 }

@@ -59,7 +59,7 @@ class MGLGenericWindow : public MGLAbstractWindow {
   MGLError GetDisplaySize(WindowSize *size) override;
   MGLError EnableChangePhysicalMode(bool enable) override { return enable ? -1 : 0; }
   MGLError EnableZBuffer(bool enable) override;
-  MGLError SetStereoDisplayMode(const wchar_t *mode, uint32_t flags) override;
+  MGLError SetStereoDisplayMode(const wchar_t *mode, uint64_t flags) override;
   bool IsSupportedStereoDisplayMode(const wchar_t *mode) override;
   MGLError InitWindowPosition(int32_t x, int32_t y, const WindowSize *size) override;
   MGLError GetNormalWindowPosition(WindowPoint *position, WindowSize *size) override;
@@ -85,9 +85,9 @@ class MGLGenericWindow : public MGLAbstractWindow {
   MGLError GetCursorPosition(WindowPoint *position, int32_t pointer) override;
   uint32_t GetMonitorFrequency() override;
   MGLError AttachMenu(void *) override { return -1; }
-  int32_t CaptureMouse() override;
-  int32_t ReleaseMouse() override;
-  void *GetRenderContext() override;
+  int32_t CaptureMouse(int32_t value) override;
+  int32_t ReleaseMouse(int32_t value) override;
+  void *GetRenderContext(int32_t value) override;
   void ReleaseRenderContext(void *context) override;
   S3DRenderDevice *GetRenderDevice() override;
   MGLWindowViewProducer *GetWindowProducer() const { return framework_.GetProducer(); }

@@ -15,9 +15,9 @@ class IdleDevice : public test_support::StubRenderDevice {};
 
 class FakeWindow : public MovenaGL::MGLAbstractWindow {
  public:
-  int32_t CaptureMouse() override { return 0; }
-  int32_t ReleaseMouse() override { return 0; }
-  void *GetRenderContext() override { return nullptr; }
+  int32_t CaptureMouse(int32_t) override { return 0; }
+  int32_t ReleaseMouse(int32_t) override { return 0; }
+  void *GetRenderContext(int32_t) override { return nullptr; }
   void ReleaseRenderContext(void *) override {}
   MovenaGL::S3DRenderDevice *GetRenderDevice() override { return device; }
   MovenaGL::S3DRenderDevice *device = nullptr;

@@ -139,6 +139,14 @@ TEST(WaveFormAudioDecoder, AcceptsAndRefusesFileShapes) {
       {"plain", audio_test::MakeRiff({{"fmt ", format}, {"data", data}}), 0, 100},
       {"odd chunks skipped with their pad byte",
        audio_test::MakeRiff({{"LIST", Bytes(3, 'x')}, {"fmt ", format}, {"junk", Bytes(5, 'y')}, {"data", data}}), 0, 100},
+      {"an odd-sized format chunk is followed by its pad byte",
+       audio_test::MakeRiff({{"fmt ", [&] {
+                               Bytes odd = format;
+                               odd.push_back(0);
+                               return odd;
+                             }()},
+                             {"data", data}}),
+       0, 100},
       {"stated size beyond the bytes: 400,000 of 16-bit stereo",
        audio_test::MakeRiff({{"fmt ", format}, {"data", data, 400000}}), 0, 100000},
       {"floating point refused", audio_test::MakeRiff({{"fmt ", audio_test::WaveFormat(3, 2, 44100, 32)}, {"data", data}}), 1, 0},

@@ -237,6 +237,18 @@ TEST(MovieFilePlayer, PaletteChunksSetAtMost256Entries) {
     EXPECT_EQ(player.GetDisplayedFrame(), 1u);
     EXPECT_EQ(player.GetPaletteCount(), row.applied) << row.entries;
   }
+  // A palette ahead of the first frame is in force when the first frame shows (the rewind of
+  // the opening applies it while it drains the queue to frame 0).
+  MovieSpec spec;
+  spec.frames = 3;
+  std::vector<uint32_t> palette(12, 0x00405060);
+  spec.between = [&](OLBIN::MGLMediaFileWriter &writer, uint32_t i) {
+    if (i == 0) writer.WritePalette(palette.data(), uint32_t(palette.size()));
+  };
+  MGLMovieFilePlayer player;
+  ASSERT_EQ(OpenMovie(player, movie_test::MakeMovie(spec)), 0);
+  EXPECT_EQ(player.GetDisplayedFrame(), 0u);
+  EXPECT_EQ(player.GetPaletteCount(), 12u);
 }
 
 TEST(MovieFilePlayer, LossyPicturesOfOddSizesAreNarrowedFromAlignedImages) {

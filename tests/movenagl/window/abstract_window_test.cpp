@@ -22,9 +22,9 @@ class PlainWindow : public MGLAbstractWindow {
     seen = {w, h, bits, frequency};
     return 7;
   }
-  int32_t CaptureMouse() override { return 0; }
-  int32_t ReleaseMouse() override { return 0; }
-  void *GetRenderContext() override { return nullptr; }
+  int32_t CaptureMouse(int32_t) override { return 0; }
+  int32_t ReleaseMouse(int32_t) override { return 0; }
+  void *GetRenderContext(int32_t) override { return nullptr; }
   void ReleaseRenderContext(void *) override {}
   S3DRenderDevice *GetRenderDevice() override { return nullptr; }
   std::vector<int32_t> seen;

@@ -30,9 +30,9 @@ constexpr int32_t kWaiterLimitMs = 10000;
 // Locks through the base: the process's system lock, as a real window does.
 class LockingWindow : public MGLAbstractWindow {
  public:
-  int32_t CaptureMouse() override { return 0; }
-  int32_t ReleaseMouse() override { return 0; }
-  void *GetRenderContext() override { return nullptr; }
+  int32_t CaptureMouse(int32_t) override { return 0; }
+  int32_t ReleaseMouse(int32_t) override { return 0; }
+  void *GetRenderContext(int32_t) override { return nullptr; }
   void ReleaseRenderContext(void *) override {}
   S3DRenderDevice *GetRenderDevice() override { return nullptr; }
 };

@@ -92,9 +92,9 @@ TEST(WindowMenu, SubMenuNestingIsCapped) {
 
 class MenuTestWindow : public MovenaGL::MGLAbstractWindow {
  public:
-  int32_t CaptureMouse() override { return 0; }
-  int32_t ReleaseMouse() override { return 0; }
-  void *GetRenderContext() override { return nullptr; }
+  int32_t CaptureMouse(int32_t) override { return 0; }
+  int32_t ReleaseMouse(int32_t) override { return 0; }
+  void *GetRenderContext(int32_t) override { return nullptr; }
   void ReleaseRenderContext(void *) override {}
   MovenaGL::S3DRenderDevice *GetRenderDevice() override { return nullptr; }
   MovenaGL::MGLError AttachMenu(void *menu) override {

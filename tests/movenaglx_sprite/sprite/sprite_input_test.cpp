@@ -77,6 +77,12 @@ TEST_F(SpriteInput, DrawerHitsFromAlphaHalfAndTruncatesTowardZero) {
                       {4.0, 0.5, false}, {3.9, 3.9, true}};
   for (const Row &row : rows) EXPECT_EQ(drawer.IsHitAt(row.x, row.y, image.get()), row.hit) << row.x << "," << row.y;
   EXPECT_FALSE(drawer.IsHitAt(0, 0, nullptr));
+  // A 32-bit image without the alpha flag is hit at every pixel inside it, whatever its
+  // alpha bytes hold (here 0).
+  std::unique_ptr<MovenaGL::MGLImage> opaque(test_images::MakeBufferImage(MovenaGL::formatRGB, 32, 2, 1));
+  ASSERT_NE(opaque, nullptr);
+  EXPECT_TRUE(drawer.IsHitAt(1.5, 0.5, opaque.get()));
+  EXPECT_FALSE(drawer.IsHitAt(2.0, 0.5, opaque.get()));
   int32_t x = 7, y = 7, w = 7, h = 7;
   EXPECT_FALSE(drawer.GetDrawSize(&x, &y, &w, &h, nullptr));
   EXPECT_EQ(x, 7);

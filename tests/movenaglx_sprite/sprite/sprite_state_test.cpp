@@ -16,6 +16,7 @@
 #include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
 #include "common/movenaglx/sprite/image/mglx_sprite_animator.h"
 #include "sprite/sprite_test_support.h"
+#include "system/file/s_smart_buffer.h"
 #include "tests/system/fake_clock.h"
 
 namespace {
@@ -331,6 +332,12 @@ TEST_F(SpriteState, ActionBodiesRoundTripWithoutTheSecondFilterCurve) {
   record.paramFilter2 = 5;
   loaded->ApplyProgress(&record, 0.5);
   EXPECT_EQ(record.paramFilter2, 0u);
+  // Read back into the action that still has its second filter curve: the body has none.
+  SSystem::SSmartBuffer body;
+  ASSERT_EQ(action.SaveObject(&body), 0);
+  body.Seek(0, SSystem::SeekBegin);
+  ASSERT_EQ(action.LoadObject(&body), 0);
+  EXPECT_EQ(action.GetCurve(MovenaGL::MGLSpriteAction::groupFilter2).GetCount(), 0u);
 }
 
 TEST_F(SpriteState, AnimatorStepsAndLoops) {

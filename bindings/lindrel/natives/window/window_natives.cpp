@@ -159,7 +159,7 @@ const wchar_t *WindowNative_EnableZBuffer(ProcessorContext *c, uint64_t *a) {
 const wchar_t *WindowNative_SetStereoDisplayMode(ProcessorContext *c, uint64_t *a) {
   RUXAL_WINDOW_THIS(SetStereoDisplayMode);
   const WindowText mode(c, args[1]);
-  SetWindowStatus(c, window->SetStereoDisplayMode(mode.Get(), static_cast<uint32_t>(args[2])));
+  SetWindowStatus(c, window->SetStereoDisplayMode(mode.Get(), args[2]));
   return nullptr;
 }
 
@@ -372,20 +372,20 @@ RUXAL_WINDOW_INTERFACE_NATIVE(SetCommandInterface, slotCommand)
 
 const wchar_t *WindowNative_CaptureMouse(ProcessorContext *c, uint64_t *a) {
   RUXAL_WINDOW_THIS(CaptureMouse);
-  SetWindowStatus(c, window->CaptureMouse());
+  SetWindowStatus(c, window->CaptureMouse(static_cast<int32_t>(args[1])));
   return nullptr;
 }
 
 const wchar_t *WindowNative_ReleaseMouse(ProcessorContext *c, uint64_t *a) {
   RUXAL_WINDOW_THIS(ReleaseMouse);
-  SetWindowStatus(c, window->ReleaseMouse());
+  SetWindowStatus(c, window->ReleaseMouse(static_cast<int32_t>(args[1])));
   return nullptr;
 }
 
 const wchar_t *WindowNative_GetRenderContext(ProcessorContext *c, uint64_t *a) {
   RUXAL_WINDOW_THIS(GetRenderContext);
   ResultRegister(c) = 0;
-  void *context = window->GetRenderContext();
+  void *context = window->GetRenderContext(static_cast<int32_t>(args[1]));
   if (context == nullptr) return nullptr;
   const uint64_t address = RegisterNewObject(c, new WindowRenderContextObject(window, context, true), 0);
   if (auto *object = BSLCast<WindowObject>(static_cast<BSLObject *>(window)); object != nullptr && address != 0) {

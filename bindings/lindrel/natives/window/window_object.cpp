@@ -196,7 +196,7 @@ void WindowObject::AfterCreation(bool display) {
   EnableZBuffer(state_.zBuffer != 0);
   if (display && !stereoMode_.IsEmpty()) {
     const std::wstring mode = WideOfString(stereoMode_);
-    SetStereoDisplayMode(mode.c_str(), static_cast<uint32_t>(stereoValue_));
+    SetStereoDisplayMode(mode.c_str(), stereoValue_);
   }
   SetPaintInterface(&paintCaller_);
   SetOverlayPaintInterface(&directPaintCaller_);
@@ -254,7 +254,7 @@ MovenaGL::MGLError WindowObject::EnableZBuffer(bool enable) {
   return MGLWindow::EnableZBuffer(enable);
 }
 
-MovenaGL::MGLError WindowObject::SetStereoDisplayMode(const wchar_t *mode, uint32_t value) {
+MovenaGL::MGLError WindowObject::SetStereoDisplayMode(const wchar_t *mode, uint64_t value) {
   if (mode != nullptr) {
     stereoMode_.AssignWide(mode);
   } else {
@@ -343,7 +343,7 @@ int32_t WindowObject::FinishLoading(VirtualMachine *, ProcessorContext *) {
     SetOptionalFlags(recorded.optionalFlags);
   }
   EnableZBuffer(recorded.zBuffer != 0);
-  if (!stereo.empty()) SetStereoDisplayMode(stereo.c_str(), static_cast<uint32_t>(stereoValue_));
+  if (!stereo.empty()) SetStereoDisplayMode(stereo.c_str(), stereoValue_);
   SSystem::SObject *images[5] = {};
   for (int i = 0; i < 5; ++i) images[i] = ObjectOfHandle<MovenaGL::MGLImageObject>(frame.images[i]);
   SetExteriorBackgroundFrame(static_cast<uint32_t>(frame.layout), static_cast<uint32_t>(frame.colour), images);

@@ -167,7 +167,7 @@ class WindowObject : public Object,
   MovenaGL::MGLError ChangeDisplaySize(int32_t width, int32_t height, int32_t value1, int32_t value2) override;
   MovenaGL::MGLError EnableChangePhysicalMode(bool enable) override;
   MovenaGL::MGLError EnableZBuffer(bool enable) override;
-  MovenaGL::MGLError SetStereoDisplayMode(const wchar_t *mode, uint32_t value) override;
+  MovenaGL::MGLError SetStereoDisplayMode(const wchar_t *mode, uint64_t value) override;
   MovenaGL::MGLError SetExteriorBackgroundFrame(uint32_t layout, uint32_t colour,
                                                 SSystem::SObject *const *images) override;
   MovenaGL::MGLError CreateWindow(const wchar_t *caption, uint32_t width, uint32_t height, uint32_t flags,
@@ -206,6 +206,7 @@ class WindowObject : public Object,
   const ExteriorFrameRecord &GetFrame() const { return frame_; }
   const SSystem::SString &GetCaption() const { return caption_; }
   const SSystem::SString &GetStereoMode() const { return stereoMode_; }
+  uint64_t GetStereoValue() const { return stereoValue_; }
 
   // Calls function `number` of a machine-side interface with (interface, this window, values):
   // the function's result, 0 when there is no interface, owner or machine.

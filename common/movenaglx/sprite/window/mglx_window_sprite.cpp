@@ -164,13 +164,13 @@ int32_t MGLWindowSprite::SetFillBackColor(uint32_t argb, bool fill) {
 
 int32_t MGLWindowSprite::SetMouseCapture() {
   MGLSprite::SetMouseCapture();
-  return CaptureMouse();
+  return CaptureMouse(0);
 }
 
 int32_t MGLWindowSprite::ReleaseMouseCapture() {
   MGLSprite::ReleaseMouseCapture();
   direct_.ReleaseMouseCapture();
-  return ReleaseMouse();
+  return ReleaseMouse(0);
 }
 
 bool MGLWindowSprite::PostCommand(const wchar_t *command, int64_t param, int64_t code, int32_t priority,

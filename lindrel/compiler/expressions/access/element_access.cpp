@@ -57,7 +57,7 @@ bool IsBuiltinClass(const BVSClassInfo* info) {
 
 // A String or a Hash in naked memory: an 8-byte handle to the script object.
 bool IsObjectHandle(BVSObject* type, std::int32_t size, std::int32_t slots) {
-  return size == 8 && slots == 1 && (IsKind(type, BVSKind::kString) || IsKind(type, BVSKind::kHash));
+  return size == 8 && slots == 1 && IsObjectHandleType(type);
 }
 
 }  // namespace
@@ -104,14 +104,15 @@ const char* BVSCompiler::CompileElementReference(BVSTypeInfo& dest, const BVSTyp
     std::int32_t size = 0, slots = 0;
     if (const char* m = BVSTypeInfo::GetNakedLayout(array->GetTemplate(), &size, &slots)) {
       if (!IsObjectHandle(array->GetTemplate(), size, slots)) return m;
-      // A naked array of Strings or Hashes holds one handle per element in place: the element
-      // is that handle, reached as a naked local of its type is.
+      // A naked array of Strings or Hashes holds one handle per element: the address of the
+      // object. The element is read as a naked variable of reference type is: the slot once
+      // for the address, and the object through that.
       BVSTypeInfo moved;
       EmitNakedPointerOffset(moved, pointer, key, size);
-      BVSTypeInfo handle(moved.Flags | BVSTypeInfo::kNaked, DuplicateTypeObject(array->GetTemplate()));
+      BVSTypeInfo handle((moved.Flags & ~BVSTypeInfo::kConst) | BVSTypeInfo::kNaked,
+                         MakeTypeReferenceToReference(MakeTypeReference(DuplicateTypeObject(array->GetTemplate()))));
       CopyStoragePart(handle, moved);
-      MakeNakedReference(handle);
-      dest = handle;
+      dest = static_cast<BVSTypeInfo&&>(handle);
       return nullptr;
     }
     BVSTypeInfo moved;

@@ -54,6 +54,17 @@ const char* BVSCompiler::EmitObjectPush(std::uint32_t flags, BVSObject* type, st
   if (type == nullptr) return kVoidToObject;
   const auto r = static_cast<std::uint32_t>(reg);
   const bool naked = (flags & BVSTypeInfo::kNaked) != 0;
+  // An enumeration's value is a number of its base kind, in a register as in an object.
+  if (const BVSClassInfo* info = type->GetClassInfo()) {
+    if (info->IsIntegerClass()) {
+      CallWithWord(*this, r, L"object_push_int");
+      return nullptr;
+    }
+    if (info->IsRealClass()) {
+      CallWithWord(*this, r, L"object_push_double");
+      return nullptr;
+    }
+  }
   switch (type->GetKind()) {
     case BVSKind::kReference: {
       if (naked) {

@@ -322,7 +322,11 @@ const char* BVSCompiler::CompileCast(BVSTypeInfo& result, const BVSTypeInfo& tar
       Warn(Compose("", targetClass->Name.GetText(), kEnumObject), FileName.GetText(), LineNumber);
     }
   }
-  if (!NakedMode && (sourceClass == nullptr || sourceClass->GetPrimitiveKind() != 0)) {
+  // An enumeration's values are numbers of its base kind: made a number, one is taken as a
+  // number is (a cast to its Integer or Real parent would build a parent object instead).
+  const bool enumerationToNumber = IsEnumeration(sourceClass) && targetClass != nullptr &&
+                                   (targetClass->GetPrimitiveKind() == 4 || targetClass->GetPrimitiveKind() == 5);
+  if (!NakedMode && (sourceClass == nullptr || sourceClass->GetPrimitiveKind() != 0 || enumerationToNumber)) {
     const bool needsValue = !IsTypedReference(v.TypeObject) && IsTypedReference(w.TypeObject) && !asReference;
     if (level != 0 || needsValue) {
       if (IsBooleanType(targetStripped)) {

@@ -131,10 +131,15 @@ static void MakeVariableReference(BVSCompiler& c, BVSTypeInfo& dest, const BVSTy
 // The same for a local variable's declared record: the reference is the one kept for its uses.
 static void MakeLocalReference(BVSCompiler& c, BVSTypeInfo& dest, const BVSTypeInfo& declared,
                                const BVSTypeInfo* where) {
-  if (c.NakedMode && where != nullptr && IsTypedReference(declared.TypeObject)) {
+  // A naked String or Hash variable holds the address of its object (the handle its
+  // declaration made), as a variable of reference type holds the address it refers to.
+  const bool holdsObject = c.NakedMode && where != nullptr && IsObjectHandleType(declared.TypeObject);
+  if (c.NakedMode && where != nullptr && (IsTypedReference(declared.TypeObject) || holdsObject)) {
     // A naked variable of reference type holds an address: its use is a reference to that
     // reference, read once for the address and again for the value.
-    dest.SetTypeObject(MakeTypeReferenceToReference(DuplicateTypeObject(declared.TypeObject)));
+    BVSObject* held = DuplicateTypeObject(declared.TypeObject);
+    if (holdsObject) held = MakeTypeReference(held);
+    dest.SetTypeObject(MakeTypeReferenceToReference(held));
     dest.Flags = (declared.Flags & ~BVSTypeInfo::kConstant) | BVSTypeInfo::kNaked;
     CopyStoragePart(dest, *where);
     return;
@@ -325,6 +330,11 @@ const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClas
     if (!FindNakedGlobal(address, n)) return false;
     // A reference to the variable, as for a local, so that it can be assigned: naked code
     // addresses its memory, object code the reference the naked dereference leaves.
+    if (NakedMode && IsObjectHandleType(address.TypeObject)) {
+      // A naked String or Hash global holds the address of its object, as a local does.
+      MakeLocalReference(*this, dest, address, &address);
+      return true;
+    }
     MakeVariableReference(*this, dest, address, &address);
     return true;
   };

@@ -118,7 +118,7 @@ const char* BVSCompiler::CompileNew(BVSTypeInfo& result, BVSSourceStream& stream
       const auto request = static_cast<std::uint32_t>(AllocTempRegister());
       const bool fromObjects = info != nullptr && !naked;
       if (fromObjects) {
-        ReportEncoderResult(Output->EmitMoveFunctionAddress(request, info->Name.GetText()));
+        ReportEncoderResult(Output->EmitMoveClassIndex(request, info->Name.GetText()));
       } else {
         ReportEncoderResult(Output->EmitMoveImmediate(request, size));
       }

@@ -50,6 +50,11 @@ constexpr std::uint32_t kSearchExact = 0x2;
 
 bool IsReference(BVSObject* type) { return type != nullptr && type->GetKind() == BVSKind::kReference; }
 
+// What naked code can copy into a String: a naked text (16-bit characters) or a String.
+bool IsNakedStringSource(const BVSTypeInfo& value) {
+  return BVSTypeInfo::IsNakedText(value) || IsKind(SkipTypeReferences(value.TypeObject), BVSKind::kString);
+}
+
 std::int32_t RangeWidth(BVSObject* integer) {
   return BVSTypeInfo::RangeBitWidth(static_cast<std::uint64_t>(static_cast<BVSInteger*>(integer)->GetMask()));
 }
@@ -104,6 +109,10 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
   }
   if (IsKind(leftType, BVSKind::kPointer)) return CompilePointerAssignment(dest, left, right, operation, initialise);
   if (!initialise && !IsReference(left.TypeObject)) return kBadLeft;
+  if (NakedMode && !initialise && IsKind(leftType, BVSKind::kString) && (operation < 0 || operation == 0) &&
+      IsNakedStringSource(right)) {
+    return StoreNakedString(dest, left, right, operation);
+  }
 
   // A declaration's first value: converted to the variable's type and stored.
   if (initialise && IsTypedReference(left.TypeObject)) {
@@ -251,6 +260,41 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
     ReleaseTempRegister();
   }
   dest = static_cast<BVSTypeInfo&&>(target);
+  return nullptr;
+}
+
+// Naked storage of a String holds the String's address, and `left` is that String. The text of
+// the value is copied into it (appended for "+="): the String stays where it is and keeps its
+// one owner. A String value is read through its own UTF-16 image, counted, so a String copied
+// into itself reads the text it had.
+const char* BVSCompiler::StoreNakedString(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                          std::int32_t operation) {
+  BVSTypeInfo value(right);
+  const bool text = BVSTypeInfo::IsNakedText(value);
+  if (text) {
+    while (IsTypedReference(value.TypeObject)) LoadReference(value, -1);
+    AllocOperandRegister(value);
+  } else {
+    while (IsReferenceToReference(value.TypeObject)) LoadReference(value, -1);
+  }
+  const std::int32_t string = AllocTempRegister();
+  const std::int32_t source = AllocTempRegister();
+  const std::int32_t length = AllocTempRegister();
+  LoadIntoRegister(string, left);
+  if (text) {
+    ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(source),
+                                         static_cast<std::uint32_t>(OperandLocation::ValueRegister(value))));
+    ReportEncoderResult(Output->EmitMoveImmediate(static_cast<std::uint32_t>(length), -1));
+  } else {
+    LoadIntoRegister(source, value);
+    const std::int32_t counted = AllocTempRegister();
+    ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(counted), static_cast<std::uint32_t>(source)));
+    EmitNativeCall(L"String_GetLength", 1);
+    ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(length), 0));
+  }
+  EmitNativeCall(operation < 0 ? L"String_SetString" : L"String_AppendString", 3);
+  ReleaseOperandRegisters(value);
+  dest.ShareFrom(left);
   return nullptr;
 }
 

@@ -91,13 +91,15 @@ class InitializerScope {
   std::uint8_t naked_;
 };
 
-// Compiles `:= expression` into the storage `target` describes and drops the result.
-const char* AssignExpression(BVSCompiler& c, const BVSTypeInfo& target, BVSSourceStream& stream) {
+// Compiles `:= expression` into the storage `target` describes and drops the result;
+// `initialise` false stores into a variable its declaration has already made.
+const char* AssignExpression(BVSCompiler& c, const BVSTypeInfo& target, BVSSourceStream& stream,
+                             bool initialise = true) {
   BVSTypeInfo value;
   if (const char* m = c.ParseExpression(value, stream, 0, L",")) return m;
   if (value.TypeObject == nullptr) return kVoidInitialiser;
   BVSTypeInfo result;
-  if (const char* m = c.CompileAssignment(result, target, value, -1, true)) return m;
+  if (const char* m = c.CompileAssignment(result, target, value, -1, initialise)) return m;
   c.DiscardOperand(result);
   return nullptr;
 }
@@ -304,6 +306,15 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration& d, Varia
     if (const char* m = c.DefaultInitializeNakedVariable(*entry)) return m;
     if (const char* m = c.CompileNakedInitializer(*entry, stream)) return m;
     c.RegisterNakedDestruction(*entry);
+    separator.Read(stream);
+    return nullptr;
+  }
+  if (v.runtime && c.NakedMode != 0 && !nakedReference && IsObjectHandleType(v.operand.TypeObject)) {
+    // A naked String's first value goes into the String its declaration makes.
+    if (const char* m = RegisteredForUnwinding(c, *entry, c.DefaultInitializeNakedVariable(*entry))) return m;
+    BVSTypeInfo target;
+    ResolveNewLocal(c, target, name, *entry);
+    if (const char* m = AssignExpression(c, target, stream, false)) return m;
     separator.Read(stream);
     return nullptr;
   }

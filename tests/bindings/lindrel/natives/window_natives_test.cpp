@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/movenagl/image/mgl_image_memory.h"
@@ -398,6 +399,47 @@ TEST_F(WindowNativesTest, CooperationLevelsAreRecordedWhenTakenAndReadBackUnsign
   EXPECT_EQ(object->GetState().cooperationLevel, static_cast<int32_t>(0x80000005u));
   ASSERT_EQ(Call(L"MovenaGL_Window_CloseWindow", {display}), L"");
   EXPECT_EQ(object->GetState().kind, 0u);
+}
+
+// A window object that notes the values the natives hand its window.
+class ValueNotingWindow : public WindowObject {
+ public:
+  using WindowObject::WindowObject;
+  int32_t CaptureMouse(int32_t value) override { return Note(1, value); }
+  int32_t ReleaseMouse(int32_t value) override { return Note(2, value); }
+  void *GetRenderContext(int32_t value) override {
+    Note(3, value);
+    return nullptr;
+  }
+  int32_t Note(int32_t which, int32_t value) {
+    noted.push_back({which, value});
+    return 0;
+  }
+  std::vector<std::pair<int32_t, int32_t>> noted;
+};
+
+// The int of CaptureMouse, ReleaseMouse and GetRenderContext reaches the window unchanged, and
+// the 64-bit stereo value is kept whole: recorded, saved, and given again to the rebuilt display.
+TEST_F(WindowNativesTest, WindowValuesPassThroughWhole) {
+  auto *noting = new ValueNotingWindow(machine_.get());
+  const uint64_t handle = machine_->AddObject(noting, 0);
+  ASSERT_EQ(Call(L"MovenaGL_Window_CaptureMouse", {handle, 7}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_Window_ReleaseMouse", {handle, 0xFFFFFFFFull}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_Window_GetRenderContext", {handle, 1}), L"");
+  EXPECT_EQ(R0(), 0u);
+  EXPECT_EQ(noting->noted, (std::vector<std::pair<int32_t, int32_t>>{{1, 7}, {2, -1}, {3, 1}}));
+
+  const uint64_t window = NewDisplay();
+  const uint64_t value = 0x0000000500000002ull;
+  ASSERT_EQ(Call(L"MovenaGL_Window_SetStereoDisplayMode", {window, Text(u"SideBySide"), value}), L"");
+  auto *original = ObjectAt<WindowObject>(window);
+  EXPECT_EQ(original->GetStereoValue(), value);
+  const std::string bytes = Saved(original, machine_.get(), Context());
+  const uint64_t reloaded = New(L"MovenaGL_Window");
+  auto *object = ObjectAt<WindowObject>(reloaded);
+  ASSERT_EQ(Load(object, bytes), 0);
+  ASSERT_EQ(object->FinishLoading(machine_.get(), Context()), 0);
+  EXPECT_EQ(object->GetStereoValue(), value) << "the rebuilt display is given the whole value";
 }
 
 // A saved window whose parent is gone from the read-back heap is made again without one, at

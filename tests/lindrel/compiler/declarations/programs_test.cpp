@@ -309,6 +309,79 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"A", "[]", "[]", "[]", "4", "5", "~A", "after"})) << run.Describe();
 }
 
+// Naked code writes the Strings it holds (locals, local and global arrays, globals, a
+// String parameter) by copying text into the String each slot holds: a plain store and "+="
+// of a naked text or of another String, a String copied into itself, a declaration's first
+// value. Each read passes the String, so the texts come back, and the Integers around the
+// arrays keep their values.
+TEST(DeclarationPrograms, NakedStringsAreWrittenThroughTheHandlesTheyHold) {
+  const ProgramRun run = RunWithNote(LR"(
+Variable naked String title
+Variable naked String titles[2]
+Function Integer Go( String given ) naked
+	Integer before := 7
+	String names[3]
+	Integer after := 8
+	Integer i := 2
+	String s := "first"
+	Note( s )
+	names[1] := "one"
+	names[i] := names[1]
+	names[i] += "-two"
+	names[0] := s
+	names[0] += names[i]
+	names[0] := names[0]
+	given += "!"
+	s := given
+	title := "t"
+	titles[1] := title
+	titles[1] += "s"
+	Note( names[1] )
+	Note( names[i] )
+	Note( names[0] )
+	Note( s )
+	Note( titles[1] )
+	Return before * 10 + after
+EndFunc
+Function Integer main( )
+	Integer result := Go( "arg" )
+	Note( result.Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"first", "one", "one-two", "firstone-two", "arg!", "ts", "78"})) << run.Describe();
+}
+
+// "new" in naked code makes an object of an object class through the object allocator: a
+// String is a String (its text reaches object code), and another class an object of it.
+TEST(DeclarationPrograms, NakedNewMakesObjectsOfTheirClass) {
+  const ProgramRun run = RunWithNote(LR"(
+Class Thing
+Public
+	Integer v
+EndClass
+Function void ShowThing( Thing& t ) objected
+	t.v := 6
+	Note( t.v.Format( ) )
+EndFunc
+Function Integer Go( ) naked
+	String* p := new String
+	Note( *p )
+	Thing* t := new Thing
+	ShowThing( *t )
+	Return 0
+EndFunc
+Function Integer main( )
+	Go( )
+	Note( "end" )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"", "6", "end"})) << run.Describe();
+}
+
 // A class template's body ends with EndClass and the definition with EndTemplate. The type
 // reader instantiates Vec at its first use; 2*3 names the instance Vec<Integer,6>, which the
 // third use finds compiled (a second compile would redefine the class). Size's body is reached

@@ -189,3 +189,45 @@ TEST(ConversionPrograms, NakedReferencesRefuseWhatIsNoStorageOfTheirType) {
     EXPECT_EQ(run.errors[0].message, "naked モードで参照型へ変換出来ません") << run.Describe();
   }
 }
+
+// An enumeration's value is an Integer of its own: it is returned as one from a function
+// declared Integer, and a naked function hands it to object code (as a result or an argument)
+// as a number, a cast value included.
+TEST(ConversionPrograms, EnumerationValuesCrossAsIntegers) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Option c style cast
+Enumerator Color <Integer>
+	Red := 1, Green := 2, Blue := 3
+EndEnum
+Function Integer ToInt( Color c )
+	Return c
+EndFunc
+Function Color Make( Integer x ) naked
+	Return (Color) x
+EndFunc
+Function Color MakeNine( ) naked
+	Return (Color) 9
+EndFunc
+Function void Show( Color c ) objected
+	Integer n := c
+	Trace( n.Format( ) )
+EndFunc
+Function Integer Pass( ) naked
+	Show( Blue )
+	Show( (Color) 7 )
+	Return 0
+EndFunc
+Function Integer main( String argument )
+	Color g := Green
+	Trace( ToInt( g ).Format( ) )
+	Integer a := Make( 5 )
+	Trace( a.Format( ) )
+	Integer b := MakeNine( )
+	Trace( b.Format( ) )
+	Pass( )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"2", "5", "9", "3", "7"})) << run.Describe();
+}

@@ -31,9 +31,9 @@ class MotionThreadWindow : public MovenaGL::MGLAbstractWindow {
     renderer.join();
     return 0;
   }
-  int32_t CaptureMouse() override { return 1; }
-  int32_t ReleaseMouse() override { return 1; }
-  void *GetRenderContext() override { return nullptr; }
+  int32_t CaptureMouse(int32_t) override { return 1; }
+  int32_t ReleaseMouse(int32_t) override { return 1; }
+  void *GetRenderContext(int32_t) override { return nullptr; }
   void ReleaseRenderContext(void *) override {}
   MovenaGL::S3DRenderDevice *GetRenderDevice() override { return nullptr; }
 
