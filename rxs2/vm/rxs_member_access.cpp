@@ -479,8 +479,9 @@ bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &out) {
 
 }  // namespace
 
-void RunGetByName(tRXSMachineRun &r) {
-  const uint32_t flags = OpcodeInfo(r.Ip[0]).memberFlags;
+void RunGetByName(tRXSMachineRun &r) { RunGetByNameWithFlags(r, OpcodeInfo(r.Ip[0]).memberFlags); }
+
+void RunGetByNameWithFlags(tRXSMachineRun &r, uint32_t flags) {
   const tRXSVariant &target = r.R(2);
   const tRXSVariantString &name = NameConstant(r.K(3));
   if (target.Type() == tRXSVariant::kObject) {
@@ -638,6 +639,45 @@ RXS_INLINE_CALLEES bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *
   // Assign copies the value before it lets go of the register's, which may hold the holder.
   out.Assign(*value);
   return true;
+}
+
+const tRXSVariant *MemberValueInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
+  tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
+  tRXSCustomObject *holder = name ? PlainMemberHolder(RegisterAt(base, ip[2])) : nullptr;
+  return holder ? holder->MemberValueOf(name) : nullptr;
+}
+
+RXS_INLINE_CALLEES int32_t ReadMemberArrayElement(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip) {
+  tRXSArrayObject *array = AsArrayObject(value);
+  if (!array) return 0;
+  // The member read: the Array into its register, counted inline. A register that holds a
+  // reference would let go of it, which may run script: the read then runs on its own.
+  tRXSVariant &held = RegisterAt(base, ip[1]);
+  if (!HoldsSameObject(held, value)) {
+    const tRXSVariant::Tag tag = held.Type();
+    if (tag == tRXSVariant::kObject || tag == tRXSVariant::kString || tag == tRXSVariant::kOctet) return 0;
+    iRXSDispatch2 *context = value.Context();
+    array->AddRef();
+    if (context == array) array->AddRef();
+    else if (context) context->AddRef();
+    held.AdoptObject(array, context);
+  }
+  // The element read from that register, as ReadArrayElementInPlace reads it; where it cannot,
+  // the element read runs on its own.
+  const tRXSVariant &key = RegisterAt(base, ip[7]);
+  if (key.Type() != tRXSVariant::kInteger) return 4;
+  const tRXSVariant *element = array->ElementInside(int32_t(key.Integer()), EffectiveThisOf(base, held));
+  if (!element) return 4;
+  tRXSVariant &out = RegisterAt(base, ip[5]);
+  if (element->Type() == tRXSVariant::kObject) return element->Object() && CopySelfReadingObject(*element, out) ? 8 : 4;
+  if (HoldsSameObject(out, held)) {
+    array->ReleaseUnlessLast(held.Context() ? 2 : 1);
+    out.ForgetObject();
+  } else {
+    LetGoOfKnownObject(out);
+  }
+  out.Assign(*element);
+  return 8;
 }
 
 bool ReadGlobalObjectInPlace(const tRXSVariant &value, tRXSVariant &out) {

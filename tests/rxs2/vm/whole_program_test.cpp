@@ -749,6 +749,62 @@ TEST(RxsWholeProgram, ElementAccessByIntegerKeyMatchesTheArraysOwn) {
   }
 }
 
+// An element read of what a member read just gave (a top-level Array, an Array member of this)
+// runs as one step where it can: every kind of member, key and register gives what the two
+// reads give one after the other.
+TEST(RxsWholeProgram, ElementReadsOfArraysMembersHoldMatchTheTwoReads) {
+  const std::u16string prelude =
+      u"var a = [10, 'ab', 2.5, void, [7, 8]]; var d = %[1 => 'one']; var s = 'xyz'; var n = 5; var z;"
+      u" property p { getter { return [3, 4]; } } class O { var v = 'o'; } var objects = [new O()];";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"each kind of element and key",
+       u"var t = ''; for (var k = -6; k < 7; k++) t += typeof a[k] + (a[k] === a['' + k] ? '=' : '!'); log(t);",
+       "undefined=Integer=String=Real=void=Object=Integer=String=Real=void=Object=undefined=undefined="},
+      {"real and text keys", u"log(a[1.5] + a['2']);", "ab2.5"},
+      {"an Array element and its own elements", u"log(a[4][1] + a[-1][0]);", "15"},
+      {"an object element", u"log(objects[0].v);", "o"},
+      {"over a register that held a text", u"log('s' + a[0]); log(a[1] + a[0]);", "s10|ab10"},
+      {"a new Array on each round",
+       u"var q = [1]; var t = 0; for (var i = 0; i < 5; i++) { t += q[0]; q = [q[0] * 2]; } log(t + ':' + q[0]);",
+       "31:32"},
+      {"elements changed between reads",
+       u"var q = [0, 0]; for (var i = 0; i < 6; i++) q[i % 2] = q[(i + 1) % 2] + i; log(q[0] + ':' + q[1]);",
+       "10:15"},
+      {"the Array read stays in the variable",
+       u"var q = [5]; var r = q[0]; q[0] = 6; log(r + ':' + q[0] + ':' + q.count);", "5:6:1"},
+      {"a Dictionary and a text", u"log(d[1] + s[1]);", "oney"},
+      {"a property's Array", u"log(p[1] + p[0]);", "7"},
+      {"a member of this",
+       u"class C { var items = [4, 5, 6]; function get(i) { return items[i]; }"
+       u" function sum() { var t = 0; for (var i = 0; i < items.count; i++) t += items[i]; return t; } }"
+       u" var c = new C(); log(c.get(1) + ':' + c.get(-1) + ':' + c.sum() + ':' + typeof c.get(9));",
+       "5:6:15:void"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+  // The errors and their lines are the element read's.
+  struct Failure {
+    std::u16string source;
+    const char *error;
+  } failures[] = {
+      {u"\nlog(z[0]);", "(2)"},
+      {u"\n\nlog(missing[0]);", "(3)"},
+      {u"\nvar t = 1;\nlog(n[0]);", "(3)"},
+  };
+  for (const Failure &f : failures) {
+    Outcome o = RunProgram(prelude + f.source);
+    EXPECT_EQ(o.code, 1) << rxs2test::U8(f.source);
+    EXPECT_NE(Joined(o.err).find(f.error), std::string::npos) << Joined(o.err);
+  }
+}
+
 // Top-level variables that hold objects, read by name on the global object: what reads as itself
 // is copied with its counts, anything else (a property, a native object) takes its own read.
 TEST(RxsWholeProgram, TopLevelVariablesHoldingObjects) {
