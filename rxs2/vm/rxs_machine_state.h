@@ -103,9 +103,9 @@ bool ReadGlobalObjectInPlace(const tRXSVariant &value, tRXSVariant &out);
 const tRXSVariant *MemberValueInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
 // The fused gpd %r, %h.*n then gpi %t, %r.%k (operands at ip[1..3] and ip[5..7]) where the
 // member holds `value`: an Array of the class itself read into %r as the in-place member reads
-// read it, then its element at the key into %t as ReadArrayElementInPlace reads it. The words
-// done: 8 for both, 4 for the member read alone (the element read is left to the gpi), 0 for
-// nothing done.
+// read it, then its element at the key into %t as ReadArrayElementInPlace reads it. Nothing it
+// does runs script. The words done: 8 for both, 4 for the member read alone (the element read
+// is left to the gpi), 0 for nothing done.
 int32_t ReadMemberArrayElement(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip);
 // The same for spde and spds, which make the member when it is not there.
 bool WriteEnsuredMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);

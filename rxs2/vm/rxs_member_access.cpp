@@ -662,20 +662,25 @@ RXS_INLINE_CALLEES int32_t ReadMemberArrayElement(tRXSVariant *base, const tRXSV
     else if (context) context->AddRef();
     held.AdoptObject(array, context);
   }
-  // The element read from that register, as ReadArrayElementInPlace reads it; where it cannot,
-  // the element read runs on its own.
+  // The element read from that register, as ReadArrayElementInPlace reads it, where nothing it
+  // lets go of can run script (so no error can stand at the member read's place); else the
+  // element read runs on its own.
   const tRXSVariant &key = RegisterAt(base, ip[7]);
   if (key.Type() != tRXSVariant::kInteger) return 4;
   const tRXSVariant *element = array->ElementInside(int32_t(key.Integer()), EffectiveThisOf(base, held));
   if (!element) return 4;
   tRXSVariant &out = RegisterAt(base, ip[5]);
-  if (element->Type() == tRXSVariant::kObject) return element->Object() && CopySelfReadingObject(*element, out) ? 8 : 4;
+  if (element->Type() == tRXSVariant::kObject) {
+    if (out.Type() == tRXSVariant::kObject) return 4;
+    return element->Object() && CopySelfReadingObject(*element, out) ? 8 : 4;
+  }
   if (HoldsSameObject(out, held)) {
     array->ReleaseUnlessLast(held.Context() ? 2 : 1);
     out.ForgetObject();
-  } else {
-    LetGoOfKnownObject(out);
+  } else if (out.Type() == tRXSVariant::kObject && !LetGoOfKnownObject(out)) {
+    return 4;
   }
+  // What the register may still hold is a text or octets, which go without running anything.
   out.Assign(*element);
   return 8;
 }
