@@ -461,6 +461,9 @@ bool LetGoOfKnownObject(tRXSVariant &out) {
 bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &out) {
   tRXSCustomObject *object = SelfReadingObject(value);
   if (!object) return false;
+  // A register that holds the object already, as a loop's temporary that reads one variable
+  // each round does, keeps it: its counts would go up and come down again.
+  if (HoldsSameObject(out, value)) return true;
   // A register that holds a reference lets go of it in Assign, which counts the value first.
   const tRXSVariant::Tag held = out.Type();
   if (held == tRXSVariant::kObject || held == tRXSVariant::kString || held == tRXSVariant::kOctet) {

@@ -822,6 +822,17 @@ TEST(RxsWholeProgram, TopLevelVariablesHoldingObjects) {
       {"a Dictionary", u"var d = %['a' => 1]; var e = d; log(e.a);", "1"},
       {"a native object", u"var re = new RegExp('b'); var r2 = re; log(r2.test('abc'));", "1"},
       {"read over itself in a loop", u"var q = [0]; for (var i = 0; i < 4; i++) q[0] = q[0] + i; log(q[0]);", "6"},
+      // A register that holds the value already keeps it; one bound elsewhere takes the new one.
+      {"read into a register that holds it",
+       u"class A { var v; function A(n) { v = n; } function get() { return v; } }"
+       u" var a = new A(1), b = new A(2); var g = a.get, h = b.get; var s = '';"
+       u" for (var i = 0; i < 4; i++) { s += g() + h(); var f = g; s += f(); f = h; s += f(); } log(s);",
+       "312312312312"},
+      {"the same object read each round",
+       u"class F { var v = 1; function finalize() { log('fin'); } } var f = new F();"
+       u" function run() { var t = 0; for (var i = 0; i < 5; i++) t += f.v + f.v; return t; }"
+       u" log(run()); f = void; log('end');",
+       "10|fin|end"},
       {"the last count goes with the variable",
        u"class F { function finalize() { log('fin'); } } var f = new F();"
        u" function touch() { var t = 0; for (var i = 0; i < 3; i++) if (f === f) t++; return t; }"
