@@ -402,6 +402,18 @@ tRXSCustomObject::Member *tRXSCustomObject::Find(const char16_t *name, uint32_t 
   return FindOwn(name, hint);
 }
 
+bool tRXSCustomObject::ListedObject(const char16_t *name, uint32_t *hint, tRXSVariant &out) {
+  if (!pending_ || deferred_) return false;
+  const uint32_t hash = hint && *hint ? *hint : NameHash(name);
+  const int32_t i = pending_->IndexOf(name, hash);
+  if (i < 0) return false;
+  const tRXSVariant &value = pending_->Entries()[size_t(i)].Value;
+  if (!HasObject(value)) return false;
+  if (hint) *hint = hash;
+  out.SetObject(value.Object(), value.Context() ? value.Context() : this);
+  return true;
+}
+
 tRXSCustomObject::Member *tRXSCustomObject::FindOwn(const char16_t *name, uint32_t *hint) {
   if (hint && *hint) {
     if (Member *m = Search(name, *hint)) return m;
@@ -670,6 +682,8 @@ int32_t tRXSCustomObject::FuncCall(uint32_t flags, const char16_t *membername, u
                                    int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) {
   if (invalidated_) return InvalidObject;
   if (!membername) return InvalidType;
+  tRXSVariant listed;
+  if (ListedObject(membername, hint, listed)) return CallHeldValue(flags, listed, result, numparams, params, objthis);
   if (Member *m = Find(membername, hint)) {
     tRXSVariant value(m->Value);
     return CallHeldValue(flags, value, result, numparams, params, objthis);
@@ -692,6 +706,8 @@ int32_t tRXSCustomObject::PropGet(uint32_t flags, const char16_t *membername, ui
                                   iRXSDispatch2 *objthis) {
   if (invalidated_) return InvalidObject;
   if (!membername) return InvalidType;
+  tRXSVariant listed;
+  if (ListedObject(membername, hint, listed)) return GetHeldValue(flags, listed, result, objthis);
   if (Member *m = Find(membername, hint)) {
     tRXSVariant value(m->Value);
     return GetHeldValue(flags, value, result, objthis);

@@ -805,6 +805,36 @@ TEST(RxsWholeProgram, ElementReadsOfArraysMembersHoldMatchTheTwoReads) {
   }
 }
 
+// A new Array or Dictionary holds its class's members as the class's list until one of them
+// must be in its table: reads and calls of them by name run on the list's members as on their
+// copies. Each row runs on a fresh object and on one whose members were copied in first (a
+// member added and deleted), and both must give the same.
+TEST(RxsWholeProgram, ClassMembersOfNewNativeObjectsReadAsTheirCopies) {
+  struct Row {
+    const char *name;
+    std::u16string source;  // `o` is the object
+    const char *log;
+  } rows[] = {
+      {"a property", u"log(o.count); o.count = 3; log(o.count + ':' + typeof o[2]);", "2|3:void"},
+      {"a method called by name", u"log(o.join('+')); o.push(7); log(o.count + ':' + o[2]);", "1+2|3:7"},
+      {"a method read as a value runs on the object",
+       u"var f = o.join; log(f('-')); var q = [5]; log(f === q.join); q.add(f); log(q[1]('*'));", "1-2|0|1*2"},
+      {"a method given another this", u"var q = ['x']; log((o.join incontextof q)(','));", "x"},
+      {"own members after the class's", u"o.extra = 4; log(o.extra + o.count); o.count = 0; log(o.count);", "6|0"},
+      {"no such member", u"log(typeof o.nothing);", "undefined"},
+      {"split then its count", u"var w = 'a b c'.split(' '); log(w.count + w.join(''));", "3abc"},
+  };
+  const std::u16string fresh = u"var o = [1, 2]; ";
+  const std::u16string copied = u"var o = [1, 2]; o.y = 1; delete o.y; ";
+  for (const Row &row : rows) {
+    for (const std::u16string &start : {fresh, copied}) {
+      Outcome o = RunProgram(start + row.source);
+      EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+      EXPECT_EQ(Joined(o.log), row.log) << row.name << (start == fresh ? " (fresh)" : " (copied)");
+    }
+  }
+}
+
 // Top-level variables that hold objects, read by name on the global object: what reads as itself
 // is copied with its counts, anything else (a property, a native object) takes its own read.
 TEST(RxsWholeProgram, TopLevelVariablesHoldingObjects) {
