@@ -674,8 +674,11 @@ RXS_INLINE_CALLEES int32_t ReadMemberArrayElement(tRXSVariant *base, const tRXSV
   if (!element) return 4;
   tRXSVariant &out = RegisterAt(base, ip[5]);
   if (element->Type() == tRXSVariant::kObject) {
-    if (out.Type() == tRXSVariant::kObject) return 4;
-    return element->Object() && CopySelfReadingObject(*element, out) ? 8 : 4;
+    // An element that reads as itself (an Array of instances), over a register whose object's
+    // counts are not its last (the element read the round before, as a rule).
+    if (!SelfReadingObject(*element)) return 4;
+    if (out.Type() == tRXSVariant::kObject && !HoldsSameObject(out, *element) && !LetGoOfKnownObject(out)) return 4;
+    return CopySelfReadingObject(*element, out) ? 8 : 4;
   }
   if (HoldsSameObject(out, held)) {
     array->ReleaseUnlessLast(held.Context() ? 2 : 1);

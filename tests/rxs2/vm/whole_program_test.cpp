@@ -767,6 +767,12 @@ TEST(RxsWholeProgram, ElementReadsOfArraysMembersHoldMatchTheTwoReads) {
       {"real and text keys", u"log(a[1.5] + a['2']);", "ab2.5"},
       {"an Array element and its own elements", u"log(a[4][1] + a[-1][0]);", "15"},
       {"an object element", u"log(objects[0].v);", "o"},
+      {"instances read over each other",
+       u"class P { var n; function P(k) { n = k; } function finalize() { log('fin' + n); } }"
+       u" function make() { return [new P(1), new P(2)]; } var ps = make();"
+       u" function run() { var t = 0; for (var r = 0; r < 2; r++)"
+       u" for (var i = 0; i < 2; i++) { var p = ps[i]; t += p.n; } return t; } log(run()); ps = void; log('end');",
+       "6|fin1|fin2|end"},
       {"over a register that held a text", u"log('s' + a[0]); log(a[1] + a[0]);", "s10|ab10"},
       {"a new Array on each round",
        u"var q = [1]; var t = 0; for (var i = 0; i < 5; i++) { t += q[0]; q = [q[0] * 2]; } log(t + ':' + q[0]);",
