@@ -586,9 +586,14 @@ void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
     if (buckets == buckets_) memberCount_ = 0;
     return;
   }
+  // A bucket with no record in use and no chain holds nothing to let go of (a record not in
+  // use has no name and a void value): both passes pass it by. A class instance holds a few
+  // members in a table of eight.
+  const auto holdsNothing = [](const Member &head) { return !(head.Flags & kInUse) && !head.Next; };
   tTableReleases deferred;
   try {
     for (int32_t b = 0; b < bucketCount; ++b) {
+      if (holdsNothing(buckets[b])) continue;
       auto pass = [&](Member *m) {
         if (!(m->Flags & kInUse) || m->Value.Type() != tRXSVariant::kObject) return;
         if (SelfBound(m->Value) && LetGoOfBoundMethod(m->Value)) return;
@@ -612,6 +617,7 @@ void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
     throw;
   }
   for (int32_t b = 0; b < bucketCount; ++b) {
+    if (holdsNothing(buckets[b])) continue;
     for (Member *m = buckets[b].Next; m;) {
       Member *next = m->Next;
       if (m->Name) m->Name->Release();

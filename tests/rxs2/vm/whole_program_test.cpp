@@ -841,6 +841,18 @@ TEST(RxsWholeProgram, ClassMembersOfNewNativeObjectsReadAsTheirCopies) {
   }
 }
 
+// An object lets go of every member as it goes, also members chained in a bucket whose first
+// record was deleted, and members of buckets that hold nothing are passed by.
+TEST(RxsWholeProgram, AnObjectLetsGoOfAllItsMembersAsItGoes) {
+  Outcome o = RunProgram(
+      u"class F { function finalize() { global.fins++; } } class H {} var fins = 0;"
+      u" function run(kept) { var o = new H(); for (var i = 0; i < 40; i++) o['m' + i] = new F();"
+      u" for (var i = 0; i < 40 - kept; i++) delete o['m' + i]; return fins; }"
+      u" log(run(20) + ':' + fins); fins = 0; log(run(1) + ':' + fins); fins = 0; log(run(40) + ':' + fins);");
+  EXPECT_EQ(o.code, 0) << Joined(o.err);
+  EXPECT_EQ(Joined(o.log), "20:40|39:40|0:40");
+}
+
 // Top-level variables that hold objects, read by name on the global object: what reads as itself
 // is copied with its counts, anything else (a property, a native object) takes its own read.
 TEST(RxsWholeProgram, TopLevelVariablesHoldingObjects) {
