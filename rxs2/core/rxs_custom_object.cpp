@@ -409,7 +409,8 @@ bool tRXSCustomObject::ListedObject(const char16_t *name, uint32_t *hint, tRXSVa
   if (i < 0) return false;
   const tRXSVariant &value = pending_->Entries()[size_t(i)].Value;
   if (!HasObject(value)) return false;
-  if (hint) *hint = hash;
+  // Written only when it was not set yet, as Find writes it: the record may be shared.
+  if (hint && *hint != hash) *hint = hash;
   out.SetObject(value.Object(), value.Context() ? value.Context() : this);
   return true;
 }
