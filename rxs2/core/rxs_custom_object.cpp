@@ -402,6 +402,19 @@ tRXSCustomObject::Member *tRXSCustomObject::Find(const char16_t *name, uint32_t 
   return FindOwn(name, hint);
 }
 
+bool tRXSCustomObject::ListedObject(const char16_t *name, uint32_t *hint, tRXSVariant &out) {
+  if (!pending_ || deferred_) return false;
+  const uint32_t hash = hint && *hint ? *hint : NameHash(name);
+  const int32_t i = pending_->IndexOf(name, hash);
+  if (i < 0) return false;
+  const tRXSVariant &value = pending_->Entries()[size_t(i)].Value;
+  if (!HasObject(value)) return false;
+  // Written only when it was not set yet, as Find writes it: the record may be shared.
+  if (hint && *hint != hash) *hint = hash;
+  out.SetObject(value.Object(), value.Context() ? value.Context() : this);
+  return true;
+}
+
 tRXSCustomObject::Member *tRXSCustomObject::FindOwn(const char16_t *name, uint32_t *hint) {
   if (hint && *hint) {
     if (Member *m = Search(name, *hint)) return m;
@@ -574,9 +587,14 @@ void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
     if (buckets == buckets_) memberCount_ = 0;
     return;
   }
+  // A bucket with no record in use and no chain holds nothing to let go of (a record not in
+  // use has no name and a void value): both passes pass it by. A class instance holds a few
+  // members in a table of eight.
+  const auto holdsNothing = [](const Member &head) { return !(head.Flags & kInUse) && !head.Next; };
   tTableReleases deferred;
   try {
     for (int32_t b = 0; b < bucketCount; ++b) {
+      if (holdsNothing(buckets[b])) continue;
       auto pass = [&](Member *m) {
         if (!(m->Flags & kInUse) || m->Value.Type() != tRXSVariant::kObject) return;
         if (SelfBound(m->Value) && LetGoOfBoundMethod(m->Value)) return;
@@ -600,6 +618,7 @@ void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
     throw;
   }
   for (int32_t b = 0; b < bucketCount; ++b) {
+    if (holdsNothing(buckets[b])) continue;
     for (Member *m = buckets[b].Next; m;) {
       Member *next = m->Next;
       if (m->Name) m->Name->Release();
@@ -670,6 +689,8 @@ int32_t tRXSCustomObject::FuncCall(uint32_t flags, const char16_t *membername, u
                                    int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) {
   if (invalidated_) return InvalidObject;
   if (!membername) return InvalidType;
+  tRXSVariant listed;
+  if (ListedObject(membername, hint, listed)) return CallHeldValue(flags, listed, result, numparams, params, objthis);
   if (Member *m = Find(membername, hint)) {
     tRXSVariant value(m->Value);
     return CallHeldValue(flags, value, result, numparams, params, objthis);
@@ -692,6 +713,8 @@ int32_t tRXSCustomObject::PropGet(uint32_t flags, const char16_t *membername, ui
                                   iRXSDispatch2 *objthis) {
   if (invalidated_) return InvalidObject;
   if (!membername) return InvalidType;
+  tRXSVariant listed;
+  if (ListedObject(membername, hint, listed)) return GetHeldValue(flags, listed, result, objthis);
   if (Member *m = Find(membername, hint)) {
     tRXSVariant value(m->Value);
     return GetHeldValue(flags, value, result, objthis);

@@ -252,6 +252,11 @@ class tRXSCustomObject : public tRXSDispatch {
  private:
   bool SelfBound(const tRXSVariant &v) const { return v.Type() == tRXSVariant::kObject && v.Context() == this; }
   Member *Search(const char16_t *name, uint32_t hash);
+  // While the class's members wait in their list uncopied (pending_, not deferred_): the
+  // listed member of that name that holds an object, as its copy would hold it (bound to this
+  // object), into `out`, for a read or call that then runs on it as on the copy and leaves the
+  // list uncopied, as nothing either does changes what the copy makes. False for any other.
+  bool ListedObject(const char16_t *name, uint32_t *hint, tRXSVariant &out);
   // Find in the table alone.
   Member *FindOwn(const char16_t *name, uint32_t *hint);
   // The deferred class member of that name bound into the table, if it is one not bound yet.

@@ -1413,7 +1413,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&realChainMultiplyAddCopy, &&realChainMultiplySubtractCopy, &&realChainMultiplyMultiplyCopy,
       &&copyConstantAddReturn, &&copyConstantSubtractReturn, &&copyConstantMultiplyReturn,
       &&copyConstantBitAndReturn, &&copyConstantBitOrReturn, &&copyConstantBitXorReturn,
-      &&copyConstantDivide, &&constantDivide,
+      &&copyConstantDivide, &&constantDivide, &&memberElementRead,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -1951,6 +1951,34 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       }
     }
     goto otherMember;
+  }
+  memberElementRead: {
+    // A member read (a top-level variable, a member of this) and an element read of the Array
+    // it holds, in place: one step. Anything else runs the member read as its own label would,
+    // then the element read as its run word says.
+    const tRXSVariant &holder = RXS_R(2);
+    const tRXSVariant &name = RXS_K(3);
+    tRXSCustomObject *global = engine->GetGlobal();
+    const bool onGlobal = holder.Type() == tRXSVariant::kObject && holder.Object() == global && !holder.Context() &&
+                          name.Type() == tRXSVariant::kString && name.StringRecord();
+    const tRXSVariant *value = nullptr;
+    if (onGlobal) {
+      if (const tRXSCustomObject::Member *m = GlobalMember(*run, global, ip[3], name.StringRecord())) value = &m->Value;
+    } else {
+      value = MemberValueInPlace(base, run->Constants, ip);
+    }
+    if (value) {
+      if (const int32_t done = ReadMemberArrayElement(base, *value, ip)) RXS_NEXT(done);
+      if (value->Type() != tRXSVariant::kObject) {
+        RXS_R(1).AssignInline(*value);
+        RXS_NEXT(4);
+      }
+      if (ReadGlobalObjectInPlace(*value, RXS_R(1))) RXS_NEXT(4);
+    }
+    run->Ip = ip;
+    RunGetByNameWithFlags(*run, OpcodeInfo(VM_GPD).memberFlags);
+    ip = run->Ip;
+    RXS_NEXT(0);
   }
   getByKey:
     // An Array element by integer key, in place; anything else takes the handler.

@@ -98,6 +98,15 @@ bool WriteMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const i
 // reads it (an object that reads as itself: a top-level Array, instance or class); false, with
 // nothing written, for any other value, which the handler reads.
 bool ReadGlobalObjectInPlace(const tRXSVariant &value, tRXSVariant &out);
+// The value of the member gpd (operands at ip[1..3], the name a constant) reads on an object
+// other than the global object, where ReadMemberInPlace may read it; else null.
+const tRXSVariant *MemberValueInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
+// The fused gpd %r, %h.*n then gpi %t, %r.%k (operands at ip[1..3] and ip[5..7]) where the
+// member holds `value`: an Array of the class itself read into %r as the in-place member reads
+// read it, then its element at the key into %t as ReadArrayElementInPlace reads it. Nothing it
+// does runs script. The words done: 8 for both, 4 for the member read alone (the element read
+// is left to the gpi), 0 for nothing done.
+int32_t ReadMemberArrayElement(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip);
 // The same for spde and spds, which make the member when it is not there.
 bool WriteEnsuredMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
 // The value of the member a call by the constant `name` on `holder` reaches (calld), where the
@@ -111,6 +120,8 @@ const tRXSVariant *MemberValueByName(const tRXSVariant &holder, const tRXSVarian
 tRXSVariant *ScalarMember(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
 // gpi and gpis under the flags given, for a caller whose opcode word is not the instruction's.
 void RunGetByKeyWithFlags(tRXSMachineRun &r, uint32_t flags);
+// gpd and gpds the same way.
+void RunGetByNameWithFlags(tRXSMachineRun &r, uint32_t flags);
 // The by-name, by-key and property forms of inc, dec and the binary families.
 void RunMemberOperator(tRXSMachineRun &run, uint32_t code);
 

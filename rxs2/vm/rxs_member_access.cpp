@@ -461,6 +461,9 @@ bool LetGoOfKnownObject(tRXSVariant &out) {
 bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &out) {
   tRXSCustomObject *object = SelfReadingObject(value);
   if (!object) return false;
+  // A register that holds the object already, as a loop's temporary that reads one variable
+  // each round does, keeps it: its counts would go up and come down again.
+  if (HoldsSameObject(out, value)) return true;
   // A register that holds a reference lets go of it in Assign, which counts the value first.
   const tRXSVariant::Tag held = out.Type();
   if (held == tRXSVariant::kObject || held == tRXSVariant::kString || held == tRXSVariant::kOctet) {
@@ -479,8 +482,9 @@ bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &out) {
 
 }  // namespace
 
-void RunGetByName(tRXSMachineRun &r) {
-  const uint32_t flags = OpcodeInfo(r.Ip[0]).memberFlags;
+void RunGetByName(tRXSMachineRun &r) { RunGetByNameWithFlags(r, OpcodeInfo(r.Ip[0]).memberFlags); }
+
+void RunGetByNameWithFlags(tRXSMachineRun &r, uint32_t flags) {
   const tRXSVariant &target = r.R(2);
   const tRXSVariantString &name = NameConstant(r.K(3));
   if (target.Type() == tRXSVariant::kObject) {
@@ -638,6 +642,53 @@ RXS_INLINE_CALLEES bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *
   // Assign copies the value before it lets go of the register's, which may hold the holder.
   out.Assign(*value);
   return true;
+}
+
+const tRXSVariant *MemberValueInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
+  tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
+  tRXSCustomObject *holder = name ? PlainMemberHolder(RegisterAt(base, ip[2])) : nullptr;
+  return holder ? holder->MemberValueOf(name) : nullptr;
+}
+
+RXS_INLINE_CALLEES int32_t ReadMemberArrayElement(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip) {
+  tRXSArrayObject *array = AsArrayObject(value);
+  if (!array) return 0;
+  // The member read: the Array into its register, counted inline. A register that holds a
+  // reference would let go of it, which may run script: the read then runs on its own.
+  tRXSVariant &held = RegisterAt(base, ip[1]);
+  if (!HoldsSameObject(held, value)) {
+    const tRXSVariant::Tag tag = held.Type();
+    if (tag == tRXSVariant::kObject || tag == tRXSVariant::kString || tag == tRXSVariant::kOctet) return 0;
+    iRXSDispatch2 *context = value.Context();
+    array->AddRef();
+    if (context == array) array->AddRef();
+    else if (context) context->AddRef();
+    held.AdoptObject(array, context);
+  }
+  // The element read from that register, as ReadArrayElementInPlace reads it, where nothing it
+  // lets go of can run script (so no error can stand at the member read's place); else the
+  // element read runs on its own.
+  const tRXSVariant &key = RegisterAt(base, ip[7]);
+  if (key.Type() != tRXSVariant::kInteger) return 4;
+  const tRXSVariant *element = array->ElementInside(int32_t(key.Integer()), EffectiveThisOf(base, held));
+  if (!element) return 4;
+  tRXSVariant &out = RegisterAt(base, ip[5]);
+  if (element->Type() == tRXSVariant::kObject) {
+    // An element that reads as itself (an Array of instances), over a register whose object's
+    // counts are not its last (the element read the round before, as a rule).
+    if (!SelfReadingObject(*element)) return 4;
+    if (out.Type() == tRXSVariant::kObject && !HoldsSameObject(out, *element) && !LetGoOfKnownObject(out)) return 4;
+    return CopySelfReadingObject(*element, out) ? 8 : 4;
+  }
+  if (HoldsSameObject(out, held)) {
+    array->ReleaseUnlessLast(held.Context() ? 2 : 1);
+    out.ForgetObject();
+  } else if (out.Type() == tRXSVariant::kObject && !LetGoOfKnownObject(out)) {
+    return 4;
+  }
+  // What the register may still hold is a text or octets, which go without running anything.
+  out.Assign(*element);
+  return 8;
 }
 
 bool ReadGlobalObjectInPlace(const tRXSVariant &value, tRXSVariant &out) {

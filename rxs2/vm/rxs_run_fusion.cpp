@@ -107,6 +107,13 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
       }
     }
   }
+  // A member read followed by an element read of what it read, where the element read starts
+  // no group of its own.
+  for (size_t i = 0; i + 1 < starts.size(); ++i) {
+    if (op(i) != VM_GPD || op(i + 1) != VM_GPI || run[starts[i + 1]] != VM_GPI) continue;
+    const int32_t r = word(i, 1);
+    if (word(i + 1, 2) == r && word(i + 1, 1) != r && word(i + 1, 3) != r) run[starts[i]] = kFusedMemberElementRead;
+  }
   // Once every compare-jump pair is known: a step and jump back onto one also runs its test.
   // The jump is a byte distance, and only an instruction start's run word names a pair.
   for (size_t i = 0; i + 1 < starts.size(); ++i) {

@@ -48,6 +48,9 @@ enum tRXSFusedOpcode : int32_t {
   kFusedCopyConstantDivide = kFusedCopyConstantOperationReturn + 6,
   // const %r, *k then div %a, %r (a not r).
   kFusedConstantDivide,
+  // gpd %r, %h.*n then gpi %t, %r.%k (r neither t nor k): an element of an object a member
+  // holds, as a top-level Array's element read by its variable's name.
+  kFusedMemberElementRead,
   kFusedOpcodeEnd,
 };
 

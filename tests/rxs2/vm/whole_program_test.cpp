@@ -749,6 +749,110 @@ TEST(RxsWholeProgram, ElementAccessByIntegerKeyMatchesTheArraysOwn) {
   }
 }
 
+// An element read of what a member read just gave (a top-level Array, an Array member of this)
+// runs as one step where it can: every kind of member, key and register gives what the two
+// reads give one after the other.
+TEST(RxsWholeProgram, ElementReadsOfArraysMembersHoldMatchTheTwoReads) {
+  const std::u16string prelude =
+      u"var a = [10, 'ab', 2.5, void, [7, 8]]; var d = %[1 => 'one']; var s = 'xyz'; var n = 5; var z;"
+      u" property p { getter { return [3, 4]; } } class O { var v = 'o'; } var objects = [new O()];";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"each kind of element and key",
+       u"var t = ''; for (var k = -6; k < 7; k++) t += typeof a[k] + (a[k] === a['' + k] ? '=' : '!'); log(t);",
+       "undefined=Integer=String=Real=void=Object=Integer=String=Real=void=Object=undefined=undefined="},
+      {"real and text keys", u"log(a[1.5] + a['2']);", "ab2.5"},
+      {"an Array element and its own elements", u"log(a[4][1] + a[-1][0]);", "15"},
+      {"an object element", u"log(objects[0].v);", "o"},
+      {"instances read over each other",
+       u"class P { var n; function P(k) { n = k; } function finalize() { log('fin' + n); } }"
+       u" function make() { return [new P(1), new P(2)]; } var ps = make();"
+       u" function run() { var t = 0; for (var r = 0; r < 2; r++)"
+       u" for (var i = 0; i < 2; i++) { var p = ps[i]; t += p.n; } return t; } log(run()); ps = void; log('end');",
+       "6|fin1|fin2|end"},
+      {"over a register that held a text", u"log('s' + a[0]); log(a[1] + a[0]);", "s10|ab10"},
+      {"a new Array on each round",
+       u"var q = [1]; var t = 0; for (var i = 0; i < 5; i++) { t += q[0]; q = [q[0] * 2]; } log(t + ':' + q[0]);",
+       "31:32"},
+      {"elements changed between reads",
+       u"var q = [0, 0]; for (var i = 0; i < 6; i++) q[i % 2] = q[(i + 1) % 2] + i; log(q[0] + ':' + q[1]);",
+       "10:15"},
+      {"the Array read stays in the variable",
+       u"var q = [5]; var r = q[0]; q[0] = 6; log(r + ':' + q[0] + ':' + q.count);", "5:6:1"},
+      {"a Dictionary and a text", u"log(d[1] + s[1]);", "oney"},
+      {"a property's Array", u"log(p[1] + p[0]);", "7"},
+      {"a member of this",
+       u"class C { var items = [4, 5, 6]; function get(i) { return items[i]; }"
+       u" function sum() { var t = 0; for (var i = 0; i < items.count; i++) t += items[i]; return t; } }"
+       u" var c = new C(); log(c.get(1) + ':' + c.get(-1) + ':' + c.sum() + ':' + typeof c.get(9));",
+       "5:6:15:void"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+  // The errors and their lines are the element read's.
+  struct Failure {
+    std::u16string source;
+    const char *error;
+  } failures[] = {
+      {u"\nlog(z[0]);", "(2)"},
+      {u"\n\nlog(missing[0]);", "(3)"},
+      {u"\nvar t = 1;\nlog(n[0]);", "(3)"},
+  };
+  for (const Failure &f : failures) {
+    Outcome o = RunProgram(prelude + f.source);
+    EXPECT_EQ(o.code, 1) << rxs2test::U8(f.source);
+    EXPECT_NE(Joined(o.err).find(f.error), std::string::npos) << Joined(o.err);
+  }
+}
+
+// A new Array or Dictionary holds its class's members as the class's list until one of them
+// must be in its table: reads and calls of them by name run on the list's members as on their
+// copies. Each row runs on a fresh object and on one whose members were copied in first (a
+// member added and deleted), and both must give the same.
+TEST(RxsWholeProgram, ClassMembersOfNewNativeObjectsReadAsTheirCopies) {
+  struct Row {
+    const char *name;
+    std::u16string source;  // `o` is the object
+    const char *log;
+  } rows[] = {
+      {"a property", u"log(o.count); o.count = 3; log(o.count + ':' + typeof o[2]);", "2|3:void"},
+      {"a method called by name", u"log(o.join('+')); o.push(7); log(o.count + ':' + o[2]);", "1+2|3:7"},
+      {"a method read as a value runs on the object",
+       u"var f = o.join; log(f('-')); var q = [5]; log(f === q.join); q.add(f); log(q[1]('*'));", "1-2|0|1*2"},
+      {"a method given another this", u"var q = ['x']; log((o.join incontextof q)(','));", "x"},
+      {"own members after the class's", u"o.extra = 4; log(o.extra + o.count); o.count = 0; log(o.count);", "6|0"},
+      {"no such member", u"log(typeof o.nothing);", "undefined"},
+      {"split then its count", u"var w = 'a b c'.split(' '); log(w.count + w.join(''));", "3abc"},
+  };
+  const std::u16string fresh = u"var o = [1, 2]; ";
+  const std::u16string copied = u"var o = [1, 2]; o.y = 1; delete o.y; ";
+  for (const Row &row : rows) {
+    for (const std::u16string &start : {fresh, copied}) {
+      Outcome o = RunProgram(start + row.source);
+      EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+      EXPECT_EQ(Joined(o.log), row.log) << row.name << (start == fresh ? " (fresh)" : " (copied)");
+    }
+  }
+}
+
+// An object lets go of every member as it goes, also members chained in a bucket whose first
+// record was deleted, and members of buckets that hold nothing are passed by.
+TEST(RxsWholeProgram, AnObjectLetsGoOfAllItsMembersAsItGoes) {
+  Outcome o = RunProgram(
+      u"class F { function finalize() { global.fins++; } } class H {} var fins = 0;"
+      u" function run(kept) { var o = new H(); for (var i = 0; i < 40; i++) o['m' + i] = new F();"
+      u" for (var i = 0; i < 40 - kept; i++) delete o['m' + i]; return fins; }"
+      u" log(run(20) + ':' + fins); fins = 0; log(run(1) + ':' + fins); fins = 0; log(run(40) + ':' + fins);");
+  EXPECT_EQ(o.code, 0) << Joined(o.err);
+  EXPECT_EQ(Joined(o.log), "20:40|39:40|0:40");
+}
+
 // Top-level variables that hold objects, read by name on the global object: what reads as itself
 // is copied with its counts, anything else (a property, a native object) takes its own read.
 TEST(RxsWholeProgram, TopLevelVariablesHoldingObjects) {
@@ -766,6 +870,17 @@ TEST(RxsWholeProgram, TopLevelVariablesHoldingObjects) {
       {"a Dictionary", u"var d = %['a' => 1]; var e = d; log(e.a);", "1"},
       {"a native object", u"var re = new RegExp('b'); var r2 = re; log(r2.test('abc'));", "1"},
       {"read over itself in a loop", u"var q = [0]; for (var i = 0; i < 4; i++) q[0] = q[0] + i; log(q[0]);", "6"},
+      // A register that holds the value already keeps it; one bound elsewhere takes the new one.
+      {"read into a register that holds it",
+       u"class A { var v; function A(n) { v = n; } function get() { return v; } }"
+       u" var a = new A(1), b = new A(2); var g = a.get, h = b.get; var s = '';"
+       u" for (var i = 0; i < 4; i++) { s += g() + h(); var f = g; s += f(); f = h; s += f(); } log(s);",
+       "312312312312"},
+      {"the same object read each round",
+       u"class F { var v = 1; function finalize() { log('fin'); } } var f = new F();"
+       u" function run() { var t = 0; for (var i = 0; i < 5; i++) t += f.v + f.v; return t; }"
+       u" log(run()); f = void; log('end');",
+       "10|fin|end"},
       {"the last count goes with the variable",
        u"class F { function finalize() { log('fin'); } } var f = new F();"
        u" function touch() { var t = 0; for (var i = 0; i < 3; i++) if (f === f) t++; return t; }"
