@@ -136,6 +136,10 @@ class BVSWindow : public BVSSprite, public InputFilterWindow {
   std::mutex queueMutex_;
   std::condition_variable queueSignal_;
   std::deque<Command> queue_;
+  // Script threads inside WaitCommand (under queueMutex_): the window's end wakes them with the
+  // closed answer and waits for them to leave before anything of it goes.
+  int32_t commandWaits_ = 0;
+  std::condition_variable commandWaitsEnded_;
   bool queueEnabled_ = true;
   bool closed_ = true;
   std::recursive_mutex filterLock_;
