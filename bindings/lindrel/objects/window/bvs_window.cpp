@@ -138,8 +138,8 @@ BVSWindow::~BVSWindow() {
   CloseDisplay();
   {
     // The close answered every waiter; the last to leave lets the window go.
-    std::unique_lock<std::mutex> hold(queueMutex_);
-    commandWaitsEnded_.wait(hold, [this] { return commandWaits_ == 0; });
+    std::unique_lock<std::mutex> hold(waitsMutex_);
+    waitsEnded_.wait(hold, [this] { return waits_ == 0; });
   }
   {
     std::lock_guard<std::recursive_mutex> hold(filterLock_);

@@ -5,6 +5,7 @@
 #include "lindrel/runtime/objects/context_services.h"
 #include "bindings/lindrel/objects/window/bvs_window.h"
 #include "bindings/lindrel/objects/window/window_bridge.h"
+#include "bindings/lindrel/objects/window/window_waiting_call.h"
 #include "system/platform/port_log.h"
 
 namespace {
@@ -74,16 +75,8 @@ bool BVSWindow::PostCommand(const wchar_t *id, int64_t notification, int64_t par
 }
 
 int32_t BVSWindow::WaitCommand(BVSContextServices *context, Command &out, int32_t timeoutMs, bool remove) {
+  WaitingCall waiting(*this);
   std::unique_lock<std::mutex> hold(queueMutex_);
-  // Counted while the queue lock is held, from entry to every answer: the window cannot end
-  // under a waiter (another script thread may let go of it meanwhile).
-  struct CountedWait {
-    BVSWindow &window;
-    explicit CountedWait(BVSWindow &w) : window(w) { ++window.commandWaits_; }
-    ~CountedWait() {
-      if (--window.commandWaits_ == 0) window.commandWaitsEnded_.notify_all();
-    }
-  } counted(*this);
   const uint64_t limit = timeoutMs < 0 ? std::numeric_limits<int32_t>::max() : static_cast<uint64_t>(timeoutMs);
   const uint64_t deadline = NowNs() + limit * 1000000;
   for (;;) {

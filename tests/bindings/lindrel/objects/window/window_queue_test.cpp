@@ -146,29 +146,45 @@ struct LingeringClock {
   static constexpr BSLWaitClock kClock = {Now, WaitUntil};
 };
 
-// A script thread waits for a command while another lets go of the window: the waiter gets the
-// closed answer and the window ends only after it has left.
+// A script thread waits on a window while another lets go of it: the waiter gets the closed
+// answer and the window ends only after it has left.
 TEST(WindowRelease, AWaiterOfAWindowLetGoOfMeanwhileGetsTheClosedAnswer) {
+  const struct {
+    const char *name;
+    int32_t (*wait)(BVSWindow &window, ContextDouble &context);
+  } rows[] = {
+      {"GetCommand",
+       [](BVSWindow &window, ContextDouble &context) {
+         BVSWindow::Command command;
+         return window.WaitCommand(&context, command, -1, true);
+       }},
+      {"SyncTimePaint",
+       [](BVSWindow &window, ContextDouble &context) {
+         return static_cast<int32_t>(CallInteger(&window, context, L"SyncTimePaint", {new BVSInteger(-1)}));
+       }},
+  };
   BVSWindow::SetClockForTesting(&LingeringClock::kClock);
-  ContextDouble context;
-  context.runState.store(BVSContextServices::kRunning);
-  auto *window = new BVSWindow();
-  window->OnDisplayCreated();
-  std::atomic<int32_t> answer{-1};
-  std::thread waiter([&] {
-    BVSWindow::Command command;
-    answer.store(window->WaitCommand(&context, command, -1, true));
-  });
-  while (!LingeringClock::waiting.load()) std::this_thread::yield();
-  LingeringClock::releasing.store(true);
-  delete window;
-  {
-    std::lock_guard<std::mutex> lock(LingeringClock::mutex);
-    LingeringClock::gone = true;
+  for (const auto &row : rows) {
+    LingeringClock::waiting.store(false);
+    LingeringClock::releasing.store(false);
+    LingeringClock::gone = false;
+    ContextDouble context;
+    context.runState.store(BVSContextServices::kRunning);
+    auto *window = new BVSWindow();
+    window->OnDisplayCreated();
+    std::atomic<int32_t> answer{-1};
+    std::thread waiter([&] { answer.store(row.wait(*window, context)); });
+    while (!LingeringClock::waiting.load()) std::this_thread::yield();
+    LingeringClock::releasing.store(true);
+    delete window;
+    {
+      std::lock_guard<std::mutex> lock(LingeringClock::mutex);
+      LingeringClock::gone = true;
+    }
+    LingeringClock::released.notify_all();
+    waiter.join();
+    EXPECT_EQ(answer.load(), 1) << row.name;
   }
-  LingeringClock::released.notify_all();
-  waiter.join();
-  EXPECT_EQ(answer.load(), 1);
   BVSWindow::SetClockForTesting(nullptr);
 }
 
