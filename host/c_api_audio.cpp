@@ -2,14 +2,17 @@
 #include <cstring>
 
 #include "host/engine_session.h"
+#include "host/session_call_scope.h"
 #include "host/include/pdruxal.h"
 #include "sdl3/drivers/pdsdl.h"
 
 using PDRuxalTez::EngineSession;
+using PDRuxalTez::SessionCallScope;
 
 extern "C" {
 
 PDRUXAL_API void pdruxal_mix_audio(pdruxal_session *handle, int16_t *out, int frames) {
+  SessionCallScope scope(handle);
   if (out == nullptr || frames <= 0) return;
   EngineSession *s = EngineSession::FromHandle(handle);
   if (s == nullptr || s->sample_rate == 0 || s->paused.load() != 0 || s->running.load() == 0) {

@@ -4,10 +4,12 @@
 #include <exception>
 
 #include "host/engine_session.h"
+#include "host/session_call_scope.h"
 #include "host/frame_interval.h"
 #include "host/include/pdruxal.h"
 
 using PDRuxalTez::EngineSession;
+using PDRuxalTez::SessionCallScope;
 
 static_assert(sizeof(pdruxal_frame_timing_stats) == 152);
 
@@ -26,6 +28,7 @@ extern "C" {
 
 PDRUXAL_API const void *pdruxal_frame(pdruxal_session *handle, int *width, int *height, int *stride,
                                       uint64_t *sequence) {
+  SessionCallScope scope(handle);
   EngineSession *s = EngineSession::FromHandle(handle);
   if (s == nullptr) return nullptr;
   try {
@@ -47,12 +50,14 @@ PDRUXAL_API const void *pdruxal_frame(pdruxal_session *handle, int *width, int *
 }
 
 PDRUXAL_API void pdruxal_set_frame_rate_limit(pdruxal_session *handle, int fps) {
+  SessionCallScope scope(handle);
   const int limit = fps <= 0 ? 60 : (fps > 240 ? 240 : fps);
   if (EngineSession *s = EngineSession::FromHandle(handle)) s->frame_rate_limit.exchange(limit);
   PDRuxalTez::SetFrameIntervalNs(1'000'000'000LL / limit);
 }
 
 PDRUXAL_API void pdruxal_frame_timing(pdruxal_session *handle, pdruxal_frame_timing_stats *out) {
+  SessionCallScope scope(handle);
   if (out == nullptr) return;
   std::memset(out, 0, sizeof *out);
   EngineSession *s = EngineSession::FromHandle(handle);

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "host/engine_session.h"
+#include "host/session_call_scope.h"
 #include "host/host_clock.h"
 #include "host/include/pdruxal.h"
 #include "sdl3/drivers/pdsdl.h"
@@ -12,6 +13,7 @@
 
 using PDRuxalTez::CopyUtf8Field;
 using PDRuxalTez::EngineSession;
+using PDRuxalTez::SessionCallScope;
 
 static_assert(sizeof(pdruxal_info_record) == 88);
 static_assert(sizeof(pdruxal_diagnostics_record) == 4488);
@@ -19,6 +21,7 @@ static_assert(sizeof(pdruxal_diagnostics_record) == 4488);
 extern "C" {
 
 PDRUXAL_API void pdruxal_info(pdruxal_session *handle, pdruxal_info_record *out) {
+  SessionCallScope scope(handle);
   EngineSession *s = EngineSession::FromHandle(handle);
   if (s == nullptr || out == nullptr) return;
   try {
@@ -46,6 +49,7 @@ PDRUXAL_API void pdruxal_info(pdruxal_session *handle, pdruxal_info_record *out)
 }
 
 PDRUXAL_API void pdruxal_diagnostics(pdruxal_session *handle, pdruxal_diagnostics_record *out) {
+  SessionCallScope scope(handle);
   EngineSession *s = EngineSession::FromHandle(handle);
   if (s == nullptr || out == nullptr) return;
   try {
@@ -80,6 +84,7 @@ PDRUXAL_API void pdruxal_diagnostics(pdruxal_session *handle, pdruxal_diagnostic
 }
 
 PDRUXAL_API int pdruxal_flush(pdruxal_session *handle) {
+  SessionCallScope scope(handle);
   EngineSession *s = EngineSession::FromHandle(handle);
   if (s == nullptr) return -1;
   try {
@@ -90,6 +95,7 @@ PDRUXAL_API int pdruxal_flush(pdruxal_session *handle) {
 }
 
 PDRUXAL_API const char *pdruxal_error(pdruxal_session *handle) {
+  SessionCallScope scope(handle);
   try {
     EngineSession *s = EngineSession::FromHandle(handle);
     if (s == nullptr) return PDRuxalTez::ThreadErrorText().c_str();

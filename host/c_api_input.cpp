@@ -4,10 +4,12 @@
 #include <utility>
 
 #include "host/engine_session.h"
+#include "host/session_call_scope.h"
 #include "host/include/pdruxal.h"
 #include "host/virtual_key_map.h"
 
 using PDRuxalTez::EngineSession;
+using PDRuxalTez::SessionCallScope;
 using PDRuxalTez::InputEvent;
 
 namespace {
@@ -28,6 +30,7 @@ InputEvent Record(std::int32_t type, std::int32_t code = 0, bool down = false, f
 extern "C" {
 
 PDRUXAL_API void pdruxal_pointer(pdruxal_session *handle, int x, int y) {
+  SessionCallScope scope(handle);
   EngineSession *s = EngineSession::FromHandle(handle);
   if (s == nullptr) return;
   try {
@@ -40,6 +43,7 @@ PDRUXAL_API void pdruxal_pointer(pdruxal_session *handle, int x, int y) {
 }
 
 PDRUXAL_API int pdruxal_input(pdruxal_session *handle, unsigned virtual_key, int down) {
+  SessionCallScope scope(handle);
   EngineSession *s = EngineSession::FromHandle(handle);
   if (s == nullptr) return -1;
   try {
@@ -54,6 +58,7 @@ PDRUXAL_API int pdruxal_input(pdruxal_session *handle, unsigned virtual_key, int
 }
 
 PDRUXAL_API void pdruxal_wheel(pdruxal_session *handle, int amount) {
+  SessionCallScope scope(handle);
   EngineSession *s = EngineSession::FromHandle(handle);
   if (s == nullptr || amount == 0) return;
   try {
@@ -63,6 +68,7 @@ PDRUXAL_API void pdruxal_wheel(pdruxal_session *handle, int amount) {
 }
 
 PDRUXAL_API void pdruxal_text(pdruxal_session *handle, const char *utf8) {
+  SessionCallScope scope(handle);
   EngineSession *s = EngineSession::FromHandle(handle);
   if (s == nullptr || utf8 == nullptr || utf8[0] == '\0') return;
   try {
@@ -74,6 +80,7 @@ PDRUXAL_API void pdruxal_text(pdruxal_session *handle, const char *utf8) {
 }
 
 PDRUXAL_API void pdruxal_reset_input(pdruxal_session *handle) {
+  SessionCallScope scope(handle);
   EngineSession *s = EngineSession::FromHandle(handle);
   if (s == nullptr) return;
   try {
@@ -84,6 +91,7 @@ PDRUXAL_API void pdruxal_reset_input(pdruxal_session *handle) {
 }
 
 PDRUXAL_API int pdruxal_command(pdruxal_session *handle, int command, int flag) {
+  SessionCallScope scope(handle);
   EngineSession *s = EngineSession::FromHandle(handle);
   if (s == nullptr) return -1;
   try {
@@ -116,6 +124,7 @@ PDRUXAL_API int pdruxal_command(pdruxal_session *handle, int command, int flag) 
 }
 
 PDRUXAL_API void pdruxal_set_paused(pdruxal_session *handle, int paused) {
+  SessionCallScope scope(handle);
   EngineSession *s = EngineSession::FromHandle(handle);
   if (s == nullptr) return;
   try {

@@ -11,11 +11,13 @@
 #include "host/host_dialog.h"
 #include "host/include/pdruxal.h"
 #include "host/root_containment.h"
+#include "host/session_call_scope.h"
 #include "host/session_registry.h"
 #include "host/start_thread.h"
 #include "host/sync_directory.h"
 
 using PDRuxalTez::EngineSession;
+using PDRuxalTez::SessionCallScope;
 
 namespace {
 
@@ -102,6 +104,7 @@ PDRUXAL_API pdruxal_session *pdruxal_create(const pdruxal_config *config, pdruxa
 
 PDRUXAL_API int pdruxal_set_custom_font(pdruxal_session *handle, const char *path, int force,
                                         const char *translation_font_path) {
+  SessionCallScope scope(handle);
   EngineSession *s = EngineSession::FromHandle(handle);
   if (s == nullptr) return -1;
   try {
@@ -120,6 +123,7 @@ PDRUXAL_API int pdruxal_set_custom_font(pdruxal_session *handle, const char *pat
 }
 
 PDRUXAL_API int pdruxal_set_text_scale(pdruxal_session *handle, float scale) {
+  SessionCallScope scope(handle);
   EngineSession *s = EngineSession::FromHandle(handle);
   if (s == nullptr) return -1;
   try {
@@ -134,6 +138,7 @@ PDRUXAL_API int pdruxal_set_text_scale(pdruxal_session *handle, float scale) {
 }
 
 PDRUXAL_API int pdruxal_start(pdruxal_session *handle) {
+  SessionCallScope scope(handle);
   EngineSession *s = EngineSession::FromHandle(handle);
   if (s == nullptr) return -1;
   try {
@@ -165,9 +170,9 @@ PDRUXAL_API int pdruxal_start(pdruxal_session *handle) {
     lock.lock();
     s->joined = true;
     if (s->destroy_when_finished.load()) {
-      // Destroyed by the host from a callback while this call waited: it ends here.
+      // Destroyed by the host from a callback while this call waited: it ends with this call.
       lock.unlock();
-      s->FinishDeferredDestroy();
+      s->ReleaseFinishedThread();
     }
     return -1;
   } catch (const std::exception &e) {
@@ -180,6 +185,7 @@ PDRUXAL_API int pdruxal_start(pdruxal_session *handle) {
 }
 
 PDRUXAL_API int pdruxal_shutdown(pdruxal_session *handle, int timeout_ms) {
+  SessionCallScope scope(handle);
   EngineSession *s = EngineSession::FromHandle(handle);
   if (s == nullptr) return -1;
   try {
@@ -229,6 +235,18 @@ PDRUXAL_API void pdruxal_destroy(pdruxal_session *handle) {
   EngineSession *s = EngineSession::FromHandle(handle);
   if (s == nullptr) return;
   try {
+    SessionCallScope scope(s);
+    s->RequestDestroy();
+  } catch (...) {
+  }
+}
+
+}  // extern "C"
+
+namespace PDRuxalTez {
+
+void DestroySession(EngineSession *s) {
+  try {
     {
       std::lock_guard<std::mutex> lock(s->mutex);
       if (s->started && !s->sdl_thread_finished && s->OnGameThread()) {
@@ -241,19 +259,23 @@ PDRUXAL_API void pdruxal_destroy(pdruxal_session *handle) {
         return;
       }
     }
-    if (pdruxal_shutdown(handle, 5000) != 0) {
+    if (pdruxal_shutdown(s->Handle(), 5000) != 0) {
       // Its threads may still use it: keep it alive and refuse every later game.
-      std::lock_guard<std::mutex> lock(PDRuxalTez::CreationLock());
-      PDRuxalTez::RestartRequiredSlot() = true;
+      std::lock_guard<std::mutex> lock(CreationLock());
+      RestartRequiredSlot() = true;
       return;
     }
     {
-      std::lock_guard<std::mutex> lock(PDRuxalTez::CreationLock());
-      if (PDRuxalTez::LiveSessionSlot() == s) PDRuxalTez::LiveSessionSlot() = nullptr;
+      std::lock_guard<std::mutex> lock(CreationLock());
+      if (LiveSessionSlot() == s) LiveSessionSlot() = nullptr;
     }
+    // A plug-in instance that asked to outlive a deferred destroy goes with this one instead.
+    void (*after)(void *) = s->after_deferred_destroy;
+    void *user = s->after_deferred_destroy_user;
     delete s;
+    if (after != nullptr) after(user);
   } catch (...) {
   }
 }
 
-}  // extern "C"
+}  // namespace PDRuxalTez

@@ -4,16 +4,19 @@
 #include <vector>
 
 #include "host/engine_session.h"
+#include "host/session_call_scope.h"
 #include "host/include/pdruxal.h"
 #include "host/machine_state_json.h"
 #include "host/runtime_snapshot.h"
 #include "system/file/file_metrics.h"
 
 using PDRuxalTez::EngineSession;
+using PDRuxalTez::SessionCallScope;
 
 extern "C" {
 
 PDRUXAL_API int pdruxal_copy_machine_state_json(pdruxal_session *handle, int flags, char *buffer, size_t size) {
+  SessionCallScope scope(handle);
   EngineSession *s = EngineSession::FromHandle(handle);
   if (s == nullptr) return -1;
   try {

@@ -5,10 +5,12 @@
 #include <string>
 
 #include "host/engine_session.h"
+#include "host/session_call_scope.h"
 #include "host/include/pdruxal.h"
 #include "host/text_layout_document.h"
 
 using PDRuxalTez::EngineSession;
+using PDRuxalTez::SessionCallScope;
 
 namespace {
 
@@ -21,6 +23,7 @@ void WriteEmpty(char *buffer, size_t size) {
 extern "C" {
 
 PDRUXAL_API int pdruxal_set_text_layout_tracking(pdruxal_session *handle, int32_t enabled) {
+  SessionCallScope scope(handle);
   EngineSession *s = EngineSession::FromHandle(handle);
   if (s == nullptr) return -1;
   s->text_layout_tracking.store(enabled != 0, std::memory_order_relaxed);
@@ -29,6 +32,7 @@ PDRUXAL_API int pdruxal_set_text_layout_tracking(pdruxal_session *handle, int32_
 
 PDRUXAL_API int pdruxal_copy_text_layout_json(pdruxal_session *handle, uint64_t *sequence, char *buffer,
                                               size_t size) {
+  SessionCallScope scope(handle);
   EngineSession *s = EngineSession::FromHandle(handle);
   if (s == nullptr) return -1;
   try {

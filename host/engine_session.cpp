@@ -29,7 +29,10 @@ thread_local const EngineSession *t_calling_host = nullptr;
 }  // namespace
 
 void EngineSession::CallHostLog(int level, const std::string &text) {
-  if (log_callback == nullptr || destroy_when_finished.load(std::memory_order_acquire)) return;
+  if (log_callback == nullptr || destroy_when_finished.load(std::memory_order_acquire) ||
+      destroy_requested.load(std::memory_order_acquire)) {
+    return;
+  }
   const EngineSession *outer = t_calling_host;
   t_calling_host = this;
   struct Restore {
@@ -52,6 +55,45 @@ void EngineSession::FinishDeferredDestroy() {
   void *user = after_deferred_destroy_user;
   delete this;
   if (after != nullptr) after(user);
+}
+
+void EngineSession::EnterCall() {
+  std::lock_guard<std::mutex> lock(call_mutex);
+  ++calls;
+}
+
+void EngineSession::LeaveCall() {
+  bool destroy = false, finish = false;
+  {
+    std::lock_guard<std::mutex> lock(call_mutex);
+    if (--calls != 0) return;
+    if (destroy_pending) {
+      destroy_pending = false;
+      destroy = true;
+    } else if (thread_released && !deferred_claimed) {
+      deferred_claimed = true;
+      finish = true;
+    }
+  }
+  // Nothing of the session is touched past the lock unless this call carries out its destroy.
+  if (destroy) DestroySession(this);
+  if (finish) FinishDeferredDestroy();
+}
+
+void EngineSession::RequestDestroy() {
+  destroy_requested.store(true, std::memory_order_release);
+  std::lock_guard<std::mutex> lock(call_mutex);
+  destroy_pending = true;
+}
+
+void EngineSession::ReleaseFinishedThread() {
+  {
+    std::lock_guard<std::mutex> lock(call_mutex);
+    thread_released = true;
+    if (calls != 0 || deferred_claimed) return;
+    deferred_claimed = true;
+  }
+  FinishDeferredDestroy();
 }
 
 void EngineSession::Log(int level, const std::string &text) {

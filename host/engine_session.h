@@ -182,6 +182,23 @@ class EngineSession {
   // thread's end destroys it (or pdruxal_start's, while that call still waits).
   std::atomic<bool> destroy_when_finished{false};
   std::int32_t start_waiters = 0;  // pdruxal_start calls waiting for the SDL thread
+  // --- C entries under way (under call_mutex, which is taken alone) ---
+  // A destroy during an entry (from a callback it made, or from another thread) only marks the
+  // session; the outermost entry's end destroys it. A deferred destroy's session goes once its
+  // SDL thread is released and no entry is under way.
+  std::mutex call_mutex;
+  std::int32_t calls = 0;
+  bool destroy_pending = false;  // a marked destroy not yet carried out
+  bool thread_released = false;  // the finished SDL thread is joined or detached
+  bool deferred_claimed = false;
+  std::atomic<bool> destroy_requested{false};  // the host hears nothing more once set
+  void EnterCall();
+  void LeaveCall();
+  // Marks a destroy for the end of the outermost entry under way.
+  void RequestDestroy();
+  // A deferred destroy's SDL thread is finished and joined or detached: the session goes now,
+  // or at the end of the last entry under way.
+  void ReleaseFinishedThread();
   // Called once a deferred destroy has deleted the session (with its user word): what the log
   // callback's user needed to outlive the game's last line (the plug-in instance).
   void (*after_deferred_destroy)(void *) = nullptr;
@@ -203,8 +220,8 @@ class EngineSession {
   // True on a thread of the game's (the SDL thread, or one inside a host callback of this
   // session), where nothing may wait for the game to end; the caller holds the mutex.
   bool OnGameThread() const;
-  // The end of a destroy that the host asked for on a game thread: the SDL thread is finished
-  // and nothing waits for it; the session is deleted here.
+  // The end of a destroy that the host asked for on a game thread: the SDL thread is finished,
+  // nothing waits for it and no entry is under way; the session is deleted here.
   void FinishDeferredDestroy();
 
   // Appends an input record; drops the oldest (with a warning) when the queue is full.
@@ -221,5 +238,10 @@ class EngineSession {
   // The SDL thread body.
   void Run();
 };
+
+// The destroy's work once no entry is under way: on a game thread the game is stopped and the
+// session goes when it has ended; elsewhere it is shut down and deleted now (kept alive, and
+// every later game refused, when it does not stop in time).
+void DestroySession(EngineSession *session);
 
 }  // namespace PDRuxalTez

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/engine_session.h"
+#include "host/session_call_scope.h"
 #include "host/include/pdruxal.h"
 #include "host/json_escape.h"
 #include "host/session_registry.h"
@@ -132,6 +133,7 @@ void QueueOpenUrl(void *user, const char *url) {
 }  // namespace PDRuxalTez
 
 using PDRuxalTez::EngineSession;
+using PDRuxalTez::SessionCallScope;
 
 namespace {
 
@@ -147,6 +149,7 @@ int CopyOut(const std::string &text, char *buffer, std::size_t size) {
 extern "C" {
 
 PDRUXAL_API int pdruxal_dialog_request(pdruxal_session *handle, char *buffer, size_t size) {
+  SessionCallScope scope(handle);
   EngineSession *s = EngineSession::FromHandle(handle);
   if (s == nullptr) return 0;
   try {
@@ -159,6 +162,7 @@ PDRUXAL_API int pdruxal_dialog_request(pdruxal_session *handle, char *buffer, si
 }
 
 PDRUXAL_API int pdruxal_answer_dialog(pdruxal_session *handle, int button_id) {
+  SessionCallScope scope(handle);
   EngineSession *s = EngineSession::FromHandle(handle);
   if (s == nullptr) return -1;
   try {
@@ -190,6 +194,7 @@ PDRUXAL_API int pdruxal_answer_dialog(pdruxal_session *handle, int button_id) {
 }
 
 PDRUXAL_API int pdruxal_take_open_url(pdruxal_session *handle, char *buffer, size_t size) {
+  SessionCallScope scope(handle);
   EngineSession *s = EngineSession::FromHandle(handle);
   if (s == nullptr) return 0;
   try {

@@ -362,7 +362,7 @@ void EngineSession::Run() {
     }
   }
   lifecycle_cv.notify_all();
-  if (destroy_self) FinishDeferredDestroy();
+  if (destroy_self) ReleaseFinishedThread();
 }
 
 }  // namespace PDRuxalTez

@@ -121,7 +121,10 @@ PDRUXAL_API int pdruxal_start(pdruxal_session *session);
 /* Called from the log callback on one of the game's threads, pdruxal_shutdown only requests the
  * stop and returns -1 at once (it cannot wait there for the game to end), and pdruxal_destroy
  * stops the game and returns: the session is destroyed when its game has ended, and the log
- * callback is not called for it again. */
+ * callback is not called for it again. A pdruxal_destroy called while another call on the
+ * session is under way (from the log callback it made, or on another thread) returns at once,
+ * the log callback is not called again, and the session is destroyed when the outermost of
+ * those calls returns. */
 PDRUXAL_API int pdruxal_shutdown(pdruxal_session *session, int timeout_ms);
 PDRUXAL_API void pdruxal_destroy(pdruxal_session *session);
 

@@ -40,14 +40,6 @@ std::wstring AttrText(const SXMLDocument &element, const wchar_t *name) {
   return text != nullptr ? WideOf(*text) : std::wstring();
 }
 
-std::string UTF8Of(const std::wstring &text) {
-  SSystem::SString string;
-  string.AssignWide(text.c_str());
-  SSystem::SByteArray bytes;
-  const char *utf8 = string.GetUTF8(bytes);
-  return utf8 != nullptr ? std::string(utf8) : std::string();
-}
-
 // Numbers of a list element's one text child, as floats, into `count` slots (short lists leave
 // zeros); false when the element has no text.
 bool ReadFloats(const SXMLDocument *element, std::vector<float> &out, uint64_t count) {

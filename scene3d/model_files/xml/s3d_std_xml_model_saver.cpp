@@ -15,6 +15,7 @@
 #include "scene3d/model_files/xml/s3d_xml_model_text.h"
 #include "system/file/s_file_interface.h"
 #include "system/file/s_file_opener.h"
+#include "system/platform/trace.h"
 #include "system/string/text_encoding.h"
 #include "system/xml/s_xml_document.h"
 
@@ -135,11 +136,22 @@ int32_t S3DStdXMLModelSaver::WriteTextures(SXMLDocument &element, S3DModelBuffer
     }
     std::unique_ptr<SSystem::SFileInterface> file(
         stream->OpenFile(name.c_str(), SSystem::OpenCreate | SSystem::OpenWrite));
-    if (file == nullptr) return 1;
+    if (file == nullptr) {
+      SSystem::Trace("failed to create '%s' for texture.\n", UTF8Of(name).c_str());
+      return 1;
+    }
     MGLImageEncodeOptions options{};
     const bool withOption = static_cast<uint32_t>(encoderOption_) != 0;
     if (withOption) std::memcpy(&options, &encoderOption_, std::min(sizeof options, sizeof encoderOption_));
-    MGLImage::WriteImage(file.get(), texture, mime32.empty() ? nullptr : mime32.c_str(), withOption ? &options : nullptr);
+    if (MGLImage::WriteImage(file.get(), texture, mime32.empty() ? nullptr : mime32.c_str(),
+                             withOption ? &options : nullptr) != 0) {
+      // A texture the model could not be read back with fails the save; the file made for it
+      // (a new name, never an existing one) goes again.
+      file.reset();
+      stream->DeleteFile(name.c_str());
+      SSystem::Trace("failed to write '%s' for texture.\n", UTF8Of(name).c_str());
+      return 1;
+    }
     SXMLDocument *image = element.AddElement(L"image");
     if (image == nullptr) return 1;
     image->SetAttrString(L"id", id);

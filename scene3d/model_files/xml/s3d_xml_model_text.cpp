@@ -9,6 +9,14 @@
 
 namespace MovenaGL::xml_model {
 
+std::string UTF8Of(const std::wstring &text) {
+  SSystem::SString string;
+  string.AssignWide(text.c_str());
+  SSystem::SByteArray bytes;
+  const char *utf8 = string.GetUTF8(bytes);
+  return utf8 != nullptr ? std::string(utf8) : std::string();
+}
+
 const FlagName kBoneFlags[4] = {{L"physics", 0x1}, {L"no_collision", 0x10}, {L"track_pos", 0x100}, {nullptr, 0}};
 const FlagName kIKFlags[6] = {{L"min_bent", 0x1},       {L"max_bent", 0x2},        {L"bend_direction", 0x4},
                               {L"parent_axis", 0x8},    {L"ik_terminate", 0x8000}, {nullptr, 0}};

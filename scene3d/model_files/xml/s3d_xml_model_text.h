@@ -36,6 +36,9 @@ const SSystem::SString *FirstText(const SSystem::SXMLDocument *element);
 // Sixteen numbers, else the identity.
 void ParseMatrixText(const SSystem::SString *text, float matrix[16]);
 
+// A file name or id as UTF-8, for log lines.
+std::string UTF8Of(const std::wstring &text);
+
 // One real as the writer spells it: a mantissa with 8 decimals and a decimal exponent.
 std::string FormatReal(double value);
 // The values, " " between them and a line feed after every k.

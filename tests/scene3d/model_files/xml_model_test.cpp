@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,23 @@ using MovenaGL::S3DMaterial;
 using MovenaGL::S3DModelBoneSpace;
 using MovenaGL::S3DModelBuffer;
 
-// A folder in memory: the model file, and the files it opens beside itself.
+// A file that takes a few bytes and then no more (a full disc).
+class FullFile : public model_test::ByteFile {
+ public:
+  using ByteFile::ByteFile;
+  uint64_t Write(const void *buffer, uint64_t count) override {
+    const uint64_t room = GetLength() < 8 ? 8 - GetLength() : 0;
+    return ByteFile::Write(buffer, std::min(count, room));
+  }
+};
+
+// A folder in memory: the model file, and the files it opens beside itself; the names in
+// `full` are made as full files.
 class FolderFile : public model_test::ByteFile {
  public:
-  FolderFile(std::vector<uint8_t> &bytes, std::map<std::wstring, std::vector<uint8_t>> &folder)
-      : ByteFile(bytes), folder_(folder) {}
+  FolderFile(std::vector<uint8_t> &bytes, std::map<std::wstring, std::vector<uint8_t>> &folder,
+             const std::set<std::wstring> &full = {})
+      : ByteFile(bytes), folder_(folder), full_(full) {}
   SSystem::SFileInterface *OpenFile(const wchar_t *path, uint64_t flags) override {
     const std::wstring name(path != nullptr ? path : L"");
     if ((flags & SSystem::OpenCreate) != 0) {
@@ -38,12 +51,15 @@ class FolderFile : public model_test::ByteFile {
     } else if (folder_.count(name) == 0) {
       return nullptr;
     }
+    if (full_.count(name) != 0) return new FullFile(folder_[name]);
     return new ByteFile(folder_[name]);
   }
   bool IsExisting(const wchar_t *path) override { return path != nullptr && folder_.count(path) != 0; }
+  int32_t DeleteFile(const wchar_t *path) override { return path != nullptr && folder_.erase(path) == 1 ? 0 : 1; }
 
  private:
   std::map<std::wstring, std::vector<uint8_t>> &folder_;
+  const std::set<std::wstring> &full_;
 };
 
 class LogLines {
@@ -73,7 +89,7 @@ class XMLModelTest : public model_test::ModelTest {
   }
   std::string Write(S3DModelBuffer &model, int32_t expected = 0) {
     std::vector<uint8_t> bytes;
-    FolderFile file(bytes, folder_);
+    FolderFile file(bytes, folder_, full_);
     EXPECT_EQ(model.WriteModel(&file, L"application/x-xmlmdf", nullptr), expected);
     return std::string(bytes.begin(), bytes.end());
   }
@@ -87,6 +103,7 @@ class XMLModelTest : public model_test::ModelTest {
   }
   static std::string Materials() { return "<materials><material id=\"m\"/></materials>"; }
   std::map<std::wstring, std::vector<uint8_t>> folder_;
+  std::set<std::wstring> full_;
 };
 
 TEST_F(XMLModelTest, RealsAndColoursHaveTheirFixedForms) {
@@ -144,6 +161,19 @@ TEST_F(XMLModelTest, TextureFilesGetSmallNamesAndNeverReplaceOne) {
   const auto before = folder_[L"skin_a.olb"];
   Write(model, 1);
   EXPECT_EQ(folder_[L"skin_a.olb"], before);
+}
+
+TEST_F(XMLModelTest, ATextureFileThatCannotBeWrittenFailsTheSave) {
+  S3DModelBuffer model;
+  model.textureLibrary.AddTexture(L"Skin", model_test::MakeImage(new MovenaGL::MGLSmartImage, 2, 2, 0xFF102030));
+  folder_[L"skin.olb"] = {1, 2, 3};
+  full_.insert(L"skin1.olb");
+  LogLines log;
+  EXPECT_EQ(Write(model, 1), "");
+  EXPECT_NE(log.text.find("failed to write 'skin1.olb' for texture."), std::string::npos) << log.text;
+  // The file it had made goes again; the one that was there stays as it was.
+  EXPECT_EQ(folder_.count(L"skin1.olb"), 0u);
+  EXPECT_EQ(folder_[L"skin.olb"], (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST_F(XMLModelTest, WriteReadWriteGivesTheSameDocument) {

@@ -137,6 +137,11 @@ BVSWindow::BVSWindow(MovenaGL::MGLWindowViewProducer *producer) : BVSSprite(NewW
 BVSWindow::~BVSWindow() {
   CloseDisplay();
   {
+    // The close answered every waiter; the last to leave lets the window go.
+    std::unique_lock<std::mutex> hold(waitsMutex_);
+    waitsEnded_.wait(hold, [this] { return waits_ == 0; });
+  }
+  {
     std::lock_guard<std::recursive_mutex> hold(filterLock_);
     if (inputFilter_ != nullptr && inputFilter_->GetWindow() == this) inputFilter_->DetachedByWindow();
     inputFilter_ = nullptr;

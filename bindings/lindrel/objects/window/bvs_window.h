@@ -136,6 +136,13 @@ class BVSWindow : public BVSSprite, public InputFilterWindow {
   std::mutex queueMutex_;
   std::condition_variable queueSignal_;
   std::deque<Command> queue_;
+  // Script threads waiting on the window (for a command or a frame) with its locks given up:
+  // another thread may let go of the window meanwhile. Its end answers them as closed and waits
+  // for the last to leave before anything of it goes.
+  class WaitingCall;
+  std::mutex waitsMutex_;
+  std::condition_variable waitsEnded_;
+  int32_t waits_ = 0;
   bool queueEnabled_ = true;
   bool closed_ = true;
   std::recursive_mutex filterLock_;

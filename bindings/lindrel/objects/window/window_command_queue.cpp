@@ -5,6 +5,7 @@
 #include "lindrel/runtime/objects/context_services.h"
 #include "bindings/lindrel/objects/window/bvs_window.h"
 #include "bindings/lindrel/objects/window/window_bridge.h"
+#include "bindings/lindrel/objects/window/window_waiting_call.h"
 #include "system/platform/port_log.h"
 
 namespace {
@@ -74,6 +75,7 @@ bool BVSWindow::PostCommand(const wchar_t *id, int64_t notification, int64_t par
 }
 
 int32_t BVSWindow::WaitCommand(BVSContextServices *context, Command &out, int32_t timeoutMs, bool remove) {
+  WaitingCall waiting(*this);
   std::unique_lock<std::mutex> hold(queueMutex_);
   const uint64_t limit = timeoutMs < 0 ? std::numeric_limits<int32_t>::max() : static_cast<uint64_t>(timeoutMs);
   const uint64_t deadline = NowNs() + limit * 1000000;

@@ -12,6 +12,7 @@
 #include "bindings/lindrel/objects/window/bvs_window.h"
 #include "bindings/lindrel/objects/window/window_bridge.h"
 #include "bindings/lindrel/objects/window/window_display_defaults.h"
+#include "bindings/lindrel/objects/window/window_waiting_call.h"
 #include "system/platform/message_box.h"
 #include "system/platform/port_log.h"
 #include "system/thread/script_system_lock.h"
@@ -359,7 +360,12 @@ const char *BVSWindow::CallWindowMember(BVSContextServices *context, int32_t ind
     case kSyncTimePaint: {
       const int32_t timeout = read.Integer(1, -1);
       if (read.Error() != nullptr) return read.Error();
-      return PushWindowInteger(context, window.SyncTimePaint(context, timeout));
+      int32_t code = 0;
+      {
+        WaitingCall waiting(*this);
+        code = window.SyncTimePaint(context, timeout);
+      }
+      return PushWindowInteger(context, code);
     }
     case kAsyncTimePaint:
       window.AsyncTimePaint();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,6 +121,71 @@ TEST_F(WindowTest, WaitingEndsOnTimeOutCloseAndStopAndKeepsAnUntakenEntry) {
   context.runState.store(BVSContextServices::kRunning);
   window.CloseDisplay();
   EXPECT_EQ(window.WaitCommand(&context, command, -1, true), 1);
+}
+
+// Real waits, reported. Once the test has begun to let go of the window, a waiter woken from
+// its wait lingers (the queue lock given up) until the window is gone, or a while: a window
+// that did not wait for it is freed under it.
+struct LingeringClock {
+  static inline std::atomic<bool> waiting{false}, releasing{false};
+  static inline std::mutex mutex;
+  static inline std::condition_variable released;
+  static inline bool gone = false;
+  static uint64_t Now() { return 1'000'000'000; }
+  static void WaitUntil(std::condition_variable &signal, std::unique_lock<std::mutex> &lock, uint64_t) {
+    waiting.store(true);
+    signal.wait_for(lock, std::chrono::milliseconds(5));
+    if (!releasing.load()) return;
+    lock.unlock();
+    {
+      std::unique_lock<std::mutex> linger(mutex);
+      released.wait_for(linger, std::chrono::milliseconds(100), [] { return gone; });
+    }
+    lock.lock();
+  }
+  static constexpr BSLWaitClock kClock = {Now, WaitUntil};
+};
+
+// A script thread waits on a window while another lets go of it: the waiter gets the closed
+// answer and the window ends only after it has left.
+TEST(WindowRelease, AWaiterOfAWindowLetGoOfMeanwhileGetsTheClosedAnswer) {
+  const struct {
+    const char *name;
+    int32_t (*wait)(BVSWindow &window, ContextDouble &context);
+  } rows[] = {
+      {"GetCommand",
+       [](BVSWindow &window, ContextDouble &context) {
+         BVSWindow::Command command;
+         return window.WaitCommand(&context, command, -1, true);
+       }},
+      {"SyncTimePaint",
+       [](BVSWindow &window, ContextDouble &context) {
+         return static_cast<int32_t>(CallInteger(&window, context, L"SyncTimePaint", {new BVSInteger(-1)}));
+       }},
+  };
+  BVSWindow::SetClockForTesting(&LingeringClock::kClock);
+  for (const auto &row : rows) {
+    LingeringClock::waiting.store(false);
+    LingeringClock::releasing.store(false);
+    LingeringClock::gone = false;
+    ContextDouble context;
+    context.runState.store(BVSContextServices::kRunning);
+    auto *window = new BVSWindow();
+    window->OnDisplayCreated();
+    std::atomic<int32_t> answer{-1};
+    std::thread waiter([&] { answer.store(row.wait(*window, context)); });
+    while (!LingeringClock::waiting.load()) std::this_thread::yield();
+    LingeringClock::releasing.store(true);
+    delete window;
+    {
+      std::lock_guard<std::mutex> lock(LingeringClock::mutex);
+      LingeringClock::gone = true;
+    }
+    LingeringClock::released.notify_all();
+    waiter.join();
+    EXPECT_EQ(answer.load(), 1) << row.name;
+  }
+  BVSWindow::SetClockForTesting(nullptr);
 }
 
 TEST_F(WindowTest, FlushingKeepsOnlyPrioritiesAboveTheThreshold) {
