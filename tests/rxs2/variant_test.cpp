@@ -92,6 +92,13 @@ TEST(RxsVariant, ToNumber) {
     ASSERT_EQ(v.Type(), row.tag) << U8(row.text);
     EXPECT_EQ(row.tag == tRXSVariant::kReal ? v.Real() : double(v.Integer()), row.value);
   }
+  tRXSVariant nothing;  // void becomes the int 0, as into another value
+  tRXSVariant into = tRXSVariant::FromText(u"7");
+  nothing.ToNumberInto(into);
+  EXPECT_EQ(into.Type(), tRXSVariant::kInteger);
+  EXPECT_EQ(into.Integer(), 0);
+  nothing.ToNumber();
+  EXPECT_EQ(nothing.Type(), tRXSVariant::kInteger);
   std::vector<std::string> log;
   Counted obj(&log, "o");
   tRXSVariant o;

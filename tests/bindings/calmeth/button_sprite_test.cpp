@@ -54,8 +54,9 @@ TEST_F(ButtonSprites, LooksAndTheirRecord) {
 }
 
 TEST_F(ButtonSprites, TheListenerDecidesWhetherAPushIsHandled) {
-  Load("class Pushes extends ButtonSprite.Listener { int n = 0; boolean last = false; "
-       "function onButtonPushed(b, r) { n = n + 1; if (r) last = true; return true; } } "
+  Load("int heard = 0; class Pushes extends ButtonSprite.Listener { int n = 0; boolean last = false; "
+       "function onButtonPushed(b, r) { n = n + 1; heard = heard + 1; if (r) last = true; return true; } "
+       "function onChangedButtonStatus(b) { heard = heard + 10; return true; } } "
        "ButtonSprite b = new ButtonSprite(); Pushes p = new Pushes(); b.attachButtonListener(p); "
        "ButtonSprite c = new ButtonSprite(); Pushes q = new Pushes(); c.attachButtonListener(q); q = null; "
        "b.enableDrag(true); ");
@@ -69,6 +70,13 @@ TEST_F(ButtonSprites, TheListenerDecidesWhetherAPushIsHandled) {
   c->OnButtonPushed(false);  // its listener was let go of: nothing runs
   b->Unlock();
   EXPECT_EQ(Calmeth::ReadMemberInteger(Ctx(), Global(L"p"), L"n"), 1);
+  int64_t heard = 0;
+  ASSERT_TRUE(Global(L"heard") != nullptr && Global(L"heard")->GetInteger(heard));
+  EXPECT_EQ(heard, 1);  // only b's listener heard it
+  // A status change reaches the handler, whose answer comes back.
+  EXPECT_EQ(b->GetButtonListener()->OnChangedButtonStatus(b), 1);
+  ASSERT_TRUE(Global(L"heard")->GetInteger(heard));
+  EXPECT_EQ(heard, 11);
   Calmeth::CMMemberValue last(Ctx(), Global(L"p"), L"last");
   ASSERT_NE(last.Designated(), nullptr);
   EXPECT_TRUE(last.Designated()->GetBoolean());

@@ -63,6 +63,8 @@ TEST_F(OutputStreams, ArraysAndWindows) {
       {"ArrayBuffer b = new ArrayBuffer(4); o.write(b, -1, 2);", "!write 引数の指標が範囲外です"},
       {"Uint8Pointer p = new Uint8Pointer(new ArrayBuffer(4), 2); o.write(p, 0, 3);", "!write 引数の指標が範囲外です"},
       {"byte[] b = null; o.write(b);", "!write 引数 byte[] が null です"},
+      {"byte[] b = new byte[4]; o.write(b, 1, -1);", "!write 引数の指標が範囲外です"},
+      {"byte[] g = new byte[]; g[0] = 1; o.write(g);", "!write 引数 byte[] が可変長配列です"},
       {"o.close(); o.close(); o.writeInt(1);", "!this が OutputStream ではありません"},
       {"o.close(); o.flush();", "!this が OutputStream ではありません"},
   };

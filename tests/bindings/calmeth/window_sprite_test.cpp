@@ -3,6 +3,10 @@
 #include <thread>
 
 #include "bindings_fixture.h"
+#include "calmeth/corelib/declaration/cm_native_wrapper.h"
+#include "calmeth/values/native/cm_native_object.h"
+#include "common/movenaglx/sprite/window/mglx_window_sprite.h"
+#include "loaded_program_fixture.h"
 #include "system/thread/system_locks.h"
 #include "tests/support/stop_margin.h"
 #include "tests/support/system_lock_probe.h"
@@ -31,6 +35,44 @@ TEST_F(WindowSprites, RecordsConstantsAndStructureArguments) {
        "main 1"},
   };
   RunRows(rows, std::size(rows));
+}
+
+// A window sprite that keeps what the methods hand it.
+class RecordingWindow : public MovenaGL::MGLWindowSprite {
+ public:
+  MovenaGL::MGLError ProcessUserInput(uint64_t timeout) override {
+    log += "input " + std::to_string(timeout) + ";";
+    return 0;
+  }
+  MovenaGL::MGLError GetNormalWindowPosition(MovenaGL::WindowPoint *, MovenaGL::WindowSize *size) override {
+    log += std::string("position ") + (size != nullptr ? "size" : "none") + ";";
+    return 0;
+  }
+  uint32_t GetMonitorFrequency() override { return 0xFFFFFFFF; }
+  void PostUpdate(const MovenaGL::MGLSpriteRect *rect) override {
+    log += rect == nullptr ? std::string("whole;")
+                           : "rect " + std::to_string(rect->left) + " " + std::to_string(rect->top) + " " +
+                                 std::to_string(rect->right) + " " + std::to_string(rect->bottom) + ";";
+  }
+  std::string log;
+};
+
+using WindowSpriteCalls = LoadedProgramTest;
+
+// What the engine window receives: the default time-out, a Point required and a Size optional,
+// a rectangle's inclusive edges; a frequency read as a signed 32-bit number.
+TEST_F(WindowSpriteCalls, TheEngineWindowGetsTheArgumentsAsTheMethodsDefineThem) {
+  Load("WindowSprite w = new WindowSprite();");
+  auto *wrapper = BSLCast<Calmeth::CMNativeObject>(Global(L"w"));
+  ASSERT_NE(wrapper, nullptr);
+  auto *window = new RecordingWindow;
+  Calmeth::AttachOwnedObject(wrapper, static_cast<MovenaGL::MGLSprite *>(window));
+  EXPECT_EQ(Run("w.processUserInput(); w.processUserInput(5); "
+                "boolean none = w.getNormalWindowPosition(null); w.getNormalWindowPosition(new Point()); "
+                "w.getNormalWindowPosition(new Point(), new Size()); w.postUpdate(); w.postUpdate(new Rect(10, 20, 0, 0)); "
+                "return \"\" + none + \" \" + w.getMonitorFrequency();"),
+            "false -1");
+  EXPECT_EQ(window->log, "input 1;input 5;position none;position size;whole;rect 10 20 9 19;");
 }
 
 TEST_F(WindowSprites, LockUnlockAndTestLockedActOnlyForAWindowSprite) {

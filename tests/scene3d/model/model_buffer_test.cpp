@@ -65,6 +65,19 @@ TEST_F(ModelBufferTest, PositionsInsideThePoolAreReferredToAndOthersAppended) {
   ASSERT_EQ(model.SetPositionPoolSize(10), 0);
   EXPECT_EQ(model.positionPool.size(), 40u);
   EXPECT_EQ(model.positionPool[39], 0.0f);
+
+  // The mark rises only by a range that starts at or below it, to the pool's end at most; an
+  // update lowers it to the start of the mesh it changed.
+  const struct {
+    uint64_t start, count, mark;
+  } marks[] = {{5, 3, 0}, {0, 4, 4}, {2, 100, 10}, {12, 1, 10}};
+  for (const auto &row : marks) {
+    model.MarkPositionRange(row.start, row.count);
+    EXPECT_EQ(model.positionMark, row.mark) << row.start << " " << row.count;
+  }
+  const std::vector<float> same(model.positionPool.begin() + 16, model.positionPool.begin() + 28);
+  model.UpdateIndexedTriangleList(2, 0, 1, 3, same.data(), nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(model.positionMark, 4u);
 }
 
 TEST_F(ModelBufferTest, APrimitiveBufferIsOneBlockInFiveParts) {

@@ -225,6 +225,31 @@ using namespace Sorvath;
 
 class ThrownSource : public ScriptFixture {};
 
+// Ranges that tie name the earliest of them; a range placed past the text names no line.
+TEST_F(ThrownSource, TiesTakeTheEarliestRangeAndAPlacePastTheTextNoLine) {
+  LCodeBuffer code;
+  code.m_spSource = std::make_shared<LSourceFile>();
+  *code.m_spSource = LString(U"a\nbb\nccc");
+  struct Row {
+    const char *name;
+    std::vector<LCodeBuffer::DebugRange> ranges;
+    uint64_t at;
+    bool found;
+    int64_t line;
+  } const rows[] = {
+      {"two ending last before it", {{10, 20, 0, 1}, {5, 20, 2, 3}}, 25, true, 1},
+      {"two starting first after it", {{30, 40, 5, 8}, {30, 50, 2, 3}}, 1, true, 3},
+      {"placed past the text", {{0, 10, 100, 101}}, 5, false, 0},
+  };
+  for (const Row &row : rows) {
+    code.m_debugRanges = row.ranges;
+    LString file;
+    LExceptionObj::SourceLocation where;
+    EXPECT_EQ(LExceptionObj::LocateThrow(&code, row.at, file, where), row.found) << row.name;
+    EXPECT_EQ(where.line, row.line) << row.name;
+  }
+}
+
 TEST_F(ThrownSource, TheThrownPlaceNamesItsFileAndLine) {
   LObjPtr model = LObjPtr::Adopt(new LExceptionObj(vm().m_pExceptionClass, U"x"));
   std::vector<Word> words = {Enter(), Imm(0), Imm(0), Imm(0), Imm(0),

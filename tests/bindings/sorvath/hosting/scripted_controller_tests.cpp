@@ -145,6 +145,27 @@ T *Adopted(Sorvath::LVirtualMachine *vm, const char32_t *cls, std::unique_ptr<Co
   return owned ? static_cast<T *>(owned->DynamicCast(BSL_RUNTIME_CLASS(T))) : nullptr;
 }
 
+// What reaches the script with each call: the notification's texts, data and size, the frame's
+// position and mode, an item wrapper even for no item; a negative integer property as true.
+TEST_F(ScriptedController, TheCallbacksArgumentsReachTheScript) {
+  Compile(U"class Echo extends RuxalTez4.SceneCustomController {\n"
+          U"  /** <name>Log</name> */ public String log = \"\";\n"
+          U"  /** <name>Level</name> */ public int level = -1;\n"
+          U"  public Echo() : SceneCustomController(null) { }\n"
+          U"  public void onExtendNotify(String a, String b, Object data, ulong n) {\n"
+          U"    log = log + a + \"|\" + b + \"|\" + (data == null) + \"|\" + n + \";\"; }\n"
+          U"  public void onUpdateFrame(Object item, double position, int mode) {\n"
+          U"    log = log + (item != null) + \" \" + position + \" \" + mode + \";\"; }\n"
+          U"}\n");
+  std::unique_ptr<Composer::Parameter> owned;
+  auto *echo = Adopted<SceneCustomController>(vm, U"Echo", owned);
+  ASSERT_NE(echo, nullptr);
+  EXPECT_TRUE(echo->GetBooleanValue(echo->FindParameter(L"level")));
+  echo->OnExtendNotify(L"StartItem", nullptr, nullptr, nullptr);
+  echo->ProgressFrame(nullptr, 2, 1.5);
+  EXPECT_STREQ(echo->GetStringValue(echo->FindParameter(L"log")), L"StartItem||1|0;1 1.5 2;");
+}
+
 TEST_F(ScriptedController, PoseAndMeshPassesReachTheirScriptsUnlessDisabled) {
   std::unique_ptr<Composer::Parameter> poserOwned, mesherOwned;
   auto *poser = Adopted<Sorvath::ScenePoseController>(vm, U"Poser", poserOwned);

@@ -64,6 +64,10 @@ TEST(SorvathPaintContext, PointArgumentsNeedRoomForTheirCount) {
       {"p.drawMesh(new float[24], null, 2, 3, new RuxalTez4.PaintContext.PaintParam(), src)", "NullPointerException"},
       {"p.drawMesh(new float[24], new float[24], 0x7FFFFFFFFFFFFFFF, 3, new RuxalTez4.PaintContext.PaintParam(), src)",
        "NullPointerException"},
+      {"p.drawMesh(new float[24], new float[24], -1, 3, new RuxalTez4.PaintContext.PaintParam(), src)",
+       "NullPointerException"},
+      {"p.drawMesh(new float[24], new float[24], 2, -1, new RuxalTez4.PaintContext.PaintParam(), src)",
+       "NullPointerException"},
   };
   for (const Row &row : rows) {
     const auto ran = RunWithPackage(
