@@ -196,11 +196,11 @@ std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileFunction(CMContex
   return compiled;
 }
 
-bool CMCompiledFunction::StillFinds() {
+bool CMCompiledFunction::StillFinds(bool constants) {
   for (const Seen &seen : *seen_) {
     CMObject *value = Find(seen.name);
     const bool same = value == seen.value && (value == nullptr || value->Dereference() == seen.target) &&
-                      (!IsLongValue(value) || LongOf(value) == seen.constant);
+                      (!constants || !IsLongValue(value) || LongOf(value) == seen.constant);
     ctx_->ReleaseObject(value);
     if (!same) return false;
   }
@@ -393,6 +393,12 @@ CMCompiledFunction::~CMCompiledFunction() {
   for (uint32_t i = 0; i < otherCount_; ++i) {
     if (others_[i].layout != nullptr) others_[i].layout->Release();
   }
+  ForgetSites();
+  if (rounds_) {
+    for (uint32_t arrays = functions_[0].arraySlots; arrays != 0; arrays &= arrays - 1) {
+      ReleaseArray(roundFrame_[__builtin_ctz(arrays)]);
+    }
+  }
   for (uint32_t i = 0; i < madeCount_; ++i) {
     made_[i].constructor.reset();
     if (made_[i].layout != nullptr) made_[i].layout->Release();
@@ -512,6 +518,9 @@ const CMCompiledFunction::Name *CMCompiledFunction::NameOf(const wchar_t *name) 
   for (uint32_t i = 0; i < nameCount_; ++i) {
     if (std::wcscmp(names_[i].name, name) == 0) return &names_[i];
   }
+  for (uint32_t i = 0; i < boundCount_; ++i) {
+    if (std::wcscmp(bound_[i].name, name) == 0) return &bound_[i];
+  }
   return nullptr;
 }
 
@@ -574,6 +583,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     return list;
   }
   if (IsControl(first, kWordReturn)) {
+    if (rounds_) return -1;
     stream.Next();
     if (objectResult_) return IsOperator(stream.Peek(0), kOperatorNew) ? ParseReturnNew(stream, depth) : -1;
     if (IsOperator(stream.Peek(0), kOperatorSemicolon)) {
@@ -639,6 +649,11 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     if (call < 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
     return AddNode(MakeNode(kCallStatement, 0, call));
   }
+  if (rounds_ && IsCallStatement(stream)) {
+    const int32_t call = ParseAny(stream, 0, depth + 1);
+    if (call < 0 || nodes_[call].op != kMethodCall || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+    return AddNode(MakeNode(kMethodStatement, 0, call));
+  }
   return ParseAssignment(stream, depth, true);
 }
 
@@ -701,7 +716,10 @@ int32_t CMCompiledFunction::ParseDeclaration(CMCodeStream &stream, uint32_t dept
   CMCode *name = stream.Next();
   if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return -1;
   const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
-  if (wide == nullptr || SlotOf(wide) >= 0 || !IsOperator(stream.Next(), kOperatorAssign)) return -1;
+  if (wide == nullptr || SlotOf(wide) >= 0 || !IsOperator(stream.Next(), kOperatorAssign) ||
+      MentionsName(stream, wide, 0)) {
+    return -1;
+  }
   Node node = MakeNode(kStore, 0);
   if (kind == kLongSlot) {
     node.b = ParseExpression(stream, 2, depth + 1);
@@ -726,6 +744,22 @@ int32_t CMCompiledFunction::ParseDeclaration(CMCodeStream &stream, uint32_t dept
   return node.a < 0 ? -1 : AddNode(node);
 }
 
+bool CMCompiledFunction::MentionsName(CMCodeStream &stream, const wchar_t *name, uint32_t depth) {
+  // Up to the statement's end, its groups included; too deep counts as mentioned.
+  if (depth >= kMaxParseDepth) return true;
+  for (int64_t i = 0;; ++i) {
+    CMCode *node = stream.Peek(i);
+    if (node == nullptr || (depth == 0 && IsOperator(node, kOperatorSemicolon))) return false;
+    if (node->GetKind() == CMCode::kindSymbol) {
+      const wchar_t *wide = static_cast<CMCodeSymbol *>(node)->GetWideName();
+      if (wide != nullptr && std::wcscmp(wide, name) == 0) return true;
+    } else if (node->GetKind() == CMCode::kindParenthesis) {
+      CMCodeStream inner(static_cast<CMParenthesis *>(node));
+      if (MentionsName(inner, name, depth + 1)) return true;
+    }
+  }
+}
+
 int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth, bool needsEnd) {
   CMCode *first = stream.Peek(0);
   const bool prefix = IsOperator(first, kIncrement) || IsOperator(first, kDecrement);
@@ -741,9 +775,14 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     stream.Next();
     if (target == nullptr || target->GetKind() != CMCode::kindSymbol) return -1;
     const wchar_t *wide = static_cast<CMCodeSymbol *>(target)->GetWideName();
-    entry = wide != nullptr ? NameOf(wide) : nullptr;
+    entry = wide != nullptr ? LookUp(wide) : nullptr;
     if (entry == nullptr && (member = wide != nullptr ? MemberOf(wide) : -1) < 0) return -1;
     if (entry != nullptr && entry->kind == kReference) return prefix ? -1 : ParseReferenceStore(stream, *entry, depth, needsEnd);
+    // A loop's objects from outside are only read; a const variable is only read.
+    if (entry != nullptr && (entry->kind == kBoundReference || entry->kind == kSharedObjects ||
+                             (entry->kind == kBoundInteger && (constantBound_ >> entry->slot & 1) != 0))) {
+      return -1;
+    }
   }
   if (member >= 0 && IsPointerMember(member)) return prefix ? -1 : ParseMemberReferenceStore(stream, member, depth, needsEnd);
   // The target: a long local, a long member, or an element of a local array.
@@ -754,6 +793,9 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     store = MakeNode(kMemberStore, load >= 0 ? nodes_[load].how : 0, member);
   } else if (entry->kind == kLongSlot) {
     load = AddNode(MakeNode(kSlot, 0, entry->slot));
+  } else if (entry->kind == kBoundInteger) {
+    load = AddNode(MakeNode(kBoundRead, 0, entry->slot));
+    store.op = kBoundStore;
   } else {
     CMParenthesis *group = SquareGroup(stream.Next());
     if (group == nullptr) return -1;
@@ -790,7 +832,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
   }
   if (value < 0 || (!truths && IsTruth(value))) return -1;
   if (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr) return -1;
-  if (store.op == kStore || store.op == kMemberStore) {
+  if (store.op == kStore || store.op == kMemberStore || store.op == kBoundStore) {
     store.b = value;
   } else {
     store.c = value;
@@ -802,7 +844,7 @@ bool CMCompiledFunction::IsTruth(int32_t node) const {
   const Op op = nodes_[node].op;
   return op == kCompare || op == kAnd || op == kOr || op == kNot || op == kTruth || op == kIsNull ||
          (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans)) ||
-         (op == kMember && nodes_[node].how == 1);
+         (op == kMember && nodes_[node].how == 1) || (op == kMethodCall && nodes_[node].how == 1);
 }
 
 bool CMCompiledFunction::IsLiteralName(const wchar_t *name) {
@@ -851,14 +893,25 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       CMCodeStream arguments(static_cast<CMParenthesis *>(after));
       return ParseCall(name, arguments, depth);
     }
-    if (const Name *entry = NameOf(name)) {
+    if (const Name *entry = LookUp(name)) {
       if (entry->kind == kLongSlot || entry->kind == kNarrowSlot) return AddNode(MakeNode(kSlot, 0, entry->slot));
+      if (entry->kind == kBoundInteger) return AddNode(MakeNode(kBoundRead, 0, entry->slot));
+      if (entry->kind == kBoundReference) {
+        return ParseObjectTail(stream, AddNode(MakeNode(kBoundTarget, 0, entry->slot)), slotClasses_[entry->slot],
+                               depth);
+      }
       if (entry->kind == kObject) {
         // The object itself, as a member's value.
         if (!IsOperator(stream.Peek(0), kOperatorMember)) return AddNode(MakeNode(kSlot, 1, entry->slot));
         return ParseObjectMember(stream, entry->slot);
       }
       if (entry->kind == kReference) {
+        // A method's call on it is a loop's.
+        CMCode *called = stream.Peek(2);
+        if (rounds_ && IsOperator(stream.Peek(0), kOperatorMember) && called != nullptr &&
+            called->GetKind() == CMCode::kindParenthesis) {
+          return ParseObjectTail(stream, AddNode(MakeNode(kSlot, 1, entry->slot)), slotClasses_[entry->slot], depth);
+        }
         if (IsOperator(stream.Peek(0), kOperatorMember)) return ParseReferenceMember(stream, *entry);
         return AddNode(MakeNode(kSlot, 1, entry->slot));
       }
@@ -868,6 +921,10 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       CMCodeStream inner(group);
       const int32_t index = ParseExpression(inner, 0, depth + 1);
       if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
+      if (entry->kind == kSharedObjects) {
+        return ParseObjectTail(stream, AddNode(MakeNode(kObjectElement, 0, entry->slot, index)),
+                               shared_[roundFrame_[entry->slot]].elementClass, depth);
+      }
       return AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
     }
     if (const int32_t member = MemberOf(name); member >= 0) return MemberNode(member);
@@ -883,7 +940,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     // the call's scopes (its this's members, the globals): a long is read once, since nothing
     // the compiled form runs can change it. A callee's names mean that only from its own.
     // A loop's compiled call reads no names: the loop's rounds may change them.
-    if (current_ != 0 || fromLoop_ || layout_ != nullptr) return -1;
+    if (current_ != 0 || fromLoop_ || layout_ != nullptr || rounds_) return -1;
     CMObject *value = Find(name);
     const bool plain = IsLongValue(value);
     Node constant = MakeNode(kConstant, 0);
@@ -1034,7 +1091,10 @@ CMObject *CMCompiledFunction::OtherMemberAt(const Node &node, int64_t *frame, bo
     failed_ = true;
     return nullptr;
   }
-  OtherMember &other = others_[node.b];
+  return InstanceMember(object, others_[node.b], storing);
+}
+
+CMObject *CMCompiledFunction::InstanceMember(CMScriptInstance *object, OtherMember &other, bool storing) const {
   CMInstanceLayout *layout = object->GetLayout();
   if (other.layout != layout) {
     uint32_t index = 0;
@@ -1060,7 +1120,8 @@ CMObject *CMCompiledFunction::OtherMemberAt(const Node &node, int64_t *frame, bo
 
 bool CMCompiledFunction::IsReference(int32_t node) const {
   const Op op = nodes_[node].op;
-  return (op == kSlot && nodes_[node].how == 1) || op == kNull || op == kReferenceMember || op == kNew;
+  return (op == kSlot && nodes_[node].how == 1) || op == kNull || op == kReferenceMember || op == kNew ||
+         op == kBoundTarget || op == kObjectElement || ((op == kMethodCall || op == kFieldOf) && nodes_[node].how == 2);
 }
 
 bool CMCompiledFunction::TakesReferences() const { return layout_ == nullptr && !fromLoop_ && current_ == 0; }
@@ -1154,7 +1215,7 @@ int32_t CMCompiledFunction::ParseReferenceDeclaration(CMCodeStream &stream, uint
   int32_t value = -1;
   if (IsOperator(stream.Peek(0), kOperatorSemicolon)) {
     value = AddNode(MakeNode(kNull));
-  } else if (IsOperator(stream.Next(), kOperatorAssign)) {
+  } else if (IsOperator(stream.Next(), kOperatorAssign) && !MentionsName(stream, wide, 0)) {
     value = ParseAny(stream, 2, depth + 1);
   }
   if (value < 0 || !IsReference(value) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
@@ -1342,7 +1403,8 @@ int32_t CMCompiledFunction::ParseNew(CMCodeStream &stream, uint32_t depth) {
   // A name of the frame or of this's members is no class.
   CMClass *cls = symbol->IsPlainWord() && symbol->GetWideName() != nullptr && NameOf(symbol->GetWideName()) == nullptr &&
                          MemberOf(symbol->GetWideName()) < 0
-                     ? ClassOfNew(symbol, functions_[0].prototype->ownerClass)
+                     ? ClassOfNew(symbol, functions_[0].prototype != nullptr ? functions_[0].prototype->ownerClass
+                                                                            : nullptr)
                      : nullptr;
   CMFunctionObject *constructor = cls != nullptr && IsPlainClass(cls) && !cls->HasFinalizerToCall()
                                       ? cls->GetConstructor()
@@ -1391,7 +1453,8 @@ CMClass *CMCompiledFunction::ClassOfNew(const CMCodeSymbol *symbol, CMClass *thi
     ctx_->ReleaseObject(method);
     return nullptr;
   }
-  CMObject *closure = functions_[0].prototype->GetClosure();
+  // A loop's classes are those of the machine's.
+  CMObject *closure = functions_[0].prototype != nullptr ? functions_[0].prototype->GetClosure() : nullptr;
   CMObject *found = closure != nullptr ? closure->GetMember(ctx_, name) : nullptr;
   CMClass *cls = found != nullptr && found->GetKind() == kKindClass &&
                          (found->GetDeclarationFlags() & kDeclAccessMask) == 0
@@ -1488,7 +1551,7 @@ CMObject *CMCompiledFunction::FindInClosure(const wchar_t *name) {
 int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, uint32_t depth) {
   // A name of the frame, or one the first function's parameters hide from the walker's
   // lookup made here, is not the function the walker would find.
-  if (SlotOf(name) >= 0 || layout_ != nullptr) return -1;
+  if (SlotOf(name) >= 0 || layout_ != nullptr || rounds_) return -1;
   CMFunctionPrototype *entry = functions_[0].prototype;
   for (uint32_t i = 0; i < entry->GetParameterCount(); ++i) {
     if (std::wcscmp(entry->GetParameterWideName(i), name) == 0) return -1;
@@ -1665,6 +1728,35 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
       return node.how == kBooleanArray ? *static_cast<const uint8_t *>(element)
                                        : *static_cast<const int64_t *>(element);
     }
+    case kBoundRead: return static_cast<const CMInteger *>(reinterpret_cast<CMObject *>(frame[node.a]))->GetValue();
+    case kBoundTarget: {
+      CMObject *target = reinterpret_cast<CMObject *>(frame[node.a])->Dereference();
+      int64_t instance = 0;
+      return InstanceOf(target, slotClasses_[node.a], instance) ? instance : 0;
+    }
+    case kObjectElement: {
+      const int64_t at = Operand(node.b, frame);
+      const SharedArray &shared = shared_[frame[node.a]];
+      // Past the elements made the walker makes one or raises.
+      CMObject *element = !failed_ && static_cast<uint64_t>(at) < std::min<uint64_t>(shared.length, shared.count)
+                              ? shared.array->ElementAt(static_cast<uint32_t>(at))
+                              : nullptr;
+      int64_t instance = 0;
+      if (element == nullptr) {
+        failed_ = true;
+        return 0;
+      }
+      return InstanceOf(element->Dereference(), shared.elementClass, instance) ? instance : 0;
+    }
+    case kMethodCall: return RunMethod(node, frame, false);
+    case kFieldOf: {
+      CMObject *member = FieldOf(node, frame);
+      if (member == nullptr) return 0;
+      if (node.how == 0) return static_cast<CMInteger *>(member)->GetValue();
+      auto *pointer = static_cast<CMPointer *>(member);
+      int64_t instance = 0;
+      return InstanceOf(pointer->Dereference(), pointer->GetDeclaredClass(), instance) ? instance : 0;
+    }
     case kCall: {
       // A call that returns nothing gives no long: the walker's to raise about.
       int64_t result = 0;
@@ -1690,6 +1782,18 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       }
       case kStore:
         frame[node.a] = Evaluate(node.b, frame);
+        break;
+      case kBoundStore: {
+        const int64_t value = Evaluate(node.b, frame);
+        auto *integer = static_cast<CMInteger *>(reinterpret_cast<CMObject *>(frame[node.a]));
+        if (failed_ || !KeepMember(integer, integer->GetValue(), false)) return Flow::kFailed;
+        // Narrowed to the variable's kind, as its assignment narrows.
+        integer->StoreNarrowed(CMInteger::Narrow(value, integer->GetIntegerKind()));
+        break;
+      }
+      case kMethodStatement:
+        RunMethod(nodes_[node.a], frame, true);
+        if (failed_) return Flow::kFailed;
         break;
       case kIf: {
         const bool taken = Evaluate(node.a, frame) != 0;

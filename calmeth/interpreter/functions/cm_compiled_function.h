@@ -20,6 +20,7 @@ namespace Calmeth {
 
 class CMArray;
 class CMClass;
+class CMFunctionObject;
 class CMCodeStream;
 class CMCode;
 class CMCodeSymbol;
@@ -65,6 +66,26 @@ class CMCompiledFunction {
   // or null); false with nothing changed and nothing raised.
   static bool TryRunMethod(CMContext *ctx, CMFunctionPrototype *prototype, CMObject *object, CMObject **arguments,
                            uint32_t count, CMObject *&result);
+  // A loop of the walker's (for or while, at the top level too) whose condition, body and
+  // step compile: the names it reads from outside bound once as the walker's lookup finds
+  // them at the loop (whole-number variables stored in place, objects, arrays of whole
+  // numbers or of objects), its own declarations in a frame, methods called on objects found
+  // by their class at each call (compiled over the object's layout). Each round runs whole or
+  // is undone and handed to the walker. Null when any of it is not of the compiled kind.
+  static std::unique_ptr<CMCompiledFunction> CompileRounds(CMContext *ctx, CMCodeStream &condition,
+                                                           CMCodeStream &step, CMCodeStream &body);
+  enum class Rounds {
+    kEnded,     // the condition failed
+    kWalkOne,   // a round the compiled form cannot finish, undone: the walker's
+    kWalkRest,  // values became shared: the rest is the walker's
+  };
+  // Runs rounds from the condition on.
+  Rounds RunRounds();
+  // How many rounds the last RunRounds finished.
+  uint32_t RoundsRun() const { return roundsRun_; }
+  // After a walked round: whether every name read still finds what it found (else the rest
+  // is walked); the arrays' lengths are read again.
+  bool StillBound();
   // The function over its arguments; false when the call cannot finish (nothing happened).
   bool Run(const int64_t *arguments, int64_t &result) const;
   uint32_t GetParameterCount() const { return functions_[0].parameters; }
@@ -124,6 +145,20 @@ class CMCompiledFunction {
     // "new C(arguments)" in a function: a: its entry in made_, b: its first argument, c: the
     // count.
     kNew,
+    // A loop's, over the names it binds: a whole-number variable's value (a: its slot), the
+    // object a variable leads to (a: its slot), an object array's element (a: its slot, b: the
+    // index), a method's call (a: the object's node, b: its first argument, c: the count;
+    // constant: its entry in sites_; how: 0 a long, 1 a truth, 2 an object) and the member of
+    // an object (a: the object's node, b: its entry in others_; how 2: an object).
+    kBoundRead,
+    kBoundTarget,
+    kObjectElement,
+    kMethodCall,
+    kFieldOf,
+    // Statements of a loop: a store into a bound variable (a: its slot, b: the value), a
+    // method call whose result is dropped (a: the call).
+    kBoundStore,
+    kMethodStatement,
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
@@ -139,7 +174,12 @@ class CMCompiledFunction {
     kSharedBooleans,
     kObject,
     kNarrowSlot,
-    kReference
+    kReference,
+    // A loop's names from outside: an Integer variable (the slot holds it), a variable of an
+    // object (the slot holds the variable), an array of objects (as kSharedIntegers).
+    kBoundInteger,
+    kBoundReference,
+    kSharedObjects
   };
   // Plain, so that the table costs nothing until a node is made.
   struct Node {
@@ -221,6 +261,48 @@ class CMCompiledFunction {
   enum class Flow { kNext, kReturned, kReturnedNothing, kFailed };
 
   CMCompiledFunction(CMContext *ctx, bool fromLoop) : ctx_(ctx), fromLoop_(fromLoop) {}
+  // A loop's: the rounds' frame, the names bound from outside, the condition (-1: none), the
+  // body and the step (-2: none).
+  bool rounds_ = false;
+  int64_t roundFrame_[kMaxSlots] = {};
+  static constexpr uint32_t kMaxBound = 16;
+  Name bound_[kMaxBound];
+  uint32_t boundCount_ = 0;
+  uint32_t constantBound_ = 0;  // a bit for each bound slot of a const variable: only read
+  int32_t roundCondition_ = -1;
+  int32_t roundBody_ = -2;
+  int32_t roundStep_ = -2;
+  // The name's entry: a frame name, else (in a loop) one bound from outside, bound on first
+  // sight; null for neither.
+  const Name *LookUp(const wchar_t *name);
+  const Name *Bind(const wchar_t *name);
+  // A method call site of a loop: its name, its arguments, and what the last object met led
+  // to (its class's method, held; the layout, held; its body compiled over that layout).
+  struct MethodSite {
+    const wchar_t *name;
+    uint32_t count;
+    uint32_t objects;        // a bit for each argument that is an object
+    CMClass *resultClass;    // the method's result class as read
+    CMFunctionObject *function;
+    CMInstanceLayout *layout;
+    CMCompiledFunction *compiled;
+  };
+  static constexpr uint32_t kMaxSites = 8;
+  mutable MethodSite sites_[kMaxSites] = {};
+  uint32_t siteCount_ = 0;
+  // ".name" or ".name(arguments)" after an object of the class; the object's node alone
+  // when no "." follows; -1 refused.
+  int32_t ParseObjectTail(CMCodeStream &stream, int32_t object, CMClass *cls, uint32_t depth);
+  // Whether the statement at the stream is an expression ending with a call, with no
+  // assignment in it.
+  static bool IsCallStatement(CMCodeStream &stream);
+  // A kMethodCall's call, its result (nothing for a call that gives nothing, when dropped).
+  int64_t RunMethod(const Node &node, int64_t *frame, bool dropped) const;
+  // A kFieldOf's member: an Integer (how 0) or a pointer; null (the call failed) for any other.
+  CMObject *FieldOf(const Node &node, int64_t *frame) const;
+  // The round's changes kept for good (true) or given back (false).
+  void EndRound(bool keep);
+  void ForgetSites();
   bool Prepare(CMFunctionPrototype *prototype, uint32_t nesting);
   // How deep the compiled calls may go from the context's nesting now, past nesting levels;
   // false when there is no room (the walker's bound is near).
@@ -237,7 +319,9 @@ class CMCompiledFunction {
   };
   std::unique_ptr<std::vector<Seen>> seen_;
   bool recording_ = false;
-  bool StillFinds();
+  // With constants, a whole number read must also have the value it had.
+  bool StillFinds(bool constants = true);
+  uint32_t roundsRun_ = 0;
   // The member's index in the method's layout, -1 for none (or not a method).
   int32_t MemberOf(const wchar_t *name) const;
   // "this.name": the member's index, -1 refused.
@@ -282,6 +366,9 @@ class CMCompiledFunction {
   // "long x = v;", "boolean[] a = new boolean[n];" and the like at the stream, its ";"
   // consumed when needsEnd; -1 refused.
   int32_t ParseDeclaration(CMCodeStream &stream, uint32_t depth, bool needsEnd);
+  // Whether the name is read in what is left of the statement at the stream: a declaration's
+  // value reads the name it declares (its start value), not an outer one.
+  static bool MentionsName(CMCodeStream &stream, const wchar_t *name, uint32_t depth);
   // A store, step or compound assignment of a local or of an element of a local array.
   int32_t ParseAssignment(CMCodeStream &stream, uint32_t depth, bool needsEnd);
   int32_t ParseFor(CMCodeStream &stream, uint32_t depth);
@@ -394,6 +481,8 @@ class CMCompiledFunction {
   // The member's value in the object of the slot: null (the call failed) for a null object or
   // a member not of the object's layout, not public, or (storing) const.
   CMObject *OtherMemberAt(const Node &node, int64_t *frame, bool storing) const;
+  // The same for the instance's member (the entry's index found for its layout).
+  CMObject *InstanceMember(CMScriptInstance *object, OtherMember &other, bool storing) const;
   // The instance a value is, as a reference slot holds it: false (the call failed) for a value
   // that is no instance of the class.
   bool InstanceOf(CMObject *value, CMClass *cls, int64_t &instance) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cwchar>
+#include <memory>
 #include <new>
 
 #include "calmeth/interpreter/cm_context.h"
@@ -1264,12 +1265,33 @@ __attribute__((noinline)) bool CMLoopKernel::TryRun(CMContext *ctx, CMCodeStream
   CMLoopKernel kernel(ctx);
   const bool compiled = kernel.Compile(condition, step, body);
   ctx->SetBoundObject(nullptr);
-  if (!compiled) return false;
+  if (!compiled) return RunCompiledRounds(ctx, condition, step, body, walker);
   ctx->CountCompiledLoop();
   for (uint32_t i = 0; i < kernel.compiledCount_; ++i) ctx->CountCompiledCall();
   // The walker's round changes values in place (and makes elements), never what a name
   // means: the kernel's registers and arrays still hold, read again as it goes on.
   while (!kernel.Run() && walker.WalkRound()) {
+  }
+  return true;
+}
+
+bool CMLoopKernel::RunCompiledRounds(CMContext *ctx, CMCodeStream &condition, CMCodeStream &step,
+                                     CMCodeStream &body, RoundWalker &walker) {
+  std::unique_ptr<CMCompiledFunction> rounds = CMCompiledFunction::CompileRounds(ctx, condition, step, body);
+  ctx->SetBoundObject(nullptr);
+  if (rounds == nullptr) return false;
+  ctx->CountCompiledRoundLoop();
+  // A round the compiled form cannot do is walked, and it goes on from the next while the
+  // names it read still find what they found; a loop whose rounds keep failing is walked.
+  uint32_t strikes = 0;
+  for (;;) {
+    const CMCompiledFunction::Rounds outcome = rounds->RunRounds();
+    if (outcome == CMCompiledFunction::Rounds::kEnded) return true;
+    strikes = rounds->RoundsRun() < kRoundsForAStrike ? strikes + 1 : 0;
+    if (outcome == CMCompiledFunction::Rounds::kWalkRest || !walker.WalkRound()) break;
+    if (strikes >= kMaxStrikes || !rounds->StillBound()) break;
+  }
+  while (walker.WalkRound()) {
   }
   return true;
 }
