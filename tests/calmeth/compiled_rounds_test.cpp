@@ -105,6 +105,23 @@ TEST_F(CompiledRounds, TopLevelLoopsOverObjects) {
        "while (n < 50) { Cell d = c.twice(); sum = sum + d.v % 1000; c.add(1); n++; }\n"
        "return \"\" + sum + \":\" + c.v;",
        "2550:51", true},
+      // Variables of objects pointed at the objects the round makes; a local named as a
+      // member read in its value.
+      {"class Node { long v; Node next; Node(long v, Node next) { this.v = v; this.next = next; } }\n"
+       "Node head = null; for (long i = 0; i < 100; i++) head = new Node(i % 7, head);\n"
+       "long sum = 0; Node node = head;\n"
+       "while (node != null) { Node next = node.next; sum = sum * 3 % 1000003 + node.v; node = next; }\n"
+       "return \"\" + sum + \":\" + head.v;",
+       "369203:1", true},
+      // Overloads chosen by the number of arguments, the base class's constructor among them.
+      {"class P { long a; long b; P(long a) { this.a = a; b = 1; } P(long a, long b) { this.a = a; this.b = b; }\n"
+       "  long f(long x) { return a * x + b; } long f(long x, long y) { return a * x - b * y; } }\n"
+       "class Q extends P { Q(long a, long b, long c) { super(a, b + c); } }\n"
+       "long s = 0;\n"
+       "for (long i = 0; i < 40; i++) { P p = new P(i); P r = new P(i, 3); P q = new Q(i, 1, 2);\n"
+       "  s = s + p.f(2) + r.f(1, 2) + q.f(i); }\n"
+       "return s;",
+       "22800", true},
   };
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
 }

@@ -750,7 +750,8 @@ bool CMCompiledFunction::MentionsName(CMCodeStream &stream, const wchar_t *name,
   for (int64_t i = 0;; ++i) {
     CMCode *node = stream.Peek(i);
     if (node == nullptr || (depth == 0 && IsOperator(node, kOperatorSemicolon))) return false;
-    if (node->GetKind() == CMCode::kindSymbol) {
+    // A member's name after "." is not the name.
+    if (node->GetKind() == CMCode::kindSymbol && !IsOperator(stream.Peek(i - 1), kOperatorMember)) {
       const wchar_t *wide = static_cast<CMCodeSymbol *>(node)->GetWideName();
       if (wide != nullptr && std::wcscmp(wide, name) == 0) return true;
     } else if (node->GetKind() == CMCode::kindParenthesis) {
@@ -778,7 +779,10 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     entry = wide != nullptr ? LookUp(wide) : nullptr;
     if (entry == nullptr && (member = wide != nullptr ? MemberOf(wide) : -1) < 0) return -1;
     if (entry != nullptr && entry->kind == kReference) return prefix ? -1 : ParseReferenceStore(stream, *entry, depth, needsEnd);
-    // A loop's objects from outside are only read; a const variable is only read.
+    if (entry != nullptr && entry->kind == kBoundReference && !prefix && !IsOperator(stream.Peek(0), kOperatorMember)) {
+      return ParseBoundReferenceStore(stream, *entry, depth, needsEnd);
+    }
+    // A loop's arrays and their objects from outside are only read; a const variable is only read.
     if (entry != nullptr && (entry->kind == kBoundReference || entry->kind == kSharedObjects ||
                              (entry->kind == kBoundInteger && (constantBound_ >> entry->slot & 1) != 0))) {
       return -1;
@@ -1294,13 +1298,40 @@ bool CMCompiledFunction::StorePointer(CMObject *member, int64_t value) const {
   return true;
 }
 
-CMFunctionPrototype *CMCompiledFunction::SuperConstructor() const {
+CMFunctionPrototype *CMCompiledFunction::OverloadOf(const CMFunctionObject *function, uint32_t count) {
+  // The walker's call takes the first overload that accepts its arguments: the first of
+  // count parameters is the one whatever their values, when every one before it refuses
+  // count arguments by their number alone.
+  const uint32_t overloads = function != nullptr ? function->GetPrototypeCount() : 0;
+  for (uint32_t i = 0; i < overloads; ++i) {
+    CMFunctionPrototype *each = function->GetPrototype(i);
+    if (each == nullptr) return nullptr;
+    const uint32_t k = each->GetParameterCount();
+    if (k == count && (each->flags & kProtoVariadic) == 0 && (count > 0 || k == 0)) return each;
+    const bool tooFew = k < count && (each->flags & kProtoVariadic) == 0;
+    const bool tooMany = k > count && each->GetDefaultValue(count) == nullptr;
+    if (!tooFew && !tooMany) return nullptr;
+  }
+  return nullptr;
+}
+
+uint32_t CMCompiledFunction::ArgumentCount(CMParenthesis *group) {
+  // Its commas at its own level, and one more.
+  CMCodeStream list(group);
+  if (list.Peek(0) == nullptr) return 0;
+  uint32_t count = 1;
+  for (int64_t i = 0; list.Peek(i) != nullptr; ++i) {
+    if (IsOperator(list.Peek(i), kComma)) ++count;
+  }
+  return count;
+}
+
+CMFunctionPrototype *CMCompiledFunction::SuperConstructor(uint32_t count) const {
   // The class the walker's super reads: the base of the method's own.
   CMClass *owner = functions_[0].prototype->ownerClass;
   CMClass *base = owner != nullptr ? owner->GetBaseClass() : nullptr;
   CMFunctionObject *constructor = base != nullptr ? base->GetConstructor() : nullptr;
-  CMFunctionPrototype *prototype =
-      constructor != nullptr && constructor->GetPrototypeCount() == 1 ? constructor->GetPrototype(0) : nullptr;
+  CMFunctionPrototype *prototype = OverloadOf(constructor, count);
   if (prototype == nullptr || prototype->flags != 0 || prototype->body == nullptr || prototype->callback != nullptr ||
       prototype->codeAddress != -1 || prototype->GetParameterCount() > kMaxArguments) {
     return nullptr;
@@ -1313,10 +1344,10 @@ CMFunctionPrototype *CMCompiledFunction::SuperConstructor() const {
 
 int32_t CMCompiledFunction::ParseSuperCall(CMCodeStream &stream, uint32_t depth) {
   stream.Next();
-  CMFunctionPrototype *base = layout_ != nullptr ? SuperConstructor() : nullptr;
   CMParenthesis *group = stream.ExpectGroup(CMParenthesis::kRound);
-  if (base == nullptr || group == nullptr) return -1;
-  // Its one overload's arguments, all of them: the walker's choice is that overload.
+  CMFunctionPrototype *base = layout_ != nullptr && group != nullptr ? SuperConstructor(ArgumentCount(group)) : nullptr;
+  if (base == nullptr) return -1;
+  // The overload of that many arguments: the walker's choice whatever their values.
   const uint32_t count = base->GetParameterCount();
   const int32_t firstArgument = ParseArguments(group, count, depth, 0);
   if (firstArgument < 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
@@ -1358,7 +1389,8 @@ bool CMCompiledFunction::RunSuperCall(const Node &node, int64_t *frame) const {
   int64_t arguments[kMaxArguments];
   for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
   // The constructor declared again since it was read, or a chain too long: the walker's.
-  CMFunctionPrototype *prototype = failed_ || superDepth_ >= kMaxSuperDepth ? nullptr : SuperConstructor();
+  CMFunctionPrototype *prototype =
+      failed_ || superDepth_ >= kMaxSuperDepth ? nullptr : SuperConstructor(static_cast<uint32_t>(node.c));
   CMCompiledFunction *base = prototype != nullptr && prototype->GetSerial() == static_cast<uint64_t>(node.constant)
                                  ? ctx_->GetCompiledCache().Find(ctx_, prototype, layout_, false)
                                  : nullptr;
@@ -1409,8 +1441,7 @@ int32_t CMCompiledFunction::ParseNew(CMCodeStream &stream, uint32_t depth) {
   CMFunctionObject *constructor = cls != nullptr && IsPlainClass(cls) && !cls->HasFinalizerToCall()
                                       ? cls->GetConstructor()
                                       : nullptr;
-  CMFunctionPrototype *prototype =
-      constructor != nullptr && constructor->GetPrototypeCount() == 1 ? constructor->GetPrototype(0) : nullptr;
+  CMFunctionPrototype *prototype = OverloadOf(constructor, ArgumentCount(group));
   if (prototype == nullptr || prototype->GetParameterCount() > kMaxArguments) return -1;
   const uint32_t count = prototype->GetParameterCount();
   // Integers, and objects of script classes (handed as references).
@@ -1474,7 +1505,8 @@ CMObject *CMCompiledFunction::RunReturnNew(const Node &node, int64_t *frame) con
   // total the walker raises.
   if (failed_ || ClassOfNew(made.symbol, self_ != nullptr ? self_->GetClass() : nullptr) != made.cls ||
       constructor == nullptr ||
-      constructor->GetPrototypeCount() != 1 || constructor->GetPrototype(0)->GetSerial() != made.constructorSerial ||
+      OverloadOf(constructor, static_cast<uint32_t>(node.c)) == nullptr ||
+      OverloadOf(constructor, static_cast<uint32_t>(node.c))->GetSerial() != made.constructorSerial ||
       made.cls->HasFinalizerToCall() || !SSystem::ChargeScriptHeap(0, SSystem::ScriptLanguage::kCalmeth)) {
     failed_ = true;
     return nullptr;
@@ -1785,6 +1817,11 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         break;
       case kBoundStore: {
         const int64_t value = Evaluate(node.b, frame);
+        if (node.how == 1) {
+          // A variable of an object pointed at another (or null), the one it led to kept.
+          if (failed_ || !StorePointer(reinterpret_cast<CMObject *>(frame[node.a]), value)) return Flow::kFailed;
+          break;
+        }
         auto *integer = static_cast<CMInteger *>(reinterpret_cast<CMObject *>(frame[node.a]));
         if (failed_ || !KeepMember(integer, integer->GetValue(), false)) return Flow::kFailed;
         // Narrowed to the variable's kind, as its assignment narrows.

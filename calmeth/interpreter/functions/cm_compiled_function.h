@@ -155,7 +155,8 @@ class CMCompiledFunction {
     kObjectElement,
     kMethodCall,
     kFieldOf,
-    // Statements of a loop: a store into a bound variable (a: its slot, b: the value), a
+    // Statements of a loop: a store into a bound variable (a: its slot, b: the value; how 1:
+    // a variable of an object, the value a reference node), a
     // method call whose result is dropped (a: the call).
     kBoundStore,
     kMethodStatement,
@@ -296,6 +297,8 @@ class CMCompiledFunction {
   // Whether the statement at the stream is an expression ending with a call, with no
   // assignment in it.
   static bool IsCallStatement(CMCodeStream &stream);
+  // "name = value;" of a loop's variable of an object (its name read); -1 refused.
+  int32_t ParseBoundReferenceStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd);
   // A kMethodCall's call, its result (nothing for a call that gives nothing, when dropped).
   int64_t RunMethod(const Node &node, int64_t *frame, bool dropped) const;
   // A kFieldOf's member: an Integer (how 0) or a pointer; null (the call failed) for any other.
@@ -343,8 +346,12 @@ class CMCompiledFunction {
   int32_t ListArguments(const int32_t *arguments, uint32_t count);
   // Runs a kSuperCall's constructor compiled on this, its member stores joining this call's.
   bool RunSuperCall(const Node &node, int64_t *frame) const;
-  // The base class's constructor of a super call: its one overload, when it takes Integers.
-  CMFunctionPrototype *SuperConstructor() const;
+  // The overload a call of count arguments takes whatever their values; null when that
+  // hangs on the values.
+  static CMFunctionPrototype *OverloadOf(const CMFunctionObject *function, uint32_t count);
+  static uint32_t ArgumentCount(CMParenthesis *group);
+  // The base class's constructor of a super call of count arguments, when it takes Integers.
+  CMFunctionPrototype *SuperConstructor(uint32_t count) const;
   // The function's index, compiled on first sight; -1 when it is not of the compiled kind.
   int32_t FunctionOf(CMFunctionPrototype *prototype, CMObject *held);
   CMObject *FindInClosure(const wchar_t *name);

@@ -149,6 +149,17 @@ const CMCompiledFunction::Name *CMCompiledFunction::Bind(const wchar_t *name) {
   return &bound_[boundCount_++];
 }
 
+int32_t CMCompiledFunction::ParseBoundReferenceStore(CMCodeStream &stream, const Name &entry, uint32_t depth,
+                                                     bool needsEnd) {
+  if (!IsOperator(stream.Next(), kOperatorAssign)) return -1;
+  const int32_t value = ParseAny(stream, 2, depth + 1);
+  if (value < 0 || !IsReference(value) ||
+      (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
+    return -1;
+  }
+  return AddNode(MakeNode(kBoundStore, 1, entry.slot, value));
+}
+
 bool CMCompiledFunction::IsCallStatement(CMCodeStream &stream) {
   // "a.f(x);", "a[i].f(x);": no assignment, and a call's group last.
   const CMCode *last = nullptr;
@@ -187,8 +198,7 @@ int32_t CMCompiledFunction::ParseObjectTail(CMCodeStream &stream, int32_t object
   // The method as the class read declares it: its one overload's parameters (whole numbers
   // or objects) and its result. Which method runs is found by each object's class.
   CMFunctionObject *method = cls->FindMethodFunction(wide);
-  CMFunctionPrototype *prototype =
-      method != nullptr && method->GetPrototypeCount() == 1 ? method->GetPrototype(0) : nullptr;
+  CMFunctionPrototype *prototype = OverloadOf(method, ArgumentCount(group));
   ctx_->ReleaseObject(method);
   if (prototype == nullptr || prototype->GetParameterCount() > kMaxArguments || siteCount_ >= kMaxSites) return -1;
   const uint32_t count = prototype->GetParameterCount();
@@ -238,9 +248,8 @@ int64_t CMCompiledFunction::RunMethod(const Node &node, int64_t *frame, bool dro
   CMFunctionObject *method = cls != nullptr ? cls->FindMethodFunction(site.name) : nullptr;
   CMInstanceLayout *layout = self->GetLayout();
   if (method != site.function || layout != site.layout) {
-    CMFunctionPrototype *prototype = method != nullptr && method->GetPrototypeCount() == 1 &&
-                                             (method->GetDeclarationFlags() & kDeclAccessMask) == 0
-                                         ? method->GetPrototype(0)
+    CMFunctionPrototype *prototype = method != nullptr && (method->GetDeclarationFlags() & kDeclAccessMask) == 0
+                                         ? OverloadOf(method, site.count)
                                          : nullptr;
     CMCompiledFunction *compiled =
         prototype != nullptr && prototype->flags == 0 && prototype->GetParameterCount() == site.count &&
