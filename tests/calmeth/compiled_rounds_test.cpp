@@ -151,7 +151,20 @@ TEST_F(CompiledRounds, RoundsItCannotFinishAreTheWalkers) {
       "Twice t = new Twice(); Account a = new Account(0);\n"
       "for (long i = 0; i < 600; i++) { a.deposit(i); if (i % 50 == 0) t.both(i); }\n"
       "return \"\" + a.balance + \":\" + t.n;");
+  // Functions over objects called from the rounds; a constructor's zero divisor in one.
+  const std::string tree =
+      "class T { long key; long w; T left; T right; T(long key) { this.key = key; w = 100 / key; } }\n"
+      "T insert(T root, long key) { T node = root;\n"
+      "  while (true) { if (key < node.key) { if (node.left == null) { node.left = new T(key); return root; }"
+      " node = node.left; }\n"
+      "    else { if (node.right == null) { node.right = new T(key); return root; } node = node.right; } } return root; }\n"
+      "long sum(T node, long depth) { if (node == null) return 0;"
+      " return node.key * depth + node.w + sum(node.left, depth + 1) + sum(node.right, depth + 1); }\n"
+      "T root = new T(50); long n = 0;\n"
+      "try { for (long i = 1; i < 30; i++) { n++; insert(root, i % 20 * 37 % 97); } }\n"
+      "catch (e) { return \"\" + n + \":\" + sum(root, 1) + \" \" + e; }";
   const RoundCase cases[] = {
+      {tree.c_str(), "20:3698 零除算エラー", true},
       {zero.c_str(), "483:1275 零除算エラー", true},
       {null.c_str(), "3:6:7 未定義シンボル 'balance'", true},
       {outside.c_str(), "4:1 配列の指標が範囲を超えています", true},

@@ -435,7 +435,8 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
     if (functions_[i].prototype == prototype) return static_cast<int32_t>(i);
   }
   // The first function of a plain call may take and return objects.
-  const bool takesReferences = layout_ == nullptr && !fromLoop_ && functionCount_ == 0;
+  // A loop's callees too: the loop's round holds what they make.
+  const bool takesReferences = layout_ == nullptr && !fromLoop_ && (functionCount_ == 0 || rounds_);
   // A plain script function of long parameters and a long (or var) result, whose names mean
   // what they mean to the function first compiled: the same closure. A method is only the
   // first (its calls of itself have the same this).
@@ -445,7 +446,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
       (prototype->resultClass != nullptr && !IsLongClass(prototype->resultClass) &&
        prototype->resultClass != ctx_->GetCachedClass(kCachedVar) && !booleanResult_ && !objectResult_ &&
        !(takesReferences && IsPlainClass(prototype->resultClass))) ||
-      (functionCount_ > 0 && prototype->GetClosure() != functions_[0].prototype->GetClosure())) {
+      (functionCount_ > (rounds_ ? 1 : 0) && prototype->GetClosure() != CalleeClosure())) {
     return -1;
   }
   for (uint32_t i = 0; i < prototype->GetParameterCount(); ++i) {
@@ -463,8 +464,9 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
   if (takesReferences) referenceResult_ = IsPlainClass(prototype->resultClass);
   // The function is held while the compiled form lives: another thread may replace the name.
   CMObject::AddRef(held);
-  functions_[functionCount_] =
-      Function{prototype, -1, prototype->GetParameterCount(), held, prototype->GetParameterCount(), 0};
+  functions_[functionCount_] = Function{prototype, -1, prototype->GetParameterCount(), held,
+                                        prototype->GetParameterCount(), 0, {}, false};
+  functions_[functionCount_].returnsReference = takesReferences && IsPlainClass(prototype->resultClass);
   return static_cast<int32_t>(functionCount_++);
 }
 
@@ -482,7 +484,7 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
     } else if (layout_ != nullptr && !IsLongClass(cls)) {
       name.kind = kObject;
       objectParameters_ |= uint32_t{1} << i;
-    } else if (function == 0 && layout_ == nullptr && IsPlainClass(cls)) {
+    } else if ((function == 0 || rounds_) && layout_ == nullptr && IsPlainClass(cls)) {
       name.kind = kReference;
       slotClasses_[i] = cls;
       touchesObjects_ = true;
@@ -504,6 +506,11 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
   return true;
 }
 
+CMCompiledFunction::Node CMCompiledFunction::ClassNode(Node node, CMClass *cls) {
+  node.constant = reinterpret_cast<int64_t>(cls);
+  return node;
+}
+
 CMCompiledFunction::Node CMCompiledFunction::MakeNode(Op op, uint8_t how, int32_t a, int32_t b, int32_t c) {
   return Node{op, how, a, b, c, -1, 0};
 }
@@ -518,7 +525,8 @@ const CMCompiledFunction::Name *CMCompiledFunction::NameOf(const wchar_t *name) 
   for (uint32_t i = 0; i < nameCount_; ++i) {
     if (std::wcscmp(names_[i].name, name) == 0) return &names_[i];
   }
-  for (uint32_t i = 0; i < boundCount_; ++i) {
+  // A loop's names from outside are its own, not its callees'.
+  for (uint32_t i = 0; current_ == 0 && i < boundCount_; ++i) {
     if (std::wcscmp(bound_[i].name, name) == 0) return &bound_[i];
   }
   return nullptr;
@@ -583,7 +591,8 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     return list;
   }
   if (IsControl(first, kWordReturn)) {
-    if (rounds_) return -1;
+    // A loop's own return is the walker's; its callees' are theirs.
+    if (rounds_ && current_ == 0) return -1;
     stream.Next();
     if (objectResult_) return IsOperator(stream.Peek(0), kOperatorNew) ? ParseReturnNew(stream, depth) : -1;
     if (IsOperator(stream.Peek(0), kOperatorSemicolon)) {
@@ -591,7 +600,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
       return AddNode(MakeNode(kReturn, 0, -1));
     }
     const int32_t value = ParseAny(stream, 0, depth + 1);
-    if (value < 0 || IsTruth(value) != booleanResult_ || IsReference(value) != (referenceResult_ && current_ == 0) ||
+    if (value < 0 || IsTruth(value) != booleanResult_ || IsReference(value) != functions_[current_].returnsReference ||
         !IsOperator(stream.Next(), kOperatorSemicolon)) {
       return -1;
     }
@@ -857,17 +866,19 @@ bool CMCompiledFunction::IsLiteralName(const wchar_t *name) {
   if (ctx_->FindClass(name) != nullptr) return false;
   // A method is compiled from its caller's scopes, not its own: past its frame and its
   // members (looked at already), its closure is what its lookup reads.
-  if (layout_ == nullptr) {
+  // A loop's callee reads its names through its closure alone.
+  if (layout_ == nullptr && !(rounds_ && current_ != 0)) {
     CMObject *value = Find(name);
     ctx_->ReleaseObject(value);
     if (value != nullptr) return false;
     if (current_ == 0 && !fromLoop_) return true;
   }
-  CMObject *closure = functions_[0].prototype->GetClosure();
+  CMObject *closure = layout_ != nullptr ? functions_[0].prototype->GetClosure() : CalleeClosure();
   if (closure == nullptr) return false;
-  if (layout_ != nullptr) {
-    // Past this's members: its class's methods, then all its closure reaches.
-    CMClass *owner = functions_[0].prototype->ownerClass;
+  if (layout_ != nullptr || rounds_) {
+    // Past this's members: its class's methods, then all its closure reaches (a loop's
+    // callee: all its closure reaches).
+    CMClass *owner = layout_ != nullptr ? functions_[0].prototype->ownerClass : nullptr;
     if (CMFunctionObject *method = owner != nullptr ? owner->FindMethodFunction(name) : nullptr) {
       ctx_->ReleaseObject(method);
       return false;
@@ -901,7 +912,8 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       if (entry->kind == kLongSlot || entry->kind == kNarrowSlot) return AddNode(MakeNode(kSlot, 0, entry->slot));
       if (entry->kind == kBoundInteger) return AddNode(MakeNode(kBoundRead, 0, entry->slot));
       if (entry->kind == kBoundReference) {
-        return ParseObjectTail(stream, AddNode(MakeNode(kBoundTarget, 0, entry->slot)), slotClasses_[entry->slot],
+        return ParseObjectTail(stream, AddNode(ClassNode(MakeNode(kBoundTarget, 0, entry->slot), slotClasses_[entry->slot])),
+                               slotClasses_[entry->slot],
                                depth);
       }
       if (entry->kind == kObject) {
@@ -1125,10 +1137,18 @@ CMObject *CMCompiledFunction::InstanceMember(CMScriptInstance *object, OtherMemb
 bool CMCompiledFunction::IsReference(int32_t node) const {
   const Op op = nodes_[node].op;
   return (op == kSlot && nodes_[node].how == 1) || op == kNull || op == kReferenceMember || op == kNew ||
-         op == kBoundTarget || op == kObjectElement || ((op == kMethodCall || op == kFieldOf) && nodes_[node].how == 2);
+         op == kBoundTarget || op == kObjectElement || ((op == kMethodCall || op == kFieldOf) && nodes_[node].how == 2) ||
+         (op == kCall && functions_[nodes_[node].a].returnsReference);
 }
 
-bool CMCompiledFunction::TakesReferences() const { return layout_ == nullptr && !fromLoop_ && current_ == 0; }
+bool CMCompiledFunction::TakesReferences() const {
+  return layout_ == nullptr && !fromLoop_ && (current_ == 0 || rounds_);
+}
+
+CMObject *CMCompiledFunction::CalleeClosure() const {
+  const Function &first = functions_[rounds_ ? 1 : 0];
+  return first.prototype != nullptr ? first.prototype->GetClosure() : nullptr;
+}
 
 bool CMCompiledFunction::InstanceOf(CMObject *value, CMClass *cls, int64_t &instance) const {
   instance = 0;
@@ -1165,7 +1185,7 @@ CMClass *CMCompiledFunction::PlainClassOf(CMCode *name) {
   const wchar_t *wide = symbol->GetWideName();
   if (!symbol->IsPlainWord() || wide == nullptr || NameOf(wide) != nullptr) return nullptr;
   CMClass *cls = ctx_->FindClassOfSymbol(symbol, false);
-  if (cls == nullptr) {
+  if (cls == nullptr && !(rounds_ && current_ != 0)) {
     CMObject *found = Find(wide);
     cls = found != nullptr && found->GetKind() == kKindClass ? static_cast<CMClass *>(found) : nullptr;
     // Its scope holds it for the call.
@@ -1211,7 +1231,7 @@ int32_t CMCompiledFunction::ParseReferenceMember(CMCodeStream &stream, const Nam
 }
 
 int32_t CMCompiledFunction::ParseReferenceDeclaration(CMCodeStream &stream, uint32_t depth) {
-  if (!TakesReferences() || current_ != 0) return -1;
+  if (!TakesReferences()) return -1;
   CMClass *cls = PlainClassOf(stream.Next());
   CMCode *name = stream.Next();
   const wchar_t *wide = cls != nullptr ? static_cast<CMCodeSymbol *>(name)->GetWideName() : nullptr;
@@ -1228,7 +1248,7 @@ int32_t CMCompiledFunction::ParseReferenceDeclaration(CMCodeStream &stream, uint
   if (slot < 0) return -1;
   slotClasses_[slot] = cls;
   touchesObjects_ = true;
-  return AddNode(MakeNode(kReferenceStore, 0, slot, value));
+  return AddNode(ClassNode(MakeNode(kReferenceStore, 0, slot, value), cls));
 }
 
 int32_t CMCompiledFunction::ParseReferenceStore(CMCodeStream &stream, const Name &entry, uint32_t depth,
@@ -1246,7 +1266,7 @@ int32_t CMCompiledFunction::ParseReferenceStore(CMCodeStream &stream, const Name
       (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
     return -1;
   }
-  if (member == nullptr) return AddNode(MakeNode(kReferenceStore, 0, entry.slot, value));
+  if (member == nullptr) return AddNode(ClassNode(MakeNode(kReferenceStore, 0, entry.slot, value), slotClasses_[entry.slot]));
   others_[otherCount_] = OtherMember{member, nullptr, 0};
   touchesObjects_ = true;
   return AddNode(MakeNode(kObjectMemberStore, static_cast<uint8_t>(kind), entry.slot,
@@ -1565,7 +1585,7 @@ CMObject *CMCompiledFunction::Find(const wchar_t *name) {
 CMObject *CMCompiledFunction::FindInClosure(const wchar_t *name) {
   // After its own frame, a function's lookup reads its closure: a plain namespace's own table
   // is all the walker reads there first. Anything else is the walker's to find.
-  CMObject *closure = functions_[0].prototype->GetClosure();
+  CMObject *closure = CalleeClosure();
   if (closure == nullptr || closure->GetKind() != kKindNamespace) return nullptr;
   auto *space = static_cast<CMNamespace *>(closure);
   uint32_t position = 0;
@@ -1583,12 +1603,14 @@ CMObject *CMCompiledFunction::FindInClosure(const wchar_t *name) {
 int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, uint32_t depth) {
   // A name of the frame, or one the first function's parameters hide from the walker's
   // lookup made here, is not the function the walker would find.
-  if (SlotOf(name) >= 0 || layout_ != nullptr || rounds_) return -1;
+  if (SlotOf(name) >= 0 || layout_ != nullptr) return -1;
   CMFunctionPrototype *entry = functions_[0].prototype;
-  for (uint32_t i = 0; i < entry->GetParameterCount(); ++i) {
+  for (uint32_t i = 0; entry != nullptr && i < entry->GetParameterCount(); ++i) {
     if (std::wcscmp(entry->GetParameterWideName(i), name) == 0) return -1;
   }
-  CMObject *value = fromLoop_ ? FindInClosure(name) : Find(name);
+  // A loop's own calls find their functions as the walker does at the loop; its callees'
+  // through their closure.
+  CMObject *value = fromLoop_ || (rounds_ && current_ != 0) ? FindInClosure(name) : Find(name);
   if (value == nullptr) return -1;
   CMObject *target = value->Dereference();
   auto *function =
@@ -1604,6 +1626,9 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
     CMClass *parameter = prototype->GetParameterClass(i);
     if (IsLongClass(parameter)) {
       arguments[i] = ParseExpression(list, 1, depth + 1);
+    } else if (functions_[callee].kinds[i] == kReference || (rounds_ && IsPlainClass(parameter))) {
+      arguments[i] = ParseAny(list, 1, depth + 1);
+      if (arguments[i] >= 0 && !IsReference(arguments[i])) arguments[i] = -1;
     } else {
       // An array parameter takes a handed array of the same element class, by its name.
       CMCode *name = list.Next();
@@ -1764,7 +1789,7 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
     case kBoundTarget: {
       CMObject *target = reinterpret_cast<CMObject *>(frame[node.a])->Dereference();
       int64_t instance = 0;
-      return InstanceOf(target, slotClasses_[node.a], instance) ? instance : 0;
+      return InstanceOf(target, reinterpret_cast<CMClass *>(node.constant), instance) ? instance : 0;
     }
     case kObjectElement: {
       const int64_t at = Operand(node.b, frame);
@@ -1866,7 +1891,7 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       case kReferenceStore: {
         const int64_t value = Evaluate(node.b, frame);
         int64_t instance = 0;
-        if (failed_ || !InstanceOf(reinterpret_cast<CMObject *>(value), slotClasses_[node.a], instance)) {
+        if (failed_ || !InstanceOf(reinterpret_cast<CMObject *>(value), reinterpret_cast<CMClass *>(node.constant), instance)) {
           return Flow::kFailed;
         }
         frame[node.a] = instance;
@@ -1944,6 +1969,13 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
 CMCompiledFunction::Flow CMCompiledFunction::CallOf(const Node &node, int64_t *frame, int64_t &result) const {
   int64_t arguments[kMaxArguments];
   for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+  const Function &callee = functions_[node.a];
+  for (int32_t i = 0; i < node.c && !failed_; ++i) {
+    // An object as the parameter's binding takes it: an instance of its class, or null.
+    if (callee.kinds[i] == kReference) {
+      InstanceOf(reinterpret_cast<CMObject *>(arguments[i]), callee.prototype->GetParameterClass(i), arguments[i]);
+    }
+  }
   return failed_ ? Flow::kFailed : Call(static_cast<uint32_t>(node.a), arguments, result);
 }
 

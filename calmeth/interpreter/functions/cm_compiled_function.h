@@ -191,6 +191,9 @@ class CMCompiledFunction {
     int64_t constant;
   };
   static Node MakeNode(Op op, uint8_t how = 0, int32_t a = -1, int32_t b = -1, int32_t c = -1);
+  // The node with the class its value is checked against at run time (the frame's slots are
+  // each function's own, so the class cannot be looked up by slot then).
+  static Node ClassNode(Node node, CMClass *cls);
   struct Function {
     CMFunctionPrototype *prototype;
     int32_t body;  // its first statement
@@ -199,7 +202,11 @@ class CMCompiledFunction {
     uint32_t slots;  // its frame's size
     uint32_t arraySlots;  // a bit for each slot that holds an array
     Kind kinds[kMaxArguments];  // each parameter's
+    bool returnsReference;  // an instance of a script class, or null
   };
+  // The closure a callee's names are read through: the first function's, or (in a loop) the
+  // first callee's, which every other callee shares.
+  CMObject *CalleeClosure() const;
   struct Name {
     const wchar_t *name;
     int32_t slot;

@@ -71,7 +71,7 @@ std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileRounds(CMContext 
   loop->rounds_ = true;
   loop->seen_ = std::make_unique<std::vector<Seen>>();
   loop->recording_ = true;
-  loop->functions_[0] = Function{nullptr, -1, 0, nullptr, 0, 0, {}};
+  loop->functions_[0] = Function{nullptr, -1, 0, nullptr, 0, 0, {}, false};
   loop->functionCount_ = 1;
   condition.SkipLineMarkers();
   if (condition.Peek(0) != nullptr && !IsOperator(condition.Peek(0), kOperatorSemicolon)) {
@@ -92,13 +92,19 @@ std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileRounds(CMContext 
     loop->roundStep_ = loop->ParseAssignment(step, 1, false);
     if (loop->roundStep_ < 0 || step.Peek(0) != nullptr) return nullptr;
   }
+  // The functions it calls, read after it, each over its own names.
+  for (uint32_t i = 1; i < loop->functionCount_; ++i) {
+    if (!loop->CompileBody(i)) return nullptr;
+  }
   loop->recording_ = false;
+  if (!loop->BoundDepth(0)) return nullptr;
   return loop;
 }
 
 const CMCompiledFunction::Name *CMCompiledFunction::LookUp(const wchar_t *name) {
   if (const Name *entry = NameOf(name)) return entry;
-  return rounds_ ? Bind(name) : nullptr;
+  // A callee's names are its own.
+  return rounds_ && current_ == 0 ? Bind(name) : nullptr;
 }
 
 const CMCompiledFunction::Name *CMCompiledFunction::Bind(const wchar_t *name) {
