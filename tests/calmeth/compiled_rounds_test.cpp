@@ -208,5 +208,29 @@ TEST_F(CompiledRounds, AStopEndsACompiledLoop) {
   EXPECT_EQ(result, "");
 }
 
+// Values becoming shared while a compiled loop runs: the thread turning the locking on gets in
+// between two stretches of rounds (it would wait for the loop's end otherwise, here never),
+// and the rest of the loop is walked until the stop.
+TEST_F(CompiledRounds, ALoopLetsAnotherThreadShareValues) {
+  if (Calmeth::CMValueLock::Sharing()) GTEST_SKIP() << "an earlier case of this process shared values";
+  kernels_ = true;
+  used_ = true;
+  FreshMachine();
+  used_ = false;  // this machine runs the program
+  Calmeth::CMContext *ctx = machine_->GetMainContext();
+  const std::atomic<uint32_t> *home = &Calmeth::CMValueLock::ThreadSections();
+  std::atomic<bool> shared{false};
+  std::thread other([&] {
+    while (ctx->GetCompiledRoundLoopCount() == 0) std::this_thread::yield();
+    Calmeth::CMValueLock::StartSharingFromAnotherThread(*home);
+    shared = true;
+    ctx->SetCompletionCode(1);
+  });
+  const std::string result = Run(WithAccount("Account a = new Account(0); while (true) a.deposit(1); return 1;"));
+  other.join();
+  EXPECT_TRUE(shared);
+  EXPECT_EQ(result, "");
+}
+
 }  // namespace
 }  // namespace CalmethTest
