@@ -173,6 +173,42 @@ TEST_F(CompiledRounds, RoundsItCannotFinishAreTheWalkers) {
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// Methods over a member array of objects (elements made as first stored, re-pointed, read),
+// locals of objects in methods, a method returning an object it holds; null returned and an
+// index outside the array are the walker's.
+TEST_F(CompiledRounds, MethodsOverArraysOfObjects) {
+  const std::string ring =
+      "class Job { long id; long pages; Job(long id, long pages) { this.id = id; this.pages = pages; }\n"
+      "  long cost() { return pages * 3; } }\n"
+      "class Ring { Job[] slots; long head; long count; long size;\n"
+      "  Ring(long size) { slots = new Job[size]; this.size = size; head = 0; count = 0; }\n"
+      "  void push(Job job) { slots[(head + count) % size] = job; count = count + 1; }\n"
+      "  Job pop() { Job job = slots[head]; head = (head + 1) % size; count = count - 1; return job; }\n"
+      "  Job peek(long at) { return slots[at]; } void grow() { size = size + 1; } }\n";
+  const std::string queue = ring +
+                            "Ring ring = new Ring(8); long total = 0; long printed = 0;\n"
+                            "for (long i = 0; i < 500; i++) {\n"
+                            "  ring.push(new Job(i, i % 5 + 1));\n"
+                            "  if (ring.count > 5) { Job job = ring.pop(); total = (total + job.cost() * (job.id % 7)) % 1000003;"
+                            " printed++; }\n"
+                            "}\n"
+                            "return \"\" + total + \":\" + printed + \":\" + ring.pop().id;";
+  const std::string empty = ring +
+                            "Ring ring = new Ring(4); long n = 0;\n"
+                            "for (long i = 0; i < 3; i++) { ring.push(new Job(i, 1)); Job j = ring.peek(i); n = n + j.pages; }\n"
+                            "Job none = ring.peek(3); return \"\" + n + \":\" + (none == null);";
+  const std::string outside = ring +
+                              "Ring ring = new Ring(4); long n = 0;\n"
+                              "try { for (long i = 0; i < 10; i++) { n++; ring.push(new Job(i, 1)); ring.grow(); } }\n"
+                              "catch (e) { return \"\" + n + \":\" + ring.count + \" \" + e; }";
+  const RoundCase cases[] = {
+      {queue.c_str(), "13350:495:495", true},
+      {empty.c_str(), "3:true", true},
+      {outside.c_str(), "5:4 配列の指標が範囲を超えています", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 // A walked round that points a name read by the loop at another value (here a method of its
 // own replacing a global array) leaves the rest of the loop to the walker: the compiled form
 // would go on storing into the array it bound.

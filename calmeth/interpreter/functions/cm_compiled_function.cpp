@@ -594,7 +594,13 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     // A loop's own return is the walker's; its callees' are theirs.
     if (rounds_ && current_ == 0) return -1;
     stream.Next();
-    if (objectResult_) return IsOperator(stream.Peek(0), kOperatorNew) ? ParseReturnNew(stream, depth) : -1;
+    if (objectResult_) {
+      if (IsOperator(stream.Peek(0), kOperatorNew)) return ParseReturnNew(stream, depth);
+      // An object it holds or reads: the caller takes a reference of its own.
+      const int32_t object = ParseAny(stream, 0, depth + 1);
+      if (object < 0 || !IsReference(object) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+      return AddNode(MakeNode(kReturn, 1, object));
+    }
     if (IsOperator(stream.Peek(0), kOperatorSemicolon)) {
       stream.Next();
       return AddNode(MakeNode(kReturn, 0, -1));
@@ -798,6 +804,9 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     }
   }
   if (member >= 0 && IsPointerMember(member)) return prefix ? -1 : ParseMemberReferenceStore(stream, member, depth, needsEnd);
+  if (member >= 0 && SquareGroup(stream.Peek(0)) != nullptr && IsObjectArrayMember(member)) {
+    return prefix ? -1 : ParseMemberElementStore(stream, member, depth, needsEnd);
+  }
   // The target: a long local, a long member, or an element of a local array.
   Node store = MakeNode(kStore, 0, entry != nullptr ? entry->slot : -1);
   int32_t load = -1;
@@ -943,7 +952,15 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       }
       return AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
     }
-    if (const int32_t member = MemberOf(name); member >= 0) return MemberNode(member);
+    if (const int32_t member = MemberOf(name); member >= 0) {
+      if (SquareGroup(stream.Peek(0)) != nullptr && IsObjectArrayMember(member)) {
+        CMCodeStream inner(SquareGroup(stream.Next()));
+        const int32_t index = ParseExpression(inner, 0, depth + 1);
+        if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
+        return AddNode(MakeNode(kMemberElement, 0, member, index));
+      }
+      return MemberNode(member);
+    }
     if (std::wcscmp(name, L"null") == 0 && (TakesReferences() || layout_ != nullptr) && IsLiteralName(name)) {
       return AddNode(MakeNode(kNull));
     }
@@ -1031,6 +1048,63 @@ CMObject *CMCompiledFunction::MemberStart(int32_t index) const {
     start = entry != nullptr ? entry->value : nullptr;
   }
   return start;
+}
+
+bool CMCompiledFunction::IsObjectArrayMember(int32_t index) const {
+  // As the layout starts it: a pointer declared of an array class (its elements' class is
+  // checked on each read).
+  CMObject *start = MemberStart(index);
+  return start != nullptr && start->GetKind() == kKindPointer &&
+         static_cast<CMPointer *>(start)->GetDeclaredClass() != nullptr &&
+         static_cast<CMPointer *>(start)->GetDeclaredClass()->IsArrayClass();
+}
+
+int32_t CMCompiledFunction::ParseMemberElementStore(CMCodeStream &stream, int32_t member, uint32_t depth,
+                                                    bool needsEnd) {
+  CMCodeStream inner(SquareGroup(stream.Next()));
+  const int32_t index = ParseExpression(inner, 0, depth + 1);
+  if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr || !IsOperator(stream.Next(), kOperatorAssign)) {
+    return -1;
+  }
+  const int32_t value = ParseAny(stream, 2, depth + 1);
+  if (value < 0 || !IsReference(value) ||
+      (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
+    return -1;
+  }
+  return AddNode(MakeNode(kMemberElementStore, 0, member, index, value));
+}
+
+CMArray *CMCompiledFunction::MemberArray(int32_t index) const {
+  // The array the member leads to, of a script class's objects; null (the call failed) for
+  // anything else.
+  CMObject *member = self_->CompactMember(ctx_, static_cast<uint32_t>(index));
+  CMObject *target = member != nullptr ? member->Dereference() : nullptr;
+  auto *array = target != nullptr && target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
+  if (array == nullptr || !IsPlainClass(array->GetElementClass())) {
+    failed_ = true;
+    return nullptr;
+  }
+  return array;
+}
+
+CMObject *CMCompiledFunction::ObjectElementAt(CMArray *array, int64_t at) const {
+  // Within the walker's bounds; a position not made yet is made as the walker's read makes
+  // it (the walker's run of the same call makes it too).
+  const auto position = static_cast<uint64_t>(at);
+  CMObject *element = nullptr;
+  if (position < array->GetLength() && position <= 0x7FFFFFFF) {
+    element = array->ElementAt(static_cast<uint32_t>(position));
+    if (element == nullptr && position < SSystem::MaxScriptElements()) {
+      ctx_->ReleaseObject(array->GetElement(ctx_, static_cast<int32_t>(position)));
+      if (ctx_->GetPendingException() != nullptr) {
+        ctx_->ClearPendingException();
+      } else {
+        element = array->ElementAt(static_cast<uint32_t>(position));
+      }
+    }
+  }
+  if (element == nullptr) failed_ = true;
+  return element;
 }
 
 bool CMCompiledFunction::IsPointerMember(int32_t index) const {
@@ -1138,7 +1212,7 @@ bool CMCompiledFunction::IsReference(int32_t node) const {
   const Op op = nodes_[node].op;
   return (op == kSlot && nodes_[node].how == 1) || op == kNull || op == kReferenceMember || op == kNew ||
          op == kBoundTarget || op == kObjectElement || ((op == kMethodCall || op == kFieldOf) && nodes_[node].how == 2) ||
-         (op == kCall && functions_[nodes_[node].a].returnsReference);
+         (op == kCall && functions_[nodes_[node].a].returnsReference) || op == kMemberElement;
 }
 
 bool CMCompiledFunction::TakesReferences() const {
@@ -1231,7 +1305,8 @@ int32_t CMCompiledFunction::ParseReferenceMember(CMCodeStream &stream, const Nam
 }
 
 int32_t CMCompiledFunction::ParseReferenceDeclaration(CMCodeStream &stream, uint32_t depth) {
-  if (!TakesReferences()) return -1;
+  // A method's locals may hold objects too.
+  if (!TakesReferences() && layout_ == nullptr) return -1;
   CMClass *cls = PlainClassOf(stream.Next());
   CMCode *name = stream.Next();
   const wchar_t *wide = cls != nullptr ? static_cast<CMCodeSymbol *>(name)->GetWideName() : nullptr;
@@ -1806,6 +1881,13 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
       return InstanceOf(element->Dereference(), shared.elementClass, instance) ? instance : 0;
     }
     case kMethodCall: return RunMethod(node, frame, false);
+    case kMemberElement: {
+      const int64_t at = Operand(node.b, frame);
+      CMArray *array = failed_ ? nullptr : MemberArray(node.a);
+      CMObject *element = array != nullptr ? ObjectElementAt(array, at) : nullptr;
+      int64_t instance = 0;
+      return element != nullptr && InstanceOf(element->Dereference(), array->GetElementClass(), instance) ? instance : 0;
+    }
     case kFieldOf: {
       CMObject *member = FieldOf(node, frame);
       if (member == nullptr) return 0;
@@ -1831,6 +1913,11 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       case kReturn:
         if (node.a < 0) return Flow::kReturnedNothing;
         result = Evaluate(node.a, frame);
+        if (node.how == 1) {
+          // A method's object, one reference for its caller; null is the walker's to return.
+          if (failed_ || result == 0) return Flow::kFailed;
+          CMObject::AddRef(reinterpret_cast<CMObject *>(result));
+        }
         return failed_ ? Flow::kFailed : Flow::kReturned;
       case kCallStatement: {
         int64_t dropped = 0;
@@ -1851,6 +1938,18 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         if (failed_ || !KeepMember(integer, integer->GetValue(), false)) return Flow::kFailed;
         // Narrowed to the variable's kind, as its assignment narrows.
         integer->StoreNarrowed(CMInteger::Narrow(value, integer->GetIntegerKind()));
+        break;
+      }
+      case kMemberElementStore: {
+        const int64_t value = Evaluate(node.c, frame);
+        const int64_t at = failed_ ? 0 : Operand(node.b, frame);
+        CMArray *array = failed_ ? nullptr : MemberArray(node.a);
+        CMObject *element = array != nullptr ? ObjectElementAt(array, at) : nullptr;
+        // The element re-pointed, as the walker's "=" re-points it.
+        if (element == nullptr || element->GetKind() != kKindPointer || !StorePointer(element, value)) {
+          failed_ = true;
+          return Flow::kFailed;
+        }
         break;
       }
       case kMethodStatement:

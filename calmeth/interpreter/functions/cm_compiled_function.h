@@ -160,6 +160,10 @@ class CMCompiledFunction {
     // method call whose result is dropped (a: the call).
     kBoundStore,
     kMethodStatement,
+    // A method's member that leads to an array of objects: its element (a: the member's
+    // index in the layout, b: the index), and a store of an object into one (c: the value).
+    kMemberElement,
+    kMemberElementStore,
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
@@ -464,6 +468,12 @@ class CMCompiledFunction {
   // The member's value a layout's instances start with, null for none.
   CMObject *MemberStart(int32_t index) const;
   bool IsPointerMember(int32_t index) const;
+  bool IsObjectArrayMember(int32_t index) const;
+  // "member[index] = value;" of such a member, its name read; -1 refused.
+  int32_t ParseMemberElementStore(CMCodeStream &stream, int32_t member, uint32_t depth, bool needsEnd);
+  CMArray *MemberArray(int32_t index) const;
+  // The element at the position (made when not made yet), null (the call failed) outside.
+  CMObject *ObjectElementAt(CMArray *array, int64_t at) const;
   int32_t ParseMemberReferenceStore(CMCodeStream &stream, int32_t member, uint32_t depth, bool needsEnd);
   // Points the member (a pointer) at the instance (or null), the object it led to kept; false
   // (the call failed) when the member or the value is not of that kind.
