@@ -1,7 +1,8 @@
 // A context's compiled method bodies: each compiled once for the instance layout it works
 // on and kept, with the verdict for a body that does not compile, so that a method called a
 // million times is read once. Keyed by the prototype's serial and the layout, which the
-// entry holds: neither key can come back meaning something else.
+// entry holds: neither key can come back meaning something else. A body has a few places it
+// may take, so that the bodies one loop calls seldom push each other out.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@ class CMInstanceLayout;
 class CMCompiledCache {
  public:
   static constexpr uint32_t kEntryCount = 64;
+  static constexpr uint32_t kWays = 4;
 
   CMCompiledCache() = default;
   ~CMCompiledCache();
@@ -39,8 +41,11 @@ class CMCompiledCache {
     std::unique_ptr<CMCompiledFunction> compiled;
   };
   void Clear(Entry &entry);
-  Entry &EntryOf(uint64_t serial, CMInstanceLayout *layout);
+  // The first of the body's places.
+  static uint32_t PlaceOf(uint64_t serial, CMInstanceLayout *layout);
+  Entry *Match(uint64_t serial, CMInstanceLayout *layout);
   Entry entries_[kEntryCount];
+  uint32_t turn_ = 0;  // which of its places a body takes when all are taken
 };
 
 }  // namespace Calmeth
