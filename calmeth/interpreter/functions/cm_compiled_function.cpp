@@ -10,6 +10,7 @@
 #include "calmeth/interpreter/cm_function_prototype.h"
 #include "calmeth/interpreter/code/cm_code.h"
 #include "calmeth/interpreter/functions/cm_compiled_cache.h"
+#include "calmeth/interpreter/functions/cm_compiled_code.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/interpreter/context/cm_operator_codes.h"
@@ -34,6 +35,8 @@ namespace Calmeth {
 
 namespace {
 
+using namespace CompiledCode;
+
 constexpr uint32_t kComma = 44;
 constexpr uint32_t kMinus = 1;
 constexpr uint32_t kLogicalAnd = 22;
@@ -49,24 +52,10 @@ constexpr uint32_t kOperatorNew = 41;
 constexpr uint32_t kWordReturn = 20;
 constexpr uint32_t kWordThis = 40;
 constexpr uint32_t kWordSuper = 41;
-constexpr uint32_t kIncrement = 12;
-constexpr uint32_t kDecrement = 13;
 constexpr int32_t kLongKind = 7;
-constexpr uint32_t kMaxParseDepth = 32;
-// The evaluator's own nesting bound, whatever the configured call depth.
-constexpr uint32_t kMaxEvaluationDepth = 1024;
 // How many levels of the walker's nesting one call level is taken to need at most, past the
 // depth its call is read at: a compiled recursion stops well before the walker's would.
 constexpr uint32_t kNestingPerCall = 8;
-// Calls, or loop rounds, between two looks at the stop.
-constexpr uint32_t kStopInterval = 256;
-// How many constructors a compiled super call chain runs, the first included, at most.
-constexpr uint32_t kMaxSuperDepth = 4;
-
-bool IsOperator(const CMCode *node, uint32_t code) {
-  return node != nullptr && node->GetKind() == CMCode::kindOperator &&
-         static_cast<const CMCodeOperator *>(node)->GetCode() == code;
-}
 
 bool IsControl(const CMCode *node, uint32_t code) {
   return node != nullptr && node->GetKind() == CMCode::kindControl &&
@@ -76,11 +65,6 @@ bool IsControl(const CMCode *node, uint32_t code) {
 bool IsLongClass(CMClass *cls) {
   auto *integer = BSLCast<CMIntegerClass>(static_cast<CMObject *>(cls));
   return integer != nullptr && CMInteger::CheckedKind(integer->GetIntegerKind()) == kLongKind;
-}
-
-// A class a script declared (or a plain library one): its values are instances of it.
-bool IsPlainClass(CMClass *cls) {
-  return cls != nullptr && static_cast<CMObject *>(cls)->GetRuntimeClass() == &CMClass::kClassRecord;
 }
 
 bool IsLongValue(CMObject *value) {
@@ -1063,15 +1047,9 @@ int32_t CMCompiledFunction::ParseMemberElementStore(CMCodeStream &stream, int32_
                                                     bool needsEnd) {
   CMCodeStream inner(SquareGroup(stream.Next()));
   const int32_t index = ParseExpression(inner, 0, depth + 1);
-  if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr || !IsOperator(stream.Next(), kOperatorAssign)) {
-    return -1;
-  }
-  const int32_t value = ParseAny(stream, 2, depth + 1);
-  if (value < 0 || !IsReference(value) ||
-      (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
-    return -1;
-  }
-  return AddNode(MakeNode(kMemberElementStore, 0, member, index, value));
+  if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
+  const int32_t value = ParseStoredReference(stream, depth, needsEnd);
+  return value < 0 ? -1 : AddNode(MakeNode(kMemberElementStore, 0, member, index, value));
 }
 
 CMArray *CMCompiledFunction::MemberArray(int32_t index) const {
@@ -1113,15 +1091,20 @@ bool CMCompiledFunction::IsPointerMember(int32_t index) const {
          IsPlainClass(static_cast<CMPointer *>(start)->GetDeclaredClass());
 }
 
-int32_t CMCompiledFunction::ParseMemberReferenceStore(CMCodeStream &stream, int32_t member, uint32_t depth,
-                                                      bool needsEnd) {
+int32_t CMCompiledFunction::ParseStoredReference(CMCodeStream &stream, uint32_t depth, bool needsEnd) {
   if (!IsOperator(stream.Next(), kOperatorAssign)) return -1;
   const int32_t value = ParseAny(stream, 2, depth + 1);
   if (value < 0 || !IsReference(value) ||
       (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
     return -1;
   }
-  return AddNode(MakeNode(kMemberReferenceStore, 0, member, value));
+  return value;
+}
+
+int32_t CMCompiledFunction::ParseMemberReferenceStore(CMCodeStream &stream, int32_t member, uint32_t depth,
+                                                      bool needsEnd) {
+  const int32_t value = ParseStoredReference(stream, depth, needsEnd);
+  return value < 0 ? -1 : AddNode(MakeNode(kMemberReferenceStore, 0, member, value));
 }
 
 int32_t CMCompiledFunction::MemberNode(int32_t index) {

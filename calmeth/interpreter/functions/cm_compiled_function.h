@@ -475,6 +475,8 @@ class CMCompiledFunction {
   // The element at the position (made when not made yet), null (the call failed) outside.
   CMObject *ObjectElementAt(CMArray *array, int64_t at) const;
   int32_t ParseMemberReferenceStore(CMCodeStream &stream, int32_t member, uint32_t depth, bool needsEnd);
+  // "= value;" (or to the stream's end) of an object: its node, -1 refused.
+  int32_t ParseStoredReference(CMCodeStream &stream, uint32_t depth, bool needsEnd);
   // Points the member (a pointer) at the instance (or null), the object it led to kept; false
   // (the call failed) when the member or the value is not of that kind.
   bool StorePointer(CMObject *member, int64_t value) const;

@@ -13,6 +13,7 @@
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/interpreter/context/cm_operator_codes.h"
 #include "calmeth/interpreter/functions/cm_compiled_cache.h"
+#include "calmeth/interpreter/functions/cm_compiled_code.h"
 #include "calmeth/interpreter/functions/cm_compiled_function.h"
 #include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/class/cm_class.h"
@@ -28,25 +29,10 @@ namespace Calmeth {
 
 namespace {
 
-constexpr uint32_t kIncrement = 12;
-constexpr uint32_t kDecrement = 13;
-// As the walker's own bounds are read for a method's compiled run.
-constexpr uint32_t kMaxEvaluationDepth = 1024;
-constexpr uint32_t kMaxParseDepth = 32;
-constexpr uint32_t kMaxSuperDepth = 4;
-// Rounds between two looks at the stop and at another thread waiting to share values.
-constexpr uint32_t kStopInterval = 256;
+using namespace CompiledCode;
+
 // How many statements a call statement is looked through for an assignment at most.
 constexpr int64_t kMaxStatementNodes = 256;
-
-bool IsOperator(const CMCode *node, uint32_t code) {
-  return node != nullptr && node->GetKind() == CMCode::kindOperator &&
-         static_cast<const CMCodeOperator *>(node)->GetCode() == code;
-}
-
-bool IsPlainClass(CMClass *cls) {
-  return cls != nullptr && static_cast<CMObject *>(cls)->GetRuntimeClass() == &CMClass::kClassRecord;
-}
 
 bool IsIntegerClass(CMClass *cls) { return BSLCast<CMIntegerClass>(static_cast<CMObject *>(cls)) != nullptr; }
 
@@ -157,13 +143,8 @@ const CMCompiledFunction::Name *CMCompiledFunction::Bind(const wchar_t *name) {
 
 int32_t CMCompiledFunction::ParseBoundReferenceStore(CMCodeStream &stream, const Name &entry, uint32_t depth,
                                                      bool needsEnd) {
-  if (!IsOperator(stream.Next(), kOperatorAssign)) return -1;
-  const int32_t value = ParseAny(stream, 2, depth + 1);
-  if (value < 0 || !IsReference(value) ||
-      (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
-    return -1;
-  }
-  return AddNode(MakeNode(kBoundStore, 1, entry.slot, value));
+  const int32_t value = ParseStoredReference(stream, depth, needsEnd);
+  return value < 0 ? -1 : AddNode(MakeNode(kBoundStore, 1, entry.slot, value));
 }
 
 bool CMCompiledFunction::IsCallStatement(CMCodeStream &stream) {
