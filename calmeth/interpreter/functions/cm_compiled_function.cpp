@@ -1578,13 +1578,11 @@ CMObject *CMCompiledFunction::RunReturnNew(const Node &node, int64_t *frame) con
   const Made &made = made_[node.a];
   int64_t arguments[kMaxArguments];
   for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
-  CMFunctionObject *constructor = made.cls->GetConstructor();
+  const CMFunctionPrototype *overload = OverloadOf(made.cls->GetConstructor(), static_cast<uint32_t>(node.c));
   // The class the name finds now and its constructor, as compiled; past the script heap's
   // total the walker raises.
   if (failed_ || ClassOfNew(made.symbol, self_ != nullptr ? self_->GetClass() : nullptr) != made.cls ||
-      constructor == nullptr ||
-      OverloadOf(constructor, static_cast<uint32_t>(node.c)) == nullptr ||
-      OverloadOf(constructor, static_cast<uint32_t>(node.c))->GetSerial() != made.constructorSerial ||
+      overload == nullptr || overload->GetSerial() != made.constructorSerial ||
       made.cls->HasFinalizerToCall() || !SSystem::ChargeScriptHeap(0, SSystem::ScriptLanguage::kCalmeth)) {
     failed_ = true;
     return nullptr;

@@ -289,12 +289,14 @@ class CMCompiledFunction {
   const Name *LookUp(const wchar_t *name);
   const Name *Bind(const wchar_t *name);
   // A method call site of a loop: its name, its arguments, and what the last object met led
-  // to (its class's method, held; the layout, held; its body compiled over that layout).
+  // to (its class and the class's method, held; the layout, held; its body compiled over that
+  // layout). A class's methods are fixed by its declaration: the class and layout decide.
   struct MethodSite {
     const wchar_t *name;
     uint32_t count;
     uint32_t objects;        // a bit for each argument that is an object
     CMClass *resultClass;    // the method's result class as read
+    CMClass *cls;
     CMFunctionObject *function;
     CMInstanceLayout *layout;
     CMCompiledFunction *compiled;
@@ -317,6 +319,7 @@ class CMCompiledFunction {
   // The round's changes kept for good (true) or given back (false).
   void EndRound(bool keep);
   void ForgetSites();
+  void ForgetSite(MethodSite &site) const;
   bool Prepare(CMFunctionPrototype *prototype, uint32_t nesting);
   // How deep the compiled calls may go from the context's nesting now, past nesting levels;
   // false when there is no room (the walker's bound is near).

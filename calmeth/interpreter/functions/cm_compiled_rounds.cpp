@@ -204,7 +204,7 @@ int32_t CMCompiledFunction::ParseObjectTail(CMCodeStream &stream, int32_t object
                                                                                         : 0;
   const int32_t first = ParseArguments(group, count, depth, objects);
   if (first < 0) return -1;
-  sites_[siteCount_] = MethodSite{wide, count, objects, result, nullptr, nullptr, nullptr};
+  sites_[siteCount_] = MethodSite{wide, count, objects, result, nullptr, nullptr, nullptr, nullptr};
   Node call = MakeNode(kMethodCall, how, object, first, static_cast<int32_t>(count));
   call.constant = siteCount_++;
   return AddNode(call);
@@ -230,11 +230,12 @@ int64_t CMCompiledFunction::RunMethod(const Node &node, int64_t *frame, bool dro
     return 0;
   }
   MethodSite &site = sites_[node.constant];
-  // The method the walker's call finds: by the object's class, at each call.
+  // The method the walker's call finds: by the object's class, found again for another class
+  // or layout than the site's last.
   CMClass *cls = self->GetClass();
-  CMFunctionObject *method = cls != nullptr ? cls->FindMethodFunction(site.name) : nullptr;
   CMInstanceLayout *layout = self->GetLayout();
-  if (method != site.function || layout != site.layout) {
+  if (cls != site.cls || layout != site.layout) {
+    CMFunctionObject *method = cls != nullptr ? cls->FindMethodFunction(site.name) : nullptr;
     CMFunctionPrototype *prototype = method != nullptr && (method->GetDeclarationFlags() & kDeclAccessMask) == 0
                                          ? OverloadOf(method, site.count)
                                          : nullptr;
@@ -249,16 +250,15 @@ int64_t CMCompiledFunction::RunMethod(const Node &node, int64_t *frame, bool dro
       failed_ = true;
       return 0;
     }
-    // Held, so that their addresses keep meaning them.
-    CMObject::AddRef(method);
+    // Held (the method by the reference found), so that their addresses keep meaning them.
+    CMObject::AddRef(cls);
     layout->AddRef();
-    ctx_->ReleaseObject(site.function);
-    if (site.layout != nullptr) site.layout->Release();
+    ForgetSite(site);
+    site.cls = cls;
     site.function = method;
     site.layout = layout;
     site.compiled = compiled;
   }
-  ctx_->ReleaseObject(method);
   CMCompiledFunction *body = site.compiled;
   for (int32_t i = 0; i < node.c; ++i) {
     if ((site.objects >> i & 1) == 0) arguments[i] = CMInteger::Narrow(arguments[i], body->parameterKinds_[i]);
@@ -284,14 +284,18 @@ int64_t CMCompiledFunction::RunMethod(const Node &node, int64_t *frame, bool dro
   return flow == Flow::kReturned ? value : 0;
 }
 
+void CMCompiledFunction::ForgetSite(MethodSite &site) const {
+  ctx_->ReleaseObject(site.function);
+  ctx_->ReleaseObject(site.cls);
+  if (site.layout != nullptr) site.layout->Release();
+  site.function = nullptr;
+  site.cls = nullptr;
+  site.layout = nullptr;
+  site.compiled = nullptr;
+}
+
 void CMCompiledFunction::ForgetSites() {
-  for (uint32_t i = 0; i < siteCount_; ++i) {
-    ctx_->ReleaseObject(sites_[i].function);
-    if (sites_[i].layout != nullptr) sites_[i].layout->Release();
-    sites_[i].function = nullptr;
-    sites_[i].layout = nullptr;
-    sites_[i].compiled = nullptr;
-  }
+  for (uint32_t i = 0; i < siteCount_; ++i) ForgetSite(sites_[i]);
 }
 
 void CMCompiledFunction::EndRound(bool keep) {
