@@ -55,6 +55,13 @@ CMCompiledFunction *CMCompiledCache::Find(CMContext *ctx, CMFunctionPrototype *p
   return entry->compiled.get();
 }
 
+uint32_t &CMCompiledCache::RefusalsOf(const void *group, uint64_t start) {
+  const uint64_t bits = reinterpret_cast<uintptr_t>(group) ^ (start * 0x9E3779B97F4A7C15ull);
+  RefusedBody &entry = refused_[(bits >> 4) % kRefusedBodies];
+  if (entry.group != group || entry.start != start) entry = RefusedBody{group, start, 0};
+  return entry.refusals;
+}
+
 void CMCompiledCache::Forget(CMFunctionPrototype *prototype, CMInstanceLayout *layout) {
   if (Entry *entry = Match(prototype->GetSerial(), layout)) Clear(*entry);
 }

@@ -33,6 +33,10 @@ class CMCompiledCache {
                            bool mayReplace = true);
   // Drops the entry of the body, so that the next Find compiles it anew.
   void Forget(CMFunctionPrototype *prototype, CMInstanceLayout *layout);
+  // How many times in a row the loop body at the place (its group and its first node) was
+  // refused by the compiled rounds. A place met again by other code (the code let go of and
+  // its memory reused) only stays walked a little longer.
+  uint32_t &RefusalsOf(const void *group, uint64_t start);
 
  private:
   struct Entry {
@@ -46,6 +50,13 @@ class CMCompiledCache {
   Entry *Match(uint64_t serial, CMInstanceLayout *layout);
   Entry entries_[kEntryCount];
   uint32_t turn_ = 0;  // which of its places a body takes when all are taken
+  struct RefusedBody {
+    const void *group = nullptr;
+    uint64_t start = 0;
+    uint32_t refusals = 0;
+  };
+  static constexpr uint32_t kRefusedBodies = 256;
+  RefusedBody refused_[kRefusedBodies];
 };
 
 }  // namespace Calmeth

@@ -12,6 +12,7 @@
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/interpreter/cm_function_prototype.h"
+#include "calmeth/interpreter/functions/cm_compiled_cache.h"
 #include "calmeth/interpreter/functions/cm_compiled_function.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/corelib/cm_structured_pointer_class.h"
@@ -1277,9 +1278,17 @@ __attribute__((noinline)) bool CMLoopKernel::TryRun(CMContext *ctx, CMCodeStream
 
 bool CMLoopKernel::RunCompiledRounds(CMContext *ctx, CMCodeStream &condition, CMCodeStream &step,
                                      CMCodeStream &body, RoundWalker &walker) {
+  // A short loop walked again and again (in a walked function called in a loop) is not read
+  // again each time: after a few refusals it is the walker's.
+  uint32_t &refusals = ctx->GetCompiledCache().RefusalsOf(body.GetOwner(), body.GetStart());
+  if (refusals >= kMaxRefusals) return false;
   std::unique_ptr<CMCompiledFunction> rounds = CMCompiledFunction::CompileRounds(ctx, condition, step, body);
   ctx->SetBoundObject(nullptr);
-  if (rounds == nullptr) return false;
+  if (rounds == nullptr) {
+    ++refusals;
+    return false;
+  }
+  refusals = 0;
   ctx->CountCompiledRoundLoop();
   // A round the compiled form cannot do is walked, and it goes on from the next while the
   // names it read still find what they found; a loop whose rounds keep failing is walked.

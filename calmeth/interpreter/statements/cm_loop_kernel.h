@@ -75,6 +75,9 @@ class CMLoopKernel {
   // compiled form; so many in a row and the rest is walked.
   static constexpr uint32_t kRoundsForAStrike = 16;
   static constexpr uint32_t kMaxStrikes = 8;
+  // How many times in a row a loop's body may be refused by the compiled rounds before its
+  // loop is walked without trying.
+  static constexpr uint32_t kMaxRefusals = 2;
 
  private:
   enum Type : uint8_t { kLong, kDouble, kBool };
