@@ -152,13 +152,23 @@ PDRUXAL_API int pdruxal_start(pdruxal_session *handle) {
       return -1;
     }
     std::unique_lock<std::mutex> lock(s->mutex);
+    ++s->start_waiters;
     s->lifecycle_cv.wait(lock, [s] { return s->start_state != 0; });
-    if (s->start_state == 1) return 0;
+    if (s->start_state == 1 && !s->destroy_when_finished.load()) {
+      --s->start_waiters;
+      return 0;
+    }
     s->lifecycle_cv.wait(lock, [s] { return s->sdl_thread_finished; });
+    --s->start_waiters;
     lock.unlock();
     pthread_join(s->sdl_thread, nullptr);
     lock.lock();
     s->joined = true;
+    if (s->destroy_when_finished.load()) {
+      // Destroyed by the host from a callback while this call waited: it ends here.
+      lock.unlock();
+      s->FinishDeferredDestroy();
+    }
     return -1;
   } catch (const std::exception &e) {
     s->SetLastError(e.what());
@@ -178,6 +188,11 @@ PDRUXAL_API int pdruxal_shutdown(pdruxal_session *handle, int timeout_ms) {
     s->stop_requested.exchange(1);
     s->dialog_cv.notify_all();
     s->dialog_turn_cv.notify_all();
+    if (s->started && !s->sdl_thread_finished && s->OnGameThread()) {
+      // The game cannot end while this thread waits for it: the stop stays requested.
+      s->last_error = PDRuxalTez::kShutdownOnGameThreadText;
+      return -1;
+    }
     if (s->started && !s->joined) {
       const auto deadline =
           std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
@@ -214,6 +229,18 @@ PDRUXAL_API void pdruxal_destroy(pdruxal_session *handle) {
   EngineSession *s = EngineSession::FromHandle(handle);
   if (s == nullptr) return;
   try {
+    {
+      std::lock_guard<std::mutex> lock(s->mutex);
+      if (s->started && !s->sdl_thread_finished && s->OnGameThread()) {
+        // From a callback on one of the game's threads: the game is stopped and the session
+        // goes when its SDL thread ends; the host hears nothing more from it.
+        s->destroy_when_finished.store(true, std::memory_order_release);
+        s->stop_requested.exchange(1);
+        s->dialog_cv.notify_all();
+        s->dialog_turn_cv.notify_all();
+        return;
+      }
+    }
     if (pdruxal_shutdown(handle, 5000) != 0) {
       // Its threads may still use it: keep it alive and refuse every later game.
       std::lock_guard<std::mutex> lock(PDRuxalTez::CreationLock());

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "host/host_clock.h"
+#include "host/session_registry.h"
 #include "host/utf8_text.h"
 
 namespace PDRuxalTez {
@@ -22,8 +23,35 @@ void EngineSession::AppendRecentLog(int level, const std::string &text) {
   recent_log.push_back(TruncateUtf8(prefix + text, kRecentLogLineBytes));
 }
 
+namespace {
+// The session whose host callback this thread is inside, if any.
+thread_local const EngineSession *t_calling_host = nullptr;
+}  // namespace
+
 void EngineSession::CallHostLog(int level, const std::string &text) {
-  if (log_callback != nullptr) log_callback(log_user, level, text.c_str());
+  if (log_callback == nullptr || destroy_when_finished.load(std::memory_order_acquire)) return;
+  const EngineSession *outer = t_calling_host;
+  t_calling_host = this;
+  struct Restore {
+    const EngineSession *outer;
+    ~Restore() { t_calling_host = outer; }
+  } restore{outer};
+  log_callback(log_user, level, text.c_str());
+}
+
+bool EngineSession::OnGameThread() const {
+  return t_calling_host == this || (started && pthread_equal(pthread_self(), sdl_thread) != 0);
+}
+
+void EngineSession::FinishDeferredDestroy() {
+  {
+    std::lock_guard<std::mutex> lock(CreationLock());
+    if (LiveSessionSlot() == this) LiveSessionSlot() = nullptr;
+  }
+  void (*after)(void *) = after_deferred_destroy;
+  void *user = after_deferred_destroy_user;
+  delete this;
+  if (after != nullptr) after(user);
 }
 
 void EngineSession::Log(int level, const std::string &text) {

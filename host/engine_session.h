@@ -43,6 +43,8 @@ inline constexpr std::size_t kRecentLogLineBytes = 512;
 
 // The last error of a shutdown whose time-out passed before the session stopped.
 inline constexpr const char kStopTimedOutText[] = "The game did not stop in time";
+inline constexpr const char kShutdownOnGameThreadText[] =
+    "pdruxal_shutdown cannot wait for the game on one of its own threads (a callback); the stop is requested";
 
 class EngineSession {
  public:
@@ -176,6 +178,14 @@ class EngineSession {
   bool sdl_thread_finished = false;
   bool game_stopped = false;  // the game's run has ended; only the tear-down is left (under mutex)
   bool shutdown_done = false;
+  // The host destroyed the session from a callback on one of the game's threads: the SDL
+  // thread's end destroys it (or pdruxal_start's, while that call still waits).
+  std::atomic<bool> destroy_when_finished{false};
+  std::int32_t start_waiters = 0;  // pdruxal_start calls waiting for the SDL thread
+  // Called once a deferred destroy has deleted the session (with its user word): what the log
+  // callback's user needed to outlive the game's last line (the plug-in instance).
+  void (*after_deferred_destroy)(void *) = nullptr;
+  void *after_deferred_destroy_user = nullptr;
 
   // --- Event pump (SDL thread only) ---
   std::array<std::uint8_t, 6> held_buttons{};
@@ -187,8 +197,15 @@ class EngineSession {
   void Log(int level, const std::string &text);
   // Appends one recent-log line; the caller holds the mutex.
   void AppendRecentLog(int level, const std::string &text);
-  // Calls the host's log callback, if any; never under the mutex.
+  // Calls the host's log callback, if any; never under the mutex. Nothing once the host has
+  // destroyed the session.
   void CallHostLog(int level, const std::string &text);
+  // True on a thread of the game's (the SDL thread, or one inside a host callback of this
+  // session), where nothing may wait for the game to end; the caller holds the mutex.
+  bool OnGameThread() const;
+  // The end of a destroy that the host asked for on a game thread: the SDL thread is finished
+  // and nothing waits for it; the session is deleted here.
+  void FinishDeferredDestroy();
 
   // Appends an input record; drops the oldest (with a warning) when the queue is full.
   void PushInputEvent(InputEvent &&event);

@@ -27,7 +27,15 @@ void LogTo(const pd_plugin_host_callbacks *callbacks, int level, const char *tex
 
 }  // namespace
 
-void PluginInstance::HostLog(int level, const char *text) const { LogTo(&callbacks, level, text); }
+void PluginInstance::HostLog(int level, const char *text) const {
+  if (logging_enabled.load()) LogTo(&callbacks, level, text);
+}
+
+void PluginInstance::HostEvent(const char *name, const char *json) const {
+  if (callbacks.event != nullptr && !destroy_requested.load(std::memory_order_acquire)) {
+    callbacks.event(callbacks.user, name, json);
+  }
+}
 
 PluginRestartState PluginRestart() {
   std::lock_guard<std::mutex> lock(g_restart_mutex);

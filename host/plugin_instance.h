@@ -2,6 +2,7 @@
 // the plug-in entry.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -18,6 +19,8 @@ struct PluginInstance {
   EngineSession *session = nullptr;  // null once destroyed or abandoned
   pd_plugin_host_callbacks callbacks{};
   std::atomic<bool> logging_enabled{true};
+  std::atomic<int> calls{0};                  // slots of this instance under way
+  std::atomic<bool> destroy_requested{false};  // destroyed by the host inside one of them
   std::int32_t muted = 0;
   std::int32_t in_background = 0;
   bool host_paused = false, pause_applied = false;
@@ -42,8 +45,11 @@ struct PluginInstance {
   pd_plugin_instance *Handle() { return reinterpret_cast<pd_plugin_instance *>(this); }
   pdruxal_session *SessionHandle() const { return session == nullptr ? nullptr : session->Handle(); }
 
-  // The host's log function with the plug-in tag; nothing when the host gave none.
+  // The host's log function with the plug-in tag; nothing when the host gave none or logging
+  // is off.
   void HostLog(int level, const char *text) const;
+  // The host's event function; nothing when the host gave none or destroyed the instance.
+  void HostEvent(const char *name, const char *json) const;
 };
 
 // Restart state: set when a destroy's shutdown timed out, never cleared while the process lives.

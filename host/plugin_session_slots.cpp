@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/plugin_call_scope.h"
 #include "host/plugin_instance.h"
 #include "host/plugin_json.h"
 
@@ -76,7 +77,7 @@ int PluginPollHostRequests(pd_plugin_instance *handle) {
 
     if (instance->callbacks.open_url != nullptr) {
       char url[2048];
-      while (pdruxal_take_open_url(session_handle, url, sizeof url) == 1) {
+      while (!instance->destroy_requested.load() && pdruxal_take_open_url(session_handle, url, sizeof url) == 1) {
         instance->callbacks.open_url(instance->callbacks.user, url);
       }
     }
@@ -91,9 +92,9 @@ int PluginPollHostRequests(pd_plugin_instance *handle) {
       dialog_pending = session.dialog_pending && !session.dialog_answered;
     }
 
-    const pd_plugin_event_fn event = instance->callbacks.event;
-    void *user = instance->callbacks.user;
-    if (event == nullptr) {
+    const bool has_event = instance->callbacks.event != nullptr;
+    auto event = [instance](const char *name, const char *json) { instance->HostEvent(name, json); };
+    if (!has_event) {
       if (dialog_pending) pdruxal_answer_dialog(session_handle, -1);
     } else {
       bool text_changed = false, cursor_changed = false, cancel = false;
@@ -141,9 +142,9 @@ int PluginPollHostRequests(pd_plugin_instance *handle) {
         instance->HostLog(2, "pdruxal_dialog_request could not be read; cancelling dialog to avoid deadlock");
         pdruxal_answer_dialog(session_handle, -1);
       }
-      if (text_changed) event(user, "text_input_state", text_input != 0 ? "{\"active\":true}" : "{\"active\":false}");
-      if (cursor_changed) event(user, "cursor_visible", cursor_visible != 0 ? "{\"visible\":true}" : "{\"visible\":false}");
-      if (!request.empty()) event(user, "host_request", request.c_str());
+      if (text_changed) event("text_input_state", text_input != 0 ? "{\"active\":true}" : "{\"active\":false}");
+      if (cursor_changed) event("cursor_visible", cursor_visible != 0 ? "{\"visible\":true}" : "{\"visible\":false}");
+      if (!request.empty()) event("host_request", request.c_str());
     }
 
     if (running != 0) return 1;
@@ -156,7 +157,7 @@ int PluginPollHostRequests(pd_plugin_instance *handle) {
       const char *error_text = pdruxal_error(session_handle);
       if (error_text != nullptr) text = error_text;
     }
-    if (event == nullptr) return failed ? -1 : 0;
+    if (!has_event) return failed ? -1 : 0;
     if (failed) {
       bool report = false;
       {
@@ -168,7 +169,7 @@ int PluginPollHostRequests(pd_plugin_instance *handle) {
         const std::string message =
             text.empty() ? "RuxalTez exited with error code " + std::to_string(exit_code) : text;
         const std::string json = "{\"message\":\"" + PluginJsonEscape(message.c_str()) + "\"}";
-        event(user, "error", json.c_str());
+        event("error", json.c_str());
       }
       return -1;
     }
@@ -178,7 +179,7 @@ int PluginPollHostRequests(pd_plugin_instance *handle) {
       report = !instance->exit_reported;
       instance->exit_reported = true;
     }
-    if (report) event(user, "request_exit", "{}");
+    if (report) event("request_exit", "{}");
     return 0;
   } catch (...) {
     return -1;
@@ -240,11 +241,43 @@ void PluginDestroy(pd_plugin_instance *handle) {
   try {
     PluginInstance *instance = PluginInstance::From(handle);
     if (instance == nullptr) return;
+    if (instance->calls.load(std::memory_order_acquire) > 0) {
+      // Inside a callback of a slot under way: that slot's end destroys it.
+      instance->logging_enabled.store(false);
+      instance->destroy_requested.store(true, std::memory_order_release);
+      return;
+    }
+    DestroyPluginInstance(instance);
+  } catch (...) {
+  }
+}
+
+void DestroyPluginInstance(PluginInstance *instance) {
+  try {
     if (instance->session == nullptr) {
       delete instance;
       return;
     }
     pdruxal_session *session = instance->SessionHandle();
+    bool on_game_thread = false;
+    {
+      std::lock_guard<std::mutex> lock(instance->session->mutex);
+      on_game_thread = instance->session->started && !instance->session->sdl_thread_finished &&
+                       instance->session->OnGameThread();
+    }
+    if (on_game_thread) {
+      // From a log line on one of the game's threads: the session goes when its game has
+      // stopped, and the instance (silent until then: a line under way on another game thread
+      // may still read it) right after it.
+      instance->logging_enabled.store(false);
+      {
+        std::lock_guard<std::mutex> lock(instance->session->mutex);
+        instance->session->after_deferred_destroy = [](void *user) { delete static_cast<PluginInstance *>(user); };
+        instance->session->after_deferred_destroy_user = instance;
+      }
+      pdruxal_destroy(session);
+      return;
+    }
     if (pdruxal_shutdown(session, 5000) == 0) {
       pdruxal_destroy(session);
       instance->session = nullptr;

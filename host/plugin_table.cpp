@@ -1,4 +1,5 @@
 // The constant plug-in table and the plug-in library's two exported entry points.
+#include "host/plugin_call_scope.h"
 #include "host/plugin_instance.h"
 #include "host/plugin_json.h"
 
@@ -16,6 +17,8 @@ int PluginInspectGame(const char *game_root, const char *options_json, char *buf
 
 namespace {
 
+// Every slot that takes an instance runs in its call scope (a host may destroy the instance from
+// a callback it gets during the slot).
 const pd_android_engine_plugin kPluginTable = {
     2,
     "ruxaltez",
@@ -24,32 +27,32 @@ const pd_android_engine_plugin kPluginTable = {
     &PluginInspectGame,
     nullptr,
     &PluginCreate,
-    &PluginStart,
-    &PluginPollHostRequests,
-    &PluginLifecycleNotice,
-    &PluginFlush,
-    &PluginStop,
+    &HeldSlot<&PluginStart>::Call,
+    &HeldSlot<&PluginPollHostRequests>::Call,
+    &HeldSlot<&PluginLifecycleNotice>::Call,
+    &HeldSlot<&PluginFlush>::Call,
+    &HeldSlot<&PluginStop>::Call,
     &PluginDestroy,
-    &PluginAcquireFrame,
+    &HeldSlot<&PluginAcquireFrame>::Call,
     nullptr,
     nullptr,
     nullptr,
-    &PluginMixAudio,
-    &PluginInputRecord,
-    &PluginKeyOrText,
-    &PluginReleaseAllInput,
-    &PluginCommand,
-    &PluginDisplaySettings,
-    &PluginAnswerDialog,
+    &HeldSlot<&PluginMixAudio>::Call,
+    &HeldSlot<&PluginInputRecord>::Call,
+    &HeldSlot<&PluginKeyOrText>::Call,
+    &HeldSlot<&PluginReleaseAllInput>::Call,
+    &HeldSlot<&PluginCommand>::Call,
+    &HeldSlot<&PluginDisplaySettings>::Call,
+    &HeldSlot<&PluginAnswerDialog>::Call,
     nullptr,
     nullptr,
     nullptr,
-    &PluginDiagnostics,
-    &PluginFrameTiming,
-    &PluginCopySummaryJson,
-    &PluginCopyFramePixels,
-    &PluginLastError,
-    &PluginSetOption,
+    &HeldSlot<&PluginDiagnostics>::Call,
+    &HeldSlot<&PluginFrameTiming>::Call,
+    &HeldSlot<&PluginCopySummaryJson>::Call,
+    &HeldSlot<&PluginCopyFramePixels>::Call,
+    &HeldSlot<&PluginLastError>::Call,
+    &HeldSlot<&PluginSetOption>::Call,
     nullptr,
     nullptr,
     nullptr,

@@ -347,14 +347,22 @@ void EngineSession::Run() {
     }
   } catch (...) {
   }
+  bool destroy_self = false;
   {
     std::lock_guard<std::mutex> lock(mutex);
     if (start_state == 0) start_state = -1;
     // The session stopped after all: an earlier shutdown's time-out is no longer the news.
     if (stop_timed_out && last_error == kStopTimedOutText) last_error = error_before_stop_timeout;
     sdl_thread_finished = true;
+    destroy_self = destroy_when_finished.load() && start_waiters == 0;
+    if (destroy_self) {
+      // Nobody is left to join this thread.
+      pthread_detach(pthread_self());
+      joined = true;
+    }
   }
   lifecycle_cv.notify_all();
+  if (destroy_self) FinishDeferredDestroy();
 }
 
 }  // namespace PDRuxalTez

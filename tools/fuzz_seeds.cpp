@@ -46,6 +46,7 @@
 #include "system/string/text_encoding.h"
 #include "tests/fuzz/fuzz_saved_context.h"
 #include "tests/lindrel/runtime/support/context_double.h"
+#include "tools/common/tool_output_file.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -56,14 +57,21 @@ using Bytes = std::string;
 
 fs::path g_corpus;
 std::map<std::string, int> g_written;
+int g_failed = 0;  // seeds that could not be written: the run fails
 
 // A target's folder is emptied before its first seed of the run; other targets' corpora (the
 // codec targets have a generator of their own) stay as they are.
 void Seed(const std::string &target, const std::string &name, const Bytes &bytes) {
   const fs::path folder = g_corpus / target;
-  if (g_written.count(target) == 0) fs::remove_all(folder);
-  fs::create_directories(folder);
-  std::ofstream(folder / name, std::ios::binary) << bytes;
+  std::error_code error;
+  if (g_written.count(target) == 0) fs::remove_all(folder, error);
+  if (!error) fs::create_directories(folder, error);
+  std::string failed;
+  if (error || !tool_output::WriteWholeFile((folder / name).string(), bytes.data(), bytes.size(), failed)) {
+    std::fprintf(stderr, "ruxal_fuzz_seeds: cannot write %s\n", (folder / name).string().c_str());
+    ++g_failed;
+    return;
+  }
   ++g_written[target];
 }
 
@@ -1170,5 +1178,5 @@ int main(int argc, char **argv) {
     SavedContexts(runtime);
   }
   for (const auto &[target, count] : g_written) std::printf("%-20s %d seeds\n", target.c_str(), count);
-  return 0;
+  return g_failed == 0 ? 0 : 1;
 }

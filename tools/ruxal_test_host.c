@@ -344,6 +344,11 @@ int main(int argc, char **argv) {
     return 1;
   }
   mkdir(o.out, 0755);
+  struct stat out_folder;
+  if (stat(o.out, &out_folder) != 0 || !S_ISDIR(out_folder.st_mode)) {
+    fprintf(stderr, "ruxal_test_host: cannot make the output folder %s\n", o.out);
+    return 1;
+  }
   clear_run_output(o.out);
   mkdir(save, 0755);
   mkdir(cache, 0755);
@@ -352,6 +357,10 @@ int main(int argc, char **argv) {
   char path[4096];
   th_out_path(path, sizeof path, o.out, "log.txt");
   g_log = fopen(path, "w");
+  if (!g_log) {
+    fprintf(stderr, "ruxal_test_host: cannot write %s\n", path);
+    return 1;
+  }
 
   int status = 1;
   th_script script = {NULL, 0};
@@ -372,7 +381,16 @@ int main(int argc, char **argv) {
     }
   }
   free(script.events);
-  if (g_log) fclose(g_log);
+  if (g_log && fclose(g_log) != 0) {
+    fprintf(stderr, "ruxal_test_host: cannot write %s\n", path);
+    if (status == 0) status = 1;
+  }
+  const char *first = NULL;
+  const int failures = th_output_failures(&first);
+  if (failures > 0) {
+    fprintf(stderr, "ruxal_test_host: %d output file(s) could not be written, the first %s\n", failures, first);
+    if (status == 0) status = 1;
+  }
   return status;
 }
 

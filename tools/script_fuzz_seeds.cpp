@@ -64,6 +64,7 @@
 #include "tests/vm/support/font_writer.h"
 #include "tests/vm/support/module_writer.h"
 #include "tests/system/file_test_support.h"
+#include "tools/common/tool_output_file.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ using SeedBytes = std::string;
 
 fs::path g_seedCorpus;
 std::map<std::string, int> g_seedWritten;
+int g_seedsFailed = 0;  // seeds that could not be written: the run fails
 
 // A target's "gen_*" files are removed before its first seed of the run.
 void Seed(const std::string &target, const std::string &name, const SeedBytes &bytes) {
@@ -81,8 +83,15 @@ void Seed(const std::string &target, const std::string &name, const SeedBytes &b
       if (entry.path().filename().string().rfind("gen_", 0) == 0) fs::remove(entry.path());
     }
   }
-  fs::create_directories(folder);
-  std::ofstream(folder / ("gen_" + name), std::ios::binary) << bytes;
+  std::error_code error;
+  fs::create_directories(folder, error);
+  const fs::path path = folder / ("gen_" + name);
+  std::string failed;
+  if (error || !tool_output::WriteWholeFile(path.string(), bytes.data(), bytes.size(), failed)) {
+    std::fprintf(stderr, "ruxal_script_fuzz_seeds: cannot write %s\n", path.string().c_str());
+    ++g_seedsFailed;
+    return;
+  }
   ++g_seedWritten[target];
 }
 
@@ -891,5 +900,5 @@ int main(int argc, char **argv) {
   FormatArguments();
   EnvironmentSections();
   for (const auto &[target, count] : g_seedWritten) std::printf("%-22s %d seeds\n", target.c_str(), count);
-  return 0;
+  return g_seedsFailed == 0 ? 0 : 1;
 }

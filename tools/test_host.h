@@ -34,6 +34,8 @@ void th_log(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int th_write_png(const char *path, const uint8_t *rgba, int width, int height, int stride);
 int th_write_wav(const char *path, const int16_t *samples, size_t frames, int sample_rate);
 int th_write_text(const char *path, const char *text);
+/* How many output files could not be written so far, and the first of them. */
+int th_output_failures(const char **first);
 
 /* frames.txt: one line a written frame, its file's name and the sequence number the library
  * published it with, so that frames the polling did not catch show as gaps. */

@@ -1,10 +1,45 @@
-/* PNG, WAV and text files of the test host. */
+/* PNG, WAV and text files of the test host. Each is written beside its place and renamed over it
+ * once whole, so a failed write keeps what the path held; failures are counted for the run's
+ * exit status. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <zlib.h>
 
 #include "tools/test_host.h"
+
+static int g_failures;
+static char g_first_failure[4096];
+
+int th_output_failures(const char **first) {
+  const int failures = __atomic_load_n(&g_failures, __ATOMIC_ACQUIRE);
+  if (first) *first = g_first_failure;
+  return failures;
+}
+
+/* The temporary beside `path` opened for writing, or NULL. */
+static FILE *open_staged(const char *path, char *temporary, size_t size) {
+  if (snprintf(temporary, size, "%s.tmp", path) >= (int)size) return NULL;
+  return fopen(temporary, "wb");
+}
+
+/* Closes the temporary and, when every write went through (rc 0), renames it over `path`;
+ * otherwise removes it and counts the failure. The result: 0 or -1. */
+static int finish_staged(FILE *f, const char *temporary, const char *path, int rc) {
+  if (!f) {
+    rc = -1;
+  } else if (fclose(f) != 0) {
+    rc = -1;
+  }
+  if (rc == 0 && rename(temporary, path) != 0) rc = -1;
+  if (rc != 0) {
+    if (f) remove(temporary);
+    if (__atomic_fetch_add(&g_failures, 1, __ATOMIC_ACQ_REL) == 0) {
+      snprintf(g_first_failure, sizeof g_first_failure, "%s", path);
+    }
+  }
+  return rc;
+}
 
 static void put_be32(uint8_t *p, uint32_t v) {
   p[0] = (uint8_t)(v >> 24);
@@ -44,7 +79,8 @@ int th_write_png(const char *path, const uint8_t *rgba, int width, int height, i
     memcpy(raw + row * (size_t)y + 1, rgba + (size_t)stride * (size_t)y, (size_t)width * 4);
   }
   int rc = compress2(packed, &packed_size, raw, (uLong)raw_size, 6) == Z_OK ? 0 : -1;
-  FILE *f = rc == 0 ? fopen(path, "wb") : NULL;
+  char temporary[4096];
+  FILE *f = rc == 0 ? open_staged(path, temporary, sizeof temporary) : NULL;
   if (f) {
     static const uint8_t sig[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     uint8_t ihdr[13];
@@ -57,10 +93,8 @@ int th_write_png(const char *path, const uint8_t *rgba, int width, int height, i
     if (rc == 0) rc = write_chunk(f, "IHDR", ihdr, 13);
     if (rc == 0) rc = write_chunk(f, "IDAT", packed, (uint32_t)packed_size);
     if (rc == 0) rc = write_chunk(f, "IEND", NULL, 0);
-    if (fclose(f) != 0) rc = -1;
-  } else {
-    rc = -1;
   }
+  rc = finish_staged(f, temporary, path, rc);
   free(raw);
   free(packed);
   return rc;
@@ -88,18 +122,16 @@ int th_write_wav(const char *path, const int16_t *samples, size_t frames, int sa
   h[34] = 16; h[35] = 0;
   memcpy(h + 36, "data", 4);
   put_le32(h + 40, data_size);
-  FILE *f = fopen(path, "wb");
-  if (!f) return -1;
-  int rc = fwrite(h, 1, 44, f) == 44 && (frames == 0 || fwrite(samples, 4, frames, f) == frames) ? 0 : -1;
-  if (fclose(f) != 0) rc = -1;
-  return rc;
+  char temporary[4096];
+  FILE *f = open_staged(path, temporary, sizeof temporary);
+  int rc = f && fwrite(h, 1, 44, f) == 44 && (frames == 0 || fwrite(samples, 4, frames, f) == frames) ? 0 : -1;
+  return finish_staged(f, temporary, path, rc);
 }
 
 int th_write_text(const char *path, const char *text) {
-  FILE *f = fopen(path, "wb");
-  if (!f) return -1;
+  char temporary[4096];
+  FILE *f = open_staged(path, temporary, sizeof temporary);
   size_t n = strlen(text);
-  int rc = fwrite(text, 1, n, f) == n ? 0 : -1;
-  if (fclose(f) != 0) rc = -1;
-  return rc;
+  int rc = f && fwrite(text, 1, n, f) == n ? 0 : -1;
+  return finish_staged(f, temporary, path, rc);
 }

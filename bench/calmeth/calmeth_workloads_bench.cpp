@@ -162,6 +162,9 @@ RUXAL_OTHER_PROGRAM(words);
 RUXAL_OTHER_PROGRAM(names);
 RUXAL_OTHER_PROGRAM(numbers_text);
 RUXAL_OTHER_PROGRAM(csv_fields);
+RUXAL_OTHER_PROGRAM(initials);
+RUXAL_OTHER_PROGRAM(caesar);
+RUXAL_OTHER_PROGRAM(palindromes);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);

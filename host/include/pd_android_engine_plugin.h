@@ -102,6 +102,9 @@ typedef struct pd_android_engine_plugin {
   void (*lifecycle_notice)(pd_plugin_instance *instance, int type);
   int (*flush)(pd_plugin_instance *instance);
   void (*stop)(pd_plugin_instance *instance);
+  /* From a callback the host gets during another slot, the instance goes when that slot returns
+   * and the host hears nothing more from it; from a log line on a game thread, once the game has
+   * ended. */
   void (*destroy)(pd_plugin_instance *instance);
   int (*acquire_frame)(pd_plugin_instance *instance, pd_plugin_frame *frame);
   void *reserved14;

@@ -118,6 +118,10 @@ PDRUXAL_API int pdruxal_set_custom_font(pdruxal_session *session, const char *pa
                                         const char *translation_font_path);
 PDRUXAL_API int pdruxal_set_text_scale(pdruxal_session *session, float scale);
 PDRUXAL_API int pdruxal_start(pdruxal_session *session);
+/* Called from the log callback on one of the game's threads, pdruxal_shutdown only requests the
+ * stop and returns -1 at once (it cannot wait there for the game to end), and pdruxal_destroy
+ * stops the game and returns: the session is destroyed when its game has ended, and the log
+ * callback is not called for it again. */
 PDRUXAL_API int pdruxal_shutdown(pdruxal_session *session, int timeout_ms);
 PDRUXAL_API void pdruxal_destroy(pdruxal_session *session);
 

@@ -225,8 +225,7 @@ void NGLStdMessageProcessor::StdMessage::SetFace(const wchar_t *file) {
 void NGLStdMessageProcessor::StdMessage::ClearFace() { SetFace(nullptr); }
 
 void NGLStdMessageProcessor::StdMessage::SetName(const wchar_t *name) {
-  if (MGLSprite *plate = SpriteOf(namePlate)) plate->SetVisible(true);
-  else if (MGLBasicForm::Item *item = ItemOf(namePlate)) item->visible = true;
+  SetElementVisible(namePlate, true);
   if (MGLSprite *text = SpriteOf(nameText)) {
     text->SetText(SSystem::SString(name != nullptr ? name : L""));
     text->SetVisible(true);

@@ -14,6 +14,7 @@
 #include "system/file/native_path_text.h"
 #include "system/file/s_file.h"
 #include "system/file/s_native_path.h"
+#include "system/file/s_replacing_file.h"
 #include "system/file/s_virtual_url_opener.h"
 #include "system/platform/memory_status.h"
 #include "system/platform/message_box.h"
@@ -125,15 +126,12 @@ bool ReadDocumentFrom(SFileOpener *opener, const wchar_t *path, SXMLDocument &do
   return true;
 }
 
-// Writes an element (a document: its children) through an opener; false when the file cannot
-// be opened.
+// Saves an element (a document: its children) where an opener puts the path; false (the file as
+// it was) when it cannot be written whole.
 bool WriteDocumentTo(SFileOpener *opener, const wchar_t *path, SXMLDocument &document) {
-  if (opener == nullptr) return false;
-  SFileInterface *file = opener->OpenFile(path, kWriteFlags);
-  if (file == nullptr) return false;
-  document.WriteDocument(file, 0, 1);
-  delete file;
-  return true;
+  return SReplacingFile::SaveThrough(opener, path, [&](SFileInterface *file) {
+           return document.WriteDocument(file, 0, 1);
+         }) == 0;
 }
 
 }  // namespace

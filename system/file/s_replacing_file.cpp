@@ -110,6 +110,17 @@ std::string SReplacingFile::ResolveTarget(const wchar_t *path) {
     if (!found && !environment->CanOpenAllFileForWriting()) return "";
   }
   if (!found && SSystem::GetFullPath(full, path) != 0) return "";
+  return ResolveFullPath(full);
+}
+
+std::string SReplacingFile::ResolveTargetThrough(SFileOpener *opener, const wchar_t *path) {
+  if (opener == nullptr || path == nullptr || *path == 0) return "";
+  SString full;
+  if (opener->GetFullPath(full, path) != 0) return "";
+  return ResolveFullPath(full);
+}
+
+std::string SReplacingFile::ResolveFullPath(SString &full) {
   const wchar_t *wide = full.GetWideCharArray();
   if (wide == nullptr || *wide == 0) return "";
   const std::string native = MakeNativePathUTF8(wide);

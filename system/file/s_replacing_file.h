@@ -12,6 +12,7 @@
 #include <string>
 
 #include "system/file/s_file_interface.h"
+#include "system/file/s_file_opener.h"
 
 namespace SSystem {
 
@@ -32,6 +33,21 @@ class SReplacingFile : public SFileInterface {
   // (the environment's write target, else the process's routes), its folder's links resolved;
   // "" when it resolves to none or lies outside the folders that may be written.
   static std::string ResolveTarget(const wchar_t *path);
+  // The same for a path an opener resolves (a save folder's records, the setup file): "" when
+  // the opener names no native file for it, or one outside the folders that may be written.
+  static std::string ResolveTargetThrough(SFileOpener *opener, const wchar_t *path);
+
+  // A whole file saved for the path an opener resolves, as Save saves an engine path.
+  template <typename Write>
+  static int32_t SaveThrough(SFileOpener *opener, const wchar_t *path, Write write) {
+    const std::string target = ResolveTargetThrough(opener, path);
+    if (target.empty()) return 1;
+    SReplacingFile file(target, true);
+    if (!file.IsOpen()) return 1;
+    const int32_t result = write(static_cast<SFileInterface *>(&file));
+    if (result != 0) return result;
+    return file.Commit() ? 0 : 1;
+  }
 
   // A whole file saved for an engine path: `write` fills the file and answers 0 or its error.
   // 0 once the path holds what was written; otherwise the writer's error, or 1, and the path
@@ -67,6 +83,9 @@ class SReplacingFile : public SFileInterface {
   int32_t SetEndOfFile() override;
 
  private:
+  // A full path as an opener gives it, made native, its folder's links resolved; "" when it
+  // lies outside the folders that may be written.
+  static std::string ResolveFullPath(SString &full);
   void Discard();
   SString Beside(const wchar_t *path) const;
 

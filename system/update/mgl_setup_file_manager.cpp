@@ -1,6 +1,7 @@
 #include "system/update/mgl_setup_file_manager.h"
 
 #include "system/file/s_file_interface.h"
+#include "system/file/s_replacing_file.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(MovenaGL::MGLSetupFileManager, "MovenaGL::MGLSetupFileManager", BSLObject)
 
@@ -12,7 +13,6 @@ using SSystem::SString;
 using SSystem::SXMLDocument;
 
 constexpr uint64_t kReadFlags = 0x12;
-constexpr uint64_t kWriteFlags = 0x85;  // create, write, make the folders
 
 bool IsSeparator(char16_t u) { return u == u'/' || u == u'\\'; }
 // Letter case and the kind of separator do not make two paths differ.
@@ -65,11 +65,12 @@ int32_t MGLSetupFileManager::LoadSetupFile(const wchar_t *path) {
 
 int32_t MGLSetupFileManager::SaveSetupFile(const wchar_t *path) {
   SSystem::SFileOpener *opener = SSystem::DefaultFileOpener.load();
-  SSystem::SFileInterface *file = opener != nullptr ? opener->OpenFile(path, kWriteFlags) : nullptr;
-  if (file == nullptr) return document_.WriteFile(path, 0, 1);
-  const int32_t result = document_.WriteDocument(file, 0, 1);
-  delete file;
-  return result;
+  // A path the process's opener cannot name as a native file is saved as a plain path is.
+  if (opener == nullptr || SSystem::SReplacingFile::ResolveTargetThrough(opener, path).empty()) {
+    return document_.WriteFile(path, 0, 1);
+  }
+  return SSystem::SReplacingFile::SaveThrough(
+      opener, path, [this](SSystem::SFileInterface *file) { return document_.WriteDocument(file, 0, 1); });
 }
 
 SXMLDocument *MGLSetupFileManager::GetFileElement(const wchar_t *path, bool create) {

@@ -87,6 +87,7 @@ int Run(const wchar_t *, const PDRuxalTez::LaunchConfig *) {
   BVSRuntime::ListMountedArchive("fake.kva");
   s.reach_at_start = ReachWhatAGameReaches();
   s.runner_started = true;
+  if (s.log_at_start) SDL_Log("%s", kHostLine);
   PDRuxalTez::RegisterGameContext(&s);
   while (!s.end_game && (s.ignore_stop || PDRuxalTez::LegacyStatus().stop_requested.load() == 0)) {
     if (s.late_reach.load() == 1) {
@@ -131,6 +132,7 @@ void Install() {
   s.runner_started = false;
   s.end_game = false;
   s.late_reach = 0;
+  s.log_at_start = false;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.audio_driver.clear();

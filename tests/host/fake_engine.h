@@ -37,6 +37,8 @@ struct State {
   // 1: the runner reaches again what it reached at its start, keeps it in reach_late, then
   // sets 2.
   std::atomic<int> late_reach{0};
+  // true: the runner logs kHostLine once, on its own thread, when it starts.
+  std::atomic<bool> log_at_start{false};
   GameReach reach_at_start, reach_late;
   std::string audio_driver;
   std::mutex mutex;
@@ -44,6 +46,8 @@ struct State {
   SDL_Window *window = nullptr;
   SDL_GLContext context = nullptr;
 };
+
+inline constexpr const char kHostLine[] = "Fake game: a line for the host";
 
 State &Get();
 // Installs the doubles (with a launch configuration) and resets the state.

@@ -469,3 +469,65 @@ TEST_F(PluginSlots, LifecyclePauseReasonsAndMutedAudio) {
 }
 
 }  // namespace
+
+// A host may destroy the instance from inside any callback it gets during a slot: the slot calls
+// the host no more, and the instance goes (its session stopped) once the slot returns.
+struct DestroyingHost {
+  const pd_android_engine_plugin *table = nullptr;
+  pd_plugin_instance *instance = nullptr;
+  std::string destroy_at;  // what the host hears when it destroys the instance
+  std::vector<std::string> heard;
+  void Hear(const std::string &what) {
+    heard.push_back(what);
+    if (what == destroy_at && instance != nullptr) {
+      pd_plugin_instance *gone = instance;
+      instance = nullptr;
+      table->destroy(gone);
+    }
+  }
+  static void Event(void *user, const char *name, const char *) { static_cast<DestroyingHost *>(user)->Hear(name); }
+  static void Log(void *user, int32_t, const char *, const char *text) {
+    static_cast<DestroyingHost *>(user)->Hear(std::string("log: ") + text);
+  }
+};
+
+TEST_F(PluginSlots, AHostDestroyingTheInstanceInsideACallbackHearsNothingMore) {
+  const std::string overflow = "log: Host input queue is full; the oldest input is dropped";
+  struct Row {
+    const char *name;
+    std::string destroy_at;
+    bool fill_input;  // the slot that calls back is an input record past a full queue
+    std::vector<std::string> heard;
+  } rows[] = {
+      {"first poll event", "text_input_state", false, {"text_input_state"}},
+      {"second poll event", "cursor_visible", false, {"text_input_state", "cursor_visible"}},
+      {"log of an input slot", overflow, true, {overflow}},
+  };
+  table_->destroy(instance_);  // one session at a time
+  instance_ = nullptr;
+  for (const Row &row : rows) {
+    DestroyingHost host;
+    host.table = table_;
+    host.destroy_at = row.destroy_at;
+    pd_plugin_host_callbacks callbacks{};
+    callbacks.user = &host;
+    callbacks.event = &DestroyingHost::Event;
+    callbacks.log = &DestroyingHost::Log;
+    host.instance = table_->create(&params_, &callbacks);
+    ASSERT_NE(host.instance, nullptr) << row.name;
+    if (row.fill_input) {
+      const pd_plugin_input_record press{1, 0, 1, 5.0f, 5.0f, 0.0f};
+      for (std::size_t i = 0; i <= PDRuxalTez::kInputQueueLimit && host.instance != nullptr; ++i) {
+        table_->input_record(host.instance, &press);
+      }
+    } else {
+      table_->poll_host_requests(host.instance);
+    }
+    EXPECT_EQ(host.instance, nullptr) << row.name;
+    EXPECT_EQ(host.heard, row.heard) << row.name;
+  }
+  // The last one is gone for good: another game may be created.
+  pd_plugin_instance *next = table_->create(&params_, &callbacks_);
+  ASSERT_NE(next, nullptr);
+  table_->destroy(next);
+}

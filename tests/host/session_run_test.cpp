@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,9 @@
 #include "common/movenagl/opengl/shader/program_cache.h"
 #include "fake_engine.h"
 #include "host/engine_session.h"
+#include "host/include/pd_android_engine_plugin.h"
 #include "host/legacy_runtime_status.h"
+#include "host/plugin_instance.h"
 #include "host/process_exit_guard.h"
 #include "host/session_registry.h"
 #include "fake_clock.h"
@@ -50,6 +53,18 @@ class SessionRun : public ::testing::Test {
   }
   void WaitFor(const std::function<bool()> &ready) {
     while (!ready()) std::this_thread::yield();
+  }
+  // Whether the live session is gone before the time is up.
+  static bool NoSessionLeftWithin(std::chrono::seconds time) {
+    const auto limit = std::chrono::steady_clock::now() + time;
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(PDRuxalTez::CreationLock());
+        if (PDRuxalTez::LiveSessionSlot() == nullptr) return true;
+      }
+      if (std::chrono::steady_clock::now() >= limit) return false;
+      std::this_thread::yield();
+    }
   }
 
   host_test::Roots roots_;
@@ -195,6 +210,84 @@ TEST_F(SessionRun, WithTheMarkerPresentTheGameIsForcedAtOnce) {
   EXPECT_EQ(pdruxal_shutdown(handle_, 60000), 0);
   EXPECT_FALSE(fake_engine::Get().quit_seen.load()) << "no quit event";
   EXPECT_TRUE(std::filesystem::exists(roots_.cache + "/exit-request-asks"));
+}
+
+// A host may destroy the session from a log line it gets on one of the game's threads: the
+// call returns at once, the game stops, the session goes when its SDL thread ends and the host
+// hears nothing more from it; another game may be created afterwards.
+TEST_F(SessionRun, AHostDestroyingTheSessionFromAGameThreadsLogLineEndsIt) {
+  struct Host {
+    pdruxal_session *handle = nullptr;
+    std::atomic<bool> destroyed{false};
+    std::atomic<int> lines_after{0};
+    std::atomic<std::int64_t> destroy_ms{-1};
+    static void Log(void *user, int32_t, const char *text) {
+      auto *host = static_cast<Host *>(user);
+      if (host->destroyed.load()) {
+        host->lines_after.fetch_add(1);
+        return;
+      }
+      if (std::string(text) != fake_engine::kHostLine) return;
+      host->destroyed = true;
+      const auto start = std::chrono::steady_clock::now();
+      pdruxal_destroy(host->handle);
+      host->destroy_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    }
+  } host;
+  fake_engine::Get().log_at_start = true;
+  config_ = roots_.Config(0);
+  config_.canvas_width = 64;
+  config_.canvas_height = 48;
+  host.handle = pdruxal_create(&config_, &Host::Log, &host);
+  ASSERT_NE(host.handle, nullptr);
+  // The line may come before the start has answered: a start the destroy overtook fails.
+  const int started = pdruxal_start(host.handle);
+  EXPECT_TRUE(started == 0 || (started == -1 && host.destroyed.load())) << started;
+  ASSERT_TRUE(NoSessionLeftWithin(std::chrono::seconds(4))) << "the session outlived its game";
+  EXPECT_GE(host.destroy_ms.load(), 0);
+  EXPECT_LT(host.destroy_ms.load(), 1000) << "the destroy waited for the game it was called from";
+  EXPECT_EQ(host.lines_after.load(), 0);
+  pdruxal_session *next = pdruxal_create(&config_, nullptr, nullptr);
+  ASSERT_NE(next, nullptr) << PDRuxalTez::ThreadErrorText();
+  pdruxal_destroy(next);
+}
+
+// The same through the plug-in table: the instance's destroy from a log line on a game thread
+// leaves no restart to require.
+TEST_F(SessionRun, APluginHostDestroyingTheInstanceFromAGameThreadsLogLineEndsIt) {
+  struct Host {
+    const pd_android_engine_plugin *table = pd_android_engine_plugin_v1();
+    pd_plugin_instance *instance = nullptr;
+    std::atomic<bool> destroyed{false};
+    std::atomic<std::int64_t> destroy_ms{-1};
+    static void Log(void *user, int32_t, const char *, const char *text) {
+      auto *host = static_cast<Host *>(user);
+      if (host->destroyed.load() || std::string(text) != fake_engine::kHostLine) return;
+      host->destroyed = true;
+      const auto start = std::chrono::steady_clock::now();
+      host->table->destroy(host->instance);
+      host->destroy_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    }
+  } host;
+  fake_engine::Get().log_at_start = true;
+  pd_plugin_create_params params{};
+  params.game_root = roots_.game.c_str();
+  params.save_root = roots_.save.c_str();
+  params.cache_root = roots_.cache.c_str();
+  pd_plugin_host_callbacks callbacks{};
+  callbacks.user = &host;
+  callbacks.log = &Host::Log;
+  host.instance = host.table->create(&params, &callbacks);
+  ASSERT_NE(host.instance, nullptr);
+  const int started = host.table->start(host.instance);
+  EXPECT_TRUE(started == 0 || (started == -1 && host.destroyed.load())) << started;
+  ASSERT_TRUE(NoSessionLeftWithin(std::chrono::seconds(4))) << "the session outlived its game";
+  EXPECT_GE(host.destroy_ms.load(), 0);
+  EXPECT_LT(host.destroy_ms.load(), 1000);
+  EXPECT_FALSE(PDRuxalTez::PluginRestart().pending);
+  pd_plugin_instance *next = host.table->create(&params, &callbacks);
+  ASSERT_NE(next, nullptr);
+  host.table->destroy(next);
 }
 
 TEST_F(SessionRun, AShutdownThatTimesOutCanBeRetried) {

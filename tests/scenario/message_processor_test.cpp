@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "common/movenaglx/sprite/form/mglx_basic_form.h"
+#include "common/movenaglx/sprite/form/mglx_basic_form_item.h"
 #include "message_test_support.h"
 #include "sdl3/internal/sdl_clock.h"
 #include "system/string/s_string_parser.h"
@@ -280,6 +282,9 @@ TEST_F(MessageProcessor, StandardWindowFacesTextAndIndicators) {
   MovenaGL::MGLSprite *a = window->GetFaceSprite();
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->GetParent(), sprites->window);
+  window->SetFace(L"face/a");  // the face shown already: nothing changes
+  EXPECT_EQ(window->GetFaceSprite(), a);
+  EXPECT_EQ(window->GetOutgoingFaceSprite(), nullptr);
   window->SetFace(L"face/b");
   EXPECT_EQ(window->GetOutgoingFaceSprite(), a);  // a fades out above the new face
   EXPECT_EQ(a->GetPriority(), 1);
@@ -327,6 +332,28 @@ TEST_F(MessageProcessor, StandardWindowFacesTextAndIndicators) {
   window->ShowWindow(true, 0);
   EXPECT_FALSE(window->IsWindowAnimating());
   EXPECT_EQ(sprites->window->GetParameter().nTransparency, 0);
+  // A window hidden from outside is not shown, and stays so when it is made visible again.
+  EXPECT_TRUE(window->IsWindowVisible());
+  sprites->window->SetVisible(false);
+  EXPECT_FALSE(window->IsWindowVisible());
+  sprites->window->SetVisible(true);
+  EXPECT_FALSE(window->IsWindowVisible());
+}
+
+// A name plate that is an item of a basic form is shown the way the wait indicators are: the
+// form learns that it must draw again.
+TEST(StandardMessageWindow, ANamePlateOnAFormIsShownAndRedrawn) {
+  MovenaGL::MGLBasicForm form;
+  auto *plate = new MovenaGL::MGLBasicForm::Image;
+  plate->visible = false;
+  form.AddItem(plate, L"plate");
+  NGLStdMessageProcessor::StdMessageConfig config;
+  config.namePlate.Attach(plate);
+  NGLStdMessageProcessor::StdMessage window(nullptr, config);
+  form.ClearDirty();
+  window.SetName(L"Ayame");
+  EXPECT_TRUE(plate->visible);
+  EXPECT_TRUE(form.IsDirty());
 }
 
 TEST_F(MessageProcessor, SelectorStartsItemsByIntervalAndReportsTheCheckedOne) {
@@ -335,6 +362,7 @@ TEST_F(MessageProcessor, SelectorStartsItemsByIntervalAndReportsTheCheckedOne) {
   layout.perCountX = 100;  // times the three items
   layout.stepY = 20;       // times the item's index
   layout.openOffset[0] = 5;
+  layout.closeOffset[1] = -7;
   auto *selector = static_cast<NGLStdMessageProcessor::StdSelector *>(message->CreateSelector());
   std::unique_ptr<NGLMessageProcessor::UISelector> owned(selector);
   SSystem::SXMLDocument element;
@@ -359,6 +387,9 @@ TEST_F(MessageProcessor, SelectorStartsItemsByIntervalAndReportsTheCheckedOne) {
   ASSERT_TRUE(selector->GetChoice(&value));
   EXPECT_EQ(value, 11);
   selector->Close();
+  // Closing starts each item from the close offset, with its button no longer usable.
+  EXPECT_DOUBLE_EQ(selector->GetItemAt(0)->GetParameter().vDst[1], -7);
+  EXPECT_FALSE(selector->GetItemAt(0)->IsSpriteEnabled(L"btn"));
   ruxal_test::FakeClock::AdvanceMs(300);
   selector->Update();
   EXPECT_EQ(selector->GetState(), NGLStdMessageProcessor::StdSelector::stateIdle);
@@ -370,6 +401,16 @@ TEST_F(MessageProcessor, SelectorStartsItemsByIntervalAndReportsTheCheckedOne) {
   selector->Open();
   ASSERT_TRUE(selector->GetChoice(&value));
   EXPECT_EQ(value, 12);
+
+  // Opening or closing, a menu is busy although no item moves (here, with no parent to show them).
+  layout.parent = nullptr;
+  std::unique_ptr<NGLMessageProcessor::UISelector> bare(message->CreateSelector());
+  for (int64_t item : {1, 2}) bare->AddItem(L"choice", item, false, element);
+  bare->Open();
+  EXPECT_TRUE(bare->IsBusy());
+  ruxal_test::FakeClock::AdvanceMs(100);
+  bare->Update();
+  EXPECT_FALSE(bare->IsBusy());
 }
 
 TEST_F(MessageProcessor, WindowsAreMadeOncePerConfiguredId) {

@@ -7,6 +7,7 @@
 
 #include "file_test_support.h"
 #include "system/file/s_virtual_url_opener.h"
+#include "tests/support/short_write.h"
 
 namespace {
 
@@ -102,6 +103,22 @@ TEST_F(SetupFileOnDisk, SavesAndLoadsThroughTheFileLayer) {
   EXPECT_NE(again.GetFileElement(L"save\\DATA\\a.dat", false), nullptr);
   // Outside every root of the host nothing is written.
   EXPECT_EQ(manager.SaveSetupFile(L"/proc/ruxal_setup.xml"), 1);
+}
+
+// A save that fails half-way through keeps the previous setup file.
+TEST_F(SetupFileOnDisk, AFailedSaveKeepsThePreviousFile) {
+  const std::wstring path = WPath("install/setup.xml");
+  MGLSetupFileManager manager;
+  manager.GetFileElement(L"save/a.dat", true);
+  ASSERT_EQ(manager.SaveSetupFile(path.c_str()), 0);
+  const std::string before = ruxal_test::ReadFileBytes(Path("install/setup.xml"));
+  manager.GetFileElement(L"save/b.dat", true);
+  {
+    ruxal_test::ShortWrites cut(8);
+    EXPECT_NE(manager.SaveSetupFile(path.c_str()), 0);
+    EXPECT_TRUE(ruxal_test::ShortWrites::HasCut());
+  }
+  EXPECT_EQ(ruxal_test::ReadFileBytes(Path("install/setup.xml")), before);
 }
 
 }  // namespace

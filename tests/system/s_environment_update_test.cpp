@@ -23,6 +23,7 @@
 #include "system/string/s_parser_error_interface.h"
 #include "system/update/mgl_setup_file_manager.h"
 #include "system/update/version_condition_hooks.h"
+#include "tests/support/short_write.h"
 
 namespace {
 
@@ -395,6 +396,31 @@ TEST_F(UpdateTest, FetchedFilesAreAddedToTheSetupDocument) {
   MovenaGL::MGLSetupFileManager after;
   ASSERT_EQ(after.LoadSetupFile(WPath("install/setup.xml").c_str()), 0);
   EXPECT_NE(after.GetFileElement(WPath("save/files/s.bin").c_str(), false), nullptr);
+}
+
+// The records of the save folder (the fetched files, the dynamic environment) are written whole
+// or not at all: a write that fails half-way keeps each previous copy, and no temporary stays.
+TEST_F(UpdateTest, RecordsThatCannotBeWrittenWholeKeepTheirPreviousCopies) {
+  const std::string downloaded = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<downloaded/>\n";
+  const std::string dynamic = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<lindrel/>\n";
+  ruxal_test::WriteFileBytes(Path("save/downloaded.xml"), downloaded);
+  ruxal_test::WriteFileBytes(Path("save/dynamic.xml"), dynamic);
+  Configure("<lindrel dynamic_env=\"dynamic.xml\"><save_dir path=\"ROOT/save\"/></lindrel>");
+  AddCopy("a.bin", Bytes(10, 'a'));
+  progress_.answer = SSystem::kMessageBoxIdCancel;
+  {
+    ruxal_test::ShortWrites cut(8);
+    EXPECT_EQ(environment_.PrepareGameFiles(false, &progress_), 2);
+    EXPECT_TRUE(ruxal_test::ShortWrites::HasCut());
+  }
+  EXPECT_EQ(ruxal_test::ReadFileBytes(Path("save/downloaded.xml")), downloaded);
+  EXPECT_EQ(ruxal_test::ReadFileBytes(Path("save/dynamic.xml")), dynamic);
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(Path("save"))) {
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"downloaded.xml", "dynamic.xml"}));
 }
 
 // A game's first start has no dynamic environment document yet: the archive is queued all the

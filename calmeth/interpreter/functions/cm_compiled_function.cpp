@@ -21,6 +21,7 @@
 #include "calmeth/values/number/cm_boolean_class.h"
 #include "calmeth/values/number/cm_number.h"
 #include "calmeth/values/object/cm_value_lock.h"
+#include "calmeth/values/objects/cm_dynamic_object.h"
 #include "calmeth/values/objects/cm_namespace.h"
 #include "calmeth/values/reference/cm_reference.h"
 #include "calmeth/values/objects/cm_script_instance.h"
@@ -145,11 +146,19 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRun(CMContext *ctx, CMFunc
   // Arrays handed over are changed in place here; the walker's loops would change them one
   // walked element at a time.
   bool handsArrays = false;
+  // The loop kernel does no texts: a body over them is compiled whatever its loops.
+  CMClass *text = ctx->GetCachedClass(kCachedString);
+  bool takesTexts = text != nullptr && prototype->resultClass == text;
   for (uint32_t i = 0; i < count; ++i) {
     CMClass *cls = prototype->GetParameterClass(i);
-    handsArrays = handsArrays || (!IsLongClass(cls) && !IsPlainClass(cls));
+    const bool texts = (text != nullptr && (cls == text || cls == text->GetCachedArrayClass())) ||
+                       (cls != nullptr && cls == ctx->GetCachedClass(kCachedHashMap));
+    takesTexts = takesTexts || texts;
+    handsArrays = handsArrays || (!IsLongClass(cls) && !IsPlainClass(cls) && !texts);
   }
-  if (!handsArrays && !WorthCompiling(static_cast<const CMParenthesis *>(prototype->body), 0, 0)) return false;
+  if (!handsArrays && !takesTexts && !WorthCompiling(static_cast<const CMParenthesis *>(prototype->body), 0, 0)) {
+    return false;
+  }
   if (arguments == nullptr) return false;
   if (!handsArrays) {
     // Read once and kept while the names it found from the call's scopes still find what
@@ -183,7 +192,7 @@ std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileFunction(CMContex
 bool CMCompiledFunction::StillFinds(bool constants) {
   for (const Seen &seen : *seen_) {
     CMObject *value = Find(seen.name);
-    const bool same = value == seen.value && (value == nullptr || value->Dereference() == seen.target) &&
+    const bool same = value == seen.value && (value == nullptr || seen.live || value->Dereference() == seen.target) &&
                       (!constants || !IsLongValue(value) || LongOf(value) == seen.constant);
     ctx_->ReleaseObject(value);
     if (!same) return false;
@@ -202,6 +211,22 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
       // Bound as the parameter's assignment binds it: an instance of its class, or null.
       CMObject *value = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
       if (!InstanceOf(value, prototype->GetParameterClass(i), values[i])) return false;
+    } else if (functions_[0].kinds[i] == kTextSlot) {
+      // A String, which the frame takes again; anything else the walker converts or refuses.
+      CMObject *value = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
+      if (value == nullptr || value->GetKind() != kKindString) return false;
+      values[i] = reinterpret_cast<int64_t>(value);
+    } else if (functions_[0].kinds[i] == kTextArray) {
+      CMObject *value = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
+      auto *array = value != nullptr && value->GetKind() == kKindArray ? BSLCast<CMArray>(value) : nullptr;
+      if (array == nullptr || !IsTextClass(array->GetElementClass())) return false;
+      values[i] = reinterpret_cast<int64_t>(array);
+    } else if (functions_[0].kinds[i] == kMapSlot) {
+      CMObject *value = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
+      if (value == nullptr || !IsMapClass(value->GetClassField()) || BSLCast<CMDynamicObject>(value) == nullptr) {
+        return false;
+      }
+      values[i] = reinterpret_cast<int64_t>(value);
     } else {
       values[i] = SharedArrayOf(arguments[i], prototype->GetParameterClass(i));
       if (values[i] < 0) return false;
@@ -228,7 +253,8 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
   depth_ = 0;
   undoLog_ = &memberUndo_;
   referenceLog_ = &referenceUndo_;
-  const Flow flow = Call(0, values, value);
+  Flow flow = Call(0, values, value);
+  if (flow == Flow::kReturned && textResult_ && !OwnTextResult(value)) flow = Flow::kFailed;
   const bool finished = flow == Flow::kReturned || flow == Flow::kReturnedNothing;
   if (!finished) {
     UndoChanges();
@@ -241,6 +267,8 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
   } else if (referenceResult_) {
     result = reinterpret_cast<CMObject *>(value);
     CMObject::AddRef(result);
+  } else if (textResult_) {
+    result = reinterpret_cast<CMObject *>(value);
   } else {
     result = ctx_->NewInteger(value, kLongKind);
   }
@@ -331,6 +359,7 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
 }
 
 void CMCompiledFunction::FinishChanges(bool undo) {
+  FinishTextChanges(undo);
   if (undo) {
     for (auto change = memberUndo_.rbegin(); change != memberUndo_.rend(); ++change) {
       if (change->truth) {
@@ -429,7 +458,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
       prototype->GetParameterCount() > kMaxArguments || functionCount_ >= kMaxFunctions ||
       (prototype->resultClass != nullptr && !IsLongClass(prototype->resultClass) &&
        prototype->resultClass != ctx_->GetCachedClass(kCachedVar) && !booleanResult_ && !objectResult_ &&
-       !(takesReferences && IsPlainClass(prototype->resultClass))) ||
+       !(takesReferences && IsPlainClass(prototype->resultClass)) && !(AllowsText() && IsTextClass(prototype->resultClass))) ||
       (functionCount_ > (rounds_ ? 1 : 0) && prototype->GetClosure() != CalleeClosure())) {
     return -1;
   }
@@ -439,18 +468,24 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
     // A method's are whole numbers or objects: arrays handed change from call to call.
     const bool methodTakes = IsPlainClass(cls) || IntegerKindOf(cls) >= 0;
     // A function's first takes objects too.
-    const bool functionTakes = ElementClassOf(cls) != nullptr || (takesReferences && IsPlainClass(cls));
+    const bool functionTakes =
+        ElementClassOf(cls) != nullptr || (AllowsText() && IsTextClass(cls)) ||
+        (takesReferences && (IsPlainClass(cls) || IsTextArrayClass(cls) || IsMapClass(cls)));
     if ((!IsLongClass(cls) && (fromLoop_ || (layout_ != nullptr ? !methodTakes : !functionTakes))) ||
         prototype->GetParameterWideName(i) == nullptr) {
       return -1;
     }
   }
-  if (takesReferences) referenceResult_ = IsPlainClass(prototype->resultClass);
+  if (takesReferences) {
+    referenceResult_ = IsPlainClass(prototype->resultClass);
+    textResult_ = IsTextClass(prototype->resultClass);
+  }
   // The function is held while the compiled form lives: another thread may replace the name.
   CMObject::AddRef(held);
-  functions_[functionCount_] = Function{prototype, -1, prototype->GetParameterCount(), held,
-                                        prototype->GetParameterCount(), 0, {}, false};
+  functions_[functionCount_] =
+      Function{prototype, -1, prototype->GetParameterCount(), held, prototype->GetParameterCount(), 0, {}};
   functions_[functionCount_].returnsReference = takesReferences && IsPlainClass(prototype->resultClass);
+  functions_[functionCount_].textResult = AllowsText() && IsTextClass(prototype->resultClass);
   return static_cast<int32_t>(functionCount_++);
 }
 
@@ -471,6 +506,13 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
     } else if ((function == 0 || rounds_) && layout_ == nullptr && IsPlainClass(cls)) {
       name.kind = kReference;
       slotClasses_[i] = cls;
+      touchesObjects_ = true;
+    } else if (AllowsText() && IsTextClass(cls)) {
+      name.kind = kTextSlot;
+      functions_[function].textSlots |= uint32_t{1} << i;
+      touchesObjects_ = true;
+    } else if (function == 0 && layout_ == nullptr && (IsTextArrayClass(cls) || IsMapClass(cls))) {
+      name.kind = IsMapClass(cls) ? kMapSlot : kTextArray;
       touchesObjects_ = true;
     } else if (!IsLongClass(cls)) {
       // The first function's arrays are those its call hands over; a callee's are passed on
@@ -525,7 +567,11 @@ int32_t CMCompiledFunction::DeclareSlot(const wchar_t *name, Kind kind) {
   Function &function = functions_[current_];
   if (function.slots >= kMaxSlots || nameCount_ >= kMaxSlots) return -1;
   const auto slot = static_cast<int32_t>(function.slots++);
-  if (kind != kLongSlot && kind != kReference) function.arraySlots |= uint32_t{1} << slot;
+  if (kind == kTextSlot) {
+    function.textSlots |= uint32_t{1} << slot;
+  } else if (kind != kLongSlot && kind != kReference) {
+    function.arraySlots |= uint32_t{1} << slot;
+  }
   names_[nameCount_++] = Name{name, slot, kind, nullptr};
   return slot;
 }
@@ -591,7 +637,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     }
     const int32_t value = ParseAny(stream, 0, depth + 1);
     if (value < 0 || IsTruth(value) != booleanResult_ || IsReference(value) != functions_[current_].returnsReference ||
-        !IsOperator(stream.Next(), kOperatorSemicolon)) {
+        IsText(value) != functions_[current_].textResult || !IsOperator(stream.Next(), kOperatorSemicolon)) {
       return -1;
     }
     const Node node = MakeNode(kReturn, 0, value);
@@ -633,7 +679,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
   CMCode *after = stream.Peek(1);
   if (first != nullptr && first->GetKind() == CMCode::kindSymbol && after != nullptr &&
       after->GetKind() == CMCode::kindSymbol) {
-    return ParseReferenceDeclaration(stream, depth);
+    return IsTextTypeName(first) ? ParseTextDeclaration(stream, depth) : ParseReferenceDeclaration(stream, depth);
   }
   if (StartsWithClassName(first)) return -1;
   if (first != nullptr && first->GetKind() == CMCode::kindSymbol && after != nullptr &&
@@ -776,8 +822,14 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     if (target == nullptr || target->GetKind() != CMCode::kindSymbol) return -1;
     const wchar_t *wide = static_cast<CMCodeSymbol *>(target)->GetWideName();
     entry = wide != nullptr ? LookUp(wide) : nullptr;
-    if (entry == nullptr && (member = wide != nullptr ? MemberOf(wide) : -1) < 0) return -1;
+    if (entry == nullptr && (member = wide != nullptr ? MemberOf(wide) : -1) < 0) {
+      // A String global's store, else nothing of the compiled kind.
+      const int32_t text = prefix ? -1 : ParseOutsideTextStore(stream, wide, depth, needsEnd);
+      return text == -2 ? -1 : text;
+    }
     if (entry != nullptr && entry->kind == kReference) return prefix ? -1 : ParseReferenceStore(stream, *entry, depth, needsEnd);
+    if (entry != nullptr && entry->kind == kTextSlot) return prefix ? -1 : ParseTextStore(stream, *entry, depth, needsEnd);
+    if (entry != nullptr && (entry->kind == kTextArray || entry->kind == kMapSlot)) return -1;  // only read
     if (entry != nullptr && entry->kind == kBoundReference && !prefix && !IsOperator(stream.Peek(0), kOperatorMember)) {
       return ParseBoundReferenceStore(stream, *entry, depth, needsEnd);
     }
@@ -850,7 +902,8 @@ bool CMCompiledFunction::IsTruth(int32_t node) const {
   const Op op = nodes_[node].op;
   return op == kCompare || op == kAnd || op == kOr || op == kNot || op == kTruth || op == kIsNull ||
          (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans)) ||
-         (op == kMember && nodes_[node].how == 1) || (op == kMethodCall && nodes_[node].how == 1);
+         (op == kMember && nodes_[node].how == 1) || (op == kMethodCall && nodes_[node].how == 1) ||
+         (op == kText && nodes_[node].how >= kTextTruths);
 }
 
 bool CMCompiledFunction::IsLiteralName(const wchar_t *name) {
@@ -899,7 +952,8 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
         static_cast<CMParenthesis *>(after)->GetBracketKind() == CMParenthesis::kRound) {
       stream.Next();
       CMCodeStream arguments(static_cast<CMParenthesis *>(after));
-      return ParseCall(name, arguments, depth);
+      const int32_t call = ParseCall(name, arguments, depth);
+      return call >= 0 && IsText(call) ? ParseTextMembers(stream, call, depth) : call;
     }
     if (const Name *entry = LookUp(name)) {
       if (entry->kind == kLongSlot || entry->kind == kNarrowSlot) return AddNode(MakeNode(kSlot, 0, entry->slot));
@@ -924,6 +978,11 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
         if (IsOperator(stream.Peek(0), kOperatorMember)) return ParseReferenceMember(stream, *entry);
         return AddNode(MakeNode(kSlot, 1, entry->slot));
       }
+      if (entry->kind == kTextSlot) {
+        return ParseTextMembers(stream, AddNode(MakeNode(kText, kTextRead, entry->slot)), depth);
+      }
+      if (entry->kind == kTextArray) return ParseTextArray(stream, entry->slot, nullptr, depth);
+      if (entry->kind == kMapSlot) return ParseMapRead(stream, entry->slot, nullptr, depth);
       // An array of the call's own is only indexed: it never leaves the call.
       CMParenthesis *group = SquareGroup(stream.Next());
       if (group == nullptr) return -1;
@@ -959,6 +1018,10 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     // A loop's compiled call reads no names: the loop's rounds may change them.
     if (current_ != 0 || fromLoop_ || layout_ != nullptr || rounds_) return -1;
     CMObject *value = Find(name);
+    if (const int32_t text = ParseOutsideText(stream, value, depth); text != -2) {
+      ctx_->ReleaseObject(value);
+      return text;
+    }
     const bool plain = IsLongValue(value);
     Node constant = MakeNode(kConstant, 0);
     if (plain) constant.constant = static_cast<CMInteger *>(value->Dereference())->GetValue();
@@ -990,6 +1053,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
   if (node->GetKind() == CMCode::kindLiteral) {
     stream.Next();
     CMObject *value = static_cast<CMCodeLiteral *>(node)->GetValue();
+    if (value != nullptr && value->GetKind() == kKindString) return ParseTextLiteral(stream, value, depth);
     if (value == nullptr || value->GetKind() != kKindInteger) return -1;
     Node constant = MakeNode(kConstant, 0);
     constant.constant = static_cast<CMInteger *>(value)->GetValue();
@@ -999,9 +1063,10 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       static_cast<CMParenthesis *>(node)->GetBracketKind() == CMParenthesis::kRound) {
     stream.Next();
     CMCodeStream inner(static_cast<CMParenthesis *>(node));
-    const int32_t value = ParseExpression(inner, 0, depth + 1);
-    if (value < 0 || inner.Peek(0) != nullptr) return -1;
-    return value;
+    // A text too ("a" + (b + c)); an object only outside parentheses.
+    const int32_t value = ParseAny(inner, 0, depth + 1);
+    if (value < 0 || IsReference(value) || inner.Peek(0) != nullptr) return -1;
+    return IsText(value) ? ParseTextMembers(stream, value, depth) : value;
   }
   return -1;
 }
@@ -1320,7 +1385,7 @@ int32_t CMCompiledFunction::ParseReferenceStore(CMCodeStream &stream, const Name
   }
   if (kind < 0 || !IsOperator(stream.Next(), kOperatorAssign)) return -1;
   const int32_t value = ParseAny(stream, 2, depth + 1);
-  if (value < 0 || IsReference(value) != (kind == 1) || IsTruth(value) ||
+  if (value < 0 || IsReference(value) != (kind == 1) || IsTruth(value) || IsText(value) ||
       (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
     return -1;
   }
@@ -1440,7 +1505,9 @@ int32_t CMCompiledFunction::ParseArguments(CMParenthesis *group, uint32_t count,
   for (uint32_t i = 0; i < count; ++i) {
     const bool object = (objects >> i & 1) != 0;
     arguments[i] = ParseAny(list, 1, depth + 1);
-    if (arguments[i] < 0 || IsTruth(arguments[i]) || IsReference(arguments[i]) != object) return -1;
+    if (arguments[i] < 0 || IsTruth(arguments[i]) || IsText(arguments[i]) || IsReference(arguments[i]) != object) {
+      return -1;
+    }
     if (!TakeArgumentSeparator(list, i, count)) return -1;
   }
   if (count == 0 && list.Peek(0) != nullptr) return -1;
@@ -1685,6 +1752,9 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
     } else if (functions_[callee].kinds[i] == kReference || (rounds_ && IsPlainClass(parameter))) {
       arguments[i] = ParseAny(list, 1, depth + 1);
       if (arguments[i] >= 0 && !IsReference(arguments[i])) arguments[i] = -1;
+    } else if (AllowsText() && IsTextClass(parameter)) {
+      arguments[i] = ParseAny(list, 1, depth + 1);
+      if (arguments[i] >= 0 && !IsText(arguments[i])) arguments[i] = -1;
     } else {
       // An array parameter takes a handed array of the same element class, by its name.
       CMCode *name = list.Next();
@@ -1703,11 +1773,13 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
   const int32_t firstArgument = ListArguments(arguments, count);
   if (firstArgument < 0) return -1;
   callSiteDepth_ = std::max(callSiteDepth_, depth);
-  const Node call = MakeNode(kCall, 0, callee, firstArgument, static_cast<int32_t>(count));
+  const Node call = MakeNode(kCall, functions_[callee].textResult ? 1 : 0, callee, firstArgument,
+                             static_cast<int32_t>(count));
   return AddNode(call);
 }
 
 int32_t CMCompiledFunction::Combine(uint32_t code, int32_t left, int32_t right) {
+  if (IsText(left) || IsText(right)) return CombineText(code, left, right);
   if (IsReference(left) || IsReference(right)) {
     // An object is only compared with null.
     CMComparison comparison{};
@@ -1741,7 +1813,7 @@ int32_t CMCompiledFunction::Combine(uint32_t code, int32_t left, int32_t right) 
 
 int32_t CMCompiledFunction::ParseExpression(CMCodeStream &stream, int32_t level, uint32_t depth) {
   const int32_t value = ParseAny(stream, level, depth);
-  return value >= 0 && IsReference(value) ? -1 : value;
+  return value >= 0 && (IsReference(value) || IsText(value)) ? -1 : value;
 }
 
 int32_t CMCompiledFunction::ParseAny(CMCodeStream &stream, int32_t level, uint32_t depth) {
@@ -1877,6 +1949,7 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
       int64_t instance = 0;
       return InstanceOf(pointer->Dereference(), pointer->GetDeclaredClass(), instance) ? instance : 0;
     }
+    case kText: return EvaluateText(node, frame);
     case kCall: {
       // A call that returns nothing gives no long: the walker's to raise about.
       int64_t result = 0;
@@ -1903,6 +1976,7 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       case kCallStatement: {
         int64_t dropped = 0;
         if (CallOf(nodes_[node.a], frame, dropped) == Flow::kFailed) failed_ = true;
+        if (IsText(node.a)) ctx_->ReleaseObject(reinterpret_cast<CMObject *>(dropped));
         break;
       }
       case kStore:
@@ -1964,6 +2038,9 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       }
       case kNewArray:
         if (!MakeArray(node, frame)) return Flow::kFailed;
+        break;
+      case kTextStore:
+        if (!(node.a >= 0 ? StoreText(node, frame) : StoreOutsideText(node, frame))) return Flow::kFailed;
         break;
       case kSuperCall:
         if (!RunSuperCall(node, frame)) return Flow::kFailed;
@@ -2048,7 +2125,11 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
 
 CMCompiledFunction::Flow CMCompiledFunction::CallOf(const Node &node, int64_t *frame, int64_t &result) const {
   int64_t arguments[kMaxArguments];
-  for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+  uint32_t texts = 0;  // the arguments that are Strings of this call's own
+  for (int32_t i = 0; i < node.c; ++i) {
+    arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+    if (IsText(nodes_[node.b + i].a)) texts |= uint32_t{1} << i;
+  }
   const Function &callee = functions_[node.a];
   for (int32_t i = 0; i < node.c && !failed_; ++i) {
     // An object as the parameter's binding takes it: an instance of its class, or null.
@@ -2056,7 +2137,9 @@ CMCompiledFunction::Flow CMCompiledFunction::CallOf(const Node &node, int64_t *f
       InstanceOf(reinterpret_cast<CMObject *>(arguments[i]), callee.prototype->GetParameterClass(i), arguments[i]);
     }
   }
-  return failed_ ? Flow::kFailed : Call(static_cast<uint32_t>(node.a), arguments, result);
+  const Flow flow = failed_ ? Flow::kFailed : Call(static_cast<uint32_t>(node.a), arguments, result);
+  for (; texts != 0; texts &= texts - 1) ctx_->ReleaseObject(reinterpret_cast<CMObject *>(arguments[__builtin_ctz(texts)]));
+  return flow;
 }
 
 CMCompiledFunction::Flow CMCompiledFunction::Call(uint32_t function, const int64_t *arguments,
@@ -2072,10 +2155,22 @@ CMCompiledFunction::Flow CMCompiledFunction::Call(uint32_t function, const int64
   int64_t frame[kMaxSlots];
   std::copy(arguments, arguments + callee.parameters, frame);
   for (uint32_t arrays = callee.arraySlots; arrays != 0; arrays &= arrays - 1) frame[__builtin_ctz(arrays)] = 0;
+  // A String parameter's argument is taken again by the frame; a String local starts empty.
+  for (uint32_t texts = callee.textSlots; texts != 0; texts &= texts - 1) {
+    const uint32_t slot = __builtin_ctz(texts);
+    if (slot < callee.parameters) {
+      CMObject::AddRef(reinterpret_cast<CMObject *>(frame[slot]));
+    } else {
+      frame[slot] = 0;
+    }
+  }
   ++depth_;
   const Flow flow = Execute(callee.body, frame, result);
   --depth_;
   for (uint32_t arrays = callee.arraySlots; arrays != 0; arrays &= arrays - 1) ReleaseArray(frame[__builtin_ctz(arrays)]);
+  for (uint32_t texts = callee.textSlots; texts != 0; texts &= texts - 1) {
+    ctx_->ReleaseObject(reinterpret_cast<CMObject *>(frame[__builtin_ctz(texts)]));
+  }
   // A body that ends without a return returns nothing, as the walker's does.
   if (flow == Flow::kNext) return Flow::kReturnedNothing;
   if (flow != Flow::kReturned && flow != Flow::kReturnedNothing) failed_ = true;

@@ -16,6 +16,10 @@
 #include <memory>
 #include <vector>
 
+namespace SSystem {
+class SString;
+}
+
 namespace Calmeth {
 
 class CMArray;
@@ -33,6 +37,7 @@ class CMObject;
 class CMParenthesis;
 class CMPointer;
 class CMScriptInstance;
+class CMString;
 
 class CMCompiledFunction {
  public:
@@ -131,6 +136,9 @@ class CMCompiledFunction {
     // "this.member = value;" of a member that holds an object: a: its index in the layout,
     // b: the value (a reference node).
     kMemberReferenceStore,
+    // A String local's store: a: its slot (-1: constant is the variable outside the frame,
+    // a pointer), b: the value (a text node, or a long one for an append, c 1); how 1: "+=".
+    kTextStore,
     // Expressions again, listed after the statements so that the statements' switch stays
     // dense.
     kElement,  // a: the array's slot, b: the index; how: the element kind
@@ -164,6 +172,8 @@ class CMCompiledFunction {
     // index in the layout, b: the index), and a store of an object into one (c: the value).
     kMemberElement,
     kMemberElementStore,
+    // Texts (cm_compiled_text.cpp): how is the TextOp, a, b, c its operands.
+    kText,
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
@@ -184,7 +194,14 @@ class CMCompiledFunction {
     // object (the slot holds the variable), an array of objects (as kSharedIntegers).
     kBoundInteger,
     kBoundReference,
-    kSharedObjects
+    kSharedObjects,
+    // A String parameter or local of a plain call: a String, one reference the frame holds
+    // (a parameter's is its argument's, taken again).
+    kTextSlot,
+    // A String[] parameter of a plain call: the array its argument holds, only read.
+    kTextArray,
+    // A HashMap parameter of a plain call: the map its argument holds, only read.
+    kMapSlot
   };
   // Plain, so that the table costs nothing until a node is made.
   struct Node {
@@ -206,7 +223,9 @@ class CMCompiledFunction {
     uint32_t slots;  // its frame's size
     uint32_t arraySlots;  // a bit for each slot that holds an array
     Kind kinds[kMaxArguments];  // each parameter's
-    bool returnsReference;  // an instance of a script class, or null
+    bool returnsReference = false;  // an instance of a script class, or null
+    uint32_t textSlots = 0;  // a bit for each slot that holds a String
+    bool textResult = false;  // it returns a String (its kCall nodes' how 1)
   };
   // The closure a callee's names are read through: the first function's, or (in a loop) the
   // first callee's, which every other callee shares.
@@ -333,6 +352,9 @@ class CMCompiledFunction {
     CMObject *value;
     CMObject *target;
     int64_t constant;
+    // A String variable's: the call may store into it, so only the variable counts (its
+    // String is not held, so that it can grow in place as the walker grows it).
+    bool live = false;
   };
   std::unique_ptr<std::vector<Seen>> seen_;
   bool recording_ = false;
@@ -518,6 +540,112 @@ class CMCompiledFunction {
   bool StoreReferenceMember(const Node &node, int64_t *frame) const;
   // Gives back what the call changed, in reverse order, or lets go of what it kept.
   void FinishChanges(bool undo);
+  // The String side of the compiled form (cm_compiled_text.cpp). Text nodes evaluate to a
+  // String with one reference for their user; their long and truth nodes to plain values.
+  enum TextOp : uint8_t {
+    kTextRead,       // a: the slot
+    kTextLiteral,    // constant: the code's String
+    kTextOutside,    // constant: the variable outside the frame, its String read at each use
+    kTextJoin,       // a + b, either a long (bit 1 of c: a is, bit 2: b is)
+    kTextSubstring,  // a.substring(b[, c])
+    kTextTrim,
+    kTextTrimLeft,
+    kTextTrimRight,
+    kTextChopRight,  // a.chopRight([b])
+    kTextReplace,    // a.replace(b, c)
+    kTextUpper,
+    kTextLower,
+    kTextCharAt,     // a.charAt(b)
+    // An element of a String[]: a: the array's slot (-1: constant is the array), b: the index.
+    kTextElement,
+    kTextLongs = 16,
+    kTextLength = kTextLongs,  // a.length()
+    kTextIndexOf,              // a.indexOf(b[, c])
+    kTextCompareTo,            // a.compareTo(b)
+    kTextCompareFolded,        // a.compareToIgnoreCase(b)
+    kTextAsInteger,            // a.asInteger()
+    kTextCharCodeAt,           // a.charCodeAt(b)
+    // A HashMap's "get(b)" of a text key, its value a whole number: a: the map's slot (-1:
+    // constant is the map).
+    kTextMapGet,
+    kTextArrayLength,          // the length of a String[], as kTextElement names it
+    kTextTruths = 32,
+    kTextEquals = kTextTruths,  // a.equals(b)
+    kTextOrder,                 // a compared with b; constant: the comparison
+    kTextMapIsEmpty,            // a HashMap's "isEmpty(b)", as kTextMapGet names it
+  };
+  bool IsText(int32_t node) const;
+  bool IsTextClass(CMClass *cls) const;
+  bool IsTextArrayClass(CMClass *cls) const;
+  // The plain HashMap class (not a typed one, whose members differ).
+  bool IsMapClass(CMClass *cls) const;
+  // "name.get(key)" or "name.isEmpty(key)" of a HashMap (its slot, or -1 and the map); -1
+  // refused.
+  int32_t ParseMapRead(CMCodeStream &stream, int32_t slot, CMObject *map, uint32_t depth);
+  int64_t ReadMap(const Node &node, int64_t *frame) const;
+  // A name outside the frame that finds a String or a String[]: its text node (read as it
+  // stands at each use: nothing the call runs changes it), -1 refused, -2 for anything else.
+  int32_t ParseOutsideText(CMCodeStream &stream, CMObject *value, uint32_t depth);
+  // The kept body's note of the name just found is of a String variable the call may store.
+  void MarkLive(CMObject *value);
+  // "name[index]" or "name.length()" of a String[] (its slot, or -1 and the array); -1 refused.
+  int32_t ParseTextArray(CMCodeStream &stream, int32_t slot, CMArray *array, uint32_t depth);
+  // The String[]'s element as the walker's index reads it, null (the call failed) when the
+  // walker would raise or make the element.
+  CMString *TextElement(const Node &node, int64_t *frame) const;
+  bool IsTextTypeName(CMCode *name);
+  // Not a loop's rounds: their undo and frame know nothing of texts.
+  bool AllowsText() const { return layout_ == nullptr && !fromLoop_ && !rounds_; }
+  // "String name = value;": -1 refused.
+  int32_t ParseTextDeclaration(CMCodeStream &stream, uint32_t depth);
+  // "name = value;" or "name += value;" of a String local, its name read: -1 refused.
+  int32_t ParseTextStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd);
+  // The calls of String members after the text node: ".length()", ".substring(a, b)", ...
+  int32_t ParseTextMembers(CMCodeStream &stream, int32_t text, uint32_t depth);
+  // The literal just read, and the members called on it.
+  int32_t ParseTextLiteral(CMCodeStream &stream, CMObject *literal, uint32_t depth);
+  // A binary operator with a text on either side: a join or a comparison; -1 refused.
+  int32_t CombineText(uint32_t code, int32_t left, int32_t right);
+  int64_t EvaluateText(const Node &node, int64_t *frame) const;
+  // A text node's String (one reference), null with the call failed.
+  CMString *TextOf(int32_t node, int64_t *frame) const;
+  // A node's value as text: a text node's String (held, let go of by the caller) or a long's
+  // decimal form (made in text); null with the call failed.
+  const SSystem::SString *TailOf(int32_t node, bool isLong, int64_t *frame, CMString *&held,
+                                 SSystem::SString &text) const;
+  // Appends the tail to the String, in place when no one else holds it (else a new String
+  // replaces it, the old one let go of); false with the call failed.
+  bool AppendTail(CMString *&text, const SSystem::SString &tail) const;
+  bool StoreText(const Node &node, int64_t *frame) const;
+  // "name = value;" or "name += value;" of a String variable outside the frame (a global),
+  // its name read: -1 refused, -2 when the name finds no such variable (nothing read).
+  int32_t ParseOutsideTextStore(CMCodeStream &stream, const wchar_t *name, uint32_t depth, bool needsEnd);
+  bool StoreOutsideText(const Node &node, int64_t *frame) const;
+  // A String variable outside the frame the running call stored into: its String when first
+  // stored (held once the variable is pointed elsewhere), and that String's length before
+  // the call's first append in place, so that a call that cannot finish gives both back.
+  struct TextUndo {
+    CMPointer *variable;
+    CMString *original;
+    uint32_t length;
+    bool wasNull;
+    bool appended;
+    bool retargeted;
+  };
+  mutable std::vector<TextUndo> textUndo_;
+  // The variable's entry, made on its first store of the call; null (the call failed) past
+  // the few a call may keep.
+  TextUndo *TextUndoOf(CMPointer *variable) const;
+  // Gives back what the call's stores into String variables changed, or lets go of what
+  // they kept.
+  void FinishTextChanges(bool undo);
+  // Makes a text call's result a String of its caller's own, as the walker's return hands
+  // one over: a copy when anything else holds it. False (let go of) when it cannot be made.
+  bool OwnTextResult(int64_t &value) const;
+  // Gives the raised text (the walker raises it again when it makes the call) back as a
+  // failed call.
+  void FailText() const;
+  bool textResult_ = false;
   // The declared class of each reference slot, for its stores' checks.
   CMClass *slotClasses_[kMaxSlots] = {};
   Made made_[kMaxMade];

@@ -290,6 +290,28 @@ bool CMString::AppendText(CMContext *ctx, CMObject *other) {
   }
 }
 
+bool CMString::AppendUnits(CMContext *ctx, const SSystem::SString &tail) {
+  const uint64_t units = uint64_t{text_.GetLength()} + tail.GetLength();
+  if (!FitsLimit(ctx, units) || !ChargeUnits(ctx, units, units / 2)) return false;
+  if (text_.capacity <= units) text_.Reserve(units + 1);
+  text_ += tail;
+  return true;
+}
+
+CMString *CMString::JoinedWith(CMContext *ctx, const SSystem::SString &tail) {
+  const uint64_t units = uint64_t{text_.GetLength()} + tail.GetLength();
+  if (!FitsLimit(ctx, units)) return nullptr;
+  CMString *joined = NewCountedString(ctx, units);
+  if (joined == nullptr) return nullptr;
+  if (!text_.IsNull() || tail.GetLength() != 0) {
+    SSystem::SString &out = joined->ReuseText();
+    out.Reserve(units + 1);
+    out += text_;
+    out += tail;
+  }
+  return joined;
+}
+
 template <class Read>
 bool CMString::ReadOtherText(CMObject *other, Read read) const {
   if (other == nullptr) return false;

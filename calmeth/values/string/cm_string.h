@@ -53,6 +53,13 @@ class CMString : public CMObject {
   // Add's text kept in this String instead of a new one; false, nothing changed, when other
   // has no text or the sum passes the length limit (raised). For a String no one else holds.
   bool AppendText(CMContext *ctx, CMObject *other);
+  // The same for a text read straight (one no other thread can change meanwhile): counted
+  // and grown as AppendText grows; false, nothing changed, past the length limit or the
+  // heap (raised).
+  bool AppendUnits(CMContext *ctx, const SSystem::SString &tail);
+  // A new String of this text followed by tail, counted as Add counts it; null (raised) past
+  // the length limit or the heap. For texts no other thread can change meanwhile.
+  CMString *JoinedWith(CMContext *ctx, const SSystem::SString &tail);
   CMObject *Equal(CMContext *ctx, CMObject *other) override;
   CMObject *NotEqual(CMContext *ctx, CMObject *other) override;
   CMObject *GreaterOrEqual(CMContext *ctx, CMObject *other) override;

@@ -429,6 +429,7 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // The handle plug-ins receive: words 3 to 30 of the callback block, made on first use (null
   // when it cannot be made); the word 16 bytes before it holds the context.
   BVS_CONTEXT *GetPluginContextHandle();
+  void *GetPluginContextInterface() override { return GetPluginContextHandle(); }
   // The built-in "bvs_" function of that full name, or null.
   static void *FindProgramFunction(const wchar_t *name);
   EObjArray<NativeCallGate> callGates;  // by the image's native index

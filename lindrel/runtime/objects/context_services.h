@@ -36,6 +36,9 @@ class BVSContextServices {
   virtual void ReleaseTemporary(BVSObject *object) = 0;
   // Pushes a member function's result on the object stack.
   virtual void PushObject(BVSObject *object) = 0;
+  // The context interface plug-in entries receive (its context 16 bytes before it), made on
+  // first use; null where the context has none.
+  virtual void *GetPluginContextInterface() { return nullptr; }
   // The text of argument `number` (through references; a non-String by its ToString); the
   // default (null: empty) beyond the count. Null, or the failure text.
   virtual const char *GetStringArgument(EWideString &out, const ObjectList &arguments,

@@ -135,6 +135,11 @@ BVS_OBJECT *BVSPIObject::Table() {
   return block != nullptr ? &block->table : nullptr;
 }
 
+void *BVSPIObject::ContextInterfaceFor(BVSContextServices *context) const {
+  void *own = context != nullptr ? context->GetPluginContextInterface() : nullptr;
+  return own != nullptr ? own : contextInterface_;
+}
+
 // Every call into the plug-in: a null table or entry, or anything thrown, gives `failed`.
 #define BVS_PLUGIN_CALL(entry, failed, ...)                     \
   do {                                                          \
@@ -178,22 +183,22 @@ BVSObject *BVSPIObject::Duplicate() {
   }
 }
 
-const char *BVSPIObject::Assign(BVSContextServices *, BVSObject *source) {
-  BVS_PLUGIN_CALL(Assign, "代入操作中にプラグインでエラーが発生しました。", contextInterface_,
+const char *BVSPIObject::Assign(BVSContextServices *context, BVSObject *source) {
+  BVS_PLUGIN_CALL(Assign, "代入操作中にプラグインでエラーが発生しました。", ContextInterfaceFor(context),
                   BVSPlugin::InterfaceOf(source));
 }
-const char *BVSPIObject::UnaryOperation(BVSContextServices *, uint32_t code) {
+const char *BVSPIObject::UnaryOperation(BVSContextServices *context, uint32_t code) {
   BVS_PLUGIN_CALL(UnaryOperation, "単項演算子実行中にプラグインでエラーが発生しました。",
-                  contextInterface_, code);
+                  ContextInterfaceFor(context), code);
 }
-const char *BVSPIObject::BinaryOperation(BVSContextServices *, uint32_t code, BVSObject *operand) {
+const char *BVSPIObject::BinaryOperation(BVSContextServices *context, uint32_t code, BVSObject *operand) {
   BVS_PLUGIN_CALL(BinaryOperation, "二項演算子実行中にプラグインでエラーが発生しました。",
-                  contextInterface_, code, BVSPlugin::InterfaceOf(operand));
+                  ContextInterfaceFor(context), code, BVSPlugin::InterfaceOf(operand));
 }
-const char *BVSPIObject::Compare(BVSContextServices *, int32_t *truth, uint32_t code,
+const char *BVSPIObject::Compare(BVSContextServices *context, int32_t *truth, uint32_t code,
                                  BVSObject *operand) {
   BVS_PLUGIN_CALL(Compare, "比較演算子実行中にプラグインでエラーが発生しました。",
-                  contextInterface_, truth, code, BVSPlugin::InterfaceOf(operand));
+                  ContextInterfaceFor(context), truth, code, BVSPlugin::InterfaceOf(operand));
 }
 const char *BVSPIObject::ResolveElementIndex(int32_t *elementIndex, int32_t subscript) {
   BVS_PLUGIN_CALL(ResolveElementIndex, "メンバ変数参照中にプラグインでエラーが発生しました。",
@@ -224,13 +229,13 @@ BVSObject *BVSPIObject::SetElementAt(int32_t elementIndex, BVSObject *value) {
   }
 }
 
-const char *BVSPIObject::ResolveMemberFunction(BVSContextServices *, int32_t *functionIndex,
+const char *BVSPIObject::ResolveMemberFunction(BVSContextServices *context, int32_t *functionIndex,
                                                const wchar_t *name) {
   BVS_PLUGIN_CALL(ResolveMemberFunction, "メンバ関数照会中にプラグインでエラーが発生しました。",
-                  contextInterface_, functionIndex, name);
+                  ContextInterfaceFor(context), functionIndex, name);
 }
 
-const char *BVSPIObject::InvokeMemberFunction(BVSContextServices *, int32_t functionIndex,
+const char *BVSPIObject::InvokeMemberFunction(BVSContextServices *context, int32_t functionIndex,
                                               ObjectList &arguments) {
   const char *failed = "メンバ関数呼び出し中にプラグインでエラーが発生しました。";
   BVS_OBJECT *table = Table();
@@ -240,7 +245,7 @@ const char *BVSPIObject::InvokeMemberFunction(BVSContextServices *, int32_t func
     for (uint32_t i = 0; i < arguments.count; ++i) {
       interfaces[i] = BVSPlugin::InterfaceOf(arguments.items[i]);
     }
-    return table->InvokeMemberFunction(table, contextInterface_, functionIndex, interfaces.data(),
+    return table->InvokeMemberFunction(table, ContextInterfaceFor(context), functionIndex, interfaces.data(),
                                        arguments.count);
   } catch (...) {
     return failed;
@@ -261,15 +266,15 @@ void BVSPIObject::NotifyReferences(BVSContextServices *context) {
   BVS_OBJECT *table = Table();
   if (table == nullptr || table->NotifyReferences == nullptr) return;
   try {
-    table->NotifyReferences(table, contextInterface_);
+    table->NotifyReferences(table, ContextInterfaceFor(context));
   } catch (...) {
   }
 }
 
-const char *BVSPIObject::ResolveLoadedReferences(BVSContextServices *) {
+const char *BVSPIObject::ResolveLoadedReferences(BVSContextServices *context) {
   BVS_PLUGIN_CALL(CommitAllReference,
                   "CommitAllReference 関数呼び出し中にプラグインでエラーが発生しました。",
-                  contextInterface_);
+                  ContextInterfaceFor(context));
 }
 
 namespace {
@@ -292,19 +297,19 @@ const char *WithFileTable(BVS_OBJECT *table,
 }
 }  // namespace
 
-const char *BVSPIObject::Serialize(BSLFileObject *file, BVSContextServices *) {
+const char *BVSPIObject::Serialize(BSLFileObject *file, BVSContextServices *context) {
   BVS_OBJECT *table = Table();
-  return WithFileTable(table, table != nullptr ? table->Save : nullptr, file, contextInterface_,
+  return WithFileTable(table, table != nullptr ? table->Save : nullptr, file, ContextInterfaceFor(context),
                        "Save 関数呼び出し中にプラグインでエラーが発生しました。");
 }
 
-const char *BVSPIObject::Deserialize(BSLFileObject *file, BVSContextServices *) {
+const char *BVSPIObject::Deserialize(BSLFileObject *file, BVSContextServices *context) {
   BVS_OBJECT *table = Table();
-  return WithFileTable(table, table != nullptr ? table->Load : nullptr, file, contextInterface_,
+  return WithFileTable(table, table != nullptr ? table->Load : nullptr, file, ContextInterfaceFor(context),
                        "Load 関数呼び出し中にプラグインでエラーが発生しました。");
 }
 
-const char *BVSPIObject::DumpObject(EStreamBuffer *out, uint32_t level, BVSContextServices *) {
+const char *BVSPIObject::DumpObject(EStreamBuffer *out, uint32_t level, BVSContextServices *context) {
   const char *failed = "DumpObject 関数呼び出し中にプラグインでエラーが発生しました。";
   BVS_OBJECT *table = Table();
   if (table == nullptr || table->DumpObject == nullptr) return failed;
@@ -314,7 +319,7 @@ const char *BVSPIObject::DumpObject(EStreamBuffer *out, uint32_t level, BVSConte
   BVSPlugin::FillFileTable(files, &memory, false);
   const char *message = nullptr;
   try {
-    message = table->DumpObject(table, &files, level, contextInterface_);
+    message = table->DumpObject(table, &files, level, ContextInterfaceFor(context));
   } catch (...) {
     return failed;
   }

@@ -15,7 +15,8 @@ class BVSPIObject : public BVSObject {
   BVSPIObject();
   ~BVSPIObject() override;
 
-  // The context interface handed to the plug-in's entries (its context 16 bytes before it).
+  // The context interface of the context that made the object (its context 16 bytes before
+  // it): the entries get the calling context's own, this one only where a call has none.
   void SetContextInterface(void *contextInterface) { contextInterface_ = contextInterface; }
 
   const wchar_t *GetTypeName() const override;
@@ -45,6 +46,7 @@ class BVSPIObject : public BVSObject {
 
  private:
   BVS_OBJECT *Table();
+  void *ContextInterfaceFor(BVSContextServices *context) const;
   void *contextInterface_ = nullptr;
 };
 

@@ -54,6 +54,16 @@ S3DSceneComposer::Controller *EnabledController(Item *item, uint64_t c) {
   return controller != nullptr && !controller->IsDisabled() ? controller : nullptr;
 }
 
+// The entries of the enabled entry controllers before a controller of the item.
+uint64_t EntriesBefore(Item *item, int64_t controllerIndex) {
+  uint64_t before = 0;
+  for (int64_t c = 0; c < controllerIndex; ++c) {
+    if (auto *entry = BSLCast<S3DInstancingEntryInterface>(EnabledController(item, static_cast<uint64_t>(c))))
+      before += entry->GetInstanceEntries(nullptr, nullptr);
+  }
+  return before;
+}
+
 }  // namespace
 
 BSL_IMPLEMENT_RUNTIME_CLASS(S3DItemInstanceRef, "MovenaGL::S3DItemInstanceRef", SSystem::SObject)
@@ -303,7 +313,14 @@ bool Ref::CorrectInstanceRef() {
     controllerIndex_ = found;
     companion_ = nullptr;
     pickIndex_ = -1;
-    if (IsInstance()) instanceIndex_ = GetInstanceIndex();
+    if (IsInstance() && record_ != nullptr) {
+      // The anchor holds the instance's place among all of the item's (the statics, then the
+      // entries of the enabled entry controllers in order): the entry's own index is what lies
+      // past the places before its controller.
+      SSystem::SCriticalSection::ScopedLock hold(&record_->lock);
+      instanceIndex_ = GetInstanceIndex() - static_cast<int64_t>(record_->staticMatrices.count) -
+                       static_cast<int64_t>(EntriesBefore(item, found));
+    }
     const S3DInstanceMatrix *matrices = nullptr;
     const Color3D *colours = nullptr;
     const uint64_t count = entry_->GetInstanceEntries(&matrices, &colours);
@@ -342,13 +359,9 @@ bool Ref::DeleteInstance() {
     SSystem::SCriticalSection::ScopedLock hold(&record_->lock);
     BSLObject *controller = item_->GetControllerAt(controllerIndex_);
     if (controller == nullptr || BSLCast<S3DInstancingEntryInterface>(controller) != entry_) return false;
-    // Entries of the enabled entry controllers before this one.
-    uint64_t before = 0;
-    for (int64_t c = 0; c < controllerIndex_; ++c) {
-      if (auto *entry = BSLCast<S3DInstancingEntryInterface>(EnabledController(item_, static_cast<uint64_t>(c))))
-        before += entry->GetInstanceEntries(nullptr, nullptr);
-    }
-    const uint64_t global = record_->staticMatrices.count + before + static_cast<uint64_t>(instanceIndex_);
+    if (instanceIndex_ < 0) return false;
+    const uint64_t global =
+        record_->staticMatrices.count + EntriesBefore(item_, controllerIndex_) + static_cast<uint64_t>(instanceIndex_);
     ReleaseRef();
     if (auto *edit = BSLCast<S3DInstancingEntryEditInterface>(controller)) {
       edit->RemoveEntryAt(static_cast<uint64_t>(instanceIndex_));

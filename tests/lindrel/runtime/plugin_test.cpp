@@ -2,6 +2,7 @@
 // program object driven through its table.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -143,3 +144,36 @@ TEST(PluginObject, AThrowingMemberCallDeletesTheLentArgumentsOnce) {
 }
 
 }  // namespace
+
+// Each entry gets the interface of the context that calls it, not the one of the context that
+// made the object (which may have ended since); the maker's only where a call names none.
+TEST(PluginObject, EntriesGetTheCallingContextsInterface) {
+  struct CallingContext : ContextDouble {
+    void *GetPluginContextInterface() override { return &handle; }
+    void *handle = nullptr;
+  } caller;
+  static void *received;
+  int maker = 0;
+  BVSPIObject object;
+  object.SetContextInterface(&maker);
+  BVS_OBJECT *table = BVSPlugin::InterfaceOf(&object);
+  table->Assign = [](BVS_OBJECT *, void *context, BVS_OBJECT *) -> const char * { return received = context, nullptr; };
+  table->UnaryOperation = [](BVS_OBJECT *, void *context, uint32_t) -> const char * { return received = context, nullptr; };
+  table->Save = [](BVS_OBJECT *, BVS_FILE *, void *context) -> const char * { return received = context, nullptr; };
+  EMemoryFile file;
+  ASSERT_EQ(file.SetBufferLength(16), 0);
+  ObjectList none;
+  const std::vector<std::pair<const char *, std::function<void(BVSContextServices *)>>> calls = {
+      {"Assign", [&](BVSContextServices *c) { object.Assign(c, nullptr); }},
+      {"UnaryOperation", [&](BVSContextServices *c) { object.UnaryOperation(c, 0); }},
+      {"Serialize", [&](BVSContextServices *c) { object.Serialize(&file, c); }},
+  };
+  for (const auto &[name, call] : calls) {
+    received = nullptr;
+    call(&caller);
+    EXPECT_EQ(received, &caller.handle) << name;
+    received = nullptr;
+    call(nullptr);
+    EXPECT_EQ(received, &maker) << name;
+  }
+}

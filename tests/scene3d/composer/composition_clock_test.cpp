@@ -147,6 +147,15 @@ TEST(CompositionClock, PausesCountAndOnlyTheLastRestartResumes) {
   EXPECT_TRUE(clock.IsFinished());
   EXPECT_FALSE(clock.IsPlaying());
   EXPECT_EQ(clock.GetPauseCount(), 0);
+  // A posted frame lifts a pause only while playing.
+  clock.Pause();
+  clock.PostTimelineFrame(3);
+  EXPECT_EQ(clock.GetPauseCount(), 1);
+  clock.Play();
+  clock.Pause();
+  clock.PostTimelineFrame(3);
+  EXPECT_FALSE(clock.IsPaused());
+  EXPECT_EQ(clock.GetPauseCount(), 0);
 }
 
 TEST(CompositionClock, WithoutAnIntervalTimeScalesTheFrameAndARateOfZeroStillSeeks) {
@@ -172,6 +181,22 @@ TEST(CompositionClock, WithoutAnIntervalTimeScalesTheFrameAndARateOfZeroStillSee
   bare.Update(48, Clock::Timing{}, none);
   EXPECT_EQ(none.calls, (std::vector<std::string>{"progress 1 0", "progress 1 0"}));
   EXPECT_EQ(bare.GetElapsedRemainder(), 16);
+
+  // By elapsed time the same: without a descriptor nothing advances, not even a posted frame;
+  // a stopped clock progresses in place; driven from outside, the tree is not updated.
+  Clock loose;
+  loose.SetFrameInterval(0);
+  loose.Play();
+  loose.PostTimelineFrame(5);
+  Recorder plain;
+  loose.Update(500, Clock::Timing{}, plain);
+  EXPECT_EQ(plain.calls, (std::vector<std::string>{"update 500"}));
+  EXPECT_TRUE(loose.IsPlaying() && loose.IsSeekPending());
+  loose.Stop();
+  loose.SetExternallyDriven(true);
+  plain.calls.clear();
+  loose.Update(500, Timing(100, 30, 1), plain);
+  EXPECT_EQ(plain.calls, (std::vector<std::string>{"progress 1 0"}));
 }
 
 }  // namespace

@@ -421,6 +421,64 @@ TEST_F(CompositionTest, PlayingRunsTheTracksOfEveryIndexedObjectAndStopsAtTheEnd
   EXPECT_DOUBLE_EQ(fade->GetRealValue(3), 0.0);
 }
 
+// An ignored composition applies no tracks of its own children while its "space_ignore" holds
+// (or has no track), yet its indexed objects go on; once the track turns false it is followed.
+TEST_F(CompositionTest, AnIgnoredCompositionSkipsItsOwnChildrenUntilItsTrackLetsGo) {
+  const std::string fade =
+      "<transparency value=\"0\"><sequencer><keyframe frame=\"0\" value=\"0\"/>"
+      "<keyframe frame=\"20\" value=\"1\"/></sequencer></transparency>";
+  const std::string children = "<children><thing id=\"\">" + fade + "</thing><thing id=\"kept\">" + fade + "</thing></children>";
+  auto tracked = Descriptor(
+      "<space_ignore value=\"true\"><sequencer><keyframe frame=\"0\" value=\"true\"/>"
+      "<keyframe frame=\"10\" value=\"false\"/></sequencer></space_ignore>" + children);
+  auto untracked = Descriptor("<space_ignore value=\"true\"/>" + children);
+  for (Info *info : {tracked.get(), untracked.get()}) {
+    auto composition = Build(info);
+    ASSERT_EQ(composition->GetOwnedChildCount(), 1u);
+    ItemSerializer *owned = composition->GetOwnedChildAt(0);
+    auto *kept = BSLCast<ItemSerializer>(composition->FindItemByPath(L"kept"));
+    ASSERT_NE(kept, nullptr);
+    composition->SetIgnored(true);
+    composition->ApplySpaceSequencers(0, 5);
+    EXPECT_DOUBLE_EQ(owned->GetRealValue(3), 0.0);
+    EXPECT_GT(kept->GetRealValue(3), 0.0);
+    composition->ApplySpaceSequencers(0, 12);
+    const bool followed = info == tracked.get();
+    EXPECT_EQ(composition->IsIgnored(), !followed);
+    EXPECT_DOUBLE_EQ(owned->GetRealValue(3), followed ? kept->GetRealValue(3) : 0.0);
+  }
+}
+
+// Driven from outside with updates on frame changes, a move of the frame updates the tree by
+// the time it spans (more than a millisecond, forward only); without the setting it does not.
+class Ticker : public Thing {
+ public:
+  Ticker() { SetItemFlags(GetItemFlags() | MovenaGL::sceneItemUpdate); }
+  void UpdateInScene(S3DScene *, double elapsed) override { ticked += elapsed; }
+  double ticked = 0;
+};
+BSLObject *MakeTicker() { return static_cast<S3DScene::Item *>(new Ticker); }
+const BSLClassRecord kTickerClass{"test::Ticker", &S3DSceneComposer::ItemBasicSerializer::kClassRecord, &MakeTicker};
+
+TEST_F(CompositionTest, AFrameMoveUpdatesTheTreeWhenDrivenFromOutside) {
+  manager.RegisterItemClass({L"ticker", &kTickerClass});
+  auto info = Descriptor("<children><ticker id=\"t\"/></children>");
+  auto composition = Build(info.get());
+  auto *ticker = dynamic_cast<Ticker *>(composition->FindItemByPath(L"t"));
+  ASSERT_NE(ticker, nullptr);
+  S3DScene scene;
+  scene.GetRootSpace().AddChildSpace(composition.get());
+  composition->GetClock().SetExternallyDriven(true);
+  composition->ApplySpaceSequencers(0, 30);  // not asked for
+  EXPECT_EQ(ticker->ticked, 0);
+  composition->GetClock().SetUpdateOnFrameChange(true);
+  composition->ApplySpaceSequencers(0, 60);  // half a second at 60 fps
+  EXPECT_EQ(ticker->ticked, 500);
+  composition->ApplySpaceSequencers(0, 30);  // backwards: no time passes
+  EXPECT_EQ(ticker->ticked, 500);
+  scene.GetRootSpace().DetachChildSpace(composition.get());
+}
+
 TEST_F(CompositionTest, ManyChildrenOfOneSpaceAreDestroyedWithoutAScanEach) {
   // Detaching each destroyed child on its own scanned its parent's list once per child.
   const int count = 40000;
@@ -440,9 +498,11 @@ TEST_F(CompositionTest, ManyChildrenOfOneSpaceAreDestroyedWithoutAScanEach) {
 class Listener : public S3DSceneComposer::Controller {
  public:
   Listener(std::vector<std::string> *log, const char *name) : Controller(L"listener"), log_(log), name_(name) {}
-  void OnExtendNotify(const wchar_t *text, void *, void *, void *) override {
+  void OnExtendNotify(const wchar_t *text, void *scene, void *, void *) override {
     log_->push_back(name_ + " " + Utf8(SSystem::SString(text)));
+    lastScene = scene;
   }
+  void *lastScene = nullptr;
 
  private:
   std::vector<std::string> *log_;
@@ -453,10 +513,12 @@ TEST_F(CompositionTest, PlaybackCommandsTellEveryControllerOfTheTree) {
   auto info = Descriptor("<children><space id=\"room\"><children><thing id=\"lamp\"/></children></space></children>");
   auto composition = Build(info.get());
   std::vector<std::string> log;
-  composition->AddController(new Listener(&log, "root"));
+  auto *root = new Listener(&log, "root");
+  composition->AddController(root);
   BSLCast<ItemSerializer>(composition->FindItemByPath(L"lamp"))->AddController(new Listener(&log, "lamp"));
   S3DScene scene;
   composition->InitializeItems(&scene);
+  EXPECT_EQ(root->lastScene, &scene);  // the items are told of the scene given
   EXPECT_EQ(composition->GetAttachedScene(), nullptr);  // only for the call
   composition->Play();
   EXPECT_TRUE(composition->IsPlaying());
@@ -486,6 +548,11 @@ TEST_F(CompositionTest, ACompositionInASceneAdvancesWithTheScenesUpdate) {
   EXPECT_EQ(composition->GetCurrentFrame(), 3);
   EXPECT_EQ(scene.changes, 3);
   EXPECT_EQ(scene.GetPassDepth(), 0);
+  // A composition built inside it, in no space, is in its scene.
+  auto innerInfo = Descriptor("<children><thing id=\"b\"/></children>");
+  auto inner = Build(innerInfo.get(), composition.get());
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->GetScene(), &scene);
   scene.GetRootSpace().DetachChildSpace(composition.get());
 }
 
@@ -532,6 +599,11 @@ TEST_F(CompositionTest, TheDescriptorsScreenIsScaledToTheTargetOnTheScene) {
   EXPECT_FLOAT_EQ(screen.centerX, 320);
   EXPECT_FLOAT_EQ(screen.centerY, 360);
   EXPECT_FLOAT_EQ(screen.depthScale, 0.5f);
+  composition->ApplyToScene(&scene, 1280, 360);  // the smaller of the two ratios scales the zoom
+  scene.GetProjectionScreen(&screen);
+  EXPECT_FLOAT_EQ(screen.centerY, 180);
+  EXPECT_FLOAT_EQ(screen.depthScale, 0.5f);
+  composition->ApplyToScene(&scene, 640, 720);
   EXPECT_EQ(scene.backgroundColor_, 0xFF000000u);
   EXPECT_TRUE(scene.fogEnabled_);
   EXPECT_EQ(scene.mapSources_[1][0], 1);
@@ -549,7 +621,7 @@ TEST_F(CompositionTest, TheDescriptorsScreenIsScaledToTheTargetOnTheScene) {
     bool set;
   } rows[] = {{"view", true}, {"nothing", false}, {"", false}};
   for (const auto &row : rows) {
-    scene.SetMainCamera(nullptr);
+    scene.SetMainCamera(row.set ? nullptr : view);  // a name of no camera takes the one set away
     withCamera->defaultCamera = SSystem::SString(row.camera);
     viewed->ApplyToScene(&scene, 1280, 720);
     EXPECT_EQ(scene.GetMainCamera(), row.set ? view : nullptr) << row.camera;

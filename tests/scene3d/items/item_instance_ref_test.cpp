@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/movenagl/render/material/s3d_material.h"
+#include "scene3d/composer/serializer/s3d_light_serializer.h"
 #include "scene3d/items/instancing/s3d_instance_entry_controller.h"
 #include "scene3d/items/instancing/s3d_item_instance_ref.h"
 #include "scene3d/items/instancing/s3d_multi_instance_serializer.h"
@@ -131,6 +132,58 @@ TEST_F(ItemInstanceRef, AnEntryControllersInstanceIsNamedByTheControllerAndDelet
   EXPECT_EQ(record.pickIndexMap.items[2], -1);
 }
 
+// A controller of several entries that can be deleted one by one.
+class EditableEntries : public S3DSceneComposer::Controller, public MovenaGL::S3DInstancingEntryEditInterface {
+  BSL_DECLARE_RUNTIME_CLASS(EditableEntries)
+
+ public:
+  explicit EditableEntries(int count) : Controller(L"editable") {
+    for (int i = 0; i < count; ++i) matrices_.push_back(At(10.0f + static_cast<float>(i)));
+    colours_.assign(matrices_.size(), Color3D{0xFFFFFFFF, 0});
+  }
+  uint64_t GetInstanceEntries(const S3DInstanceMatrix **matrices, const Color3D **colours) override {
+    if (matrices != nullptr) *matrices = matrices_.data();
+    if (colours != nullptr) *colours = colours_.data();
+    return matrices_.size();
+  }
+  void RemoveEntryAt(uint64_t index) override {
+    if (index >= matrices_.size()) return;
+    matrices_.erase(matrices_.begin() + static_cast<std::ptrdiff_t>(index));
+    colours_.erase(colours_.begin() + static_cast<std::ptrdiff_t>(index));
+  }
+  std::vector<S3DInstanceMatrix> matrices_;
+  std::vector<Color3D> colours_;
+};
+BSL_IMPLEMENT_RUNTIME_CLASS(EditableEntries, "EditableEntries", S3DSceneComposer::Controller,
+                            MovenaGL::S3DInstancingEntryEditInterface)
+
+// Deleting one entry of an editable controller takes that entry only; a reference to it follows
+// the controller when others are put before it, and names nothing once it is gone.
+TEST_F(ItemInstanceRef, AnEditableControllersEntryIsDeletedAloneAndFollowedToItsController) {
+  Multi *multi = Compose("<multi_instance id=\"mi\"><instancing value=\"" + Statics(1) + "\"/></multi_instance>");
+  ASSERT_NE(multi, nullptr);
+  auto *entries = new EditableEntries(3);
+  multi->AddController(entries);
+  multi->ApplySequencers(3, 0);
+  S3DItemInstanceRef ref(multi, 2);  // the static, then the entries at 10, 11, 12
+  ASSERT_EQ(ref.GetKind(), Ref::kindEntry);
+  EXPECT_FLOAT_EQ(ref.GetMatrix().m[3], 11);
+  EXPECT_TRUE(ref.IsInstance());  // an entry among several is named by its place
+
+  multi->InsertControllerAt(0, new EditableEntries(0));
+  EXPECT_TRUE(ref.CorrectInstanceRef());
+  EXPECT_TRUE(ref.DeleteInstance());
+  ASSERT_EQ(multi->GetControllerCount(), 2u);
+  ASSERT_EQ(entries->matrices_.size(), 2u);
+  EXPECT_FLOAT_EQ(entries->matrices_[0].m[3], 10);
+  EXPECT_FLOAT_EQ(entries->matrices_[1].m[3], 12);
+
+  S3DItemInstanceRef other(multi, 1);
+  ASSERT_EQ(other.GetKind(), Ref::kindEntry);
+  multi->RemoveControllerAt(1);
+  EXPECT_FALSE(other.CorrectInstanceRef());
+}
+
 TEST_F(ItemInstanceRef, AnInstancePushedFromAnotherItemNamesItsInstanceThere) {
   Multi *multi = Compose("<mesh_buffer id=\"m\"><material value=\"plain\"/><enable_instancing value=\"true\"/>"
                          "</mesh_buffer><multi_instance id=\"mi\"><position value=\"10 0 0\"/>"
@@ -192,9 +245,11 @@ TEST_F(ItemInstanceRef, AnItemWithoutInstancingIsNamedWholeAndDeletingQueuesItsR
   EXPECT_TRUE(ref.DeleteInstance());
   EXPECT_EQ(composition->GetPendingRemovalCount(), 1u);
   EXPECT_TRUE(ref.IsEmpty());
-  // Outside a composition there is nothing to name.
+  // Outside a composition there is nothing to name, whole or instance.
   MovenaGL::S3DMultiInstanceSerializer loose;
   EXPECT_TRUE(S3DItemInstanceRef(&loose, 0).IsEmpty());
+  S3DSceneComposer::LightSerializer lamp;
+  EXPECT_TRUE(S3DItemInstanceRef(&lamp, 0).IsEmpty());
 }
 
 TEST_F(ItemInstanceRef, TheTargetChoicesAreTheInstancingItemsOfTheComposition) {

@@ -137,6 +137,18 @@ TEST_F(SkinningTest, SixteenBonesGetWeightArraysAndMoreGetPackedColumns) {
       EXPECT_EQ(joints[0][2], 2u);  // bone 0's 1e-7 at vertex 2 is no entry
     }
   }
+  // A negative weight touches its vertex as much as a positive one: it takes a column too.
+  MovenaGL::mglGates().multiVariantDraw = true;
+  RecordingModel model;
+  AddMesh(model, 3);
+  AddBone(model, {0.5f, 0, 0});
+  AddBone(model, {-0.25f, 0, 0});
+  ASSERT_EQ(model.BuildBoneWeights(), 0);
+  ASSERT_EQ(model.storage->weightMaps.size(), 1u);
+  const RecordingStorage::Weights &sent = model.storage->weightMaps[0];
+  ASSERT_EQ(sent.columns, 2u);
+  EXPECT_EQ(sent.values[1][0], -0.25f);
+  EXPECT_EQ(model.storage->jointMaps[0][1][0], 1u);
 }
 
 TEST_F(SkinningTest, WeightsCoverEveryVertexTheDeviceMeshHas) {
@@ -184,6 +196,14 @@ TEST_F(SkinningTest, SkinningMatricesComposeTheBoneFrameWithTheMeshMatrices) {
   EXPECT_EQ(model.storage->boneVectors.back(), (std::vector<float>{0, 4, 6}));
   EXPECT_EQ(model.storage->boneMatrices.back()[0], 2.0f);
   EXPECT_EQ(model.boneMatricesDirty, 0);
+  // A projective corner divides the whole record: K[3][3] = 4 halves the doubled matrix.
+  const float projective[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 4};
+  bone->SetMeshBinding(0, inverse, projective);
+  model.BuildBoneWeights();
+  EXPECT_EQ(model.storage->boneVectors.back(), (std::vector<float>{0, 1, 1.5f}));
+  EXPECT_EQ(model.storage->boneMatrices.back()[0], 0.5f);
+  bone->SetMeshBinding(0, inverse, relative);
+  model.BuildBoneWeights();
 
   // Poses copied by name mark the matrices for the next draw.
   RecordingModel other;

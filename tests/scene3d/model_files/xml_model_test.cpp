@@ -104,6 +104,14 @@ TEST_F(XMLModelTest, RealsAndColoursHaveTheirFixedForms) {
   EXPECT_EQ(MovenaGL::xml_model::ReadNumbers(list.data(), list.size(), 10), (std::vector<double>{1, 2}));
   const std::u16string hex = u"ff 0x10 12";
   EXPECT_EQ(MovenaGL::xml_model::ReadColours(hex.data(), hex.size(), 10), (std::vector<uint32_t>{0xFF, 0}));
+  const std::u16string spaced = u"1\u00A02\uFEFF3";  // no-break space and byte-order mark separate too
+  EXPECT_EQ(MovenaGL::xml_model::ReadNumbers(spaced.data(), spaced.size(), 10), (std::vector<double>{1, 2, 3}));
+  // A matrix of fewer than 16 numbers is the identity.
+  SSystem::SString fifteen("2 0 0 0 0 2 0 0 0 0 2 0 0 0 0");
+  float matrix[16];
+  MovenaGL::xml_model::ParseMatrixText(&fifteen, matrix);
+  EXPECT_EQ(matrix[0], 1.0f);
+  EXPECT_EQ(matrix[15], 1.0f);
 }
 
 TEST_F(XMLModelTest, BoneFlagsTakeAnySeparator) {
@@ -221,6 +229,39 @@ TEST_F(XMLModelTest, MeshListsFollowTheirCounts) {
   EXPECT_TRUE(model.meshRecords[1]->morphTargetNames.empty());
   ASSERT_NE(model.FindBone(L"child"), nullptr);
   EXPECT_EQ(model.FindBone(L"child")->GetParentBone(), model.FindBone(L"root"));
+
+  // A list element of more than one child counts as empty.
+  S3DModelBuffer split;
+  ASSERT_EQ(Read(split, Model(Materials() + "<meshs><triangle_strip material=\"m\" polygons=\"1\" vertics=\"3\">"
+                                            "<vertex>1 2 3<![CDATA[ 4 5 6 7 8 9]]></vertex></triangle_strip></meshs>")),
+            0);
+  ASSERT_EQ(split.GetMeshRecordCount(), 1u);
+  EXPECT_EQ(split.positionPool[0], 0.0f);
+}
+
+// The model is the first "model" element wherever it stands; items without the id their
+// section needs are skipped, as are children of other tags; ids that repeat are kept twice.
+TEST_F(XMLModelTest, SectionsSkipWhatTheyCannotName) {
+  const std::string sections =
+      "<textures><note/></textures>" + Materials() +
+      "<mesh_group><group_item first_mesh=\"1\"/><group_item id=\"g\" first_mesh=\"2\"/>"
+      "<group_item id=\"g\" first_mesh=\"3\"/></mesh_group>"
+      "<morph_meshs><mesh id=\"\" vertics=\"1\"/><mesh id=\"m1\" vertics=\"1\"/></morph_meshs>"
+      "<mesh_div><mesh id=\"d\"><morph_entries><entry morph_target=\"a\"/><entry/><entry morph_target=\"b\"/>"
+      "</morph_entries><splitted_mesh><entry morph_target=\"x\"/></splitted_mesh>"
+      "<splitted_mesh id=\"s\"><entry morph_target=\"c\"/></splitted_mesh></mesh></mesh_div>";
+  S3DModelBuffer model;
+  ASSERT_EQ(Read(model, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<other/><model>" + sections + "</model>\n"), 0);
+  EXPECT_EQ(model.groupTable.GetCount(), 2u);
+  EXPECT_EQ(model.morphMeshTable.GetCount(), 1u);
+  EXPECT_NE(model.FindMorphMesh(L"m1"), nullptr);
+  const S3DModelBuffer::Division *division = model.FindDivision(L"d");
+  ASSERT_NE(division, nullptr);
+  ASSERT_EQ(division->morphTargets.size(), 2u);
+  EXPECT_EQ(division->morphTargets[1].Compare(L"b"), 0);
+  ASSERT_EQ(division->meshes.size(), 1u);
+  EXPECT_EQ(division->meshes[0].name.Compare(L"s"), 0);
+  ASSERT_EQ(division->meshes[0].morphTargets.size(), 1u);
 }
 
 TEST_F(XMLModelTest, MalformedFilesFail) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/movenagl/image/mgl_image_memory.h"
 #include "tests/scene3d/procedures/procedure_support.h"
@@ -129,6 +130,18 @@ TEST(ResourceProcedures, PendingMissingAndForeignReferences) {
   assets.FindResource(L"later")->procedurePending = true;
   volume.SetStringValue(5, L"later");
   EXPECT_EQ(Build(volume, assets).status, 5u);
+  // The atlas alike, before it makes anything or turns a source into a view.
+  AddImage(assets, L"ready", MakeImage(4, 4, Solid));
+  S3DResourceAtlasTextureProc atlas;
+  atlas.SetStringValue(5, L"ready");
+  atlas.SetStringValue(6, L"later");
+  Built deferred = Build(atlas, assets);
+  EXPECT_EQ(deferred.status, 5u);
+  EXPECT_EQ(deferred.object, nullptr);
+  EXPECT_EQ(MGLImageMemory::ChainRoot(assets.GetImage(L"ready")->GetImageMemory()),
+            assets.GetImage(L"ready")->GetImageMemory());
+  std::vector<MGLImageMemory *> memories;
+  EXPECT_EQ(atlas.CollectSourceMemories(assets, memories), 5u);
 }
 
 TEST(ResourceProcedures, TheCompositionManagerMakesThemByName) {
@@ -240,7 +253,7 @@ TEST(AtlasProcedure, SizesFramesAndBorders) {
 TEST(TextureVolumeProcedure, LayersTakeTheLargestSidesAndTheFlags) {
   Assets assets;
   AddImage(assets, L"wide", MakeImage(64, 32, Solid));
-  AddImage(assets, L"tall", MakeImage(32, 64, Solid));
+  AddImage(assets, L"tall", MakeImage(32, 64, [](uint32_t, uint32_t, uint32_t) { return 0xFF445566u; }));
   S3DRsrc3DTextureBuilderProc volume;
   volume.SetIntegerValue(S3DRsrc3DTextureBuilderProc::indexRefCount, 2);
   volume.SetStringValue(4, L"wide");
@@ -250,7 +263,15 @@ TEST(TextureVolumeProcedure, LayersTakeTheLargestSidesAndTheFlags) {
   const MovenaGL::MGLImageBufferInfo info = InfoOf(built.object.get());
   EXPECT_EQ(info.width, 64u);
   EXPECT_EQ(info.height, 64u);
-  EXPECT_EQ(BSLCast<MovenaGL::MGLImageObject>(built.object.get())->GetFrameCount(), 2u);
+  auto *layers = BSLCast<MovenaGL::MGLImageObject>(built.object.get());
+  EXPECT_EQ(layers->GetFrameCount(), 2u);
+  // Each source in its layer, a smaller one in the top-left corner; the first layer selected.
+  int32_t side = 0;
+  EXPECT_EQ(layers->GetSelectedFrame(&side), 0);
+  EXPECT_EQ(PixelOf(MemoryOf(built.object.get()), 50, 20), 0xFF336699u);
+  layers->SelectFrame(1, 0);
+  EXPECT_EQ(PixelOf(MemoryOf(built.object.get()), 10, 50), 0xFF445566u);
+  EXPECT_EQ(PixelOf(MemoryOf(built.object.get()), 50, 20), 0u);
   EXPECT_EQ(volume.GetLastBufferFlags(), 0x20000u | 0x1000 | 0x20 | 0x800);
   volume.SetBooleanValue(S3DRsrc3DTextureBuilderProc::indexTexArray, true);
   volume.SetBooleanValue(S3DRsrc3DTextureBuilderProc::indexMipmap, false);

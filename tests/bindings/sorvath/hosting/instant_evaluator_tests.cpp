@@ -57,6 +57,10 @@ TEST_F(Evaluator, ResultsConvertByTheirKind) {
       {U"7 / 2.0", LInstantEvaluator::resultDouble, true, 3, 3.5},
       {U"5 / 2.0", LInstantEvaluator::resultLong, true, 2, 2.0},  // converted when compiled
       {U"null", -1, false, 0, 0.0},
+      // A boxed integer is true by its value; another object by being there.
+      {U"new Integer(0)", -1, false, 0, 0.0},
+      {U"(Integer) 3", -1, true, 3, 3.0},
+      {U"new Object()", -1, true, 0, 0.0},
   };
   for (const Row &row : rows) {
     const std::string name(row.text, row.text + std::char_traits<char32_t>::length(row.text));
@@ -72,6 +76,8 @@ TEST_F(Evaluator, ResultsConvertByTheirKind) {
   EXPECT_EQ(Utf8(text.EvaluateString(Task(), nullptr)), "ab");
   ASSERT_TRUE(text.CompileExpression(U"2.5", nullptr, -1, nullptr));
   EXPECT_EQ(Utf8(text.EvaluateString(Task(), nullptr)), "2.5");
+  ASSERT_TRUE(text.CompileExpression(U"null", nullptr, -1, nullptr));
+  EXPECT_EQ(Utf8(text.EvaluateString(Task(), nullptr)), "null");
 }
 
 // Texts whose value is computed, folded while compiling or not, give what a program gives.
@@ -178,6 +184,17 @@ TEST_F(Evaluator, AScopeClassGivesTheTextThisOnlyForItsOwnObjects) {
       << Utf8(member.message);
   EXPECT_EQ(member.EvaluateInteger(Task(), made.m_valResult.m_pObject.Get()), 10);
   EXPECT_EQ(member.EvaluateInteger(Task(), foreign.m_valResult.m_pObject.Get()), -1);
+
+  // A block run on the task takes the object as it is, where a call converts it first.
+  CompileSource(U"long g_seen = 0;\n");
+  LInstantEvaluator block(&vm());
+  ASSERT_TRUE(block.CompileStatements(U"g_seen = this != null ? 1 : 2;", counter, -1, nullptr)) << Utf8(block.message);
+  LInstantEvaluator seen(&vm());
+  ASSERT_TRUE(seen.CompileExpression(U"g_seen", nullptr, LInstantEvaluator::resultLong, nullptr));
+  EXPECT_TRUE(block.RunOnTask(Task(), foreign.m_valResult.m_pObject.Get()));
+  EXPECT_EQ(seen.EvaluateInteger(Task(), nullptr), 1);
+  block.CallFunction(Task(), foreign.m_valResult.m_pObject.Get());
+  EXPECT_EQ(seen.EvaluateInteger(Task(), nullptr), 2);
 }
 
 }  // namespace

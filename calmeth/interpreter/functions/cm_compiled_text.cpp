@@ -1,0 +1,721 @@
+// The String side of the compiled form: String parameters, locals and results of a plain call
+// and of the calls it makes, text literals, joins with "+" and "+=" (in place when only the
+// frame holds the String), the String members that read and cut ("length", "indexOf",
+// "substring", "trim", ...) worked out here with the natives' rules, comparisons, String[]
+// elements, HashMap reads by text keys, and the Strings of globals read and stored. A text is
+// a String with one reference per holder. The frame's Strings are its own; what a store into a
+// global changed is kept and given back when the call cannot finish, and a text the walker
+// would refuse (the length limit, an index outside the text) fails the call, which the walker
+// then makes and raises.
+#include <algorithm>
+#include <cwchar>
+#include <string>
+
+#include "calmeth/corelib/declaration/cm_native_arguments.h"
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/interpreter/code/cm_code.h"
+#include "calmeth/interpreter/code/cm_code_stream.h"
+#include "calmeth/interpreter/code/cm_language_tables.h"
+#include "calmeth/interpreter/context/cm_operator_codes.h"
+#include "calmeth/interpreter/functions/cm_compiled_function.h"
+#include "calmeth/values/array/cm_array.h"
+#include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/number/cm_integer.h"
+#include "calmeth/values/objects/cm_dynamic_object.h"
+#include "calmeth/values/reference/cm_reference.h"
+#include "calmeth/values/number/cm_number_arithmetic.h"
+#include "calmeth/values/number/cm_number_text.h"
+#include "calmeth/values/object/cm_value_kind.h"
+#include "calmeth/values/string/cm_string.h"
+#include "system/memory/script_limits.h"
+
+namespace Calmeth {
+
+namespace {
+
+constexpr uint32_t kComma = 44;
+// How many member calls one text may chain, as a bound on the parse's nesting.
+constexpr uint32_t kMaxTextDepth = 32;
+// How many String variables outside its frame one call may store into.
+constexpr size_t kMaxTextVariables = 16;
+constexpr uint8_t kJoinLeftLong = 1;
+constexpr uint8_t kJoinRightLong = 2;
+
+bool IsTextOperator(const CMCode *node, uint32_t code) {
+  return node != nullptr && node->GetKind() == CMCode::kindOperator &&
+         static_cast<const CMCodeOperator *>(node)->GetCode() == code;
+}
+
+CMString *AsText(int64_t value) { return reinterpret_cast<CMString *>(value); }
+
+// A String member's integer argument: its low 32 bits, signed, as the natives read it.
+int32_t Int32Of(int64_t value) { return static_cast<int32_t>(value); }
+
+// The members compiled here: the kind of each argument ('l' a long, 't' a text), the fewest
+// of them, and what the member gives.
+struct TextMember {
+  const wchar_t *name;
+  const char *arguments;
+  uint32_t least;
+  uint8_t op;
+};
+
+}  // namespace
+
+bool CMCompiledFunction::IsText(int32_t node) const {
+  const Node &n = nodes_[node];
+  return (n.op == kText && n.how < kTextLongs) || (n.op == kCall && n.how == 1);
+}
+
+bool CMCompiledFunction::IsTextClass(CMClass *cls) const {
+  return cls != nullptr && cls == ctx_->GetCachedClass(kCachedString);
+}
+
+bool CMCompiledFunction::IsTextArrayClass(CMClass *cls) const {
+  CMClass *text = ctx_->GetCachedClass(kCachedString);
+  return cls != nullptr && text != nullptr && cls == text->GetCachedArrayClass();
+}
+
+int32_t CMCompiledFunction::ParseOutsideText(CMCodeStream &stream, CMObject *value, uint32_t depth) {
+  CMObject *target = value != nullptr ? value->Dereference() : nullptr;
+  if (target == nullptr || !AllowsText()) return -2;
+  if (target->GetKind() == kKindString) {
+    touchesObjects_ = true;
+    MarkLive(value);
+    Node node = MakeNode(kText, kTextOutside);
+    node.constant = reinterpret_cast<int64_t>(value);
+    return ParseTextMembers(stream, AddNode(node), depth);
+  }
+  if (IsMapClass(target->GetClassField()) && BSLCast<CMDynamicObject>(target) != nullptr) {
+    touchesObjects_ = true;
+    return ParseMapRead(stream, -1, target, depth);
+  }
+  auto *array = target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
+  if (array == nullptr || !IsTextClass(array->GetElementClass())) return -2;
+  touchesObjects_ = true;
+  return ParseTextArray(stream, -1, array, depth);
+}
+
+bool CMCompiledFunction::IsMapClass(CMClass *cls) const {
+  return cls != nullptr && cls == ctx_->GetCachedClass(kCachedHashMap);
+}
+
+int32_t CMCompiledFunction::ParseMapRead(CMCodeStream &stream, int32_t slot, CMObject *map, uint32_t depth) {
+  // The map's own members: a method of the name is called whatever entry the map holds.
+  CMCode *dot = stream.Next();
+  CMCode *name = stream.Next();
+  CMCode *group = stream.Next();
+  if (!IsTextOperator(dot, kOperatorMember) || name == nullptr || name->GetKind() != CMCode::kindSymbol ||
+      group == nullptr || group->GetKind() != CMCode::kindParenthesis ||
+      static_cast<CMParenthesis *>(group)->GetBracketKind() != CMParenthesis::kRound) {
+    return -1;
+  }
+  const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
+  Node node = MakeNode(kText, 0, slot);
+  if (wide != nullptr && std::wcscmp(wide, L"get") == 0) {
+    node.how = kTextMapGet;
+  } else if (wide != nullptr && std::wcscmp(wide, L"isEmpty") == 0) {
+    node.how = kTextMapIsEmpty;
+  } else {
+    return -1;
+  }
+  node.constant = reinterpret_cast<int64_t>(map);
+  CMCodeStream key(static_cast<CMParenthesis *>(group));
+  node.b = ParseAny(key, 0, depth + 1);
+  if (node.b < 0 || !IsText(node.b) || key.Peek(0) != nullptr) return -1;
+  return AddNode(node);
+}
+
+int64_t CMCompiledFunction::ReadMap(const Node &node, int64_t *frame) const {
+  auto *map = reinterpret_cast<CMDynamicObject *>(node.a >= 0 ? frame[node.a] : node.constant);
+  CMString *key = TextOf(node.b, frame);
+  if (key == nullptr) return 0;
+  // The key's wide form, as the map's members take a String key (a null text gives none).
+  CMObject *entry = map->LockedGetMemberValue(key->GetText().GetWideCharArray());
+  ctx_->ReleaseObject(key);
+  int64_t result = 0;
+  if (node.how == kTextMapIsEmpty) {
+    result = entry == nullptr ? 1 : 0;
+  } else {
+    // A whole number, else the walker's (null, or another value, read into a long).
+    CMObject *value = entry != nullptr ? entry->Dereference() : nullptr;
+    if (value != nullptr && value->GetKind() == kKindInteger) {
+      result = static_cast<CMInteger *>(value)->GetValue();
+    } else {
+      failed_ = true;
+    }
+  }
+  ctx_->ReleaseObject(entry);
+  return result;
+}
+
+void CMCompiledFunction::MarkLive(CMObject *value) {
+  // The last name read is this one's: its String is not held, so that it stays the
+  // variable's alone and grows in place.
+  if (!recording_ || seen_->empty() || seen_->back().value != value) return;
+  ctx_->ReleaseObject(seen_->back().target);
+  seen_->back().target = nullptr;
+  seen_->back().live = true;
+}
+
+int32_t CMCompiledFunction::ParseOutsideTextStore(CMCodeStream &stream, const wchar_t *name, uint32_t depth,
+                                                  bool needsEnd) {
+  if (!AllowsText() || current_ != 0) return -2;
+  CMObject *value = Find(name);
+  CMObject *target = value != nullptr ? value->Dereference() : nullptr;
+  const bool variable = value != nullptr && value->GetKind() == kKindPointer && target != nullptr &&
+                        target->GetKind() == kKindString && (value->GetDeclarationFlags() & kDeclConst) == 0;
+  if (variable) MarkLive(value);
+  ctx_->ReleaseObject(value);
+  if (!variable) return -2;
+  // Parsed as a local's store, then pointed at the variable.
+  const int32_t store = ParseTextStore(stream, Name{name, 0, kTextSlot, nullptr}, depth, needsEnd);
+  if (store < 0) return -1;
+  touchesObjects_ = true;
+  nodes_[store].a = -1;
+  nodes_[store].constant = reinterpret_cast<int64_t>(value);
+  return store;
+}
+
+CMCompiledFunction::TextUndo *CMCompiledFunction::TextUndoOf(CMPointer *variable) const {
+  for (TextUndo &entry : textUndo_) {
+    if (entry.variable == variable) return &entry;
+  }
+  CMObject *target = variable->Dereference();
+  if (textUndo_.size() >= kMaxTextVariables || target == nullptr || target->GetKind() != kKindString) {
+    failed_ = true;
+    return nullptr;
+  }
+  auto *text = static_cast<CMString *>(target);
+  textUndo_.push_back(TextUndo{variable, text, text->GetText().GetLength(), text->GetText().IsNull(), false, false});
+  return &textUndo_.back();
+}
+
+bool CMCompiledFunction::StoreOutsideText(const Node &node, int64_t *frame) const {
+  auto *variable = reinterpret_cast<CMPointer *>(node.constant);
+  CMString *held = nullptr;
+  SSystem::SString converted;
+  const SSystem::SString *tail = nullptr;
+  if (node.how == 0) {
+    held = TextOf(node.b, frame);
+  } else {
+    tail = TailOf(node.b, node.c == 1, frame, held, converted);
+  }
+  TextUndo *undo = failed_ ? nullptr : TextUndoOf(variable);
+  if (undo == nullptr) {
+    ctx_->ReleaseObject(held);
+    failed_ = true;
+    return false;
+  }
+  CMObject *target = variable->Dereference();
+  CMClass *textClass = ctx_->GetCachedClass(kCachedString);
+  // As the variable's "+=" grows it: in place while the variable alone holds a plain String
+  // of its declared class. The length it had is kept the first time.
+  if (node.how == 1 && target == undo->original && target->GetReferenceCount() == 1 &&
+      (target->GetDeclarationFlags() & kDeclConst) == 0 && target->GetClassField() == textClass &&
+      (variable->GetDeclaredClass() == nullptr || variable->GetDeclaredClass() == textClass)) {
+    undo->appended = true;
+    CMString *text = undo->original;
+    const bool appended = AppendTail(text, *tail);
+    ctx_->ReleaseObject(held);
+    return appended;
+  }
+  // Any other store points the variable elsewhere, as its operator does; its first String is
+  // held until the call's end.
+  if (!undo->retargeted) {
+    undo->original->AddRef();
+    undo->retargeted = true;
+  }
+  CMObject *value = held;
+  if (node.how == 1) {
+    if (uint64_t{static_cast<CMString *>(target)->GetText().GetLength()} + tail->GetLength() >
+        SSystem::MaxScriptStringUnits()) {
+      ctx_->ReleaseObject(held);
+      failed_ = true;
+      return false;
+    }
+    value = held != nullptr ? static_cast<CMObject *>(held) : ctx_->NewString(nullptr);
+    if (held == nullptr) static_cast<CMString *>(value)->ReuseText() = converted;
+  }
+  CMObject *stored = node.how == 1 ? variable->AddAssign(ctx_, value) : variable->Assign(ctx_, value);
+  ctx_->ReleaseObject(value);
+  ctx_->ReleaseObject(stored);
+  if (stored == nullptr || ctx_->GetPendingException() != nullptr) {
+    FailText();
+    return false;
+  }
+  return true;
+}
+
+void CMCompiledFunction::FinishTextChanges(bool undo) {
+  for (auto entry = textUndo_.rbegin(); entry != textUndo_.rend(); ++entry) {
+    if (undo && entry->appended) {
+      // Only appended to: cut back to what it had.
+      SSystem::SString &text = entry->original->GetText();
+      if (entry->wasNull) {
+        text.SetNull();
+      } else {
+        SSystem::SString kept = text.Left(entry->length);
+        text = std::move(kept);
+      }
+    }
+    if (undo && entry->retargeted) ctx_->ReleaseObject(entry->variable->Assign(ctx_, entry->original));
+    if (entry->retargeted) ctx_->ReleaseObject(entry->original);
+  }
+  textUndo_.clear();
+}
+
+int32_t CMCompiledFunction::ParseTextArray(CMCodeStream &stream, int32_t slot, CMArray *array, uint32_t depth) {
+  Node node = MakeNode(kText, kTextElement, slot);
+  node.constant = reinterpret_cast<int64_t>(array);
+  if (IsTextOperator(stream.Peek(0), kOperatorMember)) {
+    // ".length()": the count of its elements, as the Array member gives it.
+    stream.Next();
+    CMCode *name = stream.Next();
+    const wchar_t *wide = name != nullptr && name->GetKind() == CMCode::kindSymbol
+                              ? static_cast<CMCodeSymbol *>(name)->GetWideName()
+                              : nullptr;
+    CMCode *group = stream.Next();
+    if (wide == nullptr || std::wcscmp(wide, L"length") != 0 || group == nullptr ||
+        group->GetKind() != CMCode::kindParenthesis ||
+        static_cast<CMParenthesis *>(group)->GetBracketKind() != CMParenthesis::kRound ||
+        static_cast<CMParenthesis *>(group)->GetChildCount() != 0) {
+      return -1;
+    }
+    node.how = kTextArrayLength;
+    return AddNode(node);
+  }
+  CMCode *group = stream.Next();
+  if (group == nullptr || group->GetKind() != CMCode::kindParenthesis ||
+      static_cast<CMParenthesis *>(group)->GetBracketKind() != CMParenthesis::kSquare) {
+    return -1;
+  }
+  CMCodeStream inner(static_cast<CMParenthesis *>(group));
+  node.b = ParseExpression(inner, 0, depth + 1);
+  if (node.b < 0 || IsTruth(node.b) || inner.Peek(0) != nullptr) return -1;
+  return ParseTextMembers(stream, AddNode(node), depth);
+}
+
+CMString *CMCompiledFunction::TextElement(const Node &node, int64_t *frame) const {
+  const int64_t at = Operand(node.b, frame);
+  auto *array = reinterpret_cast<CMArray *>(node.a >= 0 ? frame[node.a] : node.constant);
+  // An element not made yet is the walker's to make; outside the positions it raises.
+  CMObject *element = failed_ || at < 0 || at >= 0x7FFFFFFF ? nullptr : array->ElementAt(static_cast<uint32_t>(at));
+  if (element == nullptr || element->GetKind() != kKindString) {
+    failed_ = true;
+    return nullptr;
+  }
+  element->AddRef();
+  return static_cast<CMString *>(element);
+}
+
+bool CMCompiledFunction::IsTextTypeName(CMCode *name) {
+  if (!AllowsText() || name == nullptr || name->GetKind() != CMCode::kindSymbol) return false;
+  const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
+  return wide != nullptr && IsTextClass(ctx_->FindClass(wide));
+}
+
+int32_t CMCompiledFunction::ParseTextDeclaration(CMCodeStream &stream, uint32_t depth) {
+  stream.Next();
+  CMCode *name = stream.Next();
+  const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
+  // Only with a value: "String s;" holds no text, which the walker's reads treat apart.
+  if (wide == nullptr || SlotOf(wide) >= 0 || !IsTextOperator(stream.Next(), kOperatorAssign)) return -1;
+  const int32_t value = ParseAny(stream, 2, depth + 1);
+  if (value < 0 || !IsText(value) || !IsTextOperator(stream.Next(), kOperatorSemicolon)) return -1;
+  // The name counts from its declaration on, as the walker defines it there.
+  const int32_t slot = DeclareSlot(wide, kTextSlot);
+  if (slot < 0) return -1;
+  touchesObjects_ = true;
+  return AddNode(MakeNode(kTextStore, 0, slot, value));
+}
+
+int32_t CMCompiledFunction::ParseTextStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd) {
+  CMCode *op = stream.Next();
+  if (op == nullptr || op->GetKind() != CMCode::kindOperator) return -1;
+  const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
+  const bool append = CompoundOperatorCode(code) == static_cast<int32_t>(kOperatorPlus);
+  if (!append && code != kOperatorAssign) return -1;
+  const int32_t value = ParseAny(stream, 2, depth + 1);
+  if (value < 0 || IsTruth(value) || IsReference(value) || (!append && !IsText(value)) ||
+      (needsEnd ? !IsTextOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
+    return -1;
+  }
+  // c: 1 when the appended value is a long.
+  return AddNode(MakeNode(kTextStore, append ? 1 : 0, entry.slot, value, IsText(value) ? 0 : 1));
+}
+
+int32_t CMCompiledFunction::ParseTextLiteral(CMCodeStream &stream, CMObject *literal, uint32_t depth) {
+  if (!AllowsText()) return -1;
+  touchesObjects_ = true;
+  // The code keeps its String as long as the body is kept; it is only read.
+  Node node = MakeNode(kText, kTextLiteral);
+  node.constant = reinterpret_cast<int64_t>(literal);
+  return ParseTextMembers(stream, AddNode(node), depth);
+}
+
+int32_t CMCompiledFunction::ParseTextMembers(CMCodeStream &stream, int32_t text, uint32_t depth) {
+  static constexpr TextMember kMembers[] = {
+      {L"length", "", 0, kTextLength},         {L"indexOf", "tl", 1, kTextIndexOf},
+      {L"substring", "ll", 1, kTextSubstring}, {L"trim", "", 0, kTextTrim},
+      {L"toUpperCase", "", 0, kTextUpper},     {L"toLowerCase", "", 0, kTextLower},
+      {L"charAt", "l", 1, kTextCharAt},        {L"compareTo", "t", 1, kTextCompareTo},
+      {L"asInteger", "", 0, kTextAsInteger},   {L"equals", "t", 1, kTextEquals},
+      {L"charCodeAt", "l", 1, kTextCharCodeAt},       {L"trimLeft", "", 0, kTextTrimLeft},
+      {L"trimRight", "", 0, kTextTrimRight},          {L"chopRight", "l", 0, kTextChopRight},
+      {L"replace", "tt", 2, kTextReplace},            {L"compareToIgnoreCase", "t", 1, kTextCompareFolded},
+  };
+  while (text >= 0 && IsText(text) && IsTextOperator(stream.Peek(0), kOperatorMember)) {
+    if (depth >= kMaxTextDepth) return -1;
+    stream.Next();
+    CMCode *name = stream.Next();
+    CMCode *group = stream.Next();
+    if (name == nullptr || name->GetKind() != CMCode::kindSymbol || group == nullptr ||
+        group->GetKind() != CMCode::kindParenthesis ||
+        static_cast<CMParenthesis *>(group)->GetBracketKind() != CMParenthesis::kRound) {
+      return -1;
+    }
+    const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
+    const TextMember *member = nullptr;
+    for (const TextMember &row : kMembers) {
+      if (wide != nullptr && std::wcscmp(row.name, wide) == 0) member = &row;
+    }
+    if (member == nullptr) return -1;
+    // Its arguments, each of the kind the member takes, separated by commas.
+    CMCodeStream list(static_cast<CMParenthesis *>(group));
+    int32_t operands[2] = {-1, -1};
+    uint32_t count = 0;
+    while (list.Peek(0) != nullptr) {
+      if (member->arguments[count] == '\0') return -1;
+      const int32_t value = ParseAny(list, 1, depth + 1);
+      const bool wanted = member->arguments[count] == 't'
+                              ? value >= 0 && IsText(value)
+                              : value >= 0 && !IsText(value) && !IsTruth(value) && !IsReference(value);
+      if (!wanted) return -1;
+      operands[count++] = value;
+      if (IsTextOperator(list.Peek(0), kComma)) {
+        list.Next();
+        if (list.Peek(0) == nullptr) return -1;
+      } else if (list.Peek(0) != nullptr) {
+        return -1;
+      }
+    }
+    if (count < member->least) return -1;
+    text = AddNode(MakeNode(kText, member->op, text, operands[0], operands[1]));
+    ++depth;
+  }
+  return text;
+}
+
+int32_t CMCompiledFunction::CombineText(uint32_t code, int32_t left, int32_t right) {
+  // The other side of a join is a long (its decimal form); nothing else is compiled.
+  auto plainLong = [this](int32_t node) { return !IsText(node) && !IsTruth(node) && !IsReference(node); };
+  CMArithmetic arithmetic{};
+  if (CMArithmeticOfCode(code, arithmetic)) {
+    if (arithmetic != CMArithmetic::kAdd || (!IsText(left) && !plainLong(left)) ||
+        (!IsText(right) && !plainLong(right))) {
+      return -1;
+    }
+    const uint8_t longs = (IsText(left) ? 0 : kJoinLeftLong) | (IsText(right) ? 0 : kJoinRightLong);
+    return AddNode(MakeNode(kText, kTextJoin, left, right, longs));
+  }
+  CMComparison comparison{};
+  if (!CMComparisonOfCode(code, comparison) || !IsText(left) || !IsText(right)) return -1;
+  Node node = MakeNode(kText, kTextOrder, left, right);
+  node.constant = static_cast<int64_t>(comparison);
+  return AddNode(node);
+}
+
+void CMCompiledFunction::FailText() const {
+  // The walker raises it again when it makes the call.
+  if (ctx_->GetPendingException() != nullptr) ctx_->ClearPendingException();
+  failed_ = true;
+}
+
+CMString *CMCompiledFunction::TextOf(int32_t node, int64_t *frame) const {
+  CMString *text = AsText(Evaluate(node, frame));
+  if (failed_ || text == nullptr) {
+    ctx_->ReleaseObject(text);
+    failed_ = true;
+    return nullptr;
+  }
+  return text;
+}
+
+const SSystem::SString *CMCompiledFunction::TailOf(int32_t node, bool isLong, int64_t *frame, CMString *&held,
+                                                   SSystem::SString &text) const {
+  held = nullptr;
+  if (isLong) {
+    const int64_t value = Operand(node, frame);
+    if (failed_) return nullptr;
+    // As an Integer gives its text.
+    FormatIntegerText(value, text);
+    return &text;
+  }
+  held = TextOf(node, frame);
+  return held != nullptr ? &held->GetText() : nullptr;
+}
+
+bool CMCompiledFunction::AppendTail(CMString *&text, const SSystem::SString &tail) const {
+  // Past the limit the walker raises (and notes the limit once): it makes the call again.
+  if (uint64_t{text->GetText().GetLength()} + tail.GetLength() > SSystem::MaxScriptStringUnits()) {
+    failed_ = true;
+    return false;
+  }
+  if (text->GetReferenceCount() == 1) {
+    if (text->AppendUnits(ctx_, tail)) return true;
+    FailText();
+    return false;
+  }
+  CMString *joined = text->JoinedWith(ctx_, tail);
+  if (joined == nullptr) {
+    FailText();
+    return false;
+  }
+  ctx_->ReleaseObject(text);
+  text = joined;
+  return true;
+}
+
+int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const {
+  if (node.how == kTextRead || node.how == kTextLiteral) {
+    CMObject *text = reinterpret_cast<CMObject *>(node.how == kTextRead ? frame[node.a] : node.constant);
+    CMObject::AddRef(text);
+    return reinterpret_cast<int64_t>(text);
+  }
+  if (node.how == kTextOutside) {
+    // As the variable designates it now: the call's own stores may have pointed it elsewhere.
+    CMObject *text = reinterpret_cast<CMObject *>(node.constant)->Dereference();
+    if (text == nullptr || text->GetKind() != kKindString) {
+      failed_ = true;
+      return 0;
+    }
+    text->AddRef();
+    return reinterpret_cast<int64_t>(text);
+  }
+  if (node.how == kTextElement) return reinterpret_cast<int64_t>(TextElement(node, frame));
+  if (node.how == kTextMapGet || node.how == kTextMapIsEmpty) return ReadMap(node, frame);
+  if (node.how == kTextArrayLength) {
+    return reinterpret_cast<CMArray *>(node.a >= 0 ? frame[node.a] : node.constant)->GetElementCount();
+  }
+  if (node.how == kTextJoin) {
+    CMString *left = nullptr;
+    if ((node.c & kJoinLeftLong) != 0) {
+      // As an Integer joins a text: its own text first, in a String of its own.
+      const int64_t value = Operand(node.a, frame);
+      if (failed_) return 0;
+      left = static_cast<CMString *>(ctx_->NewString(nullptr));
+      FormatIntegerText(value, left->ReuseText());
+    } else if ((left = TextOf(node.a, frame)) == nullptr) {
+      return 0;
+    }
+    CMString *held = nullptr;
+    SSystem::SString converted;
+    const SSystem::SString *tail = TailOf(node.b, (node.c & kJoinRightLong) != 0, frame, held, converted);
+    const bool joined = tail != nullptr && AppendTail(left, *tail);
+    ctx_->ReleaseObject(held);
+    if (!joined) {
+      ctx_->ReleaseObject(left);
+      return 0;
+    }
+    return reinterpret_cast<int64_t>(left);
+  }
+  CMString *self = TextOf(node.a, frame);
+  if (self == nullptr) return 0;
+  const SSystem::SString &text = self->GetText();
+  const char16_t *units = text.GetText();
+  const uint32_t n = text.GetLength();
+  CMString *other = nullptr;
+  int64_t result = 0;
+  switch (node.how) {
+    case kTextSubstring: {
+      int64_t begin = Int32Of(Operand(node.b, frame));
+      int64_t end = node.c >= 0 ? Int32Of(Operand(node.c, frame)) : -1;
+      if (failed_) break;
+      if (begin < 0) begin = 0;
+      if (begin >= n) {
+        result = reinterpret_cast<int64_t>(ctx_->NewString(L""));
+        break;
+      }
+      if (end < 0 || end >= n) end = n;
+      if (end < begin) {
+        failed_ = true;  // raised by the member
+        break;
+      }
+      result = reinterpret_cast<int64_t>(
+          NewStringResultOfUnits(ctx_, units + begin, static_cast<uint32_t>(end - begin)));
+      break;
+    }
+    case kTextTrim:
+    case kTextTrimLeft:
+    case kTextTrimRight: {
+      uint32_t begin = 0, end = n;
+      while (node.how != kTextTrimRight && begin < end && units[begin] <= 0x20) ++begin;
+      while (node.how != kTextTrimLeft && end > begin && units[end - 1] <= 0x20) --end;
+      result = reinterpret_cast<int64_t>(NewStringResultOfUnits(ctx_, units + begin, end - begin));
+      break;
+    }
+    case kTextChopRight: {
+      const uint32_t chop = static_cast<uint32_t>(node.b >= 0 ? Int32Of(Operand(node.b, frame)) : 1);
+      if (failed_) break;
+      result = reinterpret_cast<int64_t>(chop >= n ? ctx_->NewString(L"")
+                                                   : NewStringResultOfUnits(ctx_, units, n - chop));
+      break;
+    }
+    case kTextReplace: {
+      if ((other = TextOf(node.b, frame)) == nullptr) break;
+      CMString *with = TextOf(node.c, frame);
+      if (with == nullptr) break;
+      const SSystem::SString &old = other->GetText();
+      const uint32_t oldLength = old.GetLength();
+      const char16_t *found = n == 0 || oldLength == 0 ? units + n
+                                                       : std::search(units, units + n, old.GetText(), old.GetText() + oldLength);
+      if (found == units + n) {
+        // Nothing to replace: this String itself, as the member answers.
+        self->AddRef();
+        result = reinterpret_cast<int64_t>(self);
+      } else {
+        std::u16string out;
+        const char16_t *from = units;
+        const uint32_t withLength = with->GetText().GetLength();
+        while (found != units + n) {
+          // Past the length limit the member raises: the walker's.
+          if (out.size() + static_cast<uint64_t>(found - from) + withLength > SSystem::MaxScriptStringUnits()) {
+            failed_ = true;
+            break;
+          }
+          out.append(from, found);
+          out.append(with->GetText().GetText(), with->GetText().GetText() + withLength);
+          from = found + oldLength;
+          found = from < units + n ? std::search(from, units + n, old.GetText(), old.GetText() + oldLength) : units + n;
+        }
+        if (!failed_) {
+          out.append(from, units + n);
+          result = reinterpret_cast<int64_t>(NewStringResultOfUnits(ctx_, out.data(), static_cast<uint32_t>(out.size())));
+        }
+      }
+      ctx_->ReleaseObject(with);
+      break;
+    }
+    case kTextUpper:
+    case kTextLower: {
+      // As the member maps them: the units up to the first 0 unit, the 26 letters changed.
+      const char16_t from = node.how == kTextUpper ? u'a' : u'A';
+      const char16_t to = node.how == kTextUpper ? u'A' : u'a';
+      uint32_t kept = 0;
+      while (kept < n && units[kept] != 0) ++kept;
+      auto *mapped = static_cast<CMString *>(ctx_->NewString(nullptr));
+      SSystem::SString &out = mapped->ReuseText();
+      out.Reserve(uint64_t{kept} + 1);
+      for (uint32_t i = 0; i < kept; ++i) {
+        const char16_t c = units[i];
+        const char16_t unit = c >= from && c <= from + 25 ? static_cast<char16_t>(c - from + to) : c;
+        out.AppendUTF16(&unit, 1);
+      }
+      result = reinterpret_cast<int64_t>(mapped);
+      break;
+    }
+    case kTextCharAt: {
+      const int32_t index = Int32Of(Operand(node.b, frame));
+      if (failed_) break;
+      if (index < 0 || static_cast<uint32_t>(index) >= n) {
+        failed_ = true;  // raised by the member
+        break;
+      }
+      result = reinterpret_cast<int64_t>(NewStringResultOfUnits(ctx_, units + index, 1));
+      break;
+    }
+    case kTextLength: result = n; break;
+    case kTextCharCodeAt: {
+      const int32_t index = Int32Of(Operand(node.b, frame));
+      result = index >= 0 && static_cast<uint32_t>(index) < n ? units[index] : 0;
+      break;
+    }
+    case kTextAsInteger: result = CMString::ParseInteger(text); break;
+    case kTextIndexOf: {
+      if ((other = TextOf(node.b, frame)) == nullptr) break;
+      // Taken without sign: a negative start is never below the length.
+      const uint64_t first = node.c >= 0 ? static_cast<uint32_t>(Int32Of(Operand(node.c, frame))) : 0;
+      if (failed_) break;
+      const SSystem::SString &needle = other->GetText();
+      result = -1;
+      if (first < n && needle.GetLength() == 0) {
+        result = static_cast<int64_t>(first);
+      } else if (first < n) {
+        const char16_t *found =
+            std::search(units + first, units + n, needle.GetText(), needle.GetText() + needle.GetLength());
+        if (found != units + n) result = found - units;
+      }
+      break;
+    }
+    case kTextCompareTo:
+    case kTextCompareFolded:
+    case kTextEquals:
+    case kTextOrder: {
+      if ((other = TextOf(node.b, frame)) == nullptr) break;
+      const SSystem::SString &b = other->GetText();
+      const uint32_t common = std::min(n, b.GetLength());
+      // As the member folds: the 26 small letters taken as capitals.
+      const bool fold = node.how == kTextCompareFolded;
+      auto unit = [fold](char16_t c) -> int64_t { return fold && c >= u'a' && c <= u'z' ? c - 0x20 : c; };
+      int64_t order = static_cast<int64_t>(n) - static_cast<int64_t>(b.GetLength());
+      for (uint32_t i = 0; i < common; ++i) {
+        if (unit(units[i]) != unit(b.GetText()[i])) {
+          order = unit(units[i]) - unit(b.GetText()[i]);
+          break;
+        }
+      }
+      if (node.how == kTextCompareTo || node.how == kTextCompareFolded) {
+        result = order;
+      } else if (node.how == kTextEquals) {
+        result = order == 0 ? 1 : 0;
+      } else {
+        result = Compare(static_cast<CMComparison>(node.constant), order, int64_t{0}) ? 1 : 0;
+      }
+      break;
+    }
+    default: failed_ = true; break;
+  }
+  ctx_->ReleaseObject(other);
+  ctx_->ReleaseObject(self);
+  if (failed_ && node.how < kTextLongs) {
+    ctx_->ReleaseObject(AsText(result));
+    return 0;
+  }
+  return result;
+}
+
+bool CMCompiledFunction::StoreText(const Node &node, int64_t *frame) const {
+  if (node.how == 0) {
+    CMString *value = TextOf(node.b, frame);
+    if (value == nullptr) return false;
+    ctx_->ReleaseObject(AsText(frame[node.a]));
+    frame[node.a] = reinterpret_cast<int64_t>(value);
+    return true;
+  }
+  CMString *held = nullptr;
+  SSystem::SString converted;
+  const SSystem::SString *tail = TailOf(node.b, node.c == 1, frame, held, converted);
+  // The slot's String is read only after the value: "s += f(s)" sees s as it was.
+  CMString *text = AsText(frame[node.a]);
+  const bool appended = tail != nullptr && AppendTail(text, *tail);
+  frame[node.a] = reinterpret_cast<int64_t>(text);
+  ctx_->ReleaseObject(held);
+  return appended;
+}
+
+bool CMCompiledFunction::OwnTextResult(int64_t &value) const {
+  CMString *text = AsText(value);
+  if (text->GetReferenceCount() == 1) return true;
+  CMString *copy = text->JoinedWith(ctx_, SSystem::SString());
+  ctx_->ReleaseObject(text);
+  if (copy == nullptr) {
+    FailText();
+    return false;
+  }
+  value = reinterpret_cast<int64_t>(copy);
+  return true;
+}
+
+}  // namespace Calmeth

@@ -1,0 +1,180 @@
+// Functions over texts run compiled: String parameters and locals, literals, joins with
+// numbers, the members that read and cut, comparisons and String results give what the walker
+// gives, and a text the walker refuses (an index outside it, the length limit) ends the call
+// as the walker ends it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "compiled_cases.h"
+
+namespace CalmethTest {
+namespace {
+
+class CompiledTexts : public CompiledCases {};
+
+TEST_F(CompiledTexts, JoinsAndMembersGiveTheWalkersTexts) {
+  const Case cases[] = {
+      // Fields cut at the commas, trimmed and joined again.
+      {"String join(String row) { String out = \"\"; long from = 0; long comma = row.indexOf(\",\");\n"
+       "  while (comma >= 0) { out += row.substring(from, comma).trim() + \"|\"; from = comma + 1;"
+       " comma = row.indexOf(\",\", from); }\n"
+       "  return out + row.substring(from).trim(); }\n"
+       "return join(\" a , bb,c ,  \") + \";\" + join(\"x\") + \";\" + join(\"\");",
+       "a|bb|c|;x;", true},
+      // Numbers joined on either side, left to right; the most negative one.
+      {"String f(long n) { String s = \"\"; long i = 0; while (i < n) { s += i; s = s + \",\" + i * 2;"
+       " s = i + \":\" + s; i++; }\n"
+       "  return s + \"/\" + (1 + 2 + \"x\" + 1 + 2) + (-9223372036854775807 - 1); }\nreturn f(3);",
+       "2:1:0:0,01,22,4/3x12-9223372036854775808", true},
+      // Cuts at and past both ends, letters, searches from odd starts, orders, numbers read.
+      {"String f(String s) { String out = \"\"; long i = 0; while (i < 1) {\n"
+       "  out = s.substring(-2, 2) + \"|\" + s.substring(9) + \"|\" + s.substring(1, -1) + \"|\" + s.substring(2, 99)"
+       " + \"|\" + s.substring(4294967297, 3) + \"|\" + s.charAt(1) + \"|\" + s.toUpperCase() + s.toLowerCase();\n"
+       "  out += \"|\" + s.indexOf(\"\") + s.indexOf(\"c\", 3) + s.indexOf(\"zz\") + s.indexOf(\"\", 99)"
+       " + s.indexOf(\"D\", -1) + s.indexOf(\"cD\", 1);\n"
+       "  out += \"|\" + s.compareTo(\"aBc\") + \",\" + s.compareTo(\"aBcDe\") + \",\" + \"ab\".compareTo(\"b\");\n"
+       "  out += \"|\" + \"  -42x\".asInteger() + \",\" + \"abc\".asInteger() + \",\" + s.length();\n"
+       "  i++; } return out; }\nreturn f(\"aBcD\");",
+       "aB||BcD|cD|Bc|B|ABCDabcd|0-1-1-1-12|1,-1,-1|-42,-9223372036854775808,4", true},
+      // A loop of one level over texts is compiled too (the loop kernel does no texts).
+      {"String reversed(String s) { String out = \"\"; for (long i = s.length() - 1; i >= 0; i--) { out += s.charAt(i); }"
+       " return out; }\nreturn reversed(\"stressed\");",
+       "desserts", true},
+      // Trims of one side, chops, replaces (nothing to replace, an empty old text), folded orders.
+      {"String f(String s) { String out = \"\"; long i = 0; while (i < 1) {\n"
+       "  out = \"[\" + s.trimLeft() + \"|\" + s.trimRight() + \"|\" + s.chopRight() + \"|\" + s.chopRight(3) + \"|\""
+       " + s.chopRight(99) + \"|\" + s.replace(\"b\", \"xy\") + \"|\" + s.replace(\"\", \"q\") + \"|\""
+       " + \"bbb\".replace(\"bb\", \"\") + \"|\" + s.compareToIgnoreCase(\" AB\") + \",\" + \"abc\".compareToIgnoreCase(\"ABD\")"
+       " + \"]\"; i++; } return out; }\nreturn f(\" ab b \");",
+       "[ab b | ab b| ab b| ab|| axy xy | ab b |b|3,-1]", true},
+      // Equality and order of texts as conditions.
+      {"long f(String s) { long r = 0; long i = 0; while (i < 1) {\n"
+       "  if (s.equals(\"aBcD\")) r += 1; if (s == \"aBcD\") r += 2; if (s != \"x\") r += 4; if (s < \"b\") r += 8;\n"
+       "  if (s >= \"aC\") r += 16; if (\"\" == s.substring(9)) r += 32; if (s.equals(s.toLowerCase())) r += 64;\n"
+       "  i++; } return r; }\nreturn \"\" + f(\"aBcD\") + \",\" + f(\"b\");",
+       "47,116", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
+// Texts handed to and returned by compiled calls of other functions, recursion included; a
+// text a call returns and the statement drops is let go of.
+TEST_F(CompiledTexts, CallsTakeAndReturnTexts) {
+  const Case cases[] = {
+      {"String letter(String c, long k) { String alphabet = \"abcdefghijklmnopqrstuvwxyz\"; long at = alphabet.indexOf(c);"
+       " if (at < 0) return c; return alphabet.charAt((at + k) % 26); }\n"
+       "String shift(String text, long k) { String out = \"\"; for (long i = 0; i < text.length(); i++) {"
+       " out += letter(text.charAt(i), k); } return out; }\n"
+       "return shift(\"hello, world\", 3) + \"/\" + shift(shift(\"xyz\", 1), 25);",
+       "khoor, zruog/xyz", true},
+      {"String rev(String s) { if (s.length() <= 1) return s; return rev(s.substring(1)) + s.charAt(0); }\n"
+       "String twice(String s) { long i = 0; while (i < 1) { rev(s); i++; } return rev(s) + rev(s).length(); }\n"
+       "return twice(\"stressed\") + rev(\"\");",
+       "desserts8", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
+// String[] parameters and the Strings and String[]s of globals are read where they stand, as
+// each call starts; an element not made yet, or outside the positions, is the walker's.
+TEST_F(CompiledTexts, ArraysAndGlobalsOfTextsRead) {
+  const Case cases[] = {
+      {"String sep = \"-\"; String[] names = new String[3]; names[0] = \"ab\"; names[1] = \"c\"; names[2] = \"\";\n"
+       "String join(String[] parts, long n) { String out = \"\"; for (long i = 0; i < parts.length(); i++) {"
+       " if (i > 0) out += sep; out += parts[i] + parts[i].length(); }\n"
+       "  for (long i = 0; i < n; i++) out += names[i % 3].charCodeAt(0); return out; }\n"
+       "String a = join(names, 2); sep = \"+\"; names[1] = \"x\"; return a + \"/\" + join(names, 0);",
+       "ab2-c1-09799/ab2+x1+0", true},
+      {"long count(String[] words, String word, long last) { long n = 0; long i = 0;"
+       " while (i < words.length()) { if (words[i] == word) n++; i++; } return n * 10 + words[last].length(); }\n"
+       "String[] w = new String[4]; w[0] = \"a\"; w[1] = \"b\"; w[2] = \"a\";\n"
+       "String r = \"\" + count(w, \"a\", 1); try { count(w, \"a\", 3); } catch (e) { r += \" \" + e; }\n"
+       "try { count(w, \"b\", 7); } catch (e) { r += \" \" + e; } return r;",
+       "21 String.length 関数の this が String ではありません 指標が範囲を超えています", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
+// A HashMap handed over or held by a global is read by text keys: isEmpty, and get of a whole
+// number; any other value (none, a text) is the walker's to read.
+TEST_F(CompiledTexts, MapsReadByTextKeys) {
+  constexpr const char *kPoints =
+      "var points = new HashMap(); points.put(\"a\", 1); points.put(\"b\", 3); points.put(\"c\", 3);"
+      " points.put(\"s\", \"x\");\n"
+      "long score(String word) { long s = 0; for (long i = 0; i < word.length(); i++) { String c = word.charAt(i);"
+      " if (!points.isEmpty(c)) s += points.get(c); } return s; }\n";
+  const std::string points = kPoints;
+  const std::string programs[] = {
+      points + "long count(HashMap m, String[] keys) { long n = 0; long i = 0;"
+               " while (i < keys.length()) { if (m.isEmpty(keys[i])) n++; i++; } return n; }\n"
+               "String[] k = new String[3]; k[0] = \"a\"; k[1] = \"zz\"; k[2] = \"\";\n"
+               "String r = \"\" + score(\"abcab\") + \",\" + score(\"xyz\") + \",\" + count(points, k);"
+               " points.put(\"a\", 10); return r + \",\" + score(\"aa\");",
+      points + "return \"\" + score(\"as\") + \",\" + score(\"s\");",
+  };
+  const Case cases[] = {
+      {programs[0].c_str(), "11,0,2,20", true},
+      {programs[1].c_str(), "1,0", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
+// Stores into a String global grow it in place as the walker's do; a call that cannot finish
+// gives the text back before the walker makes the call again, so its stores are seen once.
+TEST_F(CompiledTexts, GlobalTextsStoredAndGivenBack) {
+  const Case cases[] = {
+      {"String log = \"\";\n"
+       "void note(String s, long k) { long i = 0; while (i < k) { log += s + i + \";\"; i++; } }\n"
+       "note(\"a\", 2); String copy = log; note(\"b\", 1); log += \"|\"; note(\"c\", 2);"
+       " return log + \" \" + copy;",
+       "a0;a1;b0;|c0;c1; a0;a1;", true},
+      {"String log = \"start\"; String other = \"o\";\n"
+       "long f(long d) { long i = 0; while (i < 3) { log += \"x\" + i; other += i; i++; }"
+       " log = log + \"!\"; other = \"<\" + other; log += 7; return 10 / d; }\n"
+       "long a = f(1); try { f(0); } catch (e) { return log + \" \" + other + \" \" + e; }",
+       "startx0x1x2!7x0x1x2!7 <<o012012 零除算エラー", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
+// A String is a value: what a local, a parameter or a literal holds changes only by its own
+// stores, however many names share it and however it is appended to.
+TEST_F(CompiledTexts, StoresNeverChangeAnotherHoldersText) {
+  const Case cases[] = {
+      {"String f(String s) { String t = s; long i = 0; while (i < 2) { s += \"!\"; t = t + i; i++; }"
+       " return s + \"/\" + t; }\n"
+       "String a = \"hi\"; String r = f(a); return r + \"/\" + a;",
+       "hi!!/hi01/hi", true},
+      // The literal's text stays for the next call; the returned parameter is the caller's copy.
+      {"String f(long n) { String s = \"ab\"; long i = 0; while (i < n) { s += \"c\"; i++; } return s; }\n"
+       "String id(String s) { while (false) {} return s; }\n"
+       "String a = \"q\"; String b = id(a); b += \"z\"; return f(2) + f(1) + a + b;",
+       "abccabcqqz", true},
+      {"String f(String s) { long i = 0; while (i < 3) { s += s; i++; } return s; } return f(\"ab\");",
+       "abababababababab", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
+// What the members raise, and the length limit, are the walker's: it makes the call again.
+TEST_F(CompiledTexts, RefusedTextsEndAsTheWalkerEnds) {
+  const Case cases[] = {
+      {"String f(String s) { long i = 0; while (i < 1) { s = s.substring(3, 1); i++; } return s; } return f(\"abcd\");",
+       "!指標が範囲外です", true},
+      {"String f(String s) { long i = 0; while (i < 2) { s = s + s.charAt(i * 5); i++; } return s; } return f(\"abcd\");",
+       "!指標が範囲を超えています", true},
+      {"String f(String s) { while (true) { s += s; } return s; }\n"
+       "try { f(\"ab\"); } catch (e) { return \"caught \" + e; }",
+       "caught メモリが不足しています。", true},
+      // Outside the compiled kind: a null for a String, a String without a value.
+      {"long f(String s) { long i = 0; while (i < 1) i++; return s.length(); }\n"
+       "try { f(null); } catch (e) { return \"caught\"; } return \"none\";",
+       "caught", false},
+      {"long f(long n) { String s; long i = 0; while (i < n) i++; return i; } return f(2);", "2", false},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
+}  // namespace
+}  // namespace CalmethTest
