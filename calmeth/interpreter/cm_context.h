@@ -356,6 +356,9 @@ class CMContext : public SSystem::SObject {
   // How many loops ran compiled on this context; counted as each starts (read from any thread).
   uint64_t GetCompiledLoopCount() const { return compiledLoops_.load(std::memory_order_relaxed); }
   void CountCompiledLoop() { compiledLoops_.fetch_add(1, std::memory_order_relaxed); }
+  // How many of the walker's loops over objects and globals ran their rounds compiled.
+  uint64_t GetCompiledRoundLoopCount() const { return compiledRoundLoops_.load(std::memory_order_relaxed); }
+  void CountCompiledRoundLoop() { compiledRoundLoops_.fetch_add(1, std::memory_order_relaxed); }
   // How many calls a walked call handed to a compiled body, and compiled loops' calls of one;
   // counted as each call or loop starts.
   uint64_t GetCompiledCallCount() const { return compiledCalls_.load(std::memory_order_relaxed); }
@@ -575,6 +578,7 @@ class CMContext : public SSystem::SObject {
   int64_t statementBudget_ = -1;
   bool loopKernels_ = true;
   std::atomic<uint64_t> compiledLoops_{0};
+  std::atomic<uint64_t> compiledRoundLoops_{0};
   std::atomic<uint64_t> compiledCalls_{0};
   // Made on the first register-machine call, on the machine it was made for.
   BVSMovena2::ThreadObject *registerThread_ = nullptr;

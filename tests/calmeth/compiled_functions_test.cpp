@@ -228,8 +228,10 @@ TEST_F(CompiledFunctions, ObjectsMadeByAFunction) {
       {programs[1].c_str(), "6253 零除算エラー", true},
   };
   RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
-  // The first constructor, then each insert and the constructor it runs.
-  ExpectCompiledCalls(programs[0], "6253", 59);
+  // The first constructor, the constructor each insert runs (the inserts run in the loop's
+  // compiled rounds, as calls of their own), and the sum, which calls itself over objects
+  // compiled.
+  ExpectCompiledCalls(programs[0], "6253", 31);
 }
 
 // A constructor handed objects (null among them) from a function's "new".

@@ -27,10 +27,13 @@ class CompiledLoops : public ProgramTest {
     used_ = true;  // every run on a fresh machine, set up by Prepare
     kernels_ = true;
     out.compiled = Run(source);
-    out.compiledLoops = machine_->GetMainContext()->GetCompiledLoopCount();
+    // By the loop kernel, or round by round with objects.
+    out.compiledLoops = machine_->GetMainContext()->GetCompiledLoopCount() +
+                        machine_->GetMainContext()->GetCompiledRoundLoopCount();
     kernels_ = false;
     out.walked = Run(source);
     EXPECT_EQ(machine_->GetMainContext()->GetCompiledLoopCount(), 0u);
+    EXPECT_EQ(machine_->GetMainContext()->GetCompiledRoundLoopCount(), 0u);
     return out;
   }
 
@@ -165,8 +168,9 @@ TEST_F(CompiledLoops, ConditionsAndBranchesGiveTheWalkersResults) {
       // A zero divisor in a branch taken raises as the walker's.
       {"long s = 0; long d = 3; for (long i = 0; i < 6; i++) { if (i > 1) s = s + 6 / d; d = d - 1; } return s;",
        "!零除算エラー", true},
-      // A branch's own declaration, break and continue stay with the walker.
-      {"long s = 0; for (long i = 0; i < 4; i++) { if (i > 1) { long t = i * 2; s = s + t; } } return s;", "10", false},
+      // A branch's own declaration runs in the compiled rounds' frame; break and continue stay
+      // with the walker.
+      {"long s = 0; for (long i = 0; i < 4; i++) { if (i > 1) { long t = i * 2; s = s + t; } } return s;", "10", true},
       {"long s = 0; for (long i = 0; i < 9; i++) { if (i == 4) break; s = s + i; } return s;", "6", false},
   };
   RunCases(cases, std::size(cases));
@@ -194,7 +198,8 @@ TEST_F(CompiledLoops, AReturnInTheBodyIsTheWalkersRound) {
 
 TEST_F(CompiledLoops, WhatItDoesNotDoIsWalked) {
   const Case cases[] = {
-      {"long s = 0; for (long i = 0; i < 8; i++) { s = s + i * 2 & 12 | (i - 1) * -3; } return s;", "-18", false},
+      // A negation: the compiled rounds' (0 minus the value).
+      {"long s = 0; for (long i = 0; i < 8; i++) { s = s + i * 2 & 12 | (i - 1) * -3; } return s;", "-18", true},
       {"long s = 0; for (long i = 0; i < 3; i++) { s = s + 0.75; } return s;", "3", false},
       {"double x = 0.5; for (long i = 0; i < 3; i++) { x = x + i; x = i; } return x;", "2", false},
       {"double x = 1; for (long i = 0; i < 3; i++) { x = x * 2.0; } return x;", "8.", false},
@@ -208,7 +213,8 @@ TEST_F(CompiledLoops, WhatItDoesNotDoIsWalked) {
       {"long g = 1; function f(long v) { return v * g; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;",
        "1", false},
       {"function f(v) { return v * 2; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;", "8", false},
-      {"long f(long v) { return v * 2; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;", "8", false},
+      // A typed function called from the rounds: compiled with them.
+      {"long f(long v) { return v * 2; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;", "8", true},
       {"long k = 3; long s = 0; for (long i = 0; i < 5; i++) { long k = k + i; s = s + k; } return s;", "10", false},
       {"long s = 0; for (long i = 0; i < 9; i = i + 1) { s = s + i; continue; } return s;", "36", false},
       {"long s = 0; for (long i = 0; i < 3; i++) { s = s + undefinedName; } return s;", "!未定義シンボル 'undefinedName'",
@@ -276,7 +282,7 @@ TEST_F(CompiledLoops, BooleanElementsRunCompiled) {
   const Case cases[] = {
       {"boolean[] c = new boolean[100]; long n = 0; for (long i = 2; i < 100; i++) { if (!c[i]) { n++; long j = 0; } }"
        " return n;",
-       "98", false},
+       "98", true},
       {"boolean[] c = new boolean[101]; for (long i = 2; i * i <= 100; i++) { if (!c[i]) { for (long j = i * i; j <= 100; j += i)"
        " c[j] = true; } } long n = 0; for (long i = 2; i <= 100; i++) { if (!c[i]) n++; } return n;",
        "25", true},

@@ -1,7 +1,8 @@
 // A context's compiled method bodies: each compiled once for the instance layout it works
 // on and kept, with the verdict for a body that does not compile, so that a method called a
 // million times is read once. Keyed by the prototype's serial and the layout, which the
-// entry holds: neither key can come back meaning something else.
+// entry holds: neither key can come back meaning something else. A body has a few places it
+// may take, so that the bodies one loop calls seldom push each other out.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@ class CMInstanceLayout;
 class CMCompiledCache {
  public:
   static constexpr uint32_t kEntryCount = 64;
+  static constexpr uint32_t kWays = 4;
 
   CMCompiledCache() = default;
   ~CMCompiledCache();
@@ -31,6 +33,10 @@ class CMCompiledCache {
                            bool mayReplace = true);
   // Drops the entry of the body, so that the next Find compiles it anew.
   void Forget(CMFunctionPrototype *prototype, CMInstanceLayout *layout);
+  // How many times in a row the loop body at the place (its group and its first node) was
+  // refused by the compiled rounds. A place met again by other code (the code let go of and
+  // its memory reused) only stays walked a little longer.
+  uint32_t &RefusalsOf(const void *group, uint64_t start);
 
  private:
   struct Entry {
@@ -39,8 +45,18 @@ class CMCompiledCache {
     std::unique_ptr<CMCompiledFunction> compiled;
   };
   void Clear(Entry &entry);
-  Entry &EntryOf(uint64_t serial, CMInstanceLayout *layout);
+  // The first of the body's places.
+  static uint32_t PlaceOf(uint64_t serial, CMInstanceLayout *layout);
+  Entry *Match(uint64_t serial, CMInstanceLayout *layout);
   Entry entries_[kEntryCount];
+  uint32_t turn_ = 0;  // which of its places a body takes when all are taken
+  struct RefusedBody {
+    const void *group = nullptr;
+    uint64_t start = 0;
+    uint32_t refusals = 0;
+  };
+  static constexpr uint32_t kRefusedBodies = 256;
+  RefusedBody refused_[kRefusedBodies];
 };
 
 }  // namespace Calmeth

@@ -10,6 +10,7 @@
 #include "calmeth/interpreter/cm_function_prototype.h"
 #include "calmeth/interpreter/code/cm_code.h"
 #include "calmeth/interpreter/functions/cm_compiled_cache.h"
+#include "calmeth/interpreter/functions/cm_compiled_code.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/interpreter/context/cm_operator_codes.h"
@@ -35,6 +36,8 @@ namespace Calmeth {
 
 namespace {
 
+using namespace CompiledCode;
+
 constexpr uint32_t kComma = 44;
 constexpr uint32_t kMinus = 1;
 constexpr uint32_t kLogicalAnd = 22;
@@ -50,24 +53,10 @@ constexpr uint32_t kOperatorNew = 41;
 constexpr uint32_t kWordReturn = 20;
 constexpr uint32_t kWordThis = 40;
 constexpr uint32_t kWordSuper = 41;
-constexpr uint32_t kIncrement = 12;
-constexpr uint32_t kDecrement = 13;
 constexpr int32_t kLongKind = 7;
-constexpr uint32_t kMaxParseDepth = 32;
-// The evaluator's own nesting bound, whatever the configured call depth.
-constexpr uint32_t kMaxEvaluationDepth = 1024;
 // How many levels of the walker's nesting one call level is taken to need at most, past the
 // depth its call is read at: a compiled recursion stops well before the walker's would.
 constexpr uint32_t kNestingPerCall = 8;
-// Calls, or loop rounds, between two looks at the stop.
-constexpr uint32_t kStopInterval = 256;
-// How many constructors a compiled super call chain runs, the first included, at most.
-constexpr uint32_t kMaxSuperDepth = 4;
-
-bool IsOperator(const CMCode *node, uint32_t code) {
-  return node != nullptr && node->GetKind() == CMCode::kindOperator &&
-         static_cast<const CMCodeOperator *>(node)->GetCode() == code;
-}
 
 bool IsControl(const CMCode *node, uint32_t code) {
   return node != nullptr && node->GetKind() == CMCode::kindControl &&
@@ -77,11 +66,6 @@ bool IsControl(const CMCode *node, uint32_t code) {
 bool IsLongClass(CMClass *cls) {
   auto *integer = BSLCast<CMIntegerClass>(static_cast<CMObject *>(cls));
   return integer != nullptr && CMInteger::CheckedKind(integer->GetIntegerKind()) == kLongKind;
-}
-
-// A class a script declared (or a plain library one): its values are instances of it.
-bool IsPlainClass(CMClass *cls) {
-  return cls != nullptr && static_cast<CMObject *>(cls)->GetRuntimeClass() == &CMClass::kClassRecord;
 }
 
 bool IsLongValue(CMObject *value) {
@@ -205,11 +189,11 @@ std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileFunction(CMContex
   return compiled;
 }
 
-bool CMCompiledFunction::StillFinds() {
+bool CMCompiledFunction::StillFinds(bool constants) {
   for (const Seen &seen : *seen_) {
     CMObject *value = Find(seen.name);
     const bool same = value == seen.value && (value == nullptr || seen.live || value->Dereference() == seen.target) &&
-                      (!IsLongValue(value) || LongOf(value) == seen.constant);
+                      (!constants || !IsLongValue(value) || LongOf(value) == seen.constant);
     ctx_->ReleaseObject(value);
     if (!same) return false;
   }
@@ -422,6 +406,12 @@ CMCompiledFunction::~CMCompiledFunction() {
   for (uint32_t i = 0; i < otherCount_; ++i) {
     if (others_[i].layout != nullptr) others_[i].layout->Release();
   }
+  ForgetSites();
+  if (rounds_) {
+    for (uint32_t arrays = functions_[0].arraySlots; arrays != 0; arrays &= arrays - 1) {
+      ReleaseArray(roundFrame_[__builtin_ctz(arrays)]);
+    }
+  }
   for (uint32_t i = 0; i < madeCount_; ++i) {
     made_[i].constructor.reset();
     if (made_[i].layout != nullptr) made_[i].layout->Release();
@@ -458,7 +448,8 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
     if (functions_[i].prototype == prototype) return static_cast<int32_t>(i);
   }
   // The first function of a plain call may take and return objects.
-  const bool takesReferences = layout_ == nullptr && !fromLoop_ && functionCount_ == 0;
+  // A loop's callees too: the loop's round holds what they make.
+  const bool takesReferences = layout_ == nullptr && !fromLoop_ && (functionCount_ == 0 || rounds_);
   // A plain script function of long parameters and a long (or var) result, whose names mean
   // what they mean to the function first compiled: the same closure. A method is only the
   // first (its calls of itself have the same this).
@@ -468,7 +459,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
       (prototype->resultClass != nullptr && !IsLongClass(prototype->resultClass) &&
        prototype->resultClass != ctx_->GetCachedClass(kCachedVar) && !booleanResult_ && !objectResult_ &&
        !(takesReferences && IsPlainClass(prototype->resultClass)) && !(AllowsText() && IsTextClass(prototype->resultClass))) ||
-      (functionCount_ > 0 && prototype->GetClosure() != functions_[0].prototype->GetClosure())) {
+      (functionCount_ > (rounds_ ? 1 : 0) && prototype->GetClosure() != CalleeClosure())) {
     return -1;
   }
   for (uint32_t i = 0; i < prototype->GetParameterCount(); ++i) {
@@ -493,6 +484,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
   CMObject::AddRef(held);
   functions_[functionCount_] =
       Function{prototype, -1, prototype->GetParameterCount(), held, prototype->GetParameterCount(), 0, {}};
+  functions_[functionCount_].returnsReference = takesReferences && IsPlainClass(prototype->resultClass);
   functions_[functionCount_].textResult = AllowsText() && IsTextClass(prototype->resultClass);
   return static_cast<int32_t>(functionCount_++);
 }
@@ -511,7 +503,7 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
     } else if (layout_ != nullptr && !IsLongClass(cls)) {
       name.kind = kObject;
       objectParameters_ |= uint32_t{1} << i;
-    } else if (function == 0 && layout_ == nullptr && IsPlainClass(cls)) {
+    } else if ((function == 0 || rounds_) && layout_ == nullptr && IsPlainClass(cls)) {
       name.kind = kReference;
       slotClasses_[i] = cls;
       touchesObjects_ = true;
@@ -540,6 +532,11 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
   return true;
 }
 
+CMCompiledFunction::Node CMCompiledFunction::ClassNode(Node node, CMClass *cls) {
+  node.constant = reinterpret_cast<int64_t>(cls);
+  return node;
+}
+
 CMCompiledFunction::Node CMCompiledFunction::MakeNode(Op op, uint8_t how, int32_t a, int32_t b, int32_t c) {
   return Node{op, how, a, b, c, -1, 0};
 }
@@ -553,6 +550,10 @@ int32_t CMCompiledFunction::AddNode(const Node &node) {
 const CMCompiledFunction::Name *CMCompiledFunction::NameOf(const wchar_t *name) const {
   for (uint32_t i = 0; i < nameCount_; ++i) {
     if (std::wcscmp(names_[i].name, name) == 0) return &names_[i];
+  }
+  // A loop's names from outside are its own, not its callees'.
+  for (uint32_t i = 0; current_ == 0 && i < boundCount_; ++i) {
+    if (std::wcscmp(bound_[i].name, name) == 0) return &bound_[i];
   }
   return nullptr;
 }
@@ -620,14 +621,22 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     return list;
   }
   if (IsControl(first, kWordReturn)) {
+    // A loop's own return is the walker's; its callees' are theirs.
+    if (rounds_ && current_ == 0) return -1;
     stream.Next();
-    if (objectResult_) return IsOperator(stream.Peek(0), kOperatorNew) ? ParseReturnNew(stream, depth) : -1;
+    if (objectResult_) {
+      if (IsOperator(stream.Peek(0), kOperatorNew)) return ParseReturnNew(stream, depth);
+      // An object it holds or reads: the caller takes a reference of its own.
+      const int32_t object = ParseAny(stream, 0, depth + 1);
+      if (object < 0 || !IsReference(object) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+      return AddNode(MakeNode(kReturn, 1, object));
+    }
     if (IsOperator(stream.Peek(0), kOperatorSemicolon)) {
       stream.Next();
       return AddNode(MakeNode(kReturn, 0, -1));
     }
     const int32_t value = ParseAny(stream, 0, depth + 1);
-    if (value < 0 || IsTruth(value) != booleanResult_ || IsReference(value) != (referenceResult_ && current_ == 0) ||
+    if (value < 0 || IsTruth(value) != booleanResult_ || IsReference(value) != functions_[current_].returnsReference ||
         IsText(value) != functions_[current_].textResult || !IsOperator(stream.Next(), kOperatorSemicolon)) {
       return -1;
     }
@@ -684,6 +693,11 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     const int32_t call = name != nullptr ? ParseCall(name, arguments, depth + 1) : -1;
     if (call < 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
     return AddNode(MakeNode(kCallStatement, 0, call));
+  }
+  if (rounds_ && IsCallStatement(stream)) {
+    const int32_t call = ParseAny(stream, 0, depth + 1);
+    if (call < 0 || nodes_[call].op != kMethodCall || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+    return AddNode(MakeNode(kMethodStatement, 0, call));
   }
   return ParseAssignment(stream, depth, true);
 }
@@ -747,7 +761,10 @@ int32_t CMCompiledFunction::ParseDeclaration(CMCodeStream &stream, uint32_t dept
   CMCode *name = stream.Next();
   if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return -1;
   const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
-  if (wide == nullptr || SlotOf(wide) >= 0 || !IsOperator(stream.Next(), kOperatorAssign)) return -1;
+  if (wide == nullptr || SlotOf(wide) >= 0 || !IsOperator(stream.Next(), kOperatorAssign) ||
+      MentionsName(stream, wide, 0)) {
+    return -1;
+  }
   Node node = MakeNode(kStore, 0);
   if (kind == kLongSlot) {
     node.b = ParseExpression(stream, 2, depth + 1);
@@ -772,6 +789,23 @@ int32_t CMCompiledFunction::ParseDeclaration(CMCodeStream &stream, uint32_t dept
   return node.a < 0 ? -1 : AddNode(node);
 }
 
+bool CMCompiledFunction::MentionsName(CMCodeStream &stream, const wchar_t *name, uint32_t depth) {
+  // Up to the statement's end, its groups included; too deep counts as mentioned.
+  if (depth >= kMaxParseDepth) return true;
+  for (int64_t i = 0;; ++i) {
+    CMCode *node = stream.Peek(i);
+    if (node == nullptr || (depth == 0 && IsOperator(node, kOperatorSemicolon))) return false;
+    // A member's name after "." is not the name.
+    if (node->GetKind() == CMCode::kindSymbol && !IsOperator(stream.Peek(i - 1), kOperatorMember)) {
+      const wchar_t *wide = static_cast<CMCodeSymbol *>(node)->GetWideName();
+      if (wide != nullptr && std::wcscmp(wide, name) == 0) return true;
+    } else if (node->GetKind() == CMCode::kindParenthesis) {
+      CMCodeStream inner(static_cast<CMParenthesis *>(node));
+      if (MentionsName(inner, name, depth + 1)) return true;
+    }
+  }
+}
+
 int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth, bool needsEnd) {
   CMCode *first = stream.Peek(0);
   const bool prefix = IsOperator(first, kIncrement) || IsOperator(first, kDecrement);
@@ -787,7 +821,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     stream.Next();
     if (target == nullptr || target->GetKind() != CMCode::kindSymbol) return -1;
     const wchar_t *wide = static_cast<CMCodeSymbol *>(target)->GetWideName();
-    entry = wide != nullptr ? NameOf(wide) : nullptr;
+    entry = wide != nullptr ? LookUp(wide) : nullptr;
     if (entry == nullptr && (member = wide != nullptr ? MemberOf(wide) : -1) < 0) {
       // A String global's store, else nothing of the compiled kind.
       const int32_t text = prefix ? -1 : ParseOutsideTextStore(stream, wide, depth, needsEnd);
@@ -796,8 +830,19 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     if (entry != nullptr && entry->kind == kReference) return prefix ? -1 : ParseReferenceStore(stream, *entry, depth, needsEnd);
     if (entry != nullptr && entry->kind == kTextSlot) return prefix ? -1 : ParseTextStore(stream, *entry, depth, needsEnd);
     if (entry != nullptr && (entry->kind == kTextArray || entry->kind == kMapSlot)) return -1;  // only read
+    if (entry != nullptr && entry->kind == kBoundReference && !prefix && !IsOperator(stream.Peek(0), kOperatorMember)) {
+      return ParseBoundReferenceStore(stream, *entry, depth, needsEnd);
+    }
+    // A loop's arrays and their objects from outside are only read; a const variable is only read.
+    if (entry != nullptr && (entry->kind == kBoundReference || entry->kind == kSharedObjects ||
+                             (entry->kind == kBoundInteger && (constantBound_ >> entry->slot & 1) != 0))) {
+      return -1;
+    }
   }
   if (member >= 0 && IsPointerMember(member)) return prefix ? -1 : ParseMemberReferenceStore(stream, member, depth, needsEnd);
+  if (member >= 0 && SquareGroup(stream.Peek(0)) != nullptr && IsObjectArrayMember(member)) {
+    return prefix ? -1 : ParseMemberElementStore(stream, member, depth, needsEnd);
+  }
   // The target: a long local, a long member, or an element of a local array.
   Node store = MakeNode(kStore, 0, entry != nullptr ? entry->slot : -1);
   int32_t load = -1;
@@ -806,6 +851,9 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     store = MakeNode(kMemberStore, load >= 0 ? nodes_[load].how : 0, member);
   } else if (entry->kind == kLongSlot) {
     load = AddNode(MakeNode(kSlot, 0, entry->slot));
+  } else if (entry->kind == kBoundInteger) {
+    load = AddNode(MakeNode(kBoundRead, 0, entry->slot));
+    store.op = kBoundStore;
   } else {
     CMParenthesis *group = SquareGroup(stream.Next());
     if (group == nullptr) return -1;
@@ -842,7 +890,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
   }
   if (value < 0 || (!truths && IsTruth(value))) return -1;
   if (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr) return -1;
-  if (store.op == kStore || store.op == kMemberStore) {
+  if (store.op == kStore || store.op == kMemberStore || store.op == kBoundStore) {
     store.b = value;
   } else {
     store.c = value;
@@ -854,7 +902,8 @@ bool CMCompiledFunction::IsTruth(int32_t node) const {
   const Op op = nodes_[node].op;
   return op == kCompare || op == kAnd || op == kOr || op == kNot || op == kTruth || op == kIsNull ||
          (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans)) ||
-         (op == kMember && nodes_[node].how == 1) || (op == kText && nodes_[node].how >= kTextTruths);
+         (op == kMember && nodes_[node].how == 1) || (op == kMethodCall && nodes_[node].how == 1) ||
+         (op == kText && nodes_[node].how >= kTextTruths);
 }
 
 bool CMCompiledFunction::IsLiteralName(const wchar_t *name) {
@@ -863,17 +912,19 @@ bool CMCompiledFunction::IsLiteralName(const wchar_t *name) {
   if (ctx_->FindClass(name) != nullptr) return false;
   // A method is compiled from its caller's scopes, not its own: past its frame and its
   // members (looked at already), its closure is what its lookup reads.
-  if (layout_ == nullptr) {
+  // A loop's callee reads its names through its closure alone.
+  if (layout_ == nullptr && !(rounds_ && current_ != 0)) {
     CMObject *value = Find(name);
     ctx_->ReleaseObject(value);
     if (value != nullptr) return false;
     if (current_ == 0 && !fromLoop_) return true;
   }
-  CMObject *closure = functions_[0].prototype->GetClosure();
+  CMObject *closure = layout_ != nullptr ? functions_[0].prototype->GetClosure() : CalleeClosure();
   if (closure == nullptr) return false;
-  if (layout_ != nullptr) {
-    // Past this's members: its class's methods, then all its closure reaches.
-    CMClass *owner = functions_[0].prototype->ownerClass;
+  if (layout_ != nullptr || rounds_) {
+    // Past this's members: its class's methods, then all its closure reaches (a loop's
+    // callee: all its closure reaches).
+    CMClass *owner = layout_ != nullptr ? functions_[0].prototype->ownerClass : nullptr;
     if (CMFunctionObject *method = owner != nullptr ? owner->FindMethodFunction(name) : nullptr) {
       ctx_->ReleaseObject(method);
       return false;
@@ -904,14 +955,26 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       const int32_t call = ParseCall(name, arguments, depth);
       return call >= 0 && IsText(call) ? ParseTextMembers(stream, call, depth) : call;
     }
-    if (const Name *entry = NameOf(name)) {
+    if (const Name *entry = LookUp(name)) {
       if (entry->kind == kLongSlot || entry->kind == kNarrowSlot) return AddNode(MakeNode(kSlot, 0, entry->slot));
+      if (entry->kind == kBoundInteger) return AddNode(MakeNode(kBoundRead, 0, entry->slot));
+      if (entry->kind == kBoundReference) {
+        return ParseObjectTail(stream, AddNode(ClassNode(MakeNode(kBoundTarget, 0, entry->slot), slotClasses_[entry->slot])),
+                               slotClasses_[entry->slot],
+                               depth);
+      }
       if (entry->kind == kObject) {
         // The object itself, as a member's value.
         if (!IsOperator(stream.Peek(0), kOperatorMember)) return AddNode(MakeNode(kSlot, 1, entry->slot));
         return ParseObjectMember(stream, entry->slot);
       }
       if (entry->kind == kReference) {
+        // A method's call on it is a loop's.
+        CMCode *called = stream.Peek(2);
+        if (rounds_ && IsOperator(stream.Peek(0), kOperatorMember) && called != nullptr &&
+            called->GetKind() == CMCode::kindParenthesis) {
+          return ParseObjectTail(stream, AddNode(MakeNode(kSlot, 1, entry->slot)), slotClasses_[entry->slot], depth);
+        }
         if (IsOperator(stream.Peek(0), kOperatorMember)) return ParseReferenceMember(stream, *entry);
         return AddNode(MakeNode(kSlot, 1, entry->slot));
       }
@@ -926,9 +989,21 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       CMCodeStream inner(group);
       const int32_t index = ParseExpression(inner, 0, depth + 1);
       if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
+      if (entry->kind == kSharedObjects) {
+        return ParseObjectTail(stream, AddNode(MakeNode(kObjectElement, 0, entry->slot, index)),
+                               shared_[roundFrame_[entry->slot]].elementClass, depth);
+      }
       return AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
     }
-    if (const int32_t member = MemberOf(name); member >= 0) return MemberNode(member);
+    if (const int32_t member = MemberOf(name); member >= 0) {
+      if (SquareGroup(stream.Peek(0)) != nullptr && IsObjectArrayMember(member)) {
+        CMCodeStream inner(SquareGroup(stream.Next()));
+        const int32_t index = ParseExpression(inner, 0, depth + 1);
+        if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
+        return AddNode(MakeNode(kMemberElement, 0, member, index));
+      }
+      return MemberNode(member);
+    }
     if (std::wcscmp(name, L"null") == 0 && (TakesReferences() || layout_ != nullptr) && IsLiteralName(name)) {
       return AddNode(MakeNode(kNull));
     }
@@ -941,7 +1016,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     // the call's scopes (its this's members, the globals): a long is read once, since nothing
     // the compiled form runs can change it. A callee's names mean that only from its own.
     // A loop's compiled call reads no names: the loop's rounds may change them.
-    if (current_ != 0 || fromLoop_ || layout_ != nullptr) return -1;
+    if (current_ != 0 || fromLoop_ || layout_ != nullptr || rounds_) return -1;
     CMObject *value = Find(name);
     if (const int32_t text = ParseOutsideText(stream, value, depth); text != -2) {
       ctx_->ReleaseObject(value);
@@ -1024,21 +1099,77 @@ CMObject *CMCompiledFunction::MemberStart(int32_t index) const {
   return start;
 }
 
+bool CMCompiledFunction::IsObjectArrayMember(int32_t index) const {
+  // As the layout starts it: a pointer declared of an array class (its elements' class is
+  // checked on each read).
+  CMObject *start = MemberStart(index);
+  return start != nullptr && start->GetKind() == kKindPointer &&
+         static_cast<CMPointer *>(start)->GetDeclaredClass() != nullptr &&
+         static_cast<CMPointer *>(start)->GetDeclaredClass()->IsArrayClass();
+}
+
+int32_t CMCompiledFunction::ParseMemberElementStore(CMCodeStream &stream, int32_t member, uint32_t depth,
+                                                    bool needsEnd) {
+  CMCodeStream inner(SquareGroup(stream.Next()));
+  const int32_t index = ParseExpression(inner, 0, depth + 1);
+  if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
+  const int32_t value = ParseStoredReference(stream, depth, needsEnd);
+  return value < 0 ? -1 : AddNode(MakeNode(kMemberElementStore, 0, member, index, value));
+}
+
+CMArray *CMCompiledFunction::MemberArray(int32_t index) const {
+  // The array the member leads to, of a script class's objects; null (the call failed) for
+  // anything else.
+  CMObject *member = self_->CompactMember(ctx_, static_cast<uint32_t>(index));
+  CMObject *target = member != nullptr ? member->Dereference() : nullptr;
+  auto *array = target != nullptr && target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
+  if (array == nullptr || !IsPlainClass(array->GetElementClass())) {
+    failed_ = true;
+    return nullptr;
+  }
+  return array;
+}
+
+CMObject *CMCompiledFunction::ObjectElementAt(CMArray *array, int64_t at) const {
+  // Within the walker's bounds; a position not made yet is made as the walker's read makes
+  // it (the walker's run of the same call makes it too).
+  const auto position = static_cast<uint64_t>(at);
+  CMObject *element = nullptr;
+  if (position < array->GetLength() && position <= 0x7FFFFFFF) {
+    element = array->ElementAt(static_cast<uint32_t>(position));
+    if (element == nullptr && position < SSystem::MaxScriptElements()) {
+      ctx_->ReleaseObject(array->GetElement(ctx_, static_cast<int32_t>(position)));
+      if (ctx_->GetPendingException() != nullptr) {
+        ctx_->ClearPendingException();
+      } else {
+        element = array->ElementAt(static_cast<uint32_t>(position));
+      }
+    }
+  }
+  if (element == nullptr) failed_ = true;
+  return element;
+}
+
 bool CMCompiledFunction::IsPointerMember(int32_t index) const {
   CMObject *start = MemberStart(index);
   return start != nullptr && start->GetKind() == kKindPointer &&
          IsPlainClass(static_cast<CMPointer *>(start)->GetDeclaredClass());
 }
 
-int32_t CMCompiledFunction::ParseMemberReferenceStore(CMCodeStream &stream, int32_t member, uint32_t depth,
-                                                      bool needsEnd) {
+int32_t CMCompiledFunction::ParseStoredReference(CMCodeStream &stream, uint32_t depth, bool needsEnd) {
   if (!IsOperator(stream.Next(), kOperatorAssign)) return -1;
   const int32_t value = ParseAny(stream, 2, depth + 1);
   if (value < 0 || !IsReference(value) ||
       (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
     return -1;
   }
-  return AddNode(MakeNode(kMemberReferenceStore, 0, member, value));
+  return value;
+}
+
+int32_t CMCompiledFunction::ParseMemberReferenceStore(CMCodeStream &stream, int32_t member, uint32_t depth,
+                                                      bool needsEnd) {
+  const int32_t value = ParseStoredReference(stream, depth, needsEnd);
+  return value < 0 ? -1 : AddNode(MakeNode(kMemberReferenceStore, 0, member, value));
 }
 
 int32_t CMCompiledFunction::MemberNode(int32_t index) {
@@ -1098,7 +1229,10 @@ CMObject *CMCompiledFunction::OtherMemberAt(const Node &node, int64_t *frame, bo
     failed_ = true;
     return nullptr;
   }
-  OtherMember &other = others_[node.b];
+  return InstanceMember(object, others_[node.b], storing);
+}
+
+CMObject *CMCompiledFunction::InstanceMember(CMScriptInstance *object, OtherMember &other, bool storing) const {
   CMInstanceLayout *layout = object->GetLayout();
   if (other.layout != layout) {
     uint32_t index = 0;
@@ -1124,10 +1258,19 @@ CMObject *CMCompiledFunction::OtherMemberAt(const Node &node, int64_t *frame, bo
 
 bool CMCompiledFunction::IsReference(int32_t node) const {
   const Op op = nodes_[node].op;
-  return (op == kSlot && nodes_[node].how == 1) || op == kNull || op == kReferenceMember || op == kNew;
+  return (op == kSlot && nodes_[node].how == 1) || op == kNull || op == kReferenceMember || op == kNew ||
+         op == kBoundTarget || op == kObjectElement || ((op == kMethodCall || op == kFieldOf) && nodes_[node].how == 2) ||
+         (op == kCall && functions_[nodes_[node].a].returnsReference) || op == kMemberElement;
 }
 
-bool CMCompiledFunction::TakesReferences() const { return layout_ == nullptr && !fromLoop_ && current_ == 0; }
+bool CMCompiledFunction::TakesReferences() const {
+  return layout_ == nullptr && !fromLoop_ && (current_ == 0 || rounds_);
+}
+
+CMObject *CMCompiledFunction::CalleeClosure() const {
+  const Function &first = functions_[rounds_ ? 1 : 0];
+  return first.prototype != nullptr ? first.prototype->GetClosure() : nullptr;
+}
 
 bool CMCompiledFunction::InstanceOf(CMObject *value, CMClass *cls, int64_t &instance) const {
   instance = 0;
@@ -1164,7 +1307,7 @@ CMClass *CMCompiledFunction::PlainClassOf(CMCode *name) {
   const wchar_t *wide = symbol->GetWideName();
   if (!symbol->IsPlainWord() || wide == nullptr || NameOf(wide) != nullptr) return nullptr;
   CMClass *cls = ctx_->FindClassOfSymbol(symbol, false);
-  if (cls == nullptr) {
+  if (cls == nullptr && !(rounds_ && current_ != 0)) {
     CMObject *found = Find(wide);
     cls = found != nullptr && found->GetKind() == kKindClass ? static_cast<CMClass *>(found) : nullptr;
     // Its scope holds it for the call.
@@ -1210,7 +1353,8 @@ int32_t CMCompiledFunction::ParseReferenceMember(CMCodeStream &stream, const Nam
 }
 
 int32_t CMCompiledFunction::ParseReferenceDeclaration(CMCodeStream &stream, uint32_t depth) {
-  if (!TakesReferences() || current_ != 0) return -1;
+  // A method's locals may hold objects too.
+  if (!TakesReferences() && layout_ == nullptr) return -1;
   CMClass *cls = PlainClassOf(stream.Next());
   CMCode *name = stream.Next();
   const wchar_t *wide = cls != nullptr ? static_cast<CMCodeSymbol *>(name)->GetWideName() : nullptr;
@@ -1218,7 +1362,7 @@ int32_t CMCompiledFunction::ParseReferenceDeclaration(CMCodeStream &stream, uint
   int32_t value = -1;
   if (IsOperator(stream.Peek(0), kOperatorSemicolon)) {
     value = AddNode(MakeNode(kNull));
-  } else if (IsOperator(stream.Next(), kOperatorAssign)) {
+  } else if (IsOperator(stream.Next(), kOperatorAssign) && !MentionsName(stream, wide, 0)) {
     value = ParseAny(stream, 2, depth + 1);
   }
   if (value < 0 || !IsReference(value) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
@@ -1227,7 +1371,7 @@ int32_t CMCompiledFunction::ParseReferenceDeclaration(CMCodeStream &stream, uint
   if (slot < 0) return -1;
   slotClasses_[slot] = cls;
   touchesObjects_ = true;
-  return AddNode(MakeNode(kReferenceStore, 0, slot, value));
+  return AddNode(ClassNode(MakeNode(kReferenceStore, 0, slot, value), cls));
 }
 
 int32_t CMCompiledFunction::ParseReferenceStore(CMCodeStream &stream, const Name &entry, uint32_t depth,
@@ -1245,7 +1389,7 @@ int32_t CMCompiledFunction::ParseReferenceStore(CMCodeStream &stream, const Name
       (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
     return -1;
   }
-  if (member == nullptr) return AddNode(MakeNode(kReferenceStore, 0, entry.slot, value));
+  if (member == nullptr) return AddNode(ClassNode(MakeNode(kReferenceStore, 0, entry.slot, value), slotClasses_[entry.slot]));
   others_[otherCount_] = OtherMember{member, nullptr, 0};
   touchesObjects_ = true;
   return AddNode(MakeNode(kObjectMemberStore, static_cast<uint8_t>(kind), entry.slot,
@@ -1297,13 +1441,40 @@ bool CMCompiledFunction::StorePointer(CMObject *member, int64_t value) const {
   return true;
 }
 
-CMFunctionPrototype *CMCompiledFunction::SuperConstructor() const {
+CMFunctionPrototype *CMCompiledFunction::OverloadOf(const CMFunctionObject *function, uint32_t count) {
+  // The walker's call takes the first overload that accepts its arguments: the first of
+  // count parameters is the one whatever their values, when every one before it refuses
+  // count arguments by their number alone.
+  const uint32_t overloads = function != nullptr ? function->GetPrototypeCount() : 0;
+  for (uint32_t i = 0; i < overloads; ++i) {
+    CMFunctionPrototype *each = function->GetPrototype(i);
+    if (each == nullptr) return nullptr;
+    const uint32_t k = each->GetParameterCount();
+    if (k == count && (each->flags & kProtoVariadic) == 0 && (count > 0 || k == 0)) return each;
+    const bool tooFew = k < count && (each->flags & kProtoVariadic) == 0;
+    const bool tooMany = k > count && each->GetDefaultValue(count) == nullptr;
+    if (!tooFew && !tooMany) return nullptr;
+  }
+  return nullptr;
+}
+
+uint32_t CMCompiledFunction::ArgumentCount(CMParenthesis *group) {
+  // Its commas at its own level, and one more.
+  CMCodeStream list(group);
+  if (list.Peek(0) == nullptr) return 0;
+  uint32_t count = 1;
+  for (int64_t i = 0; list.Peek(i) != nullptr; ++i) {
+    if (IsOperator(list.Peek(i), kComma)) ++count;
+  }
+  return count;
+}
+
+CMFunctionPrototype *CMCompiledFunction::SuperConstructor(uint32_t count) const {
   // The class the walker's super reads: the base of the method's own.
   CMClass *owner = functions_[0].prototype->ownerClass;
   CMClass *base = owner != nullptr ? owner->GetBaseClass() : nullptr;
   CMFunctionObject *constructor = base != nullptr ? base->GetConstructor() : nullptr;
-  CMFunctionPrototype *prototype =
-      constructor != nullptr && constructor->GetPrototypeCount() == 1 ? constructor->GetPrototype(0) : nullptr;
+  CMFunctionPrototype *prototype = OverloadOf(constructor, count);
   if (prototype == nullptr || prototype->flags != 0 || prototype->body == nullptr || prototype->callback != nullptr ||
       prototype->codeAddress != -1 || prototype->GetParameterCount() > kMaxArguments) {
     return nullptr;
@@ -1316,10 +1487,10 @@ CMFunctionPrototype *CMCompiledFunction::SuperConstructor() const {
 
 int32_t CMCompiledFunction::ParseSuperCall(CMCodeStream &stream, uint32_t depth) {
   stream.Next();
-  CMFunctionPrototype *base = layout_ != nullptr ? SuperConstructor() : nullptr;
   CMParenthesis *group = stream.ExpectGroup(CMParenthesis::kRound);
-  if (base == nullptr || group == nullptr) return -1;
-  // Its one overload's arguments, all of them: the walker's choice is that overload.
+  CMFunctionPrototype *base = layout_ != nullptr && group != nullptr ? SuperConstructor(ArgumentCount(group)) : nullptr;
+  if (base == nullptr) return -1;
+  // The overload of that many arguments: the walker's choice whatever their values.
   const uint32_t count = base->GetParameterCount();
   const int32_t firstArgument = ParseArguments(group, count, depth, 0);
   if (firstArgument < 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
@@ -1363,7 +1534,8 @@ bool CMCompiledFunction::RunSuperCall(const Node &node, int64_t *frame) const {
   int64_t arguments[kMaxArguments];
   for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
   // The constructor declared again since it was read, or a chain too long: the walker's.
-  CMFunctionPrototype *prototype = failed_ || superDepth_ >= kMaxSuperDepth ? nullptr : SuperConstructor();
+  CMFunctionPrototype *prototype =
+      failed_ || superDepth_ >= kMaxSuperDepth ? nullptr : SuperConstructor(static_cast<uint32_t>(node.c));
   CMCompiledFunction *base = prototype != nullptr && prototype->GetSerial() == static_cast<uint64_t>(node.constant)
                                  ? ctx_->GetCompiledCache().Find(ctx_, prototype, layout_, false)
                                  : nullptr;
@@ -1408,13 +1580,13 @@ int32_t CMCompiledFunction::ParseNew(CMCodeStream &stream, uint32_t depth) {
   // A name of the frame or of this's members is no class.
   CMClass *cls = symbol->IsPlainWord() && symbol->GetWideName() != nullptr && NameOf(symbol->GetWideName()) == nullptr &&
                          MemberOf(symbol->GetWideName()) < 0
-                     ? ClassOfNew(symbol, functions_[0].prototype->ownerClass)
+                     ? ClassOfNew(symbol, functions_[0].prototype != nullptr ? functions_[0].prototype->ownerClass
+                                                                            : nullptr)
                      : nullptr;
   CMFunctionObject *constructor = cls != nullptr && IsPlainClass(cls) && !cls->HasFinalizerToCall()
                                       ? cls->GetConstructor()
                                       : nullptr;
-  CMFunctionPrototype *prototype =
-      constructor != nullptr && constructor->GetPrototypeCount() == 1 ? constructor->GetPrototype(0) : nullptr;
+  CMFunctionPrototype *prototype = OverloadOf(constructor, ArgumentCount(group));
   if (prototype == nullptr || prototype->GetParameterCount() > kMaxArguments) return -1;
   const uint32_t count = prototype->GetParameterCount();
   // Integers, and objects of script classes (handed as references).
@@ -1457,7 +1629,8 @@ CMClass *CMCompiledFunction::ClassOfNew(const CMCodeSymbol *symbol, CMClass *thi
     ctx_->ReleaseObject(method);
     return nullptr;
   }
-  CMObject *closure = functions_[0].prototype->GetClosure();
+  // A loop's classes are those of the machine's.
+  CMObject *closure = functions_[0].prototype != nullptr ? functions_[0].prototype->GetClosure() : nullptr;
   CMObject *found = closure != nullptr ? closure->GetMember(ctx_, name) : nullptr;
   CMClass *cls = found != nullptr && found->GetKind() == kKindClass &&
                          (found->GetDeclarationFlags() & kDeclAccessMask) == 0
@@ -1472,12 +1645,11 @@ CMObject *CMCompiledFunction::RunReturnNew(const Node &node, int64_t *frame) con
   const Made &made = made_[node.a];
   int64_t arguments[kMaxArguments];
   for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
-  CMFunctionObject *constructor = made.cls->GetConstructor();
+  const CMFunctionPrototype *overload = OverloadOf(made.cls->GetConstructor(), static_cast<uint32_t>(node.c));
   // The class the name finds now and its constructor, as compiled; past the script heap's
   // total the walker raises.
   if (failed_ || ClassOfNew(made.symbol, self_ != nullptr ? self_->GetClass() : nullptr) != made.cls ||
-      constructor == nullptr ||
-      constructor->GetPrototypeCount() != 1 || constructor->GetPrototype(0)->GetSerial() != made.constructorSerial ||
+      overload == nullptr || overload->GetSerial() != made.constructorSerial ||
       made.cls->HasFinalizerToCall() || !SSystem::ChargeScriptHeap(0, SSystem::ScriptLanguage::kCalmeth)) {
     failed_ = true;
     return nullptr;
@@ -1536,7 +1708,7 @@ CMObject *CMCompiledFunction::Find(const wchar_t *name) {
 CMObject *CMCompiledFunction::FindInClosure(const wchar_t *name) {
   // After its own frame, a function's lookup reads its closure: a plain namespace's own table
   // is all the walker reads there first. Anything else is the walker's to find.
-  CMObject *closure = functions_[0].prototype->GetClosure();
+  CMObject *closure = CalleeClosure();
   if (closure == nullptr || closure->GetKind() != kKindNamespace) return nullptr;
   auto *space = static_cast<CMNamespace *>(closure);
   uint32_t position = 0;
@@ -1556,10 +1728,12 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
   // lookup made here, is not the function the walker would find.
   if (SlotOf(name) >= 0 || layout_ != nullptr) return -1;
   CMFunctionPrototype *entry = functions_[0].prototype;
-  for (uint32_t i = 0; i < entry->GetParameterCount(); ++i) {
+  for (uint32_t i = 0; entry != nullptr && i < entry->GetParameterCount(); ++i) {
     if (std::wcscmp(entry->GetParameterWideName(i), name) == 0) return -1;
   }
-  CMObject *value = fromLoop_ ? FindInClosure(name) : Find(name);
+  // A loop's own calls find their functions as the walker does at the loop; its callees'
+  // through their closure.
+  CMObject *value = fromLoop_ || (rounds_ && current_ != 0) ? FindInClosure(name) : Find(name);
   if (value == nullptr) return -1;
   CMObject *target = value->Dereference();
   auto *function =
@@ -1575,6 +1749,9 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
     CMClass *parameter = prototype->GetParameterClass(i);
     if (IsLongClass(parameter)) {
       arguments[i] = ParseExpression(list, 1, depth + 1);
+    } else if (functions_[callee].kinds[i] == kReference || (rounds_ && IsPlainClass(parameter))) {
+      arguments[i] = ParseAny(list, 1, depth + 1);
+      if (arguments[i] >= 0 && !IsReference(arguments[i])) arguments[i] = -1;
     } else if (AllowsText() && IsTextClass(parameter)) {
       arguments[i] = ParseAny(list, 1, depth + 1);
       if (arguments[i] >= 0 && !IsText(arguments[i])) arguments[i] = -1;
@@ -1736,6 +1913,42 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
       return node.how == kBooleanArray ? *static_cast<const uint8_t *>(element)
                                        : *static_cast<const int64_t *>(element);
     }
+    case kBoundRead: return static_cast<const CMInteger *>(reinterpret_cast<CMObject *>(frame[node.a]))->GetValue();
+    case kBoundTarget: {
+      CMObject *target = reinterpret_cast<CMObject *>(frame[node.a])->Dereference();
+      int64_t instance = 0;
+      return InstanceOf(target, reinterpret_cast<CMClass *>(node.constant), instance) ? instance : 0;
+    }
+    case kObjectElement: {
+      const int64_t at = Operand(node.b, frame);
+      const SharedArray &shared = shared_[frame[node.a]];
+      // Past the elements made the walker makes one or raises.
+      CMObject *element = !failed_ && static_cast<uint64_t>(at) < std::min<uint64_t>(shared.length, shared.count)
+                              ? shared.array->ElementAt(static_cast<uint32_t>(at))
+                              : nullptr;
+      int64_t instance = 0;
+      if (element == nullptr) {
+        failed_ = true;
+        return 0;
+      }
+      return InstanceOf(element->Dereference(), shared.elementClass, instance) ? instance : 0;
+    }
+    case kMethodCall: return RunMethod(node, frame, false);
+    case kMemberElement: {
+      const int64_t at = Operand(node.b, frame);
+      CMArray *array = failed_ ? nullptr : MemberArray(node.a);
+      CMObject *element = array != nullptr ? ObjectElementAt(array, at) : nullptr;
+      int64_t instance = 0;
+      return element != nullptr && InstanceOf(element->Dereference(), array->GetElementClass(), instance) ? instance : 0;
+    }
+    case kFieldOf: {
+      CMObject *member = FieldOf(node, frame);
+      if (member == nullptr) return 0;
+      if (node.how == 0) return static_cast<CMInteger *>(member)->GetValue();
+      auto *pointer = static_cast<CMPointer *>(member);
+      int64_t instance = 0;
+      return InstanceOf(pointer->Dereference(), pointer->GetDeclaredClass(), instance) ? instance : 0;
+    }
     case kText: return EvaluateText(node, frame);
     case kCall: {
       // A call that returns nothing gives no long: the walker's to raise about.
@@ -1754,6 +1967,11 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       case kReturn:
         if (node.a < 0) return Flow::kReturnedNothing;
         result = Evaluate(node.a, frame);
+        if (node.how == 1) {
+          // A method's object, one reference for its caller; null is the walker's to return.
+          if (failed_ || result == 0) return Flow::kFailed;
+          CMObject::AddRef(reinterpret_cast<CMObject *>(result));
+        }
         return failed_ ? Flow::kFailed : Flow::kReturned;
       case kCallStatement: {
         int64_t dropped = 0;
@@ -1763,6 +1981,35 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       }
       case kStore:
         frame[node.a] = Evaluate(node.b, frame);
+        break;
+      case kBoundStore: {
+        const int64_t value = Evaluate(node.b, frame);
+        if (node.how == 1) {
+          // A variable of an object pointed at another (or null), the one it led to kept.
+          if (failed_ || !StorePointer(reinterpret_cast<CMObject *>(frame[node.a]), value)) return Flow::kFailed;
+          break;
+        }
+        auto *integer = static_cast<CMInteger *>(reinterpret_cast<CMObject *>(frame[node.a]));
+        if (failed_ || !KeepMember(integer, integer->GetValue(), false)) return Flow::kFailed;
+        // Narrowed to the variable's kind, as its assignment narrows.
+        integer->StoreNarrowed(CMInteger::Narrow(value, integer->GetIntegerKind()));
+        break;
+      }
+      case kMemberElementStore: {
+        const int64_t value = Evaluate(node.c, frame);
+        const int64_t at = failed_ ? 0 : Operand(node.b, frame);
+        CMArray *array = failed_ ? nullptr : MemberArray(node.a);
+        CMObject *element = array != nullptr ? ObjectElementAt(array, at) : nullptr;
+        // The element re-pointed, as the walker's "=" re-points it.
+        if (element == nullptr || element->GetKind() != kKindPointer || !StorePointer(element, value)) {
+          failed_ = true;
+          return Flow::kFailed;
+        }
+        break;
+      }
+      case kMethodStatement:
+        RunMethod(nodes_[node.a], frame, true);
+        if (failed_) return Flow::kFailed;
         break;
       case kIf: {
         const bool taken = Evaluate(node.a, frame) != 0;
@@ -1801,7 +2048,7 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       case kReferenceStore: {
         const int64_t value = Evaluate(node.b, frame);
         int64_t instance = 0;
-        if (failed_ || !InstanceOf(reinterpret_cast<CMObject *>(value), slotClasses_[node.a], instance)) {
+        if (failed_ || !InstanceOf(reinterpret_cast<CMObject *>(value), reinterpret_cast<CMClass *>(node.constant), instance)) {
           return Flow::kFailed;
         }
         frame[node.a] = instance;
@@ -1882,6 +2129,13 @@ CMCompiledFunction::Flow CMCompiledFunction::CallOf(const Node &node, int64_t *f
   for (int32_t i = 0; i < node.c; ++i) {
     arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
     if (IsText(nodes_[node.b + i].a)) texts |= uint32_t{1} << i;
+  }
+  const Function &callee = functions_[node.a];
+  for (int32_t i = 0; i < node.c && !failed_; ++i) {
+    // An object as the parameter's binding takes it: an instance of its class, or null.
+    if (callee.kinds[i] == kReference) {
+      InstanceOf(reinterpret_cast<CMObject *>(arguments[i]), callee.prototype->GetParameterClass(i), arguments[i]);
+    }
   }
   const Flow flow = failed_ ? Flow::kFailed : Call(static_cast<uint32_t>(node.a), arguments, result);
   for (; texts != 0; texts &= texts - 1) ctx_->ReleaseObject(reinterpret_cast<CMObject *>(arguments[__builtin_ctz(texts)]));

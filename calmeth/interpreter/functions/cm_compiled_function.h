@@ -24,6 +24,7 @@ namespace Calmeth {
 
 class CMArray;
 class CMClass;
+class CMFunctionObject;
 class CMCodeStream;
 class CMCode;
 class CMCodeSymbol;
@@ -70,6 +71,26 @@ class CMCompiledFunction {
   // or null); false with nothing changed and nothing raised.
   static bool TryRunMethod(CMContext *ctx, CMFunctionPrototype *prototype, CMObject *object, CMObject **arguments,
                            uint32_t count, CMObject *&result);
+  // A loop of the walker's (for or while, at the top level too) whose condition, body and
+  // step compile: the names it reads from outside bound once as the walker's lookup finds
+  // them at the loop (whole-number variables stored in place, objects, arrays of whole
+  // numbers or of objects), its own declarations in a frame, methods called on objects found
+  // by their class at each call (compiled over the object's layout). Each round runs whole or
+  // is undone and handed to the walker. Null when any of it is not of the compiled kind.
+  static std::unique_ptr<CMCompiledFunction> CompileRounds(CMContext *ctx, CMCodeStream &condition,
+                                                           CMCodeStream &step, CMCodeStream &body);
+  enum class Rounds {
+    kEnded,     // the condition failed
+    kWalkOne,   // a round the compiled form cannot finish, undone: the walker's
+    kWalkRest,  // values became shared: the rest is the walker's
+  };
+  // Runs rounds from the condition on.
+  Rounds RunRounds();
+  // How many rounds the last RunRounds finished.
+  uint32_t RoundsRun() const { return roundsRun_; }
+  // After a walked round: whether every name read still finds what it found (else the rest
+  // is walked); the arrays' lengths are read again.
+  bool StillBound();
   // The function over its arguments; false when the call cannot finish (nothing happened).
   bool Run(const int64_t *arguments, int64_t &result) const;
   uint32_t GetParameterCount() const { return functions_[0].parameters; }
@@ -132,6 +153,25 @@ class CMCompiledFunction {
     // "new C(arguments)" in a function: a: its entry in made_, b: its first argument, c: the
     // count.
     kNew,
+    // A loop's, over the names it binds: a whole-number variable's value (a: its slot), the
+    // object a variable leads to (a: its slot), an object array's element (a: its slot, b: the
+    // index), a method's call (a: the object's node, b: its first argument, c: the count;
+    // constant: its entry in sites_; how: 0 a long, 1 a truth, 2 an object) and the member of
+    // an object (a: the object's node, b: its entry in others_; how 2: an object).
+    kBoundRead,
+    kBoundTarget,
+    kObjectElement,
+    kMethodCall,
+    kFieldOf,
+    // Statements of a loop: a store into a bound variable (a: its slot, b: the value; how 1:
+    // a variable of an object, the value a reference node), a
+    // method call whose result is dropped (a: the call).
+    kBoundStore,
+    kMethodStatement,
+    // A method's member that leads to an array of objects: its element (a: the member's
+    // index in the layout, b: the index), and a store of an object into one (c: the value).
+    kMemberElement,
+    kMemberElementStore,
     // Texts (cm_compiled_text.cpp): how is the TextOp, a, b, c its operands.
     kText,
   };
@@ -150,6 +190,11 @@ class CMCompiledFunction {
     kObject,
     kNarrowSlot,
     kReference,
+    // A loop's names from outside: an Integer variable (the slot holds it), a variable of an
+    // object (the slot holds the variable), an array of objects (as kSharedIntegers).
+    kBoundInteger,
+    kBoundReference,
+    kSharedObjects,
     // A String parameter or local of a plain call: a String, one reference the frame holds
     // (a parameter's is its argument's, taken again).
     kTextSlot,
@@ -167,6 +212,9 @@ class CMCompiledFunction {
     int64_t constant;
   };
   static Node MakeNode(Op op, uint8_t how = 0, int32_t a = -1, int32_t b = -1, int32_t c = -1);
+  // The node with the class its value is checked against at run time (the frame's slots are
+  // each function's own, so the class cannot be looked up by slot then).
+  static Node ClassNode(Node node, CMClass *cls);
   struct Function {
     CMFunctionPrototype *prototype;
     int32_t body;  // its first statement
@@ -175,9 +223,13 @@ class CMCompiledFunction {
     uint32_t slots;  // its frame's size
     uint32_t arraySlots;  // a bit for each slot that holds an array
     Kind kinds[kMaxArguments];  // each parameter's
+    bool returnsReference = false;  // an instance of a script class, or null
     uint32_t textSlots = 0;  // a bit for each slot that holds a String
     bool textResult = false;  // it returns a String (its kCall nodes' how 1)
   };
+  // The closure a callee's names are read through: the first function's, or (in a loop) the
+  // first callee's, which every other callee shares.
+  CMObject *CalleeClosure() const;
   struct Name {
     const wchar_t *name;
     int32_t slot;
@@ -240,6 +292,53 @@ class CMCompiledFunction {
   enum class Flow { kNext, kReturned, kReturnedNothing, kFailed };
 
   CMCompiledFunction(CMContext *ctx, bool fromLoop) : ctx_(ctx), fromLoop_(fromLoop) {}
+  // A loop's: the rounds' frame, the names bound from outside, the condition (-1: none), the
+  // body and the step (-2: none).
+  bool rounds_ = false;
+  int64_t roundFrame_[kMaxSlots] = {};
+  static constexpr uint32_t kMaxBound = 16;
+  Name bound_[kMaxBound];
+  uint32_t boundCount_ = 0;
+  uint32_t constantBound_ = 0;  // a bit for each bound slot of a const variable: only read
+  int32_t roundCondition_ = -1;
+  int32_t roundBody_ = -2;
+  int32_t roundStep_ = -2;
+  // The name's entry: a frame name, else (in a loop) one bound from outside, bound on first
+  // sight; null for neither.
+  const Name *LookUp(const wchar_t *name);
+  const Name *Bind(const wchar_t *name);
+  // A method call site of a loop: its name, its arguments, and what the last object met led
+  // to (its class and the class's method, held; the layout, held; its body compiled over that
+  // layout). A class's methods are fixed by its declaration: the class and layout decide.
+  struct MethodSite {
+    const wchar_t *name;
+    uint32_t count;
+    uint32_t objects;        // a bit for each argument that is an object
+    CMClass *resultClass;    // the method's result class as read
+    CMClass *cls;
+    CMFunctionObject *function;
+    CMInstanceLayout *layout;
+    CMCompiledFunction *compiled;
+  };
+  static constexpr uint32_t kMaxSites = 8;
+  mutable MethodSite sites_[kMaxSites] = {};
+  uint32_t siteCount_ = 0;
+  // ".name" or ".name(arguments)" after an object of the class; the object's node alone
+  // when no "." follows; -1 refused.
+  int32_t ParseObjectTail(CMCodeStream &stream, int32_t object, CMClass *cls, uint32_t depth);
+  // Whether the statement at the stream is an expression ending with a call, with no
+  // assignment in it.
+  static bool IsCallStatement(CMCodeStream &stream);
+  // "name = value;" of a loop's variable of an object (its name read); -1 refused.
+  int32_t ParseBoundReferenceStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd);
+  // A kMethodCall's call, its result (nothing for a call that gives nothing, when dropped).
+  int64_t RunMethod(const Node &node, int64_t *frame, bool dropped) const;
+  // A kFieldOf's member: an Integer (how 0) or a pointer; null (the call failed) for any other.
+  CMObject *FieldOf(const Node &node, int64_t *frame) const;
+  // The round's changes kept for good (true) or given back (false).
+  void EndRound(bool keep);
+  void ForgetSites();
+  void ForgetSite(MethodSite &site) const;
   bool Prepare(CMFunctionPrototype *prototype, uint32_t nesting);
   // How deep the compiled calls may go from the context's nesting now, past nesting levels;
   // false when there is no room (the walker's bound is near).
@@ -259,7 +358,9 @@ class CMCompiledFunction {
   };
   std::unique_ptr<std::vector<Seen>> seen_;
   bool recording_ = false;
-  bool StillFinds();
+  // With constants, a whole number read must also have the value it had.
+  bool StillFinds(bool constants = true);
+  uint32_t roundsRun_ = 0;
   // The member's index in the method's layout, -1 for none (or not a method).
   int32_t MemberOf(const wchar_t *name) const;
   // "this.name": the member's index, -1 refused.
@@ -281,8 +382,12 @@ class CMCompiledFunction {
   int32_t ListArguments(const int32_t *arguments, uint32_t count);
   // Runs a kSuperCall's constructor compiled on this, its member stores joining this call's.
   bool RunSuperCall(const Node &node, int64_t *frame) const;
-  // The base class's constructor of a super call: its one overload, when it takes Integers.
-  CMFunctionPrototype *SuperConstructor() const;
+  // The overload a call of count arguments takes whatever their values; null when that
+  // hangs on the values.
+  static CMFunctionPrototype *OverloadOf(const CMFunctionObject *function, uint32_t count);
+  static uint32_t ArgumentCount(CMParenthesis *group);
+  // The base class's constructor of a super call of count arguments, when it takes Integers.
+  CMFunctionPrototype *SuperConstructor(uint32_t count) const;
   // The function's index, compiled on first sight; -1 when it is not of the compiled kind.
   int32_t FunctionOf(CMFunctionPrototype *prototype, CMObject *held);
   CMObject *FindInClosure(const wchar_t *name);
@@ -304,6 +409,9 @@ class CMCompiledFunction {
   // "long x = v;", "boolean[] a = new boolean[n];" and the like at the stream, its ";"
   // consumed when needsEnd; -1 refused.
   int32_t ParseDeclaration(CMCodeStream &stream, uint32_t depth, bool needsEnd);
+  // Whether the name is read in what is left of the statement at the stream: a declaration's
+  // value reads the name it declares (its start value), not an outer one.
+  static bool MentionsName(CMCodeStream &stream, const wchar_t *name, uint32_t depth);
   // A store, step or compound assignment of a local or of an element of a local array.
   int32_t ParseAssignment(CMCodeStream &stream, uint32_t depth, bool needsEnd);
   int32_t ParseFor(CMCodeStream &stream, uint32_t depth);
@@ -385,7 +493,15 @@ class CMCompiledFunction {
   // The member's value a layout's instances start with, null for none.
   CMObject *MemberStart(int32_t index) const;
   bool IsPointerMember(int32_t index) const;
+  bool IsObjectArrayMember(int32_t index) const;
+  // "member[index] = value;" of such a member, its name read; -1 refused.
+  int32_t ParseMemberElementStore(CMCodeStream &stream, int32_t member, uint32_t depth, bool needsEnd);
+  CMArray *MemberArray(int32_t index) const;
+  // The element at the position (made when not made yet), null (the call failed) outside.
+  CMObject *ObjectElementAt(CMArray *array, int64_t at) const;
   int32_t ParseMemberReferenceStore(CMCodeStream &stream, int32_t member, uint32_t depth, bool needsEnd);
+  // "= value;" (or to the stream's end) of an object: its node, -1 refused.
+  int32_t ParseStoredReference(CMCodeStream &stream, uint32_t depth, bool needsEnd);
   // Points the member (a pointer) at the instance (or null), the object it led to kept; false
   // (the call failed) when the member or the value is not of that kind.
   bool StorePointer(CMObject *member, int64_t value) const;
@@ -416,6 +532,8 @@ class CMCompiledFunction {
   // The member's value in the object of the slot: null (the call failed) for a null object or
   // a member not of the object's layout, not public, or (storing) const.
   CMObject *OtherMemberAt(const Node &node, int64_t *frame, bool storing) const;
+  // The same for the instance's member (the entry's index found for its layout).
+  CMObject *InstanceMember(CMScriptInstance *object, OtherMember &other, bool storing) const;
   // The instance a value is, as a reference slot holds it: false (the call failed) for a value
   // that is no instance of the class.
   bool InstanceOf(CMObject *value, CMClass *cls, int64_t &instance) const;
@@ -476,7 +594,8 @@ class CMCompiledFunction {
   // walker would raise or make the element.
   CMString *TextElement(const Node &node, int64_t *frame) const;
   bool IsTextTypeName(CMCode *name);
-  bool AllowsText() const { return layout_ == nullptr && !fromLoop_; }
+  // Not a loop's rounds: their undo and frame know nothing of texts.
+  bool AllowsText() const { return layout_ == nullptr && !fromLoop_ && !rounds_; }
   // "String name = value;": -1 refused.
   int32_t ParseTextDeclaration(CMCodeStream &stream, uint32_t depth);
   // "name = value;" or "name += value;" of a String local, its name read: -1 refused.

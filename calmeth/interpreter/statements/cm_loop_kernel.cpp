@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cwchar>
+#include <memory>
 #include <new>
 
 #include "calmeth/interpreter/cm_context.h"
@@ -11,6 +12,7 @@
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/interpreter/cm_function_prototype.h"
+#include "calmeth/interpreter/functions/cm_compiled_cache.h"
 #include "calmeth/interpreter/functions/cm_compiled_function.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/corelib/cm_structured_pointer_class.h"
@@ -1264,12 +1266,41 @@ __attribute__((noinline)) bool CMLoopKernel::TryRun(CMContext *ctx, CMCodeStream
   CMLoopKernel kernel(ctx);
   const bool compiled = kernel.Compile(condition, step, body);
   ctx->SetBoundObject(nullptr);
-  if (!compiled) return false;
+  if (!compiled) return RunCompiledRounds(ctx, condition, step, body, walker);
   ctx->CountCompiledLoop();
   for (uint32_t i = 0; i < kernel.compiledCount_; ++i) ctx->CountCompiledCall();
   // The walker's round changes values in place (and makes elements), never what a name
   // means: the kernel's registers and arrays still hold, read again as it goes on.
   while (!kernel.Run() && walker.WalkRound()) {
+  }
+  return true;
+}
+
+bool CMLoopKernel::RunCompiledRounds(CMContext *ctx, CMCodeStream &condition, CMCodeStream &step,
+                                     CMCodeStream &body, RoundWalker &walker) {
+  // A short loop walked again and again (in a walked function called in a loop) is not read
+  // again each time: after a few refusals it is the walker's.
+  uint32_t &refusals = ctx->GetCompiledCache().RefusalsOf(body.GetOwner(), body.GetStart());
+  if (refusals >= kMaxRefusals) return false;
+  std::unique_ptr<CMCompiledFunction> rounds = CMCompiledFunction::CompileRounds(ctx, condition, step, body);
+  ctx->SetBoundObject(nullptr);
+  if (rounds == nullptr) {
+    ++refusals;
+    return false;
+  }
+  refusals = 0;
+  ctx->CountCompiledRoundLoop();
+  // A round the compiled form cannot do is walked, and it goes on from the next while the
+  // names it read still find what they found; a loop whose rounds keep failing is walked.
+  uint32_t strikes = 0;
+  for (;;) {
+    const CMCompiledFunction::Rounds outcome = rounds->RunRounds();
+    if (outcome == CMCompiledFunction::Rounds::kEnded) return true;
+    strikes = rounds->RoundsRun() < kRoundsForAStrike ? strikes + 1 : 0;
+    if (outcome == CMCompiledFunction::Rounds::kWalkRest || !walker.WalkRound()) break;
+    if (strikes >= kMaxStrikes || !rounds->StillBound()) break;
+  }
+  while (walker.WalkRound()) {
   }
   return true;
 }

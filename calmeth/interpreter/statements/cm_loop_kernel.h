@@ -67,6 +67,17 @@ class CMLoopKernel {
   // tables take stack only while a loop is tried.
   static bool TryRun(CMContext *ctx, CMCodeStream condition, CMCodeStream step, CMCodeStream body,
                      RoundWalker &walker);
+  // A loop the kernel does not take, its rounds compiled with objects and calls (see
+  // CMCompiledFunction::CompileRounds); false when it did not compile (nothing run).
+  static bool RunCompiledRounds(CMContext *ctx, CMCodeStream &condition, CMCodeStream &step, CMCodeStream &body,
+                                RoundWalker &walker);
+  // A stretch of fewer compiled rounds than this before a walked one counts against the
+  // compiled form; so many in a row and the rest is walked.
+  static constexpr uint32_t kRoundsForAStrike = 16;
+  static constexpr uint32_t kMaxStrikes = 8;
+  // How many times in a row a loop's body may be refused by the compiled rounds before its
+  // loop is walked without trying.
+  static constexpr uint32_t kMaxRefusals = 2;
 
  private:
   enum Type : uint8_t { kLong, kDouble, kBool };

@@ -1,0 +1,371 @@
+// The walker's loops run compiled round by round: the names a loop reads from outside bound
+// once, its methods' calls made straight to their compiled bodies, each round kept whole or
+// given back for the walker to do.
+#include <algorithm>
+#include <cwchar>
+#include <new>
+
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/cm_function_object.h"
+#include "calmeth/interpreter/cm_function_prototype.h"
+#include "calmeth/interpreter/code/cm_code.h"
+#include "calmeth/interpreter/code/cm_code_stream.h"
+#include "calmeth/interpreter/code/cm_language_tables.h"
+#include "calmeth/interpreter/context/cm_operator_codes.h"
+#include "calmeth/interpreter/functions/cm_compiled_cache.h"
+#include "calmeth/interpreter/functions/cm_compiled_code.h"
+#include "calmeth/interpreter/functions/cm_compiled_function.h"
+#include "calmeth/values/array/cm_array.h"
+#include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/number/cm_integer.h"
+#include "calmeth/values/number/cm_integer_class.h"
+#include "calmeth/values/object/cm_value_kind.h"
+#include "calmeth/values/object/cm_value_lock.h"
+#include "calmeth/values/objects/cm_script_instance.h"
+#include "calmeth/values/reference/cm_reference.h"
+#include "system/memory/script_limits.h"
+
+namespace Calmeth {
+
+namespace {
+
+using namespace CompiledCode;
+
+// How many statements a call statement is looked through for an assignment at most.
+constexpr int64_t kMaxStatementNodes = 256;
+
+bool IsIntegerClass(CMClass *cls) { return BSLCast<CMIntegerClass>(static_cast<CMObject *>(cls)) != nullptr; }
+
+bool IsRoundGroup(const CMCode *node) {
+  return node != nullptr && node->GetKind() == CMCode::kindParenthesis &&
+         static_cast<const CMParenthesis *>(node)->GetBracketKind() == CMParenthesis::kRound;
+}
+
+}  // namespace
+
+std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileRounds(CMContext *ctx, CMCodeStream &condition,
+                                                                    CMCodeStream &step, CMCodeStream &body) {
+  // A method it calls, or a constructor, nests the walker's run of it deeper: where the
+  // walker's bounds might raise, the loop is walked.
+  const uint32_t bound = std::min<uint32_t>(SSystem::MaxScriptCallDepth(), kMaxEvaluationDepth);
+  if (std::max(ctx->GetEvaluationDepth(), ctx->GetStatementDepth()) + 2 * kMaxParseDepth * kMaxSuperDepth >= bound ||
+      CMValueLock::Sharing()) {
+    return nullptr;
+  }
+  std::unique_ptr<CMCompiledFunction> loop(new (std::nothrow) CMCompiledFunction(ctx, false));
+  if (loop == nullptr) return nullptr;
+  loop->rounds_ = true;
+  loop->seen_ = std::make_unique<std::vector<Seen>>();
+  loop->recording_ = true;
+  loop->functions_[0] = Function{nullptr, -1, 0, nullptr, 0, 0, {}, false};
+  loop->functionCount_ = 1;
+  condition.SkipLineMarkers();
+  if (condition.Peek(0) != nullptr && !IsOperator(condition.Peek(0), kOperatorSemicolon)) {
+    loop->roundCondition_ = loop->ParseExpression(condition, 0, 1);
+    // A for loop's condition ends at its ";", a while loop's with its group.
+    if (loop->roundCondition_ < 0 ||
+        (condition.Peek(0) != nullptr && !IsOperator(condition.Peek(0), kOperatorSemicolon))) {
+      return nullptr;
+    }
+  }
+  body.SetCursor(0);
+  loop->roundBody_ = loop->ParseStatements(body, 1);
+  if (loop->roundBody_ == -1) return nullptr;
+  // The step does not see the body's names.
+  loop->nameCount_ = 0;
+  step.SkipLineMarkers();
+  if (step.Peek(0) != nullptr) {
+    loop->roundStep_ = loop->ParseAssignment(step, 1, false);
+    if (loop->roundStep_ < 0 || step.Peek(0) != nullptr) return nullptr;
+  }
+  // The functions it calls, read after it, each over its own names.
+  for (uint32_t i = 1; i < loop->functionCount_; ++i) {
+    if (!loop->CompileBody(i)) return nullptr;
+  }
+  loop->recording_ = false;
+  if (!loop->BoundDepth(0)) return nullptr;
+  return loop;
+}
+
+const CMCompiledFunction::Name *CMCompiledFunction::LookUp(const wchar_t *name) {
+  if (const Name *entry = NameOf(name)) return entry;
+  // A callee's names are its own.
+  return rounds_ && current_ == 0 ? Bind(name) : nullptr;
+}
+
+const CMCompiledFunction::Name *CMCompiledFunction::Bind(const wchar_t *name) {
+  // What the walker's lookup finds at the loop, held by the record of what was read: a
+  // variable's Integer (the walker stores into it in place), a variable of an object of a
+  // script class, or an array of whole numbers or of such objects.
+  Function &function = functions_[0];
+  if (boundCount_ >= kMaxBound || function.slots >= kMaxSlots) return nullptr;
+  CMObject *value = Find(name);
+  if (value == nullptr) return nullptr;
+  const auto slot = static_cast<int32_t>(function.slots);
+  Name entry{name, slot, kLongSlot, nullptr};
+  int64_t word = 0;
+  const bool constant = (value->GetDeclarationFlags() & kDeclConst) != 0;
+  CMObject *target = value->Dereference();
+  auto *array = target != nullptr && target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
+  if (value->GetKind() == kKindInteger) {
+    entry.kind = kBoundInteger;
+    word = reinterpret_cast<int64_t>(value);
+  } else if (value->GetKind() == kKindPointer && !constant &&
+             IsPlainClass(static_cast<CMPointer *>(value)->GetDeclaredClass())) {
+    entry.kind = kBoundReference;
+    slotClasses_[slot] = static_cast<CMPointer *>(value)->GetDeclaredClass();
+    word = reinterpret_cast<int64_t>(value);
+  } else if (array != nullptr && (word = SharedArrayOf(value, array->GetClass())) >= 0) {
+    entry.kind = shared_[word].booleans ? kSharedBooleans : kSharedIntegers;
+    entry.elementClass = shared_[word].elementClass;
+  } else if (array != nullptr && IsPlainClass(array->GetElementClass()) && sharedCount_ < kMaxSharedArrays) {
+    // Its elements are only read, each an object of the class or null.
+    SharedArray &shared = shared_[sharedCount_];
+    shared.array = array;
+    shared.elementClass = array->GetElementClass();
+    shared.count = array->GetElementCount();
+    shared.length = std::min<uint64_t>(array->GetLength(), 0x7FFFFFFF);
+    shared.booleans = false;
+    entry.kind = kSharedObjects;
+    word = sharedCount_++;
+  } else {
+    ctx_->ReleaseObject(value);
+    return nullptr;
+  }
+  ctx_->ReleaseObject(value);
+  if (entry.kind == kBoundReference || entry.kind == kSharedObjects) touchesObjects_ = true;
+  if (constant) constantBound_ |= uint32_t{1} << slot;
+  ++function.slots;
+  roundFrame_[slot] = word;
+  bound_[boundCount_] = entry;
+  return &bound_[boundCount_++];
+}
+
+int32_t CMCompiledFunction::ParseBoundReferenceStore(CMCodeStream &stream, const Name &entry, uint32_t depth,
+                                                     bool needsEnd) {
+  const int32_t value = ParseStoredReference(stream, depth, needsEnd);
+  return value < 0 ? -1 : AddNode(MakeNode(kBoundStore, 1, entry.slot, value));
+}
+
+bool CMCompiledFunction::IsCallStatement(CMCodeStream &stream) {
+  // "a.f(x);", "a[i].f(x);": no assignment, and a call's group last.
+  const CMCode *last = nullptr;
+  for (int64_t i = 0; i < kMaxStatementNodes; ++i) {
+    CMCode *node = stream.Peek(i);
+    if (node == nullptr) return false;
+    if (IsOperator(node, kOperatorSemicolon)) return IsRoundGroup(last);
+    if (node->GetKind() == CMCode::kindOperator) {
+      const uint32_t code = static_cast<CMCodeOperator *>(node)->GetCode();
+      if (code == kOperatorAssign || code == kIncrement || code == kDecrement || CompoundOperatorCode(code) >= 0) {
+        return false;
+      }
+    }
+    if (node->GetKind() != CMCode::kindControl) last = node;
+  }
+  return false;
+}
+
+int32_t CMCompiledFunction::ParseObjectTail(CMCodeStream &stream, int32_t object, CMClass *cls, uint32_t depth) {
+  if (object < 0) return -1;
+  if (!IsOperator(stream.Peek(0), kOperatorMember)) return object;
+  stream.Next();
+  CMCode *name = stream.Next();
+  if (cls == nullptr || name == nullptr || name->GetKind() != CMCode::kindSymbol) return -1;
+  const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
+  if (wide == nullptr) return -1;
+  touchesObjects_ = true;
+  if (!IsRoundGroup(stream.Peek(0))) {
+    // A member, as the class's instances start it: an Integer or an object.
+    const int32_t kind = MemberKindOf(cls, wide);
+    if (kind < 0 || otherCount_ >= kMaxOtherMembers) return -1;
+    others_[otherCount_] = OtherMember{wide, nullptr, 0};
+    return AddNode(MakeNode(kFieldOf, kind == 1 ? 2 : 0, object, static_cast<int32_t>(otherCount_++)));
+  }
+  auto *group = static_cast<CMParenthesis *>(stream.Next());
+  // The method as the class read declares it: its one overload's parameters (whole numbers
+  // or objects) and its result. Which method runs is found by each object's class.
+  CMFunctionObject *method = cls->FindMethodFunction(wide);
+  CMFunctionPrototype *prototype = OverloadOf(method, ArgumentCount(group));
+  ctx_->ReleaseObject(method);
+  if (prototype == nullptr || prototype->GetParameterCount() > kMaxArguments || siteCount_ >= kMaxSites) return -1;
+  const uint32_t count = prototype->GetParameterCount();
+  uint32_t objects = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    CMClass *parameter = prototype->GetParameterClass(i);
+    if (IsPlainClass(parameter)) {
+      objects |= uint32_t{1} << i;
+    } else if (!IsIntegerClass(parameter)) {
+      return -1;
+    }
+  }
+  CMClass *result = prototype->resultClass;
+  const uint8_t how = result != nullptr && result == ctx_->GetCachedClass(kCachedBoolean) ? 1
+                      : IsPlainClass(result)                                            ? 2
+                                                                                        : 0;
+  const int32_t first = ParseArguments(group, count, depth, objects);
+  if (first < 0) return -1;
+  sites_[siteCount_] = MethodSite{wide, count, objects, result, nullptr, nullptr, nullptr, nullptr};
+  Node call = MakeNode(kMethodCall, how, object, first, static_cast<int32_t>(count));
+  call.constant = siteCount_++;
+  return AddNode(call);
+}
+
+CMObject *CMCompiledFunction::FieldOf(const Node &node, int64_t *frame) const {
+  auto *object = reinterpret_cast<CMScriptInstance *>(Evaluate(node.a, frame));
+  CMObject *member = failed_ || object == nullptr ? nullptr : InstanceMember(object, others_[node.b], false);
+  if (member == nullptr || member->GetKind() != (node.how == 0 ? kKindInteger : kKindPointer)) {
+    failed_ = true;
+    return nullptr;
+  }
+  return member;
+}
+
+int64_t CMCompiledFunction::RunMethod(const Node &node, int64_t *frame, bool dropped) const {
+  auto *self = reinterpret_cast<CMScriptInstance *>(Evaluate(node.a, frame));
+  int64_t arguments[kMaxArguments];
+  for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+  // A null object's call, an object with members of its own past its class's: the walker's.
+  if (failed_ || self == nullptr || !self->IsCompact()) {
+    failed_ = true;
+    return 0;
+  }
+  MethodSite &site = sites_[node.constant];
+  // The method the walker's call finds: by the object's class, found again for another class
+  // or layout than the site's last.
+  CMClass *cls = self->GetClass();
+  CMInstanceLayout *layout = self->GetLayout();
+  if (cls != site.cls || layout != site.layout) {
+    CMFunctionObject *method = cls != nullptr ? cls->FindMethodFunction(site.name) : nullptr;
+    CMFunctionPrototype *prototype = method != nullptr && (method->GetDeclarationFlags() & kDeclAccessMask) == 0
+                                         ? OverloadOf(method, site.count)
+                                         : nullptr;
+    CMCompiledFunction *compiled =
+        prototype != nullptr && prototype->flags == 0 && prototype->GetParameterCount() == site.count &&
+                prototype->resultClass == site.resultClass && prototype->body != nullptr &&
+                prototype->callback == nullptr && prototype->codeAddress == -1
+            ? ctx_->GetCompiledCache().Find(ctx_, prototype, layout, false)
+            : nullptr;
+    if (compiled == nullptr || compiled == this || compiled->objectParameters_ != site.objects) {
+      ctx_->ReleaseObject(method);
+      failed_ = true;
+      return 0;
+    }
+    // Held (the method by the reference found), so that their addresses keep meaning them.
+    CMObject::AddRef(cls);
+    layout->AddRef();
+    ForgetSite(site);
+    site.cls = cls;
+    site.function = method;
+    site.layout = layout;
+    site.compiled = compiled;
+  }
+  CMCompiledFunction *body = site.compiled;
+  for (int32_t i = 0; i < node.c; ++i) {
+    if ((site.objects >> i & 1) == 0) arguments[i] = CMInteger::Narrow(arguments[i], body->parameterKinds_[i]);
+  }
+  // Its stores join the round's, to be given back with them.
+  body->self_ = self;
+  body->undoLog_ = undoLog_;
+  body->referenceLog_ = referenceLog_;
+  body->superDepth_ = 1;
+  body->failed_ = false;
+  body->depth_ = 0;
+  ctx_->CountCompiledCall();
+  int64_t value = 0;
+  const Flow flow = body->Call(0, arguments, value);
+  body->self_ = nullptr;
+  // A call that gives nothing where a value is used is the walker's to raise about.
+  if (flow == Flow::kFailed || (flow == Flow::kReturnedNothing && !dropped)) {
+    failed_ = true;
+    return 0;
+  }
+  // A made object is held by the round until its end.
+  if (node.how == 2 && flow == Flow::kReturned && value != 0) madeObjects_.push_back(reinterpret_cast<CMObject *>(value));
+  return flow == Flow::kReturned ? value : 0;
+}
+
+void CMCompiledFunction::ForgetSite(MethodSite &site) const {
+  ctx_->ReleaseObject(site.function);
+  ctx_->ReleaseObject(site.cls);
+  if (site.layout != nullptr) site.layout->Release();
+  site.function = nullptr;
+  site.cls = nullptr;
+  site.layout = nullptr;
+  site.compiled = nullptr;
+}
+
+void CMCompiledFunction::ForgetSites() {
+  for (uint32_t i = 0; i < siteCount_; ++i) ForgetSite(sites_[i]);
+}
+
+void CMCompiledFunction::EndRound(bool keep) {
+  for (const Undo &undo : undo_) {
+    shared_[undo.array].changed[undo.index / 64] &= ~(uint64_t{1} << (undo.index % 64));
+  }
+  if (keep) {
+    undo_.clear();
+    for (uint32_t i = 0; i < sharedCount_; ++i) shared_[i].count = shared_[i].array->GetElementCount();
+  } else {
+    UndoChanges();
+  }
+  FinishChanges(!keep);
+}
+
+CMCompiledFunction::Rounds CMCompiledFunction::RunRounds() {
+  roundsRun_ = 0;
+  if (!StatementNamesStayPlain()) return Rounds::kWalkRest;
+  // Values are read and changed without the value lock: the rounds are a section held
+  // unlocked, ended every so many rounds so that a thread about to share values, or the
+  // stop, is seen.
+  SSystem::SCriticalSection *section = CMValueLock::Enter();
+  if (section != nullptr) {
+    CMValueLock::Leave(section);
+    return Rounds::kWalkRest;
+  }
+  undoLog_ = &memberUndo_;
+  referenceLog_ = &referenceUndo_;
+  int64_t *frame = roundFrame_;
+  Rounds outcome = Rounds::kEnded;
+  for (uint32_t round = 1;; ++round) {
+    if (round % kStopInterval == 0) {
+      CMValueLock::Leave(nullptr);
+      // The walker stops at its first statement.
+      if (ctx_->GetCompletionCode() != 0) return Rounds::kWalkOne;
+      section = CMValueLock::Enter();
+      if (section != nullptr) {
+        CMValueLock::Leave(section);
+        return Rounds::kWalkRest;
+      }
+    }
+    failed_ = false;
+    depth_ = 0;
+    int64_t unused = 0;
+    const bool holds = roundCondition_ < 0 || Evaluate(roundCondition_, frame) != 0;
+    if (!failed_ && holds && roundBody_ >= 0 && Execute(roundBody_, frame, unused) != Flow::kNext) failed_ = true;
+    if (!failed_ && holds && roundStep_ >= 0 && Execute(roundStep_, frame, unused) != Flow::kNext) failed_ = true;
+    if (failed_) {
+      EndRound(false);
+      outcome = Rounds::kWalkOne;
+      break;
+    }
+    EndRound(true);
+    if (!holds) break;
+    ++roundsRun_;
+  }
+  CMValueLock::Leave(nullptr);
+  return outcome;
+}
+
+bool CMCompiledFunction::StillBound() {
+  // The walked round may have let the cache's bodies go, replaced a variable's value or
+  // changed an array's length.
+  ForgetSites();
+  if (!StillFinds(false)) return false;
+  for (uint32_t i = 0; i < sharedCount_; ++i) {
+    shared_[i].count = shared_[i].array->GetElementCount();
+    shared_[i].length = std::min<uint64_t>(shared_[i].array->GetLength(), 0x7FFFFFFF);
+  }
+  return true;
+}
+
+}  // namespace Calmeth

@@ -1,0 +1,272 @@
+// Loops the loop kernel does not take (objects, methods, globals stored) run their rounds
+// compiled: each program here gives the same result run that way and walked, and a round the
+// compiled form cannot finish (a zero divisor after a store, a null object, an index outside
+// an array, a method it cannot run, a stop) ends as the walker ends it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "calmeth/values/object/cm_value_lock.h"
+#include "compiled_cases.h"
+
+namespace CalmethTest {
+namespace {
+
+class CompiledRounds : public CompiledCases {
+ protected:
+  struct RoundCase {
+    const char *source;
+    const char *expected;
+    bool compiled;  // whether a loop runs its rounds compiled
+  };
+  void RunRoundCases(const RoundCase *cases, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      used_ = true;
+      kernels_ = true;
+      EXPECT_EQ(Run(cases[i].source), cases[i].expected) << cases[i].source;
+      // Rounds change values in place only while values are not shared between threads.
+      const bool compiled = cases[i].compiled && !Calmeth::CMValueLock::Sharing();
+      EXPECT_EQ(machine_->GetMainContext()->GetCompiledRoundLoopCount() > 0, compiled) << cases[i].source;
+      kernels_ = false;
+      EXPECT_EQ(Run(cases[i].source), cases[i].expected) << "walked: " << cases[i].source;
+      EXPECT_EQ(machine_->GetMainContext()->GetCompiledRoundLoopCount(), 0u) << cases[i].source;
+    }
+  }
+};
+
+constexpr const char *kAccount =
+    "class Account {\n"
+    "  long balance; long refused;\n"
+    "  Account(long balance) { this.balance = balance; refused = 0; }\n"
+    "  void deposit(long amount) { balance = balance + amount; }\n"
+    "  boolean withdraw(long amount) {\n"
+    "    if (amount > balance) { refused = refused + 1; return false; }\n"
+    "    balance = balance - amount; return true;\n"
+    "  }\n"
+    "  long owed(long permille) { return balance * permille / 1000; }\n"
+    "}\n";
+
+std::string WithAccount(const char *program) { return std::string(kAccount) + program; }
+
+// Globals stored in place (narrowed to their kind), objects from arrays and variables,
+// methods of every result kind, objects made in the round, arrays of whole numbers.
+TEST_F(CompiledRounds, TopLevelLoopsOverObjects) {
+  const std::string bank = WithAccount(
+      "Account[] all = new Account[10];\n"
+      "for (long i = 0; i < 10; i++) all[i] = new Account(i * 10);\n"
+      "long seed = 7; int wraps = 2147483600; long owed = 0;\n"
+      "for (long step = 0; step < 3000; step++) {\n"
+      "  seed = (seed * 1103515245 + 12345) % 2147483648;\n"
+      "  Account from = all[seed % 10];\n"
+      "  long amount = seed % 200;\n"
+      "  wraps = wraps + 1;\n"
+      "  if (step % 3 == 0) { from.deposit(amount); }\n"
+      "  else if (from.withdraw(amount)) { all[(seed / 10) % 10].deposit(amount); }\n"
+      "  owed = owed + from.owed(5);\n"
+      "  for (long k = 0; k < 2; k++) all[k].deposit(1);\n"
+      "}\n"
+      "long total = 0; long refused = 0;\n"
+      "for (long i = 0; i < 10; i++) { total = total + all[i].balance; refused = refused + all[i].refused; }\n"
+      "return \"\" + total + \":\" + refused + \":\" + owed + \":\" + wraps;");
+  const RoundCase cases[] = {
+      {bank.c_str(), "106846:24:77954:-2147480696", true},
+      // Objects made by the round, a method over two arguments, a counter array.
+      {"class Spot { long x; long y; Spot(long x, long y) { this.x = x; this.y = y; }\n"
+       "  void move(long dx, long dy) { x = (x + dx + 100) % 100; y = (y + dy + 100) % 100; }\n"
+       "  long cell() { return (y / 10) * 10 + x / 10; } }\n"
+       "long[] counts = new long[100]; long sum = 0;\n"
+       "for (long i = 0; i < 2000; i++) {\n"
+       "  Spot p = new Spot(i * 7 % 100, i * 13 % 100);\n"
+       "  p.move(i % 11 - 5, i % 9 - 4);\n"
+       "  long c = p.cell(); counts[c] = counts[c] + 1; sum = (sum * 31 + c) % 1000000007;\n"
+       "}\n"
+       "long most = 0; for (long k = 0; k < 100; k++) if (counts[k] > most) most = counts[k];\n"
+       "return \"\" + sum + \":\" + most;",
+       "689067521:31", true},
+      // Overridden methods found by each object's class; a variable of the base class.
+      {"class Shape { long size; Shape(long size) { this.size = size; } long area() { return 0; } }\n"
+       "class Square extends Shape { Square(long size) { super(size); } long area() { return size * size; } }\n"
+       "class Half extends Shape { Half(long size) { super(size); } long area() { return size * size / 2; } }\n"
+       "long areas = 0;\n"
+       "for (long i = 0; i < 300; i++) {\n"
+       "  Shape shape;\n"
+       "  if (i % 3 == 0) { shape = new Square(i % 10); } else if (i % 3 == 1) { shape = new Half(i % 7); }\n"
+       "  else { shape = new Shape(i); }\n"
+       "  areas = areas + shape.area();\n"
+       "}\n"
+       "return areas;",
+       "3474", true},
+      // A while loop over a global object; a method making an object; a member read.
+      {"class Cell { long v; Cell(long v) { this.v = v; } Cell twice() { return new Cell(v * 2); }\n"
+       "  void add(long d) { v = v + d; } }\n"
+       "Cell c = new Cell(1); long n = 0; long sum = 0;\n"
+       "while (n < 50) { Cell d = c.twice(); sum = sum + d.v % 1000; c.add(1); n++; }\n"
+       "return \"\" + sum + \":\" + c.v;",
+       "2550:51", true},
+      // Variables of objects pointed at the objects the round makes; a local named as a
+      // member read in its value.
+      {"class Node { long v; Node next; Node(long v, Node next) { this.v = v; this.next = next; } }\n"
+       "Node head = null; for (long i = 0; i < 100; i++) head = new Node(i % 7, head);\n"
+       "long sum = 0; Node node = head;\n"
+       "while (node != null) { Node next = node.next; sum = sum * 3 % 1000003 + node.v; node = next; }\n"
+       "return \"\" + sum + \":\" + head.v;",
+       "369203:1", true},
+      // Overloads chosen by the number of arguments, the base class's constructor among them.
+      {"class P { long a; long b; P(long a) { this.a = a; b = 1; } P(long a, long b) { this.a = a; this.b = b; }\n"
+       "  long f(long x) { return a * x + b; } long f(long x, long y) { return a * x - b * y; } }\n"
+       "class Q extends P { Q(long a, long b, long c) { super(a, b + c); } }\n"
+       "long s = 0;\n"
+       "for (long i = 0; i < 40; i++) { P p = new P(i); P r = new P(i, 3); P q = new Q(i, 1, 2);\n"
+       "  s = s + p.f(2) + r.f(1, 2) + q.f(i); }\n"
+       "return s;",
+       "22800", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// A round the compiled form cannot finish is undone and walked from its start: the walker's
+// exception, with every store before it made once; rounds after a walked one go on compiled.
+TEST_F(CompiledRounds, RoundsItCannotFinishAreTheWalkers) {
+  const std::string zero = WithAccount(
+      "Account a = new Account(0); long n = 0;\n"
+      "try { for (long i = 0; i < 100; i++) { n = n + 1; a.deposit(i); n = n + 100 / (50 - i); } }\n"
+      "catch (e) { return \"\" + n + \":\" + a.balance + \" \" + e; }\n"
+      "return n;");
+  const std::string null = WithAccount(
+      "Account[] all = new Account[4]; all[0] = new Account(1); all[1] = new Account(2); long n = 0;\n"
+      "try { for (long i = 0; i < 4; i++) { n = n + 1; all[i].deposit(5); } }\n"
+      "catch (e) { return \"\" + n + \":\" + all[0].balance + \":\" + all[1].balance + \" \" + e; }\n"
+      "return n;");
+  const std::string outside = WithAccount(
+      "long[] hits = new long[3]; Account a = new Account(0);\n"
+      "try { for (long i = 0; i < 10; i++) { a.deposit(1); hits[i] = hits[i] + 1; } }\n"
+      "catch (e) { return \"\" + a.balance + \":\" + hits[2] + \" \" + e; }\n"
+      "return 0;");
+  // A method the compiled form cannot run (it calls another) walks its rounds; the others run
+  // compiled and the results agree.
+  const std::string walkedMethod = WithAccount(
+      "class Twice { long n; void add(long d) { n = n + d; } void both(long d) { add(d); add(d); } }\n"
+      "Twice t = new Twice(); Account a = new Account(0);\n"
+      "for (long i = 0; i < 600; i++) { a.deposit(i); if (i % 50 == 0) t.both(i); }\n"
+      "return \"\" + a.balance + \":\" + t.n;");
+  // Functions over objects called from the rounds; a constructor's zero divisor in one.
+  const std::string tree =
+      "class T { long key; long w; T left; T right; T(long key) { this.key = key; w = 100 / key; } }\n"
+      "T insert(T root, long key) { T node = root;\n"
+      "  while (true) { if (key < node.key) { if (node.left == null) { node.left = new T(key); return root; }"
+      " node = node.left; }\n"
+      "    else { if (node.right == null) { node.right = new T(key); return root; } node = node.right; } } return root; }\n"
+      "long sum(T node, long depth) { if (node == null) return 0;"
+      " return node.key * depth + node.w + sum(node.left, depth + 1) + sum(node.right, depth + 1); }\n"
+      "T root = new T(50); long n = 0;\n"
+      "try { for (long i = 1; i < 30; i++) { n++; insert(root, i % 20 * 37 % 97); } }\n"
+      "catch (e) { return \"\" + n + \":\" + sum(root, 1) + \" \" + e; }";
+  const RoundCase cases[] = {
+      {tree.c_str(), "20:3698 零除算エラー", true},
+      {zero.c_str(), "483:1275 零除算エラー", true},
+      {null.c_str(), "3:6:7 未定義シンボル 'balance'", true},
+      {outside.c_str(), "4:1 配列の指標が範囲を超えています", true},
+      {walkedMethod.c_str(), "179700:6600", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// Methods over a member array of objects (elements made as first stored, re-pointed, read),
+// locals of objects in methods, a method returning an object it holds; null returned and an
+// index outside the array are the walker's.
+TEST_F(CompiledRounds, MethodsOverArraysOfObjects) {
+  const std::string ring =
+      "class Job { long id; long pages; Job(long id, long pages) { this.id = id; this.pages = pages; }\n"
+      "  long cost() { return pages * 3; } }\n"
+      "class Ring { Job[] slots; long head; long count; long size;\n"
+      "  Ring(long size) { slots = new Job[size]; this.size = size; head = 0; count = 0; }\n"
+      "  void push(Job job) { slots[(head + count) % size] = job; count = count + 1; }\n"
+      "  Job pop() { Job job = slots[head]; head = (head + 1) % size; count = count - 1; return job; }\n"
+      "  Job peek(long at) { return slots[at]; } void grow() { size = size + 1; } }\n";
+  const std::string queue = ring +
+                            "Ring ring = new Ring(8); long total = 0; long printed = 0;\n"
+                            "for (long i = 0; i < 500; i++) {\n"
+                            "  ring.push(new Job(i, i % 5 + 1));\n"
+                            "  if (ring.count > 5) { Job job = ring.pop(); total = (total + job.cost() * (job.id % 7)) % 1000003;"
+                            " printed++; }\n"
+                            "}\n"
+                            "return \"\" + total + \":\" + printed + \":\" + ring.pop().id;";
+  const std::string empty = ring +
+                            "Ring ring = new Ring(4); long n = 0;\n"
+                            "for (long i = 0; i < 3; i++) { ring.push(new Job(i, 1)); Job j = ring.peek(i); n = n + j.pages; }\n"
+                            "Job none = ring.peek(3); return \"\" + n + \":\" + (none == null);";
+  const std::string outside = ring +
+                              "Ring ring = new Ring(4); long n = 0;\n"
+                              "try { for (long i = 0; i < 10; i++) { n++; ring.push(new Job(i, 1)); ring.grow(); } }\n"
+                              "catch (e) { return \"\" + n + \":\" + ring.count + \" \" + e; }";
+  const RoundCase cases[] = {
+      {queue.c_str(), "13350:495:495", true},
+      {empty.c_str(), "3:true", true},
+      {outside.c_str(), "5:4 配列の指標が範囲を超えています", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// A walked round that points a name read by the loop at another value (here a method of its
+// own replacing a global array) leaves the rest of the loop to the walker: the compiled form
+// would go on storing into the array it bound.
+TEST_F(CompiledRounds, ANameMovedByAWalkedRoundEndsTheCompiledForm) {
+  const RoundCase cases[] = {
+      {"long[] data = new long[4];\n"
+       "class Mover { void swap() { long[] fresh = new long[4]; fresh[0] = 100; data = fresh; } }\n"
+       "Mover m = new Mover();\n"
+       "for (long i = 0; i < 40; i++) { data[0] = data[0] + 1; if (i == 20) m.swap(); }\n"
+       "return data[0];",
+       "119", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// Another thread's stop ends a compiled loop that would never end.
+TEST_F(CompiledRounds, AStopEndsACompiledLoop) {
+  if (Calmeth::CMValueLock::Sharing()) GTEST_SKIP() << "an earlier case of this process shared values";
+  kernels_ = true;
+  used_ = true;
+  FreshMachine();
+  used_ = false;  // this machine runs the program
+  Calmeth::CMContext *ctx = machine_->GetMainContext();
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    while (ctx->GetCompiledRoundLoopCount() == 0) std::this_thread::yield();
+    ctx->SetCompletionCode(1);
+    stopped = true;
+  });
+  const std::string result = Run(WithAccount("Account a = new Account(0); while (true) a.deposit(1); return 1;"));
+  stopper.join();
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(result, "");
+}
+
+// Values becoming shared while a compiled loop runs: the thread turning the locking on gets in
+// between two stretches of rounds (it would wait for the loop's end otherwise, here never),
+// and the rest of the loop is walked until the stop.
+TEST_F(CompiledRounds, ALoopLetsAnotherThreadShareValues) {
+  if (Calmeth::CMValueLock::Sharing()) GTEST_SKIP() << "an earlier case of this process shared values";
+  kernels_ = true;
+  used_ = true;
+  FreshMachine();
+  used_ = false;  // this machine runs the program
+  Calmeth::CMContext *ctx = machine_->GetMainContext();
+  const std::atomic<uint32_t> *home = &Calmeth::CMValueLock::ThreadSections();
+  std::atomic<bool> shared{false};
+  std::thread other([&] {
+    while (ctx->GetCompiledRoundLoopCount() == 0) std::this_thread::yield();
+    Calmeth::CMValueLock::StartSharingFromAnotherThread(*home);
+    shared = true;
+    ctx->SetCompletionCode(1);
+  });
+  const std::string result = Run(WithAccount("Account a = new Account(0); while (true) a.deposit(1); return 1;"));
+  other.join();
+  EXPECT_TRUE(shared);
+  EXPECT_EQ(result, "");
+}
+
+}  // namespace
+}  // namespace CalmethTest
