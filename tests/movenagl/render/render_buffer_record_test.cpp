@@ -195,6 +195,17 @@ TEST(RenderBufferRecord, DepthKeysGroupByMaterialWhereTheHintAllows) {
     EXPECT_EQ(key >> 56, row.top) << std::hex << row.flags;
     EXPECT_EQ((key >> 32) & 0xFFFF, row.middle) << std::hex << row.flags;
   }
+
+  // A vertex-buffer reference groups by its material, its buffer and its first mesh together.
+  material.SetSurfaceAttribute(DefaultSurfaceAttribute());
+  S3DRenderBuffer source, buffer;
+  const std::vector<float> p = Flat(3, 1);
+  for (int i = 0; i < 2; ++i)
+    source.AddIndexedPrimitiveList(nullptr, 0, primitiveTriangle, 3, 3, p.data(), nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(buffer.AddVertexBuffer(&material, 0, &source, 1, 2, 0, nullptr, nullptr), 0);
+  const uint32_t r = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&source));
+  const uint32_t mixed = (((m ^ (m << 8)) & 0xFF00FF00u) | ((r ^ (r >> 8)) & 0x00FF00FFu)) ^ 1u;
+  EXPECT_EQ((buffer.GetRecord(0)->depthKey >> 32) & 0xFFFF, (mixed & 0xFFFF) ^ (mixed >> 16));
 }
 
 TEST(RenderBufferRecord, VertexBufferSphereMergesItsMeshes) {
