@@ -170,4 +170,25 @@ TEST(ScenarioRunnerModules, AWholeModuleRunsThroughTheRunnersCode) {
   std::filesystem::remove_all(dir);
 }
 
+// A script exception thrown by an eval reaches the host, placed at the eval's line, and the
+// thread goes on.
+TEST_F(CoreCommands, ASorvathExceptionOfAnEvalIsReported) {
+  struct Errors : SSystem::SParserErrorInterface {
+    std::vector<std::string> lines;
+    void ReportError(SSystem::SStringParser *, const wchar_t *message) override {
+      lines.push_back(scenario_test::Narrow(message));
+    }
+    void ReportWarning(SSystem::SStringParser *, const wchar_t *message) override {
+      lines.push_back("trace: " + scenario_test::Narrow(message));
+    }
+  } errors;
+  SellundraGL::NGLKernel &kernel = host->GetKernel();
+  kernel.SetErrorTracer(&errors);
+  kernel.GetScriptContext().language = 1;
+  kernel.GetScriptContext().sorvathObject = sv.sorvathObject;
+  kernel.GetDefaultValue() = SellundraGL::NGLScriptValue::NewMap(sv);
+  Run("<eval src=\"throw new Exception(&quot;boom&quot;);\"/><eval src=\"int x = 1;\"/><trace text=\"after\"/>");
+  EXPECT_EQ(errors.lines, (std::vector<std::string>{"main:1: exception: boom\n", "trace: after"}));
+}
+
 }  // namespace

@@ -111,6 +111,27 @@ TEST_F(KernelFixture, ThreadIdsCountFromOneAndSkipMinusOne) {
   EXPECT_EQ(host.Start(L"main")->GetThreadId(), INT32_MIN);  // wraps without overflow
 }
 
+// With thread saving off the threads stay out of the saved state, a load leaves them as they
+// are, and the kernel always counts as at rest.
+TEST_F(KernelFixture, ThreadSavingOffKeepsThreadsOutOfTheState) {
+  NGLKernelHost host(&folder);
+  NGLKernel &kernel = host.GetKernel();
+  host.AddProcessor(new TestProcessor);
+  host.Start(L"main", nullptr, L"kept");
+  kernel.SetThreadSavingOff(true);
+  SSystem::SXMLDocument saved;
+  kernel.SaveState(&saved, &kernel);
+  ASSERT_EQ(saved.GetChildCount(), 1u);
+  EXPECT_TRUE(SSystem::IsXmlTag(saved.GetChildAt(0), L"test")) << "only the processor's element";
+
+  SSystem::SXMLDocument state;
+  state.AddElement(L"threads")->SetAttrInteger(L"next_thread_id", 7);
+  kernel.LoadState(&state, &kernel);
+  EXPECT_NE(kernel.FindThreadByName(L"kept"), nullptr);
+  EXPECT_EQ(host.Start(L"main")->GetThreadId(), 2);
+  EXPECT_TRUE(kernel.IsAtRest());
+}
+
 TEST_F(KernelFixture, HooksPassThroughTheProcessorsInOrder) {
   NGLKernelHost host(&folder);
   NGLKernel &kernel = host.GetKernel();

@@ -162,6 +162,52 @@ TEST(RenderBufferRecord, DepthKeysPutPriorityAndDepthModesAboveDepth) {
   EXPECT_LT(keyOf(0, 4, 1), keyOf(0, 4, -1)) << "across the sign of the depth";
 }
 
+// Above the depth, a key groups by material only where the hint lets depth order go.
+TEST(RenderBufferRecord, DepthKeysGroupByMaterialWhereTheHintAllows) {
+  S3DMaterial material;
+  const uint32_t m = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&material));
+  const uint64_t h16 = (m & 0xFFFF) ^ (m >> 16);
+  const uint64_t sortByDepth = uint64_t{2} << shadingHintShifter;
+  const uint64_t hintOne = uint64_t{1} << shadingHintShifter;
+  const struct {
+    uint64_t flags;
+    uint64_t top;     // bits 56 and up, at priority 3
+    uint64_t middle;  // bits 32 to 47
+  } rows[] = {
+      {0, 3 * 16, h16},
+      {hintOne, 3 * 16 + 1, h16},
+      {sortByDepth, 3 * 16 + 2, 255},
+      {sortByDepth | shadingHintNoZSort, 3 * 16 + 2, h16},
+      {shadingNoZBuffer, 3 * 16 + 8, 0},
+      {shadingNoZBuffer | hintOne | shadingHintNoZSort, 3 * 16 + 1 + 8, h16},
+      {shadingZBufferNoWrite | sortByDepth, 3 * 16 + 2 + 4, 0},
+  };
+  for (const auto &row : rows) {
+    SurfaceAttribute a = DefaultSurfaceAttribute();
+    a.flagsShading = row.flags;
+    material.SetSurfaceAttribute(a);
+    S3DRenderBuffer buffer;
+    buffer.SetOptionalFeature(featureOrderPriority, 3, nullptr, 0);
+    const std::vector<float> p = Flat(3, 1);
+    buffer.AddIndexedPrimitiveList(&material, 0, primitiveTriangle, 3, 3, p.data(), nullptr, nullptr, nullptr,
+                                   nullptr);
+    const uint64_t key = buffer.GetRecord(0)->depthKey;
+    EXPECT_EQ(key >> 56, row.top) << std::hex << row.flags;
+    EXPECT_EQ((key >> 32) & 0xFFFF, row.middle) << std::hex << row.flags;
+  }
+
+  // A vertex-buffer reference groups by its material, its buffer and its first mesh together.
+  material.SetSurfaceAttribute(DefaultSurfaceAttribute());
+  S3DRenderBuffer source, buffer;
+  const std::vector<float> p = Flat(3, 1);
+  for (int i = 0; i < 2; ++i)
+    source.AddIndexedPrimitiveList(nullptr, 0, primitiveTriangle, 3, 3, p.data(), nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(buffer.AddVertexBuffer(&material, 0, &source, 1, 2, 0, nullptr, nullptr), 0);
+  const uint32_t r = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&source));
+  const uint32_t mixed = (((m ^ (m << 8)) & 0xFF00FF00u) | ((r ^ (r >> 8)) & 0x00FF00FFu)) ^ 1u;
+  EXPECT_EQ((buffer.GetRecord(0)->depthKey >> 32) & 0xFFFF, (mixed & 0xFFFF) ^ (mixed >> 16));
+}
+
 TEST(RenderBufferRecord, VertexBufferSphereMergesItsMeshes) {
   S3DRenderBuffer source;
   const std::vector<float> small = Points({{-1, 0, 0}, {1, 0, 0}});

@@ -155,7 +155,9 @@ TEST(RxsDictionary, AssignStructCopiesDeeplyAndCutsCycles) {
   Set(src, u"self", ObjectValue(src));
   Set(src, u"list", ObjectValue(inner));
   Set(src, u"plain", sharedValue);
+  Set(d, u"old", Int(1));
   ASSERT_EQ(CallStatic(cls, u"assignStruct", d, {ObjectValue(src)}), Ok);
+  EXPECT_EQ(MemberCountOf(d), 3) << "the deep copy clears what was there";
   tRXSVariant self = Get(d, u"self");
   EXPECT_EQ(self.Type(), tRXSVariant::kObject);
   EXPECT_EQ(self.Object(), nullptr) << "a Dictionary inside itself copies as null";

@@ -74,6 +74,13 @@ TEST(CommandTrack, TracksWithoutKeyFramesAndEditedTexts) {
   signal->SetStringValue(0, L"let x = 1");
   EXPECT_EQ(Command(*signal, 0, 6), L"let x = 1");
 
+  // A removed keyframe takes its text with it; an index past the end removes nothing.
+  SequencerPtr edited = Signal();
+  edited->RemoveKeyFrame(2);
+  edited->RemoveKeyFrame(0);
+  EXPECT_EQ(std::wstring(edited->GetStringValue(0)), L"B");
+  EXPECT_EQ(Command(*edited, 0, 25), L"B");
+
   // An empty text after a non-empty one still ends the output with a line feed.
   SequencerPtr lines = ReadTrack(S3DSceneComposer::typeCommand,
                                  "<t><keyframe frame=\"1\" value=\"pause\"/>"
