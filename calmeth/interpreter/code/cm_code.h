@@ -82,6 +82,12 @@ class CMCodeOperator : public CMCode {
   uint32_t code_;
 };
 
+// Whether a node is the operator of this code (null or another kind of node is not).
+inline bool IsOperator(const CMCode *node, uint32_t code) {
+  return node != nullptr && node->GetKind() == CMCode::kindOperator &&
+         static_cast<const CMCodeOperator *>(node)->GetCode() == code;
+}
+
 class CMCodeSymbol : public CMCode {
   BSL_DECLARE_RUNTIME_CLASS(CMCodeSymbol)
 

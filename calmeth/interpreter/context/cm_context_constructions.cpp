@@ -19,11 +19,6 @@ constexpr uint64_t kNoLimit = 0x7FFFFFFF;
 constexpr uint32_t kOperatorComma = 44;
 constexpr uint32_t kOperatorArrow = 46;
 
-bool IsOperator(const CMCode *node, uint32_t code) {
-  return node != nullptr && node->GetKind() == CMCode::kindOperator &&
-         static_cast<const CMCodeOperator *>(node)->GetCode() == code;
-}
-
 // A class a script declared (or a plain library one), whose NewInstance is the one of all
 // classes.
 bool IsPlainClass(CMClass *cls) {

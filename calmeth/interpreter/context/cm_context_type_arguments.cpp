@@ -16,11 +16,6 @@ constexpr uint32_t kOperatorGreater = 19;
 constexpr uint32_t kOperatorComma = 44;
 constexpr uint32_t kWordVoid = 31;
 
-bool IsOperator(const CMCode *node, uint32_t code) {
-  return node != nullptr && node->GetKind() == CMCode::kindOperator &&
-         static_cast<const CMCodeOperator *>(node)->GetCode() == code;
-}
-
 }  // namespace
 
 CMClass *CMContext::ApplyTypeArguments(CMCodeStream &stream, CMClass *cls) {

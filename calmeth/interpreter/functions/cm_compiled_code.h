@@ -19,10 +19,7 @@ constexpr uint32_t kStopInterval = 256;
 // How many constructors a compiled super call chain runs, the first included, at most.
 constexpr uint32_t kMaxSuperDepth = 4;
 
-inline bool IsOperator(const CMCode *node, uint32_t code) {
-  return node != nullptr && node->GetKind() == CMCode::kindOperator &&
-         static_cast<const CMCodeOperator *>(node)->GetCode() == code;
-}
+using Calmeth::IsOperator;
 
 // A class a script declared (or a plain library one): its values are instances of it.
 inline bool IsPlainClass(CMClass *cls) {

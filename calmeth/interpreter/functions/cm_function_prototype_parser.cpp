@@ -27,11 +27,6 @@ int32_t Fail(SSystem::SParserErrorInterface *tracer, const wchar_t *message) {
   return 1;
 }
 
-bool IsOperator(const CMCode *node, uint32_t code) {
-  return node != nullptr && node->GetKind() == CMCode::kindOperator &&
-         static_cast<const CMCodeOperator *>(node)->GetCode() == code;
-}
-
 }  // namespace
 
 void CMFunctionPrototype::ClearParameters() {

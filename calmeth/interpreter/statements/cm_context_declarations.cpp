@@ -26,11 +26,6 @@ constexpr int32_t kFlagNative = 0x800;
 constexpr int32_t kFlagSynchronized = 0x1000;
 constexpr uint32_t kOperatorComma = 44;
 
-bool IsOperator(const CMCode *node, uint32_t code) {
-  return node != nullptr && node->GetKind() == CMCode::kindOperator &&
-         static_cast<const CMCodeOperator *>(node)->GetCode() == code;
-}
-
 bool IsGroup(const CMCode *node, int32_t bracket) {
   return node != nullptr && node->GetKind() == CMCode::kindParenthesis &&
          static_cast<const CMParenthesis *>(node)->GetBracketKind() == bracket;

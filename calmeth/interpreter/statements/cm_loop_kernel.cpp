@@ -57,11 +57,6 @@ struct Nesting {
   uint32_t &depth_;
 };
 
-bool IsOperator(const CMCode *node, uint32_t code) {
-  return node != nullptr && node->GetKind() == CMCode::kindOperator &&
-         static_cast<const CMCodeOperator *>(node)->GetCode() == code;
-}
-
 // The operators whose meaning on two Integers, or on doubles, is worked out here exactly as
 // the number classes do. An Integer division or remainder by zero raises: the round that
 // meets one is the walker's.
