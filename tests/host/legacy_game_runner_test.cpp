@@ -234,6 +234,30 @@ TEST_F(LegacyGameRunner, AStoreJoinedToItsDestinationsLoadIsTracedStepByStep) {
                      {back, BVSLegacy::kOpLoad}});
 }
 
+// A comparison of a local with a constant and its conditional jump, run at once on the numbers:
+// each of the four is a step of its own in the trace, and the jump lands where it points.
+TEST_F(LegacyGameRunner, AComparisonsRunIsTracedStepByStepAndJumpsToItsTarget) {
+  LegacyAssembler code;
+  code.EnterNamespace(u"main").Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(u"i");
+  const std::uint32_t local = code.Position();
+  code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(0);
+  const std::uint32_t constant = code.Position();
+  code.LoadInt(3);
+  const std::uint32_t compare = code.Position();
+  code.Op(BVSLegacy::kOpCompare).U8(BVSOp::kLess);
+  const std::uint32_t jump = code.Position();
+  code.Op(BVSLegacy::kOpJumpIf).U8(1).Offset("taken").LoadString(u"skipped").Here("taken");
+  const std::uint32_t taken = code.Position();
+  code.LoadInt(0).Return(3);
+  WriteImage(code.Image());
+  Run(Config());
+  ExpectTracedSteps({{local, BVSLegacy::kOpLoad},
+                     {constant, BVSLegacy::kOpLoad},
+                     {compare, BVSLegacy::kOpCompare},
+                     {jump, BVSLegacy::kOpJumpIf},
+                     {taken, BVSLegacy::kOpLoad}});
+}
+
 // The load a jump lands on runs with the jump: both are steps of their own in the trace.
 TEST_F(LegacyGameRunner, ALoadAJumpLandsOnIsTracedAsItsOwnStep) {
   LegacyAssembler code;

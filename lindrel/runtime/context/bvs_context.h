@@ -23,6 +23,7 @@
 #include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/context/instructions/frame_entry_recipes.h"
 #include "lindrel/runtime/context/instructions/legacy_instructions.h"
+#include "lindrel/runtime/context/instructions/number_groups.h"
 #include "lindrel/runtime/context/step_trace.h"
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/stack/bvs_stack.h"
@@ -511,9 +512,13 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // Namespace entries remembered by position (instructions/frame_entry_recipes.h), under the
   // same rule as the names.
   BVSLegacy::FrameEntryRecipes &FrameRecipes() { return frameRecipes_; }
+  // Runs of number steps remembered by the position of their first load
+  // (instructions/number_groups.h), under the same rule.
+  BVSLegacy::NumberGroups &NumberRuns() { return numberRuns_; }
 
  private:
   BVSLegacy::FrameEntryRecipes frameRecipes_;
+  BVSLegacy::NumberGroups numberRuns_;
   struct CodeName {
     const uint8_t *code = nullptr;
     uint32_t position = 0;

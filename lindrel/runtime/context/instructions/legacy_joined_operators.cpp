@@ -30,8 +30,8 @@ BVSObject *TopAboveFrame(BVSContext &c) {
   return elements.items[elements.count - 1];
 }
 
-// Whether an entry pushed now would lie above the innermost frame's base, where a pop finds
-// it.
+}  // namespace
+
 bool PushLandsAboveFrame(BVSContext &c) {
   const uint32_t blocks = c.objectStack.GetBlockCount();
   const BVSStack::EStackBlock *innermost = blocks != 0 ? c.objectStack.GetBlock(blocks - 1) : nullptr;
@@ -46,11 +46,12 @@ const char *ReplaceLeft(BVSContext &c, BVSObject *left, BVSObject *outcome) {
   return Push(c, outcome);
 }
 
+namespace {
+
 double AsDouble(const LoadedNumber &n) { return n.isReal ? n.real : static_cast<double>(n.integer); }
 
-// What operator or comparison `opcode` with `operation` gives for two numbers on its number
-// path: an Integer from two Integers or a comparison, else a Real. False where the handler
-// would leave the work to the objects.
+}  // namespace
+
 bool NumberOutcome(uint8_t opcode, uint8_t operation, const LoadedNumber &x, const LoadedNumber &y,
                    LoadedNumber &outcome) {
   const bool integers = !x.isReal && !y.isReal;
@@ -67,7 +68,6 @@ bool NumberOutcome(uint8_t opcode, uint8_t operation, const LoadedNumber &x, con
   return true;
 }
 
-// The number an Integer or a Real holds; false for any other object.
 bool NumberIn(BVSObject *object, LoadedNumber &number) {
   if (BVSInteger *integer = AsInteger(object)) {
     number = LoadedNumber{false, integer->GetValue(), 0};
@@ -80,6 +80,8 @@ bool NumberIn(BVSObject *object, LoadedNumber &number) {
   return false;
 }
 
+namespace {
+
 // The value at `bytes` as a T, widened.
 template <class T>
 int64_t Widened(const uint8_t *bytes) {
@@ -88,7 +90,8 @@ int64_t Widened(const uint8_t *bytes) {
   return static_cast<int64_t>(value);
 }
 
-// The number constant of that type at `bytes` (ConstantSize(type) of them).
+}  // namespace
+
 LoadedNumber ConstantAt(uint8_t type, const uint8_t *bytes) {
   LoadedNumber number{false, 0, 0};
   switch (type) {
@@ -108,6 +111,8 @@ LoadedNumber ConstantAt(uint8_t type, const uint8_t *bytes) {
   }
   return number;
 }
+
+namespace {
 
 // The load at the context's position, when it is a number constant or a local of the running
 // frame by a non-negative index followed by at least `after` bytes of code: the number it would
@@ -136,10 +141,8 @@ bool PeekOperandLoad(BVSContext &c, LoadedNumber &number, uint32_t &operatorAt) 
   return next == kOpOperate || next == kOpCompare;
 }
 
-// A store's number path: `code` (255: assignment, else an operator) of the source into an
-// Integer or Real target, as the target's own assignment and operators would do it; false
-// (nothing changed) where the store would leave it to them (a Real into an Integer, a division
-// by zero, other kinds).
+}  // namespace
+
 bool StoreNumber(BVSObject *target, uint8_t code, const LoadedNumber &source) {
   constexpr uint8_t kAssign = 255;
   if (BVSInteger *integer = AsInteger(target)) {
@@ -158,8 +161,6 @@ bool StoreNumber(BVSObject *target, uint8_t code, const LoadedNumber &source) {
   }
   return false;
 }
-
-}  // namespace
 
 bool JoinOperator(BVSContext &c, const LoadedNumber &right, const char **failed) {
   const uint32_t at = c.ip;

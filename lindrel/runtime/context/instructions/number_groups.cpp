@@ -1,0 +1,155 @@
+// Runs of number steps: decoded from the code once, run on plain values.
+#include "lindrel/runtime/context/instructions/number_groups.h"
+
+#include <cstring>
+
+#include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
+#include "lindrel/runtime/context/instructions/legacy_opcodes.h"
+#include "lindrel/runtime/objects/bvs_object.h"
+
+namespace BVSLegacy {
+
+namespace {
+
+// Where the load at `at` ends when it loads a number constant or a local of the running frame
+// by a non-negative index, with its step filled; 0 otherwise.
+uint32_t DecodeLoad(const uint8_t *code, uint32_t length, uint32_t at, NumberGroupStep &step) {
+  if (length - at < 3) return 0;
+  const uint8_t storage = code[at + 1], selector = code[at + 2];
+  if (storage == kImmediate) {
+    const uint32_t size = ConstantSize(selector);
+    if (size == 0 || size > length - at - 3) return 0;
+    step.kind = NumberGroupStep::kConstant;
+    step.constant = ConstantAt(selector, code + at + 3);
+    return at + 3 + size;
+  }
+  if (storage != kObjectStack || selector != kSelectIndex || length - at - 3 < 4) return 0;
+  std::memcpy(&step.local, code + at + 3, 4);
+  // A negative index counts from the top, which the run's own entries would move.
+  if (step.local < 0) return 0;
+  step.kind = NumberGroupStep::kLocal;
+  return at + 7;
+}
+
+}  // namespace
+
+void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t length, uint32_t position) {
+  group.code = code;
+  group.position = position;
+  group.count = 0;
+  uint32_t at = position, depth = 0, count = 0;
+  // Whether the entry at the bottom is still the first load's (a store's destination).
+  bool bottomIsFirst = true;
+  while (count + 2 <= NumberGroup::kMostSteps && at < length) {
+    NumberGroupStep &step = group.steps[count];
+    step = NumberGroupStep{};
+    step.opcode = code[at];
+    step.position = at;
+    switch (code[at]) {
+      case kOpLoad: {
+        const uint32_t next = DecodeLoad(code, length, at, step);
+        if (next == 0 || depth == NumberGroup::kMostDepth) return;
+        ++depth;
+        ++count;
+        at = next;
+        break;
+      }
+      case kOpOperate:
+      case kOpCompare:
+        if (depth < 2 || length - at < 2) return;
+        step.kind = NumberGroupStep::kOperator;
+        step.operation = code[at + 1];
+        if (--depth == 1) bottomIsFirst = false;
+        ++count;
+        at += 2;
+        break;
+      case kOpStore: {
+        // The statement's end: the store into the first load's local and the discard of it.
+        if (depth != 2 || !bottomIsFirst || length - at < 3 || code[at + 2] != kOpDiscard) return;
+        step.kind = NumberGroupStep::kStore;
+        step.operation = code[at + 1];
+        NumberGroupStep &discard = group.steps[count + 1];
+        discard = NumberGroupStep{};
+        discard.kind = NumberGroupStep::kDiscard;
+        discard.opcode = kOpDiscard;
+        discard.position = at + 2;
+        group.count = count + 2;
+        group.end = at + 3;
+        return;
+      }
+      case kOpJumpIf: {
+        // A comparison's jump that does not push its truth; the target inside the code.
+        if (depth != 1 || count == 0 || group.steps[count - 1].opcode != kOpCompare || length - at < 6) return;
+        step.kind = NumberGroupStep::kJumpIf;
+        step.operation = code[at + 1];
+        int32_t offset = 0;
+        std::memcpy(&offset, code + at + 2, 4);
+        const int64_t target = int64_t{at} + 6 + offset;
+        if ((step.operation & 2) != 0 || target < 0 || target >= int64_t{length}) return;
+        step.target = static_cast<uint32_t>(target);
+        group.count = count + 1;
+        group.end = at + 6;
+        return;
+      }
+      default:
+        return;
+    }
+  }
+}
+
+bool RunNumberGroup(BVSContext &c, const char **failed) {
+  const uint32_t position = c.ip - 1;
+  const NumberGroup &group = c.NumberRuns().At(c.GetCode(), c.GetCodeLength(), position);
+  if (group.count == 0 || !c.JoinsSteps() || !PushLandsAboveFrame(c)) return false;
+  // The entries the steps would push: a local (the first one may be a store's destination)
+  // or a number.
+  BVSObject *locals[NumberGroup::kMostDepth];
+  LoadedNumber values[NumberGroup::kMostDepth];
+  bool numbers[NumberGroup::kMostDepth];
+  uint32_t depth = 0;
+  uint32_t next = group.end;
+  for (uint32_t k = 0; k < group.count; ++k) {
+    const NumberGroupStep &step = group.steps[k];
+    switch (step.kind) {
+      case NumberGroupStep::kLocal: {
+        BVSObject *local = LocalAt(c, step.local);
+        if (local == nullptr) return false;
+        locals[depth] = local;
+        // An operator reads what a reference to the local leads to.
+        numbers[depth] = NumberIn(FollowReferences(local), values[depth]);
+        ++depth;
+        break;
+      }
+      case NumberGroupStep::kConstant:
+        locals[depth] = nullptr;
+        values[depth] = step.constant;
+        numbers[depth++] = true;
+        break;
+      case NumberGroupStep::kOperator: {
+        if (!numbers[depth - 2] || !numbers[depth - 1]) return false;
+        LoadedNumber outcome{};
+        if (!NumberOutcome(step.opcode, step.operation, values[depth - 2], values[depth - 1], outcome)) return false;
+        --depth;
+        locals[depth - 1] = nullptr;
+        values[depth - 1] = outcome;
+        break;
+      }
+      case NumberGroupStep::kStore:
+        // The last change of the run, and the only one before its trace: a store that leaves
+        // the number path changes nothing.
+        if (!numbers[1] || !StoreNumber(locals[0], step.operation, values[1])) return false;
+        break;
+      case NumberGroupStep::kDiscard:
+        break;
+      case NumberGroupStep::kJumpIf:
+        if ((values[0].integer != 0) == ((step.operation & 1) != 0)) next = step.target;
+        break;
+    }
+  }
+  for (uint32_t k = 1; k < group.count; ++k) c.NoteJoinedStep(group.steps[k].position, group.steps[k].opcode);
+  c.ip = next;
+  *failed = nullptr;
+  return true;
+}
+
+}  // namespace BVSLegacy

@@ -1,0 +1,63 @@
+// Runs of steps on numbers decoded once by the position of their first load and run at once on
+// plain values: a statement that stores an expression of locals and number constants into an
+// Integer or Real local (`x := ( x * 1103 + i ) % 1000003`, `i += 1`) and a comparison of such
+// expressions with its conditional jump (`While i < n`). A run reads locals only and changes
+// nothing before its last step, so where any of its steps would leave the number path (a local
+// holding another kind, a division by zero, a Real stored into an Integer) nothing is done and
+// the steps run one by one as usual. Each step is traced as its own, at its own position.
+//
+// The code does not change while an image runs: a run is decoded from the code bytes alone and
+// kept by the context only (never saved), direct-mapped by position, forgotten with the names
+// remembered by position.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lindrel/runtime/context/instructions/loaded_number.h"
+
+namespace BVSLegacy {
+
+struct NumberGroupStep {
+  enum Kind : uint8_t { kLocal, kConstant, kOperator, kStore, kDiscard, kJumpIf };
+  Kind kind = kLocal;
+  uint8_t opcode = 0;     // the step's own opcode, for its trace
+  uint8_t operation = 0;  // an operator's or comparison's operation, a store's code, a jump's flags
+  uint32_t position = 0;  // the step's opcode byte
+  int32_t local = 0;      // a local's index in the running frame
+  uint32_t target = 0;    // where a taken jump goes
+  LoadedNumber constant{};
+};
+
+struct NumberGroup {
+  static constexpr uint32_t kMostSteps = 24;
+  static constexpr uint32_t kMostDepth = 8;
+
+  const uint8_t *code = nullptr;  // the code it was read from
+  uint32_t position = 0;          // its first load's opcode byte
+  uint32_t end = 0;               // the instruction after its last step
+  uint32_t count = 0;             // 0: the steps there form no run
+  NumberGroupStep steps[kMostSteps];
+};
+
+// Direct-mapped by position; a run whose slot another one took is decoded again.
+class NumberGroups {
+ public:
+  // The run whose first load is at `position` of `code` (count 0 when there is none), decoded
+  // on first use.
+  const NumberGroup &At(const uint8_t *code, uint32_t length, uint32_t position) {
+    if (slots_.empty()) slots_.resize(kSlots);
+    NumberGroup &slot = slots_[position % kSlots];
+    if (slot.code != code || slot.position != position) Decode(slot, code, length, position);
+    return slot;
+  }
+  void Forget() { slots_.clear(); }
+
+ private:
+  static void Decode(NumberGroup &group, const uint8_t *code, uint32_t length, uint32_t position);
+
+  static constexpr uint32_t kSlots = 128;
+  std::vector<NumberGroup> slots_;
+};
+
+}  // namespace BVSLegacy

@@ -1,0 +1,178 @@
+// Whole programs whose statements are runs of number steps on locals and constants (a store of
+// an expression, a comparison with its jump), each beside the same statement with one operand
+// arriving as a call's result, which takes the steps one by one: every operator on awkward
+// values in both operand orders, nested expressions, a local of another kind, and the
+// division by zero's error, all with the same outcome.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+using compilertest::ProgramRun;
+
+namespace {
+
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+const std::wstring kIdentities = LR"(
+Function Integer Id( Integer v )
+	Return v
+EndFunc
+Function Real RId( Real v )
+	Return v
+EndFunc
+)";
+
+}  // namespace
+
+// Each operator stored into a local (`r := x op y`) and, for comparisons, as an If's condition,
+// beside `r := x op Id( y )`: the two lines of each pair agree, for every pair of values.
+TEST(NumberRunPrograms, StoredOperatorsAndConditionsAgreeWithTheStepByStepPath) {
+  const char* operators[] = {"+", "-", "*", "/", "%", "&", "|", "^", "<<", ">>",
+                             "<", "<=", ">", ">=", "==", "!="};
+  std::wstring source = kIdentities + LR"(
+Function Integer main( )
+	Integer values[7]
+	values[0] := 0
+	values[1] := -1
+	values[2] := 7
+	values[3] := -3
+	values[4] := 64
+	values[5] := 9223372036854775807
+	values[6] := 1 << 63
+	Integer i := 0
+	While i < 7
+		Integer j := 0
+		While j < 7
+			Integer x := values[i]
+			Integer y := values[j]
+			Integer r := 0
+			Integer q := 0
+)";
+  for (const char* op : operators) {
+    const std::wstring o = Wide(op);
+    const bool divides = o == L"/" || o == L"%";
+    const bool compares = o == L"<" || o == L"<=" || o == L">" || o == L">=" || o == L"==" || o == L"!=";
+    if (divides) source += L"\t\t\tIf y != 0\n";
+    source += L"\t\t\tr := x " + o + L" y\n\t\t\tq := x " + o + L" Id( y )\n";
+    source += L"\t\t\tTrace( r.Format( ) + \" \" + q.Format( ) )\n";
+    if (compares) {
+      source += L"\t\t\tr := 0\n\t\t\tIf x " + o + L" y\n\t\t\t\tr := 1\n\t\t\tEndIf\n";
+      source += L"\t\t\tq := 0\n\t\t\tIf x " + o + L" Id( y )\n\t\t\t\tq := 1\n\t\t\tEndIf\n";
+      source += L"\t\t\tTrace( r.Format( ) + \" \" + q.Format( ) )\n";
+    }
+    if (divides) source += L"\t\t\tEndIf\n";
+  }
+  source += L"\t\t\tj += 1\n\t\tEndWhile\n\t\ti += 1\n\tEndWhile\n\tReturn 0\nEndFunc\n";
+  const ProgramRun run = compilertest::RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  // 49 pairs; 16 lines each, 2 fewer for the 7 pairs with y = 0, 6 more for the comparisons.
+  ASSERT_EQ(run.trace.size(), 49u * 22u - 7u * 2u);
+  for (size_t k = 0; k < run.trace.size(); ++k) {
+    const std::string& line = run.trace[k];
+    const size_t space = line.find(' ');
+    ASSERT_NE(space, std::string::npos) << line;
+    EXPECT_EQ(line.substr(0, space), line.substr(space + 1)) << "line " << k;
+  }
+  // A few pinned by hand, so that both paths agreeing on a wrong answer shows too.
+  EXPECT_EQ(run.trace[0], "0 0");  // 0 + 0
+  const std::wstring pinned = kIdentities + LR"(
+Function Integer main( )
+	Integer a := 7
+	Integer b := -3
+	Integer big := 1 << 63
+	Integer r := 0
+	r := a - b
+	Trace( r.Format( ) )
+	r := b - a
+	Trace( r.Format( ) )
+	r := a / b
+	Trace( r.Format( ) )
+	r := a % b
+	Trace( r.Format( ) )
+	r := b >> 1
+	Trace( r.Format( ) )
+	r := big / -1
+	Trace( r.Format( ) )
+	r := big - 1
+	Trace( r.Format( ) )
+	r := a < b
+	Trace( r.Format( ) )
+	r := ( a - b ) * ( a + b ) / ( b - 1 ) - a % ( 2 - b )
+	Trace( r.Format( ) )
+	Return 0
+EndFunc
+)";
+  const ProgramRun hand = compilertest::RunProgram(pinned);
+  ASSERT_TRUE(hand.Ok()) << hand.Describe();
+  EXPECT_EQ(hand.trace, (std::vector<std::string>{"10", "-10", "-2", "1", "-2", "-9223372036854775808",
+                                                  "9223372036854775807", "0", "-12"}));
+}
+
+// Reals and Integers mixed in runs: a Real comes out, a comparison of a Real with an Integer
+// decides a loop, a Real stored into an Integer goes to the Integer's own conversion, and a
+// compound store into a narrow Integer wraps at its width.
+TEST(NumberRunPrograms, MixedNumbersAndNarrowDestinationsKeepTheirRules) {
+  const std::wstring source = kIdentities + LR"(
+Function Integer main( )
+	Real x := 0.5
+	Integer n := 0
+	Real sum := 0.0
+	While x < 4
+		sum := sum + x * n - 1
+		x := x + 0.5
+		n += 1
+	EndWhile
+	Integer k := sum * 8
+	Trace( k.Format( ) + " " + n.Format( ) )
+	Integer t := 0
+	t := x * 2.5
+	Integer u := Id( 0 )
+	u := RId( x ) * 2.5
+	Trace( t.Format( ) + " " + u.Format( ) )
+	Int8 w := 100
+	Integer step := 30
+	w += step * 2
+	Int8 w2 := 100
+	w2 += Id( step * 2 )
+	Uint8 v := 5
+	v -= step - 20
+	Uint8 v2 := 5
+	v2 -= Id( step - 20 )
+	Trace( w.Format( ) + " " + w2.Format( ) + " " + v.Format( ) + " " + v2.Format( ) )
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = compilertest::RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  // x = 0.5 .. 3.5 with n = 0 .. 6: the products sum to 56, less 7: 49, by 8: 392.
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"392 7", "10 10", "32 32 251 251"}));
+}
+
+// Runs whose locals are not numbers, or whose operator fails, take the steps one by one: a
+// String's + and comparison, and an Integer division by zero reported as the operator's error.
+TEST(NumberRunPrograms, OtherKindsAndFailuresTakeTheStepByStepPath) {
+  const std::wstring texts = LR"(
+Function Integer main( )
+	String a := "ab"
+	String b := "cd"
+	String s := ""
+	s := a + b
+	If a < b
+		s := s + a
+	EndIf
+	Trace( s )
+	Integer zero := 0
+	Integer d := 5
+	d := d / zero + 1
+	Trace( "not reached" )
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = compilertest::RunProgram(texts);
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"abcdab"}));
+  EXPECT_NE(run.failure.find("零除算エラー"), std::string::npos) << run.Describe();
+}
