@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
 #include "lindrel/runtime/objects/bvs_object.h"
@@ -38,8 +39,10 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
   group.position = position;
   group.count = 0;
   uint32_t at = position, depth = 0, count = 0;
-  // Whether the entry at the bottom is still the first load's (a store's destination).
-  bool bottomIsFirst = true;
+  // Which entries a local's load pushed (a container), and which are places a store may go
+  // into (a local, an element).
+  bool loadedLocal[NumberGroup::kMostDepth] = {};
+  bool place[NumberGroup::kMostDepth] = {};
   while (count + 2 <= NumberGroup::kMostSteps && at < length) {
     NumberGroupStep &step = group.steps[count];
     step = NumberGroupStep{};
@@ -49,6 +52,7 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
       case kOpLoad: {
         const uint32_t next = DecodeLoad(code, length, at, step);
         if (next == 0 || depth == NumberGroup::kMostDepth) return;
+        loadedLocal[depth] = place[depth] = step.kind == NumberGroupStep::kLocal;
         ++depth;
         ++count;
         at = next;
@@ -59,13 +63,24 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         if (depth < 2 || length - at < 2) return;
         step.kind = NumberGroupStep::kOperator;
         step.operation = code[at + 1];
-        if (--depth == 1) bottomIsFirst = false;
+        --depth;
+        loadedLocal[depth - 1] = place[depth - 1] = false;
         ++count;
         at += 2;
         break;
+      case kOpIndirectElementReference:
+        // An element of a local by the index above it.
+        if (depth < 2 || !loadedLocal[depth - 2]) return;
+        step.kind = NumberGroupStep::kElement;
+        --depth;
+        loadedLocal[depth - 1] = false;
+        place[depth - 1] = true;
+        ++count;
+        at += 1;
+        break;
       case kOpStore: {
-        // The statement's end: the store into the first load's local and the discard of it.
-        if (depth != 2 || !bottomIsFirst || length - at < 3 || code[at + 2] != kOpDiscard) return;
+        // The statement's end: the store into the place at the bottom and the discard of it.
+        if (depth != 2 || !place[0] || length - at < 3 || code[at + 2] != kOpDiscard) return;
         step.kind = NumberGroupStep::kStore;
         step.operation = code[at + 1];
         NumberGroupStep &discard = group.steps[count + 1];
@@ -101,8 +116,8 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
   const uint32_t position = c.ip - 1;
   const NumberGroup &group = c.NumberRuns().At(c.GetCode(), c.GetCodeLength(), position);
   if (group.count == 0 || !c.JoinsSteps() || !PushLandsAboveFrame(c)) return false;
-  // The entries the steps would push: a local (the first one may be a store's destination)
-  // or a number.
+  // The entries the steps would push: a local or an element (the one at the bottom may be a
+  // store's destination) or a number.
   BVSObject *locals[NumberGroup::kMostDepth];
   LoadedNumber values[NumberGroup::kMostDepth];
   bool numbers[NumberGroup::kMostDepth];
@@ -132,6 +147,27 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
         --depth;
         locals[depth - 1] = nullptr;
         values[depth - 1] = outcome;
+        break;
+      }
+      case NumberGroupStep::kElement: {
+        // Only a plain array's element by an Integer index: it resolves the index and makes a
+        // typed array's element on first touch as the general step would, before any later
+        // step could fail.
+        BVSObject *container = locals[depth - 2];
+        if (!numbers[depth - 1] || values[depth - 1].isReal ||
+            container->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSArray)) {
+          return false;
+        }
+        auto *array = static_cast<BVSArray *>(container);
+        int32_t index = 0;
+        if (array->BVSArray::ResolveElementIndex(&index, static_cast<int32_t>(values[depth - 1].integer)) != nullptr) {
+          return false;
+        }
+        BVSObject *element = array->BVSArray::GetElementAt(index);
+        if (element == nullptr) return false;
+        --depth;
+        locals[depth - 1] = element;
+        numbers[depth - 1] = NumberIn(FollowReferences(element), values[depth - 1]);
         break;
       }
       case NumberGroupStep::kStore:

@@ -1,7 +1,8 @@
 // Runs of steps on numbers decoded once by the position of their first load and run at once on
-// plain values: a statement that stores an expression of locals and number constants into an
-// Integer or Real local (`x := ( x * 1103 + i ) % 1000003`, `i += 1`) and a comparison of such
-// expressions with its conditional jump (`While i < n`). A run reads locals only and changes
+// plain values: a statement that stores an expression of locals, number constants and elements
+// of local arrays by a computed index into an Integer or Real local or element
+// (`x := ( x * 1103 + i ) % 1000003`, `i += 1`, `flags[j] := 1`, `a[i] := a[i + 1]`) and a
+// comparison of such expressions with its conditional jump (`While i < n`, `If a[j] > t`). A run reads locals only and changes
 // nothing before its last step, so where any of its steps would leave the number path (a local
 // holding another kind, a division by zero, a Real stored into an Integer) nothing is done and
 // the steps run one by one as usual. Each step is traced as its own, at its own position.
@@ -19,7 +20,7 @@
 namespace BVSLegacy {
 
 struct NumberGroupStep {
-  enum Kind : uint8_t { kLocal, kConstant, kOperator, kStore, kDiscard, kJumpIf };
+  enum Kind : uint8_t { kLocal, kConstant, kOperator, kElement, kStore, kDiscard, kJumpIf };
   Kind kind = kLocal;
   uint8_t opcode = 0;     // the step's own opcode, for its trace
   uint8_t operation = 0;  // an operator's or comparison's operation, a store's code, a jump's flags

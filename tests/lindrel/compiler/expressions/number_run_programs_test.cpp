@@ -176,3 +176,75 @@ EndFunc
   EXPECT_EQ(run.trace, (std::vector<std::string>{"abcdab"}));
   EXPECT_NE(run.failure.find("零除算エラー"), std::string::npos) << run.Describe();
 }
+
+// Elements of local arrays by a computed index inside runs: a bubble sort's comparison and
+// swap, elements of a typed array made on first touch, a narrow element's width and an Array's
+// String element (left to the steps one by one), beside the same through a call's index; an
+// index past the end fails with the same message either way.
+TEST(NumberRunPrograms, ElementsOfLocalArraysAreTheElementsOfThatIndex) {
+  const std::wstring source = kIdentities + LR"(
+Option loose type
+Function Integer main( )
+	Integer a[6]
+	Int8 narrow[2]
+	Array b
+	Array words
+	words.Push( "x" )
+	Integer i := 0
+	While i < 6
+		a[i] := ( i * 5 + 3 ) % 7
+		b.Push( 6 - i )
+		i += 1
+	EndWhile
+	Integer n := 6
+	Integer j := 0
+	Integer t := 0
+	i := 0
+	While i < n
+		j := 0
+		While j < n - 1 - i
+			If a[j] > a[j + 1]
+				t := a[j]
+				a[j] := a[j + 1]
+				a[j + 1] := t
+			EndIf
+			If b[Id( j )] > b[Id( j + 1 )]
+				t := b[Id( j )]
+				b[Id( j )] := b[Id( j + 1 )]
+				b[Id( j + 1 )] := t
+			EndIf
+			j += 1
+		EndWhile
+		i += 1
+	EndWhile
+	String line := ""
+	i := 0
+	While i < n
+		line := line + a[i].Format( ) + b[i].Format( )
+		i += 1
+	EndWhile
+	Trace( line )
+	Integer k := 1
+	Integer big := 200
+	narrow[k] := big
+	narrow[k] += big
+	narrow[Id( 0 )] := big
+	narrow[Id( 0 )] += big
+	Integer z := 0
+	words[z] := words[z] + "y"
+	String word := words[z]
+	Trace( narrow[k].Format( ) + " " + narrow[0].Format( ) + " " + a[1].Format( ) + " " + word )
+	Integer far := 6
+	a[far] := 1
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = compilertest::RunProgram(source);
+  ASSERT_TRUE(run.Compiled()) << run.Describe();
+  // a: 3 1 6 4 2 0 sorted; b: 6 5 4 3 2 1 sorted.
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"011223344566", "400 400 1 xy"}));
+  EXPECT_FALSE(run.failure.empty());
+  const std::wstring general = source.substr(0, source.find(L"\ta[far] := 1")) + L"\ta[Id( far )] := 1\n\tReturn 0\nEndFunc\n";
+  const ProgramRun reference = compilertest::RunProgram(general);
+  EXPECT_EQ(reference.failure, run.failure);
+}
