@@ -97,23 +97,14 @@ bool JoinOperator(BVSContext &c, const LoadedNumber &right, const char **failed)
 // and *failed holds null); false with nothing changed when there is no such run or one of its
 // steps would leave the number path.
 bool RunNumberGroup(BVSContext &c, const char **failed);
-// The number steps the joined steps share.
 // Whether an entry pushed now would lie above the innermost frame's base, where a pop finds it.
-bool PushLandsAboveFrame(BVSContext &c);
-// What operator or comparison `opcode` with `operation` gives for two numbers on its number
-// path: an Integer from two Integers or a comparison, else a Real. False where the handler
-// would leave the work to the objects.
-bool NumberOutcome(uint8_t opcode, uint8_t operation, const LoadedNumber &x, const LoadedNumber &y,
-                   LoadedNumber &outcome);
-// The number an Integer or a Real holds; false for any other object.
-bool NumberIn(BVSObject *object, LoadedNumber &number);
+inline bool PushLandsAboveFrame(BVSContext &c) {
+  const uint32_t blocks = c.objectStack.GetBlockCount();
+  const BVSStack::EStackBlock *innermost = blocks != 0 ? c.objectStack.GetBlock(blocks - 1) : nullptr;
+  return innermost == nullptr || c.objectStack.Elements().count >= innermost->base;
+}
 // The number constant of that type at `bytes` (ConstantSize(type) of them).
 LoadedNumber ConstantAt(uint8_t type, const uint8_t *bytes);
-// A store's number path: `code` (255: assignment, else an operator) of the source into an
-// Integer or Real target, as the target's own assignment and operators would do it; false
-// (nothing changed) where the store would leave it to them (a Real into an Integer, a division
-// by zero, other kinds).
-bool StoreNumber(BVSObject *target, uint8_t code, const LoadedNumber &source);
 bool JoinStore(BVSContext &c, const LoadedNumber &source, const char **failed);
 // The same for an element reference by a computed index that takes an Integer as the index.
 bool JoinIndexedElement(BVSContext &c, const LoadedNumber &index, const char **failed);

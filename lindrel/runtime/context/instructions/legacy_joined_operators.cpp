@@ -30,14 +30,6 @@ BVSObject *TopAboveFrame(BVSContext &c) {
   return elements.items[elements.count - 1];
 }
 
-}  // namespace
-
-bool PushLandsAboveFrame(BVSContext &c) {
-  const uint32_t blocks = c.objectStack.GetBlockCount();
-  const BVSStack::EStackBlock *innermost = blocks != 0 ? c.objectStack.GetBlock(blocks - 1) : nullptr;
-  return innermost == nullptr || c.objectStack.Elements().count >= innermost->base;
-}
-
 // The left operand is replaced by the outcome, as the operator's pops and push would.
 const char *ReplaceLeft(BVSContext &c, BVSObject *left, BVSObject *outcome) {
   ObjectList &elements = c.objectStack.Elements();
@@ -46,39 +38,7 @@ const char *ReplaceLeft(BVSContext &c, BVSObject *left, BVSObject *outcome) {
   return Push(c, outcome);
 }
 
-namespace {
-
-double AsDouble(const LoadedNumber &n) { return n.isReal ? n.real : static_cast<double>(n.integer); }
-
 }  // namespace
-
-bool NumberOutcome(uint8_t opcode, uint8_t operation, const LoadedNumber &x, const LoadedNumber &y,
-                   LoadedNumber &outcome) {
-  const bool integers = !x.isReal && !y.isReal;
-  if (opcode == kOpOperate) {
-    outcome.isReal = !integers;
-    return integers ? IntegerResult(operation, x.integer, y.integer, outcome.integer)
-                    : RealResult(operation, AsDouble(x), AsDouble(y), outcome.real);
-  }
-  if (operation >= BVSOp::kNotSame) return false;
-  const bool truth = integers ? CompareTruth(operation, x.integer < y.integer ? -1 : x.integer > y.integer ? 1 : 0)
-                              : CompareReals(operation, AsDouble(x), AsDouble(y));
-  outcome.isReal = false;
-  outcome.integer = truth ? -1 : 0;
-  return true;
-}
-
-bool NumberIn(BVSObject *object, LoadedNumber &number) {
-  if (BVSInteger *integer = AsInteger(object)) {
-    number = LoadedNumber{false, integer->GetValue(), 0};
-    return true;
-  }
-  if (BVSReal *real = AsReal(object)) {
-    number = LoadedNumber{true, 0, real->GetValue()};
-    return true;
-  }
-  return false;
-}
 
 namespace {
 
@@ -142,25 +102,6 @@ bool PeekOperandLoad(BVSContext &c, LoadedNumber &number, uint32_t &operatorAt) 
 }
 
 }  // namespace
-
-bool StoreNumber(BVSObject *target, uint8_t code, const LoadedNumber &source) {
-  constexpr uint8_t kAssign = 255;
-  if (BVSInteger *integer = AsInteger(target)) {
-    if (source.isReal) return false;
-    int64_t r = source.integer;
-    if (code != kAssign && !IntegerResult(code, integer->GetValue(), source.integer, r)) return false;
-    integer->SetValue(r);
-    return true;
-  }
-  if (BVSReal *real = AsReal(target)) {
-    const double y = source.isReal ? source.real : static_cast<double>(source.integer);
-    double r = y;
-    if (code != kAssign && !RealResult(code, real->GetValue(), y, r)) return false;
-    real->SetValue(r);
-    return true;
-  }
-  return false;
-}
 
 bool JoinOperator(BVSContext &c, const LoadedNumber &right, const char **failed) {
   const uint32_t at = c.ip;

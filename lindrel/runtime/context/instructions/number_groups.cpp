@@ -5,10 +5,15 @@
 
 #include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
+#include "lindrel/runtime/context/instructions/legacy_number_operands.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
+#include "lindrel/runtime/context/step_trace.h"
 #include "lindrel/runtime/objects/bvs_object.h"
 
 namespace BVSLegacy {
+
+// A run's steps after its first are traced together.
+static_assert(NumberGroup::kMostSteps < BVSStepTrace::kTraceSlots);
 
 namespace {
 
@@ -182,7 +187,7 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
         break;
     }
   }
-  for (uint32_t k = 1; k < group.count; ++k) c.NoteJoinedStep(group.steps[k].position, group.steps[k].opcode);
+  c.NoteJoinedSteps(group.steps + 1, group.count - 1);
   c.ip = next;
   *failed = nullptr;
   return true;
