@@ -17,6 +17,9 @@ static_assert(NumberGroup::kMostSteps < BVSStepTrace::kTraceSlots);
 
 namespace {
 
+// The special operation that gives an object's truth as an Integer.
+constexpr uint8_t kTruthOperation = 1;
+
 // Where the load at `at` ends when it loads a number constant or a local of the running frame
 // by a non-negative index, with its step filled; 0 otherwise.
 uint32_t DecodeLoad(const uint8_t *code, uint32_t length, uint32_t at, NumberGroupStep &step) {
@@ -48,6 +51,11 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
   // into (a local, an element).
   bool loadedLocal[NumberGroup::kMostDepth] = {};
   bool place[NumberGroup::kMostDepth] = {};
+  // The run is kept up to its last end of a statement or jump, with nothing on the stack.
+  auto boundary = [&](uint32_t steps, uint32_t end) {
+    group.count = steps;
+    group.end = end;
+  };
   while (count + 2 <= NumberGroup::kMostSteps && at < length) {
     NumberGroupStep &step = group.steps[count];
     step = NumberGroupStep{};
@@ -83,8 +91,16 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         ++count;
         at += 1;
         break;
+      case kOpSpecialOperate:
+        // The truth of an Integer (a comparison's, on the way to a && or ||).
+        if (depth == 0 || length - at < 2 || code[at + 1] != kTruthOperation) return;
+        step.kind = NumberGroupStep::kTruth;
+        loadedLocal[depth - 1] = place[depth - 1] = false;
+        ++count;
+        at += 2;
+        break;
       case kOpStore: {
-        // The statement's end: the store into the place at the bottom and the discard of it.
+        // A statement's end: the store into the place at the bottom and the discard of it.
         if (depth != 2 || !place[0] || length - at < 3 || code[at + 2] != kOpDiscard) return;
         step.kind = NumberGroupStep::kStore;
         step.operation = code[at + 1];
@@ -93,23 +109,29 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         discard.kind = NumberGroupStep::kDiscard;
         discard.opcode = kOpDiscard;
         discard.position = at + 2;
-        group.count = count + 2;
-        group.end = at + 3;
-        return;
+        count += 2;
+        at += 3;
+        depth = 0;
+        boundary(count, at);
+        break;
       }
       case kOpJumpIf: {
-        // A comparison's jump that does not push its truth; the target inside the code.
-        if (depth != 1 || count == 0 || group.steps[count - 1].opcode != kOpCompare || length - at < 6) return;
+        // The jump of a comparison or a truth; the target inside the code.
+        if (depth != 1 || count == 0 || length - at < 6) return;
+        const uint8_t before = group.steps[count - 1].opcode;
+        if (before != kOpCompare && before != kOpSpecialOperate) return;
         step.kind = NumberGroupStep::kJumpIf;
         step.operation = code[at + 1];
         int32_t offset = 0;
         std::memcpy(&offset, code + at + 2, 4);
         const int64_t target = int64_t{at} + 6 + offset;
-        if ((step.operation & 2) != 0 || target < 0 || target >= int64_t{length}) return;
+        if (target < 0 || target >= int64_t{length}) return;
         step.target = static_cast<uint32_t>(target);
-        group.count = count + 1;
-        group.end = at + 6;
-        return;
+        ++count;
+        at += 6;
+        depth = 0;
+        boundary(count, at);
+        break;
       }
       default:
         return;
@@ -127,13 +149,23 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
   LoadedNumber values[NumberGroup::kMostDepth];
   bool numbers[NumberGroup::kMostDepth];
   uint32_t depth = 0;
-  uint32_t next = group.end;
-  for (uint32_t k = 0; k < group.count; ++k) {
+  // The steps done up to the last end of a statement or a jump not taken, and where the next
+  // one stands: a step that leaves the number path after it ends the run there instead.
+  uint32_t done = 0, next = position + 1;
+  // A taken jump that pushes its truth.
+  bool pushTruth = false;
+  int64_t truth = 0;
+  uint32_t k = 0;
+  for (; k < group.count; ++k) {
     const NumberGroupStep &step = group.steps[k];
+    bool stop = false;
     switch (step.kind) {
       case NumberGroupStep::kLocal: {
         BVSObject *local = LocalAt(c, step.local);
-        if (local == nullptr) return false;
+        if (local == nullptr) {
+          stop = true;
+          break;
+        }
         locals[depth] = local;
         // An operator reads what a reference to the local leads to.
         numbers[depth] = NumberIn(FollowReferences(local), values[depth]);
@@ -146,9 +178,12 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
         numbers[depth++] = true;
         break;
       case NumberGroupStep::kOperator: {
-        if (!numbers[depth - 2] || !numbers[depth - 1]) return false;
         LoadedNumber outcome{};
-        if (!NumberOutcome(step.opcode, step.operation, values[depth - 2], values[depth - 1], outcome)) return false;
+        if (!numbers[depth - 2] || !numbers[depth - 1] ||
+            !NumberOutcome(step.opcode, step.operation, values[depth - 2], values[depth - 1], outcome)) {
+          stop = true;
+          break;
+        }
         --depth;
         locals[depth - 1] = nullptr;
         values[depth - 1] = outcome;
@@ -161,35 +196,59 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
         BVSObject *container = locals[depth - 2];
         if (!numbers[depth - 1] || values[depth - 1].isReal ||
             container->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSArray)) {
-          return false;
+          stop = true;
+          break;
         }
         auto *array = static_cast<BVSArray *>(container);
         int32_t index = 0;
-        if (array->BVSArray::ResolveElementIndex(&index, static_cast<int32_t>(values[depth - 1].integer)) != nullptr) {
-          return false;
+        BVSObject *element = nullptr;
+        if (array->BVSArray::ResolveElementIndex(&index, static_cast<int32_t>(values[depth - 1].integer)) == nullptr) {
+          element = array->BVSArray::GetElementAt(index);
         }
-        BVSObject *element = array->BVSArray::GetElementAt(index);
-        if (element == nullptr) return false;
+        if (element == nullptr) {
+          stop = true;
+          break;
+        }
         --depth;
         locals[depth - 1] = element;
         numbers[depth - 1] = NumberIn(FollowReferences(element), values[depth - 1]);
         break;
       }
+      case NumberGroupStep::kTruth:
+        if (!numbers[depth - 1] || values[depth - 1].isReal) {
+          stop = true;
+          break;
+        }
+        locals[depth - 1] = nullptr;
+        values[depth - 1].integer = values[depth - 1].integer != 0 ? -1 : 0;
+        break;
       case NumberGroupStep::kStore:
-        // The last change of the run, and the only one before its trace: a store that leaves
-        // the number path changes nothing.
-        if (!numbers[1] || !StoreNumber(locals[0], step.operation, values[1])) return false;
+        // A store that leaves the number path changes nothing.
+        if (!numbers[1] || !StoreNumber(locals[0], step.operation, values[1])) stop = true;
         break;
       case NumberGroupStep::kDiscard:
+        depth = 0;
+        done = k + 1;
+        next = step.position + 1;
         break;
       case NumberGroupStep::kJumpIf:
-        if ((values[0].integer != 0) == ((step.operation & 1) != 0)) next = step.target;
+        depth = 0;
+        done = k + 1;
+        next = step.position + 6;
+        if ((values[0].integer != 0) == ((step.operation & 1) != 0)) {
+          next = step.target;
+          pushTruth = (step.operation & 2) != 0;
+          truth = values[0].integer != 0 ? -1 : 0;
+          stop = true;
+        }
         break;
     }
+    if (stop) break;
   }
-  c.NoteJoinedSteps(group.steps + 1, group.count - 1);
+  if (done == 0) return false;
+  c.NoteJoinedSteps(group.steps + 1, done - 1);
   c.ip = next;
-  *failed = nullptr;
+  *failed = pushTruth ? PushInteger(c, truth) : nullptr;
   return true;
 }
 

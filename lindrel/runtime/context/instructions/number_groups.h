@@ -1,11 +1,13 @@
 // Runs of steps on numbers decoded once by the position of their first load and run at once on
-// plain values: a statement that stores an expression of locals, number constants and elements
-// of local arrays by a computed index into an Integer or Real local or element
-// (`x := ( x * 1103 + i ) % 1000003`, `i += 1`, `flags[j] := 1`, `a[i] := a[i + 1]`) and a
-// comparison of such expressions with its conditional jump (`While i < n`, `If a[j] > t`). A run reads locals only and changes
-// nothing before its last step, so where any of its steps would leave the number path (a local
-// holding another kind, a division by zero, a Real stored into an Integer) nothing is done and
-// the steps run one by one as usual. Each step is traced as its own, at its own position.
+// plain values: statements that store an expression of locals, number constants and elements of
+// local arrays by a computed index into an Integer or Real local or element
+// (`x := ( x * 1103 + i ) % 1000003`, `i += 1`, `flags[j] := 1`, `a[j + 1] := a[j]`), and
+// comparisons of such expressions with their conditional jumps (`While i < n`,
+// `If a[j] > t`, `j >= 0 && v[j] > key`), one after another. Between two ends of a statement or
+// jump a run only reads, so where a step would leave the number path (a local holding another
+// kind, a division by zero, a Real stored into an Integer) the run ends at the last such end
+// before it (or does nothing) and the steps from there run one by one as usual. A taken jump
+// ends it. Each step is traced as its own, at its own position.
 //
 // The code does not change while an image runs: a run is decoded from the code bytes alone and
 // kept by the context only (never saved), direct-mapped by position, forgotten with the names
@@ -20,7 +22,7 @@
 namespace BVSLegacy {
 
 struct NumberGroupStep {
-  enum Kind : uint8_t { kLocal, kConstant, kOperator, kElement, kStore, kDiscard, kJumpIf };
+  enum Kind : uint8_t { kLocal, kConstant, kOperator, kElement, kTruth, kStore, kDiscard, kJumpIf };
   Kind kind = kLocal;
   uint8_t opcode = 0;     // the step's own opcode, for its trace
   uint8_t operation = 0;  // an operator's or comparison's operation, a store's code, a jump's flags
@@ -31,7 +33,7 @@ struct NumberGroupStep {
 };
 
 struct NumberGroup {
-  static constexpr uint32_t kMostSteps = 24;
+  static constexpr uint32_t kMostSteps = 40;
   static constexpr uint32_t kMostDepth = 8;
 
   const uint8_t *code = nullptr;  // the code it was read from

@@ -248,3 +248,86 @@ EndFunc
   const ProgramRun reference = compilertest::RunProgram(general);
   EXPECT_EQ(reference.failure, run.failure);
 }
+
+// Conditions joined by && and || inside runs (the jump that skips the second comparison pushes
+// the first one's truth), as conditions and as values, for every outcome, beside the same with
+// a call's operand; and runs of statements whose second one leaves the number path: the first
+// one's store is kept once, and a failure is caught as the step's own.
+TEST(NumberRunPrograms, ShortCircuitsAndAFailureInsideARunKeepTheirOrder) {
+  const std::wstring source = kIdentities + LR"(
+Function Integer main( )
+	Integer values[3]
+	values[0] := -2
+	values[1] := 0
+	values[2] := 5
+	Integer i := 0
+	While i < 3
+		Integer j := 0
+		While j < 3
+			Integer a := values[i]
+			Integer b := values[j]
+			Integer r := 0
+			Integer q := 0
+			If a < b && b > 0
+				r := 1
+			EndIf
+			If a < Id( b ) && Id( b ) > 0
+				q := 1
+			EndIf
+			If a == b || b < 0
+				r += 2
+			EndIf
+			If a == Id( b ) || Id( b ) < 0
+				q += 2
+			EndIf
+			Integer s := a < b && b > 0
+			Integer t := a < Id( b ) && Id( b ) > 0
+			Integer u := a == b || b < 0
+			Integer w := a == Id( b ) || Id( b ) < 0
+			Trace( r.Format( ) + " " + q.Format( ) + " " + s.Format( ) + " " + t.Format( ) + " " + u.Format( ) + " " + w.Format( ) )
+			j += 1
+		EndWhile
+		i += 1
+	EndWhile
+	Integer x := 1
+	Integer y := 0
+	Integer zero := 0
+	Try
+		x := x + 10
+		y := x / zero
+		x := 99
+	Catch( Integer code, String text )
+		Trace( "caught" )
+	EndTry
+	Trace( x.Format( ) + " " + y.Format( ) )
+	Real half := 2.5
+	Integer k := 0
+	x := x + 10
+	k := half
+	Integer m := Id( 0 )
+	m := RId( half )
+	Trace( x.Format( ) + " " + k.Format( ) + " " + m.Format( ) )
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = compilertest::RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  std::vector<std::string> expected;
+  const int64_t values[] = {-2, 0, 5};
+  for (int64_t a : values) {
+    for (int64_t b : values) {
+      const bool both = a < b && b > 0, either = a == b || b < 0;
+      const std::string r = std::to_string((both ? 1 : 0) + (either ? 2 : 0));
+      const std::string s = both ? "-1" : "0", u = either ? "-1" : "0";
+      expected.push_back(r + " " + r + " " + s + " " + s + " " + u + " " + u);
+    }
+  }
+  expected.push_back("caught");
+  expected.push_back("11 0");
+  ASSERT_EQ(run.trace.size(), expected.size() + 1);
+  EXPECT_EQ(std::vector<std::string>(run.trace.begin(), run.trace.end() - 1), expected);
+  // A Real stored into an Integer is the Integer's conversion, after the store before it.
+  const std::string last = run.trace.back();
+  EXPECT_EQ(last.substr(0, 3), "21 ");
+  EXPECT_EQ(last.substr(3, last.find(' ', 3) - 3), last.substr(last.find(' ', 3) + 1)) << last;
+}
