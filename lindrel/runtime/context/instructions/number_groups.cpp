@@ -1,6 +1,7 @@
 // Runs of number steps: decoded from the code once, run on plain values.
 #include "lindrel/runtime/context/instructions/number_groups.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "lindrel/runtime/containers/bvs_array.h"
@@ -41,6 +42,23 @@ uint32_t DecodeLoad(const uint8_t *code, uint32_t length, uint32_t at, NumberGro
 }
 
 }  // namespace
+
+int32_t NumberGroups::Find(const uint8_t *code, uint32_t length, uint32_t position) {
+  NumberGroup found;
+  Decode(found, code, length, position);
+  int32_t group = -1;
+  if (found.count != 0) {
+    if (groups_.size() == kMostGroups) {
+      // Every entry may name a run about to go: all are found again.
+      std::fill(entries_.begin(), entries_.end(), Entry{});
+      groups_.clear();
+    }
+    groups_.push_back(found);
+    group = static_cast<int32_t>(groups_.size() - 1);
+  }
+  entries_[Slot(position)] = Entry{code, position, group};
+  return group;
+}
 
 void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t length, uint32_t position) {
   group.code = code;
@@ -141,8 +159,9 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
 
 bool RunNumberGroup(BVSContext &c, const char **failed) {
   const uint32_t position = c.ip - 1;
-  const NumberGroup &group = c.NumberRuns().At(c.GetCode(), c.GetCodeLength(), position);
-  if (group.count == 0 || !c.JoinsSteps() || !PushLandsAboveFrame(c)) return false;
+  const NumberGroup *run = c.NumberRuns().At(c.GetCode(), c.GetCodeLength(), position);
+  if (run == nullptr || !c.JoinsSteps() || !PushLandsAboveFrame(c)) return false;
+  const NumberGroup &group = *run;
   // The entries the steps would push: a local or an element (the one at the bottom may be a
   // store's destination) or a number.
   BVSObject *locals[NumberGroup::kMostDepth];

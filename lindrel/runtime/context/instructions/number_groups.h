@@ -43,24 +43,41 @@ struct NumberGroup {
   NumberGroupStep steps[kMostSteps];
 };
 
-// Direct-mapped by position; a run whose slot another one took is decoded again.
+// Which position starts which run, direct-mapped by position (a position whose entry another
+// one took is decoded again); the runs themselves are kept apart, so that the many loads that
+// start none cost an entry only.
 class NumberGroups {
  public:
-  // The run whose first load is at `position` of `code` (count 0 when there is none), decoded
-  // on first use.
-  const NumberGroup &At(const uint8_t *code, uint32_t length, uint32_t position) {
-    if (slots_.empty()) slots_.resize(kSlots);
-    NumberGroup &slot = slots_[position % kSlots];
-    if (slot.code != code || slot.position != position) Decode(slot, code, length, position);
-    return slot;
+  // The run whose first load is at `position` of `code`, decoded on first use; null when the
+  // steps there form none.
+  const NumberGroup *At(const uint8_t *code, uint32_t length, uint32_t position) {
+    if (entries_.empty()) entries_.resize(kEntries);
+    const Entry &entry = entries_[Slot(position)];
+    const int32_t group = entry.code == code && entry.position == position ? entry.group : Find(code, length, position);
+    return group < 0 ? nullptr : &groups_[static_cast<size_t>(group)];
   }
-  void Forget() { slots_.clear(); }
+  void Forget() {
+    entries_.clear();
+    groups_.clear();
+  }
 
  private:
+  struct Entry {
+    const uint8_t *code = nullptr;
+    uint32_t position = 0;
+    int32_t group = -1;
+  };
+  static uint32_t Slot(uint32_t position) { return (position * 2654435761u) >> (32 - kEntryBits); }
+  // Decodes the steps at `position` and enters what it found: the run's index, or -1.
+  int32_t Find(const uint8_t *code, uint32_t length, uint32_t position);
   static void Decode(NumberGroup &group, const uint8_t *code, uint32_t length, uint32_t position);
 
-  static constexpr uint32_t kSlots = 128;
-  std::vector<NumberGroup> slots_;
+  static constexpr uint32_t kEntryBits = 10;
+  static constexpr uint32_t kEntries = 1u << kEntryBits;
+  // Runs kept at most; when a new one finds no room, every run is forgotten and found again.
+  static constexpr size_t kMostGroups = 256;
+  std::vector<Entry> entries_;
+  std::vector<NumberGroup> groups_;
 };
 
 }  // namespace BVSLegacy
