@@ -21,8 +21,9 @@ namespace {
 // The special operation that gives an object's truth as an Integer.
 constexpr uint8_t kTruthOperation = 1;
 
-// Where the load at `at` ends when it loads a number constant or a local of the running frame
-// by a non-negative index, with its step filled; 0 otherwise.
+// Where the load at `at` ends when it loads a number constant, a local of the running frame by a
+// non-negative index or a member of the this object by index, with its step filled; 0
+// otherwise.
 uint32_t DecodeLoad(const uint8_t *code, uint32_t length, uint32_t at, NumberGroupStep &step) {
   if (length - at < 3) return 0;
   const uint8_t storage = code[at + 1], selector = code[at + 2];
@@ -33,8 +34,12 @@ uint32_t DecodeLoad(const uint8_t *code, uint32_t length, uint32_t at, NumberGro
     step.constant = ConstantAt(selector, code + at + 3);
     return at + 3 + size;
   }
-  if (storage != kObjectStack || selector != kSelectIndex || length - at - 3 < 4) return 0;
+  if ((storage != kObjectStack && storage != kThisSlot) || selector != kSelectIndex || length - at - 3 < 4) return 0;
   std::memcpy(&step.local, code + at + 3, 4);
+  if (storage == kThisSlot) {
+    step.kind = NumberGroupStep::kMember;
+    return at + 7;
+  }
   // A negative index counts from the top, which the run's own entries would move.
   if (step.local < 0) return 0;
   step.kind = NumberGroupStep::kLocal;
@@ -83,7 +88,7 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
       case kOpLoad: {
         const uint32_t next = DecodeLoad(code, length, at, step);
         if (next == 0 || depth == NumberGroup::kMostDepth) return;
-        loadedLocal[depth] = place[depth] = step.kind == NumberGroupStep::kLocal;
+        loadedLocal[depth] = place[depth] = step.kind != NumberGroupStep::kConstant;
         ++depth;
         ++count;
         at = next;
@@ -171,6 +176,8 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
   // The steps done up to the last end of a statement or a jump not taken, and where the next
   // one stands: a step that leaves the number path after it ends the run there instead.
   uint32_t done = 0, next = position + 1;
+  // The this object, looked up at the first member.
+  BVSObject *self = nullptr;
   // A taken jump that pushes its truth.
   bool pushTruth = false;
   int64_t truth = 0;
@@ -188,6 +195,22 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
         locals[depth] = local;
         // An operator reads what a reference to the local leads to.
         numbers[depth] = NumberIn(FollowReferences(local), values[depth]);
+        ++depth;
+        break;
+      }
+      case NumberGroupStep::kMember: {
+        // The member as the load finds it: the this object resolves the index and hands out
+        // the element.
+        if (self == nullptr) self = ThisSlot(c);
+        int32_t index = 0;
+        BVSObject *member = nullptr;
+        if (self != nullptr && self->ResolveElementIndex(&index, step.local) == nullptr) member = self->GetElementAt(index);
+        if (member == nullptr) {
+          stop = true;
+          break;
+        }
+        locals[depth] = member;
+        numbers[depth] = NumberIn(FollowReferences(member), values[depth]);
         ++depth;
         break;
       }

@@ -331,3 +331,68 @@ EndFunc
   EXPECT_EQ(last.substr(0, 3), "21 ");
   EXPECT_EQ(last.substr(3, last.find(' ', 3) - 3), last.substr(last.find(' ', 3) + 1)) << last;
 }
+
+// Members of the this object inside runs, in a method: read, stored into by := and a compound
+// operator, an Int8 member's width, a member array's elements and a String member left to the
+// steps one by one, beside the same through a call's operand; and the same method on an object
+// of a derived class, whose members stand after its base's.
+TEST(NumberRunPrograms, MembersOfTheThisObjectAreTheObjectsOwn) {
+  const std::wstring source = kIdentities + LR"(
+Class Base
+Public
+	Integer pad
+	String name
+EndClass
+Class Counter : Public Base
+Public
+	Integer n
+	Real r
+	Int8 small
+	Integer a[3]
+	Function void Step( Integer k )
+		n := n * 3 + k
+		r := r + n / 2.0
+		small += k * 50
+		a[k % 3] += n
+		If n > 20 && a[0] >= 0
+			n -= 20
+		EndIf
+		name := name + "x"
+	EndFunc
+	Function void StepByCalls( Integer k )
+		n := n * Id( 3 ) + Id( k )
+		r := r + n / RId( 2.0 )
+		small += Id( k * 50 )
+		a[Id( k % 3 )] += Id( n )
+		If n > Id( 20 ) && a[Id( 0 )] >= Id( 0 )
+			n -= Id( 20 )
+		EndIf
+		name := name + "x"
+	EndFunc
+	Function String Show( )
+		Integer half := r * 2
+		Return n.Format( ) + " " + half.Format( ) + " " + small.Format( ) + " " + a[0].Format( ) + " " + a[1].Format( ) + " " + a[2].Format( ) + " " + name
+	EndFunc
+EndClass
+Function Integer main( )
+	Counter c
+	Counter d
+	Integer k := 0
+	While k < 5
+		c.Step( k )
+		d.StepByCalls( k )
+		k += 1
+	EndWhile
+	Trace( c.Show( ) )
+	Trace( d.Show( ) )
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = compilertest::RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  ASSERT_EQ(run.trace.size(), 2u);
+  EXPECT_EQ(run.trace[0], run.trace[1]);
+  // n after each step: 0, 1, 5, 18, 58 - 20.
+  EXPECT_EQ(run.trace[0].substr(0, run.trace[0].find(' ')), "38");
+  EXPECT_EQ(run.trace[0].substr(run.trace[0].rfind(' ') + 1), "xxxxx");
+}
