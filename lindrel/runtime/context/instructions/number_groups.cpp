@@ -9,6 +9,8 @@
 #include "lindrel/runtime/context/instructions/legacy_number_operands.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
 #include "lindrel/runtime/context/step_trace.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/objects/bvs_object.h"
 
 namespace BVSLegacy {
@@ -18,8 +20,9 @@ static_assert(NumberGroup::kMostSteps < BVSStepTrace::kTraceSlots);
 
 namespace {
 
-// The special operation that gives an object's truth as an Integer.
+// The special operations that give an object's truth as an Integer and a variable's value.
 constexpr uint8_t kTruthOperation = 1;
+constexpr uint8_t kValueOperation = 6;
 
 // Where the load at `at` ends when it loads a number constant, a local of the running frame by a
 // non-negative index or a member of the this object by index, with its step filled; 0
@@ -78,6 +81,15 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
   auto boundary = [&](uint32_t steps, uint32_t end) {
     group.count = steps;
     group.end = end;
+    group.leaves = 0;
+  };
+  // Where the steps stop at an instruction no run takes, what they pushed is left for it (a
+  // load alone is left to the load).
+  auto leave = [&]() {
+    if (depth == 0 || count < 2) return;
+    group.count = count;
+    group.end = at;
+    group.leaves = depth;
   };
   while (count + 2 <= NumberGroup::kMostSteps && at < length) {
     NumberGroupStep &step = group.steps[count];
@@ -87,7 +99,7 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
     switch (code[at]) {
       case kOpLoad: {
         const uint32_t next = DecodeLoad(code, length, at, step);
-        if (next == 0 || depth == NumberGroup::kMostDepth) return;
+        if (next == 0 || depth == NumberGroup::kMostDepth) return leave();
         loadedLocal[depth] = place[depth] = step.kind != NumberGroupStep::kConstant;
         ++depth;
         ++count;
@@ -96,7 +108,7 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
       }
       case kOpOperate:
       case kOpCompare:
-        if (depth < 2 || length - at < 2) return;
+        if (depth < 2 || length - at < 2) return leave();
         step.kind = NumberGroupStep::kOperator;
         step.operation = code[at + 1];
         --depth;
@@ -106,7 +118,7 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         break;
       case kOpIndirectElementReference:
         // An element of a local by the index above it.
-        if (depth < 2 || !loadedLocal[depth - 2]) return;
+        if (depth < 2 || !loadedLocal[depth - 2]) return leave();
         step.kind = NumberGroupStep::kElement;
         --depth;
         loadedLocal[depth - 1] = false;
@@ -115,16 +127,19 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         at += 1;
         break;
       case kOpSpecialOperate:
-        // The truth of an Integer (a comparison's, on the way to a && or ||).
-        if (depth == 0 || length - at < 2 || code[at + 1] != kTruthOperation) return;
-        step.kind = NumberGroupStep::kTruth;
+        // The truth of an Integer (a comparison's, on the way to a && or ||), or the value of a
+        // variable (an argument).
+        if (depth == 0 || length - at < 2 || (code[at + 1] != kTruthOperation && code[at + 1] != kValueOperation)) {
+          return leave();
+        }
+        step.kind = code[at + 1] == kTruthOperation ? NumberGroupStep::kTruth : NumberGroupStep::kValueCopy;
         loadedLocal[depth - 1] = place[depth - 1] = false;
         ++count;
         at += 2;
         break;
       case kOpStore: {
         // A statement's end: the store into the place at the bottom and the discard of it.
-        if (depth != 2 || !place[0] || length - at < 3 || code[at + 2] != kOpDiscard) return;
+        if (depth != 2 || !place[0] || length - at < 3 || code[at + 2] != kOpDiscard) return leave();
         step.kind = NumberGroupStep::kStore;
         step.operation = code[at + 1];
         NumberGroupStep &discard = group.steps[count + 1];
@@ -140,15 +155,15 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
       }
       case kOpJumpIf: {
         // The jump of a comparison or a truth; the target inside the code.
-        if (depth != 1 || count == 0 || length - at < 6) return;
+        if (depth != 1 || count == 0 || length - at < 6) return leave();
         const uint8_t before = group.steps[count - 1].opcode;
-        if (before != kOpCompare && before != kOpSpecialOperate) return;
+        if (before != kOpCompare && before != kOpSpecialOperate) return leave();
         step.kind = NumberGroupStep::kJumpIf;
         step.operation = code[at + 1];
         int32_t offset = 0;
         std::memcpy(&offset, code + at + 2, 4);
         const int64_t target = int64_t{at} + 6 + offset;
-        if (target < 0 || target >= int64_t{length}) return;
+        if (target < 0 || target >= int64_t{length}) return leave();
         step.target = static_cast<uint32_t>(target);
         ++count;
         at += 6;
@@ -157,9 +172,10 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         break;
       }
       default:
-        return;
+        return leave();
     }
   }
+  leave();
 }
 
 bool RunNumberGroup(BVSContext &c, const char **failed) {
@@ -172,6 +188,8 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
   BVSObject *locals[NumberGroup::kMostDepth];
   LoadedNumber values[NumberGroup::kMostDepth];
   bool numbers[NumberGroup::kMostDepth];
+  // The width of an Integer value copied from a variable.
+  int64_t masks[NumberGroup::kMostDepth];
   uint32_t depth = 0;
   // The steps done up to the last end of a statement or a jump not taken, and where the next
   // one stands: a step that leaves the number path after it ends the run there instead.
@@ -216,6 +234,7 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
       }
       case NumberGroupStep::kConstant:
         locals[depth] = nullptr;
+        masks[depth] = BVSInteger::kFull;
         values[depth] = step.constant;
         numbers[depth++] = true;
         break;
@@ -228,6 +247,7 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
         }
         --depth;
         locals[depth - 1] = nullptr;
+        masks[depth - 1] = BVSInteger::kFull;
         values[depth - 1] = outcome;
         break;
       }
@@ -262,7 +282,20 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
           break;
         }
         locals[depth - 1] = nullptr;
+        masks[depth - 1] = BVSInteger::kFull;
         values[depth - 1].integer = values[depth - 1].integer != 0 ? -1 : 0;
+        break;
+      case NumberGroupStep::kValueCopy:
+        // A variable's Integer or Real becomes a copy with its width; a value stays itself.
+        if (locals[depth - 1] != nullptr) {
+          if (!numbers[depth - 1]) {
+            stop = true;
+            break;
+          }
+          BVSInteger *integer = AsInteger(FollowReferences(locals[depth - 1]));
+          masks[depth - 1] = integer != nullptr ? integer->GetMask() : BVSInteger::kFull;
+          locals[depth - 1] = nullptr;
+        }
         break;
       case NumberGroupStep::kStore:
         // A store that leaves the number path changes nothing.
@@ -286,6 +319,25 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
         break;
     }
     if (stop) break;
+  }
+  if (k == group.count && group.leaves != 0) {
+    // What the steps leave is pushed as they push it: a variable by reference, a value as a
+    // new number.
+    c.NoteJoinedSteps(group.steps + 1, group.count - 1);
+    c.ip = group.end;
+    *failed = nullptr;
+    for (uint32_t d = 0; d < depth && *failed == nullptr; ++d) {
+      if (locals[d] != nullptr) {
+        *failed = PushReference(c, locals[d]);
+      } else if (values[d].isReal) {
+        *failed = Push(c, BVSReal::Create(&c, values[d].real));
+      } else {
+        BVSInteger *number = NewInteger(c, values[d].integer);
+        if (number != nullptr && masks[d] != BVSInteger::kFull) number->Set(values[d].integer, masks[d]);
+        *failed = Push(c, number);
+      }
+    }
+    return true;
   }
   if (done == 0) return false;
   c.NoteJoinedSteps(group.steps + 1, done - 1);

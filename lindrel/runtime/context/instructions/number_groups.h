@@ -4,7 +4,8 @@
 // member or element
 // (`x := ( x * 1103 + i ) % 1000003`, `i += 1`, `flags[j] := 1`, `a[j + 1] := a[j]`), and
 // comparisons of such expressions with their conditional jumps (`While i < n`,
-// `If a[j] > t`, `j >= 0 && v[j] > key`), one after another. Between two ends of a statement or
+// `If a[j] > t`, `j >= 0 && v[j] > key`), one after another, and the operands such steps leave
+// for the instruction after them (`Return 4.0 / ( 1.0 + x * x )`, `F( x - 1, y )`). Between two ends of a statement or
 // jump a run only reads, so where a step would leave the number path (a local holding another
 // kind, a division by zero, a Real stored into an Integer) the run ends at the last such end
 // before it (or does nothing) and the steps from there run one by one as usual. A taken jump
@@ -23,7 +24,7 @@
 namespace BVSLegacy {
 
 struct NumberGroupStep {
-  enum Kind : uint8_t { kLocal, kMember, kConstant, kOperator, kElement, kTruth, kStore, kDiscard, kJumpIf };
+  enum Kind : uint8_t { kLocal, kMember, kConstant, kOperator, kElement, kTruth, kValueCopy, kStore, kDiscard, kJumpIf };
   Kind kind = kLocal;
   uint8_t opcode = 0;     // the step's own opcode, for its trace
   uint8_t operation = 0;  // an operator's or comparison's operation, a store's code, a jump's flags
@@ -41,6 +42,9 @@ struct NumberGroup {
   uint32_t position = 0;          // its first load's opcode byte
   uint32_t end = 0;               // the instruction after its last step
   uint32_t count = 0;             // 0: the steps there form no run
+  // What its last steps leave on the stack for the instruction after them (a call's arguments,
+  // a returned value): 0 when it ends at the end of a statement or a jump.
+  uint32_t leaves = 0;
   NumberGroupStep steps[kMostSteps];
 };
 

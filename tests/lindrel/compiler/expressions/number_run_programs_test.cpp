@@ -396,3 +396,40 @@ EndFunc
   EXPECT_EQ(run.trace[0].substr(0, run.trace[0].find(' ')), "38");
   EXPECT_EQ(run.trace[0].substr(run.trace[0].rfind(' ') + 1), "xxxxx");
 }
+
+// Runs that end with operands for the instruction after them: arguments worked out from locals
+// and constants (in their order), a returned expression, a variable passed by value, recursion
+// on such arguments, and a String argument left to the steps one by one.
+TEST(NumberRunPrograms, OperandsLeftForACallOrAReturnAreInTheirOrder) {
+  const std::wstring source = kIdentities + LR"(
+Function Integer Mix( Integer a, Integer b, Integer c )
+	Return a * b - c
+EndFunc
+Function Real Half( Real x )
+	Return x / 2.0 + 0.25
+EndFunc
+Function Integer Tak( Integer x, Integer y, Integer z )
+	If y < x
+		Return Tak( Tak( x - 1, y, z ), Tak( y - 1, z, x ), Tak( z - 1, x, y ) )
+	EndIf
+	Return z
+EndFunc
+Function String Greet( String who, Integer times )
+	Return who + times.Format( )
+EndFunc
+Function Integer main( )
+	Integer x := 5
+	Integer y := 3
+	Integer z := 4
+	Real r := 2.5
+	Integer k := Half( r + 1.0 ) * 4
+	String name := "n"
+	Trace( Mix( x - 1, y, z ).Format( ) + " " + Mix( y, z * 2, x ).Format( ) + " " + k.Format( ) )
+	Trace( Tak( 9, 6, 3 ).Format( ) + " " + Tak( x + 4, y * 2, z - 1 ).Format( ) + " " + Greet( name, x - y ) )
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = compilertest::RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"8 19 8", "6 6 n2"}));
+}
