@@ -51,7 +51,8 @@ class BVSStepTrace {
     std::atomic_thread_fence(std::memory_order_release);
     for (std::uint32_t k = 0; k < count; ++k) {
       BVSStepTraceSlot &slot = trace[(n + k) % kTraceRing];
-      slot.entry.store(steps[k].position | static_cast<std::uint64_t>(steps[k].opcode) << 32, std::memory_order_relaxed);
+      const std::uint64_t entry = steps[k].position | static_cast<std::uint64_t>(steps[k].opcode) << 32;
+      slot.entry.store(entry, std::memory_order_relaxed);
       slot.ms.store(ms, std::memory_order_relaxed);
     }
     trace_counter.store(n + count, std::memory_order_release);

@@ -199,6 +199,12 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
   // A taken jump that pushes its truth.
   bool pushTruth = false;
   int64_t truth = 0;
+  // An entry for a variable (a local, a member, an element): an operator reads what a
+  // reference to it leads to.
+  auto variable = [&](uint32_t d, BVSObject *object) {
+    locals[d] = object;
+    numbers[d] = NumberIn(FollowReferences(object), values[d]);
+  };
   uint32_t k = 0;
   for (; k < group.count; ++k) {
     const NumberGroupStep &step = group.steps[k];
@@ -210,10 +216,7 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
           stop = true;
           break;
         }
-        locals[depth] = local;
-        // An operator reads what a reference to the local leads to.
-        numbers[depth] = NumberIn(FollowReferences(local), values[depth]);
-        ++depth;
+        variable(depth++, local);
         break;
       }
       case NumberGroupStep::kMember: {
@@ -222,14 +225,14 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
         if (self == nullptr) self = ThisSlot(c);
         int32_t index = 0;
         BVSObject *member = nullptr;
-        if (self != nullptr && self->ResolveElementIndex(&index, step.local) == nullptr) member = self->GetElementAt(index);
+        if (self != nullptr && self->ResolveElementIndex(&index, step.local) == nullptr) {
+          member = self->GetElementAt(index);
+        }
         if (member == nullptr) {
           stop = true;
           break;
         }
-        locals[depth] = member;
-        numbers[depth] = NumberIn(FollowReferences(member), values[depth]);
-        ++depth;
+        variable(depth++, member);
         break;
       }
       case NumberGroupStep::kConstant:
@@ -272,8 +275,7 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
           break;
         }
         --depth;
-        locals[depth - 1] = element;
-        numbers[depth - 1] = NumberIn(FollowReferences(element), values[depth - 1]);
+        variable(depth - 1, element);
         break;
       }
       case NumberGroupStep::kTruth:

@@ -1,18 +1,18 @@
 // Runs of steps on numbers decoded once by the position of their first load and run at once on
 // plain values: statements that store an expression of locals, members of the this object,
-// number constants and elements of such arrays by a computed index into an Integer or Real local,
-// member or element
-// (`x := ( x * 1103 + i ) % 1000003`, `i += 1`, `flags[j] := 1`, `a[j + 1] := a[j]`), and
-// comparisons of such expressions with their conditional jumps (`While i < n`,
-// `If a[j] > t`, `j >= 0 && v[j] > key`), one after another, and the operands such steps leave
-// for the instruction after them (`Return 4.0 / ( 1.0 + x * x )`, `F( x - 1, y )`). Between two ends of a statement or
-// jump a run only reads, so where a step would leave the number path (a local holding another
-// kind, a division by zero, a Real stored into an Integer) the run ends at the last such end
-// before it (or does nothing) and the steps from there run one by one as usual. A taken jump
-// ends it. Each step is traced as its own, at its own position.
+// number constants and elements of such arrays by a computed index into an Integer or Real
+// local, member or element (`x := ( x * 1103 + i ) % 1000003`, `i += 1`, `flags[j] := 1`,
+// `a[j + 1] := a[j]`), comparisons of such expressions with their conditional jumps
+// (`While i < n`, `If a[j] > t`, `j >= 0 && v[j] > key`), one after another, and the operands
+// such steps leave for the instruction after them (`Return 4.0 / ( 1.0 + x * x )`,
+// `F( x - 1, y )`). Between two ends of a statement or jump a run only reads, so where a step
+// would leave the number path (a local holding another kind, a division by zero, a Real stored
+// into an Integer) the run ends at the last such end before it (or does nothing) and the steps
+// from there run one by one as usual. A taken jump ends it. Each step is traced as its own, at
+// its own position.
 //
 // The code does not change while an image runs: a run is decoded from the code bytes alone and
-// kept by the context only (never saved), direct-mapped by position, forgotten with the names
+// kept by the context only (never saved), entered by position, forgotten with the names
 // remembered by position.
 #pragma once
 
@@ -24,7 +24,9 @@
 namespace BVSLegacy {
 
 struct NumberGroupStep {
-  enum Kind : uint8_t { kLocal, kMember, kConstant, kOperator, kElement, kTruth, kValueCopy, kStore, kDiscard, kJumpIf };
+  enum Kind : uint8_t {
+    kLocal, kMember, kConstant, kOperator, kElement, kTruth, kValueCopy, kStore, kDiscard, kJumpIf
+  };
   Kind kind = kLocal;
   uint8_t opcode = 0;     // the step's own opcode, for its trace
   uint8_t operation = 0;  // an operator's or comparison's operation, a store's code, a jump's flags
