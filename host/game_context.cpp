@@ -7,10 +7,11 @@
 namespace PDRuxalTez {
 
 namespace {
-// Instructions between two reads of the clock (and of the live script threads) by the hook
-// itself. The SDL thread refreshes the trace clock on every pass; this keeps it moving for a game
-// run without one.
-constexpr std::uint64_t kClockRefreshMask = 4095;
+// Steps between two reads of the clock (and of the live script threads) by the hook itself. The
+// SDL thread refreshes the trace clock on every pass; this keeps it moving for a game run without
+// one. Steps run together move the count by more than one, so the hook looks at the distance
+// from its last read rather than at a multiple it may step over.
+constexpr std::uint64_t kClockRefreshSteps = 4096;
 // The status outlives every context (it is never destroyed).
 LegacyRuntimeStatus &g_status = LegacyStatus();
 }  // namespace
@@ -19,7 +20,8 @@ LegacyRuntimeStatus &g_status = LegacyStatus();
                                                           std::uint8_t opcode) {
   const std::uint64_t steps = status.Record(at, opcode);
   // After the stores, so that no value has to outlive the call.
-  if ((steps & kClockRefreshMask) == 0) [[unlikely]] {
+  if (steps - lastClockRead_ >= kClockRefreshSteps) [[unlikely]] {
+    lastClockRead_ = steps;
     status.RefreshTraceClock();
     status.cached_thread_count.store(static_cast<std::uint32_t>(BVSThread::LiveCount()), std::memory_order_relaxed);
   }

@@ -17,6 +17,7 @@
 #include "host/legacy_runtime_status.h"
 #include "host/recent_ops.h"
 #include "launcher/game_discovery.h"
+#include "sdl3/internal/sdl_clock.h"
 #include "launcher/game_launch_config.h"
 #include "base/e_memory_file.h"
 #include "lindrel/runtime/strings/string_members.h"
@@ -232,6 +233,59 @@ TEST_F(LegacyGameRunner, AStoreJoinedToItsDestinationsLoadIsTracedStepByStep) {
                      {store, BVSLegacy::kOpStore},
                      {discard, BVSLegacy::kOpDiscard},
                      {back, BVSLegacy::kOpLoad}});
+}
+
+// A comparison of a local with a constant and its conditional jump, run at once on the numbers:
+// each of the four is a step of its own in the trace, and the jump lands where it points.
+TEST_F(LegacyGameRunner, AComparisonsRunIsTracedStepByStepAndJumpsToItsTarget) {
+  LegacyAssembler code;
+  code.EnterNamespace(u"main").Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(u"i");
+  const std::uint32_t local = code.Position();
+  code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(0);
+  const std::uint32_t constant = code.Position();
+  code.LoadInt(3);
+  const std::uint32_t compare = code.Position();
+  code.Op(BVSLegacy::kOpCompare).U8(BVSOp::kLess);
+  const std::uint32_t jump = code.Position();
+  code.Op(BVSLegacy::kOpJumpIf).U8(1).Offset("taken").LoadString(u"skipped").Here("taken");
+  const std::uint32_t taken = code.Position();
+  code.LoadInt(0).Return(3);
+  WriteImage(code.Image());
+  Run(Config());
+  ExpectTracedSteps({{local, BVSLegacy::kOpLoad},
+                     {constant, BVSLegacy::kOpLoad},
+                     {compare, BVSLegacy::kOpCompare},
+                     {jump, BVSLegacy::kOpJumpIf},
+                     {taken, BVSLegacy::kOpLoad}});
+}
+
+// The hook reads the clock itself every few thousand steps, also when the steps it dispatches
+// never fall on a multiple of that distance: here every run of steps is four long and the
+// loop has no other step, whatever the steps before the loop (0 to 3 more) make the count.
+std::atomic<Uint64> g_clock_reads{0};
+Uint64 CountedNow() { return g_clock_reads.fetch_add(1) * 1'000'000; }
+void NoDelay(Uint64) {}
+const sdl3::ClockSource kCountedClock = {CountedNow, NoDelay};
+
+TEST_F(LegacyGameRunner, TheHookReadsTheClockAlsoWhenRunsStepOverItsMultiples) {
+  for (int padding = 0; padding < 4; ++padding) {
+    LegacyAssembler code;
+    code.EnterNamespace(u"main").Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(u"i");
+    for (int k = 0; k < padding; ++k) code.LoadInt(k).Op(BVSLegacy::kOpDiscard);
+    // Loop: i += 1, then back while i < 200000: two runs of four steps each.
+    code.Here("head").Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(0).LoadInt(1).Op(BVSLegacy::kOpStore).U8(BVSOp::kAdd)
+        .Op(BVSLegacy::kOpDiscard);
+    code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(0).LoadInt(200000).Op(BVSLegacy::kOpCompare).U8(BVSOp::kLess);
+    code.Op(BVSLegacy::kOpJumpIf).U8(1).Offset("head").LoadInt(0).Return(3);
+    WriteImage(code.Image());
+    const sdl3::ClockSource *previous = sdl3::SetClockSourceForTesting(&kCountedClock);
+    const Uint64 before = g_clock_reads.load();
+    Run(Config());
+    const Uint64 reads = g_clock_reads.load() - before;
+    sdl3::SetClockSourceForTesting(previous);
+    // 1.6 million steps: about 390 reads of the hook's own.
+    EXPECT_GT(reads, 300u) << "padding " << padding;
+  }
 }
 
 // The load a jump lands on runs with the jump: both are steps of their own in the trace.

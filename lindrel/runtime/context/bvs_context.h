@@ -23,6 +23,7 @@
 #include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/context/instructions/frame_entry_recipes.h"
 #include "lindrel/runtime/context/instructions/legacy_instructions.h"
+#include "lindrel/runtime/context/instructions/number_groups.h"
 #include "lindrel/runtime/context/step_trace.h"
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/stack/bvs_stack.h"
@@ -239,6 +240,11 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // trace as a dispatched one is, in line.
   void NoteJoinedStep(uint32_t position, uint8_t opcode) {
     if (stepTrace_ != nullptr) stepTrace_->Record(position, opcode);
+  }
+  // Steps a handler ran together as part of its own, in order (fewer than the trace's slots).
+  template <class Step>
+  void NoteJoinedSteps(const Step *steps, uint32_t count) {
+    if (stepTrace_ != nullptr) stepTrace_->RecordSteps(steps, count);
   }
   // Whether a transfer target is an instruction position inside the code.
   bool IsCodeAddress(uint32_t address) const { return address < codeLength_; }
@@ -512,9 +518,13 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // Namespace entries remembered by position (instructions/frame_entry_recipes.h), under the
   // same rule as the names.
   BVSLegacy::FrameEntryRecipes &FrameRecipes() { return frameRecipes_; }
+  // Runs of number steps remembered by the position of their first load
+  // (instructions/number_groups.h), under the same rule.
+  BVSLegacy::NumberGroups &NumberRuns() { return numberRuns_; }
 
  private:
   BVSLegacy::FrameEntryRecipes frameRecipes_;
+  BVSLegacy::NumberGroups numberRuns_;
   struct CodeName {
     const uint8_t *code = nullptr;
     uint32_t position = 0;

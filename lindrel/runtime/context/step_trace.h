@@ -40,6 +40,23 @@ class BVSStepTrace {
   std::uint64_t Record(std::uint32_t ip, std::uint8_t opcode) {
     return RecordInstruction(ip, opcode, trace_ms.load(std::memory_order_relaxed));
   }
+  // Steps run together, in order (fewer than kTraceSlots; each has a position and an opcode):
+  // their slots are written while the counter still says the first one's number, then the
+  // counter says them all. The slots written meanwhile hold steps older than the kTraceSlots a
+  // reader takes, so a reader sees whole slots as with one step at a time.
+  template <class Step>
+  void RecordSteps(const Step *steps, std::uint32_t count) {
+    const std::uint64_t n = trace_counter.load(std::memory_order_relaxed);
+    const std::uint32_t ms = trace_ms.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    for (std::uint32_t k = 0; k < count; ++k) {
+      BVSStepTraceSlot &slot = trace[(n + k) % kTraceRing];
+      const std::uint64_t entry = steps[k].position | static_cast<std::uint64_t>(steps[k].opcode) << 32;
+      slot.entry.store(entry, std::memory_order_relaxed);
+      slot.ms.store(ms, std::memory_order_relaxed);
+    }
+    trace_counter.store(n + count, std::memory_order_release);
+  }
 
   std::array<BVSStepTraceSlot, kTraceRing> trace;
   // The write counter: the number of steps recorded.

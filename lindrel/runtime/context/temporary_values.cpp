@@ -138,6 +138,7 @@ void BVSContext::AddNamedString(const wchar_t *key, uint32_t length, BVSString *
 void BVSContext::ForgetCodeNames() {
   std::fill(codeNames_.begin(), codeNames_.end(), CodeName{});
   frameRecipes_.Forget();
+  numberRuns_.Forget();
 }
 
 void BVSContext::ClearArguments() { arguments.DeleteElements(); }

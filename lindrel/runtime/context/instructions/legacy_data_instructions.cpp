@@ -212,6 +212,8 @@ const char *OpLoad(BVSContext &c) {
   // is read whole and the local found in the stack's list, as the stack's own index and
   // element steps find it (a place that holds nothing takes the general path, which reports
   // it).
+  const char *joined = nullptr;
+  if (RunNumberGroup(c, &joined)) return joined;
   const uint8_t *code = c.GetCode();
   const uint32_t at = c.ip, length = c.GetCodeLength();
   if (length >= 6 && at <= length - 6 && code[at] == kImmediate && code[at + 1] == kTypeInt32) {

@@ -8,6 +8,7 @@
 
 #include "lindrel/runtime/context/bvs_context.h"
 #include "lindrel/runtime/context/instructions/legacy_code_reader.h"
+#include "lindrel/runtime/context/instructions/loaded_number.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
 
 class BVSClassInfo;
@@ -84,12 +85,6 @@ inline const char *RunJoined(BVSContext &c, uint8_t opcode, const char *(*handle
   return handler(c);
 }
 
-// A number a load has just read, for the instruction after it.
-struct LoadedNumber {
-  bool isReal;
-  int64_t integer;
-  double real;
-};
 // When the instruction at the context's position is an operator or a comparison that takes
 // this number as its right operand, on a number left on the stack, a store of it into an
 // Integer or Real variable, or an element reference with it as the index, runs it at once
@@ -97,6 +92,19 @@ struct LoadedNumber {
 // it and *failed holds its result. False (nothing changed) when that handler would take
 // another path.
 bool JoinOperator(BVSContext &c, const LoadedNumber &right, const char **failed);
+// The run of number steps that starts with the load at the context's position (number_groups.h),
+// done at once: true when it ran (the position then stands after it, or where its jump went,
+// and *failed holds null); false with nothing changed when there is no such run or one of its
+// steps would leave the number path.
+bool RunNumberGroup(BVSContext &c, const char **failed);
+// Whether an entry pushed now would lie above the innermost frame's base, where a pop finds it.
+inline bool PushLandsAboveFrame(BVSContext &c) {
+  const uint32_t blocks = c.objectStack.GetBlockCount();
+  const BVSStack::EStackBlock *innermost = blocks != 0 ? c.objectStack.GetBlock(blocks - 1) : nullptr;
+  return innermost == nullptr || c.objectStack.Elements().count >= innermost->base;
+}
+// The number constant of that type at `bytes` (ConstantSize(type) of them).
+LoadedNumber ConstantAt(uint8_t type, const uint8_t *bytes);
 bool JoinStore(BVSContext &c, const LoadedNumber &source, const char **failed);
 // The same for an element reference by a computed index that takes an Integer as the index.
 bool JoinIndexedElement(BVSContext &c, const LoadedNumber &index, const char **failed);

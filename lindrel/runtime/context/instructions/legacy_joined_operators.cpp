@@ -30,14 +30,6 @@ BVSObject *TopAboveFrame(BVSContext &c) {
   return elements.items[elements.count - 1];
 }
 
-// Whether an entry pushed now would lie above the innermost frame's base, where a pop finds
-// it.
-bool PushLandsAboveFrame(BVSContext &c) {
-  const uint32_t blocks = c.objectStack.GetBlockCount();
-  const BVSStack::EStackBlock *innermost = blocks != 0 ? c.objectStack.GetBlock(blocks - 1) : nullptr;
-  return innermost == nullptr || c.objectStack.Elements().count >= innermost->base;
-}
-
 // The left operand is replaced by the outcome, as the operator's pops and push would.
 const char *ReplaceLeft(BVSContext &c, BVSObject *left, BVSObject *outcome) {
   ObjectList &elements = c.objectStack.Elements();
@@ -46,39 +38,9 @@ const char *ReplaceLeft(BVSContext &c, BVSObject *left, BVSObject *outcome) {
   return Push(c, outcome);
 }
 
-double AsDouble(const LoadedNumber &n) { return n.isReal ? n.real : static_cast<double>(n.integer); }
+}  // namespace
 
-// What operator or comparison `opcode` with `operation` gives for two numbers on its number
-// path: an Integer from two Integers or a comparison, else a Real. False where the handler
-// would leave the work to the objects.
-bool NumberOutcome(uint8_t opcode, uint8_t operation, const LoadedNumber &x, const LoadedNumber &y,
-                   LoadedNumber &outcome) {
-  const bool integers = !x.isReal && !y.isReal;
-  if (opcode == kOpOperate) {
-    outcome.isReal = !integers;
-    return integers ? IntegerResult(operation, x.integer, y.integer, outcome.integer)
-                    : RealResult(operation, AsDouble(x), AsDouble(y), outcome.real);
-  }
-  if (operation >= BVSOp::kNotSame) return false;
-  const bool truth = integers ? CompareTruth(operation, x.integer < y.integer ? -1 : x.integer > y.integer ? 1 : 0)
-                              : CompareReals(operation, AsDouble(x), AsDouble(y));
-  outcome.isReal = false;
-  outcome.integer = truth ? -1 : 0;
-  return true;
-}
-
-// The number an Integer or a Real holds; false for any other object.
-bool NumberIn(BVSObject *object, LoadedNumber &number) {
-  if (BVSInteger *integer = AsInteger(object)) {
-    number = LoadedNumber{false, integer->GetValue(), 0};
-    return true;
-  }
-  if (BVSReal *real = AsReal(object)) {
-    number = LoadedNumber{true, 0, real->GetValue()};
-    return true;
-  }
-  return false;
-}
+namespace {
 
 // The value at `bytes` as a T, widened.
 template <class T>
@@ -88,7 +50,8 @@ int64_t Widened(const uint8_t *bytes) {
   return static_cast<int64_t>(value);
 }
 
-// The number constant of that type at `bytes` (ConstantSize(type) of them).
+}  // namespace
+
 LoadedNumber ConstantAt(uint8_t type, const uint8_t *bytes) {
   LoadedNumber number{false, 0, 0};
   switch (type) {
@@ -108,6 +71,8 @@ LoadedNumber ConstantAt(uint8_t type, const uint8_t *bytes) {
   }
   return number;
 }
+
+namespace {
 
 // The load at the context's position, when it is a number constant or a local of the running
 // frame by a non-negative index followed by at least `after` bytes of code: the number it would
@@ -134,29 +99,6 @@ bool PeekOperandLoad(BVSContext &c, LoadedNumber &number, uint32_t &operatorAt) 
   if (!PeekNumberLoad(c, 2, number, operatorAt)) return false;
   const uint8_t next = c.GetCode()[operatorAt];
   return next == kOpOperate || next == kOpCompare;
-}
-
-// A store's number path: `code` (255: assignment, else an operator) of the source into an
-// Integer or Real target, as the target's own assignment and operators would do it; false
-// (nothing changed) where the store would leave it to them (a Real into an Integer, a division
-// by zero, other kinds).
-bool StoreNumber(BVSObject *target, uint8_t code, const LoadedNumber &source) {
-  constexpr uint8_t kAssign = 255;
-  if (BVSInteger *integer = AsInteger(target)) {
-    if (source.isReal) return false;
-    int64_t r = source.integer;
-    if (code != kAssign && !IntegerResult(code, integer->GetValue(), source.integer, r)) return false;
-    integer->SetValue(r);
-    return true;
-  }
-  if (BVSReal *real = AsReal(target)) {
-    const double y = source.isReal ? source.real : static_cast<double>(source.integer);
-    double r = y;
-    if (code != kAssign && !RealResult(code, real->GetValue(), y, r)) return false;
-    real->SetValue(r);
-    return true;
-  }
-  return false;
 }
 
 }  // namespace

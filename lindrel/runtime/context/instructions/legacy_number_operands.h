@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "lindrel/runtime/context/instructions/legacy_opcodes.h"
+#include "lindrel/runtime/context/instructions/loaded_number.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/objects/bvs_object.h"
@@ -67,6 +69,65 @@ inline bool RealResult(uint32_t operation, double v, double w, double &r) {
     case BVSOp::kDivide: r = v / w; return true;
     default: return false;
   }
+}
+
+// The steps on loaded numbers that the joined steps and the runs of number steps share.
+
+inline double AsDouble(const LoadedNumber &n) { return n.isReal ? n.real : static_cast<double>(n.integer); }
+
+// What operator or comparison `opcode` with `operation` gives for two numbers on its number
+// path: an Integer from two Integers or a comparison, else a Real. False where the handler
+// would leave the work to the objects.
+inline bool NumberOutcome(uint8_t opcode, uint8_t operation, const LoadedNumber &x, const LoadedNumber &y,
+                          LoadedNumber &outcome) {
+  const bool integers = !x.isReal && !y.isReal;
+  if (opcode == kOpOperate) {
+    outcome.isReal = !integers;
+    return integers ? IntegerResult(operation, x.integer, y.integer, outcome.integer)
+                    : RealResult(operation, AsDouble(x), AsDouble(y), outcome.real);
+  }
+  if (operation >= BVSOp::kNotSame) return false;
+  const bool truth = integers ? CompareTruth(operation, x.integer < y.integer ? -1 : x.integer > y.integer ? 1 : 0)
+                              : CompareReals(operation, AsDouble(x), AsDouble(y));
+  outcome.isReal = false;
+  outcome.integer = truth ? -1 : 0;
+  return true;
+}
+
+// The number an Integer or a Real holds; false for any other object.
+inline bool NumberIn(BVSObject *object, LoadedNumber &number) {
+  if (BVSInteger *integer = AsInteger(object)) {
+    number = LoadedNumber{false, integer->GetValue(), 0};
+    return true;
+  }
+  if (BVSReal *real = AsReal(object)) {
+    number = LoadedNumber{true, 0, real->GetValue()};
+    return true;
+  }
+  return false;
+}
+
+// A store's number path: `code` (255: assignment, else an operator) of the source into an
+// Integer or Real target, as the target's own assignment and operators would do it; false
+// (nothing changed) where the store would leave it to them (a Real into an Integer, a division
+// by zero, other kinds).
+inline bool StoreNumber(BVSObject *target, uint8_t code, const LoadedNumber &source) {
+  constexpr uint8_t kAssign = 255;
+  if (BVSInteger *integer = AsInteger(target)) {
+    if (source.isReal) return false;
+    int64_t r = source.integer;
+    if (code != kAssign && !IntegerResult(code, integer->GetValue(), source.integer, r)) return false;
+    integer->SetValue(r);
+    return true;
+  }
+  if (BVSReal *real = AsReal(target)) {
+    const double y = source.isReal ? source.real : static_cast<double>(source.integer);
+    double r = y;
+    if (code != kAssign && !RealResult(code, real->GetValue(), y, r)) return false;
+    real->SetValue(r);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace BVSLegacy

@@ -1,0 +1,351 @@
+// Runs of number steps: decoded from the code once, run on plain values.
+#include "lindrel/runtime/context/instructions/number_groups.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
+#include "lindrel/runtime/context/instructions/legacy_number_operands.h"
+#include "lindrel/runtime/context/instructions/legacy_opcodes.h"
+#include "lindrel/runtime/context/step_trace.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/objects/bvs_object.h"
+
+namespace BVSLegacy {
+
+// A run's steps after its first are traced together.
+static_assert(NumberGroup::kMostSteps < BVSStepTrace::kTraceSlots);
+
+namespace {
+
+// The special operations that give an object's truth as an Integer and a variable's value.
+constexpr uint8_t kTruthOperation = 1;
+constexpr uint8_t kValueOperation = 6;
+
+// Where the load at `at` ends when it loads a number constant, a local of the running frame by a
+// non-negative index or a member of the this object by index, with its step filled; 0
+// otherwise.
+uint32_t DecodeLoad(const uint8_t *code, uint32_t length, uint32_t at, NumberGroupStep &step) {
+  if (length - at < 3) return 0;
+  const uint8_t storage = code[at + 1], selector = code[at + 2];
+  if (storage == kImmediate) {
+    const uint32_t size = ConstantSize(selector);
+    if (size == 0 || size > length - at - 3) return 0;
+    step.kind = NumberGroupStep::kConstant;
+    step.constant = ConstantAt(selector, code + at + 3);
+    return at + 3 + size;
+  }
+  if ((storage != kObjectStack && storage != kThisSlot) || selector != kSelectIndex || length - at - 3 < 4) return 0;
+  std::memcpy(&step.local, code + at + 3, 4);
+  if (storage == kThisSlot) {
+    step.kind = NumberGroupStep::kMember;
+    return at + 7;
+  }
+  // A negative index counts from the top, which the run's own entries would move.
+  if (step.local < 0) return 0;
+  step.kind = NumberGroupStep::kLocal;
+  return at + 7;
+}
+
+}  // namespace
+
+int32_t NumberGroups::Find(const uint8_t *code, uint32_t length, uint32_t position) {
+  NumberGroup found;
+  Decode(found, code, length, position);
+  int32_t group = -1;
+  if (found.count != 0) {
+    if (groups_.size() == kMostGroups) {
+      // Every entry may name a run about to go: all are found again.
+      std::fill(entries_.begin(), entries_.end(), Entry{});
+      groups_.clear();
+    }
+    groups_.push_back(found);
+    group = static_cast<int32_t>(groups_.size() - 1);
+  }
+  entries_[Slot(position)] = Entry{code, position, group};
+  return group;
+}
+
+void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t length, uint32_t position) {
+  group.code = code;
+  group.position = position;
+  group.count = 0;
+  uint32_t at = position, depth = 0, count = 0;
+  // Which entries a local's load pushed (a container), and which are places a store may go
+  // into (a local, an element).
+  bool loadedLocal[NumberGroup::kMostDepth] = {};
+  bool place[NumberGroup::kMostDepth] = {};
+  // The run is kept up to its last end of a statement or jump, with nothing on the stack.
+  auto boundary = [&](uint32_t steps, uint32_t end) {
+    group.count = steps;
+    group.end = end;
+    group.leaves = 0;
+  };
+  // Where the steps stop at an instruction no run takes, what they pushed is left for it (a
+  // load alone is left to the load).
+  auto leave = [&]() {
+    if (depth == 0 || count < 2) return;
+    group.count = count;
+    group.end = at;
+    group.leaves = depth;
+  };
+  while (count + 2 <= NumberGroup::kMostSteps && at < length) {
+    NumberGroupStep &step = group.steps[count];
+    step = NumberGroupStep{};
+    step.opcode = code[at];
+    step.position = at;
+    switch (code[at]) {
+      case kOpLoad: {
+        const uint32_t next = DecodeLoad(code, length, at, step);
+        if (next == 0 || depth == NumberGroup::kMostDepth) return leave();
+        loadedLocal[depth] = place[depth] = step.kind != NumberGroupStep::kConstant;
+        ++depth;
+        ++count;
+        at = next;
+        break;
+      }
+      case kOpOperate:
+      case kOpCompare:
+        if (depth < 2 || length - at < 2) return leave();
+        step.kind = NumberGroupStep::kOperator;
+        step.operation = code[at + 1];
+        --depth;
+        loadedLocal[depth - 1] = place[depth - 1] = false;
+        ++count;
+        at += 2;
+        break;
+      case kOpIndirectElementReference:
+        // An element of a local by the index above it.
+        if (depth < 2 || !loadedLocal[depth - 2]) return leave();
+        step.kind = NumberGroupStep::kElement;
+        --depth;
+        loadedLocal[depth - 1] = false;
+        place[depth - 1] = true;
+        ++count;
+        at += 1;
+        break;
+      case kOpSpecialOperate:
+        // The truth of an Integer (a comparison's, on the way to a && or ||), or the value of a
+        // variable (an argument).
+        if (depth == 0 || length - at < 2 || (code[at + 1] != kTruthOperation && code[at + 1] != kValueOperation)) {
+          return leave();
+        }
+        step.kind = code[at + 1] == kTruthOperation ? NumberGroupStep::kTruth : NumberGroupStep::kValueCopy;
+        loadedLocal[depth - 1] = place[depth - 1] = false;
+        ++count;
+        at += 2;
+        break;
+      case kOpStore: {
+        // A statement's end: the store into the place at the bottom and the discard of it.
+        if (depth != 2 || !place[0] || length - at < 3 || code[at + 2] != kOpDiscard) return leave();
+        step.kind = NumberGroupStep::kStore;
+        step.operation = code[at + 1];
+        NumberGroupStep &discard = group.steps[count + 1];
+        discard = NumberGroupStep{};
+        discard.kind = NumberGroupStep::kDiscard;
+        discard.opcode = kOpDiscard;
+        discard.position = at + 2;
+        count += 2;
+        at += 3;
+        depth = 0;
+        boundary(count, at);
+        break;
+      }
+      case kOpJumpIf: {
+        // The jump of a comparison or a truth; the target inside the code.
+        if (depth != 1 || count == 0 || length - at < 6) return leave();
+        const uint8_t before = group.steps[count - 1].opcode;
+        if (before != kOpCompare && before != kOpSpecialOperate) return leave();
+        step.kind = NumberGroupStep::kJumpIf;
+        step.operation = code[at + 1];
+        int32_t offset = 0;
+        std::memcpy(&offset, code + at + 2, 4);
+        const int64_t target = int64_t{at} + 6 + offset;
+        if (target < 0 || target >= int64_t{length}) return leave();
+        step.target = static_cast<uint32_t>(target);
+        ++count;
+        at += 6;
+        depth = 0;
+        boundary(count, at);
+        break;
+      }
+      default:
+        return leave();
+    }
+  }
+  leave();
+}
+
+bool RunNumberGroup(BVSContext &c, const char **failed) {
+  const uint32_t position = c.ip - 1;
+  const NumberGroup *run = c.NumberRuns().At(c.GetCode(), c.GetCodeLength(), position);
+  if (run == nullptr || !c.JoinsSteps() || !PushLandsAboveFrame(c)) return false;
+  const NumberGroup &group = *run;
+  // The entries the steps would push: a local or an element (the one at the bottom may be a
+  // store's destination) or a number.
+  BVSObject *locals[NumberGroup::kMostDepth];
+  LoadedNumber values[NumberGroup::kMostDepth];
+  bool numbers[NumberGroup::kMostDepth];
+  // The width of an Integer value copied from a variable.
+  int64_t masks[NumberGroup::kMostDepth];
+  uint32_t depth = 0;
+  // The steps done up to the last end of a statement or a jump not taken, and where the next
+  // one stands: a step that leaves the number path after it ends the run there instead.
+  uint32_t done = 0, next = position + 1;
+  // The this object, looked up at the first member.
+  BVSObject *self = nullptr;
+  // A taken jump that pushes its truth.
+  bool pushTruth = false;
+  int64_t truth = 0;
+  // An entry for a variable (a local, a member, an element): an operator reads what a
+  // reference to it leads to.
+  auto variable = [&](uint32_t d, BVSObject *object) {
+    locals[d] = object;
+    numbers[d] = NumberIn(FollowReferences(object), values[d]);
+  };
+  uint32_t k = 0;
+  for (; k < group.count; ++k) {
+    const NumberGroupStep &step = group.steps[k];
+    bool stop = false;
+    switch (step.kind) {
+      case NumberGroupStep::kLocal: {
+        BVSObject *local = LocalAt(c, step.local);
+        if (local == nullptr) {
+          stop = true;
+          break;
+        }
+        variable(depth++, local);
+        break;
+      }
+      case NumberGroupStep::kMember: {
+        // The member as the load finds it: the this object resolves the index and hands out
+        // the element.
+        if (self == nullptr) self = ThisSlot(c);
+        int32_t index = 0;
+        BVSObject *member = nullptr;
+        if (self != nullptr && self->ResolveElementIndex(&index, step.local) == nullptr) {
+          member = self->GetElementAt(index);
+        }
+        if (member == nullptr) {
+          stop = true;
+          break;
+        }
+        variable(depth++, member);
+        break;
+      }
+      case NumberGroupStep::kConstant:
+        locals[depth] = nullptr;
+        masks[depth] = BVSInteger::kFull;
+        values[depth] = step.constant;
+        numbers[depth++] = true;
+        break;
+      case NumberGroupStep::kOperator: {
+        LoadedNumber outcome{};
+        if (!numbers[depth - 2] || !numbers[depth - 1] ||
+            !NumberOutcome(step.opcode, step.operation, values[depth - 2], values[depth - 1], outcome)) {
+          stop = true;
+          break;
+        }
+        --depth;
+        locals[depth - 1] = nullptr;
+        masks[depth - 1] = BVSInteger::kFull;
+        values[depth - 1] = outcome;
+        break;
+      }
+      case NumberGroupStep::kElement: {
+        // Only a plain array's element by an Integer index: it resolves the index and makes a
+        // typed array's element on first touch as the general step would, before any later
+        // step could fail.
+        BVSObject *container = locals[depth - 2];
+        if (!numbers[depth - 1] || values[depth - 1].isReal ||
+            container->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSArray)) {
+          stop = true;
+          break;
+        }
+        auto *array = static_cast<BVSArray *>(container);
+        int32_t index = 0;
+        BVSObject *element = nullptr;
+        if (array->BVSArray::ResolveElementIndex(&index, static_cast<int32_t>(values[depth - 1].integer)) == nullptr) {
+          element = array->BVSArray::GetElementAt(index);
+        }
+        if (element == nullptr) {
+          stop = true;
+          break;
+        }
+        --depth;
+        variable(depth - 1, element);
+        break;
+      }
+      case NumberGroupStep::kTruth:
+        if (!numbers[depth - 1] || values[depth - 1].isReal) {
+          stop = true;
+          break;
+        }
+        locals[depth - 1] = nullptr;
+        masks[depth - 1] = BVSInteger::kFull;
+        values[depth - 1].integer = values[depth - 1].integer != 0 ? -1 : 0;
+        break;
+      case NumberGroupStep::kValueCopy:
+        // A variable's Integer or Real becomes a copy with its width; a value stays itself.
+        if (locals[depth - 1] != nullptr) {
+          if (!numbers[depth - 1]) {
+            stop = true;
+            break;
+          }
+          BVSInteger *integer = AsInteger(FollowReferences(locals[depth - 1]));
+          masks[depth - 1] = integer != nullptr ? integer->GetMask() : BVSInteger::kFull;
+          locals[depth - 1] = nullptr;
+        }
+        break;
+      case NumberGroupStep::kStore:
+        // A store that leaves the number path changes nothing.
+        if (!numbers[1] || !StoreNumber(locals[0], step.operation, values[1])) stop = true;
+        break;
+      case NumberGroupStep::kDiscard:
+        depth = 0;
+        done = k + 1;
+        next = step.position + 1;
+        break;
+      case NumberGroupStep::kJumpIf:
+        depth = 0;
+        done = k + 1;
+        next = step.position + 6;
+        if ((values[0].integer != 0) == ((step.operation & 1) != 0)) {
+          next = step.target;
+          pushTruth = (step.operation & 2) != 0;
+          truth = values[0].integer != 0 ? -1 : 0;
+          stop = true;
+        }
+        break;
+    }
+    if (stop) break;
+  }
+  if (k == group.count && group.leaves != 0) {
+    // What the steps leave is pushed as they push it: a variable by reference, a value as a
+    // new number.
+    c.NoteJoinedSteps(group.steps + 1, group.count - 1);
+    c.ip = group.end;
+    *failed = nullptr;
+    for (uint32_t d = 0; d < depth && *failed == nullptr; ++d) {
+      if (locals[d] != nullptr) {
+        *failed = PushReference(c, locals[d]);
+      } else if (values[d].isReal) {
+        *failed = Push(c, BVSReal::Create(&c, values[d].real));
+      } else {
+        BVSInteger *number = NewInteger(c, values[d].integer);
+        if (number != nullptr && masks[d] != BVSInteger::kFull) number->Set(values[d].integer, masks[d]);
+        *failed = Push(c, number);
+      }
+    }
+    return true;
+  }
+  if (done == 0) return false;
+  c.NoteJoinedSteps(group.steps + 1, done - 1);
+  c.ip = next;
+  *failed = pushTruth ? PushInteger(c, truth) : nullptr;
+  return true;
+}
+
+}  // namespace BVSLegacy

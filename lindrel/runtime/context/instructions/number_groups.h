@@ -1,0 +1,90 @@
+// Runs of steps on numbers decoded once by the position of their first load and run at once on
+// plain values: statements that store an expression of locals, members of the this object,
+// number constants and elements of such arrays by a computed index into an Integer or Real
+// local, member or element (`x := ( x * 1103 + i ) % 1000003`, `i += 1`, `flags[j] := 1`,
+// `a[j + 1] := a[j]`), comparisons of such expressions with their conditional jumps
+// (`While i < n`, `If a[j] > t`, `j >= 0 && v[j] > key`), one after another, and the operands
+// such steps leave for the instruction after them (`Return 4.0 / ( 1.0 + x * x )`,
+// `F( x - 1, y )`). Between two ends of a statement or jump a run only reads, so where a step
+// would leave the number path (a local holding another kind, a division by zero, a Real stored
+// into an Integer) the run ends at the last such end before it (or does nothing) and the steps
+// from there run one by one as usual. A taken jump ends it. Each step is traced as its own, at
+// its own position.
+//
+// The code does not change while an image runs: a run is decoded from the code bytes alone and
+// kept by the context only (never saved), entered by position, forgotten with the names
+// remembered by position.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lindrel/runtime/context/instructions/loaded_number.h"
+
+namespace BVSLegacy {
+
+struct NumberGroupStep {
+  enum Kind : uint8_t {
+    kLocal, kMember, kConstant, kOperator, kElement, kTruth, kValueCopy, kStore, kDiscard, kJumpIf
+  };
+  Kind kind = kLocal;
+  uint8_t opcode = 0;     // the step's own opcode, for its trace
+  uint8_t operation = 0;  // an operator's or comparison's operation, a store's code, a jump's flags
+  uint32_t position = 0;  // the step's opcode byte
+  int32_t local = 0;      // a local's index in the running frame, a member's in the this object
+  uint32_t target = 0;    // where a taken jump goes
+  LoadedNumber constant{};
+};
+
+struct NumberGroup {
+  static constexpr uint32_t kMostSteps = 40;
+  static constexpr uint32_t kMostDepth = 8;
+
+  const uint8_t *code = nullptr;  // the code it was read from
+  uint32_t position = 0;          // its first load's opcode byte
+  uint32_t end = 0;               // the instruction after its last step
+  uint32_t count = 0;             // 0: the steps there form no run
+  // What its last steps leave on the stack for the instruction after them (a call's arguments,
+  // a returned value): 0 when it ends at the end of a statement or a jump.
+  uint32_t leaves = 0;
+  NumberGroupStep steps[kMostSteps];
+};
+
+// Which position starts which run, direct-mapped by position (a position whose entry another
+// one took is decoded again); the runs themselves are kept apart, so that the many loads that
+// start none cost an entry only.
+class NumberGroups {
+ public:
+  // The run whose first load is at `position` of `code`, decoded on first use; null when the
+  // steps there form none.
+  const NumberGroup *At(const uint8_t *code, uint32_t length, uint32_t position) {
+    if (entries_.empty()) entries_.resize(kEntries);
+    const Entry &entry = entries_[Slot(position)];
+    const int32_t group = entry.code == code && entry.position == position ? entry.group : Find(code, length, position);
+    return group < 0 ? nullptr : &groups_[static_cast<size_t>(group)];
+  }
+  void Forget() {
+    entries_.clear();
+    groups_.clear();
+  }
+
+ private:
+  struct Entry {
+    const uint8_t *code = nullptr;
+    uint32_t position = 0;
+    int32_t group = -1;
+  };
+  static uint32_t Slot(uint32_t position) { return (position * 2654435761u) >> (32 - kEntryBits); }
+  // Decodes the steps at `position` and enters what it found: the run's index, or -1.
+  int32_t Find(const uint8_t *code, uint32_t length, uint32_t position);
+  static void Decode(NumberGroup &group, const uint8_t *code, uint32_t length, uint32_t position);
+
+  static constexpr uint32_t kEntryBits = 10;
+  static constexpr uint32_t kEntries = 1u << kEntryBits;
+  // Runs kept at most; when a new one finds no room, every run is forgotten and found again.
+  static constexpr size_t kMostGroups = 256;
+  std::vector<Entry> entries_;
+  std::vector<NumberGroup> groups_;
+};
+
+}  // namespace BVSLegacy

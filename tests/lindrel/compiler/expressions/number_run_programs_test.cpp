@@ -1,0 +1,435 @@
+// Whole programs whose statements are runs of number steps on locals and constants (a store of
+// an expression, a comparison with its jump), each beside the same statement with one operand
+// arriving as a call's result, which takes the steps one by one: every operator on awkward
+// values in both operand orders, nested expressions, a local of another kind, and the
+// division by zero's error, all with the same outcome.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+using compilertest::ProgramRun;
+
+namespace {
+
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+const std::wstring kIdentities = LR"(
+Function Integer Id( Integer v )
+	Return v
+EndFunc
+Function Real RId( Real v )
+	Return v
+EndFunc
+)";
+
+}  // namespace
+
+// Each operator stored into a local (`r := x op y`) and, for comparisons, as an If's condition,
+// beside `r := x op Id( y )`: the two lines of each pair agree, for every pair of values.
+TEST(NumberRunPrograms, StoredOperatorsAndConditionsAgreeWithTheStepByStepPath) {
+  const char* operators[] = {"+", "-", "*", "/", "%", "&", "|", "^", "<<", ">>",
+                             "<", "<=", ">", ">=", "==", "!="};
+  std::wstring source = kIdentities + LR"(
+Function Integer main( )
+	Integer values[7]
+	values[0] := 0
+	values[1] := -1
+	values[2] := 7
+	values[3] := -3
+	values[4] := 64
+	values[5] := 9223372036854775807
+	values[6] := 1 << 63
+	Integer i := 0
+	While i < 7
+		Integer j := 0
+		While j < 7
+			Integer x := values[i]
+			Integer y := values[j]
+			Integer r := 0
+			Integer q := 0
+)";
+  for (const char* op : operators) {
+    const std::wstring o = Wide(op);
+    const bool divides = o == L"/" || o == L"%";
+    const bool compares = o == L"<" || o == L"<=" || o == L">" || o == L">=" || o == L"==" || o == L"!=";
+    if (divides) source += L"\t\t\tIf y != 0\n";
+    source += L"\t\t\tr := x " + o + L" y\n\t\t\tq := x " + o + L" Id( y )\n";
+    source += L"\t\t\tTrace( r.Format( ) + \" \" + q.Format( ) )\n";
+    if (compares) {
+      source += L"\t\t\tr := 0\n\t\t\tIf x " + o + L" y\n\t\t\t\tr := 1\n\t\t\tEndIf\n";
+      source += L"\t\t\tq := 0\n\t\t\tIf x " + o + L" Id( y )\n\t\t\t\tq := 1\n\t\t\tEndIf\n";
+      source += L"\t\t\tTrace( r.Format( ) + \" \" + q.Format( ) )\n";
+    }
+    if (divides) source += L"\t\t\tEndIf\n";
+  }
+  source += L"\t\t\tj += 1\n\t\tEndWhile\n\t\ti += 1\n\tEndWhile\n\tReturn 0\nEndFunc\n";
+  const ProgramRun run = compilertest::RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  // 49 pairs; 16 lines each, 2 fewer for the 7 pairs with y = 0, 6 more for the comparisons.
+  ASSERT_EQ(run.trace.size(), 49u * 22u - 7u * 2u);
+  for (size_t k = 0; k < run.trace.size(); ++k) {
+    const std::string& line = run.trace[k];
+    const size_t space = line.find(' ');
+    ASSERT_NE(space, std::string::npos) << line;
+    EXPECT_EQ(line.substr(0, space), line.substr(space + 1)) << "line " << k;
+  }
+  // A few pinned by hand, so that both paths agreeing on a wrong answer shows too.
+  EXPECT_EQ(run.trace[0], "0 0");  // 0 + 0
+  const std::wstring pinned = kIdentities + LR"(
+Function Integer main( )
+	Integer a := 7
+	Integer b := -3
+	Integer big := 1 << 63
+	Integer r := 0
+	r := a - b
+	Trace( r.Format( ) )
+	r := b - a
+	Trace( r.Format( ) )
+	r := a / b
+	Trace( r.Format( ) )
+	r := a % b
+	Trace( r.Format( ) )
+	r := b >> 1
+	Trace( r.Format( ) )
+	r := big / -1
+	Trace( r.Format( ) )
+	r := big - 1
+	Trace( r.Format( ) )
+	r := a < b
+	Trace( r.Format( ) )
+	r := ( a - b ) * ( a + b ) / ( b - 1 ) - a % ( 2 - b )
+	Trace( r.Format( ) )
+	Return 0
+EndFunc
+)";
+  const ProgramRun hand = compilertest::RunProgram(pinned);
+  ASSERT_TRUE(hand.Ok()) << hand.Describe();
+  EXPECT_EQ(hand.trace, (std::vector<std::string>{"10", "-10", "-2", "1", "-2", "-9223372036854775808",
+                                                  "9223372036854775807", "0", "-12"}));
+}
+
+// Reals and Integers mixed in runs: a Real comes out, a comparison of a Real with an Integer
+// decides a loop, a Real stored into an Integer goes to the Integer's own conversion, and a
+// compound store into a narrow Integer wraps at its width.
+TEST(NumberRunPrograms, MixedNumbersAndNarrowDestinationsKeepTheirRules) {
+  const std::wstring source = kIdentities + LR"(
+Function Integer main( )
+	Real x := 0.5
+	Integer n := 0
+	Real sum := 0.0
+	While x < 4
+		sum := sum + x * n - 1
+		x := x + 0.5
+		n += 1
+	EndWhile
+	Integer k := sum * 8
+	Trace( k.Format( ) + " " + n.Format( ) )
+	Integer t := 0
+	t := x * 2.5
+	Integer u := Id( 0 )
+	u := RId( x ) * 2.5
+	Trace( t.Format( ) + " " + u.Format( ) )
+	Int8 w := 100
+	Integer step := 30
+	w += step * 2
+	Int8 w2 := 100
+	w2 += Id( step * 2 )
+	Uint8 v := 5
+	v -= step - 20
+	Uint8 v2 := 5
+	v2 -= Id( step - 20 )
+	Trace( w.Format( ) + " " + w2.Format( ) + " " + v.Format( ) + " " + v2.Format( ) )
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = compilertest::RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  // x = 0.5 .. 3.5 with n = 0 .. 6: the products sum to 56, less 7: 49, by 8: 392.
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"392 7", "10 10", "32 32 251 251"}));
+}
+
+// Runs whose locals are not numbers, or whose operator fails, take the steps one by one: a
+// String's + and comparison, and an Integer division by zero reported as the operator's error.
+TEST(NumberRunPrograms, OtherKindsAndFailuresTakeTheStepByStepPath) {
+  const std::wstring texts = LR"(
+Function Integer main( )
+	String a := "ab"
+	String b := "cd"
+	String s := ""
+	s := a + b
+	If a < b
+		s := s + a
+	EndIf
+	Trace( s )
+	Integer zero := 0
+	Integer d := 5
+	d := d / zero + 1
+	Trace( "not reached" )
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = compilertest::RunProgram(texts);
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"abcdab"}));
+  EXPECT_NE(run.failure.find("零除算エラー"), std::string::npos) << run.Describe();
+}
+
+// Elements of local arrays by a computed index inside runs: a bubble sort's comparison and
+// swap, elements of a typed array made on first touch, a narrow element's width and an Array's
+// String element (left to the steps one by one), beside the same through a call's index; an
+// index past the end fails with the same message either way.
+TEST(NumberRunPrograms, ElementsOfLocalArraysAreTheElementsOfThatIndex) {
+  const std::wstring source = kIdentities + LR"(
+Option loose type
+Function Integer main( )
+	Integer a[6]
+	Int8 narrow[2]
+	Array b
+	Array words
+	words.Push( "x" )
+	Integer i := 0
+	While i < 6
+		a[i] := ( i * 5 + 3 ) % 7
+		b.Push( 6 - i )
+		i += 1
+	EndWhile
+	Integer n := 6
+	Integer j := 0
+	Integer t := 0
+	i := 0
+	While i < n
+		j := 0
+		While j < n - 1 - i
+			If a[j] > a[j + 1]
+				t := a[j]
+				a[j] := a[j + 1]
+				a[j + 1] := t
+			EndIf
+			If b[Id( j )] > b[Id( j + 1 )]
+				t := b[Id( j )]
+				b[Id( j )] := b[Id( j + 1 )]
+				b[Id( j + 1 )] := t
+			EndIf
+			j += 1
+		EndWhile
+		i += 1
+	EndWhile
+	String line := ""
+	i := 0
+	While i < n
+		line := line + a[i].Format( ) + b[i].Format( )
+		i += 1
+	EndWhile
+	Trace( line )
+	Integer k := 1
+	Integer big := 200
+	narrow[k] := big
+	narrow[k] += big
+	narrow[Id( 0 )] := big
+	narrow[Id( 0 )] += big
+	Integer z := 0
+	words[z] := words[z] + "y"
+	String word := words[z]
+	Trace( narrow[k].Format( ) + " " + narrow[0].Format( ) + " " + a[1].Format( ) + " " + word )
+	Integer far := 6
+	a[far] := 1
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = compilertest::RunProgram(source);
+  ASSERT_TRUE(run.Compiled()) << run.Describe();
+  // a: 3 1 6 4 2 0 sorted; b: 6 5 4 3 2 1 sorted.
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"011223344566", "400 400 1 xy"}));
+  EXPECT_FALSE(run.failure.empty());
+  const std::wstring general = source.substr(0, source.find(L"\ta[far] := 1")) + L"\ta[Id( far )] := 1\n\tReturn 0\nEndFunc\n";
+  const ProgramRun reference = compilertest::RunProgram(general);
+  EXPECT_EQ(reference.failure, run.failure);
+}
+
+// Conditions joined by && and || inside runs (the jump that skips the second comparison pushes
+// the first one's truth), as conditions and as values, for every outcome, beside the same with
+// a call's operand; and runs of statements whose second one leaves the number path: the first
+// one's store is kept once, and a failure is caught as the step's own.
+TEST(NumberRunPrograms, ShortCircuitsAndAFailureInsideARunKeepTheirOrder) {
+  const std::wstring source = kIdentities + LR"(
+Function Integer main( )
+	Integer values[3]
+	values[0] := -2
+	values[1] := 0
+	values[2] := 5
+	Integer i := 0
+	While i < 3
+		Integer j := 0
+		While j < 3
+			Integer a := values[i]
+			Integer b := values[j]
+			Integer r := 0
+			Integer q := 0
+			If a < b && b > 0
+				r := 1
+			EndIf
+			If a < Id( b ) && Id( b ) > 0
+				q := 1
+			EndIf
+			If a == b || b < 0
+				r += 2
+			EndIf
+			If a == Id( b ) || Id( b ) < 0
+				q += 2
+			EndIf
+			Integer s := a < b && b > 0
+			Integer t := a < Id( b ) && Id( b ) > 0
+			Integer u := a == b || b < 0
+			Integer w := a == Id( b ) || Id( b ) < 0
+			Trace( r.Format( ) + " " + q.Format( ) + " " + s.Format( ) + " " + t.Format( ) + " " + u.Format( ) + " " + w.Format( ) )
+			j += 1
+		EndWhile
+		i += 1
+	EndWhile
+	Integer x := 1
+	Integer y := 0
+	Integer zero := 0
+	Try
+		x := x + 10
+		y := x / zero
+		x := 99
+	Catch( Integer code, String text )
+		Trace( "caught" )
+	EndTry
+	Trace( x.Format( ) + " " + y.Format( ) )
+	Real half := 2.5
+	Integer k := 0
+	x := x + 10
+	k := half
+	Integer m := Id( 0 )
+	m := RId( half )
+	Trace( x.Format( ) + " " + k.Format( ) + " " + m.Format( ) )
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = compilertest::RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  std::vector<std::string> expected;
+  const int64_t values[] = {-2, 0, 5};
+  for (int64_t a : values) {
+    for (int64_t b : values) {
+      const bool both = a < b && b > 0, either = a == b || b < 0;
+      const std::string r = std::to_string((both ? 1 : 0) + (either ? 2 : 0));
+      const std::string s = both ? "-1" : "0", u = either ? "-1" : "0";
+      expected.push_back(r + " " + r + " " + s + " " + s + " " + u + " " + u);
+    }
+  }
+  expected.push_back("caught");
+  expected.push_back("11 0");
+  ASSERT_EQ(run.trace.size(), expected.size() + 1);
+  EXPECT_EQ(std::vector<std::string>(run.trace.begin(), run.trace.end() - 1), expected);
+  // A Real stored into an Integer is the Integer's conversion, after the store before it.
+  const std::string last = run.trace.back();
+  EXPECT_EQ(last.substr(0, 3), "21 ");
+  EXPECT_EQ(last.substr(3, last.find(' ', 3) - 3), last.substr(last.find(' ', 3) + 1)) << last;
+}
+
+// Members of the this object inside runs, in a method: read, stored into by := and a compound
+// operator, an Int8 member's width, a member array's elements and a String member left to the
+// steps one by one, beside the same through a call's operand; and the same method on an object
+// of a derived class, whose members stand after its base's.
+TEST(NumberRunPrograms, MembersOfTheThisObjectAreTheObjectsOwn) {
+  const std::wstring source = kIdentities + LR"(
+Class Base
+Public
+	Integer pad
+	String name
+EndClass
+Class Counter : Public Base
+Public
+	Integer n
+	Real r
+	Int8 small
+	Integer a[3]
+	Function void Step( Integer k )
+		n := n * 3 + k
+		r := r + n / 2.0
+		small += k * 50
+		a[k % 3] += n
+		If n > 20 && a[0] >= 0
+			n -= 20
+		EndIf
+		name := name + "x"
+	EndFunc
+	Function void StepByCalls( Integer k )
+		n := n * Id( 3 ) + Id( k )
+		r := r + n / RId( 2.0 )
+		small += Id( k * 50 )
+		a[Id( k % 3 )] += Id( n )
+		If n > Id( 20 ) && a[Id( 0 )] >= Id( 0 )
+			n -= Id( 20 )
+		EndIf
+		name := name + "x"
+	EndFunc
+	Function String Show( )
+		Integer half := r * 2
+		Return n.Format( ) + " " + half.Format( ) + " " + small.Format( ) + " " + a[0].Format( ) + " " + a[1].Format( ) + " " + a[2].Format( ) + " " + name
+	EndFunc
+EndClass
+Function Integer main( )
+	Counter c
+	Counter d
+	Integer k := 0
+	While k < 5
+		c.Step( k )
+		d.StepByCalls( k )
+		k += 1
+	EndWhile
+	Trace( c.Show( ) )
+	Trace( d.Show( ) )
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = compilertest::RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  ASSERT_EQ(run.trace.size(), 2u);
+  EXPECT_EQ(run.trace[0], run.trace[1]);
+  // n after each step: 0, 1, 5, 18, 58 - 20.
+  EXPECT_EQ(run.trace[0].substr(0, run.trace[0].find(' ')), "38");
+  EXPECT_EQ(run.trace[0].substr(run.trace[0].rfind(' ') + 1), "xxxxx");
+}
+
+// Runs that end with operands for the instruction after them: arguments worked out from locals
+// and constants (in their order), a returned expression, a variable passed by value, recursion
+// on such arguments, and a String argument left to the steps one by one.
+TEST(NumberRunPrograms, OperandsLeftForACallOrAReturnAreInTheirOrder) {
+  const std::wstring source = kIdentities + LR"(
+Function Integer Mix( Integer a, Integer b, Integer c )
+	Return a * b - c
+EndFunc
+Function Real Half( Real x )
+	Return x / 2.0 + 0.25
+EndFunc
+Function Integer Tak( Integer x, Integer y, Integer z )
+	If y < x
+		Return Tak( Tak( x - 1, y, z ), Tak( y - 1, z, x ), Tak( z - 1, x, y ) )
+	EndIf
+	Return z
+EndFunc
+Function String Greet( String who, Integer times )
+	Return who + times.Format( )
+EndFunc
+Function Integer main( )
+	Integer x := 5
+	Integer y := 3
+	Integer z := 4
+	Real r := 2.5
+	Integer k := Half( r + 1.0 ) * 4
+	String name := "n"
+	Trace( Mix( x - 1, y, z ).Format( ) + " " + Mix( y, z * 2, x ).Format( ) + " " + k.Format( ) )
+	Trace( Tak( 9, 6, 3 ).Format( ) + " " + Tak( x + 4, y * 2, z - 1 ).Format( ) + " " + Greet( name, x - y ) )
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = compilertest::RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"8 19 8", "6 6 n2"}));
+}
