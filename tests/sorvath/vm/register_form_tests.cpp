@@ -1454,10 +1454,16 @@ TEST(RegisterFormTranslation, AnyWordsTranslateIntoAFormThatStaysInside) {
   std::mt19937_64 random(114);
   const LBinaryOperatorFunction add = s_LongBinaryOperators[0].m_pfnFunc;
   std::vector<uint8_t> seen(std::size(kOpFamilies), 0);
-  for (int program = 0; program < 3000; ++program) {
+  // Besides the random programs, one that surely makes the rarest family: a pop down over a
+  // local the words link. The random words alone come out apart from one compiler to another
+  // (the order in which a call's arguments are worked out is each compiler's own).
+  const std::vector<Word> checkedPop = {Enter(1), Imm(3), W(opFreeStack, 2), W(opLinkLocalObject, 0, 1),
+                                        Imm(3), ResultLong(), Leave(), Ret()};
+  for (int program = -1; program < 3000; ++program) {
     std::vector<Word> words;
-    if (random() % 2 == 0) words.push_back(Enter(static_cast<int32_t>(random() % 6)));
-    const size_t count = 1 + random() % 40;
+    if (program < 0) words = checkedPop;
+    if (program >= 0 && random() % 2 == 0) words.push_back(Enter(static_cast<int32_t>(random() % 6)));
+    const size_t count = program < 0 ? words.size() : 1 + random() % 40;
     while (words.size() < count) {
       if (random() % 3 == 0) {
         AppendPhrase(words, random);
