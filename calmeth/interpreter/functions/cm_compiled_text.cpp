@@ -42,11 +42,6 @@ constexpr size_t kMaxTextVariables = 16;
 constexpr uint8_t kJoinLeftLong = 1;
 constexpr uint8_t kJoinRightLong = 2;
 
-bool IsTextOperator(const CMCode *node, uint32_t code) {
-  return node != nullptr && node->GetKind() == CMCode::kindOperator &&
-         static_cast<const CMCodeOperator *>(node)->GetCode() == code;
-}
-
 CMString *AsText(int64_t value) { return reinterpret_cast<CMString *>(value); }
 
 // A String member's integer argument: its low 32 bits, signed, as the natives read it.
@@ -106,7 +101,7 @@ int32_t CMCompiledFunction::ParseMapRead(CMCodeStream &stream, int32_t slot, CMO
   CMCode *dot = stream.Next();
   CMCode *name = stream.Next();
   CMCode *group = stream.Next();
-  if (!IsTextOperator(dot, kOperatorMember) || name == nullptr || name->GetKind() != CMCode::kindSymbol ||
+  if (!IsOperator(dot, kOperatorMember) || name == nullptr || name->GetKind() != CMCode::kindSymbol ||
       group == nullptr || group->GetKind() != CMCode::kindParenthesis ||
       static_cast<CMParenthesis *>(group)->GetBracketKind() != CMParenthesis::kRound) {
     return -1;
@@ -269,7 +264,7 @@ void CMCompiledFunction::FinishTextChanges(bool undo) {
 int32_t CMCompiledFunction::ParseTextArray(CMCodeStream &stream, int32_t slot, CMArray *array, uint32_t depth) {
   Node node = MakeNode(kText, kTextElement, slot);
   node.constant = reinterpret_cast<int64_t>(array);
-  if (IsTextOperator(stream.Peek(0), kOperatorMember)) {
+  if (IsOperator(stream.Peek(0), kOperatorMember)) {
     // ".length()": the count of its elements, as the Array member gives it.
     stream.Next();
     CMCode *name = stream.Next();
@@ -321,9 +316,9 @@ int32_t CMCompiledFunction::ParseTextDeclaration(CMCodeStream &stream, uint32_t 
   CMCode *name = stream.Next();
   const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
   // Only with a value: "String s;" holds no text, which the walker's reads treat apart.
-  if (wide == nullptr || SlotOf(wide) >= 0 || !IsTextOperator(stream.Next(), kOperatorAssign)) return -1;
+  if (wide == nullptr || SlotOf(wide) >= 0 || !IsOperator(stream.Next(), kOperatorAssign)) return -1;
   const int32_t value = ParseAny(stream, 2, depth + 1);
-  if (value < 0 || !IsText(value) || !IsTextOperator(stream.Next(), kOperatorSemicolon)) return -1;
+  if (value < 0 || !IsText(value) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
   // The name counts from its declaration on, as the walker defines it there.
   const int32_t slot = DeclareSlot(wide, kTextSlot);
   if (slot < 0) return -1;
@@ -339,7 +334,7 @@ int32_t CMCompiledFunction::ParseTextStore(CMCodeStream &stream, const Name &ent
   if (!append && code != kOperatorAssign) return -1;
   const int32_t value = ParseAny(stream, 2, depth + 1);
   if (value < 0 || IsTruth(value) || IsReference(value) || (!append && !IsText(value)) ||
-      (needsEnd ? !IsTextOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
+      (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
     return -1;
   }
   // c: 1 when the appended value is a long.
@@ -366,7 +361,7 @@ int32_t CMCompiledFunction::ParseTextMembers(CMCodeStream &stream, int32_t text,
       {L"trimRight", "", 0, kTextTrimRight},          {L"chopRight", "l", 0, kTextChopRight},
       {L"replace", "tt", 2, kTextReplace},            {L"compareToIgnoreCase", "t", 1, kTextCompareFolded},
   };
-  while (text >= 0 && IsText(text) && IsTextOperator(stream.Peek(0), kOperatorMember)) {
+  while (text >= 0 && IsText(text) && IsOperator(stream.Peek(0), kOperatorMember)) {
     if (depth >= kMaxTextDepth) return -1;
     stream.Next();
     CMCode *name = stream.Next();
@@ -394,7 +389,7 @@ int32_t CMCompiledFunction::ParseTextMembers(CMCodeStream &stream, int32_t text,
                               : value >= 0 && !IsText(value) && !IsTruth(value) && !IsReference(value);
       if (!wanted) return -1;
       operands[count++] = value;
-      if (IsTextOperator(list.Peek(0), kComma)) {
+      if (IsOperator(list.Peek(0), kComma)) {
         list.Next();
         if (list.Peek(0) == nullptr) return -1;
       } else if (list.Peek(0) != nullptr) {
