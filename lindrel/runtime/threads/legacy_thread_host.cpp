@@ -34,10 +34,12 @@ bool LegacyThreadHost::IsHostRunning() const {
 
 bool LegacyThreadHost::StartHost(uint32_t maxLive) {
   if (doneEvent_.load() != nullptr) return false;
-  if (liveHosts_.fetch_add(1) >= maxLive) {
-    liveHosts_.fetch_sub(1);
-    return false;
-  }
+  // A place is taken only while one is free, so the count never reads above the limit, even
+  // for the moment a refused start would have held one.
+  uint32_t live = liveHosts_.load();
+  do {
+    if (live >= maxLive) return false;
+  } while (!liveHosts_.compare_exchange_weak(live, live + 1));
   auto *done = new (std::nothrow) BSLSyncObject();
   if (done == nullptr) {
     liveHosts_.fetch_sub(1);
