@@ -65,10 +65,11 @@ void Substring(std::u16string_view t, tRXSVariant **args, int32_t numargs, tRXSV
 int64_t IndexOf(const tRXSVariantString *record, tRXSVariant **args, int32_t numargs) {
   const tRXSVariant &what = *args[0];
   if (what.Type() == tRXSVariant::kOctet) ThrowVariantConvertError(what, tRXSVariant::kString);
-  int32_t start = numargs > 1 ? Index(*args[1]) : 0;
+  // Nothing to look for answers before the start is read.
   if (what.Type() == tRXSVariant::kVoid) return -1;
   tRXSString text = what.AsStringValue();
   if (text.Length() == 0) return -1;
+  int32_t start = numargs > 1 ? Index(*args[1]) : 0;
   // The target ends at its first zero unit; a negative start searches from the beginning.
   const std::u16string_view t = record ? std::u16string_view(record->Text(), record->UnitsBeforeZero())
                                        : std::u16string_view();
@@ -174,7 +175,7 @@ void CallStringMethod(const char16_t *membername, const tRXSVariant &target, tRX
       return SetText(result, std::u16string(t.rbegin(), t.rend()));
     }
     case kRepeat: {
-      const int64_t count = args[0]->AsInteger();
+      const int32_t count = Index(*args[0]);
       if (!result) return;
       if (t.empty() || count < 1) return SetText(result, u"");
       // Refused before anything is allocated.

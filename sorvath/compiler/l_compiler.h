@@ -754,6 +754,8 @@ class LCompiler : public Object {
   void PushCallArguments(const LPrototype &prototype, std::shared_ptr<LExprValue> self,
                          std::vector<std::shared_ptr<LExprValue>> arguments);
   std::shared_ptr<LExprValue> PushCallResult(const LPrototype &prototype);
+  // Warns when a local holding a fetched address is in scope of the call.
+  void CheckFetchAddrInCall();
   // A function that may run at compile time, run on constant operands: a constant.
   std::shared_ptr<LExprValue> EvaluateConstCall(std::shared_ptr<LExprValue> self, LFunctionObj *function,
                                                 std::vector<std::shared_ptr<LExprValue>> arguments);

@@ -34,7 +34,9 @@ constexpr uint32_t kArgumentsDoNotFit = 98;
 constexpr uint32_t kNoFunctionFits = 101;
 constexpr uint32_t kMissingArgument = 103;
 constexpr uint32_t kConstantCannotConvert = 125;
+constexpr uint32_t kFetchAddrThis = 115;
 constexpr uint32_t kFetchAddrArgument = 116;
+constexpr uint32_t kCallDuringFetchAddr = 163;
 constexpr uint32_t kDeprecated = 166;
 
 bool IsFunctionType(const LType &type) {
@@ -199,6 +201,11 @@ void LCompiler::PushCallArguments(const LPrototype &prototype, std::shared_ptr<L
       OnError(kBadThis, nullptr, nullptr);
       return;
     }
+    // A raw fetched address is no object a method could be called on.
+    if (ReadsThroughFetchAddr(*self)) {
+      OnError(kFetchAddrThis, self->m_type.GetTypeName().c_str(), nullptr);
+      return;
+    }
     self = CastExprTo(std::move(self),
                       ReferenceTypeOf(LType(LType::typeObject, 0, prototype.m_pThisClass),
                                       prototype.IsConst()),
@@ -230,6 +237,21 @@ void LCompiler::PushCallArguments(const LPrototype &prototype, std::shared_ptr<L
   std::vector<std::shared_ptr<LExprValue>> entries;
   if (prototype.m_pThisClass != nullptr) entries.push_back(PushArgumentEntry(std::move(self), false));
   for (auto &a : kept) entries.push_back(PushArgumentEntry(std::move(a), false));
+}
+
+void LCompiler::CheckFetchAddrInCall() {
+  if (!m_spContext) return;
+  // A fetched address stays valid only while nothing can move its memory; a call might.
+  for (const CodeNest *nest = m_spContext->m_spNest.get(); nest != nullptr; nest = nest->m_spParent.get()) {
+    if (!nest->m_spLocals) continue;
+    for (const auto &[slot, local] : nest->m_spLocals->m_mapVars) {
+      if (local && local->m_type.m_type >= LType::typeObject &&
+          (local->m_type.m_accMod & LType::modFetchAddr) != 0) {
+        OnWarning(kCallDuringFetchAddr, 1, nullptr, nullptr);
+        return;
+      }
+    }
+  }
 }
 
 std::shared_ptr<LExprValue> LCompiler::PushCallResult(const LPrototype &prototype) {
@@ -399,6 +421,7 @@ std::shared_ptr<LExprValue> LCompiler::CompileCall(std::shared_ptr<LExprValue> s
   callee = PrepareArgument(std::move(callee), false);
   PushCallArguments(*prototype, std::move(self), std::move(arguments));
   if (m_nPendingError != 0) return LExprValue::MakeVoid();
+  CheckFetchAddrInCall();
   auto entry = PushArgumentEntry(std::move(callee), false);
   entry.reset();
   if (!AddCode(opCallIndirect)) return LExprValue::MakeVoid();

@@ -69,6 +69,7 @@ std::shared_ptr<LExprValue> LCompiler::CompileVirtualCall(std::shared_ptr<LExprV
   }
   PushCallArguments(prototype, std::move(self), std::move(arguments));
   if (m_nPendingError != 0) return LExprValue::MakeVoid();
+  CheckFetchAddrInCall();
   const auto layout = static_cast<int64_t>(reinterpret_cast<uintptr_t>(cls));
   AddCode(opCallVirtual, 0, 0, 0, static_cast<int32_t>(k), &layout);
   return PushCallResult(prototype);

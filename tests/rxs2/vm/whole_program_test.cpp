@@ -185,7 +185,7 @@ TEST(RxsWholeProgram, ErrorsScriptsSee) {
       {"calling a non-function member", u"class A { var v; } var a = new A(); a.v();",
        "Not a function or invalid method/property type"},
       {"recursion", u"function f(n) { return f(n + 1); } f(0);", "Script calls nested too deeply"},
-      {"repeat past the text limit", u"log('ab'.repeat(2147483648));", "Cannot allocate the string memory block"},
+      {"repeat past the text limit", u"log('ab'.repeat(2147483647));", "Cannot allocate the string memory block"},
       {"string method count", u"log('ab'.trim(1));", "Invalid argument count"},
       {"constructor that fails", u"class A { property A { setter(v) { } } } var a = new A();",
        "Invalid operation for Read-only or Write-only property"},
@@ -226,6 +226,8 @@ TEST(RxsWholeProgram, StringsAndValues) {
       {u"'abc'.indexOf('c', 3)", "-1"},
       {u"'a1b'.indexOf(1)", "1"},
       {u"'abc'.indexOf('')", "-1"},
+      // Nothing to look for answers before the start is read.
+      {u"'abc'.indexOf('', new Array()) + ',' + 'abc'.indexOf(void, new Array())", "-1,-1"},
       {u"'abc'.charAt(1) + '|' + 'abc'.charAt(3)", "b|"},
       {u"'Hello'.toUpperCase() + 'ÀB'.toLowerCase()", "HELLOÀb"},
       {u"'abcdef'.substr(2) + ',' + 'abcdef'.substr(2, 100) + ',' + 'abcdef'.substr(2, -1) + ','"
@@ -233,6 +235,8 @@ TEST(RxsWholeProgram, StringsAndValues) {
        "cdef,cdef,,bc"},
       {u"'[' + ' \\tx \\n'.trim() + ']'", "[x]"},
       {u"'ab'.repeat(3) + 'ab'.repeat(0) + ''.repeat(5)", "ababab"},
+      // A count is its low 32 bits: 2^32 + 2 is 2, 2^32 - 1 is -1.
+      {u"'ab'.repeat(4294967298) + '|' + 'ab'.repeat(4294967295) + '|' + 'abcdef'.substr(4294967298)", "abab||cdef"},
       {u"'abc'.reverse()", "cba"},
       {u"'%d-%s'.sprintf(3, 'x')", "3-x"},
       {u"'abc'.length + 'abc'['1x'] + 'abc'[3]", "3b"},

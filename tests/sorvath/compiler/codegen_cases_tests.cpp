@@ -340,6 +340,34 @@ TEST_F(SorvathCodegenCases, CallsPushWhatTheCalleeNeeds) {
   EXPECT_EQ(Diagnostics(), (std::vector<Diagnostic>{{103, 0}}));
 }
 
+TEST_F(SorvathCodegenCases, CallsBesideAFetchedAddressAreWarnedAndNoMethodRunsOnOne) {
+  struct Row {
+    const char32_t *text;
+    std::vector<Diagnostic> diagnostics;
+  };
+  const Row rows[] = {
+      // A method or a function object called while a fetched address is in scope, here or
+      // in an enclosing block: the memory it reads may move.
+      {U"K k = new K; int* p = new int[4]; fetch_addr int* q = p; q[0] = 1; return k.m(1);", {{163, 1}}},
+      {U"K k = new K; int* p = new int[4]; fetch_addr int* q = p; q[0] = 1; if (a == 0) return k.m(1); return 0;",
+       {{163, 1}}},
+      {U"int* p = new int[4]; fetch_addr int* q = p; q[0] = 1; Function<long(long)> g = C::f; return g(3);",
+       {{163, 1}}},
+      // Once the block holding it has closed, nothing is warned.
+      {U"K k = new K; int* p = new int[4]; if (a == 0) { fetch_addr int* q = p; q[0] = 1; } return k.m(1);", {}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(Name(row.text));
+    Compile(row.text);
+    EXPECT_EQ(Diagnostics(), row.diagnostics);
+  }
+  // A structure's method through a fetched address: refused before any conversion (the
+  // statement's first error; its void result is refused after it).
+  Compile(U"S* s = new S; fetch_addr S* t = s; return t.m();");
+  ASSERT_FALSE(Diagnostics().empty());
+  EXPECT_EQ(Diagnostics().front(), (Diagnostic{115, 0, U"fetch_addr S*"}));
+}
+
 TEST_F(SorvathCodegenCases, AMethodThatNoCandidateFitsListsEachCandidateOnALine) {
   std::vector<std::u32string> lines;
   LCompilerToReceiveOutput compiler(&vm(), nullptr, [&](const LString &line) { lines.push_back(line.Text()); });

@@ -207,6 +207,17 @@ TEST(ExpressionParser, ArrayLiteralsAreTypedOnlyWhenAllElementsAgree) {
   EXPECT_EQ(Hex(m.Run(L"{7}").code), "02 00 02 " + Int(7) + "0C 00 ");
 }
 
+TEST(ExpressionParser, TypedContainersHaveNoValueComparison) {
+  for (const auto* text : {L"{1, 2} == {3, 4}", L"{1, 2} < 3", L"{1, 2} != {1, 2}"}) {
+    Module m;
+    EXPECT_EQ(m.Run(text).message, "不正な比較演算子です。") << text;
+  }
+  // The same object or not is still asked of them.
+  Module m;
+  m.c.WarningLevel = 0;
+  EXPECT_EQ(m.Run(L"{1, 2} === {1, 2}").message, "");
+}
+
 TEST(ExpressionParser, NakedModeRefusesDynamicFormsBeforeWriting) {
   for (const auto* text : {L"[1]", L"{1}"}) {
     Module m(true);
