@@ -36,8 +36,9 @@ class SkinBuilderSwap {
   MGLSkinItemBuilder previous_;
 };
 
-// The image every probe button shows: its origin is (3, 5).
+// The image every probe button shows: its origin is (3, 5); a later status image's is (1, 2).
 MovenaGL::MGLImage *skinProbeButtonImage = nullptr;
+MovenaGL::MGLImage *skinProbeLaterImage = nullptr;
 
 MGLSprite *BuildSkinProbeButton(MGLSkinManager &, SSystem::SXMLDocument &) {
   auto *button = new MGLSprite();
@@ -45,12 +46,13 @@ MGLSprite *BuildSkinProbeButton(MGLSkinManager &, SSystem::SXMLDocument &) {
   return button;
 }
 
-// The first status has no image; the second decides.
+// The first status has no image; the second and third have origins of their own.
 uint32_t SkinProbeButtonImages(MGLSprite *, MovenaGL::MGLImageObject **images, uint32_t capacity) {
-  if (capacity < 2) return 0;
+  if (capacity < 3) return 0;
   images[0] = nullptr;
   images[1] = skinProbeButtonImage;
-  return 2;
+  images[2] = skinProbeLaterImage;
+  return 3;
 }
 
 std::vector<std::wstring> skinProbeStyleIds;
@@ -74,10 +76,16 @@ class SkinPageTest : public skin_test::SkinTest {
     ASSERT_EQ(buttonImage_->CreateBuffer(&info, 0, 1, 0), 0);
     buttonImage_->SetImageOrigin(3, 5);
     skinProbeButtonImage = buttonImage_.get();
+    laterImage_ = std::make_unique<MovenaGL::MGLImage>();
+    ASSERT_EQ(laterImage_->CreateBuffer(&info, 0, 1, 0), 0);
+    laterImage_->SetImageOrigin(1, 2);
+    skinProbeLaterImage = laterImage_.get();
   }
   void TearDown() override {
     skinProbeButtonImage = nullptr;
+    skinProbeLaterImage = nullptr;
     buttonImage_.reset();
+    laterImage_.reset();
     SkinTest::TearDown();
   }
 
@@ -103,6 +111,7 @@ class SkinPageTest : public skin_test::SkinTest {
 
   MGLSkinManager skin_;
   std::unique_ptr<MovenaGL::MGLImage> buttonImage_;
+  std::unique_ptr<MovenaGL::MGLImage> laterImage_;
 };
 
 TEST_F(SkinPageTest, ItemsTakeTheirPlaceIdsFlagsAndPrioritiesFromTheElement) {
@@ -119,6 +128,7 @@ TEST_F(SkinPageTest, ItemsTakeTheirPlaceIdsFlagsAndPrioritiesFromTheElement) {
        "<unknown/></command></image>"
        "<button id=\"at_zero\"/>"
        "<button id=\"half\" x=\"-3\" y=\"-4\"/>"
+       "<button id=\"later\" x=\"-1\" y=\"-2\"/>"
        "<image/>"
        "</page>");
   std::unique_ptr<MGLSpriteFormed> page(skin_.CreateFormedPage(L"items"));
@@ -138,6 +148,8 @@ TEST_F(SkinPageTest, ItemsTakeTheirPlaceIdsFlagsAndPrioritiesFromTheElement) {
       // Only a button placed at minus its image's origin drops the origin.
       {L"at_zero", 320, 0, 0, 0, 3, 5},
       {L"half", 336, -3, -4, 0, 3, 5},
+      // Any status image's origin may be the one it is placed at.
+      {L"later", 352, -1, -2, 0, 0, 0},
   };
   for (const auto &row : rows) {
     const std::wstring id(row.id);
@@ -151,7 +163,7 @@ TEST_F(SkinPageTest, ItemsTakeTheirPlaceIdsFlagsAndPrioritiesFromTheElement) {
     EXPECT_EQ(item->GetImageOrigin()[1], row.originY) << std::string(id.begin(), id.end());
   }
   // The last image has no id; a tab stop makes the page one too.
-  EXPECT_EQ(page->GetChildCount(), 6u);
+  EXPECT_EQ(page->GetChildCount(), 7u);
   EXPECT_EQ(ChildIds(page.get()).back(), L"");
   EXPECT_NE(page->GetUIFlags() & MGLSprite::uiFocusable, 0u);
   EXPECT_EQ(ImageWidth(page->FindSprite(L"a")->GetImage()), 16);

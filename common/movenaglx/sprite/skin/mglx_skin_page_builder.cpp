@@ -86,8 +86,8 @@ MGLSprite *BuildRegisteredSkinItem(MGLSkinManager &skin, const wchar_t *name, SS
   return builder->build(skin, *element);
 }
 
-// A button placed at minus its image's origin shows the image at its own top left corner:
-// the first status image that gives its information decides.
+// A button placed at minus the origin of one of its status images shows its image at its own
+// top left corner.
 void AlignSkinButtonOrigin(MGLSprite *item) {
   const MGLSkinItemBuilder *builder = mglxFindSkinItemBuilder(L"button");
   if (builder == nullptr || builder->statusImages == nullptr) return;
@@ -101,8 +101,8 @@ void AlignSkinButtonOrigin(MGLSprite *item) {
     if ((x != 0 || y != 0) && x + info.ptOriginX == 0 && y + info.ptOriginY == 0) {
       item->SetIgnoreImageOrigin(true);
       item->AttachImage(item->GetImage(), item->GetLeftImage());
+      return;
     }
-    return;
   }
 }
 
