@@ -122,10 +122,16 @@ SSyncReference::SSyncReference(const SSyncReference &other) : SReference() {
 }
 
 SSyncReference &SSyncReference::operator=(const SSyncReference &other) {
-  if (this != &other) {
+  if (this == &other) return *this;
+  SObject *emptied = nullptr;
+  {
     SCriticalSection::ScopedLock hold(ReferenceLock);
-    Attach(other.target_);
+    if (other.target_ != target_) {
+      emptied = Unlink();
+      if (other.target_ != nullptr) Link(other.target_);
+    }
   }
+  if (emptied != nullptr) emptied->OnLastReferenceReleased();
   return *this;
 }
 
@@ -135,11 +141,16 @@ SSyncReference::~SSyncReference() {
 }
 
 void SSyncReference::Attach(SObject *target) {
-  SCriticalSection::ScopedLock hold(ReferenceLock);
-  if (target == target_) return;
-  if (target_ != nullptr) Detach();  // recursive hold; the old target's hook may run here
-  if (target == nullptr) return;
-  Link(target);
+  SObject *emptied = nullptr;
+  {
+    SCriticalSection::ScopedLock hold(ReferenceLock);
+    if (target == target_) return;
+    emptied = Unlink();
+    if (target != nullptr) Link(target);
+  }
+  // The old target's hook may delete it, and its destructor may wait for locks that must not
+  // be waited for under this one: it runs once the lock is given back.
+  if (emptied != nullptr) emptied->OnLastReferenceReleased();
 }
 
 void SSyncReference::Detach() {

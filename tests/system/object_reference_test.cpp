@@ -7,6 +7,7 @@
 #include "system/object/s_reference.h"
 #include "system/object/s_smart_object.h"
 #include "system/object/s_smart_reference.h"
+#include "system/thread/lock_order_check.h"
 #include "system/thread/system_locks.h"
 
 using namespace SSystem;
@@ -183,6 +184,28 @@ TEST_F(ReferenceLockFixture, TypedAccessReachesTheWrappedObject) {
     EXPECT_EQ(wrong.Get(), nullptr);
   }
   EXPECT_EQ(deletes, 1);
+}
+
+// The old target's hook may destroy it, and a destructor may wait for locks that must not be
+// waited for under the reference lock: re-pointing a reference runs it once the lock is free.
+TEST_F(ReferenceLockFixture, AReferencePointedElsewhereRunsTheOldTargetsHookOutsideTheLock) {
+  struct DepthProbe : public SObject {
+    DepthProbe() { NotifyLastReference(); }
+    void OnLastReferenceReleased() override { depth = ReferenceLockDepth(); }
+    int depth = -1;
+  };
+  DepthProbe a, b, c;
+  SSyncReference r(&a);
+  r.Attach(&b);
+  EXPECT_EQ(a.depth, 0);
+  EXPECT_EQ(r.GetTarget(), &b);
+  SSyncReference other(&c);
+  r = other;
+  EXPECT_EQ(b.depth, 0);
+  EXPECT_EQ(r.GetTarget(), &c);
+  r.Detach();
+  other.Detach();
+  EXPECT_EQ(c.depth, 0);
 }
 
 TEST_F(ReferenceLockFixture, HookMayDeleteObjectsHoldingFurtherReferences) {
