@@ -1301,13 +1301,15 @@ bool CMCompiledFunction::StatementNamesStayPlain() const {
 
 CMClass *CMCompiledFunction::PlainClassOf(CMCode *name) {
   // As the walker's type name reads it: a class of the machine's by the name, else what the
-  // lookup from the call's scopes finds.
+  // lookup from the call's scopes finds (a loop's callee's: what its closure reaches).
   if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return nullptr;
   const auto *symbol = static_cast<const CMCodeSymbol *>(name);
   const wchar_t *wide = symbol->GetWideName();
   if (!symbol->IsPlainWord() || wide == nullptr || NameOf(wide) != nullptr) return nullptr;
   CMClass *cls = ctx_->FindClassOfSymbol(symbol, false);
-  if (cls == nullptr && !(rounds_ && current_ != 0)) {
+  if (cls == nullptr && rounds_ && current_ != 0) {
+    cls = ClassOfNewHere(symbol);
+  } else if (cls == nullptr) {
     CMObject *found = Find(wide);
     cls = found != nullptr && found->GetKind() == kKindClass ? static_cast<CMClass *>(found) : nullptr;
     // Its scope holds it for the call.
@@ -1580,8 +1582,7 @@ int32_t CMCompiledFunction::ParseNew(CMCodeStream &stream, uint32_t depth) {
   // A name of the frame or of this's members is no class.
   CMClass *cls = symbol->IsPlainWord() && symbol->GetWideName() != nullptr && NameOf(symbol->GetWideName()) == nullptr &&
                          MemberOf(symbol->GetWideName()) < 0
-                     ? ClassOfNew(symbol, functions_[0].prototype != nullptr ? functions_[0].prototype->ownerClass
-                                                                            : nullptr)
+                     ? ClassOfNewHere(symbol)
                      : nullptr;
   CMFunctionObject *constructor = cls != nullptr && IsPlainClass(cls) && !cls->HasFinalizerToCall()
                                       ? cls->GetConstructor()
@@ -1613,13 +1614,32 @@ int32_t CMCompiledFunction::ParseNew(CMCodeStream &stream, uint32_t depth) {
   Made &made = made_[madeCount_];
   made.cls = cls;
   made.symbol = symbol;
+  made.closure = functions_[current_].prototype != nullptr ? functions_[current_].prototype->GetClosure() : nullptr;
   made.constructorSerial = prototype->GetSerial();
   made.layout = layout;
   made.constructor = std::move(compiled);
   return AddNode(MakeNode(kNew, 0, static_cast<int32_t>(madeCount_++), firstArgument, static_cast<int32_t>(count)));
 }
 
-CMClass *CMCompiledFunction::ClassOfNew(const CMCodeSymbol *symbol, CMClass *thisClass) const {
+CMClass *CMCompiledFunction::ClassOfNewHere(const CMCodeSymbol *symbol) {
+  const Function &function = functions_[current_];
+  if (function.prototype != nullptr || !rounds_) {
+    return ClassOfNew(symbol, function.prototype != nullptr ? function.prototype->ownerClass : nullptr,
+                      function.prototype != nullptr ? function.prototype->GetClosure() : nullptr);
+  }
+  // A loop's: the machine's class by the name, else what the walker's lookup finds at the
+  // loop, as its type name reads it.
+  if (CMClass *cls = ctx_->FindClassOfSymbol(symbol, false)) return cls;
+  CMObject *found = Find(symbol->GetWideName());
+  CMClass *cls = found != nullptr && found->GetKind() == kKindClass && (found->GetDeclarationFlags() & kDeclAccessMask) == 0
+                     ? static_cast<CMClass *>(found)
+                     : nullptr;
+  // The record of names read holds it.
+  ctx_->ReleaseObject(found);
+  return cls;
+}
+
+CMClass *CMCompiledFunction::ClassOfNew(const CMCodeSymbol *symbol, CMClass *thisClass, CMObject *closure) const {
   // As the walker's type name reads it: a class of the machine's by the name, else what the
   // body's lookup finds past its frame and this's members: this's class's methods, then what
   // the closure reaches.
@@ -1629,8 +1649,6 @@ CMClass *CMCompiledFunction::ClassOfNew(const CMCodeSymbol *symbol, CMClass *thi
     ctx_->ReleaseObject(method);
     return nullptr;
   }
-  // A loop's classes are those of the machine's.
-  CMObject *closure = functions_[0].prototype != nullptr ? functions_[0].prototype->GetClosure() : nullptr;
   CMObject *found = closure != nullptr ? closure->GetMember(ctx_, name) : nullptr;
   CMClass *cls = found != nullptr && found->GetKind() == kKindClass &&
                          (found->GetDeclarationFlags() & kDeclAccessMask) == 0
@@ -1648,7 +1666,13 @@ CMObject *CMCompiledFunction::RunReturnNew(const Node &node, int64_t *frame) con
   const CMFunctionPrototype *overload = OverloadOf(made.cls->GetConstructor(), static_cast<uint32_t>(node.c));
   // The class the name finds now and its constructor, as compiled; past the script heap's
   // total the walker raises.
-  if (failed_ || ClassOfNew(made.symbol, self_ != nullptr ? self_->GetClass() : nullptr) != made.cls ||
+  // A loop's class found by its lookup stays while the names it read find the same (the
+  // machine's classes come first).
+  CMClass *now = made.closure != nullptr || !rounds_
+                     ? ClassOfNew(made.symbol, self_ != nullptr ? self_->GetClass() : nullptr, made.closure)
+                     : ctx_->FindClassOfSymbol(made.symbol, false);
+  if (now == nullptr && made.closure == nullptr && rounds_) now = made.cls;
+  if (failed_ || now != made.cls ||
       overload == nullptr || overload->GetSerial() != made.constructorSerial ||
       made.cls->HasFinalizerToCall() || !SSystem::ChargeScriptHeap(0, SSystem::ScriptLanguage::kCalmeth)) {
     failed_ = true;

@@ -277,6 +277,9 @@ class CMCompiledFunction {
   struct Made {
     CMClass *cls = nullptr;
     const CMCodeSymbol *symbol = nullptr;
+    // Whose names the class was found through: the function's closure, or (null) a loop's
+    // lookup, which its record of names read keeps true between walked rounds.
+    CMObject *closure = nullptr;
     uint64_t constructorSerial = 0;
     CMInstanceLayout *layout = nullptr;
     std::unique_ptr<CMCompiledFunction> constructor;
@@ -660,9 +663,13 @@ class CMCompiledFunction {
   // call failed, nothing made) when the name, the constructor or the layout is not the one
   // compiled, or the constructor cannot finish.
   CMObject *RunReturnNew(const Node &node, int64_t *frame) const;
-  // The class "new" finds by the name in a body over an instance of thisClass, null for
-  // none; no reference.
-  CMClass *ClassOfNew(const CMCodeSymbol *symbol, CMClass *thisClass) const;
+  // The class "new" finds by the name in a body over an instance of thisClass whose names
+  // past its own are read through closure, null for none; no reference.
+  CMClass *ClassOfNew(const CMCodeSymbol *symbol, CMClass *thisClass, CMObject *closure) const;
+  // The same while compiling the function now read: a loop's own "new" finds its class by
+  // the walker's lookup at the loop (a run's top-level classes live in its own namespace),
+  // noted with the names the loop read.
+  CMClass *ClassOfNewHere(const CMCodeSymbol *symbol);
   mutable CMScriptInstance *self_ = nullptr;
   mutable std::vector<MemberUndo> memberUndo_;
   // Where the running call keeps its stores: its own list, or its caller's for a super call.
