@@ -427,8 +427,10 @@ class CMCompiledFunction {
   bool IsTruth(int32_t node) const;
 
   int64_t Evaluate(int32_t node, int64_t *frame) const;
-  // A slot or a constant read straight, any other node run.
-  int64_t Operand(int32_t index, int64_t *frame) const {
+  // A slot or a constant read straight, any other node run. Always inlined: the compiler
+  // otherwise keeps it a call of its own (it leads back into Evaluate), which costs every
+  // operand of every node a call.
+  __attribute__((always_inline)) int64_t Operand(int32_t index, int64_t *frame) const {
     const Node &node = nodes_[index];
     if (node.op == kSlot) return frame[node.a];
     if (node.op == kConstant) return node.constant;
