@@ -1434,12 +1434,8 @@ bool CMCompiledFunction::StorePointer(CMObject *member, int64_t value) const {
   }
   CMObject::AddRef(old);
   referenceLog_->push_back(ReferenceUndo{pointer, old});
-  ctx_->ReleaseObject(pointer->Assign(ctx_, reinterpret_cast<CMObject *>(instance)));
-  if (ctx_->GetPendingException() != nullptr) {
-    ctx_->ClearPendingException();
-    failed_ = true;
-    return false;
-  }
+  // An instance of the declared class, as the walker's "=" stores it.
+  pointer->PointAtInstance(ctx_, reinterpret_cast<CMObject *>(instance));
   return true;
 }
 
