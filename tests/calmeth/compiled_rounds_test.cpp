@@ -129,6 +129,18 @@ TEST_F(CompiledRounds, TopLevelLoopsOverObjects) {
        "  s = s + p.f(2) + r.f(1, 2) + q.f(i); }\n"
        "return s;",
        "22800", true},
+      // One call site over the objects of five classes in turn, more than it keeps targets
+      // for: each call runs the method of its object's own class.
+      {"class A { long k; A(long k) { this.k = k; } long f(long x) { return x + k; } }\n"
+       "class B extends A { B(long k) { super(k); } long f(long x) { return x * 2 + k; } }\n"
+       "class C extends A { C(long k) { super(k); } long f(long x) { return x * 3 - k; } }\n"
+       "class D extends B { D(long k) { super(k); } long f(long x) { return x % 5 + k * 7; } }\n"
+       "class E extends A { E(long k) { super(k); } }\n"
+       "A[] all = new A[5]; all[0] = new A(1); all[1] = new B(2); all[2] = new C(3); all[3] = new D(4); all[4] = new E(5);\n"
+       "long s = 0;\n"
+       "for (long i = 0; i < 60; i++) { A a = all[i * 7 % 5]; s = s * 3 % 1000003 + a.f(i); }\n"
+       "return s;",
+       "615509", true},
   };
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
 }

@@ -310,22 +310,33 @@ class CMCompiledFunction {
   // sight; null for neither.
   const Name *LookUp(const wchar_t *name);
   const Name *Bind(const wchar_t *name);
-  // A method call site of a loop: its name, its arguments, and what the last object met led
-  // to (its class and the class's method, held; the layout, held; its body compiled over that
-  // layout). A class's methods are fixed by its declaration: the class and layout decide.
-  struct MethodSite {
-    const wchar_t *name;
-    uint32_t count;
-    uint32_t objects;        // a bit for each argument that is an object
-    CMClass *resultClass;    // the method's result class as read
+  // What an object met at a method call site led to: its class and the class's method, held;
+  // the layout, held; its body compiled over that layout. A class's methods are fixed by its
+  // declaration: the class and layout decide.
+  struct MethodTarget {
     CMClass *cls;
     CMFunctionObject *function;
     CMInstanceLayout *layout;
     CMCompiledFunction *compiled;
   };
+  // A method call site of a loop: its name, its arguments, and the targets of the last few
+  // classes met (a loop over a base class's and its subclasses' objects meets several), the
+  // oldest replaced first.
+  static constexpr uint32_t kSiteTargets = 4;
+  struct MethodSite {
+    const wchar_t *name;
+    uint32_t count;
+    uint32_t objects;        // a bit for each argument that is an object
+    CMClass *resultClass;    // the method's result class as read
+    MethodTarget targets[kSiteTargets];
+    uint32_t replaced;       // how many targets were filled so far
+  };
   static constexpr uint32_t kMaxSites = 8;
   mutable MethodSite sites_[kMaxSites] = {};
   uint32_t siteCount_ = 0;
+  // The site's target for an object of the class and layout, found on first sight; null (the
+  // call is the walker's) when the method is not of the compiled kind.
+  const MethodTarget *TargetOf(MethodSite &site, CMClass *cls, CMInstanceLayout *layout) const;
   // ".name" or ".name(arguments)" after an object of the class; the object's node alone
   // when no "." follows; -1 refused.
   int32_t ParseObjectTail(CMCodeStream &stream, int32_t object, CMClass *cls, uint32_t depth);
@@ -341,7 +352,7 @@ class CMCompiledFunction {
   // The round's changes kept for good (true) or given back (false).
   void EndRound(bool keep);
   void ForgetSites();
-  void ForgetSite(MethodSite &site) const;
+  void ForgetTarget(MethodTarget &target) const;
   bool Prepare(CMFunctionPrototype *prototype, uint32_t nesting);
   // How deep the compiled calls may go from the context's nesting now, past nesting levels;
   // false when there is no room (the walker's bound is near).
