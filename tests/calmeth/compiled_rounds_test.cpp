@@ -183,6 +183,13 @@ TEST_F(CompiledRounds, RoundsItCannotFinishAreTheWalkers) {
       "try { for (long i = 1; i < 30; i++) { n++; insert(root, i % 20 * 37 % 97); } }\n"
       "catch (e) { return \"\" + n + \":\" + sum(root, 1) + \" \" + e; }";
   const RoundCase cases[] = {
+      // The loop's own return: the round that reaches it is walked, and the program returns
+      // there with what the rounds before it kept.
+      {"class Acc { long v; Acc(long v) { this.v = v; } void add(long d) { v = v + d; } }\n"
+       "Acc a = new Acc(0); long n = 0;\n"
+       "for (long i = 0; i < 1000; i++) { a.add(i); n++; if (a.v > 300) return \"\" + i + \":\" + a.v + \":\" + n; }\n"
+       "return \"none\";",
+       "25:325:26", true},
       {tree.c_str(), "20:3698 零除算エラー", true},
       {zero.c_str(), "483:1275 零除算エラー", true},
       {null.c_str(), "3:6:7 未定義シンボル 'balance'", true},

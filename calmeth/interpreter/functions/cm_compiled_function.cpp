@@ -621,9 +621,14 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     return list;
   }
   if (IsControl(first, kWordReturn)) {
-    // A loop's own return is the walker's; its callees' are theirs.
-    if (rounds_ && current_ == 0) return -1;
+    // A loop's own return is the walker's: the round that reaches it is given back and
+    // walked (its value read there). Its callees' returns are theirs.
     stream.Next();
+    if (rounds_ && current_ == 0) {
+      while (stream.Peek(0) != nullptr && !IsOperator(stream.Peek(0), kOperatorSemicolon)) stream.Next();
+      if (!IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+      return AddNode(MakeNode(kWalkRound));
+    }
     if (objectResult_) {
       if (IsOperator(stream.Peek(0), kOperatorNew)) return ParseReturnNew(stream, depth);
       // An object it holds or reads: the caller takes a reference of its own.
@@ -2059,6 +2064,9 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       case kNewArray:
         if (!MakeArray(node, frame)) return Flow::kFailed;
         break;
+      case kWalkRound:
+        failed_ = true;
+        return Flow::kFailed;
       case kTextStore:
         if (!(node.a >= 0 ? StoreText(node, frame) : StoreOutsideText(node, frame))) return Flow::kFailed;
         break;

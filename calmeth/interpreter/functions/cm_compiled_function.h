@@ -139,6 +139,8 @@ class CMCompiledFunction {
     // A String local's store: a: its slot (-1: constant is the variable outside the frame,
     // a pointer), b: the value (a text node, or a long one for an append, c 1); how 1: "+=".
     kTextStore,
+    // A loop's own "return": the round is handed to the walker, which returns.
+    kWalkRound,
     // Expressions again, listed after the statements so that the statements' switch stays
     // dense.
     kElement,  // a: the array's slot, b: the index; how: the element kind
