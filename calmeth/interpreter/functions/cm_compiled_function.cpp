@@ -1281,7 +1281,8 @@ bool CMCompiledFunction::InstanceOf(CMObject *value, CMClass *cls, int64_t &inst
   instance = 0;
   if (value == nullptr) return true;
   auto *object = BSLCast<CMScriptInstance>(value);
-  if (object == nullptr || cls == nullptr || (object->GetClass() != cls && object->IsInstanceOf(cls) != object)) {
+  // An instance is no reference: its class is the one in its head, as GetClass reads it.
+  if (object == nullptr || cls == nullptr || (object->GetClassField() != cls && object->IsInstanceOf(cls) != object)) {
     failed_ = true;
     return false;
   }
@@ -1428,8 +1429,8 @@ bool CMCompiledFunction::StorePointer(CMObject *member, int64_t value) const {
   CMObject *old = pointer != nullptr ? pointer->GetTarget() : nullptr;
   if (pointer == nullptr || !IsPlainClass(pointer->GetDeclaredClass()) ||
       !InstanceOf(reinterpret_cast<CMObject *>(value), pointer->GetDeclaredClass(), instance) ||
-      (old != nullptr && (BSLCast<CMScriptInstance>(old) == nullptr || old->GetClass() == nullptr ||
-                          old->GetClass()->HasFinalizerToCall()))) {
+      (old != nullptr && (BSLCast<CMScriptInstance>(old) == nullptr || old->GetClassField() == nullptr ||
+                          old->GetClassField()->HasFinalizerToCall()))) {
     failed_ = true;
     return false;
   }
