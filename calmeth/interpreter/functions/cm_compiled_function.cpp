@@ -1869,6 +1869,19 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
     case kConstant: return node.constant;
     case kArithmetic:
       return ApplyInteger(static_cast<CMArithmetic>(node.how), Operand(node.a, frame), Operand(node.b, frame));
+    case kCompare:
+      return Compare(static_cast<CMComparison>(node.how), Operand(node.a, frame), Operand(node.b, frame)) ? 1 : 0;
+    default: return EvaluateNode(index, frame);
+  }
+}
+
+__attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index, int64_t *frame) const {
+  const Node &node = nodes_[index];
+  switch (node.op) {
+    case kSlot: return frame[node.a];
+    case kConstant: return node.constant;
+    case kArithmetic:
+      return ApplyInteger(static_cast<CMArithmetic>(node.how), Operand(node.a, frame), Operand(node.b, frame));
     case kDivide: {
       const int64_t a = Operand(node.a, frame);
       const int64_t b = Operand(node.b, frame);

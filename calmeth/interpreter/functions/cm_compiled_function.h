@@ -439,7 +439,10 @@ class CMCompiledFunction {
   int32_t AddNode(const Node &node);
   bool IsTruth(int32_t node) const;
 
+  // The common nodes (arithmetic, comparisons) worked out here with few registers to keep;
+  // every other in EvaluateNode.
   int64_t Evaluate(int32_t node, int64_t *frame) const;
+  int64_t EvaluateNode(int32_t node, int64_t *frame) const;
   // A slot or a constant read straight, any other node run. Always inlined: the compiler
   // otherwise keeps it a call of its own (it leads back into Evaluate), which costs every
   // operand of every node a call.
