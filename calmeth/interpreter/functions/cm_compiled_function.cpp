@@ -2219,16 +2219,6 @@ CMCompiledFunction::Flow CMCompiledFunction::Call(uint32_t function, const int64
   return flow;
 }
 
-void *CMCompiledFunction::ElementAt(int32_t slot, int32_t index, uint8_t kind, int64_t *frame) const {
-  const int64_t at = Operand(index, frame);
-  const auto *array = reinterpret_cast<const LocalArray *>(frame[slot]);
-  // Outside the positions the walker raises; it makes the call again and does.
-  if (failed_ || array == nullptr || static_cast<uint64_t>(at) >= array->length) {
-    failed_ = true;
-    return nullptr;
-  }
-  return static_cast<uint8_t *>(array->elements) + static_cast<uint64_t>(at) * (kind == kBooleanArray ? 1 : 8);
-}
 
 bool CMCompiledFunction::MakeArray(const Node &node, int64_t *frame) const {
   const int64_t requested = Operand(node.b, frame);

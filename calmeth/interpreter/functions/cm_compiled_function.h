@@ -454,7 +454,16 @@ class CMCompiledFunction {
   }
   Flow Execute(int32_t statement, int64_t *frame, int64_t &result) const;
   // The element's address, null (the call failed) outside the array's positions.
-  void *ElementAt(int32_t slot, int32_t index, uint8_t kind, int64_t *frame) const;
+  __attribute__((always_inline)) void *ElementAt(int32_t slot, int32_t index, uint8_t kind, int64_t *frame) const {
+    const int64_t at = Operand(index, frame);
+    const auto *array = reinterpret_cast<const LocalArray *>(frame[slot]);
+    // Outside the positions the walker raises; it makes the call again and does.
+    if (failed_ || array == nullptr || static_cast<uint64_t>(at) >= array->length) {
+      failed_ = true;
+      return nullptr;
+    }
+    return static_cast<uint8_t *>(array->elements) + static_cast<uint64_t>(at) * (kind == kBooleanArray ? 1 : 8);
+  }
   // Makes the array of a kNewArray into its slot, the slot's earlier one let go of first.
   bool MakeArray(const Node &node, int64_t *frame) const;
   static void ReleaseArray(int64_t &slot);
