@@ -1876,12 +1876,9 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
 }
 
 __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index, int64_t *frame) const {
+  // Slots, constants, arithmetic and comparisons are Evaluate's own.
   const Node &node = nodes_[index];
   switch (node.op) {
-    case kSlot: return frame[node.a];
-    case kConstant: return node.constant;
-    case kArithmetic:
-      return ApplyInteger(static_cast<CMArithmetic>(node.how), Operand(node.a, frame), Operand(node.b, frame));
     case kDivide: {
       const int64_t a = Operand(node.a, frame);
       const int64_t b = Operand(node.b, frame);
@@ -1892,8 +1889,6 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
       }
       return ApplyInteger(static_cast<CMArithmetic>(node.how), a, b);
     }
-    case kCompare:
-      return Compare(static_cast<CMComparison>(node.how), Operand(node.a, frame), Operand(node.b, frame)) ? 1 : 0;
     case kAnd: return Evaluate(node.a, frame) != 0 && Evaluate(node.b, frame) != 0 ? 1 : 0;
     case kOr: return Evaluate(node.a, frame) != 0 || Evaluate(node.b, frame) != 0 ? 1 : 0;
     case kNot: return Evaluate(node.a, frame) == 0 ? 1 : 0;
