@@ -16,6 +16,8 @@
 #include "bench/round_timing.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/interpreter/code/cm_code_stream.h"
+#include "calmeth/interpreter/code/cm_script.h"
 #include "calmeth/values/object/cm_object.h"
 #include "system/thread/system_locks.h"
 
@@ -60,14 +62,21 @@ std::wstring ReadProgram(const Folder &folder, const std::string &name) {
   return std::wstring(text.begin(), text.end());
 }
 
-// A fresh machine compiles and runs the whole program; its top level returns the result as text.
+// A fresh machine compiles and runs the whole program as a game (and ruxal_calmeth) runs a
+// file: its top level in a namespace of its own over the machine's, so that its classes,
+// functions and variables are found the way an author's are. The top level returns the
+// result as text.
 Run RunOurs(const std::wstring &program, std::string &error) {
   Run run;
   Calmeth::CMVirtualMachine machine;
   machine.Initialize(-1);
   Calmeth::CMContext *ctx = machine.GetMainContext();
   const double start = bench::ThreadSeconds();
-  Calmeth::CMScript *script = machine.CompileScript(ctx, program.c_str(), L"workload.cm");
+  Calmeth::CMScript *script = machine.CompileScript(nullptr, program.c_str(), L"workload.cm");
+  if (script != nullptr) {
+    Calmeth::CMCodeStream stream(script);
+    ctx->ExecuteScript(stream, nullptr);
+  }
   const double seconds = bench::ThreadSeconds() - start;
   Calmeth::CMObject *value = ctx->GetReturnValue();
   SSystem::SString text;

@@ -271,6 +271,24 @@ TEST_F(CompiledLoops, ArrayElementsAndTheBodysOwnVariables) {
       {"long[] a = new long[4]; long s = 0; for (long i = 0; i < 6; i++) { s = s + i; a[(i * 5) & 3] = s; }"
        " return \"\" + s + \",\" + a[0] + a[1] + a[2] + a[3];",
        "15,101536", true},
+      // A fresh array's first fill: each element made as the walker's store makes it, of the
+      // element's kind, seen by a later read of its round; every other position left for a
+      // read to make; past the length and at a zero divisor after a store the walker raises,
+      // the elements of the rounds before kept.
+      {"int[] a = new int[6]; for (long i = 0; i < 6; i++) { a[i] = 2147483000 + i * 300; a[i] = a[i] + 1; }"
+       " return \"\" + a[0] + \",\" + a[3] + \",\" + a[5];",
+       "2147483001,-2147483395,-2147482795", true},
+      {"long[] a = new long[10]; for (long i = 0; i < 5; i++) a[i * 2 + 1] = i + 7; long s = 0;"
+       " for (long i = 0; i < 10; i++) s = s * 10 + a[i]; return s;",
+       "708091011", true},
+      {"boolean[] b = new boolean[5]; for (long i = 0; i < 5; i++) b[i] = i % 2 == 0; return \"\" + b[0] + b[1] + b[4];",
+       "truefalsetrue", true},
+      {"long[] a = new long[3]; long s = 0; try { for (long i = 0; i < 5; i++) { a[i] = i + 1; s = s + a[i]; } }"
+       " catch (e) { return \"\" + s + \",\" + a[2] + \" \" + e; } return s;",
+       "6,3 配列の指標が範囲を超えています", true},
+      {"long[] a = new long[5]; long d = 3; try { for (long i = 0; i < 5; i++) { a[i] = 7; d = d - 1; a[i] = 10 / d; } }"
+       " catch (e) { return \"\" + a[0] + a[1] + a[2] + \",\" + d + \" \" + e; } return d;",
+       "5107,0 零除算エラー", true},
   };
   RunCases(cases, std::size(cases));
 }

@@ -21,14 +21,21 @@ class CompiledRounds : public CompiledCases {
     const char *expected;
     bool compiled;  // whether a loop runs its rounds compiled
   };
+  // Each program also as a game runs a file: its classes and variables in the run's own
+  // namespace, found there by the loop as by the walker.
   void RunRoundCases(const RoundCase *cases, size_t n) {
     for (size_t i = 0; i < n; ++i) {
       used_ = true;
-      kernels_ = true;
-      EXPECT_EQ(Run(cases[i].source), cases[i].expected) << cases[i].source;
-      // Rounds change values in place only while values are not shared between threads.
-      const bool compiled = cases[i].compiled && !Calmeth::CMValueLock::Sharing();
-      EXPECT_EQ(machine_->GetMainContext()->GetCompiledRoundLoopCount() > 0, compiled) << cases[i].source;
+      for (const bool own : {false, true}) {
+        ownNamespace_ = own;
+        kernels_ = true;
+        EXPECT_EQ(Run(cases[i].source), cases[i].expected) << cases[i].source;
+        // Rounds change values in place only while values are not shared between threads.
+        const bool compiled = cases[i].compiled && !Calmeth::CMValueLock::Sharing();
+        EXPECT_EQ(machine_->GetMainContext()->GetCompiledRoundLoopCount() > 0, compiled)
+            << (own ? "own namespace: " : "") << cases[i].source;
+      }
+      ownNamespace_ = false;
       kernels_ = false;
       EXPECT_EQ(Run(cases[i].source), cases[i].expected) << "walked: " << cases[i].source;
       EXPECT_EQ(machine_->GetMainContext()->GetCompiledRoundLoopCount(), 0u) << cases[i].source;
@@ -122,6 +129,18 @@ TEST_F(CompiledRounds, TopLevelLoopsOverObjects) {
        "  s = s + p.f(2) + r.f(1, 2) + q.f(i); }\n"
        "return s;",
        "22800", true},
+      // One call site over the objects of five classes in turn, more than it keeps targets
+      // for: each call runs the method of its object's own class.
+      {"class A { long k; A(long k) { this.k = k; } long f(long x) { return x + k; } }\n"
+       "class B extends A { B(long k) { super(k); } long f(long x) { return x * 2 + k; } }\n"
+       "class C extends A { C(long k) { super(k); } long f(long x) { return x * 3 - k; } }\n"
+       "class D extends B { D(long k) { super(k); } long f(long x) { return x % 5 + k * 7; } }\n"
+       "class E extends A { E(long k) { super(k); } }\n"
+       "A[] all = new A[5]; all[0] = new A(1); all[1] = new B(2); all[2] = new C(3); all[3] = new D(4); all[4] = new E(5);\n"
+       "long s = 0;\n"
+       "for (long i = 0; i < 60; i++) { A a = all[i * 7 % 5]; s = s * 3 % 1000003 + a.f(i); }\n"
+       "return s;",
+       "615509", true},
   };
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
@@ -164,6 +183,13 @@ TEST_F(CompiledRounds, RoundsItCannotFinishAreTheWalkers) {
       "try { for (long i = 1; i < 30; i++) { n++; insert(root, i % 20 * 37 % 97); } }\n"
       "catch (e) { return \"\" + n + \":\" + sum(root, 1) + \" \" + e; }";
   const RoundCase cases[] = {
+      // The loop's own return: the round that reaches it is walked, and the program returns
+      // there with what the rounds before it kept.
+      {"class Acc { long v; Acc(long v) { this.v = v; } void add(long d) { v = v + d; } }\n"
+       "Acc a = new Acc(0); long n = 0;\n"
+       "for (long i = 0; i < 1000; i++) { a.add(i); n++; if (a.v > 300) return \"\" + i + \":\" + a.v + \":\" + n; }\n"
+       "return \"none\";",
+       "25:325:26", true},
       {tree.c_str(), "20:3698 零除算エラー", true},
       {zero.c_str(), "483:1275 零除算エラー", true},
       {null.c_str(), "3:6:7 未定義シンボル 'balance'", true},

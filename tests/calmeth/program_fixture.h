@@ -9,6 +9,8 @@
 #include "calmeth/corelib/cm_exception_value.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/interpreter/code/cm_code_stream.h"
+#include "calmeth/interpreter/code/cm_script.h"
 #include "calmeth/values/class/cm_class.h"
 #include "system/thread/system_locks.h"
 #include "tests/support/system_locks_hold.h"
@@ -47,7 +49,8 @@ class ProgramTest : public ::testing::Test {
     return utf8 != nullptr ? utf8 : "";
   }
 
-  // Runs the program's top level: the returned value's text ("null" for none, "" without a
+  // Runs the program's top level (in the machine's namespace, or with ownNamespace_ in one
+  // of its own over it, as a game and ruxal_calmeth run a file): the returned value's text ("null" for none, "" without a
   // return), or "!" with the message of the exception left; "!!" when it does not compile.
   std::string Run(const std::string &source) {
     if (used_) FreshMachine();
@@ -55,7 +58,12 @@ class ProgramTest : public ::testing::Test {
     Calmeth::CMContext *ctx = machine_->GetMainContext();
     SSystem::SString text;
     text.AssignUTF8(source.c_str());
-    Calmeth::CMScript *script = machine_->CompileScript(ctx, text.GetWideCharArray(), L"program.cm");
+    Calmeth::CMScript *script = machine_->CompileScript(ownNamespace_ ? nullptr : ctx, text.GetWideCharArray(),
+                                                        L"program.cm");
+    if (script != nullptr && ownNamespace_) {
+      Calmeth::CMCodeStream stream(script);
+      ctx->ExecuteScript(stream, nullptr);
+    }
     std::string out;
     if (script == nullptr) {
       out = "!!";
@@ -91,6 +99,7 @@ class ProgramTest : public ::testing::Test {
   SystemLocksHold locks_;  // outlives the machine: members end after the destructor's body
   Calmeth::CMVirtualMachine *machine_;
   bool used_ = false;
+  bool ownNamespace_ = false;
   std::string exceptionClass_;  // of the last exception left
 };
 

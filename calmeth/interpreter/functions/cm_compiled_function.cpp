@@ -621,9 +621,14 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     return list;
   }
   if (IsControl(first, kWordReturn)) {
-    // A loop's own return is the walker's; its callees' are theirs.
-    if (rounds_ && current_ == 0) return -1;
+    // A loop's own return is the walker's: the round that reaches it is given back and
+    // walked (its value read there). Its callees' returns are theirs.
     stream.Next();
+    if (rounds_ && current_ == 0) {
+      while (stream.Peek(0) != nullptr && !IsOperator(stream.Peek(0), kOperatorSemicolon)) stream.Next();
+      if (!IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+      return AddNode(MakeNode(kWalkRound));
+    }
     if (objectResult_) {
       if (IsOperator(stream.Peek(0), kOperatorNew)) return ParseReturnNew(stream, depth);
       // An object it holds or reads: the caller takes a reference of its own.
@@ -1276,7 +1281,8 @@ bool CMCompiledFunction::InstanceOf(CMObject *value, CMClass *cls, int64_t &inst
   instance = 0;
   if (value == nullptr) return true;
   auto *object = BSLCast<CMScriptInstance>(value);
-  if (object == nullptr || cls == nullptr || (object->GetClass() != cls && object->IsInstanceOf(cls) != object)) {
+  // An instance is no reference: its class is the one in its head, as GetClass reads it.
+  if (object == nullptr || cls == nullptr || (object->GetClassField() != cls && object->IsInstanceOf(cls) != object)) {
     failed_ = true;
     return false;
   }
@@ -1301,13 +1307,15 @@ bool CMCompiledFunction::StatementNamesStayPlain() const {
 
 CMClass *CMCompiledFunction::PlainClassOf(CMCode *name) {
   // As the walker's type name reads it: a class of the machine's by the name, else what the
-  // lookup from the call's scopes finds.
+  // lookup from the call's scopes finds (a loop's callee's: what its closure reaches).
   if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return nullptr;
   const auto *symbol = static_cast<const CMCodeSymbol *>(name);
   const wchar_t *wide = symbol->GetWideName();
   if (!symbol->IsPlainWord() || wide == nullptr || NameOf(wide) != nullptr) return nullptr;
   CMClass *cls = ctx_->FindClassOfSymbol(symbol, false);
-  if (cls == nullptr && !(rounds_ && current_ != 0)) {
+  if (cls == nullptr && rounds_ && current_ != 0) {
+    cls = ClassOfNewHere(symbol);
+  } else if (cls == nullptr) {
     CMObject *found = Find(wide);
     cls = found != nullptr && found->GetKind() == kKindClass ? static_cast<CMClass *>(found) : nullptr;
     // Its scope holds it for the call.
@@ -1421,8 +1429,8 @@ bool CMCompiledFunction::StorePointer(CMObject *member, int64_t value) const {
   CMObject *old = pointer != nullptr ? pointer->GetTarget() : nullptr;
   if (pointer == nullptr || !IsPlainClass(pointer->GetDeclaredClass()) ||
       !InstanceOf(reinterpret_cast<CMObject *>(value), pointer->GetDeclaredClass(), instance) ||
-      (old != nullptr && (BSLCast<CMScriptInstance>(old) == nullptr || old->GetClass() == nullptr ||
-                          old->GetClass()->HasFinalizerToCall()))) {
+      (old != nullptr && (BSLCast<CMScriptInstance>(old) == nullptr || old->GetClassField() == nullptr ||
+                          old->GetClassField()->HasFinalizerToCall()))) {
     failed_ = true;
     return false;
   }
@@ -1432,12 +1440,8 @@ bool CMCompiledFunction::StorePointer(CMObject *member, int64_t value) const {
   }
   CMObject::AddRef(old);
   referenceLog_->push_back(ReferenceUndo{pointer, old});
-  ctx_->ReleaseObject(pointer->Assign(ctx_, reinterpret_cast<CMObject *>(instance)));
-  if (ctx_->GetPendingException() != nullptr) {
-    ctx_->ClearPendingException();
-    failed_ = true;
-    return false;
-  }
+  // An instance of the declared class, as the walker's "=" stores it.
+  pointer->PointAtInstance(ctx_, reinterpret_cast<CMObject *>(instance));
   return true;
 }
 
@@ -1580,8 +1584,7 @@ int32_t CMCompiledFunction::ParseNew(CMCodeStream &stream, uint32_t depth) {
   // A name of the frame or of this's members is no class.
   CMClass *cls = symbol->IsPlainWord() && symbol->GetWideName() != nullptr && NameOf(symbol->GetWideName()) == nullptr &&
                          MemberOf(symbol->GetWideName()) < 0
-                     ? ClassOfNew(symbol, functions_[0].prototype != nullptr ? functions_[0].prototype->ownerClass
-                                                                            : nullptr)
+                     ? ClassOfNewHere(symbol)
                      : nullptr;
   CMFunctionObject *constructor = cls != nullptr && IsPlainClass(cls) && !cls->HasFinalizerToCall()
                                       ? cls->GetConstructor()
@@ -1613,13 +1616,32 @@ int32_t CMCompiledFunction::ParseNew(CMCodeStream &stream, uint32_t depth) {
   Made &made = made_[madeCount_];
   made.cls = cls;
   made.symbol = symbol;
+  made.closure = functions_[current_].prototype != nullptr ? functions_[current_].prototype->GetClosure() : nullptr;
   made.constructorSerial = prototype->GetSerial();
   made.layout = layout;
   made.constructor = std::move(compiled);
   return AddNode(MakeNode(kNew, 0, static_cast<int32_t>(madeCount_++), firstArgument, static_cast<int32_t>(count)));
 }
 
-CMClass *CMCompiledFunction::ClassOfNew(const CMCodeSymbol *symbol, CMClass *thisClass) const {
+CMClass *CMCompiledFunction::ClassOfNewHere(const CMCodeSymbol *symbol) {
+  const Function &function = functions_[current_];
+  if (function.prototype != nullptr || !rounds_) {
+    return ClassOfNew(symbol, function.prototype != nullptr ? function.prototype->ownerClass : nullptr,
+                      function.prototype != nullptr ? function.prototype->GetClosure() : nullptr);
+  }
+  // A loop's: the machine's class by the name, else what the walker's lookup finds at the
+  // loop, as its type name reads it.
+  if (CMClass *cls = ctx_->FindClassOfSymbol(symbol, false)) return cls;
+  CMObject *found = Find(symbol->GetWideName());
+  CMClass *cls = found != nullptr && found->GetKind() == kKindClass && (found->GetDeclarationFlags() & kDeclAccessMask) == 0
+                     ? static_cast<CMClass *>(found)
+                     : nullptr;
+  // The record of names read holds it.
+  ctx_->ReleaseObject(found);
+  return cls;
+}
+
+CMClass *CMCompiledFunction::ClassOfNew(const CMCodeSymbol *symbol, CMClass *thisClass, CMObject *closure) const {
   // As the walker's type name reads it: a class of the machine's by the name, else what the
   // body's lookup finds past its frame and this's members: this's class's methods, then what
   // the closure reaches.
@@ -1629,8 +1651,6 @@ CMClass *CMCompiledFunction::ClassOfNew(const CMCodeSymbol *symbol, CMClass *thi
     ctx_->ReleaseObject(method);
     return nullptr;
   }
-  // A loop's classes are those of the machine's.
-  CMObject *closure = functions_[0].prototype != nullptr ? functions_[0].prototype->GetClosure() : nullptr;
   CMObject *found = closure != nullptr ? closure->GetMember(ctx_, name) : nullptr;
   CMClass *cls = found != nullptr && found->GetKind() == kKindClass &&
                          (found->GetDeclarationFlags() & kDeclAccessMask) == 0
@@ -1648,7 +1668,13 @@ CMObject *CMCompiledFunction::RunReturnNew(const Node &node, int64_t *frame) con
   const CMFunctionPrototype *overload = OverloadOf(made.cls->GetConstructor(), static_cast<uint32_t>(node.c));
   // The class the name finds now and its constructor, as compiled; past the script heap's
   // total the walker raises.
-  if (failed_ || ClassOfNew(made.symbol, self_ != nullptr ? self_->GetClass() : nullptr) != made.cls ||
+  // A loop's class found by its lookup stays while the names it read find the same (the
+  // machine's classes come first).
+  CMClass *now = made.closure != nullptr || !rounds_
+                     ? ClassOfNew(made.symbol, self_ != nullptr ? self_->GetClass() : nullptr, made.closure)
+                     : ctx_->FindClassOfSymbol(made.symbol, false);
+  if (now == nullptr && made.closure == nullptr && rounds_) now = made.cls;
+  if (failed_ || now != made.cls ||
       overload == nullptr || overload->GetSerial() != made.constructorSerial ||
       made.cls->HasFinalizerToCall() || !SSystem::ChargeScriptHeap(0, SSystem::ScriptLanguage::kCalmeth)) {
     failed_ = true;
@@ -1843,6 +1869,16 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
     case kConstant: return node.constant;
     case kArithmetic:
       return ApplyInteger(static_cast<CMArithmetic>(node.how), Operand(node.a, frame), Operand(node.b, frame));
+    case kCompare:
+      return Compare(static_cast<CMComparison>(node.how), Operand(node.a, frame), Operand(node.b, frame)) ? 1 : 0;
+    default: return EvaluateNode(index, frame);
+  }
+}
+
+__attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index, int64_t *frame) const {
+  // Slots, constants, arithmetic and comparisons are Evaluate's own.
+  const Node &node = nodes_[index];
+  switch (node.op) {
     case kDivide: {
       const int64_t a = Operand(node.a, frame);
       const int64_t b = Operand(node.b, frame);
@@ -1853,8 +1889,6 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
       }
       return ApplyInteger(static_cast<CMArithmetic>(node.how), a, b);
     }
-    case kCompare:
-      return Compare(static_cast<CMComparison>(node.how), Operand(node.a, frame), Operand(node.b, frame)) ? 1 : 0;
     case kAnd: return Evaluate(node.a, frame) != 0 && Evaluate(node.b, frame) != 0 ? 1 : 0;
     case kOr: return Evaluate(node.a, frame) != 0 || Evaluate(node.b, frame) != 0 ? 1 : 0;
     case kNot: return Evaluate(node.a, frame) == 0 ? 1 : 0;
@@ -2039,6 +2073,9 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       case kNewArray:
         if (!MakeArray(node, frame)) return Flow::kFailed;
         break;
+      case kWalkRound:
+        failed_ = true;
+        return Flow::kFailed;
       case kTextStore:
         if (!(node.a >= 0 ? StoreText(node, frame) : StoreOutsideText(node, frame))) return Flow::kFailed;
         break;
@@ -2177,16 +2214,6 @@ CMCompiledFunction::Flow CMCompiledFunction::Call(uint32_t function, const int64
   return flow;
 }
 
-void *CMCompiledFunction::ElementAt(int32_t slot, int32_t index, uint8_t kind, int64_t *frame) const {
-  const int64_t at = Operand(index, frame);
-  const auto *array = reinterpret_cast<const LocalArray *>(frame[slot]);
-  // Outside the positions the walker raises; it makes the call again and does.
-  if (failed_ || array == nullptr || static_cast<uint64_t>(at) >= array->length) {
-    failed_ = true;
-    return nullptr;
-  }
-  return static_cast<uint8_t *>(array->elements) + static_cast<uint64_t>(at) * (kind == kBooleanArray ? 1 : 8);
-}
 
 bool CMCompiledFunction::MakeArray(const Node &node, int64_t *frame) const {
   const int64_t requested = Operand(node.b, frame);

@@ -139,6 +139,8 @@ class CMCompiledFunction {
     // A String local's store: a: its slot (-1: constant is the variable outside the frame,
     // a pointer), b: the value (a text node, or a long one for an append, c 1); how 1: "+=".
     kTextStore,
+    // A loop's own "return": the round is handed to the walker, which returns.
+    kWalkRound,
     // Expressions again, listed after the statements so that the statements' switch stays
     // dense.
     kElement,  // a: the array's slot, b: the index; how: the element kind
@@ -277,6 +279,9 @@ class CMCompiledFunction {
   struct Made {
     CMClass *cls = nullptr;
     const CMCodeSymbol *symbol = nullptr;
+    // Whose names the class was found through: the function's closure, or (null) a loop's
+    // lookup, which its record of names read keeps true between walked rounds.
+    CMObject *closure = nullptr;
     uint64_t constructorSerial = 0;
     CMInstanceLayout *layout = nullptr;
     std::unique_ptr<CMCompiledFunction> constructor;
@@ -307,22 +312,33 @@ class CMCompiledFunction {
   // sight; null for neither.
   const Name *LookUp(const wchar_t *name);
   const Name *Bind(const wchar_t *name);
-  // A method call site of a loop: its name, its arguments, and what the last object met led
-  // to (its class and the class's method, held; the layout, held; its body compiled over that
-  // layout). A class's methods are fixed by its declaration: the class and layout decide.
-  struct MethodSite {
-    const wchar_t *name;
-    uint32_t count;
-    uint32_t objects;        // a bit for each argument that is an object
-    CMClass *resultClass;    // the method's result class as read
+  // What an object met at a method call site led to: its class and the class's method, held;
+  // the layout, held; its body compiled over that layout. A class's methods are fixed by its
+  // declaration: the class and layout decide.
+  struct MethodTarget {
     CMClass *cls;
     CMFunctionObject *function;
     CMInstanceLayout *layout;
     CMCompiledFunction *compiled;
   };
+  // A method call site of a loop: its name, its arguments, and the targets of the last few
+  // classes met (a loop over a base class's and its subclasses' objects meets several), the
+  // oldest replaced first.
+  static constexpr uint32_t kSiteTargets = 4;
+  struct MethodSite {
+    const wchar_t *name;
+    uint32_t count;
+    uint32_t objects;        // a bit for each argument that is an object
+    CMClass *resultClass;    // the method's result class as read
+    MethodTarget targets[kSiteTargets];
+    uint32_t replaced;       // how many targets were filled so far
+  };
   static constexpr uint32_t kMaxSites = 8;
   mutable MethodSite sites_[kMaxSites] = {};
   uint32_t siteCount_ = 0;
+  // The site's target for an object of the class and layout, found on first sight; null (the
+  // call is the walker's) when the method is not of the compiled kind.
+  const MethodTarget *TargetOf(MethodSite &site, CMClass *cls, CMInstanceLayout *layout) const;
   // ".name" or ".name(arguments)" after an object of the class; the object's node alone
   // when no "." follows; -1 refused.
   int32_t ParseObjectTail(CMCodeStream &stream, int32_t object, CMClass *cls, uint32_t depth);
@@ -338,7 +354,7 @@ class CMCompiledFunction {
   // The round's changes kept for good (true) or given back (false).
   void EndRound(bool keep);
   void ForgetSites();
-  void ForgetSite(MethodSite &site) const;
+  void ForgetTarget(MethodTarget &target) const;
   bool Prepare(CMFunctionPrototype *prototype, uint32_t nesting);
   // How deep the compiled calls may go from the context's nesting now, past nesting levels;
   // false when there is no room (the walker's bound is near).
@@ -423,9 +439,14 @@ class CMCompiledFunction {
   int32_t AddNode(const Node &node);
   bool IsTruth(int32_t node) const;
 
+  // The common nodes (arithmetic, comparisons) worked out here with few registers to keep;
+  // every other in EvaluateNode.
   int64_t Evaluate(int32_t node, int64_t *frame) const;
-  // A slot or a constant read straight, any other node run.
-  int64_t Operand(int32_t index, int64_t *frame) const {
+  int64_t EvaluateNode(int32_t node, int64_t *frame) const;
+  // A slot or a constant read straight, any other node run. Always inlined: the compiler
+  // otherwise keeps it a call of its own (it leads back into Evaluate), which costs every
+  // operand of every node a call.
+  __attribute__((always_inline)) int64_t Operand(int32_t index, int64_t *frame) const {
     const Node &node = nodes_[index];
     if (node.op == kSlot) return frame[node.a];
     if (node.op == kConstant) return node.constant;
@@ -433,7 +454,16 @@ class CMCompiledFunction {
   }
   Flow Execute(int32_t statement, int64_t *frame, int64_t &result) const;
   // The element's address, null (the call failed) outside the array's positions.
-  void *ElementAt(int32_t slot, int32_t index, uint8_t kind, int64_t *frame) const;
+  __attribute__((always_inline)) void *ElementAt(int32_t slot, int32_t index, uint8_t kind, int64_t *frame) const {
+    const int64_t at = Operand(index, frame);
+    const auto *array = reinterpret_cast<const LocalArray *>(frame[slot]);
+    // Outside the positions the walker raises; it makes the call again and does.
+    if (failed_ || array == nullptr || static_cast<uint64_t>(at) >= array->length) {
+      failed_ = true;
+      return nullptr;
+    }
+    return static_cast<uint8_t *>(array->elements) + static_cast<uint64_t>(at) * (kind == kBooleanArray ? 1 : 8);
+  }
   // Makes the array of a kNewArray into its slot, the slot's earlier one let go of first.
   bool MakeArray(const Node &node, int64_t *frame) const;
   static void ReleaseArray(int64_t &slot);
@@ -660,9 +690,13 @@ class CMCompiledFunction {
   // call failed, nothing made) when the name, the constructor or the layout is not the one
   // compiled, or the constructor cannot finish.
   CMObject *RunReturnNew(const Node &node, int64_t *frame) const;
-  // The class "new" finds by the name in a body over an instance of thisClass, null for
-  // none; no reference.
-  CMClass *ClassOfNew(const CMCodeSymbol *symbol, CMClass *thisClass) const;
+  // The class "new" finds by the name in a body over an instance of thisClass whose names
+  // past its own are read through closure, null for none; no reference.
+  CMClass *ClassOfNew(const CMCodeSymbol *symbol, CMClass *thisClass, CMObject *closure) const;
+  // The same while compiling the function now read: a loop's own "new" finds its class by
+  // the walker's lookup at the loop (a run's top-level classes live in its own namespace),
+  // noted with the names the loop read.
+  CMClass *ClassOfNewHere(const CMCodeSymbol *symbol);
   mutable CMScriptInstance *self_ = nullptr;
   mutable std::vector<MemberUndo> memberUndo_;
   // Where the running call keeps its stores: its own list, or its caller's for a super call.

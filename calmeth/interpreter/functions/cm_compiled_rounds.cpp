@@ -204,7 +204,7 @@ int32_t CMCompiledFunction::ParseObjectTail(CMCodeStream &stream, int32_t object
                                                                                         : 0;
   const int32_t first = ParseArguments(group, count, depth, objects);
   if (first < 0) return -1;
-  sites_[siteCount_] = MethodSite{wide, count, objects, result, nullptr, nullptr, nullptr, nullptr};
+  sites_[siteCount_] = MethodSite{wide, count, objects, result, {}, 0};
   Node call = MakeNode(kMethodCall, how, object, first, static_cast<int32_t>(count));
   call.constant = siteCount_++;
   return AddNode(call);
@@ -230,36 +230,12 @@ int64_t CMCompiledFunction::RunMethod(const Node &node, int64_t *frame, bool dro
     return 0;
   }
   MethodSite &site = sites_[node.constant];
-  // The method the walker's call finds: by the object's class, found again for another class
-  // or layout than the site's last.
-  CMClass *cls = self->GetClass();
-  CMInstanceLayout *layout = self->GetLayout();
-  if (cls != site.cls || layout != site.layout) {
-    CMFunctionObject *method = cls != nullptr ? cls->FindMethodFunction(site.name) : nullptr;
-    CMFunctionPrototype *prototype = method != nullptr && (method->GetDeclarationFlags() & kDeclAccessMask) == 0
-                                         ? OverloadOf(method, site.count)
-                                         : nullptr;
-    CMCompiledFunction *compiled =
-        prototype != nullptr && prototype->flags == 0 && prototype->GetParameterCount() == site.count &&
-                prototype->resultClass == site.resultClass && prototype->body != nullptr &&
-                prototype->callback == nullptr && prototype->codeAddress == -1
-            ? ctx_->GetCompiledCache().Find(ctx_, prototype, layout, false)
-            : nullptr;
-    if (compiled == nullptr || compiled == this || compiled->objectParameters_ != site.objects) {
-      ctx_->ReleaseObject(method);
-      failed_ = true;
-      return 0;
-    }
-    // Held (the method by the reference found), so that their addresses keep meaning them.
-    CMObject::AddRef(cls);
-    layout->AddRef();
-    ForgetSite(site);
-    site.cls = cls;
-    site.function = method;
-    site.layout = layout;
-    site.compiled = compiled;
+  const MethodTarget *target = TargetOf(site, self->GetClass(), self->GetLayout());
+  if (target == nullptr) {
+    failed_ = true;
+    return 0;
   }
-  CMCompiledFunction *body = site.compiled;
+  CMCompiledFunction *body = target->compiled;
   for (int32_t i = 0; i < node.c; ++i) {
     if ((site.objects >> i & 1) == 0) arguments[i] = CMInteger::Narrow(arguments[i], body->parameterKinds_[i]);
   }
@@ -284,18 +260,46 @@ int64_t CMCompiledFunction::RunMethod(const Node &node, int64_t *frame, bool dro
   return flow == Flow::kReturned ? value : 0;
 }
 
-void CMCompiledFunction::ForgetSite(MethodSite &site) const {
-  ctx_->ReleaseObject(site.function);
-  ctx_->ReleaseObject(site.cls);
-  if (site.layout != nullptr) site.layout->Release();
-  site.function = nullptr;
-  site.cls = nullptr;
-  site.layout = nullptr;
-  site.compiled = nullptr;
+const CMCompiledFunction::MethodTarget *CMCompiledFunction::TargetOf(MethodSite &site, CMClass *cls,
+                                                                     CMInstanceLayout *layout) const {
+  for (const MethodTarget &target : site.targets) {
+    if (target.cls == cls && target.layout == layout && target.compiled != nullptr) return &target;
+  }
+  // The method the walker's call finds: by the object's class.
+  CMFunctionObject *method = cls != nullptr ? cls->FindMethodFunction(site.name) : nullptr;
+  CMFunctionPrototype *prototype = method != nullptr && (method->GetDeclarationFlags() & kDeclAccessMask) == 0
+                                       ? OverloadOf(method, site.count)
+                                       : nullptr;
+  CMCompiledFunction *compiled =
+      prototype != nullptr && prototype->flags == 0 && prototype->GetParameterCount() == site.count &&
+              prototype->resultClass == site.resultClass && prototype->body != nullptr &&
+              prototype->callback == nullptr && prototype->codeAddress == -1
+          ? ctx_->GetCompiledCache().Find(ctx_, prototype, layout, false)
+          : nullptr;
+  if (compiled == nullptr || compiled == this || compiled->objectParameters_ != site.objects) {
+    ctx_->ReleaseObject(method);
+    return nullptr;
+  }
+  // Held (the method by the reference found), so that their addresses keep meaning them.
+  CMObject::AddRef(cls);
+  layout->AddRef();
+  MethodTarget &target = site.targets[site.replaced++ % kSiteTargets];
+  ForgetTarget(target);
+  target = MethodTarget{cls, method, layout, compiled};
+  return &target;
+}
+
+void CMCompiledFunction::ForgetTarget(MethodTarget &target) const {
+  ctx_->ReleaseObject(target.function);
+  ctx_->ReleaseObject(target.cls);
+  if (target.layout != nullptr) target.layout->Release();
+  target = MethodTarget{};
 }
 
 void CMCompiledFunction::ForgetSites() {
-  for (uint32_t i = 0; i < siteCount_; ++i) ForgetSite(sites_[i]);
+  for (uint32_t i = 0; i < siteCount_; ++i) {
+    for (MethodTarget &target : sites_[i].targets) ForgetTarget(target);
+  }
 }
 
 void CMCompiledFunction::EndRound(bool keep) {

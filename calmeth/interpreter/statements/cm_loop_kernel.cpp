@@ -149,6 +149,46 @@ __attribute__((noinline)) CMObject *CMLoopKernel::MakeElement(int32_t array, uin
   return values->ElementAt(index);
 }
 
+bool CMLoopKernel::IsUnmade(int32_t array, int64_t index) const {
+  CMArray *values = arrays_[array];
+  const auto position = static_cast<uint64_t>(index);
+  return index >= 0 && position >= values->GetElementCount() && position < values->GetLength() &&
+         position < values->GetLimit() && position < SSystem::MaxScriptElements();
+}
+
+int64_t CMLoopKernel::NarrowToElementKind(int32_t array, int64_t value) const {
+  const auto *cls = BSLCast<CMIntegerClass>(static_cast<CMObject *>(arrays_[array]->GetElementClass()));
+  return cls != nullptr ? CMInteger::Narrow(value, cls->GetIntegerKind()) : value;
+}
+
+bool CMLoopKernel::MakePendingElements() {
+  for (uint32_t i = 0; i < pendingCount_; ++i) {
+    Pending &pending = pending_[i];
+    if (pending.element != nullptr) continue;
+    const auto index = static_cast<uint32_t>(pending.index);
+    // An earlier store of the round may have made it.
+    CMObject *element = arrays_[pending.array]->ElementAt(index);
+    if (element == nullptr) {
+      ctx_->ReleaseObject(arrays_[pending.array]->GetElement(ctx_, static_cast<int32_t>(index)));
+      if (ctx_->GetPendingException() != nullptr) {
+        // Refused (memory): the walker's store raises it again.
+        ctx_->ClearPendingException();
+        return false;
+      }
+      element = arrays_[pending.array]->ElementAt(index);
+    }
+    const bool plain = element != nullptr && (booleans_[pending.array] ? element->GetKind() == kKindBoolean &&
+                                                                            static_cast<CMNumber *>(element)->IsIntegerForm()
+                                                                      : element->GetKind() == kKindInteger);
+    if (!plain) return false;
+    pending.element = element;
+    if (!booleans_[pending.array]) {
+      pending.value = CMInteger::Narrow(pending.value, static_cast<CMInteger *>(element)->GetIntegerKind());
+    }
+  }
+  return true;
+}
+
 int64_t CMLoopKernel::ElementValue(int32_t array, CMObject *element) const {
   if (booleans_[array]) return static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0;
   return static_cast<CMInteger *>(element)->GetValue();
@@ -1336,6 +1376,7 @@ bool CMLoopKernel::RunRounds() {
   failed_ = false;
   for (;;) {
     pendingCount_ = 0;
+    bool pendingElements = false;
     // A stop from another thread ends the loop between rounds, as it ends the walker's body.
     if (ctx_->GetCompletionCode() != 0) return true;
     // In place, a variable is read where it lives; a Number's form is still checked.
@@ -1391,8 +1432,19 @@ bool CMLoopKernel::RunRounds() {
       if (store.array >= 0) {
         // Element stores wait in the log until the round completes.
         const int64_t index = Evaluate(store.index).i;
-        CMObject *element = failed_ ? nullptr : ElementOf(store.array, index);
-        if (element == nullptr || (element->GetDeclarationFlags() & kDeclConst) != 0) return false;
+        if (failed_) return false;
+        const bool unmade = IsUnmade(store.array, index);
+        CMObject *element = unmade ? nullptr : ElementOf(store.array, index);
+        if (element == nullptr) {
+          // A fresh array's first fill: the element is made when the round is done, as the
+          // walker's store makes it, and holds the value narrowed to its kind then.
+          if (!unmade) return false;
+          pendingElements = true;
+          pending_[pendingCount_++] = Pending{store.array, index, nullptr,
+                                              booleans_[store.array] ? value.i : NarrowToElementKind(store.array, value.i)};
+          continue;
+        }
+        if ((element->GetDeclarationFlags() & kDeclConst) != 0) return false;
         const int64_t stored = booleans_[store.array]
                                    ? value.i
                                    : CMInteger::Narrow(value.i, static_cast<CMInteger *>(element)->GetIntegerKind());
@@ -1410,6 +1462,7 @@ bool CMLoopKernel::RunRounds() {
     }
     if (failed_) return false;
     if (!elements) continue;
+    if (pendingElements && !MakePendingElements()) return false;
     for (uint32_t k = 0; k < integerCount; ++k) {
       if (registers_[integerRegisters[k]].written) integers[k]->StoreNarrowed(values_[integerRegisters[k]].i);
     }

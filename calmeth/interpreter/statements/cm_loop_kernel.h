@@ -234,6 +234,14 @@ class CMLoopKernel {
   // A position of the array's not made yet, made as the walker's read makes it; null past the
   // positions or when refused.
   CMObject *MakeElement(int32_t array, uint32_t index) const;
+  // Whether a store may make the element at the index: a position the array has (within its
+  // length and the element limit) that it has not made yet.
+  bool IsUnmade(int32_t array, int64_t index) const;
+  // The elements the round's stores found unmade, made as the walker's store makes them
+  // once the round is done and before anything of it is kept; false when one is refused.
+  bool MakePendingElements();
+  // A value as an element of the Integer array's class holds it.
+  int64_t NarrowToElementKind(int32_t array, int64_t value) const;
   // The word of an element ElementOf gave: an Integer's value, a Boolean's 0 or 1.
   int64_t ElementValue(int32_t array, CMObject *element) const;
   int32_t ArrayOf(CMObject *value);

@@ -274,6 +274,11 @@ CMObject *CMPointer::Assign(CMContext *ctx, CMObject *value) {
   return this;
 }
 
+void CMPointer::PointAtInstance(CMContext *ctx, CMObject *instance) {
+  CMObject::AddRef(instance);
+  ctx->ReleaseObject(SwapTarget(target_, instance));
+}
+
 int32_t CMReference::WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) {
   const uint64_t p0 = file->GetPosition();
   if (!WriteU32(file, 0)) return 1;

@@ -118,6 +118,10 @@ class CMPointer : public CMReference {
 
   CMClass *GetDeclaredClass() const { return declaredClass_; }
   void SetDeclaredClass(CMClass *cls) { declaredClass_ = cls; }
+  // Assign's store of a value the caller has found to be null or an instance of the declared
+  // class itself (no reference, so no chain can form and nothing is copied): a reference of
+  // it taken, the old target let go.
+  void PointAtInstance(CMContext *ctx, CMObject *instance);
 
   bool GetBoolean() override;
   bool ToText(SSystem::SString &out) override;
