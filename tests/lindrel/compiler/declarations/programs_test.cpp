@@ -755,3 +755,33 @@ EndFunc
     EXPECT_EQ(run.trace, (Lines{"x", "xy"})) << c.name;
   }
 }
+
+// Object code reads and writes a naked String global as the String its slot holds, the one
+// naked code writes through; a naked Hash global likewise is the Hash its slot holds.
+TEST(DeclarationPrograms, ObjectCodeReachesTheObjectANakedGlobalHolds) {
+  const ProgramRun run = RunWithNote(LR"(
+Variable naked String title
+Variable naked Hash table
+Function void Set( ) naked
+	title := "hello"
+EndFunc
+Function void Show( ) naked
+	Note( title )
+EndFunc
+Function Integer main( )
+	Set( )
+	String t := title
+	Trace( t )
+	Trace( title + "!" )
+	title := "set"
+	title += " here"
+	Show( )
+	table["k"] := 5
+	table["j"] := 6
+	Trace( table.GetLength( ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"hello", "hello!", "set here", "2"})) << run.Describe();
+}
