@@ -253,6 +253,11 @@ TEST(ImageMemory, PaletteNameAndSystemMemory) {
   EXPECT_EQ(info.pitchLine, 40);
   std::memset(copy, 1, 120);
   EXPECT_EQ(MGLImageMemory::PrepareSystemMemory(device, &info), copy) << "found again, not remade";
+  // A smaller picture reuses the copy as it is: the buffer never shrinks, its bytes stay.
+  device->info.height = 1;
+  EXPECT_EQ(MGLImageMemory::PrepareSystemMemory(device, &info), copy);
+  EXPECT_EQ(info.height, 1u);
+  EXPECT_EQ(copy[119], 1);
   MGLImageMemory::Release(device);
 }
 
