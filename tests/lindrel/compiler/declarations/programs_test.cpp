@@ -746,7 +746,7 @@ EndFunc
       {"naked global", L"Variable naked Holder g\nFunction Integer main( )\n\tFill( g )\n\tReturn 0\nEndFunc\n"},
       {"naked local", L"Function void Run( ) naked\n\tHolder h\n\tFill( h )\nEndFunc\n"
                       L"Function Integer main( )\n\tRun( )\n\tReturn 0\nEndFunc\n"},
-      {"naked new", L"Function void Run( ) naked\n\tHolder* p := new Holder\n\tFill( *p )\nEndFunc\n"
+      {"naked new", L"Function void Run( ) naked\n\tHolder* p := new Holder\n\tFill( *p )\n\tdeselect p\nEndFunc\n"
                     L"Function Integer main( )\n\tRun( )\n\tReturn 0\nEndFunc\n"},
   };
   for (const auto& c : kCases) {
@@ -784,4 +784,27 @@ EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"hello", "hello!", "set here", "2"})) << run.Describe();
+}
+
+// "deselect" of naked pointers held in locals: one object gets its destructor and is freed, a
+// null pointer calls nothing, "deselect []" ends as many elements as "new" made. (The pointer
+// type a local's load replaces is not read after it is gone.)
+TEST(DeclarationPrograms, NakedDeselectEndsWhatNewMade) {
+  const ProgramRun run = RunWithNote((NotingClass(L"K") + LR"(
+Function void Run( ) naked
+	K* one := new K
+	deselect one
+	K* none := 0
+	deselect none
+	K* many := new K[3]
+	deselect [] many
+	Note( "after" )
+EndFunc
+Function Integer main( )
+	Run( )
+	Return 0
+EndFunc
+)").c_str());
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"K", "~K", "K", "K", "K", "~K", "~K", "~K", "after"})) << run.Describe();
 }
