@@ -211,6 +211,9 @@ class S3DScene : public S3DCollider {
   // dynamic set, and one physics step over the banked time.
   void RebuildCollisionAndStepPhysics();
   uint64_t GetPhysicsStepCount() const { return physicsStepCount_; }
+  // A static item (render class 10 or lower) changed: the next rebuild builds the static set again.
+  void MarkStaticCollisionDirty() { staticCollisionDirty_.store(true); }
+  bool IsStaticCollisionDirty() const { return staticCollisionDirty_.load(); }
 
   // Prepares a space and its subtree for the frame: deletes what it removed, lets visible
   // items report their phases, collects lights and the first camera, and lists the spaces
@@ -313,7 +316,7 @@ class S3DScene : public S3DCollider {
   float physicsMargins_[2] = {0.0001f, 0.001f};
   bool physicsPaused_ = false;
   float physicsTimePending_ = 0.0f;
-  bool staticCollisionDirty_ = true;
+  std::atomic<bool> staticCollisionDirty_{true};
   bool collisionDoneThisFrame_ = false;
   double physicsPeakStepTime_ = 0.0;  // milliseconds
   double physicsTotalStepTime_ = 0.0;

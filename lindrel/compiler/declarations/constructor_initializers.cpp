@@ -55,6 +55,17 @@ C* ConstructedArrayElementClass(BVSCompiler& c, const C& holder, BVSObject* type
   return k != nullptr && k->IsNaked() && c.TypeNeedsConstruction(k) ? k : nullptr;
 }
 
+// An array member of a naked class whose elements are Strings or Hashes: naked memory holds one
+// handle per element, and each element's object is made when the holder is constructed.
+bool IsHandleArrayMember(const C& holder, BVSObject* type) {
+  if (!holder.IsNaked() || type == nullptr || type->GetKind() != BVSKind::kArray) return false;
+  BVSObject* element = type;
+  for (int level = 0; element != nullptr && element->GetKind() == BVSKind::kArray && level < 256; ++level) {
+    element = static_cast<BVSArray*>(element)->GetTemplate();
+  }
+  return element != nullptr && (element->GetKind() == BVSKind::kString || element->GetKind() == BVSKind::kHash);
+}
+
 // Object mode: the load of a member of this by index.
 void LoadMember(BVSCompiler& c, std::uint32_t index) {
   std::uint8_t bytes[6] = {kMembersArea, kByIndex, 0, 0, 0, 0};
@@ -149,7 +160,8 @@ const char* BVSCompiler::CompileConstructorInitializers(BVSClassInfo* info, BVSS
     BVSObject* type = declared != nullptr ? declared->TypeObject : nullptr;
     const EWideString* text = initialisers.FindValue(name.GetText());
     C* arrayElementClass = text == nullptr ? ConstructedArrayElementClass(*this, *info, type) : nullptr;
-    if (text == nullptr && arrayElementClass == nullptr && !MemberNeedsConstruction(type)) continue;
+    const bool handles = text == nullptr && IsHandleArrayMember(*info, type);
+    if (text == nullptr && arrayElementClass == nullptr && !handles && !MemberNeedsConstruction(type)) continue;
     done.push_back(name);
     const std::int32_t offset = m < info->MemberOffsets.GetLength() ? info->MemberOffsets.GetAt(m) : 0;
     // The address of the part at `at` of this: on the object stack, or in the returned register.
@@ -195,7 +207,7 @@ const char* BVSCompiler::CompileConstructorInitializers(BVSClassInfo* info, BVSS
       } else {
         result = construct(k, text, reg);
       }
-    } else if (arrayElementClass != nullptr && NakedMode != 0) {
+    } else if ((arrayElementClass != nullptr || handles) && NakedMode != 0) {
       BVSTypeInfo elements(BVSTypeInfo::kNaked, DuplicateTypeObject(type));
       OperandLocation::SetMemory(elements, reg, -1, 0, 0);
       result = DefaultInitializeNakedVariable(elements);

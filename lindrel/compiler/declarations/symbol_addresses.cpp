@@ -18,6 +18,7 @@ constexpr std::uint8_t kLinearAddressOpcode = 25;
 constexpr std::uint8_t kNakedDereferenceOpcode = 26;
 constexpr std::uint8_t kImmediate = 0;
 constexpr std::uint8_t kInteger64Form = 7;
+constexpr std::uint8_t kInteger64Code = 4;  // the value code of a 64-bit integer
 constexpr std::uint8_t kMoveImmediateOpcode = 0x9B;
 
 using Linker = BVSExecutionImageLinker;
@@ -117,6 +118,16 @@ bool BVSCompiler::LoadNakedGlobalAddress(BVSTypeInfo& operand, const wchar_t* na
   out.WriteBytes(zero, 8);
   out.WriteOpcode(kLinearAddressOpcode);
   out.WriteOpcode(kNakedDereferenceOpcode);
+  const BVSObject* type = declared->TypeObject;
+  if (type != nullptr && (type->GetKind() == BVSKind::kString || type->GetKind() == BVSKind::kHash)) {
+    // A naked String or Hash holds its object's address: the slot is read as that address,
+    // and the variable is the object found there.
+    out.WriteByte(kInteger64Code);
+    out.WriteOpcode(kLinearAddressOpcode);
+    out.WriteOpcode(kNakedDereferenceOpcode);
+    out.WriteByte(0);
+    return true;
+  }
   // The storage is read as the declared type keeps it (0, an object, would read an Integer's
   // bytes as an object handle).
   out.WriteByte(static_cast<std::uint8_t>(BVSTypeInfo::GetValueCode(declared->TypeObject)));

@@ -196,6 +196,9 @@ bool WalkNeedsConstructor(const BVSClassInfo& c, bool skipOwn, std::uint32_t dep
     if (p != nullptr && p->Class != nullptr && WalkNeedsConstructor(*p->Class, false, depth + 1, seen)) return true;
   }
   for (const BVSTypeInfo* type : c.MemberTypes) {
+    // Strings and Hashes in naked memory are handles: each element's object is made at the start.
+    BVSObject* object = MemberElementType(type);
+    if (object != nullptr && (object->GetKind() == BVSKind::kHash || object->GetKind() == BVSKind::kString)) return true;
     const BVSClassInfo* info = MemberClassOf(type);
     if (info != nullptr && WalkNeedsConstructor(*info, false, depth + 1, seen)) return true;
   }

@@ -4,10 +4,12 @@
 
 #include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/composer/composition/s3d_composition.h"
+#include "scene3d/composer/serializer/s3d_item_common_serializer.h"
 #include "scene3d/composer/serializer/s3d_item_serializer.h"
 #include "scene3d/composer/serializer/s3d_space_serializer.h"
 #include "scene3d/items/instancing/s3d_instancing_interfaces.h"
 #include "scene3d/items/subcomp/s3d_sub_composition_serializer.h"
+#include "scene3d/scene/s3d_scene.h"
 #include "system/object/s_smart_reference.h"
 
 namespace MovenaGL {
@@ -17,6 +19,9 @@ namespace {
 using Record = S3DItemInstancingSerializer;
 using Ref = S3DItemInstancingSerializer::InstanceRef;
 using Item = S3DSceneComposer::ItemSerializer;
+
+// "camera" up to "static_item2": items whose changes the static collision set holds.
+constexpr int32_t kLastStaticRenderClass = 10;
 
 SSystem::SObject *AsObject(BSLObject *object) {
   return object != nullptr ? static_cast<SSystem::SObject *>(object->DynamicCast(&SSystem::SObject::kClassRecord))
@@ -336,6 +341,14 @@ bool Ref::CorrectInstanceRef() {
 
 bool Ref::DeleteInstance() {
   if (target_.GetTarget() == nullptr || item_ == nullptr) return false;
+  // A static item changes: the scene that owns its space builds its static collision again.
+  auto *common = BSLCast<S3DSceneComposer::ItemCommonSerializer>(static_cast<BSLObject *>(item_));
+  S3DScene::Item *described = common != nullptr ? common->GetDescribedItem() : nullptr;
+  if (described != nullptr && described->GetRenderClass() <= kLastStaticRenderClass) {
+    if (S3DScene::Space *space = described->GetOwnerSpace()) {
+      if (S3DScene *scene = space->GetScene()) scene->MarkStaticCollisionDirty();
+    }
+  }
   if (kind_ == kindItem) {
     // Queued: the item may be in the middle of this frame's passes.
     S3DSceneComposer::Composition *composition = item_->GetComposition();

@@ -58,7 +58,7 @@ void S3DScene::RebuildCollisionAndStepPhysics() {
 
   rootSpace_->CollectPhaseMasks(true);
 
-  if (staticCollisionDirty_) {
+  if (staticCollisionDirty_.exchange(false)) {
     staticCollision_->ClearBuffer();
     staticCollision_->ResetTransformation();
     staticCollision_->BeginBatchBuild();
@@ -68,7 +68,6 @@ void S3DScene::RebuildCollisionAndStepPhysics() {
       rootSpace_->PreRender(this, staticCollision_.get(), kStaticPhases);
     }
     staticCollision_->EndBatchBuild();
-    staticCollisionDirty_ = false;
   }
 
   dynamicCollision_->ClearBuffer();

@@ -423,36 +423,47 @@ TEST(MediaFileWriter, SoundFileBlocksAndTotal) {
   }
 }
 
+// The sound gathered since the last frame goes before each anchor; the block written right
+// before an anchor coded as an ImageFrm is a key block, the first one and any later one.
 TEST(MediaFileWriter, MovieSoundGoesBeforeTheNextAnchor) {
-  auto shared = std::make_shared<MemoryFile::Shared>();
-  MemoryFile file(shared);
-  auto frames = Frames(3, 16, 16, false);
-  std::vector<int16_t> pcm(2 * 500, 7);
-  {
-    MGLMediaFileWriter writer;
-    SSystem::SChunkFile::FileHeader header;
-    SSystem::SChunkFile::MakeFileHeader(header, 0, "");
-    ASSERT_EQ(writer.Create(&file, header), 0);
-    ASSERT_EQ(writer.BeginFile(0, 0, 1), 0);
-    ASSERT_EQ(writer.WriteImageInfo(ImageInfo(OLBIN::kMediaLosslessCoding, 16, -16)), 0);
-    ASSERT_EQ(writer.WriteSoundInfo(SoundInfo()), 0);
-    ASSERT_EQ(writer.EndHeader(), 0);
-    ASSERT_EQ(writer.BeginStream(), 0);
-    for (TestPicture &frame : frames) {
-      ASSERT_EQ(writer.WriteSound(pcm.data(), 500), 0);
-      PictureImage image(frame);
-      ASSERT_EQ(writer.WriteImageFrame(&image), 0);
+  const struct {
+    uint64_t keyInterval;
+    std::vector<std::string> ids;
+    std::vector<int> keys;
+  } rows[] = {
+      {0, {"SoundStm", "ImageFrm", "SoundStm", "DiffeFrm", "SoundStm", "DiffeFrm"}, {1, 0, 0}},
+      {2, {"SoundStm", "ImageFrm", "SoundStm", "DiffeFrm", "SoundStm", "ImageFrm"}, {1, 0, 1}},
+  };
+  for (const auto &row : rows) {
+    auto shared = std::make_shared<MemoryFile::Shared>();
+    MemoryFile file(shared);
+    auto frames = Frames(3, 16, 16, false);
+    std::vector<int16_t> pcm(2 * 500, 7);
+    {
+      MGLMediaFileWriter writer;
+      SSystem::SChunkFile::FileHeader header;
+      SSystem::SChunkFile::MakeFileHeader(header, 0, "");
+      ASSERT_EQ(writer.Create(&file, header), 0);
+      ASSERT_EQ(writer.BeginFile(row.keyInterval, 0, 1), 0);
+      ASSERT_EQ(writer.WriteImageInfo(ImageInfo(OLBIN::kMediaLosslessCoding, 16, -16)), 0);
+      ASSERT_EQ(writer.WriteSoundInfo(SoundInfo()), 0);
+      ASSERT_EQ(writer.EndHeader(), 0);
+      ASSERT_EQ(writer.BeginStream(), 0);
+      for (TestPicture &frame : frames) {
+        ASSERT_EQ(writer.WriteSound(pcm.data(), 500), 0);
+        PictureImage image(frame);
+        ASSERT_EQ(writer.WriteImageFrame(&image), 0);
+      }
+      ASSERT_EQ(writer.EndStream(0), 0);
     }
-    ASSERT_EQ(writer.EndStream(0), 0);
+    ReadBack back;
+    Read(shared->bytes, back);
+    ASSERT_EQ(Ids(back), row.ids) << row.keyInterval;
+    for (size_t i = 0; i < row.keys.size(); ++i) {
+      EXPECT_EQ(back.chunks[2 * i].data[1], row.keys[i]) << row.keyInterval << " block " << i;
+    }
+    EXPECT_EQ(back.media.soundInfo.totalSamples, 1500u);
   }
-  ReadBack back;
-  Read(shared->bytes, back);
-  EXPECT_EQ(Ids(back), (std::vector<std::string>{"SoundStm", "ImageFrm", "SoundStm", "DiffeFrm", "SoundStm", "DiffeFrm"}));
-  // The block written right before the anchor that was coded as an ImageFrm is a key block.
-  EXPECT_EQ(back.chunks[0].data[1], 1);
-  EXPECT_EQ(back.chunks[2].data[1], 0);
-  EXPECT_EQ(back.chunks[4].data[1], 0);
-  EXPECT_EQ(back.media.soundInfo.totalSamples, 1500u);
 }
 
 TEST(MediaFileWriter, EveryRefusedWriteIsReported) {

@@ -114,6 +114,22 @@ TEST(ImageMemory, ViewsSidesAndReferences) {
   MGLImageMemory::Release(left);
 }
 
+// A view of a view keeps the view's cube face and high flag bits (the root's stay with the
+// root); the rest of its flags come from the root.
+TEST(ImageMemory, AViewOfAViewKeepsItsFacesFlags) {
+  MGLImageMemory *root = MGLImageMemory::Create(Info(formatARGB, 32, 16, 16), 0);
+  root->memoryFlags = 0x1;
+  const MGLRect quarter{0, 0, 8, 8};
+  MGLImageMemory *face = MGLImageMemory::NewReference(root, &quarter, 0, 0);
+  face->memoryFlags = (uint64_t{3} << memoryCubeFaceShift) | (uint64_t{0xABCD} << 32) | 0x4;
+  MGLImageMemory *inner = MGLImageMemory::NewReference(face, nullptr, 0, 0);
+  ASSERT_EQ(inner->parent, root);
+  EXPECT_EQ(inner->memoryFlags, (uint64_t{3} << memoryCubeFaceShift) | (uint64_t{0xABCD} << 32) | 0x1);
+  MGLImageMemory::Release(inner);
+  MGLImageMemory::Release(face);
+  MGLImageMemory::Release(root);
+}
+
 TEST(ImageMemory, ReferToAViewShowsTheRootAtTheSummedOffset) {
   MGLImageMemory *root = MGLImageMemory::Create(Info(formatARGB, 32, 64, 64), 0);
   const MGLRect at{10, 20, 30, 30};
@@ -237,6 +253,11 @@ TEST(ImageMemory, PaletteNameAndSystemMemory) {
   EXPECT_EQ(info.pitchLine, 40);
   std::memset(copy, 1, 120);
   EXPECT_EQ(MGLImageMemory::PrepareSystemMemory(device, &info), copy) << "found again, not remade";
+  // A smaller picture reuses the copy as it is: the buffer never shrinks, its bytes stay.
+  device->info.height = 1;
+  EXPECT_EQ(MGLImageMemory::PrepareSystemMemory(device, &info), copy);
+  EXPECT_EQ(info.height, 1u);
+  EXPECT_EQ(copy[119], 1);
   MGLImageMemory::Release(device);
 }
 

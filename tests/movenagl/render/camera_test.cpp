@@ -95,6 +95,36 @@ TEST(QuaternionFromMatrix, HalfTurnsAndIdentity) {
   }
 }
 
+// Half turns whose w is exactly 0, so the sign of z comes from the off-diagonal sums: about
+// (1, 0, -1) / sqrt 2 with x leading, about (0, 1, -1) / sqrt 2 with x 0 as well.
+TEST(QuaternionFromMatrix, HalfTurnsWithoutWTakeZsSignFromTheOffDiagonal) {
+  const double h = std::sqrt(0.5);
+  const struct {
+    const char *name;
+    double m[9];
+    double expected[4];
+  } rows[] = {
+      {"x leads", {0, 0, -1, 0, -1, 0, -1, 0, 0}, {0, h, 0, -h}},
+      {"y leads", {-1, 0, 0, 0, 0, -1, 0, -1, 0}, {0, 0, h, -h}},
+  };
+  for (const auto &row : rows) {
+    MovenaGL::S3DQuaternion q{};
+    MovenaGL::S3DQuaternion::FromMatrix(&q, row.m);
+    EXPECT_NEAR(q.w, row.expected[0], 1e-12) << row.name;
+    EXPECT_NEAR(q.x, row.expected[1], 1e-12) << row.name;
+    EXPECT_NEAR(q.y, row.expected[2], 1e-12) << row.name;
+    EXPECT_NEAR(q.z, row.expected[3], 1e-12) << row.name;
+  }
+}
+
+TEST(QuaternionFromMatrix, AScaledMatrixGivesAUnitQuaternion) {
+  const double m[9] = {2, 0, 0, 0, 2, 0, 0, 0, 2};
+  MovenaGL::S3DQuaternion q{};
+  MovenaGL::S3DQuaternion::FromMatrix(&q, m);
+  EXPECT_NEAR(q.w, 1, 1e-12);
+  EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z, 0, 1e-24);
+}
+
 TEST(QuaternionFromMatrix, QuarterTurnKeepsSign) {
   // A quarter turn about z: (cos 45°, 0, 0, sin 45°).
   const double m[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};

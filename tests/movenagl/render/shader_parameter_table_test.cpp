@@ -102,6 +102,8 @@ TEST(ShaderParameterTable, CopyKeepsNullSlotsAndHeapValues) {
 
   ASSERT_TRUE(copy.InsertGap(1, 2));
   EXPECT_EQ(Names(copy), (std::vector<std::string>{"(null)", "(null)", "(null)", "m", "e"}));
+  ASSERT_TRUE(copy.InsertGap(99, 1));  // past the end: appended
+  EXPECT_EQ(Names(copy), (std::vector<std::string>{"(null)", "(null)", "(null)", "m", "e", "(null)"}));
   copy.SetCount(1);
   EXPECT_EQ(copy.GetCount(), 1u);
 }

@@ -163,6 +163,9 @@ TEST_F(TextStyleTest, FaceListResolution) {
   MovenaGL::MGLFont::RegisterFontFace(L"Gothic", new fonttest::FakeFontFace);
   MovenaGL::MGLFont::SetFontAlias(L"Empty", L"");
   MovenaGL::MGLFont::SetFontAlias(L"Hollow", L"Empty");
+  // A registered face is accepted even when its name is also an alias of nothing.
+  MovenaGL::MGLFont::RegisterFontFace(L"Twin", new fonttest::FakeFontFace);
+  MovenaGL::MGLFont::SetFontAlias(L"Twin", L"");
   struct FaceRow {
     const wchar_t *list;
     const wchar_t *face;
@@ -174,6 +177,7 @@ TEST_F(TextStyleTest, FaceListResolution) {
       {L";Gothic", L"Gothic"},
       {L"Empty;", L""},
       {L"Single", L"Single"},
+      {L"Twin;Gothic", L"Twin"},
   };
   for (const FaceRow &row : rows) {
     SSystem::SString face(row.list);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "common/movenagl/font/mgl_font_face_table.h"
 #include "fonts/font_test_files.h"
 #include "platform/sdl/fonts/stock_font_alias.h"
+#include "tests/system/log_capture.h"
 
 namespace {
 
@@ -70,9 +73,26 @@ TEST_F(FontAliasTest, TheCompatibilityProfile) {
   ASSERT_TRUE(fonttest::RegisterHostFont(fonttest::TinyFontPath("tiny-bold.ttf"), L"Default").success);
   // A face already under "Default" stays; the Traditional Chinese face is only a warning.
   MovenaGL::MGLFontObject *before = AliasTestFace(L"Default");
-  EXPECT_TRUE(sdlfonts::ApplyCompatibilityProfileFonts("kestrin-vantle-r18"));
+  const std::string missing =
+      "kestrin-vantle-r18 profile: Traditional Chinese requires Noto Serif CJK TC; provide the game's "
+      "SETUP_ZHTW font or the optional compatibility font asset";
+  const auto warned = [&missing](ruxal_test::LogCapture &log) {
+    const auto texts = log.Texts();
+    return std::any_of(texts.begin(), texts.end(),
+                       [&missing](const std::string &text) { return text.find(missing) != std::string::npos; });
+  };
+  {
+    ruxal_test::LogCapture log;
+    EXPECT_TRUE(sdlfonts::ApplyCompatibilityProfileFonts("kestrin-vantle-r18"));
+    EXPECT_TRUE(warned(log));
+  }
   EXPECT_EQ(AliasTestFace(L"Default"), before);
   EXPECT_NE(AliasTestFace(L"@Default"), nullptr);
+  // With the face registered already, nothing is looked for and nothing is said.
+  ASSERT_TRUE(fonttest::RegisterHostFont(fonttest::TinyFontPath("tiny-roboto.ttf"), L"Noto Serif CJK TC").success);
+  ruxal_test::LogCapture log;
+  EXPECT_TRUE(sdlfonts::ApplyCompatibilityProfileFonts("kestrin-vantle-r18"));
+  EXPECT_FALSE(warned(log));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
 #include "scene3d/items/subcomp/s3d_sub_composition_serializer.h"
 #include "system/file/s_memory_reference_file.h"
+#include "scene3d/scene/s3d_scene.h"
 #include "system/string/s_string_array.h"
 #include "tests/scene3d/items/items_test_support.h"
 
@@ -105,6 +106,28 @@ TEST_F(ItemInstanceRef, ReferencesToAStaticInstanceShareAnAnchorThatFollowsEdits
   EXPECT_TRUE(last.DeleteInstance());
   EXPECT_EQ(record.staticMatrices.count, 4u);
   EXPECT_TRUE(last.IsEmpty());
+}
+
+// Deleting an instance of a static item (render class 10 or lower) in a scene's space has the
+// scene build its static collision again; a dynamic item's leaves the built set alone.
+TEST_F(ItemInstanceRef, DeletingAStaticItemsInstanceMarksTheScenesStaticCollision) {
+  const struct {
+    int32_t renderClass;
+    bool dirty;
+  } kRows[] = {{9, true}, {10, true}, {11, false}};
+  for (const auto &row : kRows) {
+    Multi *multi = Compose("<multi_instance id=\"mi\"><instancing value=\"" + Statics(3) + "\"/></multi_instance>");
+    ASSERT_NE(multi, nullptr);
+    multi->SetRenderClass(row.renderClass);
+    MovenaGL::S3DScene scene;
+    scene.GetRootSpace().AddChildSpace(composition.get());
+    scene.RebuildCollisionAndStepPhysics();
+    ASSERT_FALSE(scene.IsStaticCollisionDirty());
+    S3DItemInstanceRef ref(multi, 1);
+    EXPECT_TRUE(ref.DeleteInstance()) << row.renderClass;
+    EXPECT_EQ(scene.IsStaticCollisionDirty(), row.dirty) << row.renderClass;
+    scene.GetRootSpace().DetachChildSpace(composition.get());
+  }
 }
 
 TEST_F(ItemInstanceRef, AnEntryControllersInstanceIsNamedByTheControllerAndDeletingItRemovesIt) {

@@ -64,6 +64,13 @@ const char* LoadNakedBoolean(BVSCompiler& c, BVSTypeInfo& result, const BVSTypeI
   return nullptr;
 }
 
+// What the pointer an operand reaches points to, or null. It belongs to the operand's type
+// object: a load through the operand's references replaces that object, so it is asked again.
+BVSObject* PointeeOf(const BVSTypeInfo& operand) {
+  BVSObject* pointer = SkipTypeReferences(operand.TypeObject);
+  return IsKind(pointer, BVSKind::kPointer) ? static_cast<BVSReference*>(pointer)->GetTarget() : nullptr;
+}
+
 // The innermost element type of an array type (the type itself otherwise).
 BVSObject* InnermostElement(BVSObject* type) {
   for (int steps = 0; steps < 256 && IsKind(type, BVSKind::kArray); ++steps) {
@@ -174,9 +181,7 @@ const char* BVSCompiler::CompileSpecialOperator(BVSTypeInfo& result, const BVSTy
 const char* BVSCompiler::CompilePointerSpecial(BVSTypeInfo& result, const BVSTypeInfo& operand, std::int32_t code) {
   BVSTypeInfo d(operand);
   ResolveNakedPointerOperand(d);
-  BVSObject* pointerType = SkipTypeReferences(d.TypeObject);
-  BVSObject* pointee = IsKind(pointerType, BVSKind::kPointer) ? static_cast<BVSReference*>(pointerType)->GetTarget()
-                                                               : nullptr;
+  BVSObject* pointee = PointeeOf(d);
   switch (code) {
     case 0: return CompileDeselectPointer(result, d, pointee);
     case 8: return CompileDeselectArrayPointer(result, d, pointee);
@@ -225,6 +230,7 @@ const char* BVSCompiler::CompileDeselectPointer(BVSTypeInfo& result, BVSTypeInfo
   bool objectClass = false;
   if (NakedMode) {
     while (IsTypedReference(d.TypeObject)) LoadReference(d, -1);
+    pointee = PointeeOf(d);
     BVSClassInfo* pointeeClass = pointee != nullptr ? pointee->GetClassInfo() : nullptr;
     if (pointeeClass == nullptr && IsKind(pointee, BVSKind::kByName)) pointeeClass = FindClassInfo(pointee->GetTypeName());
     objectClass = pointeeClass != nullptr && !pointeeClass->IsNaked();
@@ -233,15 +239,15 @@ const char* BVSCompiler::CompileDeselectPointer(BVSTypeInfo& result, BVSTypeInfo
   bool freed = false;
   if (IsKind(pointee, BVSKind::kArray)) {
     Warn(kArrayDeselect, FileName.GetText(), LineNumber);
-  } else if (IsKind(pointee, BVSKind::kByName) && pointee->GetClassInfo() != nullptr &&
-             pointee->GetClassInfo()->IsNaked() && pointee->GetClassInfo()->NeedsDestructorCall(true)) {
+  } else if (BVSClassInfo* destroyed = IsKind(pointee, BVSKind::kByName) ? pointee->GetClassInfo() : nullptr;
+             destroyed != nullptr && destroyed->IsNaked() && destroyed->NeedsDestructorCall(true)) {
     if (NakedMode) {
       LoadIntoRegister(AllocTempRegister(), d);
     } else {
       DuplicateValue(0);
       EmitNakedDereference(0);
     }
-    if (const char* m = EmitDeleteCall(pointee->GetClassInfo(), &freed)) return m;
+    if (const char* m = EmitDeleteCall(destroyed, &freed)) return m;
   }
   if (!NakedMode) {
     WriteSpecial(*this, kDeletePointer);
@@ -268,6 +274,7 @@ const char* BVSCompiler::CompileDeselectPointer(BVSTypeInfo& result, BVSTypeInfo
 const char* BVSCompiler::CompileDeselectArrayPointer(BVSTypeInfo& result, BVSTypeInfo& d, BVSObject* pointee) {
   if (NakedMode) {
     while (IsTypedReference(d.TypeObject)) LoadReference(d, -1);
+    pointee = PointeeOf(d);
   }
   BVSObject* element = InnermostElement(pointee);
   BVSClassInfo* elementClass = IsKind(element, BVSKind::kByName) ? element->GetClassInfo() : nullptr;

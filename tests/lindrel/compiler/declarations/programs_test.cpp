@@ -717,3 +717,94 @@ Variable naked Integer table[3] := { seed, seed * 2 }
     EXPECT_EQ(run.errors[0].message, row.message) << DeclarationProgramText(row.body);
   }
 }
+
+// The Strings of a naked class's String-array member are made when the holder is constructed,
+// wherever it lives (an object-form local, a naked global, a naked local, naked "new"), so
+// naked code writes them and reads the texts back; the holder's end releases them.
+TEST(DeclarationPrograms, NakedStringArrayMembersAreMadeWithTheirHolder) {
+  const wchar_t* kClass = LR"(
+Class Naked Holder
+Public
+	Integer id
+	String names[3]
+	Integer after
+EndClass
+Function void Fill( Holder& p ) naked
+	p.names[1] := "x"
+	p.names[2] := p.names[1]
+	p.names[2] += "y"
+	p.after := 5
+	Note( p.names[1] )
+	Note( p.names[2] )
+EndFunc
+)";
+  const struct {
+    const char* name;
+    const wchar_t* main;
+  } kCases[] = {
+      {"object-form local", L"Function Integer main( )\n\tHolder q\n\tFill( q )\n\tReturn 0\nEndFunc\n"},
+      {"naked global", L"Variable naked Holder g\nFunction Integer main( )\n\tFill( g )\n\tReturn 0\nEndFunc\n"},
+      {"naked local", L"Function void Run( ) naked\n\tHolder h\n\tFill( h )\nEndFunc\n"
+                      L"Function Integer main( )\n\tRun( )\n\tReturn 0\nEndFunc\n"},
+      {"naked new", L"Function void Run( ) naked\n\tHolder* p := new Holder\n\tFill( *p )\n\tdeselect p\nEndFunc\n"
+                    L"Function Integer main( )\n\tRun( )\n\tReturn 0\nEndFunc\n"},
+  };
+  for (const auto& c : kCases) {
+    const ProgramRun run = RunWithNote((std::wstring(kClass) + c.main).c_str());
+    ASSERT_TRUE(run.Ok()) << c.name << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{"x", "xy"})) << c.name;
+  }
+}
+
+// Object code reads and writes a naked String global as the String its slot holds, the one
+// naked code writes through; a naked Hash global likewise is the Hash its slot holds.
+TEST(DeclarationPrograms, ObjectCodeReachesTheObjectANakedGlobalHolds) {
+  const ProgramRun run = RunWithNote(LR"(
+Variable naked String title
+Variable naked Hash table
+Function void Set( ) naked
+	title := "hello"
+EndFunc
+Function void Show( ) naked
+	Note( title )
+EndFunc
+Function Integer main( )
+	Set( )
+	String t := title
+	Trace( t )
+	Trace( title + "!" )
+	title := "set"
+	title += " here"
+	Show( )
+	table["k"] := 5
+	table["j"] := 6
+	Trace( table.GetLength( ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"hello", "hello!", "set here", "2"})) << run.Describe();
+}
+
+// "deselect" of naked pointers held in locals: one object gets its destructor and is freed, a
+// null pointer calls nothing, "deselect []" ends as many elements as "new" made. (The pointer
+// type a local's load replaces is not read after it is gone.)
+TEST(DeclarationPrograms, NakedDeselectEndsWhatNewMade) {
+  const ProgramRun run = RunWithNote((NotingClass(L"K") + LR"(
+Function void Run( ) naked
+	K* one := new K
+	deselect one
+	K* none := 0
+	deselect none
+	K* many := new K[3]
+	deselect [] many
+	Note( "after" )
+EndFunc
+Function Integer main( )
+	Run( )
+	Return 0
+EndFunc
+)").c_str());
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"K", "~K", "K", "K", "K", "~K", "~K", "~K", "after"})) << run.Describe();
+}

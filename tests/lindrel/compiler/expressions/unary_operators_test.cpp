@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lindrel/compiler/encoder/operand_location.h"
+#include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
@@ -195,6 +196,22 @@ TEST(SpecialOperators, MessagesOfTheWordOperators) {
   for (const auto& row : rows) {
     Function f(row.naked);
     EXPECT_EQ(f.Run(row.text).message, row.message) << static_cast<int>(row.text[0]) << " naked " << row.naked;
+  }
+}
+
+// The address of an Array is refused; deleting through a pointer to an Array warns and still
+// frees it.
+TEST(SpecialOperators, ArraysAsOperandsOfTheWordOperators) {
+  for (bool naked : {false, true}) {
+    Function f(naked);
+    auto* nest = f.c.ControlNests.GetAt(0);
+    f.c.AddLocalVariable(nest, L"arr", new BVSTypeInfo(0, new BVSArray));
+    f.c.AddLocalVariable(nest, L"q", new BVSTypeInfo(naked ? BVSTypeInfo::kNaked : 0, MakeTypePointer(new BVSArray, false)));
+    EXPECT_EQ(f.Run(L"&arr").message, "Array オブジェクトへのポインタは評価できません") << naked;
+    const Compiled freed = f.Run(L"deselect q");
+    EXPECT_EQ(freed.message, "") << naked;
+    ASSERT_EQ(f.c.warnings.size(), 1u) << naked;
+    EXPECT_EQ(f.c.warnings[0].message, "配列ポインタに対して deselect が使用されています");
   }
 }
 

@@ -50,6 +50,9 @@ TEST(Buffer, MembersSizeTheStorage) {
   EXPECT_EQ(CallInteger(&buffer, context, L"FreeBuffer", {}), 0);
   EXPECT_EQ(buffer.GetData(), nullptr);
   EXPECT_STREQ(CallMember(&buffer, context, L"FreeBuffer", {new BVSInteger(1)}), "関数の引数の数が一致しません。");
+  EXPECT_STREQ(CallMember(&buffer, context, L"CreateBuffer", {}), "関数の引数の数が一致しません。");
+  EXPECT_STREQ(CallMember(&buffer, context, L"ResizeBuffer", {new BVSInteger(1), new BVSInteger(2)}),
+               "関数の引数の数が一致しません。");
 }
 
 // Appends of every small size, across each capacity edge: in place while the storage has room,
@@ -157,6 +160,13 @@ TEST(Buffer, SavedFormAndHostileRecords) {
   EXPECT_EQ(std::vector<uint8_t>(file.GetData(), file.GetData() + file.GetLength()),
             (std::vector<uint8_t>{0x20, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c'}));
   file.Seek(0, 0);
+  // A negative base has no saved form: nothing is written.
+  BVSBuffer below;
+  ASSERT_EQ(below.Resize(3, -16), 0);
+  EMemoryFile refused;
+  refused.SetBufferLength(64);
+  EXPECT_STREQ(below.Serialize(&refused, &context), "invalid parameter");
+  EXPECT_EQ(refused.GetLength(), 0u);
   BVSBuffer loaded;
   ASSERT_EQ(loaded.Deserialize(&file, &context), nullptr);
   EXPECT_EQ(loaded.GetBase(), 0x20);

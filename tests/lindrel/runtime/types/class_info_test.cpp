@@ -367,14 +367,16 @@ TEST(ClassInfo, OperatorsAndConstructionNeeds) {
   EXPECT_EQ(c.FindSpecialOperator(list, 0, one, false), 0);  // a row without operator
   EXPECT_EQ(c.FindAssignmentOperator(list, -1, one, false, 0), 0);
 
-  // Only integers and no destructor: no calls needed; a String member needs a destructor.
+  // Only integers and no destructor: no calls needed. An own constructor is a need unless
+  // left out; a String member needs its object made and released whatever the class defines.
   EXPECT_FALSE(c.NeedsConstructorCall(false));
   EXPECT_FALSE(c.NeedsDestructorCall(true));
-  c.AddMemberVariable(L"s", Str());
-  EXPECT_TRUE(c.NeedsDestructorCall(false));
   ASSERT_EQ(c.DefineMemberFunction(Prototype(L"V", L"V", 0, {})), nullptr);
   EXPECT_TRUE(c.NeedsConstructorCall(false));
   EXPECT_FALSE(c.NeedsConstructorCall(true));
+  c.AddMemberVariable(L"s", Str());
+  EXPECT_TRUE(c.NeedsDestructorCall(false));
+  EXPECT_TRUE(c.NeedsConstructorCall(true));
   // A class that is not naked answers false and the default.
   BVSClassInfo object;
   Named(object, L"O");
@@ -410,7 +412,7 @@ TEST(ClassInfo, MemberArraysNeedWhatTheirElementsNeed) {
   std::int32_t two = 2;
   rows->SetDimensions(&two, 1, new BVSString(L""));
   texts.AddMemberVariable(L"names", arrayOf(rows, 3));  // String[3][2]
-  EXPECT_FALSE(texts.NeedsConstructorCall(false));
+  EXPECT_TRUE(texts.NeedsConstructorCall(false));
   EXPECT_TRUE(texts.NeedsDestructorCall(false));
   // The six handles are laid out in place: the next member starts after them.
   texts.AddMemberVariable(L"after", Int(BVSInteger::kFull));

@@ -205,6 +205,10 @@ TEST(TypeInfo, PrototypeMatchingAndDefaults) {
   f.DefaultValues.RemoveAt(2);
   f.DefaultValues.Add(Int(BVSInteger::kFull, 7));
   EXPECT_EQ(f.MatchArguments(oneInteger, 4), 1);  // Integer to Real: a standard conversion adds nothing
+  BVSPrototypeInfo h;  // h(Real c = 7), called without arguments: still an exact fit
+  h.AddArgument(new BVSTypeInfo(0, Real()), L"c");
+  h.DefaultValues.Add(Int(BVSInteger::kFull, 7));
+  EXPECT_EQ(h.MatchArguments(none, 4), 0);
   BVSPrototypeInfo g;  // g(int8 a = 1000): the default needs a lossy conversion
   g.AddArgument(new BVSTypeInfo(0, Int(BVSInteger::kInt8)), L"a");
   g.DefaultValues.Add(Int(BVSInteger::kFull, 1000));
@@ -242,6 +246,22 @@ TEST(TypeInfo, MakeNaked) {
   member.SetFullName(L"Foo::g");
   member.MakeNaked();
   EXPECT_EQ(Text(member.FullName), L"Foo::g");
+
+  // A native global keeps its name; a conversion operator named after its reference result
+  // is named after the naked result.
+  BVSPrototypeInfo native;
+  native.SetName(L"n");
+  native.SetFullName(L"n");
+  native.Flags = BVSPrototypeInfo::kNative;
+  native.MakeNaked();
+  EXPECT_EQ(Text(native.FullName), L"n");
+  BVSPrototypeInfo conversion;
+  conversion.SetName(L"operator int32&");
+  conversion.SetFullName(L"Foo::operator int32&");
+  conversion.SetResultType(BVSTypeInfo(0, MakeTypeReference(Int(BVSInteger::kInt32))));
+  conversion.MakeNaked();
+  EXPECT_EQ(Text(conversion.Name), L"operator naked int32&");
+  EXPECT_EQ(Text(conversion.FullName), L"Foo::operator naked int32&");
 }
 
 TEST(FunctionValue, ConversionsAssignmentDumpAndSaving) {
