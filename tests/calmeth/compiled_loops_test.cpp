@@ -219,7 +219,8 @@ TEST_F(CompiledLoops, WhatItDoesNotDoIsWalked) {
       {"long s = 0; for (long i = 0; i < 9; i = i + 1) { s = s + i; continue; } return s;", "36", false},
       {"long s = 0; for (long i = 0; i < 3; i++) { s = s + undefinedName; } return s;", "!未定義シンボル 'undefinedName'",
        false},
-      {"String t = \"\"; for (long i = 0; i < 3; i++) { t = t + i; } return t;", "012", false},
+      // A text: the compiled rounds'.
+      {"String t = \"\"; for (long i = 0; i < 3; i++) { t = t + i; } return t;", "012", true},
       // A call worked out in place is no variable to store to.
       {"function f(long x) { return x; } long n = 0; for (long i = 0; i < 10; i++) { n++; f(i) = 3; } return n;",
        "10", false},

@@ -411,6 +411,7 @@ CMCompiledFunction::~CMCompiledFunction() {
     for (uint32_t arrays = functions_[0].arraySlots; arrays != 0; arrays &= arrays - 1) {
       ReleaseArray(roundFrame_[__builtin_ctz(arrays)]);
     }
+    ReleaseRoundTexts();
   }
   for (uint32_t i = 0; i < madeCount_; ++i) {
     made_[i].constructor.reset();
@@ -694,10 +695,16 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     if (call < 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
     return AddNode(MakeNode(kCallStatement, 0, call));
   }
-  if (rounds_ && IsCallStatement(stream)) {
+  if ((rounds_ || AllowsText()) && IsCallStatement(stream)) {
+    // A method's call of a loop, or a HashMap's put.
+    putStatement_ = true;
     const int32_t call = ParseAny(stream, 0, depth + 1);
-    if (call < 0 || nodes_[call].op != kMethodCall || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
-    return AddNode(MakeNode(kMethodStatement, 0, call));
+    putStatement_ = false;
+    const bool put = call >= 0 && nodes_[call].op == kText && nodes_[call].how == kTextMapPut;
+    if (call < 0 || (!put && nodes_[call].op != kMethodCall) || !IsOperator(stream.Next(), kOperatorSemicolon)) {
+      return -1;
+    }
+    return AddNode(MakeNode(put ? kCallStatement : kMethodStatement, put ? 1 : 0, call));
   }
   return ParseAssignment(stream, depth, true);
 }
@@ -1016,13 +1023,15 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     // the call's scopes (its this's members, the globals): a long is read once, since nothing
     // the compiled form runs can change it. A callee's names mean that only from its own.
     // A loop's compiled call reads no names: the loop's rounds may change them.
-    if (current_ != 0 || fromLoop_ || layout_ != nullptr || rounds_) return -1;
+    // A loop's own names from outside that it does not bind are its texts, read where they
+    // stand.
+    if (current_ != 0 || fromLoop_ || layout_ != nullptr) return -1;
     CMObject *value = Find(name);
     if (const int32_t text = ParseOutsideText(stream, value, depth); text != -2) {
       ctx_->ReleaseObject(value);
       return text;
     }
-    const bool plain = IsLongValue(value);
+    const bool plain = IsLongValue(value) && !rounds_;
     Node constant = MakeNode(kConstant, 0);
     if (plain) constant.constant = static_cast<CMInteger *>(value->Dereference())->GetValue();
     ctx_->ReleaseObject(value);
@@ -1974,6 +1983,12 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         }
         return failed_ ? Flow::kFailed : Flow::kReturned;
       case kCallStatement: {
+        if (node.how == 1) {
+          // A map's put, its result dropped.
+          Evaluate(node.a, frame);
+          if (failed_) return Flow::kFailed;
+          break;
+        }
         int64_t dropped = 0;
         if (CallOf(nodes_[node.a], frame, dropped) == Flow::kFailed) failed_ = true;
         if (IsText(node.a)) ctx_->ReleaseObject(reinterpret_cast<CMObject *>(dropped));

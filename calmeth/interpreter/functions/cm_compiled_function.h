@@ -29,6 +29,7 @@ class CMCodeStream;
 class CMCode;
 class CMCodeSymbol;
 class CMContext;
+class CMDynamicObject;
 class CMFunctionPrototype;
 class CMInstanceLayout;
 class CMInteger;
@@ -115,7 +116,7 @@ class CMCompiledFunction {
     kReturn,
     kStore,
     kIf,
-    kCallStatement,  // a: the call, its result dropped
+    kCallStatement,  // a: the call, its result dropped; how 1: a map's put (cm_compiled_text.cpp)
     // A for or a while: a: the condition (-1: none), b: the body, c: the step (-1: none); a
     // for's start is the statement before it.
     kFor,
@@ -337,6 +338,12 @@ class CMCompiledFunction {
   CMObject *FieldOf(const Node &node, int64_t *frame) const;
   // The round's changes kept for good (true) or given back (false).
   void EndRound(bool keep);
+  // Lets go of the Strings the rounds' frame holds: a round's locals end with it, as the
+  // walker's scope of the round ends.
+  void ReleaseRoundTexts();
+  // The kept body's note of the name just found, let go of: a loop's name it does not bind
+  // is read another way, or not at all.
+  void ForgetLastSeen(CMObject *value);
   void ForgetSites();
   void ForgetSite(MethodSite &site) const;
   bool Prepare(CMFunctionPrototype *prototype, uint32_t nesting);
@@ -569,6 +576,11 @@ class CMCompiledFunction {
     // constant is the map).
     kTextMapGet,
     kTextArrayLength,          // the length of a String[], as kTextElement names it
+    // A HashMap's "put(b, c)" of a text key and a whole number, as kTextMapGet names the map;
+    // a statement's, its value dropped.
+    kTextMapPut,
+    // An Integer literal (constant: the code's Integer), for the value of a put.
+    kTextIntegerLiteral,
     kTextTruths = 32,
     kTextEquals = kTextTruths,  // a.equals(b)
     kTextOrder,                 // a compared with b; constant: the comparison
@@ -579,10 +591,29 @@ class CMCompiledFunction {
   bool IsTextArrayClass(CMClass *cls) const;
   // The plain HashMap class (not a typed one, whose members differ).
   bool IsMapClass(CMClass *cls) const;
-  // "name.get(key)" or "name.isEmpty(key)" of a HashMap (its slot, or -1 and the map); -1
-  // refused.
+  // "name.get(key)", "name.isEmpty(key)" or "name.put(key, value)" of a HashMap (its slot,
+  // or -1 and the map); -1 refused.
   int32_t ParseMapRead(CMCodeStream &stream, int32_t slot, CMObject *map, uint32_t depth);
   int64_t ReadMap(const Node &node, int64_t *frame) const;
+  // A put's value as the map's put stores it: the literal's or the variable's Integer
+  // copied, any other whole number a new long; -1 refused.
+  int32_t ParseMapValue(CMCodeStream &stream, uint32_t depth);
+  // Stores a put's Integer under its key, the entry's earlier value (or its absence) kept;
+  // false with the call failed and nothing changed.
+  bool PutMap(const Node &node, int64_t *frame) const;
+  // A put the running call made: the key (held), and the value the entry led to before (held)
+  // or none when the put added the entry; undone in reverse order, the map is as it was,
+  // its entries and their order.
+  struct MapUndo {
+    CMDynamicObject *map;
+    CMString *key;
+    CMObject *previous;
+    bool added;
+  };
+  mutable std::vector<MapUndo> mapUndo_;
+  void FinishMapChanges(bool undo);
+  // While the statement read is a call whose result is dropped, until its first put is read.
+  bool putStatement_ = false;
   // A name outside the frame that finds a String or a String[]: its text node (read as it
   // stands at each use: nothing the call runs changes it), -1 refused, -2 for anything else.
   int32_t ParseOutsideText(CMCodeStream &stream, CMObject *value, uint32_t depth);
@@ -594,8 +625,9 @@ class CMCompiledFunction {
   // walker would raise or make the element.
   CMString *TextElement(const Node &node, int64_t *frame) const;
   bool IsTextTypeName(CMCode *name);
-  // Not a loop's rounds: their undo and frame know nothing of texts.
-  bool AllowsText() const { return layout_ == nullptr && !fromLoop_ && !rounds_; }
+  // A plain call's, and a loop's rounds (their Strings given back as a call's are), not a
+  // method's nor a loop's compiled call.
+  bool AllowsText() const { return layout_ == nullptr && !fromLoop_; }
   // "String name = value;": -1 refused.
   int32_t ParseTextDeclaration(CMCodeStream &stream, uint32_t depth);
   // "name = value;" or "name += value;" of a String local, its name read: -1 refused.

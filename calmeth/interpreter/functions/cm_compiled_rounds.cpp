@@ -129,6 +129,7 @@ const CMCompiledFunction::Name *CMCompiledFunction::Bind(const wchar_t *name) {
     entry.kind = kSharedObjects;
     word = sharedCount_++;
   } else {
+    ForgetLastSeen(value);
     ctx_->ReleaseObject(value);
     return nullptr;
   }
@@ -309,6 +310,7 @@ void CMCompiledFunction::EndRound(bool keep) {
     UndoChanges();
   }
   FinishChanges(!keep);
+  ReleaseRoundTexts();
 }
 
 CMCompiledFunction::Rounds CMCompiledFunction::RunRounds() {

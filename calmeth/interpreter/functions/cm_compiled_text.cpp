@@ -112,14 +112,94 @@ int32_t CMCompiledFunction::ParseMapRead(CMCodeStream &stream, int32_t slot, CMO
     node.how = kTextMapGet;
   } else if (wide != nullptr && std::wcscmp(wide, L"isEmpty") == 0) {
     node.how = kTextMapIsEmpty;
+  } else if (wide != nullptr && std::wcscmp(wide, L"put") == 0 && putStatement_) {
+    // Only as a statement of its own: its result (the entry's earlier value) is dropped.
+    putStatement_ = false;
+    node.how = kTextMapPut;
   } else {
     return -1;
   }
   node.constant = reinterpret_cast<int64_t>(map);
   CMCodeStream key(static_cast<CMParenthesis *>(group));
-  node.b = ParseAny(key, 0, depth + 1);
-  if (node.b < 0 || !IsText(node.b) || key.Peek(0) != nullptr) return -1;
-  return AddNode(node);
+  node.b = ParseAny(key, 1, depth + 1);
+  if (node.b < 0 || !IsText(node.b)) return -1;
+  if (node.how == kTextMapPut) {
+    if (!IsOperator(key.Next(), kComma)) return -1;
+    node.c = ParseMapValue(key, depth + 1);
+    if (node.c < 0) return -1;
+  }
+  return key.Peek(0) == nullptr ? AddNode(node) : -1;
+}
+
+int32_t CMCompiledFunction::ParseMapValue(CMCodeStream &stream, uint32_t depth) {
+  CMCode *first = stream.Peek(0);
+  CMObject *literal = first != nullptr && first->GetKind() == CMCode::kindLiteral
+                          ? static_cast<CMCodeLiteral *>(first)->GetValue()
+                          : nullptr;
+  if (literal != nullptr && literal->GetKind() == kKindInteger && stream.Peek(1) == nullptr) {
+    stream.Next();
+    Node node = MakeNode(kText, kTextIntegerLiteral);
+    node.constant = reinterpret_cast<int64_t>(literal);
+    return AddNode(node);
+  }
+  // A long local or parameter, a variable from outside, or a result of Integer arithmetic
+  // (always a long): what the map keeps is known from the node.
+  const int32_t value = ParseExpression(stream, 0, depth);
+  if (value < 0) return -1;
+  const Node &node = nodes_[value];
+  const bool known = (node.op == kSlot && node.how == 0) || node.op == kBoundRead || node.op == kArithmetic ||
+                     node.op == kDivide;
+  return known ? value : -1;
+}
+
+bool CMCompiledFunction::PutMap(const Node &node, int64_t *frame) const {
+  auto *map = reinterpret_cast<CMDynamicObject *>(node.a >= 0 ? frame[node.a] : node.constant);
+  CMString *key = TextOf(node.b, frame);
+  if (key == nullptr) return false;
+  const Node &valueNode = nodes_[node.c];
+  CMObject *value = nullptr;
+  if (valueNode.how == kTextIntegerLiteral && valueNode.op == kText) {
+    value = reinterpret_cast<CMObject *>(valueNode.constant)->CloneDeep(ctx_);
+  } else if (valueNode.op == kBoundRead) {
+    value = reinterpret_cast<CMObject *>(frame[valueNode.a])->CloneDeep(ctx_);
+  } else {
+    const int64_t number = Operand(node.c, frame);
+    if (!failed_) value = ctx_->NewInteger(number, 7);
+  }
+  const wchar_t *name = key->GetText().GetWideCharArray();
+  // The entry's value is a Pointer the put retargets; an entry of any other kind is replaced,
+  // which is the walker's to do.
+  CMObject *entry = failed_ || value == nullptr ? nullptr : map->LockedGetMemberValue(name);
+  auto *pointer = entry != nullptr ? BSLCast<CMPointer>(entry) : nullptr;
+  if (failed_ || value == nullptr || (entry != nullptr && pointer == nullptr) || mapUndo_.size() >= kMaxUndo) {
+    ctx_->ReleaseObject(entry);
+    ctx_->ReleaseObject(value);
+    ctx_->ReleaseObject(key);
+    failed_ = true;
+    return false;
+  }
+  CMObject *previous = pointer != nullptr ? pointer->GetTarget() : nullptr;
+  CMObject::AddRef(previous);
+  mapUndo_.push_back(MapUndo{map, key, previous, entry == nullptr});
+  ctx_->ReleaseObject(entry);
+  ctx_->ReleaseObject(map->LockedSetMemberPointer(ctx_, name, value));
+  return true;
+}
+
+void CMCompiledFunction::FinishMapChanges(bool undo) {
+  for (auto put = mapUndo_.rbegin(); put != mapUndo_.rend(); ++put) {
+    const wchar_t *name = put->key->GetText().GetWideCharArray();
+    if (undo && put->added) {
+      ctx_->ReleaseObject(put->map->RemoveMember(ctx_, name));
+    } else if (undo) {
+      // The entry's Pointer led to it again (the reference handed over).
+      ctx_->ReleaseObject(put->map->LockedSetMemberPointer(ctx_, name, put->previous));
+      put->previous = nullptr;
+    }
+    ctx_->ReleaseObject(put->previous);
+    ctx_->ReleaseObject(put->key);
+  }
+  mapUndo_.clear();
 }
 
 int64_t CMCompiledFunction::ReadMap(const Node &node, int64_t *frame) const {
@@ -143,6 +223,20 @@ int64_t CMCompiledFunction::ReadMap(const Node &node, int64_t *frame) const {
   }
   ctx_->ReleaseObject(entry);
   return result;
+}
+
+void CMCompiledFunction::ForgetLastSeen(CMObject *value) {
+  if (!recording_ || seen_->empty() || seen_->back().value != value) return;
+  ctx_->ReleaseObject(seen_->back().target);
+  ctx_->ReleaseObject(seen_->back().value);
+  seen_->pop_back();
+}
+
+void CMCompiledFunction::ReleaseRoundTexts() {
+  for (uint32_t texts = functions_[0].textSlots; texts != 0; texts &= texts - 1) {
+    ctx_->ReleaseObject(AsText(roundFrame_[__builtin_ctz(texts)]));
+    roundFrame_[__builtin_ctz(texts)] = 0;
+  }
 }
 
 void CMCompiledFunction::MarkLive(CMObject *value) {
@@ -259,6 +353,7 @@ void CMCompiledFunction::FinishTextChanges(bool undo) {
     if (entry->retargeted) ctx_->ReleaseObject(entry->original);
   }
   textUndo_.clear();
+  FinishMapChanges(undo);
 }
 
 int32_t CMCompiledFunction::ParseTextArray(CMCodeStream &stream, int32_t slot, CMArray *array, uint32_t depth) {
@@ -295,14 +390,16 @@ int32_t CMCompiledFunction::ParseTextArray(CMCodeStream &stream, int32_t slot, C
 CMString *CMCompiledFunction::TextElement(const Node &node, int64_t *frame) const {
   const int64_t at = Operand(node.b, frame);
   auto *array = reinterpret_cast<CMArray *>(node.a >= 0 ? frame[node.a] : node.constant);
-  // An element not made yet is the walker's to make; outside the positions it raises.
+  // An element not made yet is the walker's to make; outside the positions it raises. A
+  // String[]'s element is a variable of its own, its String the one it designates.
   CMObject *element = failed_ || at < 0 || at >= 0x7FFFFFFF ? nullptr : array->ElementAt(static_cast<uint32_t>(at));
-  if (element == nullptr || element->GetKind() != kKindString) {
+  CMObject *text = element != nullptr ? element->Dereference() : nullptr;
+  if (text == nullptr || text->GetKind() != kKindString) {
     failed_ = true;
     return nullptr;
   }
-  element->AddRef();
-  return static_cast<CMString *>(element);
+  text->AddRef();
+  return static_cast<CMString *>(text);
 }
 
 bool CMCompiledFunction::IsTextTypeName(CMCode *name) {
@@ -491,6 +588,11 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
   }
   if (node.how == kTextElement) return reinterpret_cast<int64_t>(TextElement(node, frame));
   if (node.how == kTextMapGet || node.how == kTextMapIsEmpty) return ReadMap(node, frame);
+  if (node.how == kTextMapPut) {
+    PutMap(node, frame);
+    return 0;
+  }
+  if (node.how == kTextIntegerLiteral) return static_cast<CMInteger *>(reinterpret_cast<CMObject *>(node.constant))->GetValue();
   if (node.how == kTextArrayLength) {
     return reinterpret_cast<CMArray *>(node.a >= 0 ? frame[node.a] : node.constant)->GetElementCount();
   }

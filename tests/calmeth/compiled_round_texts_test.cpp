@@ -1,0 +1,98 @@
+// Top-level loops over texts run their rounds compiled: String locals, joins, members, String[]
+// elements, stores into String globals, calls of functions over texts and HashMap puts by
+// text keys give what the walker gives, and a round the compiled form cannot finish gives its
+// texts and its puts back (the map as it was, its entries in their order) before the walker
+// makes it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "compiled_cases.h"
+
+namespace CalmethTest {
+namespace {
+
+class CompiledRoundTexts : public CompiledCases {};
+
+TEST_F(CompiledRoundTexts, TopLevelLoopsOverTexts) {
+  const RoundCase cases[] = {
+      // Names cut and joined, in capitals, the first and last of them kept in globals.
+      {"String[] parts = new String[3]; parts[0] = \"b\"; parts[1] = \"Ab\"; parts[2] = \"c\";\n"
+       "String first = \"\"; String last = \"\"; long letters = 0; String log = \"\";\n"
+       "for (long i = 0; i < 200; i++) {\n"
+       "  String name = parts[i % 3] + \",\" + (i % 7) + \"-\" + parts[(i * 2) % 3];\n"
+       "  String upper = name.toUpperCase();\n"
+       "  letters += upper.length() + upper.indexOf(\"-\");\n"
+       "  if (i == 0 || upper.compareTo(first) < 0) first = upper;\n"
+       "  if (i == 0 || upper > last) last = upper;\n"
+       "  if (i % 50 == 0) log += name.substring(0, 3) + \";\";\n"
+       "}\n"
+       "return first + \"|\" + last + \"|\" + letters + \"|\" + log;",
+       "AB,0-C|C,6-AB|1800|b,0;c,1;Ab,;b,3;", true},
+      // Functions over texts called from a while loop: a text handed over, a text returned.
+      {"String initials(String s) { String out = \"\"; long from = 0; long blank = s.indexOf(\" \");\n"
+       "  while (blank >= 0) { if (blank > from) out += s.charAt(from); from = blank + 1; blank = s.indexOf(\" \", from); }\n"
+       "  if (from < s.length()) out += s.charAt(from); return out.toUpperCase(); }\n"
+       "long isPal(String s) { long i = 0; long j = s.length() - 1;"
+       " while (i < j) { if (s.charCodeAt(i) != s.charCodeAt(j)) return 0; i++; j--; } return 1; }\n"
+       "long n = 0; long pals = 0; String all = \"\";\n"
+       "while (n < 300) { String s = \"\" + n * 11; pals += isPal(s); String t = s + \" x  y\" + n; t += \" z\";"
+       " all += initials(t); n++; }\n"
+       "return \"\" + pals + \":\" + all.length() + \":\" + all.substring(0, 12);",
+       "41:1200:0XYZ1XYZ2XYZ", true},
+      // A local's String shared with globals: each store changes its own holder's text only.
+      {"String keep = \"\"; String grow = \"\";\n"
+       "for (long i = 0; i < 5; i++) { String s = \"a\" + i; keep = s; grow = s; grow += \"!\"; keep += i; s += \"?\"; }\n"
+       "return keep + grow;",
+       "a44a4!", true},
+      // Words counted in a map by text keys, the text cut at its blanks.
+      {"String text = \"\"; long seed = 1;\n"
+       "for (long i = 0; i < 300; i++) { seed = (seed * 1103515245 + 12345) % 2147483648; text += \"w\" + seed % 40 + \" \"; }\n"
+       "var counts = new HashMap(); long distinct = 0; long start = 0; long blank = text.indexOf(\" \");\n"
+       "while (blank >= 0) { String word = text.substring(start, blank);\n"
+       "  if (counts.isEmpty(word)) { counts.put(word, 1); distinct++; } else { long seen = counts.get(word);"
+       " counts.put(word, seen + 1); }\n"
+       "  start = blank + 1; blank = text.indexOf(\" \", start); }\n"
+       "return \"\" + distinct + \":\" + counts.get(\"w7\") + \":\" + counts.keyAt(0) + \":\" + counts.size();",
+       "40:4:w0:40", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// A round that fails after changing texts and a map is undone and walked from its start: every
+// append, store and put before the failure is seen once.
+TEST_F(CompiledRoundTexts, RoundsItCannotFinishGiveTextsAndPutsBack) {
+  // Thirty keys make the map's table one that finds names through its index.
+  constexpr const char *kMap =
+      "var m = new HashMap(); for (long i = 0; i < 30; i++) m.put(\"k\" + i, i);\n"
+      "String dump() { String r = \"\"; String[] keys = m.keys();"
+      " for (long j = 0; j < keys.length(); j++) r += keys[j] + \"=\" + m.get(keys[j]) + \",\"; return r + m.size(); }\n";
+  const std::string puts = std::string(kMap) +
+                           "String[] w = new String[4]; w[0] = \"a\"; w[1] = \"b\"; w[3] = \"c\"; long added = 0;"
+                           " String seen = \"\";\n"
+                           "for (long i = 0; i < 12; i++) { String k = \"k1\" + i % 5 + \"x\";\n"
+                           "  if (m.isEmpty(k)) { m.put(k, 1); added++; } else { m.put(k, m.get(k) + 1); }\n"
+                           "  m.put(\"k3\", i); seen += w[i % 4]; }\n"
+                           "return dump() + \" \" + added + \" \" + seen;";
+  const std::string raised = std::string(kMap) +
+                             "String log = \"s\"; String last = \"\";\n"
+                             "try { for (long i = 0; i < 10; i++) { m.put(\"k2\" + i + \"y\", i); log += \"x\" + i;"
+                             " last = log.substring(1, 3) + i; log += 10 / (5 - i); } }\n"
+                             "catch (e) { return log + \" \" + last + \" \" + dump() + \" \" + e; }";
+  const RoundCase cases[] = {
+      {puts.c_str(),
+       "k0=0,k1=1,k10=10,k10x=3,k11=11,k11x=3,k12=12,k12x=2,k13=13,k13x=2,k14=14,k14x=2,k15=15,k16=16,k17=17,"
+       "k18=18,k19=19,k2=2,k20=20,k21=21,k22=22,k23=23,k24=24,k25=25,k26=26,k27=27,k28=28,k29=29,k3=11,k4=4,k5=5,"
+       "k6=6,k7=7,k8=8,k9=9,35 5 abnullcabnullcabnullc",
+       true},
+      {raised.c_str(),
+       "sx02x12x23x35x410x5 x05 k0=0,k1=1,k10=10,k11=11,k12=12,k13=13,k14=14,k15=15,k16=16,k17=17,k18=18,k19=19,"
+       "k2=2,k20=20,k20y=0,k21=21,k21y=1,k22=22,k22y=2,k23=23,k23y=3,k24=24,k24y=4,k25=25,k25y=5,k26=26,k27=27,"
+       "k28=28,k29=29,k3=3,k4=4,k5=5,k6=6,k7=7,k8=8,k9=9,36 零除算エラー",
+       true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+}  // namespace
+}  // namespace CalmethTest
