@@ -581,6 +581,7 @@ class CMCompiledFunction {
     kTextMapPut,
     // An Integer literal (constant: the code's Integer), for the value of a put.
     kTextIntegerLiteral,
+    kTextParseInt,  // a.parseInt([b])
     kTextTruths = 32,
     kTextEquals = kTextTruths,  // a.equals(b)
     kTextOrder,                 // a compared with b; constant: the comparison

@@ -457,6 +457,7 @@ int32_t CMCompiledFunction::ParseTextMembers(CMCodeStream &stream, int32_t text,
       {L"charCodeAt", "l", 1, kTextCharCodeAt},       {L"trimLeft", "", 0, kTextTrimLeft},
       {L"trimRight", "", 0, kTextTrimRight},          {L"chopRight", "l", 0, kTextChopRight},
       {L"replace", "tt", 2, kTextReplace},            {L"compareToIgnoreCase", "t", 1, kTextCompareFolded},
+      {L"parseInt", "l", 0, kTextParseInt},
   };
   while (text >= 0 && IsText(text) && IsOperator(stream.Peek(0), kOperatorMember)) {
     if (depth >= kMaxTextDepth) return -1;
@@ -730,6 +731,12 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
       break;
     }
     case kTextAsInteger: result = CMString::ParseInteger(text); break;
+    case kTextParseInt: {
+      // The radix as the member reads it: its low 32 bits, 10 when not given.
+      const int32_t radix = node.b >= 0 ? Int32Of(Operand(node.b, frame)) : 10;
+      if (!failed_) result = CMString::ParseRadix(text, radix);
+      break;
+    }
     case kTextIndexOf: {
       if ((other = TextOf(node.b, frame)) == nullptr) break;
       // Taken without sign: a negative start is never below the length.
