@@ -55,6 +55,16 @@ TEST_F(CompiledRoundTexts, TopLevelLoopsOverTexts) {
        "  start = blank + 1; blank = text.indexOf(\" \", start); }\n"
        "return \"\" + distinct + \":\" + counts.get(\"w7\") + \":\" + counts.keyAt(0) + \":\" + counts.size();",
        "40:4:w0:40", true},
+      // Functions the rounds call read the texts, String[]s and maps of their closure where
+      // they stand: a global the loop points elsewhere is read anew.
+      {"String sep = \"-\"; String letters = \"abcdef\"; var seen = new HashMap(); seen.put(\"b\", 5);\n"
+       "String[] names = new String[2]; names[0] = \"x\"; names[1] = \"y\";\n"
+       "String part(long i) { String p = sep + letters.charAt(i % 6) + names[i % 2];"
+       " if (!seen.isEmpty(letters.charAt(i % 6))) p += seen.get(\"b\"); return p; }\n"
+       "String out = \"\";\n"
+       "for (long i = 0; i < 8; i++) { if (i == 3) sep = \"+\"; if (i == 5) letters = \"uvwxyz\"; out += part(i); }\n"
+       "return out;",
+       "-ax-by5-cx+dy+ex+zy+ux+vy", true},
   };
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
 }

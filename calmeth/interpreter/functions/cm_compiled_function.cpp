@@ -1024,8 +1024,9 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     // the compiled form runs can change it. A callee's names mean that only from its own.
     // A loop's compiled call reads no names: the loop's rounds may change them.
     // A loop's own names from outside that it does not bind are its texts, read where they
-    // stand.
-    if (current_ != 0 || fromLoop_ || layout_ != nullptr) return -1;
+    // stand; so are a callee's, found through its closure.
+    if (fromLoop_ || layout_ != nullptr) return -1;
+    if (current_ != 0) return ParseClosureText(stream, name, depth);
     CMObject *value = Find(name);
     if (const int32_t text = ParseOutsideText(stream, value, depth); text != -2) {
       ctx_->ReleaseObject(value);
@@ -1704,14 +1705,17 @@ CMObject *CMCompiledFunction::Find(const wchar_t *name) {
     ctx_->ClearPendingException();
     value = nullptr;
   }
-  // A kept body notes what it read by name, held (so that its address means that value).
-  if (recording_) {
-    CMObject *target = value != nullptr ? value->Dereference() : nullptr;
-    CMObject::AddRef(value);
-    CMObject::AddRef(target);
-    seen_->push_back(Seen{name, value, target, IsLongValue(value) ? LongOf(value) : 0});
-  }
+  NoteSeen(name, value);
   return value;
+}
+
+void CMCompiledFunction::NoteSeen(const wchar_t *name, CMObject *value) {
+  // A kept body notes what it read by name, held (so that its address means that value).
+  if (!recording_) return;
+  CMObject *target = value != nullptr ? value->Dereference() : nullptr;
+  CMObject::AddRef(value);
+  CMObject::AddRef(target);
+  seen_->push_back(Seen{name, value, target, IsLongValue(value) ? LongOf(value) : 0});
 }
 
 CMObject *CMCompiledFunction::FindInClosure(const wchar_t *name) {

@@ -427,6 +427,7 @@ class CMCompiledFunction {
   // What the walker's lookup finds by the name from the call's scopes, one reference; null
   // for nothing or an error (left to the walker to raise).
   CMObject *Find(const wchar_t *name);
+  void NoteSeen(const wchar_t *name, CMObject *value);
   int32_t AddNode(const Node &node);
   bool IsTruth(int32_t node) const;
 
@@ -618,6 +619,9 @@ class CMCompiledFunction {
   // A name outside the frame that finds a String or a String[]: its text node (read as it
   // stands at each use: nothing the call runs changes it), -1 refused, -2 for anything else.
   int32_t ParseOutsideText(CMCodeStream &stream, CMObject *value, uint32_t depth);
+  // The same for a callee's name, found through its closure (noted, so that the kept body
+  // or the loop holds it and asks for it again as it asks for its own names): -1 refused.
+  int32_t ParseClosureText(CMCodeStream &stream, const wchar_t *name, uint32_t depth);
   // The kept body's note of the name just found is of a String variable the call may store.
   void MarkLive(CMObject *value);
   // "name[index]" or "name.length()" of a String[] (its slot, or -1 and the array); -1 refused.

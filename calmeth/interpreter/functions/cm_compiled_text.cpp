@@ -92,6 +92,24 @@ int32_t CMCompiledFunction::ParseOutsideText(CMCodeStream &stream, CMObject *val
   return ParseTextArray(stream, -1, array, depth);
 }
 
+int32_t CMCompiledFunction::ParseClosureText(CMCodeStream &stream, const wchar_t *name, uint32_t depth) {
+  CMObject *value = FindInClosure(name);
+  // A function of a script's top level closes over the machine's own table of names, which
+  // its lookup reads first as it reads a namespace's.
+  uint32_t position = 0;
+  if (value == nullptr && CalleeClosure() == ctx_->GetMachine() &&
+      (value = ctx_->GetMachine()->FindOwnMember(name, position)) != nullptr &&
+      (value->GetDeclarationFlags() & kDeclAccessMask) != 0) {
+    ctx_->ReleaseObject(value);
+    value = nullptr;
+  }
+  if (value == nullptr) return -1;
+  NoteSeen(name, value);
+  const int32_t text = ParseOutsideText(stream, value, depth);
+  ctx_->ReleaseObject(value);
+  return text >= 0 ? text : -1;
+}
+
 bool CMCompiledFunction::IsMapClass(CMClass *cls) const {
   return cls != nullptr && cls == ctx_->GetCachedClass(kCachedHashMap);
 }
