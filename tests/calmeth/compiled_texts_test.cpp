@@ -127,6 +127,24 @@ TEST_F(CompiledTexts, MapsReadByTextKeys) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
 }
 
+// Puts by text keys into a map handed over or held by a global: a call that cannot finish
+// takes its puts back (entries added removed, values replaced given back) before the walker
+// makes it, so each is seen once.
+TEST_F(CompiledTexts, MapsPutByTextKeysAndGivenBack) {
+  const Case cases[] = {
+      {"var tally = new HashMap(); tally.put(\"b\", 7);\n"
+       "void add(HashMap m, String[] words, long d) { long i = 0; while (i < words.length()) {\n"
+       "  if (m.isEmpty(words[i])) m.put(words[i], 1); else m.put(words[i], m.get(words[i]) + 1); i++; }"
+       " tally.put(\"last\", d); long q = 10 / d; }\n"
+       "String[] w = new String[4]; w[0] = \"b\"; w[1] = \"a\"; w[2] = \"b\"; w[3] = \"c\";\n"
+       "add(tally, w, 2); String r = \"\"; try { add(tally, w, 0); } catch (e) { r = \" \" + e; }\n"
+       "String[] keys = tally.keys(); for (long j = 0; j < keys.length(); j++) r += \" \" + keys[j] + \"=\""
+       " + tally.get(keys[j]); return tally.size() + r;",
+       "4 零除算エラー a=2 b=11 c=2 last=0", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
 // Stores into a String global grow it in place as the walker's do; a call that cannot finish
 // gives the text back before the walker makes the call again, so its stores are seen once.
 TEST_F(CompiledTexts, GlobalTextsStoredAndGivenBack) {
