@@ -65,6 +65,20 @@ TEST_F(CompiledRoundTexts, TopLevelLoopsOverTexts) {
        "for (long i = 0; i < 8; i++) { if (i == 3) sep = \"+\"; if (i == 5) letters = \"uvwxyz\"; out += part(i); }\n"
        "return out;",
        "-ax-by5-cx+dy+ex+zy+ux+vy", true},
+      // String[]s of a round's and of a function's own: made, filled, read, counted; a store
+      // outside one's positions is the walker's to raise.
+      {"String joinBack(String row) { String[] fields = new String[4]; long n = 0; long from = 0;"
+       " long comma = row.indexOf(\",\");\n"
+       "  while (comma >= 0 && n < 4) { fields[n] = row.substring(from, comma).trim(); n++; from = comma + 1;"
+       " comma = row.indexOf(\",\", from); }\n"
+       "  String out = \"\"; for (long i = n - 1; i >= 0; i--) out += fields[i] + \"|\"; return out + fields.length(); }\n"
+       "String all = \"\";\n"
+       "for (long i = 0; i < 3; i++) { String[] parts = new String[3]; parts[i] = \"p\" + i; parts[(i + 1) % 3] = \"q\";\n"
+       "  all += joinBack(\" a\" + i + \", b ,c,d,e\") + \";\" + parts[(i + 1) % 3] + parts[i] + parts.length() + \";\"; }\n"
+       "try { for (long i = 0; i < 3; i++) { String[] small = new String[2]; small[i] = \"x\" + i; all += i; } }"
+       " catch (e) { all += \" \" + e; }\n"
+       "return all;",
+       "d|c|b|a0|4;qp02;d|c|b|a1|4;qp13;d|c|b|a2|4;qp23;01 配列の指標が範囲を超えています", true},
   };
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
 }

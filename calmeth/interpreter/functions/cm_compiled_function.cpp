@@ -568,7 +568,8 @@ int32_t CMCompiledFunction::DeclareSlot(const wchar_t *name, Kind kind) {
   Function &function = functions_[current_];
   if (function.slots >= kMaxSlots || nameCount_ >= kMaxSlots) return -1;
   const auto slot = static_cast<int32_t>(function.slots++);
-  if (kind == kTextSlot) {
+  if (kind == kTextSlot || kind == kTextArray) {
+    // A String, or a String[] of its own: one reference the frame holds.
     function.textSlots |= uint32_t{1} << slot;
   } else if (kind != kLongSlot && kind != kReference) {
     function.arraySlots |= uint32_t{1} << slot;
@@ -682,6 +683,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
       after->GetKind() == CMCode::kindSymbol) {
     return IsTextTypeName(first) ? ParseTextDeclaration(stream, depth) : ParseReferenceDeclaration(stream, depth);
   }
+  if (IsEmptySquare(after) && IsTextTypeName(first)) return ParseTextArrayDeclaration(stream, depth);
   if (StartsWithClassName(first)) return -1;
   if (first != nullptr && first->GetKind() == CMCode::kindSymbol && after != nullptr &&
       after->GetKind() == CMCode::kindParenthesis &&
@@ -836,7 +838,11 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     }
     if (entry != nullptr && entry->kind == kReference) return prefix ? -1 : ParseReferenceStore(stream, *entry, depth, needsEnd);
     if (entry != nullptr && entry->kind == kTextSlot) return prefix ? -1 : ParseTextStore(stream, *entry, depth, needsEnd);
-    if (entry != nullptr && (entry->kind == kTextArray || entry->kind == kMapSlot)) return -1;  // only read
+    // A String[] of the frame's own takes its elements; one handed over, and a map, are only read.
+    if (entry != nullptr && entry->kind == kTextArray && (functions_[current_].textSlots >> entry->slot & 1) != 0) {
+      return prefix ? -1 : ParseTextElementStore(stream, *entry, depth, needsEnd);
+    }
+    if (entry != nullptr && (entry->kind == kTextArray || entry->kind == kMapSlot)) return -1;
     if (entry != nullptr && entry->kind == kBoundReference && !prefix && !IsOperator(stream.Peek(0), kOperatorMember)) {
       return ParseBoundReferenceStore(stream, *entry, depth, needsEnd);
     }

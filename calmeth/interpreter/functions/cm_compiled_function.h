@@ -139,6 +139,8 @@ class CMCompiledFunction {
     kMemberReferenceStore,
     // A String local's store: a: its slot (-1: constant is the variable outside the frame,
     // a pointer), b: the value (a text node, or a long one for an append, c 1); how 1: "+=".
+    // How 2: a String[] of the frame's own made, b its length; how 3: a text stored into one
+    // of its elements, b the index, c the value.
     kTextStore,
     // Expressions again, listed after the statements so that the statements' switch stays
     // dense.
@@ -635,6 +637,13 @@ class CMCompiledFunction {
   bool AllowsText() const { return layout_ == nullptr && !fromLoop_; }
   // "String name = value;": -1 refused.
   int32_t ParseTextDeclaration(CMCodeStream &stream, uint32_t depth);
+  // "String[] name = new String[length];", a String[] of the frame's own: -1 refused.
+  int32_t ParseTextArrayDeclaration(CMCodeStream &stream, uint32_t depth);
+  // "name[index] = value;" of such a String[], its name read: -1 refused.
+  int32_t ParseTextElementStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd);
+  // The frame's own String[] made (how 2), or a text stored into one of its elements (how 3).
+  bool MakeTextArray(const Node &node, int64_t *frame) const;
+  bool StoreTextElement(const Node &node, int64_t *frame) const;
   // "name = value;" or "name += value;" of a String local, its name read: -1 refused.
   int32_t ParseTextStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd);
   // The calls of String members after the text node: ".length()", ".substring(a, b)", ...

@@ -35,6 +35,7 @@ namespace Calmeth {
 namespace {
 
 constexpr uint32_t kComma = 44;
+constexpr uint32_t kOperatorNew = 41;
 // How many member calls one text may chain, as a bound on the parse's nesting.
 constexpr uint32_t kMaxTextDepth = 32;
 // How many String variables outside its frame one call may store into.
@@ -441,6 +442,86 @@ int32_t CMCompiledFunction::ParseTextDeclaration(CMCodeStream &stream, uint32_t 
   return AddNode(MakeNode(kTextStore, 0, slot, value));
 }
 
+int32_t CMCompiledFunction::ParseTextArrayDeclaration(CMCodeStream &stream, uint32_t depth) {
+  stream.Next();
+  stream.Next();
+  CMCode *name = stream.Next();
+  const wchar_t *wide = name != nullptr && name->GetKind() == CMCode::kindSymbol
+                            ? static_cast<CMCodeSymbol *>(name)->GetWideName()
+                            : nullptr;
+  // "= new String[length];" of one dimension; the value reads no name it declares.
+  if (wide == nullptr || SlotOf(wide) >= 0 || !IsOperator(stream.Next(), kOperatorAssign) ||
+      MentionsName(stream, wide, 0) || !IsOperator(stream.Next(), kOperatorNew) || !IsTextTypeName(stream.Next())) {
+    return -1;
+  }
+  CMCode *group = stream.Next();
+  if (group == nullptr || group->GetKind() != CMCode::kindParenthesis ||
+      static_cast<CMParenthesis *>(group)->GetBracketKind() != CMParenthesis::kSquare ||
+      static_cast<CMParenthesis *>(group)->GetChildCount() == 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) {
+    return -1;
+  }
+  CMCodeStream inner(static_cast<CMParenthesis *>(group));
+  const int32_t length = ParseExpression(inner, 0, depth + 1);
+  if (length < 0 || IsTruth(length) || inner.Peek(0) != nullptr) return -1;
+  const int32_t slot = DeclareSlot(wide, kTextArray);
+  if (slot < 0) return -1;
+  touchesObjects_ = true;
+  return AddNode(MakeNode(kTextStore, 2, slot, length));
+}
+
+int32_t CMCompiledFunction::ParseTextElementStore(CMCodeStream &stream, const Name &entry, uint32_t depth,
+                                                  bool needsEnd) {
+  CMCode *group = stream.Next();
+  if (group == nullptr || group->GetKind() != CMCode::kindParenthesis ||
+      static_cast<CMParenthesis *>(group)->GetBracketKind() != CMParenthesis::kSquare) {
+    return -1;
+  }
+  CMCodeStream inner(static_cast<CMParenthesis *>(group));
+  const int32_t index = ParseExpression(inner, 0, depth + 1);
+  if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr || !IsOperator(stream.Next(), kOperatorAssign)) {
+    return -1;
+  }
+  const int32_t value = ParseAny(stream, 2, depth + 1);
+  if (value < 0 || !IsText(value) ||
+      (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
+    return -1;
+  }
+  return AddNode(MakeNode(kTextStore, 3, entry.slot, index, value));
+}
+
+bool CMCompiledFunction::MakeTextArray(const Node &node, int64_t *frame) const {
+  const int64_t requested = Operand(node.b, frame);
+  // As "new": a negative length is none; past what one array may hold it is the walker's.
+  const uint64_t limit = requested < 0 ? 0 : static_cast<uint64_t>(requested);
+  if (failed_ || limit > SSystem::MaxScriptElements()) {
+    failed_ = true;
+    return false;
+  }
+  CMObject *array = ctx_->NewArray(limit, ctx_->GetCachedClass(kCachedString));
+  ctx_->ReleaseObject(reinterpret_cast<CMObject *>(frame[node.a]));
+  frame[node.a] = reinterpret_cast<int64_t>(array);
+  return true;
+}
+
+bool CMCompiledFunction::StoreTextElement(const Node &node, int64_t *frame) const {
+  CMString *value = TextOf(node.c, frame);
+  const int64_t at = failed_ ? 0 : Operand(node.b, frame);
+  auto *array = reinterpret_cast<CMArray *>(frame[node.a]);
+  // Outside its positions the walker raises.
+  if (failed_ || at < 0 || static_cast<uint64_t>(at) >= array->GetLength() ||
+      static_cast<uint64_t>(at) >= SSystem::MaxScriptElements()) {
+    ctx_->ReleaseObject(value);
+    failed_ = true;
+    return false;
+  }
+  ctx_->ReleaseObject(array->SetElement(ctx_, static_cast<int32_t>(at), value));
+  if (ctx_->GetPendingException() != nullptr) {
+    FailText();
+    return false;
+  }
+  return true;
+}
+
 int32_t CMCompiledFunction::ParseTextStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd) {
   CMCode *op = stream.Next();
   if (op == nullptr || op->GetKind() != CMCode::kindOperator) return -1;
@@ -809,6 +890,8 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
 }
 
 bool CMCompiledFunction::StoreText(const Node &node, int64_t *frame) const {
+  if (node.how == 2) return MakeTextArray(node, frame);
+  if (node.how == 3) return StoreTextElement(node, frame);
   if (node.how == 0) {
     CMString *value = TextOf(node.b, frame);
     if (value == nullptr) return false;
