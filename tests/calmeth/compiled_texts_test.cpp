@@ -49,12 +49,13 @@ TEST_F(CompiledTexts, JoinsAndMembersGiveTheWalkersTexts) {
        " + \"]\"; i++; } return out; }\nreturn f(\" ab b \");",
        "[ab b | ab b| ab b| ab|| axy xy | ab b |b|3,-1]", true},
       // Numbers read in a radix: blanks and a sign, the first unit no digit of it ends them,
-      // the radix's low 32 bits, no digit at all.
+      // the radix's low 32 bits, no digit at all, a value wrapping in 64 bits.
       {"String f(String s) { String out = \"\"; long i = 0; while (i < 1) {\n"
        "  out = \"\" + s.parseInt() + \",\" + s.parseInt(16) + \",\" + \" -1 2z\".parseInt(36) + \",\""
-       " + s.parseInt(4294967304) + \",\" + \"x\".parseInt() + \",\" + s.parseInt(0); i++; } return out; }\n"
+       " + s.parseInt(4294967304) + \",\" + \"x\".parseInt() + \",\" + s.parseInt(0) + \",\""
+       " + \"99999999999999999999\".parseInt(); i++; } return out; }\n"
        "return f(\" 17fG\");",
-       "17,383,-38,15,-9223372036854775808,-9223372036854775808", true},
+       "17,383,-38,15,-9223372036854775808,-9223372036854775808,7766279631452241919", true},
       // Equality and order of texts as conditions.
       {"long f(String s) { long r = 0; long i = 0; while (i < 1) {\n"
        "  if (s.equals(\"aBcD\")) r += 1; if (s == \"aBcD\") r += 2; if (s != \"x\") r += 4; if (s < \"b\") r += 8;\n"
