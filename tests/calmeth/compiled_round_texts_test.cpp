@@ -104,6 +104,13 @@ TEST_F(CompiledRoundTexts, RoundsItCannotFinishGiveTextsAndPutsBack) {
                              " last = log.substring(1, 3) + i; log += 10 / (5 - i); } }\n"
                              "catch (e) { return log + \" \" + last + \" \" + dump() + \" \" + e; }";
   const RoundCase cases[] = {
+      // The length limit, and a member's error, raised by the walker's run of the round.
+      {"String s = \"ab\"; long n = 0; try { while (true) { s += s; n++; } } catch (e) { return \"\" + n + \" \" + e + s.length(); }",
+       "21 メモリが不足しています。4194304", true},
+      {"String s = \"abcd\"; String t = \"\";\n"
+       "try { for (long i = 0; i < 4; i++) { t += s.charAt(i); if (i == 2) t = t.substring(2, 1); } }"
+       " catch (e) { return t + \" \" + e; }",
+       "abc 指標が範囲外です", true},
       {puts.c_str(),
        "k0=0,k1=1,k10=10,k10x=3,k11=11,k11x=3,k12=12,k12x=2,k13=13,k13x=2,k14=14,k14x=2,k15=15,k16=16,k17=17,"
        "k18=18,k19=19,k2=2,k20=20,k21=21,k22=22,k23=23,k24=24,k25=25,k26=26,k27=27,k28=28,k29=29,k3=11,k4=4,k5=5,"
