@@ -168,10 +168,10 @@ TEST_F(CompiledLoops, ConditionsAndBranchesGiveTheWalkersResults) {
       // A zero divisor in a branch taken raises as the walker's.
       {"long s = 0; long d = 3; for (long i = 0; i < 6; i++) { if (i > 1) s = s + 6 / d; d = d - 1; } return s;",
        "!零除算エラー", true},
-      // A branch's own declaration runs in the compiled rounds' frame; break and continue stay
-      // with the walker.
+      // A branch's own declaration runs in the compiled rounds' frame.
       {"long s = 0; for (long i = 0; i < 4; i++) { if (i > 1) { long t = i * 2; s = s + t; } } return s;", "10", true},
-      {"long s = 0; for (long i = 0; i < 9; i++) { if (i == 4) break; s = s + i; } return s;", "6", false},
+      // A break: the compiled rounds'.
+      {"long s = 0; for (long i = 0; i < 9; i++) { if (i == 4) break; s = s + i; } return s;", "6", true},
   };
   RunCases(cases, std::size(cases));
 }
@@ -216,7 +216,8 @@ TEST_F(CompiledLoops, WhatItDoesNotDoIsWalked) {
       // A typed function called from the rounds: compiled with them.
       {"long f(long v) { return v * 2; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;", "8", true},
       {"long k = 3; long s = 0; for (long i = 0; i < 5; i++) { long k = k + i; s = s + k; } return s;", "10", false},
-      {"long s = 0; for (long i = 0; i < 9; i = i + 1) { s = s + i; continue; } return s;", "36", false},
+      // A continue: the compiled rounds'.
+      {"long s = 0; for (long i = 0; i < 9; i = i + 1) { s = s + i; continue; } return s;", "36", true},
       {"long s = 0; for (long i = 0; i < 3; i++) { s = s + undefinedName; } return s;", "!未定義シンボル 'undefinedName'",
        false},
       // A text: the compiled rounds'.
@@ -236,7 +237,7 @@ TEST_F(CompiledLoops, WhileLoopsRunCompiledToo) {
       {"long[] a = new long[8]; long i = 0; while (i < 64) { a[i & 7] += i; i += 3; } return \"\" + a[0] + a[5] + i;",
        "726666", true},
       {"double x = 1.0; long n = 0; while (x < 1e6) { x = x * 1.5; n++; } return n;", "35", true},
-      {"long i = 0; while (i < 10) { i++; if (i == 5) break; } return i;", "5", false},
+      {"long i = 0; while (i < 10) { i++; if (i == 5) break; } return i;", "5", true},
       {"long i = 3; while (i) { i--; } return i;", "0", true},
   };
   RunCases(cases, std::size(cases));

@@ -47,6 +47,8 @@ constexpr uint32_t kWordIf = 9;
 constexpr uint32_t kWordElse = 10;
 constexpr uint32_t kWordWhile = 7;
 constexpr uint32_t kWordFor = 6;
+constexpr uint32_t kWordBreak = 14;
+constexpr uint32_t kWordContinue = 15;
 constexpr uint32_t kWordBoolean = 32;
 constexpr uint32_t kWordLong = 37;
 constexpr uint32_t kOperatorNew = 41;
@@ -527,7 +529,11 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
     if (i < kMaxArguments) functions_[function].kinds[i] = name.kind;
   }
   CMCodeStream stream(static_cast<CMParenthesis *>(const_cast<void *>(prototype->body)));
+  // A body's break or continue is of its own loops alone.
+  const uint32_t loops = loopDepth_;
+  loopDepth_ = 0;
   const int32_t body = ParseStatements(stream, 0);
+  loopDepth_ = loops;
   if (body == -1 || body == -2) return false;  // an empty body returns no long
   functions_[function].body = body;
   return true;
@@ -665,7 +671,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     stream.Next();
     const int32_t condition = ParseCondition(stream, depth + 1);
     if (condition < 0) return -1;
-    const int32_t body = ParseStatement(stream, depth + 1);
+    const int32_t body = ParseLoopBody(stream, depth + 1);
     nameCount_ = names;
     if (body == -1) return -1;
     return AddNode(MakeNode(kFor, 0, condition, body));
@@ -674,6 +680,12 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     const int32_t loop = ParseFor(stream, depth + 1);
     nameCount_ = names;
     return loop;
+  }
+  if (IsControl(first, kWordBreak) || IsControl(first, kWordContinue)) {
+    // Of the loop around it, as the walker's loops take them; anywhere else it is the walker's.
+    stream.Next();
+    if (loopDepth_ == 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+    return AddNode(MakeNode(kLoopExit, IsControl(first, kWordBreak) ? 1 : 0));
   }
   if (IsControl(first, kWordThis)) return ParseAssignment(stream, depth, true);
   if (IsControl(first, kWordSuper)) return ParseSuperCall(stream, depth);
@@ -738,7 +750,7 @@ int32_t CMCompiledFunction::ParseFor(CMCodeStream &stream, uint32_t depth) {
     step = ParseAssignment(head, depth, false);
     if (step == -1 || head.Peek(0) != nullptr) return -1;
   }
-  const int32_t body = ParseStatement(stream, depth + 1);
+  const int32_t body = ParseLoopBody(stream, depth + 1);
   if (body == -1) return -1;
   const int32_t loop = AddNode(MakeNode(kFor, 0, condition, body, step));
   if (loop < 0 || start == -2) return loop;
@@ -746,6 +758,13 @@ int32_t CMCompiledFunction::ParseFor(CMCodeStream &stream, uint32_t depth) {
   while (nodes_[last].next >= 0) last = nodes_[last].next;
   nodes_[last].next = loop;
   return start;
+}
+
+int32_t CMCompiledFunction::ParseLoopBody(CMCodeStream &stream, uint32_t depth) {
+  ++loopDepth_;
+  const int32_t body = ParseStatement(stream, depth);
+  --loopDepth_;
+  return body;
 }
 
 int32_t CMCompiledFunction::ParseDeclaration(CMCodeStream &stream, uint32_t depth, bool needsEnd) {
@@ -2064,6 +2083,7 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       case kNewArray:
         if (!MakeArray(node, frame)) return Flow::kFailed;
         break;
+      case kLoopExit: return node.how == 1 ? Flow::kBreak : Flow::kContinue;
       case kTextStore:
         if (!(node.a >= 0 ? StoreText(node, frame) : StoreOutsideText(node, frame))) return Flow::kFailed;
         break;
@@ -2134,7 +2154,8 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
           }
           if (node.b >= 0) {
             const Flow flow = Execute(node.b, frame, result);
-            if (flow != Flow::kNext) return flow;
+            if (flow == Flow::kBreak) break;
+            if (flow != Flow::kNext && flow != Flow::kContinue) return flow;
           }
           if (node.c >= 0) {
             const Flow flow = Execute(node.c, frame, result);

@@ -177,6 +177,8 @@ class CMCompiledFunction {
     kMemberElementStore,
     // Texts (cm_compiled_text.cpp): how is the TextOp, a, b, c its operands.
     kText,
+    // "break;" (how 1) or "continue;" of the loop around it.
+    kLoopExit,
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
@@ -292,7 +294,8 @@ class CMCompiledFunction {
     uint64_t charged;
     void *elements;
   };
-  enum class Flow { kNext, kReturned, kReturnedNothing, kFailed };
+  // kBreak and kContinue leave the statements of a loop's body for the loop to take.
+  enum class Flow { kNext, kReturned, kReturnedNothing, kFailed, kBreak, kContinue };
 
   CMCompiledFunction(CMContext *ctx, bool fromLoop) : ctx_(ctx), fromLoop_(fromLoop) {}
   // A loop's: the rounds' frame, the names bound from outside, the condition (-1: none), the
@@ -424,6 +427,11 @@ class CMCompiledFunction {
   // A store, step or compound assignment of a local or of an element of a local array.
   int32_t ParseAssignment(CMCodeStream &stream, uint32_t depth, bool needsEnd);
   int32_t ParseFor(CMCodeStream &stream, uint32_t depth);
+  // How many loops the statement read is inside, in the body read: where a break or a
+  // continue may stand.
+  uint32_t loopDepth_ = 0;
+  // A loop's body, one loop deeper.
+  int32_t ParseLoopBody(CMCodeStream &stream, uint32_t depth);
   // true and false where nothing the walker's lookup reaches defines them.
   bool IsLiteralName(const wchar_t *name);
   // What the walker's lookup finds by the name from the call's scopes, one reference; null
