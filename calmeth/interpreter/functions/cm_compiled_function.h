@@ -632,6 +632,9 @@ class CMCompiledFunction {
   // The same for a callee's name, found through its closure (noted, so that the kept body
   // or the loop holds it and asks for it again as it asks for its own names): -1 refused.
   int32_t ParseClosureText(CMCodeStream &stream, const wchar_t *name, uint32_t depth);
+  // What a callee's lookup finds by the name past its frame, noted; null for nothing the
+  // compiled form reads there.
+  CMObject *FindThroughClosure(const wchar_t *name);
   // The kept body's note of the name just found is of a String variable the call may store.
   void MarkLive(CMObject *value);
   // "name[index]" or "name.length()" of a String[] (its slot, or -1 and the array); -1 refused.

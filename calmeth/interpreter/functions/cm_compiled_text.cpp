@@ -93,7 +93,7 @@ int32_t CMCompiledFunction::ParseOutsideText(CMCodeStream &stream, CMObject *val
   return ParseTextArray(stream, -1, array, depth);
 }
 
-int32_t CMCompiledFunction::ParseClosureText(CMCodeStream &stream, const wchar_t *name, uint32_t depth) {
+CMObject *CMCompiledFunction::FindThroughClosure(const wchar_t *name) {
   CMObject *value = FindInClosure(name);
   // A function of a script's top level closes over the machine's own table of names, which
   // its lookup reads first as it reads a namespace's.
@@ -104,8 +104,13 @@ int32_t CMCompiledFunction::ParseClosureText(CMCodeStream &stream, const wchar_t
     ctx_->ReleaseObject(value);
     value = nullptr;
   }
+  if (value != nullptr) NoteSeen(name, value);
+  return value;
+}
+
+int32_t CMCompiledFunction::ParseClosureText(CMCodeStream &stream, const wchar_t *name, uint32_t depth) {
+  CMObject *value = FindThroughClosure(name);
   if (value == nullptr) return -1;
-  NoteSeen(name, value);
   const int32_t text = ParseOutsideText(stream, value, depth);
   ctx_->ReleaseObject(value);
   return text >= 0 ? text : -1;
@@ -269,8 +274,9 @@ void CMCompiledFunction::MarkLive(CMObject *value) {
 
 int32_t CMCompiledFunction::ParseOutsideTextStore(CMCodeStream &stream, const wchar_t *name, uint32_t depth,
                                                   bool needsEnd) {
-  if (!AllowsText() || current_ != 0) return -2;
-  CMObject *value = Find(name);
+  if (!AllowsText()) return -2;
+  // A callee's globals are those of its closure.
+  CMObject *value = current_ == 0 ? Find(name) : FindThroughClosure(name);
   CMObject *target = value != nullptr ? value->Dereference() : nullptr;
   const bool variable = value != nullptr && value->GetKind() == kKindPointer && target != nullptr &&
                         target->GetKind() == kKindString && (value->GetDeclarationFlags() & kDeclConst) == 0;
