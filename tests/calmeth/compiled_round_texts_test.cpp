@@ -79,6 +79,16 @@ TEST_F(CompiledRoundTexts, TopLevelLoopsOverTexts) {
        " catch (e) { all += \" \" + e; }\n"
        "return all;",
        "d|c|b|a0|4;qp02;d|c|b|a1|4;qp13;d|c|b|a2|4;qp23;01 配列の指標が範囲を超えています", true},
+      // Maps of a round's and of a function's own, made anew by each round and call.
+      {"long distinct(String line) { HashMap seen = new HashMap(); long from = 0; long blank = line.indexOf(\" \");\n"
+       "  while (blank >= 0) { String w = line.substring(from, blank); if (seen.isEmpty(w)) seen.put(w, 1);"
+       " else seen.put(w, seen.get(w) + 1); from = blank + 1; blank = line.indexOf(\" \", from); }\n"
+       "  return seen.size() * 100 + seen.get(\"a\"); }\n"
+       "String r = \"\";\n"
+       "for (long i = 0; i < 4; i++) { var tally = new HashMap(); for (long k = 0; k < i + 2; k++) tally.put(\"k\" + i + k, k);\n"
+       "  r += distinct(\"a b a c \" + i + \" a \") + \":\" + tally.size() + \":\" + tally.get(\"k\" + i + 1) + \";\"; }\n"
+       "return r;",
+       "403:2:1;403:3:1;403:4:1;403:5:1;", true},
   };
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
 }

@@ -142,6 +142,11 @@ TEST_F(CompiledTexts, MapsPutByTextKeysAndGivenBack) {
        "String[] keys = tally.keys(); for (long j = 0; j < keys.length(); j++) r += \" \" + keys[j] + \"=\""
        " + tally.get(keys[j]); return tally.size() + r;",
        "4 零除算エラー a=2 b=11 c=2 last=0", true},
+      // A map of the call's own, its puts given back after the call's frame let it go.
+      {"long f(String k, long d) { HashMap m = new HashMap(); long i = 0; while (i < 3) { m.put(k + i, i); i++; }"
+       " return m.size() * 10 / d + m.get(k + 1); }\n"
+       "String r = \"\" + f(\"a\", 1); try { f(\"b\", 0); } catch (e) { r += \" \" + e; } return r;",
+       "31 零除算エラー", true},
   };
   RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
 }

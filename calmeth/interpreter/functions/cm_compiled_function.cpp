@@ -574,8 +574,8 @@ int32_t CMCompiledFunction::DeclareSlot(const wchar_t *name, Kind kind) {
   Function &function = functions_[current_];
   if (function.slots >= kMaxSlots || nameCount_ >= kMaxSlots) return -1;
   const auto slot = static_cast<int32_t>(function.slots++);
-  if (kind == kTextSlot || kind == kTextArray) {
-    // A String, or a String[] of its own: one reference the frame holds.
+  if (kind == kTextSlot || kind == kTextArray || kind == kMapSlot) {
+    // A String, or a String[] or map of its own: one reference the frame holds.
     function.textSlots |= uint32_t{1} << slot;
   } else if (kind != kLongSlot && kind != kReference) {
     function.arraySlots |= uint32_t{1} << slot;
@@ -687,6 +687,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     if (loopDepth_ == 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
     return AddNode(MakeNode(kLoopExit, IsControl(first, kWordBreak) ? 1 : 0));
   }
+  if (DeclaresMap(stream)) return ParseMapDeclaration(stream, depth);
   if (IsControl(first, kWordThis)) return ParseAssignment(stream, depth, true);
   if (IsControl(first, kWordSuper)) return ParseSuperCall(stream, depth);
   if (first != nullptr && first->GetKind() == CMCode::kindControl) return ParseDeclaration(stream, depth, true);

@@ -140,7 +140,8 @@ class CMCompiledFunction {
     // A String local's store: a: its slot (-1: constant is the variable outside the frame,
     // a pointer), b: the value (a text node, or a long one for an append, c 1); how 1: "+=".
     // How 2: a String[] of the frame's own made, b its length; how 3: a text stored into one
-    // of its elements, b the index, c the value.
+    // of its elements, b the index, c the value; how 4: a map of the frame's own made,
+    // constant the class name's symbol.
     kTextStore,
     // Expressions again, listed after the statements so that the statements' switch stays
     // dense.
@@ -593,6 +594,7 @@ class CMCompiledFunction {
     // An Integer literal (constant: the code's Integer), for the value of a put.
     kTextIntegerLiteral,
     kTextParseInt,  // a.parseInt([b])
+    kTextMapSize,   // a HashMap's "size()", as kTextMapGet names it
     kTextTruths = 32,
     kTextEquals = kTextTruths,  // a.equals(b)
     kTextOrder,                 // a compared with b; constant: the comparison
@@ -617,7 +619,7 @@ class CMCompiledFunction {
   // or none when the put added the entry; undone in reverse order, the map is as it was,
   // its entries and their order.
   struct MapUndo {
-    CMDynamicObject *map;
+    CMDynamicObject *map;  // held: a map of the frame's own goes with it
     CMString *key;
     CMObject *previous;
     bool added;
@@ -650,6 +652,14 @@ class CMCompiledFunction {
   int32_t ParseTextDeclaration(CMCodeStream &stream, uint32_t depth);
   // "String[] name = new String[length];", a String[] of the frame's own: -1 refused.
   int32_t ParseTextArrayDeclaration(CMCodeStream &stream, uint32_t depth);
+  // "HashMap name = new HashMap();" or "var name = new HashMap();", a map of the frame's own:
+  // -1 refused.
+  int32_t ParseMapDeclaration(CMCodeStream &stream, uint32_t depth);
+  // Whether the statement at the stream declares such a map.
+  bool DeclaresMap(CMCodeStream &stream);
+  // Makes a kTextStore's map (how 4) into its slot, as "new" makes an untyped map; false (the
+  // call failed) where the walker's "new" would raise or make it otherwise.
+  bool MakeMap(const Node &node, int64_t *frame) const;
   // "name[index] = value;" of such a String[], its name read: -1 refused.
   int32_t ParseTextElementStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd);
   // The frame's own String[] made (how 2), or a text stored into one of its elements (how 3).

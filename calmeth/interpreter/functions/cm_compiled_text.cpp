@@ -28,6 +28,7 @@
 #include "calmeth/values/number/cm_number_text.h"
 #include "calmeth/values/object/cm_value_kind.h"
 #include "calmeth/values/string/cm_string.h"
+#include "system/memory/script_heap.h"
 #include "system/memory/script_limits.h"
 
 namespace Calmeth {
@@ -36,6 +37,12 @@ namespace {
 
 constexpr uint32_t kComma = 44;
 constexpr uint32_t kOperatorNew = 41;
+constexpr uint32_t kWordVar = 30;
+
+bool IsControlWord(const CMCode *node, uint32_t code) {
+  return node != nullptr && node->GetKind() == CMCode::kindControl &&
+         static_cast<const CMCodeControl *>(node)->GetCode() == code;
+}
 // How many member calls one text may chain, as a bound on the parse's nesting.
 constexpr uint32_t kMaxTextDepth = 32;
 // How many String variables outside its frame one call may store into.
@@ -136,6 +143,12 @@ int32_t CMCompiledFunction::ParseMapRead(CMCodeStream &stream, int32_t slot, CMO
     node.how = kTextMapGet;
   } else if (wide != nullptr && std::wcscmp(wide, L"isEmpty") == 0) {
     node.how = kTextMapIsEmpty;
+  } else if (wide != nullptr && std::wcscmp(wide, L"size") == 0) {
+    // The count of its entries, as the member gives it.
+    if (static_cast<CMParenthesis *>(group)->GetChildCount() != 0) return -1;
+    node.how = kTextMapSize;
+    node.constant = reinterpret_cast<int64_t>(map);
+    return AddNode(node);
   } else if (wide != nullptr && std::wcscmp(wide, L"put") == 0 && putStatement_) {
     // Only as a statement of its own: its result (the entry's earlier value) is dropped.
     putStatement_ = false;
@@ -153,6 +166,58 @@ int32_t CMCompiledFunction::ParseMapRead(CMCodeStream &stream, int32_t slot, CMO
     if (node.c < 0) return -1;
   }
   return key.Peek(0) == nullptr ? AddNode(node) : -1;
+}
+
+bool CMCompiledFunction::DeclaresMap(CMCodeStream &stream) {
+  // "HashMap name = new HashMap();" or "var name = new HashMap();".
+  CMCode *type = stream.Peek(0);
+  const bool typed = type != nullptr && type->GetKind() == CMCode::kindSymbol &&
+                     static_cast<CMCodeSymbol *>(type)->GetWideName() != nullptr &&
+                     IsMapClass(ctx_->FindClass(static_cast<CMCodeSymbol *>(type)->GetWideName()));
+  CMCode *name = stream.Peek(1);
+  CMCode *made = stream.Peek(4);
+  return AllowsText() && (typed || IsControlWord(type, kWordVar)) && name != nullptr &&
+         name->GetKind() == CMCode::kindSymbol && IsOperator(stream.Peek(2), kOperatorAssign) &&
+         IsOperator(stream.Peek(3), kOperatorNew) && made != nullptr && made->GetKind() == CMCode::kindSymbol &&
+         static_cast<CMCodeSymbol *>(made)->GetWideName() != nullptr &&
+         IsMapClass(ctx_->FindClass(static_cast<CMCodeSymbol *>(made)->GetWideName()));
+}
+
+int32_t CMCompiledFunction::ParseMapDeclaration(CMCodeStream &stream, uint32_t depth) {
+  stream.Next();
+  const wchar_t *wide = static_cast<CMCodeSymbol *>(stream.Next())->GetWideName();
+  stream.Next();
+  stream.Next();
+  auto *symbol = static_cast<CMCodeSymbol *>(stream.Next());
+  CMCode *group = stream.Next();
+  // No arguments: the map's constructor, which takes a class, is not called.
+  if (wide == nullptr || SlotOf(wide) >= 0 || group == nullptr || group->GetKind() != CMCode::kindParenthesis ||
+      static_cast<CMParenthesis *>(group)->GetBracketKind() != CMParenthesis::kRound ||
+      static_cast<CMParenthesis *>(group)->GetChildCount() != 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) {
+    return -1;
+  }
+  const int32_t slot = DeclareSlot(wide, kMapSlot);
+  if (slot < 0) return -1;
+  touchesObjects_ = true;
+  Node node = MakeNode(kTextStore, 4, slot);
+  node.constant = reinterpret_cast<int64_t>(symbol);
+  (void)depth;
+  return AddNode(node);
+}
+
+bool CMCompiledFunction::MakeMap(const Node &node, int64_t *frame) const {
+  // The class the name finds now, as "new" finds it; past the script heap's total "new" raises.
+  CMClass *cls = ctx_->FindClassOfSymbol(reinterpret_cast<const CMCodeSymbol *>(node.constant), false);
+  CMObject *made = IsMapClass(cls) && SSystem::ChargeScriptHeap(0, SSystem::ScriptLanguage::kCalmeth)
+                       ? cls->NewInstanceWithoutScript(ctx_)
+                       : nullptr;
+  if (made == nullptr) {
+    failed_ = true;
+    return false;
+  }
+  ctx_->ReleaseObject(reinterpret_cast<CMObject *>(frame[node.a]));
+  frame[node.a] = reinterpret_cast<int64_t>(made);
+  return true;
 }
 
 int32_t CMCompiledFunction::ParseMapValue(CMCodeStream &stream, uint32_t depth) {
@@ -204,6 +269,7 @@ bool CMCompiledFunction::PutMap(const Node &node, int64_t *frame) const {
   }
   CMObject *previous = pointer != nullptr ? pointer->GetTarget() : nullptr;
   CMObject::AddRef(previous);
+  map->AddRef();
   mapUndo_.push_back(MapUndo{map, key, previous, entry == nullptr});
   ctx_->ReleaseObject(entry);
   ctx_->ReleaseObject(map->LockedSetMemberPointer(ctx_, name, value));
@@ -222,6 +288,7 @@ void CMCompiledFunction::FinishMapChanges(bool undo) {
     }
     ctx_->ReleaseObject(put->previous);
     ctx_->ReleaseObject(put->key);
+    ctx_->ReleaseObject(put->map);
   }
   mapUndo_.clear();
 }
@@ -698,6 +765,9 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
     PutMap(node, frame);
     return 0;
   }
+  if (node.how == kTextMapSize) {
+    return reinterpret_cast<CMObject *>(node.a >= 0 ? frame[node.a] : node.constant)->GetElementCount();
+  }
   if (node.how == kTextIntegerLiteral) return static_cast<CMInteger *>(reinterpret_cast<CMObject *>(node.constant))->GetValue();
   if (node.how == kTextArrayLength) {
     return reinterpret_cast<CMArray *>(node.a >= 0 ? frame[node.a] : node.constant)->GetElementCount();
@@ -896,6 +966,7 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
 }
 
 bool CMCompiledFunction::StoreText(const Node &node, int64_t *frame) const {
+  if (node.how == 4) return MakeMap(node, frame);
   if (node.how == 2) return MakeTextArray(node, frame);
   if (node.how == 3) return StoreTextElement(node, frame);
   if (node.how == 0) {
