@@ -267,12 +267,19 @@ bool CMCompiledFunction::PutMap(const Node &node, int64_t *frame) const {
     failed_ = true;
     return false;
   }
-  CMObject *previous = pointer != nullptr ? pointer->GetTarget() : nullptr;
-  CMObject::AddRef(previous);
   map->AddRef();
-  mapUndo_.push_back(MapUndo{map, key, previous, entry == nullptr});
+  if (pointer == nullptr) {
+    mapUndo_.push_back(MapUndo{map, key, nullptr, true});
+    ctx_->ReleaseObject(map->LockedSetMemberPointer(ctx_, name, value));
+    return true;
+  }
+  // The entry's Pointer retargeted as the put retargets it (the new Integer, held by nothing
+  // else, is stored as it is); the value it led to is kept, its reference taken over.
+  CMObject *previous = pointer->GetTarget();
+  pointer->ClearTarget();
+  pointer->SetTarget(value);
+  mapUndo_.push_back(MapUndo{map, key, previous, false});
   ctx_->ReleaseObject(entry);
-  ctx_->ReleaseObject(map->LockedSetMemberPointer(ctx_, name, value));
   return true;
 }
 
