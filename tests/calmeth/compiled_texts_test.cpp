@@ -198,11 +198,21 @@ TEST_F(CompiledTexts, RefusedTextsEndAsTheWalkerEnds) {
       {"String f(String s) { while (true) { s += s; } return s; }\n"
        "try { f(\"ab\"); } catch (e) { return \"caught \" + e; }",
        "caught メモリが不足しています。", true},
-      // Outside the compiled kind: a null for a String, a String without a value.
+      // Outside the compiled kind: a null for a String.
       {"long f(String s) { long i = 0; while (i < 1) i++; return s.length(); }\n"
        "try { f(null); } catch (e) { return \"caught\"; } return \"none\";",
        "caught", false},
-      {"long f(long n) { String s; long i = 0; while (i < n) i++; return i; } return f(2);", "2", false},
+      // A String declared without a value holds none until a store: a read or an append of it
+      // before one is the walker's; a declaration's value reads the new name, not an outer one.
+      {"long f(long n) { String s; long i = 0; while (i < n) i++; return i; } return f(2);", "2", true},
+      {"String f(long n) { String s; if (n > 1) s = \"many\"; else s = \"few\"; long i = 0;"
+       " while (i < n) { s += i; i++; } return s; }\nreturn f(3) + f(1);",
+       "many012few0", true},
+      {"String f(long n) { String s; long i = 0; while (i < n) { s += i; i++; } return s; } return f(2);",
+       "!+= 演算子は評価されませんでした", true},
+      {"String t = \"outer\"; String f(long n) { long i = 0; String t = t + n; while (i < n) i++; return t; }"
+       " return f(2);",
+       "!+ 演算子は評価されませんでした", false},
   };
   RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
 }

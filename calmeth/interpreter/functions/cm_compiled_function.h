@@ -141,7 +141,8 @@ class CMCompiledFunction {
     // a pointer), b: the value (a text node, or a long one for an append, c 1); how 1: "+=".
     // How 2: a String[] of the frame's own made, b its length; how 3: a text stored into one
     // of its elements, b the index, c the value; how 4: a map of the frame's own made,
-    // constant the class name's symbol.
+    // constant the class name's symbol; how 5: a String local declared without a value, its
+    // slot emptied.
     kTextStore,
     // Expressions again, listed after the statements so that the statements' switch stays
     // dense.
@@ -648,7 +649,7 @@ class CMCompiledFunction {
   // A plain call's, and a loop's rounds (their Strings given back as a call's are), not a
   // method's nor a loop's compiled call.
   bool AllowsText() const { return layout_ == nullptr && !fromLoop_; }
-  // "String name = value;": -1 refused.
+  // "String name = value;" or "String name;": -1 refused.
   int32_t ParseTextDeclaration(CMCodeStream &stream, uint32_t depth);
   // "String[] name = new String[length];", a String[] of the frame's own: -1 refused.
   int32_t ParseTextArrayDeclaration(CMCodeStream &stream, uint32_t depth);

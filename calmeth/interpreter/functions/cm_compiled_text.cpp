@@ -511,15 +511,19 @@ int32_t CMCompiledFunction::ParseTextDeclaration(CMCodeStream &stream, uint32_t 
   stream.Next();
   CMCode *name = stream.Next();
   const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
-  // Only with a value: "String s;" holds no text, which the walker's reads treat apart.
-  if (wide == nullptr || SlotOf(wide) >= 0 || !IsOperator(stream.Next(), kOperatorAssign)) return -1;
-  const int32_t value = ParseAny(stream, 2, depth + 1);
-  if (value < 0 || !IsText(value) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+  if (wide == nullptr || SlotOf(wide) >= 0) return -1;
+  // "String s;" holds no text (how 5): every read of it is the walker's until a store.
+  CMCode *next = stream.Next();
+  const bool empty = IsOperator(next, kOperatorSemicolon);
+  // A value that names the declared name reads the new variable, not an outer one.
+  if (!empty && (!IsOperator(next, kOperatorAssign) || MentionsName(stream, wide, 0))) return -1;
+  const int32_t value = empty ? -1 : ParseAny(stream, 2, depth + 1);
+  if (!empty && (value < 0 || !IsText(value) || !IsOperator(stream.Next(), kOperatorSemicolon))) return -1;
   // The name counts from its declaration on, as the walker defines it there.
   const int32_t slot = DeclareSlot(wide, kTextSlot);
   if (slot < 0) return -1;
   touchesObjects_ = true;
-  return AddNode(MakeNode(kTextStore, 0, slot, value));
+  return AddNode(MakeNode(kTextStore, empty ? 5 : 0, slot, value));
 }
 
 int32_t CMCompiledFunction::ParseTextArrayDeclaration(CMCodeStream &stream, uint32_t depth) {
@@ -753,7 +757,12 @@ bool CMCompiledFunction::AppendTail(CMString *&text, const SSystem::SString &tai
 int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const {
   if (node.how == kTextRead || node.how == kTextLiteral) {
     CMObject *text = reinterpret_cast<CMObject *>(node.how == kTextRead ? frame[node.a] : node.constant);
-    CMObject::AddRef(text);
+    // A local declared without a value holds none: the walker's to read.
+    if (text == nullptr) {
+      failed_ = true;
+      return 0;
+    }
+    text->AddRef();
     return reinterpret_cast<int64_t>(text);
   }
   if (node.how == kTextOutside) {
@@ -973,6 +982,11 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
 }
 
 bool CMCompiledFunction::StoreText(const Node &node, int64_t *frame) const {
+  if (node.how == 5) {
+    ctx_->ReleaseObject(AsText(frame[node.a]));
+    frame[node.a] = 0;
+    return true;
+  }
   if (node.how == 4) return MakeMap(node, frame);
   if (node.how == 2) return MakeTextArray(node, frame);
   if (node.how == 3) return StoreTextElement(node, frame);
@@ -986,9 +1000,11 @@ bool CMCompiledFunction::StoreText(const Node &node, int64_t *frame) const {
   CMString *held = nullptr;
   SSystem::SString converted;
   const SSystem::SString *tail = TailOf(node.b, node.c == 1, frame, held, converted);
-  // The slot's String is read only after the value: "s += f(s)" sees s as it was.
+  // The slot's String is read only after the value: "s += f(s)" sees s as it was. One that
+  // holds none is the walker's.
   CMString *text = AsText(frame[node.a]);
-  const bool appended = tail != nullptr && AppendTail(text, *tail);
+  if (text == nullptr) failed_ = true;
+  const bool appended = tail != nullptr && text != nullptr && AppendTail(text, *tail);
   frame[node.a] = reinterpret_cast<int64_t>(text);
   ctx_->ReleaseObject(held);
   return appended;
