@@ -79,6 +79,13 @@ TEST_F(CompiledRoundTexts, TopLevelLoopsOverTexts) {
        " catch (e) { all += \" \" + e; }\n"
        "return all;",
        "d|c|b|a0|4;qp02;d|c|b|a1|4;qp13;d|c|b|a2|4;qp23;01 配列の指標が範囲を超えています", true},
+      // A whole-number global read by a called function where it stands, stored by the rounds
+      // and by the walker between calls.
+      {"long width = 3; String pad(String s) { String out = s; while (out.length() < width) out += \".\"; return out; }\n"
+       "String line(long n) { String r = \"\"; for (long i = 0; i < n; i++) r += pad(\"\" + i); return r; }\n"
+       "String all = \"\"; for (long i = 0; i < 4; i++) { if (i == 2) width = 5; all += pad(\"\" + i) + \"|\"; }\n"
+       "width = 2; all += line(2); width = 4; return all + line(2);",
+       "0..|1..|2....|3....|0.1.0...1...", true},
       // Maps of a round's and of a function's own, made anew by each round and call.
       {"long distinct(String line) { HashMap seen = new HashMap(); long from = 0; long blank = line.indexOf(\" \");\n"
        "  while (blank >= 0) { String w = line.substring(from, blank); if (seen.isEmpty(w)) seen.put(w, 1);"

@@ -195,7 +195,7 @@ bool CMCompiledFunction::StillFinds(bool constants) {
   for (const Seen &seen : *seen_) {
     CMObject *value = Find(seen.name);
     const bool same = value == seen.value && (value == nullptr || seen.live || value->Dereference() == seen.target) &&
-                      (!constants || !IsLongValue(value) || LongOf(value) == seen.constant);
+                      (!constants || seen.live || !IsLongValue(value) || LongOf(value) == seen.constant);
     ctx_->ReleaseObject(value);
     if (!same) return false;
   }

@@ -596,6 +596,8 @@ class CMCompiledFunction {
     kTextIntegerLiteral,
     kTextParseInt,  // a.parseInt([b])
     kTextMapSize,   // a HashMap's "size()", as kTextMapGet names it
+    // An Integer variable of a callee's closure, read where it stands (constant: the variable).
+    kTextOutsideInteger,
     kTextTruths = 32,
     kTextEquals = kTextTruths,  // a.equals(b)
     kTextOrder,                 // a compared with b; constant: the comparison

@@ -118,7 +118,15 @@ CMObject *CMCompiledFunction::FindThroughClosure(const wchar_t *name) {
 int32_t CMCompiledFunction::ParseClosureText(CMCodeStream &stream, const wchar_t *name, uint32_t depth) {
   CMObject *value = FindThroughClosure(name);
   if (value == nullptr) return -1;
-  const int32_t text = ParseOutsideText(stream, value, depth);
+  int32_t text = ParseOutsideText(stream, value, depth);
+  if (text == -2 && value->GetKind() == kKindInteger) {
+    // A whole-number variable (its Integer, stored into in place) read at each use: the
+    // rounds, or the walker between calls, may change it.
+    MarkLive(value);
+    Node node = MakeNode(kText, kTextOutsideInteger);
+    node.constant = reinterpret_cast<int64_t>(value);
+    text = AddNode(node);
+  }
   ctx_->ReleaseObject(value);
   return text >= 0 ? text : -1;
 }
@@ -780,6 +788,9 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
   if (node.how == kTextMapPut) {
     PutMap(node, frame);
     return 0;
+  }
+  if (node.how == kTextOutsideInteger) {
+    return static_cast<const CMInteger *>(reinterpret_cast<CMObject *>(node.constant))->GetValue();
   }
   if (node.how == kTextMapSize) {
     return reinterpret_cast<CMObject *>(node.a >= 0 ? frame[node.a] : node.constant)->GetElementCount();
