@@ -206,12 +206,13 @@ TEST_F(CompiledLoops, WhatItDoesNotDoIsWalked) {
       {"const long c = 1; for (long i = 0; i < 2; i++) { c = c + 1; } return c;", "!const オブジェクトへの代入です",
        false},
       {"boolean b = false; long n = 0; for (long i = 0; i < 3; i++) { n = n + 1; b = !b; } return b;", "true", false},
-      // A body of more than one return that does not compile whole: it reads a global.
+      // A function reading a global of its closure: compiled with the rounds, the global read
+      // where it stands.
       {"long g = 2; function f(long v) { long w = v; return w * g; } long s = 1; for (long i = 0; i < 3; i++) {"
        " s = f(s); } return s;",
-       "8", false},
+       "8", true},
       {"long g = 1; function f(long v) { return v * g; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;",
-       "1", false},
+       "1", true},
       {"function f(v) { return v * 2; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;", "8", false},
       // A typed function called from the rounds: compiled with them.
       {"long f(long v) { return v * 2; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;", "8", true},
