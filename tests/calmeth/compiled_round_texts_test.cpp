@@ -86,6 +86,11 @@ TEST_F(CompiledRoundTexts, TopLevelLoopsOverTexts) {
        "String all = \"\"; for (long i = 0; i < 4; i++) { if (i == 2) width = 5; all += pad(\"\" + i) + \"|\"; }\n"
        "width = 2; all += line(2); width = 4; return all + line(2);",
        "0..|1..|2....|3....|0.1.0...1...", true},
+      // A boolean local of the round.
+      {"String all = \"\"; boolean odd = false;\n"
+       "for (long i = 0; i < 6; i++) { boolean keep = i % 3 != 0; if (keep && !(all.length() > 4)) all += i; }\n"
+       "return all + odd;",
+       "1245false", true},
       // Maps of a round's and of a function's own, made anew by each round and call.
       {"long distinct(String line) { HashMap seen = new HashMap(); long from = 0; long blank = line.indexOf(\" \");\n"
        "  while (blank >= 0) { String w = line.substring(from, blank); if (seen.isEmpty(w)) seen.put(w, 1);"

@@ -66,6 +66,21 @@ TEST_F(CompiledTexts, JoinsAndMembersGiveTheWalkersTexts) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
 }
 
+// boolean locals hold truths: flags set, negated and tested, stored from comparisons of texts.
+TEST_F(CompiledTexts, BooleanLocalsHoldTruths) {
+  const Case cases[] = {
+      {"long words(String s) { long n = 0; boolean inWord = false; long i = 0;\n"
+       "  while (i < s.length()) { boolean blank = s.charAt(i) == \" \"; if (blank) inWord = false;"
+       " else if (!inWord) { inWord = true; n++; } i++; } return n; }\n"
+       "return \"\" + words(\" ab  c d \") + words(\"\") + words(\"x\");",
+       "301", true},
+      {"String f(long n) { String out = \"\"; boolean up = true; for (long i = 0; i < n; i++) {"
+       " boolean seen = up && i > 2 || i == 0; if (seen) out += i; up = !up; } return out; }\nreturn f(9);",
+       "0468", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
 // Texts handed to and returned by compiled calls of other functions, recursion included; a
 // text a call returns and the statement drops is let go of.
 TEST_F(CompiledTexts, CallsTakeAndReturnTexts) {

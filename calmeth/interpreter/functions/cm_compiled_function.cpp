@@ -577,7 +577,7 @@ int32_t CMCompiledFunction::DeclareSlot(const wchar_t *name, Kind kind) {
   if (kind == kTextSlot || kind == kTextArray || kind == kMapSlot) {
     // A String, or a String[] or map of its own: one reference the frame holds.
     function.textSlots |= uint32_t{1} << slot;
-  } else if (kind != kLongSlot && kind != kReference) {
+  } else if (kind != kLongSlot && kind != kReference && kind != kTruthSlot) {
     function.arraySlots |= uint32_t{1} << slot;
   }
   names_[nameCount_++] = Name{name, slot, kind, nullptr};
@@ -784,6 +784,8 @@ int32_t CMCompiledFunction::ParseDeclaration(CMCodeStream &stream, uint32_t dept
     } else {
       return -1;
     }
+  } else if (word == kWordBoolean && ctx_->FindClass(kReservedWords[word]) == ctx_->GetCachedClass(kCachedBoolean)) {
+    kind = kTruthSlot;
   } else if (!IsLongClass(ctx_->FindClass(kReservedWords[word]))) {
     return -1;
   }
@@ -795,9 +797,9 @@ int32_t CMCompiledFunction::ParseDeclaration(CMCodeStream &stream, uint32_t dept
     return -1;
   }
   Node node = MakeNode(kStore, 0);
-  if (kind == kLongSlot) {
+  if (kind == kLongSlot || kind == kTruthSlot) {
     node.b = ParseExpression(stream, 2, depth + 1);
-    if (node.b < 0 || IsTruth(node.b)) return -1;
+    if (node.b < 0 || IsTruth(node.b) != (kind == kTruthSlot)) return -1;
   } else {
     // "new boolean[length]" of the declared element kind, one dimension.
     if (!IsOperator(stream.Next(), kOperatorNew) || !IsControl(stream.Peek(0), kind == kBooleanArray ? kWordBoolean : kWordLong)) {
@@ -882,8 +884,8 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
   if (member >= 0) {
     load = MemberNode(member);
     store = MakeNode(kMemberStore, load >= 0 ? nodes_[load].how : 0, member);
-  } else if (entry->kind == kLongSlot) {
-    load = AddNode(MakeNode(kSlot, 0, entry->slot));
+  } else if (entry->kind == kLongSlot || entry->kind == kTruthSlot) {
+    load = AddNode(MakeNode(kSlot, entry->kind == kTruthSlot ? 2 : 0, entry->slot));
   } else if (entry->kind == kBoundInteger) {
     load = AddNode(MakeNode(kBoundRead, 0, entry->slot));
     store.op = kBoundStore;
@@ -899,7 +901,8 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     load = AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
   }
   if (load < 0) return -1;
-  const bool truths = entry != nullptr ? entry->kind == kBooleanArray || entry->kind == kSharedBooleans
+  const bool truths = entry != nullptr ? entry->kind == kBooleanArray || entry->kind == kSharedBooleans ||
+                                            entry->kind == kTruthSlot
                                       : store.how == 1;
   CMCode *op = prefix ? first : stream.Next();
   if (op == nullptr || op->GetKind() != CMCode::kindOperator) return -1;
@@ -934,6 +937,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
 bool CMCompiledFunction::IsTruth(int32_t node) const {
   const Op op = nodes_[node].op;
   return op == kCompare || op == kAnd || op == kOr || op == kNot || op == kTruth || op == kIsNull ||
+         (op == kSlot && nodes_[node].how == 2) ||
          (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans)) ||
          (op == kMember && nodes_[node].how == 1) || (op == kMethodCall && nodes_[node].how == 1) ||
          (op == kText && nodes_[node].how >= kTextTruths);
@@ -990,6 +994,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     }
     if (const Name *entry = LookUp(name)) {
       if (entry->kind == kLongSlot || entry->kind == kNarrowSlot) return AddNode(MakeNode(kSlot, 0, entry->slot));
+      if (entry->kind == kTruthSlot) return AddNode(MakeNode(kSlot, 2, entry->slot));
       if (entry->kind == kBoundInteger) return AddNode(MakeNode(kBoundRead, 0, entry->slot));
       if (entry->kind == kBoundReference) {
         return ParseObjectTail(stream, AddNode(ClassNode(MakeNode(kBoundTarget, 0, entry->slot), slotClasses_[entry->slot])),

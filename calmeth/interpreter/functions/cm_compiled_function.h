@@ -208,7 +208,9 @@ class CMCompiledFunction {
     // A String[] parameter of a plain call: the array its argument holds, only read.
     kTextArray,
     // A HashMap parameter of a plain call: the map its argument holds, only read.
-    kMapSlot
+    kMapSlot,
+    // A boolean local: 0 or 1, read as a truth.
+    kTruthSlot
   };
   // Plain, so that the table costs nothing until a node is made.
   struct Node {
