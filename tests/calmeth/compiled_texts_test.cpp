@@ -81,6 +81,25 @@ TEST_F(CompiledTexts, BooleanLocalsHoldTruths) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
 }
 
+// Locals of the narrower Integer kinds narrow each store to their kind (a declaration's,
+// steps, compound assignments) and are read sign-extended or not as their kind is; a function
+// whose result is no long returns one of them only through the walker, which keeps its kind.
+TEST_F(CompiledTexts, NarrowerIntegerLocalsNarrowTheirStores) {
+  const Case cases[] = {
+      {"String f(long n) { String out = \"\"; int x = 2147483600; char c = 65535; byte b = 120; short h = -3;\n"
+       "  for (int i = 0; i < n; i++) { x += 30; c++; b = b + 5; h *= 30000; out += x + \",\" + c + \",\" + b + \",\" + h + \";\"; }\n"
+       "  int big = 5000000000; return out + big; }\nreturn f(2);",
+       "2147483630,0,125,-24464;-2147483636,1,-126,17664;705032704", true},
+      {"long widen(long v) { return v * 2; } long f(long n) { int x = 1; long i = 0; while (i < n) { x = x * 1000; i++; }"
+       " return widen(x) + x; }\nreturn f(4);",
+       "-2182139904", true},
+      {"function g(long n) { int x = 0; long i = 0; while (i < n) { x += 1000000000; i++; } return x; }\n"
+       "var r = g(3); r += 2147483647; r += 2147483647; return r;",
+       "2999999998", false},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
 // Texts handed to and returned by compiled calls of other functions, recursion included; a
 // text a call returns and the statement drops is let go of.
 TEST_F(CompiledTexts, CallsTakeAndReturnTexts) {

@@ -644,6 +644,11 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
       return AddNode(MakeNode(kReturn, 0, -1));
     }
     const int32_t value = ParseAny(stream, 0, depth + 1);
+    // A narrower local's Integer keeps its kind where the result does not make it a long.
+    if (value >= 0 && nodes_[value].op == kSlot && nodes_[value].how == 3 &&
+        !IsLongClass(functions_[current_].prototype->resultClass)) {
+      return -1;
+    }
     if (value < 0 || IsTruth(value) != booleanResult_ || IsReference(value) != functions_[current_].returnsReference ||
         IsText(value) != functions_[current_].textResult || !IsOperator(stream.Next(), kOperatorSemicolon)) {
       return -1;
@@ -786,9 +791,12 @@ int32_t CMCompiledFunction::ParseDeclaration(CMCodeStream &stream, uint32_t dept
     }
   } else if (word == kWordBoolean && ctx_->FindClass(kReservedWords[word]) == ctx_->GetCachedClass(kCachedBoolean)) {
     kind = kTruthSlot;
-  } else if (!IsLongClass(ctx_->FindClass(kReservedWords[word]))) {
+  } else if (IntegerKindOf(ctx_->FindClass(kReservedWords[word])) < 0) {
     return -1;
   }
+  // int, char and the other narrower kinds: each store narrowed, as the variable's assignment
+  // narrows.
+  const int32_t narrow = kind == kLongSlot ? IntegerKindOf(ctx_->FindClass(kReservedWords[word])) : kLongKind;
   CMCode *name = stream.Next();
   if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return -1;
   const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
@@ -817,7 +825,12 @@ int32_t CMCompiledFunction::ParseDeclaration(CMCodeStream &stream, uint32_t dept
   if (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr) return -1;
   // The name counts from its declaration on, as the walker defines it there.
   node.a = DeclareSlot(wide, kind);
-  return node.a < 0 ? -1 : AddNode(node);
+  if (node.a < 0) return -1;
+  if (narrow != kLongKind) {
+    names_[nameCount_ - 1].narrow = narrow;
+    node.how = static_cast<uint8_t>(narrow + 1);
+  }
+  return AddNode(node);
 }
 
 bool CMCompiledFunction::MentionsName(CMCodeStream &stream, const wchar_t *name, uint32_t depth) {
@@ -885,7 +898,8 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     load = MemberNode(member);
     store = MakeNode(kMemberStore, load >= 0 ? nodes_[load].how : 0, member);
   } else if (entry->kind == kLongSlot || entry->kind == kTruthSlot) {
-    load = AddNode(MakeNode(kSlot, entry->kind == kTruthSlot ? 2 : 0, entry->slot));
+    load = AddNode(MakeNode(kSlot, entry->kind == kTruthSlot ? 2 : entry->narrow >= 0 ? 3 : 0, entry->slot));
+    if (entry->narrow >= 0) store.how = static_cast<uint8_t>(entry->narrow + 1);
   } else if (entry->kind == kBoundInteger) {
     load = AddNode(MakeNode(kBoundRead, 0, entry->slot));
     store.op = kBoundStore;
@@ -993,7 +1007,9 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       return call >= 0 && IsText(call) ? ParseTextMembers(stream, call, depth) : call;
     }
     if (const Name *entry = LookUp(name)) {
-      if (entry->kind == kLongSlot || entry->kind == kNarrowSlot) return AddNode(MakeNode(kSlot, 0, entry->slot));
+      if (entry->kind == kLongSlot || entry->kind == kNarrowSlot) {
+        return AddNode(MakeNode(kSlot, entry->narrow >= 0 ? 3 : 0, entry->slot));
+      }
       if (entry->kind == kTruthSlot) return AddNode(MakeNode(kSlot, 2, entry->slot));
       if (entry->kind == kBoundInteger) return AddNode(MakeNode(kBoundRead, 0, entry->slot));
       if (entry->kind == kBoundReference) {
@@ -2029,9 +2045,11 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         if (IsText(node.a)) ctx_->ReleaseObject(reinterpret_cast<CMObject *>(dropped));
         break;
       }
-      case kStore:
-        frame[node.a] = Evaluate(node.b, frame);
+      case kStore: {
+        const int64_t value = Evaluate(node.b, frame);
+        frame[node.a] = node.how == 0 ? value : CMInteger::Narrow(value, node.how - 1);
         break;
+      }
       case kBoundStore: {
         const int64_t value = Evaluate(node.b, frame);
         if (node.how == 1) {

@@ -117,6 +117,7 @@ class CMCompiledFunction {
     kStore,
     kIf,
     kCallStatement,  // a: the call, its result dropped; how 1: a map's put (cm_compiled_text.cpp)
+    // kStore: how 0 a long, else a narrower Integer kind plus one, the value narrowed to it.
     // A for or a while: a: the condition (-1: none), b: the body, c: the step (-1: none); a
     // for's start is the statement before it.
     kFor,
@@ -244,6 +245,9 @@ class CMCompiledFunction {
     int32_t slot;
     Kind kind;
     CMClass *elementClass;  // a handed array's
+    // A local of a narrower Integer kind than long (int, char, ...): the kind its stores
+    // narrow to, read as a kSlot of how 3; -1 for none.
+    int32_t narrow = -1;
   };
   // An array the first call was handed, its Integer or Boolean elements read and changed in
   // place. Each element's value before its first change is kept, with the count, so that a
