@@ -11,17 +11,22 @@ namespace {
 class CompiledLoopExits : public CompiledCases {};
 
 TEST_F(CompiledLoopExits, FunctionsLoopsTakeTheirBreaksAndContinues) {
-  const Case cases[] = {
+  // Over whole numbers alone: compiled whether or not values are shared.
+  const Case numbers[] = {
       {"long f(long n) { long s = 0; for (long i = 0; i < n; i++) { if (i % 3 == 0) continue; if (i > 20) break;\n"
        "  long j = 0; while (true) { j++; if (j > i) break; if (j % 2 == 0) continue; s += j * i; } } return s; }\n"
        "return f(100);",
        "8574", true},
+      // A break of no loop: the walker's.
+      {"long f(long n) { long s = 0; while (s < n) s++; if (s == n) { break; } return s + 1; } return f(3);",
+       "!break 文が反復文の内側にありません", false},
+  };
+  RunCases(numbers, sizeof(numbers) / sizeof(numbers[0]));
+  const Case cases[] = {
       {"String f(String s) { String out = \"\"; long i = 0; while (i < s.length()) { i++;"
        " if (s.charAt(i - 1) == \" \") continue; out += s.charAt(i - 1); if (out.length() == 5) break; } return out; }\n"
        "return f(\"a b  cd e fgh\");",
        "abcde", true},
-      // A break of no loop: the walker's.
-      {"long f(long n) { long s = 0; while (s < n) s++; if (s == n) { break; } return s + 1; } return f(3);", "!break 文が反復文の内側にありません", false},
   };
   RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
 }

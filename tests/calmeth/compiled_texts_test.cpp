@@ -90,6 +90,10 @@ TEST_F(CompiledTexts, NarrowerIntegerLocalsNarrowTheirStores) {
        "  for (int i = 0; i < n; i++) { x += 30; c++; b = b + 5; h *= 30000; out += x + \",\" + c + \",\" + b + \",\" + h + \";\"; }\n"
        "  int big = 5000000000; return out + big; }\nreturn f(2);",
        "2147483630,0,125,-24464;-2147483636,1,-126,17664;705032704", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+  // Over whole numbers alone: compiled whether or not values are shared.
+  const Case numbers[] = {
       {"long widen(long v) { return v * 2; } long f(long n) { int x = 1; long i = 0; while (i < n) { x = x * 1000; i++; }"
        " return widen(x) + x; }\nreturn f(4);",
        "-2182139904", true},
@@ -97,7 +101,7 @@ TEST_F(CompiledTexts, NarrowerIntegerLocalsNarrowTheirStores) {
        "var r = g(3); r += 2147483647; r += 2147483647; return r;",
        "2999999998", false},
   };
-  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+  RunCases(numbers, sizeof(numbers) / sizeof(numbers[0]));
 }
 
 // Texts handed to and returned by compiled calls of other functions, recursion included; a
