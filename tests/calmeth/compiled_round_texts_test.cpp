@@ -86,6 +86,14 @@ TEST_F(CompiledRoundTexts, TopLevelLoopsOverTexts) {
        "String all = \"\"; for (long i = 0; i < 4; i++) { if (i == 2) width = 5; all += pad(\"\" + i) + \"|\"; }\n"
        "width = 2; all += line(2); width = 4; return all + line(2);",
        "0..|1..|2....|3....|0.1.0...1...", true},
+      // A String[] filled by the rounds (its elements made as the walker's stores make them)
+      // and sorted by a function it is handed to.
+      {"void sort(String[] a, long n) { for (long i = 1; i < n; i++) { String key = a[i]; long j = i - 1;\n"
+       "  while (j >= 0 && a[j].compareTo(key) > 0) { a[j + 1] = a[j]; j--; } a[j + 1] = key; } }\n"
+       "long n = 300; String[] names = new String[n]; long seed = 3;\n"
+       "for (long i = 0; i < n; i++) { seed = (seed * 1103515245 + 12345) % 2147483648; names[i] = \"n\" + seed % 1009; }\n"
+       "sort(names, n); return names[0] + \",\" + names[n / 2] + \",\" + names[n - 1] + \",\" + names.length();",
+       "n101,n536,n994,300", true},
       // A boolean local of the round.
       {"String all = \"\"; boolean odd = false;\n"
        "for (long i = 0; i < 6; i++) { boolean keep = i % 3 != 0; if (keep && !(all.length() > 4)) all += i; }\n"
@@ -133,6 +141,12 @@ TEST_F(CompiledRoundTexts, RoundsItCannotFinishGiveTextsAndPutsBack) {
        "try { for (long i = 0; i < 4; i++) { t += s.charAt(i); if (i == 2) t = t.substring(2, 1); } }"
        " catch (e) { return t + \" \" + e; }",
        "abc 指標が範囲外です", true},
+      // Elements of a String[] stored, made and re-pointed by a round that cannot finish: the
+      // array as it was (its count too) before the walker's run of the round.
+      {"String[] a = new String[6]; a[0] = \"x\"; a[1] = \"y\"; long n = 0;\n"
+       "try { for (long i = 0; i < 6; i++) { a[i % 2] = a[i % 2] + i; a[i + 1] = \"m\" + i; n += 10 / (3 - i); } }"
+       " catch (e) { String r = \"\"; for (long k = 0; k < a.length(); k++) r += a[k] + \";\"; return r + n + \" \" + e; }",
+       "x02;m013;m1;m2;m3;18 零除算エラー", true},
       // A function the rounds call appends to a global: given back with the round.
       {"String log = \"\"; void note(String s, long k) { log += s + k + \";\"; } long n = 0;\n"
        "try { for (long i = 0; i < 6; i++) { note(\"a\", i); if (i % 2 == 0) log = log + \"|\"; n += 10 / (4 - i); } }"

@@ -873,9 +873,13 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     }
     if (entry != nullptr && entry->kind == kReference) return prefix ? -1 : ParseReferenceStore(stream, *entry, depth, needsEnd);
     if (entry != nullptr && entry->kind == kTextSlot) return prefix ? -1 : ParseTextStore(stream, *entry, depth, needsEnd);
-    // A String[] of the frame's own takes its elements; one handed over, and a map, are only read.
-    if (entry != nullptr && entry->kind == kTextArray && (functions_[current_].textSlots >> entry->slot & 1) != 0) {
-      return prefix ? -1 : ParseTextElementStore(stream, *entry, depth, needsEnd);
+    // A String[] takes its elements; a map is only read.
+    if (entry != nullptr && entry->kind == kTextArray) {
+      if (prefix) return -1;
+      const int32_t store = ParseTextElementStore(stream, *entry, depth, needsEnd);
+      // A handed one's changes are kept to be given back.
+      if (store >= 0 && (functions_[current_].textSlots >> entry->slot & 1) == 0) nodes_[store].how = 6;
+      return store;
     }
     if (entry != nullptr && (entry->kind == kTextArray || entry->kind == kMapSlot)) return -1;
     if (entry != nullptr && entry->kind == kBoundReference && !prefix && !IsOperator(stream.Peek(0), kOperatorMember)) {

@@ -143,7 +143,7 @@ class CMCompiledFunction {
     // How 2: a String[] of the frame's own made, b its length; how 3: a text stored into one
     // of its elements, b the index, c the value; how 4: a map of the frame's own made,
     // constant the class name's symbol; how 5: a String local declared without a value, its
-    // slot emptied.
+    // slot emptied; how 6: a text stored into an element of a String[] outside the frame.
     kTextStore,
     // Expressions again, listed after the statements so that the statements' switch stays
     // dense.
@@ -674,6 +674,16 @@ class CMCompiledFunction {
   // The frame's own String[] made (how 2), or a text stored into one of its elements (how 3).
   bool MakeTextArray(const Node &node, int64_t *frame) const;
   bool StoreTextElement(const Node &node, int64_t *frame) const;
+  // A text stored into an element of a String[] outside the frame (how 6: a: a handed
+  // array's slot, -1 for constant, the array), its change kept to be given back.
+  bool StoreOutsideElement(const Node &node, int64_t *frame) const;
+  static bool SquareGroupAt(CMCodeStream &stream);
+  // A String[] whose elements the running call made past its count (held), and that count.
+  struct MadeElements {
+    CMArray *array;
+    uint32_t count;
+  };
+  mutable std::vector<MadeElements> madeElements_;
   // "name = value;" or "name += value;" of a String local, its name read: -1 refused.
   int32_t ParseTextStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd);
   // The calls of String members after the text node: ".length()", ".substring(a, b)", ...

@@ -360,6 +360,18 @@ int32_t CMCompiledFunction::ParseOutsideTextStore(CMCodeStream &stream, const wc
   // A callee's globals are those of its closure.
   CMObject *value = current_ == 0 ? Find(name) : FindThroughClosure(name);
   CMObject *target = value != nullptr ? value->Dereference() : nullptr;
+  auto *array = target != nullptr && target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
+  if (array != nullptr && IsTextClass(array->GetElementClass()) && (value->GetDeclarationFlags() & kDeclConst) == 0 &&
+      SquareGroupAt(stream)) {
+    // "name[index] = text;" of a String[] outside the frame (held by the kept body's note).
+    const int32_t store = ParseTextElementStore(stream, Name{name, -1, kTextArray, nullptr}, depth, needsEnd);
+    ctx_->ReleaseObject(value);
+    if (store < 0) return -1;
+    touchesObjects_ = true;
+    nodes_[store].how = 6;
+    nodes_[store].constant = reinterpret_cast<int64_t>(array);
+    return store;
+  }
   const bool variable = value != nullptr && value->GetKind() == kKindPointer && target != nullptr &&
                         target->GetKind() == kKindString && (value->GetDeclarationFlags() & kDeclConst) == 0;
   if (variable) MarkLive(value);
@@ -389,6 +401,7 @@ CMCompiledFunction::TextUndo *CMCompiledFunction::TextUndoOf(CMPointer *variable
 }
 
 bool CMCompiledFunction::StoreOutsideText(const Node &node, int64_t *frame) const {
+  if (node.how == 6) return StoreOutsideElement(node, frame);
   auto *variable = reinterpret_cast<CMPointer *>(node.constant);
   CMString *held = nullptr;
   SSystem::SString converted;
@@ -461,6 +474,13 @@ void CMCompiledFunction::FinishTextChanges(bool undo) {
   }
   textUndo_.clear();
   FinishMapChanges(undo);
+  // Elements the call made go again (their variables with them); those made before it are
+  // pointed back after this, with the call's other references.
+  for (auto made = madeElements_.rbegin(); made != madeElements_.rend(); ++made) {
+    if (undo && made->array->GetElementCount() > made->count) made->array->SetLength(ctx_, made->count);
+    ctx_->ReleaseObject(made->array);
+  }
+  madeElements_.clear();
 }
 
 int32_t CMCompiledFunction::ParseTextArray(CMCodeStream &stream, int32_t slot, CMArray *array, uint32_t depth) {
@@ -592,6 +612,69 @@ bool CMCompiledFunction::MakeTextArray(const Node &node, int64_t *frame) const {
   CMObject *array = ctx_->NewArray(limit, ctx_->GetCachedClass(kCachedString));
   ctx_->ReleaseObject(reinterpret_cast<CMObject *>(frame[node.a]));
   frame[node.a] = reinterpret_cast<int64_t>(array);
+  return true;
+}
+
+bool CMCompiledFunction::SquareGroupAt(CMCodeStream &stream) {
+  CMCode *group = stream.Peek(0);
+  return group != nullptr && group->GetKind() == CMCode::kindParenthesis &&
+         static_cast<CMParenthesis *>(group)->GetBracketKind() == CMParenthesis::kSquare;
+}
+
+bool CMCompiledFunction::StoreOutsideElement(const Node &node, int64_t *frame) const {
+  CMString *value = TextOf(node.c, frame);
+  const int64_t at = failed_ ? 0 : Operand(node.b, frame);
+  auto *array = reinterpret_cast<CMArray *>(node.a >= 0 ? frame[node.a] : node.constant);
+  // Outside its positions the walker raises.
+  if (failed_ || at < 0 || static_cast<uint64_t>(at) >= array->GetLength() ||
+      static_cast<uint64_t>(at) >= SSystem::MaxScriptElements()) {
+    ctx_->ReleaseObject(value);
+    failed_ = true;
+    return false;
+  }
+  const auto position = static_cast<uint32_t>(at);
+  // An element not made yet is made as the walker's store makes it; the array's count before
+  // the call's first such element is kept, to be cut back to.
+  CMObject *element = array->ElementAt(position);
+  uint32_t madeFrom = UINT32_MAX;
+  for (const MadeElements &made : madeElements_) {
+    if (made.array == array) madeFrom = made.count;
+  }
+  if (element == nullptr) {
+    if (madeFrom == UINT32_MAX) {
+      if (madeElements_.size() >= kMaxTextVariables) {
+        ctx_->ReleaseObject(value);
+        failed_ = true;
+        return false;
+      }
+      array->AddRef();
+      madeFrom = array->GetElementCount();
+      madeElements_.push_back(MadeElements{array, madeFrom});
+    }
+    ctx_->ReleaseObject(array->GetElement(ctx_, static_cast<int32_t>(position)));
+    element = ctx_->GetPendingException() == nullptr ? array->ElementAt(position) : nullptr;
+  }
+  // A variable of the element, leading to a String or to nothing, re-pointed as its "="
+  // re-points it; one that was there before the call keeps what it led to, to be given back.
+  auto *pointer = element != nullptr && element->GetKind() == kKindPointer ? static_cast<CMPointer *>(element) : nullptr;
+  CMObject *old = pointer != nullptr ? pointer->GetTarget() : nullptr;
+  const bool before = position < madeFrom;
+  if (pointer == nullptr || (old != nullptr && old->GetKind() != kKindString) ||
+      (before && referenceLog_->size() >= kMaxUndo)) {
+    ctx_->ReleaseObject(value);
+    FailText();
+    return false;
+  }
+  if (before) {
+    CMObject::AddRef(old);
+    referenceLog_->push_back(ReferenceUndo{pointer, old});
+  }
+  ctx_->ReleaseObject(pointer->Assign(ctx_, value));
+  ctx_->ReleaseObject(value);
+  if (ctx_->GetPendingException() != nullptr) {
+    FailText();
+    return false;
+  }
   return true;
 }
 
@@ -998,6 +1081,7 @@ bool CMCompiledFunction::StoreText(const Node &node, int64_t *frame) const {
     frame[node.a] = 0;
     return true;
   }
+  if (node.how == 6) return StoreOutsideElement(node, frame);
   if (node.how == 4) return MakeMap(node, frame);
   if (node.how == 2) return MakeTextArray(node, frame);
   if (node.how == 3) return StoreTextElement(node, frame);
