@@ -169,6 +169,7 @@ RUXAL_OTHER_PROGRAM(report);
 RUXAL_OTHER_PROGRAM(tokens);
 RUXAL_OTHER_PROGRAM(anagrams);
 RUXAL_OTHER_PROGRAM(runs);
+RUXAL_OTHER_PROGRAM(sort_names);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);

@@ -226,6 +226,19 @@ TEST_F(CompiledTexts, StoresNeverChangeAnotherHoldersText) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
 }
 
+// A function that stores into a String global is not compiled into its callers (the walker's
+// expression reads the variable again after the call): the caller is walked, and the function
+// runs compiled on its own.
+TEST_F(CompiledTexts, ACalleeStoringIntoAGlobalIsTheWalkers) {
+  const Case cases[] = {
+      {"String log = \"ab\"; long grow() { log += \"x\"; long i = 0; while (i < 1) i++; return 0; }\n"
+       "String f() { long i = 0; long r = 0; while (i < 3) { r += log.indexOf(\"x\", grow()); i++; } return \"\" + r + log; }\n"
+       "return f();",
+       "6abxxx", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
 // What the members raise, and the length limit, are the walker's: it makes the call again.
 TEST_F(CompiledTexts, RefusedTextsEndAsTheWalkerEnds) {
   const Case cases[] = {

@@ -678,12 +678,15 @@ class CMCompiledFunction {
   // array's slot, -1 for constant, the array), its change kept to be given back.
   bool StoreOutsideElement(const Node &node, int64_t *frame) const;
   static bool SquareGroupAt(CMCodeStream &stream);
-  // A String[] whose elements the running call made past its count (held), and that count.
-  struct MadeElements {
+  // A String[] outside the frame whose elements the running call stored into (held): its
+  // count before the call, and a bit for each position whose variable it re-pointed (what that
+  // led to first is kept once, in the references given back).
+  struct TextArrayChanges {
     CMArray *array;
     uint32_t count;
+    std::vector<uint64_t> changed;
   };
-  mutable std::vector<MadeElements> madeElements_;
+  mutable std::vector<TextArrayChanges> textArrays_;
   // "name = value;" or "name += value;" of a String local, its name read: -1 refused.
   int32_t ParseTextStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd);
   // The calls of String members after the text node: ".length()", ".substring(a, b)", ...
@@ -695,6 +698,11 @@ class CMCompiledFunction {
   int64_t EvaluateText(const Node &node, int64_t *frame) const;
   // A text node's String (one reference), null with the call failed.
   CMString *TextOf(int32_t node, int64_t *frame) const;
+  // Whether evaluating the node (-1: none) only reads a slot, a constant, a variable or a text
+  // where it stands (an element by such an index), running nothing that could store.
+  bool IsPlainRead(int32_t node) const;
+  // Such a text node's String where it stands, no reference taken; null with the call failed.
+  CMString *BorrowText(int32_t node, int64_t *frame) const;
   // A node's value as text: a text node's String (held, let go of by the caller) or a long's
   // decimal form (made in text); null with the call failed.
   const SSystem::SString *TailOf(int32_t node, bool isLong, int64_t *frame, CMString *&held,

@@ -52,6 +52,16 @@ constexpr uint8_t kJoinRightLong = 2;
 
 CMString *AsText(int64_t value) { return reinterpret_cast<CMString *>(value); }
 
+// What a variable (or an element's variable) designates, as Dereference finds it: a
+// variable's own target straight when that is a String, the general walk otherwise.
+CMObject *DesignatedValue(CMObject *holder) {
+  if (holder->GetKind() == kKindPointer) {
+    CMObject *target = static_cast<CMPointer *>(holder)->GetTarget();
+    if (target != nullptr && target->GetKind() == kKindString) return target;
+  }
+  return holder->Dereference();
+}
+
 // A String member's integer argument: its low 32 bits, signed, as the natives read it.
 int32_t Int32Of(int64_t value) { return static_cast<int32_t>(value); }
 
@@ -356,9 +366,11 @@ void CMCompiledFunction::MarkLive(CMObject *value) {
 
 int32_t CMCompiledFunction::ParseOutsideTextStore(CMCodeStream &stream, const wchar_t *name, uint32_t depth,
                                                   bool needsEnd) {
-  if (!AllowsText()) return -2;
-  // A callee's globals are those of its closure.
-  CMObject *value = current_ == 0 ? Find(name) : FindThroughClosure(name);
+  // The first function's and the rounds' own statements alone store outside the frame: a
+  // callee's store would change a String, or an element, that an expression calling it may
+  // have read already (the walker reads the variable again when it uses it).
+  if (!AllowsText() || current_ != 0) return -2;
+  CMObject *value = Find(name);
   CMObject *target = value != nullptr ? value->Dereference() : nullptr;
   auto *array = target != nullptr && target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
   if (array != nullptr && IsTextClass(array->GetElementClass()) && (value->GetDeclarationFlags() & kDeclConst) == 0 &&
@@ -476,11 +488,11 @@ void CMCompiledFunction::FinishTextChanges(bool undo) {
   FinishMapChanges(undo);
   // Elements the call made go again (their variables with them); those made before it are
   // pointed back after this, with the call's other references.
-  for (auto made = madeElements_.rbegin(); made != madeElements_.rend(); ++made) {
+  for (auto made = textArrays_.rbegin(); made != textArrays_.rend(); ++made) {
     if (undo && made->array->GetElementCount() > made->count) made->array->SetLength(ctx_, made->count);
     ctx_->ReleaseObject(made->array);
   }
-  madeElements_.clear();
+  textArrays_.clear();
 }
 
 int32_t CMCompiledFunction::ParseTextArray(CMCodeStream &stream, int32_t slot, CMArray *array, uint32_t depth) {
@@ -520,7 +532,7 @@ CMString *CMCompiledFunction::TextElement(const Node &node, int64_t *frame) cons
   // An element not made yet is the walker's to make; outside the positions it raises. A
   // String[]'s element is a variable of its own, its String the one it designates.
   CMObject *element = failed_ || at < 0 || at >= 0x7FFFFFFF ? nullptr : array->ElementAt(static_cast<uint32_t>(at));
-  CMObject *text = element != nullptr ? element->Dereference() : nullptr;
+  CMObject *text = element != nullptr ? DesignatedValue(element) : nullptr;
   if (text == nullptr || text->GetKind() != kKindString) {
     failed_ = true;
     return nullptr;
@@ -633,41 +645,56 @@ bool CMCompiledFunction::StoreOutsideElement(const Node &node, int64_t *frame) c
     return false;
   }
   const auto position = static_cast<uint32_t>(at);
-  // An element not made yet is made as the walker's store makes it; the array's count before
-  // the call's first such element is kept, to be cut back to.
-  CMObject *element = array->ElementAt(position);
-  uint32_t madeFrom = UINT32_MAX;
-  for (const MadeElements &made : madeElements_) {
-    if (made.array == array) madeFrom = made.count;
+  // The array's record of the call's changes, made with its first: its count then, to be cut
+  // back to (an element not made yet is made as the walker's store makes it).
+  TextArrayChanges *changes = nullptr;
+  for (TextArrayChanges &entry : textArrays_) {
+    if (entry.array == array) changes = &entry;
   }
-  if (element == nullptr) {
-    if (madeFrom == UINT32_MAX) {
-      if (madeElements_.size() >= kMaxTextVariables) {
-        ctx_->ReleaseObject(value);
-        failed_ = true;
-        return false;
-      }
-      array->AddRef();
-      madeFrom = array->GetElementCount();
-      madeElements_.push_back(MadeElements{array, madeFrom});
+  if (changes == nullptr) {
+    if (textArrays_.size() >= kMaxTextVariables) {
+      ctx_->ReleaseObject(value);
+      failed_ = true;
+      return false;
     }
+    array->AddRef();
+    textArrays_.push_back(TextArrayChanges{array, array->GetElementCount(), {}});
+    changes = &textArrays_.back();
+  }
+  CMObject *element = array->ElementAt(position);
+  if (element == nullptr) {
     ctx_->ReleaseObject(array->GetElement(ctx_, static_cast<int32_t>(position)));
     element = ctx_->GetPendingException() == nullptr ? array->ElementAt(position) : nullptr;
   }
   // A variable of the element, leading to a String or to nothing, re-pointed as its "="
-  // re-points it; one that was there before the call keeps what it led to, to be given back.
+  // re-points it; one that was there before the call keeps what it first led to, to be given
+  // back.
   auto *pointer = element != nullptr && element->GetKind() == kKindPointer ? static_cast<CMPointer *>(element) : nullptr;
   CMObject *old = pointer != nullptr ? pointer->GetTarget() : nullptr;
-  const bool before = position < madeFrom;
-  if (pointer == nullptr || (old != nullptr && old->GetKind() != kKindString) ||
-      (before && referenceLog_->size() >= kMaxUndo)) {
+  if (pointer == nullptr || (old != nullptr && old->GetKind() != kKindString) || referenceLog_->size() >= kMaxUndo) {
     ctx_->ReleaseObject(value);
     FailText();
     return false;
   }
-  if (before) {
-    CMObject::AddRef(old);
-    referenceLog_->push_back(ReferenceUndo{pointer, old});
+  if (position < changes->count) {
+    if (changes->changed.size() <= position / 64) changes->changed.resize(position / 64 + 1, 0);
+    uint64_t &bits = changes->changed[position / 64];
+    const uint64_t bit = uint64_t{1} << (position % 64);
+    if ((bits & bit) == 0) {
+      bits |= bit;
+      CMObject::AddRef(old);
+      referenceLog_->push_back(ReferenceUndo{pointer, old});
+    }
+  }
+  CMClass *textClass = ctx_->GetCachedClass(kCachedString);
+  if ((pointer->GetDeclaredClass() == nullptr || pointer->GetDeclaredClass() == textClass) &&
+      value->GetClassField() == textClass) {
+    // What "=" does for a plain String into a String variable: the variable takes the String
+    // itself (a String is no number to copy) and lets go of the one it led to.
+    pointer->ClearTarget();
+    pointer->SetTarget(value);
+    ctx_->ReleaseObject(old);
+    return true;
   }
   ctx_->ReleaseObject(pointer->Assign(ctx_, value));
   ctx_->ReleaseObject(value);
@@ -800,6 +827,39 @@ void CMCompiledFunction::FailText() const {
   failed_ = true;
 }
 
+bool CMCompiledFunction::IsPlainRead(int32_t index) const {
+  if (index < 0) return true;
+  const Node &node = nodes_[index];
+  if (node.op == kSlot || node.op == kConstant || node.op == kBoundRead) return true;
+  if (node.op != kText) return false;
+  if (node.how == kTextRead || node.how == kTextLiteral || node.how == kTextOutside) return true;
+  if (node.how != kTextElement) return false;
+  const Op index_op = nodes_[node.b].op;
+  return index_op == kSlot || index_op == kConstant || index_op == kBoundRead;
+}
+
+CMString *CMCompiledFunction::BorrowText(int32_t index, int64_t *frame) const {
+  const Node &node = nodes_[index];
+  CMObject *text = nullptr;
+  if (node.how == kTextRead) {
+    text = reinterpret_cast<CMObject *>(frame[node.a]);
+  } else if (node.how == kTextLiteral) {
+    text = reinterpret_cast<CMObject *>(node.constant);
+  } else if (node.how == kTextOutside) {
+    text = DesignatedValue(reinterpret_cast<CMObject *>(node.constant));
+  } else {
+    const int64_t at = Operand(node.b, frame);
+    auto *array = reinterpret_cast<CMArray *>(node.a >= 0 ? frame[node.a] : node.constant);
+    CMObject *element = at < 0 || at >= 0x7FFFFFFF ? nullptr : array->ElementAt(static_cast<uint32_t>(at));
+    text = element != nullptr ? DesignatedValue(element) : nullptr;
+  }
+  if (text == nullptr || text->GetKind() != kKindString) {
+    failed_ = true;
+    return nullptr;
+  }
+  return static_cast<CMString *>(text);
+}
+
 CMString *CMCompiledFunction::TextOf(int32_t node, int64_t *frame) const {
   CMString *text = AsText(Evaluate(node, frame));
   if (failed_ || text == nullptr) {
@@ -858,7 +918,7 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
   }
   if (node.how == kTextOutside) {
     // As the variable designates it now: the call's own stores may have pointed it elsewhere.
-    CMObject *text = reinterpret_cast<CMObject *>(node.constant)->Dereference();
+    CMObject *text = DesignatedValue(reinterpret_cast<CMObject *>(node.constant));
     if (text == nullptr || text->GetKind() != kKindString) {
       failed_ = true;
       return 0;
@@ -904,7 +964,10 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
     }
     return reinterpret_cast<int64_t>(left);
   }
-  CMString *self = TextOf(node.a, frame);
+  // Where nothing but plain reads runs between taking the texts and their last use, they are
+  // read where they stand, without a reference: their holders keep them.
+  const bool borrowed = IsPlainRead(node.a) && IsPlainRead(node.b) && IsPlainRead(node.c);
+  CMString *self = borrowed ? BorrowText(node.a, frame) : TextOf(node.a, frame);
   if (self == nullptr) return 0;
   const SSystem::SString &text = self->GetText();
   const char16_t *units = text.GetText();
@@ -947,8 +1010,8 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
       break;
     }
     case kTextReplace: {
-      if ((other = TextOf(node.b, frame)) == nullptr) break;
-      CMString *with = TextOf(node.c, frame);
+      if ((other = borrowed ? BorrowText(node.b, frame) : TextOf(node.b, frame)) == nullptr) break;
+      CMString *with = borrowed ? BorrowText(node.c, frame) : TextOf(node.c, frame);
       if (with == nullptr) break;
       const SSystem::SString &old = other->GetText();
       const uint32_t oldLength = old.GetLength();
@@ -978,7 +1041,7 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
           result = reinterpret_cast<int64_t>(NewStringResultOfUnits(ctx_, out.data(), static_cast<uint32_t>(out.size())));
         }
       }
-      ctx_->ReleaseObject(with);
+      if (!borrowed) ctx_->ReleaseObject(with);
       break;
     }
     case kTextUpper:
@@ -1023,7 +1086,7 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
       break;
     }
     case kTextIndexOf: {
-      if ((other = TextOf(node.b, frame)) == nullptr) break;
+      if ((other = borrowed ? BorrowText(node.b, frame) : TextOf(node.b, frame)) == nullptr) break;
       // Taken without sign: a negative start is never below the length.
       const uint64_t first = node.c >= 0 ? static_cast<uint32_t>(Int32Of(Operand(node.c, frame))) : 0;
       if (failed_) break;
@@ -1042,7 +1105,7 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
     case kTextCompareFolded:
     case kTextEquals:
     case kTextOrder: {
-      if ((other = TextOf(node.b, frame)) == nullptr) break;
+      if ((other = borrowed ? BorrowText(node.b, frame) : TextOf(node.b, frame)) == nullptr) break;
       const SSystem::SString &b = other->GetText();
       const uint32_t common = std::min(n, b.GetLength());
       // As the member folds: the 26 small letters taken as capitals.
@@ -1066,8 +1129,10 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
     }
     default: failed_ = true; break;
   }
-  ctx_->ReleaseObject(other);
-  ctx_->ReleaseObject(self);
+  if (!borrowed) {
+    ctx_->ReleaseObject(other);
+    ctx_->ReleaseObject(self);
+  }
   if (failed_ && node.how < kTextLongs) {
     ctx_->ReleaseObject(AsText(result));
     return 0;
