@@ -692,7 +692,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     if (loopDepth_ == 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
     return AddNode(MakeNode(kLoopExit, IsControl(first, kWordBreak) ? 1 : 0));
   }
-  if (DeclaresMap(stream)) return ParseMapDeclaration(stream, depth);
+  if (DeclaresMap(stream)) return ParseMapDeclaration(stream);
   if (IsControl(first, kWordThis)) return ParseAssignment(stream, depth, true);
   if (IsControl(first, kWordSuper)) return ParseSuperCall(stream, depth);
   if (first != nullptr && first->GetKind() == CMCode::kindControl) return ParseDeclaration(stream, depth, true);

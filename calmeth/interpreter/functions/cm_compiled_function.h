@@ -663,7 +663,7 @@ class CMCompiledFunction {
   int32_t ParseTextArrayDeclaration(CMCodeStream &stream, uint32_t depth);
   // "HashMap name = new HashMap();" or "var name = new HashMap();", a map of the frame's own:
   // -1 refused.
-  int32_t ParseMapDeclaration(CMCodeStream &stream, uint32_t depth);
+  int32_t ParseMapDeclaration(CMCodeStream &stream);
   // Whether the statement at the stream declares such a map.
   bool DeclaresMap(CMCodeStream &stream);
   // Makes a kTextStore's map (how 4) into its slot, as "new" makes an untyped map; false (the

@@ -201,7 +201,7 @@ bool CMCompiledFunction::DeclaresMap(CMCodeStream &stream) {
          IsMapClass(ctx_->FindClass(static_cast<CMCodeSymbol *>(made)->GetWideName()));
 }
 
-int32_t CMCompiledFunction::ParseMapDeclaration(CMCodeStream &stream, uint32_t depth) {
+int32_t CMCompiledFunction::ParseMapDeclaration(CMCodeStream &stream) {
   stream.Next();
   const wchar_t *wide = static_cast<CMCodeSymbol *>(stream.Next())->GetWideName();
   stream.Next();
@@ -219,7 +219,6 @@ int32_t CMCompiledFunction::ParseMapDeclaration(CMCodeStream &stream, uint32_t d
   touchesObjects_ = true;
   Node node = MakeNode(kTextStore, 4, slot);
   node.constant = reinterpret_cast<int64_t>(symbol);
-  (void)depth;
   return AddNode(node);
 }
 
