@@ -174,6 +174,11 @@ RUXAL_OTHER_PROGRAM(csv_fields);
 RUXAL_OTHER_PROGRAM(initials);
 RUXAL_OTHER_PROGRAM(caesar);
 RUXAL_OTHER_PROGRAM(palindromes);
+RUXAL_OTHER_PROGRAM(report);
+RUXAL_OTHER_PROGRAM(tokens);
+RUXAL_OTHER_PROGRAM(anagrams);
+RUXAL_OTHER_PROGRAM(runs);
+RUXAL_OTHER_PROGRAM(sort_names);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);

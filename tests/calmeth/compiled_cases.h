@@ -1,5 +1,5 @@
 // Programs run twice, with the compiled forms and walked: the same result each way, and
-// whether a call was handed to the compiled form.
+// whether a call (or a loop's rounds) was handed to the compiled form.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,6 +34,32 @@ class CompiledCases : public ProgramTest {
       kernels_ = false;
       EXPECT_EQ(Run(cases[i].source), cases[i].expected) << "walked: " << cases[i].source;
       EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount(), 0u) << cases[i].source;
+    }
+  }
+
+  struct RoundCase {
+    const char *source;
+    const char *expected;
+    bool compiled;  // whether a loop runs its rounds compiled
+  };
+  // Each program also as a game runs a file: its classes and variables in the run's own
+  // namespace, found there by the loop as by the walker.
+  void RunRoundCases(const RoundCase *cases, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      used_ = true;
+      for (const bool own : {false, true}) {
+        ownNamespace_ = own;
+        kernels_ = true;
+        EXPECT_EQ(Run(cases[i].source), cases[i].expected) << cases[i].source;
+        // Rounds change values in place only while values are not shared between threads.
+        const bool compiled = cases[i].compiled && !Calmeth::CMValueLock::Sharing();
+        EXPECT_EQ(machine_->GetMainContext()->GetCompiledRoundLoopCount() > 0, compiled)
+            << (own ? "own namespace: " : "") << cases[i].source;
+      }
+      ownNamespace_ = false;
+      kernels_ = false;
+      EXPECT_EQ(Run(cases[i].source), cases[i].expected) << "walked: " << cases[i].source;
+      EXPECT_EQ(machine_->GetMainContext()->GetCompiledRoundLoopCount(), 0u) << cases[i].source;
     }
   }
 

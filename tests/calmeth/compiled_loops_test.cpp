@@ -168,10 +168,10 @@ TEST_F(CompiledLoops, ConditionsAndBranchesGiveTheWalkersResults) {
       // A zero divisor in a branch taken raises as the walker's.
       {"long s = 0; long d = 3; for (long i = 0; i < 6; i++) { if (i > 1) s = s + 6 / d; d = d - 1; } return s;",
        "!零除算エラー", true},
-      // A branch's own declaration runs in the compiled rounds' frame; break and continue stay
-      // with the walker.
+      // A branch's own declaration runs in the compiled rounds' frame.
       {"long s = 0; for (long i = 0; i < 4; i++) { if (i > 1) { long t = i * 2; s = s + t; } } return s;", "10", true},
-      {"long s = 0; for (long i = 0; i < 9; i++) { if (i == 4) break; s = s + i; } return s;", "6", false},
+      // A break: the compiled rounds'.
+      {"long s = 0; for (long i = 0; i < 9; i++) { if (i == 4) break; s = s + i; } return s;", "6", true},
   };
   RunCases(cases, std::size(cases));
 }
@@ -206,20 +206,23 @@ TEST_F(CompiledLoops, WhatItDoesNotDoIsWalked) {
       {"const long c = 1; for (long i = 0; i < 2; i++) { c = c + 1; } return c;", "!const オブジェクトへの代入です",
        false},
       {"boolean b = false; long n = 0; for (long i = 0; i < 3; i++) { n = n + 1; b = !b; } return b;", "true", false},
-      // A body of more than one return that does not compile whole: it reads a global.
+      // A function reading a global of its closure: compiled with the rounds, the global read
+      // where it stands.
       {"long g = 2; function f(long v) { long w = v; return w * g; } long s = 1; for (long i = 0; i < 3; i++) {"
        " s = f(s); } return s;",
-       "8", false},
+       "8", true},
       {"long g = 1; function f(long v) { return v * g; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;",
-       "1", false},
+       "1", true},
       {"function f(v) { return v * 2; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;", "8", false},
       // A typed function called from the rounds: compiled with them.
       {"long f(long v) { return v * 2; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;", "8", true},
       {"long k = 3; long s = 0; for (long i = 0; i < 5; i++) { long k = k + i; s = s + k; } return s;", "10", false},
-      {"long s = 0; for (long i = 0; i < 9; i = i + 1) { s = s + i; continue; } return s;", "36", false},
+      // A continue: the compiled rounds'.
+      {"long s = 0; for (long i = 0; i < 9; i = i + 1) { s = s + i; continue; } return s;", "36", true},
       {"long s = 0; for (long i = 0; i < 3; i++) { s = s + undefinedName; } return s;", "!未定義シンボル 'undefinedName'",
        false},
-      {"String t = \"\"; for (long i = 0; i < 3; i++) { t = t + i; } return t;", "012", false},
+      // A text: the compiled rounds'.
+      {"String t = \"\"; for (long i = 0; i < 3; i++) { t = t + i; } return t;", "012", true},
       // A call worked out in place is no variable to store to.
       {"function f(long x) { return x; } long n = 0; for (long i = 0; i < 10; i++) { n++; f(i) = 3; } return n;",
        "10", false},
@@ -235,7 +238,7 @@ TEST_F(CompiledLoops, WhileLoopsRunCompiledToo) {
       {"long[] a = new long[8]; long i = 0; while (i < 64) { a[i & 7] += i; i += 3; } return \"\" + a[0] + a[5] + i;",
        "726666", true},
       {"double x = 1.0; long n = 0; while (x < 1e6) { x = x * 1.5; n++; } return n;", "35", true},
-      {"long i = 0; while (i < 10) { i++; if (i == 5) break; } return i;", "5", false},
+      {"long i = 0; while (i < 10) { i++; if (i == 5) break; } return i;", "5", true},
       {"long i = 3; while (i) { i--; } return i;", "0", true},
   };
   RunCases(cases, std::size(cases));

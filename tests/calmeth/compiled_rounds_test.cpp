@@ -14,34 +14,7 @@
 namespace CalmethTest {
 namespace {
 
-class CompiledRounds : public CompiledCases {
- protected:
-  struct RoundCase {
-    const char *source;
-    const char *expected;
-    bool compiled;  // whether a loop runs its rounds compiled
-  };
-  // Each program also as a game runs a file: its classes and variables in the run's own
-  // namespace, found there by the loop as by the walker.
-  void RunRoundCases(const RoundCase *cases, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-      used_ = true;
-      for (const bool own : {false, true}) {
-        ownNamespace_ = own;
-        kernels_ = true;
-        EXPECT_EQ(Run(cases[i].source), cases[i].expected) << cases[i].source;
-        // Rounds change values in place only while values are not shared between threads.
-        const bool compiled = cases[i].compiled && !Calmeth::CMValueLock::Sharing();
-        EXPECT_EQ(machine_->GetMainContext()->GetCompiledRoundLoopCount() > 0, compiled)
-            << (own ? "own namespace: " : "") << cases[i].source;
-      }
-      ownNamespace_ = false;
-      kernels_ = false;
-      EXPECT_EQ(Run(cases[i].source), cases[i].expected) << "walked: " << cases[i].source;
-      EXPECT_EQ(machine_->GetMainContext()->GetCompiledRoundLoopCount(), 0u) << cases[i].source;
-    }
-  }
-};
+class CompiledRounds : public CompiledCases {};
 
 constexpr const char *kAccount =
     "class Account {\n"

@@ -48,6 +48,14 @@ TEST_F(CompiledTexts, JoinsAndMembersGiveTheWalkersTexts) {
        " + \"bbb\".replace(\"bb\", \"\") + \"|\" + s.compareToIgnoreCase(\" AB\") + \",\" + \"abc\".compareToIgnoreCase(\"ABD\")"
        " + \"]\"; i++; } return out; }\nreturn f(\" ab b \");",
        "[ab b | ab b| ab b| ab|| axy xy | ab b |b|3,-1]", true},
+      // Numbers read in a radix: blanks and a sign, the first unit no digit of it ends them,
+      // the radix's low 32 bits, no digit at all, a value wrapping in 64 bits.
+      {"String f(String s) { String out = \"\"; long i = 0; while (i < 1) {\n"
+       "  out = \"\" + s.parseInt() + \",\" + s.parseInt(16) + \",\" + \" -1 2z\".parseInt(36) + \",\""
+       " + s.parseInt(4294967304) + \",\" + \"x\".parseInt() + \",\" + s.parseInt(0) + \",\""
+       " + \"99999999999999999999\".parseInt(); i++; } return out; }\n"
+       "return f(\" 17fG\");",
+       "17,383,-38,15,-9223372036854775808,-9223372036854775808,7766279631452241919", true},
       // Equality and order of texts as conditions.
       {"long f(String s) { long r = 0; long i = 0; while (i < 1) {\n"
        "  if (s.equals(\"aBcD\")) r += 1; if (s == \"aBcD\") r += 2; if (s != \"x\") r += 4; if (s < \"b\") r += 8;\n"
@@ -56,6 +64,44 @@ TEST_F(CompiledTexts, JoinsAndMembersGiveTheWalkersTexts) {
        "47,116", true},
   };
   RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
+// boolean locals hold truths: flags set, negated and tested, stored from comparisons of texts.
+TEST_F(CompiledTexts, BooleanLocalsHoldTruths) {
+  const Case cases[] = {
+      {"long words(String s) { long n = 0; boolean inWord = false; long i = 0;\n"
+       "  while (i < s.length()) { boolean blank = s.charAt(i) == \" \"; if (blank) inWord = false;"
+       " else if (!inWord) { inWord = true; n++; } i++; } return n; }\n"
+       "return \"\" + words(\" ab  c d \") + words(\"\") + words(\"x\");",
+       "301", true},
+      {"String f(long n) { String out = \"\"; boolean up = true; for (long i = 0; i < n; i++) {"
+       " boolean seen = up && i > 2 || i == 0; if (seen) out += i; up = !up; } return out; }\nreturn f(9);",
+       "0468", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
+// Locals of the narrower Integer kinds narrow each store to their kind (a declaration's,
+// steps, compound assignments) and are read sign-extended or not as their kind is; a function
+// whose result is no long returns one of them only through the walker, which keeps its kind.
+TEST_F(CompiledTexts, NarrowerIntegerLocalsNarrowTheirStores) {
+  const Case cases[] = {
+      {"String f(long n) { String out = \"\"; int x = 2147483600; char c = 65535; byte b = 120; short h = -3;\n"
+       "  for (int i = 0; i < n; i++) { x += 30; c++; b = b + 5; h *= 30000; out += x + \",\" + c + \",\" + b + \",\" + h + \";\"; }\n"
+       "  int big = 5000000000; return out + big; }\nreturn f(2);",
+       "2147483630,0,125,-24464;-2147483636,1,-126,17664;705032704", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+  // Over whole numbers alone: compiled whether or not values are shared.
+  const Case numbers[] = {
+      {"long widen(long v) { return v * 2; } long f(long n) { int x = 1; long i = 0; while (i < n) { x = x * 1000; i++; }"
+       " return widen(x) + x; }\nreturn f(4);",
+       "-2182139904", true},
+      {"function g(long n) { int x = 0; long i = 0; while (i < n) { x += 1000000000; i++; } return x; }\n"
+       "var r = g(3); r += 2147483647; r += 2147483647; return r;",
+       "2999999998", false},
+  };
+  RunCases(numbers, sizeof(numbers) / sizeof(numbers[0]));
 }
 
 // Texts handed to and returned by compiled calls of other functions, recursion included; a
@@ -120,6 +166,29 @@ TEST_F(CompiledTexts, MapsReadByTextKeys) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
 }
 
+// Puts by text keys into a map handed over or held by a global: a call that cannot finish
+// takes its puts back (entries added removed, values replaced given back) before the walker
+// makes it, so each is seen once.
+TEST_F(CompiledTexts, MapsPutByTextKeysAndGivenBack) {
+  const Case cases[] = {
+      {"var tally = new HashMap(); tally.put(\"b\", 7);\n"
+       "void add(HashMap m, String[] words, long d) { long i = 0; while (i < words.length()) {\n"
+       "  if (m.isEmpty(words[i])) m.put(words[i], 1); else m.put(words[i], m.get(words[i]) + 1); i++; }"
+       " tally.put(\"last\", d); long q = 10 / d; }\n"
+       "String[] w = new String[4]; w[0] = \"b\"; w[1] = \"a\"; w[2] = \"b\"; w[3] = \"c\";\n"
+       "add(tally, w, 2); String r = \"\"; try { add(tally, w, 0); } catch (e) { r = \" \" + e; }\n"
+       "String[] keys = tally.keys(); for (long j = 0; j < keys.length(); j++) r += \" \" + keys[j] + \"=\""
+       " + tally.get(keys[j]); return tally.size() + r;",
+       "4 零除算エラー a=2 b=11 c=2 last=0", true},
+      // A map of the call's own, its puts given back after the call's frame let it go.
+      {"long f(String k, long d) { HashMap m = new HashMap(); long i = 0; while (i < 3) { m.put(k + i, i); i++; }"
+       " return m.size() * 10 / d + m.get(k + 1); }\n"
+       "String r = \"\" + f(\"a\", 1); try { f(\"b\", 0); } catch (e) { r += \" \" + e; } return r;",
+       "31 零除算エラー", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
 // Stores into a String global grow it in place as the walker's do; a call that cannot finish
 // gives the text back before the walker makes the call again, so its stores are seen once.
 TEST_F(CompiledTexts, GlobalTextsStoredAndGivenBack) {
@@ -157,6 +226,19 @@ TEST_F(CompiledTexts, StoresNeverChangeAnotherHoldersText) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
 }
 
+// A function that stores into a String global is not compiled into its callers (the walker's
+// expression reads the variable again after the call): the caller is walked, and the function
+// runs compiled on its own.
+TEST_F(CompiledTexts, ACalleeStoringIntoAGlobalIsTheWalkers) {
+  const Case cases[] = {
+      {"String log = \"ab\"; long grow() { log += \"x\"; long i = 0; while (i < 1) i++; return 0; }\n"
+       "String f() { long i = 0; long r = 0; while (i < 3) { r += log.indexOf(\"x\", grow()); i++; } return \"\" + r + log; }\n"
+       "return f();",
+       "6abxxx", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
 // What the members raise, and the length limit, are the walker's: it makes the call again.
 TEST_F(CompiledTexts, RefusedTextsEndAsTheWalkerEnds) {
   const Case cases[] = {
@@ -167,11 +249,21 @@ TEST_F(CompiledTexts, RefusedTextsEndAsTheWalkerEnds) {
       {"String f(String s) { while (true) { s += s; } return s; }\n"
        "try { f(\"ab\"); } catch (e) { return \"caught \" + e; }",
        "caught メモリが不足しています。", true},
-      // Outside the compiled kind: a null for a String, a String without a value.
+      // Outside the compiled kind: a null for a String.
       {"long f(String s) { long i = 0; while (i < 1) i++; return s.length(); }\n"
        "try { f(null); } catch (e) { return \"caught\"; } return \"none\";",
        "caught", false},
-      {"long f(long n) { String s; long i = 0; while (i < n) i++; return i; } return f(2);", "2", false},
+      // A String declared without a value holds none until a store: a read or an append of it
+      // before one is the walker's; a declaration's value reads the new name, not an outer one.
+      {"long f(long n) { String s; long i = 0; while (i < n) i++; return i; } return f(2);", "2", true},
+      {"String f(long n) { String s; if (n > 1) s = \"many\"; else s = \"few\"; long i = 0;"
+       " while (i < n) { s += i; i++; } return s; }\nreturn f(3) + f(1);",
+       "many012few0", true},
+      {"String f(long n) { String s; long i = 0; while (i < n) { s += i; i++; } return s; } return f(2);",
+       "!+= 演算子は評価されませんでした", true},
+      {"String t = \"outer\"; String f(long n) { long i = 0; String t = t + n; while (i < n) i++; return t; }"
+       " return f(2);",
+       "!+ 演算子は評価されませんでした", false},
   };
   RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
 }

@@ -351,42 +351,11 @@ CMObject *StringAsNumber(CMContext *ctx, void *, CMObject *thisValue, CMObject *
   return ctx->NewNumber(value);
 }
 
-int32_t DigitValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return 99;
-}
-
-// The decimal rule of String values with the digits of the radix: blanks skipped, one sign
-// before the digits, the first unit that is no digit of the radix ends it.
-int64_t ParseRadix(const SSystem::SString &text, int32_t radix) {
-  uint64_t value = 0;
-  bool negative = false, signSeen = false, digitSeen = false;
-  for (uint32_t i = 0; i < text.GetLength(); ++i) {
-    const char16_t c = text.GetText()[i];
-    if (c == u' ' || c == u'\t') continue;
-    if (!digitSeen && !signSeen && (c == u'-' || c == u'+')) {
-      negative = c == u'-';
-      signSeen = true;
-      continue;
-    }
-    const int32_t digit = DigitValue(c);
-    if (radix <= 0 || digit >= radix) break;
-    // Wraps as 64-bit arithmetic does; never traps.
-    value = digitSeen ? value * static_cast<uint64_t>(radix) + static_cast<uint64_t>(digit)
-                      : static_cast<uint64_t>(digit);
-    digitSeen = true;
-  }
-  if (!digitSeen) return INT64_MIN;
-  return static_cast<int64_t>(negative ? 0 - value : value);
-}
-
 CMObject *StringParseInt(CMContext *ctx, void *, CMObject *thisValue, CMObject **arguments, uint32_t count) {
   SSystem::SString text;
   if (!TextOfThis(ctx, thisValue, L"parseInt", text)) return nullptr;
   const int32_t radix = Int32Argument(CMNativeArguments(arguments, count), 0, 10);
-  return ctx->NewInteger(ParseRadix(text, radix), 7);
+  return ctx->NewInteger(CMString::ParseRadix(text, radix), 7);
 }
 
 CMObject *StringFormat(CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {

@@ -47,6 +47,8 @@ constexpr uint32_t kWordIf = 9;
 constexpr uint32_t kWordElse = 10;
 constexpr uint32_t kWordWhile = 7;
 constexpr uint32_t kWordFor = 6;
+constexpr uint32_t kWordBreak = 14;
+constexpr uint32_t kWordContinue = 15;
 constexpr uint32_t kWordBoolean = 32;
 constexpr uint32_t kWordLong = 37;
 constexpr uint32_t kOperatorNew = 41;
@@ -193,7 +195,7 @@ bool CMCompiledFunction::StillFinds(bool constants) {
   for (const Seen &seen : *seen_) {
     CMObject *value = Find(seen.name);
     const bool same = value == seen.value && (value == nullptr || seen.live || value->Dereference() == seen.target) &&
-                      (!constants || !IsLongValue(value) || LongOf(value) == seen.constant);
+                      (!constants || seen.live || !IsLongValue(value) || LongOf(value) == seen.constant);
     ctx_->ReleaseObject(value);
     if (!same) return false;
   }
@@ -411,6 +413,7 @@ CMCompiledFunction::~CMCompiledFunction() {
     for (uint32_t arrays = functions_[0].arraySlots; arrays != 0; arrays &= arrays - 1) {
       ReleaseArray(roundFrame_[__builtin_ctz(arrays)]);
     }
+    ReleaseRoundTexts();
   }
   for (uint32_t i = 0; i < madeCount_; ++i) {
     made_[i].constructor.reset();
@@ -526,7 +529,11 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
     if (i < kMaxArguments) functions_[function].kinds[i] = name.kind;
   }
   CMCodeStream stream(static_cast<CMParenthesis *>(const_cast<void *>(prototype->body)));
+  // A body's break or continue is of its own loops alone.
+  const uint32_t loops = loopDepth_;
+  loopDepth_ = 0;
   const int32_t body = ParseStatements(stream, 0);
+  loopDepth_ = loops;
   if (body == -1 || body == -2) return false;  // an empty body returns no long
   functions_[function].body = body;
   return true;
@@ -567,9 +574,10 @@ int32_t CMCompiledFunction::DeclareSlot(const wchar_t *name, Kind kind) {
   Function &function = functions_[current_];
   if (function.slots >= kMaxSlots || nameCount_ >= kMaxSlots) return -1;
   const auto slot = static_cast<int32_t>(function.slots++);
-  if (kind == kTextSlot) {
+  if (kind == kTextSlot || kind == kTextArray || kind == kMapSlot) {
+    // A String, or a String[] or map of its own: one reference the frame holds.
     function.textSlots |= uint32_t{1} << slot;
-  } else if (kind != kLongSlot && kind != kReference) {
+  } else if (kind != kLongSlot && kind != kReference && kind != kTruthSlot) {
     function.arraySlots |= uint32_t{1} << slot;
   }
   names_[nameCount_++] = Name{name, slot, kind, nullptr};
@@ -641,6 +649,11 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
       return AddNode(MakeNode(kReturn, 0, -1));
     }
     const int32_t value = ParseAny(stream, 0, depth + 1);
+    // A narrower local's Integer keeps its kind where the result does not make it a long.
+    if (value >= 0 && nodes_[value].op == kSlot && nodes_[value].how == 3 &&
+        !IsLongClass(functions_[current_].prototype->resultClass)) {
+      return -1;
+    }
     if (value < 0 || IsTruth(value) != booleanResult_ || IsReference(value) != functions_[current_].returnsReference ||
         IsText(value) != functions_[current_].textResult || !IsOperator(stream.Next(), kOperatorSemicolon)) {
       return -1;
@@ -668,7 +681,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     stream.Next();
     const int32_t condition = ParseCondition(stream, depth + 1);
     if (condition < 0) return -1;
-    const int32_t body = ParseStatement(stream, depth + 1);
+    const int32_t body = ParseLoopBody(stream, depth + 1);
     nameCount_ = names;
     if (body == -1) return -1;
     return AddNode(MakeNode(kFor, 0, condition, body));
@@ -678,6 +691,13 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     nameCount_ = names;
     return loop;
   }
+  if (IsControl(first, kWordBreak) || IsControl(first, kWordContinue)) {
+    // Of the loop around it, as the walker's loops take them; anywhere else it is the walker's.
+    stream.Next();
+    if (loopDepth_ == 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+    return AddNode(MakeNode(kLoopExit, IsControl(first, kWordBreak) ? 1 : 0));
+  }
+  if (DeclaresMap(stream)) return ParseMapDeclaration(stream);
   if (IsControl(first, kWordThis)) return ParseAssignment(stream, depth, true);
   if (IsControl(first, kWordSuper)) return ParseSuperCall(stream, depth);
   if (first != nullptr && first->GetKind() == CMCode::kindControl) return ParseDeclaration(stream, depth, true);
@@ -686,6 +706,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
       after->GetKind() == CMCode::kindSymbol) {
     return IsTextTypeName(first) ? ParseTextDeclaration(stream, depth) : ParseReferenceDeclaration(stream, depth);
   }
+  if (IsEmptySquare(after) && IsTextTypeName(first)) return ParseTextArrayDeclaration(stream, depth);
   if (StartsWithClassName(first)) return -1;
   if (first != nullptr && first->GetKind() == CMCode::kindSymbol && after != nullptr &&
       after->GetKind() == CMCode::kindParenthesis &&
@@ -699,10 +720,16 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     if (call < 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
     return AddNode(MakeNode(kCallStatement, 0, call));
   }
-  if (rounds_ && IsCallStatement(stream)) {
+  if ((rounds_ || AllowsText()) && IsCallStatement(stream)) {
+    // A method's call of a loop, or a HashMap's put.
+    putStatement_ = true;
     const int32_t call = ParseAny(stream, 0, depth + 1);
-    if (call < 0 || nodes_[call].op != kMethodCall || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
-    return AddNode(MakeNode(kMethodStatement, 0, call));
+    putStatement_ = false;
+    const bool put = call >= 0 && nodes_[call].op == kText && nodes_[call].how == kTextMapPut;
+    if (call < 0 || (!put && nodes_[call].op != kMethodCall) || !IsOperator(stream.Next(), kOperatorSemicolon)) {
+      return -1;
+    }
+    return AddNode(MakeNode(put ? kCallStatement : kMethodStatement, put ? 1 : 0, call));
   }
   return ParseAssignment(stream, depth, true);
 }
@@ -734,7 +761,7 @@ int32_t CMCompiledFunction::ParseFor(CMCodeStream &stream, uint32_t depth) {
     step = ParseAssignment(head, depth, false);
     if (step == -1 || head.Peek(0) != nullptr) return -1;
   }
-  const int32_t body = ParseStatement(stream, depth + 1);
+  const int32_t body = ParseLoopBody(stream, depth + 1);
   if (body == -1) return -1;
   const int32_t loop = AddNode(MakeNode(kFor, 0, condition, body, step));
   if (loop < 0 || start == -2) return loop;
@@ -742,6 +769,13 @@ int32_t CMCompiledFunction::ParseFor(CMCodeStream &stream, uint32_t depth) {
   while (nodes_[last].next >= 0) last = nodes_[last].next;
   nodes_[last].next = loop;
   return start;
+}
+
+int32_t CMCompiledFunction::ParseLoopBody(CMCodeStream &stream, uint32_t depth) {
+  ++loopDepth_;
+  const int32_t body = ParseStatement(stream, depth);
+  --loopDepth_;
+  return body;
 }
 
 int32_t CMCompiledFunction::ParseDeclaration(CMCodeStream &stream, uint32_t depth, bool needsEnd) {
@@ -760,9 +794,14 @@ int32_t CMCompiledFunction::ParseDeclaration(CMCodeStream &stream, uint32_t dept
     } else {
       return -1;
     }
-  } else if (!IsLongClass(ctx_->FindClass(kReservedWords[word]))) {
+  } else if (word == kWordBoolean && ctx_->FindClass(kReservedWords[word]) == ctx_->GetCachedClass(kCachedBoolean)) {
+    kind = kTruthSlot;
+  } else if (IntegerKindOf(ctx_->FindClass(kReservedWords[word])) < 0) {
     return -1;
   }
+  // int, char and the other narrower kinds: each store narrowed, as the variable's assignment
+  // narrows.
+  const int32_t narrow = kind == kLongSlot ? IntegerKindOf(ctx_->FindClass(kReservedWords[word])) : kLongKind;
   CMCode *name = stream.Next();
   if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return -1;
   const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
@@ -771,9 +810,9 @@ int32_t CMCompiledFunction::ParseDeclaration(CMCodeStream &stream, uint32_t dept
     return -1;
   }
   Node node = MakeNode(kStore, 0);
-  if (kind == kLongSlot) {
+  if (kind == kLongSlot || kind == kTruthSlot) {
     node.b = ParseExpression(stream, 2, depth + 1);
-    if (node.b < 0 || IsTruth(node.b)) return -1;
+    if (node.b < 0 || IsTruth(node.b) != (kind == kTruthSlot)) return -1;
   } else {
     // "new boolean[length]" of the declared element kind, one dimension.
     if (!IsOperator(stream.Next(), kOperatorNew) || !IsControl(stream.Peek(0), kind == kBooleanArray ? kWordBoolean : kWordLong)) {
@@ -791,7 +830,12 @@ int32_t CMCompiledFunction::ParseDeclaration(CMCodeStream &stream, uint32_t dept
   if (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr) return -1;
   // The name counts from its declaration on, as the walker defines it there.
   node.a = DeclareSlot(wide, kind);
-  return node.a < 0 ? -1 : AddNode(node);
+  if (node.a < 0) return -1;
+  if (narrow != kLongKind) {
+    names_[nameCount_ - 1].narrow = narrow;
+    node.how = static_cast<uint8_t>(narrow + 1);
+  }
+  return AddNode(node);
 }
 
 bool CMCompiledFunction::MentionsName(CMCodeStream &stream, const wchar_t *name, uint32_t depth) {
@@ -834,7 +878,15 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     }
     if (entry != nullptr && entry->kind == kReference) return prefix ? -1 : ParseReferenceStore(stream, *entry, depth, needsEnd);
     if (entry != nullptr && entry->kind == kTextSlot) return prefix ? -1 : ParseTextStore(stream, *entry, depth, needsEnd);
-    if (entry != nullptr && (entry->kind == kTextArray || entry->kind == kMapSlot)) return -1;  // only read
+    // A String[] takes its elements; a map is only read.
+    if (entry != nullptr && entry->kind == kTextArray) {
+      if (prefix) return -1;
+      const int32_t store = ParseTextElementStore(stream, *entry, depth, needsEnd);
+      // A handed one's changes are kept to be given back.
+      if (store >= 0 && (functions_[current_].textSlots >> entry->slot & 1) == 0) nodes_[store].how = 6;
+      return store;
+    }
+    if (entry != nullptr && (entry->kind == kTextArray || entry->kind == kMapSlot)) return -1;
     if (entry != nullptr && entry->kind == kBoundReference && !prefix && !IsOperator(stream.Peek(0), kOperatorMember)) {
       return ParseBoundReferenceStore(stream, *entry, depth, needsEnd);
     }
@@ -854,8 +906,9 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
   if (member >= 0) {
     load = MemberNode(member);
     store = MakeNode(kMemberStore, load >= 0 ? nodes_[load].how : 0, member);
-  } else if (entry->kind == kLongSlot) {
-    load = AddNode(MakeNode(kSlot, 0, entry->slot));
+  } else if (entry->kind == kLongSlot || entry->kind == kTruthSlot) {
+    load = AddNode(MakeNode(kSlot, entry->kind == kTruthSlot ? 2 : entry->narrow >= 0 ? 3 : 0, entry->slot));
+    if (entry->narrow >= 0) store.how = static_cast<uint8_t>(entry->narrow + 1);
   } else if (entry->kind == kBoundInteger) {
     load = AddNode(MakeNode(kBoundRead, 0, entry->slot));
     store.op = kBoundStore;
@@ -871,7 +924,8 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     load = AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
   }
   if (load < 0) return -1;
-  const bool truths = entry != nullptr ? entry->kind == kBooleanArray || entry->kind == kSharedBooleans
+  const bool truths = entry != nullptr ? entry->kind == kBooleanArray || entry->kind == kSharedBooleans ||
+                                            entry->kind == kTruthSlot
                                       : store.how == 1;
   CMCode *op = prefix ? first : stream.Next();
   if (op == nullptr || op->GetKind() != CMCode::kindOperator) return -1;
@@ -906,6 +960,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
 bool CMCompiledFunction::IsTruth(int32_t node) const {
   const Op op = nodes_[node].op;
   return op == kCompare || op == kAnd || op == kOr || op == kNot || op == kTruth || op == kIsNull ||
+         (op == kSlot && nodes_[node].how == 2) ||
          (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans)) ||
          (op == kMember && nodes_[node].how == 1) || (op == kMethodCall && nodes_[node].how == 1) ||
          (op == kText && nodes_[node].how >= kTextTruths);
@@ -961,7 +1016,10 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       return call >= 0 && IsText(call) ? ParseTextMembers(stream, call, depth) : call;
     }
     if (const Name *entry = LookUp(name)) {
-      if (entry->kind == kLongSlot || entry->kind == kNarrowSlot) return AddNode(MakeNode(kSlot, 0, entry->slot));
+      if (entry->kind == kLongSlot || entry->kind == kNarrowSlot) {
+        return AddNode(MakeNode(kSlot, entry->narrow >= 0 ? 3 : 0, entry->slot));
+      }
+      if (entry->kind == kTruthSlot) return AddNode(MakeNode(kSlot, 2, entry->slot));
       if (entry->kind == kBoundInteger) return AddNode(MakeNode(kBoundRead, 0, entry->slot));
       if (entry->kind == kBoundReference) {
         return ParseObjectTail(stream, AddNode(ClassNode(MakeNode(kBoundTarget, 0, entry->slot), slotClasses_[entry->slot])),
@@ -1021,13 +1079,16 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     // the call's scopes (its this's members, the globals): a long is read once, since nothing
     // the compiled form runs can change it. A callee's names mean that only from its own.
     // A loop's compiled call reads no names: the loop's rounds may change them.
-    if (current_ != 0 || fromLoop_ || layout_ != nullptr || rounds_) return -1;
+    // A loop's own names from outside that it does not bind are its texts, read where they
+    // stand; so are a callee's, found through its closure.
+    if (fromLoop_ || layout_ != nullptr) return -1;
+    if (current_ != 0) return ParseClosureText(stream, name, depth);
     CMObject *value = Find(name);
     if (const int32_t text = ParseOutsideText(stream, value, depth); text != -2) {
       ctx_->ReleaseObject(value);
       return text;
     }
-    const bool plain = IsLongValue(value);
+    const bool plain = IsLongValue(value) && !rounds_;
     Node constant = MakeNode(kConstant, 0);
     if (plain) constant.constant = static_cast<CMInteger *>(value->Dereference())->GetValue();
     ctx_->ReleaseObject(value);
@@ -1721,14 +1782,17 @@ CMObject *CMCompiledFunction::Find(const wchar_t *name) {
     ctx_->ClearPendingException();
     value = nullptr;
   }
-  // A kept body notes what it read by name, held (so that its address means that value).
-  if (recording_) {
-    CMObject *target = value != nullptr ? value->Dereference() : nullptr;
-    CMObject::AddRef(value);
-    CMObject::AddRef(target);
-    seen_->push_back(Seen{name, value, target, IsLongValue(value) ? LongOf(value) : 0});
-  }
+  NoteSeen(name, value);
   return value;
+}
+
+void CMCompiledFunction::NoteSeen(const wchar_t *name, CMObject *value) {
+  // A kept body notes what it read by name, held (so that its address means that value).
+  if (!recording_) return;
+  CMObject *target = value != nullptr ? value->Dereference() : nullptr;
+  CMObject::AddRef(value);
+  CMObject::AddRef(target);
+  seen_->push_back(Seen{name, value, target, IsLongValue(value) ? LongOf(value) : 0});
 }
 
 CMObject *CMCompiledFunction::FindInClosure(const wchar_t *name) {
@@ -2008,14 +2072,22 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         }
         return failed_ ? Flow::kFailed : Flow::kReturned;
       case kCallStatement: {
+        if (node.how == 1) {
+          // A map's put, its result dropped.
+          Evaluate(node.a, frame);
+          if (failed_) return Flow::kFailed;
+          break;
+        }
         int64_t dropped = 0;
         if (CallOf(nodes_[node.a], frame, dropped) == Flow::kFailed) failed_ = true;
         if (IsText(node.a)) ctx_->ReleaseObject(reinterpret_cast<CMObject *>(dropped));
         break;
       }
-      case kStore:
-        frame[node.a] = Evaluate(node.b, frame);
+      case kStore: {
+        const int64_t value = Evaluate(node.b, frame);
+        frame[node.a] = node.how == 0 ? value : CMInteger::Narrow(value, node.how - 1);
         break;
+      }
       case kBoundStore: {
         const int64_t value = Evaluate(node.b, frame);
         if (node.how == 1) {
@@ -2076,6 +2148,7 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       case kWalkRound:
         failed_ = true;
         return Flow::kFailed;
+      case kLoopExit: return node.how == 1 ? Flow::kBreak : Flow::kContinue;
       case kTextStore:
         if (!(node.a >= 0 ? StoreText(node, frame) : StoreOutsideText(node, frame))) return Flow::kFailed;
         break;
@@ -2146,7 +2219,8 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
           }
           if (node.b >= 0) {
             const Flow flow = Execute(node.b, frame, result);
-            if (flow != Flow::kNext) return flow;
+            if (flow == Flow::kBreak) break;
+            if (flow != Flow::kNext && flow != Flow::kContinue) return flow;
           }
           if (node.c >= 0) {
             const Flow flow = Execute(node.c, frame, result);

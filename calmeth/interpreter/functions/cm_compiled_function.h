@@ -29,6 +29,7 @@ class CMCodeStream;
 class CMCode;
 class CMCodeSymbol;
 class CMContext;
+class CMDynamicObject;
 class CMFunctionPrototype;
 class CMInstanceLayout;
 class CMInteger;
@@ -115,7 +116,8 @@ class CMCompiledFunction {
     kReturn,
     kStore,
     kIf,
-    kCallStatement,  // a: the call, its result dropped
+    kCallStatement,  // a: the call, its result dropped; how 1: a map's put (cm_compiled_text.cpp)
+    // kStore: how 0 a long, else a narrower Integer kind plus one, the value narrowed to it.
     // A for or a while: a: the condition (-1: none), b: the body, c: the step (-1: none); a
     // for's start is the statement before it.
     kFor,
@@ -138,6 +140,10 @@ class CMCompiledFunction {
     kMemberReferenceStore,
     // A String local's store: a: its slot (-1: constant is the variable outside the frame,
     // a pointer), b: the value (a text node, or a long one for an append, c 1); how 1: "+=".
+    // How 2: a String[] of the frame's own made, b its length; how 3: a text stored into one
+    // of its elements, b the index, c the value; how 4: a map of the frame's own made,
+    // constant the class name's symbol; how 5: a String local declared without a value, its
+    // slot emptied; how 6: a text stored into an element of a String[] outside the frame.
     kTextStore,
     // A loop's own "return": the round is handed to the walker, which returns.
     kWalkRound,
@@ -176,6 +182,8 @@ class CMCompiledFunction {
     kMemberElementStore,
     // Texts (cm_compiled_text.cpp): how is the TextOp, a, b, c its operands.
     kText,
+    // "break;" (how 1) or "continue;" of the loop around it.
+    kLoopExit,
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
@@ -203,7 +211,9 @@ class CMCompiledFunction {
     // A String[] parameter of a plain call: the array its argument holds, only read.
     kTextArray,
     // A HashMap parameter of a plain call: the map its argument holds, only read.
-    kMapSlot
+    kMapSlot,
+    // A boolean local: 0 or 1, read as a truth.
+    kTruthSlot
   };
   // Plain, so that the table costs nothing until a node is made.
   struct Node {
@@ -237,6 +247,9 @@ class CMCompiledFunction {
     int32_t slot;
     Kind kind;
     CMClass *elementClass;  // a handed array's
+    // A local of a narrower Integer kind than long (int, char, ...): the kind its stores
+    // narrow to, read as a kSlot of how 3; -1 for none.
+    int32_t narrow = -1;
   };
   // An array the first call was handed, its Integer or Boolean elements read and changed in
   // place. Each element's value before its first change is kept, with the count, so that a
@@ -294,7 +307,8 @@ class CMCompiledFunction {
     uint64_t charged;
     void *elements;
   };
-  enum class Flow { kNext, kReturned, kReturnedNothing, kFailed };
+  // kBreak and kContinue leave the statements of a loop's body for the loop to take.
+  enum class Flow { kNext, kReturned, kReturnedNothing, kFailed, kBreak, kContinue };
 
   CMCompiledFunction(CMContext *ctx, bool fromLoop) : ctx_(ctx), fromLoop_(fromLoop) {}
   // A loop's: the rounds' frame, the names bound from outside, the condition (-1: none), the
@@ -353,6 +367,12 @@ class CMCompiledFunction {
   CMObject *FieldOf(const Node &node, int64_t *frame) const;
   // The round's changes kept for good (true) or given back (false).
   void EndRound(bool keep);
+  // Lets go of the Strings the rounds' frame holds: a round's locals end with it, as the
+  // walker's scope of the round ends.
+  void ReleaseRoundTexts();
+  // The kept body's note of the name just found, let go of: a loop's name it does not bind
+  // is read another way, or not at all.
+  void ForgetLastSeen(CMObject *value);
   void ForgetSites();
   void ForgetTarget(MethodTarget &target) const;
   bool Prepare(CMFunctionPrototype *prototype, uint32_t nesting);
@@ -431,11 +451,17 @@ class CMCompiledFunction {
   // A store, step or compound assignment of a local or of an element of a local array.
   int32_t ParseAssignment(CMCodeStream &stream, uint32_t depth, bool needsEnd);
   int32_t ParseFor(CMCodeStream &stream, uint32_t depth);
+  // How many loops the statement read is inside, in the body read: where a break or a
+  // continue may stand.
+  uint32_t loopDepth_ = 0;
+  // A loop's body, one loop deeper.
+  int32_t ParseLoopBody(CMCodeStream &stream, uint32_t depth);
   // true and false where nothing the walker's lookup reaches defines them.
   bool IsLiteralName(const wchar_t *name);
   // What the walker's lookup finds by the name from the call's scopes, one reference; null
   // for nothing or an error (left to the walker to raise).
   CMObject *Find(const wchar_t *name);
+  void NoteSeen(const wchar_t *name, CMObject *value);
   int32_t AddNode(const Node &node);
   bool IsTruth(int32_t node) const;
 
@@ -599,6 +625,15 @@ class CMCompiledFunction {
     // constant is the map).
     kTextMapGet,
     kTextArrayLength,          // the length of a String[], as kTextElement names it
+    // A HashMap's "put(b, c)" of a text key and a whole number, as kTextMapGet names the map;
+    // a statement's, its value dropped.
+    kTextMapPut,
+    // An Integer literal (constant: the code's Integer), for the value of a put.
+    kTextIntegerLiteral,
+    kTextParseInt,  // a.parseInt([b])
+    kTextMapSize,   // a HashMap's "size()", as kTextMapGet names it
+    // An Integer variable of a callee's closure, read where it stands (constant: the variable).
+    kTextOutsideInteger,
     kTextTruths = 32,
     kTextEquals = kTextTruths,  // a.equals(b)
     kTextOrder,                 // a compared with b; constant: the comparison
@@ -609,13 +644,38 @@ class CMCompiledFunction {
   bool IsTextArrayClass(CMClass *cls) const;
   // The plain HashMap class (not a typed one, whose members differ).
   bool IsMapClass(CMClass *cls) const;
-  // "name.get(key)" or "name.isEmpty(key)" of a HashMap (its slot, or -1 and the map); -1
-  // refused.
+  // "name.get(key)", "name.isEmpty(key)" or "name.put(key, value)" of a HashMap (its slot,
+  // or -1 and the map); -1 refused.
   int32_t ParseMapRead(CMCodeStream &stream, int32_t slot, CMObject *map, uint32_t depth);
   int64_t ReadMap(const Node &node, int64_t *frame) const;
+  // A put's value as the map's put stores it: the literal's or the variable's Integer
+  // copied, any other whole number a new long; -1 refused.
+  int32_t ParseMapValue(CMCodeStream &stream, uint32_t depth);
+  // Stores a put's Integer under its key, the entry's earlier value (or its absence) kept;
+  // false with the call failed and nothing changed.
+  bool PutMap(const Node &node, int64_t *frame) const;
+  // A put the running call made: the key (held), and the value the entry led to before (held)
+  // or none when the put added the entry; undone in reverse order, the map is as it was,
+  // its entries and their order.
+  struct MapUndo {
+    CMDynamicObject *map;  // held: a map of the frame's own goes with it
+    CMString *key;
+    CMObject *previous;
+    bool added;
+  };
+  mutable std::vector<MapUndo> mapUndo_;
+  void FinishMapChanges(bool undo);
+  // While the statement read is a call whose result is dropped, until its first put is read.
+  bool putStatement_ = false;
   // A name outside the frame that finds a String or a String[]: its text node (read as it
   // stands at each use: nothing the call runs changes it), -1 refused, -2 for anything else.
   int32_t ParseOutsideText(CMCodeStream &stream, CMObject *value, uint32_t depth);
+  // The same for a callee's name, found through its closure (noted, so that the kept body
+  // or the loop holds it and asks for it again as it asks for its own names): -1 refused.
+  int32_t ParseClosureText(CMCodeStream &stream, const wchar_t *name, uint32_t depth);
+  // What a callee's lookup finds by the name past its frame, noted; null for nothing the
+  // compiled form reads there.
+  CMObject *FindThroughClosure(const wchar_t *name);
   // The kept body's note of the name just found is of a String variable the call may store.
   void MarkLive(CMObject *value);
   // "name[index]" or "name.length()" of a String[] (its slot, or -1 and the array); -1 refused.
@@ -624,10 +684,39 @@ class CMCompiledFunction {
   // walker would raise or make the element.
   CMString *TextElement(const Node &node, int64_t *frame) const;
   bool IsTextTypeName(CMCode *name);
-  // Not a loop's rounds: their undo and frame know nothing of texts.
-  bool AllowsText() const { return layout_ == nullptr && !fromLoop_ && !rounds_; }
-  // "String name = value;": -1 refused.
+  // A plain call's, and a loop's rounds (their Strings given back as a call's are), not a
+  // method's nor a loop's compiled call.
+  bool AllowsText() const { return layout_ == nullptr && !fromLoop_; }
+  // "String name = value;" or "String name;": -1 refused.
   int32_t ParseTextDeclaration(CMCodeStream &stream, uint32_t depth);
+  // "String[] name = new String[length];", a String[] of the frame's own: -1 refused.
+  int32_t ParseTextArrayDeclaration(CMCodeStream &stream, uint32_t depth);
+  // "HashMap name = new HashMap();" or "var name = new HashMap();", a map of the frame's own:
+  // -1 refused.
+  int32_t ParseMapDeclaration(CMCodeStream &stream);
+  // Whether the statement at the stream declares such a map.
+  bool DeclaresMap(CMCodeStream &stream);
+  // Makes a kTextStore's map (how 4) into its slot, as "new" makes an untyped map; false (the
+  // call failed) where the walker's "new" would raise or make it otherwise.
+  bool MakeMap(const Node &node, int64_t *frame) const;
+  // "name[index] = value;" of such a String[], its name read: -1 refused.
+  int32_t ParseTextElementStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd);
+  // The frame's own String[] made (how 2), or a text stored into one of its elements (how 3).
+  bool MakeTextArray(const Node &node, int64_t *frame) const;
+  bool StoreTextElement(const Node &node, int64_t *frame) const;
+  // A text stored into an element of a String[] outside the frame (how 6: a: a handed
+  // array's slot, -1 for constant, the array), its change kept to be given back.
+  bool StoreOutsideElement(const Node &node, int64_t *frame) const;
+  static bool SquareGroupAt(CMCodeStream &stream);
+  // A String[] outside the frame whose elements the running call stored into (held): its
+  // count before the call, and a bit for each position whose variable it re-pointed (what that
+  // led to first is kept once, in the references given back).
+  struct TextArrayChanges {
+    CMArray *array;
+    uint32_t count;
+    std::vector<uint64_t> changed;
+  };
+  mutable std::vector<TextArrayChanges> textArrays_;
   // "name = value;" or "name += value;" of a String local, its name read: -1 refused.
   int32_t ParseTextStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd);
   // The calls of String members after the text node: ".length()", ".substring(a, b)", ...
@@ -639,6 +728,11 @@ class CMCompiledFunction {
   int64_t EvaluateText(const Node &node, int64_t *frame) const;
   // A text node's String (one reference), null with the call failed.
   CMString *TextOf(int32_t node, int64_t *frame) const;
+  // Whether evaluating the node (-1: none) only reads a slot, a constant, a variable or a text
+  // where it stands (an element by such an index), running nothing that could store.
+  bool IsPlainRead(int32_t node) const;
+  // Such a text node's String where it stands, no reference taken; null with the call failed.
+  CMString *BorrowText(int32_t node, int64_t *frame) const;
   // A node's value as text: a text node's String (held, let go of by the caller) or a long's
   // decimal form (made in text); null with the call failed.
   const SSystem::SString *TailOf(int32_t node, bool isLong, int64_t *frame, CMString *&held,

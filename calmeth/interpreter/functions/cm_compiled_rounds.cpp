@@ -69,7 +69,10 @@ std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileRounds(CMContext 
     }
   }
   body.SetCursor(0);
+  // The body's own break and continue are the loop's.
+  loop->loopDepth_ = 1;
   loop->roundBody_ = loop->ParseStatements(body, 1);
+  loop->loopDepth_ = 0;
   if (loop->roundBody_ == -1) return nullptr;
   // The step does not see the body's names.
   loop->nameCount_ = 0;
@@ -129,6 +132,7 @@ const CMCompiledFunction::Name *CMCompiledFunction::Bind(const wchar_t *name) {
     entry.kind = kSharedObjects;
     word = sharedCount_++;
   } else {
+    ForgetLastSeen(value);
     ctx_->ReleaseObject(value);
     return nullptr;
   }
@@ -313,6 +317,7 @@ void CMCompiledFunction::EndRound(bool keep) {
     UndoChanges();
   }
   FinishChanges(!keep);
+  ReleaseRoundTexts();
 }
 
 CMCompiledFunction::Rounds CMCompiledFunction::RunRounds() {
@@ -345,8 +350,14 @@ CMCompiledFunction::Rounds CMCompiledFunction::RunRounds() {
     depth_ = 0;
     int64_t unused = 0;
     const bool holds = roundCondition_ < 0 || Evaluate(roundCondition_, frame) != 0;
-    if (!failed_ && holds && roundBody_ >= 0 && Execute(roundBody_, frame, unused) != Flow::kNext) failed_ = true;
-    if (!failed_ && holds && roundStep_ >= 0 && Execute(roundStep_, frame, unused) != Flow::kNext) failed_ = true;
+    // A break ends the loop with its round, before the step; a continue goes on to the step.
+    Flow flow = Flow::kNext;
+    if (!failed_ && holds && roundBody_ >= 0) flow = Execute(roundBody_, frame, unused);
+    if (flow != Flow::kNext && flow != Flow::kBreak && flow != Flow::kContinue) failed_ = true;
+    const bool broke = flow == Flow::kBreak;
+    if (!failed_ && holds && !broke && roundStep_ >= 0 && Execute(roundStep_, frame, unused) != Flow::kNext) {
+      failed_ = true;
+    }
     if (failed_) {
       EndRound(false);
       outcome = Rounds::kWalkOne;
@@ -355,6 +366,7 @@ CMCompiledFunction::Rounds CMCompiledFunction::RunRounds() {
     EndRound(true);
     if (!holds) break;
     ++roundsRun_;
+    if (broke) break;
   }
   CMValueLock::Leave(nullptr);
   return outcome;

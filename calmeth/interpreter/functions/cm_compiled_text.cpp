@@ -28,6 +28,7 @@
 #include "calmeth/values/number/cm_number_text.h"
 #include "calmeth/values/object/cm_value_kind.h"
 #include "calmeth/values/string/cm_string.h"
+#include "system/memory/script_heap.h"
 #include "system/memory/script_limits.h"
 
 namespace Calmeth {
@@ -35,6 +36,13 @@ namespace Calmeth {
 namespace {
 
 constexpr uint32_t kComma = 44;
+constexpr uint32_t kOperatorNew = 41;
+constexpr uint32_t kWordVar = 30;
+
+bool IsControlWord(const CMCode *node, uint32_t code) {
+  return node != nullptr && node->GetKind() == CMCode::kindControl &&
+         static_cast<const CMCodeControl *>(node)->GetCode() == code;
+}
 // How many member calls one text may chain, as a bound on the parse's nesting.
 constexpr uint32_t kMaxTextDepth = 32;
 // How many String variables outside its frame one call may store into.
@@ -43,6 +51,16 @@ constexpr uint8_t kJoinLeftLong = 1;
 constexpr uint8_t kJoinRightLong = 2;
 
 CMString *AsText(int64_t value) { return reinterpret_cast<CMString *>(value); }
+
+// What a variable (or an element's variable) designates, as Dereference finds it: a
+// variable's own target straight when that is a String, the general walk otherwise.
+CMObject *DesignatedValue(CMObject *holder) {
+  if (holder->GetKind() == kKindPointer) {
+    CMObject *target = static_cast<CMPointer *>(holder)->GetTarget();
+    if (target != nullptr && target->GetKind() == kKindString) return target;
+  }
+  return holder->Dereference();
+}
 
 // A String member's integer argument: its low 32 bits, signed, as the natives read it.
 int32_t Int32Of(int64_t value) { return static_cast<int32_t>(value); }
@@ -92,6 +110,37 @@ int32_t CMCompiledFunction::ParseOutsideText(CMCodeStream &stream, CMObject *val
   return ParseTextArray(stream, -1, array, depth);
 }
 
+CMObject *CMCompiledFunction::FindThroughClosure(const wchar_t *name) {
+  CMObject *value = FindInClosure(name);
+  // A function of a script's top level closes over the machine's own table of names, which
+  // its lookup reads first as it reads a namespace's.
+  uint32_t position = 0;
+  if (value == nullptr && CalleeClosure() == ctx_->GetMachine() &&
+      (value = ctx_->GetMachine()->FindOwnMember(name, position)) != nullptr &&
+      (value->GetDeclarationFlags() & kDeclAccessMask) != 0) {
+    ctx_->ReleaseObject(value);
+    value = nullptr;
+  }
+  if (value != nullptr) NoteSeen(name, value);
+  return value;
+}
+
+int32_t CMCompiledFunction::ParseClosureText(CMCodeStream &stream, const wchar_t *name, uint32_t depth) {
+  CMObject *value = FindThroughClosure(name);
+  if (value == nullptr) return -1;
+  int32_t text = ParseOutsideText(stream, value, depth);
+  if (text == -2 && value->GetKind() == kKindInteger) {
+    // A whole-number variable (its Integer, stored into in place) read at each use: the
+    // rounds, or the walker between calls, may change it.
+    MarkLive(value);
+    Node node = MakeNode(kText, kTextOutsideInteger);
+    node.constant = reinterpret_cast<int64_t>(value);
+    text = AddNode(node);
+  }
+  ctx_->ReleaseObject(value);
+  return text >= 0 ? text : -1;
+}
+
 bool CMCompiledFunction::IsMapClass(CMClass *cls) const {
   return cls != nullptr && cls == ctx_->GetCachedClass(kCachedHashMap);
 }
@@ -112,14 +161,160 @@ int32_t CMCompiledFunction::ParseMapRead(CMCodeStream &stream, int32_t slot, CMO
     node.how = kTextMapGet;
   } else if (wide != nullptr && std::wcscmp(wide, L"isEmpty") == 0) {
     node.how = kTextMapIsEmpty;
+  } else if (wide != nullptr && std::wcscmp(wide, L"size") == 0) {
+    // The count of its entries, as the member gives it.
+    if (static_cast<CMParenthesis *>(group)->GetChildCount() != 0) return -1;
+    node.how = kTextMapSize;
+    node.constant = reinterpret_cast<int64_t>(map);
+    return AddNode(node);
+  } else if (wide != nullptr && std::wcscmp(wide, L"put") == 0 && putStatement_) {
+    // Only as a statement of its own: its result (the entry's earlier value) is dropped.
+    putStatement_ = false;
+    node.how = kTextMapPut;
   } else {
     return -1;
   }
   node.constant = reinterpret_cast<int64_t>(map);
   CMCodeStream key(static_cast<CMParenthesis *>(group));
-  node.b = ParseAny(key, 0, depth + 1);
-  if (node.b < 0 || !IsText(node.b) || key.Peek(0) != nullptr) return -1;
+  node.b = ParseAny(key, 1, depth + 1);
+  if (node.b < 0 || !IsText(node.b)) return -1;
+  if (node.how == kTextMapPut) {
+    if (!IsOperator(key.Next(), kComma)) return -1;
+    node.c = ParseMapValue(key, depth + 1);
+    if (node.c < 0) return -1;
+  }
+  return key.Peek(0) == nullptr ? AddNode(node) : -1;
+}
+
+bool CMCompiledFunction::DeclaresMap(CMCodeStream &stream) {
+  // "HashMap name = new HashMap();" or "var name = new HashMap();".
+  CMCode *type = stream.Peek(0);
+  const bool typed = type != nullptr && type->GetKind() == CMCode::kindSymbol &&
+                     static_cast<CMCodeSymbol *>(type)->GetWideName() != nullptr &&
+                     IsMapClass(ctx_->FindClass(static_cast<CMCodeSymbol *>(type)->GetWideName()));
+  CMCode *name = stream.Peek(1);
+  CMCode *made = stream.Peek(4);
+  return AllowsText() && (typed || IsControlWord(type, kWordVar)) && name != nullptr &&
+         name->GetKind() == CMCode::kindSymbol && IsOperator(stream.Peek(2), kOperatorAssign) &&
+         IsOperator(stream.Peek(3), kOperatorNew) && made != nullptr && made->GetKind() == CMCode::kindSymbol &&
+         static_cast<CMCodeSymbol *>(made)->GetWideName() != nullptr &&
+         IsMapClass(ctx_->FindClass(static_cast<CMCodeSymbol *>(made)->GetWideName()));
+}
+
+int32_t CMCompiledFunction::ParseMapDeclaration(CMCodeStream &stream) {
+  stream.Next();
+  const wchar_t *wide = static_cast<CMCodeSymbol *>(stream.Next())->GetWideName();
+  stream.Next();
+  stream.Next();
+  auto *symbol = static_cast<CMCodeSymbol *>(stream.Next());
+  CMCode *group = stream.Next();
+  // No arguments: the map's constructor, which takes a class, is not called.
+  if (wide == nullptr || SlotOf(wide) >= 0 || group == nullptr || group->GetKind() != CMCode::kindParenthesis ||
+      static_cast<CMParenthesis *>(group)->GetBracketKind() != CMParenthesis::kRound ||
+      static_cast<CMParenthesis *>(group)->GetChildCount() != 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) {
+    return -1;
+  }
+  const int32_t slot = DeclareSlot(wide, kMapSlot);
+  if (slot < 0) return -1;
+  touchesObjects_ = true;
+  Node node = MakeNode(kTextStore, 4, slot);
+  node.constant = reinterpret_cast<int64_t>(symbol);
   return AddNode(node);
+}
+
+bool CMCompiledFunction::MakeMap(const Node &node, int64_t *frame) const {
+  // The class the name finds now, as "new" finds it; past the script heap's total "new" raises.
+  CMClass *cls = ctx_->FindClassOfSymbol(reinterpret_cast<const CMCodeSymbol *>(node.constant), false);
+  CMObject *made = IsMapClass(cls) && SSystem::ChargeScriptHeap(0, SSystem::ScriptLanguage::kCalmeth)
+                       ? cls->NewInstanceWithoutScript(ctx_)
+                       : nullptr;
+  if (made == nullptr) {
+    failed_ = true;
+    return false;
+  }
+  ctx_->ReleaseObject(reinterpret_cast<CMObject *>(frame[node.a]));
+  frame[node.a] = reinterpret_cast<int64_t>(made);
+  return true;
+}
+
+int32_t CMCompiledFunction::ParseMapValue(CMCodeStream &stream, uint32_t depth) {
+  CMCode *first = stream.Peek(0);
+  CMObject *literal = first != nullptr && first->GetKind() == CMCode::kindLiteral
+                          ? static_cast<CMCodeLiteral *>(first)->GetValue()
+                          : nullptr;
+  if (literal != nullptr && literal->GetKind() == kKindInteger && stream.Peek(1) == nullptr) {
+    stream.Next();
+    Node node = MakeNode(kText, kTextIntegerLiteral);
+    node.constant = reinterpret_cast<int64_t>(literal);
+    return AddNode(node);
+  }
+  // A long local or parameter, a variable from outside, or a result of Integer arithmetic
+  // (always a long): what the map keeps is known from the node.
+  const int32_t value = ParseExpression(stream, 0, depth);
+  if (value < 0) return -1;
+  const Node &node = nodes_[value];
+  const bool known = (node.op == kSlot && node.how == 0) || node.op == kBoundRead || node.op == kArithmetic ||
+                     node.op == kDivide;
+  return known ? value : -1;
+}
+
+bool CMCompiledFunction::PutMap(const Node &node, int64_t *frame) const {
+  auto *map = reinterpret_cast<CMDynamicObject *>(node.a >= 0 ? frame[node.a] : node.constant);
+  CMString *key = TextOf(node.b, frame);
+  if (key == nullptr) return false;
+  const Node &valueNode = nodes_[node.c];
+  CMObject *value = nullptr;
+  if (valueNode.how == kTextIntegerLiteral && valueNode.op == kText) {
+    value = reinterpret_cast<CMObject *>(valueNode.constant)->CloneDeep(ctx_);
+  } else if (valueNode.op == kBoundRead) {
+    value = reinterpret_cast<CMObject *>(frame[valueNode.a])->CloneDeep(ctx_);
+  } else {
+    const int64_t number = Operand(node.c, frame);
+    if (!failed_) value = ctx_->NewInteger(number, 7);
+  }
+  const wchar_t *name = key->GetText().GetWideCharArray();
+  // The entry's value is a Pointer the put retargets; an entry of any other kind is replaced,
+  // which is the walker's to do.
+  CMObject *entry = failed_ || value == nullptr ? nullptr : map->LockedGetMemberValue(name);
+  auto *pointer = entry != nullptr ? BSLCast<CMPointer>(entry) : nullptr;
+  if (failed_ || value == nullptr || (entry != nullptr && pointer == nullptr) || mapUndo_.size() >= kMaxUndo) {
+    ctx_->ReleaseObject(entry);
+    ctx_->ReleaseObject(value);
+    ctx_->ReleaseObject(key);
+    failed_ = true;
+    return false;
+  }
+  map->AddRef();
+  if (pointer == nullptr) {
+    mapUndo_.push_back(MapUndo{map, key, nullptr, true});
+    ctx_->ReleaseObject(map->LockedSetMemberPointer(ctx_, name, value));
+    return true;
+  }
+  // The entry's Pointer retargeted as the put retargets it (the new Integer, held by nothing
+  // else, is stored as it is); the value it led to is kept, its reference taken over.
+  CMObject *previous = pointer->GetTarget();
+  pointer->ClearTarget();
+  pointer->SetTarget(value);
+  mapUndo_.push_back(MapUndo{map, key, previous, false});
+  ctx_->ReleaseObject(entry);
+  return true;
+}
+
+void CMCompiledFunction::FinishMapChanges(bool undo) {
+  for (auto put = mapUndo_.rbegin(); put != mapUndo_.rend(); ++put) {
+    const wchar_t *name = put->key->GetText().GetWideCharArray();
+    if (undo && put->added) {
+      ctx_->ReleaseObject(put->map->RemoveMember(ctx_, name));
+    } else if (undo) {
+      // The entry's Pointer led to it again (the reference handed over).
+      ctx_->ReleaseObject(put->map->LockedSetMemberPointer(ctx_, name, put->previous));
+      put->previous = nullptr;
+    }
+    ctx_->ReleaseObject(put->previous);
+    ctx_->ReleaseObject(put->key);
+    ctx_->ReleaseObject(put->map);
+  }
+  mapUndo_.clear();
 }
 
 int64_t CMCompiledFunction::ReadMap(const Node &node, int64_t *frame) const {
@@ -145,6 +340,20 @@ int64_t CMCompiledFunction::ReadMap(const Node &node, int64_t *frame) const {
   return result;
 }
 
+void CMCompiledFunction::ForgetLastSeen(CMObject *value) {
+  if (!recording_ || seen_->empty() || seen_->back().value != value) return;
+  ctx_->ReleaseObject(seen_->back().target);
+  ctx_->ReleaseObject(seen_->back().value);
+  seen_->pop_back();
+}
+
+void CMCompiledFunction::ReleaseRoundTexts() {
+  for (uint32_t texts = functions_[0].textSlots; texts != 0; texts &= texts - 1) {
+    ctx_->ReleaseObject(AsText(roundFrame_[__builtin_ctz(texts)]));
+    roundFrame_[__builtin_ctz(texts)] = 0;
+  }
+}
+
 void CMCompiledFunction::MarkLive(CMObject *value) {
   // The last name read is this one's: its String is not held, so that it stays the
   // variable's alone and grows in place.
@@ -156,9 +365,24 @@ void CMCompiledFunction::MarkLive(CMObject *value) {
 
 int32_t CMCompiledFunction::ParseOutsideTextStore(CMCodeStream &stream, const wchar_t *name, uint32_t depth,
                                                   bool needsEnd) {
+  // The first function's and the rounds' own statements alone store outside the frame: a
+  // callee's store would change a String, or an element, that an expression calling it may
+  // have read already (the walker reads the variable again when it uses it).
   if (!AllowsText() || current_ != 0) return -2;
   CMObject *value = Find(name);
   CMObject *target = value != nullptr ? value->Dereference() : nullptr;
+  auto *array = target != nullptr && target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
+  if (array != nullptr && IsTextClass(array->GetElementClass()) && (value->GetDeclarationFlags() & kDeclConst) == 0 &&
+      SquareGroupAt(stream)) {
+    // "name[index] = text;" of a String[] outside the frame (held by the kept body's note).
+    const int32_t store = ParseTextElementStore(stream, Name{name, -1, kTextArray, nullptr}, depth, needsEnd);
+    ctx_->ReleaseObject(value);
+    if (store < 0) return -1;
+    touchesObjects_ = true;
+    nodes_[store].how = 6;
+    nodes_[store].constant = reinterpret_cast<int64_t>(array);
+    return store;
+  }
   const bool variable = value != nullptr && value->GetKind() == kKindPointer && target != nullptr &&
                         target->GetKind() == kKindString && (value->GetDeclarationFlags() & kDeclConst) == 0;
   if (variable) MarkLive(value);
@@ -188,6 +412,7 @@ CMCompiledFunction::TextUndo *CMCompiledFunction::TextUndoOf(CMPointer *variable
 }
 
 bool CMCompiledFunction::StoreOutsideText(const Node &node, int64_t *frame) const {
+  if (node.how == 6) return StoreOutsideElement(node, frame);
   auto *variable = reinterpret_cast<CMPointer *>(node.constant);
   CMString *held = nullptr;
   SSystem::SString converted;
@@ -259,6 +484,14 @@ void CMCompiledFunction::FinishTextChanges(bool undo) {
     if (entry->retargeted) ctx_->ReleaseObject(entry->original);
   }
   textUndo_.clear();
+  FinishMapChanges(undo);
+  // Elements the call made go again (their variables with them); those made before it are
+  // pointed back after this, with the call's other references.
+  for (auto made = textArrays_.rbegin(); made != textArrays_.rend(); ++made) {
+    if (undo && made->array->GetElementCount() > made->count) made->array->SetLength(ctx_, made->count);
+    ctx_->ReleaseObject(made->array);
+  }
+  textArrays_.clear();
 }
 
 int32_t CMCompiledFunction::ParseTextArray(CMCodeStream &stream, int32_t slot, CMArray *array, uint32_t depth) {
@@ -295,14 +528,16 @@ int32_t CMCompiledFunction::ParseTextArray(CMCodeStream &stream, int32_t slot, C
 CMString *CMCompiledFunction::TextElement(const Node &node, int64_t *frame) const {
   const int64_t at = Operand(node.b, frame);
   auto *array = reinterpret_cast<CMArray *>(node.a >= 0 ? frame[node.a] : node.constant);
-  // An element not made yet is the walker's to make; outside the positions it raises.
+  // An element not made yet is the walker's to make; outside the positions it raises. A
+  // String[]'s element is a variable of its own, its String the one it designates.
   CMObject *element = failed_ || at < 0 || at >= 0x7FFFFFFF ? nullptr : array->ElementAt(static_cast<uint32_t>(at));
-  if (element == nullptr || element->GetKind() != kKindString) {
+  CMObject *text = element != nullptr ? DesignatedValue(element) : nullptr;
+  if (text == nullptr || text->GetKind() != kKindString) {
     failed_ = true;
     return nullptr;
   }
-  element->AddRef();
-  return static_cast<CMString *>(element);
+  text->AddRef();
+  return static_cast<CMString *>(text);
 }
 
 bool CMCompiledFunction::IsTextTypeName(CMCode *name) {
@@ -315,15 +550,177 @@ int32_t CMCompiledFunction::ParseTextDeclaration(CMCodeStream &stream, uint32_t 
   stream.Next();
   CMCode *name = stream.Next();
   const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
-  // Only with a value: "String s;" holds no text, which the walker's reads treat apart.
-  if (wide == nullptr || SlotOf(wide) >= 0 || !IsOperator(stream.Next(), kOperatorAssign)) return -1;
-  const int32_t value = ParseAny(stream, 2, depth + 1);
-  if (value < 0 || !IsText(value) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+  if (wide == nullptr || SlotOf(wide) >= 0) return -1;
+  // "String s;" holds no text (how 5): every read of it is the walker's until a store.
+  CMCode *next = stream.Next();
+  const bool empty = IsOperator(next, kOperatorSemicolon);
+  // A value that names the declared name reads the new variable, not an outer one.
+  if (!empty && (!IsOperator(next, kOperatorAssign) || MentionsName(stream, wide, 0))) return -1;
+  const int32_t value = empty ? -1 : ParseAny(stream, 2, depth + 1);
+  if (!empty && (value < 0 || !IsText(value) || !IsOperator(stream.Next(), kOperatorSemicolon))) return -1;
   // The name counts from its declaration on, as the walker defines it there.
   const int32_t slot = DeclareSlot(wide, kTextSlot);
   if (slot < 0) return -1;
   touchesObjects_ = true;
-  return AddNode(MakeNode(kTextStore, 0, slot, value));
+  return AddNode(MakeNode(kTextStore, empty ? 5 : 0, slot, value));
+}
+
+int32_t CMCompiledFunction::ParseTextArrayDeclaration(CMCodeStream &stream, uint32_t depth) {
+  stream.Next();
+  stream.Next();
+  CMCode *name = stream.Next();
+  const wchar_t *wide = name != nullptr && name->GetKind() == CMCode::kindSymbol
+                            ? static_cast<CMCodeSymbol *>(name)->GetWideName()
+                            : nullptr;
+  // "= new String[length];" of one dimension; the value reads no name it declares.
+  if (wide == nullptr || SlotOf(wide) >= 0 || !IsOperator(stream.Next(), kOperatorAssign) ||
+      MentionsName(stream, wide, 0) || !IsOperator(stream.Next(), kOperatorNew) || !IsTextTypeName(stream.Next())) {
+    return -1;
+  }
+  CMCode *group = stream.Next();
+  if (group == nullptr || group->GetKind() != CMCode::kindParenthesis ||
+      static_cast<CMParenthesis *>(group)->GetBracketKind() != CMParenthesis::kSquare ||
+      static_cast<CMParenthesis *>(group)->GetChildCount() == 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) {
+    return -1;
+  }
+  CMCodeStream inner(static_cast<CMParenthesis *>(group));
+  const int32_t length = ParseExpression(inner, 0, depth + 1);
+  if (length < 0 || IsTruth(length) || inner.Peek(0) != nullptr) return -1;
+  const int32_t slot = DeclareSlot(wide, kTextArray);
+  if (slot < 0) return -1;
+  touchesObjects_ = true;
+  return AddNode(MakeNode(kTextStore, 2, slot, length));
+}
+
+int32_t CMCompiledFunction::ParseTextElementStore(CMCodeStream &stream, const Name &entry, uint32_t depth,
+                                                  bool needsEnd) {
+  CMCode *group = stream.Next();
+  if (group == nullptr || group->GetKind() != CMCode::kindParenthesis ||
+      static_cast<CMParenthesis *>(group)->GetBracketKind() != CMParenthesis::kSquare) {
+    return -1;
+  }
+  CMCodeStream inner(static_cast<CMParenthesis *>(group));
+  const int32_t index = ParseExpression(inner, 0, depth + 1);
+  if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr || !IsOperator(stream.Next(), kOperatorAssign)) {
+    return -1;
+  }
+  const int32_t value = ParseAny(stream, 2, depth + 1);
+  if (value < 0 || !IsText(value) ||
+      (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
+    return -1;
+  }
+  return AddNode(MakeNode(kTextStore, 3, entry.slot, index, value));
+}
+
+bool CMCompiledFunction::MakeTextArray(const Node &node, int64_t *frame) const {
+  const int64_t requested = Operand(node.b, frame);
+  // As "new": a negative length is none; past what one array may hold it is the walker's.
+  const uint64_t limit = requested < 0 ? 0 : static_cast<uint64_t>(requested);
+  if (failed_ || limit > SSystem::MaxScriptElements()) {
+    failed_ = true;
+    return false;
+  }
+  CMObject *array = ctx_->NewArray(limit, ctx_->GetCachedClass(kCachedString));
+  ctx_->ReleaseObject(reinterpret_cast<CMObject *>(frame[node.a]));
+  frame[node.a] = reinterpret_cast<int64_t>(array);
+  return true;
+}
+
+bool CMCompiledFunction::SquareGroupAt(CMCodeStream &stream) {
+  CMCode *group = stream.Peek(0);
+  return group != nullptr && group->GetKind() == CMCode::kindParenthesis &&
+         static_cast<CMParenthesis *>(group)->GetBracketKind() == CMParenthesis::kSquare;
+}
+
+bool CMCompiledFunction::StoreOutsideElement(const Node &node, int64_t *frame) const {
+  CMString *value = TextOf(node.c, frame);
+  const int64_t at = failed_ ? 0 : Operand(node.b, frame);
+  auto *array = reinterpret_cast<CMArray *>(node.a >= 0 ? frame[node.a] : node.constant);
+  // Outside its positions the walker raises.
+  if (failed_ || at < 0 || static_cast<uint64_t>(at) >= array->GetLength() ||
+      static_cast<uint64_t>(at) >= SSystem::MaxScriptElements()) {
+    ctx_->ReleaseObject(value);
+    failed_ = true;
+    return false;
+  }
+  const auto position = static_cast<uint32_t>(at);
+  // The array's record of the call's changes, made with its first: its count then, to be cut
+  // back to (an element not made yet is made as the walker's store makes it).
+  TextArrayChanges *changes = nullptr;
+  for (TextArrayChanges &entry : textArrays_) {
+    if (entry.array == array) changes = &entry;
+  }
+  if (changes == nullptr) {
+    if (textArrays_.size() >= kMaxTextVariables) {
+      ctx_->ReleaseObject(value);
+      failed_ = true;
+      return false;
+    }
+    array->AddRef();
+    textArrays_.push_back(TextArrayChanges{array, array->GetElementCount(), {}});
+    changes = &textArrays_.back();
+  }
+  CMObject *element = array->ElementAt(position);
+  if (element == nullptr) {
+    ctx_->ReleaseObject(array->GetElement(ctx_, static_cast<int32_t>(position)));
+    element = ctx_->GetPendingException() == nullptr ? array->ElementAt(position) : nullptr;
+  }
+  // A variable of the element, leading to a String or to nothing, re-pointed as its "="
+  // re-points it; one that was there before the call keeps what it first led to, to be given
+  // back.
+  auto *pointer = element != nullptr && element->GetKind() == kKindPointer ? static_cast<CMPointer *>(element) : nullptr;
+  CMObject *old = pointer != nullptr ? pointer->GetTarget() : nullptr;
+  if (pointer == nullptr || (old != nullptr && old->GetKind() != kKindString) || referenceLog_->size() >= kMaxUndo) {
+    ctx_->ReleaseObject(value);
+    FailText();
+    return false;
+  }
+  if (position < changes->count) {
+    if (changes->changed.size() <= position / 64) changes->changed.resize(position / 64 + 1, 0);
+    uint64_t &bits = changes->changed[position / 64];
+    const uint64_t bit = uint64_t{1} << (position % 64);
+    if ((bits & bit) == 0) {
+      bits |= bit;
+      CMObject::AddRef(old);
+      referenceLog_->push_back(ReferenceUndo{pointer, old});
+    }
+  }
+  CMClass *textClass = ctx_->GetCachedClass(kCachedString);
+  if ((pointer->GetDeclaredClass() == nullptr || pointer->GetDeclaredClass() == textClass) &&
+      value->GetClassField() == textClass) {
+    // What "=" does for a plain String into a String variable: the variable takes the String
+    // itself (a String is no number to copy) and lets go of the one it led to.
+    pointer->ClearTarget();
+    pointer->SetTarget(value);
+    ctx_->ReleaseObject(old);
+    return true;
+  }
+  ctx_->ReleaseObject(pointer->Assign(ctx_, value));
+  ctx_->ReleaseObject(value);
+  if (ctx_->GetPendingException() != nullptr) {
+    FailText();
+    return false;
+  }
+  return true;
+}
+
+bool CMCompiledFunction::StoreTextElement(const Node &node, int64_t *frame) const {
+  CMString *value = TextOf(node.c, frame);
+  const int64_t at = failed_ ? 0 : Operand(node.b, frame);
+  auto *array = reinterpret_cast<CMArray *>(frame[node.a]);
+  // Outside its positions the walker raises.
+  if (failed_ || at < 0 || static_cast<uint64_t>(at) >= array->GetLength() ||
+      static_cast<uint64_t>(at) >= SSystem::MaxScriptElements()) {
+    ctx_->ReleaseObject(value);
+    failed_ = true;
+    return false;
+  }
+  ctx_->ReleaseObject(array->SetElement(ctx_, static_cast<int32_t>(at), value));
+  if (ctx_->GetPendingException() != nullptr) {
+    FailText();
+    return false;
+  }
+  return true;
 }
 
 int32_t CMCompiledFunction::ParseTextStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd) {
@@ -360,6 +757,7 @@ int32_t CMCompiledFunction::ParseTextMembers(CMCodeStream &stream, int32_t text,
       {L"charCodeAt", "l", 1, kTextCharCodeAt},       {L"trimLeft", "", 0, kTextTrimLeft},
       {L"trimRight", "", 0, kTextTrimRight},          {L"chopRight", "l", 0, kTextChopRight},
       {L"replace", "tt", 2, kTextReplace},            {L"compareToIgnoreCase", "t", 1, kTextCompareFolded},
+      {L"parseInt", "l", 0, kTextParseInt},
   };
   while (text >= 0 && IsText(text) && IsOperator(stream.Peek(0), kOperatorMember)) {
     if (depth >= kMaxTextDepth) return -1;
@@ -428,6 +826,39 @@ void CMCompiledFunction::FailText() const {
   failed_ = true;
 }
 
+bool CMCompiledFunction::IsPlainRead(int32_t index) const {
+  if (index < 0) return true;
+  const Node &node = nodes_[index];
+  if (node.op == kSlot || node.op == kConstant || node.op == kBoundRead) return true;
+  if (node.op != kText) return false;
+  if (node.how == kTextRead || node.how == kTextLiteral || node.how == kTextOutside) return true;
+  if (node.how != kTextElement) return false;
+  const Op index_op = nodes_[node.b].op;
+  return index_op == kSlot || index_op == kConstant || index_op == kBoundRead;
+}
+
+CMString *CMCompiledFunction::BorrowText(int32_t index, int64_t *frame) const {
+  const Node &node = nodes_[index];
+  CMObject *text = nullptr;
+  if (node.how == kTextRead) {
+    text = reinterpret_cast<CMObject *>(frame[node.a]);
+  } else if (node.how == kTextLiteral) {
+    text = reinterpret_cast<CMObject *>(node.constant);
+  } else if (node.how == kTextOutside) {
+    text = DesignatedValue(reinterpret_cast<CMObject *>(node.constant));
+  } else {
+    const int64_t at = Operand(node.b, frame);
+    auto *array = reinterpret_cast<CMArray *>(node.a >= 0 ? frame[node.a] : node.constant);
+    CMObject *element = at < 0 || at >= 0x7FFFFFFF ? nullptr : array->ElementAt(static_cast<uint32_t>(at));
+    text = element != nullptr ? DesignatedValue(element) : nullptr;
+  }
+  if (text == nullptr || text->GetKind() != kKindString) {
+    failed_ = true;
+    return nullptr;
+  }
+  return static_cast<CMString *>(text);
+}
+
 CMString *CMCompiledFunction::TextOf(int32_t node, int64_t *frame) const {
   CMString *text = AsText(Evaluate(node, frame));
   if (failed_ || text == nullptr) {
@@ -476,12 +907,17 @@ bool CMCompiledFunction::AppendTail(CMString *&text, const SSystem::SString &tai
 int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const {
   if (node.how == kTextRead || node.how == kTextLiteral) {
     CMObject *text = reinterpret_cast<CMObject *>(node.how == kTextRead ? frame[node.a] : node.constant);
-    CMObject::AddRef(text);
+    // A local declared without a value holds none: the walker's to read.
+    if (text == nullptr) {
+      failed_ = true;
+      return 0;
+    }
+    text->AddRef();
     return reinterpret_cast<int64_t>(text);
   }
   if (node.how == kTextOutside) {
     // As the variable designates it now: the call's own stores may have pointed it elsewhere.
-    CMObject *text = reinterpret_cast<CMObject *>(node.constant)->Dereference();
+    CMObject *text = DesignatedValue(reinterpret_cast<CMObject *>(node.constant));
     if (text == nullptr || text->GetKind() != kKindString) {
       failed_ = true;
       return 0;
@@ -491,6 +927,17 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
   }
   if (node.how == kTextElement) return reinterpret_cast<int64_t>(TextElement(node, frame));
   if (node.how == kTextMapGet || node.how == kTextMapIsEmpty) return ReadMap(node, frame);
+  if (node.how == kTextMapPut) {
+    PutMap(node, frame);
+    return 0;
+  }
+  if (node.how == kTextOutsideInteger) {
+    return static_cast<const CMInteger *>(reinterpret_cast<CMObject *>(node.constant))->GetValue();
+  }
+  if (node.how == kTextMapSize) {
+    return reinterpret_cast<CMObject *>(node.a >= 0 ? frame[node.a] : node.constant)->GetElementCount();
+  }
+  if (node.how == kTextIntegerLiteral) return static_cast<CMInteger *>(reinterpret_cast<CMObject *>(node.constant))->GetValue();
   if (node.how == kTextArrayLength) {
     return reinterpret_cast<CMArray *>(node.a >= 0 ? frame[node.a] : node.constant)->GetElementCount();
   }
@@ -516,7 +963,10 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
     }
     return reinterpret_cast<int64_t>(left);
   }
-  CMString *self = TextOf(node.a, frame);
+  // Where nothing but plain reads runs between taking the texts and their last use, they are
+  // read where they stand, without a reference: their holders keep them.
+  const bool borrowed = IsPlainRead(node.a) && IsPlainRead(node.b) && IsPlainRead(node.c);
+  CMString *self = borrowed ? BorrowText(node.a, frame) : TextOf(node.a, frame);
   if (self == nullptr) return 0;
   const SSystem::SString &text = self->GetText();
   const char16_t *units = text.GetText();
@@ -559,8 +1009,8 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
       break;
     }
     case kTextReplace: {
-      if ((other = TextOf(node.b, frame)) == nullptr) break;
-      CMString *with = TextOf(node.c, frame);
+      if ((other = borrowed ? BorrowText(node.b, frame) : TextOf(node.b, frame)) == nullptr) break;
+      CMString *with = borrowed ? BorrowText(node.c, frame) : TextOf(node.c, frame);
       if (with == nullptr) break;
       const SSystem::SString &old = other->GetText();
       const uint32_t oldLength = old.GetLength();
@@ -590,7 +1040,7 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
           result = reinterpret_cast<int64_t>(NewStringResultOfUnits(ctx_, out.data(), static_cast<uint32_t>(out.size())));
         }
       }
-      ctx_->ReleaseObject(with);
+      if (!borrowed) ctx_->ReleaseObject(with);
       break;
     }
     case kTextUpper:
@@ -628,8 +1078,14 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
       break;
     }
     case kTextAsInteger: result = CMString::ParseInteger(text); break;
+    case kTextParseInt: {
+      // The radix as the member reads it: its low 32 bits, 10 when not given.
+      const int32_t radix = node.b >= 0 ? Int32Of(Operand(node.b, frame)) : 10;
+      if (!failed_) result = CMString::ParseRadix(text, radix);
+      break;
+    }
     case kTextIndexOf: {
-      if ((other = TextOf(node.b, frame)) == nullptr) break;
+      if ((other = borrowed ? BorrowText(node.b, frame) : TextOf(node.b, frame)) == nullptr) break;
       // Taken without sign: a negative start is never below the length.
       const uint64_t first = node.c >= 0 ? static_cast<uint32_t>(Int32Of(Operand(node.c, frame))) : 0;
       if (failed_) break;
@@ -648,7 +1104,7 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
     case kTextCompareFolded:
     case kTextEquals:
     case kTextOrder: {
-      if ((other = TextOf(node.b, frame)) == nullptr) break;
+      if ((other = borrowed ? BorrowText(node.b, frame) : TextOf(node.b, frame)) == nullptr) break;
       const SSystem::SString &b = other->GetText();
       const uint32_t common = std::min(n, b.GetLength());
       // As the member folds: the 26 small letters taken as capitals.
@@ -672,8 +1128,10 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
     }
     default: failed_ = true; break;
   }
-  ctx_->ReleaseObject(other);
-  ctx_->ReleaseObject(self);
+  if (!borrowed) {
+    ctx_->ReleaseObject(other);
+    ctx_->ReleaseObject(self);
+  }
   if (failed_ && node.how < kTextLongs) {
     ctx_->ReleaseObject(AsText(result));
     return 0;
@@ -682,6 +1140,15 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
 }
 
 bool CMCompiledFunction::StoreText(const Node &node, int64_t *frame) const {
+  if (node.how == 5) {
+    ctx_->ReleaseObject(AsText(frame[node.a]));
+    frame[node.a] = 0;
+    return true;
+  }
+  if (node.how == 6) return StoreOutsideElement(node, frame);
+  if (node.how == 4) return MakeMap(node, frame);
+  if (node.how == 2) return MakeTextArray(node, frame);
+  if (node.how == 3) return StoreTextElement(node, frame);
   if (node.how == 0) {
     CMString *value = TextOf(node.b, frame);
     if (value == nullptr) return false;
@@ -692,9 +1159,11 @@ bool CMCompiledFunction::StoreText(const Node &node, int64_t *frame) const {
   CMString *held = nullptr;
   SSystem::SString converted;
   const SSystem::SString *tail = TailOf(node.b, node.c == 1, frame, held, converted);
-  // The slot's String is read only after the value: "s += f(s)" sees s as it was.
+  // The slot's String is read only after the value: "s += f(s)" sees s as it was. One that
+  // holds none is the walker's.
   CMString *text = AsText(frame[node.a]);
-  const bool appended = tail != nullptr && AppendTail(text, *tail);
+  if (text == nullptr) failed_ = true;
+  const bool appended = tail != nullptr && text != nullptr && AppendTail(text, *tail);
   frame[node.a] = reinterpret_cast<int64_t>(text);
   ctx_->ReleaseObject(held);
   return appended;

@@ -30,6 +30,8 @@ class CMString : public CMObject {
   // Decimal reading: blanks skipped anywhere, one sign before the digits, the first other
   // unit ends it; no digit gives the most negative value.
   static int64_t ParseInteger(const SSystem::SString &text);
+  // The same rule with the digits of the radix (0-9, then A-F or a-f), as parseInt reads.
+  static int64_t ParseRadix(const SSystem::SString &text, int32_t radix);
 
   const wchar_t *GetScriptClassName() override;
   CMObject *IsInstanceOfName(const wchar_t *className) override;
