@@ -109,6 +109,7 @@ class Translator {
     }
     m_blockOp.assign(n, kNone);
     m_started.assign(n, 0);
+    m_linkedInPlace.assign(n, 0);
     FindWordDepths();
     for (const Word &w : m_words) {
       if ((w.opcode == opJump || w.opcode == opJumpIfZero || w.opcode == opJumpIfNonZero) &&
@@ -505,9 +506,11 @@ class Translator {
     }
   }
 
-  // Whether the pop at word i drops a pair linked by a LinkTopObject shortly before it in the
-  // same straight run of words (a counted object argument, a new object): such a pop starts a
-  // block of its own, as a linked local's does, and lets go of the pair there.
+  // Whether the pop at word i drops a pair the form linked in place shortly before it in the
+  // same straight run of words (an object argument read from a global, a new object): such a pop
+  // starts a block of its own, as a linked local's does, and lets go of the pair there. The
+  // pairs the form keeps unlinked (a held global's, a receiver's, a global pointer's) are not
+  // looked at.
   bool DropsLinkedPair(uint32_t i) const {
     constexpr uint32_t kLookBack = 24;
     if (m_wordDepth[i] == kUnknownDepth || m_wordMixed[i]) return false;
@@ -518,8 +521,7 @@ class Translator {
           opcode == opReturn) {
         return false;
       }
-      if (opcode == opLinkTopObject && m_wordDepth[k] != kUnknownDepth && !m_wordMixed[k] &&
-          m_wordDepth[k] - 1 >= top) {
+      if (m_linkedInPlace[k] && m_wordDepth[k] != kUnknownDepth && !m_wordMixed[k] && m_wordDepth[k] - 1 >= top) {
         return true;
       }
     }
@@ -787,6 +789,7 @@ class Translator {
     }
     if (m_depth + pushes + 2 >= kMaxSlots) return -1;
     FlushBelow(m_depth);
+    if (w.opcode == opLinkTopObject) m_linkedInPlace[i] = 1;
     RegisterOp r;
     r.code = regWordInPlace;
     r.b2 = w.opcode;
@@ -2260,6 +2263,7 @@ class Translator {
   int64_t m_lowestLinkedLocal = -1;
   std::vector<int32_t> m_wordDepth, m_wordFrameEnd;
   std::vector<uint8_t> m_wordMixed;
+  std::vector<uint8_t> m_linkedInPlace;  // the LinkTopObject words run in place
   // The address words of the pointer elements whose bases are moved.
   std::vector<uint32_t> m_pointerAddresses;
   // Those whose base is a global pointer, linked by its regGlobalPointer.
