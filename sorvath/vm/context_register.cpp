@@ -133,6 +133,12 @@ inline bool LinksBelowFloor(const LStackBuffer &stack, int64_t base, const Regis
 
 static_assert(fusedOperationCount == 23 && fusedLongAdd == 1 && fusedDoubleGe == 22);
 
+#if defined(__GNUC__)
+#define SORVATH_FORM_INLINE __attribute__((always_inline))
+#else
+#define SORVATH_FORM_INLINE
+#endif
+
 #if defined(__GNUC__) && !defined(__clang__)
 // Merging the handlers' tails would bring back the single dispatch point.
 __attribute__((optimize("no-crossjumping", "no-gcse")))
@@ -147,7 +153,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
   uint64_t *f = w + fp;
   // Whether a run may go on in the form at `at`: the stack and frame end are where translation
   // put them, no object pair lies where the form may pop, and the form's slots fit.
-  const auto enterable = [this, &stack](const LRegisterCode &code, const RegisterOp &at) {
+  const auto enterable = [this, &stack](const LRegisterCode &code, const RegisterOp &at) SORVATH_FORM_INLINE {
     const int64_t base = stack.m_iFrameBase;
     return base >= 0 && static_cast<int64_t>(stack.m_nTop) == base + at.depth &&
            stack.m_iFrameEnd == base + at.frameEnd && LinksBelowFloor(stack, base, at) &&
@@ -156,7 +162,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
   if (op->code != regEnter && !enterable(*rc, *op)) return 0;
   // Whether a word run in place left the run as the words would go on from it: nothing raised
   // or stopped, the stack, the code and the frame where they were, the place behind the word.
-  const auto wordWentOn = [this, &stack, w, &fp](const LCodeBuffer *running, uint32_t word) {
+  const auto wordWentOn = [this, &stack, w, &fp](const LCodeBuffer *running, uint32_t word) SORVATH_FORM_INLINE {
     return !m_bRaised && m_nState == 1 && stack.m_pWords == w && m_pCodeBuf == running &&
            stack.m_iFrameBase == fp && m_ip == static_cast<int64_t>(word) + 1 &&
            !m_bBreak.load(std::memory_order_relaxed);
@@ -320,6 +326,13 @@ h_word_in_place: {
   stack.m_nTop = static_cast<uint64_t>(top);
   stack.m_iFrameEnd = fp + op->hereFrameEnd;
   m_ip = static_cast<int64_t>(op->hereWord) + 1;
+  LCodeBuffer::Word word;
+  word.opcode = static_cast<uint8_t>(op->b2);
+  word.op1 = static_cast<uint8_t>(op->b);
+  word.op2 = static_cast<uint8_t>(op->c);
+  word.op3 = op->kind;
+  word.imm32 = op->a;
+  word.imm64 = op->imm;
   switch (op->b2) {
     case opNewObject: {
       if (static_cast<uint64_t>(top) + 1 > stack.m_nCapacity) goto leave_here;  // the words grow it
@@ -348,27 +361,23 @@ h_word_in_place: {
       if (auto *object = reinterpret_cast<LObject *>(w[top - 1 - op->b])) object->AddRef();
       break;
     case opGetElement:
-    case opGetElementAs: {
+    case opGetElementAs:
       UnparkPin();
-      LCodeBuffer::Word word;
-      word.opcode = static_cast<uint8_t>(op->b2);
-      word.op1 = static_cast<uint8_t>(op->b);
-      word.op2 = static_cast<uint8_t>(op->c);
-      word.imm32 = op->a;
       instruction_GetElement(word, op->b2 == opGetElement ? 0 : 1);
       break;
-    }
-    case opExchangeLocal: {
+    case opExchangeLocal:
       UnparkPin();
-      LCodeBuffer::Word word;
-      word.opcode = opExchangeLocal;
-      word.op1 = static_cast<uint8_t>(op->b);
-      word.op3 = op->kind;
-      word.imm32 = op->a;
-      word.imm64 = op->imm;
       instruction_ExchangeLocal(word);
       break;
-    }
+    case opBinaryOperator:
+      UnparkPin();
+      instruction_BinaryOperator(word);
+      break;
+    case opSetElement:
+    case opSetElementAs:
+      UnparkPin();
+      instruction_SetElement(word, op->b2 == opSetElementAs);
+      break;
     default:
       goto leave_here;
   }

@@ -751,9 +751,9 @@ class Translator {
     return 1;
   }
 
-  // A word that makes, reads, counts, links or lets go of objects, run in place as the words
-  // run it (a new object, an element read, a pair or a local linked, a local exchanged): the
-  // stack real below it, the block
+  // A word that makes, reads, writes, counts, links or lets go of objects, run in place as the
+  // words run it (a new object, an element read or written, an operator of the table's, a pair
+  // or a local linked, a local exchanged): the stack real below it, the block
   // ending behind it. What the word pops is the words' pop, which releases what it must: it
   // lowers neither this block's floor nor, through the edge, the floors before it; the run
   // checks the next block's entry once the word is done.
@@ -779,10 +779,15 @@ class Translator {
       case opAddRef:
         if (!StackIndex(w.op1)) return -1;
         break;
-      case opGetElement: case opGetElementAs:
+      case opGetElement: case opGetElementAs: case opBinaryOperator:
         if (!StackIndex(w.op1) || !StackIndex(w.op2) || !PopsFit(w.imm32)) return -1;
+        if (w.opcode == opBinaryOperator && w.imm64 == 0) return -1;
         pops = std::max<int32_t>(w.imm32, 0);
         pushes = 1;
+        break;
+      case opSetElement: case opSetElementAs:
+        if (!StackIndex(w.op1) || !StackIndex(w.op2) || !StackIndex(w.op3) || !PopsFit(w.imm32)) return -1;
+        pops = std::max<int32_t>(w.imm32, 0);
         break;
       default:
         return -1;
@@ -941,7 +946,7 @@ class Translator {
         if (w.imm64 == FunctionWordOf(s_LongBinaryOperators[3].m_pfnFunc)) return LongDivision(i, false);
         if (w.imm64 == FunctionWordOf(s_LongBinaryOperators[4].m_pfnFunc)) return LongDivision(i, true);
         const FusedOperation o = FusedOperationOf(w.imm64);
-        if (o == fusedNone) return -1;
+        if (o == fusedNone) return InPlaceWord(i);
         return Binary(i, o, w.op1, w.op2, std::max<int64_t>(w.imm32, 0), false, 0);
       }
       case opUnaryOperator: {
@@ -1046,6 +1051,7 @@ class Translator {
         PushOperand(Operand{true, 0, 0});
         return 0;
       case opNewObject: case opLinkLocalObject: case opExchangeLocal: case opGetElement: case opGetElementAs:
+      case opSetElement: case opSetElementAs:
         return InPlaceWord(i);
       case opCall: case opCallVirtual: {
         if (w.opcode == opCall && w.imm64 == 0) return -1;

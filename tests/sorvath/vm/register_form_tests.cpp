@@ -1322,9 +1322,14 @@ std::string OutsideTheFrame(const LRegisterCode &form, const RegisterOp &op, siz
       case opLinkLocalObject: span("the linked local", op.imm - 1, op.imm + 1); break;
       case opExchangeLocal: span("the exchanged local", op.imm, op.imm + 1); span("op1", here - 1 - op.b, here); break;
       case opAddRef: span("op1", here - 1 - op.b, here); break;
-      case opGetElement: case opGetElementAs:
+      case opGetElement: case opGetElementAs: case opBinaryOperator:
         span("op1", here - 1 - op.b, here + 1);
         span("op2", here - 1 - op.c, here + 1);
+        break;
+      case opSetElement: case opSetElementAs:
+        span("op1", here - 1 - op.b, here);
+        span("op2", here - 1 - op.c, here);
+        span("op3", here - 1 - op.kind, here);
         break;
       case opLinkTopObject: span("the linked pair", here - 1, here + 1); break;
       case opNewObject: span("the new object", here, here + 1); break;
