@@ -1041,7 +1041,7 @@ class Translator {
                    ? PointerElement(i)
                    : -1;
       case opAddRef:
-        if (IsUncountedAddRef(i) || ReceiverFromLocal(i)) return 0;
+        if (IsUncountedAddRef(i) || ReceiverFromLocal(i) || LocalPairUncounted(i)) return 0;
         if (const int link = ArgumentLink(i); link >= 0) return link;
         return InPlaceWord(i);
       case opLinkTopObject:
@@ -1452,6 +1452,54 @@ class Translator {
     return w.opcode == opLoadLocal && w.op3 == LType::typeObject && w.imm64 >= 0 && w.imm64 < m_frameEnd &&
            i + 3 < m_words.size() && !m_target[i + 1] && !m_target[i + 2] && m_words[i + 1].opcode == opAddRef &&
            m_words[i + 1].op1 == 0 && m_words[i + 2].opcode == opLinkTopObject;
+  }
+
+  // An object local pushed as a counted pair (LoadLocal, AddRef, LinkTopObject) that the words
+  // drop again before anything may write the local: `p.next`, `p != null`, `p.value` through the
+  // element words. The local holds its reference all the while, so the pair is left uncounted
+  // and unlinked (the pops that drop it release only what is linked). Called at the AddRef.
+  bool LocalPairUncounted(uint32_t i) {
+    constexpr uint32_t kLookAhead = 32;
+    if (i == 0 || !IsPointerBasePush(i - 1) || m_words[i].op1 != 0) return false;
+    const int64_t slot = m_words[i - 1].imm64;
+    if (m_wordDepth[i - 1] == kUnknownDepth || m_wordMixed[i - 1]) return false;
+    const int64_t pair = m_wordDepth[i - 1];
+    for (uint32_t k = i + 2; k < m_words.size() && k - i <= kLookAhead; ++k) {
+      if (m_wordDepth[k] == kUnknownDepth || m_wordMixed[k] || k + 1 >= m_words.size()) return false;
+      const Word &w = m_words[k];
+      const int64_t depth = m_wordDepth[k];
+      // Nothing writes the local, and nothing takes the pair's object over as a reference of its
+      // own (a store or an exchange into a local, a copy on the stack).
+      switch (w.opcode) {
+        case opStoreLocal: case opExchangeLocal:
+          if (w.imm64 == slot || depth - 1 - w.op1 == pair) return false;
+          break;
+        case opMove:
+          if (depth - 1 - w.op2 == slot || depth - 1 - w.op1 == pair) return false;
+          break;
+        case opDuplicate:
+          if (depth - 1 - w.op1 == pair) return false;
+          break;
+        case opLoadLocal: case opPushImmediate: case opAddRef: case opLinkTopObject:
+        case opGetElement: case opGetElementAs: case opBinaryOperator: case opUnaryOperator: case opLoadPointer:
+        case opLoadLocalPointer: case opSetArgumentBase: case opCall: case opCallVirtual: case opPushResult:
+        case opFreeStack: case opSetElement: case opSetElementAs: case opIntToDouble: case opNewObject:
+        case opJumpIfZero: case opJumpIfNonZero:
+          break;
+        default:
+          return false;
+      }
+      // The pair dropped by this word, on every way on from it.
+      const bool branch = w.opcode == opJumpIfZero || w.opcode == opJumpIfNonZero;
+      const int64_t after = branch ? depth - std::max<int32_t>(w.imm32, 0) : m_wordDepth[k + 1];
+      if (after == kUnknownDepth || (!branch && m_wordMixed[k + 1])) return false;
+      if (after <= pair) {
+        m_uncountedAddRefs.push_back(i);
+        return true;
+      }
+      if (branch) return false;
+    }
+    return false;
   }
 
   // A global pointer pushed at `i` as GetElement reads it from the namespace the code holds:

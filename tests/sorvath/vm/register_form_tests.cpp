@@ -30,6 +30,7 @@
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/register_code.h"
 #include "sorvath/vm/word_fusion.h"
+#include "tests/sorvath/stdlib/script_run.h"
 #include "word_assembler.h"
 
 namespace {
@@ -143,6 +144,7 @@ class RegisterFormPrograms : public MachineCodegenTest {
     return o;
   }
   std::vector<std::unique_ptr<LSourceFile>> m_sources;
+  std::string m_program;
 };
 
 TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
@@ -679,6 +681,38 @@ TEST_F(RegisterFormPrograms, ObjectsMadeAndLetGoOfInALoopRunInTheForm) {
   EXPECT_GE(spoiled, 6);
   EXPECT_EQ(Run(f, 60), plain);
   EXPECT_EQ(GlobalCount(U"origin"), 1);
+}
+
+// Object locals read through their members and compared (p.next, p != null) while other
+// locals take them over (done = p, p = rest): the list is built, reversed and walked as its
+// words do it, and every node goes exactly once when the function is done with it.
+TEST_F(RegisterFormPrograms, ObjectLocalsReadThroughTheirMembersKeepTheirCounts) {
+  m_program = "long gone = 0;\n"
+          "class Node { public long value; public Node next; public Node(long v, Node n) { value = v; next = n; }"
+          " public void finalize() { gone++; } }\n"
+          "long links(long n) { Node head = null; for (long i = 0; i < n; i++) head = new Node(i * 7 % 11, head);"
+          " Node done = null; Node p = head; head = null;"
+          " while (p != null) { Node rest = p.next; p.next = done; done = p; p = rest; }"
+          " long s = 0; Node q = done; while (q != null) { s = (s * 3 + q.value) % 1000003; q = q.next; }"
+          " return s; }\n"
+          "long released(long n) { long before = gone; links(n); return gone - before; }\n";
+  Compile(m_program);
+  LFunctionObj *links = Find(U"links");
+  ASSERT_NE(links, nullptr);
+  for (int64_t n : {0, 1, 2, 40}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(links, n);
+    EXPECT_TRUE(first.exception.empty()) << first;
+    ExpectTheWordsGive(links, n, first);
+  }
+  // The walk in the order the nodes were made: 0, 7, 3, 10, ... (i * 7 % 11).
+  int64_t s = 0;
+  for (int64_t i = 0; i < 40; ++i) s = (s * 3 + i * 7 % 11) % 1000003;
+  EXPECT_EQ(Run(links, 40).value, std::to_string(s));
+  // Through the tool, whose machine runs finalisers: each node goes once.
+  const auto ran = SorvathTest::RunScript(m_program + "Console.print(\"\" + released(40) + \" \" + released(3));\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "40 3");
 }
 
 // Members read through an object argument (o.x beside the receiver's own x) are read in the
