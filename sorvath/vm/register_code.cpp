@@ -752,8 +752,8 @@ class Translator {
   }
 
   // A word that makes, reads, writes, counts, links or lets go of objects, run in place as the
-  // words run it (a new object, an element read or written, an operator of the table's, a pair
-  // or a local linked, a local exchanged): the stack real below it, the block
+  // words run it (a new object or a constant's copy, an element read or written, an operator of
+  // the table's, a pair or a local linked, a local exchanged): the stack real below it, the block
   // ending behind it. What the word pops is the words' pop, which releases what it must: it
   // lowers neither this block's floor nor, through the edge, the floors before it; the run
   // checks the next block's entry once the word is done.
@@ -763,6 +763,9 @@ class Translator {
     switch (w.opcode) {
       case opNewObject:
         if (w.imm64 == 0) return -1;  // the words raise it
+        pushes = 1;
+        break;
+      case opCloneObject:
         pushes = 1;
         break;
       case opLinkTopObject:
@@ -1051,7 +1054,7 @@ class Translator {
         PushOperand(Operand{true, 0, 0});
         return 0;
       case opNewObject: case opLinkLocalObject: case opExchangeLocal: case opGetElement: case opGetElementAs:
-      case opSetElement: case opSetElementAs:
+      case opSetElement: case opSetElementAs: case opCloneObject:
         return InPlaceWord(i);
       case opCall: case opCallVirtual: {
         if (w.opcode == opCall && w.imm64 == 0) return -1;
