@@ -142,6 +142,7 @@ class Translator {
     FuseConditionTests();
     ComputeFloors();
     CheckArgumentLinks();
+    ExitAtWordsBeforeExits();
     FuseSteps();
     FuseStepPredecessors();
     FuseReturnOperations();
@@ -752,8 +753,8 @@ class Translator {
   }
 
   // A word that makes, reads, writes, counts, links or lets go of objects, run in place as the
-  // words run it (a new object or a constant's copy, an element read or written, an operator of
-  // the table's, a pair or a local linked, a local exchanged): the stack real below it, the block
+  // words run it (a new object, an element read or written, an operator of the table's, a pair
+  // or a local linked, a local exchanged): the stack real below it, the block
   // ending behind it. What the word pops is the words' pop, which releases what it must: it
   // lowers neither this block's floor nor, through the edge, the floors before it; the run
   // checks the next block's entry once the word is done.
@@ -763,9 +764,6 @@ class Translator {
     switch (w.opcode) {
       case opNewObject:
         if (w.imm64 == 0) return -1;  // the words raise it
-        pushes = 1;
-        break;
-      case opCloneObject:
         pushes = 1;
         break;
       case opLinkTopObject:
@@ -814,6 +812,30 @@ class Translator {
     EndWithEdge(i + 1, m_depth, m_frameEnd, 0);
     m_min = min;
     return 1;
+  }
+
+  // A word run in place from which the run goes straight on to an exit, through moves and
+  // operators only, only delays the words: it becomes the exit, at its own word.
+  void ExitAtWordsBeforeExits() {
+    auto &ops = Ops();
+    const auto straight = [](uint16_t code) {
+      return code == regNop || code == regMove || code == regMoveImm || code == regWordInPlace ||
+             code == regCheckedPop || (code >= regBinary && code < regBranch);
+    };
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (RegisterOp &op : ops) {
+        if (op.code != regWordInPlace) continue;
+        uint32_t next = op.next0;
+        for (int k = 0; k < 16 && straight(ops[next].code); ++k) next = ops[next].next0;
+        if (ops[next].code != regExit) continue;
+        op.code = regExit;
+        op.word = op.hereWord;
+        op.depth = op.hereDepth;
+        op.frameEnd = op.hereFrameEnd;
+        changed = true;
+      }
+    }
   }
 
   // A local linked by the form is popped, from there on, by no operation of the form: else the
@@ -1054,7 +1076,7 @@ class Translator {
         PushOperand(Operand{true, 0, 0});
         return 0;
       case opNewObject: case opLinkLocalObject: case opExchangeLocal: case opGetElement: case opGetElementAs:
-      case opSetElement: case opSetElementAs: case opCloneObject:
+      case opSetElement: case opSetElementAs:
         return InPlaceWord(i);
       case opCall: case opCallVirtual: {
         if (w.opcode == opCall && w.imm64 == 0) return -1;
