@@ -153,11 +153,15 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
   uint64_t *f = w + fp;
   // Whether a run may go on in the form at `at`: the stack and frame end are where translation
   // put them, no object pair lies where the form may pop, and the form's slots fit.
-  const auto enterable = [this, &stack](const LRegisterCode &code, const RegisterOp &at) SORVATH_FORM_INLINE {
+  // In line where words run in place, which ask it at every one; a call elsewhere.
+  const auto enterableHere = [this, &stack](const LRegisterCode &code, const RegisterOp &at) SORVATH_FORM_INLINE {
     const int64_t base = stack.m_iFrameBase;
     return base >= 0 && static_cast<int64_t>(stack.m_nTop) == base + at.depth &&
            stack.m_iFrameEnd == base + at.frameEnd && LinksBelowFloor(stack, base, at) &&
            static_cast<uint64_t>(base + code.m_nTop) <= stack.m_nCapacity && m_nOperatorData == 0;
+  };
+  const auto enterable = [&enterableHere](const LRegisterCode &code, const RegisterOp &at) {
+    return enterableHere(code, at);
   };
   if (op->code != regEnter && !enterable(*rc, *op)) return 0;
   // Whether a word run in place left the run as the words would go on from it: nothing raised
@@ -347,14 +351,6 @@ h_word_in_place: {
       stack.m_nTop = static_cast<uint64_t>(top) + 1;
       break;
     }
-    case opCloneObject: {
-      if (static_cast<uint64_t>(top) + 1 > stack.m_nCapacity) goto leave_here;
-      UnparkPin();
-      auto *object = reinterpret_cast<LObject *>(op->imm);
-      w[top] = reinterpret_cast<uint64_t>(object != nullptr ? object->Clone() : nullptr);
-      stack.m_nTop = static_cast<uint64_t>(top) + 1;
-      break;
-    }
     case opLinkTopObject:
       if (static_cast<uint64_t>(top) + 1 > stack.m_nCapacity) goto leave_here;
       w[top] = static_cast<uint64_t>(stack.m_iHoldChain);
@@ -389,7 +385,7 @@ h_word_in_place: {
     default:
       goto leave_here;
   }
-  if (!wordWentOn(running, op->hereWord) || !enterable(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+  if (!wordWentOn(running, op->hereWord) || !enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
   op = op->to0;
   goto *kTable[op->code];
 }
