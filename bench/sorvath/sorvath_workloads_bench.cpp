@@ -52,10 +52,22 @@ std::vector<bench::Workload> ThirdSet() {
   };
 }
 
+// The fourth set (workloads_fourth/): objects linked through their members by functions, and a
+// function of integer steps called in a loop.
+std::vector<bench::Workload> FourthSet() {
+  return {
+      {"linked_list", "linked.sv", "../../sorvath/workloads_fourth/linked.lua"},
+      {"primes", "primes.sv", "../../sorvath/workloads_fourth/primes.lua"},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-#if defined(RUXAL_SORVATH_THIRD_SET)
+#if defined(RUXAL_SORVATH_FOURTH_SET)
+  return bench::RunWorkloadSuite(argc, argv, "Sorvath (fourth set)", FourthSet(), RUXAL_SORVATH_WORKLOADS,
+                                 RunSorvath);
+#elif defined(RUXAL_SORVATH_THIRD_SET)
   return bench::RunWorkloadSuite(argc, argv, "Sorvath (third set)", ThirdSet(), RUXAL_SORVATH_WORKLOADS,
                                  RunSorvath);
 #elif defined(RUXAL_SORVATH_SECOND_SET)

@@ -398,6 +398,8 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
   SORVATH_NEXT_JUMPED();
   register_form: {
     SORVATH_SYNC();
+    // A fault raised in the form reports the place the form wrote for it, not the last word run.
+    pw = nullptr;
     const LCodeBuffer *code = m_pCodeBuf;
     const int ran = RunRegisterCode(budget);
     ipx = static_cast<uint64_t>(m_ip);

@@ -98,6 +98,12 @@ const RegisterOp *LeafReturn(const RegisterOp &enter) {
   return operands && value ? &r : nullptr;
 }
 
+// Whether a run may enter `at` with the hold chain as it is: nothing linked at or above its
+// floor, which a pop of the form would drop unreleased; a checked pop looks at that itself.
+inline bool LinksBelowFloor(const LStackBuffer &stack, int64_t base, const RegisterOp &at) {
+  return stack.m_iHoldChain < base + at.floor || at.code == regCheckedPop;
+}
+
 }  // namespace
 
 // The operations in the order of FusedOperation, from fusedLongAdd.
@@ -127,6 +133,12 @@ const RegisterOp *LeafReturn(const RegisterOp &enter) {
 
 static_assert(fusedOperationCount == 23 && fusedLongAdd == 1 && fusedDoubleGe == 22);
 
+#if defined(__GNUC__)
+#define SORVATH_FORM_INLINE __attribute__((always_inline))
+#else
+#define SORVATH_FORM_INLINE
+#endif
+
 #if defined(__GNUC__) && !defined(__clang__)
 // Merging the handlers' tails would bring back the single dispatch point.
 __attribute__((optimize("no-crossjumping", "no-gcse")))
@@ -141,13 +153,24 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
   uint64_t *f = w + fp;
   // Whether a run may go on in the form at `at`: the stack and frame end are where translation
   // put them, no object pair lies where the form may pop, and the form's slots fit.
-  const auto enterable = [this, &stack](const LRegisterCode &code, const RegisterOp &at) {
+  // In line where words run in place, which ask it at every one; a call elsewhere.
+  const auto enterableHere = [this, &stack](const LRegisterCode &code, const RegisterOp &at) SORVATH_FORM_INLINE {
     const int64_t base = stack.m_iFrameBase;
     return base >= 0 && static_cast<int64_t>(stack.m_nTop) == base + at.depth &&
-           stack.m_iFrameEnd == base + at.frameEnd && stack.m_iHoldChain < base + at.floor &&
+           stack.m_iFrameEnd == base + at.frameEnd && LinksBelowFloor(stack, base, at) &&
            static_cast<uint64_t>(base + code.m_nTop) <= stack.m_nCapacity && m_nOperatorData == 0;
   };
+  const auto enterable = [&enterableHere](const LRegisterCode &code, const RegisterOp &at) {
+    return enterableHere(code, at);
+  };
   if (op->code != regEnter && !enterable(*rc, *op)) return 0;
+  // Whether a word run in place left the run as the words would go on from it: nothing raised
+  // or stopped, the stack, the code and the frame where they were, the place behind the word.
+  const auto wordWentOn = [this, &stack, w, &fp](const LCodeBuffer *running, uint32_t word) SORVATH_FORM_INLINE {
+    return !m_bRaised && m_nState == 1 && stack.m_pWords == w && m_pCodeBuf == running &&
+           stack.m_iFrameBase == fp && m_ip == static_cast<int64_t>(word) + 1 &&
+           !m_bBreak.load(std::memory_order_relaxed);
+  };
   // A pin parked by a return of this run is let go of however the run ends.
   struct ParkedPinScope {
     LContext *context;
@@ -204,7 +227,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
       &&h_arg_base, &&h_argument, &&h_test, &&h_elem_load, &&h_elem_store, &&h_result, &&h_call, &&h_return,
       &&h_held_access, &&h_held_access, &&h_int_to_double, &&h_long_division, &&h_long_division,
       &&h_pointer_elem, &&h_pointer_elem, &&h_argument_link, &&h_member, &&h_member, &&h_global_pointer,
-      &&h_checked_pop, SORVATH_BAD2, &&h_bad, &&h_bad,  // to 32
+      &&h_checked_pop, &&h_word_in_place, &&h_bad, &&h_bad, &&h_bad,  // to 32
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_IMM) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BR) SORVATH_BAD9,
@@ -280,9 +303,92 @@ h_nop:
 
 h_checked_pop:
   // As a run entering at the pop checks it: nothing linked that the pop or what follows it
-  // would drop. The pop itself is the translation's.
-  if (stack.m_iHoldChain >= fp + op->floor) [[unlikely]] goto leave;
+  // would drop. The pop itself is the translation's, unless something linked lies at or above
+  // the floor: then it is done as the words do it, releasing what it drops (a finaliser may
+  // run), and the run goes on behind it while that leaves nothing linked there.
+  if (stack.m_iHoldChain >= fp + op->floor) [[unlikely]] {
+    const LCodeBuffer *running = m_pCodeBuf;
+    const int64_t top = fp + op->depth - op->imm;
+    stack.m_nTop = static_cast<uint64_t>(fp + op->depth);
+    stack.m_iFrameEnd = fp + op->frameEnd;
+    m_ip = static_cast<int64_t>(op->word) + 1;
+    UnparkPin();
+    Pop(op->imm);
+    if (!wordWentOn(running, op->word) || static_cast<int64_t>(stack.m_nTop) != top ||
+        stack.m_iHoldChain >= fp + op->floor) [[unlikely]] {
+      SORVATH_STOP();
+    }
+  }
   SORVATH_EDGE(0);
+
+h_word_in_place: {
+  // As the words run the word, with the stack and place they would give it; anything that
+  // leaves the stack or the code otherwise than the next block's entry asks stops the run after
+  // the word, where the words go on.
+  const LCodeBuffer *running = m_pCodeBuf;
+  const int64_t top = fp + op->hereDepth;
+  stack.m_nTop = static_cast<uint64_t>(top);
+  stack.m_iFrameEnd = fp + op->hereFrameEnd;
+  m_ip = static_cast<int64_t>(op->hereWord) + 1;
+  LCodeBuffer::Word word;
+  word.opcode = static_cast<uint8_t>(op->b2);
+  word.op1 = static_cast<uint8_t>(op->b);
+  word.op2 = static_cast<uint8_t>(op->c);
+  word.op3 = op->kind;
+  word.imm32 = op->a;
+  word.imm64 = op->imm;
+  switch (op->b2) {
+    case opNewObject: {
+      if (static_cast<uint64_t>(top) + 1 > stack.m_nCapacity) goto leave_here;  // the words grow it
+      UnparkPin();
+      LObject *made = reinterpret_cast<LClass *>(op->imm)->CreateInstance();
+      // Refused by the heap total while it was made: the raise goes on without it.
+      if (m_bRaised) {
+        if (made != nullptr) LObject::ReleaseRef(&made);
+        SORVATH_STOP();
+      }
+      w[top] = reinterpret_cast<uint64_t>(made);
+      stack.m_nTop = static_cast<uint64_t>(top) + 1;
+      break;
+    }
+    case opLinkTopObject:
+      if (static_cast<uint64_t>(top) + 1 > stack.m_nCapacity) goto leave_here;
+      w[top] = static_cast<uint64_t>(stack.m_iHoldChain);
+      stack.m_iHoldChain = top - 1;
+      stack.m_nTop = static_cast<uint64_t>(top) + 1;
+      break;
+    case opLinkLocalObject:
+      f[op->imm] = static_cast<uint64_t>(stack.m_iHoldChain);
+      stack.m_iHoldChain = fp + op->imm - 1;
+      break;
+    case opAddRef:
+      if (auto *object = reinterpret_cast<LObject *>(w[top - 1 - op->b])) object->AddRef();
+      break;
+    case opGetElement:
+    case opGetElementAs:
+      UnparkPin();
+      instruction_GetElement(word, op->b2 == opGetElement ? 0 : 1);
+      break;
+    case opExchangeLocal:
+      UnparkPin();
+      instruction_ExchangeLocal(word);
+      break;
+    case opBinaryOperator:
+      UnparkPin();
+      instruction_BinaryOperator(word);
+      break;
+    case opSetElement:
+    case opSetElementAs:
+      UnparkPin();
+      instruction_SetElement(word, op->b2 == opSetElementAs);
+      break;
+    default:
+      goto leave_here;
+  }
+  if (!wordWentOn(running, op->hereWord) || !enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+  op = op->to0;
+  goto *kTable[op->code];
+}
 
   // A sum, the usual operation before a step or a return, without the operation table.
 #define SORVATH_PRE_OPERATION()                                                                     \
@@ -625,7 +731,7 @@ h_call: {
     const RegisterOp *to = op->to0;
     if (sp + 4 + static_cast<uint64_t>(callee->m_nTop) <= stack.m_nCapacity && budget > 2 &&
         !m_bBreak.load(std::memory_order_relaxed) && m_vecPins.empty() && !stack.HasLinks() &&
-        stack.m_iHoldChain < fp + to->floor && (r.kind == resultKind || !m_valResult.m_pObject)) [[likely]] {
+        LinksBelowFloor(stack, fp, *to) && (r.kind == resultKind || !m_valResult.m_pObject)) [[likely]] {
       const int64_t at = stack.m_iArgBase + enter.imm2;
       const uint64_t argument = at >= 0 && at < static_cast<int64_t>(sp + 4) + enter.b ? w[at] : 0;
       uint64_t value = argument;
@@ -753,7 +859,7 @@ h_return: {
   if (memo != nullptr && memo->to != nullptr && memo->code == code && memo->fp == savedFp) {
     const RegisterOp *to = memo->to;
     if (top == savedFp + to->depth && frameEnd == savedFp + to->frameEnd &&
-        stack.m_iHoldChain < savedFp + to->floor) [[likely]] {
+        LinksBelowFloor(stack, savedFp, *to)) [[likely]] {
       fp = savedFp;
       stack.m_iFrameBase = fp;
       f = w + fp;

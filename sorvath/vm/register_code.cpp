@@ -109,6 +109,8 @@ class Translator {
     }
     m_blockOp.assign(n, kNone);
     m_started.assign(n, 0);
+    m_linkedInPlace.assign(n, 0);
+    FindWordDepths();
     for (const Word &w : m_words) {
       if ((w.opcode == opJump || w.opcode == opJumpIfZero || w.opcode == opJumpIfNonZero) &&
           static_cast<uint64_t>(w.imm64) < n) {
@@ -140,6 +142,7 @@ class Translator {
     FuseConditionTests();
     ComputeFloors();
     CheckArgumentLinks();
+    ExitAtWordsBeforeExits();
     FuseSteps();
     FuseStepPredecessors();
     FuseReturnOperations();
@@ -306,7 +309,7 @@ class Translator {
     return code == regElemLoad || code == regElemStore || code == regResult || code == regCall ||
            code == regReturn || code == regHeldLoad || code == regHeldStore || code == regLongDiv ||
            code == regLongMod || code == regPointerElemLoad || code == regPointerElemStore || code == regMemberLoad ||
-           code == regMemberStore;
+           code == regMemberStore || code == regWordInPlace;
   }
   uint32_t Emit(RegisterOp r) {
     r.hereWord = m_word;
@@ -396,9 +399,31 @@ class Translator {
   // checks the stack when it is entered, so this only finds where to look.
   void SeedBehindWords() {
     const size_t n = m_words.size();
-    constexpr int32_t kUnknown = -1;
-    std::vector<int32_t> depth(n, kUnknown), frameEnd(n, 0);
-    std::vector<uint8_t> mixed(n, 0);
+    const std::vector<int32_t> &depth = m_wordDepth;
+    const std::vector<int32_t> &frameEnd = m_wordFrameEnd;
+    const std::vector<uint8_t> &mixed = m_wordMixed;
+    for (size_t i = 0; i < n; ++i) {
+      if (depth[i] == kUnknownDepth || mixed[i] || m_started[i]) continue;
+      const bool afterCall = i > 0 && (m_words[i - 1].opcode == opCall || m_words[i - 1].opcode == opCallVirtual ||
+                                       m_words[i - 1].opcode == opCallIndirect);
+      if (!m_target[i] && !afterCall) continue;
+      m_started[i] = 1;
+      m_work.push_back({static_cast<uint32_t>(i), depth[i], frameEnd[i]});
+    }
+  }
+
+  // The stack every word is reached with from its frame's entry, by the words' opcodes
+  // (kUnknownDepth where no known stack reaches it; mixed where two do).
+  static constexpr int32_t kUnknownDepth = -1;
+  void FindWordDepths() {
+    const size_t n = m_words.size();
+    constexpr int32_t kUnknown = kUnknownDepth;
+    m_wordDepth.assign(n, kUnknown);
+    m_wordFrameEnd.assign(n, 0);
+    m_wordMixed.assign(n, 0);
+    std::vector<int32_t> &depth = m_wordDepth;
+    std::vector<int32_t> &frameEnd = m_wordFrameEnd;
+    std::vector<uint8_t> &mixed = m_wordMixed;
     std::vector<uint32_t> work;
     const auto reach = [&](uint64_t at, int64_t d, int64_t e) {
       if (at >= n || d < 0 || d >= kMaxSlots || mixed[at]) return;
@@ -480,14 +505,28 @@ class Translator {
           break;  // frames, try blocks, throws and returns: their stack is not the block's
       }
     }
-    for (size_t i = 0; i < n; ++i) {
-      if (depth[i] == kUnknown || mixed[i] || m_started[i]) continue;
-      const bool afterCall = i > 0 && (m_words[i - 1].opcode == opCall || m_words[i - 1].opcode == opCallVirtual ||
-                                       m_words[i - 1].opcode == opCallIndirect);
-      if (!m_target[i] && !afterCall) continue;
-      m_started[i] = 1;
-      m_work.push_back({static_cast<uint32_t>(i), depth[i], frameEnd[i]});
+  }
+
+  // Whether the pop at word i drops a pair the form linked in place shortly before it in the
+  // same straight run of words (an object argument read from a global, a new object): such a pop
+  // starts a block of its own, as a linked local's does, and lets go of the pair there. The
+  // pairs the form keeps unlinked (a held global's, a receiver's, a global pointer's) are not
+  // looked at.
+  bool DropsLinkedPair(uint32_t i) const {
+    constexpr uint32_t kLookBack = 24;
+    if (m_wordDepth[i] == kUnknownDepth || m_wordMixed[i]) return false;
+    const int64_t top = int64_t{m_wordDepth[i]} - std::max<int32_t>(m_words[i].imm32, 0);
+    for (uint32_t k = i; k-- > 0 && i - k <= kLookBack;) {
+      const uint8_t opcode = m_words[k].opcode;
+      if (opcode == opJump || opcode == opJumpIfZero || opcode == opJumpIfNonZero || opcode == opEnterFunction ||
+          opcode == opReturn) {
+        return false;
+      }
+      if (m_linkedInPlace[k] && m_wordDepth[k] != kUnknownDepth && !m_wordMixed[k] && m_wordDepth[k] - 1 >= top) {
+        return true;
+      }
     }
+    return false;
   }
 
   // --- blocks ---
@@ -713,6 +752,92 @@ class Translator {
     return 1;
   }
 
+  // A word that makes, reads, writes, counts, links or lets go of objects, run in place as the
+  // words run it (a new object, an element read or written, an operator of the table's, a pair
+  // or a local linked, a local exchanged): the stack real below it, the block
+  // ending behind it. What the word pops is the words' pop, which releases what it must: it
+  // lowers neither this block's floor nor, through the edge, the floors before it; the run
+  // checks the next block's entry once the word is done.
+  int InPlaceWord(uint32_t i) {
+    const Word &w = m_words[i];
+    int32_t pushes = 0, pops = 0;
+    switch (w.opcode) {
+      case opNewObject:
+        if (w.imm64 == 0) return -1;  // the words raise it
+        pushes = 1;
+        break;
+      case opLinkTopObject:
+        if (m_depth < 1) return -1;
+        pushes = 1;
+        break;
+      case opLinkLocalObject:
+        if (w.imm64 < 1 || !LocalIndex(w.imm64)) return -1;
+        break;
+      case opExchangeLocal:
+        if (!LocalIndex(w.imm64) || !StackIndex(w.op1) || w.op3 >= LContext::kKinds || !PopsFit(w.imm32)) return -1;
+        pops = std::max<int32_t>(w.imm32, 0);
+        break;
+      case opAddRef:
+        if (!StackIndex(w.op1)) return -1;
+        break;
+      case opGetElement: case opGetElementAs: case opBinaryOperator:
+        if (!StackIndex(w.op1) || !StackIndex(w.op2) || !PopsFit(w.imm32)) return -1;
+        if (w.opcode == opBinaryOperator && w.imm64 == 0) return -1;
+        pops = std::max<int32_t>(w.imm32, 0);
+        pushes = 1;
+        break;
+      case opSetElement: case opSetElementAs:
+        if (!StackIndex(w.op1) || !StackIndex(w.op2) || !StackIndex(w.op3) || !PopsFit(w.imm32)) return -1;
+        pops = std::max<int32_t>(w.imm32, 0);
+        break;
+      default:
+        return -1;
+    }
+    if (m_depth + pushes + 2 >= kMaxSlots) return -1;
+    FlushBelow(m_depth);
+    if (w.opcode == opLinkTopObject) m_linkedInPlace[i] = 1;
+    RegisterOp r;
+    r.code = regWordInPlace;
+    r.b2 = w.opcode;
+    r.b = w.op1;
+    r.c = w.op2;
+    r.kind = w.op3;
+    r.a = w.imm32;
+    r.imm = w.imm64;
+    Emit(r);
+    const int32_t min = m_min;
+    if (pops > 0) PopPlaces(pops);
+    for (int32_t k = 0; k < pushes; ++k) PushPlace(Place{});
+    if (w.opcode == opLinkLocalObject) MarkReal(static_cast<int32_t>(w.imm64));
+    EndWithEdge(i + 1, m_depth, m_frameEnd, 0);
+    m_min = min;
+    return 1;
+  }
+
+  // A word run in place from which the run goes straight on to an exit, through moves and
+  // operators only, only delays the words: it becomes the exit, at its own word.
+  void ExitAtWordsBeforeExits() {
+    auto &ops = Ops();
+    const auto straight = [](uint16_t code) {
+      return code == regNop || code == regMove || code == regMoveImm || code == regWordInPlace ||
+             code == regCheckedPop || (code >= regBinary && code < regBranch);
+    };
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (RegisterOp &op : ops) {
+        if (op.code != regWordInPlace) continue;
+        uint32_t next = op.next0;
+        for (int k = 0; k < 16 && straight(ops[next].code); ++k) next = ops[next].next0;
+        if (ops[next].code != regExit) continue;
+        op.code = regExit;
+        op.word = op.hereWord;
+        op.depth = op.hereDepth;
+        op.frameEnd = op.hereFrameEnd;
+        changed = true;
+      }
+    }
+  }
+
   // A local linked by the form is popped, from there on, by no operation of the form: else the
   // link is left to the words.
   void CheckArgumentLinks() {
@@ -782,13 +907,14 @@ class Translator {
           // pop starts a block of its own, which the words take while anything is linked at or
           // above its floor, so that the form's blocks before it stay above the local and a
           // frame holding one still runs its loops in the form.
-          if (m_depth - w.imm32 <= m_lowestLinkedLocal) {
+          if (m_depth - w.imm32 <= m_lowestLinkedLocal || DropsLinkedPair(i)) {
             if (i != m_blockStart) {
               EndWithEdge(i, m_depth, m_frameEnd, 0);
               return 1;
             }
             RegisterOp r;
             r.code = regCheckedPop;
+            r.imm = w.imm32;
             Emit(r);
           }
           PopPlaces(w.imm32);
@@ -845,7 +971,7 @@ class Translator {
         if (w.imm64 == FunctionWordOf(s_LongBinaryOperators[3].m_pfnFunc)) return LongDivision(i, false);
         if (w.imm64 == FunctionWordOf(s_LongBinaryOperators[4].m_pfnFunc)) return LongDivision(i, true);
         const FusedOperation o = FusedOperationOf(w.imm64);
-        if (o == fusedNone) return -1;
+        if (o == fusedNone) return InPlaceWord(i);
         return Binary(i, o, w.op1, w.op2, std::max<int64_t>(w.imm32, 0), false, 0);
       }
       case opUnaryOperator: {
@@ -940,14 +1066,18 @@ class Translator {
                    ? PointerElement(i)
                    : -1;
       case opAddRef:
-        if (IsUncountedAddRef(i) || ReceiverFromLocal(i)) return 0;
-        return ArgumentLink(i);
+        if (IsUncountedAddRef(i) || ReceiverFromLocal(i) || LocalPairUncounted(i)) return 0;
+        if (const int link = ArgumentLink(i); link >= 0) return link;
+        return InPlaceWord(i);
       case opLinkTopObject:
         // The receiver's link, after its count was left out: the pair's second word is pushed
         // and nothing is linked, so no pop of the form meets a pair it would have to release.
-        if (i == 0 || !IsUncountedAddRef(i - 1)) return -1;
+        if (i == 0 || !IsUncountedAddRef(i - 1)) return InPlaceWord(i);
         PushOperand(Operand{true, 0, 0});
         return 0;
+      case opNewObject: case opLinkLocalObject: case opExchangeLocal: case opGetElement: case opGetElementAs:
+      case opSetElement: case opSetElementAs:
+        return InPlaceWord(i);
       case opCall: case opCallVirtual: {
         if (w.opcode == opCall && w.imm64 == 0) return -1;
         FlushBelow(m_depth);
@@ -1347,6 +1477,54 @@ class Translator {
     return w.opcode == opLoadLocal && w.op3 == LType::typeObject && w.imm64 >= 0 && w.imm64 < m_frameEnd &&
            i + 3 < m_words.size() && !m_target[i + 1] && !m_target[i + 2] && m_words[i + 1].opcode == opAddRef &&
            m_words[i + 1].op1 == 0 && m_words[i + 2].opcode == opLinkTopObject;
+  }
+
+  // An object local pushed as a counted pair (LoadLocal, AddRef, LinkTopObject) that the words
+  // drop again before anything may write the local: `p.next`, `p != null`, `p.value` through the
+  // element words. The local holds its reference all the while, so the pair is left uncounted
+  // and unlinked (the pops that drop it release only what is linked). Called at the AddRef.
+  bool LocalPairUncounted(uint32_t i) {
+    constexpr uint32_t kLookAhead = 32;
+    if (i == 0 || !IsPointerBasePush(i - 1) || m_words[i].op1 != 0) return false;
+    const int64_t slot = m_words[i - 1].imm64;
+    if (m_wordDepth[i - 1] == kUnknownDepth || m_wordMixed[i - 1]) return false;
+    const int64_t pair = m_wordDepth[i - 1];
+    for (uint32_t k = i + 2; k < m_words.size() && k - i <= kLookAhead; ++k) {
+      if (m_wordDepth[k] == kUnknownDepth || m_wordMixed[k] || k + 1 >= m_words.size()) return false;
+      const Word &w = m_words[k];
+      const int64_t depth = m_wordDepth[k];
+      // Nothing writes the local, and nothing takes the pair's object over as a reference of its
+      // own (a store or an exchange into a local, a copy on the stack).
+      switch (w.opcode) {
+        case opStoreLocal: case opExchangeLocal:
+          if (w.imm64 == slot || depth - 1 - w.op1 == pair) return false;
+          break;
+        case opMove:
+          if (depth - 1 - w.op2 == slot || depth - 1 - w.op1 == pair) return false;
+          break;
+        case opDuplicate:
+          if (depth - 1 - w.op1 == pair) return false;
+          break;
+        case opLoadLocal: case opPushImmediate: case opAddRef: case opLinkTopObject:
+        case opGetElement: case opGetElementAs: case opBinaryOperator: case opUnaryOperator: case opLoadPointer:
+        case opLoadLocalPointer: case opSetArgumentBase: case opCall: case opCallVirtual: case opPushResult:
+        case opFreeStack: case opSetElement: case opSetElementAs: case opIntToDouble: case opNewObject:
+        case opJumpIfZero: case opJumpIfNonZero:
+          break;
+        default:
+          return false;
+      }
+      // The pair dropped by this word, on every way on from it.
+      const bool branch = w.opcode == opJumpIfZero || w.opcode == opJumpIfNonZero;
+      const int64_t after = branch ? depth - std::max<int32_t>(w.imm32, 0) : m_wordDepth[k + 1];
+      if (after == kUnknownDepth || (!branch && m_wordMixed[k + 1])) return false;
+      if (after <= pair) {
+        m_uncountedAddRefs.push_back(i);
+        return true;
+      }
+      if (branch) return false;
+    }
+    return false;
   }
 
   // A global pointer pushed at `i` as GetElement reads it from the namespace the code holds:
@@ -2116,7 +2294,8 @@ class Translator {
       for (size_t k = ops.size(); k-- > 0;) {
         const int32_t b = m_opBlock[k];
         const RegisterOp &op = ops[k];
-        if (b < 0 || op.code == regCall || op.code == regReturn) continue;
+        // Calls, returns and words run in place check the entry of what follows them.
+        if (b < 0 || op.code == regCall || op.code == regReturn || op.code == regWordInPlace) continue;
         int32_t f = floor[static_cast<size_t>(b)];
         // A checked pop tests its own floor: what lies past it asks nothing of the ops before.
         const auto after = [&](uint32_t next) {
@@ -2161,6 +2340,9 @@ class Translator {
   uint32_t m_extra = 0;
   // The lowest frame slot a LinkLocalObject of the code links; -1 when none does.
   int64_t m_lowestLinkedLocal = -1;
+  std::vector<int32_t> m_wordDepth, m_wordFrameEnd;
+  std::vector<uint8_t> m_wordMixed;
+  std::vector<uint8_t> m_linkedInPlace;  // the LinkTopObject words run in place
   // The address words of the pointer elements whose bases are moved.
   std::vector<uint32_t> m_pointerAddresses;
   // Those whose base is a global pointer, linked by its regGlobalPointer.

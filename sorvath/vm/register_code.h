@@ -66,10 +66,18 @@ enum RegisterOpcode : uint16_t {
   // the hold chain, which then starts at f[dst]; the access (c2 = 1) unlinks and releases it
   // once it is done.
   regGlobalPointer,
-  // A pop (a FreeStack) where an object local may be linked at or above the new top: a block of
-  // its own, which goes on only while nothing is linked at or above its floor (nothing the words'
-  // pop would release), as a run entering there would; else the words do the pop.
+  // A pop (a FreeStack) of imm slots where an object local may be linked at or above the new
+  // top: a block of its own, which goes on as it is while nothing is linked at or above its
+  // floor (nothing the words' pop would release), as a run entering there would; else it pops
+  // as the words do, releasing what it drops, and goes on while nothing is linked there after.
   regCheckedPop,
+  // A word run in place as the words run it (b2: its opcode; its op1 in b, op2 in c, op3 in
+  // kind, imm32 in a, imm64 in imm): NewObject, GetElement, GetElementAs, SetElement,
+  // SetElementAs, BinaryOperator (by the operator table), AddRef, LinkTopObject, LinkLocalObject
+  // or ExchangeLocal. The last of its block: the run goes on at edge 0 only
+  // while the stack, the code and the hold chain are as that block's entry asks, else the words
+  // go on after the word.
+  regWordInPlace,
   regBinary = 32,                        // f[dst] = f[a] op f[b]
   regBinaryImm = regBinary + 32,         // f[dst] = f[a] op imm
   regBranch = regBinaryImm + 32,         // f[a] op f[b] != 0 takes edge 1

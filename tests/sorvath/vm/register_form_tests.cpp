@@ -30,6 +30,7 @@
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/register_code.h"
 #include "sorvath/vm/word_fusion.h"
+#include "tests/sorvath/stdlib/script_run.h"
 #include "word_assembler.h"
 
 namespace {
@@ -143,6 +144,7 @@ class RegisterFormPrograms : public MachineCodegenTest {
     return o;
   }
   std::vector<std::unique_ptr<LSourceFile>> m_sources;
+  std::string m_program;
 };
 
 TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
@@ -637,6 +639,80 @@ TEST_F(RegisterFormPrograms, MethodsReturnInTheFormReleasingWhatTheirFramesLink)
   }
   EXPECT_EQ(GlobalCount(U"kept"), 1);
   ExpectTheWordsGive(f, 200, first);
+}
+
+// Objects made with a constructor in a loop, kept in an object local, passed with a global
+// object to a method and let go of at the end of each pass (a finaliser running then) stay in
+// the form: once it is made, the words that make, read, count, link, exchange and drop them can
+// be spoiled and the results stay the words'.
+TEST_F(RegisterFormPrograms, ObjectsMadeAndLetGoOfInALoopRunInTheForm) {
+  Compile("long gone = 0;\n"
+          "class P { public long x; public long y; public P(long a, long b) { x = a; y = b; }"
+          " public long dot(P o) { return x * o.x + y * o.y; } }\n"
+          "class F { public long v; public F(long k) { v = k; } public void finalize() { gone += v; } }\n"
+          "P origin = null;\n"
+          "long walk(long n) { origin = new P(3, 2); gone = 0; long s = 0; for (long i = 0; i < n; i++) {"
+          " P p = new P(i, i * 2 + 1); F t = new F(i % 7); s = (s * 5 + p.dot(origin) + t.v) % 1000003; }"
+          " return s * 1000 + gone; }");
+  LFunctionObj *f = Find(U"walk");
+  ASSERT_NE(f, nullptr);
+  for (int64_t n : {0, 1, 60}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_TRUE(first.exception.empty()) << first;
+    ExpectTheWordsGive(f, n, first);
+    EXPECT_EQ(GlobalCount(U"origin"), 1);
+  }
+  // Every object of the passes went, each finalised once: the finalisers' sum ends the value.
+  const Outcome plain = Run(f, 60);
+  int64_t finalised = 0;
+  for (int64_t i = 0; i < 60; ++i) finalised += i % 7;
+  EXPECT_EQ(std::stoll(plain.value) % 1000, finalised);
+  ExpectNoExitAt(f, {opNewObject, opLinkTopObject, opLinkLocalObject, opExchangeLocal, opGetElement, opAddRef, opFreeStack, opReleaseLocal, opSetStackTop});
+  auto &words = f->m_spCode->m_code;
+  int spoiled = 0;
+  for (auto &word : words) {
+    const uint8_t opcode = UnfusedOpcode(word.opcode);
+    if (opcode == opNewObject || opcode == opLinkLocalObject || opcode == opExchangeLocal || opcode == opGetElement) {
+      word.opcode = 200;
+      ++spoiled;
+    }
+  }
+  EXPECT_GE(spoiled, 6);
+  EXPECT_EQ(Run(f, 60), plain);
+  EXPECT_EQ(GlobalCount(U"origin"), 1);
+}
+
+// Object locals read through their members and compared (p.next, p != null) while other
+// locals take them over (done = p, p = rest): the list is built, reversed and walked as its
+// words do it, and every node goes exactly once when the function is done with it.
+TEST_F(RegisterFormPrograms, ObjectLocalsReadThroughTheirMembersKeepTheirCounts) {
+  m_program = "long gone = 0;\n"
+          "class Node { public long value; public Node next; public Node(long v, Node n) { value = v; next = n; }"
+          " public void finalize() { gone++; } }\n"
+          "long links(long n) { Node head = null; for (long i = 0; i < n; i++) head = new Node(i * 7 % 11, head);"
+          " Node done = null; Node p = head; head = null;"
+          " while (p != null) { Node rest = p.next; p.next = done; done = p; p = rest; }"
+          " long s = 0; Node q = done; while (q != null) { s = (s * 3 + q.value) % 1000003; q = q.next; }"
+          " return s; }\n"
+          "long released(long n) { long before = gone; links(n); return gone - before; }\n";
+  Compile(m_program);
+  LFunctionObj *links = Find(U"links");
+  ASSERT_NE(links, nullptr);
+  for (int64_t n : {0, 1, 2, 40}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(links, n);
+    EXPECT_TRUE(first.exception.empty()) << first;
+    ExpectTheWordsGive(links, n, first);
+  }
+  // The walk in the order the nodes were made: 0, 7, 3, 10, ... (i * 7 % 11).
+  int64_t s = 0;
+  for (int64_t i = 0; i < 40; ++i) s = (s * 3 + i * 7 % 11) % 1000003;
+  EXPECT_EQ(Run(links, 40).value, std::to_string(s));
+  // Through the tool, whose machine runs finalisers: each node goes once.
+  const auto ran = SorvathTest::RunScript(m_program + "Console.print(\"\" + released(40) + \" \" + released(3));\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "40 3");
 }
 
 // Members read through an object argument (o.x beside the receiver's own x) are read in the
@@ -1211,6 +1287,7 @@ const OpFamily kOpFamilies[] = {
     {"member load", regMemberLoad, regMemberLoad, kDst | kA | kKind | kTo0},
     {"member store", regMemberStore, regMemberStore, kA | kC | kKind | kTo0},
     {"checked pop", regCheckedPop, regCheckedPop, kTo0},
+    {"word run in place", regWordInPlace, regWordInPlace, kTo0},
     {"binary", First(regBinary), Last(regBinary), kDst | kA | kB | kTo0},
     {"binary with a constant", First(regBinaryImm), Last(regBinaryImm), kDst | kA | kTo0},
     {"branch", First(regBranch), Last(regBranch), kA | kB | kTo0 | kTo1},
@@ -1271,6 +1348,27 @@ std::string OutsideTheFrame(const LRegisterCode &form, const RegisterOp &op, siz
     span("preDst", op.preDst, int64_t{op.preDst} + 1);
     span("preA", op.preA, int64_t{op.preA} + 1);
     if (op.preImmediate == 0) span("preB", op.preB, int64_t{op.preB} + 1);
+  }
+  if (op.code == regWordInPlace) {
+    // The local it links or exchanges, the stack slots it reads and the one it pushes.
+    const int64_t here = op.hereDepth;
+    switch (op.b2) {
+      case opLinkLocalObject: span("the linked local", op.imm - 1, op.imm + 1); break;
+      case opExchangeLocal: span("the exchanged local", op.imm, op.imm + 1); span("op1", here - 1 - op.b, here); break;
+      case opAddRef: span("op1", here - 1 - op.b, here); break;
+      case opGetElement: case opGetElementAs: case opBinaryOperator:
+        span("op1", here - 1 - op.b, here + 1);
+        span("op2", here - 1 - op.c, here + 1);
+        break;
+      case opSetElement: case opSetElementAs:
+        span("op1", here - 1 - op.b, here);
+        span("op2", here - 1 - op.c, here);
+        span("op3", here - 1 - op.kind, here);
+        break;
+      case opLinkTopObject: span("the linked pair", here - 1, here + 1); break;
+      case opNewObject: span("the new object", here, here + 1); break;
+      default: fail("word " + std::to_string(op.b2)); break;
+    }
   }
   if ((uses & kRun) != 0) span("the zeroed run", op.dst, op.dst + op.imm);
   if ((uses & kCleared) != 0) span("the cleared locals", op.a, int64_t{op.a} + op.b2);
