@@ -1,5 +1,8 @@
 #include "sorvath/objects/l_object.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <unordered_map>
 
 #include "sorvath/objects/sorvath_heap.h"
@@ -61,6 +64,45 @@ bool LObject::ChargeHeap(uint64_t bytes) {
   return true;
 }
 
+namespace {
+
+// Deletions nest: an object's destructor releases what it holds, which may delete that in
+// turn. A chain of objects each holding the next (a script's linked list of a million nodes)
+// would nest one destructor per node until the stack ran out, so past a depth the deletions
+// wait in a list of the deepest deletion under way, which takes them one after another. The
+// list lives on that deletion's stack: nothing is left to destroy when the thread ends.
+constexpr uint32_t kNestedDeleteDepth = 128;
+constinit thread_local uint32_t t_deleteDepth = 0;
+constinit thread_local std::vector<LObject *> *t_pendingDeletes = nullptr;
+
+// Deletes the object; what its destructor releases past the depth is deleted after it, begun
+// in the order a nested deletion would have begun it.
+void DeleteObject(LObject *object) {
+  if (t_deleteDepth >= kNestedDeleteDepth) {
+    t_pendingDeletes->push_back(object);
+    return;
+  }
+  const bool deepest = t_deleteDepth + 1 == kNestedDeleteDepth;
+  std::vector<LObject *> pending;
+  std::vector<LObject *> *const outer = t_pendingDeletes;
+  if (deepest) t_pendingDeletes = &pending;
+  ++t_deleteDepth;
+  delete object;
+  // Each deletion's own releases come before what was waiting already, first released first.
+  std::reverse(pending.begin(), pending.end());
+  while (!pending.empty()) {
+    LObject *next = pending.back();
+    pending.pop_back();
+    const size_t mark = pending.size();
+    delete next;
+    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(mark), pending.end());
+  }
+  --t_deleteDepth;
+  if (deepest) t_pendingDeletes = outer;
+}
+
+}  // namespace
+
 void LObject::ReleaseRef(LObject *const *holder) {
   LObject *object = *holder;
   if (object == nullptr) return;
@@ -74,7 +116,7 @@ void LObject::ReleaseRef(LObject *const *holder) {
     object->OnRelease();
     if (object->m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   }
-  delete object;
+  DeleteObject(object);
 }
 
 uint64_t LObject::GetElementCount() { return 0; }

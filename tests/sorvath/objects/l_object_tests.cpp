@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/text/l_string.h"
 
@@ -50,6 +52,69 @@ TEST(SorvathObject, AFinaliserKeepingTheObjectDelaysItsDeletion) {
   kept = LObjPtr();
   EXPECT_EQ(released, 1);  // finalised once only
   EXPECT_EQ(deleted, 1);
+}
+
+// A chain of objects each holding the next, as a script's linked list is: releasing its head
+// deletes every node, each finalised once, without nesting a destructor per node (a million
+// nested destructors ran the stack out).
+class ChainLink : public LObject {
+ public:
+  explicit ChainLink(LObject *next) : m_next(LObjPtr::Adopt(next)) {}
+  ~ChainLink() override {
+    ++depth;
+    if (depth > deepest) deepest = depth;
+    m_next = LObjPtr();
+    ++deleted;
+    --depth;
+  }
+  void OnRelease() noexcept override { ++finalised; }
+  LObjPtr m_next;
+  static inline int depth = 0, deepest = 0;
+  static inline int64_t deleted = 0, finalised = 0;
+};
+
+TEST(SorvathObject, AChainOfObjectsIsDeletedOneAfterAnother) {
+  constexpr int64_t kLinks = 1000000;
+  LObject *head = nullptr;
+  for (int64_t i = 0; i < kLinks; ++i) head = new ChainLink(head);
+  LObject::ReleaseRef(&head);
+  EXPECT_EQ(ChainLink::finalised, kLinks);
+  EXPECT_EQ(ChainLink::deleted, kLinks);
+  EXPECT_LE(ChainLink::deepest, 128);
+  // The thread deletes at once again afterwards.
+  int released = 0, deleted = 0;
+  { LObjPtr single = LObjPtr::Adopt(new RecordingObject(&released, &deleted)); }
+  EXPECT_EQ(deleted, 1);
+}
+
+// Past the depth, the deletions still begin in the order nested ones would: a node's next
+// node and everything after it, then the leaf it held beside it.
+class OrderedLink : public LObject {
+ public:
+  OrderedLink(int id, LObject *next, LObject *leaf, std::vector<int> *order)
+      : m_id(id), m_next(LObjPtr::Adopt(next)), m_leaf(LObjPtr::Adopt(leaf)), m_order(order) {}
+  ~OrderedLink() override {
+    m_order->push_back(m_id);
+    m_next = LObjPtr();
+    m_leaf = LObjPtr();
+  }
+  int m_id;
+  LObjPtr m_next, m_leaf;
+  std::vector<int> *m_order;
+};
+
+TEST(SorvathObject, DeletionsPastTheDepthBeginInTheNestedOrder) {
+  constexpr int kNodes = 400;
+  std::vector<int> order;
+  LObject *head = nullptr;
+  for (int i = kNodes - 1; i >= 0; --i) {
+    head = new OrderedLink(i, head, new OrderedLink(-1 - i, nullptr, nullptr, &order), &order);
+  }
+  LObject::ReleaseRef(&head);
+  std::vector<int> nested;
+  for (int i = 0; i < kNodes; ++i) nested.push_back(i);
+  for (int i = kNodes - 1; i >= 0; --i) nested.push_back(-1 - i);
+  EXPECT_EQ(order, nested);
 }
 
 // One element, of a class of its own.
