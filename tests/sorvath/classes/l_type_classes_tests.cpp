@@ -85,6 +85,23 @@ TEST_F(SorvathTypeClasses, PointerConversionsFollowThePointedTypes) {
   for (const Row &row : rows) {
     EXPECT_EQ(PointerTo(row.from)->IsInstanceOf(PointerTo(row.to)), row.expected) << row.name;
   }
+
+  // A structure value converts to a pointer at its own structure (or a base) as a value in
+  // memory, const dropped or not; to an untyped pointer as any object reference does.
+  const LType a(LType::typeObject, 0, structA), b(LType::typeObject, 0, structB);
+  const LType constB(LType::typeObject, LType::modConst, structB);
+  const struct {
+    const char *name;
+    LType from, to;
+    int code;
+  } casts[] = {
+      {"B to A*", b, LType(LType::typeObject, 0, PointerTo(a)), 5},
+      {"const B to A*", constB, LType(LType::typeObject, 0, PointerTo(a)), 14},
+      {"B to void*", b, LType(LType::typeObject, 0, PointerTo(LType())), 6},
+      {"const B to void*", constB, LType(LType::typeObject, 0, PointerTo(LType())), 6},
+      {"A to B*", a, LType(LType::typeObject, 0, PointerTo(b)), 0},
+  };
+  for (const auto &row : casts) EXPECT_EQ(row.from.CanImplicitCastTo(row.to), row.code) << row.name;
   Sorvath::LPointerClass *p = PointerTo(intType);
   EXPECT_EQ(p->IsInstanceOf(p), 1);
   LObjPtr null = LObjPtr::Adopt(p->CreateInstance());
