@@ -133,6 +133,11 @@ TEST_F(SceneAnimation, AngleZoomTransparencyAndColourCurves) {
   constant(angle.points_, 0, 0, 90);
   angle.ApplyProgress(nullptr, &block, 0.5);
   ExpectNear3(block.matrix, {0, -1, 0, 1, 0, 0, 0, 0, 1}, 1e-12);
+  // The turn goes in front of the base: R x B, not B x R.
+  const double scaleX[9] = {2, 0, 0, 0, 1, 0, 0, 0, 1};
+  std::memcpy(angle.base_, scaleX, sizeof scaleX);
+  angle.ApplyProgress(nullptr, &block, 0.5);
+  ExpectNear3(block.matrix, {0, -1, 0, 2, 0, 0, 0, 0, 1}, 1e-12);
 
   S3DScene::ZoomBezier zoom;
   constant(zoom.points_, 2, 3, 4);
@@ -174,6 +179,15 @@ TEST_F(SceneAnimation, LayerOpacityCurveFinishesAtItsDuration) {
   EXPECT_FALSE(layer.OnTimer(nullptr, &space, 200));
   EXPECT_EQ(space.layerOpacity_, 0.25f);
   EXPECT_TRUE(layer.OnTimer(nullptr, &space, 300));
+
+  // A tick past the end is held at the end of the curve, not carried past it.
+  S3DScene::LayeredParamBezier ramp;
+  ramp.duration_ = 500;
+  ramp.points_ = {0.0, 1.0 / 3, 2.0 / 3, 1.0};
+  EXPECT_FALSE(ramp.OnTimer(nullptr, &space, 250));
+  EXPECT_NEAR(space.layerOpacity_, 0.5f, 1e-6f);
+  EXPECT_TRUE(ramp.OnTimer(nullptr, &space, 500));
+  EXPECT_EQ(space.layerOpacity_, 1.0f);
 }
 
 TEST_F(SceneAnimation, RotateToDirection) {
