@@ -418,6 +418,55 @@ TEST_F(PoseApplicationTest, BakingWritesAnotherPoseIntoAKeyframe) {
   EXPECT_FLOAT_EQ(longArm->offsetTrack[1499][0], 0.05f);
 }
 
+TEST_F(PoseApplicationTest, BakingWithAWeightBlendsAndSelectorsTakeOnlyKeysThereAre) {
+  S3DModelPose source;
+  source.metaInfo.duration = 1000;
+  S3DModelPose::AnimationEntry joint;
+  joint.physicsBlendWeight = 1;
+  joint.zRotationAngle = 30;
+  source.AddAnimationEntry(L"arm", joint);
+  S3DModelPose::MorphingEntry smile;
+  smile.targetMeshes = {SSystem::SString(L""), SSystem::SString(L"smile")};
+  smile.weights = {0, 1};
+  source.AddMorphingEntry(L"face", smile);
+  S3DModelPose::MaterialSelectorEntry keyed, unkeyed;
+  keyed.sequence = {4};
+  source.AddMaterialSelectorEntry(L"coat", keyed);
+  source.AddMaterialSelectorEntry(L"cap", unkeyed);
+
+  S3DModelPose frame;
+  frame.metaInfo = {0, 1000, 1 << 16};
+  S3DModelPose::AnimationEntry own;
+  own.physicsBlendWeight = 0;
+  frame.AddAnimationEntry(L"arm", own);
+  S3DModelPose::MaterialSelectorEntry held;
+  held.sequence = {7};
+  frame.AddMaterialSelectorEntry(L"coat", held);
+  frame.AddMaterialSelectorEntry(L"cap", held);
+  S3DModelPose::MorphingEntry face;
+  face.targetMeshes = {SSystem::SString(L""), SSystem::SString(L"smile")};
+  face.weights = {0, 0};
+  frame.AddMorphingEntry(L"face", face);
+  frame.AddMissingEntriesFrom(source);
+
+  frame.BakePoseAt(source, 0, 0, 0.25);
+  EXPECT_NEAR(frame.FindAnimationEntry(L"arm")->physicsBlendWeight, 0.25, 1e-12);
+  EXPECT_NEAR(frame.FindMorphingEntry(L"face")->weights[1], 0.25f, 1e-6f);
+  // Below the selector weight nothing is chosen.
+  EXPECT_EQ(frame.FindMaterialSelectorEntry(L"coat")->sequence, (std::vector<uint32_t>{7}));
+
+  frame.BakePoseAt(source, 0, 0, 1);
+  EXPECT_EQ(frame.FindMaterialSelectorEntry(L"coat")->sequence, (std::vector<uint32_t>{4}));
+  EXPECT_EQ(frame.FindMaterialSelectorEntry(L"cap")->sequence, (std::vector<uint32_t>{7}));
+
+  // A joint added from the source keeps its turn about z.
+  S3DModelPose empty;
+  empty.AddMissingEntriesFrom(source);
+  ASSERT_NE(empty.FindAnimationEntry(L"arm"), nullptr);
+  EXPECT_EQ(empty.FindAnimationEntry(L"arm")->zRotationAngle, 30);
+  EXPECT_EQ(empty.FindAnimationEntry(L"arm")->physicsBlendWeight, 1.0);
+}
+
 // A source of another duration than the pose it is baked into is read on that pose's timeline
 // for its joints and its selectors alike: a 1 s source baked into a 2 s pose at 1.0 s gives the
 // joint and the selector the source's middle, not the joint its end and the selector its start.
