@@ -165,6 +165,11 @@ TEST_F(WithHelpers, Matrix3DDirectionRotations) {
       {"Matrix3D m = new Matrix3D(1, 2, 3, 4, 5, 6, 7, 8, 9); m.magnifyOnVectorOf(new Vector3D(0, 0, 1), 5); "
        "return mt(m);",
        "1. 0. 0. 0. 1. 0. 0. 0. 5."},
+      // Along another axis: vectors along it grow, those across it stay.
+      {"Matrix3D m = new Matrix3D(); m.magnifyOnVectorOf(new Vector3D(1, 1, 0), 3); Vector3D a = m.mul(new Vector3D(1, 1, 0));"
+       "Vector3D b = m.mul(new Vector3D(1, -1, 0)); return \"\" + (Math.abs(a.x - 3) + Math.abs(a.y - 3) < 1e-5) + (Math.abs(a.z) < 1e-5) + "
+       "(Math.abs(b.x - 1) + Math.abs(b.y + 1) < 1e-5) + (Math.abs(b.z) < 1e-5);",
+       "truetruetruetrue"},
       // A rotation about an axis replaces the matrix it is called on.
       {"Matrix3D m = new Matrix3D(1, 2, 3, 4, 5, 6, 7, 8, 9); m.rotateOnVectorOf(new Vector3D(0, 0, 3), 1, 0); "
        "Vector3D r = m.mul(new Vector3D(1, 0, 0)); return \"\" + (Math.abs(r.x) < 1e-6) + (Math.abs(r.y - 1) < 1e-6) + "
