@@ -62,7 +62,7 @@ class SorvathTypeClasses : public ::testing::Test {
   }
 };
 
-TEST_F(SorvathTypeClasses, PointerConversionsFollowThePointedTypes) {
+TEST_F(SorvathTypeClasses, ConversionsFollowThePointedTypesAndTheClasses) {
   const LType intType(LType::typeInt32);
   const LType constInt(LType::typeInt32, LType::modConst);
   auto *structA = Keep(new StructureClass(nullptr, LObjPtr(), nullptr, U"A"));
@@ -102,6 +102,30 @@ TEST_F(SorvathTypeClasses, PointerConversionsFollowThePointedTypes) {
       {"A to B*", a, LType(LType::typeObject, 0, PointerTo(b)), 0},
   };
   for (const auto &row : casts) EXPECT_EQ(row.from.CanImplicitCastTo(row.to), row.code) << row.name;
+
+  // Objects up and down their classes; a conversion that drops const is told apart.
+  auto *base = Keep(new LClass(nullptr, LObjPtr(), nullptr, U"Base"));
+  base->CompleteClass();
+  auto *derived = Keep(new LClass(nullptr, LObjPtr(), nullptr, U"Derived"));
+  derived->AddSuperClass(base);
+  auto *other = Keep(new LClass(nullptr, LObjPtr(), nullptr, U"Other"));
+  other->CompleteClass();
+  auto object = [](LClass *cls, uint32_t flags = 0) { return LType(LType::typeObject, flags, cls); };
+  const struct {
+    const char *name;
+    LType from, to;
+    int code;
+  } objects[] = {
+      {"Derived to Base", object(derived), object(base), 2},
+      {"const Derived to Base", object(derived, LType::modConst), object(base), 15},
+      {"const Derived to const Base", object(derived, LType::modConst), object(base, LType::modConst), 2},
+      {"Base to Derived", object(base), object(derived), 17},
+      {"const Base to Derived", object(base, LType::modConst), object(derived), 15},
+      {"const Base to const Derived", object(base, LType::modConst), object(derived, LType::modConst), 17},
+      {"unrelated", object(other), object(base), 19},
+      {"const int* to int*", object(PointerTo(constInt)), object(PointerTo(intType)), 16},
+  };
+  for (const auto &row : objects) EXPECT_EQ(row.from.CanImplicitCastTo(row.to), row.code) << row.name;
   Sorvath::LPointerClass *p = PointerTo(intType);
   EXPECT_EQ(p->IsInstanceOf(p), 1);
   LObjPtr null = LObjPtr::Adopt(p->CreateInstance());
