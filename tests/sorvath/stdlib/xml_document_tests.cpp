@@ -104,6 +104,21 @@ TEST(SorvathXMLParser, TreeEntitiesAndText) {
   EXPECT_EQ(Write(*document, nullptr).rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?><r a=\"1\" b=\"2\">", 0), 0u);
 }
 
+TEST(SorvathXMLParser, StrictTextKeepsTheWhiteSpaceBetweenNodes) {
+  CollectingParser normal{LString(U" <a/>\n <b/> ")};
+  EXPECT_EQ(normal.ParseDocument()->elements.size(), 2u);
+  CollectingParser strict{LString(U" <a/>\n <b/> ")};
+  strict.strictText = true;
+  LXMLDocument::Ptr document = strict.ParseDocument();
+  ASSERT_EQ(document->elements.size(), 5u);
+  EXPECT_EQ(document->elements[0]->type, LXMLDocument::typeText);
+  EXPECT_EQ(document->elements[2]->text.Text(), U"\n ");
+  CollectingParser blank{LString(U" \n ")};
+  blank.strictText = true;
+  ASSERT_EQ(blank.ParseDocument()->elements.size(), 1u);
+  EXPECT_EQ(blank.errorCount, 0u);
+}
+
 TEST(SorvathXMLParser, DecodingReferencesAndWhiteSpace) {
   struct Row {
     std::u32string text;
@@ -120,6 +135,7 @@ TEST(SorvathXMLParser, DecodingReferencesAndWhiteSpace) {
       {U"  one  \r\n    two\n", false, U"onetwo"},
       {U"&#32;a&#10;", false, U" a\n"},
       {U"  one  \r\n", true, U"  one  \r\n"},
+      {U"\u00A0one\u00A0 \t", false, U"one\u00A0"},  // trimmed at the start as white space, at the end to code 32
   };
   for (const Row &row : rows) {
     EXPECT_EQ(LXMLDocParser::DecodeXMLString(row.text, row.strict, nullptr).Text(), row.decoded) << Utf8(row.text);
@@ -136,6 +152,8 @@ TEST(SorvathXMLParser, EncodedTextReadsBack) {
     }
   }
   EXPECT_EQ(LXMLDocParser::EncodeXMLString(U"a b  c ", nullptr).Text(), U"a b &#32;c&#32;");
+  // Indented, a line feed ends its written line and the next starts at the indent.
+  EXPECT_EQ(LXMLDocParser::EncodeXMLString(U"a\nb", U"\t").Text(), U"a&#10;\r\n\tb");
 }
 
 TEST(SorvathXMLParser, WriterIndentsChildrenAndWrapsAttributes) {
