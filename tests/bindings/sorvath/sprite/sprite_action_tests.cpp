@@ -56,6 +56,17 @@ TEST(SorvathSpriteFocus, TheKeyFocusGoesToFocusableChildrenOnly) {
   EXPECT_EQ(ran.out, "001 101 00 NullPointerException 00a01");
 }
 
+TEST(SorvathSpriteFocus, AFocusMovesBackToTheChildBeforeItAndOffTheFirst) {
+  const auto ran = RunSprites(
+      "RuxalTez4.Sprite p = new RuxalTez4.Sprite(); RuxalTez4.Sprite a = new RuxalTez4.Sprite();"
+      "RuxalTez4.Sprite b = new RuxalTez4.Sprite(); b.changePriority(1); p.addChild(a); p.addChild(b);"
+      "a.modifyUIFlag(RuxalTez4.Sprite.uiFocusable); b.modifyUIFlag(RuxalTez4.Sprite.uiFocusable);"
+      "b.setKeyFocus(); Console.print(\"\" + p.movePrevKeyFocus() + a.hasKeyFocus() + b.hasKeyFocus() + \" \");"
+      "Console.print(\"\" + p.movePrevKeyFocus() + a.hasKeyFocus() + b.hasKeyFocus());");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "110 000");
+}
+
 }  // namespace
 }  // namespace sorvath_sprite_test
 
