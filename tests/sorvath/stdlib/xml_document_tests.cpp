@@ -56,6 +56,7 @@ TEST(SorvathXMLParser, ErrorsAreReportedAndParsingGoesOn) {
       {U"<!DOCTYPE d [<!ENTITY e \"v\">", {"<![DOCTYPE 内 [ に対応する ] が見つかりません",
                                            "<![DOCTYPE に対応する > が見つかりません"}},
       {U"<!ELEMENT x ANY><?  ?><a>open", {}},
+      {U"<!DOCTYPE d SYSTEM \"d.dtd\"", {"<![DOCTYPE に対応する > が見つかりません"}},
       {U"", {}},
   };
   for (const Row &row : rows) {
@@ -64,6 +65,16 @@ TEST(SorvathXMLParser, ErrorsAreReportedAndParsingGoesOn) {
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(parser.m_messages, row.messages) << Utf8(row.text);
     EXPECT_EQ(parser.errorCount, row.messages.size()) << Utf8(row.text);
+  }
+
+  // A stray end tag ends the parse; a ">" inside quotes does not end the markup it stands in.
+  struct Count {
+    std::u32string text;
+    size_t nodes;
+  };
+  for (const Count &row : {Count{U"<a/></x><b/>", 1}, Count{U"<!ELEMENT x \"a>b\" 'c>d'><e/>", 1}}) {
+    CollectingParser parser{LString(row.text)};
+    EXPECT_EQ(parser.ParseDocument()->elements.size(), row.nodes) << Utf8(row.text);
   }
 }
 
