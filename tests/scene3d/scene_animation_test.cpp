@@ -280,6 +280,32 @@ TEST_F(SceneAnimation, AnimationBodyGoldenBytes) {
   EXPECT_EQ(lost.Data().size(), 4u);
 }
 
+TEST_F(SceneAnimation, LayerCurveBodyGoldenBytesAndItsFlagBit) {
+  S3DScene::LayeredParamBezier layer;
+  layer.duration_ = 500;
+  layer.time_ = 20;
+  layer.points_ = {0.25};
+  scene_test::MemoryFile file;
+  ASSERT_EQ(layer.SaveObject(&file), 0);
+  scene_test::Bytes expected;
+  for (uint32_t w : {1u, 500u, 20u, 1u}) scene_test::WriteU32(expected, w);
+  const double quarter = 0.25;
+  const auto *bytes = reinterpret_cast<const uint8_t *>(&quarter);
+  expected.insert(expected.end(), bytes, bytes + 8);
+  EXPECT_EQ(file.Data(), expected);
+
+  // Only bit 0 of the flag word is the delete-when-done flag.
+  for (const auto &[word, deleted] : {std::pair{2u, false}, std::pair{3u, true}}) {
+    scene_test::Bytes body;
+    for (uint32_t w : {word, 500u, 0u, 0u}) scene_test::WriteU32(body, w);
+    scene_test::MemoryFile read(body);
+    S3DScene::LayeredParamBezier loaded;
+    ASSERT_EQ(loaded.LoadObject(&read), 0) << word;
+    EXPECT_EQ(loaded.IsDeletedWhenDone(), deleted) << word;
+    EXPECT_EQ(loaded.duration_, 500u) << word;
+  }
+}
+
 TEST_F(SceneAnimation, MalformedBodiesAnswerOneAndKeepTheTarget) {
   scene_test::NamingMapper mapper;
   S3DScene::Item item;
