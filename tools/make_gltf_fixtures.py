@@ -243,11 +243,11 @@ def animated():
              "channels": [channel(0, 1, "translation"), channel(1, 2, "translation"), channel(2, 2, "scale")]},
             {"name": "Broken",
              "samplers": [sampler(t01, two_vec3), sampler(t_nan, two_vec3), sampler(t_step, two_vec3), sampler(t_none, two_vec3),
-                          sampler(t01, 99), sampler(t_back, two_vec3)],
+                          sampler(t01, 99), sampler(t_back, two_vec3), sampler(t01, two_vec3, "CUBICSPLINE")],
              "channels": [channel(-1, 1, "rotation"), channel(9, 1, "rotation"), channel(0, 99, "translation"),
                           channel(0, 1, "pointer"), channel(1, 1, "translation"), channel(2, 1, "scale"),
                           channel(3, 1, "translation"), channel(4, 1, "translation"), channel(5, 1, "translation"),
-                          channel(0, 0, "weights")]},
+                          channel(0, 0, "weights"), channel(6, 1, "translation")]},
             {"name": "Endless", "samplers": [sampler(t_huge, two_vec3)], "channels": [channel(0, 1, "translation")]},
         ],
     )

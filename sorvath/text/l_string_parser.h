@@ -167,6 +167,9 @@ class LStringParser : public LString {
   uint64_t m_nSerial = NextSerial();
   // Type expressions being read inside one another: element, argument and generic types.
   uint32_t m_nTypeDepth = 0;
+  // Where the const element of an Array or Map type was last warned of: a declaration whose
+  // type is tried first and then read again warns once.
+  uint64_t m_iConstElementWarnedAt = UINT64_MAX;
 
   char32_t PassToCharsAt(const char32_t *endChars, const char32_t *cancelChars, uint32_t depth);
 };

@@ -214,7 +214,9 @@ bool LStringParser::ParseTypeExpr(LType &type, bool reportErrors, LVirtualMachin
       return fail();
     }
     if ((element.m_accMod & LType::modConst) != 0) {
-      if (reportErrors) ReportCompileWarning(1, kWarningConstElement, element.GetTypeName().c_str());
+      // Told whether or not errors are: a declaration's type is often read first to try it.
+      if (m_iConstElementWarnedAt != m_index) ReportCompileWarning(1, kWarningConstElement, element.GetTypeName().c_str());
+      m_iConstElementWarnedAt = m_index;
       element.m_accMod = 0;
     }
     LClass *cls = element.GetClass();

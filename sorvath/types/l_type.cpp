@@ -218,11 +218,13 @@ int LType::CanImplicitCastTo(const LType &dest) const {
   if (classS == nullptr || classD == nullptr) return 0;
   if (s.IsDataArray()) return 4;
   if (s.IsStructure() && d.IsPointer()) {
+    // The address of a structure value, when the pointer is to its structure; a void pointer
+    // or another pointer takes the general rule below.
     const LType element = d.GetElementType();
-    const bool untyped = element.m_type == typeObject && element.m_pClass == nullptr;
     const LClass *pointed = element.IsStructure() ? element.GetClass() : nullptr;
-    if (!untyped && (pointed == nullptr || IsSubclassOf(classS, pointed) != 1)) return 0;
-    return (s.m_accMod & modConst) != 0 && (element.m_accMod & modConst) == 0 ? 14 : 5;
+    if (pointed != nullptr && IsSubclassOf(classS, pointed) == 1) {
+      return (s.m_accMod & modConst) != 0 && (element.m_accMod & modConst) == 0 ? 14 : 5;
+    }
   }
   const bool pointerS = s.IsPointer();
   const bool constS = (s.m_accMod & modConst) != 0;

@@ -59,6 +59,10 @@ TEST_F(MemoryClasses, MemsetAndMemmoveStayInsideTheirPointers) {
       {"ArrayBuffer b = new ArrayBuffer(8); Uint8Pointer p = new Uint8Pointer(b, 4); ArrayBuffer.memset(p, 7, -1);"
        "Uint8Pointer all = new Uint8Pointer(b); return \"\" + all[3] + all[4] + all[7];",
        "077"},
+      // A count inside the pointer fills that many bytes only.
+      {"ArrayBuffer b = new ArrayBuffer(8); Uint8Pointer p = new Uint8Pointer(b, 1); ArrayBuffer.memset(p, 9, 3);"
+       "Uint8Pointer all = new Uint8Pointer(b); return \"\" + all[0] + all[1] + all[3] + all[4];",
+       "0990"},
       {"Uint8Pointer src = new Uint8Pointer(4); for (int i = 0; i < 4; i++) src[i] = i + 1;"
        "Uint8Pointer dst = new Uint8Pointer(6); ArrayBuffer.memmove(dst, src, 8);"
        "return \"\" + dst[0] + dst[1] + dst[2] + dst[3] + dst[4];",

@@ -133,6 +133,11 @@ TEST_F(SceneAnimation, AngleZoomTransparencyAndColourCurves) {
   constant(angle.points_, 0, 0, 90);
   angle.ApplyProgress(nullptr, &block, 0.5);
   ExpectNear3(block.matrix, {0, -1, 0, 1, 0, 0, 0, 0, 1}, 1e-12);
+  // The turn goes in front of the base: R x B, not B x R.
+  const double scaleX[9] = {2, 0, 0, 0, 1, 0, 0, 0, 1};
+  std::memcpy(angle.base_, scaleX, sizeof scaleX);
+  angle.ApplyProgress(nullptr, &block, 0.5);
+  ExpectNear3(block.matrix, {0, -1, 0, 2, 0, 0, 0, 0, 1}, 1e-12);
 
   S3DScene::ZoomBezier zoom;
   constant(zoom.points_, 2, 3, 4);
@@ -174,6 +179,15 @@ TEST_F(SceneAnimation, LayerOpacityCurveFinishesAtItsDuration) {
   EXPECT_FALSE(layer.OnTimer(nullptr, &space, 200));
   EXPECT_EQ(space.layerOpacity_, 0.25f);
   EXPECT_TRUE(layer.OnTimer(nullptr, &space, 300));
+
+  // A tick past the end is held at the end of the curve, not carried past it.
+  S3DScene::LayeredParamBezier ramp;
+  ramp.duration_ = 500;
+  ramp.points_ = {0.0, 1.0 / 3, 2.0 / 3, 1.0};
+  EXPECT_FALSE(ramp.OnTimer(nullptr, &space, 250));
+  EXPECT_NEAR(space.layerOpacity_, 0.5f, 1e-6f);
+  EXPECT_TRUE(ramp.OnTimer(nullptr, &space, 500));
+  EXPECT_EQ(space.layerOpacity_, 1.0f);
 }
 
 TEST_F(SceneAnimation, RotateToDirection) {
@@ -264,6 +278,32 @@ TEST_F(SceneAnimation, AnimationBodyGoldenBytes) {
   scene_test::MemoryFile lost;
   EXPECT_EQ(animation.SaveObject(&lost), 1);
   EXPECT_EQ(lost.Data().size(), 4u);
+}
+
+TEST_F(SceneAnimation, LayerCurveBodyGoldenBytesAndItsFlagBit) {
+  S3DScene::LayeredParamBezier layer;
+  layer.duration_ = 500;
+  layer.time_ = 20;
+  layer.points_ = {0.25};
+  scene_test::MemoryFile file;
+  ASSERT_EQ(layer.SaveObject(&file), 0);
+  scene_test::Bytes expected;
+  for (uint32_t w : {1u, 500u, 20u, 1u}) scene_test::WriteU32(expected, w);
+  const double quarter = 0.25;
+  const auto *bytes = reinterpret_cast<const uint8_t *>(&quarter);
+  expected.insert(expected.end(), bytes, bytes + 8);
+  EXPECT_EQ(file.Data(), expected);
+
+  // Only bit 0 of the flag word is the delete-when-done flag.
+  for (const auto &[word, deleted] : {std::pair{2u, false}, std::pair{3u, true}}) {
+    scene_test::Bytes body;
+    for (uint32_t w : {word, 500u, 0u, 0u}) scene_test::WriteU32(body, w);
+    scene_test::MemoryFile read(body);
+    S3DScene::LayeredParamBezier loaded;
+    ASSERT_EQ(loaded.LoadObject(&read), 0) << word;
+    EXPECT_EQ(loaded.IsDeletedWhenDone(), deleted) << word;
+    EXPECT_EQ(loaded.duration_, 500u) << word;
+  }
 }
 
 TEST_F(SceneAnimation, MalformedBodiesAnswerOneAndKeepTheTarget) {

@@ -135,6 +135,40 @@ TEST_F(SceneUpdate, StaticSetIsBuiltWhenDirtyAndTheDynamicSetEveryFrame) {
   for (ShapeItem *item : {&moving, &drawnOnly}) scene.GetRootSpace().DetachItem(item);
 }
 
+TEST_F(SceneUpdate, TheMasksOfTheTreeLeaveOutWhatIsExcludedOrNotDrawn) {
+  // Below the root: one child space (with its own phase mask 0x4 and one item of phase 12).
+  struct Row {
+    const char *name;
+    uint32_t childOwnFlags;
+    uint32_t itemFlags;
+    uint32_t rootFlags;   // the root's effective flags
+    uint32_t rootPhases;  // the root's effective phase mask
+  } rows[] = {
+      {"drawn", 0, MovenaGL::sceneItemRender, MovenaGL::sceneItemRender, 0x4 | (1u << 12)},
+      {"pre-rendered", 0, MovenaGL::sceneItemPreRender, MovenaGL::sceneItemPreRender, 0x4 | (1u << 12)},
+      {"neither drawn nor pre-rendered", 0, MovenaGL::sceneItemUpdate, 0, 0x4},
+      {"hidden child: its own mask, not its items", MovenaGL::sceneItemHidden, MovenaGL::sceneItemRender, 0, 0x4},
+      {"excluded child: nothing", MovenaGL::sceneItemExcluded, MovenaGL::sceneItemRender, 0, 0},
+      {"the child's culling bits stay its own", 0x200 | 0x400, MovenaGL::sceneItemRender, MovenaGL::sceneItemRender,
+       0x4 | (1u << 12)},
+  };
+  for (const Row &row : rows) {
+    S3DScene scene;
+    S3DScene::Space child;
+    child.ownFlags_ = row.childOwnFlags;
+    child.phaseMask_ = 0x4;
+    ShapeItem item(12);
+    item.SetItemFlags(row.itemFlags);
+    child.AddItem(&item);
+    scene.GetRootSpace().AddChildSpace(&child);
+    scene.RebuildCollisionAndStepPhysics();
+    EXPECT_EQ(scene.GetRootSpace().effectiveFlags_ & ~scene.GetRootSpace().ownFlags_, row.rootFlags) << row.name;
+    EXPECT_EQ(scene.GetRootSpace().effectivePhaseMask_, row.rootPhases) << row.name;
+    scene.GetRootSpace().DetachChildSpace(&child);
+    child.DetachItem(&item);
+  }
+}
+
 TEST_F(SceneUpdate, ASceneHitNamesTheItemThatRecordedTheShape) {
   S3DScene scene;
   ShapeItem fixed(9), moving(12);

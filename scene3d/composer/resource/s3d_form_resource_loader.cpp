@@ -20,6 +20,8 @@ BSLObject *S3DSceneComposer::LoadFormResource(ResourceAssets &table, const wchar
     return nullptr;
   }
   auto *parser = new MGLBasicFormParser();
+  // Image names the form leaves undefined are asked of the scene's textures, also after loading.
+  parser->SetParentProducer(&table.textureLibrary);
   SSystem::SXMLDocument document;
   const bool read = document.ReadDocument(stream.get(), &document, -1) == 0;
   if (!read || parser->LoadDocument(&document, &table.textureLibrary) != 0) {

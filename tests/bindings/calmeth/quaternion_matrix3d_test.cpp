@@ -165,6 +165,11 @@ TEST_F(WithHelpers, Matrix3DDirectionRotations) {
       {"Matrix3D m = new Matrix3D(1, 2, 3, 4, 5, 6, 7, 8, 9); m.magnifyOnVectorOf(new Vector3D(0, 0, 1), 5); "
        "return mt(m);",
        "1. 0. 0. 0. 1. 0. 0. 0. 5."},
+      // Along another axis: vectors along it grow, those across it stay.
+      {"Matrix3D m = new Matrix3D(); m.magnifyOnVectorOf(new Vector3D(1, 1, 0), 3); Vector3D a = m.mul(new Vector3D(1, 1, 0));"
+       "Vector3D b = m.mul(new Vector3D(1, -1, 0)); return \"\" + (Math.abs(a.x - 3) + Math.abs(a.y - 3) < 1e-5) + (Math.abs(a.z) < 1e-5) + "
+       "(Math.abs(b.x - 1) + Math.abs(b.y + 1) < 1e-5) + (Math.abs(b.z) < 1e-5);",
+       "truetruetruetrue"},
       // A rotation about an axis replaces the matrix it is called on.
       {"Matrix3D m = new Matrix3D(1, 2, 3, 4, 5, 6, 7, 8, 9); m.rotateOnVectorOf(new Vector3D(0, 0, 3), 1, 0); "
        "Vector3D r = m.mul(new Vector3D(1, 0, 0)); return \"\" + (Math.abs(r.x) < 1e-6) + (Math.abs(r.y - 1) < 1e-6) + "
@@ -178,6 +183,19 @@ TEST_F(WithHelpers, Matrix3DDirectionRotations) {
       {"Matrix3D m = new Matrix3D(); Vector3D r = m.cameraAngleOf(new Vector3D(0, 0, 10), new Vector3D(0, 0, 0), "
        "new Vector3D(0, -1, 0)); return mt(m) + \" / \" + r.x + r.y + r.z;",
        "1. 0. 0. 0. 1. 0. 0. 0. 1. / 0.0.0."},
+      // Looking along x from (0, 0, 5) with y up: the sight goes to +z, the top to -y, and the view
+      // point comes back in the new frame.
+      {"Matrix3D m = new Matrix3D(); Vector3D r = m.cameraAngleOf(new Vector3D(10, 0, 5), new Vector3D(0, 0, 5), "
+       "new Vector3D(0, 1, 0)); Vector3D d = m.mul(new Vector3D(1, 0, 0)); Vector3D t = m.mul(new Vector3D(0, 1, 0));"
+       "Vector3D v = m.mul(new Vector3D(0, 0, 5)); return \"\" + (Math.abs(d.z - 1) + Math.abs(d.x) + Math.abs(d.y) < 1e-6) + "
+       "(Math.abs(t.y + 1) + Math.abs(t.x) + Math.abs(t.z) < 1e-6) + (Math.abs(r.x - v.x) + Math.abs(r.y - v.y) + "
+       "Math.abs(r.z - v.z) < 1e-6);",
+       "truetruetrue"},
+      // A turn about another axis than z keeps that axis and turns what lies across it.
+      {"Matrix3D m = new Matrix3D(); m.rotateOnVectorOf(new Vector3D(2, 0, 0), 1, 0); Vector3D a = m.mul(new Vector3D(1, 0, 0));"
+       "Vector3D b = m.mul(new Vector3D(0, 1, 0)); return \"\" + (Math.abs(a.x - 1) + Math.abs(a.y) + Math.abs(a.z) < 1e-6) + "
+       "(Math.abs(b.x) + Math.abs(b.y) < 1e-6) + (Math.abs(Math.abs(b.z) - 1) < 1e-6);",
+       "truetruetrue"},
   };
   RunHelped(rows, std::size(rows));
 }

@@ -11,6 +11,8 @@
 #include "scene3d/composer/s3d_sorvath_hooks.h"
 #include "scene3d/items/bullets/s3d_bullet_item_serializer.h"
 #include "scene3d/scene/collision/s3d_collision.h"
+#include "system/xml/s_xml_document.h"
+#include "tests/scene3d/composer/composer_test_support.h"
 #include "tests/scene3d/items/bullet_test_support.h"
 #include "tests/scene3d/items/items_test_support.h"
 
@@ -248,6 +250,57 @@ TEST_F(BulletItem, SceneFileValuesOutOfRangeAreRefusedAndTheDefaultsKept) {
     item->FireBullet(kBulletSpaceOrigin, kBulletAlongX, nullptr, nullptr, 1);
     for (int i = 0; i < 4; ++i) item->ProgressBullets(nullptr, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.1f);
   }
+}
+
+TEST_F(BulletItem, BulletsAreDrawnInPhaseTwoAndTheIgnoredCommonSettingsAreNeitherReadNorWritten) {
+  S3DBulletItemSerializer *item = Item("<zoom value=\"3 3 3\"/><hide_near value=\"true\"/><hide_far value=\"true\"/>");
+  ASSERT_NE(item, nullptr);
+  int draws = 0;
+  listener.onDraw = [&](S3DBulletItemInterface *) { ++draws; };
+  for (int32_t phase : {0, 1, 3, 11, 12}) item->OnRenderPhase(nullptr, phase);
+  EXPECT_EQ(draws, 0);
+  item->OnRenderPhase(nullptr, 2);
+  EXPECT_EQ(draws, 1);
+
+  for (int64_t index : {2, 3, 4, 5, 7, 8, 9, 10, 11, 15, 16}) EXPECT_FALSE(item->IsParameterActive(index)) << index;
+  for (int64_t index : {0, 1, 6, 12, 13, 14, 17, 18, 19, 39}) EXPECT_TRUE(item->IsParameterActive(index)) << index;
+  SSystem::SXMLDocument element;
+  ASSERT_EQ(item->WriteXML(nullptr, element, false), 0u);
+  const std::string text = composer_test::XmlText(element);
+  for (const char *absent : {"\"zoom\"", "hide_near", "hide_far", "color_mul", "use_collision"}) {
+    EXPECT_EQ(text.find(absent), std::string::npos) << absent << " in " << text;
+  }
+  EXPECT_NE(text.find("max_track_count"), std::string::npos) << text;
+}
+
+TEST_F(BulletItem, EachSceneFileSettingReachesItsOwnEngineField) {
+  S3DBulletItemSerializer *item = Item(
+      "<enable_collider value=\"true\"/><collider_classes value=\"257\"/><collision_classes value=\"8\"/>"
+      "<collider_track_count value=\"3\"/><collider_radius value=\"0.25\"/><enable_laser value=\"true\"/>"
+      "<enable_transform value=\"true\"/><max_track_count value=\"5\"/><bullet_life value=\"4.5\"/>"
+      "<beam_max_length value=\"50\"/><laser_pre_time value=\"0.75\"/><laser_pre_thickness value=\"0.125\"/>"
+      "<laser_pre_alpha value=\"0.375\"/><laser_flash_time value=\"0.625\"/>"
+      "<laser_flash_thickness value=\"1.5\"/><bullet_fadeout value=\"0.875\"/><hit_interval value=\"0.0625\"/>");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->settingFlags, 0x1u | 0x400u | 0x1000u);
+  EXPECT_EQ(item->colliderClasses, 257u);
+  EXPECT_EQ(item->collisionClasses, 8u);
+  EXPECT_EQ(item->colliderTrackCount, 3u);
+  EXPECT_EQ(item->colliderRadius, 0.25f);
+  EXPECT_EQ(item->maxTrackCount, 5u);
+  const struct {
+    const char *name;
+    double value, expected;
+  } reals[] = {{"bullet_life", item->bulletLife, 4.5},
+               {"beam_max_length", item->beamMaxLength, 50},
+               {"laser_pre_time", item->laserPreTime, 0.75},
+               {"laser_pre_thickness", item->laserPreThickness, 0.125},
+               {"laser_pre_alpha", item->laserPreAlpha, 0.375},
+               {"laser_flash_time", item->laserFlashTime, 0.625},
+               {"laser_flash_thickness", item->laserFlashThickness, 1.5},
+               {"bullet_fadeout", item->bulletFadeout, 0.875},
+               {"hit_interval", item->hitInterval, 0.0625}};
+  for (const auto &row : reals) EXPECT_EQ(row.value, row.expected) << row.name;
 }
 
 TEST_F(BulletItem, HooksThatFireOnEveryHitOrEmptyTheListAreBounded) {

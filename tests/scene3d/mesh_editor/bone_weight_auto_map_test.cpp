@@ -49,7 +49,7 @@ TEST(BoneWeightAutoMap, AnInstanceMovesTurnsAndTintsEveryVertexAndCompletesShort
   // A quarter turn about z, moved by (10, 0, 0).
   const float turn[12] = {0, -1, 0, 10, 1, 0, 0, 0, 0, 0, 1, 0};
   patch.changed = patch.geometryChanged = 0;
-  MovenaGL::S3DApplyInstanceTransform(patch, turn, MovenaGL::Color3D{0x7FFFFFFF, 0x00200010});
+  MovenaGL::S3DApplyInstanceTransform(patch, turn, MovenaGL::Color3D{0x7FFFFFFF, 0x40200010});
   EXPECT_FLOAT_EQ(patch.positions[0].x, 10);
   EXPECT_FLOAT_EQ(patch.positions[0].y, 1);
   EXPECT_FLOAT_EQ(patch.positions[1].x, 8);
@@ -59,7 +59,7 @@ TEST(BoneWeightAutoMap, AnInstanceMovesTurnsAndTintsEveryVertexAndCompletesShort
   ASSERT_EQ(patch.colors.count, 2u);
   // First colour: each byte x (m + 1) / 256, alpha 0x80 x 128 / 256 = 0x40.
   EXPECT_EQ(patch.colors[0].first, 0x40FF4020u);
-  // Second: offset and held at 255 (0xF0 + 0x20), its alpha only multiplied.
+  // Second: offset and held at 255 (0xF0 + 0x20), its alpha only multiplied (no 0x40 added).
   EXPECT_EQ(patch.colors[0].second, 0x08FFF0FFu);
   EXPECT_EQ(patch.colors[1].first, 0u);
   EXPECT_NE(patch.geometryChanged, 0);

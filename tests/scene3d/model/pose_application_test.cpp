@@ -96,6 +96,9 @@ TEST_F(PoseApplicationTest, TracksReadTheirKeysAtATimeHeldToThePose) {
     double m[9];
     MovenaGL::S3DQuaternionToMatrix(m, transform.quaternion);
     EXPECT_NEAR(AngleAboutZ(m), row.angle, 1e-9) << row.name;
+    // Keys are mixed component by component, then brought back to length 1.
+    const double *q = transform.quaternion;
+    EXPECT_NEAR(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3], 1, 1e-12) << row.name;
     EXPECT_NEAR(blend, row.blend, 1e-9) << row.name;
     EXPECT_EQ(offset[0], 9) << row.name;  // one offset key: the static offset
   }
@@ -152,6 +155,13 @@ TEST_F(PoseApplicationTest, JointsBlendIntoTheirBonesByWeight) {
   EXPECT_EQ(model.boneMatricesDirty, 1);
   // A physics bone moves by (1 - b)(1 - (1 - c)(1 - w)) = 0.5 * 1 with c = 1.
   EXPECT_NEAR(AngleAboutZ(leg->GetMatrix()), 45, 1e-9);
+  // With c = 0 it moves by 0.5 * (1 - 0.5) = 0.25 of the way.
+  S3DModelBoneSpace *tail = AddBone(model, L"tail");
+  tail->boneFlags = S3DModelBoneSpace::bonePhysics;
+  tail->physicsWeight = 0;
+  pose.AddAnimationEntry(L"tail", joint);
+  pose.ApplyPoseTo(&model, 0.5, 0);
+  EXPECT_NEAR(AngleAboutZ(tail->GetMatrix()), 22.5, 1e-9);
 
   // 0.999995 still blends (below 0.99999999).
   arm->SetMatrix(std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}.data());
@@ -204,6 +214,14 @@ TEST_F(PoseApplicationTest, ProductModeComposesOntoWhatTheBoneHolds) {
   pose.ProductPoseTo(&model, 0.5, 0);
   EXPECT_NEAR(AngleAboutZ(arm->GetMatrix()), 135, 1e-9);
   EXPECT_EQ(arm->boneOffset[0], 4);
+
+  // The pose's turn goes on the left of what the bone holds: Rz(90) x Rx(90).
+  S3DModelBoneSpace *hand = AddBone(model, L"hand");
+  hand->SetMatrix(std::array<double, 9>{1, 0, 0, 0, 0, -1, 0, 1, 0}.data());
+  pose.AddAnimationEntry(L"hand", joint);
+  pose.ProductPoseTo(&model, 1, 0);
+  const std::array<double, 9> turned{0, 0, 1, 1, 0, 0, 0, 1, 0};
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(hand->GetMatrix()[i], turned[i], 1e-12) << i;
 }
 
 TEST_F(PoseApplicationTest, MorphWeightsAreReplacedBlendedOrAdded) {
@@ -253,6 +271,19 @@ TEST_F(PoseApplicationTest, MorphWeightsAreReplacedBlendedOrAdded) {
       EXPECT_NEAR(after[i].second, row.after[i].second, 1e-6) << row.name << " " << i;
     }
   }
+
+  // Fewer values than target meshes: the one frame there is, the missing values 0; no weights
+  // at all: 1 for the entry's own target, 0 for the others.
+  S3DModelPose::MorphingEntry *entry = pose.FindMorphingEntry(L"face");
+  ASSERT_NE(entry, nullptr);
+  entry->weights = {0.7f, 0.3f};
+  pose.ApplyPoseTo(&model, 1, 0);
+  EXPECT_EQ(MorphApplication(model, 0), (std::vector<std::pair<int64_t, float>>{{0, 0.7f}, {-1, 0.3f}, {2, 0.0f}}));
+  entry->weights.clear();
+  entry->target = SSystem::SString(L"blink");
+  pose.boundModel = nullptr;
+  pose.ApplyPoseTo(&model, 1, 0);
+  EXPECT_EQ(MorphApplication(model, 0), (std::vector<std::pair<int64_t, float>>{{0, 0.0f}, {-1, 0.0f}, {2, 1.0f}}));
 }
 
 TEST_F(PoseApplicationTest, MorphingFollowsDivisionsToTheirSplitMeshes) {
@@ -385,6 +416,55 @@ TEST_F(PoseApplicationTest, BakingWritesAnotherPoseIntoAKeyframe) {
   longArm->offsetTrack.assign(3000, {0, 0, 0});
   longer.BakePoseAt(source, 50, 0.5, 1);
   EXPECT_FLOAT_EQ(longArm->offsetTrack[1499][0], 0.05f);
+}
+
+TEST_F(PoseApplicationTest, BakingWithAWeightBlendsAndSelectorsTakeOnlyKeysThereAre) {
+  S3DModelPose source;
+  source.metaInfo.duration = 1000;
+  S3DModelPose::AnimationEntry joint;
+  joint.physicsBlendWeight = 1;
+  joint.zRotationAngle = 30;
+  source.AddAnimationEntry(L"arm", joint);
+  S3DModelPose::MorphingEntry smile;
+  smile.targetMeshes = {SSystem::SString(L""), SSystem::SString(L"smile")};
+  smile.weights = {0, 1};
+  source.AddMorphingEntry(L"face", smile);
+  S3DModelPose::MaterialSelectorEntry keyed, unkeyed;
+  keyed.sequence = {4};
+  source.AddMaterialSelectorEntry(L"coat", keyed);
+  source.AddMaterialSelectorEntry(L"cap", unkeyed);
+
+  S3DModelPose frame;
+  frame.metaInfo = {0, 1000, 1 << 16};
+  S3DModelPose::AnimationEntry own;
+  own.physicsBlendWeight = 0;
+  frame.AddAnimationEntry(L"arm", own);
+  S3DModelPose::MaterialSelectorEntry held;
+  held.sequence = {7};
+  frame.AddMaterialSelectorEntry(L"coat", held);
+  frame.AddMaterialSelectorEntry(L"cap", held);
+  S3DModelPose::MorphingEntry face;
+  face.targetMeshes = {SSystem::SString(L""), SSystem::SString(L"smile")};
+  face.weights = {0, 0};
+  frame.AddMorphingEntry(L"face", face);
+  frame.AddMissingEntriesFrom(source);
+
+  frame.BakePoseAt(source, 0, 0, 0.25);
+  EXPECT_NEAR(frame.FindAnimationEntry(L"arm")->physicsBlendWeight, 0.25, 1e-12);
+  EXPECT_NEAR(frame.FindMorphingEntry(L"face")->weights[1], 0.25f, 1e-6f);
+  // Below the selector weight nothing is chosen.
+  EXPECT_EQ(frame.FindMaterialSelectorEntry(L"coat")->sequence, (std::vector<uint32_t>{7}));
+
+  frame.BakePoseAt(source, 0, 0, 1);
+  EXPECT_EQ(frame.FindMaterialSelectorEntry(L"coat")->sequence, (std::vector<uint32_t>{4}));
+  EXPECT_EQ(frame.FindMaterialSelectorEntry(L"cap")->sequence, (std::vector<uint32_t>{7}));
+
+  // A joint added from the source keeps its turn about z.
+  S3DModelPose empty;
+  empty.AddMissingEntriesFrom(source);
+  ASSERT_NE(empty.FindAnimationEntry(L"arm"), nullptr);
+  EXPECT_EQ(empty.FindAnimationEntry(L"arm")->zRotationAngle, 30);
+  EXPECT_EQ(empty.FindAnimationEntry(L"arm")->physicsBlendWeight, 1.0);
 }
 
 // A source of another duration than the pose it is baked into is read on that pose's timeline

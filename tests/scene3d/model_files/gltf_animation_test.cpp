@@ -123,6 +123,7 @@ TEST_F(GLTFAnimationTest, BrokenChannelsAreReportedAndTheRestStillImports) {
       L"Broken：キーフレーム値を取得できません",         // an output accessor that is not there
       L"Broken：キーフレーム時間を取得できません",       // times running backwards
       L"Broken：モーフィング対象がメッシュではありません",
+      L"Broken：キーフレーム値の数がキーフレームと一致しません",  // a cubic spline without its tangents
   };
   std::vector<std::wstring> broken;
   for (const std::wstring &e : importer->errors) {

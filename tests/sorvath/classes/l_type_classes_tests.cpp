@@ -62,7 +62,7 @@ class SorvathTypeClasses : public ::testing::Test {
   }
 };
 
-TEST_F(SorvathTypeClasses, PointerConversionsFollowThePointedTypes) {
+TEST_F(SorvathTypeClasses, ConversionsFollowThePointedTypesAndTheClasses) {
   const LType intType(LType::typeInt32);
   const LType constInt(LType::typeInt32, LType::modConst);
   auto *structA = Keep(new StructureClass(nullptr, LObjPtr(), nullptr, U"A"));
@@ -85,6 +85,47 @@ TEST_F(SorvathTypeClasses, PointerConversionsFollowThePointedTypes) {
   for (const Row &row : rows) {
     EXPECT_EQ(PointerTo(row.from)->IsInstanceOf(PointerTo(row.to)), row.expected) << row.name;
   }
+
+  // A structure value converts to a pointer at its own structure (or a base) as a value in
+  // memory, const dropped or not; to an untyped pointer as any object reference does.
+  const LType a(LType::typeObject, 0, structA), b(LType::typeObject, 0, structB);
+  const LType constB(LType::typeObject, LType::modConst, structB);
+  const struct {
+    const char *name;
+    LType from, to;
+    int code;
+  } casts[] = {
+      {"B to A*", b, LType(LType::typeObject, 0, PointerTo(a)), 5},
+      {"const B to A*", constB, LType(LType::typeObject, 0, PointerTo(a)), 14},
+      {"B to void*", b, LType(LType::typeObject, 0, PointerTo(LType())), 6},
+      {"const B to void*", constB, LType(LType::typeObject, 0, PointerTo(LType())), 6},
+      {"A to B*", a, LType(LType::typeObject, 0, PointerTo(b)), 0},
+  };
+  for (const auto &row : casts) EXPECT_EQ(row.from.CanImplicitCastTo(row.to), row.code) << row.name;
+
+  // Objects up and down their classes; a conversion that drops const is told apart.
+  auto *base = Keep(new LClass(nullptr, LObjPtr(), nullptr, U"Base"));
+  base->CompleteClass();
+  auto *derived = Keep(new LClass(nullptr, LObjPtr(), nullptr, U"Derived"));
+  derived->AddSuperClass(base);
+  auto *other = Keep(new LClass(nullptr, LObjPtr(), nullptr, U"Other"));
+  other->CompleteClass();
+  auto object = [](LClass *cls, uint32_t flags = 0) { return LType(LType::typeObject, flags, cls); };
+  const struct {
+    const char *name;
+    LType from, to;
+    int code;
+  } objects[] = {
+      {"Derived to Base", object(derived), object(base), 2},
+      {"const Derived to Base", object(derived, LType::modConst), object(base), 15},
+      {"const Derived to const Base", object(derived, LType::modConst), object(base, LType::modConst), 2},
+      {"Base to Derived", object(base), object(derived), 17},
+      {"const Base to Derived", object(base, LType::modConst), object(derived), 15},
+      {"const Base to const Derived", object(base, LType::modConst), object(derived, LType::modConst), 17},
+      {"unrelated", object(other), object(base), 19},
+      {"const int* to int*", object(PointerTo(constInt)), object(PointerTo(intType)), 16},
+  };
+  for (const auto &row : objects) EXPECT_EQ(row.from.CanImplicitCastTo(row.to), row.code) << row.name;
   Sorvath::LPointerClass *p = PointerTo(intType);
   EXPECT_EQ(p->IsInstanceOf(p), 1);
   LObjPtr null = LObjPtr::Adopt(p->CreateInstance());

@@ -144,6 +144,39 @@ TEST_F(SorvathJumpLinking, AConditionalJumpCarriesItsReleaseInItsUpperBytes) {
   EXPECT_EQ(Code()[0].imm64, 0);
 }
 
+TEST_F(SorvathJumpLinking, OuterLevelsMustMatchAndAFailedStatementLinksNothing) {
+  // A local of an enclosing nest declared between the point and the jump.
+  Nest function = Open(LCompiler::nestFunction);
+  Nest block = Open(LCompiler::nestBlock);
+  auto point = m_compiler.MakeCodePoint(true);
+  function->GetLocalVarArray()->AllocVar(LType(LType::typeInt32));
+  Open(LCompiler::nestBlock);
+  auto jump = m_compiler.AddJump();
+  m_compiler.LinkJump(jump, point);
+  EXPECT_EQ(Diagnostics(), (std::vector<Diagnostic>{{156, 0, U""}}));
+
+  // With an error pending in the statement the jump is neither patched nor recorded.
+  Reset();
+  Open(LCompiler::nestFunction);
+  jump = m_compiler.AddJump();
+  m_compiler.m_nPendingError = 31;
+  m_compiler.LinkJump(jump, m_compiler.MakeCodePoint(true));
+  EXPECT_EQ(Code().at(static_cast<size_t>(jump->m_iCode)).imm64, 0);
+  EXPECT_TRUE(Ctx().m_vecJumpPoints.empty());
+
+  // A conditional jump holds at most 0xFFFF entries to release.
+  Reset();
+  Open(LCompiler::nestFunction);
+  point = m_compiler.MakeCodePoint(true);
+  std::vector<std::shared_ptr<LExprValue>> kept;
+  for (int i = 0; i < 0x10000; ++i) kept.push_back(Push());
+  auto condition = Push();
+  jump = m_compiler.AddJumpIfTrue(condition);
+  condition.reset();
+  m_compiler.LinkJump(jump, point);
+  EXPECT_EQ(Diagnostics(), (std::vector<Diagnostic>{{38, 0, U""}}));
+}
+
 TEST_F(SorvathJumpLinking, AJumpIsLinkedOnce) {
   auto jump = m_compiler.AddJump();
   auto first = m_compiler.MakeCodePoint(true);

@@ -181,6 +181,11 @@ TEST_F(SorvathKeywordStatements, MisplacedLabelsAndHeadersAreReported) {
   };
   const Row rows[] = {
       {"else first", U"else return 1; return 0;", 31, U"else"},
+      {"in first", U"in return 1; return 0;", 31, U"in"},
+      {"catch first", U"catch return 1; return 0;", 31, U"catch"},
+      {"finally first", U"finally return 1; return 0;", 31, U"finally"},
+      {"extends first", U"extends return 1; return 0;", 31, U"extends"},
+      {"implements first", U"implements return 1; return 0;", 31, U"implements"},
       {"second default", U"switch (a) { default: default: } return 0;", 29, U"default"},
       {"case outside switch", U"case 1: return 0;", 141, U""},
       {"default in a nested block", U"switch (a) { case 1: { default: } } return 0;", 142, U""},

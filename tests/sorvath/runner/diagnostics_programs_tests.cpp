@@ -41,6 +41,27 @@ TEST(SorvathDiagnosticPrograms, EveryLineCarriesTheFileLineAndColumn) {
   }
 }
 
+TEST(SorvathDiagnosticPrograms, AConstElementOfAnArrayOrMapTypeIsWarnedOfOnceWhereverItIsDeclared) {
+  const std::string warning = "warning: 'const String' : オブジェクト配列の要素型に const は使用できません\n";
+  struct Row {
+    const char *name;
+    std::string text;
+    std::string place;
+  } rows[] = {
+      {"local", "void f() { Array<const String> a = [\"x\"]; } f();\n", "script.sv(1:29):"},
+      {"global", "Map<const String> m = {k: \"v\"};\n", "script.sv(1:16):"},
+      {"parameter", "int h(Array<const String> a) { return a.length(); } h([\"z\"]);\n", "script.sv(1:24):"},
+      {"member", "class K { Array<const String> m; }\n", "script.sv(1:28):"},
+      {"member with a modifier", "class K { public Array<const String> m; }\n", "script.sv(1:35):"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto ran = RunScript(row.text);
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.AllErrors(), row.place + warning);
+  }
+}
+
 // Bounded by time: a location once counted lines from the start of the text for every message,
 // and every stray character wrote its own line.
 TEST(SorvathDiagnosticPrograms, ManyErrorsAreCappedAndFoundInLinearTime) {

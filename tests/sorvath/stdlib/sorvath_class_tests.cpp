@@ -116,9 +116,13 @@ TEST(SorvathMachineStatics, ExpressAndEvalConstExprTurnObjectsIntoTextAndBack) {
       {"(Sorvath.evalConstExpr(\"1 +\") == null)", "1"},
       {"(Sorvath.evalConstExpr(\"\") == null)", "1"},
       {"(Sorvath.getCurrent() != null)", "1"},
+      // A constant of the program is folded; a call folds when the compiler may run it.
+      {"Sorvath.evalConstExpr(\"N\")", "40"},
+      {"Sorvath.evalConstExpr(\"Math.abs(-3)\")", "3"},
+      {"(Sorvath.evalConstExpr(\"g\") == null)", "1"},
   };
   for (const Row &row : rows) {
-    const auto ran = RunScript(std::string("Console.print(\"\" + ") + row.expression + ");");
+    const auto ran = RunScript(std::string("const int N = 40;\nint g = 7;\nConsole.print(\"\" + ") + row.expression + ");");
     EXPECT_EQ(ran.exitCode, 0) << row.expression << ran.AllErrors();
     EXPECT_EQ(ran.out, row.printed) << row.expression;
   }

@@ -56,6 +56,7 @@ TEST(SorvathXMLParser, ErrorsAreReportedAndParsingGoesOn) {
       {U"<!DOCTYPE d [<!ENTITY e \"v\">", {"<![DOCTYPE 内 [ に対応する ] が見つかりません",
                                            "<![DOCTYPE に対応する > が見つかりません"}},
       {U"<!ELEMENT x ANY><?  ?><a>open", {}},
+      {U"<!DOCTYPE d SYSTEM \"d.dtd\"", {"<![DOCTYPE に対応する > が見つかりません"}},
       {U"", {}},
   };
   for (const Row &row : rows) {
@@ -64,6 +65,16 @@ TEST(SorvathXMLParser, ErrorsAreReportedAndParsingGoesOn) {
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(parser.m_messages, row.messages) << Utf8(row.text);
     EXPECT_EQ(parser.errorCount, row.messages.size()) << Utf8(row.text);
+  }
+
+  // A stray end tag ends the parse; a ">" inside quotes does not end the markup it stands in.
+  struct Count {
+    std::u32string text;
+    size_t nodes;
+  };
+  for (const Count &row : {Count{U"<a/></x><b/>", 1}, Count{U"<!ELEMENT x \"a>b\" 'c>d'><e/>", 1}}) {
+    CollectingParser parser{LString(row.text)};
+    EXPECT_EQ(parser.ParseDocument()->elements.size(), row.nodes) << Utf8(row.text);
   }
 }
 
@@ -104,6 +115,21 @@ TEST(SorvathXMLParser, TreeEntitiesAndText) {
   EXPECT_EQ(Write(*document, nullptr).rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?><r a=\"1\" b=\"2\">", 0), 0u);
 }
 
+TEST(SorvathXMLParser, StrictTextKeepsTheWhiteSpaceBetweenNodes) {
+  CollectingParser normal{LString(U" <a/>\n <b/> ")};
+  EXPECT_EQ(normal.ParseDocument()->elements.size(), 2u);
+  CollectingParser strict{LString(U" <a/>\n <b/> ")};
+  strict.strictText = true;
+  LXMLDocument::Ptr document = strict.ParseDocument();
+  ASSERT_EQ(document->elements.size(), 5u);
+  EXPECT_EQ(document->elements[0]->type, LXMLDocument::typeText);
+  EXPECT_EQ(document->elements[2]->text.Text(), U"\n ");
+  CollectingParser blank{LString(U" \n ")};
+  blank.strictText = true;
+  ASSERT_EQ(blank.ParseDocument()->elements.size(), 1u);
+  EXPECT_EQ(blank.errorCount, 0u);
+}
+
 TEST(SorvathXMLParser, DecodingReferencesAndWhiteSpace) {
   struct Row {
     std::u32string text;
@@ -120,6 +146,7 @@ TEST(SorvathXMLParser, DecodingReferencesAndWhiteSpace) {
       {U"  one  \r\n    two\n", false, U"onetwo"},
       {U"&#32;a&#10;", false, U" a\n"},
       {U"  one  \r\n", true, U"  one  \r\n"},
+      {U"\u00A0one\u00A0 \t", false, U"one\u00A0"},  // trimmed at the start as white space, at the end to code 32
   };
   for (const Row &row : rows) {
     EXPECT_EQ(LXMLDocParser::DecodeXMLString(row.text, row.strict, nullptr).Text(), row.decoded) << Utf8(row.text);
@@ -136,6 +163,8 @@ TEST(SorvathXMLParser, EncodedTextReadsBack) {
     }
   }
   EXPECT_EQ(LXMLDocParser::EncodeXMLString(U"a b  c ", nullptr).Text(), U"a b &#32;c&#32;");
+  // Indented, a line feed ends its written line and the next starts at the indent.
+  EXPECT_EQ(LXMLDocParser::EncodeXMLString(U"a\nb", U"\t").Text(), U"a&#10;\r\n\tb");
 }
 
 TEST(SorvathXMLParser, WriterIndentsChildrenAndWrapsAttributes) {

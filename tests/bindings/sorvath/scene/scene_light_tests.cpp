@@ -3,6 +3,7 @@
 // parameters moved byte for byte, and types outside the six refused.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "scene3d/composer/serializer/s3d_light_serializer.h"
@@ -56,6 +57,10 @@ TEST(SorvathSceneLight, SettersKeepTheRenderRecordInStep) {
   RunLightProgram("l.setLightAngle(60.0); l.setLightGradation(90.0);");
   EXPECT_FLOAT_EQ(ProbeLight()->entry_.fpAngle, 0.5f);
   EXPECT_FLOAT_EQ(ProbeLight()->entry_.fpGradation, 0.5f);
+  // The gradation alone leaves the cosine of the angle as it was: 0 on a new light.
+  RunLightProgram("l.setLightGradation(10.0);");
+  EXPECT_EQ(ProbeLight()->entry_.fpAngle, 0.0f);
+  EXPECT_FLOAT_EQ(ProbeLight()->entry_.fpGradation, static_cast<float>(std::cos(20 * M_PI / 180) - std::cos(30 * M_PI / 180)));
 
   struct Row {
     const char *name;
@@ -78,6 +83,9 @@ TEST(SorvathSceneLight, SettersKeepTheRenderRecordInStep) {
       {"a type change does not rescale a set colour",
        "uint* c = new uint[1]; c[0] = 0x00FF8040; l.setLightColor(c); l.setLightBrightness(0.5); l.setLightType(0);", 1,
        0x00FF8040},
+      {"the reverse change keeps the scaled colour, a later brightness too",
+       "l.setLightType(0); l.setLightBrightness(0.5); uint* c = new uint[1]; c[0] = 0x00FF8040; l.setLightColor(c);"
+       "l.setLightType(2); l.setLightBrightness(1.0);", 2, 0x007F4020},
       {"a spot light with shadows", "l.setLightType(4); l.enableShadowMapping(true);", 0x80000006u, 0},
       {"then a point light keeps the shadows",
        "l.setLightType(4); l.enableShadowMapping(true); l.setLightType(3);", 0x80000004u, 0},

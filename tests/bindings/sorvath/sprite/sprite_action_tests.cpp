@@ -26,6 +26,18 @@ TEST(SorvathSpriteActions, ALinearMoveAdvancesByTheTickAndCompletesOnFlush) {
   EXPECT_EQ(ran.out, "1 50.,20. 64 75. 0 100. 128 0 50. 0 2.,3.");
 }
 
+TEST(SorvathSpriteActions, TheSlopesShapeTheMoveAndTheZoomFromStartToEnd) {
+  // a0 = 0 starts at rest and a1 = 2 ends at twice the uniform speed: a quarter of the way at
+  // half the time, for the position and the zoom alike.
+  const auto ran = RunSprites(
+      "RuxalTez4.Sprite s = new RuxalTez4.Sprite(); double* at = (double*) s.getPosition();"
+      "double* to = new double[2]; to[0] = 100; to[1] = 0; double* zoom = new double[2]; zoom[0] = 101; zoom[1] = 1;"
+      "s.setActionLinearTo(1000, 0, to, zoom, 0.0, 2.0); RuxalTez4Test.Rig.tick(s, 500);"
+      "double* z = (double*) s.getZoom(); Console.print(\"\" + at[0] + \" \" + z[0]);");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "25. 26.");
+}
+
 TEST(SorvathSpriteFocus, TheKeyFocusGoesToFocusableChildrenOnly) {
   const auto ran = RunSprites(
       "RuxalTez4.Sprite p = new RuxalTez4.Sprite(); RuxalTez4.Sprite a = new RuxalTez4.Sprite();"
@@ -42,6 +54,17 @@ TEST(SorvathSpriteFocus, TheKeyFocusGoesToFocusableChildrenOnly) {
       "  + a.releaseMouseCapture() + (p.getMouseCapture() == null));");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   EXPECT_EQ(ran.out, "001 101 00 NullPointerException 00a01");
+}
+
+TEST(SorvathSpriteFocus, AFocusMovesBackToTheChildBeforeItAndOffTheFirst) {
+  const auto ran = RunSprites(
+      "RuxalTez4.Sprite p = new RuxalTez4.Sprite(); RuxalTez4.Sprite a = new RuxalTez4.Sprite();"
+      "RuxalTez4.Sprite b = new RuxalTez4.Sprite(); b.changePriority(1); p.addChild(a); p.addChild(b);"
+      "a.modifyUIFlag(RuxalTez4.Sprite.uiFocusable); b.modifyUIFlag(RuxalTez4.Sprite.uiFocusable);"
+      "b.setKeyFocus(); Console.print(\"\" + p.movePrevKeyFocus() + a.hasKeyFocus() + b.hasKeyFocus() + \" \");"
+      "Console.print(\"\" + p.movePrevKeyFocus() + a.hasKeyFocus() + b.hasKeyFocus());");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "110 000");
 }
 
 }  // namespace

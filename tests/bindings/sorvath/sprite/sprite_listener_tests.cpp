@@ -80,13 +80,32 @@ TEST(SorvathSpriteKeyListener, CommandsTravelUpWithTheSenderPath) {
   const auto ran = RunSprites(
       "class Commands extends RuxalTez4.SpriteKeyListener { public String seen = \"\";"
       "  public boolean onCommand(RuxalTez4.Sprite s, String c, long p, long code, int priority, boolean o) {"
-      "    seen = seen + s.getID() + \":\" + c + \",\" + p + \",\" + priority + \";\"; return false; } }"
+      "    seen = seen + s.getID() + \":\" + c + \",\" + p + \",\" + code + \",\" + priority + \",\" + o + \";\"; return false; } }"
       "RuxalTez4.Sprite g = new RuxalTez4.Sprite(); g.setID(\"grand\"); RuxalTez4.Sprite p = new RuxalTez4.Sprite(); p.setID(\"parent\");"
       "RuxalTez4.Sprite b = new RuxalTez4.Sprite(); b.setID(\"btn\"); g.addChild(p); p.addChild(b);"
       "Commands c = new Commands(); p.attachKeyListener(c); g.attachKeyListener(c);"
-      "b.postCommand(\"ok\", 0x100000000, 2, -1, false); Console.print(c.seen);");
+      "b.postCommand(\"ok\", 0x100000000, 2, -1, true); Console.print(c.seen);");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "parent:btn\\ok,4294967296,-1;grand:parent\\btn\\ok,4294967296,-1;");
+  EXPECT_EQ(ran.out, "parent:btn\\ok,4294967296,2,-1,1;grand:parent\\btn\\ok,4294967296,2,-1,1;");
+}
+
+TEST(SorvathSpriteListeners, OneListenerOfEachKindAndADetachOfAnotherChangesNothing) {
+  const auto ran = RunSprites(
+      "class Moves extends RuxalTez4.SpriteMouseListener { public int n;"
+      "  public boolean onMouseMove(RuxalTez4.Sprite s, double x, double y, ulong flags) { n++; return true; } }"
+      "class Keys extends RuxalTez4.SpriteKeyListener { public int n;"
+      "  public boolean onKeyDown(RuxalTez4.Sprite s, long key, ulong flags) { n++; return true; } }"
+      "RuxalTez4.Sprite s = new RuxalTez4.Sprite(); Moves ma = new Moves(); Moves mb = new Moves();"
+      "Keys ka = new Keys(); Keys kb = new Keys();"
+      "s.attachMouseListener(ma); s.attachMouseListener(mb); s.attachKeyListener(ka); s.attachKeyListener(kb);"
+      "RuxalTez4Test.Rig.mouse(s, 0, 1, 1, 0); RuxalTez4Test.Rig.key(s, 0, 13);"
+      "s.detachMouseListener(ma); s.detachKeyListener(ka);"
+      "RuxalTez4Test.Rig.mouse(s, 0, 1, 1, 0); RuxalTez4Test.Rig.key(s, 0, 13);"
+      "s.detachMouseListener(mb); s.detachKeyListener(kb);"
+      "RuxalTez4Test.Rig.mouse(s, 0, 1, 1, 0); RuxalTez4Test.Rig.key(s, 0, 13);"
+      "Console.print(\"\" + ma.n + mb.n + ka.n + kb.n);");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "0202");
 }
 
 }  // namespace
