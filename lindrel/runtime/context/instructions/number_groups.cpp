@@ -49,6 +49,21 @@ uint32_t DecodeLoad(const uint8_t *code, uint32_t length, uint32_t at, NumberGro
   return at + 7;
 }
 
+// A store into a kept number, as StoreNumber into its element object.
+bool StorePlain(ArrayNumbers &block, uint32_t index, uint8_t code, const LoadedNumber &source) {
+  uint64_t &bits = block.At(index);
+  if (block.Real()) {
+    double r = 0;
+    if (!StoredReal(ArrayNumbers::RealOf(bits), code, source, r)) return false;
+    bits = ArrayNumbers::Bits(r);
+    return true;
+  }
+  int64_t r = 0;
+  if (!StoredInteger(static_cast<int64_t>(bits), code, source, r)) return false;
+  bits = static_cast<uint64_t>(block.Mask() == BVSInteger::kFull ? r : BVSInteger::Normalize(r, block.Mask()));
+  return true;
+}
+
 }  // namespace
 
 int32_t NumberGroups::Find(const uint8_t *code, uint32_t length, uint32_t position) {
@@ -186,6 +201,11 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
   // The entries the steps would push: a local or an element (the one at the bottom may be a
   // store's destination) or a number.
   BVSObject *locals[NumberGroup::kMostDepth];
+  // An element a typed number array keeps as a plain number: its array, block and index (its
+  // locals entry null).
+  BVSArray *arrays[NumberGroup::kMostDepth];
+  ArrayNumbers *blocks[NumberGroup::kMostDepth];
+  uint32_t indexes[NumberGroup::kMostDepth];
   LoadedNumber values[NumberGroup::kMostDepth];
   bool numbers[NumberGroup::kMostDepth];
   // The width of an Integer value copied from a variable.
@@ -203,7 +223,16 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
   // reference to it leads to.
   auto variable = [&](uint32_t d, BVSObject *object) {
     locals[d] = object;
+    arrays[d] = nullptr;
     numbers[d] = NumberIn(FollowReferences(object), values[d]);
+  };
+  // An entry that holds a value, no variable.
+  auto value = [&](uint32_t d, const LoadedNumber &number) {
+    locals[d] = nullptr;
+    arrays[d] = nullptr;
+    masks[d] = BVSInteger::kFull;
+    values[d] = number;
+    numbers[d] = true;
   };
   uint32_t k = 0;
   for (; k < group.count; ++k) {
@@ -236,10 +265,7 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
         break;
       }
       case NumberGroupStep::kConstant:
-        locals[depth] = nullptr;
-        masks[depth] = BVSInteger::kFull;
-        values[depth] = step.constant;
-        numbers[depth++] = true;
+        value(depth++, step.constant);
         break;
       case NumberGroupStep::kOperator: {
         LoadedNumber outcome{};
@@ -249,9 +275,7 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
           break;
         }
         --depth;
-        locals[depth - 1] = nullptr;
-        masks[depth - 1] = BVSInteger::kFull;
-        values[depth - 1] = outcome;
+        value(depth - 1, outcome);
         break;
       }
       case NumberGroupStep::kElement: {
@@ -266,10 +290,24 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
         }
         auto *array = static_cast<BVSArray *>(container);
         int32_t index = 0;
-        BVSObject *element = nullptr;
-        if (array->BVSArray::ResolveElementIndex(&index, static_cast<int32_t>(values[depth - 1].integer)) == nullptr) {
-          element = array->BVSArray::GetElementAt(index);
+        if (array->BVSArray::ResolveElementIndex(&index, static_cast<int32_t>(values[depth - 1].integer)) != nullptr) {
+          stop = true;
+          break;
         }
+        ArrayNumbers *block = nullptr;
+        if (const uint64_t *bits = array->PlainElementAt(static_cast<uint32_t>(index), block)) {
+          --depth;
+          const uint32_t d = depth - 1;
+          locals[d] = nullptr;
+          arrays[d] = array;
+          blocks[d] = block;
+          indexes[d] = static_cast<uint32_t>(index);
+          numbers[d] = true;
+          values[d] = block->Real() ? LoadedNumber{true, 0, ArrayNumbers::RealOf(*bits)}
+                                    : LoadedNumber{false, static_cast<int64_t>(*bits), 0};
+          break;
+        }
+        BVSObject *element = array->BVSArray::GetElementAt(index);
         if (element == nullptr) {
           stop = true;
           break;
@@ -283,13 +321,15 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
           stop = true;
           break;
         }
-        locals[depth - 1] = nullptr;
-        masks[depth - 1] = BVSInteger::kFull;
-        values[depth - 1].integer = values[depth - 1].integer != 0 ? -1 : 0;
+        value(depth - 1, LoadedNumber{false, values[depth - 1].integer != 0 ? -1 : 0, 0});
         break;
       case NumberGroupStep::kValueCopy:
         // A variable's Integer or Real becomes a copy with its width; a value stays itself.
-        if (locals[depth - 1] != nullptr) {
+        if (arrays[depth - 1] != nullptr) {
+          const ArrayNumbers *block = blocks[depth - 1];
+          masks[depth - 1] = block->Real() ? BVSInteger::kFull : block->Mask();
+          arrays[depth - 1] = nullptr;
+        } else if (locals[depth - 1] != nullptr) {
           if (!numbers[depth - 1]) {
             stop = true;
             break;
@@ -301,7 +341,13 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
         break;
       case NumberGroupStep::kStore:
         // A store that leaves the number path changes nothing.
-        if (!numbers[1] || !StoreNumber(locals[0], step.operation, values[1])) stop = true;
+        if (!numbers[1]) {
+          stop = true;
+        } else if (arrays[0] != nullptr) {
+          stop = !StorePlain(*blocks[0], indexes[0], step.operation, values[1]);
+        } else if (!StoreNumber(locals[0], step.operation, values[1])) {
+          stop = true;
+        }
         break;
       case NumberGroupStep::kDiscard:
         depth = 0;
@@ -331,6 +377,10 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
     for (uint32_t d = 0; d < depth && *failed == nullptr; ++d) {
       if (locals[d] != nullptr) {
         *failed = PushReference(c, locals[d]);
+      } else if (arrays[d] != nullptr) {
+        // A kept number handed on as a variable becomes its element's object.
+        BVSObject *element = arrays[d]->BVSArray::GetElementAt(static_cast<int32_t>(indexes[d]));
+        *failed = element != nullptr ? PushReference(c, element) : BVSArray::kOutOfMemory;
       } else if (values[d].isReal) {
         *failed = Push(c, BVSReal::Create(&c, values[d].real));
       } else {
