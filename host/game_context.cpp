@@ -18,7 +18,8 @@ LegacyRuntimeStatus &g_status = LegacyStatus();
 
 [[gnu::always_inline]] inline void GameContext::RecordStep(LegacyRuntimeStatus &status, std::uint32_t at,
                                                           std::uint8_t opcode) {
-  const std::uint64_t steps = status.Record(at, opcode);
+  // Counted in steps: a run's slot stands for many.
+  const std::uint64_t steps = status.Record(at, opcode) + status.further_steps.load(std::memory_order_relaxed);
   // After the stores, so that no value has to outlive the call.
   if (steps - lastClockRead_ >= kClockRefreshSteps) [[unlikely]] {
     lastClockRead_ = steps;
@@ -29,8 +30,8 @@ LegacyRuntimeStatus &g_status = LegacyStatus();
 
 // Two stores of the trace slot and the counter's per instruction, no call of a clock or through
 // a pointer: a fault of the motion service reaches the stop flag through the SDL thread, which
-// polls the service and calls RequestLegacyStop. The counter is the step count, and the newest
-// slot the cached position (LegacyRuntimeStatus::CachedIp). Only the game's own script thread
+// polls the service and calls RequestLegacyStop. The counter (with the runs' further steps) is
+// the step count, and the newest step the cached position (LegacyRuntimeStatus::CachedIp). Only the game's own script thread
 // runs this context, so the ring has one writer. In line with the run loop: a call of its own
 // costs about as much as its body.
 [[gnu::always_inline]] inline const char *GameContext::HookedInstruction(LegacyRuntimeStatus &status) {

@@ -241,10 +241,11 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   void NoteJoinedStep(uint32_t position, uint8_t opcode) {
     if (stepTrace_ != nullptr) stepTrace_->Record(position, opcode);
   }
-  // Steps a handler ran together as part of its own, in order (fewer than the trace's slots).
+  // Steps a handler ran together as part of its own, in order and one after another in the
+  // code, right after its own step at `before` (at most 256).
   template <class Step>
-  void NoteJoinedSteps(const Step *steps, uint32_t count) {
-    if (stepTrace_ != nullptr) stepTrace_->RecordSteps(steps, count);
+  void NoteJoinedSteps(uint32_t before, const Step *steps, uint32_t count) {
+    if (stepTrace_ != nullptr) stepTrace_->RecordStepsAfter(before, steps, count);
   }
   // Whether a transfer target is an instruction position inside the code.
   bool IsCodeAddress(uint32_t address) const { return address < codeLength_; }

@@ -15,8 +15,8 @@
 
 namespace BVSLegacy {
 
-// A run's steps after its first are traced together.
-static_assert(NumberGroup::kMostSteps < BVSStepTrace::kTraceSlots);
+// A run's steps after its first are traced in one slot, which counts up to 256.
+static_assert(NumberGroup::kMostSteps <= 256);
 
 namespace {
 
@@ -65,6 +65,33 @@ bool StorePlain(ArrayNumbers &block, uint32_t index, uint8_t code, const LoadedN
 }
 
 }  // namespace
+
+uint32_t RunStepEnd(const uint8_t *code, uint32_t length, uint32_t at) {
+  if (code == nullptr || at >= length) return 0;
+  uint32_t size = 0;
+  switch (code[at]) {
+    case kOpLoad: {
+      NumberGroupStep step;
+      return DecodeLoad(code, length, at, step);
+    }
+    case kOpOperate:
+    case kOpCompare:
+    case kOpSpecialOperate:
+    case kOpStore:
+      size = 2;
+      break;
+    case kOpIndirectElementReference:
+    case kOpDiscard:
+      size = 1;
+      break;
+    case kOpJumpIf:
+      size = 6;
+      break;
+    default:
+      return 0;
+  }
+  return size <= length - at ? at + size : 0;
+}
 
 int32_t NumberGroups::Find(const uint8_t *code, uint32_t length, uint32_t position) {
   NumberGroup found;
@@ -231,7 +258,11 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
     locals[d] = nullptr;
     arrays[d] = nullptr;
     masks[d] = BVSInteger::kFull;
-    values[d] = number;
+    // Field by field: a whole copy reads the number as wider words than the ones it was just
+    // written in, which stalls the store's forwarding.
+    values[d].isReal = number.isReal;
+    values[d].integer = number.integer;
+    values[d].real = number.real;
     numbers[d] = true;
   };
   uint32_t k = 0;
@@ -371,7 +402,7 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
   if (k == group.count && group.leaves != 0) {
     // What the steps leave is pushed as they push it: a variable by reference, a value as a
     // new number.
-    c.NoteJoinedSteps(group.steps + 1, group.count - 1);
+    c.NoteJoinedSteps(position, group.steps + 1, group.count - 1);
     c.ip = group.end;
     *failed = nullptr;
     for (uint32_t d = 0; d < depth && *failed == nullptr; ++d) {
@@ -392,7 +423,7 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
     return true;
   }
   if (done == 0) return false;
-  c.NoteJoinedSteps(group.steps + 1, done - 1);
+  c.NoteJoinedSteps(position, group.steps + 1, done - 1);
   c.ip = next;
   *failed = pushTruth ? PushInteger(c, truth) : nullptr;
   return true;
