@@ -7,22 +7,22 @@
 namespace PDRuxalTez {
 
 namespace {
-// Steps between two reads of the clock (and of the live script threads) by the hook itself. The
-// SDL thread refreshes the trace clock on every pass; this keeps it moving for a game run without
-// one. Steps run together move the count by more than one, so the hook looks at the distance
-// from its last read rather than at a multiple it may step over.
-constexpr std::uint64_t kClockRefreshSteps = 4096;
+// Trace slots between two reads of the clock (and of the live script threads) by the hook
+// itself. The SDL thread refreshes the trace clock on every pass; this keeps it moving for a game
+// run without one. A slot stands for one step or a run of up to forty, so the clock is read
+// every 512 to 20,000 steps; steps traced together may move the count by more than one, so the
+// hook looks at the distance from its last read rather than at a multiple it may step over.
+constexpr std::uint64_t kClockRefreshSlots = 512;
 // The status outlives every context (it is never destroyed).
 LegacyRuntimeStatus &g_status = LegacyStatus();
 }  // namespace
 
 [[gnu::always_inline]] inline void GameContext::RecordStep(LegacyRuntimeStatus &status, std::uint32_t at,
                                                           std::uint8_t opcode) {
-  // Counted in steps: a run's slot stands for many.
-  const std::uint64_t steps = status.Record(at, opcode) + status.further_steps.load(std::memory_order_relaxed);
+  const std::uint64_t slots = status.Record(at, opcode);
   // After the stores, so that no value has to outlive the call.
-  if (steps - lastClockRead_ >= kClockRefreshSteps) [[unlikely]] {
-    lastClockRead_ = steps;
+  if (slots - lastClockRead_ >= kClockRefreshSlots) [[unlikely]] {
+    lastClockRead_ = slots;
     status.RefreshTraceClock();
     status.cached_thread_count.store(static_cast<std::uint32_t>(BVSThread::LiveCount()), std::memory_order_relaxed);
   }

@@ -97,6 +97,8 @@ class BVSArray : public BVSObject {
 
  protected:
   explicit BVSArray(int32_t kind);
+  // The element list as stored, for a kind that never keeps plain numbers.
+  ObjectList &StoredElements() { return elements_; }
 
  private:
   // Makes every kept number its element's object; what needs the elements as objects (a save,

@@ -47,38 +47,32 @@ class BVSStepTrace {
   std::uint64_t Record(std::uint32_t ip, std::uint8_t opcode) {
     return RecordInstruction(ip, opcode, trace_ms.load(std::memory_order_relaxed));
   }
-  // Steps run together, one after another in the code (at most 256; each has a position and an
-  // opcode): one slot stands for them all, written as one instruction's.
-  template <class Step>
-  void RecordSteps(const Step *steps, std::uint32_t count) {
+  // `count` steps run together, one after another in the code from `ip` (at most 256): one
+  // slot stands for them all, written as one instruction's.
+  void RecordSteps(std::uint32_t ip, std::uint8_t opcode, std::uint32_t count) {
     if (count == 0) return;
     const std::uint64_t n = trace_counter.load(std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
     BVSStepTraceSlot &slot = trace[n % kTraceRing];
-    slot.entry.store(steps[0].position | static_cast<std::uint64_t>(steps[0].opcode) << 32 |
-                         static_cast<std::uint64_t>(count - 1) << 40,
+    slot.entry.store(ip | static_cast<std::uint64_t>(opcode) << 32 | static_cast<std::uint64_t>(count - 1) << 40,
                      std::memory_order_relaxed);
     slot.ms.store(trace_ms.load(std::memory_order_relaxed), std::memory_order_relaxed);
     further_steps.store(further_steps.load(std::memory_order_relaxed) + count - 1, std::memory_order_relaxed);
     trace_counter.store(n + 1, std::memory_order_release);
   }
-  // Steps run together right after the step at `before` (the one the newest slot stands for,
-  // and it only) and one after another in the code from there: that slot stands for them too,
-  // one more store; else they take a slot of their own.
-  template <class Step>
-  void RecordStepsAfter(std::uint32_t before, const Step *steps, std::uint32_t count) {
+  // `count` steps run together right after the step at `before`, one after another in the
+  // code from there: when the newest slot stands for that step alone, it stands for them too
+  // (one more store; a reader sees the slot as one step or as all of them, either whole) and
+  // true; else false, and nothing was recorded.
+  bool ExtendNewest(std::uint32_t before, std::uint32_t count) {
     const std::uint64_t n = trace_counter.load(std::memory_order_relaxed);
-    if (n != 0 && count != 0) [[likely]] {
-      BVSStepTraceSlot &slot = trace[(n - 1) % kTraceRing];
-      const std::uint64_t entry = slot.entry.load(std::memory_order_relaxed);
-      if (BVSStepTraceSlot::Position(entry) == before && BVSStepTraceSlot::Further(entry) == 0 && count <= 255) {
-        // A reader sees the slot as one step or as all of them, either whole.
-        slot.entry.store(entry | static_cast<std::uint64_t>(count) << 40, std::memory_order_relaxed);
-        further_steps.store(further_steps.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
-        return;
-      }
-    }
-    RecordSteps(steps, count);
+    if (n == 0 || count > 255) return false;
+    BVSStepTraceSlot &slot = trace[(n - 1) % kTraceRing];
+    const std::uint64_t entry = slot.entry.load(std::memory_order_relaxed);
+    if (BVSStepTraceSlot::Position(entry) != before || BVSStepTraceSlot::Further(entry) != 0) return false;
+    slot.entry.store(entry | static_cast<std::uint64_t>(count) << 40, std::memory_order_relaxed);
+    further_steps.store(further_steps.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
+    return true;
   }
   // Executed steps since the ring was cleared.
   std::uint64_t StepCount() const {

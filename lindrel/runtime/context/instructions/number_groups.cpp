@@ -220,7 +220,7 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
   leave();
 }
 
-bool RunNumberGroup(BVSContext &c, const char **failed) {
+bool RunNumberGroup(BVSContext &c, const char **failed, uint32_t *further) {
   const uint32_t position = c.ip - 1;
   const NumberGroup *run = c.NumberRuns().At(c.GetCode(), c.GetCodeLength(), position);
   if (run == nullptr || !c.JoinsSteps() || !PushLandsAboveFrame(c)) return false;
@@ -402,7 +402,7 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
   if (k == group.count && group.leaves != 0) {
     // What the steps leave is pushed as they push it: a variable by reference, a value as a
     // new number.
-    c.NoteJoinedSteps(position, group.steps + 1, group.count - 1);
+    *further = group.count - 1;
     c.ip = group.end;
     *failed = nullptr;
     for (uint32_t d = 0; d < depth && *failed == nullptr; ++d) {
@@ -423,7 +423,7 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
     return true;
   }
   if (done == 0) return false;
-  c.NoteJoinedSteps(position, group.steps + 1, done - 1);
+  *further = done - 1;
   c.ip = next;
   *failed = pushTruth ? PushInteger(c, truth) : nullptr;
   return true;
