@@ -439,6 +439,12 @@ EndFunc
 // typed assignment, by a value of another kind, and read again by runs afterwards. The same
 // program with every index through a call takes none of the runs: the two print the same.
 TEST(NumberRunPrograms, TypedArrayElementsKeepTheirValuesWhateverReachesThem) {
+  // `into` := the first `count` elements of `array`, each followed by a comma.
+  auto Listed = [](const wchar_t* array, const wchar_t* count, const wchar_t* into) {
+    const std::wstring a = array, n = count, s = into;
+    return L"\t" + s + L" := \"\"\n\ti := 0\n\tWhile i < " + n + L"\n\t\t" + s + L" := " + s + L" + " + a +
+           L"[I( i )].Format( ) + \",\"\n\t\ti += 1\n\tEndWhile\n";
+  };
   const std::wstring body = LR"(
 Function Integer Bump( Integer& v )
 	v += 100
@@ -475,12 +481,7 @@ Function Integer main( )
 	w[I( 2 )] *= 100
 	String s := ""
 	String t := ""
-	s := ""
-	i := 0
-	While i < 8
-		s := s + a[I( i )].Format( ) + ","
-		i += 1
-	EndWhile
+)" + Listed(L"a", L"8", L"s") + LR"(
 	Trace( s + " " + a.GetLength( ).Format( ) + " " + a.Find( 91 ).Format( ) )
 	Integer reals := ( r[0] + r[1] * 100 + r[3] * 10000 ) * 4
 	Trace( reals.Format( ) + " " + w[1].Format( ) + " " + w[2].Format( ) )
@@ -490,28 +491,13 @@ Function Integer main( )
 	b[I( 1 )] += a[I( 0 )]
 	a.Swap( 4, 5 )
 	a[I( 4 )] += 1000
-	s := ""
-	i := 0
-	While i < 6
-		s := s + a[I( i )].Format( ) + ","
-		i += 1
-	EndWhile
-	t := ""
-	i := 0
-	While i < 6
-		t := t + b[I( i )].Format( ) + ","
-		i += 1
-	EndWhile
+)" + Listed(L"a", L"6", L"s") + LR"(
+)" + Listed(L"b", L"6", L"t") + LR"(
 	Trace( s + " " + t )
 	a.Remove( 1, 2 )
 	a[I( 1 )] *= 2
 	Integer n := a.GetLength( )
-	s := ""
-	i := 0
-	While i < n
-		s := s + a[I( i )].Format( ) + ","
-		i += 1
-	EndWhile
+)" + Listed(L"a", L"n", L"s") + LR"(
 	Trace( s )
 	Return 0
 EndFunc
