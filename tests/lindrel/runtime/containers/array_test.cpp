@@ -308,7 +308,7 @@ TEST(Array, PlainNumbersSaveAndHandOutAsTheirObjects) {
     *plain.PlainElementAt(1, block) = row.bits;
     *plain.PlainElementAt(4, block) = row.bits;
     EXPECT_EQ(plain.GetCount(), 5u);
-    const bool real = row.model()->GetKind() == BVSKind::kReal;
+    const bool real = plain.GetTemplate()->GetKind() == BVSKind::kReal;
     for (int32_t i : {3, 1, 4}) {
       BVSObject *element = objects.GetElementAt(i);
       if (i == 3) continue;
