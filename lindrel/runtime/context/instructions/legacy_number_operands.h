@@ -36,7 +36,7 @@ inline bool NumberOf(BVSObject *object, double &value) {
 
 // Integer arithmetic, wrapping in 64 bits. A division by zero is left to the objects, which
 // report it; INT64_MIN / -1 gives INT64_MIN and its remainder 0, as the Integer does.
-inline bool IntegerResult(uint32_t operation, int64_t v, int64_t w, int64_t &r) {
+[[gnu::always_inline]] inline bool IntegerResult(uint32_t operation, int64_t v, int64_t w, int64_t &r) {
   const auto u = static_cast<uint64_t>(v), x = static_cast<uint64_t>(w);
   switch (operation) {
     case BVSOp::kAdd: r = static_cast<int64_t>(u + x); return true;
