@@ -7,6 +7,7 @@
 #include "base/bsl_file_object.h"
 #include "base/e_stream_buffer.h"
 #include "base/e_string.h"
+#include "base/small_blocks.h"
 #include "lindrel/runtime/containers/array_numbers.h"
 #include "lindrel/runtime/containers/element_copy.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
@@ -73,10 +74,16 @@ void BVSArray::SetDimensions(const int32_t *sizes, int32_t count, BVSObject *ele
 
 namespace {
 
-// A kept number as the element object the template would have made and the steps changed.
+// A kept number as the element object the template would have made and the steps changed: a
+// copy of it (counted, null past the heap limit), or the element itself, whose count the kept
+// value held already (so never refused).
 BVSObject *NumberObject(const ArrayNumbers &numbers, uint64_t bits) {
   if (numbers.Real()) return new (std::nothrow) BVSReal(ArrayNumbers::RealOf(bits));
   return new (std::nothrow) BVSInteger(static_cast<int64_t>(bits), numbers.Mask());
+}
+BVSObject *ElementObject(const ArrayNumbers &numbers, uint64_t bits) {
+  if (numbers.Real()) return new BVSReal(ArrayNumbers::RealOf(bits));
+  return new BVSInteger(static_cast<int64_t>(bits), numbers.Mask());
 }
 
 bool IsPlainValue(int32_t kind) {
@@ -265,7 +272,7 @@ BVSObject *BVSArray::GetElementAt(int32_t elementIndex) {
   if (template_ == nullptr || index >= declaredSize_) return nullptr;
   // A kept number is handed out as its object from now on.
   const bool kept = numbers_ != nullptr && numbers_->Has(index);
-  BVSObject *made = kept ? NumberObject(*numbers_, numbers_->At(index)) : BVSElements::DuplicateTemplate(template_);
+  BVSObject *made = kept ? ElementObject(*numbers_, numbers_->At(index)) : BVSElements::DuplicateTemplate(template_);
   if (made == nullptr) return nullptr;
   // Storage that cannot be had gives no element, never an exception.
   if (!elements_.SetAt(index, made)) {
@@ -280,9 +287,10 @@ ArrayNumbers *BVSArray::NumbersForTemplate() {
   if (numbers_ != nullptr) return numbers_;
   const BSLClassRecord *kind = template_->GetRuntimeClass();
   if (kind == BSL_RUNTIME_CLASS(BVSInteger)) {
-    numbers_ = new (std::nothrow) ArrayNumbers(false, static_cast<BVSInteger *>(template_)->GetMask());
+    numbers_ = new (std::nothrow) ArrayNumbers(false, static_cast<BVSInteger *>(template_)->GetMask(),
+                                               BSLSmallBlocks::BlockSize(sizeof(BVSInteger)));
   } else if (kind == BSL_RUNTIME_CLASS(BVSReal) && static_cast<BVSReal *>(template_)->GetRealKind() == BVSReal::kPlain) {
-    numbers_ = new (std::nothrow) ArrayNumbers(true, 0);
+    numbers_ = new (std::nothrow) ArrayNumbers(true, 0, BSLSmallBlocks::BlockSize(sizeof(BVSReal)));
   }
   return numbers_;
 }
@@ -308,14 +316,8 @@ void BVSArray::MakeElementObjects() {
   if (numbers_ == nullptr) return;
   ArrayNumbers *block = numbers_;
   numbers_ = nullptr;
-  // Made as counted objects: these elements exist already, only their form changes.
-  block->ForEach([&](uint32_t index, uint64_t bits) {
-    if (block->Real()) {
-      elements_.items[index] = new BVSReal(ArrayNumbers::RealOf(bits));
-    } else {
-      elements_.items[index] = new BVSInteger(static_cast<int64_t>(bits), block->Mask());
-    }
-  });
+  // These elements exist already, only their form changes: the block's count of them goes with it.
+  block->ForEach([&](uint32_t index, uint64_t bits) { elements_.items[index] = ElementObject(*block, bits); });
   delete block;
 }
 

@@ -16,6 +16,7 @@
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/setup/member_names.h"
 #include "lindrel/runtime/strings/bvs_string.h"
+#include "system/memory/script_heap.h"
 #include "tests/lindrel/runtime/support/context_double.h"
 #include "tests/lindrel/runtime/support/member_call.h"
 
@@ -340,6 +341,34 @@ TEST(Array, PlainNumbersSaveAndHandOutAsTheirObjects) {
     ASSERT_EQ(listedElement->ToReal(&value), nullptr);
     EXPECT_EQ(value, real ? ArrayNumbers::RealOf(row.bits) : static_cast<double>(static_cast<int64_t>(row.bits)));
   }
+}
+
+// A kept number counts against the script heap as its element's object would, and the count
+// goes back whole whichever way the numbers leave (handed out, listed, the array deleted).
+TEST(Array, PlainNumbersCountAsTheirObjects) {
+  const int64_t before = SSystem::ScriptHeapBytes();
+  {
+    const int32_t size = 1000;
+    BVSArray array;
+    array.SetDimensions(&size, 1, new BVSInteger(0));
+    const int64_t declared = SSystem::ScriptHeapBytes();
+    ArrayNumbers *block = nullptr;
+    for (uint32_t i = 0; i < 100; ++i) *array.PlainElementAt(i, block) = i;
+    EXPECT_GE(SSystem::ScriptHeapBytes() - declared, int64_t{100} * static_cast<int64_t>(sizeof(BVSInteger)));
+    ASSERT_NE(array.GetElementAt(7), nullptr);
+    const int64_t kept = SSystem::ScriptHeapBytes();
+    ASSERT_NE(array.Elements().items[50], nullptr);
+    // Made objects: the count moved from the block to them.
+    EXPECT_LE(SSystem::ScriptHeapBytes(), kept);
+  }
+  {
+    const int32_t size = 10;
+    BVSArray array;
+    array.SetDimensions(&size, 1, new BVSReal(1.0));
+    ArrayNumbers *block = nullptr;
+    for (uint32_t i = 0; i < 10; ++i) *array.PlainElementAt(i, block) = ArrayNumbers::Bits(i);
+  }
+  EXPECT_EQ(SSystem::ScriptHeapBytes(), before);
 }
 
 TEST(Array, DumpListsFilledSlots) {
