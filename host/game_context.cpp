@@ -7,21 +7,22 @@
 namespace PDRuxalTez {
 
 namespace {
-// Steps between two reads of the clock (and of the live script threads) by the hook itself. The
-// SDL thread refreshes the trace clock on every pass; this keeps it moving for a game run without
-// one. Steps run together move the count by more than one, so the hook looks at the distance
-// from its last read rather than at a multiple it may step over.
-constexpr std::uint64_t kClockRefreshSteps = 4096;
+// Trace slots between two reads of the clock (and of the live script threads) by the hook
+// itself. The SDL thread refreshes the trace clock on every pass; this keeps it moving for a game
+// run without one. A slot stands for one step or a run of up to forty, so the clock is read
+// every 512 to 20,000 steps; steps traced together may move the count by more than one, so the
+// hook looks at the distance from its last read rather than at a multiple it may step over.
+constexpr std::uint64_t kClockRefreshSlots = 512;
 // The status outlives every context (it is never destroyed).
 LegacyRuntimeStatus &g_status = LegacyStatus();
 }  // namespace
 
 [[gnu::always_inline]] inline void GameContext::RecordStep(LegacyRuntimeStatus &status, std::uint32_t at,
                                                           std::uint8_t opcode) {
-  const std::uint64_t steps = status.Record(at, opcode);
+  const std::uint64_t slots = status.Record(at, opcode);
   // After the stores, so that no value has to outlive the call.
-  if (steps - lastClockRead_ >= kClockRefreshSteps) [[unlikely]] {
-    lastClockRead_ = steps;
+  if (slots - lastClockRead_ >= kClockRefreshSlots) [[unlikely]] {
+    lastClockRead_ = slots;
     status.RefreshTraceClock();
     status.cached_thread_count.store(static_cast<std::uint32_t>(BVSThread::LiveCount()), std::memory_order_relaxed);
   }
@@ -29,8 +30,8 @@ LegacyRuntimeStatus &g_status = LegacyStatus();
 
 // Two stores of the trace slot and the counter's per instruction, no call of a clock or through
 // a pointer: a fault of the motion service reaches the stop flag through the SDL thread, which
-// polls the service and calls RequestLegacyStop. The counter is the step count, and the newest
-// slot the cached position (LegacyRuntimeStatus::CachedIp). Only the game's own script thread
+// polls the service and calls RequestLegacyStop. The counter (with the runs' further steps) is
+// the step count, and the newest step the cached position (LegacyRuntimeStatus::CachedIp). Only the game's own script thread
 // runs this context, so the ring has one writer. In line with the run loop: a call of its own
 // costs about as much as its body.
 [[gnu::always_inline]] inline const char *GameContext::HookedInstruction(LegacyRuntimeStatus &status) {

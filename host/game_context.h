@@ -34,7 +34,7 @@ class GameContext final : public BVSContext {
   // The trace slot of one instruction (which raises the step count).
   void RecordStep(LegacyRuntimeStatus &status, std::uint32_t at, std::uint8_t opcode);
 
-  // The step count at the hook's last read of the clock.
+  // The trace's slot count at the hook's last read of the clock.
   std::uint64_t lastClockRead_ = 0;
 };
 

@@ -263,6 +263,7 @@ int RunGame(const std::wstring &argument, const ruxal::launcher::GameLaunchConfi
   status.image_entry = entry;
   status.image_classes = static_cast<std::uint32_t>(image.GetClasses().GetLength());
   status.image_strings = static_cast<std::uint32_t>(image.GetConstantStrings().GetLength());
+  status.SetTraceCode(image.GetCodeStart(), image.GetCodeLength());
   kestrin::platform::sdl::LogMessage(2, "KestrinVantle", "Legacy VKX loaded: image=%u classes=%u strings=%u entry=0x%08x",
                                      status.image_code_size.load(), status.image_classes.load(),
                                      status.image_strings.load(), entry);

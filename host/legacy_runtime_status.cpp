@@ -23,6 +23,10 @@ void LegacyRuntimeStatus::ResetForRun() {
     std::lock_guard<std::mutex> lock(mutex);
     runtime_error.clear();
   }
+  {
+    std::lock_guard<std::mutex> lock(trace_code_mutex_);
+    trace_code_.reset();
+  }
   cached_ip = 0;
   cached_state = 0;
   cached_at = 0;
@@ -38,12 +42,24 @@ void LegacyRuntimeStatus::ResetForRun() {
     slot.ms.store(0, std::memory_order_relaxed);
   }
   trace_counter = 0;
+  further_steps = 0;
+}
+
+void LegacyRuntimeStatus::SetTraceCode(const std::uint8_t *code, std::uint32_t length) {
+  auto copy = std::make_shared<const std::vector<std::uint8_t>>(code, code + (code != nullptr ? length : 0));
+  std::lock_guard<std::mutex> lock(trace_code_mutex_);
+  trace_code_ = std::move(copy);
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> LegacyRuntimeStatus::TraceCode() {
+  std::lock_guard<std::mutex> lock(trace_code_mutex_);
+  return trace_code_;
 }
 
 void LegacyRuntimeStatus::StoreCachedPosition(std::uint32_t ip, std::uint32_t state) {
   cached_ip.store(ip);
   cached_state.store(state);
-  cached_at.store(trace_counter.load());
+  cached_at.store(StepCount());
 }
 
 std::uint32_t LegacyRuntimeStatus::CachedIp() const {

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "lindrel/runtime/context/step_trace.h"
 
@@ -16,9 +18,10 @@ namespace PDRuxalTez {
 using TraceSlot = BVSStepTraceSlot;
 
 // The trace (BVSStepTrace) is the game context's step ring, which the context writes in line. Its
-// write counter is also the step count: the hook raises it once for each executed instruction
-// and nothing else does. Its clock (trace_ms) is refreshed by the SDL thread's pass and every
-// few thousand instructions.
+// step count (slots and the further steps of runs) is raised for each executed instruction and
+// nothing else raises it. Its clock (trace_ms) is refreshed by the SDL thread's pass and every
+// few thousand slots. Its readers expand a run's slot from the running image's code, which the
+// status keeps a copy of (TraceCode).
 class LegacyRuntimeStatus : public BVSStepTrace {
  public:
   std::mutex mutex;                  // guards runtime_error, current_context, stop request
@@ -41,10 +44,19 @@ class LegacyRuntimeStatus : public BVSStepTrace {
       image_classes{0}, image_strings{0};
   std::atomic<std::uint8_t> runtime_active{0};
 
+ private:
+  // Its own lock: readers expand the trace while they hold the status mutex.
+  std::mutex trace_code_mutex_;
+  std::shared_ptr<const std::vector<std::uint8_t>> trace_code_;
+
+ public:
+
   // Clears the error text, cached values, image facts and the trace (a run starts).
   void ResetForRun();
-  // Executed instructions since the run began.
-  std::uint64_t StepCount() const { return trace_counter.load(std::memory_order_acquire); }
+  // The code the trace's positions are in (the loaded image's), kept until the next run; null
+  // before an image was loaded.
+  void SetTraceCode(const std::uint8_t *code, std::uint32_t length);
+  std::shared_ptr<const std::vector<std::uint8_t>> TraceCode();
   // Stores the position and state where the game stands outside the hook.
   void StoreCachedPosition(std::uint32_t ip, std::uint32_t state);
   // The position of the newest step, or the stored one when nothing ran since it was stored.

@@ -13,9 +13,10 @@ struct RecentOp {
   std::uint32_t tick = 0;   // SDL clock, ms, when the instruction began
 };
 
-// The newest min(max_count, written, 128) entries, oldest first. Entries the writer may have
-// rewritten while they were read (it went a whole lap further meanwhile) are left out; when
-// every one was, the copy is tried again, at most three times.
+// The newest min(max_count, executed, 128) steps, oldest first: the slot of a run of steps gives
+// each of them, found in the loaded image's code. Slots the writer may have rewritten while
+// they were read (it went a whole lap further meanwhile) are left out; when every one was, the
+// copy is tried again, at most three times.
 std::vector<RecentOp> CopyRecentOps(std::size_t max_count);
 
 }  // namespace PDRuxalTez

@@ -259,6 +259,53 @@ TEST_F(LegacyGameRunner, AComparisonsRunIsTracedStepByStepAndJumpsToItsTarget) {
                      {taken, BVSLegacy::kOpLoad}});
 }
 
+// A loop whose rounds are two runs of four steps: the step count grows by eight a round, and the
+// newest 128 steps (each run's slot expanded) are the rounds' steps in order, the return last.
+TEST_F(LegacyGameRunner, RunsOfStepsCountAndTraceEveryStep) {
+  std::uint64_t counts[2] = {};
+  const std::int32_t rounds[2] = {10, 1000};
+  for (int r = 0; r < 2; ++r) {
+    LegacyAssembler code;
+    code.EnterNamespace(u"main").Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(u"i");
+    std::vector<TracedStep> round;
+    auto step = [&](std::uint8_t opcode) { round.emplace_back(code.Position(), opcode); };
+    code.Here("head");
+    step(BVSLegacy::kOpLoad);
+    code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(0);
+    step(BVSLegacy::kOpLoad);
+    code.LoadInt(1);
+    step(BVSLegacy::kOpStore);
+    code.Op(BVSLegacy::kOpStore).U8(BVSOp::kAdd);
+    step(BVSLegacy::kOpDiscard);
+    code.Op(BVSLegacy::kOpDiscard);
+    step(BVSLegacy::kOpLoad);
+    code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(0);
+    step(BVSLegacy::kOpLoad);
+    code.LoadInt(rounds[r]);
+    step(BVSLegacy::kOpCompare);
+    code.Op(BVSLegacy::kOpCompare).U8(BVSOp::kLess);
+    step(BVSLegacy::kOpJumpIf);
+    code.Op(BVSLegacy::kOpJumpIf).U8(1).Offset("head");
+    const std::uint32_t end = code.Position();
+    code.LoadInt(0).Return(3);
+    WriteImage(code.Image());
+    ASSERT_EQ(Run(Config()), 0);
+    counts[r] = LegacyStatus().StepCount();
+    if (r == 0) continue;
+    const std::vector<PDRuxalTez::RecentOp> ops = PDRuxalTez::CopyRecentOps(PDRuxalTez::LegacyRuntimeStatus::kTraceSlots);
+    ASSERT_EQ(ops.size(), 128u);
+    // The newest: the load and return after the loop; before them whole rounds, newest last.
+    EXPECT_EQ(ops[127].opcode, BVSLegacy::kOpReturn);
+    EXPECT_EQ(ops[126].position, end);
+    for (std::size_t k = 0; k < 126; ++k) {
+      const TracedStep &expected = round[(8 - (126 - k) % 8) % 8];
+      EXPECT_EQ(ops[k].position, expected.first) << k;
+      EXPECT_EQ(ops[k].opcode, expected.second) << k;
+    }
+  }
+  EXPECT_EQ(counts[1] - counts[0], 8u * (1000 - 10));
+}
+
 // The hook reads the clock itself every few thousand steps, also when the steps it dispatches
 // never fall on a multiple of that distance: here every run of steps is four long and the
 // loop has no other step, whatever the steps before the loop (0 to 3 more) make the count.

@@ -7,7 +7,11 @@
 #include "base/bsl_file_object.h"
 #include "base/e_stream_buffer.h"
 #include "base/e_string.h"
+#include "base/small_blocks.h"
+#include "lindrel/runtime/containers/array_numbers.h"
 #include "lindrel/runtime/containers/element_copy.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/types/bvs_type_info.h"
@@ -25,6 +29,8 @@ BVSArray::BVSArray() : BVSObject(BVSKind::kArray) {}
 BVSArray::BVSArray(int32_t kind) : BVSObject(kind) {}
 
 BVSArray::~BVSArray() {
+  delete numbers_;
+  numbers_ = nullptr;
   delete template_;
   template_ = nullptr;
   elements_.DeleteAll();
@@ -32,11 +38,15 @@ BVSArray::~BVSArray() {
 
 void BVSArray::SetTemplate(BVSObject *elementTemplate) {
   if (template_ == elementTemplate) return;
+  // The kept numbers are of the old template's kind.
+  MakeElementObjects();
   delete template_;
   template_ = elementTemplate;
 }
 
 void BVSArray::DeleteElements() {
+  delete numbers_;
+  numbers_ = nullptr;
   // Each element leaves the list before it is deleted, so an element whose clean-up looks at
   // this array never finds a dangling slot.
   while (elements_.count > 0) {
@@ -63,6 +73,18 @@ void BVSArray::SetDimensions(const int32_t *sizes, int32_t count, BVSObject *ele
 }
 
 namespace {
+
+// A kept number as the element object the template would have made and the steps changed: a
+// copy of it (counted, null past the heap limit), or the element itself, whose count the kept
+// value held already (so never refused).
+BVSObject *NumberObject(const ArrayNumbers &numbers, uint64_t bits) {
+  if (numbers.Real()) return new (std::nothrow) BVSReal(ArrayNumbers::RealOf(bits));
+  return new (std::nothrow) BVSInteger(static_cast<int64_t>(bits), numbers.Mask());
+}
+BVSObject *ElementObject(const ArrayNumbers &numbers, uint64_t bits) {
+  if (numbers.Real()) return new BVSReal(ArrayNumbers::RealOf(bits));
+  return new BVSInteger(static_cast<int64_t>(bits), numbers.Mask());
+}
 
 bool IsPlainValue(int32_t kind) {
   switch (kind) {
@@ -92,10 +114,14 @@ bool BVSArray::AppendArray(BVSArray *source, uint32_t start, int32_t count) {
     // A copy of millions of elements is one instruction: it gives way to the game's stop.
     if ((i & 0xFFF) == 0xFFF && SSystem::IsScriptStopRequested()) return false;
     BVSObject *element = source->elements_.items[start + i];
-    BVSObject *copy = BVSElements::CopyElement(element);
+    // A kept number is copied as the object it stands for; the source keeps its number.
+    const bool kept = source->numbers_ != nullptr && source->numbers_->Has(start + i);
+    BVSObject *copy = kept ? NumberObject(*source->numbers_, source->numbers_->At(start + i))
+                           : BVSElements::CopyElement(element);
     // A value that has a copy and did not get one found no storage; an object that has no
     // copy (a native one) leaves its slot empty, as ever.
-    if ((copy == nullptr && element != nullptr && IsPlainValue(element->GetKind())) || elements_.Add(copy) < 0) {
+    if ((copy == nullptr && (kept || (element != nullptr && IsPlainValue(element->GetKind())))) ||
+        elements_.Add(copy) < 0) {
       delete copy;
       return false;
     }
@@ -104,6 +130,7 @@ bool BVSArray::AppendArray(BVSArray *source, uint32_t start, int32_t count) {
 }
 
 void BVSArray::RemoveElements(BVSContextServices *context, int32_t start, int32_t count) {
+  MakeElementObjects();
   const uint32_t from = start < 0 ? 0 : static_cast<uint32_t>(start);
   if (from >= elements_.count) return;
   uint32_t n = elements_.count - from;
@@ -123,6 +150,8 @@ void BVSArray::RemoveElements(BVSContextServices *context, int32_t start, int32_
 
 const char *BVSArray::AssignElements(BVSContextServices *context, BVSArray *source) {
   if (source == this) return nullptr;
+  MakeElementObjects();
+  source->MakeElementObjects();
   const uint32_t sourceCount = source->elements_.count;
   if (sourceCount < elements_.count) {
     while (elements_.count > sourceCount) delete elements_.items[--elements_.count];
@@ -241,20 +270,62 @@ BVSObject *BVSArray::GetElementAt(int32_t elementIndex) {
   BVSObject *element = elements_.GetAt(index);
   if (element != nullptr) return element;
   if (template_ == nullptr || index >= declaredSize_) return nullptr;
-  BVSObject *made = BVSElements::DuplicateTemplate(template_);
+  // A kept number is handed out as its object from now on.
+  const bool kept = numbers_ != nullptr && numbers_->Has(index);
+  BVSObject *made = kept ? ElementObject(*numbers_, numbers_->At(index)) : BVSElements::DuplicateTemplate(template_);
   if (made == nullptr) return nullptr;
   // Storage that cannot be had gives no element, never an exception.
   if (!elements_.SetAt(index, made)) {
     delete made;
     return nullptr;
   }
+  if (kept) numbers_->Drop(index);
   return made;
+}
+
+ArrayNumbers *BVSArray::NumbersForTemplate() {
+  if (numbers_ != nullptr) return numbers_;
+  const BSLClassRecord *kind = template_->GetRuntimeClass();
+  if (kind == BSL_RUNTIME_CLASS(BVSInteger)) {
+    numbers_ = new (std::nothrow) ArrayNumbers(false, static_cast<BVSInteger *>(template_)->GetMask(),
+                                               BSLSmallBlocks::BlockSize(sizeof(BVSInteger)));
+  } else if (kind == BSL_RUNTIME_CLASS(BVSReal) && static_cast<BVSReal *>(template_)->GetRealKind() == BVSReal::kPlain) {
+    numbers_ = new (std::nothrow) ArrayNumbers(true, 0, BSLSmallBlocks::BlockSize(sizeof(BVSReal)));
+  }
+  return numbers_;
+}
+
+uint64_t *BVSArray::FirstPlainElementAt(uint32_t index, ArrayNumbers *&numbers) {
+  if (template_ == nullptr || index >= declaredSize_ || elements_.GetAt(index) != nullptr) return nullptr;
+  ArrayNumbers *block = NumbersForTemplate();
+  if (block == nullptr) return nullptr;
+  // The template's value, as its copy would start.
+  const uint64_t bits = block->Real() ? ArrayNumbers::Bits(static_cast<BVSReal *>(template_)->GetValue())
+                                      : static_cast<uint64_t>(static_cast<BVSInteger *>(template_)->GetValue());
+  if (!block->Keep(index, bits)) return nullptr;
+  // The list counts the element as a made one would be counted.
+  if (index >= elements_.count && !elements_.SetAt(index, nullptr)) {
+    block->Drop(index);
+    return nullptr;
+  }
+  numbers = block;
+  return &block->At(index);
+}
+
+void BVSArray::MakeElementObjects() {
+  if (numbers_ == nullptr) return;
+  ArrayNumbers *block = numbers_;
+  numbers_ = nullptr;
+  // These elements exist already, only their form changes: the block's count of them goes with it.
+  block->ForEach([&](uint32_t index, uint64_t bits) { elements_.items[index] = ElementObject(*block, bits); });
+  delete block;
 }
 
 BVSObject *BVSArray::SetElementAt(int32_t elementIndex, BVSObject *value) {
   const auto index = static_cast<uint32_t>(elementIndex);
   if (index >= declaredSize_) return nullptr;
   if (!elements_.SetAt(index, value)) return nullptr;
+  if (numbers_ != nullptr && numbers_->Has(index)) numbers_->Drop(index);
   return value;
 }
 
@@ -269,6 +340,7 @@ const char *BVSArray::SizeOf(int64_t *size) {
 }
 
 void BVSArray::LinkChildren() {
+  MakeElementObjects();
   for (uint32_t i = 0; i < elements_.count; ++i) {
     BVSObject *element = elements_.items[i];
     if (element == nullptr) continue;
@@ -293,6 +365,7 @@ const char *BVSArray::ResolveLoadedReferences(BVSContextServices *context) {
 }
 
 const char *BVSArray::Serialize(BSLFileObject *file, BVSContextServices *context) {
+  MakeElementObjects();
   const uint32_t count = elements_.count;
   file->Write(&count, 4);
   // The count is read again each time: an element's saving may change this array.
@@ -331,6 +404,7 @@ const char *BVSArray::Deserialize(BSLFileObject *file, BVSContextServices *conte
 }
 
 const char *BVSArray::DumpObject(EStreamBuffer *out, uint32_t level, BVSContextServices *context) {
+  MakeElementObjects();
   EString header = EString::ConcatSuffix(
       EString::ConcatPrefix("要素数 = ", EString(static_cast<int>(elements_.count), 0)), "\r\n");
   out->Write(header.GetText(), header.GetLength());
@@ -352,6 +426,8 @@ const char *BVSArray::DumpObject(EStreamBuffer *out, uint32_t level, BVSContextS
 }
 
 void BVSArray::Recycle(BVSContextServices *context) {
+  delete numbers_;
+  numbers_ = nullptr;
   // Each element leaves the array before it goes back, so a release that looks at this array
   // never reaches a slot past its count.
   while (elements_.count > 0) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "lindrel/runtime/containers/array_numbers.h"
 #include "lindrel/runtime/objects/bvs_object.h"
 
 class BVSArray : public BVSObject {
@@ -19,7 +20,11 @@ class BVSArray : public BVSObject {
   BVSArray();
   ~BVSArray() override;
 
-  ObjectList &Elements() { return elements_; }
+  // Every element as the object it is (the plain numbers below made objects first).
+  ObjectList &Elements() {
+    if (numbers_ != nullptr) [[unlikely]] MakeElementObjects();
+    return elements_;
+  }
   uint32_t GetCount() const { return elements_.count; }
   BVSObject *GetTemplate() const { return template_; }
   // Takes ownership; the old template is deleted.
@@ -70,6 +75,20 @@ class BVSArray : public BVSObject {
   void Recycle(BVSContextServices *context) override;
   void *QueryInterface(const wchar_t *id) override;
 
+  // A typed Integer or Real array (its template exactly one of them) keeps the values of
+  // elements no one holds as plain numbers, which the number steps read and store in place.
+  // Element `index` (resolved) as such a number, made on first touch as GetElementAt would make
+  // it: its value bits (an int64 or a double), with `numbers` telling which and the Integer's
+  // width; null when the element is an object (or this array keeps no numbers, or storage
+  // could not be had), which GetElementAt then hands out.
+  uint64_t *PlainElementAt(uint32_t index, ArrayNumbers *&numbers) {
+    if (numbers_ != nullptr && numbers_->Has(index)) [[likely]] {
+      numbers = numbers_;
+      return &numbers_->At(index);
+    }
+    return FirstPlainElementAt(index, numbers);
+  }
+
   // Messages of the array.
   static const char kOutOfBounds[];     // "配列の境界を越えています。"
   static const char kDeclaredSize[];    // "配列境界サイズを超えています。"
@@ -78,9 +97,20 @@ class BVSArray : public BVSObject {
 
  protected:
   explicit BVSArray(int32_t kind);
+  // The element list as stored, for a kind that never keeps plain numbers.
+  ObjectList &StoredElements() { return elements_; }
 
  private:
+  // Makes every kept number its element's object; what needs the elements as objects (a save,
+  // a copy, members, the element list handed out) calls it first.
+  void MakeElementObjects();
+  // PlainElementAt for an element not kept yet.
+  uint64_t *FirstPlainElementAt(uint32_t index, ArrayNumbers *&numbers);
+  // The block for a first plain number, when the template allows one.
+  ArrayNumbers *NumbersForTemplate();
+
   ObjectList elements_;
+  ArrayNumbers *numbers_ = nullptr;
   BVSObject *template_ = nullptr;
   uint32_t declaredSize_ = kUnbounded;
   struct {

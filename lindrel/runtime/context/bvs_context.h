@@ -241,10 +241,12 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   void NoteJoinedStep(uint32_t position, uint8_t opcode) {
     if (stepTrace_ != nullptr) stepTrace_->Record(position, opcode);
   }
-  // Steps a handler ran together as part of its own, in order (fewer than the trace's slots).
-  template <class Step>
-  void NoteJoinedSteps(const Step *steps, uint32_t count) {
-    if (stepTrace_ != nullptr) stepTrace_->RecordSteps(steps, count);
+  // `count` steps a handler ran together as part of its own step at `before`, one after
+  // another in the code right after it (at most 255).
+  void NoteJoinedSteps(uint32_t before, uint32_t count) {
+    if (stepTrace_ == nullptr || count == 0 || stepTrace_->ExtendNewest(before, count)) return;
+    const uint32_t first = BVSLegacy::RunStepEnd(code_, codeLength_, before);
+    if (first != 0) stepTrace_->RecordSteps(first, code_[first], count);
   }
   // Whether a transfer target is an instruction position inside the code.
   bool IsCodeAddress(uint32_t address) const { return address < codeLength_; }

@@ -8,18 +8,25 @@
 #include <cstddef>
 #include <cstdint>
 
-// One instruction of the trace: its position and opcode in one word (position | opcode << 32),
-// and the milliseconds it was stamped with. Whether a slot read is whole is told by the write
-// counter (see Record), so the writer stores two words a step.
+// One instruction of the trace, or a run of them: the position and opcode of its first step and
+// the number of steps after it in one word (position | opcode << 32 | further << 40), and the
+// milliseconds it was stamped with. A run's further steps follow one another in the code, so a
+// reader finds each one's position and opcode there (RunStepEnd). Whether a slot read is whole
+// is told by the write counter (see Record), so the writer stores two words a slot.
 struct BVSStepTraceSlot {
   std::atomic<std::uint64_t> entry{0};
   std::atomic<std::uint32_t> ms{0};
+
+  static std::uint32_t Position(std::uint64_t entry) { return static_cast<std::uint32_t>(entry); }
+  static std::uint8_t Opcode(std::uint64_t entry) { return static_cast<std::uint8_t>(entry >> 32); }
+  // The steps after the first that the slot stands for.
+  static std::uint32_t Further(std::uint64_t entry) { return static_cast<std::uint8_t>(entry >> 40); }
 };
 
 class BVSStepTrace {
  public:
-  // Entries a reader gets at most; the ring holds twice as many, so that the newest kTraceSlots
-  // are whole even while the writer is inside the next one.
+  // Slots a reader takes at most, and steps it gets at most; the ring holds twice as many
+  // slots, so that the newest kTraceSlots are whole even while the writer is inside the next.
   static constexpr std::size_t kTraceSlots = 128;
   static constexpr std::size_t kTraceRing = 2 * kTraceSlots;
 
@@ -40,27 +47,44 @@ class BVSStepTrace {
   std::uint64_t Record(std::uint32_t ip, std::uint8_t opcode) {
     return RecordInstruction(ip, opcode, trace_ms.load(std::memory_order_relaxed));
   }
-  // Steps run together, in order (fewer than kTraceSlots; each has a position and an opcode):
-  // their slots are written while the counter still says the first one's number, then the
-  // counter says them all. The slots written meanwhile hold steps older than the kTraceSlots a
-  // reader takes, so a reader sees whole slots as with one step at a time.
-  template <class Step>
-  void RecordSteps(const Step *steps, std::uint32_t count) {
+  // `count` steps run together, one after another in the code from `ip` (at most 256): one
+  // slot stands for them all, written as one instruction's.
+  void RecordSteps(std::uint32_t ip, std::uint8_t opcode, std::uint32_t count) {
+    if (count == 0) return;
     const std::uint64_t n = trace_counter.load(std::memory_order_relaxed);
-    const std::uint32_t ms = trace_ms.load(std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
-    for (std::uint32_t k = 0; k < count; ++k) {
-      BVSStepTraceSlot &slot = trace[(n + k) % kTraceRing];
-      const std::uint64_t entry = steps[k].position | static_cast<std::uint64_t>(steps[k].opcode) << 32;
-      slot.entry.store(entry, std::memory_order_relaxed);
-      slot.ms.store(ms, std::memory_order_relaxed);
-    }
-    trace_counter.store(n + count, std::memory_order_release);
+    BVSStepTraceSlot &slot = trace[n % kTraceRing];
+    slot.entry.store(ip | static_cast<std::uint64_t>(opcode) << 32 | static_cast<std::uint64_t>(count - 1) << 40,
+                     std::memory_order_relaxed);
+    slot.ms.store(trace_ms.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    further_steps.store(further_steps.load(std::memory_order_relaxed) + count - 1, std::memory_order_relaxed);
+    trace_counter.store(n + 1, std::memory_order_release);
+  }
+  // `count` steps run together right after the step at `before`, one after another in the
+  // code from there: when the newest slot stands for that step alone, it stands for them too
+  // (one more store; a reader sees the slot as one step or as all of them, either whole) and
+  // true; else false, and nothing was recorded.
+  bool ExtendNewest(std::uint32_t before, std::uint32_t count) {
+    const std::uint64_t n = trace_counter.load(std::memory_order_relaxed);
+    if (n == 0 || count > 255) return false;
+    BVSStepTraceSlot &slot = trace[(n - 1) % kTraceRing];
+    const std::uint64_t entry = slot.entry.load(std::memory_order_relaxed);
+    if (BVSStepTraceSlot::Position(entry) != before || BVSStepTraceSlot::Further(entry) != 0) return false;
+    slot.entry.store(entry | static_cast<std::uint64_t>(count) << 40, std::memory_order_relaxed);
+    further_steps.store(further_steps.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
+    return true;
+  }
+  // Executed steps since the ring was cleared.
+  std::uint64_t StepCount() const {
+    const std::uint64_t slots = trace_counter.load(std::memory_order_acquire);
+    return slots + further_steps.load(std::memory_order_relaxed);
   }
 
   std::array<BVSStepTraceSlot, kTraceRing> trace;
-  // The write counter: the number of steps recorded.
+  // The write counter: the number of slots written.
   std::atomic<std::uint64_t> trace_counter{0};
+  // The steps slots stood for beyond one each: with the counter, the step count.
+  std::atomic<std::uint64_t> further_steps{0};
   // The milliseconds slots are stamped with, kept at most a tick old by their owner, so that no
   // step reads a clock of its own.
   std::atomic<std::uint32_t> trace_ms{0};

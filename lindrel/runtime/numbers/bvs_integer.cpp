@@ -40,12 +40,6 @@ BVSInteger *BVSInteger::Create(BVSContextServices *context, int64_t value, int64
   return integer;
 }
 
-int64_t BVSInteger::Normalize(int64_t r, int64_t mask) {
-  const uint64_t kept = U(r) & U(mask);
-  const uint64_t sign = (kept >> 63) != 0 ? ~uint64_t{0} : 0;
-  return S(kept | (sign & ~U(mask)));
-}
-
 int32_t BVSInteger::GetTypeCode() const {
   switch (mask_) {
     case kInt8: return 11;

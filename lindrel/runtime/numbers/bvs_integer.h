@@ -25,8 +25,13 @@ class BVSInteger : public BVSObject {
 
   // From the context's integer pool (or new); value and mask stored as given.
   static BVSInteger *Create(BVSContextServices *context, int64_t value, int64_t mask);
-  // A result r normalised for mask m.
-  static int64_t Normalize(int64_t r, int64_t mask);
+  // A result r normalised for mask m: the kept bits, the rest copies of the kept sign bit. In
+  // line: every store into an Integer takes it.
+  static int64_t Normalize(int64_t r, int64_t mask) {
+    const uint64_t kept = static_cast<uint64_t>(r) & static_cast<uint64_t>(mask);
+    const uint64_t sign = (kept >> 63) != 0 ? ~uint64_t{0} : 0;
+    return static_cast<int64_t>(kept | (sign & ~static_cast<uint64_t>(mask)));
+  }
 
   int64_t GetValue() const { return value_; }
   int64_t GetMask() const { return mask_; }

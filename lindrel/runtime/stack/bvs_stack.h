@@ -36,6 +36,10 @@ class BVSStack : public BVSArray {
   BVSStack();
   ~BVSStack() override;
 
+  // The stack's entries. A stack keeps no plain numbers (only a typed array does), so the list
+  // is its own as it stands: the machine's hottest path needs no look at them.
+  ObjectList &Elements() { return StoredElements(); }
+
   void PushBlock(const wchar_t *name);
   const char *PopBlock(const wchar_t **name, BVSContextServices *context);
   const char *TrimToBlock(BVSContextServices *context);

@@ -213,7 +213,13 @@ const char *OpLoad(BVSContext &c) {
   // element steps find it (a place that holds nothing takes the general path, which reports
   // it).
   const char *joined = nullptr;
-  if (RunNumberGroup(c, &joined)) return joined;
+  uint32_t further = 0;
+  const uint32_t load = c.ip - 1;
+  if (RunNumberGroup(c, &joined, &further)) {
+    // Traced here, outside the run's own code, which keeps its values in registers so.
+    c.NoteJoinedSteps(load, further);
+    return joined;
+  }
   const uint8_t *code = c.GetCode();
   const uint32_t at = c.ip, length = c.GetCodeLength();
   if (length >= 6 && at <= length - 6 && code[at] == kImmediate && code[at + 1] == kTypeInt32) {

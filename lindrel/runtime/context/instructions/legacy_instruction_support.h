@@ -94,9 +94,10 @@ inline const char *RunJoined(BVSContext &c, uint8_t opcode, const char *(*handle
 bool JoinOperator(BVSContext &c, const LoadedNumber &right, const char **failed);
 // The run of number steps that starts with the load at the context's position (number_groups.h),
 // done at once: true when it ran (the position then stands after it, or where its jump went,
-// and *failed holds null); false with nothing changed when there is no such run or one of its
-// steps would leave the number path.
-bool RunNumberGroup(BVSContext &c, const char **failed);
+// *failed holds null and *further the steps it ran after the load, for the caller to trace);
+// false with nothing changed when there is no such run or one of its steps would leave the
+// number path.
+bool RunNumberGroup(BVSContext &c, const char **failed, uint32_t *further);
 // Whether an entry pushed now would lie above the innermost frame's base, where a pop finds it.
 inline bool PushLandsAboveFrame(BVSContext &c) {
   const uint32_t blocks = c.objectStack.GetBlockCount();

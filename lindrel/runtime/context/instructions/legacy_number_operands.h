@@ -36,7 +36,7 @@ inline bool NumberOf(BVSObject *object, double &value) {
 
 // Integer arithmetic, wrapping in 64 bits. A division by zero is left to the objects, which
 // report it; INT64_MIN / -1 gives INT64_MIN and its remainder 0, as the Integer does.
-inline bool IntegerResult(uint32_t operation, int64_t v, int64_t w, int64_t &r) {
+[[gnu::always_inline]] inline bool IntegerResult(uint32_t operation, int64_t v, int64_t w, int64_t &r) {
   const auto u = static_cast<uint64_t>(v), x = static_cast<uint64_t>(w);
   switch (operation) {
     case BVSOp::kAdd: r = static_cast<int64_t>(u + x); return true;
@@ -111,19 +111,30 @@ inline bool NumberIn(BVSObject *object, LoadedNumber &number) {
 // Integer or Real target, as the target's own assignment and operators would do it; false
 // (nothing changed) where the store would leave it to them (a Real into an Integer, a division
 // by zero, other kinds).
-inline bool StoreNumber(BVSObject *target, uint8_t code, const LoadedNumber &source) {
+// What such a store leaves in an Integer holding `current` (before its width is applied) or a
+// Real holding `current`; false where it is left to the target.
+inline bool StoredInteger(int64_t current, uint8_t code, const LoadedNumber &source, int64_t &r) {
   constexpr uint8_t kAssign = 255;
+  if (source.isReal) return false;
+  r = source.integer;
+  return code == kAssign || IntegerResult(code, current, source.integer, r);
+}
+inline bool StoredReal(double current, uint8_t code, const LoadedNumber &source, double &r) {
+  constexpr uint8_t kAssign = 255;
+  r = source.isReal ? source.real : static_cast<double>(source.integer);
+  return code == kAssign || RealResult(code, current, r, r);
+}
+
+inline bool StoreNumber(BVSObject *target, uint8_t code, const LoadedNumber &source) {
   if (BVSInteger *integer = AsInteger(target)) {
-    if (source.isReal) return false;
-    int64_t r = source.integer;
-    if (code != kAssign && !IntegerResult(code, integer->GetValue(), source.integer, r)) return false;
+    int64_t r = 0;
+    if (!StoredInteger(integer->GetValue(), code, source, r)) return false;
     integer->SetValue(r);
     return true;
   }
   if (BVSReal *real = AsReal(target)) {
-    const double y = source.isReal ? source.real : static_cast<double>(source.integer);
-    double r = y;
-    if (code != kAssign && !RealResult(code, real->GetValue(), y, r)) return false;
+    double r = 0;
+    if (!StoredReal(real->GetValue(), code, source, r)) return false;
     real->SetValue(r);
     return true;
   }

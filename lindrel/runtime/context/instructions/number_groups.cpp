@@ -15,8 +15,8 @@
 
 namespace BVSLegacy {
 
-// A run's steps after its first are traced together.
-static_assert(NumberGroup::kMostSteps < BVSStepTrace::kTraceSlots);
+// A run's steps after its first are traced in one slot, which counts up to 256.
+static_assert(NumberGroup::kMostSteps <= 256);
 
 namespace {
 
@@ -49,7 +49,49 @@ uint32_t DecodeLoad(const uint8_t *code, uint32_t length, uint32_t at, NumberGro
   return at + 7;
 }
 
+// A store into a kept number, as StoreNumber into its element object.
+bool StorePlain(ArrayNumbers &block, uint32_t index, uint8_t code, const LoadedNumber &source) {
+  uint64_t &bits = block.At(index);
+  if (block.Real()) {
+    double r = 0;
+    if (!StoredReal(ArrayNumbers::RealOf(bits), code, source, r)) return false;
+    bits = ArrayNumbers::Bits(r);
+    return true;
+  }
+  int64_t r = 0;
+  if (!StoredInteger(static_cast<int64_t>(bits), code, source, r)) return false;
+  bits = static_cast<uint64_t>(block.Mask() == BVSInteger::kFull ? r : BVSInteger::Normalize(r, block.Mask()));
+  return true;
+}
+
 }  // namespace
+
+uint32_t RunStepEnd(const uint8_t *code, uint32_t length, uint32_t at) {
+  if (code == nullptr || at >= length) return 0;
+  uint32_t size = 0;
+  switch (code[at]) {
+    case kOpLoad: {
+      NumberGroupStep step;
+      return DecodeLoad(code, length, at, step);
+    }
+    case kOpOperate:
+    case kOpCompare:
+    case kOpSpecialOperate:
+    case kOpStore:
+      size = 2;
+      break;
+    case kOpIndirectElementReference:
+    case kOpDiscard:
+      size = 1;
+      break;
+    case kOpJumpIf:
+      size = 6;
+      break;
+    default:
+      return 0;
+  }
+  return size <= length - at ? at + size : 0;
+}
 
 int32_t NumberGroups::Find(const uint8_t *code, uint32_t length, uint32_t position) {
   NumberGroup found;
@@ -178,7 +220,7 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
   leave();
 }
 
-bool RunNumberGroup(BVSContext &c, const char **failed) {
+bool RunNumberGroup(BVSContext &c, const char **failed, uint32_t *further) {
   const uint32_t position = c.ip - 1;
   const NumberGroup *run = c.NumberRuns().At(c.GetCode(), c.GetCodeLength(), position);
   if (run == nullptr || !c.JoinsSteps() || !PushLandsAboveFrame(c)) return false;
@@ -186,6 +228,11 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
   // The entries the steps would push: a local or an element (the one at the bottom may be a
   // store's destination) or a number.
   BVSObject *locals[NumberGroup::kMostDepth];
+  // An element a typed number array keeps as a plain number: its array, block and index (its
+  // locals entry null).
+  BVSArray *arrays[NumberGroup::kMostDepth];
+  ArrayNumbers *blocks[NumberGroup::kMostDepth];
+  uint32_t indexes[NumberGroup::kMostDepth];
   LoadedNumber values[NumberGroup::kMostDepth];
   bool numbers[NumberGroup::kMostDepth];
   // The width of an Integer value copied from a variable.
@@ -203,7 +250,20 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
   // reference to it leads to.
   auto variable = [&](uint32_t d, BVSObject *object) {
     locals[d] = object;
+    arrays[d] = nullptr;
     numbers[d] = NumberIn(FollowReferences(object), values[d]);
+  };
+  // An entry that holds a value, no variable.
+  auto value = [&](uint32_t d, const LoadedNumber &number) {
+    locals[d] = nullptr;
+    arrays[d] = nullptr;
+    masks[d] = BVSInteger::kFull;
+    // Field by field: a whole copy reads the number as wider words than the ones it was just
+    // written in, which stalls the store's forwarding.
+    values[d].isReal = number.isReal;
+    values[d].integer = number.integer;
+    values[d].real = number.real;
+    numbers[d] = true;
   };
   uint32_t k = 0;
   for (; k < group.count; ++k) {
@@ -236,10 +296,7 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
         break;
       }
       case NumberGroupStep::kConstant:
-        locals[depth] = nullptr;
-        masks[depth] = BVSInteger::kFull;
-        values[depth] = step.constant;
-        numbers[depth++] = true;
+        value(depth++, step.constant);
         break;
       case NumberGroupStep::kOperator: {
         LoadedNumber outcome{};
@@ -249,9 +306,7 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
           break;
         }
         --depth;
-        locals[depth - 1] = nullptr;
-        masks[depth - 1] = BVSInteger::kFull;
-        values[depth - 1] = outcome;
+        value(depth - 1, outcome);
         break;
       }
       case NumberGroupStep::kElement: {
@@ -266,10 +321,24 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
         }
         auto *array = static_cast<BVSArray *>(container);
         int32_t index = 0;
-        BVSObject *element = nullptr;
-        if (array->BVSArray::ResolveElementIndex(&index, static_cast<int32_t>(values[depth - 1].integer)) == nullptr) {
-          element = array->BVSArray::GetElementAt(index);
+        if (array->BVSArray::ResolveElementIndex(&index, static_cast<int32_t>(values[depth - 1].integer)) != nullptr) {
+          stop = true;
+          break;
         }
+        ArrayNumbers *block = nullptr;
+        if (const uint64_t *bits = array->PlainElementAt(static_cast<uint32_t>(index), block)) {
+          --depth;
+          const uint32_t d = depth - 1;
+          locals[d] = nullptr;
+          arrays[d] = array;
+          blocks[d] = block;
+          indexes[d] = static_cast<uint32_t>(index);
+          numbers[d] = true;
+          values[d] = block->Real() ? LoadedNumber{true, 0, ArrayNumbers::RealOf(*bits)}
+                                    : LoadedNumber{false, static_cast<int64_t>(*bits), 0};
+          break;
+        }
+        BVSObject *element = array->BVSArray::GetElementAt(index);
         if (element == nullptr) {
           stop = true;
           break;
@@ -283,13 +352,15 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
           stop = true;
           break;
         }
-        locals[depth - 1] = nullptr;
-        masks[depth - 1] = BVSInteger::kFull;
-        values[depth - 1].integer = values[depth - 1].integer != 0 ? -1 : 0;
+        value(depth - 1, LoadedNumber{false, values[depth - 1].integer != 0 ? -1 : 0, 0});
         break;
       case NumberGroupStep::kValueCopy:
         // A variable's Integer or Real becomes a copy with its width; a value stays itself.
-        if (locals[depth - 1] != nullptr) {
+        if (arrays[depth - 1] != nullptr) {
+          const ArrayNumbers *block = blocks[depth - 1];
+          masks[depth - 1] = block->Real() ? BVSInteger::kFull : block->Mask();
+          arrays[depth - 1] = nullptr;
+        } else if (locals[depth - 1] != nullptr) {
           if (!numbers[depth - 1]) {
             stop = true;
             break;
@@ -301,7 +372,13 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
         break;
       case NumberGroupStep::kStore:
         // A store that leaves the number path changes nothing.
-        if (!numbers[1] || !StoreNumber(locals[0], step.operation, values[1])) stop = true;
+        if (!numbers[1]) {
+          stop = true;
+        } else if (arrays[0] != nullptr) {
+          stop = !StorePlain(*blocks[0], indexes[0], step.operation, values[1]);
+        } else if (!StoreNumber(locals[0], step.operation, values[1])) {
+          stop = true;
+        }
         break;
       case NumberGroupStep::kDiscard:
         depth = 0;
@@ -325,12 +402,16 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
   if (k == group.count && group.leaves != 0) {
     // What the steps leave is pushed as they push it: a variable by reference, a value as a
     // new number.
-    c.NoteJoinedSteps(group.steps + 1, group.count - 1);
+    *further = group.count - 1;
     c.ip = group.end;
     *failed = nullptr;
     for (uint32_t d = 0; d < depth && *failed == nullptr; ++d) {
       if (locals[d] != nullptr) {
         *failed = PushReference(c, locals[d]);
+      } else if (arrays[d] != nullptr) {
+        // A kept number handed on as a variable becomes its element's object.
+        BVSObject *element = arrays[d]->BVSArray::GetElementAt(static_cast<int32_t>(indexes[d]));
+        *failed = element != nullptr ? PushReference(c, element) : BVSArray::kOutOfMemory;
       } else if (values[d].isReal) {
         *failed = Push(c, BVSReal::Create(&c, values[d].real));
       } else {
@@ -342,7 +423,7 @@ bool RunNumberGroup(BVSContext &c, const char **failed) {
     return true;
   }
   if (done == 0) return false;
-  c.NoteJoinedSteps(group.steps + 1, done - 1);
+  *further = done - 1;
   c.ip = next;
   *failed = pushTruth ? PushInteger(c, truth) : nullptr;
   return true;

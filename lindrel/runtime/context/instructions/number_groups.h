@@ -50,6 +50,11 @@ struct NumberGroup {
   NumberGroupStep steps[kMostSteps];
 };
 
+// Where the step of a run at `at` ends (the position of the step after it); 0 for an
+// instruction no run takes or one cut off by the code's end. The trace's readers find a run's
+// further steps by it.
+uint32_t RunStepEnd(const uint8_t *code, uint32_t length, uint32_t at);
+
 // Which position starts which run, direct-mapped by position (a position whose entry another
 // one took is decoded again); the runs themselves are kept apart, so that the many loads that
 // start none cost an entry only.

@@ -433,3 +433,90 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"8 19 8", "6 6 n2"}));
 }
+
+// Elements of typed Integer, Real and narrow arrays written by runs and then reached every other
+// way: by reference (a reference parameter), by the members, by a copy of the array, by a
+// typed assignment, by a value of another kind, and read again by runs afterwards. The same
+// program with every index through a call takes none of the runs: the two print the same.
+TEST(NumberRunPrograms, TypedArrayElementsKeepTheirValuesWhateverReachesThem) {
+  // `into` := the first `count` elements of `array`, each followed by a comma.
+  auto Listed = [](const wchar_t* array, const wchar_t* count, const wchar_t* into) {
+    const std::wstring a = array, n = count, s = into;
+    return L"\t" + s + L" := \"\"\n\ti := 0\n\tWhile i < " + n + L"\n\t\t" + s + L" := " + s + L" + " + a +
+           L"[I( i )].Format( ) + \",\"\n\t\ti += 1\n\tEndWhile\n";
+  };
+  const std::wstring body = LR"(
+Function Integer Bump( Integer& v )
+	v += 100
+	Return 0
+EndFunc
+Function Integer Twice( Real& v )
+	v *= 2.0
+	Return 0
+EndFunc
+Function Integer main( )
+	Integer a[8]
+	Real r[4]
+	Int16 w[3]
+	Integer i := 0
+	While i < 6
+		a[I( i )] := i * i - 10
+		i += 1
+	EndWhile
+	Bump( a[I( 2 )] )
+	a[I( 2 )] += 1
+	Integer k := 3
+	Bump( a[I( k )] )
+	a[I( k )] -= 1
+	i := 0
+	While i < 4
+		r[I( i )] := i + 0.5
+		r[I( i )] *= 3
+		i += 1
+	EndWhile
+	Twice( r[I( 1 )] )
+	r[I( 1 )] += 0.25
+	w[I( 1 )] := 40000
+	w[I( 2 )] := 1000
+	w[I( 2 )] *= 100
+	String s := ""
+	String t := ""
+)" + Listed(L"a", L"8", L"s") + LR"(
+	Trace( s + " " + a.GetLength( ).Format( ) + " " + a.Find( 91 ).Format( ) )
+	Integer reals := ( r[0] + r[1] * 100 + r[3] * 10000 ) * 4
+	Trace( reals.Format( ) + " " + w[1].Format( ) + " " + w[2].Format( ) )
+	Integer b[8]
+	b := a
+	a[I( 0 )] := 77
+	b[I( 1 )] += a[I( 0 )]
+	a.Swap( 4, 5 )
+	a[I( 4 )] += 1000
+)" + Listed(L"a", L"6", L"s") + LR"(
+)" + Listed(L"b", L"6", L"t") + LR"(
+	Trace( s + " " + t )
+	a.Remove( 1, 2 )
+	a[I( 1 )] *= 2
+	Integer n := a.GetLength( )
+)" + Listed(L"a", L"n", L"s") + LR"(
+	Trace( s )
+	Return 0
+EndFunc
+)";
+  std::wstring general = kIdentities + body;
+  for (size_t at = general.find(L"[I( "); at != std::wstring::npos; at = general.find(L"[I( ", at)) {
+    general.replace(at + 1, 1, L"Id");
+  }
+  // The run form indexes directly: a[I( i )] is a[i].
+  std::wstring direct = body;
+  for (size_t at = direct.find(L"[I( "); at != std::wstring::npos; at = direct.find(L"[I( ", at)) {
+    const size_t close = direct.find(L" )]", at);
+    direct = direct.substr(0, at + 1) + direct.substr(at + 4, close - at - 4) + direct.substr(close + 2);
+  }
+  const ProgramRun run = compilertest::RunProgram(direct);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  const ProgramRun reference = compilertest::RunProgram(general);
+  ASSERT_TRUE(reference.Ok()) << reference.Describe();
+  EXPECT_EQ(run.trace, reference.trace);
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"-10,-9,95,98,6,15,0,0, 8 -1", "423706 40000 100000",
+                                                 "77,-9,95,98,1015,6, -10,68,95,98,6,15,", "77,196,1015,6,0,0,"}));
+}

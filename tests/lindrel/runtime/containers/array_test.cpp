@@ -12,9 +12,11 @@
 #include "base/e_string.h"
 #include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/setup/member_names.h"
 #include "lindrel/runtime/strings/bvs_string.h"
+#include "system/memory/script_heap.h"
 #include "tests/lindrel/runtime/support/context_double.h"
 #include "tests/lindrel/runtime/support/member_call.h"
 
@@ -272,6 +274,101 @@ TEST(Array, SavedFormRoundTripsAndRefusesHostileCounts) {
         << row.name;
     EXPECT_EQ(Values(target), (std::vector<int64_t>{1})) << row.name;
   }
+}
+
+// A typed number array's elements kept as plain numbers (as the number steps write them) save
+// byte for byte as the same elements made objects and set, and become those objects when one
+// is handed out, copied, or the element list is asked for.
+TEST(Array, PlainNumbersSaveAndHandOutAsTheirObjects) {
+  struct Row {
+    const char *name;
+    BVSObject *(*model)();
+    uint64_t bits;  // the value written into slot 1 and slot 4
+  };
+  const Row rows[] = {
+      {"Integer", [] { return static_cast<BVSObject *>(new BVSInteger(5)); }, uint64_t(-7)},
+      {"Int16", [] { return static_cast<BVSObject *>(new BVSInteger(0, BVSInteger::kInt16)); }, 1234},
+      {"Real", [] { return static_cast<BVSObject *>(new BVSReal(0.5)); }, ArrayNumbers::Bits(-2.25)},
+  };
+  auto saved = [](BVSArray &array) {
+    ContextDouble context;
+    EMemoryFile file;
+    file.SetBufferLength(512);
+    EXPECT_EQ(array.Serialize(&file, &context), nullptr);
+    const uint8_t *data = file.GetData();
+    return std::vector<uint8_t>(data, data + file.GetPosition());
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const int32_t size = 6;
+    BVSArray plain, objects;
+    plain.SetDimensions(&size, 1, row.model());
+    objects.SetDimensions(&size, 1, row.model());
+    ArrayNumbers *block = nullptr;
+    ASSERT_NE(plain.PlainElementAt(3, block), nullptr);  // touched, left at the template's value
+    *plain.PlainElementAt(1, block) = row.bits;
+    *plain.PlainElementAt(4, block) = row.bits;
+    EXPECT_EQ(plain.GetCount(), 5u);
+    const bool real = plain.GetTemplate()->GetKind() == BVSKind::kReal;
+    for (int32_t i : {3, 1, 4}) {
+      BVSObject *element = objects.GetElementAt(i);
+      if (i == 3) continue;
+      if (real) {
+        static_cast<BVSReal *>(element)->SetValue(ArrayNumbers::RealOf(row.bits));
+      } else {
+        static_cast<BVSInteger *>(element)->SetValue(static_cast<int64_t>(row.bits));
+      }
+    }
+    BVSArray *copy = static_cast<BVSArray *>(plain.Duplicate());
+    EXPECT_EQ(saved(*copy), saved(objects));
+    delete copy;
+    // One handed out: the object stands for the number from now on.
+    BVSObject *one = plain.GetElementAt(1);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(plain.PlainElementAt(1, block), nullptr);
+    EXPECT_EQ(plain.GetElementAt(1), one);
+    EXPECT_EQ(saved(plain), saved(objects));
+    EXPECT_EQ(plain.PlainElementAt(4, block), nullptr) << "a save makes every element an object";
+    EXPECT_NE(plain.Elements().items[4], nullptr);
+    EXPECT_EQ(plain.Elements().items[0], nullptr);
+    // The element list handed out holds every kept number as its object.
+    BVSArray listed;
+    listed.SetDimensions(&size, 1, row.model());
+    *listed.PlainElementAt(2, block) = row.bits;
+    BVSObject *listedElement = listed.Elements().items[2];
+    ASSERT_NE(listedElement, nullptr);
+    double value = 0;
+    ASSERT_EQ(listedElement->ToReal(&value), nullptr);
+    EXPECT_EQ(value, real ? ArrayNumbers::RealOf(row.bits) : static_cast<double>(static_cast<int64_t>(row.bits)));
+  }
+}
+
+// A kept number counts against the script heap as its element's object would, and the count
+// goes back whole whichever way the numbers leave (handed out, listed, the array deleted).
+TEST(Array, PlainNumbersCountAsTheirObjects) {
+  const int64_t before = SSystem::ScriptHeapBytes();
+  {
+    const int32_t size = 1000;
+    BVSArray array;
+    array.SetDimensions(&size, 1, new BVSInteger(0));
+    const int64_t declared = SSystem::ScriptHeapBytes();
+    ArrayNumbers *block = nullptr;
+    for (uint32_t i = 0; i < 100; ++i) *array.PlainElementAt(i, block) = i;
+    EXPECT_GE(SSystem::ScriptHeapBytes() - declared, int64_t{100} * static_cast<int64_t>(sizeof(BVSInteger)));
+    ASSERT_NE(array.GetElementAt(7), nullptr);
+    const int64_t kept = SSystem::ScriptHeapBytes();
+    ASSERT_NE(array.Elements().items[50], nullptr);
+    // Made objects: the count moved from the block to them.
+    EXPECT_LE(SSystem::ScriptHeapBytes(), kept);
+  }
+  {
+    const int32_t size = 10;
+    BVSArray array;
+    array.SetDimensions(&size, 1, new BVSReal(1.0));
+    ArrayNumbers *block = nullptr;
+    for (uint32_t i = 0; i < 10; ++i) *array.PlainElementAt(i, block) = ArrayNumbers::Bits(i);
+  }
+  EXPECT_EQ(SSystem::ScriptHeapBytes(), before);
 }
 
 TEST(Array, DumpListsFilledSlots) {
