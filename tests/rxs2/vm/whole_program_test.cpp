@@ -811,6 +811,71 @@ TEST(RxsWholeProgram, ElementReadsOfArraysMembersHoldMatchTheTwoReads) {
   }
 }
 
+// A store into an element of what a member read just gave (a top-level Array, an Array member
+// of this) runs as one step where it can: every kind of member, element, value and key gives
+// what the read and the store give one after the other.
+TEST(RxsWholeProgram, ElementStoresIntoArraysMembersHoldMatchTheReadAndStore) {
+  const std::u16string prelude =
+      u"var a = [10, 'ab', 2.5, void]; var d = %[1 => 'one']; var s = 'xyz'; var n = 5; var z;"
+      u" var held = []; property p { getter { return held; } }"
+      u" class F { var n; function F(k) { n = k; } function finalize() { log('fin' + n); } }";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"numbers over numbers and the rest",
+       u"for (var k = 0; k < 4; k++) { var v = k * 3; a[k] = v; } log(a[0] + ':' + a[1] + ':' + a[2] + ':' + a[3]);",
+       "0:3:6:9"},
+      {"each kind of value over each kind of element",
+       u"var vs = ['t', 1.5, void, 7]; for (var k = 0; k < 4; k++) { var v = vs[k]; a[k] = v; }"
+       u" log(a[0] + ':' + a[1] + ':' + typeof a[2] + ':' + a[3]);",
+       "t:1.5:void:7"},
+      {"from the end, past it and before the start",
+       u"for (var k = -1; k > -3; k--) { var v = k; a[k] = v; } var e = 6; a[e] = 'e'; log(a[2] + ':' + a[3] + ':'"
+       u" + a.count + ':' + a[6] + typeof a[5]);",
+       "-2:-1:7:evoid"},
+      {"an instance stored, then a number over it",
+       u"var k = 0; var f = new F(1); a[k] = f; f = void; log(a[0].n); var v = 4; a[k] = v; log('after' + a[0]);",
+       "1|fin1|after4"},
+      {"a new Array on each round",
+       u"var q = [0]; for (var i = 0; i < 4; i++) { var v = q[0] + i; var w = [0]; q = w; var k = 0; q[k] = v; }"
+       u" log(q[0]);",
+       "6"},
+      {"the Array stays in its variable",
+       u"var q = [1, 2]; var r = q; var k = 1; var v = 9; q[k] = v; log(r[1] + ':' + q.count);", "9:2"},
+      {"a Dictionary and a property's Array",
+       u"var k = 2; var v = 'two'; d[k] = v; log(d[2] + d[1]); p[k] = v; log(held.count + held[2]);",
+       "twoone|3two"},
+      {"a member of this",
+       u"class C { var items = [4, 5, 6]; function put(i, v) { items[i] = v; }"
+       u" function sum() { var t = 0; for (var i = 0; i < items.count; i++) t += items[i]; return t; } }"
+       u" var c = new C(); c.put(0, 1); c.put(-1, 'x'); log(c.sum()); c.put(1, 10); c.put(2, 0); log(c.sum());",
+       "6x|11"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+  // The errors and their lines are the store's.
+  struct Failure {
+    std::u16string source;
+    const char *error;
+  } failures[] = {
+      {u"\nvar k = 0;\nz[k] = n;", "(3)"},
+      {u"\nvar k = 0;\n\nmissing[k] = n;", "(4)"},
+      {u"\nvar k = 0;\ns[k] = n;", "(3)"},
+      {u"\nvar k = 0;\ninvalidate a;\na[k] = n;", "(4)"},
+      {u"\nvar k = -9;\na[k] = n;", "(3)"},
+  };
+  for (const Failure &f : failures) {
+    Outcome o = RunProgram(prelude + f.source);
+    EXPECT_EQ(o.code, 1) << rxs2test::U8(f.source);
+    EXPECT_NE(Joined(o.err).find(f.error), std::string::npos) << Joined(o.err);
+  }
+}
+
 // A new Array or Dictionary holds its class's members as the class's list until one of them
 // must be in its table: reads and calls of them by name run on the list's members as on their
 // copies. Each row runs on a fresh object and on one whose members were copied in first (a
@@ -886,6 +951,13 @@ TEST(RxsWholeProgram, TopLevelVariablesHoldingObjects) {
        u" function touch() { var t = 0; for (var i = 0; i < 3; i++) if (f === f) t++; return t; }"
        u" log(touch()); var g = f; g = void; log('mid'); f = void; log('end');",
        "3|mid|fin|end"},
+      // Registers that hold instances replaced by numbers and by each other: a count that is not
+      // the last goes at once, the last one with its finalizer where it goes.
+      {"locals replaced by numbers and by each other",
+       u"class F { var n; function F(k) { n = k; } function finalize() { log('fin' + n); } }"
+       u" function m() { var x = new F(1), y = new F(2); var t = x; t = y; log(t.n); x = 5; log('a'); t = 0;"
+       u" log('b'); y = [t]; log('c'); var u = y; u = 1; log(y[0] + u); } m(); log('end');",
+       "2|fin1|a|b|fin2|c|1|end"},
   };
   for (const Row &row : rows) {
     Outcome o = RunProgram(row.source);
