@@ -2023,10 +2023,11 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     const tRXSVariant *value = FusedMemberValue(*run, engine, base, ip);
     if (value) {
       // A number of an Array the member holds as itself, into registers that hold no reference
-      // (the Array's may hold it already): in line.
+      // or the Array itself (whose counts there are not its last: the member holds it): in line.
       const tRXSVariant *element = ArrayElementInline(*value, RXS_R(7));
       tRXSVariant &out = RXS_R(5);
-      if (element && !HoldsReferences(*element) && !HoldsReferences(out) && ReadOwnObjectInline(*value, RXS_R(1))) {
+      if (element && !HoldsReferences(*element) && (!HoldsReferences(out) || HoldsItself(out, value->Object())) &&
+          ReadOwnObjectInline(*value, RXS_R(1))) {
         AssignRegister(out, *element);
         RXS_NEXT(8);
       }
@@ -2066,8 +2067,10 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   getByKey: {
     // An Array element by integer key, in place (a number into a register that holds no
     // reference in line); anything else takes the handler.
+    // The register may hold the Array itself, as one that read it from its variable often does.
     const tRXSVariant *element = ArrayElementInline(RXS_R(2), RXS_R(3));
-    if (element && !HoldsReferences(*element) && !HoldsReferences(RXS_R(1))) {
+    if (element && !HoldsReferences(*element) &&
+        (!HoldsReferences(RXS_R(1)) || HoldsItself(RXS_R(1), RXS_R(2).Object()))) {
       AssignRegister(RXS_R(1), *element);
       RXS_NEXT(4);
     }

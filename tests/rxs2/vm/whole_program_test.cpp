@@ -782,6 +782,11 @@ TEST(RxsWholeProgram, ElementReadsOfArraysMembersHoldMatchTheTwoReads) {
        "10:15"},
       {"the Array read stays in the variable",
        u"var q = [5]; var r = q[0]; q[0] = 6; log(r + ':' + q[0] + ':' + q.count);", "5:6:1"},
+      // The loop's temporaries take turns holding the Array and its elements.
+      {"an insertion sort at the top level",
+       u"var q = [5, 3, 4.5, 1, 2, 2]; for (var i = 1; i < q.count; i++) { var v = q[i]; var j = i - 1;"
+       u" while (j >= 0 && q[j] > v) { q[j + 1] = q[j]; j--; } q[j + 1] = v; } log(q.join(','));",
+       "1,2,2,3,4.5,5"},
       {"a Dictionary and a text", u"log(d[1] + s[1]);", "oney"},
       {"a property's Array", u"log(p[1] + p[0]);", "7"},
       {"a member of this",
