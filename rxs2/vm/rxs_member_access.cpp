@@ -752,10 +752,31 @@ bool WriteEnsuredMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, 
   return holder && holder->StorePlainEnsured(name, RegisterAt(base, ip[3]));
 }
 
+namespace {
+
+// An object value stored by name into a member of `holder` that is there and holds no property
+// (nothing, a number or text, or an object that reads as itself), neither value bound to the
+// holder (whose count on itself SetMember keeps apart): false, with nothing changed, for any
+// other, which SetMember takes.
+__attribute__((noinline)) bool StoreObjectMember(tRXSCustomObject &holder, tRXSVariantString *name,
+                                                 const tRXSVariant &value) {
+  tRXSCustomObject::Member *m = holder.MemberOf(name);
+  if (!m || value.Context() == &holder) return false;
+  const tRXSVariant &old = m->Value;
+  if (old.Type() == tRXSVariant::kObject && (old.Context() == &holder || !ReadsAsItself(old))) return false;
+  holder.StoreObjectInto(m, value);
+  return true;
+}
+
+}  // namespace
+
 RXS_INLINE_CALLEES bool WriteMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
   tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[2]));
   tRXSCustomObject *holder = name ? PlainMemberHolder(RegisterAt(base, ip[1])) : nullptr;
-  return holder && holder->StorePlainMember(name, RegisterAt(base, ip[3]));
+  if (!holder) return false;
+  const tRXSVariant &value = RegisterAt(base, ip[3]);
+  if (value.Type() == tRXSVariant::kObject) return StoreObjectMember(*holder, name, value);
+  return holder->StorePlainMember(name, value);
 }
 
 #undef RXS_INLINE_CALLEES

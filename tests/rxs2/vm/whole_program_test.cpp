@@ -881,6 +881,29 @@ TEST(RxsWholeProgram, ElementStoresIntoArraysMembersHoldMatchTheReadAndStore) {
   }
 }
 
+// Objects stored by name into members (of an object in a register, of this, top-level
+// variables) as the object's own store makes them: the new value is in place before the old
+// one's finalizer runs, a property's setter takes the value, and a method bound to its holder
+// stored into it lets its holder go.
+TEST(RxsWholeProgram, ObjectStoresByNameMatchTheObjectsOwn) {
+  const std::u16string source =
+      u"class F { var n; function F(k) { n = k; }"
+      u" function finalize() { log('fin' + n + ':' + (global.holder.m instanceof 'F' ? global.holder.m.n : 'other')); } }"
+      u" class H { var m = 0; var f; function g() { return m; } function put(v) { m = v; } }"
+      u" var holder = new H();"
+      u" holder.m = new F(1); log('a'); holder.m = new F(2); log('b'); holder.m = null; log('c');"
+      u" holder.put(new F(3)); holder.put(4); log('d');"
+      u" var acc = new F(5); acc = new F(6); log('e' + acc.n); acc = void;"
+      u" holder.f = holder.g; holder.m = new F(7); holder.m = 8; log(holder.f());"
+      u" var h2 = new H(); h2.f = h2.g; h2.m = new F(9); h2 = void; log('h');"
+      u" var q = new H(); property p { getter { return 0; } setter(v) { log('set' + v.n); } }"
+      u" q.m = &p; q.m = new F(10); log('i');";
+  Outcome o = RunProgram(source);
+  EXPECT_EQ(o.code, 0) << Joined(o.err);
+  EXPECT_EQ(Joined(o.log), "a|fin1:2|b|fin2:other|c|fin3:other|d|fin5:other|e6|fin6:other|fin7:other|8|h|fin9:other|"
+                           "set10|fin10:other|i");
+}
+
 // A new Array or Dictionary holds its class's members as the class's list until one of them
 // must be in its table: reads and calls of them by name run on the list's members as on their
 // copies. Each row runs on a fresh object and on one whose members were copied in first (a
