@@ -749,6 +749,31 @@ TEST(RxsWholeProgram, ElementAccessByIntegerKeyMatchesTheArraysOwn) {
   }
 }
 
+// Rows of programs after a shared prelude: each either ends normally with its log lines or
+// fails with an error that names the line given.
+struct LoggedRow {
+  const char *name;
+  std::u16string source;
+  const char *log;
+};
+struct FailingRow {
+  std::u16string source;
+  const char *error;
+};
+void ExpectRows(const std::u16string &prelude, const std::vector<LoggedRow> &rows,
+                const std::vector<FailingRow> &failures) {
+  for (const LoggedRow &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+  for (const FailingRow &f : failures) {
+    Outcome o = RunProgram(prelude + f.source);
+    EXPECT_EQ(o.code, 1) << rxs2test::U8(f.source);
+    EXPECT_NE(Joined(o.err).find(f.error), std::string::npos) << Joined(o.err);
+  }
+}
+
 // An element read of what a member read just gave (a top-level Array, an Array member of this)
 // runs as one step where it can: every kind of member, key and register gives what the two
 // reads give one after the other.
@@ -756,11 +781,7 @@ TEST(RxsWholeProgram, ElementReadsOfArraysMembersHoldMatchTheTwoReads) {
   const std::u16string prelude =
       u"var a = [10, 'ab', 2.5, void, [7, 8]]; var d = %[1 => 'one']; var s = 'xyz'; var n = 5; var z;"
       u" property p { getter { return [3, 4]; } } class O { var v = 'o'; } var objects = [new O()];";
-  struct Row {
-    const char *name;
-    std::u16string source;
-    const char *log;
-  } rows[] = {
+  const std::vector<LoggedRow> rows = {
       {"each kind of element and key",
        u"var t = ''; for (var k = -6; k < 7; k++) t += typeof a[k] + (a[k] === a['' + k] ? '=' : '!'); log(t);",
        "undefined=Integer=String=Real=void=Object=Integer=String=Real=void=Object=undefined=undefined="},
@@ -795,25 +816,13 @@ TEST(RxsWholeProgram, ElementReadsOfArraysMembersHoldMatchTheTwoReads) {
        u" var c = new C(); log(c.get(1) + ':' + c.get(-1) + ':' + c.sum() + ':' + typeof c.get(9));",
        "5:6:15:void"},
   };
-  for (const Row &row : rows) {
-    Outcome o = RunProgram(prelude + row.source);
-    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
-    EXPECT_EQ(Joined(o.log), row.log) << row.name;
-  }
   // The errors and their lines are the element read's.
-  struct Failure {
-    std::u16string source;
-    const char *error;
-  } failures[] = {
+  const std::vector<FailingRow> failures = {
       {u"\nlog(z[0]);", "(2)"},
       {u"\n\nlog(missing[0]);", "(3)"},
       {u"\nvar t = 1;\nlog(n[0]);", "(3)"},
   };
-  for (const Failure &f : failures) {
-    Outcome o = RunProgram(prelude + f.source);
-    EXPECT_EQ(o.code, 1) << rxs2test::U8(f.source);
-    EXPECT_NE(Joined(o.err).find(f.error), std::string::npos) << Joined(o.err);
-  }
+  ExpectRows(prelude, rows, failures);
 }
 
 // A store into an element of what a member read just gave (a top-level Array, an Array member
@@ -824,11 +833,7 @@ TEST(RxsWholeProgram, ElementStoresIntoArraysMembersHoldMatchTheReadAndStore) {
       u"var a = [10, 'ab', 2.5, void]; var d = %[1 => 'one']; var s = 'xyz'; var n = 5; var z;"
       u" var held = []; property p { getter { return held; } }"
       u" class F { var n; function F(k) { n = k; } function finalize() { log('fin' + n); } }";
-  struct Row {
-    const char *name;
-    std::u16string source;
-    const char *log;
-  } rows[] = {
+  const std::vector<LoggedRow> rows = {
       {"numbers over numbers and the rest",
        u"for (var k = 0; k < 4; k++) { var v = k * 3; a[k] = v; } log(a[0] + ':' + a[1] + ':' + a[2] + ':' + a[3]);",
        "0:3:6:9"},
@@ -858,27 +863,15 @@ TEST(RxsWholeProgram, ElementStoresIntoArraysMembersHoldMatchTheReadAndStore) {
        u" var c = new C(); c.put(0, 1); c.put(-1, 'x'); log(c.sum()); c.put(1, 10); c.put(2, 0); log(c.sum());",
        "6x|11"},
   };
-  for (const Row &row : rows) {
-    Outcome o = RunProgram(prelude + row.source);
-    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
-    EXPECT_EQ(Joined(o.log), row.log) << row.name;
-  }
   // The errors and their lines are the store's.
-  struct Failure {
-    std::u16string source;
-    const char *error;
-  } failures[] = {
+  const std::vector<FailingRow> failures = {
       {u"\nvar k = 0;\nz[k] = n;", "(3)"},
       {u"\nvar k = 0;\n\nmissing[k] = n;", "(4)"},
       {u"\nvar k = 0;\ns[k] = n;", "(3)"},
       {u"\nvar k = 0;\ninvalidate a;\na[k] = n;", "(4)"},
       {u"\nvar k = -9;\na[k] = n;", "(3)"},
   };
-  for (const Failure &f : failures) {
-    Outcome o = RunProgram(prelude + f.source);
-    EXPECT_EQ(o.code, 1) << rxs2test::U8(f.source);
-    EXPECT_NE(Joined(o.err).find(f.error), std::string::npos) << Joined(o.err);
-  }
+  ExpectRows(prelude, rows, failures);
 }
 
 // Objects stored by name into members (of an object in a register, of this, top-level
