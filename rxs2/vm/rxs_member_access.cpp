@@ -746,12 +746,6 @@ RXS_INLINE_CALLEES tRXSVariant *ScalarMember(tRXSVariant *base, const tRXSVarian
   return value && value->Type() != tRXSVariant::kObject ? value : nullptr;
 }
 
-bool WriteEnsuredMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
-  tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[2]));
-  tRXSCustomObject *holder = name ? PlainMemberHolder(RegisterAt(base, ip[1])) : nullptr;
-  return holder && holder->StorePlainEnsured(name, RegisterAt(base, ip[3]));
-}
-
 namespace {
 
 // An object value stored by name into a member of `holder` that is there and holds no property
@@ -769,6 +763,17 @@ __attribute__((noinline)) bool StoreObjectMember(tRXSCustomObject &holder, tRXSV
 }
 
 }  // namespace
+
+bool WriteEnsuredMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
+  tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[2]));
+  tRXSCustomObject *holder = name ? PlainMemberHolder(RegisterAt(base, ip[1])) : nullptr;
+  if (!holder) return false;
+  // An object into a member that is there, as the store without the flag makes it; a member not
+  // there is made by the object's own store.
+  const tRXSVariant &value = RegisterAt(base, ip[3]);
+  if (value.Type() == tRXSVariant::kObject) return StoreObjectMember(*holder, name, value);
+  return holder->StorePlainEnsured(name, value);
+}
 
 RXS_INLINE_CALLEES bool WriteMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
   tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[2]));
