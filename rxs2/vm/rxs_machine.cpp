@@ -10,6 +10,7 @@
 #include <typeinfo>
 
 #include "rxs2/classes/rxs_array.h"
+#include "rxs2/classes/rxs_dictionary.h"
 #include "rxs2/core/rxs_call_stack_trace.h"
 #include "rxs2/core/rxs_custom_object.h"
 #include "rxs2/core/rxs_error.h"
@@ -59,14 +60,15 @@ RXS_ALWAYS_INLINE inline tRXSVariant *ArrayElementInline(const tRXSVariant &targ
   return static_cast<tRXSArrayObject *>(o)->ElementInside(int32_t(key.Integer()), o);
 }
 
-// An Array or class instance held as itself read into a register that holds it already or holds
+// An Array, class instance or Dictionary held as itself read into a register that holds it already or holds
 // no reference, counted in line as ReadGlobalObjectInPlace counts it; false, with nothing
 // written, for anything else.
 RXS_ALWAYS_INLINE inline bool ReadOwnObjectInline(const tRXSVariant &value, tRXSVariant &out) {
   iRXSDispatch2 *o = value.Object();
   if (!HoldsItself(value, o) || !o) return false;
   const std::type_info *type = &typeid(*o);
-  if (type != &typeid(tRXSArrayObject) && type != &typeid(tRXSClassInstance)) return false;
+  if (type != &typeid(tRXSArrayObject) && type != &typeid(tRXSClassInstance) && type != &typeid(tRXSDictionaryObject))
+    return false;
   if (HoldsItself(out, o)) return true;
   if (HoldsReferences(out)) return false;
   auto *custom = static_cast<tRXSCustomObject *>(o);
@@ -77,10 +79,11 @@ RXS_ALWAYS_INLINE inline bool ReadOwnObjectInline(const tRXSVariant &value, tRXS
 }
 
 // The loop's copy of a value into a register: numbers and voids in line, as AssignInline copies
-// them; a reference on either side takes ReplaceRegisterValue, which lets go of and counts the
-// objects it knows without a call of theirs.
+// them; an object on either side takes ReplaceRegisterValue, which lets go of and counts the
+// objects it knows without a call of theirs; texts and octets go as Assign takes them.
 RXS_ALWAYS_INLINE inline void AssignRegister(tRXSVariant &out, const tRXSVariant &value) {
-  if (!HoldsReferences(out) && !HoldsReferences(value)) [[likely]] {
+  if ((!HoldsReferences(out) && !HoldsReferences(value)) ||
+      (out.Type() != tRXSVariant::kObject && value.Type() != tRXSVariant::kObject)) [[likely]] {
     out.AssignInline(value);
     return;
   }
