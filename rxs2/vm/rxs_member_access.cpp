@@ -504,7 +504,11 @@ void ReplaceRegisterValue(tRXSVariant &out, const tRXSVariant &value) {
   // by itself, or put over a number.
   tRXSCustomObject *held = ArrayOrInstanceAsItself(out), *given = ArrayOrInstanceAsItself(value);
   if (held && held == given) return;
-  if (held && held->ReleaseUnlessLast(2)) out.ForgetObject();
+  if (held) {
+    // Its last counts go in Assign, which counts the value first: nothing else to try.
+    if (!held->ReleaseUnlessLast(2)) return out.Assign(value);
+    out.ForgetObject();
+  }
   if (given && out.Type() != tRXSVariant::kObject && out.Type() != tRXSVariant::kString &&
       out.Type() != tRXSVariant::kOctet) {
     given->AddRef();
