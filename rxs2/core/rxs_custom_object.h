@@ -110,6 +110,11 @@ class tRXSCustomObject : public tRXSDispatch {
   // object is invalidated, which refuses every access. An object value may be a property: the
   // caller tells.
   tRXSVariant *MemberValueOf(tRXSVariantString *name) {
+    Member *m = MemberOf(name);
+    return m ? &m->Value : nullptr;
+  }
+  // The member itself, found as MemberValueOf finds it.
+  Member *MemberOf(tRXSVariantString *name) {
     if (invalidated_) return nullptr;
     Member *m;
     if (remembers_) {
@@ -122,7 +127,18 @@ class tRXSCustomObject : public tRXSDispatch {
     } else {
       m = Find(name->Text(), &name->HashHint);
     }
-    return m ? &m->Value : nullptr;
+    return m;
+  }
+  // A store by name without flags of an object value into `m` (MemberOf), as SetMember makes
+  // it, for a caller that has seen that the member holds no property and neither value is
+  // bound to this object: the new value goes in, then the old one is let go of.
+  void StoreObjectInto(Member *m, const tRXSVariant &value) {
+    m->Flags &= ~(kHidden | kStatic);
+    CountChange();
+    CountChange();
+    tRXSVariant old;
+    old.SwapWith(m->Value);
+    m->Value.Assign(value);
   }
   // A name record's hint, once set, is its text's hash unless the text holds a zero unit.
   static bool HashKnown(const tRXSVariantString &name) {

@@ -115,6 +115,15 @@ class tRXSVariant {
     tag_ = kObject;
     payload_.object = {object, context};
   }
+  // Exchanges the two values, counts and all.
+  void SwapWith(tRXSVariant &o) noexcept {
+    const auto payload = payload_;
+    const Tag tag = tag_;
+    payload_ = o.payload_;
+    tag_ = o.tag_;
+    o.payload_ = payload;
+    o.tag_ = tag;
+  }
   // Becomes void without letting go of anything: for an object value whose counts the caller
   // has already taken back.
   void ForgetObject() {

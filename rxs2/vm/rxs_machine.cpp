@@ -9,6 +9,8 @@
 #include <optional>
 #include <typeinfo>
 
+#include "rxs2/classes/rxs_array.h"
+#include "rxs2/classes/rxs_dictionary.h"
 #include "rxs2/core/rxs_call_stack_trace.h"
 #include "rxs2/core/rxs_custom_object.h"
 #include "rxs2/core/rxs_error.h"
@@ -29,15 +31,64 @@ namespace {
 
 constexpr int32_t kHeapFrameValues = 1024;
 
-inline bool HoldsReferences(const tRXSVariant &v) {
-  return v.Type() == tRXSVariant::kObject || v.Type() == tRXSVariant::kString || v.Type() == tRXSVariant::kOctet;
-}
-
 #if defined(__GNUC__)
 #define RXS_ALWAYS_INLINE __attribute__((always_inline))
 #else
 #define RXS_ALWAYS_INLINE
 #endif
+
+// In line everywhere: the loop is past the size where the compiler inlines on its own.
+RXS_ALWAYS_INLINE inline bool HoldsReferences(const tRXSVariant &v) {
+  // Objects, strings and octets are the tags 1 to 3: one compare.
+  static_assert(tRXSVariant::kObject == 1 && tRXSVariant::kString == 2 && tRXSVariant::kOctet == 3);
+  return uint32_t(v.Type()) - 1u < 3u;
+}
+
+// An object value held as itself (its own context, as `new` gives it and a variable keeps it).
+RXS_ALWAYS_INLINE inline bool HoldsItself(const tRXSVariant &v, const iRXSDispatch2 *object) {
+  return v.Type() == tRXSVariant::kObject && v.Object() == object && v.Context() == object;
+}
+
+// The element an integer key reaches inside an Array of the class itself held as itself, of any
+// kind; null for anything else. The loop reads and writes numbers there in line, as the Array's
+// in-place reads and writes (ReadArrayElementInPlace, WriteArrayElementInPlace) would.
+RXS_ALWAYS_INLINE inline tRXSVariant *ArrayElementInline(const tRXSVariant &target, const tRXSVariant &key) {
+  iRXSDispatch2 *o = target.Object();
+  if (key.Type() != tRXSVariant::kInteger || !HoldsItself(target, o) || !o ||
+      &typeid(*o) != &typeid(tRXSArrayObject))
+    return nullptr;
+  return static_cast<tRXSArrayObject *>(o)->ElementInside(int32_t(key.Integer()), o);
+}
+
+// An Array, class instance or Dictionary held as itself read into a register that holds it already or holds
+// no reference, counted in line as ReadGlobalObjectInPlace counts it; false, with nothing
+// written, for anything else.
+RXS_ALWAYS_INLINE inline bool ReadOwnObjectInline(const tRXSVariant &value, tRXSVariant &out) {
+  iRXSDispatch2 *o = value.Object();
+  if (!HoldsItself(value, o) || !o) return false;
+  const std::type_info *type = &typeid(*o);
+  if (type != &typeid(tRXSArrayObject) && type != &typeid(tRXSClassInstance) && type != &typeid(tRXSDictionaryObject))
+    return false;
+  if (HoldsItself(out, o)) return true;
+  if (HoldsReferences(out)) return false;
+  auto *custom = static_cast<tRXSCustomObject *>(o);
+  custom->AddRef();
+  custom->AddRef();
+  out.AdoptObject(o, o);
+  return true;
+}
+
+// The loop's copy of a value into a register: numbers and voids in line, as AssignInline copies
+// them; an object on either side takes ReplaceRegisterValue, which lets go of and counts the
+// objects it knows without a call of theirs; texts and octets go as Assign takes them.
+RXS_ALWAYS_INLINE inline void AssignRegister(tRXSVariant &out, const tRXSVariant &value) {
+  if ((!HoldsReferences(out) && !HoldsReferences(value)) ||
+      (out.Type() != tRXSVariant::kObject && value.Type() != tRXSVariant::kObject)) [[likely]] {
+    out.AssignInline(value);
+    return;
+  }
+  ReplaceRegisterValue(out, value);
+}
 
 // The number steps of fused groups, inlined into the loop at each of their many labels. A
 // sanitized build gives every inlined value a stack slot of its own, which would make the
@@ -1322,6 +1373,22 @@ RXS_ALWAYS_INLINE inline tRXSVariant *MemberSlot(const tRXSMachineRun &run, tRXS
   return ScalarMember(base, run.Constants, ip);
 }
 
+// The value of the member the gpd at `ip` (operands at ip[1..3], the name a constant) reads,
+// where the loop may read it in place: a top-level variable through its site (GlobalMember), a
+// member of another object as MemberValueInPlace finds it; else null.
+RXS_ALWAYS_INLINE inline const tRXSVariant *FusedMemberValue(const tRXSMachineRun &run, tRXS *engine,
+                                                             tRXSVariant *base, const int32_t *ip) {
+  const tRXSVariant &holder = RegisterAt(base, ip[2]);
+  const tRXSVariant &name = RegisterAt(run.Constants, ip[3]);
+  tRXSCustomObject *global = engine->GetGlobal();
+  if (holder.Type() == tRXSVariant::kObject && holder.Object() == global && !holder.Context() &&
+      name.Type() == tRXSVariant::kString && name.StringRecord()) {
+    const tRXSCustomObject::Member *m = GlobalMember(run, global, ip[3], name.StringRecord());
+    return m ? &m->Value : nullptr;
+  }
+  return MemberValueInPlace(base, run.Constants, ip);
+}
+
 // The last count on a function a call held, after its code has run.
 __attribute__((noinline)) void ReleaseHeldFunction(tRXSInterCodeContext *function) { function->Release(); }
 
@@ -1413,7 +1480,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&realChainMultiplyAddCopy, &&realChainMultiplySubtractCopy, &&realChainMultiplyMultiplyCopy,
       &&copyConstantAddReturn, &&copyConstantSubtractReturn, &&copyConstantMultiplyReturn,
       &&copyConstantBitAndReturn, &&copyConstantBitOrReturn, &&copyConstantBitXorReturn,
-      &&copyConstantDivide, &&constantDivide, &&memberElementRead,
+      &&copyConstantDivide, &&constantDivide, &&memberElementRead, &&memberElementWrite,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -1469,10 +1536,10 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   nop:
     RXS_NEXT(1);
   constant:
-    RXS_R(1).AssignInline(RXS_K(2));
+    AssignRegister(RXS_R(1), RXS_K(2));
     RXS_NEXT(3);
   copy:
-    RXS_R(1).AssignInline(RXS_R(2));
+    AssignRegister(RXS_R(1), RXS_R(2));
     RXS_NEXT(3);
   clear:
     RXS_R(1).Clear();
@@ -1628,22 +1695,22 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     goto copyLabel;                                                                            \
   copyLabel:                                                                                   \
     if (NumberOperation<index>(RXS_R(2), RXS_K(5), RXS_R(4), RXS_R(1), nullptr)) RXS_NEXT(9);  \
-    RXS_R(1).AssignInline(RXS_R(2));                                                           \
+    AssignRegister(RXS_R(1), RXS_R(2));                                                        \
     ip += 3;                                                                                   \
     goto label;                                                                                \
   label:                                                                                       \
     if (NumberOperation<index>(RXS_R(4), RXS_K(2), RXS_R(1), RXS_R(4), nullptr)) RXS_NEXT(6);  \
-    RXS_R(1).AssignInline(RXS_K(2));                                                           \
+    AssignRegister(RXS_R(1), RXS_K(2));                                                        \
     ip += 3;                                                                                   \
     operation(RXS_R(1), RXS_K(-1));                                                            \
     RXS_NEXT(3);                                                                               \
   labelCopy:                                                                                   \
     if (NumberOperation<index>(RXS_R(4), RXS_K(2), RXS_R(1), RXS_R(4), &RXS_R(7))) RXS_NEXT(9); \
-    RXS_R(1).AssignInline(RXS_K(2));                                                           \
+    AssignRegister(RXS_R(1), RXS_K(2));                                                        \
     ip += 3;                                                                                   \
     operation(RXS_R(1), RXS_K(-1));                                                            \
     ip += 3;                                                                                   \
-    RXS_R(1).AssignInline(RXS_R(2));                                                           \
+    AssignRegister(RXS_R(1), RXS_R(2));                                                        \
     RXS_NEXT(3);
     RXS_CONSTANT_OPERATION(constantAdd, copyConstantAdd, constantAddCopy, copyConstantAddReturn, AddValues,
                            0)
@@ -1663,11 +1730,11 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   // rest as their run words say.
   copyConstantDivide:
     if (DivideByConstant(RXS_R(2), RXS_K(5), RXS_R(4), RXS_R(1))) RXS_NEXT(9);
-    RXS_R(1).AssignInline(RXS_R(2));
+    AssignRegister(RXS_R(1), RXS_R(2));
     RXS_NEXT(3);
   constantDivide:
     if (DivideByConstant(RXS_R(4), RXS_K(2), RXS_R(1), RXS_R(4))) RXS_NEXT(6);
-    RXS_R(1).AssignInline(RXS_K(2));
+    AssignRegister(RXS_R(1), RXS_K(2));
     RXS_NEXT(3);
   // Two constant operations on a copy: the value stays in a processor register between them.
   // Anything but numbers of one kind runs the copy alone, and the rest as their run words say.
@@ -1676,7 +1743,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     if (ChainedNumberOperations(ip, RXS_R(2), RXS_K(5), RXS_K(11), RXS_R(1), RXS_R(4), RXS_R(10),   \
                                 copied ? &RXS_R(16) : nullptr))                                     \
       RXS_NEXT(copied ? 18 : 15);                                                                   \
-    RXS_R(1).AssignInline(RXS_R(2));                                                                \
+    AssignRegister(RXS_R(1), RXS_R(2));                                                             \
     RXS_NEXT(3);
     RXS_CONSTANT_CHAIN(copyConstantChain, false)
     RXS_CONSTANT_CHAIN(copyConstantChainCopy, true)
@@ -1688,7 +1755,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     if (RealChain<first, second>(RXS_R(2), RXS_K(5), RXS_K(11), RXS_R(1), RXS_R(4), RXS_R(10),     \
                                  copied ? &RXS_R(16) : nullptr))                                  \
       RXS_NEXT(copied ? 18 : 15);                                                                 \
-    RXS_R(1).AssignInline(RXS_R(2));                                                              \
+    AssignRegister(RXS_R(1), RXS_R(2));                                                           \
     RXS_NEXT(3);
 #define RXS_REAL_CHAINS(first, firstName)                                                      \
   RXS_REAL_CHAIN(realChain##firstName##Add, first, VM_ADD, false)                              \
@@ -1713,7 +1780,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       tRXSVariant &out = RXS_R(1);                                                   \
       if (inlineCase(*element, operand) && !HoldsReferences(out)) {                  \
         operation(*element, operand);                                                \
-        out.AssignInline(*element);                                                  \
+        AssignRegister(out, *element);                                               \
         RXS_NEXT(11);                                                                \
       }                                                                              \
     }                                                                                \
@@ -1736,7 +1803,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       const tRXSVariant &operand = RXS_R(4);                                                 \
       if (inlineCase(*target, operand) && (ip[1] == 0 || !HoldsReferences(RXS_R(1)))) {      \
         operation(*target, operand);                                                         \
-        if (ip[1] != 0) RXS_R(1).AssignInline(*target);                                      \
+        if (ip[1] != 0) AssignRegister(RXS_R(1), *target);                                   \
         RXS_NEXT(5);                                                                         \
       }                                                                                      \
     }                                                                                        \
@@ -1764,7 +1831,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     if (tRXSVariant *member = MemberSlot(*run, engine, base, ip)) {                        \
       if (PlainNumber(*member) && (ip[1] == 0 || !HoldsReferences(RXS_R(1)))) {            \
         step(*member);                                                                     \
-        if (ip[1] != 0) RXS_R(1).AssignInline(*member);                                    \
+        if (ip[1] != 0) AssignRegister(RXS_R(1), *member);                                 \
         RXS_NEXT(4);                                                                       \
       }                                                                                    \
     }                                                                                      \
@@ -1939,12 +2006,12 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
         tRXSVariantString *record = name.StringRecord();
         if (const tRXSCustomObject::Member *m = GlobalMember(*run, global, ip[3], record)) {
           if (m->Value.Type() != tRXSVariant::kObject) {
-            RXS_R(1).AssignInline(m->Value);
+            AssignRegister(RXS_R(1), m->Value);
             RXS_NEXT(4);
           }
           // A top-level Array, instance or class: the record just found is read, not looked
           // for again.
-          if (ReadGlobalObjectInPlace(m->Value, RXS_R(1))) RXS_NEXT(4);
+          if (ReadOwnObjectInline(m->Value, RXS_R(1)) || ReadGlobalObjectInPlace(m->Value, RXS_R(1))) RXS_NEXT(4);
         }
       } else if (global->StorePlainAt(GlobalMember(*run, global, ip[2], name.StringRecord()), RXS_R(3))) {
         RXS_NEXT(4);
@@ -1956,21 +2023,41 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     // A member read (a top-level variable, a member of this) and an element read of the Array
     // it holds, in place: one step. Anything else runs the member read as its own label would,
     // then the element read as its run word says.
-    const tRXSVariant &holder = RXS_R(2);
-    const tRXSVariant &name = RXS_K(3);
-    tRXSCustomObject *global = engine->GetGlobal();
-    const bool onGlobal = holder.Type() == tRXSVariant::kObject && holder.Object() == global && !holder.Context() &&
-                          name.Type() == tRXSVariant::kString && name.StringRecord();
-    const tRXSVariant *value = nullptr;
-    if (onGlobal) {
-      if (const tRXSCustomObject::Member *m = GlobalMember(*run, global, ip[3], name.StringRecord())) value = &m->Value;
-    } else {
-      value = MemberValueInPlace(base, run->Constants, ip);
-    }
+    const tRXSVariant *value = FusedMemberValue(*run, engine, base, ip);
     if (value) {
+      // A number of an Array the member holds as itself, into registers that hold no reference
+      // or the Array itself (whose counts there are not its last: the member holds it): in line.
+      const tRXSVariant *element = ArrayElementInline(*value, RXS_R(7));
+      tRXSVariant &out = RXS_R(5);
+      if (element && !HoldsReferences(*element) && (!HoldsReferences(out) || HoldsItself(out, value->Object())) &&
+          ReadOwnObjectInline(*value, RXS_R(1))) {
+        AssignRegister(out, *element);
+        RXS_NEXT(8);
+      }
       if (const int32_t done = ReadMemberArrayElement(base, *value, ip)) RXS_NEXT(done);
+    }
+    goto fusedMemberRead;
+  }
+  memberElementWrite: {
+    // The same for a store of a number over a number in the Array, as the store's in-place
+    // write makes it; anything else runs the member read alone, then the store as its run word
+    // says.
+    const tRXSVariant *value = FusedMemberValue(*run, engine, base, ip);
+    if (value) {
+      tRXSVariant *element = ArrayElementInline(*value, RXS_R(6));
+      const tRXSVariant &stored = RXS_R(7);
+      if (element && !HoldsReferences(*element) && !HoldsReferences(stored) && ReadOwnObjectInline(*value, RXS_R(1))) {
+        AssignRegister(*element, stored);
+        RXS_NEXT(8);
+      }
+    }
+    goto fusedMemberRead;
+  }
+  fusedMemberRead: {
+    // The member read of a fused pair run alone, as its own label and handler would run it.
+    if (const tRXSVariant *value = FusedMemberValue(*run, engine, base, ip)) {
       if (value->Type() != tRXSVariant::kObject) {
-        RXS_R(1).AssignInline(*value);
+        AssignRegister(RXS_R(1), *value);
         RXS_NEXT(4);
       }
       if (ReadGlobalObjectInPlace(*value, RXS_R(1))) RXS_NEXT(4);
@@ -1980,18 +2067,34 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     ip = run->Ip;
     RXS_NEXT(0);
   }
-  getByKey:
-    // An Array element by integer key, in place; anything else takes the handler.
+  getByKey: {
+    // An Array element by integer key, in place (a number into a register that holds no
+    // reference in line); anything else takes the handler.
+    // The register may hold the Array itself, as one that read it from its variable often does.
+    const tRXSVariant *element = ArrayElementInline(RXS_R(2), RXS_R(3));
+    if (element && !HoldsReferences(*element) &&
+        (!HoldsReferences(RXS_R(1)) || HoldsItself(RXS_R(1), RXS_R(2).Object()))) {
+      AssignRegister(RXS_R(1), *element);
+      RXS_NEXT(4);
+    }
     if (ReadArrayElementInPlace(base, ip)) RXS_NEXT(4);
     goto table;
-  setByKey:
+  }
+  setByKey: {
+    tRXSVariant *element = ArrayElementInline(RXS_R(1), RXS_R(2));
+    const tRXSVariant &value = RXS_R(3);
+    if (element && !HoldsReferences(*element) && !HoldsReferences(value)) {
+      AssignRegister(*element, value);
+      RXS_NEXT(4);
+    }
     if (WriteArrayElementInPlace(base, ip)) RXS_NEXT(4);
     goto table;
+  }
   returnValue:
-    if (run->Result) run->Result->AssignInline(RXS_R(1));
+    if (run->Result) AssignRegister(*run->Result, RXS_R(1));
     RXS_NEXT(2);
   returnValueLeave:
-    if (run->Result) run->Result->AssignInline(RXS_R(1));
+    if (run->Result) AssignRegister(*run->Result, RXS_R(1));
     ip += 2;
   leave:
     // Back to the caller's call instruction, the callee's frame let go of. The record of this

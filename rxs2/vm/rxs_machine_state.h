@@ -125,6 +125,11 @@ void RunGetByNameWithFlags(tRXSMachineRun &r, uint32_t flags);
 // The by-name, by-key and property forms of inc, dec and the binary families.
 void RunMemberOperator(tRXSMachineRun &run, uint32_t code);
 
+// Assign for the loop's register writes of a value that holds a reference or over a register
+// that holds one: an object of a class the machine knows (an Array, a class instance, ...)
+// whose counts are not its last is let go of, and such an object is counted, inline; the rest
+// as Assign does it.
+void ReplaceRegisterValue(tRXSVariant &out, const tRXSVariant &value);
 // The type name `typeof` gives.
 tRXSString TypeNameOf(const tRXSVariant &v);
 // The object of a value that must be an object and not null.

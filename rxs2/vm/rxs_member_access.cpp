@@ -464,7 +464,9 @@ bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &out) {
   // A register that holds the object already, as a loop's temporary that reads one variable
   // each round does, keeps it: its counts would go up and come down again.
   if (HoldsSameObject(out, value)) return true;
-  // A register that holds a reference lets go of it in Assign, which counts the value first.
+  // A register that holds a reference lets go of it in Assign, which counts the value first;
+  // a known object whose counts are not its last goes here, inline.
+  if (out.Type() == tRXSVariant::kObject) LetGoOfKnownObject(out);
   const tRXSVariant::Tag held = out.Type();
   if (held == tRXSVariant::kObject || held == tRXSVariant::kString || held == tRXSVariant::kOctet) {
     out.Assign(value);
@@ -481,6 +483,45 @@ bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &out) {
 }
 
 }  // namespace
+
+namespace {
+
+// An Array or class instance held as itself (its own context), the values loops move most.
+tRXSCustomObject *ArrayOrInstanceAsItself(const tRXSVariant &v) {
+  iRXSDispatch2 *o = v.Object();
+  if (v.Type() != tRXSVariant::kObject || !o || v.Context() != o) return nullptr;
+  const std::type_info *type = &typeid(*o);
+  if (type == &typeid(tRXSArrayObject)) return static_cast<tRXSArrayObject *>(o);
+  if (type == &typeid(tRXSClassInstance)) return static_cast<tRXSClassInstance *>(o);
+  return nullptr;
+}
+
+}  // namespace
+
+void ReplaceRegisterValue(tRXSVariant &out, const tRXSVariant &value) {
+  if (&out == &value) return;
+  // First the values loops move most: an Array or instance replaced by a number, by another or
+  // by itself, or put over a number.
+  tRXSCustomObject *held = ArrayOrInstanceAsItself(out), *given = ArrayOrInstanceAsItself(value);
+  if (held && held == given) return;
+  if (held) {
+    // Its last counts go in Assign, which counts the value first: nothing else to try.
+    if (!held->ReleaseUnlessLast(2)) return out.Assign(value);
+    out.ForgetObject();
+  }
+  if (given && out.Type() != tRXSVariant::kObject && out.Type() != tRXSVariant::kString &&
+      out.Type() != tRXSVariant::kOctet) {
+    given->AddRef();
+    given->AddRef();
+    out.AdoptObject(given, given);
+    return;
+  }
+  // A value that holds the register's object keeps it alive, so its counts there are never the
+  // last: both go inline.
+  if (out.Type() == tRXSVariant::kObject) LetGoOfKnownObject(out);
+  if (value.Type() == tRXSVariant::kObject && value.Object() && CopySelfReadingObject(value, out)) return;
+  out.Assign(value);
+}
 
 void RunGetByName(tRXSMachineRun &r) { RunGetByNameWithFlags(r, OpcodeInfo(r.Ip[0]).memberFlags); }
 
@@ -709,16 +750,42 @@ RXS_INLINE_CALLEES tRXSVariant *ScalarMember(tRXSVariant *base, const tRXSVarian
   return value && value->Type() != tRXSVariant::kObject ? value : nullptr;
 }
 
+namespace {
+
+// An object value stored by name into a member of `holder` that is there and holds no property
+// (nothing, a number or text, or an object that reads as itself), neither value bound to the
+// holder (whose count on itself SetMember keeps apart): false, with nothing changed, for any
+// other, which SetMember takes.
+__attribute__((noinline)) bool StoreObjectMember(tRXSCustomObject &holder, tRXSVariantString *name,
+                                                 const tRXSVariant &value) {
+  tRXSCustomObject::Member *m = holder.MemberOf(name);
+  if (!m || value.Context() == &holder) return false;
+  const tRXSVariant &old = m->Value;
+  if (old.Type() == tRXSVariant::kObject && (old.Context() == &holder || !ReadsAsItself(old))) return false;
+  holder.StoreObjectInto(m, value);
+  return true;
+}
+
+}  // namespace
+
 bool WriteEnsuredMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
   tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[2]));
   tRXSCustomObject *holder = name ? PlainMemberHolder(RegisterAt(base, ip[1])) : nullptr;
-  return holder && holder->StorePlainEnsured(name, RegisterAt(base, ip[3]));
+  if (!holder) return false;
+  // An object into a member that is there, as the store without the flag makes it; a member not
+  // there is made by the object's own store.
+  const tRXSVariant &value = RegisterAt(base, ip[3]);
+  if (value.Type() == tRXSVariant::kObject) return StoreObjectMember(*holder, name, value);
+  return holder->StorePlainEnsured(name, value);
 }
 
 RXS_INLINE_CALLEES bool WriteMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
   tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[2]));
   tRXSCustomObject *holder = name ? PlainMemberHolder(RegisterAt(base, ip[1])) : nullptr;
-  return holder && holder->StorePlainMember(name, RegisterAt(base, ip[3]));
+  if (!holder) return false;
+  const tRXSVariant &value = RegisterAt(base, ip[3]);
+  if (value.Type() == tRXSVariant::kObject) return StoreObjectMember(*holder, name, value);
+  return holder->StorePlainMember(name, value);
 }
 
 #undef RXS_INLINE_CALLEES

@@ -114,6 +114,15 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
     const int32_t r = word(i, 1);
     if (word(i + 1, 2) == r && word(i + 1, 1) != r && word(i + 1, 3) != r) run[starts[i]] = kFusedMemberElementRead;
   }
+  // The same followed by a store into an element of what it read.
+  for (size_t i = 0; i + 1 < starts.size(); ++i) {
+    const int32_t store = op(i + 1);
+    if (op(i) != VM_GPD || run[starts[i]] != VM_GPD || (store != VM_SPI && store != VM_SPIE && store != VM_SPIS) ||
+        run[starts[i + 1]] != store)
+      continue;
+    const int32_t r = word(i, 1);
+    if (word(i + 1, 1) == r && word(i + 1, 2) != r && word(i + 1, 3) != r) run[starts[i]] = kFusedMemberElementWrite;
+  }
   // Once every compare-jump pair is known: a step and jump back onto one also runs its test.
   // The jump is a byte distance, and only an instruction start's run word names a pair.
   for (size_t i = 0; i + 1 < starts.size(); ++i) {

@@ -51,6 +51,9 @@ enum tRXSFusedOpcode : int32_t {
   // gpd %r, %h.*n then gpi %t, %r.%k (r neither t nor k): an element of an object a member
   // holds, as a top-level Array's element read by its variable's name.
   kFusedMemberElementRead,
+  // gpd %r, %h.*n then spi, spie or spis %r.%k, %v (r neither k nor v): a store into an element
+  // of an object a member holds, as a top-level Array's element written by its variable's name.
+  kFusedMemberElementWrite,
   kFusedOpcodeEnd,
 };
 

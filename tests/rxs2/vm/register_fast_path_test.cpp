@@ -765,3 +765,26 @@ TEST(ElementGroupFusion, TakesOnlyGroupsWhoseRegistersStayApart) {
     EXPECT_TRUE(std::equal(run.begin() + 1, run.end(), row.code.begin() + 1)) << row.what;
   }
 }
+
+// A member read is fused with a store into an element of what it read only where the store's
+// key and value are other registers than the one the member read writes.
+TEST(MemberElementStoreFusion, TakesOnlyStoresThroughTheReadRegister) {
+  struct Row {
+    const char *what;
+    std::vector<int32_t> code;
+    bool fused;
+  } rows[] = {
+      {"the pair", {VM_GPD, 1, 2, 0, VM_SPIE, 1, 3, 4, VM_RET}, true},
+      {"spi and spis store too", {VM_GPD, 1, 2, 0, VM_SPIS, 1, 3, 4, VM_RET}, true},
+      {"store into another object", {VM_GPD, 1, 2, 0, VM_SPIE, 5, 3, 4, VM_RET}, false},
+      {"the read as the key", {VM_GPD, 1, 2, 0, VM_SPIE, 1, 1, 4, VM_RET}, false},
+      {"the read as the value", {VM_GPD, 1, 2, 0, VM_SPIE, 1, 3, 1, VM_RET}, false},
+      {"a member store", {VM_GPD, 1, 2, 0, VM_SPDE, 1, 0, 4, VM_RET}, false},
+  };
+  for (const Row &row : rows) {
+    std::vector<int32_t> run = row.code;
+    FuseRunWords(row.code, run);
+    EXPECT_EQ(run[0], row.fused ? int32_t(kFusedMemberElementWrite) : row.code[0]) << row.what;
+    EXPECT_TRUE(std::equal(run.begin() + 1, run.end(), row.code.begin() + 1)) << row.what;
+  }
+}

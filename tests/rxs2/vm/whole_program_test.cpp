@@ -753,6 +753,31 @@ TEST(RxsWholeProgram, ElementAccessByIntegerKeyMatchesTheArraysOwn) {
   }
 }
 
+// Rows of programs after a shared prelude: each either ends normally with its log lines or
+// fails with an error that names the line given.
+struct LoggedRow {
+  const char *name;
+  std::u16string source;
+  const char *log;
+};
+struct FailingRow {
+  std::u16string source;
+  const char *error;
+};
+void ExpectRows(const std::u16string &prelude, const std::vector<LoggedRow> &rows,
+                const std::vector<FailingRow> &failures) {
+  for (const LoggedRow &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+  for (const FailingRow &f : failures) {
+    Outcome o = RunProgram(prelude + f.source);
+    EXPECT_EQ(o.code, 1) << rxs2test::U8(f.source);
+    EXPECT_NE(Joined(o.err).find(f.error), std::string::npos) << Joined(o.err);
+  }
+}
+
 // An element read of what a member read just gave (a top-level Array, an Array member of this)
 // runs as one step where it can: every kind of member, key and register gives what the two
 // reads give one after the other.
@@ -760,11 +785,7 @@ TEST(RxsWholeProgram, ElementReadsOfArraysMembersHoldMatchTheTwoReads) {
   const std::u16string prelude =
       u"var a = [10, 'ab', 2.5, void, [7, 8]]; var d = %[1 => 'one']; var s = 'xyz'; var n = 5; var z;"
       u" property p { getter { return [3, 4]; } } class O { var v = 'o'; } var objects = [new O()];";
-  struct Row {
-    const char *name;
-    std::u16string source;
-    const char *log;
-  } rows[] = {
+  const std::vector<LoggedRow> rows = {
       {"each kind of element and key",
        u"var t = ''; for (var k = -6; k < 7; k++) t += typeof a[k] + (a[k] === a['' + k] ? '=' : '!'); log(t);",
        "undefined=Integer=String=Real=void=Object=Integer=String=Real=void=Object=undefined=undefined="},
@@ -786,6 +807,11 @@ TEST(RxsWholeProgram, ElementReadsOfArraysMembersHoldMatchTheTwoReads) {
        "10:15"},
       {"the Array read stays in the variable",
        u"var q = [5]; var r = q[0]; q[0] = 6; log(r + ':' + q[0] + ':' + q.count);", "5:6:1"},
+      // The loop's temporaries take turns holding the Array and its elements.
+      {"an insertion sort at the top level",
+       u"var q = [5, 3, 4.5, 1, 2, 2]; for (var i = 1; i < q.count; i++) { var v = q[i]; var j = i - 1;"
+       u" while (j >= 0 && q[j] > v) { q[j + 1] = q[j]; j--; } q[j + 1] = v; } log(q.join(','));",
+       "1,2,2,3,4.5,5"},
       {"a Dictionary and a text", u"log(d[1] + s[1]);", "oney"},
       {"a property's Array", u"log(p[1] + p[0]);", "7"},
       {"a member of this",
@@ -794,25 +820,85 @@ TEST(RxsWholeProgram, ElementReadsOfArraysMembersHoldMatchTheTwoReads) {
        u" var c = new C(); log(c.get(1) + ':' + c.get(-1) + ':' + c.sum() + ':' + typeof c.get(9));",
        "5:6:15:void"},
   };
-  for (const Row &row : rows) {
-    Outcome o = RunProgram(prelude + row.source);
-    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
-    EXPECT_EQ(Joined(o.log), row.log) << row.name;
-  }
   // The errors and their lines are the element read's.
-  struct Failure {
-    std::u16string source;
-    const char *error;
-  } failures[] = {
+  const std::vector<FailingRow> failures = {
       {u"\nlog(z[0]);", "(2)"},
       {u"\n\nlog(missing[0]);", "(3)"},
       {u"\nvar t = 1;\nlog(n[0]);", "(3)"},
   };
-  for (const Failure &f : failures) {
-    Outcome o = RunProgram(prelude + f.source);
-    EXPECT_EQ(o.code, 1) << rxs2test::U8(f.source);
-    EXPECT_NE(Joined(o.err).find(f.error), std::string::npos) << Joined(o.err);
-  }
+  ExpectRows(prelude, rows, failures);
+}
+
+// A store into an element of what a member read just gave (a top-level Array, an Array member
+// of this) runs as one step where it can: every kind of member, element, value and key gives
+// what the read and the store give one after the other.
+TEST(RxsWholeProgram, ElementStoresIntoArraysMembersHoldMatchTheReadAndStore) {
+  const std::u16string prelude =
+      u"var a = [10, 'ab', 2.5, void]; var d = %[1 => 'one']; var s = 'xyz'; var n = 5; var z;"
+      u" var held = []; property p { getter { return held; } }"
+      u" class F { var n; function F(k) { n = k; } function finalize() { log('fin' + n); } }";
+  const std::vector<LoggedRow> rows = {
+      {"numbers over numbers and the rest",
+       u"for (var k = 0; k < 4; k++) { var v = k * 3; a[k] = v; } log(a[0] + ':' + a[1] + ':' + a[2] + ':' + a[3]);",
+       "0:3:6:9"},
+      {"each kind of value over each kind of element",
+       u"var vs = ['t', 1.5, void, 7]; for (var k = 0; k < 4; k++) { var v = vs[k]; a[k] = v; }"
+       u" log(a[0] + ':' + a[1] + ':' + typeof a[2] + ':' + a[3]);",
+       "t:1.5:void:7"},
+      {"from the end, past it and before the start",
+       u"for (var k = -1; k > -3; k--) { var v = k; a[k] = v; } var e = 6; a[e] = 'e'; log(a[2] + ':' + a[3] + ':'"
+       u" + a.count + ':' + a[6] + typeof a[5]);",
+       "-2:-1:7:evoid"},
+      {"an instance stored, then a number over it",
+       u"var k = 0; var f = new F(1); a[k] = f; f = void; log(a[0].n); var v = 4; a[k] = v; log('after' + a[0]);",
+       "1|fin1|after4"},
+      {"a new Array on each round",
+       u"var q = [0]; for (var i = 0; i < 4; i++) { var v = q[0] + i; var w = [0]; q = w; var k = 0; q[k] = v; }"
+       u" log(q[0]);",
+       "6"},
+      {"the Array stays in its variable",
+       u"var q = [1, 2]; var r = q; var k = 1; var v = 9; q[k] = v; log(r[1] + ':' + q.count);", "9:2"},
+      {"a Dictionary and a property's Array",
+       u"var k = 2; var v = 'two'; d[k] = v; log(d[2] + d[1]); p[k] = v; log(held.count + held[2]);",
+       "twoone|3two"},
+      {"a member of this",
+       u"class C { var items = [4, 5, 6]; function put(i, v) { items[i] = v; }"
+       u" function sum() { var t = 0; for (var i = 0; i < items.count; i++) t += items[i]; return t; } }"
+       u" var c = new C(); c.put(0, 1); c.put(-1, 'x'); log(c.sum()); c.put(1, 10); c.put(2, 0); log(c.sum());",
+       "6x|11"},
+  };
+  // The errors and their lines are the store's.
+  const std::vector<FailingRow> failures = {
+      {u"\nvar k = 0;\nz[k] = n;", "(3)"},
+      {u"\nvar k = 0;\n\nmissing[k] = n;", "(4)"},
+      {u"\nvar k = 0;\ns[k] = n;", "(3)"},
+      {u"\nvar k = 0;\ninvalidate a;\na[k] = n;", "(4)"},
+      {u"\nvar k = -9;\na[k] = n;", "(3)"},
+  };
+  ExpectRows(prelude, rows, failures);
+}
+
+// Objects stored by name into members (of an object in a register, of this, top-level
+// variables) as the object's own store makes them: the new value is in place before the old
+// one's finalizer runs, a property's setter takes the value, and a method bound to its holder
+// stored into it lets its holder go.
+TEST(RxsWholeProgram, ObjectStoresByNameMatchTheObjectsOwn) {
+  const std::u16string source =
+      u"class F { var n; function F(k) { n = k; }"
+      u" function finalize() { log('fin' + n + ':' + (global.holder.m instanceof 'F' ? global.holder.m.n : 'other')); } }"
+      u" class H { var m = 0; var f; function g() { return m; } function put(v) { m = v; } }"
+      u" var holder = new H();"
+      u" holder.m = new F(1); log('a'); holder.m = new F(2); log('b'); holder.m = null; log('c');"
+      u" holder.put(new F(3)); holder.put(4); log('d');"
+      u" var acc = new F(5); acc = new F(6); log('e' + acc.n); acc = void;"
+      u" holder.f = holder.g; holder.m = new F(7); holder.m = 8; log(holder.f());"
+      u" var h2 = new H(); h2.f = h2.g; h2.m = new F(9); h2 = void; log('h');"
+      u" var q = new H(); property p { getter { return 0; } setter(v) { log('set' + v.n); } }"
+      u" q.m = &p; q.m = new F(10); log('i');";
+  Outcome o = RunProgram(source);
+  EXPECT_EQ(o.code, 0) << Joined(o.err);
+  EXPECT_EQ(Joined(o.log), "a|fin1:2|b|fin2:other|c|fin3:other|d|fin5:other|e6|fin6:other|fin7:other|8|h|fin9:other|"
+                           "set10|fin10:other|i");
 }
 
 // A new Array or Dictionary holds its class's members as the class's list until one of them
@@ -890,6 +976,13 @@ TEST(RxsWholeProgram, TopLevelVariablesHoldingObjects) {
        u" function touch() { var t = 0; for (var i = 0; i < 3; i++) if (f === f) t++; return t; }"
        u" log(touch()); var g = f; g = void; log('mid'); f = void; log('end');",
        "3|mid|fin|end"},
+      // Registers that hold instances replaced by numbers and by each other: a count that is not
+      // the last goes at once, the last one with its finalizer where it goes.
+      {"locals replaced by numbers and by each other",
+       u"class F { var n; function F(k) { n = k; } function finalize() { log('fin' + n); } }"
+       u" function m() { var x = new F(1), y = new F(2); var t = x; t = y; log(t.n); x = 5; log('a'); t = 0;"
+       u" log('b'); y = [t]; log('c'); var u = y; u = 1; log(y[0] + u); } m(); log('end');",
+       "2|fin1|a|b|fin2|c|1|end"},
   };
   for (const Row &row : rows) {
     Outcome o = RunProgram(row.source);
