@@ -1,6 +1,7 @@
 // Frame slots kept in registers 0 to 7: loads and stores of a slot become register moves, and
 // a changed value goes back to its slot only at a write-back point.
 #include <algorithm>
+#include <cstring>
 
 #include "lindrel/compiler/encoder/bvs_execution_image_compiler.h"
 #include "lindrel/compiler/encoder/encoder_messages.h"
@@ -241,6 +242,37 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
   }
   reg = victim;
   return nullptr;
+}
+
+const char* BVSExecutionImageCompiler::LoadCopyDirectly(std::uint32_t t) {
+  constexpr std::uint8_t kLoadLocal = 0x88, kMove = 0x90;
+  constexpr std::int32_t kLoadLength = 7, kMoveLength = 3;
+  const LastInstruction& load = before_[0];
+  if (last_.opcode != kMove || last_.output != t || !EndsAtCode(kMoveLength) || load.opcode != kLoadLocal ||
+      load.offset < 0 || load.offset + kLoadLength != last_.offset ||
+      static_cast<std::uint32_t>(load.offset) < keptPosition_) {
+    return nullptr;
+  }
+  const std::uint8_t* code = CodeBytes().GetData();
+  const std::uint32_t c = code[load.offset + 2];
+  const std::uint32_t width = code[load.offset + 1];
+  std::int32_t displacement;
+  std::memcpy(&displacement, code + load.offset + 3, 4);
+  if (code[load.offset] != kLoadLocal || code[last_.offset] != kMove || code[last_.offset + 1] != t ||
+      code[last_.offset + 2] != c || last_.input != c || c == 0 || c >= static_cast<std::uint32_t>(kEntries) ||
+      width > 7 || t == c) {
+    return nullptr;
+  }
+  RegisterCacheEntry& e = cache_[c];
+  if (e.mapped == 0 || e.dirty != 0 || e.reloadPending != 0 || e.referenceCount != 0 ||
+      e.displacement != displacement || e.width != width) {
+    return nullptr;
+  }
+  // The slot is as the load read it: c goes back to free, as a call would leave it.
+  NoteLoopMemoryUse(static_cast<std::int32_t>(c));
+  e = RegisterCacheEntry{};
+  CutTo(load.offset);
+  return WriteFrameAccess(false, false, width, t, displacement, 0, 0);
 }
 
 // ---- what an element access may overlap

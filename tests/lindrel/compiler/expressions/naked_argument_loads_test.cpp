@@ -1,0 +1,78 @@
+// Naked call arguments that are locals read for the call alone: each is loaded straight into
+// its argument register, and the cached register it would have gone through is let go, so a
+// later argument (or later code) that reads the same local loads it again. Whole programs check
+// the values; the compiler tool's listing shows the loads.
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "tests/lindrel/compiler/support/lindrelc_run.h"
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+using compilertest::ProgramRun;
+using compilertest::RunProgram;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+std::string Narrow(const wchar_t* text) { return std::string(text, text + std::wcslen(text)); }
+
+// Three-argument functions whose results tell the arguments apart and their order, and a naked
+// Caller( a, b, c ) whose body is `body`, traced from main with 2, 30 and 500.
+std::wstring CallerProgram(const std::wstring& body) {
+  return L"Function Integer P( Integer x, Integer y, Integer z ) naked\n"
+         L"\tReturn x * 10000 + y * 100 + z\nEndFunc\n"
+         L"Function Integer Caller( Integer a, Integer b, Integer c ) naked\n" +
+         body +
+         L"EndFunc\n"
+         L"Function Integer main( String argument )\n\tTrace( Caller( 2, 30, 500 ).Format( ) )\n\tReturn 0\nEndFunc\n";
+}
+
+}  // namespace
+
+TEST(NakedArgumentLoads, LocalsPassedAsTheyAreKeepTheirValues) {
+  const struct {
+    const wchar_t* body;
+    const char* value;
+  } rows[] = {
+      // the same local twice and three times: the second read finds no cached register
+      {L"\tReturn P( a, a, b )\n", "20230"},
+      {L"\tReturn P( b, b, b )\n", "303030"},
+      // a local passed as it is, then read by an operation in a later argument
+      {L"\tReturn P( c, c + 1, c * 2 )\n", "5051100"},
+      // already cached by the test before the call: a move from its register
+      {L"\tIf a < b\n\t\tReturn P( a, c, b )\n\tEndIf\n\tReturn 0\n", "70030"},
+      // changed before the call (newer than its slot): the changed value goes
+      {L"\ta += 7\n\tReturn P( c, a, a )\n", "5000909"},
+      // read again after the call, and a call's result among the arguments
+      {L"\tInteger r := P( c, b, a )\n\tReturn r + a + P( b, P( a, a, a ), c )\n", "7323704"},
+      // inside a loop whose head binds the locals, passed and changed on every pass
+      {L"\tInteger s := 0\n\tInteger i := 0\n\tWhile i < 3\n\t\ts += P( i, a, i )\n\t\ta += 1\n\t\ti += 1\n"
+       L"\tEndWhile\n\tReturn s + a\n",
+       "30908"},
+      // a local declared in the function, not a parameter
+      {L"\tInteger k := b - a\n\tReturn P( k, k, a ) + k\n", "282830"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(CallerProgram(row.body));
+    ASSERT_TRUE(run.Ok()) << Narrow(row.body) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << Narrow(row.body);
+  }
+}
+
+TEST(NakedArgumentLoads, ListingLoadsArgumentsIntoTheirRegisters) {
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Integer G( Integer x, Integer y ) naked\n\tReturn x - y\nEndFunc\n"
+      "Function Integer F( Integer a, Integer b ) naked\n\tReturn G( b, a )\nEndFunc\n",
+      &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  const std::string f = listing.substr(listing.find("naked F:"));
+  EXPECT_NE(f.find("load.64 r16, [bp + 24]\n"), std::string::npos) << f;
+  EXPECT_NE(f.find("load.64 r17, [bp + 16]\n"), std::string::npos) << f;
+  EXPECT_EQ(f.find("move r16, r"), std::string::npos) << f;
+  EXPECT_EQ(f.find("move r17, r"), std::string::npos) << f;
+}
