@@ -246,6 +246,11 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* EmitJumpKeepingRegisters(std::uint32_t* offset);
   // Writes back the registers `branch` marks dirty, as that branch left them.
   const char* WriteBackBranch(const RegisterCache& branch);
+  // At the end of a branch that left other bindings than `atTest`: writes every register back,
+  // lets it go and loads each slot `atTest` binds into its register again, so that the cache
+  // binds what `atTest` does with registers equal to their slots. False (and nothing written)
+  // when an operand holds a register bound in `atTest`.
+  bool RebindAsAt(const RegisterCache& atTest, const char** failure);
 
   // ---- operands recorded for linking and loading
   const char* WriteSymbolReference(const wchar_t* text);

@@ -558,3 +558,20 @@ const char* BVSExecutionImageCompiler::WriteBackBranch(const RegisterCache& bran
   last_.opcode = -1;
   return nullptr;
 }
+
+bool BVSExecutionImageCompiler::RebindAsAt(const RegisterCache& atTest, const char** failure) {
+  for (const RegisterCacheEntry& t : atTest) {
+    if (t.mapped != 0 && t.referenceCount != 0) return false;
+  }
+  *failure = FlushRegisterCache();
+  for (std::int32_t i = 0; i < kEntries && *failure == nullptr; ++i) {
+    const RegisterCacheEntry& t = atTest[i];
+    if (t.mapped == 0 || t.reloadPending != 0) continue;
+    NoteRegisterTouched(i);
+    *failure = WriteFrameAccess(false, false, t.width, static_cast<std::uint32_t>(i), t.displacement, 0, 0);
+    cache_[i] = t;
+    cache_[i].dirty = 0;
+  }
+  last_.opcode = -1;
+  return true;
+}

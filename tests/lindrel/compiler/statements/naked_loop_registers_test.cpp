@@ -337,6 +337,123 @@ EndFunc
   });
 }
 
+// An If without Else whose Then branch lost the test's registers (a call, a loop, more locals
+// than registers) binds them again at its end, so the path that skips it keeps them.
+TEST(NakedLoopRegisters, IfJoinsKeepTheSkippingPathsRegisters) {
+  ExpectValues({
+      {"a loop in the Then branch", LR"(
+Function Integer F( ) naked
+	Integer flags[101]
+	Integer count := 0
+	Integer sum := 0
+	Integer i := 2
+	While i <= 100
+		If flags[i] == 0
+			count += 1
+			sum += i
+			Integer j := i + i
+			While j <= 100
+				flags[j] := 1
+				j += i
+			EndWhile
+		EndIf
+		i += 1
+	EndWhile
+	Return count * 10000 + sum
+EndFunc
+)", "251060"},
+      {"a call in the Then branch, a local changed before the test", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer t := 1
+	Integer i := 0
+	While i < 12
+		t := t * 3 % 1000
+		If i % 4 == 1
+			s += Scramble( i ) + t
+		EndIf
+		s += t
+		i += 1
+	EndWhile
+	Return s * 1000 + t
+EndFunc
+)", "3962441"},
+      {"more locals than registers in the Then branch", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer k := 5
+	Integer i := 0
+	While i < 9
+		k += i
+		If k % 2 == 0
+			Integer a := i + 1
+			Integer b := a * 2
+			Integer c := b + a
+			Integer d := c * c
+			Integer e := d - b
+			Integer f := e % 7
+			Integer g := f + a + b
+			Integer h := g * 2
+			s += h + k
+			k -= 1
+		EndIf
+		s += k
+		i += 1
+	EndWhile
+	Return s * 100 + k
+EndFunc
+)", "35137"},
+      {"outside a loop, a local changed before the test", LR"(
+Function Integer F( ) naked
+	Integer a := 3
+	Integer b := 4
+	a := a * 5
+	If a > 10
+		b := b + Scramble( a )
+		a := a + 1
+	EndIf
+	If b > 100
+		a := 0
+	EndIf
+	Return a * 1000 + b
+EndFunc
+)", "16019"},
+      {"nested Ifs", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 20
+		If i % 2 == 0
+			s += i
+			If i % 3 == 0
+				s += Scramble( i * 100 )
+			EndIf
+			s += 1
+		EndIf
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "3700"},
+  });
+
+  // The path that skips the Then branch loads nothing before the way back.
+  std::string pass;
+  const std::string listing = LoopListing(
+      "\tInteger flags[1001]\n\tInteger count := 0\n\tInteger i := 2\n\tWhile i <= n\n"
+      "\t\tIf flags[i] == 0\n\t\t\tcount += 1\n\t\t\tInteger j := i + i\n\t\t\tWhile j <= n\n"
+      "\t\t\t\tflags[j] := 1\n\t\t\t\tj += i\n\t\t\tEndWhile\n\t\tEndIf\n\t\ti += 1\n\tEndWhile\n"
+      "\tReturn count\n",
+      &pass);
+  const std::size_t skip = pass.find("cnjump r16, -> 0x", pass.find("cmp.eq"));
+  ASSERT_NE(skip, std::string::npos) << listing;
+  const std::string target = pass.substr(skip + 17, pass.find('\n', skip) - skip - 17);
+  const std::size_t at = listing.find(std::string(8 - target.size(), '0') + target + "  ");
+  ASSERT_NE(at, std::string::npos) << listing;
+  const std::string skipped = listing.substr(at, listing.find("jump -> ", at) - at);
+  EXPECT_EQ(skipped.find("load"), std::string::npos) << listing;
+}
+
 TEST(NakedLoopRegisters, TheHeadLoadsNothingCachedBefore) {
   std::string failure;
   const std::string listing = compilertest::NakedListingOf(
