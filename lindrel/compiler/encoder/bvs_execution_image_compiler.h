@@ -194,6 +194,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // nothing else holds: "load t, [bp + d]", c let go. For a value the next call takes (an
   // argument), whose registers the call ends anyway. Nothing changes when the code is another.
   const char* LoadCopyDirectly(std::uint32_t t);
+  // Whether the last instruction, at the code's end, moved a number that is no NaN into `reg`
+  // (as a Real: an exponent of all ones with a mantissa is a NaN).
+  bool MovedNonNanConstant(std::uint32_t reg);
 
   // ---- what an element access may overlap
   // A local of the function that is an array or a structure takes the frame bytes

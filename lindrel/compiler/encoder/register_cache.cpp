@@ -275,6 +275,18 @@ const char* BVSExecutionImageCompiler::LoadCopyDirectly(std::uint32_t t) {
   return WriteFrameAccess(false, false, width, t, displacement, 0, 0);
 }
 
+bool BVSExecutionImageCompiler::MovedNonNanConstant(std::uint32_t reg) {
+  constexpr std::uint8_t kMoveImmediate = 0x9B;
+  constexpr std::uint32_t kLength = 10;
+  if (last_.opcode != kMoveImmediate || !EndsAtCode(kLength)) return false;
+  const std::uint8_t* code = CodeBytes().GetData() + last_.offset;
+  if (code[0] != kMoveImmediate || code[1] != reg) return false;
+  std::uint64_t bits;
+  std::memcpy(&bits, code + 2, sizeof bits);
+  constexpr std::uint64_t kExponent = 0x7FF0000000000000, kMantissa = 0x000FFFFFFFFFFFFF;
+  return (bits & kExponent) != kExponent || (bits & kMantissa) == 0;
+}
+
 // ---- what an element access may overlap
 
 namespace {
