@@ -1,7 +1,8 @@
 // Naked call arguments that are locals read for the call alone: each is loaded straight into
 // its argument register, and the cached register it would have gone through is let go, so a
-// later argument (or later code) that reads the same local loads it again. Whole programs check
-// the values; the compiler tool's listing shows the loads.
+// later argument (or later code) that reads the same local loads it again. A local returned as
+// it is is loaded into the result register. Whole programs check the values; the compiler
+// tool's listing shows the loads.
 #include <gtest/gtest.h>
 
 #include <cwchar>
@@ -75,4 +76,30 @@ TEST(NakedArgumentLoads, ListingLoadsArgumentsIntoTheirRegisters) {
   EXPECT_NE(f.find("load.64 r17, [bp + 16]\n"), std::string::npos) << f;
   EXPECT_EQ(f.find("move r16, r"), std::string::npos) << f;
   EXPECT_EQ(f.find("move r17, r"), std::string::npos) << f;
+}
+
+TEST(NakedArgumentLoads, LocalsReturnedAsTheyAre) {
+  const struct {
+    const wchar_t* body;
+    const char* value;
+  } rows[] = {
+      {L"\tIf a > b\n\t\tReturn a\n\tEndIf\n\tReturn c\n", "500"},
+      {L"\tIf a < b\n\t\tReturn b\n\tEndIf\n\tReturn c\n", "30"},
+      // cached by the test: the result is moved from its register
+      {L"\tIf c > 7\n\t\tReturn c\n\tEndIf\n\tReturn a\n", "500"},
+      {L"\tInteger k := a\n\tk += b\n\tReturn k\n", "32"},
+      {L"\tInteger k := P( c, b, a )\n\tReturn k\n", "5003002"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(CallerProgram(row.body));
+    ASSERT_TRUE(run.Ok()) << Narrow(row.body) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << Narrow(row.body);
+  }
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Integer F( Integer a, Integer b ) naked\n\tIf a > 0\n\t\tReturn 1\n\tEndIf\n\tReturn b\nEndFunc\n",
+      &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  EXPECT_NE(listing.find("load.64 acc, [bp + 24]\n"), std::string::npos) << listing;
 }
