@@ -31,13 +31,23 @@ std::wstring CallerProgram(const std::wstring& body) {
          L"Function Integer main( String argument )\n\tTrace( Caller( 2, 30, 500 ).Format( ) )\n\tReturn 0\nEndFunc\n";
 }
 
+struct CallerRow {
+  const wchar_t* body;
+  const char* value;  // what main traces
+};
+
+void ExpectCallerValues(const std::vector<CallerRow>& rows) {
+  for (const CallerRow& row : rows) {
+    const ProgramRun run = RunProgram(CallerProgram(row.body));
+    ASSERT_TRUE(run.Ok()) << Narrow(row.body) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << Narrow(row.body);
+  }
+}
+
 }  // namespace
 
 TEST(NakedArgumentLoads, LocalsPassedAsTheyAreKeepTheirValues) {
-  const struct {
-    const wchar_t* body;
-    const char* value;
-  } rows[] = {
+  ExpectCallerValues({
       // the same local twice and three times: the second read finds no cached register
       {L"\tReturn P( a, a, b )\n", "20230"},
       {L"\tReturn P( b, b, b )\n", "303030"},
@@ -55,12 +65,7 @@ TEST(NakedArgumentLoads, LocalsPassedAsTheyAreKeepTheirValues) {
        "30908"},
       // a local declared in the function, not a parameter
       {L"\tInteger k := b - a\n\tReturn P( k, k, a ) + k\n", "282830"},
-  };
-  for (const auto& row : rows) {
-    const ProgramRun run = RunProgram(CallerProgram(row.body));
-    ASSERT_TRUE(run.Ok()) << Narrow(row.body) << run.Describe();
-    EXPECT_EQ(run.trace, (Lines{row.value})) << Narrow(row.body);
-  }
+  });
 }
 
 TEST(NakedArgumentLoads, ListingLoadsArgumentsIntoTheirRegisters) {
@@ -79,22 +84,14 @@ TEST(NakedArgumentLoads, ListingLoadsArgumentsIntoTheirRegisters) {
 }
 
 TEST(NakedArgumentLoads, LocalsReturnedAsTheyAre) {
-  const struct {
-    const wchar_t* body;
-    const char* value;
-  } rows[] = {
+  ExpectCallerValues({
       {L"\tIf a > b\n\t\tReturn a\n\tEndIf\n\tReturn c\n", "500"},
       {L"\tIf a < b\n\t\tReturn b\n\tEndIf\n\tReturn c\n", "30"},
       // cached by the test: the result is moved from its register
       {L"\tIf c > 7\n\t\tReturn c\n\tEndIf\n\tReturn a\n", "500"},
       {L"\tInteger k := a\n\tk += b\n\tReturn k\n", "32"},
       {L"\tInteger k := P( c, b, a )\n\tReturn k\n", "5003002"},
-  };
-  for (const auto& row : rows) {
-    const ProgramRun run = RunProgram(CallerProgram(row.body));
-    ASSERT_TRUE(run.Ok()) << Narrow(row.body) << run.Describe();
-    EXPECT_EQ(run.trace, (Lines{row.value})) << Narrow(row.body);
-  }
+  });
   std::string failure;
   const std::string listing = compilertest::NakedListingOf(
       "Include \"lindrel_prelude.lin\"\n"
