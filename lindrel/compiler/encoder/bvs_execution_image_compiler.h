@@ -197,6 +197,10 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // Whether the last instruction, at the code's end, moved a number that is no NaN into `reg`
   // (as a Real: an exponent of all ones with a mantissa is a NaN).
   bool MovedNonNanConstant(std::uint32_t reg);
+  // At the end of a naked function without locals whose body starts at `body`: each frame exit
+  // that every way in reaches with sp at bp already pops bp and returns at once (see
+  // frame_exits.cpp). Code whose stack the walk cannot follow stays as it is.
+  void DropNeedlessFrameExits(std::uint32_t body);
 
   // ---- what an element access may overlap
   // A local of the function that is an array or a structure takes the frame bytes
