@@ -190,9 +190,10 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   bool MatchRegisterCache(const RegisterCache& snapshot);
   const char* AccessFrameSlot(bool store, bool hasIndex, std::uint32_t width, std::int32_t& reg,
                               std::int32_t displacement, std::int32_t index, std::int32_t shift, bool uncached);
-  // "load c, [bp + d]; move t, c" at the code's end, c a cache register the load filled and
-  // nothing else holds: "load t, [bp + d]", c let go. For a value the next call takes (an
-  // argument), whose registers the call ends anyway. Nothing changes when the code is another.
+  // "load c, [bp + d]; move t, c" at the code's end (or before a last "op t, y" that does not
+  // read c), c a cache register the load filled and nothing else holds: "load t, [bp + d]"
+  // (and the operation), c let go. For a value the next call takes (an argument), whose
+  // registers the call ends anyway. Nothing changes when the code is another.
   const char* LoadCopyDirectly(std::uint32_t t);
   // Whether the last instruction, at the code's end, moved a number that is no NaN into `reg`
   // (as a Real: an exponent of all ones with a mantissa is a NaN).

@@ -247,20 +247,26 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
 const char* BVSExecutionImageCompiler::LoadCopyDirectly(std::uint32_t t) {
   constexpr std::uint8_t kLoadLocal = 0x88, kMove = 0x90;
   constexpr std::int32_t kLoadLength = 7, kMoveLength = 3;
-  const LastInstruction& load = before_[0];
-  if (last_.opcode != kMove || last_.output != t || !EndsAtCode(kMoveLength) || load.opcode != kLoadLocal ||
-      load.offset < 0 || load.offset + kLoadLength != last_.offset ||
+  const std::uint8_t* code = CodeBytes().GetData();
+  // The copy ends the code, or comes just before a two-register operation on t (not reading c).
+  const bool operated = last_.offset >= 0 && EndsAtCode(kMoveLength) && code[last_.offset] == last_.opcode &&
+                        code[last_.offset + 1] == t &&
+                        ((last_.opcode >= 0xA0 && last_.opcode <= 0xAA) || (last_.opcode >= 0xB0 && last_.opcode <= 0xB3));
+  const LastInstruction& copy = operated ? before_[0] : last_;
+  const LastInstruction& load = operated ? before_[1] : before_[0];
+  const std::int32_t copyEnd = operated ? last_.offset : static_cast<std::int32_t>(GetCodeLength());
+  if (copy.opcode != kMove || copy.output != t || copy.offset + kMoveLength != copyEnd || load.opcode != kLoadLocal ||
+      load.offset < 0 || load.offset + kLoadLength != copy.offset ||
       static_cast<std::uint32_t>(load.offset) < keptPosition_) {
     return nullptr;
   }
-  const std::uint8_t* code = CodeBytes().GetData();
   const std::uint32_t c = code[load.offset + 2];
   const std::uint32_t width = code[load.offset + 1];
   std::int32_t displacement;
   std::memcpy(&displacement, code + load.offset + 3, 4);
-  if (code[load.offset] != kLoadLocal || code[last_.offset] != kMove || code[last_.offset + 1] != t ||
-      code[last_.offset + 2] != c || last_.input != c || c == 0 || c >= static_cast<std::uint32_t>(kEntries) ||
-      width > 7 || t == c) {
+  if (code[load.offset] != kLoadLocal || code[copy.offset] != kMove || code[copy.offset + 1] != t ||
+      code[copy.offset + 2] != c || copy.input != c || c == 0 || c >= static_cast<std::uint32_t>(kEntries) ||
+      width > 7 || t == c || (operated && code[last_.offset + 2] == c)) {
     return nullptr;
   }
   RegisterCacheEntry& e = cache_[c];
@@ -268,11 +274,15 @@ const char* BVSExecutionImageCompiler::LoadCopyDirectly(std::uint32_t t) {
       e.displacement != displacement || e.width != width) {
     return nullptr;
   }
+  const std::uint8_t opcode = code[operated ? last_.offset : 0];
+  const std::uint32_t other = code[operated ? last_.offset + 2 : 0];
   // The slot is as the load read it: c goes back to free, as a call would leave it.
   NoteLoopMemoryUse(static_cast<std::int32_t>(c));
   e = RegisterCacheEntry{};
   CutTo(load.offset);
-  return WriteFrameAccess(false, false, width, t, displacement, 0, 0);
+  const char* failure = WriteFrameAccess(false, false, width, t, displacement, 0, 0);
+  if (failure == nullptr && operated) failure = EmitRegisterPair(opcode, t, other);
+  return failure;
 }
 
 bool BVSExecutionImageCompiler::MovedNonNanConstant(std::uint32_t reg) {

@@ -63,6 +63,9 @@ TEST(NakedArgumentLoads, LocalsPassedAsTheyAreKeepTheirValues) {
       {L"\tInteger s := 0\n\tInteger i := 0\n\tWhile i < 3\n\t\ts += P( i, a, i )\n\t\ta += 1\n\t\ti += 1\n"
        L"\tEndWhile\n\tReturn s + a\n",
        "30908"},
+      // a local read for an operation that makes the argument, also with itself
+      {L"\tReturn P( c % b, c - b, b - a )\n", "247028"},
+      {L"\tReturn P( c - c, b * b, a )\n", "90002"},
       // a local declared in the function, not a parameter
       {L"\tInteger k := b - a\n\tReturn P( k, k, a ) + k\n", "282830"},
   });
@@ -79,6 +82,16 @@ TEST(NakedArgumentLoads, ListingLoadsArgumentsIntoTheirRegisters) {
   const std::string f = listing.substr(listing.find("naked F:"));
   EXPECT_NE(f.find("load.64 r16, [bp + 24]\n"), std::string::npos) << f;
   EXPECT_NE(f.find("load.64 r17, [bp + 16]\n"), std::string::npos) << f;
+  // an operation's left operand, read for the argument alone, loaded into it
+  const std::string h = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Integer G( Integer x, Integer y ) naked\n\tReturn x - y\nEndFunc\n"
+      "Function Integer H( Integer a, Integer b ) naked\n\tIf b == 0\n\t\tReturn a\n\tEndIf\n\tReturn G( b, a % b )\nEndFunc\n",
+      &failure);
+  ASSERT_FALSE(h.empty()) << failure;
+  const std::string hCode = h.substr(h.find("naked H:"));
+  EXPECT_NE(hCode.find("load.64 r17, [bp + 16]\n"), std::string::npos) << hCode;
+  EXPECT_EQ(hCode.find("move r17, r"), std::string::npos) << hCode;
   EXPECT_EQ(f.find("move r16, r"), std::string::npos) << f;
   EXPECT_EQ(f.find("move r17, r"), std::string::npos) << f;
 }
@@ -91,6 +104,8 @@ TEST(NakedArgumentLoads, LocalsReturnedAsTheyAre) {
       {L"\tIf c > 7\n\t\tReturn c\n\tEndIf\n\tReturn a\n", "500"},
       {L"\tInteger k := a\n\tk += b\n\tReturn k\n", "32"},
       {L"\tInteger k := P( c, b, a )\n\tReturn k\n", "5003002"},
+      {L"\tReturn c % b\n", "20"},
+      {L"\tReturn c - c\n", "0"},
   });
   std::string failure;
   const std::string listing = compilertest::NakedListingOf(
