@@ -235,6 +235,12 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // Where the loop's test leaves it: writes back what was newer than its slot there (`atExit`)
   // and the registers `kept` by ReturnToLoopHead.
   const char* WriteLoopExit(std::int32_t head, std::uint32_t kept, const RegisterCache& atExit);
+  // At a Break out of the loop whose head is `head`, the innermost open one: every register
+  // bound as at that head goes back to its slot whatever its mark (an earlier pass may have left
+  // a newer value in it), the others as at any jump, and the cache is let go. The loop need not
+  // take those slots to be up to date, so its way back may keep them; the loops around it go on
+  // after it and do. Another head: the cache is written back and let go as usual.
+  const char* LeaveLoopByBreak(std::int32_t head);
   // The innermost loop head is closed.
   void EndLoopHead();
   // Where a loop's back jump has been written and before its way out: the loop's entry comes

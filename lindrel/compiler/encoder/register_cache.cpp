@@ -448,6 +448,39 @@ const char* BVSExecutionImageCompiler::WriteLoopExit(std::int32_t head, std::uin
   return nullptr;
 }
 
+const char* BVSExecutionImageCompiler::LeaveLoopByBreak(std::int32_t head) {
+  if (head < 0 || static_cast<std::size_t>(head) + 1 != loopHeads_.size()) return FlushRegisterCache();
+  const LoopHead& record = loopHeads_.back();
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    RegisterCacheEntry& e = cache_[i];
+    if (e.mapped == 0) continue;
+    if (e.reloadPending == 0) {
+      const RegisterCacheEntry& b = record.binding[i];
+      const bool bound = b.mapped != 0 && b.displacement == e.displacement && b.width == e.width;
+      if (bound || e.dirty != 0) {
+        if (const char* m = WriteFrameAccess(true, false, e.width, static_cast<std::uint32_t>(i), e.displacement, 0, 0)) {
+          return m;
+        }
+      }
+      // the loops around this one go on past its end, where the slot is read
+      for (std::size_t k = 0; k + 1 < loopHeads_.size(); ++k) {
+        const RegisterCacheEntry& outer = loopHeads_[k].binding[i];
+        if (outer.mapped != 0 && outer.displacement == e.displacement && outer.width == e.width) {
+          loopHeads_[k].compromised |= 1u << i;
+        }
+      }
+    }
+    if (e.referenceCount != 0) {
+      e.reloadPending = 1;
+      e.dirty = 0;
+    } else {
+      e = RegisterCacheEntry{};
+    }
+  }
+  last_.opcode = -1;
+  return nullptr;
+}
+
 void BVSExecutionImageCompiler::EndLoopHead() {
   if (!loopHeads_.empty()) loopHeads_.pop_back();
   // A loop inside an open one loads its constants on every pass of the outer: their registers

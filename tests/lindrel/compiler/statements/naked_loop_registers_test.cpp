@@ -720,6 +720,99 @@ TEST(NakedForLoops, TheBodyKeepsTheIndexInItsRegister) {
 
 // A branch that ends in Break, Continue or Return never reaches its EndIf: the end goes on with
 // the registers of the one path that does, and each path still finds its locals.
+// A loop left by Break keeps its changed locals in their registers across passes: the Break
+// writes back every register bound as at the head, the way back none of them.
+TEST(NakedLoopRegisters, BreaksWriteBackWhatThePassesKept) {
+  ExpectValues({
+      {"a Break after the changes of the pass", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 100
+		s += i
+		If s > 50
+			Break
+		EndIf
+		i += 1
+	EndWhile
+	Return s * 1000 + i
+EndFunc
+)", "55010"},
+      {"a Break before the changes of the pass", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 100
+		If i >= 5
+			Break
+		EndIf
+		s += i * 2
+		i += 1
+	EndWhile
+	Return s * 1000 + i
+EndFunc
+)", "20005"},
+      {"a Break out of an inner loop, the outer loop's locals read after it", LR"(
+Function Integer F( ) naked
+	Integer t := 0
+	Integer total := 0
+	Integer o := 0
+	While o < 6
+		t += o
+		Integer j := 0
+		While j < 100
+			total += j + t
+			If total > 40 * ( o + 1 )
+				Break
+			EndIf
+			j += 1
+		EndWhile
+		total += j * t
+		o += 1
+	EndWhile
+	Return total * 100 + t
+EndFunc
+)", "26115"},
+      {"Break If", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 100
+		s += i * 3
+		Break If s > 20
+		i += 1
+	EndWhile
+	Return s * 1000 + i
+EndFunc
+)", "30004"},
+      {"a Break out of a For", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer last := 0
+	For k := 0 To 50
+		s += k * k
+		last := k
+		If s > 300
+			Break
+		EndIf
+	Next
+	Return s * 100 + last
+EndFunc
+)", "38510"},
+  });
+  std::string pass;
+  const std::string listing =
+      LoopListing("\tInteger s := 0\n\tInteger i := 0\n\tWhile i < n\n\t\ts += i\n\t\tIf s > 50\n\t\t\tBreak\n"
+                  "\t\tEndIf\n\t\ti += 1\n\tEndWhile\n\tReturn s * 1000 + i\n",
+                  &pass);
+  // `pass` ends at the Break's jump; from there to the way back nothing is stored
+  const std::size_t after = listing.find(pass) + pass.size();
+  const std::size_t breakJump = listing.find('\n', after);
+  const std::string back = listing.substr(breakJump, listing.find("jump -> ", breakJump) - breakJump);
+  EXPECT_NE(pass.find("store"), std::string::npos) << listing;
+  EXPECT_EQ(back.find("store"), std::string::npos) << listing;
+}
+
 TEST(NakedLoopRegisters, BranchesThatLeave) {
   ExpectValues({
       {"Break in a Then branch", LR"(
