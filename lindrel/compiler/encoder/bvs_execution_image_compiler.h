@@ -236,10 +236,11 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // and the registers `kept` by ReturnToLoopHead.
   const char* WriteLoopExit(std::int32_t head, std::uint32_t kept, const RegisterCache& atExit);
   // At a Break out of the loop whose head is `head`, the innermost open one: every register
-  // bound as at that head goes back to its slot whatever its mark (an earlier pass may have left
-  // a newer value in it), the others as at any jump, and the cache is let go. The loop need not
-  // take those slots to be up to date, so its way back may keep them; the loops around it go on
-  // after it and do. Another head: the cache is written back and let go as usual.
+  // bound as at that head that the loop reads as bound (which every pass finds there) goes back
+  // to its slot whatever its mark, since an earlier pass may have left a newer value in it; the
+  // others go as at any jump (the way back then keeps no newer value in them), and the cache is
+  // let go. The loops around this one go on after it and take the slots to be up to date.
+  // Another head: the cache is written back and let go as usual.
   const char* LeaveLoopByBreak(std::int32_t head);
   // The innermost loop head is closed.
   void EndLoopHead();

@@ -457,10 +457,14 @@ const char* BVSExecutionImageCompiler::LeaveLoopByBreak(std::int32_t head) {
     if (e.reloadPending == 0) {
       const RegisterCacheEntry& b = record.binding[i];
       const bool bound = b.mapped != 0 && b.displacement == e.displacement && b.width == e.width;
-      if (bound || e.dirty != 0) {
+      if ((bound && (record.relied & (1u << i)) != 0) || e.dirty != 0) {
         if (const char* m = WriteFrameAccess(true, false, e.width, static_cast<std::uint32_t>(i), e.displacement, 0, 0)) {
           return m;
         }
+      } else {
+        // as at any jump: the slot is taken to be up to date, so the way back keeps no newer
+        // value in the register
+        NoteLoopMemoryUse(i);
       }
       // the loops around this one go on past its end, where the slot is read
       for (std::size_t k = 0; k + 1 < loopHeads_.size(); ++k) {

@@ -773,6 +773,48 @@ Function Integer F( ) naked
 	Return total * 100 + t
 EndFunc
 )", "26115"},
+      // the outer loop's locals stay bound at the inner head without the inner loop reading
+      // them: a later pass finds other values in their registers, which the Break leaves alone
+      {"a Break out of an inner loop that does not read the outer loop's locals", LR"(
+Function Integer F( ) naked
+	Integer count := 0
+	Integer digits := 0
+	For n := 2 To 299
+		Integer prime := 1
+		Integer d := 2
+		While d * d <= n
+			If n % d == 0
+				prime := 0
+				Break
+			EndIf
+			d += 1
+		EndWhile
+		If prime == 1
+			count += 1
+			Integer m := n
+			While m > 0
+				digits += m % 10
+				m := m / 10
+			EndWhile
+		EndIf
+	Next
+	Return count * 1000000 + digits
+EndFunc
+)", "62000616"},
+      {"a local first read and changed after the Break", LR"(
+Function Integer F( ) naked
+	Integer x := 0
+	Integer i := 0
+	While i < 10
+		If i == 7
+			Break
+		EndIf
+		x += i * i
+		i += 1
+	EndWhile
+	Return x * 100 + i
+EndFunc
+)", "9107"},
       {"Break If", LR"(
 Function Integer F( ) naked
 	Integer s := 0
