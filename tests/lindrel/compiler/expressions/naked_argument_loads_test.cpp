@@ -76,24 +76,20 @@ TEST(NakedArgumentLoads, ListingLoadsArgumentsIntoTheirRegisters) {
   const std::string listing = compilertest::NakedListingOf(
       "Include \"lindrel_prelude.lin\"\n"
       "Function Integer G( Integer x, Integer y ) naked\n\tReturn x - y\nEndFunc\n"
-      "Function Integer F( Integer a, Integer b ) naked\n\tReturn G( b, a )\nEndFunc\n",
-      &failure);
-  ASSERT_FALSE(listing.empty()) << failure;
-  const std::string f = listing.substr(listing.find("naked F:"));
-  EXPECT_NE(f.find("load.64 r16, [bp + 24]\n"), std::string::npos) << f;
-  EXPECT_NE(f.find("load.64 r17, [bp + 16]\n"), std::string::npos) << f;
-  // an operation's left operand, read for the argument alone, loaded into it
-  const std::string h = compilertest::NakedListingOf(
-      "Include \"lindrel_prelude.lin\"\n"
-      "Function Integer G( Integer x, Integer y ) naked\n\tReturn x - y\nEndFunc\n"
+      "Function Integer F( Integer a, Integer b ) naked\n\tReturn G( b, a )\nEndFunc\n"
       "Function Integer H( Integer a, Integer b ) naked\n\tIf b == 0\n\t\tReturn a\n\tEndIf\n\tReturn G( b, a % b )\nEndFunc\n",
       &failure);
-  ASSERT_FALSE(h.empty()) << failure;
-  const std::string hCode = h.substr(h.find("naked H:"));
-  EXPECT_NE(hCode.find("load.64 r17, [bp + 16]\n"), std::string::npos) << hCode;
-  EXPECT_EQ(hCode.find("move r17, r"), std::string::npos) << hCode;
+  ASSERT_FALSE(listing.empty()) << failure;
+  const std::size_t h = listing.find("naked H:");
+  const std::string f = listing.substr(listing.find("naked F:"), h - listing.find("naked F:"));
+  EXPECT_NE(f.find("load.64 r16, [bp + 24]\n"), std::string::npos) << f;
+  EXPECT_NE(f.find("load.64 r17, [bp + 16]\n"), std::string::npos) << f;
   EXPECT_EQ(f.find("move r16, r"), std::string::npos) << f;
   EXPECT_EQ(f.find("move r17, r"), std::string::npos) << f;
+  // an operation's left operand, read for the argument alone, loaded into it
+  const std::string hCode = listing.substr(h);
+  EXPECT_NE(hCode.find("load.64 r17, [bp + 16]\n"), std::string::npos) << hCode;
+  EXPECT_EQ(hCode.find("move r17, r"), std::string::npos) << hCode;
 }
 
 TEST(NakedArgumentLoads, LocalsReturnedAsTheyAre) {
