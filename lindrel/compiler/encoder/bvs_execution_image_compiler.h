@@ -373,6 +373,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* EmitNamedAddress(std::uint32_t out, NamedList list, const wchar_t* name, std::uint32_t* offset);
   const char* WriteFrameAccess(bool store, bool hasIndex, std::uint32_t width, std::uint32_t reg,
                                std::int32_t displacement, std::uint32_t index, std::uint32_t shift);
+  // Before an element load of t indexed by t: a copy of c into t one instruction back goes, and
+  // `index` becomes c (see register_cache.cpp).
+  void IndexBySourceAcross(std::uint32_t& index);
   void AddNamedReference(NamedList list, const wchar_t* name, std::uint32_t offset);
   // Writes a 32-bit value and lists its offset.
   const char* WriteListedDword(std::uint32_t value, OffsetList list);

@@ -50,6 +50,8 @@ const char* BVSExecutionImageCompiler::WriteFrameAccess(bool store, bool hasInde
       last_.offset >= 0 && static_cast<std::uint32_t>(last_.offset) >= keptPosition_ && EndsAtCode(3)) {
     index = last_.input;
     CutTo(last_.offset);
+  } else if (!store && hasIndex && index == reg) {
+    IndexBySourceAcross(index);
   }
   if (store) ++stores_;
   const std::uint8_t opcode = static_cast<std::uint8_t>((store ? 0x8A : 0x88) + (hasIndex ? 1 : 0));
@@ -60,6 +62,38 @@ const char* BVSExecutionImageCompiler::WriteFrameAccess(bool store, bool hasInde
   emit.Byte(reg).U32(static_cast<std::uint32_t>(displacement));
   Begin(opcode);
   return Append(instruction);
+}
+
+void BVSExecutionImageCompiler::IndexBySourceAcross(std::uint32_t& index) {
+  // "move t, c; x; load t, [bp + t << s + d]" with x "add u, v, imm", "move u, imm" or "move u, v"
+  // (u neither t nor c, v not t): x moves up over the copy, which goes, and the load indexes by c
+  // ("a[j] > a[j + 1]" makes both indexes before either load).
+  constexpr std::uint8_t kMove = 0x90, kAddImmediate = 0x98, kMoveImmediate = 0x9B;
+  const LastInstruction copy = before_[0], between = last_;
+  if (copy.opcode != kMove || copy.output != index || copy.input > 127 || copy.input == index || copy.offset < 0 ||
+      static_cast<std::uint32_t>(copy.offset) < keptPosition_ || copy.offset + 3 != between.offset) {
+    return;
+  }
+  const std::uint32_t length = between.opcode == kAddImmediate ? 7 : between.opcode == kMoveImmediate ? 10
+                               : between.opcode == kMove ? 3 : 0;
+  if (length == 0 || !EndsAtCode(length)) return;
+  const std::uint8_t* code = CodeBytes().GetData();
+  const std::uint32_t c = copy.input;
+  if (code[copy.offset] != kMove || code[copy.offset + 1] != index || code[copy.offset + 2] != c ||
+      code[between.offset] != between.opcode) {
+    return;
+  }
+  const std::uint32_t written = code[between.offset + 1];
+  const bool reads = between.opcode != kMoveImmediate;
+  if (written == index || written == c || (reads && code[between.offset + 2] == index)) return;
+  std::uint8_t bytes[10];
+  std::memcpy(bytes, code + between.offset, length);
+  CutTo(copy.offset);
+  Begin(between.opcode);
+  if (Append(bytes, length) != nullptr) return;  // the buffer is full: the load reports it too
+  last_.output = between.output;
+  last_.input = between.input;
+  index = c;
 }
 
 const char* BVSExecutionImageCompiler::FlushRegister(std::int32_t i) {

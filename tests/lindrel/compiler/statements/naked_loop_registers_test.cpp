@@ -586,6 +586,45 @@ TEST(NakedElementAccess, LocalsStayInRegistersAcrossElementStores) {
   EXPECT_EQ(pass.find("store.64 [bp -"), std::string::npos) << listing;
 }
 
+// Two elements read at computed indexes (both indexes made before either load): the first
+// load indexes by the local its index was copied from, whatever comes between.
+TEST(NakedElementAccess, ElementsReadInPairs) {
+  ExpectValues({
+      {"a[j] against a[j + 1], a[j] times a[k], a[j] against itself", LR"(
+Function Integer F( ) naked
+	Integer a[12]
+	Integer i := 0
+	While i < 12
+		a[i] := ( i * 37 + 11 ) % 100
+		i += 1
+	EndWhile
+	Integer c := 0
+	Integer s := 0
+	Integer e := 0
+	Integer j := 0
+	While j < 11
+		If a[j] > a[j + 1]
+			c += 1
+		EndIf
+		Integer k := 11 - j
+		s += a[j] * a[k]
+		If a[j] < a[j]
+			e += 1
+		EndIf
+		j += 1
+	EndWhile
+	Return c * 1000000 + s * 10 + e
+EndFunc
+)", "4303580"},
+  });
+  std::string pass;
+  const std::string listing = LoopListing(
+      "\tInteger a[100]\n\tInteger j := 0\n\tInteger c := 0\n\tWhile j < n\n\t\tIf a[j] > a[j + 1]\n\t\t\tc += 1\n"
+      "\t\tEndIf\n\t\tj += 1\n\tEndWhile\n\tReturn c\n",
+      &pass);
+  EXPECT_EQ(pass.find("move r16, r"), std::string::npos) << listing;
+}
+
 // Naked For runs its increment in place at Next and keeps the locals in their registers
 // across passes, as While does; Continue still runs the increment, Break and the test leave
 // with the locals written back.
