@@ -69,6 +69,7 @@ constexpr bool StaysOnFault(uint8_t opcode) { return opcode >= 0xDC && opcode <=
 // The longest instruction (move r, imm64).
 constexpr uint32_t kLongestInstruction = FormLength(InstructionForm::RI64);
 
+constexpr uint8_t kOpJump = 0xD0;
 constexpr uint8_t kOpLoadLocal = 0x88;
 constexpr uint32_t kLoadLocalLength = FormLength(InstructionForm::L0);
 
@@ -295,6 +296,14 @@ resume:
         RUXAL_NEXT                                                                                \
       }                                                                                           \
       RUXAL_NEXT_UNTESTED                                                                         \
+    } else if constexpr (opcode == kOpJump && !Budgeted) {                                        \
+      /* a loop's way back, and the test at its head where it lands */                            \
+      TakeRelativeJump(c, span, p + 1, FormLength(InstructionForm::form), p);                     \
+      RUXAL_STATUS_TEST                                                                           \
+      if (RunHeadTest(c, span, fitBelow, p) == GroupRun::kTested) {                               \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      RUXAL_DISPATCH                                                                              \
     } else if constexpr (opcode == kOpCall && !Budgeted) {                                        \
       CallNoting(c, span, note, p);                                                               \
       RUXAL_NEXT                                                                                  \

@@ -16,6 +16,8 @@
 // - load r, [base + index << s]; add, sub, and, or or xor r, y; store [the same], r: an element
 //   changed in place (64-bit width, r none of the address's registers);
 // - load r, [base + disp]; add, sub, and, or or xor r, y: an argument read and used at once.
+// - jump; then, where it lands, move t, x; a comparison of t; cjump or cnjump t: a loop's way
+//   back and the test at its head (the jump's step tests the status words before the test runs).
 // The runs of calls and returns (a push and a call, a return onto add.sp) are in call_groups.h.
 #pragma once
 
@@ -45,7 +47,9 @@ constexpr uint32_t kFloatPairLength = 3 + 3;
 constexpr uint32_t kMoveOperationLength = 3 + 3;
 constexpr uint32_t kElementUpdateLength = 4 + 3 + 4;
 constexpr uint32_t kLoadOperationLength = 7 + 3;
+constexpr uint32_t kHeadTestLength = 3 + 3 + 6;
 constexpr uint32_t kLongestGroup = kCounterCompareLength;
+static_assert(kHeadTestLength <= kLongestGroup, "the head's test fits a bound computed on entry");
 
 // The run an opcode heads and the length the loop tests before it (0: none): the shortest of
 // the runs it heads; a longer one tests its own.
@@ -158,6 +162,37 @@ inline GroupRun RunCounterStep(Context &c, CodeSpan s, const uintptr_t *fitBelow
   const uint64_t truth = IntegerComparison(comparison, value, y == t ? value : c.registers[y]);
   c.registers[t] = Truth(truth != 0);
   p += 9;
+  return ConditionalJumpOn(c, s, t, truth, p);
+}
+
+// The truth of the float comparison `opcode` (0xC8-0xCD) of x and y, as doubles.
+inline uint64_t FloatComparison(uint8_t opcode, uint64_t x, uint64_t y) {
+  const double a = AsDouble(x), b = AsDouble(y);
+  switch (opcode) {
+    case 0xC8: return !(a == b);
+    case 0xC9: return a == b;
+    case 0xCA: return a < b;
+    case 0xCB: return a <= b;
+    case 0xCC: return a > b;
+    default: return a >= b;
+  }
+}
+
+// move t, x; a comparison of t; a conditional jump on t, at p where a jump landed: the test at
+// a loop's head. Without all three (or where they do not fit) nothing runs here.
+inline GroupRun RunHeadTest(Context &c, CodeSpan s, const uintptr_t *fitBelow, const uint8_t *&p) {
+  if (reinterpret_cast<uintptr_t>(p) >= fitBelow[kHeadTestLength] || p[0] != kOpMove) return GroupRun::kAlone;
+  const uint8_t t = p[1], comparison = p[3];
+  if (comparison < 0xC0 || comparison > 0xCD || p[4] != t || (p[6] & 0xFE) != kOpJumpIfClear || p[7] != t) {
+    return GroupRun::kAlone;
+  }
+  const uint64_t x = c.registers[p[2]];
+  const uint8_t y = p[5];
+  const uint64_t other = y == t ? x : c.registers[y];
+  const uint64_t truth =
+      comparison < 0xC8 ? IntegerComparison(comparison, x, other) : FloatComparison(comparison, x, other);
+  c.registers[t] = Truth(truth != 0);
+  p += 6;
   return ConditionalJumpOn(c, s, t, truth, p);
 }
 

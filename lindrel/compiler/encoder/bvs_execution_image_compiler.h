@@ -190,6 +190,18 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   bool MatchRegisterCache(const RegisterCache& snapshot);
   const char* AccessFrameSlot(bool store, bool hasIndex, std::uint32_t width, std::int32_t& reg,
                               std::int32_t displacement, std::int32_t index, std::int32_t shift, bool uncached);
+  // "load c, [bp + d]; move t, c" at the code's end (or before a last "op t, y" that does not
+  // read c), c a cache register the load filled and nothing else holds: "load t, [bp + d]"
+  // (and the operation), c let go. For a value the next call takes (an argument), whose
+  // registers the call ends anyway. Nothing changes when the code is another.
+  const char* LoadCopyDirectly(std::uint32_t t);
+  // Whether the last instruction, at the code's end, moved a number that is no NaN into `reg`
+  // (as a Real: an exponent of all ones with a mantissa is a NaN).
+  bool MovedNonNanConstant(std::uint32_t reg);
+  // At the end of a naked function without locals whose body starts at `body`: each frame exit
+  // that every way in reaches with sp at bp already pops bp and returns at once (see
+  // frame_exits.cpp). Code whose stack the walk cannot follow stays as it is.
+  void DropNeedlessFrameExits(std::uint32_t body);
 
   // ---- what an element access may overlap
   // A local of the function that is an array or a structure takes the frame bytes
@@ -223,6 +235,13 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // Where the loop's test leaves it: writes back what was newer than its slot there (`atExit`)
   // and the registers `kept` by ReturnToLoopHead.
   const char* WriteLoopExit(std::int32_t head, std::uint32_t kept, const RegisterCache& atExit);
+  // At a Break out of the loop whose head is `head`, the innermost open one: every register
+  // bound as at that head that the loop reads as bound (which every pass finds there) goes back
+  // to its slot whatever its mark, since an earlier pass may have left a newer value in it; the
+  // others go as at any jump (the way back then keeps no newer value in them), and the cache is
+  // let go. The loops around this one go on after it and take the slots to be up to date.
+  // Another head: the cache is written back and let go as usual.
+  const char* LeaveLoopByBreak(std::int32_t head);
   // The innermost loop head is closed.
   void EndLoopHead();
   // Where a loop's back jump has been written and before its way out: the loop's entry comes
@@ -242,6 +261,11 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* EmitJumpKeepingRegisters(std::uint32_t* offset);
   // Writes back the registers `branch` marks dirty, as that branch left them.
   const char* WriteBackBranch(const RegisterCache& branch);
+  // At the end of a branch that left other bindings than `atTest`: writes every register back,
+  // lets it go and loads each slot `atTest` binds into its register again, so that the cache
+  // binds what `atTest` does with registers equal to their slots. False (and nothing written)
+  // when an operand holds a register bound in `atTest`.
+  bool RebindAsAt(const RegisterCache& atTest, const char** failure);
 
   // ---- operands recorded for linking and loading
   const char* WriteSymbolReference(const wchar_t* text);
@@ -349,6 +373,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* EmitNamedAddress(std::uint32_t out, NamedList list, const wchar_t* name, std::uint32_t* offset);
   const char* WriteFrameAccess(bool store, bool hasIndex, std::uint32_t width, std::uint32_t reg,
                                std::int32_t displacement, std::uint32_t index, std::uint32_t shift);
+  // Before an element load of t indexed by t: a copy of c into t one instruction back goes, and
+  // `index` becomes c (see register_cache.cpp).
+  void IndexBySourceAcross(std::uint32_t& index);
   void AddNamedReference(NamedList list, const wchar_t* name, std::uint32_t offset);
   // Writes a 32-bit value and lists its offset.
   const char* WriteListedDword(std::uint32_t value, OffsetList list);

@@ -312,6 +312,15 @@ const char* BVSExecutionImageCompiler::EmitOperationOnSpentSource(std::uint8_t o
     CutTo(last_.offset);
     return EmitRegisterPair(operation, out, in);
   }
+  // "load t, [bp + d]; move r, t": the load writes r (a load's register is below 128).
+  constexpr std::uint8_t kLoadLocal = 0x88;
+  constexpr std::uint32_t kLoadLocalLength = 7;
+  if (opcode == kMove && in != out && out < 128 && in >= kFirstSpentRegister && in <= kLastOutputRegister &&
+      last_.opcode == kLoadLocal && EndsAtCode(kLoadLocalLength) && static_cast<std::uint32_t>(last_.offset) >= keptPosition_ &&
+      CodeBytes().GetData()[last_.offset] == kLoadLocal && CodeBytes().GetData()[last_.offset + 2] == in) {
+    CodeBytes().GetData()[last_.offset + 2] = static_cast<std::uint8_t>(out);
+    return nullptr;
+  }
   if (foldable && last_.opcode == kMove && EndsAtCode(3)) {
     const std::uint32_t source = last_.input;
     CutTo(last_.offset);

@@ -1,6 +1,7 @@
 // Frame slots kept in registers 0 to 7: loads and stores of a slot become register moves, and
 // a changed value goes back to its slot only at a write-back point.
 #include <algorithm>
+#include <cstring>
 
 #include "lindrel/compiler/encoder/bvs_execution_image_compiler.h"
 #include "lindrel/compiler/encoder/encoder_messages.h"
@@ -49,6 +50,8 @@ const char* BVSExecutionImageCompiler::WriteFrameAccess(bool store, bool hasInde
       last_.offset >= 0 && static_cast<std::uint32_t>(last_.offset) >= keptPosition_ && EndsAtCode(3)) {
     index = last_.input;
     CutTo(last_.offset);
+  } else if (!store && hasIndex && index == reg) {
+    IndexBySourceAcross(index);
   }
   if (store) ++stores_;
   const std::uint8_t opcode = static_cast<std::uint8_t>((store ? 0x8A : 0x88) + (hasIndex ? 1 : 0));
@@ -59,6 +62,38 @@ const char* BVSExecutionImageCompiler::WriteFrameAccess(bool store, bool hasInde
   emit.Byte(reg).U32(static_cast<std::uint32_t>(displacement));
   Begin(opcode);
   return Append(instruction);
+}
+
+void BVSExecutionImageCompiler::IndexBySourceAcross(std::uint32_t& index) {
+  // "move t, c; x; load t, [bp + t << s + d]" with x "add u, v, imm", "move u, imm" or "move u, v"
+  // (u neither t nor c, v not t): x moves up over the copy, which goes, and the load indexes by c
+  // ("a[j] > a[j + 1]" makes both indexes before either load).
+  constexpr std::uint8_t kMove = 0x90, kAddImmediate = 0x98, kMoveImmediate = 0x9B;
+  const LastInstruction copy = before_[0], between = last_;
+  if (copy.opcode != kMove || copy.output != index || copy.input > 127 || copy.input == index || copy.offset < 0 ||
+      static_cast<std::uint32_t>(copy.offset) < keptPosition_ || copy.offset + 3 != between.offset) {
+    return;
+  }
+  const std::uint32_t length = between.opcode == kAddImmediate ? 7 : between.opcode == kMoveImmediate ? 10
+                               : between.opcode == kMove ? 3 : 0;
+  if (length == 0 || !EndsAtCode(length)) return;
+  const std::uint8_t* code = CodeBytes().GetData();
+  const std::uint32_t c = copy.input;
+  if (code[copy.offset] != kMove || code[copy.offset + 1] != index || code[copy.offset + 2] != c ||
+      code[between.offset] != between.opcode) {
+    return;
+  }
+  const std::uint32_t written = code[between.offset + 1];
+  const bool reads = between.opcode != kMoveImmediate;
+  if (written == index || written == c || (reads && code[between.offset + 2] == index)) return;
+  std::uint8_t bytes[10];
+  std::memcpy(bytes, code + between.offset, length);
+  CutTo(copy.offset);
+  Begin(between.opcode);
+  if (Append(bytes, length) != nullptr) return;  // the buffer is full: the load reports it too
+  last_.output = between.output;
+  last_.input = between.input;
+  index = c;
 }
 
 const char* BVSExecutionImageCompiler::FlushRegister(std::int32_t i) {
@@ -243,6 +278,59 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
   return nullptr;
 }
 
+const char* BVSExecutionImageCompiler::LoadCopyDirectly(std::uint32_t t) {
+  constexpr std::uint8_t kLoadLocal = 0x88, kMove = 0x90;
+  constexpr std::int32_t kLoadLength = 7, kMoveLength = 3;
+  const std::uint8_t* code = CodeBytes().GetData();
+  // The copy ends the code, or comes just before a two-register operation on t (not reading c).
+  const bool operated = last_.offset >= 0 && EndsAtCode(kMoveLength) && code[last_.offset] == last_.opcode &&
+                        code[last_.offset + 1] == t &&
+                        ((last_.opcode >= 0xA0 && last_.opcode <= 0xAA) || (last_.opcode >= 0xB0 && last_.opcode <= 0xB3));
+  const LastInstruction& copy = operated ? before_[0] : last_;
+  const LastInstruction& load = operated ? before_[1] : before_[0];
+  const std::int32_t copyEnd = operated ? last_.offset : static_cast<std::int32_t>(GetCodeLength());
+  if (copy.opcode != kMove || copy.output != t || copy.offset + kMoveLength != copyEnd || load.opcode != kLoadLocal ||
+      load.offset < 0 || load.offset + kLoadLength != copy.offset ||
+      static_cast<std::uint32_t>(load.offset) < keptPosition_) {
+    return nullptr;
+  }
+  const std::uint32_t c = code[load.offset + 2];
+  const std::uint32_t width = code[load.offset + 1];
+  std::int32_t displacement;
+  std::memcpy(&displacement, code + load.offset + 3, 4);
+  if (code[load.offset] != kLoadLocal || code[copy.offset] != kMove || code[copy.offset + 1] != t ||
+      code[copy.offset + 2] != c || copy.input != c || c == 0 || c >= static_cast<std::uint32_t>(kEntries) ||
+      width > 7 || t == c || (operated && code[last_.offset + 2] == c)) {
+    return nullptr;
+  }
+  RegisterCacheEntry& e = cache_[c];
+  if (e.mapped == 0 || e.dirty != 0 || e.reloadPending != 0 || e.referenceCount != 0 ||
+      e.displacement != displacement || e.width != width) {
+    return nullptr;
+  }
+  const std::uint8_t opcode = code[operated ? last_.offset : 0];
+  const std::uint32_t other = code[operated ? last_.offset + 2 : 0];
+  // The slot is as the load read it: c goes back to free, as a call would leave it.
+  NoteLoopMemoryUse(static_cast<std::int32_t>(c));
+  e = RegisterCacheEntry{};
+  CutTo(load.offset);
+  const char* failure = WriteFrameAccess(false, false, width, t, displacement, 0, 0);
+  if (failure == nullptr && operated) failure = EmitRegisterPair(opcode, t, other);
+  return failure;
+}
+
+bool BVSExecutionImageCompiler::MovedNonNanConstant(std::uint32_t reg) {
+  constexpr std::uint8_t kMoveImmediate = 0x9B;
+  constexpr std::uint32_t kLength = 10;
+  if (last_.opcode != kMoveImmediate || !EndsAtCode(kLength)) return false;
+  const std::uint8_t* code = CodeBytes().GetData() + last_.offset;
+  if (code[0] != kMoveImmediate || code[1] != reg) return false;
+  std::uint64_t bits;
+  std::memcpy(&bits, code + 2, sizeof bits);
+  constexpr std::uint64_t kExponent = 0x7FF0000000000000, kMantissa = 0x000FFFFFFFFFFFFF;
+  return (bits & kExponent) != kExponent || (bits & kMantissa) == 0;
+}
+
 // ---- what an element access may overlap
 
 namespace {
@@ -394,6 +482,43 @@ const char* BVSExecutionImageCompiler::WriteLoopExit(std::int32_t head, std::uin
   return nullptr;
 }
 
+const char* BVSExecutionImageCompiler::LeaveLoopByBreak(std::int32_t head) {
+  if (head < 0 || static_cast<std::size_t>(head) + 1 != loopHeads_.size()) return FlushRegisterCache();
+  const LoopHead& record = loopHeads_.back();
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    RegisterCacheEntry& e = cache_[i];
+    if (e.mapped == 0) continue;
+    if (e.reloadPending == 0) {
+      const RegisterCacheEntry& b = record.binding[i];
+      const bool bound = b.mapped != 0 && b.displacement == e.displacement && b.width == e.width;
+      if ((bound && (record.relied & (1u << i)) != 0) || e.dirty != 0) {
+        if (const char* m = WriteFrameAccess(true, false, e.width, static_cast<std::uint32_t>(i), e.displacement, 0, 0)) {
+          return m;
+        }
+      } else {
+        // as at any jump: the slot is taken to be up to date, so the way back keeps no newer
+        // value in the register
+        NoteLoopMemoryUse(i);
+      }
+      // the loops around this one go on past its end, where the slot is read
+      for (std::size_t k = 0; k + 1 < loopHeads_.size(); ++k) {
+        const RegisterCacheEntry& outer = loopHeads_[k].binding[i];
+        if (outer.mapped != 0 && outer.displacement == e.displacement && outer.width == e.width) {
+          loopHeads_[k].compromised |= 1u << i;
+        }
+      }
+    }
+    if (e.referenceCount != 0) {
+      e.reloadPending = 1;
+      e.dirty = 0;
+    } else {
+      e = RegisterCacheEntry{};
+    }
+  }
+  last_.opcode = -1;
+  return nullptr;
+}
+
 void BVSExecutionImageCompiler::EndLoopHead() {
   if (!loopHeads_.empty()) loopHeads_.pop_back();
   // A loop inside an open one loads its constants on every pass of the outer: their registers
@@ -525,4 +650,21 @@ const char* BVSExecutionImageCompiler::WriteBackBranch(const RegisterCache& bran
   }
   last_.opcode = -1;
   return nullptr;
+}
+
+bool BVSExecutionImageCompiler::RebindAsAt(const RegisterCache& atTest, const char** failure) {
+  for (const RegisterCacheEntry& t : atTest) {
+    if (t.mapped != 0 && t.referenceCount != 0) return false;
+  }
+  *failure = FlushRegisterCache();
+  for (std::int32_t i = 0; i < kEntries && *failure == nullptr; ++i) {
+    const RegisterCacheEntry& t = atTest[i];
+    if (t.mapped == 0 || t.reloadPending != 0) continue;
+    NoteRegisterTouched(i);
+    *failure = WriteFrameAccess(false, false, t.width, static_cast<std::uint32_t>(i), t.displacement, 0, 0);
+    cache_[i] = t;
+    cache_[i].dirty = 0;
+  }
+  last_.opcode = -1;
+  return true;
 }

@@ -497,6 +497,72 @@ TEST(InstructionGroups, CounterComparedWithItsBoundByEveryComparison) {
                     "move r5, 1\nout: bytes 0xFD", Status::kBreak);
 }
 
+// A jump back onto the test at a loop's head (a copy, a comparison of the copy, a conditional
+// jump on it) by every comparison and both jumps, integers around where signed and unsigned
+// order part and doubles with NaN; then the patterns the test must leave alone.
+TEST(InstructionGroups, WayBackOntoTheHeadsTestByEveryComparison) {
+  const char *integers[] = {"cmp.ne", "cmp.eq", "cmp.lt", "cmp.le", "cmp.gt", "cmp.ge", "cmp.c", "cmp.cz"};
+  const char *pairs[][2] = {{"-3", "2"}, {"2", "-3"}, {"5", "5"}, {"-1", "0"}};
+  const auto loop = [](const std::string &setup, const std::string &comparison, const char *jump) {
+    // r9 counts the passes and ends the loop after three whatever the test says
+    return setup + "move r9, 0\njump head\nbody: inc r9\nadd r2, r241\nmove r8, r9\nsub r8, r241\nsub r8, r241\n"
+                   "sub r8, r241\nsrl r8, r8, 63\ncnjump r8, out\nhead: move r6, r2\n" +
+           comparison + " r6, r7\n" + jump + " r6, " + (std::string(jump) == "cjump" ? "body" : "out") +
+           "\nmove r5, 1\njump body\nout: bytes 0xFD";
+  };
+  for (const char *comparison : integers) {
+    for (const char *jump : {"cjump", "cnjump"}) {
+      for (const auto &pair : pairs) {
+        ExpectSameAsSteps(std::string(comparison) + " " + jump + " " + pair[0] + " " + pair[1],
+                          loop(std::string("move r2, ") + pair[0] + "\nmove r7, " + pair[1] + "\n", comparison, jump),
+                          Status::kBreak);
+      }
+    }
+  }
+  const char *floats[] = {"fcmp.ne", "fcmp.eq", "fcmp.lt", "fcmp.le", "fcmp.gt", "fcmp.ge"};
+  const double values[][2] = {{1.5, 2.5}, {2.5, 1.5}, {-0.0, 0.0}, {std::nan(""), 1.0}, {1.0, std::nan("")}};
+  for (const char *comparison : floats) {
+    for (const char *jump : {"cjump", "cnjump"}) {
+      for (const auto &value : values) {
+        // the counter's add makes r2 another double each pass
+        ExpectSameAsSteps(std::string(comparison) + " " + jump + " " + std::to_string(value[0]) + " " +
+                              std::to_string(value[1]),
+                          loop("move r2, " + Bits(value[0]) + "\nmove r7, " + Bits(value[1]) + "\n", comparison, jump),
+                          Status::kBreak);
+      }
+    }
+  }
+  const Row rows[] = {
+      {"the copy compared with itself",
+       "move r2, 1\njump head\nmove r5, 9\nhead: move r6, r2\ncmp.eq r6, r6\ncjump r6, out\nmove r5, 1\n"
+       "out: bytes 0xFD"},
+      {"copied onto itself", "move r2, 1\njump head\nmove r5, 9\nhead: move r2, r2\ncmp.lt r2, r241\ncnjump r2, out\n"
+                             "move r5, 1\nout: bytes 0xFD"},
+      {"the bound is the copied register",
+       "move r2, 4\njump head\nmove r5, 9\nhead: move r6, r2\ncmp.le r6, r2\ncjump r6, out\nmove r5, 1\n"
+       "out: bytes 0xFD"},
+      {"a comparison of another register",
+       "move r2, 4\nmove r7, 1\njump head\nmove r5, 9\nhead: move r6, r2\ncmp.le r7, r2\ncjump r6, out\n"
+       "move r5, 1\nout: bytes 0xFD"},
+      {"a jump on another register",
+       "move r2, 4\nmove r9, 1\njump head\nmove r5, 9\nhead: move r6, r2\ncmp.le r6, r2\ncjump r9, out\n"
+       "move r5, 1\nout: bytes 0xFD"},
+      {"an operation after the copy",
+       "move r2, 4\njump head\nmove r5, 9\nhead: move r6, r2\nadd r6, r2\ncjump r6, out\nmove r5, 1\n"
+       "out: bytes 0xFD"},
+      {"no jump after the comparison",
+       "move r2, 4\njump head\nmove r5, 9\nhead: move r6, r2\ncmp.le r6, r2\nmove r5, 1\nbytes 0xFD"},
+      {"a jump onto the head that jumps out of the segment",
+       "move r2, 4\njump head\nmove r5, 9\nhead: move r6, r2\ncmp.le r6, r2\nbytes 0xD3 0x06 0x00 0x10 0x00 0x00\nbytes 0xFD",
+       Status::kInvalidInstruction},
+      {"a jump out of the segment", "move r2, 4\nbytes 0xD0 0x00 0x10 0x00 0x00\nbytes 0xFD", Status::kInvalidInstruction},
+  };
+  for (const Row &row : rows) ExpectSameAsSteps(row.name, row.source, row.status, row.stackBytes);
+  // the head's test cut by the segment's end: the jump lands, the copy and comparison run alone
+  ExpectSameAsSteps("cut by the end", "move r2, 4\njump head\nmove r5, 9\nhead: move r6, r2\ncmp.le r6, r2",
+                    Status::kInvalidInstruction);
+}
+
 // A run whose later instructions the segment cuts off runs its first instruction alone, and
 // what follows runs (or fails to fit) by itself; nothing past the segment is read
 // (AddressSanitizer watches the exactly sized code buffer).

@@ -27,6 +27,9 @@ void PlaceInRegister(BVSCompiler& c, BVSTypeInfo& value, std::int32_t expected, 
                      bool asWarning) {
   c.AllocOperandRegister(value);
   const std::int32_t reg = OperandLocation::ValueRegister(value);
+  // A local read for the argument alone goes straight into its register: the call that
+  // follows leaves no cached register of the caller's.
+  if (reg >= 0) c.ReportEncoderResult(c.Output->LoadCopyDirectly(static_cast<std::uint32_t>(reg)));
   if (reg == expected) return;
   const std::int32_t next = c.AllocTempRegister();
   if (next != expected) {

@@ -153,8 +153,12 @@ const char* BVSCompiler::EmitNakedArithmetic(BVSTypeInfo& result, const BVSTypeI
   // at once, spending the higher: often the left operand, just moved there from its local.
   const bool commutes = opcode == kAdd || opcode == kMul || opcode == kAnd || opcode == kOr || opcode == kXor ||
                         opcode == kMulDq || opcode == kImulDq;
+  // Real add and multiply give the same bits either way round unless both operands are NaNs
+  // (then the order picks the payload): a constant on the left that is no NaN may change places,
+  // and so comes from its register or the loop's.
+  const bool realCommutes = (opcode == kFadd || opcode == kFmul) && b < a && Output->MovedNonNanConstant(a);
   std::uint32_t kept = 0;
-  if (commutes && b < a) {
+  if ((commutes || realCommutes) && b < a) {
     ReportEncoderResult(Output->EmitOperationOnSpentSource(opcode, b, a));
     kept = b;
   } else {

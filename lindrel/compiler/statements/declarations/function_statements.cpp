@@ -350,6 +350,10 @@ const char* BVSCompiler::StatementEndFunc(BVSSourceStream& statement) {
     }
   }
 
+  // A frame without locals: exits that find sp at bp already need not set it.
+  if (NakedMode != 0 && function->FrameSizeOffset >= 0 && function->FrameSize == 0) {
+    out.DropNeedlessFrameExits(static_cast<std::uint32_t>(function->FrameSizeOffset) + 4);
+  }
   if (FunctionEntry* entry = out.FindFunction(function->ScopeName.GetText())) {
     entry->entry.size = out.GetCodeLength() - entry->entry.address;
   }

@@ -184,7 +184,13 @@ const char* BVSCompiler::StatementEndIf(BVSSourceStream& statement) {
     const bool same = nest->Kind == flow::kIfNest && Output->MatchRegisterCache(nest->SavedRegisterCache);
     bool dirtyAtTest = false;
     for (const auto& entry : nest->SavedRegisterCache) dirtyAtTest |= entry.mapped != 0 && entry.dirty != 0;
-    if (!same && nest->Kind != flow::kElseNest && dirtyAtTest) {
+    const char* rebound = nullptr;
+    // The Then branch binds again at its end what the test bound: the path that skips it goes
+    // on with its registers as they are.
+    const bool rebind = !same && nest->Kind == flow::kIfNest && !InsideTryBlock() &&
+                        Output->RebindAsAt(nest->SavedRegisterCache, &rebound);
+    ReportEncoderResult(rebound);
+    if (!rebind && !same && nest->Kind != flow::kElseNest && dirtyAtTest) {
       // An implicit else: the skipped path writes back what was dirty at the test.
       FlushFlow();
       nest->ExitJumps.push_back(EmitForwardJump());
@@ -195,7 +201,7 @@ const char* BVSCompiler::StatementEndIf(BVSSourceStream& statement) {
       Output->RestoreRegisterCache(nest->SavedRegisterCache);
       FlushFlow();
     }
-    if (same) {
+    if (same || rebind) {
       Output->RestoreRegisterCache(nest->SavedRegisterCache);
     } else {
       FlushFlow();

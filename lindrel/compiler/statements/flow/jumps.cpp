@@ -81,7 +81,13 @@ const char* BVSCompiler::StatementBreak(BVSSourceStream& statement) {
   bool conditional = false;
   std::uint32_t skip = 0;
   if (const char* m = ReadJumpCondition(*this, statement, kBreakSyntax, &conditional, &skip)) return m;
-  FlushFlow();
+  const EControlNest* loop = ControlNests.GetAt(static_cast<std::uint32_t>(target));
+  if (NakedMode != 0 && !conditional && loop->Kind != flow::kSwitchNest && loop->LoopHead >= 0 && !InsideTryBlock()) {
+    // Out of a loop that keeps its locals in registers: its passes go on without this one.
+    ReportEncoderResult(Output->LeaveLoopByBreak(loop->LoopHead));
+  } else {
+    FlushFlow();
+  }
   LeaveFlowNests(target, true);
   ControlNests.GetAt(static_cast<std::uint32_t>(target))->ExitJumps.push_back(EmitForwardJump());
   if (conditional) {

@@ -161,6 +161,11 @@ const char* BVSCompiler::StatementReturn(BVSSourceStream& statement) {
     }
   }
 
+  // A local returned as it is goes straight from its slot into the result: the frame's
+  // registers end here.
+  if (NakedMode != 0 && valueInRegister && TempRegisterCount > 0) {
+    ReportEncoderResult(Output->LoadCopyDirectly(static_cast<std::uint32_t>(GetTempRegister(0))));
+  }
   EndFlowExpression(NakedMode != 0 && valueInRegister && TempRegisterCount > 0 ? GetTempRegister(0) : -1);
   if (leave || prototype == nullptr) {
     if (NakedMode != 0) return kLooseReturnInNaked;

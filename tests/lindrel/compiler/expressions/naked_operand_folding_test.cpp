@@ -134,6 +134,58 @@ TEST(NakedOperandFolding, RealConstantsKeepTheirBits) {
   }
 }
 
+// A Real constant on the left of + and * changes places with the worked-out right operand (its
+// register, or the loop's, instead of a copy): the bits stay, the sign of a zero and NaN included.
+TEST(NakedOperandFolding, RealConstantsOnTheLeftKeepTheirBits) {
+  const struct {
+    const wchar_t* expression;
+    const wchar_t* argument;
+    const char* value;  // the result times 1000, rounded, or its kind
+  } rows[] = {
+      {L"1.0 + r * r", L"3.0", "10000"},
+      {L"0.5 * ( r + 1.0 )", L"3.0", "2000"},
+      {L"2.0 * ( r - 0.25 ) + 1.0", L"3.0", "6500"},
+      // subtraction and division keep their order
+      {L"1.0 - r * r", L"3.0", "-8000"},
+      {L"8.0 / ( r + 1.0 )", L"3.0", "2000"},
+      {L"-0.0 + ( r - r )", L"3.0", "+0"},
+      {L"-0.0 + ( r * 0.0 )", L"-3.0", "-0"},
+      {L"-0.0 * ( r + 1.0 )", L"3.0", "-0"},
+      {L"0.0 * ( r - 4.0 )", L"3.0", "-0"},
+      {L"1.0 + ( r / r )", L"0.0", "nan"},
+      {L"0.0 * ( r / 0.0 )", L"1.0", "nan"},
+      {L"1.0 + ( r / 0.0 )", L"-1.0", "-inf"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(
+        std::wstring(L"Function Real F( Real r ) naked\n\tReturn ") + row.expression +
+        L"\nEndFunc\nFunction Integer main( String argument )\n\tReal v := F( " + row.argument +
+        L" ) * 1000.0\n"
+        L"\tIf v != v\n\t\tTrace( \"nan\" )\n\tElseIf v == 0.0\n\t\tIf 1.0 / v > 0.0\n\t\t\tTrace( \"+0\" )\n"
+        L"\t\tElse\n\t\t\tTrace( \"-0\" )\n\t\tEndIf\n\tElseIf v * 0.5 == v\n\t\tIf v > 0.0\n\t\t\tTrace( \"inf\" )\n"
+        L"\t\tElse\n\t\t\tTrace( \"-inf\" )\n\t\tEndIf\n\tElse\n\t\tInteger k := v\n\t\tTrace( k.Format( ) )\n\tEndIf\n"
+        L"\tReturn 0\nEndFunc\n");
+    ASSERT_TRUE(run.Ok()) << Narrow(row.expression) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << Narrow(row.expression);
+  }
+  // In a loop the constant comes from the loop's register.
+  const ProgramRun loop = RunProgram(
+      L"Function Real F( Integer n ) naked\n\tReal s := 0.0\n\tInteger i := 0\n\tWhile i < n\n"
+      L"\t\tReal x := i\n\t\ts := s + 4.0 / ( 3.0 + x * x ) + 0.25 * x\n\t\ti += 1\n\tEndWhile\n\tReturn s\nEndFunc\n"
+      L"Function Integer main( String argument )\n\tReal v := F( 10 ) * 1000000.0\n\tInteger k := v\n"
+      L"\tTrace( k.Format( ) )\n\tReturn 0\nEndFunc\n");
+  ASSERT_TRUE(loop.Ok()) << loop.Describe();
+  EXPECT_EQ(loop.trace, (Lines{"15128286"}));
+
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Real G( Real r ) naked\n\tReturn 1.0 + r * r\nEndFunc\n",
+      &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  EXPECT_NE(listing.find("fadd r16, r249\n"), std::string::npos) << listing;  // 1.0 from its constant register
+}
+
 // An order test against a constant next to one a constant register holds is made against that
 // register (x < 2 as x <= 1): the answers at and around the constant stay.
 TEST(NakedOperandFolding, OrderTestsNextToConstantRegisters) {

@@ -337,6 +337,123 @@ EndFunc
   });
 }
 
+// An If without Else whose Then branch lost the test's registers (a call, a loop, more locals
+// than registers) binds them again at its end, so the path that skips it keeps them.
+TEST(NakedLoopRegisters, IfJoinsKeepTheSkippingPathsRegisters) {
+  ExpectValues({
+      {"a loop in the Then branch", LR"(
+Function Integer F( ) naked
+	Integer flags[101]
+	Integer count := 0
+	Integer sum := 0
+	Integer i := 2
+	While i <= 100
+		If flags[i] == 0
+			count += 1
+			sum += i
+			Integer j := i + i
+			While j <= 100
+				flags[j] := 1
+				j += i
+			EndWhile
+		EndIf
+		i += 1
+	EndWhile
+	Return count * 10000 + sum
+EndFunc
+)", "251060"},
+      {"a call in the Then branch, a local changed before the test", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer t := 1
+	Integer i := 0
+	While i < 12
+		t := t * 3 % 1000
+		If i % 4 == 1
+			s += Scramble( i ) + t
+		EndIf
+		s += t
+		i += 1
+	EndWhile
+	Return s * 1000 + t
+EndFunc
+)", "3962441"},
+      {"more locals than registers in the Then branch", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer k := 5
+	Integer i := 0
+	While i < 9
+		k += i
+		If k % 2 == 0
+			Integer a := i + 1
+			Integer b := a * 2
+			Integer c := b + a
+			Integer d := c * c
+			Integer e := d - b
+			Integer f := e % 7
+			Integer g := f + a + b
+			Integer h := g * 2
+			s += h + k
+			k -= 1
+		EndIf
+		s += k
+		i += 1
+	EndWhile
+	Return s * 100 + k
+EndFunc
+)", "35137"},
+      {"outside a loop, a local changed before the test", LR"(
+Function Integer F( ) naked
+	Integer a := 3
+	Integer b := 4
+	a := a * 5
+	If a > 10
+		b := b + Scramble( a )
+		a := a + 1
+	EndIf
+	If b > 100
+		a := 0
+	EndIf
+	Return a * 1000 + b
+EndFunc
+)", "16019"},
+      {"nested Ifs", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 20
+		If i % 2 == 0
+			s += i
+			If i % 3 == 0
+				s += Scramble( i * 100 )
+			EndIf
+			s += 1
+		EndIf
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "3700"},
+  });
+
+  // The path that skips the Then branch loads nothing before the way back.
+  std::string pass;
+  const std::string listing = LoopListing(
+      "\tInteger flags[1001]\n\tInteger count := 0\n\tInteger i := 2\n\tWhile i <= n\n"
+      "\t\tIf flags[i] == 0\n\t\t\tcount += 1\n\t\t\tInteger j := i + i\n\t\t\tWhile j <= n\n"
+      "\t\t\t\tflags[j] := 1\n\t\t\t\tj += i\n\t\t\tEndWhile\n\t\tEndIf\n\t\ti += 1\n\tEndWhile\n"
+      "\tReturn count\n",
+      &pass);
+  const std::size_t skip = pass.find("cnjump r16, -> 0x", pass.find("cmp.eq"));
+  ASSERT_NE(skip, std::string::npos) << listing;
+  const std::string target = pass.substr(skip + 17, pass.find('\n', skip) - skip - 17);
+  const std::size_t at = listing.find(std::string(8 - target.size(), '0') + target + "  ");
+  ASSERT_NE(at, std::string::npos) << listing;
+  const std::string skipped = listing.substr(at, listing.find("jump -> ", at) - at);
+  EXPECT_EQ(skipped.find("load"), std::string::npos) << listing;
+}
+
 TEST(NakedLoopRegisters, TheHeadLoadsNothingCachedBefore) {
   std::string failure;
   const std::string listing = compilertest::NakedListingOf(
@@ -467,6 +584,45 @@ TEST(NakedElementAccess, LocalsStayInRegistersAcrossElementStores) {
   EXPECT_FALSE(pass.empty()) << listing;
   EXPECT_EQ(pass.find("load.64 r"), std::string::npos) << listing;
   EXPECT_EQ(pass.find("store.64 [bp -"), std::string::npos) << listing;
+}
+
+// Two elements read at computed indexes (both indexes made before either load): the first
+// load indexes by the local its index was copied from, whatever comes between.
+TEST(NakedElementAccess, ElementsReadInPairs) {
+  ExpectValues({
+      {"a[j] against a[j + 1], a[j] times a[k], a[j] against itself", LR"(
+Function Integer F( ) naked
+	Integer a[12]
+	Integer i := 0
+	While i < 12
+		a[i] := ( i * 37 + 11 ) % 100
+		i += 1
+	EndWhile
+	Integer c := 0
+	Integer s := 0
+	Integer e := 0
+	Integer j := 0
+	While j < 11
+		If a[j] > a[j + 1]
+			c += 1
+		EndIf
+		Integer k := 11 - j
+		s += a[j] * a[k]
+		If a[j] < a[j]
+			e += 1
+		EndIf
+		j += 1
+	EndWhile
+	Return c * 1000000 + s * 10 + e
+EndFunc
+)", "4303580"},
+  });
+  std::string pass;
+  const std::string listing = LoopListing(
+      "\tInteger a[100]\n\tInteger j := 0\n\tInteger c := 0\n\tWhile j < n\n\t\tIf a[j] > a[j + 1]\n\t\t\tc += 1\n"
+      "\t\tEndIf\n\t\tj += 1\n\tEndWhile\n\tReturn c\n",
+      &pass);
+  EXPECT_EQ(pass.find("move r16, r"), std::string::npos) << listing;
 }
 
 // Naked For runs its increment in place at Next and keeps the locals in their registers
@@ -603,6 +759,141 @@ TEST(NakedForLoops, TheBodyKeepsTheIndexInItsRegister) {
 
 // A branch that ends in Break, Continue or Return never reaches its EndIf: the end goes on with
 // the registers of the one path that does, and each path still finds its locals.
+// A loop left by Break keeps its changed locals in their registers across passes: the Break
+// writes back every register bound as at the head, the way back none of them.
+TEST(NakedLoopRegisters, BreaksWriteBackWhatThePassesKept) {
+  ExpectValues({
+      {"a Break after the changes of the pass", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 100
+		s += i
+		If s > 50
+			Break
+		EndIf
+		i += 1
+	EndWhile
+	Return s * 1000 + i
+EndFunc
+)", "55010"},
+      {"a Break before the changes of the pass", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 100
+		If i >= 5
+			Break
+		EndIf
+		s += i * 2
+		i += 1
+	EndWhile
+	Return s * 1000 + i
+EndFunc
+)", "20005"},
+      {"a Break out of an inner loop, the outer loop's locals read after it", LR"(
+Function Integer F( ) naked
+	Integer t := 0
+	Integer total := 0
+	Integer o := 0
+	While o < 6
+		t += o
+		Integer j := 0
+		While j < 100
+			total += j + t
+			If total > 40 * ( o + 1 )
+				Break
+			EndIf
+			j += 1
+		EndWhile
+		total += j * t
+		o += 1
+	EndWhile
+	Return total * 100 + t
+EndFunc
+)", "26115"},
+      // the outer loop's locals stay bound at the inner head without the inner loop reading
+      // them: a later pass finds other values in their registers, which the Break leaves alone
+      {"a Break out of an inner loop that does not read the outer loop's locals", LR"(
+Function Integer F( ) naked
+	Integer count := 0
+	Integer digits := 0
+	For n := 2 To 299
+		Integer prime := 1
+		Integer d := 2
+		While d * d <= n
+			If n % d == 0
+				prime := 0
+				Break
+			EndIf
+			d += 1
+		EndWhile
+		If prime == 1
+			count += 1
+			Integer m := n
+			While m > 0
+				digits += m % 10
+				m := m / 10
+			EndWhile
+		EndIf
+	Next
+	Return count * 1000000 + digits
+EndFunc
+)", "62000616"},
+      {"a local first read and changed after the Break", LR"(
+Function Integer F( ) naked
+	Integer x := 0
+	Integer i := 0
+	While i < 10
+		If i == 7
+			Break
+		EndIf
+		x += i * i
+		i += 1
+	EndWhile
+	Return x * 100 + i
+EndFunc
+)", "9107"},
+      {"Break If", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 100
+		s += i * 3
+		Break If s > 20
+		i += 1
+	EndWhile
+	Return s * 1000 + i
+EndFunc
+)", "30004"},
+      {"a Break out of a For", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer last := 0
+	For k := 0 To 50
+		s += k * k
+		last := k
+		If s > 300
+			Break
+		EndIf
+	Next
+	Return s * 100 + last
+EndFunc
+)", "38510"},
+  });
+  std::string pass;
+  const std::string listing =
+      LoopListing("\tInteger s := 0\n\tInteger i := 0\n\tWhile i < n\n\t\ts += i\n\t\tIf s > 50\n\t\t\tBreak\n"
+                  "\t\tEndIf\n\t\ti += 1\n\tEndWhile\n\tReturn s * 1000 + i\n",
+                  &pass);
+  // `pass` ends at the Break's jump; from there to the way back nothing is stored
+  const std::size_t after = listing.find(pass) + pass.size();
+  const std::size_t breakJump = listing.find('\n', after);
+  const std::string back = listing.substr(breakJump, listing.find("jump -> ", breakJump) - breakJump);
+  EXPECT_NE(pass.find("store"), std::string::npos) << listing;
+  EXPECT_EQ(back.find("store"), std::string::npos) << listing;
+}
+
 TEST(NakedLoopRegisters, BranchesThatLeave) {
   ExpectValues({
       {"Break in a Then branch", LR"(
