@@ -179,6 +179,12 @@ RUXAL_OTHER_PROGRAM(tokens);
 RUXAL_OTHER_PROGRAM(anagrams);
 RUXAL_OTHER_PROGRAM(runs);
 RUXAL_OTHER_PROGRAM(sort_names);
+// Written without looking at what the compiled form takes: a global array written by a
+// recursive function, double arrays, a queue of objects with methods, text pairs in a map.
+RUXAL_OTHER_PROGRAM(matrix_product);
+RUXAL_OTHER_PROGRAM(bank_queue);
+RUXAL_OTHER_PROGRAM(letter_pairs);
+RUXAL_OTHER_PROGRAM(permutations);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
