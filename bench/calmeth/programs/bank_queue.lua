@@ -7,4 +7,4 @@ for t = 0, 299999 do
   if seed % 3 ~= 0 then push({arrival = t, need = 1 + seed % 4, next = nil}) end
   if busy > 0 then busy = busy - 1 elseif q.size > 0 then local c = pop() waited = waited + t - c.arrival busy = c.need served = served + 1 end
 end
-return served .. " " .. waited .. " " .. q.size
+return served .. ":" .. waited .. ":" .. q.size

@@ -17,4 +17,4 @@ for x = 1, 10 do for y = 1, 10 do
   local p = string.sub(letters, x, x) .. string.sub(letters, y, y)
   if counts[p] and counts[p] > most then most = counts[p] best = p end
 end end
-return best .. " " .. most
+return best .. ":" .. most

@@ -25,4 +25,4 @@ local function queens(row)
 end
 local q = 0
 for k = 0, 9 do q = q + queens(0) end
-return count(0, 9) .. " " .. q
+return count(0, 9) .. ":" .. q
