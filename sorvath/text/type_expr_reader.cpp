@@ -1,3 +1,4 @@
+#include "sorvath/classes/l_class.h"
 #include "sorvath/classes/l_prototype.h"
 #include "sorvath/objects/l_generic_type_def.h"
 #include "sorvath/objects/l_namespace.h"

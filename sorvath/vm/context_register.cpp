@@ -15,6 +15,7 @@
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/vm/global_base_cache.h"
 #include "sorvath/vm/l_context.h"
+#include "sorvath/vm/l_opcode.h"
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/member_address.h"
 #include "sorvath/vm/register_code.h"

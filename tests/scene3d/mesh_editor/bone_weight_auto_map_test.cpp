@@ -2,6 +2,8 @@
 // how an instance moves and tints a patch.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "scene3d/mesh_editor/items/s3d_bone_weight_auto_map.h"
 #include "scene3d/mesh_editor/items/s3d_patch_instance_transform.h"
 #include "scene3d/mesh_editor/patch/s3d_mesh_editor_patch.h"

@@ -16,6 +16,7 @@
 // remembered by position.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
