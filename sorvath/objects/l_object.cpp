@@ -78,15 +78,21 @@ constinit thread_local std::vector<LObject *> *t_pendingDeletes = nullptr;
 // Deletes the object; what its destructor releases past the depth is deleted after it, begun
 // in the order a nested deletion would have begun it.
 void DeleteObject(LObject *object) {
-  if (t_deleteDepth >= kNestedDeleteDepth) {
+  uint32_t &depth = t_deleteDepth;
+  if (depth + 1 < kNestedDeleteDepth) {
+    ++depth;
+    delete object;
+    --depth;
+    return;
+  }
+  if (depth >= kNestedDeleteDepth) {
     t_pendingDeletes->push_back(object);
     return;
   }
-  const bool deepest = t_deleteDepth + 1 == kNestedDeleteDepth;
+  // The deepest deletion that nests: what it releases past it waits here.
   std::vector<LObject *> pending;
-  std::vector<LObject *> *const outer = t_pendingDeletes;
-  if (deepest) t_pendingDeletes = &pending;
-  ++t_deleteDepth;
+  t_pendingDeletes = &pending;
+  ++depth;
   delete object;
   // Each deletion's own releases come before what was waiting already, first released first.
   std::reverse(pending.begin(), pending.end());
@@ -97,8 +103,8 @@ void DeleteObject(LObject *object) {
     delete next;
     std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(mark), pending.end());
   }
-  --t_deleteDepth;
-  if (deepest) t_pendingDeletes = outer;
+  --depth;
+  t_pendingDeletes = nullptr;
 }
 
 }  // namespace
