@@ -133,6 +133,12 @@ std::int32_t BVSClassInfo::FindOperator(EPtrObjArray<MemberFunction>& candidates
 
 std::int32_t BVSClassInfo::FindUnaryOperator(EPtrObjArray<MemberFunction>& candidates, std::int32_t row,
                                              const EObjArray<BVSTypeInfo>& arguments, bool naked) const {
+  // A declaration names the two "not" operators by their symbols ("operator ~", "operator !",
+  // whichever spelling the source used): those are looked for first, the word forms after.
+  if (row == 2 || row == 3) {
+    const std::int32_t found = FindOperator(candidates, row == 2 ? L"~" : L"!", arguments, naked, 0);
+    if (candidates.GetLength() != 0) return found;
+  }
   return FindOperator(candidates, Row(kUnary, 8, row), arguments, naked, 0);
 }
 

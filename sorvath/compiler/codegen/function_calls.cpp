@@ -271,10 +271,8 @@ std::shared_ptr<LExprValue> LCompiler::EvaluateConstCall(std::shared_ptr<LExprVa
                                                          std::vector<std::shared_ptr<LExprValue>> arguments) {
   LContext context(m_pVM, 32);
   CurrentContext running(&context);
+  // The callers have warned of a deprecated function already.
   const LPrototype &prototype = *function->m_spPrototype;
-  if ((prototype.m_accMod & LType::modDeprecated) != 0) {
-    OnWarning(kDeprecated, 3, function->m_name.c_str(), nullptr);
-  }
   std::vector<LValue> values;
   if (prototype.m_pThisClass != nullptr) {
     if (!self || !self->m_pObject) {
@@ -348,11 +346,12 @@ std::shared_ptr<LExprValue> LCompiler::CallFunctionObject(std::shared_ptr<LExprV
   const LPrototype &prototype = *function->m_spPrototype;
   const std::vector<LType> types = GetArgumentTypes(arguments);
   if (!prototype.IsCallableWith(types)) {
-    OnError(kArgumentsDoNotFit, function->m_name.c_str(), ArgumentList(types).c_str());
-    return LExprValue::MakeVoid();
+    OnError(kArgumentsDoNotFit, function->GetPrintName().c_str(), ArgumentList(types).c_str());
+    return self ? self : LExprValue::MakeVoid();
   }
+  // A constructor is named by its class.
   if ((prototype.m_accMod & LType::modDeprecated) != 0) {
-    OnWarning(kDeprecated, 3, function->m_name.c_str(), nullptr);
+    OnWarning(kDeprecated, 3, function->GetPrintName().c_str(), nullptr);
   }
   // A function of no class takes no this, whatever the caller has.
   if (prototype.m_pThisClass == nullptr) self.reset();

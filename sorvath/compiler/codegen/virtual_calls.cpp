@@ -56,11 +56,11 @@ std::shared_ptr<LExprValue> LCompiler::CompileVirtualCall(std::shared_ptr<LExprV
     return CallFunctionObject(std::move(self), function, std::move(arguments));
   }
   if (!prototype.IsCallableWith(types)) {
-    OnError(kArgumentsDoNotFit, function->m_name.c_str(), ArgumentList(types).c_str());
+    OnError(kArgumentsDoNotFit, function->GetPrintName().c_str(), ArgumentList(types).c_str());
     return self ? self : LExprValue::MakeVoid();
   }
   if ((prototype.m_accMod & LType::modDeprecated) != 0) {
-    OnWarning(kDeprecated, 3, function->m_name.c_str(), nullptr);
+    OnWarning(kDeprecated, 3, function->GetPrintName().c_str(), nullptr);
   }
   bool constants = !self || self->IsConstExpr();
   for (const auto &a : arguments) constants = constants && a && a->IsConstExpr();

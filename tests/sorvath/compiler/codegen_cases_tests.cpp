@@ -434,3 +434,27 @@ TEST_F(SorvathCodegenCases, AnObjectChosenByTheConditionalOperatorOwnsItsPlace) 
 }
 
 }  // namespace
+
+namespace {
+
+// A deprecated function is warned of once where it is called, a constructor by its class's
+// name.
+TEST_F(SorvathCodegenCases, CallsOfDeprecatedFunctionsAreWarnedOnceByTheirPrintNames) {
+  std::vector<std::u32string> lines;
+  LCompilerToReceiveOutput compiler(&vm(), nullptr, [&](const LString &line) { lines.push_back(line.Text()); });
+  LSourceFile source(U"class D { @deprecated public D() { } @deprecated public long old(long a) { return a; }\n"
+                     U"  @deprecated public static long older(long a) { return a; } }\n"
+                     U"D d = new D;\nlong x = d.old(2);\nlong y = D.older(3);\n");
+  compiler.CompileSource(source);
+  std::vector<std::u32string> warned;
+  for (const auto &line : lines) {
+    if (line.find(U"使用が推奨されない関数を呼び出しています") != std::u32string::npos) warned.push_back(line);
+  }
+  ASSERT_EQ(warned.size(), 3u);
+  EXPECT_NE(warned[0].find(U"'D'"), std::u32string::npos);
+  EXPECT_NE(warned[1].find(U"'old'"), std::u32string::npos);
+  EXPECT_NE(warned[2].find(U"'older'"), std::u32string::npos);
+  EXPECT_EQ(compiler.m_nErrorCount, 0u);
+}
+
+}  // namespace

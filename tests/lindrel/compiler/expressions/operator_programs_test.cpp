@@ -197,3 +197,45 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"same 101"})) << run.Describe();
 }
+
+// A script class's own operator functions take the unary operators: "-", "!" and "~" call
+// theirs (declared under either spelling), prefix "++" the one without arguments and postfix
+// "++" the one taking an Integer.
+TEST(OperatorPrograms, ScriptClassesTakeTheUnaryOperatorsThroughTheirOperatorFunctions) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Class Counter
+Public
+	Integer v
+	Function Integer operator - ( )
+		Return 1000 - v
+	EndFunc
+	Function Integer operator lnot ( )
+		Return v * 2
+	EndFunc
+	Function Integer operator ~ ( )
+		Return v + 1
+	EndFunc
+	Function Integer operator ++ ( )
+		v := v + 10
+		Return v
+	EndFunc
+	Function Integer operator ++ ( Integer post )
+		v := v + 100
+		Return v
+	EndFunc
+EndClass
+Function Integer main( )
+	Counter c
+	c.v := 5
+	Trace( String( -c ) )
+	Trace( String( !c ) )
+	Trace( String( not c ) )
+	Trace( String( ++c ) )
+	Trace( String( c++ ) )
+	Trace( String( c.v ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"995", "10", "6", "15", "115", "115"})) << run.Describe();
+}
