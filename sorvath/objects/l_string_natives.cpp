@@ -1,6 +1,8 @@
 // The natives and operators of "String". Texts built past the text limit raise
 // OutOfMemoryException and give no result.
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 #include "sorvath/classes/l_class.h"
@@ -36,6 +38,15 @@ class HeldText {
   LString m_copy;
 };
 
+
+// A piece of the text taken where it lies: a string buffer is read under its lock instead of
+// being copied whole, so a piece of a long buffer costs the piece, not the buffer.
+LString PieceOf(LStringObj *self, const std::function<LString(const LString &)> &take) {
+  if (const LString *fixed = self->FixedText()) return take(*fixed);
+  LString piece;
+  self->ReadText([&](const LString &text) { piece = take(text); });
+  return piece;
+}
 
 LStringObj *Self(LContext &context, LArgumentReader &args, LObjPtr &held) {
   held = args.NextObject();
@@ -206,9 +217,10 @@ void LStringObj::method_left(LContext &context) {
   LArgumentReader args(context);
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
-    const uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(args.NextInteger()),
-                                              HeldText(self)->GetLength());
-    ResultText(context, HeldText(self)->Middle(0, static_cast<size_t>(count)));
+    const auto wanted = static_cast<uint64_t>(args.NextInteger());
+    ResultText(context, PieceOf(self, [&](const LString &text) {
+                 return text.Middle(0, static_cast<size_t>(std::min<uint64_t>(wanted, text.GetLength())));
+               }));
   }
 }
 
@@ -216,7 +228,8 @@ void LStringObj::method_right(LContext &context) {
   LArgumentReader args(context);
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
-    ResultText(context, HeldText(self)->Right(static_cast<size_t>(args.NextInteger())));
+    const auto count = static_cast<size_t>(args.NextInteger());
+    ResultText(context, PieceOf(self, [&](const LString &text) { return text.Right(count); }));
   }
 }
 
@@ -224,11 +237,12 @@ void LStringObj::method_middle(LContext &context) {
   LArgumentReader args(context);
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
-    const HeldText text(self);
     const auto first = static_cast<uint64_t>(args.NextInteger());
-    int64_t count = args.NextInteger();
-    if (count < 0) count = static_cast<int64_t>(text->GetLength());
-    ResultText(context, text->Middle(static_cast<size_t>(first), static_cast<size_t>(count)));
+    const int64_t wanted = args.NextInteger();
+    ResultText(context, PieceOf(self, [&](const LString &text) {
+                 const int64_t count = wanted < 0 ? static_cast<int64_t>(text.GetLength()) : wanted;
+                 return text.Middle(static_cast<size_t>(first), static_cast<size_t>(count));
+               }));
   }
 }
 
@@ -266,11 +280,11 @@ void LStringObj::method_chop(LContext &context) {
   LArgumentReader args(context);
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
-    const HeldText text(self);
     const auto count = static_cast<uint64_t>(args.NextInteger());
-    const uint64_t length = text->GetLength();
-    ResultText(context, count <= length ? text->Middle(0, static_cast<size_t>(length - count))
-                                        : LString());
+    ResultText(context, PieceOf(self, [&](const LString &text) {
+                 const uint64_t length = text.GetLength();
+                 return count <= length ? text.Middle(0, static_cast<size_t>(length - count)) : LString();
+               }));
   }
 }
 

@@ -305,3 +305,27 @@ TEST_F(SpriteTicks, AHandlerRunsOnTheThreadThatDrivesTheTree) {
 
 }  // namespace
 }  // namespace CalmethBindingsTest
+
+namespace CalmethBindingsTest {
+namespace {
+
+// A handler may take its own sprite out of the tree and let go of it, and of itself: the pass
+// that called it goes on over what is left without touching the released ones.
+TEST_F(SpriteTicks, AHandlerThatReleasesItsOwnSpriteEndsThePassSafely) {
+  Load("class Leave extends SpriteTimer { int n = 0; function onTimer(s, t) { n = n + 1; "
+       "p.detachChild(s); child = null; me = null; return false; } } "
+       "class Count extends SpriteTimer { int n = 0; function onTimer(s, t) { n = n + 1; return false; } } "
+       "Sprite p = new Sprite(); Sprite child = new Sprite(); Sprite other = new Sprite(); "
+       "p.addChild(child); p.addChild(other); Leave me = new Leave(); child.addTimer(me); "
+       "Count c = new Count(); other.addTimer(c); ");
+  MovenaGL::MGLSprite *parent = Sprite(L"p");
+  ASSERT_NE(parent, nullptr);
+  ASSERT_EQ(parent->GetChildCount(), 2u);
+  Tick(parent, 10);
+  Tick(parent, 10);
+  EXPECT_EQ(parent->GetChildCount(), 1u);
+  EXPECT_EQ(Integer(Global(L"c"), L"n"), 2);
+}
+
+}  // namespace
+}  // namespace CalmethBindingsTest

@@ -10,6 +10,7 @@
 #include "sorvath/objects/l_exception_obj.h"
 #include "sorvath/objects/l_map_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
+#include "sorvath/objects/l_string_buf_obj.h"
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/objects/sorvath_limits.h"
@@ -75,6 +76,11 @@ TEST_F(SorvathStringNatives, PiecesClipTheirCountsAsUnsigned) {
     for (int64_t a : row.args) words.push_back(Wd(a));
     Call(row.native, words);
     EXPECT_EQ(ResultText(), row.expected) << row.name;
+    // A string buffer's pieces are read where its text lies: the same pieces.
+    LObjPtr buffer = LObjPtr::Adopt(new Sorvath::LStringBufObj(vm().m_pStringBufClass, TextOf(row.self).c_str()));
+    words[0] = Wd(buffer.Get());
+    Call(row.native, words);
+    EXPECT_EQ(ResultText(), row.expected) << row.name << " of a StringBuf";
   }
   LObjPtr c = Str(U"c"), abcabc = Str(U"abcabc"), empty = Str(U"");
   Call(&LStringObj::method_find, {Wd(abcabc.Get()), Wd(c.Get()), Wd(int64_t{3})});
