@@ -106,10 +106,15 @@ void BVSHashEntries::IndexRemove(Element *entry) {
 
 uint32_t BVSHashEntries::PositionOf(const Element *entry) const {
   const BVSHashChunk *chunk = entry->chunk_;
-  uint32_t slot = 0;
-  while (chunk->Items()[slot] != entry) ++slot;
   cursor_.store(chunk->index, std::memory_order_relaxed);
-  return starts_[chunk->index] + slot;
+  return starts_[chunk->index] + entry->slot_;
+}
+
+void BVSHashEntries::Renumber(BVSHashChunk *chunk, uint32_t from) {
+  for (uint32_t i = from; i < chunk->count; ++i) {
+    chunk->Items()[i]->chunk_ = chunk;
+    chunk->Items()[i]->slot_ = i;
+  }
 }
 
 BVSHashEntries::Place BVSHashEntries::Locate(uint32_t position) const {
@@ -191,7 +196,7 @@ bool BVSHashEntries::PlaceEntry(Place place, Element *entry) {
         std::memcpy(fresh->Items(), chunk->Items() + half, sizeof(Element *) * (kChunkLimit - half));
         fresh->count = kChunkLimit - half;
         chunk->count = half;
-        for (uint32_t i = 0; i < fresh->count; ++i) fresh->Items()[i]->chunk_ = fresh;
+        Renumber(fresh, 0);
         if (place.slot > half) place = Place{at, place.slot - half};
       }
       start = starts_[at - 1] + chunk->count;
@@ -205,7 +210,7 @@ bool BVSHashEntries::PlaceEntry(Place place, Element *entry) {
                sizeof(Element *) * (chunk->count - place.slot));
   chunk->Items()[place.slot] = entry;
   ++chunk->count;
-  entry->chunk_ = chunk;
+  Renumber(chunk, place.slot);
   for (size_t k = place.chunk + 1; k < starts_.size(); ++k) ++starts_[k];
   ++count_;
   cursor_.store(place.chunk, std::memory_order_relaxed);
@@ -217,6 +222,7 @@ void BVSHashEntries::TakeOut(Place place) {
   --chunk->count;
   std::memmove(chunk->Items() + place.slot, chunk->Items() + place.slot + 1,
                sizeof(Element *) * (chunk->count - place.slot));
+  Renumber(chunk, place.slot);
   for (size_t k = place.chunk + 1; k < starts_.size(); ++k) --starts_[k];
   --count_;
   if (chunk->count != 0) return;

@@ -5,8 +5,8 @@
 // - the ordered list is a row of chunks of at most kChunkLimit entries each, with the first
 //   position of every chunk kept beside it: a new key shifts one chunk, not the whole list;
 // - a hash index (open addressing, linear probing) finds a key's entry without comparing texts
-//   along a bisection; the entry knows its chunk, so its position is the chunk's first
-//   position plus its place there.
+//   along a bisection; the entry knows its chunk and its place there (kept as entries shift),
+//   so its position is the chunk's first position plus that place.
 // Key order: code by code as signed 32-bit values, the end of a key counting as code 0 (a key
 // ends at its first zero code, for the order and for the index alike).
 #pragma once
@@ -31,6 +31,7 @@ class BVSHashEntry : public ETaggedElement<EWideString, BVSObject> {
   friend class BVSHashEntries;
   uint64_t hash_ = 0;
   BVSHashChunk *chunk_ = nullptr;
+  uint32_t slot_ = 0;  // place in its chunk: a keyed find's position without a scan of the chunk
 };
 
 class BVSHashEntries {
@@ -90,6 +91,8 @@ class BVSHashEntries {
   bool GrowIndex(uint32_t needed);
 
   uint32_t PositionOf(const Element *entry) const;
+  // Sets chunk and place of the chunk's entries from `from` on (after they moved).
+  static void Renumber(BVSHashChunk *chunk, uint32_t from);
   Place Locate(uint32_t position) const;
   // Where a key that is not held goes.
   Place SortedPlace(const wchar_t *key) const;
