@@ -106,10 +106,26 @@ void BVSHashEntries::IndexRemove(Element *entry) {
 
 uint32_t BVSHashEntries::PositionOf(const Element *entry) const {
   const BVSHashChunk *chunk = entry->chunk_;
-  uint32_t slot = 0;
-  while (chunk->Items()[slot] != entry) ++slot;
   cursor_.store(chunk->index, std::memory_order_relaxed);
+  uint32_t slot = entry->slotHint_.load(std::memory_order_relaxed);
+  if (slot >= chunk->count || chunk->Items()[slot] != entry) {
+    slot = 0;
+    while (chunk->Items()[slot] != entry) ++slot;
+    entry->slotHint_.store(slot, std::memory_order_relaxed);
+  }
   return starts_[chunk->index] + slot;
+}
+
+void BVSHashEntries::NoteLast(uint32_t k) {
+  const BVSHashChunk *chunk = chunks_[k];
+  lasts_[k] = chunk->Items()[chunk->count - 1]->GetTag().GetText();
+}
+
+void BVSHashEntries::Renumber(BVSHashChunk *chunk, uint32_t from, uint32_t to) {
+  for (uint32_t i = from; i < to; ++i) {
+    chunk->Items()[i]->chunk_ = chunk;
+    chunk->Items()[i]->slotHint_.store(i, std::memory_order_relaxed);
+  }
 }
 
 BVSHashEntries::Place BVSHashEntries::Locate(uint32_t position) const {
@@ -136,8 +152,7 @@ BVSHashEntries::Place BVSHashEntries::SortedPlace(const wchar_t *key) const {
   uint32_t lo = 0, hi = static_cast<uint32_t>(chunks_.size());
   while (lo < hi) {
     const uint32_t mid = lo + (hi - lo) / 2;
-    const BVSHashChunk *chunk = chunks_[mid];
-    if (CompareKeys(chunk->Items()[chunk->count - 1]->GetTag().GetText(), key) < 0) {
+    if (CompareKeys(lasts_[mid], key) < 0) {
       lo = mid + 1;
     } else {
       hi = mid;
@@ -161,10 +176,12 @@ bool BVSHashEntries::PlaceEntry(Place place, Element *entry) {
   try {
     chunks_.reserve(chunks_.size() + 1);
     starts_.reserve(starts_.size() + 1);
+    lasts_.reserve(lasts_.size() + 1);
   } catch (const std::bad_alloc &) {
     return false;
   }
   BVSHashChunk *chunk = chunks_.empty() ? nullptr : chunks_[place.chunk];
+  int32_t split = -1;  // the first of two chunks made from one
   if (chunk != nullptr && chunk->count == chunk->capacity && chunk->capacity < kChunkLimit) {
     BVSHashChunk *larger = NewChunk(std::min(chunk->capacity * 2, kChunkLimit));
     if (larger == nullptr) return false;
@@ -191,13 +208,15 @@ bool BVSHashEntries::PlaceEntry(Place place, Element *entry) {
         std::memcpy(fresh->Items(), chunk->Items() + half, sizeof(Element *) * (kChunkLimit - half));
         fresh->count = kChunkLimit - half;
         chunk->count = half;
-        for (uint32_t i = 0; i < fresh->count; ++i) fresh->Items()[i]->chunk_ = fresh;
+        Renumber(fresh, 0, fresh->count);
         if (place.slot > half) place = Place{at, place.slot - half};
       }
       start = starts_[at - 1] + chunk->count;
     }
     chunks_.insert(chunks_.begin() + at, fresh);
     starts_.insert(starts_.begin() + at, start);
+    lasts_.insert(lasts_.begin() + at, nullptr);  // noted below, once the chunk holds its entries
+    if (chunk != nullptr) split = static_cast<int32_t>(at - 1);
     for (uint32_t k = at; k < chunks_.size(); ++k) chunks_[k]->index = k;
   }
   chunk = chunks_[place.chunk];
@@ -205,7 +224,12 @@ bool BVSHashEntries::PlaceEntry(Place place, Element *entry) {
                sizeof(Element *) * (chunk->count - place.slot));
   chunk->Items()[place.slot] = entry;
   ++chunk->count;
-  entry->chunk_ = chunk;
+  Renumber(chunk, place.slot, place.slot + 1);  // the entries after it keep their hints
+  NoteLast(place.chunk);
+  if (split >= 0) {  // both halves of a split, whichever took the entry
+    NoteLast(static_cast<uint32_t>(split));
+    NoteLast(static_cast<uint32_t>(split) + 1);
+  }
   for (size_t k = place.chunk + 1; k < starts_.size(); ++k) ++starts_[k];
   ++count_;
   cursor_.store(place.chunk, std::memory_order_relaxed);
@@ -219,9 +243,13 @@ void BVSHashEntries::TakeOut(Place place) {
                sizeof(Element *) * (chunk->count - place.slot));
   for (size_t k = place.chunk + 1; k < starts_.size(); ++k) --starts_[k];
   --count_;
-  if (chunk->count != 0) return;
+  if (chunk->count != 0) {
+    if (place.slot == chunk->count) NoteLast(place.chunk);
+    return;
+  }
   chunks_.erase(chunks_.begin() + place.chunk);
   starts_.erase(starts_.begin() + place.chunk);
+  lasts_.erase(lasts_.begin() + place.chunk);
   for (uint32_t k = place.chunk; k < chunks_.size(); ++k) chunks_[k]->index = k;
   FreeChunk(chunk);
 }
@@ -301,6 +329,7 @@ bool BVSHashEntries::Reserve(uint32_t count) {
   try {
     chunks_.reserve(count / kChunkLimit + 1);
     starts_.reserve(count / kChunkLimit + 1);
+    lasts_.reserve(count / kChunkLimit + 1);
   } catch (const std::bad_alloc &) {
     return false;
   }
@@ -313,6 +342,7 @@ void BVSHashEntries::RemoveAll() {
   std::vector<BVSHashChunk *> chunks;
   chunks.swap(chunks_);
   std::vector<uint32_t>().swap(starts_);
+  std::vector<const wchar_t *>().swap(lasts_);
   std::vector<Slot>().swap(index_);
   count_ = 0;
   cursor_.store(0, std::memory_order_relaxed);

@@ -5,8 +5,8 @@
 // - the ordered list is a row of chunks of at most kChunkLimit entries each, with the first
 //   position of every chunk kept beside it: a new key shifts one chunk, not the whole list;
 // - a hash index (open addressing, linear probing) finds a key's entry without comparing texts
-//   along a bisection; the entry knows its chunk, so its position is the chunk's first
-//   position plus its place there.
+//   along a bisection; the entry knows its chunk and where it was last seen there, so its
+//   position is the chunk's first position plus its place.
 // Key order: code by code as signed 32-bit values, the end of a key counting as code 0 (a key
 // ends at its first zero code, for the order and for the index alike).
 #pragma once
@@ -31,6 +31,11 @@ class BVSHashEntry : public ETaggedElement<EWideString, BVSObject> {
   friend class BVSHashEntries;
   uint64_t hash_ = 0;
   BVSHashChunk *chunk_ = nullptr;
+  // Where it was last seen in its chunk: a keyed find's position without a scan of the chunk
+  // while nothing before it has moved. Only a hint (checked against the chunk, so that an
+  // insertion need not renumber the entries after it); relaxed atomic, as readers on other
+  // script threads set it.
+  mutable std::atomic<uint32_t> slotHint_{0};
 };
 
 class BVSHashEntries {
@@ -90,6 +95,10 @@ class BVSHashEntries {
   bool GrowIndex(uint32_t needed);
 
   uint32_t PositionOf(const Element *entry) const;
+  // Sets chunk and place of the chunk's entries from `from` to before `to` (they moved there).
+  static void Renumber(BVSHashChunk *chunk, uint32_t from, uint32_t to);
+  // Notes the last key of chunk k (which holds entries).
+  void NoteLast(uint32_t k);
   Place Locate(uint32_t position) const;
   // Where a key that is not held goes.
   Place SortedPlace(const wchar_t *key) const;
@@ -99,6 +108,9 @@ class BVSHashEntries {
 
   std::vector<BVSHashChunk *> chunks_;
   std::vector<uint32_t> starts_;  // first position of each chunk
+  // The text of each chunk's last key: the search for a new key's chunk reads it without
+  // reading the chunk and its entry first.
+  std::vector<const wchar_t *> lasts_;
   std::vector<Slot> index_;       // a power of two in size, at most half full
   uint32_t count_ = 0;
   // The chunk of the last positional access: walks in position order find theirs at once.

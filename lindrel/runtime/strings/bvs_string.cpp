@@ -1,5 +1,7 @@
 #include "lindrel/runtime/strings/bvs_string.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -12,6 +14,7 @@
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/setup/member_names.h"
+#include "lindrel/runtime/source/bvs_str_tag_array.h"
 #include "system/memory/script_limits.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSString, "BVSString", BVSObject)
@@ -325,9 +328,49 @@ const char *BVSString::Compare(BVSContextServices *, int32_t *truth, uint32_t co
   return nullptr;
 }
 
+namespace {
+
+// A call site names its String member by a text of the running image, the same pointer each
+// time it runs: the members found last are remembered by that pointer, so that a loop calling
+// Find or Middle does not search the member names every time. A remembered index is taken only
+// when the table's own name at it is the same text (names are unique in the table), so an entry
+// that a pointer naming another text has left behind, or two threads writing one entry at once,
+// cost a search and never a wrong member.
+struct RememberedMember {
+  std::atomic<const wchar_t *> name{nullptr};
+  std::atomic<int32_t> index{-1};
+};
+constexpr uint32_t kRememberedMembers = 64;
+RememberedMember g_rememberedMembers[kRememberedMembers];
+
+RememberedMember &RememberedFor(const wchar_t *name) {
+  const auto bits = reinterpret_cast<uintptr_t>(name);
+  return g_rememberedMembers[((bits >> 3) ^ (bits >> 9)) % kRememberedMembers];
+}
+
+}  // namespace
+
 const char *BVSString::ResolveMemberFunction(BVSContextServices *, int32_t *functionIndex,
                                             const wchar_t *name) {
-  return BVSRuntime::ResolveMember(BVSRuntime::MemberTable::kString, name, functionIndex);
+  const BVSStrTagArray *names = BVSRuntime::MemberNames(BVSRuntime::MemberTable::kString);
+  if (name == nullptr || names == nullptr) {
+    return BVSRuntime::ResolveMember(BVSRuntime::MemberTable::kString, name, functionIndex);
+  }
+  RememberedMember &remembered = RememberedFor(name);
+  if (remembered.name.load(std::memory_order_relaxed) == name) {
+    const int32_t index = remembered.index.load(std::memory_order_relaxed);
+    const wchar_t *own = index >= 0 ? names->GetAt(static_cast<uint32_t>(index)) : nullptr;
+    if (own != nullptr && std::wcscmp(own, name) == 0) {
+      *functionIndex = index;
+      return nullptr;
+    }
+  }
+  const char *message = BVSRuntime::ResolveMember(BVSRuntime::MemberTable::kString, name, functionIndex);
+  if (message == nullptr) {
+    remembered.index.store(*functionIndex, std::memory_order_relaxed);
+    remembered.name.store(name, std::memory_order_relaxed);
+  }
+  return message;
 }
 
 const char *BVSString::ToBoolean(int32_t *truth) {

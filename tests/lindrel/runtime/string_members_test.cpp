@@ -1,6 +1,7 @@
 // String members on ordinary and hostile arguments, and the parsing members' positions.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <variant>
@@ -11,6 +12,7 @@
 #include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/setup/member_names.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "tests/lindrel/runtime/support/context_double.h"
 
@@ -158,6 +160,29 @@ TEST(StringMembers, CountAndArgumentFailuresPushNothing) {
   EXPECT_EQ(executed.message, nullptr);  // an Integer argument is ignored; no evaluator yet
   ASSERT_NE(executed.result, nullptr);
   EXPECT_EQ(executed.result->GetKind(), BVSKind::kReference);
+}
+
+// A call site's name is found again from the same text each time it runs; a name at a place
+// that held another name before (another image's text) is the new name's member, and a name
+// no member has is refused wherever it lies.
+TEST(StringMembers, NamesResolveByTheirTextWhereverTheyLie) {
+  ContextDouble context;
+  BVSString self(L"abc");
+  wchar_t place[32];
+  const auto resolve = [&](const wchar_t *name) {
+    std::wcscpy(place, name);
+    int32_t index = -1;
+    const char *message = self.ResolveMemberFunction(&context, &index, place);
+    return std::make_pair(message, index);
+  };
+  for (const wchar_t *name : {L"Find", L"Find", L"Left", L"Middle", L"Find"}) {
+    const auto [message, index] = resolve(name);
+    EXPECT_EQ(message, nullptr) << EString(name).GetText();
+    EXPECT_EQ(index, BVSRuntime::FindMember(BVSRuntime::MemberTable::kString, name)) << EString(name).GetText();
+  }
+  EXPECT_STREQ(resolve(L"Finder").first, "定義されていないメンバ関数を呼び出しています。");
+  EXPECT_STREQ(resolve(L"Fin").first, "定義されていないメンバ関数を呼び出しています。");
+  EXPECT_EQ(resolve(L"Left").second, BVSRuntime::FindMember(BVSRuntime::MemberTable::kString, L"Left"));
 }
 
 TEST(StringParsing, NumbersTokensAndEnclosedText) {
