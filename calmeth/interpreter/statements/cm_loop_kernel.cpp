@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cwchar>
 #include <memory>
 #include <new>
@@ -86,13 +87,19 @@ CMLoopKernel::~CMLoopKernel() {
 }
 
 int32_t CMLoopKernel::ArrayOf(CMObject *value) {
-  // Arrays of Integers or of Booleans alone: their elements are made as values of the
-  // element class.
+  // Arrays of Integers, of Booleans or of doubles alone: their elements are made as values of
+  // the element class.
   CMObject *target = value->Dereference();
   auto *array = target != nullptr && target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
   CMObject *elementClass = array != nullptr ? static_cast<CMObject *>(array->GetElementClass()) : nullptr;
-  if (array == nullptr ||
-      (BSLCast<CMIntegerClass>(elementClass) == nullptr && BSLCast<CMBooleanClass>(elementClass) == nullptr)) {
+  Elements kind = Elements::kIntegers;
+  if (BSLCast<CMBooleanClass>(elementClass) != nullptr) {
+    kind = Elements::kBooleans;
+  } else if (BSLCast<CMNumberClass>(elementClass) != nullptr &&
+             static_cast<CMClass *>(elementClass)->GetName().Compare(L"double") == 0) {
+    kind = Elements::kDoubles;
+  }
+  if (array == nullptr || (BSLCast<CMIntegerClass>(elementClass) == nullptr && kind == Elements::kIntegers)) {
     ctx_->ReleaseObject(value);
     return -1;
   }
@@ -109,7 +116,7 @@ int32_t CMLoopKernel::ArrayOf(CMObject *value) {
   array->AddRef();
   ctx_->ReleaseObject(value);
   undoable_ = true;  // an element outside those made fails the round
-  booleans_[arrayCount_] = BSLCast<CMBooleanClass>(elementClass) != nullptr;
+  elements_[arrayCount_] = kind;
   arrays_[arrayCount_] = array;
   return static_cast<int32_t>(arrayCount_++);
 }
@@ -127,13 +134,18 @@ CMObject *CMLoopKernel::ElementOf(int32_t array, int64_t index) const {
   if (static_cast<uint64_t>(index) > 0x7FFFFFFF) return nullptr;
   CMObject *element = arrays_[array]->ElementAt(static_cast<uint32_t>(index));
   if (element == nullptr) element = MakeElement(array, static_cast<uint32_t>(index));
-  if (element == nullptr) return nullptr;
-  if (booleans_[array]) {
-    if (element->GetKind() != kKindBoolean || !static_cast<CMNumber *>(element)->IsIntegerForm()) return nullptr;
-  } else if (element->GetKind() != kKindInteger) {
-    return nullptr;
+  return element != nullptr && IsPlainElement(array, element) ? element : nullptr;
+}
+
+bool CMLoopKernel::IsPlainElement(int32_t array, CMObject *element) const {
+  switch (elements_[array]) {
+    case Elements::kBooleans:
+      return element->GetKind() == kKindBoolean && static_cast<CMNumber *>(element)->IsIntegerForm();
+    case Elements::kDoubles:
+      return element->GetKind() == kKindNumber && !static_cast<CMNumber *>(element)->IsIntegerForm();
+    case Elements::kIntegers: break;
   }
-  return element;
+  return element->GetKind() == kKindInteger;
 }
 
 __attribute__((noinline)) CMObject *CMLoopKernel::MakeElement(int32_t array, uint32_t index) const {
@@ -177,12 +189,9 @@ bool CMLoopKernel::MakePendingElements() {
       }
       element = arrays_[pending.array]->ElementAt(index);
     }
-    const bool plain = element != nullptr && (booleans_[pending.array] ? element->GetKind() == kKindBoolean &&
-                                                                            static_cast<CMNumber *>(element)->IsIntegerForm()
-                                                                      : element->GetKind() == kKindInteger);
-    if (!plain) return false;
+    if (element == nullptr || !IsPlainElement(pending.array, element)) return false;
     pending.element = element;
-    if (!booleans_[pending.array]) {
+    if (elements_[pending.array] == Elements::kIntegers) {
       pending.value = CMInteger::Narrow(pending.value, static_cast<CMInteger *>(element)->GetIntegerKind());
     }
   }
@@ -190,7 +199,11 @@ bool CMLoopKernel::MakePendingElements() {
 }
 
 int64_t CMLoopKernel::ElementValue(int32_t array, CMObject *element) const {
-  if (booleans_[array]) return static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0;
+  switch (elements_[array]) {
+    case Elements::kBooleans: return static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0;
+    case Elements::kDoubles: return std::bit_cast<int64_t>(static_cast<CMNumber *>(element)->GetDoubleValue());
+    case Elements::kIntegers: break;
+  }
   return static_cast<CMInteger *>(element)->GetValue();
 }
 
@@ -229,8 +242,10 @@ int32_t CMLoopKernel::RegisterOf(CMObject *value) {
   if (value->GetKind() == kKindInteger) {
     reg.integer = true;
     reg.integerKind = static_cast<CMInteger *>(value)->GetIntegerKind();
-  } else if (value->GetKind() != kKindNumber || static_cast<CMNumber *>(value)->IsIntegerForm()) {
-    // A Number in 32-bit form changes form as it is used: the class's way.
+  } else if (value->GetKind() != kKindNumber) {
+    // A Number is read as a double: a round that starts with one in its 32-bit form (which
+    // changes form as it is used, "double s = 0;") is the walker's, and the rounds after it
+    // the kernel's once the walker's has made it a double.
     ctx_->ReleaseObject(value);
     return -1;
   }
@@ -296,7 +311,10 @@ int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       CMCodeStream inner(static_cast<CMParenthesis *>(after));
       const int32_t index = ParseExpression(inner, 0, depth + 1);
       if (index < 0 || inner.Peek(0) != nullptr || nodes_[index].type != kLong) return -1;
-      return AddNode(MakeNode(kElement, booleans_[array] ? kBool : kLong, 0, array, index));
+      const Type type = elements_[array] == Elements::kBooleans  ? kBool
+                        : elements_[array] == Elements::kDoubles ? kDouble
+                                                                 : kLong;
+      return AddNode(MakeNode(kElement, type, 0, array, index));
     }
     const int32_t reg = RegisterOf(value);
     if (reg < 0) return -1;
@@ -1440,12 +1458,13 @@ bool CMLoopKernel::RunRounds() {
           // walker's store makes it, and holds the value narrowed to its kind then.
           if (!unmade) return false;
           pendingElements = true;
-          pending_[pendingCount_++] = Pending{store.array, index, nullptr,
-                                              booleans_[store.array] ? value.i : NarrowToElementKind(store.array, value.i)};
+          pending_[pendingCount_++] =
+              Pending{store.array, index, nullptr,
+                      elements_[store.array] != Elements::kIntegers ? value.i : NarrowToElementKind(store.array, value.i)};
           continue;
         }
         if ((element->GetDeclarationFlags() & kDeclConst) != 0) return false;
-        const int64_t stored = booleans_[store.array]
+        const int64_t stored = elements_[store.array] != Elements::kIntegers
                                    ? value.i
                                    : CMInteger::Narrow(value.i, static_cast<CMInteger *>(element)->GetIntegerKind());
         pending_[pendingCount_++] = Pending{store.array, index, element, stored};
@@ -1470,10 +1489,14 @@ bool CMLoopKernel::RunRounds() {
       if (registers_[numberRegisters[k]].written) numbers[k]->StoreDouble(values_[numberRegisters[k]].d);
     }
     for (uint32_t i = 0; i < pendingCount_; ++i) {
-      if (booleans_[pending_[i].array]) {
-        static_cast<CMNumber *>(pending_[i].element)->StoreInt32(pending_[i].value != 0 ? 1 : 0);
-      } else {
-        static_cast<CMInteger *>(pending_[i].element)->StoreNarrowed(pending_[i].value);
+      switch (elements_[pending_[i].array]) {
+        case Elements::kBooleans:
+          static_cast<CMNumber *>(pending_[i].element)->StoreInt32(pending_[i].value != 0 ? 1 : 0);
+          break;
+        case Elements::kDoubles:
+          static_cast<CMNumber *>(pending_[i].element)->StoreDouble(std::bit_cast<double>(pending_[i].value));
+          break;
+        case Elements::kIntegers: static_cast<CMInteger *>(pending_[i].element)->StoreNarrowed(pending_[i].value); break;
       }
     }
   }

@@ -228,8 +228,9 @@ class CMLoopKernel {
   // body compiles whole; -1 for any other.
   int32_t ParseCall(CMObject *value, CMParenthesis *arguments, uint32_t depth);
   int32_t ParseCompiledCall(CMFunctionPrototype *prototype, CMParenthesis *arguments, uint32_t depth);
-  // The element's Integer, null when the index is outside the elements made or the element
-  // is no plain Integer; then the round is not the kernel's.
+  // The element's Integer (Boolean, double Number), null when the index is outside the
+  // elements made or the element is no plain one of its kind (a Number in its 32-bit form
+  // changes form as it is used); then the round is not the kernel's.
   CMObject *ElementOf(int32_t array, int64_t index) const;
   // A position of the array's not made yet, made as the walker's read makes it; null past the
   // positions or when refused.
@@ -242,7 +243,10 @@ class CMLoopKernel {
   bool MakePendingElements();
   // A value as an element of the Integer array's class holds it.
   int64_t NarrowToElementKind(int32_t array, int64_t value) const;
-  // The word of an element ElementOf gave: an Integer's value, a Boolean's 0 or 1.
+  // Whether the element, made or found, is a plain one of the array's kind.
+  bool IsPlainElement(int32_t array, CMObject *element) const;
+  // The word of an element ElementOf gave: an Integer's value, a Boolean's 0 or 1, a double's
+  // bits.
   int64_t ElementValue(int32_t array, CMObject *element) const;
   int32_t ArrayOf(CMObject *value);
   int32_t LocalOf(const wchar_t *name) const;
@@ -298,8 +302,10 @@ class CMLoopKernel {
   // A condition comparing two words, worked out in the round's loop; null for any other.
   const Word *conditionA_ = nullptr;
   const Word *conditionB_ = nullptr;
+  // What an array's elements are: their words in the rounds (a double's bits for kDoubles).
+  enum class Elements : uint8_t { kIntegers, kBooleans, kDoubles };
   CMArray *arrays_[kMaxArrays];
-  bool booleans_[kMaxArrays];  // an array of Booleans, else of Integers
+  Elements elements_[kMaxArrays];
   uint32_t arrayCount_ = 0;
   Local locals_[kMaxLocals];
   uint32_t localCount_ = 0;
