@@ -16,6 +16,7 @@
 #include "calmeth/interpreter/functions/cm_compiled_cache.h"
 #include "calmeth/interpreter/functions/cm_compiled_function.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/corelib/cm_array_class.h"
 #include "calmeth/corelib/cm_structured_pointer_class.h"
 #include "calmeth/values/object/cm_cycle_registry.h"
 #include "calmeth/interpreter/context/cm_operator_codes.h"
@@ -257,6 +258,19 @@ int32_t CMLoopKernel::RegisterOf(CMObject *value) {
   return static_cast<int32_t>(registerCount_++);
 }
 
+bool CMLoopKernel::IsLengthCall(CMCodeStream &stream) {
+  CMCode *name = stream.Peek(1);
+  CMCode *group = stream.Peek(2);
+  if (!IsOperator(stream.Peek(0), kOperatorMember) || name == nullptr || name->GetKind() != CMCode::kindSymbol ||
+      group == nullptr || group->GetKind() != CMCode::kindParenthesis ||
+      static_cast<CMParenthesis *>(group)->GetBracketKind() != CMParenthesis::kRound) {
+    return false;
+  }
+  const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
+  return wide != nullptr && std::wcscmp(wide, L"length") == 0 &&
+         CMCodeStream(static_cast<CMParenthesis *>(group)).Peek(0) == nullptr;
+}
+
 int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
   CMCode *node = stream.Peek(0);
   if (node == nullptr) return -1;
@@ -303,6 +317,17 @@ int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     if (called) {
       stream.Next();
       return ParseCall(value, static_cast<CMParenthesis *>(after), depth);
+    }
+    if (IsLengthCall(stream)) {
+      // "name.length()" of an array the kernel indexes: its count as the native reads it.
+      const int32_t array = ArrayOf(value);
+      if (array < 0 || BSLCast<CMArrayClass>(static_cast<CMObject *>(arrays_[array]->GetClass())) == nullptr) {
+        return -1;
+      }
+      stream.Next();
+      stream.Next();
+      stream.Next();
+      return AddNode(MakeNode(kArrayLength, kLong, 0, array, -1));
     }
     if (indexed) {
       stream.Next();
@@ -1192,6 +1217,12 @@ CMLoopKernel::Word CMLoopKernel::ElementStep(const CMLoopKernel &kernel, const N
   return out;
 }
 
+CMLoopKernel::Word CMLoopKernel::ArrayLengthStep(const CMLoopKernel &kernel, const Node &node) {
+  Word out;
+  out.i = kernel.arrays_[node.a]->GetElementCount();
+  return out;
+}
+
 CMLoopKernel::Word CMLoopKernel::CallStep(const CMLoopKernel &kernel, const Node &node) {
   // The parameters bound as the walker binds them, each narrowed to its class's kind.
   const int64_t count = node.constant.i;
@@ -1260,7 +1291,8 @@ bool CMLoopKernel::Link() {
   for (uint32_t i = 0; i < nodeCount_; ++i) {
     Node &node = nodes_[i];
     // An element's and a call's first field is a table index, not a node.
-    node.wordA = node.op == kElement || node.op == kCall || node.op == kRegister || node.op == kCompiledCall
+    node.wordA = node.op == kElement || node.op == kCall || node.op == kRegister || node.op == kCompiledCall ||
+                         node.op == kArrayLength
                      ? nullptr
                      : wordOf(node.a);
     if (node.op == kLogical || node.op == kNot) node.wordA = node.wordB = nullptr;  // read through Truth
@@ -1285,6 +1317,7 @@ bool CMLoopKernel::Link() {
         break;
       case kDoubleCompare: node.step = doubleCompares[node.how]; break;
       case kElement: node.step = &ElementStep; break;
+      case kArrayLength: node.step = &ArrayLengthStep; break;
       case kCall: node.step = &CallStep; break;
       case kCompiledCall: node.step = &CompiledCallStep; break;
       case kLogical: node.step = node.how != 0 ? &LogicalStep<1> : &LogicalStep<0>; break;

@@ -96,6 +96,7 @@ class CMLoopKernel {
     // A function whose body compiles whole (a: its first argument in compiledArguments_, b:
     // the compiled function); a call it cannot finish fails the round.
     kCompiledCall,
+    kArrayLength,  // a: the array
   };
   union Word {
     int64_t i;
@@ -214,6 +215,7 @@ class CMLoopKernel {
   static Word ConstantStep(const CMLoopKernel &kernel, const Node &node);
   static Word ToDoubleStep(const CMLoopKernel &kernel, const Node &node);
   static Word ElementStep(const CMLoopKernel &kernel, const Node &node);
+  static Word ArrayLengthStep(const CMLoopKernel &kernel, const Node &node);
   static Word CallStep(const CMLoopKernel &kernel, const Node &node);
   static Word CompiledCallStep(const CMLoopKernel &kernel, const Node &node);
   template <int Or>
@@ -249,6 +251,8 @@ class CMLoopKernel {
   // bits.
   int64_t ElementValue(int32_t array, CMObject *element) const;
   int32_t ArrayOf(CMObject *value);
+  // Whether ".length()" follows at the stream.
+  static bool IsLengthCall(CMCodeStream &stream);
   int32_t LocalOf(const wchar_t *name) const;
   bool ParseDeclaration(CMCodeStream &stream, uint32_t word);
   static Node MakeNode(Op op, Type type, uint8_t how, int32_t a, int32_t b, int64_t constant = 0);
