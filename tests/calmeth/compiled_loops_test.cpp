@@ -359,6 +359,31 @@ TEST_F(CompiledLoops, DoubleElementsRunCompiled) {
   RunCases(cases, std::size(cases));
 }
 
+// An array's length() is its count as the walker reads it; "(long)" rounds a double as the
+// Integer class's cast does (halves away from zero, NaN 0, the ends beyond the range) and
+// narrows to the kind; Math's functions of one double give the class's doubles.
+TEST_F(CompiledLoops, LengthsCastsAndMathFunctions) {
+  const Case cases[] = {
+      // Positions count once made: a fresh array's length() is 0.
+      {"double[] a = new double[5]; double s = 0.0; for (long i = 0; i < a.length(); i++) s += 1.0; a[4] = 0.5;"
+       " for (long i = 0; i < a.length(); i++) { a[i] = a[i] + i * 0.5; s += a[i]; } return \"\" + s + \",\" + a.length();",
+       "5.5,5", true},
+      {"long[] a = new long[8]; long n = 0; for (long i = 0; i < 8; i++) { a[(long) (i * 0.5)] += i; } return \"\" +"
+       " a[0] + \",\" + a[1] + \",\" + a[2] + \",\" + a[4];",
+       "0,3,7,7", true},
+      {"double z = 0.0 / 0.0; double big = 1e300; long s = 0; for (long i = 0; i < 4; i++) { s = s + (long) (i * (0.0 - 0.5))"
+       " + (long) z + (int) (i * 1e9) + (byte) (i * 100.0); } return \"\" + s + \",\" + (long) big + \",\" +"
+       " (long) -big;",
+       "1705032788,9223372036854775807,-9223372036854775808", true},
+      {"double s = 0.0; for (long i = 0; i < 20; i++) { s = s + Math.floor(i * 0.7) + Math.sqrt(i) + Math.abs(0.5 - i)"
+       " + Math.sin(i) * Math.cos(i); } return Number.doubleToLongBits(s);",
+       "4645080827954410582", true},
+      {"long n = 0; for (long i = 0; i < 5; i++) { long band = (long) Math.floor(i / 2.0); n = n * 10 + band; } return n;",
+       "112", true},
+  };
+  RunCases(cases, std::size(cases));
+}
+
 // A call of a one-line function over its parameters is worked out in place: the arguments
 // narrowed to the parameters' kinds, the result stored as the walker's assignment stores it.
 TEST_F(CompiledLoops, OneLineFunctionsAreCalledInPlace) {

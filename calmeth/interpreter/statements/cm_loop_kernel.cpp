@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cwchar>
 #include <memory>
 #include <new>
@@ -258,6 +259,57 @@ int32_t CMLoopKernel::RegisterOf(CMObject *value) {
   return static_cast<int32_t>(registerCount_++);
 }
 
+namespace {
+
+// The Math functions of one double worked out in place, as the class's natives work them out.
+struct MathFunction {
+  const wchar_t *name;
+  double (*apply)(double);
+};
+double MathFloor(double a) { return std::floor(a); }
+double MathSqrt(double a) { return std::sqrt(a); }
+double MathAbs(double a) { return std::copysign(a, 1.0); }
+double MathSin(double a) { return std::sin(a); }
+double MathCos(double a) { return std::cos(a); }
+constexpr MathFunction kMathFunctions[] = {
+    {L"floor", &MathFloor}, {L"sqrt", &MathSqrt}, {L"abs", &MathAbs}, {L"sin", &MathSin}, {L"cos", &MathCos},
+};
+
+}  // namespace
+
+int32_t CMLoopKernel::CastKindOf(CMCodeStream &inner) const {
+  CMCode *word = inner.Peek(0);
+  if (word == nullptr || word->GetKind() != CMCode::kindControl || inner.Peek(1) != nullptr) return -1;
+  const uint32_t code = static_cast<CMCodeControl *>(word)->GetCode();
+  if (code >= kReservedWordCount) return -1;
+  auto *integer = BSLCast<CMIntegerClass>(static_cast<CMObject *>(ctx_->FindClass(kReservedWords[code])));
+  return integer != nullptr ? CMInteger::CheckedKind(integer->GetIntegerKind()) : -1;
+}
+
+int32_t CMLoopKernel::ParseMathCall(CMCodeStream &stream, uint32_t depth) {
+  CMCode *name = stream.Peek(1);
+  CMCode *group = stream.Peek(2);
+  if (depth >= kMaxDepth || name == nullptr || name->GetKind() != CMCode::kindSymbol ||
+      group == nullptr || group->GetKind() != CMCode::kindParenthesis ||
+      static_cast<CMParenthesis *>(group)->GetBracketKind() != CMParenthesis::kRound) {
+    return -1;
+  }
+  const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
+  int32_t function = -1;
+  for (size_t i = 0; wide != nullptr && i < std::size(kMathFunctions); ++i) {
+    if (std::wcscmp(kMathFunctions[i].name, wide) == 0) function = static_cast<int32_t>(i);
+  }
+  if (function < 0) return -1;
+  stream.Next();
+  stream.Next();
+  stream.Next();
+  CMCodeStream inner(static_cast<CMParenthesis *>(group));
+  int32_t argument = ParseExpression(inner, 2, depth + 1);
+  if (argument < 0 || inner.Peek(0) != nullptr || nodes_[argument].type == kBool) return -1;
+  if (nodes_[argument].type == kLong) argument = AddNode(MakeNode(kToDouble, kDouble, 0, argument, -1));
+  return argument < 0 ? -1 : AddNode(MakeNode(kMath, kDouble, static_cast<uint8_t>(function), argument, -1));
+}
+
 bool CMLoopKernel::IsLengthCall(CMCodeStream &stream) {
   CMCode *name = stream.Peek(1);
   CMCode *group = stream.Peek(2);
@@ -304,6 +356,14 @@ int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       ctx_->ReleaseObject(value);
       ctx_->ClearPendingException();
       return -1;
+    }
+    if (value == nullptr && IsOperator(after, kOperatorMember)) {
+      // A class's name: the Math class of the machine, no script class of that name.
+      const auto *symbol = static_cast<CMCodeSymbol *>(node);
+      CMClass *cls = ctx_->FindClassOfSymbol(symbol, false);
+      const bool isMath = cls != nullptr && cls == ctx_->FindClassOfSymbol(symbol, true) &&
+                          cls->GetName().Compare(L"Math") == 0;
+      return isMath ? ParseMathCall(stream, depth) : -1;
     }
     if (value == nullptr) {
       // As the evaluator reads a name nothing defines and no class has: true and false.
@@ -377,6 +437,13 @@ int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     stream.Next();
     if (depth >= kMaxDepth) return -1;
     CMCodeStream inner(static_cast<CMParenthesis *>(node));
+    if (const int32_t kind = CastKindOf(inner); kind >= 0) {
+      // "(long) operand": a whole number narrowed to the kind, a double rounded first, as the
+      // Integer class's explicit cast makes them.
+      const int32_t operand = ParseOperand(stream, depth + 1);
+      if (operand < 0 || nodes_[operand].type == kBool) return -1;
+      return AddNode(MakeNode(kToInteger, kLong, static_cast<uint8_t>(kind), operand, -1));
+    }
     const int32_t value = ParseExpression(inner, 0, depth + 1);
     if (value < 0 || inner.Peek(0) != nullptr) return -1;
     return value;
@@ -1217,6 +1284,20 @@ CMLoopKernel::Word CMLoopKernel::ElementStep(const CMLoopKernel &kernel, const N
   return out;
 }
 
+CMLoopKernel::Word CMLoopKernel::ToIntegerStep(const CMLoopKernel &kernel, const Node &node) {
+  const Word operand = kernel.Operand(node.a, node.wordA);
+  const int64_t value = kernel.nodes_[node.a].type == kDouble ? RoundToInt64(operand.d, nullptr) : operand.i;
+  Word out;
+  out.i = node.how == 7 ? value : CMInteger::Narrow(value, node.how);
+  return out;
+}
+
+CMLoopKernel::Word CMLoopKernel::MathStep(const CMLoopKernel &kernel, const Node &node) {
+  Word out;
+  out.d = kMathFunctions[node.how].apply(kernel.Operand(node.a, node.wordA).d);
+  return out;
+}
+
 CMLoopKernel::Word CMLoopKernel::ArrayLengthStep(const CMLoopKernel &kernel, const Node &node) {
   Word out;
   out.i = kernel.arrays_[node.a]->GetElementCount();
@@ -1318,6 +1399,8 @@ bool CMLoopKernel::Link() {
       case kDoubleCompare: node.step = doubleCompares[node.how]; break;
       case kElement: node.step = &ElementStep; break;
       case kArrayLength: node.step = &ArrayLengthStep; break;
+      case kToInteger: node.step = &ToIntegerStep; break;
+      case kMath: node.step = &MathStep; break;
       case kCall: node.step = &CallStep; break;
       case kCompiledCall: node.step = &CompiledCallStep; break;
       case kLogical: node.step = node.how != 0 ? &LogicalStep<1> : &LogicalStep<0>; break;

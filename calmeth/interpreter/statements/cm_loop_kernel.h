@@ -97,6 +97,8 @@ class CMLoopKernel {
     // the compiled function); a call it cannot finish fails the round.
     kCompiledCall,
     kArrayLength,  // a: the array
+    kToInteger,    // an explicit cast of a to the Integer kind how
+    kMath,         // the Math function how of a double
   };
   union Word {
     int64_t i;
@@ -216,6 +218,8 @@ class CMLoopKernel {
   static Word ToDoubleStep(const CMLoopKernel &kernel, const Node &node);
   static Word ElementStep(const CMLoopKernel &kernel, const Node &node);
   static Word ArrayLengthStep(const CMLoopKernel &kernel, const Node &node);
+  static Word ToIntegerStep(const CMLoopKernel &kernel, const Node &node);
+  static Word MathStep(const CMLoopKernel &kernel, const Node &node);
   static Word CallStep(const CMLoopKernel &kernel, const Node &node);
   static Word CompiledCallStep(const CMLoopKernel &kernel, const Node &node);
   template <int Or>
@@ -251,6 +255,10 @@ class CMLoopKernel {
   // bits.
   int64_t ElementValue(int32_t array, CMObject *element) const;
   int32_t ArrayOf(CMObject *value);
+  // The Integer kind of "(long)" and the like, the group's stream; -1 for any other group.
+  int32_t CastKindOf(CMCodeStream &inner) const;
+  // ".name(argument)" after Math's name: one of its functions' node, -1 for anything else.
+  int32_t ParseMathCall(CMCodeStream &stream, uint32_t depth);
   // Whether ".length()" follows at the stream.
   static bool IsLengthCall(CMCodeStream &stream);
   int32_t LocalOf(const wchar_t *name) const;
