@@ -132,6 +132,37 @@ TEST_F(CompiledMethods, MembersPointedAtObjects) {
   ExpectCompiledCalls(programs[0], "743", 8);
 }
 
+// A member that leads to an object is read as that object (compared with null, held in a
+// local, returned) and its members are read and stored through it; a null one's member, an
+// object of another class stored, are the walker's, with its messages.
+TEST_F(CompiledMethods, MembersLeadingToObjectsAndTheirMembers) {
+  constexpr const char *kQueue =
+      "class C { long n; C next; C(long n) { this.n = n; next = null; } }\n"
+      "class Q { C head; C tail; long size;\n"
+      "  void push(C c) { if (tail == null) { head = c; } else { tail.next = c; } tail = c; size++; }\n"
+      "  C pop() { C c = head; head = c.next; if (head == null) tail = null; size--; return c; }\n"
+      "  void bump(long by) { this.head.n = head.n + by; tail.n = this.tail.n * 10; }\n"
+      "  boolean linked() { return head != null && head.next != null; } }\n";
+  const std::string queue = kQueue;
+  const std::string programs[] = {
+      queue + "Q q = new Q(); long s = 0; for (long i = 1; i <= 6; i++) { q.push(new C(i)); if (i % 3 == 0) s = s * 10"
+              " + q.pop().n; } q.bump(5); return \"\" + s + \",\" + q.size + \",\" + q.head.n + \",\" + q.tail.n + \",\""
+              " + q.linked() + \",\" + (q.head.next.next.next == q.tail);",
+      queue + "Q q = new Q(); q.push(new C(1)); q.pop(); try { q.pop(); } catch (e) { return \"\" + q.size + \" \" + e; }"
+              " return \"none\";",
+      queue + "class D { long n; } Q q = new Q(); q.push(new C(1)); try { q.tail.next = null; q.push(new D()); }"
+              " catch (e) { return \"\" + q.size + \" \" + e; } return \"none\";",
+  };
+  const Case cases[] = {
+      {programs[0].c_str(), "12,4,8,60,true,true", true},
+      {programs[1].c_str(), "0 null ポインタに対して next メンバを参照しています", true},
+      {programs[2].c_str(), "1 関数の呼び出しで引数がプロトタイプに一致しません", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+  // The six constructors, six pushes, two pops, bump and linked.
+  ExpectCompiledCalls(programs[0], "12,4,8,60,true,true", 16);
+}
+
 // A member stored on every round of a long loop keeps one value to give back, not one a
 // round: the changes kept stay small however long the call runs.
 TEST_F(CompiledMethods, AMemberStoredOnEveryRoundKeepsOneValue) {

@@ -896,7 +896,11 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
       return -1;
     }
   }
-  if (member >= 0 && IsPointerMember(member)) return prefix ? -1 : ParseMemberReferenceStore(stream, member, depth, needsEnd);
+  if (member >= 0 && IsPointerMember(member)) {
+    if (prefix) return -1;
+    if (IsOperator(stream.Peek(0), kOperatorMember)) return ParsePointerMemberStore(stream, member, depth, needsEnd);
+    return ParseMemberReferenceStore(stream, member, depth, needsEnd);
+  }
   if (member >= 0 && SquareGroup(stream.Peek(0)) != nullptr && IsObjectArrayMember(member)) {
     return prefix ? -1 : ParseMemberElementStore(stream, member, depth, needsEnd);
   }
@@ -1065,6 +1069,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
         if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
         return AddNode(MakeNode(kMemberElement, 0, member, index));
       }
+      if (IsPointerMember(member)) return ParsePointerMember(stream, member);
       return MemberNode(member);
     }
     if (std::wcscmp(name, L"null") == 0 && (TakesReferences() || layout_ != nullptr) && IsLiteralName(name)) {
@@ -1100,6 +1105,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
   }
   if (IsControl(node, kWordThis)) {
     const int32_t member = ParseThisMember(stream);
+    if (member >= 0 && IsPointerMember(member)) return ParsePointerMember(stream, member);
     return member < 0 ? -1 : MemberNode(member);
   }
   if (IsOperator(node, kMinus)) {
@@ -1222,6 +1228,52 @@ bool CMCompiledFunction::IsPointerMember(int32_t index) const {
          IsPlainClass(static_cast<CMPointer *>(start)->GetDeclaredClass());
 }
 
+int32_t CMCompiledFunction::ParsePointerMember(CMCodeStream &stream, int32_t member) {
+  if (!IsOperator(stream.Peek(0), kOperatorMember)) return AddNode(MakeNode(kMemberTarget, 0, member));
+  CMClass *cls = static_cast<CMPointer *>(MemberStart(member))->GetDeclaredClass();
+  const wchar_t *wide = ParseMemberName(stream);
+  const int32_t kind = wide != nullptr ? MemberKindOf(cls, wide) : -1;
+  if (kind < 0) return -1;
+  others_[otherCount_] = OtherMember{wide, nullptr, 0};
+  return AddNode(MakeNode(kMemberField, static_cast<uint8_t>(kind), member, static_cast<int32_t>(otherCount_++)));
+}
+
+int32_t CMCompiledFunction::ParsePointerMemberStore(CMCodeStream &stream, int32_t member, uint32_t depth,
+                                                    bool needsEnd) {
+  const int32_t field = ParsePointerMember(stream, member);
+  if (field < 0 || nodes_[field].op != kMemberField || !IsOperator(stream.Next(), kOperatorAssign)) return -1;
+  const int32_t value = ParseAny(stream, 2, depth + 1);
+  if (value < 0 || IsReference(value) != (nodes_[field].how == 1) || IsTruth(value) || IsText(value) ||
+      (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
+    return -1;
+  }
+  Node store = nodes_[field];
+  store.op = kMemberFieldStore;
+  store.c = value;
+  return AddNode(store);
+}
+
+int64_t CMCompiledFunction::MemberTarget(int32_t index) const {
+  CMObject *member = self_->CompactMember(ctx_, static_cast<uint32_t>(index));
+  int64_t instance = 0;
+  if (member == nullptr || member->GetKind() != kKindPointer) {
+    failed_ = true;
+    return 0;
+  }
+  auto *pointer = static_cast<CMPointer *>(member);
+  return InstanceOf(pointer->Dereference(), pointer->GetDeclaredClass(), instance) ? instance : 0;
+}
+
+CMObject *CMCompiledFunction::MemberFieldAt(const Node &node, bool storing) const {
+  auto *object = reinterpret_cast<CMScriptInstance *>(MemberTarget(node.a));
+  if (object == nullptr) {
+    // A null object's member is the walker's error.
+    failed_ = true;
+    return nullptr;
+  }
+  return failed_ ? nullptr : InstanceMember(object, others_[node.b], storing);
+}
+
 int32_t CMCompiledFunction::ParseStoredReference(CMCodeStream &stream, uint32_t depth, bool needsEnd) {
   if (!IsOperator(stream.Next(), kOperatorAssign)) return -1;
   const int32_t value = ParseAny(stream, 2, depth + 1);
@@ -1326,7 +1378,8 @@ bool CMCompiledFunction::IsReference(int32_t node) const {
   const Op op = nodes_[node].op;
   return (op == kSlot && nodes_[node].how == 1) || op == kNull || op == kReferenceMember || op == kNew ||
          op == kBoundTarget || op == kObjectElement || ((op == kMethodCall || op == kFieldOf) && nodes_[node].how == 2) ||
-         (op == kCall && functions_[nodes_[node].a].returnsReference) || op == kMemberElement;
+         (op == kCall && functions_[nodes_[node].a].returnsReference) || op == kMemberElement ||
+         op == kMemberTarget || (op == kMemberField && nodes_[node].how == 1);
 }
 
 bool CMCompiledFunction::TakesReferences() const {
@@ -1981,6 +2034,25 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
       const int64_t value = Evaluate(node.a, frame);
       return (value != 0) == (node.how == 1) ? 1 : 0;
     }
+    case kMemberTarget: return MemberTarget(node.a);
+    case kMemberField: {
+      CMObject *member = MemberFieldAt(node, false);
+      if (member == nullptr) return 0;
+      if (node.how == 0) {
+        if (member->GetKind() != kKindInteger) {
+          failed_ = true;
+          return 0;
+        }
+        return static_cast<CMInteger *>(member)->GetValue();
+      }
+      int64_t instance = 0;
+      if (member->GetKind() != kKindPointer) {
+        failed_ = true;
+        return 0;
+      }
+      auto *pointer = static_cast<CMPointer *>(member);
+      return InstanceOf(pointer->Dereference(), pointer->GetDeclaredClass(), instance) ? instance : 0;
+    }
     case kReferenceMember: {
       CMObject *member = OtherMemberAt(node, frame, false);
       int64_t instance = 0;
@@ -2181,6 +2253,20 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         const int64_t value = Evaluate(node.c, frame);
         CMObject *member = failed_ ? nullptr : OtherMemberAt(node, frame, true);
         if (member == nullptr || member->GetKind() != kKindInteger) return Flow::kFailed;
+        auto *integer = static_cast<CMInteger *>(member);
+        if (!KeepMember(integer, integer->GetValue(), false)) return Flow::kFailed;
+        integer->StoreNarrowed(CMInteger::Narrow(value, integer->GetIntegerKind()));
+        break;
+      }
+      case kMemberFieldStore: {
+        const int64_t value = Evaluate(node.c, frame);
+        CMObject *member = failed_ ? nullptr : MemberFieldAt(node, true);
+        if (member == nullptr) return Flow::kFailed;
+        if (node.how == 1) {
+          if (!StorePointer(member, value)) return Flow::kFailed;
+          break;
+        }
+        if (member->GetKind() != kKindInteger) return Flow::kFailed;
         auto *integer = static_cast<CMInteger *>(member);
         if (!KeepMember(integer, integer->GetValue(), false)) return Flow::kFailed;
         integer->StoreNarrowed(CMInteger::Narrow(value, integer->GetIntegerKind()));

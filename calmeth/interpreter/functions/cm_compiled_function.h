@@ -184,6 +184,13 @@ class CMCompiledFunction {
     kText,
     // "break;" (how 1) or "continue;" of the loop around it.
     kLoopExit,
+    // A method's member that leads to an object of a script class: the object (a: the
+    // member's index in the layout; a reference node), the member of that object (b: its entry
+    // in others_; how 1: one that holds an object, a reference node, else a long), and a store
+    // into that member (c: the value; a statement).
+    kMemberTarget,
+    kMemberField,
+    kMemberFieldStore,
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
@@ -549,6 +556,16 @@ class CMCompiledFunction {
   // The member's value a layout's instances start with, null for none.
   CMObject *MemberStart(int32_t index) const;
   bool IsPointerMember(int32_t index) const;
+  // "member" or "member.field" of such a member, its name read: -1 refused.
+  int32_t ParsePointerMember(CMCodeStream &stream, int32_t member);
+  // "member.field = value;" of such a member, its name read: -1 refused.
+  int32_t ParsePointerMemberStore(CMCodeStream &stream, int32_t member, uint32_t depth, bool needsEnd);
+  // The instance this's member at the index leads to (0 for null), as a reference slot holds
+  // it; the call fails when the member is no pointer to an instance of its declared class.
+  int64_t MemberTarget(int32_t index) const;
+  // The member named by a kMemberField's entry of the object the node's member leads to; null
+  // (the call failed) for a null object or a member the walker would read otherwise.
+  CMObject *MemberFieldAt(const Node &node, bool storing) const;
   bool IsObjectArrayMember(int32_t index) const;
   // "member[index] = value;" of such a member, its name read; -1 refused.
   int32_t ParseMemberElementStore(CMCodeStream &stream, int32_t member, uint32_t depth, bool needsEnd);
