@@ -1552,10 +1552,10 @@ bool CMCompiledFunction::StorePointer(CMObject *member, int64_t value) const {
     failed_ = true;
     return false;
   }
-  CMObject::AddRef(old);
-  referenceLog_->push_back(ReferenceUndo{pointer, old});
-  // An instance of the declared class, as the walker's "=" stores it.
-  pointer->PointAtInstance(ctx_, reinterpret_cast<CMObject *>(instance));
+  // An instance of the declared class, as the walker's "=" stores it; the object it led to
+  // kept with the pointer's reference.
+  referenceLog_->push_back(ReferenceUndo{pointer, nullptr});
+  referenceLog_->back().value = pointer->RetargetKeeping(reinterpret_cast<CMObject *>(instance));
   return true;
 }
 
