@@ -359,6 +359,22 @@ TEST_F(CompiledLoops, DoubleElementsRunCompiled) {
   RunCases(cases, std::size(cases));
 }
 
+// An untyped array's Integer elements are read in place; a round that meets anything else
+// there (a text, a position not made) is the walker's, and so is a store into one (its rounds
+// compiled with objects).
+TEST_F(CompiledLoops, UntypedArraysIntegersRead) {
+  const Case cases[] = {
+      {"var a = []; for (long i = 0; i < 5; i++) a.push(i * 3); long s = 0;"
+       " for (long i = 0; i < a.length(); i++) s = s * 10 + a[i]; return s;",
+       "3702", true},
+      {"var a = [4, \"x\", 6]; long s = 0; try { for (long i = 0; i < 3; i++) s = s + a[i]; }"
+       " catch (e) { return \"\" + s + \" \" + e; } return s;",
+       "10", true},
+      {"var a = [1, 2]; for (long i = 0; i < 2; i++) a[i] = a[i] + 1; return \"\" + a[0] + a[1];", "23", true},
+  };
+  RunCases(cases, std::size(cases));
+}
+
 // An array's length() is its count as the walker reads it; "(long)" rounds a double as the
 // Integer class's cast does (halves away from zero, NaN 0, the ends beyond the range) and
 // narrows to the kind; Math's functions of one double give the class's doubles.

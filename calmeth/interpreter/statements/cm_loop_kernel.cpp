@@ -89,13 +89,15 @@ CMLoopKernel::~CMLoopKernel() {
 }
 
 int32_t CMLoopKernel::ArrayOf(CMObject *value) {
-  // Arrays of Integers, of Booleans or of doubles alone: their elements are made as values of
-  // the element class.
+  // Arrays of Integers, of Booleans or of doubles: their elements are made as values of the
+  // element class; and untyped ones, their Integers read.
   CMObject *target = value->Dereference();
   auto *array = target != nullptr && target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
   CMObject *elementClass = array != nullptr ? static_cast<CMObject *>(array->GetElementClass()) : nullptr;
   Elements kind = Elements::kIntegers;
-  if (BSLCast<CMBooleanClass>(elementClass) != nullptr) {
+  if (array != nullptr && elementClass == nullptr) {
+    kind = Elements::kUntyped;
+  } else if (BSLCast<CMBooleanClass>(elementClass) != nullptr) {
     kind = Elements::kBooleans;
   } else if (BSLCast<CMNumberClass>(elementClass) != nullptr &&
              static_cast<CMClass *>(elementClass)->GetName().Compare(L"double") == 0) {
@@ -145,7 +147,8 @@ bool CMLoopKernel::IsPlainElement(int32_t array, CMObject *element) const {
       return element->GetKind() == kKindBoolean && static_cast<CMNumber *>(element)->IsIntegerForm();
     case Elements::kDoubles:
       return element->GetKind() == kKindNumber && !static_cast<CMNumber *>(element)->IsIntegerForm();
-    case Elements::kIntegers: break;
+    case Elements::kIntegers:
+    case Elements::kUntyped: break;
   }
   return element->GetKind() == kKindInteger;
 }
@@ -204,7 +207,8 @@ int64_t CMLoopKernel::ElementValue(int32_t array, CMObject *element) const {
   switch (elements_[array]) {
     case Elements::kBooleans: return static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0;
     case Elements::kDoubles: return std::bit_cast<int64_t>(static_cast<CMNumber *>(element)->GetDoubleValue());
-    case Elements::kIntegers: break;
+    case Elements::kIntegers:
+    case Elements::kUntyped: break;
   }
   return static_cast<CMInteger *>(element)->GetValue();
 }
@@ -506,7 +510,8 @@ bool CMLoopKernel::AddStore(int32_t target, int32_t value) {
   if (target < 0) {
     // An element: the node that reads it names the array and the index.
     const Node &element = nodes_[-1 - target];
-    if (nodes_[value].type != element.type) return false;
+    // An untyped array's store converts nothing and may replace the element: the walker's.
+    if (nodes_[value].type != element.type || elements_[element.a] == Elements::kUntyped) return false;
     stores_[storeCount_] = Store{-1, value, element.a, element.b, false, 7, nullptr, nullptr, nullptr};
     stores_[storeCount_++].guard = currentGuard_;
     return true;
@@ -1612,7 +1617,8 @@ bool CMLoopKernel::RunRounds() {
         case Elements::kDoubles:
           static_cast<CMNumber *>(pending_[i].element)->StoreDouble(std::bit_cast<double>(pending_[i].value));
           break;
-        case Elements::kIntegers: static_cast<CMInteger *>(pending_[i].element)->StoreNarrowed(pending_[i].value); break;
+        case Elements::kIntegers:
+        case Elements::kUntyped: static_cast<CMInteger *>(pending_[i].element)->StoreNarrowed(pending_[i].value); break;
       }
     }
   }

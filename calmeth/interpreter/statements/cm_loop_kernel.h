@@ -315,7 +315,8 @@ class CMLoopKernel {
   const Word *conditionA_ = nullptr;
   const Word *conditionB_ = nullptr;
   // What an array's elements are: their words in the rounds (a double's bits for kDoubles).
-  enum class Elements : uint8_t { kIntegers, kBooleans, kDoubles };
+  // An untyped array's elements are read where they hold Integers, never stored.
+  enum class Elements : uint8_t { kIntegers, kBooleans, kDoubles, kUntyped };
   CMArray *arrays_[kMaxArrays];
   Elements elements_[kMaxArrays];
   uint32_t arrayCount_ = 0;
