@@ -1654,6 +1654,12 @@ int32_t CMCompiledFunction::ParseArguments(CMParenthesis *group, uint32_t count,
   int32_t arguments[kMaxArguments];
   for (uint32_t i = 0; i < count; ++i) {
     const bool object = (objects >> i & 1) != 0;
+    if ((objects >> (kRealParameterBit + i) & 1) != 0) {
+      // A double parameter of a loop's method call takes a double literal.
+      arguments[i] = ParseRealLiteral(list);
+      if (arguments[i] < 0 || !TakeArgumentSeparator(list, i, count)) return -1;
+      continue;
+    }
     arguments[i] = ParseAny(list, 1, depth + 1);
     if (arguments[i] < 0 || IsTruth(arguments[i]) || IsText(arguments[i]) || IsReference(arguments[i]) != object) {
       return -1;

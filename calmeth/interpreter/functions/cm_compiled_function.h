@@ -843,6 +843,8 @@ class CMCompiledFunction {
   int32_t ParseRealSum(CMCodeStream &stream, uint32_t depth);
   int32_t ParseRealProduct(CMCodeStream &stream, uint32_t depth);
   int32_t ParseRealFactor(CMCodeStream &stream, uint32_t depth);
+  // A double literal at the stream, as a constant: -1 for anything else.
+  int32_t ParseRealLiteral(CMCodeStream &stream);
   // The operator code of two sides: longs combined as longs, else both as doubles (+ - * /).
   int32_t CombineReal(uint32_t code, int32_t left, int32_t right);
   // "= value;" or a compound assignment after the double target load: the store node

@@ -123,17 +123,24 @@ int32_t CMCompiledFunction::ParseRealProduct(CMCodeStream &stream, uint32_t dept
   return left;
 }
 
+int32_t CMCompiledFunction::ParseRealLiteral(CMCodeStream &stream) {
+  CMCode *node = stream.Peek(0);
+  if (node == nullptr || node->GetKind() != CMCode::kindLiteral ||
+      !IsDoubleValue(static_cast<CMCodeLiteral *>(node)->GetValue())) {
+    return -1;
+  }
+  stream.Next();
+  Node constant = MakeNode(kConstant, kRealConstant);
+  constant.constant =
+      std::bit_cast<int64_t>(static_cast<CMNumber *>(static_cast<CMCodeLiteral *>(node)->GetValue())->GetDoubleValue());
+  return AddNode(constant);
+}
+
 int32_t CMCompiledFunction::ParseRealFactor(CMCodeStream &stream, uint32_t depth) {
   if (layout_ == nullptr || depth >= kMaxParseDepth) return -1;
   CMCode *node = stream.Peek(0);
   if (node == nullptr) return -1;
-  if (node->GetKind() == CMCode::kindLiteral && IsDoubleValue(static_cast<CMCodeLiteral *>(node)->GetValue())) {
-    stream.Next();
-    Node constant = MakeNode(kConstant, kRealConstant);
-    constant.constant =
-        std::bit_cast<int64_t>(static_cast<CMNumber *>(static_cast<CMCodeLiteral *>(node)->GetValue())->GetDoubleValue());
-    return AddNode(constant);
-  }
+  if (const int32_t literal = ParseRealLiteral(stream); literal >= 0) return literal;
   if (node->GetKind() == CMCode::kindParenthesis &&
       static_cast<CMParenthesis *>(node)->GetBracketKind() == CMParenthesis::kRound) {
     stream.Next();
