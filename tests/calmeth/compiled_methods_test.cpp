@@ -200,6 +200,11 @@ TEST_F(CompiledMethods, DoubleMembersParametersAndLocals) {
       {programs[0].c_str(), "4605487772906618059,-4643500502066054509", true},
       {programs[1].c_str(), "3,1.5,0.75,-8.45475770045E+18,0,false", true},
       {programs[2].c_str(), "3.5,2,1 零除算エラー", true},
+      // A loop's call hands a double literal; a whole number there is the walker's.
+      {"class C { double x = 1.0; void half(double by) { x = x / by; } }\n"
+       "C c = new C(); for (long i = 0; i < 3; i++) c.half(0.5); String r = \"\" + c.x;"
+       " for (long i = 0; i < 2; i++) c.half(2); return r + \",\" + c.x;",
+       "8.,2.", true},
   };
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
   // The seven constructors, 150 pulls and 200 moves.
