@@ -1286,7 +1286,10 @@ int32_t CMCompiledFunction::ParsePointerMemberStore(CMCodeStream &stream, int32_
 }
 
 int64_t CMCompiledFunction::MemberTarget(int32_t index) const {
-  CMObject *member = self_->CompactMember(ctx_, static_cast<uint32_t>(index));
+  return PointerTarget(self_->CompactMember(ctx_, static_cast<uint32_t>(index)));
+}
+
+int64_t CMCompiledFunction::PointerTarget(CMObject *member) const {
   int64_t instance = 0;
   if (member == nullptr || member->GetKind() != kKindPointer) {
     failed_ = true;
@@ -2099,24 +2102,9 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
         }
         return static_cast<CMInteger *>(member)->GetValue();
       }
-      int64_t instance = 0;
-      if (member->GetKind() != kKindPointer) {
-        failed_ = true;
-        return 0;
-      }
-      auto *pointer = static_cast<CMPointer *>(member);
-      return InstanceOf(pointer->Dereference(), pointer->GetDeclaredClass(), instance) ? instance : 0;
+      return PointerTarget(member);
     }
-    case kReferenceMember: {
-      CMObject *member = OtherMemberAt(node, frame, false);
-      int64_t instance = 0;
-      if (member == nullptr || member->GetKind() != kKindPointer) {
-        failed_ = true;
-        return 0;
-      }
-      auto *pointer = static_cast<CMPointer *>(member);
-      return InstanceOf(pointer->Dereference(), pointer->GetDeclaredClass(), instance) ? instance : 0;
-    }
+    case kReferenceMember: return PointerTarget(OtherMemberAt(node, frame, false));
     case kElement: {
       if (node.how >= kSharedIntegers) {
         const int64_t at = Operand(node.b, frame);

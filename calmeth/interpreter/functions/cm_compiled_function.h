@@ -572,6 +572,9 @@ class CMCompiledFunction {
   // The instance this's member at the index leads to (0 for null), as a reference slot holds
   // it; the call fails when the member is no pointer to an instance of its declared class.
   int64_t MemberTarget(int32_t index) const;
+  // The instance a member that holds a pointer leads to (0 for null); the call fails for any
+  // other member or a target not of the pointer's declared class.
+  int64_t PointerTarget(CMObject *member) const;
   // The member named by a kMemberField's entry of the object the node's member leads to; null
   // (the call failed) for a null object or a member the walker would read otherwise.
   CMObject *MemberFieldAt(const Node &node, bool storing) const;
@@ -840,8 +843,9 @@ class CMCompiledFunction {
   bool IsRealMemberOf(CMClass *cls, const wchar_t *name);
   // A sum or difference of products, each side a double or a whole number (a long part
   // worked out as the Integer class does, then made a double where it meets one): -1 refused.
-  int32_t ParseRealSum(CMCodeStream &stream, uint32_t depth);
-  int32_t ParseRealProduct(CMCodeStream &stream, uint32_t depth);
+  int32_t ParseRealSum(CMCodeStream &stream, uint32_t depth) { return ParseRealTerms(stream, depth, 0); }
+  // Level 0: a sum of level 1's terms; level 1: a product of factors.
+  int32_t ParseRealTerms(CMCodeStream &stream, uint32_t depth, uint32_t level);
   int32_t ParseRealFactor(CMCodeStream &stream, uint32_t depth);
   // A double literal at the stream, as a constant: -1 for anything else.
   int32_t ParseRealLiteral(CMCodeStream &stream);

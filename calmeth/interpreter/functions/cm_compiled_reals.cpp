@@ -105,20 +105,13 @@ int32_t CMCompiledFunction::CombineReal(uint32_t code, int32_t left, int32_t rig
   return AddNode(MakeNode(kRealArithmetic, static_cast<uint8_t>(arithmetic), left, right));
 }
 
-int32_t CMCompiledFunction::ParseRealSum(CMCodeStream &stream, uint32_t depth) {
-  int32_t left = ParseRealProduct(stream, depth);
-  for (int32_t code; left >= 0 && (code = OperatorAt(stream, 0, 1)) >= 0;) {
+int32_t CMCompiledFunction::ParseRealTerms(CMCodeStream &stream, uint32_t depth, uint32_t level) {
+  // + and - (codes 0 and 1) over *, / and % (2 to 4).
+  auto term = [&] { return level == 0 ? ParseRealTerms(stream, depth, 1) : ParseRealFactor(stream, depth); };
+  int32_t left = term();
+  for (int32_t code; left >= 0 && (code = level == 0 ? OperatorAt(stream, 0, 1) : OperatorAt(stream, 2, 4)) >= 0;) {
     stream.Next();
-    left = CombineReal(static_cast<uint32_t>(code), left, ParseRealProduct(stream, depth));
-  }
-  return left;
-}
-
-int32_t CMCompiledFunction::ParseRealProduct(CMCodeStream &stream, uint32_t depth) {
-  int32_t left = ParseRealFactor(stream, depth);
-  for (int32_t code; left >= 0 && (code = OperatorAt(stream, 2, 4)) >= 0;) {
-    stream.Next();
-    left = CombineReal(static_cast<uint32_t>(code), left, ParseRealFactor(stream, depth));
+    left = CombineReal(static_cast<uint32_t>(code), left, term());
   }
   return left;
 }
