@@ -19,6 +19,7 @@
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/corelib/cm_array_class.h"
 #include "calmeth/corelib/cm_structured_pointer_class.h"
+#include "calmeth/corelib/system/cm_math_class.h"
 #include "calmeth/values/object/cm_cycle_registry.h"
 #include "calmeth/interpreter/context/cm_operator_codes.h"
 #include "calmeth/values/array/cm_array.h"
@@ -263,24 +264,6 @@ int32_t CMLoopKernel::RegisterOf(CMObject *value) {
   return static_cast<int32_t>(registerCount_++);
 }
 
-namespace {
-
-// The Math functions of one double worked out in place, as the class's natives work them out.
-struct MathFunction {
-  const wchar_t *name;
-  double (*apply)(double);
-};
-double MathFloor(double a) { return std::floor(a); }
-double MathSqrt(double a) { return std::sqrt(a); }
-double MathAbs(double a) { return std::copysign(a, 1.0); }
-double MathSin(double a) { return std::sin(a); }
-double MathCos(double a) { return std::cos(a); }
-constexpr MathFunction kMathFunctions[] = {
-    {L"floor", &MathFloor}, {L"sqrt", &MathSqrt}, {L"abs", &MathAbs}, {L"sin", &MathSin}, {L"cos", &MathCos},
-};
-
-}  // namespace
-
 int32_t CMLoopKernel::CastKindOf(CMCodeStream &inner) const {
   CMCode *word = inner.Peek(0);
   if (word == nullptr || word->GetKind() != CMCode::kindControl || inner.Peek(1) != nullptr) return -1;
@@ -298,12 +281,10 @@ int32_t CMLoopKernel::ParseMathCall(CMCodeStream &stream, uint32_t depth) {
       static_cast<CMParenthesis *>(group)->GetBracketKind() != CMParenthesis::kRound) {
     return -1;
   }
-  const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
-  int32_t function = -1;
-  for (size_t i = 0; wide != nullptr && i < std::size(kMathFunctions); ++i) {
-    if (std::wcscmp(kMathFunctions[i].name, wide) == 0) function = static_cast<int32_t>(i);
-  }
-  if (function < 0) return -1;
+  // One of its functions of one double, the one its native calls.
+  const CMMathClass::UnaryFunction function =
+      CMMathClass::UnaryFunctionOf(static_cast<CMCodeSymbol *>(name)->GetWideName());
+  if (function == nullptr) return -1;
   stream.Next();
   stream.Next();
   stream.Next();
@@ -311,7 +292,9 @@ int32_t CMLoopKernel::ParseMathCall(CMCodeStream &stream, uint32_t depth) {
   int32_t argument = ParseExpression(inner, 2, depth + 1);
   if (argument < 0 || inner.Peek(0) != nullptr || nodes_[argument].type == kBool) return -1;
   if (nodes_[argument].type == kLong) argument = AddNode(MakeNode(kToDouble, kDouble, 0, argument, -1));
-  return argument < 0 ? -1 : AddNode(MakeNode(kMath, kDouble, static_cast<uint8_t>(function), argument, -1));
+  Node call = MakeNode(kMath, kDouble, 0, argument, -1);
+  call.constant.i = reinterpret_cast<intptr_t>(function);
+  return argument < 0 ? -1 : AddNode(call);
 }
 
 bool CMLoopKernel::IsLengthCall(CMCodeStream &stream) {
@@ -366,7 +349,7 @@ int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       const auto *symbol = static_cast<CMCodeSymbol *>(node);
       CMClass *cls = ctx_->FindClassOfSymbol(symbol, false);
       const bool isMath = cls != nullptr && cls == ctx_->FindClassOfSymbol(symbol, true) &&
-                          cls->GetName().Compare(L"Math") == 0;
+                          BSLCast<CMMathClass>(static_cast<CMObject *>(cls)) != nullptr;
       return isMath ? ParseMathCall(stream, depth) : -1;
     }
     if (value == nullptr) {
@@ -1299,7 +1282,7 @@ CMLoopKernel::Word CMLoopKernel::ToIntegerStep(const CMLoopKernel &kernel, const
 
 CMLoopKernel::Word CMLoopKernel::MathStep(const CMLoopKernel &kernel, const Node &node) {
   Word out;
-  out.d = kMathFunctions[node.how].apply(kernel.Operand(node.a, node.wordA).d);
+  out.d = reinterpret_cast<CMMathClass::UnaryFunction>(node.constant.i)(kernel.Operand(node.a, node.wordA).d);
   return out;
 }
 

@@ -98,7 +98,7 @@ class CMLoopKernel {
     kCompiledCall,
     kArrayLength,  // a: the array
     kToInteger,    // an explicit cast of a to the Integer kind how
-    kMath,         // the Math function how of a double
+    kMath,         // a Math function of a double (constant: the function)
   };
   union Word {
     int64_t i;
