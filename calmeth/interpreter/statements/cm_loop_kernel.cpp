@@ -1272,6 +1272,20 @@ CMLoopKernel::Word CMLoopKernel::ElementStep(const CMLoopKernel &kernel, const N
   return out;
 }
 
+CMLoopKernel::Word CMLoopKernel::DoubleElementStep(const CMLoopKernel &kernel, const Node &node) {
+  // The common case inline: no store of the round waiting, a double made already.
+  const int64_t index = kernel.Operand(node.b, node.wordB).i;
+  if (kernel.pendingCount_ == 0 && static_cast<uint64_t>(index) <= 0x7FFFFFFF) {
+    const CMObject *element = kernel.arrays_[node.a]->ElementAt(static_cast<uint32_t>(index));
+    if (element != nullptr && element->GetKind() == kKindNumber && !static_cast<const CMNumber *>(element)->IsIntegerForm()) {
+      Word out;
+      out.d = static_cast<const CMNumber *>(element)->GetDoubleValue();
+      return out;
+    }
+  }
+  return ElementStep(kernel, node);
+}
+
 CMLoopKernel::Word CMLoopKernel::ToIntegerStep(const CMLoopKernel &kernel, const Node &node) {
   const Word operand = kernel.Operand(node.a, node.wordA);
   const int64_t value = kernel.nodes_[node.a].type == kDouble ? RoundToInt64(operand.d, nullptr) : operand.i;
@@ -1385,7 +1399,7 @@ bool CMLoopKernel::Link() {
             node.wordA != nullptr && node.wordB != nullptr ? longCompareWords[node.how] : longCompares[node.how];
         break;
       case kDoubleCompare: node.step = doubleCompares[node.how]; break;
-      case kElement: node.step = &ElementStep; break;
+      case kElement: node.step = elements_[node.a] == Elements::kDoubles ? &DoubleElementStep : &ElementStep; break;
       case kArrayLength: node.step = &ArrayLengthStep; break;
       case kToInteger: node.step = &ToIntegerStep; break;
       case kMath: node.step = &MathStep; break;

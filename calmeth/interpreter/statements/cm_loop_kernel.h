@@ -218,6 +218,7 @@ class CMLoopKernel {
   static Word ToDoubleStep(const CMLoopKernel &kernel, const Node &node);
   static Word ElementStep(const CMLoopKernel &kernel, const Node &node);
   static Word ArrayLengthStep(const CMLoopKernel &kernel, const Node &node);
+  static Word DoubleElementStep(const CMLoopKernel &kernel, const Node &node);
   static Word ToIntegerStep(const CMLoopKernel &kernel, const Node &node);
   static Word MathStep(const CMLoopKernel &kernel, const Node &node);
   static Word CallStep(const CMLoopKernel &kernel, const Node &node);
