@@ -185,6 +185,11 @@ RUXAL_OTHER_PROGRAM(matrix_product);
 RUXAL_OTHER_PROGRAM(bank_queue);
 RUXAL_OTHER_PROGRAM(letter_pairs);
 RUXAL_OTHER_PROGRAM(permutations);
+// Reals in arrays and objects: a rod's heat in double[], statistics of a double[] by
+// functions, masses and springs with double members.
+RUXAL_OTHER_PROGRAM(heat_rod);
+RUXAL_OTHER_PROGRAM(readings_stats);
+RUXAL_OTHER_PROGRAM(springs);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);

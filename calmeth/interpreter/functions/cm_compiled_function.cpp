@@ -1,6 +1,7 @@
 #include "calmeth/interpreter/functions/cm_compiled_function.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cwchar>
 #include <new>
@@ -51,6 +52,7 @@ constexpr uint32_t kWordBreak = 14;
 constexpr uint32_t kWordContinue = 15;
 constexpr uint32_t kWordBoolean = 32;
 constexpr uint32_t kWordLong = 37;
+constexpr uint32_t kWordDouble = 39;
 constexpr uint32_t kOperatorNew = 41;
 constexpr uint32_t kWordReturn = 20;
 constexpr uint32_t kWordThis = 40;
@@ -327,6 +329,10 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
   }
   int64_t values[kMaxArguments];
   for (uint32_t i = 0; i < count; ++i) {
+    if ((compiled->objectParameters_ >> (kRealParameterBit + i) & 1) != 0) {
+      if (!BindReal(arguments[i], values[i])) return false;
+      continue;
+    }
     if ((compiled->objectParameters_ >> i & 1) != 0) {
       // The instance itself, held by the caller's argument for the call's length, or null.
       CMObject *target = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
@@ -364,7 +370,9 @@ void CMCompiledFunction::FinishChanges(bool undo) {
   FinishTextChanges(undo);
   if (undo) {
     for (auto change = memberUndo_.rbegin(); change != memberUndo_.rend(); ++change) {
-      if (change->truth) {
+      if (change->real) {
+        static_cast<CMNumber *>(change->member)->StoreDouble(std::bit_cast<double>(change->value));
+      } else if (change->truth) {
         static_cast<CMNumber *>(change->member)->StoreInt32(static_cast<int32_t>(change->value));
       } else {
         static_cast<CMInteger *>(change->member)->StoreNarrowed(change->value);
@@ -469,7 +477,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
     // Arrays only when the first call hands them over: a loop's calls pass whole numbers.
     CMClass *cls = prototype->GetParameterClass(i);
     // A method's are whole numbers or objects: arrays handed change from call to call.
-    const bool methodTakes = IsPlainClass(cls) || IntegerKindOf(cls) >= 0;
+    const bool methodTakes = IsPlainClass(cls) || IntegerKindOf(cls) >= 0 || IsRealClass(cls);
     // A function's first takes objects too.
     const bool functionTakes =
         ElementClassOf(cls) != nullptr || (AllowsText() && IsTextClass(cls)) ||
@@ -503,6 +511,9 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
     if (layout_ != nullptr && IntegerKindOf(cls) >= 0 && !IsLongClass(cls)) {
       name.kind = kNarrowSlot;
       parameterKinds_[i] = IntegerKindOf(cls);
+    } else if (layout_ != nullptr && IsRealClass(cls)) {
+      name.kind = kRealSlot;
+      objectParameters_ |= uint32_t{1} << (kRealParameterBit + i);
     } else if (layout_ != nullptr && !IsLongClass(cls)) {
       name.kind = kObject;
       objectParameters_ |= uint32_t{1} << i;
@@ -577,7 +588,7 @@ int32_t CMCompiledFunction::DeclareSlot(const wchar_t *name, Kind kind) {
   if (kind == kTextSlot || kind == kTextArray || kind == kMapSlot) {
     // A String, or a String[] or map of its own: one reference the frame holds.
     function.textSlots |= uint32_t{1} << slot;
-  } else if (kind != kLongSlot && kind != kReference && kind != kTruthSlot) {
+  } else if (kind != kLongSlot && kind != kReference && kind != kTruthSlot && kind != kRealSlot) {
     function.arraySlots |= uint32_t{1} << slot;
   }
   names_[nameCount_++] = Name{name, slot, kind, nullptr};
@@ -781,6 +792,9 @@ int32_t CMCompiledFunction::ParseLoopBody(CMCodeStream &stream, uint32_t depth) 
 int32_t CMCompiledFunction::ParseDeclaration(CMCodeStream &stream, uint32_t depth, bool needsEnd) {
   // "long name = value;", "boolean[] name = new boolean[length];" or "long[] ...": a local of
   // the function's frame, its value given.
+  if (layout_ != nullptr && IsControl(stream.Peek(0), kWordDouble) && !IsEmptySquare(stream.Peek(1))) {
+    return ParseRealDeclaration(stream, depth, needsEnd);
+  }
   CMCode *first = stream.Next();
   const uint32_t word = static_cast<CMCodeControl *>(first)->GetCode();
   if (word >= kReservedWordCount) return -1;
@@ -896,9 +910,24 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
       return -1;
     }
   }
-  if (member >= 0 && IsPointerMember(member)) return prefix ? -1 : ParseMemberReferenceStore(stream, member, depth, needsEnd);
+  if (member >= 0 && IsPointerMember(member)) {
+    if (prefix) return -1;
+    if (IsOperator(stream.Peek(0), kOperatorMember)) return ParsePointerMemberStore(stream, member, depth, needsEnd);
+    return ParseMemberReferenceStore(stream, member, depth, needsEnd);
+  }
   if (member >= 0 && SquareGroup(stream.Peek(0)) != nullptr && IsObjectArrayMember(member)) {
     return prefix ? -1 : ParseMemberElementStore(stream, member, depth, needsEnd);
+  }
+  // A double local or member takes a double.
+  if (entry != nullptr && entry->kind == kRealSlot) {
+    if (prefix) return -1;
+    return ParseRealStore(stream, AddNode(MakeNode(kSlot, 4, entry->slot)), MakeNode(kStore, 0, entry->slot), needsEnd,
+                          depth);
+  }
+  if (entry == nullptr && member >= 0 && IsRealMember(member)) {
+    if (prefix) return -1;
+    return ParseRealStore(stream, AddNode(MakeNode(kMember, 2, member)), MakeNode(kMemberStore, 2, member), needsEnd,
+                          depth);
   }
   // The target: a long local, a long member, or an element of a local array.
   Node store = MakeNode(kStore, 0, entry != nullptr ? entry->slot : -1);
@@ -1065,6 +1094,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
         if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
         return AddNode(MakeNode(kMemberElement, 0, member, index));
       }
+      if (IsPointerMember(member)) return ParsePointerMember(stream, member);
       return MemberNode(member);
     }
     if (std::wcscmp(name, L"null") == 0 && (TakesReferences() || layout_ != nullptr) && IsLiteralName(name)) {
@@ -1100,6 +1130,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
   }
   if (IsControl(node, kWordThis)) {
     const int32_t member = ParseThisMember(stream);
+    if (member >= 0 && IsPointerMember(member)) return ParsePointerMember(stream, member);
     return member < 0 ? -1 : MemberNode(member);
   }
   if (IsOperator(node, kMinus)) {
@@ -1222,6 +1253,62 @@ bool CMCompiledFunction::IsPointerMember(int32_t index) const {
          IsPlainClass(static_cast<CMPointer *>(start)->GetDeclaredClass());
 }
 
+int32_t CMCompiledFunction::ParsePointerMember(CMCodeStream &stream, int32_t member, bool reals) {
+  if (!IsOperator(stream.Peek(0), kOperatorMember)) return AddNode(MakeNode(kMemberTarget, 0, member));
+  CMClass *cls = static_cast<CMPointer *>(MemberStart(member))->GetDeclaredClass();
+  const wchar_t *wide = ParseMemberName(stream);
+  int32_t kind = wide != nullptr ? MemberKindOf(cls, wide) : -1;
+  // A double only where a double expression is read.
+  if (kind < 0 && reals && wide != nullptr && IsRealMemberOf(cls, wide)) kind = 2;
+  if (kind < 0) return -1;
+  others_[otherCount_] = OtherMember{wide, nullptr, 0};
+  return AddNode(MakeNode(kMemberField, static_cast<uint8_t>(kind), member, static_cast<int32_t>(otherCount_++)));
+}
+
+int32_t CMCompiledFunction::ParsePointerMemberStore(CMCodeStream &stream, int32_t member, uint32_t depth,
+                                                    bool needsEnd) {
+  const int32_t field = ParsePointerMember(stream, member, true);
+  if (field >= 0 && nodes_[field].op == kMemberField && nodes_[field].how == 2) {
+    Node store = nodes_[field];
+    store.op = kMemberFieldStore;
+    return ParseRealStore(stream, field, store, needsEnd, depth);
+  }
+  if (field < 0 || nodes_[field].op != kMemberField || !IsOperator(stream.Next(), kOperatorAssign)) return -1;
+  const int32_t value = ParseAny(stream, 2, depth + 1);
+  if (value < 0 || IsReference(value) != (nodes_[field].how == 1) || IsTruth(value) || IsText(value) ||
+      (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
+    return -1;
+  }
+  Node store = nodes_[field];
+  store.op = kMemberFieldStore;
+  store.c = value;
+  return AddNode(store);
+}
+
+int64_t CMCompiledFunction::MemberTarget(int32_t index) const {
+  return PointerTarget(self_->CompactMember(ctx_, static_cast<uint32_t>(index)));
+}
+
+int64_t CMCompiledFunction::PointerTarget(CMObject *member) const {
+  int64_t instance = 0;
+  if (member == nullptr || member->GetKind() != kKindPointer) {
+    failed_ = true;
+    return 0;
+  }
+  auto *pointer = static_cast<CMPointer *>(member);
+  return InstanceOf(pointer->Dereference(), pointer->GetDeclaredClass(), instance) ? instance : 0;
+}
+
+CMObject *CMCompiledFunction::MemberFieldAt(const Node &node, bool storing) const {
+  auto *object = reinterpret_cast<CMScriptInstance *>(MemberTarget(node.a));
+  if (object == nullptr) {
+    // A null object's member is the walker's error.
+    failed_ = true;
+    return nullptr;
+  }
+  return failed_ ? nullptr : InstanceMember(object, others_[node.b], storing);
+}
+
 int32_t CMCompiledFunction::ParseStoredReference(CMCodeStream &stream, uint32_t depth, bool needsEnd) {
   if (!IsOperator(stream.Next(), kOperatorAssign)) return -1;
   const int32_t value = ParseAny(stream, 2, depth + 1);
@@ -1326,7 +1413,8 @@ bool CMCompiledFunction::IsReference(int32_t node) const {
   const Op op = nodes_[node].op;
   return (op == kSlot && nodes_[node].how == 1) || op == kNull || op == kReferenceMember || op == kNew ||
          op == kBoundTarget || op == kObjectElement || ((op == kMethodCall || op == kFieldOf) && nodes_[node].how == 2) ||
-         (op == kCall && functions_[nodes_[node].a].returnsReference) || op == kMemberElement;
+         (op == kCall && functions_[nodes_[node].a].returnsReference) || op == kMemberElement ||
+         op == kMemberTarget || (op == kMemberField && nodes_[node].how == 1);
 }
 
 bool CMCompiledFunction::TakesReferences() const {
@@ -1465,14 +1553,14 @@ int32_t CMCompiledFunction::ParseReferenceStore(CMCodeStream &stream, const Name
                           static_cast<int32_t>(otherCount_++), value));
 }
 
-bool CMCompiledFunction::KeepMember(CMObject *member, int64_t value, bool truth) const {
+bool CMCompiledFunction::KeepMember(CMObject *member, int64_t value, bool truth, bool real) const {
   // A member stored again straight after has its first value kept already.
   if (!undoLog_->empty() && undoLog_->back().member == member) return true;
   if (undoLog_->size() >= kMaxUndo) {
     failed_ = true;
     return false;
   }
-  undoLog_->push_back(MemberUndo{member, value, truth});
+  undoLog_->push_back(MemberUndo{member, value, truth, real});
   return true;
 }
 
@@ -1499,10 +1587,10 @@ bool CMCompiledFunction::StorePointer(CMObject *member, int64_t value) const {
     failed_ = true;
     return false;
   }
-  CMObject::AddRef(old);
-  referenceLog_->push_back(ReferenceUndo{pointer, old});
-  // An instance of the declared class, as the walker's "=" stores it.
-  pointer->PointAtInstance(ctx_, reinterpret_cast<CMObject *>(instance));
+  // An instance of the declared class, as the walker's "=" stores it; the object it led to
+  // kept with the pointer's reference.
+  referenceLog_->push_back(ReferenceUndo{pointer, nullptr});
+  referenceLog_->back().value = pointer->RetargetKeeping(reinterpret_cast<CMObject *>(instance));
   return true;
 }
 
@@ -1569,6 +1657,12 @@ int32_t CMCompiledFunction::ParseArguments(CMParenthesis *group, uint32_t count,
   int32_t arguments[kMaxArguments];
   for (uint32_t i = 0; i < count; ++i) {
     const bool object = (objects >> i & 1) != 0;
+    if ((objects >> (kRealParameterBit + i) & 1) != 0) {
+      // A double parameter of a loop's method call takes a double literal.
+      arguments[i] = ParseRealLiteral(list);
+      if (arguments[i] < 0 || !TakeArgumentSeparator(list, i, count)) return -1;
+      continue;
+    }
     arguments[i] = ParseAny(list, 1, depth + 1);
     if (arguments[i] < 0 || IsTruth(arguments[i]) || IsText(arguments[i]) || IsReference(arguments[i]) != object) {
       return -1;
@@ -1962,6 +2056,10 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
         const CMNumber *truth = TruthMemberAt(node.a, false);
         return truth != nullptr && truth->GetIntegerValue() != 0 ? 1 : 0;
       }
+      if (node.how == 2) {
+        const CMNumber *real = RealMemberAt(node.a, false);
+        return real != nullptr ? std::bit_cast<int64_t>(real->GetDoubleValue()) : 0;
+      }
       const CMInteger *member = MemberAt(node.a, false);
       return member != nullptr ? member->GetValue() : 0;
     }
@@ -1981,16 +2079,32 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
       const int64_t value = Evaluate(node.a, frame);
       return (value != 0) == (node.how == 1) ? 1 : 0;
     }
-    case kReferenceMember: {
-      CMObject *member = OtherMemberAt(node, frame, false);
-      int64_t instance = 0;
-      if (member == nullptr || member->GetKind() != kKindPointer) {
-        failed_ = true;
-        return 0;
+    case kMemberTarget: return MemberTarget(node.a);
+    case kToReal: return std::bit_cast<int64_t>(static_cast<double>(Evaluate(node.a, frame)));
+    case kRealArithmetic:
+      return std::bit_cast<int64_t>(ApplyDouble(static_cast<CMArithmetic>(node.how),
+                                                std::bit_cast<double>(Operand(node.a, frame)),
+                                                std::bit_cast<double>(Operand(node.b, frame))));
+    case kMemberField: {
+      CMObject *member = MemberFieldAt(node, false);
+      if (member == nullptr) return 0;
+      if (node.how == 2) {
+        if (member->GetKind() != kKindNumber || static_cast<CMNumber *>(member)->IsIntegerForm()) {
+          failed_ = true;
+          return 0;
+        }
+        return std::bit_cast<int64_t>(static_cast<CMNumber *>(member)->GetDoubleValue());
       }
-      auto *pointer = static_cast<CMPointer *>(member);
-      return InstanceOf(pointer->Dereference(), pointer->GetDeclaredClass(), instance) ? instance : 0;
+      if (node.how == 0) {
+        if (member->GetKind() != kKindInteger) {
+          failed_ = true;
+          return 0;
+        }
+        return static_cast<CMInteger *>(member)->GetValue();
+      }
+      return PointerTarget(member);
     }
+    case kReferenceMember: return PointerTarget(OtherMemberAt(node, frame, false));
     case kElement: {
       if (node.how >= kSharedIntegers) {
         const int64_t at = Operand(node.b, frame);
@@ -2186,6 +2300,29 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         integer->StoreNarrowed(CMInteger::Narrow(value, integer->GetIntegerKind()));
         break;
       }
+      case kMemberFieldStore: {
+        const int64_t value = Evaluate(node.c, frame);
+        CMObject *member = failed_ ? nullptr : MemberFieldAt(node, true);
+        if (member == nullptr) return Flow::kFailed;
+        if (node.how == 2) {
+          auto *real = static_cast<CMNumber *>(member);
+          if (member->GetKind() != kKindNumber || real->IsIntegerForm() ||
+              !KeepMember(real, std::bit_cast<int64_t>(real->GetDoubleValue()), false, true)) {
+            return Flow::kFailed;
+          }
+          real->StoreDouble(std::bit_cast<double>(value));
+          break;
+        }
+        if (node.how == 1) {
+          if (!StorePointer(member, value)) return Flow::kFailed;
+          break;
+        }
+        if (member->GetKind() != kKindInteger) return Flow::kFailed;
+        auto *integer = static_cast<CMInteger *>(member);
+        if (!KeepMember(integer, integer->GetValue(), false)) return Flow::kFailed;
+        integer->StoreNarrowed(CMInteger::Narrow(value, integer->GetIntegerKind()));
+        break;
+      }
       case kReturnNew: {
         CMObject *made = RunReturnNew(node, frame);
         if (made == nullptr) return Flow::kFailed;
@@ -2194,6 +2331,14 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       }
       case kMemberStore: {
         const int64_t value = Evaluate(node.b, frame);
+        if (node.how == 2) {
+          CMNumber *real = failed_ ? nullptr : RealMemberAt(node.a, true);
+          if (real == nullptr || !KeepMember(real, std::bit_cast<int64_t>(real->GetDoubleValue()), false, true)) {
+            return Flow::kFailed;
+          }
+          real->StoreDouble(std::bit_cast<double>(value));
+          break;
+        }
         if (node.how == 1) {
           CMNumber *truth = failed_ ? nullptr : TruthMemberAt(node.a, true);
           if (truth == nullptr) return Flow::kFailed;

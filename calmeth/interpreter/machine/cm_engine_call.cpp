@@ -59,9 +59,20 @@ void CMEngineCallGate::Leave(CMContext *ctx) {
   state_->left.notify_all();
 }
 
+void CMEngineCallGate::LeaveDeleting(CMContext *ctx) {
+  {
+    std::lock_guard<std::mutex> hold(state_->lock);
+    *std::find(state_->running.begin(), state_->running.end(), ctx) = nullptr;
+  }
+  delete ctx;
+  Leave(nullptr);
+}
+
 void CMEngineCallGate::RequestStop() {
   std::lock_guard<std::mutex> hold(state_->lock);
-  for (CMContext *ctx : state_->running) ctx->SetCompletionCode(1);
+  for (CMContext *ctx : state_->running) {
+    if (ctx != nullptr) ctx->SetCompletionCode(1);
+  }
 }
 
 bool CMEngineCallGate::Close(uint64_t limitMs) {
@@ -70,7 +81,9 @@ bool CMEngineCallGate::Close(uint64_t limitMs) {
   state_->closed = true;
   while (!state_->running.empty()) {
     // Asked again each round: a call may have reset its context's code since.
-    for (CMContext *ctx : state_->running) ctx->SetCompletionCode(1);
+    for (CMContext *ctx : state_->running) {
+      if (ctx != nullptr) ctx->SetCompletionCode(1);
+    }
     state_->left.wait_for(hold, std::chrono::milliseconds(1));
     if (SDL_GetTicks() - start >= limitMs) return state_->running.empty();
   }
@@ -105,8 +118,11 @@ CMEngineCall::CMEngineCall(CMContext &running) : machine_(running.GetMachine()),
 CMEngineCall::~CMEngineCall() {
   if (context_ == nullptr) return;
   locks_.reset();
-  machine_->GetEngineCallGate().Leave(context_);
-  if (owned_) delete context_;
+  if (owned_) {
+    machine_->GetEngineCallGate().LeaveDeleting(context_);
+  } else {
+    machine_->GetEngineCallGate().Leave(context_);
+  }
 }
 
 }  // namespace Calmeth

@@ -27,6 +27,10 @@ class CMEngineCallGate {
   // the context was counted then.
   bool Enter(CMContext *ctx, bool *outermost = nullptr);
   void Leave(CMContext *ctx);
+  // Leave for a call that made its own context: the context is deleted while the call still
+  // counts as running (no stop request touches it meanwhile), so that the machine's end, which
+  // waits for the running calls, finds none of the values it held.
+  void LeaveDeleting(CMContext *ctx);
   // Stop code 1 to every counted context: the machine's stop reaches calls in flight.
   void RequestStop();
   // The machine's end: no call begins from now on; those running are asked to stop and waited
