@@ -118,6 +118,38 @@ TEST_F(CompiledRounds, TopLevelLoopsOverObjects) {
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// Integer casts in the rounds and in functions: the value narrowed to the cast's kind (its
+// sign, char's unsigned range), a cast taking the operand after it alone, and a narrowed
+// result returned where the function's result keeps its kind (the walker's).
+TEST_F(CompiledRounds, CastsNarrowAsTheClassCasts) {
+  const RoundCase cases[] = {
+      {"long s = 0; long seed = 7;\n"
+       "for (long i = 0; i < 300; i++) {\n"
+       "  seed = (seed * 69069 + 1) % 4294967296;\n"
+       "  s = s + (int)(seed * 40503) + (char)(seed - 70000) + (byte)seed * 3 + (short)(i * 300) + (long)(int)i;\n"
+       "}\n"
+       "return s;",
+       "-45231897056", true},
+      {"String t = \"\"; long seed = 3;\n"
+       "for (long i = 0; i < 40; i++) { seed = (seed * 31 + 7) % 1000; t += \"abcdefghij\".substring((int)(seed % 10), (int)(seed % 10) + 1); }\n"
+       "return t;",
+       "ahebifcjgdahebifcjgdahebifcjgdahebifcjgd", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+  const Case calls[] = {
+      {"long g(long x) { long i = 0; while (i < 1) i++; return (int)x + 1; }\n"
+       "long s = 0; for (long i = 0; i < 3; i++) s = s + g(4294967296 + i) + g(2147483647 + i);\n"
+       "return s;",
+       "-2147483639", true},
+      // An int Integer returned as a var: the function, and so the loop, are the walker's.
+      {"var f(long x) { long i = 0; while (i < 1) i++; return (int)x; }\n"
+       "long s = 0; for (long i = 0; i < 3; i++) s = s + f(2147483648 + i);\n"
+       "return s;",
+       "-6442450941", false},
+  };
+  RunCases(calls, sizeof(calls) / sizeof(calls[0]), true);
+}
+
 // A round the compiled form cannot finish is undone and walked from its start: the walker's
 // exception, with every store before it made once; rounds after a walked one go on compiled.
 TEST_F(CompiledRounds, RoundsItCannotFinishAreTheWalkers) {

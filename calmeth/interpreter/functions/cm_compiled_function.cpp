@@ -50,6 +50,10 @@ constexpr uint32_t kWordFor = 6;
 constexpr uint32_t kWordBreak = 14;
 constexpr uint32_t kWordContinue = 15;
 constexpr uint32_t kWordBoolean = 32;
+constexpr uint32_t kWordByte = 33;
+constexpr uint32_t kWordShort = 34;
+constexpr uint32_t kWordChar = 35;
+constexpr uint32_t kWordInt = 36;
 constexpr uint32_t kWordLong = 37;
 constexpr uint32_t kOperatorNew = 41;
 constexpr uint32_t kWordReturn = 20;
@@ -650,7 +654,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     }
     const int32_t value = ParseAny(stream, 0, depth + 1);
     // A narrower local's Integer keeps its kind where the result does not make it a long.
-    if (value >= 0 && nodes_[value].op == kSlot && nodes_[value].how == 3 &&
+    if (value >= 0 && ((nodes_[value].op == kSlot && nodes_[value].how == 3) || nodes_[value].op == kNarrow) &&
         !IsLongClass(functions_[current_].prototype->resultClass)) {
       return -1;
     }
@@ -1128,11 +1132,33 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
   if (node->GetKind() == CMCode::kindParenthesis &&
       static_cast<CMParenthesis *>(node)->GetBracketKind() == CMParenthesis::kRound) {
     stream.Next();
+    if (const int32_t kind = CastKindOf(static_cast<CMParenthesis *>(node)); kind >= 0) {
+      // A cast takes the operand after it, as a unary operator does: its value narrowed to
+      // the kind, as the class's cast makes it.
+      const int32_t operand = ParseOperand(stream, depth + 1);
+      if (operand < 0 || IsTruth(operand) || IsText(operand) || IsReference(operand)) return -1;
+      return kind == kLongKind ? operand : AddNode(MakeNode(kNarrow, static_cast<uint8_t>(kind), operand));
+    }
     CMCodeStream inner(static_cast<CMParenthesis *>(node));
     // A text too ("a" + (b + c)); an object only outside parentheses.
     const int32_t value = ParseAny(inner, 0, depth + 1);
     if (value < 0 || IsReference(value) || inner.Peek(0) != nullptr) return -1;
     return IsText(value) ? ParseTextMembers(stream, value, depth) : value;
+  }
+  return -1;
+}
+
+int32_t CMCompiledFunction::CastKindOf(CMParenthesis *group) const {
+  // "(int)", "(long)", ...: one word of a primitive Integer type, its class the one the
+  // walker's cast reads for the word.
+  static constexpr struct {
+    uint32_t word;
+    int32_t cached;
+  } kCasts[] = {{kWordByte, kCachedByte}, {kWordShort, kCachedShort}, {kWordChar, kCachedChar},
+                {kWordInt, kCachedInt},   {kWordLong, kCachedLong}};
+  if (group->GetChildCount() != 1) return -1;
+  for (const auto &cast : kCasts) {
+    if (IsControl(group->GetChildAt(0), cast.word)) return IntegerKindOf(ctx_->GetCachedClass(cast.cached));
   }
   return -1;
 }
@@ -1957,6 +1983,7 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
     case kOr: return Evaluate(node.a, frame) != 0 || Evaluate(node.b, frame) != 0 ? 1 : 0;
     case kNot: return Evaluate(node.a, frame) == 0 ? 1 : 0;
     case kTruth: return node.constant;
+    case kNarrow: return CMInteger::Narrow(Evaluate(node.a, frame), node.how);
     case kMember: {
       if (node.how == 1) {
         const CMNumber *truth = TruthMemberAt(node.a, false);

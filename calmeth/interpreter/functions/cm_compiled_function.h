@@ -184,6 +184,8 @@ class CMCompiledFunction {
     kText,
     // "break;" (how 1) or "continue;" of the loop around it.
     kLoopExit,
+    // "(int)value" and the other Integer casts: a: the value; how: the kind it is narrowed to.
+    kNarrow,
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
@@ -435,6 +437,8 @@ class CMCompiledFunction {
   int32_t ParseCondition(CMCodeStream &stream, uint32_t depth);
   int32_t ParseExpression(CMCodeStream &stream, int32_t level, uint32_t depth);
   int32_t ParseOperand(CMCodeStream &stream, uint32_t depth);
+  // The Integer kind a "(int)" group casts to, -1 for a group that is no such cast.
+  int32_t CastKindOf(CMParenthesis *group) const;
   int32_t ParseCall(const wchar_t *name, CMCodeStream &arguments, uint32_t depth);
   int32_t Combine(uint32_t code, int32_t left, int32_t right);
   int32_t SlotOf(const wchar_t *name) const;
