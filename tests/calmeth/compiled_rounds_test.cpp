@@ -240,6 +240,41 @@ TEST_F(CompiledRounds, MethodsOverArraysOfObjects) {
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// Methods over members that hold objects: read and compared with null, their own members
+// read and stored ("tail.next = c", "this.head.v = ..."), locals of objects taken from them;
+// a null member's member is the walker's error.
+TEST_F(CompiledRounds, MethodsOverMembersThatHoldObjects) {
+  const std::string queue =
+      "class Item { long v; Item next; Item(long v) { this.v = v; next = null; } }\n"
+      "class Queue { Item head; Item tail; long size;\n"
+      "  Queue() { head = null; tail = null; size = 0; }\n"
+      "  void push(Item c) { if (tail == null) { head = c; } else { tail.next = c; } tail = c; size++; }\n"
+      "  Item pop() { Item c = head; head = c.next; if (head == null) tail = null; size--; return c; }\n"
+      "  void bump(long d) { if (this.head != null) this.head.v = this.head.v + d; }\n"
+      "  long second() { return head.next.v; } }\n"
+      "Queue q = new Queue(); long sum = 0; long n = 0;\n";
+  const std::string served = queue +
+                             "for (long t = 0; t < 500; t++) {\n"
+                             "  q.push(new Item(t)); if (t % 3 == 0) q.bump(t);\n"
+                             "  if (t % 2 == 0) { Item c = q.pop(); sum = sum + c.v * (t % 7); }\n"
+                             "}\n"
+                             "return \"\" + sum + \":\" + q.size + \":\" + q.head.v + \":\" + q.second();";
+  const std::string empty = queue +
+                            "try { for (long t = 0; t < 10; t++) { n++; q.push(new Item(t)); Item a = q.pop(); Item b = q.pop(); sum = sum + a.v + b.v; } }\n"
+                            "catch (e) { return \"\" + n + \":\" + sum + \":\" + q.size + \" \" + e; }";
+  const RoundCase cases[] = {
+      {served.c_str(), "217124:250:250:251", true},
+      {empty.c_str(), "1:0:0 null ポインタに対して next メンバを参照しています", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+  // Every push, bump and pop was handed to its compiled body (a method refused at its compiling
+  // is never handed over).
+  if (Calmeth::CMValueLock::Sharing()) return;
+  kernels_ = true;
+  ASSERT_EQ(Run(served), "217124:250:250:251");
+  EXPECT_GE(machine_->GetMainContext()->GetCompiledCallCount(), 500u + 167u + 250u);
+}
+
 // A walked round that points a name read by the loop at another value (here a method of its
 // own replacing a global array) leaves the rest of the loop to the walker: the compiled form
 // would go on storing into the array it bound.

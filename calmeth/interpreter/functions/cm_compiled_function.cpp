@@ -900,7 +900,11 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
       return -1;
     }
   }
-  if (member >= 0 && IsPointerMember(member)) return prefix ? -1 : ParseMemberReferenceStore(stream, member, depth, needsEnd);
+  if (member >= 0 && IsPointerMember(member)) {
+    if (prefix) return -1;
+    return IsOperator(stream.Peek(0), kOperatorMember) ? ParseMemberFieldStore(stream, member, depth, needsEnd)
+                                                       : ParseMemberReferenceStore(stream, member, depth, needsEnd);
+  }
   if (member >= 0 && SquareGroup(stream.Peek(0)) != nullptr && IsObjectArrayMember(member)) {
     return prefix ? -1 : ParseMemberElementStore(stream, member, depth, needsEnd);
   }
@@ -1069,6 +1073,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
         if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
         return AddNode(MakeNode(kMemberElement, 0, member, index));
       }
+      if (IsPointerMember(member)) return ParseMemberObject(stream, member);
       return MemberNode(member);
     }
     if (std::wcscmp(name, L"null") == 0 && (TakesReferences() || layout_ != nullptr) && IsLiteralName(name)) {
@@ -1104,6 +1109,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
   }
   if (IsControl(node, kWordThis)) {
     const int32_t member = ParseThisMember(stream);
+    if (member >= 0 && IsPointerMember(member)) return ParseMemberObject(stream, member);
     return member < 0 ? -1 : MemberNode(member);
   }
   if (IsOperator(node, kMinus)) {
@@ -1264,6 +1270,59 @@ int32_t CMCompiledFunction::ParseMemberReferenceStore(CMCodeStream &stream, int3
   return value < 0 ? -1 : AddNode(MakeNode(kMemberReferenceStore, 0, member, value));
 }
 
+CMClass *CMCompiledFunction::MemberClass(int32_t index) const {
+  return static_cast<CMPointer *>(MemberStart(index))->GetDeclaredClass();
+}
+
+int32_t CMCompiledFunction::ParseMemberObject(CMCodeStream &stream, int32_t member) {
+  touchesObjects_ = true;
+  const int32_t object = AddNode(MakeNode(kMemberTarget, 0, member));
+  if (object < 0 || !IsOperator(stream.Peek(0), kOperatorMember)) return object;
+  // Its member, as its declared class's instances start it: an Integer or an object.
+  const wchar_t *wide = ParseMemberName(stream);
+  const int32_t kind = wide != nullptr ? MemberKindOf(MemberClass(member), wide) : -1;
+  if (kind < 0) return -1;
+  others_[otherCount_] = OtherMember{wide, nullptr, 0};
+  return AddNode(MakeNode(kFieldOf, kind == 1 ? 2 : 0, object, static_cast<int32_t>(otherCount_++)));
+}
+
+int32_t CMCompiledFunction::ParseMemberFieldStore(CMCodeStream &stream, int32_t member, uint32_t depth,
+                                                  bool needsEnd) {
+  touchesObjects_ = true;
+  const wchar_t *wide = ParseMemberName(stream);
+  const int32_t kind = wide != nullptr ? MemberKindOf(MemberClass(member), wide) : -1;
+  if (kind < 0 || !IsOperator(stream.Next(), kOperatorAssign)) return -1;
+  const int32_t value = ParseAny(stream, 2, depth + 1);
+  if (value < 0 || IsReference(value) != (kind == 1) || IsTruth(value) || IsText(value) ||
+      (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
+    return -1;
+  }
+  const int32_t object = AddNode(MakeNode(kMemberTarget, 0, member));
+  if (object < 0) return -1;
+  others_[otherCount_] = OtherMember{wide, nullptr, 0};
+  return AddNode(MakeNode(kFieldStore, static_cast<uint8_t>(kind), object, static_cast<int32_t>(otherCount_++), value));
+}
+
+bool CMCompiledFunction::StoreField(const Node &node, int64_t *frame) const {
+  const int64_t value = Evaluate(node.c, frame);
+  auto *object = failed_ ? nullptr : reinterpret_cast<CMScriptInstance *>(Evaluate(node.a, frame));
+  // A null object's member is the walker's error.
+  CMObject *member = failed_ || object == nullptr ? nullptr : InstanceMember(object, others_[node.b], true);
+  if (member == nullptr) {
+    failed_ = true;
+    return false;
+  }
+  if (node.how == 1) return StorePointer(member, value);
+  if (member->GetKind() != kKindInteger) {
+    failed_ = true;
+    return false;
+  }
+  auto *integer = static_cast<CMInteger *>(member);
+  if (!KeepMember(integer, integer->GetValue(), false)) return false;
+  integer->StoreNarrowed(CMInteger::Narrow(value, integer->GetIntegerKind()));
+  return true;
+}
+
 int32_t CMCompiledFunction::MemberNode(int32_t index) {
   CMObject *start = MemberStart(index);
   const bool truth = start != nullptr && start->GetKind() == kKindBoolean;
@@ -1352,7 +1411,7 @@ bool CMCompiledFunction::IsReference(int32_t node) const {
   const Op op = nodes_[node].op;
   return (op == kSlot && nodes_[node].how == 1) || op == kNull || op == kReferenceMember || op == kNew ||
          op == kBoundTarget || op == kObjectElement || ((op == kMethodCall || op == kFieldOf) && nodes_[node].how == 2) ||
-         (op == kCall && functions_[nodes_[node].a].returnsReference) || op == kMemberElement;
+         (op == kCall && functions_[nodes_[node].a].returnsReference) || op == kMemberElement || op == kMemberTarget;
 }
 
 bool CMCompiledFunction::TakesReferences() const {
@@ -1984,6 +2043,16 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
     case kNot: return Evaluate(node.a, frame) == 0 ? 1 : 0;
     case kTruth: return node.constant;
     case kNarrow: return CMInteger::Narrow(Evaluate(node.a, frame), node.how);
+    case kMemberTarget: {
+      CMObject *member = self_->CompactMember(ctx_, static_cast<uint32_t>(node.a));
+      int64_t instance = 0;
+      if (member == nullptr || member->GetKind() != kKindPointer) {
+        failed_ = true;
+        return 0;
+      }
+      auto *pointer = static_cast<CMPointer *>(member);
+      return InstanceOf(pointer->Dereference(), pointer->GetDeclaredClass(), instance) ? instance : 0;
+    }
     case kMember: {
       if (node.how == 1) {
         const CMNumber *truth = TruthMemberAt(node.a, false);
@@ -2200,6 +2269,9 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         }
         break;
       }
+      case kFieldStore:
+        if (!StoreField(node, frame)) return Flow::kFailed;
+        break;
       case kObjectMemberStore: {
         if (node.how == 1) {
           if (!StoreReferenceMember(node, frame)) return Flow::kFailed;

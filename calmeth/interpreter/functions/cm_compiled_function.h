@@ -186,6 +186,11 @@ class CMCompiledFunction {
     kLoopExit,
     // "(int)value" and the other Integer casts: a: the value; how: the kind it is narrowed to.
     kNarrow,
+    // A method's member that holds an object: the object (a: the member's index in the layout).
+    kMemberTarget,
+    // "object.member = value;" of an object node (a), its entry in others_ (b) and the value
+    // (c): a reference node for a member that holds an object (how 1), else a long.
+    kFieldStore,
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
@@ -560,6 +565,14 @@ class CMCompiledFunction {
   // The element at the position (made when not made yet), null (the call failed) outside.
   CMObject *ObjectElementAt(CMArray *array, int64_t at) const;
   int32_t ParseMemberReferenceStore(CMCodeStream &stream, int32_t member, uint32_t depth, bool needsEnd);
+  // A method's member that holds an object, its name read: the object, or (".name" after
+  // it) that object's member; -1 refused.
+  int32_t ParseMemberObject(CMCodeStream &stream, int32_t member);
+  // "member.name = value;" of such a member, its name read: -1 refused.
+  int32_t ParseMemberFieldStore(CMCodeStream &stream, int32_t member, uint32_t depth, bool needsEnd);
+  // The class a pointer member of the layout is declared of.
+  CMClass *MemberClass(int32_t index) const;
+  bool StoreField(const Node &node, int64_t *frame) const;
   // "= value;" (or to the stream's end) of an object: its node, -1 refused.
   int32_t ParseStoredReference(CMCodeStream &stream, uint32_t depth, bool needsEnd);
   // Points the member (a pointer) at the instance (or null), the object it led to kept; false
