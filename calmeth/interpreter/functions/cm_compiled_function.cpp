@@ -144,6 +144,37 @@ bool WorthCompiling(const CMParenthesis *group, uint32_t loops, uint32_t depth) 
   return false;
 }
 
+// Whether the body calls, by a name its call's scopes find, the function of the prototype
+// itself: a recursion runs its every level compiled, however its loops are laid out.
+bool CallsItself(CMContext *ctx, CMFunctionPrototype *prototype, const CMParenthesis *group, uint32_t depth) {
+  const uint32_t count = group->GetChildCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    CMCode *node = group->GetChildAt(i);
+    if (node == nullptr || node->GetKind() != CMCode::kindParenthesis) continue;
+    const auto *inner = static_cast<const CMParenthesis *>(node);
+    CMCode *before = i > 0 ? group->GetChildAt(i - 1) : nullptr;
+    if (inner->GetBracketKind() == CMParenthesis::kRound && before != nullptr &&
+        before->GetKind() == CMCode::kindSymbol && (i < 2 || !IsOperator(group->GetChildAt(i - 2), kOperatorMember))) {
+      const wchar_t *name = static_cast<CMCodeSymbol *>(before)->GetWideName();
+      ctx->SetBoundObject(nullptr);
+      CMObject *value = name != nullptr ? ctx->FindSymbol(name) : nullptr;
+      ctx->SetBoundObject(nullptr);
+      if (ctx->GetPendingException() != nullptr) ctx->ClearPendingException();
+      CMObject *target = value != nullptr ? value->Dereference() : nullptr;
+      auto *function =
+          target != nullptr && target->GetKind() == kKindFunction ? BSLCast<CMFunctionObject>(target) : nullptr;
+      bool same = false;
+      for (uint32_t k = 0; function != nullptr && k < function->GetPrototypeCount(); ++k) {
+        same = same || function->GetPrototype(k) == prototype;
+      }
+      ctx->ReleaseObject(value);
+      if (same) return true;
+    }
+    if (depth < kMaxParseDepth && CallsItself(ctx, prototype, inner, depth + 1)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 __attribute__((noinline)) bool CMCompiledFunction::TryRun(CMContext *ctx, CMFunctionPrototype *prototype,
@@ -160,9 +191,10 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRun(CMContext *ctx, CMFunc
     const bool texts = (text != nullptr && (cls == text || cls == text->GetCachedArrayClass())) ||
                        (cls != nullptr && cls == ctx->GetCachedClass(kCachedHashMap));
     takesTexts = takesTexts || texts;
-    handsArrays = handsArrays || (!IsLongClass(cls) && !IsPlainClass(cls) && !texts);
+    handsArrays = handsArrays || (IntegerKindOf(cls) < 0 && !IsPlainClass(cls) && !texts);
   }
-  if (!handsArrays && !takesTexts && !WorthCompiling(static_cast<const CMParenthesis *>(prototype->body), 0, 0)) {
+  const auto *body = static_cast<const CMParenthesis *>(prototype->body);
+  if (!handsArrays && !takesTexts && !WorthCompiling(body, 0, 0) && !CallsItself(ctx, prototype, body, 0)) {
     return false;
   }
   if (arguments == nullptr) return false;
@@ -192,6 +224,7 @@ std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileFunction(CMContex
     if (!compiled->CompileBody(i)) return nullptr;
   }
   compiled->recording_ = false;
+  if (!compiled->ReadsStayTrue()) return nullptr;
   return compiled;
 }
 
@@ -210,7 +243,8 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
   CMFunctionPrototype *prototype = functions_[0].prototype;
   int64_t values[kMaxArguments];
   for (uint32_t i = 0; i < count; ++i) {
-    if (IsLongClass(prototype->GetParameterClass(i))) {
+    if (IsLongClass(prototype->GetParameterClass(i)) || functions_[0].kinds[i] == kNarrowSlot) {
+      // A narrower parameter's value is narrowed as the call binds it.
       if (!WidensToLong(arguments[i])) return false;
       values[i] = LongOf(arguments[i]);
     } else if (functions_[0].kinds[i] == kReference) {
@@ -253,6 +287,7 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
     CMValueLock::Leave(section);
     return false;
   }
+  ReadyOutsideArrays();
   ctx_->CountCompiledCall();
   int64_t value = 0;
   failed_ = false;
@@ -262,10 +297,8 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
   Flow flow = Call(0, values, value);
   if (flow == Flow::kReturned && textResult_ && !OwnTextResult(value)) flow = Flow::kFailed;
   const bool finished = flow == Flow::kReturned || flow == Flow::kReturnedNothing;
-  if (!finished) {
-    UndoChanges();
-    FinishChanges(true);
-  }
+  EndArrayChanges(!finished);
+  if (!finished) FinishChanges(true);
   if (unlocked) CMValueLock::Leave(nullptr);
   if (!finished) return false;
   if (flow != Flow::kReturned) {
@@ -275,6 +308,8 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
     CMObject::AddRef(result);
   } else if (textResult_) {
     result = reinterpret_cast<CMObject *>(value);
+  } else if (functions_[0].truthResult) {
+    result = ctx_->NewBoolean(value != 0);
   } else {
     result = ctx_->NewInteger(value, kLongKind);
   }
@@ -431,7 +466,7 @@ bool CMCompiledFunction::Prepare(CMFunctionPrototype *prototype, uint32_t nestin
   for (uint32_t i = 0; i < functionCount_; ++i) {
     if (!CompileBody(i)) return false;
   }
-  return BoundDepth(nesting);
+  return ReadsStayTrue() && BoundDepth(nesting);
 }
 
 bool CMCompiledFunction::BoundDepth(uint32_t nesting) {
@@ -465,6 +500,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
       prototype->GetParameterCount() > kMaxArguments || functionCount_ >= kMaxFunctions ||
       (prototype->resultClass != nullptr && !IsLongClass(prototype->resultClass) &&
        prototype->resultClass != ctx_->GetCachedClass(kCachedVar) && !booleanResult_ && !objectResult_ &&
+       !(layout_ == nullptr && prototype->resultClass == ctx_->GetCachedClass(kCachedBoolean)) &&
        !(takesReferences && IsPlainClass(prototype->resultClass)) && !(AllowsText() && IsTextClass(prototype->resultClass))) ||
       (functionCount_ > (rounds_ ? 1 : 0) && prototype->GetClosure() != CalleeClosure())) {
     return -1;
@@ -476,7 +512,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
     const bool methodTakes = IsPlainClass(cls) || IntegerKindOf(cls) >= 0;
     // A function's first takes objects too.
     const bool functionTakes =
-        ElementClassOf(cls) != nullptr || (AllowsText() && IsTextClass(cls)) ||
+        IntegerKindOf(cls) >= 0 || ElementClassOf(cls) != nullptr || (AllowsText() && IsTextClass(cls)) ||
         (takesReferences && (IsPlainClass(cls) || IsTextArrayClass(cls) || IsMapClass(cls)));
     if ((!IsLongClass(cls) && (fromLoop_ || (layout_ != nullptr ? !methodTakes : !functionTakes))) ||
         prototype->GetParameterWideName(i) == nullptr) {
@@ -493,6 +529,8 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
       Function{prototype, -1, prototype->GetParameterCount(), held, prototype->GetParameterCount(), 0, {}};
   functions_[functionCount_].returnsReference = takesReferences && IsPlainClass(prototype->resultClass);
   functions_[functionCount_].textResult = AllowsText() && IsTextClass(prototype->resultClass);
+  functions_[functionCount_].truthResult =
+      layout_ == nullptr && prototype->resultClass != nullptr && prototype->resultClass == ctx_->GetCachedClass(kCachedBoolean);
   return static_cast<int32_t>(functionCount_++);
 }
 
@@ -507,6 +545,12 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
     if (layout_ != nullptr && IntegerKindOf(cls) >= 0 && !IsLongClass(cls)) {
       name.kind = kNarrowSlot;
       parameterKinds_[i] = IntegerKindOf(cls);
+    } else if (IntegerKindOf(cls) >= 0 && !IsLongClass(cls) && i < kMaxArguments) {
+      // Only read, its Integer of the narrower kind (a narrow local's read).
+      name.kind = kNarrowSlot;
+      name.narrow = IntegerKindOf(cls);
+      functions_[function].narrowParameters |= uint32_t{1} << i;
+      functions_[function].narrowKinds[i] = name.narrow;
     } else if (layout_ != nullptr && !IsLongClass(cls)) {
       name.kind = kObject;
       objectParameters_ |= uint32_t{1} << i;
@@ -554,6 +598,7 @@ CMCompiledFunction::Node CMCompiledFunction::MakeNode(Op op, uint8_t how, int32_
 
 int32_t CMCompiledFunction::AddNode(const Node &node) {
   if (nodeCount_ >= kMaxNodes) return -1;
+  NoteOutside(node);
   nodes_[nodeCount_] = node;
   return static_cast<int32_t>(nodeCount_++);
 }
@@ -610,12 +655,14 @@ int32_t CMCompiledFunction::ParseCondition(CMCodeStream &stream, uint32_t depth)
   CMParenthesis *group = stream.ExpectGroup(CMParenthesis::kRound);
   if (group == nullptr) return -1;
   CMCodeStream inner(group);
+  StartStatement();
   const int32_t condition = ParseExpression(inner, 0, depth);
   return condition < 0 || inner.Peek(0) != nullptr ? -1 : condition;
 }
 
 int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth) {
   if (depth >= kMaxParseDepth) return -1;
+  StartStatement();
   CMCode *first = stream.Peek(0);
   if (IsOperator(first, kOperatorSemicolon)) {
     stream.Next();
@@ -658,7 +705,8 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
         !IsLongClass(functions_[current_].prototype->resultClass)) {
       return -1;
     }
-    if (value < 0 || IsTruth(value) != booleanResult_ || IsReference(value) != functions_[current_].returnsReference ||
+    if (value < 0 || IsTruth(value) != (booleanResult_ || functions_[current_].truthResult) ||
+        IsReference(value) != functions_[current_].returnsReference ||
         IsText(value) != functions_[current_].textResult || !IsOperator(stream.Next(), kOperatorSemicolon)) {
       return -1;
     }
@@ -755,12 +803,14 @@ int32_t CMCompiledFunction::ParseFor(CMCodeStream &stream, uint32_t depth) {
   }
   if (start == -1) return -1;
   int32_t condition = -1;
+  StartStatement();
   if (!IsOperator(head.Peek(0), kOperatorSemicolon)) {
     condition = ParseExpression(head, 0, depth + 1);
     if (condition < 0) return -1;
   }
   if (!IsOperator(head.Next(), kOperatorSemicolon)) return -1;
   int32_t step = -2;
+  StartStatement();
   if (head.Peek(0) != nullptr) {
     step = ParseAssignment(head, depth, false);
     if (step == -1 || head.Peek(0) != nullptr) return -1;
@@ -887,7 +937,10 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
       if (prefix) return -1;
       const int32_t store = ParseTextElementStore(stream, *entry, depth, needsEnd);
       // A handed one's changes are kept to be given back.
-      if (store >= 0 && (functions_[current_].textSlots >> entry->slot & 1) == 0) nodes_[store].how = 6;
+      if (store >= 0 && (functions_[current_].textSlots >> entry->slot & 1) == 0) {
+        nodes_[store].how = 6;
+        NoteOutside(nodes_[store]);
+      }
       return store;
     }
     if (entry != nullptr && (entry->kind == kTextArray || entry->kind == kMapSlot)) return -1;
@@ -948,6 +1001,8 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
   } else if (prefix) {
     return -1;
   } else if (code == kOperatorAssign) {
+    // The target's old value is not read: a call in the value does not outlive it.
+    if (ReadsOutside(nodes_[load])) --outsideReads_;
     value = ParseExpression(stream, 2, depth + 1);
     if (value >= 0 && IsTruth(value) != truths) value = -1;
   } else if (const int32_t plain = CompoundOperatorCode(code); plain >= 0 && plain != 3 && !truths) {
@@ -971,6 +1026,7 @@ bool CMCompiledFunction::IsTruth(int32_t node) const {
          (op == kSlot && nodes_[node].how == 2) ||
          (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans)) ||
          (op == kMember && nodes_[node].how == 1) || (op == kMethodCall && nodes_[node].how == 1) ||
+         (op == kCall && functions_[nodes_[node].a].truthResult) ||
          (op == kText && nodes_[node].how >= kTextTruths);
 }
 
@@ -1902,6 +1958,7 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
   // A name of the frame, or one the first function's parameters hide from the walker's
   // lookup made here, is not the function the walker would find.
   if (SlotOf(name) >= 0 || layout_ != nullptr) return -1;
+  const uint32_t readsBefore = outsideReads_;
   CMFunctionPrototype *entry = functions_[0].prototype;
   for (uint32_t i = 0; entry != nullptr && i < entry->GetParameterCount(); ++i) {
     if (std::wcscmp(entry->GetParameterWideName(i), name) == 0) return -1;
@@ -1918,11 +1975,12 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
   const int32_t callee = prototype != nullptr ? FunctionOf(prototype, function) : -1;
   ctx_->ReleaseObject(value);
   if (callee < 0) return -1;
+  NoteCall(callee, readsBefore);
   const uint32_t count = prototype->GetParameterCount();
   int32_t arguments[kMaxArguments];
   for (uint32_t i = 0; i < count; ++i) {
     CMClass *parameter = prototype->GetParameterClass(i);
-    if (IsLongClass(parameter)) {
+    if (IntegerKindOf(parameter) >= 0) {
       arguments[i] = ParseExpression(list, 1, depth + 1);
     } else if (functions_[callee].kinds[i] == kReference || (rounds_ && IsPlainClass(parameter))) {
       arguments[i] = ParseAny(list, 1, depth + 1);
@@ -2364,6 +2422,11 @@ CMCompiledFunction::Flow CMCompiledFunction::Call(uint32_t function, const int64
   const Function &callee = functions_[function];
   int64_t frame[kMaxSlots];
   std::copy(arguments, arguments + callee.parameters, frame);
+  for (uint32_t i = 0; i < callee.presetCount; ++i) frame[callee.presets[i].slot] = callee.presets[i].word;
+  for (uint32_t narrow = callee.narrowParameters; narrow != 0; narrow &= narrow - 1) {
+    const uint32_t i = __builtin_ctz(narrow);
+    frame[i] = CMInteger::Narrow(frame[i], callee.narrowKinds[i]);
+  }
   for (uint32_t arrays = callee.arraySlots; arrays != 0; arrays &= arrays - 1) frame[__builtin_ctz(arrays)] = 0;
   // A String parameter's argument is taken again by the frame; a String local starts empty.
   for (uint32_t texts = callee.textSlots; texts != 0; texts &= texts - 1) {

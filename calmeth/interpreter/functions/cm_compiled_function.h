@@ -234,6 +234,11 @@ class CMCompiledFunction {
   // The node with the class its value is checked against at run time (the frame's slots are
   // each function's own, so the class cannot be looked up by slot then).
   static Node ClassNode(Node node, CMClass *cls);
+  static constexpr uint32_t kMaxPresetsPerFunction = 4;
+  struct Preset {
+    int32_t slot;
+    int64_t word;
+  };
   struct Function {
     CMFunctionPrototype *prototype;
     int32_t body;  // its first statement
@@ -245,6 +250,15 @@ class CMCompiledFunction {
     bool returnsReference = false;  // an instance of a script class, or null
     uint32_t textSlots = 0;  // a bit for each slot that holds a String
     bool textResult = false;  // it returns a String (its kCall nodes' how 1)
+    bool truthResult = false;  // a plain function's: it returns a boolean
+    // A bit for each parameter of a narrower Integer kind than long, and that kind: its
+    // argument is narrowed as the parameter's assignment narrows it.
+    uint32_t narrowParameters = 0;
+    int32_t narrowKinds[kMaxArguments] = {};
+    // The slots its frame starts with a name from outside in: a global's Integer, or the
+    // index of a global array's SharedArray.
+    uint32_t presetCount = 0;
+    Preset presets[kMaxPresetsPerFunction] = {};
   };
   // The closure a callee's names are read through: the first function's, or (in a loop) the
   // first callee's, which every other callee shares.
@@ -258,6 +272,40 @@ class CMCompiledFunction {
     // narrow to, read as a kSlot of how 3; -1 for none.
     int32_t narrow = -1;
   };
+  // The names from outside a plain call's functions found, each function's own.
+  struct Outside {
+    uint32_t function;
+    Name entry;
+  };
+  static constexpr uint32_t kMaxOutside = kMaxFunctions * kMaxPresetsPerFunction;
+  Outside outside_[kMaxOutside];
+  uint32_t outsideCount_ = 0;
+  // A name the walker's lookup finds outside the function read now (not a method's, nor a
+  // loop's own): a whole-number variable (kBoundInteger) or an array of whole numbers or
+  // truths (a shared one), bound into a slot of the function's frame on first sight; null for
+  // anything else.
+  const Name *OutsideOf(const wchar_t *name);
+  // Values read outside the frames (globals, arrays, objects' members, maps), counted as their
+  // nodes are made, and the count when the statement read now began; the functions that store
+  // outside their frame (a bit each), which each calls, and those called after a value read
+  // outside earlier in the same statement.
+  uint32_t outsideReads_ = 0;
+  uint32_t statementReads_ = 0;
+  uint32_t storing_ = 0;
+  uint32_t callees_[kMaxFunctions] = {};
+  uint32_t heldAcross_ = 0;
+  static bool ReadsOutside(const Node &node);
+  static bool StoresOutside(const Node &node);
+  void NoteOutside(const Node &node);
+  void NoteCall(int32_t callee, uint32_t readsBefore);
+  void StartStatement() { statementReads_ = outsideReads_; }
+  // Whether no call may store into what its statement read before it (the walker reads the
+  // variable, element or member again when it uses it): false refuses the compiled form.
+  bool ReadsStayTrue() const;
+  // Before a kept body's run: its arrays' counts and lengths as they stand.
+  void ReadyOutsideArrays();
+  // The shared arrays' changes given back (undo) or kept, their record cleared.
+  void EndArrayChanges(bool undo);
   // An array the first call was handed, its Integer or Boolean elements read and changed in
   // place. Each element's value before its first change is kept, with the count, so that a
   // call the compiled form cannot finish is undone before the walker makes it again.
