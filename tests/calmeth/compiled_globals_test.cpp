@@ -39,6 +39,18 @@ TEST_F(CompiledGlobals, RecursiveFunctionsStoreIntoGlobals) {
        "long fib(long n) { calls++; last = last + 1; if (n < 2) return n; return fib(n - 1) + fib(n - 2); }\n"
        "long r = fib(15); return \"\" + r + \":\" + calls + \":\" + (long)last;",
        "610:1973:2070", true},
+      // Small functions of int results over a global seed, counting into a global int[].
+      {"int[] counts = new int[13]; long seed = 11;\n"
+       "int die() { seed = (seed * 69069 + 1) % 4294967296; return (int)(seed / 65536 % 6) + 1; }\n"
+       "void pair() { int s = die() + die(); counts[s] = counts[s] + 1; }\n"
+       "long run() { long w = 0; for (long i = 0; i < 500; i++) { pair(); w += die() * 2147483647; } return w; }\n"
+       "long w = run(); return \"\" + w + \":\" + counts[2] + \":\" + counts[7] + \":\" + counts[12];",
+       "3758096382250:14:97:15", true},
+      // A value an int result cannot hold: the walker's error, the stores before it made once.
+      {"long seed = 11; int wide(long k) { seed++; while (false) {} return 2147483647 + k; }\n"
+       "long run() { long w = 0; for (long k = -2; k < 3; k++) w += wide(k); return w; }\n"
+       "try { run(); } catch (e) { return \"\" + seed + \" \" + e; }",
+       "15 Integer から int へキャストできません", true},
       // A callee appending to a global String, read by its caller in a later statement.
       {"String log = \"\"; void note(long k) { log += k + \",\"; }\n"
        "String f() { long i = 0; while (i < 4) { note(i * i); i++; } return log + log.length(); }\nreturn f();",

@@ -275,6 +275,49 @@ TEST_F(CompiledRounds, MethodsOverMembersThatHoldObjects) {
   EXPECT_GE(machine_->GetMainContext()->GetCompiledCallCount(), 500u + 167u + 250u);
 }
 
+// Methods over members that hold arrays of whole numbers or truths: elements read, stored
+// (narrowed to the element's kind), stepped; an index outside the array and a zero divisor
+// after stores are the walker's, the call's stores given back first.
+TEST_F(CompiledRounds, MethodsOverArraysOfNumbers) {
+  const std::string heap =
+      "class Heap { long[] keys; boolean[] seen; int[] small; long size;\n"
+      "  Heap(long n) { keys = new long[n]; seen = new boolean[n]; small = new int[4]; size = 0; }\n"
+      "  void push(long key) { long i = size; keys[i] = key; seen[i] = key % 2 == 0; size++;\n"
+      "    while (i > 0) { long p = (i - 1) / 2; if (keys[p] <= keys[i]) break;\n"
+      "      long t = keys[p]; keys[p] = keys[i]; keys[i] = t; i = p; } }\n"
+      "  long pop() { long top = keys[0]; size--; keys[0] = keys[size]; long i = 0;\n"
+      "    while (true) { long l = i * 2 + 1; if (l >= size) break; long m = l;\n"
+      "      if (l + 1 < size && keys[l + 1] < keys[l]) m = l + 1; if (keys[i] <= keys[m]) break;\n"
+      "      long t = keys[m]; keys[m] = keys[i]; keys[i] = t; i = m; }\n"
+      "    small[top % 4] += 2147483647; return top; }\n"
+      "  long evens() { long n = 0; for (long i = 0; i < size; i++) if (seen[i]) n++; return n; }\n"
+      "  long split(long d) { keys[0] = keys[0] + 1; return 100 / d; } }\n";
+  const std::string sorted = heap +
+                             "Heap h = new Heap(64); long seed = 5; long check = 0; long evens = 0;\n"
+                             "for (long i = 0; i < 60; i++) { seed = (seed * 69069 + 1) % 1000; h.push(seed); }\n"
+                             "for (long i = 0; i < 50; i++) { check = check * 7 % 1000003 + h.pop(); evens += h.evens(); }\n"
+                             "return \"\" + check + \":\" + evens + \":\" + h.size + \":\" + h.small[1] + h.small[3];";
+  const std::string outside = heap +
+                              "Heap h = new Heap(3); long n = 0;\n"
+                              "try { for (long i = 0; i < 5; i++) { n++; h.push(10 - i); } }\n"
+                              "catch (e) { return \"\" + n + \":\" + h.size + \":\" + h.keys[0] + \" \" + e; }";
+  const std::string zero = heap +
+                           "Heap h = new Heap(3); h.push(4); long s = 0;\n"
+                           "try { for (long d = 3; d >= 0; d--) s += h.split(d); }\n"
+                           "catch (e) { return \"\" + s + \":\" + h.keys[0] + \" \" + e; }";
+  const RoundCase cases[] = {
+      {sorted.c_str(), "323741:875:10:-12-12", true},
+      {outside.c_str(), "4:3:8 配列の指標が範囲を超えています", true},
+      {zero.c_str(), "183:8 零除算エラー", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+  // Each push, pop and count was handed to its compiled body.
+  if (Calmeth::CMValueLock::Sharing()) return;
+  kernels_ = true;
+  ASSERT_EQ(Run(sorted), "323741:875:10:-12-12");
+  EXPECT_GE(machine_->GetMainContext()->GetCompiledCallCount(), 60u + 50u * 2u);
+}
+
 // A walked round that points a name read by the loop at another value (here a method of its
 // own replacing a global array) leaves the rest of the loop to the walker: the compiled form
 // would go on storing into the array it bound.

@@ -311,7 +311,7 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
   } else if (functions_[0].truthResult) {
     result = ctx_->NewBoolean(value != 0);
   } else {
-    result = ctx_->NewInteger(value, kLongKind);
+    result = ctx_->NewInteger(value, functions_[0].resultKind);
   }
   // What the call's stores dropped goes now.
   FinishChanges(false);
@@ -422,6 +422,8 @@ void CMCompiledFunction::FinishChanges(bool undo) {
 
 void CMCompiledFunction::StartOn(CMScriptInstance *self) const {
   self_ = self;
+  // An instance made since at the address of one met before is another.
+  ForgetMemberArrays();
   undoLog_ = &memberUndo_;
   referenceLog_ = &referenceUndo_;
   superDepth_ = 1;
@@ -499,6 +501,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
       prototype->body == nullptr || (prototype->ownerClass != nullptr && (functionCount_ > 0 || fromLoop_)) ||
       prototype->GetParameterCount() > kMaxArguments || functionCount_ >= kMaxFunctions ||
       (prototype->resultClass != nullptr && !IsLongClass(prototype->resultClass) &&
+       !(layout_ == nullptr && !fromLoop_ && IntegerKindOf(prototype->resultClass) >= 0) &&
        prototype->resultClass != ctx_->GetCachedClass(kCachedVar) && !booleanResult_ && !objectResult_ &&
        !(layout_ == nullptr && prototype->resultClass == ctx_->GetCachedClass(kCachedBoolean)) &&
        !(takesReferences && IsPlainClass(prototype->resultClass)) && !(AllowsText() && IsTextClass(prototype->resultClass))) ||
@@ -529,6 +532,9 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
       Function{prototype, -1, prototype->GetParameterCount(), held, prototype->GetParameterCount(), 0, {}};
   functions_[functionCount_].returnsReference = takesReferences && IsPlainClass(prototype->resultClass);
   functions_[functionCount_].textResult = AllowsText() && IsTextClass(prototype->resultClass);
+  if (layout_ == nullptr && IntegerKindOf(prototype->resultClass) >= 0) {
+    functions_[functionCount_].resultKind = IntegerKindOf(prototype->resultClass);
+  }
   functions_[functionCount_].truthResult =
       layout_ == nullptr && prototype->resultClass != nullptr && prototype->resultClass == ctx_->GetCachedClass(kCachedBoolean);
   return static_cast<int32_t>(functionCount_++);
@@ -702,7 +708,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     const int32_t value = ParseAny(stream, 0, depth + 1);
     // A narrower local's Integer keeps its kind where the result does not make it a long.
     if (value >= 0 && ((nodes_[value].op == kSlot && nodes_[value].how == 3) || nodes_[value].op == kNarrow) &&
-        !IsLongClass(functions_[current_].prototype->resultClass)) {
+        IntegerKindOf(functions_[current_].prototype->resultClass) < 0) {
       return -1;
     }
     if (value < 0 || IsTruth(value) != (booleanResult_ || functions_[current_].truthResult) ||
@@ -958,13 +964,21 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     return IsOperator(stream.Peek(0), kOperatorMember) ? ParseMemberFieldStore(stream, member, depth, needsEnd)
                                                        : ParseMemberReferenceStore(stream, member, depth, needsEnd);
   }
-  if (member >= 0 && SquareGroup(stream.Peek(0)) != nullptr && IsObjectArrayMember(member)) {
+  if (member >= 0 && SquareGroup(stream.Peek(0)) != nullptr && IsObjectArrayMember(member) &&
+      !IsNumberArrayMember(member)) {
     return prefix ? -1 : ParseMemberElementStore(stream, member, depth, needsEnd);
   }
   // The target: a long local, a long member, or an element of a local array.
   Node store = MakeNode(kStore, 0, entry != nullptr ? entry->slot : -1);
   int32_t load = -1;
-  if (member >= 0) {
+  if (member >= 0 && SquareGroup(stream.Peek(0)) != nullptr && IsNumberArrayMember(member)) {
+    CMCodeStream inner(SquareGroup(stream.Next()));
+    const int32_t index = ParseExpression(inner, 0, depth + 1);
+    if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
+    touchesObjects_ = true;
+    load = AddNode(MemberNumberNode(kMemberNumber, member, index));
+    store = MemberNumberNode(kMemberNumberStore, member, index);
+  } else if (member >= 0) {
     load = MemberNode(member);
     store = MakeNode(kMemberStore, load >= 0 ? nodes_[load].how : 0, member);
   } else if (entry->kind == kLongSlot || entry->kind == kTruthSlot) {
@@ -1026,6 +1040,7 @@ bool CMCompiledFunction::IsTruth(int32_t node) const {
          (op == kSlot && nodes_[node].how == 2) ||
          (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans)) ||
          (op == kMember && nodes_[node].how == 1) || (op == kMethodCall && nodes_[node].how == 1) ||
+         (op == kMemberNumber && nodes_[node].how == 1) ||
          (op == kCall && functions_[nodes_[node].a].truthResult) ||
          (op == kText && nodes_[node].how >= kTextTruths);
 }
@@ -1123,11 +1138,18 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       return AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
     }
     if (const int32_t member = MemberOf(name); member >= 0) {
-      if (SquareGroup(stream.Peek(0)) != nullptr && IsObjectArrayMember(member)) {
+      if (SquareGroup(stream.Peek(0)) != nullptr && IsObjectArrayMember(member) && !IsNumberArrayMember(member)) {
         CMCodeStream inner(SquareGroup(stream.Next()));
         const int32_t index = ParseExpression(inner, 0, depth + 1);
         if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
         return AddNode(MakeNode(kMemberElement, 0, member, index));
+      }
+      if (SquareGroup(stream.Peek(0)) != nullptr && IsNumberArrayMember(member)) {
+        CMCodeStream inner(SquareGroup(stream.Next()));
+        const int32_t index = ParseExpression(inner, 0, depth + 1);
+        if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
+        touchesObjects_ = true;
+        return AddNode(MemberNumberNode(kMemberNumber, member, index));
       }
       if (IsPointerMember(member)) return ParseMemberObject(stream, member);
       return MemberNode(member);
@@ -1375,6 +1397,74 @@ bool CMCompiledFunction::StoreField(const Node &node, int64_t *frame) const {
   }
   auto *integer = static_cast<CMInteger *>(member);
   if (!KeepMember(integer, integer->GetValue(), false)) return false;
+  integer->StoreNarrowed(CMInteger::Narrow(value, integer->GetIntegerKind()));
+  return true;
+}
+
+bool CMCompiledFunction::IsNumberArrayMember(int32_t index) const {
+  CMObject *start = MemberStart(index);
+  return start != nullptr && start->GetKind() == kKindPointer &&
+         ElementClassOf(static_cast<CMPointer *>(start)->GetDeclaredClass()) != nullptr;
+}
+
+CMCompiledFunction::Node CMCompiledFunction::MemberNumberNode(Op op, int32_t member, int32_t index) const {
+  CMClass *element = ElementClassOf(MemberClass(member));
+  const bool truths = BSLCast<CMBooleanClass>(static_cast<CMObject *>(element)) != nullptr;
+  return ClassNode(MakeNode(op, truths ? 1 : 0, member, index), element);
+}
+
+int32_t CMCompiledFunction::NumberArrayOf(const Node &node) const {
+  MemberArrayCache &cache = memberArrays_;
+  if (cache.self != self_) cache = MemberArrayCache{self_};
+  for (int32_t i = 0; i < 2; ++i) {
+    if (cache.member[i] == node.a) return i;
+  }
+  // The array the member leads to, of the element class it was declared of (the node's).
+  CMObject *member = self_->CompactMember(ctx_, static_cast<uint32_t>(node.a));
+  CMObject *target = member != nullptr && member->GetKind() == kKindPointer ? member->Dereference() : nullptr;
+  auto *array = target != nullptr && target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
+  if (array == nullptr || array->GetElementClass() != reinterpret_cast<CMClass *>(node.constant)) return -1;
+  const int32_t place = cache.member[0] < 0 ? 0 : 1;
+  cache.member[place] = node.a;
+  cache.array[place] = array;
+  cache.length[place] = std::min<uint64_t>(array->GetLength(), 0x7FFFFFFF);
+  return place;
+}
+
+CMObject *CMCompiledFunction::MemberNumberAt(const Node &node, int64_t *frame) const {
+  const int64_t at = Operand(node.b, frame);
+  const int32_t place = failed_ ? -1 : NumberArrayOf(node);
+  CMObject *element = nullptr;
+  if (place >= 0) {
+    // The common case: an element made already within the bounds; else as the walker's read.
+    CMArray *array = memberArrays_.array[place];
+    element = static_cast<uint64_t>(at) < memberArrays_.length[place] ? array->ElementAt(static_cast<uint32_t>(at))
+                                                                       : nullptr;
+    if (element == nullptr) element = ObjectElementAt(array, at);
+  }
+  const bool plain = element != nullptr && (node.how == 1 ? element->GetKind() == kKindBoolean &&
+                                                                static_cast<CMNumber *>(element)->IsIntegerForm()
+                                                          : element->GetKind() == kKindInteger);
+  if (!plain) {
+    failed_ = true;
+    return nullptr;
+  }
+  return element;
+}
+
+bool CMCompiledFunction::StoreMemberNumber(const Node &node, int64_t *frame) const {
+  const int64_t value = Evaluate(node.c, frame);
+  CMObject *element = failed_ ? nullptr : MemberNumberAt(node, frame);
+  if (element == nullptr) return false;
+  if (node.how == 1) {
+    auto *truth = static_cast<CMNumber *>(element);
+    if (!KeepMember(truth, truth->GetIntegerValue(), true)) return false;
+    truth->StoreInt32(value != 0 ? 1 : 0);
+    return true;
+  }
+  auto *integer = static_cast<CMInteger *>(element);
+  if (!KeepMember(integer, integer->GetValue(), false)) return false;
+  // Narrowed to the element's kind, as an Integer's assignment narrows.
   integer->StoreNarrowed(CMInteger::Narrow(value, integer->GetIntegerKind()));
   return true;
 }
@@ -1751,6 +1841,7 @@ bool CMCompiledFunction::RunSuperCall(const Node &node, int64_t *frame) const {
   }
   for (int32_t i = 0; i < node.c; ++i) arguments[i] = CMInteger::Narrow(arguments[i], base->parameterKinds_[i]);
   base->self_ = self_;
+  base->ForgetMemberArrays();
   base->undoLog_ = undoLog_;
   base->referenceLog_ = referenceLog_;
   base->superDepth_ = superDepth_ + 1;
@@ -2101,6 +2192,12 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
     case kNot: return Evaluate(node.a, frame) == 0 ? 1 : 0;
     case kTruth: return node.constant;
     case kNarrow: return CMInteger::Narrow(Evaluate(node.a, frame), node.how);
+    case kMemberNumber: {
+      CMObject *element = MemberNumberAt(node, frame);
+      if (element == nullptr) return 0;
+      return node.how == 1 ? (static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0)
+                           : static_cast<CMInteger *>(element)->GetValue();
+    }
     case kMemberTarget: {
       CMObject *member = self_->CompactMember(ctx_, static_cast<uint32_t>(node.a));
       int64_t instance = 0;
@@ -2330,6 +2427,9 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       case kFieldStore:
         if (!StoreField(node, frame)) return Flow::kFailed;
         break;
+      case kMemberNumberStore:
+        if (!StoreMemberNumber(node, frame)) return Flow::kFailed;
+        break;
       case kObjectMemberStore: {
         if (node.how == 1) {
           if (!StoreReferenceMember(node, frame)) return Flow::kFailed;
@@ -2446,6 +2546,13 @@ CMCompiledFunction::Flow CMCompiledFunction::Call(uint32_t function, const int64
   }
   // A body that ends without a return returns nothing, as the walker's does.
   if (flow == Flow::kNext) return Flow::kReturnedNothing;
+  // A value the result's kind cannot hold is the walker's to raise about (its return casts
+  // without narrowing).
+  if (flow == Flow::kReturned && callee.resultKind != kLongKind &&
+      CMInteger::Narrow(result, callee.resultKind) != result) {
+    failed_ = true;
+    return Flow::kFailed;
+  }
   if (flow != Flow::kReturned && flow != Flow::kReturnedNothing) failed_ = true;
   return flow;
 }

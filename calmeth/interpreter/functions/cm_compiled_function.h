@@ -191,6 +191,11 @@ class CMCompiledFunction {
     // "object.member = value;" of an object node (a), its entry in others_ (b) and the value
     // (c): a reference node for a member that holds an object (how 1), else a long.
     kFieldStore,
+    // A method's member that leads to an array of whole numbers or truths (how 1): its
+    // element (a: the member's index in the layout, b: the index), and a store into it (c:
+    // the value), the element's value before kept as a member's is.
+    kMemberNumber,
+    kMemberNumberStore,
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
@@ -251,6 +256,7 @@ class CMCompiledFunction {
     uint32_t textSlots = 0;  // a bit for each slot that holds a String
     bool textResult = false;  // it returns a String (its kCall nodes' how 1)
     bool truthResult = false;  // a plain function's: it returns a boolean
+    int32_t resultKind = 7;  // a plain function's Integer result kind, its returns narrowed to it
     // A bit for each parameter of a narrower Integer kind than long, and that kind: its
     // argument is narrowed as the parameter's assignment narrows it.
     uint32_t narrowParameters = 0;
@@ -621,6 +627,28 @@ class CMCompiledFunction {
   // The class a pointer member of the layout is declared of.
   CMClass *MemberClass(int32_t index) const;
   bool StoreField(const Node &node, int64_t *frame) const;
+  // Whether the layout's member is declared of an array of whole numbers or truths.
+  bool IsNumberArrayMember(int32_t index) const;
+  // The element of a kMemberNumber or kMemberNumberStore as the walker's index reads it
+  // (made when not made yet); null (the call failed) outside or for one not plain.
+  CMObject *MemberNumberAt(const Node &node, int64_t *frame) const;
+  bool StoreMemberNumber(const Node &node, int64_t *frame) const;
+  // The arrays of whole numbers this's members led to, found on first use in a call: nothing
+  // a method runs points a member at another array. Kept for the this they were read from.
+  struct MemberArrayCache {
+    const CMScriptInstance *self = nullptr;
+    int32_t member[2] = {-1, -1};
+    CMArray *array[2] = {};
+    uint64_t length[2] = {};  // the walker's bound on an index
+  };
+  mutable MemberArrayCache memberArrays_;
+  // The cache's entry for the node's member (its place), -1 (the call failed) for a member
+  // that leads to no such array.
+  int32_t NumberArrayOf(const Node &node) const;
+  // Lets go of the cache: the next call may be on another this.
+  void ForgetMemberArrays() const { memberArrays_ = MemberArrayCache{}; }
+  // A kMemberNumber or kMemberNumberStore of the member, its element class in constant.
+  Node MemberNumberNode(Op op, int32_t member, int32_t index) const;
   // "= value;" (or to the stream's end) of an object: its node, -1 refused.
   int32_t ParseStoredReference(CMCodeStream &stream, uint32_t depth, bool needsEnd);
   // Points the member (a pointer) at the instance (or null), the object it led to kept; false

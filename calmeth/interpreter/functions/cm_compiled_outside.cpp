@@ -65,6 +65,7 @@ bool CMCompiledFunction::ReadsOutside(const Node &node) {
     case kFieldOf:
     case kMemberTarget:
     case kObjectElement:
+    case kMemberNumber:
     case kMemberElement: return true;
     case kElement: return node.how >= kSharedIntegers;
     case kText:
@@ -82,6 +83,7 @@ bool CMCompiledFunction::StoresOutside(const Node &node) {
     case kFieldStore:
     case kMemberStore:
     case kMemberReferenceStore:
+    case kMemberNumberStore:
     case kMemberElementStore: return true;
     case kElementStore: return node.how >= kSharedIntegers;
     case kTextStore: return node.a == -1 || node.how == 6;

@@ -247,6 +247,7 @@ int64_t CMCompiledFunction::RunMethod(const Node &node, int64_t *frame, bool dro
   }
   // Its stores join the round's, to be given back with them.
   body->self_ = self;
+  body->ForgetMemberArrays();
   body->undoLog_ = undoLog_;
   body->referenceLog_ = referenceLog_;
   body->superDepth_ = 1;
