@@ -267,12 +267,8 @@ TEST_F(CompiledRounds, MethodsOverMembersThatHoldObjects) {
       {empty.c_str(), "1:0:0 null ポインタに対して next メンバを参照しています", true},
   };
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
-  // Every push, bump and pop was handed to its compiled body (a method refused at its compiling
-  // is never handed over).
-  if (Calmeth::CMValueLock::Sharing()) return;
-  kernels_ = true;
-  ASSERT_EQ(Run(served), "217124:250:250:251");
-  EXPECT_GE(machine_->GetMainContext()->GetCompiledCallCount(), 500u + 167u + 250u);
+  // Every push, bump and pop was handed to its compiled body.
+  ExpectHandedCalls(served, "217124:250:250:251", 500u + 167u + 250u);
 }
 
 // Methods over members that hold arrays of whole numbers or truths: elements read, stored
@@ -312,10 +308,7 @@ TEST_F(CompiledRounds, MethodsOverArraysOfNumbers) {
   };
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
   // Each push, pop and count was handed to its compiled body.
-  if (Calmeth::CMValueLock::Sharing()) return;
-  kernels_ = true;
-  ASSERT_EQ(Run(sorted), "323741:875:10:-12-12");
-  EXPECT_GE(machine_->GetMainContext()->GetCompiledCallCount(), 60u + 50u * 2u);
+  ExpectHandedCalls(sorted, "323741:875:10:-12-12", 60u + 50u * 2u);
 }
 
 // A walked round that points a name read by the loop at another value (here a method of its

@@ -1348,6 +1348,16 @@ int32_t CMCompiledFunction::ParseMemberReferenceStore(CMCodeStream &stream, int3
   return value < 0 ? -1 : AddNode(MakeNode(kMemberReferenceStore, 0, member, value));
 }
 
+int64_t CMCompiledFunction::PointedInstance(CMObject *member) const {
+  int64_t instance = 0;
+  if (member == nullptr || member->GetKind() != kKindPointer) {
+    failed_ = true;
+    return 0;
+  }
+  auto *pointer = static_cast<CMPointer *>(member);
+  return InstanceOf(pointer->Dereference(), pointer->GetDeclaredClass(), instance) ? instance : 0;
+}
+
 CMClass *CMCompiledFunction::MemberClass(int32_t index) const {
   return static_cast<CMPointer *>(MemberStart(index))->GetDeclaredClass();
 }
@@ -1442,9 +1452,13 @@ CMObject *CMCompiledFunction::MemberNumberAt(const Node &node, int64_t *frame) c
                                                                        : nullptr;
     if (element == nullptr) element = ObjectElementAt(array, at);
   }
-  const bool plain = element != nullptr && (node.how == 1 ? element->GetKind() == kKindBoolean &&
-                                                                static_cast<CMNumber *>(element)->IsIntegerForm()
-                                                          : element->GetKind() == kKindInteger);
+  return PlainElement(element, node.how == 1);
+}
+
+CMObject *CMCompiledFunction::PlainElement(CMObject *element, bool truths) const {
+  const bool plain = element != nullptr && (truths ? element->GetKind() == kKindBoolean &&
+                                                         static_cast<CMNumber *>(element)->IsIntegerForm()
+                                                   : element->GetKind() == kKindInteger);
   if (!plain) {
     failed_ = true;
     return nullptr;
@@ -2198,16 +2212,7 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
       return node.how == 1 ? (static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0)
                            : static_cast<CMInteger *>(element)->GetValue();
     }
-    case kMemberTarget: {
-      CMObject *member = self_->CompactMember(ctx_, static_cast<uint32_t>(node.a));
-      int64_t instance = 0;
-      if (member == nullptr || member->GetKind() != kKindPointer) {
-        failed_ = true;
-        return 0;
-      }
-      auto *pointer = static_cast<CMPointer *>(member);
-      return InstanceOf(pointer->Dereference(), pointer->GetDeclaredClass(), instance) ? instance : 0;
-    }
+    case kMemberTarget: return PointedInstance(self_->CompactMember(ctx_, static_cast<uint32_t>(node.a)));
     case kMember: {
       if (node.how == 1) {
         const CMNumber *truth = TruthMemberAt(node.a, false);
@@ -2232,16 +2237,7 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
       const int64_t value = Evaluate(node.a, frame);
       return (value != 0) == (node.how == 1) ? 1 : 0;
     }
-    case kReferenceMember: {
-      CMObject *member = OtherMemberAt(node, frame, false);
-      int64_t instance = 0;
-      if (member == nullptr || member->GetKind() != kKindPointer) {
-        failed_ = true;
-        return 0;
-      }
-      auto *pointer = static_cast<CMPointer *>(member);
-      return InstanceOf(pointer->Dereference(), pointer->GetDeclaredClass(), instance) ? instance : 0;
-    }
+    case kReferenceMember: return PointedInstance(OtherMemberAt(node, frame, false));
     case kElement: {
       if (node.how >= kSharedIntegers) {
         const int64_t at = Operand(node.b, frame);
@@ -2650,14 +2646,7 @@ CMObject *CMCompiledFunction::SharedElement(int32_t slot, int64_t at, int64_t *f
       element = array->ElementAt(static_cast<uint32_t>(position));
     }
   }
-  const bool plain = element != nullptr && (shared.booleans ? element->GetKind() == kKindBoolean &&
-                                                           static_cast<CMNumber *>(element)->IsIntegerForm()
-                                                     : element->GetKind() == kKindInteger);
-  if (!plain) {
-    failed_ = true;
-    return nullptr;
-  }
-  return element;
+  return PlainElement(element, shared.booleans);
 }
 
 bool CMCompiledFunction::StoreShared(const Node &node, int64_t *frame) const {

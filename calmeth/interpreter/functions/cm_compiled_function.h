@@ -624,6 +624,9 @@ class CMCompiledFunction {
   int32_t ParseMemberObject(CMCodeStream &stream, int32_t member);
   // "member.name = value;" of such a member, its name read: -1 refused.
   int32_t ParseMemberFieldStore(CMCodeStream &stream, int32_t member, uint32_t depth, bool needsEnd);
+  // The instance a member that holds an object leads to (0 for null); 0 with the call failed
+  // for a member that is no such pointer, or an object of another class.
+  int64_t PointedInstance(CMObject *member) const;
   // The class a pointer member of the layout is declared of.
   CMClass *MemberClass(int32_t index) const;
   bool StoreField(const Node &node, int64_t *frame) const;
@@ -633,6 +636,9 @@ class CMCompiledFunction {
   // (made when not made yet); null (the call failed) outside or for one not plain.
   CMObject *MemberNumberAt(const Node &node, int64_t *frame) const;
   bool StoreMemberNumber(const Node &node, int64_t *frame) const;
+  // The element when it is a plain Integer (a Boolean in its integer form for truths); null
+  // with the call failed.
+  CMObject *PlainElement(CMObject *element, bool truths) const;
   // The arrays of whole numbers this's members led to, found on first use in a call: nothing
   // a method runs points a member at another array. Kept for the this they were read from.
   struct MemberArrayCache {
