@@ -23,6 +23,7 @@ changes with this script.
 
 import os
 import random
+import re
 
 import differential_number_edges as edges
 from differential_values import RXS2_CHECKI, real_text, trunc_div, typed_exact_check
@@ -265,6 +266,28 @@ def member_methods(language, cases):
     return ['class Values {'] + members + methods + ['}'], checks
 
 
+def array_loop_checks(language, cases):
+    """Calmeth's real cases once more inside a loop, each value read from an element (a real
+    from a double[], a whole number from a long[]) and the result stored into a double[]: the
+    loop compiled over arrays gives what the rules give. The lines, declarations first."""
+    checks = []
+    widest = 1
+    for case in cases:
+        names = []
+        expr = case_source(case, language.int_division, names)
+        if case.comparison is not None or not case.want[0]:
+            continue
+        widest = max(widest, len(names))
+        for i, n in enumerate(names):
+            checks.append('%s[%d] = %s;' % ('dl' if n[0] == 'real' else 'll', i, literal_text(n)))
+        expr = re.sub(r'\ba(\d+)\b', lambda m: '%s[%s]' % ('dl' if names[int(m.group(1))][0] == 'real' else 'll',
+                                                          m.group(1)), expr)
+        checks.append('for (long k = 0; k < 2; k++) ol[0] = %s;' % expr)
+        checks.append('failed = failed + checkd("%d loop", ol[0], %s);' % (case.index, real_text(case.want[1])))
+    head = ['double[] dl = new double[%d];' % widest, 'long[] ll = new long[%d];' % widest, 'double[] ol = new double[1];']
+    return head + checks
+
+
 def typed_program(language, cases, checks, parameter_type, function_head, block_open='{', block_close='}',
                   methods=False):
     out = [language.header, '']
@@ -288,6 +311,8 @@ def typed_program(language, cases, checks, parameter_type, function_head, block_
     out.append('')
     out.append('String failed = "";')
     out.extend(method_checks)
+    if methods:
+        out.extend(array_loop_checks(language, cases))
     for case in cases:
         expr = case_source(case, language.int_division)
         out.extend(typed_lines(case, expr, case.want, 'folded'))

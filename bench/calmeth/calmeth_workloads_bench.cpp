@@ -190,6 +190,11 @@ RUXAL_OTHER_PROGRAM(permutations);
 RUXAL_OTHER_PROGRAM(adventure);
 RUXAL_OTHER_PROGRAM(dice);
 RUXAL_OTHER_PROGRAM(priority_queue);
+// Reals in arrays and objects: a rod's heat in double[], statistics of a double[] by
+// functions, masses and springs with double members.
+RUXAL_OTHER_PROGRAM(heat_rod);
+RUXAL_OTHER_PROGRAM(readings_stats);
+RUXAL_OTHER_PROGRAM(springs);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);

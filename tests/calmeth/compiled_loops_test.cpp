@@ -202,7 +202,9 @@ TEST_F(CompiledLoops, WhatItDoesNotDoIsWalked) {
       {"long s = 0; for (long i = 0; i < 8; i++) { s = s + i * 2 & 12 | (i - 1) * -3; } return s;", "-18", true},
       {"long s = 0; for (long i = 0; i < 3; i++) { s = s + 0.75; } return s;", "3", false},
       {"double x = 0.5; for (long i = 0; i < 3; i++) { x = x + i; x = i; } return x;", "2", false},
-      {"double x = 1; for (long i = 0; i < 3; i++) { x = x * 2.0; } return x;", "8.", false},
+      // A Number in its 32-bit form: the walker's first round makes it a double, the rest are
+      // compiled.
+      {"double x = 1; for (long i = 0; i < 3; i++) { x = x * 2.0; } return x;", "8.", true},
       {"const long c = 1; for (long i = 0; i < 2; i++) { c = c + 1; } return c;", "!const オブジェクトへの代入です",
        false},
       {"boolean b = false; long n = 0; for (long i = 0; i < 3; i++) { n = n + 1; b = !b; } return b;", "true", false},
@@ -315,6 +317,85 @@ TEST_F(CompiledLoops, BooleanElementsRunCompiled) {
        "13", true},
       {"boolean[] b = new boolean[4]; long n = 0; for (long i = 0; i < 4; i++) { b[i] = 1; } return b[3];", "true", false},
       {"boolean[] b = new boolean[4]; long n = 0; for (long i = 0; i < 4; i++) { n = n + b[i]; } return n;", "0", false},
+  };
+  RunCases(cases, std::size(cases));
+}
+
+// Elements of a double[] are read and stored bit for bit (NaN, -0.0), made as the walker
+// makes them on a fresh array's first fill; an element or a Number in its 32-bit form (an
+// Integer stored, "double s = 0;") changes form as the class says, so a round that meets one
+// is the walker's and the text of the value shows its form.
+TEST_F(CompiledLoops, DoubleElementsRunCompiled) {
+  const Case cases[] = {
+      {"long n = 6; double[] a = new double[n * n]; double[] b = new double[n * n];"
+       " for (long i = 0; i < n * n; i++) { a[i] = (i % 5) * 0.5; b[i] = (i % 3) * 0.25 - 0.1; }"
+       " double t = 0; for (long i = 0; i < n; i++) { for (long j = 0; j < n; j++) { double s = 0;"
+       " for (long k = 0; k < n; k++) s += a[i * n + k] * b[k * n + j]; t = t + s * (i + j); } }"
+       " return Number.doubleToLongBits(t);",
+       "4641056173028540415", true},
+      // No round of the inner loop: its sum keeps the 32-bit form the declaration gave it.
+      {"double[] a = new double[4]; long m = 0; double s = 0; for (long k = 0; k < m; k++) s += a[k]; return \"\" + s;",
+       "0", true},
+      {"double[] a = new double[4]; double s = 0; for (long k = 0; k < 4; k++) s += a[k]; return \"\" + s;", "0.", true},
+      {"double m = -0.0; double z = 0.0 / 0.0; double[] a = new double[3];"
+       " for (long i = 0; i < 3; i++) { a[i] = m * (i + 1); if (i == 1) a[i] = a[i] + z; else a[i] = a[i] + a[i]; }"
+       " return \"\" + Number.doubleToLongBits(a[0]) + \",\" + (a[1] == a[1]) + \",\" + Number.doubleToLongBits(a[2]);",
+       "-9223372036854775808,false,-9223372036854775808", true},
+      // Stored Integers keep their form in the element: the walker's loop.
+      {"double[] a = new double[3]; for (long i = 0; i < 3; i++) a[i] = i; return \"\" + a[2] + \",\" + (a[2] / 4);",
+       "2,0.5", false},
+      {"double[] a = new double[3]; a[1] = 2; double s = 0.5; for (long i = 0; i < 3; i++) s = s * 2.0 + a[i];"
+       " return \"\" + s + \",\" + a[1];",
+       "8.,2", true},
+      // Past the length: that round and the rest are walked and raise, the earlier stores kept.
+      {"double[] a = new double[3]; double s = 0.0; try { for (long i = 0; i < 5; i++) { a[i] = i * 1.5; s = s + a[i]; } }"
+       " catch (e) { return \"\" + s + \",\" + a[2] + \" \" + e; } return s;",
+       "4.5,3. 配列の指標が範囲を超えています", true},
+      // float[] is not taken.
+      {"float[] a = new float[3]; double s = 0.0; for (long i = 0; i < 3; i++) { a[i] = i * 0.1; s = s + a[i]; }"
+       " return Number.doubleToLongBits(s);",
+       "4599075939470750516", false},
+  };
+  RunCases(cases, std::size(cases));
+}
+
+// An untyped array's Integer elements are read in place; a round that meets anything else
+// there (a text, a position not made) is the walker's, and so is a store into one (its rounds
+// compiled with objects).
+TEST_F(CompiledLoops, UntypedArraysIntegersRead) {
+  const Case cases[] = {
+      {"var a = []; for (long i = 0; i < 5; i++) a.push(i * 3); long s = 0;"
+       " for (long i = 0; i < a.length(); i++) s = s * 10 + a[i]; return s;",
+       "3702", true},
+      {"var a = [4, \"x\", 6]; long s = 0; try { for (long i = 0; i < 3; i++) s = s + a[i]; }"
+       " catch (e) { return \"\" + s + \" \" + e; } return s;",
+       "10", true},
+      {"var a = [1, 2]; for (long i = 0; i < 2; i++) a[i] = a[i] + 1; return \"\" + a[0] + a[1];", "23", true},
+  };
+  RunCases(cases, std::size(cases));
+}
+
+// An array's length() is its count as the walker reads it; "(long)" rounds a double as the
+// Integer class's cast does (halves away from zero, NaN 0, the ends beyond the range) and
+// narrows to the kind; Math's functions of one double give the class's doubles.
+TEST_F(CompiledLoops, LengthsCastsAndMathFunctions) {
+  const Case cases[] = {
+      // Positions count once made: a fresh array's length() is 0.
+      {"double[] a = new double[5]; double s = 0.0; for (long i = 0; i < a.length(); i++) s += 1.0; a[4] = 0.5;"
+       " for (long i = 0; i < a.length(); i++) { a[i] = a[i] + i * 0.5; s += a[i]; } return \"\" + s + \",\" + a.length();",
+       "5.5,5", true},
+      {"long[] a = new long[8]; long n = 0; for (long i = 0; i < 8; i++) { a[(long) (i * 0.5)] += i; } return \"\" +"
+       " a[0] + \",\" + a[1] + \",\" + a[2] + \",\" + a[4];",
+       "0,3,7,7", true},
+      {"double z = 0.0 / 0.0; double big = 1e300; long s = 0; for (long i = 0; i < 4; i++) { s = s + (long) (i * (0.0 - 0.5))"
+       " + (long) z + (int) (i * 1e9) + (byte) (i * 100.0); } return \"\" + s + \",\" + (long) big + \",\" +"
+       " (long) -big;",
+       "1705032788,9223372036854775807,-9223372036854775808", true},
+      {"double s = 0.0; for (long i = 0; i < 20; i++) { s = s + Math.floor(i * 0.7) + Math.sqrt(i) + Math.abs(0.5 - i)"
+       " + Math.sin(i) * Math.cos(i); } return Number.doubleToLongBits(s);",
+       "4645080827954410582", true},
+      {"long n = 0; for (long i = 0; i < 5; i++) { long band = (long) Math.floor(i / 2.0); n = n * 10 + band; } return n;",
+       "112", true},
   };
   RunCases(cases, std::size(cases));
 }

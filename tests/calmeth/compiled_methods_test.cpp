@@ -132,6 +132,85 @@ TEST_F(CompiledMethods, MembersPointedAtObjects) {
   ExpectCompiledCalls(programs[0], "743", 8);
 }
 
+// A member that leads to an object is read as that object (compared with null, held in a
+// local, returned) and its members are read and stored through it; a null one's member, an
+// object of another class stored, are the walker's, with its messages.
+TEST_F(CompiledMethods, MembersLeadingToObjectsAndTheirMembers) {
+  constexpr const char *kQueue =
+      "class C { long n; C next; C(long n) { this.n = n; next = null; } }\n"
+      "class Q { C head; C tail; long size;\n"
+      "  void push(C c) { if (tail == null) { head = c; } else { tail.next = c; } tail = c; size++; }\n"
+      "  C pop() { C c = head; head = c.next; if (head == null) tail = null; size--; return c; }\n"
+      "  void bump(long by) { this.head.n = head.n + by; tail.n = this.tail.n * 10; }\n"
+      "  boolean linked() { return head != null && head.next != null; } }\n";
+  const std::string queue = kQueue;
+  const std::string programs[] = {
+      queue + "Q q = new Q(); long s = 0; for (long i = 1; i <= 6; i++) { q.push(new C(i)); if (i % 3 == 0) s = s * 10"
+              " + q.pop().n; } q.bump(5); return \"\" + s + \",\" + q.size + \",\" + q.head.n + \",\" + q.tail.n + \",\""
+              " + q.linked() + \",\" + (q.head.next.next.next == q.tail);",
+      queue + "Q q = new Q(); q.push(new C(1)); q.pop(); try { q.pop(); } catch (e) { return \"\" + q.size + \" \" + e; }"
+              " return \"none\";",
+      queue + "class D { long n; } Q q = new Q(); q.push(new C(1)); try { q.tail.next = null; q.push(new D()); }"
+              " catch (e) { return \"\" + q.size + \" \" + e; } return \"none\";",
+  };
+  const Case cases[] = {
+      {programs[0].c_str(), "12,4,8,60,true,true", true},
+      {programs[1].c_str(), "0 null ポインタに対して next メンバを参照しています", true},
+      {programs[2].c_str(), "1 関数の呼び出しで引数がプロトタイプに一致しません", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+  // The six constructors, six pushes, two pops, bump and linked.
+  ExpectCompiledCalls(programs[0], "12,4,8,60,true,true", 16);
+}
+
+// Double members, parameters and locals (and the double members of objects a member leads
+// to) are worked out as the Number class works them out, bit for bit; a whole number beside
+// a double is made a double where it meets one, after its own arithmetic. A double in its
+// 32-bit form (an Integer stored into it or handed to it), a call that cannot finish after a
+// double's store, a double read as a whole number: the walker's, with its results.
+TEST_F(CompiledMethods, DoubleMembersParametersAndLocals) {
+  constexpr const char *kSprings =
+      "class M { double x; double v; double f; M(double x) { this.x = x; v = 0.0; f = 0.0; }\n"
+      "  void move(double dt) { v = (v + f * dt) * 0.999; this.x += v * dt; f = 0.0; } }\n"
+      "class S { M a; M b; double rest; long k;\n"
+      "  S(M a, M b, long k) { this.a = a; this.b = b; rest = 1.0; this.k = k; }\n"
+      "  void pull() { double stretch = b.x - a.x - rest; double f = k * stretch; a.f = a.f + f; b.f -= f; } }\n";
+  const std::string springs = kSprings;
+  const std::string programs[] = {
+      springs + "M[] m = new M[4]; for (long i = 0; i < 4; i++) m[i] = new M(i * 1.25);\n"
+                "S[] s = new S[3]; for (long i = 0; i < 3; i++) s[i] = new S(m[i], m[i + 1], i + 2);\n"
+                "for (long t = 0; t < 50; t++) { for (long i = 0; i < 3; i++) s[i].pull(); for (long i = 0; i < 4; i++)"
+                " m[i].move(0.05); }\n"
+                "return \"\" + Number.doubleToLongBits(m[0].x) + \",\" + Number.doubleToLongBits(m[3].v);",
+      // Whole numbers: a long product wraps before it meets the double; an Integer handed or
+      // stored keeps the 32-bit form; -0.0 and NaN keep their bits.
+      "class C { long a; long b; double x; double z; C() { a = 4611686018427387904; b = 6; x = 3; z = -0.0; }\n"
+      "  void wrap() { x = (a * b) * 1.0 + a / b; }\n"
+      "  void half(double by) { x = x / by; }\n"
+      "  void signs() { x = x * z; z = z / z; } }\n"
+      "C c = new C(); String r = \"\" + c.x; c.half(2.0); r = r + \",\" + c.x; c.half(2); r = r + \",\" + c.x;"
+      " c.wrap(); r = r + \",\" + c.x; c.signs(); return r + \",\" + Number.doubleToLongBits(c.x) + \",\" + (c.z == c.z);",
+      // A zero divisor after a double's store: given back, the walker stores it once and raises.
+      "class C { double x = 0.5; long n; void g(long d) { x = x + 1.5; n = 10 / d; }\n"
+      "  long sign() { if (x > 1) return 1; return 0; } }\n"
+      "C c = new C(); c.g(5); try { c.g(0); } catch (e) { return \"\" + c.x + \",\" + c.n + \",\" + c.sign() + \" \" + e; }"
+      " return \"none\";",
+  };
+  const Case cases[] = {
+      {programs[0].c_str(), "4605487772906618059,-4643500502066054509", true},
+      {programs[1].c_str(), "3,1.5,0.75,-8.45475770045E+18,0,false", true},
+      {programs[2].c_str(), "3.5,2,1 零除算エラー", true},
+      // A loop's call hands a double literal; a whole number there is the walker's.
+      {"class C { double x = 1.0; void half(double by) { x = x / by; } }\n"
+       "C c = new C(); for (long i = 0; i < 3; i++) c.half(0.5); String r = \"\" + c.x;"
+       " for (long i = 0; i < 2; i++) c.half(2); return r + \",\" + c.x;",
+       "8.,2.", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+  // The seven constructors, 150 pulls and 200 moves.
+  ExpectCompiledCalls(programs[0], "4605487772906618059,-4643500502066054509", 357);
+}
+
 // A member stored on every round of a long loop keeps one value to give back, not one a
 // round: the changes kept stay small however long the call runs.
 TEST_F(CompiledMethods, AMemberStoredOnEveryRoundKeepsOneValue) {

@@ -123,13 +123,15 @@ TEST_F(CompiledRounds, TopLevelLoopsOverObjects) {
 // result returned where the function's result keeps its kind (the walker's).
 TEST_F(CompiledRounds, CastsNarrowAsTheClassCasts) {
   const RoundCase cases[] = {
-      {"long s = 0; long seed = 7;\n"
+      // A text in the loop: its rounds are compiled, not the loop kernel's.
+      {"long s = 0; long seed = 7; String log = \"\";\n"
        "for (long i = 0; i < 300; i++) {\n"
        "  seed = (seed * 69069 + 1) % 4294967296;\n"
        "  s = s + (int)(seed * 40503) + (char)(seed - 70000) + (byte)seed * 3 + (short)(i * 300) + (long)(int)i;\n"
+       "  if (i % 100 == 0) log += (byte)(seed + i);\n"
        "}\n"
-       "return s;",
-       "-45231897056", true},
+       "return \"\" + s + log;",
+       "-45231897056-100-84124", true},
       {"String t = \"\"; long seed = 3;\n"
        "for (long i = 0; i < 40; i++) { seed = (seed * 31 + 7) % 1000; t += \"abcdefghij\".substring((int)(seed % 10), (int)(seed % 10) + 1); }\n"
        "return t;",

@@ -1,6 +1,7 @@
 #include "calmeth/corelib/system/cm_math_class.h"
 
 #include <cmath>
+#include <cwchar>
 
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
@@ -67,6 +68,15 @@ double Pow(double a, double b) { return std::pow(a, b); }
 double Sqrt(double a) { return std::sqrt(a); }
 double Floor(double a) { return std::floor(a); }
 
+// The members of one double, by name: the natives' and what a compiled loop calls in place.
+constexpr struct {
+  const wchar_t *name;
+  double (*apply)(double);
+} kUnaryFunctions[] = {
+    {L"abs", &Abs},   {L"acos", &Acos}, {L"asin", &Asin}, {L"atan", &Atan},   {L"cos", &Cos},     {L"sin", &Sin},
+    {L"tan", &Tan},   {L"log", &Log},   {L"log10", &Log10}, {L"sqrt", &Sqrt}, {L"floor", &Floor}, {L"rint", &Rint},
+};
+
 }  // namespace
 
 void CMMathClass::DeclareMembers(CMContext *ctx) {
@@ -100,6 +110,13 @@ void CMMathClass::DeclareMembers(CMContext *ctx) {
   for (const auto &function : functions) {
     declare.Function(function.name, function.result, function.prototype, function.callback);
   }
+}
+
+CMMathClass::UnaryFunction CMMathClass::UnaryFunctionOf(const wchar_t *name) {
+  for (const auto &function : kUnaryFunctions) {
+    if (name != nullptr && std::wcscmp(function.name, name) == 0) return function.apply;
+  }
+  return nullptr;
 }
 
 }  // namespace Calmeth

@@ -1,6 +1,7 @@
 #include "calmeth/interpreter/functions/cm_compiled_function.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cwchar>
 #include <new>
@@ -55,6 +56,7 @@ constexpr uint32_t kWordShort = 34;
 constexpr uint32_t kWordChar = 35;
 constexpr uint32_t kWordInt = 36;
 constexpr uint32_t kWordLong = 37;
+constexpr uint32_t kWordDouble = 39;
 constexpr uint32_t kOperatorNew = 41;
 constexpr uint32_t kWordReturn = 20;
 constexpr uint32_t kWordThis = 40;
@@ -366,6 +368,10 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
   }
   int64_t values[kMaxArguments];
   for (uint32_t i = 0; i < count; ++i) {
+    if ((compiled->objectParameters_ >> (kRealParameterBit + i) & 1) != 0) {
+      if (!BindReal(arguments[i], values[i])) return false;
+      continue;
+    }
     if ((compiled->objectParameters_ >> i & 1) != 0) {
       // The instance itself, held by the caller's argument for the call's length, or null.
       CMObject *target = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
@@ -403,7 +409,9 @@ void CMCompiledFunction::FinishChanges(bool undo) {
   FinishTextChanges(undo);
   if (undo) {
     for (auto change = memberUndo_.rbegin(); change != memberUndo_.rend(); ++change) {
-      if (change->truth) {
+      if (change->real) {
+        static_cast<CMNumber *>(change->member)->StoreDouble(std::bit_cast<double>(change->value));
+      } else if (change->truth) {
         static_cast<CMNumber *>(change->member)->StoreInt32(static_cast<int32_t>(change->value));
       } else {
         static_cast<CMInteger *>(change->member)->StoreNarrowed(change->value);
@@ -512,7 +520,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
     // Arrays only when the first call hands them over: a loop's calls pass whole numbers.
     CMClass *cls = prototype->GetParameterClass(i);
     // A method's are whole numbers or objects: arrays handed change from call to call.
-    const bool methodTakes = IsPlainClass(cls) || IntegerKindOf(cls) >= 0;
+    const bool methodTakes = IsPlainClass(cls) || IntegerKindOf(cls) >= 0 || IsRealClass(cls);
     // A function's first takes objects too.
     const bool functionTakes =
         IntegerKindOf(cls) >= 0 || ElementClassOf(cls) != nullptr || (AllowsText() && IsTextClass(cls)) ||
@@ -551,6 +559,9 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
     if (layout_ != nullptr && IntegerKindOf(cls) >= 0 && !IsLongClass(cls)) {
       name.kind = kNarrowSlot;
       parameterKinds_[i] = IntegerKindOf(cls);
+    } else if (layout_ != nullptr && IsRealClass(cls)) {
+      name.kind = kRealSlot;
+      objectParameters_ |= uint32_t{1} << (kRealParameterBit + i);
     } else if (IntegerKindOf(cls) >= 0 && !IsLongClass(cls) && i < kMaxArguments) {
       // Only read, its Integer of the narrower kind (a narrow local's read).
       name.kind = kNarrowSlot;
@@ -632,7 +643,7 @@ int32_t CMCompiledFunction::DeclareSlot(const wchar_t *name, Kind kind) {
   if (kind == kTextSlot || kind == kTextArray || kind == kMapSlot) {
     // A String, or a String[] or map of its own: one reference the frame holds.
     function.textSlots |= uint32_t{1} << slot;
-  } else if (kind != kLongSlot && kind != kReference && kind != kTruthSlot) {
+  } else if (kind != kLongSlot && kind != kReference && kind != kTruthSlot && kind != kRealSlot) {
     function.arraySlots |= uint32_t{1} << slot;
   }
   names_[nameCount_++] = Name{name, slot, kind, nullptr};
@@ -841,6 +852,9 @@ int32_t CMCompiledFunction::ParseLoopBody(CMCodeStream &stream, uint32_t depth) 
 int32_t CMCompiledFunction::ParseDeclaration(CMCodeStream &stream, uint32_t depth, bool needsEnd) {
   // "long name = value;", "boolean[] name = new boolean[length];" or "long[] ...": a local of
   // the function's frame, its value given.
+  if (layout_ != nullptr && IsControl(stream.Peek(0), kWordDouble) && !IsEmptySquare(stream.Peek(1))) {
+    return ParseRealDeclaration(stream, depth, needsEnd);
+  }
   CMCode *first = stream.Next();
   const uint32_t word = static_cast<CMCodeControl *>(first)->GetCode();
   if (word >= kReservedWordCount) return -1;
@@ -961,12 +975,23 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
   }
   if (member >= 0 && IsPointerMember(member)) {
     if (prefix) return -1;
-    return IsOperator(stream.Peek(0), kOperatorMember) ? ParseMemberFieldStore(stream, member, depth, needsEnd)
-                                                       : ParseMemberReferenceStore(stream, member, depth, needsEnd);
+    if (IsOperator(stream.Peek(0), kOperatorMember)) return ParsePointerMemberStore(stream, member, depth, needsEnd);
+    return ParseMemberReferenceStore(stream, member, depth, needsEnd);
   }
   if (member >= 0 && SquareGroup(stream.Peek(0)) != nullptr && IsObjectArrayMember(member) &&
       !IsNumberArrayMember(member)) {
     return prefix ? -1 : ParseMemberElementStore(stream, member, depth, needsEnd);
+  }
+  // A double local or member takes a double.
+  if (entry != nullptr && entry->kind == kRealSlot) {
+    if (prefix) return -1;
+    return ParseRealStore(stream, AddNode(MakeNode(kSlot, 4, entry->slot)), MakeNode(kStore, 0, entry->slot), needsEnd,
+                          depth);
+  }
+  if (entry == nullptr && member >= 0 && IsRealMember(member)) {
+    if (prefix) return -1;
+    return ParseRealStore(stream, AddNode(MakeNode(kMember, 2, member)), MakeNode(kMemberStore, 2, member), needsEnd,
+                          depth);
   }
   // The target: a long local, a long member, or an element of a local array.
   Node store = MakeNode(kStore, 0, entry != nullptr ? entry->slot : -1);
@@ -1151,7 +1176,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
         touchesObjects_ = true;
         return AddNode(MemberNumberNode(kMemberNumber, member, index));
       }
-      if (IsPointerMember(member)) return ParseMemberObject(stream, member);
+      if (IsPointerMember(member)) return ParsePointerMember(stream, member);
       return MemberNode(member);
     }
     if (std::wcscmp(name, L"null") == 0 && (TakesReferences() || layout_ != nullptr) && IsLiteralName(name)) {
@@ -1163,8 +1188,8 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       return AddNode(truth);
     }
     // Outside the frame, the first function's names are what the walker's lookup finds from
-    // the call's scopes (its this's members, the globals): a long is read once, since nothing
-    // the compiled form runs can change it. A callee's names mean that only from its own.
+    // the call's scopes (its this's members, the globals): a const long is read once (a
+    // variable is bound by LookUp). A callee's names mean that only from its own.
     // A loop's compiled call reads no names: the loop's rounds may change them.
     // A loop's own names from outside that it does not bind are its texts, read where they
     // stand; so are a callee's, found through its closure.
@@ -1187,7 +1212,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
   }
   if (IsControl(node, kWordThis)) {
     const int32_t member = ParseThisMember(stream);
-    if (member >= 0 && IsPointerMember(member)) return ParseMemberObject(stream, member);
+    if (member >= 0 && IsPointerMember(member)) return ParsePointerMember(stream, member);
     return member < 0 ? -1 : MemberNode(member);
   }
   if (IsOperator(node, kMinus)) {
@@ -1332,6 +1357,62 @@ bool CMCompiledFunction::IsPointerMember(int32_t index) const {
          IsPlainClass(static_cast<CMPointer *>(start)->GetDeclaredClass());
 }
 
+int32_t CMCompiledFunction::ParsePointerMember(CMCodeStream &stream, int32_t member, bool reals) {
+  if (!IsOperator(stream.Peek(0), kOperatorMember)) return AddNode(MakeNode(kMemberTarget, 0, member));
+  CMClass *cls = static_cast<CMPointer *>(MemberStart(member))->GetDeclaredClass();
+  const wchar_t *wide = ParseMemberName(stream);
+  int32_t kind = wide != nullptr ? MemberKindOf(cls, wide) : -1;
+  // A double only where a double expression is read.
+  if (kind < 0 && reals && wide != nullptr && IsRealMemberOf(cls, wide)) kind = 2;
+  if (kind < 0) return -1;
+  others_[otherCount_] = OtherMember{wide, nullptr, 0};
+  return AddNode(MakeNode(kMemberField, static_cast<uint8_t>(kind), member, static_cast<int32_t>(otherCount_++)));
+}
+
+int32_t CMCompiledFunction::ParsePointerMemberStore(CMCodeStream &stream, int32_t member, uint32_t depth,
+                                                    bool needsEnd) {
+  const int32_t field = ParsePointerMember(stream, member, true);
+  if (field >= 0 && nodes_[field].op == kMemberField && nodes_[field].how == 2) {
+    Node store = nodes_[field];
+    store.op = kMemberFieldStore;
+    return ParseRealStore(stream, field, store, needsEnd, depth);
+  }
+  if (field < 0 || nodes_[field].op != kMemberField || !IsOperator(stream.Next(), kOperatorAssign)) return -1;
+  const int32_t value = ParseAny(stream, 2, depth + 1);
+  if (value < 0 || IsReference(value) != (nodes_[field].how == 1) || IsTruth(value) || IsText(value) ||
+      (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
+    return -1;
+  }
+  Node store = nodes_[field];
+  store.op = kMemberFieldStore;
+  store.c = value;
+  return AddNode(store);
+}
+
+int64_t CMCompiledFunction::MemberTarget(int32_t index) const {
+  return PointerTarget(self_->CompactMember(ctx_, static_cast<uint32_t>(index)));
+}
+
+int64_t CMCompiledFunction::PointerTarget(CMObject *member) const {
+  int64_t instance = 0;
+  if (member == nullptr || member->GetKind() != kKindPointer) {
+    failed_ = true;
+    return 0;
+  }
+  auto *pointer = static_cast<CMPointer *>(member);
+  return InstanceOf(pointer->Dereference(), pointer->GetDeclaredClass(), instance) ? instance : 0;
+}
+
+CMObject *CMCompiledFunction::MemberFieldAt(const Node &node, bool storing) const {
+  auto *object = reinterpret_cast<CMScriptInstance *>(MemberTarget(node.a));
+  if (object == nullptr) {
+    // A null object's member is the walker's error.
+    failed_ = true;
+    return nullptr;
+  }
+  return failed_ ? nullptr : InstanceMember(object, others_[node.b], storing);
+}
+
 int32_t CMCompiledFunction::ParseStoredReference(CMCodeStream &stream, uint32_t depth, bool needsEnd) {
   if (!IsOperator(stream.Next(), kOperatorAssign)) return -1;
   const int32_t value = ParseAny(stream, 2, depth + 1);
@@ -1348,67 +1429,8 @@ int32_t CMCompiledFunction::ParseMemberReferenceStore(CMCodeStream &stream, int3
   return value < 0 ? -1 : AddNode(MakeNode(kMemberReferenceStore, 0, member, value));
 }
 
-int64_t CMCompiledFunction::PointedInstance(CMObject *member) const {
-  int64_t instance = 0;
-  if (member == nullptr || member->GetKind() != kKindPointer) {
-    failed_ = true;
-    return 0;
-  }
-  auto *pointer = static_cast<CMPointer *>(member);
-  return InstanceOf(pointer->Dereference(), pointer->GetDeclaredClass(), instance) ? instance : 0;
-}
-
 CMClass *CMCompiledFunction::MemberClass(int32_t index) const {
   return static_cast<CMPointer *>(MemberStart(index))->GetDeclaredClass();
-}
-
-int32_t CMCompiledFunction::ParseMemberObject(CMCodeStream &stream, int32_t member) {
-  touchesObjects_ = true;
-  const int32_t object = AddNode(MakeNode(kMemberTarget, 0, member));
-  if (object < 0 || !IsOperator(stream.Peek(0), kOperatorMember)) return object;
-  // Its member, as its declared class's instances start it: an Integer or an object.
-  const wchar_t *wide = ParseMemberName(stream);
-  const int32_t kind = wide != nullptr ? MemberKindOf(MemberClass(member), wide) : -1;
-  if (kind < 0) return -1;
-  others_[otherCount_] = OtherMember{wide, nullptr, 0};
-  return AddNode(MakeNode(kFieldOf, kind == 1 ? 2 : 0, object, static_cast<int32_t>(otherCount_++)));
-}
-
-int32_t CMCompiledFunction::ParseMemberFieldStore(CMCodeStream &stream, int32_t member, uint32_t depth,
-                                                  bool needsEnd) {
-  touchesObjects_ = true;
-  const wchar_t *wide = ParseMemberName(stream);
-  const int32_t kind = wide != nullptr ? MemberKindOf(MemberClass(member), wide) : -1;
-  if (kind < 0 || !IsOperator(stream.Next(), kOperatorAssign)) return -1;
-  const int32_t value = ParseAny(stream, 2, depth + 1);
-  if (value < 0 || IsReference(value) != (kind == 1) || IsTruth(value) || IsText(value) ||
-      (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
-    return -1;
-  }
-  const int32_t object = AddNode(MakeNode(kMemberTarget, 0, member));
-  if (object < 0) return -1;
-  others_[otherCount_] = OtherMember{wide, nullptr, 0};
-  return AddNode(MakeNode(kFieldStore, static_cast<uint8_t>(kind), object, static_cast<int32_t>(otherCount_++), value));
-}
-
-bool CMCompiledFunction::StoreField(const Node &node, int64_t *frame) const {
-  const int64_t value = Evaluate(node.c, frame);
-  auto *object = failed_ ? nullptr : reinterpret_cast<CMScriptInstance *>(Evaluate(node.a, frame));
-  // A null object's member is the walker's error.
-  CMObject *member = failed_ || object == nullptr ? nullptr : InstanceMember(object, others_[node.b], true);
-  if (member == nullptr) {
-    failed_ = true;
-    return false;
-  }
-  if (node.how == 1) return StorePointer(member, value);
-  if (member->GetKind() != kKindInteger) {
-    failed_ = true;
-    return false;
-  }
-  auto *integer = static_cast<CMInteger *>(member);
-  if (!KeepMember(integer, integer->GetValue(), false)) return false;
-  integer->StoreNarrowed(CMInteger::Narrow(value, integer->GetIntegerKind()));
-  return true;
 }
 
 bool CMCompiledFunction::IsNumberArrayMember(int32_t index) const {
@@ -1571,7 +1593,8 @@ bool CMCompiledFunction::IsReference(int32_t node) const {
   const Op op = nodes_[node].op;
   return (op == kSlot && nodes_[node].how == 1) || op == kNull || op == kReferenceMember || op == kNew ||
          op == kBoundTarget || op == kObjectElement || ((op == kMethodCall || op == kFieldOf) && nodes_[node].how == 2) ||
-         (op == kCall && functions_[nodes_[node].a].returnsReference) || op == kMemberElement || op == kMemberTarget;
+         (op == kCall && functions_[nodes_[node].a].returnsReference) || op == kMemberElement ||
+         op == kMemberTarget || (op == kMemberField && nodes_[node].how == 1);
 }
 
 bool CMCompiledFunction::TakesReferences() const {
@@ -1710,14 +1733,14 @@ int32_t CMCompiledFunction::ParseReferenceStore(CMCodeStream &stream, const Name
                           static_cast<int32_t>(otherCount_++), value));
 }
 
-bool CMCompiledFunction::KeepMember(CMObject *member, int64_t value, bool truth) const {
+bool CMCompiledFunction::KeepMember(CMObject *member, int64_t value, bool truth, bool real) const {
   // A member stored again straight after has its first value kept already.
   if (!undoLog_->empty() && undoLog_->back().member == member) return true;
   if (undoLog_->size() >= kMaxUndo) {
     failed_ = true;
     return false;
   }
-  undoLog_->push_back(MemberUndo{member, value, truth});
+  undoLog_->push_back(MemberUndo{member, value, truth, real});
   return true;
 }
 
@@ -1744,10 +1767,10 @@ bool CMCompiledFunction::StorePointer(CMObject *member, int64_t value) const {
     failed_ = true;
     return false;
   }
-  CMObject::AddRef(old);
-  referenceLog_->push_back(ReferenceUndo{pointer, old});
-  // An instance of the declared class, as the walker's "=" stores it.
-  pointer->PointAtInstance(ctx_, reinterpret_cast<CMObject *>(instance));
+  // An instance of the declared class, as the walker's "=" stores it; the object it led to
+  // kept with the pointer's reference.
+  referenceLog_->push_back(ReferenceUndo{pointer, nullptr});
+  referenceLog_->back().value = pointer->RetargetKeeping(reinterpret_cast<CMObject *>(instance));
   return true;
 }
 
@@ -1814,6 +1837,12 @@ int32_t CMCompiledFunction::ParseArguments(CMParenthesis *group, uint32_t count,
   int32_t arguments[kMaxArguments];
   for (uint32_t i = 0; i < count; ++i) {
     const bool object = (objects >> i & 1) != 0;
+    if ((objects >> (kRealParameterBit + i) & 1) != 0) {
+      // A double parameter of a loop's method call takes a double literal.
+      arguments[i] = ParseRealLiteral(list);
+      if (arguments[i] < 0 || !TakeArgumentSeparator(list, i, count)) return -1;
+      continue;
+    }
     arguments[i] = ParseAny(list, 1, depth + 1);
     if (arguments[i] < 0 || IsTruth(arguments[i]) || IsText(arguments[i]) || IsReference(arguments[i]) != object) {
       return -1;
@@ -2212,11 +2241,14 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
       return node.how == 1 ? (static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0)
                            : static_cast<CMInteger *>(element)->GetValue();
     }
-    case kMemberTarget: return PointedInstance(self_->CompactMember(ctx_, static_cast<uint32_t>(node.a)));
     case kMember: {
       if (node.how == 1) {
         const CMNumber *truth = TruthMemberAt(node.a, false);
         return truth != nullptr && truth->GetIntegerValue() != 0 ? 1 : 0;
+      }
+      if (node.how == 2) {
+        const CMNumber *real = RealMemberAt(node.a, false);
+        return real != nullptr ? std::bit_cast<int64_t>(real->GetDoubleValue()) : 0;
       }
       const CMInteger *member = MemberAt(node.a, false);
       return member != nullptr ? member->GetValue() : 0;
@@ -2237,7 +2269,32 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
       const int64_t value = Evaluate(node.a, frame);
       return (value != 0) == (node.how == 1) ? 1 : 0;
     }
-    case kReferenceMember: return PointedInstance(OtherMemberAt(node, frame, false));
+    case kMemberTarget: return MemberTarget(node.a);
+    case kToReal: return std::bit_cast<int64_t>(static_cast<double>(Evaluate(node.a, frame)));
+    case kRealArithmetic:
+      return std::bit_cast<int64_t>(ApplyDouble(static_cast<CMArithmetic>(node.how),
+                                                std::bit_cast<double>(Operand(node.a, frame)),
+                                                std::bit_cast<double>(Operand(node.b, frame))));
+    case kMemberField: {
+      CMObject *member = MemberFieldAt(node, false);
+      if (member == nullptr) return 0;
+      if (node.how == 2) {
+        if (member->GetKind() != kKindNumber || static_cast<CMNumber *>(member)->IsIntegerForm()) {
+          failed_ = true;
+          return 0;
+        }
+        return std::bit_cast<int64_t>(static_cast<CMNumber *>(member)->GetDoubleValue());
+      }
+      if (node.how == 0) {
+        if (member->GetKind() != kKindInteger) {
+          failed_ = true;
+          return 0;
+        }
+        return static_cast<CMInteger *>(member)->GetValue();
+      }
+      return PointerTarget(member);
+    }
+    case kReferenceMember: return PointerTarget(OtherMemberAt(node, frame, false));
     case kElement: {
       if (node.how >= kSharedIntegers) {
         const int64_t at = Operand(node.b, frame);
@@ -2420,9 +2477,6 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         }
         break;
       }
-      case kFieldStore:
-        if (!StoreField(node, frame)) return Flow::kFailed;
-        break;
       case kMemberNumberStore:
         if (!StoreMemberNumber(node, frame)) return Flow::kFailed;
         break;
@@ -2439,6 +2493,29 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         integer->StoreNarrowed(CMInteger::Narrow(value, integer->GetIntegerKind()));
         break;
       }
+      case kMemberFieldStore: {
+        const int64_t value = Evaluate(node.c, frame);
+        CMObject *member = failed_ ? nullptr : MemberFieldAt(node, true);
+        if (member == nullptr) return Flow::kFailed;
+        if (node.how == 2) {
+          auto *real = static_cast<CMNumber *>(member);
+          if (member->GetKind() != kKindNumber || real->IsIntegerForm() ||
+              !KeepMember(real, std::bit_cast<int64_t>(real->GetDoubleValue()), false, true)) {
+            return Flow::kFailed;
+          }
+          real->StoreDouble(std::bit_cast<double>(value));
+          break;
+        }
+        if (node.how == 1) {
+          if (!StorePointer(member, value)) return Flow::kFailed;
+          break;
+        }
+        if (member->GetKind() != kKindInteger) return Flow::kFailed;
+        auto *integer = static_cast<CMInteger *>(member);
+        if (!KeepMember(integer, integer->GetValue(), false)) return Flow::kFailed;
+        integer->StoreNarrowed(CMInteger::Narrow(value, integer->GetIntegerKind()));
+        break;
+      }
       case kReturnNew: {
         CMObject *made = RunReturnNew(node, frame);
         if (made == nullptr) return Flow::kFailed;
@@ -2447,6 +2524,14 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       }
       case kMemberStore: {
         const int64_t value = Evaluate(node.b, frame);
+        if (node.how == 2) {
+          CMNumber *real = failed_ ? nullptr : RealMemberAt(node.a, true);
+          if (real == nullptr || !KeepMember(real, std::bit_cast<int64_t>(real->GetDoubleValue()), false, true)) {
+            return Flow::kFailed;
+          }
+          real->StoreDouble(std::bit_cast<double>(value));
+          break;
+        }
         if (node.how == 1) {
           CMNumber *truth = failed_ ? nullptr : TruthMemberAt(node.a, true);
           if (truth == nullptr) return Flow::kFailed;

@@ -186,11 +186,19 @@ class CMCompiledFunction {
     kLoopExit,
     // "(int)value" and the other Integer casts: a: the value; how: the kind it is narrowed to.
     kNarrow,
-    // A method's member that holds an object: the object (a: the member's index in the layout).
+    // A method's member that leads to an object of a script class: the object (a: the
+    // member's index in the layout; a reference node), the member of that object (b: its entry
+    // in others_; how 1: one that holds an object, a reference node, else a long), and a store
+    // into that member (c: the value; a statement).
     kMemberTarget,
-    // "object.member = value;" of an object node (a), its entry in others_ (b) and the value
-    // (c): a reference node for a member that holds an object (how 1), else a long.
-    kFieldStore,
+    kMemberField,
+    kMemberFieldStore,
+    // A method's doubles (cm_compiled_reals.cpp), their bits in the words: a long made a
+    // double (a: the long node), and a double's arithmetic (how: the CMArithmetic, + - * /).
+    // Double operands otherwise: a constant of how 5, a slot of how 4, a member (kMember)
+    // and a member's member (kMemberField) of how 2.
+    kToReal,
+    kRealArithmetic,
     // A method's member that leads to an array of whole numbers or truths (how 1): its
     // element (a: the member's index in the layout, b: the index), and a store into it (c:
     // the value), the element's value before kept as a member's is.
@@ -225,7 +233,9 @@ class CMCompiledFunction {
     // A HashMap parameter of a plain call: the map its argument holds, only read.
     kMapSlot,
     // A boolean local: 0 or 1, read as a truth.
-    kTruthSlot
+    kTruthSlot,
+    // A method's double parameter or local: a double's bits.
+    kRealSlot
   };
   // Plain, so that the table costs nothing until a node is made.
   struct Node {
@@ -339,12 +349,13 @@ class CMCompiledFunction {
   // How many changes a call keeps to give back at most; past them it is the walker's.
   static constexpr size_t kMaxUndo = size_t{1} << 20;
   // Keeps the member's value before a store; false (the call failed) past kMaxUndo.
-  bool KeepMember(CMObject *member, int64_t value, bool truth) const;
+  bool KeepMember(CMObject *member, int64_t value, bool truth, bool real = false) const;
   // A member's value before a method's store, given back when the call cannot finish.
   struct MemberUndo {
-    CMObject *member;  // an Integer, or a Boolean when truth
+    CMObject *member;  // an Integer, a Boolean when truth, a double Number when real
     int64_t value;
     bool truth;
+    bool real = false;
   };
   static constexpr uint32_t kMaxSharedArrays = 8;
   // The class of a "return new C(...)", as the name found it when compiled (held, so that its
@@ -612,6 +623,19 @@ class CMCompiledFunction {
   // The member's value a layout's instances start with, null for none.
   CMObject *MemberStart(int32_t index) const;
   bool IsPointerMember(int32_t index) const;
+  // "member" or "member.field" of such a member, its name read: -1 refused.
+  int32_t ParsePointerMember(CMCodeStream &stream, int32_t member, bool reals = false);
+  // "member.field = value;" of such a member, its name read: -1 refused.
+  int32_t ParsePointerMemberStore(CMCodeStream &stream, int32_t member, uint32_t depth, bool needsEnd);
+  // The instance this's member at the index leads to (0 for null), as a reference slot holds
+  // it; the call fails when the member is no pointer to an instance of its declared class.
+  int64_t MemberTarget(int32_t index) const;
+  // The instance a member that holds a pointer leads to (0 for null); the call fails for any
+  // other member or a target not of the pointer's declared class.
+  int64_t PointerTarget(CMObject *member) const;
+  // The member named by a kMemberField's entry of the object the node's member leads to; null
+  // (the call failed) for a null object or a member the walker would read otherwise.
+  CMObject *MemberFieldAt(const Node &node, bool storing) const;
   bool IsObjectArrayMember(int32_t index) const;
   // "member[index] = value;" of such a member, its name read; -1 refused.
   int32_t ParseMemberElementStore(CMCodeStream &stream, int32_t member, uint32_t depth, bool needsEnd);
@@ -619,17 +643,8 @@ class CMCompiledFunction {
   // The element at the position (made when not made yet), null (the call failed) outside.
   CMObject *ObjectElementAt(CMArray *array, int64_t at) const;
   int32_t ParseMemberReferenceStore(CMCodeStream &stream, int32_t member, uint32_t depth, bool needsEnd);
-  // A method's member that holds an object, its name read: the object, or (".name" after
-  // it) that object's member; -1 refused.
-  int32_t ParseMemberObject(CMCodeStream &stream, int32_t member);
-  // "member.name = value;" of such a member, its name read: -1 refused.
-  int32_t ParseMemberFieldStore(CMCodeStream &stream, int32_t member, uint32_t depth, bool needsEnd);
-  // The instance a member that holds an object leads to (0 for null); 0 with the call failed
-  // for a member that is no such pointer, or an object of another class.
-  int64_t PointedInstance(CMObject *member) const;
   // The class a pointer member of the layout is declared of.
   CMClass *MemberClass(int32_t index) const;
-  bool StoreField(const Node &node, int64_t *frame) const;
   // Whether the layout's member is declared of an array of whole numbers or truths.
   bool IsNumberArrayMember(int32_t index) const;
   // The element of a kMemberNumber or kMemberNumberStore as the walker's index reads it
@@ -898,7 +913,38 @@ class CMCompiledFunction {
   mutable uint32_t superDepth_ = 0;
   mutable OtherMember others_[kMaxOtherMembers] = {};
   uint32_t otherCount_ = 0;
-  uint32_t objectParameters_ = 0;  // a bit for each parameter of kind kObject
+  // A bit for each parameter of kind kObject, and bit kRealParameterBit + i for a double
+  // one: a loop's call site (which hands whole numbers and objects alone) never matches it.
+  uint32_t objectParameters_ = 0;
+  static constexpr uint32_t kRealParameterBit = 16;
+  // The doubles of a method (cm_compiled_reals.cpp). Only the statements that store a double
+  // read double expressions, so no other reads one: a double local, member or member's
+  // member read elsewhere is refused or (a member read as a long) fails its call.
+  bool IsReal(int32_t node) const;
+  bool IsRealClass(CMClass *cls);
+  // What the layout starts the member at the index as is a double.
+  bool IsRealMember(int32_t index) const;
+  // What the class's instances start the member as is a double.
+  bool IsRealMemberOf(CMClass *cls, const wchar_t *name);
+  // A sum or difference of products, each side a double or a whole number (a long part
+  // worked out as the Integer class does, then made a double where it meets one): -1 refused.
+  int32_t ParseRealSum(CMCodeStream &stream, uint32_t depth) { return ParseRealTerms(stream, depth, 0); }
+  // Level 0: a sum of level 1's terms; level 1: a product of factors.
+  int32_t ParseRealTerms(CMCodeStream &stream, uint32_t depth, uint32_t level);
+  int32_t ParseRealFactor(CMCodeStream &stream, uint32_t depth);
+  // A double literal at the stream, as a constant: -1 for anything else.
+  int32_t ParseRealLiteral(CMCodeStream &stream);
+  // The operator code of two sides: longs combined as longs, else both as doubles (+ - * /).
+  int32_t CombineReal(uint32_t code, int32_t left, int32_t right);
+  // "= value;" or a compound assignment after the double target load: the store node
+  // (store, its value in b or c as the target's op keeps it), -1 refused.
+  int32_t ParseRealStore(CMCodeStream &stream, int32_t load, Node store, bool needsEnd, uint32_t depth);
+  // "double name = value;": -1 refused.
+  int32_t ParseRealDeclaration(CMCodeStream &stream, uint32_t depth, bool needsEnd);
+  // The double Number the member holds itself; null (the call failed) for any other.
+  CMNumber *RealMemberAt(int32_t index, bool storing) const;
+  // The argument as a double parameter binds it: false unless it is a double Number.
+  static bool BindReal(CMObject *argument, int64_t &value);
   // A method's Integer kind of each parameter, which its argument is narrowed to.
   int32_t parameterKinds_[kMaxArguments] = {};
   // Readies a method's or constructor's run on the instance, its changes kept in its own lists.

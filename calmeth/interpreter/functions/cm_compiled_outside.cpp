@@ -64,6 +64,7 @@ bool CMCompiledFunction::ReadsOutside(const Node &node) {
     case kReferenceMember:
     case kFieldOf:
     case kMemberTarget:
+    case kMemberField:
     case kObjectElement:
     case kMemberNumber:
     case kMemberElement: return true;
@@ -80,7 +81,7 @@ bool CMCompiledFunction::StoresOutside(const Node &node) {
   switch (node.op) {
     case kBoundStore:
     case kObjectMemberStore:
-    case kFieldStore:
+    case kMemberFieldStore:
     case kMemberStore:
     case kMemberReferenceStore:
     case kMemberNumberStore:

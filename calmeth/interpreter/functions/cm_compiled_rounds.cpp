@@ -200,6 +200,8 @@ int32_t CMCompiledFunction::ParseObjectTail(CMCodeStream &stream, int32_t object
     CMClass *parameter = prototype->GetParameterClass(i);
     if (IsPlainClass(parameter)) {
       objects |= uint32_t{1} << i;
+    } else if (IsRealClass(parameter)) {
+      objects |= uint32_t{1} << (kRealParameterBit + i);
     } else if (!IsIntegerClass(parameter)) {
       return -1;
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cwchar>
 #include <memory>
 #include <new>
@@ -15,7 +17,9 @@
 #include "calmeth/interpreter/functions/cm_compiled_cache.h"
 #include "calmeth/interpreter/functions/cm_compiled_function.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/corelib/cm_array_class.h"
 #include "calmeth/corelib/cm_structured_pointer_class.h"
+#include "calmeth/corelib/system/cm_math_class.h"
 #include "calmeth/values/object/cm_cycle_registry.h"
 #include "calmeth/interpreter/context/cm_operator_codes.h"
 #include "calmeth/values/array/cm_array.h"
@@ -86,13 +90,21 @@ CMLoopKernel::~CMLoopKernel() {
 }
 
 int32_t CMLoopKernel::ArrayOf(CMObject *value) {
-  // Arrays of Integers or of Booleans alone: their elements are made as values of the
-  // element class.
+  // Arrays of Integers, of Booleans or of doubles: their elements are made as values of the
+  // element class; and untyped ones, their Integers read.
   CMObject *target = value->Dereference();
   auto *array = target != nullptr && target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
   CMObject *elementClass = array != nullptr ? static_cast<CMObject *>(array->GetElementClass()) : nullptr;
-  if (array == nullptr ||
-      (BSLCast<CMIntegerClass>(elementClass) == nullptr && BSLCast<CMBooleanClass>(elementClass) == nullptr)) {
+  Elements kind = Elements::kIntegers;
+  if (array != nullptr && elementClass == nullptr) {
+    kind = Elements::kUntyped;
+  } else if (BSLCast<CMBooleanClass>(elementClass) != nullptr) {
+    kind = Elements::kBooleans;
+  } else if (BSLCast<CMNumberClass>(elementClass) != nullptr &&
+             static_cast<CMClass *>(elementClass)->GetName().Compare(L"double") == 0) {
+    kind = Elements::kDoubles;
+  }
+  if (array == nullptr || (BSLCast<CMIntegerClass>(elementClass) == nullptr && kind == Elements::kIntegers)) {
     ctx_->ReleaseObject(value);
     return -1;
   }
@@ -109,7 +121,7 @@ int32_t CMLoopKernel::ArrayOf(CMObject *value) {
   array->AddRef();
   ctx_->ReleaseObject(value);
   undoable_ = true;  // an element outside those made fails the round
-  booleans_[arrayCount_] = BSLCast<CMBooleanClass>(elementClass) != nullptr;
+  elements_[arrayCount_] = kind;
   arrays_[arrayCount_] = array;
   return static_cast<int32_t>(arrayCount_++);
 }
@@ -127,13 +139,19 @@ CMObject *CMLoopKernel::ElementOf(int32_t array, int64_t index) const {
   if (static_cast<uint64_t>(index) > 0x7FFFFFFF) return nullptr;
   CMObject *element = arrays_[array]->ElementAt(static_cast<uint32_t>(index));
   if (element == nullptr) element = MakeElement(array, static_cast<uint32_t>(index));
-  if (element == nullptr) return nullptr;
-  if (booleans_[array]) {
-    if (element->GetKind() != kKindBoolean || !static_cast<CMNumber *>(element)->IsIntegerForm()) return nullptr;
-  } else if (element->GetKind() != kKindInteger) {
-    return nullptr;
+  return element != nullptr && IsPlainElement(array, element) ? element : nullptr;
+}
+
+bool CMLoopKernel::IsPlainElement(int32_t array, CMObject *element) const {
+  switch (elements_[array]) {
+    case Elements::kBooleans:
+      return element->GetKind() == kKindBoolean && static_cast<CMNumber *>(element)->IsIntegerForm();
+    case Elements::kDoubles:
+      return element->GetKind() == kKindNumber && !static_cast<CMNumber *>(element)->IsIntegerForm();
+    case Elements::kIntegers:
+    case Elements::kUntyped: break;
   }
-  return element;
+  return element->GetKind() == kKindInteger;
 }
 
 __attribute__((noinline)) CMObject *CMLoopKernel::MakeElement(int32_t array, uint32_t index) const {
@@ -177,12 +195,9 @@ bool CMLoopKernel::MakePendingElements() {
       }
       element = arrays_[pending.array]->ElementAt(index);
     }
-    const bool plain = element != nullptr && (booleans_[pending.array] ? element->GetKind() == kKindBoolean &&
-                                                                            static_cast<CMNumber *>(element)->IsIntegerForm()
-                                                                      : element->GetKind() == kKindInteger);
-    if (!plain) return false;
+    if (element == nullptr || !IsPlainElement(pending.array, element)) return false;
     pending.element = element;
-    if (!booleans_[pending.array]) {
+    if (elements_[pending.array] == Elements::kIntegers) {
       pending.value = CMInteger::Narrow(pending.value, static_cast<CMInteger *>(element)->GetIntegerKind());
     }
   }
@@ -190,7 +205,12 @@ bool CMLoopKernel::MakePendingElements() {
 }
 
 int64_t CMLoopKernel::ElementValue(int32_t array, CMObject *element) const {
-  if (booleans_[array]) return static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0;
+  switch (elements_[array]) {
+    case Elements::kBooleans: return static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0;
+    case Elements::kDoubles: return std::bit_cast<int64_t>(static_cast<CMNumber *>(element)->GetDoubleValue());
+    case Elements::kIntegers:
+    case Elements::kUntyped: break;
+  }
   return static_cast<CMInteger *>(element)->GetValue();
 }
 
@@ -229,8 +249,10 @@ int32_t CMLoopKernel::RegisterOf(CMObject *value) {
   if (value->GetKind() == kKindInteger) {
     reg.integer = true;
     reg.integerKind = static_cast<CMInteger *>(value)->GetIntegerKind();
-  } else if (value->GetKind() != kKindNumber || static_cast<CMNumber *>(value)->IsIntegerForm()) {
-    // A Number in 32-bit form changes form as it is used: the class's way.
+  } else if (value->GetKind() != kKindNumber) {
+    // A Number is read as a double: a round that starts with one in its 32-bit form (which
+    // changes form as it is used, "double s = 0;") is the walker's, and the rounds after it
+    // the kernel's once the walker's has made it a double.
     ctx_->ReleaseObject(value);
     return -1;
   }
@@ -240,6 +262,52 @@ int32_t CMLoopKernel::RegisterOf(CMObject *value) {
   }
   registers_[registerCount_] = reg;
   return static_cast<int32_t>(registerCount_++);
+}
+
+int32_t CMLoopKernel::CastKindOf(CMCodeStream &inner) const {
+  CMCode *word = inner.Peek(0);
+  if (word == nullptr || word->GetKind() != CMCode::kindControl || inner.Peek(1) != nullptr) return -1;
+  const uint32_t code = static_cast<CMCodeControl *>(word)->GetCode();
+  if (code >= kReservedWordCount) return -1;
+  auto *integer = BSLCast<CMIntegerClass>(static_cast<CMObject *>(ctx_->FindClass(kReservedWords[code])));
+  return integer != nullptr ? CMInteger::CheckedKind(integer->GetIntegerKind()) : -1;
+}
+
+int32_t CMLoopKernel::ParseMathCall(CMCodeStream &stream, uint32_t depth) {
+  CMCode *name = stream.Peek(1);
+  CMCode *group = stream.Peek(2);
+  if (depth >= kMaxDepth || name == nullptr || name->GetKind() != CMCode::kindSymbol ||
+      group == nullptr || group->GetKind() != CMCode::kindParenthesis ||
+      static_cast<CMParenthesis *>(group)->GetBracketKind() != CMParenthesis::kRound) {
+    return -1;
+  }
+  // One of its functions of one double, the one its native calls.
+  const CMMathClass::UnaryFunction function =
+      CMMathClass::UnaryFunctionOf(static_cast<CMCodeSymbol *>(name)->GetWideName());
+  if (function == nullptr) return -1;
+  stream.Next();
+  stream.Next();
+  stream.Next();
+  CMCodeStream inner(static_cast<CMParenthesis *>(group));
+  int32_t argument = ParseExpression(inner, 2, depth + 1);
+  if (argument < 0 || inner.Peek(0) != nullptr || nodes_[argument].type == kBool) return -1;
+  if (nodes_[argument].type == kLong) argument = AddNode(MakeNode(kToDouble, kDouble, 0, argument, -1));
+  Node call = MakeNode(kMath, kDouble, 0, argument, -1);
+  call.constant.i = reinterpret_cast<intptr_t>(function);
+  return argument < 0 ? -1 : AddNode(call);
+}
+
+bool CMLoopKernel::IsLengthCall(CMCodeStream &stream) {
+  CMCode *name = stream.Peek(1);
+  CMCode *group = stream.Peek(2);
+  if (!IsOperator(stream.Peek(0), kOperatorMember) || name == nullptr || name->GetKind() != CMCode::kindSymbol ||
+      group == nullptr || group->GetKind() != CMCode::kindParenthesis ||
+      static_cast<CMParenthesis *>(group)->GetBracketKind() != CMParenthesis::kRound) {
+    return false;
+  }
+  const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
+  return wide != nullptr && std::wcscmp(wide, L"length") == 0 &&
+         CMCodeStream(static_cast<CMParenthesis *>(group)).Peek(0) == nullptr;
 }
 
 int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
@@ -276,6 +344,14 @@ int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       ctx_->ClearPendingException();
       return -1;
     }
+    if (value == nullptr && IsOperator(after, kOperatorMember)) {
+      // A class's name: the Math class of the machine, no script class of that name.
+      const auto *symbol = static_cast<CMCodeSymbol *>(node);
+      CMClass *cls = ctx_->FindClassOfSymbol(symbol, false);
+      const bool isMath = cls != nullptr && cls == ctx_->FindClassOfSymbol(symbol, true) &&
+                          BSLCast<CMMathClass>(static_cast<CMObject *>(cls)) != nullptr;
+      return isMath ? ParseMathCall(stream, depth) : -1;
+    }
     if (value == nullptr) {
       // As the evaluator reads a name nothing defines and no class has: true and false.
       const bool yes = std::wcscmp(name, L"true") == 0;
@@ -289,6 +365,17 @@ int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       stream.Next();
       return ParseCall(value, static_cast<CMParenthesis *>(after), depth);
     }
+    if (IsLengthCall(stream)) {
+      // "name.length()" of an array the kernel indexes: its count as the native reads it.
+      const int32_t array = ArrayOf(value);
+      if (array < 0 || BSLCast<CMArrayClass>(static_cast<CMObject *>(arrays_[array]->GetClass())) == nullptr) {
+        return -1;
+      }
+      stream.Next();
+      stream.Next();
+      stream.Next();
+      return AddNode(MakeNode(kArrayLength, kLong, 0, array, -1));
+    }
     if (indexed) {
       stream.Next();
       const int32_t array = ArrayOf(value);
@@ -296,7 +383,10 @@ int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       CMCodeStream inner(static_cast<CMParenthesis *>(after));
       const int32_t index = ParseExpression(inner, 0, depth + 1);
       if (index < 0 || inner.Peek(0) != nullptr || nodes_[index].type != kLong) return -1;
-      return AddNode(MakeNode(kElement, booleans_[array] ? kBool : kLong, 0, array, index));
+      const Type type = elements_[array] == Elements::kBooleans  ? kBool
+                        : elements_[array] == Elements::kDoubles ? kDouble
+                                                                 : kLong;
+      return AddNode(MakeNode(kElement, type, 0, array, index));
     }
     const int32_t reg = RegisterOf(value);
     if (reg < 0) return -1;
@@ -334,6 +424,13 @@ int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     stream.Next();
     if (depth >= kMaxDepth) return -1;
     CMCodeStream inner(static_cast<CMParenthesis *>(node));
+    if (const int32_t kind = CastKindOf(inner); kind >= 0) {
+      // "(long) operand": a whole number narrowed to the kind, a double rounded first, as the
+      // Integer class's explicit cast makes them.
+      const int32_t operand = ParseOperand(stream, depth + 1);
+      if (operand < 0 || nodes_[operand].type == kBool) return -1;
+      return AddNode(MakeNode(kToInteger, kLong, static_cast<uint8_t>(kind), operand, -1));
+    }
     const int32_t value = ParseExpression(inner, 0, depth + 1);
     if (value < 0 || inner.Peek(0) != nullptr) return -1;
     return value;
@@ -396,7 +493,8 @@ bool CMLoopKernel::AddStore(int32_t target, int32_t value) {
   if (target < 0) {
     // An element: the node that reads it names the array and the index.
     const Node &element = nodes_[-1 - target];
-    if (nodes_[value].type != element.type) return false;
+    // An untyped array's store converts nothing and may replace the element: the walker's.
+    if (nodes_[value].type != element.type || elements_[element.a] == Elements::kUntyped) return false;
     stores_[storeCount_] = Store{-1, value, element.a, element.b, false, 7, nullptr, nullptr, nullptr};
     stores_[storeCount_++].guard = currentGuard_;
     return true;
@@ -1174,6 +1272,26 @@ CMLoopKernel::Word CMLoopKernel::ElementStep(const CMLoopKernel &kernel, const N
   return out;
 }
 
+CMLoopKernel::Word CMLoopKernel::ToIntegerStep(const CMLoopKernel &kernel, const Node &node) {
+  const Word operand = kernel.Operand(node.a, node.wordA);
+  const int64_t value = kernel.nodes_[node.a].type == kDouble ? RoundToInt64(operand.d, nullptr) : operand.i;
+  Word out;
+  out.i = node.how == 7 ? value : CMInteger::Narrow(value, node.how);
+  return out;
+}
+
+CMLoopKernel::Word CMLoopKernel::MathStep(const CMLoopKernel &kernel, const Node &node) {
+  Word out;
+  out.d = reinterpret_cast<CMMathClass::UnaryFunction>(node.constant.i)(kernel.Operand(node.a, node.wordA).d);
+  return out;
+}
+
+CMLoopKernel::Word CMLoopKernel::ArrayLengthStep(const CMLoopKernel &kernel, const Node &node) {
+  Word out;
+  out.i = kernel.arrays_[node.a]->GetElementCount();
+  return out;
+}
+
 CMLoopKernel::Word CMLoopKernel::CallStep(const CMLoopKernel &kernel, const Node &node) {
   // The parameters bound as the walker binds them, each narrowed to its class's kind.
   const int64_t count = node.constant.i;
@@ -1242,7 +1360,8 @@ bool CMLoopKernel::Link() {
   for (uint32_t i = 0; i < nodeCount_; ++i) {
     Node &node = nodes_[i];
     // An element's and a call's first field is a table index, not a node.
-    node.wordA = node.op == kElement || node.op == kCall || node.op == kRegister || node.op == kCompiledCall
+    node.wordA = node.op == kElement || node.op == kCall || node.op == kRegister || node.op == kCompiledCall ||
+                         node.op == kArrayLength
                      ? nullptr
                      : wordOf(node.a);
     if (node.op == kLogical || node.op == kNot) node.wordA = node.wordB = nullptr;  // read through Truth
@@ -1267,6 +1386,9 @@ bool CMLoopKernel::Link() {
         break;
       case kDoubleCompare: node.step = doubleCompares[node.how]; break;
       case kElement: node.step = &ElementStep; break;
+      case kArrayLength: node.step = &ArrayLengthStep; break;
+      case kToInteger: node.step = &ToIntegerStep; break;
+      case kMath: node.step = &MathStep; break;
       case kCall: node.step = &CallStep; break;
       case kCompiledCall: node.step = &CompiledCallStep; break;
       case kLogical: node.step = node.how != 0 ? &LogicalStep<1> : &LogicalStep<0>; break;
@@ -1440,12 +1562,13 @@ bool CMLoopKernel::RunRounds() {
           // walker's store makes it, and holds the value narrowed to its kind then.
           if (!unmade) return false;
           pendingElements = true;
-          pending_[pendingCount_++] = Pending{store.array, index, nullptr,
-                                              booleans_[store.array] ? value.i : NarrowToElementKind(store.array, value.i)};
+          pending_[pendingCount_++] =
+              Pending{store.array, index, nullptr,
+                      elements_[store.array] != Elements::kIntegers ? value.i : NarrowToElementKind(store.array, value.i)};
           continue;
         }
         if ((element->GetDeclarationFlags() & kDeclConst) != 0) return false;
-        const int64_t stored = booleans_[store.array]
+        const int64_t stored = elements_[store.array] != Elements::kIntegers
                                    ? value.i
                                    : CMInteger::Narrow(value.i, static_cast<CMInteger *>(element)->GetIntegerKind());
         pending_[pendingCount_++] = Pending{store.array, index, element, stored};
@@ -1470,10 +1593,15 @@ bool CMLoopKernel::RunRounds() {
       if (registers_[numberRegisters[k]].written) numbers[k]->StoreDouble(values_[numberRegisters[k]].d);
     }
     for (uint32_t i = 0; i < pendingCount_; ++i) {
-      if (booleans_[pending_[i].array]) {
-        static_cast<CMNumber *>(pending_[i].element)->StoreInt32(pending_[i].value != 0 ? 1 : 0);
-      } else {
-        static_cast<CMInteger *>(pending_[i].element)->StoreNarrowed(pending_[i].value);
+      switch (elements_[pending_[i].array]) {
+        case Elements::kBooleans:
+          static_cast<CMNumber *>(pending_[i].element)->StoreInt32(pending_[i].value != 0 ? 1 : 0);
+          break;
+        case Elements::kDoubles:
+          static_cast<CMNumber *>(pending_[i].element)->StoreDouble(std::bit_cast<double>(pending_[i].value));
+          break;
+        case Elements::kIntegers:
+        case Elements::kUntyped: static_cast<CMInteger *>(pending_[i].element)->StoreNarrowed(pending_[i].value); break;
       }
     }
   }

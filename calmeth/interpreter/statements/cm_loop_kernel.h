@@ -96,6 +96,9 @@ class CMLoopKernel {
     // A function whose body compiles whole (a: its first argument in compiledArguments_, b:
     // the compiled function); a call it cannot finish fails the round.
     kCompiledCall,
+    kArrayLength,  // a: the array
+    kToInteger,    // an explicit cast of a to the Integer kind how
+    kMath,         // a Math function of a double (constant: the function)
   };
   union Word {
     int64_t i;
@@ -214,6 +217,9 @@ class CMLoopKernel {
   static Word ConstantStep(const CMLoopKernel &kernel, const Node &node);
   static Word ToDoubleStep(const CMLoopKernel &kernel, const Node &node);
   static Word ElementStep(const CMLoopKernel &kernel, const Node &node);
+  static Word ArrayLengthStep(const CMLoopKernel &kernel, const Node &node);
+  static Word ToIntegerStep(const CMLoopKernel &kernel, const Node &node);
+  static Word MathStep(const CMLoopKernel &kernel, const Node &node);
   static Word CallStep(const CMLoopKernel &kernel, const Node &node);
   static Word CompiledCallStep(const CMLoopKernel &kernel, const Node &node);
   template <int Or>
@@ -228,8 +234,9 @@ class CMLoopKernel {
   // body compiles whole; -1 for any other.
   int32_t ParseCall(CMObject *value, CMParenthesis *arguments, uint32_t depth);
   int32_t ParseCompiledCall(CMFunctionPrototype *prototype, CMParenthesis *arguments, uint32_t depth);
-  // The element's Integer, null when the index is outside the elements made or the element
-  // is no plain Integer; then the round is not the kernel's.
+  // The element's Integer (Boolean, double Number), null when the index is outside the
+  // elements made or the element is no plain one of its kind (a Number in its 32-bit form
+  // changes form as it is used); then the round is not the kernel's.
   CMObject *ElementOf(int32_t array, int64_t index) const;
   // A position of the array's not made yet, made as the walker's read makes it; null past the
   // positions or when refused.
@@ -242,9 +249,18 @@ class CMLoopKernel {
   bool MakePendingElements();
   // A value as an element of the Integer array's class holds it.
   int64_t NarrowToElementKind(int32_t array, int64_t value) const;
-  // The word of an element ElementOf gave: an Integer's value, a Boolean's 0 or 1.
+  // Whether the element, made or found, is a plain one of the array's kind.
+  bool IsPlainElement(int32_t array, CMObject *element) const;
+  // The word of an element ElementOf gave: an Integer's value, a Boolean's 0 or 1, a double's
+  // bits.
   int64_t ElementValue(int32_t array, CMObject *element) const;
   int32_t ArrayOf(CMObject *value);
+  // The Integer kind of "(long)" and the like, the group's stream; -1 for any other group.
+  int32_t CastKindOf(CMCodeStream &inner) const;
+  // ".name(argument)" after Math's name: one of its functions' node, -1 for anything else.
+  int32_t ParseMathCall(CMCodeStream &stream, uint32_t depth);
+  // Whether ".length()" follows at the stream.
+  static bool IsLengthCall(CMCodeStream &stream);
   int32_t LocalOf(const wchar_t *name) const;
   bool ParseDeclaration(CMCodeStream &stream, uint32_t word);
   static Node MakeNode(Op op, Type type, uint8_t how, int32_t a, int32_t b, int64_t constant = 0);
@@ -298,8 +314,11 @@ class CMLoopKernel {
   // A condition comparing two words, worked out in the round's loop; null for any other.
   const Word *conditionA_ = nullptr;
   const Word *conditionB_ = nullptr;
+  // What an array's elements are: their words in the rounds (a double's bits for kDoubles).
+  // An untyped array's elements are read where they hold Integers, never stored.
+  enum class Elements : uint8_t { kIntegers, kBooleans, kDoubles, kUntyped };
   CMArray *arrays_[kMaxArrays];
-  bool booleans_[kMaxArrays];  // an array of Booleans, else of Integers
+  Elements elements_[kMaxArrays];
   uint32_t arrayCount_ = 0;
   Local locals_[kMaxLocals];
   uint32_t localCount_ = 0;

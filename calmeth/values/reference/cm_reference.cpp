@@ -275,8 +275,12 @@ CMObject *CMPointer::Assign(CMContext *ctx, CMObject *value) {
 }
 
 void CMPointer::PointAtInstance(CMContext *ctx, CMObject *instance) {
+  ctx->ReleaseObject(RetargetKeeping(instance));
+}
+
+CMObject *CMPointer::RetargetKeeping(CMObject *instance) {
   CMObject::AddRef(instance);
-  ctx->ReleaseObject(SwapTarget(target_, instance));
+  return SwapTarget(target_, instance);
 }
 
 int32_t CMReference::WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) {

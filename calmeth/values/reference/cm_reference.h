@@ -122,6 +122,9 @@ class CMPointer : public CMReference {
   // class itself (no reference, so no chain can form and nothing is copied): a reference of
   // it taken, the old target let go.
   void PointAtInstance(CMContext *ctx, CMObject *instance);
+  // The same store for a caller that keeps the old target: it comes back with the reference
+  // the pointer held on it.
+  CMObject *RetargetKeeping(CMObject *instance);
 
   bool GetBoolean() override;
   bool ToText(SSystem::SString &out) override;

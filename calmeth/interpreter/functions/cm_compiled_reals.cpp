@@ -1,0 +1,221 @@
+// The doubles of a compiled method: its double parameters and locals, its this's double
+// members and the double members of the objects its members lead to, read and stored as the
+// Number class works them out. Their values travel as a double's bits in the frame's words;
+// only the statements that store a double read a double expression, so nothing that takes a
+// whole number ever meets one. A double met in its 32-bit form (an Integer stored into it)
+// fails the call: the walker makes it, the class's way.
+#include <bit>
+#include <cwchar>
+
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/code/cm_code.h"
+#include "calmeth/interpreter/code/cm_code_stream.h"
+#include "calmeth/interpreter/code/cm_language_tables.h"
+#include "calmeth/interpreter/context/cm_operator_codes.h"
+#include "calmeth/interpreter/functions/cm_compiled_code.h"
+#include "calmeth/interpreter/functions/cm_compiled_function.h"
+#include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/number/cm_number.h"
+#include "calmeth/values/number/cm_number_arithmetic.h"
+#include "calmeth/values/objects/cm_script_instance.h"
+#include "calmeth/values/object/cm_value_kind.h"
+
+namespace Calmeth {
+
+namespace {
+
+using namespace CompiledCode;
+
+constexpr uint32_t kWordThis = 40;
+constexpr uint32_t kWordDouble = 39;
+constexpr uint32_t kRealConstant = 5;  // a kConstant's how
+constexpr uint32_t kRealSlotRead = 4;  // a kSlot's how
+constexpr uint32_t kRealMember = 2;    // a kMember's or kMemberField's how
+
+bool IsControlWord(const CMCode *node, uint32_t code) {
+  return node != nullptr && node->GetKind() == CMCode::kindControl &&
+         static_cast<const CMCodeControl *>(node)->GetCode() == code;
+}
+
+bool IsDoubleValue(const CMObject *value) {
+  return value != nullptr && value->GetKind() == kKindNumber && !static_cast<const CMNumber *>(value)->IsIntegerForm();
+}
+
+// The binary operator at the stream when it is one of the codes, else -1.
+int32_t OperatorAt(CMCodeStream &stream, uint32_t first, uint32_t last) {
+  CMCode *op = stream.Peek(0);
+  if (op == nullptr || op->GetKind() != CMCode::kindOperator) return -1;
+  const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
+  return code >= first && code <= last ? static_cast<int32_t>(code) : -1;
+}
+
+}  // namespace
+
+bool CMCompiledFunction::IsReal(int32_t node) const {
+  const Node &n = nodes_[node];
+  return (n.op == kConstant && n.how == kRealConstant) || (n.op == kSlot && n.how == kRealSlotRead) ||
+         ((n.op == kMember || n.op == kMemberField) && n.how == kRealMember) || n.op == kToReal ||
+         n.op == kRealArithmetic;
+}
+
+bool CMCompiledFunction::IsRealClass(CMClass *cls) {
+  return cls != nullptr && cls == ctx_->FindClass(L"double");
+}
+
+bool CMCompiledFunction::IsRealMember(int32_t index) const {
+  CMObject *start = MemberStart(index);
+  return IsDoubleValue(start) && start->GetClassField() != nullptr &&
+         start->GetClassField() == ctx_->FindClass(L"double");
+}
+
+bool CMCompiledFunction::IsRealMemberOf(CMClass *cls, const wchar_t *name) {
+  CMObject *model = cls != nullptr ? cls->GetInstanceTemplate() : nullptr;
+  CMObject *member = model != nullptr ? model->GetMember(ctx_, name) : nullptr;
+  const bool real = IsDoubleValue(member) && IsRealClass(member->GetClassField());
+  ctx_->ReleaseObject(member);
+  return real;
+}
+
+CMNumber *CMCompiledFunction::RealMemberAt(int32_t index, bool storing) const {
+  CMObject *value = self_->CompactMember(ctx_, static_cast<uint32_t>(index));
+  if (!IsDoubleValue(value) || (storing && (value->GetDeclarationFlags() & kDeclConst) != 0)) {
+    failed_ = true;
+    return nullptr;
+  }
+  return static_cast<CMNumber *>(value);
+}
+
+bool CMCompiledFunction::BindReal(CMObject *argument, int64_t &value) {
+  // As the parameter's assignment binds a double; an Integer would give it the 32-bit form.
+  CMObject *target = argument != nullptr ? argument->Dereference() : nullptr;
+  if (!IsDoubleValue(target)) return false;
+  value = std::bit_cast<int64_t>(static_cast<CMNumber *>(target)->GetDoubleValue());
+  return true;
+}
+
+int32_t CMCompiledFunction::CombineReal(uint32_t code, int32_t left, int32_t right) {
+  if (left < 0 || right < 0) return -1;
+  if (!IsReal(left) && !IsReal(right)) return Combine(code, left, right);
+  // An Integer beside a double is a double; a remainder of one is the class's own.
+  CMArithmetic arithmetic{};
+  if (code > 3 || !CMArithmeticOfCode(code, arithmetic)) return -1;
+  if (!IsReal(left)) left = AddNode(MakeNode(kToReal, 0, left));
+  if (left >= 0 && !IsReal(right)) right = AddNode(MakeNode(kToReal, 0, right));
+  if (left < 0 || right < 0) return -1;
+  return AddNode(MakeNode(kRealArithmetic, static_cast<uint8_t>(arithmetic), left, right));
+}
+
+int32_t CMCompiledFunction::ParseRealTerms(CMCodeStream &stream, uint32_t depth, uint32_t level) {
+  // + and - (codes 0 and 1) over *, / and % (2 to 4).
+  auto term = [&] { return level == 0 ? ParseRealTerms(stream, depth, 1) : ParseRealFactor(stream, depth); };
+  int32_t left = term();
+  for (int32_t code; left >= 0 && (code = level == 0 ? OperatorAt(stream, 0, 1) : OperatorAt(stream, 2, 4)) >= 0;) {
+    stream.Next();
+    left = CombineReal(static_cast<uint32_t>(code), left, term());
+  }
+  return left;
+}
+
+int32_t CMCompiledFunction::ParseRealLiteral(CMCodeStream &stream) {
+  CMCode *node = stream.Peek(0);
+  if (node == nullptr || node->GetKind() != CMCode::kindLiteral ||
+      !IsDoubleValue(static_cast<CMCodeLiteral *>(node)->GetValue())) {
+    return -1;
+  }
+  stream.Next();
+  Node constant = MakeNode(kConstant, kRealConstant);
+  constant.constant =
+      std::bit_cast<int64_t>(static_cast<CMNumber *>(static_cast<CMCodeLiteral *>(node)->GetValue())->GetDoubleValue());
+  return AddNode(constant);
+}
+
+int32_t CMCompiledFunction::ParseRealFactor(CMCodeStream &stream, uint32_t depth) {
+  if (layout_ == nullptr || depth >= kMaxParseDepth) return -1;
+  CMCode *node = stream.Peek(0);
+  if (node == nullptr) return -1;
+  if (const int32_t literal = ParseRealLiteral(stream); literal >= 0) return literal;
+  if (node->GetKind() == CMCode::kindParenthesis &&
+      static_cast<CMParenthesis *>(node)->GetBracketKind() == CMParenthesis::kRound) {
+    stream.Next();
+    CMCodeStream inner(static_cast<CMParenthesis *>(node));
+    const int32_t value = ParseRealSum(inner, depth + 1);
+    return value >= 0 && inner.Peek(0) == nullptr ? value : -1;
+  }
+  int32_t member = -1;
+  if (IsControlWord(node, kWordThis)) {
+    member = ParseThisMember(stream);
+    if (member < 0) return -1;
+  } else if (node->GetKind() == CMCode::kindSymbol) {
+    const wchar_t *name = static_cast<CMCodeSymbol *>(node)->GetWideName();
+    const Name *entry = name != nullptr ? NameOf(name) : nullptr;
+    if (entry != nullptr && entry->kind == kRealSlot) {
+      stream.Next();
+      return AddNode(MakeNode(kSlot, kRealSlotRead, entry->slot));
+    }
+    // A member no local hides, not called.
+    CMCode *after = stream.Peek(1);
+    const bool called = after != nullptr && after->GetKind() == CMCode::kindParenthesis;
+    if (entry == nullptr && name != nullptr && !called && (member = MemberOf(name)) >= 0 &&
+        (IsRealMember(member) || IsPointerMember(member))) {
+      stream.Next();
+    } else {
+      member = -1;
+    }
+  }
+  int32_t value = -1;
+  if (member >= 0 && IsRealMember(member)) {
+    value = AddNode(MakeNode(kMember, kRealMember, member));
+  } else if (member >= 0 && IsPointerMember(member)) {
+    value = ParsePointerMember(stream, member, true);
+  } else if (member >= 0) {
+    value = MemberNode(member);
+  } else {
+    // Anything else is a whole number as the compiled form reads one.
+    value = ParseOperand(stream, depth + 1);
+  }
+  if (value < 0 || IsTruth(value) || IsReference(value) || IsText(value)) return -1;
+  return value;
+}
+
+int32_t CMCompiledFunction::ParseRealStore(CMCodeStream &stream, int32_t load, Node store, bool needsEnd,
+                                           uint32_t depth) {
+  CMCode *op = stream.Next();
+  if (load < 0 || op == nullptr || op->GetKind() != CMCode::kindOperator) return -1;
+  const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
+  int32_t value = -1;
+  if (code == kOperatorAssign) {
+    value = ParseRealSum(stream, depth + 1);
+  } else if (const int32_t plain = CompoundOperatorCode(code); plain >= 0 && plain <= 3) {
+    value = CombineReal(static_cast<uint32_t>(plain), load, ParseRealSum(stream, depth + 1));
+  }
+  // A whole number stored gives the variable its 32-bit form: the walker's.
+  if (value < 0 || !IsReal(value)) return -1;
+  if (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr) return -1;
+  if (store.op == kMemberFieldStore) {
+    store.c = value;
+  } else {
+    store.b = value;
+  }
+  return AddNode(store);
+}
+
+int32_t CMCompiledFunction::ParseRealDeclaration(CMCodeStream &stream, uint32_t depth, bool needsEnd) {
+  // "double name = value;" of a double value: "double s = 0;" starts s in its 32-bit form.
+  stream.Next();
+  CMCode *name = stream.Next();
+  const wchar_t *wide = name != nullptr && name->GetKind() == CMCode::kindSymbol
+                            ? static_cast<CMCodeSymbol *>(name)->GetWideName()
+                            : nullptr;
+  if (wide == nullptr || SlotOf(wide) >= 0 || !IsRealClass(ctx_->FindClass(kReservedWords[kWordDouble])) ||
+      !IsOperator(stream.Next(), kOperatorAssign) || MentionsName(stream, wide, 0)) {
+    return -1;
+  }
+  const int32_t value = ParseRealSum(stream, depth + 1);
+  if (value < 0 || !IsReal(value)) return -1;
+  if (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr) return -1;
+  // The name counts from its declaration on, as the walker defines it there.
+  const int32_t slot = DeclareSlot(wide, kRealSlot);
+  return slot < 0 ? -1 : AddNode(MakeNode(kStore, 0, slot, value));
+}
+
+}  // namespace Calmeth
