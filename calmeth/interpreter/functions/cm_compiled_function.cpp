@@ -1465,7 +1465,13 @@ int32_t CMCompiledFunction::NumberArrayOf(const Node &node) const {
 
 CMObject *CMCompiledFunction::MemberNumberAt(const Node &node, int64_t *frame) const {
   const int64_t at = Operand(node.b, frame);
-  const int32_t place = failed_ ? -1 : NumberArrayOf(node);
+  // The cache's entry found here while it is this one's: the call that finds nothing needs
+  // none of NumberArrayOf's steps.
+  const MemberArrayCache &cache = memberArrays_;
+  const int32_t place = failed_                                          ? -1
+                        : cache.self == self_ && cache.member[0] == node.a ? 0
+                        : cache.self == self_ && cache.member[1] == node.a ? 1
+                                                                           : NumberArrayOf(node);
   CMObject *element = nullptr;
   if (place >= 0) {
     // The common case: an element made already within the bounds; else as the walker's read.
