@@ -185,6 +185,11 @@ RUXAL_OTHER_PROGRAM(matrix_product);
 RUXAL_OTHER_PROGRAM(bank_queue);
 RUXAL_OTHER_PROGRAM(letter_pairs);
 RUXAL_OTHER_PROGRAM(permutations);
+// Written the same way afterwards: a text adventure over a map, dice counted in a global
+// array by small functions, a heap class over an array member.
+RUXAL_OTHER_PROGRAM(adventure);
+RUXAL_OTHER_PROGRAM(dice);
+RUXAL_OTHER_PROGRAM(priority_queue);
 // Reals in arrays and objects: a rod's heat in double[], statistics of a double[] by
 // functions, masses and springs with double members.
 RUXAL_OTHER_PROGRAM(heat_rod);

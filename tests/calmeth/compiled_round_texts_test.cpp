@@ -147,11 +147,12 @@ TEST_F(CompiledRoundTexts, RoundsItCannotFinishGiveTextsAndPutsBack) {
        "try { for (long i = 0; i < 6; i++) { a[i % 2] = a[i % 2] + i; a[i + 1] = \"m\" + i; n += 10 / (3 - i); } }"
        " catch (e) { String r = \"\"; for (long k = 0; k < a.length(); k++) r += a[k] + \";\"; return r + n + \" \" + e; }",
        "x02;m013;m1;m2;m3;18 零除算エラー", true},
-      // A function the rounds call that appends to a global leaves the loop to the walker.
+      // A function the rounds call appends to a global: the round that cannot finish gives
+      // the callee's append back with its own before the walker's run of it.
       {"String log = \"\"; void note(String s, long k) { log += s + k + \";\"; } long n = 0;\n"
        "try { for (long i = 0; i < 6; i++) { note(\"a\", i); if (i % 2 == 0) log = log + \"|\"; n += 10 / (4 - i); } }"
        " catch (e) { return log + \" \" + n + \" \" + e; }",
-       "a0;|a1;a2;|a3;a4;| 20 零除算エラー", false},
+       "a0;|a1;a2;|a3;a4;| 20 零除算エラー", true},
       {puts.c_str(),
        "k0=0,k1=1,k10=10,k10x=3,k11=11,k11x=3,k12=12,k12x=2,k13=13,k13x=2,k14=14,k14x=2,k15=15,k16=16,k17=17,"
        "k18=18,k19=19,k2=2,k20=20,k21=21,k22=22,k23=23,k24=24,k25=25,k26=26,k27=27,k28=28,k29=29,k3=11,k4=4,k5=5,"

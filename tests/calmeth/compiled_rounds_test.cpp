@@ -118,6 +118,40 @@ TEST_F(CompiledRounds, TopLevelLoopsOverObjects) {
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// Integer casts in the rounds and in functions: the value narrowed to the cast's kind (its
+// sign, char's unsigned range), a cast taking the operand after it alone, and a narrowed
+// result returned where the function's result keeps its kind (the walker's).
+TEST_F(CompiledRounds, CastsNarrowAsTheClassCasts) {
+  const RoundCase cases[] = {
+      // A text in the loop: its rounds are compiled, not the loop kernel's.
+      {"long s = 0; long seed = 7; String log = \"\";\n"
+       "for (long i = 0; i < 300; i++) {\n"
+       "  seed = (seed * 69069 + 1) % 4294967296;\n"
+       "  s = s + (int)(seed * 40503) + (char)(seed - 70000) + (byte)seed * 3 + (short)(i * 300) + (long)(int)i;\n"
+       "  if (i % 100 == 0) log += (byte)(seed + i);\n"
+       "}\n"
+       "return \"\" + s + log;",
+       "-45231897056-100-84124", true},
+      {"String t = \"\"; long seed = 3;\n"
+       "for (long i = 0; i < 40; i++) { seed = (seed * 31 + 7) % 1000; t += \"abcdefghij\".substring((int)(seed % 10), (int)(seed % 10) + 1); }\n"
+       "return t;",
+       "ahebifcjgdahebifcjgdahebifcjgdahebifcjgd", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+  const Case calls[] = {
+      {"long g(long x) { long i = 0; while (i < 1) i++; return (int)x + 1; }\n"
+       "long s = 0; for (long i = 0; i < 3; i++) s = s + g(4294967296 + i) + g(2147483647 + i);\n"
+       "return s;",
+       "-2147483639", true},
+      // An int Integer returned as a var: the function, and so the loop, are the walker's.
+      {"var f(long x) { long i = 0; while (i < 1) i++; return (int)x; }\n"
+       "long s = 0; for (long i = 0; i < 3; i++) s = s + f(2147483648 + i);\n"
+       "return s;",
+       "-6442450941", false},
+  };
+  RunCases(calls, sizeof(calls) / sizeof(calls[0]), true);
+}
+
 // A round the compiled form cannot finish is undone and walked from its start: the walker's
 // exception, with every store before it made once; rounds after a walked one go on compiled.
 TEST_F(CompiledRounds, RoundsItCannotFinishAreTheWalkers) {
@@ -206,6 +240,77 @@ TEST_F(CompiledRounds, MethodsOverArraysOfObjects) {
       {outside.c_str(), "5:4 配列の指標が範囲を超えています", true},
   };
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// Methods over members that hold objects: read and compared with null, their own members
+// read and stored ("tail.next = c", "this.head.v = ..."), locals of objects taken from them;
+// a null member's member is the walker's error.
+TEST_F(CompiledRounds, MethodsOverMembersThatHoldObjects) {
+  const std::string queue =
+      "class Item { long v; Item next; Item(long v) { this.v = v; next = null; } }\n"
+      "class Queue { Item head; Item tail; long size;\n"
+      "  Queue() { head = null; tail = null; size = 0; }\n"
+      "  void push(Item c) { if (tail == null) { head = c; } else { tail.next = c; } tail = c; size++; }\n"
+      "  Item pop() { Item c = head; head = c.next; if (head == null) tail = null; size--; return c; }\n"
+      "  void bump(long d) { if (this.head != null) this.head.v = this.head.v + d; }\n"
+      "  long second() { return head.next.v; } }\n"
+      "Queue q = new Queue(); long sum = 0; long n = 0;\n";
+  const std::string served = queue +
+                             "for (long t = 0; t < 500; t++) {\n"
+                             "  q.push(new Item(t)); if (t % 3 == 0) q.bump(t);\n"
+                             "  if (t % 2 == 0) { Item c = q.pop(); sum = sum + c.v * (t % 7); }\n"
+                             "}\n"
+                             "return \"\" + sum + \":\" + q.size + \":\" + q.head.v + \":\" + q.second();";
+  const std::string empty = queue +
+                            "try { for (long t = 0; t < 10; t++) { n++; q.push(new Item(t)); Item a = q.pop(); Item b = q.pop(); sum = sum + a.v + b.v; } }\n"
+                            "catch (e) { return \"\" + n + \":\" + sum + \":\" + q.size + \" \" + e; }";
+  const RoundCase cases[] = {
+      {served.c_str(), "217124:250:250:251", true},
+      {empty.c_str(), "1:0:0 null ポインタに対して next メンバを参照しています", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+  // Every push, bump and pop was handed to its compiled body.
+  ExpectHandedCalls(served, "217124:250:250:251", 500u + 167u + 250u);
+}
+
+// Methods over members that hold arrays of whole numbers or truths: elements read, stored
+// (narrowed to the element's kind), stepped; an index outside the array and a zero divisor
+// after stores are the walker's, the call's stores given back first.
+TEST_F(CompiledRounds, MethodsOverArraysOfNumbers) {
+  const std::string heap =
+      "class Heap { long[] keys; boolean[] seen; int[] small; long size;\n"
+      "  Heap(long n) { keys = new long[n]; seen = new boolean[n]; small = new int[4]; size = 0; }\n"
+      "  void push(long key) { long i = size; keys[i] = key; seen[i] = key % 2 == 0; size++;\n"
+      "    while (i > 0) { long p = (i - 1) / 2; if (keys[p] <= keys[i]) break;\n"
+      "      long t = keys[p]; keys[p] = keys[i]; keys[i] = t; i = p; } }\n"
+      "  long pop() { long top = keys[0]; size--; keys[0] = keys[size]; long i = 0;\n"
+      "    while (true) { long l = i * 2 + 1; if (l >= size) break; long m = l;\n"
+      "      if (l + 1 < size && keys[l + 1] < keys[l]) m = l + 1; if (keys[i] <= keys[m]) break;\n"
+      "      long t = keys[m]; keys[m] = keys[i]; keys[i] = t; i = m; }\n"
+      "    small[top % 4] += 2147483647; return top; }\n"
+      "  long evens() { long n = 0; for (long i = 0; i < size; i++) if (seen[i]) n++; return n; }\n"
+      "  long split(long d) { keys[0] = keys[0] + 1; return 100 / d; } }\n";
+  const std::string sorted = heap +
+                             "Heap h = new Heap(64); long seed = 5; long check = 0; long evens = 0;\n"
+                             "for (long i = 0; i < 60; i++) { seed = (seed * 69069 + 1) % 1000; h.push(seed); }\n"
+                             "for (long i = 0; i < 50; i++) { check = check * 7 % 1000003 + h.pop(); evens += h.evens(); }\n"
+                             "return \"\" + check + \":\" + evens + \":\" + h.size + \":\" + h.small[1] + h.small[3];";
+  const std::string outside = heap +
+                              "Heap h = new Heap(3); long n = 0;\n"
+                              "try { for (long i = 0; i < 5; i++) { n++; h.push(10 - i); } }\n"
+                              "catch (e) { return \"\" + n + \":\" + h.size + \":\" + h.keys[0] + \" \" + e; }";
+  const std::string zero = heap +
+                           "Heap h = new Heap(3); h.push(4); long s = 0;\n"
+                           "try { for (long d = 3; d >= 0; d--) s += h.split(d); }\n"
+                           "catch (e) { return \"\" + s + \":\" + h.keys[0] + \" \" + e; }";
+  const RoundCase cases[] = {
+      {sorted.c_str(), "323741:875:10:-12-12", true},
+      {outside.c_str(), "4:3:8 配列の指標が範囲を超えています", true},
+      {zero.c_str(), "183:8 零除算エラー", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+  // Each push, pop and count was handed to its compiled body.
+  ExpectHandedCalls(sorted, "323741:875:10:-12-12", 60u + 50u * 2u);
 }
 
 // A walked round that points a name read by the loop at another value (here a method of its

@@ -51,6 +51,10 @@ constexpr uint32_t kWordFor = 6;
 constexpr uint32_t kWordBreak = 14;
 constexpr uint32_t kWordContinue = 15;
 constexpr uint32_t kWordBoolean = 32;
+constexpr uint32_t kWordByte = 33;
+constexpr uint32_t kWordShort = 34;
+constexpr uint32_t kWordChar = 35;
+constexpr uint32_t kWordInt = 36;
 constexpr uint32_t kWordLong = 37;
 constexpr uint32_t kWordDouble = 39;
 constexpr uint32_t kOperatorNew = 41;
@@ -142,6 +146,37 @@ bool WorthCompiling(const CMParenthesis *group, uint32_t loops, uint32_t depth) 
   return false;
 }
 
+// Whether the body calls, by a name its call's scopes find, the function of the prototype
+// itself: a recursion runs its every level compiled, however its loops are laid out.
+bool CallsItself(CMContext *ctx, CMFunctionPrototype *prototype, const CMParenthesis *group, uint32_t depth) {
+  const uint32_t count = group->GetChildCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    CMCode *node = group->GetChildAt(i);
+    if (node == nullptr || node->GetKind() != CMCode::kindParenthesis) continue;
+    const auto *inner = static_cast<const CMParenthesis *>(node);
+    CMCode *before = i > 0 ? group->GetChildAt(i - 1) : nullptr;
+    if (inner->GetBracketKind() == CMParenthesis::kRound && before != nullptr &&
+        before->GetKind() == CMCode::kindSymbol && (i < 2 || !IsOperator(group->GetChildAt(i - 2), kOperatorMember))) {
+      const wchar_t *name = static_cast<CMCodeSymbol *>(before)->GetWideName();
+      ctx->SetBoundObject(nullptr);
+      CMObject *value = name != nullptr ? ctx->FindSymbol(name) : nullptr;
+      ctx->SetBoundObject(nullptr);
+      if (ctx->GetPendingException() != nullptr) ctx->ClearPendingException();
+      CMObject *target = value != nullptr ? value->Dereference() : nullptr;
+      auto *function =
+          target != nullptr && target->GetKind() == kKindFunction ? BSLCast<CMFunctionObject>(target) : nullptr;
+      bool same = false;
+      for (uint32_t k = 0; function != nullptr && k < function->GetPrototypeCount(); ++k) {
+        same = same || function->GetPrototype(k) == prototype;
+      }
+      ctx->ReleaseObject(value);
+      if (same) return true;
+    }
+    if (depth < kMaxParseDepth && CallsItself(ctx, prototype, inner, depth + 1)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 __attribute__((noinline)) bool CMCompiledFunction::TryRun(CMContext *ctx, CMFunctionPrototype *prototype,
@@ -158,9 +193,10 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRun(CMContext *ctx, CMFunc
     const bool texts = (text != nullptr && (cls == text || cls == text->GetCachedArrayClass())) ||
                        (cls != nullptr && cls == ctx->GetCachedClass(kCachedHashMap));
     takesTexts = takesTexts || texts;
-    handsArrays = handsArrays || (!IsLongClass(cls) && !IsPlainClass(cls) && !texts);
+    handsArrays = handsArrays || (IntegerKindOf(cls) < 0 && !IsPlainClass(cls) && !texts);
   }
-  if (!handsArrays && !takesTexts && !WorthCompiling(static_cast<const CMParenthesis *>(prototype->body), 0, 0)) {
+  const auto *body = static_cast<const CMParenthesis *>(prototype->body);
+  if (!handsArrays && !takesTexts && !WorthCompiling(body, 0, 0) && !CallsItself(ctx, prototype, body, 0)) {
     return false;
   }
   if (arguments == nullptr) return false;
@@ -190,6 +226,7 @@ std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileFunction(CMContex
     if (!compiled->CompileBody(i)) return nullptr;
   }
   compiled->recording_ = false;
+  if (!compiled->ReadsStayTrue()) return nullptr;
   return compiled;
 }
 
@@ -208,7 +245,8 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
   CMFunctionPrototype *prototype = functions_[0].prototype;
   int64_t values[kMaxArguments];
   for (uint32_t i = 0; i < count; ++i) {
-    if (IsLongClass(prototype->GetParameterClass(i))) {
+    if (IsLongClass(prototype->GetParameterClass(i)) || functions_[0].kinds[i] == kNarrowSlot) {
+      // A narrower parameter's value is narrowed as the call binds it.
       if (!WidensToLong(arguments[i])) return false;
       values[i] = LongOf(arguments[i]);
     } else if (functions_[0].kinds[i] == kReference) {
@@ -251,6 +289,7 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
     CMValueLock::Leave(section);
     return false;
   }
+  ReadyOutsideArrays();
   ctx_->CountCompiledCall();
   int64_t value = 0;
   failed_ = false;
@@ -260,10 +299,8 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
   Flow flow = Call(0, values, value);
   if (flow == Flow::kReturned && textResult_ && !OwnTextResult(value)) flow = Flow::kFailed;
   const bool finished = flow == Flow::kReturned || flow == Flow::kReturnedNothing;
-  if (!finished) {
-    UndoChanges();
-    FinishChanges(true);
-  }
+  EndArrayChanges(!finished);
+  if (!finished) FinishChanges(true);
   if (unlocked) CMValueLock::Leave(nullptr);
   if (!finished) return false;
   if (flow != Flow::kReturned) {
@@ -273,8 +310,10 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
     CMObject::AddRef(result);
   } else if (textResult_) {
     result = reinterpret_cast<CMObject *>(value);
+  } else if (functions_[0].truthResult) {
+    result = ctx_->NewBoolean(value != 0);
   } else {
-    result = ctx_->NewInteger(value, kLongKind);
+    result = ctx_->NewInteger(value, functions_[0].resultKind);
   }
   // What the call's stores dropped goes now.
   FinishChanges(false);
@@ -391,6 +430,8 @@ void CMCompiledFunction::FinishChanges(bool undo) {
 
 void CMCompiledFunction::StartOn(CMScriptInstance *self) const {
   self_ = self;
+  // An instance made since at the address of one met before is another.
+  ForgetMemberArrays();
   undoLog_ = &memberUndo_;
   referenceLog_ = &referenceUndo_;
   superDepth_ = 1;
@@ -435,7 +476,7 @@ bool CMCompiledFunction::Prepare(CMFunctionPrototype *prototype, uint32_t nestin
   for (uint32_t i = 0; i < functionCount_; ++i) {
     if (!CompileBody(i)) return false;
   }
-  return BoundDepth(nesting);
+  return ReadsStayTrue() && BoundDepth(nesting);
 }
 
 bool CMCompiledFunction::BoundDepth(uint32_t nesting) {
@@ -468,7 +509,9 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
       prototype->body == nullptr || (prototype->ownerClass != nullptr && (functionCount_ > 0 || fromLoop_)) ||
       prototype->GetParameterCount() > kMaxArguments || functionCount_ >= kMaxFunctions ||
       (prototype->resultClass != nullptr && !IsLongClass(prototype->resultClass) &&
+       !(layout_ == nullptr && !fromLoop_ && IntegerKindOf(prototype->resultClass) >= 0) &&
        prototype->resultClass != ctx_->GetCachedClass(kCachedVar) && !booleanResult_ && !objectResult_ &&
+       !(layout_ == nullptr && prototype->resultClass == ctx_->GetCachedClass(kCachedBoolean)) &&
        !(takesReferences && IsPlainClass(prototype->resultClass)) && !(AllowsText() && IsTextClass(prototype->resultClass))) ||
       (functionCount_ > (rounds_ ? 1 : 0) && prototype->GetClosure() != CalleeClosure())) {
     return -1;
@@ -480,7 +523,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
     const bool methodTakes = IsPlainClass(cls) || IntegerKindOf(cls) >= 0 || IsRealClass(cls);
     // A function's first takes objects too.
     const bool functionTakes =
-        ElementClassOf(cls) != nullptr || (AllowsText() && IsTextClass(cls)) ||
+        IntegerKindOf(cls) >= 0 || ElementClassOf(cls) != nullptr || (AllowsText() && IsTextClass(cls)) ||
         (takesReferences && (IsPlainClass(cls) || IsTextArrayClass(cls) || IsMapClass(cls)));
     if ((!IsLongClass(cls) && (fromLoop_ || (layout_ != nullptr ? !methodTakes : !functionTakes))) ||
         prototype->GetParameterWideName(i) == nullptr) {
@@ -497,6 +540,11 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
       Function{prototype, -1, prototype->GetParameterCount(), held, prototype->GetParameterCount(), 0, {}};
   functions_[functionCount_].returnsReference = takesReferences && IsPlainClass(prototype->resultClass);
   functions_[functionCount_].textResult = AllowsText() && IsTextClass(prototype->resultClass);
+  if (layout_ == nullptr && IntegerKindOf(prototype->resultClass) >= 0) {
+    functions_[functionCount_].resultKind = IntegerKindOf(prototype->resultClass);
+  }
+  functions_[functionCount_].truthResult =
+      layout_ == nullptr && prototype->resultClass != nullptr && prototype->resultClass == ctx_->GetCachedClass(kCachedBoolean);
   return static_cast<int32_t>(functionCount_++);
 }
 
@@ -514,6 +562,12 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
     } else if (layout_ != nullptr && IsRealClass(cls)) {
       name.kind = kRealSlot;
       objectParameters_ |= uint32_t{1} << (kRealParameterBit + i);
+    } else if (IntegerKindOf(cls) >= 0 && !IsLongClass(cls) && i < kMaxArguments) {
+      // Only read, its Integer of the narrower kind (a narrow local's read).
+      name.kind = kNarrowSlot;
+      name.narrow = IntegerKindOf(cls);
+      functions_[function].narrowParameters |= uint32_t{1} << i;
+      functions_[function].narrowKinds[i] = name.narrow;
     } else if (layout_ != nullptr && !IsLongClass(cls)) {
       name.kind = kObject;
       objectParameters_ |= uint32_t{1} << i;
@@ -561,6 +615,7 @@ CMCompiledFunction::Node CMCompiledFunction::MakeNode(Op op, uint8_t how, int32_
 
 int32_t CMCompiledFunction::AddNode(const Node &node) {
   if (nodeCount_ >= kMaxNodes) return -1;
+  NoteOutside(node);
   nodes_[nodeCount_] = node;
   return static_cast<int32_t>(nodeCount_++);
 }
@@ -617,12 +672,14 @@ int32_t CMCompiledFunction::ParseCondition(CMCodeStream &stream, uint32_t depth)
   CMParenthesis *group = stream.ExpectGroup(CMParenthesis::kRound);
   if (group == nullptr) return -1;
   CMCodeStream inner(group);
+  StartStatement();
   const int32_t condition = ParseExpression(inner, 0, depth);
   return condition < 0 || inner.Peek(0) != nullptr ? -1 : condition;
 }
 
 int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth) {
   if (depth >= kMaxParseDepth) return -1;
+  StartStatement();
   CMCode *first = stream.Peek(0);
   if (IsOperator(first, kOperatorSemicolon)) {
     stream.Next();
@@ -661,11 +718,12 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     }
     const int32_t value = ParseAny(stream, 0, depth + 1);
     // A narrower local's Integer keeps its kind where the result does not make it a long.
-    if (value >= 0 && nodes_[value].op == kSlot && nodes_[value].how == 3 &&
-        !IsLongClass(functions_[current_].prototype->resultClass)) {
+    if (value >= 0 && ((nodes_[value].op == kSlot && nodes_[value].how == 3) || nodes_[value].op == kNarrow) &&
+        IntegerKindOf(functions_[current_].prototype->resultClass) < 0) {
       return -1;
     }
-    if (value < 0 || IsTruth(value) != booleanResult_ || IsReference(value) != functions_[current_].returnsReference ||
+    if (value < 0 || IsTruth(value) != (booleanResult_ || functions_[current_].truthResult) ||
+        IsReference(value) != functions_[current_].returnsReference ||
         IsText(value) != functions_[current_].textResult || !IsOperator(stream.Next(), kOperatorSemicolon)) {
       return -1;
     }
@@ -762,12 +820,14 @@ int32_t CMCompiledFunction::ParseFor(CMCodeStream &stream, uint32_t depth) {
   }
   if (start == -1) return -1;
   int32_t condition = -1;
+  StartStatement();
   if (!IsOperator(head.Peek(0), kOperatorSemicolon)) {
     condition = ParseExpression(head, 0, depth + 1);
     if (condition < 0) return -1;
   }
   if (!IsOperator(head.Next(), kOperatorSemicolon)) return -1;
   int32_t step = -2;
+  StartStatement();
   if (head.Peek(0) != nullptr) {
     step = ParseAssignment(head, depth, false);
     if (step == -1 || head.Peek(0) != nullptr) return -1;
@@ -897,7 +957,10 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
       if (prefix) return -1;
       const int32_t store = ParseTextElementStore(stream, *entry, depth, needsEnd);
       // A handed one's changes are kept to be given back.
-      if (store >= 0 && (functions_[current_].textSlots >> entry->slot & 1) == 0) nodes_[store].how = 6;
+      if (store >= 0 && (functions_[current_].textSlots >> entry->slot & 1) == 0) {
+        nodes_[store].how = 6;
+        NoteOutside(nodes_[store]);
+      }
       return store;
     }
     if (entry != nullptr && (entry->kind == kTextArray || entry->kind == kMapSlot)) return -1;
@@ -915,7 +978,8 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     if (IsOperator(stream.Peek(0), kOperatorMember)) return ParsePointerMemberStore(stream, member, depth, needsEnd);
     return ParseMemberReferenceStore(stream, member, depth, needsEnd);
   }
-  if (member >= 0 && SquareGroup(stream.Peek(0)) != nullptr && IsObjectArrayMember(member)) {
+  if (member >= 0 && SquareGroup(stream.Peek(0)) != nullptr && IsObjectArrayMember(member) &&
+      !IsNumberArrayMember(member)) {
     return prefix ? -1 : ParseMemberElementStore(stream, member, depth, needsEnd);
   }
   // A double local or member takes a double.
@@ -932,7 +996,14 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
   // The target: a long local, a long member, or an element of a local array.
   Node store = MakeNode(kStore, 0, entry != nullptr ? entry->slot : -1);
   int32_t load = -1;
-  if (member >= 0) {
+  if (member >= 0 && SquareGroup(stream.Peek(0)) != nullptr && IsNumberArrayMember(member)) {
+    CMCodeStream inner(SquareGroup(stream.Next()));
+    const int32_t index = ParseExpression(inner, 0, depth + 1);
+    if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
+    touchesObjects_ = true;
+    load = AddNode(MemberNumberNode(kMemberNumber, member, index));
+    store = MemberNumberNode(kMemberNumberStore, member, index);
+  } else if (member >= 0) {
     load = MemberNode(member);
     store = MakeNode(kMemberStore, load >= 0 ? nodes_[load].how : 0, member);
   } else if (entry->kind == kLongSlot || entry->kind == kTruthSlot) {
@@ -969,6 +1040,8 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
   } else if (prefix) {
     return -1;
   } else if (code == kOperatorAssign) {
+    // The target's old value is not read: a call in the value does not outlive it.
+    if (ReadsOutside(nodes_[load])) --outsideReads_;
     value = ParseExpression(stream, 2, depth + 1);
     if (value >= 0 && IsTruth(value) != truths) value = -1;
   } else if (const int32_t plain = CompoundOperatorCode(code); plain >= 0 && plain != 3 && !truths) {
@@ -992,6 +1065,8 @@ bool CMCompiledFunction::IsTruth(int32_t node) const {
          (op == kSlot && nodes_[node].how == 2) ||
          (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans)) ||
          (op == kMember && nodes_[node].how == 1) || (op == kMethodCall && nodes_[node].how == 1) ||
+         (op == kMemberNumber && nodes_[node].how == 1) ||
+         (op == kCall && functions_[nodes_[node].a].truthResult) ||
          (op == kText && nodes_[node].how >= kTextTruths);
 }
 
@@ -1088,11 +1163,18 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       return AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
     }
     if (const int32_t member = MemberOf(name); member >= 0) {
-      if (SquareGroup(stream.Peek(0)) != nullptr && IsObjectArrayMember(member)) {
+      if (SquareGroup(stream.Peek(0)) != nullptr && IsObjectArrayMember(member) && !IsNumberArrayMember(member)) {
         CMCodeStream inner(SquareGroup(stream.Next()));
         const int32_t index = ParseExpression(inner, 0, depth + 1);
         if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
         return AddNode(MakeNode(kMemberElement, 0, member, index));
+      }
+      if (SquareGroup(stream.Peek(0)) != nullptr && IsNumberArrayMember(member)) {
+        CMCodeStream inner(SquareGroup(stream.Next()));
+        const int32_t index = ParseExpression(inner, 0, depth + 1);
+        if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
+        touchesObjects_ = true;
+        return AddNode(MemberNumberNode(kMemberNumber, member, index));
       }
       if (IsPointerMember(member)) return ParsePointerMember(stream, member);
       return MemberNode(member);
@@ -1106,8 +1188,8 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       return AddNode(truth);
     }
     // Outside the frame, the first function's names are what the walker's lookup finds from
-    // the call's scopes (its this's members, the globals): a long is read once, since nothing
-    // the compiled form runs can change it. A callee's names mean that only from its own.
+    // the call's scopes (its this's members, the globals): a const long is read once (a
+    // variable is bound by LookUp). A callee's names mean that only from its own.
     // A loop's compiled call reads no names: the loop's rounds may change them.
     // A loop's own names from outside that it does not bind are its texts, read where they
     // stand; so are a callee's, found through its closure.
@@ -1159,11 +1241,33 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
   if (node->GetKind() == CMCode::kindParenthesis &&
       static_cast<CMParenthesis *>(node)->GetBracketKind() == CMParenthesis::kRound) {
     stream.Next();
+    if (const int32_t kind = CastKindOf(static_cast<CMParenthesis *>(node)); kind >= 0) {
+      // A cast takes the operand after it, as a unary operator does: its value narrowed to
+      // the kind, as the class's cast makes it.
+      const int32_t operand = ParseOperand(stream, depth + 1);
+      if (operand < 0 || IsTruth(operand) || IsText(operand) || IsReference(operand)) return -1;
+      return kind == kLongKind ? operand : AddNode(MakeNode(kNarrow, static_cast<uint8_t>(kind), operand));
+    }
     CMCodeStream inner(static_cast<CMParenthesis *>(node));
     // A text too ("a" + (b + c)); an object only outside parentheses.
     const int32_t value = ParseAny(inner, 0, depth + 1);
     if (value < 0 || IsReference(value) || inner.Peek(0) != nullptr) return -1;
     return IsText(value) ? ParseTextMembers(stream, value, depth) : value;
+  }
+  return -1;
+}
+
+int32_t CMCompiledFunction::CastKindOf(CMParenthesis *group) const {
+  // "(int)", "(long)", ...: one word of a primitive Integer type, its class the one the
+  // walker's cast reads for the word.
+  static constexpr struct {
+    uint32_t word;
+    int32_t cached;
+  } kCasts[] = {{kWordByte, kCachedByte}, {kWordShort, kCachedShort}, {kWordChar, kCachedChar},
+                {kWordInt, kCachedInt},   {kWordLong, kCachedLong}};
+  if (group->GetChildCount() != 1) return -1;
+  for (const auto &cast : kCasts) {
+    if (IsControl(group->GetChildAt(0), cast.word)) return IntegerKindOf(ctx_->GetCachedClass(cast.cached));
   }
   return -1;
 }
@@ -1323,6 +1427,88 @@ int32_t CMCompiledFunction::ParseMemberReferenceStore(CMCodeStream &stream, int3
                                                       bool needsEnd) {
   const int32_t value = ParseStoredReference(stream, depth, needsEnd);
   return value < 0 ? -1 : AddNode(MakeNode(kMemberReferenceStore, 0, member, value));
+}
+
+CMClass *CMCompiledFunction::MemberClass(int32_t index) const {
+  return static_cast<CMPointer *>(MemberStart(index))->GetDeclaredClass();
+}
+
+bool CMCompiledFunction::IsNumberArrayMember(int32_t index) const {
+  CMObject *start = MemberStart(index);
+  return start != nullptr && start->GetKind() == kKindPointer &&
+         ElementClassOf(static_cast<CMPointer *>(start)->GetDeclaredClass()) != nullptr;
+}
+
+CMCompiledFunction::Node CMCompiledFunction::MemberNumberNode(Op op, int32_t member, int32_t index) const {
+  CMClass *element = ElementClassOf(MemberClass(member));
+  const bool truths = BSLCast<CMBooleanClass>(static_cast<CMObject *>(element)) != nullptr;
+  return ClassNode(MakeNode(op, truths ? 1 : 0, member, index), element);
+}
+
+int32_t CMCompiledFunction::NumberArrayOf(const Node &node) const {
+  MemberArrayCache &cache = memberArrays_;
+  if (cache.self != self_) cache = MemberArrayCache{self_};
+  for (int32_t i = 0; i < 2; ++i) {
+    if (cache.member[i] == node.a) return i;
+  }
+  // The array the member leads to, of the element class it was declared of (the node's).
+  CMObject *member = self_->CompactMember(ctx_, static_cast<uint32_t>(node.a));
+  CMObject *target = member != nullptr && member->GetKind() == kKindPointer ? member->Dereference() : nullptr;
+  auto *array = target != nullptr && target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
+  if (array == nullptr || array->GetElementClass() != reinterpret_cast<CMClass *>(node.constant)) return -1;
+  const int32_t place = cache.member[0] < 0 ? 0 : 1;
+  cache.member[place] = node.a;
+  cache.array[place] = array;
+  cache.length[place] = std::min<uint64_t>(array->GetLength(), 0x7FFFFFFF);
+  return place;
+}
+
+CMObject *CMCompiledFunction::MemberNumberAt(const Node &node, int64_t *frame) const {
+  const int64_t at = Operand(node.b, frame);
+  // The cache's entry found here while it is this one's: the call that finds nothing needs
+  // none of NumberArrayOf's steps.
+  const MemberArrayCache &cache = memberArrays_;
+  const int32_t place = failed_                                          ? -1
+                        : cache.self == self_ && cache.member[0] == node.a ? 0
+                        : cache.self == self_ && cache.member[1] == node.a ? 1
+                                                                           : NumberArrayOf(node);
+  CMObject *element = nullptr;
+  if (place >= 0) {
+    // The common case: an element made already within the bounds; else as the walker's read.
+    CMArray *array = memberArrays_.array[place];
+    element = static_cast<uint64_t>(at) < memberArrays_.length[place] ? array->ElementAt(static_cast<uint32_t>(at))
+                                                                       : nullptr;
+    if (element == nullptr) element = ObjectElementAt(array, at);
+  }
+  return PlainElement(element, node.how == 1);
+}
+
+CMObject *CMCompiledFunction::PlainElement(CMObject *element, bool truths) const {
+  const bool plain = element != nullptr && (truths ? element->GetKind() == kKindBoolean &&
+                                                         static_cast<CMNumber *>(element)->IsIntegerForm()
+                                                   : element->GetKind() == kKindInteger);
+  if (!plain) {
+    failed_ = true;
+    return nullptr;
+  }
+  return element;
+}
+
+bool CMCompiledFunction::StoreMemberNumber(const Node &node, int64_t *frame) const {
+  const int64_t value = Evaluate(node.c, frame);
+  CMObject *element = failed_ ? nullptr : MemberNumberAt(node, frame);
+  if (element == nullptr) return false;
+  if (node.how == 1) {
+    auto *truth = static_cast<CMNumber *>(element);
+    if (!KeepMember(truth, truth->GetIntegerValue(), true)) return false;
+    truth->StoreInt32(value != 0 ? 1 : 0);
+    return true;
+  }
+  auto *integer = static_cast<CMInteger *>(element);
+  if (!KeepMember(integer, integer->GetValue(), false)) return false;
+  // Narrowed to the element's kind, as an Integer's assignment narrows.
+  integer->StoreNarrowed(CMInteger::Narrow(value, integer->GetIntegerKind()));
+  return true;
 }
 
 int32_t CMCompiledFunction::MemberNode(int32_t index) {
@@ -1704,6 +1890,7 @@ bool CMCompiledFunction::RunSuperCall(const Node &node, int64_t *frame) const {
   }
   for (int32_t i = 0; i < node.c; ++i) arguments[i] = CMInteger::Narrow(arguments[i], base->parameterKinds_[i]);
   base->self_ = self_;
+  base->ForgetMemberArrays();
   base->undoLog_ = undoLog_;
   base->referenceLog_ = referenceLog_;
   base->superDepth_ = superDepth_ + 1;
@@ -1911,6 +2098,7 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
   // A name of the frame, or one the first function's parameters hide from the walker's
   // lookup made here, is not the function the walker would find.
   if (SlotOf(name) >= 0 || layout_ != nullptr) return -1;
+  const uint32_t readsBefore = outsideReads_;
   CMFunctionPrototype *entry = functions_[0].prototype;
   for (uint32_t i = 0; entry != nullptr && i < entry->GetParameterCount(); ++i) {
     if (std::wcscmp(entry->GetParameterWideName(i), name) == 0) return -1;
@@ -1927,11 +2115,12 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
   const int32_t callee = prototype != nullptr ? FunctionOf(prototype, function) : -1;
   ctx_->ReleaseObject(value);
   if (callee < 0) return -1;
+  NoteCall(callee, readsBefore);
   const uint32_t count = prototype->GetParameterCount();
   int32_t arguments[kMaxArguments];
   for (uint32_t i = 0; i < count; ++i) {
     CMClass *parameter = prototype->GetParameterClass(i);
-    if (IsLongClass(parameter)) {
+    if (IntegerKindOf(parameter) >= 0) {
       arguments[i] = ParseExpression(list, 1, depth + 1);
     } else if (functions_[callee].kinds[i] == kReference || (rounds_ && IsPlainClass(parameter))) {
       arguments[i] = ParseAny(list, 1, depth + 1);
@@ -2051,6 +2240,13 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
     case kOr: return Evaluate(node.a, frame) != 0 || Evaluate(node.b, frame) != 0 ? 1 : 0;
     case kNot: return Evaluate(node.a, frame) == 0 ? 1 : 0;
     case kTruth: return node.constant;
+    case kNarrow: return CMInteger::Narrow(Evaluate(node.a, frame), node.how);
+    case kMemberNumber: {
+      CMObject *element = MemberNumberAt(node, frame);
+      if (element == nullptr) return 0;
+      return node.how == 1 ? (static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0)
+                           : static_cast<CMInteger *>(element)->GetValue();
+    }
     case kMember: {
       if (node.how == 1) {
         const CMNumber *truth = TruthMemberAt(node.a, false);
@@ -2287,6 +2483,9 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         }
         break;
       }
+      case kMemberNumberStore:
+        if (!StoreMemberNumber(node, frame)) return Flow::kFailed;
+        break;
       case kObjectMemberStore: {
         if (node.how == 1) {
           if (!StoreReferenceMember(node, frame)) return Flow::kFailed;
@@ -2410,6 +2609,11 @@ CMCompiledFunction::Flow CMCompiledFunction::Call(uint32_t function, const int64
   const Function &callee = functions_[function];
   int64_t frame[kMaxSlots];
   std::copy(arguments, arguments + callee.parameters, frame);
+  for (uint32_t i = 0; i < callee.presetCount; ++i) frame[callee.presets[i].slot] = callee.presets[i].word;
+  for (uint32_t narrow = callee.narrowParameters; narrow != 0; narrow &= narrow - 1) {
+    const uint32_t i = __builtin_ctz(narrow);
+    frame[i] = CMInteger::Narrow(frame[i], callee.narrowKinds[i]);
+  }
   for (uint32_t arrays = callee.arraySlots; arrays != 0; arrays &= arrays - 1) frame[__builtin_ctz(arrays)] = 0;
   // A String parameter's argument is taken again by the frame; a String local starts empty.
   for (uint32_t texts = callee.textSlots; texts != 0; texts &= texts - 1) {
@@ -2429,6 +2633,13 @@ CMCompiledFunction::Flow CMCompiledFunction::Call(uint32_t function, const int64
   }
   // A body that ends without a return returns nothing, as the walker's does.
   if (flow == Flow::kNext) return Flow::kReturnedNothing;
+  // A value the result's kind cannot hold is the walker's to raise about (its return casts
+  // without narrowing).
+  if (flow == Flow::kReturned && callee.resultKind != kLongKind &&
+      CMInteger::Narrow(result, callee.resultKind) != result) {
+    failed_ = true;
+    return Flow::kFailed;
+  }
   if (flow != Flow::kReturned && flow != Flow::kReturnedNothing) failed_ = true;
   return flow;
 }
@@ -2526,14 +2737,7 @@ CMObject *CMCompiledFunction::SharedElement(int32_t slot, int64_t at, int64_t *f
       element = array->ElementAt(static_cast<uint32_t>(position));
     }
   }
-  const bool plain = element != nullptr && (shared.booleans ? element->GetKind() == kKindBoolean &&
-                                                           static_cast<CMNumber *>(element)->IsIntegerForm()
-                                                     : element->GetKind() == kKindInteger);
-  if (!plain) {
-    failed_ = true;
-    return nullptr;
-  }
-  return element;
+  return PlainElement(element, shared.booleans);
 }
 
 bool CMCompiledFunction::StoreShared(const Node &node, int64_t *frame) const {

@@ -184,6 +184,8 @@ class CMCompiledFunction {
     kText,
     // "break;" (how 1) or "continue;" of the loop around it.
     kLoopExit,
+    // "(int)value" and the other Integer casts: a: the value; how: the kind it is narrowed to.
+    kNarrow,
     // A method's member that leads to an object of a script class: the object (a: the
     // member's index in the layout; a reference node), the member of that object (b: its entry
     // in others_; how 1: one that holds an object, a reference node, else a long), and a store
@@ -197,6 +199,11 @@ class CMCompiledFunction {
     // and a member's member (kMemberField) of how 2.
     kToReal,
     kRealArithmetic,
+    // A method's member that leads to an array of whole numbers or truths (how 1): its
+    // element (a: the member's index in the layout, b: the index), and a store into it (c:
+    // the value), the element's value before kept as a member's is.
+    kMemberNumber,
+    kMemberNumberStore,
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
@@ -242,6 +249,11 @@ class CMCompiledFunction {
   // The node with the class its value is checked against at run time (the frame's slots are
   // each function's own, so the class cannot be looked up by slot then).
   static Node ClassNode(Node node, CMClass *cls);
+  static constexpr uint32_t kMaxPresetsPerFunction = 4;
+  struct Preset {
+    int32_t slot;
+    int64_t word;
+  };
   struct Function {
     CMFunctionPrototype *prototype;
     int32_t body;  // its first statement
@@ -253,6 +265,16 @@ class CMCompiledFunction {
     bool returnsReference = false;  // an instance of a script class, or null
     uint32_t textSlots = 0;  // a bit for each slot that holds a String
     bool textResult = false;  // it returns a String (its kCall nodes' how 1)
+    bool truthResult = false;  // a plain function's: it returns a boolean
+    int32_t resultKind = 7;  // a plain function's Integer result kind, its returns narrowed to it
+    // A bit for each parameter of a narrower Integer kind than long, and that kind: its
+    // argument is narrowed as the parameter's assignment narrows it.
+    uint32_t narrowParameters = 0;
+    int32_t narrowKinds[kMaxArguments] = {};
+    // The slots its frame starts with a name from outside in: a global's Integer, or the
+    // index of a global array's SharedArray.
+    uint32_t presetCount = 0;
+    Preset presets[kMaxPresetsPerFunction] = {};
   };
   // The closure a callee's names are read through: the first function's, or (in a loop) the
   // first callee's, which every other callee shares.
@@ -266,6 +288,40 @@ class CMCompiledFunction {
     // narrow to, read as a kSlot of how 3; -1 for none.
     int32_t narrow = -1;
   };
+  // The names from outside a plain call's functions found, each function's own.
+  struct Outside {
+    uint32_t function;
+    Name entry;
+  };
+  static constexpr uint32_t kMaxOutside = kMaxFunctions * kMaxPresetsPerFunction;
+  Outside outside_[kMaxOutside];
+  uint32_t outsideCount_ = 0;
+  // A name the walker's lookup finds outside the function read now (not a method's, nor a
+  // loop's own): a whole-number variable (kBoundInteger) or an array of whole numbers or
+  // truths (a shared one), bound into a slot of the function's frame on first sight; null for
+  // anything else.
+  const Name *OutsideOf(const wchar_t *name);
+  // Values read outside the frames (globals, arrays, objects' members, maps), counted as their
+  // nodes are made, and the count when the statement read now began; the functions that store
+  // outside their frame (a bit each), which each calls, and those called after a value read
+  // outside earlier in the same statement.
+  uint32_t outsideReads_ = 0;
+  uint32_t statementReads_ = 0;
+  uint32_t storing_ = 0;
+  uint32_t callees_[kMaxFunctions] = {};
+  uint32_t heldAcross_ = 0;
+  static bool ReadsOutside(const Node &node);
+  static bool StoresOutside(const Node &node);
+  void NoteOutside(const Node &node);
+  void NoteCall(int32_t callee, uint32_t readsBefore);
+  void StartStatement() { statementReads_ = outsideReads_; }
+  // Whether no call may store into what its statement read before it (the walker reads the
+  // variable, element or member again when it uses it): false refuses the compiled form.
+  bool ReadsStayTrue() const;
+  // Before a kept body's run: its arrays' counts and lengths as they stand.
+  void ReadyOutsideArrays();
+  // The shared arrays' changes given back (undo) or kept, their record cleared.
+  void EndArrayChanges(bool undo);
   // An array the first call was handed, its Integer or Boolean elements read and changed in
   // place. Each element's value before its first change is kept, with the count, so that a
   // call the compiled form cannot finish is undone before the walker makes it again.
@@ -451,6 +507,8 @@ class CMCompiledFunction {
   int32_t ParseCondition(CMCodeStream &stream, uint32_t depth);
   int32_t ParseExpression(CMCodeStream &stream, int32_t level, uint32_t depth);
   int32_t ParseOperand(CMCodeStream &stream, uint32_t depth);
+  // The Integer kind a "(int)" group casts to, -1 for a group that is no such cast.
+  int32_t CastKindOf(CMParenthesis *group) const;
   int32_t ParseCall(const wchar_t *name, CMCodeStream &arguments, uint32_t depth);
   int32_t Combine(uint32_t code, int32_t left, int32_t right);
   int32_t SlotOf(const wchar_t *name) const;
@@ -585,6 +643,33 @@ class CMCompiledFunction {
   // The element at the position (made when not made yet), null (the call failed) outside.
   CMObject *ObjectElementAt(CMArray *array, int64_t at) const;
   int32_t ParseMemberReferenceStore(CMCodeStream &stream, int32_t member, uint32_t depth, bool needsEnd);
+  // The class a pointer member of the layout is declared of.
+  CMClass *MemberClass(int32_t index) const;
+  // Whether the layout's member is declared of an array of whole numbers or truths.
+  bool IsNumberArrayMember(int32_t index) const;
+  // The element of a kMemberNumber or kMemberNumberStore as the walker's index reads it
+  // (made when not made yet); null (the call failed) outside or for one not plain.
+  CMObject *MemberNumberAt(const Node &node, int64_t *frame) const;
+  bool StoreMemberNumber(const Node &node, int64_t *frame) const;
+  // The element when it is a plain Integer (a Boolean in its integer form for truths); null
+  // with the call failed.
+  CMObject *PlainElement(CMObject *element, bool truths) const;
+  // The arrays of whole numbers this's members led to, found on first use in a call: nothing
+  // a method runs points a member at another array. Kept for the this they were read from.
+  struct MemberArrayCache {
+    const CMScriptInstance *self = nullptr;
+    int32_t member[2] = {-1, -1};
+    CMArray *array[2] = {};
+    uint64_t length[2] = {};  // the walker's bound on an index
+  };
+  mutable MemberArrayCache memberArrays_;
+  // The cache's entry for the node's member (its place), -1 (the call failed) for a member
+  // that leads to no such array.
+  int32_t NumberArrayOf(const Node &node) const;
+  // Lets go of the cache: the next call may be on another this.
+  void ForgetMemberArrays() const { memberArrays_ = MemberArrayCache{}; }
+  // A kMemberNumber or kMemberNumberStore of the member, its element class in constant.
+  Node MemberNumberNode(Op op, int32_t member, int32_t index) const;
   // "= value;" (or to the stream's end) of an object: its node, -1 refused.
   int32_t ParseStoredReference(CMCodeStream &stream, uint32_t depth, bool needsEnd);
   // Points the member (a pointer) at the instance (or null), the object it led to kept; false

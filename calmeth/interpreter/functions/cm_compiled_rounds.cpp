@@ -76,6 +76,7 @@ std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileRounds(CMContext 
   if (loop->roundBody_ == -1) return nullptr;
   // The step does not see the body's names.
   loop->nameCount_ = 0;
+  loop->StartStatement();
   step.SkipLineMarkers();
   if (step.Peek(0) != nullptr) {
     loop->roundStep_ = loop->ParseAssignment(step, 1, false);
@@ -86,6 +87,7 @@ std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileRounds(CMContext 
     if (!loop->CompileBody(i)) return nullptr;
   }
   loop->recording_ = false;
+  if (!loop->ReadsStayTrue()) return nullptr;
   if (!loop->BoundDepth(0)) return nullptr;
   return loop;
 }
@@ -93,7 +95,7 @@ std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileRounds(CMContext 
 const CMCompiledFunction::Name *CMCompiledFunction::LookUp(const wchar_t *name) {
   if (const Name *entry = NameOf(name)) return entry;
   // A callee's names are its own.
-  return rounds_ && current_ == 0 ? Bind(name) : nullptr;
+  return rounds_ && current_ == 0 ? Bind(name) : OutsideOf(name);
 }
 
 const CMCompiledFunction::Name *CMCompiledFunction::Bind(const wchar_t *name) {
@@ -247,6 +249,7 @@ int64_t CMCompiledFunction::RunMethod(const Node &node, int64_t *frame, bool dro
   }
   // Its stores join the round's, to be given back with them.
   body->self_ = self;
+  body->ForgetMemberArrays();
   body->undoLog_ = undoLog_;
   body->referenceLog_ = referenceLog_;
   body->superDepth_ = 1;
@@ -309,14 +312,9 @@ void CMCompiledFunction::ForgetSites() {
 }
 
 void CMCompiledFunction::EndRound(bool keep) {
-  for (const Undo &undo : undo_) {
-    shared_[undo.array].changed[undo.index / 64] &= ~(uint64_t{1} << (undo.index % 64));
-  }
+  EndArrayChanges(!keep);
   if (keep) {
-    undo_.clear();
     for (uint32_t i = 0; i < sharedCount_; ++i) shared_[i].count = shared_[i].array->GetElementCount();
-  } else {
-    UndoChanges();
   }
   FinishChanges(!keep);
   ReleaseRoundTexts();

@@ -365,11 +365,10 @@ void CMCompiledFunction::MarkLive(CMObject *value) {
 
 int32_t CMCompiledFunction::ParseOutsideTextStore(CMCodeStream &stream, const wchar_t *name, uint32_t depth,
                                                   bool needsEnd) {
-  // The first function's and the rounds' own statements alone store outside the frame: a
-  // callee's store would change a String, or an element, that an expression calling it may
-  // have read already (the walker reads the variable again when it uses it).
-  if (!AllowsText() || current_ != 0) return -2;
-  CMObject *value = Find(name);
+  // A callee's too: a caller whose statement read the String (or the array) before the call
+  // is refused as a whole (ReadsStayTrue).
+  if (!AllowsText()) return -2;
+  CMObject *value = current_ == 0 ? Find(name) : FindThroughClosure(name);
   CMObject *target = value != nullptr ? value->Dereference() : nullptr;
   auto *array = target != nullptr && target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
   if (array != nullptr && IsTextClass(array->GetElementClass()) && (value->GetDeclarationFlags() & kDeclConst) == 0 &&
@@ -381,6 +380,7 @@ int32_t CMCompiledFunction::ParseOutsideTextStore(CMCodeStream &stream, const wc
     touchesObjects_ = true;
     nodes_[store].how = 6;
     nodes_[store].constant = reinterpret_cast<int64_t>(array);
+    NoteOutside(nodes_[store]);
     return store;
   }
   const bool variable = value != nullptr && value->GetKind() == kKindPointer && target != nullptr &&
@@ -394,6 +394,7 @@ int32_t CMCompiledFunction::ParseOutsideTextStore(CMCodeStream &stream, const wc
   touchesObjects_ = true;
   nodes_[store].a = -1;
   nodes_[store].constant = reinterpret_cast<int64_t>(value);
+  NoteOutside(nodes_[store]);
   return store;
 }
 

@@ -1,0 +1,100 @@
+// Compiled functions read and store the globals they find by name (whole-number variables,
+// arrays of whole numbers or truths, Strings), recursive callees included: each program gives
+// the same result compiled and walked; a call that cannot finish gives its stores back before
+// the walker makes it, and a statement that reads a global before a call that may store into
+// it is the walker's (the walker uses what the variable holds after the call).
+#include <gtest/gtest.h>
+
+#include "compiled_cases.h"
+
+namespace CalmethTest {
+namespace {
+
+// Each program runs as a game runs a file: its functions and globals in the run's own
+// namespace.
+class CompiledGlobals : public CompiledCases {
+ protected:
+  CompiledGlobals() { ownNamespace_ = true; }
+};
+
+TEST_F(CompiledGlobals, RecursiveFunctionsStoreIntoGlobals) {
+  const Case cases[] = {
+      // Flags in a global boolean[] set and cleared by the recursion, int parameters.
+      {"boolean[] used = new boolean[8];\n"
+       "long count(int depth, int n) { if (depth == n) return 1; long total = 0;\n"
+       "  for (int i = 0; i < n; i++) { if (!used[i]) { used[i] = true; total += count(depth + 1, n); used[i] = false; } }\n"
+       "  return total; }\n"
+       "return \"\" + count(0, 6) + \":\" + used[0];",
+       "720:false", true},
+      // Queens over a global int[], a boolean function called by the recursion.
+      {"int[] cols = new int[6];\n"
+       "boolean safe(int row, int col) { for (int r = 0; r < row; r++) { int c = cols[r];\n"
+       "  if (c == col || c - col == r - row || c - col == row - r) return false; } return true; }\n"
+       "long queens(int row) { if (row == 6) return 1; long s = 0;\n"
+       "  for (int c = 0; c < 6; c++) if (safe(row, c)) { cols[row] = c; s += queens(row + 1); } return s; }\n"
+       "return \"\" + queens(0) + \":\" + cols[0] + cols[5];",
+       "4:51", true},
+      // A global counter stepped by every level, read by the caller after the call.
+      {"long calls = 0; char last = 'a';\n"
+       "long fib(long n) { calls++; last = last + 1; if (n < 2) return n; return fib(n - 1) + fib(n - 2); }\n"
+       "long r = fib(15); return \"\" + r + \":\" + calls + \":\" + (long)last;",
+       "610:1973:2070", true},
+      // Small functions of int results over a global seed, counting into a global int[].
+      {"int[] counts = new int[13]; long seed = 11;\n"
+       "int die() { seed = (seed * 69069 + 1) % 4294967296; return (int)(seed / 65536 % 6) + 1; }\n"
+       "void pair() { int s = die() + die(); counts[s] = counts[s] + 1; }\n"
+       "long run() { long w = 0; for (long i = 0; i < 500; i++) { pair(); w += die() * 2147483647; } return w; }\n"
+       "long w = run(); return \"\" + w + \":\" + counts[2] + \":\" + counts[7] + \":\" + counts[12];",
+       "3758096382250:14:97:15", true},
+      // A value an int result cannot hold: the walker's error, the stores before it made once.
+      {"long seed = 11; int wide(long k) { seed++; while (false) {} return 2147483647 + k; }\n"
+       "long run() { long w = 0; for (long k = -2; k < 3; k++) w += wide(k); return w; }\n"
+       "try { run(); } catch (e) { return \"\" + seed + \" \" + e; }",
+       "15 Integer から int へキャストできません", true},
+      // A callee appending to a global String, read by its caller in a later statement.
+      {"String log = \"\"; void note(long k) { log += k + \",\"; }\n"
+       "String f() { long i = 0; while (i < 4) { note(i * i); i++; } return log + log.length(); }\nreturn f();",
+       "0,1,4,9,8", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
+// A value read outside before a call that stores into it is read again by the walker: the
+// caller is walked (the callee alone runs compiled) and the sums are the walker's.
+TEST_F(CompiledGlobals, AReadHeldAcrossAStoringCallIsTheWalkers) {
+  const Case cases[] = {
+      {"long x = 1; long bump() { x = x + 10; while (false) {} return 0; }\n"
+       "long f() { long s = 0; for (long i = 0; i < 3; i++) s = s + (x + bump()); return s; }\nreturn f();",
+       "63", true},
+      {"long[] a = new long[2]; long bump() { a[0] = a[0] + 5; while (false) {} return 1; }\n"
+       "long deep() { return bump(); }\n"
+       "long f() { long s = 0; for (long i = 0; i < 3; i++) s = s + (a[0] + deep()); return s; }\nreturn f();",
+       "33", true},
+      // Its own arguments are bound before the callee's body runs: compiled.
+      {"long x = 1; long add(long v) { x = x + v; while (false) {} return x; }\n"
+       "long f() { long s = 0; for (long i = 0; i < 3; i++) s = s + add(x); return s; }\nreturn f();",
+       "14", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
+// A call that cannot finish after storing into globals gives every store back: the walker's
+// run of it stores once, then raises.
+TEST_F(CompiledGlobals, AFailedCallGivesItsGlobalStoresBack) {
+  const Case cases[] = {
+      {"long[] hits = new long[4]; long total = 0; String log = \"\";\n"
+       "long mark(long i) { hits[i] = hits[i] + 1; total += i; log += i; return 0; }\n"
+       "long f(long k) { long i = 0; while (i < 4) { mark(i); i++; } return 10 / k; }\n"
+       "try { f(1); f(0); } catch (e) { return \"\" + hits[0] + hits[3] + \":\" + total + \":\" + log + \" \" + e; }",
+       "22:12:01230123 零除算エラー", true},
+      // Between calls the walker stores into the globals, or points a name at a new array.
+      {"long base = 5; long[] d = new long[2];\n"
+       "long f(long n) { long s = 0; while (n > 0) { s += base; d[0] = d[0] + 1; n--; } return s + d[0]; }\n"
+       "long a = f(3); base = 7; d[0] = 100; long b = f(3); d = new long[3]; return \"\" + a + \":\" + b + \":\" + f(1);",
+       "18:124:8", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+}
+
+}  // namespace
+}  // namespace CalmethTest
