@@ -246,6 +246,69 @@ TEST(ClassInfo, Lookups) {
   EXPECT_EQ(list.GetLength(), 0u);
 }
 
+// Const and static calls, the cost of a const entry in a plain call, the other calling mode
+// tried when one finds nothing, and a function met through two parents counted once.
+TEST(ClassInfo, LookupsFollowTheCallingModeAndKeepEachFunctionOnce) {
+  EObjArray<BVSTypeInfo> int32Argument;
+  int32Argument.Add(Int(BVSInteger::kInt32));
+  BVSClassInfo c;
+  Named(c, L"C");
+  c.DefineMemberFunction(Prototype(L"C", L"plain", 0, {Int(BVSInteger::kFull)}));
+  c.DefineMemberFunction(Prototype(L"C", L"fixed", BVSPrototypeInfo::kConst, {Int(BVSInteger::kFull)}));
+  c.DefineMemberFunction(Prototype(L"C", L"shared", BVSPrototypeInfo::kStatic, {Int(BVSInteger::kFull)}));
+  // Two standard conversions tie; the const one costs a point more in a plain call.
+  c.DefineMemberFunction(Prototype(L"C", L"f", BVSPrototypeInfo::kConst, {Real()}));
+  c.DefineMemberFunction(Prototype(L"C", L"f", 0, {Int(BVSInteger::kFull)}));
+  c.DefineMemberFunction(Prototype(L"C", L"bare", BVSPrototypeInfo::kNakedCall, {Int(BVSInteger::kFull)}));
+  c.DefineMemberFunction(Prototype(L"C", L"twin", 0, {Int(BVSInteger::kFull)}));
+  c.DefineMemberFunction(Prototype(L"C", L"twin", BVSPrototypeInfo::kNakedCall, {Real()}));
+  struct Row {
+    const wchar_t* name;
+    std::uint32_t mode;
+    bool naked;
+    std::int32_t result;
+    std::vector<std::wstring> found;
+  } rows[] = {
+      {L"plain", 0x1, false, 0, {}},
+      {L"fixed", 0x1, false, 1, {L"C::fixed"}},
+      {L"shared", 0x1, false, 1, {L"C::shared"}},
+      {L"fixed", 0x2, false, 0, {}},
+      {L"shared", 0x2, false, 1, {L"C::shared"}},
+      {L"f", 0, false, 1, {L"C::f@1"}},
+      {L"bare", 0, false, 1, {L"C::bare"}},
+      {L"plain", 0, true, 1, {L"C::plain"}},
+      {L"twin", 0, false, 1, {L"C::twin"}},
+      {L"twin", 0, true, 1, {L"C::twin@1"}},
+  };
+  for (const Row& row : rows) {
+    EPtrObjArray<BVSClassInfo::MemberFunction> list;
+    EXPECT_EQ(c.FindMemberFunctions(list, row.name, int32Argument, row.mode, false, 0, row.naked), row.result)
+        << Text(EWideString(row.name)) << " " << row.mode;
+    std::vector<std::wstring> found;
+    for (const BVSClassInfo::MemberFunction* f : list) found.push_back(Text(f->FullName));
+    EXPECT_EQ(found, row.found) << Text(EWideString(row.name)) << " " << row.mode;
+  }
+
+  // A diamond: D reaches A::m through B and through C.
+  BVSClassInfo a, b, cc, d;
+  Named(a, L"A");
+  a.DefineMemberFunction(Prototype(L"A", L"m", 0, {Int(BVSInteger::kFull)}));
+  for (auto [derived, name] : {std::pair{&b, L"B"}, std::pair{&cc, L"C2"}}) {
+    derived->SetName(name);
+    derived->SetFullName(name);
+    derived->AddParentClass(new BVSClassInfo::ParentClass{0, &a});
+    derived->BuildInheritance();
+  }
+  d.SetName(L"D");
+  d.SetFullName(L"D");
+  d.AddParentClass(new BVSClassInfo::ParentClass{0, &b});
+  d.AddParentClass(new BVSClassInfo::ParentClass{0, &cc});
+  d.BuildInheritance();
+  EPtrObjArray<BVSClassInfo::MemberFunction> list;
+  EXPECT_EQ(d.FindMemberFunctions(list, L"m", int32Argument, 0, false, 0, false), 1);
+  EXPECT_EQ(list.GetLength(), 1u);
+}
+
 // Members whose names share a start with the one asked for, and one whose name holds a zero:
 // it is named by the text up to that zero.
 TEST(ClassInfo, LookupsCompareWholeNames) {
