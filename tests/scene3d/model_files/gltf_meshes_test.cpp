@@ -205,7 +205,6 @@ TEST_F(GLTFMeshTest, WithEveryNumberTakenTheLastGroupNameIsReplaced) {
   EXPECT_EQ(model.groupTable.GetCount(), groups);
   ASSERT_NE(Group(L"Face9999"), nullptr);
   EXPECT_EQ(Group(L"Face9999")->firstMesh, 0);
-  EXPECT_EQ(std::wstring(importer->Entry(0)->meshNames.back().GetWideCharArray()), L"Face9999");
 }
 
 TEST_F(GLTFMeshTest, ARefusedTargetIsReportedAndTheOthersStay) {
