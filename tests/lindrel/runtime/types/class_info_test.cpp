@@ -449,6 +449,47 @@ TEST(ClassInfo, OperatorsAndConstructionNeeds) {
   EXPECT_FALSE(object.NeedsDestructorCall(false));
 }
 
+// A constructor declared for naked calls is a need too; a class with nothing of its own needs
+// what its parent needs; an enumeration on Integer needs no destructor whatever it holds.
+TEST(ClassInfo, ConstructionNeedsComeFromNakedConstructorsParentsAndNotEnumerations) {
+  BVSClassInfo made;
+  Named(made, L"M", BVSClassInfo::kNakedClass);
+  ASSERT_EQ(made.DefineMemberFunction(Prototype(L"M", L"M", BVSPrototypeInfo::kNakedCall, {})), nullptr);
+  EXPECT_TRUE(made.NeedsConstructorCall(false));
+
+  BVSClassInfo parent;
+  Named(parent, L"P", BVSClassInfo::kNakedClass);
+  ASSERT_EQ(parent.DefineMemberFunction(Prototype(L"P", L"P", 0, {})), nullptr);
+  ASSERT_EQ(parent.DefineMemberFunction(Prototype(L"P", L"~P", 0, {})), nullptr);
+  BVSClassInfo child;
+  child.SetName(L"K");
+  child.SetFullName(L"K");
+  child.Flags = BVSClassInfo::kNakedClass;
+  child.AddParentClass(new BVSClassInfo::ParentClass{0, &parent});
+  child.BuildInheritance();
+  EXPECT_TRUE(child.NeedsConstructorCall(true)) << "the parent's constructor";
+  EXPECT_TRUE(child.NeedsDestructorCall(false)) << "the parent's destructor";
+  // The parent is asked itself, not only what the child took over from it.
+  BVSClassInfo holder;
+  Named(holder, L"H", BVSClassInfo::kNakedClass);
+  holder.AddMemberVariable(L"s", Str());
+  BVSClassInfo bare;
+  Named(bare, L"B", BVSClassInfo::kNakedClass);
+  bare.AddParentClass(new BVSClassInfo::ParentClass{0, &holder});
+  EXPECT_TRUE(bare.NeedsDestructorCall(false));
+
+  BVSClassInfo integer;
+  Named(integer, L"Integer");
+  BVSClassInfo choice;
+  choice.SetName(L"E");
+  choice.SetFullName(L"E");
+  choice.Flags = BVSClassInfo::kEnumeration | BVSClassInfo::kNakedClass;
+  choice.AddParentClass(new BVSClassInfo::ParentClass{0, &integer});
+  choice.BuildInheritance();
+  choice.AddMemberVariable(L"s", Str());
+  EXPECT_FALSE(choice.NeedsDestructorCall(true));
+}
+
 // Arrays held in place: the need of a member array is its element type's need.
 TEST(ClassInfo, MemberArraysNeedWhatTheirElementsNeed) {
   const auto arrayOf = [](BVSObject* element, std::int32_t size) {
