@@ -202,6 +202,11 @@ TEST_F(SceneCollisionRecord, AWholeSetIsNestedOncePerInstanceAndPartsAreReplayed
   ASSERT_EQ(replayed.AddVertexBuffer(nullptr, 0, &other, 1, -1, 0, nullptr, nullptr), 0);
   ASSERT_EQ(replayed.GetObjectCount(), 1u);
   EXPECT_EQ(replayed.GetObjectAt(0)->kind, S3DCollisionObject::kPointSpheres);
+  // So is a part that starts at the first mesh but stops short of the last.
+  S3DCollision part;
+  ASSERT_EQ(part.AddVertexBuffer(nullptr, 0, &other, 0, 1, 0, nullptr, nullptr), 0);
+  ASSERT_EQ(part.GetObjectCount(), 1u);
+  EXPECT_EQ(part.GetObjectAt(0)->kind, S3DCollisionObject::kTriangleMesh);
   // A plain render buffer is replayed whole.
   MovenaGL::S3DRenderBuffer plain;
   ASSERT_EQ(plain.AddIndexedPrimitiveList(nullptr, 0, 4, 0, 3, three.data(), nullptr, nullptr, nullptr, nullptr), 0);
@@ -229,6 +234,16 @@ TEST_F(SceneCollisionRecord, AnUpdateRebuildsTheMeshOfThatPrimitive) {
   ASSERT_TRUE(RayHits(set, {0.25, 0.25, 5}, {0.25, 0.25, -5}, result));
   EXPECT_NEAR(result.distance, 3.0f, 1e-5);
   EXPECT_EQ(result.object, set.GetObjectAt(1));
+
+  // An update with fewer indices keeps only the triangles they name.
+  S3DCollision shrinking;
+  const std::vector<float> row = TriangleRow(2);
+  const uint32_t both[6] = {0, 1, 2, 3, 4, 5};
+  ASSERT_EQ(shrinking.AddIndexedPrimitiveList(nullptr, 0, 4, 6, 6, row.data(), nullptr, nullptr, nullptr, both), 0);
+  ASSERT_TRUE(RayHits(shrinking, {1.25, 0.25, 5}, {1.25, 0.25, -5}, result));
+  ASSERT_EQ(shrinking.UpdateIndexedPrimitiveList(0, 0, 3, 6, row.data(), nullptr, nullptr, nullptr, indices), 0);
+  EXPECT_TRUE(RayHits(shrinking, {0.25, 0.25, 5}, {0.25, 0.25, -5}, result));
+  EXPECT_FALSE(RayHits(shrinking, {1.25, 0.25, 5}, {1.25, 0.25, -5}, result));
 
   // With a shape recorded first, ids and mesh numbers part; the update still finds its mesh.
   S3DCollision mixed;

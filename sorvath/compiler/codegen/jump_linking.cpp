@@ -201,8 +201,9 @@ void LCompiler::LinkJump(const std::shared_ptr<CodePoint> &jump,
         pending += slots;
         if (pending > 0) insertHere(opFreeStack, static_cast<int32_t>(std::min<int64_t>(pending, INT32_MAX)));
         insertHere(opAbandonFinally, 0);
-        // A finally nest sits in its try nest; leaving one leaves both.
-        next = parent == target || parent == nullptr ? parent : parent->m_spParent.get();
+        // A finally nest sits in its try nest; leaving one leaves both, so a destination in
+        // the try nest itself is never met.
+        next = parent != nullptr ? parent->m_spParent.get() : nullptr;
         ++crossed;
         pending = 0;
         break;

@@ -164,6 +164,30 @@ TEST_F(SpriteTicks, SpriteActionArgumentChecks) {
   RunRows(rows, std::size(rows));
 }
 
+// What the setters leave in the engine action: unsigned times, the flag word each curve marks,
+// the points of a view as doubles (a 2-D point's z 0), and a null curve emptied yet marked.
+TEST_F(SpriteTicks, CurveSettersFillTheActionAndMarkTheirFlags) {
+  Load("SpriteAction a = new SpriteAction(); a.setDuration(-1, 7); "
+       "Vector2D v = new Vector2D(new ArrayBuffer(40)); v[0].x = 1; v[0].y = 2; v[4].x = 9; "
+       "a.setBezierCurve(v, true); a.setCenterCurve(null); Float32Pointer f = new Float32Pointer(new "
+       "ArrayBuffer(18)); f[3] = 5; a.setAngleCurve(f, false); ");
+  auto *action = dynamic_cast<MovenaGL::MGLSpriteAction *>(Calmeth::ResolveEngineObject(Global(L"a")));
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->duration, 4294967295u);
+  EXPECT_EQ(action->delay, 7u);
+  EXPECT_EQ(action->addMask, 0x7u) << "the position curve is added";
+  EXPECT_EQ(action->setMask, 0x1030u) << "the centre (empty) and the angle are set";
+  const MovenaGL::MGLSpriteCurve &position = action->GetCurve(MovenaGL::MGLSpriteAction::groupPosition);
+  ASSERT_EQ(position.GetCount(), 5u);
+  EXPECT_EQ((std::vector<double>(position.points.begin(), position.points.begin() + 3)),
+            (std::vector<double>{1, 2, 0}));
+  EXPECT_EQ(position.points[12], 9);
+  EXPECT_EQ(action->GetCurve(MovenaGL::MGLSpriteAction::groupCenter).GetCount(), 0u);
+  const MovenaGL::MGLSpriteCurve &angle = action->GetCurve(MovenaGL::MGLSpriteAction::groupAngle);
+  ASSERT_EQ(angle.GetCount(), 4u) << "18 bytes hold four floats";
+  EXPECT_EQ(angle.points[3], 5);
+}
+
 const char *const kListeners =
     "class Counting extends SpriteMouseListener { int downs = 0; int moves = 0; double lastX = 0; "
     "function onLButtonDown(s, x, y, f) { downs = downs + 1; lastX = x; return 1; } "

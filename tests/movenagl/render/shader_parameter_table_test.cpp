@@ -30,6 +30,15 @@ TEST(ShaderValue, StorageAndChangeReport) {
   const uint8_t *heap = value.data;
   EXPECT_EQ(value.SetValue(uniformFloat, twenty, 20), 1);  // 80 bytes: the heap block is kept
   EXPECT_EQ(value.data, heap);
+  // The block counts as the 80 bytes it now holds: 1,280 bytes again need a new one.
+  EXPECT_EQ(value.SetValue(uniformMatrix4x4, twenty, 20), 1);
+  EXPECT_TRUE(value.onHeap);
+  EXPECT_NE(value.data, heap);
+  EXPECT_EQ(reinterpret_cast<const float *>(value.data)[5], 2);
+  // Back under 64 bytes the value is inline again.
+  EXPECT_EQ(value.SetValue(uniformFloat, twenty, 3), 0);
+  EXPECT_FALSE(value.onHeap);
+  EXPECT_EQ(value.data, value.inlineStorage);
 
   // A new kind or count makes the storage again: changed, though the zero bytes match.
   float three[3] = {1, 2, 3};

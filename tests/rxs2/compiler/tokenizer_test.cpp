@@ -88,6 +88,8 @@ TEST_F(Tokenizer, TokensOfTexts) {
       {u"'\\101';'\\0101';'\\0';'\\x';'\\q\\'\\\\'", "'101' ; 'A' ; '' ; '' ; 'q'\\'"},
       {u"'a\\tb\\n'", "'a\tb\n'"},
       {u"'a\\0b';'a\\x0g'", "'ab' ; 'ag'"},
+      // An octal escape keeps 16 bits: 0200000 is 0, which adds nothing; 0200101 is "A".
+      {u"'a\\0200000b';'\\0200101'", "'ab' ; 'A'"},
       {u"<% 01 2, fF %> <%%> <% 1 /* 2 */ %>", "<% 01 02 FF %> <% %> <% 01 %>"},
       {u"a < % b", "a < % b"},
       {u"x = /ab+c/gi;", "x = re://gi/ab+c ;"},

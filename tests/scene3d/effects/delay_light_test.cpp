@@ -72,6 +72,9 @@ TEST_F(DelayLight, ColourAndConeAreDerivedFromWhatIsSet) {
   EXPECT_EQ(light.GetStringValue(S3DDelayLightSerializer::indexLightType), nullptr);
   EXPECT_TRUE(light.IsParameterActive(S3DDelayLightSerializer::indexDirection));
   EXPECT_FALSE(light.IsParameterActive(S3DDelayLightSerializer::indexAttenuation));
+  EXPECT_TRUE(light.IsParameterActive(S3DDelayLightSerializer::indexBrightness));
+  light.SetIntegerValue(S3DDelayLightSerializer::indexLightType, 3);  // no kind of light
+  EXPECT_FALSE(light.IsParameterActive(S3DDelayLightSerializer::indexBrightness));
 }
 
 TEST_F(DelayLight, NearTheCutoffTheLightFadesAndBeyondItLeavesTheFrame) {

@@ -326,6 +326,32 @@ TEST_F(MeshEditorItem, AutoMappingReplacesTheBoneMapsFromTheNamedBoneTree) {
   }
 }
 
+TEST_F(MeshEditorItem, AutoMappingSkipsABranchWithoutAnIdAndKeepsAnInvalidSelectionWhereItWas) {
+  // Under b1 a bone with an empty id holds b3: neither is a bone of the map, however near.
+  Item *item = Compose("", "<bone_space id=\"b1\"><bone_handle value=\"1 0 0\"/><children>"
+                           "<bone_space id=\"\"><position value=\"4 0 0\"/><children>"
+                           "<bone_space id=\"b3\"><position value=\"1 0 0\"/></bone_space>"
+                           "</children></bone_space></children></bone_space>");
+  ASSERT_NE(item, nullptr);
+  item->SetStringValue(Item::indexBoneRef, L"b1");
+  struct Row {
+    int64_t selected, after;
+  };
+  // One plain map stays. A selection at or past the map count is lowered before each new map
+  // goes in, so a new map does not push it further out.
+  for (const Row &row : {Row{0, 0}, Row{1, 0}, Row{5, 5}, Row{-1, -1}}) {
+    S3DMeshEditor &mesh = *item->GetMeshEditor();
+    mesh.RemoveWeightMaps(0, mesh.GetWeightMapCount());
+    if (mesh.GetPatchCount() == 0) AddGrid(mesh, 6, 1);  // x = 0 .. 5 on y = 0
+    ASSERT_TRUE(mesh.InsertWeightMap(0, U"plain"));
+    item->GetMeshObject().selectedWeightMap = row.selected;
+    item->SetBooleanValue(Item::indexBoneAutoMap, true);
+    ASSERT_EQ(mesh.GetWeightMapCount(), 2u) << row.selected;
+    EXPECT_EQ(composer_test::Utf8(*mesh.weightMapNames.items[1]), "b1");
+    EXPECT_EQ(item->GetMeshObject().selectedWeightMap, row.after) << row.selected;
+  }
+}
+
 TEST_F(MeshEditorItem, MatchingBoneMatricesTakesEachNamedBonesFrameInTheItems) {
   Item *item = Compose("<position value=\"1 0 0\"/>", "<bone_space id=\"b\"><position value=\"3 0 0\"/></bone_space>");
   ASSERT_NE(item, nullptr);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "scene3d/model/s3d_model_bone_space.h"
 #include "scene3d/model/s3d_model_buffer.h"
 #include "scene3d/model/s3d_model_file_hooks.h"
 #include "system/environment/s_environment.h"
@@ -48,8 +49,18 @@ class RecordingSaver : public MovenaGL::S3DModelSaverInterface {
   std::wstring name_;
 };
 
+// Registers a bone under a name without naming the bone itself.
+class BoneLoader : public MovenaGL::S3DModelLoaderInterface {
+ public:
+  int32_t ReadModel(S3DModelBuffer *model, SSystem::SFileInterface *) override {
+    model->RegisterBoneName(L"arm", new MovenaGL::S3DModelBoneSpace());
+    return 0;
+  }
+};
+
 const MovenaGL::S3DModelFileHooks kHooks = {
     [](const wchar_t *mime) -> MovenaGL::S3DModelLoaderInterface * {
+      if (std::wstring(mime) == L"model/bones") return new BoneLoader();
       return std::wstring(mime) == L"model/known" ? new RecordingLoader(L"by type") : nullptr;
     },
     [](const wchar_t *extension) -> MovenaGL::S3DModelLoaderInterface * {
@@ -122,6 +133,30 @@ TEST_F(ModelFilesTest, ReadersAreChosenByTypeThenByTheXmlName) {
   MovenaGL::S3DSetModelFileHooks(nullptr);
   S3DModelBuffer model;
   EXPECT_NE(model.ReadModel(&file, nullptr), 0);  // no readers installed
+}
+
+TEST_F(ModelFilesTest, AReadNamesTheBonesAndSettlesTheSkeleton) {
+  SSystem::SMemoryReferenceFile file(nullptr, 0);
+  // After the read every bone carries the name the index holds it under.
+  S3DModelBuffer boned;
+  ASSERT_EQ(boned.ReadModel(&file, L"model/bones"), 0);
+  ASSERT_EQ(boned.boneIndex.GetCount(), 1u);
+  EXPECT_EQ(boned.boneIndex.GetAt(0)->object->boneName.Compare(L"arm"), 0);
+
+  // The skeleton is bound to the model and settles in its own frame, or in the frame of the
+  // bone of another model that holds it.
+  S3DModelBuffer held;
+  const double one[3] = {1, 0, 0}, five[3] = {5, 0, 0};
+  held.skeletonRoot.SetPosition(one);
+  ASSERT_EQ(held.ReadModel(&file, nullptr), 0);
+  EXPECT_EQ(held.skeletonRoot.modelBuffer, &held);
+  EXPECT_EQ(held.skeletonRoot.physicsState.parentPosition[0], 1);
+  MovenaGL::S3DModelBoneSpace holder;
+  holder.SetPosition(five);
+  holder.AddChildSpace(&held.skeletonRoot);
+  ASSERT_EQ(held.ReadModel(&file, nullptr), 0);
+  EXPECT_EQ(held.skeletonRoot.physicsState.parentPosition[0], 5);
+  holder.DetachChildSpace(&held.skeletonRoot);
 }
 
 TEST_F(ModelFilesTest, PathsPickTheReaderByTheFileNamesExtension) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,33 @@ TEST_F(GLTFMeshTest, MorphTargetsHoldAbsolutePositionsUnderUniqueNames) {
               (std::vector<float>(base.begin() + v * 3, base.begin() + v * 3 + 3)));
   }
   EXPECT_TRUE(still->normals.empty());
+}
+
+TEST_F(GLTFMeshTest, ANotANumberDisplacementCountsAsMoved) {
+  // The second target of Face moves nothing; its first element's y becomes NaN.
+  tinygltf::Model &gltf = importer->gltfModel;
+  const tinygltf::Accessor &accessor =
+      gltf.accessors[static_cast<size_t>(gltf.meshes[17].primitives[0].targets[1].at("POSITION"))];
+  const tinygltf::BufferView &view = gltf.bufferViews[static_cast<size_t>(accessor.bufferView)];
+  uint8_t *first = gltf.buffers[static_cast<size_t>(view.buffer)].data.data() + view.byteOffset + accessor.byteOffset;
+  const float nan = std::nanf("");
+  std::memcpy(first + 4, &nan, 4);
+  ASSERT_EQ(importer->ImportMesh(0, 17, kNodeIdentity), 0);
+  const S3DModelBuffer::MorphMesh *moved = model.FindMorphMesh(L"Face_morph2");
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->weights, (std::vector<float>{1, 0, 0, 0}));
+}
+
+TEST_F(GLTFMeshTest, WithEveryNumberTakenTheLastGroupNameIsReplaced) {
+  S3DModelBuffer::GroupRecord old;
+  old.firstMesh = -1;
+  model.InsertGroup(L"Face", old);
+  for (int i = 1; i <= 9999; ++i) model.InsertGroup((L"Face" + std::to_wstring(i)).c_str(), old);
+  const uint32_t groups = model.groupTable.GetCount();
+  ASSERT_EQ(importer->ImportMesh(0, 17, kNodeIdentity), 0);
+  EXPECT_EQ(model.groupTable.GetCount(), groups);
+  ASSERT_NE(Group(L"Face9999"), nullptr);
+  EXPECT_EQ(Group(L"Face9999")->firstMesh, 0);
 }
 
 TEST_F(GLTFMeshTest, ARefusedTargetIsReportedAndTheOthersStay) {

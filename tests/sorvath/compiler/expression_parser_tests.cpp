@@ -3,6 +3,7 @@
 #include <string>
 
 #include "code_listing.h"
+#include "machine_codegen_fixture.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/compiler/operator_table.h"
 #include "sorvath/text/l_string_parser.h"
@@ -219,6 +220,32 @@ TEST(SorvathImmediateEvaluation, ATextGivesItsValueAndLeavesTheThreadAsItWas) {
   EXPECT_EQ(none.m_type.m_type, LType::typeObject);
   EXPECT_EQ(none.m_pObject.Get(), nullptr);
   EXPECT_EQ(outer.m_nErrorCount, 0u);
+}
+
+// Folds run natives that need a context (a joined text is made on one, a division raises on
+// one): with none current, as for an engine caller, the call installs its own, and with one
+// current it leaves that one as it was.
+using SorvathImmediateFolds = sorvath_test::MachineCodegenTest;
+
+TEST_F(SorvathImmediateFolds, FoldsRunOnAContextOfTheirOwn) {
+  LContext *running = LContext::t_pCurrent;
+  for (LContext *current : {static_cast<LContext *>(nullptr), running}) {
+    SCOPED_TRACE(current != nullptr ? "inside a run" : "no run");
+    LContext::t_pCurrent = current;
+    LStringParser joined(U"\"ab\" + \"cd\"");
+    const LValue text = LCompiler::EvaluateExpression(joined, &vm(), nullptr, nullptr, 1);
+    ASSERT_NE(text.m_pObject.Get(), nullptr);
+    LString written;
+    text.m_pObject->ToString(written);
+    EXPECT_EQ(written.Text(), U"abcd");
+    LStringParser divided(U"7 / 0 + 1");
+    const LValue none = LCompiler::EvaluateExpression(divided, &vm(), nullptr, nullptr, 1);
+    EXPECT_EQ(none.m_type.m_type, LType::typeObject);
+    EXPECT_EQ(none.m_value, 0u);
+    EXPECT_EQ(LContext::t_pCurrent, current);
+  }
+  EXPECT_FALSE(running->m_pThrowing.Get()) << "nothing is left on the caller's context";
+  LContext::t_pCurrent = running;
 }
 
 }  // namespace

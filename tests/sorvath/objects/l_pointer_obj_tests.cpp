@@ -385,6 +385,22 @@ TEST_F(SorvathPointer, ElementsAndMembersAreReachedThroughPointersAndObjects) {
   LValue past = ints.GetElementAt(4, false);  // past the buffer: the pointer, not a read
   ASSERT_NE(dynamic_cast<LPointerObj *>(past.m_pObject.Get()), nullptr);
   EXPECT_EQ(static_cast<LPointerObj *>(past.m_pObject.Get())->m_iPos, 16u);
+
+  // Through a pointer to an int[2] an index steps by one int and the range spans the array.
+  sorvath_test::FakeClass ints2{LType::typeDataArray, &s_object};
+  ints2.elementType = LType(LType::typeInt32);
+  ints2.firstDimension = 2;
+  sorvath_test::FakeClass toInts2{LType::typePointer, &s_object};
+  toInts2.elementType = LType(LType::typeObject, 0, ints2.Get());
+  LObjPtr rows = LObjPtr::Adopt(new LPointerObj(toInts2.Get()));
+  P(rows)->SetPointer(m_buffer, 0, UINT64_MAX);
+  const LValue inRow = ObjectValue(rows.Get()).GetElementAt(1, false);
+  EXPECT_EQ(inRow.m_type.m_type, LType::typeInt32);
+  EXPECT_EQ(inRow.GetInt(), 20);
+  const LValue inRowAt = ObjectValue(rows.Get()).GetElementAt(1, true);
+  ASSERT_NE(dynamic_cast<LPointerObj *>(inRowAt.m_pObject.Get()), nullptr);
+  EXPECT_EQ(static_cast<LPointerObj *>(inRowAt.m_pObject.Get())->m_iPos, 4u);
+  EXPECT_EQ(static_cast<LPointerObj *>(inRowAt.m_pObject.Get())->m_iUpper, 12u) << "4 + the array's 8, not 4 + 4";
   for (const LValue &empty : {Primitive(LType::typeInt32, 1).GetElementAt(0, false),
                               LValue(LType(LType::typeObject), nullptr).GetMemberAs(U"a", false),
                               ints.GetMemberAs(U"a", false)}) {

@@ -1,7 +1,7 @@
 // Where a program's failures are reported: a cast the language allows compiles instead of
 // raising the compiler's own error, a run-time exception is told once at the line it was
 // thrown from, a directive's error stands on the directive's line, and a goto to a label
-// no one defines is told at the goto.
+// no one defines, or one it cannot reach, is told at the goto.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,6 +44,8 @@ TEST(SorvathReportPlaces, EachFailureStandsOnItsOwnLine) {
       {"an author's error", "\n@error not yet\n", "script.sv(2:6):error: not yet\n"},
       {"gotos to a label no one defines", "void f() {\n  long a = 1;\n  goto nowhere;\n  goto nowhere;\n  a = 2;\n}\n",
        "script.sv(3:2):error: 'nowhere' : ラベルが見つかりません\n"},
+      {"a goto from a finally back into its try", "long n = 0;\ntry back:\nfinally {\n  if (++n < 3) goto back;\n}\n",
+       "script.sv(4:25):error: 'back' : ジャンプできないブロックです\n"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);

@@ -351,8 +351,12 @@ BVSClassInfo* BVSCompiler::GetScopeClass() {
     const EControlNest* nest = ControlNests.GetAt(i);
     if (nest == nullptr) continue;
     if (nest->Kind == kTemplateNest) return nullptr;
-    if (nest->ScopeName.GetLength() != 0) {
-      const EWideString name(nest->ScopeName);
+    // A member function's nest names the function; the class its code belongs to is its
+    // qualifier.
+    const EWideString& scope =
+        nest->Kind == kFunctionNest && nest->ClassName.GetLength() != 0 ? nest->ClassName : nest->ScopeName;
+    if (scope.GetLength() != 0) {
+      const EWideString name(scope);
       return FindClassInfo(name.GetText());
     }
   }

@@ -104,6 +104,12 @@ TEST(ConstantLoading, ObjectModeLoadForms) {
       {"Uint16 5", [] { return static_cast<BVSObject*>(new BVSInteger(5, BVSInteger::kUInt16)); }, "02 00 0E 05 00 "},
       {"Boolean", [] { return static_cast<BVSObject*>(new BVSInteger(-1, BVSInteger::kBoolean)); }, "02 00 0A FF "},
       {"Int32 -2", [] { return static_cast<BVSObject*>(new BVSInteger(-2, BVSInteger::kInt32)); }, "02 00 0F FE FF FF FF "},
+      // A narrow range keeps its own form whatever the value's size.
+      {"Uint32 4000000000", [] { return static_cast<BVSObject*>(new BVSInteger(4000000000LL, BVSInteger::kUInt32)); },
+       "02 00 10 00 28 6B EE "},
+      {"Int16 -2", [] { return static_cast<BVSObject*>(new BVSInteger(-2, BVSInteger::kInt16)); }, "02 00 0D FE FF "},
+      {"Int8 -2", [] { return static_cast<BVSObject*>(new BVSInteger(-2, BVSInteger::kInt8)); }, "02 00 0B FE "},
+      {"Uint8 200", [] { return static_cast<BVSObject*>(new BVSInteger(200, BVSInteger::kUInt8)); }, "02 00 0C C8 "},
       {"Real 1", [] { return static_cast<BVSObject*>(new BVSReal(1.0)); }, "02 00 05 00 00 00 00 00 00 F0 3F "},
       {"null reference", [] { return MakeTypeReference(nullptr); }, "02 00 01 "},
   };
@@ -132,7 +138,7 @@ TEST(ConstantLoading, ObjectModeLargeValueKeepsAFullRangeAndStringsAreReferenced
   EXPECT_STREQ(Load(c, MakeTypePointer(nullptr, false)).message, "不正な定数型です。");
 }
 
-TEST(ConstantLoading, ObjectModeStructureWithoutSymbolIsLoadedByName) {
+TEST(ConstantLoading, ObjectModeStructureIsLoadedByNameOrByItsSymbol) {
   RecordingCompiler c;
   BVSExecutionImage image;
   c.BeginModule(&image, "m");
@@ -147,4 +153,19 @@ TEST(ConstantLoading, ObjectModeStructureWithoutSymbolIsLoadedByName) {
   EXPECT_EQ(code[start + 2], 0) << "form 0: the class name";
   EXPECT_EQ(loaded.operand.Flags, 0u);
   EXPECT_EQ(loaded.operand.TypeObject->GetKind(), BVSKind::kByName);
+
+  // Once the image has a symbol of that name, the class is loaded by that symbol.
+  image.RegisterSymbol(L"Point");
+  const std::uint32_t symbol = image.FindSymbol(L"Point");
+  ASSERT_LT(static_cast<std::int32_t>(symbol), 0x7FFFFFFF);
+  ASSERT_GE(static_cast<std::int32_t>(symbol), 0);
+  const std::uint32_t again = c.Output->GetCodeLength();
+  Loaded bySymbol = Load(c, new BVSStructure(&info));
+  ASSERT_EQ(bySymbol.message, nullptr);
+  code = Code(*c.Output);
+  ASSERT_EQ(code.size(), again + 7u);
+  EXPECT_EQ(code[again + 2], 9) << "form 9: the class's symbol";
+  std::uint32_t written = 0;
+  for (int i = 0; i < 4; ++i) written |= static_cast<std::uint32_t>(code[again + 3 + i]) << (8 * i);
+  EXPECT_EQ(written, symbol);
 }

@@ -1,5 +1,6 @@
-// Whole programs through the shared routine: increments, and naked division and remainder by
-// powers of two, checked from "main" by a Lindrel helper that traces "ok" or what it got.
+// Whole programs through the shared routine: increments, naked division and remainder by
+// powers of two, and the private members a class's own functions reach, checked from "main"
+// by a Lindrel helper that traces "ok" or what it got.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +25,54 @@ EndFunc
 )";
 
 compilertest::ProgramRun RunChecked(const wchar_t* body) { return compilertest::RunProgram(std::wstring(kExpect) + body); }
+
+// A member function defined after its class reaches the class's private members, in a naked
+// class and in an object class, as one written inside the class does.
+TEST(AccessPrograms, MemberFunctionsDefinedOutsideTheirClassReachItsPrivateMembers) {
+  const compilertest::ProgramRun run = compilertest::RunProgram(std::wstring(kExpect) + LR"(
+Class Naked Pair
+Private
+	Integer b
+Public
+	Prototype Integer Second( ) naked
+	Prototype void Set( Integer v ) naked
+EndClass
+Function Integer Pair::Second( ) naked
+	Return b
+EndFunc
+Function void Pair::Set( Integer v ) naked
+	b := v
+EndFunc
+Class Box
+Private
+	Integer held
+	Prototype Integer Twice( )
+Public
+	Prototype Integer Get( )
+	Prototype void Put( Integer v )
+EndClass
+Function Integer Box::Twice( )
+	Return held * 2
+EndFunc
+Function Integer Box::Get( )
+	Return Twice( )
+EndFunc
+Function void Box::Put( Integer v )
+	held := v
+EndFunc
+Function Integer main( )
+	Pair p
+	p.Set( 7 )
+	Expect( p.Second( ), 7 )
+	Box x
+	x.Put( 4 )
+	Expect( x.Get( ), 8 )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"ok", "ok"}));
+}
 
 }  // namespace
 

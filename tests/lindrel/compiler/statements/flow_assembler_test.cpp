@@ -120,3 +120,34 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"doubled 42"}));
 }
+
+// Inside a member function [tp] addresses the object the function runs on: a member name after
+// it reaches that member.
+TEST(FlowAssembler, TheThisRegisterReachesTheMembersOfItsClass) {
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
+Class Naked Pair
+Public
+	Integer a
+	Integer b
+	Prototype Integer Second( ) naked
+EndClass
+Function Integer Pair::Second( ) naked
+	Integer r := 0
+	Assembler
+		REG LOAD r
+		load r, [tp].b
+		REG FLUSH r
+	EndAssembler
+	Return r
+EndFunc
+Function Integer main( )
+	Pair p
+	p.a := 3
+	p.b := 7
+	Trace( "second " + String( p.Second( ) ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"second 7"}));
+}

@@ -246,6 +246,69 @@ TEST(ClassInfo, Lookups) {
   EXPECT_EQ(list.GetLength(), 0u);
 }
 
+// Const and static calls, the cost of a const entry in a plain call, the other calling mode
+// tried when one finds nothing, and a function met through two parents counted once.
+TEST(ClassInfo, LookupsFollowTheCallingModeAndKeepEachFunctionOnce) {
+  EObjArray<BVSTypeInfo> int32Argument;
+  int32Argument.Add(Int(BVSInteger::kInt32));
+  BVSClassInfo c;
+  Named(c, L"C");
+  c.DefineMemberFunction(Prototype(L"C", L"plain", 0, {Int(BVSInteger::kFull)}));
+  c.DefineMemberFunction(Prototype(L"C", L"fixed", BVSPrototypeInfo::kConst, {Int(BVSInteger::kFull)}));
+  c.DefineMemberFunction(Prototype(L"C", L"shared", BVSPrototypeInfo::kStatic, {Int(BVSInteger::kFull)}));
+  // Two standard conversions tie; the const one costs a point more in a plain call.
+  c.DefineMemberFunction(Prototype(L"C", L"f", BVSPrototypeInfo::kConst, {Real()}));
+  c.DefineMemberFunction(Prototype(L"C", L"f", 0, {Int(BVSInteger::kFull)}));
+  c.DefineMemberFunction(Prototype(L"C", L"bare", BVSPrototypeInfo::kNakedCall, {Int(BVSInteger::kFull)}));
+  c.DefineMemberFunction(Prototype(L"C", L"twin", 0, {Int(BVSInteger::kFull)}));
+  c.DefineMemberFunction(Prototype(L"C", L"twin", BVSPrototypeInfo::kNakedCall, {Real()}));
+  struct Row {
+    const wchar_t* name;
+    std::uint32_t mode;
+    bool naked;
+    std::int32_t result;
+    std::vector<std::wstring> found;
+  } rows[] = {
+      {L"plain", 0x1, false, 0, {}},
+      {L"fixed", 0x1, false, 1, {L"C::fixed"}},
+      {L"shared", 0x1, false, 1, {L"C::shared"}},
+      {L"fixed", 0x2, false, 0, {}},
+      {L"shared", 0x2, false, 1, {L"C::shared"}},
+      {L"f", 0, false, 1, {L"C::f@1"}},
+      {L"bare", 0, false, 1, {L"C::bare"}},
+      {L"plain", 0, true, 1, {L"C::plain"}},
+      {L"twin", 0, false, 1, {L"C::twin"}},
+      {L"twin", 0, true, 1, {L"C::twin@1"}},
+  };
+  for (const Row& row : rows) {
+    EPtrObjArray<BVSClassInfo::MemberFunction> list;
+    EXPECT_EQ(c.FindMemberFunctions(list, row.name, int32Argument, row.mode, false, 0, row.naked), row.result)
+        << Text(EWideString(row.name)) << " " << row.mode;
+    std::vector<std::wstring> found;
+    for (const BVSClassInfo::MemberFunction* f : list) found.push_back(Text(f->FullName));
+    EXPECT_EQ(found, row.found) << Text(EWideString(row.name)) << " " << row.mode;
+  }
+
+  // A diamond: D reaches A::m through B and through C.
+  BVSClassInfo a, b, cc, d;
+  Named(a, L"A");
+  a.DefineMemberFunction(Prototype(L"A", L"m", 0, {Int(BVSInteger::kFull)}));
+  for (auto [derived, name] : {std::pair{&b, L"B"}, std::pair{&cc, L"C2"}}) {
+    derived->SetName(name);
+    derived->SetFullName(name);
+    derived->AddParentClass(new BVSClassInfo::ParentClass{0, &a});
+    derived->BuildInheritance();
+  }
+  d.SetName(L"D");
+  d.SetFullName(L"D");
+  d.AddParentClass(new BVSClassInfo::ParentClass{0, &b});
+  d.AddParentClass(new BVSClassInfo::ParentClass{0, &cc});
+  d.BuildInheritance();
+  EPtrObjArray<BVSClassInfo::MemberFunction> list;
+  EXPECT_EQ(d.FindMemberFunctions(list, L"m", int32Argument, 0, false, 0, false), 1);
+  EXPECT_EQ(list.GetLength(), 1u);
+}
+
 // Members whose names share a start with the one asked for, and one whose name holds a zero:
 // it is named by the text up to that zero.
 TEST(ClassInfo, LookupsCompareWholeNames) {
@@ -384,6 +447,47 @@ TEST(ClassInfo, OperatorsAndConstructionNeeds) {
   EXPECT_FALSE(object.NeedsConstructorCall(false));
   EXPECT_TRUE(object.NeedsDestructorCall(true));
   EXPECT_FALSE(object.NeedsDestructorCall(false));
+}
+
+// A constructor declared for naked calls is a need too; a class with nothing of its own needs
+// what its parent needs; an enumeration on Integer needs no destructor whatever it holds.
+TEST(ClassInfo, ConstructionNeedsComeFromNakedConstructorsParentsAndNotEnumerations) {
+  BVSClassInfo made;
+  Named(made, L"M", BVSClassInfo::kNakedClass);
+  ASSERT_EQ(made.DefineMemberFunction(Prototype(L"M", L"M", BVSPrototypeInfo::kNakedCall, {})), nullptr);
+  EXPECT_TRUE(made.NeedsConstructorCall(false));
+
+  BVSClassInfo parent;
+  Named(parent, L"P", BVSClassInfo::kNakedClass);
+  ASSERT_EQ(parent.DefineMemberFunction(Prototype(L"P", L"P", 0, {})), nullptr);
+  ASSERT_EQ(parent.DefineMemberFunction(Prototype(L"P", L"~P", 0, {})), nullptr);
+  BVSClassInfo child;
+  child.SetName(L"K");
+  child.SetFullName(L"K");
+  child.Flags = BVSClassInfo::kNakedClass;
+  child.AddParentClass(new BVSClassInfo::ParentClass{0, &parent});
+  child.BuildInheritance();
+  EXPECT_TRUE(child.NeedsConstructorCall(true)) << "the parent's constructor";
+  EXPECT_TRUE(child.NeedsDestructorCall(false)) << "the parent's destructor";
+  // The parent is asked itself, not only what the child took over from it.
+  BVSClassInfo holder;
+  Named(holder, L"H", BVSClassInfo::kNakedClass);
+  holder.AddMemberVariable(L"s", Str());
+  BVSClassInfo bare;
+  Named(bare, L"B", BVSClassInfo::kNakedClass);
+  bare.AddParentClass(new BVSClassInfo::ParentClass{0, &holder});
+  EXPECT_TRUE(bare.NeedsDestructorCall(false));
+
+  BVSClassInfo integer;
+  Named(integer, L"Integer");
+  BVSClassInfo choice;
+  choice.SetName(L"E");
+  choice.SetFullName(L"E");
+  choice.Flags = BVSClassInfo::kEnumeration | BVSClassInfo::kNakedClass;
+  choice.AddParentClass(new BVSClassInfo::ParentClass{0, &integer});
+  choice.BuildInheritance();
+  choice.AddMemberVariable(L"s", Str());
+  EXPECT_FALSE(choice.NeedsDestructorCall(true));
 }
 
 // Arrays held in place: the need of a member array is its element type's need.

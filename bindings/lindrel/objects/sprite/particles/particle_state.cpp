@@ -54,9 +54,9 @@ bool ParticleParameters::HasFiniteValues() const {
          Finite(vGravity);
 }
 
-bool ParticleParameters::IsValid() const {
-  return nFlags <= 1 && nFadeTransparency <= 256 && rShrink <= 1.0 && HasFiniteValues();
-}
+bool ParticleParameters::IsUsable() const { return rShrink <= 1.0 && HasFiniteValues(); }
+
+bool ParticleParameters::IsValid() const { return nFlags <= 1 && nFadeTransparency <= 256 && IsUsable(); }
 
 bool Particle::IsFinite() const {
   return Finite(position) && Finite(basePosition) && Finite(velocity) && Finite(gravityDrift) &&
@@ -109,7 +109,7 @@ bool ParticleState::GenerateInto(const ParticleParameters &p, std::vector<Partic
   if (n == 0) return true;
   const size_t count = particles.size();
   if (count > kMaxParticles || n > kMaxParticles - count) return false;
-  if (!p.HasFiniteValues() || !std::isfinite(originX) || !std::isfinite(originY)) return false;
+  if (!p.IsUsable() || !std::isfinite(originX) || !std::isfinite(originY)) return false;
   ParticleDraws draws(randomState);
   try {
     particles.reserve(count + n);

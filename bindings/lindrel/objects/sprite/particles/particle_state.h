@@ -52,9 +52,11 @@ struct ParticleParameters {
   float vStream[2] = {0, 0};
   float vGravity[2] = {0, 0};
 
-  // Every real finite: what generation and the step can run with.
+  // Every real finite.
   bool HasFiniteValues() const;
-  // Also nFlags at most 1, nFadeTransparency at most 256 and rShrink at most 1.
+  // Finite and rShrink at most 1: what generation and the step can run with.
+  bool IsUsable() const;
+  // Also nFlags at most 1 and nFadeTransparency at most 256.
   bool IsValid() const;
 };
 
@@ -118,7 +120,7 @@ class ParticleState {
   // The generator: each draw advances the state once and uses the new value shifted by 8.
   static uint32_t NextRandom(uint32_t state) { return state * 5u + 0x9A731651u; }
 
-  bool IsUsable() const { return parameters.HasFiniteValues(); }
+  bool IsUsable() const { return parameters.IsUsable(); }
   // Appends n particles emitted around the origin; on any failure nothing changes.
   bool Generate(uint32_t n, uint32_t imageCount, float originX, float originY);
   // One tick: emits at generationRate, then moves, ages and retires every particle.

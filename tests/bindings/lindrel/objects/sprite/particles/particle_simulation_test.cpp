@@ -102,6 +102,17 @@ TEST(ParticleSimulation, TheLimitAndNonFiniteValuesFailWithoutChangingAnything) 
   EXPECT_FALSE(fresh.parameters.IsValid());
   EXPECT_FALSE(fresh.Step(16, kNoImages, 0, 0));
 
+  // A shrink above 1 is no rate to run with; flags and transparency out of range still run.
+  ParticleState shrinking(kSeed);
+  shrinking.parameters.rShrink = 1.5;
+  EXPECT_FALSE(shrinking.Generate(1, 1, 0, 0));
+  EXPECT_FALSE(shrinking.Step(16, kNoImages, 0, 0));
+  shrinking.parameters.rShrink = 0;
+  shrinking.parameters.nFlags = 2;
+  shrinking.parameters.nFadeTransparency = 300;
+  EXPECT_TRUE(shrinking.Generate(1, 1, 0, 0));
+  EXPECT_TRUE(shrinking.Step(16, kNoImages, 0, 0));
+
   // A particle that went non-finite fails the step as a whole.
   ParticleState moving(kSeed);
   ASSERT_TRUE(moving.Generate(2, 1, 0, 0));
