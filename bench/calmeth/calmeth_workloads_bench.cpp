@@ -195,6 +195,13 @@ RUXAL_OTHER_PROGRAM(priority_queue);
 RUXAL_OTHER_PROGRAM(heat_rod);
 RUXAL_OTHER_PROGRAM(readings_stats);
 RUXAL_OTHER_PROGRAM(springs);
+// Written afterwards as probes, before looking at what the compiled form takes: a life grid
+// and a heap sort over global arrays stepped by functions, a shop of objects in an array with
+// a map of totals, a paragraph wrapped into lines.
+RUXAL_OTHER_PROGRAM(life_grid);
+RUXAL_OTHER_PROGRAM(heap_sort);
+RUXAL_OTHER_PROGRAM(shop_orders);
+RUXAL_OTHER_PROGRAM(word_wrap);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
