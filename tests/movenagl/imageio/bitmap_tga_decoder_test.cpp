@@ -252,12 +252,15 @@ TEST(BitmapTgaDecoders, ShortPalettesAndCutDataStaySafe) {
     ASSERT_EQ(info.depth, 32u) << row.name;
     ASSERT_EQ(pixels.size(), 4u * 2 * 4) << row.name;
     // Index 0 is red, index 1 green; any other index i is the grey level i.
-    const Bytes indexes = row.tga ? Bytes{0, 1, 0xFF, 2, 1, 1, 1, 1} : Bytes{16, 17, 18, 19, 0, 1, 2, 3};
+    // The row cut short keeps the two bytes that arrived; the rest of it stays index 0.
+    const bool cut = std::string(row.name) == "bitmap rows cut short";
+    const Bytes indexes = row.tga ? Bytes{0, 1, 0xFF, 2, 1, 1, 1, 1}
+                          : cut   ? Bytes{16, 17, 0, 0, 0, 1, 2, 3}
+                                  : Bytes{16, 17, 18, 19, 0, 1, 2, 3};
     for (size_t i = 0; i < indexes.size(); ++i) {
       const uint8_t *p = &pixels[4 * i];
       const uint8_t k = indexes[i];
       const Bytes want = k == 0 ? Bytes{0, 0, 0xFF} : k == 1 ? Bytes{0, 0xFF, 0} : Bytes{k, k, k};
-      if (std::string(row.name) == "bitmap rows cut short" && i < 4) continue;  // the row that did not arrive
       EXPECT_EQ(Bytes(p, p + 3), want) << row.name << " pixel " << i;
     }
   }
