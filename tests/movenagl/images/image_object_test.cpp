@@ -239,6 +239,51 @@ TEST(MultiImage, SelectionAndLayouts) {
   EXPECT_EQ(samples.GetFrameMemory(0)->layerCount, 4u);
 }
 
+// Frames made apart are merged into one block when a stacked texture is asked for: each
+// keeps its pixels and gets its face or layer index; frames already stacked stay as they are.
+TEST(MultiImage, TextureNormalisationMergesFramesIntoOneStack) {
+  const MGLImageBufferInfo info = Info(formatRGB, 32, 4, 4);
+  struct Row {
+    const char *name;
+    uint64_t flags;
+    uint32_t frames;
+    uint64_t layerFlag;
+  } rows[] = {
+      {"cube", bufferCubeMapTexture | bufferNonPowerOf2, 6, memoryCubeMap},
+      {"3D", bufferTexture3D | bufferNonPowerOf2, 2, memoryTexture3D},
+  };
+  for (const Row &row : rows) {
+    MGLMultiImage image;
+    ASSERT_EQ(image.CreateBuffer(&info, 0, 2, 0), 0) << row.name;
+    for (uint32_t i = 0; i < 2; ++i) {
+      const uint32_t v = 0xFF000000u | (i + 1);
+      std::memcpy(image.GetFrameMemory(i)->pixels, &v, 4);
+    }
+    MGLImageMemory::SetName(image.GetFrameMemory(0), U"first");
+    ASSERT_EQ(image.NormalizeToTexture(row.flags), 0) << row.name;
+    ASSERT_EQ(image.GetFrameCount(), row.frames) << row.name;
+    MGLImageMemory *root = MGLImageMemory::ChainRoot(image.GetFrameMemory(0));
+    EXPECT_NE(root->memoryFlags & row.layerFlag, 0u) << row.name;
+    ASSERT_NE(root->name, nullptr) << row.name;
+    EXPECT_EQ(std::u32string(root->name), U"first") << row.name;
+    for (uint32_t i = 0; i < row.frames; ++i) {
+      MGLImageMemory *frame = image.GetFrameMemory(i);
+      EXPECT_EQ(MGLImageMemory::ChainRoot(frame), root) << row.name << " frame " << i;
+      const uint64_t index = row.layerFlag == memoryCubeMap ? (frame->memoryFlags >> memoryCubeFaceShift) & 7
+                                                            : frame->memoryFlags >> memoryLayerIndexShift;
+      EXPECT_EQ(index, i) << row.name << " frame " << i;
+      uint32_t first;
+      std::memcpy(&first, frame->pixels, 4);
+      EXPECT_EQ(first, i < 2 ? 0xFF000000u | (i + 1) : 0u) << row.name << " frame " << i;
+    }
+    EXPECT_EQ(image.GetImageMemory(), image.GetFrameMemory(0)) << row.name << ": reselected";
+    // Asked again: the frames are stacked already.
+    MGLImageMemory *before = image.GetFrameMemory(1);
+    ASSERT_EQ(image.NormalizeToTexture(row.flags), 0) << row.name;
+    EXPECT_EQ(image.GetFrameMemory(1), before) << row.name;
+  }
+}
+
 TEST(MultiImage, PacksAnimationFramesIntoOneSheet) {
   MGLMultiImage image;
   const MGLImageBufferInfo info = Info(formatRGB, 32, 30, 30);
