@@ -199,6 +199,12 @@ TEST_F(ShooterFixture, ACountPerSecondFollowsTheFrameTime) {
   shooter.SetRealValue(S3DParticleShootSerializer::indexGenCount, 10);
   shooter.Shoot(500);
   EXPECT_EQ(emitter.GetParticles().size(), 5u);
+  // A frame of no time emits nothing, but the count's draw is still taken.
+  emitter.Particles().clear();
+  const uint32_t seed = emitter.GetSeed();
+  shooter.Shoot(0);
+  EXPECT_TRUE(emitter.GetParticles().empty());
+  EXPECT_NE(emitter.GetSeed(), seed);
 }
 
 // The shooter's own direction and facing, turned with it, replace the emitter's only when
