@@ -215,6 +215,40 @@ TEST(BitmapTgaDecoders, TgaEightBitColourMapEntriesAreTheirByte) {
   EXPECT_EQ(image_io_test::PixelBytes(image), (Bytes{2, 0, 1}));
 }
 
+// 32-bit map entries keep their alpha in the top byte; 16-bit pixels take their alpha bit only
+// when the descriptor gives the picture attribute bits.
+TEST(BitmapTgaDecoders, TgaAlphaFromMapEntriesAndSixteenBitPixels) {
+  Bytes mapped = TgaBytes(1, 1, 1, 8, 0x20);
+  mapped[1] = 1;
+  mapped[5] = 1;   // one entry
+  mapped[7] = 32;  // of 32 bits
+  mapped.insert(mapped.begin() + 18, {0x10, 0x20, 0x30, 0x40});
+  mapped[22] = 0;
+  MemoryFile mappedFile(mapped);
+  MGLImage image;
+  MovenaGL::MGLTGAImageDecoder decoder;
+  ASSERT_EQ(decoder.DecodeImage(&image, &mappedFile.buffer, 0), 0);
+  uint32_t palette[256] = {};
+  image.GetPaletteTable(palette, 256);
+  EXPECT_EQ(palette[0], 0x40302010u);
+
+  struct Row {
+    uint8_t descriptor;
+    uint8_t alpha;
+  } rows[] = {{0x20, 255}, {0x21, 0}};
+  for (const Row &row : rows) {
+    Bytes wide = TgaBytes(2, 1, 1, 16, row.descriptor);
+    wide[18] = 0x1F, wide[19] = 0x00;  // blue at full, the alpha bit clear
+    MemoryFile file(wide);
+    MGLImage picture;
+    ASSERT_EQ(decoder.DecodeImage(&picture, &file.buffer, 0), 0);
+    const Bytes pixels = image_io_test::PixelBytes(picture);
+    ASSERT_EQ(pixels.size(), 4u);
+    EXPECT_EQ(pixels[0], 255) << int(row.descriptor);
+    EXPECT_EQ(pixels[3], row.alpha) << int(row.descriptor);
+  }
+}
+
 // Indexes past a short colour table widen to the table's untouched entries (a grey level);
 // tables and rows cut short are refused or kept as far as they arrived.
 TEST(BitmapTgaDecoders, ShortPalettesAndCutDataStaySafe) {
