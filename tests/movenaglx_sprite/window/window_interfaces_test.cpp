@@ -260,6 +260,60 @@ TEST_F(WindowInterfaces, ApplicationCommandsReachTheTreeWithKindFive) {
   EXPECT_EQ(listener->commands, 6) << "a handled command stops at the tree";
   keys.SetListener(nullptr);
   delete listener;
+
+  // An id with a character beyond the 16-bit plane reaches the tree as that one character.
+  InterfaceProbeSprite wide;
+  MGLSpriteWindowKeyInterface wideKeys(&wide);
+  wideKeys.OnCommand(nullptr, u"ID_\U0001F600", 0, 0);
+  EXPECT_EQ(wide.lastCommand, std::wstring(L"ID_") + static_cast<wchar_t>(0x1F600));
+}
+
+// Keys and characters the tree leaves reach the key listener; characters as 16-bit units.
+TEST_F(WindowInterfaces, KeysAndCharactersFallBackToTheKeyListener) {
+  class Root : public MGLSprite {
+   public:
+    std::vector<std::string> seen;
+    uint32_t lastChar = 0;
+    bool OnKeyDown(uint32_t key, uint64_t) override { return Note("down " + std::to_string(key)); }
+    bool OnKeyUp(uint32_t key, uint64_t) override { return Note("up " + std::to_string(key)); }
+    bool OnChar(uint16_t character) override {
+      lastChar = character;
+      return Note("char");
+    }
+    bool Note(const std::string &what) {
+      seen.push_back(what);
+      return false;
+    }
+  };
+  class Listener : public MovenaGL::MGLSpriteKeyListener {
+   public:
+    std::vector<std::string> seen;
+    uint32_t lastChar = 0;
+    bool OnKeyDown(MGLSprite *, uint32_t key, uint64_t) override { return Note("down " + std::to_string(key)); }
+    bool OnKeyUp(MGLSprite *, uint32_t key, uint64_t) override { return Note("up " + std::to_string(key)); }
+    bool OnChar(MGLSprite *, uint16_t character) override {
+      lastChar = character;
+      return Note("char");
+    }
+    bool Note(const std::string &what) {
+      seen.push_back(what);
+      return true;
+    }
+  };
+  Root root;
+  auto *listener = new Listener();
+  MGLSpriteWindowKeyInterface keys(&root);
+  keys.SetListener(listener);
+  EXPECT_TRUE(keys.OnKeyDown(nullptr, 13, 0));
+  EXPECT_TRUE(keys.OnKeyUp(nullptr, 13, 0));
+  EXPECT_TRUE(keys.OnChar(nullptr, 0x1F600));
+  const std::vector<std::string> order = {"down 13", "up 13", "char"};
+  EXPECT_EQ(root.seen, order);
+  EXPECT_EQ(listener->seen, order);
+  EXPECT_EQ(root.lastChar, 0xF600u);
+  EXPECT_EQ(listener->lastChar, 0xF600u);
+  keys.SetListener(nullptr);
+  delete listener;
 }
 
 // What the capture hook saw, and whether it should throw.
