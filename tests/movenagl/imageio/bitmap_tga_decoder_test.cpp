@@ -195,13 +195,19 @@ TEST(BitmapTgaDecoders, TgaVariantsRefused) {
   }
 }
 
+// A top-left picture of one row of 8-bit indexes, one per map entry, with the map's bytes.
+Bytes MappedTga(uint32_t entries, uint8_t entryBits, std::initializer_list<uint8_t> map) {
+  Bytes tga = TgaBytes(1, entries, 1, 8, 0x20);
+  tga[1] = 1;
+  tga[5] = uint8_t(entries);
+  tga[7] = entryBits;
+  tga.insert(tga.begin() + 18, map);
+  return tga;
+}
+
 // A colour map of 8-bit entries: each entry is its single byte's value.
 TEST(BitmapTgaDecoders, TgaEightBitColourMapEntriesAreTheirByte) {
-  Bytes tga = TgaBytes(1, 3, 1, 8, 0x20);
-  tga[1] = 1;
-  tga[5] = 3;  // three entries
-  tga[7] = 8;  // of 8 bits
-  tga.insert(tga.begin() + 18, {0x10, 0x80, 0xFF});
+  Bytes tga = MappedTga(3, 8, {0x10, 0x80, 0xFF});
   tga[21] = 2, tga[22] = 0, tga[23] = 1;
   MemoryFile file(tga);
   MGLImage image;
@@ -218,11 +224,7 @@ TEST(BitmapTgaDecoders, TgaEightBitColourMapEntriesAreTheirByte) {
 // 32-bit map entries keep their alpha in the top byte; 16-bit pixels take their alpha bit only
 // when the descriptor gives the picture attribute bits.
 TEST(BitmapTgaDecoders, TgaAlphaFromMapEntriesAndSixteenBitPixels) {
-  Bytes mapped = TgaBytes(1, 1, 1, 8, 0x20);
-  mapped[1] = 1;
-  mapped[5] = 1;   // one entry
-  mapped[7] = 32;  // of 32 bits
-  mapped.insert(mapped.begin() + 18, {0x10, 0x20, 0x30, 0x40});
+  Bytes mapped = MappedTga(1, 32, {0x10, 0x20, 0x30, 0x40});
   mapped[22] = 0;
   MemoryFile mappedFile(mapped);
   MGLImage image;

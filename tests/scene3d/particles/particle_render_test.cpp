@@ -139,6 +139,14 @@ class ShooterFixture : public ::testing::Test {
     emitter.SetSeed(777);
     shooter.SetTarget(static_cast<MovenaGL::S3DScene::Item *>(&emitter));
   }
+  // One particle a frame, shot straight along the emitter's direction at speed 10.
+  void ShootOneStraight() {
+    emitter.SetRealValue(S3DParticleSerializer::indexEmissionIndefinition, 0);
+    emitter.SetRealValue(S3DParticleSerializer::indexEmissionSpeed, 10);
+    emitter.SetRealValue(S3DParticleSerializer::indexEmissionAngle, 0);
+    shooter.SetRealValue(S3DParticleShootSerializer::indexGenCount, 1);
+    shooter.SetBooleanValue(S3DParticleShootSerializer::indexCountPerFrame, true);
+  }
   S3DParticleSerializer emitter;
   S3DParticleShootSerializer shooter;
 };
@@ -172,11 +180,7 @@ TEST_F(ShooterFixture, ANegativeCountEmitsNothingAndDrawsNothing) {
 }
 
 TEST_F(ShooterFixture, TheSpaceScaleScalesSizeAndSpeeds) {
-  emitter.SetRealValue(S3DParticleSerializer::indexEmissionIndefinition, 0);
-  emitter.SetRealValue(S3DParticleSerializer::indexEmissionSpeed, 10);
-  emitter.SetRealValue(S3DParticleSerializer::indexEmissionAngle, 0);
-  shooter.SetRealValue(S3DParticleShootSerializer::indexGenCount, 1);
-  shooter.SetBooleanValue(S3DParticleShootSerializer::indexCountPerFrame, true);
+  ShootOneStraight();
   shooter.SetRealValue(S3DParticleShootSerializer::indexEmissionSpeed, 3);
   const double doubled[9] = {2, 0, 0, 0, 2, 0, 0, 0, 2};
   shooter.SetMatrix(doubled);
@@ -210,11 +214,7 @@ TEST_F(ShooterFixture, ACountPerSecondFollowsTheFrameTime) {
 // The shooter's own direction and facing, turned with it, replace the emitter's only when
 // switched on.
 TEST_F(ShooterFixture, DirectionAndFacingTurnWithTheShooterWhenSwitchedOn) {
-  emitter.SetRealValue(S3DParticleSerializer::indexEmissionIndefinition, 0);
-  emitter.SetRealValue(S3DParticleSerializer::indexEmissionSpeed, 10);
-  emitter.SetRealValue(S3DParticleSerializer::indexEmissionAngle, 0);
-  shooter.SetRealValue(S3DParticleShootSerializer::indexGenCount, 1);
-  shooter.SetBooleanValue(S3DParticleShootSerializer::indexCountPerFrame, true);
+  ShootOneStraight();
   const double quarterTurn[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
   shooter.SetMatrix(quarterTurn);
   shooter.SetVectorValue(S3DParticleShootSerializer::indexDirection, {{1, 0, 0}});
