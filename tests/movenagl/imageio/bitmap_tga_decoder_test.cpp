@@ -196,44 +196,48 @@ TEST(BitmapTgaDecoders, TgaVariantsRefused) {
 }
 
 // A top-left picture of one row of 8-bit indexes, one per map entry, with the map's bytes.
-Bytes MappedTga(uint32_t entries, uint8_t entryBits, std::initializer_list<uint8_t> map) {
+Bytes MappedTga(uint32_t entries, uint8_t entryBits, const Bytes &map) {
   Bytes tga = TgaBytes(1, entries, 1, 8, 0x20);
   tga[1] = 1;
   tga[5] = uint8_t(entries);
   tga[7] = entryBits;
-  tga.insert(tga.begin() + 18, map);
+  tga.insert(tga.begin() + 18, map.begin(), map.end());
   return tga;
 }
 
-// A colour map of 8-bit entries: each entry is its single byte's value.
-TEST(BitmapTgaDecoders, TgaEightBitColourMapEntriesAreTheirByte) {
-  Bytes tga = MappedTga(3, 8, {0x10, 0x80, 0xFF});
-  tga[21] = 2, tga[22] = 0, tga[23] = 1;
-  MemoryFile file(tga);
-  MGLImage image;
-  MovenaGL::MGLTGAImageDecoder decoder;
-  ASSERT_EQ(decoder.DecodeImage(&image, &file.buffer, 0), 0);
-  uint32_t palette[256] = {};
-  image.GetPaletteTable(palette, 256);
-  EXPECT_EQ(palette[0], 0x10u);
-  EXPECT_EQ(palette[1], 0x80u);
-  EXPECT_EQ(palette[2], 0xFFu);
-  EXPECT_EQ(image_io_test::PixelBytes(image), (Bytes{2, 0, 1}));
+// Colour-map entries: 8 bits are their single byte's value, 32 bits keep their alpha in the
+// top byte.
+TEST(BitmapTgaDecoders, TgaColourMapEntriesBecomeThePalette) {
+  struct MapRow {
+    const char *name;
+    uint32_t entries;
+    uint8_t bits;
+    Bytes map;
+    std::vector<uint32_t> palette;
+  } rows[] = {
+      {"8-bit entries", 3, 8, {0x10, 0x80, 0xFF}, {0x10, 0x80, 0xFF}},
+      {"32-bit entries", 1, 32, {0x10, 0x20, 0x30, 0x40}, {0x40302010}},
+  };
+  for (const MapRow &row : rows) {
+    Bytes tga = MappedTga(row.entries, row.bits, row.map);
+    const size_t pixels = 18 + row.map.size();
+    for (uint32_t i = 0; i < row.entries; ++i) tga[pixels + i] = uint8_t(row.entries - 1 - i);
+    MemoryFile file(tga);
+    MGLImage image;
+    MovenaGL::MGLTGAImageDecoder decoder;
+    ASSERT_EQ(decoder.DecodeImage(&image, &file.buffer, 0), 0) << row.name;
+    uint32_t palette[256] = {};
+    image.GetPaletteTable(palette, 256);
+    EXPECT_EQ(std::vector<uint32_t>(palette, palette + row.entries), row.palette) << row.name;
+    Bytes indexes;
+    for (uint32_t i = 0; i < row.entries; ++i) indexes.push_back(uint8_t(row.entries - 1 - i));
+    EXPECT_EQ(image_io_test::PixelBytes(image), indexes) << row.name;
+  }
 }
 
-// 32-bit map entries keep their alpha in the top byte; 16-bit pixels take their alpha bit only
-// when the descriptor gives the picture attribute bits.
-TEST(BitmapTgaDecoders, TgaAlphaFromMapEntriesAndSixteenBitPixels) {
-  Bytes mapped = MappedTga(1, 32, {0x10, 0x20, 0x30, 0x40});
-  mapped[22] = 0;
-  MemoryFile mappedFile(mapped);
-  MGLImage image;
+// 16-bit pixels take their alpha bit only when the descriptor gives the picture attribute bits.
+TEST(BitmapTgaDecoders, TgaSixteenBitPixelsTakeAlphaFromAttributeBits) {
   MovenaGL::MGLTGAImageDecoder decoder;
-  ASSERT_EQ(decoder.DecodeImage(&image, &mappedFile.buffer, 0), 0);
-  uint32_t palette[256] = {};
-  image.GetPaletteTable(palette, 256);
-  EXPECT_EQ(palette[0], 0x40302010u);
-
   struct Row {
     uint8_t descriptor;
     uint8_t alpha;
