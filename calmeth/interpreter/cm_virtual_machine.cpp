@@ -431,9 +431,27 @@ CMObject *CMVirtualMachine::GetOwnMemberAt(uint32_t position, const wchar_t *nam
   return entry->value;
 }
 
+// A top-level name set by a host: the machine keeps the value it is handed, in a new entry
+// (a new name is added, not refused). The replaced value is released once the lock is left,
+// since its release may run script code.
 CMObject *CMVirtualMachine::SetMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
-  CMValueLock lock;
-  return CMNamespace::SetMember(ctx, name, value);
+  CMObject *replaced = nullptr;
+  CMObject *stored = nullptr;
+  {
+    CMValueLock lock;
+    uint32_t position = 0;
+    if (Search(name, position)) {
+      replaced = GetEntry(position)->value;
+      RemoveMembers(position, 1);
+    }
+    stored = SetMemberValue(ctx, name, value);
+  }
+  if (ctx != nullptr) {
+    ctx->ReleaseObject(replaced);
+  } else {
+    CMObject::ReleaseDirect(replaced);
+  }
+  return stored;
 }
 
 CMObject *CMVirtualMachine::DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) {

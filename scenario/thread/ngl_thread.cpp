@@ -167,13 +167,17 @@ int32_t NGLThread::TakeInterrupt() {
   const int64_t returnOffset = queueCount_ != 0 && !queue_.empty() ? 0 : 1;
   ClearQueue();
   const std::wstring module = WideOf(request.module), label = WideOf(request.label);
+  // A jump that finds nothing leaves the thread where the finished element leads, as an
+  // advance without the interrupt would: that element never runs twice.
   if (request.call) {
-    if (PushPosition(returnOffset) == 0 && Jump(module.c_str(), label.c_str(), controlCalled) != 0) {
+    const bool pushed = PushPosition(returnOffset) == 0;
+    if (pushed && Jump(module.c_str(), label.c_str(), controlCalled) != 0) {
       PopPosition();
-      current_.index -= returnOffset;
+    } else if (!pushed) {
+      current_.index += returnOffset;
     }
-  } else {
-    Jump(module.c_str(), label.c_str(), 0);
+  } else if (Jump(module.c_str(), label.c_str(), 0) != 0) {
+    current_.index += returnOffset;
   }
   localState_.RemoveAllElements();
   return 1;

@@ -208,6 +208,26 @@ TEST(Machine, AnAttachedRegisterMachineMapsCodeBackToSource) {
   vm.SetModuleAt(0, nullptr);
 }
 
+// A host's set keeps the very value it hands over, for a new name as for a known one.
+TEST(Machine, SettingATopLevelNameKeepsTheHandedValue) {
+  CMVirtualMachine machine;
+  machine.Initialize(-1);
+  Calmeth::CMContext *ctx = machine.GetMainContext();
+  // First a name the machine does not have, then the same name again.
+  for (const int64_t number : {7, 8}) {
+    const wchar_t *name = L"fresh";
+    Calmeth::CMObject *value = ctx->NewInteger(number, 7);
+    Calmeth::CMObject *stored = machine.SetMember(ctx, name, value);
+    EXPECT_EQ(stored, value);
+    EXPECT_EQ(ctx->GetPendingException(), nullptr);
+    ctx->ReleaseObject(stored);
+    Calmeth::CMObject *read = machine.GetMember(ctx, name);
+    EXPECT_EQ(read, value) << "the member is the value handed over, not a copy into the old one";
+    ctx->ReleaseObject(read);
+  }
+  machine.TerminateThreads();
+}
+
 TEST(Machine, EntriesAreFoundByExactName) {
   CMVirtualMachine machine;
   uint8_t out[16] = {};

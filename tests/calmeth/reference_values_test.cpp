@@ -117,6 +117,29 @@ TEST_F(ReferenceValues, ClonesOfPointersShareOrCopyTheTarget) {
   for (CMObject *each : {pointer, shallow, deep}) ctx_->ReleaseObject(each);
 }
 
+// Taking another value's members makes the reference point at a copy of that value.
+TEST_F(ReferenceValues, AssigningMembersPointsAtACopyOfTheSource) {
+  auto *source = new Calmeth::CMGenericObject(ctx_->GetCachedClass(Calmeth::kCachedObject));
+  ctx_->ReleaseObject(source->DefineMember(ctx_, L"n", ctx_->NewInteger(1, 7)));
+  for (CMObject *holder : {ctx_->NewReference(ctx_->NewInteger(9, 7)), ctx_->NewPointer(nullptr, nullptr)}) {
+    EXPECT_EQ(holder->AssignMembers(ctx_, source), 0);
+    CMObject *copy = holder->Dereference();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, source);
+    EXPECT_EQ(TextOf(copy), TextOf(source));
+    // Changing the copy leaves the source as it was.
+    CMObject *member = copy->GetMember(ctx_, L"n");
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->SetInteger(2), 0);
+    ctx_->ReleaseObject(member);
+    CMObject *kept = source->GetMember(ctx_, L"n");
+    EXPECT_EQ(TextOf(kept), "1");
+    ctx_->ReleaseObject(kept);
+    ctx_->ReleaseObject(holder);
+  }
+  ctx_->ReleaseObject(source);
+}
+
 TEST_F(ReferenceValues, ASavedTargetIsReadWithinItsRecordedLength) {
   CMObject *reference = ctx_->NewReference(ctx_->NewInteger(5, 7));
   CMObject *pointer = ctx_->NewPointer(ctx_->NewString(L"ab"), nullptr);

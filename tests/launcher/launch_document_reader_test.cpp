@@ -96,6 +96,24 @@ TEST_F(LaunchDocumentTest, GameIdentityFollowsTheGameFiles) {
   EXPECT_EQ(named.title, std::filesystem::path(root_).filename().string());
 }
 
+// A file folder other than the game folder adds the entry script found there to the identity.
+TEST_F(LaunchDocumentTest, AnEntryScriptInAFileFolderCountsTowardsTheIdentity) {
+  Write("script.vkx", "one");
+  Write("sub/script.vkx", "a");
+  const std::string doc = "<script src=\"script.vkx\"><file path=\"sub\"/></script>";
+  const std::string first = Read(doc).game_id;
+  Write("sub/script.vkx", "b");
+  EXPECT_NE(Read(doc).game_id, first);
+  // An entry there that leads out of the game folder refuses the document.
+  const std::filesystem::path outside = std::filesystem::path(root_).parent_path() /
+                                        (std::filesystem::path(root_).filename().string() + "_outside.vkx");
+  launcher_test::WriteFile(outside, "x");
+  std::filesystem::remove(Path("sub/script.vkx"));
+  std::filesystem::create_symlink(outside, Path("sub/script.vkx"));
+  EXPECT_EQ(Error(doc).rfind("Configuration path escapes the selected game directory: ", 0), 0u) << Error(doc);
+  std::filesystem::remove(outside);
+}
+
 TEST_F(LaunchDocumentTest, ModulesVariablesAndNotices) {
   const GameLaunchConfig c = Read(
       "<script src=\"s.vkx\">"

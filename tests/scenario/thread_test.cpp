@@ -266,6 +266,66 @@ TEST_F(ThreadFixture, SavedStacksReloadInOrderAndAGoneModuleLoadsWithoutBlock) {
   EXPECT_EQ(reread->GetPosition().control, 5u);
   EXPECT_EQ(reread->GetPosition().block, nullptr);
   EXPECT_EQ(reread->GetPosition().index, 2);
+  for (const wchar_t *ctrl : {L"thread|loop", L"thread,loop", L"called|unknown"}) {
+    SSystem::SXMLDocument other;
+    other.AddElement(L"stack")->SetAttrString(L"ctrl", ctrl);
+    auto read = std::make_unique<NGLThread>(&modules, NGLScriptValue());
+    read->LoadState(&other, nullptr);
+    EXPECT_EQ(read->GetPosition().control, ctrl[0] == L'c' ? 2u : 5u) << Utf8(SSystem::SString(ctrl));
+  }
+}
+
+// A queued element handed out before the save is the one a loaded thread advances past.
+TEST_F(ThreadFixture, ASavedQueueKeepsWhichElementIsRunning) {
+  auto thread = StartThread();
+  for (const wchar_t *tag : {L"q1", L"q2"}) {
+    auto *queued = new NGLCode;
+    queued->SetTag(tag);
+    thread->QueueElement(queued);
+  }
+  ASSERT_EQ(Tag(*thread), "q1");  // handed out: the queue count is 1
+  SSystem::SXMLDocument saved;
+  thread->SaveState(&saved, nullptr);
+  auto loaded = std::make_unique<NGLThread>(&modules, NGLScriptValue());
+  loaded->LoadState(&saved, nullptr);
+  ASSERT_EQ(loaded->GetQueueLength(), 2u);
+  loaded->Advance();  // "q1" finished
+  EXPECT_EQ(loaded->GetQueueLength(), 1u);
+  EXPECT_EQ(Tag(*loaded), "q2");
+}
+
+TEST_F(ThreadFixture, StateLeftByCommandsAndCallsThatFindNothing) {
+  // A resume that ends a suspension of a thread halted meanwhile does not set it running.
+  auto thread = StartThread();
+  thread->Suspend();
+  thread->ReturnTo(NGLThread::controlLoop);  // no loop frame: every frame left
+  ASSERT_EQ(thread->GetStatus(), NGLThread::statusHalt);
+  thread->Resume();
+  EXPECT_EQ(thread->GetStatus(), NGLThread::statusHalt);
+
+  // An interrupt to a module that is not there leaves no frame behind, and the thread goes
+  // on past the element that finished, as without the interrupt.
+  auto caller = StartThread();
+  ASSERT_EQ(caller->Interrupt(L"absent", L"x", true), 0);
+  caller->Advance();
+  EXPECT_TRUE(caller->GetStack().empty());
+  EXPECT_EQ(Tag(*caller), "block");
+  auto jumper = StartThread();
+  ASSERT_EQ(jumper->Interrupt(L"absent", L"x", false), 0);
+  jumper->Advance();
+  EXPECT_EQ(Tag(*jumper), "block");
+  ASSERT_EQ(jumper->Interrupt(nullptr, L"nowhere", false), 0);
+  jumper->Advance();
+  EXPECT_EQ(Tag(*jumper), "label");
+
+  // A finished wait forgets the first state element of its command only.
+  for (int i = 0; i < 3; ++i) caller->GetLocalState().AddElement(L"wait")->SetAttrInteger(L"n", i);
+  NGLCode command;
+  command.SetTag(L"wait");
+  caller->RemoveLocalState(&command);
+  ASSERT_EQ(caller->GetLocalState().GetChildCount(), 2u);
+  EXPECT_EQ(caller->GetLocalState().GetChildAt(0)->GetAttrInteger(L"n", -1), 1);
+  EXPECT_EQ(caller->GetLocalState().GetChildAt(1)->GetAttrInteger(L"n", -1), 2);
 }
 
 TEST_F(ThreadFixture, HostileSavedPositionsStayInsideTheModule) {

@@ -1,5 +1,6 @@
 #include "common/movenagl/imageio/mgl_windows_bitmap_decoder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -71,19 +72,21 @@ int32_t MGLWindowsBitmapDecoder::DecodeImage(MGLImageObject *image, SSystem::SFi
   const uint32_t used = static_cast<uint32_t>(width) * static_cast<uint32_t>(info.pitchPixel);
   std::vector<uint8_t> row(fileRow);
   for (int64_t i = 0; i < height; ++i) {
-    // A short read ends the copy; the picture keeps what arrived.
-    if (!ReadExact(file, row.data(), fileRow)) break;
+    // A short read ends the copy; the picture keeps what arrived, the row cut short included.
+    const uint64_t got = file->Read(row.data(), fileRow);
+    const uint32_t arrived = static_cast<uint32_t>(std::min<uint64_t>(got, used));
     uint8_t *out = pixels + (topDown ? i : height - 1 - i) * locked.pitchLine;
     if (bits == 16) {
       // Stored 5-5-5; the image's 16-bit pixels are 5-6-5.
-      for (int32_t x = 0; x < width; ++x) {
+      for (uint32_t x = 0; x < arrived / 2; ++x) {
         const uint32_t v = LoadLE16(row.data() + 2 * x);
         const uint32_t g5 = (v >> 5) & 0x1F;
         StoreLE16(out + 2 * x, ((v & 0x7C00) << 1) | (((g5 << 1) | (g5 >> 4)) << 5) | (v & 0x1F));
       }
     } else {
-      std::memcpy(out, row.data(), used);
+      std::memcpy(out, row.data(), arrived);
     }
+    if (got < fileRow) break;
   }
   return image->UnlockBuffer(lockReadWrite) == 0 ? 0 : 1;
 }

@@ -87,7 +87,13 @@ void S3DParticleShootSerializer::Shoot(double elapsedMs) {
   S3DParticleSerializer *emitter = GetTargetEmitter();
   if (emitter == nullptr) return;
   const double t = countPerFrame_ ? 1.0 : elapsedMs / 1000.0;
-  const uint64_t count = emitter->DrawCount(std::fabs(genCount_ * t));
+  const double n = std::fabs(genCount_ * t);
+  if (!(n > 0)) {
+    // A frame of no time emits nothing but still takes its draw.
+    emitter->NextRandom();
+    return;
+  }
+  const uint64_t count = emitter->DrawCount(n);
   if (count == 0) return;
   double G[9], p[3];
   S3DScene::Item::GetGlobalTransformation(G, p);

@@ -46,6 +46,9 @@ TEST_F(Dates, ComparisonsAndAssignment) {
        "0truefalsefalse"},
       {"Date a = new Date(5); Date b = new Date(6); return \"\" + (a < b) + (a >= b) + (a != b);", "truefalsetrue"},
       {"Date a = new Date(5); return a.compareTo(null);", "!Date.compareTo の引数が Date ではありません"},
+      // A Date against a value that is no Date: equal and unequal are both false, and so is every
+      // order (a variable of type Date answers "!=" as every pointer does).
+      {"return \"\" + (new Date(5) == 5) + (new Date(5) != 5) + (new Date(5) < 6) + (new Date(5) >= 4);", "falsefalsefalsefalse"},
   };
   RunRows(rows, std::size(rows));
 }

@@ -205,6 +205,34 @@ TEST(CheckedStateFile, ShortReadsZeroFillAndStick) {
   EXPECT_EQ(file.GetLength(), 4u);  // queries keep working
 }
 
+// A file that takes only part of each write and cannot be cut.
+class ShortWritingFile : public EMemoryFile {
+ public:
+  ShortWritingFile() { SetBufferLength(16); }
+  std::uint64_t Write(const void *data, std::uint64_t count) override {
+    return EMemoryFile::Write(data, count > 0 ? count - 1 : 0);
+  }
+  int SetEndOfFile() override { return 1; }
+};
+
+TEST(CheckedStateFile, ShortWritesAndFailedTruncationStick) {
+  {
+    ShortWritingFile inner;
+    KestrinVantleLegacy::CheckedStateFile file(&inner);
+    EXPECT_EQ(file.Write("abc", 3), 2u);
+    EXPECT_TRUE(file.Failed());
+    EXPECT_EQ(file.Write("de", 2), 0u);
+    EXPECT_EQ(inner.GetLength(), 2u);
+  }
+  ShortWritingFile inner;
+  KestrinVantleLegacy::CheckedStateFile file(&inner);
+  EXPECT_EQ(file.SetEndOfFile(), 1);
+  EXPECT_TRUE(file.Failed());
+  uint8_t byte = 0xEE;
+  EXPECT_EQ(file.Read(&byte, 1), 0u);
+  EXPECT_EQ(byte, 0);
+}
+
 TEST(LegacyRunControl, StopSetsAbortStateStatusAndEvents) {
   ContextDouble context;
   context.processor.runState = 1;

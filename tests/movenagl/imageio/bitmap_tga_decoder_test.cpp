@@ -195,24 +195,64 @@ TEST(BitmapTgaDecoders, TgaVariantsRefused) {
   }
 }
 
-// A colour map of 8-bit entries: each entry is its single byte's value.
-TEST(BitmapTgaDecoders, TgaEightBitColourMapEntriesAreTheirByte) {
-  Bytes tga = TgaBytes(1, 3, 1, 8, 0x20);
+// A top-left picture of one row of 8-bit indexes, one per map entry, with the map's bytes.
+Bytes MappedTga(uint32_t entries, uint8_t entryBits, const Bytes &map) {
+  Bytes tga = TgaBytes(1, entries, 1, 8, 0x20);
   tga[1] = 1;
-  tga[5] = 3;  // three entries
-  tga[7] = 8;  // of 8 bits
-  tga.insert(tga.begin() + 18, {0x10, 0x80, 0xFF});
-  tga[21] = 2, tga[22] = 0, tga[23] = 1;
-  MemoryFile file(tga);
-  MGLImage image;
+  tga[5] = uint8_t(entries);
+  tga[7] = entryBits;
+  tga.insert(tga.begin() + 18, map.begin(), map.end());
+  return tga;
+}
+
+// Colour-map entries: 8 bits are their single byte's value, 32 bits keep their alpha in the
+// top byte.
+TEST(BitmapTgaDecoders, TgaColourMapEntriesBecomeThePalette) {
+  struct MapRow {
+    const char *name;
+    uint32_t entries;
+    uint8_t bits;
+    Bytes map;
+    std::vector<uint32_t> palette;
+  } rows[] = {
+      {"8-bit entries", 3, 8, {0x10, 0x80, 0xFF}, {0x10, 0x80, 0xFF}},
+      {"32-bit entries", 1, 32, {0x10, 0x20, 0x30, 0x40}, {0x40302010}},
+  };
+  for (const MapRow &row : rows) {
+    Bytes tga = MappedTga(row.entries, row.bits, row.map);
+    const size_t pixels = 18 + row.map.size();
+    for (uint32_t i = 0; i < row.entries; ++i) tga[pixels + i] = uint8_t(row.entries - 1 - i);
+    MemoryFile file(tga);
+    MGLImage image;
+    MovenaGL::MGLTGAImageDecoder decoder;
+    ASSERT_EQ(decoder.DecodeImage(&image, &file.buffer, 0), 0) << row.name;
+    uint32_t palette[256] = {};
+    image.GetPaletteTable(palette, 256);
+    EXPECT_EQ(std::vector<uint32_t>(palette, palette + row.entries), row.palette) << row.name;
+    Bytes indexes;
+    for (uint32_t i = 0; i < row.entries; ++i) indexes.push_back(uint8_t(row.entries - 1 - i));
+    EXPECT_EQ(image_io_test::PixelBytes(image), indexes) << row.name;
+  }
+}
+
+// 16-bit pixels take their alpha bit only when the descriptor gives the picture attribute bits.
+TEST(BitmapTgaDecoders, TgaSixteenBitPixelsTakeAlphaFromAttributeBits) {
   MovenaGL::MGLTGAImageDecoder decoder;
-  ASSERT_EQ(decoder.DecodeImage(&image, &file.buffer, 0), 0);
-  uint32_t palette[256] = {};
-  image.GetPaletteTable(palette, 256);
-  EXPECT_EQ(palette[0], 0x10u);
-  EXPECT_EQ(palette[1], 0x80u);
-  EXPECT_EQ(palette[2], 0xFFu);
-  EXPECT_EQ(image_io_test::PixelBytes(image), (Bytes{2, 0, 1}));
+  struct Row {
+    uint8_t descriptor;
+    uint8_t alpha;
+  } rows[] = {{0x20, 255}, {0x21, 0}};
+  for (const Row &row : rows) {
+    Bytes wide = TgaBytes(2, 1, 1, 16, row.descriptor);
+    wide[18] = 0x1F, wide[19] = 0x00;  // blue at full, the alpha bit clear
+    MemoryFile file(wide);
+    MGLImage picture;
+    ASSERT_EQ(decoder.DecodeImage(&picture, &file.buffer, 0), 0);
+    const Bytes pixels = image_io_test::PixelBytes(picture);
+    ASSERT_EQ(pixels.size(), 4u);
+    EXPECT_EQ(pixels[0], 255) << int(row.descriptor);
+    EXPECT_EQ(pixels[3], row.alpha) << int(row.descriptor);
+  }
 }
 
 // Indexes past a short colour table widen to the table's untouched entries (a grey level);
@@ -252,12 +292,15 @@ TEST(BitmapTgaDecoders, ShortPalettesAndCutDataStaySafe) {
     ASSERT_EQ(info.depth, 32u) << row.name;
     ASSERT_EQ(pixels.size(), 4u * 2 * 4) << row.name;
     // Index 0 is red, index 1 green; any other index i is the grey level i.
-    const Bytes indexes = row.tga ? Bytes{0, 1, 0xFF, 2, 1, 1, 1, 1} : Bytes{16, 17, 18, 19, 0, 1, 2, 3};
+    // The row cut short keeps the two bytes that arrived; the rest of it stays index 0.
+    const bool cut = std::string(row.name) == "bitmap rows cut short";
+    const Bytes indexes = row.tga ? Bytes{0, 1, 0xFF, 2, 1, 1, 1, 1}
+                          : cut   ? Bytes{16, 17, 0, 0, 0, 1, 2, 3}
+                                  : Bytes{16, 17, 18, 19, 0, 1, 2, 3};
     for (size_t i = 0; i < indexes.size(); ++i) {
       const uint8_t *p = &pixels[4 * i];
       const uint8_t k = indexes[i];
       const Bytes want = k == 0 ? Bytes{0, 0, 0xFF} : k == 1 ? Bytes{0, 0xFF, 0} : Bytes{k, k, k};
-      if (std::string(row.name) == "bitmap rows cut short" && i < 4) continue;  // the row that did not arrive
       EXPECT_EQ(Bytes(p, p + 3), want) << row.name << " pixel " << i;
     }
   }

@@ -97,6 +97,7 @@ TEST(OlbImageDecoder, SequencesBecomeFrameTables) {
       {"step 40", 3, {{0, 40}, {1, 80}, {2, 40}}, {0, 1, 1, 2}},
       {"step 8", 2, {{0, 5}, {1, 10}}, {0, 1, 1}},
       {"zero dropped", 2, {{0, 16}, {1, 0}}, {0}},
+      {"a divisor below nine steps by 8", 2, {{0, 3}, {1, 6}}, {0, 1}},
   };
   for (const OlbSequenceRow &row : rows) {
     MemoryFile file(OlbWithSequence(row.frames, row.records));
@@ -104,6 +105,25 @@ TEST(OlbImageDecoder, SequencesBecomeFrameTables) {
     MovenaGL::MGLOLBImageDecoder decoder;
     ASSERT_EQ(decoder.DecodeImage(&image, &file.buffer, 0), 0) << row.name;
     EXPECT_EQ(OlbSequenceOf(image), row.table) << row.name;
+  }
+}
+
+// A frame limit takes the leading frames and their share of the time; the first frame shows.
+TEST(OlbImageDecoder, AFrameLimitTakesTheLeadingFramesAndTheFirstShows) {
+  const Bytes bytes = OlbWithSequence(3, {});
+  struct Row {
+    uint32_t limit, frames;
+    uint64_t duration;
+  } rows[] = {{0, 3, 160}, {1, 1, 53}, {2, 2, 106}, {5, 3, 160}};
+  for (const Row &row : rows) {
+    MemoryFile file(bytes);
+    MGLImage image;
+    MovenaGL::MGLOLBImageDecoder decoder;
+    ASSERT_EQ(decoder.DecodeImage(&image, &file.buffer, row.limit), 0) << row.limit;
+    EXPECT_EQ(image.GetFrameCount(), row.frames) << row.limit;
+    EXPECT_EQ(image.GetTotalTime(), row.duration) << row.limit;
+    int32_t side = -1;
+    EXPECT_EQ(image.GetSelectedFrame(&side), 0) << row.limit;
   }
 }
 

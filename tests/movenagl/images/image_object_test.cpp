@@ -239,6 +239,105 @@ TEST(MultiImage, SelectionAndLayouts) {
   EXPECT_EQ(samples.GetFrameMemory(0)->layerCount, 4u);
 }
 
+// Frames made apart are merged into one block when a stacked texture is asked for: each
+// keeps its pixels and gets its face or layer index; frames already stacked stay as they are.
+TEST(MultiImage, TextureNormalisationMergesFramesIntoOneStack) {
+  const MGLImageBufferInfo info = Info(formatRGB, 32, 4, 4);
+  struct Row {
+    const char *name;
+    uint64_t flags;
+    uint32_t frames;
+    uint64_t layerFlag;
+  } rows[] = {
+      {"cube", bufferCubeMapTexture | bufferNonPowerOf2, 6, memoryCubeMap},
+      {"3D", bufferTexture3D | bufferNonPowerOf2, 2, memoryTexture3D},
+  };
+  for (const Row &row : rows) {
+    MGLMultiImage image;
+    ASSERT_EQ(image.CreateBuffer(&info, 0, 2, 0), 0) << row.name;
+    for (uint32_t i = 0; i < 2; ++i) {
+      const uint32_t v = 0xFF000000u | (i + 1);
+      std::memcpy(image.GetFrameMemory(i)->pixels, &v, 4);
+    }
+    MGLImageMemory::SetName(image.GetFrameMemory(0), U"first");
+    ASSERT_EQ(image.NormalizeToTexture(row.flags), 0) << row.name;
+    ASSERT_EQ(image.GetFrameCount(), row.frames) << row.name;
+    MGLImageMemory *root = MGLImageMemory::ChainRoot(image.GetFrameMemory(0));
+    EXPECT_NE(root->memoryFlags & row.layerFlag, 0u) << row.name;
+    ASSERT_NE(root->name, nullptr) << row.name;
+    EXPECT_EQ(std::u32string(root->name), U"first") << row.name;
+    for (uint32_t i = 0; i < row.frames; ++i) {
+      MGLImageMemory *frame = image.GetFrameMemory(i);
+      EXPECT_EQ(MGLImageMemory::ChainRoot(frame), root) << row.name << " frame " << i;
+      const uint64_t index = row.layerFlag == memoryCubeMap ? (frame->memoryFlags >> memoryCubeFaceShift) & 7
+                                                            : frame->memoryFlags >> memoryLayerIndexShift;
+      EXPECT_EQ(index, i) << row.name << " frame " << i;
+      uint32_t first;
+      std::memcpy(&first, frame->pixels, 4);
+      EXPECT_EQ(first, i < 2 ? 0xFF000000u | (i + 1) : 0u) << row.name << " frame " << i;
+    }
+    EXPECT_EQ(image.GetImageMemory(), image.GetFrameMemory(0)) << row.name << ": reselected";
+    // Asked again: the frames are stacked already.
+    MGLImageMemory *before = image.GetFrameMemory(1);
+    ASSERT_EQ(image.NormalizeToTexture(row.flags), 0) << row.name;
+    EXPECT_EQ(image.GetFrameMemory(1), before) << row.name;
+  }
+}
+
+// Reading a frame into another layout converts it; a copy of the image shows the frames it
+// shares at the frame the source shows; references into one block give their places in it.
+TEST(MultiImage, FramesAreReadCopiedAndReferredToWhereTheyLie) {
+  MGLMultiImage image;
+  const MGLImageBufferInfo info = Info(formatRGB, 32, 4, 2);
+  ASSERT_EQ(image.CreateBuffer(&info, 0, 2, 0), 0);
+  for (uint32_t i = 0; i < 2; ++i) {
+    const uint32_t v = 0xFF000000u | (0x10u * (i + 1)) << 16 | 0x0203u;
+    std::memcpy(image.GetFrameMemory(i)->pixels, &v, 4);
+  }
+  // A 24-bit reader: converted, not copied byte for byte.
+  MGLImageBufferInfo narrow = Info(formatRGB, 24, 4, 2);
+  narrow.pitchPixel = 3;
+  narrow.pitchLine = 12;
+  uint8_t read[24] = {};
+  ASSERT_EQ(image.ReadFrameBuffer(&narrow, read, 1, -1), 0);
+  EXPECT_EQ(std::vector<uint8_t>(read, read + 3), (std::vector<uint8_t>{0x03, 0x02, 0x20}));
+  EXPECT_EQ(image.ReadFrameBuffer(&narrow, read, 2, -1), 1);
+
+  // The copy shares the blocks and shows the frame the source shows.
+  ASSERT_EQ(image.SelectFrame(1, 0), 0);
+  MGLImageObject *copy = image.NewReference(nullptr, -1, -1);
+  ASSERT_NE(copy, nullptr);
+  int32_t side = 5;
+  EXPECT_EQ(copy->GetSelectedFrame(&side), 1);
+  EXPECT_EQ(copy->GetImageMemory(), image.GetFrameMemory(1));
+  delete copy;
+
+  // Frames of different blocks give no animation reference; none asked gives an empty one.
+  MGLRect rects[2];
+  EXPECT_EQ(image.NewAnimationReference(rects, 2), nullptr);
+  MGLImageObject *empty = image.NewAnimationReference(rects, 0);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->GetImageMemory(), nullptr);
+  delete empty;
+
+  // A frame referring into another image: its place and view there, and that image as source.
+  MGLMultiImage atlas;
+  const MGLImageBufferInfo big = Info(formatRGB, 32, 16, 16);
+  ASSERT_EQ(atlas.CreateBuffer(&big, 0, 1, 0), 0);
+  const MGLRect part{4, 6, 3, 2};
+  EXPECT_EQ(image.ReferImageMemory(0, &atlas, &part), 0);
+  MGLRect where{};
+  MGLImageObject *source = image.GetReferenceSource(&where, 0);
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->GetImageMemory(), atlas.GetImageMemory());
+  EXPECT_EQ(where.x, 4);
+  EXPECT_EQ(where.y, 6);
+  EXPECT_EQ(where.width, 3);
+  EXPECT_EQ(where.height, 2);
+  // A block never refers to itself.
+  EXPECT_EQ(image.ReferImageMemory(1, &image, nullptr), 1);
+}
+
 TEST(MultiImage, PacksAnimationFramesIntoOneSheet) {
   MGLMultiImage image;
   const MGLImageBufferInfo info = Info(formatRGB, 32, 30, 30);

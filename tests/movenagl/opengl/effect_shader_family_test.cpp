@@ -259,8 +259,15 @@ TEST(EffectShaderFamily, BlurParametersReachTheContextAndTheProgram) {
   float exported[9];
   std::memcpy(exported, table.GetAt(static_cast<uint32_t>(at))->value->data, sizeof(exported));
   EXPECT_NEAR(exported[0], 0.543365f, 1e-6);
-  // Scaling: the same scale changes nothing, another one recomputes and uploads.
+  // Scaling: the same scale changes nothing (not even an upload over a value put there since),
+  // another one recomputes and uploads.
+  MGLOpenGLShaderProgram::UniformEntry *weights = blur->GetUniformEntry(blur->FindUniform(L"u_fpGaussianWeight"));
+  ASSERT_NE(weights, nullptr);
+  const float marker = 7.0f;
+  std::memcpy(weights->value->data, &marker, sizeof marker);
   face->SetWeightScale(1.0);
+  EXPECT_EQ(FamilyProgramFloat(blur, L"u_fpGaussianWeight", 0), marker);
+  face->SetDeviation(2.0);
   EXPECT_NEAR(FamilyProgramFloat(blur, L"u_fpGaussianWeight", 0), 0.543365f, 1e-6);
   face->SetWeightScale(0.5);
   EXPECT_NEAR(FamilyProgramFloat(blur, L"u_fpGaussianWeight", 0), 0.2716825f, 1e-6);

@@ -151,6 +151,73 @@ TEST_F(WindowInterfaces, UnhandledButtonReachesTheListenerWithTheWindowPosition)
   delete listener;
 }
 
+// Every positional event: the tree gets it at its own coordinates, the listener (when the
+// tree leaves it) at the window's.
+TEST_F(WindowInterfaces, EveryPointerEventFallsBackToTheListenerAtTheWindowPosition) {
+  struct Seen {
+    std::string what;
+    double x, y;
+    int32_t delta;
+  };
+  class Root : public MGLSprite {
+   public:
+    std::vector<Seen> seen;
+    bool GlobalToLocal(double point[2]) override {
+      point[0] -= 100;
+      point[1] -= 50;
+      return true;
+    }
+    bool OnMouseMove(double x, double y, uint64_t) override { return Note("move", x, y, 0); }
+    bool OnMouseWheel(double x, double y, int32_t delta, uint64_t) override { return Note("wheel", x, y, delta); }
+    bool OnButtonDown(double x, double y, uint64_t) override { return Note("down", x, y, 0); }
+    bool OnButtonUp(double x, double y, uint64_t) override { return Note("up", x, y, 0); }
+    bool OnButtonDblClk(double x, double y, uint64_t) override { return Note("double", x, y, 0); }
+    bool Note(const char *what, double x, double y, int32_t delta) {
+      seen.push_back({what, x, y, delta});
+      return false;
+    }
+  };
+  class Listener : public MovenaGL::MGLSpriteMouseListener {
+   public:
+    std::vector<Seen> seen;
+    bool OnMouseMove(MGLSprite *, uint64_t, double x, double y) override { return Note("move", x, y, 0); }
+    bool OnMouseWheel(MGLSprite *, int32_t delta, uint64_t, double x, double y) override {
+      return Note("wheel", x, y, delta);
+    }
+    bool OnButtonDown(MGLSprite *, uint64_t, double x, double y) override { return Note("down", x, y, 0); }
+    bool OnButtonUp(MGLSprite *, uint64_t, double x, double y) override { return Note("up", x, y, 0); }
+    bool OnButtonDblClk(MGLSprite *, uint64_t, double x, double y) override { return Note("double", x, y, 0); }
+    bool Note(const char *what, double x, double y, int32_t delta) {
+      seen.push_back({what, x, y, delta});
+      return true;
+    }
+  };
+  Root root;
+  auto *listener = new Listener();
+  MGLSpriteWindowMouseInterface mouse(&root);
+  mouse.SetListener(listener);
+  EXPECT_TRUE(mouse.OnMouseMove(nullptr, 130, 80, 0));
+  EXPECT_TRUE(mouse.OnMouseWheel(nullptr, 256, 130, 80, 0));
+  EXPECT_TRUE(mouse.OnButtonDown(nullptr, 130, 80, 0));
+  EXPECT_TRUE(mouse.OnButtonUp(nullptr, 130, 80, 0));
+  EXPECT_TRUE(mouse.OnButtonDblClk(nullptr, 130, 80, 0));
+  const std::vector<std::string> order = {"move", "wheel", "down", "up", "double"};
+  ASSERT_EQ(root.seen.size(), order.size());
+  ASSERT_EQ(listener->seen.size(), order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(root.seen[i].what, order[i]);
+    EXPECT_EQ(listener->seen[i].what, order[i]);
+    EXPECT_DOUBLE_EQ(root.seen[i].x, 30) << order[i];
+    EXPECT_DOUBLE_EQ(root.seen[i].y, 30) << order[i];
+    EXPECT_DOUBLE_EQ(listener->seen[i].x, 130) << order[i];
+    EXPECT_DOUBLE_EQ(listener->seen[i].y, 80) << order[i];
+  }
+  EXPECT_EQ(root.seen[1].delta, 256);
+  EXPECT_EQ(listener->seen[1].delta, 256);
+  mouse.SetListener(nullptr);
+  delete listener;
+}
+
 TEST_F(WindowInterfaces, TheTreeClockAdvancesAtMostOneSecondPerTick) {
   ruxal_test::FakeClock clock;
   InterfaceProbeSprite root;
@@ -191,6 +258,60 @@ TEST_F(WindowInterfaces, ApplicationCommandsReachTheTreeWithKindFive) {
   root.handle = true;
   EXPECT_TRUE(keys.OnCommand(nullptr, u"ID_APP_BACK", 0, 0));
   EXPECT_EQ(listener->commands, 6) << "a handled command stops at the tree";
+  keys.SetListener(nullptr);
+  delete listener;
+
+  // An id with a character beyond the 16-bit plane reaches the tree as that one character.
+  InterfaceProbeSprite wide;
+  MGLSpriteWindowKeyInterface wideKeys(&wide);
+  wideKeys.OnCommand(nullptr, u"ID_\U0001F600", 0, 0);
+  EXPECT_EQ(wide.lastCommand, std::wstring(L"ID_") + static_cast<wchar_t>(0x1F600));
+}
+
+// Keys and characters the tree leaves reach the key listener; characters as 16-bit units.
+TEST_F(WindowInterfaces, KeysAndCharactersFallBackToTheKeyListener) {
+  class Root : public MGLSprite {
+   public:
+    std::vector<std::string> seen;
+    uint32_t lastChar = 0;
+    bool OnKeyDown(uint32_t key, uint64_t) override { return Note("down " + std::to_string(key)); }
+    bool OnKeyUp(uint32_t key, uint64_t) override { return Note("up " + std::to_string(key)); }
+    bool OnChar(uint16_t character) override {
+      lastChar = character;
+      return Note("char");
+    }
+    bool Note(const std::string &what) {
+      seen.push_back(what);
+      return false;
+    }
+  };
+  class Listener : public MovenaGL::MGLSpriteKeyListener {
+   public:
+    std::vector<std::string> seen;
+    uint32_t lastChar = 0;
+    bool OnKeyDown(MGLSprite *, uint32_t key, uint64_t) override { return Note("down " + std::to_string(key)); }
+    bool OnKeyUp(MGLSprite *, uint32_t key, uint64_t) override { return Note("up " + std::to_string(key)); }
+    bool OnChar(MGLSprite *, uint16_t character) override {
+      lastChar = character;
+      return Note("char");
+    }
+    bool Note(const std::string &what) {
+      seen.push_back(what);
+      return true;
+    }
+  };
+  Root root;
+  auto *listener = new Listener();
+  MGLSpriteWindowKeyInterface keys(&root);
+  keys.SetListener(listener);
+  EXPECT_TRUE(keys.OnKeyDown(nullptr, 13, 0));
+  EXPECT_TRUE(keys.OnKeyUp(nullptr, 13, 0));
+  EXPECT_TRUE(keys.OnChar(nullptr, 0x1F600));
+  const std::vector<std::string> order = {"down 13", "up 13", "char"};
+  EXPECT_EQ(root.seen, order);
+  EXPECT_EQ(listener->seen, order);
+  EXPECT_EQ(root.lastChar, 0xF600u);
+  EXPECT_EQ(listener->lastChar, 0xF600u);
   keys.SetListener(nullptr);
   delete listener;
 }

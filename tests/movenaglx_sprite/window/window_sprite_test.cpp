@@ -279,6 +279,48 @@ TEST_F(WindowSpriteTest, DirectLayerKeepsWheelsFromSpritesThatRefuseThem) {
   sprite.GetDirectRoot()->RemoveAllChildren();
 }
 
+// The direct root's listener hears moves and leaves unless the event keeps it out (bit 28);
+// a leave also reaches the sprite the pointer was over.
+TEST_F(WindowSpriteTest, DirectLayerListenerHearsWhatTheEventDoesNotKeepFromIt) {
+  class Listener : public MovenaGL::MGLSpriteMouseListener {
+   public:
+    std::vector<std::string> seen;
+    bool OnMouseMove(MGLSprite *, uint64_t, double, double) override {
+      seen.push_back("move");
+      return true;
+    }
+    void OnMouseLeave(MGLSprite *, uint64_t) override { seen.push_back("leave"); }
+  };
+  class Hover : public MGLSprite {
+   public:
+    int leaves = 0;
+    bool OnMouseMove(double, double, uint64_t) override { return false; }
+    void OnMouseLeave(uint64_t flags) override {
+      ++leaves;
+      MGLSprite::OnMouseLeave(flags);
+    }
+  };
+  MGLWindowSprite sprite(new windowrig::RecordingProducer);
+  Listener listener;
+  sprite.GetDirectRoot()->AttachMouseListener(&listener);
+  EXPECT_TRUE(sprite.OnMouseMove(&sprite, 5, 5, 0));
+  EXPECT_FALSE(sprite.OnMouseMove(&sprite, 6, 6, MGLSprite::kMouseNoListener));
+  sprite.OnMouseLeave(&sprite, MGLSprite::kMouseNoListener);
+  sprite.OnMouseLeave(&sprite, 0);
+  EXPECT_EQ(listener.seen, (std::vector<std::string>{"move", "leave"}));
+  sprite.GetDirectRoot()->DetachMouseListener(&listener);
+
+  std::unique_ptr<MovenaGL::MGLImage> image(sprite_test::MakeSolidImage(20, 20, 0xFFFFFFFF));
+  auto *hover = new Hover();
+  hover->AttachImage(image.get(), nullptr);
+  hover->SetPosition(100, 100);
+  sprite.GetDirectRoot()->AddOwnedChild(hover);
+  sprite.OnMouseMove(&sprite, 110, 110, 0);
+  sprite.OnMouseLeave(&sprite, 0);
+  EXPECT_EQ(hover->leaves, 1);
+  sprite.GetDirectRoot()->RemoveAllChildren();
+}
+
 TEST_F(WindowSpriteTest, QueuedProceduresCanBeCancelledAndWaitedFor) {
   MGLWindowSprite sprite(new windowrig::RecordingProducer);
   SSystem::SSignalEvent release;

@@ -274,6 +274,48 @@ TEST_F(BulletSubCompositions, ATrailInstanceIsJitteredByTheScenesGeneratorFromIt
   EXPECT_NEAR(dot(2, 2), scale * scale, 1e-12);
   EXPECT_NEAR(dot(0, 1), 0, 1e-12);
   EXPECT_NEAR(dot(1, 2), 0, 1e-12);
+
+  // The very turn and scale: draws 11 to 20 (the first instance took ten), angles
+  // Z(c2) Y(b2) X(a2) Z(c1) Y(b1) X(a1) by rows, then 1 + the zoom draw.
+  int32_t state = 1;
+  auto draw = [&state] {
+    state = static_cast<int32_t>(static_cast<uint32_t>(state) * 251u + 9685387u);
+    return static_cast<double>(state);
+  };
+  for (int i = 0; i < 13; ++i) draw();  // ten for the first instance, three for the offset
+  const double unit = 1.0 / 2147483648.0, degree = 0.017453292519943295;
+  const double amplitude[6] = {30, 60, 90, 45, 45, 45};
+  double angle[6];
+  for (int i = 0; i < 6; ++i) angle[i] = draw() * amplitude[i] * degree * unit;
+  const double zoom = 1 + draw() * 0.5 * unit;
+  using M3 = std::vector<double>;
+  auto times = [](const M3 &a, const M3 &b) {
+    M3 r(9, 0);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k) r[i * 3 + j] += a[i * 3 + k] * b[k * 3 + j];
+    return r;
+  };
+  auto x = [](double a) { return M3{1, 0, 0, 0, std::cos(a), std::sin(a), 0, -std::sin(a), std::cos(a)}; };
+  auto y = [](double a) { return M3{std::cos(a), 0, std::sin(a), 0, 1, 0, -std::sin(a), 0, std::cos(a)}; };
+  auto z = [](double a) { return M3{std::cos(a), -std::sin(a), 0, std::sin(a), std::cos(a), 0, 0, 0, 1}; };
+  const M3 turn = times(times(times(times(times(z(angle[5]), y(angle[4])), x(angle[3])), z(angle[2])), y(angle[1])),
+                        x(angle[0]));
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(m[i], turn[i] * zoom, 1e-12) << i;
+}
+
+// A scene file may name an item before the controller stands in its composition: the re-link
+// pass finds it then.
+TEST_F(BulletSubCompositions, AnItemNamedBeforeTheControllerJoinsIsFoundByTheRelinkPass) {
+  Load("");
+  auto *late = new S3DBulletSubCompositionController;
+  late->SetStringValue(S3DBulletSubCompositionController::indexDropSubcomp, L"trail");
+  ASSERT_EQ(late->GetSubComposition(S3DBulletSubCompositionController::kindDrop), nullptr);
+  bullets->AddController(late);
+  late->CollectSequenceFlags(0, nullptr, 0);
+  EXPECT_EQ(late->GetSubComposition(S3DBulletSubCompositionController::kindDrop), nullptr) << "only when asked";
+  late->CollectSequenceFlags(0, nullptr, 2);
+  EXPECT_EQ(late->GetSubComposition(S3DBulletSubCompositionController::kindDrop), Item(L"trail"));
 }
 
 TEST_F(BulletSubCompositions, ABulletWithEverySlotTakenStartsNoInstanceItCouldNotHold) {

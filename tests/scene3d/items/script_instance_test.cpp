@@ -3,6 +3,8 @@
 // member parameters and their conversions, enumerations, and the carry-over of a re-resolve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -208,6 +210,33 @@ TEST_F(ScriptInstance, MembersBecomeParametersWithTheirAnnotationsAndScenesValue
   // A value the instance does not hold falls back to the track.
   calmeth.last->values.erase(L"speed");
   EXPECT_EQ(s->GetRealValue(1), 0);
+}
+
+// A quaternion member is edited as a rotation: read as the matrix it turns by, written back
+// as the quaternion of the matrix given.
+TEST_F(ScriptInstance, AQuaternionMemberReadsAndWritesAsItsRotation) {
+  calmeth.classes[L"Turn"] = {Member(L"spin", R::kindQuaternion)};
+  S3DSceneScriptInstance *s = Make("<script_obj_instance><prototype value=\"Turn\"/></script_obj_instance>");
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->GetParameterType(1), S3DSceneComposer::typeRotation);
+  // A quarter turn about z, stored w, x, y, z.
+  const float half = static_cast<float>(std::sqrt(0.5));
+  const float wxyz[4] = {half, 0, 0, half};
+  std::memcpy(Held(L"spin").bytes.data(), wxyz, 16);
+  const S3DSceneComposer::Matrix3 m = s->GetMatrixValue(1);
+  const double quarter[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(m.m[i], quarter[i], 1e-6) << i;
+  // A half turn about x written: w 0, x 1 (or its negation).
+  S3DSceneComposer::Matrix3 half_turn;
+  const double flip[9] = {1, 0, 0, 0, -1, 0, 0, 0, -1};
+  std::copy(flip, flip + 9, half_turn.m);
+  s->SetMatrixValue(1, half_turn);
+  float back[4];
+  std::memcpy(back, Held(L"spin").bytes.data(), 16);
+  EXPECT_NEAR(back[0], 0, 1e-6);
+  EXPECT_NEAR(std::fabs(back[1]), 1, 1e-6);
+  EXPECT_NEAR(back[2], 0, 1e-6);
+  EXPECT_NEAR(back[3], 0, 1e-6);
 }
 
 TEST_F(ScriptInstance, AnEnumerationShowsOnlyTheChoiceItsMemberHolds) {

@@ -48,6 +48,26 @@ TEST_F(ParticleChoices, TheEmitterListsRenderTargetsAndTheShooterListsEmitters) 
   EXPECT_EQ(Sorted(emitters), (std::vector<std::wstring>{L"smoke", L"sparks"}));
 }
 
+// The shooter links the emitter its id names; the re-link query reports an id that names nothing.
+TEST_F(ParticleChoices, TheShootersEmitterIsFoundByIdAndAMissingOneIsReported) {
+  auto composition = Build("<particle_emitter id=\"sparks\"/><particle_shooter id=\"gun\"/>");
+  ASSERT_NE(composition, nullptr);
+  auto *emitter = Find<S3DParticleSerializer>(*composition, L"sparks");
+  auto *shooter = Find<S3DParticleShootSerializer>(*composition, L"gun");
+  ASSERT_NE(shooter, nullptr);
+  shooter->SetStringValue(S3DParticleShootSerializer::indexParticleItem, L"sparks");
+  EXPECT_EQ(shooter->GetTargetEmitter(), emitter);
+  EXPECT_EQ(shooter->CollectSequenceFlags(0, 2) & 2, 0u);
+  shooter->SetStringValue(S3DParticleShootSerializer::indexParticleItem, L"nothing");
+  EXPECT_EQ(shooter->GetTargetEmitter(), nullptr);
+  EXPECT_EQ(shooter->CollectSequenceFlags(0, 2) & 2, 2u);
+  // An empty id lets the emitter go at once.
+  shooter->SetStringValue(S3DParticleShootSerializer::indexParticleItem, L"sparks");
+  shooter->SetStringValue(S3DParticleShootSerializer::indexParticleItem, L"");
+  EXPECT_EQ(shooter->GetTargetEmitter(), nullptr);
+  EXPECT_EQ(shooter->CollectSequenceFlags(0, 2) & 2, 0u);
+}
+
 TEST_F(ParticleChoices, OutsideACompositionBothAnswerWithNothingListed) {
   S3DParticleSerializer emitter;
   S3DParticleShootSerializer shooter;

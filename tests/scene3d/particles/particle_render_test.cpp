@@ -139,6 +139,14 @@ class ShooterFixture : public ::testing::Test {
     emitter.SetSeed(777);
     shooter.SetTarget(static_cast<MovenaGL::S3DScene::Item *>(&emitter));
   }
+  // One particle a frame, shot straight along the emitter's direction at speed 10.
+  void ShootOneStraight() {
+    emitter.SetRealValue(S3DParticleSerializer::indexEmissionIndefinition, 0);
+    emitter.SetRealValue(S3DParticleSerializer::indexEmissionSpeed, 10);
+    emitter.SetRealValue(S3DParticleSerializer::indexEmissionAngle, 0);
+    shooter.SetRealValue(S3DParticleShootSerializer::indexGenCount, 1);
+    shooter.SetBooleanValue(S3DParticleShootSerializer::indexCountPerFrame, true);
+  }
   S3DParticleSerializer emitter;
   S3DParticleShootSerializer shooter;
 };
@@ -172,11 +180,7 @@ TEST_F(ShooterFixture, ANegativeCountEmitsNothingAndDrawsNothing) {
 }
 
 TEST_F(ShooterFixture, TheSpaceScaleScalesSizeAndSpeeds) {
-  emitter.SetRealValue(S3DParticleSerializer::indexEmissionIndefinition, 0);
-  emitter.SetRealValue(S3DParticleSerializer::indexEmissionSpeed, 10);
-  emitter.SetRealValue(S3DParticleSerializer::indexEmissionAngle, 0);
-  shooter.SetRealValue(S3DParticleShootSerializer::indexGenCount, 1);
-  shooter.SetBooleanValue(S3DParticleShootSerializer::indexCountPerFrame, true);
+  ShootOneStraight();
   shooter.SetRealValue(S3DParticleShootSerializer::indexEmissionSpeed, 3);
   const double doubled[9] = {2, 0, 0, 0, 2, 0, 0, 0, 2};
   shooter.SetMatrix(doubled);
@@ -192,6 +196,47 @@ TEST_F(ShooterFixture, TheSpaceScaleScalesSizeAndSpeeds) {
     const double speed = std::sqrt(p.velocity[0] * p.velocity[0] + p.velocity[1] * p.velocity[1] +
                                    p.velocity[2] * p.velocity[2]);
     EXPECT_NEAR(speed, 10 * s + 3 * s, 1e-4) << useScale;
+  }
+}
+
+TEST_F(ShooterFixture, ACountPerSecondFollowsTheFrameTime) {
+  shooter.SetRealValue(S3DParticleShootSerializer::indexGenCount, 10);
+  shooter.Shoot(500);
+  EXPECT_EQ(emitter.GetParticles().size(), 5u);
+  // A frame of no time emits nothing, but the count's draw is still taken.
+  emitter.Particles().clear();
+  const uint32_t seed = emitter.GetSeed();
+  shooter.Shoot(0);
+  EXPECT_TRUE(emitter.GetParticles().empty());
+  EXPECT_NE(emitter.GetSeed(), seed);
+}
+
+// The shooter's own direction and facing, turned with it, replace the emitter's only when
+// switched on.
+TEST_F(ShooterFixture, DirectionAndFacingTurnWithTheShooterWhenSwitchedOn) {
+  ShootOneStraight();
+  const double quarterTurn[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+  shooter.SetMatrix(quarterTurn);
+  shooter.SetVectorValue(S3DParticleShootSerializer::indexDirection, {{1, 0, 0}});
+  shooter.SetVectorValue(S3DParticleShootSerializer::indexFaceDir, {{1, 0, 0}});
+  struct Row {
+    bool on;
+    double velocity[3], face[3];
+  } rows[] = {
+      {true, {0, 10, 0}, {0, 1, 0}},
+      {false, {0, -10, 0}, {0, 0, 1}},  // the emitter's own direction, facing +z
+  };
+  for (const Row &row : rows) {
+    emitter.Particles().clear();
+    shooter.SetBooleanValue(S3DParticleShootSerializer::indexUseDirection, row.on);
+    shooter.SetBooleanValue(S3DParticleShootSerializer::indexUseFaceDir, row.on);
+    shooter.Shoot(16);
+    ASSERT_EQ(emitter.GetParticles().size(), 1u);
+    const S3DParticleSerializer::Particle &p = emitter.GetParticles()[0];
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(p.velocity[k], row.velocity[k], 1e-4) << row.on << " velocity " << k;
+      EXPECT_NEAR(p.faceDirection[k], row.face[k], 1e-6) << row.on << " face " << k;
+    }
   }
 }
 

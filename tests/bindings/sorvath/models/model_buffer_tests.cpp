@@ -120,6 +120,44 @@ TEST_F(SorvathModelFiles, BonesAndMarkersOfAModelMadeHere) {
             "(1.,2.,3.)1. 2.4.1.0. (2.,3.,0.) (0.,0.,10.)");
 }
 
+// A bone set to a frame through a turned parent gives that frame back; a root bone's parent
+// is the skeleton's root, which adds nothing.
+TEST_F(SorvathModelFiles, ABoneSetToAFrameGivesItBack) {
+  const auto ran = RunWithPackage(
+      std::string(kHelpers) +
+      "RuxalTez4.ModelBuffer m = ProbeModels.make(); RuxalTez4.ModelBone q = m.getBoneAs(\"q\");"
+      "RuxalTez4.ModelBone o = m.getBoneAs(\"o\");"
+      "double* turn = new double[9]; turn[1] = -1; turn[3] = 1; turn[8] = 1; q.setTransformation(turn);"
+      "double* want = new double[9]; want[0] = 1; want[5] = -1; want[7] = 1;"
+      "double* at = new double[3]; at[0] = 5; at[1] = 6; at[2] = 7; o.applyTransformation(want, at);"
+      "double* mat = new double[9]; double* pos = new double[3]; o.calcBoneTransformation(mat, pos);"
+      "Console.print(v(pos) + mat[0] + mat[5] + mat[7] + mat[4] + \" \" + v(o.getBoneOffset()) + \" \");"
+      "RuxalTez4.ModelBone top = q.getParentBone();"
+      "Console.print(\"\" + (top != null) + v(top.getBoneOffset()) + v(top.getBoneHandle()) + (top.getParentBone() == null));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "(5.,6.,7.)1.-1.1.0. (4.,-5.,7.) 1(0.,0.,0.)(0.,0.,0.)1");
+}
+
+// Inverse kinematics with no joint to turn (none allowed, or the parent tracks its position)
+// and no weight for the bone's own turn changes nothing; a weight of 1 turns the bone itself.
+TEST_F(SorvathModelFiles, InverseKinematicsWithNothingToTurnLeavesTheBone) {
+  const auto ran = RunWithPackage(
+      std::string(kHelpers) +
+      "RuxalTez4.ModelBuffer m = ProbeModels.make(); RuxalTez4.ModelBone o = m.getBoneAs(\"o\");"
+      "RuxalTez4.ModelBone q = m.getBoneAs(\"q\");"
+      "double* target = new double[3]; target[0] = 9; double* turn = new double[9]; turn[1] = -1; turn[3] = 1;"
+      "turn[8] = 1; double* tip = new double[3]; tip[1] = 1;"
+      "o.operateInverseKinematics(target, turn, tip, 1.0, 1.0, 0.0, 0);"
+      "o.operateInverseKinematics(target, turn, tip, 1.0, 1.0, 0.0, -3);"
+      "double* mat = new double[9]; double* pos = new double[3]; o.calcBoneTransformation(mat, pos);"
+      "double* qm = new double[9]; double* qp = new double[3]; q.calcBoneTransformation(qm, qp);"
+      "Console.print(v(pos) + mat[0] + mat[4] + mat[8] + \" \" + qm[0] + qm[4] + qm[8] + \" \");"
+      "o.operateInverseKinematics(target, turn, tip, 1.0, 1.0, 1.0, 0); o.calcBoneTransformation(mat, pos);"
+      "Console.print(\"\" + mat[1] + mat[3]);");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "(1.,3.,0.)1.1.1. 1.1.1. -1.1.");
+}
+
 // The radius: the cube root of the scale's determinant narrowed to single precision, then
 // times the marker's radius in single precision (0.1 x cbrt(5): the bits 1043274239).
 TEST_F(SorvathModelFiles, AMarkersRadiusIsScaledInSinglePrecision) {

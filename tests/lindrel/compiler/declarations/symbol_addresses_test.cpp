@@ -79,4 +79,20 @@ TEST(SymbolAddresses, NakedGlobalsDeclaredHereOrElsewhereResolve) {
   // A static known by its internal name resolves under the name it was written with.
   c.NameAliases.InsertElement(L"written", new EWideString(L"shared"));
   EXPECT_TRUE(c.LoadNakedGlobalAddress(operand, L"written"));
+
+  // A constant's address is completed from the constant data, in both modes.
+  c.RegisterGlobalName(L"fixed", true, false, true);
+  ASSERT_EQ(c.DeclareGlobalVariable(L"fixed", declared, true), nullptr);
+  const std::uint32_t at = c.ModuleCode.GetCodeLength();
+  ASSERT_TRUE(c.LoadNakedGlobalAddress(operand, L"fixed"));
+  const ImageNumberList* constants = c.ModuleCode.GetNamedList(Linker::kConstantNames).FindValue(L"fixed");
+  ASSERT_NE(constants, nullptr);
+  EXPECT_EQ(constants->GetAt(constants->GetLength() - 1), at + 3);
+  const std::uint32_t objectUses = constants->GetLength();
+  c.NakedMode = 1;
+  ASSERT_TRUE(c.LoadNakedGlobalAddress(operand, L"fixed"));
+  constants = c.ModuleCode.GetNamedList(Linker::kConstantNames).FindValue(L"fixed");
+  ASSERT_NE(constants, nullptr);
+  EXPECT_EQ(constants->GetLength(), objectUses + 1);
+  EXPECT_EQ(c.ModuleCode.GetNamedList(Linker::kSharedNames).FindValue(L"fixed"), nullptr);
 }

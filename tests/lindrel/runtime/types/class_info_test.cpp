@@ -142,6 +142,84 @@ TEST(ClassInfo, DefiningMemberFunctions) {
   EXPECT_STREQ(other.DefineMemberFunction(wrongResult), "オーバーライド関数の返り値が一致していません。");
 }
 
+// Overriding an inherited function: only virtual ones are replaced, a static prototype is
+// refused, and the calling modes are reconciled (naked classes only) or refused.
+TEST(ClassInfo, OverridesReconcileTheirCallingModes) {
+  constexpr std::uint32_t kVirtual = BVSPrototypeInfo::kVirtual, kNaked = BVSPrototypeInfo::kNakedCall;
+  struct Row {
+    const char* name;
+    std::uint32_t classFlags, inherited, prototype;
+    const char* message;
+    std::uint32_t entries, modeBits;  // entries after the definition; its flags & 0xE8
+    bool foundAsDefined;
+  } rows[] = {
+      {"object over object", 0, kVirtual, 0, nullptr, 1, 0x08, true},
+      {"non-virtual kept beside", 0, 0, 0, nullptr, 2, 0x00, true},
+      {"static refused", 0, kVirtual, BVSPrototypeInfo::kStatic, "static 関数で仮想関数をオーバーライドしようとしています",
+       1, 0, false},
+      {"naked class, object over naked", BVSClassInfo::kNakedClass, kVirtual | kNaked, 0, nullptr, 1, 0xA8, false},
+      {"object class, object over naked", 0, kVirtual | kNaked, 0,
+       "object クラスで naked モード関数を object 関数でオーバーライドしようとしています", 1, 0, false},
+      {"naked class, naked over object", BVSClassInfo::kNakedClass, kVirtual, kNaked, nullptr, 1, 0x48, false},
+      {"object class, naked over object", 0, kVirtual, kNaked,
+       "object クラスで object モード関数を naked 関数でオーバーライドしようとしています", 1, 0, false},
+  };
+  for (const Row& row : rows) {
+    BVSClassInfo base;
+    Named(base, L"Base");
+    ASSERT_EQ(base.DefineMemberFunction(Prototype(L"Base", L"Draw", row.inherited, {Int(BVSInteger::kInt32)})), nullptr)
+        << row.name;
+    BVSClassInfo derived;
+    derived.SetName(L"Derived");
+    derived.SetFullName(L"Derived");
+    derived.Flags = row.classFlags;
+    derived.AddParentClass(new BVSClassInfo::ParentClass{0, &base});
+    derived.BuildInheritance();
+    const BVSPrototypeInfo over = Prototype(L"Derived", L"Draw", row.prototype, {Int(BVSInteger::kInt32)});
+    const char* message = derived.DefineMemberFunction(over);
+    if (row.message != nullptr) {
+      EXPECT_STREQ(message, row.message) << row.name;
+      EXPECT_EQ(Text(derived.MemberFunctions.GetAt(0)->DefiningClass), L"Base") << row.name << ": left as it was";
+      continue;
+    }
+    ASSERT_EQ(message, nullptr) << row.name;
+    ASSERT_EQ(derived.MemberFunctions.GetLength(), row.entries) << row.name;
+    const BVSClassInfo::MemberFunction* own = derived.MemberFunctions.GetAt(row.entries - 1);
+    EXPECT_EQ(Text(own->DefiningClass), L"Derived") << row.name;
+    EXPECT_EQ(own->Flags & 0xE8u, row.modeBits) << row.name;
+    if (row.entries == 2) EXPECT_EQ(Text(derived.MemberFunctions.GetAt(0)->DefiningClass), L"Base") << row.name;
+    // An entry whose calling mode changed is no longer found with the prototype it came from.
+    EXPECT_EQ(derived.FindOwnMemberFunction(over) != nullptr, row.foundAsDefined) << row.name;
+  }
+}
+
+// Inheriting: a private member stays out of reach below (0x300), and a parent with virtual
+// functions over a first parent without them gets the slot before that parent's members.
+TEST(ClassInfo, InheritedAccessAndTheSlotBeforeAPlainFirstParent) {
+  BVSClassInfo plain;
+  Named(plain, L"Plain");
+  plain.AddMemberVariable(L"g", new BVSTypeInfo(0x200, new BVSInteger(0, BVSInteger::kInt32)));
+  BVSClassInfo shape;
+  shape.SetName(L"Shape");
+  shape.SetFullName(L"Shape");
+  shape.AddParentClass(new BVSClassInfo::ParentClass{0, &plain});
+  shape.BuildInheritance();
+  shape.AddMemberVariable(L"a", Int(BVSInteger::kInt32));
+  ASSERT_EQ(shape.DefineMemberFunction(Prototype(L"Shape", L"Draw", BVSPrototypeInfo::kVirtual, {})), nullptr);
+  BVSClassInfo circle;
+  circle.SetName(L"Circle");
+  circle.SetFullName(L"Circle");
+  circle.AddParentClass(new BVSClassInfo::ParentClass{0, &shape});
+  circle.BuildInheritance();
+  ASSERT_EQ(circle.MemberTypes.GetLength(), 2u);
+  EXPECT_EQ(circle.MemberTypes.GetAt(0)->Flags & 0x300u, 0x300u);
+  EXPECT_EQ(circle.VirtualSlotDecided, 1);
+  EXPECT_EQ(circle.MemberOffsets.GetAt(0), 8);
+  EXPECT_EQ(circle.MemberOffsets.GetAt(1), 12);
+  ASSERT_NE(circle.FindCastInfo(L"Plain"), nullptr);
+  EXPECT_EQ(circle.FindCastInfo(L"Plain")->Offset, 8);
+}
+
 // A definition whose caller drops the prototype lets the entry take its records: the entry is
 // what a copy gives and the prototype ends empty. One that a copy would change (a constant
 // argument without its default is given one, a shared type object becomes the entry's own)

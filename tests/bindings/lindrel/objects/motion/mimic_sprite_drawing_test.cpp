@@ -120,6 +120,36 @@ TEST_F(MimicSpriteDrawing, PostedLabelsStartOnceTheCurrentTimelineEnds) {
   EXPECT_EQ(sprite.currentTimeline, "idle") << "a looping timeline keeps the queue waiting";
 }
 
+// A posted label the character lacks fails the tick that would start it: the sprite stops,
+// the label stays queued and the playing timeline stays current.
+TEST_F(MimicSpriteDrawing, AQueuedLabelThatCannotStartStopsTheSprite) {
+  BVSMimicSprite sprite;
+  ASSERT_EQ(Load(sprite), 0);
+  ASSERT_EQ(Call(sprite, L"PlayTimeline", {Text(L"wave")}).value, 0);
+  ASSERT_EQ(Call(sprite, L"PostTimeline", {Text(L"no such timeline")}).value, 0);
+  ruxal_test::LogCapture log;
+  sprite.GetNative()->OnTimer(100);
+  EXPECT_FALSE(sprite.frameFailure);
+  sprite.GetNative()->OnTimer(400);  // past the end of "wave"
+  EXPECT_TRUE(sprite.frameFailure);
+  EXPECT_EQ(Count(log, "MimicSprite frame progression failed"), 1);
+  EXPECT_EQ(sprite.currentTimeline, "wave");
+  ASSERT_EQ(sprite.timelineQueue.size(), 1u);
+  EXPECT_EQ(sprite.timelineQueue.front(), "no such timeline");
+  sprite.GetNative()->OnTimer(100);
+  EXPECT_EQ(Count(log, "MimicSprite frame progression failed"), 1) << "stopped: not tried again";
+}
+
+TEST_F(MimicSpriteDrawing, TickDiagnosticsOnlyAtTheFirstAndThirtyFirstTick) {
+  BVSMimicSprite sprite;
+  ASSERT_EQ(Load(sprite), 0);
+  ruxal_test::LogCapture log;
+  for (int i = 0; i < 40; ++i) sprite.GetNative()->OnTimer(16);
+  EXPECT_EQ(Count(log, "Mimic transform first-advance"), 1);
+  EXPECT_EQ(Count(log, "Mimic transform advance-30"), 1);
+  EXPECT_EQ(sprite.advanceCount, 31u);
+}
+
 TEST_F(MimicSpriteDrawing, AFailedDrawStopsUntilTheScriptChangesSomething) {
   BVSMimicSprite sprite;
   ASSERT_EQ(Call(sprite, L"SetScreenSize", {Int(8), Int(8)}).value, 0);
