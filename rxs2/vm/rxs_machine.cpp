@@ -508,6 +508,13 @@ __attribute__((noinline)) void RunMethodCall(tRXSInterCodeContext &callee, tRXS 
 
 }  // namespace
 
+// An allocation that failed, or that the heap total refused, is the language's out-of-memory
+// error.
+tRXSString NativeErrorMessage(const std::exception &e) {
+  if (dynamic_cast<const std::bad_alloc *>(&e)) return tRXSString(RXSInsufficientMem().GetText());
+  return tRXSString(std::string(e.what() ? e.what() : ""));
+}
+
 void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **args, int32_t numargs,
                                          tRXSVariant *result, int32_t start) {
   tRXS *engine = OwnerBlock ? OwnerBlock->Owner() : nullptr;
@@ -915,12 +922,6 @@ void Return(tRXSMachineRun &r) {
   r.Done = true;
 }
 
-// An allocation that failed, or that the heap total refused, is the language's out-of-memory
-// error.
-tRXSString MessageOf(const std::exception &e) {
-  if (dynamic_cast<const std::bad_alloc *>(&e)) return tRXSString(RXSInsufficientMem().GetText());
-  return tRXSString(std::string(e.what() ? e.what() : ""));
-}
 
 // The catch has its value: an out-of-memory error's reserve is closed again.
 void CaughtHere(tRXSMachineRun &r, int32_t catchAt) {
@@ -964,7 +965,7 @@ void EnterTry(tRXSMachineRun &r) {
   } catch (const std::exception &e) {
     if (exceptionWord) {
       tRXSVariant message, out;
-      message.SetStringRecord(MessageOf(e).Detach());
+      message.SetStringRecord(NativeErrorMessage(e).Detach());
       CreateExceptionObject(r.Engine, &out, message, nullptr);
       RegisterAt(r.Base, exceptionWord) = out;
     }
@@ -2161,7 +2162,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   } catch (const eRXSError &e) {
     message = e.GetMessageText();
   } catch (const std::exception &e) {
-    message = MessageOf(e);
+    message = NativeErrorMessage(e);
   } catch (const char *text) {
     message = tRXSString(std::string(text ? text : ""));
   } catch (...) {
