@@ -498,6 +498,19 @@ tRXSCustomObject *ArrayOrInstanceAsItself(const tRXSVariant &v) {
 
 }  // namespace
 
+namespace {
+
+// An object of the Array class itself (no subclass), whose element reads and writes the machine
+// calls directly. Told by the address of its type's record: a "no" where two records exist for
+// one type only takes the general path.
+tRXSArrayObject *AsArrayObject(const tRXSVariant &target) {
+  iRXSDispatch2 *o = target.Object();
+  if (target.Type() != tRXSVariant::kObject || !o) return nullptr;
+  return &typeid(*o) == &typeid(tRXSArrayObject) ? static_cast<tRXSArrayObject *>(o) : nullptr;
+}
+
+}  // namespace
+
 void ReplaceRegisterValue(tRXSVariant &out, const tRXSVariant &value) {
   if (&out == &value) return;
   // First the values loops move most: an Array or instance replaced by a number, by another or
@@ -529,6 +542,14 @@ void RunGetByNameWithFlags(tRXSMachineRun &r, uint32_t flags) {
   const tRXSVariant &target = r.R(2);
   const tRXSVariantString &name = NameConstant(r.K(3));
   if (target.Type() == tRXSVariant::kObject) {
+    // An Array's count, as its count property would give it: read with no call.
+    tRXSArrayObject *array = (flags & MemberFlag::IgnoreProperty) ? nullptr : AsArrayObject(target);
+    tRXSVariant count;
+    if (array && array->ReadCountMember(const_cast<tRXSVariantString *>(&name), count)) {
+      r.R(1) = count;
+      r.Ip += 4;
+      return;
+    }
     iRXSDispatch2 *o = RequireObject(target);
     tRXSCustomObject *global = r.Engine->GetGlobal();
     if (o == global && !target.Context()) {
@@ -583,14 +604,6 @@ void RunSetByName(tRXSMachineRun &r) {
 
 namespace {
 
-// An object of the Array class itself (no subclass), whose element reads and writes the machine
-// calls directly. Told by the address of its type's record: a "no" where two records exist for
-// one type only takes the general path.
-tRXSArrayObject *AsArrayObject(const tRXSVariant &target) {
-  iRXSDispatch2 *o = target.Object();
-  if (target.Type() != tRXSVariant::kObject || !o) return nullptr;
-  return &typeid(*o) == &typeid(tRXSArrayObject) ? static_cast<tRXSArrayObject *>(o) : nullptr;
-}
 
 
 }  // namespace
