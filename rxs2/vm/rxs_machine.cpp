@@ -1690,63 +1690,6 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_INCREMENT_COMPARE_JUMP(incrementStrictEqualsJumpIfFlag, strictEqualsJumpIfFlag, ==, true)
     RXS_INCREMENT_COMPARE_JUMP(incrementStrictEqualsJumpIfNotFlag, strictEqualsJumpIfNotFlag, ==, false)
 #undef RXS_INCREMENT_COMPARE_JUMP
-  // A test against a constant: the const's own step, then straight into its pair.
-#define RXS_CONSTANT_COMPARE_JUMP(label, pair) \
-  label:                                       \
-    AssignRegister(RXS_R(1), RXS_K(2));        \
-    ip += 3;                                   \
-    goto pair;
-    RXS_CONSTANT_COMPARE_JUMP(constantLessJumpIfFlag, lessJumpIfFlag)
-    RXS_CONSTANT_COMPARE_JUMP(constantLessJumpIfNotFlag, lessJumpIfNotFlag)
-    RXS_CONSTANT_COMPARE_JUMP(constantGreaterJumpIfFlag, greaterJumpIfFlag)
-    RXS_CONSTANT_COMPARE_JUMP(constantGreaterJumpIfNotFlag, greaterJumpIfNotFlag)
-    RXS_CONSTANT_COMPARE_JUMP(constantLooseEqualsJumpIfFlag, looseEqualsJumpIfFlag)
-    RXS_CONSTANT_COMPARE_JUMP(constantLooseEqualsJumpIfNotFlag, looseEqualsJumpIfNotFlag)
-    RXS_CONSTANT_COMPARE_JUMP(constantStrictEqualsJumpIfFlag, strictEqualsJumpIfFlag)
-    RXS_CONSTANT_COMPARE_JUMP(constantStrictEqualsJumpIfNotFlag, strictEqualsJumpIfNotFlag)
-#undef RXS_CONSTANT_COMPARE_JUMP
-  // A for loop's step and jump back onto its test against a constant bound: an integer counter
-  // and an integer bound are tested with the value just stepped, after the const's own step;
-  // the rest go into the constant's group as the jump would.
-#define RXS_INCREMENT_CONSTANT_COMPARE_JUMP(label, group, integerTest, jumpWhen)                 \
-  label: {                                                                                      \
-    tRXSVariant &counter = RXS_R(1);                                                            \
-    if (counter.Type() == tRXSVariant::kInteger) [[likely]] {                                   \
-      const int64_t stepped = int64_t(uint64_t(counter.Integer()) + 1);                         \
-      counter.SetInteger(stepped);                                                              \
-      ip += 2;                                                                                  \
-      CheckStop(engine);                                                                        \
-      ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);      \
-      const tRXSVariant &bound = RXS_K(2);                                                      \
-      if (bound.Type() == tRXSVariant::kInteger) [[likely]] {                                   \
-        AssignRegister(RXS_R(1), bound);                                                        \
-        const bool result = stepped integerTest bound.Integer();                                \
-        run->Flag = result;                                                                     \
-        ip += 6;                                                                                \
-        if (result != (jumpWhen)) RXS_NEXT(2);                                                  \
-        goto jump;                                                                              \
-      }                                                                                         \
-      goto group;                                                                               \
-    }                                                                                           \
-    IncrementValue(counter);                                                                    \
-    ip += 2;                                                                                    \
-    CheckStop(engine);                                                                          \
-    ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);        \
-    goto group;                                                                                 \
-  }
-    RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantLessJumpIfFlag, constantLessJumpIfFlag, <, true)
-    RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantLessJumpIfNotFlag, constantLessJumpIfNotFlag, <, false)
-    RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantGreaterJumpIfFlag, constantGreaterJumpIfFlag, >, true)
-    RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantGreaterJumpIfNotFlag, constantGreaterJumpIfNotFlag, >, false)
-    RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantLooseEqualsJumpIfFlag, constantLooseEqualsJumpIfFlag, ==,
-                                        true)
-    RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantLooseEqualsJumpIfNotFlag, constantLooseEqualsJumpIfNotFlag,
-                                        ==, false)
-    RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantStrictEqualsJumpIfFlag, constantStrictEqualsJumpIfFlag, ==,
-                                        true)
-    RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantStrictEqualsJumpIfNotFlag,
-                                        constantStrictEqualsJumpIfNotFlag, ==, false)
-#undef RXS_INCREMENT_CONSTANT_COMPARE_JUMP
   // Numbers take NumberOperation, with no register read back after it is written (a value
   // stored and loaded again at once waits for the store: the float loop's chain); the rest run
   // their instructions in turn.
@@ -2213,6 +2156,64 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       goto leave;
     }
     RXS_NEXT(0);
+  // Placed after the rest of the loop, so that the code of the groups above keeps its place.
+  // A test against a constant: the const's own step, then straight into its pair.
+#define RXS_CONSTANT_COMPARE_JUMP(label, pair) \
+  label:                                       \
+    AssignRegister(RXS_R(1), RXS_K(2));        \
+    ip += 3;                                   \
+    goto pair;
+    RXS_CONSTANT_COMPARE_JUMP(constantLessJumpIfFlag, lessJumpIfFlag)
+    RXS_CONSTANT_COMPARE_JUMP(constantLessJumpIfNotFlag, lessJumpIfNotFlag)
+    RXS_CONSTANT_COMPARE_JUMP(constantGreaterJumpIfFlag, greaterJumpIfFlag)
+    RXS_CONSTANT_COMPARE_JUMP(constantGreaterJumpIfNotFlag, greaterJumpIfNotFlag)
+    RXS_CONSTANT_COMPARE_JUMP(constantLooseEqualsJumpIfFlag, looseEqualsJumpIfFlag)
+    RXS_CONSTANT_COMPARE_JUMP(constantLooseEqualsJumpIfNotFlag, looseEqualsJumpIfNotFlag)
+    RXS_CONSTANT_COMPARE_JUMP(constantStrictEqualsJumpIfFlag, strictEqualsJumpIfFlag)
+    RXS_CONSTANT_COMPARE_JUMP(constantStrictEqualsJumpIfNotFlag, strictEqualsJumpIfNotFlag)
+#undef RXS_CONSTANT_COMPARE_JUMP
+  // A for loop's step and jump back onto its test against a constant bound: an integer counter
+  // and an integer bound are tested with the value just stepped, after the const's own step;
+  // the rest go into the constant's group as the jump would.
+#define RXS_INCREMENT_CONSTANT_COMPARE_JUMP(label, group, integerTest, jumpWhen)                 \
+  label: {                                                                                      \
+    tRXSVariant &counter = RXS_R(1);                                                            \
+    if (counter.Type() == tRXSVariant::kInteger) [[likely]] {                                   \
+      const int64_t stepped = int64_t(uint64_t(counter.Integer()) + 1);                         \
+      counter.SetInteger(stepped);                                                              \
+      ip += 2;                                                                                  \
+      CheckStop(engine);                                                                        \
+      ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);      \
+      const tRXSVariant &bound = RXS_K(2);                                                      \
+      if (bound.Type() == tRXSVariant::kInteger) [[likely]] {                                   \
+        AssignRegister(RXS_R(1), bound);                                                        \
+        const bool result = stepped integerTest bound.Integer();                                \
+        run->Flag = result;                                                                     \
+        ip += 6;                                                                                \
+        if (result != (jumpWhen)) RXS_NEXT(2);                                                  \
+        goto jump;                                                                              \
+      }                                                                                         \
+      goto group;                                                                               \
+    }                                                                                           \
+    IncrementValue(counter);                                                                    \
+    ip += 2;                                                                                    \
+    CheckStop(engine);                                                                          \
+    ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);        \
+    goto group;                                                                                 \
+  }
+    RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantLessJumpIfFlag, constantLessJumpIfFlag, <, true)
+    RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantLessJumpIfNotFlag, constantLessJumpIfNotFlag, <, false)
+    RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantGreaterJumpIfFlag, constantGreaterJumpIfFlag, >, true)
+    RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantGreaterJumpIfNotFlag, constantGreaterJumpIfNotFlag, >, false)
+    RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantLooseEqualsJumpIfFlag, constantLooseEqualsJumpIfFlag, ==,
+                                        true)
+    RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantLooseEqualsJumpIfNotFlag, constantLooseEqualsJumpIfNotFlag,
+                                        ==, false)
+    RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantStrictEqualsJumpIfFlag, constantStrictEqualsJumpIfFlag, ==,
+                                        true)
+    RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantStrictEqualsJumpIfNotFlag,
+                                        constantStrictEqualsJumpIfNotFlag, ==, false)
+#undef RXS_INCREMENT_CONSTANT_COMPARE_JUMP
 #undef RXS_K
 #undef RXS_R
 #undef RXS_NEXT
