@@ -78,6 +78,21 @@ RXS_ALWAYS_INLINE inline bool ReadOwnObjectInline(const tRXSVariant &value, tRXS
   return true;
 }
 
+// A number or void written over a register that holds an Array or class instance as itself,
+// whose counts there are not its last (a temporary a loop reuses for the Array it reads, then
+// for a number): the counts let go of in line, as ReplaceRegisterValue lets go of them. False,
+// with nothing changed, for anything else.
+RXS_ALWAYS_INLINE inline bool ReplaceHeldObjectByNumber(tRXSVariant &out, const tRXSVariant &value) {
+  iRXSDispatch2 *o = out.Object();
+  if (HoldsReferences(value) || !HoldsItself(out, o) || !o) return false;
+  const std::type_info *type = &typeid(*o);
+  if (type != &typeid(tRXSArrayObject) && type != &typeid(tRXSClassInstance)) return false;
+  if (!static_cast<tRXSCustomObject *>(o)->ReleaseUnlessLast(2)) return false;
+  out.ForgetObject();
+  out.AssignInline(value);
+  return true;
+}
+
 // The loop's copy of a value into a register: numbers and voids in line, as AssignInline copies
 // them; an object on either side takes ReplaceRegisterValue, which lets go of and counts the
 // objects it knows without a call of theirs; texts and octets go as Assign takes them.
@@ -87,6 +102,7 @@ RXS_ALWAYS_INLINE inline void AssignRegister(tRXSVariant &out, const tRXSVariant
     out.AssignInline(value);
     return;
   }
+  if (ReplaceHeldObjectByNumber(out, value)) return;
   ReplaceRegisterValue(out, value);
 }
 
