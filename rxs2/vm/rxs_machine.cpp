@@ -1671,8 +1671,10 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   // The same onto a compare-jump pair (a jump back: the fusion takes no other): the jump's own
   // steps, then straight into the pair's label rather than through a dispatch. An integer
   // counter tested first against an integer, a for loop's own case, is tested with the value
-  // just stepped, with no read back of the register.
-#define RXS_INCREMENT_COMPARE_JUMP(label, pair, integerTest, jumpWhen)                          \
+  // just stepped, with no read back of the register. `bound_` is the test's second operand (a
+  // register, or the constant a group's const puts in its register: `setUp` does that step);
+  // `words` are the words from the jump's target to the test's branch.
+#define RXS_STEP_JUMP_TEST(label, pair, integerTest, jumpWhen, bound_, setUp, words)              \
   label: {                                                                                      \
     tRXSVariant &counter = RXS_R(1);                                                            \
     if (counter.Type() == tRXSVariant::kInteger) [[likely]] {                                   \
@@ -1681,11 +1683,12 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       ip += 2;                                                                                  \
       CheckStop(engine);                                                                        \
       ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);      \
-      const tRXSVariant &bound = RXS_R(2);                                                      \
+      const tRXSVariant &bound = bound_;                                                        \
       if (bound.Type() == tRXSVariant::kInteger) [[likely]] {                                   \
+        setUp;                                                                                  \
         const bool result = stepped integerTest bound.Integer();                                \
         run->Flag = result;                                                                     \
-        ip += 3;                                                                                \
+        ip += (words);                                                                          \
         if (result != (jumpWhen)) RXS_NEXT(2);                                                  \
         goto jump;                                                                              \
       }                                                                                         \
@@ -1697,6 +1700,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);        \
     goto pair;                                                                                  \
   }
+#define RXS_INCREMENT_COMPARE_JUMP(label, pair, integerTest, jumpWhen) \
+  RXS_STEP_JUMP_TEST(label, pair, integerTest, jumpWhen, RXS_R(2), (void)0, 3)
     RXS_INCREMENT_COMPARE_JUMP(incrementLessJumpIfFlag, lessJumpIfFlag, <, true)
     RXS_INCREMENT_COMPARE_JUMP(incrementLessJumpIfNotFlag, lessJumpIfNotFlag, <, false)
     RXS_INCREMENT_COMPARE_JUMP(incrementGreaterJumpIfFlag, greaterJumpIfFlag, >, true)
@@ -2191,32 +2196,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   // A for loop's step and jump back onto its test against a constant bound: an integer counter
   // and an integer bound are tested with the value just stepped, after the const's own step;
   // the rest go into the constant's group as the jump would.
-#define RXS_INCREMENT_CONSTANT_COMPARE_JUMP(label, group, integerTest, jumpWhen)                 \
-  label: {                                                                                      \
-    tRXSVariant &counter = RXS_R(1);                                                            \
-    if (counter.Type() == tRXSVariant::kInteger) [[likely]] {                                   \
-      const int64_t stepped = int64_t(uint64_t(counter.Integer()) + 1);                         \
-      counter.SetInteger(stepped);                                                              \
-      ip += 2;                                                                                  \
-      CheckStop(engine);                                                                        \
-      ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);      \
-      const tRXSVariant &bound = RXS_K(2);                                                      \
-      if (bound.Type() == tRXSVariant::kInteger) [[likely]] {                                   \
-        AssignRegister(RXS_R(1), bound);                                                        \
-        const bool result = stepped integerTest bound.Integer();                                \
-        run->Flag = result;                                                                     \
-        ip += 6;                                                                                \
-        if (result != (jumpWhen)) RXS_NEXT(2);                                                  \
-        goto jump;                                                                              \
-      }                                                                                         \
-      goto group;                                                                               \
-    }                                                                                           \
-    IncrementValue(counter);                                                                    \
-    ip += 2;                                                                                    \
-    CheckStop(engine);                                                                          \
-    ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);        \
-    goto group;                                                                                 \
-  }
+#define RXS_INCREMENT_CONSTANT_COMPARE_JUMP(label, group, integerTest, jumpWhen) \
+  RXS_STEP_JUMP_TEST(label, group, integerTest, jumpWhen, RXS_K(2), AssignRegister(RXS_R(1), bound), 6)
     RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantLessJumpIfFlag, constantLessJumpIfFlag, <, true)
     RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantLessJumpIfNotFlag, constantLessJumpIfNotFlag, <, false)
     RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantGreaterJumpIfFlag, constantGreaterJumpIfFlag, >, true)
@@ -2230,6 +2211,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantStrictEqualsJumpIfNotFlag,
                                         constantStrictEqualsJumpIfNotFlag, ==, false)
 #undef RXS_INCREMENT_CONSTANT_COMPARE_JUMP
+#undef RXS_STEP_JUMP_TEST
 #undef RXS_K
 #undef RXS_R
 #undef RXS_NEXT
