@@ -81,8 +81,15 @@ RXS_ALWAYS_INLINE inline bool ReadOwnObjectInline(const tRXSVariant &value, tRXS
 // A number or void written over a register that holds an Array or class instance as itself,
 // whose counts there are not its last (a temporary a loop reuses for the Array it reads, then
 // for a number): the counts let go of in line, as ReplaceRegisterValue lets go of them. False,
-// with nothing changed, for anything else.
-RXS_ALWAYS_INLINE inline bool ReplaceHeldObjectByNumber(tRXSVariant &out, const tRXSVariant &value) {
+// with nothing changed, for anything else. A call in a sanitized build, where each copy in
+// line would give the loop's frame slots of its own (deep script recursion then runs out of
+// stack).
+#if defined(RUXAL_SANITIZED_BUILD) && defined(__GNUC__)
+__attribute__((noinline)) bool ReplaceHeldObjectByNumber(
+#else
+RXS_ALWAYS_INLINE inline bool ReplaceHeldObjectByNumber(
+#endif
+    tRXSVariant &out, const tRXSVariant &value) {
   iRXSDispatch2 *o = out.Object();
   if (HoldsReferences(value) || !HoldsItself(out, o) || !o) return false;
   const std::type_info *type = &typeid(*o);
