@@ -100,6 +100,14 @@ RXS_ALWAYS_INLINE inline bool ReplaceHeldObjectByNumber(
   return true;
 }
 
+// A copy into a register where neither it nor the value holds a reference, in line; false,
+// with nothing done, for the rest.
+RXS_ALWAYS_INLINE inline bool CopyPlainValue(tRXSVariant &out, const tRXSVariant &value) {
+  if (HoldsReferences(out) || HoldsReferences(value)) return false;
+  out.AssignInline(value);
+  return true;
+}
+
 // The loop's copy of a value into a register: numbers and voids in line, as AssignInline copies
 // them; an object on either side takes ReplaceRegisterValue, which lets go of and counts the
 // objects it knows without a call of theirs; texts and octets go as Assign takes them.
@@ -1679,8 +1687,9 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   // steps, then straight into the pair's label rather than through a dispatch. An integer
   // counter tested first against an integer, a for loop's own case, is tested with the value
   // just stepped, with no read back of the register. `bound_` is the test's second operand (a
-  // register, or the constant a group's const puts in its register: `setUp` does that step);
-  // `words` are the words from the jump's target to the test's branch.
+  // register, or the constant a group's const puts in its register: `setUp` does that step
+  // where it can in line, else the pair runs as the jump would reach it); `words` are the words
+  // from the jump's target to the test's branch.
 #define RXS_STEP_JUMP_TEST(label, pair, integerTest, jumpWhen, bound_, setUp, words)              \
   label: {                                                                                      \
     tRXSVariant &counter = RXS_R(1);                                                            \
@@ -1691,8 +1700,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       CheckStop(engine);                                                                        \
       ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);      \
       const tRXSVariant &bound = bound_;                                                        \
-      if (bound.Type() == tRXSVariant::kInteger) [[likely]] {                                   \
-        setUp;                                                                                  \
+      if (bound.Type() == tRXSVariant::kInteger && (setUp)) [[likely]] {                        \
         const bool result = stepped integerTest bound.Integer();                                \
         run->Flag = result;                                                                     \
         ip += (words);                                                                          \
@@ -1708,7 +1716,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     goto pair;                                                                                  \
   }
 #define RXS_INCREMENT_COMPARE_JUMP(label, pair, integerTest, jumpWhen) \
-  RXS_STEP_JUMP_TEST(label, pair, integerTest, jumpWhen, RXS_R(2), (void)0, 3)
+  RXS_STEP_JUMP_TEST(label, pair, integerTest, jumpWhen, RXS_R(2), true, 3)
     RXS_INCREMENT_COMPARE_JUMP(incrementLessJumpIfFlag, lessJumpIfFlag, <, true)
     RXS_INCREMENT_COMPARE_JUMP(incrementLessJumpIfNotFlag, lessJumpIfNotFlag, <, false)
     RXS_INCREMENT_COMPARE_JUMP(incrementGreaterJumpIfFlag, greaterJumpIfFlag, >, true)
@@ -2185,12 +2193,16 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     }
     RXS_NEXT(0);
   // Placed after the rest of the loop, so that the code of the groups above keeps its place.
-  // A test against a constant: the const's own step, then straight into its pair.
-#define RXS_CONSTANT_COMPARE_JUMP(label, pair) \
-  label:                                       \
-    AssignRegister(RXS_R(1), RXS_K(2));        \
-    ip += 3;                                   \
-    goto pair;
+  // A test against a constant: the const's own step, then straight into its pair; a register
+  // or constant that holds a reference takes the const's own label, which then dispatches the
+  // pair.
+#define RXS_CONSTANT_COMPARE_JUMP(label, pair)           \
+  label:                                                 \
+    if (CopyPlainValue(RXS_R(1), RXS_K(2))) [[likely]] { \
+      ip += 3;                                           \
+      goto pair;                                         \
+    }                                                    \
+    goto constant;
     RXS_CONSTANT_COMPARE_JUMP(constantLessJumpIfFlag, lessJumpIfFlag)
     RXS_CONSTANT_COMPARE_JUMP(constantLessJumpIfNotFlag, lessJumpIfNotFlag)
     RXS_CONSTANT_COMPARE_JUMP(constantGreaterJumpIfFlag, greaterJumpIfFlag)
@@ -2204,7 +2216,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   // and an integer bound are tested with the value just stepped, after the const's own step;
   // the rest go into the constant's group as the jump would.
 #define RXS_INCREMENT_CONSTANT_COMPARE_JUMP(label, group, integerTest, jumpWhen) \
-  RXS_STEP_JUMP_TEST(label, group, integerTest, jumpWhen, RXS_K(2), AssignRegister(RXS_R(1), bound), 6)
+  RXS_STEP_JUMP_TEST(label, group, integerTest, jumpWhen, RXS_K(2), CopyPlainValue(RXS_R(1), bound), 6)
     RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantLessJumpIfFlag, constantLessJumpIfFlag, <, true)
     RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantLessJumpIfNotFlag, constantLessJumpIfNotFlag, <, false)
     RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantGreaterJumpIfFlag, constantGreaterJumpIfFlag, >, true)
