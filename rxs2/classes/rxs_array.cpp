@@ -463,10 +463,12 @@ bool tRXSArrayObject::ReadCountMember(tRXSVariantString *name, tRXSVariant &out)
   if (&typeid(*o) != &typeid(tRXSNativeClassProperty) ||
       !static_cast<tRXSNativeClassProperty *>(o)->ReadsBy(ArrayCountGet))
     return false;
-  // A name that reads as an index reads the element instead.
+  // A name that reads as an index reads the element instead (an index starts with no letter).
   int32_t index;
   tRXSArrayNI *ni = NativeOf(this);
-  if (!ni || ParseArrayIndex(name->Text(), index)) return false;
+  const char16_t first = name->Text()[0];
+  const bool letter = (first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z');
+  if (!ni || (!letter && ParseArrayIndex(name->Text(), index))) return false;
   out.SetInteger(int64_t(ni->Items.size()));
   return true;
 }

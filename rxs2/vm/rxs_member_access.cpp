@@ -686,10 +686,33 @@ tRXSVariantString *NameRecordOf(const tRXSVariant &name) {
 
 }  // namespace
 
+namespace {
+
+// An Array's count read by name (ReadCountMember) into a register that holds no reference, or
+// holds an object whose counts there go in line (nothing let go of runs script); false, with
+// nothing written, for anything else, which the handler reads.
+__attribute__((noinline)) bool ReadArrayCountInPlace(const tRXSVariant &target, tRXSVariantString *name,
+                                                     tRXSVariant &out) {
+  tRXSArrayObject *array = AsArrayObject(target);
+  tRXSVariant count;
+  if (!array || !array->ReadCountMember(name, count)) return false;
+  // Objects, strings and octets hold references; only an object's go in line here.
+  const tRXSVariant::Tag held = out.Type();
+  if ((held == tRXSVariant::kString || held == tRXSVariant::kOctet) ||
+      (held == tRXSVariant::kObject && !LetGoOfKnownObject(out)))
+    return false;
+  out.AssignInline(count);
+  return true;
+}
+
+}  // namespace
+
 RXS_INLINE_CALLEES bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
   tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
-  tRXSCustomObject *holder = name ? PlainMemberHolder(RegisterAt(base, ip[2])) : nullptr;
-  const tRXSVariant *value = holder ? holder->MemberValueOf(name) : nullptr;
+  const tRXSVariant &target = RegisterAt(base, ip[2]);
+  tRXSCustomObject *holder = name ? PlainMemberHolder(target) : nullptr;
+  if (!holder) return name && ReadArrayCountInPlace(target, name, RegisterAt(base, ip[1]));
+  const tRXSVariant *value = holder->MemberValueOf(name);
   if (!value) return false;
   tRXSVariant &out = RegisterAt(base, ip[1]);
   if (value->Type() == tRXSVariant::kObject && value->Object()) return CopySelfReadingObject(*value, out);
