@@ -711,7 +711,7 @@ RXS_INLINE_CALLEES bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *
   tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
   const tRXSVariant &target = RegisterAt(base, ip[2]);
   tRXSCustomObject *holder = name ? PlainMemberHolder(target) : nullptr;
-  if (!holder) return name && ReadArrayCountInPlace(target, name, RegisterAt(base, ip[1]));
+  if (!holder) [[unlikely]] return name && ReadArrayCountInPlace(target, name, RegisterAt(base, ip[1]));
   const tRXSVariant *value = holder->MemberValueOf(name);
   if (!value) return false;
   tRXSVariant &out = RegisterAt(base, ip[1]);
