@@ -1,6 +1,7 @@
 #include "rxs2/classes/rxs_array.h"
 
 #include <mutex>
+#include <typeinfo>
 #include <vector>
 
 #include "rxs2/classes/rxs_array_forms.h"
@@ -454,6 +455,22 @@ int32_t tRXSArrayObject::FuncCall(uint32_t flags, const char16_t *membername, ui
   int32_t n;
   if (ParseArrayIndex(membername, n)) return FuncCallByNum(flags, n, result, numparams, params, objthis);
   return tRXSCustomObject::FuncCall(flags, membername, hint, result, numparams, params, objthis);
+}
+
+bool tRXSArrayObject::ReadCountMember(tRXSVariantString *name, tRXSVariant &out) {
+  iRXSDispatch2 *o = nullptr, *context = nullptr;
+  if (!HeldObjectOf(name, o, context) || context != this) return false;
+  if (&typeid(*o) != &typeid(tRXSNativeClassProperty) ||
+      !static_cast<tRXSNativeClassProperty *>(o)->ReadsBy(ArrayCountGet))
+    return false;
+  // A name that reads as an index reads the element instead (an index starts with no letter).
+  int32_t index;
+  tRXSArrayNI *ni = NativeOf(this);
+  const char16_t first = name->Text()[0];
+  const bool letter = (first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z');
+  if (!ni || (!letter && ParseArrayIndex(name->Text(), index))) return false;
+  out.SetInteger(int64_t(ni->Items.size()));
+  return true;
 }
 
 int32_t tRXSArrayObject::PropGet(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,

@@ -109,6 +109,11 @@ class tRXSArrayObject : public tRXSCustomObject {
   static void UncountSelfClosure(iRXSDispatch2 *array, const tRXSVariant &value);
   static void RecountSelfClosure(iRXSDispatch2 *array, const tRXSVariant &value);
 
+  // A read by name without flags of the member `name` where it holds the Array class's count
+  // property bound to this Array (`count`, `length`): the element count into `out`, as the
+  // property's getter gives it. False, with nothing written, for any other member.
+  bool ReadCountMember(tRXSVariantString *name, tRXSVariant &out);
+
   // The element read and write that need no handler: an element inside the Array that is no
   // object is read or replaced in place. False where the general operation must run. Inline,
   // so that the machine reads and writes an Array's elements without a virtual call.

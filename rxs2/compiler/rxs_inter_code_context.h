@@ -275,6 +275,16 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   int32_t InstanceMemberHint = 0;
   // Class: the list of its members its instances take (DeferMembersInto); one reference.
   tRXSMemberTemplate *InstanceMembers = nullptr;
+  // Class: its body as the few steps RunClassBodySteps takes for it, where the body is of that
+  // shape (read from the checked code at the first instance; BodyStepsKnown once read).
+  struct tBodyStep {
+    int32_t Opcode;
+    int32_t Position;
+    int32_t A;
+    int32_t B;
+  };
+  std::vector<tBodyStep> BodySteps;
+  bool BodyStepsKnown = false;
   // The hash hint of ContextName, by which every new instance's constructor is found.
   uint32_t ContextNameHint = 0;
   // Class: ContextName as a name record, made at the first instance, by which the constructor

@@ -402,16 +402,22 @@ tRXSCustomObject::Member *tRXSCustomObject::Find(const char16_t *name, uint32_t 
   return FindOwn(name, hint);
 }
 
-bool tRXSCustomObject::ListedObject(const char16_t *name, uint32_t *hint, tRXSVariant &out) {
-  if (!pending_ || deferred_) return false;
+const tRXSVariant *tRXSCustomObject::ListedObjectValue(const char16_t *name, uint32_t *hint) {
+  if (!pending_ || deferred_) return nullptr;
   const uint32_t hash = hint && *hint ? *hint : NameHash(name);
   const int32_t i = pending_->IndexOf(name, hash);
-  if (i < 0) return false;
+  if (i < 0) return nullptr;
   const tRXSVariant &value = pending_->Entries()[size_t(i)].Value;
-  if (!HasObject(value)) return false;
+  if (!HasObject(value)) return nullptr;
   // Written only when it was not set yet, as Find writes it: the record may be shared.
   if (hint && *hint != hash) *hint = hash;
-  out.SetObject(value.Object(), value.Context() ? value.Context() : this);
+  return &value;
+}
+
+bool tRXSCustomObject::ListedObject(const char16_t *name, uint32_t *hint, tRXSVariant &out) {
+  const tRXSVariant *value = ListedObjectValue(name, hint);
+  if (!value) return false;
+  out.SetObject(value->Object(), value->Context() ? value->Context() : this);
   return true;
 }
 
@@ -728,6 +734,21 @@ int32_t tRXSCustomObject::PropGet(uint32_t flags, const char16_t *membername, ui
     return Ok;
   }
   return MemberNotFound;
+}
+
+bool tRXSCustomObject::HeldObjectOf(tRXSVariantString *name, iRXSDispatch2 *&object, iRXSDispatch2 *&context) {
+  if (invalidated_ || !name) return false;
+  const tRXSVariant *value = ListedObjectValue(name->Text(), &name->HashHint);
+  if (value) {
+    object = value->Object();
+    context = value->Context() ? value->Context() : this;
+    return true;
+  }
+  const Member *m = Find(name->Text(), &name->HashHint);
+  if (!m || !HasObject(m->Value)) return false;
+  object = m->Value.Object();
+  context = m->Value.Context();
+  return true;
 }
 
 int32_t tRXSCustomObject::SetMember(uint32_t flags, const char16_t *name, uint32_t *hint, tRXSVariantString *nameRecord,

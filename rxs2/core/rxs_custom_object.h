@@ -113,6 +113,12 @@ class tRXSCustomObject : public tRXSDispatch {
     Member *m = MemberOf(name);
     return m ? &m->Value : nullptr;
   }
+  // The object the member of that name record holds and the object it is bound to, as a read
+  // by name without flags finds them (a listed class member as its copy would hold it), not
+  // counted: good until anything else runs on this object. False when the object is
+  // invalidated or the member is not there or holds no object (no missing-member handler is
+  // asked).
+  bool HeldObjectOf(tRXSVariantString *name, iRXSDispatch2 *&object, iRXSDispatch2 *&context);
   // The member itself, found as MemberValueOf finds it.
   Member *MemberOf(tRXSVariantString *name) {
     if (invalidated_) return nullptr;
@@ -273,6 +279,8 @@ class tRXSCustomObject : public tRXSDispatch {
   // object), into `out`, for a read or call that then runs on it as on the copy and leaves the
   // list uncopied, as nothing either does changes what the copy makes. False for any other.
   bool ListedObject(const char16_t *name, uint32_t *hint, tRXSVariant &out);
+  // The listed member of that name that holds an object (ListedObject's), or null.
+  const tRXSVariant *ListedObjectValue(const char16_t *name, uint32_t *hint);
   // Find in the table alone.
   Member *FindOwn(const char16_t *name, uint32_t *hint);
   // The deferred class member of that name bound into the table, if it is one not bound yet.

@@ -71,6 +71,8 @@ class tRXSNativeClassProperty : public tRXSSharedMember {
                   iRXSDispatch2 *objthis) override;
   int32_t IsInstanceOf(uint32_t flags, const char16_t *membername, uint32_t *hint, const char16_t *classname,
                        iRXSDispatch2 *objthis) override;
+  // Whether a read runs `getter` (a caller that knows the getter may do its work itself).
+  bool ReadsBy(NativeGetterFunction getter) const { return getter_ == getter; }
 
  private:
   NativeGetterFunction getter_;

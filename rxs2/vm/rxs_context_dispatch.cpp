@@ -5,9 +5,11 @@
 #include "rxs2/compiler/rxs_inter_code_context.h"
 #include "rxs2/core/rxs_engine.h"
 #include "rxs2/core/rxs_error.h"
+#include "rxs2/core/rxs_limits.h"
 #include "rxs2/core/rxs_message.h"
 #include "rxs2/core/rxs_script_block.h"
 #include "rxs2/core/rxs_variant.h"
+#include "rxs2/vm/rxs_class_body_steps.h"
 
 namespace RXS {
 
@@ -62,6 +64,18 @@ bool RunConstructorDirectly(tRXSInterCodeContext &c, iRXSDispatch2 *instance, in
   // Held for the call, as FuncCall holds the member's value: the constructor may replace it.
   const tRXSVariant held(*value);
   constructor->RunAsMethod(instance, params, numparams, nullptr);
+  return true;
+}
+
+// Where the body run on a new instance would take a method's frame of the top segment with
+// nothing traced and the nesting below its limit, a body of fields is run as its steps: the
+// same members made in the same order, with no frame to set up.
+bool RunsBodyAsSteps(tRXSInterCodeContext &c) {
+  tRXS *engine = c.OwnerBlock ? c.OwnerBlock->Owner() : nullptr;
+  if (!engine || c.MethodCallEngine != engine || !HasClassBodySteps(c) || engine->CallStackTrace() ||
+      engine->CallNesting >= MaxCallNesting())
+    return false;
+  if (engine->ScriptStopRequested()) throw eRXSSilent();
   return true;
 }
 
@@ -188,7 +202,8 @@ int32_t tRXSInterCodeContext::CreateNew(uint32_t flags, const char16_t *memberna
   auto *instance = new tRXSClassInstance;
   try {
     instance->ReserveMembers(InstanceMemberHint);
-    RunAsMethod(instance, nullptr, 0, nullptr);
+    if (RunsBodyAsSteps(*this)) RunClassBodySteps(*this, *instance);
+    else RunAsMethod(instance, nullptr, 0, nullptr);
     InstanceMemberHint = instance->OwnMemberCount();
     if (!RunConstructorDirectly(*this, instance, numparams, params)) {
       // A class without a constructor member is fine; any other failure of the call is raised.

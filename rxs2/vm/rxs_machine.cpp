@@ -78,6 +78,36 @@ RXS_ALWAYS_INLINE inline bool ReadOwnObjectInline(const tRXSVariant &value, tRXS
   return true;
 }
 
+// A number or void written over a register that holds an Array or class instance as itself,
+// whose counts there are not its last (a temporary a loop reuses for the Array it reads, then
+// for a number): the counts let go of in line, as ReplaceRegisterValue lets go of them. False,
+// with nothing changed, for anything else. A call in a sanitized build, where each copy in
+// line would give the loop's frame slots of its own (deep script recursion then runs out of
+// stack).
+#if defined(RUXAL_SANITIZED_BUILD) && defined(__GNUC__)
+__attribute__((noinline)) bool ReplaceHeldObjectByNumber(
+#else
+RXS_ALWAYS_INLINE inline bool ReplaceHeldObjectByNumber(
+#endif
+    tRXSVariant &out, const tRXSVariant &value) {
+  iRXSDispatch2 *o = out.Object();
+  if (HoldsReferences(value) || !HoldsItself(out, o) || !o) return false;
+  const std::type_info *type = &typeid(*o);
+  if (type != &typeid(tRXSArrayObject) && type != &typeid(tRXSClassInstance)) return false;
+  if (!static_cast<tRXSCustomObject *>(o)->ReleaseUnlessLast(2)) return false;
+  out.ForgetObject();
+  out.AssignInline(value);
+  return true;
+}
+
+// A copy into a register where neither it nor the value holds a reference, in line; false,
+// with nothing done, for the rest.
+RXS_ALWAYS_INLINE inline bool CopyPlainValue(tRXSVariant &out, const tRXSVariant &value) {
+  if (HoldsReferences(out) || HoldsReferences(value)) return false;
+  out.AssignInline(value);
+  return true;
+}
+
 // The loop's copy of a value into a register: numbers and voids in line, as AssignInline copies
 // them; an object on either side takes ReplaceRegisterValue, which lets go of and counts the
 // objects it knows without a call of theirs; texts and octets go as Assign takes them.
@@ -87,6 +117,7 @@ RXS_ALWAYS_INLINE inline void AssignRegister(tRXSVariant &out, const tRXSVariant
     out.AssignInline(value);
     return;
   }
+  if (ReplaceHeldObjectByNumber(out, value)) return;
   ReplaceRegisterValue(out, value);
 }
 
@@ -508,6 +539,13 @@ __attribute__((noinline)) void RunMethodCall(tRXSInterCodeContext &callee, tRXS 
 
 }  // namespace
 
+// An allocation that failed, or that the heap total refused, is the language's out-of-memory
+// error.
+tRXSString NativeErrorMessage(const std::exception &e) {
+  if (dynamic_cast<const std::bad_alloc *>(&e)) return tRXSString(RXSInsufficientMem().GetText());
+  return tRXSString(std::string(e.what() ? e.what() : ""));
+}
+
 void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **args, int32_t numargs,
                                          tRXSVariant *result, int32_t start) {
   tRXS *engine = OwnerBlock ? OwnerBlock->Owner() : nullptr;
@@ -915,12 +953,6 @@ void Return(tRXSMachineRun &r) {
   r.Done = true;
 }
 
-// An allocation that failed, or that the heap total refused, is the language's out-of-memory
-// error.
-tRXSString MessageOf(const std::exception &e) {
-  if (dynamic_cast<const std::bad_alloc *>(&e)) return tRXSString(RXSInsufficientMem().GetText());
-  return tRXSString(std::string(e.what() ? e.what() : ""));
-}
 
 // The catch has its value: an out-of-memory error's reserve is closed again.
 void CaughtHere(tRXSMachineRun &r, int32_t catchAt) {
@@ -964,7 +996,7 @@ void EnterTry(tRXSMachineRun &r) {
   } catch (const std::exception &e) {
     if (exceptionWord) {
       tRXSVariant message, out;
-      message.SetStringRecord(MessageOf(e).Detach());
+      message.SetStringRecord(NativeErrorMessage(e).Detach());
       CreateExceptionObject(r.Engine, &out, message, nullptr);
       RegisterAt(r.Base, exceptionWord) = out;
     }
@@ -1481,6 +1513,13 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&copyConstantAddReturn, &&copyConstantSubtractReturn, &&copyConstantMultiplyReturn,
       &&copyConstantBitAndReturn, &&copyConstantBitOrReturn, &&copyConstantBitXorReturn,
       &&copyConstantDivide, &&constantDivide, &&memberElementRead, &&memberElementWrite,
+      &&constantLessJumpIfFlag, &&constantLessJumpIfNotFlag, &&constantGreaterJumpIfFlag,
+      &&constantGreaterJumpIfNotFlag, &&constantLooseEqualsJumpIfFlag, &&constantLooseEqualsJumpIfNotFlag,
+      &&constantStrictEqualsJumpIfFlag, &&constantStrictEqualsJumpIfNotFlag,
+      &&incrementConstantLessJumpIfFlag, &&incrementConstantLessJumpIfNotFlag,
+      &&incrementConstantGreaterJumpIfFlag, &&incrementConstantGreaterJumpIfNotFlag,
+      &&incrementConstantLooseEqualsJumpIfFlag, &&incrementConstantLooseEqualsJumpIfNotFlag,
+      &&incrementConstantStrictEqualsJumpIfFlag, &&incrementConstantStrictEqualsJumpIfNotFlag,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -1647,8 +1686,11 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   // The same onto a compare-jump pair (a jump back: the fusion takes no other): the jump's own
   // steps, then straight into the pair's label rather than through a dispatch. An integer
   // counter tested first against an integer, a for loop's own case, is tested with the value
-  // just stepped, with no read back of the register.
-#define RXS_INCREMENT_COMPARE_JUMP(label, pair, integerTest, jumpWhen)                          \
+  // just stepped, with no read back of the register. `bound_` is the test's second operand (a
+  // register, or the constant a group's const puts in its register: `setUp` does that step
+  // where it can in line, else the pair runs as the jump would reach it); `words` are the words
+  // from the jump's target to the test's branch.
+#define RXS_STEP_JUMP_TEST(label, pair, integerTest, jumpWhen, bound_, setUp, words)              \
   label: {                                                                                      \
     tRXSVariant &counter = RXS_R(1);                                                            \
     if (counter.Type() == tRXSVariant::kInteger) [[likely]] {                                   \
@@ -1657,11 +1699,11 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       ip += 2;                                                                                  \
       CheckStop(engine);                                                                        \
       ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);      \
-      const tRXSVariant &bound = RXS_R(2);                                                      \
-      if (bound.Type() == tRXSVariant::kInteger) [[likely]] {                                   \
+      const tRXSVariant &bound = bound_;                                                        \
+      if (bound.Type() == tRXSVariant::kInteger && (setUp)) [[likely]] {                        \
         const bool result = stepped integerTest bound.Integer();                                \
         run->Flag = result;                                                                     \
-        ip += 3;                                                                                \
+        ip += (words);                                                                          \
         if (result != (jumpWhen)) RXS_NEXT(2);                                                  \
         goto jump;                                                                              \
       }                                                                                         \
@@ -1673,6 +1715,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);        \
     goto pair;                                                                                  \
   }
+#define RXS_INCREMENT_COMPARE_JUMP(label, pair, integerTest, jumpWhen) \
+  RXS_STEP_JUMP_TEST(label, pair, integerTest, jumpWhen, RXS_R(2), true, 3)
     RXS_INCREMENT_COMPARE_JUMP(incrementLessJumpIfFlag, lessJumpIfFlag, <, true)
     RXS_INCREMENT_COMPARE_JUMP(incrementLessJumpIfNotFlag, lessJumpIfNotFlag, <, false)
     RXS_INCREMENT_COMPARE_JUMP(incrementGreaterJumpIfFlag, greaterJumpIfFlag, >, true)
@@ -2148,6 +2192,45 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       goto leave;
     }
     RXS_NEXT(0);
+  // Placed after the rest of the loop, so that the code of the groups above keeps its place.
+  // A test against a constant: the const's own step, then straight into its pair; a register
+  // or constant that holds a reference takes the const's own label, which then dispatches the
+  // pair.
+#define RXS_CONSTANT_COMPARE_JUMP(label, pair)           \
+  label:                                                 \
+    if (CopyPlainValue(RXS_R(1), RXS_K(2))) [[likely]] { \
+      ip += 3;                                           \
+      goto pair;                                         \
+    }                                                    \
+    goto constant;
+    RXS_CONSTANT_COMPARE_JUMP(constantLessJumpIfFlag, lessJumpIfFlag)
+    RXS_CONSTANT_COMPARE_JUMP(constantLessJumpIfNotFlag, lessJumpIfNotFlag)
+    RXS_CONSTANT_COMPARE_JUMP(constantGreaterJumpIfFlag, greaterJumpIfFlag)
+    RXS_CONSTANT_COMPARE_JUMP(constantGreaterJumpIfNotFlag, greaterJumpIfNotFlag)
+    RXS_CONSTANT_COMPARE_JUMP(constantLooseEqualsJumpIfFlag, looseEqualsJumpIfFlag)
+    RXS_CONSTANT_COMPARE_JUMP(constantLooseEqualsJumpIfNotFlag, looseEqualsJumpIfNotFlag)
+    RXS_CONSTANT_COMPARE_JUMP(constantStrictEqualsJumpIfFlag, strictEqualsJumpIfFlag)
+    RXS_CONSTANT_COMPARE_JUMP(constantStrictEqualsJumpIfNotFlag, strictEqualsJumpIfNotFlag)
+#undef RXS_CONSTANT_COMPARE_JUMP
+  // A for loop's step and jump back onto its test against a constant bound: an integer counter
+  // and an integer bound are tested with the value just stepped, after the const's own step;
+  // the rest go into the constant's group as the jump would.
+#define RXS_INCREMENT_CONSTANT_COMPARE_JUMP(label, group, integerTest, jumpWhen) \
+  RXS_STEP_JUMP_TEST(label, group, integerTest, jumpWhen, RXS_K(2), CopyPlainValue(RXS_R(1), bound), 6)
+    RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantLessJumpIfFlag, constantLessJumpIfFlag, <, true)
+    RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantLessJumpIfNotFlag, constantLessJumpIfNotFlag, <, false)
+    RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantGreaterJumpIfFlag, constantGreaterJumpIfFlag, >, true)
+    RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantGreaterJumpIfNotFlag, constantGreaterJumpIfNotFlag, >, false)
+    RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantLooseEqualsJumpIfFlag, constantLooseEqualsJumpIfFlag, ==,
+                                        true)
+    RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantLooseEqualsJumpIfNotFlag, constantLooseEqualsJumpIfNotFlag,
+                                        ==, false)
+    RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantStrictEqualsJumpIfFlag, constantStrictEqualsJumpIfFlag, ==,
+                                        true)
+    RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantStrictEqualsJumpIfNotFlag,
+                                        constantStrictEqualsJumpIfNotFlag, ==, false)
+#undef RXS_INCREMENT_CONSTANT_COMPARE_JUMP
+#undef RXS_STEP_JUMP_TEST
 #undef RXS_K
 #undef RXS_R
 #undef RXS_NEXT
@@ -2161,7 +2244,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   } catch (const eRXSError &e) {
     message = e.GetMessageText();
   } catch (const std::exception &e) {
-    message = MessageOf(e);
+    message = NativeErrorMessage(e);
   } catch (const char *text) {
     message = tRXSString(std::string(text ? text : ""));
   } catch (...) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 
 #include "rxs2/compiler/rxs_inter_code_context.h"
 #include "rxs2/core/rxs_engine.h"
@@ -130,6 +131,8 @@ void RunMemberOperator(tRXSMachineRun &run, uint32_t code);
 // whose counts are not its last is let go of, and such an object is counted, inline; the rest
 // as Assign does it.
 void ReplaceRegisterValue(tRXSVariant &out, const tRXSVariant &value);
+// The message a native error (a C++ exception other than the engine's) raises in script.
+tRXSString NativeErrorMessage(const std::exception &e);
 // The type name `typeof` gives.
 tRXSString TypeNameOf(const tRXSVariant &v);
 // The object of a value that must be an object and not null.

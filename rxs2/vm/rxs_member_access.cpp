@@ -498,6 +498,19 @@ tRXSCustomObject *ArrayOrInstanceAsItself(const tRXSVariant &v) {
 
 }  // namespace
 
+namespace {
+
+// An object of the Array class itself (no subclass), whose element reads and writes the machine
+// calls directly. Told by the address of its type's record: a "no" where two records exist for
+// one type only takes the general path.
+tRXSArrayObject *AsArrayObject(const tRXSVariant &target) {
+  iRXSDispatch2 *o = target.Object();
+  if (target.Type() != tRXSVariant::kObject || !o) return nullptr;
+  return &typeid(*o) == &typeid(tRXSArrayObject) ? static_cast<tRXSArrayObject *>(o) : nullptr;
+}
+
+}  // namespace
+
 void ReplaceRegisterValue(tRXSVariant &out, const tRXSVariant &value) {
   if (&out == &value) return;
   // First the values loops move most: an Array or instance replaced by a number, by another or
@@ -529,6 +542,14 @@ void RunGetByNameWithFlags(tRXSMachineRun &r, uint32_t flags) {
   const tRXSVariant &target = r.R(2);
   const tRXSVariantString &name = NameConstant(r.K(3));
   if (target.Type() == tRXSVariant::kObject) {
+    // An Array's count, as its count property would give it: read with no call.
+    tRXSArrayObject *array = (flags & MemberFlag::IgnoreProperty) ? nullptr : AsArrayObject(target);
+    tRXSVariant count;
+    if (array && array->ReadCountMember(const_cast<tRXSVariantString *>(&name), count)) {
+      r.R(1) = count;
+      r.Ip += 4;
+      return;
+    }
     iRXSDispatch2 *o = RequireObject(target);
     tRXSCustomObject *global = r.Engine->GetGlobal();
     if (o == global && !target.Context()) {
@@ -583,14 +604,6 @@ void RunSetByName(tRXSMachineRun &r) {
 
 namespace {
 
-// An object of the Array class itself (no subclass), whose element reads and writes the machine
-// calls directly. Told by the address of its type's record: a "no" where two records exist for
-// one type only takes the general path.
-tRXSArrayObject *AsArrayObject(const tRXSVariant &target) {
-  iRXSDispatch2 *o = target.Object();
-  if (target.Type() != tRXSVariant::kObject || !o) return nullptr;
-  return &typeid(*o) == &typeid(tRXSArrayObject) ? static_cast<tRXSArrayObject *>(o) : nullptr;
-}
 
 
 }  // namespace
@@ -673,10 +686,33 @@ tRXSVariantString *NameRecordOf(const tRXSVariant &name) {
 
 }  // namespace
 
+namespace {
+
+// An Array's count read by name (ReadCountMember) into a register that holds no reference, or
+// holds an object whose counts there go in line (nothing let go of runs script); false, with
+// nothing written, for anything else, which the handler reads.
+__attribute__((noinline)) bool ReadArrayCountInPlace(const tRXSVariant &target, tRXSVariantString *name,
+                                                     tRXSVariant &out) {
+  tRXSArrayObject *array = AsArrayObject(target);
+  tRXSVariant count;
+  if (!array || !array->ReadCountMember(name, count)) return false;
+  // Objects, strings and octets hold references; only an object's go in line here.
+  const tRXSVariant::Tag held = out.Type();
+  if ((held == tRXSVariant::kString || held == tRXSVariant::kOctet) ||
+      (held == tRXSVariant::kObject && !LetGoOfKnownObject(out)))
+    return false;
+  out.AssignInline(count);
+  return true;
+}
+
+}  // namespace
+
 RXS_INLINE_CALLEES bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
   tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
-  tRXSCustomObject *holder = name ? PlainMemberHolder(RegisterAt(base, ip[2])) : nullptr;
-  const tRXSVariant *value = holder ? holder->MemberValueOf(name) : nullptr;
+  const tRXSVariant &target = RegisterAt(base, ip[2]);
+  tRXSCustomObject *holder = name ? PlainMemberHolder(target) : nullptr;
+  if (!holder) [[unlikely]] return name && ReadArrayCountInPlace(target, name, RegisterAt(base, ip[1]));
+  const tRXSVariant *value = holder->MemberValueOf(name);
   if (!value) return false;
   tRXSVariant &out = RegisterAt(base, ip[1]);
   if (value->Type() == tRXSVariant::kObject && value->Object()) return CopySelfReadingObject(*value, out);

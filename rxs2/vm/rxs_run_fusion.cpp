@@ -94,6 +94,13 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
         continue;
       }
     }
+    // The pair after the constant is fused on its own as well (below, at its own index): a jump
+    // onto it runs it alone.
+    if (first == VM_CONST && CompareIndex(second) >= 0 && (op(i + 2) == VM_JF || op(i + 2) == VM_JNF) &&
+        word(i + 1, 2) == word(i, 1) && word(i + 1, 1) != word(i, 1)) {
+      run[starts[i]] = kFusedConstantCompareJump + CompareIndex(second) * 2 + (op(i + 2) == VM_JNF ? 1 : 0);
+      continue;
+    }
     if (first == VM_CONST && second == VM_DIV && word(i + 1, 2) == word(i, 1) && word(i + 1, 1) != word(i, 1)) {
       run[starts[i]] = kFusedConstantDivide;
       continue;
@@ -133,6 +140,10 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
     // The test must read the counter first, as a for loop's does: the step then compares the
     // value it just made without looking at the test's operand.
     if (pair >= 0 && pair < 8 && code[size_t(target) + 1] == word(i, 1)) run[starts[i]] = kFusedIncrementCompareJump + pair;
+    // The same onto a test against a constant (its compare 3 words on, past the const).
+    const int32_t constantPair = run[size_t(target)] - kFusedConstantCompareJump;
+    if (constantPair >= 0 && constantPair < 8 && code[size_t(target) + 4] == word(i, 1))
+      run[starts[i]] = kFusedIncrementConstantCompareJump + constantPair;
   }
 }
 

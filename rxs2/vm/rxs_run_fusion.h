@@ -54,7 +54,13 @@ enum tRXSFusedOpcode : int32_t {
   // gpd %r, %h.*n then spi, spie or spis %r.%k, %v (r neither k nor v): a store into an element
   // of an object a member holds, as a top-level Array's element written by its variable's name.
   kFusedMemberElementWrite,
-  kFusedOpcodeEnd,
+  // const %r, *k then a compare-jump pair whose second operand is %r (its first not r), in
+  // kFusedCompareJump's order: a test against a constant, as i < 100 or x == 0.
+  kFusedConstantCompareJump,
+  // inc %i then jmp back onto such a group whose test reads %i first (a for loop's step and
+  // its test against a constant bound), in the same order.
+  kFusedIncrementConstantCompareJump = kFusedConstantCompareJump + 8,
+  kFusedOpcodeEnd = kFusedIncrementConstantCompareJump + 8,
 };
 
 // The operations with a fused form, in the order of their run-only opcodes.

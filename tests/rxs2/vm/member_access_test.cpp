@@ -83,6 +83,26 @@ TEST(RxsMemberAccess, InPlaceAccessesMatchTheObjectsOwn) {
        "2b32b32b3"},
       {"a compound assignment to a member of this", u"for (var i = 0; i < 50; i++) p.step(); p.n *= 2; p.n -= 1;"
        u" log(p.n);", "99"},
+      // A temporary register holds an Array or instance, then a number: its counts go with it,
+      // the last one running the finalizer there.
+      {"a temporary that held an instance or an Array, then a number",
+       u"class F { var n; function F(k) { n = k; } function finalize() { log('fin' + n); } }"
+       u" var f = new F(1), a = [4, 5], t = 0; for (var i = 0; i < 3; i++) { t += f.n + a[1]; var y = f; y = 7; }"
+       u" log(t); f = void; log('end'); var z = (new F(2)).n + (new F(3)).n; log(z);",
+       "18|fin1|end|fin2|5|fin3"},
+      // An Array's count property read by name, as the loop's test reads it.
+      {"an Array's count and length as it grows and shrinks",
+       u"var a = [1, 2, 3], t = ''; for (var i = 0; i < a.count; i++) { if (a.count < 6) a.add(i); t += a.length + ','; }"
+       u" a.count = 1; log(t + a.count); a.pop(); log(a.count);",
+       "4,5,6,6,6,6,1|0"},
+      {"a count member deleted, then given again",
+       u"var a = [1]; log(a.count); delete a.count; try { log(a.count); } catch (e) { log(e.message); }"
+       u" a.count = 5; log(a.count + ':' + [1, 2].count);",
+       "1|Member \"count\" does not exist|5:2"},
+      {"counts of a constant Array, an Array in a method and one bound to another",
+       u"var k = (const) [1, 2]; class R { function c(x) { return x.count; } } var r = new R(); var b = [1, 2, 3];"
+       u" var c = (b incontextof k); log(k.count + ':' + r.c(b) + ':' + c.count + ':' + r.c(c));",
+       "2:3:3:3"},
   };
   for (const Row &row : rows) {
     Outcome o = RunProgram(prelude + row.source);

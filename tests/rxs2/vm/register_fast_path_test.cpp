@@ -535,6 +535,56 @@ TEST_F(FusedGroups, StepJumpAndTestGiveTheLoopsOwnRounds) {
   }
 }
 
+// Tests against a constant, in an if and as a for loop's bound: every comparison on every
+// operand kind against integer, real and text constants gives what the instructions give one by
+// one, the loop's step and test included (at most three rounds).
+TEST_F(FusedGroups, TestsAgainstAConstantGiveTheComparisons) {
+  struct Row {
+    const char *symbol;
+    bool (*compare)(const tRXSVariant &, const tRXSVariant &);
+    bool inverted;
+    int32_t pair;
+  } rows[] = {
+      {"<", tRXSVariant::LessThan, false, 1},     {">=", tRXSVariant::GreaterOrEqual, false, 2},
+      {">", tRXSVariant::GreaterThan, false, 3},  {"<=", tRXSVariant::LessOrEqual, false, 0},
+      {"==", tRXSVariant::LooseEquals, false, 5}, {"!=", tRXSVariant::LooseEquals, true, 4},
+      {"===", tRXSVariant::StrictEquals, false, 7}, {"!==", tRXSVariant::StrictEquals, true, 6},
+  };
+  const std::pair<const char *, tRXSVariant> constants[] = {
+      {"3", tRXSVariant::FromInteger(3)}, {"-9223372036854775807", tRXSVariant::FromInteger(-9223372036854775807)},
+      {"2.5", tRXSVariant::FromReal(2.5)}, {"'3'", tRXSVariant::FromText(u"3")}};
+  for (const Row &row : rows) {
+    for (const auto &[text, k] : constants) {
+      const std::string test = std::string("i ") + row.symbol + " " + text;
+      const tRXSVariant branch = Define("function f(i, b) { if (" + test + ") return 'yes'; return 'no'; }");
+      const tRXSVariant loop =
+          Define("function f(a, b) { var n = 0, i; for (i = a; " + test + "; i++) if (++n > 3) return i; return i; }");
+      for (const auto &[a, b] : OperandPairs()) {
+        SCOPED_TRACE(Describe(a) + " in " + test);
+        Outcome yes;
+        try {
+          yes.value = tRXSVariant::FromText(row.compare(a, k) != row.inverted ? u"yes" : u"no");
+        } catch (const eRXSError &e) {
+          yes.error = rxs2test::U8(e.GetMessageText());
+        }
+        ExpectSame(Call(branch, a, b), yes);
+        Outcome rounds;
+        rounds.value = a;
+        const auto &bound = k;  // clang 14 lets no lambda capture a structured binding
+        auto holds = [&] { return row.compare(rounds.value, bound) != row.inverted; };
+        try {
+          for (int n = 1; holds() && n <= 3; ++n) rounds.value.Increment();
+        } catch (const eRXSError &e) {
+          rounds.error = rxs2test::U8(e.GetMessageText());
+        }
+        ExpectSame(Call(loop, a, b), rounds);
+      }
+      EXPECT_TRUE(RunsFused(branch, kFusedConstantCompareJump + row.pair)) << test;
+      EXPECT_TRUE(RunsFused(loop, kFusedIncrementConstantCompareJump + row.pair)) << test;
+    }
+  }
+}
+
 // A stop asked for from another thread ends the run in every loop shape the machine runs fast:
 // the steps it fuses and the calls it runs on frames of its own must still hear it.
 TEST_F(FusedGroups, AStopFromAnotherThreadEndsEveryFastLoop) {

@@ -72,6 +72,36 @@ TEST(RxsScriptClassInstances, ConstructorsSeeWhatACallByNameGives) {
   });
 }
 
+// A class body of fields makes every instance's members; from the second instance on it is
+// not run but done as its steps: each row's instances must show what the first one shows.
+TEST(RxsScriptClassInstances, EveryInstanceOfABodyOfFieldsGetsTheFirstOnesMembers) {
+  const std::u16string keys =
+      u"function keys(o) { var d = %[]; (Dictionary.assign incontextof d)(o); var a = []; (Array.assign incontextof a)(d); var s = '';"
+      u" for (var i = 0; i < a.count; i += 2) s += a[i] + ','; return s; }";
+  ExpectLogs({
+      {"fields of every kind of constant, listed in one order",
+       keys + u" class F { var i = 1, r = 2.5, s = 't', n = null, v, z = 1 + 2; function F(x) { v = x; }"
+              u" function get() { return '' + i + r + s + (n === null) + v + z; } }"
+              u" var a = new F(0), b = new F(1), c = new F(2); b.i = 5; log(a.get() + ',' + b.get() + ',' + c.get());"
+              u" log(keys(a) == keys(c)); log(keys(c));",
+       "12.5t103,52.5t113,12.5t123|1|F,n,r,get,v,z,s,i,"},
+      {"a field over a method of its name",
+       u"class M { function f() { return 'm'; } var f = 5; } var a = new M(), b = new M(); log(a.f + ',' + b.f);", "5,5"},
+      {"a field of a property's name",
+       u"class P { property p { getter { return 'g'; } setter(v) { log('set ' + v); } } var p = 3; }"
+       u" var a = new P(), b = new P(); log(a.p + ',' + b.p); b.p = 4; log(b.p);",
+       "3,3|4"},
+      {"the class's name", u"class K { var x; } var a = new K(), b = new K(); log((a instanceof 'K') + ',' + (b instanceof 'K'));",
+       "1,1"},
+      {"a member the class gets after its first instance",
+       u"class C { var x = 1; } var a = new C(); C.m = function() { return x + 1; }; var b = new C();"
+       u" log(b.m() + ',' + typeof a.m);",
+       "2,undefined"},
+      {"a field's constant text shared, not changed by an instance",
+       u"class T { var t = 'ab'; } var a = new T(); a.t += 'c'; var b = new T(); log(a.t + ',' + b.t);", "abc,ab"},
+  });
+}
+
 // A method's this registers and proxy count the instance; they let go of it as the method
 // returns, its finalizer running there when they held the last counts.
 TEST(RxsScriptClassInstances, MethodsLetGoOfTheirThisAsTheyReturn) {

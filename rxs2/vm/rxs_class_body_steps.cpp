@@ -1,0 +1,178 @@
+// The steps of a class body of fields, run on a new instance without the dispatch loop.
+#include "rxs2/vm/rxs_class_body_steps.h"
+
+#include <exception>
+#include <vector>
+
+#include "rxs2/compiler/rxs_inter_code_context.h"
+#include "rxs2/core/rxs_custom_object.h"
+#include "rxs2/core/rxs_engine.h"
+#include "rxs2/core/rxs_error.h"
+#include "rxs2/core/rxs_script_block.h"
+#include "rxs2/core/rxs_string.h"
+#include "rxs2/vm/rxs_code_format.h"
+#include "rxs2/vm/rxs_machine_state.h"
+#include "rxs2/vm/rxs_object_proxy.h"
+
+namespace RXS {
+
+namespace {
+
+using tBodyStep = tRXSInterCodeContext::tBodyStep;
+
+// The temporaries a body of that shape may use: its values are constants, one at a time.
+constexpr int32_t kHeldRegisters = 8;
+// A step's operand that names no constant: the register held void.
+constexpr int32_t kVoidOperand = -1;
+
+// What a register holds while the body is read: void, a constant (its index) or anything (a
+// frame's temporaries may keep the numbers an earlier frame left there).
+constexpr int32_t kUnknown = -2;
+
+bool ReadSteps(const tRXSInterCodeContext &k, std::vector<tBodyStep> &steps) {
+  const std::vector<int32_t> &w = k.CodeWords;
+  int32_t held[kHeldRegisters];
+  for (int32_t &h : held) h = kUnknown;
+  held[kResultRegister] = kVoidOperand;  // the entry clears the result register
+  const auto reg = [](int32_t word) { return word / kOperandScale; };
+  const auto readable = [&](int32_t word) {
+    const int32_t r = reg(word);
+    return word % kOperandScale == 0 && r >= 0 && r < kHeldRegisters && held[r] != kUnknown;
+  };
+  const auto constant = [&](int32_t word) {
+    const int32_t c = word / kOperandScale;
+    return word % kOperandScale == 0 && c >= 0 && size_t(c) < k.Constants.size();
+  };
+  const int32_t thisWord = kThisRegister * kOperandScale;
+  for (size_t i = 0; i < w.size();) {
+    const int32_t op = w[i];
+    if (!IsValidOpcode(op) || i + size_t(CountFixedWords(op)) > w.size()) return false;
+    const int32_t at = int32_t(i);
+    switch (op) {
+      case VM_CONST: {
+        const int32_t r = reg(w[i + 1]);
+        if (w[i + 1] % kOperandScale != 0 || r < 1 || r >= kHeldRegisters || !constant(w[i + 2])) return false;
+        held[r] = w[i + 2] / kOperandScale;
+        break;
+      }
+      case VM_CL: {
+        const int32_t r = reg(w[i + 1]);
+        if (w[i + 1] % kOperandScale != 0 || r < 0 || r >= kHeldRegisters) return false;
+        held[r] = kVoidOperand;
+        break;
+      }
+      case VM_ADDCI:
+        if (w[i + 1] != thisWord || !readable(w[i + 2])) return false;
+        steps.push_back({op, at, held[reg(w[i + 2])], 0});
+        break;
+      case VM_REGMEMBER: steps.push_back({op, at, 0, 0}); break;
+      case VM_SPDS: {
+        if (w[i + 1] != thisWord || !constant(w[i + 2]) || !readable(w[i + 3])) return false;
+        const tRXSVariant &name = k.Constants[size_t(w[i + 2] / kOperandScale)];
+        if (name.Type() != tRXSVariant::kString || !name.StringRecord()) return false;
+        steps.push_back({op, at, w[i + 2] / kOperandScale, held[reg(w[i + 3])]});
+        break;
+      }
+      case VM_SRV:
+        if (!readable(w[i + 1])) return false;
+        break;
+      case VM_RET: return i + 1 == w.size();
+      default: return false;
+    }
+    i += size_t(CountFixedWords(op));
+  }
+  return false;
+}
+
+const tRXSVariant &VoidValue() {
+  static const tRXSVariant none;
+  return none;
+}
+
+const tRXSVariant &Operand(const tRXSInterCodeContext &k, int32_t index) {
+  return index == kVoidOperand ? VoidValue() : k.Constants[size_t(index)];
+}
+
+// spds on this: a value that holds no object stored as the loop stores it in place, anything
+// else (or a member that holds an object) as the instruction's handler stores it.
+void StoreField(tRXSClassInstance &instance, tRXSVariantString *name, const tRXSVariant &value) {
+  if (value.Type() != tRXSVariant::kObject && instance.StorePlainEnsured(name, value)) return;
+  const tRXSVariant copy(value);
+  int32_t hr = instance.PropSetByString(OpcodeInfo(VM_SPDS).memberFlags, name, &copy, &instance);
+  if (hr == NotImplemented)
+    hr = instance.PropSet(OpcodeInfo(VM_SPDS).memberFlags, name->Text(), &name->HashHint, &copy, &instance);
+  ThrowFromErrorCode(hr, name->Text());
+}
+
+// The fault report of a native error at step `failed`, over the frame the body's run would
+// have had then: this and its proxy as a method's entry sets them, the temporaries as the
+// body's constants had filled them.
+void ReportFaultAt(tRXSInterCodeContext &k, tRXSClassInstance &instance, int32_t position) {
+  tRXS *engine = k.OwnerBlock ? k.OwnerBlock->Owner() : nullptr;
+  if (!engine) return;
+  const int32_t below = k.ReservedRegisterCount + k.VariableCount;
+  std::vector<tRXSVariant> frame(size_t(below + 1 + k.MaxTempRegister));
+  tRXSVariant *base = frame.data() + below;
+  const std::vector<int32_t> &w = k.CodeWords;
+  for (size_t i = 0; i < size_t(position) && i < w.size(); i += size_t(CountFixedWords(w[i]))) {
+    if (w[i] == VM_CONST) base[w[i + 1] / kOperandScale] = k.Constants[size_t(w[i + 2] / kOperandScale)];
+    if (w[i] == VM_CL) base[w[i + 1] / kOperandScale].Clear();
+  }
+  tRXSObjectProxy proxy;
+  proxy.SetObjects(&instance, engine->GetGlobal());
+  base[kThisProxyRegister].AdoptObject(&proxy, nullptr);
+  base[kThisRegister].SetObject(&instance, &instance);
+  k.ReportFault(position, base);
+  base[kThisProxyRegister].ForgetObject();
+}
+
+}  // namespace
+
+bool HasClassBodySteps(tRXSInterCodeContext &klass) {
+  if (klass.BodyStepsKnown) return !klass.BodySteps.empty();
+  if (!klass.CodeChecked || klass.ContextKind != kContextClass) return false;
+  klass.BodyStepsKnown = true;
+  std::vector<tBodyStep> steps;
+  if (ReadSteps(klass, steps)) klass.BodySteps = std::move(steps);
+  return !klass.BodySteps.empty();
+}
+
+void RunClassBodySteps(tRXSInterCodeContext &klass, tRXSClassInstance &instance) {
+  const tBodyStep *step = klass.BodySteps.data();
+  const tBodyStep *end = step + klass.BodySteps.size();
+  tRXSString message;
+  try {
+    for (; step != end; ++step) {
+      switch (step->Opcode) {
+        case VM_ADDCI:
+          // Read, not written: the class name as the register holds it.
+          instance.ClassInstanceInfo(1, 0, const_cast<tRXSVariant *>(&Operand(klass, step->A)));
+          break;
+        case VM_REGMEMBER: klass.RegisterObjectMember(&instance); break;
+        default:
+          StoreField(instance, klass.Constants[size_t(step->A)].StringRecord(), Operand(klass, step->B));
+          break;
+      }
+    }
+    return;
+  } catch (const eRXSSilent &) {
+    throw;
+  } catch (eRXSScriptError &e) {
+    e.AppendTrace(&klass, step->Position);
+    throw;
+  } catch (const eRXSError &e) {
+    message = e.GetMessageText();
+  } catch (const std::exception &e) {
+    message = NativeErrorMessage(e);
+  } catch (const char *text) {
+    message = tRXSString(std::string(text ? text : ""));
+  }
+  // The report is a courtesy: failing to print it (memory) must not replace the error.
+  try {
+    ReportFaultAt(klass, instance, step->Position);
+  } catch (...) {
+  }
+  ThrowScriptErrorAtCode(message, &klass, step->Position);
+}
+
+}  // namespace RXS
