@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "rxs2/core/rxs_string.h"
 #include "vm/program_run.h"
 
 namespace {
@@ -161,7 +162,7 @@ TEST(RxsMemberAccess, MethodsCalledByNameMatchTheirOwnCall) {
   }
   // An instance of many methods (each a closure over it) lets go of every one as it goes.
   std::u16string many = u"var gone = 0; class M { var v = 1; function finalize() { gone++; }";
-  for (int i = 0; i < 20; ++i) many += u" function m" + tRXSString(std::to_string(i)).ToU16() + u"() { return v; }";
+  for (int i = 0; i < 20; ++i) many += u" function m" + RXS::tRXSString(std::to_string(i)).ToU16() + u"() { return v; }";
   many += u" } function make() { for (var i = 0; i < 5; i++) { var m = new M(); m.m19(); } } make(); log(gone);";
   Outcome manyMethods = RunProgram(many);
   EXPECT_EQ(manyMethods.code, 0) << Joined(manyMethods.err) << Joined(manyMethods.out);

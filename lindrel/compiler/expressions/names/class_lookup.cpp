@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "lindrel/compiler/declarations/declaration_codes.h"
 #include "lindrel/compiler/encoder/bvs_execution_image_compiler.h"
 #include "lindrel/compiler/expressions/names/prefix_set.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
@@ -354,7 +355,7 @@ BVSClassInfo* BVSCompiler::GetScopeClass() {
     // A member function's nest names the function; the class its code belongs to is its
     // qualifier.
     const EWideString& scope =
-        nest->Kind == kFunctionNest && nest->ClassName.GetLength() != 0 ? nest->ClassName : nest->ScopeName;
+        nest->Kind == declarations::kFunctionNest && nest->ClassName.GetLength() != 0 ? nest->ClassName : nest->ScopeName;
     if (scope.GetLength() != 0) {
       const EWideString name(scope);
       return FindClassInfo(name.GetText());
