@@ -290,10 +290,10 @@ const char *EnterRemembered(BVSContext &c, const FrameEntryRecipe &recipe) {
       return kOutOfMemory;
     }
   }
-  BVSStack::EStackBlock *frame = c.objectStack.GetBlock(c.objectStack.GetBlockCount() - 1);
-  if (count != 0 && !frame->AdoptNames(recipe.names)) {
+  if (count != 0 && !c.objectStack.AdoptFrameNames(recipe.serial, recipe.names)) {
     NameParameters(c, recipe, count);
   }
+  BVSStack::EStackBlock *frame = c.objectStack.GetBlock(c.objectStack.GetBlockCount() - 1);
   frame->count = elements.count - frame->base;
   c.ip = recipe.end;
   if (recipe.clearsArguments) c.ClearArguments();
