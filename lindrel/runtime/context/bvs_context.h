@@ -24,6 +24,7 @@
 #include "lindrel/runtime/context/instructions/frame_entry_recipes.h"
 #include "lindrel/runtime/context/instructions/legacy_instructions.h"
 #include "lindrel/runtime/context/instructions/number_groups.h"
+#include "lindrel/runtime/context/instructions/remembered_declarations.h"
 #include "lindrel/runtime/context/step_trace.h"
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/stack/bvs_stack.h"
@@ -523,10 +524,14 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // Runs of number steps remembered by the position of their first load
   // (instructions/number_groups.h), under the same rule.
   BVSLegacy::NumberGroups &NumberRuns() { return numberRuns_; }
+  // Declarations of locals remembered by position (instructions/remembered_declarations.h),
+  // under the same rule.
+  BVSLegacy::RememberedDeclarations &Declarations() { return declarations_; }
 
  private:
   BVSLegacy::FrameEntryRecipes frameRecipes_;
   BVSLegacy::NumberGroups numberRuns_;
+  BVSLegacy::RememberedDeclarations declarations_;
   struct CodeName {
     const uint8_t *code = nullptr;
     uint32_t position = 0;
