@@ -298,7 +298,9 @@ const char *EnterRemembered(BVSContext &c, const FrameEntryRecipe &recipe) {
   c.ip = recipe.end;
   if (recipe.clearsArguments) c.ClearArguments();
   if (recipe.tracesRelease) c.TraceRestore("release-enter");
-  return nullptr;
+  // A function's first statement, when it starts with a load, runs with its entry (which runs
+  // with the call).
+  return NextIs(c, kOpLoad) ? RunJoinedAfter(c, recipe.position - 1, kOpLoad, OpLoad) : nullptr;
 }
 
 }  // namespace
@@ -345,14 +347,16 @@ const char *OpLeaveNamespace(BVSContext &c) {
 }
 
 const char *OpJump(BVSContext &c) {
+  const uint32_t jump = c.ip - 1;
   CodeReader in = Operands(c);
   int32_t offset = 0;
   uint32_t target = 0;
   if (!in.Int32(offset) || !in.RelativeTarget(offset, target)) return OutsideCode();
   c.ip = target;
   // The load a loop's head starts with (its condition) runs with the jump back to it: the jump
-  // stays the step at which the run loop checks for a stop.
-  return NextIs(c, kOpLoad) ? RunJoined(c, kOpLoad, OpLoad) : nullptr;
+  // stays the step at which the run loop checks for a stop. Its slot of the trace stands for
+  // the load (and the load's run) too.
+  return NextIs(c, kOpLoad) ? RunJoinedAfter(c, jump, kOpLoad, OpLoad) : nullptr;
 }
 
 const char *OpJumpIf(BVSContext &c) {

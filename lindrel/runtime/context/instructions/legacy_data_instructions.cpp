@@ -239,19 +239,14 @@ BVSObject *ContainerOf(BVSContext &c, uint8_t storage) {
 
 }  // namespace
 
-const char *OpLoad(BVSContext &c) {
+namespace {
+
+// A load that starts no run of number steps.
+const char *LoadOperand(BVSContext &c) {
   // Most loads are of a 32-bit constant or a local of the running frame by index: the operand
   // is read whole and the local found in the stack's list, as the stack's own index and
   // element steps find it (a place that holds nothing takes the general path, which reports
   // it).
-  const char *joined = nullptr;
-  uint32_t further = 0;
-  const uint32_t load = c.ip - 1;
-  if (RunNumberGroup(c, &joined, &further)) {
-    // Traced here, outside the run's own code, which keeps its values in registers so.
-    c.NoteJoinedSteps(load, further);
-    return joined;
-  }
   const uint8_t *code = c.GetCode();
   const uint32_t at = c.ip, length = c.GetCodeLength();
   if (length >= 6 && at <= length - 6 && code[at] == kImmediate && code[at + 1] == kTypeInt32) {
@@ -310,6 +305,32 @@ const char *OpLoad(BVSContext &c) {
     return kBadElementReference;
   }
   return PushReference(c, element);
+}
+
+}  // namespace
+
+const char *OpLoad(BVSContext &c) {
+  const char *joined = nullptr;
+  uint32_t further = 0;
+  const uint32_t load = c.ip - 1;
+  if (RunNumberGroup(c, &joined, &further)) {
+    // Traced here, outside the run's own code, which keeps its values in registers so.
+    c.NoteJoinedSteps(load, further);
+    return joined;
+  }
+  return LoadOperand(c);
+}
+
+const char *LoadAfter(BVSContext &c, uint32_t before) {
+  const char *joined = nullptr;
+  uint32_t further = 0;
+  const uint32_t load = c.ip - 1;
+  if (RunNumberGroup(c, &joined, &further)) {
+    c.NoteJoinedStepsAfter(before, load, 1 + further);
+    return joined;
+  }
+  c.NoteJoinedStepAfter(before, load, kOpLoad);
+  return LoadOperand(c);
 }
 
 const char *OpStore(BVSContext &c) {
