@@ -272,7 +272,10 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         return leave();
     }
   }
-  leave();
+  // Out of steps (or code): a statement cut off by the step limit is left to a run of its own
+  // at its first load when one ended before it; pushing its operands would hand its elements
+  // out as objects.
+  if (group.count == 0) leave();
 }
 
 bool RunNumberGroup(BVSContext &c, const char **failed, uint32_t *further) {

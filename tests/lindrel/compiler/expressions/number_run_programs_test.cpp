@@ -578,3 +578,32 @@ EndFunc
   EXPECT_EQ(run.trace, (std::vector<std::string>{"1/-30000,-10000/-9995,10000/10000,30000/30000,50000/50000,"
                                                  "0,7,40000,0,0,0, 8 15106"}));
 }
+
+// Statements longer than one run takes, one after another on elements of a typed array: each
+// gives what it gives step by step, whether a run took it whole, from its own first load, or
+// left part of it to the steps after.
+TEST(NumberRunPrograms, StatementsLongerThanARunKeepTheirValues) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer main( )
+	Integer c[16]
+	Integer i := 0
+	While i < 16
+		c[i] := i * 3 - 7
+		i += 1
+	EndWhile
+	Integer total := 0
+	i := 1
+	While i < 15
+		Integer n := c[i - 1] + c[i] + c[i + 1] + c[( i + 2 ) % 16] + c[( i + 3 ) % 16]
+		n := n * 2 + c[( i + 4 ) % 16] - c[( i + 5 ) % 16] + c[( i + 6 ) % 16] * c[( i + 7 ) % 16] - c[( i + 8 ) % 16]
+		c[i] := n % 1000
+		total := ( total * 31 + n ) % 1000003
+		i += 1
+	EndWhile
+	Trace( total.Format( ) + " " + c[7].Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"299863 459"}));
+}
