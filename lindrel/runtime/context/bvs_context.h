@@ -243,13 +243,13 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
     if (stepTrace_ != nullptr) stepTrace_->Record(position, opcode);
   }
   // A step a handler runs as part of its own where the readers find it right after the step
-  // at `before` (RunStepEnd: a jump's target, a call's callee, the instruction after an entry):
+  // at `before` (RunStepEnd: a call's callee, the instruction after an entry):
   // the slot that ends with `before` stands for it too, else it is recorded in line.
   void NoteJoinedStepAfter(uint32_t before, uint32_t position, uint8_t opcode) {
     if (stepTrace_ != nullptr && !stepTrace_->ExtendNewest(before, 1, position)) stepTrace_->Record(position, opcode);
   }
   // The same for `count` steps one after another from `first`, the step the readers find right
-  // after the one at `before` (a load a jump lands on and the run it starts).
+  // after the one at `before` (a load after an entry and the run it starts).
   void NoteJoinedStepsAfter(uint32_t before, uint32_t first, uint32_t count) {
     if (stepTrace_ != nullptr && !stepTrace_->ExtendNewest(before, count)) stepTrace_->RecordSteps(first, code_[first], count);
   }

@@ -86,7 +86,7 @@ inline const char *RunJoined(BVSContext &c, uint8_t opcode, const char *(*handle
 }
 
 // The same for an instruction the readers of the trace find right after the step at `before`
-// (a jump's target, a call's callee, the instruction after an entry: RunStepEnd), traced in
+// (a call's callee, the instruction after an entry: RunStepEnd), traced in
 // the slot that step's trace ends with (a load with the run it starts). Position 0, which the
 // readers cannot tell from none, is traced on its own.
 const char *LoadAfter(BVSContext &c, uint32_t before);

@@ -108,14 +108,6 @@ uint32_t RunStepEnd(const uint8_t *code, uint32_t length, uint32_t at) {
   if (code == nullptr || at >= length) return 0;
   uint32_t size = 0;
   switch (code[at]) {
-    case kOpJump: {
-      // Its step after it is the one it lands on.
-      if (length - at < 5) return 0;
-      int32_t offset = 0;
-      std::memcpy(&offset, code + at + 1, 4);
-      const int64_t target = int64_t{at} + 5 + offset;
-      return target >= 0 ? TargetInside(target > UINT32_MAX ? length : static_cast<uint32_t>(target), length) : 0;
-    }
     case kOpCallDirect: {
       // A call of a code address: the callee's first step.
       if (length - at < 11 || code[at + 5] != 0 || code[at + 6] != 4) return 0;
