@@ -39,13 +39,10 @@ class BVSStepTrace {
     // Keeps this slot's fields after the counter's last value for a reader's fence.
     std::atomic_thread_fence(std::memory_order_release);
     BVSStepTraceSlot &slot = trace[n % kTraceRing];
-    const std::uint64_t entry = ip | static_cast<std::uint64_t>(opcode) << 32;
-    slot.entry.store(entry, std::memory_order_relaxed);
+    slot.entry.store(ip | static_cast<std::uint64_t>(opcode) << 32, std::memory_order_relaxed);
     slot.ms.store(ms, std::memory_order_relaxed);
     trace_counter.store(n + 1, std::memory_order_release);
     newestLast_ = ip;
-    newestSlot_ = &slot;
-    newestEntry_ = entry;
     return n;
   }
   std::uint64_t Record(std::uint32_t ip, std::uint8_t opcode) {
@@ -71,10 +68,13 @@ class BVSStepTrace {
   // with all of them, either whole) and true; else false, and nothing was recorded. `last` is
   // the position of the last of them, when the caller knows it.
   bool ExtendNewest(std::uint32_t before, std::uint32_t count, std::uint32_t last = kUnknownStep) {
-    if (newestLast_ != before || BVSStepTraceSlot::Further(newestEntry_) + count > 255) return false;
+    if (newestLast_ != before) return false;
+    const std::uint64_t n = trace_counter.load(std::memory_order_relaxed);
+    BVSStepTraceSlot &slot = trace[(n - 1) % kTraceRing];
+    const std::uint64_t entry = slot.entry.load(std::memory_order_relaxed);
+    if (BVSStepTraceSlot::Further(entry) + count > 255) return false;
     // The count field cannot carry over: it stays at most 255.
-    newestEntry_ += static_cast<std::uint64_t>(count) << 40;
-    newestSlot_->entry.store(newestEntry_, std::memory_order_relaxed);
+    slot.entry.store(entry + (static_cast<std::uint64_t>(count) << 40), std::memory_order_relaxed);
     further_steps.store(further_steps.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
     newestLast_ = last;
     return true;
@@ -98,10 +98,8 @@ class BVSStepTrace {
 
  private:
   static constexpr std::uint32_t kUnknownStep = UINT32_MAX;
-  // The position of the newest slot's last step when the writer knows it, the slot and what it
-  // holds (set with it): the writer's own (only the one thread that runs the context writes the
-  // ring, and no reader needs them).
+  // The position of the newest slot's last step, when the writer knows it (never before the
+  // first slot): the writer's own (only the one thread that runs the context writes the ring,
+  // and no reader needs it).
   std::uint32_t newestLast_ = kUnknownStep;
-  BVSStepTraceSlot *newestSlot_ = nullptr;
-  std::uint64_t newestEntry_ = 0;
 };
