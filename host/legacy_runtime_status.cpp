@@ -43,6 +43,7 @@ void LegacyRuntimeStatus::ResetForRun() {
   }
   trace_counter = 0;
   further_steps = 0;
+  ForgetNewestStep();
 }
 
 void LegacyRuntimeStatus::SetTraceCode(const std::uint8_t *code, std::uint32_t length) {

@@ -350,6 +350,39 @@ TEST_F(LegacyGameRunner, ALoadAJumpLandsOnIsTracedAsItsOwnStep) {
   ExpectTracedSteps({{jump, BVSLegacy::kOpJump}, {head, BVSLegacy::kOpLoad}, {back, BVSLegacy::kOpReturn}});
 }
 
+// A direct call runs with the callee's entry, and the entry with the run its first statement
+// starts (all in the call's slot of the trace): each is still a step of its own in the trace,
+// at its own position, whatever parameters the entry names.
+TEST_F(LegacyGameRunner, ACallItsEntryAndItsFirstRunAreTracedStepByStep) {
+  LegacyAssembler code;
+  code.EnterNamespace(u"main").LoadInt(4).LoadInt(5).LoadString(u"s");
+  const std::uint32_t call = code.Position();
+  code.Op(BVSLegacy::kOpCallDirect).U32(3).U8(0).U8(4).Address("f");
+  const std::uint32_t back = code.Position();
+  code.Return(3);
+  code.Here("f");
+  const std::uint32_t entry = code.Position();
+  code.Op(BVSLegacy::kOpEnterNamespace).Name(u"f").I32(3).U8(4).Name(u"n").U8(0).Name(u"Integer").Name(u"m");
+  code.U8(6).Name(u"s");
+  const std::uint32_t local = code.Position();
+  code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(0);
+  const std::uint32_t constant = code.Position();
+  code.LoadInt(1);
+  const std::uint32_t operate = code.Position();
+  code.Op(BVSLegacy::kOpOperate).U8(BVSOp::kAdd);
+  const std::uint32_t ret = code.Position();
+  code.Op(BVSLegacy::kOpReturnPlain).U8(1);
+  WriteImage(code.Image());
+  ASSERT_EQ(Run(Config()), 0);
+  ExpectTracedSteps({{call, BVSLegacy::kOpCallDirect},
+                     {entry, BVSLegacy::kOpEnterNamespace},
+                     {local, BVSLegacy::kOpLoad},
+                     {constant, BVSLegacy::kOpLoad},
+                     {operate, BVSLegacy::kOpOperate},
+                     {ret, BVSLegacy::kOpReturnPlain},
+                     {back, BVSLegacy::kOpReturn}});
+}
+
 TEST_F(LegacyGameRunner, TwoGamesInOneProcessBothRun) {
   WriteImage(TracingMain(u"sample says hi").Image());
 

@@ -616,3 +616,45 @@ EndFunc
 }
 
 }  // namespace
+
+// A linked chain of class objects, each holding the next through a member, let go at once when
+// the function that built it returns: its release must not nest one frame per node (a chain of
+// a hundred thousand took the script thread's whole stack).
+TEST_F(RunawayGame, AChainOfObjectsEachHoldingTheNextIsLetGoAtOnce) {
+  Start(R"(
+Class Node
+Public
+	Integer value
+	Reference following
+EndClass
+Function Integer Build( Integer count )
+	Reference head := new Node
+	Reference last := head
+	Integer i := 1
+	While i < count
+		Reference fresh := new Node
+		fresh.value := i
+		last.following := fresh
+		last.SetReference( fresh )
+		i += 1
+	EndWhile
+	Integer sum := 0
+	last.SetReference( head )
+	While sum < 1000000
+		sum += last.value + 1
+		last.SetReference( last.following )
+	EndWhile
+	Return sum
+EndFunc
+Function Integer main( String argument )
+	Integer sum := Build( 150000 )
+	If sum != 1000405
+		Throw( "a node was lost", sum )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(EndsWithin(60000)) << Log();
+  EXPECT_EQ(ExitCode(), 0) << Log();
+  EXPECT_TRUE(Logged("Legacy main returned without uncaught error")) << Log();
+}

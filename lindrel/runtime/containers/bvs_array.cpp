@@ -150,11 +150,23 @@ void BVSArray::RemoveElements(BVSContextServices *context, int32_t start, int32_
 
 const char *BVSArray::AssignElements(BVSContextServices *context, BVSArray *source) {
   if (source == this) return nullptr;
-  MakeElementObjects();
-  source->MakeElementObjects();
+  // Between two arrays of Integers or of Reals a number the source keeps is copied as a number
+  // where this array holds no object for it (one that was handed out stays the object it is
+  // and takes the value): neither array's elements become objects.
+  const bool numbers = source->numbers_ != nullptr && NumbersForTemplate() != nullptr &&
+                       numbers_->Real() == source->numbers_->Real();
+  if (!numbers) {
+    MakeElementObjects();
+    source->MakeElementObjects();
+  }
   const uint32_t sourceCount = source->elements_.count;
   if (sourceCount < elements_.count) {
-    while (elements_.count > sourceCount) delete elements_.items[--elements_.count];
+    while (elements_.count > sourceCount) {
+      const uint32_t index = --elements_.count;
+      if (numbers_ != nullptr && numbers_->Has(index)) numbers_->Drop(index);
+      delete elements_.items[index];
+      elements_.items[index] = nullptr;
+    }
   } else {
     if (!elements_.Reserve(sourceCount)) return "メモリが不足しています。";
     for (uint32_t i = elements_.count; i < sourceCount; ++i) elements_.items[i] = nullptr;
@@ -163,16 +175,40 @@ const char *BVSArray::AssignElements(BVSContextServices *context, BVSArray *sour
   for (uint32_t i = 0; i < elements_.count && i < source->elements_.count; ++i) {
     if ((i & 0xFFF) == 0xFFF && SSystem::IsScriptStopRequested()) return kOutOfMemory;
     BVSObject *from = source->elements_.items[i];
+    const bool kept = from == nullptr && numbers && source->numbers_->Has(i);
+    if (kept && elements_.items[i] == nullptr) {
+      uint64_t bits = source->numbers_->At(i);
+      if (!numbers_->Real() && numbers_->Mask() != BVSInteger::kFull) {
+        bits = static_cast<uint64_t>(BVSInteger::Normalize(static_cast<int64_t>(bits), numbers_->Mask()));
+      }
+      if (numbers_->Has(i)) {
+        numbers_->At(i) = bits;
+        continue;
+      }
+      if (numbers_->Keep(i, bits)) continue;
+    }
+    // A kept number of the source goes in as a copy of its object.
+    BVSObject *copy = kept ? NumberObject(*source->numbers_, source->numbers_->At(i)) : nullptr;
+    if (kept) {
+      if (copy == nullptr) return kOutOfMemory;
+      from = copy;
+    }
     if (from == nullptr) {
+      if (numbers_ != nullptr && numbers_->Has(i)) numbers_->Drop(i);
       BVSObject *old = elements_.items[i];
       elements_.items[i] = nullptr;
       delete old;
       continue;
     }
+    // A number this array keeps for the slot becomes its object first, which takes the value.
     BVSObject *slot = elements_.items[i];
-    if (const char *message = BVSElements::AssignContainerElement(context, &slot, from, template_)) {
-      return message;
+    if (numbers_ != nullptr && numbers_->Has(i) && (slot = GetElementAt(static_cast<int32_t>(i))) == nullptr) {
+      delete copy;
+      return kOutOfMemory;
     }
+    const char *message = BVSElements::AssignContainerElement(context, &slot, from, template_);
+    delete copy;
+    if (message != nullptr) return message;
     // An element's assignment may have changed this array: store only within it.
     if (i < elements_.count) elements_.items[i] = slot;
   }

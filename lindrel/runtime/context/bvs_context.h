@@ -24,6 +24,7 @@
 #include "lindrel/runtime/context/instructions/frame_entry_recipes.h"
 #include "lindrel/runtime/context/instructions/legacy_instructions.h"
 #include "lindrel/runtime/context/instructions/number_groups.h"
+#include "lindrel/runtime/context/instructions/remembered_declarations.h"
 #include "lindrel/runtime/context/step_trace.h"
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/stack/bvs_stack.h"
@@ -240,6 +241,17 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // trace as a dispatched one is, in line.
   void NoteJoinedStep(uint32_t position, uint8_t opcode) {
     if (stepTrace_ != nullptr) stepTrace_->Record(position, opcode);
+  }
+  // A step a handler runs as part of its own where the readers find it right after the step
+  // at `before` (RunStepEnd: a call's callee, the instruction after an entry):
+  // the slot that ends with `before` stands for it too, else it is recorded in line.
+  void NoteJoinedStepAfter(uint32_t before, uint32_t position, uint8_t opcode) {
+    if (stepTrace_ != nullptr && !stepTrace_->ExtendNewest(before, 1, position)) stepTrace_->Record(position, opcode);
+  }
+  // The same for `count` steps one after another from `first`, the step the readers find right
+  // after the one at `before` (a load after an entry and the run it starts).
+  void NoteJoinedStepsAfter(uint32_t before, uint32_t first, uint32_t count) {
+    if (stepTrace_ != nullptr && !stepTrace_->ExtendNewest(before, count)) stepTrace_->RecordSteps(first, code_[first], count);
   }
   // `count` steps a handler ran together as part of its own step at `before`, one after
   // another in the code right after it (at most 255).
@@ -523,10 +535,14 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // Runs of number steps remembered by the position of their first load
   // (instructions/number_groups.h), under the same rule.
   BVSLegacy::NumberGroups &NumberRuns() { return numberRuns_; }
+  // Declarations of locals remembered by position (instructions/remembered_declarations.h),
+  // under the same rule.
+  BVSLegacy::RememberedDeclarations &Declarations() { return declarations_; }
 
  private:
   BVSLegacy::FrameEntryRecipes frameRecipes_;
   BVSLegacy::NumberGroups numberRuns_;
+  BVSLegacy::RememberedDeclarations declarations_;
   struct CodeName {
     const uint8_t *code = nullptr;
     uint32_t position = 0;

@@ -42,6 +42,7 @@ class BVSStepTrace {
     slot.entry.store(ip | static_cast<std::uint64_t>(opcode) << 32, std::memory_order_relaxed);
     slot.ms.store(ms, std::memory_order_relaxed);
     trace_counter.store(n + 1, std::memory_order_release);
+    newestLast_ = ip;
     return n;
   }
   std::uint64_t Record(std::uint32_t ip, std::uint8_t opcode) {
@@ -59,21 +60,27 @@ class BVSStepTrace {
     slot.ms.store(trace_ms.load(std::memory_order_relaxed), std::memory_order_relaxed);
     further_steps.store(further_steps.load(std::memory_order_relaxed) + count - 1, std::memory_order_relaxed);
     trace_counter.store(n + 1, std::memory_order_release);
+    newestLast_ = kUnknownStep;
   }
-  // `count` steps run together right after the step at `before`, one after another in the
-  // code from there: when the newest slot stands for that step alone, it stands for them too
-  // (one more store; a reader sees the slot as one step or as all of them, either whole) and
-  // true; else false, and nothing was recorded.
-  bool ExtendNewest(std::uint32_t before, std::uint32_t count) {
+  // `count` steps run together right after the step at `before`, each following the one before
+  // it as the readers find it (RunStepEnd): when the newest slot's last step is the one at
+  // `before`, the slot stands for them too (one more store; a reader sees the slot as it was or
+  // with all of them, either whole) and true; else false, and nothing was recorded. `last` is
+  // the position of the last of them, when the caller knows it.
+  bool ExtendNewest(std::uint32_t before, std::uint32_t count, std::uint32_t last = kUnknownStep) {
+    if (newestLast_ != before) return false;
     const std::uint64_t n = trace_counter.load(std::memory_order_relaxed);
-    if (n == 0 || count > 255) return false;
     BVSStepTraceSlot &slot = trace[(n - 1) % kTraceRing];
     const std::uint64_t entry = slot.entry.load(std::memory_order_relaxed);
-    if (BVSStepTraceSlot::Position(entry) != before || BVSStepTraceSlot::Further(entry) != 0) return false;
-    slot.entry.store(entry | static_cast<std::uint64_t>(count) << 40, std::memory_order_relaxed);
+    if (BVSStepTraceSlot::Further(entry) + count > 255) return false;
+    // The count field cannot carry over: it stays at most 255.
+    slot.entry.store(entry + (static_cast<std::uint64_t>(count) << 40), std::memory_order_relaxed);
     further_steps.store(further_steps.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
+    newestLast_ = last;
     return true;
   }
+  // Forgets which step the newest slot ends with (the ring was cleared by its owner).
+  void ForgetNewestStep() { newestLast_ = kUnknownStep; }
   // Executed steps since the ring was cleared.
   std::uint64_t StepCount() const {
     const std::uint64_t slots = trace_counter.load(std::memory_order_acquire);
@@ -88,4 +95,11 @@ class BVSStepTrace {
   // The milliseconds slots are stamped with, kept at most a tick old by their owner, so that no
   // step reads a clock of its own.
   std::atomic<std::uint32_t> trace_ms{0};
+
+ private:
+  static constexpr std::uint32_t kUnknownStep = UINT32_MAX;
+  // The position of the newest slot's last step, when the writer knows it (never before the
+  // first slot): the writer's own (only the one thread that runs the context writes the ring,
+  // and no reader needs it).
+  std::uint32_t newestLast_ = kUnknownStep;
 };

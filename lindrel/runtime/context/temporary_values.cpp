@@ -139,6 +139,7 @@ void BVSContext::ForgetCodeNames() {
   std::fill(codeNames_.begin(), codeNames_.end(), CodeName{});
   frameRecipes_.Forget();
   numberRuns_.Forget();
+  declarations_.Forget();
 }
 
 void BVSContext::ClearArguments() { arguments.DeleteElements(); }

@@ -1,6 +1,10 @@
 #include "lindrel/runtime/references/bvs_reference.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "base/e_wide_string.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
@@ -89,9 +93,60 @@ void BVSReference::LetGo(BVSObject *object, BVSContextServices *context, BVSRunt
     return;
   }
   lock.Unlock();
-  if (context != nullptr) object->Recycle(context);
-  delete object;
+  ReleaseHeldObject(object, context);
   if (relock) lock.Lock();
+}
+
+namespace {
+
+// Letting a held object go nests: its release lets go what its members hold, which may hold
+// more in turn. A chain of objects each holding the next (a script's linked list of a million
+// nodes) would nest one release per node until the stack ran out, so past a depth the releases
+// wait in a list of the deepest release under way, which takes them one after another. The
+// list lives on that release's stack: nothing is left to release when the thread ends.
+constexpr uint32_t kNestedReleaseDepth = 128;
+struct PendingRelease {
+  BVSObject *object;
+  BVSContextServices *context;
+};
+constinit thread_local uint32_t t_releaseDepth = 0;
+constinit thread_local std::vector<PendingRelease> *t_pendingReleases = nullptr;
+
+void RecycleAndDelete(const PendingRelease &release) {
+  if (release.context != nullptr) release.object->Recycle(release.context);
+  delete release.object;
+}
+
+}  // namespace
+
+void BVSReference::ReleaseHeldObject(BVSObject *object, BVSContextServices *context) {
+  uint32_t &depth = t_releaseDepth;
+  if (depth + 1 < kNestedReleaseDepth) {
+    ++depth;
+    RecycleAndDelete(PendingRelease{object, context});
+    --depth;
+    return;
+  }
+  if (depth >= kNestedReleaseDepth) {
+    t_pendingReleases->push_back(PendingRelease{object, context});
+    return;
+  }
+  // The deepest release that nests: what it lets go past it waits here.
+  std::vector<PendingRelease> pending;
+  t_pendingReleases = &pending;
+  ++depth;
+  RecycleAndDelete(PendingRelease{object, context});
+  // Each release's own objects come before what was waiting already, the first let go first.
+  std::reverse(pending.begin(), pending.end());
+  while (!pending.empty()) {
+    const PendingRelease next = pending.back();
+    pending.pop_back();
+    const size_t mark = pending.size();
+    RecycleAndDelete(next);
+    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(mark), pending.end());
+  }
+  --depth;
+  t_pendingReleases = nullptr;
 }
 
 void BVSReference::SetReference(BVSObject *target, BVSContextServices *context,

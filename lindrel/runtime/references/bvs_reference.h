@@ -140,6 +140,9 @@ class BVSReference : public BVSObject {
   // What letting go of a held object does: hands it to its first remaining referrer, or (the
   // lock released meanwhile) recycles it with the context and deletes it. The lock is taken
   // again afterwards unless `relock` is false (the caller's last step: it would only drop it).
+  // Recycles (with a context) and deletes an object nobody refers to any more, without the
+  // lock; the releases it nests past a depth run after it instead of inside it.
+  static void ReleaseHeldObject(BVSObject *object, BVSContextServices *context);
   void LetGo(BVSObject *object, BVSContextServices *context, BVSRuntime::ObjectLinkLock &lock,
              bool relock = true);
   // Finds the storage root of the target: the class, or -1 when outside every root; fills

@@ -1,5 +1,6 @@
 #include "lindrel/runtime/stack/bvs_stack.h"
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -25,6 +26,7 @@ BVSStack::BVSStack() : BVSArray(BVSKind::kByName) {
 BVSStack::~BVSStack() {
   DeleteBlocks();
   for (EStackBlock *block : spareBlocks_) delete block;
+  for (EStackBlock *block : namedSpares_) delete block;
 }
 
 void BVSStack::DeleteBlocks() {
@@ -93,16 +95,58 @@ const char *BVSStack::PopBlock(const wchar_t **name, BVSContextServices *context
   }
   if (name != nullptr) *name = block->name;
   if (currentBlock_ == block) currentBlock_ = nullptr;
-  if (spareBlocks_.size() < kSpareBlocks) {
-    block->EmptyKeepingStorage();
+  // A frame that named nothing beyond its entry's parameters keeps their names for the next.
+  if (block->namesSerial != 0 && block->GetLength() == block->namesCount) {
     block->flags = 0;
     block->name = nullptr;
     block->base = block->count = block->exitPosition = 0;
-    spareBlocks_.push_back(block);
-  } else {
-    delete block;
+    if (namedSpares_.size() == kNamedSpares) {
+      EStackBlock *oldest = namedSpares_.front();
+      namedSpares_.erase(namedSpares_.begin());
+      GiveBack(oldest);
+    }
+    namedSpares_.push_back(block);
+    return nullptr;
   }
+  GiveBack(block);
   return nullptr;
+}
+
+void BVSStack::GiveBack(EStackBlock *block) {
+  if (spareBlocks_.size() >= kSpareBlocks) {
+    delete block;
+    return;
+  }
+  if (block->GetLength() != 0) block->EmptyKeepingStorage();
+  block->flags = 0;
+  block->name = nullptr;
+  block->base = block->count = block->exitPosition = 0;
+  block->namesSerial = 0;
+  block->namesCount = 0;
+  spareBlocks_.push_back(block);
+}
+
+bool BVSStack::AdoptFrameNames(uint64_t serial, const EStackBlock &model) {
+  EStackBlock *block = blocks_.empty() ? nullptr : blocks_.back();
+  if (block == nullptr || block->GetLength() != 0) return false;
+  for (size_t i = namedSpares_.size(); i-- > 0;) {
+    EStackBlock *kept = namedSpares_[i];
+    if (kept->namesSerial != serial) continue;
+    namedSpares_.erase(namedSpares_.begin() + static_cast<std::ptrdiff_t>(i));
+    kept->flags = block->flags;
+    kept->name = block->name;
+    kept->base = block->base;
+    kept->count = block->count;
+    kept->exitPosition = block->exitPosition;
+    blocks_.back() = kept;
+    if (currentBlock_ == block) currentBlock_ = kept;
+    GiveBack(block);
+    return true;
+  }
+  if (!block->AdoptNames(model)) return false;
+  block->namesSerial = serial;
+  block->namesCount = model.GetLength();
+  return true;
 }
 
 const char *BVSStack::TrimToBlock(BVSContextServices *context) {

@@ -23,6 +23,10 @@ class BVSStack : public BVSArray {
     uint32_t base = 0;
     uint32_t count = 0;
     uint32_t exitPosition = 0;
+    // The remembered function entry whose parameters' names the table holds as that entry gave
+    // them (never reused for another entry), and how many there are; 0 when it holds others.
+    uint64_t namesSerial = 0;
+    uint32_t namesCount = 0;
 
     // Takes the names of `model` in order with its sorted index, as adding each of them would:
     // a frame whose parameters a remembered entry names. The table must be empty; false when
@@ -41,6 +45,11 @@ class BVSStack : public BVSArray {
   ObjectList &Elements() { return StoredElements(); }
 
   void PushBlock(const wchar_t *name);
+  // Gives the innermost block, whose table is empty, the names of `model`: the parameters of
+  // the remembered entry `serial` (not 0). A block given back with exactly those names takes
+  // its place (every call of a function pushes and pops a frame of the same names), else the
+  // names are copied. False when storage ran out (the table is then empty).
+  bool AdoptFrameNames(uint64_t serial, const EStackBlock &model);
   const char *PopBlock(const wchar_t **name, BVSContextServices *context);
   const char *TrimToBlock(BVSContextServices *context);
   const char *AddNamedElement(const wchar_t *name, BVSObject *value);
@@ -80,6 +89,12 @@ class BVSStack : public BVSArray {
   // pushes and pops one, so most frames reuse the storage of an earlier one.
   std::vector<EStackBlock *> spareBlocks_;
   static constexpr size_t kSpareBlocks = 64;
+  // Blocks given back that still hold the parameter names of one remembered entry, the newest
+  // last: the next frame of that entry takes one instead of copying the names again.
+  std::vector<EStackBlock *> namedSpares_;
+  static constexpr size_t kNamedSpares = 16;
+  // A block given back: emptied into the spares (or deleted when they are full).
+  void GiveBack(EStackBlock *block);
   EStackBlock *currentBlock_ = nullptr;
   int32_t visibleBlocks_ = 0;
 };

@@ -15,6 +15,7 @@ FrameEntryRecipe &FrameEntryRecipes::Renew(uint32_t position) {
   // A fresh recipe: its name table starts empty.
   slot = std::make_unique<FrameEntryRecipe>();
   slot->position = position;
+  slot->serial = nextSerial_++;
   return *slot;
 }
 

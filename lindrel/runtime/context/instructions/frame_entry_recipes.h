@@ -39,6 +39,9 @@ struct FrameEntryRecipe {
   bool tracesRelease = false;    // the frame of "UISave::Release"
   std::vector<Parameter> parameters;
   BVSStack::EStackBlock names;  // the parameters' names, as a frame holding them has them
+  // Tells this recipe from every other the context ever made (the frames keeping its names
+  // know it by this).
+  uint64_t serial = 0;
 };
 
 // Direct-mapped by position: an entry whose slot another one took is read again.
@@ -81,6 +84,7 @@ class FrameEntryRecipes {
   static constexpr uint32_t kSlots = 256;
   std::vector<std::unique_ptr<FrameEntryRecipe>> slots_;
   uint32_t holds_ = 0;
+  uint64_t nextSerial_ = 1;  // never reset: a serial stands for one recipe only
   std::vector<std::unique_ptr<FrameEntryRecipe>> retired_;
 };
 

@@ -184,6 +184,7 @@ const char *OpCall(BVSContext &c) {
 }
 
 const char *OpCallDirect(BVSContext &c) {
+  const uint32_t call = c.ip - 1;
   CodeReader in = Operands(c);
   uint32_t count = 0;
   uint8_t flags = 0;
@@ -194,7 +195,9 @@ const char *OpCallDirect(BVSContext &c) {
   if (target == kTargetAddress) {
     uint32_t address = 0;
     if (!in.UInt32(address)) return OutsideCode();
-    return EnterCall(c, address);
+    if (const char *failed = EnterCall(c, address)) return failed;
+    // The callee's entry runs with the call, in the call's slot of the trace.
+    return NextIs(c, kOpEnterNamespace) ? RunJoinedAfter(c, call, kOpEnterNamespace, OpEnterNamespace) : nullptr;
   }
   if (target == kTargetName) {
     const wchar_t *name = nullptr;

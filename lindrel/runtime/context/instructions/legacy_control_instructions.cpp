@@ -290,15 +290,17 @@ const char *EnterRemembered(BVSContext &c, const FrameEntryRecipe &recipe) {
       return kOutOfMemory;
     }
   }
-  BVSStack::EStackBlock *frame = c.objectStack.GetBlock(c.objectStack.GetBlockCount() - 1);
-  if (count != 0 && !frame->AdoptNames(recipe.names)) {
+  if (count != 0 && !c.objectStack.AdoptFrameNames(recipe.serial, recipe.names)) {
     NameParameters(c, recipe, count);
   }
+  BVSStack::EStackBlock *frame = c.objectStack.GetBlock(c.objectStack.GetBlockCount() - 1);
   frame->count = elements.count - frame->base;
   c.ip = recipe.end;
   if (recipe.clearsArguments) c.ClearArguments();
   if (recipe.tracesRelease) c.TraceRestore("release-enter");
-  return nullptr;
+  // A function's first statement, when it starts with a load, runs with its entry (which runs
+  // with the call).
+  return NextIs(c, kOpLoad) ? RunJoinedAfter(c, recipe.position - 1, kOpLoad, OpLoad) : nullptr;
 }
 
 }  // namespace
@@ -351,7 +353,8 @@ const char *OpJump(BVSContext &c) {
   if (!in.Int32(offset) || !in.RelativeTarget(offset, target)) return OutsideCode();
   c.ip = target;
   // The load a loop's head starts with (its condition) runs with the jump back to it: the jump
-  // stays the step at which the run loop checks for a stop.
+  // stays the step at which the run loop checks for a stop. (Traced in a slot of its own: in
+  // the jump's slot it measured slower, though fewer instructions.)
   return NextIs(c, kOpLoad) ? RunJoined(c, kOpLoad, OpLoad) : nullptr;
 }
 

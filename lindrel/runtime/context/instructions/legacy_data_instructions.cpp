@@ -7,6 +7,7 @@
 #include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/context/instructions/legacy_handlers.h"
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
+#include "lindrel/runtime/context/instructions/remembered_declarations.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
@@ -35,7 +36,33 @@ const char kSwapFailed[] = "swap 命令が失敗しました。";
 
 }  // namespace
 
+namespace {
+
+// A local of a remembered declaration: made as the declaration makes it, without reading it.
+const char *DeclareRemembered(BVSContext &c, const RememberedDeclaration &declaration) {
+  const uint8_t type = declaration.type;
+  int32_t constructor = -1;
+  // Number locals as the context's creation makes them, without the way through the kinds.
+  BVSObject *object = type == kTypeInt32 || type == kTypeInt64 ? NewInteger(c, 0)
+                      : type == kTypeReal                      ? BVSReal::Create(&c, 0.0)
+                                                               : c.CreateObject(type, nullptr, &constructor);
+  c.ip = declaration.end;
+  if (object == nullptr) return kVariableNotCreated;
+  if (const char *failed = c.objectStack.AddNamedElement(declaration.name, object)) {
+    c.ReleaseTemporary(object);
+    return failed;
+  }
+  if (object->GetKind() == BVSKind::kReference) static_cast<BVSReference *>(object)->SetDeclared(true);
+  return constructor != -1 ? CallConstructor(c, object, constructor) : nullptr;
+}
+
+}  // namespace
+
 const char *OpCreateVariable(BVSContext &c) {
+  const uint32_t position = c.ip;
+  if (const RememberedDeclaration *declaration = c.Declarations().Find(c.GetCode(), position)) {
+    return DeclareRemembered(c, *declaration);
+  }
   CodeReader in = Operands(c);
   uint8_t storage = 0;
   uint8_t type = 0;
@@ -71,6 +98,11 @@ const char *OpCreateVariable(BVSContext &c) {
     failed = structure != nullptr ? structure->AddMember(name, object) : kNoThis;
   } else if (storage == kObjectStack) {
     failed = c.objectStack.AddNamedElement(name, object);
+    // A local of a type the code names by its code alone is declared from memory next time.
+    const wchar_t *kept = type != kTypeClass && type != kTypeByName ? c.FindNamedString(name) : nullptr;
+    if (failed == nullptr && kept != nullptr) {
+      c.Declarations().Remember(RememberedDeclaration{c.GetCode(), position, c.ip, type, kept});
+    }
   } else {
     failed = kBadCreateStorage;
   }
@@ -207,19 +239,14 @@ BVSObject *ContainerOf(BVSContext &c, uint8_t storage) {
 
 }  // namespace
 
-const char *OpLoad(BVSContext &c) {
+namespace {
+
+// A load that starts no run of number steps.
+const char *LoadOperand(BVSContext &c) {
   // Most loads are of a 32-bit constant or a local of the running frame by index: the operand
   // is read whole and the local found in the stack's list, as the stack's own index and
   // element steps find it (a place that holds nothing takes the general path, which reports
   // it).
-  const char *joined = nullptr;
-  uint32_t further = 0;
-  const uint32_t load = c.ip - 1;
-  if (RunNumberGroup(c, &joined, &further)) {
-    // Traced here, outside the run's own code, which keeps its values in registers so.
-    c.NoteJoinedSteps(load, further);
-    return joined;
-  }
   const uint8_t *code = c.GetCode();
   const uint32_t at = c.ip, length = c.GetCodeLength();
   if (length >= 6 && at <= length - 6 && code[at] == kImmediate && code[at + 1] == kTypeInt32) {
@@ -278,6 +305,32 @@ const char *OpLoad(BVSContext &c) {
     return kBadElementReference;
   }
   return PushReference(c, element);
+}
+
+}  // namespace
+
+const char *OpLoad(BVSContext &c) {
+  const char *joined = nullptr;
+  uint32_t further = 0;
+  const uint32_t load = c.ip - 1;
+  if (RunNumberGroup(c, &joined, &further)) {
+    // Traced here, outside the run's own code, which keeps its values in registers so.
+    c.NoteJoinedSteps(load, further);
+    return joined;
+  }
+  return LoadOperand(c);
+}
+
+const char *LoadAfter(BVSContext &c, uint32_t before) {
+  const char *joined = nullptr;
+  uint32_t further = 0;
+  const uint32_t load = c.ip - 1;
+  if (RunNumberGroup(c, &joined, &further)) {
+    c.NoteJoinedStepsAfter(before, load, 1 + further);
+    return joined;
+  }
+  c.NoteJoinedStepAfter(before, load, kOpLoad);
+  return LoadOperand(c);
 }
 
 const char *OpStore(BVSContext &c) {

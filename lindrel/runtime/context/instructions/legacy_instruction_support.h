@@ -85,6 +85,19 @@ inline const char *RunJoined(BVSContext &c, uint8_t opcode, const char *(*handle
   return handler(c);
 }
 
+// The same for an instruction the readers of the trace find right after the step at `before`
+// (a call's callee, the instruction after an entry: RunStepEnd), traced in
+// the slot that step's trace ends with (a load with the run it starts). Position 0, which the
+// readers cannot tell from none, is traced on its own.
+const char *LoadAfter(BVSContext &c, uint32_t before);
+inline const char *RunJoinedAfter(BVSContext &c, uint32_t before, uint8_t opcode, const char *(*handler)(BVSContext &)) {
+  if (c.ip == 0) return RunJoined(c, opcode, handler);
+  ++c.ip;
+  if (opcode == kOpLoad) return LoadAfter(c, before);
+  c.NoteJoinedStepAfter(before, c.ip - 1, opcode);
+  return handler(c);
+}
+
 // When the instruction at the context's position is an operator or a comparison that takes
 // this number as its right operand, on a number left on the stack, a store of it into an
 // Integer or Real variable, or an element reference with it as the index, runs it at once

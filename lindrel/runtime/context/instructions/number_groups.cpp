@@ -66,10 +66,57 @@ bool StorePlain(ArrayNumbers &block, uint32_t index, uint8_t code, const LoadedN
 
 }  // namespace
 
+namespace {
+
+// Where a name operand at `at` ends (a constant's index or UTF-16 units); 0 when it is cut off.
+uint32_t NameEnd(const uint8_t *code, uint32_t length, uint32_t at) {
+  if (length - at < 4) return 0;
+  uint32_t n = 0;
+  std::memcpy(&n, code + at, 4);
+  const uint64_t size = n == kConstantStringMark ? 4 : uint64_t{n} * 2;
+  return size <= length - at - 4 ? static_cast<uint32_t>(at + 4 + size) : 0;
+}
+
+// Where the operands of the namespace entry at `at` end; 0 when they are cut off.
+uint32_t EntryEnd(const uint8_t *code, uint32_t length, uint32_t at) {
+  uint32_t p = NameEnd(code, length, at + 1);
+  if (p == 0 || length - p < 4) return 0;
+  int32_t count = 0;
+  std::memcpy(&count, code + p, 4);
+  p += 4;
+  if (count == -1) return length - p >= 5 ? p + 5 : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (p >= length) return 0;
+    const uint8_t type = code[p++];
+    if (type == kTypeClass) {
+      if (length - p < 4) return 0;
+      p += 4;
+    } else if (type == kTypeByName && (p = NameEnd(code, length, p)) == 0) {
+      return 0;
+    }
+    if ((p = NameEnd(code, length, p)) == 0) return 0;
+  }
+  return p;
+}
+
+// A transfer's target when it is a position inside the code, else 0.
+uint32_t TargetInside(uint32_t target, uint32_t length) { return target < length ? target : 0; }
+
+}  // namespace
+
 uint32_t RunStepEnd(const uint8_t *code, uint32_t length, uint32_t at) {
   if (code == nullptr || at >= length) return 0;
   uint32_t size = 0;
   switch (code[at]) {
+    case kOpCallDirect: {
+      // A call of a code address: the callee's first step.
+      if (length - at < 11 || code[at + 5] != 0 || code[at + 6] != 4) return 0;
+      uint32_t address = 0;
+      std::memcpy(&address, code + at + 7, 4);
+      return TargetInside(address, length);
+    }
+    case kOpEnterNamespace:
+      return EntryEnd(code, length, at);
     case kOpLoad: {
       NumberGroupStep step;
       return DecodeLoad(code, length, at, step);
@@ -217,7 +264,10 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         return leave();
     }
   }
-  leave();
+  // Out of steps (or code): a statement cut off by the step limit is left to a run of its own
+  // at its first load when one ended before it; pushing its operands would hand its elements
+  // out as objects.
+  if (group.count == 0) leave();
 }
 
 bool RunNumberGroup(BVSContext &c, const char **failed, uint32_t *further) {

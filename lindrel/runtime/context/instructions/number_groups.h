@@ -51,9 +51,10 @@ struct NumberGroup {
   NumberGroupStep steps[kMostSteps];
 };
 
-// Where the step of a run at `at` ends (the position of the step after it); 0 for an
-// instruction no run takes or one cut off by the code's end. The trace's readers find a run's
-// further steps by it.
+// The step that follows the one at `at` in one trace slot: the next instruction after a step a
+// run takes, the callee of a direct call, the instruction after a namespace entry; 0 for an
+// instruction no slot goes on from or one cut off by the code's end.
+// The trace's readers find a slot's further steps by it.
 uint32_t RunStepEnd(const uint8_t *code, uint32_t length, uint32_t at);
 
 // Which position starts which run, direct-mapped by position (a position whose entry another

@@ -520,3 +520,90 @@ EndFunc
   EXPECT_EQ(run.trace, (std::vector<std::string>{"-10,-9,95,98,6,15,0,0, 8 -1", "423706 40000 100000",
                                                  "77,-9,95,98,1015,6, -10,68,95,98,6,15,", "77,196,1015,6,0,0,"}));
 }
+
+// A typed array assigned from another of its type takes the numbers the source keeps; an
+// element that was handed out (by reference) stays that element and takes the value; a slot the
+// source never set goes back to the first value; later stores into either array leave the other
+// as it was.
+TEST(NumberRunPrograms, TypedArrayAssignmentCopiesTheKeptNumbers) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer Hold( Integer& v )
+	v += 1
+	Return 0
+EndFunc
+Function Integer main( )
+	Integer a[5]
+	Int16 v[6]
+	Int16 w[6]
+	Real r[3]
+	Real q[3]
+	Integer i := 0
+	While i < 5
+		a[i] := i * 20000 - 30000
+		i += 1
+	EndWhile
+	v[1] := 7
+	v[2] := 40000
+	w[5] := 9
+	w[2] := 1
+	w := v
+	v[1] := 8
+	Integer b[5]
+	Hold( b[3] )
+	b := a
+	a[0] := 1
+	b[1] += 5
+	r[0] := 1.5
+	r[2] := -2.25
+	q[1] := 9.0
+	q := r
+	r[2] := 4.0
+	String s := ""
+	i := 0
+	While i < 5
+		s := s + a[i].Format( ) + "/" + b[i].Format( ) + ","
+		i += 1
+	EndWhile
+	i := 0
+	While i < 6
+		s := s + w[i].Format( ) + ","
+		i += 1
+	EndWhile
+	Integer reals := ( q[0] + q[1] * 10 + q[2] * 100 + r[2] * 1000 ) * 4
+	Trace( s + " " + v[1].Format( ) + " " + reals.Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"1/-30000,-10000/-9995,10000/10000,30000/30000,50000/50000,"
+                                                 "0,7,40000,0,0,0, 8 15106"}));
+}
+
+// Statements longer than one run takes, one after another on elements of a typed array: each
+// gives what it gives step by step, whether a run took it whole, from its own first load, or
+// left part of it to the steps after.
+TEST(NumberRunPrograms, StatementsLongerThanARunKeepTheirValues) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer main( )
+	Integer c[16]
+	Integer i := 0
+	While i < 16
+		c[i] := i * 3 - 7
+		i += 1
+	EndWhile
+	Integer total := 0
+	i := 1
+	While i < 15
+		Integer n := c[i - 1] + c[i] + c[i + 1] + c[( i + 2 ) % 16] + c[( i + 3 ) % 16]
+		n := n * 2 + c[( i + 4 ) % 16] - c[( i + 5 ) % 16] + c[( i + 6 ) % 16] * c[( i + 7 ) % 16] - c[( i + 8 ) % 16]
+		c[i] := n % 1000
+		total := ( total * 31 + n ) % 1000003
+		i += 1
+	EndWhile
+	Trace( total.Format( ) + " " + c[7].Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"299863 459"}));
+}

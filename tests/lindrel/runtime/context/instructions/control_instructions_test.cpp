@@ -75,6 +75,47 @@ TEST_F(ControlTest, ParametersAreBoundFromTheArguments) {
   EXPECT_EQ(context.arguments.GetCount(), 0u);
 }
 
+TEST_F(ControlTest, EachCallNamesItsOwnParameters) {
+  // f(a, b) and g(b, a) both return a - b, by name; k(a) names a local t := a + 1 in its own
+  // frame and returns t * a. Calls alternate, so frames given back are taken again by calls of
+  // the same function and of the other one: (f(10, 3) - g(10, 3) - g(1, 5) - f(1, 5)) * 100 +
+  // k(2) + k(3) = 1418.
+  const auto sub = static_cast<uint8_t>(BVSOp::kSubtract);
+  const auto add = static_cast<uint8_t>(BVSOp::kAdd);
+  const auto mul = static_cast<uint8_t>(BVSOp::kMultiply);
+  LegacyAssembler code;
+  auto call = [&code](int32_t x, int32_t y, const char *function) -> LegacyAssembler & {
+    return code.LoadInt(x).LoadInt(y).Op(BVSLegacy::kOpCallDirect).U32(2).U8(0).U8(4).Address(function);
+  };
+  auto byName = [&code](const char16_t *name) -> LegacyAssembler & {
+    return code.Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(name);
+  };
+  code.EnterNamespace(u"main");
+  call(10, 3, "f");
+  call(10, 3, "g").Op(BVSLegacy::kOpOperate).U8(sub);
+  call(1, 5, "g").Op(BVSLegacy::kOpOperate).U8(sub);
+  call(1, 5, "f").Op(BVSLegacy::kOpOperate).U8(sub);
+  code.LoadInt(100).Op(BVSLegacy::kOpOperate).U8(mul);
+  for (int32_t a : {2, 3}) {
+    code.LoadInt(a).Op(BVSLegacy::kOpCallDirect).U32(1).U8(0).U8(4).Address("k").Op(BVSLegacy::kOpOperate).U8(add);
+  }
+  code.Return(0);
+  for (const char *function : {"f", "g"}) {
+    code.Here(function).Op(BVSLegacy::kOpEnterNamespace).Name(function[0] == 'f' ? u"f" : u"g").I32(2);
+    code.U8(4).Name(function[0] == 'f' ? u"a" : u"b").U8(4).Name(function[0] == 'f' ? u"b" : u"a");
+    byName(u"a");
+    byName(u"b").Op(BVSLegacy::kOpOperate).U8(sub).Return(0);
+  }
+  code.Here("k").Op(BVSLegacy::kOpEnterNamespace).Name(u"k").I32(1).U8(4).Name(u"a");
+  code.Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(u"t");
+  byName(u"t");
+  byName(u"a").LoadInt(1).Op(BVSLegacy::kOpOperate).U8(add).Op(BVSLegacy::kOpStore).U8(255).Op(BVSLegacy::kOpDiscard);
+  byName(u"t");
+  byName(u"a").Op(BVSLegacy::kOpOperate).U8(mul).Return(0);
+  ASSERT_EQ(Run(code), nullptr) << context.GetErrorText();
+  EXPECT_EQ(IntegerOf(context.resultObject), 1418);
+}
+
 TEST_F(ControlTest, CallsByNameReachScriptFunctionsAndSystemNatives) {
   // main: Trace("hi"), whose value is discarded; then return f(41) where f(n) returns n + 1.
   LegacyAssembler code;
