@@ -206,7 +206,13 @@ MGLSprite *MGLSprite::FindMouseTarget(double x, double y, double out[2], uint64_
     return (captured->uiFlags_ & uiDisabled) != 0 ? nullptr : captured;
   }
   MGLSprite *target = GetHitSpriteAt(out);
-  if (previous != nullptr && previous != this && previous != target) previous->OnMouseLeave(flags);
+  if (previous != nullptr && previous != this && previous != target) {
+    // The leave handler may let go of the new target, as a scripted hit test may: one that went
+    // is no target.
+    SpriteRef alive(target);
+    previous->OnMouseLeave(flags);
+    if (alive.Get() != target) target = nullptr;
+  }
   if (pointer >= hover_.count) {
     while (hover_.count <= pointer) {
       if (hover_.Add(SpriteLists::MakeDirectEntry<MGLSprite>(nullptr)) < 0) break;
