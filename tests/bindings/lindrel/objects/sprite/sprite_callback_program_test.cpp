@@ -288,6 +288,52 @@ EndFunc
       << run.Describe();
 }
 
+// A handler that takes the window's lock and then fails (its error ends the call): the level
+// goes back at the engine call's end all the same, for the mouse handler as for the timer.
+TEST_F(SpriteCallbackProgram, ALockAFailingHandlerKeepsGoesBackAtTheCallsEnd) {
+  ASSERT_TRUE(BVSNatives::RegisterPluginFunction("bvs_HeldLocks", reinterpret_cast<void *>(&HeldLocks)));
+  const compilertest::ProgramRun run = spritetest::RunSpriteProgram(std::wstring(kCallbackInterfaces) + LR"(
+Prototype native Integer HeldLocks( )
+Window w
+Class FailingTicker : Public SpriteTimerProcedure
+Public
+	Function virtual void OnTimer( Reference s, Integer ms )
+		w.Lock( )
+		Integer zero := 0
+		Integer d := 5
+		d /= zero
+	EndFunc
+EndClass
+Class FailingMouse : Public SpriteMouseInterface
+Public
+	Function virtual Integer OnMouseMove( Reference s, Integer x, Integer y )
+		w.Lock( )
+		w.Lock( )
+		Integer zero := 0
+		Integer d := 5
+		d /= zero
+		Return -1
+	EndFunc
+EndClass
+Function Integer main( String argument )
+	Sprite ticked
+	FailingTicker ticker
+	ticked.SetTimerProcedure( ticker )
+	DeliverEvents( ticked, 1 )
+	Show( "after the timer ", HeldLocks( ) )
+	Sprite moved
+	FailingMouse mouse
+	moved.SetMouseInterface( mouse )
+	DeliverEvents( moved, 0 )
+	Show( "after the mouse ", HeldLocks( ) )
+	Return 0
+EndFunc
+)");
+  BVSNatives::UnregisterPluginFunction("bvs_HeldLocks");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (CallbackTraceLines{"after the timer 0", "after the mouse 0"})) << run.Describe();
+}
+
 // The game's stop reaches a handler that loops for ever: the engine's call returns within the
 // stop margin of the stop, and the program goes on to its end.
 TEST_F(SpriteCallbackProgram, TheGamesStopEndsAHandlerThatLoopsForEver) {
