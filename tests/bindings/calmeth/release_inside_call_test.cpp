@@ -66,6 +66,30 @@ const ReleaseRow kRows[] = {
        target->OnButtonUp(5, 5, 0);
      },
      "child"},
+    // A button's push: the handler may let go of the button and of its own listener.
+    {"a button's listener lets go of itself and of the button in onButtonPushed, from the parent's walk",
+     "class Drop extends ButtonSprite.Listener { function onButtonPushed(b, r) { "
+     "  button.attachButtonListener(null); held = null; driven.detachChild(button); button = null; return false; } } "
+     "Sprite driven = new Sprite(); ButtonSprite button = new ButtonSprite(); "
+     "button.createSimpleRectButton(new Size(10, 10), new int[8], ButtonSprite.flagAllStatus, 0); driven.addChild(button); "
+     "Drop held = new Drop(); button.attachButtonListener(held); ",
+     L"driven",
+     [](MovenaGL::MGLSprite *target) {
+       target->OnButtonDown(5, 5, 0);
+       target->OnButtonUp(5, 5, 0);
+     },
+     "button"},
+    {"a focused button's listener lets go of the button and its parent on the key's push",
+     "class Drop extends ButtonSprite.Listener { function onButtonPushed(b, r) { driven = null; button = null; "
+     "  return false; } } "
+     "Sprite driven = new Sprite(); ButtonSprite button = new ButtonSprite(); driven.addChild(button); "
+     "button.modifyUIFlag(0x20); button.setKeyFocus(); Drop held = new Drop(); button.attachButtonListener(held); ",
+     L"driven",
+     [](MovenaGL::MGLSprite *target) {
+       target->OnKeyDown(0x20, 0);
+       target->OnKeyUp(0x20, 0);
+     },
+     "driven"},
 };
 
 TEST_F(CalmethReleaseInsideCall, TheSpriteGoesOnlyAfterTheEnginesPassOverIt) {
