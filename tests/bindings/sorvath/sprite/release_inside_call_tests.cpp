@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sprite_run.h"
+#include "system/thread/system_locks.h"
 
 namespace sorvath_sprite_test {
 namespace {
@@ -99,6 +100,27 @@ TEST(SorvathReleaseInsideCall, TheSpriteGoesOnlyAfterTheEnginesPassOverIt) {
     EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
     EXPECT_EQ(ran.out, "1");
   }
+}
+
+}  // namespace
+}  // namespace sorvath_sprite_test
+
+namespace sorvath_sprite_test {
+namespace {
+
+// A handler that lets go of its own object's last count, called from an engine thread that runs
+// no script of its own: the object ends (its finalizer runs) while the engine's call still
+// counts, on the call's own task, before the thread goes on.
+TEST(SorvathReleaseInsideCall, AnObjectLettingGoOfItselfFromAnEngineThreadIsFinalizedInTheCall) {
+  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  const auto ran = RunSprites(
+      "class T extends RuxalTez4.SpriteTimer { public T self;"
+      "  public boolean onTimer(RuxalTez4.Sprite s, uint ms) { self = null; return false; }"
+      "  public void finalize() { Console.print(\"-\"); } }"
+      "RuxalTez4.Sprite s = new RuxalTez4.Sprite(); T t = new T(); t.self = t; s.addTimer(t); t = null;"
+      "RuxalTez4Test.Rig.tickOnThread(s, 1); RuxalTez4Test.Rig.joinTicks(); Console.print(\"end\");");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "-end");
 }
 
 }  // namespace
