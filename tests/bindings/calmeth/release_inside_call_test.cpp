@@ -42,6 +42,54 @@ const ReleaseRow kRows[] = {
      "Sprite parent = new Sprite(); Sprite focus = new Sprite(); parent.addChild(focus); focus.modifyUIFlag(0x20); "
      "focus.setKeyFocus(); Drop d = new Drop(); parent.attachKeyListener(d); ",
      L"parent", [](MovenaGL::MGLSprite *target) { target->OnKeyDown(0x09, 0); }, "parent"},
+    // The pointer walks: a handler may let go of the sprite the walk is about to enter.
+    {"a child's onMouseLeave lets the new hover child go before the move reaches it",
+     "class Leave extends SpriteMouseListener { function onMouseLeave(s, f) { driven.detachChild(next); next = null; } } "
+     "Sprite driven = new Sprite(); Sprite left = new Sprite(); left.setClickableRect(new Rect(0, 0, 10, 10)); "
+     "driven.addChild(left); Sprite next = new Sprite(); next.setClickableRect(new Rect(10, 0, 10, 10)); "
+     "driven.addChild(next); Leave held = new Leave(); left.attachMouseListener(held); ",
+     L"driven",
+     [](MovenaGL::MGLSprite *target) {
+       target->OnMouseMove(5, 5, 0);
+       target->OnMouseMove(15, 5, 0);
+       target->OnMouseMove(15, 5, 0);
+     },
+     "next"},
+    {"a child's listener lets go of the child and of its own last count in its button handler",
+     "class Drop extends SpriteMouseListener { function onLButtonDown(s, x, y, f) { "
+     "  child.detachMouseListener(this); held = null; driven.detachChild(child); child = null; return false; } } "
+     "Sprite driven = new Sprite(); Sprite child = new Sprite(); child.setClickableRect(new Rect(0, 0, 10, 10)); "
+     "driven.addChild(child); Drop held = new Drop(); child.attachMouseListener(held); ",
+     L"driven",
+     [](MovenaGL::MGLSprite *target) {
+       target->OnButtonDown(5, 5, 0);
+       target->OnButtonUp(5, 5, 0);
+     },
+     "child"},
+    // A button's push: the handler may let go of the button and of its own listener.
+    {"a button's listener lets go of itself and of the button in onButtonPushed, from the parent's walk",
+     "class Drop extends ButtonSprite.Listener { function onButtonPushed(b, r) { "
+     "  button.attachButtonListener(null); held = null; driven.detachChild(button); button = null; return false; } } "
+     "Sprite driven = new Sprite(); ButtonSprite button = new ButtonSprite(); "
+     "button.createSimpleRectButton(new Size(10, 10), new int[8], ButtonSprite.flagAllStatus, 0); driven.addChild(button); "
+     "Drop held = new Drop(); button.attachButtonListener(held); ",
+     L"driven",
+     [](MovenaGL::MGLSprite *target) {
+       target->OnButtonDown(5, 5, 0);
+       target->OnButtonUp(5, 5, 0);
+     },
+     "button"},
+    {"a focused button's listener lets go of the button and its parent on the key's push",
+     "class Drop extends ButtonSprite.Listener { function onButtonPushed(b, r) { driven = null; button = null; "
+     "  return false; } } "
+     "Sprite driven = new Sprite(); ButtonSprite button = new ButtonSprite(); driven.addChild(button); "
+     "button.modifyUIFlag(0x20); button.setKeyFocus(); Drop held = new Drop(); button.attachButtonListener(held); ",
+     L"driven",
+     [](MovenaGL::MGLSprite *target) {
+       target->OnKeyDown(0x20, 0);
+       target->OnKeyUp(0x20, 0);
+     },
+     "driven"},
 };
 
 TEST_F(CalmethReleaseInsideCall, TheSpriteGoesOnlyAfterTheEnginesPassOverIt) {

@@ -54,10 +54,16 @@ LValue BlockValue(S3DSceneCustomProperty &host, const void *data, uint64_t bytes
 }
 
 bool CallEngineMethod(LTaskObj *task, LObject *object, const char32_t *name, const LValue *args, uint64_t argc,
-                      LContext::CallResult &result) {
+                      LContext::CallResult &result, LObjPtr *letGo) {
   LEngineCall call(task->m_context);
   if (!call) return false;
   result = LTaskObj::SyncCallMemberFunction(task, object, name, args, argc);
+  if (letGo != nullptr && *letGo) {
+    LContext *const saved = LContext::t_pCurrent;
+    LContext::t_pCurrent = &task->m_context;
+    *letGo = LObjPtr();
+    LContext::t_pCurrent = saved;
+  }
   return true;
 }
 
@@ -75,12 +81,14 @@ bool CallScriptMethod(S3DSceneCustomProperty &host, LScriptCallGuard &guard, con
     host.ReportScriptException(refused.Get());
     return false;
   }
-  // The call runs on the task: both stay for its whole length, whatever the script lets go of.
-  // The host itself stays because the engine defers removals asked for inside its passes.
+  // The call runs on the task: both stay for its whole length, whatever the script lets go of;
+  // the object's hold goes at the call's end, inside it. The host itself stays because the
+  // engine defers removals asked for inside its passes.
   LObjPtr hold(object);
   LObjPtr taskHold(task);
   LContext::CallResult result;
-  const bool ran = CallEngineMethod(task, object, name, args.data(), static_cast<uint64_t>(args.size()), result);
+  const bool ran =
+      CallEngineMethod(task, object, name, args.data(), static_cast<uint64_t>(args.size()), result, &hold);
   guard.busy.store(false);
   if (!ran) return false;
   if (!result.m_pException) return true;

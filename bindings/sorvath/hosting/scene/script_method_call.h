@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/types/l_value.h"
 #include "sorvath/vm/l_context.h"
 
@@ -39,9 +40,11 @@ class LScriptCallGuard {
 // Every engine-to-script call of the Sorvath bindings: name(args) on the object, synchronously
 // on the task, as one engine call of the task's machine, so that the machine's stop reaches it
 // and what its script still holds at its end goes back on this thread. False (nothing called)
-// when the machine is stopped or ending.
+// when the machine is stopped or ending. The caller's hold of the object (letGo, optional) goes
+// at the call's end while the call still counts, on the task's context: an object the script
+// let go of ends there, its finalizer run, before the machine's end may go on.
 bool CallEngineMethod(LTaskObj *task, LObject *object, const char32_t *name, const LValue *args, uint64_t argc,
-                      LContext::CallResult &result);
+                      LContext::CallResult &result, LObjPtr *letGo = nullptr);
 
 // Calls name(args) on the host's script object on the host's task and reports an exception
 // through the host. True when the call ended without one.

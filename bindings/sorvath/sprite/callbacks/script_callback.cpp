@@ -49,14 +49,17 @@ void LScriptCallback::Forget() {
 
 LScriptCallback::Outcome LScriptCallback::Call(const char32_t *name, const LValue *args, uint64_t argc) {
   LObjPtr script;
-  Outcome outcome = Call(name, args, argc, script);
-  // The last count may go here, and with it this callback's owner: nothing of it is read after.
+  LObjPtr task;
+  Outcome outcome = Call(name, args, argc, script, task);
+  // The last counts may go here (when the machine took no call), and with them this callback's
+  // owner: nothing of it is read after.
   script = LObjPtr();
+  task = LObjPtr();
   return outcome;
 }
 
 LScriptCallback::Outcome LScriptCallback::Call(const char32_t *name, const LValue *args, uint64_t argc,
-                                               LObjPtr &script) {
+                                               LObjPtr &script, LObjPtr &task) {
   Outcome outcome;
   {
     SystemLockScope hold;
@@ -64,9 +67,13 @@ LScriptCallback::Outcome LScriptCallback::Call(const char32_t *name, const LValu
     // An object whose count reached zero is being released: it is not called again.
     if (object == nullptr || !object->TryAddRef()) return outcome;
     script = LObjPtr::Adopt(object);
-    auto *task = static_cast<LTaskObj *>(m_pTask.Get());
+    // The task stays for the whole call: the script object, and this callback with it, may end
+    // inside it.
+    task = m_pTask;
     LContext::CallResult result;
-    if (!CallEngineMethod(task, object, name, args, argc, result)) return outcome;
+    if (!CallEngineMethod(static_cast<LTaskObj *>(task.Get()), object, name, args, argc, result, &script)) {
+      return outcome;
+    }
     if (result.m_pException) {
       outcome.missing = IsMissingMethod(result.m_pException.Get());
       outcome.threw = !outcome.missing;

@@ -48,8 +48,9 @@ class LScriptCallback {
   LValue SpriteValue(MovenaGL::MGLSprite *sprite) const;
 
  private:
-  // The call, handing its count of the script object to script.
-  Outcome Call(const char32_t *name, const LValue *args, uint64_t argc, LObjPtr &script);
+  // The call, handing its counts of the script object and of the task to script and task. The
+  // script object's count goes inside a call that ran; the task's stays until the caller lets go.
+  Outcome Call(const char32_t *name, const LValue *args, uint64_t argc, LObjPtr &script, LObjPtr &task);
 
   LObjPtr m_pTask;
   std::atomic<LObject *> m_pScript;

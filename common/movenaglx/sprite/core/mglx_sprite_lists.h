@@ -68,6 +68,31 @@ class ForwardWalk {
     return true;
   }
   bool Ended() const { return cursor_.array == nullptr; }
+  // Where the element Next gave last is now; -1 once it was removed.
+  int64_t CurrentIndex() const { return cursor_.currentIndex; }
+  // The index Next gives next.
+  uint64_t NextIndex() const { return cursor_.end; }
+
+ private:
+  typename SSystem::SCursorObjectArray<T>::Cursor cursor_;
+};
+
+// The end of a cursor array as it was when the mark was made, moved by removals and insertions
+// before it: a pass over the elements there were at its start, whatever its calls change.
+template <class T>
+class EndMark {
+ public:
+  explicit EndMark(SSystem::SCursorObjectArray<T> &array) {
+    cursor_.end = array.count;
+    array.LinkCursor(&cursor_);
+  }
+  EndMark(const EndMark &) = delete;
+  EndMark &operator=(const EndMark &) = delete;
+  ~EndMark() {
+    if (cursor_.array != nullptr) cursor_.array->UnlinkCursor(&cursor_);
+  }
+  // 0 once the array was emptied.
+  uint64_t Index() const { return cursor_.array != nullptr ? cursor_.end : 0; }
 
  private:
   typename SSystem::SCursorObjectArray<T>::Cursor cursor_;

@@ -32,21 +32,28 @@ void MGLSprite::OnTimer(uint32_t elapsed) {
   for (uint32_t i = 0; i < filters_.count; ++i) {
     if (MGLSpriteFilter *filter = GetFilterAt(i)) filter->OnTimer(this, elapsed);
   }
-  const uint32_t timerCount = timers_.count;
   bool finishedAny = false;
-  for (uint32_t i = 0; i < timerCount; ++i) {
-    if (i >= timers_.count) continue;
-    MGLSpriteTimer *timer = GetTimerAt(i);
-    if (timer == nullptr) {
-      finishedAny = true;
-      continue;
-    }
-    if (timer->OnTimer(this, elapsed) && i < timers_.count) {
-      timers_.items[i]->Detach();
-      finishedAny = true;
+  {
+    // The timers attached at the pass's start, each once: a handler that takes a timer off (its
+    // own or another) moves the walk and the end with the list, so no other timer is skipped or
+    // taken off in its place; one attached meanwhile waits for the next tick.
+    SpriteLists::ForwardWalk<TimerRef> walk(timers_);
+    SpriteLists::EndMark<TimerRef> passEnd(timers_);
+    TimerRef *entry = nullptr;
+    while (walk.NextIndex() < passEnd.Index() && walk.Next(&entry)) {
+      MGLSpriteTimer *timer = SpriteLists::EntryObject(entry);
+      if (timer == nullptr) {
+        finishedAny = true;
+        continue;
+      }
+      if (timer->OnTimer(this, elapsed) && walk.CurrentIndex() >= 0) {
+        timers_.items[walk.CurrentIndex()]->Detach();
+        finishedAny = true;
+      }
     }
   }
-  if (finishedAny || timers_.count != 0) {
+  // The list closes up only when no other pass (one further out, on this sprite) walks it.
+  if ((finishedAny || timers_.count != 0) && timers_.cursors == nullptr) {
     uint32_t kept = 0;
     for (uint32_t i = 0; i < timers_.count; ++i) {
       TimerRef *entry = timers_.items[i];

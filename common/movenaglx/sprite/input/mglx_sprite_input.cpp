@@ -206,7 +206,13 @@ MGLSprite *MGLSprite::FindMouseTarget(double x, double y, double out[2], uint64_
     return (captured->uiFlags_ & uiDisabled) != 0 ? nullptr : captured;
   }
   MGLSprite *target = GetHitSpriteAt(out);
-  if (previous != nullptr && previous != this && previous != target) previous->OnMouseLeave(flags);
+  if (previous != nullptr && previous != this && previous != target) {
+    // The leave handler may let go of the new target, as a scripted hit test may: one that went
+    // is no target.
+    SpriteRef alive(target);
+    SpriteLists::CallChild(previous, [&](MGLSprite *held) { return held->OnMouseLeave(flags); });
+    if (alive.Get() != target) target = nullptr;
+  }
   if (pointer >= hover_.count) {
     while (hover_.count <= pointer) {
       if (hover_.Add(SpriteLists::MakeDirectEntry<MGLSprite>(nullptr)) < 0) break;
@@ -224,7 +230,9 @@ MGLSprite *MGLSprite::FindMouseTarget(double x, double y, double out[2], uint64_
 }
 
 // Each event hands the sprite to its listener and then goes on with it: a listener (or one of a
-// child's) that lets go of the sprite ends it only once the event is done with it.
+// child's) that lets go of the sprite ends it only once the event is done with it. The child an
+// event goes on to (the hit target, the hover, the focus) is held for its call, as the timer and
+// draw walks hold theirs: its own handler (a button's) may reach a script before any hold of its.
 bool MGLSprite::OnMouseMove(double x, double y, uint64_t flags) {
   MGLObjectHold hold(this);
   bool handled = false;
@@ -233,7 +241,11 @@ bool MGLSprite::OnMouseMove(double x, double y, uint64_t flags) {
   }
   double local[2];
   MGLSprite *target = FindMouseTarget(x, y, local, flags);
-  if (target != nullptr && target != this) handled = target->OnMouseMove(local[0], local[1], flags) || handled;
+  if (target != nullptr && target != this) {
+    const bool answer =
+        SpriteLists::CallChild(target, [&](MGLSprite *held) { return held->OnMouseMove(local[0], local[1], flags); });
+    handled = answer || handled;
+  }
   return handled;
 }
 
@@ -243,7 +255,9 @@ void MGLSprite::OnMouseLeave(uint64_t flags) {
     if (MGLSpriteMouseListener *listener = GetMouseListener()) listener->OnMouseLeave(this, flags);
   }
   MGLSprite *hover = GetHoverChild(static_cast<uint32_t>(flags & 0xFF));
-  if (hover != nullptr && hover != this) hover->OnMouseLeave(flags);
+  if (hover != nullptr && hover != this) {
+    SpriteLists::CallChild(hover, [&](MGLSprite *held) { return held->OnMouseLeave(flags); });
+  }
 }
 
 int32_t MGLSprite::GetMouseCursor(double x, double y, uint64_t flags) {
@@ -262,7 +276,8 @@ bool MGLSprite::OnMouseWheel(double x, double y, int32_t delta, uint64_t flags) 
   double local[2];
   MGLSprite *target = FindMouseTarget(x, y, local, flags);
   if (target == nullptr || target == this || (target->uiFlags_ & uiNoWheelInput) != 0) return false;
-  return target->OnMouseWheel(local[0], local[1], delta, flags);
+  return SpriteLists::CallChild(target,
+                                [&](MGLSprite *held) { return held->OnMouseWheel(local[0], local[1], delta, flags); });
 }
 
 bool MGLSprite::OnButtonDown(double x, double y, uint64_t flags) {
@@ -277,7 +292,8 @@ bool MGLSprite::OnButtonDown(double x, double y, uint64_t flags) {
   double local[2];
   MGLSprite *target = FindMouseTarget(x, y, local, flags);
   if (target != nullptr && target != this) {
-    const bool answer = target->OnButtonDown(local[0], local[1], flags);
+    const bool answer =
+        SpriteLists::CallChild(target, [&](MGLSprite *held) { return held->OnButtonDown(local[0], local[1], flags); });
     if (InputSkipsListener(flags) || answer) return answer;
   }
   listener = InputSkipsListener(flags) ? nullptr : GetMouseListener();
@@ -296,7 +312,8 @@ bool MGLSprite::OnButtonUp(double x, double y, uint64_t flags) {
   double local[2];
   MGLSprite *target = FindMouseTarget(x, y, local, flags);
   if (target != nullptr && target != this) {
-    const bool answer = target->OnButtonUp(local[0], local[1], flags);
+    const bool answer =
+        SpriteLists::CallChild(target, [&](MGLSprite *held) { return held->OnButtonUp(local[0], local[1], flags); });
     if (InputSkipsListener(flags) || answer) return answer;
   }
   listener = InputSkipsListener(flags) ? nullptr : GetMouseListener();
@@ -315,7 +332,8 @@ bool MGLSprite::OnButtonDblClk(double x, double y, uint64_t flags) {
   double local[2];
   MGLSprite *target = FindMouseTarget(x, y, local, flags);
   if (target != nullptr && target != this) {
-    const bool answer = target->OnButtonDblClk(local[0], local[1], flags);
+    const bool answer = SpriteLists::CallChild(
+        target, [&](MGLSprite *held) { return held->OnButtonDblClk(local[0], local[1], flags); });
     if (InputSkipsListener(flags) || answer) return answer;
   }
   listener = InputSkipsListener(flags) ? nullptr : GetMouseListener();
@@ -399,7 +417,9 @@ void MGLSprite::OnSetFocus() {}
 
 void MGLSprite::OnKillFocus() {
   SpriteLists::LockScope hold(this, __LINE__);
-  if (MGLSprite *focus = keyFocus_.Get()) focus->OnKillFocus();
+  if (MGLSprite *focus = keyFocus_.Get()) {
+    SpriteLists::CallChild(focus, [&](MGLSprite *held) { return held->OnKillFocus(); });
+  }
   uiFlags_ &= ~uint64_t{uiKeyFocused};
   keyFocus_.Detach();
 }
@@ -501,7 +521,9 @@ bool MGLSprite::OnKeyDown(uint32_t key, uint64_t flags) {
   MGLSpriteKeyListener *listener = GetKeyListener();
   if (listener != nullptr && listener->OnKeyDown(this, key, flags)) return true;
   MGLSprite *focus = keyFocus_.Get();
-  if (focus != nullptr && focus->OnKeyDown(key, flags)) return true;
+  if (focus != nullptr && SpriteLists::CallChild(focus, [&](MGLSprite *held) { return held->OnKeyDown(key, flags); })) {
+    return true;
+  }
   if ((uiFlags_ & uiNoFocusNavigation) == 0) {
     static const double kLeft[2] = {-1, 0}, kUp[2] = {0, -1}, kRight[2] = {1, 0}, kDown[2] = {0, 1};
     switch (key) {
@@ -536,7 +558,7 @@ bool MGLSprite::OnKeyUp(uint32_t key, uint64_t flags) {
   MGLSpriteKeyListener *listener = GetKeyListener();
   if (listener != nullptr && listener->OnKeyUp(this, key, flags)) return true;
   MGLSprite *focus = keyFocus_.Get();
-  return focus != nullptr && focus->OnKeyUp(key, flags);
+  return focus != nullptr && SpriteLists::CallChild(focus, [&](MGLSprite *held) { return held->OnKeyUp(key, flags); });
 }
 
 bool MGLSprite::OnChar(uint16_t character) {
@@ -544,7 +566,7 @@ bool MGLSprite::OnChar(uint16_t character) {
   MGLSpriteKeyListener *listener = GetKeyListener();
   if (listener != nullptr && listener->OnChar(this, character)) return true;
   MGLSprite *focus = keyFocus_.Get();
-  return focus != nullptr && focus->OnChar(character);
+  return focus != nullptr && SpriteLists::CallChild(focus, [&](MGLSprite *held) { return held->OnChar(character); });
 }
 
 bool MGLSprite::OnStartComposition(MGLSpriteCompositionInfo *info) {
@@ -552,7 +574,10 @@ bool MGLSprite::OnStartComposition(MGLSpriteCompositionInfo *info) {
   MGLSpriteKeyListener *listener = GetKeyListener();
   if (listener != nullptr && listener->OnStartComposition(this, info)) return true;
   MGLSprite *focus = keyFocus_.Get();
-  if (focus == nullptr || !focus->OnStartComposition(info)) return false;
+  if (focus == nullptr ||
+      !SpriteLists::CallChild(focus, [&](MGLSprite *held) { return held->OnStartComposition(info); })) {
+    return false;
+  }
   if (info != nullptr) {
     if ((info->flags & 1) != 0) {
       double point[2] = {static_cast<double>(info->point[0]), static_cast<double>(info->point[1])};
@@ -579,7 +604,7 @@ bool MGLSprite::OnEndComposition() {
   MGLSpriteKeyListener *listener = GetKeyListener();
   if (listener != nullptr && listener->OnEndComposition(this)) return true;
   MGLSprite *focus = keyFocus_.Get();
-  return focus != nullptr && focus->OnEndComposition();
+  return focus != nullptr && SpriteLists::CallChild(focus, [&](MGLSprite *held) { return held->OnEndComposition(); });
 }
 
 bool MGLSprite::OnCompositionString(const MGLSpriteCompositionString *composition) {
@@ -587,7 +612,8 @@ bool MGLSprite::OnCompositionString(const MGLSpriteCompositionString *compositio
   MGLSpriteKeyListener *listener = GetKeyListener();
   if (listener != nullptr && listener->OnCompositionString(this, composition)) return true;
   MGLSprite *focus = keyFocus_.Get();
-  return focus != nullptr && focus->OnCompositionString(composition);
+  return focus != nullptr &&
+         SpriteLists::CallChild(focus, [&](MGLSprite *held) { return held->OnCompositionString(composition); });
 }
 
 }  // namespace MovenaGL

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sprite_run.h"
+#include "system/thread/system_locks.h"
 
 namespace sorvath_sprite_test {
 namespace {
@@ -71,6 +72,25 @@ const Row kRows[] = {
      "RuxalTez4.Sprite top = new RuxalTez4.Sprite(); Kept k = new Kept(); k.s = new RuxalTez4.Sprite(); top.addChild(k.s);"
      "RuxalTez4.Sprite c = new RuxalTez4.Sprite(); k.s.addChild(c); Drop d = new Drop(); d.k = k; c.addTimer(d);"
      "RuxalTez4Test.Rig.tick(top, 7); RuxalTez4Test.Rig.tick(top, 7); Console.print(\"\" + (k.s == null));"},
+    // The pointer walks: a handler may let go of the sprite the walk is about to enter.
+    {"a child's onMouseLeave lets the new hover child go before the move reaches it",
+     "class Leave extends RuxalTez4.SpriteMouseListener { public Kept k; public RuxalTez4.Sprite parent;"
+     "  public void onMouseLeave(RuxalTez4.Sprite s, ulong flags) { parent.removeChild(k.s); k.s = null; } }"
+     "RuxalTez4.Sprite parent = new RuxalTez4.Sprite(); int* r = new int[4]; r[2] = 10; r[3] = 10;"
+     "RuxalTez4.Sprite a = new RuxalTez4.Sprite(); a.setClickableRect(r); parent.addChild(a);"
+     "Kept k = new Kept(); k.s = new RuxalTez4.Sprite(); r[0] = 10; k.s.setClickableRect(r); parent.addChild(k.s);"
+     "Leave l = new Leave(); l.k = k; l.parent = parent; a.attachMouseListener(l);"
+     "RuxalTez4Test.Rig.mouse(parent, 0, 5, 5, 0); RuxalTez4Test.Rig.mouse(parent, 0, 15, 5, 0);"
+     "RuxalTez4Test.Rig.mouse(parent, 0, 15, 5, 0); Console.print(\"\" + (k.s == null));"},
+    {"a child's listener lets go of the child and of its own last count in onButtonDown, from its parent's walk",
+     "class Drop extends RuxalTez4.SpriteMouseListener { public Kept k; public RuxalTez4.Sprite parent; public Drop self;"
+     "  public boolean onButtonDown(RuxalTez4.Sprite s, double x, double y, ulong flags) {"
+     "    k.s.detachMouseListener(this); self = null; parent.removeChild(k.s); k.s = null; return false; } }"
+     "RuxalTez4.Sprite parent = new RuxalTez4.Sprite(); int* r = new int[4]; r[2] = 10; r[3] = 10;"
+     "Kept k = new Kept(); k.s = new RuxalTez4.Sprite(); k.s.setClickableRect(r); parent.addChild(k.s);"
+     "Drop d = new Drop(); d.k = k; d.parent = parent; d.self = d; k.s.attachMouseListener(d); d = null;"
+     "RuxalTez4Test.Rig.mouse(parent, 1, 5, 5, 0); RuxalTez4Test.Rig.mouse(parent, 2, 5, 5, 0);"
+     "Console.print(\"\" + (k.s == null));"},
 };
 
 TEST(SorvathReleaseInsideCall, TheSpriteGoesOnlyAfterTheEnginesPassOverIt) {
@@ -80,6 +100,27 @@ TEST(SorvathReleaseInsideCall, TheSpriteGoesOnlyAfterTheEnginesPassOverIt) {
     EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
     EXPECT_EQ(ran.out, "1");
   }
+}
+
+}  // namespace
+}  // namespace sorvath_sprite_test
+
+namespace sorvath_sprite_test {
+namespace {
+
+// A handler that lets go of its own object's last count, called from an engine thread that runs
+// no script of its own: the object ends (its finalizer runs) while the engine's call still
+// counts, on the call's own task, before the thread goes on.
+TEST(SorvathReleaseInsideCall, AnObjectLettingGoOfItselfFromAnEngineThreadIsFinalizedInTheCall) {
+  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  const auto ran = RunSprites(
+      "class T extends RuxalTez4.SpriteTimer { public T self;"
+      "  public boolean onTimer(RuxalTez4.Sprite s, uint ms) { self = null; return false; }"
+      "  public void finalize() { Console.print(\"-\"); } }"
+      "RuxalTez4.Sprite s = new RuxalTez4.Sprite(); T t = new T(); t.self = t; s.addTimer(t); t = null;"
+      "RuxalTez4Test.Rig.tickOnThread(s, 1); RuxalTez4Test.Rig.joinTicks(); Console.print(\"end\");");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "-end");
 }
 
 }  // namespace

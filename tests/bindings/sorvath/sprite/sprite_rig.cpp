@@ -182,7 +182,39 @@ SORVATH_NATIVE(RuxalTez4Test_Rig_joinTicks) {
   (void)context;
 }
 
+// levelsAfterEventOnThread(sprite, kind): one engine event on a thread of its own that holds
+// the system lock around it, as the engine's passes do (0 tick, 1 left button down, 2 key down,
+// 3 command, 4 a frame's render); the levels that thread holds once the event is done. The
+// thread then lets go of whatever is left, so that a failing case leaves the lock free.
+SORVATH_NATIVE(RuxalTez4Test_Rig_levelsAfterEventOnThread) {
+  Sorvath::LNativeArgs args(context);
+  auto *sprite = args.NeedEngineObject<MovenaGL::MGLSprite>();
+  if (sprite == nullptr) return;
+  const int32_t kind = args.NextInt32();
+  int32_t held = -1;
+  std::thread engine([sprite, kind, &held] {
+    SSystem::SystemLock->Lock(-1);
+    switch (kind) {
+      case 0: sprite->OnTimer(7); break;
+      case 1: sprite->OnButtonDown(1, 1, 0); break;
+      case 2: sprite->OnKeyDown(0x41, 0); break;
+      case 3: sprite->OnCommand(L"go", 1, 2, -1, true); break;
+      default: {
+        MovenaGL::MGLSoftwareRenderDevice device;
+        std::unique_ptr<MovenaGL::S3DRenderContextInterface> renderer(device.NewRenderer());
+        sprite->Render(static_cast<MovenaGL::MGLPaintContextInterface *>(renderer.get()), 0);
+        break;
+      }
+    }
+    held = SSystem::SystemLock->GetLockCount();
+    while (SSystem::SystemLock->GetLockCount() > 0) SSystem::SystemLock->Unlock();
+  });
+  engine.join();
+  context.SetResultInteger(held);
+}
+
 Sorvath::LNativeFuncEntry rigNatives[] = {
+    {U"RuxalTez4Test_Rig_levelsAfterEventOnThread", &sorvath_func_RuxalTez4Test_Rig_levelsAfterEventOnThread, nullptr},
     {U"RuxalTez4Test_Rig_tickOnThread", &sorvath_func_RuxalTez4Test_Rig_tickOnThread, nullptr},
     {U"RuxalTez4Test_Rig_joinTicks", &sorvath_func_RuxalTez4Test_Rig_joinTicks, nullptr},
     {U"RuxalTez4Test_Rig_paint", &sorvath_func_RuxalTez4Test_Rig_paint, nullptr},

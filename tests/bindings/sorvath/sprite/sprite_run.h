@@ -16,6 +16,7 @@ namespace RuxalTez4Test {
     public static native void drawToList(RuxalTez4.Sprite sprite);
     public static native void tickOnThread(RuxalTez4.Sprite sprite, int count);
     public static native void joinTicks();
+    public static native int levelsAfterEventOnThread(RuxalTez4.Sprite sprite, int kind);
     public static native boolean paint(RuxalTez4.Sprite sprite, RuxalTez4.Image image);
     public static native boolean mouse(RuxalTez4.Sprite sprite, int kind, double x, double y, long flags);
     public static native boolean key(RuxalTez4.Sprite sprite, int kind, long code);

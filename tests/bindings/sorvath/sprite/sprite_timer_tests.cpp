@@ -83,3 +83,28 @@ TEST(SorvathSpriteTimerThreads, ATimerReleasedWhileTheEngineThreadCallsItEndsCle
 
 }  // namespace
 }  // namespace sorvath_sprite_test
+
+namespace sorvath_sprite_test {
+namespace {
+
+// A timer that takes itself (or another) off its sprite during the sprite's pass over its
+// timers: every other timer is still called on every tick, and none is taken off in its place.
+TEST(SorvathSpriteTimer, ATimerRemovedDuringThePassLeavesTheOthersRunning) {
+  const auto ran = RunSprites(
+      "class Count extends RuxalTez4.SpriteTimer { public int n;"
+      "  public boolean onTimer(RuxalTez4.Sprite s, uint ms) { n++; return false; } }"
+      "class Quit extends RuxalTez4.SpriteTimer { public int n; public boolean answer; public RuxalTez4.SpriteTimer other;"
+      "  public boolean onTimer(RuxalTez4.Sprite s, uint ms) { n++; s.removeTimer(this);"
+      "    if (other != null) s.removeTimer(other); return answer; } }"
+      "String run(boolean answer, boolean earlier) { RuxalTez4.Sprite s = new RuxalTez4.Sprite();"
+      "  Count first = new Count(); Quit q = new Quit(); q.answer = answer; Count b = new Count(); Count c = new Count();"
+      "  if (earlier) { s.addTimer(first); q.other = first; } s.addTimer(q); s.addTimer(b); s.addTimer(c);"
+      "  for (int i = 0; i < 3; i++) RuxalTez4Test.Rig.tick(s, 7);"
+      "  return \"\" + first.n + q.n + b.n + c.n + \" \"; }"
+      "Console.print(run(true, false) + run(false, false) + run(true, true));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "0133 0133 1133 ");
+}
+
+}  // namespace
+}  // namespace sorvath_sprite_test

@@ -252,13 +252,21 @@ const char *HeldLocks(BVSContext *context, BVSArray *) {
   return nullptr;
 }
 
+// The program after the callback interfaces and the HeldLocks prototype, with bvs_HeldLocks
+// registered while it runs.
+compilertest::ProgramRun RunWithHeldLocks(const wchar_t *program) {
+  EXPECT_TRUE(BVSNatives::RegisterPluginFunction("bvs_HeldLocks", reinterpret_cast<void *>(&HeldLocks)));
+  compilertest::ProgramRun run = spritetest::RunSpriteProgram(std::wstring(kCallbackInterfaces) +
+                                                              L"\nPrototype native Integer HeldLocks( )\n" + program);
+  BVSNatives::UnregisterPluginFunction("bvs_HeldLocks");
+  return run;
+}
+
 // A handler that takes the window's lock and returns holding it: the lock goes back at the
 // engine call's end, so the engine's loop, which runs on, holds nothing of the script's. A
 // level the script took before the call stays the script's.
 TEST_F(SpriteCallbackProgram, ALockTheTimerHandlerKeepsGoesBackAtTheCallsEnd) {
-  ASSERT_TRUE(BVSNatives::RegisterPluginFunction("bvs_HeldLocks", reinterpret_cast<void *>(&HeldLocks)));
-  const compilertest::ProgramRun run = spritetest::RunSpriteProgram(std::wstring(kCallbackInterfaces) + LR"(
-Prototype native Integer HeldLocks( )
+  const compilertest::ProgramRun run = RunWithHeldLocks(LR"(
 Window w
 Class Taker : Public SpriteTimerProcedure
 Public
@@ -280,12 +288,54 @@ Function Integer main( String argument )
 	Return 0
 EndFunc
 )");
-  BVSNatives::UnregisterPluginFunction("bvs_HeldLocks");
   ASSERT_TRUE(run.Ok()) << run.Describe();
   // The engine's pass holds a level of its own around the handler.
   EXPECT_EQ(run.trace, (CallbackTraceLines{"taken 0", "in the handler 2", "after the call 0", "taken 0",
                                            "in the handler 3", "the script's own 1"}))
       << run.Describe();
+}
+
+// A handler that takes the window's lock and then fails (its error ends the call): the level
+// goes back at the engine call's end all the same, for the mouse handler as for the timer.
+TEST_F(SpriteCallbackProgram, ALockAFailingHandlerKeepsGoesBackAtTheCallsEnd) {
+  const compilertest::ProgramRun run = RunWithHeldLocks(LR"(
+Window w
+Class FailingTicker : Public SpriteTimerProcedure
+Public
+	Function virtual void OnTimer( Reference s, Integer ms )
+		w.Lock( )
+		Integer zero := 0
+		Integer d := 5
+		d /= zero
+	EndFunc
+EndClass
+Class FailingMouse : Public SpriteMouseInterface
+Public
+	Function virtual Integer OnMouseMove( Reference s, Integer x, Integer y )
+		w.Lock( )
+		w.Lock( )
+		Integer zero := 0
+		Integer d := 5
+		d /= zero
+		Return -1
+	EndFunc
+EndClass
+Function Integer main( String argument )
+	Sprite ticked
+	FailingTicker ticker
+	ticked.SetTimerProcedure( ticker )
+	DeliverEvents( ticked, 1 )
+	Show( "after the timer ", HeldLocks( ) )
+	Sprite moved
+	FailingMouse mouse
+	moved.SetMouseInterface( mouse )
+	DeliverEvents( moved, 0 )
+	Show( "after the mouse ", HeldLocks( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (CallbackTraceLines{"after the timer 0", "after the mouse 0"})) << run.Describe();
 }
 
 // The game's stop reaches a handler that loops for ever: the engine's call returns within the
