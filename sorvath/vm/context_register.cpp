@@ -228,7 +228,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
       &&h_arg_base, &&h_argument, &&h_test, &&h_elem_load, &&h_elem_store, &&h_result, &&h_call, &&h_return,
       &&h_held_access, &&h_held_access, &&h_int_to_double, &&h_long_division, &&h_long_division,
       &&h_pointer_elem, &&h_pointer_elem, &&h_argument_link, &&h_member, &&h_member, &&h_global_pointer,
-      &&h_checked_pop, &&h_word_in_place, &&h_bad, &&h_bad, &&h_bad,  // to 32
+      &&h_checked_pop, &&h_word_in_place, &&h_object_to_local, &&h_object_to_local, &&h_bad,  // to 32
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_IMM) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BR) SORVATH_BAD9,
@@ -256,7 +256,8 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #undef SORVATH_BAD9
   static_assert(regBinary == 32 && regOpcodeCount == 384 && regDoubleMulAdd == 288 && regStepSum == 320 &&
                 regHeldBinary == 352);
-  static_assert(regPointerElemStore == 22 && regArgumentLink == 23 && regMemberStore == 25 && regCheckedPop == 27);
+  static_assert(regPointerElemStore == 22 && regArgumentLink == 23 && regMemberStore == 25 && regCheckedPop == 27 &&
+                regElementToLocal == 30);
 
   // An edge counts the jump words it stands for; a backward one looks at the break flag and
   // the budget (every loop has one; calls and returns look at them too). One to the next
@@ -389,6 +390,50 @@ h_word_in_place: {
   if (!wordWentOn(running, op->hereWord) || !enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
   op = op->to0;
   goto *kTable[op->code];
+}
+
+h_object_to_local: {
+  // An object local's assignment without the pair the words push and pop: the value counted
+  // into the local, the old object released, where the release cannot be the last, without
+  // anything else; a last release is made as the exchange's pop makes it.
+  const LCodeBuffer *running = m_pCodeBuf;
+  LObject *value;
+  // Anything linked that the words' pops release is left to them.
+  if (stack.m_iHoldChain >= fp + op->d2) [[unlikely]] goto leave_here;
+  if (op->code == regElementToLocal) {
+    auto *object = reinterpret_cast<LObject *>(f[op->a]);
+    if (object == nullptr) [[unlikely]] goto leave_here;
+    // As the GetElement word runs it: the element's class may run code of its own.
+    UnparkPin();
+    stack.m_nTop = static_cast<uint64_t>(fp + op->hereDepth);
+    stack.m_iFrameEnd = fp + op->hereFrameEnd;
+    m_ip = static_cast<int64_t>(op->hereWord) + 1;
+    value = object->GetElementAt(f[op->b]);
+    if (!wordWentOn(running, op->hereWord)) [[unlikely]] {
+      if (m_bRaised) {
+        LObject::ReleaseRef(&value);
+      } else {
+        // The words go on with the element pushed, as GetElement leaves it.
+        Pop(op->c);
+        Push(reinterpret_cast<uint64_t>(value));
+      }
+      SORVATH_STOP();
+    }
+  } else {
+    value = reinterpret_cast<LObject *>(f[op->a]);
+    if (value != nullptr) value->AddRef();
+  }
+  LObject *old = reinterpret_cast<LObject *>(f[op->dst]);
+  f[op->dst] = reinterpret_cast<uint64_t>(value);
+  if (old != nullptr && !old->ReleaseShared()) [[unlikely]] {
+    UnparkPin();
+    stack.m_nTop = static_cast<uint64_t>(fp + op->d2);
+    stack.m_iFrameEnd = fp + op->b2;
+    m_ip = op->imm2;
+    LObject::ReleaseRef(&old);
+    if (!wordWentOn(running, static_cast<uint32_t>(op->imm2 - 1)) || !enterableHere(*rc, *op->to0)) SORVATH_STOP();
+  }
+  SORVATH_EDGE(0);
 }
 
   // A sum, the usual operation before a step or a return, without the operation table.

@@ -78,6 +78,16 @@ enum RegisterOpcode : uint16_t {
   // while the stack, the code and the hold chain are as that block's entry asks, else the words
   // go on after the word.
   regWordInPlace,
+  // An object local's assignment, as LoadLocal, AddRef, LinkTopObject and ExchangeLocal do it:
+  // f[a] counted into the object local dst, the local's old object released, the stack left as
+  // the exchange leaves it (d2: its top, b2: its frame end, imm2: the word after it), where
+  // nothing the words' pops would release is linked at or above d2 (else the words do it). A
+  // release that may be the last is made with that stack, and the run goes on at edge 0 only
+  // where that block's entry asks, as after a word run in place.
+  regObjectToLocal,
+  // The same of an element, as GetElement (popping c), LinkTopObject and ExchangeLocal do it:
+  // element f[b] of the object f[a] (GetElementAt, counted). A null object raises in the words.
+  regElementToLocal,
   regBinary = 32,                        // f[dst] = f[a] op f[b]
   regBinaryImm = regBinary + 32,         // f[dst] = f[a] op imm
   regBranch = regBinaryImm + 32,         // f[a] op f[b] != 0 takes edge 1
