@@ -142,7 +142,8 @@ bool LGenericObj::ToExpression(LString &text, uint64_t flags) {
     AppendName(out, name, compact);
     out.Append(LString(compact ? U":" : U": "));
   };
-  for (const auto &[name, index] : *names) {
+  for (const NameMap::value_type *entry : SortedNames(*names)) {
+    const auto &[name, index] = *entry;
     startMember(name);
     LString part;
     // Members write their own spaced form, whatever this one's.
