@@ -398,17 +398,27 @@ h_object_to_local: {
   // anything else; a last release is made as the exchange's pop makes it.
   const LCodeBuffer *running = m_pCodeBuf;
   LObject *value;
+  if (op->code == regElementToLocal && op->c2 != 0) {
+    // The object's pair and the key in their places, as the words push them.
+    const uint64_t object = f[op->a];
+    const uint64_t key = op->kind != 0 ? static_cast<uint64_t>(op->imm) : f[op->b];
+    f[op->hereDepth - 3] = object;
+    f[op->hereDepth - 2] = 0;
+    f[op->hereDepth - 1] = key;
+  }
   // Anything linked that the words' pops release is left to them.
   if (stack.m_iHoldChain >= fp + op->d2) [[unlikely]] goto leave_here;
   if (op->code == regElementToLocal) {
-    auto *object = reinterpret_cast<LObject *>(f[op->a]);
+    const int32_t objectAt = op->c2 != 0 ? op->hereDepth - 3 : op->a;
+    const int32_t keyAt = op->c2 != 0 ? op->hereDepth - 1 : op->b;
+    auto *object = reinterpret_cast<LObject *>(f[objectAt]);
     if (object == nullptr) [[unlikely]] goto leave_here;
     // As the GetElement word runs it: the element's class may run code of its own.
     UnparkPin();
     stack.m_nTop = static_cast<uint64_t>(fp + op->hereDepth);
     stack.m_iFrameEnd = fp + op->hereFrameEnd;
     m_ip = static_cast<int64_t>(op->hereWord) + 1;
-    value = object->GetElementAt(f[op->b]);
+    value = object->GetElementAt(f[keyAt]);
     if (!wordWentOn(running, op->hereWord)) [[unlikely]] {
       if (m_bRaised) {
         LObject::ReleaseRef(&value);

@@ -1186,7 +1186,7 @@ class Translator {
   // An object local written by regObjectToLocal or regElementToLocal, emitted as `r`: the
   // places the words pop after it, as the exchange leaves the stack, and the block ends there.
   int ObjectToLocal(RegisterOp r, int32_t pops, int32_t exchangePops, uint32_t after) {
-    FlushBelow(m_depth);
+    FlushBelow(r.c2 != 0 ? m_depth - 3 : m_depth);
     const uint32_t index = Emit(r);
     PopPlaces(pops);
     PushPlace(Place{});
@@ -1258,6 +1258,23 @@ class Translator {
     r.b = m_depth - 1 - w.op2;
     r.c = w.imm32;
     r.dst = local;
+    // The uncounted pair of an object local and a key pushed right above it (`p.next`): read
+    // where they come from, and written to their places by the operation itself.
+    if (w.op1 == 2 && w.op2 == 0 && w.imm32 == 1 && m_depth - 3 >= m_base) {
+      const Place &object = m_sym[static_cast<size_t>(m_depth - 3 - m_base)];
+      const Place &link = m_sym[static_cast<size_t>(m_depth - 2 - m_base)];
+      const Place &key = m_sym[static_cast<size_t>(m_depth - 1 - m_base)];
+      if (!object.real && !object.op.imm && !link.real && link.op.imm && link.op.value == 0) {
+        r.c2 = 1;
+        r.a = object.op.slot;
+        if (!key.real && key.op.imm) {
+          r.kind = 1;
+          r.imm = static_cast<int64_t>(key.op.value);
+        } else {
+          r.b = key.real ? m_depth - 1 : key.op.slot;
+        }
+      }
+    }
     return ObjectToLocal(r, w.imm32, exchangePops, i + 3);
   }
 
