@@ -107,13 +107,25 @@ LType LMapObj::GetElementTypeAt(uint64_t) { return ElementTypeIn(LType::typeMap)
 LType LMapObj::GetElementTypeAs(const char32_t *) { return ElementTypeIn(LType::typeMap); }
 
 LObject *LMapObj::SetElementAt(uint64_t index, LObject *object) {
-  if (index >= GetElementCount()) {
+  // In place under one lock: a map's elements only grow by name, so no slot is added here.
+  LObject *old = nullptr;
+  bool stored = false;
+  {
+    LSpinLocker lock(m_lockElements);
+    if (index < m_vecElements.size()) {
+      old = m_vecElements[index];  // the map's reference passes to the caller
+      m_vecElements[index] = object;
+      CountElementWrite();
+      stored = true;
+    }
+  }
+  if (!stored) {
     ThrowExceptionInCurrent(kIndexOutOfBoundsMessage, kIndexOutOfBoundsException);
     Release(object);
     return nullptr;
   }
   TestElementClass(object);
-  return LArrayObj::SetElementAt(index, object);
+  return old;
 }
 
 LObject *LMapObj::SetElementAs(const char32_t *name, LObject *object) {
