@@ -431,7 +431,12 @@ h_object_to_local: {
     }
   } else {
     value = reinterpret_cast<LObject *>(f[op->a]);
-    if (value != nullptr) value->AddRef();
+    if (op->c != 0) {
+      // The local's last use before the pop that drops it: its reference moves.
+      f[op->a] = 0;
+    } else if (value != nullptr) {
+      value->AddRef();
+    }
   }
   LObject *old = reinterpret_cast<LObject *>(f[op->dst]);
   f[op->dst] = reinterpret_cast<uint64_t>(value);

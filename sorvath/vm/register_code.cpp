@@ -1183,6 +1183,17 @@ class Translator {
     return w.imm64 >= 0 && w.imm64 + 1 < pairDepth - w.imm32 ? static_cast<int32_t>(w.imm64) : -1;
   }
 
+  // Whether the object local `from`, read into `to`, is dropped by the pop at word `pop` right
+  // behind (the stack at `depth` there), which releases it through its link (`p = rest` at the
+  // end of the body that declared `rest`): its reference can then move instead of being counted
+  // for `to` and released by the pop.
+  bool LastUseBeforePop(int32_t from, int32_t to, uint32_t pop, int32_t depth) const {
+    if (from == to || pop >= m_words.size() || m_target[pop]) return false;
+    const Word &w = m_words[pop];
+    return w.opcode == opFreeStack && w.imm32 > 0 && w.imm32 <= depth && depth - w.imm32 <= from &&
+           std::binary_search(m_linkedLocals.begin(), m_linkedLocals.end(), int64_t{from});
+  }
+
   // An object local written by regObjectToLocal or regElementToLocal, emitted as `r`: the
   // places the words pop after it, as the exchange leaves the stack, and the block ends there.
   int ObjectToLocal(RegisterOp r, int32_t pops, int32_t exchangePops, uint32_t after) {
@@ -1220,6 +1231,7 @@ class Translator {
         r.code = regObjectToLocal;
         r.a = from.slot;
         r.dst = local;
+        r.c = LastUseBeforePop(static_cast<int32_t>(m_words[i].imm64), local, i + 4, m_depth + 2 - exchangePops) ? 1 : 0;
         return ObjectToLocal(r, 0, exchangePops, i + 4);
       }
     }

@@ -83,7 +83,8 @@ enum RegisterOpcode : uint16_t {
   // the exchange leaves it (d2: its top, b2: its frame end, imm2: the word after it), where
   // nothing the words' pops would release is linked at or above d2 (else the words do it). A
   // release that may be the last is made with that stack, and the run goes on at edge 0 only
-  // where that block's entry asks, as after a word run in place.
+  // where that block's entry asks, as after a word run in place. c = 1: f[a] is a linked local
+  // that the pop right behind drops, so its reference moves (f[a] = 0) instead.
   regObjectToLocal,
   // The same of an element, as GetElement (popping c), LinkTopObject and ExchangeLocal do it:
   // element f[b] of the object f[a] (GetElementAt, counted). A null object raises in the words.

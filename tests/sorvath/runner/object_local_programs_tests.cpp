@@ -47,6 +47,11 @@ TEST(SorvathObjectLocals, AreReleasedOnceWhereTheirLastHolderLetsGo) {
        " Console.print(\"|\"); for (long i = 0; i < 2; i++) { D t = new D(i, null); } Console.print(\"|\");"
        " x = null;",
        "-7-8|-0-1|-9"},
+      // A block's last local handed on as it ends: the object goes with its last holder only.
+      {"D a = new D(1, null); D b = new D(2, null); for (long i = 0; i < 3; i++) { D t = a; a = b; b = t; }"
+       " Console.print(\"\" + a.v + b.v + \" \"); { D t = new D(3, null); a = t; } Console.print(\"a \"); b = null;"
+       " Console.print(\"b \"); a = null;",
+       "21 -2a -1b -3"},
       // A list reversed in place and walked again; elements of an array read into a local.
       {"D l = null; for (long i = 1; i <= 4; i++) l = new D(i, l); l = reverse(l); l = reverse(reverse(l));"
        " Console.print(\"\" + walk(l) + \" \"); Array a = [l, l.next]; D d = null;"
