@@ -228,7 +228,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
       &&h_arg_base, &&h_argument, &&h_test, &&h_elem_load, &&h_elem_store, &&h_result, &&h_call, &&h_return,
       &&h_held_access, &&h_held_access, &&h_int_to_double, &&h_long_division, &&h_long_division,
       &&h_pointer_elem, &&h_pointer_elem, &&h_argument_link, &&h_member, &&h_member, &&h_global_pointer,
-      &&h_checked_pop, &&h_word_in_place, &&h_object_to_local, &&h_object_to_local, &&h_bad,  // to 32
+      &&h_checked_pop, &&h_word_in_place, &&h_object_to_local, &&h_object_to_local, &&h_element_store,  // to 32
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_IMM) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BR) SORVATH_BAD9,
@@ -257,7 +257,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
   static_assert(regBinary == 32 && regOpcodeCount == 384 && regDoubleMulAdd == 288 && regStepSum == 320 &&
                 regHeldBinary == 352);
   static_assert(regPointerElemStore == 22 && regArgumentLink == 23 && regMemberStore == 25 && regCheckedPop == 27 &&
-                regElementToLocal == 30);
+                regElementToLocal == 30 && regElementStore == 31);
 
   // An edge counts the jump words it stands for; a backward one looks at the break flag and
   // the budget (every loop has one; calls and returns look at them too). One to the next
@@ -390,6 +390,36 @@ h_word_in_place: {
   if (!wordWentOn(running, op->hereWord) || !enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
   op = op->to0;
   goto *kTable[op->code];
+}
+
+h_element_store: {
+  // As the SetElement word does it, without the word: a null object raises in the word.
+  auto *object = reinterpret_cast<LObject *>(f[op->a]);
+  if (object == nullptr) [[unlikely]] goto leave_here;
+  const LCodeBuffer *running = m_pCodeBuf;
+  UnparkPin();
+  stack.m_nTop = static_cast<uint64_t>(fp + op->hereDepth);
+  stack.m_iFrameEnd = fp + op->hereFrameEnd;
+  m_ip = static_cast<int64_t>(op->hereWord) + 1;
+  auto *value = reinterpret_cast<LObject *>(f[op->c]);
+  if (value != nullptr) value->AddRef();
+  LObject *back = object->SetElementAt(f[op->b], value);
+  bool checked = false;
+  if (back != nullptr && !back->ReleaseShared()) [[unlikely]] {
+    LObject::ReleaseRef(&back);
+    checked = true;
+  }
+  if (m_bRaised) [[unlikely]] SORVATH_STOP();
+  if (stack.m_iHoldChain >= fp + op->d2) [[unlikely]] {
+    // A linked pair among the popped places (a new object stored): released as the pop does it.
+    Pop(op->imm);
+    checked = true;
+  } else if (checked) {
+    stack.m_nTop = static_cast<uint64_t>(fp + op->d2);
+    stack.m_iFrameEnd = fp + op->b2;
+  }
+  if (checked && (!wordWentOn(running, op->hereWord) || !enterableHere(*rc, *op->to0))) [[unlikely]] SORVATH_STOP();
+  SORVATH_EDGE(0);
 }
 
 h_object_to_local: {

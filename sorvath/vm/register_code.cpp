@@ -311,7 +311,8 @@ class Translator {
     return code == regElemLoad || code == regElemStore || code == regResult || code == regCall ||
            code == regReturn || code == regHeldLoad || code == regHeldStore || code == regLongDiv ||
            code == regLongMod || code == regPointerElemLoad || code == regPointerElemStore || code == regMemberLoad ||
-           code == regMemberStore || code == regWordInPlace || code == regObjectToLocal || code == regElementToLocal;
+           code == regMemberStore || code == regWordInPlace || code == regObjectToLocal || code == regElementToLocal ||
+           code == regElementStore;
   }
   uint32_t Emit(RegisterOp r) {
     r.hereWord = m_word;
@@ -1090,8 +1091,10 @@ class Translator {
       case opGetElement:
         if (const int element = ElementToLocal(i); element != kNotMatched) return element;
         return InPlaceWord(i);
-      case opNewObject: case opLinkLocalObject: case opExchangeLocal: case opGetElementAs:
-      case opSetElement: case opSetElementAs:
+      case opSetElement:
+        if (const int store = ElementStore(i); store != kNotMatched) return store;
+        return InPlaceWord(i);
+      case opNewObject: case opLinkLocalObject: case opExchangeLocal: case opGetElementAs: case opSetElementAs:
         return InPlaceWord(i);
       case opCall: case opCallVirtual: {
         if (w.opcode == opCall && w.imm64 == 0) return -1;
@@ -1288,6 +1291,29 @@ class Translator {
       }
     }
     return ObjectToLocal(r, w.imm32, exchangePops, i + 3);
+  }
+
+  // SetElement of an element by its index with the object, the key and the value in their
+  // places (`p.next = q`): regElementStore.
+  int ElementStore(uint32_t i) {
+    const Word &w = m_words[i];
+    if (!StackIndex(w.op1) || !StackIndex(w.op2) || !StackIndex(w.op3) || w.imm32 < 0 || !PopsFit(w.imm32) ||
+        m_depth + 2 >= kMaxSlots) {
+      return kNotMatched;
+    }
+    FlushBelow(m_depth);
+    RegisterOp r;
+    r.code = regElementStore;
+    r.a = m_depth - 1 - w.op1;
+    r.b = m_depth - 1 - w.op2;
+    r.c = m_depth - 1 - w.op3;
+    r.imm = w.imm32;
+    const uint32_t index = Emit(r);
+    PopPlaces(w.imm32);
+    Ops()[index].d2 = m_depth;
+    Ops()[index].b2 = m_frameEnd;
+    EndWithEdge(i + 1, m_depth, m_frameEnd, 0);
+    return 1;
   }
 
   int StoreLocal(uint32_t i) {

@@ -89,6 +89,11 @@ enum RegisterOpcode : uint16_t {
   // The same of an element, as GetElement (popping c), LinkTopObject and ExchangeLocal do it:
   // element f[b] of the object f[a] (GetElementAt, counted). A null object raises in the words.
   regElementToLocal,
+  // SetElement of element f[b] of the object f[a] to the object f[c] (counted), the element's
+  // old object released, then the word's pop of imm places to the top d2 (b2: its frame end):
+  // where the release may be the last or the pop releases what is linked, that is done as the
+  // word does it and the run goes on at edge 0 only where that block's entry asks.
+  regElementStore,
   regBinary = 32,                        // f[dst] = f[a] op f[b]
   regBinaryImm = regBinary + 32,         // f[dst] = f[a] op imm
   regBranch = regBinaryImm + 32,         // f[a] op f[b] != 0 takes edge 1
