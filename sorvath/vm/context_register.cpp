@@ -419,7 +419,7 @@ h_element_store: {
     stack.m_iFrameEnd = fp + op->b2;
   }
   if (checked && (!wordWentOn(running, op->hereWord) || !enterableHere(*rc, *op->to0))) [[unlikely]] SORVATH_STOP();
-  SORVATH_EDGE(0);
+  goto object_operation_done;
 }
 
 h_object_to_local: {
@@ -436,8 +436,11 @@ h_object_to_local: {
     f[op->hereDepth - 2] = 0;
     f[op->hereDepth - 1] = key;
   }
-  // Anything linked that the words' pops release is left to them.
-  if (stack.m_iHoldChain >= fp + op->d2) [[unlikely]] goto leave_here;
+  // Anything linked that the words' pops release is left to them (a pair on top that hands its
+  // reference over is looked at below).
+  if (stack.m_iHoldChain >= fp + op->d2 && (op->code != regObjectToLocal || op->c != 2)) [[unlikely]] {
+    goto leave_here;
+  }
   if (op->code == regElementToLocal) {
     const int32_t objectAt = op->c2 != 0 ? op->hereDepth - 3 : op->a;
     const int32_t keyAt = op->c2 != 0 ? op->hereDepth - 1 : op->b;
@@ -459,6 +462,28 @@ h_object_to_local: {
       }
       SORVATH_STOP();
     }
+  } else if (op->c == 2) {
+    // The pair on top, the last linked, hands its reference over: unlinked, and nothing else
+    // linked in what the exchange pops (else the words do it).
+    const int64_t pair = fp + op->hereDepth - 2;
+    const auto below = static_cast<int64_t>(f[op->hereDepth - 1]);
+    if (stack.m_iHoldChain != pair || below >= fp + op->d2) [[unlikely]] {
+      // Other pairs linked in what the exchange pops (the new object's own, a receiver's): as
+      // the word does it, its pop (imm places) releasing them.
+      UnparkPin();
+      stack.m_nTop = static_cast<uint64_t>(fp + op->hereDepth);
+      stack.m_iFrameEnd = fp + op->hereFrameEnd;
+      m_ip = static_cast<int64_t>(op->hereWord) + 1;
+      const uint64_t held = f[op->dst];
+      f[op->dst] = f[op->hereDepth - 2];
+      f[op->hereDepth - 2] = held;
+      Pop(op->imm);
+      if (!wordWentOn(running, op->hereWord) || !enterableHere(*rc, *op->to0)) SORVATH_STOP();
+      SORVATH_EDGE(0);
+    }
+    stack.m_iHoldChain = below;
+    value = reinterpret_cast<LObject *>(f[op->hereDepth - 2]);
+    f[op->hereDepth - 2] = 0;
   } else {
     value = reinterpret_cast<LObject *>(f[op->a]);
     if (op->c != 0) {
@@ -478,8 +503,19 @@ h_object_to_local: {
     LObject::ReleaseRef(&old);
     if (!wordWentOn(running, static_cast<uint32_t>(op->imm2 - 1)) || !enterableHere(*rc, *op->to0)) SORVATH_STOP();
   }
-  SORVATH_EDGE(0);
+  goto object_operation_done;
 }
+
+object_operation_done:
+  // What follows asks nothing linked at or above its floor (an object local linked in place
+  // before), as a word run in place finds it: else the words go on after the operation.
+  if (!LinksBelowFloor(stack, fp, *op->to0)) [[unlikely]] {
+    stack.m_nTop = static_cast<uint64_t>(fp + op->d2);
+    stack.m_iFrameEnd = fp + op->b2;
+    m_ip = op->imm2;
+    SORVATH_STOP();
+  }
+  SORVATH_EDGE(0);
 
   // A sum, the usual operation before a step or a return, without the operation table.
 #define SORVATH_PRE_OPERATION()                                                                     \

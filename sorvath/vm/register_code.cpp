@@ -1094,7 +1094,10 @@ class Translator {
       case opSetElement:
         if (const int store = ElementStore(i); store != kNotMatched) return store;
         return InPlaceWord(i);
-      case opNewObject: case opLinkLocalObject: case opExchangeLocal: case opGetElementAs: case opSetElementAs:
+      case opExchangeLocal:
+        if (const int pair = PairToLocal(i); pair != kNotMatched) return pair;
+        return InPlaceWord(i);
+      case opNewObject: case opLinkLocalObject: case opGetElementAs: case opSetElementAs:
         return InPlaceWord(i);
       case opCall: case opCallVirtual: {
         if (w.opcode == opCall && w.imm64 == 0) return -1;
@@ -1202,6 +1205,9 @@ class Translator {
   int ObjectToLocal(RegisterOp r, int32_t pops, int32_t exchangePops, uint32_t after) {
     FlushBelow(r.c2 != 0 ? m_depth - 3 : m_depth);
     const uint32_t index = Emit(r);
+    // The operation's own pop looks at what it drops itself, as a word run in place does: the
+    // block's floor stays above it.
+    const int32_t min = m_min;
     PopPlaces(pops);
     PushPlace(Place{});
     PushPlace(Place{});
@@ -1211,6 +1217,7 @@ class Translator {
     made.d2 = m_depth;
     made.b2 = m_frameEnd;
     EndWithEdge(after, m_depth, m_frameEnd, 0);
+    m_min = min;
     return 1;
   }
 
@@ -1293,6 +1300,20 @@ class Translator {
     return ObjectToLocal(r, w.imm32, exchangePops, i + 3);
   }
 
+  // An ExchangeLocal of the pair on top into an object local (`v = new Vec(...)`, `s = s + t`):
+  // regObjectToLocal taking the pair's own reference where the pair is the last linked.
+  int PairToLocal(uint32_t i) {
+    int32_t exchangePops = 0;
+    const int32_t local = ExchangedLocal(i, m_depth, &exchangePops);
+    if (local < 0 || m_depth < 2 || m_depth + 2 >= kMaxSlots) return kNotMatched;
+    RegisterOp r;
+    r.code = regObjectToLocal;
+    r.c = 2;
+    r.dst = local;
+    r.imm = exchangePops;
+    return ObjectToLocal(r, 2, exchangePops, i + 1);
+  }
+
   // SetElement of an element by its index with the object, the key and the value in their
   // places (`p.next = q`): regElementStore.
   int ElementStore(uint32_t i) {
@@ -1309,10 +1330,13 @@ class Translator {
     r.c = m_depth - 1 - w.op3;
     r.imm = w.imm32;
     const uint32_t index = Emit(r);
+    const int32_t min = m_min;  // as ObjectToLocal keeps it
     PopPlaces(w.imm32);
     Ops()[index].d2 = m_depth;
     Ops()[index].b2 = m_frameEnd;
+    Ops()[index].imm2 = i + 1;
     EndWithEdge(i + 1, m_depth, m_frameEnd, 0);
+    m_min = min;
     return 1;
   }
 
@@ -2479,8 +2503,12 @@ class Translator {
       for (size_t k = ops.size(); k-- > 0;) {
         const int32_t b = m_opBlock[k];
         const RegisterOp &op = ops[k];
-        // Calls, returns and words run in place check the entry of what follows them.
-        if (b < 0 || op.code == regCall || op.code == regReturn || op.code == regWordInPlace) continue;
+        // Calls, returns, words run in place and the object local operations check the entry
+        // of what follows them.
+        if (b < 0 || op.code == regCall || op.code == regReturn || op.code == regWordInPlace ||
+            op.code == regObjectToLocal || op.code == regElementToLocal || op.code == regElementStore) {
+          continue;
+        }
         int32_t f = floor[static_cast<size_t>(b)];
         // A checked pop tests its own floor: what lies past it asks nothing of the ops before.
         const auto after = [&](uint32_t next) {

@@ -84,7 +84,9 @@ enum RegisterOpcode : uint16_t {
   // nothing the words' pops would release is linked at or above d2 (else the words do it). A
   // release that may be the last is made with that stack, and the run goes on at edge 0 only
   // where that block's entry asks, as after a word run in place. c = 1: f[a] is a linked local
-  // that the pop right behind drops, so its reference moves (f[a] = 0) instead.
+  // that the pop right behind drops, so its reference moves (f[a] = 0) instead. c = 2: the
+  // value is the pair on top of the stack (at hereDepth - 2), whose link is the last and whose
+  // reference moves into the local as the words' exchange and pop hand it over.
   regObjectToLocal,
   // The same of an element, as GetElement (popping c), LinkTopObject and ExchangeLocal do it:
   // element f[b] of the object f[a] (GetElementAt, counted). A null object raises in the words.

@@ -1380,6 +1380,7 @@ std::string OutsideTheFrame(const LRegisterCode &form, const RegisterOp &op, siz
     }
     if (op.code == regElementToLocal && op.kind == 0) span("b", op.b, int64_t{op.b} + 1);
     if (op.code == regElementToLocal && op.c2 != 0) span("the pair and key", int64_t{op.hereDepth} - 3, op.hereDepth);
+    if (op.code == regObjectToLocal && op.c == 2) span("the pair on top", int64_t{op.hereDepth} - 2, op.hereDepth);
   }
   if ((uses & kRun) != 0) span("the zeroed run", op.dst, op.dst + op.imm);
   if ((uses & kCleared) != 0) span("the cleared locals", op.a, int64_t{op.a} + op.b2);
