@@ -58,11 +58,8 @@ TEST(SorvathObjectLocals, AreReleasedOnceWhereTheirLastHolderLetsGo) {
        " for (long i = 0; i < 2; i++) d = a[i]; l = null; a = null; Console.print(\"\" + d.v + \" \"); d = null;",
        "1234 -12 -2-3-4"},
   };
-  const char *places[] = {"void f() { %s }\nf();\n", "{ %s }\n"};
   for (const Row &row : rows) {
-    for (const char *place : places) {
-      std::string program = classes + place;
-      program.replace(program.find("%s"), 2, row.body);
+    for (const std::string &program : SorvathTest::InAFunctionAndAtTheTopLevel(classes, row.body)) {
       SCOPED_TRACE(program);
       const auto ran = RunScript(program + "Console.print(\"!\");\n");
       EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
