@@ -623,7 +623,7 @@ h_held_access: {
   const uint64_t bytes = s_nPrimitiveSize[op->kind];
   const uint64_t pos = static_cast<uint64_t>(op->imm2) + p->m_iPos;
   if (p->m_pData == nullptr || pos < p->m_iLower || bytes > p->m_iUpper || pos > p->m_iUpper - bytes) [[unlikely]] {
-    goto leave_here;
+    goto held_leave;
   }
   uint8_t *address = p->m_pData + pos;
   if (op->code == regHeldLoad) {
@@ -634,6 +634,11 @@ h_held_access: {
   }
   SORVATH_EDGE(0);
 }
+
+held_leave:
+  // The constants the translation kept pending below the read, in their places for the words.
+  for (int n = 0; n < 2 && op->thenTo[n] >= 0; ++n) f[op->thenTo[n]] = static_cast<uint64_t>(op->thenImm[n]);
+  goto leave_here;
 
 h_global_pointer: {
   auto *space = reinterpret_cast<LObject *>(op->imm);
@@ -1118,7 +1123,7 @@ return_leave:
     const uint64_t bytes = s_nPrimitiveSize[op->kind];  \
     const uint64_t pos = static_cast<uint64_t>(op->imm2) + p->m_iPos; \
     if (p->m_pData == nullptr || pos < p->m_iLower || bytes > p->m_iUpper || pos > p->m_iUpper - bytes) [[unlikely]] { \
-      goto leave_here;                                  \
+      goto held_leave;                                  \
     }                                                   \
     f[op->dst + 2] = LoadKindAt(op->kind, p->m_pData + pos); \
     const uint64_t a = f[op->a];                        \

@@ -1952,6 +1952,23 @@ class Translator {
   // and the LoadPointer or StorePointer through it: the pair is written as the words write it
   // and the access is checked as the words check it; outside the window the words run from the
   // push and raise what is wrong.
+  // Writes the block's pending places before an operation `r` that may leave the rest to the
+  // words, but for up to two constants that `r` does not read (the pair of a global read just
+  // before, `n - passes`), which it writes itself only where it leaves (thenTo, thenImm).
+  void KeepConstantPlaces(RegisterOp &r, int32_t read) {
+    int kept = 0;
+    for (int32_t pos = m_base; pos < m_depth; ++pos) {
+      const Place &p = m_sym[static_cast<size_t>(pos - m_base)];
+      if (!p.real && p.op.imm && kept < 2 && pos != read) {
+        r.thenTo[kept] = pos;
+        r.thenImm[kept] = static_cast<int64_t>(p.op.value);
+        ++kept;
+      } else if (!p.real) {
+        Materialize(pos);
+      }
+    }
+  }
+
   int HeldPointer(uint32_t i) {
     const Word &w = m_words[i];
     if (i + 3 >= m_words.size() || m_target[i + 1] || m_target[i + 2] || m_target[i + 3]) return -1;
@@ -1960,8 +1977,9 @@ class Translator {
     if ((!load && !store) || use.op1 != 1 || use.op3 > LType::typeDouble) return -1;
     // A store's value lies below the pair: T(op2) once the pair is pushed.
     if (store && (use.op2 < 2 || use.op2 > m_depth + 1)) return -1;
-    FlushBelow(m_depth);
     RegisterOp r;
+    // A store reads its value from its place.
+    KeepConstantPlaces(r, store ? m_depth + 1 - use.op2 : -1);
     r.code = load ? regHeldLoad : regHeldStore;
     r.kind = use.op3;
     r.imm = w.imm64;

@@ -1382,6 +1382,10 @@ std::string OutsideTheFrame(const LRegisterCode &form, const RegisterOp &op, siz
     if (op.code == regElementToLocal && op.c2 != 0) span("the pair and key", int64_t{op.hereDepth} - 3, op.hereDepth);
     if (op.code == regObjectToLocal && op.c == 2) span("the pair on top", int64_t{op.hereDepth} - 2, op.hereDepth);
   }
+  if (op.code == regHeldLoad || op.code == regHeldStore || (op.code >= First(regHeldBinary) && op.code <= Last(regHeldBinary))) {
+    // The constants it writes where it leaves the rest to the words.
+    for (int n = 0; n < 2 && op.thenTo[n] >= 0; ++n) span("a constant written on leaving", op.thenTo[n], op.thenTo[n] + 1);
+  }
   if ((uses & kRun) != 0) span("the zeroed run", op.dst, op.dst + op.imm);
   if ((uses & kCleared) != 0) span("the cleared locals", op.a, int64_t{op.a} + op.b2);
   if ((uses & kReadLimit) != 0) span("the argument read limit", op.b, op.b);
