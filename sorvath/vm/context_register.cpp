@@ -721,9 +721,9 @@ h_member: {
   // As LoadLocalPointer and StoreLocalPointer reach their place (GetPointerAddress); the rest,
   // a null included, raises in the word.
   auto *object = reinterpret_cast<LObject *>(f[op->a]);
-  if (object == nullptr) [[unlikely]] goto leave_here;
+  if (object == nullptr) [[unlikely]] goto member_leave;
   uint8_t *address = DirectMemberAddress(object, static_cast<uint64_t>(op->imm), s_nPrimitiveSize[op->kind]);
-  if (address == nullptr) [[unlikely]] goto leave_here;
+  if (address == nullptr) [[unlikely]] goto member_leave;
   if (op->code == regMemberLoad) {
     f[op->dst] = LoadKindAt(op->kind, address);
   } else {
@@ -731,6 +731,14 @@ h_member: {
   }
   SORVATH_EDGE(0);
 }
+
+member_leave:
+  // The base's pair the translation left pending, in its place for the words.
+  if (op->b2 != 0) {
+    f[op->b2 - 1] = f[op->a];
+    f[op->b2] = 0;
+  }
+  goto leave_here;
 
 h_argument_link: {
   // As AddRef, StoreLocal and LinkLocalObject do it.

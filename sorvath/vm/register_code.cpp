@@ -1629,7 +1629,10 @@ class Translator {
     FlushBelow(m_depth);
     const auto slot = static_cast<int32_t>(m_words[i].imm64);
     m_memberBaseLoads.push_back({at, slot});
-    MoveUncountedBase(slot);
+    // The local and 0 as they are, written by the access itself where it leaves to the words.
+    PushOperand(OperandAt(slot));
+    PushOperand(Operand{true, 0, 0});
+    m_extra = 2;
     return true;
   }
 
@@ -1642,8 +1645,23 @@ class Translator {
     const Word &w = m_words[i];
     const int32_t local = found->second;
     m_memberBaseLoads.erase(found);
-    FlushBelow(m_depth);
     RegisterOp r;
+    // The base's pair still pending as the local and 0: left so, the access writing it where it
+    // leaves to the words (b2: the pair's place + 1).
+    const int32_t pair = m_depth - 1 - w.op1;
+    const auto pending = [this](int32_t pos) -> const Place * {
+      return pos >= m_base && pos < m_depth ? &m_sym[static_cast<size_t>(pos - m_base)] : nullptr;
+    };
+    const Place *base = pending(pair), *link = pending(pair + 1);
+    if (base != nullptr && link != nullptr && !base->real && !base->op.imm && base->op.slot == local && !link->real &&
+        link->op.imm && link->op.value == 0) {
+      for (int32_t pos = m_base; pos < m_depth; ++pos) {
+        if (pos != pair && pos != pair + 1) Materialize(pos);
+      }
+      r.b2 = pair + 1;
+    } else {
+      FlushBelow(m_depth);
+    }
     r.code = w.opcode == opLoadPointer ? regMemberLoad : regMemberStore;
     r.kind = w.op3;
     r.a = local;

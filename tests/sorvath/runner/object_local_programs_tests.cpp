@@ -38,6 +38,13 @@ TEST(SorvathObjectLocals, AreReleasedOnceWhereTheirLastHolderLetsGo) {
        " if (z == x && n == null && null == n && !(n != null)) Console.print(\"same \");"
        " long k = 0; while (n == null && k < 3) k++; Console.print(\"\" + k);",
        "differ same 3-6-5"},
+      // A member read or written through a null local raises where it stands.
+      {"D n = new D(1, null); long s = 0; long k = 3;"
+       " try { for (long i = 0; i < 5; i++) { if (i == 3) n = null; s = s + k * n.v + 1; } }"
+       " catch (Exception e) { Console.print(\"\" + e + \" \" + s + \" \"); }"
+       " n = new D(2, null); try { for (long i = 0; i < 5; i++) { if (i == 2) n = null; n.v = k + i; } }"
+       " catch (Exception e) { Console.print(\"\" + e); }",
+       "-1null ポインタを参照しています 12 -4null ポインタを参照しています"},
       // A member of null raises, and leaves the local as it was.
       {"D r = null; try { r = r.next; } catch (Exception e) { Console.print(\"\" + e + \" \"); }"
        " Console.print(r == null ? \"null\" : \"set\");",

@@ -1386,6 +1386,9 @@ std::string OutsideTheFrame(const LRegisterCode &form, const RegisterOp &op, siz
     // The constants it writes where it leaves the rest to the words.
     for (int n = 0; n < 2 && op.thenTo[n] >= 0; ++n) span("a constant written on leaving", op.thenTo[n], op.thenTo[n] + 1);
   }
+  if ((op.code == regMemberLoad || op.code == regMemberStore) && op.b2 != 0) {
+    span("the base's pair written on leaving", int64_t{op.b2} - 1, int64_t{op.b2} + 1);
+  }
   if ((uses & kRun) != 0) span("the zeroed run", op.dst, op.dst + op.imm);
   if ((uses & kCleared) != 0) span("the cleared locals", op.a, int64_t{op.a} + op.b2);
   if ((uses & kReadLimit) != 0) span("the argument read limit", op.b, op.b);
