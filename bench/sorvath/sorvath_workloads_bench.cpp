@@ -52,12 +52,15 @@ std::vector<bench::Workload> ThirdSet() {
   };
 }
 
-// The fourth set (workloads_fourth/): objects linked through their members by functions, and a
-// function of integer steps called in a loop.
+// The fourth set (workloads_fourth/): objects linked through their members by functions, a
+// function of integer steps called in a loop, a search tree of objects walked by its members,
+// and a table's rows in heap arrays swapped by a function.
 std::vector<bench::Workload> FourthSet() {
   return {
       {"linked_list", "linked.sv", "../../sorvath/workloads_fourth/linked.lua"},
       {"primes", "primes.sv", "../../sorvath/workloads_fourth/primes.lua"},
+      {"search_tree", "bst.sv", "../../sorvath/workloads_fourth/bst.lua"},
+      {"common_subseq", "lcs.sv", "../../sorvath/workloads_fourth/lcs.lua"},
   };
 }
 

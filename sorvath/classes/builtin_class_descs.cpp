@@ -3,6 +3,7 @@
 
 #include <bit>
 
+#include "sorvath/classes/builtin_operators.h"
 #include "sorvath/classes/l_class.h"
 #include "sorvath/classes/l_native_class_desc.h"
 #include "sorvath/classes/l_object_classes.h"
@@ -58,8 +59,8 @@ const LNativeFuncDesc kObjectFunctions[] = {
     kEndFunc,
 };
 const LNativeOperatorDesc kObjectOperators[] = {
-    {U"==", &Test<&LClass::IdentityEquals>, 1, 1, U"boolean", U"Object", U"同一エンティティなら true を評価します。", nullptr},
-    {U"!=", &Test<&LClass::IdentityDiffers>, 1, 1, U"boolean", U"Object", U"同一エンティティなら false を評価します。", nullptr},
+    {U"==", &OpObjectIdentical, 1, 1, U"boolean", U"Object", U"同一エンティティなら true を評価します。", nullptr},
+    {U"!=", &OpObjectNotIdentical, 1, 1, U"boolean", U"Object", U"同一エンティティなら false を評価します。", nullptr},
     kEndOp,
 };
 const LNativeClassDesc kObjectDesc{kObjectFunctions, nullptr, nullptr, kObjectOperators,

@@ -1,10 +1,13 @@
 #include "sorvath/objects/cycle_collector.h"
 
 #include <memory>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
 #include "sorvath/objects/l_array_obj.h"
+#include "sorvath/objects/l_generic_obj.h"
+#include "sorvath/objects/l_map_obj.h"
 #include "sorvath/objects/l_native_obj.h"
 #include "sorvath/objects/sorvath_heap.h"
 
@@ -21,7 +24,9 @@ struct Candidate {
   bool keepsScriptObjects = false;
 };
 
-using ContainerIndex = std::unordered_map<LArrayObj *, size_t>;
+// By the listed containers' object addresses: an element is looked up as the object it is, so
+// that only listed containers are found, without asking each element's class.
+using ContainerIndex = std::unordered_map<const LObject *, size_t>;
 
 // The listed containers among the elements of one, under its lock, then among what its
 // engine object keeps.
@@ -29,10 +34,9 @@ template <typename Fn>
 void ForEachListedElement(LArrayObj &container, const Candidate &candidate, const ContainerIndex &index, Fn &&fn) {
   {
     LSpinLocker lock(container.m_lockElements);
-    for (LObject *element : container.m_vecElements) {
-      auto *inner = dynamic_cast<LArrayObj *>(element);
-      if (inner == nullptr) continue;
-      auto found = index.find(inner);
+    for (const LObject *element : container.m_vecElements) {
+      if (element == nullptr) continue;
+      auto found = index.find(element);
       if (found != index.end()) fn(found->second);
     }
   }
@@ -46,6 +50,9 @@ struct HeldVisit {
 
 // What the engine object of a native object keeps, while the engine holds it still.
 void TakeHeldObjects(LArrayObj &container, Candidate &candidate, const ContainerIndex &index) {
+  // The usual containers are no native objects: known by their own class, without the cast.
+  const std::type_info &type = typeid(container);
+  if (type == typeid(LGenericObj) || type == typeid(LArrayObj) || type == typeid(LMapObj)) return;
   auto *native = dynamic_cast<LNativeObj *>(&container);
   if (native == nullptr) return;
   std::shared_ptr<Object> engine = native->GetNativeObject();
@@ -58,8 +65,7 @@ void TakeHeldObjects(LArrayObj &container, Candidate &candidate, const Container
       [](LObject *object, void *data) {
         auto *at = static_cast<HeldVisit *>(data);
         at->candidate->keepsScriptObjects = true;
-        auto *inner = dynamic_cast<LArrayObj *>(object);
-        auto found = inner != nullptr ? at->index->find(inner) : at->index->end();
+        auto found = object != nullptr ? at->index->find(object) : at->index->end();
         if (found != at->index->end()) at->candidate->held.push_back(found->second);
       },
       &visit);
@@ -76,7 +82,7 @@ uint64_t CollectCycles(SorvathHeap &heap) {
   ContainerIndex index;
   index.reserve(containers.size());
   std::vector<Candidate> state(containers.size());
-  for (size_t i = 0; i < containers.size(); ++i) index.emplace(containers[i], i);
+  for (size_t i = 0; i < containers.size(); ++i) index.emplace(static_cast<const LObject *>(containers[i]), i);
   for (size_t i = 0; i < containers.size(); ++i) {
     state[i].outside = containers[i]->GetRefCount() - 1;
     TakeHeldObjects(*containers[i], state[i], index);

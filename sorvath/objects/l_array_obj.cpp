@@ -82,6 +82,7 @@ LObject *LArrayObj::SetElementAt(uint64_t index, LObject *object) {
   const bool mismatch = object != nullptr && object->GetClass() != nullptr &&
                         element != nullptr && !PassesFor(object->GetClass(), element);
   bool stored = false;
+  bool uncharged = false;
   LObject *old = nullptr;
   {
     LSpinLocker lock(m_lockElements);
@@ -92,6 +93,8 @@ LObject *LArrayObj::SetElementAt(uint64_t index, LObject *object) {
       m_vecElements[index] = object;
       CountElementWrite();
       stored = true;
+      // A store in place grows nothing: the charge is only looked at when there are new slots.
+      uncharged = m_vecElements.capacity() > m_nChargedSlots;
     }
   }
   if (!stored) {
@@ -100,7 +103,7 @@ LObject *LArrayObj::SetElementAt(uint64_t index, LObject *object) {
     return nullptr;
   }
   if (mismatch) ThrowExceptionInCurrent(kClassCastMessage, kClassCastException);
-  else ChargeSlots();
+  else if (uncharged) ChargeSlots();
   return old;
 }
 

@@ -142,7 +142,8 @@ bool LGenericObj::ToExpression(LString &text, uint64_t flags) {
     AppendName(out, name, compact);
     out.Append(LString(compact ? U":" : U": "));
   };
-  for (const auto &[name, index] : *names) {
+  for (const NameMap::value_type *entry : SortedNames(*names)) {
+    const auto &[name, index] = *entry;
     startMember(name);
     LString part;
     // Members write their own spaced form, whatever this one's.
@@ -212,20 +213,28 @@ LObject *LGenericObj::Clone() {
     bytes = m_pBuf;
     names = m_mapNames;
   }
-  bool noElements = false;
+  // Elements that are all null (object members not set yet) clone as nulls.
+  bool nullElements = true;
+  size_t elements = 0;
   {
     LSpinLocker lockElements(m_lockElements);
-    noElements = m_vecElements.empty();
+    elements = m_vecElements.size();
+    for (const LObject *element : m_vecElements) nullElements = nullElements && element == nullptr;
   }
-  if (bytes == nullptr || !noElements) return CloneThroughMembers(bytes != nullptr);
-  // An instance made from its class's prototype: data, names and no elements. Nothing else sees
-  // the copy yet, so its own fields are set without its locks, and charged as CloneMembersFrom
-  // charges them.
+  if (bytes == nullptr || !nullElements) return CloneThroughMembers(bytes != nullptr);
+  // An instance made from its class's prototype: data, names and null elements. Nothing else
+  // sees the copy yet, so its own fields are set without its locks, and charged as
+  // CloneMembersFrom charges them (the element slots first, as CloneElementsFrom charges them).
   auto *copy = new LGenericObj(m_pClass, false);
   copy->m_pBuf = CopyOf(*bytes);
   const uint64_t charged = sizeof(LGenericObj) + copy->m_pBuf->size() + names->size() * kNameBytes +
                            names->types.size() * sizeof(LType);
   copy->m_mapNames = std::move(names);
+  if (elements != 0) {
+    copy->m_vecElements.assign(elements, nullptr);
+    copy->CountElementWrite();
+    copy->ChargeSlots();
+  }
   copy->ChargeHeap(charged);
   return copy;
 }

@@ -1,5 +1,6 @@
 #include "sorvath/objects/l_map_obj.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "sorvath/objects/container_visit.h"
@@ -14,11 +15,12 @@ namespace Sorvath {
 
 namespace {
 
-// What one name of a map takes besides its text: a tree node with its links, key and index.
+// What one name of a map takes besides its text: a table node with its link, key, hash and
+// index, and its bucket.
 constexpr uint64_t kNameNodeBytes = 80;
 
-std::u32string NameOf(const char32_t *name) {
-  return name != nullptr ? std::u32string(name) : std::u32string();
+std::u32string_view NameOf(const char32_t *name) {
+  return name != nullptr ? std::u32string_view(name) : std::u32string_view();
 }
 
 void Release(LObject *object) { LObject::ReleaseRef(&object); }
@@ -39,6 +41,14 @@ bool IsBareName(const std::u32string &name) {
 }  // namespace
 
 LMapObj::LMapObj(LClass *cls) : LArrayObj(cls) {}
+
+std::vector<const LMapObj::NameMap::value_type *> LMapObj::SortedNames(const NameMap &names) {
+  std::vector<const NameMap::value_type *> sorted;
+  sorted.reserve(names.size());
+  for (const auto &entry : names) sorted.push_back(&entry);
+  std::sort(sorted.begin(), sorted.end(), [](const auto *a, const auto *b) { return a->first < b->first; });
+  return sorted;
+}
 
 LMapObj::~LMapObj() { m_mapNames.Clear(); }
 
@@ -97,17 +107,29 @@ LType LMapObj::GetElementTypeAt(uint64_t) { return ElementTypeIn(LType::typeMap)
 LType LMapObj::GetElementTypeAs(const char32_t *) { return ElementTypeIn(LType::typeMap); }
 
 LObject *LMapObj::SetElementAt(uint64_t index, LObject *object) {
-  if (index >= GetElementCount()) {
+  // In place under one lock: a map's elements only grow by name, so no slot is added here.
+  LObject *old = nullptr;
+  bool stored = false;
+  {
+    LSpinLocker lock(m_lockElements);
+    if (index < m_vecElements.size()) {
+      old = m_vecElements[index];  // the map's reference passes to the caller
+      m_vecElements[index] = object;
+      CountElementWrite();
+      stored = true;
+    }
+  }
+  if (!stored) {
     ThrowExceptionInCurrent(kIndexOutOfBoundsMessage, kIndexOutOfBoundsException);
     Release(object);
     return nullptr;
   }
   TestElementClass(object);
-  return LArrayObj::SetElementAt(index, object);
+  return old;
 }
 
 LObject *LMapObj::SetElementAs(const char32_t *name, LObject *object) {
-  std::u32string key = NameOf(name);
+  const std::u32string_view key = NameOf(name);
   LSpinLocker names(m_lockNames);
   auto found = m_mapNames->find(key);
   if (found != m_mapNames->end()) return SetElementAt(found->second, object);
@@ -121,7 +143,7 @@ LObject *LMapObj::SetElementAs(const char32_t *name, LObject *object) {
       m_vecElements.push_back(object);
       CountElementWrite();
       const uint64_t units = key.size();
-      m_mapNames.Edit().emplace(std::move(key), index);
+      m_mapNames.Edit().emplace(std::u32string(key), index);
       stored = true;
       // A name's node: its text and the tree's links and index.
       nameBytes = units * sizeof(char32_t) + kNameNodeBytes;
@@ -160,7 +182,8 @@ bool LMapObj::ToExpression(LString &text, uint64_t flags) {
   }
   LString out(compact ? U"{" : U"{ ");
   bool first = true;
-  for (const auto &[name, index] : *names) {
+  for (const NameMap::value_type *entry : SortedNames(*names)) {
+    const auto &[name, index] = *entry;
     if (!first) out.Append(LString(compact ? U"," : U", "));
     first = false;
     AppendName(out, name, compact);

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "sorvath/objects/l_array_obj.h"
@@ -17,7 +20,15 @@ class LContext;
 
 class LMapObj : public LArrayObj {
  public:
-  using NameMap = std::map<std::u32string, uint64_t>;
+  // Hashed, and looked up by the text of a name as it comes, without a string made of it; the
+  // text forms list the names in their order (SortedNames).
+  // Not noexcept, so that the table keeps each name's hash beside it and a look-up compares
+  // only the names of its own hash.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::u32string_view name) const { return std::hash<std::u32string_view>{}(name); }
+  };
+  using NameMap = std::unordered_map<std::u32string, uint64_t, NameHash, std::equal_to<>>;
   // The names, and beside them the declared types by index that generic objects keep (one
   // block for both, so that an object pays one pointer for them).
   struct MemberTable : NameMap {
@@ -67,6 +78,8 @@ class LMapObj : public LArrayObj {
   // Appends a member name as the text forms write it: bare in the spaced form when it reads as
   // one word, else quoted and escaped.
   static void AppendName(LString &text, const std::u32string &name, bool compact);
+  // The names with their indexes in the order of their texts, as the text forms list them.
+  static std::vector<const NameMap::value_type *> SortedNames(const NameMap &names);
 
   NameTable m_mapNames;
   LSpinLock m_lockNames;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "sorvath/classes/builtin_operators.h"
 #include "sorvath/classes/l_class.h"
@@ -30,6 +31,14 @@
 namespace Sorvath {
 
 namespace {
+
+// The text of an element's name: a plain string's own, without a copy; anything else's text as
+// ToString gives it, in `scratch`.
+const char32_t *NameText(LObject *key, LString &scratch) {
+  if (typeid(*key) == typeid(LStringObj)) return static_cast<const LStringObj *>(key)->GetString().c_str();
+  key->ToString(scratch);
+  return scratch.c_str();
+}
 
 constexpr uint64_t kJumpsPerEntry = 65536;
 
@@ -1625,10 +1634,10 @@ void LContext::instruction_GetElement(const Word &w, int how) {
   if (how == 0) {
     r = LObjPtr::Adopt(object->GetElementAt(key));
   } else if (how == 1) {
-    LString name;
-    AsObject(key)->ToString(name);
+    LString scratch;
+    const char32_t *name = NameText(AsObject(key), scratch);
     if (m_bRaised) return;
-    r = LObjPtr::Adopt(object->GetElementAs(name.c_str()));
+    r = LObjPtr::Adopt(object->GetElementAs(name));
   } else {
     LString name;
     const char32_t *found = object->GetElementNameAt(name, key);
@@ -1654,9 +1663,8 @@ void LContext::instruction_SetElement(const Word &w, bool byName) {
   if (value != nullptr) value->AddRef();
   LObject *back;
   if (byName) {
-    LString name;
-    AsObject(key)->ToString(name);
-    back = object->SetElementAs(name.c_str(), value);
+    LString scratch;
+    back = object->SetElementAs(NameText(AsObject(key), scratch), value);
   } else {
     back = object->SetElementAt(key, value);
   }

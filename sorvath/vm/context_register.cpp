@@ -228,7 +228,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
       &&h_arg_base, &&h_argument, &&h_test, &&h_elem_load, &&h_elem_store, &&h_result, &&h_call, &&h_return,
       &&h_held_access, &&h_held_access, &&h_int_to_double, &&h_long_division, &&h_long_division,
       &&h_pointer_elem, &&h_pointer_elem, &&h_argument_link, &&h_member, &&h_member, &&h_global_pointer,
-      &&h_checked_pop, &&h_word_in_place, &&h_bad, &&h_bad, &&h_bad,  // to 32
+      &&h_checked_pop, &&h_word_in_place, &&h_object_to_local, &&h_object_to_local, &&h_element_store,  // to 32
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_IMM) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BR) SORVATH_BAD9,
@@ -256,7 +256,8 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #undef SORVATH_BAD9
   static_assert(regBinary == 32 && regOpcodeCount == 384 && regDoubleMulAdd == 288 && regStepSum == 320 &&
                 regHeldBinary == 352);
-  static_assert(regPointerElemStore == 22 && regArgumentLink == 23 && regMemberStore == 25 && regCheckedPop == 27);
+  static_assert(regPointerElemStore == 22 && regArgumentLink == 23 && regMemberStore == 25 && regCheckedPop == 27 &&
+                regElementToLocal == 30 && regElementStore == 31);
 
   // An edge counts the jump words it stands for; a backward one looks at the break flag and
   // the budget (every loop has one; calls and returns look at them too). One to the next
@@ -391,6 +392,131 @@ h_word_in_place: {
   goto *kTable[op->code];
 }
 
+h_element_store: {
+  // As the SetElement word does it, without the word: a null object raises in the word.
+  auto *object = reinterpret_cast<LObject *>(f[op->a]);
+  if (object == nullptr) [[unlikely]] goto leave_here;
+  const LCodeBuffer *running = m_pCodeBuf;
+  UnparkPin();
+  stack.m_nTop = static_cast<uint64_t>(fp + op->hereDepth);
+  stack.m_iFrameEnd = fp + op->hereFrameEnd;
+  m_ip = static_cast<int64_t>(op->hereWord) + 1;
+  auto *value = reinterpret_cast<LObject *>(f[op->c]);
+  if (value != nullptr) value->AddRef();
+  LObject *back = object->SetElementAt(f[op->b], value);
+  bool checked = false;
+  if (back != nullptr && !back->ReleaseShared()) [[unlikely]] {
+    LObject::ReleaseRef(&back);
+    checked = true;
+  }
+  if (m_bRaised) [[unlikely]] SORVATH_STOP();
+  if (stack.m_iHoldChain >= fp + op->d2) [[unlikely]] {
+    // A linked pair among the popped places (a new object stored): released as the pop does it.
+    Pop(op->imm);
+    checked = true;
+  } else if (checked) {
+    stack.m_nTop = static_cast<uint64_t>(fp + op->d2);
+    stack.m_iFrameEnd = fp + op->b2;
+  }
+  if (checked && (!wordWentOn(running, op->hereWord) || !enterableHere(*rc, *op->to0))) [[unlikely]] SORVATH_STOP();
+  goto object_operation_done;
+}
+
+h_object_to_local: {
+  // An object local's assignment without the pair the words push and pop: the value counted
+  // into the local, the old object released, where the release cannot be the last, without
+  // anything else; a last release is made as the exchange's pop makes it.
+  const LCodeBuffer *running = m_pCodeBuf;
+  LObject *value;
+  if (op->code == regElementToLocal && op->c2 != 0) {
+    // The object's pair and the key in their places, as the words push them.
+    const uint64_t object = f[op->a];
+    const uint64_t key = op->kind != 0 ? static_cast<uint64_t>(op->imm) : f[op->b];
+    f[op->hereDepth - 3] = object;
+    f[op->hereDepth - 2] = 0;
+    f[op->hereDepth - 1] = key;
+  }
+  // Anything linked that the words' pops release is left to them (a pair on top that hands its
+  // reference over is looked at below).
+  if (stack.m_iHoldChain >= fp + op->d2 && (op->code != regObjectToLocal || op->c != 2)) [[unlikely]] {
+    goto leave_here;
+  }
+  if (op->code == regElementToLocal) {
+    const int32_t objectAt = op->c2 != 0 ? op->hereDepth - 3 : op->a;
+    const int32_t keyAt = op->c2 != 0 ? op->hereDepth - 1 : op->b;
+    auto *object = reinterpret_cast<LObject *>(f[objectAt]);
+    if (object == nullptr) [[unlikely]] goto leave_here;
+    // As the GetElement word runs it: the element's class may run code of its own.
+    UnparkPin();
+    stack.m_nTop = static_cast<uint64_t>(fp + op->hereDepth);
+    stack.m_iFrameEnd = fp + op->hereFrameEnd;
+    m_ip = static_cast<int64_t>(op->hereWord) + 1;
+    value = object->GetElementAt(f[keyAt]);
+    if (!wordWentOn(running, op->hereWord)) [[unlikely]] {
+      if (m_bRaised) {
+        LObject::ReleaseRef(&value);
+      } else {
+        // The words go on with the element pushed, as GetElement leaves it.
+        Pop(op->c);
+        Push(reinterpret_cast<uint64_t>(value));
+      }
+      SORVATH_STOP();
+    }
+  } else if (op->c == 2) {
+    // The pair on top, the last linked, hands its reference over: unlinked, and nothing else
+    // linked in what the exchange pops (else the words do it).
+    const int64_t pair = fp + op->hereDepth - 2;
+    const auto below = static_cast<int64_t>(f[op->hereDepth - 1]);
+    if (stack.m_iHoldChain != pair || below >= fp + op->d2) [[unlikely]] {
+      // Other pairs linked in what the exchange pops (the new object's own, a receiver's): as
+      // the word does it, its pop (imm places) releasing them.
+      UnparkPin();
+      stack.m_nTop = static_cast<uint64_t>(fp + op->hereDepth);
+      stack.m_iFrameEnd = fp + op->hereFrameEnd;
+      m_ip = static_cast<int64_t>(op->hereWord) + 1;
+      const uint64_t held = f[op->dst];
+      f[op->dst] = f[op->hereDepth - 2];
+      f[op->hereDepth - 2] = held;
+      Pop(op->imm);
+      if (!wordWentOn(running, op->hereWord) || !enterableHere(*rc, *op->to0)) SORVATH_STOP();
+      SORVATH_EDGE(0);
+    }
+    stack.m_iHoldChain = below;
+    value = reinterpret_cast<LObject *>(f[op->hereDepth - 2]);
+    f[op->hereDepth - 2] = 0;
+  } else {
+    value = reinterpret_cast<LObject *>(f[op->a]);
+    if (op->c != 0) {
+      // The local's last use before the pop that drops it: its reference moves.
+      f[op->a] = 0;
+    } else if (value != nullptr) {
+      value->AddRef();
+    }
+  }
+  LObject *old = reinterpret_cast<LObject *>(f[op->dst]);
+  f[op->dst] = reinterpret_cast<uint64_t>(value);
+  if (old != nullptr && !old->ReleaseShared()) [[unlikely]] {
+    UnparkPin();
+    stack.m_nTop = static_cast<uint64_t>(fp + op->d2);
+    stack.m_iFrameEnd = fp + op->b2;
+    m_ip = op->imm2;
+    LObject::ReleaseRef(&old);
+    if (!wordWentOn(running, static_cast<uint32_t>(op->imm2 - 1)) || !enterableHere(*rc, *op->to0)) SORVATH_STOP();
+  }
+  goto object_operation_done;
+}
+
+object_operation_done:
+  // What follows asks nothing linked at or above its floor (an object local linked in place
+  // before), as a word run in place finds it: else the words go on after the operation.
+  if (!LinksBelowFloor(stack, fp, *op->to0)) [[unlikely]] {
+    stack.m_nTop = static_cast<uint64_t>(fp + op->d2);
+    stack.m_iFrameEnd = fp + op->b2;
+    m_ip = op->imm2;
+    SORVATH_STOP();
+  }
+  SORVATH_EDGE(0);
+
   // A sum, the usual operation before a step or a return, without the operation table.
 #define SORVATH_PRE_OPERATION()                                                                     \
   do {                                                                                              \
@@ -497,7 +623,7 @@ h_held_access: {
   const uint64_t bytes = s_nPrimitiveSize[op->kind];
   const uint64_t pos = static_cast<uint64_t>(op->imm2) + p->m_iPos;
   if (p->m_pData == nullptr || pos < p->m_iLower || bytes > p->m_iUpper || pos > p->m_iUpper - bytes) [[unlikely]] {
-    goto leave_here;
+    goto held_leave;
   }
   uint8_t *address = p->m_pData + pos;
   if (op->code == regHeldLoad) {
@@ -508,6 +634,11 @@ h_held_access: {
   }
   SORVATH_EDGE(0);
 }
+
+held_leave:
+  // The constants the translation kept pending below the read, in their places for the words.
+  for (int n = 0; n < 2 && op->thenTo[n] >= 0; ++n) f[op->thenTo[n]] = static_cast<uint64_t>(op->thenImm[n]);
+  goto leave_here;
 
 h_global_pointer: {
   auto *space = reinterpret_cast<LObject *>(op->imm);
@@ -590,9 +721,9 @@ h_member: {
   // As LoadLocalPointer and StoreLocalPointer reach their place (GetPointerAddress); the rest,
   // a null included, raises in the word.
   auto *object = reinterpret_cast<LObject *>(f[op->a]);
-  if (object == nullptr) [[unlikely]] goto leave_here;
+  if (object == nullptr) [[unlikely]] goto member_leave;
   uint8_t *address = DirectMemberAddress(object, static_cast<uint64_t>(op->imm), s_nPrimitiveSize[op->kind]);
-  if (address == nullptr) [[unlikely]] goto leave_here;
+  if (address == nullptr) [[unlikely]] goto member_leave;
   if (op->code == regMemberLoad) {
     f[op->dst] = LoadKindAt(op->kind, address);
   } else {
@@ -600,6 +731,14 @@ h_member: {
   }
   SORVATH_EDGE(0);
 }
+
+member_leave:
+  // The base's pair the translation left pending, in its place for the words.
+  if (op->b2 != 0) {
+    f[op->b2 - 1] = f[op->a];
+    f[op->b2] = 0;
+  }
+  goto leave_here;
 
 h_argument_link: {
   // As AddRef, StoreLocal and LinkLocalObject do it.
@@ -992,7 +1131,7 @@ return_leave:
     const uint64_t bytes = s_nPrimitiveSize[op->kind];  \
     const uint64_t pos = static_cast<uint64_t>(op->imm2) + p->m_iPos; \
     if (p->m_pData == nullptr || pos < p->m_iLower || bytes > p->m_iUpper || pos > p->m_iUpper - bytes) [[unlikely]] { \
-      goto leave_here;                                  \
+      goto held_leave;                                  \
     }                                                   \
     f[op->dst + 2] = LoadKindAt(op->kind, p->m_pData + pos); \
     const uint64_t a = f[op->a];                        \

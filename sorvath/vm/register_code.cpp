@@ -105,8 +105,10 @@ class Translator {
       if (w.opcode == opLinkLocalObject && w.imm64 >= 1 && w.imm64 <= kMaxSlots) {
         const int64_t slot = w.imm64 - 1;
         m_lowestLinkedLocal = m_lowestLinkedLocal < 0 ? slot : std::min(m_lowestLinkedLocal, slot);
+        m_linkedLocals.push_back(slot);
       }
     }
+    std::sort(m_linkedLocals.begin(), m_linkedLocals.end());
     m_blockOp.assign(n, kNone);
     m_started.assign(n, 0);
     m_linkedInPlace.assign(n, 0);
@@ -309,7 +311,8 @@ class Translator {
     return code == regElemLoad || code == regElemStore || code == regResult || code == regCall ||
            code == regReturn || code == regHeldLoad || code == regHeldStore || code == regLongDiv ||
            code == regLongMod || code == regPointerElemLoad || code == regPointerElemStore || code == regMemberLoad ||
-           code == regMemberStore || code == regWordInPlace;
+           code == regMemberStore || code == regWordInPlace || code == regObjectToLocal || code == regElementToLocal ||
+           code == regElementStore;
   }
   uint32_t Emit(RegisterOp r) {
     r.hereWord = m_word;
@@ -527,6 +530,13 @@ class Translator {
       }
     }
     return false;
+  }
+
+  // Whether a LinkLocalObject of the code links a local in [from, to): a block's own object
+  // local (`Node rest = p.next` in a loop's body), which its block's pop drops.
+  bool LinksLocalIn(int64_t from, int64_t to) const {
+    const auto at = std::lower_bound(m_linkedLocals.begin(), m_linkedLocals.end(), from);
+    return at != m_linkedLocals.end() && *at < to;
   }
 
   // --- blocks ---
@@ -873,12 +883,14 @@ class Translator {
         return 0;
       case opPushImmediate:
         if (m_borrowed[i] != 0) return HeldPointer(i);
+        if (const int pair = ObjectPairWords(i); pair != kNotMatched) return pair;
         if (PointerElementBase(i) || GlobalPointerArgument(i)) return 0;
         PushOperand(Operand{true, 0, static_cast<uint64_t>(w.imm64)});
         return 0;
       case opLoadLocal: {
         if (!LocalIndex(w.imm64) || w.op3 >= LContext::kKinds) return -1;
         const auto slot = static_cast<int32_t>(w.imm64);
+        if (const int pair = ObjectPairWords(i); pair != kNotMatched) return pair;
         if (PointerElementBase(i) || MemberBase(i)) return 0;
         if (PlainKind(w.op3)) {
           PushOperand(OperandAt(slot));
@@ -907,7 +919,8 @@ class Translator {
           // pop starts a block of its own, which the words take while anything is linked at or
           // above its floor, so that the form's blocks before it stay above the local and a
           // frame holding one still runs its loops in the form.
-          if (m_depth - w.imm32 <= m_lowestLinkedLocal || DropsLinkedPair(i)) {
+          if (m_depth - w.imm32 <= m_lowestLinkedLocal || LinksLocalIn(m_depth - w.imm32, m_depth) ||
+              DropsLinkedPair(i)) {
             if (i != m_blockStart) {
               EndWithEdge(i, m_depth, m_frameEnd, 0);
               return 1;
@@ -1075,8 +1088,16 @@ class Translator {
         if (i == 0 || !IsUncountedAddRef(i - 1)) return InPlaceWord(i);
         PushOperand(Operand{true, 0, 0});
         return 0;
-      case opNewObject: case opLinkLocalObject: case opExchangeLocal: case opGetElement: case opGetElementAs:
-      case opSetElement: case opSetElementAs:
+      case opGetElement:
+        if (const int element = ElementToLocal(i); element != kNotMatched) return element;
+        return InPlaceWord(i);
+      case opSetElement:
+        if (const int store = ElementStore(i); store != kNotMatched) return store;
+        return InPlaceWord(i);
+      case opExchangeLocal:
+        if (const int pair = PairToLocal(i); pair != kNotMatched) return pair;
+        return InPlaceWord(i);
+      case opNewObject: case opLinkLocalObject: case opGetElementAs: case opSetElementAs:
         return InPlaceWord(i);
       case opCall: case opCallVirtual: {
         if (w.opcode == opCall && w.imm64 == 0) return -1;
@@ -1138,6 +1159,185 @@ class Translator {
       default:
         return -1;
     }
+  }
+
+  static constexpr int kNotMatched = -2;
+
+  // The words of an object pair pushed at `j` that counts nothing the words would not drop
+  // again: an object local's (LoadLocal, AddRef, LinkTopObject) or null's (PushImmediate,
+  // LinkTopObject); 0 for none.
+  uint32_t ObjectPairLength(uint32_t j) const {
+    if (j >= m_words.size()) return 0;
+    if (IsPointerBasePush(j)) return 3;
+    const Word &w = m_words[j];
+    const bool null = w.opcode == opPushImmediate && m_borrowed[j] == 0 && w.op3 == LType::typeObject && w.imm64 == 0;
+    return null && j + 2 < m_words.size() && !m_target[j + 1] && m_words[j + 1].opcode == opLinkTopObject ? 2 : 0;
+  }
+
+  // An object local's ExchangeLocal of the pair on top of the stack at `pairDepth` (`o = ...`),
+  // which pops that pair and maybe places below it: the local, or -1 when the word at `x` is
+  // none; *pops its pops.
+  int32_t ExchangedLocal(uint32_t x, int32_t pairDepth, int32_t *pops) const {
+    if (x >= m_words.size() || m_target[x]) return -1;
+    const Word &w = m_words[x];
+    if (w.opcode != opExchangeLocal || w.op1 != 1 || w.op3 != LType::typeObject || w.imm32 < 2 ||
+        w.imm32 > pairDepth) {
+      return -1;
+    }
+    *pops = w.imm32;
+    // A local below what the word pops, with its link word.
+    return w.imm64 >= 0 && w.imm64 + 1 < pairDepth - w.imm32 ? static_cast<int32_t>(w.imm64) : -1;
+  }
+
+  // Whether the object local `from`, read into `to`, is dropped by the pop at word `pop` right
+  // behind (the stack at `depth` there), which releases it through its link (`p = rest` at the
+  // end of the body that declared `rest`): its reference can then move instead of being counted
+  // for `to` and released by the pop.
+  bool LastUseBeforePop(int32_t from, int32_t to, uint32_t pop, int32_t depth) const {
+    if (from == to || pop >= m_words.size() || m_target[pop]) return false;
+    const Word &w = m_words[pop];
+    return w.opcode == opFreeStack && w.imm32 > 0 && w.imm32 <= depth && depth - w.imm32 <= from &&
+           std::binary_search(m_linkedLocals.begin(), m_linkedLocals.end(), int64_t{from});
+  }
+
+  // An object local written by regObjectToLocal or regElementToLocal, emitted as `r`: the
+  // places the words pop after it, as the exchange leaves the stack, and the block ends there.
+  int ObjectToLocal(RegisterOp r, int32_t pops, int32_t exchangePops, uint32_t after) {
+    FlushBelow(r.c2 != 0 ? m_depth - 3 : m_depth);
+    const uint32_t index = Emit(r);
+    // The operation's own pop looks at what it drops itself, as a word run in place does: the
+    // block's floor stays above it.
+    const int32_t min = m_min;
+    PopPlaces(pops);
+    PushPlace(Place{});
+    PushPlace(Place{});
+    PopPlaces(exchangePops);
+    RegisterOp &made = Ops()[index];
+    made.imm2 = after;
+    made.d2 = m_depth;
+    made.b2 = m_frameEnd;
+    EndWithEdge(after, m_depth, m_frameEnd, 0);
+    m_min = min;
+    return 1;
+  }
+
+  // Words of object pairs that only their own words read, at `i` (kNotMatched when none):
+  // - two pairs and the identity operator (`p != null`, `a == b`): the objects' words compared,
+  //   which the local or the constant holds all the while, so nothing is counted or linked;
+  // - an object local's pair exchanged into another object local (`a = b`): regObjectToLocal.
+  int ObjectPairWords(uint32_t i) {
+    const uint32_t first = ObjectPairLength(i);
+    if (first == 0 || i + first >= m_words.size() || m_target[i + first]) return kNotMatched;
+    const auto valueOf = [this](uint32_t j) {
+      return m_words[j].opcode == opLoadLocal ? OperandAt(static_cast<int32_t>(m_words[j].imm64))
+                                              : Operand{true, 0, 0};
+    };
+    int32_t exchangePops = 0;
+    if (first == 3 && m_depth + 2 < kMaxSlots) {
+      const int32_t local = ExchangedLocal(i + 3, m_depth + 2, &exchangePops);
+      const Operand from = valueOf(i);
+      if (local >= 0 && !from.imm) {
+        RegisterOp r;
+        r.code = regObjectToLocal;
+        r.a = from.slot;
+        r.dst = local;
+        r.c = LastUseBeforePop(static_cast<int32_t>(m_words[i].imm64), local, i + 4, m_depth + 2 - exchangePops) ? 1 : 0;
+        return ObjectToLocal(r, 0, exchangePops, i + 4);
+      }
+    }
+    const uint32_t second = ObjectPairLength(i + first);
+    const uint32_t at = i + first + second;
+    if (second == 0 || at >= m_words.size() || m_target[at]) return kNotMatched;
+    const Word &test = m_words[at];
+    const bool same = test.imm64 == FunctionWordOf(&OpObjectIdentical);
+    const bool differs = test.imm64 == FunctionWordOf(&OpObjectNotIdentical);
+    if (test.opcode != opBinaryOperator || test.op1 != 3 || test.op2 != 1 || test.imm32 != 4 || (!same && !differs)) {
+      return kNotMatched;
+    }
+    PushOperand(valueOf(i));
+    PushOperand(Operand{true, 0, 0});
+    PushOperand(valueOf(i + first));
+    PushOperand(Operand{true, 0, 0});
+    m_extra = at - i;
+    return Binary(at, same ? fusedLongEq : fusedLongNe, 3, 1, 4, false, 0);
+  }
+
+  // GetElement, LinkTopObject and ExchangeLocal into an object local (`p = p.next`):
+  // regElementToLocal.
+  int ElementToLocal(uint32_t i) {
+    const Word &w = m_words[i];
+    if (i + 2 >= m_words.size() || m_target[i + 1] || m_words[i + 1].opcode != opLinkTopObject) return kNotMatched;
+    if (!StackIndex(w.op1) || !StackIndex(w.op2) || w.imm32 < 1 || !PopsFit(w.imm32) ||
+        m_depth + 2 >= kMaxSlots) {
+      return kNotMatched;
+    }
+    int32_t exchangePops = 0;
+    const int32_t local = ExchangedLocal(i + 2, m_depth - w.imm32 + 2, &exchangePops);
+    if (local < 0) return kNotMatched;
+    RegisterOp r;
+    r.code = regElementToLocal;
+    r.a = m_depth - 1 - w.op1;
+    r.b = m_depth - 1 - w.op2;
+    r.c = w.imm32;
+    r.dst = local;
+    // The uncounted pair of an object local and a key pushed right above it (`p.next`): read
+    // where they come from, and written to their places by the operation itself.
+    if (w.op1 == 2 && w.op2 == 0 && w.imm32 == 1 && m_depth - 3 >= m_base) {
+      const Place &object = m_sym[static_cast<size_t>(m_depth - 3 - m_base)];
+      const Place &link = m_sym[static_cast<size_t>(m_depth - 2 - m_base)];
+      const Place &key = m_sym[static_cast<size_t>(m_depth - 1 - m_base)];
+      if (!object.real && !object.op.imm && !link.real && link.op.imm && link.op.value == 0) {
+        r.c2 = 1;
+        r.a = object.op.slot;
+        if (!key.real && key.op.imm) {
+          r.kind = 1;
+          r.imm = static_cast<int64_t>(key.op.value);
+        } else {
+          r.b = key.real ? m_depth - 1 : key.op.slot;
+        }
+      }
+    }
+    return ObjectToLocal(r, w.imm32, exchangePops, i + 3);
+  }
+
+  // An ExchangeLocal of the pair on top into an object local (`v = new Vec(...)`, `s = s + t`):
+  // regObjectToLocal taking the pair's own reference where the pair is the last linked.
+  int PairToLocal(uint32_t i) {
+    int32_t exchangePops = 0;
+    const int32_t local = ExchangedLocal(i, m_depth, &exchangePops);
+    if (local < 0 || m_depth < 2 || m_depth + 2 >= kMaxSlots) return kNotMatched;
+    RegisterOp r;
+    r.code = regObjectToLocal;
+    r.c = 2;
+    r.dst = local;
+    r.imm = exchangePops;
+    return ObjectToLocal(r, 2, exchangePops, i + 1);
+  }
+
+  // SetElement of an element by its index with the object, the key and the value in their
+  // places (`p.next = q`): regElementStore.
+  int ElementStore(uint32_t i) {
+    const Word &w = m_words[i];
+    if (!StackIndex(w.op1) || !StackIndex(w.op2) || !StackIndex(w.op3) || w.imm32 < 0 || !PopsFit(w.imm32) ||
+        m_depth + 2 >= kMaxSlots) {
+      return kNotMatched;
+    }
+    FlushBelow(m_depth);
+    RegisterOp r;
+    r.code = regElementStore;
+    r.a = m_depth - 1 - w.op1;
+    r.b = m_depth - 1 - w.op2;
+    r.c = m_depth - 1 - w.op3;
+    r.imm = w.imm32;
+    const uint32_t index = Emit(r);
+    const int32_t min = m_min;  // as ObjectToLocal keeps it
+    PopPlaces(w.imm32);
+    Ops()[index].d2 = m_depth;
+    Ops()[index].b2 = m_frameEnd;
+    Ops()[index].imm2 = i + 1;
+    EndWithEdge(i + 1, m_depth, m_frameEnd, 0);
+    m_min = min;
+    return 1;
   }
 
   int StoreLocal(uint32_t i) {
@@ -1429,7 +1629,10 @@ class Translator {
     FlushBelow(m_depth);
     const auto slot = static_cast<int32_t>(m_words[i].imm64);
     m_memberBaseLoads.push_back({at, slot});
-    MoveUncountedBase(slot);
+    // The local and 0 as they are, written by the access itself where it leaves to the words.
+    PushOperand(OperandAt(slot));
+    PushOperand(Operand{true, 0, 0});
+    m_extra = 2;
     return true;
   }
 
@@ -1442,8 +1645,23 @@ class Translator {
     const Word &w = m_words[i];
     const int32_t local = found->second;
     m_memberBaseLoads.erase(found);
-    FlushBelow(m_depth);
     RegisterOp r;
+    // The base's pair still pending as the local and 0: left so, the access writing it where it
+    // leaves to the words (b2: the pair's place + 1).
+    const int32_t pair = m_depth - 1 - w.op1;
+    const auto pending = [this](int32_t pos) -> const Place * {
+      return pos >= m_base && pos < m_depth ? &m_sym[static_cast<size_t>(pos - m_base)] : nullptr;
+    };
+    const Place *base = pending(pair), *link = pending(pair + 1);
+    if (base != nullptr && link != nullptr && !base->real && !base->op.imm && base->op.slot == local && !link->real &&
+        link->op.imm && link->op.value == 0) {
+      for (int32_t pos = m_base; pos < m_depth; ++pos) {
+        if (pos != pair && pos != pair + 1) Materialize(pos);
+      }
+      r.b2 = pair + 1;
+    } else {
+      FlushBelow(m_depth);
+    }
     r.code = w.opcode == opLoadPointer ? regMemberLoad : regMemberStore;
     r.kind = w.op3;
     r.a = local;
@@ -1496,8 +1714,17 @@ class Translator {
       // Nothing writes the local, and nothing takes the pair's object over as a reference of its
       // own (a store or an exchange into a local, a copy on the stack).
       switch (w.opcode) {
-        case opStoreLocal: case opExchangeLocal:
+        case opStoreLocal:
           if (w.imm64 == slot || depth - 1 - w.op1 == pair) return false;
+          break;
+        case opExchangeLocal:
+          // An exchange into the local itself that pops the pair (`p = p.next`): the local's
+          // old object is released in the pop, after which nothing reads the pair.
+          if (depth - 1 - w.op1 == pair) return false;
+          if (w.imm64 == slot && (m_wordMixed[k + 1] || m_wordDepth[k + 1] == kUnknownDepth ||
+                                  m_wordDepth[k + 1] > pair)) {
+            return false;
+          }
           break;
         case opMove:
           if (depth - 1 - w.op2 == slot || depth - 1 - w.op1 == pair) return false;
@@ -1743,6 +1970,23 @@ class Translator {
   // and the LoadPointer or StorePointer through it: the pair is written as the words write it
   // and the access is checked as the words check it; outside the window the words run from the
   // push and raise what is wrong.
+  // Writes the block's pending places before an operation `r` that may leave the rest to the
+  // words, but for up to two constants that `r` does not read (the pair of a global read just
+  // before, `n - passes`), which it writes itself only where it leaves (thenTo, thenImm).
+  void KeepConstantPlaces(RegisterOp &r, int32_t read) {
+    int kept = 0;
+    for (int32_t pos = m_base; pos < m_depth; ++pos) {
+      const Place &p = m_sym[static_cast<size_t>(pos - m_base)];
+      if (!p.real && p.op.imm && kept < 2 && pos != read) {
+        r.thenTo[kept] = pos;
+        r.thenImm[kept] = static_cast<int64_t>(p.op.value);
+        ++kept;
+      } else if (!p.real) {
+        Materialize(pos);
+      }
+    }
+  }
+
   int HeldPointer(uint32_t i) {
     const Word &w = m_words[i];
     if (i + 3 >= m_words.size() || m_target[i + 1] || m_target[i + 2] || m_target[i + 3]) return -1;
@@ -1751,8 +1995,9 @@ class Translator {
     if ((!load && !store) || use.op1 != 1 || use.op3 > LType::typeDouble) return -1;
     // A store's value lies below the pair: T(op2) once the pair is pushed.
     if (store && (use.op2 < 2 || use.op2 > m_depth + 1)) return -1;
-    FlushBelow(m_depth);
     RegisterOp r;
+    // A store reads its value from its place.
+    KeepConstantPlaces(r, store ? m_depth + 1 - use.op2 : -1);
     r.code = load ? regHeldLoad : regHeldStore;
     r.kind = use.op3;
     r.imm = w.imm64;
@@ -2294,8 +2539,12 @@ class Translator {
       for (size_t k = ops.size(); k-- > 0;) {
         const int32_t b = m_opBlock[k];
         const RegisterOp &op = ops[k];
-        // Calls, returns and words run in place check the entry of what follows them.
-        if (b < 0 || op.code == regCall || op.code == regReturn || op.code == regWordInPlace) continue;
+        // Calls, returns, words run in place and the object local operations check the entry
+        // of what follows them.
+        if (b < 0 || op.code == regCall || op.code == regReturn || op.code == regWordInPlace ||
+            op.code == regObjectToLocal || op.code == regElementToLocal || op.code == regElementStore) {
+          continue;
+        }
         int32_t f = floor[static_cast<size_t>(b)];
         // A checked pop tests its own floor: what lies past it asks nothing of the ops before.
         const auto after = [&](uint32_t next) {
@@ -2340,6 +2589,7 @@ class Translator {
   uint32_t m_extra = 0;
   // The lowest frame slot a LinkLocalObject of the code links; -1 when none does.
   int64_t m_lowestLinkedLocal = -1;
+  std::vector<int64_t> m_linkedLocals;  // every local a LinkLocalObject links, in order
   std::vector<int32_t> m_wordDepth, m_wordFrameEnd;
   std::vector<uint8_t> m_wordMixed;
   std::vector<uint8_t> m_linkedInPlace;  // the LinkTopObject words run in place
@@ -2376,6 +2626,7 @@ void LCodeBuffer::AllowRegisterForm() {
 
 const LRegisterCode *LCodeBuffer::TranslateOnce() const {
   std::shared_ptr<const LRegisterCode> made = TranslateWords(m_code);
+
   const uintptr_t mine = made ? reinterpret_cast<uintptr_t>(made.get()) : kFormNone;
   uintptr_t expected = kFormPending;
   if (m_form.compare_exchange_strong(expected, mine, std::memory_order_acq_rel, std::memory_order_acquire)) {

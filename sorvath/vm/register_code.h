@@ -78,6 +78,24 @@ enum RegisterOpcode : uint16_t {
   // while the stack, the code and the hold chain are as that block's entry asks, else the words
   // go on after the word.
   regWordInPlace,
+  // An object local's assignment, as LoadLocal, AddRef, LinkTopObject and ExchangeLocal do it:
+  // f[a] counted into the object local dst, the local's old object released, the stack left as
+  // the exchange leaves it (d2: its top, b2: its frame end, imm2: the word after it), where
+  // nothing the words' pops would release is linked at or above d2 (else the words do it). A
+  // release that may be the last is made with that stack, and the run goes on at edge 0 only
+  // where that block's entry asks, as after a word run in place. c = 1: f[a] is a linked local
+  // that the pop right behind drops, so its reference moves (f[a] = 0) instead. c = 2: the
+  // value is the pair on top of the stack (at hereDepth - 2), whose link is the last and whose
+  // reference moves into the local as the words' exchange and pop hand it over.
+  regObjectToLocal,
+  // The same of an element, as GetElement (popping c), LinkTopObject and ExchangeLocal do it:
+  // element f[b] of the object f[a] (GetElementAt, counted). A null object raises in the words.
+  regElementToLocal,
+  // SetElement of element f[b] of the object f[a] to the object f[c] (counted), the element's
+  // old object released, then the word's pop of imm places to the top d2 (b2: its frame end):
+  // where the release may be the last or the pop releases what is linked, that is done as the
+  // word does it and the run goes on at edge 0 only where that block's entry asks.
+  regElementStore,
   regBinary = 32,                        // f[dst] = f[a] op f[b]
   regBinaryImm = regBinary + 32,         // f[dst] = f[a] op imm
   regBranch = regBinaryImm + 32,         // f[a] op f[b] != 0 takes edge 1

@@ -56,11 +56,8 @@ TEST(SorvathAutoLocals, KeepWhatTheirValueLeftOnTheStack) {
        " Console.print(\"\" + *q + after + q[1]);",
        "273"},
   };
-  const char *places[] = {"void f() { %s }\nf();\n", "{ %s }\n"};
   for (const Row &row : rows) {
-    for (const char *place : places) {
-      std::string program = classes + place;
-      program.replace(program.find("%s"), 2, row.body);
+    for (const std::string &program : SorvathTest::InAFunctionAndAtTheTopLevel(classes, row.body)) {
       SCOPED_TRACE(program);
       const auto ran = RunScript(program + "Console.print(\"|\");\n");
       EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();

@@ -80,10 +80,11 @@ TEST_F(SorvathHeapTotal, CyclesMadeInALoopAreFreedAsTheyGo) {
       {"two arrays holding each other", "Array a = []; Array b = [a]; a.add(b);"},
       {"a map holding itself", "Map m = {}; m[\"self\"] = m;"},
       {"objects holding each other", "Node n = new Node(); n.next = new Node(); n.next.next = n;"},
+      {"objects with data holding each other", "Pair p = new Pair(); p.next = new Pair(); p.next.next = p;"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    const auto ran = Run(std::string("class Node { public Node next; }\n") +
+    const auto ran = Run(std::string("class Node { public Node next; }\nclass Pair { public long v = 1; public Pair next; }\n") +
                                "for (long i = 0; i < 100000; i++) { " + row.turn + " }\n");
     EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   }

@@ -34,4 +34,10 @@ inline ScriptRun RunScript(const std::string &source, const char *name = "script
   return ran;
 }
 
+// `body` as the body of a function the program calls, then as a block of the top level, each
+// after `declarations`: locals of a frame and of the top level's code.
+inline std::vector<std::string> InAFunctionAndAtTheTopLevel(const std::string &declarations, const std::string &body) {
+  return {declarations + "void f() { " + body + " }\nf();\n", declarations + "{ " + body + " }\n"};
+}
+
 }  // namespace SorvathTest

@@ -1288,6 +1288,9 @@ const OpFamily kOpFamilies[] = {
     {"member store", regMemberStore, regMemberStore, kA | kC | kKind | kTo0},
     {"checked pop", regCheckedPop, regCheckedPop, kTo0},
     {"word run in place", regWordInPlace, regWordInPlace, kTo0},
+    {"object local assigned", regObjectToLocal, regObjectToLocal, kDst | kA | kTo0},
+    {"element read into an object local", regElementToLocal, regElementToLocal, kDst | kA | kTo0},
+    {"element store", regElementStore, regElementStore, kA | kB | kC | kTo0},
     {"binary", First(regBinary), Last(regBinary), kDst | kA | kB | kTo0},
     {"binary with a constant", First(regBinaryImm), Last(regBinaryImm), kDst | kA | kTo0},
     {"branch", First(regBranch), Last(regBranch), kA | kB | kTo0 | kTo1},
@@ -1370,6 +1373,22 @@ std::string OutsideTheFrame(const LRegisterCode &form, const RegisterOp &op, siz
       default: fail("word " + std::to_string(op.b2)); break;
     }
   }
+  if (op.code == regObjectToLocal || op.code == regElementToLocal || op.code == regElementStore) {
+    // The stack and frame end the words' pop leaves, where a release may stop the run.
+    if (!(0 <= op.b2 && op.b2 <= op.d2 && op.d2 <= op.hereDepth)) {
+      fail("stack after " + std::to_string(op.d2) + " frame end " + std::to_string(op.b2));
+    }
+    if (op.code == regElementToLocal && op.kind == 0) span("b", op.b, int64_t{op.b} + 1);
+    if (op.code == regElementToLocal && op.c2 != 0) span("the pair and key", int64_t{op.hereDepth} - 3, op.hereDepth);
+    if (op.code == regObjectToLocal && op.c == 2) span("the pair on top", int64_t{op.hereDepth} - 2, op.hereDepth);
+  }
+  if (op.code == regHeldLoad || op.code == regHeldStore || (op.code >= First(regHeldBinary) && op.code <= Last(regHeldBinary))) {
+    // The constants it writes where it leaves the rest to the words.
+    for (int n = 0; n < 2 && op.thenTo[n] >= 0; ++n) span("a constant written on leaving", op.thenTo[n], op.thenTo[n] + 1);
+  }
+  if ((op.code == regMemberLoad || op.code == regMemberStore) && op.b2 != 0) {
+    span("the base's pair written on leaving", int64_t{op.b2} - 1, int64_t{op.b2} + 1);
+  }
   if ((uses & kRun) != 0) span("the zeroed run", op.dst, op.dst + op.imm);
   if ((uses & kCleared) != 0) span("the cleared locals", op.a, int64_t{op.a} + op.b2);
   if ((uses & kReadLimit) != 0) span("the argument read limit", op.b, op.b);
@@ -1421,7 +1440,7 @@ void AppendPhrase(std::vector<Word> &words, std::mt19937_64 &random) {
   const auto target = [&] { return static_cast<int64_t>(random() % (words.size() + 12)); };
   const auto at = static_cast<int64_t>(words.size());
   std::vector<Word> p;
-  switch (random() % 15) {
+  switch (random() % 16) {
     case 0:
       p = {local(), element(), W(opLoadAddress, 0, 0, 0, 0, kind())};
       break;
@@ -1507,6 +1526,32 @@ void AppendPhrase(std::vector<Word> &words, std::mt19937_64 &random) {
       const auto slot = static_cast<int64_t>(random() % 3);
       p = {W(opPushArgument, static_cast<int32_t>(random() % 2)), W(opAddRef),
            W(opStoreLocal, 1, slot, 0, 0, LType::typeObject), W(opLinkLocalObject, 0, slot + 1)};
+      break;
+    }
+    case 15: {
+      // Object locals assigned from another or from a member through the uncounted pair, a member
+      // stored, or compared by identity (only translated: no object is reached).
+      const auto object = [](int64_t slot) { return W(opLoadLocal, 0, slot, 0, 0, LType::typeObject); };
+      const int64_t from = static_cast<int64_t>(random() % 2), to = 2 + static_cast<int64_t>(random() % 2);
+      const Word pair[] = {object(from), W(opAddRef), W(opLinkTopObject)};
+      p.assign(std::begin(pair), std::end(pair));
+      switch (random() % 4) {
+        case 0:
+          p.push_back(W(opExchangeLocal, 2, to, 1, 0, LType::typeObject));
+          break;
+        case 1:
+          p.insert(p.end(), {Imm(pick({0, 1})), W(opGetElement, 1, 0, 2, 0), W(opLinkTopObject),
+                             W(opExchangeLocal, 4, to, 1, 0, LType::typeObject)});
+          break;
+        case 2:
+          p.insert(p.end(), {object(to), W(opAddRef), W(opLinkTopObject), Imm(pick({0, 1})),
+                             W(opSetElement, 3, 0, 4, 0, 2), W(opFreeStack, 4)});
+          break;
+        default:
+          p.insert(p.end(), {W(opPushImmediate, 0, 0, 0, 0, LType::typeObject), W(opLinkTopObject),
+                             W(opBinaryOperator, 4, Ptr(&OpObjectNotIdentical), 3, 1), W(opJumpIfZero, 1, target())});
+          break;
+      }
       break;
     }
     default:

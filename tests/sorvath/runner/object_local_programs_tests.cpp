@@ -1,0 +1,78 @@
+// Object locals assigned, compared and walked through their members: each object is released
+// once, when its last holder lets go of it (a finaliser prints it there), whether the program
+// runs in a function or in a block of the top level.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/sorvath/stdlib/script_run.h"
+
+namespace {
+
+using SorvathTest::RunScript;
+
+TEST(SorvathObjectLocals, AreReleasedOnceWhereTheirLastHolderLetsGo) {
+  const std::string classes =
+      "class D { public long v; public D next; public D(long k, D n) { v = k; next = n; }\n"
+      "  public void finalize() { Console.print(\"-\" + v); } }\n"
+      "long walk(D p) { long s = 0; while (p != null) { s = s * 10 + p.v; p = p.next; } return s; }\n"
+      "D reverse(D p) { D done = null; while (p != null) { D rest = p.next; p.next = done; done = p; p = rest; }"
+      " return done; }\n";
+  struct Row {
+    const char *body;
+    const char *printed;
+  } rows[] = {
+      // A walk along the members lets go of nothing; a member read into the local that held
+      // the last reference to its object releases that object there.
+      {"D c = new D(3, new D(2, new D(1, null))); Console.print(\"\" + walk(c) + \" \");"
+       " D q = c; q = q.next; Console.print(\"\" + q.v + \" \"); c = c.next; Console.print(\"c \");"
+       " q = null; c = null; Console.print(\"n\");",
+       "321 2 -3c -2-1n"},
+      // One local assigned to another: the old object goes at the assignment.
+      {"D x = new D(5, null); D y = new D(6, null); x = y; Console.print(\"x \"); y = null; Console.print(\"y \");"
+       " x = x; Console.print(\"\" + x.v + \" \"); x = null; Console.print(\"n\");",
+       "-5x y 6 -6n"},
+      // Identity both ways round and against null.
+      {"D x = new D(5, null); D y = new D(6, null); D z = x; D n = null;"
+       " if (x != y && x != null && null != y && !(x == y)) Console.print(\"differ \");"
+       " if (z == x && n == null && null == n && !(n != null)) Console.print(\"same \");"
+       " long k = 0; while (n == null && k < 3) k++; Console.print(\"\" + k);",
+       "differ same 3-6-5"},
+      // A member read or written through a null local raises where it stands.
+      {"D n = new D(1, null); long s = 0; long k = 3;"
+       " try { for (long i = 0; i < 5; i++) { if (i == 3) n = null; s = s + k * n.v + 1; } }"
+       " catch (Exception e) { Console.print(\"\" + e + \" \" + s + \" \"); }"
+       " n = new D(2, null); try { for (long i = 0; i < 5; i++) { if (i == 2) n = null; n.v = k + i; } }"
+       " catch (Exception e) { Console.print(\"\" + e); }",
+       "-1null ポインタを参照しています 12 -4null ポインタを参照しています"},
+      // A member of null raises, and leaves the local as it was.
+      {"D r = null; try { r = r.next; } catch (Exception e) { Console.print(\"\" + e + \" \"); }"
+       " Console.print(r == null ? \"null\" : \"set\");",
+       "null ポインタを参照しています null"},
+      // Locals of a loop's body let go of theirs at each pass's end, or when overwritten.
+      {"D x = null; for (long i = 7; i < 10; i++) { D e = new D(i, null); D g = e; x = g; }"
+       " Console.print(\"|\"); for (long i = 0; i < 2; i++) { D t = new D(i, null); } Console.print(\"|\");"
+       " x = null;",
+       "-7-8|-0-1|-9"},
+      // A block's last local handed on as it ends: the object goes with its last holder only.
+      {"D a = new D(1, null); D b = new D(2, null); for (long i = 0; i < 3; i++) { D t = a; a = b; b = t; }"
+       " Console.print(\"\" + a.v + b.v + \" \"); { D t = new D(3, null); a = t; } Console.print(\"a \"); b = null;"
+       " Console.print(\"b \"); a = null;",
+       "21 -2a -1b -3"},
+      // A list reversed in place and walked again; elements of an array read into a local.
+      {"D l = null; for (long i = 1; i <= 4; i++) l = new D(i, l); l = reverse(l); l = reverse(reverse(l));"
+       " Console.print(\"\" + walk(l) + \" \"); Array a = [l, l.next]; D d = null;"
+       " for (long i = 0; i < 2; i++) d = a[i]; l = null; a = null; Console.print(\"\" + d.v + \" \"); d = null;",
+       "1234 -12 -2-3-4"},
+  };
+  for (const Row &row : rows) {
+    for (const std::string &program : SorvathTest::InAFunctionAndAtTheTopLevel(classes, row.body)) {
+      SCOPED_TRACE(program);
+      const auto ran = RunScript(program + "Console.print(\"!\");\n");
+      EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+      EXPECT_EQ(ran.out, std::string(row.printed) + "!");
+    }
+  }
+}
+
+}  // namespace
