@@ -64,10 +64,26 @@ std::vector<bench::Workload> FourthSet() {
   };
 }
 
+// The fifth set (workloads_probe/): programs written as probes before looking at what the
+// register form takes: a life grid and a heap sort over global heap arrays stepped by
+// functions, a shop of objects in an Array with reals per category, a paragraph wrapped into
+// lines.
+std::vector<bench::Workload> FifthSet() {
+  return {
+      {"life_grid", "life_grid.sv", "../../sorvath/workloads_probe/life_grid.lua"},
+      {"heap_sort", "heap_sort.sv", "../../sorvath/workloads_probe/heap_sort.lua"},
+      {"shop_orders", "shop_orders.sv", "../../sorvath/workloads_probe/shop_orders.lua"},
+      {"word_wrap", "word_wrap.sv", "../../sorvath/workloads_probe/word_wrap.lua"},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-#if defined(RUXAL_SORVATH_FOURTH_SET)
+#if defined(RUXAL_SORVATH_FIFTH_SET)
+  return bench::RunWorkloadSuite(argc, argv, "Sorvath (fifth set)", FifthSet(), RUXAL_SORVATH_WORKLOADS,
+                                 RunSorvath);
+#elif defined(RUXAL_SORVATH_FOURTH_SET)
   return bench::RunWorkloadSuite(argc, argv, "Sorvath (fourth set)", FourthSet(), RUXAL_SORVATH_WORKLOADS,
                                  RunSorvath);
 #elif defined(RUXAL_SORVATH_THIRD_SET)
