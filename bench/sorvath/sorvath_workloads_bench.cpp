@@ -67,13 +67,13 @@ std::vector<bench::Workload> FourthSet() {
 // The fifth set (workloads_probe/): programs written as probes before looking at what the
 // register form takes: a life grid and a heap sort over global heap arrays stepped by
 // functions, a shop of objects in an Array with reals per category, a paragraph wrapped into
-// lines.
+// lines. Their Lua twins are the ones the RXS2 and Lindrel probes are timed against.
 std::vector<bench::Workload> FifthSet() {
   return {
-      {"life_grid", "life_grid.sv", "../../sorvath/workloads_probe/life_grid.lua"},
-      {"heap_sort", "heap_sort.sv", "../../sorvath/workloads_probe/heap_sort.lua"},
-      {"shop_orders", "shop_orders.sv", "../../sorvath/workloads_probe/shop_orders.lua"},
-      {"word_wrap", "word_wrap.sv", "../../sorvath/workloads_probe/word_wrap.lua"},
+      {"life_grid", "life_grid.sv", "../../rxs2/more_workloads/life_grid.lua"},
+      {"heap_sort", "heap_sort.sv", "../../rxs2/more_workloads/heap_sort.lua"},
+      {"shop_orders", "shop_orders.sv", "../../lindrel_games/probe_programs/classes.lua"},
+      {"word_wrap", "word_wrap.sv", "../../rxs2/more_workloads/word_wrap.lua"},
   };
 }
 
