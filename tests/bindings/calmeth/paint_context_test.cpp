@@ -44,6 +44,13 @@ TEST_F(PaintPrograms, AProgramPaintsAndReadsBackItsPixels) {
        "return hex(pixel(t, 3, 1)) + \" \" + hex(pixel(t, 0, 0)) + \" \" + e + \" \" + hex(pixel(t, 6, 6)) + \" \" + "
        "hex(pixel(t, 1, 6));",
        "FF0000FF 00000000 true FFFF0000 00000000"},
+      // A mesh whose source grid is too short draws with none.
+      {"Image t = target(4, 4); Image s = target(2, 2); s.fillImage(0xFF00FF00); PaintContext pc = new PaintContext(); "
+       "pc.attachTargetImage(t); pc.fillClearTarget(0); Vector2D d = new Vector2D(new ArrayBuffer(48)); "
+       "for (int i = 0; i < 6; i++) { d[i].x = (i % 3) * 2; d[i].y = (i / 3) * 4; } "
+       "boolean ok = pc.drawMesh(d, new Vector2D(new ArrayBuffer(40)), 2, 1, new PaintContext.PaintParam(), s); "
+       "return \"\" + ok + \" \" + (pixel(t, 1, 1) != 0);",
+       "true true"},
       // Each PaintParam has its own Point.
       {"PaintContext.PaintParam a = new PaintContext.PaintParam(); PaintContext.PaintParam b = new "
        "PaintContext.PaintParam(); a.ptPaint.x = 5; return \"\" + b.ptPaint.x + \" \" + a.countVertex;",
