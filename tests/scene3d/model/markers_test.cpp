@@ -82,6 +82,14 @@ TEST_F(MarkersTest, ReplacingKeepsOneMarkerPerIdAndTheFirstWinsOtherwise) {
   model.ReadMarkersXML(*a, false);
   ASSERT_EQ(model.markerTable.GetCount(), 1u);
   EXPECT_EQ(model.FindMarker(L"m")->x, 2.0f);
+  // A model sharing another's tables reads its markers into them.
+  S3DModelBuffer sharing;
+  sharing.sharedSource = &model;
+  SXMLDocument third;
+  sharing.ReadMarkersXML(*Markers(third, "<markers><collider id=\"n\"/></markers>"), true);
+  EXPECT_EQ(sharing.markerTable.GetCount(), 0u);
+  EXPECT_EQ(model.markerTable.GetCount(), 2u);
+  EXPECT_NE(model.FindMarker(L"n"), nullptr);
 }
 
 TEST_F(MarkersTest, CollidersTakeTheirGroupBitsOnlyWhileTheyAreAdded) {
