@@ -51,6 +51,15 @@ TEST_F(PaintPrograms, AProgramPaintsAndReadsBackItsPixels) {
        "boolean ok = pc.drawMesh(d, new Vector2D(new ArrayBuffer(40)), 2, 1, new PaintContext.PaintParam(), s); "
        "return \"\" + ok + \" \" + (pixel(t, 1, 1) != 0);",
        "true true"},
+      // The source clip, the transparency and a colour multiplied in by the flags and the
+      // colour parameter all reach the painter.
+      {"Image t = target(4, 4); Image s = target(2, 2); s.fillImage(0xFF0000FF); PaintContext pc = new PaintContext(); "
+       "pc.attachTargetImage(t); pc.fillClearTarget(0); PaintContext.PaintParam pp = new PaintContext.PaintParam(); "
+       "boolean ok = pc.drawImage(pp, s, new Rect(0, 0, 1, 1)); String a = hex(pixel(t, 0, 0)) + \" \" + hex(pixel(t, 1, 0)); "
+       "pc.fillClearTarget(0); pp.nTransparency = 128; pc.drawImage(pp, s); a = a + \" \" + hex(pixel(t, 0, 0)); "
+       "pc.fillClearTarget(0); pp.nTransparency = 0; pp.nFlags = PaintContext.paintApplyColorMul; pp.rgbColorParam = 0xFF808080; pc.drawImage(pp, s); a = a + \" \" + hex(pixel(t, 0, 0)); "
+       "return \"\" + ok + \" \" + a;",
+       "true FF0000FF 00000000 7F00007F FF000080"},
       // Each PaintParam has its own Point.
       {"PaintContext.PaintParam a = new PaintContext.PaintParam(); PaintContext.PaintParam b = new "
        "PaintContext.PaintParam(); a.ptPaint.x = 5; return \"\" + b.ptPaint.x + \" \" + a.countVertex;",
