@@ -4,6 +4,7 @@
 #include "context/context_fixture.h"
 #include "lindrel/runtime/globals/bvs_global.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/context/context_segment_table.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
 #include "lindrel/runtime/types/bvs_type_info.h"
@@ -133,6 +134,22 @@ TEST_F(ImageStartupTest, EveryStartResetsTheGlobalDataFromTheInitialImage) {
   EXPECT_EQ(image.GetWorkingGlobalData().GetData()[2], 3);
   second.ReleaseContext(true);
   context.ReleaseContext(true);
+}
+
+// A full release lets go of every working global and of the table itself: what still pointed
+// at them is detached, not left dangling.
+TEST_F(ImageStartupTest, AFullReleaseDetachesWhatPointedAtTheWorkingObjects) {
+  image.GetDataTable().AddElement(L"limit", new BVSInteger(9));
+  ASSERT_EQ(context.InitializeContext(&image, true), nullptr);
+  ASSERT_NE(WorkingCount(), nullptr);
+  BVSReference toGlobal(WorkingCount());
+  BVSReference toShared(image.GetWorkingShared().Elements().GetAt(0));
+  BVSReference toTable(&image.GetWorkingGlobals());
+  ASSERT_NE(toShared.GetTarget(), nullptr);
+  context.ReleaseContext(true);
+  EXPECT_EQ(toGlobal.GetTarget(), nullptr);
+  EXPECT_EQ(toShared.GetTarget(), nullptr);
+  EXPECT_EQ(toTable.GetTarget(), nullptr);
 }
 
 TEST_F(ImageStartupTest, NakedCodeReachesTheImageAsTheFirstModule) {
