@@ -217,6 +217,33 @@ TEST(DefaultShaderSetup, OrthographicShadowProjectionAndLightSpace) {
   });
 }
 
+TEST(DefaultShaderSetup, FlippedNormalsAndTheGlobalEnvironmentFrame) {
+  gltest::Rig rig;
+  auto environment = SetupImage(4, 0xFF808080);
+  WithSetupShader(rig, [&](MGLOpenGLDefaultShader &shader) {
+    const GLuint program = shader.GetProgramName();
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    shader.SetModelViewMatrix(identity, true);
+    EXPECT_FLOAT_EQ(SetupUniformFloat(shader, MGLOpenGLDefaultShader::u_fpInverseNormal), -1.0f);
+    shader.SetModelViewMatrix(identity, false);
+    EXPECT_FLOAT_EQ(SetupUniformFloat(shader, MGLOpenGLDefaultShader::u_fpInverseNormal), 1.0f);
+
+    // The render context's environment: its type one up, its frame with the y terms mirrored.
+    const float frame[12] = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0};
+    shader.SetEnvironmentMapping(environment.get(), 0, frame);
+    MovenaGL::S3DMaterial material;
+    MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+    surface.flagsShading = MovenaGL::shadingMethodPhong | MovenaGL::shadingGEnvironmentMapping;
+    material.SetSurfaceAttribute(surface);
+    shader.SetMaterial(&material, false, 0, 0);
+    EXPECT_EQ(SetupUniformInt(shader, "u_typeEnvironmentMapping"), 1);
+    GLfloat sent[9] = {};
+    glGetUniformfv(program, shader.GetUniformLocation(MGLOpenGLDefaultShader::u_mat3EnvironmentMapping), sent);
+    const float expected[9] = {1, -4, 7, -2, 5, -8, 3, -6, 9};
+    for (int i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(sent[i], expected[i]) << i;
+  });
+}
+
 TEST(DefaultShaderSetup, EffectColourTransparencyAndFog) {
   gltest::Rig rig;
   WithSetupShader(rig, [](MGLOpenGLDefaultShader &shader) {
