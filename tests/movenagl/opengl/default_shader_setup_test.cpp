@@ -175,6 +175,14 @@ TEST(DefaultShaderSetup, ShadowEntriesShareAnImageByLayersAndTakeUnitsOneAndFour
     EXPECT_EQ(shader.GetShadowLight(0), -1);
     EXPECT_EQ(rig.producer->GetTextureUnit(1).texture, nullptr);
     EXPECT_EQ(rig.producer->GetTextureUnit(4).texture, nullptr);
+    // An entry naming no light entry is skipped before its image is looked at: the next image
+    // still takes the first shadow unit.
+    MovenaGL::MGLImageObject *skipped[2] = {a.get(), b.get()};
+    const int32_t pastTheTable[2] = {4, 0};
+    shader.SetShadowMaps(2, nullptr, pastTheTable, records, skipped);
+    EXPECT_EQ(shader.GetShadowLight(0), -1);
+    EXPECT_EQ(shader.GetShadowLight(1), 0);
+    EXPECT_EQ(shader.GetShadowUnit(1), 1);
   });
 }
 
