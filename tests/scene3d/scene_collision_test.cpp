@@ -74,9 +74,13 @@ TEST_F(SceneCollision, StateIsSavedWithTheTransformationStack) {
   EXPECT_EQ(set.PopTransformation(), 1);
   set.SetCurrentThickness(3.0f);
   set.AttachMeshUserData(&owner);
+  set.SetUserClassesMask(5);
+  set.SetSceneClassesMask(3);
+  EXPECT_EQ(set.GetClassWord(), (uint64_t{5} << 22) | 3u);
   EXPECT_EQ(set.ResetTransformation(), 0);
   EXPECT_EQ(set.GetCurrentThickness(), 0.0f);
   EXPECT_EQ(set.GetMeshUserData(), nullptr);
+  EXPECT_EQ(set.GetClassWord(), 0x400000u);
 }
 
 TEST_F(SceneCollision, ShapesTakeTheThicknessAndTheCurrentTransformation) {

@@ -44,6 +44,22 @@ TEST_F(PaintPrograms, AProgramPaintsAndReadsBackItsPixels) {
        "return hex(pixel(t, 3, 1)) + \" \" + hex(pixel(t, 0, 0)) + \" \" + e + \" \" + hex(pixel(t, 6, 6)) + \" \" + "
        "hex(pixel(t, 1, 6));",
        "FF0000FF 00000000 true FFFF0000 00000000"},
+      // A mesh whose source grid is too short draws with none.
+      {"Image t = target(4, 4); Image s = target(2, 2); s.fillImage(0xFF00FF00); PaintContext pc = new PaintContext(); "
+       "pc.attachTargetImage(t); pc.fillClearTarget(0); Vector2D d = new Vector2D(new ArrayBuffer(48)); "
+       "for (int i = 0; i < 6; i++) { d[i].x = (i % 3) * 2; d[i].y = (i / 3) * 4; } "
+       "boolean ok = pc.drawMesh(d, new Vector2D(new ArrayBuffer(40)), 2, 1, new PaintContext.PaintParam(), s); "
+       "return \"\" + ok + \" \" + (pixel(t, 1, 1) != 0);",
+       "true true"},
+      // The source clip, the transparency and a colour multiplied in by the flags and the
+      // colour parameter all reach the painter.
+      {"Image t = target(4, 4); Image s = target(2, 2); s.fillImage(0xFF0000FF); PaintContext pc = new PaintContext(); "
+       "pc.attachTargetImage(t); pc.fillClearTarget(0); PaintContext.PaintParam pp = new PaintContext.PaintParam(); "
+       "boolean ok = pc.drawImage(pp, s, new Rect(0, 0, 1, 1)); String a = hex(pixel(t, 0, 0)) + \" \" + hex(pixel(t, 1, 0)); "
+       "pc.fillClearTarget(0); pp.nTransparency = 128; pc.drawImage(pp, s); a = a + \" \" + hex(pixel(t, 0, 0)); "
+       "pc.fillClearTarget(0); pp.nTransparency = 0; pp.nFlags = PaintContext.paintApplyColorMul; pp.rgbColorParam = 0xFF808080; pc.drawImage(pp, s); a = a + \" \" + hex(pixel(t, 0, 0)); "
+       "return \"\" + ok + \" \" + a;",
+       "true FF0000FF 00000000 7F00007F FF000080"},
       // Each PaintParam has its own Point.
       {"PaintContext.PaintParam a = new PaintContext.PaintParam(); PaintContext.PaintParam b = new "
        "PaintContext.PaintParam(); a.ptPaint.x = 5; return \"\" + b.ptPaint.x + \" \" + a.countVertex;",

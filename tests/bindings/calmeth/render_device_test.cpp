@@ -135,6 +135,10 @@ TEST_F(RenderDevices, AFailedBuildRaisesTheCompilersText) {
       {"RenderDevice.ShaderDesc s = new RenderDevice.ShaderDesc(); return \"\" + s.parseDescriptor(new Uint8Pointer()) + "
        "s.loadDescriptor(\"/nonexistent/shader.xml\");",
        "falsefalse"},
+      // A document without a "shader" element describes nothing.
+      {"RenderDevice.ShaderDesc s = new RenderDevice.ShaderDesc(); String x = \"<shaders><shader/></shaders>\"; "
+       "return \"\" + s.parseDescriptor(x.encodeTo(String.encodingUTF8));",
+       "false"},
       {"RenderDevice d = Probe.device(); d.removeCustomShaderAs(\"never built\"); return d.getCustomShaderAs(\"never built\");",
        "null"},
   };

@@ -211,15 +211,17 @@ TEST(DefaultShaderLink, ProgramBinaryBringsTheVariantBack) {
     EXPECT_GE(loaded.GetUniformLocation(MGLOpenGLDefaultShader::u_mat4ModelView), 0);
     loaded.ReleaseProgram();
 
-    // An entry written without the "instancing" key reads as instancing on.
+    // An entry written without the "instancing" and "morphing" keys reads them as on.
     MovenaGL::S3DShaderBinary older;
     older.SetBlocks(binary.GetHeader().items, binary.GetHeader().count, binary.GetBinary().items,
                     binary.GetBinary().count);
     older.SetIntegerProperty(L"max_light", 1);
     MGLOpenGLDefaultShader fromOlder(rig.producer);
     fromOlder.instancing = false;
+    fromOlder.morphing = false;
     ASSERT_EQ(fromOlder.LoadProgramBinary(&older, nullptr), 0);
     EXPECT_TRUE(fromOlder.instancing);
+    EXPECT_TRUE(fromOlder.morphing);
     EXPECT_EQ(fromOlder.maxBone, 16u);
     fromOlder.ReleaseProgram();
     ran = true;

@@ -175,6 +175,80 @@ TEST(DefaultShaderSetup, ShadowEntriesShareAnImageByLayersAndTakeUnitsOneAndFour
     EXPECT_EQ(shader.GetShadowLight(0), -1);
     EXPECT_EQ(rig.producer->GetTextureUnit(1).texture, nullptr);
     EXPECT_EQ(rig.producer->GetTextureUnit(4).texture, nullptr);
+    // An entry naming no light entry is skipped before its image is looked at: the next image
+    // still takes the first shadow unit.
+    MovenaGL::MGLImageObject *skipped[2] = {a.get(), b.get()};
+    const int32_t pastTheTable[2] = {4, 0};
+    shader.SetShadowMaps(2, nullptr, pastTheTable, records, skipped);
+    EXPECT_EQ(shader.GetShadowLight(0), -1);
+    EXPECT_EQ(shader.GetShadowLight(1), 0);
+    EXPECT_EQ(shader.GetShadowUnit(1), 1);
+  });
+}
+
+TEST(DefaultShaderSetup, OrthographicShadowProjectionAndLightSpace) {
+  gltest::Rig rig;
+  auto layers = SetupLayers(8, 1);
+  WithSetupShader(rig, [&](MGLOpenGLDefaultShader &shader) {
+    const Light light = SetupLight(MovenaGL::lightTypeVector);
+    shader.SetLightEntries(&light, 1);
+    MovenaGL::ShadowMapInfo record{};
+    record.vAxisX[0] = record.vAxisY[1] = record.vRay[2] = 1.0f;
+    record.vLight[0] = 1.0f;
+    record.vLight[1] = 2.0f;
+    record.vLight[2] = 3.0f;
+    record.zPersScale = 1.0f;
+    record.zPersNear = 1.0f;
+    record.zPersFar = 10.0f;
+    record.fpFixErrorGap = 0.25f;
+    MovenaGL::MGLImageObject *images[1] = {layers.get()};
+    const int32_t lightsOf[1] = {0};
+    shader.SetShadowMaps(1, nullptr, lightsOf, &record, images);
+    ASSERT_EQ(shader.GetShadowLight(0), 0);
+    // Read back column by column: element [c * 4 + r] is row r, column c.
+    GLfloat p[16] = {}, v[16] = {};
+    glGetUniformfv(shader.GetProgramName(), shader.GetUniformLocation(MGLOpenGLDefaultShader::u_mat4PerspectiveShadowmap), p);
+    glGetUniformfv(shader.GetProgramName(), shader.GetUniformLocation(MGLOpenGLDefaultShader::u_mat4ModelViewShadowmap), v);
+    EXPECT_FLOAT_EQ(p[0], 2.0f / 8.0f);
+    EXPECT_FLOAT_EQ(p[5], -2.0f / 8.0f);
+    EXPECT_FLOAT_EQ(p[10], 2.0f / 9.0f);
+    EXPECT_FLOAT_EQ(p[14], 11.0f / -9.0f);
+    EXPECT_FLOAT_EQ(p[11], 0.0f);
+    EXPECT_FLOAT_EQ(p[15], 1.0f);
+    // Identity axes around (1, 2, 3), the second row mirrored.
+    EXPECT_FLOAT_EQ(v[0], 1.0f);
+    EXPECT_FLOAT_EQ(v[5], -1.0f);
+    EXPECT_FLOAT_EQ(v[12], -1.0f);
+    EXPECT_FLOAT_EQ(v[13], 2.0f);
+    EXPECT_FLOAT_EQ(v[14], -3.0f);
+    EXPECT_FLOAT_EQ(SetupUniformFloat(shader, MGLOpenGLDefaultShader::u_fpShadowmapFixErrorGap), 0.75f);
+  });
+}
+
+TEST(DefaultShaderSetup, FlippedNormalsAndTheGlobalEnvironmentFrame) {
+  gltest::Rig rig;
+  auto environment = SetupImage(4, 0xFF808080);
+  WithSetupShader(rig, [&](MGLOpenGLDefaultShader &shader) {
+    const GLuint program = shader.GetProgramName();
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    shader.SetModelViewMatrix(identity, true);
+    EXPECT_FLOAT_EQ(SetupUniformFloat(shader, MGLOpenGLDefaultShader::u_fpInverseNormal), -1.0f);
+    shader.SetModelViewMatrix(identity, false);
+    EXPECT_FLOAT_EQ(SetupUniformFloat(shader, MGLOpenGLDefaultShader::u_fpInverseNormal), 1.0f);
+
+    // The render context's environment: its type one up, its frame with the y terms mirrored.
+    const float frame[12] = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0};
+    shader.SetEnvironmentMapping(environment.get(), 0, frame);
+    MovenaGL::S3DMaterial material;
+    MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+    surface.flagsShading = MovenaGL::shadingMethodPhong | MovenaGL::shadingGEnvironmentMapping;
+    material.SetSurfaceAttribute(surface);
+    shader.SetMaterial(&material, false, 0, 0);
+    EXPECT_EQ(SetupUniformInt(shader, "u_typeEnvironmentMapping"), 1);
+    GLfloat sent[9] = {};
+    glGetUniformfv(program, shader.GetUniformLocation(MGLOpenGLDefaultShader::u_mat3EnvironmentMapping), sent);
+    const float expected[9] = {1, -4, 7, -2, 5, -8, 3, -6, 9};
+    for (int i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(sent[i], expected[i]) << i;
   });
 }
 
@@ -216,6 +290,18 @@ TEST(DefaultShaderSetup, EffectColourTransparencyAndFog) {
     EXPECT_FLOAT_EQ(SetupUniformFloat(shader, MGLOpenGLDefaultShader::u_fpInverseNormal), -1.0f);
     shader.SetBorderPass(false, nullptr, 0.0f);
     EXPECT_FLOAT_EQ(SetupUniformFloat(shader, MGLOpenGLDefaultShader::u_fpBorderOffset), 0.0f);
+    EXPECT_FLOAT_EQ(SetupUniformFloat(shader, MGLOpenGLDefaultShader::u_fpInverseNormal), 1.0f);
+    // A surface carrying its own border parameters overrides the defaults.
+    MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+    surface.nExFlags = MovenaGL::shadingExBorderParam;
+    surface.rgbBorderColor = 0x00FF00;
+    surface.fpBorderThicknessA = 1.0f;
+    surface.fpBorderThicknessB = 0.25f;
+    shader.SetBorderPass(true, &surface, 2.0f);
+    EXPECT_FLOAT_EQ(SetupUniformFloat(shader, MGLOpenGLDefaultShader::u_vEffectAddColor, 0), 0.0f);
+    EXPECT_FLOAT_EQ(SetupUniformFloat(shader, MGLOpenGLDefaultShader::u_vEffectAddColor, 1), 1.0f);
+    EXPECT_FLOAT_EQ(SetupUniformFloat(shader, MGLOpenGLDefaultShader::u_fpBorderOffset), -(1.0f / 4.0f * 2.0f + 0.25f));
+    shader.SetBorderPass(false, nullptr, 0.0f);
   });
 }
 

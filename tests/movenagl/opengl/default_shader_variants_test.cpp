@@ -70,6 +70,8 @@ TEST_F(DefaultShaderVariants, AttributeBudget) {
       {"three free slots", 8, false, false, false, 16, "#define _DISABLE_BONE_OVER_12 1\r\n", false, false, false, 12},
       {"one free slot", 6, false, false, false, 16, "#define _DISABLE_BONE_OVER_4 1\r\n", false, false, false, 4},
       {"no free slot", 5, false, false, false, 16, "#define _DISABLE_BONE_OVER_0 1\r\n", false, false, false, 0},
+      // Without instancing there is still no room: the bones are left as they are.
+      {"short even without instancing", 8, false, true, false, 16, "", false, false, false, 16},
       {"room for instancing", 32, true, true, false, 16, "#define _ENABLE_INSTANCING 1\r\n", true, true, false, 16},
       {"instancing kept after morphing goes", 16, true, true, false, 12,
        "#define _DISABLE_MORPHING 1\r\n#define _ENABLE_INSTANCING 1\r\n", false, true, false, 12},

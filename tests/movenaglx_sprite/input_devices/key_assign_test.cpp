@@ -127,4 +127,28 @@ TEST_F(KeyAssignTest, DocumentReplacesTheMapAndLaterEntriesWin) {
   EXPECT_EQ(map.size(), 1u);
 }
 
+// A "filter" element handed over directly is read as the root, and what the map held stays.
+TEST_F(KeyAssignTest, AFilterElementIsReadAsItsOwnRootAndAddsToTheMap) {
+  const std::string xml =
+      "<filter><key_assign><input device=\"keyboard\" key=\"Space\"/><output device=\"joystick\" "
+      "key=\"button:2\"/></key_assign></filter>";
+  SSystem::SByteBuffer file;
+  file.SetLength(static_cast<uint32_t>(xml.size()));
+  file.Write(xml.data(), xml.size());
+  file.Seek(0, SSystem::SeekBegin);
+  SSystem::SXMLDocument document;
+  ASSERT_EQ(document.ReadDocument(&file, &document, -1), 0);
+  const SSystem::SXMLDocument *filter = document.FindElement(SSystem::SXMLDocument::xmlTag, L"filter");
+  ASSERT_NE(filter, nullptr);
+  MGLVirtualInput::EventMap map;
+  MGLVirtualInput::InputEvent held;
+  held.codeKey = 999;
+  map.push_back({held, MGLVirtualInput::InputEvent{2, 0, 1, {}}});
+  EXPECT_EQ(MGLVirtualInput::ReadKeyAssign(map, filter), 0);
+  ASSERT_EQ(map.size(), 2u);  // sorted by input: Space before the held entry
+  EXPECT_EQ(map[0].input.codeKey, 32);
+  EXPECT_EQ(map[0].output.codeKey, 6);
+  EXPECT_EQ(map[1].input.codeKey, 999);
+}
+
 }  // namespace

@@ -119,6 +119,17 @@ TEST(Icosphere, TruncationGivesPentagonsThenHexagonsCounterClockwise) {
             << "polygon " << p << " corner " << j;
       }
     }
+    // A vertex's polygon is centred on the mean of its corners, inside the sphere.
+    const Icosphere::TruncatedPolygon &first = polygons.items[0];
+    IcosphereTestPoint mean{0, 0, 0};
+    for (uint64_t j = 0; j < first.cornerCount; ++j) {
+      mean.x += first.corners[j].x / first.cornerCount;
+      mean.y += first.corners[j].y / first.cornerCount;
+      mean.z += first.corners[j].z / first.cornerCount;
+    }
+    EXPECT_NEAR(first.center.x, mean.x, 1e-6);
+    EXPECT_NEAR(first.center.y, mean.y, 1e-6);
+    EXPECT_NEAR(first.center.z, mean.z, 1e-6);
     // The first hexagon cuts face (0, 1, 2) at the thirds of its edges.
     const IcosphereTestPoint a = sphere.vertices.items[sphere.faces.items[0].index[0]],
                              b = sphere.vertices.items[sphere.faces.items[0].index[1]];

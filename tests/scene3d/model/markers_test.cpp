@@ -82,6 +82,14 @@ TEST_F(MarkersTest, ReplacingKeepsOneMarkerPerIdAndTheFirstWinsOtherwise) {
   model.ReadMarkersXML(*a, false);
   ASSERT_EQ(model.markerTable.GetCount(), 1u);
   EXPECT_EQ(model.FindMarker(L"m")->x, 2.0f);
+  // A model sharing another's tables reads its markers into them.
+  S3DModelBuffer sharing;
+  sharing.sharedSource = &model;
+  SXMLDocument third;
+  sharing.ReadMarkersXML(*Markers(third, "<markers><collider id=\"n\"/></markers>"), true);
+  EXPECT_EQ(sharing.markerTable.GetCount(), 0u);
+  EXPECT_EQ(model.markerTable.GetCount(), 2u);
+  EXPECT_NE(model.FindMarker(L"n"), nullptr);
 }
 
 TEST_F(MarkersTest, CollidersTakeTheirGroupBitsOnlyWhileTheyAreAdded) {
@@ -144,6 +152,44 @@ TEST_F(MarkersTest, TubeMarkersBecomeCapsulesAlongTheirAxisScaledToTheLength) {
   marker->radius = 0;  // refused by the collision set: nothing added
   model.AddMarkerCollider(&collision, marker, 0);
   EXPECT_EQ(collision.GetObjectCount(), 2u);
+}
+
+TEST_F(MarkersTest, CubesAndScaledSpheresSitInTheFrameOfTheirBone) {
+  S3DModelBuffer model;
+  auto *bone = new MovenaGL::S3DModelBoneSpace;
+  const double at[3] = {10, 0, 0};
+  bone->SetPosition(at);
+  model.skeletonRoot.AddChildSpace(bone);
+  model.RegisterBoneName(L"arm", bone);
+  auto *sphere = new MarkerInfo;
+  sphere->referenceBone = SSystem::SString(L"arm");
+  sphere->sx = 3;  // an ellipsoid stretched along x
+  auto *cube = new MarkerInfo;
+  cube->shape = MarkerInfo::shapeCube;
+  cube->y = 20;
+  cube->sx = cube->sy = cube->sz = 2;
+  model.InsertMarker(L"s", sphere);
+  model.InsertMarker(L"c", cube);
+  S3DCollision spheres, cubes;
+  model.AddMarkerCollider(&spheres, sphere, 0);
+  model.AddMarkerCollider(&cubes, cube, 0);
+  ASSERT_EQ(cubes.GetObjectCount(), 1u);
+  EXPECT_EQ(cubes.GetObjectAt(0)->kind, MovenaGL::S3DCollisionObject::kCube);
+  struct Row {
+    const char *name;
+    S3DCollision *collision;
+    double centre[3];
+    bool hit;
+  };
+  for (const Row &row : {Row{"at the bone", &spheres, {10, 0, 0}, true}, Row{"along the stretch", &spheres, {12.5, 0, 0}, true},
+                         Row{"across the stretch", &spheres, {10, 1.5, 0}, false},
+                         Row{"at the model origin", &spheres, {0, 0, 0}, false},
+                         Row{"inside the cube", &cubes, {1.5, 21.5, 0}, true},
+                         Row{"outside the cube", &cubes, {2.5, 20, 0}, false}}) {
+    MovenaGL::S3DCollider::Result result;
+    result.Reset();
+    EXPECT_EQ(row.collision->IsHitSphere(row.centre, result, 0.05f), row.hit) << row.name;
+  }
 }
 
 TEST_F(MarkersTest, MarkersAreChosenByKindAndNamePrefix) {

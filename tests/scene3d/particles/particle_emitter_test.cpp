@@ -136,6 +136,64 @@ TEST(ParticleEmitter, APathThroughTheAbsorptionSphereIsAbsorbed) {
   }
 }
 
+// Absorption pulls towards the emitter where it stands; past the emission area the extra pull
+// grows with the distance.
+TEST(ParticleEmitter, AbsorptionPullsTowardsTheEmitterAndHarderOutsideItsArea) {
+  struct Row {
+    const char *name;
+    double emitterX;
+    float accel, exAccel, startX, velocityX;
+  } rows[] = {
+      {"towards an emitter placed at x = 5", 5, 10, 0, 0, 1},        // 10 per second for 0.1 s
+      {"outside the emission area", 0, 0, 0.5f, 10, -5},            // (0 - 10) x 0.5
+      {"inside the emission area", 0, 0, 0.5f, 0.5f, 0},
+  };
+  for (const Row &row : rows) {
+    S3DParticleSerializer emitter;
+    MakeQuiet(emitter);
+    S3DParticleSerializer::Vector3 at;
+    at.v[0] = row.emitterX;
+    emitter.SetVectorValue(MovenaGL::S3DSceneComposer::ItemCommonSerializer::indexPosition, at);
+    emitter.SetBooleanValue(S3DParticleSerializer::indexWithAbsorption, true);
+    emitter.SetRealValue(S3DParticleSerializer::indexAbsorbAccel, row.accel);
+    emitter.SetRealValue(S3DParticleSerializer::indexAbsorbExAccel, row.exAccel);
+    emitter.SetRealValue(S3DParticleSerializer::indexAbsorbRadius, 0.1);
+    emitter.SetRealValue(S3DParticleSerializer::indexEmissionScale, 1);
+    emitter.Particles().push_back(MakeParticle(row.startX, 0, 0));
+    emitter.UpdateInScene(nullptr, 100);
+    ASSERT_EQ(emitter.GetParticles().size(), 1u) << row.name;
+    EXPECT_NEAR(emitter.GetParticles()[0].velocity[0], row.velocityX, 1e-4) << row.name;
+  }
+}
+
+// Local-space particles are born around the emitter's own origin, whatever its place; 2D
+// rotation gives each a roll and a roll speed, and nothing else.
+TEST(ParticleEmitter, LocalSpaceBirthsAndTwoDimensionalRotation) {
+  S3DParticleSerializer emitter;
+  MakeQuiet(emitter);
+  emitter.SetSeed(7);
+  S3DParticleSerializer::Vector3 at;
+  at.v[0] = 5;
+  emitter.SetVectorValue(MovenaGL::S3DSceneComposer::ItemCommonSerializer::indexPosition, at);
+  emitter.SetBooleanValue(S3DParticleSerializer::indexLocalSpaceParticle, true);
+  emitter.SetStringValue(S3DParticleSerializer::indexRotationType, L"rotation_2d");
+  emitter.SetRealValue(S3DParticleSerializer::indexRotationSpeed, 90);
+  emitter.SetRealValue(S3DParticleSerializer::indexEmissionSpeed, 0);
+  emitter.SetRealValue(S3DParticleSerializer::indexEmissionScale, 1);
+  emitter.SetRealValue(S3DParticleSerializer::indexEmissionCount, 1000);
+  emitter.UpdateInScene(nullptr, 16);
+  ASSERT_GE(emitter.GetParticles().size(), 16u);
+  bool turning = false;
+  for (const S3DParticleSerializer::Particle &p : emitter.GetParticles()) {
+    EXPECT_LE(std::fabs(p.position[0]), 1.001f);
+    EXPECT_EQ(p.angles[0], 0.0f);
+    EXPECT_EQ(p.angularVelocities[1], 0.0f);
+    EXPECT_LE(std::fabs(p.angularVelocities[2]), static_cast<float>(M_PI / 2) + 1e-6f);
+    turning |= p.angularVelocities[2] != 0.0f && p.angles[2] != 0.0f;
+  }
+  EXPECT_TRUE(turning);
+}
+
 // A scene whose geometry is the plane y = 0, facing up.
 class FloorScene : public MovenaGL::S3DScene {
  public:

@@ -144,6 +144,12 @@ TEST_F(ContextShellTest, StackReservationAndHolds) {
   ASSERT_EQ(thread_->PushStringArgument(words, L"", 0), nullptr);
   EXPECT_EQ(words, 1u);
   EXPECT_EQ(vmtest::Quad(thread_, thread_->registers[8]), 0u);
+  // Four UTF-16 units and their terminating zero take ten bytes: two words.
+  ASSERT_EQ(thread_->PushStringArgument(words, L"abcd", -1), nullptr);
+  EXPECT_EQ(words, 2u);
+  EXPECT_EQ(vmtest::Quad(thread_, thread_->registers[8]), 0x0064006300620061u);
+  EXPECT_EQ(vmtest::Quad(thread_, thread_->registers[8] + 8), 0u);
+  thread_->ReleaseStackWords(2);
 
   Program program;
   program.MoveImm(0, 5).Ret();
@@ -162,6 +168,12 @@ TEST_F(ContextShellTest, StackReservationAndHolds) {
   EXPECT_EQ(thread_->ExecuteCore(), 0u);
   EXPECT_EQ(thread_->registers[0], 5u);
   EXPECT_EQ(thread_->runState.load(), BVSMovena2Processor::kFinished);
+  // A negative count holds for good.
+  thread_->runState.store(BVSMovena2Processor::kHeld);
+  thread_->holdCount = -1;
+  EXPECT_EQ(thread_->PassHold(), 5);
+  EXPECT_EQ(thread_->ExecuteCore(), 0u);
+  EXPECT_EQ(thread_->runState.load(), BVSMovena2Processor::kHeld);
 }
 
 }  // namespace

@@ -39,4 +39,25 @@ EndFunc
   EXPECT_EQ(run.trace, (EvaluationLines{"7", "[]", "10.", "message", "[]"})) << run.Describe();
 }
 
+// The evaluation starts where the String's reading stands; a second argument is refused.
+TEST(StringEvaluationPrograms, CalculateReadsFromThePositionAndTakesOneArgumentAtMost) {
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer main( String argument )
+	String formula := "- 2 + 5"
+	String s
+	s := formula.Calculate( )
+	Trace( s )
+	formula.NextChar( )
+	s := formula.Calculate( )
+	Trace( s )
+	String error
+	formula.Calculate( error, error )
+	Trace( "went on" )
+	Return 0
+EndFunc
+)");
+  EXPECT_EQ(run.trace, (EvaluationLines{"3", "7"})) << run.Describe();
+  EXPECT_NE(run.failure.find("関数の引数の数が一致しません。"), std::string::npos) << run.Describe();
+}
+
 }  // namespace

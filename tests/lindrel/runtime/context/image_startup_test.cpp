@@ -4,6 +4,7 @@
 #include "context/context_fixture.h"
 #include "lindrel/runtime/globals/bvs_global.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/context/context_segment_table.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
 #include "lindrel/runtime/types/bvs_type_info.h"
@@ -73,6 +74,82 @@ TEST_F(ImageStartupTest, WorkingObjectsComeFromPrototypesAndARestartMakesThemAne
   EXPECT_EQ(image.GetWorkingGlobals().GetCount(), 0u);
   EXPECT_EQ(image.GetWorkingShared().GetCount(), 0u);
   context.ReleaseContext(true);
+}
+
+TEST_F(ImageStartupTest, NativeMembersAreMadeCallsOfTheNativeSide) {
+  const struct {
+    const wchar_t *name;
+    uint32_t classFlags, functionFlags;
+    int32_t kind;
+    uint64_t entry, objectIndex;
+    int32_t memberBase, memberCount, functionBase;
+  } rows[] = {
+      // A native member of a native class takes the whole object.
+      {L"NativeOfNative", BVSClassInfo::kNative, BVSPrototypeInfo::kNative, 4, 0, 0, 0, -1, 0},
+      // A naked native member of a native class stays as it is.
+      {L"NakedOfNative", BVSClassInfo::kNative, BVSPrototypeInfo::kNative | BVSPrototypeInfo::kNakedCall, 1, 0x40, 3, 8, 2, 5},
+      // In a script class only the kind and entry change.
+      {L"NativeOfScript", 0, BVSPrototypeInfo::kNative, 4, 0, 3, 8, 2, 5},
+      {L"NakedNativeOfScript", 0, BVSPrototypeInfo::kNative | BVSPrototypeInfo::kNakedCall, 4, 0, 3, 8, 2, 5},
+      {L"ScriptOfNative", BVSClassInfo::kNative, 0, 1, 0x40, 3, 8, 2, 5},
+  };
+  for (const auto &row : rows) {
+    BVSClassInfo *info = AddClass(row.name, row.classFlags);
+    auto *function = new BVSClassInfo::MemberFunction();
+    function->Name = L"f";
+    function->DefiningClass = row.name;
+    function->Flags = row.functionFlags;
+    function->Kind = 1;
+    function->FunctionEntry = 0x40;
+    function->ObjectIndex = 3;
+    function->MemberBase = 8;
+    function->MemberCount = 2;
+    function->FunctionBase = 5;
+    info->MemberFunctions.Add(function);
+    info->MemberFunctionNames.AddTag(L"f");
+  }
+  ASSERT_EQ(context.InitializeContext(&image, true), nullptr);
+  for (const auto &row : rows) {
+    SCOPED_TRACE(testing::Message() << row.classFlags << " / " << row.functionFlags);
+    const BVSClassInfo::MemberFunction *f = image.FindClassInfo(row.name)->MemberFunctions.GetAt(0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Kind, row.kind);
+    EXPECT_EQ(f->FunctionEntry, row.entry);
+    EXPECT_EQ(f->ObjectIndex, row.objectIndex);
+    EXPECT_EQ(f->MemberBase, row.memberBase);
+    EXPECT_EQ(f->MemberCount, row.memberCount);
+    EXPECT_EQ(f->FunctionBase, row.functionBase);
+  }
+  context.ReleaseContext(true);
+}
+
+TEST_F(ImageStartupTest, EveryStartResetsTheGlobalDataFromTheInitialImage) {
+  const uint8_t initial[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_EQ(image.GetInitialGlobalData().AppendBytes(initial, 8), 0);
+  ASSERT_EQ(image.GetWorkingGlobalData().AppendBytes(initial, 8), 0);
+  ASSERT_EQ(context.InitializeContext(&image, true), nullptr);
+  image.GetWorkingGlobalData().GetData()[2] = 99;
+  BVSContext second;
+  ASSERT_EQ(second.InitializeContext(&image, true), nullptr);
+  EXPECT_EQ(image.GetWorkingGlobalData().GetData()[2], 3);
+  second.ReleaseContext(true);
+  context.ReleaseContext(true);
+}
+
+// A full release lets go of every working global and of the table itself: what still pointed
+// at them is detached, not left dangling.
+TEST_F(ImageStartupTest, AFullReleaseDetachesWhatPointedAtTheWorkingObjects) {
+  image.GetDataTable().AddElement(L"limit", new BVSInteger(9));
+  ASSERT_EQ(context.InitializeContext(&image, true), nullptr);
+  ASSERT_NE(WorkingCount(), nullptr);
+  BVSReference toGlobal(WorkingCount());
+  BVSReference toShared(image.GetWorkingShared().Elements().GetAt(0));
+  BVSReference toTable(&image.GetWorkingGlobals());
+  ASSERT_NE(toShared.GetTarget(), nullptr);
+  context.ReleaseContext(true);
+  EXPECT_EQ(toGlobal.GetTarget(), nullptr);
+  EXPECT_EQ(toShared.GetTarget(), nullptr);
+  EXPECT_EQ(toTable.GetTarget(), nullptr);
 }
 
 TEST_F(ImageStartupTest, NakedCodeReachesTheImageAsTheFirstModule) {

@@ -2,6 +2,8 @@
 // missing names, the member protocol and what can be saved.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "base/e_memory_file.h"
@@ -12,8 +14,10 @@
 #include "bindings/lindrel/objects/resources/bvs_resource_manager.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "system/file/file_metrics.h"
+#include "system/platform/system_paths.h"
 #include "tests/movenaglx_sprite/skin/skin_test_support.h"
 #include "tests/lindrel/runtime/support/context_double.h"
+#include "tests/lindrel/runtime/support/file_test_context.h"
 #include "tests/lindrel/runtime/support/log_capture.h"
 #include "tests/lindrel/runtime/support/member_call.h"
 
@@ -118,6 +122,38 @@ TEST_F(ResourceManagerTest, OnlyASkinLoadedByPathCanBeSaved) {
   EXPECT_EQ(restored.Deserialize(&out, &context), nullptr);
   EXPECT_EQ(restored.Elements().count, 0u);
   EXPECT_EQ(restored.GetSkin(), nullptr);
+}
+
+// A skin loaded by path saves the path alone; restoring reloads it, the same resources in the
+// same order.
+TEST_F(ResourceManagerTest, ASkinLoadedByPathComesBackByReloadingIt) {
+  const std::string folder = SSystem::GetSystemPaths().game_root;
+  const std::string bytes = TwoImagesAndASound();
+  std::ofstream(folder + "/saved.skn", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ContextDouble records;
+  FileTestContext files(records, folder);
+  BVSResourceManager manager;
+  ASSERT_EQ(manager.LoadSkinFile(L"saved.skn", &files), nullptr);
+  EMemoryFile out;
+  out.SetBufferLength(256);
+  ASSERT_EQ(manager.Serialize(&out, &files), nullptr);
+  out.Seek(0, 0);
+  BVSResourceManager restored;
+  ASSERT_EQ(restored.Deserialize(&out, &files), nullptr);
+  ASSERT_NE(restored.GetSkin(), nullptr);
+  ASSERT_EQ(restored.Elements().count, 3u);
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_STREQ(restored.GetElementName(i), manager.GetElementName(i)) << i;
+    EXPECT_NE(BSLCast<BVSResource>(restored.GetElementAt(static_cast<int32_t>(i))), nullptr) << i;
+  }
+  // A path that no longer opens restores an empty manager and reports it.
+  EMemoryFile gone;
+  gone.SetBufferLength(64);
+  ASSERT_TRUE(gone.WriteWideString(EWideString(L"missing.skn")));
+  gone.Seek(0, 0);
+  EXPECT_NE(restored.Deserialize(&gone, &files), nullptr);
+  EXPECT_EQ(restored.Elements().count, 0u);
+  std::remove((folder + "/saved.skn").c_str());
 }
 
 // The load reports what it made, forms included, and with the start-up I/O statistics on it

@@ -126,7 +126,54 @@ EndFunc
   EXPECT_EQ(run.trace,
             (Lines{"width 640", "height 480", "flag 7", "flag back to 0", "OutputLogText: hello log", "no wait"}));
   EXPECT_EQ(BVSScriptObjects::SystemDefaults().savePreviewWidth.load(), 120);
+  // Without an argument the preview width is the default again.
+  const compilertest::ProgramRun reset = RunObjectProgram(LR"(
+Prototype native Integer SetSavePreviewWidth( ... )
+Function Integer main( )
+	SetSavePreviewWidth( )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(reset.Ok()) << reset.Describe();
+  EXPECT_EQ(BVSScriptObjects::SystemDefaults().savePreviewWidth.load(), 94);
   BVSScriptObjects::ResetSystemObjectDefaults(false);
+}
+
+// The save functions check their argument counts, and a save of no object says so, before any
+// file is touched.
+TEST(SystemFunctionPrograms, SaveFunctionsRefuseWrongArguments) {
+  const struct {
+    const wchar_t *call;
+    const char *message;
+  } rows[] = {
+      {L"LoadObject( \"a.sav\" )", "関数の引数の数が一致しません。"},
+      {L"LoadContextTitle( \"a.sav\", r, r )", "関数の引数の数が一致しません。"},
+      {L"SaveObject( \"a.sav\" )", "関数の引数の数が一致しません。"},
+      {L"SaveContext( )", "関数の引数の数が一致しません。"},
+      {L"SaveContext( \"a.sav\", r, r )", "関数の引数の数が一致しません。"},
+      {L"LoadContext( )", "関数の引数の数が一致しません。"},
+      {L"RenameSaveFile( \"a.sav\" )", "関数の引数の数が一致しません。"},
+      {L"SaveObject( \"a.sav\", r )", "引数にオブジェクトが指定されていません。"},
+  };
+  for (const auto &row : rows) {
+    const std::wstring source = std::wstring(LR"(
+Prototype native Integer LoadObject( ... )
+Prototype native Integer LoadContextTitle( ... )
+Prototype native Integer SaveObject( ... )
+Prototype native Integer SaveContext( ... )
+Prototype native Integer LoadContext( ... )
+Prototype native Integer RenameSaveFile( ... )
+Function Integer main( )
+	Reference r
+	)") + row.call + LR"(
+	Trace( "went on" )
+	Return 0
+EndFunc
+)";
+    const compilertest::ProgramRun run = RunObjectProgram(source);
+    EXPECT_TRUE(run.trace.empty()) << run.Describe();
+    EXPECT_NE(run.failure.find(row.message), std::string::npos) << run.Describe();
+  }
 }
 
 }  // namespace

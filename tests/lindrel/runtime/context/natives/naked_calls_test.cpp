@@ -187,12 +187,14 @@ void CountInitialization(void **functions) {
   ++g_initializations;
   g_functions = functions;
 }
+int g_finalizations = 0;
+void CountFinalization(void **) { ++g_finalizations; }
 
 TEST_F(ContextStartUp, PluginModuleStartsOnceForTwoContexts) {
   Bind({});
   AttachEnvironment();
   static const BVSMovena2::PluginModuleDescription kModule = {nullptr, CountInitialization,
-                                                              nullptr, nullptr};
+                                                              CountFinalization, nullptr};
   environment.GetPluginModules().resize(1);
   environment.GetPluginModules()[0].description = &kModule;
   g_initializations = 0;
@@ -203,8 +205,16 @@ TEST_F(ContextStartUp, PluginModuleStartsOnceForTwoContexts) {
   // The module was handed the first context's callback table.
   EXPECT_EQ(g_functions, reinterpret_cast<void **>(context.GetPluginContextHandle()));
   EXPECT_EQ(BVSPlugin::ContextOf(g_functions), static_cast<BVSContextServices *>(&context));
+  // The first full release ends the module, once; a later start begins it again.
+  g_finalizations = 0;
   second.ReleaseContext(true);
+  EXPECT_EQ(g_finalizations, 1);
   context.ReleaseContext(true);
+  EXPECT_EQ(g_finalizations, 1);
+  ASSERT_EQ(context.InitializeContext(&image, true), nullptr);
+  EXPECT_EQ(g_initializations, 2);
+  context.ReleaseContext(true);
+  EXPECT_EQ(g_finalizations, 2);
 }
 
 }  // namespace
