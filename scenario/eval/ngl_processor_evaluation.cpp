@@ -82,12 +82,17 @@ bool NGLEpicFuncProcessor::EvaluateCondition(NGLThread *thread, NGLCode *command
   Calmeth::CMContext *ctx = kernel->GetScriptContext().calmeth;
   Calmeth::CMScript *script = KeptCalmethScript(*kernel, command, text);
   if (ctx == nullptr) return defaultValue;
-  Calmeth::CMCodeStream stream(script);
-  Calmeth::CMObject *result = ctx->Execute(stream, CalmethSelf(thread->GetValue(), *kernel));
-  if (ctx->GetPendingException() != nullptr) ctx->ReportPendingExceptionTo(kernel->GetCalmethTracer(), text);
-  if (result == nullptr) return defaultValue;
-  const bool value = result->GetBoolean();
-  ctx->ReleaseObject(result);
+  // Through the machine's gate, as every other evaluation: a stop reaches it, none starts after
+  // one, and a lock its script keeps goes back at its end.
+  bool value = defaultValue;
+  kernel->RunCalmeth([&](Calmeth::CMContext &running) {
+    Calmeth::CMCodeStream stream(script);
+    Calmeth::CMObject *result = running.Execute(stream, CalmethSelf(thread->GetValue(), *kernel));
+    if (running.GetPendingException() != nullptr) running.ReportPendingExceptionTo(kernel->GetCalmethTracer(), text);
+    if (result == nullptr) return;
+    value = result->GetBoolean();
+    running.ReleaseObject(result);
+  });
   return value;
 }
 

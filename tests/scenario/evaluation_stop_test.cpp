@@ -31,6 +31,7 @@ TEST_F(EvaluationStop, AStopEndsAnEvaluationThatLoopsForEver) {
       {"calmeth statement", false, "<eval src='while (true) {}'/>"},
       {"calmeth value", false, "<wait time='(function () { while (true) {} return 1; })()'/>"},
       {"calmeth text", false, "<trace text='%((function () { while (true) {} })())'/>"},
+      {"calmeth condition", false, "<if cond='(function () { while (true) {} return true; })()'/>"},
       {"sorvath statement", true, "<eval src='while (true) {}'/>"},
   };
   for (const Row &row : rows) {

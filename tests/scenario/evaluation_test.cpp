@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "calmeth/interpreter/cm_context.h"
 #include "scenario/kernel/ngl_kernel_host.h"
 #include "scenario/module/ngl_code.h"
 #include "scenario_test_support.h"
@@ -158,3 +159,30 @@ TEST_F(Evaluation, WithoutMachinesDefaultsAndTheTextComeBack) {
 }
 
 }  // namespace
+
+// Every evaluation enters the machine by one gate: once the kernel is asked to stop, none of
+// them runs script, and a condition is no exception.
+TEST_F(Evaluation, AfterAStopNoEvaluationRunsScript) {
+  UseCalmeth();
+  ASSERT_NE(calmeth.CompileScript(cm.calmeth, L"long hits = 0;", L"hits.cm"), nullptr);
+  NGLCode command;
+  command.SetTag(L"if");
+  EXPECT_TRUE(processor->EvaluateCondition(thread, &command, L"++hits > 0", false));
+  ASSERT_EQ(processor->EvaluateInteger(thread, L"hits", -1), 1);
+
+  host->GetKernel().RequestStop();
+  NGLCode later;
+  later.SetTag(L"if");
+  EXPECT_FALSE(processor->EvaluateCondition(thread, &later, L"++hits > 0", false));
+  EXPECT_FALSE(processor->EvaluateCondition(thread, &command, L"++hits > 0", false));
+  EXPECT_EQ(processor->EvaluateInteger(thread, L"++hits", -1), -1);
+  EXPECT_EQ(Utf8(processor->ExpandText(thread, L"a%(++hits)")), "a");
+  // Read past the kernel, on the machine's own context once it runs again.
+  cm.calmeth->SetCompletionCode(0);
+  Calmeth::CMObject *hits = cm.calmeth->EvaluateSource(L"hits", nullptr, nullptr);
+  ASSERT_NE(hits, nullptr);
+  int64_t count = -1;
+  EXPECT_TRUE(hits->GetInteger(count));
+  EXPECT_EQ(count, 1);
+  cm.calmeth->ReleaseObject(hits);
+}

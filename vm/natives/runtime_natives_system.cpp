@@ -23,6 +23,7 @@
 #include "system/platform/system_info.h"
 #include "system/platform/system_start.h"
 #include "system/platform/trace.h"
+#include "system/thread/script_system_lock.h"
 #include "system/thread/system_locks.h"
 
 namespace BVSMovena2 {
@@ -90,6 +91,9 @@ const wchar_t *LockSystem(ProcessorContext *context, uint64_t *arguments) {
     const int64_t step = left < 0 ? 30 : left < 10 ? left : 10;
     const int32_t code = lock->Wait(step);
     if (code == 0) {
+      // Counted for the script, as a window's lock is: what its thread still holds at the end
+      // of its run goes back there.
+      SSystem::CountScriptSystemLock();
       Acc(context) = 0;
       return nullptr;
     }
@@ -108,13 +112,17 @@ const wchar_t *LockSystem(ProcessorContext *context, uint64_t *arguments) {
 }
 
 const wchar_t *UnlockSystem(ProcessorContext *context, uint64_t *) {
-  if (SSystem::SystemLock != nullptr) SSystem::SystemLock->Unlock();
+  // Only a level the script took goes back, never one the engine holds around its call.
+  if (SSystem::SystemLock != nullptr && SSystem::UncountScriptSystemLock()) SSystem::SystemLock->Unlock();
   Acc(context) = 0;
   return nullptr;
 }
 
 const wchar_t *UnlockAllSystem(ProcessorContext *context, uint64_t *) {
   Acc(context) = static_cast<uint64_t>(static_cast<int64_t>(SSystem::UnlockAllSystem()));
+  // Every level is gone, the script's with the rest: none is left for its run's end to give back.
+  while (SSystem::UncountScriptSystemLock()) {
+  }
   return nullptr;
 }
 

@@ -295,6 +295,60 @@ EndFunc
       << run.Describe();
 }
 
+// The register machine's own lock natives are one more way a script takes the system lock: a
+// level a handler takes through them and keeps goes back at the call's end too, and an unlock
+// gives back only what the script took.
+TEST_F(SpriteCallbackProgram, ALockTakenThroughTheMachinesNativesGoesBackAtTheCallsEnd) {
+  const compilertest::ProgramRun run = RunWithHeldLocks(LR"(
+Namespace SSystem
+Prototype native Integer LockSystem( Integer t ) naked
+Prototype native Integer UnlockSystem( ) naked
+EndNamespace
+Function Integer Take( ) naked
+	Return SSystem::LockSystem( -1 )
+EndFunc
+Function Integer Give( ) naked
+	Return SSystem::UnlockSystem( )
+EndFunc
+Class Taker : Public SpriteTimerProcedure
+Public
+	Function virtual void OnTimer( Reference s, Integer ms )
+		Show( "taken ", Take( ) )
+		Show( "in the handler ", HeldLocks( ) )
+	EndFunc
+EndClass
+Class Giver : Public SpriteTimerProcedure
+Public
+	Function virtual void OnTimer( Reference s, Integer ms )
+		Give( )
+		Give( )
+		Show( "after giving ", HeldLocks( ) )
+	EndFunc
+EndClass
+Function Integer main( String argument )
+	Sprite target
+	Taker taker
+	target.SetTimerProcedure( taker )
+	DeliverEvents( target, 1 )
+	Show( "after the call ", HeldLocks( ) )
+	Sprite other
+	Giver giver
+	other.SetTimerProcedure( giver )
+	Take( )
+	DeliverEvents( other, 1 )
+	Show( "the script's own ", HeldLocks( ) )
+	Give( )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  // The giving handler hands back the level its script took before the call, and no more:
+  // the engine's pass keeps its own around the handler.
+  EXPECT_EQ(run.trace, (CallbackTraceLines{"taken 0", "in the handler 2", "after the call 0", "after giving 1",
+                                           "the script's own 0"}))
+      << run.Describe();
+}
+
 // A handler that takes the window's lock and then fails (its error ends the call): the level
 // goes back at the engine call's end all the same, for the mouse handler as for the timer.
 TEST_F(SpriteCallbackProgram, ALockAFailingHandlerKeepsGoesBackAtTheCallsEnd) {
