@@ -33,6 +33,7 @@
 #include "system/object/s_smart_reference.h"
 #include "system/string/s_string_array.h"
 #include "tools/gl_rig/gl_rig.h"
+#include "tests/support/golden_png.h"
 #include "tools/engine_setup/tool_engine.h"
 #include "tools/scene_render/scene_first_composition.h"
 #include "tools/scene_render/scene_options.h"
@@ -135,13 +136,7 @@ class DebugReports : public MovenaGL::S3DSceneDebugOutput {
 // once whole, so a failed write keeps the frame a run before left there.
 bool WriteFramePng(const std::string &path, uint32_t width, uint32_t height, const std::vector<uint32_t> &argb) {
   if (argb.size() != size_t{width} * height || width > INT32_MAX / 4 || height > INT32_MAX) return false;
-  std::vector<uint8_t> rgba(argb.size() * 4);
-  for (size_t i = 0; i < argb.size(); ++i) {
-    rgba[4 * i] = (argb[i] >> 16) & 0xFF;
-    rgba[4 * i + 1] = (argb[i] >> 8) & 0xFF;
-    rgba[4 * i + 2] = argb[i] & 0xFF;
-    rgba[4 * i + 3] = argb[i] >> 24;
-  }
+  const std::vector<uint8_t> rgba = golden_png::ToRGBA(argb);
   return th_write_png(path.c_str(), rgba.data(), static_cast<int>(width), static_cast<int>(height),
                       static_cast<int>(width) * 4) == 0;
 }
