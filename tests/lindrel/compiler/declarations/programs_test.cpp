@@ -848,6 +848,24 @@ Function Integer main( )
 	Return 0
 EndFunc
 )";
+  // A member function calling the naked one on its own this.
+  const wchar_t* fromMember = LR"(
+Class Tally
+Public
+	Function Integer Five( ) naked
+		Return 5
+	EndFunc
+	Function Integer Six( )
+		Return Five( ) + 1
+	EndFunc
+EndClass
+Function Integer main( )
+	Tally t
+	Integer s := t.Six( )
+	Note( s.Format( ) )
+	Return 0
+EndFunc
+)";
   const struct {
     const char* name;
     const wchar_t* option;
@@ -856,8 +874,10 @@ EndFunc
   } rows[] = {
       {"direct from object code", L"Option expressly virtual\n", fromObject, {"5 42"}},
       {"direct from naked code", L"Option expressly virtual\n", fromNaked, {"47"}},
+      {"direct through this", L"Option expressly virtual\n", fromMember, {"6"}},
       {"dispatched from object code", L"", fromObject, {}},
       {"dispatched from naked code", L"", fromNaked, {}},
+      {"dispatched through this", L"", fromMember, {}},
   };
   for (const auto& row : rows) {
     const ProgramRun run = RunWithNote((std::wstring(row.option) + counter + row.program).c_str());
@@ -865,8 +885,10 @@ EndFunc
       ASSERT_TRUE(run.Ok()) << row.name << "\n" << run.Describe();
       EXPECT_EQ(run.trace, row.trace) << row.name;
     } else {
-      ASSERT_FALSE(run.errors.empty()) << row.name << "\n" << run.Describe();
-      EXPECT_EQ(run.errors[0].message, "呼び出せないメンバ関数です") << row.name;
+      // A body compiled late reports the class it belongs to first.
+      bool refused = false;
+      for (const auto& error : run.errors) refused = refused || error.message == "呼び出せないメンバ関数です";
+      EXPECT_TRUE(refused) << row.name << "\n" << run.Describe();
     }
   }
 }
