@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -36,6 +35,7 @@
 #include "system/thread/system_locks.h"
 #include "system/xml/s_xml_document.h"
 #include "tests/fuzz/fuzz_streams.h"
+#include "tools/common/tool_output_file.h"
 
 namespace fs = std::filesystem;
 
@@ -43,9 +43,17 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// Set once a seed could not be written: the run then fails.
+bool g_seedFailed = false;
+
 void Seed(const fs::path &root, const std::string &target, const std::string &name, const Bytes &bytes) {
-  fs::create_directories(root / target);
-  std::ofstream(root / target / name, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+  std::error_code error;
+  fs::create_directories(root / target, error);
+  std::string failed;
+  if (error || !tool_output::WriteWholeFile((root / target / name).string(), bytes.data(), bytes.size(), failed)) {
+    std::fprintf(stderr, "cannot write %s\n", (root / target / name).string().c_str());
+    g_seedFailed = true;
+  }
 }
 
 // Small moving pictures: shading, an edge and a square that moves; or, grained, a faint grain
@@ -546,5 +554,5 @@ int main(int argc, char **argv) {
   RenderContextCalls(root);
   ImageReaders(root);
   Skins(root);
-  return 0;
+  return g_seedFailed ? 1 : 0;
 }

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "system/thread/system_locks.h"
 #include "tests/movenagl/movie/movie_test_support.h"
+#include "tools/common/tool_output_file.h"
 
 namespace fs = std::filesystem;
 
@@ -22,10 +22,14 @@ bool WriteMovieSeed(const fs::path &root, const std::string &target, const std::
     std::fprintf(stderr, "%s: the writer refused it\n", name.c_str());
     return false;
   }
-  fs::create_directories(root / target);
-  std::ofstream out(root / target / name, std::ios::binary);
-  out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-  return static_cast<bool>(out);
+  std::error_code error;
+  fs::create_directories(root / target, error);
+  std::string failed;
+  if (error || !tool_output::WriteWholeFile((root / target / name).string(), bytes.data(), bytes.size(), failed)) {
+    std::fprintf(stderr, "cannot write %s\n", (root / target / name).string().c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace

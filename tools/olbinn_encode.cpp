@@ -31,5 +31,9 @@ int main() {
     std::fputs("olbinn_encode: the coder failed\n", stderr);
     return 1;
   }
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fputs("olbinn_encode: cannot write the coded bytes\n", stderr);
+    return 1;
+  }
+  return 0;
 }

@@ -3,6 +3,7 @@
 #define RUXAL_TEST_HOST_H
 
 #include <stddef.h>
+#include <stdio.h>
 #include <stdint.h>
 
 #include "host/include/pdruxal.h"
@@ -34,6 +35,12 @@ void th_log(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int th_write_png(const char *path, const uint8_t *rgba, int width, int height, int stride);
 int th_write_wav(const char *path, const int16_t *samples, size_t frames, int sample_rate);
 int th_write_text(const char *path, const char *text);
+/* A file written beside `path` (`temporary` receives its name) and renamed over it by
+ * th_finish_staged once whole. The open gives the temporary opened for writing, or NULL. */
+FILE *th_open_staged(const char *path, char *temporary, size_t size);
+/* Closes the temporary and, when every write went through (rc 0) and f is there, renames it over
+ * `path`; otherwise removes it and counts the failure. The result: 0 or -1. */
+int th_finish_staged(FILE *f, const char *temporary, const char *path, int rc);
 /* How many output files could not be written so far, and the first of them. */
 int th_output_failures(const char **first);
 
@@ -42,6 +49,9 @@ int th_output_failures(const char **first);
 typedef struct th_frame_list {
   void *file; /* FILE *, null when it cannot be written (the frames are still counted) */
   long written;
+  int failed; /* a line did not go through: the list is not put in place */
+  char path[4096];
+  char temporary[4112];
 } th_frame_list;
 void th_frame_list_open(th_frame_list *list, const char *dir);
 void th_frame_list_add(th_frame_list *list, const char *name, uint64_t sequence);

@@ -3,20 +3,22 @@
 
 #include "tools/test_host.h"
 
+/* The list is written beside its place and put there at the close, as every output file is: a
+ * list that cannot be written whole fails the run and keeps what the path held. */
 void th_frame_list_open(th_frame_list *list, const char *dir) {
-  char path[4096];
-  th_out_path(path, sizeof path, dir, "frames.txt");
-  list->file = fopen(path, "wb");
+  th_out_path(list->path, sizeof list->path, dir, "frames.txt");
+  list->file = th_open_staged(list->path, list->temporary, sizeof list->temporary);
   list->written = 0;
+  list->failed = 0;
 }
 
 void th_frame_list_add(th_frame_list *list, const char *name, uint64_t sequence) {
   ++list->written;
-  if (list->file) fprintf((FILE *)list->file, "%s %llu\n", name, (unsigned long long)sequence);
+  if (list->file && fprintf((FILE *)list->file, "%s %llu\n", name, (unsigned long long)sequence) < 0) list->failed = 1;
 }
 
 void th_frame_list_close(th_frame_list *list) {
-  if (list->file) fclose((FILE *)list->file);
+  th_finish_staged((FILE *)list->file, list->temporary, list->path, list->failed ? -1 : 0);
   list->file = NULL;
 }
 

@@ -17,15 +17,12 @@ int th_output_failures(const char **first) {
   return failures;
 }
 
-/* The temporary beside `path` opened for writing, or NULL. */
-static FILE *open_staged(const char *path, char *temporary, size_t size) {
+FILE *th_open_staged(const char *path, char *temporary, size_t size) {
   if (snprintf(temporary, size, "%s.tmp", path) >= (int)size) return NULL;
   return fopen(temporary, "wb");
 }
 
-/* Closes the temporary and, when every write went through (rc 0), renames it over `path`;
- * otherwise removes it and counts the failure. The result: 0 or -1. */
-static int finish_staged(FILE *f, const char *temporary, const char *path, int rc) {
+int th_finish_staged(FILE *f, const char *temporary, const char *path, int rc) {
   if (!f) {
     rc = -1;
   } else if (fclose(f) != 0) {
@@ -80,7 +77,7 @@ int th_write_png(const char *path, const uint8_t *rgba, int width, int height, i
   }
   int rc = compress2(packed, &packed_size, raw, (uLong)raw_size, 6) == Z_OK ? 0 : -1;
   char temporary[4096];
-  FILE *f = rc == 0 ? open_staged(path, temporary, sizeof temporary) : NULL;
+  FILE *f = rc == 0 ? th_open_staged(path, temporary, sizeof temporary) : NULL;
   if (f) {
     static const uint8_t sig[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     uint8_t ihdr[13];
@@ -94,7 +91,7 @@ int th_write_png(const char *path, const uint8_t *rgba, int width, int height, i
     if (rc == 0) rc = write_chunk(f, "IDAT", packed, (uint32_t)packed_size);
     if (rc == 0) rc = write_chunk(f, "IEND", NULL, 0);
   }
-  rc = finish_staged(f, temporary, path, rc);
+  rc = th_finish_staged(f, temporary, path, rc);
   free(raw);
   free(packed);
   return rc;
@@ -123,15 +120,15 @@ int th_write_wav(const char *path, const int16_t *samples, size_t frames, int sa
   memcpy(h + 36, "data", 4);
   put_le32(h + 40, data_size);
   char temporary[4096];
-  FILE *f = open_staged(path, temporary, sizeof temporary);
+  FILE *f = th_open_staged(path, temporary, sizeof temporary);
   int rc = f && fwrite(h, 1, 44, f) == 44 && (frames == 0 || fwrite(samples, 4, frames, f) == frames) ? 0 : -1;
-  return finish_staged(f, temporary, path, rc);
+  return th_finish_staged(f, temporary, path, rc);
 }
 
 int th_write_text(const char *path, const char *text) {
   char temporary[4096];
-  FILE *f = open_staged(path, temporary, sizeof temporary);
+  FILE *f = th_open_staged(path, temporary, sizeof temporary);
   size_t n = strlen(text);
   int rc = f && fwrite(text, 1, n, f) == n ? 0 : -1;
-  return finish_staged(f, temporary, path, rc);
+  return th_finish_staged(f, temporary, path, rc);
 }

@@ -221,7 +221,7 @@ int32_t CommandEval(NGLEpicFuncProcessor *processor, NGLThread *thread, Element 
     if (task == nullptr) return commandDone;
     bool finished = false;
     if (thread->IsAtRest()) finished = evaluator->RunOnTask(task, SorvathSelf(thread->GetValue(), *kernel));
-    if (!finished) finished = task->Proceed(1);
+    if (!finished) finished = Sorvath::LInstantEvaluator::ProceedOnTask(task, 1);
     if (!finished) return commandWait;
     kernel->ReportException(task->m_record.m_pException.Get());
     return commandDone;

@@ -47,7 +47,8 @@ inline std::vector<uint32_t> ReadARGB(const std::string &path, uint32_t width, u
   return argb;
 }
 
-inline bool WriteARGB(const std::string &path, uint32_t width, uint32_t height, const std::vector<uint32_t> &argb) {
+// ARGB words as the bytes R, G, B, A a pixel.
+inline std::vector<uint8_t> ToRGBA(const std::vector<uint32_t> &argb) {
   std::vector<uint8_t> rgba(argb.size() * 4);
   for (size_t i = 0; i < argb.size(); ++i) {
     rgba[4 * i] = (argb[i] >> 16) & 0xFF;
@@ -55,7 +56,11 @@ inline bool WriteARGB(const std::string &path, uint32_t width, uint32_t height, 
     rgba[4 * i + 2] = argb[i] & 0xFF;
     rgba[4 * i + 3] = argb[i] >> 24;
   }
-  return WriteRGBA(path, width, height, rgba);
+  return rgba;
+}
+
+inline bool WriteARGB(const std::string &path, uint32_t width, uint32_t height, const std::vector<uint32_t> &argb) {
+  return WriteRGBA(path, width, height, ToRGBA(argb));
 }
 
 // Whether the environment variable asks for the goldens to be written again ("1").

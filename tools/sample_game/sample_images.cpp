@@ -6,11 +6,11 @@
 // writes OUTDIR/main.vkx (main.lin), OUTDIR/looping.vkx (variants/looping.lin) and
 // OUTDIR/hung.vkx (variants/hung.lin). Each does what its source says.
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "support/legacy_assembler.h"
+#include "tools/common/tool_output_file.h"
 
 namespace {
 
@@ -61,9 +61,8 @@ LegacyAssembler Looping(std::int32_t milliseconds) {
 }
 
 bool Write(const std::string &path, const Bytes &bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out.flush());
+  std::string failed;
+  return tool_output::WriteWholeFile(path, bytes.data(), bytes.size(), failed);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tools/scene_render/scene_render.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -38,6 +40,10 @@
 #include "tools/scene_render/scene_scenario.h"
 #include "tools/scene_render/scene_start.h"
 #include "tools/scene_render/scene_time_limit.h"
+
+extern "C" {
+#include "tools/test_host.h"
+}
 #include "tools/scene_render/sprite_layer.h"
 #include "tools/scene_render/tool_text.h"
 
@@ -125,6 +131,15 @@ class DebugReports : public MovenaGL::S3DSceneDebugOutput {
   std::ostream &err_;
   std::set<std::wstring> said_;
 };
+
+// A frame's PNG, written as every tool writes its frames: beside the path and renamed over it
+// once whole, so a failed write keeps the frame a run before left there.
+bool WriteFramePng(const std::string &path, uint32_t width, uint32_t height, const std::vector<uint32_t> &argb) {
+  if (argb.size() != size_t{width} * height || width > INT32_MAX / 4 || height > INT32_MAX) return false;
+  const std::vector<uint8_t> rgba = golden_png::ToRGBA(argb);
+  return th_write_png(path.c_str(), rgba.data(), static_cast<int>(width), static_cast<int>(height),
+                      static_cast<int>(width) * 4) == 0;
+}
 
 // An ARGB or depth image the scene draws into.
 std::unique_ptr<MovenaGL::MGLImage> MakeImage(uint32_t width, uint32_t height, uint32_t format, uint64_t flags) {
@@ -348,7 +363,7 @@ bool RenderFrames(Playback &play, bool openGL, std::vector<Frame> *kept) {
       char name[32];
       std::snprintf(name, sizeof name, "frame_%04lld.png", static_cast<long long>(k));
       const std::string path = (out / name).string();
-      if (!golden_png::WriteARGB(path, width, height, frame.pixels)) {
+      if (!WriteFramePng(path, width, height, frame.pixels)) {
         err << "ruxal_scene_render: cannot write " << path << "\n";
         written = false;
       }

@@ -6,17 +6,16 @@
 // `ruxal_lindrelc -I lindrel/compiler/prelude`.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "tools/common/tool_output_file.h"
 #include "tools/script_program_generator/script_program_generator.h"
 
 namespace {
 
 bool WriteProgramFile(const char* path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  return static_cast<bool>(out.flush());
+  std::string failed;
+  return tool_output::WriteWholeFile(path, text.data(), text.size(), failed);
 }
 
 }  // namespace

@@ -170,6 +170,8 @@ bool LInstantEvaluator::RunOnTask(LTaskObj *task, LObject *self) {
   LValue argument;
   const bool hasThis = m_pScope != nullptr && self != nullptr;
   if (hasThis) argument = LValue(LType(LType::typeObject, 0, self->GetClass()), self);
+  LEngineCall call(task->m_context);
+  if (!call) return true;
   task->m_bStepped = 1;
   task->m_bFinished.store(0, std::memory_order_release);
   task->m_pFunction = function;
@@ -182,6 +184,17 @@ bool LInstantEvaluator::RunOnTask(LTaskObj *task, LObject *self) {
     task->Proceed(10);
   }
   return task->IsFinished();
+}
+
+bool LInstantEvaluator::ProceedOnTask(LTaskObj *task, int64_t msec) {
+  if (task == nullptr || task->IsFinished()) return true;
+  LEngineCall call(task->m_context);
+  TaskScope current(task);
+  if (!call) {
+    task->Finish();
+    return true;
+  }
+  return task->Proceed(msec);
 }
 
 }  // namespace Sorvath

@@ -43,7 +43,11 @@ class LInstantEvaluator : public SSystem::SObject {
   double EvaluateReal(LTaskObj *task, LObject *self);
   SSystem::SString EvaluateString(LTaskObj *task, LObject *self);
   // Starts the function as the task's own call without waiting; the task's finished flag.
+  // A stopped or ending machine starts nothing (true: nothing runs).
   bool RunOnTask(LTaskObj *task, LObject *self);
+  // The next slice of a call RunOnTask started; the task's finished flag. Each slice is an
+  // engine call of its own: a stopped machine ends the task instead of running it further.
+  static bool ProceedOnTask(LTaskObj *task, int64_t msec);
 
   // The conversions of a call's value.
   static bool ValueAsBoolean(const LValue &value);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_sprite_item.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_sub_form.h"
 #include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
@@ -17,6 +18,7 @@
 #include "common/movenaglx/sprite/window/mglx_window_sprite.h"
 #include "common/movenaglx/sprite/window/mglx_window_sprite_hooks.h"
 #include "sprite/sprite_test_support.h"
+#include "system/object/s_reference.h"
 #include "tests/platform_sdl/window/window_rig.h"
 #include "tests/system/fake_clock.h"
 
@@ -319,6 +321,70 @@ TEST_F(WindowSpriteTest, DirectLayerListenerHearsWhatTheEventDoesNotKeepFromIt) 
   sprite.OnMouseLeave(&sprite, 0);
   EXPECT_EQ(hover->leaves, 1);
   sprite.GetDirectRoot()->RemoveAllChildren();
+}
+
+// A sprite owned from above (as a script object owns its sprite through the binding's box)
+// whose own pointer handler lets go of it: the window's top layer holds the child for the
+// call, as every lower level of the dispatch does, so the sprite ends only after the call.
+TEST_F(WindowSpriteTest, TopLayerHoldsTheChildAPointerHandlerLetsGoOf) {
+  static bool destroyed = false;
+  class LettingGo : public MGLSprite {
+   public:
+    SSystem::SSyncReference *owner = nullptr;
+    bool *aliveAfterLettingGo = nullptr;  // outside the sprite: read once the sprite went
+    int on = 0;                           // the handler that lets go: 0 move, 1 wheel, 2 leave
+    ~LettingGo() override { destroyed = true; }
+    bool OnMouseMove(double, double, uint64_t) override { return on == 0 && LetGo(); }
+    bool OnMouseWheel(double, double, int32_t, uint64_t) override { return on == 1 && LetGo(); }
+    void OnMouseLeave(uint64_t) override {
+      if (on == 2) LetGo();
+    }
+
+   private:
+    // Detaching the sprite sends it a leave of its own: the first handler lets go.
+    bool LetGo() {
+      if (owner == nullptr) return true;
+      SSystem::SSyncReference *last = owner;
+      owner = nullptr;
+      bool *alive = aliveAfterLettingGo;
+      GetParent()->DetachChild(this);
+      last->Detach();
+      *alive = !destroyed;
+      return true;
+    }
+  };
+  const struct {
+    const char *name;
+    int on;
+    void (*event)(MGLWindowSprite &window);
+  } rows[] = {
+      {"move", 0, [](MGLWindowSprite &window) { window.OnMouseMove(&window, 110, 110, 0); }},
+      {"wheel", 1, [](MGLWindowSprite &window) { window.OnMouseWheel(&window, 256, 110, 110, 0); }},
+      {"leave", 2,
+       [](MGLWindowSprite &window) {
+         window.OnMouseMove(&window, 110, 110, 0);
+         window.OnMouseLeave(&window, 0);
+       }},
+  };
+  MGLWindowSprite window(new windowrig::RecordingProducer);
+  std::unique_ptr<MovenaGL::MGLImage> image(sprite_test::MakeSolidImage(20, 20, 0xFFFFFFFF));
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    destroyed = false;
+    bool alive = false;
+    auto *sprite = new LettingGo();
+    sprite->AttachImage(image.get(), nullptr);
+    sprite->SetPosition(100, 100);
+    SSystem::SSyncReference owner(new MovenaGL::MGLOwningBox(sprite));
+    sprite->owner = &owner;
+    sprite->aliveAfterLettingGo = &alive;
+    sprite->on = row.on;
+    window.GetDirectRoot()->AddChild(sprite);
+    row.event(window);
+    EXPECT_TRUE(alive) << "the sprite ended inside its own handler";
+    EXPECT_TRUE(destroyed) << "the sprite outlived the event";
+    EXPECT_EQ(window.GetDirectRoot()->GetChildCount(), 0u);
+  }
 }
 
 TEST_F(WindowSpriteTest, QueuedProceduresCanBeCancelledAndWaitedFor) {

@@ -3,6 +3,7 @@
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "common/movenagl/opengl/device/mgl_opengl_window_producer.h"
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
+#include "common/movenaglx/sprite/core/mglx_sprite_lists.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_sprite_item.h"
 #include "common/movenaglx/sprite/input/mglx_sprite_listener.h"
 #include "system/thread/s_thread.h"
@@ -276,6 +277,8 @@ void MGLWindowSprite::OnPrepareFrame(MGLAbstractWindow *) { direct_.PrepareFrame
 
 void MGLWindowSprite::OnFinishFrame(MGLAbstractWindow *) {}
 
+// The pointer events enter the tree here: the child each one goes on to is held for its call,
+// as every lower level of the dispatch holds its own (SpriteLists::CallChild).
 bool MGLWindowSprite::OnMouseMove(MGLAbstractWindow *, int32_t x, int32_t y, uint32_t flags) {
   if (x != lastPointer_[0] || y != lastPointer_[1]) {
     lastPointer_[0] = x;
@@ -292,7 +295,11 @@ bool MGLWindowSprite::OnMouseMove(MGLAbstractWindow *, int32_t x, int32_t y, uin
   }
   double local[2];
   MGLSprite *target = direct_.FindMouseTarget(x, y, local, mapped);
-  if (target != nullptr && target != &direct_) handled = target->OnMouseMove(local[0], local[1], mapped) || handled;
+  if (target != nullptr && target != &direct_) {
+    const bool answer =
+        SpriteLists::CallChild(target, [&](MGLSprite *held) { return held->OnMouseMove(local[0], local[1], mapped); });
+    handled = answer || handled;
+  }
   return handled;
 }
 
@@ -305,7 +312,8 @@ bool MGLWindowSprite::OnMouseWheel(MGLAbstractWindow *, int32_t delta, int32_t x
   double local[2];
   MGLSprite *target = direct_.FindMouseTarget(x, y, local, mapped);
   if (target == nullptr || target == &direct_ || (target->GetUIFlags() & uiNoWheelInput) != 0) return false;
-  return target->OnMouseWheel(local[0], local[1], delta, mapped);
+  return SpriteLists::CallChild(target,
+                                [&](MGLSprite *held) { return held->OnMouseWheel(local[0], local[1], delta, mapped); });
 }
 
 bool MGLWindowSprite::OnButtonDown(MGLAbstractWindow *, int32_t x, int32_t y, uint32_t flags) {
@@ -326,7 +334,9 @@ bool MGLWindowSprite::OnMouseLeave(MGLAbstractWindow *, uint32_t flags) {
     if (MGLSpriteMouseListener *listener = direct_.GetMouseListener()) listener->OnMouseLeave(&direct_, mapped);
   }
   MGLSprite *hover = direct_.GetHoverChild(static_cast<uint32_t>(mapped & 0xFFFF));
-  if (hover != nullptr && hover != &direct_) hover->OnMouseLeave(mapped);
+  if (hover != nullptr && hover != &direct_) {
+    SpriteLists::CallChild(hover, [&](MGLSprite *held) { held->OnMouseLeave(mapped); });
+  }
   treeMouse_.ReleasePointerSlot(flags & 0xFFFF);
   return false;
 }
@@ -360,7 +370,9 @@ void MGLWindowSprite::UpdateMouseHover() {
     if (MGLSpriteMouseListener *listener = GetMouseListener()) listener->OnMouseMove(this, 0, x, y);
     double local[2];
     MGLSprite *target = FindMouseTarget(x, y, local, 0);
-    if (target != nullptr && target != this) target->OnMouseMove(local[0], local[1], 0);
+    if (target != nullptr && target != this) {
+      SpriteLists::CallChild(target, [&](MGLSprite *held) { return held->OnMouseMove(local[0], local[1], 0); });
+    }
   }
   Unlock();
 }

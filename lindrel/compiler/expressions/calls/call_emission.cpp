@@ -28,6 +28,7 @@ constexpr char kNoMemberIndexHead[] = "内部エラー：メンバ関数 ";
 constexpr char kNoMemberIndexTail[] = " インデックスが見つかりません。";
 constexpr char kNoClassIndexHead[] = "内部エラー：";
 constexpr char kNoClassIndexTail[] = " クラスインデックスが見つかりません。";
+constexpr char kUncallableMember[] = "呼び出せないメンバ関数です";
 constexpr char kNakedNativeOperation[] = "naked モードで未対応の native オブジェクト操作です";
 constexpr char kBadNativeOperator[] = "Native なクラスの不正な operator を呼び出そうとしています。";
 constexpr char kNativeAssignmentCount[] = "内部エラー：Native なオブジェクトの不正な代入 operator 呼び出しです。";
@@ -200,6 +201,9 @@ const char* BVSCompiler::EmitMemberFunctionCall(BVSClassInfo* info, const BVSTyp
   const std::int32_t total = count + 1;
   const BVSClassInfo::MemberFunction* entry = info->MemberFunctions.GetAt(static_cast<std::uint32_t>(index));
   const bool dispatch = (flags & P::kVirtual) != 0 && !nonVirtual;
+  // An object class's member call is resolved by the run time, which starts object code only:
+  // a naked function there has no dispatched way in (called directly, it crosses over).
+  if (dispatch && IsNaked(prototype) && !info->IsNativeClass() && !info->IsNaked()) return kUncallableMember;
 
   if (!dispatch && info->IsNativeClass()) {
     const wchar_t* simple = prototype->Name.GetText();

@@ -146,6 +146,36 @@ TEST_F(Evaluator, StatementBlocksRunWithOrWithoutAResult) {
   EXPECT_EQ(value.EvaluateInteger(Task(), nullptr), 20);
 }
 
+// A block started on the task (a scenario's eval command) and its later slices pass the same
+// gate as a call: a stopped machine starts none and continues none; opened again it does.
+TEST_F(Evaluator, AStoppedMachineRunsNoBlockOnTheTask) {
+  CompileSource(U"long g_count = 0;\n");
+  LInstantEvaluator count(&vm());
+  ASSERT_TRUE(count.CompileExpression(U"g_count", nullptr, LInstantEvaluator::resultLong, nullptr));
+  LInstantEvaluator block(&vm());
+  ASSERT_TRUE(block.CompileStatements(U"g_count = g_count + 1;", nullptr, -1, nullptr)) << Utf8(block.message);
+  vm().RequestStop();
+  EXPECT_TRUE(block.RunOnTask(Task(), nullptr));
+  EXPECT_TRUE(LInstantEvaluator::ProceedOnTask(Task(), 1));
+  vm().m_engineCalls.Open();
+  EXPECT_EQ(count.EvaluateInteger(Task(), nullptr), 0);
+  EXPECT_TRUE(block.RunOnTask(Task(), nullptr));
+  EXPECT_EQ(count.EvaluateInteger(Task(), nullptr), 1);
+
+
+  // A block that outlasts its first slice goes on in later ones, each through the gate: once
+  // the machine stops, the next one ends the block instead of running it further.
+  LInstantEvaluator spin(&vm());
+  ASSERT_TRUE(spin.CompileStatements(U"g_count = 5; while (true) { }", nullptr, -1, nullptr)) << Utf8(spin.message);
+  EXPECT_FALSE(spin.RunOnTask(Task(), nullptr));
+  EXPECT_FALSE(LInstantEvaluator::ProceedOnTask(Task(), 1));
+  vm().RequestStop();
+  EXPECT_TRUE(LInstantEvaluator::ProceedOnTask(Task(), 1));
+  EXPECT_TRUE(Task()->IsFinished());
+  vm().m_engineCalls.Open();
+  EXPECT_EQ(count.EvaluateInteger(Task(), nullptr), 5);
+}
+
 TEST_F(Evaluator, AThrowingTextKeepsItsExceptionAndGivesTheNeutralValue) {
   LInstantEvaluator evaluator(&vm());
   ASSERT_TRUE(evaluator.CompileStatements(U"throw \"boom\";", nullptr, LInstantEvaluator::resultLong, nullptr))

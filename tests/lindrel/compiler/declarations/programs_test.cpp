@@ -808,3 +808,87 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"K", "~K", "K", "K", "K", "~K", "~K", "~K", "after"})) << run.Describe();
 }
+
+// An object class's naked member function called directly crosses over: from object code the
+// object stays on the object stack and the function takes its address as this. Dispatched
+// (member functions are virtual tacitly) there is no way into naked code, and the compiler
+// refuses the call instead of leaving the run time to start a naked body as object code.
+TEST(DeclarationPrograms, NakedMemberFunctionsOfAnObjectClass) {
+  const wchar_t* counter = LR"(
+Class Counter
+Public
+	Integer n
+	Function Integer Five( ) naked
+		Return 5
+	EndFunc
+	Function Integer Twice( Integer x ) naked
+		Return x * 2
+	EndFunc
+EndClass
+)";
+  const wchar_t* fromObject = LR"(
+Function Integer main( )
+	Counter c
+	Integer a := c.Five( )
+	Integer b := c.Twice( 21 )
+	Note( a.Format( ) + " " + b.Format( ) )
+	Return 0
+EndFunc
+)";
+  const wchar_t* fromNaked = LR"(
+Function void NoteId( Integer id ) objected
+	Trace( id.Format( ) )
+EndFunc
+Function void Go( Counter* p ) naked
+	NoteId( p->Five( ) + p->Twice( 21 ) )
+EndFunc
+Function Integer main( )
+	Counter c
+	Go( & c )
+	Return 0
+EndFunc
+)";
+  // A member function calling the naked one on its own this.
+  const wchar_t* fromMember = LR"(
+Class Tally
+Public
+	Function Integer Five( ) naked
+		Return 5
+	EndFunc
+	Function Integer Six( )
+		Return Five( ) + 1
+	EndFunc
+EndClass
+Function Integer main( )
+	Tally t
+	Integer s := t.Six( )
+	Note( s.Format( ) )
+	Return 0
+EndFunc
+)";
+  const struct {
+    const char* name;
+    const wchar_t* option;
+    const wchar_t* program;
+    Lines trace;  // empty: the call is refused
+  } rows[] = {
+      {"direct from object code", L"Option expressly virtual\n", fromObject, {"5 42"}},
+      {"direct from naked code", L"Option expressly virtual\n", fromNaked, {"47"}},
+      {"direct through this", L"Option expressly virtual\n", fromMember, {"6"}},
+      {"dispatched from object code", L"", fromObject, {}},
+      {"dispatched from naked code", L"", fromNaked, {}},
+      {"dispatched through this", L"", fromMember, {}},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunWithNote((std::wstring(row.option) + counter + row.program).c_str());
+    if (!row.trace.empty()) {
+      ASSERT_TRUE(run.Ok()) << row.name << "\n" << run.Describe();
+      EXPECT_EQ(run.trace, row.trace) << row.name;
+    } else {
+      // A body compiled late reports the class it belongs to first.
+      bool refused = false;
+      for (const auto& error : run.errors) refused = refused || error.message == "呼び出せないメンバ関数です";
+      EXPECT_TRUE(refused) << row.name << "\n" << run.Describe();
+    }
+  }
+}
