@@ -1,7 +1,6 @@
 #include "lindrel/runtime/strings/plain_member_calls.h"
 
 #include <atomic>
-#include <cwchar>
 #include <iterator>
 
 #include "lindrel/runtime/containers/bvs_hash.h"
@@ -47,6 +46,14 @@ RememberedSite &SiteFor(const BVSClassInfo::MemberFunction *function) {
   return g_sites[((bits >> 4) ^ (bits >> 12)) % kRememberedSites];
 }
 
+// Member names are a few characters: compared in place, without a library call per call.
+bool SameText(const wchar_t *a, const wchar_t *b) {
+  for (;; ++a, ++b) {
+    if (*a != *b) return false;
+    if (*a == 0) return true;
+  }
+}
+
 // The remembered index for the record on a receiver of this table, or -1.
 int32_t RememberedIndex(const RememberedSite &site, const BVSClassInfo::MemberFunction &function,
                         BVSRuntime::MemberTable table) {
@@ -55,7 +62,7 @@ int32_t RememberedIndex(const RememberedSite &site, const BVSClassInfo::MemberFu
   const BVSStrTagArray *names = BVSRuntime::MemberNames(table);
   const wchar_t *own = names != nullptr && index >= 0 ? names->GetAt(static_cast<uint32_t>(index)) : nullptr;
   const wchar_t *name = function.Name.GetText();
-  return own != nullptr && name != nullptr && std::wcscmp(own, name) == 0 ? index : -1;
+  return own != nullptr && name != nullptr && SameText(own, name) ? index : -1;
 }
 
 }  // namespace
