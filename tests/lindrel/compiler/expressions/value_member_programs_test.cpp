@@ -76,3 +76,28 @@ EndFunc
   for (size_t i = 0; i < keys.size(); i += 7) joined += keys[i].substr(1) + ",";
   EXPECT_EQ(run.trace, (Lines{std::to_string(sum) + " " + std::to_string(seen.size()) + " " + joined}));
 }
+
+// String.Call hands its arguments to the function it names, which reads them once it runs:
+// they stay where the call put them.
+TEST(ValueMemberPrograms, CallByNameKeepsTheArgumentsForTheFunction) {
+  const ProgramRun run = RunProgram(LR"(
+Function Integer Twice( Integer v, String tag )
+	Return v * 2 + tag.GetLength( )
+EndFunc
+Function Integer main( )
+	String name := "Twice"
+	Integer sum := 0
+	Integer i := 0
+	While i < 50
+		sum += name.Call( i + 1, "t" + i.Format( ) )
+		i += 1
+	EndWhile
+	Trace( sum.Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  long long sum = 0;
+  for (int i = 0; i < 50; ++i) sum += (i + 1) * 2 + 1 + static_cast<long long>(std::to_string(i).size());
+  EXPECT_EQ(run.trace, (Lines{std::to_string(sum)}));
+}
