@@ -3,7 +3,6 @@
 #include <atomic>
 #include <iterator>
 
-#include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/objects/bvs_object.h"
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/objects/object_list.h"
@@ -68,18 +67,10 @@ int32_t RememberedIndex(const RememberedSite &site, const BVSClassInfo::MemberFu
 }  // namespace
 
 bool IsPlain(int32_t kind, int32_t index) {
-  switch (kind) {
-    case BVSKind::kString:
-      return StringMemberIsPlain(index);
-    case BVSKind::kInteger:
-      return index >= 0 && index < 10;
-    case BVSKind::kReal:
-      return index >= 0 && index < 13;
-    case BVSKind::kHash:
-      return index >= 0 && static_cast<uint32_t>(index) < BVSHash::kMemberCount;
-    default:
-      return false;
-  }
+  BVSRuntime::MemberTable table{};
+  if (index < 0 || !TableOfKind(kind, &table)) return false;
+  if (kind == BVSKind::kString) return StringMemberIsPlain(index);
+  return static_cast<uint32_t>(index) < BVSRuntime::MemberCount(table);
 }
 
 const char *Invoke(BVSContextServices *context, BVSObject *receiver, int32_t index,
