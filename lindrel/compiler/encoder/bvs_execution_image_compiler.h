@@ -257,6 +257,11 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // and let go, so the cache then binds what `atTest` does, with the branch's dirty marks.
   // False (and nothing changed) otherwise.
   bool KeepBindingsOf(const RegisterCache& atTest);
+  // The join after the right operand of && or ||, whose branch wrote back every binding: the
+  // right operand's changes are written back, and the bindings it left as they were at the
+  // branch are kept (as KeepBindingsOf keeps them); when it rebound one of them, everything
+  // is written back and let go. Nothing emitted before the join is rewritten after it.
+  const char* JoinShortCircuit(const RegisterCache& atBranch);
   // A jump that leaves the cache as it is (the target knows the cache this path brings).
   const char* EmitJumpKeepingRegisters(std::uint32_t* offset);
   // Writes back the registers `branch` marks dirty, as that branch left them.

@@ -636,6 +636,13 @@ bool BVSExecutionImageCompiler::KeepBindingsOf(const RegisterCache& atTest) {
   return true;
 }
 
+const char* BVSExecutionImageCompiler::JoinShortCircuit(const RegisterCache& atBranch) {
+  if (const char* m = WriteBackRegisters()) return m;
+  if (!KeepBindingsOf(atBranch)) return FlushRegisterCache();
+  last_.opcode = -1;
+  return nullptr;
+}
+
 const char* BVSExecutionImageCompiler::EmitJumpKeepingRegisters(std::uint32_t* offset) {
   return EmitDisplacementForm(0xD0, -1, 0, offset);
 }

@@ -41,7 +41,7 @@ class BVSHashEntry : public ETaggedElement<EWideString, BVSObject> {
 class BVSHashEntries {
  public:
   using Element = BVSHashEntry;
-  static constexpr uint32_t kChunkLimit = 128;
+  static constexpr uint32_t kChunkLimit = 256;
 
   BVSHashEntries() = default;
   ~BVSHashEntries() { RemoveAll(); }

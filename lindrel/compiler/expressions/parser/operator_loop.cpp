@@ -194,6 +194,9 @@ const char* BVSCompiler::CompileShortCircuit(BVSTypeInfo& result, BVSSourceStrea
   ReportEncoderResult(Output->WriteBackRegisters());
   // Object mode keeps the left Boolean when the jump is taken: it is the value at the join.
   const std::uint32_t branch = EmitConditionalBranch(operation == 9, !NakedMode);
+  // Every register binding is written back at the branch: the join keeps those that the right
+  // operand left as they were.
+  const BVSExecutionImageCompiler::RegisterCache atBranch = Output->GetRegisterCache();
   const std::uint32_t temporaries = TemporaryObjectCount;
   BVSTypeInfo right;
   if (const char* m = ParseExpression(right, stream, operation == 9 ? 4 : 5, terminators)) return m;
@@ -201,7 +204,7 @@ const char* BVSCompiler::CompileShortCircuit(BVSTypeInfo& result, BVSSourceStrea
   BVSTypeInfo rightBoolean;
   if (const char* m = CompileSpecialOperator(rightBoolean, right, 1)) return m;
   AllocOperandRegister(rightBoolean);
-  ReportEncoderResult(Output->FlushRegisterCache());
+  ReportEncoderResult(NakedMode ? Output->JoinShortCircuit(atBranch) : Output->FlushRegisterCache());
   PinnedCacheRegisters.clear();
   PatchBranch(branch);
   if (NakedMode && OperandLocation::ValueRegister(left) != OperandLocation::ValueRegister(rightBoolean)) {

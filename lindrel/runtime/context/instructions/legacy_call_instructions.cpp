@@ -10,6 +10,7 @@
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/strings/bvs_string.h"
+#include "lindrel/runtime/strings/plain_member_calls.h"
 #include "lindrel/runtime/structures/member_calls.h"
 #include "lindrel/runtime/types/bvs_class_info.h"
 #include "system/platform/port_log.h"
@@ -291,10 +292,7 @@ const char *OpCallClassMember(BVSContext &c) {
       MemberFunctionHandle record = {};
       if (info->IsNativeClass()) {
         // An object of a native class (a String, a Thread) answers for its own members.
-        if (const char *failed = BVSMemberCalls::ResolveNativeMemberOn(&c, receiver, *function, &record)) {
-          return failed;
-        }
-        return record.Object()->InvokeMemberFunction(&c, record.functionIndex, arguments);
+        return BVSPlainMembers::Call(&c, receiver, *function, arguments);
       }
       auto *owner = static_cast<BVSArray *>(receiver->DynamicCast(BSL_RUNTIME_CLASS(BVSArray)));
       if (owner == nullptr) return kBadNativeCall;

@@ -1150,3 +1150,59 @@ EndFunc
 )", "4676"},
   });
 }
+
+// The join after && and || goes on with the locals the left operand had in registers when the
+// right operand left them bound: on both ways in (the left operand decided, or the right one
+// ran, a call in it included) those registers hold their locals.
+TEST(NakedLoopRegisters, ShortCircuitJoins) {
+  ExpectValues({
+      {"a loop test with a call on the right of ||, Ifs testing && and || in the body", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	Integer k := 3
+	While i < 40 && ( i % 7 != 3 || Scramble( i ) < 30 )
+		If ( s > 50 && i % 2 == 0 ) || k == i
+			s -= k
+			k := k + 2
+		Else
+			s += i * k
+		EndIf
+		i += 1
+	EndWhile
+	Return s * 1000 + i * 10 + k
+EndFunc
+)", "4645343"},
+      {"a recursion whose base case tests || and returns", LR"(
+Function Integer Parts( Integer n, Integer m ) naked
+	If n == 0
+		Return 1
+	EndIf
+	If n < 0 || m == 0
+		Return 0
+	EndIf
+	Return Parts( n - m, m ) + Parts( n, m - 1 )
+EndFunc
+Function Integer F( ) naked
+	Return Parts( 12, 12 ) * 1000 + Parts( 9, 4 )
+EndFunc
+)", "77018"},
+  });
+  // n, loaded for the first test, stays in its register through the || to the calls.
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf(R"(Include "lindrel_prelude.lin"
+Function Integer Parts( Integer n, Integer m ) naked
+	If n < 0 || m == 0
+		Return 0
+	EndIf
+	Return Parts( n - m, m ) + Parts( n, m )
+EndFunc
+)", &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  const std::size_t calls = listing.find("call");
+  ASSERT_NE(calls, std::string::npos) << listing;
+  const std::string beforeCalls = listing.substr(0, calls);
+  std::size_t loads = 0;
+  for (std::size_t at = beforeCalls.find("[bp + 16]"); at != std::string::npos; at = beforeCalls.find("[bp + 16]", at + 1)) ++loads;
+  EXPECT_EQ(loads, 1u) << listing;
+}

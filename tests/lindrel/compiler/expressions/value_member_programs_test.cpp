@@ -1,0 +1,103 @@
+// Whole programs that call the members of Strings, Integers, Reals and Hashes in loops, with
+// temporaries and references to locals as receivers and arguments: the argument objects of one
+// call are used again by the next ones, and each call site sees its member many times.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+using compilertest::ProgramRun;
+using compilertest::RunProgram;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+std::string Hex(long long value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%llX", value);
+  return text;
+}
+
+}  // namespace
+
+TEST(ValueMemberPrograms, TemporaryArgumentsAndReceiversKeepTheirValues) {
+  const ProgramRun run = RunProgram(LR"(
+Function Integer main( )
+	Hash seen
+	Integer sum := 0
+	String joined := ""
+	Integer i := 0
+	While i < 300
+		String line := "k" + ( i % 40 ).Format( ) + "=" + ( i * 3 ).Format( 16 )
+		Integer at := line.Find( "=" )
+		String key := line.Left( at )
+		If seen.IsEmpty( key )
+			seen[key] := i
+		EndIf
+		sum += line.Middle( at + 1 ).GetLength( ) * 1000 + ( "x" + key ).Find( key.Right( 1 ), at - 1 )
+		sum += ( i ).TestBit( 3 ) + key.Compare( line.Left( 2 ) )
+		Real r := i
+		sum += ( r * 4.0 ).Sqrt( ).Floor( )
+		i += 1
+	EndWhile
+	i := 0
+	While i < seen.GetLength( )
+		joined += seen.GetTagName( i ).Middle( 1 ) + ","
+		i += 7
+	EndWhile
+	Trace( sum.Format( ) + " " + seen.GetLength( ).Format( ) + " " + joined )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  long long sum = 0;
+  std::map<std::string, int> seen;
+  for (int i = 0; i < 300; ++i) {
+    const std::string key = "k" + std::to_string(i % 40);
+    const std::string line = key + "=" + Hex(i * 3);
+    const size_t at = line.find('=');
+    seen.emplace(key, i);
+    const std::string marked = "x" + key;
+    const size_t found = marked.find(key.substr(key.size() - 1), at - 1);
+    sum += static_cast<long long>(line.size() - at - 1) * 1000 +
+           (found == std::string::npos ? -1 : static_cast<long long>(found));
+    sum += ((i >> 3) & 1 ? -1 : 0) + (key == line.substr(0, 2) ? 0 : key.compare(line.substr(0, 2)) > 0 ? 1 : -1) *
+                                         (key.size() > 2 ? static_cast<long long>(key[2]) : 0);
+    sum += static_cast<long long>(std::floor(std::sqrt(i * 4.0)));
+  }
+  std::string joined;
+  std::vector<std::string> keys;
+  for (const auto& [key, first] : seen) keys.push_back(key);
+  for (size_t i = 0; i < keys.size(); i += 7) joined += keys[i].substr(1) + ",";
+  EXPECT_EQ(run.trace, (Lines{std::to_string(sum) + " " + std::to_string(seen.size()) + " " + joined}));
+}
+
+// String.Call hands its arguments to the function it names, which reads them once it runs:
+// they stay where the call put them.
+TEST(ValueMemberPrograms, CallByNameKeepsTheArgumentsForTheFunction) {
+  const ProgramRun run = RunProgram(LR"(
+Function Integer Twice( Integer v, String tag )
+	Return v * 2 + tag.GetLength( )
+EndFunc
+Function Integer main( )
+	String name := "Twice"
+	Integer sum := 0
+	Integer i := 0
+	While i < 50
+		sum += name.Call( i + 1, "t" + i.Format( ) )
+		i += 1
+	EndWhile
+	Trace( sum.Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  long long sum = 0;
+  for (int i = 0; i < 50; ++i) sum += (i + 1) * 2 + 1 + static_cast<long long>(std::to_string(i).size());
+  EXPECT_EQ(run.trace, (Lines{std::to_string(sum)}));
+}
