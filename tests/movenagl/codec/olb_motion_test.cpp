@@ -104,6 +104,79 @@ TEST(OLBAnalysis, ShiftedContentFindsItsVector) {
   EXPECT_EQ(matched.info.width, 8u);
 }
 
+// Content half-way between two reference columns moves the vector half a pixel towards the
+// neighbour that matches as well as the integer one, and the matched block is their average.
+TEST(OLBAnalysis, AHalfPixelNeighbourThatMatchesBetterMovesTheVector) {
+  TestPicture reference = Textured(64, 48, 0);
+  TestPicture picture = codec_test::MakePicture(mgl::formatRGB, 32, 64, 48);
+  for (uint32_t y = 0; y + 3 < 48; ++y) {
+    for (uint32_t x = 0; x + 4 < 64; ++x) {
+      for (int k = 0; k < 4; ++k) {
+        picture.Pixel(x, y)[k] = uint8_t((reference.Pixel(x + 3, y + 3)[k] + reference.Pixel(x + 4, y + 3)[k]) >> 1);
+      }
+    }
+  }
+  OLBIN::MGLImageEncoder encoder;
+  ASSERT_EQ(encoder.Initialize(LossyInfo(64, 48)), 0);
+  uint8_t buffer[16 * 16 * 4];
+  Picture matched{reference.info, buffer};
+  matched.info.pitchLine = 64;
+  int8_t vector[2];
+  encoder.SearchMotionVector(matched, Of(reference), Of(picture), 16, 16, vector);
+  EXPECT_EQ(vector[0], 7);
+  EXPECT_EQ(vector[1], 6);
+  for (int y = 0; y < 16; ++y) EXPECT_EQ(std::memcmp(buffer + 64 * y, picture.Pixel(16, 16 + y), 64), 0) << y;
+}
+
+// Two references: the average is taken only when the second matches three times better than
+// the first; a picture that is the plain average of both is predicted from one of them.
+// The vector a mode does not use is cleared.
+TEST(OLBAnalysis, TwoReferencesChooseAndClearTheUnusedVector) {
+  TestPicture first = Textured(32, 32, 0, 9);
+  TestPicture second = Textured(32, 32, 0, 4);
+  TestPicture average = codec_test::MakePicture(mgl::formatRGB, 32, 32, 32);
+  for (size_t i = 0; i < average.bytes.size(); ++i) average.bytes[i] = uint8_t((first.bytes[i] + second.bytes[i]) >> 1);
+  OLBIN::MGLImageEncoder encoder;
+  ASSERT_EQ(encoder.Initialize(LossyInfo(32, 32)), 0);
+  Picture p = Of(average);
+  Picture secondView = Of(second);
+  uint32_t measure = 0;
+  ASSERT_EQ(encoder.AnalyzeMotion(p, Of(first), &measure, &secondView), 0);
+  for (uint8_t mode : encoder.GetMacroblockModes()) EXPECT_TRUE(mode == 1 || mode == 0xFF) << int(mode);
+
+  // The picture is the second reference; the first holds it moved by (3, 3) with some noise:
+  // the second predicts, and the first's vector (found at (6, 6) half pixels) is cleared.
+  TestPicture picture = Textured(32, 32, 0, 4);
+  TestPicture moved = Textured(32, 32, 0, 11);
+  std::mt19937 rng(5);
+  for (uint32_t y = 0; y + 3 < 32; ++y) {
+    for (uint32_t x = 0; x + 3 < 32; ++x) {
+      for (int k = 0; k < 3; ++k) moved.Pixel(x + 3, y + 3)[k] = uint8_t(picture.Pixel(x, y)[k] ^ (rng() & 1));
+    }
+  }
+  uint8_t buffer[16 * 16 * 4];
+  Picture matched{moved.info, buffer};
+  matched.info.pitchLine = 64;
+  int8_t vector[2];
+  encoder.SearchMotionVector(matched, Of(moved), Of(picture), 0, 0, vector);
+  ASSERT_EQ(vector[0], 6);
+  ASSERT_EQ(vector[1], 6);
+  Picture q = Of(picture);
+  Picture again = Of(second);
+  ASSERT_EQ(encoder.AnalyzeMotion(q, Of(moved), &measure, &again), 0);
+  EXPECT_EQ(encoder.GetMacroblockModes()[0], 0xFFu);
+  EXPECT_EQ(encoder.GetMotionBytes()[0], 0);
+  EXPECT_EQ(encoder.GetMotionBytes()[1], 0);
+  // The other way round: the first reference predicts, the second's vector is cleared.
+  TestPicture same = Textured(32, 32, 0, 4);
+  Picture r = Of(same);
+  Picture movedView = Of(moved);
+  ASSERT_EQ(encoder.AnalyzeMotion(r, Of(second), &measure, &movedView), 0);
+  EXPECT_EQ(encoder.GetMacroblockModes()[0], 1u);
+  EXPECT_EQ(encoder.GetMotionBytes()[2], 0);
+  EXPECT_EQ(encoder.GetMotionBytes()[3], 0);
+}
+
 // A flat macroblock whose best prediction errs more than its own (zero) spread, and more than
 // 0xC0000, is coded from its own pixels even below the 0x180000 limit.
 TEST(OLBAnalysis, APredictionWorseThanTheBlocksOwnSpreadIsNotUsed) {
