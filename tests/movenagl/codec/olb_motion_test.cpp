@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -126,6 +127,35 @@ TEST(OLBAnalysis, AHalfPixelNeighbourThatMatchesBetterMovesTheVector) {
   EXPECT_EQ(vector[0], 7);
   EXPECT_EQ(vector[1], 6);
   for (int y = 0; y < 16; ++y) EXPECT_EQ(std::memcmp(buffer + 64 * y, picture.Pixel(16, 16 + y), 64), 0) << y;
+}
+
+// A candidate that matches more closely than the zero vector but with a larger spread of its
+// differences is not taken: here the picture is its reference made 4 brighter (no spread at
+// the zero vector), and three pixels to the right the reference differs from it by an
+// alternating one (closer, but spread).
+TEST(OLBAnalysis, ACloserVectorWithMoreSpreadLosesToTheZeroVector) {
+  TestPicture reference = codec_test::MakePicture(mgl::formatRGB, 32, 64, 48);
+  for (uint32_t y = 0; y < 48; ++y) {
+    for (uint32_t x = 0; x < 64; ++x) {
+      const int value = x < 3 ? 20 : reference.Pixel(x - 3, y)[0] + 4 + ((x - 3) % 2 == 0 ? 1 : -1);
+      uint8_t *p = reference.Pixel(x, y);
+      p[0] = p[1] = p[2] = static_cast<uint8_t>(value);
+      p[3] = 255;
+    }
+  }
+  TestPicture picture = reference;
+  for (size_t i = 0; i < picture.bytes.size(); ++i) {
+    if (i % 4 != 3) picture.bytes[i] = static_cast<uint8_t>(picture.bytes[i] + 4);
+  }
+  OLBIN::MGLImageEncoder encoder;
+  ASSERT_EQ(encoder.Initialize(LossyInfo(64, 48)), 0);
+  uint8_t buffer[16 * 16 * 4];
+  Picture matched{reference.info, buffer};
+  matched.info.pitchLine = 64;
+  int8_t vector[2];
+  encoder.SearchMotionVector(matched, Of(reference), Of(picture), 16, 16, vector);
+  EXPECT_LE(std::abs(vector[0]), 1);
+  EXPECT_LE(std::abs(vector[1]), 1);
 }
 
 // Two references: the average is taken only when the second matches three times better than
