@@ -200,6 +200,8 @@ TEST(RenderParameterContext, LightsAmbientsAndShadowMaps) {
   EXPECT_EQ(copy.VectorLights()[0].nReserved2[0], 1u);
   EXPECT_EQ(copy.PointLights()[0].nReserved2[0], 3u);
   EXPECT_EQ(copy.AmbientColor(), 0x00FFFFFFu);
+  EXPECT_EQ(copy.lightTypes, (std::vector<uint32_t>{MovenaGL::lightTypeAmbient, MovenaGL::lightTypeVector, 0,
+                                                    MovenaGL::lightTypeSpot | MovenaGL::lightShadowMapping}));
   EXPECT_EQ(copy.ShadowMaps().size(), 2u);
 
   Light multiplier{};
