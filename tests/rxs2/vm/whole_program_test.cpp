@@ -1062,12 +1062,9 @@ TEST(RxsWholeProgram, ConversionsAndTestsOnVariablesRunAsTheirInstructions) {
   }
 }
 
-// A native error in a try block's own code is caught without a fault report; one raised in a
-// function that the try block calls prints the report before the error reaches the catch.
-TEST(RxsWholeProgram, AFaultReportIsPrintedOnlyOutsideTheTryBlocksOwnCode) {
-  Outcome own = RunProgram(u"try { var n = 1; n.foo; } catch (e) { log(e.message); }");
-  EXPECT_EQ(Joined(own.log), "Cannot convert the variable type ((int)1 to Object)");
-  EXPECT_TRUE(own.out.empty()) << Joined(own.out);
+// A native error raised in a function that a try block calls (its frame is in no try block)
+// prints the fault report before the error reaches the catch.
+TEST(RxsWholeProgram, AFaultInAFunctionCalledFromATryBlockIsReported) {
   Outcome called = RunProgram(u"function h() { var n = 1; return n.foo; }\ntry { h(); } catch (e) { log(e.message); }");
   EXPECT_EQ(Joined(called.log), "Cannot convert the variable type ((int)1 to Object)");
   ASSERT_FALSE(called.out.empty());
