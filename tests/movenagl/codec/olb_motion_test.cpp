@@ -2,6 +2,7 @@
 // decoder's motion compensation, and difference pictures added to frames.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,18 @@ TestPicture Textured(uint32_t w, uint32_t h, int32_t shift, uint32_t seed = 1, i
 }
 
 
+
+// The vector that the search finds for the macroblock at (x, y); the matched block goes into
+// `buffer` (16 x 16 pixels of 4 bytes).
+std::array<int8_t, 2> SearchAt(TestPicture &reference, TestPicture &picture, int32_t x, int32_t y, uint8_t *buffer) {
+  OLBIN::MGLImageEncoder encoder;
+  EXPECT_EQ(encoder.Initialize(LossyInfo(picture.info.width, int32_t(picture.info.height))), 0);
+  Picture matched{reference.info, buffer};
+  matched.info.pitchLine = 64;
+  int8_t vector[2];
+  encoder.SearchMotionVector(matched, Of(reference), Of(picture), x, y, vector);
+  return {vector[0], vector[1]};
+}
 
 TEST(OLBAnalysis, IdenticalPictureMatchesEverywhere) {
   TestPicture reference = Textured(48, 32, 0);
@@ -117,15 +130,8 @@ TEST(OLBAnalysis, AHalfPixelNeighbourThatMatchesBetterMovesTheVector) {
       }
     }
   }
-  OLBIN::MGLImageEncoder encoder;
-  ASSERT_EQ(encoder.Initialize(LossyInfo(64, 48)), 0);
   uint8_t buffer[16 * 16 * 4];
-  Picture matched{reference.info, buffer};
-  matched.info.pitchLine = 64;
-  int8_t vector[2];
-  encoder.SearchMotionVector(matched, Of(reference), Of(picture), 16, 16, vector);
-  EXPECT_EQ(vector[0], 7);
-  EXPECT_EQ(vector[1], 6);
+  EXPECT_EQ(SearchAt(reference, picture, 16, 16, buffer), (std::array<int8_t, 2>{7, 6}));
   for (int y = 0; y < 16; ++y) EXPECT_EQ(std::memcmp(buffer + 64 * y, picture.Pixel(16, 16 + y), 64), 0) << y;
 }
 
@@ -147,13 +153,8 @@ TEST(OLBAnalysis, ACloserVectorWithMoreSpreadLosesToTheZeroVector) {
   for (size_t i = 0; i < picture.bytes.size(); ++i) {
     if (i % 4 != 3) picture.bytes[i] = static_cast<uint8_t>(picture.bytes[i] + 4);
   }
-  OLBIN::MGLImageEncoder encoder;
-  ASSERT_EQ(encoder.Initialize(LossyInfo(64, 48)), 0);
   uint8_t buffer[16 * 16 * 4];
-  Picture matched{reference.info, buffer};
-  matched.info.pitchLine = 64;
-  int8_t vector[2];
-  encoder.SearchMotionVector(matched, Of(reference), Of(picture), 16, 16, vector);
+  const std::array<int8_t, 2> vector = SearchAt(reference, picture, 16, 16, buffer);
   EXPECT_LE(std::abs(vector[0]), 1);
   EXPECT_LE(std::abs(vector[1]), 1);
 }
@@ -185,12 +186,7 @@ TEST(OLBAnalysis, TwoReferencesChooseAndClearTheUnusedVector) {
     }
   }
   uint8_t buffer[16 * 16 * 4];
-  Picture matched{moved.info, buffer};
-  matched.info.pitchLine = 64;
-  int8_t vector[2];
-  encoder.SearchMotionVector(matched, Of(moved), Of(picture), 0, 0, vector);
-  ASSERT_EQ(vector[0], 6);
-  ASSERT_EQ(vector[1], 6);
+  ASSERT_EQ(SearchAt(moved, picture, 0, 0, buffer), (std::array<int8_t, 2>{6, 6}));
   Picture q = Of(picture);
   Picture again = Of(second);
   ASSERT_EQ(encoder.AnalyzeMotion(q, Of(moved), &measure, &again), 0);
