@@ -69,6 +69,8 @@ class MGLArchiveFile : public SSystem::SChunkFile {
   Directory *GetCurrentDirectory() const { return currentDirectory_; }
   MGLArchiveEntry *GetCurrentEntry() const { return currentEntry_; }
   const SSystem::SString &GetCurrentPath() const { return currentPath_; }
+  // Open for writing entries (created), not for reading them.
+  bool IsWriting() const { return IsWritingEntries(); }
 
   // File-opener slots: paths name entries from the root.
   SSystem::SFileInterface *OpenFile(const wchar_t *path, uint64_t flags) override;

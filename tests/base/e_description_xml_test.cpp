@@ -217,6 +217,9 @@ TEST(DescriptionXML, WriterForms) {
   e.GetTag() = EWideString(L"p");
   e.GetOrCreateDescription(0, nullptr)->GetContents() = EWideString(L"a\nb");
   EXPECT_EQ(Write(e, 0, 0, 1), "\t<p>\r\n\t\ta&#10;\r\n\t\tb\r\n\t</p>\r\n");
+  // A carriage return alone also takes the text onto its own line (no break after it).
+  e.GetChildren().GetAt(0)->GetContents() = EWideString(L"a\rb");
+  EXPECT_EQ(Write(e, 0, 0), "<p>\r\n\ta&#13;b\r\n</p>\r\n");
 
   EDescription c;
   c.GetTag() = EWideString(L"!--");
@@ -235,6 +238,7 @@ TEST(DescriptionXML, WriterForms) {
   EXPECT_EQ(Write(decl, 2, 4), std::string("<?xml version=\"1.0\" encoding=\"\"?>\r\n") +
                                    std::string("<\0d\0/\0>\0\r\0\n\0", 12));
   EXPECT_EQ(Write(decl, 2, 1), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<d/>\r\n");
+  EXPECT_EQ(Write(decl, 2, 3), "<?xml version=\"1.0\" encoding=\"euc-jp\"?>\r\n<d/>\r\n");
   EXPECT_EQ(Write(decl, 0, 9), "");  // an unknown encoding writes nothing
 }
 
@@ -254,6 +258,13 @@ TEST(DescriptionXML, WriterWrapsLongAttributeLists) {
   t.GetTag() = EWideString(std::wstring(80, L't').c_str());
   t.SetAttrString(L"a", L"1");
   EXPECT_EQ(Write(t, 0, 0), "<" + std::string(80, 't') + "\r\n  a=\"1\"/>\r\n");
+  // Reaching the limit exactly wraps: "<" + 73 + "a" + "1" + 4 is 80; one less stays.
+  EDescription edge;
+  edge.GetTag() = EWideString(std::wstring(73, L't').c_str());
+  edge.SetAttrString(L"a", L"1");
+  EXPECT_EQ(Write(edge, 0, 0), "<" + std::string(73, 't') + "\r\n  a=\"1\"/>\r\n");
+  edge.GetTag() = EWideString(std::wstring(72, L't').c_str());
+  EXPECT_EQ(Write(edge, 0, 0), "<" + std::string(72, 't') + " a=\"1\"/>\r\n");
 }
 
 TEST(DescriptionXML, RoundTripsInShiftJISAndUTF8) {

@@ -126,6 +126,8 @@ TEST(SyntaxTemplate, ElementMatching) {
       {L"then", L"Then", false, 0, "Then が then と一致しません。"},
       {L"&+ab&", L"AB!", true, 2, nullptr},
       {L"%41", L"A", true, 1, nullptr},
+      {L"%a1", L"\u00A1", true, 1, nullptr},  // a lower-case first digit is taken
+      {L"[%c]]\\]", L"ab]", true, 3, nullptr},  // the ']' after %c does not close the group
       {L"<a-z>*", L"abc1", true, 3, nullptr},
       {L"<-0-9>", L"5", false, 0, "文字コードが適合しません。"},
       {L"<-0-9>", L"x5", true, 1, nullptr},
@@ -158,6 +160,7 @@ TEST(SyntaxTemplate, CapturesGroupsAndAlternatives) {
   Match b = MatchText(L"{&a&|&b&} (%t)", L"b x");
   EXPECT_EQ(b.message, nullptr) << b.error;
   EXPECT_EQ(b.params, (std::vector<std::wstring>{L"x"}));
+  EXPECT_EQ(b.error, "");  // the first alternative's message is dropped once the second matches
   Match c = MatchText(L"{(%t) &=&|(%n)}", L"42");
   EXPECT_EQ(c.message, nullptr) << c.error;
   EXPECT_EQ(c.params, (std::vector<std::wstring>{L"", L"42"}));
@@ -198,6 +201,24 @@ TEST(SyntaxTemplate, FindAndReplace) {
   EXPECT_EQ(in.FindUsage(&t, EStreamWideString::kStepChars), 0);
   EStreamWideString t2(L"b");
   EXPECT_EQ(in.FindUsage(&t2, EStreamWideString::kStepTokens), 15);
+  // Stepping by terms goes through the stream's own term rule: here a bracketed part is one
+  // term, so the search passes over the 'b' inside it; by tokens it looks inside.
+  struct BracketTerms : EStreamWideString {
+    explicit BracketTerms(const wchar_t* text) : EStreamWideString(text) {}
+    void PassTerm() override {
+      if (GetPosition() < GetLength() && GetText()[GetPosition()] == L'(') {
+        SkipToCharacter(L')', 0);
+        if (GetPosition() < GetLength()) SetPosition(GetPosition() + 1);
+      } else {
+        PassToken(nullptr);
+      }
+    }
+  };
+  BracketTerms call(L"(a b) b");
+  EStreamWideString byTokens(L"b");
+  EXPECT_EQ(call.FindUsage(&byTokens, EStreamWideString::kStepTokens), 3);
+  EStreamWideString byTerms(L"b");
+  EXPECT_EQ(call.FindUsage(&byTerms, EStreamWideString::kStepTerms), 6);
   EStreamWideString bad(L"%4G");
   EXPECT_EQ(in.FindUsage(&bad, EStreamWideString::kStepChars), -1);
 

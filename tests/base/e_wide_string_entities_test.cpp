@@ -53,6 +53,9 @@ TEST(WideStringEntities, EscapeSequences) {
   EWideString ctl = Make(std::wstring(L"\x01" L"F\x01" L"g\n\r\t'"));
   ctl.EncodeEscapeSequence();
   EXPECT_EQ(W(ctl), L"\\x001F\\x01g\\n\\r\\t\\'");
+  EWideString zero = Make(std::wstring(L"\x01" L"0"));  // '0' is a hexadecimal digit too
+  zero.EncodeEscapeSequence();
+  EXPECT_EQ(W(zero), L"\\x0010");
   ctl.DecodeEscapeSequence();
   EXPECT_EQ(W(ctl), L"\x01" L"F\x01" L"g\n\r\t'");
 

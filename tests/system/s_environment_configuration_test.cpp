@@ -267,6 +267,37 @@ TEST_F(ConfigurationTest, ArchivesOpenWithTraceLines) {
   EXPECT_EQ(archive->calls, (std::vector<std::string>{"OpenFile a.png", "OpenFile data\\a.png"}));
 }
 
+// An archive marked "fragment" is read through its fragment list; the parts lie beside it.
+TEST_F(ConfigurationTest, AFragmentArchiveIsReadThroughItsList) {
+  ruxal_test::WriteFileBytes(Path("frag/a.bin"), "AR");
+  ruxal_test::WriteFileBytes(Path("frag/b.bin"), "CHdata");
+  const std::string list = ruxal_test::DocumentText([](SXMLDocument &document) {
+    SXMLDocument *fragments = document.AddElement(L"fragments");
+    SXMLDocument *a = fragments->AddElement(L"fragment");
+    a->SetAttrString(L"file", L"a.bin");
+    a->SetAttrString(L"size", L"2");
+    SXMLDocument *b = fragments->AddElement(L"fragment");
+    b->SetAttrString(L"file", L"b.bin");
+    b->SetAttrString(L"size", L"6");
+  });
+  ruxal_test::WriteFileBytes(Path("frag/list.xml"), list);
+  // The list itself is no archive: read as one, it is refused.
+  ruxal_test::WriteFileBytes(Path("frag/plain.xml"), list);
+  environment_.ReadConfiguration(*Document(L"script", [&](SXMLDocument &root) {
+    root.AddElement(L"save_dir")->SetAttrString(L"path", SaveDir().c_str());
+    SXMLDocument *archive = root.AddElement(L"archive");
+    archive->SetAttrString(L"path", WPath("frag/list.xml").c_str());
+    archive->SetAttrString(L"id", L"parts");
+    archive->SetAttrString(L"fragment", L"true");
+    archive->SetAttrString(L"fragment_cache", L"1");
+    SXMLDocument *plain = root.AddElement(L"archive");
+    plain->SetAttrString(L"path", WPath("frag/plain.xml").c_str());
+    plain->SetAttrString(L"id", L"plain");
+  }));
+  EXPECT_EQ(environment_.FindOpener(L"parts"), 0);
+  EXPECT_EQ(environment_.FindOpener(L"plain"), -1);
+}
+
 TEST_F(ConfigurationTest, DownloadAndDynamicArchives) {
   WriteUsableArchive("dyn.kva");
   auto dynamicSection = [&](SXMLDocument &root, const wchar_t *crc) {
@@ -352,7 +383,8 @@ class RecordingProgress : public SSystem::SProgressiveUserInterface {
     messages.push_back(text);
   }
   void SetStatus(int64_t, int64_t) override {}
-  bool IsCanceled() override { return false; }
+  bool IsCanceled() override { return cancel; }
+  bool cancel = false;
   int32_t MessageBox(const wchar_t *, const wchar_t *, uint32_t) override { return 0; }
 };
 
@@ -372,6 +404,15 @@ TEST_F(ConfigurationTest, VerifyGameFileQuickAndFull) {
   entry.crcCheckPending = true;
   entry.crc = 1;
   EXPECT_TRUE(environment_.VerifyGameFile(entry, false, nullptr));
+  // A cancelled check answers "usable" without comparing.
+  progress.cancel = true;
+  EXPECT_FALSE(environment_.VerifyGameFile(entry, false, &progress));
+  EXPECT_TRUE(entry.crcCheckPending);
+  // Through a Decrypt32 view: nine bytes hold no 24-byte header, so the file is prepared anew.
+  entry.decrypt32 = true;
+  entry.crcCheckPending = false;
+  EXPECT_TRUE(environment_.VerifyGameFile(entry, false, nullptr));
+  entry.decrypt32 = false;
   entry.size = 8;
   EXPECT_TRUE(environment_.VerifyGameFile(entry, true, nullptr));
   entry.localPath = SSystem::SString(WPath("dir/none.dat").c_str());

@@ -268,6 +268,9 @@ TEST_F(SFileTest, DirectoryTreeIgnoresTrailingSeparatorsAndRoots) {
   EXPECT_EQ(ModeOf(Path("m")), 0750u);
   EXPECT_EQ(ModeOf(Path("m/n")), 0750u);
   EXPECT_EQ(SSystem::CreateDirectoryTree(L"C:", 0), 0);
+  // A name ending in a colon is a root: nothing is made for it.
+  EXPECT_EQ(SSystem::CreateDirectoryTree(WPath("d:").c_str(), 0), 0);
+  EXPECT_FALSE(std::filesystem::exists(Path("d:")));
   EXPECT_EQ(SSystem::CreateDirectoryTree(L"", 0), 0);
   EXPECT_EQ(SSystem::CreateDirectoryTree(nullptr, 0), 0);
   // Anything existing ends the walk, even a file.

@@ -114,6 +114,10 @@ TEST_F(StorageOpenerTest, StorageRootListsTheGameFolderOnce) {
   kestrin::platform::sdl::StorageOpener inside(storage_, "");
   inside.EnumerateDirectories(names, L"");
   EXPECT_EQ(Names(names), (std::vector<std::string>{".", "..", "game"}));
+  // There a file named like it hides nothing and is listed as it is.
+  WriteFileBytes(storage_ + "/GAME", "f");
+  inside.EnumerateFiles(names, L"");
+  EXPECT_EQ(Names(names), (std::vector<std::string>{"GAME", "save.dat"}));
 }
 
 TEST_F(StorageOpenerTest, DiscIsReadOnlyAsAWhole) {
@@ -127,6 +131,10 @@ TEST_F(StorageOpenerTest, DiscIsReadOnlyAsAWhole) {
   EXPECT_EQ(opener.OpenFile(L"../x", SSystem::OpenRead), nullptr);
   EXPECT_STREQ(SDL_GetError(), "Disc paths must stay within their configured root");
   EXPECT_EQ(opener.DeleteFile(L"movie/op.mxi"), 1);
+  ::chmod((disc_ + "/movie/op.mxi").c_str(), 0664);
+  SSystem::FileStatus status{};
+  ASSERT_EQ(opener.GetFileStatus(L"movie/op.mxi", status), 0);
+  EXPECT_EQ(status.attributes & 0x1FF, 0444u);
   EXPECT_TRUE(std::filesystem::exists(disc_ + "/movie/op.mxi"));
 }
 

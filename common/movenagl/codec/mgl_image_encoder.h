@@ -72,6 +72,10 @@ class MGLImageEncoder : public BSLObject {
   void SearchMotionVector(Picture &matched, const Picture &reference, const Picture &picture, int32_t x, int32_t y,
                           int8_t vector[2]) const;
   bool HasDifferenceState() const { return motionCount_ != 0; }
+  // The last analysis's mode byte per macroblock and its four motion bytes (as written:
+  // differenced against the left and upper neighbours).
+  const std::vector<uint8_t> &GetMacroblockModes() const { return modes_; }
+  const std::vector<int8_t> &GetMotionBytes() const { return motion_; }
   // Forgets the modes and vectors of the last analysis (the picture becomes a key frame).
   void DiscardDifferenceState() { motionCount_ = 0; }
 

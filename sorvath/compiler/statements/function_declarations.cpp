@@ -251,11 +251,10 @@ void LCompiler::CallImplicitBaseConstructors(const LPrototype &prototype,
     if (slots == nullptr || slots->empty()) continue;
     const int64_t k = base->m_vtable.FindFunctionOverload(slots, {}, base, GetAccessLevel(base));
     if (k < 0) continue;
+    // The overload a call without arguments would take: one whose parameters all have
+    // defaults counts, and gets them.
     LFunctionObj *constructor = base->m_vtable.GetFunctionAt(static_cast<size_t>(k));
-    if (constructor == nullptr || !constructor->m_spPrototype ||
-        !constructor->m_spPrototype->m_argList.m_vecArgTypes.empty()) {
-      continue;
-    }
+    if (constructor == nullptr || !constructor->m_spPrototype) continue;
     auto self = GetSymbolAs(U"this", nullptr);
     if (!self) return;
     auto result = CallFunctionObject(std::move(self), constructor, {});

@@ -70,6 +70,41 @@ TEST_F(KvaArchives, LookupsAndRefusals) {
   for (const auto &row : rows) EXPECT_EQ(Run(row[0]), row[1]) << row[0];
 }
 
+// A sub-directory declared in the root and written with createDirectory is listed and walked
+// back; looking into it does not move the current directory; an encoded entry keeps its
+// encode type.
+TEST_F(KvaArchives, DirectoriesAndEncodedEntriesRoundTrip) {
+  const std::string program =
+      "KvaFileArchiver.FileInfo[] root = new KvaFileArchiver.FileInfo[2]; "
+      "root[0] = new KvaFileArchiver.FileInfo(); root[0].strFilename = \"sub\"; "
+      "root[0].nAttribute = KvaFileArchiver.attrDirectory; "
+      "root[1] = new KvaFileArchiver.FileInfo(); root[1].strFilename = \"top\"; root[1].nBytes = 6; "
+      "root[1].nEncodeType = KvaFileArchiver.encodeOLBIN; "
+      "KvaFileArchiver.FileInfo[] inner = new KvaFileArchiver.FileInfo[1]; "
+      "inner[0] = new KvaFileArchiver.FileInfo(); inner[0].strFilename = \"in\"; inner[0].nBytes = 2; "
+      "RandomAccessFile f = new RandomAccessFile(" + Quoted("d.kva") + ", \"rw\"); "
+      "KvaFileArchiver k = new KvaFileArchiver(); String w = \"\" + k.createArchive(f, root) + "
+      "k.descendFile(\"top\") + (k.printf(\"aaaaaa\") == k) + k.ascendFile() + "
+      "k.createDirectory(\"sub\", inner) + k.descendFile(\"in\") + (k.printf(\"xy\") == k) + k.ascendFile() + "
+      "k.ascendDirectory(); k.close(); f.close(); " +
+      Reader().replace(Reader().find("a.kva"), 5, "d.kva") +
+      "String dirs = \"\" + r.listDirectories(\"\") + r.listFiles(\"sub\") + r.isExisting(\"sub\\\\in\"); "
+      "boolean down = r.descendDirectory(\"sub\"); boolean in = r.descendFile(\"in\"); String data = r.readLine(); "
+      "r.ascendFile(); boolean up = r.ascendDirectory(); r.descendFile(\"top\"); "
+      "KvaFileArchiver.FileInfo info = r.getCurrentFileInfo(); String top = r.readLine(); "
+      "return w + \" \" + opened + \" \" + dirs + \" \" + down + in + data + up + \" \" + top + \" \" + "
+      "(info.nEncodeType == KvaFileArchiver.encodeOLBIN) + \" \" + r.descendDirectory(\"none\");";
+  EXPECT_EQ(Run(program), "truetruetruetruetruetruetruetruetrue true [\"sub\"][\"in\"]true truetruexytrue aaaaaa true false");
+  // The first look into the directory by isExisting or openFile leaves the reader at the root.
+  const std::string writer = program.substr(0, program.find("RandomAccessFile g"));
+  for (const std::string look : {"r.isExisting(\"sub\\\\in\")", "(r.openFile(\"sub\\\\in\") != null)"}) {
+    EXPECT_EQ(Run(writer + Reader().replace(Reader().find("a.kva"), 5, "d.kva") + "return \"\" + " + look +
+                  " + r.descendFile(\"top\");"),
+              "truetrue")
+        << look;
+  }
+}
+
 // What the archive and its entries refer to goes before them: nothing is read after free.
 TEST_F(KvaArchives, StreamsOutliveTheirArchiveAndFile) {
   const std::string rows[][2] = {

@@ -2,7 +2,9 @@
 // decoder's motion compensation, and difference pictures added to frames.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -45,6 +47,18 @@ TestPicture Textured(uint32_t w, uint32_t h, int32_t shift, uint32_t seed = 1, i
 }
 
 
+
+// The vector that the search finds for the macroblock at (x, y); the matched block goes into
+// `buffer` (16 x 16 pixels of 4 bytes).
+std::array<int8_t, 2> SearchAt(TestPicture &reference, TestPicture &picture, int32_t x, int32_t y, uint8_t *buffer) {
+  OLBIN::MGLImageEncoder encoder;
+  EXPECT_EQ(encoder.Initialize(LossyInfo(picture.info.width, int32_t(picture.info.height))), 0);
+  Picture matched{reference.info, buffer};
+  matched.info.pitchLine = 64;
+  int8_t vector[2];
+  encoder.SearchMotionVector(matched, Of(reference), Of(picture), x, y, vector);
+  return {vector[0], vector[1]};
+}
 
 TEST(OLBAnalysis, IdenticalPictureMatchesEverywhere) {
   TestPicture reference = Textured(48, 32, 0);
@@ -102,6 +116,91 @@ TEST(OLBAnalysis, ShiftedContentFindsItsVector) {
   encoder.SearchMotionVector(matched, Of(narrowReference), Of(narrow), 32, 0, vector);
   EXPECT_EQ(vector[0], 0);
   EXPECT_EQ(matched.info.width, 8u);
+}
+
+// Content half-way between two reference columns moves the vector half a pixel towards the
+// neighbour that matches as well as the integer one, and the matched block is their average.
+TEST(OLBAnalysis, AHalfPixelNeighbourThatMatchesBetterMovesTheVector) {
+  TestPicture reference = Textured(64, 48, 0);
+  TestPicture picture = codec_test::MakePicture(mgl::formatRGB, 32, 64, 48);
+  for (uint32_t y = 0; y + 3 < 48; ++y) {
+    for (uint32_t x = 0; x + 4 < 64; ++x) {
+      for (int k = 0; k < 4; ++k) {
+        picture.Pixel(x, y)[k] = uint8_t((reference.Pixel(x + 3, y + 3)[k] + reference.Pixel(x + 4, y + 3)[k]) >> 1);
+      }
+    }
+  }
+  uint8_t buffer[16 * 16 * 4];
+  EXPECT_EQ(SearchAt(reference, picture, 16, 16, buffer), (std::array<int8_t, 2>{7, 6}));
+  for (int y = 0; y < 16; ++y) EXPECT_EQ(std::memcmp(buffer + 64 * y, picture.Pixel(16, 16 + y), 64), 0) << y;
+}
+
+// A candidate that matches more closely than the zero vector but with a larger spread of its
+// differences is not taken: here the picture is its reference made 4 brighter (no spread at
+// the zero vector), and three pixels to the right the reference differs from it by an
+// alternating one (closer, but spread).
+TEST(OLBAnalysis, ACloserVectorWithMoreSpreadLosesToTheZeroVector) {
+  TestPicture reference = codec_test::MakePicture(mgl::formatRGB, 32, 64, 48);
+  for (uint32_t y = 0; y < 48; ++y) {
+    for (uint32_t x = 0; x < 64; ++x) {
+      const int value = x < 3 ? 20 : reference.Pixel(x - 3, y)[0] + 4 + ((x - 3) % 2 == 0 ? 1 : -1);
+      uint8_t *p = reference.Pixel(x, y);
+      p[0] = p[1] = p[2] = static_cast<uint8_t>(value);
+      p[3] = 255;
+    }
+  }
+  TestPicture picture = reference;
+  for (size_t i = 0; i < picture.bytes.size(); ++i) {
+    if (i % 4 != 3) picture.bytes[i] = static_cast<uint8_t>(picture.bytes[i] + 4);
+  }
+  uint8_t buffer[16 * 16 * 4];
+  const std::array<int8_t, 2> vector = SearchAt(reference, picture, 16, 16, buffer);
+  EXPECT_LE(std::abs(vector[0]), 1);
+  EXPECT_LE(std::abs(vector[1]), 1);
+}
+
+// Two references: the average is taken only when the second matches three times better than
+// the first; a picture that is the plain average of both is predicted from one of them.
+// The vector a mode does not use is cleared.
+TEST(OLBAnalysis, TwoReferencesChooseAndClearTheUnusedVector) {
+  TestPicture first = Textured(32, 32, 0, 9);
+  TestPicture second = Textured(32, 32, 0, 4);
+  TestPicture average = codec_test::MakePicture(mgl::formatRGB, 32, 32, 32);
+  for (size_t i = 0; i < average.bytes.size(); ++i) average.bytes[i] = uint8_t((first.bytes[i] + second.bytes[i]) >> 1);
+  OLBIN::MGLImageEncoder encoder;
+  ASSERT_EQ(encoder.Initialize(LossyInfo(32, 32)), 0);
+  Picture p = Of(average);
+  Picture secondView = Of(second);
+  uint32_t measure = 0;
+  ASSERT_EQ(encoder.AnalyzeMotion(p, Of(first), &measure, &secondView), 0);
+  for (uint8_t mode : encoder.GetMacroblockModes()) EXPECT_TRUE(mode == 1 || mode == 0xFF) << int(mode);
+
+  // The picture is the second reference; the first holds it moved by (3, 3) with some noise:
+  // the second predicts, and the first's vector (found at (6, 6) half pixels) is cleared.
+  TestPicture picture = Textured(32, 32, 0, 4);
+  TestPicture moved = Textured(32, 32, 0, 11);
+  std::mt19937 rng(5);
+  for (uint32_t y = 0; y + 3 < 32; ++y) {
+    for (uint32_t x = 0; x + 3 < 32; ++x) {
+      for (int k = 0; k < 3; ++k) moved.Pixel(x + 3, y + 3)[k] = uint8_t(picture.Pixel(x, y)[k] ^ (rng() & 1));
+    }
+  }
+  uint8_t buffer[16 * 16 * 4];
+  ASSERT_EQ(SearchAt(moved, picture, 0, 0, buffer), (std::array<int8_t, 2>{6, 6}));
+  Picture q = Of(picture);
+  Picture again = Of(second);
+  ASSERT_EQ(encoder.AnalyzeMotion(q, Of(moved), &measure, &again), 0);
+  EXPECT_EQ(encoder.GetMacroblockModes()[0], 0xFFu);
+  EXPECT_EQ(encoder.GetMotionBytes()[0], 0);
+  EXPECT_EQ(encoder.GetMotionBytes()[1], 0);
+  // The other way round: the first reference predicts, the second's vector is cleared.
+  TestPicture same = Textured(32, 32, 0, 4);
+  Picture r = Of(same);
+  Picture movedView = Of(moved);
+  ASSERT_EQ(encoder.AnalyzeMotion(r, Of(second), &measure, &movedView), 0);
+  EXPECT_EQ(encoder.GetMacroblockModes()[0], 1u);
+  EXPECT_EQ(encoder.GetMotionBytes()[2], 0);
+  EXPECT_EQ(encoder.GetMotionBytes()[3], 0);
 }
 
 // A flat macroblock whose best prediction errs more than its own (zero) spread, and more than

@@ -215,6 +215,41 @@ TEST(PixelKernels, HalvingRotationCoverageAndFill) {
   EXPECT_EQ(mglFillImageBuffer(&five.block, &value, nullptr), 1);
 }
 
+TEST(PixelKernels, GreyHalvingMasksAndNarrowFills) {
+  // 8-bit halving of 3 x 3: a full cell sums four, the last column and row average two, the
+  // corner copies its pixel.
+  Buffer grey(formatGray, 8, 3, 3);
+  grey.bytes = {10, 20, 30, 40, 50, 60, 70, 80, 91};
+  Buffer half(formatGray, 8, 2, 2);
+  EXPECT_EQ(mglEnlargeHalfImageBuffer(&half.block, &grey.block), 0);
+  EXPECT_EQ(half.bytes, (std::vector<uint8_t>{30, 45, 75, 91}));
+
+  // A mask value of 255 keeps the pixel, 0 clears it, others scale every byte.
+  Buffer image(formatARGB, 32, 3, 1);
+  image.Fill32(0xFF808080u);
+  Buffer mask(formatGray, 8, 3, 1);
+  mask.bytes = {255, 0, 128};
+  EXPECT_EQ(mglMultiplyMaskImageBuffer(&image.block, &mask.block, 0, 0, nullptr), 0);
+  EXPECT_EQ(image.At32(0, 0), 0xFF808080u);
+  EXPECT_EQ(image.At32(1, 0), 0u);
+  EXPECT_EQ(image.At32(2, 0), 0x80404040u);
+
+  // Three-byte pixels take the low three bytes of the value.
+  Buffer rgb(formatRGB, 24, 2, 1);
+  const uint32_t colour = 0xAA112233u;
+  EXPECT_EQ(mglFillImageBuffer(&rgb.block, &colour, nullptr), 0);
+  EXPECT_EQ(rgb.bytes, (std::vector<uint8_t>{0x33, 0x22, 0x11, 0x33, 0x22, 0x11}));
+
+  // A 1-bit row of 16 pixels is two bytes: the next row stays as it was.
+  Buffer bits(formatGray, 1, 16, 8);
+  const uint8_t set = 0xFF;
+  const MGLRect top{0, 0, 16, 1};
+  EXPECT_EQ(mglFillImageBuffer(&bits.block, &set, &top), 0);
+  EXPECT_EQ(bits.bytes[0], 0xFF);
+  EXPECT_EQ(bits.bytes[1], 0xFF);
+  EXPECT_EQ(bits.bytes[2], 0);
+}
+
 // Arguments a script or a damaged file can produce: every entry point answers its code and
 // writes nothing outside either buffer.
 TEST(PixelKernels, HostileArguments) {

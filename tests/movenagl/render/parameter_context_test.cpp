@@ -77,13 +77,14 @@ TEST(RenderParameterContext, TransformationStackSavesTheContextSet) {
     // Over a node the pop restores shading and shader.
     RecordingContext context;
     context.SetTransformation(MGLAffine{1, 0, 0, 1, 5, 6}, 0);
+    context.SetShadingFlag(0x3);  // after the node was made: the push keeps it for the pop
     context.PushTransformation();
     context.SetShadingFlag(0x1);
     context.AttachCustomShader(reinterpret_cast<MovenaGL::S3DCustomShader *>(&affine));
     EXPECT_EQ(context.CurrentAffine(&affine), 0);
     EXPECT_EQ(affine.a13, 5);
     EXPECT_EQ(context.PopTransformation(), 0);
-    EXPECT_EQ(context.GetShadingFlag(), 0x402u);
+    EXPECT_EQ(context.GetShadingFlag(), 0x3u);
     EXPECT_EQ(context.GetCustomShader(), nullptr);
   }
   {
@@ -102,6 +103,13 @@ TEST(RenderParameterContext, TransformationStackSavesTheContextSet) {
     // A set on an empty stack carries the initial set.
     RecordingContext context;
     context.SetShadingFlag(0x5);
+    context.SetTransformation(MGLAffine{1, 0, 0, 1, 0, 0}, 0);
+    context.ResetTransformation();
+    EXPECT_EQ(context.GetShadingFlag(), 0x402u);
+    // Also after an earlier stack was started by a push and emptied again.
+    context.SetShadingFlag(0x8);
+    context.PushTransformation();
+    context.PopTransformation();
     context.SetTransformation(MGLAffine{1, 0, 0, 1, 0, 0}, 0);
     context.ResetTransformation();
     EXPECT_EQ(context.GetShadingFlag(), 0x402u);
@@ -192,6 +200,8 @@ TEST(RenderParameterContext, LightsAmbientsAndShadowMaps) {
   EXPECT_EQ(copy.VectorLights()[0].nReserved2[0], 1u);
   EXPECT_EQ(copy.PointLights()[0].nReserved2[0], 3u);
   EXPECT_EQ(copy.AmbientColor(), 0x00FFFFFFu);
+  EXPECT_EQ(copy.lightTypes, (std::vector<uint32_t>{MovenaGL::lightTypeAmbient, MovenaGL::lightTypeVector, 0,
+                                                    MovenaGL::lightTypeSpot | MovenaGL::lightShadowMapping}));
   EXPECT_EQ(copy.ShadowMaps().size(), 2u);
 
   Light multiplier{};
@@ -383,6 +393,31 @@ TEST(RenderParameterContext, CopyBufferFromCopiesTargets) {
   // Depth asked for but absent on both sides: nothing copied.
   EXPECT_EQ(target.CopyBufferFrom(&source, 2, 0, 0, nullptr), 3);
   EXPECT_EQ(target.CopyBufferFrom(nullptr, 0, 0, 0, nullptr), 3);
+  // No flags means colour and depth: the colour copy is made.
+  EXPECT_EQ(target.CopyBufferFrom(&source, 0, 0, 0, nullptr), 0);
+  EXPECT_EQ(ParameterPixel(&to, 1, 0), 0xFF000001u);
+}
+
+TEST(RenderParameterContext, ParallaxViewsSelectTheirEyesTargets) {
+  MovenaGL::MGLImage right, left;
+  MakeParameterImage(&right, 4, 4);
+  MakeParameterImage(&left, 6, 6);
+  MovenaGL::MGLImageObject *const targets[2] = {&right, &left};
+  MovenaGL::MGLImageObject *const depths[2] = {nullptr, nullptr};
+  RecordingContext context;
+  EXPECT_EQ(context.SelectParallaxView(1), 0);  // no stereo pair: only the index is kept
+  EXPECT_EQ(context.GetTargetImage(), nullptr);
+  context.SetStereoTargets(true, targets, depths);
+  context.AttachTargetImage(&right, nullptr, nullptr);
+  struct Row {
+    int32_t view;
+    MovenaGL::MGLImageObject *target;
+  } rows[] = {{1, &left}, {0, &right}, {1, &left}, {-1, &right}};
+  for (const Row &row : rows) {
+    EXPECT_EQ(context.SelectParallaxView(row.view), 0);
+    EXPECT_EQ(context.GetTargetImage(), row.target) << row.view;
+    EXPECT_EQ(context.CurrentParallaxView(), row.view);
+  }
 }
 
 }  // namespace

@@ -38,6 +38,13 @@ class RecordingContext : public MovenaGL::S3DRenderParameterContext {
     calls.push_back("screen");
     return S3DRenderParameterContext::SetProjectionScreen(s, scale, pixelAspect);
   }
+  // The types of the light array it was last given, in order.
+  std::vector<uint32_t> lightTypes;
+  int32_t SetLightEntries(const MovenaGL::Light *entries, uint32_t count) override {
+    lightTypes.clear();
+    for (uint32_t i = 0; entries != nullptr && i < count; ++i) lightTypes.push_back(entries[i].typeLight);
+    return S3DRenderParameterContext::SetLightEntries(entries, count);
+  }
   int32_t SetZClipRange(double n, double f) override {
     zNear = n;
     zFar = f;

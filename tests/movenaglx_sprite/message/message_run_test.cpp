@@ -67,16 +67,19 @@ TEST_F(MessageRunTest, BlanksAndLineBreaksMarkTheNextVisibleLetter) {
     const char *name;
     std::vector<std::wstring> runs;
     uint8_t separator;  // of the last letter
+    uint32_t items;
   };
   const SeparatorRow rows[] = {
-      {"first letter", {L"a"}, 0},
-      {"after a space", {L"a b"}, 1},
-      {"after an ideographic space", {L"a\x3000" L"b"}, 1},
-      {"after a tab", {L"a\tb"}, 1},
-      {"after a line feed", {L"a\nb"}, 2},
-      {"a space after a line feed keeps 2", {L"a\n b"}, 2},
-      {"spaces alone carry over to the next run", {L"a", L"  ", L"b"}, 1},
-      {"a line feed alone carries over", {L"a", L"\r", L" ", L"b"}, 2},
+      {"first letter", {L"a"}, 0, 1},
+      {"after a space", {L"a b"}, 1, 2},
+      {"after an ideographic space", {L"a\x3000" L"b"}, 1, 2},
+      {"after a tab", {L"a\tb"}, 1, 2},
+      {"after a line feed", {L"a\nb"}, 2, 2},
+      {"a space after a line feed keeps 2", {L"a\n b"}, 2, 2},
+      {"spaces alone carry over to the next run", {L"a", L"  ", L"b"}, 1, 2},
+      {"a line feed alone carries over", {L"a", L"\r", L" ", L"b"}, 2, 2},
+      // A no-break space has no pixels: no item, and no blank mark either.
+      {"a letter without pixels is skipped", {L"a\xA0" L"b"}, 0, 2},
   };
   for (const SeparatorRow &row : rows) {
     auto message = Make(10, 0);
@@ -86,6 +89,7 @@ TEST_F(MessageRunTest, BlanksAndLineBreaksMarkTheNextVisibleLetter) {
     EXPECT_EQ(message->GetPendingSeparator(), 0) << row.name;
     // Blanks and breaks make no item and take no time.
     EXPECT_EQ(message->GetTimeNext(), 10u * message->GetItemCount()) << row.name;
+    EXPECT_EQ(message->GetItemCount(), row.items) << row.name;
   }
 }
 

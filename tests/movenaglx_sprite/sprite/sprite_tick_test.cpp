@@ -39,6 +39,69 @@ class ProgressLog : public MGLSprite::Action {
   }
 };
 
+// A sprite that logs each post it receives: true for the whole sprite, false for a rectangle.
+class PostLog : public MGLSprite {
+ public:
+  std::vector<bool> whole;
+  void PostUpdate(const MovenaGL::MGLSpriteRect *rect) override {
+    whole.push_back(rect == nullptr);
+    MGLSprite::PostUpdate(rect);
+  }
+};
+
+// An action that only sets the second filter word.
+class SecondFilterAction : public MGLSprite::Action {
+ public:
+  void ApplyProgress(MGLSprite::Parameter *record, double) override { record->paramFilter2 = 5; }
+};
+
+TEST_F(SpriteTick, ActionPassesPostWhatTheyChange) {
+  std::unique_ptr<MovenaGL::MGLImage> image(sprite_test::MakeSolidImage(10, 10, 0xFFFFFFFF));
+  PostLog parent;
+  auto *bare = new PostLog();    // no image: its rectangle cannot be measured
+  auto *shown = new PostLog();   // an image: posts name rectangles
+  parent.AddOwnedChild(bare);
+  parent.AddOwnedChild(shown);
+  shown->AttachImage(image.get(), nullptr);
+  std::vector<double> log;
+  auto *move = new ProgressLog(&log);
+  move->duration = 1000;
+  bare->AddAction(move);
+  parent.whole.clear();
+  bare->OnTimer(100);
+  EXPECT_EQ(parent.whole, std::vector<bool>{true});  // unmeasured: the parent's whole area
+  EXPECT_TRUE(bare->whole.empty());
+
+  // A change of the second filter word redraws the sprite itself, whole.
+  auto *filter = new SecondFilterAction();
+  filter->duration = 1000;
+  shown->whole.clear();
+  shown->AddAction(filter);
+  ASSERT_FALSE(shown->whole.empty());
+  EXPECT_TRUE(shown->whole.front());
+  shown->RemoveAllActions();
+
+  // Flushing posts where the sprite was and where it is; with nothing to flush, nothing.
+  parent.whole.clear();
+  shown->FlushAction();
+  shown->FlushActionsOfType(0);
+  EXPECT_TRUE(parent.whole.empty());
+  auto *slide = new MGLSpriteAction();
+  slide->duration = 1000;
+  slide->SetMoveTo(shown, 50, 0, 1, 1);
+  shown->AddAction(slide);
+  parent.whole.clear();
+  shown->FlushAction();
+  EXPECT_EQ(parent.whole, (std::vector<bool>{false, false}));
+  auto *again = new MGLSpriteAction();
+  again->duration = 1000;
+  again->SetMoveTo(shown, 0, 0, 1, 1);
+  shown->AddAction(again);
+  parent.whole.clear();
+  shown->FlushActionsOfType(0);
+  EXPECT_EQ(parent.whole, (std::vector<bool>{false, false}));
+}
+
 TEST_F(SpriteTick, SettersPostOnlyRealChanges) {
   PostCountingSprite parent;
   auto *child = new MGLSprite();

@@ -133,6 +133,19 @@ TEST_F(ProgressBar, HorizontalBarRevealsFromTheLeftAndMatchesTheGolden) {
   EXPECT_TRUE(widget_test::NearARGB(pixels[8 * 72 + 3 + 2 + 33], 0xFF40E080u)) << std::hex << pixels[8 * 72 + 38];
   EXPECT_FALSE(widget_test::NearARGB(pixels[8 * 72 + 3 + 2 + 34], 0xFF40E080u));
   widget_test::ExpectMatchesGolden(drawn.get(), "progress_horizontal_72x20.png");
+
+  // A range below 1 (stored unchecked) shows the whole bar, right cap included.
+  bar.SetScrollRange(0, 0);
+  std::unique_ptr<MovenaGL::MGLImage> whole = widget_test::PaintSprite(&bar, 72, 20, 0xFF000000);
+  EXPECT_TRUE(widget_test::NearARGB(widget_test::ReadPixels(whole.get())[8 * 72 + 3 + 2 + 58], 0xFF2040E0u));
+
+  // The rectangle unites the frame (3 to 58) with a bar shifted right (7 to 65).
+  skin.barX = 4;
+  bar.ApplySkin(skin);
+  MovenaGL::MGLSpriteRect rect{0, 0, -1, -1};
+  ASSERT_TRUE(bar.GetRectangle(&rect));
+  EXPECT_EQ(rect.left, 3);
+  EXPECT_EQ(rect.right, 7 + 58);
 }
 
 TEST_F(ProgressBar, SetScrollPosClampsAndTheCommandElementDoesNot) {

@@ -270,6 +270,33 @@ TEST_F(SoundPlayerTest, UnloopedStaticSoundEndsByItself) {
   EXPECT_EQ(player.Play(0), 0) << "the sound is prepared again";
 }
 
+// A seek sets where Play and every loop turn begin; Stop keeps the frame it stopped at; a new
+// static sound begins at its start again; each channel keeps its own volume.
+TEST_F(SoundPlayerTest, StaticPlaybackStartsAtTheSeekFrame) {
+  std::vector<int16_t> pcm(2 * 600);
+  for (int i = 0; i < 600; ++i) pcm[2 * i] = pcm[2 * i + 1] = static_cast<int16_t>(10 * i);
+  MGLSDLSoundPlayer player;
+  ASSERT_EQ(player.Open(kStereo16), 0);
+  ASSERT_EQ(player.WriteStatic(pcm.data(), pcm.size() * 2), 0);
+  ASSERT_EQ(player.SeekPosition(200 * 4), 0);
+  ASSERT_EQ(player.Play(1), 0);
+  std::vector<int16_t> pulled(2 * 1024);
+  PDSDL_PullAudio(pulled.data(), 1024);
+  EXPECT_EQ(pulled[0], 2000);
+  EXPECT_EQ(pulled[2 * 399], 5990);
+  EXPECT_EQ(pulled[2 * 400], 2000) << "the loop turns back to the seek frame";
+  EXPECT_EQ(player.Stop(), 0);
+  EXPECT_GE(player.GetPlayingPosition(), 200 + 1024) << "the frame playback stopped at";
+
+  ASSERT_EQ(player.WriteStatic(pcm.data(), pcm.size() * 2), 0);
+  const float volumes[2] = {1.0f, 0.5f};
+  ASSERT_EQ(player.SetVolume(volumes, 2), 0);
+  ASSERT_EQ(player.Play(0), 0);
+  PDSDL_PullAudio(pulled.data(), 1024);
+  EXPECT_EQ(pulled[2 * 100], 1000) << "a new sound starts at its first frame";
+  EXPECT_EQ(pulled[2 * 100 + 1], 500);
+}
+
 TEST_F(SoundPlayerTest, PulledPcmMatchesStaticAndStreamedInput) {
   const std::vector<int16_t> pcm = Sine(2400);
   struct PullRow {

@@ -1031,3 +1031,44 @@ TEST(RxsWholeProgram, NativeErrorsReportOnlyOutsideTry) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same conversions and tests on values held in variables, so that the instructions run
+// (the expressions above are folded while compiling).
+TEST(RxsWholeProgram, ConversionsAndTestsOnVariablesRunAsTheirInstructions) {
+  struct Row {
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {u"var c = 65; log($c);", "A"},
+      {u"var c = 0; log('[' + $c + ']');", "[]"},
+      {u"var c = 65536; log('[' + $c + ']');", "[]"},
+      {u"var c = 65601; log($c);", "A"},
+      {u"var n = 12; log(#n);", "49"},
+      {u"var e = ''; log(#e);", "0"},
+      {u"var r = -2.7; log(int r);", "-2"},
+      {u"var a = 0x7FFFFFFFFFFFFFFF, b = -1; log(a - b);", "-9223372036854775808"},
+      {u"var a = 0x4000000000000000, b = 4; log(a * b);", "0"},
+      {u"var n = 3; log((isvalid n) + ',' + (invalidate n));", "1,0"},
+      {u"function f(a, b) { log(a + ':' + typeof b); } f(1, 2, 3); f(1);", "1:Integer|1:void"},
+      {u"function g(a, b*) { log(b.count + ':' + b[0] + ':' + b[2]); } g(1, 2, 3, 4);", "3:2:4"},
+      {u"try { throw 5; } catch (e) { log(typeof e + ':' + e); }", "Integer:5"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(row.source);
+    EXPECT_EQ(o.code, 0) << rxs2test::U8(row.source) << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << rxs2test::U8(row.source);
+  }
+}
+
+// A native error raised in a function that a try block calls (its frame is in no try block)
+// prints the fault report before the error reaches the catch.
+TEST(RxsWholeProgram, AFaultInAFunctionCalledFromATryBlockIsReported) {
+  Outcome called = RunProgram(u"function h() { var n = 1; return n.foo; }\ntry { h(); } catch (e) { log(e.message); }");
+  EXPECT_EQ(Joined(called.log), "Cannot convert the variable type ((int)1 to Object)");
+  ASSERT_FALSE(called.out.empty());
+  EXPECT_EQ(called.out[0], "==== An exception occurred at test(1)[(function) h], VM ip = 6 ====");
+}
+
+}  // namespace

@@ -122,7 +122,7 @@ TEST_F(LegacyModelTest, TransparentTwoSidedSurfacesGetABackSurface) {
   struct Row {
     uint32_t flags, transparency;
     bool back;
-  } const rows[] = {{0, 1, true}, {0x10000, 1, false}, {0, 0, false}};
+  } const rows[] = {{0, 1, true}, {0x10000, 1, false}, {0, 0, false}, {0, 0xFFFFFFFF, false}};
   for (const Row &row : rows) {
     S3DModelBuffer model;
     ASSERT_EQ(Read(model, Header(kLegacyID) + Surfaces(Surface(row.flags, row.transparency))), 0);
@@ -157,6 +157,32 @@ TEST_F(LegacyModelTest, TheBackSurfaceOfATexturedSurfaceTakesNoAlphaHint) {
   EXPECT_EQ(material->GetBackSurfaceAttribute().flagsShading, 0x1000u | 0x10000u | 0x400000u);
 }
 
+// A hint the surface carries already stays; an environment map takes no hint and no luminous
+// texture.
+TEST_F(LegacyModelTest, GivenHintsAndEnvironmentMapsKeepTheirFlags) {
+  struct Row {
+    uint32_t flags, expected;
+  } const rows[] = {{0x1000 | 0x200000, 0x1000 | 0x200000 | 0x400000}, {0x3000, 0x3000}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.flags);
+    S3DModelBuffer model;
+    auto *texture = new MovenaGL::MGLSmartImage;
+    model_test::MakeImage(texture, 4, 4, 0x80FFFFFF);  // half transparent: would hint 0x300000
+    ASSERT_GE(model.textureLibrary.AddTexture(L"t", texture), 0);
+    std::string record = Surface(row.flags, 0, u"t");
+    const uint32_t luminous = 88;
+    std::memcpy(&record[20], &luminous, 4);
+    const std::string file = Header(kLegacyID) + Surfaces(record);
+    std::vector<uint8_t> bytes(file.begin(), file.end());
+    model_test::ByteFile in(bytes);
+    MovenaGL::S3DModelMDFLoader loader;
+    ASSERT_EQ(loader.ReadModel(&model, &in), 0);
+    MovenaGL::S3DMaterial *material = model.materialLibrary.GetMaterialAs(L"m");
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->GetSurfaceAttribute().flagsShading, row.expected);
+  }
+}
+
 TEST_F(LegacyModelTest, MalformedFilesFail) {
   struct Row {
     const char *name;
@@ -165,6 +191,7 @@ TEST_F(LegacyModelTest, MalformedFilesFail) {
   } const rows[] = {
       {"model before surface", Header(kLegacyID) + Geometry(3, {{0, 1, 2}}) + Surfaces(Surface(0, 0)), 1},
       {"skipped primitive naming nothing", Header(kLegacyID) + Geometry(3, {{0, 1, 2}}, 0x0A), 0},
+      {"skipped primitive of flags 0x100", Header(kLegacyID) + Geometry(3, {{0, 1, 2}}, 0x100), 0},
       {"short surface record", Header(kLegacyID) + Surfaces(std::string(40, '\0')), 1},
       {"index past the vertices", Header(kLegacyID) + Surfaces(Surface(0, 0)) + Geometry(3, {{0, 1, 5}}), 1},
       {"polygon of no corners", Header(kLegacyID) + Surfaces(Surface(0, 0)) + Geometry(3, {{0, 1, 2}, {}}), 0},
@@ -211,6 +238,10 @@ TEST_F(LegacyModelTest, PortionReplacesTheGroups) {
   ASSERT_EQ(model.groupTable.GetCount(), 1u);
   EXPECT_EQ(model.groupTable.GetAt(0)->object.firstMesh, 2);
   EXPECT_EQ(model.groupTable.GetAt(0)->object.meshCount, 3);
+  // A later chunk of no entries still empties the groups.
+  S3DModelBuffer twice;
+  ASSERT_EQ(Read(twice, file + Chunk("portion ", Raw(uint32_t{0}))), 0);
+  EXPECT_EQ(twice.groupTable.GetCount(), 0u);
 }
 
 class LegacyModelFuzzSeeds : public LegacyModelTest {};

@@ -273,6 +273,7 @@ TEST_F(SorvathDeclarations, FunctionsMethodsAndOperatorsAreRegisteredWhenDeclare
           U"  public C operator - () { return this; }\n"
           U"  public C operator / () { return this; }\n"
           U"  public int operator [] (int i) { return i; }\n"
+          U"  public static C operator * (C a) { return a; }\n"
           U"  abstract void later();\n"
           U"}\n");
   ASSERT_EQ(Codes(), std::vector<int>{});
@@ -308,6 +309,12 @@ TEST_F(SorvathDeclarations, FunctionsMethodsAndOperatorsAreRegisteredWhenDeclare
   }
   EXPECT_EQ(unary(1), 1);   // "-" without arguments
   EXPECT_EQ(binary(3) + unary(3), 0);  // "/" takes one argument to be an operator
+  // A static operator is a static function of the class, no operator of it.
+  EXPECT_EQ(binary(2) + unary(2), 0);
+  LFunctionVariation *times = c->GetFunctionListAs(U"operator *");
+  ASSERT_NE(times, nullptr);
+  ASSERT_EQ(times->m_vecFunctions.size(), 1u);
+  EXPECT_EQ(static_cast<LFunctionObj *>(times->m_vecFunctions[0].Get())->m_spPrototype->m_pThisClass, nullptr);
 }
 
 TEST_F(SorvathDeclarations, FunctionDeclarationFailures) {

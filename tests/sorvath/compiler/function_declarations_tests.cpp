@@ -48,6 +48,21 @@ TEST_F(SorvathFunctionDeclarations, ScriptsCallTheFunctionsTheyDeclare) {
                                   U"{ long r = 0;\n"
                                   U"try { fail(3); } catch (String s) { r = s.length(); } finally { r += 10; }\n"
                                   U"if (r != 14) throw \"r\"; }\n"},
+      // A constructor that names no base in its list calls the base's constructor for no
+      // arguments; one whose parameters all have defaults counts; one that needs arguments
+      // is not called.
+      {"implicit base constructors",
+       U"long count = 0;\n"
+       U"class B { public B() { count = count + 1; } public B(long a) { count = count + 100; } }\n"
+       U"class D extends B { public D() { } public D(long x) : B(x) { } }\n"
+       U"class E { public E(long a) { count = count + 1000; } }\n"
+       U"class F extends E { public F() { } }\n"
+       U"class G { public G(long a = 5) { count = count + a * 10000; } }\n"
+       U"class H extends G { public H() { } }\n"
+       U"D d1 = new D();\nif (count != 1) throw \"implicit\";\n"
+       U"D d2 = new D(3);\nif (count != 101) throw \"named\";\n"
+       U"F f = new F();\nif (count != 101) throw \"arguments needed\";\n"
+       U"H h = new H();\nif (count != 50101) throw \"defaults\";\n"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);

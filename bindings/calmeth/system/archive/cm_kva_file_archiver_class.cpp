@@ -1,6 +1,8 @@
 #include "bindings/calmeth/system/archive/cm_kva_file_archiver_class.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "bindings/calmeth/cm_integer_constants.h"
 #include "bindings/calmeth/system/date/cm_date.h"
@@ -48,6 +50,32 @@ MGLArchiveFile *ArchiveThis(CMContext *ctx, CMObject *self) {
   return ResolveEngineThis<MGLArchiveFile>(ctx, self, CMThisForm::kPlain, L"KvaFileArchiver", nullptr);
 }
 
+
+// A lookup by path walks a reader to a directory it has not read yet and leaves it current
+// there; the script's current directory moves only with its descend and ascend calls, so the
+// reader is walked back to where it was (the directories on the way are cached by then).
+class KeepCurrentDirectory {
+ public:
+  explicit KeepCurrentDirectory(MGLArchiveFile *archive) : archive_(archive), path_(archive->GetCurrentPath()) {}
+  ~KeepCurrentDirectory() {
+    if (archive_->IsWriting() || archive_->GetCurrentPath().Compare(WideOf(path_)) == 0) return;
+    while (archive_->AscendDirectory() == 0) {
+    }
+    const std::wstring path = WideOf(path_);
+    size_t start = 0;
+    while (start < path.size()) {
+      const size_t end = std::min(path.find(L'\\', start), path.size());
+      if (archive_->DescendDirectory(path.substr(start, end - start).c_str(), nullptr) != 0) return;
+      start = end + 1;
+    }
+  }
+  KeepCurrentDirectory(const KeepCurrentDirectory &) = delete;
+  KeepCurrentDirectory &operator=(const KeepCurrentDirectory &) = delete;
+
+ private:
+  MGLArchiveFile *archive_;
+  SSystem::SString path_;
+};
 
 CMObject *Construct(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
   CMNativeObject *wrapper = NativeThis(self);
@@ -191,7 +219,11 @@ CMObject *OpenFile(CMContext *ctx, void *, CMObject *self, CMObject **arguments,
   SSystem::SString path;
   const wchar_t *entryPath = TextArgumentOrNull(CMNativeArguments(arguments, count), 0, path);
   CMClass *cls = ctx->FindClass(L"RandomAccessFile");
-  SSystem::SFileInterface *file = entryPath != nullptr && cls != nullptr ? archive->OpenFile(entryPath, 0x12) : nullptr;
+  SSystem::SFileInterface *file = nullptr;
+  if (entryPath != nullptr && cls != nullptr) {
+    const KeepCurrentDirectory keep(archive);
+    file = archive->OpenFile(entryPath, 0x12);
+  }
   if (file == nullptr) return nullptr;
   auto *wrapper = new CMNativeObject(cls, nullptr);
   AttachStream(wrapper, file);
@@ -205,7 +237,9 @@ CMObject *IsExisting(CMContext *ctx, void *, CMObject *self, CMObject **argument
   if (archive == nullptr) return nullptr;
   SSystem::SString path;
   const wchar_t *entryPath = TextArgumentOrNull(CMNativeArguments(arguments, count), 0, path);
-  return ctx->NewBoolean(entryPath != nullptr && archive->IsExisting(entryPath));
+  if (entryPath == nullptr) return ctx->NewBoolean(false);
+  const KeepCurrentDirectory keep(archive);
+  return ctx->NewBoolean(archive->IsExisting(entryPath));
 }
 
 CMObject *ListNames(CMContext *ctx, CMObject *self, CMObject **arguments, uint32_t count, bool directories) {
@@ -214,6 +248,7 @@ CMObject *ListNames(CMContext *ctx, CMObject *self, CMObject **arguments, uint32
   SSystem::SString path;
   const wchar_t *directoryPath = TextArgumentOrNull(CMNativeArguments(arguments, count), 0, path);
   SSystem::SStringArray names;
+  const KeepCurrentDirectory keep(archive);
   if (directories) {
     archive->EnumerateDirectories(names, directoryPath != nullptr ? directoryPath : L"");
   } else {

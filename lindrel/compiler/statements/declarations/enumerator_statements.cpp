@@ -184,7 +184,7 @@ const char* BVSCompiler::CompileEnumeratorLine(BVSSourceStream& statement) {
         return m;
       }
       value.reset(evaluated);
-      if (value == nullptr) return kBindWithAssign;
+      if (value == nullptr) return kUnusableValue;  // a null constant is no usable value
       separator = statement.GetToken();
     } else if (baseKind == BVSKind::kInteger || separator == L",") {
       value = std::make_unique<BVSInteger>(nest->EnumCounter, BVSInteger::kFull);

@@ -73,9 +73,19 @@ TEST(EnumeratorStatement, Refusals) {
       {L"Enumerator E <Integer>\nA\nEndEnum\nEnumerator E <Integer>", {"既に定義されている列挙型を再定義しようとしています。"}},
       {L"Enumerator E <Integer>\nRed\nEndEnum\nEnumerator F <Integer>\nRed\nEndEnum", {"列挙子 'Red' は既に定義されています。"}},
       {L"EndEnum", {"EndEnum 文が Enumerator 文と対応していません。"}},
+      {L"Enumerator E <Bogus>\nEndEnum", {"列挙子型の指定が不正です", "EndEnum 文が Enumerator 文と対応していません。"}},
+      {L"Enumerator E\nA B\nEndEnum", {"列挙子の値を := で結び付けてください。"}},
+      {L"Enumerator E\nA := null\nEndEnum", {"列挙子に使用できない型が記述されています"}},
   };
   for (const auto& c : cases) {
     EnumModule m;
     EXPECT_EQ(m.Errors(c.text), c.errors) << std::string(c.text, c.text + std::wcslen(c.text));
   }
+}
+
+TEST(EnumeratorStatement, AnEqualsSignWarnsAndStillDefines) {
+  EnumModule m;
+  EXPECT_EQ(m.Errors(L"Enumerator E\nA = 1\nEndEnum"), std::vector<std::string>{});
+  EXPECT_TRUE(m.Warned("列挙子の定義に = が使われています。:= を使用してください（推奨）。"));
+  EXPECT_EQ(m.c.IntegerSymbol(L"A"), 1);
 }

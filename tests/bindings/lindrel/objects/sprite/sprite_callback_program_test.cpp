@@ -62,6 +62,9 @@ const char *DeliverEvents(BVSContext *context, BVSArray *arguments) {
         gDeliveringImage = context->GetImage();
         gExecutionHeldWhileRunning = BVSSpriteObjects::LegacySpriteCallback::HoldsExecutionFor(gDeliveringImage);
         break;
+      case 3:
+        mark(native->OnMouseMove(1, 1, 0));
+        break;
       case 2:
         // The image goes away: the sprite's callbacks fall silent.
         BVSSpriteObjects::LegacySpriteCallback::ReleaseImage(context->GetImage());
@@ -227,6 +230,24 @@ EndFunc
   EXPECT_TRUE(CallbackLogHas(run, "Lindrel sprite callback execute: kind=3 ordinal=1 ip=0x"));
   EXPECT_TRUE(CallbackLogHas(run, "error=Sprite callback returned no Boolean value"));
   EXPECT_FALSE(CallbackLogHas(run, "kind=1 ")) << "a timer's missing value is never logged";
+}
+
+TEST_F(SpriteCallbackProgram, AnInterfaceSetToNothingHandsTheEventsBack) {
+  const compilertest::ProgramRun run = spritetest::RunSpriteProgram(std::wstring(kCallbackInterfaces) + LR"(
+Function Integer main( String argument )
+	Sprite target
+	Tracker tracker
+	Reference empty
+	target.SetMouseInterface( tracker )
+	DeliverEvents( target, 3 )
+	Show( "cleared ", target.SetMouseInterface( empty ) )
+	DeliverEvents( target, 3 )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (CallbackTraceLines{"move x 1", "move y 1", "cleared 0"})) << run.Describe();
+  EXPECT_EQ(gCallbackAnswers, "TF") << run.Describe();
 }
 
 TEST_F(SpriteCallbackProgram, AnInterfaceOfTheWrongTypeIsRefused) {
