@@ -21,6 +21,7 @@ struct LMonitorOwner;
 struct LMonitorWaiter;
 class LString;
 class LObject;
+class LStringObj;
 class SorvathHeap;
 
 // The two monitor words, kept for an object from its first monitor use in a table of the
@@ -87,6 +88,9 @@ class LObject : public Object {
   // The object as an instance of the target: itself when its class already is one, else a
   // pointer, text or number object made from it, else null.
   virtual LObject *CastClassTo(LClass *target);
+  // The object as a text (a String or a string buffer), or null: the text natives' test of
+  // their operands, without a type look-up each.
+  virtual LStringObj *AsTextObject() { return nullptr; }
   virtual LObject *Clone();
   virtual LObject *Duplicate();
   virtual void OnRelease() noexcept;

@@ -49,4 +49,31 @@ TEST(SorvathStringPrograms, PointerConstructionsReadWithinTheBuffer) {
   EXPECT_EQ(ran.out, "[ABC][AB][ABC][][A] 3 65536 1114111 55296");
 }
 
+// Texts and string buffers as each other's operands: a buffer appended to itself, joined with
+// itself or compared with itself reads its text once, before it changes; a String is read
+// where it lies; a null appends nothing. The natives read a buffer as it is after each change.
+TEST(SorvathStringPrograms, StringsAndBuffersMixAsOperands) {
+  const auto ran = RunScript(
+      "StringBuf b = new StringBuf(\"ab\");\n"
+      "String s = \"cd\";\n"
+      "b += s;\n"
+      "b += b;\n"
+      "b += \"7\";\n"
+      "b += null;\n"
+      "String j = b + s;\n"
+      "String k = s + b;\n"
+      "String m = b + b;\n"
+      "String r = b * 2;\n"
+      "Array parts = b / \"d\";\n"
+      "Console.print(b + \"|\" + j + \"|\" + k + \"|\" + m + \"|\" + r.length() + \"|\" + ((String) parts[1]) + \"\\n\");\n"
+      "Console.print(\"\" + (b == b) + (s < b) + (b > s) + (b == \"abcdabcd7\") + (b != s) + (s <= s) + \"|\" +\n"
+      "              b.charAt(2) + \":\" + b.find(\"da\", 0) + \":\" + b.length() + \"|\" + b.middle(1, 3) + \"|\" +\n"
+      "              b.left(2) + b.right(2) + b.chop(7) + \"\\n\");\n",
+      "script.sv", 10000);
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out,
+            "abcdabcd7|abcdabcd7cd|cdabcdabcd7|abcdabcd7abcdabcd7|18|abc\n"
+            "100111|99:3:9|bcd|abd7ab\n");
+}
+
 }  // namespace
