@@ -643,8 +643,11 @@ held_leave:
 h_global_pointer: {
   auto *space = reinterpret_cast<LObject *>(op->imm);
   const auto index = static_cast<uint64_t>(op->imm2);
-  LObject *kept = m_upGlobalBases ? m_upGlobalBases->Find(space, index) : nullptr;
-  if (kept == nullptr) {
+  bool other = false;
+  LObject *kept = m_upGlobalBases ? m_upGlobalBases->Find(space, index, &other) : nullptr;
+  if (other) {
+    if (op->c != 0) m_upGlobalBases->DropAside();
+  } else if (kept == nullptr) {
     if (!m_upGlobalBases) m_upGlobalBases = std::make_unique<LGlobalBaseCache>();
     kept = m_upGlobalBases->Refill(space, index, op->c != 0);
   }

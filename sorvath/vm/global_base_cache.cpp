@@ -9,7 +9,7 @@ namespace Sorvath {
 
 LObject *LGlobalBaseCache::Refill(LObject *space, uint64_t index, bool first) {
   if (first) {
-    while (m_nAside > 0) m_aside[--m_nAside] = LObjPtr();
+    DropAside();
   } else if (m_nAside == kAside) {
     return nullptr;
   }
@@ -19,7 +19,21 @@ LObject *LGlobalBaseCache::Refill(LObject *space, uint64_t index, bool first) {
   const uint64_t writes = array->ElementWrites();
   LObjPtr object = LObjPtr::Adopt(array->GetElementAt(index));
   const LObject *read = object.Get();
-  if (read == nullptr || typeid(*read) != typeid(LPointerObj)) return nullptr;
+  if (read == nullptr || typeid(*read) != typeid(LPointerObj)) {
+    Other *seen = nullptr;
+    for (Other &entry : m_others) {
+      if (entry.space.Get() == space && entry.index == index) seen = &entry;
+    }
+    if (seen == nullptr) {
+      seen = &m_others[m_nNextOther];
+      m_nNextOther = (m_nNextOther + 1) % kEntries;
+      if (seen->space.Get() != space) seen->space = LObjPtr(space);
+    }
+    seen->array = array;
+    seen->index = index;
+    seen->writes = writes;
+    return nullptr;
+  }
   Entry *slot = nullptr;
   for (Entry &entry : m_entries) {
     if (entry.space.Get() == space && entry.index == index) slot = &entry;
