@@ -217,7 +217,9 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
     if (n <= 0) return;
     const uint64_t count = static_cast<uint64_t>(n);
     const uint64_t top = stack.m_nTop < count ? 0 : stack.m_nTop - count;
-    if (stack.m_iHoldChain >= static_cast<int64_t>(top) || !m_vecPins.empty()) [[unlikely]] {
+    // A pin of a frame at or below the new top stays (a loop's global pointer keeps its own).
+    if (stack.m_iHoldChain >= static_cast<int64_t>(top) ||
+        (!m_vecPins.empty() && m_vecPins.back().frame > static_cast<int64_t>(top))) [[unlikely]] {
       this->Pop(n);
       return;
     }
