@@ -67,6 +67,15 @@ LStringObj *Self(LContext &context, LArgumentReader &args, LObjPtr &held) {
   return self;
 }
 
+// The String of a native that reads only integers besides it and runs no script code: borrowed
+// from the caller's slot, which holds it for the call, so the call takes no count of it.
+LStringObj *BorrowedSelf(LContext &context, LArgumentReader &args) {
+  LObject *object = args.NextBorrowedObject();
+  LStringObj *self = object != nullptr ? object->AsTextObject() : nullptr;
+  if (self == nullptr) context.ThrowException(kNullPointerMessage, kNullPointerException);
+  return self;
+}
+
 LClass *StringClassOf(LContext &context) {
   return context.m_pVM != nullptr ? context.m_pVM->m_pStringClass : nullptr;
 }
@@ -213,8 +222,7 @@ void LStringObj::method_init3(LContext &context) {
 
 void LStringObj::method_length(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) {
+  if (LStringObj *self = BorrowedSelf(context, args)) {
     uint64_t length = 0;
     ReadInPlace(self, [&](const LString &text) { length = text.GetLength(); });
     context.SetResultInteger(static_cast<int64_t>(length));
@@ -223,8 +231,7 @@ void LStringObj::method_length(LContext &context) {
 
 void LStringObj::method_left(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) {
+  if (LStringObj *self = BorrowedSelf(context, args)) {
     const auto wanted = static_cast<uint64_t>(args.NextInteger());
     ResultText(context, PieceOf(self, [&](const LString &text) {
                  return text.Middle(0, static_cast<size_t>(std::min<uint64_t>(wanted, text.GetLength())));
@@ -234,8 +241,7 @@ void LStringObj::method_left(LContext &context) {
 
 void LStringObj::method_right(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) {
+  if (LStringObj *self = BorrowedSelf(context, args)) {
     const auto count = static_cast<size_t>(args.NextInteger());
     ResultText(context, PieceOf(self, [&](const LString &text) { return text.Right(count); }));
   }
@@ -243,8 +249,7 @@ void LStringObj::method_right(LContext &context) {
 
 void LStringObj::method_middle(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) {
+  if (LStringObj *self = BorrowedSelf(context, args)) {
     const auto first = static_cast<uint64_t>(args.NextInteger());
     const int64_t wanted = args.NextInteger();
     ResultText(context, PieceOf(self, [&](const LString &text) {
@@ -268,26 +273,22 @@ void LStringObj::method_find(LContext &context) {
 
 void LStringObj::method_upper(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) ResultText(context, HeldText(self)->ToUpper());
+  if (LStringObj *self = BorrowedSelf(context, args)) ResultText(context, HeldText(self)->ToUpper());
 }
 
 void LStringObj::method_lower(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) ResultText(context, HeldText(self)->ToLower());
+  if (LStringObj *self = BorrowedSelf(context, args)) ResultText(context, HeldText(self)->ToLower());
 }
 
 void LStringObj::method_trim(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) ResultText(context, HeldText(self)->Trim());
+  if (LStringObj *self = BorrowedSelf(context, args)) ResultText(context, HeldText(self)->Trim());
 }
 
 void LStringObj::method_chop(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) {
+  if (LStringObj *self = BorrowedSelf(context, args)) {
     const auto count = static_cast<uint64_t>(args.NextInteger());
     ResultText(context, PieceOf(self, [&](const LString &text) {
                  const uint64_t length = text.GetLength();
@@ -298,8 +299,7 @@ void LStringObj::method_chop(LContext &context) {
 
 void LStringObj::method_charAt(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) {
+  if (LStringObj *self = BorrowedSelf(context, args)) {
     const auto index = static_cast<uint64_t>(args.NextInteger());
     int32_t code = 0;
     ReadInPlace(self, [&](const LString &text) {
@@ -311,8 +311,7 @@ void LStringObj::method_charAt(LContext &context) {
 
 void LStringObj::method_backAt(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) {
+  if (LStringObj *self = BorrowedSelf(context, args)) {
     const auto index = static_cast<uint64_t>(args.NextInteger());
     int32_t code = 0;
     ReadInPlace(self, [&](const LString &text) {

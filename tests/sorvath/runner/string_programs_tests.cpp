@@ -76,4 +76,25 @@ TEST(SorvathStringPrograms, StringsAndBuffersMixAsOperands) {
             "100111|99:3:9|bcd|abd7ab\n");
 }
 
+// A text native's receiver is whatever the caller's slot holds: a call's result, a joined text,
+// a new buffer, a literal, a local the call's own result replaces. Each is read before it goes,
+// and a null receiver raises.
+TEST(SorvathStringPrograms, NativesReadTemporaryAndReplacedReceivers) {
+  const auto ran = RunScript(
+      "String make(long n) { StringBuf b = new StringBuf(); for (long i = 0; i < n; i++) b += \"\" + i; return b; }\n"
+      "String s = \"  abcdef  \";\n"
+      "s = s.trim();\n"
+      "long sum = 0;\n"
+      "while (s.length() > 0) { sum = sum * 3 + s.charAt(0) + s.backAt(0); s = s.middle(1, -1); }\n"
+      "Console.print(\"\" + sum + \"|\" + make(12).length() + \":\" + make(5).charAt(2) + \":\" + make(6).middle(1, 3) +\n"
+      "              \":\" + (\"x\" + make(3)).upper() + \":\" + make(4).left(2) + make(4).right(1) + make(5).chop(1) + \"|\" +\n"
+      "              new StringBuf(\"abc\").length() + \":\" + [1, 2, 3].length() + \":\" + ({\"a\": 1, \"b\": 2}).size() + \"\\n\");\n"
+      "void f() { String t = make(8); for (long i = 0; i < 3; i++) { t = t.lower(); Console.print(t.middle(i, 2)); } }\n"
+      "f();\n"
+      "String n = null;\n"
+      "try { Console.print(\"\" + n.length()); } catch (Exception e) { Console.print(\"|caught\"); }\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "72615|14:50:123:X012:0130123|3:3:2\n011223|caught");
+}
+
 }  // namespace
