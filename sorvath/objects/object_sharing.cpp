@@ -11,7 +11,7 @@ namespace Sorvath {
 
 std::atomic<bool> LObjectSharing::s_bSharing{false};
 std::atomic<uintptr_t> LObjectSharing::s_nHome{0};
-std::atomic<uint32_t> LObjectSharing::s_nSteps{0};
+std::atomic<bool> LObjectSharing::s_bInStep{false};
 
 namespace {
 
@@ -34,14 +34,14 @@ void BarrierOnEveryThread() {
 }  // namespace
 
 bool LObjectSharing::BeginPlainElsewhere() {
-  const auto self = static_cast<uintptr_t>(pthread_self());
+  const uintptr_t self = ThisThread();
   uintptr_t home = 0;
   if (s_nHome.compare_exchange_strong(home, self, std::memory_order_acq_rel) || home == self) {
     return BeginPlain();
   }
   s_bSharing.store(true, std::memory_order_seq_cst);
   BarrierOnEveryThread();
-  while (s_nSteps.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+  while (s_bInStep.load(std::memory_order_acquire)) std::this_thread::yield();
   return false;
 }
 
