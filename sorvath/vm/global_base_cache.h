@@ -32,8 +32,8 @@ class LGlobalBaseCache {
   LObject *Find(const LObject *space, uint64_t index, bool *other) const {
     for (const Entry &entry : m_entries) {
       if (entry.space.Get() != space || entry.index != index) continue;
-      if (entry.array->ElementWrites() != entry.writes) return nullptr;
-      return entry.object.Get();
+      if (entry.array->ElementWrites() == entry.writes) return entry.object.Get();
+      break;  // written since: the element may since hold something else
     }
     for (const Other &entry : m_others) {
       if (entry.space.Get() != space || entry.index != index) continue;
