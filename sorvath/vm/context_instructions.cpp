@@ -13,6 +13,7 @@
 #include "sorvath/classes/l_object_classes.h"
 #include "sorvath/objects/l_exception_obj.h"
 #include "sorvath/objects/l_function_obj.h"
+#include "sorvath/objects/l_namespace.h"
 #include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/objects/l_string_obj.h"
@@ -55,6 +56,29 @@ uint8_t Kind(uint8_t op3) {
 
 LObject *AsObject(uint64_t word) { return reinterpret_cast<LObject *>(word); }
 uint64_t AsWord(const LObject *object) { return reinterpret_cast<uint64_t>(object); }
+
+// Whether the object is a namespace itself, whose element read (the array's) runs no script
+// code and raises nothing. The table of the last namespace met answers without the type
+// look-up, as for pointers in the register form.
+std::atomic<uintptr_t> g_namespaceTable{0};
+
+bool IsNamespaceObject(const LObject *object) {
+  uintptr_t table;
+  std::memcpy(&table, static_cast<const void *>(object), sizeof table);
+  if (table == g_namespaceTable.load(std::memory_order_relaxed)) return true;
+  if (typeid(*object) != typeid(LNamespace)) return false;
+  g_namespaceTable.store(table, std::memory_order_relaxed);
+  return true;
+}
+
+// A global's read as the compiler writes it: the namespace the code holds pushed, counted and
+// linked, its index pushed, and GetElement of the two (popping the three slots), whose result
+// is left on top. The namespace's count and link only last until that pop.
+bool IsGlobalRead(const LCodeBuffer::Word *w, uint64_t left) {
+  return left >= 5 && w[0].imm64 != 0 && w[1].opcode == opAddRef && w[1].op1 == 0 &&
+         w[2].opcode == opLinkTopObject && w[3].opcode == opPushImmediate && w[4].opcode == opGetElement &&
+         w[4].op1 == 2 && w[4].op2 == 0 && w[4].imm32 == 3;
+}
 
 // The long and double rows of the built-in operators the compiler uses most, run in place.
 struct InlineOperators {
@@ -567,6 +591,15 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         SORVATH_NEXT_WORD();
       }
       handle_opPushImmediate:
+        if (IsGlobalRead(pw, count - (ipx - 1)) && IsNamespaceObject(AsObject(static_cast<uint64_t>(pw->imm64)))) {
+          // The element read in one step: the stack, the hold chain and the frame end as the
+          // four words after this one leave them, the namespace never counted.
+          LObject *element = AsObject(static_cast<uint64_t>(pw->imm64))->GetElementAt(static_cast<uint64_t>(pw[3].imm64));
+          if (stack.m_iFrameEnd > static_cast<int64_t>(stack.m_nTop)) stack.m_iFrameEnd = static_cast<int64_t>(stack.m_nTop);
+          Push(AsWord(element));
+          ipx += 4;
+          SORVATH_NEXT_JUMPED();
+        }
         Push(static_cast<uint64_t>(pw->imm64));
         SORVATH_NEXT_WORD();
       handle_opLoadLocal:
