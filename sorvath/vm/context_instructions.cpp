@@ -19,6 +19,7 @@
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/objects/sorvath_limits.h"
+#include "sorvath/vm/exact_class.h"
 #include "sorvath/vm/l_array_buf_storage.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_opcode.h"
@@ -58,18 +59,8 @@ LObject *AsObject(uint64_t word) { return reinterpret_cast<LObject *>(word); }
 uint64_t AsWord(const LObject *object) { return reinterpret_cast<uint64_t>(object); }
 
 // Whether the object is a namespace itself, whose element read (the array's) runs no script
-// code and raises nothing. The table of the last namespace met answers without the type
-// look-up, as for pointers in the register form.
-std::atomic<uintptr_t> g_namespaceTable{0};
-
-bool IsNamespaceObject(const LObject *object) {
-  uintptr_t table;
-  std::memcpy(&table, static_cast<const void *>(object), sizeof table);
-  if (table == g_namespaceTable.load(std::memory_order_relaxed)) return true;
-  if (typeid(*object) != typeid(LNamespace)) return false;
-  g_namespaceTable.store(table, std::memory_order_relaxed);
-  return true;
-}
+// code and raises nothing.
+bool IsNamespaceObject(const LObject *object) { return IsExactly<LNamespace>(object); }
 
 // A global's read as the compiler writes it: the namespace the code holds pushed, counted and
 // linked, its index pushed, and GetElement of the two (popping the three slots), whose result
