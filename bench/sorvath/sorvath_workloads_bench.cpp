@@ -77,10 +77,23 @@ std::vector<bench::Workload> FifthSet() {
   };
 }
 
+// The sixth set (workloads_sixth/): a generated text split into words and counted in a Map
+// (text, the split, a Map of text keys, Integer objects), and five bodies of a class pulling
+// on each other through methods with an object argument (reals, members, calls).
+std::vector<bench::Workload> SixthSet() {
+  return {
+      {"word_count", "word_count.sv", "../../sorvath/workloads_sixth/word_count.lua"},
+      {"bodies", "bodies.sv", "../../sorvath/workloads_sixth/bodies.lua"},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-#if defined(RUXAL_SORVATH_FIFTH_SET)
+#if defined(RUXAL_SORVATH_SIXTH_SET)
+  return bench::RunWorkloadSuite(argc, argv, "Sorvath (sixth set)", SixthSet(), RUXAL_SORVATH_WORKLOADS,
+                                 RunSorvath);
+#elif defined(RUXAL_SORVATH_FIFTH_SET)
   return bench::RunWorkloadSuite(argc, argv, "Sorvath (fifth set)", FifthSet(), RUXAL_SORVATH_WORKLOADS,
                                  RunSorvath);
 #elif defined(RUXAL_SORVATH_FOURTH_SET)

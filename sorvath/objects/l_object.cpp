@@ -44,6 +44,12 @@ LMonitorWords &LObject::MonitorWords() {
 }
 
 bool LObject::TryAddRef() {
+  if (LObjectSharing::BeginPlain()) {
+    const int32_t count = m_nRefCount.load(std::memory_order_relaxed);
+    if (count > 0) m_nRefCount.store(count + 1, std::memory_order_relaxed);
+    LObjectSharing::EndPlain();
+    return count > 0;
+  }
   int32_t count = m_nRefCount.load(std::memory_order_relaxed);
   do {
     if (count <= 0) return false;
@@ -112,7 +118,7 @@ void DeleteObject(LObject *object) {
 void LObject::ReleaseRef(LObject *const *holder) {
   LObject *object = *holder;
   if (object == nullptr) return;
-  if (object->m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  if (object->DropCount() != 1) return;
   // Nothing else holds the object now: its flag and count are set without a locked exchange.
   if (!object->m_bFinalised.load(std::memory_order_relaxed)) {
     object->m_bFinalised.store(true, std::memory_order_relaxed);
@@ -120,7 +126,7 @@ void LObject::ReleaseRef(LObject *const *holder) {
     // reference it keeps outlives this release.
     object->m_nRefCount.store(1, std::memory_order_relaxed);
     object->OnRelease();
-    if (object->m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (object->DropCount() != 1) return;
   }
   DeleteObject(object);
 }

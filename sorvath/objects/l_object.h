@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "sorvath/objects/object.h"
+#include "sorvath/objects/object_sharing.h"
 #include "sorvath/types/l_type.h"
 
 namespace Sorvath {
@@ -21,6 +22,7 @@ struct LMonitorOwner;
 struct LMonitorWaiter;
 class LString;
 class LObject;
+class LStringObj;
 class SorvathHeap;
 
 // The two monitor words, kept for an object from its first monitor use in a table of the
@@ -48,7 +50,14 @@ class LObject : public Object {
   void SetClass(LClass *cls) { m_pClass = cls; }
   int32_t GetRefCount() const { return m_nRefCount.load(std::memory_order_relaxed); }
 
-  void AddRef() { m_nRefCount.fetch_add(1, std::memory_order_relaxed); }
+  void AddRef() {
+    if (LObjectSharing::BeginPlain()) {
+      m_nRefCount.store(m_nRefCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+      LObjectSharing::EndPlain();
+      return;
+    }
+    m_nRefCount.fetch_add(1, std::memory_order_relaxed);
+  }
   // A reference unless the object is already on its way out (its count at zero).
   bool TryAddRef();
   // Drops the reference *holder holds (the holder keeps its pointer). The last one finalises
@@ -58,6 +67,12 @@ class LObject : public Object {
   // Drops a reference that another holder outlives: false, and nothing dropped, when this one
   // may be the last (a release that could finalise is left to ReleaseRef).
   bool ReleaseShared() {
+    if (LObjectSharing::BeginPlain()) {
+      const int32_t count = m_nRefCount.load(std::memory_order_relaxed);
+      if (count > 1) m_nRefCount.store(count - 1, std::memory_order_relaxed);
+      LObjectSharing::EndPlain();
+      return count > 1;
+    }
     int32_t count = m_nRefCount.load(std::memory_order_relaxed);
     while (count > 1) {
       if (m_nRefCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel, std::memory_order_relaxed)) {
@@ -87,6 +102,9 @@ class LObject : public Object {
   // The object as an instance of the target: itself when its class already is one, else a
   // pointer, text or number object made from it, else null.
   virtual LObject *CastClassTo(LClass *target);
+  // The object as a text (a String or a string buffer), or null: the text natives' test of
+  // their operands, without a type look-up each.
+  virtual LStringObj *AsTextObject() { return nullptr; }
   virtual LObject *Clone();
   virtual LObject *Duplicate();
   virtual void OnRelease() noexcept;
@@ -148,6 +166,17 @@ class LObject : public Object {
   std::atomic<int32_t> m_nRefCount;
 
  private:
+  // Takes one from the count, as the last release's fetch_sub: the count before.
+  int32_t DropCount() {
+    if (LObjectSharing::BeginPlain()) {
+      const int32_t count = m_nRefCount.load(std::memory_order_relaxed);
+      m_nRefCount.store(count - 1, std::memory_order_relaxed);
+      LObjectSharing::EndPlain();
+      return count;
+    }
+    return m_nRefCount.fetch_sub(1, std::memory_order_acq_rel);
+  }
+
   // Beside the count, in what would be padding.
   std::atomic<bool> m_bFinalised{false};
   // Set under the monitor mutex once the table holds words for the object.

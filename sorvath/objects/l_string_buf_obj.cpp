@@ -13,7 +13,7 @@ namespace {
 
 LStringBufObj *Self(LContext &context, LArgumentReader &args, LObjPtr &held) {
   held = args.NextObject();
-  auto *self = dynamic_cast<LStringBufObj *>(held.Get());
+  LStringBufObj *self = AsStringBuf(held.Get());
   if (self == nullptr) context.ThrowException(kNullPointerMessage, kNullPointerException);
   return self;
 }
@@ -162,7 +162,7 @@ void LStringBufObj::method_resize(LContext &context) {
 }
 
 LObject *LStringBufObj::operator_assign(LObject *left, LObject *right) {
-  auto *self = dynamic_cast<LStringBufObj *>(left);
+  LStringBufObj *self = AsStringBuf(left);
   if (self == nullptr) {
     ThrowExceptionInCurrent(kNullPointerMessage, kNullPointerException);
     return nullptr;
@@ -175,18 +175,23 @@ LObject *LStringBufObj::operator_assign(LObject *left, LObject *right) {
 }
 
 LObject *LStringBufObj::operator_append(LObject *left, LObject *right) {
-  auto *self = dynamic_cast<LStringBufObj *>(left);
+  LStringBufObj *self = AsStringBuf(left);
   if (self == nullptr) {
     ThrowExceptionInCurrent(kNullPointerMessage, kNullPointerException);
     return nullptr;
   }
-  LString tail;
-  if (TextOfOperand(right, tail)) {
+  // A String's text is appended from where it lies; anything else (a buffer, this one too, or
+  // a value) is read into a copy before this buffer's lock is taken.
+  LStringObj *text = right != nullptr ? right->AsTextObject() : nullptr;
+  const LString *tail = text != nullptr ? text->FixedText() : nullptr;
+  LString copy;
+  if (tail == nullptr && TextOfOperand(right, copy)) tail = &copy;
+  if (tail != nullptr) {
     bool fits = false;
     {
       LSpinLocker lock(self->m_lockString);
-      fits = self->m_string.GetLength() + tail.GetLength() <= MaxSorvathTextUnits();
-      if (fits) self->m_string.Append(tail);
+      fits = self->m_string.GetLength() + tail->GetLength() <= MaxSorvathTextUnits();
+      if (fits) self->m_string.Append(*tail);
     }
     if (!fits) {
       ThrowExceptionInCurrent(U"メモリが不足しています", U"OutOfMemoryException");

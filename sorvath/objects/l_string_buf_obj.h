@@ -41,4 +41,10 @@ class LStringBufObj : public LStringObj {
   LSpinLock m_lockString;
 };
 
+// The object as a string buffer (the one text whose text may change), or null.
+inline LStringBufObj *AsStringBuf(LObject *object) {
+  LStringObj *text = object != nullptr ? object->AsTextObject() : nullptr;
+  return text != nullptr && text->FixedText() == nullptr ? static_cast<LStringBufObj *>(text) : nullptr;
+}
+
 }  // namespace Sorvath

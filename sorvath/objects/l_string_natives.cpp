@@ -23,34 +23,55 @@ namespace Sorvath {
 
 namespace {
 
-// The text a method reads: a String's in place (a long text is not copied for each call), a
-// string buffer's copied under its lock. The caller holds the object.
+// The text a method or operator reads: a String's in place (a long text is not copied for each
+// call), a string buffer's copied under its lock (it may be the other operand too), the empty
+// text for anything else. The caller holds the object.
 class HeldText {
  public:
-  explicit HeldText(LStringObj *object) : m_pFixed(object->FixedText()) {
-    if (m_pFixed == nullptr) m_copy = object->CopyText();
+  explicit HeldText(LObject *object) {
+    LStringObj *text = object != nullptr ? object->AsTextObject() : nullptr;
+    if (text == nullptr) return;
+    m_pFixed = text->FixedText();
+    if (m_pFixed == nullptr) m_copy = text->CopyText();
   }
   const LString &operator*() const { return m_pFixed != nullptr ? *m_pFixed : m_copy; }
   const LString *operator->() const { return &**this; }
 
  private:
-  const LString *m_pFixed;
+  const LString *m_pFixed = nullptr;
   LString m_copy;
 };
 
+// Reads the text where it lies: a String's as it is, a string buffer's under its lock (`read`
+// must not call out), so a piece of a long buffer costs the piece, not the buffer.
+template <typename Read>
+void ReadInPlace(LStringObj *self, Read read) {
+  if (const LString *fixed = self->FixedText()) {
+    read(*fixed);
+    return;
+  }
+  self->ReadText(read);
+}
 
-// A piece of the text taken where it lies: a string buffer is read under its lock instead of
-// being copied whole, so a piece of a long buffer costs the piece, not the buffer.
-LString PieceOf(LStringObj *self, const std::function<LString(const LString &)> &take) {
-  if (const LString *fixed = self->FixedText()) return take(*fixed);
+template <typename Take>
+LString PieceOf(LStringObj *self, Take take) {
   LString piece;
-  self->ReadText([&](const LString &text) { piece = take(text); });
+  ReadInPlace(self, [&](const LString &text) { piece = take(text); });
   return piece;
 }
 
 LStringObj *Self(LContext &context, LArgumentReader &args, LObjPtr &held) {
   held = args.NextObject();
-  auto *self = dynamic_cast<LStringObj *>(held.Get());
+  LStringObj *self = held ? held->AsTextObject() : nullptr;
+  if (self == nullptr) context.ThrowException(kNullPointerMessage, kNullPointerException);
+  return self;
+}
+
+// The String of a native that reads only integers besides it and runs no script code: borrowed
+// from the caller's slot, which holds it for the call, so the call takes no count of it.
+LStringObj *BorrowedSelf(LContext &context, LArgumentReader &args) {
+  LObject *object = args.NextBorrowedObject();
+  LStringObj *self = object != nullptr ? object->AsTextObject() : nullptr;
   if (self == nullptr) context.ThrowException(kNullPointerMessage, kNullPointerException);
   return self;
 }
@@ -77,15 +98,10 @@ void Guarded(LContext &context, Build build) {
   }
 }
 
-// The String's text, or the empty text for anything else.
-std::u32string TextOf(LObject *object) {
-  auto *text = dynamic_cast<LStringObj *>(object);
-  return text != nullptr ? text->CopyText().Text() : std::u32string();
-}
-
 int Compare(LObject *left, LObject *right) {
-  const std::u32string a = TextOf(left);
-  const std::u32string b = TextOf(right);
+  const HeldText held[2] = {HeldText(left), HeldText(right)};
+  const std::u32string &a = held[0]->Text();
+  const std::u32string &b = held[1]->Text();
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
     const auto x = static_cast<int32_t>(a[i]);
@@ -109,7 +125,8 @@ LObject *NewText(std::u32string text) {
 // Appends to the left text within the limit; null after raising past it.
 LObject *Joined(LObject *left, const std::u32string &tail) {
   if (LContext::t_pCurrent == nullptr) return nullptr;
-  const std::u32string head = TextOf(left);
+  const HeldText held(left);
+  const std::u32string &head = held->Text();
   if (head.size() + tail.size() > MaxSorvathTextUnits()) {
     ThrowExceptionInCurrent(kOutOfMemoryMessage, kOutOfMemoryException);
     return nullptr;
@@ -205,18 +222,16 @@ void LStringObj::method_init3(LContext &context) {
 
 void LStringObj::method_length(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) {
+  if (LStringObj *self = BorrowedSelf(context, args)) {
     uint64_t length = 0;
-    self->ReadText([&](const LString &text) { length = text.GetLength(); });
+    ReadInPlace(self, [&](const LString &text) { length = text.GetLength(); });
     context.SetResultInteger(static_cast<int64_t>(length));
   }
 }
 
 void LStringObj::method_left(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) {
+  if (LStringObj *self = BorrowedSelf(context, args)) {
     const auto wanted = static_cast<uint64_t>(args.NextInteger());
     ResultText(context, PieceOf(self, [&](const LString &text) {
                  return text.Middle(0, static_cast<size_t>(std::min<uint64_t>(wanted, text.GetLength())));
@@ -226,8 +241,7 @@ void LStringObj::method_left(LContext &context) {
 
 void LStringObj::method_right(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) {
+  if (LStringObj *self = BorrowedSelf(context, args)) {
     const auto count = static_cast<size_t>(args.NextInteger());
     ResultText(context, PieceOf(self, [&](const LString &text) { return text.Right(count); }));
   }
@@ -235,8 +249,7 @@ void LStringObj::method_right(LContext &context) {
 
 void LStringObj::method_middle(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) {
+  if (LStringObj *self = BorrowedSelf(context, args)) {
     const auto first = static_cast<uint64_t>(args.NextInteger());
     const int64_t wanted = args.NextInteger();
     ResultText(context, PieceOf(self, [&](const LString &text) {
@@ -253,33 +266,29 @@ void LStringObj::method_find(LContext &context) {
     const LString what = args.NextString();
     const auto first = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(args.NextInteger())));
     int64_t at = -1;
-    self->ReadText([&](const LString &text) { at = text.Find(what.c_str(), static_cast<size_t>(first)); });
+    ReadInPlace(self, [&](const LString &text) { at = text.Find(what.c_str(), static_cast<size_t>(first)); });
     context.SetResultInteger(at);
   }
 }
 
 void LStringObj::method_upper(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) ResultText(context, HeldText(self)->ToUpper());
+  if (LStringObj *self = BorrowedSelf(context, args)) ResultText(context, HeldText(self)->ToUpper());
 }
 
 void LStringObj::method_lower(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) ResultText(context, HeldText(self)->ToLower());
+  if (LStringObj *self = BorrowedSelf(context, args)) ResultText(context, HeldText(self)->ToLower());
 }
 
 void LStringObj::method_trim(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) ResultText(context, HeldText(self)->Trim());
+  if (LStringObj *self = BorrowedSelf(context, args)) ResultText(context, HeldText(self)->Trim());
 }
 
 void LStringObj::method_chop(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) {
+  if (LStringObj *self = BorrowedSelf(context, args)) {
     const auto count = static_cast<uint64_t>(args.NextInteger());
     ResultText(context, PieceOf(self, [&](const LString &text) {
                  const uint64_t length = text.GetLength();
@@ -290,11 +299,10 @@ void LStringObj::method_chop(LContext &context) {
 
 void LStringObj::method_charAt(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) {
+  if (LStringObj *self = BorrowedSelf(context, args)) {
     const auto index = static_cast<uint64_t>(args.NextInteger());
     int32_t code = 0;
-    self->ReadText([&](const LString &text) {
+    ReadInPlace(self, [&](const LString &text) {
       if (index < text.GetLength()) code = static_cast<int32_t>(text[index]);
     });
     context.SetResultInteger(code);
@@ -303,11 +311,10 @@ void LStringObj::method_charAt(LContext &context) {
 
 void LStringObj::method_backAt(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) {
+  if (LStringObj *self = BorrowedSelf(context, args)) {
     const auto index = static_cast<uint64_t>(args.NextInteger());
     int32_t code = 0;
-    self->ReadText([&](const LString &text) {
+    ReadInPlace(self, [&](const LString &text) {
       if (index < text.GetLength()) code = static_cast<int32_t>(text[text.GetLength() - 1 - index]);
     });
     context.SetResultInteger(code);
@@ -437,13 +444,13 @@ bool LStringObj::operator_ge(LObject *left, LObject *right) { return Compare(lef
 
 LObject *LStringObj::operator_add(LObject *left, LObject *right) {
   if (LContext::t_pCurrent == nullptr) return nullptr;
-  auto *l = dynamic_cast<LStringObj *>(left);
-  auto *r = dynamic_cast<LStringObj *>(right);
+  LStringObj *l = left != nullptr ? left->AsTextObject() : nullptr;
+  LStringObj *r = right != nullptr ? right->AsTextObject() : nullptr;
   if (l != nullptr && r == nullptr) {
     l->AddRef();
     return l;
   }
-  return Joined(l, r != nullptr ? r->CopyText().Text() : std::u32string());
+  return Joined(l, HeldText(r)->Text());
 }
 
 LObject *LStringObj::operator_addInteger(LObject *left, int64_t right) {
@@ -464,7 +471,7 @@ LObject *LStringObj::operator_mul(LObject *left, int64_t right) {
   if (LContext::t_pCurrent == nullptr) return nullptr;
   const auto n = static_cast<int64_t>(static_cast<int32_t>(right));
   try {
-    return NewText(LString(TextOf(left)).Repeat(n).Text());
+    return NewText(HeldText(left)->Repeat(n).Text());
   } catch (const std::length_error &) {
     ThrowExceptionInCurrent(kOutOfMemoryMessage, kOutOfMemoryException);
     return nullptr;
@@ -473,13 +480,14 @@ LObject *LStringObj::operator_mul(LObject *left, int64_t right) {
 
 LObject *LStringObj::operator_div(LObject *left, LObject *right) {
   LContext *context = LContext::t_pCurrent;
-  if (context == nullptr || context->m_pVM == nullptr || dynamic_cast<LStringObj *>(left) == nullptr) {
+  if (context == nullptr || context->m_pVM == nullptr || left == nullptr ||
+      left->AsTextObject() == nullptr) {
     return nullptr;
   }
   LString delimiter;
   if (right != nullptr && !right->ToString(delimiter)) delimiter = LString();
   std::vector<LString> pieces;
-  LString(TextOf(left)).Split(pieces, delimiter.c_str());
+  HeldText(left)->Split(pieces, delimiter.c_str());
   LVirtualMachine *vm = context->m_pVM;
   auto *array = new LArrayObj(vm->GetArrayClassAs(vm->m_pStringClass));
   for (LString &piece : pieces) {

@@ -28,6 +28,7 @@ class LStringObj : public LObject {
   bool ToExpression(LString &text, uint64_t flags) override;
   LObject *Clone() override;
   LObject *Duplicate() override;
+  LStringObj *AsTextObject() final { return this; }
 
   const LString &GetString() const { return m_string; }
   // The object and its text, against the running machine's heap total.

@@ -462,6 +462,8 @@ void LThreadObj::method_begin(LContext &context) {
     ++vm->m_nRunning;
     ++vm->m_nThreadsAlive;
   }
+  // Objects are counted with locked steps from now on: the new thread may reach any of them.
+  LObjectSharing::StartSharing();
   try {
     self->m_pThread = std::make_unique<std::thread>([self] { self->ThreadMain(); });
   } catch (const std::system_error &) {

@@ -28,6 +28,15 @@ T *Receiver(LContext &context, LArgumentReader &args, LObjPtr &held) {
   return self;
 }
 
+// The same for a native that reads nothing else and runs no script code: borrowed from the
+// caller's slot, which holds it for the call, so the call takes no count of it.
+template <typename T>
+T *BorrowedReceiver(LContext &context, LArgumentReader &args) {
+  auto *self = dynamic_cast<T *>(args.NextBorrowedObject());
+  if (self == nullptr) context.ThrowException(kNullPointerMessage, kNullPointerException);
+  return self;
+}
+
 void ResultOwned(LContext &context, LObject *object) {
   context.SetResultObject(object);
   LObject::ReleaseRef(&object);
@@ -37,8 +46,7 @@ void ResultOwned(LContext &context, LObject *object) {
 
 void LArrayObj::method_length(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (auto *self = Receiver<LArrayObj>(context, args, held)) {
+  if (auto *self = BorrowedReceiver<LArrayObj>(context, args)) {
     context.SetResultInteger(static_cast<int64_t>(self->GetElementCount()));
   }
 }
@@ -107,8 +115,7 @@ void LArrayObj::method_clear(LContext &context) {
 
 void LMapObj::method_size(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (auto *self = Receiver<LMapObj>(context, args, held)) {
+  if (auto *self = BorrowedReceiver<LMapObj>(context, args)) {
     context.SetResultInteger(static_cast<int64_t>(self->GetElementCount()));
   }
 }

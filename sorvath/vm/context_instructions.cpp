@@ -13,11 +13,13 @@
 #include "sorvath/classes/l_object_classes.h"
 #include "sorvath/objects/l_exception_obj.h"
 #include "sorvath/objects/l_function_obj.h"
+#include "sorvath/objects/l_namespace.h"
 #include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/objects/sorvath_limits.h"
+#include "sorvath/vm/exact_class.h"
 #include "sorvath/vm/l_array_buf_storage.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_opcode.h"
@@ -55,6 +57,19 @@ uint8_t Kind(uint8_t op3) {
 
 LObject *AsObject(uint64_t word) { return reinterpret_cast<LObject *>(word); }
 uint64_t AsWord(const LObject *object) { return reinterpret_cast<uint64_t>(object); }
+
+// Whether the object is a namespace itself, whose element read (the array's) runs no script
+// code and raises nothing.
+bool IsNamespaceObject(const LObject *object) { return IsExactly<LNamespace>(object); }
+
+// A global's read as the compiler writes it: the namespace the code holds pushed, counted and
+// linked, its index pushed, and GetElement of the two (popping the three slots), whose result
+// is left on top. The namespace's count and link only last until that pop.
+bool IsGlobalRead(const LCodeBuffer::Word *w, uint64_t left) {
+  return left >= 5 && w[0].imm64 != 0 && w[1].opcode == opAddRef && w[1].op1 == 0 &&
+         w[2].opcode == opLinkTopObject && w[3].opcode == opPushImmediate && w[4].opcode == opGetElement &&
+         w[4].op1 == 2 && w[4].op2 == 0 && w[4].imm32 == 3;
+}
 
 // The long and double rows of the built-in operators the compiler uses most, run in place.
 struct InlineOperators {
@@ -217,7 +232,9 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
     if (n <= 0) return;
     const uint64_t count = static_cast<uint64_t>(n);
     const uint64_t top = stack.m_nTop < count ? 0 : stack.m_nTop - count;
-    if (stack.m_iHoldChain >= static_cast<int64_t>(top) || !m_vecPins.empty()) [[unlikely]] {
+    // A pin of a frame at or below the new top stays (a loop's global pointer keeps its own).
+    if (stack.m_iHoldChain >= static_cast<int64_t>(top) ||
+        (!m_vecPins.empty() && m_vecPins.back().frame > static_cast<int64_t>(top))) [[unlikely]] {
       this->Pop(n);
       return;
     }
@@ -565,6 +582,15 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         SORVATH_NEXT_WORD();
       }
       handle_opPushImmediate:
+        if (IsGlobalRead(pw, count - (ipx - 1)) && IsNamespaceObject(AsObject(static_cast<uint64_t>(pw->imm64)))) {
+          // The element read in one step: the stack, the hold chain and the frame end as the
+          // four words after this one leave them, the namespace never counted.
+          LObject *element = AsObject(static_cast<uint64_t>(pw->imm64))->GetElementAt(static_cast<uint64_t>(pw[3].imm64));
+          if (stack.m_iFrameEnd > static_cast<int64_t>(stack.m_nTop)) stack.m_iFrameEnd = static_cast<int64_t>(stack.m_nTop);
+          Push(AsWord(element));
+          ipx += 4;
+          SORVATH_NEXT_JUMPED();
+        }
         Push(static_cast<uint64_t>(pw->imm64));
         SORVATH_NEXT_WORD();
       handle_opLoadLocal:

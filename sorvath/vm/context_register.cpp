@@ -13,6 +13,7 @@
 #include "sorvath/classes/l_class.h"
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
+#include "sorvath/vm/exact_class.h"
 #include "sorvath/vm/global_base_cache.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_opcode.h"
@@ -61,20 +62,8 @@ inline void StoreKindAt(uint8_t kind, uint8_t *address, uint64_t value) {
   }
 }
 
-// Whether the object is a pointer itself (a subclass answers for its buffer in its own way). The
-// first word of an object of a dynamic class is its class's table, which no other class shares:
-// the table of the last pointer met answers without the type look-up, and anything else is
-// asked the usual way.
-std::atomic<uintptr_t> g_pointerTable{0};
-
-inline bool IsPlainPointerObject(const LObject *object) {
-  uintptr_t table;
-  std::memcpy(&table, static_cast<const void *>(object), sizeof table);
-  if (table == g_pointerTable.load(std::memory_order_relaxed)) return true;
-  if (typeid(*object) != typeid(LPointerObj)) return false;
-  g_pointerTable.store(table, std::memory_order_relaxed);
-  return true;
-}
+// Whether the object is a pointer itself (a subclass answers for its buffer in its own way).
+inline bool IsPlainPointerObject(const LObject *object) { return IsExactly<LPointerObj>(object); }
 
 // The value register's type made the plain `kind`; written only where it differs, as the calls
 // of a loop give the same kind each time.
@@ -643,8 +632,11 @@ held_leave:
 h_global_pointer: {
   auto *space = reinterpret_cast<LObject *>(op->imm);
   const auto index = static_cast<uint64_t>(op->imm2);
-  LObject *kept = m_upGlobalBases ? m_upGlobalBases->Find(space, index) : nullptr;
-  if (kept == nullptr) {
+  bool other = false;
+  LObject *kept = m_upGlobalBases ? m_upGlobalBases->Find(space, index, &other) : nullptr;
+  if (other) {
+    if (op->c != 0) m_upGlobalBases->DropAside();
+  } else if (kept == nullptr) {
     if (!m_upGlobalBases) m_upGlobalBases = std::make_unique<LGlobalBaseCache>();
     kept = m_upGlobalBases->Refill(space, index, op->c != 0);
   }

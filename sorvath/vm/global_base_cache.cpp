@@ -7,9 +7,24 @@
 
 namespace Sorvath {
 
+namespace {
+
+// The slot kept for element `index` of `space`, else the ring's next one, which it replaces.
+template <typename Slot, int N>
+Slot &SlotFor(Slot (&slots)[N], int &next, const LObject *space, uint64_t index) {
+  for (Slot &slot : slots) {
+    if (slot.space.Get() == space && slot.index == index) return slot;
+  }
+  Slot &taken = slots[next];
+  next = (next + 1) % N;
+  return taken;
+}
+
+}  // namespace
+
 LObject *LGlobalBaseCache::Refill(LObject *space, uint64_t index, bool first) {
   if (first) {
-    while (m_nAside > 0) m_aside[--m_nAside] = LObjPtr();
+    DropAside();
   } else if (m_nAside == kAside) {
     return nullptr;
   }
@@ -19,15 +34,15 @@ LObject *LGlobalBaseCache::Refill(LObject *space, uint64_t index, bool first) {
   const uint64_t writes = array->ElementWrites();
   LObjPtr object = LObjPtr::Adopt(array->GetElementAt(index));
   const LObject *read = object.Get();
-  if (read == nullptr || typeid(*read) != typeid(LPointerObj)) return nullptr;
-  Entry *slot = nullptr;
-  for (Entry &entry : m_entries) {
-    if (entry.space.Get() == space && entry.index == index) slot = &entry;
+  if (read == nullptr || typeid(*read) != typeid(LPointerObj)) {
+    Other &seen = SlotFor(m_others, m_nNextOther, space, index);
+    if (seen.space.Get() != space) seen.space = LObjPtr(space);
+    seen.array = array;
+    seen.index = index;
+    seen.writes = writes;
+    return nullptr;
   }
-  if (slot == nullptr) {
-    slot = &m_entries[m_nNext];
-    m_nNext = (m_nNext + 1) % kEntries;
-  }
+  Entry *slot = &SlotFor(m_entries, m_nNext, space, index);
   // The former pointer goes once the entry is settled (its release runs no script code), or is
   // kept aside while a base may still name it.
   LObjPtr former = std::move(slot->object);

@@ -28,6 +28,9 @@ class LArgumentReader {
   bool NextBoolean();
   LString NextString();
   LObjPtr NextObject();
+  // The next object without a count of the reader's: only for a native that runs no script
+  // code and lets go of nothing before it is done with the object (the caller's slot holds it).
+  LObject *NextBorrowedObject() { return ObjectAt(m_nNext++); }
   std::shared_ptr<Object> NextNativeObject();
   // The address of n bytes at the argument's pointer position, when its window holds them.
   void *NextPointer(uint64_t bytes);

@@ -79,7 +79,13 @@ void LContext::Pop(int64_t n) {
   LStackBuffer &stack = *m_spStack;
   const uint64_t count = static_cast<uint64_t>(n);
   const uint64_t top = stack.m_nTop < count ? 0 : stack.m_nTop - count;
-  UnwindTo(static_cast<int64_t>(top));
+  const auto k = static_cast<int64_t>(top);
+  if (stack.m_iHoldChain < k && (m_vecPins.empty() || m_vecPins.back().frame <= k)) {
+    // Nothing linked or pinned above the new top: UnwindTo's work is the frame end's.
+    if (stack.m_iFrameEnd > k) stack.m_iFrameEnd = k;
+  } else {
+    UnwindTo(k);
+  }
   stack.m_nTop = top;
 }
 

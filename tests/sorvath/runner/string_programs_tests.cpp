@@ -49,4 +49,52 @@ TEST(SorvathStringPrograms, PointerConstructionsReadWithinTheBuffer) {
   EXPECT_EQ(ran.out, "[ABC][AB][ABC][][A] 3 65536 1114111 55296");
 }
 
+// Texts and string buffers as each other's operands: a buffer appended to itself, joined with
+// itself or compared with itself reads its text once, before it changes; a String is read
+// where it lies; a null appends nothing. The natives read a buffer as it is after each change.
+TEST(SorvathStringPrograms, StringsAndBuffersMixAsOperands) {
+  const auto ran = RunScript(
+      "StringBuf b = new StringBuf(\"ab\");\n"
+      "String s = \"cd\";\n"
+      "b += s;\n"
+      "b += b;\n"
+      "b += \"7\";\n"
+      "b += null;\n"
+      "String j = b + s;\n"
+      "String k = s + b;\n"
+      "String m = b + b;\n"
+      "String r = b * 2;\n"
+      "Array parts = b / \"d\";\n"
+      "Console.print(b + \"|\" + j + \"|\" + k + \"|\" + m + \"|\" + r.length() + \"|\" + ((String) parts[1]) + \"\\n\");\n"
+      "Console.print(\"\" + (b == b) + (s < b) + (b > s) + (b == \"abcdabcd7\") + (b != s) + (s <= s) + \"|\" +\n"
+      "              b.charAt(2) + \":\" + b.find(\"da\", 0) + \":\" + b.length() + \"|\" + b.middle(1, 3) + \"|\" +\n"
+      "              b.left(2) + b.right(2) + b.chop(7) + \"\\n\");\n",
+      "script.sv", 10000);
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out,
+            "abcdabcd7|abcdabcd7cd|cdabcdabcd7|abcdabcd7abcdabcd7|18|abc\n"
+            "100111|99:3:9|bcd|abd7ab\n");
+}
+
+// A text native's receiver is whatever the caller's slot holds: a call's result, a joined text,
+// a new buffer, a literal, a local the call's own result replaces. Each is read before it goes,
+// and a null receiver raises.
+TEST(SorvathStringPrograms, NativesReadTemporaryAndReplacedReceivers) {
+  const auto ran = RunScript(
+      "String make(long n) { StringBuf b = new StringBuf(); for (long i = 0; i < n; i++) b += \"\" + i; return b; }\n"
+      "String s = \"  abcdef  \";\n"
+      "s = s.trim();\n"
+      "long sum = 0;\n"
+      "while (s.length() > 0) { sum = sum * 3 + s.charAt(0) + s.backAt(0); s = s.middle(1, -1); }\n"
+      "Console.print(\"\" + sum + \"|\" + make(12).length() + \":\" + make(5).charAt(2) + \":\" + make(6).middle(1, 3) +\n"
+      "              \":\" + (\"x\" + make(3)).upper() + \":\" + make(4).left(2) + make(4).right(1) + make(5).chop(1) + \"|\" +\n"
+      "              new StringBuf(\"abc\").length() + \":\" + [1, 2, 3].length() + \":\" + ({\"a\": 1, \"b\": 2}).size() + \"\\n\");\n"
+      "void f() { String t = make(8); for (long i = 0; i < 3; i++) { t = t.lower(); Console.print(t.middle(i, 2)); } }\n"
+      "f();\n"
+      "String n = null;\n"
+      "try { Console.print(\"\" + n.length()); } catch (Exception e) { Console.print(\"|caught\"); }\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "72615|14:50:123:X012:0130123|3:3:2\n011223|caught");
+}
+
 }  // namespace

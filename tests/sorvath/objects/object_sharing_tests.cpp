@@ -1,0 +1,73 @@
+#include "sorvath/objects/object_sharing.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "sorvath/objects/l_obj_ptr.h"
+#include "sorvath/objects/l_object.h"
+
+namespace {
+
+using Sorvath::LObject;
+using Sorvath::LObjectSharing;
+using Sorvath::LObjPtr;
+
+// The home thread counts with plain steps while a second thread begins counting the same
+// object: that thread turns the sharing on and waits for the home thread's open step, so no
+// count is lost on either side and the object ends exactly once.
+TEST(SorvathObjectSharing, ASecondThreadsFirstCountTurnsTheSharingOnWithoutLosingACount) {
+  if (LObjectSharing::Sharing()) GTEST_SKIP() << "an earlier case of this process shared objects";
+  LObjPtr object = LObjPtr::Adopt(new LObject());
+  object->AddRef();
+  object->AddRef();
+  EXPECT_EQ(object->GetRefCount(), 3);
+  if (LObjectSharing::Sharing()) GTEST_SKIP() << "another thread of this process counted first";
+
+  constexpr int kRounds = 200000;
+  std::atomic<bool> started{false};
+  std::thread other([&] {
+    started.store(true);
+    for (int i = 0; i < kRounds; ++i) {
+      object->AddRef();
+      LObject *raw = object.Get();
+      LObject::ReleaseRef(&raw);
+    }
+  });
+  // The home thread goes on counting while the other one starts and joins in.
+  while (!started.load()) {
+    object->AddRef();
+    EXPECT_TRUE(object->ReleaseShared());
+  }
+  for (int i = 0; i < kRounds; ++i) {
+    object->AddRef();
+    EXPECT_TRUE(object->ReleaseShared());
+  }
+  other.join();
+  EXPECT_TRUE(LObjectSharing::Sharing());
+  EXPECT_EQ(object->GetRefCount(), 3);
+  EXPECT_TRUE(object->ReleaseShared());
+  EXPECT_TRUE(object->ReleaseShared());
+  EXPECT_FALSE(object->ReleaseShared());  // the last one is left to ReleaseRef
+  EXPECT_EQ(object->GetRefCount(), 1);
+}
+
+// A thread started after StartSharing counts with locked steps from its first count on; the
+// home thread's own counts and releases go on as before.
+TEST(SorvathObjectSharing, StartSharingBeforeAThreadStartsKeepsTheCountsExact) {
+  if (LObjectSharing::Sharing()) GTEST_SKIP() << "an earlier case of this process shared objects";
+  LObjPtr object = LObjPtr::Adopt(new LObject());
+  EXPECT_TRUE(object->TryAddRef());
+  EXPECT_EQ(object->GetRefCount(), 2);
+  LObjectSharing::StartSharing();
+  EXPECT_TRUE(LObjectSharing::Sharing());
+  std::thread other([&] {
+    for (int i = 0; i < 100000; ++i) object->AddRef();
+  });
+  for (int i = 0; i < 100000; ++i) object->AddRef();
+  other.join();
+  EXPECT_EQ(object->GetRefCount(), 200002);
+}
+
+}  // namespace
