@@ -206,6 +206,45 @@ TEST_F(CompiledRounds, RoundsItCannotFinishAreTheWalkers) {
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// Doubles at the top level: a double variable stored in place (one started by a whole number
+// keeps its 32-bit form until a double is stored, which the walker does), double locals of the
+// round, a method of a double result, a map's double values by an object's String member.
+TEST_F(CompiledRounds, DoublesOfTheRoundsAndTheirVariables) {
+  const char *shop =
+      "class Item { String tag; double price; long stock;\n"
+      "  Item(String t, double p) { tag = t; price = p; stock = 3; }\n"
+      "  double cost(long q) { double c = price * q; if (q >= 3) c = c * 0.5; return c; }\n"
+      "  boolean take() { if (stock == 0) return false; stock -= 1; return true; } }\n"
+      "Item[] items = new Item[3];\n"
+      "items[0] = new Item(\"a\", 1.5); items[1] = new Item(\"b\", 2.25); items[2] = new Item(\"a\", 0.1);\n"
+      "HashMap sums = new HashMap(); sums.put(\"a\", 0.0); sums.put(\"b\", 1);\n"
+      "double total = 0; double last = 0.5; long refused = 0;\n"
+      "for (long i = 0; i < 40; i++) {\n"
+      "  Item it = items[i % 3];\n"
+      "  if (it.take()) {\n"
+      "    double c = it.cost(i % 4 + 1);\n"
+      "    total += c;\n"
+      "    last = c - total / 2 + it.price;\n"
+      "    sums.put(it.tag, sums.get(it.tag) + c);\n"
+      "  } else { refused++; it.stock = 2; }\n"
+      "}\n"
+      "return \"\" + total + \":\" + last + \":\" + sums.get(\"a\") + \":\" + sums.get(\"b\") + \":\" + refused;\n";
+  const RoundCase cases[] = {
+      {shop, "59.2:-25.1:25.45:34.75:12", true},
+      // Whole numbers stored into a double keep its 32-bit form: every such round is the
+      // walker's, as is one whose whole-number part divides by zero.
+      {"class Cell { long v; Cell(long v) { this.v = v; } long get() { return v; } }\n"
+       "Cell cell = new Cell(3); double total = 0; double grown = 0; double z = 1.5;\n"
+       "try { for (long i = 0; i < 30; i++) {\n"
+       "  total = total * 2 + cell.get(); if (i == 20) grown = 0.25; grown = grown * 2; z = z + 10 / (25 - i); } }\n"
+       "catch (e) { return \"\" + total + \":\" + grown + \":\" + z + \" \" + e; }",
+       "201326589:16.:28.5 零除算エラー", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+  // The shop's rounds ran compiled: its calls of cost() too (the walker's calls of it are not).
+  ExpectHandedCalls(shop, "59.2:-25.1:25.45:34.75:12", 60);
+}
+
 // Methods over a member array of objects (elements made as first stored, re-pointed, read),
 // locals of objects in methods, a method returning an object it holds; null returned and an
 // index outside the array are the walker's.

@@ -338,6 +338,7 @@ std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileMethod(CMContext 
   compiled->booleanResult_ = prototype->resultClass != nullptr &&
                              prototype->resultClass == ctx->GetCachedClass(kCachedBoolean);
   compiled->objectResult_ = IsPlainClass(prototype->resultClass);
+  compiled->realResult_ = compiled->IsRealClass(prototype->resultClass);
   // It calls nothing: one level deep.
   if (compiled->FunctionOf(prototype, nullptr) != 0 || !compiled->CompileBody(0)) return nullptr;
   compiled->maxDepth_ = 1;
@@ -360,7 +361,7 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
     return false;
   }
   CMCompiledFunction *compiled = ctx->GetCompiledCache().Find(ctx, prototype, self->GetLayout());
-  if (compiled == nullptr) return false;
+  if (compiled == nullptr || compiled->realResult_) return false;
   // A constructor it runs nests the walker's run as deep again.
   if (compiled->madeCount_ > 0 &&
       std::max(ctx->GetEvaluationDepth(), ctx->GetStatementDepth()) + 2 * kMaxParseDepth * kMaxSuperDepth >= bound) {
@@ -511,6 +512,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
       (prototype->resultClass != nullptr && !IsLongClass(prototype->resultClass) &&
        !(layout_ == nullptr && !fromLoop_ && IntegerKindOf(prototype->resultClass) >= 0) &&
        prototype->resultClass != ctx_->GetCachedClass(kCachedVar) && !booleanResult_ && !objectResult_ &&
+       !realResult_ &&
        !(layout_ == nullptr && prototype->resultClass == ctx_->GetCachedClass(kCachedBoolean)) &&
        !(takesReferences && IsPlainClass(prototype->resultClass)) && !(AllowsText() && IsTextClass(prototype->resultClass))) ||
       (functionCount_ > (rounds_ ? 1 : 0) && prototype->GetClosure() != CalleeClosure())) {
@@ -716,6 +718,11 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
       stream.Next();
       return AddNode(MakeNode(kReturn, 0, -1));
     }
+    if (realResult_) {
+      const int32_t real = ParseRealSum(stream, depth + 1);
+      if (real < 0 || !IsReal(real) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+      return AddNode(MakeNode(kReturn, 0, real));
+    }
     const int32_t value = ParseAny(stream, 0, depth + 1);
     // A narrower local's Integer keeps its kind where the result does not make it a long.
     if (value >= 0 && ((nodes_[value].op == kSlot && nodes_[value].how == 3) || nodes_[value].op == kNarrow) &&
@@ -852,7 +859,7 @@ int32_t CMCompiledFunction::ParseLoopBody(CMCodeStream &stream, uint32_t depth) 
 int32_t CMCompiledFunction::ParseDeclaration(CMCodeStream &stream, uint32_t depth, bool needsEnd) {
   // "long name = value;", "boolean[] name = new boolean[length];" or "long[] ...": a local of
   // the function's frame, its value given.
-  if (layout_ != nullptr && IsControl(stream.Peek(0), kWordDouble) && !IsEmptySquare(stream.Peek(1))) {
+  if (RealsAllowed() && IsControl(stream.Peek(0), kWordDouble) && !IsEmptySquare(stream.Peek(1))) {
     return ParseRealDeclaration(stream, depth, needsEnd);
   }
   CMCode *first = stream.Next();
@@ -982,7 +989,12 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
       !IsNumberArrayMember(member)) {
     return prefix ? -1 : ParseMemberElementStore(stream, member, depth, needsEnd);
   }
-  // A double local or member takes a double.
+  // A double local, member or bound variable takes a double.
+  if (entry != nullptr && entry->kind == kBoundReal) {
+    if (prefix || (constantBound_ >> entry->slot & 1) != 0) return -1;
+    return ParseRealStore(stream, AddNode(MakeNode(kBoundRead, 4, entry->slot)), MakeNode(kBoundStore, 2, entry->slot),
+                          needsEnd, depth);
+  }
   if (entry != nullptr && entry->kind == kRealSlot) {
     if (prefix) return -1;
     return ParseRealStore(stream, AddNode(MakeNode(kSlot, 4, entry->slot)), MakeNode(kStore, 0, entry->slot), needsEnd,
@@ -1125,6 +1137,8 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       }
       if (entry->kind == kTruthSlot) return AddNode(MakeNode(kSlot, 2, entry->slot));
       if (entry->kind == kBoundInteger) return AddNode(MakeNode(kBoundRead, 0, entry->slot));
+      // A double is read by the expressions of doubles alone.
+      if (entry->kind == kRealSlot || entry->kind == kBoundReal) return -1;
       if (entry->kind == kBoundReference) {
         return ParseObjectTail(stream, AddNode(ClassNode(MakeNode(kBoundTarget, 0, entry->slot), slotClasses_[entry->slot])),
                                slotClasses_[entry->slot],
@@ -1142,7 +1156,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
             called->GetKind() == CMCode::kindParenthesis) {
           return ParseObjectTail(stream, AddNode(MakeNode(kSlot, 1, entry->slot)), slotClasses_[entry->slot], depth);
         }
-        if (IsOperator(stream.Peek(0), kOperatorMember)) return ParseReferenceMember(stream, *entry);
+        if (IsOperator(stream.Peek(0), kOperatorMember)) return ParseReferenceMember(stream, *entry, depth);
         return AddNode(MakeNode(kSlot, 1, entry->slot));
       }
       if (entry->kind == kTextSlot) {
@@ -1685,13 +1699,21 @@ const wchar_t *CMCompiledFunction::ParseMemberName(CMCodeStream &stream) {
   return static_cast<CMCodeSymbol *>(name)->GetWideName();
 }
 
-int32_t CMCompiledFunction::ParseReferenceMember(CMCodeStream &stream, const Name &entry) {
+int32_t CMCompiledFunction::ParseReferenceMember(CMCodeStream &stream, const Name &entry, uint32_t depth) {
   const wchar_t *wide = ParseMemberName(stream);
-  const int32_t kind = wide != nullptr ? MemberKindOf(slotClasses_[entry.slot], wide) : -1;
+  int32_t kind = wide != nullptr ? MemberKindOf(slotClasses_[entry.slot], wide) : -1;
+  // A double member where an expression of doubles reads it (how 2).
+  if (kind < 0 && wide != nullptr && static_cast<int32_t>(depth) == realCallDepth_ &&
+      IsRealMemberOf(slotClasses_[entry.slot], wide)) {
+    kind = 2;
+  }
+  if (kind < 0 && wide != nullptr && IsTextMemberOf(slotClasses_[entry.slot], wide)) {
+    return ParseObjectText(stream, AddNode(MakeNode(kSlot, 1, entry.slot)), wide, 0);
+  }
   if (kind < 0) return -1;
   others_[otherCount_] = OtherMember{wide, nullptr, 0};
   touchesObjects_ = true;
-  return AddNode(MakeNode(kind == 1 ? kReferenceMember : kObjectMember, 0, entry.slot,
+  return AddNode(MakeNode(kind == 1 ? kReferenceMember : kObjectMember, kind == 2 ? 2 : 0, entry.slot,
                           static_cast<int32_t>(otherCount_++)));
 }
 
@@ -2260,6 +2282,10 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
       return member != nullptr ? member->GetValue() : 0;
     }
     case kObjectMember: {
+      if (node.how == 2) {
+        const CMObject *real = OtherMemberAt(node, frame, false);
+        return RealBits(real);
+      }
       const CMInteger *member = ObjectMemberAt(node, frame);
       return member != nullptr ? member->GetValue() : 0;
     }
@@ -2321,7 +2347,13 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
       return node.how == kBooleanArray ? *static_cast<const uint8_t *>(element)
                                        : *static_cast<const int64_t *>(element);
     }
-    case kBoundRead: return static_cast<const CMInteger *>(reinterpret_cast<CMObject *>(frame[node.a]))->GetValue();
+    case kBoundRead: {
+      if (node.how == 4) {
+        const CMNumber *real = BoundRealAt(frame[node.a]);
+        return real != nullptr ? std::bit_cast<int64_t>(real->GetDoubleValue()) : 0;
+      }
+      return static_cast<const CMInteger *>(reinterpret_cast<CMObject *>(frame[node.a]))->GetValue();
+    }
     case kBoundTarget: {
       CMObject *target = reinterpret_cast<CMObject *>(frame[node.a])->Dereference();
       int64_t instance = 0;
@@ -2353,6 +2385,7 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
       CMObject *member = FieldOf(node, frame);
       if (member == nullptr) return 0;
       if (node.how == 0) return static_cast<CMInteger *>(member)->GetValue();
+      if (node.how == 3) return RealBits(member);
       auto *pointer = static_cast<CMPointer *>(member);
       int64_t instance = 0;
       return InstanceOf(pointer->Dereference(), pointer->GetDeclaredClass(), instance) ? instance : 0;
@@ -2403,6 +2436,16 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         if (node.how == 1) {
           // A variable of an object pointed at another (or null), the one it led to kept.
           if (failed_ || !StorePointer(reinterpret_cast<CMObject *>(frame[node.a]), value)) return Flow::kFailed;
+          break;
+        }
+        if (node.how == 2) {
+          // A double variable takes the double, its value before kept (its form is double:
+          // BoundRealAt refuses the 32-bit one, which a store given back would not make again).
+          CMNumber *real = failed_ ? nullptr : BoundRealAt(frame[node.a]);
+          if (real == nullptr || !KeepMember(real, std::bit_cast<int64_t>(real->GetDoubleValue()), false, true)) {
+            return Flow::kFailed;
+          }
+          real->StoreDouble(std::bit_cast<double>(value));
           break;
         }
         auto *integer = static_cast<CMInteger *>(reinterpret_cast<CMObject *>(frame[node.a]));

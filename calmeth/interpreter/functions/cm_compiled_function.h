@@ -234,8 +234,11 @@ class CMCompiledFunction {
     kMapSlot,
     // A boolean local: 0 or 1, read as a truth.
     kTruthSlot,
-    // A method's double parameter or local: a double's bits.
-    kRealSlot
+    // A method's or a loop's double parameter or local: a double's bits.
+    kRealSlot,
+    // A loop's double variable from outside (the slot holds its Number), read and stored in
+    // its double form alone: one in its 32-bit form makes the round the walker's.
+    kBoundReal
   };
   // Plain, so that the table costs nothing until a node is made.
   struct Node {
@@ -609,6 +612,12 @@ class CMCompiledFunction {
   bool objectResult_ = false;
   // A function returning an instance of a script class, or null.
   bool referenceResult_ = false;
+  // A method returning a double: its returns are expressions of doubles, its result a
+  // double's bits, taken by a loop's call site alone (the walker's call makes the Number).
+  bool realResult_ = false;
+  // The parse depth at which an object's method call may give a double (an operand of an
+  // expression of doubles), -1 for none.
+  int32_t realCallDepth_ = -1;
   // Whether the body reads or changes objects: it runs only while values are not shared.
   bool touchesObjects_ = false;
   // A member's object before a store of another, held so that nothing the call drops goes
@@ -698,7 +707,7 @@ class CMCompiledFunction {
   // "name = value;" or "name.member = value;" of a reference slot, its name read; -1 refused.
   int32_t ParseReferenceStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd);
   // "name.member" of a reference slot, read; -1 refused.
-  int32_t ParseReferenceMember(CMCodeStream &stream, const Name &entry);
+  int32_t ParseReferenceMember(CMCodeStream &stream, const Name &entry, uint32_t depth);
   // The member's value in the object of the slot: null (the call failed) for a null object or
   // a member not of the object's layout, not public, or (storing) const.
   CMObject *OtherMemberAt(const Node &node, int64_t *frame, bool storing) const;
@@ -728,6 +737,9 @@ class CMCompiledFunction {
     kTextCharAt,     // a.charAt(b)
     // An element of a String[]: a: the array's slot (-1: constant is the array), b: the index.
     kTextElement,
+    // A String member of an object: a: the object's node (a reference node), b: its entry in
+    // others_.
+    kTextObjectField,
     kTextLongs = 16,
     kTextLength = kTextLongs,  // a.length()
     kTextIndexOf,              // a.indexOf(b[, c])
@@ -748,12 +760,20 @@ class CMCompiledFunction {
     kTextMapSize,   // a HashMap's "size()", as kTextMapGet names it
     // An Integer variable of a callee's closure, read where it stands (constant: the variable).
     kTextOutsideInteger,
+    // A HashMap's "get(b)" read by an expression of doubles, as kTextMapGet names the map: its
+    // value a double Number (any other is the walker's), given as the double's bits.
+    kTextMapGetReal,
     kTextTruths = 32,
     kTextEquals = kTextTruths,  // a.equals(b)
     kTextOrder,                 // a compared with b; constant: the comparison
     kTextMapIsEmpty,            // a HashMap's "isEmpty(b)", as kTextMapGet names it
   };
   bool IsText(int32_t node) const;
+  // Whether what the class's instances start the member as is a String variable.
+  bool IsTextMemberOf(CMClass *cls, const wchar_t *name);
+  // ".name" of a String member after the object's node, the member's name read: its text node
+  // and the members called on it; -1 refused.
+  int32_t ParseObjectText(CMCodeStream &stream, int32_t object, const wchar_t *name, uint32_t depth);
   bool IsTextClass(CMClass *cls) const;
   bool IsTextArrayClass(CMClass *cls) const;
   // The plain HashMap class (not a typed one, whose members differ).
@@ -922,6 +942,13 @@ class CMCompiledFunction {
   // member read elsewhere is refused or (a member read as a long) fails its call.
   bool IsReal(int32_t node) const;
   bool IsRealClass(CMClass *cls);
+  // A method's body, and a loop's own statements (not its callees'), read doubles.
+  bool RealsAllowed() const { return layout_ != nullptr || (rounds_ && current_ == 0); }
+  // A bound double variable's Number, null (the round failed) in its 32-bit form or, for a
+  // store, when it is const.
+  CMNumber *BoundRealAt(int64_t word) const;
+  // A member's double, as its bits; the round fails (0) for anything but a double Number.
+  int64_t RealBits(const CMObject *value) const;
   // What the layout starts the member at the index as is a double.
   bool IsRealMember(int32_t index) const;
   // What the class's instances start the member as is a double.

@@ -31,6 +31,8 @@ constexpr uint32_t kWordDouble = 39;
 constexpr uint32_t kRealConstant = 5;  // a kConstant's how
 constexpr uint32_t kRealSlotRead = 4;  // a kSlot's how
 constexpr uint32_t kRealMember = 2;    // a kMember's or kMemberField's how
+constexpr uint32_t kRealBoundRead = 4;  // a kBoundRead's how
+constexpr uint32_t kRealMethodCall = 3;  // a kMethodCall's how
 
 bool IsControlWord(const CMCode *node, uint32_t code) {
   return node != nullptr && node->GetKind() == CMCode::kindControl &&
@@ -55,7 +57,9 @@ bool CMCompiledFunction::IsReal(int32_t node) const {
   const Node &n = nodes_[node];
   return (n.op == kConstant && n.how == kRealConstant) || (n.op == kSlot && n.how == kRealSlotRead) ||
          ((n.op == kMember || n.op == kMemberField) && n.how == kRealMember) || n.op == kToReal ||
-         n.op == kRealArithmetic;
+         n.op == kRealArithmetic || (n.op == kBoundRead && n.how == kRealBoundRead) ||
+         (n.op == kMethodCall && n.how == kRealMethodCall) || (n.op == kText && n.how == kTextMapGetReal) ||
+         (n.op == kObjectMember && n.how == kRealMember) || (n.op == kFieldOf && n.how == kRealMethodCall);
 }
 
 bool CMCompiledFunction::IsRealClass(CMClass *cls) {
@@ -83,6 +87,23 @@ CMNumber *CMCompiledFunction::RealMemberAt(int32_t index, bool storing) const {
     return nullptr;
   }
   return static_cast<CMNumber *>(value);
+}
+
+int64_t CMCompiledFunction::RealBits(const CMObject *value) const {
+  if (!IsDoubleValue(value)) {
+    failed_ = true;
+    return 0;
+  }
+  return std::bit_cast<int64_t>(static_cast<const CMNumber *>(value)->GetDoubleValue());
+}
+
+CMNumber *CMCompiledFunction::BoundRealAt(int64_t word) const {
+  auto *real = reinterpret_cast<CMNumber *>(word);
+  if (real->IsIntegerForm()) {
+    failed_ = true;
+    return nullptr;
+  }
+  return real;
 }
 
 bool CMCompiledFunction::BindReal(CMObject *argument, int64_t &value) {
@@ -130,7 +151,7 @@ int32_t CMCompiledFunction::ParseRealLiteral(CMCodeStream &stream) {
 }
 
 int32_t CMCompiledFunction::ParseRealFactor(CMCodeStream &stream, uint32_t depth) {
-  if (layout_ == nullptr || depth >= kMaxParseDepth) return -1;
+  if (!RealsAllowed() || depth >= kMaxParseDepth) return -1;
   CMCode *node = stream.Peek(0);
   if (node == nullptr) return -1;
   if (const int32_t literal = ParseRealLiteral(stream); literal >= 0) return literal;
@@ -147,14 +168,19 @@ int32_t CMCompiledFunction::ParseRealFactor(CMCodeStream &stream, uint32_t depth
     if (member < 0) return -1;
   } else if (node->GetKind() == CMCode::kindSymbol) {
     const wchar_t *name = static_cast<CMCodeSymbol *>(node)->GetWideName();
-    const Name *entry = name != nullptr ? NameOf(name) : nullptr;
+    CMCode *after = stream.Peek(1);
+    const bool called = after != nullptr && after->GetKind() == CMCode::kindParenthesis;
+    // A loop's names from outside are bound on first sight.
+    const Name *entry = name == nullptr ? nullptr : rounds_ && !called ? LookUp(name) : NameOf(name);
     if (entry != nullptr && entry->kind == kRealSlot) {
       stream.Next();
       return AddNode(MakeNode(kSlot, kRealSlotRead, entry->slot));
     }
+    if (entry != nullptr && entry->kind == kBoundReal) {
+      stream.Next();
+      return AddNode(MakeNode(kBoundRead, kRealBoundRead, entry->slot));
+    }
     // A member no local hides, not called.
-    CMCode *after = stream.Peek(1);
-    const bool called = after != nullptr && after->GetKind() == CMCode::kindParenthesis;
     if (entry == nullptr && name != nullptr && !called && (member = MemberOf(name)) >= 0 &&
         (IsRealMember(member) || IsPointerMember(member))) {
       stream.Next();
@@ -170,8 +196,14 @@ int32_t CMCompiledFunction::ParseRealFactor(CMCodeStream &stream, uint32_t depth
   } else if (member >= 0) {
     value = MemberNode(member);
   } else {
-    // Anything else is a whole number as the compiled form reads one.
+    // Anything else is a whole number as the compiled form reads one, or an object's method
+    // of a double result.
+    const int32_t outer = realCallDepth_;
+    realCallDepth_ = static_cast<int32_t>(depth + 1);
     value = ParseOperand(stream, depth + 1);
+    realCallDepth_ = outer;
+    // A map's value read here is a double.
+    if (value >= 0 && nodes_[value].op == kText && nodes_[value].how == kTextMapGet) nodes_[value].how = kTextMapGetReal;
   }
   if (value < 0 || IsTruth(value) || IsReference(value) || IsText(value)) return -1;
   return value;
