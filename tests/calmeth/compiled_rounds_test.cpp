@@ -239,6 +239,27 @@ TEST_F(CompiledRounds, DoublesOfTheRoundsAndTheirVariables) {
        "  total = total * 2 + cell.get(); if (i == 20) grown = 0.25; grown = grown * 2; z = z + 10 / (25 - i); } }\n"
        "catch (e) { return \"\" + total + \":\" + grown + \":\" + z + \" \" + e; }",
        "201326589:16.:28.5 零除算エラー", true},
+      // A double[] from outside and comparisons of doubles (NaN compares as the class
+      // compares it); an element given its 32-bit form, and an index outside, are the walker's.
+      {"class Tick { long n; void add() { n++; } } Tick t = new Tick();\n"
+       "double[] bal = new double[4]; for (int a = 0; a < 4; a++) bal[a] = 10.0 + a;\n"
+       "double fees = 0.0; double nan = 0.0 / 0.0; long refused = 0; long odd = 0; long seed = 5;\n"
+       "for (long n = 0; n < 200; n++) {\n"
+       "  t.add(); seed = (seed * 1103515245 + 12345) % 2147483648; int k = (int)(seed % 4);\n"
+       "  double amount = (seed / 4 % 1000) / 100.0;\n"
+       "  if (seed % 3 == 0) bal[k] += amount;\n"
+       "  else { double fee = amount * 0.015; if (bal[k] >= amount + fee && fee < 0.1) { bal[k] -= amount + fee; fees += fee; }"
+       " else refused++; }\n"
+       "  if (fees < nan || fees == nan || !(fees != nan) || n > 100 + nan) odd++;\n"
+       "  if (n % 50 == 49) { for (int a = 0; a < 4; a++) bal[a] = bal[a] * 1.5; }\n"
+       "}\n"
+       "return \"\" + bal[0] + \":\" + bal[1] + \":\" + bal[2] + \":\" + bal[3] + \":\" + fees + \":\" + refused + \":\" + odd;",
+       "235.589709375:316.381415625:1.6476375:163.862728125:3.49155:52:0", true},
+      {"class Tick { long n; void add() { n++; } } Tick t = new Tick();\n"
+       "double[] v = new double[3]; v[0] = 0.5; v[1] = 3; v[2] = 1.25; double sum = 0.0;\n"
+       "try { for (long n = 0; n < 20; n++) { t.add(); v[0] = v[0] * 2; if (n == 3) sum += v[1]; sum += v[2] + v[n / 6]; } }\n"
+       "catch (e) { return \"\" + v[0] + \":\" + v[1] + \":\" + v[2] + \":\" + sum + \" \" + e; }",
+       "262144.:3:1.25:114. 配列の指標が範囲を超えています", true},
   };
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
   // The shop's rounds ran compiled: its calls of cost() too (the walker's calls of it are not).

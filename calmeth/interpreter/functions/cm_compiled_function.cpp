@@ -990,6 +990,12 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     return prefix ? -1 : ParseMemberElementStore(stream, member, depth, needsEnd);
   }
   // A double local, member or bound variable takes a double.
+  if (entry != nullptr && entry->kind == kSharedReals) {
+    const int32_t load = prefix ? -1 : ParseRealElement(stream, *entry, depth);
+    if (load < 0) return -1;
+    return ParseRealStore(stream, load, MakeNode(kElementStore, kSharedReals, entry->slot, nodes_[load].b), needsEnd,
+                          depth);
+  }
   if (entry != nullptr && entry->kind == kBoundReal) {
     if (prefix || (constantBound_ >> entry->slot & 1) != 0) return -1;
     return ParseRealStore(stream, AddNode(MakeNode(kBoundRead, 4, entry->slot)), MakeNode(kBoundStore, 2, entry->slot),
@@ -1073,7 +1079,8 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
 
 bool CMCompiledFunction::IsTruth(int32_t node) const {
   const Op op = nodes_[node].op;
-  return op == kCompare || op == kAnd || op == kOr || op == kNot || op == kTruth || op == kIsNull ||
+  return op == kCompare || op == kRealCompare || op == kAnd || op == kOr || op == kNot || op == kTruth ||
+         op == kIsNull ||
          (op == kSlot && nodes_[node].how == 2) ||
          (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans)) ||
          (op == kMember && nodes_[node].how == 1) || (op == kMethodCall && nodes_[node].how == 1) ||
@@ -1138,7 +1145,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       if (entry->kind == kTruthSlot) return AddNode(MakeNode(kSlot, 2, entry->slot));
       if (entry->kind == kBoundInteger) return AddNode(MakeNode(kBoundRead, 0, entry->slot));
       // A double is read by the expressions of doubles alone.
-      if (entry->kind == kRealSlot || entry->kind == kBoundReal) return -1;
+      if (entry->kind == kRealSlot || entry->kind == kBoundReal || entry->kind == kSharedReals) return -1;
       if (entry->kind == kBoundReference) {
         return ParseObjectTail(stream, AddNode(ClassNode(MakeNode(kBoundTarget, 0, entry->slot), slotClasses_[entry->slot])),
                                slotClasses_[entry->slot],
@@ -2213,7 +2220,9 @@ int32_t CMCompiledFunction::ParseExpression(CMCodeStream &stream, int32_t level,
 
 int32_t CMCompiledFunction::ParseAny(CMCodeStream &stream, int32_t level, uint32_t depth) {
   if (depth >= kMaxParseDepth) return -1;
-  int32_t value = ParseOperand(stream, depth);
+  // A comparison of doubles, else the common operand.
+  int32_t value = RealsAllowed() ? ParseRealComparison(stream, level, depth) : -2;
+  if (value == -2) value = ParseOperand(stream, depth);
   if (value < 0) return -1;
   for (;;) {
     CMCode *next = stream.Peek(0);
@@ -2303,6 +2312,11 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
     }
     case kMemberTarget: return MemberTarget(node.a);
     case kToReal: return std::bit_cast<int64_t>(static_cast<double>(Evaluate(node.a, frame)));
+    case kRealCompare:
+      return Compare<double>(static_cast<CMComparison>(node.how), std::bit_cast<double>(Operand(node.a, frame)),
+                             std::bit_cast<double>(Operand(node.b, frame)))
+                 ? 1
+                 : 0;
     case kRealArithmetic:
       return std::bit_cast<int64_t>(ApplyDouble(static_cast<CMArithmetic>(node.how),
                                                 std::bit_cast<double>(Operand(node.a, frame)),
@@ -2339,6 +2353,7 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
         }
         CMObject *element = SharedElement(node.a, at, frame);
         if (element == nullptr) return 0;
+        if (node.how == kSharedReals) return std::bit_cast<int64_t>(static_cast<CMNumber *>(element)->GetDoubleValue());
         return node.how == kSharedBooleans ? (static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0)
                                            : static_cast<CMInteger *>(element)->GetValue();
       }
@@ -2738,17 +2753,20 @@ CMClass *CMCompiledFunction::ElementClassOf(CMClass *arrayClass) const {
   return nullptr;
 }
 
-int32_t CMCompiledFunction::SharedArrayOf(CMObject *value, CMClass *parameterClass) {
+int32_t CMCompiledFunction::SharedArrayOf(CMObject *value, CMClass *parameterClass, bool reals) {
   // Changed in place only while no other thread can reach a value: nobody sees an element
   // between its change and the undoing of a call that cannot finish.
   CMObject *target = value != nullptr ? value->Dereference() : nullptr;
   auto *array = target != nullptr && target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
-  CMClass *element = ElementClassOf(parameterClass);
+  CMClass *real = reals ? ctx_->FindClass(L"double") : nullptr;
+  CMClass *element = real != nullptr && IsRealClass(real) && real->GetCachedArrayClass() == parameterClass
+                         ? real
+                         : ElementClassOf(parameterClass);
   if (array == nullptr || element == nullptr || array->GetElementClass() != element || CMValueLock::Sharing()) {
     return -1;
   }
   for (uint32_t i = 0; i < sharedCount_; ++i) {
-    if (shared_[i].array == array) return static_cast<int32_t>(i);
+    if (shared_[i].array == array) return shared_[i].reals && !reals ? -1 : static_cast<int32_t>(i);
   }
   if (sharedCount_ >= kMaxSharedArrays) return -1;
   shared_[sharedCount_].array = array;
@@ -2757,6 +2775,7 @@ int32_t CMCompiledFunction::SharedArrayOf(CMObject *value, CMClass *parameterCla
   // Nothing the compiled form runs changes an array's length.
   shared_[sharedCount_].length = std::min<uint64_t>(array->GetLength(), 0x7FFFFFFF);
   shared_[sharedCount_].booleans = BSLCast<CMBooleanClass>(static_cast<CMObject *>(element)) != nullptr;
+  shared_[sharedCount_].reals = element == real;
   return static_cast<int32_t>(sharedCount_++);
 }
 
@@ -2780,6 +2799,14 @@ CMObject *CMCompiledFunction::SharedElement(int32_t slot, int64_t at, int64_t *f
       element = array->ElementAt(static_cast<uint32_t>(position));
     }
   }
+  if (shared.reals) {
+    // A double Number; an Integer stored into it gave it its 32-bit form: the walker's.
+    if (element == nullptr || element->GetKind() != kKindNumber || static_cast<CMNumber *>(element)->IsIntegerForm()) {
+      failed_ = true;
+      return nullptr;
+    }
+    return element;
+  }
   return PlainElement(element, shared.booleans);
 }
 
@@ -2796,11 +2823,14 @@ bool CMCompiledFunction::StoreShared(const Node &node, int64_t *frame) const {
   const uint64_t bit = uint64_t{1} << (position % 64);
   if ((bits & bit) == 0) {
     bits |= bit;
-    const int64_t old = node.how == kSharedBooleans ? static_cast<CMNumber *>(element)->GetIntegerValue()
-                                                    : static_cast<CMInteger *>(element)->GetValue();
+    const int64_t old = node.how == kSharedReals ? std::bit_cast<int64_t>(static_cast<CMNumber *>(element)->GetDoubleValue())
+                        : node.how == kSharedBooleans ? static_cast<CMNumber *>(element)->GetIntegerValue()
+                                                      : static_cast<CMInteger *>(element)->GetValue();
     undo_.push_back(Undo{array, position, old});
   }
-  if (node.how == kSharedBooleans) {
+  if (node.how == kSharedReals) {
+    static_cast<CMNumber *>(element)->StoreDouble(std::bit_cast<double>(value));
+  } else if (node.how == kSharedBooleans) {
     static_cast<CMNumber *>(element)->StoreInt32(value != 0 ? 1 : 0);
   } else {
     // Narrowed to the element's kind, as an Integer's assignment narrows.
@@ -2814,7 +2844,9 @@ void CMCompiledFunction::UndoChanges() {
   for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) {
     CMObject *element = shared_[undo->array].array->ElementAt(undo->index);
     if (element == nullptr) continue;
-    if (element->GetKind() == kKindInteger) {
+    if (shared_[undo->array].reals) {
+      static_cast<CMNumber *>(element)->StoreDouble(std::bit_cast<double>(undo->value));
+    } else if (element->GetKind() == kKindInteger) {
       static_cast<CMInteger *>(element)->StoreNarrowed(undo->value);
     } else {
       static_cast<CMNumber *>(element)->StoreInt32(static_cast<int32_t>(undo->value));

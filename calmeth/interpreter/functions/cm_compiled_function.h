@@ -204,6 +204,9 @@ class CMCompiledFunction {
     // the value), the element's value before kept as a member's is.
     kMemberNumber,
     kMemberNumberStore,
+    // Two sides of which one at least is a double, compared as doubles (a: the left, b: the
+    // right, a long one made a double; how: the CMComparison), a truth.
+    kRealCompare,
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
@@ -238,7 +241,11 @@ class CMCompiledFunction {
     kRealSlot,
     // A loop's double variable from outside (the slot holds its Number), read and stored in
     // its double form alone: one in its 32-bit form makes the round the walker's.
-    kBoundReal
+    kBoundReal,
+    // A loop's double[] from outside (as kSharedIntegers), its elements read and stored by
+    // the expressions of doubles alone, each a double Number (one in its 32-bit form, or not
+    // made yet, makes the round the walker's).
+    kSharedReals
   };
   // Plain, so that the table costs nothing until a node is made.
   struct Node {
@@ -334,6 +341,7 @@ class CMCompiledFunction {
     uint32_t count;
     uint64_t length;  // the walker's bound on an index
     bool booleans;
+    bool reals = false;  // a double[]'s (a loop's alone)
     std::vector<uint64_t> changed;  // a bit for each position changed so far
   };
   struct Undo {
@@ -579,7 +587,10 @@ class CMCompiledFunction {
   // The element class of an array class of Integers or Booleans, else null.
   CMClass *ElementClassOf(CMClass *arrayClass) const;
   // The handed array's index for the value, added on first sight; -1 when it is not one.
-  int32_t SharedArrayOf(CMObject *value, CMClass *parameterClass);
+  // A double[] only where reals (a loop's own names).
+  int32_t SharedArrayOf(CMObject *value, CMClass *parameterClass, bool reals = false);
+  // "[index]" of a loop's double[] after its name: the element's node, -1 refused.
+  int32_t ParseRealElement(CMCodeStream &stream, const Name &entry, uint32_t depth);
   Flow Call(uint32_t function, const int64_t *arguments, int64_t &result) const;
   // A kCall node's call, its arguments worked out.
   Flow CallOf(const Node &node, int64_t *frame, int64_t &result) const;
@@ -968,6 +979,14 @@ class CMCompiledFunction {
   int32_t ParseRealStore(CMCodeStream &stream, int32_t load, Node store, bool needsEnd, uint32_t depth);
   // "double name = value;": -1 refused.
   int32_t ParseRealDeclaration(CMCodeStream &stream, uint32_t depth, bool needsEnd);
+  // A comparison at the stream of two sides read as expressions of doubles, one a double at
+  // least, binding tighter than level: its kRealCompare node; -2 with nothing read for
+  // anything else (the comparison of whole numbers is read the common way).
+  int32_t ParseRealComparison(CMCodeStream &stream, int32_t level, uint32_t depth);
+  // How many comparisons were read as doubles first, a bound on the parse's work: a side read
+  // twice reads its own nested comparisons twice.
+  uint32_t realTries_ = 0;
+  static constexpr uint32_t kMaxRealTries = 64;
   // The double Number the member holds itself; null (the call failed) for any other.
   CMNumber *RealMemberAt(int32_t index, bool storing) const;
   // The argument as a double parameter binds it: false unless it is a double Number.

@@ -33,6 +33,9 @@ constexpr uint32_t kRealSlotRead = 4;  // a kSlot's how
 constexpr uint32_t kRealMember = 2;    // a kMember's or kMemberField's how
 constexpr uint32_t kRealBoundRead = 4;  // a kBoundRead's how
 constexpr uint32_t kRealMethodCall = 3;  // a kMethodCall's how
+constexpr uint32_t kListComma = 44;
+constexpr uint32_t kAndCode = 22;  // &&
+constexpr uint32_t kOrCode = 23;   // ||
 
 bool IsControlWord(const CMCode *node, uint32_t code) {
   return node != nullptr && node->GetKind() == CMCode::kindControl &&
@@ -59,7 +62,8 @@ bool CMCompiledFunction::IsReal(int32_t node) const {
          ((n.op == kMember || n.op == kMemberField) && n.how == kRealMember) || n.op == kToReal ||
          n.op == kRealArithmetic || (n.op == kBoundRead && n.how == kRealBoundRead) ||
          (n.op == kMethodCall && n.how == kRealMethodCall) || (n.op == kText && n.how == kTextMapGetReal) ||
-         (n.op == kObjectMember && n.how == kRealMember) || (n.op == kFieldOf && n.how == kRealMethodCall);
+         (n.op == kObjectMember && n.how == kRealMember) || (n.op == kFieldOf && n.how == kRealMethodCall) ||
+         (n.op == kElement && n.how == kSharedReals);
 }
 
 bool CMCompiledFunction::IsRealClass(CMClass *cls) {
@@ -87,6 +91,18 @@ CMNumber *CMCompiledFunction::RealMemberAt(int32_t index, bool storing) const {
     return nullptr;
   }
   return static_cast<CMNumber *>(value);
+}
+
+int32_t CMCompiledFunction::ParseRealElement(CMCodeStream &stream, const Name &entry, uint32_t depth) {
+  CMCode *square = stream.Next();
+  if (square == nullptr || square->GetKind() != CMCode::kindParenthesis ||
+      static_cast<CMParenthesis *>(square)->GetBracketKind() != CMParenthesis::kSquare) {
+    return -1;
+  }
+  CMCodeStream inner(static_cast<CMParenthesis *>(square));
+  const int32_t index = ParseExpression(inner, 0, depth + 1);
+  if (index < 0 || IsTruth(index) || IsReal(index) || inner.Peek(0) != nullptr) return -1;
+  return AddNode(MakeNode(kElement, kSharedReals, entry.slot, index));
 }
 
 int64_t CMCompiledFunction::RealBits(const CMObject *value) const {
@@ -180,6 +196,10 @@ int32_t CMCompiledFunction::ParseRealFactor(CMCodeStream &stream, uint32_t depth
       stream.Next();
       return AddNode(MakeNode(kBoundRead, kRealBoundRead, entry->slot));
     }
+    if (entry != nullptr && entry->kind == kSharedReals) {
+      stream.Next();
+      return ParseRealElement(stream, *entry, depth);
+    }
     // A member no local hides, not called.
     if (entry == nullptr && name != nullptr && !called && (member = MemberOf(name)) >= 0 &&
         (IsRealMember(member) || IsPointerMember(member))) {
@@ -223,7 +243,7 @@ int32_t CMCompiledFunction::ParseRealStore(CMCodeStream &stream, int32_t load, N
   // A whole number stored gives the variable its 32-bit form: the walker's.
   if (value < 0 || !IsReal(value)) return -1;
   if (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr) return -1;
-  if (store.op == kMemberFieldStore) {
+  if (store.op == kMemberFieldStore || store.op == kElementStore) {
     store.c = value;
   } else {
     store.b = value;
@@ -248,6 +268,53 @@ int32_t CMCompiledFunction::ParseRealDeclaration(CMCodeStream &stream, uint32_t 
   // The name counts from its declaration on, as the walker defines it there.
   const int32_t slot = DeclareSlot(wide, kRealSlot);
   return slot < 0 ? -1 : AddNode(MakeNode(kStore, 0, slot, value));
+}
+
+int32_t CMCompiledFunction::ParseRealComparison(CMCodeStream &stream, int32_t level, uint32_t depth) {
+  // Only where a comparison stands at this level of the expression.
+  bool compares = false;
+  for (int64_t i = 0; !compares; ++i) {
+    CMCode *node = stream.Peek(i);
+    if (node == nullptr || IsOperator(node, kOperatorSemicolon) || IsOperator(node, kListComma) ||
+        IsOperator(node, kAndCode) || IsOperator(node, kOrCode)) {
+      break;
+    }
+    CMComparison comparison{};
+    compares = node->GetKind() == CMCode::kindOperator &&
+               CMComparisonOfCode(static_cast<CMCodeOperator *>(node)->GetCode(), comparison);
+  }
+  if (!compares || !RealsAllowed() || realTries_ >= kMaxRealTries || depth >= kMaxParseDepth) return -2;
+  ++realTries_;
+  const int64_t cursor = stream.GetCursor();
+  const uint32_t nodes = nodeCount_, reads = outsideReads_, sites = siteCount_, others = otherCount_;
+  auto untried = [&] {
+    stream.SetCursor(cursor);
+    nodeCount_ = nodes;
+    outsideReads_ = reads;
+    siteCount_ = sites;
+    otherCount_ = others;
+    return -2;
+  };
+  int32_t left = ParseRealSum(stream, depth + 1);
+  CMCode *op = stream.Peek(0);
+  CMComparison comparison{};
+  if (left < 0 || op == nullptr || op->GetKind() != CMCode::kindOperator) return untried();
+  const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
+  const int32_t binding = CompiledBinaryLevel(code);
+  if (!CMComparisonOfCode(code, comparison) || binding <= level) return untried();
+  stream.Next();
+  int32_t right = ParseRealSum(stream, depth + 1);
+  // What follows binds looser than the comparison: the comparison is a side of it.
+  CMCode *after = stream.Peek(0);
+  const bool ends = after == nullptr || IsOperator(after, kOperatorSemicolon) || IsOperator(after, kListComma) ||
+                    (after->GetKind() == CMCode::kindOperator &&
+                     CompiledBinaryLevel(static_cast<CMCodeOperator *>(after)->GetCode()) > 0 &&
+                     CompiledBinaryLevel(static_cast<CMCodeOperator *>(after)->GetCode()) < binding);
+  if (right < 0 || !ends || (!IsReal(left) && !IsReal(right))) return untried();
+  if (!IsReal(left)) left = AddNode(MakeNode(kToReal, 0, left));
+  if (left >= 0 && !IsReal(right)) right = AddNode(MakeNode(kToReal, 0, right));
+  if (left < 0 || right < 0) return untried();
+  return AddNode(MakeNode(kRealCompare, static_cast<uint8_t>(comparison), left, right));
 }
 
 }  // namespace Calmeth

@@ -124,8 +124,8 @@ const CMCompiledFunction::Name *CMCompiledFunction::Bind(const wchar_t *name) {
     entry.kind = kBoundReference;
     slotClasses_[slot] = static_cast<CMPointer *>(value)->GetDeclaredClass();
     word = reinterpret_cast<int64_t>(value);
-  } else if (array != nullptr && (word = SharedArrayOf(value, array->GetClass())) >= 0) {
-    entry.kind = shared_[word].booleans ? kSharedBooleans : kSharedIntegers;
+  } else if (array != nullptr && (word = SharedArrayOf(value, array->GetClass(), true)) >= 0) {
+    entry.kind = shared_[word].booleans ? kSharedBooleans : shared_[word].reals ? kSharedReals : kSharedIntegers;
     entry.elementClass = shared_[word].elementClass;
   } else if (array != nullptr && IsPlainClass(array->GetElementClass()) && sharedCount_ < kMaxSharedArrays) {
     // Its elements are only read, each an object of the class or null.
