@@ -260,6 +260,19 @@ TEST_F(CompiledRounds, DoublesOfTheRoundsAndTheirVariables) {
        "try { for (long n = 0; n < 20; n++) { t.add(); v[0] = v[0] * 2; if (n == 3) sum += v[1]; sum += v[2] + v[n / 6]; } }\n"
        "catch (e) { return \"\" + v[0] + \":\" + v[1] + \":\" + v[2] + \":\" + sum + \" \" + e; }",
        "262144.:3:1.25:114. 配列の指標が範囲を超えています", true},
+      // Doubles declared with a whole number ("double s = 0;") start in the 32-bit form: a
+      // double added to one is a double, anything else met in that form is the walker's.
+      {"class Tick { long n; void add() { n++; } } Tick t = new Tick();\n"
+       "double[] a = new double[3]; a[0] = 0.5; a[1] = 1.25; a[2] = 2.0;\n"
+       "double[] c = new double[3]; c[0] = 9.5; c[1] = 9.5; c[2] = 9.5;\n"
+       "double total = 3; double w = 0;\n"
+       "for (int r = 0; r < 9; r++) {\n"
+       "  t.add(); double s = 0;\n"
+       "  for (int k = 0; k < r % 3; k++) s += a[k];\n"
+       "  c[r % 3] = s; total += s; if (s > 1 && r > 4) w += 0.25;\n"
+       "}\n"
+       "return \"\" + c[0] + \":\" + c[1] + \":\" + c[2] + \":\" + total + \":\" + w;",
+       "0:0.5:1.75:9.75:0.5", true},
   };
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
   // The shop's rounds ran compiled: its calls of cost() too (the walker's calls of it are not).

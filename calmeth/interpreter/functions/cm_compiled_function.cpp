@@ -645,7 +645,8 @@ int32_t CMCompiledFunction::DeclareSlot(const wchar_t *name, Kind kind) {
   if (kind == kTextSlot || kind == kTextArray || kind == kMapSlot) {
     // A String, or a String[] or map of its own: one reference the frame holds.
     function.textSlots |= uint32_t{1} << slot;
-  } else if (kind != kLongSlot && kind != kReference && kind != kTruthSlot && kind != kRealSlot) {
+  } else if (kind != kLongSlot && kind != kReference && kind != kTruthSlot && kind != kRealSlot &&
+             kind != kMixedReal) {
     function.arraySlots |= uint32_t{1} << slot;
   }
   names_[nameCount_++] = Name{name, slot, kind, nullptr};
@@ -990,6 +991,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     return prefix ? -1 : ParseMemberElementStore(stream, member, depth, needsEnd);
   }
   // A double local, member or bound variable takes a double.
+  if (entry != nullptr && entry->kind == kMixedReal) return prefix ? -1 : ParseMixedStore(stream, *entry, depth, needsEnd);
   if (entry != nullptr && entry->kind == kSharedReals) {
     const int32_t load = prefix ? -1 : ParseRealElement(stream, *entry, depth);
     if (load < 0) return -1;
@@ -1145,7 +1147,10 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       if (entry->kind == kTruthSlot) return AddNode(MakeNode(kSlot, 2, entry->slot));
       if (entry->kind == kBoundInteger) return AddNode(MakeNode(kBoundRead, 0, entry->slot));
       // A double is read by the expressions of doubles alone.
-      if (entry->kind == kRealSlot || entry->kind == kBoundReal || entry->kind == kSharedReals) return -1;
+      if (entry->kind == kRealSlot || entry->kind == kBoundReal || entry->kind == kSharedReals ||
+          entry->kind == kMixedReal) {
+        return -1;
+      }
       if (entry->kind == kBoundReference) {
         return ParseObjectTail(stream, AddNode(ClassNode(MakeNode(kBoundTarget, 0, entry->slot), slotClasses_[entry->slot])),
                                slotClasses_[entry->slot],
@@ -2249,6 +2254,13 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
       return ApplyInteger(static_cast<CMArithmetic>(node.how), Operand(node.a, frame), Operand(node.b, frame));
     case kCompare:
       return Compare(static_cast<CMComparison>(node.how), Operand(node.a, frame), Operand(node.b, frame)) ? 1 : 0;
+    case kRealArithmetic:
+      return std::bit_cast<int64_t>(ApplyDouble(static_cast<CMArithmetic>(node.how),
+                                                std::bit_cast<double>(Operand(node.a, frame)),
+                                                std::bit_cast<double>(Operand(node.b, frame))));
+    case kBoundRead:
+      if (node.how == 0) return static_cast<const CMInteger *>(reinterpret_cast<CMObject *>(frame[node.a]))->GetValue();
+      return EvaluateNode(index, frame);
     default: return EvaluateNode(index, frame);
   }
 }
@@ -2312,6 +2324,9 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
     }
     case kMemberTarget: return MemberTarget(node.a);
     case kToReal: return std::bit_cast<int64_t>(static_cast<double>(Evaluate(node.a, frame)));
+    case kMixedRead:
+      if (node.how == 0 && frame[node.a + 1] != 0) failed_ = true;
+      return frame[node.a];
     case kRealCompare:
       return Compare<double>(static_cast<CMComparison>(node.how), std::bit_cast<double>(Operand(node.a, frame)),
                              std::bit_cast<double>(Operand(node.b, frame)))
@@ -2350,6 +2365,11 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
         if (node.how == kSharedIntegers && static_cast<uint64_t>(at) <= shared.length) {
           CMObject *element = shared.array->ElementAt(static_cast<uint32_t>(at));
           if (element != nullptr && element->GetKind() == kKindInteger) return static_cast<CMInteger *>(element)->GetValue();
+        } else if (node.how == kSharedReals && static_cast<uint64_t>(at) <= shared.length) {
+          CMObject *element = shared.array->ElementAt(static_cast<uint32_t>(at));
+          if (element != nullptr && element->GetKind() == kKindNumber && !static_cast<CMNumber *>(element)->IsIntegerForm()) {
+            return std::bit_cast<int64_t>(static_cast<CMNumber *>(element)->GetDoubleValue());
+          }
         }
         CMObject *element = SharedElement(node.a, at, frame);
         if (element == nullptr) return 0;
@@ -2367,6 +2387,7 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
         const CMNumber *real = BoundRealAt(frame[node.a]);
         return real != nullptr ? std::bit_cast<int64_t>(real->GetDoubleValue()) : 0;
       }
+      if (node.how == 5) return std::bit_cast<int64_t>(reinterpret_cast<CMNumber *>(frame[node.a])->AsDouble());
       return static_cast<const CMInteger *>(reinterpret_cast<CMObject *>(frame[node.a]))->GetValue();
     }
     case kBoundTarget: {
@@ -2454,12 +2475,13 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
           break;
         }
         if (node.how == 2) {
-          // A double variable takes the double, its value before kept (its form is double:
-          // BoundRealAt refuses the 32-bit one, which a store given back would not make again).
-          CMNumber *real = failed_ ? nullptr : BoundRealAt(frame[node.a]);
-          if (real == nullptr || !KeepMember(real, std::bit_cast<int64_t>(real->GetDoubleValue()), false, true)) {
-            return Flow::kFailed;
-          }
+          // A double variable takes the double, its value before kept in its form (the
+          // 32-bit one given back as a truth's word is).
+          auto *real = reinterpret_cast<CMNumber *>(frame[node.a]);
+          if (failed_) return Flow::kFailed;
+          const bool kept = real->IsIntegerForm() ? KeepMember(real, real->GetIntegerValue(), true)
+                                                  : KeepMember(real, std::bit_cast<int64_t>(real->GetDoubleValue()), false, true);
+          if (!kept) return Flow::kFailed;
           real->StoreDouble(std::bit_cast<double>(value));
           break;
         }

@@ -207,6 +207,10 @@ class CMCompiledFunction {
     // Two sides of which one at least is a double, compared as doubles (a: the left, b: the
     // right, a long one made a double; how: the CMComparison), a truth.
     kRealCompare,
+    // A kMixedReal local read by an expression of doubles (a: its slot): how 0 fails the call
+    // in its 32-bit form, how 1 reads either form as a double, where the other side of its
+    // operator is a double (the class's arithmetic of the two is a double's either way).
+    kMixedRead,
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
@@ -245,7 +249,11 @@ class CMCompiledFunction {
     // A loop's double[] from outside (as kSharedIntegers), its elements read and stored by
     // the expressions of doubles alone, each a double Number (one in its 32-bit form, or not
     // made yet, makes the round the walker's).
-    kSharedReals
+    kSharedReals,
+    // A double local declared with a whole number ("double s = 0;"), which starts it in its
+    // 32-bit form: its slot holds the value as a double's bits and the next slot the form (1:
+    // the 32-bit one) until a double is stored. It takes doubles alone.
+    kMixedReal
   };
   // Plain, so that the table costs nothing until a node is made.
   struct Node {
@@ -771,8 +779,8 @@ class CMCompiledFunction {
     kTextMapSize,   // a HashMap's "size()", as kTextMapGet names it
     // An Integer variable of a callee's closure, read where it stands (constant: the variable).
     kTextOutsideInteger,
-    // A HashMap's "get(b)" read by an expression of doubles, as kTextMapGet names the map: its
-    // value a double Number (any other is the walker's), given as the double's bits.
+    // A HashMap's "get(b)" beside a double in an expression of doubles, as kTextMapGet names
+    // the map: its number (an Integer, a Number in either form) as a double's bits.
     kTextMapGetReal,
     kTextTruths = 32,
     kTextEquals = kTextTruths,  // a.equals(b)
@@ -955,9 +963,13 @@ class CMCompiledFunction {
   bool IsRealClass(CMClass *cls);
   // A method's body, and a loop's own statements (not its callees'), read doubles.
   bool RealsAllowed() const { return layout_ != nullptr || (rounds_ && current_ == 0); }
-  // A bound double variable's Number, null (the round failed) in its 32-bit form or, for a
-  // store, when it is const.
+  // A bound double variable's Number, null (the round failed) in its 32-bit form.
   CMNumber *BoundRealAt(int64_t word) const;
+  // Where one side of a double operator is sure to be a double when the call goes on, a
+  // read of the other that may meet the 32-bit form (a kMixedRead, a bound double's) takes
+  // that form too, as a double.
+  void ReadEitherForm(int32_t side, int32_t other);
+  bool IsSureReal(int32_t node) const;
   // A member's double, as its bits; the round fails (0) for anything but a double Number.
   int64_t RealBits(const CMObject *value) const;
   // What the layout starts the member at the index as is a double.
@@ -979,6 +991,8 @@ class CMCompiledFunction {
   int32_t ParseRealStore(CMCodeStream &stream, int32_t load, Node store, bool needsEnd, uint32_t depth);
   // "double name = value;": -1 refused.
   int32_t ParseRealDeclaration(CMCodeStream &stream, uint32_t depth, bool needsEnd);
+  // "= value;" or a compound assignment of doubles after a kMixedReal local's name: -1 refused.
+  int32_t ParseMixedStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd);
   // A comparison at the stream of two sides read as expressions of doubles, one a double at
   // least, binding tighter than level: its kRealCompare node; -2 with nothing read for
   // anything else (the comparison of whole numbers is read the common way).

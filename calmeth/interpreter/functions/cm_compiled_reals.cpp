@@ -32,6 +32,7 @@ constexpr uint32_t kRealConstant = 5;  // a kConstant's how
 constexpr uint32_t kRealSlotRead = 4;  // a kSlot's how
 constexpr uint32_t kRealMember = 2;    // a kMember's or kMemberField's how
 constexpr uint32_t kRealBoundRead = 4;  // a kBoundRead's how
+constexpr uint32_t kRealBoundEither = 5;  // a kBoundRead's how that takes the 32-bit form too
 constexpr uint32_t kRealMethodCall = 3;  // a kMethodCall's how
 constexpr uint32_t kListComma = 44;
 constexpr uint32_t kAndCode = 22;  // &&
@@ -63,7 +64,8 @@ bool CMCompiledFunction::IsReal(int32_t node) const {
          n.op == kRealArithmetic || (n.op == kBoundRead && n.how == kRealBoundRead) ||
          (n.op == kMethodCall && n.how == kRealMethodCall) || (n.op == kText && n.how == kTextMapGetReal) ||
          (n.op == kObjectMember && n.how == kRealMember) || (n.op == kFieldOf && n.how == kRealMethodCall) ||
-         (n.op == kElement && n.how == kSharedReals);
+         (n.op == kElement && n.how == kSharedReals) || n.op == kMixedRead ||
+         (n.op == kBoundRead && n.how == kRealBoundEither);
 }
 
 bool CMCompiledFunction::IsRealClass(CMClass *cls) {
@@ -130,8 +132,26 @@ bool CMCompiledFunction::BindReal(CMObject *argument, int64_t &value) {
   return true;
 }
 
+bool CMCompiledFunction::IsSureReal(int32_t node) const {
+  const Node &n = nodes_[node];
+  return IsReal(node) && n.op != kToReal && !(n.op == kMixedRead && n.how == 1) &&
+         !(n.op == kBoundRead && n.how == kRealBoundEither);
+}
+
+void CMCompiledFunction::ReadEitherForm(int32_t side, int32_t other) {
+  Node &n = nodes_[side];
+  if (!IsSureReal(other)) return;
+  if (n.op == kMixedRead) n.how = 1;
+  if (n.op == kBoundRead && n.how == kRealBoundRead) n.how = kRealBoundEither;
+  // A map's value beside a double: any number it holds meets it as a double.
+  if (n.op == kText && n.how == kTextMapGet) n.how = kTextMapGetReal;
+}
+
 int32_t CMCompiledFunction::CombineReal(uint32_t code, int32_t left, int32_t right) {
   if (left < 0 || right < 0) return -1;
+  // One side at a time: the other must stay sure.
+  ReadEitherForm(left, right);
+  ReadEitherForm(right, left);
   if (!IsReal(left) && !IsReal(right)) return Combine(code, left, right);
   // An Integer beside a double is a double; a remainder of one is the class's own.
   CMArithmetic arithmetic{};
@@ -185,12 +205,17 @@ int32_t CMCompiledFunction::ParseRealFactor(CMCodeStream &stream, uint32_t depth
   } else if (node->GetKind() == CMCode::kindSymbol) {
     const wchar_t *name = static_cast<CMCodeSymbol *>(node)->GetWideName();
     CMCode *after = stream.Peek(1);
-    const bool called = after != nullptr && after->GetKind() == CMCode::kindParenthesis;
+    const bool called = after != nullptr && after->GetKind() == CMCode::kindParenthesis &&
+                        static_cast<CMParenthesis *>(after)->GetBracketKind() == CMParenthesis::kRound;
     // A loop's names from outside are bound on first sight.
     const Name *entry = name == nullptr ? nullptr : rounds_ && !called ? LookUp(name) : NameOf(name);
     if (entry != nullptr && entry->kind == kRealSlot) {
       stream.Next();
       return AddNode(MakeNode(kSlot, kRealSlotRead, entry->slot));
+    }
+    if (entry != nullptr && entry->kind == kMixedReal) {
+      stream.Next();
+      return AddNode(MakeNode(kMixedRead, 0, entry->slot));
     }
     if (entry != nullptr && entry->kind == kBoundReal) {
       stream.Next();
@@ -222,8 +247,6 @@ int32_t CMCompiledFunction::ParseRealFactor(CMCodeStream &stream, uint32_t depth
     realCallDepth_ = static_cast<int32_t>(depth + 1);
     value = ParseOperand(stream, depth + 1);
     realCallDepth_ = outer;
-    // A map's value read here is a double.
-    if (value >= 0 && nodes_[value].op == kText && nodes_[value].how == kTextMapGet) nodes_[value].how = kTextMapGetReal;
   }
   if (value < 0 || IsTruth(value) || IsReference(value) || IsText(value)) return -1;
   return value;
@@ -262,12 +285,42 @@ int32_t CMCompiledFunction::ParseRealDeclaration(CMCodeStream &stream, uint32_t 
       !IsOperator(stream.Next(), kOperatorAssign) || MentionsName(stream, wide, 0)) {
     return -1;
   }
-  const int32_t value = ParseRealSum(stream, depth + 1);
-  if (value < 0 || !IsReal(value)) return -1;
+  int32_t value = ParseRealSum(stream, depth + 1);
+  // A whole-number literal within 32 bits starts it in that form (a larger one would start it
+  // as a double: the walker's).
+  const bool whole = value >= 0 && nodes_[value].op == kConstant && nodes_[value].how == 0 &&
+                     nodes_[value].constant >= -2147483647 && nodes_[value].constant <= 2147483647;
+  if (value < 0 || (!IsReal(value) && !whole)) return -1;
   if (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr) return -1;
   // The name counts from its declaration on, as the walker defines it there.
-  const int32_t slot = DeclareSlot(wide, kRealSlot);
-  return slot < 0 ? -1 : AddNode(MakeNode(kStore, 0, slot, value));
+  if (!whole) {
+    const int32_t slot = DeclareSlot(wide, kRealSlot);
+    return slot < 0 ? -1 : AddNode(MakeNode(kStore, 0, slot, value));
+  }
+  Function &function = functions_[current_];
+  const int32_t slot = function.slots + 1 < kMaxSlots ? DeclareSlot(wide, kMixedReal) : -1;
+  if (slot < 0) return -1;
+  ++function.slots;  // the form's
+  nodes_[value].constant = std::bit_cast<int64_t>(static_cast<double>(nodes_[value].constant));
+  nodes_[value].how = kRealConstant;
+  Node one = MakeNode(kConstant, 0);
+  one.constant = 1;
+  const int32_t store = AddNode(MakeNode(kStore, 0, slot, value));
+  const int32_t form = AddNode(MakeNode(kStore, 0, slot + 1, AddNode(one)));
+  if (store < 0 || form < 0) return -1;
+  nodes_[store].next = form;
+  return store;
+}
+
+int32_t CMCompiledFunction::ParseMixedStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd) {
+  // A double stored: the double form from here on.
+  const int32_t store = ParseRealStore(stream, AddNode(MakeNode(kMixedRead, 0, entry.slot)),
+                                       MakeNode(kStore, 0, entry.slot), needsEnd, depth);
+  const int32_t zero = store >= 0 ? AddNode(MakeNode(kConstant, 0)) : -1;
+  const int32_t form = zero >= 0 ? AddNode(MakeNode(kStore, 0, entry.slot + 1, zero)) : -1;
+  if (form < 0) return -1;
+  nodes_[store].next = form;
+  return store;
 }
 
 int32_t CMCompiledFunction::ParseRealComparison(CMCodeStream &stream, int32_t level, uint32_t depth) {
@@ -310,6 +363,10 @@ int32_t CMCompiledFunction::ParseRealComparison(CMCodeStream &stream, int32_t le
                     (after->GetKind() == CMCode::kindOperator &&
                      CompiledBinaryLevel(static_cast<CMCodeOperator *>(after)->GetCode()) > 0 &&
                      CompiledBinaryLevel(static_cast<CMCodeOperator *>(after)->GetCode()) < binding);
+  if (right >= 0) {
+    ReadEitherForm(left, right);
+    ReadEitherForm(right, left);
+  }
   if (right < 0 || !ends || (!IsReal(left) && !IsReal(right))) return untried();
   if (!IsReal(left)) left = AddNode(MakeNode(kToReal, 0, left));
   if (left >= 0 && !IsReal(right)) right = AddNode(MakeNode(kToReal, 0, right));

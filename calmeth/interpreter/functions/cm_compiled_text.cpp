@@ -23,6 +23,7 @@
 #include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/number/cm_integer.h"
+#include "calmeth/values/number/cm_number.h"
 #include "calmeth/values/objects/cm_dynamic_object.h"
 #include "calmeth/values/objects/cm_script_instance.h"
 #include "calmeth/values/reference/cm_reference.h"
@@ -367,9 +368,14 @@ int64_t CMCompiledFunction::ReadMap(const Node &node, int64_t *frame) const {
     // A whole number, else the walker's (null, or another value, read into a long).
     CMObject *value = entry != nullptr ? entry->Dereference() : nullptr;
     if (node.how == kTextMapGetReal) {
-      // A double read by an expression of doubles; a whole number there is the walker's (its
-      // arithmetic with another whole number is the Integer class's).
-      result = RealBits(value);
+      // Beside a double: an Integer or a Number in either form meets it as a double.
+      if (value != nullptr && value->GetKind() == kKindInteger) {
+        result = std::bit_cast<int64_t>(static_cast<double>(static_cast<CMInteger *>(value)->GetValue()));
+      } else if (value != nullptr && value->GetKind() == kKindNumber) {
+        result = std::bit_cast<int64_t>(static_cast<CMNumber *>(value)->AsDouble());
+      } else {
+        failed_ = true;
+      }
     } else if (value != nullptr && value->GetKind() == kKindInteger) {
       result = static_cast<CMInteger *>(value)->GetValue();
     } else {
