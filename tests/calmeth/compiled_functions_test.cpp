@@ -79,6 +79,31 @@ TEST_F(CompiledFunctions, WholeNumberBodiesGiveTheWalkersResults) {
 // For loops (nested too) and arrays of long or boolean that the function makes for itself and
 // only indexes run compiled; an index outside the array, a length past the limits or an array
 // used any other way is the walker's, with its result or its error.
+// "a ? b : c" of whole numbers, truths and texts, nested and as a side of another operator;
+// one of objects or doubles is the walker's.
+TEST_F(CompiledFunctions, ConditionalValues) {
+  const Case cases[] = {
+      {"long f(long n) { long s = 0; for (long i = 0; i < n; i++) s += i % 3 == 0 ? 10 : (i % 3 == 1 ? 1 : -1);"
+       " return s * (n > 5 ? 2 : 3) + (n < 0 ? 1 : 0); }\n"
+       "long via(long n) { return f(n); } return \"\" + via(7) + \",\" + via(3);",
+       "60,30", true},
+      // A "?" after a second value takes the whole as its condition: of two sorts here.
+      {"long f(long n) { return n > 0 ? 1 : n < 0 ? 2 : 3; } long via(long n) { return f(n); }\n"
+       "return \"\" + via(5) + via(0) + via(-1);",
+       "232", false},
+      {"boolean odd(long n) { boolean b = n % 2 == 1 ? n >= 0 : n < -5; return n > 100 ? !b : b; }\n"
+       "long count(long n) { long c = 0; long i = 0; while (i < n) { if (odd(i) ? i > 2 : i == 0) c++; i++; } return c; }\n"
+       "return count(10);",
+       "5", true},
+      {"String pick(long n) { String s = n > 1 ? \"many\" : (n == 1 ? \"one\" : \"none\"); return s + (n % 2 == 0 ? \"!\" : \"\"); }\n"
+       "String all(long n) { String t = \"\"; for (long i = 0; i < n; i++) t += pick(i) + \",\"; return t; }\n"
+       "return all(4);",
+       "none!,one,many!,many,", true},
+      {"long f(long n) { double d = n > 0 ? 1.5 : 2.5; return n > 0 ? 1 : 0; } return f(3);", "1", false},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 TEST_F(CompiledFunctions, ForLoopsAndArraysOfTheirOwn) {
   const Case cases[] = {
       {"long primes(long n) { boolean[] crossed = new boolean[n + 1]; long count = 0;\n"

@@ -44,6 +44,8 @@ constexpr uint32_t kMinus = 1;
 constexpr uint32_t kLogicalAnd = 22;
 constexpr uint32_t kLogicalOr = 23;
 constexpr uint32_t kLogicalNot = 24;
+// The binding of "?" among the binary operators' (the assignments bind at 3, ":" at 2).
+constexpr int32_t kSelectLevel = 4;
 constexpr uint32_t kWordIf = 9;
 constexpr uint32_t kWordElse = 10;
 constexpr uint32_t kWordWhile = 7;
@@ -1082,7 +1084,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
 bool CMCompiledFunction::IsTruth(int32_t node) const {
   const Op op = nodes_[node].op;
   return op == kCompare || op == kRealCompare || op == kAnd || op == kOr || op == kNot || op == kTruth ||
-         op == kIsNull ||
+         op == kIsNull || (op == kSelect && nodes_[node].how == 1) ||
          (op == kSlot && nodes_[node].how == 2) ||
          (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans)) ||
          (op == kMember && nodes_[node].how == 1) || (op == kMethodCall && nodes_[node].how == 1) ||
@@ -2234,6 +2236,13 @@ int32_t CMCompiledFunction::ParseAny(CMCodeStream &stream, int32_t level, uint32
     if (next == nullptr || IsOperator(next, kOperatorSemicolon) || IsOperator(next, kComma)) return value;
     if (next->GetKind() != CMCode::kindOperator) return -1;
     const uint32_t code = static_cast<CMCodeOperator *>(next)->GetCode();
+    // "? :" binds looser than every binary operator but the assignments.
+    if (code == kOperatorQuestion) {
+      if (level >= kSelectLevel) return value;
+      value = ParseSelect(stream, value, depth);
+      if (value < 0) return -1;
+      continue;
+    }
     const int32_t binding = CompiledBinaryLevel(code);
     if (binding == 0) return -1;
     if (binding <= level) return value;
@@ -2243,6 +2252,21 @@ int32_t CMCompiledFunction::ParseAny(CMCodeStream &stream, int32_t level, uint32
     value = Combine(code, value, right);
     if (value < 0) return -1;
   }
+}
+
+int32_t CMCompiledFunction::ParseSelect(CMCodeStream &stream, int32_t condition, uint32_t depth) {
+  stream.Next();
+  // As the walker reads it: the first value ends at its ":" (a "? :" of its own inside), the
+  // second at the next "?", which takes the whole as its condition.
+  const int32_t taken = IsTruth(condition) ? ParseAny(stream, kSelectLevel - 2, depth + 1) : -1;
+  if (taken < 0 || !IsOperator(stream.Next(), kOperatorColon)) return -1;
+  const int32_t other = ParseAny(stream, kSelectLevel, depth + 1);
+  if (other < 0 || IsReference(taken) || IsReference(other) || IsReal(taken) || IsReal(other) ||
+      IsTruth(taken) != IsTruth(other) || IsText(taken) != IsText(other)) {
+    return -1;
+  }
+  const uint8_t how = IsTruth(taken) ? 1 : IsText(taken) ? 2 : 0;
+  return AddNode(MakeNode(kSelect, how, condition, taken, other));
 }
 
 int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
@@ -2324,6 +2348,11 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
     }
     case kMemberTarget: return MemberTarget(node.a);
     case kToReal: return std::bit_cast<int64_t>(static_cast<double>(Evaluate(node.a, frame)));
+    case kSelect: {
+      const bool holds = Evaluate(node.a, frame) != 0;
+      if (failed_) return 0;
+      return Evaluate(holds ? node.b : node.c, frame);
+    }
     case kMixedRead:
       if (node.how == 0 && frame[node.a + 1] != 0) failed_ = true;
       return frame[node.a];

@@ -211,6 +211,9 @@ class CMCompiledFunction {
     // in its 32-bit form, how 1 reads either form as a double, where the other side of its
     // operator is a double (the class's arithmetic of the two is a double's either way).
     kMixedRead,
+    // "a ? b : c" (a: the condition, a truth; b and c: the values, of one sort): how 0 a
+    // long, 1 a truth, 2 a text (the one String its branch gives).
+    kSelect,
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
@@ -706,6 +709,8 @@ class CMCompiledFunction {
   bool IsReference(int32_t node) const;
   // An expression of either kind; ParseExpression takes whole numbers and truths alone.
   int32_t ParseAny(CMCodeStream &stream, int32_t level, uint32_t depth);
+  // "? b : c" after the condition: its kSelect node, -1 refused.
+  int32_t ParseSelect(CMCodeStream &stream, int32_t condition, uint32_t depth);
   // "C name = value;" or "C name;" of a script class C; -1 refused.
   int32_t ParseReferenceDeclaration(CMCodeStream &stream, uint32_t depth);
   // The script class a type name of the body finds, null for none.

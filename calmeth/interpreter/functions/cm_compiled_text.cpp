@@ -81,7 +81,7 @@ struct TextMember {
 
 bool CMCompiledFunction::IsText(int32_t node) const {
   const Node &n = nodes_[node];
-  return (n.op == kText && n.how < kTextLongs) || (n.op == kCall && n.how == 1);
+  return (n.op == kText && n.how < kTextLongs) || (n.op == kCall && n.how == 1) || (n.op == kSelect && n.how == 2);
 }
 
 bool CMCompiledFunction::IsTextMemberOf(CMClass *cls, const wchar_t *name) {
