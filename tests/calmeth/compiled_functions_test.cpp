@@ -104,6 +104,32 @@ TEST_F(CompiledFunctions, ConditionalValues) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// Functions of double parameters and results, called by the walker and by one another: a
+// whole number handed to a double parameter, and a result read where a whole number is
+// wanted, are the walker's.
+TEST_F(CompiledFunctions, DoubleParametersAndResults) {
+  const Case cases[] = {
+      {"double area(double r) { return 3.5 * r * r; }\n"
+       "double sum(double step, long n) { double s = 0; long i = 0; while (i < n) { s += area(i * step); i++; } return s; }\n"
+       "return \"\" + sum(0.5, 10) + \":\" + sum(0.25, 0);",
+       "249.375:0", true},
+      {"double power(double x, long n) { if (n == 0) return x / x; return x * power(x, n - 1); }\n"
+       "long count(double limit) { long c = 0; double v = 1.5; while (v < limit) { v = v * power(1.5, 2); c++; } return c; }\n"
+       "return count(1000.0);",
+       "9", true},
+      {"double half(double x) { long i = 0; while (i < 1) i++; return x / 2; } return \"\" + half(3) + \":\" + half(3.0);",
+       "1.5:1.5", true},
+      {"double f(double x) { return x + 0.5; } long g(long n) { long s = 0; long i = 0; while (i < n) { s += f(i); i++; } return s; }\n"
+       "return g(3);",
+       "6", false},
+      {"double f(double x) { return x + 0.5; }\n"
+       "double g(long n) { double s = 0.0; long i = 0; while (i < n) { s += f(i); i++; } return s; }\n"
+       "return \"\" + g(3);",
+       "4.5", false},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 TEST_F(CompiledFunctions, ForLoopsAndArraysOfTheirOwn) {
   const Case cases[] = {
       {"long primes(long n) { boolean[] crossed = new boolean[n + 1]; long count = 0;\n"

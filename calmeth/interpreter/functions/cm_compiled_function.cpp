@@ -195,7 +195,8 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRun(CMContext *ctx, CMFunc
     const bool texts = (text != nullptr && (cls == text || cls == text->GetCachedArrayClass())) ||
                        (cls != nullptr && cls == ctx->GetCachedClass(kCachedHashMap));
     takesTexts = takesTexts || texts;
-    handsArrays = handsArrays || (IntegerKindOf(cls) < 0 && !IsPlainClass(cls) && !texts);
+    const bool real = cls != nullptr && cls == ctx->FindClass(L"double");
+    handsArrays = handsArrays || (IntegerKindOf(cls) < 0 && !IsPlainClass(cls) && !texts && !real);
   }
   const auto *body = static_cast<const CMParenthesis *>(prototype->body);
   if (!handsArrays && !takesTexts && !WorthCompiling(body, 0, 0) && !CallsItself(ctx, prototype, body, 0)) {
@@ -265,6 +266,8 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
       auto *array = value != nullptr && value->GetKind() == kKindArray ? BSLCast<CMArray>(value) : nullptr;
       if (array == nullptr || !IsTextClass(array->GetElementClass())) return false;
       values[i] = reinterpret_cast<int64_t>(array);
+    } else if (functions_[0].kinds[i] == kRealSlot) {
+      if (!BindReal(arguments[i], values[i])) return false;
     } else if (functions_[0].kinds[i] == kMapSlot) {
       CMObject *value = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
       if (value == nullptr || !IsMapClass(value->GetClassField()) || BSLCast<CMDynamicObject>(value) == nullptr) {
@@ -314,6 +317,9 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
     result = reinterpret_cast<CMObject *>(value);
   } else if (functions_[0].truthResult) {
     result = ctx_->NewBoolean(value != 0);
+  } else if (functions_[0].realResult) {
+    // As the walker's arithmetic makes it; the call's cast to double copies it.
+    result = ctx_->NewNumber(std::bit_cast<double>(value));
   } else {
     result = ctx_->NewInteger(value, functions_[0].resultKind);
   }
@@ -514,7 +520,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
       (prototype->resultClass != nullptr && !IsLongClass(prototype->resultClass) &&
        !(layout_ == nullptr && !fromLoop_ && IntegerKindOf(prototype->resultClass) >= 0) &&
        prototype->resultClass != ctx_->GetCachedClass(kCachedVar) && !booleanResult_ && !objectResult_ &&
-       !realResult_ &&
+       !realResult_ && !(layout_ == nullptr && !fromLoop_ && IsRealClass(prototype->resultClass)) &&
        !(layout_ == nullptr && prototype->resultClass == ctx_->GetCachedClass(kCachedBoolean)) &&
        !(takesReferences && IsPlainClass(prototype->resultClass)) && !(AllowsText() && IsTextClass(prototype->resultClass))) ||
       (functionCount_ > (rounds_ ? 1 : 0) && prototype->GetClosure() != CalleeClosure())) {
@@ -528,6 +534,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
     // A function's first takes objects too.
     const bool functionTakes =
         IntegerKindOf(cls) >= 0 || ElementClassOf(cls) != nullptr || (AllowsText() && IsTextClass(cls)) ||
+        IsRealClass(cls) ||
         (takesReferences && (IsPlainClass(cls) || IsTextArrayClass(cls) || IsMapClass(cls)));
     if ((!IsLongClass(cls) && (fromLoop_ || (layout_ != nullptr ? !methodTakes : !functionTakes))) ||
         prototype->GetParameterWideName(i) == nullptr) {
@@ -549,6 +556,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
   }
   functions_[functionCount_].truthResult =
       layout_ == nullptr && prototype->resultClass != nullptr && prototype->resultClass == ctx_->GetCachedClass(kCachedBoolean);
+  functions_[functionCount_].realResult = layout_ == nullptr && IsRealClass(prototype->resultClass);
   return static_cast<int32_t>(functionCount_++);
 }
 
@@ -575,6 +583,9 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
     } else if (layout_ != nullptr && !IsLongClass(cls)) {
       name.kind = kObject;
       objectParameters_ |= uint32_t{1} << i;
+    } else if (layout_ == nullptr && IsRealClass(cls)) {
+      // A double's bits, its argument a double (as the parameter's assignment binds one).
+      name.kind = kRealSlot;
     } else if ((function == 0 || rounds_) && layout_ == nullptr && IsPlainClass(cls)) {
       name.kind = kReference;
       slotClasses_[i] = cls;
@@ -721,7 +732,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
       stream.Next();
       return AddNode(MakeNode(kReturn, 0, -1));
     }
-    if (realResult_) {
+    if (realResult_ || functions_[current_].realResult) {
       const int32_t real = ParseRealSum(stream, depth + 1);
       if (real < 0 || !IsReal(real) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
       return AddNode(MakeNode(kReturn, 0, real));
@@ -1140,6 +1151,11 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       stream.Next();
       CMCodeStream arguments(static_cast<CMParenthesis *>(after));
       const int32_t call = ParseCall(name, arguments, depth);
+      // A double result only where an expression of doubles reads it.
+      if (call >= 0 && nodes_[call].op == kCall && functions_[nodes_[call].a].realResult &&
+          static_cast<int32_t>(depth) != realCallDepth_) {
+        return -1;
+      }
       return call >= 0 && IsText(call) ? ParseTextMembers(stream, call, depth) : call;
     }
     if (const Name *entry = LookUp(name)) {
@@ -2158,6 +2174,11 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
     CMClass *parameter = prototype->GetParameterClass(i);
     if (IntegerKindOf(parameter) >= 0) {
       arguments[i] = ParseExpression(list, 1, depth + 1);
+    } else if (IsRealClass(parameter)) {
+      // A double sure to be one when the call is made: a whole number would give the
+      // parameter its 32-bit form.
+      arguments[i] = RealsAllowed() ? ParseRealSum(list, depth + 1) : -1;
+      if (arguments[i] >= 0 && !IsSureReal(arguments[i])) arguments[i] = -1;
     } else if (functions_[callee].kinds[i] == kReference || (rounds_ && IsPlainClass(parameter))) {
       arguments[i] = ParseAny(list, 1, depth + 1);
       if (arguments[i] >= 0 && !IsReference(arguments[i])) arguments[i] = -1;

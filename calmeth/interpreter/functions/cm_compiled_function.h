@@ -287,6 +287,7 @@ class CMCompiledFunction {
     uint32_t textSlots = 0;  // a bit for each slot that holds a String
     bool textResult = false;  // it returns a String (its kCall nodes' how 1)
     bool truthResult = false;  // a plain function's: it returns a boolean
+    bool realResult = false;   // a plain function's: it returns a double (its bits)
     int32_t resultKind = 7;  // a plain function's Integer result kind, its returns narrowed to it
     // A bit for each parameter of a narrower Integer kind than long, and that kind: its
     // argument is narrowed as the parameter's assignment narrows it.
@@ -966,8 +967,9 @@ class CMCompiledFunction {
   // member read elsewhere is refused or (a member read as a long) fails its call.
   bool IsReal(int32_t node) const;
   bool IsRealClass(CMClass *cls);
-  // A method's body, and a loop's own statements (not its callees'), read doubles.
-  bool RealsAllowed() const { return layout_ != nullptr || (rounds_ && current_ == 0); }
+  // A method's body, a plain call's functions and a loop's own statements and callees read
+  // doubles (a loop's compiled call of the kernel's does not).
+  bool RealsAllowed() const { return layout_ != nullptr || !fromLoop_; }
   // A bound double variable's Number, null (the round failed) in its 32-bit form.
   CMNumber *BoundRealAt(int64_t word) const;
   // Where one side of a double operator is sure to be a double when the call goes on, a

@@ -65,7 +65,7 @@ bool CMCompiledFunction::IsReal(int32_t node) const {
          (n.op == kMethodCall && n.how == kRealMethodCall) || (n.op == kText && n.how == kTextMapGetReal) ||
          (n.op == kObjectMember && n.how == kRealMember) || (n.op == kFieldOf && n.how == kRealMethodCall) ||
          (n.op == kElement && n.how == kSharedReals) || n.op == kMixedRead ||
-         (n.op == kBoundRead && n.how == kRealBoundEither);
+         (n.op == kBoundRead && n.how == kRealBoundEither) || (n.op == kCall && functions_[n.a].realResult);
 }
 
 bool CMCompiledFunction::IsRealClass(CMClass *cls) {
