@@ -206,6 +206,12 @@ TEST_F(CompiledRounds, RoundsItCannotFinishAreTheWalkers) {
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+constexpr const char *kVectors =
+    "class V { double x; double y; V(double x, double y) { this.x = x; this.y = y; }\n"
+    "  double dot(V o) { return x * o.x + y * o.y; } V plus(V o) { return new V(x + o.x, y + o.y); } }\n"
+    "V acc = new V(0.5, 0.25); double d = 0.0;\n"
+    "for (int i = 0; i < 50; i++) { V v = new V(i * 0.5, 1.5); d += v.dot(acc); acc = acc.plus(v); }\n";
+
 // Doubles at the top level: a double variable stored in place (one started by a whole number
 // keeps its 32-bit form until a double is stored, which the walker does), double locals of the
 // round, a method of a double result, a map's double values by an object's String member.
@@ -273,10 +279,21 @@ TEST_F(CompiledRounds, DoublesOfTheRoundsAndTheirVariables) {
        "}\n"
        "return \"\" + c[0] + \":\" + c[1] + \":\" + c[2] + \":\" + total + \":\" + w;",
        "0:0.5:1.75:9.75:0.5", true},
+      // Objects of double members made and combined by methods, doubles handed to their
+      // constructors and methods; a null one handed over is the walker's to raise.
+      {"class V { double x; double y; V(double x, double y) { this.x = x; this.y = y; }\n"
+       "  double dot(V o) { return x * o.x + y * o.y; } V plus(V o) { return new V(x + o.x, y + o.y); } }\n"
+       "V acc = new V(0.5, 0.25); double d = 0.0; V none = null;\n"
+       "try { for (int i = 0; i < 50; i++) { V v = new V(i * 0.5, 1.5); d += v.dot(acc);\n"
+       "  acc = acc.plus(v); if (acc.x > 100.0) acc = new V(0.0, d / 1000.0); if (i == 45) d += acc.dot(none); } }\n"
+       "catch (e) { return \"\" + d + \":\" + acc.x + \":\" + acc.y + \" \" + e; }",
+       "24945.551778932:66.:27.881833528 null ポインタに対して x メンバを参照しています", true},
   };
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
   // The shop's rounds ran compiled: its calls of cost() too (the walker's calls of it are not).
   ExpectHandedCalls(shop, "59.2:-25.1:25.45:34.75:12", 60);
+  // So did the vectors' rounds: their calls of dot() too.
+  ExpectCompiledCalls(std::string(kVectors) + "return \"\" + d;", "185606.25", 201);
 }
 
 // Methods over a member array of objects (elements made as first stored, re-pointed, read),

@@ -1177,7 +1177,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       if (entry->kind == kObject) {
         // The object itself, as a member's value.
         if (!IsOperator(stream.Peek(0), kOperatorMember)) return AddNode(MakeNode(kSlot, 1, entry->slot));
-        return ParseObjectMember(stream, entry->slot);
+        return ParseObjectMember(stream, entry->slot, depth);
       }
       if (entry->kind == kReference) {
         // A method's call on it is a loop's.
@@ -1584,7 +1584,7 @@ CMInteger *CMCompiledFunction::MemberAt(int32_t index, bool storing) const {
   return static_cast<CMInteger *>(value);
 }
 
-int32_t CMCompiledFunction::ParseObjectMember(CMCodeStream &stream, int32_t slot) {
+int32_t CMCompiledFunction::ParseObjectMember(CMCodeStream &stream, int32_t slot, uint32_t depth) {
   // Only read as "name.member": the object itself is never passed on or compared.
   if (!IsOperator(stream.Next(), kOperatorMember) || otherCount_ >= kMaxOtherMembers) return -1;
   CMCode *name = stream.Next();
@@ -1592,8 +1592,15 @@ int32_t CMCompiledFunction::ParseObjectMember(CMCodeStream &stream, int32_t slot
   const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
   CMCode *after = stream.Peek(0);
   if (wide == nullptr || (after != nullptr && after->GetKind() == CMCode::kindParenthesis)) return -1;
+  // A double member where an expression of doubles reads it (how 2), as the parameter's
+  // class starts it.
+  CMFunctionPrototype *prototype = functions_[current_].prototype;
+  CMClass *cls = prototype != nullptr && static_cast<uint32_t>(slot) < prototype->GetParameterCount()
+                     ? prototype->GetParameterClass(static_cast<uint32_t>(slot))
+                     : nullptr;
+  const bool real = static_cast<int32_t>(depth) == realCallDepth_ && IsRealMemberOf(cls, wide);
   others_[otherCount_] = OtherMember{wide, nullptr, 0};
-  return AddNode(MakeNode(kObjectMember, 0, slot, static_cast<int32_t>(otherCount_++)));
+  return AddNode(MakeNode(kObjectMember, real ? 2 : 0, slot, static_cast<int32_t>(otherCount_++)));
 }
 
 CMInteger *CMCompiledFunction::ObjectMemberAt(const Node &node, int64_t *frame) const {
@@ -1896,9 +1903,10 @@ int32_t CMCompiledFunction::ParseArguments(CMParenthesis *group, uint32_t count,
   for (uint32_t i = 0; i < count; ++i) {
     const bool object = (objects >> i & 1) != 0;
     if ((objects >> (kRealParameterBit + i) & 1) != 0) {
-      // A double parameter of a loop's method call takes a double literal.
-      arguments[i] = ParseRealLiteral(list);
-      if (arguments[i] < 0 || !TakeArgumentSeparator(list, i, count)) return -1;
+      // A double parameter takes a double sure to be one: a whole number would give it the
+      // 32-bit form.
+      arguments[i] = RealsAllowed() ? ParseRealSum(list, depth + 1) : ParseRealLiteral(list);
+      if (arguments[i] < 0 || !IsSureReal(arguments[i]) || !TakeArgumentSeparator(list, i, count)) return -1;
       continue;
     }
     arguments[i] = ParseAny(list, 1, depth + 1);
@@ -1992,6 +2000,8 @@ int32_t CMCompiledFunction::ParseNew(CMCodeStream &stream, uint32_t depth) {
     CMClass *parameter = prototype->GetParameterClass(i);
     if (IsPlainClass(parameter)) {
       objects |= uint32_t{1} << i;
+    } else if (IsRealClass(parameter)) {
+      objects |= uint32_t{1} << (kRealParameterBit + i);
     } else if (IntegerKindOf(parameter) < 0) {
       return -1;
     }

@@ -1019,7 +1019,7 @@ class CMCompiledFunction {
   // The argument as the parameter of the kind binds it: false when it is no Integer.
   static bool BindInteger(CMObject *argument, int32_t kind, int64_t &value);
   // "name.member" of an object parameter; -1 refused.
-  int32_t ParseObjectMember(CMCodeStream &stream, int32_t slot);
+  int32_t ParseObjectMember(CMCodeStream &stream, int32_t slot, uint32_t depth);
   // The handed object's long member, null (the call failed) when it is not one.
   CMInteger *ObjectMemberAt(const Node &node, int64_t *frame) const;
 };
