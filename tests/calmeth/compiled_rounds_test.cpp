@@ -292,7 +292,8 @@ TEST_F(CompiledRounds, DoublesOfTheRoundsAndTheirVariables) {
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
   // The shop's rounds ran compiled: its calls of cost() too (the walker's calls of it are not).
   ExpectHandedCalls(shop, "59.2:-25.1:25.45:34.75:12", 60);
-  // So did the vectors' rounds: their calls of dot() too.
+  // Every call of the vectors' methods and constructors ran compiled, dot() of a double result
+  // too.
   ExpectCompiledCalls(std::string(kVectors) + "return \"\" + d;", "185606.25", 201);
 }
 

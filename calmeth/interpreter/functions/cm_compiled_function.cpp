@@ -369,7 +369,7 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
     return false;
   }
   CMCompiledFunction *compiled = ctx->GetCompiledCache().Find(ctx, prototype, self->GetLayout());
-  if (compiled == nullptr || compiled->realResult_) return false;
+  if (compiled == nullptr) return false;
   // A constructor it runs nests the walker's run as deep again.
   if (compiled->madeCount_ > 0 &&
       std::max(ctx->GetEvaluationDepth(), ctx->GetStatementDepth()) + 2 * kMaxParseDepth * kMaxSuperDepth >= bound) {
@@ -407,9 +407,11 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
   compiled->self_ = nullptr;
   CMValueLock::Leave(nullptr);
   if (!finished) return false;
+  // A double as the class's arithmetic makes one; the call's cast to double copies it.
   result = flow != Flow::kReturned        ? nullptr
            : compiled->objectResult_  ? reinterpret_cast<CMObject *>(value)
            : compiled->booleanResult_ ? ctx->NewBoolean(value != 0)
+           : compiled->realResult_    ? ctx->NewNumber(std::bit_cast<double>(value))
                                       : ctx->NewInteger(value, kLongKind);
   return true;
 }

@@ -636,7 +636,7 @@ class CMCompiledFunction {
   // A function returning an instance of a script class, or null.
   bool referenceResult_ = false;
   // A method returning a double: its returns are expressions of doubles, its result a
-  // double's bits, taken by a loop's call site alone (the walker's call makes the Number).
+  // double's bits (a Number for the walker's call).
   bool realResult_ = false;
   // The parse depth at which an object's method call may give a double (an operand of an
   // expression of doubles), -1 for none.
