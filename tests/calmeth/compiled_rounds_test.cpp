@@ -288,6 +288,17 @@ TEST_F(CompiledRounds, DoublesOfTheRoundsAndTheirVariables) {
        "  acc = acc.plus(v); if (acc.x > 100.0) acc = new V(0.0, d / 1000.0); if (i == 45) d += acc.dot(none); } }\n"
        "catch (e) { return \"\" + d + \":\" + acc.x + \":\" + acc.y + \" \" + e; }",
        "24945.551778932:66.:27.881833528 null ポインタに対して x メンバを参照しています", true},
+      // Math's functions of one double in rounds and methods, a whole number handed to one;
+      // a variable of the name is no Math class.
+      {"class P { double x; P(double x) { this.x = x; } double len(double y) { return Math.sqrt(x * x + y * y); } }\n"
+       "double t = 0.0;\n"
+       "for (int i = 0; i < 40; i++) { P p = new P(i * 0.5); t += p.len(2.0) + Math.abs(i - 20) + Math.floor(p.x / 3.0); }\n"
+       "return \"\" + t;",
+       "918.979500921", true},
+      {"class H { long n; double sqrt(double x) { n++; return x + 1.0; } } H Math = new H(); double t = 0.0;\n"
+       "for (int i = 0; i < 5; i++) t += Math.sqrt(i * 1.5);\n"
+       "return \"\" + t + \":\" + Math.n;",
+       "20.:5", true},
   };
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
   // The shop's rounds ran compiled: its calls of cost() too (the walker's calls of it are not).

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <new>
 
+#include "calmeth/corelib/system/cm_math_class.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/interpreter/cm_function_prototype.h"
@@ -2407,6 +2408,9 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
     case kMixedRead:
       if (node.how == 0 && frame[node.a + 1] != 0) failed_ = true;
       return frame[node.a];
+    case kRealMath:
+      return std::bit_cast<int64_t>(reinterpret_cast<CMMathClass::UnaryFunction>(node.constant)(
+          std::bit_cast<double>(Operand(node.a, frame))));
     case kRealCompare:
       return Compare<double>(static_cast<CMComparison>(node.how), std::bit_cast<double>(Operand(node.a, frame)),
                              std::bit_cast<double>(Operand(node.b, frame)))

@@ -211,6 +211,8 @@ class CMCompiledFunction {
     // in its 32-bit form, how 1 reads either form as a double, where the other side of its
     // operator is a double (the class's arithmetic of the two is a double's either way).
     kMixedRead,
+    // Math's function of one double (constant: the function its native calls) of a: a double.
+    kRealMath,
     // "a ? b : c" (a: the condition, a truth; b and c: the values, of one sort): how 0 a
     // long, 1 a truth, 2 a text (the one String its branch gives).
     kSelect,
@@ -998,6 +1000,10 @@ class CMCompiledFunction {
   int32_t ParseRealStore(CMCodeStream &stream, int32_t load, Node store, bool needsEnd, uint32_t depth);
   // "double name = value;": -1 refused.
   int32_t ParseRealDeclaration(CMCodeStream &stream, uint32_t depth, bool needsEnd);
+  // "Math.f(value)" of one of Math's functions of one double at the stream, where the name
+  // finds the machine's Math class: its kRealMath node; -1 refused, -2 for anything else
+  // (nothing read).
+  int32_t ParseRealMath(CMCodeStream &stream, uint32_t depth);
   // "= value;" or a compound assignment of doubles after a kMixedReal local's name: -1 refused.
   int32_t ParseMixedStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd);
   // A comparison at the stream of two sides read as expressions of doubles, one a double at

@@ -8,12 +8,15 @@
 #include <cwchar>
 
 #include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/cm_function_object.h"
+#include "calmeth/interpreter/cm_function_prototype.h"
 #include "calmeth/interpreter/code/cm_code.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/interpreter/context/cm_operator_codes.h"
 #include "calmeth/interpreter/functions/cm_compiled_code.h"
 #include "calmeth/interpreter/functions/cm_compiled_function.h"
+#include "calmeth/corelib/system/cm_math_class.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/number/cm_number.h"
 #include "calmeth/values/number/cm_number_arithmetic.h"
@@ -65,7 +68,8 @@ bool CMCompiledFunction::IsReal(int32_t node) const {
          (n.op == kMethodCall && n.how == kRealMethodCall) || (n.op == kText && n.how == kTextMapGetReal) ||
          (n.op == kObjectMember && n.how == kRealMember) || (n.op == kFieldOf && n.how == kRealMethodCall) ||
          (n.op == kElement && n.how == kSharedReals) || n.op == kMixedRead ||
-         (n.op == kBoundRead && n.how == kRealBoundEither) || (n.op == kCall && functions_[n.a].realResult);
+         (n.op == kBoundRead && n.how == kRealBoundEither) || (n.op == kCall && functions_[n.a].realResult) ||
+         n.op == kRealMath;
 }
 
 bool CMCompiledFunction::IsRealClass(CMClass *cls) {
@@ -93,6 +97,56 @@ CMNumber *CMCompiledFunction::RealMemberAt(int32_t index, bool storing) const {
     return nullptr;
   }
   return static_cast<CMNumber *>(value);
+}
+
+int32_t CMCompiledFunction::ParseRealMath(CMCodeStream &stream, uint32_t depth) {
+  CMCode *math = stream.Peek(0);
+  CMCode *name = stream.Peek(2);
+  CMCode *group = stream.Peek(3);
+  // The walker's lookup of the name from the call's scopes is the first function's (a loop's),
+  // a method's past its members through its closure; a callee's is not read here.
+  if (current_ != 0 || math == nullptr || math->GetKind() != CMCode::kindSymbol ||
+      !IsOperator(stream.Peek(1), kOperatorMember) || name == nullptr || name->GetKind() != CMCode::kindSymbol ||
+      group == nullptr || group->GetKind() != CMCode::kindParenthesis ||
+      static_cast<CMParenthesis *>(group)->GetBracketKind() != CMParenthesis::kRound) {
+    return -2;
+  }
+  const CMMathClass::UnaryFunction function = CMMathClass::UnaryFunctionOf(static_cast<CMCodeSymbol *>(name)->GetWideName());
+  const auto *symbol = static_cast<const CMCodeSymbol *>(math);
+  if (function == nullptr || symbol->GetWideName() == nullptr || NameOf(symbol->GetWideName()) != nullptr) return -2;
+  // No variable of the name (noted, so that the kept form asks again; a method's: no member,
+  // no method and nothing its closure reaches), and the machine's own Math class, as the
+  // kernel finds it.
+  CMObject *value = nullptr;
+  if (layout_ == nullptr) {
+    value = Find(symbol->GetWideName());
+  } else if (MemberOf(symbol->GetWideName()) >= 0) {
+    return -2;
+  } else {
+    CMClass *owner = functions_[0].prototype->ownerClass;
+    value = owner != nullptr ? static_cast<CMObject *>(owner->FindMethodFunction(symbol->GetWideName())) : nullptr;
+    CMObject *closure = functions_[0].prototype->GetClosure();
+    if (value == nullptr && closure != nullptr) value = closure->GetMember(ctx_, symbol->GetWideName());
+    if (value == nullptr && closure == nullptr) return -2;
+  }
+  ctx_->ReleaseObject(value);
+  CMClass *cls = ctx_->FindClassOfSymbol(symbol, false);
+  if (value != nullptr || cls == nullptr || cls != ctx_->FindClassOfSymbol(symbol, true) ||
+      BSLCast<CMMathClass>(static_cast<CMObject *>(cls)) == nullptr) {
+    return -2;
+  }
+  for (int i = 0; i < 4; ++i) stream.Next();
+  // Its parameter is a double: any number is bound to it as one.
+  CMCodeStream inner(static_cast<CMParenthesis *>(group));
+  int32_t argument = ParseRealSum(inner, depth + 1);
+  if (argument < 0 || inner.Peek(0) != nullptr || IsTruth(argument) || IsText(argument) || IsReference(argument)) {
+    return -1;
+  }
+  if (!IsReal(argument)) argument = AddNode(MakeNode(kToReal, 0, argument));
+  if (argument < 0) return -1;
+  Node call = MakeNode(kRealMath, 0, argument);
+  call.constant = reinterpret_cast<int64_t>(function);
+  return AddNode(call);
 }
 
 int32_t CMCompiledFunction::ParseRealElement(CMCodeStream &stream, const Name &entry, uint32_t depth) {
@@ -191,6 +245,7 @@ int32_t CMCompiledFunction::ParseRealFactor(CMCodeStream &stream, uint32_t depth
   CMCode *node = stream.Peek(0);
   if (node == nullptr) return -1;
   if (const int32_t literal = ParseRealLiteral(stream); literal >= 0) return literal;
+  if (const int32_t math = ParseRealMath(stream, depth); math != -2) return math;
   if (node->GetKind() == CMCode::kindParenthesis &&
       static_cast<CMParenthesis *>(node)->GetBracketKind() == CMParenthesis::kRound) {
     stream.Next();
