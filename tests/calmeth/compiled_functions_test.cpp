@@ -130,6 +130,26 @@ TEST_F(CompiledFunctions, DoubleParametersAndResults) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// "a.length()" of arrays handed over and of the call's own, read as the walker reads it.
+TEST_F(CompiledFunctions, ArrayLengths) {
+  const Case cases[] = {
+      {"void sort(int[] a) { boolean swapped = true; int n = a.length();\n"
+       "  while (swapped) { swapped = false; for (int i = 1; i < n; i++) {\n"
+       "    if (a[i - 1] > a[i]) { int t = a[i]; a[i] = a[i - 1]; a[i - 1] = t; swapped = true; } } n--; } }\n"
+       "int[] a = new int[7]; for (int i = 0; i < 7; i++) a[i] = (i * 5) % 7; sort(a);\n"
+       "return \"\" + a[0] + a[1] + a[2] + a[3] + a[4] + a[5] + a[6] + \":\" + a.length();",
+       "0123456:7", true},
+      // As the Array class counts: the elements made so far.
+      {"long f(long[] a, long n) { long c = 0; while (c < n) { a[c] = c; c++; } return c * 100 + a.length(); }\n"
+       "long[] a = new long[8]; a[1] = 1; return \"\" + a.length() + \":\" + f(a, 5) + \":\" + a.length();",
+       "2:505:5", true},
+      {"long f(long n) { boolean[] seen = new boolean[n * 2]; long c = 0; while (c < 3) c++; return c + seen.length(); }\n"
+       "return f(5);",
+       "3", false},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 TEST_F(CompiledFunctions, ForLoopsAndArraysOfTheirOwn) {
   const Case cases[] = {
       {"long primes(long n) { boolean[] crossed = new boolean[n + 1]; long count = 0;\n"

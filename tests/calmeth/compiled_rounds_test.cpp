@@ -299,6 +299,11 @@ TEST_F(CompiledRounds, DoublesOfTheRoundsAndTheirVariables) {
        "for (int i = 0; i < 5; i++) t += Math.sqrt(i * 1.5);\n"
        "return \"\" + t + \":\" + Math.n;",
        "20.:5", true},
+      // A double[]'s length() is the count of its elements made, as the Array class counts.
+      {"class T { long n; void add() { n++; } } T t = new T(); double[] xs = new double[6]; xs[0] = 1.0; xs[1] = 2.0;\n"
+       "double s = 0.0; for (int i = 0; i < xs.length(); i++) { t.add(); s += xs[i] / xs.length(); if (i == 0) xs[2] = 4.5; }\n"
+       "return \"\" + s + \":\" + t.n;",
+       "2.666666667:3", true},
   };
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
   // The shop's rounds ran compiled: its calls of cost() too (the walker's calls of it are not).

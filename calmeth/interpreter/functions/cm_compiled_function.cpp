@@ -1168,10 +1168,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       if (entry->kind == kTruthSlot) return AddNode(MakeNode(kSlot, 2, entry->slot));
       if (entry->kind == kBoundInteger) return AddNode(MakeNode(kBoundRead, 0, entry->slot));
       // A double is read by the expressions of doubles alone.
-      if (entry->kind == kRealSlot || entry->kind == kBoundReal || entry->kind == kSharedReals ||
-          entry->kind == kMixedReal) {
-        return -1;
-      }
+      if (entry->kind == kRealSlot || entry->kind == kBoundReal || entry->kind == kMixedReal) return -1;
       if (entry->kind == kBoundReference) {
         return ParseObjectTail(stream, AddNode(ClassNode(MakeNode(kBoundTarget, 0, entry->slot), slotClasses_[entry->slot])),
                                slotClasses_[entry->slot],
@@ -1197,6 +1194,15 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       }
       if (entry->kind == kTextArray) return ParseTextArray(stream, entry->slot, nullptr, depth);
       if (entry->kind == kMapSlot) return ParseMapRead(stream, entry->slot, nullptr, depth);
+      // "name.length()" of an array handed over: as the Array class counts, its elements made
+      // so far (an array of the call's own keeps no such count).
+      if (IsLengthCall(stream) && (entry->kind == kSharedIntegers || entry->kind == kSharedBooleans ||
+                                   entry->kind == kSharedReals)) {
+        for (int i = 0; i < 3; ++i) stream.Next();
+        return AddNode(MakeNode(kArrayLength, entry->kind, entry->slot));
+      }
+      // A double is read by the expressions of doubles alone.
+      if (entry->kind == kSharedReals) return -1;
       // An array of the call's own is only indexed: it never leaves the call.
       CMParenthesis *group = SquareGroup(stream.Next());
       if (group == nullptr) return -1;
@@ -2288,6 +2294,17 @@ int32_t CMCompiledFunction::ParseAny(CMCodeStream &stream, int32_t level, uint32
   }
 }
 
+bool CMCompiledFunction::IsLengthCall(CMCodeStream &stream) {
+  CMCode *name = stream.Peek(1);
+  CMCode *group = stream.Peek(2);
+  return IsOperator(stream.Peek(0), kOperatorMember) && name != nullptr && name->GetKind() == CMCode::kindSymbol &&
+         static_cast<CMCodeSymbol *>(name)->GetWideName() != nullptr &&
+         std::wcscmp(static_cast<CMCodeSymbol *>(name)->GetWideName(), L"length") == 0 && group != nullptr &&
+         group->GetKind() == CMCode::kindParenthesis &&
+         static_cast<CMParenthesis *>(group)->GetBracketKind() == CMParenthesis::kRound &&
+         static_cast<CMParenthesis *>(group)->GetChildCount() == 0;
+}
+
 int32_t CMCompiledFunction::ParseSelect(CMCodeStream &stream, int32_t condition, uint32_t depth) {
   stream.Next();
   // As the walker reads it: the first value ends at its ":" (a "? :" of its own inside), the
@@ -2408,6 +2425,7 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
     case kMixedRead:
       if (node.how == 0 && frame[node.a + 1] != 0) failed_ = true;
       return frame[node.a];
+    case kArrayLength: return shared_[frame[node.a]].array->GetElementCount();
     case kRealMath:
       return std::bit_cast<int64_t>(reinterpret_cast<CMMathClass::UnaryFunction>(node.constant)(
           std::bit_cast<double>(Operand(node.a, frame))));

@@ -213,6 +213,9 @@ class CMCompiledFunction {
     kMixedRead,
     // Math's function of one double (constant: the function its native calls) of a: a double.
     kRealMath,
+    // "name.length()" of an array handed over of whole numbers, truths or doubles (a: its
+    // slot; how: its kind): the count of its elements made, a long.
+    kArrayLength,
     // "a ? b : c" (a: the condition, a truth; b and c: the values, of one sort): how 0 a
     // long, 1 a truth, 2 a text (the one String its branch gives).
     kSelect,
@@ -712,6 +715,8 @@ class CMCompiledFunction {
   bool IsReference(int32_t node) const;
   // An expression of either kind; ParseExpression takes whole numbers and truths alone.
   int32_t ParseAny(CMCodeStream &stream, int32_t level, uint32_t depth);
+  // Whether ".length()" follows at the stream.
+  static bool IsLengthCall(CMCodeStream &stream);
   // "? b : c" after the condition: its kSelect node, -1 refused.
   int32_t ParseSelect(CMCodeStream &stream, int32_t condition, uint32_t depth);
   // "C name = value;" or "C name;" of a script class C; -1 refused.

@@ -67,6 +67,7 @@ bool CMCompiledFunction::ReadsOutside(const Node &node) {
     case kMemberField:
     case kObjectElement:
     case kMemberNumber:
+    case kArrayLength:
     case kMemberElement: return true;
     case kElement: return node.how >= kSharedIntegers;
     case kText:

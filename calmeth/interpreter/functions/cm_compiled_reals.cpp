@@ -278,7 +278,10 @@ int32_t CMCompiledFunction::ParseRealFactor(CMCodeStream &stream, uint32_t depth
     }
     if (entry != nullptr && entry->kind == kSharedReals) {
       stream.Next();
-      return ParseRealElement(stream, *entry, depth);
+      // Its length() is a whole number.
+      if (!IsLengthCall(stream)) return ParseRealElement(stream, *entry, depth);
+      for (int i = 0; i < 3; ++i) stream.Next();
+      return AddNode(MakeNode(kArrayLength, kSharedReals, entry->slot));
     }
     // A member no local hides, not called.
     if (entry == nullptr && name != nullptr && !called && (member = MemberOf(name)) >= 0 &&
