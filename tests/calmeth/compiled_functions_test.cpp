@@ -150,6 +150,27 @@ TEST_F(CompiledFunctions, ArrayLengths) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// "switch" over a whole number as the walker runs it: from the label of the value (else from
+// "default:", wherever it stands) to a break or the block's end; continue and return pass
+// through. A label that is no Integer literal, or a name declared in the block, is the walker's.
+TEST_F(CompiledFunctions, SwitchBlocks) {
+  const Case cases[] = {
+      {"long f(long n) { long s = 0; long i = 0; while (i < n) {\n"
+       "  switch (i % 5) { case 0: s += 1; case 1: s += 10; break; default: s += 100; case 3: s += 1000; break; case 4: i++; continue; }\n"
+       "  i++; } return s; }\n"
+       "return f(12);",
+       "4263", true},
+      {"long f(long n) { long i = 0; while (true) { switch (n) { case 2: for (long k = 0; k < 9; k++) { if (k == 4) break; i++; }"
+       " break; case 7: return 70; } i++; if (i > 20) return i; } return -1; }\n"
+       "return \"\" + f(2) + \":\" + f(7) + \":\" + f(3);",
+       "25:70:21", true},
+      {"long f(long n) { long s = 0; long i = 0; while (i < n) { switch (i) { case 1: long t = i; s += t; break; } i++; } return s; }\n"
+       "return f(4);",
+       "1", false},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 TEST_F(CompiledFunctions, ForLoopsAndArraysOfTheirOwn) {
   const Case cases[] = {
       {"long primes(long n) { boolean[] crossed = new boolean[n + 1]; long count = 0;\n"

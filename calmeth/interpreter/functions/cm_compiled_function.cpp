@@ -51,6 +51,9 @@ constexpr uint32_t kWordIf = 9;
 constexpr uint32_t kWordElse = 10;
 constexpr uint32_t kWordWhile = 7;
 constexpr uint32_t kWordFor = 6;
+constexpr uint32_t kWordSwitch = 11;
+constexpr uint32_t kWordCase = 12;
+constexpr uint32_t kWordDefault = 13;
 constexpr uint32_t kWordBreak = 14;
 constexpr uint32_t kWordContinue = 15;
 constexpr uint32_t kWordBoolean = 32;
@@ -614,9 +617,12 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
   CMCodeStream stream(static_cast<CMParenthesis *>(const_cast<void *>(prototype->body)));
   // A body's break or continue is of its own loops alone.
   const uint32_t loops = loopDepth_;
+  const uint32_t switches = switchDepth_;
   loopDepth_ = 0;
+  switchDepth_ = 0;
   const int32_t body = ParseStatements(stream, 0);
   loopDepth_ = loops;
+  switchDepth_ = switches;
   if (body == -1 || body == -2) return false;  // an empty body returns no long
   functions_[function].body = body;
   return true;
@@ -787,8 +793,14 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
   if (IsControl(first, kWordBreak) || IsControl(first, kWordContinue)) {
     // Of the loop around it, as the walker's loops take them; anywhere else it is the walker's.
     stream.Next();
-    if (loopDepth_ == 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
-    return AddNode(MakeNode(kLoopExit, IsControl(first, kWordBreak) ? 1 : 0));
+    const bool breaks = IsControl(first, kWordBreak);
+    if ((loopDepth_ == 0 && !(breaks && switchDepth_ > 0)) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+    return AddNode(MakeNode(kLoopExit, breaks ? 1 : 0));
+  }
+  if (IsControl(first, kWordSwitch)) {
+    const int32_t statement = ParseSwitch(stream, depth + 1);
+    nameCount_ = names;
+    return statement;
   }
   if (DeclaresMap(stream)) return ParseMapDeclaration(stream);
   if (IsControl(first, kWordThis)) return ParseAssignment(stream, depth, true);
@@ -864,6 +876,54 @@ int32_t CMCompiledFunction::ParseFor(CMCodeStream &stream, uint32_t depth) {
   while (nodes_[last].next >= 0) last = nodes_[last].next;
   nodes_[last].next = loop;
   return start;
+}
+
+int32_t CMCompiledFunction::ParseSwitch(CMCodeStream &stream, uint32_t depth) {
+  stream.Next();
+  const int32_t selector = ParseCondition(stream, depth + 1);
+  CMParenthesis *block = selector >= 0 ? stream.ExpectGroup(CMParenthesis::kCurly) : nullptr;
+  // A whole number, compared with each label as the walker's "==" compares two Integers.
+  if (block == nullptr || IsTruth(selector) || IsReal(selector) || IsText(selector) || IsReference(selector)) return -1;
+  CMCodeStream body(block);
+  int32_t first = -1;
+  int32_t last = -1;
+  int32_t fallback = -1;
+  const uint32_t names = nameCount_;
+  ++switchDepth_;
+  int32_t statement = -2;
+  while (body.Peek(0) != nullptr && statement != -1) {
+    CMCode *head = body.Peek(0);
+    if (IsControl(head, kWordCase) || IsControl(head, kWordDefault)) {
+      body.Next();
+      Node label = MakeNode(kCaseLabel, IsControl(head, kWordDefault) ? 1 : 0);
+      if (label.how == 0) {
+        // An Integer literal alone.
+        const int32_t value = ParseExpression(body, 2, depth + 1);
+        if (value < 0 || nodes_[value].op != kConstant || nodes_[value].how != 0) {
+          statement = -1;
+          break;
+        }
+        label.constant = nodes_[value].constant;
+      }
+      statement = IsOperator(body.Next(), kOperatorColon) && (label.how == 0 || fallback < 0) ? AddNode(label) : -1;
+      if (statement >= 0 && label.how == 1) fallback = statement;
+    } else {
+      // The block is no scope of its own to the walker: a name declared in it is the walker's.
+      statement = ParseStatement(body, depth + 1);
+      if (nameCount_ != names) statement = -1;
+    }
+    if (statement < 0) continue;
+    if (last >= 0) {
+      nodes_[last].next = statement;
+    } else {
+      first = statement;
+    }
+    last = statement;
+    while (nodes_[last].next >= 0) last = nodes_[last].next;
+  }
+  --switchDepth_;
+  if (statement == -1) return -1;
+  return AddNode(MakeNode(kSwitch, 0, selector, first, fallback));
 }
 
 int32_t CMCompiledFunction::ParseLoopBody(CMCodeStream &stream, uint32_t depth) {
@@ -2641,6 +2701,24 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         failed_ = true;
         return Flow::kFailed;
       case kLoopExit: return node.how == 1 ? Flow::kBreak : Flow::kContinue;
+      case kCaseLabel: break;
+      case kSwitch: {
+        // From the first label of the value, else from "default:"; a break ends the block.
+        const int64_t value = Evaluate(node.a, frame);
+        if (failed_) return Flow::kFailed;
+        int32_t start = node.c;
+        for (int32_t at = node.b; at >= 0; at = nodes_[at].next) {
+          if (nodes_[at].op == kCaseLabel && nodes_[at].how == 0 && nodes_[at].constant == value) {
+            start = at;
+            break;
+          }
+        }
+        if (start >= 0) {
+          const Flow flow = Execute(start, frame, result);
+          if (flow != Flow::kNext && flow != Flow::kBreak) return flow;
+        }
+        break;
+      }
       case kTextStore:
         if (!(node.a >= 0 ? StoreText(node, frame) : StoreOutsideText(node, frame))) return Flow::kFailed;
         break;

@@ -216,6 +216,11 @@ class CMCompiledFunction {
     // "name.length()" of an array handed over of whole numbers, truths or doubles (a: its
     // slot; how: its kind): the count of its elements made, a long.
     kArrayLength,
+    // A statement: "switch (a) { ... }" of a whole number, its block's statements and labels
+    // listed from b, c its "default:" label (-1: none); a label (how 0 "case constant:", 1
+    // "default:") does nothing as it is passed.
+    kSwitch,
+    kCaseLabel,
     // "a ? b : c" (a: the condition, a truth; b and c: the values, of one sort): how 0 a
     // long, 1 a truth, 2 a text (the one String its branch gives).
     kSelect,
@@ -553,6 +558,11 @@ class CMCompiledFunction {
   // A store, step or compound assignment of a local or of an element of a local array.
   int32_t ParseAssignment(CMCodeStream &stream, uint32_t depth, bool needsEnd);
   int32_t ParseFor(CMCodeStream &stream, uint32_t depth);
+  // How many switch blocks the statement read is inside, in the body read: a break may stand
+  // there too.
+  uint32_t switchDepth_ = 0;
+  // "switch (value) { case c: ... default: ... }" of Integer literal labels: -1 refused.
+  int32_t ParseSwitch(CMCodeStream &stream, uint32_t depth);
   // How many loops the statement read is inside, in the body read: where a break or a
   // continue may stand.
   uint32_t loopDepth_ = 0;
