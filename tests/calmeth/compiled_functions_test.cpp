@@ -171,6 +171,19 @@ TEST_F(CompiledFunctions, SwitchBlocks) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// "do ... while (c);": the body once before the condition is read, a continue going on to it.
+TEST_F(CompiledFunctions, DoLoops) {
+  const Case cases[] = {
+      {"long steps(long n) { long s = 0; do { if (n % 2 == 0) n = n / 2; else n = 3 * n + 1; s++; } while (n != 1); return s; }\n"
+       "return \"\" + steps(27) + \":\" + steps(1);",
+       "111:3", true},
+      {"long f(long n) { long s = 0; long i = 0; do { i++; if (i % 3 == 0) continue; if (i > 10) break; s += i; } while (i < n); return s * 100 + i; }\n"
+       "return \"\" + f(7) + \":\" + f(0) + \":\" + f(20);",
+       "1907:101:3711", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 TEST_F(CompiledFunctions, ForLoopsAndArraysOfTheirOwn) {
   const Case cases[] = {
       {"long primes(long n) { boolean[] crossed = new boolean[n + 1]; long count = 0;\n"

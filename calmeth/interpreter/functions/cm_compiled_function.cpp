@@ -51,6 +51,7 @@ constexpr uint32_t kWordIf = 9;
 constexpr uint32_t kWordElse = 10;
 constexpr uint32_t kWordWhile = 7;
 constexpr uint32_t kWordFor = 6;
+constexpr uint32_t kWordDo = 8;
 constexpr uint32_t kWordSwitch = 11;
 constexpr uint32_t kWordCase = 12;
 constexpr uint32_t kWordDefault = 13;
@@ -125,7 +126,7 @@ bool WorthCompiling(const CMParenthesis *group, uint32_t loops, uint32_t depth) 
   const uint32_t count = group->GetChildCount();
   for (uint32_t i = 0; i < count; ++i) {
     const CMCode *node = group->GetChildAt(i);
-    if (IsControl(node, kWordWhile)) return true;
+    if (IsControl(node, kWordWhile) || IsControl(node, kWordDo)) return true;
     if (IsControl(node, kWordFor)) {
       if (loops > 0) return true;
       // Its header, then its body: a block read one loop deeper, or a loop straight inside.
@@ -796,6 +797,17 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     const bool breaks = IsControl(first, kWordBreak);
     if ((loopDepth_ == 0 && !(breaks && switchDepth_ > 0)) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
     return AddNode(MakeNode(kLoopExit, breaks ? 1 : 0));
+  }
+  if (IsControl(first, kWordDo)) {
+    // "do body while (condition);": the body first, then the condition after each round (a
+    // continue goes on to it).
+    stream.Next();
+    const int32_t body = ParseLoopBody(stream, depth + 1);
+    nameCount_ = names;
+    if (body == -1 || !IsControl(stream.Next(), kWordWhile)) return -1;
+    const int32_t condition = ParseCondition(stream, depth + 1);
+    if (condition < 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+    return AddNode(MakeNode(kFor, 1, condition, body));
   }
   if (IsControl(first, kWordSwitch)) {
     const int32_t statement = ParseSwitch(stream, depth + 1);
@@ -2813,10 +2825,11 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         break;
       }
       case kFor:
-        for (;;) {
+        for (bool first = node.how == 1;; first = false) {
           // Another thread's stop is seen every so many rounds, as between calls.
           if (++calls_ % kStopInterval == 0 && ctx_->GetCompletionCode() != 0) return Flow::kFailed;
-          if (node.a >= 0) {
+          // A do loop's condition follows its first round.
+          if (node.a >= 0 && !first) {
             const bool holds = Evaluate(node.a, frame) != 0;
             if (failed_) return Flow::kFailed;
             if (!holds) break;

@@ -119,7 +119,7 @@ class CMCompiledFunction {
     kCallStatement,  // a: the call, its result dropped; how 1: a map's put (cm_compiled_text.cpp)
     // kStore: how 0 a long, else a narrower Integer kind plus one, the value narrowed to it.
     // A for or a while: a: the condition (-1: none), b: the body, c: the step (-1: none); a
-    // for's start is the statement before it.
+    // for's start is the statement before it. How 1: a do loop, its condition after each round.
     kFor,
     kElementStore,  // a: the array's slot, b: the index, c: the value; how: the element kind
     kNewArray,      // a: the array's slot, b: the length; how: the element kind
