@@ -676,20 +676,24 @@ int32_t CMCompiledFunction::DeclareSlot(const wchar_t *name, Kind kind) {
   return slot;
 }
 
+void CMCompiledFunction::AppendStatement(int32_t &first, int32_t &last, int32_t statement) {
+  if (last >= 0) {
+    nodes_[last].next = statement;
+  } else {
+    first = statement;
+  }
+  // A statement read may be a list of its own (a for's start and its loop).
+  last = statement;
+  while (nodes_[last].next >= 0) last = nodes_[last].next;
+}
+
 int32_t CMCompiledFunction::ParseStatements(CMCodeStream &stream, uint32_t depth) {
   int32_t first = -2;
   int32_t last = -1;
   while (stream.Peek(0) != nullptr) {
     const int32_t statement = ParseStatement(stream, depth);
     if (statement == -1) return -1;
-    if (statement == -2) continue;
-    if (last >= 0) {
-      nodes_[last].next = statement;
-    } else {
-      first = statement;
-    }
-    last = statement;
-    while (nodes_[last].next >= 0) last = nodes_[last].next;
+    if (statement != -2) AppendStatement(first, last, statement);
   }
   return first;
 }
@@ -924,14 +928,7 @@ int32_t CMCompiledFunction::ParseSwitch(CMCodeStream &stream, uint32_t depth) {
       statement = ParseStatement(body, depth + 1);
       if (nameCount_ != names) statement = -1;
     }
-    if (statement < 0) continue;
-    if (last >= 0) {
-      nodes_[last].next = statement;
-    } else {
-      first = statement;
-    }
-    last = statement;
-    while (nodes_[last].next >= 0) last = nodes_[last].next;
+    if (statement >= 0) AppendStatement(first, last, statement);
   }
   --switchDepth_;
   if (statement == -1) return -1;

@@ -533,6 +533,8 @@ class CMCompiledFunction {
   int32_t FunctionOf(CMFunctionPrototype *prototype, CMObject *held);
   CMObject *FindInClosure(const wchar_t *name);
   bool CompileBody(uint32_t function);
+  // Links the statement (a list of its own, maybe) after last, first taking it when none is.
+  void AppendStatement(int32_t &first, int32_t &last, int32_t statement);
   // The statements of the stream up to its end, linked; -2 for an empty list, -1 refused.
   int32_t ParseStatements(CMCodeStream &stream, uint32_t depth);
   int32_t ParseStatement(CMCodeStream &stream, uint32_t depth);
