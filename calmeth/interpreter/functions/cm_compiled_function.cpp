@@ -2398,31 +2398,6 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
       return ApplyInteger(static_cast<CMArithmetic>(node.how), Operand(node.a, frame), Operand(node.b, frame));
     case kCompare:
       return Compare(static_cast<CMComparison>(node.how), Operand(node.a, frame), Operand(node.b, frame)) ? 1 : 0;
-    case kRealArithmetic:
-      return std::bit_cast<int64_t>(ApplyDouble(static_cast<CMArithmetic>(node.how),
-                                                std::bit_cast<double>(Operand(node.a, frame)),
-                                                std::bit_cast<double>(Operand(node.b, frame))));
-    case kBoundRead:
-      if (node.how == 0) return static_cast<const CMInteger *>(reinterpret_cast<CMObject *>(frame[node.a]))->GetValue();
-      return EvaluateNode(index, frame);
-    case kMixedRead:
-      if (node.how == 0 && frame[node.a + 1] != 0) failed_ = true;
-      return frame[node.a];
-    case kElement:
-      if (node.how == kSharedReals) {
-        // The common case inline: a double element made already, within the bounds.
-        const int64_t at = Operand(node.b, frame);
-        if (failed_) return 0;
-        const SharedArray &shared = shared_[frame[node.a]];
-        CMObject *element = static_cast<uint64_t>(at) < shared.length ? shared.array->ElementAt(static_cast<uint32_t>(at))
-                                                                      : nullptr;
-        // Else as the walker reads it (made when not made yet), once: the index is not read again.
-        if (element == nullptr || element->GetKind() != kKindNumber || static_cast<CMNumber *>(element)->IsIntegerForm()) {
-          element = SharedElement(node.a, at, frame);
-        }
-        return element != nullptr ? std::bit_cast<int64_t>(static_cast<CMNumber *>(element)->GetDoubleValue()) : 0;
-      }
-      return EvaluateNode(index, frame);
     default: return EvaluateNode(index, frame);
   }
 }
