@@ -304,6 +304,14 @@ TEST_F(CompiledRounds, DoublesOfTheRoundsAndTheirVariables) {
        "double s = 0.0; for (int i = 0; i < xs.length(); i++) { t.add(); s += xs[i] / xs.length(); if (i == 0) xs[2] = 4.5; }\n"
        "return \"\" + s + \":\" + t.n;",
        "2.666666667:3", true},
+      // Edge values as the Number class makes them: a double divided by zero, -0.0, NaN, a
+      // wide whole number made a double, a whole number divided by a double.
+      {"class T { long n; void add() { n++; } } T t = new T();\n"
+       "double inf = 0.0; double neg = 1.0; double nan = 0.0; double wide = 0.0; double part = 0.0; long seen = 0;\n"
+       "for (long i = 0; i < 4; i++) { t.add(); inf = 1.0 / (i - 2.0) + inf; neg = -0.0 * neg; nan = (i - i) / 0.0;\n"
+       "  wide = 9223372036854775807 * 1.0 + i; part = 7 / (i + 2.0); if (nan != nan) seen++; }\n"
+       "return \"\" + inf + \":\" + neg + \":\" + nan + \":\" + wide + \":\" + part + \":\" + seen;",
+       "Infinity:0.:0.0:9.223372036855E+18:1.4:4", true},
   };
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
   // The shop's rounds ran compiled: its calls of cost() too (the walker's calls of it are not).
