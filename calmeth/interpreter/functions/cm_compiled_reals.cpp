@@ -38,6 +38,7 @@ constexpr uint32_t kRealBoundRead = 4;  // a kBoundRead's how
 constexpr uint32_t kRealBoundEither = 5;  // a kBoundRead's how that takes the 32-bit form too
 constexpr uint32_t kRealMethodCall = 3;  // a kMethodCall's how
 constexpr uint32_t kListComma = 44;
+constexpr uint32_t kMinusCode = 1;
 constexpr uint32_t kAndCode = 22;  // &&
 constexpr uint32_t kOrCode = 23;   // ||
 
@@ -246,6 +247,23 @@ int32_t CMCompiledFunction::ParseRealFactor(CMCodeStream &stream, uint32_t depth
   if (node == nullptr) return -1;
   if (const int32_t literal = ParseRealLiteral(stream); literal >= 0) return literal;
   if (const int32_t math = ParseRealMath(stream, depth); math != -2) return math;
+  if (IsOperator(node, kMinusCode)) {
+    // "-x" of a double is the class's negation, x * -1.0 bit for bit; of a whole number it is
+    // read the common way.
+    const int64_t cursor = stream.GetCursor();
+    const uint32_t nodes = nodeCount_, reads = outsideReads_;
+    stream.Next();
+    const int32_t value = ParseRealFactor(stream, depth + 1);
+    if (value >= 0 && IsSureReal(value)) {
+      Node minusOne = MakeNode(kConstant, kRealConstant);
+      minusOne.constant = std::bit_cast<int64_t>(-1.0);
+      const int32_t factor = AddNode(minusOne);
+      return factor < 0 ? -1 : AddNode(MakeNode(kRealArithmetic, static_cast<uint8_t>(CMArithmetic::kMultiply), value, factor));
+    }
+    stream.SetCursor(cursor);
+    nodeCount_ = nodes;
+    outsideReads_ = reads;
+  }
   if (node->GetKind() == CMCode::kindParenthesis &&
       static_cast<CMParenthesis *>(node)->GetBracketKind() == CMParenthesis::kRound) {
     stream.Next();
