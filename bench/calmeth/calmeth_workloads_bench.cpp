@@ -202,6 +202,11 @@ RUXAL_OTHER_PROGRAM(life_grid);
 RUXAL_OTHER_PROGRAM(heap_sort);
 RUXAL_OTHER_PROGRAM(shop_orders);
 RUXAL_OTHER_PROGRAM(word_wrap);
+// Written the same way as probes: a ledger of doubles at the top level and in a double[], a
+// tokenizer counting words in a map, a flood fill over a grid with a stack of cells.
+RUXAL_OTHER_PROGRAM(ledger);
+RUXAL_OTHER_PROGRAM(tokenizer);
+RUXAL_OTHER_PROGRAM(flood_fill);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);

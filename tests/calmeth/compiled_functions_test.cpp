@@ -79,6 +79,111 @@ TEST_F(CompiledFunctions, WholeNumberBodiesGiveTheWalkersResults) {
 // For loops (nested too) and arrays of long or boolean that the function makes for itself and
 // only indexes run compiled; an index outside the array, a length past the limits or an array
 // used any other way is the walker's, with its result or its error.
+// "a ? b : c" of whole numbers, truths and texts, nested and as a side of another operator;
+// one of objects or doubles is the walker's.
+TEST_F(CompiledFunctions, ConditionalValues) {
+  const Case cases[] = {
+      {"long f(long n) { long s = 0; for (long i = 0; i < n; i++) s += i % 3 == 0 ? 10 : (i % 3 == 1 ? 1 : -1);"
+       " return s * (n > 5 ? 2 : 3) + (n < 0 ? 1 : 0); }\n"
+       "long via(long n) { return f(n); } return \"\" + via(7) + \",\" + via(3);",
+       "60,30", true},
+      // A "?" after a second value takes the whole as its condition: of two sorts here.
+      {"long f(long n) { return n > 0 ? 1 : n < 0 ? 2 : 3; } long via(long n) { return f(n); }\n"
+       "return \"\" + via(5) + via(0) + via(-1);",
+       "232", false},
+      {"boolean odd(long n) { boolean b = n % 2 == 1 ? n >= 0 : n < -5; return n > 100 ? !b : b; }\n"
+       "long count(long n) { long c = 0; long i = 0; while (i < n) { if (odd(i) ? i > 2 : i == 0) c++; i++; } return c; }\n"
+       "return count(10);",
+       "5", true},
+      {"String pick(long n) { String s = n > 1 ? \"many\" : (n == 1 ? \"one\" : \"none\"); return s + (n % 2 == 0 ? \"!\" : \"\"); }\n"
+       "String all(long n) { String t = \"\"; for (long i = 0; i < n; i++) t += pick(i) + \",\"; return t; }\n"
+       "return all(4);",
+       "none!,one,many!,many,", true},
+      {"long f(long n) { double d = n > 0 ? 1.5 : 2.5; return n > 0 ? 1 : 0; } return f(3);", "1", false},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// Functions of double parameters and results, called by the walker and by one another: a
+// whole number handed to a double parameter, and a result read where a whole number is
+// wanted, are the walker's.
+TEST_F(CompiledFunctions, DoubleParametersAndResults) {
+  const Case cases[] = {
+      {"double area(double r) { return 3.5 * r * r; }\n"
+       "double sum(double step, long n) { double s = 0; long i = 0; while (i < n) { s += area(i * step); i++; } return s; }\n"
+       "return \"\" + sum(0.5, 10) + \":\" + sum(0.25, 0);",
+       "249.375:0", true},
+      {"double power(double x, long n) { if (n == 0) return x / x; return x * power(x, n - 1); }\n"
+       "long count(double limit) { long c = 0; double v = 1.5; while (v < limit) { v = v * power(1.5, 2); c++; } return c; }\n"
+       "return count(1000.0);",
+       "9", true},
+      {"double half(double x) { long i = 0; while (i < 1) i++; return x / 2; } return \"\" + half(3) + \":\" + half(3.0);",
+       "1.5:1.5", true},
+      {"double f(double x) { return x + 0.5; } long g(long n) { long s = 0; long i = 0; while (i < n) { s += f(i); i++; } return s; }\n"
+       "return g(3);",
+       "6", false},
+      {"double f(double x) { return x + 0.5; }\n"
+       "double g(long n) { double s = 0.0; long i = 0; while (i < n) { s += f(i); i++; } return s; }\n"
+       "return \"\" + g(3);",
+       "4.5", false},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// "a.length()" of arrays handed over and of the call's own, read as the walker reads it.
+TEST_F(CompiledFunctions, ArrayLengths) {
+  const Case cases[] = {
+      {"void sort(int[] a) { boolean swapped = true; int n = a.length();\n"
+       "  while (swapped) { swapped = false; for (int i = 1; i < n; i++) {\n"
+       "    if (a[i - 1] > a[i]) { int t = a[i]; a[i] = a[i - 1]; a[i - 1] = t; swapped = true; } } n--; } }\n"
+       "int[] a = new int[7]; for (int i = 0; i < 7; i++) a[i] = (i * 5) % 7; sort(a);\n"
+       "return \"\" + a[0] + a[1] + a[2] + a[3] + a[4] + a[5] + a[6] + \":\" + a.length();",
+       "0123456:7", true},
+      // As the Array class counts: the elements made so far.
+      {"long f(long[] a, long n) { long c = 0; while (c < n) { a[c] = c; c++; } return c * 100 + a.length(); }\n"
+       "long[] a = new long[8]; a[1] = 1; return \"\" + a.length() + \":\" + f(a, 5) + \":\" + a.length();",
+       "2:505:5", true},
+      {"long f(long n) { boolean[] seen = new boolean[n * 2]; long c = 0; while (c < 3) c++; return c + seen.length(); }\n"
+       "return f(5);",
+       "3", false},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// "switch" over a whole number as the walker runs it: from the label of the value (else from
+// "default:", wherever it stands) to a break or the block's end; continue and return pass
+// through. A label that is no Integer literal, or a name declared in the block, is the walker's.
+TEST_F(CompiledFunctions, SwitchBlocks) {
+  const Case cases[] = {
+      {"long f(long n) { long s = 0; long i = 0; while (i < n) {\n"
+       "  switch (i % 5) { case 0: s += 1; case 1: s += 10; break; default: s += 100; case 3: s += 1000; break; case 4: i++; continue; }\n"
+       "  i++; } return s; }\n"
+       "return f(12);",
+       "4263", true},
+      {"long f(long n) { long i = 0; while (true) { switch (n) { case 2: for (long k = 0; k < 9; k++) { if (k == 4) break; i++; }"
+       " break; case 7: return 70; } i++; if (i > 20) return i; } return -1; }\n"
+       "return \"\" + f(2) + \":\" + f(7) + \":\" + f(3);",
+       "25:70:21", true},
+      {"long f(long n) { long s = 0; long i = 0; while (i < n) { switch (i) { case 1: long t = i; s += t; break; } i++; } return s; }\n"
+       "return f(4);",
+       "1", false},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// "do ... while (c);": the body once before the condition is read, a continue going on to it.
+TEST_F(CompiledFunctions, DoLoops) {
+  const Case cases[] = {
+      {"long steps(long n) { long s = 0; do { if (n % 2 == 0) n = n / 2; else n = 3 * n + 1; s++; } while (n != 1); return s; }\n"
+       "return \"\" + steps(27) + \":\" + steps(1);",
+       "111:3", true},
+      {"long f(long n) { long s = 0; long i = 0; do { i++; if (i % 3 == 0) continue; if (i > 10) break; s += i; } while (i < n); return s * 100 + i; }\n"
+       "return \"\" + f(7) + \":\" + f(0) + \":\" + f(20);",
+       "1907:101:3711", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 TEST_F(CompiledFunctions, ForLoopsAndArraysOfTheirOwn) {
   const Case cases[] = {
       {"long primes(long n) { boolean[] crossed = new boolean[n + 1]; long count = 0;\n"

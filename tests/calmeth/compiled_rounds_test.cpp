@@ -206,6 +206,121 @@ TEST_F(CompiledRounds, RoundsItCannotFinishAreTheWalkers) {
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+constexpr const char *kVectors =
+    "class V { double x; double y; V(double x, double y) { this.x = x; this.y = y; }\n"
+    "  double dot(V o) { return x * o.x + y * o.y; } V plus(V o) { return new V(x + o.x, y + o.y); } }\n"
+    "V acc = new V(0.5, 0.25); double d = 0.0;\n"
+    "for (int i = 0; i < 50; i++) { V v = new V(i * 0.5, 1.5); d += v.dot(acc); acc = acc.plus(v); }\n";
+
+// Doubles at the top level: a double variable stored in place (one started by a whole number
+// keeps its 32-bit form until a double is stored, which the walker does), double locals of the
+// round, a method of a double result, a map's double values by an object's String member.
+TEST_F(CompiledRounds, DoublesOfTheRoundsAndTheirVariables) {
+  const char *shop =
+      "class Item { String tag; double price; long stock;\n"
+      "  Item(String t, double p) { tag = t; price = p; stock = 3; }\n"
+      "  double cost(long q) { double c = price * q; if (q >= 3) c = c * 0.5; return c; }\n"
+      "  boolean take() { if (stock == 0) return false; stock -= 1; return true; } }\n"
+      "Item[] items = new Item[3];\n"
+      "items[0] = new Item(\"a\", 1.5); items[1] = new Item(\"b\", 2.25); items[2] = new Item(\"a\", 0.1);\n"
+      "HashMap sums = new HashMap(); sums.put(\"a\", 0.0); sums.put(\"b\", 1);\n"
+      "double total = 0; double last = 0.5; long refused = 0;\n"
+      "for (long i = 0; i < 40; i++) {\n"
+      "  Item it = items[i % 3];\n"
+      "  if (it.take()) {\n"
+      "    double c = it.cost(i % 4 + 1);\n"
+      "    total += c;\n"
+      "    last = c - total / 2 + it.price;\n"
+      "    sums.put(it.tag, sums.get(it.tag) + c);\n"
+      "  } else { refused++; it.stock = 2; }\n"
+      "}\n"
+      "return \"\" + total + \":\" + last + \":\" + sums.get(\"a\") + \":\" + sums.get(\"b\") + \":\" + refused;\n";
+  const RoundCase cases[] = {
+      {shop, "59.2:-25.1:25.45:34.75:12", true},
+      // Whole numbers stored into a double keep its 32-bit form: every such round is the
+      // walker's, as is one whose whole-number part divides by zero.
+      {"class Cell { long v; Cell(long v) { this.v = v; } long get() { return v; } }\n"
+       "Cell cell = new Cell(3); double total = 0; double grown = 0; double z = 1.5;\n"
+       "try { for (long i = 0; i < 30; i++) {\n"
+       "  total = total * 2 + cell.get(); if (i == 20) grown = 0.25; grown = grown * 2; z = z + 10 / (25 - i); } }\n"
+       "catch (e) { return \"\" + total + \":\" + grown + \":\" + z + \" \" + e; }",
+       "201326589:16.:28.5 零除算エラー", true},
+      // A double[] from outside and comparisons of doubles (NaN compares as the class
+      // compares it); an element given its 32-bit form, and an index outside, are the walker's.
+      {"class Tick { long n; void add() { n++; } } Tick t = new Tick();\n"
+       "double[] bal = new double[4]; for (int a = 0; a < 4; a++) bal[a] = 10.0 + a;\n"
+       "double fees = 0.0; double nan = 0.0 / 0.0; long refused = 0; long odd = 0; long seed = 5;\n"
+       "for (long n = 0; n < 200; n++) {\n"
+       "  t.add(); seed = (seed * 1103515245 + 12345) % 2147483648; int k = (int)(seed % 4);\n"
+       "  double amount = (seed / 4 % 1000) / 100.0;\n"
+       "  if (seed % 3 == 0) bal[k] += amount;\n"
+       "  else { double fee = amount * 0.015; if (bal[k] >= amount + fee && fee < 0.1) { bal[k] -= amount + fee; fees += fee; }"
+       " else refused++; }\n"
+       "  if (fees < nan || fees == nan || !(fees != nan) || n > 100 + nan) odd++;\n"
+       "  if (n % 50 == 49) { for (int a = 0; a < 4; a++) bal[a] = bal[a] * 1.5; }\n"
+       "}\n"
+       "return \"\" + bal[0] + \":\" + bal[1] + \":\" + bal[2] + \":\" + bal[3] + \":\" + fees + \":\" + refused + \":\" + odd;",
+       "235.589709375:316.381415625:1.6476375:163.862728125:3.49155:52:0", true},
+      {"class Tick { long n; void add() { n++; } } Tick t = new Tick();\n"
+       "double[] v = new double[3]; v[0] = 0.5; v[1] = 3; v[2] = 1.25; double sum = 0.0;\n"
+       "try { for (long n = 0; n < 20; n++) { t.add(); v[0] = v[0] * 2; if (n == 3) sum += v[1]; sum += v[2] + v[n / 6]; } }\n"
+       "catch (e) { return \"\" + v[0] + \":\" + v[1] + \":\" + v[2] + \":\" + sum + \" \" + e; }",
+       "262144.:3:1.25:114. 配列の指標が範囲を超えています", true},
+      // Doubles declared with a whole number ("double s = 0;") start in the 32-bit form: a
+      // double added to one is a double, anything else met in that form is the walker's.
+      {"class Tick { long n; void add() { n++; } } Tick t = new Tick();\n"
+       "double[] a = new double[3]; a[0] = 0.5; a[1] = 1.25; a[2] = 2.0;\n"
+       "double[] c = new double[3]; c[0] = 9.5; c[1] = 9.5; c[2] = 9.5;\n"
+       "double total = 3; double w = 0;\n"
+       "for (int r = 0; r < 9; r++) {\n"
+       "  t.add(); double s = 0;\n"
+       "  for (int k = 0; k < r % 3; k++) s += a[k];\n"
+       "  c[r % 3] = s; total += s; if (s > 1 && r > 4) w += 0.25;\n"
+       "}\n"
+       "return \"\" + c[0] + \":\" + c[1] + \":\" + c[2] + \":\" + total + \":\" + w;",
+       "0:0.5:1.75:9.75:0.5", true},
+      // Objects of double members made and combined by methods, doubles handed to their
+      // constructors and methods; a null one handed over is the walker's to raise.
+      {"class V { double x; double y; V(double x, double y) { this.x = x; this.y = y; }\n"
+       "  double dot(V o) { return x * o.x + y * o.y; } V plus(V o) { return new V(x + o.x, y + o.y); } }\n"
+       "V acc = new V(0.5, 0.25); double d = 0.0; V none = null;\n"
+       "try { for (int i = 0; i < 50; i++) { V v = new V(i * 0.5, 1.5); d += v.dot(acc);\n"
+       "  acc = acc.plus(v); if (acc.x > 100.0) acc = new V(0.0, d / 1000.0); if (i == 45) d += acc.dot(none); } }\n"
+       "catch (e) { return \"\" + d + \":\" + acc.x + \":\" + acc.y + \" \" + e; }",
+       "24945.551778932:66.:27.881833528 null ポインタに対して x メンバを参照しています", true},
+      // Math's functions of one double in rounds and methods, a whole number handed to one;
+      // a variable of the name is no Math class.
+      {"class P { double x; P(double x) { this.x = x; } double len(double y) { return Math.sqrt(x * x + y * y); } }\n"
+       "double t = 0.0;\n"
+       "for (int i = 0; i < 40; i++) { P p = new P(i * 0.5); t += p.len(2.0) + Math.abs(i - 20) + Math.floor(p.x / 3.0); }\n"
+       "return \"\" + t;",
+       "918.979500921", true},
+      {"class H { long n; double sqrt(double x) { n++; return x + 1.0; } } H Math = new H(); double t = 0.0;\n"
+       "for (int i = 0; i < 5; i++) t += Math.sqrt(i * 1.5);\n"
+       "return \"\" + t + \":\" + Math.n;",
+       "20.:5", true},
+      // A double[]'s length() is the count of its elements made, as the Array class counts.
+      {"class T { long n; void add() { n++; } } T t = new T(); double[] xs = new double[6]; xs[0] = 1.0; xs[1] = 2.0;\n"
+       "double s = 0.0; for (int i = 0; i < xs.length(); i++) { t.add(); s += xs[i] / xs.length(); if (i == 0) xs[2] = 4.5; }\n"
+       "return \"\" + s + \":\" + t.n;",
+       "2.666666667:3", true},
+      // Edge values as the Number class makes them: a double divided by zero, -0.0, NaN, a
+      // wide whole number made a double, a whole number divided by a double.
+      {"class T { long n; void add() { n++; } } T t = new T();\n"
+       "double inf = 0.0; double neg = 1.0; double nan = 0.0; double wide = 0.0; double part = 0.0; long seen = 0;\n"
+       "for (long i = 0; i < 4; i++) { t.add(); inf = 1.0 / (i - 2.0) + inf; neg = -0.0 * neg; nan = (i - i) / 0.0;\n"
+       "  wide = 9223372036854775807 * 1.0 + i; part = 7 / (i + 2.0); if (nan != nan) seen++; }\n"
+       "return \"\" + inf + \":\" + neg + \":\" + nan + \":\" + wide + \":\" + part + \":\" + seen;",
+       "Infinity:0.:0.0:9.223372036855E+18:1.4:4", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+  // The shop's rounds ran compiled: its calls of cost() too (the walker's calls of it are not).
+  ExpectHandedCalls(shop, "59.2:-25.1:25.45:34.75:12", 60);
+  // Every call of the vectors' methods and constructors ran compiled, dot() of a double result
+  // too.
+  ExpectCompiledCalls(std::string(kVectors) + "return \"\" + d;", "185606.25", 201);
+}
+
 // Methods over a member array of objects (elements made as first stored, re-pointed, read),
 // locals of objects in methods, a method returning an object it holds; null returned and an
 // index outside the array are the walker's.

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <new>
 
+#include "calmeth/corelib/system/cm_math_class.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/interpreter/cm_function_prototype.h"
@@ -44,10 +45,16 @@ constexpr uint32_t kMinus = 1;
 constexpr uint32_t kLogicalAnd = 22;
 constexpr uint32_t kLogicalOr = 23;
 constexpr uint32_t kLogicalNot = 24;
+// The binding of "?" among the binary operators' (the assignments bind at 3, ":" at 2).
+constexpr int32_t kSelectLevel = 4;
 constexpr uint32_t kWordIf = 9;
 constexpr uint32_t kWordElse = 10;
 constexpr uint32_t kWordWhile = 7;
 constexpr uint32_t kWordFor = 6;
+constexpr uint32_t kWordDo = 8;
+constexpr uint32_t kWordSwitch = 11;
+constexpr uint32_t kWordCase = 12;
+constexpr uint32_t kWordDefault = 13;
 constexpr uint32_t kWordBreak = 14;
 constexpr uint32_t kWordContinue = 15;
 constexpr uint32_t kWordBoolean = 32;
@@ -119,7 +126,7 @@ bool WorthCompiling(const CMParenthesis *group, uint32_t loops, uint32_t depth) 
   const uint32_t count = group->GetChildCount();
   for (uint32_t i = 0; i < count; ++i) {
     const CMCode *node = group->GetChildAt(i);
-    if (IsControl(node, kWordWhile)) return true;
+    if (IsControl(node, kWordWhile) || IsControl(node, kWordDo)) return true;
     if (IsControl(node, kWordFor)) {
       if (loops > 0) return true;
       // Its header, then its body: a block read one loop deeper, or a loop straight inside.
@@ -193,7 +200,8 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRun(CMContext *ctx, CMFunc
     const bool texts = (text != nullptr && (cls == text || cls == text->GetCachedArrayClass())) ||
                        (cls != nullptr && cls == ctx->GetCachedClass(kCachedHashMap));
     takesTexts = takesTexts || texts;
-    handsArrays = handsArrays || (IntegerKindOf(cls) < 0 && !IsPlainClass(cls) && !texts);
+    const bool real = cls != nullptr && cls == ctx->FindClass(L"double");
+    handsArrays = handsArrays || (IntegerKindOf(cls) < 0 && !IsPlainClass(cls) && !texts && !real);
   }
   const auto *body = static_cast<const CMParenthesis *>(prototype->body);
   if (!handsArrays && !takesTexts && !WorthCompiling(body, 0, 0) && !CallsItself(ctx, prototype, body, 0)) {
@@ -263,6 +271,8 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
       auto *array = value != nullptr && value->GetKind() == kKindArray ? BSLCast<CMArray>(value) : nullptr;
       if (array == nullptr || !IsTextClass(array->GetElementClass())) return false;
       values[i] = reinterpret_cast<int64_t>(array);
+    } else if (functions_[0].kinds[i] == kRealSlot) {
+      if (!BindReal(arguments[i], values[i])) return false;
     } else if (functions_[0].kinds[i] == kMapSlot) {
       CMObject *value = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
       if (value == nullptr || !IsMapClass(value->GetClassField()) || BSLCast<CMDynamicObject>(value) == nullptr) {
@@ -312,6 +322,9 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
     result = reinterpret_cast<CMObject *>(value);
   } else if (functions_[0].truthResult) {
     result = ctx_->NewBoolean(value != 0);
+  } else if (functions_[0].realResult) {
+    // As the walker's arithmetic makes it; the call's cast to double copies it.
+    result = ctx_->NewNumber(std::bit_cast<double>(value));
   } else {
     result = ctx_->NewInteger(value, functions_[0].resultKind);
   }
@@ -338,6 +351,7 @@ std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileMethod(CMContext 
   compiled->booleanResult_ = prototype->resultClass != nullptr &&
                              prototype->resultClass == ctx->GetCachedClass(kCachedBoolean);
   compiled->objectResult_ = IsPlainClass(prototype->resultClass);
+  compiled->realResult_ = compiled->IsRealClass(prototype->resultClass);
   // It calls nothing: one level deep.
   if (compiled->FunctionOf(prototype, nullptr) != 0 || !compiled->CompileBody(0)) return nullptr;
   compiled->maxDepth_ = 1;
@@ -398,9 +412,11 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
   compiled->self_ = nullptr;
   CMValueLock::Leave(nullptr);
   if (!finished) return false;
+  // A double as the class's arithmetic makes one; the call's cast to double copies it.
   result = flow != Flow::kReturned        ? nullptr
            : compiled->objectResult_  ? reinterpret_cast<CMObject *>(value)
            : compiled->booleanResult_ ? ctx->NewBoolean(value != 0)
+           : compiled->realResult_    ? ctx->NewNumber(std::bit_cast<double>(value))
                                       : ctx->NewInteger(value, kLongKind);
   return true;
 }
@@ -511,6 +527,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
       (prototype->resultClass != nullptr && !IsLongClass(prototype->resultClass) &&
        !(layout_ == nullptr && !fromLoop_ && IntegerKindOf(prototype->resultClass) >= 0) &&
        prototype->resultClass != ctx_->GetCachedClass(kCachedVar) && !booleanResult_ && !objectResult_ &&
+       !realResult_ && !(layout_ == nullptr && !fromLoop_ && IsRealClass(prototype->resultClass)) &&
        !(layout_ == nullptr && prototype->resultClass == ctx_->GetCachedClass(kCachedBoolean)) &&
        !(takesReferences && IsPlainClass(prototype->resultClass)) && !(AllowsText() && IsTextClass(prototype->resultClass))) ||
       (functionCount_ > (rounds_ ? 1 : 0) && prototype->GetClosure() != CalleeClosure())) {
@@ -524,6 +541,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
     // A function's first takes objects too.
     const bool functionTakes =
         IntegerKindOf(cls) >= 0 || ElementClassOf(cls) != nullptr || (AllowsText() && IsTextClass(cls)) ||
+        IsRealClass(cls) ||
         (takesReferences && (IsPlainClass(cls) || IsTextArrayClass(cls) || IsMapClass(cls)));
     if ((!IsLongClass(cls) && (fromLoop_ || (layout_ != nullptr ? !methodTakes : !functionTakes))) ||
         prototype->GetParameterWideName(i) == nullptr) {
@@ -545,6 +563,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
   }
   functions_[functionCount_].truthResult =
       layout_ == nullptr && prototype->resultClass != nullptr && prototype->resultClass == ctx_->GetCachedClass(kCachedBoolean);
+  functions_[functionCount_].realResult = layout_ == nullptr && IsRealClass(prototype->resultClass);
   return static_cast<int32_t>(functionCount_++);
 }
 
@@ -571,6 +590,9 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
     } else if (layout_ != nullptr && !IsLongClass(cls)) {
       name.kind = kObject;
       objectParameters_ |= uint32_t{1} << i;
+    } else if (layout_ == nullptr && IsRealClass(cls)) {
+      // A double's bits, its argument a double (as the parameter's assignment binds one).
+      name.kind = kRealSlot;
     } else if ((function == 0 || rounds_) && layout_ == nullptr && IsPlainClass(cls)) {
       name.kind = kReference;
       slotClasses_[i] = cls;
@@ -596,9 +618,12 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
   CMCodeStream stream(static_cast<CMParenthesis *>(const_cast<void *>(prototype->body)));
   // A body's break or continue is of its own loops alone.
   const uint32_t loops = loopDepth_;
+  const uint32_t switches = switchDepth_;
   loopDepth_ = 0;
+  switchDepth_ = 0;
   const int32_t body = ParseStatements(stream, 0);
   loopDepth_ = loops;
+  switchDepth_ = switches;
   if (body == -1 || body == -2) return false;  // an empty body returns no long
   functions_[function].body = body;
   return true;
@@ -643,11 +668,23 @@ int32_t CMCompiledFunction::DeclareSlot(const wchar_t *name, Kind kind) {
   if (kind == kTextSlot || kind == kTextArray || kind == kMapSlot) {
     // A String, or a String[] or map of its own: one reference the frame holds.
     function.textSlots |= uint32_t{1} << slot;
-  } else if (kind != kLongSlot && kind != kReference && kind != kTruthSlot && kind != kRealSlot) {
+  } else if (kind != kLongSlot && kind != kReference && kind != kTruthSlot && kind != kRealSlot &&
+             kind != kMixedReal) {
     function.arraySlots |= uint32_t{1} << slot;
   }
   names_[nameCount_++] = Name{name, slot, kind, nullptr};
   return slot;
+}
+
+void CMCompiledFunction::AppendStatement(int32_t &first, int32_t &last, int32_t statement) {
+  if (last >= 0) {
+    nodes_[last].next = statement;
+  } else {
+    first = statement;
+  }
+  // A statement read may be a list of its own (a for's start and its loop).
+  last = statement;
+  while (nodes_[last].next >= 0) last = nodes_[last].next;
 }
 
 int32_t CMCompiledFunction::ParseStatements(CMCodeStream &stream, uint32_t depth) {
@@ -656,14 +693,7 @@ int32_t CMCompiledFunction::ParseStatements(CMCodeStream &stream, uint32_t depth
   while (stream.Peek(0) != nullptr) {
     const int32_t statement = ParseStatement(stream, depth);
     if (statement == -1) return -1;
-    if (statement == -2) continue;
-    if (last >= 0) {
-      nodes_[last].next = statement;
-    } else {
-      first = statement;
-    }
-    last = statement;
-    while (nodes_[last].next >= 0) last = nodes_[last].next;
+    if (statement != -2) AppendStatement(first, last, statement);
   }
   return first;
 }
@@ -716,6 +746,11 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
       stream.Next();
       return AddNode(MakeNode(kReturn, 0, -1));
     }
+    if (realResult_ || functions_[current_].realResult) {
+      const int32_t real = ParseRealSum(stream, depth + 1);
+      if (real < 0 || !IsReal(real) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+      return AddNode(MakeNode(kReturn, 0, real));
+    }
     const int32_t value = ParseAny(stream, 0, depth + 1);
     // A narrower local's Integer keeps its kind where the result does not make it a long.
     if (value >= 0 && ((nodes_[value].op == kSlot && nodes_[value].how == 3) || nodes_[value].op == kNarrow) &&
@@ -763,8 +798,25 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
   if (IsControl(first, kWordBreak) || IsControl(first, kWordContinue)) {
     // Of the loop around it, as the walker's loops take them; anywhere else it is the walker's.
     stream.Next();
-    if (loopDepth_ == 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
-    return AddNode(MakeNode(kLoopExit, IsControl(first, kWordBreak) ? 1 : 0));
+    const bool breaks = IsControl(first, kWordBreak);
+    if ((loopDepth_ == 0 && !(breaks && switchDepth_ > 0)) || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+    return AddNode(MakeNode(kLoopExit, breaks ? 1 : 0));
+  }
+  if (IsControl(first, kWordDo)) {
+    // "do body while (condition);": the body first, then the condition after each round (a
+    // continue goes on to it).
+    stream.Next();
+    const int32_t body = ParseLoopBody(stream, depth + 1);
+    nameCount_ = names;
+    if (body == -1 || !IsControl(stream.Next(), kWordWhile)) return -1;
+    const int32_t condition = ParseCondition(stream, depth + 1);
+    if (condition < 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
+    return AddNode(MakeNode(kFor, 1, condition, body));
+  }
+  if (IsControl(first, kWordSwitch)) {
+    const int32_t statement = ParseSwitch(stream, depth + 1);
+    nameCount_ = names;
+    return statement;
   }
   if (DeclaresMap(stream)) return ParseMapDeclaration(stream);
   if (IsControl(first, kWordThis)) return ParseAssignment(stream, depth, true);
@@ -842,6 +894,47 @@ int32_t CMCompiledFunction::ParseFor(CMCodeStream &stream, uint32_t depth) {
   return start;
 }
 
+int32_t CMCompiledFunction::ParseSwitch(CMCodeStream &stream, uint32_t depth) {
+  stream.Next();
+  const int32_t selector = ParseCondition(stream, depth + 1);
+  CMParenthesis *block = selector >= 0 ? stream.ExpectGroup(CMParenthesis::kCurly) : nullptr;
+  // A whole number, compared with each label as the walker's "==" compares two Integers.
+  if (block == nullptr || IsTruth(selector) || IsReal(selector) || IsText(selector) || IsReference(selector)) return -1;
+  CMCodeStream body(block);
+  int32_t first = -1;
+  int32_t last = -1;
+  int32_t fallback = -1;
+  const uint32_t names = nameCount_;
+  ++switchDepth_;
+  int32_t statement = -2;
+  while (body.Peek(0) != nullptr && statement != -1) {
+    CMCode *head = body.Peek(0);
+    if (IsControl(head, kWordCase) || IsControl(head, kWordDefault)) {
+      body.Next();
+      Node label = MakeNode(kCaseLabel, IsControl(head, kWordDefault) ? 1 : 0);
+      if (label.how == 0) {
+        // An Integer literal alone.
+        const int32_t value = ParseExpression(body, 2, depth + 1);
+        if (value < 0 || nodes_[value].op != kConstant || nodes_[value].how != 0) {
+          statement = -1;
+          break;
+        }
+        label.constant = nodes_[value].constant;
+      }
+      statement = IsOperator(body.Next(), kOperatorColon) && (label.how == 0 || fallback < 0) ? AddNode(label) : -1;
+      if (statement >= 0 && label.how == 1) fallback = statement;
+    } else {
+      // The block is no scope of its own to the walker: a name declared in it is the walker's.
+      statement = ParseStatement(body, depth + 1);
+      if (nameCount_ != names) statement = -1;
+    }
+    if (statement >= 0) AppendStatement(first, last, statement);
+  }
+  --switchDepth_;
+  if (statement == -1) return -1;
+  return AddNode(MakeNode(kSwitch, 0, selector, first, fallback));
+}
+
 int32_t CMCompiledFunction::ParseLoopBody(CMCodeStream &stream, uint32_t depth) {
   ++loopDepth_;
   const int32_t body = ParseStatement(stream, depth);
@@ -852,7 +945,7 @@ int32_t CMCompiledFunction::ParseLoopBody(CMCodeStream &stream, uint32_t depth) 
 int32_t CMCompiledFunction::ParseDeclaration(CMCodeStream &stream, uint32_t depth, bool needsEnd) {
   // "long name = value;", "boolean[] name = new boolean[length];" or "long[] ...": a local of
   // the function's frame, its value given.
-  if (layout_ != nullptr && IsControl(stream.Peek(0), kWordDouble) && !IsEmptySquare(stream.Peek(1))) {
+  if (RealsAllowed() && IsControl(stream.Peek(0), kWordDouble) && !IsEmptySquare(stream.Peek(1))) {
     return ParseRealDeclaration(stream, depth, needsEnd);
   }
   CMCode *first = stream.Next();
@@ -982,7 +1075,19 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
       !IsNumberArrayMember(member)) {
     return prefix ? -1 : ParseMemberElementStore(stream, member, depth, needsEnd);
   }
-  // A double local or member takes a double.
+  // A double local, member or bound variable takes a double.
+  if (entry != nullptr && entry->kind == kMixedReal) return prefix ? -1 : ParseMixedStore(stream, *entry, depth, needsEnd);
+  if (entry != nullptr && entry->kind == kSharedReals) {
+    const int32_t load = prefix ? -1 : ParseRealElement(stream, *entry, depth);
+    if (load < 0) return -1;
+    return ParseRealStore(stream, load, MakeNode(kElementStore, kSharedReals, entry->slot, nodes_[load].b), needsEnd,
+                          depth);
+  }
+  if (entry != nullptr && entry->kind == kBoundReal) {
+    if (prefix || (constantBound_ >> entry->slot & 1) != 0) return -1;
+    return ParseRealStore(stream, AddNode(MakeNode(kBoundRead, 4, entry->slot)), MakeNode(kBoundStore, 2, entry->slot),
+                          needsEnd, depth);
+  }
   if (entry != nullptr && entry->kind == kRealSlot) {
     if (prefix) return -1;
     return ParseRealStore(stream, AddNode(MakeNode(kSlot, 4, entry->slot)), MakeNode(kStore, 0, entry->slot), needsEnd,
@@ -1061,7 +1166,8 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
 
 bool CMCompiledFunction::IsTruth(int32_t node) const {
   const Op op = nodes_[node].op;
-  return op == kCompare || op == kAnd || op == kOr || op == kNot || op == kTruth || op == kIsNull ||
+  return op == kCompare || op == kRealCompare || op == kAnd || op == kOr || op == kNot || op == kTruth ||
+         op == kIsNull || (op == kSelect && nodes_[node].how == 1) ||
          (op == kSlot && nodes_[node].how == 2) ||
          (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans)) ||
          (op == kMember && nodes_[node].how == 1) || (op == kMethodCall && nodes_[node].how == 1) ||
@@ -1117,6 +1223,11 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       stream.Next();
       CMCodeStream arguments(static_cast<CMParenthesis *>(after));
       const int32_t call = ParseCall(name, arguments, depth);
+      // A double result only where an expression of doubles reads it.
+      if (call >= 0 && nodes_[call].op == kCall && functions_[nodes_[call].a].realResult &&
+          static_cast<int32_t>(depth) != realCallDepth_) {
+        return -1;
+      }
       return call >= 0 && IsText(call) ? ParseTextMembers(stream, call, depth) : call;
     }
     if (const Name *entry = LookUp(name)) {
@@ -1125,6 +1236,8 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       }
       if (entry->kind == kTruthSlot) return AddNode(MakeNode(kSlot, 2, entry->slot));
       if (entry->kind == kBoundInteger) return AddNode(MakeNode(kBoundRead, 0, entry->slot));
+      // A double is read by the expressions of doubles alone.
+      if (entry->kind == kRealSlot || entry->kind == kBoundReal || entry->kind == kMixedReal) return -1;
       if (entry->kind == kBoundReference) {
         return ParseObjectTail(stream, AddNode(ClassNode(MakeNode(kBoundTarget, 0, entry->slot), slotClasses_[entry->slot])),
                                slotClasses_[entry->slot],
@@ -1133,7 +1246,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       if (entry->kind == kObject) {
         // The object itself, as a member's value.
         if (!IsOperator(stream.Peek(0), kOperatorMember)) return AddNode(MakeNode(kSlot, 1, entry->slot));
-        return ParseObjectMember(stream, entry->slot);
+        return ParseObjectMember(stream, entry->slot, depth);
       }
       if (entry->kind == kReference) {
         // A method's call on it is a loop's.
@@ -1142,7 +1255,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
             called->GetKind() == CMCode::kindParenthesis) {
           return ParseObjectTail(stream, AddNode(MakeNode(kSlot, 1, entry->slot)), slotClasses_[entry->slot], depth);
         }
-        if (IsOperator(stream.Peek(0), kOperatorMember)) return ParseReferenceMember(stream, *entry);
+        if (IsOperator(stream.Peek(0), kOperatorMember)) return ParseReferenceMember(stream, *entry, depth);
         return AddNode(MakeNode(kSlot, 1, entry->slot));
       }
       if (entry->kind == kTextSlot) {
@@ -1150,6 +1263,15 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       }
       if (entry->kind == kTextArray) return ParseTextArray(stream, entry->slot, nullptr, depth);
       if (entry->kind == kMapSlot) return ParseMapRead(stream, entry->slot, nullptr, depth);
+      // "name.length()" of an array handed over: as the Array class counts, its elements made
+      // so far (an array of the call's own keeps no such count).
+      if (IsLengthCall(stream) && (entry->kind == kSharedIntegers || entry->kind == kSharedBooleans ||
+                                   entry->kind == kSharedReals)) {
+        for (int i = 0; i < 3; ++i) stream.Next();
+        return AddNode(MakeNode(kArrayLength, entry->kind, entry->slot));
+      }
+      // A double is read by the expressions of doubles alone.
+      if (entry->kind == kSharedReals) return -1;
       // An array of the call's own is only indexed: it never leaves the call.
       CMParenthesis *group = SquareGroup(stream.Next());
       if (group == nullptr) return -1;
@@ -1540,7 +1662,7 @@ CMInteger *CMCompiledFunction::MemberAt(int32_t index, bool storing) const {
   return static_cast<CMInteger *>(value);
 }
 
-int32_t CMCompiledFunction::ParseObjectMember(CMCodeStream &stream, int32_t slot) {
+int32_t CMCompiledFunction::ParseObjectMember(CMCodeStream &stream, int32_t slot, uint32_t depth) {
   // Only read as "name.member": the object itself is never passed on or compared.
   if (!IsOperator(stream.Next(), kOperatorMember) || otherCount_ >= kMaxOtherMembers) return -1;
   CMCode *name = stream.Next();
@@ -1548,8 +1670,15 @@ int32_t CMCompiledFunction::ParseObjectMember(CMCodeStream &stream, int32_t slot
   const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
   CMCode *after = stream.Peek(0);
   if (wide == nullptr || (after != nullptr && after->GetKind() == CMCode::kindParenthesis)) return -1;
+  // A double member where an expression of doubles reads it (how 2), as the parameter's
+  // class starts it.
+  CMFunctionPrototype *prototype = functions_[current_].prototype;
+  CMClass *cls = prototype != nullptr && static_cast<uint32_t>(slot) < prototype->GetParameterCount()
+                     ? prototype->GetParameterClass(static_cast<uint32_t>(slot))
+                     : nullptr;
+  const bool real = static_cast<int32_t>(depth) == realCallDepth_ && IsRealMemberOf(cls, wide);
   others_[otherCount_] = OtherMember{wide, nullptr, 0};
-  return AddNode(MakeNode(kObjectMember, 0, slot, static_cast<int32_t>(otherCount_++)));
+  return AddNode(MakeNode(kObjectMember, real ? 2 : 0, slot, static_cast<int32_t>(otherCount_++)));
 }
 
 CMInteger *CMCompiledFunction::ObjectMemberAt(const Node &node, int64_t *frame) const {
@@ -1685,13 +1814,21 @@ const wchar_t *CMCompiledFunction::ParseMemberName(CMCodeStream &stream) {
   return static_cast<CMCodeSymbol *>(name)->GetWideName();
 }
 
-int32_t CMCompiledFunction::ParseReferenceMember(CMCodeStream &stream, const Name &entry) {
+int32_t CMCompiledFunction::ParseReferenceMember(CMCodeStream &stream, const Name &entry, uint32_t depth) {
   const wchar_t *wide = ParseMemberName(stream);
-  const int32_t kind = wide != nullptr ? MemberKindOf(slotClasses_[entry.slot], wide) : -1;
+  int32_t kind = wide != nullptr ? MemberKindOf(slotClasses_[entry.slot], wide) : -1;
+  // A double member where an expression of doubles reads it (how 2).
+  if (kind < 0 && wide != nullptr && static_cast<int32_t>(depth) == realCallDepth_ &&
+      IsRealMemberOf(slotClasses_[entry.slot], wide)) {
+    kind = 2;
+  }
+  if (kind < 0 && wide != nullptr && IsTextMemberOf(slotClasses_[entry.slot], wide)) {
+    return ParseObjectText(stream, AddNode(MakeNode(kSlot, 1, entry.slot)), wide, 0);
+  }
   if (kind < 0) return -1;
   others_[otherCount_] = OtherMember{wide, nullptr, 0};
   touchesObjects_ = true;
-  return AddNode(MakeNode(kind == 1 ? kReferenceMember : kObjectMember, 0, entry.slot,
+  return AddNode(MakeNode(kind == 1 ? kReferenceMember : kObjectMember, kind == 2 ? 2 : 0, entry.slot,
                           static_cast<int32_t>(otherCount_++)));
 }
 
@@ -1844,9 +1981,10 @@ int32_t CMCompiledFunction::ParseArguments(CMParenthesis *group, uint32_t count,
   for (uint32_t i = 0; i < count; ++i) {
     const bool object = (objects >> i & 1) != 0;
     if ((objects >> (kRealParameterBit + i) & 1) != 0) {
-      // A double parameter of a loop's method call takes a double literal.
-      arguments[i] = ParseRealLiteral(list);
-      if (arguments[i] < 0 || !TakeArgumentSeparator(list, i, count)) return -1;
+      // A double parameter takes a double sure to be one: a whole number would give it the
+      // 32-bit form.
+      arguments[i] = RealsAllowed() ? ParseRealSum(list, depth + 1) : ParseRealLiteral(list);
+      if (arguments[i] < 0 || !IsSureReal(arguments[i]) || !TakeArgumentSeparator(list, i, count)) return -1;
       continue;
     }
     arguments[i] = ParseAny(list, 1, depth + 1);
@@ -1940,6 +2078,8 @@ int32_t CMCompiledFunction::ParseNew(CMCodeStream &stream, uint32_t depth) {
     CMClass *parameter = prototype->GetParameterClass(i);
     if (IsPlainClass(parameter)) {
       objects |= uint32_t{1} << i;
+    } else if (IsRealClass(parameter)) {
+      objects |= uint32_t{1} << (kRealParameterBit + i);
     } else if (IntegerKindOf(parameter) < 0) {
       return -1;
     }
@@ -2122,6 +2262,11 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
     CMClass *parameter = prototype->GetParameterClass(i);
     if (IntegerKindOf(parameter) >= 0) {
       arguments[i] = ParseExpression(list, 1, depth + 1);
+    } else if (IsRealClass(parameter)) {
+      // A double sure to be one when the call is made: a whole number would give the
+      // parameter its 32-bit form.
+      arguments[i] = RealsAllowed() ? ParseRealSum(list, depth + 1) : -1;
+      if (arguments[i] >= 0 && !IsSureReal(arguments[i])) arguments[i] = -1;
     } else if (functions_[callee].kinds[i] == kReference || (rounds_ && IsPlainClass(parameter))) {
       arguments[i] = ParseAny(list, 1, depth + 1);
       if (arguments[i] >= 0 && !IsReference(arguments[i])) arguments[i] = -1;
@@ -2191,13 +2336,22 @@ int32_t CMCompiledFunction::ParseExpression(CMCodeStream &stream, int32_t level,
 
 int32_t CMCompiledFunction::ParseAny(CMCodeStream &stream, int32_t level, uint32_t depth) {
   if (depth >= kMaxParseDepth) return -1;
-  int32_t value = ParseOperand(stream, depth);
+  // A comparison of doubles, else the common operand.
+  int32_t value = RealsAllowed() ? ParseRealComparison(stream, level, depth) : -2;
+  if (value == -2) value = ParseOperand(stream, depth);
   if (value < 0) return -1;
   for (;;) {
     CMCode *next = stream.Peek(0);
     if (next == nullptr || IsOperator(next, kOperatorSemicolon) || IsOperator(next, kComma)) return value;
     if (next->GetKind() != CMCode::kindOperator) return -1;
     const uint32_t code = static_cast<CMCodeOperator *>(next)->GetCode();
+    // "? :" binds looser than every binary operator but the assignments.
+    if (code == kOperatorQuestion) {
+      if (level >= kSelectLevel) return value;
+      value = ParseSelect(stream, value, depth);
+      if (value < 0) return -1;
+      continue;
+    }
     const int32_t binding = CompiledBinaryLevel(code);
     if (binding == 0) return -1;
     if (binding <= level) return value;
@@ -2207,6 +2361,32 @@ int32_t CMCompiledFunction::ParseAny(CMCodeStream &stream, int32_t level, uint32
     value = Combine(code, value, right);
     if (value < 0) return -1;
   }
+}
+
+bool CMCompiledFunction::IsLengthCall(CMCodeStream &stream) {
+  CMCode *name = stream.Peek(1);
+  CMCode *group = stream.Peek(2);
+  return IsOperator(stream.Peek(0), kOperatorMember) && name != nullptr && name->GetKind() == CMCode::kindSymbol &&
+         static_cast<CMCodeSymbol *>(name)->GetWideName() != nullptr &&
+         std::wcscmp(static_cast<CMCodeSymbol *>(name)->GetWideName(), L"length") == 0 && group != nullptr &&
+         group->GetKind() == CMCode::kindParenthesis &&
+         static_cast<CMParenthesis *>(group)->GetBracketKind() == CMParenthesis::kRound &&
+         static_cast<CMParenthesis *>(group)->GetChildCount() == 0;
+}
+
+int32_t CMCompiledFunction::ParseSelect(CMCodeStream &stream, int32_t condition, uint32_t depth) {
+  stream.Next();
+  // As the walker reads it: the first value ends at its ":" (a "? :" of its own inside), the
+  // second at the next "?", which takes the whole as its condition.
+  const int32_t taken = IsTruth(condition) ? ParseAny(stream, kSelectLevel - 2, depth + 1) : -1;
+  if (taken < 0 || !IsOperator(stream.Next(), kOperatorColon)) return -1;
+  const int32_t other = ParseAny(stream, kSelectLevel, depth + 1);
+  if (other < 0 || IsReference(taken) || IsReference(other) || IsReal(taken) || IsReal(other) ||
+      IsTruth(taken) != IsTruth(other) || IsText(taken) != IsText(other)) {
+    return -1;
+  }
+  const uint8_t how = IsTruth(taken) ? 1 : IsText(taken) ? 2 : 0;
+  return AddNode(MakeNode(kSelect, how, condition, taken, other));
 }
 
 int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
@@ -2260,6 +2440,10 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
       return member != nullptr ? member->GetValue() : 0;
     }
     case kObjectMember: {
+      if (node.how == 2) {
+        const CMObject *real = OtherMemberAt(node, frame, false);
+        return RealBits(real);
+      }
       const CMInteger *member = ObjectMemberAt(node, frame);
       return member != nullptr ? member->GetValue() : 0;
     }
@@ -2277,6 +2461,23 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
     }
     case kMemberTarget: return MemberTarget(node.a);
     case kToReal: return std::bit_cast<int64_t>(static_cast<double>(Evaluate(node.a, frame)));
+    case kSelect: {
+      const bool holds = Evaluate(node.a, frame) != 0;
+      if (failed_) return 0;
+      return Evaluate(holds ? node.b : node.c, frame);
+    }
+    case kMixedRead:
+      if (node.how == 0 && frame[node.a + 1] != 0) failed_ = true;
+      return frame[node.a];
+    case kArrayLength: return shared_[frame[node.a]].array->GetElementCount();
+    case kRealMath:
+      return std::bit_cast<int64_t>(reinterpret_cast<CMMathClass::UnaryFunction>(node.constant)(
+          std::bit_cast<double>(Operand(node.a, frame))));
+    case kRealCompare:
+      return Compare<double>(static_cast<CMComparison>(node.how), std::bit_cast<double>(Operand(node.a, frame)),
+                             std::bit_cast<double>(Operand(node.b, frame)))
+                 ? 1
+                 : 0;
     case kRealArithmetic:
       return std::bit_cast<int64_t>(ApplyDouble(static_cast<CMArithmetic>(node.how),
                                                 std::bit_cast<double>(Operand(node.a, frame)),
@@ -2310,9 +2511,15 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
         if (node.how == kSharedIntegers && static_cast<uint64_t>(at) <= shared.length) {
           CMObject *element = shared.array->ElementAt(static_cast<uint32_t>(at));
           if (element != nullptr && element->GetKind() == kKindInteger) return static_cast<CMInteger *>(element)->GetValue();
+        } else if (node.how == kSharedReals && static_cast<uint64_t>(at) <= shared.length) {
+          CMObject *element = shared.array->ElementAt(static_cast<uint32_t>(at));
+          if (element != nullptr && element->GetKind() == kKindNumber && !static_cast<CMNumber *>(element)->IsIntegerForm()) {
+            return std::bit_cast<int64_t>(static_cast<CMNumber *>(element)->GetDoubleValue());
+          }
         }
         CMObject *element = SharedElement(node.a, at, frame);
         if (element == nullptr) return 0;
+        if (node.how == kSharedReals) return std::bit_cast<int64_t>(static_cast<CMNumber *>(element)->GetDoubleValue());
         return node.how == kSharedBooleans ? (static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0)
                                            : static_cast<CMInteger *>(element)->GetValue();
       }
@@ -2321,7 +2528,14 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
       return node.how == kBooleanArray ? *static_cast<const uint8_t *>(element)
                                        : *static_cast<const int64_t *>(element);
     }
-    case kBoundRead: return static_cast<const CMInteger *>(reinterpret_cast<CMObject *>(frame[node.a]))->GetValue();
+    case kBoundRead: {
+      if (node.how == 4) {
+        const CMNumber *real = BoundRealAt(frame[node.a]);
+        return real != nullptr ? std::bit_cast<int64_t>(real->GetDoubleValue()) : 0;
+      }
+      if (node.how == 5) return std::bit_cast<int64_t>(reinterpret_cast<CMNumber *>(frame[node.a])->AsDouble());
+      return static_cast<const CMInteger *>(reinterpret_cast<CMObject *>(frame[node.a]))->GetValue();
+    }
     case kBoundTarget: {
       CMObject *target = reinterpret_cast<CMObject *>(frame[node.a])->Dereference();
       int64_t instance = 0;
@@ -2353,6 +2567,7 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
       CMObject *member = FieldOf(node, frame);
       if (member == nullptr) return 0;
       if (node.how == 0) return static_cast<CMInteger *>(member)->GetValue();
+      if (node.how == 3) return RealBits(member);
       auto *pointer = static_cast<CMPointer *>(member);
       int64_t instance = 0;
       return InstanceOf(pointer->Dereference(), pointer->GetDeclaredClass(), instance) ? instance : 0;
@@ -2403,6 +2618,17 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         if (node.how == 1) {
           // A variable of an object pointed at another (or null), the one it led to kept.
           if (failed_ || !StorePointer(reinterpret_cast<CMObject *>(frame[node.a]), value)) return Flow::kFailed;
+          break;
+        }
+        if (node.how == 2) {
+          // A double variable takes the double, its value before kept in its form (the
+          // 32-bit one given back as a truth's word is).
+          auto *real = reinterpret_cast<CMNumber *>(frame[node.a]);
+          if (failed_) return Flow::kFailed;
+          const bool kept = real->IsIntegerForm() ? KeepMember(real, real->GetIntegerValue(), true)
+                                                  : KeepMember(real, std::bit_cast<int64_t>(real->GetDoubleValue()), false, true);
+          if (!kept) return Flow::kFailed;
+          real->StoreDouble(std::bit_cast<double>(value));
           break;
         }
         auto *integer = static_cast<CMInteger *>(reinterpret_cast<CMObject *>(frame[node.a]));
@@ -2459,6 +2685,24 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         failed_ = true;
         return Flow::kFailed;
       case kLoopExit: return node.how == 1 ? Flow::kBreak : Flow::kContinue;
+      case kCaseLabel: break;
+      case kSwitch: {
+        // From the first label of the value, else from "default:"; a break ends the block.
+        const int64_t value = Evaluate(node.a, frame);
+        if (failed_) return Flow::kFailed;
+        int32_t start = node.c;
+        for (int32_t at = node.b; at >= 0; at = nodes_[at].next) {
+          if (nodes_[at].op == kCaseLabel && nodes_[at].how == 0 && nodes_[at].constant == value) {
+            start = at;
+            break;
+          }
+        }
+        if (start >= 0) {
+          const Flow flow = Execute(start, frame, result);
+          if (flow != Flow::kNext && flow != Flow::kBreak) return flow;
+        }
+        break;
+      }
       case kTextStore:
         if (!(node.a >= 0 ? StoreText(node, frame) : StoreOutsideText(node, frame))) return Flow::kFailed;
         break;
@@ -2553,10 +2797,11 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         break;
       }
       case kFor:
-        for (;;) {
+        for (bool first = node.how == 1;; first = false) {
           // Another thread's stop is seen every so many rounds, as between calls.
           if (++calls_ % kStopInterval == 0 && ctx_->GetCompletionCode() != 0) return Flow::kFailed;
-          if (node.a >= 0) {
+          // A do loop's condition follows its first round.
+          if (node.a >= 0 && !first) {
             const bool holds = Evaluate(node.a, frame) != 0;
             if (failed_) return Flow::kFailed;
             if (!holds) break;
@@ -2695,17 +2940,20 @@ CMClass *CMCompiledFunction::ElementClassOf(CMClass *arrayClass) const {
   return nullptr;
 }
 
-int32_t CMCompiledFunction::SharedArrayOf(CMObject *value, CMClass *parameterClass) {
+int32_t CMCompiledFunction::SharedArrayOf(CMObject *value, CMClass *parameterClass, bool reals) {
   // Changed in place only while no other thread can reach a value: nobody sees an element
   // between its change and the undoing of a call that cannot finish.
   CMObject *target = value != nullptr ? value->Dereference() : nullptr;
   auto *array = target != nullptr && target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
-  CMClass *element = ElementClassOf(parameterClass);
+  CMClass *real = reals ? ctx_->FindClass(L"double") : nullptr;
+  CMClass *element = real != nullptr && IsRealClass(real) && real->GetCachedArrayClass() == parameterClass
+                         ? real
+                         : ElementClassOf(parameterClass);
   if (array == nullptr || element == nullptr || array->GetElementClass() != element || CMValueLock::Sharing()) {
     return -1;
   }
   for (uint32_t i = 0; i < sharedCount_; ++i) {
-    if (shared_[i].array == array) return static_cast<int32_t>(i);
+    if (shared_[i].array == array) return shared_[i].reals && !reals ? -1 : static_cast<int32_t>(i);
   }
   if (sharedCount_ >= kMaxSharedArrays) return -1;
   shared_[sharedCount_].array = array;
@@ -2714,6 +2962,7 @@ int32_t CMCompiledFunction::SharedArrayOf(CMObject *value, CMClass *parameterCla
   // Nothing the compiled form runs changes an array's length.
   shared_[sharedCount_].length = std::min<uint64_t>(array->GetLength(), 0x7FFFFFFF);
   shared_[sharedCount_].booleans = BSLCast<CMBooleanClass>(static_cast<CMObject *>(element)) != nullptr;
+  shared_[sharedCount_].reals = element == real;
   return static_cast<int32_t>(sharedCount_++);
 }
 
@@ -2737,6 +2986,14 @@ CMObject *CMCompiledFunction::SharedElement(int32_t slot, int64_t at, int64_t *f
       element = array->ElementAt(static_cast<uint32_t>(position));
     }
   }
+  if (shared.reals) {
+    // A double Number; an Integer stored into it gave it its 32-bit form: the walker's.
+    if (element == nullptr || element->GetKind() != kKindNumber || static_cast<CMNumber *>(element)->IsIntegerForm()) {
+      failed_ = true;
+      return nullptr;
+    }
+    return element;
+  }
   return PlainElement(element, shared.booleans);
 }
 
@@ -2753,11 +3010,14 @@ bool CMCompiledFunction::StoreShared(const Node &node, int64_t *frame) const {
   const uint64_t bit = uint64_t{1} << (position % 64);
   if ((bits & bit) == 0) {
     bits |= bit;
-    const int64_t old = node.how == kSharedBooleans ? static_cast<CMNumber *>(element)->GetIntegerValue()
-                                                    : static_cast<CMInteger *>(element)->GetValue();
+    const int64_t old = node.how == kSharedReals ? std::bit_cast<int64_t>(static_cast<CMNumber *>(element)->GetDoubleValue())
+                        : node.how == kSharedBooleans ? static_cast<CMNumber *>(element)->GetIntegerValue()
+                                                      : static_cast<CMInteger *>(element)->GetValue();
     undo_.push_back(Undo{array, position, old});
   }
-  if (node.how == kSharedBooleans) {
+  if (node.how == kSharedReals) {
+    static_cast<CMNumber *>(element)->StoreDouble(std::bit_cast<double>(value));
+  } else if (node.how == kSharedBooleans) {
     static_cast<CMNumber *>(element)->StoreInt32(value != 0 ? 1 : 0);
   } else {
     // Narrowed to the element's kind, as an Integer's assignment narrows.
@@ -2771,7 +3031,9 @@ void CMCompiledFunction::UndoChanges() {
   for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) {
     CMObject *element = shared_[undo->array].array->ElementAt(undo->index);
     if (element == nullptr) continue;
-    if (element->GetKind() == kKindInteger) {
+    if (shared_[undo->array].reals) {
+      static_cast<CMNumber *>(element)->StoreDouble(std::bit_cast<double>(undo->value));
+    } else if (element->GetKind() == kKindInteger) {
       static_cast<CMInteger *>(element)->StoreNarrowed(undo->value);
     } else {
       static_cast<CMNumber *>(element)->StoreInt32(static_cast<int32_t>(undo->value));

@@ -119,7 +119,7 @@ class CMCompiledFunction {
     kCallStatement,  // a: the call, its result dropped; how 1: a map's put (cm_compiled_text.cpp)
     // kStore: how 0 a long, else a narrower Integer kind plus one, the value narrowed to it.
     // A for or a while: a: the condition (-1: none), b: the body, c: the step (-1: none); a
-    // for's start is the statement before it.
+    // for's start is the statement before it. How 1: a do loop, its condition after each round.
     kFor,
     kElementStore,  // a: the array's slot, b: the index, c: the value; how: the element kind
     kNewArray,      // a: the array's slot, b: the length; how: the element kind
@@ -204,6 +204,26 @@ class CMCompiledFunction {
     // the value), the element's value before kept as a member's is.
     kMemberNumber,
     kMemberNumberStore,
+    // Two sides of which one at least is a double, compared as doubles (a: the left, b: the
+    // right, a long one made a double; how: the CMComparison), a truth.
+    kRealCompare,
+    // A kMixedReal local read by an expression of doubles (a: its slot): how 0 fails the call
+    // in its 32-bit form, how 1 reads either form as a double, where the other side of its
+    // operator is a double (the class's arithmetic of the two is a double's either way).
+    kMixedRead,
+    // Math's function of one double (constant: the function its native calls) of a: a double.
+    kRealMath,
+    // "name.length()" of an array handed over of whole numbers, truths or doubles (a: its
+    // slot; how: its kind): the count of its elements made, a long.
+    kArrayLength,
+    // A statement: "switch (a) { ... }" of a whole number, its block's statements and labels
+    // listed from b, c its "default:" label (-1: none); a label (how 0 "case constant:", 1
+    // "default:") does nothing as it is passed.
+    kSwitch,
+    kCaseLabel,
+    // "a ? b : c" (a: the condition, a truth; b and c: the values, of one sort): how 0 a
+    // long, 1 a truth, 2 a text (the one String its branch gives).
+    kSelect,
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
@@ -234,8 +254,19 @@ class CMCompiledFunction {
     kMapSlot,
     // A boolean local: 0 or 1, read as a truth.
     kTruthSlot,
-    // A method's double parameter or local: a double's bits.
-    kRealSlot
+    // A method's or a loop's double parameter or local: a double's bits.
+    kRealSlot,
+    // A loop's double variable from outside (the slot holds its Number), read and stored in
+    // its double form alone: one in its 32-bit form makes the round the walker's.
+    kBoundReal,
+    // A loop's double[] from outside (as kSharedIntegers), its elements read and stored by
+    // the expressions of doubles alone, each a double Number (one in its 32-bit form, or not
+    // made yet, makes the round the walker's).
+    kSharedReals,
+    // A double local declared with a whole number ("double s = 0;"), which starts it in its
+    // 32-bit form: its slot holds the value as a double's bits and the next slot the form (1:
+    // the 32-bit one) until a double is stored. It takes doubles alone.
+    kMixedReal
   };
   // Plain, so that the table costs nothing until a node is made.
   struct Node {
@@ -266,6 +297,7 @@ class CMCompiledFunction {
     uint32_t textSlots = 0;  // a bit for each slot that holds a String
     bool textResult = false;  // it returns a String (its kCall nodes' how 1)
     bool truthResult = false;  // a plain function's: it returns a boolean
+    bool realResult = false;   // a plain function's: it returns a double (its bits)
     int32_t resultKind = 7;  // a plain function's Integer result kind, its returns narrowed to it
     // A bit for each parameter of a narrower Integer kind than long, and that kind: its
     // argument is narrowed as the parameter's assignment narrows it.
@@ -331,6 +363,7 @@ class CMCompiledFunction {
     uint32_t count;
     uint64_t length;  // the walker's bound on an index
     bool booleans;
+    bool reals = false;  // a double[]'s (a loop's alone)
     std::vector<uint64_t> changed;  // a bit for each position changed so far
   };
   struct Undo {
@@ -500,6 +533,8 @@ class CMCompiledFunction {
   int32_t FunctionOf(CMFunctionPrototype *prototype, CMObject *held);
   CMObject *FindInClosure(const wchar_t *name);
   bool CompileBody(uint32_t function);
+  // Links the statement (a list of its own, maybe) after last, first taking it when none is.
+  void AppendStatement(int32_t &first, int32_t &last, int32_t statement);
   // The statements of the stream up to its end, linked; -2 for an empty list, -1 refused.
   int32_t ParseStatements(CMCodeStream &stream, uint32_t depth);
   int32_t ParseStatement(CMCodeStream &stream, uint32_t depth);
@@ -525,6 +560,11 @@ class CMCompiledFunction {
   // A store, step or compound assignment of a local or of an element of a local array.
   int32_t ParseAssignment(CMCodeStream &stream, uint32_t depth, bool needsEnd);
   int32_t ParseFor(CMCodeStream &stream, uint32_t depth);
+  // How many switch blocks the statement read is inside, in the body read: a break may stand
+  // there too.
+  uint32_t switchDepth_ = 0;
+  // "switch (value) { case c: ... default: ... }" of Integer literal labels: -1 refused.
+  int32_t ParseSwitch(CMCodeStream &stream, uint32_t depth);
   // How many loops the statement read is inside, in the body read: where a break or a
   // continue may stand.
   uint32_t loopDepth_ = 0;
@@ -576,7 +616,10 @@ class CMCompiledFunction {
   // The element class of an array class of Integers or Booleans, else null.
   CMClass *ElementClassOf(CMClass *arrayClass) const;
   // The handed array's index for the value, added on first sight; -1 when it is not one.
-  int32_t SharedArrayOf(CMObject *value, CMClass *parameterClass);
+  // A double[] only where reals (a loop's own names).
+  int32_t SharedArrayOf(CMObject *value, CMClass *parameterClass, bool reals = false);
+  // "[index]" of a loop's double[] after its name: the element's node, -1 refused.
+  int32_t ParseRealElement(CMCodeStream &stream, const Name &entry, uint32_t depth);
   Flow Call(uint32_t function, const int64_t *arguments, int64_t &result) const;
   // A kCall node's call, its arguments worked out.
   Flow CallOf(const Node &node, int64_t *frame, int64_t &result) const;
@@ -609,6 +652,12 @@ class CMCompiledFunction {
   bool objectResult_ = false;
   // A function returning an instance of a script class, or null.
   bool referenceResult_ = false;
+  // A method returning a double: its returns are expressions of doubles, its result a
+  // double's bits (a Number for the walker's call).
+  bool realResult_ = false;
+  // The parse depth at which an object's method call may give a double (an operand of an
+  // expression of doubles), -1 for none.
+  int32_t realCallDepth_ = -1;
   // Whether the body reads or changes objects: it runs only while values are not shared.
   bool touchesObjects_ = false;
   // A member's object before a store of another, held so that nothing the call drops goes
@@ -678,6 +727,10 @@ class CMCompiledFunction {
   bool IsReference(int32_t node) const;
   // An expression of either kind; ParseExpression takes whole numbers and truths alone.
   int32_t ParseAny(CMCodeStream &stream, int32_t level, uint32_t depth);
+  // Whether ".length()" follows at the stream.
+  static bool IsLengthCall(CMCodeStream &stream);
+  // "? b : c" after the condition: its kSelect node, -1 refused.
+  int32_t ParseSelect(CMCodeStream &stream, int32_t condition, uint32_t depth);
   // "C name = value;" or "C name;" of a script class C; -1 refused.
   int32_t ParseReferenceDeclaration(CMCodeStream &stream, uint32_t depth);
   // The script class a type name of the body finds, null for none.
@@ -698,7 +751,7 @@ class CMCompiledFunction {
   // "name = value;" or "name.member = value;" of a reference slot, its name read; -1 refused.
   int32_t ParseReferenceStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd);
   // "name.member" of a reference slot, read; -1 refused.
-  int32_t ParseReferenceMember(CMCodeStream &stream, const Name &entry);
+  int32_t ParseReferenceMember(CMCodeStream &stream, const Name &entry, uint32_t depth);
   // The member's value in the object of the slot: null (the call failed) for a null object or
   // a member not of the object's layout, not public, or (storing) const.
   CMObject *OtherMemberAt(const Node &node, int64_t *frame, bool storing) const;
@@ -728,6 +781,9 @@ class CMCompiledFunction {
     kTextCharAt,     // a.charAt(b)
     // An element of a String[]: a: the array's slot (-1: constant is the array), b: the index.
     kTextElement,
+    // A String member of an object: a: the object's node (a reference node), b: its entry in
+    // others_.
+    kTextObjectField,
     kTextLongs = 16,
     kTextLength = kTextLongs,  // a.length()
     kTextIndexOf,              // a.indexOf(b[, c])
@@ -748,12 +804,20 @@ class CMCompiledFunction {
     kTextMapSize,   // a HashMap's "size()", as kTextMapGet names it
     // An Integer variable of a callee's closure, read where it stands (constant: the variable).
     kTextOutsideInteger,
+    // A HashMap's "get(b)" beside a double in an expression of doubles, as kTextMapGet names
+    // the map: its number (an Integer, a Number in either form) as a double's bits.
+    kTextMapGetReal,
     kTextTruths = 32,
     kTextEquals = kTextTruths,  // a.equals(b)
     kTextOrder,                 // a compared with b; constant: the comparison
     kTextMapIsEmpty,            // a HashMap's "isEmpty(b)", as kTextMapGet names it
   };
   bool IsText(int32_t node) const;
+  // Whether what the class's instances start the member as is a String variable.
+  bool IsTextMemberOf(CMClass *cls, const wchar_t *name);
+  // ".name" of a String member after the object's node, the member's name read: its text node
+  // and the members called on it; -1 refused.
+  int32_t ParseObjectText(CMCodeStream &stream, int32_t object, const wchar_t *name, uint32_t depth);
   bool IsTextClass(CMClass *cls) const;
   bool IsTextArrayClass(CMClass *cls) const;
   // The plain HashMap class (not a typed one, whose members differ).
@@ -922,6 +986,18 @@ class CMCompiledFunction {
   // member read elsewhere is refused or (a member read as a long) fails its call.
   bool IsReal(int32_t node) const;
   bool IsRealClass(CMClass *cls);
+  // A method's body, a plain call's functions and a loop's own statements and callees read
+  // doubles (a loop's compiled call of the kernel's does not).
+  bool RealsAllowed() const { return layout_ != nullptr || !fromLoop_; }
+  // A bound double variable's Number, null (the round failed) in its 32-bit form.
+  CMNumber *BoundRealAt(int64_t word) const;
+  // Where one side of a double operator is sure to be a double when the call goes on, a
+  // read of the other that may meet the 32-bit form (a kMixedRead, a bound double's) takes
+  // that form too, as a double.
+  void ReadEitherForm(int32_t side, int32_t other);
+  bool IsSureReal(int32_t node) const;
+  // A member's double, as its bits; the round fails (0) for anything but a double Number.
+  int64_t RealBits(const CMObject *value) const;
   // What the layout starts the member at the index as is a double.
   bool IsRealMember(int32_t index) const;
   // What the class's instances start the member as is a double.
@@ -941,6 +1017,20 @@ class CMCompiledFunction {
   int32_t ParseRealStore(CMCodeStream &stream, int32_t load, Node store, bool needsEnd, uint32_t depth);
   // "double name = value;": -1 refused.
   int32_t ParseRealDeclaration(CMCodeStream &stream, uint32_t depth, bool needsEnd);
+  // "Math.f(value)" of one of Math's functions of one double at the stream, where the name
+  // finds the machine's Math class: its kRealMath node; -1 refused, -2 for anything else
+  // (nothing read).
+  int32_t ParseRealMath(CMCodeStream &stream, uint32_t depth);
+  // "= value;" or a compound assignment of doubles after a kMixedReal local's name: -1 refused.
+  int32_t ParseMixedStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd);
+  // A comparison at the stream of two sides read as expressions of doubles, one a double at
+  // least, binding tighter than level: its kRealCompare node; -2 with nothing read for
+  // anything else (the comparison of whole numbers is read the common way).
+  int32_t ParseRealComparison(CMCodeStream &stream, int32_t level, uint32_t depth);
+  // How many comparisons were read as doubles first, a bound on the parse's work: a side read
+  // twice reads its own nested comparisons twice.
+  uint32_t realTries_ = 0;
+  static constexpr uint32_t kMaxRealTries = 64;
   // The double Number the member holds itself; null (the call failed) for any other.
   CMNumber *RealMemberAt(int32_t index, bool storing) const;
   // The argument as a double parameter binds it: false unless it is a double Number.
@@ -952,7 +1042,7 @@ class CMCompiledFunction {
   // The argument as the parameter of the kind binds it: false when it is no Integer.
   static bool BindInteger(CMObject *argument, int32_t kind, int64_t &value);
   // "name.member" of an object parameter; -1 refused.
-  int32_t ParseObjectMember(CMCodeStream &stream, int32_t slot);
+  int32_t ParseObjectMember(CMCodeStream &stream, int32_t slot, uint32_t depth);
   // The handed object's long member, null (the call failed) when it is not one.
   CMInteger *ObjectMemberAt(const Node &node, int64_t *frame) const;
 };

@@ -67,11 +67,14 @@ bool CMCompiledFunction::ReadsOutside(const Node &node) {
     case kMemberField:
     case kObjectElement:
     case kMemberNumber:
+    case kArrayLength:
     case kMemberElement: return true;
     case kElement: return node.how >= kSharedIntegers;
     case kText:
       return node.how == kTextOutside || node.how == kTextOutsideInteger || node.how == kTextElement ||
-             node.how == kTextMapGet || node.how == kTextMapIsEmpty || node.how == kTextMapSize ||
+             node.how == kTextObjectField ||
+             node.how == kTextMapGet || node.how == kTextMapGetReal || node.how == kTextMapIsEmpty ||
+             node.how == kTextMapSize ||
              node.how == kTextArrayLength;
     default: return false;
   }

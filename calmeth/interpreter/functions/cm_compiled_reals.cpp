@@ -8,12 +8,15 @@
 #include <cwchar>
 
 #include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/cm_function_object.h"
+#include "calmeth/interpreter/cm_function_prototype.h"
 #include "calmeth/interpreter/code/cm_code.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/interpreter/context/cm_operator_codes.h"
 #include "calmeth/interpreter/functions/cm_compiled_code.h"
 #include "calmeth/interpreter/functions/cm_compiled_function.h"
+#include "calmeth/corelib/system/cm_math_class.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/number/cm_number.h"
 #include "calmeth/values/number/cm_number_arithmetic.h"
@@ -31,6 +34,13 @@ constexpr uint32_t kWordDouble = 39;
 constexpr uint32_t kRealConstant = 5;  // a kConstant's how
 constexpr uint32_t kRealSlotRead = 4;  // a kSlot's how
 constexpr uint32_t kRealMember = 2;    // a kMember's or kMemberField's how
+constexpr uint32_t kRealBoundRead = 4;  // a kBoundRead's how
+constexpr uint32_t kRealBoundEither = 5;  // a kBoundRead's how that takes the 32-bit form too
+constexpr uint32_t kRealMethodCall = 3;  // a kMethodCall's how
+constexpr uint32_t kListComma = 44;
+constexpr uint32_t kMinusCode = 1;
+constexpr uint32_t kAndCode = 22;  // &&
+constexpr uint32_t kOrCode = 23;   // ||
 
 bool IsControlWord(const CMCode *node, uint32_t code) {
   return node != nullptr && node->GetKind() == CMCode::kindControl &&
@@ -55,7 +65,12 @@ bool CMCompiledFunction::IsReal(int32_t node) const {
   const Node &n = nodes_[node];
   return (n.op == kConstant && n.how == kRealConstant) || (n.op == kSlot && n.how == kRealSlotRead) ||
          ((n.op == kMember || n.op == kMemberField) && n.how == kRealMember) || n.op == kToReal ||
-         n.op == kRealArithmetic;
+         n.op == kRealArithmetic || (n.op == kBoundRead && n.how == kRealBoundRead) ||
+         (n.op == kMethodCall && n.how == kRealMethodCall) || (n.op == kText && n.how == kTextMapGetReal) ||
+         (n.op == kObjectMember && n.how == kRealMember) || (n.op == kFieldOf && n.how == kRealMethodCall) ||
+         (n.op == kElement && n.how == kSharedReals) || n.op == kMixedRead ||
+         (n.op == kBoundRead && n.how == kRealBoundEither) || (n.op == kCall && functions_[n.a].realResult) ||
+         n.op == kRealMath;
 }
 
 bool CMCompiledFunction::IsRealClass(CMClass *cls) {
@@ -85,6 +100,85 @@ CMNumber *CMCompiledFunction::RealMemberAt(int32_t index, bool storing) const {
   return static_cast<CMNumber *>(value);
 }
 
+int32_t CMCompiledFunction::ParseRealMath(CMCodeStream &stream, uint32_t depth) {
+  CMCode *math = stream.Peek(0);
+  CMCode *name = stream.Peek(2);
+  CMCode *group = stream.Peek(3);
+  // The walker's lookup of the name from the call's scopes is the first function's (a loop's),
+  // a method's past its members through its closure; a callee's is not read here.
+  if (current_ != 0 || math == nullptr || math->GetKind() != CMCode::kindSymbol ||
+      !IsOperator(stream.Peek(1), kOperatorMember) || name == nullptr || name->GetKind() != CMCode::kindSymbol ||
+      group == nullptr || group->GetKind() != CMCode::kindParenthesis ||
+      static_cast<CMParenthesis *>(group)->GetBracketKind() != CMParenthesis::kRound) {
+    return -2;
+  }
+  const CMMathClass::UnaryFunction function = CMMathClass::UnaryFunctionOf(static_cast<CMCodeSymbol *>(name)->GetWideName());
+  const auto *symbol = static_cast<const CMCodeSymbol *>(math);
+  if (function == nullptr || symbol->GetWideName() == nullptr || NameOf(symbol->GetWideName()) != nullptr) return -2;
+  // No variable of the name (noted, so that the kept form asks again; a method's: no member,
+  // no method and nothing its closure reaches), and the machine's own Math class, as the
+  // kernel finds it.
+  CMObject *value = nullptr;
+  if (layout_ == nullptr) {
+    value = Find(symbol->GetWideName());
+  } else if (MemberOf(symbol->GetWideName()) >= 0) {
+    return -2;
+  } else {
+    CMClass *owner = functions_[0].prototype->ownerClass;
+    value = owner != nullptr ? static_cast<CMObject *>(owner->FindMethodFunction(symbol->GetWideName())) : nullptr;
+    CMObject *closure = functions_[0].prototype->GetClosure();
+    if (value == nullptr && closure != nullptr) value = closure->GetMember(ctx_, symbol->GetWideName());
+    if (value == nullptr && closure == nullptr) return -2;
+  }
+  ctx_->ReleaseObject(value);
+  CMClass *cls = ctx_->FindClassOfSymbol(symbol, false);
+  if (value != nullptr || cls == nullptr || cls != ctx_->FindClassOfSymbol(symbol, true) ||
+      BSLCast<CMMathClass>(static_cast<CMObject *>(cls)) == nullptr) {
+    return -2;
+  }
+  for (int i = 0; i < 4; ++i) stream.Next();
+  // Its parameter is a double: any number is bound to it as one.
+  CMCodeStream inner(static_cast<CMParenthesis *>(group));
+  int32_t argument = ParseRealSum(inner, depth + 1);
+  if (argument < 0 || inner.Peek(0) != nullptr || IsTruth(argument) || IsText(argument) || IsReference(argument)) {
+    return -1;
+  }
+  if (!IsReal(argument)) argument = AddNode(MakeNode(kToReal, 0, argument));
+  if (argument < 0) return -1;
+  Node call = MakeNode(kRealMath, 0, argument);
+  call.constant = reinterpret_cast<int64_t>(function);
+  return AddNode(call);
+}
+
+int32_t CMCompiledFunction::ParseRealElement(CMCodeStream &stream, const Name &entry, uint32_t depth) {
+  CMCode *square = stream.Next();
+  if (square == nullptr || square->GetKind() != CMCode::kindParenthesis ||
+      static_cast<CMParenthesis *>(square)->GetBracketKind() != CMParenthesis::kSquare) {
+    return -1;
+  }
+  CMCodeStream inner(static_cast<CMParenthesis *>(square));
+  const int32_t index = ParseExpression(inner, 0, depth + 1);
+  if (index < 0 || IsTruth(index) || IsReal(index) || inner.Peek(0) != nullptr) return -1;
+  return AddNode(MakeNode(kElement, kSharedReals, entry.slot, index));
+}
+
+int64_t CMCompiledFunction::RealBits(const CMObject *value) const {
+  if (!IsDoubleValue(value)) {
+    failed_ = true;
+    return 0;
+  }
+  return std::bit_cast<int64_t>(static_cast<const CMNumber *>(value)->GetDoubleValue());
+}
+
+CMNumber *CMCompiledFunction::BoundRealAt(int64_t word) const {
+  auto *real = reinterpret_cast<CMNumber *>(word);
+  if (real->IsIntegerForm()) {
+    failed_ = true;
+    return nullptr;
+  }
+  return real;
+}
+
 bool CMCompiledFunction::BindReal(CMObject *argument, int64_t &value) {
   // As the parameter's assignment binds a double; an Integer would give it the 32-bit form.
   CMObject *target = argument != nullptr ? argument->Dereference() : nullptr;
@@ -93,8 +187,26 @@ bool CMCompiledFunction::BindReal(CMObject *argument, int64_t &value) {
   return true;
 }
 
+bool CMCompiledFunction::IsSureReal(int32_t node) const {
+  const Node &n = nodes_[node];
+  return IsReal(node) && n.op != kToReal && !(n.op == kMixedRead && n.how == 1) &&
+         !(n.op == kBoundRead && n.how == kRealBoundEither);
+}
+
+void CMCompiledFunction::ReadEitherForm(int32_t side, int32_t other) {
+  Node &n = nodes_[side];
+  if (!IsSureReal(other)) return;
+  if (n.op == kMixedRead) n.how = 1;
+  if (n.op == kBoundRead && n.how == kRealBoundRead) n.how = kRealBoundEither;
+  // A map's value beside a double: any number it holds meets it as a double.
+  if (n.op == kText && n.how == kTextMapGet) n.how = kTextMapGetReal;
+}
+
 int32_t CMCompiledFunction::CombineReal(uint32_t code, int32_t left, int32_t right) {
   if (left < 0 || right < 0) return -1;
+  // One side at a time: the other must stay sure.
+  ReadEitherForm(left, right);
+  ReadEitherForm(right, left);
   if (!IsReal(left) && !IsReal(right)) return Combine(code, left, right);
   // An Integer beside a double is a double; a remainder of one is the class's own.
   CMArithmetic arithmetic{};
@@ -130,10 +242,28 @@ int32_t CMCompiledFunction::ParseRealLiteral(CMCodeStream &stream) {
 }
 
 int32_t CMCompiledFunction::ParseRealFactor(CMCodeStream &stream, uint32_t depth) {
-  if (layout_ == nullptr || depth >= kMaxParseDepth) return -1;
+  if (!RealsAllowed() || depth >= kMaxParseDepth) return -1;
   CMCode *node = stream.Peek(0);
   if (node == nullptr) return -1;
   if (const int32_t literal = ParseRealLiteral(stream); literal >= 0) return literal;
+  if (const int32_t math = ParseRealMath(stream, depth); math != -2) return math;
+  if (IsOperator(node, kMinusCode)) {
+    // "-x" of a double is the class's negation, x * -1.0 bit for bit; of a whole number it is
+    // read the common way.
+    const int64_t cursor = stream.GetCursor();
+    const uint32_t nodes = nodeCount_, reads = outsideReads_;
+    stream.Next();
+    const int32_t value = ParseRealFactor(stream, depth + 1);
+    if (value >= 0 && IsSureReal(value)) {
+      Node minusOne = MakeNode(kConstant, kRealConstant);
+      minusOne.constant = std::bit_cast<int64_t>(-1.0);
+      const int32_t factor = AddNode(minusOne);
+      return factor < 0 ? -1 : AddNode(MakeNode(kRealArithmetic, static_cast<uint8_t>(CMArithmetic::kMultiply), value, factor));
+    }
+    stream.SetCursor(cursor);
+    nodeCount_ = nodes;
+    outsideReads_ = reads;
+  }
   if (node->GetKind() == CMCode::kindParenthesis &&
       static_cast<CMParenthesis *>(node)->GetBracketKind() == CMParenthesis::kRound) {
     stream.Next();
@@ -147,14 +277,31 @@ int32_t CMCompiledFunction::ParseRealFactor(CMCodeStream &stream, uint32_t depth
     if (member < 0) return -1;
   } else if (node->GetKind() == CMCode::kindSymbol) {
     const wchar_t *name = static_cast<CMCodeSymbol *>(node)->GetWideName();
-    const Name *entry = name != nullptr ? NameOf(name) : nullptr;
+    CMCode *after = stream.Peek(1);
+    const bool called = after != nullptr && after->GetKind() == CMCode::kindParenthesis &&
+                        static_cast<CMParenthesis *>(after)->GetBracketKind() == CMParenthesis::kRound;
+    // A loop's names from outside are bound on first sight.
+    const Name *entry = name == nullptr ? nullptr : rounds_ && !called ? LookUp(name) : NameOf(name);
     if (entry != nullptr && entry->kind == kRealSlot) {
       stream.Next();
       return AddNode(MakeNode(kSlot, kRealSlotRead, entry->slot));
     }
+    if (entry != nullptr && entry->kind == kMixedReal) {
+      stream.Next();
+      return AddNode(MakeNode(kMixedRead, 0, entry->slot));
+    }
+    if (entry != nullptr && entry->kind == kBoundReal) {
+      stream.Next();
+      return AddNode(MakeNode(kBoundRead, kRealBoundRead, entry->slot));
+    }
+    if (entry != nullptr && entry->kind == kSharedReals) {
+      stream.Next();
+      // Its length() is a whole number.
+      if (!IsLengthCall(stream)) return ParseRealElement(stream, *entry, depth);
+      for (int i = 0; i < 3; ++i) stream.Next();
+      return AddNode(MakeNode(kArrayLength, kSharedReals, entry->slot));
+    }
     // A member no local hides, not called.
-    CMCode *after = stream.Peek(1);
-    const bool called = after != nullptr && after->GetKind() == CMCode::kindParenthesis;
     if (entry == nullptr && name != nullptr && !called && (member = MemberOf(name)) >= 0 &&
         (IsRealMember(member) || IsPointerMember(member))) {
       stream.Next();
@@ -170,8 +317,12 @@ int32_t CMCompiledFunction::ParseRealFactor(CMCodeStream &stream, uint32_t depth
   } else if (member >= 0) {
     value = MemberNode(member);
   } else {
-    // Anything else is a whole number as the compiled form reads one.
+    // Anything else is a whole number as the compiled form reads one, or an object's method
+    // of a double result.
+    const int32_t outer = realCallDepth_;
+    realCallDepth_ = static_cast<int32_t>(depth + 1);
     value = ParseOperand(stream, depth + 1);
+    realCallDepth_ = outer;
   }
   if (value < 0 || IsTruth(value) || IsReference(value) || IsText(value)) return -1;
   return value;
@@ -191,7 +342,7 @@ int32_t CMCompiledFunction::ParseRealStore(CMCodeStream &stream, int32_t load, N
   // A whole number stored gives the variable its 32-bit form: the walker's.
   if (value < 0 || !IsReal(value)) return -1;
   if (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr) return -1;
-  if (store.op == kMemberFieldStore) {
+  if (store.op == kMemberFieldStore || store.op == kElementStore) {
     store.c = value;
   } else {
     store.b = value;
@@ -210,12 +361,93 @@ int32_t CMCompiledFunction::ParseRealDeclaration(CMCodeStream &stream, uint32_t 
       !IsOperator(stream.Next(), kOperatorAssign) || MentionsName(stream, wide, 0)) {
     return -1;
   }
-  const int32_t value = ParseRealSum(stream, depth + 1);
-  if (value < 0 || !IsReal(value)) return -1;
+  int32_t value = ParseRealSum(stream, depth + 1);
+  // A whole-number literal within 32 bits starts it in that form (a larger one would start it
+  // as a double: the walker's).
+  const bool whole = value >= 0 && nodes_[value].op == kConstant && nodes_[value].how == 0 &&
+                     nodes_[value].constant >= -2147483647 && nodes_[value].constant <= 2147483647;
+  if (value < 0 || (!IsReal(value) && !whole)) return -1;
   if (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr) return -1;
   // The name counts from its declaration on, as the walker defines it there.
-  const int32_t slot = DeclareSlot(wide, kRealSlot);
-  return slot < 0 ? -1 : AddNode(MakeNode(kStore, 0, slot, value));
+  if (!whole) {
+    const int32_t slot = DeclareSlot(wide, kRealSlot);
+    return slot < 0 ? -1 : AddNode(MakeNode(kStore, 0, slot, value));
+  }
+  Function &function = functions_[current_];
+  const int32_t slot = function.slots + 1 < kMaxSlots ? DeclareSlot(wide, kMixedReal) : -1;
+  if (slot < 0) return -1;
+  ++function.slots;  // the form's
+  nodes_[value].constant = std::bit_cast<int64_t>(static_cast<double>(nodes_[value].constant));
+  nodes_[value].how = kRealConstant;
+  Node one = MakeNode(kConstant, 0);
+  one.constant = 1;
+  const int32_t store = AddNode(MakeNode(kStore, 0, slot, value));
+  const int32_t form = AddNode(MakeNode(kStore, 0, slot + 1, AddNode(one)));
+  if (store < 0 || form < 0) return -1;
+  nodes_[store].next = form;
+  return store;
+}
+
+int32_t CMCompiledFunction::ParseMixedStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd) {
+  // A double stored: the double form from here on.
+  const int32_t store = ParseRealStore(stream, AddNode(MakeNode(kMixedRead, 0, entry.slot)),
+                                       MakeNode(kStore, 0, entry.slot), needsEnd, depth);
+  const int32_t zero = store >= 0 ? AddNode(MakeNode(kConstant, 0)) : -1;
+  const int32_t form = zero >= 0 ? AddNode(MakeNode(kStore, 0, entry.slot + 1, zero)) : -1;
+  if (form < 0) return -1;
+  nodes_[store].next = form;
+  return store;
+}
+
+int32_t CMCompiledFunction::ParseRealComparison(CMCodeStream &stream, int32_t level, uint32_t depth) {
+  // Only where a comparison stands at this level of the expression.
+  bool compares = false;
+  for (int64_t i = 0; !compares; ++i) {
+    CMCode *node = stream.Peek(i);
+    if (node == nullptr || IsOperator(node, kOperatorSemicolon) || IsOperator(node, kListComma) ||
+        IsOperator(node, kAndCode) || IsOperator(node, kOrCode)) {
+      break;
+    }
+    CMComparison comparison{};
+    compares = node->GetKind() == CMCode::kindOperator &&
+               CMComparisonOfCode(static_cast<CMCodeOperator *>(node)->GetCode(), comparison);
+  }
+  if (!compares || !RealsAllowed() || realTries_ >= kMaxRealTries || depth >= kMaxParseDepth) return -2;
+  ++realTries_;
+  const int64_t cursor = stream.GetCursor();
+  const uint32_t nodes = nodeCount_, reads = outsideReads_, sites = siteCount_, others = otherCount_;
+  auto untried = [&] {
+    stream.SetCursor(cursor);
+    nodeCount_ = nodes;
+    outsideReads_ = reads;
+    siteCount_ = sites;
+    otherCount_ = others;
+    return -2;
+  };
+  int32_t left = ParseRealSum(stream, depth + 1);
+  CMCode *op = stream.Peek(0);
+  CMComparison comparison{};
+  if (left < 0 || op == nullptr || op->GetKind() != CMCode::kindOperator) return untried();
+  const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
+  const int32_t binding = CompiledBinaryLevel(code);
+  if (!CMComparisonOfCode(code, comparison) || binding <= level) return untried();
+  stream.Next();
+  int32_t right = ParseRealSum(stream, depth + 1);
+  // What follows binds looser than the comparison: the comparison is a side of it.
+  CMCode *after = stream.Peek(0);
+  const bool ends = after == nullptr || IsOperator(after, kOperatorSemicolon) || IsOperator(after, kListComma) ||
+                    (after->GetKind() == CMCode::kindOperator &&
+                     CompiledBinaryLevel(static_cast<CMCodeOperator *>(after)->GetCode()) > 0 &&
+                     CompiledBinaryLevel(static_cast<CMCodeOperator *>(after)->GetCode()) < binding);
+  if (right >= 0) {
+    ReadEitherForm(left, right);
+    ReadEitherForm(right, left);
+  }
+  if (right < 0 || !ends || (!IsReal(left) && !IsReal(right))) return untried();
+  if (!IsReal(left)) left = AddNode(MakeNode(kToReal, 0, left));
+  if (left >= 0 && !IsReal(right)) right = AddNode(MakeNode(kToReal, 0, right));
+  if (left < 0 || right < 0) return untried();
+  return AddNode(MakeNode(kRealCompare, static_cast<uint8_t>(comparison), left, right));
 }
 
 }  // namespace Calmeth

@@ -115,13 +115,17 @@ const CMCompiledFunction::Name *CMCompiledFunction::Bind(const wchar_t *name) {
   if (value->GetKind() == kKindInteger) {
     entry.kind = kBoundInteger;
     word = reinterpret_cast<int64_t>(value);
+  } else if (value->GetKind() == kKindNumber && IsRealClass(value->GetClassField())) {
+    // A double variable (its form checked at each read and store).
+    entry.kind = kBoundReal;
+    word = reinterpret_cast<int64_t>(value);
   } else if (value->GetKind() == kKindPointer && !constant &&
              IsPlainClass(static_cast<CMPointer *>(value)->GetDeclaredClass())) {
     entry.kind = kBoundReference;
     slotClasses_[slot] = static_cast<CMPointer *>(value)->GetDeclaredClass();
     word = reinterpret_cast<int64_t>(value);
-  } else if (array != nullptr && (word = SharedArrayOf(value, array->GetClass())) >= 0) {
-    entry.kind = shared_[word].booleans ? kSharedBooleans : kSharedIntegers;
+  } else if (array != nullptr && (word = SharedArrayOf(value, array->GetClass(), true)) >= 0) {
+    entry.kind = shared_[word].booleans ? kSharedBooleans : shared_[word].reals ? kSharedReals : kSharedIntegers;
     entry.elementClass = shared_[word].elementClass;
   } else if (array != nullptr && IsPlainClass(array->GetElementClass()) && sharedCount_ < kMaxSharedArrays) {
     // Its elements are only read, each an object of the class or null.
@@ -182,10 +186,13 @@ int32_t CMCompiledFunction::ParseObjectTail(CMCodeStream &stream, int32_t object
   touchesObjects_ = true;
   if (!IsRoundGroup(stream.Peek(0))) {
     // A member, as the class's instances start it: an Integer or an object.
-    const int32_t kind = MemberKindOf(cls, wide);
+    int32_t kind = MemberKindOf(cls, wide);
+    if (kind < 0 && IsTextMemberOf(cls, wide)) return ParseObjectText(stream, object, wide, depth);
+    // A double member where an expression of doubles reads it.
+    if (kind < 0 && static_cast<int32_t>(depth) == realCallDepth_ && IsRealMemberOf(cls, wide)) kind = 3;
     if (kind < 0 || otherCount_ >= kMaxOtherMembers) return -1;
     others_[otherCount_] = OtherMember{wide, nullptr, 0};
-    return AddNode(MakeNode(kFieldOf, kind == 1 ? 2 : 0, object, static_cast<int32_t>(otherCount_++)));
+    return AddNode(MakeNode(kFieldOf, kind == 1 ? 2 : kind, object, static_cast<int32_t>(otherCount_++)));
   }
   auto *group = static_cast<CMParenthesis *>(stream.Next());
   // The method as the class read declares it: its one overload's parameters (whole numbers
@@ -207,8 +214,12 @@ int32_t CMCompiledFunction::ParseObjectTail(CMCodeStream &stream, int32_t object
     }
   }
   CMClass *result = prototype->resultClass;
+  // A double result (how 3) only where an expression of doubles reads it.
+  const bool real = IsRealClass(result);
+  if (real && static_cast<int32_t>(depth) != realCallDepth_) return -1;
   const uint8_t how = result != nullptr && result == ctx_->GetCachedClass(kCachedBoolean) ? 1
                       : IsPlainClass(result)                                            ? 2
+                      : real                                                            ? 3
                                                                                         : 0;
   const int32_t first = ParseArguments(group, count, depth, objects);
   if (first < 0) return -1;
@@ -221,7 +232,8 @@ int32_t CMCompiledFunction::ParseObjectTail(CMCodeStream &stream, int32_t object
 CMObject *CMCompiledFunction::FieldOf(const Node &node, int64_t *frame) const {
   auto *object = reinterpret_cast<CMScriptInstance *>(Evaluate(node.a, frame));
   CMObject *member = failed_ || object == nullptr ? nullptr : InstanceMember(object, others_[node.b], false);
-  if (member == nullptr || member->GetKind() != (node.how == 0 ? kKindInteger : kKindPointer)) {
+  const int32_t kind = node.how == 0 ? kKindInteger : node.how == 3 ? kKindNumber : kKindPointer;
+  if (member == nullptr || member->GetKind() != kind) {
     failed_ = true;
     return nullptr;
   }

@@ -8,6 +8,7 @@
 // would refuse (the length limit, an index outside the text) fails the call, which the walker
 // then makes and raises.
 #include <algorithm>
+#include <bit>
 #include <cwchar>
 #include <string>
 
@@ -22,7 +23,9 @@
 #include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/number/cm_integer.h"
+#include "calmeth/values/number/cm_number.h"
 #include "calmeth/values/objects/cm_dynamic_object.h"
+#include "calmeth/values/objects/cm_script_instance.h"
 #include "calmeth/values/reference/cm_reference.h"
 #include "calmeth/values/number/cm_number_arithmetic.h"
 #include "calmeth/values/number/cm_number_text.h"
@@ -78,7 +81,27 @@ struct TextMember {
 
 bool CMCompiledFunction::IsText(int32_t node) const {
   const Node &n = nodes_[node];
-  return (n.op == kText && n.how < kTextLongs) || (n.op == kCall && n.how == 1);
+  return (n.op == kText && n.how < kTextLongs) || (n.op == kCall && n.how == 1) || (n.op == kSelect && n.how == 2);
+}
+
+bool CMCompiledFunction::IsTextMemberOf(CMClass *cls, const wchar_t *name) {
+  CMObject *model = cls != nullptr ? cls->GetInstanceTemplate() : nullptr;
+  CMObject *member = model != nullptr ? model->GetMember(ctx_, name) : nullptr;
+  CMObject *target = member != nullptr ? member->Dereference() : nullptr;
+  const bool text = member != nullptr && ((member->GetKind() == kKindPointer &&
+                                           IsTextClass(static_cast<CMPointer *>(member)->GetDeclaredClass())) ||
+                                          (target != nullptr && target->GetKind() == kKindString));
+  ctx_->ReleaseObject(member);
+  return text;
+}
+
+int32_t CMCompiledFunction::ParseObjectText(CMCodeStream &stream, int32_t object, const wchar_t *name,
+                                            uint32_t depth) {
+  if (object < 0 || !AllowsText() || otherCount_ >= kMaxOtherMembers) return -1;
+  others_[otherCount_] = OtherMember{name, nullptr, 0};
+  touchesObjects_ = true;
+  const int32_t text = AddNode(MakeNode(kText, kTextObjectField, object, static_cast<int32_t>(otherCount_++)));
+  return ParseTextMembers(stream, text, depth);
 }
 
 bool CMCompiledFunction::IsTextClass(CMClass *cls) const {
@@ -248,6 +271,17 @@ int32_t CMCompiledFunction::ParseMapValue(CMCodeStream &stream, uint32_t depth) 
     node.constant = reinterpret_cast<int64_t>(literal);
     return AddNode(node);
   }
+  // A result of arithmetic over doubles: a new Number, as the class's arithmetic makes one.
+  if (RealsAllowed()) {
+    const int64_t cursor = stream.GetCursor();
+    const uint32_t nodes = nodeCount_;
+    const uint32_t reads = outsideReads_;
+    const int32_t real = ParseRealSum(stream, depth);
+    if (real >= 0 && nodes_[real].op == kRealArithmetic && stream.Peek(0) == nullptr) return real;
+    stream.SetCursor(cursor);
+    nodeCount_ = nodes;
+    outsideReads_ = reads;
+  }
   // A long local or parameter, a variable from outside, or a result of Integer arithmetic
   // (always a long): what the map keeps is known from the node.
   const int32_t value = ParseExpression(stream, 0, depth);
@@ -268,6 +302,9 @@ bool CMCompiledFunction::PutMap(const Node &node, int64_t *frame) const {
     value = reinterpret_cast<CMObject *>(valueNode.constant)->CloneDeep(ctx_);
   } else if (valueNode.op == kBoundRead) {
     value = reinterpret_cast<CMObject *>(frame[valueNode.a])->CloneDeep(ctx_);
+  } else if (valueNode.op == kRealArithmetic) {
+    const int64_t bits = Operand(node.c, frame);
+    if (!failed_) value = ctx_->NewNumber(std::bit_cast<double>(bits));
   } else {
     const int64_t number = Operand(node.c, frame);
     if (!failed_) value = ctx_->NewInteger(number, 7);
@@ -330,7 +367,16 @@ int64_t CMCompiledFunction::ReadMap(const Node &node, int64_t *frame) const {
   } else {
     // A whole number, else the walker's (null, or another value, read into a long).
     CMObject *value = entry != nullptr ? entry->Dereference() : nullptr;
-    if (value != nullptr && value->GetKind() == kKindInteger) {
+    if (node.how == kTextMapGetReal) {
+      // Beside a double: an Integer or a Number in either form meets it as a double.
+      if (value != nullptr && value->GetKind() == kKindInteger) {
+        result = std::bit_cast<int64_t>(static_cast<double>(static_cast<CMInteger *>(value)->GetValue()));
+      } else if (value != nullptr && value->GetKind() == kKindNumber) {
+        result = std::bit_cast<int64_t>(static_cast<CMNumber *>(value)->AsDouble());
+      } else {
+        failed_ = true;
+      }
+    } else if (value != nullptr && value->GetKind() == kKindInteger) {
       result = static_cast<CMInteger *>(value)->GetValue();
     } else {
       failed_ = true;
@@ -927,7 +973,21 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
     return reinterpret_cast<int64_t>(text);
   }
   if (node.how == kTextElement) return reinterpret_cast<int64_t>(TextElement(node, frame));
-  if (node.how == kTextMapGet || node.how == kTextMapIsEmpty) return ReadMap(node, frame);
+  if (node.how == kTextObjectField) {
+    // The member as each object holds it now; a null object is the walker's to raise.
+    auto *object = reinterpret_cast<CMScriptInstance *>(Evaluate(node.a, frame));
+    CMObject *member = failed_ || object == nullptr ? nullptr : InstanceMember(object, others_[node.b], false);
+    CMObject *text = member != nullptr ? DesignatedValue(member) : nullptr;
+    if (text == nullptr || text->GetKind() != kKindString) {
+      failed_ = true;
+      return 0;
+    }
+    text->AddRef();
+    return reinterpret_cast<int64_t>(text);
+  }
+  if (node.how == kTextMapGet || node.how == kTextMapGetReal || node.how == kTextMapIsEmpty) {
+    return ReadMap(node, frame);
+  }
   if (node.how == kTextMapPut) {
     PutMap(node, frame);
     return 0;
