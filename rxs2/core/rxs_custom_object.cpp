@@ -303,6 +303,10 @@ tRXSCustomObject::tExtras::~tExtras() { delete remembered; }
 
 void tRXSCustomObject::MembersMoved() {
   CountChange();
+  RememberNothing();
+}
+
+void tRXSCustomObject::RememberNothing() {
   if (remembers_) ++extras_->remembered->layout;
 }
 
@@ -1115,6 +1119,7 @@ int32_t tRXSCustomObject::Invalidate(uint32_t flags, const char16_t *membername,
       throw;
     }
     invalidated_ = true;
+    RememberNothing();
     invalidating_ = false;
     return True;
   }
@@ -1327,6 +1332,7 @@ void tRXSCustomObject::PrepareDestruction() {
   if (!invalidated_) {
     Finalize();
     invalidated_ = true;
+    RememberNothing();
   }
 }
 

@@ -85,8 +85,8 @@ class tRXSCustomObject : public tRXSDispatch {
     }
     return FindAndRemember(name, hint);
   }
-  // The layout count the remembered records are good for (changed whenever the members move);
-  // null while nothing is remembered.
+  // The layout count the remembered records are good for (changed whenever the members move
+  // and when the object is invalidated); null while nothing is remembered.
   const uint32_t *RememberedLayout() const { return remembers_ ? &extras_->remembered->layout : nullptr; }
   // StorePlainRemembered into a record of this object's found before, still good.
   bool StorePlainAt(Member *m, const tRXSVariant &value) {
@@ -355,6 +355,9 @@ class tRXSCustomObject : public tRXSDispatch {
   Member *FindAndRemember(tRXSVariantString *name, uint32_t *hint);
   // The records FindRemembered keeps are no longer good.
   void MembersMoved();
+  // The same where only the remembered records go (the object invalidated): whoever keeps a
+  // record by the layout count then finds it again, and an invalidated object answers none.
+  void RememberNothing();
 
   // What few objects use: native slots past the first, class names past the first, and
   // finalize and missing names other than the usual ones.

@@ -1380,15 +1380,32 @@ __attribute__((noinline)) tRXSCustomObject::Member *FindGlobalSite(tRXSInterCode
   tRXSCustomObject::Member *m = global->FindRemembered(name, &name->HashHint);
   const uint32_t *layout = global->RememberedLayout();
   if (m && layout) site = {layout, m, *layout};
-  else site.Layout = nullptr;
+  else site = {};
   return m;
 }
+RXS_ALWAYS_INLINE inline tRXSInterCodeContext::tGlobalSite &GlobalSiteAt(const tRXSMachineRun &run, int32_t nameWord) {
+  return *reinterpret_cast<tRXSInterCodeContext::tGlobalSite *>(
+      reinterpret_cast<char *>(run.Context->GlobalSites.data()) + nameWord);
+}
+// A site is good while the layout it saw stands: the global's layout count also moves when it
+// is invalidated, and an invalidated global binds no site.
 RXS_ALWAYS_INLINE inline tRXSCustomObject::Member *GlobalMember(const tRXSMachineRun &run, tRXSCustomObject *global,
                                                                 int32_t nameWord, tRXSVariantString *name) {
-  auto &site = *reinterpret_cast<tRXSInterCodeContext::tGlobalSite *>(
-      reinterpret_cast<char *>(run.Context->GlobalSites.data()) + nameWord);
-  if (site.Layout && *site.Layout == site.Seen && !global->IsInvalidated()) [[likely]] return site.Record;
+  auto &site = GlobalSiteAt(run, nameWord);
+  if (*site.Layout == site.Seen) [[likely]] return site.Record;
   return FindGlobalSite(site, global, name);
+}
+// The global object as a top-level frame's this-proxy register holds it (no context).
+RXS_ALWAYS_INLINE inline bool HoldsGlobalObject(const tRXSVariant &holder, const tRXSCustomObject *global) {
+  return holder.Type() == tRXSVariant::kObject && holder.Object() == global && !holder.Context();
+}
+// The record of a top-level variable a read or write by the constant name (its operand word)
+// on `holder` reaches when the holder is the global object and the name's site is bound and
+// good: no name looked at, nothing found; else null, which the full path takes.
+RXS_ALWAYS_INLINE inline tRXSCustomObject::Member *BoundGlobalMember(const tRXSMachineRun &run, tRXS *engine,
+                                                                     const tRXSVariant &holder, int32_t nameWord) {
+  const auto &site = GlobalSiteAt(run, nameWord);
+  return *site.Layout == site.Seen && HoldsGlobalObject(holder, engine->GetGlobal()) ? site.Record : nullptr;
 }
 
 // ScalarMember, a top-level variable's through its site (GlobalMember).
@@ -2033,8 +2050,22 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     }
     goto table;
 #undef RXS_ENTER_LOOP_CALL
-  getGlobal:
+  getGlobal: {
+    // A number read from a top-level variable whose record its name's site keeps, into a
+    // register that holds no reference: the copy alone.
+    const tRXSCustomObject::Member *m = BoundGlobalMember(*run, engine, RXS_R(2), ip[3]);
+    if (m && CopyPlainValue(RXS_R(1), m->Value)) [[likely]] RXS_NEXT(4);
+    goto globalMember;
+  }
   setGlobal: {
+    // The same for a number written over a number.
+    tRXSCustomObject::Member *m = BoundGlobalMember(*run, engine, RXS_R(1), ip[2]);
+    if (m && !(m->Flags & (tRXSCustomObject::kHidden | tRXSCustomObject::kStatic)) && CopyPlainValue(m->Value, RXS_R(3)))
+        [[likely]]
+      RXS_NEXT(4);
+    goto globalMember;
+  }
+  globalMember: {
     // A top-level variable read or written by its name: a plain value in the global object's
     // remembered record is read or replaced here, as the handler would; anything else (an
     // object, a property, a member not there) takes the handler.

@@ -74,6 +74,11 @@ TEST(RxsGlobalLookup, ChangesAfterManyReadsAreSeenAtOnce) {
       {"a top-level variable turned into an object and back",
        u"var v = 1; for (var i = 0; i < 50; i++) v = v + 1; v = [v]; log(v[0]); v = 7; v = v + 1; log(v);",
        "51|8"},
+      {"a method's names, warmed on the global object as its this, then run on its instance",
+       u"var x = 1, s = 0; class K { var x = 100; function m() { return x; } function w(v) { x = v; } }"
+       u" var k = new K(); var gm = k.m incontextof global, gw = k.w incontextof global;"
+       u" for (var i = 0; i < 50; i++) { s += gm(); gw(2); } k.w(7); log(s + ',' + k.m() + ',' + x + ',' + gm());",
+       "99,7,2,2"},
       {"a global property still runs its getter",
        u"var n = 0; property p { getter { return ++n; } } for (var i = 0; i < 50; i++) global.p; log(global.p);",
        "51"},
@@ -82,6 +87,19 @@ TEST(RxsGlobalLookup, ChangesAfterManyReadsAreSeenAtOnce) {
     Outcome o = RunProgram(row.source);
     EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
     EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
+TEST(RxsGlobalLookup, InvalidatedGlobalRefusesWarmReadsAndWrites) {
+  // The reads and writes of the loops bind their names to the global's records; once the
+  // global is invalidated, the next one is refused at its line, not served from the record.
+  for (const char16_t *last : {u"s = a;", u"var t = a;", u"a = 2;", u"a++;"}) {
+    Outcome o = RunProgram(u"var a = 1, s = 0;\nfunction end() { invalidate global; }\n"
+                           u"for (var i = 0; i < 50; i++) { s = s + a; a = a; s += a; }\nend();\n" +
+                           std::u16string(last));
+    EXPECT_EQ(o.code, 1) << rxs2test::U8(last);
+    EXPECT_NE(Joined(o.err).find("(5): The object is already invalidated"), std::string::npos)
+        << rxs2test::U8(last) << ": " << Joined(o.err);
   }
 }
 
