@@ -251,8 +251,11 @@ class tRXSCustomObject : public tRXSDispatch {
   }
   // The object never calls a script "finalize" (as ClassInstanceInfo told an empty name).
   void CallNoFinalize() { callFinalize_ = false; }
-  // An object whose class gives it room for one member record within its own block: the table
-  // of a lone member takes that room instead of a block of its own.
+  // Records a table of the planned size for three hash bits holds.
+  static constexpr int kOwnRoomRecords = 8;
+  // An object whose class gives it room for kOwnRoomRecords member records within its own
+  // block: a table of its planned size that fits takes that room instead of a block of its own,
+  // laid out as the block would be (so members are visited in the same order).
   void OfferOwnRecord() { ownRecord_ = true; }
   // For a class whose calls by name answer from the object's own members alone (no class or
   // super object asked): its end skips the "finalize" call when it holds no such member.
@@ -407,7 +410,7 @@ class tRXSCustomObject : public tRXSDispatch {
   bool growsWithMembers_ : 1 = false;
   bool compact_ : 1 = false;
   bool ownRecord_ : 1 = false;
-  // buckets_ is the one record in the object's own room.
+  // buckets_ is the table in the object's own room.
   bool inOwnRecord_ : 1 = false;
   bool ownCallsOnly_ : 1 = false;
   // FindRemembered keeps records in the extras.
@@ -434,8 +437,8 @@ class tRXSCustomObject : public tRXSDispatch {
   tExtras *extras_ = nullptr;
 };
 
-// An instance of a script class: most hold one member or a few, and the lone member's record
-// sits in the object's block.
+// An instance of a script class: most hold a few members, and their table sits in the object's
+// block, so that an instance is one block and its members lie beside its head.
 class tRXSClassInstance final : public tRXSCustomObject {
  public:
   tRXSClassInstance() : tRXSCustomObject(3) {
@@ -446,7 +449,7 @@ class tRXSClassInstance final : public tRXSCustomObject {
   Member *OwnRecordRoom() override { return reinterpret_cast<Member *>(room_); }
 
  private:
-  alignas(Member) unsigned char room_[sizeof(Member)];
+  alignas(Member) unsigned char room_[kOwnRoomRecords * sizeof(Member)];
 };
 
 }  // namespace RXS
