@@ -9,6 +9,7 @@
 #include "rxs2/classes/rxs_class_limits.h"
 #include "rxs2/classes/rxs_octet_pack.h"
 #include "rxs2/classes/rxs_private_classes.h"
+#include "rxs2/core/rxs_custom_object.h"
 #include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_message.h"
 
@@ -335,6 +336,24 @@ const tRXSVariant *tRXSArrayObject::ReadSlot(uint32_t flags, int32_t num, iRXSDi
   }
   if (inside) copy = ni->Items[size_t(num)];
   return &copy;
+}
+
+bool tRXSArrayObject::ReplaceInstanceInPlace(int32_t num, const tRXSVariant *param, iRXSDispatch2 *objthis) {
+  if (!param) return false;
+  tRXSVariant *slot = ElementInside(num, objthis);
+  if (!slot || slot->Type() != tRXSVariant::kObject) return false;
+  iRXSDispatch2 *old = slot->Object();
+  if (!old || &typeid(*old) != &typeid(tRXSClassInstance)) return false;
+  iRXSDispatch2 *holder = objthis ? objthis : this;
+  // The element's references move to `before`, let go of once the value is in: where that is
+  // the instance's last, a finalizer's error is logged and dropped, as it is where the store's
+  // own path lets go of its copy of the element last.
+  tRXSVariant before;
+  before.SwapWith(*slot);
+  RecountSelfClosure(holder, before);
+  slot->Assign(*param);
+  UncountSelfClosure(holder, *slot);
+  return true;
 }
 
 template <typename Write>

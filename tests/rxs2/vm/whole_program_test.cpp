@@ -738,6 +738,17 @@ TEST(RxsWholeProgram, ElementAccessByIntegerKeyMatchesTheArraysOwn) {
       // Reads from Arrays whose only counts are in temporaries (ASan).
       {"elements of Arrays held by temporaries alone",
        u"function m() { return [[1, 'two'], [3, 'four' + 1]]; } log(m()[1][1] + [5, 'six' + 2][1]);", "four1six2"},
+      // A store over an element holding a class instance: the value is in place before the
+      // instance goes, and a finalizer's error as it goes is dropped, the store standing.
+      {"instances replaced in their elements",
+       u"class F2 { var id; function F2(i) { id = i; } function finalize() { log(id + typeof q[1]); } }"
+       u" var q = [new F2(0), new F2(1)]; for (var i = 2; i < 4; i++) q[1] = new F2(i); q[-2] = 'x'; q[1] = void;"
+       u" log(q[0] + typeof q[1]);",
+       "1Object|2Object|0Object|3void|xvoid"},
+      {"an instance whose finalizer throws replaced in its element",
+       u"class G { function finalize() { throw new Exception('fin'); } } var q = [new G(), o]; q[0] = 1; q[1] = 2;"
+       u" log(q[0] + q[1]);",
+       "3"},
       {"filled from its own elements", u"var q = ['s']; for (var i = 0; i < 40; i++) q[q.count] = q[i]; log(q.count + q[40]);",
        "41s"},
   };
