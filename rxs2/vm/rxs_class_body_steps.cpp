@@ -8,6 +8,7 @@
 #include "rxs2/core/rxs_custom_object.h"
 #include "rxs2/core/rxs_engine.h"
 #include "rxs2/core/rxs_error.h"
+#include "rxs2/core/rxs_limits.h"
 #include "rxs2/core/rxs_script_block.h"
 #include "rxs2/core/rxs_string.h"
 #include "rxs2/vm/rxs_code_format.h"
@@ -126,7 +127,104 @@ void ReportFaultAt(tRXSInterCodeContext &k, tRXSClassInstance &instance, int32_t
   base[kThisProxyRegister].ForgetObject();
 }
 
+// The most stores a constructor run as stores makes.
+constexpr size_t kMostStores = 16;
+
+// A constructor's code read as stores (BodySteps of a function context): each step a spd on
+// the this-proxy of a name constant (A) from an argument (Opcode VM_SPD, B its index) or from
+// a constant (Opcode VM_CONST, B the constant's index), every name once; then srv %0 and ret.
+bool ReadStoreSteps(const tRXSInterCodeContext &f, std::vector<tBodyStep> &steps) {
+  const std::vector<int32_t> &w = f.CodeWords;
+  int32_t held[kHeldRegisters];
+  for (int32_t &h : held) h = kUnknown;
+  const auto constant = [&](int32_t word) {
+    const int32_t c = word / kOperandScale;
+    return word % kOperandScale == 0 && c >= 0 && size_t(c) < f.Constants.size();
+  };
+  const int32_t proxyWord = kThisProxyRegister * kOperandScale;
+  for (size_t i = 0; i < w.size();) {
+    const int32_t op = w[i];
+    if (!IsValidOpcode(op) || i + size_t(CountFixedWords(op)) > w.size()) return false;
+    const int32_t at = int32_t(i);
+    switch (op) {
+      case VM_CONST: {
+        const int32_t r = w[i + 1] / kOperandScale;
+        if (w[i + 1] % kOperandScale != 0 || r < 1 || r >= kHeldRegisters || !constant(w[i + 2])) return false;
+        held[r] = w[i + 2] / kOperandScale;
+        break;
+      }
+      case VM_SPD: {
+        if (w[i + 1] != proxyWord || !constant(w[i + 2]) || w[i + 3] % kOperandScale != 0) return false;
+        const int32_t nameIndex = w[i + 2] / kOperandScale;
+        const tRXSVariant &name = f.Constants[size_t(nameIndex)];
+        if (name.Type() != tRXSVariant::kString || !name.StringRecord()) return false;
+        for (const tBodyStep &s : steps)
+          if (f.Constants[size_t(s.A)].StringRecord() == name.StringRecord()) return false;
+        const int32_t r = w[i + 3] / kOperandScale;
+        const int32_t argument = kFirstLocalRegister - r;
+        if (argument >= 0 && argument < f.ArgumentCount) {
+          steps.push_back({VM_SPD, at, nameIndex, argument});
+        } else if (r >= 1 && r < kHeldRegisters && held[r] >= 0) {
+          steps.push_back({VM_CONST, at, nameIndex, held[r]});
+        } else {
+          return false;
+        }
+        break;
+      }
+      case VM_SRV:
+        if (w[i + 1] != 0) return false;
+        break;
+      case VM_RET: return i + 1 == w.size() && !steps.empty();
+      default: return false;
+    }
+    i += size_t(CountFixedWords(op));
+  }
+  return false;
+}
+
+bool HasStoreSteps(tRXSInterCodeContext &f) {
+  if (f.BodyStepsKnown) return !f.BodySteps.empty();
+  if (!f.CodeChecked || f.ContextKind != kContextFunction || f.CollectedArgumentsBase >= 0) return false;
+  f.BodyStepsKnown = true;
+  std::vector<tBodyStep> steps;
+  if (ReadStoreSteps(f, steps)) f.BodySteps = std::move(steps);
+  return !f.BodySteps.empty();
+}
+
 }  // namespace
+
+bool RunConstructorAsStores(tRXSInterCodeContext &constructor, tRXSClassInstance &instance, int32_t numparams,
+                            tRXSVariant **params) {
+  tRXS *engine = constructor.OwnerBlock ? constructor.OwnerBlock->Owner() : nullptr;
+  if (!engine || constructor.MethodCallEngine != engine || !HasStoreSteps(constructor) ||
+      engine->CallStackTrace() || engine->CallNesting >= MaxCallNesting())
+    return false;
+  const std::vector<tBodyStep> &steps = constructor.BodySteps;
+  if (steps.size() > kMostStores) return false;
+  // Every store must be one that runs nothing and cannot fail, or none is made. Finding the
+  // members moves none of them (a member reached first might be bound from the class's list,
+  // but such a member holds an object and ends the look first).
+  tRXSCustomObject::Member *members[kMostStores];
+  const tRXSVariant *values[kMostStores];
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const tBodyStep &step = steps[i];
+    tRXSCustomObject::Member *m = instance.MemberOf(constructor.Constants[size_t(step.A)].StringRecord());
+    const tRXSVariant *value = step.Opcode == VM_CONST                    ? &constructor.Constants[size_t(step.B)]
+                               : step.B < numparams && params[step.B] ? params[step.B]
+                                                                       : &VoidValue();
+    if (!m || m->Value.Type() == tRXSVariant::kObject ||
+        (value->Type() == tRXSVariant::kObject && value->Context() == &instance))
+      return false;
+    members[i] = m;
+    values[i] = value;
+  }
+  if (engine->ScriptStopRequested()) throw eRXSSilent();
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (values[i]->Type() == tRXSVariant::kObject) instance.StoreObjectInto(members[i], *values[i]);
+    else instance.StorePlainAt(members[i], *values[i]);
+  }
+  return true;
+}
 
 bool HasClassBodySteps(tRXSInterCodeContext &klass) {
   if (klass.BodyStepsKnown) return !klass.BodySteps.empty();
