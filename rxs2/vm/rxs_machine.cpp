@@ -1877,7 +1877,27 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_SLOT_ASSIGN(elementBitAndAssign, RXS_ELEMENT_SLOT, BitAndValues, BothIntegers)
     RXS_SLOT_ASSIGN(elementBitOrAssign, RXS_ELEMENT_SLOT, BitOrValues, BothIntegers)
     RXS_SLOT_ASSIGN(elementBitXorAssign, RXS_ELEMENT_SLOT, BitXorValues, BothIntegers)
-    RXS_SLOT_ASSIGN(memberAddAssign, RXS_MEMBER_SLOT, AddValues, NumbersOfOneKind)
+  // s += x on a member that holds text (a top-level text built in a loop), x a text or a number
+  // or void: the member's own text appended to in place, as the object's operation appends.
+  memberAddAssign:
+    if (tRXSVariant *target = RXS_MEMBER_SLOT) {
+      const tRXSVariant &operand = RXS_R(4);
+      if (NumbersOfOneKind(*target, operand) && (ip[1] == 0 || !HoldsReferences(RXS_R(1)))) {
+        AddValues(*target, operand);
+        if (ip[1] != 0) AssignRegister(RXS_R(1), *target);
+        RXS_NEXT(5);
+      }
+      if (target->Type() == tRXSVariant::kString &&
+          (operand.Type() == tRXSVariant::kString || PlainNumber(operand) || operand.Type() == tRXSVariant::kVoid) &&
+          (ip[1] == 0 || !HoldsReferences(RXS_R(1)))) {
+        // The text may outgrow its limit: the error stands at this instruction.
+        run->Ip = ip;
+        target->AddAssign(operand);
+        if (ip[1] != 0) AssignRegister(RXS_R(1), *target);
+        RXS_NEXT(5);
+      }
+    }
+    goto table;
     RXS_SLOT_ASSIGN(memberSubtractAssign, RXS_MEMBER_SLOT, SubtractValues, NumbersOfOneKind)
     RXS_SLOT_ASSIGN(memberMultiplyAssign, RXS_MEMBER_SLOT, MultiplyValues, NumbersOfOneKind)
     RXS_SLOT_ASSIGN(memberBitAndAssign, RXS_MEMBER_SLOT, BitAndValues, BothIntegers)

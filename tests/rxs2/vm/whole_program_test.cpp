@@ -1002,6 +1002,32 @@ TEST(RxsWholeProgram, TopLevelVariablesHoldingObjects) {
   }
 }
 
+// Text appended to by name (s += x on a top-level variable or a member of this) is what the
+// object's own operation makes of it, for every kind of operand, a text shared elsewhere and a
+// property behind the name.
+TEST(RxsWholeProgram, TextAppendedToMembersMatchesTheObjectsOperation) {
+  ExpectRows(u"",
+             {
+                 {"numbers, void and text", u"var s = 'a'; for (var i = 0; i < 3; i++) s += i; s += 1.5; s += void;"
+                                            u" s += 'z'; log(s);",
+                  "a0121.5z"},
+                 {"the result used", u"var s = '', r; for (var i = 0; i < 3; i++) r = (s += 'ab'); log(r + ':' + s);",
+                  "ababab:ababab"},
+                 {"a member of this", u"class B { var t = ''; function add(x) { t += x; return t; } } var b = new B();"
+                                      u" for (var i = 0; i < 3; i++) b.add(i); log(b.add('e'));",
+                  "012e"},
+                 {"a text held elsewhere too", u"var s = 'q', keep = s, l = [s]; for (var i = 0; i < 2; i++) s += 'r';"
+                                               u" log(keep + l[0] + s);",
+                  "qqqrr"},
+                 {"a number then text", u"var s = 1; s += 2; s += 'x'; s += 3; log(s);", "3x3"},
+                 {"an object operand", u"var s = 'o'; s += %[]; log(typeof s);", "String"},
+                 {"a property", u"var v = 'a'; property p { getter { return v; } setter(x) { v = x + '!'; } }"
+                                u" for (var i = 0; i < 2; i++) p += 'b'; log(v);",
+                  "ab!b!"},
+             },
+             {{u"var s = 'a';\nvar o = 5;\ns += o;\ndelete global.s;\ns += 'x';", "(5)"}});
+}
+
 // A call whose frame passes a segment's 1,024 values comes from the heap; calls around it keep
 // taking pool frames, and every frame's values are gone when its call returns (ASan).
 TEST(RxsWholeProgram, LargeFramesAndPoolFramesInterleave) {
