@@ -214,6 +214,11 @@ class tRXSCustomObject : public tRXSDispatch {
     return true;
   }
   bool HasPendingMembers() const { return pending_ != nullptr; }
+  // The class's member list while the object holds it uncopied and has no member of its own
+  // (what a read by name then finds is the list's entry of that name); null otherwise.
+  const tRXSMemberTemplate *UncopiedMembers() const {
+    return pending_ && !deferred_ && !invalidated_ ? pending_ : nullptr;
+  }
   // What CopyMembersIntoEmpty gives an empty class instance, given lazily: the instance holds
   // this table's members as a list (`cache`, remade when the table no longer holds what it
   // lists) and binds each one to itself when it is first reached by name, while its own table
