@@ -1096,12 +1096,14 @@ const tRXSHandler kHandlers[kOpcodeCount] = {
 // elsewhere in the function moved its code (the integer loop ran 1.1 or 1.5 times Lua's as the
 // call path changed size, with the same instructions). Only places reached by jumps alone:
 // padding before every label also runs where code falls through (about 30 instructions a call,
-// 15 an iteration of the float loop).
+// 15 an iteration of the float loop). The loop starts on a page of its own: with the same
+// instructions, a change elsewhere in the library that moved its start within a page made the
+// bubble sort and knapsack programs 40 % slower.
 #if defined(__GNUC__) && !defined(__clang__)
 // A label's address is kept past the run (a callee's first instruction): one copy of the loop.
 #define RXS_KEEP_DISPATCH_JUMPS                                                                    \
   __attribute__((noinline, noclone,                                                               \
-                 optimize("no-gcse", "no-crossjumping", "align-functions=64", "align-jumps=32")))
+                 optimize("no-gcse", "no-crossjumping", "align-functions=4096", "align-jumps=32")))
 #else
 #define RXS_KEEP_DISPATCH_JUMPS __attribute__((noinline))
 #endif
