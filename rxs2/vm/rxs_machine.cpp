@@ -2075,8 +2075,10 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   getGlobal: {
     // A number read from a top-level variable whose record its name's site keeps, into a
     // register that holds no reference: the copy alone.
+    // A top-level Array or instance read as the full path's in-place read reads it.
     const tRXSCustomObject::Member *m = BoundGlobalMember(*run, engine, RXS_R(2), ip[3]);
-    if (m && CopyPlainValue(RXS_R(1), m->Value)) [[likely]] RXS_NEXT(4);
+    if (m && (CopyPlainValue(RXS_R(1), m->Value) || ReadOwnObjectInline(m->Value, RXS_R(1)))) [[likely]]
+      RXS_NEXT(4);
     goto globalMember;
   }
   setGlobal: {
