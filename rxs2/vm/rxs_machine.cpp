@@ -1430,6 +1430,7 @@ RXS_ALWAYS_INLINE inline tRXSVariant *MemberSlot(const tRXSMachineRun &run, tRXS
 RXS_ALWAYS_INLINE inline const tRXSVariant *FusedMemberValue(const tRXSMachineRun &run, tRXS *engine,
                                                              tRXSVariant *base, const int32_t *ip) {
   const tRXSVariant &holder = RegisterAt(base, ip[2]);
+  if (const tRXSCustomObject::Member *m = BoundGlobalMember(run, engine, holder, ip[3])) return &m->Value;
   const tRXSVariant &name = RegisterAt(run.Constants, ip[3]);
   tRXSCustomObject *global = engine->GetGlobal();
   if (holder.Type() == tRXSVariant::kObject && holder.Object() == global && !holder.Context() &&
