@@ -61,6 +61,15 @@ TEST(RxsGlobalLookup, ChangesAfterManyReadsAreSeenAtOnce) {
        u"var n = 0; for (var i = 0; i < 6; i++) { n += 2; n++; if (i == 2) { delete global.n;"
        u" for (var k = 0; k < 600; k++) global['g' + k] = k; global.n = 100; } } log(n); n = 'a'; n += 1; log(n);",
        "109|a1"},
+      {"a top-level Array's elements read and written in a loop, the global table grown, the Array replaced",
+       u"var a = [1, 2, 3], s = 0; for (var i = 0, k = 1; i < 50; i++) { s += a[k]; a[k + 1] = i; a[k] = 2; }"
+       u" for (var k = 0; k < 600; k++) global['g' + k] = k; a = [7, 8, 9];"
+       u" for (var i = 0, k = 1; i < 3; i++) { s += a[k]; a[k] = 8; } log(s + ',' + a[0] + a[2]);",
+       "124,79"},
+      {"a top-level Array removed and added again between element reads",
+       u"var a = [1, 2], s = 0; for (var i = 0, k = 1; i < 50; i++) s += a[k]; delete global.a; global.a = [5, 6];"
+       u" for (var i = 0, k = 1; i < 2; i++) s += a[k]; log(s);",
+       "112"},
       {"many top-level variables read by turns",
        u"for (var k = 0; k < 40; k++) global['v' + k] = k; var s = 0;"
        u" for (var i = 0; i < 20; i++) s += v0 + v1 + v2 + v3 + v4 + v5 + v6 + v7 + v8 + v9 + v10 + v11 + v12 + v13"
@@ -87,6 +96,19 @@ TEST(RxsGlobalLookup, ChangesAfterManyReadsAreSeenAtOnce) {
     Outcome o = RunProgram(row.source);
     EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
     EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
+TEST(RxsGlobalLookup, AnElementReadAfterItsArrayVariableIsRemovedNamesTheVariable) {
+  // The element reads bind the variable's name; once it is removed, the next one is refused as
+  // a missing member, not served from the record it had.
+  for (const char16_t *read : {u"s += a[k];", u"a[k] = 1;"}) {
+    Outcome o = RunProgram(u"var a = [1, 2], s = 0;\nfor (var i = 0, k = 1; i < 50; i++) { s += a[k]; a[k] = 2; }\n"
+                           u"delete global.a;\nfor (var i = 0, k = 1; i < 2; i++) " +
+                           std::u16string(read));
+    EXPECT_EQ(o.code, 1) << rxs2test::U8(read);
+    EXPECT_NE(Joined(o.err).find("(4): Member \"a\" does not exist"), std::string::npos)
+        << rxs2test::U8(read) << ": " << Joined(o.err);
   }
 }
 
