@@ -1409,6 +1409,11 @@ RXS_ALWAYS_INLINE inline tRXSCustomObject::Member *BoundGlobalMember(const tRXSM
   const auto &site = GlobalSiteAt(run, nameWord);
   return *site.Layout == site.Seen && HoldsGlobalObject(holder, engine->GetGlobal()) ? site.Record : nullptr;
 }
+// The same for a holder already known to be the global object.
+RXS_ALWAYS_INLINE inline tRXSCustomObject::Member *BoundSiteRecord(const tRXSMachineRun &run, int32_t nameWord) {
+  const auto &site = GlobalSiteAt(run, nameWord);
+  return *site.Layout == site.Seen ? site.Record : nullptr;
+}
 
 // ScalarMember, a top-level variable's through its site (GlobalMember).
 RXS_ALWAYS_INLINE inline tRXSVariant *MemberSlot(const tRXSMachineRun &run, tRXS *engine, tRXSVariant *base,
@@ -2076,15 +2081,18 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   getGlobal: {
     // A number read from a top-level variable whose record its name's site keeps, into a
     // register that holds no reference: the copy alone.
-    // A top-level Array or instance read as the full path's in-place read reads it.
-    const tRXSCustomObject::Member *m = BoundGlobalMember(*run, engine, RXS_R(2), ip[3]);
+    // A top-level Array or instance read as the full path's in-place read reads it. A member of
+    // any other object goes straight to its own path.
+    if (!HoldsGlobalObject(RXS_R(2), engine->GetGlobal())) goto otherMember;
+    const tRXSCustomObject::Member *m = BoundSiteRecord(*run, ip[3]);
     if (m && (CopyPlainValue(RXS_R(1), m->Value) || ReadOwnObjectInline(m->Value, RXS_R(1)))) [[likely]]
       RXS_NEXT(4);
     goto globalMember;
   }
   setGlobal: {
     // The same for a number written over a number.
-    tRXSCustomObject::Member *m = BoundGlobalMember(*run, engine, RXS_R(1), ip[2]);
+    if (!HoldsGlobalObject(RXS_R(1), engine->GetGlobal())) goto otherMember;
+    tRXSCustomObject::Member *m = BoundSiteRecord(*run, ip[2]);
     if (m && !(m->Flags & (tRXSCustomObject::kHidden | tRXSCustomObject::kStatic)) && CopyPlainValue(m->Value, RXS_R(3)))
         [[likely]]
       RXS_NEXT(4);
