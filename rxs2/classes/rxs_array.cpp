@@ -1,5 +1,6 @@
 #include "rxs2/classes/rxs_array.h"
 
+#include <atomic>
 #include <mutex>
 #include <typeinfo>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "rxs2/classes/rxs_class_limits.h"
 #include "rxs2/classes/rxs_octet_pack.h"
 #include "rxs2/classes/rxs_private_classes.h"
+#include "rxs2/core/rxs_custom_object.h"
 #include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_message.h"
 
@@ -337,6 +339,24 @@ const tRXSVariant *tRXSArrayObject::ReadSlot(uint32_t flags, int32_t num, iRXSDi
   return &copy;
 }
 
+bool tRXSArrayObject::ReplaceInstanceInPlace(int32_t num, const tRXSVariant *param, iRXSDispatch2 *objthis) {
+  if (!param) return false;
+  tRXSVariant *slot = ElementInside(num, objthis);
+  if (!slot || slot->Type() != tRXSVariant::kObject) return false;
+  iRXSDispatch2 *old = slot->Object();
+  if (!old || &typeid(*old) != &typeid(tRXSClassInstance)) return false;
+  iRXSDispatch2 *holder = objthis ? objthis : this;
+  // The element's references move to `before`, let go of once the value is in: where that is
+  // the instance's last, a finalizer's error is logged and dropped, as it is where the store's
+  // own path lets go of its copy of the element last.
+  tRXSVariant before;
+  before.SwapWith(*slot);
+  RecountSelfClosure(holder, before);
+  slot->Assign(*param);
+  UncountSelfClosure(holder, *slot);
+  return true;
+}
+
 template <typename Write>
 int32_t tRXSArrayObject::WriteSlot(uint32_t flags, int32_t num, iRXSDispatch2 *objthis, Write write) {
   if (IsInvalidated()) return InvalidObject;
@@ -457,9 +477,61 @@ int32_t tRXSArrayObject::FuncCall(uint32_t flags, const char16_t *membername, ui
   return tRXSCustomObject::FuncCall(flags, membername, hint, result, numparams, params, objthis);
 }
 
+namespace {
+
+// Where a name read by ReadCountMember was last found in an uncopied member list, for each of
+// two names (count and length, as a rule): lists never change once shared, so the entry is
+// taken again where it still holds that name. Relaxed atomics, as threads may read Arrays of
+// a shared class at once; a memo torn between two writers only misses the check below.
+struct tListedEntryMemo {
+  std::atomic<const tRXSMemberTemplate *> list{nullptr};
+  std::atomic<const tRXSVariantString *> name{nullptr};
+  std::atomic<int32_t> index{-1};
+};
+tListedEntryMemo g_listedCount[2];
+
+// The object and context an uncopied list's entry of `name` gives the Array (as HeldObjectOf
+// gives them), through the memo; false where the memo has no good answer.
+bool ListedEntryObject(const tRXSMemberTemplate &list, const tRXSVariantString *name, iRXSDispatch2 *self,
+                       iRXSDispatch2 *&object, iRXSDispatch2 *&context) {
+  tListedEntryMemo &memo = g_listedCount[(reinterpret_cast<uintptr_t>(name) / sizeof(tRXSVariantString)) & 1];
+  const std::vector<tRXSMemberTemplate::Entry> &entries = list.Entries();
+  int32_t i = -1;
+  if (memo.list.load(std::memory_order_relaxed) == &list && memo.name.load(std::memory_order_relaxed) == name)
+    i = memo.index.load(std::memory_order_relaxed);
+  const auto holds = [&](int32_t at) {
+    if (at < 0 || size_t(at) >= entries.size()) return false;
+    const tRXSMemberTemplate::Entry &e = entries[size_t(at)];
+    const tRXSVariantString *own = e.Name.Record();
+    if (own == name) return true;
+    if (!own || e.Hash != name->HashHint || own->Length != name->Length) return false;
+    const char16_t *a = own->Text(), *b = name->Text();
+    for (uint32_t k = 0; k < name->Length; ++k)
+      if (a[k] != b[k]) return false;
+    return true;
+  };
+  if (!holds(i)) {
+    if (name->HashHint == 0) return false;
+    i = list.IndexOf(name->Text(), name->HashHint);
+    if (!holds(i)) return false;
+    memo.list.store(&list, std::memory_order_relaxed);
+    memo.name.store(name, std::memory_order_relaxed);
+    memo.index.store(i, std::memory_order_relaxed);
+  }
+  const tRXSVariant &value = entries[size_t(i)].Value;
+  if (value.Type() != tRXSVariant::kObject || !value.Object()) return false;
+  object = value.Object();
+  context = value.Context() ? value.Context() : self;
+  return true;
+}
+
+}  // namespace
+
 bool tRXSArrayObject::ReadCountMember(tRXSVariantString *name, tRXSVariant &out) {
   iRXSDispatch2 *o = nullptr, *context = nullptr;
-  if (!HeldObjectOf(name, o, context) || context != this) return false;
+  const tRXSMemberTemplate *list = name ? UncopiedMembers() : nullptr;
+  if (!(list && ListedEntryObject(*list, name, this, o, context)) && !HeldObjectOf(name, o, context)) return false;
+  if (context != this) return false;
   if (&typeid(*o) != &typeid(tRXSNativeClassProperty) ||
       !static_cast<tRXSNativeClassProperty *>(o)->ReadsBy(ArrayCountGet))
     return false;

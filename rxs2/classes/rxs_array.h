@@ -134,6 +134,11 @@ class tRXSArrayObject : public tRXSCustomObject {
     if (slot->Type() == tRXSVariant::kObject) UncountSelfClosure(objthis ? objthis : this, *slot);
     return true;
   }
+  // A store over an element inside the Array that holds a script class's instance, whose
+  // nameless store only refuses (no property handler stands behind it, nothing runs): the value
+  // goes in, then the instance is let go of, as the store's path does it, with no copies of the
+  // element made first. False, with nothing done, for anything else.
+  bool ReplaceInstanceInPlace(int32_t num, const tRXSVariant *param, iRXSDispatch2 *objthis);
   // A store of a value that holds no object just past the last element (an Array filled in
   // order): the Array grows by it, as a store's own path grows it to `num` + 1 and writes it.
   // False for anything else, the store's path then runs (a store that must find its element

@@ -301,10 +301,13 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   // last found by a read or write of a top-level variable, and the global's remembered layout
   // then (the record stays good while the layout does). Made with RunWords; an operand word
   // that names a constant names its entry here too.
+  // An entry not bound to a record points at a layout word that never equals its Seen, so the
+  // machine tells a good entry by one compare.
+  static constexpr uint32_t kNoLayout = 0;
   struct tGlobalSite {
-    const uint32_t *Layout = nullptr;
+    const uint32_t *Layout = &kNoLayout;
     tRXSCustomObject::Member *Record = nullptr;
-    uint32_t Seen = 0;
+    uint32_t Seen = 1;
   };
   static_assert(sizeof(tGlobalSite) == sizeof(tRXSVariant), "one entry a constant, by the same byte offset");
   std::vector<tGlobalSite> GlobalSites;

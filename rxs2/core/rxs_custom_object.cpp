@@ -275,7 +275,7 @@ void tRXSCustomObject::TearDown() {
 void tRXSCustomObject::FreeBuckets(Member *table, size_t records) {
   if (table && table == buckets_ && inOwnRecord_) {
     inOwnRecord_ = false;
-    table->~Member();
+    for (size_t i = 0; i < records; ++i) table[i].~Member();
     return;
   }
   FreeTable(table, records);
@@ -303,6 +303,10 @@ tRXSCustomObject::tExtras::~tExtras() { delete remembered; }
 
 void tRXSCustomObject::MembersMoved() {
   CountChange();
+  RememberNothing();
+}
+
+void tRXSCustomObject::RememberNothing() {
   if (remembers_) ++extras_->remembered->layout;
 }
 
@@ -514,12 +518,16 @@ bool tRXSCustomObject::Remove(const char16_t *name) {
 
 void tRXSCustomObject::ReserveMembers(int32_t count) {
   if (buckets_ || count <= 0) return;
-  compact_ = count == 1 && BucketCount() > 1;
-  if (ownRecord_ && TableSize() == 1) {
-    buckets_ = ::new (static_cast<void *>(OwnRecordRoom())) Member;
+  // The object's own room holds the whole planned table: no lone record to grow out of.
+  if (ownRecord_ && BucketCount() <= kOwnRoomRecords) {
+    compact_ = false;
+    Member *room = OwnRecordRoom();
+    for (int32_t i = 0; i < BucketCount(); ++i) ::new (static_cast<void *>(&room[i])) Member;
+    buckets_ = room;
     inOwnRecord_ = true;
     return;
   }
+  compact_ = count == 1 && BucketCount() > 1;
   buckets_ = NewTable(size_t(TableSize()));
 }
 
@@ -1115,6 +1123,7 @@ int32_t tRXSCustomObject::Invalidate(uint32_t flags, const char16_t *membername,
       throw;
     }
     invalidated_ = true;
+    RememberNothing();
     invalidating_ = false;
     return True;
   }
@@ -1327,6 +1336,7 @@ void tRXSCustomObject::PrepareDestruction() {
   if (!invalidated_) {
     Finalize();
     invalidated_ = true;
+    RememberNothing();
   }
 }
 

@@ -85,8 +85,8 @@ class tRXSCustomObject : public tRXSDispatch {
     }
     return FindAndRemember(name, hint);
   }
-  // The layout count the remembered records are good for (changed whenever the members move);
-  // null while nothing is remembered.
+  // The layout count the remembered records are good for (changed whenever the members move
+  // and when the object is invalidated); null while nothing is remembered.
   const uint32_t *RememberedLayout() const { return remembers_ ? &extras_->remembered->layout : nullptr; }
   // StorePlainRemembered into a record of this object's found before, still good.
   bool StorePlainAt(Member *m, const tRXSVariant &value) {
@@ -214,6 +214,11 @@ class tRXSCustomObject : public tRXSDispatch {
     return true;
   }
   bool HasPendingMembers() const { return pending_ != nullptr; }
+  // The class's member list while the object holds it uncopied and has no member of its own
+  // (what a read by name then finds is the list's entry of that name); null otherwise.
+  const tRXSMemberTemplate *UncopiedMembers() const {
+    return pending_ && !deferred_ && !invalidated_ ? pending_ : nullptr;
+  }
   // What CopyMembersIntoEmpty gives an empty class instance, given lazily: the instance holds
   // this table's members as a list (`cache`, remade when the table no longer holds what it
   // lists) and binds each one to itself when it is first reached by name, while its own table
@@ -251,8 +256,11 @@ class tRXSCustomObject : public tRXSDispatch {
   }
   // The object never calls a script "finalize" (as ClassInstanceInfo told an empty name).
   void CallNoFinalize() { callFinalize_ = false; }
-  // An object whose class gives it room for one member record within its own block: the table
-  // of a lone member takes that room instead of a block of its own.
+  // Records a table of the planned size for three hash bits holds.
+  static constexpr int kOwnRoomRecords = 8;
+  // An object whose class gives it room for kOwnRoomRecords member records within its own
+  // block: a table of its planned size that fits takes that room instead of a block of its own,
+  // laid out as the block would be (so members are visited in the same order).
   void OfferOwnRecord() { ownRecord_ = true; }
   // For a class whose calls by name answer from the object's own members alone (no class or
   // super object asked): its end skips the "finalize" call when it holds no such member.
@@ -355,6 +363,9 @@ class tRXSCustomObject : public tRXSDispatch {
   Member *FindAndRemember(tRXSVariantString *name, uint32_t *hint);
   // The records FindRemembered keeps are no longer good.
   void MembersMoved();
+  // The same where only the remembered records go (the object invalidated): whoever keeps a
+  // record by the layout count then finds it again, and an invalidated object answers none.
+  void RememberNothing();
 
   // What few objects use: native slots past the first, class names past the first, and
   // finalize and missing names other than the usual ones.
@@ -404,7 +415,7 @@ class tRXSCustomObject : public tRXSDispatch {
   bool growsWithMembers_ : 1 = false;
   bool compact_ : 1 = false;
   bool ownRecord_ : 1 = false;
-  // buckets_ is the one record in the object's own room.
+  // buckets_ is the table in the object's own room.
   bool inOwnRecord_ : 1 = false;
   bool ownCallsOnly_ : 1 = false;
   // FindRemembered keeps records in the extras.
@@ -431,8 +442,8 @@ class tRXSCustomObject : public tRXSDispatch {
   tExtras *extras_ = nullptr;
 };
 
-// An instance of a script class: most hold one member or a few, and the lone member's record
-// sits in the object's block.
+// An instance of a script class: most hold a few members, and their table sits in the object's
+// block, so that an instance is one block and its members lie beside its head.
 class tRXSClassInstance final : public tRXSCustomObject {
  public:
   tRXSClassInstance() : tRXSCustomObject(3) {
@@ -443,7 +454,7 @@ class tRXSClassInstance final : public tRXSCustomObject {
   Member *OwnRecordRoom() override { return reinterpret_cast<Member *>(room_); }
 
  private:
-  alignas(Member) unsigned char room_[sizeof(Member)];
+  alignas(Member) unsigned char room_[kOwnRoomRecords * sizeof(Member)];
 };
 
 }  // namespace RXS

@@ -8,6 +8,7 @@
 #include "rxs2/core/rxs_custom_object.h"
 #include "rxs2/core/rxs_engine.h"
 #include "rxs2/core/rxs_error.h"
+#include "rxs2/core/rxs_limits.h"
 #include "rxs2/core/rxs_script_block.h"
 #include "rxs2/core/rxs_string.h"
 #include "rxs2/vm/rxs_code_format.h"
@@ -29,6 +30,39 @@ constexpr int32_t kVoidOperand = -1;
 // frame's temporaries may keep the numbers an earlier frame left there).
 constexpr int32_t kUnknown = -2;
 
+// Whether an operand word names one of the context's constants.
+bool NamesConstant(const tRXSInterCodeContext &k, int32_t word) {
+  const int32_t c = word / kOperandScale;
+  return word % kOperandScale == 0 && c >= 0 && size_t(c) < k.Constants.size();
+}
+
+// const %r, *k into one of the temporaries, noted in `held`; false for any other load.
+bool ReadConstantLoad(const tRXSInterCodeContext &k, const int32_t *words, int32_t *held) {
+  const int32_t r = words[1] / kOperandScale;
+  if (words[1] % kOperandScale != 0 || r < 1 || r >= kHeldRegisters || !NamesConstant(k, words[2])) return false;
+  held[r] = words[2] / kOperandScale;
+  return true;
+}
+
+// What a reader makes of one instruction: the code refused, read on, or its end (a ret).
+enum class tRead { kRefuse, kOn, kEnd };
+
+// Walks the checked code one instruction at a time, calling `read` (opcode, word index): true
+// where it ends at the code's last instruction, false where it refuses one or runs past.
+template <typename Read>
+bool ReadInstructions(const std::vector<int32_t> &w, Read read) {
+  for (size_t i = 0; i < w.size(); i += size_t(CountFixedWords(w[i]))) {
+    const int32_t op = w[i];
+    if (!IsValidOpcode(op) || i + size_t(CountFixedWords(op)) > w.size()) return false;
+    switch (read(op, i)) {
+      case tRead::kRefuse: return false;
+      case tRead::kEnd: return i + 1 == w.size();
+      case tRead::kOn: break;
+    }
+  }
+  return false;
+}
+
 bool ReadSteps(const tRXSInterCodeContext &k, std::vector<tBodyStep> &steps) {
   const std::vector<int32_t> &w = k.CodeWords;
   int32_t held[kHeldRegisters];
@@ -39,49 +73,35 @@ bool ReadSteps(const tRXSInterCodeContext &k, std::vector<tBodyStep> &steps) {
     const int32_t r = reg(word);
     return word % kOperandScale == 0 && r >= 0 && r < kHeldRegisters && held[r] != kUnknown;
   };
-  const auto constant = [&](int32_t word) {
-    const int32_t c = word / kOperandScale;
-    return word % kOperandScale == 0 && c >= 0 && size_t(c) < k.Constants.size();
-  };
+  const auto constant = [&](int32_t word) { return NamesConstant(k, word); };
   const int32_t thisWord = kThisRegister * kOperandScale;
-  for (size_t i = 0; i < w.size();) {
-    const int32_t op = w[i];
-    if (!IsValidOpcode(op) || i + size_t(CountFixedWords(op)) > w.size()) return false;
+  return ReadInstructions(w, [&](int32_t op, size_t i) {
     const int32_t at = int32_t(i);
     switch (op) {
-      case VM_CONST: {
-        const int32_t r = reg(w[i + 1]);
-        if (w[i + 1] % kOperandScale != 0 || r < 1 || r >= kHeldRegisters || !constant(w[i + 2])) return false;
-        held[r] = w[i + 2] / kOperandScale;
-        break;
-      }
+      case VM_CONST: return ReadConstantLoad(k, &w[i], held) ? tRead::kOn : tRead::kRefuse;
       case VM_CL: {
         const int32_t r = reg(w[i + 1]);
-        if (w[i + 1] % kOperandScale != 0 || r < 0 || r >= kHeldRegisters) return false;
+        if (w[i + 1] % kOperandScale != 0 || r < 0 || r >= kHeldRegisters) return tRead::kRefuse;
         held[r] = kVoidOperand;
-        break;
+        return tRead::kOn;
       }
       case VM_ADDCI:
-        if (w[i + 1] != thisWord || !readable(w[i + 2])) return false;
+        if (w[i + 1] != thisWord || !readable(w[i + 2])) return tRead::kRefuse;
         steps.push_back({op, at, held[reg(w[i + 2])], 0});
-        break;
-      case VM_REGMEMBER: steps.push_back({op, at, 0, 0}); break;
+        return tRead::kOn;
+      case VM_REGMEMBER: steps.push_back({op, at, 0, 0}); return tRead::kOn;
       case VM_SPDS: {
-        if (w[i + 1] != thisWord || !constant(w[i + 2]) || !readable(w[i + 3])) return false;
+        if (w[i + 1] != thisWord || !constant(w[i + 2]) || !readable(w[i + 3])) return tRead::kRefuse;
         const tRXSVariant &name = k.Constants[size_t(w[i + 2] / kOperandScale)];
-        if (name.Type() != tRXSVariant::kString || !name.StringRecord()) return false;
+        if (name.Type() != tRXSVariant::kString || !name.StringRecord()) return tRead::kRefuse;
         steps.push_back({op, at, w[i + 2] / kOperandScale, held[reg(w[i + 3])]});
-        break;
+        return tRead::kOn;
       }
-      case VM_SRV:
-        if (!readable(w[i + 1])) return false;
-        break;
-      case VM_RET: return i + 1 == w.size();
-      default: return false;
+      case VM_SRV: return readable(w[i + 1]) ? tRead::kOn : tRead::kRefuse;
+      case VM_RET: return tRead::kEnd;
+      default: return tRead::kRefuse;
     }
-    i += size_t(CountFixedWords(op));
-  }
-  return false;
+  });
 }
 
 const tRXSVariant &VoidValue() {
@@ -126,7 +146,89 @@ void ReportFaultAt(tRXSInterCodeContext &k, tRXSClassInstance &instance, int32_t
   base[kThisProxyRegister].ForgetObject();
 }
 
+// The most stores a constructor run as stores makes.
+constexpr size_t kMostStores = 16;
+
+// A constructor's code read as stores (BodySteps of a function context): each step a spd on
+// the this-proxy of a name constant (A) from an argument (Opcode VM_SPD, B its index) or from
+// a constant (Opcode VM_CONST, B the constant's index), every name once; then srv %0 and ret.
+bool ReadStoreSteps(const tRXSInterCodeContext &f, std::vector<tBodyStep> &steps) {
+  const std::vector<int32_t> &w = f.CodeWords;
+  int32_t held[kHeldRegisters];
+  for (int32_t &h : held) h = kUnknown;
+  const auto constant = [&](int32_t word) { return NamesConstant(f, word); };
+  const int32_t proxyWord = kThisProxyRegister * kOperandScale;
+  return ReadInstructions(w, [&](int32_t op, size_t i) {
+    switch (op) {
+      case VM_CONST: return ReadConstantLoad(f, &w[i], held) ? tRead::kOn : tRead::kRefuse;
+      case VM_SPD: {
+        if (w[i + 1] != proxyWord || !constant(w[i + 2]) || w[i + 3] % kOperandScale != 0) return tRead::kRefuse;
+        const int32_t nameIndex = w[i + 2] / kOperandScale;
+        const tRXSVariant &name = f.Constants[size_t(nameIndex)];
+        if (name.Type() != tRXSVariant::kString || !name.StringRecord()) return tRead::kRefuse;
+        for (const tBodyStep &s : steps)
+          if (f.Constants[size_t(s.A)].StringRecord() == name.StringRecord()) return tRead::kRefuse;
+        const int32_t r = w[i + 3] / kOperandScale;
+        const int32_t argument = kFirstLocalRegister - r;
+        if (argument >= 0 && argument < f.ArgumentCount) {
+          steps.push_back({VM_SPD, int32_t(i), nameIndex, argument});
+        } else if (r >= 1 && r < kHeldRegisters && held[r] >= 0) {
+          steps.push_back({VM_CONST, int32_t(i), nameIndex, held[r]});
+        } else {
+          return tRead::kRefuse;
+        }
+        return tRead::kOn;
+      }
+      case VM_SRV: return w[i + 1] == 0 ? tRead::kOn : tRead::kRefuse;
+      case VM_RET: return steps.empty() ? tRead::kRefuse : tRead::kEnd;
+      default: return tRead::kRefuse;
+    }
+  });
+}
+
+bool HasStoreSteps(tRXSInterCodeContext &f) {
+  if (f.BodyStepsKnown) return !f.BodySteps.empty();
+  if (!f.CodeChecked || f.ContextKind != kContextFunction || f.CollectedArgumentsBase >= 0) return false;
+  f.BodyStepsKnown = true;
+  std::vector<tBodyStep> steps;
+  if (ReadStoreSteps(f, steps)) f.BodySteps = std::move(steps);
+  return !f.BodySteps.empty();
+}
+
 }  // namespace
+
+bool RunConstructorAsStores(tRXSInterCodeContext &constructor, tRXSClassInstance &instance, int32_t numparams,
+                            tRXSVariant **params) {
+  tRXS *engine = constructor.OwnerBlock ? constructor.OwnerBlock->Owner() : nullptr;
+  if (!engine || constructor.MethodCallEngine != engine || !HasStoreSteps(constructor) ||
+      engine->CallStackTrace() || engine->CallNesting >= MaxCallNesting())
+    return false;
+  const std::vector<tBodyStep> &steps = constructor.BodySteps;
+  if (steps.size() > kMostStores) return false;
+  // Every store must be one that runs nothing and cannot fail, or none is made. Finding the
+  // members moves none of them (a member reached first might be bound from the class's list,
+  // but such a member holds an object and ends the look first).
+  tRXSCustomObject::Member *members[kMostStores];
+  const tRXSVariant *values[kMostStores];
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const tBodyStep &step = steps[i];
+    tRXSCustomObject::Member *m = instance.MemberOf(constructor.Constants[size_t(step.A)].StringRecord());
+    const tRXSVariant *value = step.Opcode == VM_CONST                    ? &constructor.Constants[size_t(step.B)]
+                               : step.B < numparams && params[step.B] ? params[step.B]
+                                                                       : &VoidValue();
+    if (!m || m->Value.Type() == tRXSVariant::kObject ||
+        (value->Type() == tRXSVariant::kObject && value->Context() == &instance))
+      return false;
+    members[i] = m;
+    values[i] = value;
+  }
+  if (engine->ScriptStopRequested()) throw eRXSSilent();
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (values[i]->Type() == tRXSVariant::kObject) instance.StoreObjectInto(members[i], *values[i]);
+    else instance.StorePlainAt(members[i], *values[i]);
+  }
+  return true;
+}
 
 bool HasClassBodySteps(tRXSInterCodeContext &klass) {
   if (klass.BodyStepsKnown) return !klass.BodySteps.empty();

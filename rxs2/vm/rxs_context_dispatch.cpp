@@ -46,7 +46,7 @@ constexpr uint32_t Reduced(uint32_t flags) {
 // that member is a script function of the class's own (no super class asked, no context bound
 // to it): found through the class's remembered records and run on the instance's method frame.
 // False, with nothing run, for anything else, which FuncCall takes.
-bool RunConstructorDirectly(tRXSInterCodeContext &c, iRXSDispatch2 *instance, int32_t numparams,
+bool RunConstructorDirectly(tRXSInterCodeContext &c, tRXSClassInstance *instance, int32_t numparams,
                             tRXSVariant **params) {
   if (IsClassWithSupers(c)) return false;
   if (c.ConstructorName.IsEmpty()) c.ConstructorName = tRXSString(c.ContextName.c_str());
@@ -63,6 +63,7 @@ bool RunConstructorDirectly(tRXSInterCodeContext &c, iRXSDispatch2 *instance, in
     return false;
   // Held for the call, as FuncCall holds the member's value: the constructor may replace it.
   const tRXSVariant held(*value);
+  if (RunConstructorAsStores(*constructor, *instance, numparams, params)) return true;
   constructor->RunAsMethod(instance, params, numparams, nullptr);
   return true;
 }

@@ -1096,12 +1096,14 @@ const tRXSHandler kHandlers[kOpcodeCount] = {
 // elsewhere in the function moved its code (the integer loop ran 1.1 or 1.5 times Lua's as the
 // call path changed size, with the same instructions). Only places reached by jumps alone:
 // padding before every label also runs where code falls through (about 30 instructions a call,
-// 15 an iteration of the float loop).
+// 15 an iteration of the float loop). The loop starts on a page of its own: with the same
+// instructions, a change elsewhere in the library that moved its start within a page made the
+// bubble sort and knapsack programs 40 % slower.
 #if defined(__GNUC__) && !defined(__clang__)
 // A label's address is kept past the run (a callee's first instruction): one copy of the loop.
 #define RXS_KEEP_DISPATCH_JUMPS                                                                    \
   __attribute__((noinline, noclone,                                                               \
-                 optimize("no-gcse", "no-crossjumping", "align-functions=64", "align-jumps=32")))
+                 optimize("no-gcse", "no-crossjumping", "align-functions=4096", "align-jumps=32")))
 #else
 #define RXS_KEEP_DISPATCH_JUMPS __attribute__((noinline))
 #endif
@@ -1380,15 +1382,37 @@ __attribute__((noinline)) tRXSCustomObject::Member *FindGlobalSite(tRXSInterCode
   tRXSCustomObject::Member *m = global->FindRemembered(name, &name->HashHint);
   const uint32_t *layout = global->RememberedLayout();
   if (m && layout) site = {layout, m, *layout};
-  else site.Layout = nullptr;
+  else site = {};
   return m;
 }
+RXS_ALWAYS_INLINE inline tRXSInterCodeContext::tGlobalSite &GlobalSiteAt(const tRXSMachineRun &run, int32_t nameWord) {
+  return *reinterpret_cast<tRXSInterCodeContext::tGlobalSite *>(
+      reinterpret_cast<char *>(run.Context->GlobalSites.data()) + nameWord);
+}
+// A site is good while the layout it saw stands: the global's layout count also moves when it
+// is invalidated, and an invalidated global binds no site.
 RXS_ALWAYS_INLINE inline tRXSCustomObject::Member *GlobalMember(const tRXSMachineRun &run, tRXSCustomObject *global,
                                                                 int32_t nameWord, tRXSVariantString *name) {
-  auto &site = *reinterpret_cast<tRXSInterCodeContext::tGlobalSite *>(
-      reinterpret_cast<char *>(run.Context->GlobalSites.data()) + nameWord);
-  if (site.Layout && *site.Layout == site.Seen && !global->IsInvalidated()) [[likely]] return site.Record;
+  auto &site = GlobalSiteAt(run, nameWord);
+  if (*site.Layout == site.Seen) [[likely]] return site.Record;
   return FindGlobalSite(site, global, name);
+}
+// The global object as a top-level frame's this-proxy register holds it (no context).
+RXS_ALWAYS_INLINE inline bool HoldsGlobalObject(const tRXSVariant &holder, const tRXSCustomObject *global) {
+  return holder.Type() == tRXSVariant::kObject && holder.Object() == global && !holder.Context();
+}
+// The record of a top-level variable a read or write by the constant name (its operand word)
+// on `holder` reaches when the holder is the global object and the name's site is bound and
+// good: no name looked at, nothing found; else null, which the full path takes.
+RXS_ALWAYS_INLINE inline tRXSCustomObject::Member *BoundGlobalMember(const tRXSMachineRun &run, tRXS *engine,
+                                                                     const tRXSVariant &holder, int32_t nameWord) {
+  const auto &site = GlobalSiteAt(run, nameWord);
+  return *site.Layout == site.Seen && HoldsGlobalObject(holder, engine->GetGlobal()) ? site.Record : nullptr;
+}
+// The same for a holder already known to be the global object.
+RXS_ALWAYS_INLINE inline tRXSCustomObject::Member *BoundSiteRecord(const tRXSMachineRun &run, int32_t nameWord) {
+  const auto &site = GlobalSiteAt(run, nameWord);
+  return *site.Layout == site.Seen ? site.Record : nullptr;
 }
 
 // ScalarMember, a top-level variable's through its site (GlobalMember).
@@ -1411,6 +1435,7 @@ RXS_ALWAYS_INLINE inline tRXSVariant *MemberSlot(const tRXSMachineRun &run, tRXS
 RXS_ALWAYS_INLINE inline const tRXSVariant *FusedMemberValue(const tRXSMachineRun &run, tRXS *engine,
                                                              tRXSVariant *base, const int32_t *ip) {
   const tRXSVariant &holder = RegisterAt(base, ip[2]);
+  if (const tRXSCustomObject::Member *m = BoundGlobalMember(run, engine, holder, ip[3])) return &m->Value;
   const tRXSVariant &name = RegisterAt(run.Constants, ip[3]);
   tRXSCustomObject *global = engine->GetGlobal();
   if (holder.Type() == tRXSVariant::kObject && holder.Object() == global && !holder.Context() &&
@@ -1860,7 +1885,27 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_SLOT_ASSIGN(elementBitAndAssign, RXS_ELEMENT_SLOT, BitAndValues, BothIntegers)
     RXS_SLOT_ASSIGN(elementBitOrAssign, RXS_ELEMENT_SLOT, BitOrValues, BothIntegers)
     RXS_SLOT_ASSIGN(elementBitXorAssign, RXS_ELEMENT_SLOT, BitXorValues, BothIntegers)
-    RXS_SLOT_ASSIGN(memberAddAssign, RXS_MEMBER_SLOT, AddValues, NumbersOfOneKind)
+  // s += x on a member that holds text (a top-level text built in a loop), x a text or a number
+  // or void: the member's own text appended to in place, as the object's operation appends.
+  memberAddAssign:
+    if (tRXSVariant *target = RXS_MEMBER_SLOT) {
+      const tRXSVariant &operand = RXS_R(4);
+      if (NumbersOfOneKind(*target, operand) && (ip[1] == 0 || !HoldsReferences(RXS_R(1)))) {
+        AddValues(*target, operand);
+        if (ip[1] != 0) AssignRegister(RXS_R(1), *target);
+        RXS_NEXT(5);
+      }
+      if (target->Type() == tRXSVariant::kString &&
+          (operand.Type() == tRXSVariant::kString || PlainNumber(operand) || operand.Type() == tRXSVariant::kVoid) &&
+          (ip[1] == 0 || !HoldsReferences(RXS_R(1)))) {
+        // The text may outgrow its limit: the error stands at this instruction.
+        run->Ip = ip;
+        target->AddAssign(operand);
+        if (ip[1] != 0) AssignRegister(RXS_R(1), *target);
+        RXS_NEXT(5);
+      }
+    }
+    goto table;
     RXS_SLOT_ASSIGN(memberSubtractAssign, RXS_MEMBER_SLOT, SubtractValues, NumbersOfOneKind)
     RXS_SLOT_ASSIGN(memberMultiplyAssign, RXS_MEMBER_SLOT, MultiplyValues, NumbersOfOneKind)
     RXS_SLOT_ASSIGN(memberBitAndAssign, RXS_MEMBER_SLOT, BitAndValues, BothIntegers)
@@ -2033,8 +2078,27 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     }
     goto table;
 #undef RXS_ENTER_LOOP_CALL
-  getGlobal:
+  getGlobal: {
+    // A number read from a top-level variable whose record its name's site keeps, into a
+    // register that holds no reference: the copy alone.
+    // A top-level Array or instance read as the full path's in-place read reads it. A member of
+    // any other object goes straight to its own path.
+    if (!HoldsGlobalObject(RXS_R(2), engine->GetGlobal())) goto otherMember;
+    const tRXSCustomObject::Member *m = BoundSiteRecord(*run, ip[3]);
+    if (m && (CopyPlainValue(RXS_R(1), m->Value) || ReadOwnObjectInline(m->Value, RXS_R(1)))) [[likely]]
+      RXS_NEXT(4);
+    goto globalMember;
+  }
   setGlobal: {
+    // The same for a number written over a number.
+    if (!HoldsGlobalObject(RXS_R(1), engine->GetGlobal())) goto otherMember;
+    tRXSCustomObject::Member *m = BoundSiteRecord(*run, ip[2]);
+    if (m && !(m->Flags & (tRXSCustomObject::kHidden | tRXSCustomObject::kStatic)) && CopyPlainValue(m->Value, RXS_R(3)))
+        [[likely]]
+      RXS_NEXT(4);
+    goto globalMember;
+  }
+  globalMember: {
     // A top-level variable read or written by its name: a plain value in the global object's
     // remembered record is read or replaced here, as the handler would; anything else (an
     // object, a property, a member not there) takes the handler.

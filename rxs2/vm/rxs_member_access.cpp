@@ -658,7 +658,8 @@ RXS_INLINE_CALLEES bool WriteArrayElementInPlace(tRXSVariant *base, const int32_
   const tRXSVariant *value = &RegisterAt(base, ip[3]);
   iRXSDispatch2 *objthis = EffectiveThisOf(base, target);
   return array->WriteElementInPlace(int32_t(key.Integer()), value, objthis) ||
-         array->AppendInPlace(int32_t(key.Integer()), value, objthis);
+         array->AppendInPlace(int32_t(key.Integer()), value, objthis) ||
+         array->ReplaceInstanceInPlace(int32_t(key.Integer()), value, objthis);
 }
 
 namespace {

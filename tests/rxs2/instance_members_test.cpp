@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rxs2/classes/rxs_member_walk.h"
+#include "rxs2/core/rxs_custom_object.h"
 #include "rxs2/core/rxs_native_class.h"
 #include "rxs_test_support.h"
 
@@ -203,8 +204,9 @@ TEST(RxsInstanceMembers, DeletingOrClearingAFreshInstancesMembers) {
   cls->Release();
 }
 
-// The table comes with the first member, in one record until a second: what a full table
-// would hold is what the script sees, whatever the order of adding and removing.
+// The table comes with the first member, in one record until a second (or, for a class
+// instance, in the instance's own room): what a full table would hold is what the script sees,
+// whatever the order of adding and removing.
 TEST(RxsInstanceMembers, ASmallTableActsAsTheFullOne) {
   struct Step {
     const char16_t *name;
@@ -215,25 +217,32 @@ TEST(RxsInstanceMembers, ASmallTableActsAsTheFullOne) {
       {{u"a", true}, {u"b", true}, {u"c", true}},
       {{u"a", true}, {u"a", false}, {u"b", true}, {u"c", true}},
       {{u"x", true}, {u"y", true}, {u"x", false}, {u"z", true}, {u"x", true}},
+      // More members than buckets: chained records beside the room's.
+      {{u"m0", true}, {u"m1", true}, {u"m2", true}, {u"m3", true}, {u"m4", true}, {u"m5", true}, {u"m6", true},
+       {u"m7", true}, {u"m8", true}, {u"m9", true}, {u"m10", true}, {u"m3", false}, {u"m11", true}, {u"m0", false}},
   };
   for (const auto &run : runs) {
     auto *small = new tRXSCustomObject(3);
     auto *full = new tRXSCustomObject(3);
+    auto *instance = new tRXSClassInstance;
     full->ReserveMembers(8);
     std::string label;
     for (const Step &step : run) {
       label += (step.add ? "+" : "-") + U8(step.name);
-      for (tRXSCustomObject *o : {small, full}) {
+      for (tRXSCustomObject *o : {small, full, static_cast<tRXSCustomObject *>(instance)}) {
         tRXSVariant v = tRXSVariant::FromInteger(1);
         if (step.add) o->PropSet(MemberFlag::MemberEnsure, step.name, nullptr, &v, o);
         else o->DeleteMember(0, step.name, nullptr, o);
       }
     }
     EXPECT_EQ(Names(small), Names(full)) << label;
+    EXPECT_EQ(Names(instance), Names(full)) << label;
     EXPECT_EQ(small->MemberCount(), full->MemberCount()) << label;
+    EXPECT_EQ(instance->MemberCount(), full->MemberCount()) << label;
     EXPECT_EQ(small->BucketCount(), 8) << label;
     small->Release();
     full->Release();
+    instance->Release();
   }
 }
 

@@ -61,6 +61,15 @@ TEST(RxsGlobalLookup, ChangesAfterManyReadsAreSeenAtOnce) {
        u"var n = 0; for (var i = 0; i < 6; i++) { n += 2; n++; if (i == 2) { delete global.n;"
        u" for (var k = 0; k < 600; k++) global['g' + k] = k; global.n = 100; } } log(n); n = 'a'; n += 1; log(n);",
        "109|a1"},
+      {"a top-level Array's elements read and written in a loop, the global table grown, the Array replaced",
+       u"var a = [1, 2, 3], s = 0; for (var i = 0, k = 1; i < 50; i++) { s += a[k]; a[k + 1] = i; a[k] = 2; }"
+       u" for (var k = 0; k < 600; k++) global['g' + k] = k; a = [7, 8, 9];"
+       u" for (var i = 0, k = 1; i < 3; i++) { s += a[k]; a[k] = 8; } log(s + ',' + a[0] + a[2]);",
+       "124,79"},
+      {"a top-level Array removed and added again between element reads",
+       u"var a = [1, 2], s = 0; for (var i = 0, k = 1; i < 50; i++) s += a[k]; delete global.a; global.a = [5, 6];"
+       u" for (var i = 0, k = 1; i < 2; i++) s += a[k]; log(s);",
+       "112"},
       {"many top-level variables read by turns",
        u"for (var k = 0; k < 40; k++) global['v' + k] = k; var s = 0;"
        u" for (var i = 0; i < 20; i++) s += v0 + v1 + v2 + v3 + v4 + v5 + v6 + v7 + v8 + v9 + v10 + v11 + v12 + v13"
@@ -74,6 +83,11 @@ TEST(RxsGlobalLookup, ChangesAfterManyReadsAreSeenAtOnce) {
       {"a top-level variable turned into an object and back",
        u"var v = 1; for (var i = 0; i < 50; i++) v = v + 1; v = [v]; log(v[0]); v = 7; v = v + 1; log(v);",
        "51|8"},
+      {"a method's names, warmed on the global object as its this, then run on its instance",
+       u"var x = 1, s = 0; class K { var x = 100; function m() { return x; } function w(v) { x = v; } }"
+       u" var k = new K(); var gm = k.m incontextof global, gw = k.w incontextof global;"
+       u" for (var i = 0; i < 50; i++) { s += gm(); gw(2); } k.w(7); log(s + ',' + k.m() + ',' + x + ',' + gm());",
+       "99,7,2,2"},
       {"a global property still runs its getter",
        u"var n = 0; property p { getter { return ++n; } } for (var i = 0; i < 50; i++) global.p; log(global.p);",
        "51"},
@@ -82,6 +96,32 @@ TEST(RxsGlobalLookup, ChangesAfterManyReadsAreSeenAtOnce) {
     Outcome o = RunProgram(row.source);
     EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
     EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
+TEST(RxsGlobalLookup, AnElementReadAfterItsArrayVariableIsRemovedNamesTheVariable) {
+  // The element reads bind the variable's name; once it is removed, the next one is refused as
+  // a missing member, not served from the record it had.
+  for (const char16_t *read : {u"s += a[k];", u"a[k] = 1;"}) {
+    Outcome o = RunProgram(u"var a = [1, 2], s = 0;\nfor (var i = 0, k = 1; i < 50; i++) { s += a[k]; a[k] = 2; }\n"
+                           u"delete global.a;\nfor (var i = 0, k = 1; i < 2; i++) " +
+                           std::u16string(read));
+    EXPECT_EQ(o.code, 1) << rxs2test::U8(read);
+    EXPECT_NE(Joined(o.err).find("(4): Member \"a\" does not exist"), std::string::npos)
+        << rxs2test::U8(read) << ": " << Joined(o.err);
+  }
+}
+
+TEST(RxsGlobalLookup, InvalidatedGlobalRefusesWarmReadsAndWrites) {
+  // The reads and writes of the loops bind their names to the global's records; once the
+  // global is invalidated, the next one is refused at its line, not served from the record.
+  for (const char16_t *last : {u"s = a;", u"var t = a;", u"a = 2;", u"a++;"}) {
+    Outcome o = RunProgram(u"var a = 1, s = 0;\nfunction end() { invalidate global; }\n"
+                           u"for (var i = 0; i < 50; i++) { s = s + a; a = a; s += a; }\nend();\n" +
+                           std::u16string(last));
+    EXPECT_EQ(o.code, 1) << rxs2test::U8(last);
+    EXPECT_NE(Joined(o.err).find("(5): The object is already invalidated"), std::string::npos)
+        << rxs2test::U8(last) << ": " << Joined(o.err);
   }
 }
 

@@ -100,6 +100,11 @@ TEST(RxsMemberAccess, InPlaceAccessesMatchTheObjectsOwn) {
        u"var a = [1]; log(a.count); delete a.count; try { log(a.count); } catch (e) { log(e.message); }"
        u" a.count = 5; log(a.count + ':' + [1, 2].count);",
        "1|Member \"count\" does not exist|5:2"},
+      {"names read by turns from Arrays that hold their class's members uncopied, then copied",
+       u"var a = [1, 2], b = [3], t = ''; for (var i = 0; i < 4; i++) { t += a.count + b.length + ':' + typeof a.add"
+       u" + typeof b.count + ','; a.add(i); var c = [a]; t += c.count; } a.extra = 1; t += a.count; delete b.length;"
+       u" try { t += b.length; } catch (e) { t += 'gone'; } t += b.count; log(t);",
+       "3:ObjectInteger,14:ObjectInteger,15:ObjectInteger,16:ObjectInteger,16gone1"},
       {"counts of a constant Array, an Array in a method and one bound to another",
        u"var k = (const) [1, 2]; class R { function c(x) { return x.count; } } var r = new R(); var b = [1, 2, 3];"
        u" var c = (b incontextof k); log(k.count + ':' + r.c(b) + ':' + c.count + ':' + r.c(c));",

@@ -102,6 +102,38 @@ TEST(RxsScriptClassInstances, EveryInstanceOfABodyOfFieldsGetsTheFirstOnesMember
   });
 }
 
+// A constructor that only stores its arguments and constants into fields is done as those
+// stores from the second instance on: each row's later instances must get what a run gives.
+TEST(RxsScriptClassInstances, ConstructorsOfStoresGiveWhatTheirRunGives) {
+  ExpectLogs({
+      {"arguments and constants into fields, an argument missing",
+       u"class S { var a, b, c, d; function S(x, y) { a = x; b = y; c = 'k'; d = null; } }"
+       u" var l = []; for (var i = 0; i < 3; i++) l[i] = new S(i, [i]); var z = new S(9);"
+       u" log(':' + l[0].a + l[1].a + l[2].a + l[2].b[0] + l[2].c + (l[2].d === null) + typeof z.b + z.a);",
+       ":0122k1void9"},
+      {"a name the instance lacks reaches the global object",
+       u"var g = 0; class S { var a; function S(x) { a = x; g = x; } } for (var i = 0; i < 3; i++) new S(i); log(g);",
+       "2"},
+      {"a property of the class runs its setter",
+       u"class P { property p { getter { return 'g'; } setter(v) { log('set ' + v); } } function P(x) { p = x; } }"
+       u" for (var i = 0; i < 3; i++) new P(i);",
+       "set 0|set 1|set 2"},
+      {"a field holding an object",
+       u"class H { var o = [], n; function H(x) { o = x; n = x; } } var h; for (var i = 0; i < 3; i++) h = new H(i);"
+       u" log(h.o + h.n);",
+       "4"},
+      {"a field stored twice", u"class D { var a; function D(x) { a = x; a = 5; } } var s = 0;"
+       u" for (var i = 0; i < 3; i++) { var d = new D(i); s += d.a; } log(s);",
+       "15"},
+      {"objects stored are held and let go of with the instance",
+       u"class F { var n; function F(x) { n = x; } function finalize() { log('fin ' + n); } }"
+       u" class N { var v, w; function N(x, y) { v = x; w = y; } }"
+       u" function make(k) { var m = new N(new F(k), 'x'); return m.w; }"
+       u" for (var i = 0; i < 3; i++) log(make(i) + i);",
+       "fin 0|x0|fin 1|x1|fin 2|x2"},
+  });
+}
+
 // A method's this registers and proxy count the instance; they let go of it as the method
 // returns, its finalizer running there when they held the last counts.
 TEST(RxsScriptClassInstances, MethodsLetGoOfTheirThisAsTheyReturn) {

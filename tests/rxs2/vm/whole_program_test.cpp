@@ -738,6 +738,17 @@ TEST(RxsWholeProgram, ElementAccessByIntegerKeyMatchesTheArraysOwn) {
       // Reads from Arrays whose only counts are in temporaries (ASan).
       {"elements of Arrays held by temporaries alone",
        u"function m() { return [[1, 'two'], [3, 'four' + 1]]; } log(m()[1][1] + [5, 'six' + 2][1]);", "four1six2"},
+      // A store over an element holding a class instance: the value is in place before the
+      // instance goes, and a finalizer's error as it goes is dropped, the store standing.
+      {"instances replaced in their elements",
+       u"class F2 { var id; function F2(i) { id = i; } function finalize() { log(id + typeof q[1]); } }"
+       u" var q = [new F2(0), new F2(1)]; for (var i = 2; i < 4; i++) q[1] = new F2(i); q[-2] = 'x'; q[1] = void;"
+       u" log(q[0] + typeof q[1]);",
+       "1Object|2Object|0Object|3void|xvoid"},
+      {"an instance whose finalizer throws replaced in its element",
+       u"class G { function finalize() { throw new Exception('fin'); } } var q = [new G(), o]; q[0] = 1; q[1] = 2;"
+       u" log(q[0] + q[1]);",
+       "3"},
       {"filled from its own elements", u"var q = ['s']; for (var i = 0; i < 40; i++) q[q.count] = q[i]; log(q.count + q[40]);",
        "41s"},
   };
@@ -989,6 +1000,32 @@ TEST(RxsWholeProgram, TopLevelVariablesHoldingObjects) {
     EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
     EXPECT_EQ(Joined(o.log), row.log) << row.name;
   }
+}
+
+// Text appended to by name (s += x on a top-level variable or a member of this) is what the
+// object's own operation makes of it, for every kind of operand, a text shared elsewhere and a
+// property behind the name.
+TEST(RxsWholeProgram, TextAppendedToMembersMatchesTheObjectsOperation) {
+  ExpectRows(u"",
+             {
+                 {"numbers, void and text", u"var s = 'a'; for (var i = 0; i < 3; i++) s += i; s += 1.5; s += void;"
+                                            u" s += 'z'; log(s);",
+                  "a0121.5z"},
+                 {"the result used", u"var s = '', r; for (var i = 0; i < 3; i++) r = (s += 'ab'); log(r + ':' + s);",
+                  "ababab:ababab"},
+                 {"a member of this", u"class B { var t = ''; function add(x) { t += x; return t; } } var b = new B();"
+                                      u" for (var i = 0; i < 3; i++) b.add(i); log(b.add('e'));",
+                  "012e"},
+                 {"a text held elsewhere too", u"var s = 'q', keep = s, l = [s]; for (var i = 0; i < 2; i++) s += 'r';"
+                                               u" log(keep + l[0] + s);",
+                  "qqqrr"},
+                 {"a number then text", u"var s = 1; s += 2; s += 'x'; s += 3; log(s);", "3x3"},
+                 {"an object operand", u"var s = 'o'; s += %[]; log(typeof s);", "String"},
+                 {"a property", u"var v = 'a'; property p { getter { return v; } setter(x) { v = x + '!'; } }"
+                                u" for (var i = 0; i < 2; i++) p += 'b'; log(v);",
+                  "ab!b!"},
+             },
+             {{u"var s = 'a';\nvar o = 5;\ns += o;\ndelete global.s;\ns += 'x';", "(5)"}});
 }
 
 // A call whose frame passes a segment's 1,024 values comes from the heap; calls around it keep
