@@ -9,6 +9,8 @@
 #include "lindrel/runtime/context/instructions/legacy_number_operands.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
 #include "lindrel/runtime/context/step_trace.h"
+#include "lindrel/runtime/globals/bvs_global.h"
+#include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/objects/bvs_object.h"
@@ -25,8 +27,8 @@ constexpr uint8_t kTruthOperation = 1;
 constexpr uint8_t kValueOperation = 6;
 
 // Where the load at `at` ends when it loads a number constant, a local of the running frame by a
-// non-negative index or a member of the this object by index, with its step filled; 0
-// otherwise.
+// non-negative index, a member of the this object or a global by index, with its step filled;
+// 0 otherwise.
 uint32_t DecodeLoad(const uint8_t *code, uint32_t length, uint32_t at, NumberGroupStep &step) {
   if (length - at < 3) return 0;
   const uint8_t storage = code[at + 1], selector = code[at + 2];
@@ -37,10 +39,13 @@ uint32_t DecodeLoad(const uint8_t *code, uint32_t length, uint32_t at, NumberGro
     step.constant = ConstantAt(selector, code + at + 3);
     return at + 3 + size;
   }
-  if ((storage != kObjectStack && storage != kThisSlot) || selector != kSelectIndex || length - at - 3 < 4) return 0;
+  if ((storage != kObjectStack && storage != kThisSlot && storage != kGlobals) || selector != kSelectIndex ||
+      length - at - 3 < 4) {
+    return 0;
+  }
   std::memcpy(&step.local, code + at + 3, 4);
-  if (storage == kThisSlot) {
-    step.kind = NumberGroupStep::kMember;
+  if (storage != kObjectStack) {
+    step.kind = storage == kThisSlot ? NumberGroupStep::kMember : NumberGroupStep::kGlobal;
     return at + 7;
   }
   // A negative index counts from the top, which the run's own entries would move.
@@ -62,6 +67,12 @@ bool StorePlain(ArrayNumbers &block, uint32_t index, uint8_t code, const LoadedN
   if (!StoredInteger(static_cast<int64_t>(bits), code, source, r)) return false;
   bits = static_cast<uint64_t>(block.Mask() == BVSInteger::kFull ? r : BVSInteger::Normalize(r, block.Mask()));
   return true;
+}
+
+// The game's global of that index as the load finds it (the globals answer every index as
+// itself), or null: looked up on every run, as another thread or a call may have made it since.
+BVSObject *GlobalAt(BVSContext &c, int32_t index) {
+  return c.image != nullptr ? c.image->GetWorkingGlobals().BVSArray::GetElementAt(index) : nullptr;
 }
 
 }  // namespace
@@ -343,6 +354,15 @@ bool RunNumberGroup(BVSContext &c, const char **failed, uint32_t *further) {
           break;
         }
         variable(depth++, member);
+        break;
+      }
+      case NumberGroupStep::kGlobal: {
+        BVSObject *global = GlobalAt(c, step.local);
+        if (global == nullptr) {
+          stop = true;
+          break;
+        }
+        variable(depth++, global);
         break;
       }
       case NumberGroupStep::kConstant:

@@ -1,6 +1,6 @@
 // Runs of steps on numbers decoded once by the position of their first load and run at once on
 // plain values: statements that store an expression of locals, members of the this object,
-// number constants and elements of such arrays by a computed index into an Integer or Real
+// the game's globals, number constants and elements of such arrays by a computed index into an Integer or Real
 // local, member or element (`x := ( x * 1103 + i ) % 1000003`, `i += 1`, `flags[j] := 1`,
 // `a[j + 1] := a[j]`), comparisons of such expressions with their conditional jumps
 // (`While i < n`, `If a[j] > t`, `j >= 0 && v[j] > key`), one after another, and the operands
@@ -26,13 +26,13 @@ namespace BVSLegacy {
 
 struct NumberGroupStep {
   enum Kind : uint8_t {
-    kLocal, kMember, kConstant, kOperator, kElement, kTruth, kValueCopy, kStore, kDiscard, kJumpIf
+    kLocal, kMember, kGlobal, kConstant, kOperator, kElement, kTruth, kValueCopy, kStore, kDiscard, kJumpIf
   };
   Kind kind = kLocal;
   uint8_t opcode = 0;     // the step's own opcode, for its trace
   uint8_t operation = 0;  // an operator's or comparison's operation, a store's code, a jump's flags
   uint32_t position = 0;  // the step's opcode byte
-  int32_t local = 0;      // a local's index in the running frame, a member's in the this object
+  int32_t local = 0;      // a local's index in the running frame, a member's in the this object, a global's
   uint32_t target = 0;    // where a taken jump goes
   LoadedNumber constant{};
 };
