@@ -335,6 +335,54 @@ TEST_F(LegacyGameRunner, TheHookReadsTheClockAlsoWhenRunsStepOverItsMultiples) {
   }
 }
 
+// A While loop: the jump back runs the condition's run at the loop's head with it, in the
+// jump's slot; each step is still one of its own in the trace and the step count.
+TEST_F(LegacyGameRunner, AJumpBackToALoopsConditionCountsAndTracesEveryStep) {
+  std::uint64_t counts[2] = {};
+  const std::int32_t rounds[2] = {3, 10};
+  for (int r = 0; r < 2; ++r) {
+    LegacyAssembler code;
+    code.EnterNamespace(u"main").Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(u"i");
+    std::vector<TracedStep> round;
+    auto step = [&](std::uint8_t opcode) { round.emplace_back(code.Position(), opcode); };
+    code.Here("head");
+    step(BVSLegacy::kOpLoad);
+    code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(0);
+    step(BVSLegacy::kOpLoad);
+    code.LoadInt(rounds[r]);
+    step(BVSLegacy::kOpCompare);
+    code.Op(BVSLegacy::kOpCompare).U8(BVSOp::kLess);
+    step(BVSLegacy::kOpJumpIf);
+    code.Op(BVSLegacy::kOpJumpIf).U8(0).Offset("end");
+    step(BVSLegacy::kOpLoad);
+    code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(0);
+    step(BVSLegacy::kOpLoad);
+    code.LoadInt(1);
+    step(BVSLegacy::kOpStore);
+    code.Op(BVSLegacy::kOpStore).U8(BVSOp::kAdd);
+    step(BVSLegacy::kOpDiscard);
+    code.Op(BVSLegacy::kOpDiscard);
+    step(BVSLegacy::kOpJump);
+    code.Jump("head").Here("end");
+    const std::uint32_t end = code.Position();
+    code.LoadInt(0);
+    const std::uint32_t back = code.Position();
+    code.Return(3);
+    WriteImage(code.Image());
+    ASSERT_EQ(Run(Config()), 0);
+    counts[r] = LegacyStatus().StepCount();
+    if (r == 0) continue;
+    // From the first jump back: nine rounds of nine steps, the last condition, the end.
+    std::vector<TracedStep> steps(round.end() - 1, round.end());
+    for (int k = 0; k < 9; ++k) steps.insert(steps.end(), round.begin(), round.end());
+    steps.insert(steps.end(), round.begin(), round.begin() + 4);
+    steps.emplace_back(end, BVSLegacy::kOpLoad);
+    steps.emplace_back(back, BVSLegacy::kOpReturn);
+    ExpectTracedSteps(steps);
+  }
+  EXPECT_EQ(counts[1] - counts[0], 9u * (10 - 3));
+}
+
 // The load a jump lands on runs with the jump: both are steps of their own in the trace.
 TEST_F(LegacyGameRunner, ALoadAJumpLandsOnIsTracedAsItsOwnStep) {
   LegacyAssembler code;

@@ -347,15 +347,15 @@ const char *OpLeaveNamespace(BVSContext &c) {
 }
 
 const char *OpJump(BVSContext &c) {
+  const uint32_t jump = c.ip - 1;
   CodeReader in = Operands(c);
   int32_t offset = 0;
   uint32_t target = 0;
   if (!in.Int32(offset) || !in.RelativeTarget(offset, target)) return OutsideCode();
   c.ip = target;
-  // The load a loop's head starts with (its condition) runs with the jump back to it: the jump
-  // stays the step at which the run loop checks for a stop. (Traced in a slot of its own: in
-  // the jump's slot it measured slower, though fewer instructions.)
-  return NextIs(c, kOpLoad) ? RunJoined(c, kOpLoad, OpLoad) : nullptr;
+  // The load a loop's head starts with (its condition) runs with the jump back to it, in the
+  // jump's trace slot: the jump stays the step at which the run loop checks for a stop.
+  return NextIs(c, kOpLoad) ? RunJoinedAfter(c, jump, kOpLoad, OpLoad) : nullptr;
 }
 
 const char *OpJumpIf(BVSContext &c) {

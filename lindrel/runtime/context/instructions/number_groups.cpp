@@ -126,6 +126,14 @@ uint32_t RunStepEnd(const uint8_t *code, uint32_t length, uint32_t at) {
       std::memcpy(&address, code + at + 7, 4);
       return TargetInside(address, length);
     }
+    case kOpJump: {
+      // A jump's target, as the jump finds it after its operand.
+      if (length - at < 5) return 0;
+      int32_t offset = 0;
+      std::memcpy(&offset, code + at + 1, 4);
+      const int64_t target = int64_t{at} + 5 + offset;
+      return target >= 0 && target < int64_t{length} ? static_cast<uint32_t>(target) : 0;
+    }
     case kOpEnterNamespace:
       return EntryEnd(code, length, at);
     case kOpLoad: {
