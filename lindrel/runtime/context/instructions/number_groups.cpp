@@ -317,10 +317,20 @@ bool RunNumberGroup(BVSContext &c, const char **failed, uint32_t *further) {
   int64_t truth = 0;
   // An entry for a variable (a local, a member, an element): an operator reads what a
   // reference to it leads to.
-  auto variable = [&](uint32_t d, BVSObject *object) {
+  auto variable = [&](uint32_t d, BVSObject *object) [[gnu::always_inline]] {
     locals[d] = object;
     arrays[d] = nullptr;
-    numbers[d] = NumberIn(FollowReferences(object), values[d]);
+    // Most variables hold their number themselves: a reference is followed out of line.
+    const int32_t kind = object->GetKind();
+    if (kind == BVSKind::kInteger) {
+      values[d] = LoadedNumber{false, static_cast<BVSInteger *>(object)->GetValue(), 0};
+      numbers[d] = true;
+    } else if (kind == BVSKind::kReal) {
+      values[d] = LoadedNumber{true, 0, static_cast<BVSReal *>(object)->GetValue()};
+      numbers[d] = true;
+    } else {
+      numbers[d] = NumberIn(FollowReferences(object), values[d]);
+    }
   };
   // An entry that holds a value, no variable.
   auto value = [&](uint32_t d, const LoadedNumber &number) {
