@@ -383,6 +383,25 @@ TEST_F(LegacyGameRunner, AJumpBackToALoopsConditionCountsAndTracesEveryStep) {
   EXPECT_EQ(counts[1] - counts[0], 9u * (10 - 3));
 }
 
+// A load a jump lands on that fails (no local of that index): the jump and the load are traced
+// before the failure ends the run.
+TEST_F(LegacyGameRunner, AJumpIsTracedBeforeTheLoadAtItsTargetFails) {
+  LegacyAssembler code;
+  code.EnterNamespace(u"main");
+  const std::uint32_t jump = code.Position();
+  code.Jump("head").LoadString(u"skipped").Here("head");
+  const std::uint32_t head = code.Position();
+  code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(5).LoadInt(1).Op(BVSLegacy::kOpOperate).U8(BVSOp::kAdd).Return(3);
+  WriteImage(code.Image());
+  EXPECT_NE(Run(Config()), 0);
+  const std::vector<PDRuxalTez::RecentOp> ops = PDRuxalTez::CopyRecentOps(PDRuxalTez::LegacyRuntimeStatus::kTraceSlots);
+  ASSERT_GE(ops.size(), 2u);
+  EXPECT_EQ(ops[ops.size() - 2].position, jump);
+  EXPECT_EQ(ops[ops.size() - 2].opcode, BVSLegacy::kOpJump);
+  EXPECT_EQ(ops.back().position, head);
+  EXPECT_EQ(ops.back().opcode, BVSLegacy::kOpLoad);
+}
+
 // The load a jump lands on runs with the jump: both are steps of their own in the trace.
 TEST_F(LegacyGameRunner, ALoadAJumpLandsOnIsTracedAsItsOwnStep) {
   LegacyAssembler code;

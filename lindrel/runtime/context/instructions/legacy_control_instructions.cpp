@@ -346,16 +346,24 @@ const char *OpLeaveNamespace(BVSContext &c) {
   return failed;
 }
 
+static_assert(BVSContext::kSelfTracedOpcode == kOpJump);
+
 const char *OpJump(BVSContext &c) {
   const uint32_t jump = c.ip - 1;
   CodeReader in = Operands(c);
   int32_t offset = 0;
   uint32_t target = 0;
-  if (!in.Int32(offset) || !in.RelativeTarget(offset, target)) return OutsideCode();
+  if (!in.Int32(offset) || !in.RelativeTarget(offset, target)) {
+    c.NoteJumpSteps(jump, 1);
+    return OutsideCode();
+  }
   c.ip = target;
   // The load a loop's head starts with (its condition) runs with the jump back to it, in the
   // jump's trace slot: the jump stays the step at which the run loop checks for a stop.
-  return NextIs(c, kOpLoad) ? RunJoinedAfter(c, jump, kOpLoad, OpLoad) : nullptr;
+  // (Position 0, which the readers cannot tell from none, is traced on its own.)
+  if (target != 0 && NextIs(c, kOpLoad)) return LoadAfterJump(c, jump);
+  c.NoteJumpSteps(jump, 1);
+  return NextIs(c, kOpLoad) ? RunJoined(c, kOpLoad, OpLoad) : nullptr;
 }
 
 const char *OpJumpIf(BVSContext &c) {

@@ -90,6 +90,9 @@ inline const char *RunJoined(BVSContext &c, uint8_t opcode, const char *(*handle
 // the slot that step's trace ends with (a load with the run it starts). Position 0, which the
 // readers cannot tell from none, is traced on its own.
 const char *LoadAfter(BVSContext &c, uint32_t before);
+// The load at the target of the jump at `jump` (past its opcode), with the run it starts,
+// traced with the jump, which traces itself (BVSContext::NoteJumpSteps).
+const char *LoadAfterJump(BVSContext &c, uint32_t jump);
 inline const char *RunJoinedAfter(BVSContext &c, uint32_t before, uint8_t opcode, const char *(*handler)(BVSContext &)) {
   if (c.ip == 0) return RunJoined(c, opcode, handler);
   ++c.ip;
