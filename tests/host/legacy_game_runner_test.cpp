@@ -450,6 +450,39 @@ TEST_F(LegacyGameRunner, ACallItsEntryAndItsFirstRunAreTracedStepByStep) {
                      {back, BVSLegacy::kOpReturn}});
 }
 
+// The same for a callee of Integer parameters only, which takes the call's numbers as they
+// stand: the return address below them, the caller's steps after the return in order.
+TEST_F(LegacyGameRunner, ACallOfIntegerParametersIsTracedStepByStepAndReturns) {
+  LegacyAssembler code;
+  // The second call takes the entry the first one read, with the first one's result.
+  code.EnterNamespace(u"main").LoadInt(40).LoadInt(2);
+  code.Op(BVSLegacy::kOpCallDirect).U32(2).U8(0).U8(4).Address("f").LoadInt(1);
+  const std::uint32_t call = code.Position();
+  code.Op(BVSLegacy::kOpCallDirect).U32(2).U8(0).U8(4).Address("f");
+  const std::uint32_t back = code.Position();
+  code.Op(BVSLegacy::kOpReturnPlain).U8(1);
+  code.Here("f");
+  const std::uint32_t entry = code.Position();
+  code.Op(BVSLegacy::kOpEnterNamespace).Name(u"f").I32(2).U8(4).Name(u"n").U8(7).Name(u"m");
+  const std::uint32_t local = code.Position();
+  code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(0);
+  const std::uint32_t second = code.Position();
+  code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(1);
+  const std::uint32_t operate = code.Position();
+  code.Op(BVSLegacy::kOpOperate).U8(BVSOp::kSubtract);
+  const std::uint32_t ret = code.Position();
+  code.Op(BVSLegacy::kOpReturnPlain).U8(1);
+  WriteImage(code.Image());
+  ASSERT_EQ(Run(Config()), 0);
+  ExpectTracedSteps({{call, BVSLegacy::kOpCallDirect},
+                     {entry, BVSLegacy::kOpEnterNamespace},
+                     {local, BVSLegacy::kOpLoad},
+                     {second, BVSLegacy::kOpLoad},
+                     {operate, BVSLegacy::kOpOperate},
+                     {ret, BVSLegacy::kOpReturnPlain},
+                     {back, BVSLegacy::kOpReturnPlain}});
+}
+
 TEST_F(LegacyGameRunner, TwoGamesInOneProcessBothRun) {
   WriteImage(TracingMain(u"sample says hi").Image());
 

@@ -305,6 +305,54 @@ const char *EnterRemembered(BVSContext &c, const FrameEntryRecipe &recipe) {
 
 }  // namespace
 
+bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_t address, const char **result) {
+  constexpr uint32_t kMost = 8;
+  if (count == 0 || count > kMost || address == 0 || !c.JoinsSteps() || !c.IsCodeAddress(address) ||
+      c.GetCode()[address] != kOpEnterNamespace) {
+    return false;
+  }
+  const FrameEntryRecipe *recipe = c.FrameRecipes().Find(c.GetCode(), c.GetCodeLength(), address + 1);
+  if (recipe == nullptr || !recipe->replays || recipe->parameters.size() != count) return false;
+  ObjectList &elements = c.objectStack.Elements();
+  const uint32_t frames = c.objectStack.GetBlockCount();
+  BVSStack::EStackBlock *caller = frames != 0 ? c.objectStack.GetBlock(frames - 1) : nullptr;
+  const uint32_t floor = caller != nullptr ? caller->base : 0;
+  if (elements.count < floor || elements.count - floor < count) return false;
+  const uint32_t first = elements.count - count;
+  for (uint32_t i = 0; i < count; ++i) {
+    const FrameEntryRecipe::Parameter &parameter = recipe->parameters[i];
+    if ((parameter.type != kTypeInt32 && parameter.type != kTypeInt64) || parameter.isThis ||
+        !IsPlainFullInteger(elements.items[first + i])) {
+      return false;
+    }
+  }
+  // The failures the general steps report are theirs to report.
+  if (frames >= SSystem::MaxScriptCallDepth() || !elements.Reserve(uint64_t{elements.count} + 1)) return false;
+  BVSInteger *back = NewInteger(c, c.ip);
+  if (back == nullptr) return false;
+  // Nothing fails from here on.
+  c.ClearArguments();
+  BVSObject *parameters[kMost];
+  for (uint32_t i = 0; i < count; ++i) {
+    parameters[i] = elements.items[first + i];
+    elements.items[first + i] = nullptr;
+  }
+  elements.items[first] = back;
+  elements.count = first + 1;
+  if (caller != nullptr) caller->flags |= BVSStack::EStackBlock::kFrameBegins;
+  c.ip = address + 1;
+  c.NoteJoinedStepAfter(call, address, kOpEnterNamespace);
+  c.objectStack.PushBlock(recipe->name);
+  for (uint32_t i = 0; i < count; ++i) elements.items[elements.count++] = parameters[i];
+  if (!c.objectStack.AdoptFrameNames(recipe->serial, recipe->names)) NameParameters(c, *recipe, count);
+  BVSStack::EStackBlock *frame = c.objectStack.GetBlock(c.objectStack.GetBlockCount() - 1);
+  frame->count = elements.count - frame->base;
+  c.ip = recipe->end;
+  if (recipe->tracesRelease) c.TraceRestore("release-enter");
+  *result = NextIs(c, kOpLoad) ? RunJoinedAfter(c, recipe->position - 1, kOpLoad, OpLoad) : nullptr;
+  return true;
+}
+
 const char *OpEnterNamespace(BVSContext &c) {
   const FrameEntryRecipe *recipe = c.FrameRecipes().Find(c.GetCode(), c.GetCodeLength(), c.ip);
   if (recipe == nullptr) recipe = RememberFrameEntry(c, c.ip);
