@@ -25,6 +25,8 @@ namespace {
 // The special operations that give an object's truth as an Integer and a variable's value.
 constexpr uint8_t kTruthOperation = 1;
 constexpr uint8_t kValueOperation = 6;
+// A member load's operation when it loads a global instead.
+constexpr uint8_t kOfGlobals = 1;
 
 // Where the load at `at` ends when it loads a number constant, a local of the running frame by a
 // non-negative index, a member of the this object or a global by index, with its step filled;
@@ -45,7 +47,8 @@ uint32_t DecodeLoad(const uint8_t *code, uint32_t length, uint32_t at, NumberGro
   }
   std::memcpy(&step.local, code + at + 3, 4);
   if (storage != kObjectStack) {
-    step.kind = storage == kThisSlot ? NumberGroupStep::kMember : NumberGroupStep::kGlobal;
+    step.kind = NumberGroupStep::kMember;
+    step.operation = storage == kGlobals ? kOfGlobals : 0;
     return at + 7;
   }
   // A negative index counts from the top, which the run's own entries would move.
@@ -69,11 +72,9 @@ bool StorePlain(ArrayNumbers &block, uint32_t index, uint8_t code, const LoadedN
   return true;
 }
 
-// The game's global of that index as the load finds it (the globals answer every index as
-// itself), or null: looked up on every run, as another thread or a call may have made it since.
-BVSObject *GlobalAt(BVSContext &c, int32_t index) {
-  return c.image != nullptr ? c.image->GetWorkingGlobals().BVSArray::GetElementAt(index) : nullptr;
-}
+// The game's globals, whose elements are looked up on every run as members are: another thread
+// or a call may have changed them since.
+BVSObject *Globals(BVSContext &c) { return c.image != nullptr ? &c.image->GetWorkingGlobals() : nullptr; }
 
 }  // namespace
 
@@ -317,20 +318,10 @@ bool RunNumberGroup(BVSContext &c, const char **failed, uint32_t *further) {
   int64_t truth = 0;
   // An entry for a variable (a local, a member, an element): an operator reads what a
   // reference to it leads to.
-  auto variable = [&](uint32_t d, BVSObject *object) [[gnu::always_inline]] {
+  auto variable = [&](uint32_t d, BVSObject *object) {
     locals[d] = object;
     arrays[d] = nullptr;
-    // Most variables hold their number themselves: a reference is followed out of line.
-    const int32_t kind = object->GetKind();
-    if (kind == BVSKind::kInteger) {
-      values[d] = LoadedNumber{false, static_cast<BVSInteger *>(object)->GetValue(), 0};
-      numbers[d] = true;
-    } else if (kind == BVSKind::kReal) {
-      values[d] = LoadedNumber{true, 0, static_cast<BVSReal *>(object)->GetValue()};
-      numbers[d] = true;
-    } else {
-      numbers[d] = NumberIn(FollowReferences(object), values[d]);
-    }
+    numbers[d] = NumberIn(FollowReferences(object), values[d]);
   };
   // An entry that holds a value, no variable.
   auto value = [&](uint32_t d, const LoadedNumber &number) {
@@ -359,28 +350,19 @@ bool RunNumberGroup(BVSContext &c, const char **failed, uint32_t *further) {
         break;
       }
       case NumberGroupStep::kMember: {
-        // The member as the load finds it: the this object resolves the index and hands out
-        // the element.
-        if (self == nullptr) self = ThisSlot(c);
+        // The member as the load finds it: the this object (or the game's globals) resolves
+        // the index and hands out the element.
+        BVSObject *container = step.operation == kOfGlobals ? Globals(c) : self != nullptr ? self : (self = ThisSlot(c));
         int32_t index = 0;
         BVSObject *member = nullptr;
-        if (self != nullptr && self->ResolveElementIndex(&index, step.local) == nullptr) {
-          member = self->GetElementAt(index);
+        if (container != nullptr && container->ResolveElementIndex(&index, step.local) == nullptr) {
+          member = container->GetElementAt(index);
         }
         if (member == nullptr) {
           stop = true;
           break;
         }
         variable(depth++, member);
-        break;
-      }
-      case NumberGroupStep::kGlobal: {
-        BVSObject *global = GlobalAt(c, step.local);
-        if (global == nullptr) {
-          stop = true;
-          break;
-        }
-        variable(depth++, global);
         break;
       }
       case NumberGroupStep::kConstant:

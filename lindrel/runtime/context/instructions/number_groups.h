@@ -26,13 +26,14 @@ namespace BVSLegacy {
 
 struct NumberGroupStep {
   enum Kind : uint8_t {
-    kLocal, kMember, kGlobal, kConstant, kOperator, kElement, kTruth, kValueCopy, kStore, kDiscard, kJumpIf
+    kLocal, kMember, kConstant, kOperator, kElement, kTruth, kValueCopy, kStore, kDiscard, kJumpIf
   };
   Kind kind = kLocal;
   uint8_t opcode = 0;     // the step's own opcode, for its trace
-  uint8_t operation = 0;  // an operator's or comparison's operation, a store's code, a jump's flags
+  uint8_t operation = 0;  // an operator's or comparison's operation, a store's code, a jump's flags,
+                          // whether a member is a global
   uint32_t position = 0;  // the step's opcode byte
-  int32_t local = 0;      // a local's index in the running frame, a member's in the this object, a global's
+  int32_t local = 0;      // a local's index in the running frame, a member's in the this object or the globals
   uint32_t target = 0;    // where a taken jump goes
   LoadedNumber constant{};
 };
