@@ -37,6 +37,7 @@ struct FrameEntryRecipe {
   bool replays = true;
   bool clearsArguments = false;  // a named frame other than a try block's
   bool tracesRelease = false;    // the frame of "UISave::Release"
+  bool integerParameters = false;  // every parameter an Integer (none named "this")
   std::vector<Parameter> parameters;
   BVSStack::EStackBlock names;  // the parameters' names, as a frame holding them has them
   // Tells this recipe from every other the context ever made (the frames keeping its names
@@ -49,6 +50,12 @@ class FrameEntryRecipes {
  public:
   FrameEntryRecipes() : slots_(kSlots) {}
 
+  // The recipe remembered for the entry at `position` of `code`, before its operands are
+  // compared with the code's (Find does that): for a quick look at what it takes.
+  const FrameEntryRecipe *Peek(const uint8_t *code, uint32_t position) const {
+    const FrameEntryRecipe *recipe = slots_[position % kSlots].get();
+    return recipe != nullptr && recipe->code == code && recipe->position == position ? recipe : nullptr;
+  }
   // The recipe of the entry at `position` when the code there still holds the operands it was
   // read from (a context bound again may run other code at the same address).
   const FrameEntryRecipe *Find(const uint8_t *code, uint32_t length, uint32_t position) const {

@@ -215,6 +215,12 @@ const FrameEntryRecipe *RememberFrameEntry(BVSContext &c, uint32_t position) {
   recipe.clearsArguments = name != nullptr && name[0] != L'\0' && !IsNamed(name, kTryFrameName);
   recipe.tracesRelease = IsNamed(name, L"UISave::Release");
   recipe.parameters = std::move(parameters);
+  recipe.integerParameters = true;
+  for (const FrameEntryRecipe::Parameter &parameter : recipe.parameters) {
+    if ((parameter.type != kTypeInt32 && parameter.type != kTypeInt64) || parameter.isThis) {
+      recipe.integerParameters = false;
+    }
+  }
   for (const FrameEntryRecipe::Parameter &parameter : recipe.parameters) {
     if (recipe.names.AddTag(parameter.name) < 0) {
       recipe.code = nullptr;  // never found
@@ -311,8 +317,11 @@ bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_
       c.GetCode()[address] != kOpEnterNamespace) {
     return false;
   }
+  // A quick look first: most calls that take another way are told by what the entry takes.
+  const FrameEntryRecipe *peeked = c.FrameRecipes().Peek(c.GetCode(), address + 1);
+  if (peeked == nullptr || !peeked->integerParameters || peeked->parameters.size() != count) return false;
   const FrameEntryRecipe *recipe = c.FrameRecipes().Find(c.GetCode(), c.GetCodeLength(), address + 1);
-  if (recipe == nullptr || !recipe->replays || recipe->parameters.size() != count) return false;
+  if (recipe == nullptr || !recipe->replays) return false;
   ObjectList &elements = c.objectStack.Elements();
   const uint32_t frames = c.objectStack.GetBlockCount();
   BVSStack::EStackBlock *caller = frames != 0 ? c.objectStack.GetBlock(frames - 1) : nullptr;
@@ -320,11 +329,7 @@ bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_
   if (elements.count < floor || elements.count - floor < count) return false;
   const uint32_t first = elements.count - count;
   for (uint32_t i = 0; i < count; ++i) {
-    const FrameEntryRecipe::Parameter &parameter = recipe->parameters[i];
-    if ((parameter.type != kTypeInt32 && parameter.type != kTypeInt64) || parameter.isThis ||
-        !IsPlainFullInteger(elements.items[first + i])) {
-      return false;
-    }
+    if (!IsPlainFullInteger(elements.items[first + i])) return false;
   }
   // The failures the general steps report are theirs to report.
   if (frames >= SSystem::MaxScriptCallDepth() || !elements.Reserve(uint64_t{elements.count} + 1)) return false;
