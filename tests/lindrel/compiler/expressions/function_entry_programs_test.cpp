@@ -125,29 +125,21 @@ EndFunc
 // own, the parameters are found by name inside a Catch, and an argument of a narrow width is
 // bound as a full Integer.
 TEST(FunctionEntryPrograms, IntegerParametersTakenWhereTheArgumentsStandAgreeWithBoundOnes) {
-  const ProgramRun run = compilertest::RunProgram(LR"(
+  const std::wstring mul = LR"(
+	a := a * b
+	b += 1
+	Try
+		Throw( 1 )
+	Catch ( Integer caught )
+		Return a + b + caught
+	EndTry
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = compilertest::RunProgram(L"Function Integer Mul( Integer a, Integer b )" + mul +
+                                                  L"Function Integer MulS( Integer a, Integer b, String s )" + mul + LR"(
 Integer g := 7
 Int8 tiny := 100
-Function Integer Mul( Integer a, Integer b )
-	a := a * b
-	b += 1
-	Try
-		Throw( 1 )
-	Catch ( Integer caught )
-		Return a + b + caught
-	EndTry
-	Return 0
-EndFunc
-Function Integer MulS( Integer a, Integer b, String s )
-	a := a * b
-	b += 1
-	Try
-		Throw( 1 )
-	Catch ( Integer caught )
-		Return a + b + caught
-	EndTry
-	Return 0
-EndFunc
 Function Integer Grow( Integer v )
 	v += 120
 	Return v

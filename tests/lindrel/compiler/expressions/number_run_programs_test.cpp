@@ -26,6 +26,22 @@ Function Real RId( Real v )
 EndFunc
 )";
 
+// A body whose indexes are written `a[I( i )]`: each index through a call (`a[Id( i )]`), which
+// takes the steps one by one, or written directly (`a[i]`), which a run takes.
+std::wstring IndexesByCalls(std::wstring body) {
+  for (size_t at = body.find(L"[I( "); at != std::wstring::npos; at = body.find(L"[I( ", at)) {
+    body.replace(at + 1, 1, L"Id");
+  }
+  return body;
+}
+std::wstring DirectIndexes(std::wstring body) {
+  for (size_t at = body.find(L"[I( "); at != std::wstring::npos; at = body.find(L"[I( ", at)) {
+    const size_t close = body.find(L" )]", at);
+    body = body.substr(0, at + 1) + body.substr(at + 4, close - at - 4) + body.substr(close + 2);
+  }
+  return body;
+}
+
 }  // namespace
 
 // Each operator stored into a local (`r := x op y`) and, for comparisons, as an If's condition,
@@ -502,19 +518,9 @@ Function Integer main( )
 	Return 0
 EndFunc
 )";
-  std::wstring general = kIdentities + body;
-  for (size_t at = general.find(L"[I( "); at != std::wstring::npos; at = general.find(L"[I( ", at)) {
-    general.replace(at + 1, 1, L"Id");
-  }
-  // The run form indexes directly: a[I( i )] is a[i].
-  std::wstring direct = body;
-  for (size_t at = direct.find(L"[I( "); at != std::wstring::npos; at = direct.find(L"[I( ", at)) {
-    const size_t close = direct.find(L" )]", at);
-    direct = direct.substr(0, at + 1) + direct.substr(at + 4, close - at - 4) + direct.substr(close + 2);
-  }
-  const ProgramRun run = compilertest::RunProgram(direct);
+  const ProgramRun run = compilertest::RunProgram(DirectIndexes(body));
   ASSERT_TRUE(run.Ok()) << run.Describe();
-  const ProgramRun reference = compilertest::RunProgram(general);
+  const ProgramRun reference = compilertest::RunProgram(kIdentities + IndexesByCalls(body));
   ASSERT_TRUE(reference.Ok()) << reference.Describe();
   EXPECT_EQ(run.trace, reference.trace);
   EXPECT_EQ(run.trace, (std::vector<std::string>{"-10,-9,95,98,6,15,0,0, 8 -1", "423706 40000 100000",
@@ -677,18 +683,9 @@ Function Integer main( )
 	Return 0
 EndFunc
 )";
-  std::wstring general = kIdentities + body;
-  for (size_t at = general.find(L"[I( "); at != std::wstring::npos; at = general.find(L"[I( ", at)) {
-    general.replace(at + 1, 1, L"Id");
-  }
-  std::wstring direct = kIdentities + body;
-  for (size_t at = direct.find(L"[I( "); at != std::wstring::npos; at = direct.find(L"[I( ", at)) {
-    const size_t close = direct.find(L" )]", at);
-    direct = direct.substr(0, at + 1) + direct.substr(at + 4, close - at - 4) + direct.substr(close + 2);
-  }
-  const ProgramRun run = compilertest::RunProgram(direct);
+  const ProgramRun run = compilertest::RunProgram(kIdentities + DirectIndexes(body));
   ASSERT_TRUE(run.Compiled()) << run.Describe();
-  const ProgramRun reference = compilertest::RunProgram(general);
+  const ProgramRun reference = compilertest::RunProgram(kIdentities + IndexesByCalls(body));
   ASSERT_TRUE(reference.Compiled()) << reference.Describe();
   EXPECT_EQ(run.trace, reference.trace);
   ASSERT_EQ(run.trace.size(), 1u) << run.Describe();
