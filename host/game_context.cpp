@@ -19,7 +19,9 @@ LegacyRuntimeStatus &g_status = LegacyStatus();
 
 [[gnu::always_inline]] inline void GameContext::RecordStep(LegacyRuntimeStatus &status, std::uint32_t at,
                                                           std::uint8_t opcode) {
-  const std::uint64_t slots = status.Record(at, opcode);
+  // A jump traces itself with the run at its target, after them.
+  const std::uint64_t slots = opcode != kSelfTracedOpcode ? status.Record(at, opcode)
+                                                          : status.trace_counter.load(std::memory_order_relaxed);
   // After the stores, so that no value has to outlive the call.
   if (slots - lastClockRead_ >= kClockRefreshSlots) [[unlikely]] {
     lastClockRead_ = slots;
@@ -28,8 +30,8 @@ LegacyRuntimeStatus &g_status = LegacyStatus();
   }
 }
 
-// Two stores of the trace slot and the counter's per instruction, no call of a clock or through
-// a pointer: a fault of the motion service reaches the stop flag through the SDL thread, which
+// Two stores of the trace slot and the counter's per instruction (a jump's are its own, with the
+// run at its target: a loop's round costs one slot), no call of a clock or through a pointer: a fault of the motion service reaches the stop flag through the SDL thread, which
 // polls the service and calls RequestLegacyStop. The counter (with the runs' further steps) is
 // the step count, and the newest step the cached position (LegacyRuntimeStatus::CachedIp). Only the game's own script thread
 // runs this context, so the ring has one writer. In line with the run loop: a call of its own

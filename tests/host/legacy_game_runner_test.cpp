@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,33 @@ TEST_F(LegacyGameRunner, AComparisonsRunIsTracedStepByStepAndJumpsToItsTarget) {
                      {taken, BVSLegacy::kOpLoad}});
 }
 
+// The steps of `i += 1` on local 0 (a run of four) at the code's position, assembled.
+void AddIncrement(LegacyAssembler &code, std::vector<TracedStep> &round) {
+  auto step = [&](std::uint8_t opcode) { round.emplace_back(code.Position(), opcode); };
+  step(BVSLegacy::kOpLoad);
+  code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(0);
+  step(BVSLegacy::kOpLoad);
+  code.LoadInt(1);
+  step(BVSLegacy::kOpStore);
+  code.Op(BVSLegacy::kOpStore).U8(BVSOp::kAdd);
+  step(BVSLegacy::kOpDiscard);
+  code.Op(BVSLegacy::kOpDiscard);
+}
+
+// The steps of `i < rounds` on local 0 and its conditional jump (flags, to `target`), assembled.
+void AddCondition(LegacyAssembler &code, std::int32_t rounds, std::uint8_t flags, const char *target,
+                  std::vector<TracedStep> &round) {
+  auto step = [&](std::uint8_t opcode) { round.emplace_back(code.Position(), opcode); };
+  step(BVSLegacy::kOpLoad);
+  code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(0);
+  step(BVSLegacy::kOpLoad);
+  code.LoadInt(rounds);
+  step(BVSLegacy::kOpCompare);
+  code.Op(BVSLegacy::kOpCompare).U8(BVSOp::kLess);
+  step(BVSLegacy::kOpJumpIf);
+  code.Op(BVSLegacy::kOpJumpIf).U8(flags).Offset(target);
+}
+
 // A loop whose rounds are two runs of four steps: the step count grows by eight a round, and the
 // newest 128 steps (each run's slot expanded) are the rounds' steps in order, the return last.
 TEST_F(LegacyGameRunner, RunsOfStepsCountAndTraceEveryStep) {
@@ -268,24 +296,9 @@ TEST_F(LegacyGameRunner, RunsOfStepsCountAndTraceEveryStep) {
     LegacyAssembler code;
     code.EnterNamespace(u"main").Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(u"i");
     std::vector<TracedStep> round;
-    auto step = [&](std::uint8_t opcode) { round.emplace_back(code.Position(), opcode); };
     code.Here("head");
-    step(BVSLegacy::kOpLoad);
-    code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(0);
-    step(BVSLegacy::kOpLoad);
-    code.LoadInt(1);
-    step(BVSLegacy::kOpStore);
-    code.Op(BVSLegacy::kOpStore).U8(BVSOp::kAdd);
-    step(BVSLegacy::kOpDiscard);
-    code.Op(BVSLegacy::kOpDiscard);
-    step(BVSLegacy::kOpLoad);
-    code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(0);
-    step(BVSLegacy::kOpLoad);
-    code.LoadInt(rounds[r]);
-    step(BVSLegacy::kOpCompare);
-    code.Op(BVSLegacy::kOpCompare).U8(BVSOp::kLess);
-    step(BVSLegacy::kOpJumpIf);
-    code.Op(BVSLegacy::kOpJumpIf).U8(1).Offset("head");
+    AddIncrement(code, round);
+    AddCondition(code, rounds[r], 1, "head", round);
     const std::uint32_t end = code.Position();
     code.LoadInt(0).Return(3);
     WriteImage(code.Image());
@@ -335,6 +348,58 @@ TEST_F(LegacyGameRunner, TheHookReadsTheClockAlsoWhenRunsStepOverItsMultiples) {
   }
 }
 
+// A While loop: the jump back runs the condition's run at the loop's head with it, in the
+// jump's slot; each step is still one of its own in the trace and the step count.
+TEST_F(LegacyGameRunner, AJumpBackToALoopsConditionCountsAndTracesEveryStep) {
+  std::uint64_t counts[2] = {};
+  const std::int32_t rounds[2] = {3, 10};
+  for (int r = 0; r < 2; ++r) {
+    LegacyAssembler code;
+    code.EnterNamespace(u"main").Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(u"i");
+    std::vector<TracedStep> round;
+    code.Here("head");
+    AddCondition(code, rounds[r], 0, "end", round);
+    AddIncrement(code, round);
+    round.emplace_back(code.Position(), BVSLegacy::kOpJump);
+    code.Jump("head").Here("end");
+    const std::uint32_t end = code.Position();
+    code.LoadInt(0);
+    const std::uint32_t back = code.Position();
+    code.Return(3);
+    WriteImage(code.Image());
+    ASSERT_EQ(Run(Config()), 0);
+    counts[r] = LegacyStatus().StepCount();
+    if (r == 0) continue;
+    // From the first jump back: nine rounds of nine steps, the last condition, the end.
+    std::vector<TracedStep> steps(round.end() - 1, round.end());
+    for (int k = 0; k < 9; ++k) steps.insert(steps.end(), round.begin(), round.end());
+    steps.insert(steps.end(), round.begin(), round.begin() + 4);
+    steps.emplace_back(end, BVSLegacy::kOpLoad);
+    steps.emplace_back(back, BVSLegacy::kOpReturn);
+    ExpectTracedSteps(steps);
+  }
+  EXPECT_EQ(counts[1] - counts[0], 9u * (10 - 3));
+}
+
+// A load a jump lands on that fails (no local of that index): the jump and the load are traced
+// before the failure ends the run.
+TEST_F(LegacyGameRunner, AJumpIsTracedBeforeTheLoadAtItsTargetFails) {
+  LegacyAssembler code;
+  code.EnterNamespace(u"main");
+  const std::uint32_t jump = code.Position();
+  code.Jump("head").LoadString(u"skipped").Here("head");
+  const std::uint32_t head = code.Position();
+  code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(5).LoadInt(1).Op(BVSLegacy::kOpOperate).U8(BVSOp::kAdd).Return(3);
+  WriteImage(code.Image());
+  EXPECT_NE(Run(Config()), 0);
+  const std::vector<PDRuxalTez::RecentOp> ops = PDRuxalTez::CopyRecentOps(PDRuxalTez::LegacyRuntimeStatus::kTraceSlots);
+  ASSERT_GE(ops.size(), 2u);
+  EXPECT_EQ(ops[ops.size() - 2].position, jump);
+  EXPECT_EQ(ops[ops.size() - 2].opcode, BVSLegacy::kOpJump);
+  EXPECT_EQ(ops.back().position, head);
+  EXPECT_EQ(ops.back().opcode, BVSLegacy::kOpLoad);
+}
+
 // The load a jump lands on runs with the jump: both are steps of their own in the trace.
 TEST_F(LegacyGameRunner, ALoadAJumpLandsOnIsTracedAsItsOwnStep) {
   LegacyAssembler code;
@@ -350,37 +415,56 @@ TEST_F(LegacyGameRunner, ALoadAJumpLandsOnIsTracedAsItsOwnStep) {
   ExpectTracedSteps({{jump, BVSLegacy::kOpJump}, {head, BVSLegacy::kOpLoad}, {back, BVSLegacy::kOpReturn}});
 }
 
+// The callee "f" (its entry's parameters written by `parameters`, `count` of them): n + 1, the
+// steps of it from its entry on, for the trace.
+std::vector<TracedStep> AddOneCallee(LegacyAssembler &code, std::int32_t count,
+                                     const std::function<void(LegacyAssembler &)> &parameters) {
+  std::vector<TracedStep> steps;
+  code.Here("f");
+  steps.emplace_back(code.Position(), BVSLegacy::kOpEnterNamespace);
+  code.Op(BVSLegacy::kOpEnterNamespace).Name(u"f").I32(count);
+  parameters(code);
+  steps.emplace_back(code.Position(), BVSLegacy::kOpLoad);
+  code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(0);
+  steps.emplace_back(code.Position(), BVSLegacy::kOpLoad);
+  code.LoadInt(1);
+  steps.emplace_back(code.Position(), BVSLegacy::kOpOperate);
+  code.Op(BVSLegacy::kOpOperate).U8(BVSOp::kAdd);
+  steps.emplace_back(code.Position(), BVSLegacy::kOpReturnPlain);
+  code.Op(BVSLegacy::kOpReturnPlain).U8(1);
+  return steps;
+}
+
 // A direct call runs with the callee's entry, and the entry with the run its first statement
 // starts (all in the call's slot of the trace): each is still a step of its own in the trace,
-// at its own position, whatever parameters the entry names.
+// at its own position, whatever parameters the entry names; so too for a callee of Integer
+// parameters only, which takes the call's numbers where they stand (the return address below
+// them), on the second call, which finds the entry the first one read.
 TEST_F(LegacyGameRunner, ACallItsEntryAndItsFirstRunAreTracedStepByStep) {
-  LegacyAssembler code;
-  code.EnterNamespace(u"main").LoadInt(4).LoadInt(5).LoadString(u"s");
-  const std::uint32_t call = code.Position();
-  code.Op(BVSLegacy::kOpCallDirect).U32(3).U8(0).U8(4).Address("f");
-  const std::uint32_t back = code.Position();
-  code.Return(3);
-  code.Here("f");
-  const std::uint32_t entry = code.Position();
-  code.Op(BVSLegacy::kOpEnterNamespace).Name(u"f").I32(3).U8(4).Name(u"n").U8(0).Name(u"Integer").Name(u"m");
-  code.U8(6).Name(u"s");
-  const std::uint32_t local = code.Position();
-  code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(0);
-  const std::uint32_t constant = code.Position();
-  code.LoadInt(1);
-  const std::uint32_t operate = code.Position();
-  code.Op(BVSLegacy::kOpOperate).U8(BVSOp::kAdd);
-  const std::uint32_t ret = code.Position();
-  code.Op(BVSLegacy::kOpReturnPlain).U8(1);
-  WriteImage(code.Image());
-  ASSERT_EQ(Run(Config()), 0);
-  ExpectTracedSteps({{call, BVSLegacy::kOpCallDirect},
-                     {entry, BVSLegacy::kOpEnterNamespace},
-                     {local, BVSLegacy::kOpLoad},
-                     {constant, BVSLegacy::kOpLoad},
-                     {operate, BVSLegacy::kOpOperate},
-                     {ret, BVSLegacy::kOpReturnPlain},
-                     {back, BVSLegacy::kOpReturn}});
+  for (const bool integers : {false, true}) {
+    LegacyAssembler code;
+    code.EnterNamespace(u"main");
+    if (integers) code.LoadInt(40).LoadInt(2).Op(BVSLegacy::kOpCallDirect).U32(2).U8(0).U8(4).Address("f");
+    code.LoadInt(4).LoadInt(5);
+    if (!integers) code.LoadString(u"s");
+    const std::uint32_t call = code.Position();
+    code.Op(BVSLegacy::kOpCallDirect).U32(integers ? 2 : 3).U8(0).U8(4).Address("f");
+    const std::uint32_t back = code.Position();
+    code.Return(3);
+    std::vector<TracedStep> steps = {{call, BVSLegacy::kOpCallDirect}};
+    const std::vector<TracedStep> callee = AddOneCallee(code, integers ? 2 : 3, [&](LegacyAssembler &entry) {
+      if (integers) {
+        entry.U8(4).Name(u"n").U8(7).Name(u"m");
+      } else {
+        entry.U8(4).Name(u"n").U8(0).Name(u"Integer").Name(u"m").U8(6).Name(u"s");
+      }
+    });
+    steps.insert(steps.end(), callee.begin(), callee.end());
+    steps.emplace_back(back, BVSLegacy::kOpReturn);
+    WriteImage(code.Image());
+    ASSERT_EQ(Run(Config()), 0) << integers;
+    ExpectTracedSteps(steps);
+  }
 }
 
 TEST_F(LegacyGameRunner, TwoGamesInOneProcessBothRun) {

@@ -253,6 +253,13 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   void NoteJoinedStepsAfter(uint32_t before, uint32_t first, uint32_t count) {
     if (stepTrace_ != nullptr && !stepTrace_->ExtendNewest(before, count)) stepTrace_->RecordSteps(first, code_[first], count);
   }
+  // A jump traces itself, after it ran, with the steps it ran at its target (`count` in all,
+  // from the jump at `jump`, one after another as the readers find them): a dispatcher that
+  // traces its steps leaves the jump's to it, so that a loop's round costs one slot.
+  static constexpr uint8_t kSelfTracedOpcode = 6;  // the jump
+  void NoteJumpSteps(uint32_t jump, uint32_t count) {
+    if (stepTrace_ != nullptr) stepTrace_->RecordSteps(jump, kSelfTracedOpcode, count);
+  }
   // `count` steps a handler ran together as part of its own step at `before`, one after
   // another in the code right after it (at most 255).
   void NoteJoinedSteps(uint32_t before, uint32_t count) {

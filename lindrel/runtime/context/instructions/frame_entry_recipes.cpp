@@ -10,7 +10,11 @@ void FrameEntryRecipes::Retire(std::unique_ptr<FrameEntryRecipe> &slot) {
 }
 
 FrameEntryRecipe &FrameEntryRecipes::Renew(uint32_t position) {
-  std::unique_ptr<FrameEntryRecipe> &slot = slots_[position % kSlots];
+  // The home slot when it is free or this entry's; else the other way's, which a third
+  // entry sharing both takes over.
+  const uint32_t home = SlotOf(position, 0);
+  const bool homeFits = slots_[home] == nullptr || slots_[home]->position == position;
+  std::unique_ptr<FrameEntryRecipe> &slot = slots_[homeFits ? home : SlotOf(position, 1)];
   Retire(slot);
   // A fresh recipe: its name table starts empty.
   slot = std::make_unique<FrameEntryRecipe>();

@@ -37,6 +37,7 @@ struct FrameEntryRecipe {
   bool replays = true;
   bool clearsArguments = false;  // a named frame other than a try block's
   bool tracesRelease = false;    // the frame of "UISave::Release"
+  bool integerParameters = false;  // every parameter an Integer (none named "this")
   std::vector<Parameter> parameters;
   BVSStack::EStackBlock names;  // the parameters' names, as a frame holding them has them
   // Tells this recipe from every other the context ever made (the frames keeping its names
@@ -44,16 +45,27 @@ struct FrameEntryRecipe {
   uint64_t serial = 0;
 };
 
-// Direct-mapped by position: an entry whose slot another one took is read again.
+// Two-way by position: each entry has two slots to be in, so that two functions whose
+// positions share a slot (a method and the loop that calls it) do not read each other out on
+// every call; a third that shares them reads the second one's out.
 class FrameEntryRecipes {
  public:
   FrameEntryRecipes() : slots_(kSlots) {}
 
+  // The recipe remembered for the entry at `position` of `code`, before its operands are
+  // compared with the code's (Find does that): for a quick look at what it takes.
+  const FrameEntryRecipe *Peek(const uint8_t *code, uint32_t position) const {
+    for (uint32_t way = 0; way < 2; ++way) {
+      const FrameEntryRecipe *recipe = slots_[SlotOf(position, way)].get();
+      if (recipe != nullptr && recipe->code == code && recipe->position == position) return recipe;
+    }
+    return nullptr;
+  }
   // The recipe of the entry at `position` when the code there still holds the operands it was
   // read from (a context bound again may run other code at the same address).
   const FrameEntryRecipe *Find(const uint8_t *code, uint32_t length, uint32_t position) const {
-    const FrameEntryRecipe *recipe = slots_[position % kSlots].get();
-    if (recipe == nullptr || recipe->code != code || recipe->position != position) return nullptr;
+    const FrameEntryRecipe *recipe = Peek(code, position);
+    if (recipe == nullptr) return nullptr;
     const size_t size = recipe->operands.size();
     if (size > length - position || std::memcmp(code + position, recipe->operands.data(), size) != 0) return nullptr;
     return recipe;
@@ -82,6 +94,11 @@ class FrameEntryRecipes {
   void Retire(std::unique_ptr<FrameEntryRecipe> &slot);
 
   static constexpr uint32_t kSlots = 256;
+  // The entry's slot of each way: its home by a multiplicative hash of the position (which
+  // spreads positions a few bytes apart), and the one after it.
+  static uint32_t SlotOf(uint32_t position, uint32_t way) {
+    return (((position * 2654435761u) >> 24) + way) % kSlots;
+  }
   std::vector<std::unique_ptr<FrameEntryRecipe>> slots_;
   uint32_t holds_ = 0;
   uint64_t nextSerial_ = 1;  // never reset: a serial stands for one recipe only

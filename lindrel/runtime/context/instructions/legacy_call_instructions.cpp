@@ -191,6 +191,14 @@ const char *OpCallDirect(BVSContext &c) {
   uint8_t flags = 0;
   uint8_t target = 0;
   if (!in.UInt32(count) || !in.Byte(flags) || !in.Byte(target)) return OutsideCode();
+  if (flags == 0 && target == kTargetAddress) {
+    // Most calls pass numbers worked out for them to functions of Integer parameters.
+    const uint32_t operand = c.ip;
+    uint32_t address = 0;
+    const char *result = nullptr;
+    if (in.UInt32(address) && CallWithPlainIntegers(c, call, count, address, &result)) return result;
+    c.ip = operand;
+  }
   if (const char *failed = CollectArguments(c, count, false)) return failed;
   if (flags != 0) return kUnsupportedCall;
   if (target == kTargetAddress) {

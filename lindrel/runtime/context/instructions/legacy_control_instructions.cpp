@@ -215,6 +215,12 @@ const FrameEntryRecipe *RememberFrameEntry(BVSContext &c, uint32_t position) {
   recipe.clearsArguments = name != nullptr && name[0] != L'\0' && !IsNamed(name, kTryFrameName);
   recipe.tracesRelease = IsNamed(name, L"UISave::Release");
   recipe.parameters = std::move(parameters);
+  recipe.integerParameters = true;
+  for (const FrameEntryRecipe::Parameter &parameter : recipe.parameters) {
+    if ((parameter.type != kTypeInt32 && parameter.type != kTypeInt64) || parameter.isThis) {
+      recipe.integerParameters = false;
+    }
+  }
   for (const FrameEntryRecipe::Parameter &parameter : recipe.parameters) {
     if (recipe.names.AddTag(parameter.name) < 0) {
       recipe.code = nullptr;  // never found
@@ -305,6 +311,53 @@ const char *EnterRemembered(BVSContext &c, const FrameEntryRecipe &recipe) {
 
 }  // namespace
 
+bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_t address, const char **result) {
+  constexpr uint32_t kMost = 8;
+  if (count == 0 || count > kMost || address == 0 || !c.JoinsSteps() || !c.IsCodeAddress(address) ||
+      c.GetCode()[address] != kOpEnterNamespace) {
+    return false;
+  }
+  // A quick look first: most calls that take another way are told by what the entry takes.
+  const FrameEntryRecipe *peeked = c.FrameRecipes().Peek(c.GetCode(), address + 1);
+  if (peeked == nullptr || !peeked->integerParameters || peeked->parameters.size() != count) return false;
+  const FrameEntryRecipe *recipe = c.FrameRecipes().Find(c.GetCode(), c.GetCodeLength(), address + 1);
+  if (recipe == nullptr || !recipe->replays) return false;
+  ObjectList &elements = c.objectStack.Elements();
+  const uint32_t frames = c.objectStack.GetBlockCount();
+  BVSStack::EStackBlock *caller = frames != 0 ? c.objectStack.GetBlock(frames - 1) : nullptr;
+  const uint32_t floor = caller != nullptr ? caller->base : 0;
+  if (elements.count < floor || elements.count - floor < count) return false;
+  const uint32_t first = elements.count - count;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!IsPlainFullInteger(elements.items[first + i])) return false;
+  }
+  // The failures the general steps report are theirs to report.
+  if (frames >= SSystem::MaxScriptCallDepth() || !elements.Reserve(uint64_t{elements.count} + 1)) return false;
+  BVSInteger *back = NewInteger(c, c.ip);
+  if (back == nullptr) return false;
+  // Nothing fails from here on.
+  c.ClearArguments();
+  BVSObject *parameters[kMost];
+  for (uint32_t i = 0; i < count; ++i) {
+    parameters[i] = elements.items[first + i];
+    elements.items[first + i] = nullptr;
+  }
+  elements.items[first] = back;
+  elements.count = first + 1;
+  if (caller != nullptr) caller->flags |= BVSStack::EStackBlock::kFrameBegins;
+  c.ip = address + 1;
+  c.NoteJoinedStepAfter(call, address, kOpEnterNamespace);
+  c.objectStack.PushBlock(recipe->name);
+  for (uint32_t i = 0; i < count; ++i) elements.items[elements.count++] = parameters[i];
+  if (!c.objectStack.AdoptFrameNames(recipe->serial, recipe->names)) NameParameters(c, *recipe, count);
+  BVSStack::EStackBlock *frame = c.objectStack.GetBlock(c.objectStack.GetBlockCount() - 1);
+  frame->count = elements.count - frame->base;
+  c.ip = recipe->end;
+  if (recipe->tracesRelease) c.TraceRestore("release-enter");
+  *result = NextIs(c, kOpLoad) ? RunJoinedAfter(c, recipe->position - 1, kOpLoad, OpLoad) : nullptr;
+  return true;
+}
+
 const char *OpEnterNamespace(BVSContext &c) {
   const FrameEntryRecipe *recipe = c.FrameRecipes().Find(c.GetCode(), c.GetCodeLength(), c.ip);
   if (recipe == nullptr) recipe = RememberFrameEntry(c, c.ip);
@@ -346,15 +399,23 @@ const char *OpLeaveNamespace(BVSContext &c) {
   return failed;
 }
 
+static_assert(BVSContext::kSelfTracedOpcode == kOpJump);
+
 const char *OpJump(BVSContext &c) {
+  const uint32_t jump = c.ip - 1;
   CodeReader in = Operands(c);
   int32_t offset = 0;
   uint32_t target = 0;
-  if (!in.Int32(offset) || !in.RelativeTarget(offset, target)) return OutsideCode();
+  if (!in.Int32(offset) || !in.RelativeTarget(offset, target)) {
+    c.NoteJumpSteps(jump, 1);
+    return OutsideCode();
+  }
   c.ip = target;
-  // The load a loop's head starts with (its condition) runs with the jump back to it: the jump
-  // stays the step at which the run loop checks for a stop. (Traced in a slot of its own: in
-  // the jump's slot it measured slower, though fewer instructions.)
+  // The load a loop's head starts with (its condition) runs with the jump back to it, in the
+  // jump's trace slot: the jump stays the step at which the run loop checks for a stop.
+  // (Position 0, which the readers cannot tell from none, is traced on its own.)
+  if (target != 0 && NextIs(c, kOpLoad)) return LoadAfterJump(c, jump);
+  c.NoteJumpSteps(jump, 1);
   return NextIs(c, kOpLoad) ? RunJoined(c, kOpLoad, OpLoad) : nullptr;
 }
 

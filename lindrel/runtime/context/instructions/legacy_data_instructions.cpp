@@ -333,6 +333,21 @@ const char *LoadAfter(BVSContext &c, uint32_t before) {
   return LoadOperand(c);
 }
 
+const char *LoadAfterJump(BVSContext &c, uint32_t jump) {
+  ++c.ip;
+  const char *joined = nullptr;
+  uint32_t further = 0;
+  if (RunNumberGroup(c, &joined, &further)) {
+    // Nothing a run does is seen before it ends: the jump, the load and the run in one slot.
+    c.NoteJumpSteps(jump, 2 + further);
+    return joined;
+  }
+  // The load on its own may fail: the jump is traced before it.
+  c.NoteJumpSteps(jump, 1);
+  c.NoteJoinedStepAfter(jump, c.ip - 1, kOpLoad);
+  return LoadOperand(c);
+}
+
 const char *OpStore(BVSContext &c) {
   CodeReader in = Operands(c);
   uint8_t code = 0;

@@ -90,6 +90,9 @@ inline const char *RunJoined(BVSContext &c, uint8_t opcode, const char *(*handle
 // the slot that step's trace ends with (a load with the run it starts). Position 0, which the
 // readers cannot tell from none, is traced on its own.
 const char *LoadAfter(BVSContext &c, uint32_t before);
+// The load at the target of the jump at `jump` (past its opcode), with the run it starts,
+// traced with the jump, which traces itself (BVSContext::NoteJumpSteps).
+const char *LoadAfterJump(BVSContext &c, uint32_t jump);
 inline const char *RunJoinedAfter(BVSContext &c, uint32_t before, uint8_t opcode, const char *(*handler)(BVSContext &)) {
   if (c.ip == 0) return RunJoined(c, opcode, handler);
   ++c.ip;
@@ -235,6 +238,13 @@ const char *CollectArguments(BVSContext &c, uint32_t count, bool keepLocals);
 // Pushes the return address, marks the innermost frame as a call boundary and goes to target
 // (which must name a byte of the code).
 const char *EnterCall(BVSContext &c, uint32_t target);
+// A direct call (its opcode at `call`, the position past its operands) of `count` arguments
+// into the function at `address`, when its entry is remembered and takes only Integer
+// parameters and each argument is a full Integer nobody refers to (a value worked out for the
+// call): the arguments become the parameters where they stand and the return address goes in
+// below them, as collecting them, entering the call and binding them would leave the stack and
+// the trace, and *result is the entry's joined step's. False, with nothing changed, otherwise.
+bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_t address, const char **result);
 // Pops frames to the innermost call boundary, whose bit is cleared.
 void UnwindToCaller(BVSContext &c);
 // The return address, popped; *present false when there is none. Fails for a non-integer.

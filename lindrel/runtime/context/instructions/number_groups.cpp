@@ -9,6 +9,8 @@
 #include "lindrel/runtime/context/instructions/legacy_number_operands.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
 #include "lindrel/runtime/context/step_trace.h"
+#include "lindrel/runtime/globals/bvs_global.h"
+#include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/objects/bvs_object.h"
@@ -23,10 +25,12 @@ namespace {
 // The special operations that give an object's truth as an Integer and a variable's value.
 constexpr uint8_t kTruthOperation = 1;
 constexpr uint8_t kValueOperation = 6;
+// A member load's operation when it loads a global instead.
+constexpr uint8_t kOfGlobals = 1;
 
 // Where the load at `at` ends when it loads a number constant, a local of the running frame by a
-// non-negative index or a member of the this object by index, with its step filled; 0
-// otherwise.
+// non-negative index, a member of the this object or a global by index, with its step filled;
+// 0 otherwise.
 uint32_t DecodeLoad(const uint8_t *code, uint32_t length, uint32_t at, NumberGroupStep &step) {
   if (length - at < 3) return 0;
   const uint8_t storage = code[at + 1], selector = code[at + 2];
@@ -37,10 +41,14 @@ uint32_t DecodeLoad(const uint8_t *code, uint32_t length, uint32_t at, NumberGro
     step.constant = ConstantAt(selector, code + at + 3);
     return at + 3 + size;
   }
-  if ((storage != kObjectStack && storage != kThisSlot) || selector != kSelectIndex || length - at - 3 < 4) return 0;
+  if ((storage != kObjectStack && storage != kThisSlot && storage != kGlobals) || selector != kSelectIndex ||
+      length - at - 3 < 4) {
+    return 0;
+  }
   std::memcpy(&step.local, code + at + 3, 4);
-  if (storage == kThisSlot) {
+  if (storage != kObjectStack) {
     step.kind = NumberGroupStep::kMember;
+    step.operation = storage == kGlobals ? kOfGlobals : 0;
     return at + 7;
   }
   // A negative index counts from the top, which the run's own entries would move.
@@ -63,6 +71,10 @@ bool StorePlain(ArrayNumbers &block, uint32_t index, uint8_t code, const LoadedN
   bits = static_cast<uint64_t>(block.Mask() == BVSInteger::kFull ? r : BVSInteger::Normalize(r, block.Mask()));
   return true;
 }
+
+// The game's globals, whose elements are looked up on every run as members are: another thread
+// or a call may have changed them since.
+BVSObject *Globals(BVSContext &c) { return c.image != nullptr ? &c.image->GetWorkingGlobals() : nullptr; }
 
 }  // namespace
 
@@ -114,6 +126,14 @@ uint32_t RunStepEnd(const uint8_t *code, uint32_t length, uint32_t at) {
       uint32_t address = 0;
       std::memcpy(&address, code + at + 7, 4);
       return TargetInside(address, length);
+    }
+    case kOpJump: {
+      // A jump's target, as the jump finds it after its operand.
+      if (length - at < 5) return 0;
+      int32_t offset = 0;
+      std::memcpy(&offset, code + at + 1, 4);
+      const int64_t target = int64_t{at} + 5 + offset;
+      return target >= 0 && target < int64_t{length} ? static_cast<uint32_t>(target) : 0;
     }
     case kOpEnterNamespace:
       return EntryEnd(code, length, at);
@@ -330,13 +350,13 @@ bool RunNumberGroup(BVSContext &c, const char **failed, uint32_t *further) {
         break;
       }
       case NumberGroupStep::kMember: {
-        // The member as the load finds it: the this object resolves the index and hands out
-        // the element.
-        if (self == nullptr) self = ThisSlot(c);
+        // The member as the load finds it: the this object (or the game's globals) resolves
+        // the index and hands out the element.
+        BVSObject *container = step.operation == kOfGlobals ? Globals(c) : self != nullptr ? self : (self = ThisSlot(c));
         int32_t index = 0;
         BVSObject *member = nullptr;
-        if (self != nullptr && self->ResolveElementIndex(&index, step.local) == nullptr) {
-          member = self->GetElementAt(index);
+        if (container != nullptr && container->ResolveElementIndex(&index, step.local) == nullptr) {
+          member = container->GetElementAt(index);
         }
         if (member == nullptr) {
           stop = true;

@@ -1,6 +1,6 @@
 // Runs of steps on numbers decoded once by the position of their first load and run at once on
 // plain values: statements that store an expression of locals, members of the this object,
-// number constants and elements of such arrays by a computed index into an Integer or Real
+// the game's globals, number constants and elements of such arrays by a computed index into an Integer or Real
 // local, member or element (`x := ( x * 1103 + i ) % 1000003`, `i += 1`, `flags[j] := 1`,
 // `a[j + 1] := a[j]`), comparisons of such expressions with their conditional jumps
 // (`While i < n`, `If a[j] > t`, `j >= 0 && v[j] > key`), one after another, and the operands
@@ -30,9 +30,10 @@ struct NumberGroupStep {
   };
   Kind kind = kLocal;
   uint8_t opcode = 0;     // the step's own opcode, for its trace
-  uint8_t operation = 0;  // an operator's or comparison's operation, a store's code, a jump's flags
+  uint8_t operation = 0;  // an operator's or comparison's operation, a store's code, a jump's flags,
+                          // whether a member is a global
   uint32_t position = 0;  // the step's opcode byte
-  int32_t local = 0;      // a local's index in the running frame, a member's in the this object
+  int32_t local = 0;      // a local's index in the running frame, a member's in the this object or the globals
   uint32_t target = 0;    // where a taken jump goes
   LoadedNumber constant{};
 };
@@ -52,8 +53,8 @@ struct NumberGroup {
 };
 
 // The step that follows the one at `at` in one trace slot: the next instruction after a step a
-// run takes, the callee of a direct call, the instruction after a namespace entry; 0 for an
-// instruction no slot goes on from or one cut off by the code's end.
+// run takes, the callee of a direct call, a jump's target, the instruction after a namespace
+// entry; 0 for an instruction no slot goes on from or one cut off by the code's end.
 // The trace's readers find a slot's further steps by it.
 uint32_t RunStepEnd(const uint8_t *code, uint32_t length, uint32_t at);
 

@@ -118,3 +118,49 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"35 3 1.", "85 7 3.", "45 4", "1205 120", "72"}));
 }
+
+// Functions of Integer parameters called with values worked out for the call take them as their
+// parameters where they stand: each result agrees with the same function given a String
+// parameter too (whose calls bind each argument), a callee's changes to its parameters stay its
+// own, the parameters are found by name inside a Catch, and an argument of a narrow width is
+// bound as a full Integer.
+TEST(FunctionEntryPrograms, IntegerParametersTakenWhereTheArgumentsStandAgreeWithBoundOnes) {
+  const std::wstring mul = LR"(
+	a := a * b
+	b += 1
+	Try
+		Throw( 1 )
+	Catch ( Integer caught )
+		Return a + b + caught
+	EndTry
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = compilertest::RunProgram(L"Function Integer Mul( Integer a, Integer b )" + mul +
+                                                  L"Function Integer MulS( Integer a, Integer b, String s )" + mul + LR"(
+Integer g := 7
+Int8 tiny := 100
+Function Integer Grow( Integer v )
+	v += 120
+	Return v
+EndFunc
+Function Int8 Narrow( )
+	Int8 n := 100
+	Return n
+EndFunc
+Function Integer main( )
+	Integer x := 6
+	Integer i := 0
+	String line := ""
+	While i < 4
+		line := line + String( Mul( x, i ) ) + "," + String( MulS( x, i, "s" ) ) + "," + String( Mul( x + i, g - i ) ) + "," + String( MulS( x + i, g - i, "s" ) ) + ";"
+		i += 1
+	EndWhile
+	Trace( line + " " + String( x ) + " " + String( g ) )
+	Trace( String( Grow( tiny ) ) + " " + String( Grow( tiny + 0 ) ) + " " + String( Grow( Narrow( ) ) ) + " " + String( tiny ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"2,2,51,51;9,9,50,50;16,16,47,47;23,23,42,42; 6 7", "220 220 220 100"}));
+}

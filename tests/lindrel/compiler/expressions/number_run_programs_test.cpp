@@ -26,6 +26,22 @@ Function Real RId( Real v )
 EndFunc
 )";
 
+// A body whose indexes are written `a[I( i )]`: each index through a call (`a[Id( i )]`), which
+// takes the steps one by one, or written directly (`a[i]`), which a run takes.
+std::wstring IndexesByCalls(std::wstring body) {
+  for (size_t at = body.find(L"[I( "); at != std::wstring::npos; at = body.find(L"[I( ", at)) {
+    body.replace(at + 1, 1, L"Id");
+  }
+  return body;
+}
+std::wstring DirectIndexes(std::wstring body) {
+  for (size_t at = body.find(L"[I( "); at != std::wstring::npos; at = body.find(L"[I( ", at)) {
+    const size_t close = body.find(L" )]", at);
+    body = body.substr(0, at + 1) + body.substr(at + 4, close - at - 4) + body.substr(close + 2);
+  }
+  return body;
+}
+
 }  // namespace
 
 // Each operator stored into a local (`r := x op y`) and, for comparisons, as an If's condition,
@@ -502,19 +518,9 @@ Function Integer main( )
 	Return 0
 EndFunc
 )";
-  std::wstring general = kIdentities + body;
-  for (size_t at = general.find(L"[I( "); at != std::wstring::npos; at = general.find(L"[I( ", at)) {
-    general.replace(at + 1, 1, L"Id");
-  }
-  // The run form indexes directly: a[I( i )] is a[i].
-  std::wstring direct = body;
-  for (size_t at = direct.find(L"[I( "); at != std::wstring::npos; at = direct.find(L"[I( ", at)) {
-    const size_t close = direct.find(L" )]", at);
-    direct = direct.substr(0, at + 1) + direct.substr(at + 4, close - at - 4) + direct.substr(close + 2);
-  }
-  const ProgramRun run = compilertest::RunProgram(direct);
+  const ProgramRun run = compilertest::RunProgram(DirectIndexes(body));
   ASSERT_TRUE(run.Ok()) << run.Describe();
-  const ProgramRun reference = compilertest::RunProgram(general);
+  const ProgramRun reference = compilertest::RunProgram(kIdentities + IndexesByCalls(body));
   ASSERT_TRUE(reference.Ok()) << reference.Describe();
   EXPECT_EQ(run.trace, reference.trace);
   EXPECT_EQ(run.trace, (std::vector<std::string>{"-10,-9,95,98,6,15,0,0, 8 -1", "423706 40000 100000",
@@ -606,4 +612,86 @@ EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"299863 459"}));
+}
+
+// The game's globals in runs: numbers of every width, typed and plain arrays and a String among
+// them, an element handed out by reference, stepped by functions and changed by a call between two runs, each
+// statement beside the same one with its operands arriving through calls; and an element past a
+// global array's bound fails as the step-by-step path fails it.
+TEST(NumberRunPrograms, GlobalsAreTheGamesOwnWhicheverPathReachesThem) {
+  const std::wstring body = LR"(
+Integer size := 5
+Real scale := 0.5
+Int8 small := 100
+Integer grid[25]
+Real heights[5]
+Array plain
+String word := "g"
+Function void Fill( Integer step )
+	Integer i := 0
+	While i < size * size
+		grid[I( i )] := ( i * step + size ) % 7 - 3
+		i += 1
+	EndWhile
+EndFunc
+Function Integer Sum( Integer row )
+	Integer n := 0
+	Integer x := 0
+	While x < size
+		If grid[I( row * size + x )] > 0 && x != row
+			n += grid[I( row * size + x )] * size
+		EndIf
+		x += 1
+	EndWhile
+	heights[I( row )] := heights[I( row )] + n * scale
+	small += n
+	Return n
+EndFunc
+Function void Bump( Integer& v )
+	v += size
+EndFunc
+Function Integer Grow( )
+	size := 4
+	scale := scale * 3
+	Return 1
+EndFunc
+Function Integer main( )
+	plain.Push( 10 )
+	plain.Push( 2.5 )
+	Fill( 3 )
+	Integer total := 0
+	Integer row := 0
+	While row < size
+		total += Sum( row ) * size - small
+		row += 1
+	EndWhile
+	String line := total.Format( ) + " " + small.Format( )
+	Grow( )
+	Fill( 2 )
+	row := 0
+	While row < size
+		total := total * 3 + Sum( row ) + plain[I( 0 )] * plain[I( 1 )]
+		row += 1
+	EndWhile
+	Bump( grid[I( 7 )] )
+	grid[I( 7 )] += 1
+	word := word + "x"
+	Integer h := ( heights[I( 0 )] + heights[I( 1 )] * 10 + heights[I( 3 )] * 100 ) * 4
+	Trace( line + " " + total.Format( ) + " " + small.Format( ) + " " + h.Format( ) + " " + grid[I( 7 )].Format( ) + " " + word )
+	Integer far := 25
+	grid[I( far )] := 1
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = compilertest::RunProgram(kIdentities + DirectIndexes(body));
+  ASSERT_TRUE(run.Compiled()) << run.Describe();
+  const ProgramRun reference = compilertest::RunProgram(kIdentities + IndexesByCalls(body));
+  ASSERT_TRUE(reference.Compiled()) << reference.Describe();
+  EXPECT_EQ(run.trace, reference.trace);
+  ASSERT_EQ(run.trace.size(), 1u) << run.Describe();
+  // The sums of the rows before and after the call that changes the size: 5 30 10 20 15, then
+  // 12 12 20 4; the Int8 keeps seven bits.
+  EXPECT_EQ(run.trace[0], "182 52 16238 100 7802 6 gx");
+  EXPECT_NE(run.failure.find("配列の境界を越えています。"), std::string::npos) << run.failure;
+  EXPECT_EQ(run.failure, reference.failure);
 }
