@@ -1,8 +1,11 @@
 // The Integer's member functions (Char ... ShiftRight) and its text forms.
+#include <cwchar>
+
 #include "base/e_wide_string.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/strings/bvs_string.h"
+#include "lindrel/runtime/strings/string_members.h"
 
 const char *ReadIntegerArgument(BVSObject *argument, int32_t *value) {
   BVSObject *object = FollowReferences(argument);
@@ -62,9 +65,10 @@ EWideString BVSInteger::FormatValue(int64_t value, int32_t radix, bool hasRadix,
 
 namespace {
 
+// A pooled String up to the text's first zero character, as a String made from it holds.
 const char *PushString(BVSContextServices *context, const EWideString &text) {
-  context->PushObject(new BVSString(text.GetText()));
-  return nullptr;
+  const wchar_t *chars = text.GetText() != nullptr ? text.GetText() : L"";
+  return BVSStringMembers::PushString(context, chars, static_cast<uint32_t>(std::wcslen(chars)));
 }
 
 }  // namespace

@@ -103,6 +103,8 @@ TEST(Integer, MembersFormatAndTwiddleBits) {
       {"RotateLeft uint16", 0x8001, BVSInteger::kUInt16, L"RotateLeft", {1}, L"3", 3},
       {"RotateRight negative", 0x81, BVSInteger::kUInt8, L"RotateRight", {-1}, nullptr, -1},
       {"Abs of min", INT64_MIN, BVSInteger::kFull, L"Abs", {}, L"-9223372036854775808", INT64_MIN},
+      {"Char 65", 65, BVSInteger::kFull, L"Char", {}, L"A", 65},
+      {"Char 0", 0, BVSInteger::kFull, L"Char", {}, L"", 0},
   };
   for (const Row &row : rows) {
     BVSInteger value(row.value, row.mask);
@@ -123,6 +125,10 @@ TEST(Integer, MembersFormatAndTwiddleBits) {
       top->ToString(&text);
       EXPECT_STREQ(text.GetText(), row.expected) << row.name;
       EXPECT_EQ(value.GetValue(), row.after) << row.name;
+      // A text result holds what it shows: the character 0 makes an empty String.
+      if (top->GetKind() == BVSKind::kString) {
+        EXPECT_EQ(static_cast<BVSString *>(top.get())->GetLength(), std::wcslen(row.expected)) << row.name;
+      }
     }
   }
 }
