@@ -122,6 +122,19 @@ TEST(RenderContextShell, TracesImagesWithoutObjects) {
                            "failed to GetImageObject for z buffer at S3DRenderContext::AttachTargetImage",
                        }));
   EXPECT_TRUE(inner.drawn.empty());
+
+  // The hybrid's own route to its inner context names itself differently.
+  auto *hybridInner = new RecordingContext;
+  S3DHybridRenderContext hybrid(hybridInner, true, nullptr);
+  log.lines.clear();
+  EXPECT_EQ(hybrid.DrawImage(&param, &empty, nullptr), 1);
+  hybrid.AttachTargetImage(&empty, &empty, nullptr);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{
+                           "failed to GetImageObject at MGLRenderContext::DrawImage",
+                           "failed to GetImageObject for target at MGLRenderContext::AttachTargetImage",
+                           "failed to GetImageObject for z buffer at MGLRenderContext::AttachTargetImage",
+                       }));
+  EXPECT_TRUE(hybridInner->drawn.empty());
 }
 
 TEST(RenderContextShell, WithoutInnerEverythingIsRefused) {
