@@ -9,6 +9,8 @@
 
 #include "common/movenagl/render/context/mgl_drawing_cut.h"
 #include "common/movenaglx/sprite/action/mglx_sprite_action.h"
+#include "common/movenaglx/sprite/core/mglx_sprite_drawer.h"
+#include "common/movenaglx/sprite/filter/mglx_sprite_filter.h"
 #include "sprite/sprite_test_support.h"
 
 namespace {
@@ -306,6 +308,70 @@ TEST_F(SpriteTick, ACutTickLeavesTheChildrenAlone) {
   for (const sprite_test::WatchedSprite *child : children) EXPECT_EQ(child->ticks, 0);
   parent.OnTimer(16);
   for (const sprite_test::WatchedSprite *child : children) EXPECT_EQ(child->ticks, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SpriteTick, ListsImagesAndTheCameraRecord) {
+  PostCountingSprite parent;
+  auto *child = new MGLSprite();
+  parent.AddOwnedChild(child);
+
+  // Timers are listed once; filters as often as they are added.
+  MovenaGL::MGLSpriteTimer timer;
+  child->AddTimer(&timer);
+  child->AddTimer(&timer);
+  child->AddTimerObject(&timer);  // already present: the caller keeps it
+  EXPECT_EQ(child->GetTimerCount(), 1u);
+  MovenaGL::MGLSpriteFilter filter, stranger;
+  child->AddFilter(&filter);
+  child->AddFilter(&filter);
+  EXPECT_EQ(child->GetFilterCount(), 2u);
+  parent.posts = 0;
+  child->RemoveFilter(&stranger);
+  EXPECT_EQ(parent.posts, 0) << "removing what is not listed posts nothing";
+  EXPECT_EQ(child->GetFilterCount(), 2u);
+  auto *drawer = new MovenaGL::MGLSpriteFilter();
+  child->AddFilterObject(drawer);
+  child->SetDrawer(drawer);
+  child->RemoveFilter(drawer);
+  EXPECT_EQ(child->GetDrawer(), nullptr) << "a drawer removed as a filter goes with it";
+  EXPECT_EQ(child->GetFilterCount(), 2u);
+  child->RemoveAllFilters();
+  EXPECT_EQ(child->GetFilterCount(), 0u);
+  child->RemoveAllTimers();
+
+  // The image origin follows the image unless the sprite ignores it.
+  std::unique_ptr<MovenaGL::MGLImage> image(sprite_test::MakeSolidImage(10, 10, 0xFFFFFFFF));
+  image->SetImageOrigin(3, 4);
+  child->AttachImage(image.get(), nullptr);
+  EXPECT_EQ(child->GetImageOrigin()[0], 3);
+  EXPECT_EQ(child->GetImageOrigin()[1], 4);
+  child->SetIgnoreImageOrigin(true);
+  child->AttachImage(image.get(), nullptr);
+  EXPECT_EQ(child->GetImageOrigin()[0], 0);
+  EXPECT_EQ(child->GetImageOrigin()[1], 0);
+  child->AttachImage(nullptr, nullptr);
+
+  // The first camera setter makes the record with every default.
+  const float screen[3] = {1, 2, 3};
+  ASSERT_EQ(child->GetVirtualCamera(), nullptr);
+  child->SetProjectionScreen(screen, 2, 0.5);
+  const MGLSprite::Virtual3DParam *camera = child->GetVirtualCamera();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->vScreen[2], 3.0f);
+  EXPECT_EQ(camera->zScale, 2.0f);
+  EXPECT_EQ(camera->xParallax, 10.0f);
+  EXPECT_EQ(camera->zFocusRate, 1.0f);
+  EXPECT_EQ(camera->xScreenDelta, 0.0f);
+  EXPECT_EQ(camera->vTarget[2], 512.0);
+  const double eye[3] = {1, 1, 1}, target[3] = {0, 0, 9};
+  parent.posts = 0;
+  child->SetVirtualCamera(eye, target);
+  EXPECT_GT(parent.posts, 0) << "a new camera redraws the sprite";
+  EXPECT_EQ(camera->vTarget[2], 9.0);
 }
 
 }  // namespace
