@@ -152,6 +152,16 @@ TEST_F(SorvathTypeClasses, DataArraysKnowTheirShape) {
   EXPECT_EQ(nested->GetDataSize(), 24u);
   EXPECT_EQ(Sorvath::LDataArrayClass::GetBaseElementType(*nested), intType);
   EXPECT_EQ(nested->IsInstanceOf(grid), 0);  // the same shape, another class
+  // Its rows are the rows of the shape, not the nested element given their dimensions again.
+  auto *nestedRow = dynamic_cast<Sorvath::LDataArrayClass *>(nested->GetElementType().m_pClass);
+  ASSERT_NE(nestedRow, nullptr);
+  EXPECT_EQ(nestedRow->m_vecDims, std::vector<uint64_t>{3});
+  EXPECT_EQ(nestedRow->GetElementType(), intType);
+  auto *deeper = Keep(new Sorvath::LDataArrayClass(nullptr, LObjPtr(), nullptr, U"",
+                                                   LType(LType::typeObject, 0, nested), {4}));
+  EXPECT_EQ(deeper->m_vecDims, (std::vector<uint64_t>{4, 2, 3}));
+  EXPECT_EQ(deeper->GetDataSize(), 96u);
+  EXPECT_EQ(Sorvath::LDataArrayClass::GetBaseElementType(*deeper), intType);
   auto *huge = Keep(new Sorvath::LDataArrayClass(nullptr, LObjPtr(), nullptr, U"", intType,
                                                  {uint64_t{1} << 40, uint64_t{1} << 40}));
   EXPECT_EQ(huge->GetDataSize(), UINT64_MAX);
