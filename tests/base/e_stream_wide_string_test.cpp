@@ -17,6 +17,12 @@ class UnsizedFile : public EMemoryFile {
   std::uint64_t GetLength() override { return 0; }
 };
 
+// A file that claims more bytes than it gives: a read stopped short.
+class ShortFile : public EMemoryFile {
+ public:
+  std::uint64_t GetLength() override { return EMemoryFile::GetLength() + 8; }
+};
+
 void Fill(EMemoryFile& f, const std::string& bytes) {
   f.SetBufferLength(bytes.size());
   if (!bytes.empty()) f.Write(bytes.data(), bytes.size());
@@ -221,4 +227,18 @@ TEST(EStreamWideString, LoadMultiByteAndWideText) {
   Fill(w, std::string(reinterpret_cast<const char*>(chars), 8) + "xy");
   EXPECT_EQ(s.LoadWideText(&w), 0);
   EXPECT_EQ(W(s), L"hあ");
+}
+
+TEST(EStreamWideString, ShortReadsAreReportedAndKeepTheText) {
+  ShortFile bytes;
+  Fill(bytes, "\x82\xA0z");
+  EStreamWideString s(L"kept");
+  EXPECT_EQ(s.LoadMultiByteText(&bytes), 1);
+  EXPECT_EQ(W(s), L"kept");
+
+  ShortFile chars;
+  const wchar_t two[2] = {L'h', L'i'};
+  Fill(chars, std::string(reinterpret_cast<const char*>(two), 8));
+  EStreamWideString w(L"x");
+  EXPECT_EQ(w.LoadWideText(&chars), 1);
 }
