@@ -43,6 +43,21 @@ TEST(AreaAllocator, PlacesAndGrows) {
   EXPECT_EQ(used[0], 1) << "the taller request goes first";
   EXPECT_EQ(areas[1]->x, 0);
 
+  // Growing down to a wider area leaves room beside the old one, which a later request takes.
+  MGLAreaAllocator narrow(0, 0, 0, 24, 1024);
+  ASSERT_NE(narrow.Allocate(12, 12), nullptr);
+  MGLAreaAllocator::Node *wide = narrow.Allocate(20, 4);
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(wide->x, 0);
+  EXPECT_EQ(wide->y, 12);
+  EXPECT_EQ(narrow.Root()->capacityWidth, 20);
+  EXPECT_EQ(narrow.Root()->capacityHeight, 16);
+  MGLAreaAllocator::Node *beside = narrow.Allocate(8, 12);
+  ASSERT_NE(beside, nullptr);
+  EXPECT_EQ(beside->x, 12);
+  EXPECT_EQ(beside->y, 0);
+  EXPECT_EQ(narrow.Root()->capacityWidth, 20) << "no growth for what fits beside";
+
   MGLAreaAllocator bounded(0, 0, 0, 0x7FFFFFFF, 0x7FFFFFFF);
   ASSERT_NE(bounded.Allocate(0x40000000, 0x40000000), nullptr);
   EXPECT_EQ(bounded.Allocate(0x40000000, 0x40000000), nullptr) << "no growth past 31 bits";
@@ -133,6 +148,12 @@ TEST(Atlas, BuildsOneImageAndReferencesIt) {
     EXPECT_EQ(at(1, 1), 0xFF100000u);
     EXPECT_EQ(at(0, 0), 0xFF100000u) << "an image without alpha repeats its corner";
     EXPECT_EQ(at(11, 5), 0xFF100009u) << "and its right column";
+    EXPECT_EQ(at(0, 5), 0xFF100000u) << "its left column";
+    EXPECT_EQ(at(5, 11), 0xFF100004u) << "its bottom row";
+    EXPECT_EQ(at(5, 0), 0xFF100004u) << "its top row";
+    EXPECT_EQ(at(11, 0), 0xFF100009u) << "the top-right corner";
+    EXPECT_EQ(at(11, 11), 0xFF100009u) << "the bottom-right corner";
+    EXPECT_EQ(at(0, 11), 0xFF100000u) << "the bottom-left corner";
     EXPECT_EQ(at(c.secondX - 1, 1), 0u) << "an image with alpha keeps a clear margin";
     EXPECT_EQ(at(c.secondX, 1), 0x80200000u);
     delete atlas;  // the sources still hold the memory
