@@ -86,6 +86,55 @@ TEST(ChunkFile, CloseAscendsWhatAWriterLeftOpen) {
   EXPECT_EQ(shared->bytes, expected);
 }
 
+// A chunk written after data of its parent starts empty; the current chunk's entry follows
+// what is written; a second Open first closes (and patches) what the first left open.
+TEST(ChunkFile, ChunksAfterParentDataAndASecondOpen) {
+  auto shared = std::make_shared<MemoryFile::Shared>();
+  SChunkFile chunks;
+  SChunkFile::FileHeader header;
+  SChunkFile::MakeFileHeader(header, 9, "nine");
+  ASSERT_EQ(chunks.Open(new MemoryFile(shared), true, 0x85, &header), 0);
+  EXPECT_EQ(chunks.GetFileHeader().fileID, 9u);
+  ASSERT_EQ(chunks.DescendChunk("outer"), 0);
+  ASSERT_EQ(chunks.Write("01234567890123456789", 20), 20u);
+  EXPECT_EQ(chunks.GetCurrentChunk()->length, 20u);
+  ASSERT_EQ(chunks.DescendChunk("inner"), 0);
+  ASSERT_EQ(chunks.Write("abcde", 5), 5u);
+  ASSERT_EQ(chunks.AscendChunk(), 0);
+  ASSERT_EQ(chunks.DescendChunk("open"), 0);
+  ASSERT_EQ(chunks.Write("xy", 2), 2u);
+  // Reopening reads another file; the writer's open chunks are closed on the way.
+  Bytes other = Header(4);
+  PutChunk(other, "only    ", Bytes(3, 7));
+  ASSERT_EQ(chunks.Open(new MemoryFile(other), true, 0x02, nullptr), 0);
+  EXPECT_EQ(chunks.GetDepth(), 1u);
+  ASSERT_EQ(chunks.DescendChunk(nullptr), 0);
+  EXPECT_EQ(chunks.GetLength(), 3u);
+
+  Bytes expected = Header(9);
+  expected.assign(shared->bytes.begin(), shared->bytes.begin() + 64);
+  Bytes outer = media_test::FromText("01234567890123456789");
+  PutChunk(outer, "inner   ", media_test::FromText("abcde"));
+  PutChunk(outer, "open    ", media_test::FromText("xy"));
+  PutChunk(expected, "outer   ", outer);
+  EXPECT_EQ(shared->bytes, expected);
+}
+
+TEST(ChunkFile, WithoutAFileOrAnIdNothingIsEntered) {
+  SChunkFile chunks;
+  EXPECT_EQ(chunks.Open(nullptr, false, 0x02, nullptr), 1);
+  EXPECT_EQ(chunks.DescendChunk("a"), 1);
+  EXPECT_EQ(chunks.AscendChunk(), 1);
+  SChunkFile::FileHeader header;
+  SChunkFile::MakeFileHeader(header, 1, "");
+  auto shared = std::make_shared<MemoryFile::Shared>();
+  ASSERT_EQ(chunks.Open(new MemoryFile(shared), true, 0x85, &header), 0);
+  EXPECT_EQ(chunks.DescendChunk(nullptr), 1) << "a writer needs an id";
+  EXPECT_EQ(chunks.GetDepth(), 1u);
+  MemoryFile plain;
+  EXPECT_EQ(chunks.Open(&plain, false, 0x85, nullptr), 1) << "a writer needs a header";
+}
+
 TEST(ChunkFile, ChunkIdsArePaddedWithSpacesOnly) {
   const uint64_t spaced = SChunkFile::MakeChunkID("mesh");
   uint64_t zeroPadded = 0;
@@ -175,6 +224,10 @@ TEST(ChunkFile, RefusedWritesAreReported) {
   EXPECT_EQ(chunks.Write("0123456789", 10), 5u);
   EXPECT_EQ(chunks.DescendChunk("more"), 1);
   EXPECT_EQ(chunks.Close(), 1);  // the length could not be patched
+  // The record written when the chunk was entered stays: its id, and no length yet.
+  ASSERT_GE(shared->bytes.size(), 80u);
+  EXPECT_EQ(std::string(shared->bytes.begin() + 64, shared->bytes.begin() + 72), "data    ");
+  EXPECT_EQ(Bytes(shared->bytes.begin() + 72, shared->bytes.begin() + 80), Bytes(8, 0));
 }
 
 }  // namespace
