@@ -43,6 +43,27 @@ TEST(AreaAllocator, PlacesAndGrows) {
   EXPECT_EQ(used[0], 1) << "the taller request goes first";
   EXPECT_EQ(areas[1]->x, 0);
 
+  // A free part larger than a request is split: the rest to its right and below stays free,
+  // found from the last area downwards first and then through its parents.
+  MGLAreaAllocator roomy(0, 32, 32, 1024, 1024);
+  const int32_t split[][4] = {{8, 8, 0, 0}, {4, 4, 8, 0}, {24, 4, 8, 4}, {20, 4, 12, 0}};
+  for (const auto &r : split) {
+    MGLAreaAllocator::Node *node = roomy.Allocate(r[0], r[1]);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->x, r[2]) << r[0] << " x " << r[1];
+    EXPECT_EQ(node->y, r[3]) << r[0] << " x " << r[1];
+  }
+  EXPECT_EQ(roomy.Root()->capacityWidth, 32);
+  // Growing right to a power of two leaves room right of the request, which a later one takes.
+  MGLAreaAllocator raised(1, 0, 0, 1024, 1024);
+  ASSERT_NE(raised.Allocate(12, 12), nullptr);
+  ASSERT_NE(raised.Allocate(12, 12), nullptr);
+  MGLAreaAllocator::Node *rest = raised.Allocate(4, 12);
+  ASSERT_NE(rest, nullptr);
+  EXPECT_EQ(rest->x, 28);
+  EXPECT_EQ(rest->y, 0);
+  EXPECT_EQ(raised.Root()->capacityWidth, 32);
+
   // Growing down to a wider area leaves room beside the old one, which a later request takes.
   MGLAreaAllocator narrow(0, 0, 0, 24, 1024);
   ASSERT_NE(narrow.Allocate(12, 12), nullptr);
@@ -80,7 +101,8 @@ TEST(AreaAllocator, EmptyRequestsKeepTheTreeWhole) {
   std::vector<std::array<int32_t, 4>> placed;
   {
     MGLAreaAllocator allocator(0, 32, 32, 1024, 1024);
-    const int32_t requests[][2] = {{0, 10}, {8, 8}, {0, 8}, {8, 8}, {0, 0}, {8, 8}, {8, 0}, {8, 8}};
+    const int32_t requests[][2] = {{0, 10}, {8, 8}, {0, 8}, {8, 8}, {0, 0}, {8, 8}, {8, 0}, {8, 8},
+                                   {40, 40}, {40, 8}};  // the last two grow the area
     for (const auto &r : requests) {
       MGLAreaAllocator::Node *node = allocator.Allocate(r[0], r[1]);
       ASSERT_NE(node, nullptr);
