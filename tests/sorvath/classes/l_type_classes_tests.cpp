@@ -85,6 +85,14 @@ TEST_F(SorvathTypeClasses, ConversionsFollowThePointedTypesAndTheClasses) {
   for (const Row &row : rows) {
     EXPECT_EQ(PointerTo(row.from)->IsInstanceOf(PointerTo(row.to)), row.expected) << row.name;
   }
+  // Pointers at data arrays convert only to pointers at the same data-array class.
+  auto *grid = Keep(new Sorvath::LDataArrayClass(nullptr, LObjPtr(), nullptr, U"", intType, {2, 3}));
+  auto *twin = Keep(new Sorvath::LDataArrayClass(nullptr, LObjPtr(), nullptr, U"", intType, {2, 3}));
+  Sorvath::LPointerClass *toGrid = PointerTo(LType(LType::typeObject, 0, grid));
+  EXPECT_EQ(toGrid->IsInstanceOf(PointerTo(LType(LType::typeObject, 0, grid))), 1);
+  EXPECT_EQ(toGrid->IsInstanceOf(PointerTo(LType(LType::typeDataArray, 0, grid))), 1);
+  EXPECT_EQ(toGrid->IsInstanceOf(PointerTo(LType(LType::typeObject, 0, twin))), 0) << "the same shape, another class";
+  EXPECT_EQ(toGrid->IsInstanceOf(PointerTo(intType)), 0);
 
   // A structure value converts to a pointer at its own structure (or a base) as a value in
   // memory, const dropped or not; to an untyped pointer as any object reference does.
