@@ -64,6 +64,31 @@ TEST_F(SpriteTick, SettersPostOnlyRealChanges) {
   EXPECT_EQ(parent.posts, 7);
   child->ModifyDrawFlags(0x4, 0x4);
   EXPECT_EQ(child->GetParameter().nFlags & 0x4, 0u);
+  parent.posts = 0;
+  child->ModifyDrawFlags(0x4, 0);
+  EXPECT_EQ(child->GetParameter().nFlags & 0x4, 0x4u);
+  EXPECT_EQ(parent.posts, 2);
+  child->ModifyDrawFlags(0x4, 0);  // no change: nothing posted
+  child->ModifySpriteFlags(0, 0);
+  EXPECT_EQ(parent.posts, 2);
+  child->ModifySpriteFlags(MGLSprite::flagZScale, 0);
+  EXPECT_EQ(child->GetParameter().nSpriteFlags & MGLSprite::flagZScale, MGLSprite::flagZScale);
+  EXPECT_EQ(parent.posts, 4);
+
+  // A whole record is always applied and posted; its points are copied into the sprite.
+  float points[4] = {1, 2, 3, 4};
+  MGLSprite::Parameter record = child->GetParameter();
+  record.pVertices = points;
+  record.countVertex = 2;
+  parent.posts = 0;
+  child->SetParameter(record);
+  child->SetParameter(record);
+  EXPECT_EQ(parent.posts, 4);
+  points[3] = 40;
+  const MGLSprite::Parameter &stored = child->GetParameter();
+  EXPECT_NE(stored.pVertices, points);
+  ASSERT_EQ(stored.countVertex, 2u);
+  EXPECT_FLOAT_EQ(stored.pVertices[3], 4) << "the sprite keeps its own copy";
 }
 
 TEST_F(SpriteTick, RegulateCenterKeepsTheScreenPlace) {
