@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -397,6 +398,62 @@ TEST_F(SpriteTick, ListsImagesAndTheCameraRecord) {
   child->SetVirtualCamera(eye, target);
   EXPECT_GT(parent.posts, 0) << "a new camera redraws the sprite";
   EXPECT_EQ(camera->vTarget[2], 9.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Each setter applies a new value with the old area and the new posted (transparency posts the
+// new area only) and posts nothing for the value the sprite already has.
+TEST_F(SpriteTick, EachSetterPostsOnlyAChange) {
+  PostCountingSprite parent;
+  auto *child = new MGLSprite();
+  parent.AddOwnedChild(child);
+  struct Row {
+    const char *name;
+    std::function<void()> change;
+    std::function<bool()> applied;
+    int posts;
+  } rows[] = {
+      {"position 3D", [&] { child->SetPosition3D(1, 2, 3); }, [&] { return child->GetParameter().vDst[2] == 3; }, 2},
+      {"centre", [&] { child->SetCenterPosition(4, 5); }, [&] { return child->GetParameter().vCenter[1] == 5; }, 2},
+      {"zoom", [&] { child->SetZoom(2, 3); }, [&] { return child->GetParameter().vZoom[1] == 3; }, 2},
+      {"rotation", [&] { child->SetRotation(30); }, [&] { return child->GetParameter().zAngle == 30; }, 2},
+      {"transparency", [&] { child->SetTransparency(7); }, [&] { return child->GetParameter().nTransparency == 7; }, 1},
+      {"hidden", [&] { child->SetVisible(false); }, [&] { return !child->IsVisible(); }, 1},
+      {"shown", [&] { child->SetVisible(true); }, [&] { return child->IsVisible(); }, 1},
+  };
+  for (const Row &row : rows) {
+    parent.posts = 0;
+    row.change();
+    EXPECT_TRUE(row.applied()) << row.name;
+    EXPECT_EQ(parent.posts, row.posts) << row.name;
+    row.change();
+    EXPECT_EQ(parent.posts, row.posts) << row.name << ": the same value again posts nothing";
+  }
+}
+
+// Attaching an image posts the area it covered and the one it covers; the image origin moves
+// the centre that RegulateCenter picks; a left image is kept beside the image.
+TEST_F(SpriteTick, AttachedImagesPostAndTheirOriginMovesTheCentre) {
+  PostCountingSprite parent;
+  auto *child = new MGLSprite();
+  parent.AddOwnedChild(child);
+  std::unique_ptr<MovenaGL::MGLImage> first(sprite_test::MakeSolidImage(10, 10, 0xFFFFFFFF));
+  std::unique_ptr<MovenaGL::MGLImage> second(sprite_test::MakeSolidImage(20, 10, 0xFFFFFFFF));
+  second->SetImageOrigin(10, 5);
+  child->AttachImage(first.get(), nullptr);
+  parent.posts = 0;
+  child->AttachImage(second.get(), first.get());
+  EXPECT_EQ(parent.posts, 2);
+  EXPECT_EQ(child->GetImage(), second.get());
+  EXPECT_EQ(child->GetLeftImage(), first.get());
+  ASSERT_TRUE(child->RegulateCenter(MGLSprite::regLeft | MGLSprite::regTop, 0, 0));
+  EXPECT_DOUBLE_EQ(child->GetParameter().vCenter[0], -10);
+  EXPECT_DOUBLE_EQ(child->GetParameter().vCenter[1], -5);
+  child->AttachImage(nullptr, nullptr);
+  EXPECT_EQ(child->GetImageOrigin()[0], 0) << "no image, no origin";
 }
 
 }  // namespace
