@@ -43,41 +43,33 @@ TEST(AreaAllocator, PlacesAndGrows) {
   EXPECT_EQ(used[0], 1) << "the taller request goes first";
   EXPECT_EQ(areas[1]->x, 0);
 
-  // A free part larger than a request is split: the rest to its right and below stays free,
-  // found from the last area downwards first and then through its parents.
-  MGLAreaAllocator roomy(0, 32, 32, 1024, 1024);
-  const int32_t split[][4] = {{8, 8, 0, 0}, {4, 4, 8, 0}, {24, 4, 8, 4}, {20, 4, 12, 0}};
-  for (const auto &r : split) {
-    MGLAreaAllocator::Node *node = roomy.Allocate(r[0], r[1]);
-    ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->x, r[2]) << r[0] << " x " << r[1];
-    EXPECT_EQ(node->y, r[3]) << r[0] << " x " << r[1];
+  // Requests in turn, each with the place it gets, and the area they end in.
+  struct Sequence {
+    const char *name;
+    uint32_t flags;
+    int32_t minimum, maxWidth;
+    std::vector<std::array<int32_t, 4>> steps;  // width, height, x, y
+    int32_t width, height;
+  } sequences[] = {
+      // A free part larger than a request is split: the rest to its right and below stays
+      // free, found from the last area downwards first and then through its parents.
+      {"split parts", 0, 32, 1024, {{8, 8, 0, 0}, {4, 4, 8, 0}, {24, 4, 8, 4}, {20, 4, 12, 0}}, 32, 32},
+      // Growing right to a power of two leaves room right of the request for a later one.
+      {"raised growth", 1, 0, 1024, {{12, 12, 0, 0}, {12, 12, 16, 0}, {4, 12, 28, 0}}, 32, 16},
+      // Growing down to a wider area leaves room beside the old one for a later request.
+      {"wider growth", 0, 0, 24, {{12, 12, 0, 0}, {20, 4, 0, 12}, {8, 12, 12, 0}}, 20, 16},
+  };
+  for (const Sequence &sequence : sequences) {
+    MGLAreaAllocator allocator(sequence.flags, sequence.minimum, sequence.minimum, sequence.maxWidth, 1024);
+    for (const auto &step : sequence.steps) {
+      MGLAreaAllocator::Node *node = allocator.Allocate(step[0], step[1]);
+      ASSERT_NE(node, nullptr) << sequence.name;
+      EXPECT_EQ(node->x, step[2]) << sequence.name << " " << step[0] << " x " << step[1];
+      EXPECT_EQ(node->y, step[3]) << sequence.name << " " << step[0] << " x " << step[1];
+    }
+    EXPECT_EQ(allocator.Root()->capacityWidth, sequence.width) << sequence.name;
+    EXPECT_EQ(allocator.Root()->capacityHeight, sequence.height) << sequence.name;
   }
-  EXPECT_EQ(roomy.Root()->capacityWidth, 32);
-  // Growing right to a power of two leaves room right of the request, which a later one takes.
-  MGLAreaAllocator raised(1, 0, 0, 1024, 1024);
-  ASSERT_NE(raised.Allocate(12, 12), nullptr);
-  ASSERT_NE(raised.Allocate(12, 12), nullptr);
-  MGLAreaAllocator::Node *rest = raised.Allocate(4, 12);
-  ASSERT_NE(rest, nullptr);
-  EXPECT_EQ(rest->x, 28);
-  EXPECT_EQ(rest->y, 0);
-  EXPECT_EQ(raised.Root()->capacityWidth, 32);
-
-  // Growing down to a wider area leaves room beside the old one, which a later request takes.
-  MGLAreaAllocator narrow(0, 0, 0, 24, 1024);
-  ASSERT_NE(narrow.Allocate(12, 12), nullptr);
-  MGLAreaAllocator::Node *wide = narrow.Allocate(20, 4);
-  ASSERT_NE(wide, nullptr);
-  EXPECT_EQ(wide->x, 0);
-  EXPECT_EQ(wide->y, 12);
-  EXPECT_EQ(narrow.Root()->capacityWidth, 20);
-  EXPECT_EQ(narrow.Root()->capacityHeight, 16);
-  MGLAreaAllocator::Node *beside = narrow.Allocate(8, 12);
-  ASSERT_NE(beside, nullptr);
-  EXPECT_EQ(beside->x, 12);
-  EXPECT_EQ(beside->y, 0);
-  EXPECT_EQ(narrow.Root()->capacityWidth, 20) << "no growth for what fits beside";
 
   MGLAreaAllocator bounded(0, 0, 0, 0x7FFFFFFF, 0x7FFFFFFF);
   ASSERT_NE(bounded.Allocate(0x40000000, 0x40000000), nullptr);
