@@ -25,6 +25,19 @@ LClass *FamilyClass(const LType &type, int family) {
   return nullptr;
 }
 
+// The element under every data array: an element that is a data array already gave its
+// dimensions to the class built over it, so its own element is what the class holds. Type
+// aliases nest as deep as the program wrote them; the walk stops at a repeated class.
+LType InnermostElement(const LType &element, const LDataArrayClass *self) {
+  LType inner = element;
+  for (int depth = 0; depth < 256; ++depth) {
+    auto *cls = dynamic_cast<LDataArrayClass *>(FamilyClass(inner, LType::typeDataArray));
+    if (cls == nullptr || cls == self) break;
+    inner = cls->m_typeElement;
+  }
+  return inner;
+}
+
 }  // namespace
 
 LDataArrayClass::LDataArrayClass(LVirtualMachine *vm, const LObjPtr &parent, LClass *cls,
@@ -37,11 +50,12 @@ LDataArrayClass::LDataArrayClass(LVirtualMachine *vm, const LObjPtr &parent, LCl
 }
 
 LType LDataArrayClass::GetElementType() const {
-  if (m_vecDims.size() < 2) return m_typeElement;
+  if (m_vecDims.size() < 2) return InnermostElement(m_typeElement, this);
   const auto &makers = GetClassMakerHooks();
   std::vector<uint64_t> inner(m_vecDims.begin() + 1, m_vecDims.end());
+  // Built over the innermost element: a nested element would add its dimensions again.
   LClass *cls = makers.pfnDataArrayClassAs != nullptr
-                    ? makers.pfnDataArrayClassAs(m_typeElement, inner)
+                    ? makers.pfnDataArrayClassAs(InnermostElement(m_typeElement, this), inner)
                     : nullptr;
   return LType(LType::typeObject, 0, cls);
 }
@@ -53,11 +67,7 @@ LClass *LDataArrayClass::GetElementPointerClass() const {
 
 uint64_t LDataArrayClass::GetDataSize() const {
   // The innermost element: nested data arrays already gave their dimensions to this one.
-  LType element = m_typeElement;
-  if (auto *inner = dynamic_cast<LDataArrayClass *>(FamilyClass(element, LType::typeDataArray))) {
-    if (inner != this) element = inner->m_typeElement;
-  }
-  uint64_t size = element.GetSizeOf();
+  uint64_t size = InnermostElement(m_typeElement, this).GetSizeOf();
   for (uint64_t dim : m_vecDims) {
     if (dim != 0 && size > UINT64_MAX / dim) return UINT64_MAX;
     size *= dim;
@@ -66,11 +76,7 @@ uint64_t LDataArrayClass::GetDataSize() const {
 }
 
 LType LDataArrayClass::GetBaseElementType(const LDataArrayClass &cls) {
-  const LDataArrayClass *asked = &cls;
-  if (auto *inner = dynamic_cast<LDataArrayClass *>(FamilyClass(cls.m_typeElement, LType::typeDataArray))) {
-    asked = inner;
-  }
-  return asked->m_typeElement;
+  return InnermostElement(cls.m_typeElement, &cls);
 }
 
 LPointerClass::LPointerClass(LVirtualMachine *vm, const LObjPtr &parent, LClass *cls,

@@ -213,7 +213,7 @@ int32_t SHttpSimpleClient::Connect(int32_t) {
   bool bad = false;
   for (uint32_t i = 0; i < portText_.GetLength(); ++i) {
     const char16_t u = portText_.GetText()[i];
-    if (u <= 0x20 && !digits) continue;
+    if (u <= 0x20) continue;  // blanks are passed wherever they stand
     if (u >= '0' && u <= '9') {
       port = port * 10 + static_cast<uint32_t>(u - '0');
       digits = true;

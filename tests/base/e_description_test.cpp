@@ -43,7 +43,9 @@ TEST(EDescription, IntegerTexts) {
                       {L"+-5", 77},         {L"1FH", 31},        {L"17O", 15},   {L"12 34", 1234},
                       {L"-10", -10},        {L"12x", 12},        {L"1E3", 77},   {L"x12", 77},
                       {L"", 77},            {L"00008001H", 32769}, {L"0FFFF7FFFH", -32769},
-                      {L"80000000H", INT_MIN}, {L" - 3", -3},    {L"101B", 77}};
+                      {L"80000000H", INT_MIN}, {L" - 3", -3},    {L"101B", 77},
+                      // The first letter that is no digit ends both walks; a sign only leads.
+                      {L"12xH", 12},        {L"12x3", 12},       {L"5-3", 5}};
   EDescription d;
   for (const Row& r : rows) {
     d.SetAttrString(L"v", r.text);
@@ -63,10 +65,12 @@ TEST(EDescription, HexAndRealTexts) {
   EXPECT_EQ(d.GetAttrHexInteger(L"missing", 9), 9);
   struct Real { const wchar_t* text; double value; };
   for (const Real& r : {Real{L"-.5", -0.5}, Real{L"10.8H", 16.5}, Real{L"1.2.3", 1.2},
-                        Real{L"1.5E3", 7.0}, Real{L".", 7.0}, Real{L"2.", 2.0}}) {
+                        Real{L"1.5E3", 7.0}, Real{L".", 7.0}, Real{L"2.", 2.0},
+                        Real{L"1.2.5H", 1.2}, Real{L"1 .5", 1.5}}) {
     d.SetAttrString(L"r", r.text);
     EXPECT_DOUBLE_EQ(d.GetAttrReal(L"r", 7.0), r.value) << W(EWideString(r.text));
   }
+  EXPECT_DOUBLE_EQ(d.GetAttrReal(L"missing", 7.0), 7.0);
 }
 
 TEST(EDescription, SettersFormatAndReadBack) {
@@ -104,6 +108,7 @@ TEST(EDescription, GetOrCreateChild) {
   EXPECT_NE(c, a);
   EXPECT_EQ(c->GetParent(), &d);
   EXPECT_EQ(d.GetChildren().GetLength(), 3u);
+  EXPECT_NE(d.GetOrCreateDescription(0, L"itex"), a) << "tags of one length still differ";
   EDescription* text = d.GetOrCreateDescription(0, nullptr);
   EXPECT_EQ(text->GetTag().GetLength(), 0u);
   EXPECT_EQ(d.GetOrCreateDescription(0, nullptr), text);

@@ -17,6 +17,12 @@ class UnsizedFile : public EMemoryFile {
   std::uint64_t GetLength() override { return 0; }
 };
 
+// A file that claims more bytes than it gives: a read stopped short.
+class ShortFile : public EMemoryFile {
+ public:
+  std::uint64_t GetLength() override { return EMemoryFile::GetLength() + 8; }
+};
+
 void Fill(EMemoryFile& f, const std::string& bytes) {
   f.SetBufferLength(bytes.size());
   if (!bytes.empty()) f.Write(bytes.data(), bytes.size());
@@ -81,6 +87,12 @@ TEST(EStreamWideString, Tokens) {
   EXPECT_EQ(cls, 1);
   EStreamWideString ops(L"+(");  // a symbol ends an operator run
   EXPECT_EQ(W(ops.GetToken(&cls)), L"+");
+  EStreamWideString end(L"x");
+  end.PassToken(nullptr);
+  cls = 99;
+  end.PassToken(&cls);  // at the end: an operator class, nothing consumed
+  EXPECT_EQ(cls, 1);
+  EXPECT_EQ(end.GetPosition(), 1u);
 }
 
 TEST(EStreamWideString, WordsAndCharacters) {
@@ -113,7 +125,10 @@ TEST(EStreamWideString, NumberRadix) {
   struct Row { const wchar_t* text; int radix; };
   const Row rows[] = {{L"17o", 8},  {L"19o", 0},  {L"0FFh", 16}, {L"101b", 2}, {L"12t", 10},
                       {L"1.5", 0},  {L".5", 0},   {L".", -1},    {L"abc", -1}, {L"1e5", -1},
-                      {L"0x1F", 0}, {L" - 7", 0}, {L"", -1},     {L"-", -1},   {L"8O", 0}};
+                      {L"0x1F", 0}, {L" - 7", 0}, {L"", -1},     {L"-", -1},   {L"8O", 0},
+                      // A letter first is a word; a second '.' ends the scan; a 't' after a
+                      // letter digit is no radix.
+                      {L"fh", -1},  {L"b", -1},   {L"1.2.5h", 0}, {L"1At", -1}};
   for (const Row& r : rows) {
     EStreamWideString s(r.text);
     EXPECT_EQ(s.GetNumberRadix(), r.radix) << std::wstring(r.text).size() << " " << r.radix;
@@ -125,7 +140,7 @@ TEST(EStreamWideString, ReadIntegers) {
   struct Row { const wchar_t* text; std::int64_t value; std::uint32_t pos; };
   const Row rows[] = {{L"  -17o", -15, 6}, {L"0FFh", 255, 4}, {L"101b", 5, 4},
                       {L"42 ", 42, 2},     {L"- 3", -3, 3},   {L"abc", 0, 0},
-                      {L"12t", 12, 3},     {L"", 0, 0}};
+                      {L"12t", 12, 3},     {L"", 0, 0},       {L"b", 0, 0}};
   for (const Row& r : rows) {
     EStreamWideString s(r.text);
     EXPECT_EQ(s.ReadLongInteger(0), r.value) << r.value;
@@ -137,6 +152,9 @@ TEST(EStreamWideString, ReadIntegers) {
   EXPECT_EQ(given.ReadInteger(10), 0);  // F is no decimal digit
   EStreamWideString negativeRadix(L"12");
   EXPECT_EQ(negativeRadix.ReadInteger(-2), 0);
+  EStreamWideString letter(L"t");
+  EXPECT_EQ(letter.ReadInteger(-2), 0);
+  EXPECT_EQ(letter.GetPosition(), 0u) << "a negative radix consumes nothing";
 }
 
 TEST(EStreamWideString, ReadReals) {
@@ -153,11 +171,21 @@ TEST(EStreamWideString, ReadReals) {
   EXPECT_DOUBLE_EQ(d.ReadRealNumber(0), -0.25);
   EStreamWideString e(L"1e5");
   EXPECT_DOUBLE_EQ(e.ReadRealNumber(0), 0.0);
+  EStreamWideString hex(L"1F.8h");
+  EXPECT_DOUBLE_EQ(hex.ReadRealNumber(0), 31.5);
+  EStreamWideString word(L"b");
+  EXPECT_DOUBLE_EQ(word.ReadRealNumber(0), 0.0);
+  EXPECT_EQ(word.GetPosition(), 0u) << "no number: nothing consumed";
+  EStreamWideString letter(L"t");
+  EXPECT_DOUBLE_EQ(letter.ReadRealNumber(-1), 0.0);
+  EXPECT_EQ(letter.GetPosition(), 0u);
 }
 
 TEST(EStreamWideString, ResetAndAssign) {
   EStreamWideString s(L"abc");
+  s.GetWord();
   s.ResetText();
+  EXPECT_EQ(s.GetPosition(), 0u);
   EXPECT_EQ(s.GetLength(), 1u);
   EXPECT_EQ(s.GetText()[0], 0);
   EXPECT_GE(s.GetCapacity(), 15u);
@@ -213,12 +241,31 @@ TEST(EStreamWideString, LoadMultiByteAndWideText) {
   EMemoryFile f;
   Fill(f, std::string("\x82\xA0z\0tail", 7));
   EStreamWideString s;
+  s = "xy";
+  s.GetWord();
   EXPECT_EQ(s.LoadMultiByteText(&f), 0);
   EXPECT_EQ(W(s), L"あz");
+  EXPECT_EQ(s.GetPosition(), 0u);
 
   EMemoryFile w;
   const wchar_t chars[2] = {L'h', L'\x3042'};
   Fill(w, std::string(reinterpret_cast<const char*>(chars), 8) + "xy");
+  s.GetWord();
   EXPECT_EQ(s.LoadWideText(&w), 0);
   EXPECT_EQ(W(s), L"hあ");
+  EXPECT_EQ(s.GetPosition(), 0u);
+}
+
+TEST(EStreamWideString, ShortReadsAreReportedAndKeepTheText) {
+  ShortFile bytes;
+  Fill(bytes, "\x82\xA0z");
+  EStreamWideString s(L"kept");
+  EXPECT_EQ(s.LoadMultiByteText(&bytes), 1);
+  EXPECT_EQ(W(s), L"kept");
+
+  ShortFile chars;
+  const wchar_t two[2] = {L'h', L'i'};
+  Fill(chars, std::string(reinterpret_cast<const char*>(two), 8));
+  EStreamWideString w(L"x");
+  EXPECT_EQ(w.LoadWideText(&chars), 1);
 }

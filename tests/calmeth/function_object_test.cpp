@@ -82,6 +82,36 @@ TEST_F(FunctionObjects, TheFirstOverloadThatAcceptsTheArgumentsIsChosen) {
   }
 }
 
+// Placing by index grows the list with empty places that the choice passes over; a place
+// taken again drops its old prototype; a reset empties the object for reuse.
+TEST_F(FunctionObjects, PlacesByIndexAndAResetEmptiesTheList) {
+  CMClass *integer = ctx_->GetCachedClass(Calmeth::kCachedInteger);
+  auto *function = new CMFunctionObject(nullptr, L"f");
+  CMFunctionPrototype *first = Overload({integer});
+  function->SetPrototypeAt(2, first);
+  ASSERT_EQ(function->GetPrototypeCount(), 3u);
+  EXPECT_EQ(function->GetPrototype(0), nullptr);
+  EXPECT_EQ(function->GetPrototype(1), nullptr);
+  EXPECT_EQ(first->function, function);
+  CMObject *one = ctx_->NewInteger(1, 7);
+  EXPECT_EQ(Choose(function, {one}), 2);
+  CMFunctionPrototype *second = Overload({integer}, 0);
+  function->SetPrototypeAt(2, second);
+  EXPECT_EQ(function->GetPrototypeCount(), 3u);
+  EXPECT_EQ(function->GetPrototype(2), second);
+  EXPECT_EQ(Choose(function, {}), 2) << "the new prototype, with its default, stands there";
+  CMFunctionPrototype *added = Overload({});
+  EXPECT_EQ(function->AddPrototype(added, true), 0u) << "a new overload goes before the empty places";
+  EXPECT_EQ(added->function, function);
+  EXPECT_EQ(function->GetDefaultPrototype(), second) << "the first placed stays the one standing for the function";
+  function->ResetForReuse(ctx_);
+  EXPECT_EQ(function->GetPrototypeCount(), 0u);
+  EXPECT_EQ(function->GetDefaultPrototype(), nullptr);
+  EXPECT_EQ(function->FindPrototype(nullptr, 0), nullptr);
+  ctx_->ReleaseObject(function);
+  ctx_->ReleaseObject(one);
+}
+
 TEST_F(FunctionObjects, ACopyOwnsEqualButSeparatePrototypes) {
   auto *function = new CMFunctionObject(nullptr, L"f");
   function->AddPrototype(Overload({ctx_->GetCachedClass(Calmeth::kCachedString)}, 0), true);
@@ -91,6 +121,7 @@ TEST_F(FunctionObjects, ACopyOwnsEqualButSeparatePrototypes) {
   ASSERT_EQ(copy->GetPrototypeCount(), 1u);
   EXPECT_NE(copy->GetPrototype(0), function->GetPrototype(0));
   EXPECT_EQ(copy->GetPrototype(0)->function, copy);
+  EXPECT_EQ(copy->GetDefaultPrototype(), copy->GetPrototype(0)) << "the copy stands for its own first";
   EXPECT_EQ(Utf8(copy->GetPrototype(0)->ToText()), "String p0 = 5");
   EXPECT_EQ(copy->GetPrototype(0)->GetClosure(), scope);
   EXPECT_EQ(scope->GetReferenceCount(), 2);

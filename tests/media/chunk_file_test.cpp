@@ -1,7 +1,11 @@
 // The chunk-file container: header and record bytes, nesting, windows and the search by id.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "media/s_chunk_file.h"
+#include "media/s_file_domain_interface.h"
 #include "media_test_support.h"
 
 namespace {
@@ -80,6 +84,55 @@ TEST(ChunkFile, CloseAscendsWhatAWriterLeftOpen) {
   PutChunk(inner, "b       ", media_test::FromText("xyz"));
   PutChunk(expected, "a       ", inner);
   EXPECT_EQ(shared->bytes, expected);
+}
+
+// A chunk written after data of its parent starts empty; the current chunk's entry follows
+// what is written; a second Open first closes (and patches) what the first left open.
+TEST(ChunkFile, ChunksAfterParentDataAndASecondOpen) {
+  auto shared = std::make_shared<MemoryFile::Shared>();
+  SChunkFile chunks;
+  SChunkFile::FileHeader header;
+  SChunkFile::MakeFileHeader(header, 9, "nine");
+  ASSERT_EQ(chunks.Open(new MemoryFile(shared), true, 0x85, &header), 0);
+  EXPECT_EQ(chunks.GetFileHeader().fileID, 9u);
+  ASSERT_EQ(chunks.DescendChunk("outer"), 0);
+  ASSERT_EQ(chunks.Write("01234567890123456789", 20), 20u);
+  EXPECT_EQ(chunks.GetCurrentChunk()->length, 20u);
+  ASSERT_EQ(chunks.DescendChunk("inner"), 0);
+  ASSERT_EQ(chunks.Write("abcde", 5), 5u);
+  ASSERT_EQ(chunks.AscendChunk(), 0);
+  ASSERT_EQ(chunks.DescendChunk("open"), 0);
+  ASSERT_EQ(chunks.Write("xy", 2), 2u);
+  // Reopening reads another file; the writer's open chunks are closed on the way.
+  Bytes other = Header(4);
+  PutChunk(other, "only    ", Bytes(3, 7));
+  ASSERT_EQ(chunks.Open(new MemoryFile(other), true, 0x02, nullptr), 0);
+  EXPECT_EQ(chunks.GetDepth(), 1u);
+  ASSERT_EQ(chunks.DescendChunk(nullptr), 0);
+  EXPECT_EQ(chunks.GetLength(), 3u);
+
+  Bytes expected = Header(9);
+  expected.assign(shared->bytes.begin(), shared->bytes.begin() + 64);
+  Bytes outer = media_test::FromText("01234567890123456789");
+  PutChunk(outer, "inner   ", media_test::FromText("abcde"));
+  PutChunk(outer, "open    ", media_test::FromText("xy"));
+  PutChunk(expected, "outer   ", outer);
+  EXPECT_EQ(shared->bytes, expected);
+}
+
+TEST(ChunkFile, WithoutAFileOrAnIdNothingIsEntered) {
+  SChunkFile chunks;
+  EXPECT_EQ(chunks.Open(nullptr, false, 0x02, nullptr), 1);
+  EXPECT_EQ(chunks.DescendChunk("a"), 1);
+  EXPECT_EQ(chunks.AscendChunk(), 1);
+  SChunkFile::FileHeader header;
+  SChunkFile::MakeFileHeader(header, 1, "");
+  auto shared = std::make_shared<MemoryFile::Shared>();
+  ASSERT_EQ(chunks.Open(new MemoryFile(shared), true, 0x85, &header), 0);
+  EXPECT_EQ(chunks.DescendChunk(nullptr), 1) << "a writer needs an id";
+  EXPECT_EQ(chunks.GetDepth(), 1u);
+  MemoryFile plain;
+  EXPECT_EQ(chunks.Open(&plain, false, 0x85, nullptr), 1) << "a writer needs a header";
 }
 
 TEST(ChunkFile, ChunkIdsArePaddedWithSpacesOnly) {
@@ -171,6 +224,68 @@ TEST(ChunkFile, RefusedWritesAreReported) {
   EXPECT_EQ(chunks.Write("0123456789", 10), 5u);
   EXPECT_EQ(chunks.DescendChunk("more"), 1);
   EXPECT_EQ(chunks.Close(), 1);  // the length could not be patched
+  // The record written when the chunk was entered stays: its id, and no length yet.
+  ASSERT_GE(shared->bytes.size(), 80u);
+  EXPECT_EQ(std::string(shared->bytes.begin() + 64, shared->bytes.begin() + 72), "data    ");
+  EXPECT_EQ(Bytes(shared->bytes.begin() + 72, shared->bytes.begin() + 80), Bytes(8, 0));
+}
+
+}  // namespace
+
+namespace {
+
+using SSystem::SFileDomainInterface;
+
+// A window onto bytes 4 to 9 of a file: reads and writes stop at its end, seeks stay inside,
+// and a duplicate starts at its start.
+TEST(FileDomain, AFixedWindowKeepsToItsRange) {
+  auto shared = std::make_shared<MemoryFile::Shared>();
+  shared->bytes = media_test::FromText("0123456789ABCDEF");
+  SFileDomainInterface window(new MemoryFile(shared), true, 0, 4, 6);
+  EXPECT_EQ(window.Seek(0, SSystem::SeekBegin), 0u);
+  char text[16] = {};
+  EXPECT_EQ(window.Read(text, 16), 6u);
+  EXPECT_EQ(std::string(text, 6), "456789");
+  EXPECT_EQ(window.Read(text, 16), 0u);
+  EXPECT_EQ(window.Seek(-2, SSystem::SeekEnd), 4u);
+  EXPECT_EQ(window.Write("xyz", 3), 2u) << "only what is left before the end";
+  EXPECT_EQ(std::string(shared->bytes.begin(), shared->bytes.end()), "01234567xyABCDEF");
+  EXPECT_EQ(window.Seek(-100, SSystem::SeekCurrent), 0u);
+  EXPECT_EQ(window.Seek(100, SSystem::SeekBegin), 6u);
+  EXPECT_EQ(window.SetEndOfFile(), 1) << "a fixed window cannot be cut";
+  EXPECT_EQ(window.GetLength(), 6u);
+
+  window.Seek(3, SSystem::SeekBegin);
+  std::unique_ptr<SSystem::SFileInterface> copy(window.Duplicate());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetPosition(), 0u);
+  EXPECT_EQ(copy->GetLength(), 6u);
+  EXPECT_EQ(copy->Read(text, 16), 6u);
+  EXPECT_EQ(window.GetPosition(), 3u) << "the copy reads on its own";
+  std::unique_ptr<SSystem::SFileInterface> empty(SFileDomainInterface().Duplicate());
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->Read(text, 1), 0u);
+}
+
+// An extensible domain grows with what is written or sought past its end, and a cut at a
+// place inside it becomes its length (a cut at its start leaves the length alone).
+TEST(FileDomain, AnExtensibleDomainGrowsAndIsCut) {
+  auto shared = std::make_shared<MemoryFile::Shared>();
+  shared->bytes = media_test::FromText("head");
+  auto *file = new MemoryFile(shared);
+  file->Seek(4, SSystem::SeekBegin);
+  SFileDomainInterface domain(file, true, SFileDomainInterface::kExtensible, 4, 0);
+  EXPECT_EQ(domain.Write("abcdef", 6), 6u);
+  EXPECT_EQ(domain.GetLength(), 6u);
+  EXPECT_EQ(domain.Seek(4, SSystem::SeekEnd), 10u);
+  EXPECT_EQ(domain.GetLength(), 10u);
+  domain.Seek(3, SSystem::SeekBegin);
+  EXPECT_EQ(domain.SetEndOfFile(), 0);
+  EXPECT_EQ(domain.GetLength(), 3u);
+  EXPECT_EQ(std::string(shared->bytes.begin(), shared->bytes.end()), "headabc");
+  domain.Seek(0, SSystem::SeekBegin);
+  domain.SetEndOfFile();
+  EXPECT_EQ(domain.GetLength(), 3u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "file_test_support.h"
@@ -42,6 +43,27 @@ TEST_F(AssetOpenerTest, PathsStayBelowTheAssetsFolder) {
     EXPECT_EQ(ruxal_test::ReadAll(file), "font");
     delete file;
   }
+}
+
+// A link inside the assets folder is followed to where it leads before the check: a link to
+// an outside file is outside, one to another asset is that asset.
+TEST_F(AssetOpenerTest, LinksAreJudgedByWhereTheyLead) {
+  ruxal_test::WriteFileBytes(Path("secret.txt"), "secret");
+  std::filesystem::create_symlink(Path("secret.txt"), assets_ + "/leak.txt");
+  std::filesystem::create_directory_symlink(Path(""), assets_ + "/up");
+  std::filesystem::create_symlink(assets_ + "/big.bin", assets_ + "/alias.bin");
+  AssetOpener opener(assets_);
+  for (const wchar_t *path : {L"leak.txt", L"up/secret.txt"}) {
+    SDL_ClearError();
+    EXPECT_EQ(opener.OpenFile(path, SSystem::OpenRead), nullptr) << ruxal_test::Narrow(SSystem::SString(path));
+    EXPECT_STREQ(SDL_GetError(), "Asset paths must stay within their configured root");
+  }
+  SSystem::FileStatus status{};
+  EXPECT_EQ(opener.GetFileStatus(L"leak.txt", status), 1);
+  SSystem::SFileInterface *inside = opener.OpenFile(L"alias.bin", SSystem::OpenRead);
+  ASSERT_NE(inside, nullptr);
+  EXPECT_EQ(inside->GetLength(), 200u);
+  delete inside;
 }
 
 TEST_F(AssetOpenerTest, AssetsAreReadOnly) {

@@ -409,6 +409,18 @@ TEST(HttpClient, ConnectFailures) {
   EXPECT_EQ(client.Connect(0), 1);
 }
 
+// The port text: blanks are passed anywhere, digits wrap to the low 16 bits.
+TEST(HttpClient, PortTextsReachTheirPort) {
+  CannedServer server(Reply("HTTP/1.1 204 No Content", "", ""));
+  const std::string port = std::to_string(server.port());
+  const std::string wrapped = std::to_string(server.port() + 65536u);
+  for (const std::string &text : {" " + port, port + " ", port.substr(0, 1) + " " + port.substr(1), wrapped}) {
+    Client client;
+    ASSERT_EQ(client.SetRequest(Wide("http://127.0.0.1:" + text + "/").c_str(), L"GET"), 0) << text;
+    EXPECT_EQ(client.Connect(0), 0) << "port text '" << text << "'";
+  }
+}
+
 TEST(HttpFile, WrapsOneClientAndCastsToIt) {
   CannedServer server(Reply("HTTP/1.1 200 OK", "Content-Type: text/plain; charset=utf-8\r\nContent-Length: 3\r\n", "abc"));
   SHttpFile file;

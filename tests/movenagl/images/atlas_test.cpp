@@ -43,6 +43,34 @@ TEST(AreaAllocator, PlacesAndGrows) {
   EXPECT_EQ(used[0], 1) << "the taller request goes first";
   EXPECT_EQ(areas[1]->x, 0);
 
+  // Requests in turn, each with the place it gets, and the area they end in.
+  struct Sequence {
+    const char *name;
+    uint32_t flags;
+    int32_t minimum, maxWidth;
+    std::vector<std::array<int32_t, 4>> steps;  // width, height, x, y
+    int32_t width, height;
+  } sequences[] = {
+      // A free part larger than a request is split: the rest to its right and below stays
+      // free, found from the last area downwards first and then through its parents.
+      {"split parts", 0, 32, 1024, {{8, 8, 0, 0}, {4, 4, 8, 0}, {24, 4, 8, 4}, {20, 4, 12, 0}}, 32, 32},
+      // Growing right to a power of two leaves room right of the request for a later one.
+      {"raised growth", 1, 0, 1024, {{12, 12, 0, 0}, {12, 12, 16, 0}, {4, 12, 28, 0}}, 32, 16},
+      // Growing down to a wider area leaves room beside the old one for a later request.
+      {"wider growth", 0, 0, 24, {{12, 12, 0, 0}, {20, 4, 0, 12}, {8, 12, 12, 0}}, 20, 16},
+  };
+  for (const Sequence &sequence : sequences) {
+    MGLAreaAllocator allocator(sequence.flags, sequence.minimum, sequence.minimum, sequence.maxWidth, 1024);
+    for (const auto &step : sequence.steps) {
+      MGLAreaAllocator::Node *node = allocator.Allocate(step[0], step[1]);
+      ASSERT_NE(node, nullptr) << sequence.name;
+      EXPECT_EQ(node->x, step[2]) << sequence.name << " " << step[0] << " x " << step[1];
+      EXPECT_EQ(node->y, step[3]) << sequence.name << " " << step[0] << " x " << step[1];
+    }
+    EXPECT_EQ(allocator.Root()->capacityWidth, sequence.width) << sequence.name;
+    EXPECT_EQ(allocator.Root()->capacityHeight, sequence.height) << sequence.name;
+  }
+
   MGLAreaAllocator bounded(0, 0, 0, 0x7FFFFFFF, 0x7FFFFFFF);
   ASSERT_NE(bounded.Allocate(0x40000000, 0x40000000), nullptr);
   EXPECT_EQ(bounded.Allocate(0x40000000, 0x40000000), nullptr) << "no growth past 31 bits";
@@ -65,7 +93,8 @@ TEST(AreaAllocator, EmptyRequestsKeepTheTreeWhole) {
   std::vector<std::array<int32_t, 4>> placed;
   {
     MGLAreaAllocator allocator(0, 32, 32, 1024, 1024);
-    const int32_t requests[][2] = {{0, 10}, {8, 8}, {0, 8}, {8, 8}, {0, 0}, {8, 8}, {8, 0}, {8, 8}};
+    const int32_t requests[][2] = {{0, 10}, {8, 8}, {0, 8}, {8, 8}, {0, 0}, {8, 8}, {8, 0}, {8, 8},
+                                   {40, 40}, {40, 8}};  // the last two grow the area
     for (const auto &r : requests) {
       MGLAreaAllocator::Node *node = allocator.Allocate(r[0], r[1]);
       ASSERT_NE(node, nullptr);
@@ -133,6 +162,12 @@ TEST(Atlas, BuildsOneImageAndReferencesIt) {
     EXPECT_EQ(at(1, 1), 0xFF100000u);
     EXPECT_EQ(at(0, 0), 0xFF100000u) << "an image without alpha repeats its corner";
     EXPECT_EQ(at(11, 5), 0xFF100009u) << "and its right column";
+    EXPECT_EQ(at(0, 5), 0xFF100000u) << "its left column";
+    EXPECT_EQ(at(5, 11), 0xFF100004u) << "its bottom row";
+    EXPECT_EQ(at(5, 0), 0xFF100004u) << "its top row";
+    EXPECT_EQ(at(11, 0), 0xFF100009u) << "the top-right corner";
+    EXPECT_EQ(at(11, 11), 0xFF100009u) << "the bottom-right corner";
+    EXPECT_EQ(at(0, 11), 0xFF100000u) << "the bottom-left corner";
     EXPECT_EQ(at(c.secondX - 1, 1), 0u) << "an image with alpha keeps a clear margin";
     EXPECT_EQ(at(c.secondX, 1), 0x80200000u);
     delete atlas;  // the sources still hold the memory

@@ -122,6 +122,19 @@ TEST(RenderContextShell, TracesImagesWithoutObjects) {
                            "failed to GetImageObject for z buffer at S3DRenderContext::AttachTargetImage",
                        }));
   EXPECT_TRUE(inner.drawn.empty());
+
+  // The hybrid's own route to its inner context names itself differently.
+  auto *hybridInner = new RecordingContext;
+  S3DHybridRenderContext hybrid(hybridInner, true, nullptr);
+  log.lines.clear();
+  EXPECT_EQ(hybrid.DrawImage(&param, &empty, nullptr), 1);
+  hybrid.AttachTargetImage(&empty, &empty, nullptr);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{
+                           "failed to GetImageObject at MGLRenderContext::DrawImage",
+                           "failed to GetImageObject for target at MGLRenderContext::AttachTargetImage",
+                           "failed to GetImageObject for z buffer at MGLRenderContext::AttachTargetImage",
+                       }));
+  EXPECT_TRUE(hybridInner->drawn.empty());
 }
 
 TEST(RenderContextShell, WithoutInnerEverythingIsRefused) {
@@ -246,6 +259,59 @@ TEST(HybridRenderContext, DeviceOnlyTargetsStayWithTheInnerContext) {
   plain.AttachTargetImage(&image, nullptr, nullptr);
   plain.FillRectangle(0, 0, 2, 2, 0xFFFFFFFF, 0, 0);
   EXPECT_EQ(inner->calls.back(), "fill");
+}
+
+}  // namespace
+
+namespace {
+
+// The targets the hybrid shows and detaches are those of the engine it routes to at the time:
+// the paint buffer in 2D, the inner context between Begin3DRenderer and End3DRenderer.
+TEST(HybridRenderContext, TargetsAndDetachFollowTheRoutedEngine) {
+  MGLImage image, depth;
+  MakeShellImage(&image, 16, 16);
+  MakeShellImage(&depth, 16, 16);
+  auto *inner = new RecordingContext;
+  S3DHybridRenderContext hybrid(inner, true, new MovenaGL::MGLPaintBuffer);
+  const MGLRect view{1, 1, 8, 8};
+  ASSERT_EQ(hybrid.AttachTargetImage(&image, &depth, &view), 0);
+  EXPECT_EQ(hybrid.GetTargetImage(), &image);
+  EXPECT_EQ(hybrid.GetTargetZBuffer(), &depth);
+  hybrid.DetachTargetImage();
+  EXPECT_EQ(hybrid.GetPaintBuffer()->GetTargetImage(), nullptr);
+  MovenaGL::MGLImageObject *shown = hybrid.GetTargetImage();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(shown, &image);
+  EXPECT_EQ(shown->GetImageObject(), nullptr);
+  // What the routed engine holds shows through the hybrid's own handles.
+  hybrid.GetPaintBuffer()->AttachTargetImage(&image, &depth, nullptr);
+  EXPECT_EQ(hybrid.GetTargetImage()->GetImageObject(), image.GetImageObject());
+  EXPECT_EQ(hybrid.GetTargetZBuffer()->GetImageObject(), depth.GetImageObject());
+  hybrid.GetPaintBuffer()->DetachTargetImage();
+
+  // In 3D a detach leaves the paint buffer alone and takes the target from the inner context.
+  ASSERT_EQ(hybrid.AttachTargetImage(&image, nullptr, &view), 0);
+  hybrid.Begin3DRenderer(0);
+  EXPECT_EQ(inner->GetTargetImage(), image.GetImageObject());
+  EXPECT_EQ(hybrid.GetTargetZBuffer()->GetImageObject(), nullptr) << "the inner context has no depth image";
+  hybrid.DetachTargetImage();
+  EXPECT_EQ(inner->GetTargetImage(), nullptr);
+  inner->AttachTargetImage(image.GetImageObject(), depth.GetImageObject(), nullptr);
+  EXPECT_EQ(hybrid.GetTargetImage()->GetImageObject(), image.GetImageObject()) << "the inner context's, in 3D";
+  EXPECT_EQ(hybrid.GetTargetZBuffer()->GetImageObject(), depth.GetImageObject());
+  inner->DetachTargetImage();
+  hybrid.End3DRenderer(0);
+  EXPECT_EQ(hybrid.GetPaintBuffer()->GetTargetImage(), nullptr) << "nothing was left to hand back";
+
+  // Appended transformations reach both engines.
+  hybrid.AppendTransformation(MovenaGL::MGLAffine{1, 0, 0, 1, 3, 4}, 0);
+  MovenaGL::MGLAffine a{};
+  hybrid.CurrentAffine(&a);
+  EXPECT_EQ(a.a13, 3);
+  hybrid.GetPaintBuffer()->CurrentAffine(&a);
+  EXPECT_EQ(a.a23, 4);
+  EXPECT_EQ(hybrid.DynamicCast(BSL_RUNTIME_CLASS(S3DHybridRenderContext)), static_cast<void *>(&hybrid));
+  EXPECT_NE(hybrid.DynamicCast(BSL_RUNTIME_CLASS(MovenaGL::MGLPaintBuffer)), nullptr);
 }
 
 }  // namespace

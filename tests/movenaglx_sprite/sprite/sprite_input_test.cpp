@@ -164,6 +164,64 @@ TEST_F(SpriteInput, MouseStateListenerKeepsPointersInOrder) {
   EXPECT_DOUBLE_EQ(listener.GetStateAt(0)->x, 9);
 }
 
+// Names the per-button operation each generic one reached.
+class RoutingMouseListener : public MovenaGL::MGLSpriteMouseStateListener {
+ public:
+  std::string reached;
+  bool Note(const char *name) {
+    reached = name;
+    return true;
+  }
+  bool OnLButtonDown(MGLSprite *, uint64_t, double, double) override { return Note("OnLButtonDown"); }
+  bool OnLButtonUp(MGLSprite *, uint64_t, double, double) override { return Note("OnLButtonUp"); }
+  bool OnLButtonDblClk(MGLSprite *, uint64_t, double, double) override { return Note("OnLButtonDblClk"); }
+  bool OnRButtonDown(MGLSprite *, uint64_t, double, double) override { return Note("OnRButtonDown"); }
+  bool OnRButtonUp(MGLSprite *, uint64_t, double, double) override { return Note("OnRButtonUp"); }
+  bool OnRButtonDblClk(MGLSprite *, uint64_t, double, double) override { return Note("OnRButtonDblClk"); }
+  bool OnMButtonDown(MGLSprite *, uint64_t, double, double) override { return Note("OnMButtonDown"); }
+  bool OnMButtonUp(MGLSprite *, uint64_t, double, double) override { return Note("OnMButtonUp"); }
+  bool OnMButtonDblClk(MGLSprite *, uint64_t, double, double) override { return Note("OnMButtonDblClk"); }
+  bool AfterLButtonDown(MGLSprite *, uint64_t, double, double) override { return Note("AfterLButtonDown"); }
+  bool AfterLButtonUp(MGLSprite *, uint64_t, double, double) override { return Note("AfterLButtonUp"); }
+  bool AfterLButtonDblClk(MGLSprite *, uint64_t, double, double) override { return Note("AfterLButtonDblClk"); }
+  bool AfterRButtonDown(MGLSprite *, uint64_t, double, double) override { return Note("AfterRButtonDown"); }
+  bool AfterRButtonUp(MGLSprite *, uint64_t, double, double) override { return Note("AfterRButtonUp"); }
+  bool AfterRButtonDblClk(MGLSprite *, uint64_t, double, double) override { return Note("AfterRButtonDblClk"); }
+  bool AfterMButtonDown(MGLSprite *, uint64_t, double, double) override { return Note("AfterMButtonDown"); }
+  bool AfterMButtonUp(MGLSprite *, uint64_t, double, double) override { return Note("AfterMButtonUp"); }
+  bool AfterMButtonDblClk(MGLSprite *, uint64_t, double, double) override { return Note("AfterMButtonDblClk"); }
+};
+
+TEST_F(SpriteInput, GenericButtonOperationsRouteByButtonIndex) {
+  using Generic = bool (RoutingMouseListener::*)(MGLSprite *, uint64_t, double, double);
+  struct Row { const char *name; Generic op; };
+  const Row rows[] = {{"OnButtonDown", &RoutingMouseListener::OnButtonDown},
+                      {"OnButtonUp", &RoutingMouseListener::OnButtonUp},
+                      {"OnButtonDblClk", &RoutingMouseListener::OnButtonDblClk},
+                      {"AfterButtonDown", &RoutingMouseListener::AfterButtonDown},
+                      {"AfterButtonUp", &RoutingMouseListener::AfterButtonUp},
+                      {"AfterButtonDblClk", &RoutingMouseListener::AfterButtonDblClk}};
+  for (const Row &row : rows) {
+    const std::string generic = row.name;
+    const std::string phase = generic.rfind("On", 0) == 0 ? "On" : "After";
+    const std::string kind = generic.substr(generic.find("Button") + 6);
+    for (uint64_t button = 0; button < 4; ++button) {
+      RoutingMouseListener listener;
+      const bool consumed = (listener.*row.op)(nullptr, (button << 16) | 7, 1, 2);
+      const std::string expected = button < 3 ? phase + "LRM"[button] + "Button" + kind : "";
+      EXPECT_EQ(listener.reached, expected) << row.name << " button " << button;
+      EXPECT_EQ(consumed, button < 3) << row.name << " button " << button;
+      // Presses and releases mark the pointer's button; double clicks and afters leave it.
+      const bool marks = phase == "On" && kind == "Down" && button < 3;
+      const MovenaGL::MGLSpriteMouseStateListener::PointerState *state =
+          listener.GetStateCount() != 0 ? listener.GetStateAt(0) : nullptr;
+      const int down = state == nullptr ? 0 : button == 0 ? state->left : button == 1 ? state->right : state->middle;
+      EXPECT_EQ(down, marks ? 1 : 0) << row.name << " button " << button;
+      EXPECT_EQ(state != nullptr, phase == "On" && kind != "DblClk") << row.name << " button " << button;
+    }
+  }
+}
+
 TEST_F(SpriteInput, TabStopsAtModalEndShiftTabAtModalFirst) {
   MGLSprite parent;
   std::vector<MGLSprite *> kids;

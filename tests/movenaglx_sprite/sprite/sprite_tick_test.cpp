@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
 
 #include "common/movenagl/render/context/mgl_drawing_cut.h"
 #include "common/movenaglx/sprite/action/mglx_sprite_action.h"
+#include "common/movenaglx/sprite/core/mglx_sprite_drawer.h"
+#include "common/movenaglx/sprite/filter/mglx_sprite_filter.h"
 #include "sprite/sprite_test_support.h"
 
 namespace {
@@ -125,6 +128,31 @@ TEST_F(SpriteTick, SettersPostOnlyRealChanges) {
   EXPECT_EQ(parent.posts, 7);
   child->ModifyDrawFlags(0x4, 0x4);
   EXPECT_EQ(child->GetParameter().nFlags & 0x4, 0u);
+  parent.posts = 0;
+  child->ModifyDrawFlags(0x4, 0);
+  EXPECT_EQ(child->GetParameter().nFlags & 0x4, 0x4u);
+  EXPECT_EQ(parent.posts, 2);
+  child->ModifyDrawFlags(0x4, 0);  // no change: nothing posted
+  child->ModifySpriteFlags(0, 0);
+  EXPECT_EQ(parent.posts, 2);
+  child->ModifySpriteFlags(MGLSprite::flagZScale, 0);
+  EXPECT_EQ(child->GetParameter().nSpriteFlags & MGLSprite::flagZScale, MGLSprite::flagZScale);
+  EXPECT_EQ(parent.posts, 4);
+
+  // A whole record is always applied and posted; its points are copied into the sprite.
+  float points[4] = {1, 2, 3, 4};
+  MGLSprite::Parameter record = child->GetParameter();
+  record.pVertices = points;
+  record.countVertex = 2;
+  parent.posts = 0;
+  child->SetParameter(record);
+  child->SetParameter(record);
+  EXPECT_EQ(parent.posts, 4);
+  points[3] = 40;
+  const MGLSprite::Parameter &stored = child->GetParameter();
+  EXPECT_NE(stored.pVertices, points);
+  ASSERT_EQ(stored.countVertex, 2u);
+  EXPECT_FLOAT_EQ(stored.pVertices[3], 4) << "the sprite keeps its own copy";
 }
 
 TEST_F(SpriteTick, RegulateCenterKeepsTheScreenPlace) {
@@ -369,6 +397,126 @@ TEST_F(SpriteTick, ACutTickLeavesTheChildrenAlone) {
   for (const sprite_test::WatchedSprite *child : children) EXPECT_EQ(child->ticks, 0);
   parent.OnTimer(16);
   for (const sprite_test::WatchedSprite *child : children) EXPECT_EQ(child->ticks, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SpriteTick, ListsImagesAndTheCameraRecord) {
+  PostCountingSprite parent;
+  auto *child = new MGLSprite();
+  parent.AddOwnedChild(child);
+
+  // Timers are listed once; filters as often as they are added.
+  MovenaGL::MGLSpriteTimer timer;
+  child->AddTimer(&timer);
+  child->AddTimer(&timer);
+  child->AddTimerObject(&timer);  // already present: the caller keeps it
+  EXPECT_EQ(child->GetTimerCount(), 1u);
+  MovenaGL::MGLSpriteFilter filter, stranger;
+  child->AddFilter(&filter);
+  child->AddFilter(&filter);
+  EXPECT_EQ(child->GetFilterCount(), 2u);
+  parent.posts = 0;
+  child->RemoveFilter(&stranger);
+  EXPECT_EQ(parent.posts, 0) << "removing what is not listed posts nothing";
+  EXPECT_EQ(child->GetFilterCount(), 2u);
+  auto *drawer = new MovenaGL::MGLSpriteFilter();
+  child->AddFilterObject(drawer);
+  child->SetDrawer(drawer);
+  child->RemoveFilter(drawer);
+  EXPECT_EQ(child->GetDrawer(), nullptr) << "a drawer removed as a filter goes with it";
+  EXPECT_EQ(child->GetFilterCount(), 2u);
+  child->RemoveAllFilters();
+  EXPECT_EQ(child->GetFilterCount(), 0u);
+  child->RemoveAllTimers();
+
+  // The image origin follows the image unless the sprite ignores it.
+  std::unique_ptr<MovenaGL::MGLImage> image(sprite_test::MakeSolidImage(10, 10, 0xFFFFFFFF));
+  image->SetImageOrigin(3, 4);
+  child->AttachImage(image.get(), nullptr);
+  EXPECT_EQ(child->GetImageOrigin()[0], 3);
+  EXPECT_EQ(child->GetImageOrigin()[1], 4);
+  child->SetIgnoreImageOrigin(true);
+  child->AttachImage(image.get(), nullptr);
+  EXPECT_EQ(child->GetImageOrigin()[0], 0);
+  EXPECT_EQ(child->GetImageOrigin()[1], 0);
+  child->AttachImage(nullptr, nullptr);
+
+  // The first camera setter makes the record with every default.
+  const float screen[3] = {1, 2, 3};
+  ASSERT_EQ(child->GetVirtualCamera(), nullptr);
+  child->SetProjectionScreen(screen, 2, 0.5);
+  const MGLSprite::Virtual3DParam *camera = child->GetVirtualCamera();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->vScreen[2], 3.0f);
+  EXPECT_EQ(camera->zScale, 2.0f);
+  EXPECT_EQ(camera->xParallax, 10.0f);
+  EXPECT_EQ(camera->zFocusRate, 1.0f);
+  EXPECT_EQ(camera->xScreenDelta, 0.0f);
+  EXPECT_EQ(camera->vTarget[2], 512.0);
+  const double eye[3] = {1, 1, 1}, target[3] = {0, 0, 9};
+  parent.posts = 0;
+  child->SetVirtualCamera(eye, target);
+  EXPECT_GT(parent.posts, 0) << "a new camera redraws the sprite";
+  EXPECT_EQ(camera->vTarget[2], 9.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Each setter applies a new value with the old area and the new posted (transparency posts the
+// new area only) and posts nothing for the value the sprite already has.
+TEST_F(SpriteTick, EachSetterPostsOnlyAChange) {
+  PostCountingSprite parent;
+  auto *child = new MGLSprite();
+  parent.AddOwnedChild(child);
+  struct Row {
+    const char *name;
+    std::function<void()> change;
+    std::function<bool()> applied;
+    int posts;
+  } rows[] = {
+      {"position 3D", [&] { child->SetPosition3D(1, 2, 3); }, [&] { return child->GetParameter().vDst[2] == 3; }, 2},
+      {"centre", [&] { child->SetCenterPosition(4, 5); }, [&] { return child->GetParameter().vCenter[1] == 5; }, 2},
+      {"zoom", [&] { child->SetZoom(2, 3); }, [&] { return child->GetParameter().vZoom[1] == 3; }, 2},
+      {"rotation", [&] { child->SetRotation(30); }, [&] { return child->GetParameter().zAngle == 30; }, 2},
+      {"transparency", [&] { child->SetTransparency(7); }, [&] { return child->GetParameter().nTransparency == 7; }, 1},
+      {"hidden", [&] { child->SetVisible(false); }, [&] { return !child->IsVisible(); }, 1},
+      {"shown", [&] { child->SetVisible(true); }, [&] { return child->IsVisible(); }, 1},
+  };
+  for (const Row &row : rows) {
+    parent.posts = 0;
+    row.change();
+    EXPECT_TRUE(row.applied()) << row.name;
+    EXPECT_EQ(parent.posts, row.posts) << row.name;
+    row.change();
+    EXPECT_EQ(parent.posts, row.posts) << row.name << ": the same value again posts nothing";
+  }
+}
+
+// Attaching an image posts the area it covered and the one it covers; the image origin moves
+// the centre that RegulateCenter picks; a left image is kept beside the image.
+TEST_F(SpriteTick, AttachedImagesPostAndTheirOriginMovesTheCentre) {
+  PostCountingSprite parent;
+  auto *child = new MGLSprite();
+  parent.AddOwnedChild(child);
+  std::unique_ptr<MovenaGL::MGLImage> first(sprite_test::MakeSolidImage(10, 10, 0xFFFFFFFF));
+  std::unique_ptr<MovenaGL::MGLImage> second(sprite_test::MakeSolidImage(20, 10, 0xFFFFFFFF));
+  second->SetImageOrigin(10, 5);
+  child->AttachImage(first.get(), nullptr);
+  parent.posts = 0;
+  child->AttachImage(second.get(), first.get());
+  EXPECT_EQ(parent.posts, 2);
+  EXPECT_EQ(child->GetImage(), second.get());
+  EXPECT_EQ(child->GetLeftImage(), first.get());
+  ASSERT_TRUE(child->RegulateCenter(MGLSprite::regLeft | MGLSprite::regTop, 0, 0));
+  EXPECT_DOUBLE_EQ(child->GetParameter().vCenter[0], -10);
+  EXPECT_DOUBLE_EQ(child->GetParameter().vCenter[1], -5);
+  child->AttachImage(nullptr, nullptr);
+  EXPECT_EQ(child->GetImageOrigin()[0], 0) << "no image, no origin";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/composer/s3d_scene_composer.h"
 #include "scene3d/model/pose/s3d_model_pose.h"
+#include "scene3d/model/s3d_material_library.h"
 #include "scene3d/model/s3d_model_pose_library.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/file/s_smart_buffer.h"
@@ -61,12 +62,13 @@ TEST(ModelResources, PoseLibrariesAreTriedBinaryThenXmlAndReportWhatIsMissing) {
   folder.files[L"other.pose"] = EmptyChunkFile(0x1234);
   folder.files[L"later.xml"] = "<notes/><library><pose id=\"Q\"/></library><library><pose id=\"R\"/></library>";
   folder.files[L"mat.xml"] = "<material id=\"m\"/>";
+  folder.files[L"mats.xml"] = "<!-- library --><materials><material id=\"m\"/><material id=\"n\"/></materials>";
   folder.files[L"model.bin"] = "not a model";
   composer.SetCurrentFileSource(&folder);
   std::string scene =
       "<scene><assets><pose_lib id=\"bin\" src=\"binary.pose\"/><pose_lib id=\"damaged\" src=\"damaged.pose\"/>"
       "<pose_lib id=\"other\" src=\"other.pose\"/><pose_lib id=\"later\" src=\"later.xml\"/>"
-      "<material_lib id=\"mat\" src=\"mat.xml\"/><model id=\"model\" src=\"model.bin\"/>"
+      "<material_lib id=\"mat\" src=\"mat.xml\"/><material_lib id=\"mats\" src=\"mats.xml\"/><model id=\"model\" src=\"model.bin\"/>"
       "<model id=\"gone\" src=\"gone.bin\"/></assets></scene>";
   SSystem::SMemoryReferenceFile file(scene.data(), scene.size());
   ASSERT_EQ(composer.LoadStream(&file, nullptr), 0u);
@@ -79,6 +81,8 @@ TEST(ModelResources, PoseLibrariesAreTriedBinaryThenXmlAndReportWhatIsMissing) {
   EXPECT_EQ(table.GetPoseLibrary(L"other"), nullptr);
   EXPECT_EQ(table.GetPoseLibrary(L"damaged"), nullptr);
   EXPECT_EQ(table.GetMaterialLibrary(L"mat"), nullptr);
+  ASSERT_NE(table.GetMaterialLibrary(L"mats"), nullptr);
+  EXPECT_NE(table.GetMaterialLibrary(L"mats")->GetMaterialAs(L"n", true), nullptr);
   EXPECT_EQ(table.GetModel(L"model"), nullptr);
   EXPECT_EQ(composer.messages, (std::vector<std::string>{
                                    "damaged.pose : <library> タグが見つかりません",

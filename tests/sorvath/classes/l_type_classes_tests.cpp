@@ -85,6 +85,14 @@ TEST_F(SorvathTypeClasses, ConversionsFollowThePointedTypesAndTheClasses) {
   for (const Row &row : rows) {
     EXPECT_EQ(PointerTo(row.from)->IsInstanceOf(PointerTo(row.to)), row.expected) << row.name;
   }
+  // Pointers at data arrays convert only to pointers at the same data-array class.
+  auto *grid = Keep(new Sorvath::LDataArrayClass(nullptr, LObjPtr(), nullptr, U"", intType, {2, 3}));
+  auto *twin = Keep(new Sorvath::LDataArrayClass(nullptr, LObjPtr(), nullptr, U"", intType, {2, 3}));
+  Sorvath::LPointerClass *toGrid = PointerTo(LType(LType::typeObject, 0, grid));
+  EXPECT_EQ(toGrid->IsInstanceOf(PointerTo(LType(LType::typeObject, 0, grid))), 1);
+  EXPECT_EQ(toGrid->IsInstanceOf(PointerTo(LType(LType::typeDataArray, 0, grid))), 1);
+  EXPECT_EQ(toGrid->IsInstanceOf(PointerTo(LType(LType::typeObject, 0, twin))), 0) << "the same shape, another class";
+  EXPECT_EQ(toGrid->IsInstanceOf(PointerTo(intType)), 0);
 
   // A structure value converts to a pointer at its own structure (or a base) as a value in
   // memory, const dropped or not; to an untyped pointer as any object reference does.
@@ -152,6 +160,16 @@ TEST_F(SorvathTypeClasses, DataArraysKnowTheirShape) {
   EXPECT_EQ(nested->GetDataSize(), 24u);
   EXPECT_EQ(Sorvath::LDataArrayClass::GetBaseElementType(*nested), intType);
   EXPECT_EQ(nested->IsInstanceOf(grid), 0);  // the same shape, another class
+  // Its rows are the rows of the shape, not the nested element given their dimensions again.
+  auto *nestedRow = dynamic_cast<Sorvath::LDataArrayClass *>(nested->GetElementType().m_pClass);
+  ASSERT_NE(nestedRow, nullptr);
+  EXPECT_EQ(nestedRow->m_vecDims, std::vector<uint64_t>{3});
+  EXPECT_EQ(nestedRow->GetElementType(), intType);
+  auto *deeper = Keep(new Sorvath::LDataArrayClass(nullptr, LObjPtr(), nullptr, U"",
+                                                   LType(LType::typeObject, 0, nested), {4}));
+  EXPECT_EQ(deeper->m_vecDims, (std::vector<uint64_t>{4, 2, 3}));
+  EXPECT_EQ(deeper->GetDataSize(), 96u);
+  EXPECT_EQ(Sorvath::LDataArrayClass::GetBaseElementType(*deeper), intType);
   auto *huge = Keep(new Sorvath::LDataArrayClass(nullptr, LObjPtr(), nullptr, U"", intType,
                                                  {uint64_t{1} << 40, uint64_t{1} << 40}));
   EXPECT_EQ(huge->GetDataSize(), UINT64_MAX);

@@ -77,6 +77,34 @@ TEST(ContainerSetup, HashMembersAreStoredInOrder) {
   EXPECT_EQ(bytes.substr(bytes.size() - 9), "03 FF 01 ");
 }
 
+// Each member is reached by its own name; a member without a type and a type that is no
+// container of the kind asked for write nothing.
+TEST(ContainerSetup, HashMembersAreReachedByNameAndUntypedOnesSkipped) {
+  Fixture f(false);
+  std::size_t before = 0;
+  auto setup = [&](const wchar_t* name) {
+    BVSHash type;
+    type.SetAt(name, new BVSInteger(0));
+    EXPECT_EQ(f.c.EmitHashSetup(&type), nullptr);
+    const std::string all = f.Bytes();
+    const std::string added = all.substr(before);
+    before = all.size();
+    return added;
+  };
+  const std::string a = setup(L"a");
+  EXPECT_NE(setup(L"b"), a) << "another name, another reference";
+  EXPECT_EQ(setup(L"a"), a);
+  before = 0;
+  f.start = f.c.Output->GetCodeLength();
+  BVSHash untyped;
+  untyped.SetAt(L"n", nullptr);
+  EXPECT_EQ(f.c.EmitHashSetup(&untyped), nullptr);
+  BVSInteger notAContainer(0);
+  EXPECT_EQ(f.c.EmitArraySetup(&notAContainer), nullptr);
+  EXPECT_EQ(f.c.EmitHashSetup(&notAContainer), nullptr);
+  EXPECT_EQ(f.Bytes(), "");
+}
+
 TEST(ContainerSetup, NakedCodeHasNoObjectContainers) {
   Fixture f(true);
   BVSArray array;

@@ -450,3 +450,32 @@ TEST_F(MessageSpriteTest, LongRunIsLaidOutInSlicesThatSeeTheStop) {
 }
 
 }  // namespace
+
+namespace {
+
+std::wstring FaceOf(BVSMessageSprite &message) {
+  const wchar_t *face = message.GetBridge()->GetFontStyle().strFace;
+  return face != nullptr ? face : L"";
+}
+
+// The escapes that go back to the attached style: \c: for the whole decoration, \f: for the
+// face, and a shadow colour given after the body's.
+TEST_F(MessageSpriteTest, EscapesGoBackToTheStyleCopy) {
+  auto message = NewMessage();
+  const MovenaGL::MGLLetteringDecoration style = message->styleCopy.decoration;
+  message->GetBridge()->OutputDecoration().rgbaShadow = 0x40000000;
+  EXPECT_EQ(Output(*message, L"\\c;123456;654321:"), 17);
+  EXPECT_EQ(message->GetBridge()->GetDecoration().rgbaShadow, 0x40654321u) << "the shadow keeps its alpha";
+  EXPECT_EQ(message->GetBridge()->GetDecoration().rgbaBody & 0xFFFFFFu, 0x123456u);
+  EXPECT_EQ(Output(*message, L"\\c:"), 3);
+  EXPECT_EQ(message->GetBridge()->GetDecoration().rgbaBody, style.rgbaBody);
+  EXPECT_EQ(message->GetBridge()->GetDecoration().rgbaShadow, style.rgbaShadow);
+
+  const std::wstring styleFace = message->styleCopy.font.strFace != nullptr ? message->styleCopy.font.strFace : L"";
+  EXPECT_EQ(Output(*message, L"\\f;Other Face:"), 14);
+  EXPECT_EQ(FaceOf(*message), L"Other Face");
+  EXPECT_EQ(Output(*message, L"\\f:"), 3);
+  EXPECT_EQ(FaceOf(*message), styleFace);
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 // whole-pixel matrix.
 #include <gtest/gtest.h>
 
+#include "common/movenagl/paint/mgl_draw_image_param_list.h"
+
 #include <string>
 
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
@@ -154,6 +156,38 @@ TEST_F(SpriteGeometryTest, DynamicModeDrawsAtWholePixelsUnlessAnImageNeedsTheBas
   EXPECT_EQ(rect.top, -1);
   EXPECT_EQ(rect.right, 17);
   EXPECT_EQ(rect.bottom, 3);
+}
+
+// The software path of a dynamic-mode sprite: its children land on whole pixels under the
+// list's own matrix, and the list gets its matrix back with its transparency held to 256.
+TEST_F(SpriteGeometryTest, DynamicModeListsItsChildrenAtWholePixels) {
+  auto sprite = NewSprite();
+  MovenaGL::MGLSprite *native = sprite->GetNative();
+  auto child = NewSprite();
+  ASSERT_EQ(Call(*child, L"CreateSprite", {Int(1), Int(6), Int(5)}).Integer(), 0);
+  child->GetNative()->SetPosition(2, 3);
+  ASSERT_EQ(Call(*sprite, L"AddSprite", {Int(0), child.get()}).Integer(), 0);
+  native->SetPosition(10.7, -3.2);
+  struct Row {
+    bool dynamic;
+    float x, y;
+  } rows[] = {{false, 125.4f, 199.6f}, {true, 124.0f, 198.0f}};
+  for (const Row &row : rows) {
+    Call(*sprite, L"EnableDynamicMode", {Int(row.dynamic ? 1 : 0)});
+    MovenaGL::MGLDrawImageParamList list;
+    const MovenaGL::MGLAffine base{2, 0, 0, 2, 100, 200};  // a11 a21 a12 a22 a13 a23
+    list.baseAffine = base;
+    list.baseTransparency = 300;
+    native->DrawToImageList(&list, nullptr, -1);
+    ASSERT_EQ(list.GetCount(), 1u) << row.dynamic;
+    const MovenaGL::MGLAffine *placed = list.GetEntries()[0].pAffine;
+    ASSERT_NE(placed, nullptr);
+    EXPECT_NEAR(placed->a13, row.x, 1e-3) << row.dynamic;
+    EXPECT_NEAR(placed->a23, row.y, 1e-3) << row.dynamic;
+    EXPECT_FLOAT_EQ(list.baseAffine.a13, 100.0f) << row.dynamic;
+    EXPECT_FLOAT_EQ(list.baseAffine.a11, 2.0f) << row.dynamic;
+    if (row.dynamic) EXPECT_EQ(list.baseTransparency, 256);
+  }
 }
 
 TEST_F(SpriteGeometryTest, AFormWithoutABufferReachesFar) {
