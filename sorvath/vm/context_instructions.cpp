@@ -822,22 +822,10 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         m_nOperatorData = 0;
         SORVATH_NEXT_WORD();
       }
-      handle_opCastObject: {
+      handle_opCastObject:
         SORVATH_SYNC();
-        uint64_t r = T(pw->op1);
-        auto *target = reinterpret_cast<LClass *>(pw->imm64);
-        if (r != 0 && target != nullptr) {
-          r = AsWord(AsObject(r)->CastClassTo(target));
-          if (m_bRaised) {
-            LObject *made = AsObject(r);
-            LObject::ReleaseRef(&made);
-            SORVATH_RESUME();
-          }
-        }
-        Pop(pw->imm32);
-        Push(r);
+        instruction_CastObject((*pw));
         SORVATH_RESUME();
-      }
       handle_opJump: {
         if (static_cast<uint64_t>(pw->imm64) >= count) OutsideStack();
         ipx = static_cast<uint64_t>(pw->imm64);
@@ -1577,6 +1565,21 @@ void LContext::instruction_AllocBuffer(const Word &w) {
     }
   }
   pointer->SetPointer(storage, 0, bytes);
+}
+
+void LContext::instruction_CastObject(const Word &w) {
+  uint64_t r = T(w.op1);
+  auto *target = reinterpret_cast<LClass *>(w.imm64);
+  if (r != 0 && target != nullptr) {
+    r = AsWord(AsObject(r)->CastClassTo(target));
+    if (m_bRaised) {
+      LObject *made = AsObject(r);
+      LObject::ReleaseRef(&made);
+      return;
+    }
+  }
+  Pop(w.imm32);
+  Push(r);
 }
 
 void LContext::instruction_ExchangeLocal(const Word &w) {

@@ -364,6 +364,16 @@ h_word_in_place: {
       UnparkPin();
       instruction_ExchangeLocal(word);
       break;
+    case opCastObject:
+      UnparkPin();
+      instruction_CastObject(word);
+      break;
+    case opRelease:
+      // The words' own release of a place they keep (a cast's operand): a last one may run a
+      // finaliser, with the stack as the words leave it.
+      UnparkPin();
+      if (auto *object = reinterpret_cast<LObject *>(w[top - 1 - op->b])) LObject::ReleaseRef(&object);
+      break;
     case opBinaryOperator:
       UnparkPin();
       instruction_BinaryOperator(word);

@@ -787,8 +787,13 @@ class Translator {
         if (!LocalIndex(w.imm64) || !StackIndex(w.op1) || w.op3 >= LContext::kKinds || !PopsFit(w.imm32)) return -1;
         pops = std::max<int32_t>(w.imm32, 0);
         break;
-      case opAddRef:
+      case opAddRef: case opRelease:
         if (!StackIndex(w.op1)) return -1;
+        break;
+      case opCastObject:
+        if (!StackIndex(w.op1) || !PopsFit(w.imm32)) return -1;
+        pops = std::max<int32_t>(w.imm32, 0);
+        pushes = 1;
         break;
       case opGetElement: case opGetElementAs: case opBinaryOperator:
         if (!StackIndex(w.op1) || !StackIndex(w.op2) || !PopsFit(w.imm32)) return -1;
@@ -1097,7 +1102,8 @@ class Translator {
       case opExchangeLocal:
         if (const int pair = PairToLocal(i); pair != kNotMatched) return pair;
         return InPlaceWord(i);
-      case opNewObject: case opLinkLocalObject: case opGetElementAs: case opSetElementAs:
+      case opNewObject: case opLinkLocalObject: case opGetElementAs: case opSetElementAs: case opCastObject:
+      case opRelease:
         return InPlaceWord(i);
       case opCall: case opCallVirtual: {
         if (w.opcode == opCall && w.imm64 == 0) return -1;

@@ -64,6 +64,13 @@ TEST(SorvathObjectLocals, AreReleasedOnceWhereTheirLastHolderLetsGo) {
        " Console.print(\"\" + walk(l) + \" \"); Array a = [l, l.next]; D d = null;"
        " for (long i = 0; i < 2; i++) d = a[i]; l = null; a = null; Console.print(\"\" + d.v + \" \"); d = null;",
        "1234 -12 -2-3-4"},
+      // Elements cast to a class into a local: another class's element gives null, and each
+      // element object goes once, when its last holder (the array or the local) lets go.
+      {"Array a = [new D(1, null), \"x\", null, new D(3, null), 7]; long s = 0;"
+       " for (long r = 0; r < 2; r++) for (long i = 0; i < a.length(); i++) { D d = (D) a[i];"
+       " String t = (String) a[i]; if (d != null) { s = s * 10 + d.v; a[i] = new D(d.v + 10, null); }"
+       " else if (t != null) Console.print(t); } Console.print(\" \" + s + \" \"); a = null;",
+       "-1x-37-11x-137 1423 -23-21"},
   };
   for (const Row &row : rows) {
     for (const std::string &program : SorvathTest::InAFunctionAndAtTheTopLevel(classes, row.body)) {
