@@ -1358,7 +1358,8 @@ std::string OutsideTheFrame(const LRegisterCode &form, const RegisterOp &op, siz
     switch (op.b2) {
       case opLinkLocalObject: span("the linked local", op.imm - 1, op.imm + 1); break;
       case opExchangeLocal: span("the exchanged local", op.imm, op.imm + 1); span("op1", here - 1 - op.b, here); break;
-      case opAddRef: span("op1", here - 1 - op.b, here); break;
+      case opAddRef: case opRelease: span("op1", here - 1 - op.b, here); break;
+      case opCastObject: span("op1", here - 1 - op.b, here + 1); break;
       case opGetElement: case opGetElementAs: case opBinaryOperator:
         span("op1", here - 1 - op.b, here + 1);
         span("op2", here - 1 - op.c, here + 1);
