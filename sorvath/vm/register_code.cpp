@@ -1785,6 +1785,15 @@ class Translator {
     return use.opcode == opLoadPointer && use.op1 == 1 && use.op3 <= LType::typeDouble;
   }
 
+  // A plain member read through an object local at `i` (LoadLocal, AddRef, LinkTopObject,
+  // LoadPointer of the pair), as MemberBase translates it: nothing there runs script code or
+  // writes a local.
+  bool IsLocalMemberRead(uint32_t i) const {
+    if (!IsPointerBasePush(i) || m_target[i + 3]) return false;
+    const Word &use = m_words[i + 3];
+    return use.opcode == opLoadPointer && use.op1 == 1 && use.op3 <= LType::typeDouble && use.imm32 >= 0;
+  }
+
   // The words of a pointer base's push at `i`: a local's, a global's, or 0 for none.
   uint32_t PointerBasePushLength(uint32_t i) const {
     if (IsPointerBasePush(i)) return 3;
@@ -1815,8 +1824,9 @@ class Translator {
         ++address;
         continue;
       }
-      if (IsHeldRead(address)) {
-        // A global's plain value read through the pointer the code holds: its pair and value.
+      if (IsHeldRead(address) || IsLocalMemberRead(address)) {
+        // A global's plain value read through the pointer the code holds, or a member read
+        // through an object local (a[o.k]): its pair and value.
         above += 3;
         words += 3;
         address += 3;

@@ -62,6 +62,28 @@ TEST(SorvathGlobalPointers, AnElementIsReadFromTheArrayTheGlobalHoldsNow) {
        "}\n"
        "Console.print(\"\" + n);\n",
        "NullPointerException 4"},
+      {"elements indexed by members of object locals, globals and a function's own array",
+       "class K { public long k; public double w; public K(long a, double b) { k = a; w = b; } }\n"
+       "double* sums = new double[3];\nlong* hits = new long[3];\n"
+       "Array ks = [new K(0, 1.5), new K(2, 2.25), new K(1, 0.5), new K(2, 4.0)];\n"
+       "for (long r = 0; r < 2; r++) for (long i = 0; i < ks.length(); i++) {\n"
+       "  K o = (K) ks[i]; sums[o.k] += o.w; hits[o.k] = hits[o.k] + 1;\n"
+       "}\n"
+       "void local(Array xs) {\n"
+       "  long* c = new long[3];\n"
+       "  for (long i = 0; i < xs.length(); i++) { K o = (K) xs[i]; c[o.k] += o.k + 1; }\n"
+       "  Console.print(\"\" + c[0] + \",\" + c[1] + \",\" + c[2] + \" \");\n"
+       "  K bad = new K(3, 0.0); K none = null;\n"
+       "  try { c[bad.k] += 1; } catch (Exception e) { Console.print(e.getClass().getName() + \" \"); }\n"
+       "  try { c[none.k] += 1; } catch (Exception e) { Console.print(e.getClass().getName() + \" \"); }\n"
+       "}\n"
+       "local(ks);\n"
+       "K far = new K(5, 1.0); K gone = null;\n"
+       "try { sums[far.k] += 1.0; } catch (Exception e) { Console.print(e.getClass().getName() + \" \"); }\n"
+       "try { hits[gone.k] += 1; } catch (Exception e) { Console.print(e.getClass().getName() + \" \"); }\n"
+       "Console.print(\"\" + sums[0] + \",\" + sums[1] + \",\" + sums[2] + \" \" + hits[0] + \",\" + hits[1] + \",\" + hits[2]);\n",
+       "1,2,6 PointerOutOfBoundsException NullPointerException PointerOutOfBoundsException NullPointerException "
+       "3.,1.,12.5 2,2,4"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
