@@ -677,16 +677,10 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         }
         SORVATH_RESUME();
       }
-      handle_opCloneObject: {
+      handle_opCloneObject:
         SORVATH_SYNC();
-        {
-          LObject *object = AsObject(static_cast<uint64_t>(pw->imm64));
-          LObjPtr clone = LObjPtr::Adopt(object != nullptr ? object->Clone() : nullptr);
-          Push(AsWord(clone.Get()));
-          clone.Detach();
-        }
+        instruction_CloneObject((*pw));
         SORVATH_RESUME();
-      }
       handle_opNewObject: {
         SORVATH_SYNC();
         auto *cls = reinterpret_cast<LClass *>(pw->imm64);
@@ -1565,6 +1559,13 @@ void LContext::instruction_AllocBuffer(const Word &w) {
     }
   }
   pointer->SetPointer(storage, 0, bytes);
+}
+
+void LContext::instruction_CloneObject(const Word &w) {
+  LObject *object = AsObject(static_cast<uint64_t>(w.imm64));
+  LObjPtr clone = LObjPtr::Adopt(object != nullptr ? object->Clone() : nullptr);
+  Push(AsWord(clone.Get()));
+  clone.Detach();
 }
 
 void LContext::instruction_CastObject(const Word &w) {

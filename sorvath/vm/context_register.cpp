@@ -321,6 +321,21 @@ h_word_in_place: {
   stack.m_nTop = static_cast<uint64_t>(top);
   stack.m_iFrameEnd = fp + op->hereFrameEnd;
   m_ip = static_cast<int64_t>(op->hereWord) + 1;
+  // A count or a link neither runs code nor raises: only the next block's entry is looked at.
+  if (op->b2 == opAddRef) {
+    if (auto *object = reinterpret_cast<LObject *>(w[top - 1 - op->b])) object->AddRef();
+    if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+    op = op->to0;
+    goto *kTable[op->code];
+  }
+  if (op->b2 == opLinkTopObject && static_cast<uint64_t>(top) + 1 <= stack.m_nCapacity) {
+    w[top] = static_cast<uint64_t>(stack.m_iHoldChain);
+    stack.m_iHoldChain = top - 1;
+    stack.m_nTop = static_cast<uint64_t>(top) + 1;
+    if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+    op = op->to0;
+    goto *kTable[op->code];
+  }
   LCodeBuffer::Word word;
   word.opcode = static_cast<uint8_t>(op->b2);
   word.op1 = static_cast<uint8_t>(op->b);
@@ -367,6 +382,12 @@ h_word_in_place: {
     case opCastObject:
       UnparkPin();
       instruction_CastObject(word);
+      break;
+    case opCloneObject:
+      // A constant's copy (a text literal an operator takes): a push, which the words grow for.
+      if (static_cast<uint64_t>(top) + 1 > stack.m_nCapacity) goto leave_here;
+      UnparkPin();
+      instruction_CloneObject(word);
       break;
     case opRelease:
       // The words' own release of a place they keep (a cast's operand): a last one may run a
@@ -643,8 +664,10 @@ h_global_pointer: {
   auto *space = reinterpret_cast<LObject *>(op->imm);
   const auto index = static_cast<uint64_t>(op->imm2);
   bool other = false;
-  LObject *kept = m_upGlobalBases ? m_upGlobalBases->Find(space, index, &other) : nullptr;
-  if (other) {
+  LObject *kept = nullptr;
+  if (op->kind == kGlobalObjectRead) {
+    // Read as the words read it.
+  } else if (kept = m_upGlobalBases ? m_upGlobalBases->Find(space, index, &other) : nullptr; other) {
     if (op->c != 0) m_upGlobalBases->DropAside();
   } else if (kept == nullptr) {
     if (!m_upGlobalBases) m_upGlobalBases = std::make_unique<LGlobalBaseCache>();

@@ -246,6 +246,7 @@ class LContext : public Object {
   void instruction_PointerAddress(const Word &w, uint64_t slot, uint64_t offset);
   void instruction_NewLocalPointer(const Word &w);
   void instruction_AllocBuffer(const Word &w);
+  void instruction_CloneObject(const Word &w);
   void instruction_CastObject(const Word &w);
   void instruction_ExchangeLocal(const Word &w);
   void instruction_BinaryOperator(const Word &w);

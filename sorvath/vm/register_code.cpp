@@ -790,6 +790,9 @@ class Translator {
       case opAddRef: case opRelease:
         if (!StackIndex(w.op1)) return -1;
         break;
+      case opCloneObject:
+        pushes = 1;
+        break;
       case opCastObject:
         if (!StackIndex(w.op1) || !PopsFit(w.imm32)) return -1;
         pops = std::max<int32_t>(w.imm32, 0);
@@ -889,7 +892,7 @@ class Translator {
       case opPushImmediate:
         if (m_borrowed[i] != 0) return HeldPointer(i);
         if (const int pair = ObjectPairWords(i); pair != kNotMatched) return pair;
-        if (PointerElementBase(i) || GlobalPointerArgument(i)) return 0;
+        if (PointerElementBase(i) || GlobalPointerArgument(i) || GlobalObjectRead(i)) return 0;
         PushOperand(Operand{true, 0, static_cast<uint64_t>(w.imm64)});
         return 0;
       case opLoadLocal: {
@@ -1103,7 +1106,7 @@ class Translator {
         if (const int pair = PairToLocal(i); pair != kNotMatched) return pair;
         return InPlaceWord(i);
       case opNewObject: case opLinkLocalObject: case opGetElementAs: case opSetElementAs: case opCastObject:
-      case opRelease:
+      case opRelease: case opCloneObject:
         return InPlaceWord(i);
       case opCall: case opCallVirtual: {
         if (w.opcode == opCall && w.imm64 == 0) return -1;
@@ -1577,6 +1580,26 @@ class Translator {
     PushPlace(Place{});
     PushPlace(Place{});
     m_extra = 5;  // the namespace's count and link, the index, the GetElement and the link
+  }
+
+  // Any other global object read at `i` (a StringBuf appended to, an Array, an object passed
+  // on): the element read, counted and linked as GetElement and LinkTopObject leave it, without
+  // the namespace's own push, count, link and release. The pops that drop the pair release it.
+  bool GlobalObjectRead(uint32_t i) {
+    if (!IsGlobalPointerPush(i) || m_depth + 2 >= kMaxSlots) return false;
+    FlushBelow(m_depth);
+    RegisterOp global;
+    global.code = regGlobalPointer;
+    global.kind = kGlobalObjectRead;
+    global.dst = m_depth;
+    global.imm = m_words[i].imm64;
+    global.imm2 = m_words[i + 3].imm64;
+    MarkLast(Emit(global), m_depth);
+    PushPlace(Place{});
+    PushPlace(Place{});
+    m_linkedInPlace[i + 5] = 1;
+    m_extra = 5;  // the namespace's count and link, the index, the GetElement and the link
+    return true;
   }
 
   // A local's object pushed as a base, uncounted with no pair linked: the local and 0, its

@@ -65,6 +65,7 @@ enum RegisterOpcode : uint16_t {
   // kept. Anything else is read as GetElement and LinkTopObject read it: counted, f[dst + 1] =
   // the hold chain, which then starts at f[dst]; the access (c2 = 1) unlinks and releases it
   // once it is done.
+  // kind = kGlobalObjectRead: any global object read so, always counted and linked.
   regGlobalPointer,
   // A pop (a FreeStack) of imm slots where an object local may be linked at or above the new
   // top: a block of its own, which goes on as it is while nothing is linked at or above its
@@ -72,11 +73,11 @@ enum RegisterOpcode : uint16_t {
   // as the words do, releasing what it drops, and goes on while nothing is linked there after.
   regCheckedPop,
   // A word run in place as the words run it (b2: its opcode; its op1 in b, op2 in c, op3 in
-  // kind, imm32 in a, imm64 in imm): NewObject, GetElement, GetElementAs, SetElement,
-  // SetElementAs, BinaryOperator (by the operator table), AddRef, Release, CastObject, LinkTopObject, LinkLocalObject
-  // or ExchangeLocal. The last of its block: the run goes on at edge 0 only
-  // while the stack, the code and the hold chain are as that block's entry asks, else the words
-  // go on after the word.
+  // kind, imm32 in a, imm64 in imm): NewObject, CloneObject, CastObject, GetElement,
+  // GetElementAs, SetElement, SetElementAs, BinaryOperator (by the operator table), AddRef,
+  // Release, LinkTopObject, LinkLocalObject or ExchangeLocal. The last of its block: the run goes
+  // on at edge 0 only while the stack, the code and the hold chain are as that block's entry
+  // asks, else the words go on after the word.
   regWordInPlace,
   // An object local's assignment, as LoadLocal, AddRef, LinkTopObject and ExchangeLocal do it:
   // f[a] counted into the object local dst, the local's old object released, the stack left as
@@ -122,6 +123,10 @@ enum RegisterOpcode : uint16_t {
   regHeldBinary = regStepSum + 32,
   regOpcodeCount = regHeldBinary + 32,
 };
+
+// regGlobalPointer's kind: an object read counted and linked, never taken from the context's
+// kept pointers.
+inline constexpr uint8_t kGlobalObjectRead = 1;
 
 // regReturn's c: LeaveFunction and Return alone (a function without a value, whose frame may
 // be popped first), the value register left as it is.

@@ -41,4 +41,30 @@ TEST(SorvathTopLevelVariables, GiveWhatFunctionLocalsGive) {
   }
 }
 
+// Top-level object variables read in loops: a StringBuf appended to, Arrays swapped while
+// their elements are read, an object replaced and one set to null; each read sees the object
+// the variable holds now, and each object goes once, when its last holder lets go.
+TEST(SorvathTopLevelVariables, ObjectsAreReadAsTheVariableHoldsThemNow) {
+  const auto ran = RunScript(
+      "class D { public long v; public D(long k) { v = k; } public void finalize() { Console.print(\"-\" + v); } }\n"
+      "StringBuf out = new StringBuf();\n"
+      "Array xs = [new D(1), new D(2), new D(3)];\nArray ys = [new D(7)];\nD held = new D(5);\nlong sum = 0;\n"
+      "for (long i = 0; i < 6; i++) {\n"
+      "  out += \" \";\n"
+      "  out += \"\" + ((D) xs[i % xs.length()]).v;\n"
+      "  if (i == 2) { Array t = xs; xs = ys; ys = t; }\n"
+      "  if (i == 3) held = new D(6);\n"
+      "  sum += held.v;\n"
+      "}\n"
+      "Console.print(\"[\" + out + \"] \" + sum + \" \");\n"
+      "StringBuf gone = new StringBuf(\"x\");\nlong n = 0;\n"
+      "try {\n"
+      "  for (long r = 0; r < 5; r++) { gone += \"y\"; n++; if (r == 2) gone = null; }\n"
+      "} catch (Exception e) { Console.print(e.getClass().getName() + \" \"); }\n"
+      "Console.print(\"\" + n + \" \");\n"
+      "ys = null;\nheld = null;\nConsole.print(\"end\");\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "-5[ 1 2 3 7 7 7] 33 NullPointerException 3 -3-2-1-6end");
+}
+
 }  // namespace

@@ -1370,7 +1370,7 @@ std::string OutsideTheFrame(const LRegisterCode &form, const RegisterOp &op, siz
         span("op3", here - 1 - op.kind, here);
         break;
       case opLinkTopObject: span("the linked pair", here - 1, here + 1); break;
-      case opNewObject: span("the new object", here, here + 1); break;
+      case opNewObject: case opCloneObject: span("the new object", here, here + 1); break;
       default: fail("word " + std::to_string(op.b2)); break;
     }
   }
