@@ -12,6 +12,7 @@
 
 #include "sorvath/classes/l_class.h"
 #include "sorvath/objects/l_function_obj.h"
+#include "sorvath/objects/l_generic_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/vm/exact_class.h"
 #include "sorvath/vm/global_base_cache.h"
@@ -466,6 +467,11 @@ h_object_to_local: {
     const int32_t keyAt = op->c2 != 0 ? op->hereDepth - 1 : op->b;
     auto *object = reinterpret_cast<LObject *>(f[objectAt]);
     if (object == nullptr) [[unlikely]] goto leave_here;
+    if (IsExactly<LGenericObj>(object)) [[likely]] {
+      // A script object's member: its read runs nothing and raises nothing.
+      value = object->GetElementAt(f[keyAt]);
+      goto element_read;
+    }
     // As the GetElement word runs it: the element's class may run code of its own.
     UnparkPin();
     stack.m_nTop = static_cast<uint64_t>(fp + op->hereDepth);
@@ -482,6 +488,7 @@ h_object_to_local: {
       }
       SORVATH_STOP();
     }
+  element_read:;
   } else if (op->c == 2) {
     // The pair on top, the last linked, hands its reference over: unlinked, and nothing else
     // linked in what the exchange pops (else the words do it).

@@ -170,8 +170,7 @@ void LContext::ParkPinsFrom(int64_t frame) {
   m_vecPins.pop_back();
 }
 
-void LContext::UnparkPin() {
-  if (!m_parkedPin.buffer) return;
+void LContext::LetGoOfParkedPin() {
   m_parkedPin.buffer->Unpin();
   m_spLastUnpinned = std::move(m_parkedPin.buffer);
   m_parkedPin.buffer.reset();

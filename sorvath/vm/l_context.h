@@ -212,8 +212,11 @@ class LContext : public Object {
   // with its caller's array); the others are let go of.
   void ParkPinsFrom(int64_t frame);
   // Lets go of the parked pin: before anything but the form's own operations may see the buffer
-  // (a native, the words), and when the form's run ends.
-  void UnparkPin();
+  // (a native, the words), and when the form's run ends. In line where none is parked.
+  void UnparkPin() {
+    if (m_parkedPin.buffer) LetGoOfParkedPin();
+  }
+  void LetGoOfParkedPin();
   void PinWindow(uint64_t slot, uint8_t *address, uint64_t bytes);
   // The same for a pointer the caller has found plain; a repeat of the last pin costs a compare.
   void PinPointerWindow(const LPointerObj *p);
