@@ -301,6 +301,12 @@ h_checked_pop:
   if (stack.m_iHoldChain >= fp + op->floor) [[unlikely]] {
     const LCodeBuffer *running = m_pCodeBuf;
     const int64_t top = fp + op->depth - op->imm;
+    // Locals another holder outlives (a loop body's `Node rest = p.next`): let go of in place,
+    // where no release may be the last and no pin lies above the new top.
+    if ((m_vecPins.empty() || m_vecPins.back().frame <= top) && UnwindSharedTo(top) &&
+        stack.m_iHoldChain < fp + op->floor) [[likely]] {
+      SORVATH_EDGE(0);
+    }
     stack.m_nTop = static_cast<uint64_t>(fp + op->depth);
     stack.m_iFrameEnd = fp + op->frameEnd;
     m_ip = static_cast<int64_t>(op->word) + 1;
