@@ -258,6 +258,18 @@ const LNativeClassDesc *BuiltinClassDesc(int family) {
   }
 }
 
+int TextOperandsOnlyRead(LBinaryOperatorFunction fn) {
+  if (fn == nullptr) return 0;
+  for (const LNativeOperatorDesc *op = kStringOperators; op->pwszOperator != nullptr; ++op) {
+    // A join with nothing hands its left operand back.
+    if (op->pfnNative == fn) return fn == &Make<&LStringObj::operator_add> ? kRightOperandOnlyRead : kBothOperandsOnlyRead;
+  }
+  for (const LNativeOperatorDesc *op = kStringBufOperators; op->pwszOperator != nullptr; ++op) {
+    if (op->pfnNative == fn) return kRightOperandOnlyRead;
+  }
+  return 0;
+}
+
 const LNativeFuncDesc *BuiltinClassFunctions(int family) {
   switch (family) {
     case LType::typeInteger: return kIntegerFunctions;

@@ -860,24 +860,11 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         SORVATH_SYNC();
         instruction_SetElement((*pw), true);
         SORVATH_RESUME();
-      handle_opObjectToInteger: {
+      handle_opObjectToInteger:
+      handle_opObjectToDouble:
         SORVATH_SYNC();
-        LObject *object = AsObject(T(pw->op1));
-        uint64_t &result = T(pw->op2);
-        int64_t v = 0;
-        if (object != nullptr) object->AsInteger(v);
-        if (!m_bRaised) result = static_cast<uint64_t>(v);
+        instruction_ObjectToNumber((*pw));
         SORVATH_RESUME();
-      }
-      handle_opObjectToDouble: {
-        SORVATH_SYNC();
-        LObject *object = AsObject(T(pw->op1));
-        uint64_t &result = T(pw->op2);
-        double v = 0;
-        if (object != nullptr) object->AsDouble(v);
-        if (!m_bRaised) result = W(v);
-        SORVATH_RESUME();
-      }
       handle_opObjectToString: {
         SORVATH_SYNC();
         {
@@ -1559,6 +1546,20 @@ void LContext::instruction_AllocBuffer(const Word &w) {
     }
   }
   pointer->SetPointer(storage, 0, bytes);
+}
+
+void LContext::instruction_ObjectToNumber(const Word &w) {
+  LObject *object = AsObject(T(w.op1));
+  uint64_t &result = T(w.op2);
+  if (w.opcode == opObjectToDouble) {
+    double v = 0;
+    if (object != nullptr) object->AsDouble(v);
+    if (!m_bRaised) result = W(v);
+    return;
+  }
+  int64_t v = 0;
+  if (object != nullptr) object->AsInteger(v);
+  if (!m_bRaised) result = static_cast<uint64_t>(v);
 }
 
 void LContext::instruction_CloneObject(const Word &w) {

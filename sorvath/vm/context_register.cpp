@@ -390,6 +390,11 @@ h_word_in_place: {
       UnparkPin();
       instruction_CastObject(word);
       break;
+    case opObjectToInteger:
+    case opObjectToDouble:
+      UnparkPin();
+      instruction_ObjectToNumber(word);
+      break;
     case opCloneObject:
       // A constant's copy (a text literal an operator takes): a push, which the words grow for.
       if (static_cast<uint64_t>(top) + 1 > stack.m_nCapacity) goto leave_here;

@@ -250,6 +250,7 @@ class LContext : public Object {
   void instruction_NewLocalPointer(const Word &w);
   void instruction_AllocBuffer(const Word &w);
   void instruction_CloneObject(const Word &w);
+  void instruction_ObjectToNumber(const Word &w);
   void instruction_CastObject(const Word &w);
   void instruction_ExchangeLocal(const Word &w);
   void instruction_BinaryOperator(const Word &w);

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <utility>
 
+#include "sorvath/classes/builtin_class_descs.h"
 #include "sorvath/classes/builtin_operators.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_opcode.h"
@@ -793,6 +794,9 @@ class Translator {
       case opCloneObject:
         pushes = 1;
         break;
+      case opObjectToInteger: case opObjectToDouble:
+        if (!StackIndex(w.op1) || !StackIndex(w.op2)) return -1;
+        break;
       case opCastObject:
         if (!StackIndex(w.op1) || !PopsFit(w.imm32)) return -1;
         pops = std::max<int32_t>(w.imm32, 0);
@@ -1105,8 +1109,11 @@ class Translator {
       case opExchangeLocal:
         if (const int pair = PairToLocal(i); pair != kNotMatched) return pair;
         return InPlaceWord(i);
+      case opCloneObject:
+        if (UncopiedTextLiteral(i)) return 0;
+        return InPlaceWord(i);
       case opNewObject: case opLinkLocalObject: case opGetElementAs: case opSetElementAs: case opCastObject:
-      case opRelease: case opCloneObject:
+      case opRelease: case opObjectToInteger: case opObjectToDouble:
         return InPlaceWord(i);
       case opCall: case opCallVirtual: {
         if (w.opcode == opCall && w.imm64 == 0) return -1;
@@ -1599,6 +1606,39 @@ class Translator {
     PushPlace(Place{});
     m_linkedInPlace[i + 5] = 1;
     m_extra = 5;  // the namespace's count and link, the index, the GetElement and the link
+    return true;
+  }
+
+  // A text literal's copy and link at `i` that only a text operator reads, right behind it or
+  // behind plain pushes (`"key" + i`, `buf += "\n"`): the operator neither keeps, changes nor
+  // hands back what it only reads, so the literal the code holds is pushed itself, with an
+  // unlinked pair that no pop releases.
+  bool UncopiedTextLiteral(uint32_t i) {
+    constexpr uint32_t kMostPlainPushes = 4;
+    const Word &clone = m_words[i];
+    if (clone.imm64 == 0 || i + 2 >= m_words.size() || m_target[i + 1] || m_words[i + 1].opcode != opLinkTopObject ||
+        m_depth + 2 >= kMaxSlots) {
+      return false;
+    }
+    uint32_t at = i + 2;
+    int64_t depth = int64_t{m_depth} + 2;
+    for (; at < m_words.size() && at - (i + 2) < kMostPlainPushes && !m_target[at] && PlainPush(m_words[at]); ++at) {
+      ++depth;
+    }
+    if (at >= m_words.size() || m_target[at] || m_words[at].opcode != opBinaryOperator) return false;
+    const Word &use = m_words[at];
+    // The operator pops the pair, and reads the literal as an operand it only reads.
+    const int64_t literal = m_depth;
+    if (use.op1 >= depth || use.op2 >= depth || depth - std::max<int32_t>(use.imm32, 0) > literal) return false;
+    const int reads = TextOperandsOnlyRead(reinterpret_cast<LBinaryOperatorFunction>(use.imm64));
+    const bool left = depth - 1 - use.op1 == literal, right = depth - 1 - use.op2 == literal;
+    if (depth - 1 - use.op1 == literal + 1 || depth - 1 - use.op2 == literal + 1 || (!left && !right) ||
+        (left && (reads & kLeftOperandOnlyRead) == 0) || (right && (reads & kRightOperandOnlyRead) == 0)) {
+      return false;
+    }
+    PushOperand(Operand{true, 0, static_cast<uint64_t>(clone.imm64)});
+    PushOperand(Operand{true, 0, 0});
+    m_extra = 1;  // the link
     return true;
   }
 

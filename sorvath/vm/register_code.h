@@ -73,9 +73,9 @@ enum RegisterOpcode : uint16_t {
   // as the words do, releasing what it drops, and goes on while nothing is linked there after.
   regCheckedPop,
   // A word run in place as the words run it (b2: its opcode; its op1 in b, op2 in c, op3 in
-  // kind, imm32 in a, imm64 in imm): NewObject, CloneObject, CastObject, GetElement,
-  // GetElementAs, SetElement, SetElementAs, BinaryOperator (by the operator table), AddRef,
-  // Release, LinkTopObject, LinkLocalObject or ExchangeLocal. The last of its block: the run goes
+  // kind, imm32 in a, imm64 in imm): NewObject, CloneObject, CastObject, ObjectToInteger,
+  // ObjectToDouble, GetElement, GetElementAs, SetElement, SetElementAs, BinaryOperator (by the
+  // operator table), AddRef, Release, LinkTopObject, LinkLocalObject or ExchangeLocal. The last of its block: the run goes
   // on at edge 0 only while the stack, the code and the hold chain are as that block's entry
   // asks, else the words go on after the word.
   regWordInPlace,

@@ -97,4 +97,33 @@ TEST(SorvathStringPrograms, NativesReadTemporaryAndReplacedReceivers) {
   EXPECT_EQ(ran.out, "72615|14:50:123:X012:0130123|3:3:2\n011223|caught");
 }
 
+// Text literals as operands of the text operators in a loop: each join, repeat, split,
+// comparison and buffer update reads the literal and leaves it as it was; a join with nothing
+// gives a text of its own (two of them are two objects); a literal an operator keeps is a copy.
+TEST(SorvathStringPrograms, LiteralOperandsAreReadAndLeftAsTheyWere) {
+  const auto ran = RunScript(
+      "StringBuf b = new StringBuf();\nString none = null;\nlong n = 0;\nlong same = 0;\n"
+      "for (long i = 0; i < 3; i++) {\n"
+      "  String k = \"key\" + i;\n  String j = k + \";\";\n  String alone = \"lit\" + none;\n"
+      "  b := \"start\";\n  b += \"-\";\n  b += j;\n"
+      "  if (k == \"key1\") n += 10;\n  if (\"key2\" == k) n += 100;\n  if (\"abc\" < k) n += 1000;\n"
+      "  String r = \"ab\" * 2;\n  String[] parts = \"a,b,c\" / \",\";\n"
+      "  Object x = \"lit\" + null;\n  Object y = \"lit\" + null;\n  if (x == y) same++;\n"
+      "  Console.print(b + \"|\" + alone + \"|\" + r + \"|\" + parts.length() + \"|\" + (\"x\" + 1.5) + \" \");\n"
+      "}\n"
+      "b += \"!\";\n"
+      "Console.print(\"\" + n + \" \" + same + \" \" + b + \" \" + \"lit\" + \" \" + (\"start\" + \"\"));\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out,
+            "start-key0;|lit|abab|3|x1.5 start-key1;|lit|abab|3|x1.5 start-key2;|lit|abab|3|x1.5 "
+            "3110 0 start-key2;! lit start");
+  // An operator that keeps its operand (an Array's append) gets a literal of its own each time.
+  const auto kept = RunScript(
+      "Array outer = [];\nfor (long i = 0; i < 2; i++) { outer += [\"a\"]; }\n"
+      "Array first = (Array) outer[0];\nfirst[0] = \"changed\";\nArray second = (Array) outer[1];\n"
+      "Console.print(\"\" + outer.length() + \":\" + first[0] + \":\" + second[0]);\n");
+  EXPECT_EQ(kept.exitCode, 0) << kept.AllErrors();
+  EXPECT_EQ(kept.out, "2:changed:a");
+}
+
 }  // namespace

@@ -1360,6 +1360,10 @@ std::string OutsideTheFrame(const LRegisterCode &form, const RegisterOp &op, siz
       case opExchangeLocal: span("the exchanged local", op.imm, op.imm + 1); span("op1", here - 1 - op.b, here); break;
       case opAddRef: case opRelease: span("op1", here - 1 - op.b, here); break;
       case opCastObject: span("op1", here - 1 - op.b, here + 1); break;
+      case opObjectToInteger: case opObjectToDouble:
+        span("op1", here - 1 - op.b, here);
+        span("op2", here - 1 - op.c, here);
+        break;
       case opGetElement: case opGetElementAs: case opBinaryOperator:
         span("op1", here - 1 - op.b, here + 1);
         span("op2", here - 1 - op.c, here + 1);
