@@ -1572,10 +1572,11 @@ class Translator {
 
   // The global pointer pushed at `i` (IsGlobalPointerPush) read into its pair's place by a
   // regGlobalPointer. The first base of an access, with no other global base above it waiting
-  // for its own access, may renew the pointers the context keeps.
-  void ReadGlobalPointer(uint32_t i) {
+  // for its own access, may renew the pointers the context keeps. `kind`: regGlobalPointer's.
+  void ReadGlobalPointer(uint32_t i, uint8_t kind = 0) {
     RegisterOp global;
     global.code = regGlobalPointer;
+    global.kind = kind;
     global.c = std::none_of(m_globalBaseAddresses.begin(), m_globalBaseAddresses.end(),
                             [i](uint32_t address) { return address > i; })
                    ? 1
@@ -1595,17 +1596,8 @@ class Translator {
   bool GlobalObjectRead(uint32_t i) {
     if (!IsGlobalPointerPush(i) || m_depth + 2 >= kMaxSlots) return false;
     FlushBelow(m_depth);
-    RegisterOp global;
-    global.code = regGlobalPointer;
-    global.kind = kGlobalObjectRead;
-    global.dst = m_depth;
-    global.imm = m_words[i].imm64;
-    global.imm2 = m_words[i + 3].imm64;
-    MarkLast(Emit(global), m_depth);
-    PushPlace(Place{});
-    PushPlace(Place{});
+    ReadGlobalPointer(i, kGlobalObjectRead);
     m_linkedInPlace[i + 5] = 1;
-    m_extra = 5;  // the namespace's count and link, the index, the GetElement and the link
     return true;
   }
 
