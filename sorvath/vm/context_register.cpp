@@ -874,6 +874,15 @@ h_call: {
     const LCodeBuffer *running = m_pCodeBuf;
     function->m_pfnNative(*this);
     resultKind = -1;
+    if ((op->c & kCallPairDroppedPlainly) != 0 && !m_bRaised && stack.m_iHoldChain == fp + op->d2 - 1) {
+      // Nothing reaches the pair's object before its pop: its count is taken back where another
+      // holder outlives it, and the pop meets no link.
+      auto *object = reinterpret_cast<LObject *>(f[op->d2 - 1]);
+      if (object == nullptr || object->ReleaseShared()) {
+        stack.m_iHoldChain = static_cast<int64_t>(f[op->d2]);
+        f[op->d2] = 0;
+      }
+    }
     if (m_nState != 1) m_bBreak.store(true, std::memory_order_relaxed);
     --budget;
     if ((op->c & 4) == 0 || budget <= 0 || m_bBreak.load(std::memory_order_relaxed) || stack.m_pWords != w ||

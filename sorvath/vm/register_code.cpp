@@ -1128,6 +1128,7 @@ class Translator {
         }
         if (m_globalArgumentCall == i) {
           r.d2 = m_globalArgumentPair + 1;
+          if (PairDroppedPlainly(i + 1, m_globalArgumentPair)) r.c |= kCallPairDroppedPlainly;
           m_globalArgumentCall = kNone;
         }
         // The block's SetArgumentBase with only the arguments' moves after it, and the last
@@ -1178,6 +1179,38 @@ class Translator {
   }
 
   static constexpr int kNotMatched = -2;
+
+  // Whether the words from `from` on drop the pair at `pair` in a straight run of words that
+  // run no code and read no object (the call's result, plain pushes, the machine's own
+  // arithmetic and compares, moves and pops): then nothing can reach the pair's object before
+  // it is popped.
+  bool PairDroppedPlainly(uint32_t from, int32_t pair) const {
+    constexpr uint32_t kLookAhead = 8;
+    for (uint32_t k = from; k < m_words.size() && k - from < kLookAhead && !m_target[k]; ++k) {
+      if (k + 1 >= m_words.size() || m_wordDepth[k] == kUnknownDepth || m_wordMixed[k] ||
+          m_wordDepth[k + 1] == kUnknownDepth || m_wordMixed[k + 1]) {
+        return false;
+      }
+      const Word &w = m_words[k];
+      const int64_t depth = m_wordDepth[k];
+      switch (w.opcode) {
+        case opPushResult: case opPushImmediate: case opFreeStack: case opMove:
+          break;
+        case opLoadLocal:
+          if (!PlainKind(w.op3)) return false;
+          break;
+        case opBinaryOperator:
+          if (FusedOperationOf(w.imm64) == fusedNone) return false;
+          break;
+        default:
+          return false;
+      }
+      // A copy of the pair's object stays on the stack past the pair.
+      if (w.opcode == opMove && depth - 1 - w.op1 <= pair + 1 && depth - 1 - w.op2 > pair + 1) return false;
+      if (m_wordDepth[k + 1] <= pair) return true;
+    }
+    return false;
+  }
 
   // The words of an object pair pushed at `j` that counts nothing the words would not drop
   // again: an object local's (LoadLocal, AddRef, LinkTopObject) or null's (PushImmediate,

@@ -124,6 +124,10 @@ enum RegisterOpcode : uint16_t {
   regOpcodeCount = regHeldBinary + 32,
 };
 
+// regCall's c: the global argument's pair (d2) is dropped right behind the call by words that
+// run no code: a native's call takes back the pair's count and link once it has returned.
+inline constexpr int32_t kCallPairDroppedPlainly = 16;
+
 // regGlobalPointer's kind: an object read counted and linked, never taken from the context's
 // kept pointers.
 inline constexpr uint8_t kGlobalObjectRead = 1;

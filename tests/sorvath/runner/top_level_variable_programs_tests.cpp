@@ -67,4 +67,21 @@ TEST(SorvathTopLevelVariables, ObjectsAreReadAsTheVariableHoldsThemNow) {
   EXPECT_EQ(ran.out, "-5[ 1 2 3 7 7 7] 33 NullPointerException 3 -3-2-1-6end");
 }
 
+// Natives called on top-level object variables whose results are only compared or summed: each
+// call reads the object the variable holds now, and each object goes once, with its last holder.
+TEST(SorvathTopLevelVariables, NativesOnObjectVariablesReadThemAsTheyAreNow) {
+  const auto ran = RunScript(
+      "class D { public long v; public D(long k) { v = k; } public void finalize() { Console.print(\"-\" + v); } }\n"
+      "String text = \"abc def ghi\";\nArray ds = [new D(1), new D(2)];\nlong spaces = 0;\nlong total = 0;\n"
+      "for (long i = 0; i < 11; i++) {\n"
+      "  if (text.charAt(i) == 32) spaces++;\n"
+      "  total += text.length() * 2 + ds.length();\n"
+      "  if (i == 5) { text = \"xy z\"; ds = [new D(3)]; }\n"
+      "  if (i >= 3 && text.length() < 5) total += 100;\n"
+      "}\n"
+      "Console.print(\"\" + spaces + \" \" + total + \" \");\nds = null;\nConsole.print(\"end\");\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "-2-11 789 -3end");
+}
+
 }  // namespace
