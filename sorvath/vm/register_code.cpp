@@ -1830,14 +1830,17 @@ class Translator {
         case opGetElement: case opGetElementAs: case opBinaryOperator: case opUnaryOperator: case opLoadPointer:
         case opLoadLocalPointer: case opSetArgumentBase: case opCall: case opCallVirtual: case opPushResult:
         case opFreeStack: case opSetElement: case opSetElementAs: case opIntToDouble: case opNewObject:
-        case opJumpIfZero: case opJumpIfNonZero:
+        case opJumpIfZero: case opJumpIfNonZero: case opObjectToInteger: case opObjectToDouble:
           break;
         default:
           return false;
       }
-      // The pair dropped by this word, on every way on from it.
+      // The pair dropped by this word, on every way on from it; an operator or an element read
+      // pops its operands before it pushes its result.
       const bool branch = w.opcode == opJumpIfZero || w.opcode == opJumpIfNonZero;
-      const int64_t after = branch ? depth - std::max<int32_t>(w.imm32, 0) : m_wordDepth[k + 1];
+      const bool popsFirst = w.opcode == opBinaryOperator || w.opcode == opUnaryOperator ||
+                             w.opcode == opGetElement || w.opcode == opGetElementAs;
+      const int64_t after = branch || popsFirst ? depth - std::max<int32_t>(w.imm32, 0) : m_wordDepth[k + 1];
       if (after == kUnknownDepth || (!branch && m_wordMixed[k + 1])) return false;
       if (after <= pair) {
         m_uncountedAddRefs.push_back(i);

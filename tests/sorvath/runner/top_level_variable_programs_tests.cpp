@@ -84,4 +84,24 @@ TEST(SorvathTopLevelVariables, NativesOnObjectVariablesReadThemAsTheyAreNow) {
   EXPECT_EQ(ran.out, "-2-11 789 -3end");
 }
 
+// Integer and Double objects read back into numbers and summed, at the top level and in a
+// function: each conversion reads the object its local holds at that moment.
+TEST(SorvathTopLevelVariables, NumberObjectsConvertAsTheirLocalsHoldThem) {
+  const std::string code =
+      "Array ws = [\"a\", \"b\", \"a\", \"c\", \"a\", \"b\"];\nMap counts = {};\nlong most = 0;\n"
+      "for (long i = 0; i < ws.length(); i++) {\n"
+      "  String w = (String) ws[i];\n  Integer seen = (Integer) counts[w];\n  long c = 1;\n"
+      "  if (seen != null) c = (long) seen + 1;\n  counts[w] = new Integer(c);\n  if (c > most) most = c;\n"
+      "  Double d = new Double(c * 0.5);\n  if ((double) d + 0.25 > 1.0) most += 10;\n"
+      "}\n"
+      "Console.print(\"\" + most + \" \" + counts.size() + \" \" + (long) (Integer) counts[\"a\"] + \" \" +"
+      " (long) (Integer) counts[\"b\"]);\n";
+  for (const std::string &program : {code, "void f() {\n" + code + "}\nf();\n"}) {
+    SCOPED_TRACE(program);
+    const auto ran = RunScript(program);
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, "32 3 3 2");
+  }
+}
+
 }  // namespace
