@@ -419,7 +419,13 @@ h_word_in_place: {
     default:
       goto leave_here;
   }
-  if (!wordWentOn(running, op->hereWord) || !enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+  // Where the word went on, the frame and the stack's room are as the run had them: of the next
+  // block's entry the stack it asks, its floor and the operator data are looked at.
+  if (!wordWentOn(running, op->hereWord) || static_cast<int64_t>(stack.m_nTop) != fp + op->to0->depth ||
+      stack.m_iFrameEnd != fp + op->to0->frameEnd || !LinksBelowFloor(stack, fp, *op->to0) ||
+      m_nOperatorData != 0) [[unlikely]] {
+    SORVATH_STOP();
+  }
   op = op->to0;
   goto *kTable[op->code];
 }
