@@ -498,6 +498,41 @@ TEST_F(BulletSounds, AWindNoiseFollowsTheLasersPointNearestTheCameraAndOutlivesN
   scene.GetRootSpace().DetachChildSpace(composition.get());
 }
 
+TEST_F(BulletSounds, TwoControllersPlayTheirOwnSoundsButABulletKeepsOnlyTheFirstWindNoise) {
+  AddSound(L"se");
+  Make("<bullet_sound id=\"s1\"><wind_noise_sound value=\"w1\"/></bullet_sound>"
+       "<bullet_sound id=\"s2\"><fire_sound value=\"w2\"/><wind_noise_sound value=\"w2\"/></bullet_sound>",
+       "<sound_item id=\"w1\"><sound value=\"se\"/></sound_item>"
+       "<sound_item id=\"w2\"><sound value=\"se\"/></sound_item>",
+       "<enable_direction value=\"true\"/>");
+  MovenaGL::S3DScene scene;
+  MovenaGL::S3DScene::Camera camera;
+  scene.GetRootSpace().AddChildSpace(composition.get());
+  scene.SetMainCamera(&camera);
+  auto *first = Find<S3DSoundItemSerializer>(*composition, L"w1");
+  auto *second = Find<S3DSoundItemSerializer>(*composition, L"w2");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  second->SetVectorValue(S3DSoundItemSerializer::indexPosition, {{0, 0, 4}});
+  Bullet *bullet = Fire({0, 0, 0}, {1, 0, 0});
+  EXPECT_EQ(bullet->attachedCount, 1u);
+  ASSERT_EQ(first->GetInstanceCount(), 1u);
+  ASSERT_EQ(second->GetInstanceCount(), 1u);  // its fire sound only
+  const S3DSoundItemSerializer::Instance *fired = second->GetInstanceAt(0);
+  // A beam that is no laser is heard at its bullet, wherever the camera is.
+  const double far[3] = {0, 0, 50};
+  camera.SetCameraPosition(far);
+  for (int frame = 0; frame < 3; ++frame) bullets->ProgressBullets(nullptr, kControllerIdentity, kControllerOrigin, 0.1f);
+  bullet->position[0] = 7, bullet->position[1] = 2, bullet->position[2] = 0;
+  bullets->ProgressBullets(nullptr, kControllerIdentity, kControllerOrigin, 0.1f);
+  const double *heard = first->GetInstanceAt(0)->position;
+  EXPECT_EQ(std::vector<double>(heard, heard + 3), (std::vector<double>{7, 2, 0}));
+  EXPECT_EQ(std::vector<double>(fired->position, fired->position + 3), (std::vector<double>{0, 0, -4}));
+  bullets->RemoveAllBullets();
+  scene.SetMainCamera(nullptr);
+  scene.GetRootSpace().DetachChildSpace(composition.get());
+}
+
 TEST_F(BulletSounds, AWindNoiseIsHeardFromTheLiveEyeOfADynamicCamera) {
   AddSound(L"se");
   // The offset carries the eye from the origin to (30, 5, 0) this frame.
