@@ -108,6 +108,19 @@ TEST(ArrayModifier, AFullTurnOfCopiesWeldsNeighboursAndTheLastBackOntoTheFirst) 
   // Copy 2 is turned half way round.
   EXPECT_TRUE(Near(mesh.GetPatch(2)->positions[2], {-1, 1, 0}));
   for (uint32_t i = 0; i < 4; ++i) EXPECT_TRUE(mesh_editor_test::PatchInvariantsHold(*mesh.GetPatch(i))) << i;
+
+  // Three quarters of the turn: the neighbours still meet, but the last copy lies far from the
+  // first, so the closing weld leaves copy 0 where it is.
+  S3DMeshEditor open;
+  AddGrid(
+      open, 2, 2, [](uint32_t c, uint32_t l) { return c == 0 ? Vec{1, float(l), 0} : Vec{0, float(l), -1}; }, "w");
+  s.count = 3;
+  S3DMeshArrayModifier::Apply(open, source, s);
+  ASSERT_EQ(open.GetPatchCount(), 3u);
+  EXPECT_TRUE(Joined(open, open.GetPatch(1), 1, open.GetPatch(2), 0));
+  EXPECT_FALSE(Joined(open, open.GetPatch(2), 1, open.GetPatch(0), 0));
+  EXPECT_TRUE(Near(open.GetPatch(0)->positions[0], {1, 0, 0}));
+  EXPECT_TRUE(Near(open.GetPatch(0)->positions[2], {1, 1, 0}));
 }
 
 TEST(ArrayModifier, ASmallStepTurnsEachAxisItsOwnWay) {
