@@ -209,6 +209,30 @@ TEST(ArrayModifier, CopiesOfTheItemsMeshGetZeroWeightsForMapsAddedSince) {
   EXPECT_EQ(copy.weightMaps[3], 0.0f);
 }
 
+TEST(ArrayModifier, CopiesOfTheItemsMeshAloneCarryItsSeamsAndDropTheRunningPatches) {
+  S3DMeshEditor source;
+  Patch *a = AddFlatGrid(source, 2, 1, 0, 0, "a");
+  Patch *b = AddFlatGrid(source, 2, 1, 1, 1, "b");
+  Join(source, a, 1, b, 0);
+  S3DMeshEditor work;
+  AddFlatGrid(work, 2, 2, 5, 5, "running");
+  Settings s;
+  s.count = 2;
+  s.keepOriginal = false;
+  s.copyOriginal = true;
+  s.moveDelta[0] = 10;
+  S3DMeshArrayModifier::Apply(work, source, s);
+  ASSERT_EQ(PatchNames(work), (std::vector<std::u16string>{u"a.1", u"b.1", u"a.2", u"b.2"}));
+  EXPECT_TRUE(Joined(work, work.GetPatch(0), 1, work.GetPatch(1), 0));
+  EXPECT_TRUE(Joined(work, work.GetPatch(2), 1, work.GetPatch(3), 0));
+  EXPECT_FALSE(Joined(work, work.GetPatch(1), 0, work.GetPatch(3), 0));
+  EXPECT_TRUE(Near(work.GetPatch(3)->positions[1], {12, 0, 1}));
+  EXPECT_TRUE(SeamsNameVertices(work));
+  // The item's own mesh is left as it was.
+  EXPECT_EQ(source.GetPatchCount(), 2u);
+  EXPECT_TRUE(Joined(source, a, 1, b, 0));
+}
+
 TEST(ArrayModifier, AHugeCountIsBoundedAndAResultPastTheVertexBoundIsNotBuilt) {
   S3DMeshEditor small, source;
   AddPoint(small, {0, 0, 0}, "p");
