@@ -184,6 +184,9 @@ TEST_F(ScriptLoading, DeclarationsBuildClassesStructuresAndFunctions) {
       {"class { }", "<none>", "クラス名が指定されていません"},
       {"class D extends 3 { }", "<none>", "派生元クラスの指定が不正です"},
       {"struct P { int x; }\nclass S2 extends P { }", "<none>", "クラスが構造体から派生しています"},
+      {"class J implements 3 { }", "<none>", "実装インターフェースの指定が不正です"},
+      {"struct P { int x; }\nclass K implements P { }", "<none>", "クラスが構造体から派生しています"},
+      {"class Outer;\nclass Outer.Inner;\nclass Outer.Inner.Deep;\nvar result = Outer.Inner.Deep;", "Outer.Inner.Deep", ""},
       {"class E", "<none>", "クラス実装がありません"},
       {"struct P2 { int x; int y; }\nstruct Extra { double d; }\nstruct P3 extends P2, Extra { int z; }\n"
        "var result = P3;",
@@ -197,6 +200,7 @@ TEST_F(ScriptLoading, DeclarationsBuildClassesStructuresAndFunctions) {
       {"class M { function m(int a) { return 1; } function m(String s) { return 2; } }\n"
        "var result = new M().m(\"s\") * 10 + new M().m(5);",
        "21", ""},
+      {"var t = 3;\nfunction t k() { }", "<none>", "関数の評価型が不正です"},
       {"function 3() { }", "<none>", "関数名がありません"},
       {"function k() ;", "<none>", "関数の実装がありません"},
   };
