@@ -184,6 +184,8 @@ TEST_F(TokenizerTest, AutomaticSemicolonsAtLineBreaks) {
   EXPECT_EQ(Tokens("a = 1\n+ 2"), "a op(=) i:1 op(+) i:2");
   EXPECT_EQ(Tokens("a = 1 +\n2"), "a op(=) i:1 op(+) i:2");
   EXPECT_EQ(Tokens("f()\ng"), "f () op(;) g");
+  // A no-break space is passed with the line break behind it, which then starts no line.
+  EXPECT_EQ(Tokens("a = 1\xC2\xA0\nb = 2"), "a op(=) i:1 b op(=) i:2");
   ctx_->SetOptions(0);
   EXPECT_EQ(Tokens("a = 1\nb = 2"), "a op(=) i:1 b op(=) i:2");
 }
