@@ -234,6 +234,34 @@ TEST(RxsArray, ItsOwnMethodAsAnElementNeitherKeepsItAliveNorFreesItTwice) {
   }
 }
 
+// However the method goes in, it counts no reference on its own Array.
+TEST(RxsArray, ItsOwnMethodStoredByAnyMemberLeavesItFreeToGo) {
+  const char16_t *rows[] = {u"push", u"unshift", u"insert", u"write"};
+  for (const char16_t *how : rows) {
+    const std::string name = U8(std::u16string(how));
+    int deaths = 0;
+    iRXSDispatch2 *a = CreateArrayObject();
+    auto *canary = new Canary(&deaths);
+    tRXSVariant cv;
+    cv.SetObject(canary, nullptr);
+    canary->Release();
+    a->PropSet(0x200, u"canary", nullptr, &cv, a);
+    cv.Clear();
+    tRXSVariant add = Get(a, u"add", 0x800);
+    const std::u16string h(how);
+    if (h == u"insert") {
+      ASSERT_EQ(Call(a, u"insert", {Int(0), add}), Ok) << name;
+    } else if (h == u"write") {
+      ASSERT_EQ(a->PropSetByNum(0, 2, &add, a), Ok) << name;
+    } else {
+      ASSERT_EQ(Call(a, how, {add}), Ok) << name;
+    }
+    add.Clear();
+    a->Release();
+    EXPECT_EQ(deaths, 1) << name << ": the Array was not destroyed";
+  }
+}
+
 // A setter stored as an element that empties the Array while the element is written.
 TEST(RxsArray, APropertyHandlerThatEmptiesTheArrayDuringAWriteStaysInBounds) {
   iRXSDispatch2 *a = CreateArrayObject();
