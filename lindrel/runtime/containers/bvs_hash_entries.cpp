@@ -6,8 +6,10 @@
 #include <new>
 
 
-// A chunk's entries follow its header in the same block. A hash's first chunk starts small
-// and doubles up to the limit, so that a hash of a few keys stays a small object.
+// A chunk's entries follow its header in the same block, then the texts of their keys in the
+// same order: the search for a new key's place reads the texts without reading each entry
+// first. A hash's first chunk starts small and doubles up to the limit, so that a hash of a
+// few keys stays a small object.
 struct alignas(BVSHashEntry *) BVSHashChunk {
   uint32_t index = 0;  // place in the chunk row
   uint32_t count = 0;
@@ -15,6 +17,17 @@ struct alignas(BVSHashEntry *) BVSHashChunk {
 
   BVSHashEntry **Items() { return reinterpret_cast<BVSHashEntry **>(this + 1); }
   BVSHashEntry *const *Items() const { return reinterpret_cast<BVSHashEntry *const *>(this + 1); }
+  const wchar_t **Keys() {
+    return reinterpret_cast<const wchar_t **>(reinterpret_cast<char *>(Items() + capacity));
+  }
+  const wchar_t *const *Keys() const {
+    return reinterpret_cast<const wchar_t *const *>(reinterpret_cast<const char *>(Items() + capacity));
+  }
+  // Moves `n` entries (with their keys) from place `from` of `source` to place `to` here.
+  void MoveIn(uint32_t to, const BVSHashChunk *source, uint32_t from, uint32_t n) {
+    std::memmove(Items() + to, source->Items() + from, sizeof(BVSHashEntry *) * n);
+    std::memmove(Keys() + to, source->Keys() + from, sizeof(const wchar_t *) * n);
+  }
 };
 
 namespace {
@@ -22,7 +35,7 @@ namespace {
 constexpr uint32_t kFirstChunkCapacity = 4;
 
 BVSHashChunk *NewChunk(uint32_t capacity) {
-  void *block = std::malloc(sizeof(BVSHashChunk) + sizeof(BVSHashEntry *) * capacity);
+  void *block = std::malloc(sizeof(BVSHashChunk) + (sizeof(BVSHashEntry *) + sizeof(const wchar_t *)) * capacity);
   if (block == nullptr) return nullptr;
   auto *chunk = new (block) BVSHashChunk;
   chunk->capacity = capacity;
@@ -83,8 +96,9 @@ bool BVSHashEntries::GrowIndex(uint32_t needed) {
 
 bool BVSHashEntries::IndexAdd(Element *entry) {
   if (!GrowIndex(count_ + 1)) return false;
-  entry->hash_ = HashKey(entry->GetTag().GetText());
-  index_[Probe(entry->GetTag().GetText(), entry->hash_)] = Slot{entry, entry->hash_};
+  const wchar_t *key = entry->GetTag().GetText();
+  entry->hash_ = HashKey(key);
+  index_[Probe(key, entry->hash_)] = Slot{entry, entry->hash_};
   return true;
 }
 
@@ -118,7 +132,7 @@ uint32_t BVSHashEntries::PositionOf(const Element *entry) const {
 
 void BVSHashEntries::NoteLast(uint32_t k) {
   const BVSHashChunk *chunk = chunks_[k];
-  lasts_[k] = chunk->Items()[chunk->count - 1]->GetTag().GetText();
+  lasts_[k] = chunk->Keys()[chunk->count - 1];
 }
 
 void BVSHashEntries::Renumber(BVSHashChunk *chunk, uint32_t from, uint32_t to) {
@@ -163,7 +177,7 @@ BVSHashEntries::Place BVSHashEntries::SortedPlace(const wchar_t *key) const {
   uint32_t first = 0, last = chunk->count;
   while (first < last) {
     const uint32_t mid = first + (last - first) / 2;
-    if (CompareKeys(chunk->Items()[mid]->GetTag().GetText(), key) < 0) {
+    if (CompareKeys(chunk->Keys()[mid], key) < 0) {
       first = mid + 1;
     } else {
       last = mid;
@@ -187,7 +201,7 @@ bool BVSHashEntries::PlaceEntry(Place place, Element *entry) {
     if (larger == nullptr) return false;
     larger->index = chunk->index;
     larger->count = chunk->count;
-    std::memcpy(larger->Items(), chunk->Items(), sizeof(Element *) * chunk->count);
+    larger->MoveIn(0, chunk, 0, chunk->count);
     for (uint32_t i = 0; i < larger->count; ++i) larger->Items()[i]->chunk_ = larger;
     chunks_[place.chunk] = larger;
     FreeChunk(chunk);
@@ -205,7 +219,7 @@ bool BVSHashEntries::PlaceEntry(Place place, Element *entry) {
       } else {
         // A full chunk splits in halves; the entry goes to the half its place is in.
         constexpr uint32_t half = kChunkLimit / 2;
-        std::memcpy(fresh->Items(), chunk->Items() + half, sizeof(Element *) * (kChunkLimit - half));
+        fresh->MoveIn(0, chunk, half, kChunkLimit - half);
         fresh->count = kChunkLimit - half;
         chunk->count = half;
         Renumber(fresh, 0, fresh->count);
@@ -220,9 +234,9 @@ bool BVSHashEntries::PlaceEntry(Place place, Element *entry) {
     for (uint32_t k = at; k < chunks_.size(); ++k) chunks_[k]->index = k;
   }
   chunk = chunks_[place.chunk];
-  std::memmove(chunk->Items() + place.slot + 1, chunk->Items() + place.slot,
-               sizeof(Element *) * (chunk->count - place.slot));
+  chunk->MoveIn(place.slot + 1, chunk, place.slot, chunk->count - place.slot);
   chunk->Items()[place.slot] = entry;
+  chunk->Keys()[place.slot] = entry->GetTag().GetText();
   ++chunk->count;
   Renumber(chunk, place.slot, place.slot + 1);  // the entries after it keep their hints
   NoteLast(place.chunk);
@@ -239,8 +253,7 @@ bool BVSHashEntries::PlaceEntry(Place place, Element *entry) {
 void BVSHashEntries::TakeOut(Place place) {
   BVSHashChunk *chunk = chunks_[place.chunk];
   --chunk->count;
-  std::memmove(chunk->Items() + place.slot, chunk->Items() + place.slot + 1,
-               sizeof(Element *) * (chunk->count - place.slot));
+  chunk->MoveIn(place.slot, chunk, place.slot + 1, chunk->count - place.slot);
   for (size_t k = place.chunk + 1; k < starts_.size(); ++k) --starts_[k];
   --count_;
   if (chunk->count != 0) {
