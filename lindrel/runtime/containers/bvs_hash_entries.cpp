@@ -283,13 +283,27 @@ BVSHashEntry *BVSHashEntries::FindElement(const wchar_t *key, int *position) con
 
 BVSHashEntry *BVSHashEntries::FindOrInsertElement(const wchar_t *key, int *position) {
   const wchar_t *text = key != nullptr ? key : L"";
-  if (Element *held = FindElement(text, position)) return held;
+  // One hash of the key for the find and the insertion; the probe is made again only when the
+  // index had to grow.
+  const uint64_t hash = HashKey(text);
+  uint32_t slot = 0;
+  if (count_ != 0) {
+    slot = Probe(text, hash);
+    if (Element *held = index_[slot].entry) {
+      *position = static_cast<int>(PositionOf(held));
+      return held;
+    }
+  }
   auto *entry = new (std::nothrow) Element(text, KeyLength(text), nullptr);
   if (entry == nullptr) return nullptr;
-  if (!IndexAdd(entry)) {
+  entry->hash_ = hash;
+  const size_t before = index_.size();
+  if (!GrowIndex(count_ + 1)) {
     delete entry;
     return nullptr;
   }
+  if (count_ == 0 || index_.size() != before) slot = Probe(text, hash);
+  index_[slot] = Slot{entry, hash};
   if (!PlaceEntry(SortedPlace(text), entry)) {
     IndexRemove(entry);
     delete entry;
