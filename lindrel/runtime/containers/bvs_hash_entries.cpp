@@ -127,7 +127,31 @@ uint32_t BVSHashEntries::PositionOf(const Element *entry) const {
     while (chunk->Items()[slot] != entry) ++slot;
     entry->slotHint_.store(slot, std::memory_order_relaxed);
   }
-  return starts_[chunk->index] + slot;
+  return StartOf(chunk->index) + slot;
+}
+
+uint32_t BVSHashEntries::StartOf(uint32_t k) const {
+  const uint32_t known = startsKnown_.load(std::memory_order_acquire);
+  if (k < known) return std::atomic_ref<uint32_t>(starts_[k]).load(std::memory_order_relaxed);
+  // Counted on from the last start known: a reader on another script thread may count the
+  // same starts at once, and writes the same values.
+  uint32_t j = known, start = 0;
+  if (j == 0) {
+    std::atomic_ref<uint32_t>(starts_[0]).store(0, std::memory_order_relaxed);
+    j = 1;
+  } else {
+    start = std::atomic_ref<uint32_t>(starts_[j - 1]).load(std::memory_order_relaxed);
+  }
+  for (; j <= k; ++j) {
+    start += chunks_[j - 1]->count;
+    std::atomic_ref<uint32_t>(starts_[j]).store(start, std::memory_order_relaxed);
+  }
+  startsKnown_.store(k + 1, std::memory_order_release);
+  return std::atomic_ref<uint32_t>(starts_[k]).load(std::memory_order_relaxed);
+}
+
+void BVSHashEntries::ForgetStartsFrom(uint32_t k) {
+  if (k < startsKnown_.load(std::memory_order_relaxed)) startsKnown_.store(k, std::memory_order_relaxed);
 }
 
 void BVSHashEntries::NoteLast(uint32_t k) {
@@ -146,18 +170,30 @@ BVSHashEntries::Place BVSHashEntries::Locate(uint32_t position) const {
   const auto chunks = static_cast<uint32_t>(chunks_.size());
   uint32_t c = cursor_.load(std::memory_order_relaxed);
   auto holds = [&](uint32_t k) {
-    return k < chunks && starts_[k] <= position && position - starts_[k] < chunks_[k]->count;
+    if (k >= chunks) return false;
+    const uint32_t start = StartOf(k);
+    return start <= position && position - start < chunks_[k]->count;
   };
   if (!holds(c)) {
     if (holds(c + 1)) {
       ++c;
     } else {
-      c = static_cast<uint32_t>(std::upper_bound(starts_.begin(), starts_.end(), position) -
-                                starts_.begin()) - 1;
+      // The last chunk that starts at or before the position (every start counted first).
+      StartOf(chunks - 1);
+      uint32_t lo = 0, hi = chunks;
+      while (hi - lo > 1) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (std::atomic_ref<uint32_t>(starts_[mid]).load(std::memory_order_relaxed) <= position) {
+          lo = mid;
+        } else {
+          hi = mid;
+        }
+      }
+      c = lo;
     }
     cursor_.store(c, std::memory_order_relaxed);
   }
-  return Place{c, position - starts_[c]};
+  return Place{c, position - StartOf(c)};
 }
 
 BVSHashEntries::Place BVSHashEntries::SortedPlace(const wchar_t *key) const {
@@ -210,7 +246,7 @@ bool BVSHashEntries::PlaceEntry(Place place, Element *entry) {
   if (chunk == nullptr || chunk->count == kChunkLimit) {
     BVSHashChunk *fresh = NewChunk(chunk == nullptr ? kFirstChunkCapacity : kChunkLimit);
     if (fresh == nullptr) return false;
-    uint32_t at = 0, start = 0;
+    uint32_t at = 0;
     if (chunk != nullptr) {
       at = place.chunk + 1;
       if (place.slot == kChunkLimit) {
@@ -225,10 +261,10 @@ bool BVSHashEntries::PlaceEntry(Place place, Element *entry) {
         Renumber(fresh, 0, fresh->count);
         if (place.slot > half) place = Place{at, place.slot - half};
       }
-      start = starts_[at - 1] + chunk->count;
     }
     chunks_.insert(chunks_.begin() + at, fresh);
-    starts_.insert(starts_.begin() + at, start);
+    starts_.insert(starts_.begin() + at, 0);  // counted when asked for
+    ForgetStartsFrom(at);
     lasts_.insert(lasts_.begin() + at, nullptr);  // noted below, once the chunk holds its entries
     if (chunk != nullptr) split = static_cast<int32_t>(at - 1);
     for (uint32_t k = at; k < chunks_.size(); ++k) chunks_[k]->index = k;
@@ -244,7 +280,7 @@ bool BVSHashEntries::PlaceEntry(Place place, Element *entry) {
     NoteLast(static_cast<uint32_t>(split));
     NoteLast(static_cast<uint32_t>(split) + 1);
   }
-  for (size_t k = place.chunk + 1; k < starts_.size(); ++k) ++starts_[k];
+  ForgetStartsFrom(place.chunk + 1);
   ++count_;
   cursor_.store(place.chunk, std::memory_order_relaxed);
   return true;
@@ -254,7 +290,7 @@ void BVSHashEntries::TakeOut(Place place) {
   BVSHashChunk *chunk = chunks_[place.chunk];
   --chunk->count;
   chunk->MoveIn(place.slot, chunk, place.slot + 1, chunk->count - place.slot);
-  for (size_t k = place.chunk + 1; k < starts_.size(); ++k) --starts_[k];
+  ForgetStartsFrom(place.chunk + 1);
   --count_;
   if (chunk->count != 0) {
     if (place.slot == chunk->count) NoteLast(place.chunk);
@@ -262,6 +298,7 @@ void BVSHashEntries::TakeOut(Place place) {
   }
   chunks_.erase(chunks_.begin() + place.chunk);
   starts_.erase(starts_.begin() + place.chunk);
+  ForgetStartsFrom(place.chunk);
   lasts_.erase(lasts_.begin() + place.chunk);
   for (uint32_t k = place.chunk; k < chunks_.size(); ++k) chunks_[k]->index = k;
   FreeChunk(chunk);
@@ -319,7 +356,7 @@ uint32_t BVSHashEntries::FindInsertPosition(const wchar_t *key) const {
   if (FindElement(text, &position) != nullptr) return static_cast<uint32_t>(position);
   if (chunks_.empty()) return 0;
   const Place place = SortedPlace(text);
-  return starts_[place.chunk] + place.slot;
+  return StartOf(place.chunk) + place.slot;
 }
 
 void BVSHashEntries::RemoveAt(uint32_t position) {
@@ -369,6 +406,7 @@ void BVSHashEntries::RemoveAll() {
   std::vector<BVSHashChunk *> chunks;
   chunks.swap(chunks_);
   std::vector<uint32_t>().swap(starts_);
+  startsKnown_.store(0, std::memory_order_relaxed);
   std::vector<const wchar_t *>().swap(lasts_);
   std::vector<Slot>().swap(index_);
   count_ = 0;

@@ -87,3 +87,61 @@ EndFunc
   const std::string expected = std::to_string((150 * (6048 + 8 * 28)) % 1000003);
   for (const std::string& line : run.trace) EXPECT_EQ(line, expected);
 }
+
+TEST(ThreadPrograms, ThreadsReadingALargeHashTogetherFindTheSamePositions) {
+  // A Hash of many chunks, filled from its last key down, so that the first positions of its
+  // chunks are still to be counted when four script threads and main read it by key and by
+  // position at the same time.
+  const wchar_t* source = LR"(
+Option loose type
+Thread workers[ 4 ]
+Hash names
+Function Integer Walk( Integer rounds )
+	Integer sum := 0
+	Integer round := 0
+	While round < rounds
+		Integer i := round % 7
+		While i < 2000
+			Integer byKey := names[ "k" + ( 10000 + i ).Format( ) ]
+			Integer byPosition := names[ i ]
+			sum := ( sum + byKey * 3 + byPosition + names.FindTagIndex( "k" + ( 10000 + i ).Format( ) ) ) % 1000003
+			i += 97
+		EndWhile
+		round += 1
+	EndWhile
+	Return sum
+EndFunc
+Function Integer main( )
+	Integer i := 1999
+	While i >= 0
+		names[ "k" + ( 10000 + i ).Format( ) ] := i
+		i -= 1
+	EndWhile
+	i := 0
+	While i < 4
+		If workers[ i ].BeginThread( "Walk", 40 ) != 0
+			Return 1
+		EndIf
+		i += 1
+	EndWhile
+	Integer mine := Walk( 40 )
+	Trace( mine.Format( ) )
+	i := 0
+	While i < 4
+		Integer theirs := workers[ i ].GetThreadResult( )
+		Trace( theirs.Format( ) )
+		i += 1
+	EndWhile
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  ASSERT_EQ(run.trace.size(), 5u) << run.Describe();
+  // Key k(10000 + i) holds i and sits at position i.
+  long long sum = 0;
+  for (int round = 0; round < 40; ++round) {
+    for (int i = round % 7; i < 2000; i += 97) sum = (sum + i * 3 + i + i) % 1000003;
+  }
+  for (const std::string& line : run.trace) EXPECT_EQ(line, std::to_string(sum));
+}
