@@ -394,11 +394,18 @@ TEST(PaintBuffer, HostileArguments) {
 // Records DrawImage calls made through the parameter context.
 struct RecordingContext : MGLPaintParameterContext {
   std::vector<MGLPaintParam> calls;
+  std::vector<MGLAffine> affines;              // what each call's pAffine held
+  std::vector<std::vector<float>> vertices;    // what each call's pVertices held
+  std::vector<bool> clipped;                   // whether each call was given a source rectangle
   void FillClearTarget(uint32_t, uint32_t) override {}
   int32_t FillRectangle(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, double) override { return 0; }
   int32_t FillPolygon(const float *, uint32_t, uint32_t, uint32_t, double) override { return 0; }
-  int32_t DrawImage(const MGLPaintParam *param, MGLImageObject *, const MGLRect *) override {
+  int32_t DrawImage(const MGLPaintParam *param, MGLImageObject *, const MGLRect *clip) override {
     calls.push_back(*param);
+    affines.push_back(param->pAffine != nullptr ? *param->pAffine : MGLAffine{});
+    vertices.emplace_back();
+    if (param->pVertices != nullptr) vertices.back().assign(param->pVertices, param->pVertices + 2 * param->countVertex);
+    clipped.push_back(clip != nullptr);
     return 7;
   }
   int32_t Flush() override { return 0; }
@@ -435,6 +442,32 @@ TEST(PaintContext, TransformationStack) {
   MGLImageObject *images[2] = {&image.image, &image.image};
   MGLPaintParam params[2] = {p, p};
   EXPECT_EQ(context.DrawImageList(2, params, images, nullptr), 7);
+  EXPECT_EQ(context.calls.size(), 2u);
+  EXPECT_FALSE(context.clipped[0] || context.clipped[1]) << "no rectangle array draws images whole";
+}
+
+// A mesh cell is two triangles, each mapped from its source triangle onto its
+// destination; the regular source grid lies over the clip.
+TEST(PaintContext, MeshCellsMapTheirOwnTriangles) {
+  RecordingContext context;
+  Image image(8, 8);
+  const float mesh[12] = {0, 0, 10, 0, 20, 0, 0, 10, 10, 10, 20, 10};
+  const MGLRect clip{2, 2, 4, 2};
+  MGLPaintParam p = Param();
+  ASSERT_EQ(context.DrawMesh(mesh, nullptr, 2, 1, &p, &image.image, &clip), 7);
+  ASSERT_EQ(context.calls.size(), 4u);
+  const std::vector<float> expected[4] = {{2, 2, 4, 2, 2, 4}, {4, 2, 2, 4, 4, 4},
+                                          {4, 2, 6, 2, 4, 4}, {6, 2, 4, 4, 6, 4}};
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(context.vertices[k], expected[k]) << "triangle " << k;
+    const MGLAffine &a = context.affines[k];
+    EXPECT_FLOAT_EQ(a.a11, 5.0f) << "triangle " << k;
+    EXPECT_FLOAT_EQ(a.a22, 5.0f) << "triangle " << k;
+    EXPECT_FLOAT_EQ(a.a13, -10.0f) << "source x 2 lands on 0, triangle " << k;
+    EXPECT_FLOAT_EQ(a.a23, -10.0f) << "triangle " << k;
+    EXPECT_FALSE(context.clipped[k]);
+    EXPECT_EQ(context.calls[k].nFlags & 0x300u, k < 3 ? 0x300u : 0u) << "triangle " << k;
+  }
 }
 
 TEST(PaintContext, HandleForwardsAndResolvesImages) {
