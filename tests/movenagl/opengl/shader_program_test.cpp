@@ -235,6 +235,43 @@ TEST(ShaderProgramGL, UniformTable) {
   });
 }
 
+// Matrices are kept row after row and reach GL transposed, one at a time or as arrays.
+TEST(ShaderProgramGL, MatrixUniformsAreSentTransposed) {
+  gltest::Rig rig;
+  const char *fragmentText =
+      "#version 300 es\nprecision mediump float;\nuniform mat2 u_two[2];\nuniform mat3 u_three;\n"
+      "uniform mat4 u_four;\nout vec4 o;\n"
+      "void main() { o = vec4(u_two[1][0][1] + u_three[2][0] + u_four[3][1]); }\n";
+  rig.RunGL([&] {
+    const ShaderSourcePiece vertex = Piece(kVertex), fragment = Piece(fragmentText);
+    TestProgram program(rig.producer);
+    ASSERT_EQ(program.CompileProgram(&vertex, 1, nullptr, 0, &fragment, 1, nullptr), 0) << fragmentText;
+    program.DeclareUniform(L"u_two", uniformMatrix2x2, 2);
+    program.DeclareUniform(L"u_three", uniformMatrix3x3, 1);
+    program.DeclareUniform(L"u_four", uniformMatrix4x4, 1);
+    std::vector<float> rows(16);
+    for (int k = 0; k < 16; ++k) rows[k] = static_cast<float>(k + 1);
+    const float twoRows[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(program.SetUniform(program.FindUniform(L"u_two"), uniformMatrix2x2, twoRows, 2), 0);
+    EXPECT_EQ(program.SetUniform(program.FindUniform(L"u_three"), uniformMatrix3x3, rows.data(), 1), 0);
+    EXPECT_EQ(program.SetUniform(program.FindUniform(L"u_four"), uniformMatrix4x4, rows.data(), 1), 0);
+    rig.producer->UseShaderProgram(&program);
+    const GLuint name = program.GetProgramName();
+    // GL answers column after column: element [row][column] of the rows given comes back at
+    // column x n + row.
+    auto columns = [&](const char *uniform, int n) {
+      std::vector<float> out(static_cast<size_t>(n) * n);
+      glGetUniformfv(name, glGetUniformLocation(name, uniform), out.data());
+      return out;
+    };
+    EXPECT_EQ(columns("u_two[1]", 2), (std::vector<float>{5, 7, 6, 8}));
+    EXPECT_EQ(columns("u_three", 3), (std::vector<float>{1, 4, 7, 2, 5, 8, 3, 6, 9}));
+    EXPECT_EQ(columns("u_four", 4), (std::vector<float>{1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 4, 8, 12, 16}));
+    rig.producer->UseShaderProgram(nullptr);
+    program.ReleaseProgram();
+  });
+}
+
 TEST(ShaderProgramGL, SamplerDrawsTheImageAndIsUnboundAfterUse) {
   gltest::Rig rig;
   MGLSmartImage image;
