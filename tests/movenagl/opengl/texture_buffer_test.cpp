@@ -239,6 +239,7 @@ TEST(TextureBufferGL, PendingClearIsDoneOnTheGPUWithoutUpload) {
     EXPECT_EQ(buffer->CommitBuffer(rig.producer, block, 0), 0);
     EXPECT_EQ(buffer->CommitBuffer(rig.producer, block, 0), 0);  // the creating commit asks for one more
     int32_t color = static_cast<int32_t>(0x80FF0000u);
+    buffer->OnBufferUpdate(block, nullptr);  // changed pixels, then a clear that replaces them
     buffer->OnBufferEvent(block, &color);
     rig.producer->BeginFrameLog();
     EXPECT_EQ(buffer->CommitBuffer(rig.producer, block, 0), 0);
@@ -252,6 +253,14 @@ TEST(TextureBufferGL, PendingClearIsDoneOnTheGPUWithoutUpload) {
     EXPECT_NEAR(rgba[3], 128, 2);
     EXPECT_FALSE(buffer->GetCurrentResource()->clearPending);
     frame.Unbind();
+    // New pixels after a clear is asked for: they are uploaded and the clear is dropped.
+    buffer->OnBufferEvent(block, &color);
+    const MGLRect corner{0, 0, 2, 2};
+    buffer->OnBufferUpdate(block, &corner);
+    EXPECT_FALSE(buffer->GetCurrentResource()->clearPending);
+    rig.producer->BeginFrameLog();
+    EXPECT_EQ(buffer->CommitBuffer(rig.producer, block, 0), 0);
+    EXPECT_EQ(rig.producer->GetCounter(counterTextureData), 4);
     MGLImageMemory::Release(block);
   });
 }
