@@ -265,6 +265,45 @@ TEST(TextureBufferGL, PendingClearIsDoneOnTheGPUWithoutUpload) {
   });
 }
 
+// What the root block's flags make of the storage and the uploads.
+TEST(TextureBufferGL, BlockFlagsChooseTheStorageAndWhetherPixelsGoUp) {
+  gltest::Rig rig;
+  struct Row {
+    const char *name;
+    uint32_t format, depth;
+    uint64_t flags;
+    bool depthTextures;
+    bool renderBuffer;  // storage: a render buffer instead of a texture
+    int64_t texels;     // sent by the first two commits
+    bool mipmaps;
+  } rows[] = {
+      {"plain", formatARGB, 32, 0, true, false, 2 * 64, false},
+      {"mipmapped", formatARGB, 32, memoryMipmap, true, false, 2 * 64, true},
+      {"not writable: storage only", formatARGB, 32, memoryNotWritable, true, false, 0, false},
+      {"depth without depth textures", 0x2005, 16, 0, false, true, 0, false},
+  };
+  for (const Row &row : rows) {
+    MGLImageMemory *block = NewBlock(row.format, row.depth, 8, 8);
+    ASSERT_NE(block, nullptr) << row.name;
+    block->memoryFlags |= row.flags;
+    MGLOpenGLTextureBuffer *buffer = Attach(block);
+    rig.RunGL([&] {
+      const bool depthTextures = rig.producer->GetFeaturesForTesting().depthTexture;
+      rig.producer->GetFeaturesForTesting().depthTexture = row.depthTextures;
+      rig.producer->BeginFrameLog();
+      EXPECT_EQ(buffer->CommitBuffer(rig.producer, block, 0), 0) << row.name;
+      EXPECT_EQ(buffer->CommitBuffer(rig.producer, block, 0), 0) << row.name;
+      const Resource *r = buffer->GetCurrentResource();
+      EXPECT_EQ(r->renderBuffer != 0, row.renderBuffer) << row.name;
+      EXPECT_EQ(r->texture != 0, !row.renderBuffer) << row.name;
+      EXPECT_EQ(rig.producer->GetCounter(counterTextureData), row.texels) << row.name;
+      EXPECT_EQ(r->mipmapsMade, row.mipmaps) << row.name;
+      rig.producer->GetFeaturesForTesting().depthTexture = depthTextures;
+      MGLImageMemory::Release(block);
+    });
+  }
+}
+
 TEST(TextureBufferGL, DepthFromTheZBufferOnUpload) {
   gltest::Rig rig;
   MGLImageMemory *block = NewBlock(formatZ, 32, 2, 2);
