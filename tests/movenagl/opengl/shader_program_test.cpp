@@ -230,6 +230,15 @@ TEST(ShaderProgramGL, UniformTable) {
       glGetUniformfv(name, glGetUniformLocation(name, ("u_f[" + std::to_string(k) + "]").c_str()), &value);
       EXPECT_FLOAT_EQ(value, sent[k]) << k;
     }
+    // While the program is current on the render thread a change goes to GL at once and
+    // leaves nothing pending.
+    EXPECT_FALSE(program.AreUniformsDirty());
+    const int32_t seven = 7;
+    EXPECT_EQ(program.SetUniform(i, uniformInt, &seven, 1), 0);
+    GLint sentInt = 0;
+    glGetUniformiv(name, glGetUniformLocation(name, "u_i"), &sentInt);
+    EXPECT_EQ(sentInt, 7);
+    EXPECT_FALSE(program.AreUniformsDirty());
     rig.producer->UseShaderProgram(nullptr);
     program.ReleaseProgram();
   });
