@@ -68,6 +68,13 @@ TEST(ShaderProgramGL, StagesReportsAndSecondCompile) {
     EXPECT_EQ(stages.reports, (std::vector<int32_t>{0, 1, 2, 5, 6, 10, 11, 12}));
     EXPECT_EQ(plain.CompileProgram(&vertex, 1, nullptr, 0, &fragment, 1, nullptr), 1);  // built already
     EXPECT_TRUE(plain.HasBinary());
+    // Geometry pieces that join to no text make no geometry stage.
+    const ShaderSourcePiece blank = Piece("");
+    TestProgram blankGeometry(rig.producer);
+    Stages blankStages;
+    EXPECT_EQ(blankGeometry.CompileProgram(&vertex, 1, &blank, 1, &fragment, 1, &blankStages), 0);
+    EXPECT_EQ(blankStages.reports, stages.reports);
+    blankGeometry.ReleaseProgram();
 
     // Stages of one program share their language version.
     const std::string vertex320 = std::string("#version 320 es") + (kVertex + 15);
