@@ -162,6 +162,40 @@ TEST_F(VideoDriver, AZeroSizedWindowGetsAOnePixelPbuffer) {
   EXPECT_EQ(window.internal, nullptr);
 }
 
+// A resize to the same size touches no pbuffer; a new size moves the current surface with it;
+// destroying the current window leaves its context current with no surface.
+TEST_F(VideoDriver, ResizeAndDestroyKeepTheContextCurrent) {
+  SDL_Window *window = SDL_CreateWindow("w", 8, 8, SDL_WINDOW_OPENGL);
+  ASSERT_NE(window, nullptr);
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  ASSERT_NE(context, nullptr) << SDL_GetError();
+  const int pbuffers = g_pbuffers_made;
+  ASSERT_TRUE(SDL_SetWindowSize(window, 8, 8));
+  EXPECT_EQ(g_pbuffers_made, pbuffers) << "same size";
+
+  ASSERT_TRUE(SDL_SetWindowSize(window, 12, 6));
+  EXPECT_EQ(g_pbuffers_made, pbuffers + 1);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  EXPECT_EQ(w * 100 + h, 1206);
+  EGLint drawn_w = 0, drawn_h = 0;
+  const EGLSurface current = eglGetCurrentSurface(EGL_DRAW);
+  ASSERT_NE(current, EGL_NO_SURFACE) << "the new pbuffer is current";
+  eglQuerySurface(eglGetCurrentDisplay(), current, EGL_WIDTH, &drawn_w);
+  eglQuerySurface(eglGetCurrentDisplay(), current, EGL_HEIGHT, &drawn_h);
+  EXPECT_EQ(drawn_w * 100 + drawn_h, 1206);
+
+  // The driver's slot itself: SDL releases a current window's context before it gets there.
+  const EGLContext egl_context = eglGetCurrentContext();
+  SDL_VideoDevice *device = SDL_GetVideoDevice();
+  device->DestroyWindow(device, window);
+  EXPECT_EQ(eglGetCurrentContext(), egl_context);
+  EXPECT_EQ(eglGetCurrentSurface(EGL_DRAW), EGL_NO_SURFACE);
+  SDL_DestroyWindow(window);
+  SDL_GL_DestroyContext(context);
+  EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT) << "destroying the current context releases it";
+}
+
 TEST_F(VideoDriver, ReadBackComesOutTopRowFirst) {
   SDL_Window *window = SDL_CreateWindow("w", 8, 6, SDL_WINDOW_OPENGL);
   SDL_GLContext context = SDL_GL_CreateContext(window);
