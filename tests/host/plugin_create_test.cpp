@@ -162,6 +162,26 @@ TEST_F(PluginCreate, EmptyOptionsResetFontsAndNullRootsFail) {
   EXPECT_EQ(log_.lines.back().first, 3);
 }
 
+// Once a game did not stop, no create succeeds in this process; the host hears why. The state
+// lasts for the process, so the case runs in a child of its own.
+TEST_F(PluginCreate, ARestartPendingRefusesEveryCreate) {
+  using Line = std::pair<int, std::string>;
+  const auto refusals = [this]() -> int {
+    const auto last_line = [this] {
+      std::lock_guard<std::mutex> lock(log_.mutex);
+      return log_.lines.empty() ? Line{} : log_.lines.back();
+    };
+    PDRuxalTez::SetPluginRestart("");
+    if (Create("{}") != nullptr) return 1;
+    if (last_line() != Line{3, "An earlier RuxalTez game did not stop; restart the app to play another."}) return 2;
+    PDRuxalTez::SetPluginRestart("the script thread is stuck");
+    if (Create("{}") != nullptr) return 3;
+    if (last_line() != Line{3, "RuxalTez requires an app restart: the script thread is stuck"}) return 4;
+    return 0;
+  };
+  EXPECT_EXIT(std::_Exit(refusals()), ::testing::ExitedWithCode(0), ::testing::A<const std::string &>());
+}
+
 TEST_F(PluginCreate, SetOptionKeys) {
   instance_ = Create("{\"disc_root\":\"/sd/none\"}");
   ASSERT_NE(instance_, nullptr);
