@@ -154,6 +154,18 @@ TEST(PeResourceReader, EmbeddedImagesAfterTheWrapper) {
   EXPECT_EQ(FindLaunchResources(Bytes(two)).size(), 2u);
 }
 
+// A wrapper that carries the game's executable as a resource of its own: with nothing after its
+// image, the search goes on inside its resource section.
+TEST(PeResourceReader, AnImageInsideTheWrappersResourcesIsFound) {
+  const std::string inner = BuildPe(LaunchResourceTree({kDoc}));
+  const ResNode payload{false, u"", 0, false, "", {WithId(10, {Named(u"PAYLOAD", {Language(1033, inner)})})}};
+  const std::string file = BuildPe(payload);
+  const std::vector<LaunchResource> found = FindLaunchResources(Bytes(file));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].embedded_offset, file.find(inner));
+  EXPECT_EQ(std::string(found[0].bytes.begin(), found[0].bytes.end()), kDoc);
+}
+
 TEST(PeResourceReader, EmbeddedCandidatesAreLimited) {
   PeOptions none;
   none.has_resources = false;
