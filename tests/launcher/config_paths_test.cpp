@@ -99,6 +99,7 @@ TEST(GameIdentity, FnvPublicVectors) {
   EXPECT_EQ(MakeGameId(""), "game-cbf29ce484222325");
   EXPECT_EQ(MakeGameId("a"), "game-af63dc4c8601ec8c");
   EXPECT_EQ(MakeGameId("foobar"), "game-85944171f73967e8");
+  EXPECT_EQ(MakeGameId("aa"), "game-089c4307b54596b7") << "a small hash keeps its leading zero";
 }
 
 TEST_F(GameFolderTest, ResourceIdentityRecordsSizeAndFirst64KiB) {
