@@ -61,6 +61,57 @@ TEST_F(UnhandledReportTest, FramesShowTheirArgumentsFromTheCallersStackRelease) 
   EXPECT_NE(g_boxes[0].find(frame), std::string::npos);
 }
 
+// A function that builds its frame with one block push of r9..r11 keeps its return address
+// three words above the frame, not one.
+TEST_F(UnhandledReportTest, AFrameBuiltByABlockPushFindsItsReturnAddressAboveTheBlock) {
+  Program program;
+  program.Function(u"main");
+  program.MoveImm(1, 2050624).Push(1).MoveImm(1, 1).Push(1);
+  program.MoveImm(10, 0x0700000200000010ull).MoveImm(11, 5);  // what the block push saves above r9
+  const uint32_t call = program.Here();
+  program.Call(0).AddSp(16).Ret();
+  program.End();
+  const uint32_t target = program.Here();
+  program.Function(u"h");
+  program.PushBlock(9, 3).Move(9, 8).MoveImm(1, 0).Load(0, 1, 0).Ret();
+  program.End();
+  for (int i = 0; i < 4; ++i) program.bytes[call + 1 + i] = static_cast<uint8_t>(target >> (8 * i));
+
+  ruxal_test::LogCapture log;
+  EXPECT_EQ(Run(program), 0u);
+  const std::vector<std::string> lines = log.Texts();
+  const auto starts = [&](const std::string &prefix) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string &l) { return l.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_TRUE(starts("h( 1, 0x1F4A40 ) at 01000000:"));
+}
+
+// Code the function table does not name (a stub, say) faults: the walk starts again from the
+// return address at the stack pointer, in the caller's frame.
+TEST_F(UnhandledReportTest, AFaultOutsideTheFunctionTableStartsAtTheCaller) {
+  Program program;
+  program.Function(u"main");
+  const uint32_t call_g = program.Here();
+  program.Call(0).Ret();
+  program.End();
+  const uint32_t g = program.Here();
+  program.Function(u"g");
+  program.Push(9).Move(9, 8);
+  const uint32_t call_k = program.Here();
+  program.Call(0).Pop(9).Ret();
+  program.End();
+  const uint32_t k = program.Here();
+  program.MoveImm(1, 0).Load(0, 1, 0).Ret();
+  for (int i = 0; i < 4; ++i) {
+    program.bytes[call_g + 1 + i] = static_cast<uint8_t>(g >> (8 * i));
+    program.bytes[call_k + 1 + i] = static_cast<uint8_t>(k >> (8 * i));
+  }
+  ruxal_test::LogCapture log;
+  EXPECT_EQ(Run(program), 0u);
+  const std::vector<std::string> lines = log.Texts();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &l) { return l.rfind("g(  ) at 01000000:", 0) == 0; }));
+}
+
 TEST_F(UnhandledReportTest, TheMessageBoxShowsEightFrames) {
   // f0 calls f1 ... f9 faults; f0 returns to the marker and is not a frame of its own.
   Program program;
