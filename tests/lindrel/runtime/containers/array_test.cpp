@@ -97,6 +97,25 @@ TEST(Array, DeclaredSizeRefusesGrowthAndLeavesTheArgument) {
   EXPECT_EQ(one.GetCount(), 1u);
 }
 
+// `a += x`: a value is taken over, what a reference reaches is copied, a reference to nothing
+// goes in as itself; no other operator applies to an array.
+TEST(Array, AddingAppendsTheValueOrACopyOfWhatAReferenceReaches) {
+  ContextDouble context;
+  BVSArray array;
+  BVSInteger *five = Int(5);
+  ASSERT_EQ(array.BinaryOperation(&context, BVSOp::kAdd, five), nullptr);
+  BVSInteger seven(7);
+  ASSERT_EQ(array.BinaryOperation(&context, BVSOp::kAdd, new BVSReference(&seven)), nullptr);
+  auto *nothing = new BVSReference();
+  ASSERT_EQ(array.BinaryOperation(&context, BVSOp::kAdd, nothing), nullptr);
+  ASSERT_EQ(array.GetCount(), 3u);
+  EXPECT_EQ(array.Elements().items[0], five);
+  EXPECT_NE(array.Elements().items[1], &seven);
+  EXPECT_EQ(Values(array)[1], 7) << "a copy of the reference's target";
+  EXPECT_EQ(array.Elements().items[2], nothing);
+  EXPECT_STREQ(array.BinaryOperation(&context, BVSOp::kSubtract, Int(1)), "定義されていない Array 型の演算です。");
+}
+
 TEST(Array, InsertRemoveSwapOnHostileIndexes) {
   ContextDouble context;
   struct RemoveRow {
