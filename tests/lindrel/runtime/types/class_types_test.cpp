@@ -159,6 +159,17 @@ TEST(ClassTypes, UserConversionScores) {
   BVSClassInfo converter;
   Define(converter, L"Converter", 0);
   ASSERT_EQ(converter.DefineMemberFunction(Function(L"Converter", L"operator Integer", 0)), nullptr);
+  // A class seen as an Array or a Hash fits those as they are, but an element type asks for
+  // more than the cast gives: only a conversion operator would do.
+  BVSClassInfo list;
+  Define(list, L"List", 0);
+  list.AddCastInfo(L"Array", new BVSClassInfo::CastInfo{0, 0, -1, 0, 0, nullptr, 0});
+  list.AddCastInfo(L"Hash", new BVSClassInfo::CastInfo{0, 0, -1, 0, 0, nullptr, 0});
+  const auto typed = [](BVSObject* container) {
+    if (auto* array = dynamic_cast<BVSArray*>(container)) array->SetTemplate(new BVSInteger());
+    if (auto* hash = dynamic_cast<BVSHash*>(container)) hash->SetTemplate(new BVSInteger());
+    return container;
+  };
 
   struct Case {
     const char* name;
@@ -177,6 +188,10 @@ TEST(ClassTypes, UserConversionScores) {
       {"operator := not allowed", new Instance(&assignable), 0, new BVSReal(1.5), 1, 4},
       {"through a conversion operator", new BVSInteger(0), 0, new Instance(&converter), 4, 2},
       {"no conversion", new BVSReal(), 0, new Instance(&converter), 4, 4},
+      {"to an Array it is seen as", new BVSArray(), 0, new Instance(&list), 4, 2},
+      {"to a typed Array", typed(new BVSArray()), 0, new Instance(&list), 4, 4},
+      {"to a Hash it is seen as", new BVSHash(), 0, new Instance(&list), 4, 2},
+      {"to a typed Hash", typed(new BVSHash()), 0, new Instance(&list), 4, 4},
   };
   for (const Case& c : cases) {
     BVSTypeInfo p(0, c.p);
