@@ -112,7 +112,7 @@ TEST(InputFilter, AFullQueueDropsItsOldestPressAndNeverQueuesReleases) {
 TEST(InputFilter, ContextKeysCarryTheModifiersAndConsumedKeysAreHidden) {
   BVSInputFilter filter;
   ASSERT_EQ(ApplyFilterText(filter, "<filter flags=\"context_key\"><key_assign><input device=\"keyboard\" "
-                                    "key=\"code:0x1041\"/><output device=\"command\" command=\"go\"/></key_assign>"
+                                    "key=\"code:1041h\"/><output device=\"command\" command=\"go\"/></key_assign>"
                                     "</filter>"),
             0);
   RecordingFilterWindow window;
@@ -220,7 +220,7 @@ TEST(InputFilterDocuments, ReadingFollowsTheFormatsRules) {
       {"button:32", "<filter><key_assign><input device=\"joystick\" key=\"button:32\"/><output device=\"keyboard\" "
                     "key=\"code:65\"/></key_assign></filter>", 3},
       {"button past the key range", "<filter><key_assign><input device=\"keyboard\" "
-                                    "key=\"button:9223372036854775807\"/><output device=\"keyboard\" "
+                                    "key=\"button:2147483647\"/><output device=\"keyboard\" "
                                     "key=\"code:65\"/></key_assign></filter>", 3},
       {"ascii without colon", "<filter><key_assign><input device=\"keyboard\" key=\"ascii\"/><output "
                               "device=\"command\" command=\"c\"/></key_assign></filter>", 3},
@@ -236,6 +236,28 @@ TEST(InputFilterDocuments, ReadingFollowsTheFormatsRules) {
     EXPECT_EQ(ApplyFilterText(filter, row.text), row.expected) << row.name;
     // A refused document leaves the filter as it was.
     if (row.expected != 0) { EXPECT_EQ(filter.GetKeyMap().size(), 1u) << row.name; }
+  }
+}
+
+// Key numbers are read in the script text's own number syntax: a radix letter after the digits,
+// a leading zero is still decimal, and there is no C prefix.
+TEST(InputFilterDocuments, KeyNumbersTakeARadixLetter) {
+  const struct {
+    const char *key;
+    int32_t value;
+  } rows[] = {
+      {"code:0Dh", 13}, {"code:17o", 15}, {"code:101b", 5}, {"code:010", 10},
+      {"code: -7", -7}, {"code:0x1F", 0}, {"button : 1Fh", 35},
+  };
+  for (const auto &row : rows) {
+    BVSInputFilter filter;
+    const std::string device = std::string(row.key).rfind("button", 0) == 0 ? "joystick" : "keyboard";
+    ASSERT_EQ(ApplyFilterText(filter, "<filter><key_assign><input device=\"" + device + "\" key=\"" + row.key +
+                                          "\"/><output device=\"command\" command=\"c\"/></key_assign></filter>"),
+              0)
+        << row.key;
+    ASSERT_EQ(filter.GetKeyMap().size(), 1u) << row.key;
+    EXPECT_EQ(filter.GetKeyMap().begin()->first.key, row.value) << row.key;
   }
 }
 
