@@ -15,8 +15,11 @@
 #include "bindings/lindrel/objects/dialogs/lspi_object.h"
 #include "bindings/lindrel/objects/dialogs/save_load_dialog.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/strings/bvs_string.h"
+#include "common/movenagl/font/mgl_font.h"
 #include "system/platform/host_dialog.h"
+#include "tests/movenagl/font/fake_font_face.h"
 #include "system/thread/system_locks.h"
 #include "tests/lindrel/runtime/support/context_double.h"
 #include "tests/lindrel/runtime/support/member_call.h"
@@ -140,6 +143,51 @@ TEST(SetupMembers, UnavailableNamesAndBadArgumentsAreRefused) {
   EXPECT_STREQ(CallMember(&setup, context, L"BrowseFileDialog",
                           {new BVSInteger(0), new BVSInteger(0), new BVSString(L""), new BVSString(L"")}),
                "BrowseFileDialog requires a mutable String path");
+}
+
+// The installer's message box: the type's low four bits pick the host's buttons, and the host's
+// answer comes back as the Windows answer number.
+TEST(SetupMembers, TheInstallationMessageBoxMapsGroupsAndAnswers) {
+  DialogDouble host;
+  ContextDouble context;
+  BVSSetup setup;
+  const struct {
+    int64_t type;
+    int32_t answer;
+    size_t buttons;
+    int64_t result;
+  } rows[] = {{0x30, 0, 1, 1}, {1, 1, 2, 2}, {2, 5, 3, 3}, {2, 6, 3, 5}, {3, 3, 3, 7},
+              {4, 2, 2, 6},    {5, 4, 2, 4}, {0, 9, 1, 0}};
+  for (const auto &row : rows) {
+    DialogDouble::shown.clear();
+    DialogDouble::answer = row.answer;
+    EXPECT_EQ(CallInteger(&setup, context, L"InstallationMessageBox",
+                          {new BVSString(L"Install?"), new BVSString(L"Setup"), new BVSInteger(row.type)}),
+              row.result)
+        << row.type << "/" << row.answer;
+    ASSERT_EQ(DialogDouble::shown.size(), 1u);
+    EXPECT_EQ(DialogDouble::shown[0].labels.size(), row.buttons) << row.type;
+    EXPECT_EQ(DialogDouble::shown[0].message, "Install?");
+  }
+}
+
+// The font list: every face for flags 0 or 1, the faces that draw a test character for 2 or 4,
+// nothing for flags that name no test; the result is the Array's count afterwards.
+TEST(SetupMembers, FontListFlagsChooseTheFaces) {
+  MovenaGL::MGLFont::RegisterFontFace(L"SetupFace", new fonttest::FakeFontFace);
+  ContextDouble context;
+  BVSSetup setup;
+  for (const auto &[flags, added] : {std::pair<int64_t, uint32_t>{8, 0}, {0, 1}, {1, 1}, {2, 1}, {4, 1}}) {
+    BVSArray list;
+    list.Elements().Add(new BVSString(L"kept"));
+    EXPECT_EQ(CallInteger(&setup, context, L"GetFontList", {new BVSReference(&list), new BVSInteger(flags)}),
+              1 + added)
+        << flags;
+    if (added != 0 && list.GetCount() == 2) {
+      EXPECT_EQ(SetupString(list.Elements().items[1]), "SetupFace") << flags;
+    }
+  }
+  MovenaGL::MGLFont::ReleaseAllFonts();
 }
 
 TEST(SetupMembers, TheEnvironmentHandsOnlyHarmlessVariables) {
