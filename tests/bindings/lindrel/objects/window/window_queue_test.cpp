@@ -322,6 +322,49 @@ TEST_F(WindowTest, ThePrimaryPointerMovesTheWindowsCursorPosition) {
   }
 }
 
+// A mouse interface standing for the window's own listeners: the moves it is given.
+struct RecordingMoves : MovenaGL::MGLMouseInterface {
+  bool OnMouseMove(MovenaGL::MGLAbstractWindow *, int32_t x, int32_t y, uint32_t flags) override {
+    moves.push_back({x, y, flags});
+    return false;
+  }
+  struct Move {
+    int32_t x, y;
+    uint32_t flags;
+    bool operator==(const Move &) const = default;
+  };
+  std::vector<Move> moves;
+};
+
+// "CallMouseMove" replays the recorded pointer: nothing before the first event; the first of
+// several told-apart pointers keeps the record; its release, or the pointer leaving, ends it.
+TEST_F(WindowTest, TheReplayedMoveFollowsTheRecordedPointer) {
+  BVSWindow::WindowBridge &bridge = *window.GetBridge();
+  RecordingMoves listeners;
+  bridge.SetViewMouseInterface(&listeners);
+  bridge.InstallProxies();
+  BVSWindow::WindowBridge::MouseProxy &mouse = bridge.GetMouseProxy();
+  using Move = RecordingMoves::Move;
+  const auto replayed = [&]() -> std::vector<Move> {
+    listeners.moves.clear();
+    EXPECT_EQ(CallInteger(&window, context, L"CallMouseMove", {}), 0);
+    return listeners.moves;
+  };
+  EXPECT_EQ(replayed(), std::vector<Move>{}) << "before any event";
+  mouse.OnMouseMove(&bridge, 10, 11, 0x01000001);
+  mouse.OnMouseMove(&bridge, 50, 51, 0x01000002);  // a second finger
+  EXPECT_EQ(replayed(), (std::vector<Move>{{10, 11, 0x01000001}}));
+  mouse.OnButtonUp(&bridge, 50, 51, 0x01000002);
+  EXPECT_EQ(replayed(), (std::vector<Move>{{10, 11, 0x01000001}})) << "the other finger's release";
+  mouse.OnButtonUp(&bridge, 12, 13, 0x01000001);
+  EXPECT_EQ(replayed(), std::vector<Move>{}) << "the recorded finger's release";
+  mouse.OnMouseMove(&bridge, 30, 31, 0);
+  EXPECT_EQ(replayed(), (std::vector<Move>{{30, 31, 0}}));
+  mouse.OnMouseLeave(&bridge, 0);
+  EXPECT_EQ(replayed(), std::vector<Move>{}) << "after the pointer left";
+  bridge.SetViewMouseInterface(nullptr);
+}
+
 TEST_F(WindowTest, TheFilterFindsTheWindowThroughTheInstalledResolver) {
   BVSScriptObjects::InstallWindowObjects();
   const InputFilterWindowResolver resolve = BVSInputFilter::GetWindowResolver();
