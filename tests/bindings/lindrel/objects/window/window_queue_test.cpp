@@ -71,6 +71,34 @@ TEST_F(WindowTest, AReplacingPostRemovesOnlyTheFirstOfItsName) {
   EXPECT_EQ(parameters, (std::vector<int64_t>{2, 3}));
 }
 
+// Posted from inside the Window's own mouse handling, a replacing command takes the place of
+// the waiting one with its parameter too; from elsewhere, of the first of its name.
+TEST_F(WindowTest, APostFromTheWindowsOwnMouseHandlingReplacesItsParameter) {
+  struct PostingMoves : MovenaGL::MGLMouseInterface {
+    BVSWindow *window = nullptr;
+    bool OnMouseMove(MovenaGL::MGLAbstractWindow *, int32_t, int32_t, uint32_t) override {
+      return window->PostCommand(L"hover", 0, 2, 0, true);
+    }
+  } listeners;
+  listeners.window = &window;
+  window.SetQueueEnabled(true);
+  BVSWindow::WindowBridge &bridge = *window.GetBridge();
+  bridge.SetViewMouseInterface(&listeners);
+  bridge.InstallProxies();
+  const auto parameters = [&] {
+    std::vector<int64_t> out;
+    for (const BVSWindow::Command &command : window.CopyQueue()) out.push_back(command.parameter);
+    return out;
+  };
+  window.QueueCommand(L"hover", 0, 1, 0, false, false);
+  window.QueueCommand(L"hover", 0, 2, 0, false, false);
+  EXPECT_TRUE(bridge.GetMouseProxy().OnMouseMove(&bridge, 1, 1, 0));
+  EXPECT_EQ(parameters(), (std::vector<int64_t>{1, 2}));
+  EXPECT_TRUE(window.PostCommand(L"hover", 0, 2, 0, true));
+  EXPECT_EQ(parameters(), (std::vector<int64_t>{2, 2}));
+  bridge.SetViewMouseInterface(nullptr);
+}
+
 TEST_F(WindowTest, TheShortIdIsWhatFollowsTheLastSeparator) {
   const struct {
     const wchar_t *id, *shortId;
