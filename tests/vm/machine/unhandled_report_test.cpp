@@ -164,6 +164,8 @@ TEST_F(UnhandledReportTest, ArgumentsAreFormattedByKind) {
       {static_cast<uint64_t>(-1000000), "-1000000"},
       {0x4004000000000000ull, "2.5"},                  // a double of moderate size
       {0x412E848200000000ull, "0x412E8482:00000000"},  // 1000001.0: too large for a number
+      {0x3F747AE147AE147Bull, "0x3F747AE1:47AE147B"},  // 0.005: too small for a number
+      {0x3F847AE147AE147Bull, "0.01"},
   };
   for (const Row &row : rows) {
     SSystem::SString text;
