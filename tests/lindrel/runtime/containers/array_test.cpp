@@ -113,7 +113,8 @@ TEST(Array, AddingAppendsTheValueOrACopyOfWhatAReferenceReaches) {
   EXPECT_NE(array.Elements().items[1], &seven);
   EXPECT_EQ(Values(array)[1], 7) << "a copy of the reference's target";
   EXPECT_EQ(array.Elements().items[2], nothing);
-  EXPECT_STREQ(array.BinaryOperation(&context, BVSOp::kSubtract, Int(1)), "定義されていない Array 型の演算です。");
+  BVSInteger one(1);  // refused: the operand stays the caller's
+  EXPECT_STREQ(array.BinaryOperation(&context, BVSOp::kSubtract, &one), "定義されていない Array 型の演算です。");
 }
 
 TEST(Array, InsertRemoveSwapOnHostileIndexes) {
