@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "host/engine_session.h"
 #include "host/frame_interval.h"
@@ -81,6 +82,33 @@ TEST_F(PluginCreate, OptionsReachTheSession) {
   EXPECT_EQ(PluginInstance::From(instance_)->frame_rate_request, 500);
   EXPECT_EQ(Session().frame_rate_limit.load(), 240);
   EXPECT_EQ(PDRuxalTez::FrameIntervalNs(), 4166666);
+}
+
+// The font options reach the session whenever one of them is given; the force flag takes the
+// three policy words in any case and no other. A text scale that is not a finite positive
+// number leaves the session's scale alone.
+TEST_F(PluginCreate, FontOptionsAndTextScalesReachTheSession) {
+  const struct {
+    const char *options;
+    float scale;
+    const char *translation;
+    bool force;
+    float sessionScale;
+  } rows[] = {
+      {R"({"translation_font_path":"/f/t.ttf"})", 0.2f, "/f/t.ttf", false, 0.5f},
+      {R"({"custom_font_policy":"forced"})", std::numeric_limits<float>::infinity(), "", false, 1.0f},
+      {R"({"custom_font_policy":"ForceAll"})", std::nanf(""), "", true, 1.0f},
+      {R"({"custom_font_policy":"FORCE"})", -1.0f, "", true, 1.0f},
+  };
+  for (const auto &row : rows) {
+    instance_ = Create(row.options, 0, row.scale);
+    ASSERT_NE(instance_, nullptr) << row.options;
+    EXPECT_EQ(Session().translation_font_path, row.translation) << row.options;
+    EXPECT_EQ(Session().custom_font_force, row.force) << row.options;
+    EXPECT_FLOAT_EQ(Session().text_scale, row.sessionScale) << row.options;
+    table_->destroy(instance_);
+    instance_ = nullptr;
+  }
 }
 
 TEST(PluginCreateOptions, PsbKeyForms) {
