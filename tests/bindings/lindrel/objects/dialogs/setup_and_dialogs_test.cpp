@@ -19,6 +19,7 @@
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "common/movenagl/font/mgl_font.h"
 #include "system/platform/host_dialog.h"
+#include "system/platform/open_url.h"
 #include "tests/movenagl/font/fake_font_face.h"
 #include "system/thread/system_locks.h"
 #include "tests/lindrel/runtime/support/context_double.h"
@@ -188,6 +189,54 @@ TEST(SetupMembers, FontListFlagsChooseTheFaces) {
     }
   }
   MovenaGL::MGLFont::ReleaseAllFonts();
+}
+
+// "open" or no operation with no parameters hands the file to the host as a URL; anything else
+// opens nothing.
+TEST(SetupMembers, ShellExecuteHandsPlainOpensToTheHost) {
+  static std::vector<std::string> opened;
+  opened.clear();
+  SSystem::SetOpenURLHook([](void *, const char *url) { opened.emplace_back(url); }, nullptr);
+  ContextDouble context;
+  BVSSetup setup;
+  const struct {
+    const wchar_t *operation, *parameters;
+    int64_t result;
+    size_t opened;
+  } rows[] = {{L"", L"", 0, 1}, {L"open", L"", 0, 2}, {L"open", L"-x", -1, 2}, {L"print", L"", -1, 2}, {L"Open", L"", -1, 2}};
+  for (const auto &row : rows) {
+    EXPECT_EQ(CallInteger(&setup, context, L"ShellExecute",
+                          {new BVSString(row.operation), new BVSString(L"http://example.com/"), new BVSString(row.parameters)}),
+              row.result)
+        << row.opened;
+    EXPECT_EQ(opened.size(), row.opened);
+  }
+  EXPECT_EQ(opened.front(), "http://example.com/");
+  SSystem::SetOpenURLHook(nullptr, nullptr);
+  EXPECT_EQ(CallInteger(&setup, context, L"ShellExecute", {new BVSString(L"open"), new BVSString(L"http://example.com/")}), 1)
+      << "no host to hand it to";
+}
+
+// The digest pairs the archive reader looks texts up in: texts of at most 256 characters, the
+// last 64 of them.
+TEST(SetupDigests, DigestPairsKeepShortTextsAndTheLast64) {
+  ContextDouble context;
+  BVSSetup setup;
+  const auto digest = [&](const std::wstring &text) {
+    BVSObject *result = nullptr;
+    EXPECT_EQ(CallMember(&setup, context, L"MakeMD5Digest", {new BVSString(text.c_str())}, &result), nullptr);
+    const std::wstring out = static_cast<BVSString *>(result)->GetText();
+    delete result;
+    return out;
+  };
+  const std::wstring longest(256, L'a'), tooLong(257, L'a');
+  EXPECT_EQ(BVSSetup::FindMD5SourceText(digest(longest).c_str()), longest);
+  EXPECT_EQ(BVSSetup::FindMD5SourceText(digest(tooLong).c_str()), L"");
+  const std::wstring first = digest(L"first");
+  for (int i = 0; i < 63; ++i) digest(L"text " + std::to_wstring(i));
+  EXPECT_EQ(BVSSetup::FindMD5SourceText(first.c_str()), L"first") << "64 pairs are kept";
+  digest(L"one more");
+  EXPECT_EQ(BVSSetup::FindMD5SourceText(first.c_str()), L"") << "the oldest goes";
 }
 
 TEST(SetupMembers, TheEnvironmentHandsOnlyHarmlessVariables) {
