@@ -265,6 +265,9 @@ TEST_F(WindowTest, WithSyncPaintEachFrameWaits100MsWithTheSystemLockLetGo) {
   bridge.BeginClosing();
   EXPECT_EQ(bridge.SyncTimePaint(&context, -1), 1);
   bridge.EndClosing();
+  context.runState.store(BVSContextServices::kFinished);
+  EXPECT_EQ(bridge.SyncTimePaint(&context, -1), 2) << "the script stopped";
+  context.runState.store(BVSContextServices::kRunning);
   EXPECT_EQ(bridge.SyncTimePaint(&context, 0), 4);  // turns synchronous paint on
   SSystem::SystemLock->Lock(-1);
   SSystem::SystemLock->Lock(-1);
