@@ -249,6 +249,13 @@ TEST_F(VideoDriver, ALostContextIsRebuiltAtMakeCurrentAndCreation) {
   g_fail_create_context = EGL_BAD_CONFIG;
   EXPECT_EQ(SDL_GL_CreateContext(window), nullptr);
   EXPECT_STREQ(SDL_GetError(), "eglCreateContext failed (EGL 0x3005)");
+  // A new context that cannot be made current because the context was lost is rebuilt too.
+  const std::uint64_t before = PDSDL_GetContextGeneration();
+  g_fail_make_current = EGL_CONTEXT_LOST;
+  SDL_GLContext recovered = SDL_GL_CreateContext(window);
+  ASSERT_NE(recovered, nullptr) << SDL_GetError();
+  EXPECT_EQ(PDSDL_GetContextGeneration(), before + 1);
+  SDL_GL_DestroyContext(recovered);
   SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
   SDL_GL_DestroyContext(again);
   SDL_GL_DestroyContext(shared);
