@@ -106,6 +106,16 @@ size_t FirstDataEntry(const std::string &file, const std::string &data) {
   return at - 16;
 }
 
+// Four directory levels are the most: data one level deeper than usual is found, a fifth
+// directory level is refused.
+TEST(PeResourceReader, DirectoriesNestFourLevelsAtMost) {
+  const ResNode deeper{false, u"", 0, false, "", {WithId(10, {Named(u"IDR_PERIAN", {WithId(1, {Language(2, kDoc)})})})}};
+  EXPECT_EQ(Found(BuildPe(deeper)), std::vector<std::string>{kDoc});
+  const ResNode tooDeep{
+      false, u"", 0, false, "", {WithId(10, {Named(u"IDR_PERIAN", {WithId(1, {WithId(2, {Language(3, kDoc)})})})})}};
+  EXPECT_EQ(Error(BuildPe(tooDeep)), "Cyclic or over-nested PE resource directory");
+}
+
 TEST(PeResourceReader, DataEntriesAreChecked) {
   std::string file = BuildPe(LaunchResourceTree({kDoc}));
   const size_t entry = FirstDataEntry(file, kDoc);
