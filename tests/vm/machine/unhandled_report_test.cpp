@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "tests/vm/support/dialog_recorder.h"
+#include "vm/memory/buffer_object.h"
+#include "vm/objects/vm_text.h"
 #include "tests/vm/support/machine_fixture.h"
 #include "tests/system/log_capture.h"
 
@@ -149,6 +151,45 @@ TEST_F(UnhandledReportTest, TheMessageBoxShowsEightFrames) {
   EXPECT_NE(std::find_if(lines.begin(), lines.end(),
                          [](const std::string &l) { return l.rfind("f1(  ) at ", 0) == 0; }),
             lines.end());
+}
+
+// A value that points into an object is described with the object's block and the 64 bytes
+// from the value, "??" past the block; a value that names no object is not described. The
+// report's message box carries the description of the this pointer.
+TEST_F(UnhandledReportTest, ValuesInsideAnObjectAreDescribedWithTheirBytes) {
+  auto *buffer = new BVSMovena2::BufferObject;
+  ASSERT_EQ(buffer->Allocate(20, 0x100), 0);
+  for (uint8_t i = 0; i < 20; ++i) buffer->GetMemory()[i] = i;
+  const uint32_t selector = BVSMovena2::SelectorOf(machine_->AddObject(buffer, 1));
+  const uint64_t value = MakeAddress(selector, 0x100);
+  SSystem::SString text;
+  ASSERT_TRUE(machine_->DescribeValue(SSystem::SString("tp"), value, text));
+  char head[96];
+  std::snprintf(head, sizeof head, "tp=%08X:00000100\nObject #%08X : ", selector, selector);
+  std::string unknown = "??";
+  for (int i = 1; i < 16; ++i) unknown += " ??";
+  SSystem::SByteArray bytes;
+  const std::string expected = std::string(head) + BVSMovena2::ToUtf8(SSystem::SString(buffer->GetTypeName())) +
+                               "; 00000100-00000114"
+                               "\ntp+00 : 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"
+                               "\ntp+01 : 10 11 12 13 ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ??"
+                               "\ntp+02 : " + unknown + "\ntp+03 : " + unknown + "\n";
+  EXPECT_EQ(std::string(text.GetUTF8(bytes)), expected);
+  EXPECT_FALSE(machine_->DescribeValue(SSystem::SString("x"), 5, text)) << "no object";
+
+  Program program;
+  program.Function(u"main");
+  program.MoveImm(10, value);
+  const uint32_t call = program.Here();
+  program.Call(0).Ret();
+  program.End();
+  const uint32_t target = program.Here();
+  Faulting(program, u"g");
+  for (int i = 0; i < 4; ++i) program.bytes[call + 1 + i] = static_cast<uint8_t>(target >> (8 * i));
+  ruxal_test::LogCapture log;
+  EXPECT_EQ(Run(program), 0u);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].find(expected), std::string::npos) << g_boxes[0];
 }
 
 TEST_F(UnhandledReportTest, ArgumentsAreFormattedByKind) {
