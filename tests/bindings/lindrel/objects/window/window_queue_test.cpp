@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/e_description.h"
 #include "bindings/lindrel/objects/input/bvs_input_filter.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/strings/bvs_string.h"
@@ -394,6 +395,61 @@ TEST_F(WindowTest, TheReplayedMoveFollowsTheRecordedPointer) {
   mouse.OnMouseLeave(&bridge, 0);
   EXPECT_EQ(replayed(), std::vector<Move>{}) << "after the pointer left";
   bridge.SetViewMouseInterface(nullptr);
+}
+
+// Mouse buttons reach the filter by their Windows codes (the middle button is 4), a double click
+// as a press; behind the listeners the filter takes the wheel they leave; losing the focus
+// forgets the modifiers held.
+TEST_F(WindowTest, MouseButtonsWheelAndFocusThroughTheFilter) {
+  struct RecordingButtons : MovenaGL::MGLMouseInterface {
+    bool OnButtonDown(MovenaGL::MGLAbstractWindow *, int32_t, int32_t, uint32_t flags) override {
+      seen.push_back(flags);
+      return false;
+    }
+    std::vector<uint32_t> seen;
+  } listeners;
+  RecordingKeys keys;
+  BVSWindow::WindowBridge &bridge = *window.GetBridge();
+  bridge.SetViewMouseInterface(&listeners);
+  bridge.SetKeyInterface(&keys);
+  bridge.InstallProxies();
+  const auto assign = [](BVSInputFilter &filter, int32_t device, int32_t key, const wchar_t *command) {
+    BVSInputFilter::KeyEvent in, out;
+    in.device = device;
+    in.key = key;
+    out.device = BVSInputFilter::kCommand;
+    out.command = command;
+    ASSERT_EQ(filter.SetKeyAssign(in, out), 0);
+  };
+  BVSInputFilter filter;
+  {
+    EDescription document;
+    auto *element = new EDescription();
+    element->GetTag() = EWideString(L"filter");
+    element->SetAttrString(L"flags", L"context_key");  // keys carry the modifiers held
+    document.AppendChild(element);
+    ASSERT_EQ(filter.ApplyDescription(document), 0);
+  }
+  assign(filter, BVSInputFilter::kMouse, 4, L"middle");
+  assign(filter, BVSInputFilter::kMouse, 1, L"left");
+  assign(filter, BVSInputFilter::kKeyboard, 'A', L"plain A");
+  filter.Open(&window, false);
+  BVSWindow::WindowBridge::MouseProxy &mouse = bridge.GetMouseProxy();
+  EXPECT_TRUE(mouse.OnButtonDown(&bridge, 1, 1, 0x20000));  // button index 2: the middle one
+  EXPECT_TRUE(mouse.OnButtonDblClk(&bridge, 1, 1, 0));
+  EXPECT_TRUE(listeners.seen.empty());
+  EXPECT_EQ(Drain(), (std::vector<std::wstring>{L"middle", L"left"}));
+
+  bridge.GetKeyProxy().OnKeyDown(&bridge, 16, 0);  // shift held
+  bridge.GetKeyProxy().OnKillFocus(&bridge);
+  EXPECT_TRUE(bridge.GetKeyProxy().OnKeyDown(&bridge, 'A', 0)) << "A without the shift that was let go";
+
+  filter.Open(&window, true);
+  EXPECT_TRUE(mouse.OnMouseWheel(&bridge, -120, 1, 1, 0)) << "the wheel the listeners left";
+  filter.Close();
+  EXPECT_FALSE(mouse.OnMouseWheel(&bridge, -120, 1, 1, 0)) << "nobody took it";
+  bridge.SetViewMouseInterface(nullptr);
+  bridge.SetKeyInterface(nullptr);
 }
 
 TEST_F(WindowTest, TheFilterFindsTheWindowThroughTheInstalledResolver) {
