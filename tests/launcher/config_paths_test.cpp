@@ -124,6 +124,12 @@ TEST_F(GameFolderTest, ResourceIdentityRecordsSizeAndFirst64KiB) {
   AppendResourceIdentity(none, Path("missing"));
   AppendResourceIdentity(none, root_);
   EXPECT_EQ(none, "");
+  // A file that cannot be inspected (a link that leads to itself) fails and adds nothing.
+  std::filesystem::create_symlink("loop", Path("loop"));
+  std::string kept = "start";
+  EXPECT_EQ(Error([&] { AppendResourceIdentity(kept, Path("loop")); }).rfind("Cannot read resource identity: " + Path("loop") + ": ", 0),
+            0u);
+  EXPECT_EQ(kept, "start");
 }
 
 TEST_F(GameFolderTest, ConfigurationSourceReadsWithinTheLimit) {
