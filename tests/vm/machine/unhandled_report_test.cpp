@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ class UnhandledReportTest : public vmtest::MachineTest {
   const std::vector<std::string> &g_boxes = vmtest::DialogRecorder::Texts();
 };
 
+// Points the call instruction at `call` to the code offset `target`.
+void PatchCall(Program &program, uint32_t call, uint32_t target) {
+  for (int i = 0; i < 4; ++i) program.bytes[call + 1 + i] = static_cast<uint8_t>(target >> (8 * i));
+}
+
 // The faulting function, with a frame: push bp; bp = sp; read address 0.
 void Faulting(Program &program, const std::u16string &name) {
   program.Function(name);
@@ -33,16 +39,27 @@ void Faulting(Program &program, const std::u16string &name) {
   program.End();
 }
 
-TEST_F(UnhandledReportTest, FramesShowTheirArgumentsFromTheCallersStackRelease) {
+// "main" runs `setUp`, calls the faulting "g" (whose start goes to *g) and then releases
+// `released` bytes of arguments when that is not 0.
+Program MainCallingFaultingG(const std::function<void(Program &)> &setUp, int32_t released, uint32_t *g) {
   Program program;
   program.Function(u"main");
-  program.MoveImm(1, 2050624).Push(1).MoveImm(1, 1).Push(1);
+  setUp(program);
   const uint32_t call = program.Here();
-  program.Call(0).AddSp(16).Ret();
+  program.Call(0);
+  if (released != 0) program.AddSp(released);
+  program.Ret();
   program.End();
-  const uint32_t target = program.Here();
+  *g = program.Here();
   Faulting(program, u"g");
-  for (int i = 0; i < 4; ++i) program.bytes[call + 1 + i] = static_cast<uint8_t>(target >> (8 * i));
+  PatchCall(program, call, *g);
+  return program;
+}
+
+TEST_F(UnhandledReportTest, FramesShowTheirArgumentsFromTheCallersStackRelease) {
+  uint32_t target = 0;
+  const Program program = MainCallingFaultingG(
+      [](Program &main) { main.MoveImm(1, 2050624).Push(1).MoveImm(1, 1).Push(1); }, 16, &target);
 
   ruxal_test::LogCapture log;
   EXPECT_EQ(Run(program), 0u);
@@ -77,7 +94,7 @@ TEST_F(UnhandledReportTest, AFrameBuiltByABlockPushFindsItsReturnAddressAboveThe
   program.Function(u"h");
   program.PushBlock(9, 3).Move(9, 8).MoveImm(1, 0).Load(0, 1, 0).Ret();
   program.End();
-  for (int i = 0; i < 4; ++i) program.bytes[call + 1 + i] = static_cast<uint8_t>(target >> (8 * i));
+  PatchCall(program, call, target);
 
   ruxal_test::LogCapture log;
   EXPECT_EQ(Run(program), 0u);
@@ -104,10 +121,8 @@ TEST_F(UnhandledReportTest, AFaultOutsideTheFunctionTableStartsAtTheCaller) {
   program.End();
   const uint32_t k = program.Here();
   program.MoveImm(1, 0).Load(0, 1, 0).Ret();
-  for (int i = 0; i < 4; ++i) {
-    program.bytes[call_g + 1 + i] = static_cast<uint8_t>(g >> (8 * i));
-    program.bytes[call_k + 1 + i] = static_cast<uint8_t>(k >> (8 * i));
-  }
+  PatchCall(program, call_g, g);
+  PatchCall(program, call_k, k);
   ruxal_test::LogCapture log;
   EXPECT_EQ(Run(program), 0u);
   const std::vector<std::string> lines = log.Texts();
@@ -133,11 +148,7 @@ TEST_F(UnhandledReportTest, TheMessageBoxShowsEightFrames) {
     program.Call(0).Pop(9).Ret();
     program.End();
   }
-  for (size_t i = 0; i < calls.size(); ++i) {
-    for (int b = 0; b < 4; ++b) {
-      program.bytes[calls[i] + 1 + b] = static_cast<uint8_t>(starts[i + 1] >> (8 * b));
-    }
-  }
+  for (size_t i = 0; i < calls.size(); ++i) PatchCall(program, calls[i], starts[i + 1]);
   ruxal_test::LogCapture log;
   EXPECT_EQ(Run(program), 0u);
   ASSERT_EQ(g_boxes.size(), 1u);
@@ -177,15 +188,8 @@ TEST_F(UnhandledReportTest, ValuesInsideAnObjectAreDescribedWithTheirBytes) {
   EXPECT_EQ(std::string(text.GetUTF8(bytes)), expected);
   EXPECT_FALSE(machine_->DescribeValue(SSystem::SString("x"), 5, text)) << "no object";
 
-  Program program;
-  program.Function(u"main");
-  program.MoveImm(10, value);
-  const uint32_t call = program.Here();
-  program.Call(0).Ret();
-  program.End();
-  const uint32_t target = program.Here();
-  Faulting(program, u"g");
-  for (int i = 0; i < 4; ++i) program.bytes[call + 1 + i] = static_cast<uint8_t>(target >> (8 * i));
+  uint32_t target = 0;
+  const Program program = MainCallingFaultingG([value](Program &main) { main.MoveImm(10, value); }, 0, &target);
   ruxal_test::LogCapture log;
   EXPECT_EQ(Run(program), 0u);
   ASSERT_EQ(g_boxes.size(), 1u);
