@@ -124,6 +124,8 @@ class tRXSCustomObject : public tRXSDispatch {
   // The member itself, found as MemberValueOf finds it.
   Member *MemberOf(tRXSVariantString *name) {
     if (invalidated_) return nullptr;
+    if (Member *head = HeadMemberOf(name)) [[likely]]
+      return head;
     Member *m;
     if (remembers_) {
       m = FindRemembered(name, &name->HashHint);
@@ -136,6 +138,16 @@ class tRXSCustomObject : public tRXSDispatch {
       m = Find(name->Text(), &name->HashHint);
     }
     return m;
+  }
+  // The member of that name record where it is the record at the head of its bucket, as most
+  // members of a small table are: a record of that name in use is the table's member of that
+  // name wherever it sits, so the record's address alone tells it, with no hash made or
+  // compared (a hint not set yet only looks at the wrong bucket). Null otherwise, and for an
+  // object whose class members wait in their list uncopied (its table is empty then).
+  Member *HeadMemberOf(const tRXSVariantString *name) {
+    if (!buckets_) return nullptr;
+    Member &head = buckets_[name->HashHint & HashMask()];
+    return head.Name == name && (head.Flags & kInUse) ? &head : nullptr;
   }
   // A store by name without flags of an object value into `m` (MemberOf), as SetMember makes
   // it, for a caller that has seen that the member holds no property and neither value is
