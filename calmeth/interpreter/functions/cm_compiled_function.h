@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+#include "calmeth/values/number/cm_integer.h"
+
 namespace SSystem {
 class SString;
 }
@@ -32,7 +34,6 @@ class CMContext;
 class CMDynamicObject;
 class CMFunctionPrototype;
 class CMInstanceLayout;
-class CMInteger;
 class CMNumber;
 class CMObject;
 class CMParenthesis;
@@ -583,6 +584,9 @@ class CMCompiledFunction {
   // every other in EvaluateNode.
   int64_t Evaluate(int32_t node, int64_t *frame) const;
   int64_t EvaluateNode(int32_t node, int64_t *frame) const;
+  // A handed array's element of a kElement node at the index, read as the walker's index
+  // reads it (0 and the call failed when it cannot be).
+  int64_t SharedElementValue(const Node &node, int64_t at, int64_t *frame) const;
   // A slot or a constant read straight, any other node run. Always inlined: the compiler
   // otherwise keeps it a call of its own (it leads back into Evaluate), which costs every
   // operand of every node a call.
@@ -590,9 +594,15 @@ class CMCompiledFunction {
     const Node &node = nodes_[index];
     if (node.op == kSlot) return frame[node.a];
     if (node.op == kConstant) return node.constant;
+    // A whole-number variable from outside, read where it lives.
+    if (node.op == kBoundRead && node.how == 0) return BoundWord(frame[node.a]);
     return Evaluate(index, frame);
   }
   Flow Execute(int32_t statement, int64_t *frame, int64_t &result) const;
+  // The value of a loop's bound Integer variable, its slot's word.
+  static int64_t BoundWord(int64_t slot) {
+    return static_cast<const CMInteger *>(reinterpret_cast<CMObject *>(slot))->GetValue();
+  }
   // The element's address, null (the call failed) outside the array's positions.
   __attribute__((always_inline)) void *ElementAt(int32_t slot, int32_t index, uint8_t kind, int64_t *frame) const {
     const int64_t at = Operand(index, frame);
