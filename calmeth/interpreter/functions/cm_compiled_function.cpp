@@ -2411,6 +2411,13 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
     case kMixedRead:
       if (node.how == 1) return frame[node.a];
       return EvaluateNode(index, frame);
+    case kMixedArithmetic: return EvaluateMixed(node, frame);
+    case kRealCompare:
+      return Compare<double>(static_cast<CMComparison>(node.how), std::bit_cast<double>(Operand(node.a, frame)),
+                             std::bit_cast<double>(Operand(node.b, frame)))
+                 ? 1
+                 : 0;
+    case kAnd: return Evaluate(node.a, frame) != 0 && Evaluate(node.b, frame) != 0 ? 1 : 0;
     case kDivide: {
       const int64_t a = Operand(node.a, frame);
       const int64_t b = Operand(node.b, frame);
@@ -2465,7 +2472,6 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
   // Evaluate's own.
   const Node &node = nodes_[index];
   switch (node.op) {
-    case kAnd: return Evaluate(node.a, frame) != 0 && Evaluate(node.b, frame) != 0 ? 1 : 0;
     case kOr: return Evaluate(node.a, frame) != 0 || Evaluate(node.b, frame) != 0 ? 1 : 0;
     case kNot: return Evaluate(node.a, frame) == 0 ? 1 : 0;
     case kTruth: return node.constant;
@@ -2511,16 +2517,13 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
     }
     case kMixedRead:
       if (node.how == 0 && frame[node.a + 1] != 0) failed_ = true;
+      if (node.how == 2) wholeResult_ = frame[node.a + 1] != 0;
       return frame[node.a];
+    case kMixedArithmetic: return EvaluateMixed(node, frame);
     case kArrayLength: return shared_[frame[node.a]].array->GetElementCount();
     case kRealMath:
       return std::bit_cast<int64_t>(reinterpret_cast<CMMathClass::UnaryFunction>(node.constant)(
           std::bit_cast<double>(Operand(node.a, frame))));
-    case kRealCompare:
-      return Compare<double>(static_cast<CMComparison>(node.how), std::bit_cast<double>(Operand(node.a, frame)),
-                             std::bit_cast<double>(Operand(node.b, frame)))
-                 ? 1
-                 : 0;
     case kRealArithmetic:
       return std::bit_cast<int64_t>(ApplyDouble(static_cast<CMArithmetic>(node.how),
                                                 std::bit_cast<double>(Operand(node.a, frame)),

@@ -225,6 +225,13 @@ class CMCompiledFunction {
     // "a ? b : c" (a: the condition, a truth; b and c: the values, of one sort): how 0 a
     // long, 1 a truth, 2 a text (the one String its branch gives).
     kSelect,
+    // "+", "-" or "*" of doubles (how: the CMArithmetic) where a side may be whole in the
+    // walker (a double local still in its 32-bit form, read by a kMixedRead of how 2, or a long
+    // made a double): the walker's Integer arithmetic while both sides are whole, which the
+    // doubles give exactly within 2^53 (else the call fails); its parent, a double operator
+    // with a side that is surely a double, takes the result as a double either way.
+    // constant: each side's sort, two bits each (0 a double, 1 whole, 2 as it was read).
+    kMixedArithmetic,
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
@@ -649,6 +656,9 @@ class CMCompiledFunction {
   uint32_t maxDepth_ = 0;
   mutable uint32_t calls_ = 0;
   mutable bool failed_ = false;
+  // Whether the last kMixedArithmetic or kMixedRead of how 2 gave a whole number in the
+  // walker's terms (an Integer, or a Number in its 32-bit form).
+  mutable bool wholeResult_ = false;
   mutable SharedArray shared_[kMaxSharedArrays];
   uint32_t sharedCount_ = 0;
   mutable std::vector<Undo> undo_;
@@ -1006,6 +1016,17 @@ class CMCompiledFunction {
   // that form too, as a double.
   void ReadEitherForm(int32_t side, int32_t other);
   bool IsSureReal(int32_t node) const;
+  // A double in the walker too whenever the call goes on past it (no 32-bit form read).
+  bool IsDoubleAlways(int32_t node) const;
+  // A sum, difference or product of doubles, 32-bit forms and whole numbers that a side
+  // surely a double may take as kMixedArithmetic (MarkWholeSides makes it so).
+  bool TakesWholeSides(int32_t node, uint32_t depth) const;
+  void MarkWholeSides(int32_t node);
+  // Beside a side that is surely a double, the other read with its 32-bit forms where it can.
+  void WholeSidesBeside(int32_t side, int32_t other);
+  // A kMixedArithmetic's side: its double, and whether the walker has it whole.
+  int64_t MixedSide(int32_t node, uint32_t sort, int64_t *frame, bool &whole) const;
+  int64_t EvaluateMixed(const Node &node, int64_t *frame) const;
   // A member's double, as its bits; the round fails (0) for anything but a double Number.
   int64_t RealBits(const CMObject *value) const;
   // What the layout starts the member at the index as is a double.
