@@ -2833,13 +2833,18 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
             if (failed_) return Flow::kFailed;
             if (!holds) break;
           }
-          if (node.b >= 0) {
-            const Flow flow = Execute(node.b, frame, result);
+          // The stores a body or a step starts with run here, without a call of Execute.
+          if (const int32_t rest = node.b >= 0 ? RunStores(node.b, frame) : -1; rest == kStoresFailed) {
+            return Flow::kFailed;
+          } else if (rest >= 0) {
+            const Flow flow = Execute(rest, frame, result);
             if (flow == Flow::kBreak) break;
             if (flow != Flow::kNext && flow != Flow::kContinue) return flow;
           }
-          if (node.c >= 0) {
-            const Flow flow = Execute(node.c, frame, result);
+          if (const int32_t rest = node.c >= 0 ? RunStores(node.c, frame) : -1; rest == kStoresFailed) {
+            return Flow::kFailed;
+          } else if (rest >= 0) {
+            const Flow flow = Execute(rest, frame, result);
             if (flow != Flow::kNext) return flow;
           }
         }

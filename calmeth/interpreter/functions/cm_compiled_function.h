@@ -606,6 +606,19 @@ class CMCompiledFunction {
     return Evaluate(index, frame);
   }
   Flow Execute(int32_t statement, int64_t *frame, int64_t &result) const;
+  // Runs the stores into the frame from the statement on, as Execute runs them: the first
+  // statement of another kind comes back (-1 for none), kStoresFailed when the call failed.
+  static constexpr int32_t kStoresFailed = -2;
+  __attribute__((always_inline)) int32_t RunStores(int32_t statement, int64_t *frame) const {
+    while (statement >= 0 && nodes_[statement].op == kStore) {
+      const Node &store = nodes_[statement];
+      const int64_t value = Operand(store.b, frame);
+      frame[store.a] = store.how == 0 ? value : CMInteger::Narrow(value, store.how - 1);
+      if (failed_) return kStoresFailed;
+      statement = store.next;
+    }
+    return statement;
+  }
   // The value of a loop's bound Integer variable, its slot's word.
   static int64_t BoundWord(int64_t slot) {
     return static_cast<const CMInteger *>(reinterpret_cast<CMObject *>(slot))->GetValue();
