@@ -2409,7 +2409,8 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
       if (node.how != 4 && node.how != 5) return BoundWord(frame[node.a]);
       return EvaluateNode(index, frame);
     case kMixedRead:
-      if (node.how == 1) return frame[node.a];
+      if (node.how == 2) wholeResult_ = frame[node.a + 1] != 0;
+      if (node.how != 0) return frame[node.a];
       return EvaluateNode(index, frame);
     case kMixedArithmetic: return EvaluateMixed(node, frame);
     case kRealCompare:
