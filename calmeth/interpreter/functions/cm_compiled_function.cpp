@@ -2319,6 +2319,14 @@ int32_t CMCompiledFunction::Combine(uint32_t code, int32_t left, int32_t right) 
   CMComparison comparison{};
   if (CMArithmeticOfCode(code, arithmetic)) {
     const bool divides = arithmetic == CMArithmetic::kDivide || arithmetic == CMArithmetic::kModulo;
+    // A long's (or a narrower one's, read sign-extended) sum with a constant: an operand.
+    if ((arithmetic == CMArithmetic::kAdd || arithmetic == CMArithmetic::kSubtract) && nodes_[left].op == kSlot &&
+        (nodes_[left].how == 0 || nodes_[left].how == 3) && nodes_[right].op == kConstant && nodes_[right].how == 0) {
+      Node sum = MakeNode(kSlotPlusConstant, 0, nodes_[left].a);
+      const auto addend = static_cast<uint64_t>(nodes_[right].constant);
+      sum.constant = static_cast<int64_t>(arithmetic == CMArithmetic::kAdd ? addend : uint64_t{0} - addend);
+      return AddNode(sum);
+    }
     const Node node = MakeNode(divides ? kDivide : kArithmetic, static_cast<uint8_t>(arithmetic), left, right);
     return AddNode(node);
   }
@@ -2413,6 +2421,7 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
       if (node.how != 0) return frame[node.a];
       return EvaluateNode(index, frame);
     case kMixedArithmetic: return EvaluateMixed(node, frame);
+    case kSlotPlusConstant: return Operand(index, frame);
     case kRealCompare:
       return Compare<double>(static_cast<CMComparison>(node.how), std::bit_cast<double>(Operand(node.a, frame)),
                              std::bit_cast<double>(Operand(node.b, frame)))

@@ -232,6 +232,9 @@ class CMCompiledFunction {
     // with a side that is surely a double, takes the result as a double either way.
     // constant: each side's sort, two bits each (0 a double, 1 whole, 2 as it was read).
     kMixedArithmetic,
+    // A long slot plus a whole-number constant (a: the slot; constant: the addend, a
+    // subtrahend negated), wrapping: "i + 1", "i - 1", a loop's step. Read as an operand.
+    kSlotPlusConstant,
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
@@ -603,6 +606,9 @@ class CMCompiledFunction {
     if (node.op == kConstant) return node.constant;
     // A whole-number variable from outside, read where it lives.
     if (node.op == kBoundRead && node.how == 0) return BoundWord(frame[node.a]);
+    if (node.op == kSlotPlusConstant) {
+      return static_cast<int64_t>(static_cast<uint64_t>(frame[node.a]) + static_cast<uint64_t>(node.constant));
+    }
     return Evaluate(index, frame);
   }
   Flow Execute(int32_t statement, int64_t *frame, int64_t &result) const;
