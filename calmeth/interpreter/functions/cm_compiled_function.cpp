@@ -2296,10 +2296,6 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
   return AddNode(call);
 }
 
-bool CMCompiledFunction::IsWordSlot(int32_t node) const {
-  return nodes_[node].op == kSlot && (nodes_[node].how == 0 || nodes_[node].how == 3);
-}
-
 int32_t CMCompiledFunction::Combine(uint32_t code, int32_t left, int32_t right) {
   if (IsText(left) || IsText(right)) return CombineText(code, left, right);
   if (IsReference(left) || IsReference(right)) {
@@ -2324,16 +2320,12 @@ int32_t CMCompiledFunction::Combine(uint32_t code, int32_t left, int32_t right) 
   if (CMArithmeticOfCode(code, arithmetic)) {
     const bool divides = arithmetic == CMArithmetic::kDivide || arithmetic == CMArithmetic::kModulo;
     // A long's (or a narrower one's, read sign-extended) sum with a constant: an operand.
-    if ((arithmetic == CMArithmetic::kAdd || arithmetic == CMArithmetic::kSubtract) && IsWordSlot(left) &&
-        nodes_[right].op == kConstant && nodes_[right].how == 0) {
+    if ((arithmetic == CMArithmetic::kAdd || arithmetic == CMArithmetic::kSubtract) && nodes_[left].op == kSlot &&
+        (nodes_[left].how == 0 || nodes_[left].how == 3) && nodes_[right].op == kConstant && nodes_[right].how == 0) {
       Node sum = MakeNode(kSlotPlusConstant, 0, nodes_[left].a);
       const auto addend = static_cast<uint64_t>(nodes_[right].constant);
       sum.constant = static_cast<int64_t>(arithmetic == CMArithmetic::kAdd ? addend : uint64_t{0} - addend);
       return AddNode(sum);
-    }
-    if ((arithmetic == CMArithmetic::kAdd || arithmetic == CMArithmetic::kSubtract) && IsWordSlot(left) &&
-        IsWordSlot(right)) {
-      return AddNode(MakeNode(kSlotSum, arithmetic == CMArithmetic::kAdd ? 0 : 1, nodes_[left].a, nodes_[right].a));
     }
     const Node node = MakeNode(divides ? kDivide : kArithmetic, static_cast<uint8_t>(arithmetic), left, right);
     return AddNode(node);
@@ -2429,8 +2421,7 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
       if (node.how != 0) return frame[node.a];
       return EvaluateNode(index, frame);
     case kMixedArithmetic: return EvaluateMixed(node, frame);
-    case kSlotPlusConstant:
-    case kSlotSum: return Operand(index, frame);
+    case kSlotPlusConstant: return Operand(index, frame);
     case kRealCompare:
       return Compare<double>(static_cast<CMComparison>(node.how), std::bit_cast<double>(Operand(node.a, frame)),
                              std::bit_cast<double>(Operand(node.b, frame)))

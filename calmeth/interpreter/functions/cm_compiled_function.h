@@ -235,9 +235,6 @@ class CMCompiledFunction {
     // A long slot plus a whole-number constant (a: the slot; constant: the addend, a
     // subtrahend negated), wrapping: "i + 1", "i - 1", a loop's step. Read as an operand.
     kSlotPlusConstant,
-    // Two long slots' sum (how 0) or difference (how 1), wrapping (a, b: the slots). Read as
-    // an operand.
-    kSlotSum,
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
@@ -591,8 +588,6 @@ class CMCompiledFunction {
   CMObject *Find(const wchar_t *name);
   void NoteSeen(const wchar_t *name, CMObject *value);
   int32_t AddNode(const Node &node);
-  // A slot of a long, or of a narrower Integer read sign-extended.
-  bool IsWordSlot(int32_t node) const;
   bool IsTruth(int32_t node) const;
 
   // The common nodes (arithmetic, comparisons) worked out here with few registers to keep;
@@ -613,10 +608,6 @@ class CMCompiledFunction {
     if (node.op == kBoundRead && node.how == 0) return BoundWord(frame[node.a]);
     if (node.op == kSlotPlusConstant) {
       return static_cast<int64_t>(static_cast<uint64_t>(frame[node.a]) + static_cast<uint64_t>(node.constant));
-    }
-    if (node.op == kSlotSum) {
-      const auto a = static_cast<uint64_t>(frame[node.a]), b = static_cast<uint64_t>(frame[node.b]);
-      return static_cast<int64_t>(node.how == 0 ? a + b : a - b);
     }
     return Evaluate(index, frame);
   }
