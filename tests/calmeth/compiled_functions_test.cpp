@@ -47,6 +47,12 @@ TEST_F(CompiledFunctions, WholeNumberBodiesGiveTheWalkersResults) {
       {"long half(long x) { return x / 2; } long via(long x) { return half(x); }\n"
        "return \"\" + via(-7) + \",\" + via(9223372036854775807);",
        "-3,4611686018427387903", true},
+      // A local plus or minus a constant wraps as the class's sum does; an int's is worked out
+      // on its value sign-extended and narrowed as it is stored.
+      {"long f(long x) { long s = 0; int k = 2147483646; long i = 0; while (i < 3) { x = x + 1; s = s - 3; k = k + 1; i = i + 1; }"
+       " return x + s + k; }\n"
+       "return \"\" + f(9223372036854775806) + \",\" + f(-9223372036854775807 - 1);",
+       "9223372034707292153,9223372034707292155", true},
       // Straight arithmetic alone is walked: it is walked about as fast as it is compiled.
       {"long twice(long x) { return x * 2; } return twice(4);", "8", false},
       // A parameter named as a function is the parameter; a call of it is the walker's to refuse.
