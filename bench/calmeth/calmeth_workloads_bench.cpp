@@ -207,6 +207,13 @@ RUXAL_OTHER_PROGRAM(word_wrap);
 RUXAL_OTHER_PROGRAM(ledger);
 RUXAL_OTHER_PROGRAM(tokenizer);
 RUXAL_OTHER_PROGRAM(flood_fill);
+// Written as probes before looking at the compiled form: a knapsack table in a long[], escape
+// counts of the Mandelbrot set tallied in an int[], a stack class over a long[] member, primes
+// by trial division against a global long[].
+RUXAL_OTHER_PROGRAM(knapsack);
+RUXAL_OTHER_PROGRAM(escape_counts);
+RUXAL_OTHER_PROGRAM(rpn_stack);
+RUXAL_OTHER_PROGRAM(trial_primes);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);

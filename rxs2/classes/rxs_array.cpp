@@ -530,7 +530,21 @@ bool ListedEntryObject(const tRXSMemberTemplate &list, const tRXSVariantString *
 bool tRXSArrayObject::ReadCountMember(tRXSVariantString *name, tRXSVariant &out) {
   iRXSDispatch2 *o = nullptr, *context = nullptr;
   const tRXSMemberTemplate *list = name ? UncopiedMembers() : nullptr;
-  if (!(list && ListedEntryObject(*list, name, this, o, context)) && !HeldObjectOf(name, o, context)) return false;
+  // A name the list's entry was found to read as the count once reads so in every Array that
+  // holds the list uncopied.
+  if (list && list->Marked(name)) {
+    if (tRXSArrayNI *ni = NativeOf(this)) {
+      out.SetInteger(int64_t(ni->Items.size()));
+      return true;
+    }
+    return false;
+  }
+  // Asked with no self, so that an entry bound to no object of its own shows (null context):
+  // only such an entry reads alike in every Array.
+  bool listed = list && ListedEntryObject(*list, name, nullptr, o, context);
+  if (listed && !context) context = this;
+  else listed = false;
+  if (!o && !HeldObjectOf(name, o, context)) return false;
   if (context != this) return false;
   if (&typeid(*o) != &typeid(tRXSNativeClassProperty) ||
       !static_cast<tRXSNativeClassProperty *>(o)->ReadsBy(ArrayCountGet))
@@ -541,6 +555,7 @@ bool tRXSArrayObject::ReadCountMember(tRXSVariantString *name, tRXSVariant &out)
   const char16_t first = name->Text()[0];
   const bool letter = (first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z');
   if (!ni || (!letter && ParseArrayIndex(name->Text(), index))) return false;
+  if (listed) list->Mark(name);
   out.SetInteger(int64_t(ni->Items.size()));
   return true;
 }

@@ -144,7 +144,9 @@ tRXSNC_Math::tRXSNC_Math() : tRXSNativeClass(tRXSString(u"Math")) {
   method(u"pow", Binary<Pow>);
   method(u"max", Extreme<true>);
   method(u"min", Extreme<false>);
-  method(u"random", RandomMember);
+  // A draw whose value nobody takes leaves the sequence where it was.
+  RegisterNCM(u"random", new tRXSNativeClassMethod(RandomMember, tRXSNativeClassMethod::UnusedResult::kSkipped), u"Math",
+              1, MemberFlag::StaticMember);
   method(u"round", Unary<Round>);
   method(u"sin", Unary<Sin>);
   method(u"cos", Unary<Cos>);

@@ -285,6 +285,10 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   };
   std::vector<tBodyStep> BodySteps;
   bool BodyStepsKnown = false;
+  // Class: what its body of steps left on an instance, which the next ones take whole
+  // (RunClassBody); refused for good once an instance was left of another kind.
+  std::unique_ptr<tRXSCustomObject::tFreshImage> FreshInstance;
+  bool FreshInstanceRefused = false;
   // The hash hint of ContextName, by which every new instance's constructor is found.
   uint32_t ContextNameHint = 0;
   // Class: ContextName as a name record, made at the first instance, by which the constructor

@@ -22,6 +22,8 @@ namespace {
 // and their closures over it): those are kept without an allocation.
 class tTableReleases {
  public:
+  // Held without an allocation.
+  static constexpr size_t kFixed = 16;
   tTableReleases() = default;
   tTableReleases(const tTableReleases &) = delete;
   tTableReleases &operator=(const tTableReleases &) = delete;
@@ -40,7 +42,6 @@ class tTableReleases {
   }
 
  private:
-  static constexpr size_t kFixed = 16;
   iRXSDispatch2 *fixed_[kFixed];
   size_t count_ = 0;
   std::vector<iRXSDispatch2 *> more_;
@@ -606,26 +607,55 @@ void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
   // members in a table of eight.
   const auto holdsNothing = [](const Member &head) { return !(head.Flags & kInUse) && !head.Next; };
   tTableReleases deferred;
+  // A member's objects are taken out of it and held until the whole table is empty.
+  const auto takeObjects = [&](Member *m) {
+    if (!(m->Flags & kInUse) || m->Value.Type() != tRXSVariant::kObject) return;
+    if (SelfBound(m->Value) && LetGoOfBoundMethod(m->Value)) return;
+    if (SelfBound(m->Value)) AddRef();
+    iRXSDispatch2 *o = m->Value.Object(), *c = m->Value.Context();
+    if (o) {
+      deferred.Add(o);
+      o->AddRef();
+    }
+    if (c) {
+      deferred.Add(c);
+      c->AddRef();
+    }
+    m->Value.Clear();
+  };
+  const auto emptyHead = [](Member &head) {
+    if (head.Name) head.Name->Release();
+    head.Name = nullptr;
+    head.Value.Clear();
+    head.Flags &= ~(kInUse | kHidden | kStatic);
+    head.Next = nullptr;
+  };
+  // A table of heads alone (a class instance's, as a rule) is emptied in one pass: nothing a
+  // record's emptying does runs script, and the objects are held for the end as below (two for
+  // each record, within what the releases keep without an allocation).
+  static_assert(2 * kOwnRoomRecords <= tTableReleases::kFixed);
+  const auto headsOnly = [&] {
+    if (bucketCount > kOwnRoomRecords) return false;
+    for (int32_t b = 0; b < bucketCount; ++b)
+      if (buckets[b].Next) return false;
+    return true;
+  };
+  if (headsOnly()) {
+    for (int32_t b = 0; b < bucketCount; ++b) {
+      Member &head = buckets[b];
+      if (!(head.Flags & kInUse)) continue;
+      takeObjects(&head);
+      emptyHead(head);
+    }
+    if (buckets == buckets_) memberCount_ = 0;
+    if (std::exception_ptr error = deferred.ReleaseAll()) std::rethrow_exception(error);
+    return;
+  }
   try {
     for (int32_t b = 0; b < bucketCount; ++b) {
       if (holdsNothing(buckets[b])) continue;
-      auto pass = [&](Member *m) {
-        if (!(m->Flags & kInUse) || m->Value.Type() != tRXSVariant::kObject) return;
-        if (SelfBound(m->Value) && LetGoOfBoundMethod(m->Value)) return;
-        if (SelfBound(m->Value)) AddRef();
-        iRXSDispatch2 *o = m->Value.Object(), *c = m->Value.Context();
-        if (o) {
-          deferred.Add(o);
-          o->AddRef();
-        }
-        if (c) {
-          deferred.Add(c);
-          c->AddRef();
-        }
-        m->Value.Clear();
-      };
-      for (Member *m = buckets[b].Next; m; m = m->Next) pass(m);
-      pass(&buckets[b]);
+      for (Member *m = buckets[b].Next; m; m = m->Next) takeObjects(m);
+      takeObjects(&buckets[b]);
     }
   } catch (...) {
     deferred.ReleaseAll();
@@ -640,12 +670,7 @@ void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
       delete m;
       m = next;
     }
-    Member &head = buckets[b];
-    if (head.Name) head.Name->Release();
-    head.Name = nullptr;
-    head.Value.Clear();
-    head.Flags &= ~(kInUse | kHidden | kStatic);
-    head.Next = nullptr;
+    emptyHead(buckets[b]);
   }
   if (buckets == buckets_) memberCount_ = 0;
   if (std::exception_ptr error = deferred.ReleaseAll()) std::rethrow_exception(error);

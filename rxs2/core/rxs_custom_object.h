@@ -45,6 +45,8 @@ class tRXSCustomObject : public tRXSDispatch {
  public:
   static constexpr uint32_t kInUse = 1, kInitialised = 2, kHidden = 8, kStatic = 16;
   static constexpr int kNativeSlots = 4;
+  // Records a table of the planned size for three hash bits holds.
+  static constexpr int kOwnRoomRecords = 8;
 
   struct Member {
     tRXSVariantString *Name = nullptr;
@@ -122,6 +124,8 @@ class tRXSCustomObject : public tRXSDispatch {
   // The member itself, found as MemberValueOf finds it.
   Member *MemberOf(tRXSVariantString *name) {
     if (invalidated_) return nullptr;
+    if (Member *head = HeadMemberOf(name)) [[likely]]
+      return head;
     Member *m;
     if (remembers_) {
       m = FindRemembered(name, &name->HashHint);
@@ -134,6 +138,16 @@ class tRXSCustomObject : public tRXSDispatch {
       m = Find(name->Text(), &name->HashHint);
     }
     return m;
+  }
+  // The member of that name record where it is the record at the head of its bucket, as most
+  // members of a small table are: a record of that name in use is the table's member of that
+  // name wherever it sits, so the record's address alone tells it, with no hash made or
+  // compared (a hint not set yet only looks at the wrong bucket). Null otherwise, and for an
+  // object whose class members wait in their list uncopied (its table is empty then).
+  Member *HeadMemberOf(const tRXSVariantString *name) {
+    if (!buckets_) return nullptr;
+    Member &head = buckets_[name->HashHint & HashMask()];
+    return head.Name == name && (head.Flags & kInUse) ? &head : nullptr;
   }
   // A store by name without flags of an object value into `m` (MemberOf), as SetMember makes
   // it, for a caller that has seen that the member holds no property and neither value is
@@ -234,6 +248,48 @@ class tRXSCustomObject : public tRXSDispatch {
     if (deferred_) [[unlikely]] return DeferredCallable(name, boundTo);
     return MemberValueOf(name);
   }
+  // What a class body of fields leaves on a new instance, kept by the class so that the next
+  // instance takes it whole instead of running the body again: the records of its table, each
+  // a head of the instance's own room holding no object, the class's member list the instance
+  // took (held, so that a list at the same address is the same list) and its class name.
+  struct tFreshImage {
+    struct Record {
+      tRXSString Name;
+      uint32_t Hash = 0;
+      uint32_t Flags = 0;
+      uint64_t Order = 0;
+      tRXSVariant Value;
+      uint8_t Slot = 0;
+    };
+    Record records[kOwnRoomRecords];
+    int32_t count = 0;
+    // The class's list the body registered (null when it registers none) and whether the
+    // instance holds it as its deferred members.
+    tRXSMemberTemplate *listed = nullptr;
+    bool deferred = false;
+    uint16_t unbound = 0;
+    bool named = false;
+    tRXSString className;
+    tFreshImage() = default;
+    tFreshImage(const tFreshImage &) = delete;
+    tFreshImage &operator=(const tFreshImage &) = delete;
+    ~tFreshImage() {
+      if (listed) listed->Release();
+    }
+  };
+  // Records this instance, just made by a class body that registered the class's list `listed`
+  // (or none), into `image` when it is of that kind (its table in its own room, every member a
+  // head record holding no object, no extras, at most one class name); false, with the image
+  // left as it was, for any other.
+  bool RecordFreshImage(tFreshImage &image, tRXSMemberTemplate *listed) const;
+  // Gives this new instance, with no member, name or list yet, the state the image holds.
+  // False, with nothing done, where the instance is not of that kind.
+  bool TakeFreshImage(const tFreshImage &image);
+  // For a class: whether the member list `members` is the one DeferMembersInto gives a new
+  // instance now (the table unchanged since the list was made from it).
+  bool GivesListed(const tRXSMemberTemplate *members) {
+    return members && !invalidated_ && extras_ && members->MadeFromObjectsAt(extras_->changes);
+  }
   // The members the table holds itself, without making the deferred ones.
   int32_t OwnMemberCount() const { return memberCount_; }
   // The table's planned size; a table of one member or none may hold fewer records.
@@ -256,8 +312,6 @@ class tRXSCustomObject : public tRXSDispatch {
   }
   // The object never calls a script "finalize" (as ClassInstanceInfo told an empty name).
   void CallNoFinalize() { callFinalize_ = false; }
-  // Records a table of the planned size for three hash bits holds.
-  static constexpr int kOwnRoomRecords = 8;
   // An object whose class gives it room for kOwnRoomRecords member records within its own
   // block: a table of its planned size that fits takes that room instead of a block of its own,
   // laid out as the block would be (so members are visited in the same order).

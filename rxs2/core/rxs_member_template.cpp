@@ -23,6 +23,23 @@ int32_t tRXSMemberTemplate::IndexOf(const char16_t *name, uint32_t hash) const {
   return -1;
 }
 
+tRXSMemberTemplate::~tRXSMemberTemplate() {
+  for (auto &slot : marked_)
+    if (tRXSVariantString *name = slot.load(std::memory_order_relaxed)) name->Release();
+}
+
+void tRXSMemberTemplate::Mark(tRXSVariantString *name) const {
+  if (!name || Marked(name)) return;
+  for (auto &slot : marked_) {
+    tRXSVariantString *empty = nullptr;
+    // Held before it is published, so that a reader never finds a record that may go.
+    name->AddHolder();
+    if (slot.compare_exchange_strong(empty, name, std::memory_order_acq_rel)) return;
+    name->Release();
+    if (empty == name) return;
+  }
+}
+
 void tRXSMemberTemplate::CopyInto(iRXSDispatch2 *target) const {
   for (const Entry &e : entries_) {
     tRXSVariant copy(e.Value);

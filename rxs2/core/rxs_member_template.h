@@ -73,6 +73,20 @@ class tRXSMemberTemplate {
   // list's order, as the members a class gives its instance.
   void CopyInto(iRXSDispatch2 *target) const;
 
+  // A few name records a reader of the list found one fixed answer for (an Array's count read
+  // by name): the list never changes once shared, so the answer stands for its life. Each is
+  // held until the list goes; a name is kept only while there is room.
+  bool Marked(const tRXSVariantString *name) const {
+    for (const auto &slot : marked_)
+      if (slot.load(std::memory_order_relaxed) == name) return true;
+    return false;
+  }
+  void Mark(tRXSVariantString *name) const;
+
+  tRXSMemberTemplate(const tRXSMemberTemplate &) = delete;
+  tRXSMemberTemplate &operator=(const tRXSMemberTemplate &) = delete;
+  ~tRXSMemberTemplate();
+
  private:
   std::vector<Entry> entries_;
   std::atomic<int32_t> refCount_{1};
@@ -82,6 +96,7 @@ class tRXSMemberTemplate {
   bool objectsOnly_ = false;
   const bool oneThread_;
   const int32_t classMembers_;
+  mutable std::atomic<tRXSVariantString *> marked_[2] = {};
 };
 
 // Lets go of one reference on the list when it leaves its scope.

@@ -96,6 +96,7 @@ int32_t tRXSNativeClassMethod::FuncCall(uint32_t, const char16_t *membername, ui
   if (!objthis) return NativeClassCrash;
   // A callback given no result may skip its work, checks included: a call whose result goes
   // unused must fail and act as one whose result is kept.
+  if (!result && skipsUnused_) return Run(nullptr, numparams, params, objthis);
   tRXSVariant unused;
   return Run(result ? result : &unused, numparams, params, objthis);
 }

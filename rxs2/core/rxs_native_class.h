@@ -39,7 +39,12 @@ class tRXSSharedMember : public tRXSDispatch {
 
 class tRXSNativeClassMethod : public tRXSSharedMember {
  public:
-  explicit tRXSNativeClassMethod(NativeMethodFunction method) : method_(method) {}
+  // How a call that asks for no result runs the callback: with a result of its own, so the
+  // callback works and checks as when its value is kept; or, for a method whose only work is
+  // making its value (Math.random draws nothing then), with none.
+  enum class UnusedResult { kComputed, kSkipped };
+  explicit tRXSNativeClassMethod(NativeMethodFunction method, UnusedResult unused = UnusedResult::kComputed)
+      : method_(method), skipsUnused_(unused == UnusedResult::kSkipped) {}
   int32_t FuncCall(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result, int32_t numparams,
                    tRXSVariant **params, iRXSDispatch2 *objthis) override;
   int32_t IsInstanceOf(uint32_t flags, const char16_t *membername, uint32_t *hint, const char16_t *classname,
@@ -51,6 +56,7 @@ class tRXSNativeClassMethod : public tRXSSharedMember {
 
  private:
   NativeMethodFunction method_;
+  bool skipsUnused_;
 };
 
 // A method whose call needs no instance.

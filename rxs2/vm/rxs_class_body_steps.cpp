@@ -2,6 +2,7 @@
 #include "rxs2/vm/rxs_class_body_steps.h"
 
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "rxs2/compiler/rxs_inter_code_context.h"
@@ -114,14 +115,16 @@ const tRXSVariant &Operand(const tRXSInterCodeContext &k, int32_t index) {
 }
 
 // spds on this: a value that holds no object stored as the loop stores it in place, anything
-// else (or a member that holds an object) as the instruction's handler stores it.
-void StoreField(tRXSClassInstance &instance, tRXSVariantString *name, const tRXSVariant &value) {
-  if (value.Type() != tRXSVariant::kObject && instance.StorePlainEnsured(name, value)) return;
+// else (or a member that holds an object) as the instruction's handler stores it; true for the
+// first kind, which runs nothing.
+bool StoreField(tRXSClassInstance &instance, tRXSVariantString *name, const tRXSVariant &value) {
+  if (value.Type() != tRXSVariant::kObject && instance.StorePlainEnsured(name, value)) return true;
   const tRXSVariant copy(value);
   int32_t hr = instance.PropSetByString(OpcodeInfo(VM_SPDS).memberFlags, name, &copy, &instance);
   if (hr == NotImplemented)
     hr = instance.PropSet(OpcodeInfo(VM_SPDS).memberFlags, name->Text(), &name->HashHint, &copy, &instance);
   ThrowFromErrorCode(hr, name->Text());
+  return false;
 }
 
 // The fault report of a native error at step `failed`, over the frame the body's run would
@@ -195,6 +198,12 @@ bool HasStoreSteps(tRXSInterCodeContext &f) {
   return !f.BodySteps.empty();
 }
 
+bool RegistersMembers(const tRXSInterCodeContext &klass) {
+  for (const tBodyStep &step : klass.BodySteps)
+    if (step.Opcode == VM_REGMEMBER) return true;
+  return false;
+}
+
 }  // namespace
 
 bool RunConstructorAsStores(tRXSInterCodeContext &constructor, tRXSClassInstance &instance, int32_t numparams,
@@ -239,10 +248,12 @@ bool HasClassBodySteps(tRXSInterCodeContext &klass) {
   return !klass.BodySteps.empty();
 }
 
-void RunClassBodySteps(tRXSInterCodeContext &klass, tRXSClassInstance &instance) {
+// The steps run on the instance; true where every store was one that runs nothing.
+static bool RunClassBodySteps(tRXSInterCodeContext &klass, tRXSClassInstance &instance) {
   const tBodyStep *step = klass.BodySteps.data();
   const tBodyStep *end = step + klass.BodySteps.size();
   tRXSString message;
+  bool plain = true;
   try {
     for (; step != end; ++step) {
       switch (step->Opcode) {
@@ -252,11 +263,12 @@ void RunClassBodySteps(tRXSInterCodeContext &klass, tRXSClassInstance &instance)
           break;
         case VM_REGMEMBER: klass.RegisterObjectMember(&instance); break;
         default:
-          StoreField(instance, klass.Constants[size_t(step->A)].StringRecord(), Operand(klass, step->B));
+          plain = StoreField(instance, klass.Constants[size_t(step->A)].StringRecord(), Operand(klass, step->B)) &&
+                  plain;
           break;
       }
     }
-    return;
+    return plain;
   } catch (const eRXSSilent &) {
     throw;
   } catch (eRXSScriptError &e) {
@@ -275,6 +287,27 @@ void RunClassBodySteps(tRXSInterCodeContext &klass, tRXSClassInstance &instance)
   } catch (...) {
   }
   ThrowScriptErrorAtCode(message, &klass, step->Position);
+}
+
+void RunClassBody(tRXSInterCodeContext &klass, tRXSClassInstance &instance) {
+  // The steps do the same on every instance, given the same member list of the class: an
+  // image of one instance they made stands for them while the class gives that list.
+  const bool registers = RegistersMembers(klass);
+  if (tRXSCustomObject::tFreshImage *image = klass.FreshInstance.get()) {
+    if ((!registers || klass.GivesListed(image->listed)) && instance.TakeFreshImage(*image)) return;
+  }
+  const bool plain = RunClassBodySteps(klass, instance);
+  if (!plain || klass.FreshInstanceRefused) return;
+  tRXSMemberTemplate *listed = registers ? klass.InstanceMembers : nullptr;
+  if (registers && !listed) {
+    klass.FreshInstanceRefused = true;
+    return;
+  }
+  if (!klass.FreshInstance) klass.FreshInstance = std::make_unique<tRXSCustomObject::tFreshImage>();
+  if (!instance.RecordFreshImage(*klass.FreshInstance, listed)) {
+    klass.FreshInstance.reset();
+    klass.FreshInstanceRefused = true;
+  }
 }
 
 }  // namespace RXS

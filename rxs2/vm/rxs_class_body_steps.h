@@ -17,8 +17,9 @@ bool HasClassBodySteps(tRXSInterCodeContext &klass);
 
 // What running the body on the new instance does, step by step: the class name added, the
 // members taken, each field stored as the body stores it; an error stands at its instruction,
-// with the fault report and trace that run would give.
-void RunClassBodySteps(tRXSInterCodeContext &klass, tRXSClassInstance &instance);
+// with the fault report and trace that run would give. Where the steps ran nothing and left
+// the instance of the kind an image holds, the next instance is given that image instead.
+void RunClassBody(tRXSInterCodeContext &klass, tRXSClassInstance &instance);
 
 // A constructor whose code only stores its arguments and constants into members of this, each
 // member once, run on a new instance where every member it names is there already and holds no

@@ -203,7 +203,7 @@ int32_t tRXSInterCodeContext::CreateNew(uint32_t flags, const char16_t *memberna
   auto *instance = new tRXSClassInstance;
   try {
     instance->ReserveMembers(InstanceMemberHint);
-    if (RunsBodyAsSteps(*this)) RunClassBodySteps(*this, *instance);
+    if (RunsBodyAsSteps(*this)) RunClassBody(*this, *instance);
     else RunAsMethod(instance, nullptr, 0, nullptr);
     InstanceMemberHint = instance->OwnMemberCount();
     if (!RunConstructorDirectly(*this, instance, numparams, params)) {

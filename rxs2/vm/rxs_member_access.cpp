@@ -708,7 +708,37 @@ __attribute__((noinline)) bool ReadArrayCountInPlace(const tRXSVariant &target, 
 
 }  // namespace
 
-RXS_INLINE_CALLEES bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
+namespace {
+
+RXS_INLINE_CALLEES __attribute__((noinline)) bool ReadAnyMemberInPlace(tRXSVariant *base, const tRXSVariant *constants,
+                                                                       const int32_t *ip);
+
+}  // namespace
+
+bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
+  // A class instance's member at the head of its bucket (p.key, p.next): read here as the
+  // general read below reads it, with none of its set-up.
+  const tRXSVariant &target = RegisterAt(base, ip[2]);
+  iRXSDispatch2 *o = target.Object();
+  if (target.Type() == tRXSVariant::kObject && o && &typeid(*o) == &typeid(tRXSClassInstance)) {
+    auto *instance = static_cast<tRXSClassInstance *>(o);
+    tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
+    if (const tRXSCustomObject::Member *m =
+            name && !instance->IsInvalidated() ? instance->HeadMemberOf(name) : nullptr) {
+      const tRXSVariant &value = m->Value;
+      tRXSVariant &out = RegisterAt(base, ip[1]);
+      if (value.Type() == tRXSVariant::kObject && value.Object()) return CopySelfReadingObject(value, out);
+      // The copy is taken before the register's value is let go of, which may hold the holder.
+      out.AssignInline(value);
+      return true;
+    }
+  }
+  return ReadAnyMemberInPlace(base, constants, ip);
+}
+
+namespace {
+
+RXS_INLINE_CALLEES bool ReadAnyMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
   tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
   const tRXSVariant &target = RegisterAt(base, ip[2]);
   tRXSCustomObject *holder = name ? PlainMemberHolder(target) : nullptr;
@@ -721,6 +751,8 @@ RXS_INLINE_CALLEES bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *
   out.Assign(*value);
   return true;
 }
+
+}  // namespace
 
 const tRXSVariant *MemberValueInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
   tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));

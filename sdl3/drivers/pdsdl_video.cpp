@@ -258,13 +258,15 @@ SDL_GLContext PDSDL_GL_CreateContext(SDL_VideoDevice *device, SDL_Window *window
   egl.BindAPI(EGL_OPENGL_ES_API);
   data->context = egl.CreateContext(g_display, g_config, share, attribs);
   if (data->context == EGL_NO_CONTEXT) {
-    const EGLint error = egl.GetError();
+    // Reading the error clears it: the text carries the code read, not a second reading.
+    EGLint error = egl.GetError();
     if ((error == EGL_CONTEXT_LOST || error == EGL_NOT_INITIALIZED) && PDSDL_InitEGL()) {
       egl.BindAPI(EGL_OPENGL_ES_API);
       data->context = egl.CreateContext(g_display, g_config, EGL_NO_CONTEXT, attribs);
+      if (data->context == EGL_NO_CONTEXT) error = egl.GetError();
     }
     if (data->context == EGL_NO_CONTEXT) {
-      EGLFailure("eglCreateContext");
+      SDL_SetError("%s failed (EGL 0x%x)", "eglCreateContext", error);
       delete data;
       return nullptr;
     }

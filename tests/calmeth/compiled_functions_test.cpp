@@ -17,6 +17,8 @@ namespace {
 class CompiledFunctions : public CompiledCases {};
 
 TEST_F(CompiledFunctions, WholeNumberBodiesGiveTheWalkersResults) {
+  // Functions that reach values outside them compile only while values are not shared.
+  if (Calmeth::CMValueLock::Sharing()) GTEST_SKIP() << "an earlier case of this process shared values";
   const Case cases[] = {
       {"long fib(long n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); } return fib(20);", "6765", true},
       // Locals, stores, else chains, and the walker's precedence (a shift below "|").
@@ -47,6 +49,12 @@ TEST_F(CompiledFunctions, WholeNumberBodiesGiveTheWalkersResults) {
       {"long half(long x) { return x / 2; } long via(long x) { return half(x); }\n"
        "return \"\" + via(-7) + \",\" + via(9223372036854775807);",
        "-3,4611686018427387903", true},
+      // A local plus or minus a constant wraps as the class's sum does; an int's is worked out
+      // on its value sign-extended and narrowed as it is stored.
+      {"long f(long x) { long s = 0; int k = 2147483646; long i = 0; while (i < 3) { x = x + 1; s = s - 3; k = k + 1; i = i + 1; }"
+       " return x + s + k; }\n"
+       "return \"\" + f(9223372036854775806) + \",\" + f(-9223372036854775807 - 1);",
+       "9223372034707292153,9223372034707292155", true},
       // Straight arithmetic alone is walked: it is walked about as fast as it is compiled.
       {"long twice(long x) { return x * 2; } return twice(4);", "8", false},
       // A parameter named as a function is the parameter; a call of it is the walker's to refuse.
@@ -82,6 +90,8 @@ TEST_F(CompiledFunctions, WholeNumberBodiesGiveTheWalkersResults) {
 // "a ? b : c" of whole numbers, truths and texts, nested and as a side of another operator;
 // one of objects or doubles is the walker's.
 TEST_F(CompiledFunctions, ConditionalValues) {
+  // Functions that reach values outside them compile only while values are not shared.
+  if (Calmeth::CMValueLock::Sharing()) GTEST_SKIP() << "an earlier case of this process shared values";
   const Case cases[] = {
       {"long f(long n) { long s = 0; for (long i = 0; i < n; i++) s += i % 3 == 0 ? 10 : (i % 3 == 1 ? 1 : -1);"
        " return s * (n > 5 ? 2 : 3) + (n < 0 ? 1 : 0); }\n"
@@ -132,6 +142,8 @@ TEST_F(CompiledFunctions, DoubleParametersAndResults) {
 
 // "a.length()" of arrays handed over and of the call's own, read as the walker reads it.
 TEST_F(CompiledFunctions, ArrayLengths) {
+  // Functions that reach values outside them compile only while values are not shared.
+  if (Calmeth::CMValueLock::Sharing()) GTEST_SKIP() << "an earlier case of this process shared values";
   const Case cases[] = {
       {"void sort(int[] a) { boolean swapped = true; int n = a.length();\n"
        "  while (swapped) { swapped = false; for (int i = 1; i < n; i++) {\n"
@@ -355,6 +367,8 @@ TEST_F(CompiledFunctions, ObjectsHandedToAConstructor) {
 // A function's body is read once and kept while the names it read from outside find what
 // they found: a global's new value is read again.
 TEST_F(CompiledFunctions, KeptBodiesSeeWhatTheirNamesFindNow) {
+  // Functions that reach values outside them compile only while values are not shared.
+  if (Calmeth::CMValueLock::Sharing()) GTEST_SKIP() << "an earlier case of this process shared values";
   const Case cases[] = {
       {"long k = 2; long f(long n) { long s = 0; while (n > 0) { s = s + k; n--; } return s; }\n"
        "long a = f(3); long b = f(4); k = 5; return \"\" + a + \",\" + b + \",\" + f(3);",

@@ -321,6 +321,45 @@ TEST_F(CompiledRounds, DoublesOfTheRoundsAndTheirVariables) {
   ExpectCompiledCalls(std::string(kVectors) + "return \"\" + d;", "185606.25", 201);
 }
 
+// Doubles declared with a whole number meet each other in their 32-bit form: the walker's
+// Integer arithmetic while both sides are whole, worked out in doubles where a double beside
+// takes the result; past 2^53, or for anything else, the round is the walker's.
+TEST_F(CompiledRounds, DoublesStillInTheirWholeForm) {
+  const char *escapes =
+      "int[] tally = new int[9]; long inside = 0;\n"
+      "for (int py = 0; py < 6; py++) {\n"
+      "  double ci = py * 0.4 - 1.2;\n"
+      "  for (int px = 0; px < 6; px++) {\n"
+      "    double cr = px * 0.5 - 2.0; double zr = 0; double zi = 0; int k = 0;\n"
+      "    while (k < 8 && zr * zr + zi * zi <= 4.0) {\n"
+      "      double t = zr * zr - zi * zi + cr; zi = 2.0 * zr * zi + ci; zr = t; k++;\n"
+      "    }\n"
+      "    tally[k]++; if (k == 8) inside++;\n"
+      "  }\n"
+      "}\n"
+      "return \"\" + inside + \":\" + tally[1] + \":\" + tally[2] + \":\" + tally[8];";
+  const RoundCase cases[] = {
+      {escapes, "11:5:2:11", true},
+      // Whole products past 2^53 wrap as the Integer class wraps them.
+      {"class T { long n; void add() { n++; } } T t = new T(); double r = 0.0;\n"
+       "for (int i = 0; i < 3; i++) { t.add(); double a = 2000000000; r = a * a * a + 0.5; }\n"
+       "return \"\" + r + \":\" + t.n;",
+       "-1.069583984272E+17:3", true},
+      // A whole zero has no sign: -0.0 added to it gives 0.0.
+      {"class T { long n; void add() { n++; } } T t = new T(); double r = 0.0;\n"
+       "for (int i = 0; i < 3; i++) { t.add(); double z = 0; r = 1.0 / (z * -3 + -0.0) + i; }\n"
+       "return \"\" + r;",
+       "Infinity", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+  if (Calmeth::CMValueLock::Sharing()) return;
+  // The outer loop's rounds ran whole: no inner loop had to be compiled again for a walked
+  // round (the tally's loop is walked, its body one statement).
+  kernels_ = true;
+  ASSERT_EQ(Run(escapes), "11:5:2:11");
+  EXPECT_EQ(machine_->GetMainContext()->GetCompiledRoundLoopCount(), 1u);
+}
+
 // Methods over a member array of objects (elements made as first stored, re-pointed, read),
 // locals of objects in methods, a method returning an object it holds; null returned and an
 // index outside the array are the walker's.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "calmeth/corelib/cm_structured_pointer_class.h"
 #include "calmeth/interpreter/code/cm_script.h"
 #include "calmeth_fixture.h"
 #include "code_dump.h"
@@ -184,6 +185,9 @@ TEST_F(ScriptLoading, DeclarationsBuildClassesStructuresAndFunctions) {
       {"class { }", "<none>", "クラス名が指定されていません"},
       {"class D extends 3 { }", "<none>", "派生元クラスの指定が不正です"},
       {"struct P { int x; }\nclass S2 extends P { }", "<none>", "クラスが構造体から派生しています"},
+      {"class J implements 3 { }", "<none>", "実装インターフェースの指定が不正です"},
+      {"struct P { int x; }\nclass K implements P { }", "<none>", "クラスが構造体から派生しています"},
+      {"class Outer;\nclass Outer.Inner;\nclass Outer.Inner.Deep;\nvar result = Outer.Inner.Deep;", "Outer.Inner.Deep", ""},
       {"class E", "<none>", "クラス実装がありません"},
       {"struct P2 { int x; int y; }\nstruct Extra { double d; }\nstruct P3 extends P2, Extra { int z; }\n"
        "var result = P3;",
@@ -197,6 +201,7 @@ TEST_F(ScriptLoading, DeclarationsBuildClassesStructuresAndFunctions) {
       {"class M { function m(int a) { return 1; } function m(String s) { return 2; } }\n"
        "var result = new M().m(\"s\") * 10 + new M().m(5);",
        "21", ""},
+      {"var t = 3;\nfunction t k() { }", "<none>", "関数の評価型が不正です"},
       {"function 3() { }", "<none>", "関数名がありません"},
       {"function k() ;", "<none>", "関数の実装がありません"},
   };
@@ -219,6 +224,33 @@ TEST_F(ScriptLoading, DeclarationsBuildClassesStructuresAndFunctions) {
     ctx->ReleaseObject(result);
     machine.TerminateThreads();
   }
+}
+
+// A structure's further bases follow its first one, each at its own alignment, and its own
+// fields come after them all.
+TEST_F(ScriptLoading, FurtherBaseStructuresAreLaidOutAfterTheFirst) {
+  CMVirtualMachine machine;
+  machine.Initialize(0);
+  SSystem::SString text;
+  text.AssignUTF8("struct P2 { int x; int y; int w; }\nstruct Extra { double d; }\nstruct P3 extends P2, Extra { int z; }\n"
+                  "var result = P3;");
+  Calmeth::CMContext *ctx = machine.GetMainContext();
+  machine.CompileScript(ctx, text.GetWideCharArray(), L"layout.cm");
+  ASSERT_EQ(ctx->GetPendingException(), nullptr);
+  CMObject *result = machine.GetMember(ctx, L"result");
+  auto *p3 = result != nullptr ? BSLCast<Calmeth::CMStructuredPointerClass>(result->Dereference()) : nullptr;
+  ASSERT_NE(p3, nullptr);
+  const struct {
+    const wchar_t *field;
+    uint64_t offset;
+  } rows[] = {{L"x", 0}, {L"y", 4}, {L"w", 8}, {L"d", 16}, {L"z", 24}};
+  for (const auto &row : rows) {
+    const Calmeth::CMStructuredPointerClass::FieldEntry *field = p3->FindField(row.field);
+    ASSERT_NE(field, nullptr) << Utf8(SSystem::SString(row.field));
+    EXPECT_EQ(field->offset, row.offset) << Utf8(SSystem::SString(row.field));
+  }
+  ctx->ReleaseObject(result);
+  machine.TerminateThreads();
 }
 
 }  // namespace

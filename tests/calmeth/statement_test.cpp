@@ -365,6 +365,14 @@ TEST_F(Statements, NewLiteralsAndFunctionValues) {
       {"var h = { a 1 };", "!連想配列キーが ':' で値と区切られていません", ""},
       {"var f = function (int x) { return x + 1; }; return f(2);", "3", ""},
       {"var f = function (x) : int { return x; }; return f(\"s\");", "!String から int へキャストできません", ""},
+      {"var f = function (x) : { return x; }; return f(\"s\");", "s", ""},  // no class after ":"
+      // A value that is no class is put back: it stands where the body should.
+      {"var v = 3; var f = function (x) : v { return x; };", "!関数の実装がありません", ""},
+      {"function make() { var n = 4; return function () { n += 1; return n; }; } var g = make(); g(); return g();",
+       "6", ""},
+      {"function make() { return function () {}; } var a = make(); var b = make(); a.prototype.w = 1;"
+       " b.prototype.w = 2; return a.prototype.w * 10 + b.prototype.w;",
+       "12", ""},
       {"var f = function { };", "!関数に引数がありません", ""},
       {"var f = function () ;", "!関数の実装がありません", ""},
       {"var k = 0; var add = function () { k += 5; }; add(); add(); return k;", "10", ""},

@@ -70,6 +70,9 @@ TEST_F(TokenizerTest, TokensSplitByTheLanguagesClasses) {
       {"for if else extern", "kw(for) kw(if) kw(else) kw(extern)"},
       {"For iff _x @y \xE5\x90\x8D\xE5\x89\x8D", "For iff _x @y \xE5\x90\x8D\xE5\x89\x8D"},
       {"a&&!b", "a &&! b"},
+      // A no-break space or byte-order mark is blank before a token but part of a word after it.
+      {"\xC2\xA0x \xEF\xBB\xBFy", "x y"},
+      {"a\xC2\xA0" "b", "a\xC2\xA0" "b"},
   };
   for (const Row &row : rows) {
     EXPECT_EQ(Tokens(row.source), row.tokens) << row.source;
@@ -181,6 +184,8 @@ TEST_F(TokenizerTest, AutomaticSemicolonsAtLineBreaks) {
   EXPECT_EQ(Tokens("a = 1\n+ 2"), "a op(=) i:1 op(+) i:2");
   EXPECT_EQ(Tokens("a = 1 +\n2"), "a op(=) i:1 op(+) i:2");
   EXPECT_EQ(Tokens("f()\ng"), "f () op(;) g");
+  // A no-break space is passed with the line break behind it, which then starts no line.
+  EXPECT_EQ(Tokens("a = 1\xC2\xA0\nb = 2"), "a op(=) i:1 b op(=) i:2");
   ctx_->SetOptions(0);
   EXPECT_EQ(Tokens("a = 1\nb = 2"), "a op(=) i:1 b op(=) i:2");
 }

@@ -141,4 +141,28 @@ TEST_F(FrameHook, AnotherShapeOfAsManyBytesIsComparedAsTheHostSeesIt) {
   EXPECT_EQ(w, 4) << "the host keeps the last published frame";
 }
 
+// Only the oldest visible OpenGL window is the game's screen: frames of a newer one, of a hidden
+// one or of one without OpenGL are not read back, until the screen itself is hidden.
+TEST_F(FrameHook, OnlyTheOldestVisibleGlWindowIsCaptured) {
+  Open(4, 4);
+  SDL_Window *newer = SDL_CreateWindow("newer", 4, 4, SDL_WINDOW_OPENGL);
+  SDL_Window *hidden = SDL_CreateWindow("hidden", 4, 4, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_Window *plain = SDL_CreateWindow("plain", 4, 4, 0);
+  ASSERT_TRUE(newer && hidden && plain) << SDL_GetError();
+  ASSERT_TRUE(SDL_GL_MakeCurrent(window_, context_));
+  for (SDL_Window *other : {newer, hidden, plain}) PDRuxalTez::OnFrameRendered(session_, other);
+  EXPECT_EQ(session_->frames_read_back.load(), 0u);
+  PDRuxalTez::OnFrameRendered(session_, window_);
+  EXPECT_EQ(session_->frames_read_back.load(), 1u);
+
+  ASSERT_TRUE(SDL_HideWindow(window_));
+  PDRuxalTez::OnFrameRendered(session_, window_);
+  EXPECT_EQ(session_->frames_read_back.load(), 1u) << "a hidden screen";
+  ASSERT_TRUE(SDL_GL_MakeCurrent(newer, context_));
+  PDRuxalTez::OnFrameRendered(session_, newer);
+  EXPECT_EQ(session_->frames_read_back.load(), 2u) << "the next visible OpenGL window takes over";
+  for (SDL_Window *w : {newer, hidden, plain}) SDL_DestroyWindow(w);
+  ASSERT_TRUE(SDL_GL_MakeCurrent(window_, context_));
+}
+
 }  // namespace

@@ -41,15 +41,19 @@ TEST(FrameTiming, OverCountsLastBucketRestartAndPause) {
   EXPECT_EQ(*t.RecordFrame(now, 0, 0, false, false), 100.0);
   now += 1500 * kMs;  // lands in the last bucket
   t.RecordFrame(now, 0, 0, false, false);
+  now += 250 * kMs;  // exactly 250: over 100, not over 250
+  t.RecordFrame(now, 0, 0, false, false);
+  now += 50 * kMs;  // exactly 50: over nothing
+  t.RecordFrame(now, 0, 0, false, false);
   now += 5000 * kMs;
   EXPECT_FALSE(t.RecordFrame(now, 0, 0, true, false).has_value()) << "restart starts a new interval";
   now += 20 * kMs;
   EXPECT_FALSE(t.RecordFrame(now, 0, 0, false, true).has_value()) << "no interval while paused";
   pdruxal_frame_timing_stats s{};
   t.Fill(&s);
-  EXPECT_EQ(s.interval_count, 2u);
-  EXPECT_EQ(s.intervals_over_50ms, 2u);
-  EXPECT_EQ(s.intervals_over_100ms, 1u);
+  EXPECT_EQ(s.interval_count, 4u);
+  EXPECT_EQ(s.intervals_over_50ms, 3u);
+  EXPECT_EQ(s.intervals_over_100ms, 2u);
   EXPECT_EQ(s.intervals_over_250ms, 1u);
   EXPECT_DOUBLE_EQ(s.interval_p99_ms, 1000.25);
   EXPECT_EQ(FrameTiming::BucketOf(100.0), 400);

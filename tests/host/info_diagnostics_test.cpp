@@ -35,6 +35,12 @@ TEST(InfoDiagnostics, DefaultsTextsAndNulls) {
   pdruxal_diagnostics_record d;
   pdruxal_diagnostics(h, &d);
   EXPECT_EQ(std::string(d.title).size(), 255u);
+  {
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->title = "a" + title;  // byte 255 would split the 85th character
+  }
+  pdruxal_diagnostics(h, &d);
+  EXPECT_EQ(std::string(d.title), "a" + title.substr(0, 252));
   EXPECT_STREQ(d.gameId, "game-1");
   EXPECT_STREQ(d.rendererName, "llvmpipe");
   EXPECT_EQ(d.reserved, 0);

@@ -77,6 +77,18 @@ TEST_F(MessageTracking, AHeldMessageIsCommittedAfterItsDelay) {
   EXPECT_STREQ(d.messageText, "This first line is long enough not to be a short single-line text at all.");
   Show(&sprite, U"This first line is long enough not to be a short single-line text at all.");
   EXPECT_EQ(Diagnostics().messageCount, 1u) << "the same text again";
+
+  // A short single line may be a name box: it waits 1.5 s.
+  int other;
+  g_now += 400 * kMs;
+  Show(&other, U"Short line.");
+  g_now += 310 * kMs;
+  EXPECT_EQ(Diagnostics().messageCount, 1u) << "a short line after 0.31 s";
+  g_now += 1189 * kMs;
+  EXPECT_EQ(Diagnostics().messageCount, 1u) << "a short line after 1.499 s";
+  g_now += 1 * kMs;
+  EXPECT_EQ(Diagnostics().messageCount, 2u);
+  EXPECT_STREQ(Diagnostics().messageText, "Short line.");
 }
 
 TEST_F(MessageTracking, ANameBoxIsDiscovered) {

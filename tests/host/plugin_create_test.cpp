@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "host/engine_session.h"
 #include "host/frame_interval.h"
@@ -83,6 +84,33 @@ TEST_F(PluginCreate, OptionsReachTheSession) {
   EXPECT_EQ(PDRuxalTez::FrameIntervalNs(), 4166666);
 }
 
+// The font options reach the session whenever one of them is given; the force flag takes the
+// three policy words in any case and no other. A text scale that is not a finite positive
+// number leaves the session's scale alone.
+TEST_F(PluginCreate, FontOptionsAndTextScalesReachTheSession) {
+  const struct {
+    const char *options;
+    float scale;
+    const char *translation;
+    bool force;
+    float sessionScale;
+  } rows[] = {
+      {R"({"translation_font_path":"/f/t.ttf"})", 0.2f, "/f/t.ttf", false, 0.5f},
+      {R"({"custom_font_policy":"forced"})", std::numeric_limits<float>::infinity(), "", false, 1.0f},
+      {R"({"custom_font_policy":"ForceAll"})", std::nanf(""), "", true, 1.0f},
+      {R"({"custom_font_policy":"FORCE"})", -1.0f, "", true, 1.0f},
+  };
+  for (const auto &row : rows) {
+    instance_ = Create(row.options, 0, row.scale);
+    ASSERT_NE(instance_, nullptr) << row.options;
+    EXPECT_EQ(Session().translation_font_path, row.translation) << row.options;
+    EXPECT_EQ(Session().custom_font_force, row.force) << row.options;
+    EXPECT_FLOAT_EQ(Session().text_scale, row.sessionScale) << row.options;
+    table_->destroy(instance_);
+    instance_ = nullptr;
+  }
+}
+
 TEST(PluginCreateOptions, PsbKeyForms) {
   struct Row {
     const char *options;
@@ -160,6 +188,26 @@ TEST_F(PluginCreate, EmptyOptionsResetFontsAndNullRootsFail) {
   std::lock_guard<std::mutex> lock(log_.mutex);
   ASSERT_FALSE(log_.lines.empty());
   EXPECT_EQ(log_.lines.back().first, 3);
+}
+
+// Once a game did not stop, no create succeeds in this process; the host hears why. The state
+// lasts for the process, so the case runs in a child of its own.
+TEST_F(PluginCreate, ARestartPendingRefusesEveryCreate) {
+  using Line = std::pair<int, std::string>;
+  const auto refusals = [this]() -> int {
+    const auto last_line = [this] {
+      std::lock_guard<std::mutex> lock(log_.mutex);
+      return log_.lines.empty() ? Line{} : log_.lines.back();
+    };
+    PDRuxalTez::SetPluginRestart("");
+    if (Create("{}") != nullptr) return 1;
+    if (last_line() != Line{3, "An earlier RuxalTez game did not stop; restart the app to play another."}) return 2;
+    PDRuxalTez::SetPluginRestart("the script thread is stuck");
+    if (Create("{}") != nullptr) return 3;
+    if (last_line() != Line{3, "RuxalTez requires an app restart: the script thread is stuck"}) return 4;
+    return 0;
+  };
+  EXPECT_EXIT(std::_Exit(refusals()), ::testing::ExitedWithCode(0), ::testing::A<const std::string &>());
 }
 
 TEST_F(PluginCreate, SetOptionKeys) {

@@ -41,6 +41,8 @@ TEST(PluginJson, MembersAreMembersOfTheObjectRead) {
   EXPECT_EQ(n, -7);
   EXPECT_FALSE(PluginJsonInt("{\"n\":\"-7\"}", "n", n));
   EXPECT_EQ(n, -7);
+  EXPECT_TRUE(PluginJsonInt("{\"n\":4294967301}", "n", n));
+  EXPECT_EQ(n, 5) << "the low 32 bits";
   bool b = false;
   PluginJsonBool("{\"b\":trueish}", "b", b);
   EXPECT_TRUE(b);

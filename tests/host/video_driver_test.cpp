@@ -28,6 +28,11 @@ std::atomic<bool> g_fail_next_query{false};
 std::atomic<bool> g_report_bad_surface{false};
 EGLint g_last_major = -1, g_last_minor = -1;
 
+// A make-current or a context creation that fails once with the given EGL error.
+std::atomic<EGLint> g_fail_make_current{0};
+std::atomic<EGLint> g_fail_create_context{0};
+std::atomic<EGLint> g_injected_error{0};
+EGLContext g_last_share = EGL_NO_CONTEXT;
 int g_last_pbuffer_w = -1, g_last_pbuffer_h = -1;
 EGLSurface CountingPbuffer(EGLDisplay d, EGLConfig c, const EGLint *attribs) {
   ++g_pbuffers_made;
@@ -38,6 +43,11 @@ EGLSurface CountingPbuffer(EGLDisplay d, EGLConfig c, const EGLint *attribs) {
   return PDSDL_RealEGLFunctions().CreatePbufferSurface(d, c, attribs);
 }
 EGLContext RecordingCreateContext(EGLDisplay d, EGLConfig c, EGLContext share, const EGLint *attribs) {
+  g_last_share = share;
+  if (const EGLint error = g_fail_create_context.exchange(0)) {
+    g_injected_error = error;
+    return EGL_NO_CONTEXT;
+  }
   for (const EGLint *a = attribs; a && *a != EGL_NONE; a += 2) {
     if (a[0] == EGL_CONTEXT_MAJOR_VERSION) g_last_major = a[1];
     if (a[0] == EGL_CONTEXT_MINOR_VERSION) g_last_minor = a[1];
@@ -53,7 +63,15 @@ EGLBoolean FailingQuery(EGLDisplay d, EGLSurface s, EGLint attribute, EGLint *va
 }
 EGLint InjectedError() {
   if (g_report_bad_surface.exchange(false)) return EGL_BAD_SURFACE;
+  if (const EGLint error = g_injected_error.exchange(0)) return error;
   return PDSDL_RealEGLFunctions().GetError();
+}
+EGLBoolean FailingMakeCurrent(EGLDisplay d, EGLSurface draw, EGLSurface read, EGLContext c) {
+  if (const EGLint error = g_fail_make_current.exchange(0)) {
+    g_injected_error = error;
+    return EGL_FALSE;
+  }
+  return PDSDL_RealEGLFunctions().MakeCurrent(d, draw, read, c);
 }
 
 std::atomic<int> g_frames_seen{0};
@@ -73,6 +91,8 @@ class VideoDriver : public ::testing::Test {
     g_egl.CreateContext = RecordingCreateContext;
     g_egl.QuerySurface = FailingQuery;
     g_egl.GetError = InjectedError;
+    g_egl.MakeCurrent = FailingMakeCurrent;
+    g_fail_make_current = g_fail_create_context = g_injected_error = 0;
     PDSDL_SetEGLFunctionsForTesting(&g_egl);
     PDSDL_SetCanvas(320, 200, 60.0f);
     SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "pondrel");
@@ -160,6 +180,87 @@ TEST_F(VideoDriver, AZeroSizedWindowGetsAOnePixelPbuffer) {
   EXPECT_EQ(window.w, 0) << "the window keeps its size";
   device->DestroyWindow(device, &window);
   EXPECT_EQ(window.internal, nullptr);
+}
+
+// A resize to the same size touches no pbuffer; a new size moves the current surface with it;
+// destroying the current window leaves its context current with no surface.
+TEST_F(VideoDriver, ResizeAndDestroyKeepTheContextCurrent) {
+  SDL_Window *window = SDL_CreateWindow("w", 8, 8, SDL_WINDOW_OPENGL);
+  ASSERT_NE(window, nullptr);
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  ASSERT_NE(context, nullptr) << SDL_GetError();
+  const int pbuffers = g_pbuffers_made;
+  ASSERT_TRUE(SDL_SetWindowSize(window, 8, 8));
+  EXPECT_EQ(g_pbuffers_made, pbuffers) << "same size";
+
+  ASSERT_TRUE(SDL_SetWindowSize(window, 12, 6));
+  EXPECT_EQ(g_pbuffers_made, pbuffers + 1);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  EXPECT_EQ(w * 100 + h, 1206);
+  EGLint drawn_w = 0, drawn_h = 0;
+  const EGLSurface current = eglGetCurrentSurface(EGL_DRAW);
+  ASSERT_NE(current, EGL_NO_SURFACE) << "the new pbuffer is current";
+  eglQuerySurface(eglGetCurrentDisplay(), current, EGL_WIDTH, &drawn_w);
+  eglQuerySurface(eglGetCurrentDisplay(), current, EGL_HEIGHT, &drawn_h);
+  EXPECT_EQ(drawn_w * 100 + drawn_h, 1206);
+
+  // The driver's slot itself: SDL releases a current window's context before it gets there.
+  const EGLContext egl_context = eglGetCurrentContext();
+  SDL_VideoDevice *device = SDL_GetVideoDevice();
+  device->DestroyWindow(device, window);
+  EXPECT_EQ(eglGetCurrentContext(), egl_context);
+  EXPECT_EQ(eglGetCurrentSurface(EGL_DRAW), EGL_NO_SURFACE);
+  SDL_DestroyWindow(window);
+  SDL_GL_DestroyContext(context);
+  EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT) << "destroying the current context releases it";
+}
+
+// A context the platform lost is rebuilt where it is made current or created: the
+// generation moves on and the call succeeds. Any other failure is reported as it is.
+TEST_F(VideoDriver, ALostContextIsRebuiltAtMakeCurrentAndCreation) {
+  SDL_Window *window = SDL_CreateWindow("w", 8, 8, SDL_WINDOW_OPENGL);
+  ASSERT_NE(window, nullptr);
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  ASSERT_NE(context, nullptr) << SDL_GetError();
+  const std::uint64_t generation = PDSDL_GetContextGeneration();
+  ASSERT_TRUE(SDL_GL_MakeCurrent(window, nullptr));
+  g_fail_make_current = EGL_CONTEXT_LOST;
+  EXPECT_TRUE(SDL_GL_MakeCurrent(window, context)) << SDL_GetError();
+  EXPECT_EQ(PDSDL_GetContextGeneration(), generation + 1);
+  ASSERT_TRUE(SDL_GL_MakeCurrent(window, nullptr));
+  g_fail_make_current = EGL_BAD_MATCH;
+  EXPECT_FALSE(SDL_GL_MakeCurrent(window, context));
+  EXPECT_STREQ(SDL_GetError(), "eglMakeCurrent failed (EGL 0x3009)");
+  EXPECT_EQ(PDSDL_GetContextGeneration(), generation + 1);
+  ASSERT_TRUE(SDL_GL_MakeCurrent(window, context)) << SDL_GetError();
+
+  // Sharing asks for the thread's current context; a creation that lost the display starts it
+  // again and creates once more, sharing nothing.
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+  const EGLContext current = eglGetCurrentContext();
+  SDL_GLContext shared = SDL_GL_CreateContext(window);
+  ASSERT_NE(shared, nullptr) << SDL_GetError();
+  EXPECT_EQ(g_last_share, current);
+  g_fail_create_context = EGL_CONTEXT_LOST;
+  SDL_GLContext again = SDL_GL_CreateContext(window);
+  ASSERT_NE(again, nullptr) << SDL_GetError();
+  EXPECT_EQ(g_last_share, EGL_NO_CONTEXT);
+  g_fail_create_context = EGL_BAD_CONFIG;
+  EXPECT_EQ(SDL_GL_CreateContext(window), nullptr);
+  EXPECT_STREQ(SDL_GetError(), "eglCreateContext failed (EGL 0x3005)");
+  // A new context that cannot be made current because the context was lost is rebuilt too.
+  const std::uint64_t before = PDSDL_GetContextGeneration();
+  g_fail_make_current = EGL_CONTEXT_LOST;
+  SDL_GLContext recovered = SDL_GL_CreateContext(window);
+  ASSERT_NE(recovered, nullptr) << SDL_GetError();
+  EXPECT_EQ(PDSDL_GetContextGeneration(), before + 1);
+  SDL_GL_DestroyContext(recovered);
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+  SDL_GL_DestroyContext(again);
+  SDL_GL_DestroyContext(shared);
+  SDL_GL_DestroyContext(context);
+  SDL_DestroyWindow(window);
 }
 
 TEST_F(VideoDriver, ReadBackComesOutTopRowFirst) {

@@ -99,6 +99,7 @@ TEST(GameIdentity, FnvPublicVectors) {
   EXPECT_EQ(MakeGameId(""), "game-cbf29ce484222325");
   EXPECT_EQ(MakeGameId("a"), "game-af63dc4c8601ec8c");
   EXPECT_EQ(MakeGameId("foobar"), "game-85944171f73967e8");
+  EXPECT_EQ(MakeGameId("aa"), "game-089c4307b54596b7") << "a small hash keeps its leading zero";
 }
 
 TEST_F(GameFolderTest, ResourceIdentityRecordsSizeAndFirst64KiB) {
@@ -123,6 +124,12 @@ TEST_F(GameFolderTest, ResourceIdentityRecordsSizeAndFirst64KiB) {
   AppendResourceIdentity(none, Path("missing"));
   AppendResourceIdentity(none, root_);
   EXPECT_EQ(none, "");
+  // A file that cannot be inspected (a link that leads to itself) fails and adds nothing.
+  std::filesystem::create_symlink("loop", Path("loop"));
+  std::string kept = "start";
+  EXPECT_EQ(Error([&] { AppendResourceIdentity(kept, Path("loop")); }).rfind("Cannot read resource identity: " + Path("loop") + ": ", 0),
+            0u);
+  EXPECT_EQ(kept, "start");
 }
 
 TEST_F(GameFolderTest, ConfigurationSourceReadsWithinTheLimit) {

@@ -106,6 +106,16 @@ size_t FirstDataEntry(const std::string &file, const std::string &data) {
   return at - 16;
 }
 
+// Four directory levels are the most: data one level deeper than usual is found, a fifth
+// directory level is refused.
+TEST(PeResourceReader, DirectoriesNestFourLevelsAtMost) {
+  const ResNode deeper{false, u"", 0, false, "", {WithId(10, {Named(u"IDR_PERIAN", {WithId(1, {Language(2, kDoc)})})})}};
+  EXPECT_EQ(Found(BuildPe(deeper)), std::vector<std::string>{kDoc});
+  const ResNode tooDeep{
+      false, u"", 0, false, "", {WithId(10, {Named(u"IDR_PERIAN", {WithId(1, {WithId(2, {Language(3, kDoc)})})})})}};
+  EXPECT_EQ(Error(BuildPe(tooDeep)), "Cyclic or over-nested PE resource directory");
+}
+
 TEST(PeResourceReader, DataEntriesAreChecked) {
   std::string file = BuildPe(LaunchResourceTree({kDoc}));
   const size_t entry = FirstDataEntry(file, kDoc);
@@ -152,6 +162,18 @@ TEST(PeResourceReader, EmbeddedImagesAfterTheWrapper) {
   // Two embedded images with different resources are both reported.
   const std::string two = wrapper + inner + BuildPe(LaunchResourceTree({"<other/>"}));
   EXPECT_EQ(FindLaunchResources(Bytes(two)).size(), 2u);
+}
+
+// A wrapper that carries the game's executable as a resource of its own: with nothing after its
+// image, the search goes on inside its resource section.
+TEST(PeResourceReader, AnImageInsideTheWrappersResourcesIsFound) {
+  const std::string inner = BuildPe(LaunchResourceTree({kDoc}));
+  const ResNode payload{false, u"", 0, false, "", {WithId(10, {Named(u"PAYLOAD", {Language(1033, inner)})})}};
+  const std::string file = BuildPe(payload);
+  const std::vector<LaunchResource> found = FindLaunchResources(Bytes(file));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].embedded_offset, file.find(inner));
+  EXPECT_EQ(std::string(found[0].bytes.begin(), found[0].bytes.end()), kDoc);
 }
 
 TEST(PeResourceReader, EmbeddedCandidatesAreLimited) {

@@ -123,6 +123,16 @@ TEST_F(Bound, FinishTransitionsCompletesEveryController) {
   EXPECT_EQ(Value(*rec.coordTween, 1), 4.0f);
   EXPECT_EQ(Value(*rec.scaleTween), 2.0f);
 
+  // A mouth already moving, its command taken up, finishes at its target.
+  rec.SetVariable(u"talk", 8, 10, 0);
+  float frame = 0, value = 0;
+  rec.mouthList[0].control->Update(1, &frame, &value);
+  ASSERT_TRUE(rec.mouthList[0].control->commands().empty());
+  ASSERT_EQ(rec.mouthList[0].control->phase, 1);
+  rec.FinishTransitions();
+  EXPECT_EQ(rec.mouthList[0].control->value, 8.0f);
+  EXPECT_EQ(rec.mouthList[0].control->phase, 0);
+
   // A rotation under way finishes at its target brought into range.
   const struct {
     float goal, end;

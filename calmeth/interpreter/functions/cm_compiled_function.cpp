@@ -2319,6 +2319,14 @@ int32_t CMCompiledFunction::Combine(uint32_t code, int32_t left, int32_t right) 
   CMComparison comparison{};
   if (CMArithmeticOfCode(code, arithmetic)) {
     const bool divides = arithmetic == CMArithmetic::kDivide || arithmetic == CMArithmetic::kModulo;
+    // A long's (or a narrower one's, read sign-extended) sum with a constant: an operand.
+    if ((arithmetic == CMArithmetic::kAdd || arithmetic == CMArithmetic::kSubtract) && nodes_[left].op == kSlot &&
+        (nodes_[left].how == 0 || nodes_[left].how == 3) && nodes_[right].op == kConstant && nodes_[right].how == 0) {
+      Node sum = MakeNode(kSlotPlusConstant, 0, nodes_[left].a);
+      const auto addend = static_cast<uint64_t>(nodes_[right].constant);
+      sum.constant = static_cast<int64_t>(arithmetic == CMArithmetic::kAdd ? addend : uint64_t{0} - addend);
+      return AddNode(sum);
+    }
     const Node node = MakeNode(divides ? kDivide : kArithmetic, static_cast<uint8_t>(arithmetic), left, right);
     return AddNode(node);
   }
@@ -2398,14 +2406,28 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
       return ApplyInteger(static_cast<CMArithmetic>(node.how), Operand(node.a, frame), Operand(node.b, frame));
     case kCompare:
       return Compare(static_cast<CMComparison>(node.how), Operand(node.a, frame), Operand(node.b, frame)) ? 1 : 0;
-    default: return EvaluateNode(index, frame);
-  }
-}
-
-__attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index, int64_t *frame) const {
-  // Slots, constants, arithmetic and comparisons are Evaluate's own.
-  const Node &node = nodes_[index];
-  switch (node.op) {
+    // The nodes of loops over numbers and their arrays, kept here too: each saves the call of
+    // EvaluateNode and its second switch.
+    case kRealArithmetic:
+      return std::bit_cast<int64_t>(ApplyDouble(static_cast<CMArithmetic>(node.how),
+                                                std::bit_cast<double>(Operand(node.a, frame)),
+                                                std::bit_cast<double>(Operand(node.b, frame))));
+    case kBoundRead:
+      // A whole-number variable from outside, read where it lives.
+      if (node.how != 4 && node.how != 5) return BoundWord(frame[node.a]);
+      return EvaluateNode(index, frame);
+    case kMixedRead:
+      if (node.how == 2) wholeResult_ = frame[node.a + 1] != 0;
+      if (node.how != 0) return frame[node.a];
+      return EvaluateNode(index, frame);
+    case kMixedArithmetic: return EvaluateMixed(node, frame);
+    case kSlotPlusConstant: return Operand(index, frame);
+    case kRealCompare:
+      return Compare<double>(static_cast<CMComparison>(node.how), std::bit_cast<double>(Operand(node.a, frame)),
+                             std::bit_cast<double>(Operand(node.b, frame)))
+                 ? 1
+                 : 0;
+    case kAnd: return Evaluate(node.a, frame) != 0 && Evaluate(node.b, frame) != 0 ? 1 : 0;
     case kDivide: {
       const int64_t a = Operand(node.a, frame);
       const int64_t b = Operand(node.b, frame);
@@ -2416,17 +2438,54 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
       }
       return ApplyInteger(static_cast<CMArithmetic>(node.how), a, b);
     }
-    case kAnd: return Evaluate(node.a, frame) != 0 && Evaluate(node.b, frame) != 0 ? 1 : 0;
-    case kOr: return Evaluate(node.a, frame) != 0 || Evaluate(node.b, frame) != 0 ? 1 : 0;
-    case kNot: return Evaluate(node.a, frame) == 0 ? 1 : 0;
-    case kTruth: return node.constant;
-    case kNarrow: return CMInteger::Narrow(Evaluate(node.a, frame), node.how);
     case kMemberNumber: {
       CMObject *element = MemberNumberAt(node, frame);
       if (element == nullptr) return 0;
       return node.how == 1 ? (static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0)
                            : static_cast<CMInteger *>(element)->GetValue();
     }
+    case kElement:
+      if (node.how == kSharedIntegers || node.how == kSharedReals) {
+        // An element made already within the bounds: a plain Integer, or a double Number in
+        // its double form; anything else the full read's.
+        const int64_t at = Operand(node.b, frame);
+        const SharedArray &shared = shared_[frame[node.a]];
+        if (!failed_ && static_cast<uint64_t>(at) <= shared.length) {
+          const CMObject *element = shared.array->ElementAt(static_cast<uint32_t>(at));
+          if (node.how == kSharedIntegers) {
+            if (element != nullptr && element->GetKind() == kKindInteger) {
+              return static_cast<const CMInteger *>(element)->GetValue();
+            }
+          } else if (element != nullptr && element->GetKind() == kKindNumber &&
+                     !static_cast<const CMNumber *>(element)->IsIntegerForm()) {
+            return std::bit_cast<int64_t>(static_cast<const CMNumber *>(element)->GetDoubleValue());
+          }
+        }
+        return SharedElementValue(node, at, frame);
+      }
+      return EvaluateNode(index, frame);
+    default: return EvaluateNode(index, frame);
+  }
+}
+
+int64_t CMCompiledFunction::SharedElementValue(const Node &node, int64_t at, int64_t *frame) const {
+  if (failed_) return 0;
+  CMObject *element = SharedElement(node.a, at, frame);
+  if (element == nullptr) return 0;
+  if (node.how == kSharedReals) return std::bit_cast<int64_t>(static_cast<CMNumber *>(element)->GetDoubleValue());
+  return node.how == kSharedBooleans ? (static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0)
+                                     : static_cast<CMInteger *>(element)->GetValue();
+}
+
+__attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index, int64_t *frame) const {
+  // Slots, constants, arithmetic, comparisons and the common nodes of loops over numbers are
+  // Evaluate's own.
+  const Node &node = nodes_[index];
+  switch (node.op) {
+    case kOr: return Evaluate(node.a, frame) != 0 || Evaluate(node.b, frame) != 0 ? 1 : 0;
+    case kNot: return Evaluate(node.a, frame) == 0 ? 1 : 0;
+    case kTruth: return node.constant;
+    case kNarrow: return CMInteger::Narrow(Evaluate(node.a, frame), node.how);
     case kMember: {
       if (node.how == 1) {
         const CMNumber *truth = TruthMemberAt(node.a, false);
@@ -2468,16 +2527,13 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
     }
     case kMixedRead:
       if (node.how == 0 && frame[node.a + 1] != 0) failed_ = true;
+      if (node.how == 2) wholeResult_ = frame[node.a + 1] != 0;
       return frame[node.a];
+    case kMixedArithmetic: return EvaluateMixed(node, frame);
     case kArrayLength: return shared_[frame[node.a]].array->GetElementCount();
     case kRealMath:
       return std::bit_cast<int64_t>(reinterpret_cast<CMMathClass::UnaryFunction>(node.constant)(
           std::bit_cast<double>(Operand(node.a, frame))));
-    case kRealCompare:
-      return Compare<double>(static_cast<CMComparison>(node.how), std::bit_cast<double>(Operand(node.a, frame)),
-                             std::bit_cast<double>(Operand(node.b, frame)))
-                 ? 1
-                 : 0;
     case kRealArithmetic:
       return std::bit_cast<int64_t>(ApplyDouble(static_cast<CMArithmetic>(node.how),
                                                 std::bit_cast<double>(Operand(node.a, frame)),
@@ -2503,26 +2559,7 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
     }
     case kReferenceMember: return PointerTarget(OtherMemberAt(node, frame, false));
     case kElement: {
-      if (node.how >= kSharedIntegers) {
-        const int64_t at = Operand(node.b, frame);
-        if (failed_) return 0;
-        const SharedArray &shared = shared_[frame[node.a]];
-        // The common case inline: a plain Integer made already, within the bounds.
-        if (node.how == kSharedIntegers && static_cast<uint64_t>(at) <= shared.length) {
-          CMObject *element = shared.array->ElementAt(static_cast<uint32_t>(at));
-          if (element != nullptr && element->GetKind() == kKindInteger) return static_cast<CMInteger *>(element)->GetValue();
-        } else if (node.how == kSharedReals && static_cast<uint64_t>(at) <= shared.length) {
-          CMObject *element = shared.array->ElementAt(static_cast<uint32_t>(at));
-          if (element != nullptr && element->GetKind() == kKindNumber && !static_cast<CMNumber *>(element)->IsIntegerForm()) {
-            return std::bit_cast<int64_t>(static_cast<CMNumber *>(element)->GetDoubleValue());
-          }
-        }
-        CMObject *element = SharedElement(node.a, at, frame);
-        if (element == nullptr) return 0;
-        if (node.how == kSharedReals) return std::bit_cast<int64_t>(static_cast<CMNumber *>(element)->GetDoubleValue());
-        return node.how == kSharedBooleans ? (static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0)
-                                           : static_cast<CMInteger *>(element)->GetValue();
-      }
+      if (node.how >= kSharedIntegers) return SharedElementValue(node, Operand(node.b, frame), frame);
       const void *element = ElementAt(node.a, node.b, node.how, frame);
       if (element == nullptr) return 0;
       return node.how == kBooleanArray ? *static_cast<const uint8_t *>(element)
@@ -2609,7 +2646,7 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         break;
       }
       case kStore: {
-        const int64_t value = Evaluate(node.b, frame);
+        const int64_t value = Operand(node.b, frame);
         frame[node.a] = node.how == 0 ? value : CMInteger::Narrow(value, node.how - 1);
         break;
       }
@@ -2806,13 +2843,18 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
             if (failed_) return Flow::kFailed;
             if (!holds) break;
           }
-          if (node.b >= 0) {
-            const Flow flow = Execute(node.b, frame, result);
+          // The stores a body or a step starts with run here, without a call of Execute.
+          if (const int32_t rest = node.b >= 0 ? RunStores(node.b, frame) : -1; rest == kStoresFailed) {
+            return Flow::kFailed;
+          } else if (rest >= 0) {
+            const Flow flow = Execute(rest, frame, result);
             if (flow == Flow::kBreak) break;
             if (flow != Flow::kNext && flow != Flow::kContinue) return flow;
           }
-          if (node.c >= 0) {
-            const Flow flow = Execute(node.c, frame, result);
+          if (const int32_t rest = node.c >= 0 ? RunStores(node.c, frame) : -1; rest == kStoresFailed) {
+            return Flow::kFailed;
+          } else if (rest >= 0) {
+            const Flow flow = Execute(rest, frame, result);
             if (flow != Flow::kNext) return flow;
           }
         }

@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+#include "calmeth/values/number/cm_integer.h"
+
 namespace SSystem {
 class SString;
 }
@@ -32,7 +34,6 @@ class CMContext;
 class CMDynamicObject;
 class CMFunctionPrototype;
 class CMInstanceLayout;
-class CMInteger;
 class CMNumber;
 class CMObject;
 class CMParenthesis;
@@ -224,6 +225,16 @@ class CMCompiledFunction {
     // "a ? b : c" (a: the condition, a truth; b and c: the values, of one sort): how 0 a
     // long, 1 a truth, 2 a text (the one String its branch gives).
     kSelect,
+    // "+", "-" or "*" of doubles (how: the CMArithmetic) where a side may be whole in the
+    // walker (a double local still in its 32-bit form, read by a kMixedRead of how 2, or a long
+    // made a double): the walker's Integer arithmetic while both sides are whole, which the
+    // doubles give exactly within 2^53 (else the call fails); its parent, a double operator
+    // with a side that is surely a double, takes the result as a double either way.
+    // constant: each side's sort, two bits each (0 a double, 1 whole, 2 as it was read).
+    kMixedArithmetic,
+    // A long slot plus a whole-number constant (a: the slot; constant: the addend, a
+    // subtrahend negated), wrapping: "i + 1", "i - 1", a loop's step. Read as an operand.
+    kSlotPlusConstant,
   };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
@@ -583,6 +594,9 @@ class CMCompiledFunction {
   // every other in EvaluateNode.
   int64_t Evaluate(int32_t node, int64_t *frame) const;
   int64_t EvaluateNode(int32_t node, int64_t *frame) const;
+  // A handed array's element of a kElement node at the index, read as the walker's index
+  // reads it (0 and the call failed when it cannot be).
+  int64_t SharedElementValue(const Node &node, int64_t at, int64_t *frame) const;
   // A slot or a constant read straight, any other node run. Always inlined: the compiler
   // otherwise keeps it a call of its own (it leads back into Evaluate), which costs every
   // operand of every node a call.
@@ -590,9 +604,31 @@ class CMCompiledFunction {
     const Node &node = nodes_[index];
     if (node.op == kSlot) return frame[node.a];
     if (node.op == kConstant) return node.constant;
+    // A whole-number variable from outside, read where it lives.
+    if (node.op == kBoundRead && node.how == 0) return BoundWord(frame[node.a]);
+    if (node.op == kSlotPlusConstant) {
+      return static_cast<int64_t>(static_cast<uint64_t>(frame[node.a]) + static_cast<uint64_t>(node.constant));
+    }
     return Evaluate(index, frame);
   }
   Flow Execute(int32_t statement, int64_t *frame, int64_t &result) const;
+  // Runs the stores into the frame from the statement on, as Execute runs them: the first
+  // statement of another kind comes back (-1 for none), kStoresFailed when the call failed.
+  static constexpr int32_t kStoresFailed = -2;
+  __attribute__((always_inline)) int32_t RunStores(int32_t statement, int64_t *frame) const {
+    while (statement >= 0 && nodes_[statement].op == kStore) {
+      const Node &store = nodes_[statement];
+      const int64_t value = Operand(store.b, frame);
+      frame[store.a] = store.how == 0 ? value : CMInteger::Narrow(value, store.how - 1);
+      if (failed_) return kStoresFailed;
+      statement = store.next;
+    }
+    return statement;
+  }
+  // The value of a loop's bound Integer variable, its slot's word.
+  static int64_t BoundWord(int64_t slot) {
+    return static_cast<const CMInteger *>(reinterpret_cast<CMObject *>(slot))->GetValue();
+  }
   // The element's address, null (the call failed) outside the array's positions.
   __attribute__((always_inline)) void *ElementAt(int32_t slot, int32_t index, uint8_t kind, int64_t *frame) const {
     const int64_t at = Operand(index, frame);
@@ -639,6 +675,9 @@ class CMCompiledFunction {
   uint32_t maxDepth_ = 0;
   mutable uint32_t calls_ = 0;
   mutable bool failed_ = false;
+  // Whether the last kMixedArithmetic or kMixedRead of how 2 gave a whole number in the
+  // walker's terms (an Integer, or a Number in its 32-bit form).
+  mutable bool wholeResult_ = false;
   mutable SharedArray shared_[kMaxSharedArrays];
   uint32_t sharedCount_ = 0;
   mutable std::vector<Undo> undo_;
@@ -996,6 +1035,17 @@ class CMCompiledFunction {
   // that form too, as a double.
   void ReadEitherForm(int32_t side, int32_t other);
   bool IsSureReal(int32_t node) const;
+  // A double in the walker too whenever the call goes on past it (no 32-bit form read).
+  bool IsDoubleAlways(int32_t node) const;
+  // A sum, difference or product of doubles, 32-bit forms and whole numbers that a side
+  // surely a double may take as kMixedArithmetic (MarkWholeSides makes it so).
+  bool TakesWholeSides(int32_t node, uint32_t depth) const;
+  void MarkWholeSides(int32_t node);
+  // Beside a side that is surely a double, the other read with its 32-bit forms where it can.
+  void WholeSidesBeside(int32_t side, int32_t other);
+  // A kMixedArithmetic's side: its double, and whether the walker has it whole.
+  int64_t MixedSide(int32_t node, uint32_t sort, int64_t *frame, bool &whole) const;
+  int64_t EvaluateMixed(const Node &node, int64_t *frame) const;
   // A member's double, as its bits; the round fails (0) for anything but a double Number.
   int64_t RealBits(const CMObject *value) const;
   // What the layout starts the member at the index as is a double.

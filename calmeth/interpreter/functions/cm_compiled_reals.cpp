@@ -5,6 +5,7 @@
 // whole number ever meets one. A double met in its 32-bit form (an Integer stored into it)
 // fails the call: the walker makes it, the class's way.
 #include <bit>
+#include <cmath>
 #include <cwchar>
 
 #include "calmeth/interpreter/cm_context.h"
@@ -70,7 +71,7 @@ bool CMCompiledFunction::IsReal(int32_t node) const {
          (n.op == kObjectMember && n.how == kRealMember) || (n.op == kFieldOf && n.how == kRealMethodCall) ||
          (n.op == kElement && n.how == kSharedReals) || n.op == kMixedRead ||
          (n.op == kBoundRead && n.how == kRealBoundEither) || (n.op == kCall && functions_[n.a].realResult) ||
-         n.op == kRealMath;
+         n.op == kRealMath || n.op == kMixedArithmetic;
 }
 
 bool CMCompiledFunction::IsRealClass(CMClass *cls) {
@@ -189,8 +190,84 @@ bool CMCompiledFunction::BindReal(CMObject *argument, int64_t &value) {
 
 bool CMCompiledFunction::IsSureReal(int32_t node) const {
   const Node &n = nodes_[node];
-  return IsReal(node) && n.op != kToReal && !(n.op == kMixedRead && n.how == 1) &&
+  return IsReal(node) && n.op != kToReal && !(n.op == kMixedRead && n.how != 0) && n.op != kMixedArithmetic &&
          !(n.op == kBoundRead && n.how == kRealBoundEither);
+}
+
+bool CMCompiledFunction::IsDoubleAlways(int32_t node) const {
+  const Node &n = nodes_[node];
+  // A double beside anything is a double; a read of a 32-bit form fails rather than be one.
+  if (n.op == kRealArithmetic) return IsDoubleAlways(n.a) || IsDoubleAlways(n.b);
+  return IsSureReal(node) && n.op != kMixedRead;
+}
+
+bool CMCompiledFunction::TakesWholeSides(int32_t node, uint32_t depth) const {
+  const Node &n = nodes_[node];
+  if (n.op == kMixedRead) return true;
+  const auto op = static_cast<CMArithmetic>(n.how);
+  if (depth >= kMaxParseDepth || n.op != kRealArithmetic || IsDoubleAlways(node) ||
+      (op != CMArithmetic::kAdd && op != CMArithmetic::kSubtract && op != CMArithmetic::kMultiply)) {
+    return false;
+  }
+  for (const int32_t side : {n.a, n.b}) {
+    if (!IsDoubleAlways(side) && nodes_[side].op != kToReal && !TakesWholeSides(side, depth + 1)) return false;
+  }
+  return true;
+}
+
+void CMCompiledFunction::MarkWholeSides(int32_t node) {
+  Node &n = nodes_[node];
+  if (n.op == kMixedRead) {
+    n.how = 2;
+    return;
+  }
+  n.op = kMixedArithmetic;
+  n.constant = 0;
+  for (int i = 0; i < 2; ++i) {
+    const int32_t side = i == 0 ? n.a : n.b;
+    int64_t sort = 0;
+    if (nodes_[side].op == kToReal) {
+      sort = 1;
+    } else if (!IsDoubleAlways(side)) {
+      MarkWholeSides(side);
+      sort = 2;
+    }
+    nodes_[node].constant |= sort << (2 * i);
+  }
+}
+
+void CMCompiledFunction::WholeSidesBeside(int32_t side, int32_t other) {
+  // A read alone beside a double takes either form as a double already.
+  if (nodes_[side].op != kMixedRead && IsDoubleAlways(other) && !IsDoubleAlways(side) && TakesWholeSides(side, 0)) {
+    MarkWholeSides(side);
+  }
+}
+
+int64_t CMCompiledFunction::MixedSide(int32_t node, uint32_t sort, int64_t *frame, bool &whole) const {
+  const int64_t bits = Evaluate(node, frame);
+  whole = sort == 1 || (sort == 2 && wholeResult_);
+  return bits;
+}
+
+int64_t CMCompiledFunction::EvaluateMixed(const Node &node, int64_t *frame) const {
+  bool wholeA = false, wholeB = false;
+  const double a = std::bit_cast<double>(MixedSide(node.a, static_cast<uint32_t>(node.constant & 3), frame, wholeA));
+  const double b =
+      std::bit_cast<double>(MixedSide(node.b, static_cast<uint32_t>((node.constant >> 2) & 3), frame, wholeB));
+  double result = ApplyDouble(static_cast<CMArithmetic>(node.how), a, b);
+  const bool whole = wholeA && wholeB;
+  if (whole) {
+    // The walker's Integer arithmetic: the doubles give it exactly while the sides and the
+    // result stay within 2^53; its zero has no sign.
+    constexpr double kExact = 9007199254740992.0;
+    if (!(std::fabs(a) <= kExact && std::fabs(b) <= kExact && std::fabs(result) <= kExact)) {
+      failed_ = true;
+      return 0;
+    }
+    if (result == 0) result = 0.0;
+  }
+  wholeResult_ = whole;
+  return std::bit_cast<int64_t>(result);
 }
 
 void CMCompiledFunction::ReadEitherForm(int32_t side, int32_t other) {
@@ -214,6 +291,8 @@ int32_t CMCompiledFunction::CombineReal(uint32_t code, int32_t left, int32_t rig
   if (!IsReal(left)) left = AddNode(MakeNode(kToReal, 0, left));
   if (left >= 0 && !IsReal(right)) right = AddNode(MakeNode(kToReal, 0, right));
   if (left < 0 || right < 0) return -1;
+  WholeSidesBeside(left, right);
+  WholeSidesBeside(right, left);
   return AddNode(MakeNode(kRealArithmetic, static_cast<uint8_t>(arithmetic), left, right));
 }
 
@@ -447,6 +526,8 @@ int32_t CMCompiledFunction::ParseRealComparison(CMCodeStream &stream, int32_t le
   if (!IsReal(left)) left = AddNode(MakeNode(kToReal, 0, left));
   if (left >= 0 && !IsReal(right)) right = AddNode(MakeNode(kToReal, 0, right));
   if (left < 0 || right < 0) return untried();
+  WholeSidesBeside(left, right);
+  WholeSidesBeside(right, left);
   return AddNode(MakeNode(kRealCompare, static_cast<uint8_t>(comparison), left, right));
 }
 

@@ -288,6 +288,7 @@ int32_t CMCompiledFunction::ParseMapValue(CMCodeStream &stream, uint32_t depth) 
   if (value < 0) return -1;
   const Node &node = nodes_[value];
   const bool known = (node.op == kSlot && node.how == 0) || node.op == kBoundRead || node.op == kArithmetic ||
+                     node.op == kSlotPlusConstant ||
                      node.op == kDivide;
   return known ? value : -1;
 }

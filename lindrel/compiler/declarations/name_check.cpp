@@ -63,8 +63,10 @@ const char* BVSCompiler::CheckSymbolName(const wchar_t* name) const {
   if (FindStatementWord(name) >= 0) return kReservedWord;
   if (FindPseudoInstruction(name) >= 0) return kReservedMacro;
   if (length >= 64 || ((kWordLengths >> length) & 1) == 0) return nullptr;
+  // The storage-class words are reserved as the declarator reader knows them: exactly, so
+  // "Static" and "GLOBAL" stay free names under every reserved-word option.
   for (const std::wstring_view word : kStorageClassWords) {
-    if (word.size() == length && CompareReservedWord(word.data(), name) == 0) return kReservedWord;
+    if (word == std::wstring_view(name, length)) return kReservedWord;
   }
   for (const std::wstring_view word : kOperatorWords) {
     if (word == std::wstring_view(name, length)) return kOperatorWord;

@@ -6,8 +6,10 @@
 #include <new>
 
 
-// A chunk's entries follow its header in the same block. A hash's first chunk starts small
-// and doubles up to the limit, so that a hash of a few keys stays a small object.
+// A chunk's entries follow its header in the same block, then the texts of their keys in the
+// same order: the search for a new key's place reads the texts without reading each entry
+// first. A hash's first chunk starts small and doubles up to the limit, so that a hash of a
+// few keys stays a small object.
 struct alignas(BVSHashEntry *) BVSHashChunk {
   uint32_t index = 0;  // place in the chunk row
   uint32_t count = 0;
@@ -15,6 +17,17 @@ struct alignas(BVSHashEntry *) BVSHashChunk {
 
   BVSHashEntry **Items() { return reinterpret_cast<BVSHashEntry **>(this + 1); }
   BVSHashEntry *const *Items() const { return reinterpret_cast<BVSHashEntry *const *>(this + 1); }
+  const wchar_t **Keys() {
+    return reinterpret_cast<const wchar_t **>(reinterpret_cast<char *>(Items() + capacity));
+  }
+  const wchar_t *const *Keys() const {
+    return reinterpret_cast<const wchar_t *const *>(reinterpret_cast<const char *>(Items() + capacity));
+  }
+  // Moves `n` entries (with their keys) from place `from` of `source` to place `to` here.
+  void MoveIn(uint32_t to, const BVSHashChunk *source, uint32_t from, uint32_t n) {
+    std::memmove(Items() + to, source->Items() + from, sizeof(BVSHashEntry *) * n);
+    std::memmove(Keys() + to, source->Keys() + from, sizeof(const wchar_t *) * n);
+  }
 };
 
 namespace {
@@ -22,7 +35,7 @@ namespace {
 constexpr uint32_t kFirstChunkCapacity = 4;
 
 BVSHashChunk *NewChunk(uint32_t capacity) {
-  void *block = std::malloc(sizeof(BVSHashChunk) + sizeof(BVSHashEntry *) * capacity);
+  void *block = std::malloc(sizeof(BVSHashChunk) + (sizeof(BVSHashEntry *) + sizeof(const wchar_t *)) * capacity);
   if (block == nullptr) return nullptr;
   auto *chunk = new (block) BVSHashChunk;
   chunk->capacity = capacity;
@@ -83,8 +96,9 @@ bool BVSHashEntries::GrowIndex(uint32_t needed) {
 
 bool BVSHashEntries::IndexAdd(Element *entry) {
   if (!GrowIndex(count_ + 1)) return false;
-  entry->hash_ = HashKey(entry->GetTag().GetText());
-  index_[Probe(entry->GetTag().GetText(), entry->hash_)] = Slot{entry, entry->hash_};
+  const wchar_t *key = entry->GetTag().GetText();
+  entry->hash_ = HashKey(key);
+  index_[Probe(key, entry->hash_)] = Slot{entry, entry->hash_};
   return true;
 }
 
@@ -113,12 +127,36 @@ uint32_t BVSHashEntries::PositionOf(const Element *entry) const {
     while (chunk->Items()[slot] != entry) ++slot;
     entry->slotHint_.store(slot, std::memory_order_relaxed);
   }
-  return starts_[chunk->index] + slot;
+  return StartOf(chunk->index) + slot;
+}
+
+uint32_t BVSHashEntries::StartOf(uint32_t k) const {
+  const uint32_t known = startsKnown_.load(std::memory_order_acquire);
+  if (k < known) return std::atomic_ref<uint32_t>(starts_[k]).load(std::memory_order_relaxed);
+  // Counted on from the last start known: a reader on another script thread may count the
+  // same starts at once, and writes the same values.
+  uint32_t j = known, start = 0;
+  if (j == 0) {
+    std::atomic_ref<uint32_t>(starts_[0]).store(0, std::memory_order_relaxed);
+    j = 1;
+  } else {
+    start = std::atomic_ref<uint32_t>(starts_[j - 1]).load(std::memory_order_relaxed);
+  }
+  for (; j <= k; ++j) {
+    start += chunks_[j - 1]->count;
+    std::atomic_ref<uint32_t>(starts_[j]).store(start, std::memory_order_relaxed);
+  }
+  startsKnown_.store(k + 1, std::memory_order_release);
+  return std::atomic_ref<uint32_t>(starts_[k]).load(std::memory_order_relaxed);
+}
+
+void BVSHashEntries::ForgetStartsFrom(uint32_t k) {
+  if (k < startsKnown_.load(std::memory_order_relaxed)) startsKnown_.store(k, std::memory_order_relaxed);
 }
 
 void BVSHashEntries::NoteLast(uint32_t k) {
   const BVSHashChunk *chunk = chunks_[k];
-  lasts_[k] = chunk->Items()[chunk->count - 1]->GetTag().GetText();
+  lasts_[k] = chunk->Keys()[chunk->count - 1];
 }
 
 void BVSHashEntries::Renumber(BVSHashChunk *chunk, uint32_t from, uint32_t to) {
@@ -132,18 +170,30 @@ BVSHashEntries::Place BVSHashEntries::Locate(uint32_t position) const {
   const auto chunks = static_cast<uint32_t>(chunks_.size());
   uint32_t c = cursor_.load(std::memory_order_relaxed);
   auto holds = [&](uint32_t k) {
-    return k < chunks && starts_[k] <= position && position - starts_[k] < chunks_[k]->count;
+    if (k >= chunks) return false;
+    const uint32_t start = StartOf(k);
+    return start <= position && position - start < chunks_[k]->count;
   };
   if (!holds(c)) {
     if (holds(c + 1)) {
       ++c;
     } else {
-      c = static_cast<uint32_t>(std::upper_bound(starts_.begin(), starts_.end(), position) -
-                                starts_.begin()) - 1;
+      // The last chunk that starts at or before the position (every start counted first).
+      StartOf(chunks - 1);
+      uint32_t lo = 0, hi = chunks;
+      while (hi - lo > 1) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (std::atomic_ref<uint32_t>(starts_[mid]).load(std::memory_order_relaxed) <= position) {
+          lo = mid;
+        } else {
+          hi = mid;
+        }
+      }
+      c = lo;
     }
     cursor_.store(c, std::memory_order_relaxed);
   }
-  return Place{c, position - starts_[c]};
+  return Place{c, position - StartOf(c)};
 }
 
 BVSHashEntries::Place BVSHashEntries::SortedPlace(const wchar_t *key) const {
@@ -163,7 +213,7 @@ BVSHashEntries::Place BVSHashEntries::SortedPlace(const wchar_t *key) const {
   uint32_t first = 0, last = chunk->count;
   while (first < last) {
     const uint32_t mid = first + (last - first) / 2;
-    if (CompareKeys(chunk->Items()[mid]->GetTag().GetText(), key) < 0) {
+    if (CompareKeys(chunk->Keys()[mid], key) < 0) {
       first = mid + 1;
     } else {
       last = mid;
@@ -187,7 +237,7 @@ bool BVSHashEntries::PlaceEntry(Place place, Element *entry) {
     if (larger == nullptr) return false;
     larger->index = chunk->index;
     larger->count = chunk->count;
-    std::memcpy(larger->Items(), chunk->Items(), sizeof(Element *) * chunk->count);
+    larger->MoveIn(0, chunk, 0, chunk->count);
     for (uint32_t i = 0; i < larger->count; ++i) larger->Items()[i]->chunk_ = larger;
     chunks_[place.chunk] = larger;
     FreeChunk(chunk);
@@ -196,7 +246,7 @@ bool BVSHashEntries::PlaceEntry(Place place, Element *entry) {
   if (chunk == nullptr || chunk->count == kChunkLimit) {
     BVSHashChunk *fresh = NewChunk(chunk == nullptr ? kFirstChunkCapacity : kChunkLimit);
     if (fresh == nullptr) return false;
-    uint32_t at = 0, start = 0;
+    uint32_t at = 0;
     if (chunk != nullptr) {
       at = place.chunk + 1;
       if (place.slot == kChunkLimit) {
@@ -205,24 +255,24 @@ bool BVSHashEntries::PlaceEntry(Place place, Element *entry) {
       } else {
         // A full chunk splits in halves; the entry goes to the half its place is in.
         constexpr uint32_t half = kChunkLimit / 2;
-        std::memcpy(fresh->Items(), chunk->Items() + half, sizeof(Element *) * (kChunkLimit - half));
+        fresh->MoveIn(0, chunk, half, kChunkLimit - half);
         fresh->count = kChunkLimit - half;
         chunk->count = half;
         Renumber(fresh, 0, fresh->count);
         if (place.slot > half) place = Place{at, place.slot - half};
       }
-      start = starts_[at - 1] + chunk->count;
     }
     chunks_.insert(chunks_.begin() + at, fresh);
-    starts_.insert(starts_.begin() + at, start);
+    starts_.insert(starts_.begin() + at, 0);  // counted when asked for
+    ForgetStartsFrom(at);
     lasts_.insert(lasts_.begin() + at, nullptr);  // noted below, once the chunk holds its entries
     if (chunk != nullptr) split = static_cast<int32_t>(at - 1);
     for (uint32_t k = at; k < chunks_.size(); ++k) chunks_[k]->index = k;
   }
   chunk = chunks_[place.chunk];
-  std::memmove(chunk->Items() + place.slot + 1, chunk->Items() + place.slot,
-               sizeof(Element *) * (chunk->count - place.slot));
+  chunk->MoveIn(place.slot + 1, chunk, place.slot, chunk->count - place.slot);
   chunk->Items()[place.slot] = entry;
+  chunk->Keys()[place.slot] = entry->GetTag().GetText();
   ++chunk->count;
   Renumber(chunk, place.slot, place.slot + 1);  // the entries after it keep their hints
   NoteLast(place.chunk);
@@ -230,7 +280,7 @@ bool BVSHashEntries::PlaceEntry(Place place, Element *entry) {
     NoteLast(static_cast<uint32_t>(split));
     NoteLast(static_cast<uint32_t>(split) + 1);
   }
-  for (size_t k = place.chunk + 1; k < starts_.size(); ++k) ++starts_[k];
+  ForgetStartsFrom(place.chunk + 1);
   ++count_;
   cursor_.store(place.chunk, std::memory_order_relaxed);
   return true;
@@ -239,9 +289,8 @@ bool BVSHashEntries::PlaceEntry(Place place, Element *entry) {
 void BVSHashEntries::TakeOut(Place place) {
   BVSHashChunk *chunk = chunks_[place.chunk];
   --chunk->count;
-  std::memmove(chunk->Items() + place.slot, chunk->Items() + place.slot + 1,
-               sizeof(Element *) * (chunk->count - place.slot));
-  for (size_t k = place.chunk + 1; k < starts_.size(); ++k) --starts_[k];
+  chunk->MoveIn(place.slot, chunk, place.slot + 1, chunk->count - place.slot);
+  ForgetStartsFrom(place.chunk + 1);
   --count_;
   if (chunk->count != 0) {
     if (place.slot == chunk->count) NoteLast(place.chunk);
@@ -249,6 +298,7 @@ void BVSHashEntries::TakeOut(Place place) {
   }
   chunks_.erase(chunks_.begin() + place.chunk);
   starts_.erase(starts_.begin() + place.chunk);
+  ForgetStartsFrom(place.chunk);
   lasts_.erase(lasts_.begin() + place.chunk);
   for (uint32_t k = place.chunk; k < chunks_.size(); ++k) chunks_[k]->index = k;
   FreeChunk(chunk);
@@ -270,13 +320,27 @@ BVSHashEntry *BVSHashEntries::FindElement(const wchar_t *key, int *position) con
 
 BVSHashEntry *BVSHashEntries::FindOrInsertElement(const wchar_t *key, int *position) {
   const wchar_t *text = key != nullptr ? key : L"";
-  if (Element *held = FindElement(text, position)) return held;
+  // One hash of the key for the find and the insertion; the probe is made again only when the
+  // index had to grow.
+  const uint64_t hash = HashKey(text);
+  uint32_t slot = 0;
+  if (count_ != 0) {
+    slot = Probe(text, hash);
+    if (Element *held = index_[slot].entry) {
+      *position = static_cast<int>(PositionOf(held));
+      return held;
+    }
+  }
   auto *entry = new (std::nothrow) Element(text, KeyLength(text), nullptr);
   if (entry == nullptr) return nullptr;
-  if (!IndexAdd(entry)) {
+  entry->hash_ = hash;
+  const size_t before = index_.size();
+  if (!GrowIndex(count_ + 1)) {
     delete entry;
     return nullptr;
   }
+  if (count_ == 0 || index_.size() != before) slot = Probe(text, hash);
+  index_[slot] = Slot{entry, hash};
   if (!PlaceEntry(SortedPlace(text), entry)) {
     IndexRemove(entry);
     delete entry;
@@ -292,7 +356,7 @@ uint32_t BVSHashEntries::FindInsertPosition(const wchar_t *key) const {
   if (FindElement(text, &position) != nullptr) return static_cast<uint32_t>(position);
   if (chunks_.empty()) return 0;
   const Place place = SortedPlace(text);
-  return starts_[place.chunk] + place.slot;
+  return StartOf(place.chunk) + place.slot;
 }
 
 void BVSHashEntries::RemoveAt(uint32_t position) {
@@ -342,6 +406,7 @@ void BVSHashEntries::RemoveAll() {
   std::vector<BVSHashChunk *> chunks;
   chunks.swap(chunks_);
   std::vector<uint32_t>().swap(starts_);
+  startsKnown_.store(0, std::memory_order_relaxed);
   std::vector<const wchar_t *>().swap(lasts_);
   std::vector<Slot>().swap(index_);
   count_ = 0;

@@ -100,6 +100,11 @@ class BVSHashEntries {
   // Notes the last key of chunk k (which holds entries).
   void NoteLast(uint32_t k);
   Place Locate(uint32_t position) const;
+  // The first position of chunk k (below the chunk count), counted from the chunks before it
+  // when a change has made it unknown.
+  uint32_t StartOf(uint32_t k) const;
+  // The starts of chunk k and after it are no longer known (a chunk before them changed).
+  void ForgetStartsFrom(uint32_t k);
   // Where a key that is not held goes.
   Place SortedPlace(const wchar_t *key) const;
   // Inserts into the ordered list (the index is the caller's); false when out of memory.
@@ -107,7 +112,13 @@ class BVSHashEntries {
   void TakeOut(Place place);
 
   std::vector<BVSHashChunk *> chunks_;
-  std::vector<uint32_t> starts_;  // first position of each chunk
+  // The first position of each chunk, known for the chunks below startsKnown_: a new key
+  // makes the starts after its chunk unknown instead of counting each of them up, and they
+  // are counted again, once, when a position there is asked for. Readers on other script
+  // threads that share a hash nobody changes may count them at the same time: the counts are
+  // read and written as relaxed atomics, their extent published with release and acquire.
+  mutable std::vector<uint32_t> starts_;
+  mutable std::atomic<uint32_t> startsKnown_{0};
   // The text of each chunk's last key: the search for a new key's chunk reads it without
   // reading the chunk and its entry first.
   std::vector<const wchar_t *> lasts_;

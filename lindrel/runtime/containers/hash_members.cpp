@@ -18,6 +18,21 @@ const char *PushInteger(BVSContextServices *context, int64_t value) {
   return nullptr;
 }
 
+// The key argument: a String's own text in place (a key ends at its first zero code, as a copy
+// of the text would), anything else converted into `converted`. The keyed members read the
+// key only to find its entry, before anything is removed.
+const char *KeyArgument(BVSContextServices *context, const ObjectList &arguments, EWideString &converted,
+                        const wchar_t *&key) {
+  BVSObject *object = arguments.count > 1 ? FollowReferences(arguments.items[1]) : nullptr;
+  if (object != nullptr && object->GetKind() == BVSKind::kString) {
+    key = static_cast<BVSString *>(object)->GetText();
+    return nullptr;
+  }
+  if (const char *m = context->GetStringArgument(converted, arguments, 1, nullptr)) return m;
+  key = converted.GetText();
+  return nullptr;
+}
+
 const char *GetLength(BVSHash *self, BVSContextServices *context, ObjectList &arguments) {
   if (arguments.count != 1) return BVSMessage::kArgumentCount;
   return PushInteger(context, self->GetCount());
@@ -51,34 +66,38 @@ const char *GetTagName(BVSHash *self, BVSContextServices *context, ObjectList &a
 
 const char *FindTagIndex(BVSHash *self, BVSContextServices *context, ObjectList &arguments) {
   if (arguments.count != 2) return BVSMessage::kArgumentCount;
-  EWideString key;
-  if (const char *m = context->GetStringArgument(key, arguments, 1, nullptr)) return m;
+  EWideString converted;
+  const wchar_t *key = nullptr;
+  if (const char *m = KeyArgument(context, arguments, converted, key)) return m;
   int32_t position = -1;
-  const bool has = self->Find(key.GetText(), &position) != nullptr;
+  const bool has = self->Find(key, &position) != nullptr;
   return PushInteger(context, has ? position : -1);
 }
 
 const char *OrderIndex(BVSHash *self, BVSContextServices *context, ObjectList &arguments) {
   if (arguments.count != 2) return BVSMessage::kArgumentCount;
-  EWideString key;
-  if (const char *m = context->GetStringArgument(key, arguments, 1, nullptr)) return m;
-  return PushInteger(context, self->Entries().FindInsertPosition(key.GetText()));
+  EWideString converted;
+  const wchar_t *key = nullptr;
+  if (const char *m = KeyArgument(context, arguments, converted, key)) return m;
+  return PushInteger(context, self->Entries().FindInsertPosition(key));
 }
 
 const char *Detach(BVSHash *self, BVSContextServices *context, ObjectList &arguments) {
   if (arguments.count != 2) return BVSMessage::kArgumentCount;
-  EWideString key;
-  if (const char *m = context->GetStringArgument(key, arguments, 1, nullptr)) return m;
-  BVSObject *element = self->DetachByKey(key.GetText());
+  EWideString converted;
+  const wchar_t *key = nullptr;
+  if (const char *m = KeyArgument(context, arguments, converted, key)) return m;
+  BVSObject *element = self->DetachByKey(key);
   context->PushObject(element != nullptr ? element : BVSElements::PooledReference(context));
   return nullptr;
 }
 
 const char *Remove(BVSHash *self, BVSContextServices *context, ObjectList &arguments) {
   if (arguments.count != 2) return BVSMessage::kArgumentCount;
-  EWideString key;
-  if (const char *m = context->GetStringArgument(key, arguments, 1, nullptr)) return m;
-  BVSObject *element = self->DetachByKey(key.GetText());
+  EWideString converted;
+  const wchar_t *key = nullptr;
+  if (const char *m = KeyArgument(context, arguments, converted, key)) return m;
+  BVSObject *element = self->DetachByKey(key);
   if (element != nullptr) context->ReleaseTemporary(element);
   return PushInteger(context, 0);
 }

@@ -69,6 +69,10 @@ class BVSInteger : public BVSObject {
 
   // `value` as text in a radix and width (the Format member).
   static EWideString FormatValue(int64_t value, int32_t radix, bool hasRadix, int32_t width);
+  // The same text written into `out` (room for any width the member takes); its length.
+  static constexpr uint32_t kFormatRoom = 256;
+  static uint32_t FormatInto(wchar_t (&out)[kFormatRoom], int64_t value, int32_t radix, bool hasRadix,
+                             int32_t width);
 
  private:
   int32_t RotationWidth() const;

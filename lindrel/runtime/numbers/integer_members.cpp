@@ -23,7 +23,8 @@ const char *ReadIntegerArgument(BVSObject *argument, int32_t *value) {
   return nullptr;
 }
 
-EWideString BVSInteger::FormatValue(int64_t value, int32_t radix, bool hasRadix, int32_t width) {
+uint32_t BVSInteger::FormatInto(wchar_t (&out)[kFormatRoom], int64_t value, int32_t radix, bool hasRadix,
+                                int32_t width) {
   bool showSign = true;
   uint32_t base = 10;
   if (hasRadix) {
@@ -45,33 +46,24 @@ EWideString BVSInteger::FormatValue(int64_t value, int32_t radix, bool hasRadix,
                                    : L'?';
     magnitude /= base;
   } while (magnitude != 0 && count < 70);
-  EWideString text;
-  if (width >= 1 && width <= 256) {
-    wchar_t fixed[256];
+  if (width >= 1 && width <= static_cast<int32_t>(kFormatRoom)) {
     for (int32_t i = 0; i < width; ++i) {
       const uint32_t from = static_cast<uint32_t>(width - 1 - i);  // digit position
-      fixed[i] = from < count ? digits[from] : L'0';
+      out[i] = from < count ? digits[from] : L'0';
     }
-    if (negative) fixed[0] = L'-';
-    text = EWideString::FromChars(fixed, static_cast<uint32_t>(width));
-    return text;
+    if (negative) out[0] = L'-';
+    return static_cast<uint32_t>(width);
   }
-  wchar_t plain[72];
   uint32_t n = 0;
-  if (negative) plain[n++] = L'-';
-  while (count > 0) plain[n++] = digits[--count];
-  return EWideString::FromChars(plain, n);
+  if (negative) out[n++] = L'-';
+  while (count > 0) out[n++] = digits[--count];
+  return n;
 }
 
-namespace {
-
-// A pooled String up to the text's first zero character, as a String made from it holds.
-const char *PushString(BVSContextServices *context, const EWideString &text) {
-  const wchar_t *chars = text.GetText() != nullptr ? text.GetText() : L"";
-  return BVSStringMembers::PushString(context, chars, static_cast<uint32_t>(std::wcslen(chars)));
+EWideString BVSInteger::FormatValue(int64_t value, int32_t radix, bool hasRadix, int32_t width) {
+  wchar_t text[kFormatRoom];
+  return EWideString::FromChars(text, FormatInto(text, value, radix, hasRadix, width));
 }
-
-}  // namespace
 
 const char *BVSInteger::InvokeMemberFunction(BVSContextServices *context, int32_t functionIndex,
                                              ObjectList &arguments) {
@@ -84,8 +76,9 @@ const char *BVSInteger::InvokeMemberFunction(BVSContextServices *context, int32_
   if (functionIndex == 0 || functionIndex == 2) {  // Char, Abs
     if (count != 1) return BVSMessage::kArgumentCount;
     if (functionIndex == 0) {
-      const wchar_t c[2] = {static_cast<wchar_t>(static_cast<uint32_t>(value_)), 0};
-      return PushString(context, EWideString::FromChars(c, 1));
+      // A String ends at its first zero code: Char of 0 is the empty text.
+      const wchar_t c = static_cast<wchar_t>(static_cast<uint32_t>(value_));
+      return BVSStringMembers::PushString(context, &c, c != 0 ? 1 : 0);
     }
     return push(value_ < 0 ? static_cast<int64_t>(0 - static_cast<uint64_t>(value_)) : value_);
   }
@@ -98,7 +91,10 @@ const char *BVSInteger::InvokeMemberFunction(BVSContextServices *context, int32_
     if (count >= 3) {
       if (const char *m = ReadIntegerArgument(arguments.items[2], &width)) return m;
     }
-    return PushString(context, FormatValue(value_, radix, count >= 2, count >= 3 ? width : 0));
+    // Straight into the pooled String: no text of its own in between.
+    wchar_t text[kFormatRoom];
+    const uint32_t length = FormatInto(text, value_, radix, count >= 2, count >= 3 ? width : 0);
+    return BVSStringMembers::PushString(context, text, length);
   }
   if (count != 2) return BVSMessage::kArgumentCount;
   int32_t n = 0;

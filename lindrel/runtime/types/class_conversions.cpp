@@ -1,5 +1,7 @@
 // The three tests by which class information brings user-defined conversions into argument
 // scores: conversion operators, assignment operators and enumeration constants.
+#include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/strings/bvs_string.h"
@@ -19,11 +21,19 @@ bool FoundOperator(const BVSClassInfo& c, const EWideString& name) {
   return false;
 }
 
+// An Array or a Hash with an element type: a class seen as one gives no elements of that type.
+bool IsTypedContainer(BVSObject* type) {
+  if (type == nullptr) return false;
+  if (type->GetKind() == BVSKind::kArray) return static_cast<BVSArray*>(type)->GetTemplate() != nullptr;
+  if (type->GetKind() == BVSKind::kHash) return static_cast<BVSHash*>(type)->GetTemplate() != nullptr;
+  return false;
+}
+
 }  // namespace
 
 bool BVSClassInfo::HasConversionTo(const BVSTypeInfo& parameter) const {
   BVSObject* target = SkipTypeReferences(parameter.TypeObject);
-  if (target != nullptr && target->GetKind() != BVSKind::kReference) {
+  if (target != nullptr && target->GetKind() != BVSKind::kReference && !IsTypedContainer(target)) {
     if (FindCastInfo(target->GetTypeName()) != nullptr ||
         EWideString::Compare(target->GetTypeName(), FullName.GetText()) == 0) {
       return true;

@@ -97,6 +97,8 @@ TEST(Integer, MembersFormatAndTwiddleBits) {
       {"71 radix 36", 71, BVSInteger::kFull, L"Format", {36}, L"1?", 71},
       {"-5 width 3", -5, BVSInteger::kFull, L"Format", {0, 3}, L"-05", -5},
       {"-1 hex", -1, BVSInteger::kFull, L"Format", {16}, L"FFFFFFFFFFFFFFFF", -1},
+      {"12345 width 3 keeps the low digits", 12345, BVSInteger::kFull, L"Format", {0, 3}, L"345", 12345},
+      {"width 257 is no width", -42, BVSInteger::kFull, L"Format", {0, 257}, L"-42", -42},
       {"SetBit 64", 0, BVSInteger::kFull, L"SetBit", {64}, L"1", 1},
       {"TestBit 64", 1, BVSInteger::kFull, L"TestBit", {64}, L"0", 1},
       {"RotateLeft uint8", 0x81, BVSInteger::kUInt8, L"RotateLeft", {1}, L"3", 3},

@@ -154,6 +154,23 @@ TEST(VertexFunctions, WeightsBoundsAndGradients) {
   EXPECT_EQ(hi.w, 4);
   mglComputeBounds(&lo, &hi, &one, 0);
   EXPECT_EQ(hi.x, 0);
+  const MGLVector4 several[5] = {{1, -2, 3, 4}, {-5, 6, 0, 9}, {2, 0, -7, 1}, {0, 0, 0, 0}, {8, -9, 1, 2}};
+  mglComputeBounds(&lo, &hi, several, 5);
+  EXPECT_TRUE(lo.x == -5 && lo.y == -9 && lo.z == -7 && lo.w == 0) << "component-wise minimum";
+  EXPECT_TRUE(hi.x == 8 && hi.y == 6 && hi.z == 3 && hi.w == 9) << "component-wise maximum";
+
+  // Partial weights scale every channel on its own; the scale multiplies the weight.
+  const MGLColorPair mixed{0xFF4020FF, 0x80808080};
+  const MGLColorPair *mixedSources[1] = {&mixed};
+  MGLColorPair partial[1] = {{0x10203040, 0}};
+  const float quarter[1] = {0.25f};
+  mglAddWeightedVertexColors(partial, mixedSources, quarter, 1, 2.0f);
+  EXPECT_EQ(partial[0].first, 0x8F4040BFu) << "k = 128";
+  EXPECT_EQ(partial[0].second, 0x40404040u);
+  MGLColorPair rest[1] = {{0, 0}};
+  const float threeQuarters[1] = {0.75f};
+  mglAddComplementVertexColors(rest, mixedSources, threeQuarters, 1);
+  EXPECT_EQ(rest[0].first, 0x3F10083Fu) << "k = 64";
 
   MGLAttributeDelta ddx, ddy;
   const MGLAttributeDelta a1{{1, 2, 3}}, a2{{4, 5, 6}};

@@ -394,11 +394,24 @@ TEST(PaintBuffer, HostileArguments) {
 // Records DrawImage calls made through the parameter context.
 struct RecordingContext : MGLPaintParameterContext {
   std::vector<MGLPaintParam> calls;
+  std::vector<MGLAffine> affines;              // what each call's pAffine held
+  std::vector<std::vector<float>> vertices;    // what each call's pVertices held
+  std::vector<int32_t> clipX;                  // each call's source rectangle x, -1 without one
+  void Clear() {
+    calls.clear();
+    affines.clear();
+    vertices.clear();
+    clipX.clear();
+  }
   void FillClearTarget(uint32_t, uint32_t) override {}
   int32_t FillRectangle(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, double) override { return 0; }
   int32_t FillPolygon(const float *, uint32_t, uint32_t, uint32_t, double) override { return 0; }
-  int32_t DrawImage(const MGLPaintParam *param, MGLImageObject *, const MGLRect *) override {
+  int32_t DrawImage(const MGLPaintParam *param, MGLImageObject *, const MGLRect *clip) override {
     calls.push_back(*param);
+    affines.push_back(param->pAffine != nullptr ? *param->pAffine : MGLAffine{});
+    vertices.emplace_back();
+    if (param->pVertices != nullptr) vertices.back().assign(param->pVertices, param->pVertices + 2 * param->countVertex);
+    clipX.push_back(clip != nullptr ? clip->x : -1);
     return 7;
   }
   int32_t Flush() override { return 0; }
@@ -431,10 +444,56 @@ TEST(PaintContext, TransformationStack) {
   ASSERT_EQ(context.calls.size(), 2u);
   EXPECT_EQ(context.calls[0].nFlags & 0x380u, 0x380u);
   EXPECT_EQ(context.calls[1].nFlags & 0x300u, 0u) << "the last drawing asks for a flush";
-  context.calls.clear();
+  context.Clear();
   MGLImageObject *images[2] = {&image.image, &image.image};
   MGLPaintParam params[2] = {p, p};
   EXPECT_EQ(context.DrawImageList(2, params, images, nullptr), 7);
+  EXPECT_EQ(context.calls.size(), 2u);
+  const MGLRect parts[2] = {{0, 0, 2, 2}, {2, 2, 2, 2}};
+  EXPECT_EQ(context.DrawImageList(2, params, images, parts), 7);
+  EXPECT_EQ(context.clipX, (std::vector<int32_t>{-1, -1, 0, 2})) << "without rectangles images draw whole";
+
+  // A pushed entry starts as a copy of the one below it.
+  context.SetTransformation(scale, 64);
+  EXPECT_EQ(context.PushTransformation(), 0);
+  context.CurrentAffine(&out);
+  EXPECT_EQ(out.a11, 2.0f);
+  EXPECT_EQ(context.CurrentTransparency(), 64);
+  context.ResetTransformation();
+  EXPECT_EQ(context.PopTransformation(), 1) << "a reset frees every entry";
+
+  // The view port is the part of the view inside the target.
+  Image target(4, 4);
+  const MGLRect view{-2, -3, 5, 5};
+  ASSERT_EQ(context.AttachTargetImage(&target.image, nullptr, &view), 0);
+  MGLRect port{};
+  context.GetViewPort(&port);
+  EXPECT_TRUE(port.x == 0 && port.y == 0 && port.width == 3 && port.height == 2)
+      << port.x << " " << port.y << " " << port.width << " " << port.height;
+}
+
+// A mesh cell is two triangles, each mapped from its source triangle onto its
+// destination; the regular source grid lies over the clip.
+TEST(PaintContext, MeshCellsMapTheirOwnTriangles) {
+  RecordingContext context;
+  Image image(8, 8);
+  const float mesh[12] = {0, 0, 10, 0, 20, 0, 0, 10, 10, 10, 20, 10};
+  const MGLRect clip{2, 2, 4, 2};
+  MGLPaintParam p = Param();
+  ASSERT_EQ(context.DrawMesh(mesh, nullptr, 2, 1, &p, &image.image, &clip), 7);
+  ASSERT_EQ(context.calls.size(), 4u);
+  const std::vector<float> expected[4] = {{2, 2, 4, 2, 2, 4}, {4, 2, 2, 4, 4, 4},
+                                          {4, 2, 6, 2, 4, 4}, {6, 2, 4, 4, 6, 4}};
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(context.vertices[k], expected[k]) << "triangle " << k;
+    const MGLAffine &a = context.affines[k];
+    EXPECT_FLOAT_EQ(a.a11, 5.0f) << "triangle " << k;
+    EXPECT_FLOAT_EQ(a.a22, 5.0f) << "triangle " << k;
+    EXPECT_FLOAT_EQ(a.a13, -10.0f) << "source x 2 lands on 0, triangle " << k;
+    EXPECT_FLOAT_EQ(a.a23, -10.0f) << "triangle " << k;
+    EXPECT_EQ(context.clipX[k], -1) << "mesh cells take whole-image source coordinates";
+    EXPECT_EQ(context.calls[k].nFlags & 0x300u, k < 3 ? 0x300u : 0u) << "triangle " << k;
+  }
 }
 
 TEST(PaintContext, HandleForwardsAndResolvesImages) {

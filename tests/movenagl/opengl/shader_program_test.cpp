@@ -68,6 +68,13 @@ TEST(ShaderProgramGL, StagesReportsAndSecondCompile) {
     EXPECT_EQ(stages.reports, (std::vector<int32_t>{0, 1, 2, 5, 6, 10, 11, 12}));
     EXPECT_EQ(plain.CompileProgram(&vertex, 1, nullptr, 0, &fragment, 1, nullptr), 1);  // built already
     EXPECT_TRUE(plain.HasBinary());
+    // Geometry pieces that join to no text make no geometry stage.
+    const ShaderSourcePiece blank = Piece("");
+    TestProgram blankGeometry(rig.producer);
+    Stages blankStages;
+    EXPECT_EQ(blankGeometry.CompileProgram(&vertex, 1, &blank, 1, &fragment, 1, &blankStages), 0);
+    EXPECT_EQ(blankStages.reports, stages.reports);
+    blankGeometry.ReleaseProgram();
 
     // Stages of one program share their language version.
     const std::string vertex320 = std::string("#version 320 es") + (kVertex + 15);
@@ -230,6 +237,52 @@ TEST(ShaderProgramGL, UniformTable) {
       glGetUniformfv(name, glGetUniformLocation(name, ("u_f[" + std::to_string(k) + "]").c_str()), &value);
       EXPECT_FLOAT_EQ(value, sent[k]) << k;
     }
+    // While the program is current on the render thread a change goes to GL at once and
+    // leaves nothing pending.
+    EXPECT_FALSE(program.AreUniformsDirty());
+    const int32_t seven = 7;
+    EXPECT_EQ(program.SetUniform(i, uniformInt, &seven, 1), 0);
+    GLint sentInt = 0;
+    glGetUniformiv(name, glGetUniformLocation(name, "u_i"), &sentInt);
+    EXPECT_EQ(sentInt, 7);
+    EXPECT_FALSE(program.AreUniformsDirty());
+    rig.producer->UseShaderProgram(nullptr);
+    program.ReleaseProgram();
+  });
+}
+
+// Matrices are kept row after row and reach GL transposed, one at a time or as arrays.
+TEST(ShaderProgramGL, MatrixUniformsAreSentTransposed) {
+  gltest::Rig rig;
+  const char *fragmentText =
+      "#version 300 es\nprecision mediump float;\nuniform mat2 u_two[2];\nuniform mat3 u_three;\n"
+      "uniform mat4 u_four;\nout vec4 o;\n"
+      "void main() { o = vec4(u_two[1][0][1] + u_three[2][0] + u_four[3][1]); }\n";
+  rig.RunGL([&] {
+    const ShaderSourcePiece vertex = Piece(kVertex), fragment = Piece(fragmentText);
+    TestProgram program(rig.producer);
+    ASSERT_EQ(program.CompileProgram(&vertex, 1, nullptr, 0, &fragment, 1, nullptr), 0) << fragmentText;
+    program.DeclareUniform(L"u_two", uniformMatrix2x2, 2);
+    program.DeclareUniform(L"u_three", uniformMatrix3x3, 1);
+    program.DeclareUniform(L"u_four", uniformMatrix4x4, 1);
+    std::vector<float> rows(16);
+    for (int k = 0; k < 16; ++k) rows[k] = static_cast<float>(k + 1);
+    const float twoRows[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(program.SetUniform(program.FindUniform(L"u_two"), uniformMatrix2x2, twoRows, 2), 0);
+    EXPECT_EQ(program.SetUniform(program.FindUniform(L"u_three"), uniformMatrix3x3, rows.data(), 1), 0);
+    EXPECT_EQ(program.SetUniform(program.FindUniform(L"u_four"), uniformMatrix4x4, rows.data(), 1), 0);
+    rig.producer->UseShaderProgram(&program);
+    const GLuint name = program.GetProgramName();
+    // GL answers column after column: element [row][column] of the rows given comes back at
+    // column x n + row.
+    auto columns = [&](const char *uniform, int n) {
+      std::vector<float> out(static_cast<size_t>(n) * n);
+      glGetUniformfv(name, glGetUniformLocation(name, uniform), out.data());
+      return out;
+    };
+    EXPECT_EQ(columns("u_two[1]", 2), (std::vector<float>{5, 7, 6, 8}));
+    EXPECT_EQ(columns("u_three", 3), (std::vector<float>{1, 4, 7, 2, 5, 8, 3, 6, 9}));
+    EXPECT_EQ(columns("u_four", 4), (std::vector<float>{1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 4, 8, 12, 16}));
     rig.producer->UseShaderProgram(nullptr);
     program.ReleaseProgram();
   });

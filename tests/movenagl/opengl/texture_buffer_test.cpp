@@ -95,6 +95,60 @@ TEST(TextureUpdatePlan, BandsRectanglesAndSteps) {
   EXPECT_FALSE(PlanTextureUpdate(512, 512, all, 0, true, false).band);
 }
 
+// The GL description of a block: target by memory flags, formats by type code and depth.
+TEST(TextureFormat, TargetsAndFormatsOfBlocks) {
+  const struct {
+    const char *name;
+    uint32_t format, depth, width, height;
+    uint64_t flags;
+    GLenum target, internal, pixels, type;
+    uint32_t layer;
+  } rows[] = {
+      {"RGB", formatARGB, 32, 8, 8, 0, GL_TEXTURE_2D, GL_BGRA_EXT, GL_BGRA_EXT, GL_UNSIGNED_BYTE, 0},
+      {"RGB compressed", formatARGB, 32, 8, 8, memoryCompressed, GL_TEXTURE_2D, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT,
+       GL_BGRA_EXT, GL_UNSIGNED_BYTE, 0},
+      {"RGB compressed, width 6 stays plain", formatARGB, 32, 6, 8, memoryCompressed, GL_TEXTURE_2D, GL_BGRA_EXT,
+       GL_BGRA_EXT, GL_UNSIGNED_BYTE, 0},
+      {"BGR", 3 | formatFlagAlpha, 32, 8, 8, 0, GL_TEXTURE_2D, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, 0},
+      {"BGR compressed, height 6 stays plain", 3, 32, 8, 6, memoryCompressed, GL_TEXTURE_2D, GL_RGBA, GL_RGBA,
+       GL_UNSIGNED_BYTE, 0},
+      {"grey 8", 2, 8, 8, 8, 0, GL_TEXTURE_2D, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 0},
+      {"grey with alpha 16", 2 | formatFlagAlpha, 16, 8, 8, 0, GL_TEXTURE_2D, GL_RG8, GL_RG, GL_UNSIGNED_BYTE, 0},
+      {"grey 16 without alpha", 2, 16, 8, 8, 0, GL_TEXTURE_2D, GL_BGRA_EXT, GL_BGRA_EXT, GL_UNSIGNED_BYTE, 0},
+      {"DXT1 with alpha", 0x1103 | formatFlagAlpha, 4, 8, 8, 0, GL_TEXTURE_2D, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT,
+       GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, GL_UNSIGNED_BYTE, 0},
+      {"DXT1", 0x1103, 4, 8, 8, 0, GL_TEXTURE_2D, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, GL_COMPRESSED_RGB_S3TC_DXT1_EXT,
+       GL_UNSIGNED_BYTE, 0},
+      {"Z", 0x2005, 32, 8, 8, 0, GL_TEXTURE_2D, GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, 0},
+      {"float grey 32", 0x4002, 32, 8, 8, 0, GL_TEXTURE_2D, GL_R32F, GL_RED, GL_FLOAT, 0},
+      {"float grey with alpha 64", 0x4002 | formatFlagAlpha, 64, 8, 8, 0, GL_TEXTURE_2D, GL_RG32F, GL_RG, GL_FLOAT, 0},
+      {"float colour", 0x4003 | formatFlagAlpha, 128, 8, 8, 0, GL_TEXTURE_2D, GL_RGBA32F, GL_RGBA, GL_FLOAT, 0},
+      {"float colour without alpha", 0x4003, 96, 8, 8, 0, GL_TEXTURE_2D, GL_RGB32F, GL_RGB, GL_FLOAT, 0},
+      {"cube face 4", formatARGB, 32, 8, 8, memoryCubeMap | (uint64_t{4} << 12), GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
+       GL_BGRA_EXT, GL_BGRA_EXT, GL_UNSIGNED_BYTE, 0},
+      {"cube face 7 is the first", formatARGB, 32, 8, 8, memoryCubeMap | (uint64_t{7} << 12),
+       GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_BGRA_EXT, GL_BGRA_EXT, GL_UNSIGNED_BYTE, 0},
+      {"array layer 5 before 3D", formatARGB, 32, 8, 8, memoryLayered | memoryTexture3D | (uint64_t{5} << 32),
+       GL_TEXTURE_2D_ARRAY, GL_BGRA_EXT, GL_BGRA_EXT, GL_UNSIGNED_BYTE, 5},
+      {"3D", formatARGB, 32, 8, 8, memoryTexture3D, GL_TEXTURE_3D, GL_BGRA_EXT, GL_BGRA_EXT, GL_UNSIGNED_BYTE, 0},
+      {"multisample", formatARGB, 32, 8, 8, memoryMultisample, GL_TEXTURE_2D_MULTISAMPLE, GL_BGRA_EXT, GL_BGRA_EXT,
+       GL_UNSIGNED_BYTE, 0},
+  };
+  for (const auto &row : rows) {
+    MGLImageMemory *block = NewBlock(row.format, row.depth, row.width, row.height);
+    ASSERT_NE(block, nullptr) << row.name;
+    block->memoryFlags = row.flags;
+    MGLOpenGLTextureFormat f{};
+    mglGetOpenGLTextureFormat(&f, block);
+    EXPECT_EQ(f.target, row.target) << row.name;
+    EXPECT_EQ(f.internalFormat, row.internal) << row.name;
+    EXPECT_EQ(f.format, row.pixels) << row.name;
+    EXPECT_EQ(f.type, row.type) << row.name;
+    EXPECT_EQ(f.layer, row.layer) << row.name;
+    MGLImageMemory::Release(block);
+  }
+}
+
 TEST(TextureStorage, SizesByContext) {
   gltest::EnsureSystemLocks();
   MGLOpenGLWindowProducer context;  // never probed: GL 1.0, no non-power-of-two textures
@@ -185,6 +239,7 @@ TEST(TextureBufferGL, PendingClearIsDoneOnTheGPUWithoutUpload) {
     EXPECT_EQ(buffer->CommitBuffer(rig.producer, block, 0), 0);
     EXPECT_EQ(buffer->CommitBuffer(rig.producer, block, 0), 0);  // the creating commit asks for one more
     int32_t color = static_cast<int32_t>(0x80FF0000u);
+    buffer->OnBufferUpdate(block, nullptr);  // changed pixels, then a clear that replaces them
     buffer->OnBufferEvent(block, &color);
     rig.producer->BeginFrameLog();
     EXPECT_EQ(buffer->CommitBuffer(rig.producer, block, 0), 0);
@@ -198,8 +253,55 @@ TEST(TextureBufferGL, PendingClearIsDoneOnTheGPUWithoutUpload) {
     EXPECT_NEAR(rgba[3], 128, 2);
     EXPECT_FALSE(buffer->GetCurrentResource()->clearPending);
     frame.Unbind();
+    // New pixels after a clear is asked for: they are uploaded and the clear is dropped.
+    buffer->OnBufferEvent(block, &color);
+    const MGLRect corner{0, 0, 2, 2};
+    buffer->OnBufferUpdate(block, &corner);
+    EXPECT_FALSE(buffer->GetCurrentResource()->clearPending);
+    rig.producer->BeginFrameLog();
+    EXPECT_EQ(buffer->CommitBuffer(rig.producer, block, 0), 0);
+    EXPECT_EQ(rig.producer->GetCounter(counterTextureData), 4);
     MGLImageMemory::Release(block);
   });
+}
+
+// What the root block's flags make of the storage and the uploads.
+TEST(TextureBufferGL, BlockFlagsChooseTheStorageAndWhetherPixelsGoUp) {
+  gltest::Rig rig;
+  struct Row {
+    const char *name;
+    uint32_t format, depth;
+    uint64_t flags;
+    bool depthTextures;
+    bool renderBuffer;  // storage: a render buffer instead of a texture
+    int64_t texels;     // sent by the first two commits
+    bool mipmaps;
+  } rows[] = {
+      {"plain", formatARGB, 32, 0, true, false, 2 * 64, false},
+      {"mipmapped", formatARGB, 32, memoryMipmap, true, false, 2 * 64, true},
+      {"not writable: storage only", formatARGB, 32, memoryNotWritable, true, false, 0, false},
+      {"depth without depth textures", 0x2005, 16, 0, false, true, 0, false},
+  };
+  for (const Row &row : rows) {
+    MGLImageMemory *block = NewBlock(row.format, row.depth, 8, 8);
+    ASSERT_NE(block, nullptr) << row.name;
+    block->memoryFlags |= row.flags;
+    MGLOpenGLTextureBuffer *buffer = Attach(block);
+    rig.RunGL([&] {
+      const bool depthTextures = rig.producer->GetFeaturesForTesting().depthTexture;
+      rig.producer->GetFeaturesForTesting().depthTexture = row.depthTextures;
+      rig.producer->BeginFrameLog();
+      EXPECT_EQ(buffer->CommitBuffer(rig.producer, block, 0), 0) << row.name;
+      EXPECT_EQ(buffer->CommitBuffer(rig.producer, block, 0), 0) << row.name;
+      const Resource *r = buffer->GetCurrentResource();
+      EXPECT_EQ(r->renderBuffer != 0, row.renderBuffer) << row.name;
+      EXPECT_EQ(r->texture != 0, !row.renderBuffer) << row.name;
+      EXPECT_EQ(rig.producer->GetCounter(counterTextureData), row.texels) << row.name;
+      EXPECT_EQ(r->mipmapsMade, row.mipmaps) << row.name;
+      rig.producer->GetFeaturesForTesting().depthTexture = depthTextures;
+      MGLImageMemory::Release(block);
+    });
+  }
 }
 
 TEST(TextureBufferGL, DepthFromTheZBufferOnUpload) {

@@ -16,10 +16,11 @@ struct ShapedLetter {
   uint32_t code, source, joined;
 };
 
-std::vector<ShapedLetter> ShapeLine(const wchar_t *text, MGLLetterer &letterer) {
+std::vector<ShapedLetter> ShapeLine(const wchar_t *text, MGLLetterer &letterer, bool vertical = false) {
   fonttest::FakeFontFace font;
   MovenaGL::MGLLetteringContext context;
   context.rectWritable = {0, 0, 999, 999};
+  if (vertical) context.flagVertical = 1;
   letterer.LayoutText(&font, &context, text);
   std::vector<ShapedLetter> out;
   for (uint32_t i = 0; i < letterer.GetLetterCount(); ++i) {
@@ -47,6 +48,8 @@ TEST(LettererShaping, LinesAreShapedAndPutInVisualOrder) {
       {"Arabic-Indic digits stay left-to-right", L"\u0661\u0662\u0663", {0x661, 0x662, 0x663}, 0},
       {"initial, medial, final", L"\u0628\u062A\u062B", {0xFE9A, 0xFE98, 0xFE91}, 999 - 60},
       {"a single letter is isolated", L"\u0628", {0xFE8F}, 999 - 20},
+      {"a right-joining letter after a dual-joining one is final", L"\u0628\u0627", {0xFE8E, 0xFE91}, 999 - 40},
+      {"a right-joining letter does not join what follows", L"\u0627\u0628", {0xFE8F, 0xFE8D}, 999 - 40},
       {"lam alef at a word start", L"\u0644\u0627", {0, 0xFEFB}, 999 - 20},
       {"lam alef after a dual-joining letter", L"\u0628\u0644\u0627", {0, 0xFEFC, 0xFE91}, 999 - 40},
       {"lam, harakat, alef", L"\u0644\u064E\u0627", {0, 0x64E, 0xFEFB}, 999 - 40},
@@ -64,6 +67,9 @@ TEST(LettererShaping, LinesAreShapedAndPutInVisualOrder) {
     EXPECT_EQ(ShapedCodesOf(ShapeLine(row.text, letterer)), row.visual);
     EXPECT_EQ(letterer.GetLetter(0)->x, row.firstX);
   }
+  MGLLetterer vertical;
+  EXPECT_EQ(ShapedCodesOf(ShapeLine(L"\u0628\u062A(", vertical, true)), (std::vector<uint32_t>{0x628, 0x62A, '('}))
+      << "vertical text is neither shaped nor reordered";
 }
 
 TEST(LettererShaping, LigaturesKeepWhatTheyStoodFor) {

@@ -76,6 +76,33 @@ TEST(RxsArray, WritesGrowTheArrayButNotBeforeTheFront) {
   a->Release();
 }
 
+TEST(RxsArray, ElementOperationsOnPlainValuesAndOnAnInvalidatedArray) {
+  iRXSDispatch2 *a = ArrayOf({Int(1)});
+  iRXSDispatch2 *made = nullptr;
+  struct Row {
+    const char *what;
+    int32_t num;
+    int32_t code;
+  } rows[] = {{"valid", 0, True}, {"valid past the end", 5, True}, {"invalidate", 0, False},
+              {"new", 0, InvalidType}, {"valid, must exist", 1, MemberNotFound}};
+  for (const Row &row : rows) {
+    const std::string what = row.what;
+    int32_t code = what.rfind("valid", 0) == 0 ? a->IsValidByNum(what == "valid, must exist" ? 0x400 : 0, row.num, a)
+                   : what == "invalidate"      ? a->InvalidateByNum(0, row.num, a)
+                                               : a->CreateNewByNum(0, row.num, &made, 0, nullptr, a);
+    EXPECT_EQ(code, row.code) << row.what;
+  }
+  EXPECT_EQ(made, nullptr);
+  // Once the Array is invalidated, its elements answer that.
+  ASSERT_GE(a->Invalidate(0, nullptr, nullptr, a), 0);
+  tRXSVariant out, one = Int(1);
+  EXPECT_EQ(a->PropGetByNum(0, 0, &out, a), InvalidObject);
+  EXPECT_EQ(a->PropSetByNum(0, 0, &one, a), InvalidObject);
+  EXPECT_EQ(a->DeleteMemberByNum(0, 0, a), InvalidObject);
+  EXPECT_EQ(a->DeleteMember(0, nullptr, nullptr, a), InvalidObject);
+  a->Release();
+}
+
 TEST(RxsArray, MembersEditTheList) {
   iRXSDispatch2 *a = ArrayOf({Int(1), Text(u"1"), tRXSVariant::FromReal(1.0), Int(1)});
   tRXSVariant r;
@@ -202,6 +229,34 @@ TEST(RxsArray, ItsOwnMethodAsAnElementNeitherKeepsItAliveNorFreesItTwice) {
     add.Clear();
     r.Clear();
     EXPECT_EQ(deaths, 0) << name;
+    a->Release();
+    EXPECT_EQ(deaths, 1) << name << ": the Array was not destroyed";
+  }
+}
+
+// However the method goes in, it counts no reference on its own Array.
+TEST(RxsArray, ItsOwnMethodStoredByAnyMemberLeavesItFreeToGo) {
+  const char16_t *rows[] = {u"push", u"unshift", u"insert", u"write"};
+  for (const char16_t *how : rows) {
+    const std::string name = U8(std::u16string(how));
+    int deaths = 0;
+    iRXSDispatch2 *a = CreateArrayObject();
+    auto *canary = new Canary(&deaths);
+    tRXSVariant cv;
+    cv.SetObject(canary, nullptr);
+    canary->Release();
+    a->PropSet(0x200, u"canary", nullptr, &cv, a);
+    cv.Clear();
+    tRXSVariant add = Get(a, u"add", 0x800);
+    const std::u16string h(how);
+    if (h == u"insert") {
+      ASSERT_EQ(Call(a, u"insert", {Int(0), add}), Ok) << name;
+    } else if (h == u"write") {
+      ASSERT_EQ(a->PropSetByNum(0, 2, &add, a), Ok) << name;
+    } else {
+      ASSERT_EQ(Call(a, how, {add}), Ok) << name;
+    }
+    add.Clear();
     a->Release();
     EXPECT_EQ(deaths, 1) << name << ": the Array was not destroyed";
   }

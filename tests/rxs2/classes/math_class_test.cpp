@@ -97,15 +97,11 @@ TEST_F(RxsMath, RandomIsXorshiftSeededFromTheClock) {
   for (const XorshiftVector &v : kXorshift) {
     g_seconds = v.clock;
     auto *math = new tRXSNC_Math;  // every class made reseeds
-    // A call whose result goes unused draws its word all the same: every other word is kept.
     for (size_t i = 0; i < std::size(v.words); ++i) {
       tRXSVariant r;
-      if (i % 2) {
-        ASSERT_EQ(Call(math, u"random", {}), Ok);
-        continue;
-      }
       ASSERT_EQ(Call(math, u"random", {}, &r), Ok);
       EXPECT_EQ(r.Real(), double(v.words[i]) / 4294967296.0) << v.clock << " word " << i;
+      ASSERT_EQ(Call(math, u"random", {}), Ok) << "an unused call draws nothing";
     }
     math->Release();
   }

@@ -53,6 +53,17 @@ TEST(RxsMemberAccess, InPlaceAccessesMatchTheObjectsOwn) {
       {"a member added and removed under warm reads",
        u"var t = 0; for (var i = 0; i < 50; i++) t += p.n; delete p.n; try { log(p.n); } catch (e) { log('gone'); }"
        u" p.n = 3; log(p.n + t);", "gone|3"},
+      {"members that share buckets, each in turn deleted and given again",
+       u"class W { var a0 = 0, a1 = 1, a2 = 2, a3 = 3, a4 = 4, a5 = 5, a6 = 6, a7 = 7, a8 = 8, a9 = 9, a10 = 10, a11 = 11; }"
+       u" var t = 0; for (var d = 0; d < 12; d++) { var w = new W(); for (var i = 0; i < 3; i++) t += w.a0 + w.a11;"
+       u" delete w['a' + d]; w['a' + d] = 100; t += w.a0 + w.a1 + w.a2 + w.a3 + w.a4 + w.a5 + w.a6 + w.a7 + w.a8 + w.a9"
+       u" + w.a10 + w.a11; } log(t);",
+       "2322"},
+      {"an instance's own members of each kind read by name from a register",
+       u"class Q { var n = 2, s = 'q', o = null, a = [5]; property twice { getter { return n * 2; } } }"
+       u" var q = new Q(), t = 0, u = ''; for (var i = 0; i < 5; i++) { t += q.twice + q.n + q.a[0]; u += q.s; }"
+       u" invalidate q; try { log(q.n); } catch (e) { log('invalid'); } log(t + u);",
+       "invalid|55qqqqq"},
       {"a member turned into an object and back",
        u"for (var i = 0; i < 50; i++) p.n = i; p.n = [p.n]; log(p.n[0]); p.n = 'x'; p.n += 1; log(p.n);", "49|x1"},
       {"a top-level Array read by its name",

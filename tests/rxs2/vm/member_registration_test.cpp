@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "compiler/compiler_test_support.h"
 #include "rxs2/classes/rxs_member_walk.h"
 #include "rxs2/compiler/rxs_inter_code_context.h"
@@ -10,6 +13,23 @@ namespace {
 using namespace RXS;
 
 class MemberRegistration : public rxs2test::CompilerWorld {};
+
+// An object that stores members by name only: asked by string record, it answers "not
+// implemented", so a copy must come by name.
+class ByNameOnly : public tRXSDispatch {
+ public:
+  int32_t PropSet(uint32_t flags, const char16_t *membername, uint32_t *, const tRXSVariant *param,
+                  iRXSDispatch2 *) override {
+    stored.push_back({membername ? std::u16string(membername) : u"", flags, *param});
+    return Ok;
+  }
+  struct Stored {
+    std::u16string name;
+    uint32_t flags;
+    tRXSVariant value;
+  };
+  std::vector<Stored> stored;
+};
 
 TEST_F(MemberRegistration, CopiesInstanceMembersAndBindsMethodsToTheInstance) {
   CompileWith(u"x", u"class A {}", [](tRXSScriptBlock *block) {
@@ -50,6 +70,18 @@ TEST_F(MemberRegistration, CopiesInstanceMembersAndBindsMethodsToTheInstance) {
       instance->ClearMembers();
       instance->Release();
     }
+
+    // An object without the string-record form takes each member by its name, itself as context.
+    auto *byName = new ByNameOnly;
+    cls->RegisterObjectMember(byName);
+    ASSERT_EQ(byName->stored.size(), 3u);
+    for (const ByNameOnly::Stored &member : byName->stored) {
+      SCOPED_TRACE(rxs2test::U8(tRXSVariant::FromText(member.name.c_str()).AsStringValue()));
+      EXPECT_EQ(member.flags & 0xA00u, 0xA00u);
+      if (member.name == u"m") EXPECT_EQ(member.value.Context(), byName);
+    }
+    byName->stored.clear();
+    byName->Release();
     method->Release();
     other->Release();
     block->EndContext();

@@ -82,6 +82,10 @@ TEST(RxsObjectRelease, FinalizersRunOnceInReleaseOrder) {
        u"function drop() { var a = new F(1, new F('bad', new F(3, void))); }"
        u" try { drop(); } catch (e) { log(e); } log('end');",
        "1|bad|3|from bad|end"},
+      {"an instance's fields go after its whole table is empty",
+       u"class W { var id; function W(i) { id = i; } function finalize() { log(id + typeof o.x + typeof o.y + typeof o.z); } }"
+       u" class O { var x, y, z; } var o = new O(); o.x = new W(1); o.y = new W(2); o.z = new W(3); invalidate o; log('end');",
+       "2undefinedundefinedundefined|1undefinedundefinedundefined|3undefinedundefinedundefined|end"},
       // The instance is finalized once, the class never.
       {"invalidate, then the end",
        u"class A { var id = 5; function finalize() { var x = id; log(x); } } var a = new A(); invalidate a;", "5"},

@@ -102,6 +102,40 @@ TEST(RxsScriptClassInstances, EveryInstanceOfABodyOfFieldsGetsTheFirstOnesMember
   });
 }
 
+// Once the body of fields has made an instance as its steps, later instances take what it
+// made whole: each row makes several, changes some and the class between them, and every later
+// instance must still show what a fresh run of the body gives.
+TEST(RxsScriptClassInstances, LaterInstancesOfABodyOfFieldsStartAsTheBodyLeavesThem) {
+  const std::u16string keys =
+      u"function keys(o) { var d = %[]; (Dictionary.assign incontextof d)(o); var a = []; (Array.assign incontextof a)(d); var s = '';"
+      u" for (var i = 0; i < a.count; i += 2) s += a[i] + ','; return s; }";
+  ExpectLogs({
+      {"fields changed on one instance, texts appended to, others made after",
+       u"class F { var i = 1, s = 'ab', r = 0.5, n; } var l = []; for (var k = 0; k < 5; k++) l[k] = new F();"
+       u" l[2].i = 7; l[2].s += 'c'; l[3].s += 'd'; l[3].n = l[2]; var e = new F();"
+       u" log(e.i + e.s + e.r + typeof e.n + ',' + l[2].i + l[2].s + ',' + l[3].s + ',' + l[4].s);",
+       "1ab0.5void,7abc,abd,ab"},
+      {"the same members in the same order as the first",
+       keys + u" class G { var a = 1, b, c = 'c', d = 4; function f() { } function g() { } }"
+              u" var x = new G(), y; for (var k = 0; k < 4; k++) y = new G(); y.b = 2;"
+              u" log(keys(x) == keys(y)); log(keys(y)); log(y instanceof 'G');",
+       "1|c,a,b,g,d,f,|1"},
+      {"a class changed after later instances were made",
+       u"class C { var x = 1; function v() { return 'v' + x; } } var a; for (var k = 0; k < 4; k++) a = new C();"
+       u" C.v = function() { return 'w' + x; }; C.m = function() { return x + 1; }; var b = new C(), c = new C();"
+       u" log(a.v() + b.v() + c.v() + ',' + typeof a.m + ',' + b.m() + c.m());",
+       "v1w1w1,undefined,22"},
+      {"methods, finalizers and constructors of later instances",
+       u"class H { var n = 0, tag = 'h'; function H(k) { n = k; } function finalize() { log('fin ' + n + tag); } }"
+       u" for (var k = 0; k < 4; k++) { var h = new H(k); h = void; }",
+       "fin 0h|fin 1h|fin 2h|fin 3h"},
+      {"a member deleted from one instance",
+       u"class D { var p = 1, q = 2; } var l = []; for (var k = 0; k < 4; k++) l[k] = new D(); delete l[2].p;"
+       u" var e = new D(); log(typeof l[2].p + ',' + e.p + e.q + l[3].p);",
+       "undefined,121"},
+  });
+}
+
 // A constructor that only stores its arguments and constants into fields is done as those
 // stores from the second instance on: each row's later instances must get what a run gives.
 TEST(RxsScriptClassInstances, ConstructorsOfStoresGiveWhatTheirRunGives) {

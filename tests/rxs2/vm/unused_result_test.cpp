@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "rxs2/classes/rxs_class_clock.h"
 #include "vm/program_run.h"
 
 namespace {
@@ -57,6 +58,19 @@ TEST(RxsUnusedResult, ANativeActsTheSameWithItsResultUnused) {
       u" Math.random(); log(typeof Math.random());");
   EXPECT_EQ(o.code, 0) << Joined(o.err);
   EXPECT_EQ(Joined(o.log), "1|Real");
+}
+
+// Math.random's only work is its value: called as a statement it leaves the sequence where it
+// was, so two engines made in the same second draw the same words.
+TEST(RxsUnusedResult, MathRandomAsAStatementDrawsNothing) {
+  RXS::SetClassClock([] { return int64_t{1700000000}; });
+  const Outcome plain = RunProgram(u"log(Math.random()); log(Math.random());");
+  const Outcome skipped = RunProgram(u"Math.random(); log(Math.random()); Math.random(); Math.random(); log(Math.random());");
+  RXS::SetClassClock(nullptr);
+  EXPECT_EQ(skipped.code, 0) << Joined(skipped.err);
+  ASSERT_EQ(plain.log.size(), 2u);
+  EXPECT_NE(plain.log[0], plain.log[1]);
+  EXPECT_EQ(Joined(skipped.log), Joined(plain.log));
 }
 
 }  // namespace

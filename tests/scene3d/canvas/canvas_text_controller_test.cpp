@@ -181,6 +181,8 @@ TEST_F(CanvasText, DecorationAndLayoutValuesAreStoredInTheLettererForm) {
       {0, 0, 0x000000FF, false, 1}, {0, 0, 0xFF000000, false, 1}, {0, 0, 0, true, 8},
       {0, 0, 0, false, 0},
   };
+  // The gradation starts from the text colour as it is when lettering.
+  text->SetVectorValue(T::indexTextColor, Vector3{{255, 0, 0}});
   for (const auto &row : rows) {
     text->SetIntegerValue(T::indexBorderWidth1, row.border1);
     text->SetIntegerValue(T::indexBorderWidth2, row.border2);
@@ -193,7 +195,7 @@ TEST_F(CanvasText, DecorationAndLayoutValuesAreStoredInTheLettererForm) {
     EXPECT_EQ(text->GetDecoration().nFlags, row.flags) << row.border1 << " " << row.border2 << " " << row.shadow;
     if (row.gradation) {
       ASSERT_EQ(text->GetDecoration().gradationCount, 2u);
-      EXPECT_EQ(text->GetDecoration().gradationColors[0], 0xFFFFFFFFu);
+      EXPECT_EQ(text->GetDecoration().gradationColors[0], 0xFFFF0000u);
       EXPECT_EQ(text->GetDecoration().gradationColors[1], 0xFF00FFFFu);
     }
   }

@@ -35,6 +35,8 @@ TEST(CameraSerializer, ACameraWritesItsViewAndEarsAndReadsBackTheSame) {
   camera.SetVectorValue(19, Vector3{{0, 1, 0}});
   camera.SetVectorValue(20, Vector3{{0, 0, -1}});
   camera.SetVectorValue(23, Vector3{{-0.5, 0, 1}});
+  camera.SetVectorValue(24, Vector3{{0.5, 0, 2}});
+  camera.SetRealValue(25, 120);
   camera.SetRealValue(21, 60);
   camera.SetBooleanValue(22, true);
   camera.SetRealValue(26, 0.25);
@@ -53,6 +55,8 @@ TEST(CameraSerializer, ACameraWritesItsViewAndEarsAndReadsBackTheSame) {
   EXPECT_DOUBLE_EQ(copy.GetCameraTarget()[1], 1);
   EXPECT_DOUBLE_EQ(copy.GetCameraTop()[2], -1);
   EXPECT_DOUBLE_EQ(copy.leftEar_[0], -0.5);
+  EXPECT_DOUBLE_EQ(copy.rightEar_[2], 2);
+  EXPECT_NEAR(copy.GetRealValue(25), 120, 1e-9) << "the audible angle travels as degrees";
   EXPECT_DOUBLE_EQ(copy.horizontalFov_, 60);
   EXPECT_EQ(copy.cameraFlags_ & 1u, 1u);
   EXPECT_DOUBLE_EQ(copy.backVolume_, 0.25);

@@ -140,6 +140,28 @@ TEST_F(BatteryItem, ABeamBatteryKeepsItsLiveBeamsAimedAndDropsTheGoneOnes) {
   EXPECT_EQ(gun->GetTrackedBeamCount(), 0u);
 }
 
+TEST_F(BatteryItem, ABeamListWaitsOutAnotherPatternAndIsDroppedWhenDirectedBeamsAreOff) {
+  Make("<scatter_type value=\"1way_beam\"/><interval value=\"100\"/>",
+       "<enable_direction value=\"true\"/><bullet_life value=\"1000\"/>");
+  gun->UpdateInScene(nullptr, 16);
+  ASSERT_EQ(gun->GetTrackedBeamCount(), 1u);
+  // Under another pattern the beam is neither aimed nor forgotten...
+  gun->SetStringValue(S3DBatteryItemSerializer::indexScatterType, L"1way");
+  gun->SetVectorValue(S3DBatteryItemSerializer::indexDirection, {{1, 0, 0}});
+  gun->UpdateInScene(nullptr, 16);
+  EXPECT_EQ(gun->GetTrackedBeamCount(), 1u);
+  EXPECT_EQ(target->GetBulletAt(0)->velocity[2], 10);
+  // ...and is aimed again once the pattern comes back.
+  gun->SetStringValue(S3DBatteryItemSerializer::indexScatterType, L"1way_beam");
+  gun->UpdateInScene(nullptr, 16);
+  EXPECT_EQ(target->GetBulletAt(0)->velocity[0], 10);
+  // Directed beams switched off: the list goes, though the bullet lives on.
+  target->SetBooleanValue(S3DBulletItemSerializer::indexEnableDirection, false);
+  gun->UpdateInScene(nullptr, 16);
+  EXPECT_EQ(gun->GetTrackedBeamCount(), 0u);
+  EXPECT_EQ(target->GetBulletCount(), 1u);
+}
+
 TEST_F(BatteryItem, ManyBeamsAreKeptAimedAndDroppedAsAFewAre) {
   Make("<scatter_type value=\"1way_beam\"/><interval value=\"1\"/>",
        "<enable_direction value=\"true\"/><bullet_life value=\"1000\"/>");

@@ -365,6 +365,21 @@ TEST_F(BulletParticles, AVolleyOfBurstsShareOneBudgetBetweenSteps) {
 
 class BulletSounds : public BulletControllers {
  protected:
+  // The composition shown in a scene whose main camera is eye (the fixture's own when none).
+  void Show(MovenaGL::S3DScene::Camera *eye = nullptr) {
+    scene.GetRootSpace().AddChildSpace(composition.get());
+    scene.SetMainCamera(eye != nullptr ? eye : &camera);
+    shown = true;
+  }
+  void TearDown() override {
+    if (!shown) return;
+    bullets->RemoveAllBullets();
+    scene.SetMainCamera(nullptr);
+    scene.GetRootSpace().DetachChildSpace(composition.get());
+  }
+  MovenaGL::S3DScene scene;
+  MovenaGL::S3DScene::Camera camera;
+  bool shown = false;
   void AddSound(const wchar_t *id) {
     composer->GetResourceAssets().SetResource(
         id, new S3DSceneComposer::ResourceContainer(
@@ -465,10 +480,7 @@ TEST_F(BulletSounds, AWindNoiseFollowsTheLasersPointNearestTheCameraAndOutlivesN
   Make("<bullet_sound id=\"s\"><wind_noise_sound value=\"snd\"/><wind_noise_volume value=\"0.5\"/></bullet_sound>",
        "<sound_item id=\"snd\"><sound value=\"se\"/></sound_item>",
        "<enable_laser value=\"true\"/><beam_max_length value=\"100\"/>");
-  MovenaGL::S3DScene scene;
-  MovenaGL::S3DScene::Camera camera;
-  scene.GetRootSpace().AddChildSpace(composition.get());
-  scene.SetMainCamera(&camera);
+  Show();
   auto *sound = Find<S3DSoundItemSerializer>(*composition, L"snd");
   Fire({0, 0, 0}, {1, 0, 0});
   ASSERT_EQ(sound->GetInstanceCount(), 1u);
@@ -493,9 +505,35 @@ TEST_F(BulletSounds, AWindNoiseFollowsTheLasersPointNearestTheCameraAndOutlivesN
   // The sound item destroyed first: the bullet's hold lets go without reaching it.
   ASSERT_EQ(composition->RemoveChildObject(composition.get(), sound), 0u);
   bullets->ProgressBullets(nullptr, kControllerIdentity, kControllerOrigin, 0.1f);
-  bullets->RemoveAllBullets();
-  scene.SetMainCamera(nullptr);
-  scene.GetRootSpace().DetachChildSpace(composition.get());
+}
+
+TEST_F(BulletSounds, TwoControllersPlayTheirOwnSoundsButABulletKeepsOnlyTheFirstWindNoise) {
+  AddSound(L"se");
+  Make("<bullet_sound id=\"s1\"><wind_noise_sound value=\"w1\"/></bullet_sound>"
+       "<bullet_sound id=\"s2\"><fire_sound value=\"w2\"/><wind_noise_sound value=\"w2\"/></bullet_sound>",
+       "<sound_item id=\"w1\"><sound value=\"se\"/></sound_item>"
+       "<sound_item id=\"w2\"><sound value=\"se\"/></sound_item>",
+       "<enable_direction value=\"true\"/>");
+  Show();
+  auto *first = Find<S3DSoundItemSerializer>(*composition, L"w1");
+  auto *second = Find<S3DSoundItemSerializer>(*composition, L"w2");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  second->SetVectorValue(S3DSoundItemSerializer::indexPosition, {{0, 0, 4}});
+  Bullet *bullet = Fire({0, 0, 0}, {1, 0, 0});
+  EXPECT_EQ(bullet->attachedCount, 1u);
+  ASSERT_EQ(first->GetInstanceCount(), 1u);
+  ASSERT_EQ(second->GetInstanceCount(), 1u);  // its fire sound only
+  const S3DSoundItemSerializer::Instance *fired = second->GetInstanceAt(0);
+  // A beam that is no laser is heard at its bullet, wherever the camera is.
+  const double far[3] = {0, 0, 50};
+  camera.SetCameraPosition(far);
+  for (int frame = 0; frame < 3; ++frame) bullets->ProgressBullets(nullptr, kControllerIdentity, kControllerOrigin, 0.1f);
+  bullet->position[0] = 7, bullet->position[1] = 2, bullet->position[2] = 0;
+  bullets->ProgressBullets(nullptr, kControllerIdentity, kControllerOrigin, 0.1f);
+  const double *heard = first->GetInstanceAt(0)->position;
+  EXPECT_EQ(std::vector<double>(heard, heard + 3), (std::vector<double>{7, 2, 0}));
+  EXPECT_EQ(std::vector<double>(fired->position, fired->position + 3), (std::vector<double>{0, 0, -4}));
 }
 
 TEST_F(BulletSounds, AWindNoiseIsHeardFromTheLiveEyeOfADynamicCamera) {
@@ -504,22 +542,17 @@ TEST_F(BulletSounds, AWindNoiseIsHeardFromTheLiveEyeOfADynamicCamera) {
   Make("<bullet_sound id=\"s\"><wind_noise_sound value=\"snd\"/></bullet_sound>",
        std::string("<sound_item id=\"snd\"><sound value=\"se\"/></sound_item>") + kTurnedCamera,
        "<enable_laser value=\"true\"/><beam_max_length value=\"100\"/>");
-  auto *camera = Find<MovenaGL::S3DDynamicCamera>(*composition, L"eye");
+  auto *eye = Find<MovenaGL::S3DDynamicCamera>(*composition, L"eye");
   auto *sound = Find<S3DSoundItemSerializer>(*composition, L"snd");
-  ASSERT_NE(camera, nullptr);
+  ASSERT_NE(eye, nullptr);
   ASSERT_NE(sound, nullptr);
-  MovenaGL::S3DScene scene;
-  scene.GetRootSpace().AddChildSpace(composition.get());
-  scene.SetMainCamera(camera);
-  camera->PrepareInScene(&scene);
+  Show(eye);
+  eye->PrepareInScene(&scene);
   Fire({0, 0, 0}, {1, 0, 0});
   ASSERT_EQ(sound->GetInstanceCount(), 1u);
   bullets->ProgressBullets(nullptr, kControllerIdentity, kControllerOrigin, 0.1f);  // lays the beam out
   bullets->ProgressBullets(nullptr, kControllerIdentity, kControllerOrigin, 0.1f);
   EXPECT_NEAR(sound->GetInstanceAt(0)->position[0], 30, 1e-9);
-  bullets->RemoveAllBullets();
-  scene.SetMainCamera(nullptr);
-  scene.GetRootSpace().DetachChildSpace(composition.get());
 }
 
 }  // namespace

@@ -315,6 +315,22 @@ TEST(MeshEditorStoredForm, MalformedBlocksReadIntoAnEditorThatKeepsItsRules) {
          EXPECT_EQ(e.GetPatch(0)->GetGridSize(), 0u);
          EXPECT_EQ(e.GetPatch(0)->GetVertexCount(), 0u);
        }},
+      {"no header: named, with no grid",
+       [](S3DMeshDataBlockList &l) { l.GetBlock(0)->namedData.Set(L"patch_header", nullptr); },
+       [](const S3DMeshEditor &e) {
+         ASSERT_EQ(e.GetPatchCount(), 2u);
+         EXPECT_EQ(e.GetPatch(0)->name.Compare(L"布"), 0);
+         EXPECT_EQ(e.GetPatch(0)->GetGridSize(), 0u);
+         EXPECT_EQ(e.GetPatch(0)->GetVertexCount(), 0u);
+       }},
+      {"a block of another kind: unnamed, with no grid",
+       [](S3DMeshDataBlockList &l) { l.GetBlock(0)->typePrimitive = 5; },
+       [](const S3DMeshEditor &e) {
+         ASSERT_EQ(e.GetPatchCount(), 2u);
+         EXPECT_EQ(e.GetPatch(0)->name.GetLength(), 0u);
+         EXPECT_EQ(e.GetPatch(0)->GetGridSize(), 0u);
+         EXPECT_EQ(e.GetPatch(1)->GetGridSize(), 4u);
+       }},
       {"a 2^32 x 2^32 header",
        [](S3DMeshDataBlockList &l) {
          Bytes h = U32s({0, 0xFFFFFFFFu, 0xFFFFFFFFu, 2, 1, 0});

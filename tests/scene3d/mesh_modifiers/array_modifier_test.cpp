@@ -108,6 +108,19 @@ TEST(ArrayModifier, AFullTurnOfCopiesWeldsNeighboursAndTheLastBackOntoTheFirst) 
   // Copy 2 is turned half way round.
   EXPECT_TRUE(Near(mesh.GetPatch(2)->positions[2], {-1, 1, 0}));
   for (uint32_t i = 0; i < 4; ++i) EXPECT_TRUE(mesh_editor_test::PatchInvariantsHold(*mesh.GetPatch(i))) << i;
+
+  // Three quarters of the turn: the neighbours still meet, but the last copy lies far from the
+  // first, so the closing weld leaves copy 0 where it is.
+  S3DMeshEditor open;
+  AddGrid(
+      open, 2, 2, [](uint32_t c, uint32_t l) { return c == 0 ? Vec{1, float(l), 0} : Vec{0, float(l), -1}; }, "w");
+  s.count = 3;
+  S3DMeshArrayModifier::Apply(open, source, s);
+  ASSERT_EQ(open.GetPatchCount(), 3u);
+  EXPECT_TRUE(Joined(open, open.GetPatch(1), 1, open.GetPatch(2), 0));
+  EXPECT_FALSE(Joined(open, open.GetPatch(2), 1, open.GetPatch(0), 0));
+  EXPECT_TRUE(Near(open.GetPatch(0)->positions[0], {1, 0, 0}));
+  EXPECT_TRUE(Near(open.GetPatch(0)->positions[2], {1, 1, 0}));
 }
 
 TEST(ArrayModifier, ASmallStepTurnsEachAxisItsOwnWay) {
@@ -194,6 +207,30 @@ TEST(ArrayModifier, CopiesOfTheItemsMeshGetZeroWeightsForMapsAddedSince) {
   EXPECT_EQ(copy.weightMaps[1], 0.5f);
   EXPECT_EQ(copy.weightMaps[2], 0.0f);
   EXPECT_EQ(copy.weightMaps[3], 0.0f);
+}
+
+TEST(ArrayModifier, CopiesOfTheItemsMeshAloneCarryItsSeamsAndDropTheRunningPatches) {
+  S3DMeshEditor source;
+  Patch *a = AddFlatGrid(source, 2, 1, 0, 0, "a");
+  Patch *b = AddFlatGrid(source, 2, 1, 1, 1, "b");
+  Join(source, a, 1, b, 0);
+  S3DMeshEditor work;
+  AddFlatGrid(work, 2, 2, 5, 5, "running");
+  Settings s;
+  s.count = 2;
+  s.keepOriginal = false;
+  s.copyOriginal = true;
+  s.moveDelta[0] = 10;
+  S3DMeshArrayModifier::Apply(work, source, s);
+  ASSERT_EQ(PatchNames(work), (std::vector<std::u16string>{u"a.1", u"b.1", u"a.2", u"b.2"}));
+  EXPECT_TRUE(Joined(work, work.GetPatch(0), 1, work.GetPatch(1), 0));
+  EXPECT_TRUE(Joined(work, work.GetPatch(2), 1, work.GetPatch(3), 0));
+  EXPECT_FALSE(Joined(work, work.GetPatch(1), 0, work.GetPatch(3), 0));
+  EXPECT_TRUE(Near(work.GetPatch(3)->positions[1], {12, 0, 1}));
+  EXPECT_TRUE(SeamsNameVertices(work));
+  // The item's own mesh is left as it was.
+  EXPECT_EQ(source.GetPatchCount(), 2u);
+  EXPECT_TRUE(Joined(source, a, 1, b, 0));
 }
 
 TEST(ArrayModifier, AHugeCountIsBoundedAndAResultPastTheVertexBoundIsNotBuilt) {

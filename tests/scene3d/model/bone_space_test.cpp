@@ -151,6 +151,53 @@ TEST_F(BoneSpaceTest, OnlyMeshesTheWeightsReachWidenTheWindow) {
   EXPECT_EQ(bone.meshBindings[0].mesh, 0u);
 }
 
+// A mesh reached only through its normals widens the window over its positions, but the
+// weights fall on none of them, so it is not bound.
+TEST_F(BoneSpaceTest, AMeshReachedThroughItsNormalsWidensTheWindowUnbound) {
+  S3DModelBuffer model;
+  ASSERT_EQ(model.SetPositionPoolSize(8), 0);
+  const uint32_t triangle[3] = {0, 1, 2};
+  for (size_t start : {0, 4}) {
+    ASSERT_EQ(model.AddIndexedTriangleList(nullptr, 0, 1, 3, model.positionPool.data() + start * 4, nullptr, nullptr,
+                                           nullptr, triangle),
+              0);
+  }
+  model.meshRecords[0]->normalIndex = 0;
+  model.meshRecords[1]->normalIndex = 10;
+  const int64_t second = model.meshRecords[1]->positionIndex;
+  ASSERT_GT(second, 2);
+  S3DModelBoneSpace bone;
+  const float weight[1] = {0.5f};
+  bone.BindWeightMap(&model, 0, 11, 1, weight);  // position 0 of mesh 0, normal 11 of mesh 1
+  ASSERT_EQ(bone.meshBindings.size(), 1u);
+  EXPECT_EQ(bone.meshBindings[0].mesh, 0u);
+  EXPECT_EQ(bone.weightMap.GetWindowStart(), 0u);
+  EXPECT_EQ(bone.weightMap.GetWindowLength(), static_cast<uint64_t>(second) + 3);
+
+  // Binding a mesh again replaces its matrices in the one entry.
+  const float twice[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1};
+  bone.SetMeshBinding(0, twice, twice);
+  ASSERT_EQ(bone.meshBindings.size(), 1u);
+  EXPECT_EQ(bone.meshBindings[0].inverseMeshMatrix[0], 2.0f);
+  EXPECT_EQ(bone.meshBindings[0].relativeMeshMatrix[5], 2.0f);
+}
+
+TEST_F(BoneSpaceTest, ResettingDynamicsHandsEachBoneItsParentsModelFrame) {
+  S3DModelBuffer model;
+  const double at[3] = {1, 2, 3}, rest[3] = {0, 1, 0}, zero[3] = {0, 0, 0};
+  S3DModelBoneSpace *arm = AddBone(model, &model.skeletonRoot, L"arm", kTurnZ, at);
+  S3DModelBoneSpace *hand = AddBone(model, arm, L"hand", kIdentity, rest);
+  hand->boneHandle[0] = 4;
+  hand->physicsState.velocity[1] = 9;
+  hand->physicsState.contactCountdown = 3;
+  model.skeletonRoot.ResetDynamics(kIdentity, zero);
+  ExpectFrame(arm->physicsState.parentMatrix, arm->physicsState.parentPosition, kIdentity, zero);
+  ExpectFrame(hand->physicsState.parentMatrix, hand->physicsState.parentPosition, kTurnZ, at);
+  EXPECT_EQ(hand->physicsState.handle[0], 4.0);
+  EXPECT_EQ(hand->physicsState.velocity[1], 0.0);
+  EXPECT_EQ(hand->physicsState.contactCountdown, 0);
+}
+
 TEST_F(BoneSpaceTest, PhysicsWeightsRestartDownTheSkeleton) {
   S3DModelBuffer model;
   const double zero[3] = {0, 0, 0};

@@ -242,6 +242,18 @@ TEST_F(StandardVMTest, FilesComeFromModuleOpenersExceptStreamsAndWrites) {
 
 namespace {
 
+// The pool hands back what was returned, last first; an empty entry gives a new thread object.
+TEST_F(StandardVMTest, PooledThreadsAreReusedAndAnEmptyEntryGivesANewOne) {
+  BVSMovena2::ThreadObject *first = machine_->TakePooledThread();
+  ASSERT_NE(first, nullptr);
+  machine_->ReturnPooledThread(first);
+  machine_->ReturnPooledThread(nullptr);
+  BVSMovena2::ThreadObject *fresh = machine_->TakePooledThread();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh, first);
+  EXPECT_EQ(machine_->TakePooledThread(), first);
+}
+
 TEST_F(StandardVMTest, WaitForThreadAnswersByRunStateSignalAndClock) {
   BVSMovena2::ThreadObject *context = machine_->GetMainThread();
   context->runState.store(BVSMovena2Processor::kFinished);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/vm/support/dialog_recorder.h"
+#include "vm/memory/buffer_object.h"
+#include "vm/objects/vm_text.h"
 #include "tests/vm/support/machine_fixture.h"
 #include "tests/system/log_capture.h"
 
@@ -24,6 +27,11 @@ class UnhandledReportTest : public vmtest::MachineTest {
   const std::vector<std::string> &g_boxes = vmtest::DialogRecorder::Texts();
 };
 
+// Points the call instruction at `call` to the code offset `target`.
+void PatchCall(Program &program, uint32_t call, uint32_t target) {
+  for (int i = 0; i < 4; ++i) program.bytes[call + 1 + i] = static_cast<uint8_t>(target >> (8 * i));
+}
+
 // The faulting function, with a frame: push bp; bp = sp; read address 0.
 void Faulting(Program &program, const std::u16string &name) {
   program.Function(name);
@@ -31,16 +39,27 @@ void Faulting(Program &program, const std::u16string &name) {
   program.End();
 }
 
-TEST_F(UnhandledReportTest, FramesShowTheirArgumentsFromTheCallersStackRelease) {
+// "main" runs `setUp`, calls the faulting "g" (whose start goes to *g) and then releases
+// `released` bytes of arguments when that is not 0.
+Program MainCallingFaultingG(const std::function<void(Program &)> &setUp, int32_t released, uint32_t *g) {
   Program program;
   program.Function(u"main");
-  program.MoveImm(1, 2050624).Push(1).MoveImm(1, 1).Push(1);
+  setUp(program);
   const uint32_t call = program.Here();
-  program.Call(0).AddSp(16).Ret();
+  program.Call(0);
+  if (released != 0) program.AddSp(released);
+  program.Ret();
   program.End();
-  const uint32_t target = program.Here();
+  *g = program.Here();
   Faulting(program, u"g");
-  for (int i = 0; i < 4; ++i) program.bytes[call + 1 + i] = static_cast<uint8_t>(target >> (8 * i));
+  PatchCall(program, call, *g);
+  return program;
+}
+
+TEST_F(UnhandledReportTest, FramesShowTheirArgumentsFromTheCallersStackRelease) {
+  uint32_t target = 0;
+  const Program program = MainCallingFaultingG(
+      [](Program &main) { main.MoveImm(1, 2050624).Push(1).MoveImm(1, 1).Push(1); }, 16, &target);
 
   ruxal_test::LogCapture log;
   EXPECT_EQ(Run(program), 0u);
@@ -59,6 +78,55 @@ TEST_F(UnhandledReportTest, FramesShowTheirArgumentsFromTheCallersStackRelease) 
             1);
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_NE(g_boxes[0].find(frame), std::string::npos);
+}
+
+// A function that builds its frame with one block push of r9..r11 keeps its return address
+// three words above the frame, not one.
+TEST_F(UnhandledReportTest, AFrameBuiltByABlockPushFindsItsReturnAddressAboveTheBlock) {
+  Program program;
+  program.Function(u"main");
+  program.MoveImm(1, 2050624).Push(1).MoveImm(1, 1).Push(1);
+  program.MoveImm(10, 0x0700000200000010ull).MoveImm(11, 5);  // what the block push saves above r9
+  const uint32_t call = program.Here();
+  program.Call(0).AddSp(16).Ret();
+  program.End();
+  const uint32_t target = program.Here();
+  program.Function(u"h");
+  program.PushBlock(9, 3).Move(9, 8).MoveImm(1, 0).Load(0, 1, 0).Ret();
+  program.End();
+  PatchCall(program, call, target);
+
+  ruxal_test::LogCapture log;
+  EXPECT_EQ(Run(program), 0u);
+  const std::vector<std::string> lines = log.Texts();
+  const auto starts = [&](const std::string &prefix) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string &l) { return l.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_TRUE(starts("h( 1, 0x1F4A40 ) at 01000000:"));
+}
+
+// Code the function table does not name (a stub, say) faults: the walk starts again from the
+// return address at the stack pointer, in the caller's frame.
+TEST_F(UnhandledReportTest, AFaultOutsideTheFunctionTableStartsAtTheCaller) {
+  Program program;
+  program.Function(u"main");
+  const uint32_t call_g = program.Here();
+  program.Call(0).Ret();
+  program.End();
+  const uint32_t g = program.Here();
+  program.Function(u"g");
+  program.Push(9).Move(9, 8);
+  const uint32_t call_k = program.Here();
+  program.Call(0).Pop(9).Ret();
+  program.End();
+  const uint32_t k = program.Here();
+  program.MoveImm(1, 0).Load(0, 1, 0).Ret();
+  PatchCall(program, call_g, g);
+  PatchCall(program, call_k, k);
+  ruxal_test::LogCapture log;
+  EXPECT_EQ(Run(program), 0u);
+  const std::vector<std::string> lines = log.Texts();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &l) { return l.rfind("g(  ) at 01000000:", 0) == 0; }));
 }
 
 TEST_F(UnhandledReportTest, TheMessageBoxShowsEightFrames) {
@@ -80,11 +148,7 @@ TEST_F(UnhandledReportTest, TheMessageBoxShowsEightFrames) {
     program.Call(0).Pop(9).Ret();
     program.End();
   }
-  for (size_t i = 0; i < calls.size(); ++i) {
-    for (int b = 0; b < 4; ++b) {
-      program.bytes[calls[i] + 1 + b] = static_cast<uint8_t>(starts[i + 1] >> (8 * b));
-    }
-  }
+  for (size_t i = 0; i < calls.size(); ++i) PatchCall(program, calls[i], starts[i + 1]);
   ruxal_test::LogCapture log;
   EXPECT_EQ(Run(program), 0u);
   ASSERT_EQ(g_boxes.size(), 1u);
@@ -100,6 +164,38 @@ TEST_F(UnhandledReportTest, TheMessageBoxShowsEightFrames) {
             lines.end());
 }
 
+// A value that points into an object is described with the object's block and the 64 bytes
+// from the value, "??" past the block; a value that names no object is not described. The
+// report's message box carries the description of the this pointer.
+TEST_F(UnhandledReportTest, ValuesInsideAnObjectAreDescribedWithTheirBytes) {
+  auto *buffer = new BVSMovena2::BufferObject;
+  ASSERT_EQ(buffer->Allocate(20, 0x100), 0);
+  for (uint8_t i = 0; i < 20; ++i) buffer->GetMemory()[i] = i;
+  const uint32_t selector = BVSMovena2::SelectorOf(machine_->AddObject(buffer, 1));
+  const uint64_t value = MakeAddress(selector, 0x100);
+  SSystem::SString text;
+  ASSERT_TRUE(machine_->DescribeValue(SSystem::SString("tp"), value, text));
+  char head[96];
+  std::snprintf(head, sizeof head, "tp=%08X:00000100\nObject #%08X : ", selector, selector);
+  std::string unknown = "??";
+  for (int i = 1; i < 16; ++i) unknown += " ??";
+  SSystem::SByteArray bytes;
+  const std::string expected = std::string(head) + BVSMovena2::ToUtf8(SSystem::SString(buffer->GetTypeName())) +
+                               "; 00000100-00000114"
+                               "\ntp+00 : 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"
+                               "\ntp+01 : 10 11 12 13 ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ??"
+                               "\ntp+02 : " + unknown + "\ntp+03 : " + unknown + "\n";
+  EXPECT_EQ(std::string(text.GetUTF8(bytes)), expected);
+  EXPECT_FALSE(machine_->DescribeValue(SSystem::SString("x"), 5, text)) << "no object";
+
+  uint32_t target = 0;
+  const Program program = MainCallingFaultingG([value](Program &main) { main.MoveImm(10, value); }, 0, &target);
+  ruxal_test::LogCapture log;
+  EXPECT_EQ(Run(program), 0u);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].find(expected), std::string::npos) << g_boxes[0];
+}
+
 TEST_F(UnhandledReportTest, ArgumentsAreFormattedByKind) {
   struct Row {
     uint64_t value;
@@ -113,6 +209,8 @@ TEST_F(UnhandledReportTest, ArgumentsAreFormattedByKind) {
       {static_cast<uint64_t>(-1000000), "-1000000"},
       {0x4004000000000000ull, "2.5"},                  // a double of moderate size
       {0x412E848200000000ull, "0x412E8482:00000000"},  // 1000001.0: too large for a number
+      {0x3F747AE147AE147Bull, "0x3F747AE1:47AE147B"},  // 0.005: too small for a number
+      {0x3F847AE147AE147Bull, "0.01"},
   };
   for (const Row &row : rows) {
     SSystem::SString text;

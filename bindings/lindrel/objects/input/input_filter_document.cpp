@@ -13,6 +13,7 @@
 #include "base/e_description.h"
 #include "base/e_description_xml_reader.h"
 #include "base/e_stream_buffer.h"
+#include "base/e_stream_wide_string.h"
 #include "lindrel/runtime/context/bvs_context.h"
 #include "lindrel/runtime/files/bvs_file.h"
 #include "bindings/lindrel/objects/input/bvs_input_filter.h"
@@ -60,12 +61,11 @@ bool ParseFilterKey(const std::wstring &text, int32_t device, int32_t &key) {
     key = joystick ? 3 : 39;
   } else if (word == L"button" || word == L"code") {
     if (!colon()) return false;
-    const std::wstring rest = text.substr(at);
-    const long long n = std::wcstoll(rest.c_str(), nullptr, 0);
-    // A number out of the key range is no key (wcstoll saturates, and the button shift must not
-    // overflow).
-    if (n < INT32_MIN || n > INT32_MAX) return false;
-    const long long value = word == L"button" ? n + 4 : n;
+    // The number syntax of script texts: the radix is a letter after the digits ("0Dh", "17o").
+    EStreamWideString number(text.c_str() + at);
+    const int64_t n = number.ReadInteger(0);
+    // A button past the key range is no key (the shift must not overflow).
+    const int64_t value = word == L"button" ? n + 4 : n;
     if (value > INT32_MAX) return false;
     key = static_cast<int32_t>(value);
   } else if (word == L"ascii") {

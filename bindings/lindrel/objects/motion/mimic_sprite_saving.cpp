@@ -2,10 +2,10 @@
 // never saved: the record holds what reopens it (path, device reference, transform, timelines,
 // physics settings), and the commit after a load reopens the player and brings it back.
 //
-// Record, after the Sprite's own and the device reference's: in the extended form a u32 form
-// marker (larger than any screen side, so a plain record's width never reads as it), then width,
-// height, scale, x, y; extended: reserved 0, physics animation, physics weight; path; extended:
-// default timeline; current timeline; queued label count and labels.
+// Record, after the Sprite's own and the device reference's: width, height, scale, x, y;
+// extended: reserved 0, physics animation, physics weight; path; extended: default timeline;
+// current timeline; queued label count and labels. The record names no form of its own: the
+// running game's declaration of MimicSprite decides it, for writing and reading alike.
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -30,7 +30,9 @@ using BVSSpriteObjects::SpriteSystemLockHold;
 
 namespace {
 
-constexpr uint32_t kExtendedMarker = 0x3258494Du;  // "MIX2"
+// Our builds of 2026 began an extended record with this word (larger than any screen side, so
+// no width reads as it): such saves still read as the extended form.
+constexpr uint32_t kEarlierExtendedMarker = 0x3258494Du;  // "MIX2"
 
 const char *Code(int32_t code) { return BVSContext::ResultCode(code); }
 
@@ -265,7 +267,6 @@ const char *BVSMimicSprite::Serialize(BSLFileObject *file, BVSContextServices *c
   RecordWriter out{file};
   out.result = deviceRef.Serialize(file, context);
   const bool extended = UsesExtendedRecord(context);
-  if (extended) out.U32(kExtendedMarker);
   out.U32(screenWidth);
   out.U32(screenHeight);
   out.F32(scale);
@@ -290,9 +291,9 @@ const char *BVSMimicSprite::Deserialize(BSLFileObject *file, BVSContextServices 
   RecordReader in{file};
   in.result = deviceRef.Deserialize(file, context);
   uint32_t width = in.U32();
-  // The marker, not the running game, tells the form (a plain record starts with its width).
-  const bool extended = in.result == nullptr && width == kExtendedMarker;
-  if (extended) width = in.U32();
+  const bool marked = in.result == nullptr && width == kEarlierExtendedMarker;
+  if (marked) width = in.U32();
+  const bool extended = marked || UsesExtendedRecord(context);
   const uint32_t height = in.U32();
   const float savedScale = in.F32();
   if (in.result == nullptr && !FiniteFloat(savedScale)) in.Invalid();

@@ -179,6 +179,28 @@ Message &Message::AddNumber(int64_t value) {
 
 // ---- the call protocol ----
 
+namespace {
+
+// The arguments moved from the top of the stack into the empty, reserved list in one go, as
+// one pop after another would put them there. The caller has found them all above the
+// innermost frame; an empty place among them is left to the pops (false, nothing moved).
+bool MoveArgumentsAtOnce(BVSContext &c, uint32_t count, ObjectList &list) {
+  ObjectList &elements = c.objectStack.Elements();
+  const uint32_t first = elements.count - count;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (elements.items[first + i] == nullptr) return false;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    list.items[i] = elements.items[first + i];
+    elements.items[first + i] = nullptr;
+  }
+  list.count = count;
+  elements.count = first;
+  return true;
+}
+
+}  // namespace
+
 const char *CollectArguments(BVSContext &c, uint32_t count, bool keepLocals) {
   c.ClearArguments();
   // Only the objects above the innermost frame can be arguments: a count beyond them fails
@@ -190,6 +212,7 @@ const char *CollectArguments(BVSContext &c, uint32_t count, bool keepLocals) {
   ObjectList &list = c.arguments.Elements();
   if (!list.Reserve(count)) return kOutOfMemory;
   const bool empty = list.count == 0;
+  if (empty && !keepLocals && MoveArgumentsAtOnce(c, count, list)) return nullptr;
   for (uint32_t i = 0; i < count; ++i) {
     BVSObject *argument = c.PopAboveFrame();
     if (argument == nullptr) return kMissingArgument;

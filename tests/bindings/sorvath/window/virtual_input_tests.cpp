@@ -34,6 +34,29 @@ TEST(SorvathVirtualInput, TheQueueKeepsTheNewestEventsAndMappedKeysHoldJoyButton
   EXPECT_EQ(ran.out, "16 4 110 01 10 NullPointerException");
 }
 
+TEST(SorvathVirtualInput, LimitsCountersAndSoftwareSticksKeepTheirRanges) {
+  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  const auto ran = RunWithWindow(
+      "RuxalTez4.VirtualInput v = new RuxalTez4.VirtualInput(); RuxalTez4.VirtualInput.InputEvent e = new RuxalTez4.VirtualInput.InputEvent();"
+      "int taken = 0;"
+      // A limit of 0 leaves 16; -1 reads as 4294967295.
+      "v.setInputQueueLimit(0); for (int i = 0; i < 20; i++) v.pressInputEvent(e); while (v.getInputEvent(e)) taken++;"
+      "v.setInputQueueLimit(-1); for (int i = 0; i < 20; i++) v.pressInputEvent(e); while (v.getInputEvent(e)) taken++;"
+      "e.key = 77; Console.print(\"\" + taken + \" \" + v.getInputEvent(e) + e.key + \" \");"
+      "RuxalTez4.VirtualInput.InputEvent j = new RuxalTez4.VirtualInput.InputEvent(); j.type = 2; j.key = 4;"
+      "v.pressInputEvent(j); v.pressInputEvent(j);"
+      "Console.print(\"\" + v.getJoyButtonPushed(4, 0) + v.getJoyButtonPushed(36, 0) + v.getJoyButtonPushed(-1, 0) + v.getJoyButtonPushed(4, 10) + \" \");"
+      // A reset count keeps the button held; resetting all lets it go.
+      "v.resetJoyButtonPushed(4, 0); Console.print(\"\" + v.isJoyButtonPushing(4, 0) + v.getJoyButtonPushed(4, 0) + \" \");"
+      "v.resetAllJoyButtonPushed(); Console.print(\"\" + v.isJoyButtonPushing(4, 0) + \" \");"
+      // Only the software devices 6 to 9 take a position.
+      "float* p = new float[4]; p[0] = 0.5; p[3] = -1; float* q = new float[4];"
+      "v.setSoftwareAnalogPosition(p, 5); Console.print(\"\" + v.getAnalogJoyPosition(q, 5));"
+      "v.setSoftwareAnalogPosition(p, 6); Console.print(\"\" + v.getAnalogJoyPosition(q, 6) + \" \" + q[0] + \" \" + q[3]);");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "36 077 2000 10 0 01 0.5 -1.");
+}
+
 TEST(SorvathVirtualInput, CommandsComeByPriorityWithTheirShortIds) {
   if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
   const auto ran = RunWithWindow(

@@ -122,4 +122,7 @@ TEST(ClassImages, NestedClassesArraysAndVectorPointers) {
       c.InlineFunctions.FindValue(L"X::<image>")->GetNamedList(Linker::kSymbolNames).FindValue(L"X::<vfvector>+16");
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->GetAt(0), 8u);
+  // The first parent's part starts where X's own pointer is: it gets none of its own.
+  EXPECT_EQ(c.InlineFunctions.FindValue(L"X::<image>")->GetNamedList(Linker::kSymbolNames).FindValue(L"X::<vfvector>+8"),
+            nullptr);
 }

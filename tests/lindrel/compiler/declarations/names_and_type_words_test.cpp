@@ -52,6 +52,11 @@ TEST(UserDefinedNames, Table) {
       {L"WHILE", kReal, nullptr},
       {L"@macro", 0, kReservedMacro},
       {L"static", 0, kReserved},
+      {L"auto", kReal, kReserved},
+      // Storage-class words are reserved only as written: the other spellings are free names.
+      {L"Static", 0, nullptr},
+      {L"GLOBAL", 0, nullptr},
+      {L"This", kSmall, nullptr},
       {L"mod", 0, kOperator},
       {L"and", 0, kOperator},
       {L"Float", 0, nullptr},

@@ -161,6 +161,37 @@ TEST(PointerConversions, PointeeRules) {
   }
 }
 
+// Down the tree to an object class: only an explicit cast in naked code goes through; a naked
+// class and an object class never convert into each other.
+TEST(PointerConversions, DownToObjectClassesAndAcrossTheKinds) {
+  const struct {
+    const char* name;
+    bool naked;
+    std::uint32_t options;
+    bool toMixed;  // towards the naked class below an object parent
+    const char* message;
+  } rows[] = {
+      {"explicit, naked code", true, BVSCompiler::ConvertExplicit, false, ""},
+      {"implicit, naked code", true, 0, false, "naked でない派生クラスへのポインタ変換はできません"},
+      {"explicit, object code", false, BVSCompiler::ConvertExplicit, false,
+       "naked でない派生クラスへのポインタ変換はできません"},
+      {"naked below object", true, BVSCompiler::ConvertExplicit, true,
+       "naked なポインタと object ポインタを相互に変換することはできません"},
+  };
+  for (const auto& row : rows) {
+    Classes k(row.naked);
+    BVSClassInfo* base = AddClass(k.image, L"OBase", 0);
+    BVSClassInfo* derived = AddClass(k.image, L"ODerived", 0);
+    BVSClassInfo* mixed = AddClass(k.image, L"NMixed", BVSClassInfo::kNakedClass);
+    AddParent(derived, base, 0, 0);
+    AddParent(mixed, base, 0, 0);
+    BVSTypeInfo source = InRegister(k.c, k.PointerTo(base), row.naked ? BVSTypeInfo::kNaked : 0);
+    const BVSTypeInfo target(row.naked ? BVSTypeInfo::kNaked : 0, k.PointerTo(row.toMixed ? mixed : derived));
+    BVSTypeInfo result;
+    EXPECT_EQ(MessageOf(k.c.ConvertFromPointer(result, target, source, row.options, 0)), row.message) << row.name;
+  }
+}
+
 TEST(PointerConversions, ToBooleanAndLinearAddress) {
   Classes naked(true);
   BVSTypeInfo pointer = InRegister(naked.c, naked.PointerTo(naked.cls));

@@ -61,3 +61,26 @@ EndFunc
                      std::to_string(model.rbegin()->second));
   EXPECT_EQ(run.trace, expected);
 }
+
+// The keyed members take a key from any text: a number converted, or one of the hash's own
+// String elements, which may be the very element the member removes.
+TEST(HashPrograms, KeyedMembersTakeNumbersAndTheHashsOwnElementsAsKeys) {
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+Function Integer main( )
+	Hash h
+	h["12"] := 5
+	h["self"] := "self"
+	h["x"] := "12"
+	Integer k := 12
+	Trace( h.FindTagIndex( k ).Format( ) + " " + h.OrderIndex( 13 ).Format( ) + " " + h.FindTagIndex( h["x"] ).Format( ) )
+	h.Remove( h["self"] )
+	Trace( h.GetLength( ).Format( ) + " " + h.FindTagIndex( "self" ).Format( ) )
+	Integer d := h.Detach( h["x"] )
+	Trace( d.Format( ) + " " + h.GetLength( ).Format( ) + " " + h.GetTagName( 0 ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"0 1 0", "2 -1", "5 1 x"}));
+}

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lindrel/compiler/encoder/operand_location.h"
+#include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
 #include "tests/lindrel/compiler/expressions/objects_fixture.h"
@@ -51,6 +52,22 @@ TEST(NewVariable, StructuresByClassIndexOrByName) {
   EXPECT_EQ(g.Bytes().substr(0, 21), "00 03 00 00 00 00 80 ");
   EXPECT_EQ(g.Bytes().substr(33, 12), "00 00 00 80 ");
   EXPECT_EQ(g.Code().size(), 19u);
+}
+
+// Only a local container gets its element type applied after its creation; a global one is
+// shaped where it is defined.
+TEST(NewVariable, OnlyLocalContainersGetTheirShape) {
+  std::size_t sizes[2] = {};
+  const std::uint8_t storages[2] = {1, 3};
+  for (int k = 0; k < 2; ++k) {
+    Fixture f(false);
+    BVSHash type;
+    type.SetTemplate(new BVSInteger(0, BVSInteger::kInt32));
+    ASSERT_EQ(f.c.EmitNewVariable(storages[k], L"h", &type), nullptr);
+    sizes[k] = f.Code().size();
+  }
+  EXPECT_EQ(sizes[1], 11u) << "code, storage, kind and the name";
+  EXPECT_GT(sizes[0], sizes[1]) << "the local's element type follows";
 }
 
 TEST(FrameTemporaries, EachTakesItsSizeRoundedToEightBelowTheLastOne) {

@@ -9,6 +9,47 @@
 using compilertest::ProgramRun;
 using compilertest::RunProgram;
 
+namespace {
+
+// Walk( rounds ): the body, run rounds times, adds to sum, its result.
+std::wstring WalkFunction(const std::wstring& body) {
+  return LR"(Function Integer Walk( Integer rounds )
+	Integer sum := 0
+	Integer round := 0
+	While round < rounds
+)" + body + LR"(		round += 1
+	EndWhile
+	Return sum
+EndFunc
+)";
+}
+
+// The end of main for the programs whose four workers and main all run Walk( rounds ): the
+// workers started, main's own result traced, then each worker's.
+std::wstring WalkedTogether(int rounds) {
+  const std::wstring n = std::to_wstring(rounds);
+  return LR"(	i := 0
+	While i < 4
+		If workers[ i ].BeginThread( "Walk", )" + n + LR"( ) != 0
+			Return 1
+		EndIf
+		i += 1
+	EndWhile
+	Integer mine := Walk( )" + n + LR"( )
+	Trace( mine.Format( ) )
+	i := 0
+	While i < 4
+		Integer theirs := workers[ i ].GetThreadResult( )
+		Trace( theirs.Format( ) )
+		i += 1
+	EndWhile
+	Return 0
+EndFunc
+)";
+}
+
+}  // namespace
+
 TEST(ThreadPrograms, EndedThreadsGiveTheirPlaceBack) {
   // 65 Thread objects, all alive to the end, each begun after the one before it ended: more
   // than may run at once, never more than one running.
@@ -33,25 +74,17 @@ TEST(ThreadPrograms, EndedThreadsGiveTheirPlaceBack) {
 TEST(ThreadPrograms, ThreadsReadingTheSameGlobalsTogetherSeeTheSameValues) {
   // Four script threads and main walk one global Array and one global Hash at the same time:
   // every element read links a reference to an element the others link to as well.
-  const wchar_t* source = LR"(
+  const std::wstring source = LR"(
 Option loose type
 Thread workers[ 4 ]
 Array values
 Hash names
-Function Integer Walk( Integer rounds )
-	Integer sum := 0
-	Integer round := 0
-	While round < rounds
-		Integer i := 0
+)" + WalkFunction(LR"(		Integer i := 0
 		While i < 64
 			sum := ( sum + values[ i ] + names[ "k" + ( i % 8 ).Format( ) ] ) % 1000003
 			i += 1
 		EndWhile
-		round += 1
-	EndWhile
-	Return sum
-EndFunc
-Function Integer main( )
+)") + LR"(Function Integer main( )
 	Integer i := 0
 	While i < 64
 		values.Push( i * 3 )
@@ -62,28 +95,44 @@ Function Integer main( )
 		names[ "k" + i.Format( ) ] := i
 		i += 1
 	EndWhile
-	i := 0
-	While i < 4
-		If workers[ i ].BeginThread( "Walk", 150 ) != 0
-			Return 1
-		EndIf
-		i += 1
-	EndWhile
-	Integer mine := Walk( 150 )
-	Trace( mine.Format( ) )
-	i := 0
-	While i < 4
-		Integer theirs := workers[ i ].GetThreadResult( )
-		Trace( theirs.Format( ) )
-		i += 1
-	EndWhile
-	Return 0
-EndFunc
-)";
+)" + WalkedTogether(150);
   const ProgramRun run = RunProgram(source);
   ASSERT_TRUE(run.Ok()) << run.Describe();
   ASSERT_EQ(run.trace.size(), 5u) << run.Describe();
   // 150 rounds of (0 + 3 + ... + 189) + 8 times (0 + ... + 7).
   const std::string expected = std::to_string((150 * (6048 + 8 * 28)) % 1000003);
   for (const std::string& line : run.trace) EXPECT_EQ(line, expected);
+}
+
+TEST(ThreadPrograms, ThreadsReadingALargeHashTogetherFindTheSamePositions) {
+  // A Hash of many chunks, filled from its last key down, so that the first positions of its
+  // chunks are still to be counted when four script threads and main read it by key and by
+  // position at the same time.
+  const std::wstring source = LR"(
+Option loose type
+Thread workers[ 4 ]
+Hash names
+)" + WalkFunction(LR"(		Integer i := round % 7
+		While i < 2000
+			Integer byKey := names[ "k" + ( 10000 + i ).Format( ) ]
+			Integer byPosition := names[ i ]
+			sum := ( sum + byKey * 3 + byPosition + names.FindTagIndex( "k" + ( 10000 + i ).Format( ) ) ) % 1000003
+			i += 97
+		EndWhile
+)") + LR"(Function Integer main( )
+	Integer i := 1999
+	While i >= 0
+		names[ "k" + ( 10000 + i ).Format( ) ] := i
+		i -= 1
+	EndWhile
+)" + WalkedTogether(40);
+  const ProgramRun run = RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  ASSERT_EQ(run.trace.size(), 5u) << run.Describe();
+  // Key k(10000 + i) holds i and sits at position i.
+  long long sum = 0;
+  for (int round = 0; round < 40; ++round) {
+    for (int i = round % 7; i < 2000; i += 97) sum = (sum + i * 3 + i + i) % 1000003;
+  }
+  for (const std::string& line : run.trace) EXPECT_EQ(line, std::to_string(sum));
 }

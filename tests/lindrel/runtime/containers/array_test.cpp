@@ -97,6 +97,54 @@ TEST(Array, DeclaredSizeRefusesGrowthAndLeavesTheArgument) {
   EXPECT_EQ(one.GetCount(), 1u);
 }
 
+// `a += x`: a value is taken over, what a reference reaches is copied, a reference to nothing
+// goes in as itself; no other operator applies to an array.
+TEST(Array, AddingAppendsTheValueOrACopyOfWhatAReferenceReaches) {
+  ContextDouble context;
+  BVSArray array;
+  BVSInteger *five = Int(5);
+  ASSERT_EQ(array.BinaryOperation(&context, BVSOp::kAdd, five), nullptr);
+  BVSInteger seven(7);
+  ASSERT_EQ(array.BinaryOperation(&context, BVSOp::kAdd, new BVSReference(&seven)), nullptr);
+  auto *nothing = new BVSReference();
+  ASSERT_EQ(array.BinaryOperation(&context, BVSOp::kAdd, nothing), nullptr);
+  ASSERT_EQ(array.GetCount(), 3u);
+  EXPECT_EQ(array.Elements().items[0], five);
+  EXPECT_NE(array.Elements().items[1], &seven);
+  EXPECT_EQ(Values(array)[1], 7) << "a copy of the reference's target";
+  EXPECT_EQ(array.Elements().items[2], nothing);
+  BVSInteger one(1);  // refused: the operand stays the caller's
+  EXPECT_STREQ(array.BinaryOperation(&context, BVSOp::kSubtract, &one), "定義されていない Array 型の演算です。");
+}
+
+// An array of references keeps references: a value pushed goes in held by a new reference, a
+// reference pushed becomes a new reference to the same target. An index at the declared size
+// refuses an insertion even where the array still has room.
+TEST(Array, PushIntoAnArrayOfReferencesAndInsertPastTheDeclaredSize) {
+  ContextDouble context;
+  BVSArray refs;
+  refs.SetTemplate(new BVSReference());
+  BVSInteger *five = Int(5);
+  ASSERT_EQ(CallInteger(&refs, context, L"Push", {five}), 0);
+  BVSInteger seven(7);
+  ASSERT_EQ(CallInteger(&refs, context, L"Push", {new BVSReference(&seven)}), 0);
+  ASSERT_EQ(refs.GetCount(), 2u);
+  auto *held = dynamic_cast<BVSReference *>(refs.Elements().items[0]);
+  ASSERT_NE(held, nullptr) << "the value went in held by a reference";
+  EXPECT_EQ(held->GetHeld(), five);
+  auto *to = dynamic_cast<BVSReference *>(refs.Elements().items[1]);
+  ASSERT_NE(to, nullptr);
+  EXPECT_EQ(to->GetTarget(), &seven) << "the same target, not a copy";
+  refs.DeleteElements();
+
+  BVSArray sized;
+  sized.SetDeclaredSize(3);
+  Fill(sized, {1});
+  EXPECT_STREQ(CallMember(&sized, context, L"Insert", {Int(3), Int(9)}), "配列境界サイズを超えています。");
+  EXPECT_EQ(CallInteger(&sized, context, L"Insert", {Int(2), Int(9)}), 0);
+  EXPECT_EQ(Values(sized), (std::vector<int64_t>{1, 9}));
+}
+
 TEST(Array, InsertRemoveSwapOnHostileIndexes) {
   ContextDouble context;
   struct RemoveRow {

@@ -234,7 +234,9 @@ TEST(ExecutionImage, SymbolsAndFunctions) {
   EXPECT_EQ(image.GetClassImports().GetCount(), 0u);
   EXPECT_EQ(image.FindFunction(L"f"), nullptr);
   EXPECT_NE(image.GetNakedSymbols().FindValue(L"kept"), nullptr);
+  EXPECT_EQ(image.GetHeader().words[0], 1u);
   EXPECT_EQ(image.GetHeader().words[1], 64u);
+  EXPECT_EQ(image.GetHeader().words[2], 0x101u);
 }
 
 // A lookup by name holds while both change counts stay: a new symbol, a class stored (at a

@@ -133,6 +133,7 @@ TEST(Structure, DuplicateCopiesValuesKeepsReferencesAndOwnsNames) {
   ASSERT_EQ(source->AddMember(L"n", new BVSInteger(1)), nullptr);
   ASSERT_EQ(source->AddMember(L"ref", new BVSReference(&shared)), nullptr);
   ASSERT_EQ(source->AddMember(L"none", nullptr), nullptr);
+  source->SetTemplate(new BVSInteger(3));
   BVSObject *copy = source->Duplicate();
   ASSERT_NE(copy, nullptr);
   auto *dup = static_cast<BVSStructure *>(copy);
@@ -142,6 +143,8 @@ TEST(Structure, DuplicateCopiesValuesKeepsReferencesAndOwnsNames) {
   EXPECT_EQ(ValueOf(dup->FindMember(L"n")), 1);
   EXPECT_EQ(FollowReferences(dup->FindMember(L"ref")), &shared);
   EXPECT_EQ(dup->FindMember(L"none"), nullptr);
+  ASSERT_NE(dup->GetTemplate(), nullptr) << "the element prototype is copied";
+  EXPECT_EQ(ValueOf(dup->GetTemplate()), 3);
   int32_t index = -1;
   ASSERT_EQ(dup->ResolveElementName(&index, L"none"), nullptr);
   EXPECT_EQ(index, 2);

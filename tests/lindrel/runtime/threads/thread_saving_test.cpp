@@ -124,6 +124,42 @@ TEST_F(ThreadSavingTest, ARunningThreadGoesOnWhereItStoodAfterLoading) {
   EXPECT_EQ(restored->Terminate(-1), BVSThread::kDone);
 }
 
+// A thread the script had suspended is saved with both suspensions; read back it holds the saved
+// count and stands finished until it is resolved, suspended then, and the restart takes only the
+// save's suspension away.
+TEST_F(ThreadSavingTest, AThreadTheScriptSuspendedStaysSuspendedAfterLoading) {
+  auto thread = std::make_unique<BVSThread>(&context);
+  {
+    ObjectList arguments;
+    uint32_t entry = 0;
+    ASSERT_TRUE(context.FindFunctionEntry(L"count", &entry));
+    program.target = 3;
+    ASSERT_TRUE(thread->Begin(entry, arguments).IsSuccess());
+  }
+  ThreadProgram::WaitFor(program.reached);
+  ASSERT_EQ(thread->Suspend(-1), BVSThread::kDone);
+  thread->SuspendForSave(&context);
+  EMemoryFile file;
+  file.SetBufferLength(512);
+  ASSERT_EQ(context.WriteObject(&file, thread.get()), nullptr);
+  thread->ResumeAfterSave(&context);
+  EXPECT_EQ(U32At(file, kHeaderOffset + 4), 2u);
+  EXPECT_EQ(thread->Terminate(-1), BVSThread::kDone);
+
+  file.Seek(0, 0);
+  BVSObject *object = nullptr;
+  ASSERT_EQ(loader.ReadObject(&file, &object), nullptr);
+  loaded.reset(static_cast<BVSThread *>(object));
+  EXPECT_EQ(loaded->GetSuspendCount(), 2);
+  EXPECT_EQ(ThreadContext(*loaded).GetExecutionState(), Ctx::kFinished) << "read, not yet resolved";
+  ASSERT_EQ(loaded->ResolveLoadedReferences(&loader), nullptr);
+  EXPECT_EQ(ThreadContext(*loaded).GetExecutionState(), Ctx::kSuspended);
+  loaded->RestartAfterLoad(&loader);
+  EXPECT_EQ(loaded->GetSuspendCount(), 1);
+  EXPECT_EQ(ThreadContext(*loaded).GetExecutionState(), Ctx::kSuspended);
+  EXPECT_EQ(loaded->Terminate(-1), BVSThread::kDone);
+}
+
 TEST_F(ThreadSavingTest, ANeverBegunThreadStaysStopped) {
   BVSThread thread(&context);
   EMemoryFile file;

@@ -159,6 +159,26 @@ TEST(ClassTypes, UserConversionScores) {
   BVSClassInfo converter;
   Define(converter, L"Converter", 0);
   ASSERT_EQ(converter.DefineMemberFunction(Function(L"Converter", L"operator Integer", 0)), nullptr);
+  // A conversion operator in naked code, or one that gives a reference, converts as well.
+  BVSClassInfo nakedConverter, referenceConverter;
+  Define(nakedConverter, L"NakedConverter", 0);
+  ASSERT_EQ(nakedConverter.DefineMemberFunction(
+                Function(L"NakedConverter", L"operator Integer", BVSPrototypeInfo::kNakedCall)),
+            nullptr);
+  Define(referenceConverter, L"ReferenceConverter", 0);
+  ASSERT_EQ(referenceConverter.DefineMemberFunction(Function(L"ReferenceConverter", L"operator Integer&", 0)),
+            nullptr);
+  // A class seen as an Array or a Hash fits those as they are, but an element type asks for
+  // more than the cast gives: only a conversion operator would do.
+  BVSClassInfo list;
+  Define(list, L"List", 0);
+  list.AddCastInfo(L"Array", new BVSClassInfo::CastInfo{0, 0, -1, 0, 0, nullptr, 0});
+  list.AddCastInfo(L"Hash", new BVSClassInfo::CastInfo{0, 0, -1, 0, 0, nullptr, 0});
+  const auto typed = [](BVSObject* container) {
+    if (auto* array = dynamic_cast<BVSArray*>(container)) array->SetTemplate(new BVSInteger());
+    if (auto* hash = dynamic_cast<BVSHash*>(container)) hash->SetTemplate(new BVSInteger());
+    return container;
+  };
 
   struct Case {
     const char* name;
@@ -177,6 +197,13 @@ TEST(ClassTypes, UserConversionScores) {
       {"operator := not allowed", new Instance(&assignable), 0, new BVSReal(1.5), 1, 4},
       {"through a conversion operator", new BVSInteger(0), 0, new Instance(&converter), 4, 2},
       {"no conversion", new BVSReal(), 0, new Instance(&converter), 4, 4},
+      {"through a naked conversion operator", new BVSInteger(0), 0, new Instance(&nakedConverter), 4, 2},
+      {"through a conversion operator to a reference", new BVSInteger(0), 0, new Instance(&referenceConverter), 4,
+       2},
+      {"to an Array it is seen as", new BVSArray(), 0, new Instance(&list), 4, 2},
+      {"to a typed Array", typed(new BVSArray()), 0, new Instance(&list), 4, 4},
+      {"to a Hash it is seen as", new BVSHash(), 0, new Instance(&list), 4, 2},
+      {"to a typed Hash", typed(new BVSHash()), 0, new Instance(&list), 4, 4},
   };
   for (const Case& c : cases) {
     BVSTypeInfo p(0, c.p);

@@ -134,6 +134,13 @@ TEST(TypeInfo, ArgumentScores) {
       {"null reference constant to typed reference", 0, MakeTypeReference(Str()), kConstant,
        MakeTypeReference(nullptr), 0},
       {"reference argument to its type", 0, Real(), 0, MakeTypeReference(Real()), 0},
+      {"constant -128 to int8", 0, Int(BVSInteger::kInt8), kConstant, Int(BVSInteger::kFull, -128), 1},
+      {"constant -129 to int8", 0, Int(BVSInteger::kInt8), kConstant, Int(BVSInteger::kFull, -129), 3},
+      {"constant 65535 to uint16", 0, Int(BVSInteger::kUInt16), kConstant, Int(BVSInteger::kFull, 65535), 1},
+      {"constant 65536 to uint16", 0, Int(BVSInteger::kUInt16), kConstant, Int(BVSInteger::kFull, 65536), 3},
+      {"naked pointer to Integer", 0, Int(BVSInteger::kFull), BVSTypeInfo::kNaked,
+       MakeTypePointer(Int(BVSInteger::kInt32), false), 3},
+      {"object pointer to Integer", 0, Int(BVSInteger::kFull), 0, MakeTypePointer(Int(BVSInteger::kInt32), false), 4},
   };
   for (const Case& c : cases) {
     BVSTypeInfo p(c.pFlags, c.p);

@@ -15,8 +15,12 @@
 #include "bindings/lindrel/objects/dialogs/lspi_object.h"
 #include "bindings/lindrel/objects/dialogs/save_load_dialog.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/strings/bvs_string.h"
+#include "common/movenagl/font/mgl_font.h"
 #include "system/platform/host_dialog.h"
+#include "system/platform/open_url.h"
+#include "tests/movenagl/font/fake_font_face.h"
 #include "system/thread/system_locks.h"
 #include "tests/lindrel/runtime/support/context_double.h"
 #include "tests/lindrel/runtime/support/member_call.h"
@@ -140,6 +144,99 @@ TEST(SetupMembers, UnavailableNamesAndBadArgumentsAreRefused) {
   EXPECT_STREQ(CallMember(&setup, context, L"BrowseFileDialog",
                           {new BVSInteger(0), new BVSInteger(0), new BVSString(L""), new BVSString(L"")}),
                "BrowseFileDialog requires a mutable String path");
+}
+
+// The installer's message box: the type's low four bits pick the host's buttons, and the host's
+// answer comes back as the Windows answer number.
+TEST(SetupMembers, TheInstallationMessageBoxMapsGroupsAndAnswers) {
+  DialogDouble host;
+  ContextDouble context;
+  BVSSetup setup;
+  const struct {
+    int64_t type;
+    int32_t answer;
+    size_t buttons;
+    int64_t result;
+  } rows[] = {{0x30, 0, 1, 1}, {1, 1, 2, 2}, {2, 5, 3, 3}, {2, 6, 3, 5}, {3, 3, 3, 7},
+              {4, 2, 2, 6},    {5, 4, 2, 4}, {0, 9, 1, 0}};
+  for (const auto &row : rows) {
+    DialogDouble::shown.clear();
+    DialogDouble::answer = row.answer;
+    EXPECT_EQ(CallInteger(&setup, context, L"InstallationMessageBox",
+                          {new BVSString(L"Install?"), new BVSString(L"Setup"), new BVSInteger(row.type)}),
+              row.result)
+        << row.type << "/" << row.answer;
+    ASSERT_EQ(DialogDouble::shown.size(), 1u);
+    EXPECT_EQ(DialogDouble::shown[0].labels.size(), row.buttons) << row.type;
+    EXPECT_EQ(DialogDouble::shown[0].message, "Install?");
+  }
+}
+
+// The font list: every face for flags 0 or 1, the faces that draw a test character for 2 or 4,
+// nothing for flags that name no test; the result is the Array's count afterwards.
+TEST(SetupMembers, FontListFlagsChooseTheFaces) {
+  MovenaGL::MGLFont::RegisterFontFace(L"SetupFace", new fonttest::FakeFontFace);
+  ContextDouble context;
+  BVSSetup setup;
+  for (const auto &[flags, added] : {std::pair<int64_t, uint32_t>{8, 0}, {0, 1}, {1, 1}, {2, 1}, {4, 1}}) {
+    BVSArray list;
+    list.Elements().Add(new BVSString(L"kept"));
+    EXPECT_EQ(CallInteger(&setup, context, L"GetFontList", {new BVSReference(&list), new BVSInteger(flags)}),
+              1 + added)
+        << flags;
+    if (added != 0 && list.GetCount() == 2) {
+      EXPECT_EQ(SetupString(list.Elements().items[1]), "SetupFace") << flags;
+    }
+  }
+  MovenaGL::MGLFont::ReleaseAllFonts();
+}
+
+// "open" or no operation with no parameters hands the file to the host as a URL; anything else
+// opens nothing.
+TEST(SetupMembers, ShellExecuteHandsPlainOpensToTheHost) {
+  static std::vector<std::string> opened;
+  opened.clear();
+  SSystem::SetOpenURLHook([](void *, const char *url) { opened.emplace_back(url); }, nullptr);
+  ContextDouble context;
+  BVSSetup setup;
+  const struct {
+    const wchar_t *operation, *parameters;
+    int64_t result;
+    size_t opened;
+  } rows[] = {{L"", L"", 0, 1}, {L"open", L"", 0, 2}, {L"open", L"-x", -1, 2}, {L"print", L"", -1, 2}, {L"Open", L"", -1, 2}};
+  for (const auto &row : rows) {
+    EXPECT_EQ(CallInteger(&setup, context, L"ShellExecute",
+                          {new BVSString(row.operation), new BVSString(L"http://example.com/"), new BVSString(row.parameters)}),
+              row.result)
+        << row.opened;
+    EXPECT_EQ(opened.size(), row.opened);
+  }
+  EXPECT_EQ(opened.front(), "http://example.com/");
+  SSystem::SetOpenURLHook(nullptr, nullptr);
+  EXPECT_EQ(CallInteger(&setup, context, L"ShellExecute", {new BVSString(L"open"), new BVSString(L"http://example.com/")}), 1)
+      << "no host to hand it to";
+}
+
+// The digest pairs the archive reader looks texts up in: texts of at most 256 characters, the
+// last 64 of them.
+TEST(SetupDigests, DigestPairsKeepShortTextsAndTheLast64) {
+  ContextDouble context;
+  BVSSetup setup;
+  const auto digest = [&](const std::wstring &text) {
+    BVSObject *result = nullptr;
+    EXPECT_EQ(CallMember(&setup, context, L"MakeMD5Digest", {new BVSString(text.c_str())}, &result), nullptr);
+    const std::wstring out = static_cast<BVSString *>(result)->GetText();
+    delete result;
+    return out;
+  };
+  const std::wstring longest(256, L'a'), tooLong(257, L'a');
+  EXPECT_EQ(BVSSetup::FindMD5SourceText(digest(longest).c_str()), longest);
+  EXPECT_EQ(BVSSetup::FindMD5SourceText(digest(tooLong).c_str()), L"");
+  const std::wstring first = digest(L"first");
+  for (int i = 0; i < 63; ++i) digest(L"text " + std::to_wstring(i));
+  EXPECT_EQ(BVSSetup::FindMD5SourceText(first.c_str()), L"first") << "64 pairs are kept";
+  digest(L"one more");
+  EXPECT_EQ(BVSSetup::FindMD5SourceText(first.c_str()), L"") << "the oldest goes";
 }
 
 TEST(SetupMembers, TheEnvironmentHandsOnlyHarmlessVariables) {

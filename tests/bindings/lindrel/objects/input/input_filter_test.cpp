@@ -112,7 +112,7 @@ TEST(InputFilter, AFullQueueDropsItsOldestPressAndNeverQueuesReleases) {
 TEST(InputFilter, ContextKeysCarryTheModifiersAndConsumedKeysAreHidden) {
   BVSInputFilter filter;
   ASSERT_EQ(ApplyFilterText(filter, "<filter flags=\"context_key\"><key_assign><input device=\"keyboard\" "
-                                    "key=\"code:0x1041\"/><output device=\"command\" command=\"go\"/></key_assign>"
+                                    "key=\"code:1041h\"/><output device=\"command\" command=\"go\"/></key_assign>"
                                     "</filter>"),
             0);
   RecordingFilterWindow window;
@@ -220,7 +220,7 @@ TEST(InputFilterDocuments, ReadingFollowsTheFormatsRules) {
       {"button:32", "<filter><key_assign><input device=\"joystick\" key=\"button:32\"/><output device=\"keyboard\" "
                     "key=\"code:65\"/></key_assign></filter>", 3},
       {"button past the key range", "<filter><key_assign><input device=\"keyboard\" "
-                                    "key=\"button:9223372036854775807\"/><output device=\"keyboard\" "
+                                    "key=\"button:2147483647\"/><output device=\"keyboard\" "
                                     "key=\"code:65\"/></key_assign></filter>", 3},
       {"ascii without colon", "<filter><key_assign><input device=\"keyboard\" key=\"ascii\"/><output "
                               "device=\"command\" command=\"c\"/></key_assign></filter>", 3},
@@ -236,6 +236,35 @@ TEST(InputFilterDocuments, ReadingFollowsTheFormatsRules) {
     EXPECT_EQ(ApplyFilterText(filter, row.text), row.expected) << row.name;
     // A refused document leaves the filter as it was.
     if (row.expected != 0) { EXPECT_EQ(filter.GetKeyMap().size(), 1u) << row.name; }
+  }
+}
+
+// The key texts: direction words by device, numbers in the script text's own number syntax (a
+// radix letter after the digits, a leading zero still decimal, no C prefix), and the character
+// right after the colon of "ascii".
+TEST(InputFilterDocuments, KeyTextsGiveTheirKeys) {
+  const struct {
+    const char *device, *key;
+    int32_t value;
+  } rows[] = {
+      {"keyboard", "code:0Dh", 13}, {"keyboard", "code:17o", 15},  {"keyboard", "code:101b", 5},
+      {"keyboard", "code:010", 10}, {"keyboard", "code: -7", -7},  {"keyboard", "code:0x1F", 0},
+      {"joystick", "button : 1Fh", 35},
+      {"joystick", "up", 0},        {"joystick", "down", 1},       {"joystick", "left", 2},
+      {"joystick", "right", 3},     {"keyboard", "up", 38},        {"keyboard", "down", 40},
+      {"keyboard", "left", 37},     {"keyboard", "right", 39},     {"keyboard", "ascii :z", 'z'},
+      {"keyboard", "ascii:", 0},
+  };
+  for (const auto &row : rows) {
+    BVSInputFilter filter;
+    const std::string name = std::string(row.device) + " " + row.key;
+    ASSERT_EQ(ApplyFilterText(filter, std::string("<filter><key_assign><input device=\"") + row.device +
+                                          "\" key=\"" + row.key +
+                                          "\"/><output device=\"command\" command=\"c\"/></key_assign></filter>"),
+              0)
+        << name;
+    ASSERT_EQ(filter.GetKeyMap().size(), 1u) << name;
+    EXPECT_EQ(filter.GetKeyMap().begin()->first.key, row.value) << name;
   }
 }
 
@@ -256,6 +285,13 @@ TEST(InputFilterDocuments, AWrittenDocumentReadsBackExactly) {
   std::string bytes(text.GetLength(), '\0');
   text.Seek(0, 0);
   text.Read(bytes.data(), bytes.size());
+  // Only commands and signals carry a priority; every key is written as a code.
+  size_t priorities = 0;
+  for (size_t at = bytes.find("cmd_priority"); at != std::string::npos; at = bytes.find("cmd_priority", at + 1)) {
+    ++priorities;
+  }
+  EXPECT_EQ(priorities, 1u) << bytes;
+  EXPECT_NE(bytes.find("\"code:2\""), std::string::npos) << "the joystick's left" << bytes;
   BVSInputFilter copy;
   ASSERT_EQ(ApplyFilterText(copy, bytes), 0) << bytes;
   EXPECT_EQ(copy.GetFilterFlags(), BVSInputFilter::kTransparent | BVSInputFilter::kContextKey);

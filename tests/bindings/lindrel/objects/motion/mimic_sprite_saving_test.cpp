@@ -116,22 +116,44 @@ TEST_F(MimicSpriteSaving, APlayingSpriteComesBackWithItsTimelineQueueAndSize) {
   }
 }
 
-TEST_F(MimicSpriteSaving, TheMarkerDecidesTheFormNotTheRunningGame) {
-  BVSMimicSprite::SetExtendedRecordForTesting(0);
+// The record names no form: the running game's declaration decides it, so a game with
+// "DefaultTimeline" reads the extended record byte for byte as the plain one plus its fields.
+TEST_F(MimicSpriteSaving, TheRunningGameDecidesTheForm) {
   BVSMimicSprite sprite;
   ASSERT_EQ(Load(sprite), 0);
+  ASSERT_EQ(Call(sprite, L"SetScreenSize", {Int(320), Int(200)}).value, 0);
   ASSERT_EQ(Call(sprite, L"DefaultTimeline", {Text(L"idle")}).value, 0);
+  BVSMimicSprite::SetExtendedRecordForTesting(0);
   const std::vector<uint8_t> plain = Save(sprite);
   BVSMimicSprite::SetExtendedRecordForTesting(1);
   const std::vector<uint8_t> extended = Save(sprite);
-  for (int running : {0, 1}) {
-    BVSMimicSprite::SetExtendedRecordForTesting(running);
-    BVSMimicSprite a, b;
-    ASSERT_EQ(Read(a, plain), "") << "a record without the marker is the plain form";
-    EXPECT_EQ(a.defaultTimeline, "");
-    ASSERT_EQ(Read(b, extended), "");
-    EXPECT_EQ(b.defaultTimeline, "idle");
-  }
+  // Both begin alike up to the transform; the extended one then carries its 16 bytes of
+  // physics settings and the default timeline's record (4 + 4 units x 2).
+  const size_t pathAt = RecordOf(plain, u"$(CURRENT)/motion/girl.psb");
+  ASSERT_NE(pathAt, std::string::npos);
+  ASSERT_EQ(extended.size(), plain.size() + 16 + 12);
+  EXPECT_EQ(std::vector<uint8_t>(extended.begin(), extended.begin() + pathAt),
+            std::vector<uint8_t>(plain.begin(), plain.begin() + pathAt));
+  uint32_t width = 0;
+  std::memcpy(&width, extended.data() + pathAt - 20, 4);
+  EXPECT_EQ(width, 320u) << "the width follows the device reference: no word of form before it";
+
+  BVSMimicSprite a, b;
+  ASSERT_EQ(Read(a, extended), "");
+  EXPECT_EQ(a.defaultTimeline, "idle");
+  BVSMimicSprite::SetExtendedRecordForTesting(0);
+  ASSERT_EQ(Read(b, plain), "");
+  EXPECT_EQ(b.defaultTimeline, "");
+
+  // An extended record our earlier builds marked with a word before the width still reads.
+  std::vector<uint8_t> marked(extended.begin(), extended.begin() + pathAt - 20);
+  const uint8_t word[4] = {'M', 'I', 'X', '2'};
+  marked.insert(marked.end(), word, word + 4);
+  marked.insert(marked.end(), extended.begin() + pathAt - 20, extended.end());
+  BVSMimicSprite c;
+  ASSERT_EQ(Read(c, marked), "");
+  EXPECT_EQ(c.defaultTimeline, "idle");
+  EXPECT_EQ(c.screenWidth, 320u);
 }
 
 TEST_F(MimicSpriteSaving, HostileRecordsAreRefusedAndChangeNothing) {

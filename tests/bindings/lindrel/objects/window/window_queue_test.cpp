@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/e_description.h"
 #include "bindings/lindrel/objects/input/bvs_input_filter.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/strings/bvs_string.h"
@@ -69,6 +70,34 @@ TEST_F(WindowTest, AReplacingPostRemovesOnlyTheFirstOfItsName) {
   std::vector<int64_t> parameters;
   for (const BVSWindow::Command &command : window.CopyQueue()) parameters.push_back(command.parameter);
   EXPECT_EQ(parameters, (std::vector<int64_t>{2, 3}));
+}
+
+// Posted from inside the Window's own mouse handling, a replacing command takes the place of
+// the waiting one with its parameter too; from elsewhere, of the first of its name.
+TEST_F(WindowTest, APostFromTheWindowsOwnMouseHandlingReplacesItsParameter) {
+  struct PostingMoves : MovenaGL::MGLMouseInterface {
+    BVSWindow *window = nullptr;
+    bool OnMouseMove(MovenaGL::MGLAbstractWindow *, int32_t, int32_t, uint32_t) override {
+      return window->PostCommand(L"hover", 0, 2, 0, true);
+    }
+  } listeners;
+  listeners.window = &window;
+  window.SetQueueEnabled(true);
+  BVSWindow::WindowBridge &bridge = *window.GetBridge();
+  bridge.SetViewMouseInterface(&listeners);
+  bridge.InstallProxies();
+  const auto parameters = [&] {
+    std::vector<int64_t> out;
+    for (const BVSWindow::Command &command : window.CopyQueue()) out.push_back(command.parameter);
+    return out;
+  };
+  window.QueueCommand(L"hover", 0, 1, 0, false, false);
+  window.QueueCommand(L"hover", 0, 2, 0, false, false);
+  EXPECT_TRUE(bridge.GetMouseProxy().OnMouseMove(&bridge, 1, 1, 0));
+  EXPECT_EQ(parameters(), (std::vector<int64_t>{1, 2}));
+  EXPECT_TRUE(window.PostCommand(L"hover", 0, 2, 0, true));
+  EXPECT_EQ(parameters(), (std::vector<int64_t>{2, 2}));
+  bridge.SetViewMouseInterface(nullptr);
 }
 
 TEST_F(WindowTest, TheShortIdIsWhatFollowsTheLastSeparator) {
@@ -237,6 +266,9 @@ TEST_F(WindowTest, WithSyncPaintEachFrameWaits100MsWithTheSystemLockLetGo) {
   bridge.BeginClosing();
   EXPECT_EQ(bridge.SyncTimePaint(&context, -1), 1);
   bridge.EndClosing();
+  context.runState.store(BVSContextServices::kFinished);
+  EXPECT_EQ(bridge.SyncTimePaint(&context, -1), 2) << "the script stopped";
+  context.runState.store(BVSContextServices::kRunning);
   EXPECT_EQ(bridge.SyncTimePaint(&context, 0), 4);  // turns synchronous paint on
   SSystem::SystemLock->Lock(-1);
   SSystem::SystemLock->Lock(-1);
@@ -320,6 +352,104 @@ TEST_F(WindowTest, ThePrimaryPointerMovesTheWindowsCursorPosition) {
     EXPECT_EQ(at.x, row.wantX) << row.name;
     EXPECT_EQ(at.y, row.wantY) << row.name;
   }
+}
+
+// A mouse interface standing for the window's own listeners: the moves it is given.
+struct RecordingMoves : MovenaGL::MGLMouseInterface {
+  bool OnMouseMove(MovenaGL::MGLAbstractWindow *, int32_t x, int32_t y, uint32_t flags) override {
+    moves.push_back({x, y, flags});
+    return false;
+  }
+  struct Move {
+    int32_t x, y;
+    uint32_t flags;
+    bool operator==(const Move &) const = default;
+  };
+  std::vector<Move> moves;
+};
+
+// "CallMouseMove" replays the recorded pointer: nothing before the first event; the first of
+// several told-apart pointers keeps the record; its release, or the pointer leaving, ends it.
+TEST_F(WindowTest, TheReplayedMoveFollowsTheRecordedPointer) {
+  BVSWindow::WindowBridge &bridge = *window.GetBridge();
+  RecordingMoves listeners;
+  bridge.SetViewMouseInterface(&listeners);
+  bridge.InstallProxies();
+  BVSWindow::WindowBridge::MouseProxy &mouse = bridge.GetMouseProxy();
+  using Move = RecordingMoves::Move;
+  const auto replayed = [&]() -> std::vector<Move> {
+    listeners.moves.clear();
+    EXPECT_EQ(CallInteger(&window, context, L"CallMouseMove", {}), 0);
+    return listeners.moves;
+  };
+  EXPECT_EQ(replayed(), std::vector<Move>{}) << "before any event";
+  mouse.OnMouseMove(&bridge, 10, 11, 0x01000001);
+  mouse.OnMouseMove(&bridge, 50, 51, 0x01000002);  // a second finger
+  EXPECT_EQ(replayed(), (std::vector<Move>{{10, 11, 0x01000001}}));
+  mouse.OnButtonUp(&bridge, 50, 51, 0x01000002);
+  EXPECT_EQ(replayed(), (std::vector<Move>{{10, 11, 0x01000001}})) << "the other finger's release";
+  mouse.OnButtonUp(&bridge, 12, 13, 0x01000001);
+  EXPECT_EQ(replayed(), std::vector<Move>{}) << "the recorded finger's release";
+  mouse.OnMouseMove(&bridge, 30, 31, 0);
+  EXPECT_EQ(replayed(), (std::vector<Move>{{30, 31, 0}}));
+  mouse.OnMouseLeave(&bridge, 0);
+  EXPECT_EQ(replayed(), std::vector<Move>{}) << "after the pointer left";
+  bridge.SetViewMouseInterface(nullptr);
+}
+
+// Mouse buttons reach the filter by their Windows codes (the middle button is 4), a double click
+// as a press; behind the listeners the filter takes the wheel they leave; losing the focus
+// forgets the modifiers held.
+TEST_F(WindowTest, MouseButtonsWheelAndFocusThroughTheFilter) {
+  struct RecordingButtons : MovenaGL::MGLMouseInterface {
+    bool OnButtonDown(MovenaGL::MGLAbstractWindow *, int32_t, int32_t, uint32_t flags) override {
+      seen.push_back(flags);
+      return false;
+    }
+    std::vector<uint32_t> seen;
+  } listeners;
+  RecordingKeys keys;
+  BVSWindow::WindowBridge &bridge = *window.GetBridge();
+  bridge.SetViewMouseInterface(&listeners);
+  bridge.SetKeyInterface(&keys);
+  bridge.InstallProxies();
+  const auto assign = [](BVSInputFilter &filter, int32_t device, int32_t key, const wchar_t *command) {
+    BVSInputFilter::KeyEvent in, out;
+    in.device = device;
+    in.key = key;
+    out.device = BVSInputFilter::kCommand;
+    out.command = command;
+    ASSERT_EQ(filter.SetKeyAssign(in, out), 0);
+  };
+  BVSInputFilter filter;
+  {
+    EDescription document;
+    auto *element = new EDescription();
+    element->GetTag() = EWideString(L"filter");
+    element->SetAttrString(L"flags", L"context_key");  // keys carry the modifiers held
+    document.AppendChild(element);
+    ASSERT_EQ(filter.ApplyDescription(document), 0);
+  }
+  assign(filter, BVSInputFilter::kMouse, 4, L"middle");
+  assign(filter, BVSInputFilter::kMouse, 1, L"left");
+  assign(filter, BVSInputFilter::kKeyboard, 'A', L"plain A");
+  filter.Open(&window, false);
+  BVSWindow::WindowBridge::MouseProxy &mouse = bridge.GetMouseProxy();
+  EXPECT_TRUE(mouse.OnButtonDown(&bridge, 1, 1, 0x20000));  // button index 2: the middle one
+  EXPECT_TRUE(mouse.OnButtonDblClk(&bridge, 1, 1, 0));
+  EXPECT_TRUE(listeners.seen.empty());
+  EXPECT_EQ(Drain(), (std::vector<std::wstring>{L"middle", L"left"}));
+
+  bridge.GetKeyProxy().OnKeyDown(&bridge, 16, 0);  // shift held
+  bridge.GetKeyProxy().OnKillFocus(&bridge);
+  EXPECT_TRUE(bridge.GetKeyProxy().OnKeyDown(&bridge, 'A', 0)) << "A without the shift that was let go";
+
+  filter.Open(&window, true);
+  EXPECT_TRUE(mouse.OnMouseWheel(&bridge, -120, 1, 1, 0)) << "the wheel the listeners left";
+  filter.Close();
+  EXPECT_FALSE(mouse.OnMouseWheel(&bridge, -120, 1, 1, 0)) << "nobody took it";
+  bridge.SetViewMouseInterface(nullptr);
+  bridge.SetKeyInterface(nullptr);
 }
 
 TEST_F(WindowTest, TheFilterFindsTheWindowThroughTheInstalledResolver) {

@@ -1,0 +1,82 @@
+// A new class instance's state as a whole: recorded from one instance a class body made, and
+// given to the next ones in place of running the body again.
+#include "rxs2/core/rxs_custom_object.h"
+
+namespace RXS {
+
+bool tRXSCustomObject::RecordFreshImage(tFreshImage &image, tRXSMemberTemplate *listed) const {
+  if (invalidated_ || invalidating_ || extras_ || remembers_ || keptName0_ || classId0_ != -1 || nativeInstance0_ ||
+      callMissing_ || !callFinalize_ || growsWithMembers_ || classNameCount_ > 1 || BucketCount() != kOwnRoomRecords)
+    return false;
+  if (pending_ && (!deferred_ || pending_ != listed)) return false;
+  if (memberCount_ > 0 && (!inOwnRecord_ || compact_ || !buckets_)) return false;
+  int32_t count = 0;
+  for (int32_t i = 0; buckets_ && i < kOwnRoomRecords; ++i) {
+    const Member &m = buckets_[i];
+    if (m.Next) return false;
+    if (!(m.Flags & kInUse)) {
+      if (m.Flags != 0 || m.Name) return false;
+      continue;
+    }
+    if (m.Value.Type() == tRXSVariant::kObject || !m.Name) return false;
+    ++count;
+  }
+  if (count != memberCount_) return false;
+  int32_t n = 0;
+  for (int32_t i = 0; buckets_ && i < kOwnRoomRecords; ++i) {
+    const Member &m = buckets_[i];
+    if (!(m.Flags & kInUse)) continue;
+    tFreshImage::Record &r = image.records[n++];
+    m.Name->AddHolder();
+    r.Name = tRXSString::Adopt(m.Name);
+    r.Hash = m.Hash;
+    r.Flags = m.Flags;
+    r.Order = m.Order;
+    r.Value.Assign(m.Value);
+    r.Slot = uint8_t(i);
+  }
+  for (int32_t i = n; i < kOwnRoomRecords; ++i) {
+    image.records[i].Name = tRXSString();
+    image.records[i].Value.Clear();
+  }
+  image.count = n;
+  if (listed) listed->AddRef();
+  if (image.listed) image.listed->Release();
+  image.listed = listed;
+  image.deferred = pending_ != nullptr;
+  image.unbound = unbound_;
+  image.named = classNameCount_ == 1;
+  image.className = image.named ? className0_ : tRXSString();
+  return true;
+}
+
+bool tRXSCustomObject::TakeFreshImage(const tFreshImage &image) {
+  if (invalidated_ || memberCount_ != 0 || pending_ || extras_ || classNameCount_ != 0 || !ownRecord_ ||
+      BucketCount() != kOwnRoomRecords || (buckets_ && !inOwnRecord_) || (image.deferred && !image.listed))
+    return false;
+  if (image.count > 0 && !buckets_) ReserveMembers(image.count);
+  for (int32_t i = 0; i < image.count; ++i) {
+    const tFreshImage::Record &r = image.records[i];
+    Member &m = buckets_[r.Slot];
+    r.Name.Record()->AddHolder();
+    m.Name = r.Name.Record();
+    m.Hash = r.Hash;
+    m.Flags = r.Flags;
+    m.Order = r.Order;
+    m.Value.AssignInline(r.Value);
+  }
+  memberCount_ = image.count;
+  if (image.deferred) {
+    image.listed->AddRef();
+    pending_ = image.listed;
+    deferred_ = true;
+    unbound_ = image.unbound;
+  }
+  if (image.named) {
+    className0_ = image.className;
+    classNameCount_ = 1;
+  }
+  return true;
+}
+
+}  // namespace RXS
