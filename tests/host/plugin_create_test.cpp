@@ -2,6 +2,8 @@
 #include <cstring>
 #include <limits>
 
+#include <gmock/gmock.h>
+
 #include "host/engine_session.h"
 #include "host/frame_interval.h"
 #include "host/include/pd_android_engine_plugin.h"
