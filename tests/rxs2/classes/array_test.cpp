@@ -191,6 +191,17 @@ TEST(RxsArray, SizesFromScriptNumbersAreRefusedBeforeAllocating) {
   cls->Release();
 }
 
+// A new Array holding a member whose end counts into *deaths: it tells when the Array goes.
+iRXSDispatch2 *ArrayWithCanary(int *deaths) {
+  iRXSDispatch2 *a = CreateArrayObject();
+  auto *canary = new Canary(deaths);
+  tRXSVariant cv;
+  cv.SetObject(canary, nullptr);
+  canary->Release();
+  a->PropSet(0x200, u"canary", nullptr, &cv, a);
+  return a;
+}
+
 // An Array that stores its own add method, then loses that element one way or another, is
 // destroyed exactly once when its last reference goes.
 TEST(RxsArray, ItsOwnMethodAsAnElementNeitherKeepsItAliveNorFreesItTwice) {
@@ -198,13 +209,7 @@ TEST(RxsArray, ItsOwnMethodAsAnElementNeitherKeepsItAliveNorFreesItTwice) {
   for (const char16_t *how : rows) {
     std::string name = U8(std::u16string(how));
     int deaths = 0;
-    iRXSDispatch2 *a = CreateArrayObject();
-    auto *canary = new Canary(&deaths);
-    tRXSVariant cv;
-    cv.SetObject(canary, nullptr);
-    canary->Release();
-    a->PropSet(0x200, u"canary", nullptr, &cv, a);
-    cv.Clear();
+    iRXSDispatch2 *a = ArrayWithCanary(&deaths);
     tRXSVariant add = Get(a, u"add", 0x800);
     ASSERT_EQ(add.Context(), a);
     ASSERT_EQ(Call(a, u"add", {add}), Ok) << name;
@@ -240,13 +245,7 @@ TEST(RxsArray, ItsOwnMethodStoredByAnyMemberLeavesItFreeToGo) {
   for (const char16_t *how : rows) {
     const std::string name = U8(std::u16string(how));
     int deaths = 0;
-    iRXSDispatch2 *a = CreateArrayObject();
-    auto *canary = new Canary(&deaths);
-    tRXSVariant cv;
-    cv.SetObject(canary, nullptr);
-    canary->Release();
-    a->PropSet(0x200, u"canary", nullptr, &cv, a);
-    cv.Clear();
+    iRXSDispatch2 *a = ArrayWithCanary(&deaths);
     tRXSVariant add = Get(a, u"add", 0x800);
     const std::u16string h(how);
     if (h == u"insert") {
