@@ -82,7 +82,16 @@ TEST(Machine, AScriptClassHidesTheBuiltInOfItsName) {
 TEST(Machine, TerminatingStopsARunningScriptThread) {
   // The thread list is guarded by the reference lock a game's start makes: without it, the stop
   // reads the list while the ending thread changes it.
-  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  // Made for this test when nothing else made them, and given back once its machine is gone.
+  struct OwnLocks {
+    const bool made = SSystem::ReferenceLock == nullptr;
+    OwnLocks() {
+      if (made) SSystem::CreateSystemLocks();
+    }
+    ~OwnLocks() {
+      if (made) SSystem::DestroySystemLocks();
+    }
+  } locks;
   CMVirtualMachine machine;
   machine.Initialize(0);
   // A thread whose run loops until it is stopped.
