@@ -131,6 +131,7 @@ void Install() {
   s.exit_code = 0;
   s.runner_started = false;
   s.end_game = false;
+  s.motion_fault = false;
   s.late_reach = 0;
   s.log_at_start = false;
   {
@@ -148,6 +149,8 @@ void Install() {
   g_services.tick_windows = Tick;
   g_services.release_closed_windows = ReleaseWindows;
   g_services.run_game = Run;
+  g_services.motion_fatal = [] { return Get().motion_fault.load(); };
+  g_services.motion_fatal_text = [] { return std::string("motion data broke"); };
   // The registered context is the fake's state, not a script context.
   g_services.interrupt_context = [](void *) {};
   g_services.enter_safepoint = [](void *, int) { return 1; };

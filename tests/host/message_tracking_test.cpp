@@ -58,6 +58,10 @@ TEST(MessagePlainText, Markup) {
       {U"\\n;a;b:c", "abc"},
       {U"trail \t\n", "trail"},
       {U"end\\", "end"},
+      {U"a\\fXb", "ab"},
+      {U"a\\f;7:b", "ab"},
+      {U"a\\nXb", "ab"},
+      {U"\\r;base", "base"},
   };
   for (const auto &row : rows) {
     const std::u32string in = row.in;
@@ -106,6 +110,29 @@ TEST_F(MessageTracking, ANameBoxIsDiscovered) {
   EXPECT_EQ(d.messageCount, 2u);
   EXPECT_STREQ(d.messageName, "Bob") << "later texts of the name box only set the name";
   EXPECT_STREQ(d.messageText, "Second line.");
+}
+
+// First texts of two sprites within 0.3 s are a burst (a screen being built), not messages.
+TEST_F(MessageTracking, ABurstOfFirstTextsIsDropped) {
+  int a, b, c;
+  Show(&a, U"The first of two long lines shown at once by two different sprites.");
+  g_now += 100 * kMs;
+  Show(&b, U"The second of two long lines shown at once by two different sprites.");
+  g_now += 200 * kMs;
+  Show(&c, U"A third first text, shown while the burst hold-off still runs on.");
+  g_now += 2000 * kMs;
+  EXPECT_EQ(Diagnostics().messageCount, 0u) << "nothing of the burst is held";
+  Show(&a, U"The next text of a sprite that has shown one is committed at once.");
+  const auto d = Diagnostics();
+  EXPECT_EQ(d.messageCount, 1u);
+  EXPECT_STREQ(d.messageText, "The next text of a sprite that has shown one is committed at once.");
+  // A sprite that goes away takes its held text with it.
+  int gone;
+  g_now += 1000 * kMs;
+  Show(&gone, U"A first text of a sprite that is destroyed before its hold ends.");
+  PDRuxalTez::OnMessageSpriteText(&gone, nullptr, 0);
+  g_now += 1000 * kMs;
+  EXPECT_EQ(Diagnostics().messageCount, 1u);
 }
 
 TEST_F(MessageTracking, SpriteItemNamesAndCopies) {

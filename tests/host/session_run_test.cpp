@@ -186,6 +186,42 @@ TEST_F(SessionRun, WithoutAnEntryScriptTheRunEndsWithItsRuntimeError) {
   EXPECT_EQ(pdruxal_shutdown(handle_, 5000), 0);
 }
 
+// What the host reads once the game has ended by itself or through a motion fault.
+TEST_F(SessionRun, TheExitStatusComesFromTheScriptOrTheMotionService) {
+  struct Row {
+    const char *name;
+    int script_code;
+    bool motion_fault;
+    int exit_code;
+    const char *error;
+  } rows[] = {
+      {"clean end", 0, false, 0, ""},
+      {"code without a message", 5, false, 5, "The game stopped with error 5"},
+      {"motion fault", 0, true, 40, "motion data broke"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    fake_engine::Install();
+    fake_engine::Get().exit_code = row.script_code;
+    fake_engine::Get().end_game = !row.motion_fault;
+    fake_engine::Get().motion_fault = row.motion_fault;
+    Create();
+    ASSERT_EQ(pdruxal_start(handle_), 0);
+    WaitFor([&] {
+      std::lock_guard<std::mutex> lock(session_->mutex);
+      return session_->sdl_thread_finished;
+    });
+    pdruxal_info_record info;
+    pdruxal_info(handle_, &info);
+    EXPECT_EQ(info.exitCode, row.exit_code);
+    EXPECT_STREQ(pdruxal_error(handle_), row.error);
+    EXPECT_EQ(session_->stopped_with_error.load(), row.exit_code != 0);
+    EXPECT_EQ(pdruxal_shutdown(handle_, 5000), 0);
+    pdruxal_destroy(handle_);
+    handle_ = nullptr;
+  }
+}
+
 TEST_F(SessionRun, AGameThatIgnoresQuitIsForcedAfterTheGracePeriod) {
   fake_engine::Get().quit_ends_game = false;
   sdl3::SetClockSourceForTesting(&kFakeClock);

@@ -155,6 +155,15 @@ TEST_F(VideoDriver, ContextVersionsAndTheShaderSourceHook) {
   EXPECT_STREQ(stored,
                "#version 100\n#ifdef GL_ES\nprecision highp float;\nprecision highp int;\n#endif\n"
                "precision highp float;\nvoid main() { gl_FragColor = vec4(1.0); }\n");
+  // Pieces joined by their lengths (negative: to the NUL), null pieces skipped; without a
+  // #version line the block comes first.
+  const char *pieces[] = {"precision lowp int;\nJUNK", nullptr, "void main() {}\n"};
+  const GLint lengths[] = {20, 3, -1};
+  PDRuxalTez::ShaderSourceHook(fragment, 3, pieces, lengths);
+  glGetShaderSource(fragment, sizeof stored, nullptr, stored);
+  EXPECT_STREQ(stored,
+               "#ifdef GL_ES\nprecision highp float;\nprecision highp int;\n#endif\n"
+               "precision highp int;\nvoid main() {}\n");
   const GLuint vertex = glCreateShader(GL_VERTEX_SHADER);
   const char *vs = "precision mediump float;\nvoid main() { gl_Position = vec4(0.0); }\n";
   PDRuxalTez::ShaderSourceHook(vertex, 1, &vs, nullptr);

@@ -99,6 +99,21 @@ TEST(UsageMatcher, NodeKinds) {
   EXPECT_EQ(MatchUsage(L"(%s)\\", L"rest of it  ").parameters, std::vector<std::string>{"rest of it  "});
 }
 
+// A wild card with nothing after it to search for cannot decide where it ends.
+TEST(UsageMatcher, AWildCardEndingTheUsageFindsNoFormat) {
+  for (const wchar_t *usage : {L"%s", L"(%s) ", L"a %x"}) {
+    const Match match = MatchUsage(usage, L"a b c");
+    EXPECT_NE(match.result, 0) << U8(SSystem::SString(usage));
+    EXPECT_EQ(match.position, 0u) << U8(SSystem::SString(usage));
+    ASSERT_FALSE(match.errors.empty()) << U8(SSystem::SString(usage));
+    EXPECT_EQ(match.errors.back(), "適合する書式が見つかりません") << U8(SSystem::SString(usage));
+  }
+  // A repeated text takes every occurrence.
+  const Match repeated = MatchUsage(L"&ab&* c", L"ababab c");
+  EXPECT_EQ(repeated.result, 0);
+  EXPECT_EQ(repeated.position, 8u);
+}
+
 TEST(UsageMatcher, UsageErrors) {
   const struct {
     const wchar_t *usage;

@@ -87,6 +87,9 @@ TEST(XmlDocument, EnumsAndFlags) {
     element.SetAttrString(L"c", text);
     EXPECT_EQ(element.GetAttrFlags(L"c", kCorner, -1, L",|"), 1);
   }
+  element.SetAttrString(L"c", L"");
+  EXPECT_EQ(element.GetAttrFlags(L"c", kCorner, -1, L",|"), 0) << "an empty text is the empty set";
+  EXPECT_EQ(element.GetAttrFlags(L"missing", kCorner, -1, L",|"), -1);
   element.SetAttrString(L"e", L"ab");
   EXPECT_EQ(element.GetAttrEnum(L"e", kTable, -1), 3);
   element.SetAttrString(L"e", L"abc");

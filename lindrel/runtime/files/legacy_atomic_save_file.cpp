@@ -1,5 +1,6 @@
 #include "lindrel/runtime/files/legacy_atomic_save_file.h"
 
+#include <limits>
 #include <utility>
 
 LegacyAtomicSaveFile::LegacyAtomicSaveFile(std::shared_ptr<LegacyAtomicPath> path, std::uint32_t flags,
@@ -40,9 +41,9 @@ std::uint64_t LegacyAtomicSaveFile::Seek(std::int64_t offset, int origin) {
   }
   if (offset < 0 && -(offset + 1) >= base) {
     position_ = 0;
-  } else {
+  } else if (offset <= 0 || base <= std::numeric_limits<std::int64_t>::max() - offset) {
     position_ = base + offset;
-  }
+  }  // else the sum would pass the largest position: the position stays
   return static_cast<std::uint64_t>(position_);
 }
 

@@ -99,6 +99,8 @@ TEST(Integer, MembersFormatAndTwiddleBits) {
       {"-1 hex", -1, BVSInteger::kFull, L"Format", {16}, L"FFFFFFFFFFFFFFFF", -1},
       {"12345 width 3 keeps the low digits", 12345, BVSInteger::kFull, L"Format", {0, 3}, L"345", 12345},
       {"width 257 is no width", -42, BVSInteger::kFull, L"Format", {0, 257}, L"-42", -42},
+      {"radix 10 is unsigned", -5, BVSInteger::kFull, L"Format", {10, 3}, L"611", -5},
+      {"1234 width 2", 1234, BVSInteger::kFull, L"Format", {10, 2}, L"34", 1234},
       {"SetBit 64", 0, BVSInteger::kFull, L"SetBit", {64}, L"1", 1},
       {"TestBit 64", 1, BVSInteger::kFull, L"TestBit", {64}, L"0", 1},
       {"RotateLeft uint8", 0x81, BVSInteger::kUInt8, L"RotateLeft", {1}, L"3", 3},
@@ -133,6 +135,53 @@ TEST(Integer, MembersFormatAndTwiddleBits) {
       }
     }
   }
+}
+
+// A boolean keeps only the sign, through assignment and through the naked-code interface.
+TEST(Integer, BooleansKeepOnlyTheSign) {
+  ContextDouble context;
+  using Set = void (*)(void *, int64_t);
+  using Get = int64_t (*)(void *);
+  const struct {
+    int64_t given, held;
+  } rows[] = {{1, 0}, {-5, -1}, {0, 0}};
+  for (const auto &row : rows) {
+    BVSInteger assigned(7, BVSInteger::kBoolean);
+    ASSERT_EQ(assigned.Assign(&context, new BVSInteger(row.given)), nullptr);  // the context takes it
+    EXPECT_EQ(assigned.GetValue(), row.held) << "assigned " << row.given;
+
+    BVSInteger set(7, BVSInteger::kBoolean);
+    auto **functions = static_cast<void **>(set.QueryInterface(L"bvs_integer_interface"));
+    ASSERT_NE(functions, nullptr);
+    reinterpret_cast<Set>(functions[1])(functions, row.given);
+    EXPECT_EQ(set.GetValue(), row.held) << "set " << row.given;
+    EXPECT_EQ(reinterpret_cast<Get>(functions[2])(functions), row.held);
+  }
+  BVSInteger other(0);
+  EXPECT_EQ(other.QueryInterface(L"BVS_INTEGER"), nullptr);
+}
+
+// Comparisons with a real operand follow IEEE rules; a code past the last writes nothing.
+TEST(Integer, ComparisonsWithRealsAndUnknownCodes) {
+  ContextDouble context;
+  BVSInteger one(1);
+  BVSReal nan(std::nan(""));
+  BVSReal half(0.5);
+  const struct {
+    BVSObject *operand;
+    uint32_t code;
+    int32_t truth;
+  } rows[] = {
+      {&nan, 0, -1}, {&nan, 1, 0}, {&nan, 5, 0}, {&half, 4, -1}, {&half, 2, 0},
+  };
+  for (const auto &row : rows) {
+    int32_t truth = 99;
+    ASSERT_EQ(one.Compare(&context, &truth, row.code, row.operand), nullptr);
+    EXPECT_EQ(truth, row.truth) << "code " << row.code;
+  }
+  int32_t untouched = 99;
+  EXPECT_EQ(one.Compare(&context, &untouched, 6, &half), nullptr);
+  EXPECT_EQ(untouched, 99);
 }
 
 TEST(Integer, TextFormsAndSavedForm) {

@@ -55,6 +55,15 @@ TEST_F(StandardVMTest, AFailingFinaliserKeepsTheModule) {
   EXPECT_EQ(module->GetNumber(), 0u);
 }
 
+// The break hook clears only the break bit, in the answer and in the context's status word.
+TEST_F(StandardVMTest, TheBreakHookClearsOnlyTheBreakBit) {
+  BVSMovena2::ThreadObject *context = machine_->GetMainThread();
+  ASSERT_NE(context, nullptr);
+  context->status.store(0x40000008u);
+  EXPECT_EQ(machine_->OnBreak(context, 0x40000008u), 0x8u);
+  EXPECT_EQ(context->status.load(), 0x8u) << "the system-call bit stays";
+}
+
 TEST_F(StandardVMTest, AddressesOfNothingResolveToNoObject) {
   BVSMovena2::StandardVM fresh;
   EXPECT_EQ(fresh.GetObject(0x09000000), nullptr);

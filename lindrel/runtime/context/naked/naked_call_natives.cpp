@@ -1,5 +1,7 @@
 #include "lindrel/runtime/context/naked/naked_call_natives.h"
 
+#include <type_traits>
+
 #include "lindrel/runtime/context/bvs_context.h"
 #include "lindrel/runtime/context/naked/naked_text.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
@@ -78,6 +80,8 @@ const wchar_t *PushReferenceOf(Processor *processor, uint64_t *arguments, int32_
   BVSObject *target = ScriptObjectAt(*context, Argument(processor, arguments, 0));
   auto *reference = static_cast<T *>(context->NewTemporary(kind));
   if (reference == nullptr) reference = new T;
+  // A pooled pointer keeps the offset it last had: the pushed one starts at the object.
+  if constexpr (std::is_same_v<T, BVSPointer>) reference->SetByteOffset(0);
   if (target != nullptr) reference->SetReference(target, context, 0, -1, 0, nullptr, 0);
   context->PushObject(reference);
   return nullptr;

@@ -116,6 +116,31 @@ TEST_F(ObjectCreation, TypeObjectsGiveNewObjects) {
   EXPECT_EQ(out, nullptr);
 }
 
+// A type object that names an unbound structure: made by its name, its constructor run with a
+// reference to it; a name that gives nothing fails with the name in the message.
+TEST_F(ObjectCreation, TypesByNameRunTheirConstructor) {
+  Bind(LegacyAssembler().Op(0));
+  context.UseLegacyHandlers(HaltingHandlers());
+  const uint32_t main = image.FindFunction(L"main")->entry.address;
+  ASSERT_TRUE(image.AddFunction(L"Point::Point", main, 0x10) == nullptr);
+
+  BVSStructure point(L"Point");
+  BVSObject *out = nullptr;
+  ASSERT_EQ(context.CreateObjectFromType(&out, &point), nullptr);
+  std::unique_ptr<BVSObject> made(out);
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(made.get(), &point);
+  ASSERT_EQ(context.arguments.GetCount(), 1u) << "the constructor ran with one argument";
+  auto *self = dynamic_cast<BVSReference *>(context.arguments.Elements().GetAt(0));
+  ASSERT_NE(self, nullptr);
+  EXPECT_EQ(self->GetTarget(), made.get());
+  context.ClearArguments();
+
+  BVSStructure nothing(L"Nothing");
+  EXPECT_STREQ(context.CreateObjectFromType(&out, &nothing), "Nothing オブジェクトの生成に失敗しました。");
+  EXPECT_EQ(out, nullptr);
+}
+
 TEST_F(ObjectCreation, ClassWithAMemberOfItsOwnClassFailsWithAMessage) {
   Bind(LegacyAssembler().Return(1));
   BVSClassInfo *loop = AddClass(L"Loop", 0);

@@ -43,6 +43,22 @@ TEST(AtomicSaveFile, WritesReachTheDestinationOnlyAtClose) {
   EXPECT_TRUE(folder.Temporaries().empty());
 }
 
+// Seeks a script asks for: from either end, never below 0, and a sum past the largest position
+// leaves the position where it was.
+TEST(AtomicSaveFile, SeeksStayInTheRangeOfPositions) {
+  SaveFolder folder;
+  WriteWholeFile(folder / "slot.sav", "0123456789");
+  auto file = OpenSave(folder, "slot.sav", kRead | kWrite);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->Seek(-3, BSLFileObject::kSeekEnd), 7u);
+  EXPECT_EQ(file->Seek(-100, BSLFileObject::kSeekCurrent), 0u);
+  EXPECT_EQ(file->Seek(INT64_MIN, BSLFileObject::kSeekEnd), 0u);
+  EXPECT_EQ(file->Seek(5, 9), 0u) << "an unknown origin keeps the position";
+  EXPECT_EQ(file->Seek(20, BSLFileObject::kSeekBegin), 20u) << "beyond the end is allowed";
+  EXPECT_EQ(file->Seek(INT64_MAX, BSLFileObject::kSeekCurrent), 20u);
+  EXPECT_EQ(file->Seek(INT64_MAX, BSLFileObject::kSeekEnd), 20u);
+}
+
 TEST(AtomicSaveFile, CloseWithoutWritesEmptiesUnlessDiscarded) {
   SaveFolder folder;
   WriteWholeFile(folder / "a.sav", "old");

@@ -18,6 +18,7 @@
 #include "lindrel/runtime/files/save_record_coders.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/strings/bvs_string.h"
+#include "tests/lindrel/runtime/support/archive_writer.h"
 #include "tests/lindrel/runtime/support/file_test_context.h"
 #include "tests/lindrel/runtime/support/log_capture.h"
 #include "tests/lindrel/runtime/support/save_folder.h"
@@ -191,6 +192,24 @@ TEST(SaveFile, ASaveNeedsAStreamOpenForWriting) {
   BVSFile file;
   BVSString object(L"o");
   EXPECT_EQ(SaveFiles::WriteSave(&file, &object, nullptr, false, false, &context), BVSContext::ResultCode(1));
+}
+
+// A save into an archive stacked on the File's memory file is refused and leaves the bytes.
+TEST(SaveFile, ASaveIntoAStackedArchiveIsRefused) {
+  ContextDouble context;
+  BVSFile file;
+  ASSERT_EQ(file.CreateMemoryFile(16), 0);
+  const std::string archive = runtime_test::WriteArchive({{L"a.txt", "alpha"}});
+  auto *memory = dynamic_cast<EMemoryFile *>(file.GetCurrentStream());
+  ASSERT_NE(memory, nullptr);
+  ASSERT_EQ(memory->Write(archive.data(), archive.size()), archive.size());
+  memory->Seek(0, BSLFileObject::kSeekBegin);
+  ASSERT_EQ(file.OpenArchive(), 0);
+  BVSString object(L"o");
+  EXPECT_STREQ(SaveFiles::WriteSave(&file, &object, nullptr, false, false, &context),
+               "Atomic save requires a savedata file or owned memory file");
+  ASSERT_EQ(file.CloseArchive(), 0);
+  EXPECT_EQ(Contents(file), archive);
 }
 
 // A save whose object record holds `payload` coded as saves code it.

@@ -6,12 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/context/bvs_context.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/objects/bvs_object.h"
 #include "bindings/lindrel/objects/resources/bvs_resource.h"
 #include "lindrel/runtime/strings/bvs_string.h"
+#include "lindrel/runtime/structures/bvs_structure.h"
 #include "tests/bindings/lindrel/objects/support/fake_sound_player.h"
 #include "tests/lindrel/runtime/support/context_double.h"
 #include "tests/lindrel/runtime/support/member_call.h"
@@ -196,6 +198,34 @@ TEST(ResourceMedia, AttachSoundSharesTheSoundAndRefusesWhatHasNone) {
   EXPECT_NE(follower.GetPlayer(), nullptr);
   BVSInteger notResource(1);
   EXPECT_STREQ(follower.Assign(&f.context, &notResource), "Resource assignment requires a Resource");
+}
+
+// The script form of SetVolumeEnvelope: an array of x/y structures (through references) and a
+// duration that may not be negative.
+TEST(ResourceEnvelopeMethod, ReadsPointStructuresAndRefusesOtherElements) {
+  PlaybackFixture f;
+  f.Give(f.resource);
+  // Four points; with `replace`, element 1 becomes `odd` (null: an empty element).
+  auto points = [](bool replace = false, BVSObject *odd = nullptr) {
+    auto *array = new BVSArray();
+    for (int i = 0; i < 4; ++i) {
+      auto *point = new BVSStructure(L"Point");
+      point->SetMemberReal(L"x", 0.25 * i);
+      point->SetMemberReal(L"y", 1.0);
+      array->Elements().Add(point);
+    }
+    if (replace) array->Elements().SetAt(1, odd);
+    return array;
+  };
+  const std::string kNeedsVectors = "Resource.SetVolumeEnvelope requires an array of Vector2D-compatible structures";
+  EXPECT_EQ(f.Failure(f.resource, L"SetVolumeEnvelope", {points(true, PlaybackInt(1)), PlaybackInt(0)}), kNeedsVectors);
+  EXPECT_EQ(f.Failure(f.resource, L"SetVolumeEnvelope", {points(true), PlaybackInt(0)}), kNeedsVectors);
+  EXPECT_EQ(f.Failure(f.resource, L"SetVolumeEnvelope", {points(), PlaybackInt(-1)}), "code 3");
+  EXPECT_EQ(f.Failure(f.resource, L"SetVolumeEnvelope", {PlaybackInt(4), PlaybackInt(0)}), "code 3");
+  // Duration 0: the volume is point 3 at once.
+  EXPECT_EQ(f.Failure(f.resource, L"SetVolumeEnvelope", {points(), PlaybackInt(0)}), "");
+  EXPECT_FLOAT_EQ(f.resource.GetVolumeLeft(), 0.75f);
+  EXPECT_FLOAT_EQ(f.resource.GetVolumeRight(), 1.0f);
 }
 
 }  // namespace

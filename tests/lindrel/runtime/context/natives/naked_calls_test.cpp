@@ -129,6 +129,20 @@ TEST_F(NakedCalls, HeapObjectsAreReadAndReferenced) {
   EXPECT_EQ(static_cast<BVSReference *>(pointer.get())->GetTarget(), nullptr);
 }
 
+// A pointer from the pool comes pushed with its address word 0, whatever it pointed at before.
+TEST_F(NakedCalls, APushedPointerStartsAtTheObjectsFirstByte) {
+  const uint64_t number = InHeap(new BVSInteger(3));
+  auto *used = new BVSPointer();
+  used->SetByteOffset(8);
+  context.ReleaseTemporary(used);  // into the pointer pool
+  ASSERT_EQ(Run(kPushPointer, number), nullptr);
+  std::unique_ptr<BVSObject> pointer(Pop());
+  ASSERT_EQ(pointer->GetKind(), BVSKind::kPointer);
+  EXPECT_EQ(pointer.get(), used) << "taken from the pool";
+  EXPECT_EQ(static_cast<BVSPointer *>(pointer.get())->GetByteOffset(), 0);
+  EXPECT_EQ(static_cast<BVSReference *>(pointer.get())->GetTarget(), context.FindObjectAtAddress(number));
+}
+
 TEST_F(NakedCalls, StringsAreReadFromNakedMemory) {
   auto *memory = new BVSBuffer();
   ASSERT_EQ(memory->Resize(8, 0), 0);
