@@ -237,7 +237,9 @@ EndFunc
   }
   pdruxal_info_record info;
   pdruxal_info(handle_, &info);
-  EXPECT_EQ(info.warnings, 0u) << Log();
+  // The one warning: the configuration names no fallback font folder.
+  EXPECT_EQ(info.warnings, 1u) << Log();
+  EXPECT_NE(Log().find("No fallback font folder"), std::string::npos) << Log();
 }
 
 // Each thread starts two more and keeps running: the live threads stay within the limit, the
