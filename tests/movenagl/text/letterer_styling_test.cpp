@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "common/movenagl/image/mgl_image_memory.h"
@@ -100,6 +101,42 @@ TEST(LettererStyling, TwoStopGradationNeverReachesTheLastStopOverTheImage) {
   const uint32_t alpha = (255 * (256 - f) >> 8) + (255 * f >> 8);  // 254
   const uint32_t channel = 255 * f >> 8;                            // 239
   EXPECT_EQ(StyledPixel(image, 0, 15), alpha << 24 | channel << 16 | channel << 8 | channel);
+}
+
+// With a span the stops repeat every span pixels counted from the pen's line, not from the
+// image's top; a single stop colours the whole letter.
+TEST(LettererStyling, GradationSpansRepeatFromThePenLine) {
+  const uint32_t stops[3] = {0xFF000000u, 0xFFFFFFFFu, 0xFF0000FFu};
+  struct Row {
+    const char *name;
+    uint32_t count, span;
+  } rows[] = {{"three stops over 8 pixels", 3, 8}, {"one stop", 1, 8}};
+  for (const Row &row : rows) {
+    MGLLetterer letterer;
+    LayOutOneLetter(letterer);
+    const int32_t originY = letterer.GetLetter(0)->originY;
+    MGLLetteringDecoration gradation;
+    gradation.nFlags = MGLLetteringDecoration::flagGradation;
+    gradation.gradationColors = stops;
+    gradation.gradationCount = row.count;
+    gradation.gradationSpan = row.span;
+    letterer.DecorateLetters(&gradation, 0, -1);
+    const MovenaGL::MGLImageMemory *image = letterer.GetLetter(0)->image;
+    ASSERT_EQ(image->info.height, 16u) << row.name;
+    for (uint32_t r = 0; r < 16; ++r) {
+      uint32_t want = stops[0];
+      if (row.count > 1) {
+        const uint32_t t = (static_cast<uint32_t>(originY) + r) * (row.count - 1) * 256 / row.span;
+        const uint32_t i = (t >> 8) % (row.count - 1), f = t & 255;
+        want = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+          const uint32_t a = (stops[i] >> shift) & 255, b = (stops[i + 1] >> shift) & 255;
+          want |= std::min<uint32_t>((a * (256 - f) >> 8) + (b * f >> 8), 255) << shift;
+        }
+      }
+      EXPECT_EQ(StyledPixel(image, 4, static_cast<int>(r)), want) << row.name << " row " << r;
+    }
+  }
 }
 
 TEST(LettererStyling, MergingAndBoxes) {
