@@ -50,6 +50,10 @@ TEST(S3DMatrix, InverseAndMultiply) {
   S3DMatrix product = moved;
   product.Multiply(&back);
   ExpectMatrix(product, identity, "M x M^-1");
+  S3DMatrix left{{1, 2, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 0, 0, 1}};
+  const S3DMatrix right{{2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 5, 0, 1}};
+  ExpectMatrix(*left.Multiply(&right), S3DMatrix{{2, 2, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 6, 5, 0, 1}},
+               "this x operand, not operand x this");
 }
 
 TEST(ViewFit, Rows) {
