@@ -137,6 +137,32 @@ TEST(SmartImage, WriteUnlockNotifiesAndFlushesReadDoesNot) {
   delete view;
 }
 
+// A change written through a view reaches the root's listeners in the root's coordinates; a
+// change of the whole view arrives as the view's place in the root.
+TEST(SmartImage, ChangesThroughAViewReachTheRootInItsCoordinates) {
+  MGLSmartImage image;
+  const MGLImageBufferInfo info = Info(formatARGB, 32, 16, 16);
+  ASSERT_EQ(image.CreateBuffer(&info, 0, 1, 0), 0);
+  auto *listener = new RecordingListener();
+  ASSERT_TRUE(image.AttachBufferListener(listener, false));
+  const MGLRect area{2, 3, 8, 6};
+  MGLImageObject *view = image.NewReference(&area, 0, 0);
+  ASSERT_NE(view, nullptr);
+  MGLImageBufferInfo out{};
+  const MGLRect part{1, 1, 2, 2};
+  ASSERT_NE(view->LockBuffer(&out, lockWrite, &part), nullptr);
+  view->UnlockBuffer(lockWrite);
+  EXPECT_EQ(view->NotifyBufferUpdate(nullptr), 0);
+  ASSERT_EQ(listener->updates.size(), 2u);
+  const auto same = [](const MGLRect &a, const MGLRect &b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+  };
+  EXPECT_TRUE(same(listener->updates[0], MGLRect{3, 4, 2, 2}));
+  EXPECT_TRUE(same(listener->updates[1], MGLRect{2, 3, 8, 6}));
+  EXPECT_EQ(listener->synchronized, 1) << "the write unlock flushes the chain";
+  delete view;
+}
+
 TEST(SmartImage, DeviceOnlyMemory) {
   MGLSmartImage image;
   const MGLImageBufferInfo info = Info(formatARGB, 32, 8, 8);
