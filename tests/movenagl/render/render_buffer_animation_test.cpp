@@ -20,6 +20,15 @@ void AddTriangle(S3DRenderBuffer &buffer, float x = 0) {
   ASSERT_EQ(buffer.AddIndexedPrimitiveList(nullptr, 0, primitiveTriangle, 3, 3, p, n, nullptr, c, nullptr), 0);
 }
 
+// The triangle wholly weighted to one bone.
+const float kIdentityBone[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+void AddOneBoneTriangle(S3DRenderBuffer &buffer) {
+  AddTriangle(buffer);
+  const float ones[3] = {1, 1, 1};
+  const float *maps[1] = {ones};
+  ASSERT_EQ(buffer.SetBoneWeightMap(0, 1, maps), 0);
+}
+
 std::vector<std::pair<int64_t, float>> Applied(S3DRenderBuffer &buffer) {
   std::vector<std::pair<int64_t, float>> out;
   int64_t t;
@@ -101,11 +110,8 @@ TEST(RenderBufferMorphing, PerVertexWeightsBlendEachVertexOnItsOwn) {
 
 TEST(RenderBufferBones, SkinningMovesPositionsAndRotatesNormals) {
   S3DRenderBuffer buffer;
-  AddTriangle(buffer);
-  const float ones[3] = {1, 1, 1};
-  const float *maps[1] = {ones};
-  ASSERT_EQ(buffer.SetBoneWeightMap(0, 1, maps), 0);
-  const float identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+  AddOneBoneTriangle(buffer);
+  const float *identity = kIdentityBone;
   const float shift[3] = {1, 0, 0};
   const float two[24] = {};
   EXPECT_EQ(buffer.SetBoneMatrix(0, 2, two, nullptr), 1) << "one bone, not two";
@@ -176,11 +182,8 @@ TEST(RenderBufferVariants, VariantsCarryEnableMaterialAndBones) {
 // last; its applied morph list reaches it as stored, with no base entry added.
 TEST(RenderBufferVariants, UpdatesPushChangedOrForeignValuesAndListsAsStored) {
   S3DRenderBuffer buffer;
-  AddTriangle(buffer);
-  const float ones[3] = {1, 1, 1};
-  const float *maps[1] = {ones};
-  ASSERT_EQ(buffer.SetBoneWeightMap(0, 1, maps), 0);
-  const float identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+  AddOneBoneTriangle(buffer);
+  const float *identity = kIdentityBone;
   const float shift1[3] = {1, 0, 0}, shift3[3] = {3, 0, 0}, shift5[3] = {5, 0, 0};
   ASSERT_EQ(buffer.SetBoneMatrix(0, 1, identity, shift1), 0);
   const auto firstX = [&buffer] {
