@@ -108,6 +108,27 @@ TEST(GaussianBlur, KernelAndEdges) {
     // Up to 126 taps a side, each weight 1 after the cut: the sum of 253 truncated products.
     EXPECT_LE(p & 0xFF, 0x80u);
   }
+  // Exact results, each pass truncating every tap and the one-row vertical pass repeating its
+  // edge. Radius 3 at deviation 4: the outer weight normalises to 0, the kernel is 6 51 139 51 6.
+  // Radius 40 at deviation 9: the 36 weights that round below 2 count 1 each in the sum, which
+  // flattens the kernel to 5 20 50 78 50 20 5.
+  const struct {
+    int32_t radius;
+    float deviation;
+    std::vector<uint32_t> in, out;
+  } rows[] = {
+      {3, 4.0f, {0, 0, 0, 0xFFFFFFFF, 0, 0, 0}, {0, 0x02020202, 0x2F2F2F2F, 0x86868686, 0x2F2F2F2F, 0x02020202, 0}},
+      {3, 4.0f, {0xFF000000, 0xFF000000, 0xFF0000FF, 0xFF0000FF}, {0xF2000002, 0xF2000033, 0xF20000BC, 0xF20000ED}},
+      {40, 9.0f, {0, 0, 0, 0xFFFFFFFF, 0, 0, 0}, {0x01010101, 0x0D0D0D0D, 0x26262626, 0x43434343, 0x26262626, 0x0D0D0D0D, 0x01010101}},
+  };
+  for (const auto &row : rows) {
+    const uint32_t width = static_cast<uint32_t>(row.in.size());
+    Buffer32 line(width, 1), lineWork(width, 1), lineOut(width, 1);
+    line.pixels = row.in;
+    EXPECT_EQ(mglGaussianBlur(&lineOut.block, &line.block, &lineWork.block, row.radius, row.deviation), 0);
+    EXPECT_EQ(lineOut.pixels, row.out) << "radius " << row.radius << ", width " << width;
+  }
+
   Buffer32 wrongSize(8, 1);
   EXPECT_EQ(mglGaussianBlur(&wrongSize.block, &src.block, &work.block, 2, 4.0f), 3);
   MGLImageMemory narrow = src.block;

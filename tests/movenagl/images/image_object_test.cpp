@@ -137,6 +137,32 @@ TEST(SmartImage, WriteUnlockNotifiesAndFlushesReadDoesNot) {
   delete view;
 }
 
+// A change written through a view reaches the root's listeners in the root's coordinates; a
+// change of the whole view arrives as the view's place in the root.
+TEST(SmartImage, ChangesThroughAViewReachTheRootInItsCoordinates) {
+  MGLSmartImage image;
+  const MGLImageBufferInfo info = Info(formatARGB, 32, 16, 16);
+  ASSERT_EQ(image.CreateBuffer(&info, 0, 1, 0), 0);
+  auto *listener = new RecordingListener();
+  ASSERT_TRUE(image.AttachBufferListener(listener, false));
+  const MGLRect area{2, 3, 8, 6};
+  MGLImageObject *view = image.NewReference(&area, 0, 0);
+  ASSERT_NE(view, nullptr);
+  MGLImageBufferInfo out{};
+  const MGLRect part{1, 1, 2, 2};
+  ASSERT_NE(view->LockBuffer(&out, lockWrite, &part), nullptr);
+  view->UnlockBuffer(lockWrite);
+  EXPECT_EQ(view->NotifyBufferUpdate(nullptr), 0);
+  ASSERT_EQ(listener->updates.size(), 2u);
+  const auto same = [](const MGLRect &a, const MGLRect &b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+  };
+  EXPECT_TRUE(same(listener->updates[0], MGLRect{3, 4, 2, 2}));
+  EXPECT_TRUE(same(listener->updates[1], MGLRect{2, 3, 8, 6}));
+  EXPECT_EQ(listener->synchronized, 1) << "the write unlock flushes the chain";
+  delete view;
+}
+
 TEST(SmartImage, DeviceOnlyMemory) {
   MGLSmartImage image;
   const MGLImageBufferInfo info = Info(formatARGB, 32, 8, 8);
@@ -174,6 +200,53 @@ TEST(SmartImage, BufferFlagsAndPalette) {
   EXPECT_EQ(grey.GetPaletteTable(palette.data(), 300), 256u);
   EXPECT_EQ(palette[255], 0xFFFFFFFFu);
   EXPECT_EQ(palette[256], 1u);
+}
+
+// A format change converts the pixels into a new block, a relabel keeps the block and its bytes,
+// and a cast size keeps the top rows, or the bottom ones when asked.
+TEST(SmartImage, FormatNormalisationConvertsRelabelsAndCuts) {
+  struct Row {
+    const char *name;
+    uint32_t format, depth, flags, width, height;
+    bool sameBlock;
+    uint32_t wantFormat, wantWidth, wantHeight, firstPixel;
+  } rows[] = {
+      {"same format", 0, 0, 0, 0, 0, true, formatARGB, 4, 4, 0xFF112233u},
+      {"to ABGR", formatABGR, 32, 0, 0, 0, false, formatABGR, 4, 4, 0xFF332211u},
+      {"relabel", formatABGR, 32, normalizeFormatRelabel, 0, 0, true, formatABGR, 4, 4, 0xFF112233u},
+      {"cast top", 0, 0, normalizeFormatCastSize, 4, 2, false, formatARGB, 4, 2, 0xFF112233u},
+      {"cast bottom", 0, 0, normalizeFormatCastSize | normalizeFormatCastSizeBottom, 3, 1, false, formatARGB, 3, 1,
+       0xFF445566u},
+      {"cast larger", 0, 0, normalizeFormatCastSize, 8, 8, true, formatARGB, 4, 4, 0xFF112233u},
+  };
+  for (const Row &row : rows) {
+    MGLSmartImage image;
+    const MGLImageBufferInfo info = Info(formatARGB, 32, 4, 4);
+    ASSERT_EQ(image.CreateBuffer(&info, 0, 1, 0), 0);
+    MGLImageBufferInfo out{};
+    auto *pixels = static_cast<uint8_t *>(image.LockBuffer(&out, lockWrite, nullptr));
+    ASSERT_NE(pixels, nullptr);
+    for (uint32_t y = 0; y < 4; ++y) {
+      for (uint32_t x = 0; x < 4; ++x) {
+        const uint32_t value = y == 3 ? 0xFF445566u : 0xFF112233u;
+        std::memcpy(pixels + y * out.pitchLine + x * 4, &value, 4);
+      }
+    }
+    image.UnlockBuffer(lockWrite);
+    MGLImageMemory *before = image.GetImageMemory();
+    EXPECT_EQ(image.NormalizeFormat(row.format, row.depth, row.flags, row.width, row.height), 0) << row.name;
+    EXPECT_EQ(image.GetImageMemory() == before, row.sameBlock) << row.name;
+    ASSERT_EQ(image.GetImageInfo(&out), 0) << row.name;
+    EXPECT_EQ(out.format, row.wantFormat) << row.name;
+    EXPECT_EQ(out.width, row.wantWidth) << row.name;
+    EXPECT_EQ(out.height, row.wantHeight) << row.name;
+    auto *read = static_cast<uint8_t *>(image.LockBuffer(&out, lockRead, nullptr));
+    ASSERT_NE(read, nullptr) << row.name;
+    uint32_t first = 0;
+    std::memcpy(&first, read, 4);
+    EXPECT_EQ(first, row.firstPixel) << row.name;
+    image.UnlockBuffer(lockRead);
+  }
 }
 
 TEST(SmartImage, ReferenceSourceIsTheRootsImageObject) {

@@ -124,6 +124,22 @@ TEST(PixelConversion, ConvertsBetweenBuffers) {
   Buffer depth16(formatZ, 16, 1, 1);  // no kernels, unequal sizes: refused
   EXPECT_EQ(mglConvertImageBuffer(&yuv.block, &depth16.block, 0, 0, nullptr), 3);
 
+  // Indices of a paletted source become their palette entries, alpha included.
+  std::vector<uint32_t> palette(256, 0);
+  palette[2] = 0x80FF0000u;
+  palette[7] = 0xFF00FF00u;
+  for (uint32_t format : {uint32_t{formatRGB | formatFlagPalette}, uint32_t{formatARGB | formatFlagPalette}}) {
+    Buffer indexed(format, 8, 2, 1);
+    indexed.bytes = {2, 7};
+    indexed.block.pixels = indexed.bytes.data();
+    indexed.block.palette = palette.data();
+    Buffer expanded(formatARGB, 32, 2, 1);
+    EXPECT_EQ(mglConvertImageBuffer(&expanded.block, &indexed.block, 0, 0, nullptr), 0);
+    const uint32_t alpha = (format & formatFlagAlpha) != 0 ? 0x80000000u : 0xFF000000u;
+    EXPECT_EQ(expanded.At32(0, 0), 0x00FF0000u | alpha) << std::hex << format;
+    EXPECT_EQ(expanded.At32(1, 0), 0xFF00FF00u) << std::hex << format;
+  }
+
   Buffer sixteen(formatRGB, 16, 2, 1);
   EXPECT_EQ(mglSwapRGBOrder(&sixteen.block), 3);
   EXPECT_EQ(sixteen.block.info.format, uint32_t{formatBGR}) << "relabelled, pixels untouched";

@@ -42,9 +42,10 @@ TEST(ContextWork, ImageCommitsRunOnTheRenderThreadOrAnswerRefusal) {
     ran = true;
   });
   ASSERT_TRUE(ran);
+  // A refused commit: handed over as far as an unwaited caller knows, timed out for a waiting one.
   rig.window->refusePosts = true;
-  EXPECT_EQ(rig.producer->CommitImage(&image, 0), 1);
-  EXPECT_EQ(rig.producer->CommitImage(&image, 50), 1);
+  EXPECT_EQ(rig.producer->CommitImage(&image, 0), 0);
+  EXPECT_EQ(rig.producer->CommitImage(&image, 50), 4);
   rig.window->refusePosts = false;
   EXPECT_EQ(rig.producer->ReleaseImage(&image), 0);
   EXPECT_EQ(image.FindDeviceBuffer(MovenaGL::MGLImageBufferInterface::kindTexture, &rect, false), nullptr);
@@ -72,6 +73,10 @@ TEST(ContextWork, VertexBufferCommitMakesTheGLBuffers) {
     ran = true;
   });
   ASSERT_TRUE(ran);
+  rig.window->refusePosts = true;
+  EXPECT_EQ(rig.producer->CommitVertexBuffer(&owner, 0), 0);
+  EXPECT_EQ(rig.producer->CommitVertexBuffer(&owner, 50), 4);
+  rig.window->refusePosts = false;
   // Not a render buffer and no GL copy: refused.
   MovenaGL::S3DRenderBuffer *none = nullptr;
   EXPECT_EQ(rig.producer->CommitVertexBuffer(none, 0), 1);

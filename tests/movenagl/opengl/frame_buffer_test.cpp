@@ -123,6 +123,28 @@ TEST(FrameBufferGL, RenderBufferImageIsACompleteTarget) {
   });
 }
 
+// A frame buffer whose context released its device resources lets its GL object go only for
+// that context, and makes a new one at its next attach.
+TEST(FrameBufferGL, ReleasedWithItsContextAndMadeAgainAtTheNextAttach) {
+  gltest::Rig rig;
+  rig.RunGL([&] {
+    Target color = NewTarget(rig, 4, 4, 0xFF0000FF);
+    MGLOpenGLFrameBuffer frame;
+    frame.AttachTargets(color.buffer, nullptr);
+    ASSERT_NE(frame.GetName(), 0u);
+    frame.OnReleaseDevice(nullptr);
+    EXPECT_NE(frame.GetName(), 0u) << "another device's release";
+    frame.OnReleaseDevice(rig.producer);
+    EXPECT_EQ(frame.GetName(), 0u);
+    frame.AttachTargets(color.buffer, nullptr);
+    EXPECT_NE(frame.GetName(), 0u);
+    EXPECT_EQ(AttachedType(GL_COLOR_ATTACHMENT0), GL_TEXTURE);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    frame.Unbind();
+    MGLImageMemory::Release(color.block);
+  });
+}
+
 TEST(FrameBufferGL, BlitCopiesColour) {
   gltest::Rig rig;
   rig.RunGL([&] {

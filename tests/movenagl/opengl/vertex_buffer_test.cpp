@@ -55,6 +55,9 @@ TEST(VertexBufferLayout, VertexTextureRows) {
       {1000, 2, 0, 0, 128, 64, 8, 16, 32, 40, 48, 49, 960},
       {1, 0, 0, 0, 4, 4, 1, 0, 0, 1, 2, 3, 2},
       {100, 0, 8, 3, 32, 64, 4, 0, 0, 4, 8, 16, 47},
+      // Bones and morph targets: the spare rows beyond one row of instances widen each
+      // instance's morph row, so 32 instances fit instead of 16.
+      {100, 2, 0, 3, 32, 64, 4, 8, 16, 20, 24, 25, 32},
   };
   for (const auto &row : rows) {
     const MovenaGL::VertexTextureLayout l =

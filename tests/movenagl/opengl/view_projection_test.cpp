@@ -50,6 +50,10 @@ TEST(S3DMatrix, InverseAndMultiply) {
   S3DMatrix product = moved;
   product.Multiply(&back);
   ExpectMatrix(product, identity, "M x M^-1");
+  S3DMatrix left{{1, 2, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 0, 0, 1}};
+  const S3DMatrix right{{2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 5, 0, 1}};
+  ExpectMatrix(*left.Multiply(&right), S3DMatrix{{2, 2, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 6, 5, 0, 1}},
+               "this x operand, not operand x this");
 }
 
 TEST(ViewFit, Rows) {
@@ -84,6 +88,48 @@ TEST(ViewFit, Rows) {
   EXPECT_FLOAT_EQ(r.viewToOutput.m00, 1.5f);
   EXPECT_FLOAT_EQ(r.viewToOutput.m11, 1.5f);
   EXPECT_FLOAT_EQ(r.outputToView.m00, 1.0f / 1.5f);
+}
+
+TEST(ViewFit, ATurnedViewMapsItsCornersOntoTheOutput) {
+  ViewProjection r;
+  r.outputWidth = 1080, r.outputHeight = 1920, r.viewWidth = 1280, r.viewHeight = 720;
+  r.turnAllowed = true;
+  UpdateViewFit(&r);
+  ASSERT_TRUE(r.turnApplied);
+  const auto apply = [](const Affine2D &t, float x, float y) {
+    return std::vector<float>{x * t.m00 + y * t.m10 + t.tx, x * t.m01 + y * t.m11 + t.ty};
+  };
+  EXPECT_EQ(apply(r.viewToOutput, 0, 0), (std::vector<float>{1080, 0}));
+  EXPECT_EQ(apply(r.viewToOutput, 1280, 720), (std::vector<float>{0, 1920}));
+  EXPECT_EQ(apply(r.outputToView, 1080, 0), (std::vector<float>{0, 0}));
+  EXPECT_EQ(apply(r.outputToView, 0, 1920), (std::vector<float>{1280, 720}));
+  EXPECT_EQ((std::vector<float>{r.right, r.bottom}), (std::vector<float>{720, 1280}));
+}
+
+TEST(ProjectionMatrices, OrthoAndPerspectiveRows) {
+  S3DMatrix ortho;
+  const Affine2D shift{1, 0, 0, 1, 5, 7};
+  BuildOrthoMatrix(&ortho, 1, &shift, 0, 64, 32, 0, 1, 100, 2, 3);
+  ExpectMatrix(ortho,
+               S3DMatrix{{0.03125f, 0, 0, -0.78125f, 0, 0.0625f, 0, -0.375f, 0, 0, 2.0f / 99, -101.0f / 99, 0, 0, 0, 1}},
+               "flipped ortho, moved and shifted");
+  const Affine2D turn{0, 1, -1, 0, 16, 0};
+  const struct {
+    const char *name;
+    uint8_t mode;
+    const Affine2D *turn;
+    S3DMatrix expected;
+  } rows[] = {
+      {"depth range", 1, nullptr, {{6.25f, 0, 0.375f, 0, 0, -12.5f, 0.375f, 0, 0, 0, 1.02f, -2.02f, 0, 0, 1, 0}}},
+      {"plain depth", 0, nullptr, {{6.25f, 0, 0.375f, 0, 0, -12.5f, 0.375f, 0, 0, 0, 1, -100, 0, 0, 1, 0}}},
+      {"turned", 1, &turn, {{0, -12.5f, 0.375f, 0, -6.25f, 0, -0.375f, 0, 0, 0, 1.02f, -2.02f, 0, 0, 1, 0}}},
+  };
+  for (const auto &row : rows) {
+    S3DMatrix m;
+    // Eye (20, 4) with offsets (2, 1) at distance 100 over a 32 x 16 view, depth 1 to 101.
+    BuildPerspectiveMatrix(&m, row.mode, row.turn, 20, 4, 100, 32, 16, 1, 101, 0, 0, 2, 1);
+    ExpectMatrix(m, row.expected, row.name);
+  }
 }
 
 TEST(ViewProjectionGL, ViewportSubViewAndWinding) {

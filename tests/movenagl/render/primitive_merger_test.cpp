@@ -48,6 +48,33 @@ TEST(PrimitiveMerger, BatchesOfOneMaterialAppendWithOffsetIndices) {
   EXPECT_EQ(merger.vertexCount, 6u);
 }
 
+// A tinted snapshot scales each colour byte by its multiplier plus one and adds its own add
+// byte; a snapshot's rotation turns normals but does not move them; earlier vertices get zero normals.
+TEST(PrimitiveMerger, SnapshotsTintColoursAndTurnNormals) {
+  S3DMaterial material;
+  S3DPrimitiveMerger merger;
+  ASSERT_EQ(merger.Append(&material, primitiveTriangle, 3, 3, 0, kTriangle, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr),
+            0);
+  const float up[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  const uint32_t colours[6] = {0xFFFFFFFF, 0x00FFFFFF, 0xFFFFFFFF, 0x00FFFFFF, 0xFFFFFFFF, 0x00FFFFFF};
+  S3DRenderBuffer::TransformationSnapshot turned{};
+  turned.matrix[1] = -1, turned.matrix[3] = 1, turned.matrix[8] = 1;  // a quarter turn about z
+  turned.position[0] = 10;
+  turned.colour = {0x00804020, 0x00000010};
+  ASSERT_EQ(merger.Append(&material, primitiveTriangle, 3, 3, 0, kTriangle, up, nullptr, colours, nullptr, nullptr,
+                          &turned),
+            0);
+  ASSERT_EQ(merger.colours.size(), 12u);
+  EXPECT_EQ(merger.colours[6], 0xFF804020u);
+  EXPECT_EQ(merger.colours[7], 0x00804030u);
+  ASSERT_EQ(merger.normals.size(), 6u);
+  EXPECT_EQ(merger.normals[0].x, 0.0f);
+  EXPECT_EQ(merger.normals[0].y, 0.0f);
+  EXPECT_FLOAT_EQ(merger.normals[3].x, 0.0f);
+  EXPECT_FLOAT_EQ(merger.normals[3].y, 1.0f) << "x turned onto y, not moved by 10";
+}
+
 TEST(PrimitiveMerger, BufferMergesItsRecordsUnlessOneCannot) {
   S3DRenderBuffer buffer;
   const uint32_t indices[3] = {2, 1, 0};

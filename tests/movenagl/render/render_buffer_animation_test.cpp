@@ -20,6 +20,15 @@ void AddTriangle(S3DRenderBuffer &buffer, float x = 0) {
   ASSERT_EQ(buffer.AddIndexedPrimitiveList(nullptr, 0, primitiveTriangle, 3, 3, p, n, nullptr, c, nullptr), 0);
 }
 
+// The triangle wholly weighted to one bone.
+const float kIdentityBone[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+void AddOneBoneTriangle(S3DRenderBuffer &buffer) {
+  AddTriangle(buffer);
+  const float ones[3] = {1, 1, 1};
+  const float *maps[1] = {ones};
+  ASSERT_EQ(buffer.SetBoneWeightMap(0, 1, maps), 0);
+}
+
 std::vector<std::pair<int64_t, float>> Applied(S3DRenderBuffer &buffer) {
   std::vector<std::pair<int64_t, float>> out;
   int64_t t;
@@ -101,11 +110,8 @@ TEST(RenderBufferMorphing, PerVertexWeightsBlendEachVertexOnItsOwn) {
 
 TEST(RenderBufferBones, SkinningMovesPositionsAndRotatesNormals) {
   S3DRenderBuffer buffer;
-  AddTriangle(buffer);
-  const float ones[3] = {1, 1, 1};
-  const float *maps[1] = {ones};
-  ASSERT_EQ(buffer.SetBoneWeightMap(0, 1, maps), 0);
-  const float identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+  AddOneBoneTriangle(buffer);
+  const float *identity = kIdentityBone;
   const float shift[3] = {1, 0, 0};
   const float two[24] = {};
   EXPECT_EQ(buffer.SetBoneMatrix(0, 2, two, nullptr), 1) << "one bone, not two";
@@ -170,6 +176,48 @@ TEST(RenderBufferVariants, VariantsCarryEnableMaterialAndBones) {
   EXPECT_EQ(buffer.UpdateVertexVariant(nullptr, 0, -1), 1);
   EXPECT_TRUE(BSLIsKindOf<S3DVertexVariantBuffer>(variant.get()));
   EXPECT_STREQ(variant->GetClassName(), "MovenaGL::S3DRenderBuffer::VariantBuffer");
+}
+
+// A variant's bones reach the record when they changed or when another variant was applied
+// last; its applied morph list reaches it as stored, with no base entry added.
+TEST(RenderBufferVariants, UpdatesPushChangedOrForeignValuesAndListsAsStored) {
+  S3DRenderBuffer buffer;
+  AddOneBoneTriangle(buffer);
+  const float *identity = kIdentityBone;
+  const float shift1[3] = {1, 0, 0}, shift3[3] = {3, 0, 0}, shift5[3] = {5, 0, 0};
+  ASSERT_EQ(buffer.SetBoneMatrix(0, 1, identity, shift1), 0);
+  const auto firstX = [&buffer] {
+    RecordingTarget out;
+    buffer.RenderBufferTo(&out, 0, 0, -1, 0, nullptr, nullptr);
+    return out.adds.empty() ? -1.0f : out.adds[0].positions[0];
+  };
+  std::unique_ptr<S3DVertexVariantBuffer> b(buffer.CreateVariantBuffer());
+  ASSERT_EQ(buffer.UpdateVertexVariant(b.get(), 0, -1), 0);
+  ASSERT_EQ(buffer.SetBoneMatrix(0, 1, identity, shift3), 0);
+  ASSERT_EQ(buffer.UpdateVertexVariant(b.get(), 0, -1), 0);
+  EXPECT_FLOAT_EQ(firstX(), 3.0f) << "the variant applied last, unchanged: the record keeps its bones";
+  std::unique_ptr<S3DVertexVariantBuffer> c(buffer.CreateVariantBuffer());
+  ASSERT_EQ(c->SetBoneMatrix(0, 1, identity, shift5), 0);
+  ASSERT_EQ(buffer.UpdateVertexVariant(c.get(), 0, -1), 0);
+  EXPECT_FLOAT_EQ(firstX(), 5.0f) << "changed bones";
+  ASSERT_EQ(buffer.UpdateVertexVariant(b.get(), 0, -1), 0);
+  EXPECT_FLOAT_EQ(firstX(), 1.0f) << "another variant was applied last";
+
+  S3DRenderBuffer morphing;
+  AddTriangle(morphing);
+  ASSERT_EQ(morphing.AllocateMorphing(0, 1), 0);
+  const float target[12] = {4, 0, 0, 1, 5, 0, 0, 1, 4, 1, 0, 1};
+  ASSERT_EQ(morphing.SetMorphingTargetMesh(0, 0, 3, target, nullptr, nullptr, nullptr), 0);
+  std::unique_ptr<S3DVertexVariantBuffer> variant(morphing.CreateVariantBuffer());
+  const int64_t targets[1] = {0};
+  const float weights[1] = {0.5f};
+  ASSERT_EQ(variant->SetMorphingApplication(0, targets, weights, 1), 0);
+  ASSERT_EQ(morphing.UpdateVertexVariant(variant.get(), 0, -1), 0);
+  EXPECT_EQ(Applied(morphing), (std::vector<std::pair<int64_t, float>>{{0, 0.5f}}));
+  RecordingTarget out;
+  morphing.RenderBufferTo(&out, 0, 0, -1, 0, nullptr, nullptr);
+  ASSERT_EQ(out.adds.size(), 1u);
+  EXPECT_FLOAT_EQ(out.adds[0].positions[0], 2.0f) << "half the target; the base's one half is in no entry";
 }
 
 }  // namespace

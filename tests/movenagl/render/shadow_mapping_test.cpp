@@ -90,4 +90,26 @@ TEST(ShadowMapping, OtherLightsAndMissingContextsAreRefused) {
   EXPECT_NEAR(context.camera[5], 1, 1e-12) << "Rx(90) row 1 = (0, cos, sin)";
 }
 
+// The camera turns toward a direction off the vertical too, and a turned and tilted start
+// matrix is the turn times the tilt.
+TEST(ShadowMapping, CameraRowsFromDirectionTurnAndTilt) {
+  const struct {
+    const char *name;
+    double target[3];
+    double tilt, turn;
+    double rows[9];
+  } cases[] = {
+      {"looking along +x", {3, 0, 0}, 0, 0, {0, 0, -1, 0, 1, 0, 1, 0, 0}},
+      {"turn 90 after tilt 90", {0, 0, 0}, 90, 90, {0, -1, 0, 0, 0, 1, -1, 0, 0}},
+  };
+  for (const auto &c : cases) {
+    RecordingContext context;
+    ShadowMapInfo info;
+    const Light point = MakeLight(lightTypePoint, {0, 0, 0}, {});
+    ASSERT_EQ(SetShadowMappingInfo(&info, &context, &point, c.target, kSize, 100, 0, 1, 1, 1000, 0, 0, c.tilt, c.turn),
+              0);
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(context.camera[i], c.rows[i], 1e-12) << c.name << " " << i;
+  }
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenagl/text/mgl_letterer.h"
 #include "font/fake_font_face.h"
@@ -102,6 +104,42 @@ TEST(LettererStyling, TwoStopGradationNeverReachesTheLastStopOverTheImage) {
   EXPECT_EQ(StyledPixel(image, 0, 15), alpha << 24 | channel << 16 | channel << 8 | channel);
 }
 
+// With a span the stops repeat every span pixels counted from the pen's line, not from the
+// image's top; a single stop colours the whole letter.
+TEST(LettererStyling, GradationSpansRepeatFromThePenLine) {
+  const uint32_t stops[3] = {0xFF000000u, 0xFFFFFFFFu, 0xFF0000FFu};
+  struct Row {
+    const char *name;
+    uint32_t count, span;
+  } rows[] = {{"three stops over 8 pixels", 3, 8}, {"one stop", 1, 8}};
+  for (const Row &row : rows) {
+    MGLLetterer letterer;
+    LayOutOneLetter(letterer);
+    const int32_t originY = letterer.GetLetter(0)->originY;
+    MGLLetteringDecoration gradation;
+    gradation.nFlags = MGLLetteringDecoration::flagGradation;
+    gradation.gradationColors = stops;
+    gradation.gradationCount = row.count;
+    gradation.gradationSpan = row.span;
+    letterer.DecorateLetters(&gradation, 0, -1);
+    const MovenaGL::MGLImageMemory *image = letterer.GetLetter(0)->image;
+    ASSERT_EQ(image->info.height, 16u) << row.name;
+    for (uint32_t r = 0; r < 16; ++r) {
+      uint32_t want = stops[0];
+      if (row.count > 1) {
+        const uint32_t t = (static_cast<uint32_t>(originY) + r) * (row.count - 1) * 256 / row.span;
+        const uint32_t i = (t >> 8) % (row.count - 1), f = t & 255;
+        want = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+          const uint32_t a = (stops[i] >> shift) & 255, b = (stops[i + 1] >> shift) & 255;
+          want |= std::min<uint32_t>((a * (256 - f) >> 8) + (b * f >> 8), 255) << shift;
+        }
+      }
+      EXPECT_EQ(StyledPixel(image, 4, static_cast<int>(r)), want) << row.name << " row " << r;
+    }
+  }
+}
+
 TEST(LettererStyling, MergingAndBoxes) {
   {
     MGLLetterer spaces;
@@ -128,6 +166,60 @@ TEST(LettererStyling, MergingAndBoxes) {
   EXPECT_EQ(merged->image->info.height, 36u);  // rows 2..17 and 22..37
   EXPECT_EQ(merged->originY, 2);
   EXPECT_EQ(merged->advanceY, 40);
+}
+
+// A single decorated character lands in an image object with its origin and advance; a
+// decorated copy of a laid-out letter leaves the letter itself as it was.
+TEST(LettererStyling, SingleCharactersAndDecoratedCopies) {
+  fonttest::FakeFontFace font;
+  MGLLetteringDecoration tint;
+  tint.rgbaBody = 0x80804020u;
+  MGLLetteringDecoration shadow;
+  shadow.nFlags = MGLLetteringDecoration::flagShadow;
+  shadow.rgbaShadow = 0xFF000000u;
+  shadow.ptShadowX = 3;
+  shadow.ptShadowY = 2;
+  struct Row {
+    const char *name;
+    const MGLLetteringDecoration *decoration;
+    uint32_t code, width, height;
+    uint32_t pixel;  // at (5, 5)
+  } rows[] = {{"tinted A", &tint, 'A', 10, 16, 0x80804020u}, {"shadowed A", &shadow, 'A', 13, 18, 0xFFFFFFFFu}};
+  for (const Row &row : rows) {
+    MGLLetterer letterer;
+    MovenaGL::MGLImage image;
+    int32_t origin[2] = {-1, -1}, advance = -1;
+    ASSERT_EQ(letterer.CreateLetterImage(&image, origin, &advance, &font, row.decoration, row.code), 0) << row.name;
+    EXPECT_EQ(origin[0], 0) << row.name;
+    EXPECT_EQ(origin[1], 2) << row.name;
+    EXPECT_EQ(advance, 10) << row.name;
+    MovenaGL::MGLImageBufferInfo info{};
+    ASSERT_EQ(image.GetImageInfo(&info), 0) << row.name;
+    EXPECT_EQ(info.width, row.width) << row.name;
+    EXPECT_EQ(info.height, row.height) << row.name;
+    uint32_t argb = 0;
+    ASSERT_EQ(MovenaGL::MGLImage::GetPixelARGB(&image, &argb, 5, 5), 0) << row.name;
+    EXPECT_EQ(argb, row.pixel) << row.name;
+  }
+  MGLLetterer blank;
+  MovenaGL::MGLImage none;
+  EXPECT_EQ(blank.CreateLetterImage(&none, nullptr, nullptr, &font, &tint, ' '), 0);
+  MovenaGL::MGLImageBufferInfo info{};
+  EXPECT_NE(none.GetImageInfo(&info), 0) << "a space makes no image";
+
+  MGLLetterer letterer;
+  LayOutOneLetter(letterer);
+  const MovenaGL::MGLImageMemory *own = letterer.GetLetter(0)->image;
+  const uint32_t ownFormat = own->info.format;
+  MovenaGL::MGLLetter copy{};
+  ASSERT_EQ(letterer.GetDecoratedLetter(&copy, &tint, 0), 0);
+  ASSERT_NE(copy.image, nullptr);
+  EXPECT_NE(copy.image, own);
+  EXPECT_EQ(StyledPixel(copy.image, 5, 5), 0x80804020u);
+  EXPECT_EQ(letterer.GetLetter(0)->image, own);
+  EXPECT_EQ(own->info.format, ownFormat) << "the letterer's letter stays undecorated";
+  MovenaGL::MGLImageMemory::Release(copy.image);
+  EXPECT_EQ(letterer.GetDecoratedLetter(&copy, &tint, 1), 1) << "past the last letter";
 }
 
 TEST(LettererStyling, OversizedDecorationIsRefusedAndTheLetterKept) {

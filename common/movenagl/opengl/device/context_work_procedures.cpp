@@ -97,6 +97,28 @@ int32_t HandOverAbandoned(MGLOpenGLContext *context, SSystem::SProcedure *work) 
   return 0;
 }
 
+// A commit the caller does not wait for answers 0 once it is handed over, and also when the
+// device refuses it: such a caller asked for nothing but the hand-over.
+int32_t HandOverUnwaited(MGLOpenGLContext *context, SSystem::SProcedure *work) {
+  HandOverAbandoned(context, work);
+  return 0;
+}
+
+// A commit waited for up to the time-out: 0 when it ran in time, else 4. Refused work can never
+// run within the time-out, so it answers 4 without waiting.
+int32_t HandOverAndWait(MGLOpenGLContext *context, SSystem::SProcedure *work, int64_t timeoutMs) {
+  auto *wrapper = new SSystem::SSyncProcedure(work);
+  wrapper->SetOwnsWrapped(true);
+  if (context->Procedure(wrapper, procedureNoRender) != 0) {
+    delete work;
+    delete wrapper;
+    return 4;
+  }
+  const int32_t waited = wrapper->WaitForCompletion(timeoutMs);
+  wrapper->ReleaseByPoster();
+  return waited == 0 ? 0 : 4;
+}
+
 void CommitImageWork::Execute() {
   MGLImageObject *image = image_.Get();
   if (image == nullptr) return;
@@ -382,17 +404,8 @@ int32_t MGLOpenGLContext::CommitVertexBuffer(S3DVertexBufferInterface *buffer, i
     SSystem::SSmartReference<S3DRenderBuffer> buffer_;
   };
   auto *work = new CommitVertexBufferWork(this, device->GetOwner());
-  if (timeoutMs == 0) return HandOverAbandoned(this, work);
-  auto *wrapper = new SSystem::SSyncProcedure(work);
-  wrapper->SetOwnsWrapped(true);
-  if (Procedure(wrapper, procedureNoRender) != 0) {
-    delete work;
-    delete wrapper;
-    return 1;
-  }
-  const int32_t waited = wrapper->WaitForCompletion(timeoutMs);
-  wrapper->ReleaseByPoster();
-  return waited == 0 ? 0 : 4;
+  if (timeoutMs == 0) return HandOverUnwaited(this, work);
+  return HandOverAndWait(this, work, timeoutMs);
 }
 
 int32_t MGLOpenGLContext::ReleaseVertexBuffer(S3DVertexBufferInterface *buffer) {
@@ -434,19 +447,8 @@ int32_t MGLOpenGLContext::CommitImage(MGLImageObject *image, int64_t timeoutMs) 
     MGLOpenGLTextureBuffer::AttachToImage(this, image, nullptr);
     return 0;
   }
-  // A refused hand-over frees its wrapper and answers 1.
-  if (timeoutMs == 0) return HandOverAbandoned(this, new CommitImageWork(this, image, 0));
-  auto *work = new CommitImageWork(this, image, 1048576);
-  auto *wrapper = new SSystem::SSyncProcedure(work);
-  wrapper->SetOwnsWrapped(true);
-  if (Procedure(wrapper, procedureNoRender) != 0) {
-    delete work;
-    delete wrapper;
-    return 1;
-  }
-  const int32_t waited = wrapper->WaitForCompletion(timeoutMs);
-  wrapper->ReleaseByPoster();
-  return waited == 0 ? 0 : 4;
+  if (timeoutMs == 0) return HandOverUnwaited(this, new CommitImageWork(this, image, 0));
+  return HandOverAndWait(this, new CommitImageWork(this, image, 1048576), timeoutMs);
 }
 
 void MGLOpenGLContext::UnbindVertexBuffer() {

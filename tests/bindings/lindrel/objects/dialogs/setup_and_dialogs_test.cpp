@@ -296,6 +296,22 @@ TEST(SystemObjects, TheMessageBoxMapsGroupsAndAnswers) {
   ASSERT_EQ(DialogDouble::shown.size(), 1u);
   EXPECT_EQ(DialogDouble::shown[0].message, "Quit?");
   EXPECT_EQ(DialogDouble::shown[0].labels.size(), 2u);
+  // Every group shows its own buttons and every answer comes back as its Windows id.
+  const struct {
+    int64_t type;
+    int32_t answer;
+    std::string firstButton;
+    int64_t result;
+  } rows[] = {{0, 0, "OK", 1},    {1, 1, "OK", 2},    {2, 5, "Abort", 3}, {2, 6, "Abort", 5},
+              {3, 3, "Yes", 7},   {5, 4, "Retry", 4}, {0, 9, "OK", 0}};
+  for (const auto &row : rows) {
+    DialogDouble::shown.clear();
+    DialogDouble::answer = row.answer;
+    structure->SetMemberInteger(L"nMBType", row.type);
+    EXPECT_EQ(CallInteger(box, context, L"DoModal", {}), row.result) << row.type << "/" << row.answer;
+    ASSERT_EQ(DialogDouble::shown.size(), 1u);
+    EXPECT_EQ(DialogDouble::shown[0].labels.front(), row.firstButton) << row.type;
+  }
   structure->SetMemberInteger(L"nMBType", 6);
   EXPECT_STREQ(CallMember(box, context, L"DoModal", {}), "WinMessageBox button group is unsupported");
   delete box;

@@ -190,6 +190,30 @@ TEST(ImageExport, ScaledCopiesRefuseSizesBeyondTheLimit) {
   EXPECT_EQ(ExportResult(ResourceExport::NormalizeImageForExport(nullptr, copy)), "code 3");
 }
 
+// Sources the export cannot take: a palette image is an unsupported format, a frame sequence
+// that names a frame the image lacks is a bad argument.
+TEST(ImageExport, UnsupportedSourcesAreRefused) {
+  MovenaGL::MGLImage palette;
+  MovenaGL::MGLImageBufferInfo info{};
+  info.format = MovenaGL::formatRGB | MovenaGL::formatFlagPalette;
+  info.depth = 8;
+  info.width = info.height = 2;
+  ASSERT_EQ(palette.CreateBuffer(&info, 0, 1, 0), 0);
+  MovenaGL::MGLImage twoFrames;
+  MakeExportImage(twoFrames, 2, 2, {0xFF000000u, 0xFFFFFFFFu});
+  const int32_t sequence[] = {0, 2};
+  twoFrames.SetSequenceTable(sequence, 2);
+  struct {
+    const char *name;
+    MovenaGL::MGLImage *source;
+    std::string expected;
+  } rows[] = {{"palette", &palette, "code -1"}, {"sequence past the last frame", &twoFrames, "code 3"}};
+  for (const auto &row : rows) {
+    MovenaGL::MGLImage target;
+    EXPECT_EQ(ExportResult(ResourceExport::NormalizeImageForExport(row.source, target)), row.expected) << row.name;
+  }
+}
+
 // A small image that reports itself as huge: the export must refuse it from the size alone,
 // before it allocates or reads a frame.
 class HugeLookingImage : public MovenaGL::MGLImage {
