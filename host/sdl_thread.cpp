@@ -176,7 +176,9 @@ void EngineSession::Run() {
     if (!fallback_font_dir.empty() || !custom.empty()) {
       for (const std::string &warning : sv.register_game_fonts(fallback_font_dir)) Log(1, warning);
     } else {
-      Log(1, "No fallback font folder: text in Windows fonts does not show");
+      // Information, not a warning: a game that shows no text in Windows fonts runs cleanly
+      // without one.
+      Log(0, "No fallback font folder: text in Windows fonts does not show");
     }
 
     // 15-16: the script thread, then tell pdruxal_start.

@@ -237,9 +237,7 @@ EndFunc
   }
   pdruxal_info_record info;
   pdruxal_info(handle_, &info);
-  // The one warning: the configuration names no fallback font folder.
-  EXPECT_EQ(info.warnings, 1u) << Log();
-  EXPECT_NE(Log().find("No fallback font folder"), std::string::npos) << Log();
+  EXPECT_EQ(info.warnings, 0u) << Log();
 }
 
 // Each thread starts two more and keeps running: the live threads stay within the limit, the
