@@ -310,15 +310,12 @@ tRXSVariantString *ConcatStrings(const char16_t *a, const char16_t *b) {
   size_t la = TextLength(a), lb = TextLength(b);
   uint64_t sum = uint64_t(la) + lb;
   if (sum == 0) return nullptr;
-  CheckStringLength(sum);
-  tRXSVariantString *r = tRXSVariantString::Allocate();
-  try {
-    r->SetText(a, int64_t(la));
-    r->Append(b, lb);
-  } catch (...) {
-    tRXSVariantString::Free(r);
-    throw;
-  }
+  // Sized once for the joined text: setting a and then appending b would grow a long a's block
+  // by the doubling rule.
+  tRXSVariantString *r = AllocVariantStringLength(sum);
+  char16_t *t = r->MutableText();
+  if (la) std::memcpy(t, a, la * 2);
+  if (lb) std::memcpy(t + la, b, lb * 2);
   return r;
 }
 

@@ -165,6 +165,17 @@ TEST_F(NumberValues, AssignmentsAndStepsKeepTheirForm) {
   EXPECT_EQ(top->GetIntegerValue(), INT32_MIN);
   EXPECT_EQ(top->SetInteger(INT32_MIN), 0);
   EXPECT_FALSE(top->IsIntegerForm());
+  // A double steps from its rounded value into the integer form; the most negative int32
+  // negated is an Integer that holds it whole.
+  auto *real = static_cast<Calmeth::CMNumber *>(Make('d', 2.5));
+  ctx_->ReleaseObject(real->Increment(ctx_));
+  EXPECT_TRUE(real->IsIntegerForm());
+  EXPECT_EQ(real->GetIntegerValue(), 4);
+  CMObject *lowest = Make('n', INT32_MIN);
+  CMObject *flipped = lowest->Negate(ctx_);
+  EXPECT_EQ(Text(flipped), "2147483648");
+  EXPECT_EQ(flipped->GetKind(), Calmeth::kKindInteger);
+  for (CMObject *each : {static_cast<CMObject *>(real), lowest, flipped}) ctx_->ReleaseObject(each);
   for (CMObject *each : {number, longValue, yes, static_cast<CMObject *>(byteValue), negated, half,
                          static_cast<CMObject *>(top)}) {
     ctx_->ReleaseObject(each);

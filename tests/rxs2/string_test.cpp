@@ -108,6 +108,16 @@ TEST(RxsString, ConcatAndLowerCase) {
   EXPECT_EQ(U8(ab), "abcd");
   tRXSString only = tRXSString::Adopt(ConcatStrings(nullptr, u"x"));
   EXPECT_EQ(U8(only), "x");
+  // The joined text is inline up to 21 units, else in a block of its length plus 17.
+  struct Row {
+    size_t a, b;
+    uint64_t capacity;
+  } const rows[] = {{10, 11, 22}, {10, 12, 39}, {22, 20, 59}, {30, 10, 57}};
+  for (const Row &row : rows) {
+    tRXSString joined = tRXSString::Adopt(ConcatStrings(Units(row.a).c_str(), Units(row.b, u'b').c_str()));
+    EXPECT_EQ(joined.Record()->Capacity(), row.capacity) << row.a << "+" << row.b;
+    EXPECT_EQ(joined.ToU16(), Units(row.a) + Units(row.b, u'b'));
+  }
 
   tRXSString mixed(u"AbZ\u00C9\uFF21[");
   tRXSString lower = tRXSString::Adopt(ToLowerCase(mixed.Record()));

@@ -75,4 +75,59 @@ TEST_F(Disassembler, RangesStartAtAnInstructionAndEndAtTheCode) {
   EXPECT_EQ(List(kSource, 0, -5), List(kSource));
 }
 
+TEST_F(Disassembler, CodeBackOnAnEarlierLineShowsThatLineOnce) {
+  // The loop's step is placed after its body: its line is shown again, once for its two
+  // instructions, and the forward run goes on from where it was.
+  const std::vector<std::string> expected = {
+      "#(1) var a = 0;",
+      "0 const %1, *0\t// *0 = (int)0",
+      "3 spds %-1.*1, %1\t// *1 = (string)\"a\"",
+      "#(2) for (var i = 0; i < 2;",
+      "7 const %1, *0\t// *0 = (int)0",
+      "10 cp %-3, %1",
+      "13 const %1, *2\t// *2 = (int)2",
+      "16 clt %-3, %1",
+      "19 jnf 000000034",
+      "#(3) i += 1)",
+      "#(4) {",
+      "#(5) a += i;",
+      "21 addpd %0, %-2.*1, %-3\t// *1 = (string)\"a\"",
+      "#(3) i += 1)",
+      "26 const %1, *3\t// *3 = (int)1",
+      "29 add %-3, %1",
+      "#(6) }",
+      "32 jmp 000000013",
+  };
+  auto lines = List(u"var a = 0;\nfor (var i = 0; i < 2;\ni += 1)\n{\na += i;\n}\n");
+  lines.resize(std::min(lines.size(), expected.size()));
+  EXPECT_EQ(lines, expected);
+}
+
+// Instruction forms that compiled code seldom shows, listed from hand-made words in a context
+// without a data area: no line has a comment.
+TEST_F(Disassembler, HandMadeWordsListInTheirPrintForms) {
+  const int32_t R = kOperandScale;
+  const std::vector<int32_t> words = {
+      VM_CCL, 5 * R, 3,                                                        // 0
+      VM_CCL, 5 * R, 1,                                                        // 3
+      VM_CALLD, 0, 1 * R, 0, kArgumentsExpanded, 2, kArgumentPlain, 3 * R, kArgumentExpandArray, 4 * R,  // 6
+      VM_CALLD, 0, 1 * R, 0, kArgumentsOmitted,                                // 16
+      VM_NEW, 5 * R, 6 * R, kArgumentsExpanded, 2, kArgumentExpandArray, 7 * R, kArgumentExpandUnnamed, 0,  // 21
+      9999,                                                                    // 30
+      VM_RET,                                                                  // 31
+  };
+  std::vector<std::string> lines;
+  CompileWith(u"x", u"a;", [&](tRXSScriptBlock *block) {
+    CompileScript(block, u"a;", false, false);
+    auto *top = static_cast<tRXSInterCodeContext *>(block->TopLevel());
+    ASSERT_NE(top, nullptr);
+    top->CodeWords = words;
+    top->Constants.clear();
+    Disassemble(*top, 0, 0, [&](const std::u16string &line) { lines.push_back(rxs2test::U8(line)); });
+  });
+  EXPECT_EQ(lines, (std::vector<std::string>{"#(1) a;", "0 ccl %5-%7", "3 ccl %5-%5", "6 calld %0, %1.*0(%3, %4*)",
+                                             "16 calld %0, %1.*0(...)", "21 new %5, %6(%7*, *)",
+                                             "30 unknown instruction 9999", "31 ret"}));
+}
+
 }  // namespace

@@ -1109,3 +1109,43 @@ TEST(RxsWholeProgram, AFaultInAFunctionCalledFromATryBlockIsReported) {
 }
 
 }  // namespace
+namespace {
+
+// A class, a function and a property are objects themselves: a class answers for its super
+// classes' members (the last extends clause first), a new member goes where a super class has
+// it already, and the kinds answer what they cannot do.
+TEST(RxsWholeProgram, CodeContextsAsObjects) {
+  struct Row {
+    const char *name;
+    const char16_t *source;
+    const char *log;
+  } const rows[] = {
+      {"class member from the last extends clause",
+       u"class A { function m() { return 'mA'; } } class B { function m() { return 'mB'; } }"
+       u" class C extends A, B { } log(C.m());",
+       "mB"},
+      {"a member no super class has is made in the class",
+       u"class A { function m() { } } class C extends A { } C.q = 5; log(typeof A.q); log(C.q);", "undefined|5"},
+      {"a member a super class has is written there",
+       u"class A { function m() { } } class C extends A { } C.m = 5; log(typeof A.m); log(C.m);", "Integer|5"},
+      {"a delete reaches the super class",
+       u"class A { function m() { } } class C extends A { } delete C.m; log(typeof A.m);", "undefined"},
+      {"a class without a constructor", u"class A { var v = 3; } var a = new A(); log(a.v);", "3"},
+      {"kinds by name", u"function f() { } class K { } log(f instanceof 'Function'); log(f instanceof 'Class');"
+                        u" log(K instanceof 'Class');",
+       "1|0|1"},
+      {"a function is no class", u"function f() { } try { var o = new f(); } catch (e) { log(e.message); }",
+       "Not a function or invalid method/property type"},
+      {"a property without a setter", u"property p { getter { return 1; } } try { p = 4; } catch (e) { log(e.message); }",
+       "Invalid operation for Read-only or Write-only property"},
+      {"a property without a getter", u"property p { setter(v) { } } try { log(p); } catch (e) { log(e.message); }",
+       "Invalid operation for Read-only or Write-only property"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
+}  // namespace

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "common/movenagl/image/mgl_image.h"
+#include "system/object/s_smart_object.h"
 #include "common/movenagl/render/context/s3d_render_context.h"
 #include "common/movenagl/render/s3d_shader_value.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
+#include "scene3d/composer/resource/s3d_resource_container.h"
 #include "scene3d/composer/resource/s3d_user_shader.h"
 #include "scene3d/composer/shaders/s3d_user_shader_serializer.h"
 #include "system/string/s_string_array.h"
@@ -230,6 +233,39 @@ TEST_F(UserShaderParameters, ChoicesAreSetByNameOnly) {
   SSystem::SStringArray none;
   EXPECT_FALSE(serializer.ListParameterChoices(&composer, owner.FindParameter(L"ufid_gain"), none));
   serializer.SetParameterText(&composer, 999, L"high");  // past the records: ignored
+}
+
+// A texture is named by text; its object is looked up only when the name changes and a
+// composer is given, so without one the old object stays beside the new name.
+TEST_F(UserShaderParameters, ATextureIsLookedUpWhenItsNameChangesWithAComposer) {
+  auto shader = Shader(kDeclarations);
+  serializer.BuildParameters(owner, &composer, L"w", shader.get(), C::attrCategory1, true);
+  auto *image = new MovenaGL::MGLImage();
+  composer.GetResourceAssets().SetResource(
+      L"img", new C::ResourceContainer(new SSystem::SSmartObject(static_cast<SSystem::SObject *>(image)), L"image",
+                                       nullptr, nullptr, nullptr));
+  const int64_t tex = owner.FindParameter(L"ufid_tex");
+  const S3DUserShaderSerializer::ValueRecord *record = serializer.RecordAt(tex);
+  ASSERT_NE(record, nullptr);
+  serializer.SetParameterText(nullptr, tex, L"img");
+  EXPECT_EQ(record->textureName, L"img");
+  EXPECT_EQ(record->texture, nullptr);
+  serializer.SetParameterText(&composer, tex, L"img");  // the same name: nothing is looked up
+  EXPECT_EQ(record->texture, nullptr);
+  serializer.SetParameterText(&composer, tex, L"missing");
+  EXPECT_EQ(record->texture, nullptr);
+  serializer.SetParameterText(&composer, tex, L"img");
+  EXPECT_EQ(record->texture, static_cast<MovenaGL::MGLImageObject *>(image));
+  serializer.SetParameterText(nullptr, tex, L"other");
+  EXPECT_EQ(record->textureName, L"other");
+  EXPECT_EQ(record->texture, static_cast<MovenaGL::MGLImageObject *>(image));
+  serializer.SetParameterText(&composer, tex, nullptr);
+  EXPECT_FALSE(record->hasTexture);
+  EXPECT_EQ(record->texture, nullptr);
+  SSystem::SStringArray ids;
+  EXPECT_TRUE(serializer.ListParameterChoices(&composer, tex, ids));
+  ASSERT_EQ(ids.count, 1u);
+  EXPECT_STREQ(ids.items[0]->GetWideCharArray(), L"img");
 }
 
 TEST_F(UserShaderParameters, ARebuildKeepsUnchangedUniformsAndADiscardStartsFromDefaults) {

@@ -144,6 +144,35 @@ TEST_F(XMLModelTest, BoneFlagsTakeAnySeparator) {
   }
 }
 
+// A bone's physics material starts from the defaults its element leaves; a palette id read
+// twice keeps the later entry; a parent that names no bone leaves the bone outside the tree.
+TEST_F(XMLModelTest, BonesKeepTheDefaultsTheirElementsLeave) {
+  const std::string bones =
+      "<bones><bone id=\"stray\" parent=\"nobody\"><phys_material ref_id=\"soft\" hardness=\"0.25\" "
+      "ex_flags1=\"1F\"/></bone><bone id=\"plain\"><original_matrix>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1"
+      "</original_matrix></bone><phys_material_palette><phys_material id=\"soft\" hardness=\"0.5\"/>"
+      "<phys_material id=\"soft\" effect=\"0.75\"/></phys_material_palette></bones>";
+  S3DModelBuffer model;
+  ASSERT_EQ(Read(model, Model(bones)), 0);
+  S3DModelBoneSpace *stray = model.FindBone(L"stray");
+  ASSERT_NE(stray, nullptr);
+  EXPECT_TRUE(stray->Listings().IsEmpty());
+  EXPECT_EQ(stray->physicsMaterialReference.Compare(L"soft"), 0);
+  EXPECT_EQ(stray->physics.hardness, 0.25);
+  EXPECT_EQ(stray->physics.attenuation, 0.995);
+  EXPECT_EQ(stray->physics.limited_angle, 120.0);
+  EXPECT_EQ(stray->physics.ex_flags1, 0x1Fu);
+  EXPECT_EQ(stray->boneFlags, 0u);
+  ASSERT_NE(model.FindBone(L"plain"), nullptr);
+  EXPECT_EQ(model.FindBone(L"plain")->boneFlags, 0x200u);
+  EXPECT_EQ(model.FindBone(L"plain")->Listings().Any(), &model.skeletonRoot);
+  const auto *palette = model.physMaterialPalette.FindEntry(L"soft");
+  ASSERT_NE(palette, nullptr);
+  EXPECT_EQ(model.physMaterialPalette.GetCount(), 1u);
+  EXPECT_EQ(palette->object->effect, 0.75);
+  EXPECT_EQ(palette->object->hardness, 0.1);
+}
+
 TEST_F(XMLModelTest, TextureFilesGetSmallNamesAndNeverReplaceOne) {
   S3DModelBuffer model;
   model.textureLibrary.AddTexture(L"Skin_A", model_test::MakeImage(new MovenaGL::MGLSmartImage, 2, 2, 0xFF102030));

@@ -27,6 +27,23 @@ TEST_F(SorvathEditSprite, LinesSelectionsAndReplacingWithUndo) {
   EXPECT_EQ(ran.out, "3:0,4,7 12 4 2,5,2 axd abcd bcd| NullPointerException 5 32");
 }
 
+// Positions past the last line read as the text's length; a line's text starts at the offset.
+TEST_F(SorvathEditSprite, LinePositionsOfANewSpriteAndPastTheLastLine) {
+  const auto ran = RunSprites(
+      "RuxalTez4.EditSprite e = new RuxalTez4.EditSprite();"
+      "Console.print(\"\" + e.getLength() + e.getLineCount() + e.getLineIndex(0) + e.getLineLength(0) + e.getCursorIndex()"
+      "  + e.canPasteText() + e.canUndo() + \" \");"
+      "e.setText(\"ab\\r\\ncd\\n\");"
+      "Console.print(\"\" + e.getLength() + \" \" + e.getLineIndex(9) + \" \" + e.getLineLength(1) + e.getLineLength(2) + e.getLineLength(9)"
+      "  + \" \" + e.getLineText(0, 1).length() + e.getLineText(1, 3).length() + e.getLineText(1, 5).length() + \" \");"
+      "Console.print(\"\" + e.getMaxLineWidth());");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  // New: length 0, one line starting at 0 of length 0, cursor 0, no paste, no undo; then
+  // seven units: line 9 starts at the length, lines 1, 2 and 9 are 3, 0 and 0 long, line 0 from
+  // offset 1 is b CR LF, offsets at or past a line's end give nothing; nothing laid out is 0 wide.
+  EXPECT_EQ(ran.out, "0100000 7 7 300 300 0");
+}
+
 TEST_F(SorvathEditSprite, ScrollPositionsBindTheSecondOverloads) {
   const auto ran = RunSprites(
       "RuxalTez4.EditSprite e = new RuxalTez4.EditSprite(); e.setText(\"a\\nb\\nc\");"
