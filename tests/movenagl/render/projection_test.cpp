@@ -204,6 +204,18 @@ TEST(RenderProjection, MeshesBecomeImageTriangles) {
   // The second triangle of a cell: top right, bottom left, bottom right.
   EXPECT_EQ(context.drawn[1].clip, (std::vector<float>{30, 0, 0, 30, 30, 30}));
 
+  // A source rectangle gives the texture origin and size: its 10 x 5 texels over 60 x 30.
+  context.drawn.clear();
+  const MGLRect source{4, 2, 10, 5};
+  EXPECT_EQ(context.DrawMesh(points, nullptr, 2, 1, &param, &image, &source), 0);
+  ASSERT_EQ(context.drawn.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(context.drawn[i].affine.a11, 6) << i;
+    EXPECT_FLOAT_EQ(context.drawn[i].affine.a22, 6) << i;
+    EXPECT_NEAR(context.drawn[i].affine.a13, -24, 1e-4) << i;
+    EXPECT_NEAR(context.drawn[i].affine.a23, -12, 1e-4) << i;
+  }
+
   context.drawn.clear();
   EXPECT_EQ(context.DrawMesh(points, nullptr, 2, 1, &param, nullptr, nullptr), 3);
   EXPECT_EQ(context.DrawMesh(points, nullptr, 300, 300, &param, &image, nullptr), 3);
