@@ -77,6 +77,35 @@ TEST_F(FormBarTest, PressOnTheTrackJumpsThenDrags) {
   EXPECT_EQ(form.GetCaptureItem(), nullptr);
 }
 
+// A vertical bar measures, jumps and drags along y; x plays no part.
+TEST_F(FormBarTest, VerticalBarsMoveAlongY) {
+  MGLBasicForm form;
+  auto *bar = new MGLBasicForm::TrackBar();
+  bar->hitTestable = true;
+  bar->vertical = true;
+  bar->width = 20;
+  bar->height = 200;
+  bar->SetImageSet(Set({{L"normal", Solid(20, 40)}}));
+  const wchar_t *const fallback[] = {L"normal"};
+  bar->SelectImage(L"normal", 0, fallback, 1);
+  form.AddItem(bar, L"scroll");
+  bar->SetValue(128);
+  float offset[2];
+  bar->GetThumbOffset(offset);
+  EXPECT_EQ(offset[0], 0);
+  EXPECT_FLOAT_EQ(offset[1], 80);
+  bar->SetValue(0);
+  const float at[2] = {10, 100};
+  EXPECT_TRUE(bar->OnButtonDown(at, 0));
+  EXPECT_EQ(bar->value, 128);
+  EXPECT_FALSE(bar->dragging);
+  EXPECT_TRUE(bar->OnButtonDown(at, 0));
+  ASSERT_TRUE(bar->dragging);
+  const float up[2] = {10, 60};
+  bar->OnMouseMove(up);
+  EXPECT_EQ(bar->value, 64);
+}
+
 TEST_F(FormBarTest, ThumbAsWideAsTheTrackNeverMoves) {
   MGLBasicForm form;
   MGLBasicForm::TrackBar *bar = AddBar(&form, 40, 40);
