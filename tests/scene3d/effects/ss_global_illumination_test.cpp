@@ -140,6 +140,17 @@ TEST_F(GlobalIllumination, TheSamplerIsGivenCappedCountsAndNoGIWithoutItsBlend) 
   EXPECT_EQ(target.multiTargets[0], std::vector<MGLImageObject *>{targets[1]}) << "the emission target";
   EXPECT_EQ(target.GetCustomShader(), nullptr);
 
+  // The context's own extra targets come back after the frame; without emission output none
+  // is attached while the effect draws.
+  MGLImageObject *own[1] = {&layers[4]};
+  target.AttachMultiTargetImages(own, 1);
+  target.multiTargets.clear();
+  gi.SetBooleanValue(GI::indexWriteEmission, false);
+  gi.Apply(&scene, &target, targets, 6, &depth);
+  ASSERT_EQ(target.multiTargets.size(), 2u);
+  EXPECT_TRUE(target.multiTargets[0].empty());
+  EXPECT_EQ(target.multiTargets[1], std::vector<MGLImageObject *>{&layers[4]});
+
   effects_test::EffectContext few;
   few.device = &device;
   gi.Apply(&scene, &few, targets, 5, &depth);
