@@ -411,6 +411,40 @@ TEST(SoftwareRasteriser, DepthOrderAndTwoDimensionalPaintOnTop) {
   renderer.Finish();
 }
 
+// A near red triangle, then a far green one over the same pixels, each with its material's
+// depth flags: 0x20000 draws without the depth test, 0x40000 tests but leaves the depth as it was.
+TEST(SoftwareRasteriser, MaterialDepthFlagsChooseTheWriter) {
+  software_test::EnsureSoftwareLocks();
+  struct WriterRow {
+    const char *name;
+    uint64_t nearFlags, farFlags;
+    uint32_t expected;
+    float depth;
+  } rows[] = {
+      {"both tested and stored", 0, 0, 0xFFFF0000, 4},
+      {"near one leaves no depth", 0x40000, 0, 0xFF00FF00, 8},
+      {"far one untested", 0, 0x20000, 0xFF00FF00, 4},
+      {"far one tested, not stored", 0, 0x40000, 0xFFFF0000, 4},
+  };
+  const float whole[6] = {0, 0, 32, 0, 0, 32};
+  for (const WriterRow &row : rows) {
+    SoftImage target(16, 16);
+    SoftImage zbuffer(16, 16, MovenaGL::formatZ);
+    S3DSoftwareRenderer renderer;
+    RasterProjection(&renderer);
+    S3DMaterial nearMaterial, farMaterial;
+    software_test::MakeFlatMaterial(&nearMaterial, row.nearFlags);
+    software_test::MakeFlatMaterial(&farMaterial, row.farFlags);
+    ASSERT_EQ(renderer.AttachTargetImage(&target.image, &zbuffer.image, nullptr), 0);
+    renderer.FillClearTarget(0, 0);
+    AddScreenTriangle(&renderer, &nearMaterial, whole, 4, kRasterRed);
+    AddScreenTriangle(&renderer, &farMaterial, whole, 8, kRasterGreen);
+    renderer.Finish();
+    EXPECT_EQ(target.At(2, 2), row.expected) << row.name;
+    EXPECT_FLOAT_EQ(zbuffer.Z(2, 2), row.depth) << row.name;
+  }
+}
+
 TEST(SoftwareRasteriser, StateRecords) {
   software_test::EnsureSoftwareLocks();
   S3DSoftwareRenderer renderer;
