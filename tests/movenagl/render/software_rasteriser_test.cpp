@@ -468,6 +468,32 @@ TEST(SoftwareRasteriser, StateRecords) {
     renderer.SetRenderingBufferSize(row.units);
     EXPECT_EQ(renderer.JobMemoryBlockSize(), row.bytes) << row.units;
   }
+  // Lights reach the shader in camera space, prepared again when the camera moves in 3D mode.
+  MovenaGL::Light lights[2]{};
+  lights[0].typeLight = MovenaGL::lightTypeVector;
+  lights[0].fpBrightness = 1;
+  lights[0].vecDirection[0] = 1;
+  lights[1].typeLight = MovenaGL::lightTypePoint;
+  lights[1].fpBrightness = 1;
+  lights[1].vecPosition[0] = 1;
+  lights[1].vecPosition[1] = 2;
+  lights[1].vecPosition[2] = 3;
+  renderer.SetLightEntries(lights, 2);
+  const double turn[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0}, back[3] = {0, 0, -10}, still[3] = {0, 0, 0};
+  renderer.SetCamera(turn, back);
+  ASSERT_EQ(renderer.Begin3DRenderer(0), 0);
+  const auto &shader = renderer.Shader();
+  ASSERT_EQ(shader.VectorTable().size(), 1u);
+  ASSERT_EQ(shader.PositionalTable().size(), 1u);
+  EXPECT_FLOAT_EQ(shader.VectorTable()[0].direction[2], -1);
+  const float *at = shader.PositionalTable()[0].position;
+  EXPECT_EQ(std::vector<float>(at, at + 3), (std::vector<float>{3, 2, 9}));
+  renderer.SetCamera(turn, still);
+  EXPECT_FLOAT_EQ(shader.PositionalTable()[0].position[2], -1) << "prepared again in 3D mode";
+  renderer.End3DRenderer(0);
+  renderer.SetCamera(turn, back);
+  EXPECT_FLOAT_EQ(shader.PositionalTable()[0].position[2], -1) << "left as it was outside 3D mode";
+
   EXPECT_STREQ(renderer.GetClassName(), "MovenaGL::S3DSoftwareRenderer");
   EXPECT_TRUE(renderer.IsKindOf(&MovenaGL::MGLPaintBuffer::kClassRecord));
   EXPECT_TRUE(renderer.IsKindOf(&MovenaGL::S3DRenderParameterContext::kClassRecord));
