@@ -445,6 +445,36 @@ TEST(SoftwareRasteriser, MaterialDepthFlagsChooseTheWriter) {
   }
 }
 
+// An attached renderer answers its images; copying from another renderer: flags 0 take both
+// images, bit 0 the picture only, bit 1 the depth only; a missing image refuses the copy.
+TEST(SoftwareRasteriser, CopyBufferFromTakesThePictureAndTheDepth) {
+  software_test::EnsureSoftwareLocks();
+  struct CopyRow {
+    const char *name;
+    uint32_t flags;
+    bool picture, depth;
+  } rows[] = {{"flags 0", 0, true, true}, {"picture", 1, true, false}, {"depth", 2, false, true}};
+  for (const CopyRow &row : rows) {
+    SoftImage fromTarget(8, 8, MovenaGL::formatARGB, 0xFF123456), fromZ(8, 8, MovenaGL::formatZ);
+    SoftImage toTarget(8, 8), toZ(8, 8, MovenaGL::formatZ);
+    fromZ.SetZ(3, 3, 7.5f);
+    S3DSoftwareRenderer from, to;
+    ASSERT_EQ(from.AttachTargetImage(&fromTarget.image, &fromZ.image, nullptr), 0);
+    ASSERT_EQ(to.AttachTargetImage(&toTarget.image, &toZ.image, nullptr), 0);
+    EXPECT_EQ(to.GetTargetImage(), &toTarget.image);
+    EXPECT_EQ(to.GetTargetZBuffer(), &toZ.image);
+    EXPECT_EQ(to.CopyBufferFrom(&from, row.flags, 0, 0, nullptr), 0) << row.name;
+    to.Finish();
+    EXPECT_EQ(toTarget.At(3, 3) == 0xFF123456u, row.picture) << row.name;
+    EXPECT_EQ(toZ.Z(3, 3) == 7.5f, row.depth) << row.name;
+  }
+  SoftImage target(8, 8), other(8, 8);
+  S3DSoftwareRenderer withoutDepth, source;
+  ASSERT_EQ(withoutDepth.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+  ASSERT_EQ(source.AttachTargetImage(&other.image, nullptr, nullptr), 0);
+  EXPECT_EQ(withoutDepth.CopyBufferFrom(&source, 2, 0, 0, nullptr), 3);
+}
+
 TEST(SoftwareRasteriser, StateRecords) {
   software_test::EnsureSoftwareLocks();
   S3DSoftwareRenderer renderer;
