@@ -234,8 +234,10 @@ TEST_F(SubFormTest, ScrollingMovesTheBufferAndNeedsABufferedScrollablePanel) {
   panel->scrollable = false;
   panel->OnScroll(20);
   EXPECT_FLOAT_EQ(panel->scrollOffset[1], 50);
-  panel->transparency = 256;
+  panel->scrollable = true;
   float local[2];
+  EXPECT_EQ(panel->HitTest(local, at), panel);
+  panel->transparency = 256;
   EXPECT_EQ(panel->HitTest(local, at), nullptr);
 }
 
