@@ -377,6 +377,15 @@ TEST_F(SubFormTest, SpriteItemForwardsButtonsAndRelaysCommandsToTheTopHost) {
   sprite->ReleaseMouseCapture();
   EXPECT_EQ(outer.GetCaptureItem(), nullptr);
 
+  // An update the sprite posts marks the form chain and makes the item's tick report a change.
+  inner->ClearDirty();
+  outer.ClearDirty();
+  EXPECT_FALSE(item->Update(0));
+  sprite->PostUpdate(nullptr);
+  EXPECT_TRUE(inner->IsDirty());
+  EXPECT_TRUE(outer.IsDirty());
+  EXPECT_TRUE(item->Update(0));
+
   // A replaced sprite is deleted; the new one is hosted.
   item->SetSprite(new PointerLogSprite());
   EXPECT_NE(item->GetSprite(), sprite);
