@@ -106,6 +106,48 @@ TEST_F(FormBarTest, VerticalBarsMoveAlongY) {
   EXPECT_EQ(bar->value, 64);
 }
 
+// The state images follow the pointer and the disabled flag; a disabled bar takes no press;
+// an unchanged value posts nothing, and a listener that takes the command keeps it from the form.
+TEST_F(FormBarTest, StatesPressesAndCommands) {
+  MGLBasicForm form;
+  RecordingHost host;
+  form.SetHostSprite(&host);
+  MGLBasicForm::TrackBar *bar = AddBar(&form);
+  MovenaGL::MGLImage *normal = Solid(40, 20), *focus = Solid(40, 20), *disable = Solid(40, 20);
+  bar->SetImageSet(Set({{L"normal", normal}, {L"focus", focus}, {L"disable", disable}}));
+  const float over[2] = {100, 10};
+  bar->OnMouseMove(over);
+  EXPECT_EQ(bar->GetImage(), focus);
+  bar->OnMouseLeave();
+  EXPECT_EQ(bar->GetImage(), normal);
+  bar->SetDisabled(true);
+  EXPECT_EQ(bar->GetImage(), disable);
+  bar->OnMouseMove(over);
+  EXPECT_EQ(bar->GetImage(), disable);
+  EXPECT_FALSE(bar->OnButtonDown(over, 0));
+  EXPECT_EQ(bar->value, 0);
+  bar->SetDisabled(false);
+
+  bar->ChangeValue(128);
+  bar->ChangeValue(128);
+  EXPECT_EQ(host.posted.size(), 1u);
+  LoggingItemListener listener;
+  listener.takeCommands = true;
+  bar->listener = &listener;
+  bar->ChangeValue(64);
+  EXPECT_EQ(listener.log, (std::vector<std::string>{"command volume 64"}));
+  EXPECT_EQ(host.posted.size(), 1u);
+  bar->listener = nullptr;
+
+  // Hit anywhere on the track, but only when hit testable and not fully transparent.
+  EXPECT_TRUE(bar->IsHitAt(over));
+  bar->transparency = 256;
+  EXPECT_FALSE(bar->IsHitAt(over));
+  bar->transparency = 0;
+  bar->hitTestable = false;
+  EXPECT_FALSE(bar->IsHitAt(over));
+}
+
 TEST_F(FormBarTest, ThumbAsWideAsTheTrackNeverMoves) {
   MGLBasicForm form;
   MGLBasicForm::TrackBar *bar = AddBar(&form, 40, 40);
