@@ -14,13 +14,15 @@ using MovenaGL::MGLDrawImageParamList;
 
 class FormBarTest : public FormTest {
  protected:
-  // A horizontal bar 200 wide with a 40 x 20 thumb in a hosted form.
-  MGLBasicForm::TrackBar *AddBar(MGLBasicForm *form, int32_t width = 200, uint32_t thumbWidth = 40) {
+  // A bar 200 long and 20 across with a thumb 40 long (horizontal unless asked) in a form.
+  MGLBasicForm::TrackBar *AddBar(MGLBasicForm *form, int32_t length = 200, uint32_t thumbLength = 40,
+                                 bool vertical = false) {
     auto *bar = new MGLBasicForm::TrackBar();
     bar->hitTestable = true;
-    bar->width = width;
-    bar->height = 20;
-    bar->SetImageSet(Set({{L"normal", Solid(thumbWidth, 20)}}));
+    bar->vertical = vertical;
+    bar->width = vertical ? 20 : length;
+    bar->height = vertical ? length : 20;
+    bar->SetImageSet(Set({{L"normal", vertical ? Solid(20, thumbLength) : Solid(thumbLength, 20)}}));
     const wchar_t *const fallback[] = {L"normal"};
     bar->SelectImage(L"normal", 0, fallback, 1);
     form->AddItem(bar, L"volume");
@@ -80,15 +82,7 @@ TEST_F(FormBarTest, PressOnTheTrackJumpsThenDrags) {
 // A vertical bar measures, jumps and drags along y; x plays no part.
 TEST_F(FormBarTest, VerticalBarsMoveAlongY) {
   MGLBasicForm form;
-  auto *bar = new MGLBasicForm::TrackBar();
-  bar->hitTestable = true;
-  bar->vertical = true;
-  bar->width = 20;
-  bar->height = 200;
-  bar->SetImageSet(Set({{L"normal", Solid(20, 40)}}));
-  const wchar_t *const fallback[] = {L"normal"};
-  bar->SelectImage(L"normal", 0, fallback, 1);
-  form.AddItem(bar, L"scroll");
+  MGLBasicForm::TrackBar *bar = AddBar(&form, 200, 40, true);
   bar->SetValue(128);
   float offset[2];
   bar->GetThumbOffset(offset);
