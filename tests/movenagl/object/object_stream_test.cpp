@@ -307,6 +307,15 @@ TEST(ObjectStream, ReferenceRecords) {
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(copy, &unnamed);
   delete copy;
+  // A name length of 0xFFFFFFFF counts as no name: the embedded record follows as well.
+  std::vector<uint8_t> all(4, 0xFF);
+  AppendStreamName(all, "MovenaGL::MGLObject");
+  AppendStreamU32(all, 0);
+  embedded.Load(all);
+  copy = MGLObject::ReadObjectReference(&mapper, &embedded.file, true);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_STREQ(copy->GetClassName(), "MovenaGL::MGLObject");
+  delete copy;
 
   // A reference name longer than the stream is refused before reading it.
   std::vector<uint8_t> bad;

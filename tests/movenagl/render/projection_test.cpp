@@ -57,6 +57,26 @@ TEST(RenderProjection, ProjectedPositions) {
       EXPECT_EQ(out[0], -1) << row.name;
     }
   }
+  // A parallel projection scales by zScale alone, the pixel aspect across; nothing is behind it.
+  struct ParallelRow {
+    const char *name;
+    double point[3];
+    double x, y;
+  } parallel[] = {
+      {"scaled", {100, -50, 7}, 420, 140},
+      {"behind the eye", {0, 0, -5}, 320, 240},
+  };
+  for (const auto &row : parallel) {
+    RecordingContext context;
+    SetProjectionViewport(&context, 640, 480);
+    const float flat[3] = {320, 240, 0};
+    context.SetProjectionScreen(flat, 2.0, 2.0);
+    double out[2] = {-1, -1};
+    ASSERT_TRUE(context.GetProjectedPosition(out, row.point, 100)) << row.name;
+    EXPECT_NEAR(out[0], row.x, 1e-9) << row.name;
+    EXPECT_NEAR(out[1], row.y, 1e-9) << row.name;
+  }
+
   // The current transformation and camera move the point first.
   RecordingContext context;
   const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -85,6 +105,24 @@ TEST(RenderProjection, SpheresAgainstTheView) {
   for (const auto &row : rows) {
     RecordingContext context;
     SetProjectionViewport(&context, 640, 480);
+    EXPECT_EQ(context.S3DRenderParameterContext::IsSphereIntoView(row.centre, row.radius), row.inside) << row.name;
+  }
+  // Parallel projection: the sphere's square on the screen against the viewport, no eye plane.
+  struct FlatRow {
+    const char *name;
+    double centre[3], radius;
+    bool inside;
+  } flat[] = {
+      {"behind the eye", {0, 0, -100}, 1, true},
+      {"overlapping the left edge", {-330, 0, 5}, 20, true},
+      {"past the left edge", {-400, 0, 5}, 10, false},
+      {"past the bottom", {0, 300, 5}, 10, false},
+  };
+  for (const auto &row : flat) {
+    RecordingContext context;
+    SetProjectionViewport(&context, 640, 480);
+    const float screen[3] = {320, 240, 0};
+    context.SetProjectionScreen(screen, 1.0, 1.0);
     EXPECT_EQ(context.S3DRenderParameterContext::IsSphereIntoView(row.centre, row.radius), row.inside) << row.name;
   }
   // A scaled model: distances are measured in its own units.
@@ -149,16 +187,28 @@ TEST(RenderProjection, InverseCameraAndScreenPlane) {
 
   // A point placed on the screen plane projects back onto its pixel, with and without a node,
   // at the plane's own depth and at a given one.
+  // Without a depth the plane lies at the screen distance, or half way between the clip planes
+  // when the screen lies outside them.
   struct PlaneRow {
     const char *name;
     bool node;
     uint32_t flags;
     double depth;
-  } rows[] = {{"no node", false, 0, 0}, {"node", true, 0, 0}, {"node at depth", true, 2, 2000}, {"no node at depth", false, 4, 100}};
+    double zNear, zFar;  // 0: the defaults
+    double planeDepth;
+  } rows[] = {
+      {"no node", false, 0, 0, 0, 0, 512},
+      {"node", true, 0, 0, 0, 0, 512},
+      {"node at depth", true, 2, 2000, 0, 0, 2000},
+      {"no node at depth", false, 4, 100, 0, 0, 100},
+      {"screen before the near plane", false, 0, 0, 600, 3000, 1800},
+      {"screen past the far plane", true, 0, 0, 10, 500, 255},
+  };
   for (const auto &row : rows) {
     RecordingContext source;
     const double turn[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0}, eye[3] = {3, 4, 5};
     source.SetCamera(turn, eye);
+    if (row.zNear != 0) source.SetZClipRange(row.zNear, row.zFar);
     if (row.node) source.SetTransformation(MovenaGL::MGLAffine{2, 0, 0, 2, 7, 9}, 0);
     RecordingContext plane;
     plane.SetCamera(turn, eye);
@@ -169,13 +219,11 @@ TEST(RenderProjection, InverseCameraAndScreenPlane) {
     const double x = row.node ? 2 * 100 + 7 : 100, y = row.node ? 2 * 50 + 9 : 50;
     EXPECT_NEAR(out[0], x, 1e-6) << row.name;
     EXPECT_NEAR(out[1], y, 1e-6) << row.name;
-    if (row.flags != 0) {
-      double pp[3];
-      plane.GetMatrixTransformation(nullptr, pp, nullptr, nullptr);
-      // The camera maps the plane's origin to the given depth.
-      const double depth = turn[6] * pp[0] + turn[7] * pp[1] + turn[8] * pp[2] - eye[2];
-      EXPECT_NEAR(depth, row.depth, 1e-6) << row.name;
-    }
+    double pp[3];
+    plane.GetMatrixTransformation(nullptr, pp, nullptr, nullptr);
+    // The camera maps the plane's origin to the plane's depth.
+    const double depth = turn[6] * pp[0] + turn[7] * pp[1] + turn[8] * pp[2] - eye[2];
+    EXPECT_NEAR(depth, row.planeDepth, 1e-6) << row.name;
   }
 }
 
@@ -204,6 +252,18 @@ TEST(RenderProjection, MeshesBecomeImageTriangles) {
   // The second triangle of a cell: top right, bottom left, bottom right.
   EXPECT_EQ(context.drawn[1].clip, (std::vector<float>{30, 0, 0, 30, 30, 30}));
 
+  // A source rectangle gives the texture origin and size: its 10 x 5 texels over 60 x 30.
+  context.drawn.clear();
+  const MGLRect source{4, 2, 10, 5};
+  EXPECT_EQ(context.DrawMesh(points, nullptr, 2, 1, &param, &image, &source), 0);
+  ASSERT_EQ(context.drawn.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(context.drawn[i].affine.a11, 6) << i;
+    EXPECT_FLOAT_EQ(context.drawn[i].affine.a22, 6) << i;
+    EXPECT_NEAR(context.drawn[i].affine.a13, -24, 1e-4) << i;
+    EXPECT_NEAR(context.drawn[i].affine.a23, -12, 1e-4) << i;
+  }
+
   context.drawn.clear();
   EXPECT_EQ(context.DrawMesh(points, nullptr, 2, 1, &param, nullptr, nullptr), 3);
   EXPECT_EQ(context.DrawMesh(points, nullptr, 300, 300, &param, &image, nullptr), 3);
@@ -226,6 +286,21 @@ TEST(RenderProjection, MeshesBecomeImageTriangles) {
   EXPECT_FLOAT_EQ(context.drawn.back().affine.a11, 10);
   EXPECT_FLOAT_EQ(context.drawn.back().affine.a22, 20);
   EXPECT_FLOAT_EQ(context.drawn.back().affine.a13, 10);
+
+  // Given texture coordinates win over the image's grid.
+  context.drawn.clear();
+  const float coords[12] = {0, 0, 5, 0, 10, 0, 0, 5, 5, 5, 10, 5};
+  EXPECT_EQ(context.DrawMesh(points, coords, 2, 1, &param, &image, nullptr), 0);
+  ASSERT_EQ(context.drawn.size(), 4u);
+  EXPECT_FLOAT_EQ(context.drawn[2].affine.a11, 6);
+  EXPECT_FLOAT_EQ(context.drawn[2].affine.a22, 6);
+  // A source triangle without area gives a flat, finite affine at the first corner.
+  const float line[6] = {0, 0, 1, 0, 2, 0};
+  EXPECT_EQ(context.DrawTriangleImage(dst, line, &param, &image, nullptr), 0);
+  const MovenaGL::MGLAffine &flat = context.drawn.back().affine;
+  for (float v : {flat.a11, flat.a21, flat.a12, flat.a22}) EXPECT_EQ(v, 0);
+  EXPECT_FLOAT_EQ(flat.a13, 10);
+  EXPECT_FLOAT_EQ(flat.a23, 10);
 }
 
 }  // namespace

@@ -110,6 +110,22 @@ TEST(RenderingShader, PositionalLights) {
     shader.ComputeVertexColors(pairs, ShaderLitSurface(), &v.normal, &v.position, nullptr, 1);
     EXPECT_EQ(pairs[0] & 0xFF, row.expectedBase) << row.name;
   }
+  // A spot that looks past the vertex takes nothing from the light beside it.
+  Light lights[2] = {ShaderLight(MovenaGL::lightTypePoint, 0x00646464, 1.0f),
+                     ShaderLight(MovenaGL::lightTypeSpot, 0x00646464, 1.0f)};
+  for (Light &light : lights) {
+    light.vecPosition[2] = 0.5f;
+    light.vecDirection[2] = 1.0f;
+  }
+  lights[0].fpAttenuationPower = 2.0f;
+  lights[1].fpAngle = 1.5f;
+  lights[1].fpGradation = 1.0f;
+  S3DRenderingShader shader;
+  shader.SetLights(lights, 2);
+  ShaderVertex v;
+  uint32_t pairs[2];
+  shader.ComputeVertexColors(pairs, ShaderLitSurface(), &v.normal, &v.position, nullptr, 1);
+  EXPECT_EQ(pairs[0] & 0xFF, 199u);
 }
 
 TEST(RenderingShader, SpecularOnlyWithAFactor) {

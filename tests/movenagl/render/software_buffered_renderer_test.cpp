@@ -76,6 +76,33 @@ TEST(SoftwareBufferedRenderer, ReplaysOncePerPendingWorkAndClearsFirst) {
   renderer.DetachTargetImage();
 }
 
+// Recorded 3D work reaches the target before it is detached, and before a copy paints over it.
+TEST(SoftwareBufferedRenderer, RecordedWorkLandsBeforeDetachingAndCopying) {
+  software_test::EnsureSoftwareLocks();
+  struct LandingRow {
+    const char *name;
+    bool copy;
+    uint32_t expected;
+  } rows[] = {{"detached at once", false, 0xFFFF0000}, {"copied over", true, 0xFF123456}};
+  for (const LandingRow &row : rows) {
+    SoftImage target(16, 16), picture(16, 16, MovenaGL::formatARGB, 0xFF123456);
+    S3DSoftwareBufferedRenderer renderer, source;
+    BufferedProjection(&renderer);
+    S3DMaterial material;
+    software_test::MakeFlatMaterial(&material);
+    ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+    ASSERT_EQ(source.AttachTargetImage(&picture.image, nullptr, nullptr), 0);
+    AddScreenTriangle(&renderer, &material, kBufferedWhole, 8, 0x00FF0000);
+    if (row.copy) {
+      EXPECT_EQ(renderer.CopyBufferFrom(&source, 1, 0, 0, nullptr), 0) << row.name;
+      renderer.Finish();
+    }
+    renderer.DetachTargetImage();
+    EXPECT_EQ(target.At(4, 4), row.expected) << row.name;
+    source.DetachTargetImage();
+  }
+}
+
 TEST(SoftwareBufferedRenderer, MergingAndState) {
   software_test::EnsureSoftwareLocks();
   S3DSoftwareBufferedRenderer renderer;

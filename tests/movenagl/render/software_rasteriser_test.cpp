@@ -411,6 +411,70 @@ TEST(SoftwareRasteriser, DepthOrderAndTwoDimensionalPaintOnTop) {
   renderer.Finish();
 }
 
+// A near red triangle, then a far green one over the same pixels, each with its material's
+// depth flags: 0x20000 draws without the depth test, 0x40000 tests but leaves the depth as it was.
+TEST(SoftwareRasteriser, MaterialDepthFlagsChooseTheWriter) {
+  software_test::EnsureSoftwareLocks();
+  struct WriterRow {
+    const char *name;
+    uint64_t nearFlags, farFlags;
+    uint32_t expected;
+    float depth;
+  } rows[] = {
+      {"both tested and stored", 0, 0, 0xFFFF0000, 4},
+      {"near one leaves no depth", 0x40000, 0, 0xFF00FF00, 8},
+      {"far one untested", 0, 0x20000, 0xFF00FF00, 4},
+      {"far one tested, not stored", 0, 0x40000, 0xFFFF0000, 4},
+  };
+  const float whole[6] = {0, 0, 32, 0, 0, 32};
+  for (const WriterRow &row : rows) {
+    SoftImage target(16, 16);
+    SoftImage zbuffer(16, 16, MovenaGL::formatZ);
+    S3DSoftwareRenderer renderer;
+    RasterProjection(&renderer);
+    S3DMaterial nearMaterial, farMaterial;
+    software_test::MakeFlatMaterial(&nearMaterial, row.nearFlags);
+    software_test::MakeFlatMaterial(&farMaterial, row.farFlags);
+    ASSERT_EQ(renderer.AttachTargetImage(&target.image, &zbuffer.image, nullptr), 0);
+    renderer.FillClearTarget(0, 0);
+    AddScreenTriangle(&renderer, &nearMaterial, whole, 4, kRasterRed);
+    AddScreenTriangle(&renderer, &farMaterial, whole, 8, kRasterGreen);
+    renderer.Finish();
+    EXPECT_EQ(target.At(2, 2), row.expected) << row.name;
+    EXPECT_FLOAT_EQ(zbuffer.Z(2, 2), row.depth) << row.name;
+  }
+}
+
+// An attached renderer answers its images; copying from another renderer: flags 0 take both
+// images, bit 0 the picture only, bit 1 the depth only; a missing image refuses the copy.
+TEST(SoftwareRasteriser, CopyBufferFromTakesThePictureAndTheDepth) {
+  software_test::EnsureSoftwareLocks();
+  struct CopyRow {
+    const char *name;
+    uint32_t flags;
+    bool picture, depth;
+  } rows[] = {{"flags 0", 0, true, true}, {"picture", 1, true, false}, {"depth", 2, false, true}};
+  for (const CopyRow &row : rows) {
+    SoftImage fromTarget(8, 8, MovenaGL::formatARGB, 0xFF123456), fromZ(8, 8, MovenaGL::formatZ);
+    SoftImage toTarget(8, 8), toZ(8, 8, MovenaGL::formatZ);
+    fromZ.SetZ(3, 3, 7.5f);
+    S3DSoftwareRenderer from, to;
+    ASSERT_EQ(from.AttachTargetImage(&fromTarget.image, &fromZ.image, nullptr), 0);
+    ASSERT_EQ(to.AttachTargetImage(&toTarget.image, &toZ.image, nullptr), 0);
+    EXPECT_EQ(to.GetTargetImage(), &toTarget.image);
+    EXPECT_EQ(to.GetTargetZBuffer(), &toZ.image);
+    EXPECT_EQ(to.CopyBufferFrom(&from, row.flags, 0, 0, nullptr), 0) << row.name;
+    to.Finish();
+    EXPECT_EQ(toTarget.At(3, 3) == 0xFF123456u, row.picture) << row.name;
+    EXPECT_EQ(toZ.Z(3, 3) == 7.5f, row.depth) << row.name;
+  }
+  SoftImage target(8, 8), other(8, 8);
+  S3DSoftwareRenderer withoutDepth, source;
+  ASSERT_EQ(withoutDepth.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+  ASSERT_EQ(source.AttachTargetImage(&other.image, nullptr, nullptr), 0);
+  EXPECT_EQ(withoutDepth.CopyBufferFrom(&source, 2, 0, 0, nullptr), 3);
+}
+
 TEST(SoftwareRasteriser, StateRecords) {
   software_test::EnsureSoftwareLocks();
   S3DSoftwareRenderer renderer;
@@ -434,6 +498,32 @@ TEST(SoftwareRasteriser, StateRecords) {
     renderer.SetRenderingBufferSize(row.units);
     EXPECT_EQ(renderer.JobMemoryBlockSize(), row.bytes) << row.units;
   }
+  // Lights reach the shader in camera space, prepared again when the camera moves in 3D mode.
+  MovenaGL::Light lights[2]{};
+  lights[0].typeLight = MovenaGL::lightTypeVector;
+  lights[0].fpBrightness = 1;
+  lights[0].vecDirection[0] = 1;
+  lights[1].typeLight = MovenaGL::lightTypePoint;
+  lights[1].fpBrightness = 1;
+  lights[1].vecPosition[0] = 1;
+  lights[1].vecPosition[1] = 2;
+  lights[1].vecPosition[2] = 3;
+  renderer.SetLightEntries(lights, 2);
+  const double turn[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0}, back[3] = {0, 0, -10}, still[3] = {0, 0, 0};
+  renderer.SetCamera(turn, back);
+  ASSERT_EQ(renderer.Begin3DRenderer(0), 0);
+  const auto &shader = renderer.Shader();
+  ASSERT_EQ(shader.VectorTable().size(), 1u);
+  ASSERT_EQ(shader.PositionalTable().size(), 1u);
+  EXPECT_FLOAT_EQ(shader.VectorTable()[0].direction[2], -1);
+  const float *at = shader.PositionalTable()[0].position;
+  EXPECT_EQ(std::vector<float>(at, at + 3), (std::vector<float>{3, 2, 9}));
+  renderer.SetCamera(turn, still);
+  EXPECT_FLOAT_EQ(shader.PositionalTable()[0].position[2], -1) << "prepared again in 3D mode";
+  renderer.End3DRenderer(0);
+  renderer.SetCamera(turn, back);
+  EXPECT_FLOAT_EQ(shader.PositionalTable()[0].position[2], -1) << "left as it was outside 3D mode";
+
   EXPECT_STREQ(renderer.GetClassName(), "MovenaGL::S3DSoftwareRenderer");
   EXPECT_TRUE(renderer.IsKindOf(&MovenaGL::MGLPaintBuffer::kClassRecord));
   EXPECT_TRUE(renderer.IsKindOf(&MovenaGL::S3DRenderParameterContext::kClassRecord));

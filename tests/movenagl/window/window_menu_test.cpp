@@ -76,6 +76,10 @@ TEST(WindowMenu, CreateReplacesItemsAndCountsAreHonoured) {
   EXPECT_EQ(menu.CreatePopupMenu(popup, 1), 0);
   EXPECT_EQ(MenuIndexNames(menu), (std::vector<std::u16string>{u"Z"}));
   EXPECT_EQ(menu.GetItems().size(), 1u);
+  // A description holding only a text is an item, not the end of the array.
+  const MGLWindowMenuDescription label[] = {{0, L"label", nullptr, nullptr, 0, 0}, {0, nullptr, nullptr, nullptr, 0, 0}};
+  menu.CreateMenu(label, -1);
+  EXPECT_EQ(menu.GetItems().size(), 1u);
   menu.CreateMenu(nullptr, 5);
   EXPECT_TRUE(menu.GetItems().empty());
   EXPECT_TRUE(menu.GetIndex().empty());

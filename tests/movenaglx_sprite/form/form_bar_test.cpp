@@ -14,13 +14,15 @@ using MovenaGL::MGLDrawImageParamList;
 
 class FormBarTest : public FormTest {
  protected:
-  // A horizontal bar 200 wide with a 40 x 20 thumb in a hosted form.
-  MGLBasicForm::TrackBar *AddBar(MGLBasicForm *form, int32_t width = 200, uint32_t thumbWidth = 40) {
+  // A bar 200 long and 20 across with a thumb 40 long (horizontal unless asked) in a form.
+  MGLBasicForm::TrackBar *AddBar(MGLBasicForm *form, int32_t length = 200, uint32_t thumbLength = 40,
+                                 bool vertical = false) {
     auto *bar = new MGLBasicForm::TrackBar();
     bar->hitTestable = true;
-    bar->width = width;
-    bar->height = 20;
-    bar->SetImageSet(Set({{L"normal", Solid(thumbWidth, 20)}}));
+    bar->vertical = vertical;
+    bar->width = vertical ? 20 : length;
+    bar->height = vertical ? length : 20;
+    bar->SetImageSet(Set({{L"normal", vertical ? Solid(20, thumbLength) : Solid(thumbLength, 20)}}));
     const wchar_t *const fallback[] = {L"normal"};
     bar->SelectImage(L"normal", 0, fallback, 1);
     form->AddItem(bar, L"volume");
@@ -75,6 +77,69 @@ TEST_F(FormBarTest, PressOnTheTrackJumpsThenDrags) {
   EXPECT_FALSE(bar->dragging);
   EXPECT_EQ(host.releases, 1);
   EXPECT_EQ(form.GetCaptureItem(), nullptr);
+}
+
+// A vertical bar measures, jumps and drags along y; x plays no part.
+TEST_F(FormBarTest, VerticalBarsMoveAlongY) {
+  MGLBasicForm form;
+  MGLBasicForm::TrackBar *bar = AddBar(&form, 200, 40, true);
+  bar->SetValue(128);
+  float offset[2];
+  bar->GetThumbOffset(offset);
+  EXPECT_EQ(offset[0], 0);
+  EXPECT_FLOAT_EQ(offset[1], 80);
+  bar->SetValue(0);
+  const float at[2] = {10, 100};
+  EXPECT_TRUE(bar->OnButtonDown(at, 0));
+  EXPECT_EQ(bar->value, 128);
+  EXPECT_FALSE(bar->dragging);
+  EXPECT_TRUE(bar->OnButtonDown(at, 0));
+  ASSERT_TRUE(bar->dragging);
+  const float up[2] = {10, 60};
+  bar->OnMouseMove(up);
+  EXPECT_EQ(bar->value, 64);
+}
+
+// The state images follow the pointer and the disabled flag; a disabled bar takes no press;
+// an unchanged value posts nothing, and a listener that takes the command keeps it from the form.
+TEST_F(FormBarTest, StatesPressesAndCommands) {
+  MGLBasicForm form;
+  RecordingHost host;
+  form.SetHostSprite(&host);
+  MGLBasicForm::TrackBar *bar = AddBar(&form);
+  MovenaGL::MGLImage *normal = Solid(40, 20), *focus = Solid(40, 20), *disable = Solid(40, 20);
+  bar->SetImageSet(Set({{L"normal", normal}, {L"focus", focus}, {L"disable", disable}}));
+  const float over[2] = {100, 10};
+  bar->OnMouseMove(over);
+  EXPECT_EQ(bar->GetImage(), focus);
+  bar->OnMouseLeave();
+  EXPECT_EQ(bar->GetImage(), normal);
+  bar->SetDisabled(true);
+  EXPECT_EQ(bar->GetImage(), disable);
+  bar->OnMouseMove(over);
+  EXPECT_EQ(bar->GetImage(), disable);
+  EXPECT_FALSE(bar->OnButtonDown(over, 0));
+  EXPECT_EQ(bar->value, 0);
+  bar->SetDisabled(false);
+
+  bar->ChangeValue(128);
+  bar->ChangeValue(128);
+  EXPECT_EQ(host.posted.size(), 1u);
+  LoggingItemListener listener;
+  listener.takeCommands = true;
+  bar->listener = &listener;
+  bar->ChangeValue(64);
+  EXPECT_EQ(listener.log, (std::vector<std::string>{"command volume 64"}));
+  EXPECT_EQ(host.posted.size(), 1u);
+  bar->listener = nullptr;
+
+  // Hit anywhere on the track, but only when hit testable and not fully transparent.
+  EXPECT_TRUE(bar->IsHitAt(over));
+  bar->transparency = 256;
+  EXPECT_FALSE(bar->IsHitAt(over));
+  bar->transparency = 0;
+  bar->hitTestable = false;
+  EXPECT_FALSE(bar->IsHitAt(over));
 }
 
 TEST_F(FormBarTest, ThumbAsWideAsTheTrackNeverMoves) {

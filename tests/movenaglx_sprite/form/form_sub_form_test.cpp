@@ -214,6 +214,33 @@ TEST_F(SubFormTest, BufferedPanelRendersItsInnerFormOnceItChanged) {
   EXPECT_EQ(SubFormPixel(panel->GetBufferImage(), 10, 3), 0xFFFF0000u);
 }
 
+// A scrolled panel renders its inner form moved up by the offset; only a scrollable buffered
+// panel takes a bar's value or starts a drag, and a drag only with button 0.
+TEST_F(SubFormTest, ScrollingMovesTheBufferAndNeedsABufferedScrollablePanel) {
+  MGLBasicForm outer;
+  MGLBasicForm::SubForm *panel = ScrollingPanel(&outer, true);
+  panel->GetInnerForm()->AddItem(PlacedImage(Solid(4, 4, 0xFFFF0000), 0, 60), L"red");
+  panel->SetRenderContext(new MovenaGL::S3DHybridRenderContext(MovenaGL::renderModeSoftware));
+  panel->OnScroll(50);
+  EXPECT_FLOAT_EQ(panel->scrollOffset[1], 50);
+  MGLDrawImageParamList list;
+  outer.DrawItems(&list);
+  EXPECT_EQ(SubFormPixel(panel->GetBufferImage(), 0, 10), 0xFFFF0000u);
+  EXPECT_EQ(SubFormPixel(panel->GetBufferImage(), 0, 60), 0u);
+
+  const float at[2] = {50, 50};
+  EXPECT_FALSE(panel->OnButtonDown(at, 1));
+  EXPECT_FALSE(panel->dragging);
+  panel->scrollable = false;
+  panel->OnScroll(20);
+  EXPECT_FLOAT_EQ(panel->scrollOffset[1], 50);
+  panel->scrollable = true;
+  float local[2];
+  EXPECT_EQ(panel->HitTest(local, at), panel);
+  panel->transparency = 256;
+  EXPECT_EQ(panel->HitTest(local, at), nullptr);
+}
+
 // Channels of two BGRA words within 2 of each other.
 bool SubFormPixelNear(uint32_t actual, uint32_t expected) {
   for (int sh = 0; sh < 32; sh += 8) {
@@ -349,6 +376,15 @@ TEST_F(SubFormTest, SpriteItemForwardsButtonsAndRelaysCommandsToTheTopHost) {
   EXPECT_EQ(outer.GetCaptureItem(), panel);
   sprite->ReleaseMouseCapture();
   EXPECT_EQ(outer.GetCaptureItem(), nullptr);
+
+  // An update the sprite posts marks the form chain and makes the item's tick report a change.
+  inner->ClearDirty();
+  outer.ClearDirty();
+  EXPECT_FALSE(item->Update(0));
+  sprite->PostUpdate(nullptr);
+  EXPECT_TRUE(inner->IsDirty());
+  EXPECT_TRUE(outer.IsDirty());
+  EXPECT_TRUE(item->Update(0));
 
   // A replaced sprite is deleted; the new one is hosted.
   item->SetSprite(new PointerLogSprite());

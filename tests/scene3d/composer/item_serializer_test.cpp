@@ -79,6 +79,13 @@ class LoggingController : public Controller {
   void PrepareFrame(MovenaGL::S3DScene *, S3DSceneComposer::ItemSerializer *, double) override { Log("prepare"); }
   void ProgressFrame(S3DSceneComposer::ItemSerializer *, int32_t, double) override { Log("progress"); }
   void OnRenderEvent(void *, void *, S3DSceneComposer::ItemSerializer *) override { Log("render"); }
+  void OnRenderCollision(void *, S3DSceneComposer::ItemSerializer *, MovenaGL::S3DRenderBufferInterface *) override {
+    Log("collision");
+  }
+  void OnBeforeRenderModel(MovenaGL::S3DRenderContextInterface *, int32_t, S3DSceneComposer::ItemSerializer *, void *,
+                           void *) override {
+    Log("before");
+  }
   void OnAttached(S3DSceneComposer::ItemSerializer *, void *) override { Log("attached"); }
   void OnDetached(S3DSceneComposer::ItemSerializer *, void *) override { Log("detached"); }
 
@@ -265,6 +272,20 @@ TEST_F(ItemSerializerTest, RenderEventsNeedTheCollectedFlagAndDisabledController
   other.ProgressFrame(0, 1);
   other.ApplySequencers(2, 0);
   EXPECT_EQ(log, (std::vector<std::string>{"on:attached", "on:render", "on:prepare", "on:progress", "on:apply"}));
+
+  // The collected flags are tested before pending additions are committed: a controller posted
+  // since the last pass is not yet reached by the collision and model hooks.
+  log.clear();
+  PlainItem posted;
+  posted.PostControllerAddition(
+      new LoggingController(&log, "new", Controller::flagRenderCollision | Controller::flagAroundRenderModel));
+  posted.RenderCollisionControllers(nullptr, nullptr);
+  posted.BeforeRenderModelControllers(nullptr, nullptr, nullptr);
+  EXPECT_TRUE(log.empty());
+  posted.PrepareFrameControllers(nullptr, 16);
+  posted.RenderCollisionControllers(nullptr, nullptr);
+  posted.BeforeRenderModelControllers(nullptr, nullptr, nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"new:attached", "new:prepare", "new:collision", "new:before"}));
 }
 
 TEST_F(ItemSerializerTest, TheViewTransformationInvertsTheFrameAndASingularFrameGivesZeros) {

@@ -199,6 +199,16 @@ TEST(ResourceTable, ADeliveredObjectIsSharedAndImageFramesWaitForPendingProcedur
   EXPECT_EQ(image->GetSelectedFrame(nullptr), 1);
   EXPECT_EQ(S3DSceneComposer::CollectImageFrames(table, memories, L"missing"), 0u);
   EXPECT_EQ(memories.size(), 3u);
+
+  // A delivered image is a texture of the scene under its id until something else replaces it.
+  Container *picture = Holding(nullptr, L"image");
+  table.SetResource(L"pic", picture);
+  auto *shown = new MovenaGL::MGLImage();
+  ASSERT_EQ(shown->CreateBuffer(&info, 0, 1, 0), 0);
+  table.SetResourceObject(picture, shown);
+  EXPECT_GE(table.textureLibrary.GetEntries().Find(L"pic"), 0);
+  table.SetResourceObject(picture, AsObject(new SSystem::SByteBuffer()));
+  EXPECT_LT(table.textureLibrary.GetEntries().Find(L"pic"), 0);
 }
 
 }  // namespace

@@ -57,12 +57,13 @@ TEST(UserShader, EachDeviceBuildsOnceUntilItLetsGo) {
 TEST(UserShader, ShaderAssetsReadTheFirstShaderElementUnderTheirId) {
   RecordingComposer composer(nullptr);
   MemoryFolder folder;
-  folder.files[L"a.xml"] = "<notes/><shader/><shader><feature/></shader>";
+  folder.files[L"a.xml"] =
+      "<notes/><shader><feature version=\"300\"/></shader><shader><feature version=\"100\"/></shader>";
   folder.files[L"plural.xml"] = "<shaders><shader/></shaders>";
   composer.SetCurrentFileSource(&folder);
   std::string scene =
       "<scene><assets><shader_def id=\"w\xF0\x9F\x8C\x8A\" src=\"a.xml\"/>"
-      "<shader_def id=\"p\" src=\"plural.xml\"/></assets></scene>";
+      "<shader_def id=\"p\" src=\"plural.xml\"/><shader_def id=\"m\" src=\"missing.xml\"/></assets></scene>";
   SSystem::SMemoryReferenceFile file(scene.data(), scene.size());
   ASSERT_EQ(composer.LoadStream(&file, nullptr), 0u);
   S3DSceneComposer::ResourceAssets &table = composer.GetResourceAssets();
@@ -70,8 +71,11 @@ TEST(UserShader, ShaderAssetsReadTheFirstShaderElementUnderTheirId) {
   ASSERT_NE(shader, nullptr);
   ASSERT_EQ(shader->name.GetLength(), 3u);  // a surrogate pair for the wave
   EXPECT_EQ(shader->name.GetText()[1], 0xD83C);
+  EXPECT_EQ(shader->version, 300) << "the first shader element is the description";
   EXPECT_EQ(table.GetUserShader(L"p"), nullptr);
-  EXPECT_EQ(composer.messages, (std::vector<std::string>{"plural.xml : <shader> タグが見つかりません"}));
+  EXPECT_EQ(table.GetUserShader(L"m"), nullptr);
+  EXPECT_EQ(composer.messages, (std::vector<std::string>{"plural.xml : <shader> タグが見つかりません",
+                                                         "missing.xml : 開けませんでした"}));
 }
 
 }  // namespace

@@ -124,12 +124,14 @@ TEST_F(GlobalIllumination, OnlyABlendAboveTheThresholdBringsTheEffectIntoAFrame)
 TEST_F(GlobalIllumination, TheSamplerIsGivenCappedCountsAndNoGIWithoutItsBlend) {
   GI &gi = Effect(
       "<ao_sampling_count value=\"500\"/><gi_sampling_count value=\"300\"/><gi_blend_ratio value=\"0\"/>"
-      "<ao_reach value=\"50\"/><ao_shade_color value=\"255 128 0\"/><write_emission value=\"true\"/>");
+      "<ao_reach value=\"50\"/><ao_shade_color value=\"255 128 0\"/><write_emission value=\"true\"/>"
+      "<gi_luminousness value=\"0.25\"/>");
   gi.Apply(&scene, &target, targets, 6, &depth);
   EXPECT_EQ(device.sampler.aoCount, 200);
   EXPECT_EQ(device.sampler.giCount, 0);
   EXPECT_FLOAT_EQ(device.sampler.reach, 50);
   EXPECT_FLOAT_EQ(device.sampler.reachByDepth, 1);
+  EXPECT_FLOAT_EQ(device.sampler.luminousness, 0.25f);
   EXPECT_EQ(device.sampler.threeWay, 0);
   EXPECT_EQ(device.sampler.sourceCount, 6u);
   EXPECT_EQ(device.ssgiComposer.shade, 0xFF8000u);
@@ -139,6 +141,17 @@ TEST_F(GlobalIllumination, TheSamplerIsGivenCappedCountsAndNoGIWithoutItsBlend) 
   ASSERT_FALSE(target.multiTargets.empty());
   EXPECT_EQ(target.multiTargets[0], std::vector<MGLImageObject *>{targets[1]}) << "the emission target";
   EXPECT_EQ(target.GetCustomShader(), nullptr);
+
+  // The context's own extra targets come back after the frame; without emission output none
+  // is attached while the effect draws.
+  MGLImageObject *own[1] = {&layers[4]};
+  target.AttachMultiTargetImages(own, 1);
+  target.multiTargets.clear();
+  gi.SetBooleanValue(GI::indexWriteEmission, false);
+  gi.Apply(&scene, &target, targets, 6, &depth);
+  ASSERT_EQ(target.multiTargets.size(), 2u);
+  EXPECT_TRUE(target.multiTargets[0].empty());
+  EXPECT_EQ(target.multiTargets[1], std::vector<MGLImageObject *>{&layers[4]});
 
   effects_test::EffectContext few;
   few.device = &device;
@@ -180,6 +193,9 @@ TEST_F(GlobalIllumination, ThePanoramaIsThreeViewsAroundTheCamera) {
   scene.GetRootSpace().AddItem(&item);
   GI &gi = Effect("<make_panorama value=\"true\"/><panorama_size value=\"300\"/><panorama_ref_field value=\"false\"/>");
   EXPECT_EQ(gi.GetPanoramaClasses(), 0x3FFC0u & ~0x100u);
+  // A top that is neither unit nor square to the view turns the views as the unit one would.
+  const double top[3] = {0, -3, 0.5};
+  camera.SetCameraTop(top);
   ASSERT_EQ(scene.Draw(&camera, 0), 0);
   uint32_t w, h;
   for (MGLImage *image : {&gi.GetPanoramaColor(), &gi.GetPanoramaEmission(), &gi.GetPanoramaDepth()}) {

@@ -790,8 +790,10 @@ int32_t S3DSoftwareRenderer::AttachTargetImage(MGLImageObject *target, MGLImageO
   IdleWait();
   StopWorkers();
   attached_ = false;
-  S3DRenderParameterContext::AttachTargetImage(target, zBuffer, clip);
+  // The paint buffer detaches what it held first, through this class's DetachTargetImage, which
+  // also forgets the parameter context's target: so the parameter context is given it after.
   const int32_t result = MGLPaintBuffer::AttachTargetImage(target, zBuffer, clip);
+  S3DRenderParameterContext::AttachTargetImage(target, zBuffer, clip);
   if (result != 0) return result;
   const MGLRect &view = PaintViewPort();
   const size_t height = static_cast<size_t>(std::max(view.height, 0));
