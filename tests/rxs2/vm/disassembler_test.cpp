@@ -7,6 +7,7 @@
 #include "compiler/compiler_test_support.h"
 #include "rxs2/compiler/rxs_inter_code_context.h"
 #include "rxs2/compiler/rxs_script_compiler.h"
+#include "rxs2/vm/rxs_code_format.h"
 #include "rxs2/vm/rxs_disassembler.h"
 
 namespace {

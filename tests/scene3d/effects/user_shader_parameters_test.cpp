@@ -11,6 +11,7 @@
 #include "common/movenagl/render/context/s3d_render_context.h"
 #include "common/movenagl/render/s3d_shader_value.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
+#include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/composer/resource/s3d_resource_container.h"
 #include "scene3d/composer/resource/s3d_user_shader.h"
 #include "scene3d/composer/shaders/s3d_user_shader_serializer.h"
