@@ -10,6 +10,8 @@ namespace PDRuxalTez {
 void ScriptThreadBody(const std::shared_ptr<ScriptThreadCells> &cells, EngineSession *session,
                       const std::shared_ptr<const LaunchConfig> &config) {
   try {
+    // Whatever runs the game reads no failure text of an earlier run.
+    LegacyStatus().ResetForRun();
     cells->exit_code = Services().run_game(L"", config.get());
     cells->stop_message = LegacyStatus().RuntimeError();
   } catch (const std::exception &e) {

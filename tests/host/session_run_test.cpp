@@ -201,6 +201,8 @@ TEST_F(SessionRun, TheExitStatusComesFromTheScriptOrTheMotionService) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
+    // An earlier run's failure text is not this run's.
+    PDRuxalTez::ReportLegacyError("an earlier run's failure");
     fake_engine::Install();
     fake_engine::Get().exit_code = row.script_code;
     fake_engine::Get().end_game = !row.motion_fault;
