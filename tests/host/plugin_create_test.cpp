@@ -228,6 +228,15 @@ TEST_F(PluginCreate, SetOptionKeys) {
   }
   EXPECT_EQ(table_->set_option(instance_, "frame_rate_limit", " 30"), 0);
   EXPECT_EQ(Session().frame_rate_limit.load(), 30);
+  // The instance remembers what the host asked for; the session runs at most 240 frames a second.
+  EXPECT_EQ(table_->set_option(instance_, "fps_limit", "500"), 0);
+  EXPECT_EQ(instance->frame_rate_request, 500);
+  EXPECT_EQ(Session().frame_rate_limit.load(), 240);
+  EXPECT_EQ(PDRuxalTez::FrameIntervalNs(), 4'166'666);
+  EXPECT_EQ(table_->set_option(instance_, "skip", "1"), 0);
+  EXPECT_EQ(Session().skip_held.load(), 1);
+  EXPECT_EQ(table_->set_option(instance_, "skip_mode", "yes"), 0);
+  EXPECT_EQ(Session().skip_held.load(), 0);
   EXPECT_EQ(table_->set_option(instance_, "text_layout_tracking", "false"), 0);
   EXPECT_FALSE(Session().text_layout_tracking);
   EXPECT_EQ(table_->set_option(instance_, "custom_font_path", "/x.ttf"), 0);

@@ -10,7 +10,9 @@
 
 #include "lindrel/compiler/expressions/names/prefix_set.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
+#include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/objects/bvs_object.h"
+#include "lindrel/runtime/paths/bvs_environment.h"
 #include "system/file/legacy_file_adapter.h"
 #include "system/file/s_file.h"
 #include "system/file/s_file_opener.h"
@@ -197,6 +199,12 @@ const char* BVSCompiler::EndModule(std::uint32_t flags) {
 
 BSLFileObject* BVSCompiler::OpenIncludeFile(const char* name) {
   if (name == nullptr) return nullptr;
+  // While a running game evaluates, its own script environment (with the archives it mounted)
+  // opens the name.
+  BVSExecutionImage* running = EvaluationContext.GetImage();
+  if (auto* scripts = running != nullptr ? dynamic_cast<BVSEnvironment*>(running->GetEnvironmentVM()) : nullptr) {
+    return scripts->OpenLegacyFile(name, kIncludeOpenFlags);
+  }
   const EWideString wide = NameFromUTF8(name);
   SSystem::SFileInterface* file = nullptr;
   if (SSystem::SEnvironmentInterface* environment = SSystem::CurrentEnvironment.load()) {
@@ -370,4 +378,8 @@ const char* BVSCompiler::BeginEvaluation(BVSExecutionImage* image) {
   return EvaluationContext.InitializeContext(image, false);
 }
 
-void BVSCompiler::EndEvaluation() { EvaluationContext.ReleaseContext(false); }
+void BVSCompiler::EndEvaluation() {
+  EvaluationContext.ReleaseContext(false);
+  // Later include files no longer go through the game that was evaluating.
+  EvaluationContext.image = nullptr;
+}

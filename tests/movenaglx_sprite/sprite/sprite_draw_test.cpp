@@ -230,6 +230,18 @@ TEST_F(SpriteDraw, ABufferIsNotRenderedInsideItsOwnRendering) {
   EXPECT_EQ(child->draws, 1);
 }
 
+// A stereo buffer renders each eye: it is clean only once the left view has been rendered too.
+TEST_F(SpriteDraw, AStereoBufferStaysDirtyUntilItsLeftViewIsRendered) {
+  MGLSprite sprite;
+  ASSERT_EQ(sprite.CreateBuffer(16, 16, MovenaGL::formatARGB, 32, 0, false, true, 1), 0);
+  const MGLSpriteRect area{1, 1, 4, 4};
+  sprite.PostUpdate(&area);
+  sprite.RenderBuffer(0);
+  EXPECT_EQ(sprite.GetBufferUpdateState(), 1);
+  sprite.RenderBuffer(1);
+  EXPECT_EQ(sprite.GetBufferUpdateState(), 0);
+}
+
 TEST_F(SpriteDraw, LastDrawingFilterDrawsWhenTheBufferIsShown) {
   struct Row {
     const char *name;

@@ -11,6 +11,9 @@
 #include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/context/bvs_context.h"
+#include "lindrel/runtime/files/bvs_file.h"
+#include "lindrel/runtime/files/save_files.h"
+#include "lindrel/runtime/structures/bvs_structure.h"
 #include "bindings/lindrel/objects/dialogs/bvs_setup.h"
 #include "bindings/lindrel/objects/dialogs/lspi_object.h"
 #include "bindings/lindrel/objects/dialogs/save_load_dialog.h"
@@ -18,12 +21,15 @@
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "common/movenagl/font/mgl_font.h"
+#include "system/file/file_confinement.h"
 #include "system/platform/host_dialog.h"
 #include "system/platform/open_url.h"
 #include "tests/movenagl/font/fake_font_face.h"
 #include "system/thread/system_locks.h"
 #include "tests/lindrel/runtime/support/context_double.h"
+#include "tests/lindrel/runtime/support/file_test_context.h"
 #include "tests/lindrel/runtime/support/member_call.h"
+#include "tests/lindrel/runtime/support/save_folder.h"
 
 namespace {
 
@@ -368,6 +374,66 @@ TEST(SaveLoadDialog, LoadingWithoutSavesShowsOnlyCancelAndRestoresTheSystemLock)
   EXPECT_EQ(CallInteger(dialog, context, L"DoModal", {new BVSInteger(0)}), 2);
   EXPECT_EQ(structure->GetMemberInteger(L"nSaveFileNum", 0), -1);
   for (int i = 0; i < 3; ++i) SSystem::SystemLock->Unlock();
+  delete dialog;
+}
+
+// Title records are structures the game built; the double makes them again by their type name.
+struct TitleRecords : ContextDouble {
+  BVSObject *CreateObject(const wchar_t *typeName) override {
+    const std::wstring name = typeName != nullptr ? typeName : L"";
+    if (name == L"SaveTitle" || name == L"SaveTime") return new BVSStructure(typeName);
+    return ContextDouble::CreateObject(typeName);
+  }
+};
+
+// A save whose title record holds the save time (year 0 leaves it out) and a title.
+void WriteTitledSave(FileTestContext &context, const runtime_test::SaveFolder &folder, const std::string &name,
+                     int32_t year, const wchar_t *title) {
+  auto *when = new BVSStructure(L"SaveTime");
+  const int32_t fields[] = {year, 1, 2, 3, 4};
+  const wchar_t *names[] = {L"nYear", L"nMonth", L"nDay", L"nHour", L"nMinute"};
+  for (int i = 0; i < 5; ++i) when->AddMember(names[i], new BVSInteger(fields[i]));
+  BVSStructure record(L"SaveTitle");
+  record.AddMember(L"timeHadSaved", when);
+  record.AddMember(L"strTitleText", new BVSString(title));
+  BVSString object(L"o");
+  runtime_test::WriteWholeFile(folder / name, "");
+  BVSFile file;
+  ASSERT_EQ(file.OpenPath(std::wstring(name.begin(), name.end()).c_str(), 6, &context), nullptr);
+  ASSERT_EQ(SaveFiles::WriteSave(&file, &object, &record, false, false, &context), nullptr);
+  ASSERT_FALSE(file.CloseAll());  // true only when the commit failed
+}
+
+TEST(SaveLoadDialog, LabelsComeFromTheSavesTitleRecords) {
+  DialogDouble host;
+  TitleRecords records;
+  runtime_test::SaveFolder folder;
+  FileTestContext context(records, folder.Path());
+  // The session's save folder is one the engine may read and write.
+  struct Confined {
+    explicit Confined(const std::string &root) { SSystem::SetConfinementRoots({}, {SSystem::ResolveNativePath(root)}); }
+    ~Confined() { SSystem::ClearConfinementRoots(); }
+  } confined(folder.Path());
+  WriteTitledSave(context, folder, "slot0001.sav", 2026, L"第一章");
+  WriteTitledSave(context, folder, "slot0002.sav", 0, L"");
+  runtime_test::WriteWholeFile(folder / "slot0004.sav", "not a save");
+  BVSObject *dialog = CreateSystemObject(&context, L"SaveLoadDialog");
+  auto *lspi = dynamic_cast<LspiObject *>(dialog);
+  ASSERT_NE(lspi, nullptr);
+  lspi->SetMemberText(L"strSaveBase", L"slot");
+  lspi->SetMemberText(L"strSaveExt", L".sav");
+  EXPECT_EQ(RunSaveLoadDialog(*lspi, &context, 1), 2);
+  ASSERT_EQ(DialogDouble::shown.size(), 1u);
+  EXPECT_EQ(DialogDouble::shown[0].message, "Select the saved game to load.");
+  EXPECT_EQ(DialogDouble::shown[0].labels,
+            (std::vector<std::string>{"No.1  2026/01/02 03:04  \xe7\xac\xac\xe4\xb8\x80\xe7\xab\xa0", "No.2",
+                                      "No.4", "Cancel"}));
+  EXPECT_EQ(DialogDouble::shown[0].buttons,
+            (std::vector<std::pair<uint32_t, int32_t>>{{1, 1}, {0, 2}, {0, 4}, {2, kSaveSlotCancel}}));
+  // Saving offers the gap at slot 3 first.
+  EXPECT_EQ(RunSaveLoadDialog(*lspi, &context, 0), 2);
+  ASSERT_EQ(DialogDouble::shown.size(), 2u);
+  EXPECT_EQ(DialogDouble::shown[1].labels.front(), "New save (No.3)");
   delete dialog;
 }
 
