@@ -49,17 +49,29 @@ S3DModelPoseLibrary::~S3DModelPoseLibrary() {
   RemovePoseRange(0, GetPoseCount());
 }
 
-uint32_t S3DModelPoseLibrary::AddPoseAs(const wchar_t *id, S3DModelPose *pose) {
-  const wchar_t *key = id != nullptr ? id : L"";
-  const auto at = std::lower_bound(entries_.begin(), entries_.end(), key, [](const Entry *entry, const wchar_t *k) {
+std::vector<S3DModelPoseLibrary::Entry *>::const_iterator S3DModelPoseLibrary::LowerBound(const wchar_t *key) const {
+  return std::lower_bound(entries_.begin(), entries_.end(), key, [](const Entry *entry, const wchar_t *k) {
     return SSystem::SStringMap::CompareName(entry->id, k) < 0;
   });
+}
+
+uint32_t S3DModelPoseLibrary::AddPoseAs(const wchar_t *id, S3DModelPose *pose) {
+  const wchar_t *key = id != nullptr ? id : L"";
+  const auto at = LowerBound(key);
   auto *entry = new Entry;
   entry->id.AssignWide(key);
   entry->pose = pose;
   const auto index = static_cast<uint32_t>(at - entries_.begin());
   entries_.insert(at, entry);
   return index;
+}
+
+bool S3DModelPoseLibrary::RemovePoseAs(const wchar_t *id) {
+  const wchar_t *key = id != nullptr ? id : L"";
+  const auto at = LowerBound(key);
+  if (at == entries_.end() || SSystem::SStringMap::CompareName((*at)->id, key) != 0) return false;
+  RemovePoseRange(static_cast<uint32_t>(at - entries_.begin()), 1);
+  return true;
 }
 
 void S3DModelPoseLibrary::RemovePoseRange(uint32_t index, uint32_t count) {
@@ -85,10 +97,7 @@ S3DModelPose *S3DModelPoseLibrary::FindPose(const wchar_t *id, bool localOnly, A
   }
   if (asked.size() >= kMaxSearchDepth) return nullptr;
   asked.emplace_back(this, key);
-  const auto at = std::lower_bound(entries_.begin(), entries_.end(), key.c_str(),
-                                   [](const Entry *entry, const wchar_t *k) {
-                                     return SSystem::SStringMap::CompareName(entry->id, k) < 0;
-                                   });
+  const auto at = LowerBound(key.c_str());
   if (at != entries_.end() && SSystem::SStringMap::CompareName((*at)->id, key.c_str()) == 0) return (*at)->pose;
   if (localOnly) return nullptr;
   if (S3DModelPoseLibrary *up = parent.Get()) {

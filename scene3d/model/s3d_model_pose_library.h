@@ -41,6 +41,9 @@ class S3DModelPoseLibrary : public SSystem::SObject {
   uint32_t AddPoseAs(const wchar_t *id, S3DModelPose *pose);
   // Clamped to the table; the poses are deleted.
   void RemovePoseRange(uint32_t index, uint32_t count);
+  // Deletes the own entry of that id that GetPoseAs finds (the newest of equal ids); false
+  // when there is none.
+  bool RemovePoseAs(const wchar_t *id);
   uint32_t GetPoseCount() const { return static_cast<uint32_t>(entries_.size()); }
   // The own entry, then (unless local only) the parent and the reference libraries; each
   // library is asked once for one id, so linked cycles end.
@@ -76,6 +79,8 @@ class S3DModelPoseLibrary : public SSystem::SObject {
  private:
   using Asked = std::vector<std::pair<const S3DModelPoseLibrary *, std::wstring>>;
   S3DModelPose *FindPose(const wchar_t *id, bool localOnly, Asked &asked) const;
+  // The first own entry whose id is not below the key: every equal id's newest entry.
+  std::vector<Entry *>::const_iterator LowerBound(const wchar_t *key) const;
   const wchar_t *FindIdentity(const S3DModelPose *pose, bool localOnly,
                               std::vector<const S3DModelPoseLibrary *> &asked) const;
   int64_t IndexOfReference(const S3DModelPoseLibrary *library) const;

@@ -206,23 +206,8 @@ SORVATH_NATIVE(RuxalTez4_ModelPoseLibrary_removePoseAs) {
   S3DModelPoseLibrary *library = This(args);
   if (library == nullptr) return;
   const LString id = args.Reader().NextString();
-  const wchar_t *key = EngineTextOf(id);
-  // The binary search of the sorted table: the entry it meets first.
-  int64_t lo = 0;
-  int64_t hi = static_cast<int64_t>(library->GetPoseCount()) - 1;
-  while (lo <= hi) {
-    const int64_t mid = (lo + hi) / 2;
-    const int compared = SSystem::SStringMap::CompareName(library->GetEntryAt(static_cast<uint32_t>(mid))->id, key);
-    if (compared == 0) {
-      library->RemovePoseRange(static_cast<uint32_t>(mid), 1);
-      return;
-    }
-    if (compared > 0) {
-      hi = mid - 1;
-    } else {
-      lo = mid + 1;
-    }
-  }
+  // The entry a lookup of the id finds: what getPoseAs answered is what goes.
+  library->RemovePoseAs(EngineTextOf(id));
 }
 
 SORVATH_NATIVE(RuxalTez4_ModelPoseLibrary_removeAllPoses) {

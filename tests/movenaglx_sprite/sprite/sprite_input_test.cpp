@@ -386,7 +386,7 @@ class CompositionSprite : public MGLSprite {
  public:
   bool OnStartComposition(MovenaGL::MGLSpriteCompositionInfo *info) override {
     info->flags = 3;
-    info->point[0] = 2;
+    info->point[0] = pointX;
     info->point[1] = 3;
     info->rect[0] = 1;
     info->rect[1] = 1;
@@ -399,6 +399,7 @@ class CompositionSprite : public MGLSprite {
     return true;
   }
   int wheel = 0;
+  int32_t pointX = 2;
 };
 
 TEST_F(SpriteInput, CompositionPlacesTheFocusedChildsAnswerAndWheelSkipsRefusingChildren) {
@@ -422,6 +423,14 @@ TEST_F(SpriteInput, CompositionPlacesTheFocusedChildsAnswerAndWheelSkipsRefusing
   child->ModifyUIFlags(MGLSprite::uiNoWheelInput, 0);
   EXPECT_FALSE(parent.OnMouseWheel(5, 5, 120, 0));
   EXPECT_EQ(child->wheel, 120);
+  // A place past the range of coordinates once the parent's zoom is applied stops at its edge.
+  parent.SetZoom(4, 1);
+  child->pointX = 2'000'000'000;
+  ASSERT_TRUE(parent.OnStartComposition(&info));
+  EXPECT_EQ(info.point[0], INT32_MAX);
+  child->pointX = -2'000'000'000;
+  ASSERT_TRUE(parent.OnStartComposition(&info));
+  EXPECT_EQ(info.point[0], INT32_MIN);
 }
 
 }  // namespace

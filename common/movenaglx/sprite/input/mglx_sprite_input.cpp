@@ -1,6 +1,7 @@
 // Input: hit testing, mouse and key dispatch down the tree, the per-pointer hover list,
 // mouse capture, the key focus with Tab and arrow navigation, and composition events.
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "common/movenagl/object/mgl_object_hold.h"
@@ -22,6 +23,14 @@ constexpr uint32_t kInputKeyDown = 0x28;
 bool InputSkipsListener(uint64_t flags) { return (flags & MGLSprite::kMouseNoListener) != 0; }
 
 uint32_t InputButtonOf(uint64_t flags) { return static_cast<uint32_t>((flags >> 16) & 0xFF); }
+
+// A converted coordinate as a 32-bit place: a point the child put far out (or a zoom that took it
+// there) stops at the edge of the range.
+int32_t CoordinateOf(double value) {
+  if (!(value > -2147483648.0)) return INT32_MIN;
+  if (!(value < 2147483647.0)) return INT32_MAX;
+  return static_cast<int32_t>(value);
+}
 
 }  // namespace
 
@@ -582,8 +591,8 @@ bool MGLSprite::OnStartComposition(MGLSpriteCompositionInfo *info) {
     if ((info->flags & 1) != 0) {
       double point[2] = {static_cast<double>(info->point[0]), static_cast<double>(info->point[1])};
       LocalToGlobal(point);
-      info->point[0] = static_cast<int32_t>(point[0]);
-      info->point[1] = static_cast<int32_t>(point[1]);
+      info->point[0] = CoordinateOf(point[0]);
+      info->point[1] = CoordinateOf(point[1]);
     }
     if ((info->flags & 2) != 0) {
       MGLSpriteRect rect{info->rect[0], info->rect[1], info->rect[0] + info->rect[2] - 1,

@@ -98,5 +98,18 @@ TEST(SorvathModelPose, TablesLookupsAndCopies) {
             "read:NullPointerException apply:NullPointerException meta:NullPointerException reset:ok ");
 }
 
+// Of several poses under one id, removing the id takes the one a lookup of it answers.
+TEST(SorvathModelPose, RemovingAnIdTakesThePoseItsLookupAnswers) {
+  const auto ran = RunWithPackage(
+      "RuxalTez4.ModelPoseLibrary l = new RuxalTez4.ModelPoseLibrary();"
+      "for (int i = 0; i < 3; ++i) l.addPoseAs(\"w\", new RuxalTez4.ModelPose());"
+      "RuxalTez4.ModelPose found = l.getPoseAs(\"w\"); Console.print(\"\" + l.findPose(found) + \" \");"
+      "l.removePoseAs(\"w\"); Console.print(\"\" + l.getPoseCount() + \" \");"
+      "try { found.getMetaInfo(); Console.print(\"kept \"); } catch (Exception e) { Console.print(\"gone \"); }"
+      "Console.print(\"\" + l.findPose(l.getPoseAs(\"w\")));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "0 2 gone 0");
+}
+
 }  // namespace
 }  // namespace sorvath_models_test

@@ -57,6 +57,16 @@ TEST(FlowPrograms, Loops) {
       {"Repeat Until",
        FLOW_MAIN(L"\tInteger n := 3\n\tRepeat\n\t\ts := n\n\t\tTrace( s )\n\t\tn := n - 1\n\tUntil n == 0\n"),
        {"3", "2", "1"}},
+      {"For While By: the By statement runs before every test after the first",
+       FLOW_MAIN(L"\tInteger n := 1\n\tFor While n < 20 By n := n * 3\n\t\ts := n\n\t\tTrace( s )\n\tNext\n"
+                 L"\ts := n\n\tTrace( s )\n"),
+       {"1", "3", "9", "27"}},
+      {"Continue in Repeat goes to the body's first statement, not to the test",
+       FLOW_MAIN(L"\tInteger n := 0\n\tRepeat\n\t\tn := n + 1\n\t\tContinue If n < 3\n\t\ts := n\n\t\tTrace( s )\n"
+                 L"\tUntil 1\n"),
+       {"3"}},
+      {"For To Until: leaves when the test holds",
+       FLOW_MAIN(L"\tFor i := 1 Until i * i > 10\n\t\ts := i\n\t\tTrace( s )\n\tNext\n"), {"1", "2", "3"}},
       {"Break leaves the inner loop only",
        FLOW_MAIN(L"\tFor i := 1 To 2\n\t\tFor j := 1 To 3\n\t\t\tBreak If j == 2\n\t\t\ts := i * 10 + j\n"
                  L"\t\t\tTrace( s )\n\t\tNext\n\tNext\n"),
