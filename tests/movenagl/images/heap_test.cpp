@@ -99,6 +99,18 @@ TEST_F(HeapFixture, OneEmptyStandardPageStaysAsSpare) {
   EXPECT_FALSE(heap->HasSparePage());
 }
 
+// A page that gets memory back is searched first, before newer pages that still have room.
+TEST_F(HeapFixture, APageThatGotMemoryBackIsSearchedFirst) {
+  auto *older = static_cast<uint8_t *>(heap->Allocate(40000, 1));
+  auto *olderSmall = static_cast<uint8_t *>(heap->Allocate(100, 1));
+  auto *newer = static_cast<uint8_t *>(heap->Allocate(40000, 1));  // a second page, now the head
+  ASSERT_TRUE(older && olderSmall && newer);
+  ASSERT_EQ(olderSmall, older - 112) << "cut from the end of the free block, header before it";
+  EXPECT_EQ(heap->Allocate(100, 1), newer - 112) << "the head page first";
+  heap->Free(olderSmall);
+  EXPECT_EQ(heap->Allocate(100, 1), olderSmall) << "the page that got memory back is the head now";
+}
+
 TEST_F(HeapFixture, ReallocationKeepsTheAddressWhenItCan) {
   auto *block = static_cast<uint8_t *>(heap->Allocate(64, 1));
   for (int i = 0; i < 64; ++i) block[i] = static_cast<uint8_t>(i);
