@@ -152,6 +152,46 @@ TEST(ImageComposition, HiddenAndTransparentLayersSurviveSaving) {
   EXPECT_EQ(read.layers[1]->y, 1);
 }
 
+// The merged image flattens the normal layers bottom-up: 'mul ' multiplies, any key without a
+// kernel ('scrn') is laid over, and a background layer is not drawn.
+TEST(ImageComposition, SavingFlattensTheNormalLayersByTheirBlendKeys) {
+  auto grey = [](const char16_t *name, uint32_t w, uint8_t level) {
+    auto *layer = new CompositionLayer();
+    layer->name.AssignUTF16(name);
+    image_io_test::MakeImage(*layer, MovenaGL::formatRGB | MovenaGL::formatFlagAlpha, 32, w, 1,
+                             [level](uint32_t, uint32_t, uint8_t *p) {
+                               p[0] = p[1] = p[2] = level;
+                               p[3] = 0xFF;
+                             });
+    return layer;
+  };
+  Composition composition;
+  composition.SetCanvas(2, 1, 4);
+  CompositionLayer *multiplied = grey(u"mul", 1, 0x80);
+  multiplied->blendMode = Composition::blendMultiply;
+  CompositionLayer *screened = grey(u"scrn", 1, 0x20);
+  screened->blendMode = Composition::blendScreen;
+  screened->x = 1;
+  CompositionLayer *background = grey(u"background", 2, 0xFF);
+  background->layerType = PSD::layerBackground;
+  for (CompositionLayer *layer : {multiplied, screened, background, grey(u"base", 2, 0x80)}) {
+    ASSERT_EQ(composition.AppendLayer(layer, nullptr), 0);  // top first
+  }
+  MemoryFile file;
+  ASSERT_EQ(composition.WritePSDFile(&file.buffer), 0);
+
+  MemoryFile back(file.Contents());
+  PSD::FileReader reader;
+  ASSERT_EQ(reader.Open(&back.buffer, false), 0);
+  MovenaGL::MGLImage merged;
+  ASSERT_EQ(reader.ReadMergedImage(&merged, nullptr), 0);
+  MovenaGL::MGLImageBufferInfo info{};
+  const Bytes pixels = image_io_test::PixelBytes(merged, &info);
+  ASSERT_EQ(info.width, 2u);
+  ASSERT_EQ(pixels.size(), 8u);
+  EXPECT_EQ(pixels, (Bytes{0x40, 0x40, 0x40, 0xFF, 0x20, 0x20, 0x20, 0xFF}));
+}
+
 // Scripts store any transparency; the export keeps the opacity to a byte instead of wrapping:
 // past 256 the layer stays fully transparent, below 0 fully opaque.
 TEST(ImageComposition, OutOfRangeTransparenciesExportAsTheNearestOpacity) {
