@@ -365,6 +365,82 @@ TEST(DefaultShaderSetup, MaterialFactorsAndCulling) {
   });
 }
 
+TEST(DefaultShaderSetup, DepthAndCullStatesFollowTheModesAndFlags) {
+  gltest::Rig rig;
+  WithSetupShader(rig, [&](MGLOpenGLDefaultShader &shader) {
+    const uint64_t noZ = MovenaGL::shadingNoZBuffer, noWrite = MovenaGL::shadingZBufferNoWrite;
+    const struct {
+      const char *name;
+      int32_t depthMode;
+      uint64_t flags;
+      bool rendererNoWrite;
+      GLboolean test, mask;
+      GLint function;
+    } depths[] = {
+        {"default: test and write", 0, 0, false, GL_TRUE, GL_TRUE, GL_LEQUAL},
+        {"default without a z-buffer", 0, noZ | noWrite, false, GL_FALSE, GL_FALSE, 0},
+        {"default without writing", 0, noWrite, false, GL_TRUE, GL_FALSE, GL_LEQUAL},
+        {"the renderer suppresses writing", 0, 0, true, GL_TRUE, GL_FALSE, GL_LEQUAL},
+        {"enabled whatever the flags", 1, noZ, true, GL_TRUE, GL_TRUE, GL_LEQUAL},
+        {"no write", 2, noZ, false, GL_TRUE, GL_FALSE, GL_LEQUAL},
+        {"reversed without writing", 3, 0, false, GL_TRUE, GL_FALSE, GL_GREATER},
+        {"any other mode: no test", 7, 0, false, GL_FALSE, GL_FALSE, 0},
+    };
+    for (const auto &row : depths) {
+      MovenaGL::S3DMaterial material;
+      MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+      surface.flagsShading = MovenaGL::shadingMethodGouraud | row.flags;
+      material.SetSurfaceAttribute(surface);
+      shader.renderState.depthMode = row.depthMode;
+      shader.renderState.noDepthWrite = row.rendererNoWrite;
+      shader.SetMaterial(&material, false, 0, 0);
+      GLboolean mask = GL_TRUE;
+      glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+      EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), row.test) << row.name;
+      EXPECT_EQ(mask, row.mask) << row.name;
+      if (row.test) {
+        GLint function = 0;
+        glGetIntegerv(GL_DEPTH_FUNC, &function);
+        EXPECT_EQ(function, row.function) << row.name;
+      }
+      shader.SetMaterial(nullptr, false, 0, 0);
+    }
+    shader.renderState.depthMode = 0;
+    shader.renderState.noDepthWrite = false;
+
+    const struct {
+      const char *name;
+      int32_t cullMode;
+      uint64_t flags;
+      bool backWanted;
+      GLboolean culling;
+      GLint face;
+    } culls[] = {
+        {"default, single-sided front", 0, MovenaGL::shadingSingleSidePlane, false, GL_TRUE, GL_BACK},
+        {"back faces", 1, 0, true, GL_TRUE, GL_BACK},
+        {"front faces", 2, 0, false, GL_TRUE, GL_FRONT},
+        {"none even single-sided", 3, MovenaGL::shadingSingleSidePlane, true, GL_FALSE, 0},
+    };
+    for (const auto &row : culls) {
+      MovenaGL::S3DMaterial material;
+      MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+      surface.flagsShading = MovenaGL::shadingMethodGouraud | row.flags;
+      material.SetSurfaceAttribute(surface);
+      shader.renderState.cullMode = row.cullMode;
+      shader.SetMaterial(&material, row.backWanted, 0, 0);
+      EXPECT_EQ(glIsEnabled(GL_CULL_FACE), row.culling) << row.name;
+      EXPECT_EQ(SetupUniformInt(shader, "u_bMaterialDoubleSide"), row.culling ? 0 : 1) << row.name;
+      if (row.culling) {
+        GLint face = 0;
+        glGetIntegerv(GL_CULL_FACE_MODE, &face);
+        EXPECT_EQ(face, row.face) << row.name;
+      }
+      shader.SetMaterial(nullptr, false, 0, 0);
+    }
+    shader.renderState.cullMode = 0;
+  });
+}
+
 TEST(DefaultShaderSetup, TrimmingModeFollowsTheTrimAndDitherFlags) {
   gltest::Rig rig;
   WithSetupShader(rig, [&](MGLOpenGLDefaultShader &shader) {
