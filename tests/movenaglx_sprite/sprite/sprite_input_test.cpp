@@ -304,6 +304,12 @@ TEST_F(SpriteInput, InvokeCommandsAppliesKnownElementsAndReportsTheRest) {
   EXPECT_TRUE((sprite.GetUIFlags() & MGLSprite::uiHitTransparent) != 0);
   EXPECT_EQ(sprite.InvokeCommands(L"<basic_flag hit_transparency=\"false\" modal_end=\"true\"/>", nullptr), 0);
   EXPECT_EQ(sprite.GetUIFlags() & (MGLSprite::uiHitTransparent | MGLSprite::uiModalEnd), MGLSprite::uiModalEnd);
+  // Each attribute sets its own bit; the wheel, like the key, is refused unless it is "true".
+  EXPECT_EQ(sprite.InvokeCommands(L"<basic_flag modal_first=\"true\"/><input wheel=\"no\"/>", nullptr), 0);
+  EXPECT_EQ(sprite.GetUIFlags() & (MGLSprite::uiModalFirst | MGLSprite::uiNoWheelInput | MGLSprite::uiNoKeyInput),
+            MGLSprite::uiModalFirst | MGLSprite::uiNoWheelInput);
+  EXPECT_EQ(sprite.InvokeCommands(L"<input wheel=\"true\"/><basic_flag modal_first=\"false\"/>", nullptr), 0);
+  EXPECT_EQ(sprite.GetUIFlags() & (MGLSprite::uiModalFirst | MGLSprite::uiNoWheelInput), 0u);
   EXPECT_EQ(sprite.InvokeCommands(L"<basic_flag modal_first=\"true\"", nullptr), 1);
   EXPECT_EQ(sprite.InvokeCommands(L"<input key=\"true\"></wrong>", nullptr), 1);
 }
