@@ -415,6 +415,19 @@ TEST_F(SpriteState, BufferFlagsAndBody) {
     EXPECT_EQ(buffer.imageFlags, row.stored) << row.flags;
     // The image itself is created without the multisample and render-buffer flags.
     EXPECT_EQ(buffer.image.GetBufferFlags() & 0x700, row.imageFlags & 0x700) << row.flags;
+    // The intermediate target keeps them, at the image's size and format.
+    MovenaGL::MGLImageBufferInfo target{};
+    const bool made = buffer.intermediateImage.GetImageObject() != nullptr &&
+                      buffer.intermediateImage.GetImageInfo(&target) == 0;
+    EXPECT_EQ(made, row.intermediate) << row.flags;
+    if (made) {
+      EXPECT_EQ(buffer.intermediateImage.GetBufferFlags() & 0x700, row.stored & 0x700) << row.flags;
+      EXPECT_EQ(target.width, 8u);
+      EXPECT_EQ(target.format, MovenaGL::formatARGB);
+      EXPECT_EQ(buffer.intermediateDepthImage.GetImageInfo(&target), 0);
+      EXPECT_EQ(target.format, MovenaGL::formatDepth);
+      EXPECT_EQ(target.depth, 32u);
+    }
   }
   MGLSprite::Buffer buffer(1);
   ASSERT_EQ(buffer.Create(8, 6, MovenaGL::formatARGB, 32, 0, true, true), 0);
