@@ -30,11 +30,15 @@ std::vector<std::string> CompositionNames(const std::vector<CompositionLayer *> 
   return names;
 }
 
-CompositionLayer *NewCompositionLayer(const char16_t *name, uint32_t w = 2, uint32_t h = 2) {
+// An opaque grey layer (white unless a level is given).
+CompositionLayer *NewCompositionLayer(const char16_t *name, uint32_t w = 2, uint32_t h = 2, uint8_t level = 0xFF) {
   auto *layer = new CompositionLayer();
   layer->name.AssignUTF16(name);
   image_io_test::MakeImage(*layer, MovenaGL::formatRGB | MovenaGL::formatFlagAlpha, 32, w, h,
-                           [](uint32_t, uint32_t, uint8_t *p) { p[0] = p[1] = p[2] = p[3] = 0xFF; });
+                           [level](uint32_t, uint32_t, uint8_t *p) {
+                             p[0] = p[1] = p[2] = level;
+                             p[3] = 0xFF;
+                           });
   return layer;
 }
 
@@ -155,16 +159,7 @@ TEST(ImageComposition, HiddenAndTransparentLayersSurviveSaving) {
 // The merged image flattens the normal layers bottom-up: 'mul ' multiplies, any key without a
 // kernel ('scrn') is laid over, and a background layer is not drawn.
 TEST(ImageComposition, SavingFlattensTheNormalLayersByTheirBlendKeys) {
-  auto grey = [](const char16_t *name, uint32_t w, uint8_t level) {
-    auto *layer = new CompositionLayer();
-    layer->name.AssignUTF16(name);
-    image_io_test::MakeImage(*layer, MovenaGL::formatRGB | MovenaGL::formatFlagAlpha, 32, w, 1,
-                             [level](uint32_t, uint32_t, uint8_t *p) {
-                               p[0] = p[1] = p[2] = level;
-                               p[3] = 0xFF;
-                             });
-    return layer;
-  };
+  auto grey = [](const char16_t *name, uint32_t w, uint8_t level) { return NewCompositionLayer(name, w, 1, level); };
   Composition composition;
   composition.SetCanvas(2, 1, 4);
   CompositionLayer *multiplied = grey(u"mul", 1, 0x80);

@@ -365,6 +365,15 @@ TEST(DefaultShaderSetup, MaterialFactorsAndCulling) {
   });
 }
 
+// A material of one Gouraud-shaded surface with extra shading flags.
+std::unique_ptr<MovenaGL::S3DMaterial> GouraudMaterial(uint64_t flags) {
+  auto material = std::make_unique<MovenaGL::S3DMaterial>();
+  MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+  surface.flagsShading = MovenaGL::shadingMethodGouraud | flags;
+  material->SetSurfaceAttribute(surface);
+  return material;
+}
+
 TEST(DefaultShaderSetup, DepthAndCullStatesFollowTheModesAndFlags) {
   gltest::Rig rig;
   WithSetupShader(rig, [&](MGLOpenGLDefaultShader &shader) {
@@ -387,13 +396,10 @@ TEST(DefaultShaderSetup, DepthAndCullStatesFollowTheModesAndFlags) {
         {"any other mode: no test", 7, 0, false, GL_FALSE, GL_FALSE, 0},
     };
     for (const auto &row : depths) {
-      MovenaGL::S3DMaterial material;
-      MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
-      surface.flagsShading = MovenaGL::shadingMethodGouraud | row.flags;
-      material.SetSurfaceAttribute(surface);
       shader.renderState.depthMode = row.depthMode;
       shader.renderState.noDepthWrite = row.rendererNoWrite;
-      shader.SetMaterial(&material, false, 0, 0);
+      const auto material = GouraudMaterial(row.flags);
+      shader.SetMaterial(material.get(), false, 0, 0);
       GLboolean mask = GL_TRUE;
       glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
       EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), row.test) << row.name;
@@ -422,12 +428,9 @@ TEST(DefaultShaderSetup, DepthAndCullStatesFollowTheModesAndFlags) {
         {"none even single-sided", 3, MovenaGL::shadingSingleSidePlane, true, GL_FALSE, 0},
     };
     for (const auto &row : culls) {
-      MovenaGL::S3DMaterial material;
-      MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
-      surface.flagsShading = MovenaGL::shadingMethodGouraud | row.flags;
-      material.SetSurfaceAttribute(surface);
       shader.renderState.cullMode = row.cullMode;
-      shader.SetMaterial(&material, row.backWanted, 0, 0);
+      const auto material = GouraudMaterial(row.flags);
+      shader.SetMaterial(material.get(), row.backWanted, 0, 0);
       EXPECT_EQ(glIsEnabled(GL_CULL_FACE), row.culling) << row.name;
       EXPECT_EQ(SetupUniformInt(shader, "u_bMaterialDoubleSide"), row.culling ? 0 : 1) << row.name;
       if (row.culling) {

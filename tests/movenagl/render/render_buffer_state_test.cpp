@@ -178,6 +178,13 @@ TEST(RenderBufferState, OptionalFeaturesCheckSizes) {
   EXPECT_EQ(read, 3.5f);
 }
 
+void SetContextSetBorder(S3DRenderBuffer &buffer, S3DCustomShader *, const float *, const OffsetBorderParam *border) {
+  OptionalContextSet set = DefaultContextSet();
+  set.nOptionMask = optionBorderParam;
+  set.opbBorder = *border;
+  buffer.SetOptionalFeature(featureContextSet, 0, &set, sizeof(set));
+}
+
 // Primitives recorded under unchanged options share one state; every option that changes
 // between two of them gives the second its own, which the replay sends.
 TEST(RenderBufferState, ChangedOptionsReachTheNextPrimitive) {
@@ -227,20 +234,10 @@ TEST(RenderBufferState, ChangedOptionsReachTheNextPrimitive) {
          b.SetOptionalFeature(featureContextSet, 0, &set, sizeof(set));
        }, 2},
       {"a context set's border without border drawing",
-       [](S3DRenderBuffer &b, S3DCustomShader *, const float *, const OffsetBorderParam *o) {
-         OptionalContextSet set = DefaultContextSet();
-         set.nOptionMask = optionBorderParam;
-         set.opbBorder = *o;
-         b.SetOptionalFeature(featureContextSet, 0, &set, sizeof(set));
-       },
+       SetContextSetBorder,
        1},
       {"a context set's border while borders are drawn",
-       [](S3DRenderBuffer &b, S3DCustomShader *, const float *, const OffsetBorderParam *o) {
-         OptionalContextSet set = DefaultContextSet();
-         set.nOptionMask = optionBorderParam;
-         set.opbBorder = *o;
-         b.SetOptionalFeature(featureContextSet, 0, &set, sizeof(set));
-       },
+       SetContextSetBorder,
        2, 0x402 | shadingDrawOffsetBorder},
   };
   const float p[12] = {0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0};
