@@ -464,6 +464,24 @@ TEST_F(SpriteState, BufferFlagsAndBody) {
   EXPECT_EQ(loaded.LoadObject(&in), 1);
 }
 
+// What a view rendered into the intermediate target ends in that view's own image.
+TEST_F(SpriteState, AnIntermediateResultEndsInTheImageOfItsView) {
+  MGLSprite::Buffer buffer(1);
+  ASSERT_EQ(buffer.Create(4, 4, MovenaGL::formatARGB, 32, 0x400, false, true), 0);
+  ASSERT_TRUE(buffer.stereo);
+  std::unique_ptr<MovenaGL::MGLImage> red(sprite_test::MakeSolidImage(4, 4, 0xFFFF0000));
+  std::unique_ptr<MovenaGL::MGLImage> blue(sprite_test::MakeSolidImage(4, 4, 0xFF0000FF));
+  ASSERT_EQ(MovenaGL::MGLImage::CopyImage(&buffer.intermediateImage, red.get(), 0, 0, nullptr), 0);
+  ASSERT_EQ(MovenaGL::MGLImage::CopyImage(&buffer.intermediateSecondImage, blue.get(), 0, 0, nullptr), 0);
+  const std::vector<uint8_t> redRGBA = sprite_test::ReadImageRGBA(red.get(), 4, 4);
+  const std::vector<uint8_t> blueRGBA = sprite_test::ReadImageRGBA(blue.get(), 4, 4);
+  EXPECT_EQ(buffer.FinishRender(0), &buffer.image);
+  EXPECT_EQ(sprite_test::ReadImageRGBA(&buffer.image, 4, 4), redRGBA);
+  EXPECT_EQ(buffer.FinishRender(1), &buffer.secondImage);
+  EXPECT_EQ(sprite_test::ReadImageRGBA(&buffer.secondImage, 4, 4), blueRGBA);
+  EXPECT_EQ(sprite_test::ReadImageRGBA(&buffer.image, 4, 4), redRGBA) << "view 0 keeps its result";
+}
+
 // A saved buffer asks for its image: one of more than 64 MiB is refused and makes nothing,
 // however small each side; one within the limit is made.
 TEST_F(SpriteState, LoadedBufferIsHeldToTheLoadLimit) {
