@@ -208,6 +208,25 @@ TEST(GammaCoder, ExhaustedInputAndFailedOutputEndEarly) {
   EXPECT_EQ(encoder.Flush(), 1);
 }
 
+// A magnitude the byte form cannot hold (256, coded by the word form) ends the bytes before it.
+TEST(GammaCoder, AMagnitudePastTheByteEndsTheBytes) {
+  for (int16_t big : {int16_t{256}, int16_t{-512}}) {
+    const std::vector<int16_t> words = {5, -3, big, 7};
+    CollectingStream out;
+    MGLEncodeBitStream encodeBits(16384);
+    encodeBits.AttachOutputStream(&out);
+    MGLGammaEncodeContext encoder(&encodeBits);
+    ASSERT_EQ(encoder.EncodeGammaWords(words.data(), words.size()), words.size());
+    ASSERT_EQ(encoder.Flush(), 0);
+    for (size_t piece : {size_t{1}, size_t{4}}) {
+      PieceStream in(out.bytes);
+      MGLDecodeBitStream bits(&in, 16384);
+      MGLGammaDecodeContext decoder(&bits);
+      EXPECT_EQ(DecodeBlock(decoder, words.size(), piece), (std::vector<int8_t>{5, -3})) << big << " in pieces of " << piece;
+    }
+  }
+}
+
 TEST(GammaCoder, ClassNames) {
   MGLEncodeBitStream bits(16);
   MGLGammaEncodeContext encoder(&bits);
