@@ -125,6 +125,16 @@ TEST_F(HeapFixture, ReallocationKeepsTheAddressWhenItCan) {
   EXPECT_GE(heap->BlockPayloadSize(grown), 120u);
   for (int i = 0; i < 64; ++i) ASSERT_EQ(block[i], i);
   EXPECT_EQ(Used(), 2u);
+
+  // Growing into a larger free neighbour leaves the rest of it free, right behind the block.
+  auto *tail = static_cast<uint8_t *>(heap->Allocate(64, 1));
+  auto *gap = static_cast<uint8_t *>(heap->Allocate(64, 1));
+  auto *body = static_cast<uint8_t *>(heap->Allocate(1000, 1));
+  ASSERT_TRUE(tail && gap && body);
+  heap->Free(gap);
+  ASSERT_EQ(heap->Reallocate(body, 1016), body);
+  EXPECT_EQ(heap->BlockPayloadSize(body), 1016u);
+  EXPECT_EQ(heap->Allocate(40, 1), body + 1016 + 8) << "the rest of the neighbour, taken whole";
 }
 
 TEST_F(HeapFixture, DoubleFreeAndInteriorPointersChangeNothing) {
