@@ -514,6 +514,48 @@ TEST(DefaultShaderSetup, TextureSlotsTakeUnitsAfterTheCustomTextures) {
   });
 }
 
+// The alpha, height, specular and occlusion slots: each binds its kind's first image when its
+// flag is on and sends its strengths; without the flag the alpha slot sends its defaults.
+TEST(DefaultShaderSetup, LayerSlotsSendTheirStrengths) {
+  gltest::Rig rig;
+  auto image = SetupImage(4, 0xFF808080);
+  WithSetupShader(rig, [&](MGLOpenGLDefaultShader &shader) {
+    MovenaGL::S3DMaterial material;
+    MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+    surface.flagsShading = MovenaGL::shadingMethodPhong | MovenaGL::shadingAlphaTexture | MovenaGL::shadingHeightTexture |
+                           MovenaGL::shadingSpecularMapping | MovenaGL::shadingGlobalAOLightmap;
+    material.SetSurfaceAttribute(surface);
+    material.SetTexture(image.get(), 0, MovenaGL::textureAlpha, nullptr, 0.75f, 0.25f);
+    material.SetTexture(image.get(), 1, MovenaGL::textureHeight, nullptr, 0.5f, 3.0f);
+    material.SetTexture(image.get(), 2, MovenaGL::textureSpecular, nullptr, 1.0f, 0.0f);
+    material.SetTexture(image.get(), 3, MovenaGL::textureGlobalAO, nullptr, 1.0f, 0.0f);
+    shader.SetMaterial(&material, false, 0, 0);
+    for (int slot : {MGLOpenGLDefaultShader::slotAlpha, MGLOpenGLDefaultShader::slotHeight,
+                     MGLOpenGLDefaultShader::slotSpecular, MGLOpenGLDefaultShader::slotGlobalAO}) {
+      EXPECT_EQ(shader.GetTextureSlot(slot).image, image.get()) << slot;
+    }
+    EXPECT_EQ(SetupUniformInt(shader, "u_bMaterialAlphaTexture"), 1);
+    EXPECT_FLOAT_EQ(SetupUniformFloat(shader, MGLOpenGLDefaultShader::u_fpAlphaCoefficient), 0.75f);
+    EXPECT_FLOAT_EQ(SetupUniformFloat(shader, MGLOpenGLDefaultShader::u_fpAlphaBase), 0.25f);
+    EXPECT_FLOAT_EQ(SetupUniformFloat(shader, MGLOpenGLDefaultShader::u_fpBumpHeight), 1.5f) << "apply x param1";
+    EXPECT_EQ(SetupUniformInt(shader, "u_bMaterialSpecularTexture"), 1);
+    EXPECT_EQ(SetupUniformInt(shader, "u_bMaterialGlobalAOTexture"), 1);
+
+    MovenaGL::S3DMaterial plain;
+    surface.flagsShading = MovenaGL::shadingMethodPhong;
+    plain.SetSurfaceAttribute(surface);
+    plain.SetTexture(image.get(), 0, MovenaGL::textureAlpha, nullptr, 0.75f, 0.25f);
+    shader.SetMaterial(&plain, false, 0, 0);
+    EXPECT_EQ(shader.GetTextureSlot(MGLOpenGLDefaultShader::slotAlpha).image, nullptr);
+    EXPECT_EQ(SetupUniformInt(shader, "u_bMaterialAlphaTexture"), 0);
+    EXPECT_FLOAT_EQ(SetupUniformFloat(shader, MGLOpenGLDefaultShader::u_fpAlphaCoefficient), 1.0f);
+    EXPECT_FLOAT_EQ(SetupUniformFloat(shader, MGLOpenGLDefaultShader::u_fpAlphaBase), 0.0f);
+    EXPECT_FLOAT_EQ(SetupUniformFloat(shader, MGLOpenGLDefaultShader::u_fpBumpHeight), 0.0f);
+    EXPECT_EQ(SetupUniformInt(shader, "u_bMaterialSpecularTexture"), 0);
+    EXPECT_EQ(SetupUniformInt(shader, "u_bMaterialGlobalAOTexture"), 0);
+  });
+}
+
 TEST(DefaultShaderSetup, BlendFunctionFollowsTheModeAndAdditiveFlag) {
   gltest::Rig rig;
   auto texture = SetupImage(4, 0xFFFFFFFF);
