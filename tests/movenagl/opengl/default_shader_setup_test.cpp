@@ -444,6 +444,55 @@ TEST(DefaultShaderSetup, DepthAndCullStatesFollowTheModesAndFlags) {
   });
 }
 
+// Colours are the parts shading leaves alone (signed) and the shaded parts; the extended
+// flags switch the specular colour, back diffusion and rim light on; emission can be forced.
+TEST(DefaultShaderSetup, MaterialColoursAndExtendedFactors) {
+  gltest::Rig rig;
+  WithSetupShader(rig, [&](MGLOpenGLDefaultShader &shader) {
+    MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+    surface.flagsShading = MovenaGL::shadingMethodGouraud;
+    surface.colorBase = {0x804010, 0x102030};
+    surface.colorShade = {0x402020, 0x081018};
+    surface.nAmbient = 64;
+    surface.nEmission = 32;
+    surface.nExFlags = MovenaGL::shadingExSpecularColor | MovenaGL::shadingExBackDiffusion | MovenaGL::shadingExRimLight;
+    surface.rgbSpecularColor = 0x336699;
+    surface.nBackDiffusion = 128;
+    surface.fpRimLight = 0.75f;
+    surface.fpRimLightDeepness = 0.25f;
+    surface.rgbRimLightColor = 0x112233;
+    MovenaGL::S3DMaterial material;
+    material.SetSurfaceAttribute(surface);
+    const auto uniform = [&](int id, int element = 0) { return SetupUniformFloat(shader, id, element); };
+    shader.SetMaterial(&material, false, 0, 0);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_vMaterialMulColor, 0), 0x40 / 255.0f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_vMaterialMulColor, 2), -0x10 / 255.0f) << "signed";
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_vMaterialAddColor, 1), 0x10 / 255.0f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_vMaterialMulShade, 0), 0x40 / 255.0f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_vMaterialAddShade, 2), 0x18 / 255.0f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_vMaterialSpecularColor, 1), 0x66 / 255.0f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_fMaterialAmbient), 0.375f) << "ambient and emission";
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_fMaterialEmission), 0.125f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_fMaterialBackDiffusion), 0.5f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_fMaterialRimLight), 0.75f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_fMaterialRimDeepness), 0.25f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_vMaterialRimColor, 2), 0x33 / 255.0f);
+
+    shader.SetMaterial(&material, false, 0, MovenaGL::shadingEmisiveTarget);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_fMaterialEmission), 1.0f) << "an emissive target";
+
+    surface.nExFlags = 0;
+    MovenaGL::S3DMaterial plain;
+    plain.SetSurfaceAttribute(surface);
+    shader.SetMaterial(&plain, false, 0, 0);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_vMaterialSpecularColor, 1), 1.0f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_fMaterialBackDiffusion), 0.0f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_fMaterialRimLight), 0.0f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_fMaterialRimDeepness), 0.1f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_vMaterialRimColor, 0), 1.0f);
+  });
+}
+
 TEST(DefaultShaderSetup, TrimmingModeFollowsTheTrimAndDitherFlags) {
   gltest::Rig rig;
   WithSetupShader(rig, [&](MGLOpenGLDefaultShader &shader) {
