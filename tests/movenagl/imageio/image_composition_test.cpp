@@ -87,6 +87,39 @@ TEST(ImageComposition, ImportBuildsTheTree) {
   EXPECT_EQ(CompositionNames(g->children), (std::vector<std::string>{"B", "A", "C"}));
 }
 
+// A child's place in the flat list: before the child now at its slot, else after the last
+// descendant, found by climbing to the first ancestor with a following sibling.
+TEST(ImageComposition, InsertedLayersTakeTheirPlaceInTheFlatList) {
+  Composition composition;
+  auto group = [](const char16_t *name) {
+    CompositionLayer *layer = NewCompositionLayer(name);
+    layer->layerType = PSD::layerGroup;
+    return layer;
+  };
+  CompositionLayer *g = group(u"G");
+  CompositionLayer *h = group(u"H");
+  CompositionLayer *a = NewCompositionLayer(u"A");
+  ASSERT_EQ(composition.AppendLayer(g, nullptr), 0);
+  ASSERT_EQ(composition.AppendLayer(NewCompositionLayer(u"B"), g), 0);
+  ASSERT_EQ(composition.AppendLayer(h, g), 0);
+  ASSERT_EQ(composition.AppendLayer(a, g), 0);
+  ASSERT_EQ(CompositionNames(composition.layers), (std::vector<std::string>{"G", "B", "H", "A"}));
+  ASSERT_EQ(composition.AppendLayer(NewCompositionLayer(u"X"), h), 0);
+  EXPECT_EQ(CompositionNames(composition.layers), (std::vector<std::string>{"G", "B", "H", "X", "A"}))
+      << "before the sibling that follows H";
+  ASSERT_EQ(composition.InsertLayerAt(0, NewCompositionLayer(u"Y"), g), 0);
+  EXPECT_EQ(CompositionNames(composition.layers), (std::vector<std::string>{"G", "Y", "B", "H", "X", "A"}));
+  EXPECT_EQ(CompositionNames(g->children), (std::vector<std::string>{"Y", "B", "H", "A"}));
+  ASSERT_EQ(composition.AppendLayer(NewCompositionLayer(u"Z"), a), 0);
+  EXPECT_EQ(CompositionNames(composition.layers), (std::vector<std::string>{"G", "Y", "B", "H", "X", "A", "Z"}))
+      << "A is G's last child: after all of G";
+  ASSERT_EQ(composition.InsertLayerAt(1, NewCompositionLayer(u"V"), nullptr), 0);
+  ASSERT_EQ(composition.InsertLayerAt(99, NewCompositionLayer(u"W"), nullptr), 0);
+  EXPECT_EQ(CompositionNames(composition.layers),
+            (std::vector<std::string>{"G", "V", "Y", "B", "H", "X", "A", "Z", "W"}));
+  EXPECT_EQ(composition.layers[1]->parent, nullptr);
+}
+
 // Groups nested 25,000 deep, counted on a thread with a small stack: the count and the flat
 // position after the deepest group need no stack frame per level.
 TEST(ImageComposition, DeepNestingIsCountedWithoutRecursion) {
