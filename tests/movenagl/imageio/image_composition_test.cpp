@@ -257,6 +257,39 @@ TEST(ImageComposition, LayerSizeOfFindsCountingPixels) {
   EXPECT_EQ(bounds.right, 13);
   EXPECT_EQ(bounds.bottom, 24);
   EXPECT_FALSE(layer.LayerSizeOf(bounds, 1));
+
+  // Without alpha the three colour bytes are summed; one byte a pixel is taken as it is; other
+  // depths are not scanned and answer the whole layer.
+  const struct {
+    const char *name;
+    uint32_t format, depth;
+    uint32_t threshold;
+    bool found;
+    Composition::LayerBounds expected;
+  } rows[] = {
+      {"colour sum above", MovenaGL::formatRGB, 32, 0x2F, true, {12, 21, 13, 21}},
+      {"colour sum at the threshold", MovenaGL::formatRGB, 32, 0x30, false, {}},
+      {"24-bit sum", MovenaGL::formatRGB, 24, 0x2F, true, {12, 21, 13, 21}},
+      {"grey byte", MovenaGL::formatGray, 8, 0x0F, true, {12, 21, 13, 21}},
+      {"16 bits: the whole layer", MovenaGL::formatRGB, 16, 0xFFFF, true, {10, 20, 13, 22}},
+  };
+  for (const auto &row : rows) {
+    CompositionLayer sized;
+    image_io_test::MakeImage(sized, row.format, row.depth, 4, 3, [&row](uint32_t x, uint32_t y, uint8_t *p) {
+      const bool lit = y == 1 && (x == 2 || x == 3);
+      const uint32_t bytes = row.depth / 8;
+      for (uint32_t i = 0; i < bytes; ++i) p[i] = lit ? 0x10 : 0;
+    });
+    sized.x = 10;
+    sized.y = 20;
+    Composition::LayerBounds found{};
+    EXPECT_EQ(sized.LayerSizeOf(found, row.threshold), row.found) << row.name;
+    if (!row.found) continue;
+    EXPECT_EQ(found.left, row.expected.left) << row.name;
+    EXPECT_EQ(found.top, row.expected.top) << row.name;
+    EXPECT_EQ(found.right, row.expected.right) << row.name;
+    EXPECT_EQ(found.bottom, row.expected.bottom) << row.name;
+  }
 }
 
 TEST(ImageComposition, LayerCopySharesPixelsNotPlace) {
