@@ -367,6 +367,31 @@ TEST_F(SpriteInput, UnhandledCommandsAreOfferedDownTheFocusChain) {
   EXPECT_FALSE(button->PostCommand(L"load", 0, 0, 0, false));
 }
 
+// Enabling or disabling a shown sprite asks its parent to redraw it, once per change.
+TEST_F(SpriteInput, AChangedEnableStateRedrawsAShownSprite) {
+  class CountingParent : public MGLSprite {
+   public:
+    void PostUpdate(const MovenaGL::MGLSpriteRect *rect) override {
+      ++updates;
+      MGLSprite::PostUpdate(rect);
+    }
+    int updates = 0;
+  };
+  CountingParent parent;
+  auto *child = new MGLSprite();
+  parent.AddOwnedChild(child);
+  parent.updates = 0;
+  child->SetEnable(false);
+  EXPECT_EQ(parent.updates, 1);
+  child->SetEnable(false);
+  EXPECT_EQ(parent.updates, 1) << "no change, no redraw";
+  child->SetVisible(false);
+  parent.updates = 0;
+  child->SetEnable(true);
+  EXPECT_EQ(parent.updates, 0) << "a hidden sprite is not redrawn";
+  EXPECT_TRUE(child->IsEnabled());
+}
+
 TEST_F(SpriteInput, PathOperationsReachDescendants) {
   MGLSprite root;
   auto *a = new MGLSprite();
