@@ -402,8 +402,8 @@ TEST_F(SpriteInput, PathOperationsForwardToTheControlFound) {
   EXPECT_EQ(control->font, L"Face 12");
   root.SetSpriteScrollPos(path, 3, MGLSprite::scrollVert);
   EXPECT_EQ(root.GetSpriteScrollPos(path, MGLSprite::scrollHorz), 51);
-  root.SetSpriteScrollRange(path, 4, MGLSprite::scrollHorz);
-  EXPECT_EQ(root.GetSpriteScrollRange(path, MGLSprite::scrollVert), 52);
+  root.SetSpriteScrollRange(path, 7, MGLSprite::scrollHorz);
+  EXPECT_EQ(root.GetSpriteScrollRange(path, MGLSprite::scrollVert), 82);
   root.SetSpriteScrollPageSize(path, 6, MGLSprite::scrollDefault);
   EXPECT_EQ(root.GetSpriteScrollPageSize(path, MGLSprite::scrollVert), 62);
   root.CheckSpriteButton(path, true);
