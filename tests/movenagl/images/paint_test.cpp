@@ -119,6 +119,26 @@ TEST(PaintBuffer, DrawImagePlacement) {
   EXPECT_EQ(row.At(0, 0), 0xFF000000u);
   EXPECT_EQ(row.At(1, 0), 0xFF7F7F7Fu);
   EXPECT_EQ(row.At(2, 0), 0x12345678u);
+
+  // An image that asks not to be smoothed lands on whole pixels under the smoothing flags too.
+  Image sharp(2, 1);
+  sharp.Set(0, 0, 0xFF000000);
+  sharp.Set(1, 0, 0xFFFFFFFF);
+  MGLImageBufferInfo info{};
+  info.format = formatARGB;
+  info.depth = 32;
+  info.width = 2;
+  info.height = 1;
+  MGLImage unsmoothed;
+  ASSERT_EQ(unsmoothed.CreateBuffer(&info, bufferSampleNoSmooth, 1, 0), 0);
+  ASSERT_EQ(MGLImage::CopyImage(&unsmoothed, &sharp.image, 0, 0, nullptr), 0);
+  Image second(4, 1, formatARGB, 0x12345678);
+  ASSERT_EQ(paint.AttachTargetImage(&second.image, nullptr, nullptr), 0);
+  MGLPaintParam shifted = Param(paintFixedPosition, 0x6000, 0);  // 0.375: rounds to 0
+  EXPECT_EQ(paint.DrawImage(&shifted, &unsmoothed, nullptr), 0);
+  EXPECT_EQ(second.At(0, 0), 0xFF000000u);
+  EXPECT_EQ(second.At(1, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(second.At(2, 0), 0x12345678u);
   paint.DetachTargetImage();
 }
 
