@@ -199,6 +199,8 @@ TEST(PaintBuffer, FunctionAndApplyModes) {
       {"translucent move mixes all four", paintFunctionMove, 0xFF804020, 0x00204060, 0x7F504040, 0, formatARGB, 128},
       {"translucent function scales the source first", paintFunctionAdd, 0x80804020, 0x10101010, 0x50503020, 0,
        formatARGB, 128},
+      {"translucency after an apply stage", paintApplyColorMul | paintFunctionAdd, 0xFFFFFFFF, 0x10101010, 0x4F4F4F4F,
+       0x7F7F7F7F, formatARGB, 128},
       {"a source without alpha is copied opaque", 0, 0x00804020, 0x12345678, 0xFF804020, 0, formatRGB},
       {"a translucent source without alpha mixes by the tables", 0, 0x00804020, 0x00204060, 0x80504040, 0,
        formatRGB, 128},
