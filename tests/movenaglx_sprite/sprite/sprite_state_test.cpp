@@ -458,6 +458,16 @@ TEST_F(SpriteState, BufferFlagsAndBody) {
   EXPECT_TRUE(loaded.fill);
   ASSERT_EQ(loaded.image.GetImageInfo(&info), 0);
   EXPECT_EQ(info.height, 5u);
+  // Another buffer option read gives the buffer a context made for it.
+  StateBytes other;
+  other.U32(0x10).U32(2).U32(0).U64(0).U32(MovenaGL::formatARGB).U32(32).U32(4).U32(5);
+  MGLSprite::Buffer switched(1);
+  const MovenaGL::S3DRenderContextInterface *before = switched.Context()->GetInnerContext();
+  sprite_test::LoadStream(&in, other.bytes);
+  EXPECT_EQ(switched.LoadObject(&in), 0);
+  EXPECT_EQ(switched.option, 2u);
+  EXPECT_NE(switched.Context()->GetInnerContext(), before);
+  EXPECT_FALSE(switched.fill);
   // A short body or a size no saved buffer has is refused.
   narrow.bytes.resize(20);
   sprite_test::LoadStream(&in, narrow.bytes);
