@@ -34,7 +34,9 @@ TEST_F(StereoViews, ModeNames) {
     bool stereo, supported;
   } rows[] = {{nullptr, 0, false, true},          {L"", 0, false, true},
               {L"Stereo", -1, false, false},      {L"OpenGLQuadBuffer", 0, false, false},
-              {L"SideBySide", 0, true, true},     {L"sidebyside", -1, false, false},
+              {L"SideBySide", 0, true, true},
+              {L"OpenGLQuadBuffer", 0, true, false},  // the view mode stays
+              {L"sidebyside", -1, false, false},
               {L"AnaglyphView", -1, false, true},  // no composition shader can be made here
               {L"InterleavedView", -1, false, true}};
   for (const auto &row : rows) {
