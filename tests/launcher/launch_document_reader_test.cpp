@@ -152,6 +152,17 @@ TEST_F(LaunchDocumentTest, ArchivesFoundInTheGameFolder) {
   EXPECT_NE(c.environment_xml.find("<archive default_dir=\"storage://game/sub\" path=\"storage://game/data.kva\"/>"),
             std::string::npos);
   EXPECT_EQ(Error("<script src=\"s.vkx\"><archive path=\".\"/></script>"), "Empty resource path in configuration");
+  // Only a regular file of that name is taken from the game folder; only a file folder can be
+  // the save folder.
+  std::filesystem::create_directories(Path("pack.kva"));
+  Write("save/x", "x");
+  const GameLaunchConfig kept =
+      Read("<script src=\"s.vkx\"><save_dir path=\"save\"/><archive path=\"old/pack.kva\"/><archive path=\"save\"/>"
+           "</script>");
+  EXPECT_EQ(kept.warnings, (std::vector<std::string>{"Configured archive does not exist: old/pack.kva"}));
+  EXPECT_NE(kept.environment_xml.find("<archive path=\"storage://game/old/pack.kva\"/>\n<archive path=\"storage://game/save\"/>"),
+            std::string::npos)
+      << kept.environment_xml;
 }
 
 // Found by fuzzing: a name longer than the file system takes made the folder probe throw a

@@ -36,6 +36,17 @@ Bytes EncodeBlocks(const std::vector<std::vector<int8_t>> &blocks) {
   return out.bytes;
 }
 
+// One block of 16-bit values, flushed.
+Bytes EncodeWords(const std::vector<int16_t> &words) {
+  CollectingStream out;
+  MGLEncodeBitStream bits(16384);
+  bits.AttachOutputStream(&out);
+  MGLGammaEncodeContext encoder(&bits);
+  EXPECT_EQ(encoder.EncodeGammaWords(words.data(), words.size()), words.size());
+  EXPECT_EQ(encoder.Flush(), 0);
+  return out.bytes;
+}
+
 std::vector<int8_t> DecodeBlock(MGLGammaDecodeContext &decoder, size_t n, size_t piece) {
   std::vector<int8_t> out(n, 0x5A);  // not zero, so that a zero left unwritten shows
   decoder.BeginGammaBlock();
@@ -147,14 +158,9 @@ TEST(GammaCoder, WordsRoundTripIncludingTheExtremes) {
   std::vector<int16_t> words = {0, -32768, 32767, 1, -1, 0, 0, 300, -300, 0};
   std::mt19937 rng(2);
   for (int i = 0; i < 3000; ++i) words.push_back((rng() % 4) == 0 ? static_cast<int16_t>(rng()) : 0);
-  CollectingStream out;
-  MGLEncodeBitStream encodeBits(16384);
-  encodeBits.AttachOutputStream(&out);
-  MGLGammaEncodeContext encoder(&encodeBits);
-  ASSERT_EQ(encoder.EncodeGammaWords(words.data(), words.size()), words.size());
-  ASSERT_EQ(encoder.Flush(), 0);
+  const Bytes coded = EncodeWords(words);
 
-  PieceStream in(out.bytes);
+  PieceStream in(coded);
   MGLDecodeBitStream bits(&in, 16384);
   MGLGammaDecodeContext decoder(&bits);
   decoder.BeginGammaBlock();
@@ -206,6 +212,20 @@ TEST(GammaCoder, ExhaustedInputAndFailedOutputEndEarly) {
   MGLGammaEncodeContext encoder(&small);
   EXPECT_LT(encoder.Write(block.data(), block.size()), block.size());
   EXPECT_EQ(encoder.Flush(), 1);
+}
+
+// A magnitude the byte form cannot hold (256, coded by the word form) ends the bytes before it.
+TEST(GammaCoder, AMagnitudePastTheByteEndsTheBytes) {
+  for (int16_t big : {int16_t{256}, int16_t{-512}}) {
+    const std::vector<int16_t> words = {5, -3, big, 7};
+    const Bytes coded = EncodeWords(words);
+    for (size_t piece : {size_t{1}, size_t{4}}) {
+      PieceStream in(coded);
+      MGLDecodeBitStream bits(&in, 16384);
+      MGLGammaDecodeContext decoder(&bits);
+      EXPECT_EQ(DecodeBlock(decoder, words.size(), piece), (std::vector<int8_t>{5, -3})) << big << " in pieces of " << piece;
+    }
+  }
 }
 
 TEST(GammaCoder, ClassNames) {

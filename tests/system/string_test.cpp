@@ -37,6 +37,15 @@ TEST(SStringTest, NullAndEmptyDiffer) {
   EXPECT_EQ(Units(copy), u"ab");
   copy = null;
   EXPECT_TRUE(copy.IsNull());
+  // Joining copies the left side and appends the right one, as += does.
+  EXPECT_TRUE((null + empty).IsNull());
+  EXPECT_EQ(Units(null + SString(L"ab")), u"ab");
+  EXPECT_EQ(Units(SString(L"a") + L"b"), u"ab");
+  EXPECT_EQ(Units(SString(L"a") + static_cast<const wchar_t *>(nullptr)), u"a");
+  // A null format leaves the string as it was.
+  SString kept(L"kept");
+  EXPECT_EQ(kept.Format(nullptr), nullptr);
+  EXPECT_EQ(Units(kept), u"kept");
 }
 
 TEST(SStringTest, Repeat) {

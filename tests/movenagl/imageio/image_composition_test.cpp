@@ -30,11 +30,15 @@ std::vector<std::string> CompositionNames(const std::vector<CompositionLayer *> 
   return names;
 }
 
-CompositionLayer *NewCompositionLayer(const char16_t *name, uint32_t w = 2, uint32_t h = 2) {
+// An opaque grey layer (white unless a level is given).
+CompositionLayer *NewCompositionLayer(const char16_t *name, uint32_t w = 2, uint32_t h = 2, uint8_t level = 0xFF) {
   auto *layer = new CompositionLayer();
   layer->name.AssignUTF16(name);
   image_io_test::MakeImage(*layer, MovenaGL::formatRGB | MovenaGL::formatFlagAlpha, 32, w, h,
-                           [](uint32_t, uint32_t, uint8_t *p) { p[0] = p[1] = p[2] = p[3] = 0xFF; });
+                           [level](uint32_t, uint32_t, uint8_t *p) {
+                             p[0] = p[1] = p[2] = level;
+                             p[3] = 0xFF;
+                           });
   return layer;
 }
 
@@ -81,6 +85,39 @@ TEST(ImageComposition, ImportBuildsTheTree) {
   ASSERT_EQ(composition.AppendLayer(NewCompositionLayer(u"C"), g), 0);
   EXPECT_EQ(CompositionNames(composition.layers), (std::vector<std::string>{"G", "B", "A", "C", "divider"}));
   EXPECT_EQ(CompositionNames(g->children), (std::vector<std::string>{"B", "A", "C"}));
+}
+
+// A child's place in the flat list: before the child now at its slot, else after the last
+// descendant, found by climbing to the first ancestor with a following sibling.
+TEST(ImageComposition, InsertedLayersTakeTheirPlaceInTheFlatList) {
+  Composition composition;
+  auto group = [](const char16_t *name) {
+    CompositionLayer *layer = NewCompositionLayer(name);
+    layer->layerType = PSD::layerGroup;
+    return layer;
+  };
+  CompositionLayer *g = group(u"G");
+  CompositionLayer *h = group(u"H");
+  CompositionLayer *a = NewCompositionLayer(u"A");
+  ASSERT_EQ(composition.AppendLayer(g, nullptr), 0);
+  ASSERT_EQ(composition.AppendLayer(NewCompositionLayer(u"B"), g), 0);
+  ASSERT_EQ(composition.AppendLayer(h, g), 0);
+  ASSERT_EQ(composition.AppendLayer(a, g), 0);
+  ASSERT_EQ(CompositionNames(composition.layers), (std::vector<std::string>{"G", "B", "H", "A"}));
+  ASSERT_EQ(composition.AppendLayer(NewCompositionLayer(u"X"), h), 0);
+  EXPECT_EQ(CompositionNames(composition.layers), (std::vector<std::string>{"G", "B", "H", "X", "A"}))
+      << "before the sibling that follows H";
+  ASSERT_EQ(composition.InsertLayerAt(0, NewCompositionLayer(u"Y"), g), 0);
+  EXPECT_EQ(CompositionNames(composition.layers), (std::vector<std::string>{"G", "Y", "B", "H", "X", "A"}));
+  EXPECT_EQ(CompositionNames(g->children), (std::vector<std::string>{"Y", "B", "H", "A"}));
+  ASSERT_EQ(composition.AppendLayer(NewCompositionLayer(u"Z"), a), 0);
+  EXPECT_EQ(CompositionNames(composition.layers), (std::vector<std::string>{"G", "Y", "B", "H", "X", "A", "Z"}))
+      << "A is G's last child: after all of G";
+  ASSERT_EQ(composition.InsertLayerAt(1, NewCompositionLayer(u"V"), nullptr), 0);
+  ASSERT_EQ(composition.InsertLayerAt(99, NewCompositionLayer(u"W"), nullptr), 0);
+  EXPECT_EQ(CompositionNames(composition.layers),
+            (std::vector<std::string>{"G", "V", "Y", "B", "H", "X", "A", "Z", "W"}));
+  EXPECT_EQ(composition.layers[1]->parent, nullptr);
 }
 
 // Groups nested 25,000 deep, counted on a thread with a small stack: the count and the flat
@@ -152,6 +189,37 @@ TEST(ImageComposition, HiddenAndTransparentLayersSurviveSaving) {
   EXPECT_EQ(read.layers[1]->y, 1);
 }
 
+// The merged image flattens the normal layers bottom-up: 'mul ' multiplies, any key without a
+// kernel ('scrn') is laid over, and a background layer is not drawn.
+TEST(ImageComposition, SavingFlattensTheNormalLayersByTheirBlendKeys) {
+  auto grey = [](const char16_t *name, uint32_t w, uint8_t level) { return NewCompositionLayer(name, w, 1, level); };
+  Composition composition;
+  composition.SetCanvas(2, 1, 4);
+  CompositionLayer *multiplied = grey(u"mul", 1, 0x80);
+  multiplied->blendMode = Composition::blendMultiply;
+  CompositionLayer *screened = grey(u"scrn", 1, 0x20);
+  screened->blendMode = Composition::blendScreen;
+  screened->x = 1;
+  CompositionLayer *background = grey(u"background", 2, 0xFF);
+  background->layerType = PSD::layerBackground;
+  for (CompositionLayer *layer : {multiplied, screened, background, grey(u"base", 2, 0x80)}) {
+    ASSERT_EQ(composition.AppendLayer(layer, nullptr), 0);  // top first
+  }
+  MemoryFile file;
+  ASSERT_EQ(composition.WritePSDFile(&file.buffer), 0);
+
+  MemoryFile back(file.Contents());
+  PSD::FileReader reader;
+  ASSERT_EQ(reader.Open(&back.buffer, false), 0);
+  MovenaGL::MGLImage merged;
+  ASSERT_EQ(reader.ReadMergedImage(&merged, nullptr), 0);
+  MovenaGL::MGLImageBufferInfo info{};
+  const Bytes pixels = image_io_test::PixelBytes(merged, &info);
+  ASSERT_EQ(info.width, 2u);
+  ASSERT_EQ(pixels.size(), 8u);
+  EXPECT_EQ(pixels, (Bytes{0x40, 0x40, 0x40, 0xFF, 0x20, 0x20, 0x20, 0xFF}));
+}
+
 // Scripts store any transparency; the export keeps the opacity to a byte instead of wrapping:
 // past 256 the layer stays fully transparent, below 0 fully opaque.
 TEST(ImageComposition, OutOfRangeTransparenciesExportAsTheNearestOpacity) {
@@ -189,6 +257,39 @@ TEST(ImageComposition, LayerSizeOfFindsCountingPixels) {
   EXPECT_EQ(bounds.right, 13);
   EXPECT_EQ(bounds.bottom, 24);
   EXPECT_FALSE(layer.LayerSizeOf(bounds, 1));
+
+  // Without alpha the three colour bytes are summed; one byte a pixel is taken as it is; other
+  // depths are not scanned and answer the whole layer.
+  const struct {
+    const char *name;
+    uint32_t format, depth;
+    uint32_t threshold;
+    bool found;
+    Composition::LayerBounds expected;
+  } rows[] = {
+      {"colour sum above", MovenaGL::formatRGB, 32, 0x2F, true, {12, 21, 13, 21}},
+      {"colour sum at the threshold", MovenaGL::formatRGB, 32, 0x30, false, {}},
+      {"24-bit sum", MovenaGL::formatRGB, 24, 0x2F, true, {12, 21, 13, 21}},
+      {"grey byte", MovenaGL::formatGray, 8, 0x0F, true, {12, 21, 13, 21}},
+      {"16 bits: the whole layer", MovenaGL::formatRGB, 16, 0xFFFF, true, {10, 20, 13, 22}},
+  };
+  for (const auto &row : rows) {
+    CompositionLayer sized;
+    image_io_test::MakeImage(sized, row.format, row.depth, 4, 3, [&row](uint32_t x, uint32_t y, uint8_t *p) {
+      const bool lit = y == 1 && (x == 2 || x == 3);
+      const uint32_t bytes = row.depth / 8;
+      for (uint32_t i = 0; i < bytes; ++i) p[i] = lit ? 0x10 : 0;
+    });
+    sized.x = 10;
+    sized.y = 20;
+    Composition::LayerBounds found{};
+    EXPECT_EQ(sized.LayerSizeOf(found, row.threshold), row.found) << row.name;
+    if (!row.found) continue;
+    EXPECT_EQ(found.left, row.expected.left) << row.name;
+    EXPECT_EQ(found.top, row.expected.top) << row.name;
+    EXPECT_EQ(found.right, row.expected.right) << row.name;
+    EXPECT_EQ(found.bottom, row.expected.bottom) << row.name;
+  }
 }
 
 TEST(ImageComposition, LayerCopySharesPixelsNotPlace) {

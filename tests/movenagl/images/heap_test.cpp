@@ -99,6 +99,18 @@ TEST_F(HeapFixture, OneEmptyStandardPageStaysAsSpare) {
   EXPECT_FALSE(heap->HasSparePage());
 }
 
+// A page that gets memory back is searched first, before newer pages that still have room.
+TEST_F(HeapFixture, APageThatGotMemoryBackIsSearchedFirst) {
+  auto *older = static_cast<uint8_t *>(heap->Allocate(40000, 1));
+  auto *olderSmall = static_cast<uint8_t *>(heap->Allocate(100, 1));
+  auto *newer = static_cast<uint8_t *>(heap->Allocate(40000, 1));  // a second page, now the head
+  ASSERT_TRUE(older && olderSmall && newer);
+  ASSERT_EQ(olderSmall, older - 112) << "cut from the end of the free block, header before it";
+  EXPECT_EQ(heap->Allocate(100, 1), newer - 112) << "the head page first";
+  heap->Free(olderSmall);
+  EXPECT_EQ(heap->Allocate(100, 1), olderSmall) << "the page that got memory back is the head now";
+}
+
 TEST_F(HeapFixture, ReallocationKeepsTheAddressWhenItCan) {
   auto *block = static_cast<uint8_t *>(heap->Allocate(64, 1));
   for (int i = 0; i < 64; ++i) block[i] = static_cast<uint8_t>(i);
@@ -113,6 +125,16 @@ TEST_F(HeapFixture, ReallocationKeepsTheAddressWhenItCan) {
   EXPECT_GE(heap->BlockPayloadSize(grown), 120u);
   for (int i = 0; i < 64; ++i) ASSERT_EQ(block[i], i);
   EXPECT_EQ(Used(), 2u);
+
+  // Growing into a larger free neighbour leaves the rest of it free, right behind the block.
+  auto *tail = static_cast<uint8_t *>(heap->Allocate(64, 1));
+  auto *gap = static_cast<uint8_t *>(heap->Allocate(64, 1));
+  auto *body = static_cast<uint8_t *>(heap->Allocate(1000, 1));
+  ASSERT_TRUE(tail && gap && body);
+  heap->Free(gap);
+  ASSERT_EQ(heap->Reallocate(body, 1016), body);
+  EXPECT_EQ(heap->BlockPayloadSize(body), 1016u);
+  EXPECT_EQ(heap->Allocate(40, 1), body + 1016 + 8) << "the rest of the neighbour, taken whole";
 }
 
 TEST_F(HeapFixture, DoubleFreeAndInteriorPointersChangeNothing) {

@@ -119,6 +119,26 @@ TEST(PaintBuffer, DrawImagePlacement) {
   EXPECT_EQ(row.At(0, 0), 0xFF000000u);
   EXPECT_EQ(row.At(1, 0), 0xFF7F7F7Fu);
   EXPECT_EQ(row.At(2, 0), 0x12345678u);
+
+  // An image that asks not to be smoothed lands on whole pixels under the smoothing flags too.
+  Image sharp(2, 1);
+  sharp.Set(0, 0, 0xFF000000);
+  sharp.Set(1, 0, 0xFFFFFFFF);
+  MGLImageBufferInfo info{};
+  info.format = formatARGB;
+  info.depth = 32;
+  info.width = 2;
+  info.height = 1;
+  MGLImage unsmoothed;
+  ASSERT_EQ(unsmoothed.CreateBuffer(&info, bufferSampleNoSmooth, 1, 0), 0);
+  ASSERT_EQ(MGLImage::CopyImage(&unsmoothed, &sharp.image, 0, 0, nullptr), 0);
+  Image second(4, 1, formatARGB, 0x12345678);
+  ASSERT_EQ(paint.AttachTargetImage(&second.image, nullptr, nullptr), 0);
+  MGLPaintParam shifted = Param(paintFixedPosition, 0x6000, 0);  // 0.375: rounds to 0
+  EXPECT_EQ(paint.DrawImage(&shifted, &unsmoothed, nullptr), 0);
+  EXPECT_EQ(second.At(0, 0), 0xFF000000u);
+  EXPECT_EQ(second.At(1, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(second.At(2, 0), 0x12345678u);
   paint.DetachTargetImage();
 }
 
@@ -154,6 +174,7 @@ TEST(PaintBuffer, FunctionAndApplyModes) {
     const char *name;
     uint32_t flags, source, target, expected, colour;
     uint32_t sourceFormat;
+    int32_t transparency = 0;
   } rows[] = {
       {"division over white", paintFunctionDiv, 0xFF808080, 0xFFFFFFFF, 0xFFFFFFFF, 0, formatARGB},
       {"division over black", paintFunctionDiv, 0xFF808080, 0xFF000000, 0xFF000000, 0, formatARGB},
@@ -162,6 +183,27 @@ TEST(PaintBuffer, FunctionAndApplyModes) {
        formatARGB | formatFlagNoProductOfAlpha},
       {"colour multiply", paintApplyColorMul, 0xFFFFFFFF, 0, 0x7F7F7F7F, 0x7F7F7F7F, formatARGB},
       {"colour mask clears", paintApplyColorMask | paintFunctionMove, 0xFF123456, 0xFFFFFFFF, 0, 0x00123456, formatARGB},
+      {"subtraction keeps the target's alpha", paintFunctionSub, 0xFF102030, 0x80405060, 0x80303030, 0, formatARGB},
+      {"multiplication", paintFunctionMul, 0xFF808080, 0x40FF4000, 0x40802000, 0, formatARGB},
+      {"maximum of all four", paintFunctionMax, 0x10FF0080, 0x8000FF40, 0x80FFFF80, 0, formatARGB},
+      {"minimum of all four", paintFunctionMin, 0x10FF0080, 0x8000FF40, 0x10000040, 0, formatARGB},
+      {"screen", paintFunctionScreen, 0xFF808080, 0x00404040, 0x00A0A0A0, 0, formatARGB},
+      {"multiple by alpha", paintMultipleByAlpha, 0x7F102030, 0xFF808080, 0x7F506070, 0, formatARGB},
+      {"destination alpha mask", paintDstAlphaMask, 0xFF804020, 0x7F204060, 0x7F504040, 0, formatARGB},
+      {"destination alpha mask where the target is clear", paintDstAlphaMask, 0xFF804020, 0x00204060,
+       0x00204060, 0, formatARGB},
+      {"colour add scaled by the source's alpha", paintApplyColorAdd | paintFunctionMove, 0x80102030, 0xFFFFFFFF,
+       0x80204060, 0x00204060, formatARGB},
+      {"alpha multiply premultiplies", paintApplyAlphaMul | paintFunctionMove, 0x80FF8040, 0xFFFFFFFF, 0x80804020,
+       0, formatARGB},
+      {"translucent move mixes all four", paintFunctionMove, 0xFF804020, 0x00204060, 0x7F504040, 0, formatARGB, 128},
+      {"translucent function scales the source first", paintFunctionAdd, 0x80804020, 0x10101010, 0x50503020, 0,
+       formatARGB, 128},
+      {"translucency after an apply stage", paintApplyColorMul | paintFunctionAdd, 0xFFFFFFFF, 0x10101010, 0x4F4F4F4F,
+       0x7F7F7F7F, formatARGB, 128},
+      {"a source without alpha is copied opaque", 0, 0x00804020, 0x12345678, 0xFF804020, 0, formatRGB},
+      {"a translucent source without alpha mixes by the tables", 0, 0x00804020, 0x00204060, 0x80504040, 0,
+       formatRGB, 128},
   };
   for (const Row &row : rows) {
     Image source(2, 2, row.sourceFormat, row.source);
@@ -171,6 +213,7 @@ TEST(PaintBuffer, FunctionAndApplyModes) {
     ASSERT_EQ(paint.AttachTargetImage(&target.image, nullptr, nullptr), 0);
     MGLPaintParam p = Param(row.flags);
     p.rgbColorParam = row.colour;
+    p.nTransparency = row.transparency;
     EXPECT_EQ(paint.DrawImage(&p, &source.image, nullptr), 0) << row.name;
     EXPECT_EQ(target.At(1, 1), row.expected) << row.name;
   }

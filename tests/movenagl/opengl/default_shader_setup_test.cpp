@@ -365,6 +365,134 @@ TEST(DefaultShaderSetup, MaterialFactorsAndCulling) {
   });
 }
 
+// A material of one Gouraud-shaded surface with extra shading flags.
+std::unique_ptr<MovenaGL::S3DMaterial> GouraudMaterial(uint64_t flags) {
+  auto material = std::make_unique<MovenaGL::S3DMaterial>();
+  MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+  surface.flagsShading = MovenaGL::shadingMethodGouraud | flags;
+  material->SetSurfaceAttribute(surface);
+  return material;
+}
+
+TEST(DefaultShaderSetup, DepthAndCullStatesFollowTheModesAndFlags) {
+  gltest::Rig rig;
+  WithSetupShader(rig, [&](MGLOpenGLDefaultShader &shader) {
+    const uint64_t noZ = MovenaGL::shadingNoZBuffer, noWrite = MovenaGL::shadingZBufferNoWrite;
+    const struct {
+      const char *name;
+      int32_t depthMode;
+      uint64_t flags;
+      bool rendererNoWrite;
+      GLboolean test, mask;
+      GLint function;
+    } depths[] = {
+        {"default: test and write", 0, 0, false, GL_TRUE, GL_TRUE, GL_LEQUAL},
+        {"default without a z-buffer", 0, noZ | noWrite, false, GL_FALSE, GL_FALSE, 0},
+        {"default without writing", 0, noWrite, false, GL_TRUE, GL_FALSE, GL_LEQUAL},
+        {"the renderer suppresses writing", 0, 0, true, GL_TRUE, GL_FALSE, GL_LEQUAL},
+        {"enabled whatever the flags", 1, noZ, true, GL_TRUE, GL_TRUE, GL_LEQUAL},
+        {"no write", 2, noZ, false, GL_TRUE, GL_FALSE, GL_LEQUAL},
+        {"reversed without writing", 3, 0, false, GL_TRUE, GL_FALSE, GL_GREATER},
+        {"any other mode: no test", 7, 0, false, GL_FALSE, GL_FALSE, 0},
+    };
+    for (const auto &row : depths) {
+      shader.renderState.depthMode = row.depthMode;
+      shader.renderState.noDepthWrite = row.rendererNoWrite;
+      const auto material = GouraudMaterial(row.flags);
+      shader.SetMaterial(material.get(), false, 0, 0);
+      GLboolean mask = GL_TRUE;
+      glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+      EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), row.test) << row.name;
+      EXPECT_EQ(mask, row.mask) << row.name;
+      if (row.test) {
+        GLint function = 0;
+        glGetIntegerv(GL_DEPTH_FUNC, &function);
+        EXPECT_EQ(function, row.function) << row.name;
+      }
+      shader.SetMaterial(nullptr, false, 0, 0);
+    }
+    shader.renderState.depthMode = 0;
+    shader.renderState.noDepthWrite = false;
+
+    const struct {
+      const char *name;
+      int32_t cullMode;
+      uint64_t flags;
+      bool backWanted;
+      GLboolean culling;
+      GLint face;
+    } culls[] = {
+        {"default, single-sided front", 0, MovenaGL::shadingSingleSidePlane, false, GL_TRUE, GL_BACK},
+        {"back faces", 1, 0, true, GL_TRUE, GL_BACK},
+        {"front faces", 2, 0, false, GL_TRUE, GL_FRONT},
+        {"none even single-sided", 3, MovenaGL::shadingSingleSidePlane, true, GL_FALSE, 0},
+    };
+    for (const auto &row : culls) {
+      shader.renderState.cullMode = row.cullMode;
+      const auto material = GouraudMaterial(row.flags);
+      shader.SetMaterial(material.get(), row.backWanted, 0, 0);
+      EXPECT_EQ(glIsEnabled(GL_CULL_FACE), row.culling) << row.name;
+      EXPECT_EQ(SetupUniformInt(shader, "u_bMaterialDoubleSide"), row.culling ? 0 : 1) << row.name;
+      if (row.culling) {
+        GLint face = 0;
+        glGetIntegerv(GL_CULL_FACE_MODE, &face);
+        EXPECT_EQ(face, row.face) << row.name;
+      }
+      shader.SetMaterial(nullptr, false, 0, 0);
+    }
+    shader.renderState.cullMode = 0;
+  });
+}
+
+// Colours are the parts shading leaves alone (signed) and the shaded parts; the extended
+// flags switch the specular colour, back diffusion and rim light on; emission can be forced.
+TEST(DefaultShaderSetup, MaterialColoursAndExtendedFactors) {
+  gltest::Rig rig;
+  WithSetupShader(rig, [&](MGLOpenGLDefaultShader &shader) {
+    MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+    surface.flagsShading = MovenaGL::shadingMethodGouraud;
+    surface.colorBase = {0x804010, 0x102030};
+    surface.colorShade = {0x402020, 0x081018};
+    surface.nAmbient = 64;
+    surface.nEmission = 32;
+    surface.nExFlags = MovenaGL::shadingExSpecularColor | MovenaGL::shadingExBackDiffusion | MovenaGL::shadingExRimLight;
+    surface.rgbSpecularColor = 0x336699;
+    surface.nBackDiffusion = 128;
+    surface.fpRimLight = 0.75f;
+    surface.fpRimLightDeepness = 0.25f;
+    surface.rgbRimLightColor = 0x112233;
+    MovenaGL::S3DMaterial material;
+    material.SetSurfaceAttribute(surface);
+    const auto uniform = [&](int id, int element = 0) { return SetupUniformFloat(shader, id, element); };
+    shader.SetMaterial(&material, false, 0, 0);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_vMaterialMulColor, 0), 0x40 / 255.0f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_vMaterialMulColor, 2), -0x10 / 255.0f) << "signed";
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_vMaterialAddColor, 1), 0x10 / 255.0f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_vMaterialMulShade, 0), 0x40 / 255.0f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_vMaterialAddShade, 2), 0x18 / 255.0f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_vMaterialSpecularColor, 1), 0x66 / 255.0f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_fMaterialAmbient), 0.375f) << "ambient and emission";
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_fMaterialEmission), 0.125f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_fMaterialBackDiffusion), 0.5f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_fMaterialRimLight), 0.75f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_fMaterialRimDeepness), 0.25f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_vMaterialRimColor, 2), 0x33 / 255.0f);
+
+    shader.SetMaterial(&material, false, 0, MovenaGL::shadingEmisiveTarget);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_fMaterialEmission), 1.0f) << "an emissive target";
+
+    surface.nExFlags = 0;
+    MovenaGL::S3DMaterial plain;
+    plain.SetSurfaceAttribute(surface);
+    shader.SetMaterial(&plain, false, 0, 0);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_vMaterialSpecularColor, 1), 1.0f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_fMaterialBackDiffusion), 0.0f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_fMaterialRimLight), 0.0f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_fMaterialRimDeepness), 0.1f);
+    EXPECT_FLOAT_EQ(uniform(MGLOpenGLDefaultShader::u_vMaterialRimColor, 0), 1.0f);
+  });
+}
+
 TEST(DefaultShaderSetup, TrimmingModeFollowsTheTrimAndDitherFlags) {
   gltest::Rig rig;
   WithSetupShader(rig, [&](MGLOpenGLDefaultShader &shader) {
@@ -432,6 +560,48 @@ TEST(DefaultShaderSetup, TextureSlotsTakeUnitsAfterTheCustomTextures) {
     material.SetTexture(luminous.get(), 0, MovenaGL::textureLuminous, nullptr, 1.0f, 0.0f);
     shader.SetMaterial(&material, false, 0, 0);
     EXPECT_EQ(shader.GetTextureSlot(MGLOpenGLDefaultShader::slotLuminous).unit, 3);
+  });
+}
+
+// The alpha, height, specular and occlusion slots: each binds its kind's first image when its
+// flag is on and sends its strengths; without the flag the alpha slot sends its defaults.
+TEST(DefaultShaderSetup, LayerSlotsSendTheirStrengths) {
+  gltest::Rig rig;
+  auto image = SetupImage(4, 0xFF808080);
+  WithSetupShader(rig, [&](MGLOpenGLDefaultShader &shader) {
+    MovenaGL::S3DMaterial material;
+    MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+    surface.flagsShading = MovenaGL::shadingMethodPhong | MovenaGL::shadingAlphaTexture | MovenaGL::shadingHeightTexture |
+                           MovenaGL::shadingSpecularMapping | MovenaGL::shadingGlobalAOLightmap;
+    material.SetSurfaceAttribute(surface);
+    material.SetTexture(image.get(), 0, MovenaGL::textureAlpha, nullptr, 0.75f, 0.25f);
+    material.SetTexture(image.get(), 1, MovenaGL::textureHeight, nullptr, 0.5f, 3.0f);
+    material.SetTexture(image.get(), 2, MovenaGL::textureSpecular, nullptr, 1.0f, 0.0f);
+    material.SetTexture(image.get(), 3, MovenaGL::textureGlobalAO, nullptr, 1.0f, 0.0f);
+    shader.SetMaterial(&material, false, 0, 0);
+    for (int slot : {MGLOpenGLDefaultShader::slotAlpha, MGLOpenGLDefaultShader::slotHeight,
+                     MGLOpenGLDefaultShader::slotSpecular, MGLOpenGLDefaultShader::slotGlobalAO}) {
+      EXPECT_EQ(shader.GetTextureSlot(slot).image, image.get()) << slot;
+    }
+    EXPECT_EQ(SetupUniformInt(shader, "u_bMaterialAlphaTexture"), 1);
+    EXPECT_FLOAT_EQ(SetupUniformFloat(shader, MGLOpenGLDefaultShader::u_fpAlphaCoefficient), 0.75f);
+    EXPECT_FLOAT_EQ(SetupUniformFloat(shader, MGLOpenGLDefaultShader::u_fpAlphaBase), 0.25f);
+    EXPECT_FLOAT_EQ(SetupUniformFloat(shader, MGLOpenGLDefaultShader::u_fpBumpHeight), 1.5f) << "apply x param1";
+    EXPECT_EQ(SetupUniformInt(shader, "u_bMaterialSpecularTexture"), 1);
+    EXPECT_EQ(SetupUniformInt(shader, "u_bMaterialGlobalAOTexture"), 1);
+
+    MovenaGL::S3DMaterial plain;
+    surface.flagsShading = MovenaGL::shadingMethodPhong;
+    plain.SetSurfaceAttribute(surface);
+    plain.SetTexture(image.get(), 0, MovenaGL::textureAlpha, nullptr, 0.75f, 0.25f);
+    shader.SetMaterial(&plain, false, 0, 0);
+    EXPECT_EQ(shader.GetTextureSlot(MGLOpenGLDefaultShader::slotAlpha).image, nullptr);
+    EXPECT_EQ(SetupUniformInt(shader, "u_bMaterialAlphaTexture"), 0);
+    EXPECT_FLOAT_EQ(SetupUniformFloat(shader, MGLOpenGLDefaultShader::u_fpAlphaCoefficient), 1.0f);
+    EXPECT_FLOAT_EQ(SetupUniformFloat(shader, MGLOpenGLDefaultShader::u_fpAlphaBase), 0.0f);
+    EXPECT_FLOAT_EQ(SetupUniformFloat(shader, MGLOpenGLDefaultShader::u_fpBumpHeight), 0.0f);
+    EXPECT_EQ(SetupUniformInt(shader, "u_bMaterialSpecularTexture"), 0);
+    EXPECT_EQ(SetupUniformInt(shader, "u_bMaterialGlobalAOTexture"), 0);
   });
 }
 

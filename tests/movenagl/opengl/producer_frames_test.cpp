@@ -241,6 +241,14 @@ TEST(ProducerFramesGL, AnaglyphComposesTheEyesIntoChannels) {
   ASSERT_EQ(frame.size(), kFrameBytes);
   EXPECT_TRUE(gltest::RendererColourNear(FramePixel(frame, 32, 32), 0xFF0000));
   EXPECT_TRUE(gltest::RendererColourNear(FramePixel(frame, 3, 60), 0xFF0000));
+  // Exchanged eyes: the white one now gives green and blue.
+  ASSERT_EQ(rig.producer->SetStereoDisplayMode(rig.window, L"AnaglyphView", MovenaGL::stereoExchange), 0);
+  rig.RunGL([&] {
+    rig.producer->PresentView(rig.window, 0, true);
+    frame = ReadWindowFrame();
+  });
+  ASSERT_EQ(frame.size(), kFrameBytes);
+  EXPECT_TRUE(gltest::RendererColourNear(FramePixel(frame, 32, 32), 0x00FFFF));
 }
 
 // The composer went with the device's shaders when the window was detached; the first frame

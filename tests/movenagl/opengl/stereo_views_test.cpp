@@ -12,6 +12,7 @@
 #include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenagl/opengl/device/mgl_opengl_window_producer.h"
 #include "common/movenagl/opengl/device/stereo_view_layout.h"
+#include "common/movenagl/opengl/effect/mgl_opengl_simple_effect_shaders.h"
 #include "common/movenagl/opengl/shader/program_cache.h"
 #include "tools/gl_rig/gl_rig.h"
 
@@ -33,7 +34,9 @@ TEST_F(StereoViews, ModeNames) {
     bool stereo, supported;
   } rows[] = {{nullptr, 0, false, true},          {L"", 0, false, true},
               {L"Stereo", -1, false, false},      {L"OpenGLQuadBuffer", 0, false, false},
-              {L"SideBySide", 0, true, true},     {L"sidebyside", -1, false, false},
+              {L"SideBySide", 0, true, true},
+              {L"OpenGLQuadBuffer", 0, true, false},  // the view mode stays
+              {L"sidebyside", -1, false, false},
               {L"AnaglyphView", -1, false, true},  // no composition shader can be made here
               {L"InterleavedView", -1, false, true}};
   for (const auto &row : rows) {
@@ -62,6 +65,22 @@ TEST_F(StereoViews, CompositionModesUseTheDevicesComposers) {
   // The same composer serves the mode again.
   EXPECT_EQ(producer.SetStereoDisplayMode(rig.window, L"AnaglyphView", 0), 0);
   EXPECT_EQ(producer.GetCustomShaderAs(L"ANAGLYPH"), anaglyph);
+}
+
+// Another kind of shader built under a composer's name composes nothing: the view stays mono.
+TEST_F(StereoViews, AForeignShaderUnderTheComposersNameLeavesTheViewMono) {
+  gltest::Rig rig;
+  MGLOpenGLWindowProducer &producer = *rig.producer;
+  MovenaGL::S3DRenderDevice::ShaderDescriptor descriptor;
+  MovenaGL::MGLOpenGLInterleaveShader::Describe(&descriptor);
+  auto *foreign = new MovenaGL::MGLOpenGLInterleaveShader(&producer);
+  ASSERT_EQ(producer.MakeCustomShader(L"ANAGLYPH", foreign, &descriptor, nullptr), 0);
+  EXPECT_EQ(producer.SetStereoDisplayMode(rig.window, L"AnaglyphView", 0), -1);
+  EXPECT_EQ(producer.GetViewMode(), MovenaGL::viewMono);
+  EXPECT_FALSE(producer.IsStereoView());
+  EXPECT_EQ(producer.GetCustomShaderAs(L"ANAGLYPH"), foreign) << "the script's shader keeps its name";
+  EXPECT_EQ(producer.SetStereoDisplayMode(rig.window, L"InterleavedView", 0), 0) << "its own name is free";
+  EXPECT_NE(producer.GetCustomShaderAs(L"INTERLEAVE"), foreign);
 }
 
 TEST_F(StereoViews, SideBySideFitsTheEyeImageIntoItsHalf) {

@@ -3,6 +3,7 @@
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
 #include "common/movenagl/render/s3d_custom_shader.h"
+#include "recording_target.h"
 
 namespace {
 
@@ -30,6 +31,15 @@ TEST(RenderBufferState, PushAndPopRestoreTheOptionsOfTheNodeBelow) {
   ASSERT_EQ(buffer.PopTransformation(), 0);
   EXPECT_EQ(buffer.GetShadingFlag(), shadingMethodPhong);
   EXPECT_EQ(BlendOf(buffer), 0);
+
+  // With no node below, nothing is restored: what was set after the push stays in force.
+  S3DRenderBuffer bare;
+  ASSERT_EQ(bare.PushTransformation(), 0);
+  bare.SetShadingFlag(shadingMethodPhong);
+  bare.SetOptionalFeature(featureBlendOperation, 3, nullptr, 0);
+  ASSERT_EQ(bare.PopTransformation(), 0);
+  EXPECT_EQ(bare.GetShadingFlag(), shadingMethodPhong);
+  EXPECT_EQ(BlendOf(bare), 3);
 
   // Reset goes back to the bottom node, which here holds the defaults.
   S3DRenderBuffer fresh;
@@ -166,6 +176,84 @@ TEST(RenderBufferState, OptionalFeaturesCheckSizes) {
   float read = 0;
   buffer.GetOptionalFeature(featureLineWidth, 0, &read, 4);
   EXPECT_EQ(read, 3.5f);
+}
+
+void SetContextSetBorder(S3DRenderBuffer &buffer, S3DCustomShader *, const float *, const OffsetBorderParam *border) {
+  OptionalContextSet set = DefaultContextSet();
+  set.nOptionMask = optionBorderParam;
+  set.opbBorder = *border;
+  buffer.SetOptionalFeature(featureContextSet, 0, &set, sizeof(set));
+}
+
+// Primitives recorded under unchanged options share one state; every option that changes
+// between two of them gives the second its own, which the replay sends.
+TEST(RenderBufferState, ChangedOptionsReachTheNextPrimitive) {
+  StubShader shader;
+  const float four = 4.0f;
+  const OffsetBorderParam border{0x123456, 2.0f, 3.0f};
+  const struct {
+    const char *name;
+    void (*change)(S3DRenderBuffer &, S3DCustomShader *, const float *, const OffsetBorderParam *);
+    int states;
+    uint64_t shading = 0x402;  // in force for both primitives
+  } rows[] = {
+      {"nothing", [](S3DRenderBuffer &, S3DCustomShader *, const float *, const OffsetBorderParam *) {}, 1},
+      {"the same culling again",
+       [](S3DRenderBuffer &b, S3DCustomShader *, const float *, const OffsetBorderParam *) {
+         b.SetOptionalFeature(featureFaceCulling, 0, nullptr, 0);
+       },
+       1},
+      {"culling", [](S3DRenderBuffer &b, S3DCustomShader *, const float *, const OffsetBorderParam *) {
+         b.SetOptionalFeature(featureFaceCulling, 1, nullptr, 0);
+       }, 2},
+      {"depth mask", [](S3DRenderBuffer &b, S3DCustomShader *, const float *, const OffsetBorderParam *) {
+         b.SetOptionalFeature(featureDepthMask, 2, nullptr, 0);
+       }, 2},
+      {"blend", [](S3DRenderBuffer &b, S3DCustomShader *, const float *, const OffsetBorderParam *) {
+         b.SetOptionalFeature(featureBlendOperation, 2, nullptr, 0);
+       }, 2},
+      {"point size", [](S3DRenderBuffer &b, S3DCustomShader *, const float *v, const OffsetBorderParam *) {
+         b.SetOptionalFeature(featurePointSize, 0, v, 4);
+       }, 2},
+      {"line width", [](S3DRenderBuffer &b, S3DCustomShader *, const float *v, const OffsetBorderParam *) {
+         b.SetOptionalFeature(featureLineWidth, 0, v, 4);
+       }, 2},
+      {"shading flags", [](S3DRenderBuffer &b, S3DCustomShader *, const float *, const OffsetBorderParam *) {
+         b.SetShadingFlag(shadingMethodPhong);
+       }, 2},
+      {"custom shader", [](S3DRenderBuffer &b, S3DCustomShader *s, const float *, const OffsetBorderParam *) {
+         b.AttachCustomShader(s);
+       }, 2},
+      {"border while borders are drawn", [](S3DRenderBuffer &b, S3DCustomShader *, const float *, const OffsetBorderParam *o) {
+         b.SetOptionalFeature(featureOffsetBorder, 0, o, sizeof(*o));
+       }, 2, 0x402 | shadingDrawOffsetBorder},
+      {"depth mask through a context set", [](S3DRenderBuffer &b, S3DCustomShader *, const float *, const OffsetBorderParam *) {
+         OptionalContextSet set = DefaultContextSet();
+         set.nOptionMask = optionDepthMask;
+         set.depthMask = 3;
+         b.SetOptionalFeature(featureContextSet, 0, &set, sizeof(set));
+       }, 2},
+      {"a context set's border without border drawing",
+       SetContextSetBorder,
+       1},
+      {"a context set's border while borders are drawn",
+       SetContextSetBorder,
+       2, 0x402 | shadingDrawOffsetBorder},
+  };
+  const float p[12] = {0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0};
+  for (const auto &row : rows) {
+    S3DRenderBuffer buffer;
+    buffer.SetMatrixTransformation(kIdentity, kZero, nullptr, 0);
+    buffer.SetShadingFlag(row.shading);
+    ASSERT_EQ(buffer.AddIndexedPrimitiveList(nullptr, 0, primitiveTriangle, 3, 3, p, nullptr, nullptr, nullptr, nullptr), 0);
+    row.change(buffer, &shader, &four, &border);
+    ASSERT_EQ(buffer.AddIndexedPrimitiveList(nullptr, 0, primitiveTriangle, 3, 3, p, nullptr, nullptr, nullptr, nullptr), 0);
+    render_test::RecordingTarget target;
+    target.reportsContextSet = false;
+    ASSERT_EQ(buffer.RenderBufferTo(&target, 0, 0, -1, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(target.Count("list"), 2) << row.name;
+    EXPECT_EQ(target.Count("feature 6"), row.states) << row.name;
+  }
 }
 
 TEST(RenderBufferState, UniformsOfAnUnknownKindAreRefused) {

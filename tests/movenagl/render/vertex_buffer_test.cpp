@@ -92,9 +92,29 @@ TEST(VertexBuffer, VariantBufferDrawsItsSourceWithItsOwnState) {
     float out[32];
     EXPECT_EQ(variant->GetInstancingEntries(nullptr, out, nullptr, 1, 2), 0u) << "one past the end";
     EXPECT_EQ(variant->GetInstancingEntries(nullptr, out, nullptr, 1, 1), 1u);
+    // Entries are copied from `first` on, all three arrays in step.
+    float moved[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1};
+    const Color3D tint{0x00FF0000, 0x00000010};
+    S3DVertexVariantBuffer *const marker = variant.get();
+    variant->AddInstanceVariant(marker, moved, &tint);
+    S3DVertexVariantBuffer *variants[2] = {};
+    Color3D colours[2] = {};
+    ASSERT_EQ(variant->GetInstancingEntries(variants, out, colours, 1, 2), 2u);
+    EXPECT_EQ(variants[0], nullptr);
+    EXPECT_EQ(variants[1], marker);
+    EXPECT_EQ(out[16 + 12], 7.0f);
+    EXPECT_EQ(out[16 + 14], 9.0f);
+    EXPECT_EQ(colours[1].rgbMul, tint.rgbMul);
+    EXPECT_EQ(colours[1].rgbAdd, tint.rgbAdd);
     EXPECT_EQ(variant->ClearAllInstance(), 0);
     EXPECT_EQ(variant->GetInstancingCount(), 0u);
     EXPECT_EQ(source.AddInstanceVariant(nullptr, matrix, nullptr), -1) << "a plain buffer has no instances";
+    EXPECT_EQ(source.EnableMultiInstancingMode(true), -1);
+    EXPECT_FALSE(source.IsMultiInstancingMode());
+    EXPECT_EQ(source.ClearAllInstance(), -1);
+    EXPECT_EQ(source.GetInstancingCount(), 0u);
+    EXPECT_EQ(variant->EnableMultiInstancingMode(true), 0);
+    EXPECT_TRUE(variant->IsMultiInstancingMode());
   }
   EXPECT_EQ(source.GetMeshCount(), 2u) << "the source outlives its variant";
   AddTriangle(source);

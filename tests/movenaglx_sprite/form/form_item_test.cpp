@@ -180,6 +180,73 @@ TEST_F(FormItemTest, CheckButtonTogglesAndPostsOnEachPress) {
   EXPECT_FALSE(plain->checked);
 }
 
+// Hover, pushing, checked and disabled pick the state; each event leads to the state's image.
+TEST_F(FormItemTest, ButtonEventsMoveThroughTheStates) {
+  const wchar_t *const names[] = {L"normal", L"focus", L"pushed", L"pushed_focus", L"pushing", L"disable",
+                                  L"pushed_disable"};
+  std::vector<std::pair<std::wstring, MovenaGL::MGLImageObject *>> entries;
+  for (const wchar_t *name : names) entries.emplace_back(name, Solid(2, 2));
+  const auto imageOf = [&](const wchar_t *name) {
+    for (const auto &entry : entries) {
+      if (entry.first == name) return entry.second;
+    }
+    return static_cast<MovenaGL::MGLImageObject *>(nullptr);
+  };
+  enum Event { kMove, kLeave, kDown, kUp, kDisable, kEnable };
+  struct Step {
+    Event event;
+    const wchar_t *shown;
+  };
+  const struct {
+    const char *name;
+    bool toggle;
+    std::vector<Step> steps;
+  } rows[] = {
+      {"check button", true,
+       {{kMove, L"focus"}, {kDown, L"pushing"}, {kUp, L"pushed_focus"}, {kLeave, L"pushed"},
+        {kDisable, L"pushed_disable"}, {kMove, L"pushed_disable"}, {kLeave, L"pushed_disable"},
+        {kEnable, L"pushed"}, {kMove, L"pushed_focus"}, {kDown, L"pushing"}, {kUp, L"focus"}}},
+      {"plain button", false,
+       {{kMove, L"focus"}, {kDown, L"pushing"}, {kMove, L"pushing"}, {kUp, L"focus"}, {kLeave, L"normal"},
+        {kDown, L"pushing"}, {kEnable, L"pushing"}, {kLeave, L"normal"}, {kDisable, L"disable"},
+        {kEnable, L"normal"}}},
+  };
+  const float point[2] = {1, 1};
+  for (const auto &row : rows) {
+    MGLBasicForm form;
+    RecordingHost host;
+    form.SetHostSprite(&host);
+    auto *button = new MGLBasicForm::Button();
+    button->toggle = row.toggle;
+    MovenaGL::MGLBasicFormImageSet *set = Set(entries);
+    button->SetImageSet(set);
+    form.AddItem(button, L"b");
+    for (size_t i = 0; i < row.steps.size(); ++i) {
+      switch (row.steps[i].event) {
+        case kMove: button->OnMouseMove(point); break;
+        case kLeave: button->OnMouseLeave(); break;
+        case kDown: button->OnButtonDown(point, 0); break;
+        case kUp: button->OnButtonUp(point, 0); break;
+        case kDisable: button->SetDisabled(true); break;
+        case kEnable: button->SetDisabled(false); break;
+      }
+      EXPECT_EQ(button->GetImage(), imageOf(row.steps[i].shown)) << row.name << ", step " << i;
+    }
+  }
+  // A listener that takes the command keeps it from the form.
+  MGLBasicForm form;
+  RecordingHost host;
+  form.SetHostSprite(&host);
+  LoggingItemListener listener;
+  listener.takeCommands = true;
+  auto *button = new MGLBasicForm::Button();
+  button->listener = &listener;
+  form.AddItem(button, L"go");
+  EXPECT_TRUE(button->OnButtonDown(point, 0));
+  EXPECT_TRUE(host.posted.empty());
+  EXPECT_EQ(listener.log, (std::vector<std::string>{"down go 0", "command go 1"}));
+}
+
 TEST_F(FormItemTest, DisabledButtonPassesPressesToItsListenerOnly) {
   MGLBasicForm form;
   RecordingHost host;

@@ -304,6 +304,12 @@ TEST_F(SpriteInput, InvokeCommandsAppliesKnownElementsAndReportsTheRest) {
   EXPECT_TRUE((sprite.GetUIFlags() & MGLSprite::uiHitTransparent) != 0);
   EXPECT_EQ(sprite.InvokeCommands(L"<basic_flag hit_transparency=\"false\" modal_end=\"true\"/>", nullptr), 0);
   EXPECT_EQ(sprite.GetUIFlags() & (MGLSprite::uiHitTransparent | MGLSprite::uiModalEnd), MGLSprite::uiModalEnd);
+  // Each attribute sets its own bit; the wheel, like the key, is refused unless it is "true".
+  EXPECT_EQ(sprite.InvokeCommands(L"<basic_flag modal_first=\"true\"/><input wheel=\"no\"/>", nullptr), 0);
+  EXPECT_EQ(sprite.GetUIFlags() & (MGLSprite::uiModalFirst | MGLSprite::uiNoWheelInput | MGLSprite::uiNoKeyInput),
+            MGLSprite::uiModalFirst | MGLSprite::uiNoWheelInput);
+  EXPECT_EQ(sprite.InvokeCommands(L"<input wheel=\"true\"/><basic_flag modal_first=\"false\"/>", nullptr), 0);
+  EXPECT_EQ(sprite.GetUIFlags() & (MGLSprite::uiModalFirst | MGLSprite::uiNoWheelInput), 0u);
   EXPECT_EQ(sprite.InvokeCommands(L"<basic_flag modal_first=\"true\"", nullptr), 1);
   EXPECT_EQ(sprite.InvokeCommands(L"<input key=\"true\"></wrong>", nullptr), 1);
 }
@@ -359,6 +365,79 @@ TEST_F(SpriteInput, UnhandledCommandsAreOfferedDownTheFocusChain) {
   editor->SetKeyFocus();
   EXPECT_TRUE(button->PostCommand(L"save", 0, 0, 0, false));
   EXPECT_FALSE(button->PostCommand(L"load", 0, 0, 0, false));
+}
+
+// Enabling or disabling a shown sprite asks its parent to redraw it, once per change.
+// The path operations hand each value to the control found and its answer back.
+TEST_F(SpriteInput, PathOperationsForwardToTheControlFound) {
+  class Control : public MGLSprite {
+   public:
+    SSystem::SString GetText() override { return text; }
+    void SetText(const SSystem::SString &t) override { text = t; }
+    void SetTextFont(const wchar_t *face, int32_t size) override { font = std::wstring(face) + L" " + std::to_wstring(size); }
+    int32_t GetScrollPos(int32_t direction) override { return values[0] * 10 + direction; }
+    void SetScrollPos(int32_t v, int32_t direction) override { values[0] = v + direction; }
+    int32_t GetScrollRange(int32_t direction) override { return values[1] * 10 + direction; }
+    void SetScrollRange(int32_t v, int32_t direction) override { values[1] = v + direction; }
+    int32_t GetScrollPageSize(int32_t direction) override { return values[2] * 10 + direction; }
+    void SetScrollPageSize(int32_t v, int32_t direction) override { values[2] = v + direction; }
+    bool IsButtonChecked() override { return checked; }
+    void CheckButton(bool c) override { checked = c; }
+    SSystem::SString text;
+    std::wstring font;
+    int32_t values[3] = {};
+    bool checked = false;
+  };
+  MGLSprite root;
+  auto *panel = new MGLSprite();
+  panel->SetId(SSystem::SString(L"panel"));
+  root.AddOwnedChild(panel);
+  auto *control = new Control();
+  control->SetId(SSystem::SString(L"c"));
+  panel->AddOwnedChild(control);
+  const wchar_t *path = L"panel\\c";
+  root.SetSpriteText(path, SSystem::SString(L"hello"));
+  EXPECT_EQ(root.GetSpriteText(path).Compare(L"hello"), 0);
+  root.SetSpriteTextFont(path, L"Face", 12);
+  EXPECT_EQ(control->font, L"Face 12");
+  root.SetSpriteScrollPos(path, 3, MGLSprite::scrollVert);
+  EXPECT_EQ(root.GetSpriteScrollPos(path, MGLSprite::scrollHorz), 51);
+  root.SetSpriteScrollRange(path, 7, MGLSprite::scrollHorz);
+  EXPECT_EQ(root.GetSpriteScrollRange(path, MGLSprite::scrollVert), 82);
+  root.SetSpriteScrollPageSize(path, 6, MGLSprite::scrollDefault);
+  EXPECT_EQ(root.GetSpriteScrollPageSize(path, MGLSprite::scrollVert), 62);
+  root.CheckSpriteButton(path, true);
+  EXPECT_TRUE(root.IsSpriteButtonChecked(path));
+  root.ChangeSpritePriority(path, 7);
+  EXPECT_EQ(root.GetSpritePriority(path), 7);
+  // Nothing answers for a path that names no sprite.
+  EXPECT_EQ(root.GetSpriteText(L"panel\\none").GetLength(), 0u);
+  EXPECT_EQ(root.GetSpriteScrollPos(L"none", 0), 0);
+  EXPECT_FALSE(root.IsSpriteButtonChecked(L"c")) << "a path starts at the children";
+}
+
+TEST_F(SpriteInput, AChangedEnableStateRedrawsAShownSprite) {
+  class CountingParent : public MGLSprite {
+   public:
+    void PostUpdate(const MovenaGL::MGLSpriteRect *rect) override {
+      ++updates;
+      MGLSprite::PostUpdate(rect);
+    }
+    int updates = 0;
+  };
+  CountingParent parent;
+  auto *child = new MGLSprite();
+  parent.AddOwnedChild(child);
+  parent.updates = 0;
+  child->SetEnable(false);
+  EXPECT_EQ(parent.updates, 1);
+  child->SetEnable(false);
+  EXPECT_EQ(parent.updates, 1) << "no change, no redraw";
+  child->SetVisible(false);
+  parent.updates = 0;
+  child->SetEnable(true);
+  EXPECT_EQ(parent.updates, 0) << "a hidden sprite is not redrawn";
+  EXPECT_TRUE(child->IsEnabled());
 }
 
 TEST_F(SpriteInput, PathOperationsReachDescendants) {

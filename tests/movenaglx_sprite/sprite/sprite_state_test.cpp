@@ -415,6 +415,19 @@ TEST_F(SpriteState, BufferFlagsAndBody) {
     EXPECT_EQ(buffer.imageFlags, row.stored) << row.flags;
     // The image itself is created without the multisample and render-buffer flags.
     EXPECT_EQ(buffer.image.GetBufferFlags() & 0x700, row.imageFlags & 0x700) << row.flags;
+    // The intermediate target keeps them, at the image's size and format.
+    MovenaGL::MGLImageBufferInfo target{};
+    const bool made = buffer.intermediateImage.GetImageObject() != nullptr &&
+                      buffer.intermediateImage.GetImageInfo(&target) == 0;
+    EXPECT_EQ(made, row.intermediate) << row.flags;
+    if (made) {
+      EXPECT_EQ(buffer.intermediateImage.GetBufferFlags() & 0x700, row.stored & 0x700) << row.flags;
+      EXPECT_EQ(target.width, 8u);
+      EXPECT_EQ(target.format, MovenaGL::formatARGB);
+      EXPECT_EQ(buffer.intermediateDepthImage.GetImageInfo(&target), 0);
+      EXPECT_EQ(target.format, MovenaGL::formatDepth);
+      EXPECT_EQ(target.depth, 32u);
+    }
   }
   MGLSprite::Buffer buffer(1);
   ASSERT_EQ(buffer.Create(8, 6, MovenaGL::formatARGB, 32, 0, true, true), 0);
@@ -445,10 +458,38 @@ TEST_F(SpriteState, BufferFlagsAndBody) {
   EXPECT_TRUE(loaded.fill);
   ASSERT_EQ(loaded.image.GetImageInfo(&info), 0);
   EXPECT_EQ(info.height, 5u);
+  // Another buffer option read gives the buffer a context made for it.
+  StateBytes other;
+  other.U32(0x10).U32(2).U32(0).U64(0).U32(MovenaGL::formatARGB).U32(32).U32(4).U32(5);
+  MGLSprite::Buffer switched(1);
+  const MovenaGL::S3DRenderContextInterface *before = switched.Context()->GetInnerContext();
+  sprite_test::LoadStream(&in, other.bytes);
+  EXPECT_EQ(switched.LoadObject(&in), 0);
+  EXPECT_EQ(switched.option, 2u);
+  EXPECT_NE(switched.Context()->GetInnerContext(), before);
+  EXPECT_FALSE(switched.fill);
   // A short body or a size no saved buffer has is refused.
   narrow.bytes.resize(20);
   sprite_test::LoadStream(&in, narrow.bytes);
   EXPECT_EQ(loaded.LoadObject(&in), 1);
+}
+
+// What a view rendered into the intermediate target ends in that view's own image.
+TEST_F(SpriteState, AnIntermediateResultEndsInTheImageOfItsView) {
+  MGLSprite::Buffer buffer(1);
+  ASSERT_EQ(buffer.Create(4, 4, MovenaGL::formatARGB, 32, 0x400, false, true), 0);
+  ASSERT_TRUE(buffer.stereo);
+  std::unique_ptr<MovenaGL::MGLImage> red(sprite_test::MakeSolidImage(4, 4, 0xFFFF0000));
+  std::unique_ptr<MovenaGL::MGLImage> blue(sprite_test::MakeSolidImage(4, 4, 0xFF0000FF));
+  ASSERT_EQ(MovenaGL::MGLImage::CopyImage(&buffer.intermediateImage, red.get(), 0, 0, nullptr), 0);
+  ASSERT_EQ(MovenaGL::MGLImage::CopyImage(&buffer.intermediateSecondImage, blue.get(), 0, 0, nullptr), 0);
+  const std::vector<uint8_t> redRGBA = sprite_test::ReadImageRGBA(red.get(), 4, 4);
+  const std::vector<uint8_t> blueRGBA = sprite_test::ReadImageRGBA(blue.get(), 4, 4);
+  EXPECT_EQ(buffer.FinishRender(0), &buffer.image);
+  EXPECT_EQ(sprite_test::ReadImageRGBA(&buffer.image, 4, 4), redRGBA);
+  EXPECT_EQ(buffer.FinishRender(1), &buffer.secondImage);
+  EXPECT_EQ(sprite_test::ReadImageRGBA(&buffer.secondImage, 4, 4), blueRGBA);
+  EXPECT_EQ(sprite_test::ReadImageRGBA(&buffer.image, 4, 4), redRGBA) << "view 0 keeps its result";
 }
 
 // A saved buffer asks for its image: one of more than 64 MiB is refused and makes nothing,

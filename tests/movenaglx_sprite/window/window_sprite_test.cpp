@@ -147,10 +147,43 @@ TEST_F(WindowSpriteTest, CursorHidesAfterTheDelayWithoutMovement) {
   EXPECT_FALSE(sprite.IsShowCursor()) << "hidden on the first tick past the delay";
   sprite.OnMouseMove(&sprite, 11, 10, 0);
   EXPECT_TRUE(sprite.IsShowCursor()) << "a movement shows it again";
+  // Showing the cursor from a script starts the delay again, as a movement does.
+  clock.AdvanceMs(2000);
+  ASSERT_EQ(sprite.ShowCursor(true), 0);
+  clock.AdvanceMs(2000);
+  sprite.OnTimer(16);
+  EXPECT_TRUE(sprite.IsShowCursor()) << "2 s since it was shown";
+  clock.AdvanceMs(1001);
+  sprite.OnTimer(16);
+  EXPECT_FALSE(sprite.IsShowCursor());
   sprite.SetAutoHideCursor(-1);
+  ASSERT_EQ(sprite.ShowCursor(true), 0);
   clock.AdvanceMs(10000);
   sprite.OnTimer(16);
   EXPECT_TRUE(sprite.IsShowCursor()) << "-1 turns auto-hide off";
+}
+
+// One timer tick advances the direct root's sprites and then the main tree's.
+TEST_F(WindowSpriteTest, TimerTicksReachBothRootsDirectFirst) {
+  class Ticking : public MGLSprite {
+   public:
+    Ticking(std::vector<std::string> *log, const char *name) : log_(log), name_(name) {}
+    void OnTimer(uint32_t elapsed) override {
+      log_->push_back(name_ + " " + std::to_string(elapsed));
+      MGLSprite::OnTimer(elapsed);
+    }
+
+   private:
+    std::vector<std::string> *log_;
+    std::string name_;
+  };
+  std::vector<std::string> log;
+  MGLWindowSprite sprite(new windowrig::RecordingProducer);
+  sprite.AddOwnedChild(new Ticking(&log, "tree"));
+  sprite.GetDirectRoot()->AddOwnedChild(new Ticking(&log, "direct"));
+  sprite.OnTimer(16);
+  EXPECT_EQ(log, (std::vector<std::string>{"direct 16", "tree 16"}));
+  sprite.GetDirectRoot()->RemoveAllChildren();
 }
 
 TEST_F(WindowSpriteTest, FindWindowSpriteWalksTheMainTreeOnly) {

@@ -103,11 +103,27 @@ void mglDiscardUnbuiltShader(MGLOpenGLContext *context, S3DCustomShader *shader)
   delete shader;
 }
 
+namespace {
+
+// A script may have built a shader of its own under the composer's name: that one composes
+// nothing, and the name stays taken.
+S3DCustomShader *ComposerOrNull(S3DCustomShader *shader, int32_t mode) {
+  if (shader == nullptr) return nullptr;
+  const bool composer = mode == viewAnaglyph ? BSLCast<MGLOpenGLAnaglyphShader>(shader) != nullptr
+                                             : BSLCast<MGLOpenGLInterleaveShader>(shader) != nullptr;
+  return composer ? shader : nullptr;
+}
+
+}  // namespace
+
 S3DCustomShader *mglPrepareStereoComposer(MGLOpenGLContext *context, int32_t mode, uint32_t option) {
   if (context == nullptr || (mode != viewAnaglyph && mode != viewInterleaved)) return nullptr;
   const wchar_t *name = mode == viewAnaglyph ? L"ANAGLYPH" : L"INTERLEAVE";
   S3DCustomShader *shader = context->GetCustomShaderAs(name);
-  if (shader == nullptr) {
+  if (shader != nullptr) {
+    shader = ComposerOrNull(shader, mode);
+    if (shader == nullptr) return nullptr;
+  } else {
     FactoryDescriptor descriptor;
     MGLOpenGLCustomShader *made = nullptr;
     if (mode == viewAnaglyph) {
@@ -120,7 +136,7 @@ S3DCustomShader *mglPrepareStereoComposer(MGLOpenGLContext *context, int32_t mod
     if (context->MakeCustomShader(name, made, &descriptor, nullptr) != 0) {
       mglDiscardUnbuiltShader(context, made);
       // Another thread may have registered the name meanwhile.
-      shader = context->GetCustomShaderAs(name);
+      shader = ComposerOrNull(context->GetCustomShaderAs(name), mode);
       if (shader == nullptr) return nullptr;
     } else {
       shader = made;
