@@ -47,7 +47,21 @@ MovenaGL::MGLSpriteRect GetLegacySpriteRectangle(BVSSprite *sprite, const wchar_
   MovenaGL::MGLSprite *native = sprite->GetNative();
   MovenaGL::MGLSprite *target = sprite->FindItem(path);
   if (target == nullptr) return rect;
-  const bool reported = target->GetRectangle(&rect);
+  bool reported = false;
+  MovenaGL::MGLSpriteRect text = {0, 0, -1, -1};
+  if (target->GetTextRectangle(&text)) {
+    // A text sprite's text rectangle is placed by its parameters alone, turned about its own
+    // top-left corner: a plain sprite with the same record and no revolution centre places it.
+    MovenaGL::MGLSprite::Parameter placed = target->GetParameter();
+    placed.vCenter[0] = 0;
+    placed.vCenter[1] = 0;
+    MovenaGL::MGLSprite plain;
+    plain.SetParameter(placed);
+    reported = plain.LocalToGlobalRect(&text);
+    if (reported) rect = text;
+  } else {
+    reported = target->GetRectangle(&rect);
+  }
   if (target != native && reported) {
     for (MovenaGL::MGLSprite *walk = target->GetParent(); walk != nullptr; walk = walk->GetParent()) {
       walk->LocalToGlobalRect(&rect);

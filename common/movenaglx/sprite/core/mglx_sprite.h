@@ -194,6 +194,12 @@ class MGLSprite : public MGLObject {
   // answer whether the point could be mapped; the plain sprite always can (a transform it
   // cannot invert leaves the point as it was).
   virtual bool GetRectangle(MGLSpriteRect *rect);
+  // The rectangle a text sprite lays its text out in, in its own coordinates; false for a
+  // sprite without text.
+  virtual bool GetTextRectangle(MGLSpriteRect *rect) {
+    (void)rect;
+    return false;
+  }
   virtual bool LocalToGlobal(double point[2]);
   virtual bool LocalToGlobalRect(MGLSpriteRect *rect);
   virtual bool GlobalToLocal(double point[2]);

@@ -164,9 +164,14 @@ bool MGLSprite::GetSpriteRectangle(const wchar_t *path, MGLSpriteRect *rect) {
 }
 
 bool MGLSprite::GetSpriteTextRectangle(const wchar_t *path, MGLSpriteRect *rect) {
-  // Text sprites answer their text rectangle; they come with the text widgets.
   MGLX_SPRITE_ON_PATH(path, found);
-  return found != nullptr && found->GetRectangle(rect);
+  if (found == nullptr) return false;
+  // A text sprite answers the rectangle its text is laid out in, in its parent's coordinates.
+  MGLSpriteRect text{0, 0, -1, -1};
+  if (!found->GetTextRectangle(&text)) return found->GetRectangle(rect);
+  if (!found->LocalToGlobalRect(&text)) return false;
+  *rect = text;
+  return true;
 }
 
 SSystem::SString MGLSprite::GetSpriteText(const wchar_t *path) {

@@ -202,6 +202,13 @@ MGLSpriteText::TextStyle MGLSpriteText::GetTextStyle() {
   return style_;
 }
 
+bool MGLSpriteText::GetTextRectangle(MGLSpriteRect *rect) {
+  SpriteLists::LockScope hold(this, __LINE__);
+  const MGLLetteringRect &box = style_.context.rectWritable;
+  *rect = MGLSpriteRect{box.left, box.top, box.right, box.bottom};
+  return true;
+}
+
 std::vector<MGLLetterBox> MGLSpriteText::CopyLetterBoxes() {
   SpriteLists::LockScope hold(this, __LINE__);
   return letterBoxes_;

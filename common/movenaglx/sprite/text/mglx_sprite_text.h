@@ -40,6 +40,8 @@ class MGLSpriteText : public MGLSprite, public MGLSpriteTextStyle {
   void SetTextStyle(const TextStyle &style);
   // A copy of the style record; its face points into this sprite and lives as long as it.
   TextStyle GetTextStyle();
+  // The style's writable rectangle.
+  bool GetTextRectangle(MGLSpriteRect *rect) override;
   // Lays the text out again and installs the new image and letter boxes.
   void UpdateTextImage();
 

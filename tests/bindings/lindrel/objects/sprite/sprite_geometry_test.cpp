@@ -9,6 +9,7 @@
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form.h"
 #include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
+#include "common/movenaglx/sprite/text/mglx_sprite_text.h"
 #include "bindings/lindrel/objects/sprite/legacy_callback_sprite.h"
 #include "sprite/sprite_method_fixture.h"
 
@@ -48,6 +49,33 @@ TEST_F(SpriteGeometryTest, MissingItemsGiveEmptyAnswersAndRecordNothing) {
   EXPECT_EQ(Call(*sprite, L"GetVertScrollPos", {Text(L"missing")}).Integer(), 0);
   EXPECT_EQ(Call(*sprite, L"IsHitSprite", {Int(0), Int(0), Text(L"missing")}).Integer(), 0);
   EXPECT_EQ(sprite->itemProperties.GetCount(), 0u);
+}
+
+// A text item answers the rectangle its text is laid out in, placed by its position and zoom
+// alone: its revolution centre does not move it. Other items answer their own rectangle.
+TEST_F(SpriteGeometryTest, ATextItemsRectangleIsItsTextBoxWhereItsParametersPutIt) {
+  auto sprite = NewSprite();
+  auto *label = new MovenaGL::MGLSpriteText();
+  MovenaGL::MGLSpriteText::TextStyle style = label->GetTextStyle();
+  style.context.rectWritable = {10, 5, 109, 24};
+  label->SetTextStyle(style);
+  label->SetId(SSystem::SString(L"label"));
+  label->SetPosition(30, 40);
+  label->SetCenterPosition(50, 10);
+  sprite->GetNative()->AddOwnedChild(label);
+  BVSStructure *rect = GeometryStructure(Call(*sprite, L"GetRectangle", {Text(L"label")}));
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->GetMemberInteger(L"left", 9), 40);
+  EXPECT_EQ(rect->GetMemberInteger(L"top", 9), 45);
+  EXPECT_EQ(rect->GetMemberInteger(L"right", 9), 139);
+  EXPECT_EQ(rect->GetMemberInteger(L"bottom", 9), 64);
+  // Through the sprite tree's own path operation the text box goes through the item's transform.
+  MovenaGL::MGLSpriteRect box{0, 0, -1, -1};
+  ASSERT_TRUE(sprite->GetNative()->GetSpriteTextRectangle(L"label", &box));
+  EXPECT_EQ(box.left, -10);
+  EXPECT_EQ(box.top, 35);
+  EXPECT_EQ(box.right, 89);
+  EXPECT_EQ(box.bottom, 54);
 }
 
 TEST_F(SpriteGeometryTest, SendCommandRecordsAcceptedXmlAndFailsOnRejectedXml) {
