@@ -683,6 +683,35 @@ TEST_F(RegisterFormPrograms, ObjectsMadeAndLetGoOfInALoopRunInTheForm) {
   EXPECT_EQ(GlobalCount(U"origin"), 1);
 }
 
+// Elements read and cast, one after another (the read, its link, the cast, the release of what
+// was cast): run together, a null element, a finaliser run by a release and a cast that fails go
+// as their words go, and every object is let go of once.
+TEST_F(RegisterFormPrograms, ElementsReadAndCastTogetherRaiseAndReleaseAsTheirWordsDo) {
+  Compile("long gone = 0;\n"
+          "class F { public long v; public F(long k) { v = k; } public void finalize() { gone += v; } }\n"
+          "long walk(long n) { gone = 0; Array a = [\"ab\", \"cde\", null, \"f\"];"
+          " if (n > 50) a[2] = new Integer(4);"
+          " Map m = {}; m[\"x\"] = new Integer(5); m[\"y\"] = new Integer(7); long s = 0;"
+          " for (long i = 0; i < n; i++) {"
+          " String t = (String) a[i % 4]; if (t != null) s += t.length(); else s += 100;"
+          " String key = \"x\"; if (i % 3 == 0) key = \"y\";"
+          " Integer v = (Integer) m[key]; s += (long) v;"
+          " Array held = [new F(i % 4)]; F f = (F) held[0]; held = null; s = s * 3 % 1000003 + f.v; }"
+          " return s * 1000 + gone; }");
+  LFunctionObj *f = Find(U"walk");
+  ASSERT_NE(f, nullptr);
+  for (int64_t n : {0, 1, 4, 40, 60}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n <= 50) << first;
+    ExpectTheWordsGive(f, n, first);
+  }
+  ExpectNoExitAt(f, {opGetElement, opGetElementAs, opCastObject, opRelease});
+  int runs = 0;
+  for (const RegisterOp &op : f->m_spCode->RegisterForm()->m_vecOps) runs += op.code == regWordInPlace && op.d2 >= 3;
+  EXPECT_GE(runs, 3);
+}
+
 // Object locals read through their members and compared (p.next, p != null) while other
 // locals take them over (done = p, p = rest): the list is built, reversed and walked as its
 // words do it, and every node goes exactly once when the function is done with it.
