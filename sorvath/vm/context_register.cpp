@@ -446,7 +446,6 @@ h_word_in_place: {
     // What the word ran (a finaliser, an element's own code) may have left the run.
     if (ranCode && !wordWentOn(running, at)) [[unlikely]] SORVATH_STOP();
   }
-words_in_place_done:
   // Where the word went on, the frame and the stack's room are as the run had them: of the next
   // block's entry the stack it asks, its floor and the operator data are looked at.
   if (!wordWentOn(running, last) || static_cast<int64_t>(stack.m_nTop) != fp + op->to0->depth ||
