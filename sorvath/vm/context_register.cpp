@@ -429,6 +429,10 @@ h_word_in_place: {
         UnparkPin();
         instruction_BinaryOperator(word);
         break;
+      case kWordOperatorCall:
+        UnparkPin();
+        instruction_OperatorCall(word);
+        break;
       case opSetElement:
       case opSetElementAs:
         UnparkPin();

@@ -27,6 +27,7 @@ using Word = LCodeBuffer::Word;
 constexpr uint32_t kNone = LRegisterCode::kNoEntry;
 // Frames, counts and code past these are left to the words: the form's fields are 32-bit.
 constexpr int64_t kMaxSlots = int64_t{1} << 18;
+static_assert(kWordOperatorCall >= kOpcodeCount);
 // Places kept pending and values remembered in one block: past these the block writes its
 // places and forgets (translation stays linear in the words).
 constexpr size_t kMaxPending = 1024;
@@ -799,7 +800,13 @@ class Translator {
     }
     Ops()[at].d2 = static_cast<int32_t>(count);
     Ops()[at].imm2 = static_cast<int64_t>(m_code.m_vecWordsInPlace.size());
-    m_code.m_vecWordsInPlace.insert(m_code.m_vecWordsInPlace.end(), m_words.begin() + i, m_words.begin() + i + count);
+    for (uint32_t k = i; k < i + count; ++k) {
+      Word kept = m_words[k];
+      if (kept.opcode == opBinaryOperator && !LContext::IsInlinedOperator(static_cast<uint64_t>(kept.imm64))) {
+        kept.opcode = kWordOperatorCall;
+      }
+      m_code.m_vecWordsInPlace.push_back(kept);
+    }
     EndWithEdge(i + count, m_depth, m_frameEnd, 0);
     m_min = min;
     return 1;

@@ -129,6 +129,10 @@ enum RegisterOpcode : uint16_t {
 // run no code: a native's call takes back the pair's count and link once it has returned.
 inline constexpr int32_t kCallPairDroppedPlainly = 16;
 
+// In regWordInPlace's words: a BinaryOperator whose operator function is called (none that
+// the words run in line), which the run calls without looking for one of those first.
+inline constexpr uint8_t kWordOperatorCall = 255;
+
 // regGlobalPointer's kind: an object read counted and linked, never taken from the context's
 // kept pointers.
 inline constexpr uint8_t kGlobalObjectRead = 1;

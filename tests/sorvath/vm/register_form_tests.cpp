@@ -155,6 +155,11 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
   } rows[] = {
       {"counted sum", "long f@(long n) { long s = 0; for (long i = 1; i <= n; i++) s += i; return s; }",
        {0, 1, 70000, -5}},
+      {"text operators called among words run in place: a buffer appended to, texts compared, a null operand raising",
+       "long f@(long n) { StringBuf b = new StringBuf(); String last = \"\"; String gone = null; long same = 0;"
+       " for (long i = 0; i < n; i++) { String t = \"\" + (i % 3 / 2); if (t == last) same++; b += t; b += \",\";"
+       " last = t; if (i == 40) gone = gone + t; } String all = b; return all.length() * 1000 + same; }",
+       {0, 1, 30, 50}},
       {"long / and % by constants, of negative and extreme dividends, and by 0 and -1 as the words raise or wrap",
        "long f@(long n) { long s = 0; long low = 1; low = low << 63; for (long i = -n; i <= n; i++) {"
        " long v = i * 1000003 - 7; s = s * 31 + v / 13 + v % 13 + v / -7 + v % -7 + (v * 977) % 2147483648 + v / 1;"
