@@ -402,6 +402,22 @@ h_word_in_place: {
         instruction_ExchangeLocal(word);
         break;
       case opCastObject:
+        // A cast whose operand the next word lets go of (an element's `(String) words[i]`):
+        // where the object is its own cast, or null, it is pushed as it is and the release
+        // left out, the count it would have passed from the operand to the cast kept.
+        if (at < last && word.op1 == 1 && word.imm32 == 0 && word.imm64 != 0 && words[1].opcode == opRelease &&
+            words[1].op1 == 2 && !full) {
+          auto *object = reinterpret_cast<LObject *>(w[here - 2]);
+          if (object == nullptr || object->CastsToItself(reinterpret_cast<LClass *>(word.imm64))) {
+            w[here] = reinterpret_cast<uint64_t>(object);
+            stack.m_nTop = static_cast<uint64_t>(here) + 1;
+            ++at;
+            ++words;
+            m_ip = static_cast<int64_t>(at) + 1;
+            ranCode = false;
+            break;
+          }
+        }
         UnparkPin();
         instruction_CastObject(word);
         break;
