@@ -32,6 +32,7 @@ class LArrayObj : public LObject {
   bool ToString(LString &text) override;
   bool ToExpression(LString &text, uint64_t flags) override;
   LObject *CastClassTo(LClass *target) override;
+  bool CastsToItself(LClass *) override { return false; }
   LObject *Clone() override;
   LObject *Duplicate() override;
   void Dispose() override;

@@ -24,9 +24,24 @@ class LMapObj : public LArrayObj {
   // text forms list the names in their order (SortedNames).
   // Not noexcept, so that the table keeps each name's hash beside it and a look-up compares
   // only the names of its own hash.
+  // Names are short texts: two units are mixed in at a time, and the sum spread once at the end
+  // (the table's order is never shown: listings sort the names).
   struct NameHash {
     using is_transparent = void;
-    size_t operator()(std::u32string_view name) const { return std::hash<std::u32string_view>{}(name); }
+    size_t operator()(std::u32string_view name) const {
+      constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
+      uint64_t h = name.size() * kMix;
+      const char32_t *unit = name.data();
+      size_t left = name.size();
+      for (; left >= 2; left -= 2, unit += 2) {
+        h = (h ^ (uint64_t{unit[0]} | uint64_t{unit[1]} << 32)) * kMix;
+        h ^= h >> 29;
+      }
+      if (left != 0) h = (h ^ unit[0]) * kMix;
+      h ^= h >> 32;
+      h *= 0xD6E8FEB86659FD93ull;
+      return static_cast<size_t>(h ^ (h >> 32));
+    }
   };
   using NameMap = std::unordered_map<std::u32string, uint64_t, NameHash, std::equal_to<>>;
   // The names, and beside them the declared types by index that generic objects keep (one
@@ -52,6 +67,7 @@ class LMapObj : public LArrayObj {
   bool ToString(LString &text) override;
   bool ToExpression(LString &text, uint64_t flags) override;
   LObject *CastClassTo(LClass *target) override;
+  bool CastsToItself(LClass *) override { return false; }
   LObject *Clone() override;
   LObject *Duplicate() override;
   void Dispose() override;

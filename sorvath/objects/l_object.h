@@ -102,6 +102,9 @@ class LObject : public Object {
   // The object as an instance of the target: itself when its class already is one, else a
   // pointer, text or number object made from it, else null.
   virtual LObject *CastClassTo(LClass *target);
+  // Whether CastClassTo gives the object itself, counted, and does nothing else: a class that
+  // casts otherwise says no.
+  virtual bool CastsToItself(LClass *target);
   // The object as a text (a String or a string buffer), or null: the text natives' test of
   // their operands, without a type look-up each.
   virtual LStringObj *AsTextObject() { return nullptr; }

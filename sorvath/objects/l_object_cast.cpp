@@ -8,13 +8,17 @@
 
 namespace Sorvath {
 
-LObject *LObject::CastClassTo(LClass *target) {
+bool LObject::CastsToItself(LClass *target) {
   const TypeClassHooks &hooks = GetTypeClassHooks();
-  if (m_pClass != nullptr && hooks.pfnIsSubclassOf != nullptr &&
-      hooks.pfnIsSubclassOf(m_pClass, target) == 1) {
+  return m_pClass != nullptr && hooks.pfnIsSubclassOf != nullptr && hooks.pfnIsSubclassOf(m_pClass, target) == 1;
+}
+
+LObject *LObject::CastClassTo(LClass *target) {
+  if (LObject::CastsToItself(target)) {
     AddRef();
     return this;
   }
+  const TypeClassHooks &hooks = GetTypeClassHooks();
   if (target == nullptr || hooks.pfnFamilyOf == nullptr) return nullptr;
   switch (hooks.pfnFamilyOf(target)) {
     case LType::typePointer:

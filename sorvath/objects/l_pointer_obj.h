@@ -50,6 +50,7 @@ class LPointerObj : public LObject, public LBufferLink {
   bool ToString(LString &text) override;
   bool ToExpression(LString &text, uint64_t flags) override;
   LObject *CastClassTo(LClass *target) override;
+  bool CastsToItself(LClass *) override { return false; }
   LObject *Clone() override;
   LObject *Duplicate() override;
 

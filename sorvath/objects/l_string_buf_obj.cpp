@@ -1,5 +1,6 @@
 #include "sorvath/objects/l_string_buf_obj.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "sorvath/objects/runtime_exceptions.h"
@@ -184,8 +185,8 @@ LObject *LStringBufObj::operator_append(LObject *left, LObject *right) {
   // a value) is read into a copy before this buffer's lock is taken.
   LStringObj *text = right != nullptr ? right->AsTextObject() : nullptr;
   const LString *tail = text != nullptr ? text->FixedText() : nullptr;
-  LString copy;
-  if (tail == nullptr && TextOfOperand(right, copy)) tail = &copy;
+  std::optional<LString> copy;
+  if (tail == nullptr && TextOfOperand(right, copy.emplace())) tail = &*copy;
   if (tail != nullptr) {
     bool fits = false;
     {

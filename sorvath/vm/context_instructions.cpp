@@ -1642,16 +1642,37 @@ void LContext::instruction_BinaryOperator(const Word &w) {
     r = D(left) > D(right);
   } else if (fn == ops.dGe) {
     r = D(left) >= D(right);
-  } else if (fn == nullptr) {
-    ThrowNullPointer();
-    return;
   } else {
-    r = fn(left, right, m_nOperatorData);
-    if (m_bRaised) return;
+    instruction_OperatorCall(w);
+    return;
   }
   Pop(w.imm32);
   Push(r);
   m_nOperatorData = 0;
+}
+
+void LContext::instruction_OperatorCall(const Word &w) {
+  auto fn = reinterpret_cast<LBinaryOperatorFunction>(w.imm64);
+  if (fn == nullptr) {
+    ThrowNullPointer();
+    return;
+  }
+  const uint64_t r = fn(T(w.op1), T(w.op2), m_nOperatorData);
+  if (m_bRaised) return;
+  Pop(w.imm32);
+  Push(r);
+  m_nOperatorData = 0;
+}
+
+bool LContext::IsInlinedOperator(uint64_t function) {
+  const InlineOperators &ops = Inlined();
+  const LBinaryOperatorFunction inlined[] = {ops.lAdd, ops.lSub, ops.lLt, ops.lMul, ops.lLe, ops.lGt, ops.lGe,
+                                             ops.lEq,  ops.lNe,  ops.lAnd, ops.lOr, ops.lXor, ops.lShl, ops.dAdd,
+                                             ops.dSub, ops.dMul, ops.dDiv, ops.dLt, ops.dLe, ops.dGt, ops.dGe};
+  for (LBinaryOperatorFunction each : inlined) {
+    if (reinterpret_cast<uint64_t>(each) == function) return true;
+  }
+  return false;
 }
 
 void LContext::instruction_GetElement(const Word &w, int how) {

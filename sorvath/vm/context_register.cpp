@@ -320,108 +320,155 @@ h_checked_pop:
   SORVATH_EDGE(0);
 
 h_word_in_place: {
-  // As the words run the word, with the stack and place they would give it; anything that
-  // leaves the stack or the code otherwise than the next block's entry asks stops the run after
-  // the word, where the words go on.
+  // As the words run the word (and those that go with it, d2 in all), with the stack and place
+  // they would give it; anything that leaves the stack or the code otherwise than the next
+  // block's entry asks stops the run after the word, where the words go on.
   const LCodeBuffer *running = m_pCodeBuf;
   const int64_t top = fp + op->hereDepth;
   stack.m_nTop = static_cast<uint64_t>(top);
   stack.m_iFrameEnd = fp + op->hereFrameEnd;
   m_ip = static_cast<int64_t>(op->hereWord) + 1;
-  // A count or a link neither runs code nor raises: only the next block's entry is looked at.
-  if (op->b2 == opAddRef) {
-    if (auto *object = reinterpret_cast<LObject *>(w[top - 1 - op->b])) object->AddRef();
-    if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
-    op = op->to0;
-    goto *kTable[op->code];
-  }
-  if (op->b2 == opLinkTopObject && static_cast<uint64_t>(top) + 1 <= stack.m_nCapacity) {
-    w[top] = static_cast<uint64_t>(stack.m_iHoldChain);
-    stack.m_iHoldChain = top - 1;
-    stack.m_nTop = static_cast<uint64_t>(top) + 1;
-    if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
-    op = op->to0;
-    goto *kTable[op->code];
-  }
-  LCodeBuffer::Word word;
-  word.opcode = static_cast<uint8_t>(op->b2);
-  word.op1 = static_cast<uint8_t>(op->b);
-  word.op2 = static_cast<uint8_t>(op->c);
-  word.op3 = op->kind;
-  word.imm32 = op->a;
-  word.imm64 = op->imm;
-  switch (op->b2) {
-    case opNewObject: {
-      if (static_cast<uint64_t>(top) + 1 > stack.m_nCapacity) goto leave_here;  // the words grow it
-      UnparkPin();
-      LObject *made = reinterpret_cast<LClass *>(op->imm)->CreateInstance();
-      // Refused by the heap total while it was made: the raise goes on without it.
-      if (m_bRaised) {
-        if (made != nullptr) LObject::ReleaseRef(&made);
-        SORVATH_STOP();
-      }
-      w[top] = reinterpret_cast<uint64_t>(made);
-      stack.m_nTop = static_cast<uint64_t>(top) + 1;
-      break;
+  // A count or a link of its own neither runs code nor raises: only the next block's entry is
+  // looked at.
+  if (op->d2 == 1) {
+    if (op->b2 == opAddRef) {
+      if (auto *object = reinterpret_cast<LObject *>(w[top - 1 - op->b])) object->AddRef();
+      if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+      op = op->to0;
+      goto *kTable[op->code];
     }
-    case opLinkTopObject:
-      if (static_cast<uint64_t>(top) + 1 > stack.m_nCapacity) goto leave_here;
+    if (op->b2 == opLinkTopObject && static_cast<uint64_t>(top) + 1 <= stack.m_nCapacity) {
       w[top] = static_cast<uint64_t>(stack.m_iHoldChain);
       stack.m_iHoldChain = top - 1;
       stack.m_nTop = static_cast<uint64_t>(top) + 1;
-      break;
-    case opLinkLocalObject:
-      f[op->imm] = static_cast<uint64_t>(stack.m_iHoldChain);
-      stack.m_iHoldChain = fp + op->imm - 1;
-      break;
-    case opAddRef:
-      if (auto *object = reinterpret_cast<LObject *>(w[top - 1 - op->b])) object->AddRef();
-      break;
-    case opGetElement:
-    case opGetElementAs:
-      UnparkPin();
-      instruction_GetElement(word, op->b2 == opGetElement ? 0 : 1);
-      break;
-    case opExchangeLocal:
-      UnparkPin();
-      instruction_ExchangeLocal(word);
-      break;
-    case opCastObject:
-      UnparkPin();
-      instruction_CastObject(word);
-      break;
-    case opObjectToInteger:
-    case opObjectToDouble:
-      UnparkPin();
-      instruction_ObjectToNumber(word);
-      break;
-    case opCloneObject:
-      // A constant's copy (a text literal an operator takes): a push, which the words grow for.
-      if (static_cast<uint64_t>(top) + 1 > stack.m_nCapacity) goto leave_here;
-      UnparkPin();
-      instruction_CloneObject(word);
-      break;
-    case opRelease:
-      // The words' own release of a place they keep (a cast's operand): a last one may run a
-      // finaliser, with the stack as the words leave it.
-      UnparkPin();
-      if (auto *object = reinterpret_cast<LObject *>(w[top - 1 - op->b])) LObject::ReleaseRef(&object);
-      break;
-    case opBinaryOperator:
-      UnparkPin();
-      instruction_BinaryOperator(word);
-      break;
-    case opSetElement:
-    case opSetElementAs:
-      UnparkPin();
-      instruction_SetElement(word, op->b2 == opSetElementAs);
-      break;
-    default:
-      goto leave_here;
+      if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+      op = op->to0;
+      goto *kTable[op->code];
+    }
+  }
+  const LCodeBuffer::Word *words = rc->m_vecWordsInPlace.data() + op->imm2;
+  const uint32_t last = op->hereWord + static_cast<uint32_t>(op->d2) - 1;
+  for (uint32_t at = op->hereWord;; ++at, ++words) {
+    const LCodeBuffer::Word &word = *words;
+    const int64_t here = static_cast<int64_t>(stack.m_nTop);
+    m_ip = static_cast<int64_t>(at) + 1;
+    // A push the words grow the stack for is theirs from its own word on.
+    const bool full = static_cast<uint64_t>(here) + 1 > stack.m_nCapacity;
+    bool wordsRunIt = false;
+    bool ranCode = true;
+    switch (word.opcode) {
+      case opNewObject: {
+        if (full) {
+          wordsRunIt = true;
+          break;
+        }
+        UnparkPin();
+        LObject *made = reinterpret_cast<LClass *>(word.imm64)->CreateInstance();
+        // Refused by the heap total while it was made: the raise goes on without it.
+        if (m_bRaised) {
+          if (made != nullptr) LObject::ReleaseRef(&made);
+          SORVATH_STOP();
+        }
+        w[here] = reinterpret_cast<uint64_t>(made);
+        stack.m_nTop = static_cast<uint64_t>(here) + 1;
+        break;
+      }
+      case opLinkTopObject:
+        if (full) {
+          wordsRunIt = true;
+          break;
+        }
+        w[here] = static_cast<uint64_t>(stack.m_iHoldChain);
+        stack.m_iHoldChain = here - 1;
+        stack.m_nTop = static_cast<uint64_t>(here) + 1;
+        ranCode = false;
+        break;
+      case opLinkLocalObject:
+        f[word.imm64] = static_cast<uint64_t>(stack.m_iHoldChain);
+        stack.m_iHoldChain = fp + word.imm64 - 1;
+        ranCode = false;
+        break;
+      case opAddRef:
+        if (auto *object = reinterpret_cast<LObject *>(w[here - 1 - word.op1])) object->AddRef();
+        ranCode = false;
+        break;
+      case opGetElement:
+      case opGetElementAs:
+        UnparkPin();
+        instruction_GetElement(word, word.opcode == opGetElement ? 0 : 1);
+        break;
+      case opExchangeLocal:
+        UnparkPin();
+        instruction_ExchangeLocal(word);
+        break;
+      case opCastObject:
+        // A cast whose operand the next word lets go of (an element's `(String) words[i]`):
+        // where the object is its own cast, or null, it is pushed as it is and the release
+        // left out, the count it would have passed from the operand to the cast kept.
+        if (at < last && word.op1 == 1 && word.imm32 == 0 && word.imm64 != 0 && words[1].opcode == opRelease &&
+            words[1].op1 == 2 && !full) {
+          auto *object = reinterpret_cast<LObject *>(w[here - 2]);
+          if (object == nullptr || object->CastsToItself(reinterpret_cast<LClass *>(word.imm64))) {
+            w[here] = reinterpret_cast<uint64_t>(object);
+            stack.m_nTop = static_cast<uint64_t>(here) + 1;
+            ++at;
+            ++words;
+            m_ip = static_cast<int64_t>(at) + 1;
+            ranCode = false;
+            break;
+          }
+        }
+        UnparkPin();
+        instruction_CastObject(word);
+        break;
+      case opObjectToInteger:
+      case opObjectToDouble:
+        UnparkPin();
+        instruction_ObjectToNumber(word);
+        break;
+      case opCloneObject:
+        // A constant's copy (a text literal an operator takes): a push.
+        if (full) {
+          wordsRunIt = true;
+          break;
+        }
+        UnparkPin();
+        instruction_CloneObject(word);
+        break;
+      case opRelease:
+        // The words' own release of a place they keep (a cast's operand): a last one may run a
+        // finaliser, with the stack as the words leave it.
+        UnparkPin();
+        if (auto *object = reinterpret_cast<LObject *>(w[here - 1 - word.op1])) LObject::ReleaseRef(&object);
+        break;
+      case opBinaryOperator:
+        UnparkPin();
+        instruction_BinaryOperator(word);
+        break;
+      case kWordOperatorCall:
+        UnparkPin();
+        instruction_OperatorCall(word);
+        break;
+      case opSetElement:
+      case opSetElementAs:
+        UnparkPin();
+        instruction_SetElement(word, word.opcode == opSetElementAs);
+        break;
+      default:
+        wordsRunIt = true;
+        break;
+    }
+    if (wordsRunIt) [[unlikely]] {
+      m_ip = at;
+      SORVATH_STOP();
+    }
+    if (at == last) break;
+    // What the word ran (a finaliser, an element's own code) may have left the run.
+    if (ranCode && !wordWentOn(running, at)) [[unlikely]] SORVATH_STOP();
   }
   // Where the word went on, the frame and the stack's room are as the run had them: of the next
   // block's entry the stack it asks, its floor and the operator data are looked at.
-  if (!wordWentOn(running, op->hereWord) || static_cast<int64_t>(stack.m_nTop) != fp + op->to0->depth ||
+  if (!wordWentOn(running, last) || static_cast<int64_t>(stack.m_nTop) != fp + op->to0->depth ||
       stack.m_iFrameEnd != fp + op->to0->frameEnd || !LinksBelowFloor(stack, fp, *op->to0) ||
       m_nOperatorData != 0) [[unlikely]] {
     SORVATH_STOP();

@@ -105,10 +105,10 @@ void LContext::UnwindTo(int64_t k) {
     // Links only go down; a link that does not would loop.
     stack.m_iHoldChain = next < pair ? next : -1;
     // A finaliser run by the release may use the stack: the slot and the chain are settled.
-    LObject::ReleaseRef(&object);
+    if (object != nullptr && !object->ReleaseShared()) LObject::ReleaseRef(&object);
   }
   if (stack.m_iFrameEnd > k) stack.m_iFrameEnd = k;
-  ReleasePinsFrom(k + 1);
+  if (!m_vecPins.empty()) ReleasePinsFrom(k + 1);
 }
 
 bool LContext::UnwindSharedTo(int64_t k) {

@@ -28,6 +28,8 @@ struct LMonitorWaiter;
 
 class LContext : public Object {
  public:
+  // Whether BinaryOperator runs the operator function in line (the long and double rows).
+  static bool IsInlinedOperator(uint64_t function);
   using Word = LCodeBuffer::Word;
 
   // The state a call from native code interrupts, restored when the call ends.
@@ -254,6 +256,8 @@ class LContext : public Object {
   void instruction_CastObject(const Word &w);
   void instruction_ExchangeLocal(const Word &w);
   void instruction_BinaryOperator(const Word &w);
+  // BinaryOperator of an operator the words do not run in line (its function called).
+  void instruction_OperatorCall(const Word &w);
   void instruction_SetElement(const Word &w, bool byName);
   void instruction_GetElement(const Word &w, int how);
 

@@ -27,6 +27,7 @@ using Word = LCodeBuffer::Word;
 constexpr uint32_t kNone = LRegisterCode::kNoEntry;
 // Frames, counts and code past these are left to the words: the form's fields are 32-bit.
 constexpr int64_t kMaxSlots = int64_t{1} << 18;
+static_assert(kWordOperatorCall >= kOpcodeCount);
 // Places kept pending and values remembered in one block: past these the block writes its
 // places and forgets (translation stays linear in the words).
 constexpr size_t kMaxPending = 1024;
@@ -768,56 +769,15 @@ class Translator {
   // or a local linked, a local exchanged): the stack real below it, the block
   // ending behind it. What the word pops is the words' pop, which releases what it must: it
   // lowers neither this block's floor nor, through the edge, the floors before it; the run
-  // checks the next block's entry once the word is done.
+  // checks the next block's entry once the word is done. The words right behind it that no
+  // jump reaches and that would each be run in place the same way go with it, run one after
+  // another by the one operation (`(String) words[i]`: the element read, its link, the cast and
+  // the release of what was cast): the run looks at the next block's entry once, behind the last.
   int InPlaceWord(uint32_t i) {
-    const Word &w = m_words[i];
     int32_t pushes = 0, pops = 0;
-    switch (w.opcode) {
-      case opNewObject:
-        if (w.imm64 == 0) return -1;  // the words raise it
-        pushes = 1;
-        break;
-      case opLinkTopObject:
-        if (m_depth < 1) return -1;
-        pushes = 1;
-        break;
-      case opLinkLocalObject:
-        if (w.imm64 < 1 || !LocalIndex(w.imm64)) return -1;
-        break;
-      case opExchangeLocal:
-        if (!LocalIndex(w.imm64) || !StackIndex(w.op1) || w.op3 >= LContext::kKinds || !PopsFit(w.imm32)) return -1;
-        pops = std::max<int32_t>(w.imm32, 0);
-        break;
-      case opAddRef: case opRelease:
-        if (!StackIndex(w.op1)) return -1;
-        break;
-      case opCloneObject:
-        pushes = 1;
-        break;
-      case opObjectToInteger: case opObjectToDouble:
-        if (!StackIndex(w.op1) || !StackIndex(w.op2)) return -1;
-        break;
-      case opCastObject:
-        if (!StackIndex(w.op1) || !PopsFit(w.imm32)) return -1;
-        pops = std::max<int32_t>(w.imm32, 0);
-        pushes = 1;
-        break;
-      case opGetElement: case opGetElementAs: case opBinaryOperator:
-        if (!StackIndex(w.op1) || !StackIndex(w.op2) || !PopsFit(w.imm32)) return -1;
-        if (w.opcode == opBinaryOperator && w.imm64 == 0) return -1;
-        pops = std::max<int32_t>(w.imm32, 0);
-        pushes = 1;
-        break;
-      case opSetElement: case opSetElementAs:
-        if (!StackIndex(w.op1) || !StackIndex(w.op2) || !StackIndex(w.op3) || !PopsFit(w.imm32)) return -1;
-        pops = std::max<int32_t>(w.imm32, 0);
-        break;
-      default:
-        return -1;
-    }
-    if (m_depth + pushes + 2 >= kMaxSlots) return -1;
+    if (!InPlaceStackEffect(m_words[i], pushes, pops) || m_depth + pushes + 2 >= kMaxSlots) return -1;
     FlushBelow(m_depth);
-    if (w.opcode == opLinkTopObject) m_linkedInPlace[i] = 1;
+    const Word &w = m_words[i];
     RegisterOp r;
     r.code = regWordInPlace;
     r.b2 = w.opcode;
@@ -826,14 +786,101 @@ class Translator {
     r.kind = w.op3;
     r.a = w.imm32;
     r.imm = w.imm64;
-    Emit(r);
+    const uint32_t at = Emit(r);
     const int32_t min = m_min;
+    RunsInPlace(i, pushes, pops);
+    uint32_t count = 1;
+    for (; count < kInPlaceRun && i + count < m_words.size() && !m_target[i + count]; ++count) {
+      const Word &next = m_words[i + count];
+      if (!RunsInPlaceBehindAWord(next.opcode) || !InPlaceStackEffect(next, pushes, pops) ||
+          m_depth + pushes + 2 >= kMaxSlots) {
+        break;
+      }
+      RunsInPlace(i + count, pushes, pops);
+    }
+    Ops()[at].d2 = static_cast<int32_t>(count);
+    Ops()[at].imm2 = static_cast<int64_t>(m_code.m_vecWordsInPlace.size());
+    for (uint32_t k = i; k < i + count; ++k) {
+      Word kept = m_words[k];
+      if (kept.opcode == opBinaryOperator && !LContext::IsInlinedOperator(static_cast<uint64_t>(kept.imm64))) {
+        kept.opcode = kWordOperatorCall;
+      }
+      m_code.m_vecWordsInPlace.push_back(kept);
+    }
+    EndWithEdge(i + count, m_depth, m_frameEnd, 0);
+    m_min = min;
+    return 1;
+  }
+
+  // The words run in place one after another at most.
+  static constexpr uint32_t kInPlaceRun = 8;
+
+  // Those that Translate leaves to InPlaceWord whatever comes before them: behind a word run in
+  // place, a LinkTopObject links what that word pushed (an uncounted receiver's count is no
+  // word run in place).
+  static bool RunsInPlaceBehindAWord(uint8_t opcode) {
+    switch (opcode) {
+      case opLinkTopObject: case opNewObject: case opLinkLocalObject: case opGetElementAs: case opSetElementAs:
+      case opCastObject: case opRelease: case opObjectToInteger: case opObjectToDouble:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // What a word run in place pops and pushes, false for a word the words are to run (or raise).
+  bool InPlaceStackEffect(const Word &w, int32_t &pushes, int32_t &pops) const {
+    pushes = 0;
+    pops = 0;
+    switch (w.opcode) {
+      case opNewObject:
+        if (w.imm64 == 0) return false;  // the words raise it
+        pushes = 1;
+        return true;
+      case opLinkTopObject:
+        if (m_depth < 1) return false;
+        pushes = 1;
+        return true;
+      case opLinkLocalObject:
+        return w.imm64 >= 1 && LocalIndex(w.imm64);
+      case opExchangeLocal:
+        if (!LocalIndex(w.imm64) || !StackIndex(w.op1) || w.op3 >= LContext::kKinds || !PopsFit(w.imm32)) return false;
+        pops = std::max<int32_t>(w.imm32, 0);
+        return true;
+      case opAddRef: case opRelease:
+        return StackIndex(w.op1);
+      case opCloneObject:
+        pushes = 1;
+        return true;
+      case opObjectToInteger: case opObjectToDouble:
+        return StackIndex(w.op1) && StackIndex(w.op2);
+      case opCastObject:
+        if (!StackIndex(w.op1) || !PopsFit(w.imm32)) return false;
+        pops = std::max<int32_t>(w.imm32, 0);
+        pushes = 1;
+        return true;
+      case opGetElement: case opGetElementAs: case opBinaryOperator:
+        if (!StackIndex(w.op1) || !StackIndex(w.op2) || !PopsFit(w.imm32)) return false;
+        if (w.opcode == opBinaryOperator && w.imm64 == 0) return false;
+        pops = std::max<int32_t>(w.imm32, 0);
+        pushes = 1;
+        return true;
+      case opSetElement: case opSetElementAs:
+        if (!StackIndex(w.op1) || !StackIndex(w.op2) || !StackIndex(w.op3) || !PopsFit(w.imm32)) return false;
+        pops = std::max<int32_t>(w.imm32, 0);
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // The stack after word i run in place, as the words leave it.
+  void RunsInPlace(uint32_t i, int32_t pushes, int32_t pops) {
+    const Word &w = m_words[i];
+    if (w.opcode == opLinkTopObject) m_linkedInPlace[i] = 1;
     if (pops > 0) PopPlaces(pops);
     for (int32_t k = 0; k < pushes; ++k) PushPlace(Place{});
     if (w.opcode == opLinkLocalObject) MarkReal(static_cast<int32_t>(w.imm64));
-    EndWithEdge(i + 1, m_depth, m_frameEnd, 0);
-    m_min = min;
-    return 1;
   }
 
   // A word run in place from which the run goes straight on to an exit, through moves and

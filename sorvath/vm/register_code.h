@@ -75,9 +75,10 @@ enum RegisterOpcode : uint16_t {
   // A word run in place as the words run it (b2: its opcode; its op1 in b, op2 in c, op3 in
   // kind, imm32 in a, imm64 in imm): NewObject, CloneObject, CastObject, ObjectToInteger,
   // ObjectToDouble, GetElement, GetElementAs, SetElement, SetElementAs, BinaryOperator (by the
-  // operator table), AddRef, Release, LinkTopObject, LinkLocalObject or ExchangeLocal. The last of its block: the run goes
-  // on at edge 0 only while the stack, the code and the hold chain are as that block's entry
-  // asks, else the words go on after the word.
+  // operator table), AddRef, Release, LinkTopObject, LinkLocalObject or ExchangeLocal, and the
+  // d2 - 1 words behind it run so too (m_vecWordsInPlace from imm2 holds all d2). The last of
+  // its block: the run goes on at edge 0 only while the stack, the code and the hold chain are
+  // as that block's entry asks, else the words go on after the word where it stopped.
   regWordInPlace,
   // An object local's assignment, as LoadLocal, AddRef, LinkTopObject and ExchangeLocal do it:
   // f[a] counted into the object local dst, the local's old object released, the stack left as
@@ -127,6 +128,10 @@ enum RegisterOpcode : uint16_t {
 // regCall's c: the global argument's pair (d2) is dropped right behind the call by words that
 // run no code: a native's call takes back the pair's count and link once it has returned.
 inline constexpr int32_t kCallPairDroppedPlainly = 16;
+
+// In regWordInPlace's words: a BinaryOperator whose operator function is called (none that
+// the words run in line), which the run calls without looking for one of those first.
+inline constexpr uint8_t kWordOperatorCall = 255;
 
 // regGlobalPointer's kind: an object read counted and linked, never taken from the context's
 // kept pointers.
@@ -198,6 +203,8 @@ class LRegisterCode {
   // By word index: the operation a run entering there starts with, kNoEntry for none.
   std::vector<uint32_t> m_vecEntries;
   uint64_t m_nWords = 0;
+  // The words regWordInPlace operations run, kept here: the form runs without the code's words.
+  std::vector<LCodeBuffer::Word> m_vecWordsInPlace;
   // One past the highest slot any operation writes, from the frame base.
   int64_t m_nTop = 0;
 };

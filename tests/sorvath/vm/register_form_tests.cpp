@@ -155,6 +155,11 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
   } rows[] = {
       {"counted sum", "long f@(long n) { long s = 0; for (long i = 1; i <= n; i++) s += i; return s; }",
        {0, 1, 70000, -5}},
+      {"text operators called among words run in place: a buffer appended to, texts compared, a null operand raising",
+       "long f@(long n) { StringBuf b = new StringBuf(); String last = \"\"; String gone = null; long same = 0;"
+       " for (long i = 0; i < n; i++) { String t = \"\" + (i % 3 / 2); if (t == last) same++; b += t; b += \",\";"
+       " last = t; if (i == 40) gone = gone + t; } String all = b; return all.length() * 1000 + same; }",
+       {0, 1, 30, 50}},
       {"long / and % by constants, of negative and extreme dividends, and by 0 and -1 as the words raise or wrap",
        "long f@(long n) { long s = 0; long low = 1; low = low << 63; for (long i = -n; i <= n; i++) {"
        " long v = i * 1000003 - 7; s = s * 31 + v / 13 + v % 13 + v / -7 + v % -7 + (v * 977) % 2147483648 + v / 1;"
@@ -681,6 +686,35 @@ TEST_F(RegisterFormPrograms, ObjectsMadeAndLetGoOfInALoopRunInTheForm) {
   EXPECT_GE(spoiled, 6);
   EXPECT_EQ(Run(f, 60), plain);
   EXPECT_EQ(GlobalCount(U"origin"), 1);
+}
+
+// Elements read and cast, one after another (the read, its link, the cast, the release of what
+// was cast): run together, a null element, a finaliser run by a release and a cast that fails go
+// as their words go, and every object is let go of once.
+TEST_F(RegisterFormPrograms, ElementsReadAndCastTogetherRaiseAndReleaseAsTheirWordsDo) {
+  Compile("long gone = 0;\n"
+          "class F { public long v; public F(long k) { v = k; } public void finalize() { gone += v; } }\n"
+          "long walk(long n) { gone = 0; Array a = [\"ab\", \"cde\", null, \"f\"];"
+          " if (n > 50) a[2] = new Integer(4);"
+          " Map m = {}; m[\"x\"] = new Integer(5); m[\"y\"] = new Integer(7); long s = 0;"
+          " for (long i = 0; i < n; i++) {"
+          " String t = (String) a[i % 4]; if (t != null) s += t.length(); else s += 100;"
+          " String key = \"x\"; if (i % 3 == 0) key = \"y\";"
+          " Integer v = (Integer) m[key]; s += (long) v;"
+          " Array held = [new F(i % 4)]; F f = (F) held[0]; held = null; s = s * 3 % 1000003 + f.v; }"
+          " return s * 1000 + gone; }");
+  LFunctionObj *f = Find(U"walk");
+  ASSERT_NE(f, nullptr);
+  for (int64_t n : {0, 1, 4, 40, 60}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n <= 50) << first;
+    ExpectTheWordsGive(f, n, first);
+  }
+  ExpectNoExitAt(f, {opGetElement, opGetElementAs, opCastObject, opRelease});
+  int runs = 0;
+  for (const RegisterOp &op : f->m_spCode->RegisterForm()->m_vecOps) runs += op.code == regWordInPlace && op.d2 >= 3;
+  EXPECT_GE(runs, 3);
 }
 
 // Object locals read through their members and compared (p.next, p != null) while other
