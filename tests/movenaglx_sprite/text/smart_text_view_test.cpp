@@ -138,6 +138,20 @@ TEST_F(SmartTextViewTest, WheelAndDragScrollWithinTheContent) {
     parent.DetachChild(view.get());
   }
 
+  // A negative line pitch steps the wheel by itself; the estimate of unmeasured paragraphs
+  // uses the font size.
+  auto backwards = MakeView(100, 20, -10);
+  backwards->SetText(SSystem::SString(text.c_str()));
+  uint32_t measured = 0;
+  while (backwards->GetParagraph(measured + 1)->IsMeasured()) ++measured;
+  const MGLSpriteSmartTextView::Paragraph *last = backwards->GetParagraph(measured);
+  const int32_t unmeasured = static_cast<int32_t>(backwards->GetParagraphCount() - 1 - measured);
+  ASSERT_GT(unmeasured, 0);
+  EXPECT_EQ(backwards->GetContentHeight(), last->top + last->height + unmeasured * 20);
+  backwards->SetScrollPos(200, MovenaGL::MGLSprite::scrollDefault);
+  EXPECT_TRUE(backwards->OnMouseWheel(0, 0, 256, 0));
+  EXPECT_EQ(backwards->GetScrollPos(MovenaGL::MGLSprite::scrollVert), 190);
+
   auto shortView = MakeView(100, 20);
   shortView->SetText(SSystem::SString(L"A"));
   EXPECT_TRUE(shortView->OnMouseWheel(0, 0, 2560, 0));
