@@ -170,6 +170,47 @@ TEST_F(MouseScroller, PressFirstLeavesPressesOnChildrenAlone) {
   sprite_->RemoveAllChildren();
 }
 
+// A sprite that records the press and leave the scroller passes on to it.
+class PressRecorder : public MGLSprite {
+ public:
+  std::vector<std::pair<std::string, uint64_t>> calls;
+  bool OnButtonDown(double x, double y, uint64_t flags) override {
+    calls.emplace_back("down", flags);
+    return MGLSprite::OnButtonDown(x, y, flags);
+  }
+  void OnMouseLeave(uint64_t flags) override {
+    calls.emplace_back("leave", flags);
+    MGLSprite::OnMouseLeave(flags);
+  }
+};
+
+TEST_F(MouseScroller, PressFirstHandsThePressOnAndTakesItBackOnceItTravels) {
+  auto *sprite = new PressRecorder();
+  parent_.AddOwnedChild(sprite);
+  scroller_->SetPressFirst(true);
+  struct {
+    double travel;
+    std::vector<std::string> sprite, listener;
+  } const rows[] = {
+      {10, {"down"}, {"scrolled", "down", "up"}},  // a click: the listener gets the press and release
+      {20, {"down", "leave"}, {"scrolled", "up"}},  // a drag: the children drop the press, no click
+  };
+  for (const auto &row : rows) {
+    sprite->calls.clear();
+    listener_.log.clear();
+    EXPECT_TRUE(scroller_->OnButtonDown(sprite, 0, 50, 50));
+    scroller_->OnMouseMove(sprite, 0, 50 + row.travel, 50);
+    scroller_->OnButtonUp(sprite, 0, 50 + row.travel, 50);
+    std::vector<std::string> seen;
+    for (const auto &[name, flags] : sprite->calls) {
+      seen.push_back(name);
+      EXPECT_NE(flags & 0x10000000u, 0u) << name << " at " << row.travel;
+    }
+    EXPECT_EQ(seen, row.sprite) << row.travel;
+    EXPECT_EQ(listener_.log, row.listener) << row.travel;
+  }
+}
+
 TEST_F(MouseScroller, ScrollBarsGetTheRoundedScaledPosition) {
   auto *horizontal = new ScrollPosRecorder(), *vertical = new ScrollPosRecorder();
   parent_.AddOwnedChild(horizontal);
