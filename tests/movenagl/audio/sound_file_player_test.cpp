@@ -93,6 +93,17 @@ TEST(SoundFilePlayer, RefusesContainersWithoutSoundAndLeavesTheFile) {
   }
 }
 
+TEST(SoundFilePlayer, ASoundWithoutFramesOpensAndReadsNothing) {
+  MemoryFile file(audio_test::MakeZPHSound({}));
+  MGLSoundFilePlayer player;
+  ASSERT_EQ(player.Open(&file, false), 0);
+  MGLSoundFilePlayer::Block block;
+  uint32_t offset = 0;
+  EXPECT_FALSE(player.IsAtStreamStart());
+  EXPECT_EQ(player.DecodeNextFrame(block), nullptr);
+  EXPECT_EQ(player.SeekAndDecode(0, block, offset), nullptr);
+}
+
 // A platform player that records what the handle hands it.
 class RecordingPlatformPlayer : public MovenaGL::MGLSoundPlayerInterface {
  public:
