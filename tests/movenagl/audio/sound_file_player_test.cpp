@@ -186,6 +186,10 @@ TEST(SoundPlayerHandle, MakesItsPlatformPlayerThroughTheHook) {
   ASSERT_NE(platform, nullptr);
   EXPECT_EQ(platform->listener, &listener);
   EXPECT_EQ(platform->format.frequency, 44100u);
+  // Once there is a platform player, a new listener reaches it and the answer is its own.
+  NullSoundListener second;
+  EXPECT_EQ(handle.SetListener(&second), &listener);
+  EXPECT_EQ(platform->listener, &second);
   MovenaGL::MGLSoundPlayer::SetPlatformFactory(nullptr, nullptr);
 }
 
