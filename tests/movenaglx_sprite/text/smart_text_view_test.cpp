@@ -348,3 +348,91 @@ TEST_F(SmartTextViewTest, SkinBuildsViewsFromItems) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SmartTextViewTest, LeavingEndsTheDragAndADetachedBarHearsNoMore) {
+  auto view = MakeView(100, 20);
+  std::wstring text;
+  for (int i = 0; i < 20; ++i) text += L"A&#10;";
+  view->SetText(SSystem::SString(text.c_str()));
+  SmartViewBarDouble bar, other;
+  view->AttachScrollBar(&bar);
+  view->DetachScrollBar(&other);  // not the attached one: kept
+  EXPECT_TRUE(view->OnLButtonDown(10, 50, 0));
+  view->OnMouseMove(10, 40, 0);
+  EXPECT_EQ(view->GetScrollPos(MovenaGL::MGLSprite::scrollVert), 10);
+  EXPECT_EQ(bar.position, 10);
+  view->OnMouseLeave(0);
+  EXPECT_FALSE(view->IsDragging());
+  view->OnMouseMove(10, 0, 0);
+  EXPECT_EQ(view->GetScrollPos(MovenaGL::MGLSprite::scrollVert), 10) << "no drag after the pointer left";
+
+  view->DetachScrollBar(&bar);
+  EXPECT_TRUE(view->OnMouseWheel(0, 0, 256, 0));
+  EXPECT_EQ(view->GetScrollPos(MovenaGL::MGLSprite::scrollVert), 30);
+  EXPECT_EQ(bar.position, 10) << "a detached bar is told nothing";
+}
+
+TEST_F(SmartTextViewTest, TheRectangleCoversTheViewAndWhatReachesBeyondIt) {
+  // Nothing drawn: the view's area alone.
+  MGLSpriteSmartTextView empty;
+  ASSERT_EQ(empty.SetViewSize(300, 100, false), 0);
+  MovenaGL::MGLSpriteRect rect{7, 7, 7, 7};
+  ASSERT_TRUE(empty.GetRectangle(&rect));
+  EXPECT_EQ(rect.left, 0);
+  EXPECT_EQ(rect.top, 0);
+  EXPECT_EQ(rect.right, 299);
+  EXPECT_EQ(rect.bottom, 99);
+  // Text scrolled left reaches before the view's left edge.
+  auto view = MakeView(100, 20);
+  view->SetText(SSystem::SString(L"A"));
+  view->SetScrollPos(10, MovenaGL::MGLSprite::scrollHorz);
+  ASSERT_TRUE(view->GetRectangle(&rect));
+  EXPECT_EQ(rect.left, -10);
+  EXPECT_EQ(rect.right, 299);
+}
+
+// Names the one skin it knows.
+class SmartViewMapper : public MovenaGL::MGLObjectSavingMapper {
+ public:
+  const wchar_t *GetObjectName(MovenaGL::MGLObject *object) override { return object == skin ? L"skin.xml" : nullptr; }
+  SSystem::SObject *FindObjectByName(const wchar_t *name) override {
+    return known && std::wstring(name != nullptr ? name : L"") == L"skin.xml" ? skin : nullptr;
+  }
+  MovenaGL::MGLObject *skin = nullptr;
+  bool known = true;
+};
+
+TEST_F(SmartTextViewTest, TheSkinTravelsByTheMappersName) {
+  MovenaGL::MGLSkinManager skin;
+  SmartViewMapper mapper;
+  mapper.skin = &skin;
+  SSystem::SThread::SetLocalStorage(MovenaGL::MGLObjectSavingMapper::kStorageName, static_cast<SSystem::SObject *>(&mapper));
+  auto view = MakeView(100, 20);
+  view->SetSkin(&skin);
+  view->SetText(SSystem::SString(L"A"));
+  sprite_test::MemoryStream out;
+  ASSERT_EQ(view->SaveObject(&out.file), 0);
+  const std::vector<uint8_t> written = out.Written();
+  SSystem::SByteBuffer in;
+  for (bool known : {true, false}) {
+    mapper.known = known;
+    MGLSpriteSmartTextView back;
+    MovenaGL::MGLSkinManager before;
+    back.SetSkin(&before);
+    sprite_test::LoadStream(&in, written);
+    ASSERT_EQ(back.LoadObject(&in), 0);
+    EXPECT_EQ(back.GetSkin(), known ? &skin : nullptr) << known;
+  }
+  SSystem::SThread::SetLocalStorage(MovenaGL::MGLObjectSavingMapper::kStorageName, nullptr);
+  // Without a mapper the skin stays as it was.
+  MGLSpriteSmartTextView kept;
+  MovenaGL::MGLSkinManager own;
+  kept.SetSkin(&own);
+  sprite_test::LoadStream(&in, written);
+  ASSERT_EQ(kept.LoadObject(&in), 0);
+  EXPECT_EQ(kept.GetSkin(), &own);
+}
+
+}  // namespace
