@@ -6,6 +6,7 @@
 
 #include "lindrel/runtime/types/bvs_prototype_info.h"
 #include "tests/lindrel/compiler/statements/flow_fixture.h"
+#include "tests/lindrel/compiler/support/whole_program.h"
 
 using flowtest::FlowFixture;
 using flowtest::Hex;
@@ -64,6 +65,30 @@ TEST(AssemblerInvoke, ANativeFunctionIsASystemCall) {
   const std::uint8_t* bytes = expected.GetCode().GetData();
   ASSERT_NE(bytes, nullptr);
   EXPECT_EQ(code.substr(0, 3), Hex(std::vector<std::uint8_t>(bytes, bytes + 1))) << code;
+}
+
+// A local holding a function pointer is called through its register, its argument pushed.
+TEST(AssemblerInvoke, AFunctionPointerIsCalledThroughItsRegister) {
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer Twice( Integer n ) naked
+	Return n * 2
+EndFunc
+Function Integer Apply( Integer n ) naked
+	Integer (*)( Integer ) naked f := Twice
+	Integer r := 0
+	Assembler
+	INVOKE f, n
+	store r, r0
+	EndAssembler
+	Return r + 1
+EndFunc
+Function Integer main( String argument )
+	Trace( Apply( 5 ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"11"}));
 }
 
 TEST(AssemblerInvoke, Refusals) {
