@@ -289,3 +289,39 @@ TEST(ConversionPrograms, ValuesMadeEnumerationsWarnWhenTheyMayFitNone) {
     EXPECT_EQ(warnings, row.warning != nullptr ? Lines{row.warning} : Lines{}) << run.Describe();
   }
 }
+
+// An Integer made a Boolean is its truth (all bits set); a naked Box given for a Shape would
+// have to build a Shape, which naked code cannot.
+TEST(ConversionPrograms, IntegersBecomeTruthsAndNakedCodeBuildsNoParentObject) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer main( String argument )
+	Integer k := 5
+	Boolean b := k
+	Trace( b.Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"-1"})) << run.Describe();
+
+  const ProgramRun naked = compilertest::RunProgram(LR"(
+Class Naked Shape
+Public
+	Integer size
+EndClass
+Class Naked Box : Public Shape
+Public
+	Integer depth
+EndClass
+Function Integer Give( ) naked
+	Box b
+	Shape s := b
+	Return s.size
+EndFunc
+Function Integer main( String argument )
+	Return Give( )
+EndFunc
+)");
+  ASSERT_FALSE(naked.errors.empty()) << naked.Describe();
+  EXPECT_EQ(naked.errors[0].message, "naked モードでの型変換でオブジェクトの構築は出来ません") << naked.Describe();
+}
