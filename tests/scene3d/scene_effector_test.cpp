@@ -205,6 +205,36 @@ TEST_F(SceneEffectors, DepthOfFieldBlursTwiceAndBlendsByDepth) {
   EXPECT_EQ(view.drawn[0].image, static_cast<MGLImageObject *>(&dof.WorkImageB()));
   ASSERT_NE(view.drawn[0].extra, nullptr);
   EXPECT_EQ(view.GetCustomShader(), nullptr) << "the context's render object is restored";
+
+  // A render object the context had comes back; a taller picture grows both work images.
+  view.AttachCustomShader(&device.blur);
+  MGLImage taller;
+  scene_test::MakeImage(taller, 40, 60);
+  MGLImageObject *tallLayers[1] = {&taller};
+  dof.Apply(&scene, &view, tallLayers, 1, &depth);
+  EXPECT_EQ(view.GetCustomShader(), &device.blur);
+  uint32_t w, h;
+  Size(dof.WorkImageA(), w, h);
+  EXPECT_GE(h, 60u);
+  Size(dof.WorkImageB(), w, h);
+  EXPECT_GE(h, 60u);
+}
+
+TEST_F(SceneEffectors, WorkImagesGrowInEachDirectionTheyFallShort) {
+  MGLImage narrow, wide;
+  scene_test::MakeImage(narrow, 16, 32);
+  scene_test::MakeImage(wide, 32, 16);
+  S3DScene::EmissiveGlowEffector glow;
+  glow.source_ = 0;
+  glow.samplingScale_ = 1;
+  for (MGLImage *image : {&narrow, &wide}) {
+    MGLImageObject *layers[1] = {image};
+    glow.Apply(&scene, &view, layers, 1, nullptr);
+  }
+  uint32_t w, h;
+  Size(glow.WorkImageA(), w, h);
+  EXPECT_GE(w, 32u);
+  EXPECT_GE(h, 32u);
 }
 
 TEST_F(SceneEffectors, AnotherDeviceGetsAnotherRenderer) {
