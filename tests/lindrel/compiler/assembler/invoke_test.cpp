@@ -91,6 +91,31 @@ EndFunc
   EXPECT_EQ(run.trace, (std::vector<std::string>{"11"}));
 }
 
+// A reference given for a value parameter is read through: the callee gets the value.
+TEST(AssemblerInvoke, AReferenceForAValueParameterPassesTheValue) {
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer Echo( Integer a ) naked
+	Return a
+EndFunc
+Function Integer Apply( ) naked
+	Integer k := 7
+	Integer& r := k
+	Integer out := 0
+	Assembler
+	INVOKE Echo, r
+	store out, r0
+	EndAssembler
+	Return out
+EndFunc
+Function Integer main( String argument )
+	Trace( Apply( ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"7"}));
+}
+
 TEST(AssemblerInvoke, Refusals) {
   struct Case {
     const wchar_t* line;
