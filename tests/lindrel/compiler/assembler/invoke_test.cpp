@@ -67,53 +67,29 @@ TEST(AssemblerInvoke, ANativeFunctionIsASystemCall) {
   EXPECT_EQ(code.substr(0, 3), Hex(std::vector<std::uint8_t>(bytes, bytes + 1))) << code;
 }
 
-// A local holding a function pointer is called through its register, its argument pushed.
-TEST(AssemblerInvoke, AFunctionPointerIsCalledThroughItsRegister) {
-  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
-Function Integer Twice( Integer n ) naked
-	Return n * 2
-EndFunc
-Function Integer Apply( Integer n ) naked
-	Integer (*)( Integer ) naked f := Twice
-	Integer r := 0
-	Assembler
-	INVOKE f, n
-	store r, r0
-	EndAssembler
-	Return r + 1
-EndFunc
-Function Integer main( String argument )
-	Trace( Apply( 5 ).Format( ) )
-	Return 0
-EndFunc
-)");
-  ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (std::vector<std::string>{"11"}));
-}
-
-// A reference given for a value parameter is read through: the callee gets the value.
-TEST(AssemblerInvoke, AReferenceForAValueParameterPassesTheValue) {
-  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
-Function Integer Echo( Integer a ) naked
-	Return a
-EndFunc
-Function Integer Apply( ) naked
-	Integer k := 7
-	Integer& r := k
-	Integer out := 0
-	Assembler
-	INVOKE Echo, r
-	store out, r0
-	EndAssembler
-	Return out
-EndFunc
-Function Integer main( String argument )
-	Trace( Apply( ).Format( ) )
-	Return 0
-EndFunc
-)");
-  ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (std::vector<std::string>{"7"}));
+// Whole programs whose naked "Apply" calls through INVOKE and stores the call's value in a
+// local; main traces what Apply returns.
+TEST(AssemblerInvoke, ProgramsCallThroughInvoke) {
+  struct Row {
+    const char* name;
+    const wchar_t* callee;  // the function called, then Apply's locals and its INVOKE line
+    const wchar_t* apply;
+    const char* traced;
+  } rows[] = {
+      {"a function pointer local is called through its register", L"Twice( Integer n ) naked\n\tReturn n * 2",
+       L"\tInteger (*)( Integer ) naked f := Twice\n\tInteger out := 0\n\tAssembler\n\tINVOKE f, 5\n", "10"},
+      {"a reference for a value parameter passes the value", L"Echo( Integer a ) naked\n\tReturn a",
+       L"\tInteger k := 7\n\tInteger& r := k\n\tInteger out := 0\n\tAssembler\n\tINVOKE Echo, r\n", "7"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const compilertest::ProgramRun run = compilertest::RunProgram(
+        std::wstring(L"Function Integer ") + row.callee + L"\nEndFunc\nFunction Integer Apply( ) naked\n" + row.apply +
+        L"\tstore out, r0\n\tEndAssembler\n\tReturn out\nEndFunc\n"
+        L"Function Integer main( String argument )\n\tTrace( Apply( ).Format( ) )\n\tReturn 0\nEndFunc\n");
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (std::vector<std::string>{row.traced}));
+  }
 }
 
 TEST(AssemblerInvoke, Refusals) {
