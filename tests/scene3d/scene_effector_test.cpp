@@ -63,6 +63,18 @@ TEST_F(SceneEffectors, AGlowBlursAtItsSamplingScaleAndDrawsBackAtFullSize) {
   EXPECT_EQ(view.drawn[0].flags, 0x80000010u);
   EXPECT_FLOAT_EQ(view.drawn[0].affine.a11, 2.0f);
   EXPECT_EQ(view.drawn[0].image, static_cast<MGLImageObject *>(&glow.WorkImageB()));
+  EXPECT_DOUBLE_EQ(device.blur.brightness, 1.0);
+
+  // Without the additive flag the glow is drawn over the view, with its own brightness.
+  FrameContext plain;
+  plain.device = &device;
+  plain.features = 0x200;
+  glow.additive_ = false;
+  glow.brightness_ = 1.5f;
+  glow.Apply(&scene, &plain, layers, 2, nullptr);
+  ASSERT_EQ(plain.drawn.size(), 1u);
+  EXPECT_EQ(plain.drawn[0].flags, 0x10u);
+  EXPECT_DOUBLE_EQ(device.blur.brightness, 1.5);
 }
 
 // Records the transparency of every draw.
@@ -146,6 +158,7 @@ TEST_F(SceneEffectors, TheCurtainFillsItsBlendedColourOverTheView) {
       {0x00FFFFFF, 128, 0, 0x007F7F7F},
       {0x00FFFFFF, 999, 0, 0x00FFFFFF},  // opacity beyond 256 counts as 256
       {0x00204080, 256, 0xFFF0F0F0, 0xFFF0F0F0},  // an opaque base shows through unchanged
+      {0x00FFFFFF, 256, 0x00F0F0F0, 0x00FFFFFF},  // each channel saturates at 255
   };
   MGLImage colour;
   scene_test::MakeImage(colour, 32, 16);
@@ -169,6 +182,10 @@ TEST_F(SceneEffectors, DepthOfFieldBlursTwiceAndBlendsByDepth) {
   scene_test::MakeImage(depth, 40, 30);
   MGLImageObject *layers[1] = {&colour};
   S3DScene::DepthOfFieldEffector dof;
+  dof.focusDepth_ = 500.0f;
+  dof.nearRange_ = 300.0f;
+  dof.farRange_ = 700.0f;
+  for (int i = 0; i < 16; ++i) scene.perspectiveMatrix_.m[i] = static_cast<float>(i == 10 ? -1.5 : i == 11 ? -2.5 : 9);
   EXPECT_EQ(dof.GetLayerMask(), 0u);
   dof.Apply(&scene, &view, layers, 1, nullptr);
   EXPECT_TRUE(view.drawn.empty()) << "without a depth image, not even the sharp image is drawn";
@@ -181,10 +198,43 @@ TEST_F(SceneEffectors, DepthOfFieldBlursTwiceAndBlendsByDepth) {
   EXPECT_EQ(device.blur.directions[0], std::make_pair(1.0, 0.0));
   EXPECT_EQ(device.blur.directions[1], std::make_pair(0.0, 1.0));
   EXPECT_EQ(device.blender.depth, &depth);
+  EXPECT_FLOAT_EQ(device.blender.focusDepth, 500.0f);
+  EXPECT_EQ(device.blender.focusRange, std::make_pair(300.0, 700.0)) << "near, then far";
+  EXPECT_EQ(device.blender.perspectiveZ, std::make_pair(-1.5, -2.5)) << "row 2, columns 2 and 3";
   ASSERT_EQ(view.drawn.size(), 1u);
   EXPECT_EQ(view.drawn[0].image, static_cast<MGLImageObject *>(&dof.WorkImageB()));
   ASSERT_NE(view.drawn[0].extra, nullptr);
   EXPECT_EQ(view.GetCustomShader(), nullptr) << "the context's render object is restored";
+
+  // A render object the context had comes back; a taller picture grows both work images.
+  view.AttachCustomShader(&device.blur);
+  MGLImage taller;
+  scene_test::MakeImage(taller, 40, 60);
+  MGLImageObject *tallLayers[1] = {&taller};
+  dof.Apply(&scene, &view, tallLayers, 1, &depth);
+  EXPECT_EQ(view.GetCustomShader(), &device.blur);
+  uint32_t w, h;
+  Size(dof.WorkImageA(), w, h);
+  EXPECT_GE(h, 60u);
+  Size(dof.WorkImageB(), w, h);
+  EXPECT_GE(h, 60u);
+}
+
+TEST_F(SceneEffectors, WorkImagesGrowInEachDirectionTheyFallShort) {
+  MGLImage narrow, wide;
+  scene_test::MakeImage(narrow, 16, 32);
+  scene_test::MakeImage(wide, 32, 16);
+  S3DScene::EmissiveGlowEffector glow;
+  glow.source_ = 0;
+  glow.samplingScale_ = 1;
+  for (MGLImage *image : {&narrow, &wide}) {
+    MGLImageObject *layers[1] = {image};
+    glow.Apply(&scene, &view, layers, 1, nullptr);
+  }
+  uint32_t w, h;
+  Size(glow.WorkImageA(), w, h);
+  EXPECT_GE(w, 32u);
+  EXPECT_GE(h, 32u);
 }
 
 TEST_F(SceneEffectors, AnotherDeviceGetsAnotherRenderer) {

@@ -85,15 +85,17 @@ class BlenderShader : public MovenaGL::S3DCustomShader, public MovenaGL::S3DDept
 
  public:
   MovenaGL::MGLImageObject *depth = nullptr;
+  float focusDepth = 0;
+  std::pair<double, double> focusRange{0, 0}, perspectiveZ{0, 0};
   const SSystem::SString &GetInfoLog() const override { return empty_; }
   const SSystem::SString &GetFailedSource() const override { return empty_; }
   void DeclareUniform(const wchar_t *, uint32_t, uint64_t) override {}
   int64_t FindUniform(const wchar_t *) const override { return -1; }
   int32_t SetUniform(int64_t, uint32_t, const void *, uint64_t) override { return 1; }
   void SetDepthTexture(MovenaGL::MGLImageObject *image) override { depth = image; }
-  void SetFocusDepth(float) override {}
-  void SetFocusRange(double, double) override {}
-  void SetPerspectiveZ(double, double) override {}
+  void SetFocusDepth(float value) override { focusDepth = value; }
+  void SetFocusRange(double nearRange, double farRange) override { focusRange = {nearRange, farRange}; }
+  void SetPerspectiveZ(double m22, double m23) override { perspectiveZ = {m22, m23}; }
   void ApplyToRenderBuffer(MovenaGL::S3DRenderBufferInterface *) override {}
   void WriteParameters(MovenaGL::S3DShaderParameterTable *) override {}
 

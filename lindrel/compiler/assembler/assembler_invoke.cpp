@@ -114,7 +114,8 @@ std::int32_t BVSAssembler::DirectiveInvoke(SStringParser& parser) {
         const std::int32_t expectedKind = KindOf(PastReferences(parameter));
         const std::int32_t givenKind = argument.IsReal ? BVSKind::kReal : KindOf(PastReferences(given));
         bool fits = true;
-        if (expectedKind == BVSKind::kInteger) fits = !argument.IsReal;
+        // An operand of no known type (a constant, a plain register) fits a number.
+        if (expectedKind == BVSKind::kInteger) fits = !argument.IsReal && (given == nullptr || givenKind == BVSKind::kInteger);
         if (expectedKind == BVSKind::kReal) fits = argument.IsReal;
         if (expectedKind == BVSKind::kPointer) fits = givenKind == BVSKind::kPointer || (given == nullptr && !argument.IsReal);
         if (!fits) return Fail("引数型が一致しません");

@@ -93,6 +93,17 @@ TEST(SoundFilePlayer, RefusesContainersWithoutSoundAndLeavesTheFile) {
   }
 }
 
+TEST(SoundFilePlayer, ASoundWithoutFramesOpensAndReadsNothing) {
+  MemoryFile file(audio_test::MakeZPHSound({}));
+  MGLSoundFilePlayer player;
+  ASSERT_EQ(player.Open(&file, false), 0);
+  MGLSoundFilePlayer::Block block;
+  uint32_t offset = 0;
+  EXPECT_FALSE(player.IsAtStreamStart());
+  EXPECT_EQ(player.DecodeNextFrame(block), nullptr);
+  EXPECT_EQ(player.SeekAndDecode(0, block, offset), nullptr);
+}
+
 // A platform player that records what the handle hands it.
 class RecordingPlatformPlayer : public MovenaGL::MGLSoundPlayerInterface {
  public:
@@ -175,6 +186,10 @@ TEST(SoundPlayerHandle, MakesItsPlatformPlayerThroughTheHook) {
   ASSERT_NE(platform, nullptr);
   EXPECT_EQ(platform->listener, &listener);
   EXPECT_EQ(platform->format.frequency, 44100u);
+  // Once there is a platform player, a new listener reaches it and the answer is its own.
+  NullSoundListener second;
+  EXPECT_EQ(handle.SetListener(&second), &listener);
+  EXPECT_EQ(platform->listener, &second);
   MovenaGL::MGLSoundPlayer::SetPlatformFactory(nullptr, nullptr);
 }
 

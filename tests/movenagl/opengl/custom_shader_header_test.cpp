@@ -202,6 +202,18 @@ TEST_F(CustomShaderHeaderTest, TexturesEnvironmentAndSubShaders) {
   MGLOpenGLCustomShader second(&context);
   ASSERT_EQ(second.BuildCustomShaderHeader(d, &header), 0);
   EXPECT_TRUE(HeaderHasLine(header.vertex, "#define _DISABLE_ENVIRONMENT_CUBMAP 1"));
+  EXPECT_FALSE(HeaderHasLine(header.vertex, "#define _PREPARED_SHADOW_DEPTH_BUFFER 1")) << "no compute shaders";
+
+  // Sub-shader flags need a lighting source to name their functions; compute shaders prepare
+  // the shadow depth buffer.
+  d.pieces[HeaderDescriptor::stageLighting] = {nullptr, nullptr, 0};
+  context.GetFeaturesForTesting().computeShader = true;
+  MGLOpenGLCustomShader third(&context);
+  ASSERT_EQ(third.BuildCustomShaderHeader(d, &header), 0);
+  for (const char *line : {"#define _USER_SUB_LIGHTING 1", "#define _USER_SUB_FOGGING 1", "#define _USER_SUB_NORMAL 1"}) {
+    EXPECT_FALSE(HeaderHasLine(header.vertex, line)) << line;
+  }
+  EXPECT_TRUE(HeaderHasLine(header.vertex, "#define _PREPARED_SHADOW_DEPTH_BUFFER 1"));
 }
 
 TEST_F(CustomShaderHeaderTest, EveryLineEndsInCarriageReturnLineFeed) {

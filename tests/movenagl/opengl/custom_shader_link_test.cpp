@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/movenagl/opengl/effect/mgl_opengl_custom_shader.h"
+#include "common/movenagl/opengl/shader/s3d_shader_binary.h"
 #include "tools/gl_rig/gl_rig.h"
 
 namespace {
@@ -148,6 +149,33 @@ TEST(CustomShaderLink, ContextBuildsOffTheRenderThreadAndRefusesOtherClasses) {
   // A default shader is no custom shader.
   MovenaGL::MGLOpenGLDefaultShader plain(rig.producer);
   EXPECT_EQ(rig.producer->CompileCustomShader(&plain, &d, nullptr), 1);
+}
+
+// A program loaded from its stored binary declares its uniforms as a built one does; a
+// binary that does not load declares nothing.
+TEST(CustomShaderLink, ALoadedBinaryIsReadyAsABuiltProgramIs) {
+  gltest::Rig rig;
+  bool ran = false;
+  rig.RunGL([&] {
+    LinkDescriptor d;
+    DescribeForLink(d, 2, 0xF00);
+    CountingCustomShader built(rig.producer);
+    ASSERT_EQ(built.BuildCustomShaderSource(&d, nullptr), 0) << CustomLinkLog(built);
+    MovenaGL::S3DShaderBinary binary;
+    ASSERT_EQ(rig.producer->SaveCustomShaderBinary(&binary, &built), 0);
+    CountingCustomShader loaded(rig.producer);
+    ASSERT_EQ(loaded.LoadProgramBinary(&binary, nullptr), 0);
+    EXPECT_EQ(loaded.ready, 1);
+    MovenaGL::S3DShaderBinary empty;
+    CountingCustomShader refused(rig.producer);
+    EXPECT_NE(refused.LoadProgramBinary(&empty, nullptr), 0);
+    EXPECT_EQ(refused.ready, 0);
+    built.ReleaseProgram();
+    loaded.ReleaseProgram();
+    refused.ReleaseProgram();
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
 }
 
 TEST(CustomShaderLink, FailingSourceKeepsTheCompileResult) {

@@ -138,6 +138,20 @@ TEST_F(SmartTextViewTest, WheelAndDragScrollWithinTheContent) {
     parent.DetachChild(view.get());
   }
 
+  // A negative line pitch steps the wheel by itself; the estimate of unmeasured paragraphs
+  // uses the font size.
+  auto backwards = MakeView(100, 20, -10);
+  backwards->SetText(SSystem::SString(text.c_str()));
+  uint32_t measured = 0;
+  while (backwards->GetParagraph(measured + 1)->IsMeasured()) ++measured;
+  const MGLSpriteSmartTextView::Paragraph *last = backwards->GetParagraph(measured);
+  const int32_t unmeasured = static_cast<int32_t>(backwards->GetParagraphCount() - 1 - measured);
+  ASSERT_GT(unmeasured, 0);
+  EXPECT_EQ(backwards->GetContentHeight(), last->top + last->height + unmeasured * 20);
+  backwards->SetScrollPos(200, MovenaGL::MGLSprite::scrollDefault);
+  EXPECT_TRUE(backwards->OnMouseWheel(0, 0, 256, 0));
+  EXPECT_EQ(backwards->GetScrollPos(MovenaGL::MGLSprite::scrollVert), 190);
+
   auto shortView = MakeView(100, 20);
   shortView->SetText(SSystem::SString(L"A"));
   EXPECT_TRUE(shortView->OnMouseWheel(0, 0, 2560, 0));
@@ -331,6 +345,94 @@ TEST_F(SmartTextViewTest, SkinBuildsViewsFromItems) {
   const SSystem::SXMLDocument *flat = message_test::ParseElementText(
       document, "<smart_text width=\"0\" height=\"80\" text=\"x\"/>", L"smart_text");
   EXPECT_EQ(skin.CreateSmartTextItem(const_cast<SSystem::SXMLDocument *>(flat)), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SmartTextViewTest, LeavingEndsTheDragAndADetachedBarHearsNoMore) {
+  auto view = MakeView(100, 20);
+  std::wstring text;
+  for (int i = 0; i < 20; ++i) text += L"A&#10;";
+  view->SetText(SSystem::SString(text.c_str()));
+  SmartViewBarDouble bar, other;
+  view->AttachScrollBar(&bar);
+  view->DetachScrollBar(&other);  // not the attached one: kept
+  EXPECT_TRUE(view->OnLButtonDown(10, 50, 0));
+  view->OnMouseMove(10, 40, 0);
+  EXPECT_EQ(view->GetScrollPos(MovenaGL::MGLSprite::scrollVert), 10);
+  EXPECT_EQ(bar.position, 10);
+  view->OnMouseLeave(0);
+  EXPECT_FALSE(view->IsDragging());
+  view->OnMouseMove(10, 0, 0);
+  EXPECT_EQ(view->GetScrollPos(MovenaGL::MGLSprite::scrollVert), 10) << "no drag after the pointer left";
+
+  view->DetachScrollBar(&bar);
+  EXPECT_TRUE(view->OnMouseWheel(0, 0, 256, 0));
+  EXPECT_EQ(view->GetScrollPos(MovenaGL::MGLSprite::scrollVert), 30);
+  EXPECT_EQ(bar.position, 10) << "a detached bar is told nothing";
+}
+
+TEST_F(SmartTextViewTest, TheRectangleCoversTheViewAndWhatReachesBeyondIt) {
+  // Nothing drawn: the view's area alone.
+  MGLSpriteSmartTextView empty;
+  ASSERT_EQ(empty.SetViewSize(300, 100, false), 0);
+  MovenaGL::MGLSpriteRect rect{7, 7, 7, 7};
+  ASSERT_TRUE(empty.GetRectangle(&rect));
+  EXPECT_EQ(rect.left, 0);
+  EXPECT_EQ(rect.top, 0);
+  EXPECT_EQ(rect.right, 299);
+  EXPECT_EQ(rect.bottom, 99);
+  // Text scrolled left reaches before the view's left edge.
+  auto view = MakeView(100, 20);
+  view->SetText(SSystem::SString(L"A"));
+  view->SetScrollPos(10, MovenaGL::MGLSprite::scrollHorz);
+  ASSERT_TRUE(view->GetRectangle(&rect));
+  EXPECT_EQ(rect.left, -10);
+  EXPECT_EQ(rect.right, 299);
+}
+
+// Names the one skin it knows.
+class SmartViewMapper : public MovenaGL::MGLObjectSavingMapper {
+ public:
+  const wchar_t *GetObjectName(MovenaGL::MGLObject *object) override { return object == skin ? L"skin.xml" : nullptr; }
+  SSystem::SObject *FindObjectByName(const wchar_t *name) override {
+    return known && std::wstring(name != nullptr ? name : L"") == L"skin.xml" ? skin : nullptr;
+  }
+  MovenaGL::MGLObject *skin = nullptr;
+  bool known = true;
+};
+
+TEST_F(SmartTextViewTest, TheSkinTravelsByTheMappersName) {
+  MovenaGL::MGLSkinManager skin;
+  SmartViewMapper mapper;
+  mapper.skin = &skin;
+  SSystem::SThread::SetLocalStorage(MovenaGL::MGLObjectSavingMapper::kStorageName, static_cast<SSystem::SObject *>(&mapper));
+  auto view = MakeView(100, 20);
+  view->SetSkin(&skin);
+  view->SetText(SSystem::SString(L"A"));
+  sprite_test::MemoryStream out;
+  ASSERT_EQ(view->SaveObject(&out.file), 0);
+  const std::vector<uint8_t> written = out.Written();
+  SSystem::SByteBuffer in;
+  for (bool known : {true, false}) {
+    mapper.known = known;
+    MGLSpriteSmartTextView back;
+    MovenaGL::MGLSkinManager before;
+    back.SetSkin(&before);
+    sprite_test::LoadStream(&in, written);
+    ASSERT_EQ(back.LoadObject(&in), 0);
+    EXPECT_EQ(back.GetSkin(), known ? &skin : nullptr) << known;
+  }
+  SSystem::SThread::SetLocalStorage(MovenaGL::MGLObjectSavingMapper::kStorageName, nullptr);
+  // Without a mapper the skin stays as it was.
+  MGLSpriteSmartTextView kept;
+  MovenaGL::MGLSkinManager own;
+  kept.SetSkin(&own);
+  sprite_test::LoadStream(&in, written);
+  ASSERT_EQ(kept.LoadObject(&in), 0);
+  EXPECT_EQ(kept.GetSkin(), &own);
 }
 
 }  // namespace

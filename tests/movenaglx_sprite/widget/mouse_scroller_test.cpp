@@ -39,6 +39,14 @@ class ScrollerListenerDouble : public MovenaGL::MGLSpriteMouseScrollerListener {
     return false;
   }
   void OnScrolled(MGLSprite *) override { log.push_back("scrolled"); }
+  bool OnMouseMove(MGLSprite *, uint64_t, double, double) override {
+    log.push_back("move");
+    return true;
+  }
+  bool OnMouseWheel(MGLSprite *, int32_t, uint64_t, double, double) override {
+    log.push_back("wheel");
+    return false;
+  }
 };
 
 class ScrollPosRecorder : public MGLSprite {
@@ -168,6 +176,82 @@ TEST_F(MouseScroller, PressFirstLeavesPressesOnChildrenAlone) {
   EXPECT_TRUE(scroller_->IsDragging());
   EXPECT_TRUE(scroller_->OnButtonDown(sprite_, 0x10000, 50, 50) == false) << "the right button is forwarded";
   sprite_->RemoveAllChildren();
+}
+
+// A sprite that records the press and leave the scroller passes on to it.
+class PressRecorder : public MGLSprite {
+ public:
+  std::vector<std::pair<std::string, uint64_t>> calls;
+  bool OnButtonDown(double x, double y, uint64_t flags) override {
+    calls.emplace_back("down", flags);
+    return MGLSprite::OnButtonDown(x, y, flags);
+  }
+  void OnMouseLeave(uint64_t flags) override {
+    calls.emplace_back("leave", flags);
+    MGLSprite::OnMouseLeave(flags);
+  }
+};
+
+TEST_F(MouseScroller, PressFirstHandsThePressOnAndTakesItBackOnceItTravels) {
+  auto *sprite = new PressRecorder();
+  parent_.AddOwnedChild(sprite);
+  scroller_->SetPressFirst(true);
+  struct {
+    double travel;
+    std::vector<std::string> sprite, listener;
+  } const rows[] = {
+      {10, {"down"}, {"scrolled", "down", "up"}},  // a click: the listener gets the press and release
+      {20, {"down", "leave"}, {"scrolled", "up"}},  // a drag: the children drop the press, no click
+  };
+  for (const auto &row : rows) {
+    sprite->calls.clear();
+    listener_.log.clear();
+    EXPECT_TRUE(scroller_->OnButtonDown(sprite, 0, 50, 50));
+    scroller_->OnMouseMove(sprite, 0, 50 + row.travel, 50);
+    scroller_->OnButtonUp(sprite, 0, 50 + row.travel, 50);
+    std::vector<std::string> seen;
+    for (const auto &[name, flags] : sprite->calls) {
+      seen.push_back(name);
+      EXPECT_NE(flags & 0x10000000u, 0u) << name << " at " << row.travel;
+    }
+    EXPECT_EQ(seen, row.sprite) << row.travel;
+    EXPECT_EQ(listener_.log, row.listener) << row.travel;
+  }
+}
+
+TEST_F(MouseScroller, EventsOutsideADragGoToTheListener) {
+  EXPECT_TRUE(scroller_->OnMouseMove(sprite_, 0, 5, 5)) << "the listener's answer";
+  EXPECT_TRUE(scroller_->OnMouseWheel(sprite_, 256, 0, 0, 0)) << "the wheel is always taken";
+  EXPECT_EQ(listener_.log, (std::vector<std::string>{"move", "wheel"}));
+  // The pointer leaving ends a drag: later moves are the listener's again.
+  EXPECT_TRUE(scroller_->AfterButtonDown(sprite_, 0, 0, 0));
+  scroller_->OnMouseLeave(sprite_, 0);
+  EXPECT_FALSE(scroller_->IsDragging());
+  listener_.log.clear();
+  scroller_->OnMouseMove(sprite_, 0, 9, 9);
+  EXPECT_EQ(listener_.log, (std::vector<std::string>{"move"}));
+}
+
+TEST_F(MouseScroller, TheGlideWaitsForTheReleaseAndStopsBelowHalfAPixel) {
+  scroller_->SetAxes(MGLSpriteMouseScroller::axisHorizontal);
+  scroller_->SetBounds(-1000, 0, 1000, 0);
+  scroller_->AfterButtonDown(sprite_, 0, 0, 0);
+  ruxal_test::FakeClock::AdvanceMs(10);
+  scroller_->OnMouseMove(sprite_, 0, 1, 0);  // 100 pixels a second
+  ruxal_test::FakeClock::AdvanceMs(500);
+  EXPECT_FALSE(scroller_->OnTimer(sprite_, 500));
+  EXPECT_DOUBLE_EQ(Position()[0], 1) << "no glide while the button is held";
+  scroller_->OnButtonUp(sprite_, 0, 1, 0);
+  ruxal_test::FakeClock::AdvanceMs(100);
+  scroller_->OnTimer(sprite_, 1000);
+  EXPECT_NEAR(scroller_->GetVelocityX(), 100 * std::pow(0.1, 0.1), 1e-9) << "timed from the release";
+  // A velocity that decays below half a pixel a second stops, and the target stays.
+  scroller_->SetVelocity(4, 0);
+  const double at = Position()[0];
+  ruxal_test::FakeClock::AdvanceMs(1000);
+  scroller_->OnTimer(sprite_, 1000);
+  EXPECT_EQ(scroller_->GetVelocityX(), 0);
+  EXPECT_DOUBLE_EQ(Position()[0], at);
 }
 
 TEST_F(MouseScroller, ScrollBarsGetTheRoundedScaledPosition) {

@@ -8,6 +8,7 @@
 #include "common/movenagl/font/mgl_font_face_table.h"
 #include "fonts/font_test_files.h"
 #include "platform/sdl/fonts/opentype_font.h"
+#include "system/file/s_memory_reference_file.h"
 #include "tests/system/log_capture.h"
 
 namespace {
@@ -114,6 +115,39 @@ TEST_F(OpenTypeRegistrationTest, NamesAndFamiliesAreRegisteredOnce) {
   // A font that prefers its own Cyrillic (the custom font) is registered under its name alone.
   EXPECT_TRUE(fonttest::RegisterHostFont(fonttest::TinyFontPath("tiny-bold.ttf"), L"Own", true).success);
   EXPECT_EQ(OpenTypeRegisteredFace(L"Tiny Bold Test"), nullptr);
+}
+
+// A file of 64 bytes whose reads answer as the test says: more than asked, or nothing.
+class FontReadDouble : public SSystem::SMemoryReferenceFile {
+ public:
+  FontReadDouble() : SSystem::SMemoryReferenceFile(bytes_, sizeof bytes_) {}
+  uint64_t Read(void *buffer, uint64_t count) override {
+    if (mode == 1) return count + 1;
+    if (mode == 2) return 0;
+    return SSystem::SMemoryReferenceFile::Read(buffer, count);
+  }
+  static int mode;
+
+ private:
+  uint8_t bytes_[64] = {};
+};
+int FontReadDouble::mode = 0;
+
+SSystem::SFileInterface *OpenFontReadDouble(const wchar_t *) { return new FontReadDouble; }
+
+TEST(OpenTypeFileReading, AReadThatAnswersMoreThanAskedOrNothingGivesNoBytes) {
+  for (int mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    FontReadDouble::mode = mode;
+    const auto bytes = kestrin::platform::sdl::ReadFontFile(L"font.ttf", &OpenFontReadDouble);
+    if (mode == 0) {
+      ASSERT_NE(bytes, nullptr);
+      EXPECT_EQ(bytes->size(), 64u);
+    } else {
+      EXPECT_EQ(bytes, nullptr);
+    }
+  }
+  FontReadDouble::mode = 0;
 }
 
 TEST_F(OpenTypeSizingTest, StylesAndTextScale) {

@@ -19,6 +19,7 @@
 #include "scene3d/composer/file/s3d_scene_records.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/composer/resource/s3d_resource_container.h"
+#include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/s3d_scene_composer.h"
 #include "system/file/file_confinement.h"
 #include "system/file/posix_io.h"
@@ -398,6 +399,25 @@ TEST_F(ExportFolder, ASaveSweepsTheStaleTemporariesOfItsTargetOnly) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, expected);
   EXPECT_EQ(withLive.size(), expected.size() + 1) << ::testing::PrintToString(withLive);
+}
+
+}  // namespace
+
+namespace {
+
+// A plain file's folder is its directory without the separator that ends it: the base
+// directory is that folder and the document's own base below it.
+TEST_F(ExportFolder, APlainFilesFolderEndsBeforeItsLastSeparator) {
+  for (const char *separator : {"/", "\\"}) {
+    SCOPED_TRACE(separator);
+    Put("scene.xml", "<scene assets_base_dir=\"sub\"/>");
+    MovenaGL::S3DCompositionManager manager;
+    S3DSceneComposer composer(&manager);
+    ASSERT_EQ(composer.LoadFile(Wide(folder_ + separator + "scene.xml").c_str()), 0u);
+    SSystem::SString base = composer.GetBaseDirectory();
+    const std::wstring text(base.GetWideCharArray() != nullptr ? base.GetWideCharArray() : L"");
+    EXPECT_EQ(text, Wide(folder_ + "\\sub")) << std::string(text.begin(), text.end());
+  }
 }
 
 }  // namespace

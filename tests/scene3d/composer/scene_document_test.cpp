@@ -295,6 +295,13 @@ TEST(SceneDocument, ACycleOfImportsEndsWithAnEntryWithoutComposer) {
   ASSERT_EQ(b->GetImportCount(), 1u);
   EXPECT_EQ(b->GetImportAt(0)->composer, nullptr);  // a.xml was still being read
   EXPECT_NE(b->FindCompositionInfo(L"B", true), nullptr);
+  // The search and the list go one import deep: b's compositions are not the top scene's.
+  EXPECT_NE(composer.FindCompositionInfo(L"A", true), nullptr);
+  EXPECT_EQ(composer.FindCompositionInfo(L"B", true), nullptr);
+  SSystem::SStringArray ids;
+  composer.ListCompositionIDs(ids, true);
+  ASSERT_EQ(ids.GetLength(), 1u);
+  EXPECT_STREQ(ids.items[0]->GetWideCharArray(), L"A");
 }
 
 TEST(SceneDocument, ACachedSceneReadAgainDoesNotImportItself) {

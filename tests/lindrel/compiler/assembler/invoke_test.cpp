@@ -6,6 +6,7 @@
 
 #include "lindrel/runtime/types/bvs_prototype_info.h"
 #include "tests/lindrel/compiler/statements/flow_fixture.h"
+#include "tests/lindrel/compiler/support/whole_program.h"
 
 using flowtest::FlowFixture;
 using flowtest::Hex;
@@ -54,6 +55,43 @@ TEST(AssemblerInvoke, CallsWithoutArgumentsAndFromUserRegisters) {
   EXPECT_EQ(code.substr(code.size() - 15), "9A 08 00 00 00 ");
 }
 
+TEST(AssemblerInvoke, ANativeFunctionIsASystemCall) {
+  FlowFixture f(true);
+  DeclareFunction(f, L"nat", L"void nat( )", BVSPrototypeInfo::kNative);
+  const std::string code = Block(f, {L"INVOKE nat"});
+  ASSERT_TRUE(f.c.errors.empty()) << f.c.FirstError();
+  BVSExecutionImageCompiler expected;
+  expected.EmitSyscall(L"nat");
+  const std::uint8_t* bytes = expected.GetCode().GetData();
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(code.substr(0, 3), Hex(std::vector<std::uint8_t>(bytes, bytes + 1))) << code;
+}
+
+// Whole programs whose naked "Apply" calls through INVOKE and stores the call's value in a
+// local; main traces what Apply returns.
+TEST(AssemblerInvoke, ProgramsCallThroughInvoke) {
+  struct Row {
+    const char* name;
+    const wchar_t* callee;  // the function called, then Apply's locals and its INVOKE line
+    const wchar_t* apply;
+    const char* traced;
+  } rows[] = {
+      {"a function pointer local is called through its register", L"Twice( Integer n ) naked\n\tReturn n * 2",
+       L"\tInteger (*)( Integer ) naked f := Twice\n\tInteger out := 0\n\tAssembler\n\tINVOKE f, 5\n", "10"},
+      {"a reference for a value parameter passes the value", L"Echo( Integer a ) naked\n\tReturn a",
+       L"\tInteger k := 7\n\tInteger& r := k\n\tInteger out := 0\n\tAssembler\n\tINVOKE Echo, r\n", "7"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const compilertest::ProgramRun run = compilertest::RunProgram(
+        std::wstring(L"Function Integer ") + row.callee + L"\nEndFunc\nFunction Integer Apply( ) naked\n" + row.apply +
+        L"\tstore out, r0\n\tEndAssembler\n\tReturn out\nEndFunc\n"
+        L"Function Integer main( String argument )\n\tTrace( Apply( ).Format( ) )\n\tReturn 0\nEndFunc\n");
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (std::vector<std::string>{row.traced}));
+  }
+}
+
 TEST(AssemblerInvoke, Refusals) {
   struct Case {
     const wchar_t* line;
@@ -67,11 +105,19 @@ TEST(AssemblerInvoke, Refusals) {
       {L"INVOKE m, 1, 2", "引数の数が一致しません"},
       {L"INVOKE m, 1.5, 1, 2", "引数型が一致しません"},  // the object is a pointer
       {L"INVOKE 5", "関数ポインタではありません"},
+      {L"INVOKE one, (Integer*) r20", "引数型が一致しません"},  // a pointer for an Integer
+      {L"INVOKE real, 1", "引数型が一致しません"},
+      {L"INVOKE pointer, (Real) r20", "引数型が一致しません"},
+      {L"INVOKE byReference, (Real) r20", "参照型引数に型が一致しません"},
   };
   for (const Case& k : cases) {
     FlowFixture f(true);
     DeclareFunction(f, L"g", L"Integer g( Integer a, Integer b, Integer c )");
     DeclareFunction(f, L"m", L"Integer m( Integer a, Integer b )", BVSPrototypeInfo::kMember);
+    DeclareFunction(f, L"one", L"void one( Integer a )");
+    DeclareFunction(f, L"real", L"void real( Real a )");
+    DeclareFunction(f, L"pointer", L"void pointer( Integer* a )");
+    DeclareFunction(f, L"byReference", L"void byReference( Integer& a )");
     f.c.RegisterGlobalName(L"gv", true, false, false);
     Block(f, {k.line});
     EXPECT_EQ(f.c.FirstError(), k.message) << NameToUTF8(k.line);
@@ -80,6 +126,17 @@ TEST(AssemblerInvoke, Refusals) {
   DeclareFunction(member, L"m", L"Integer m( Integer a, Integer b )", BVSPrototypeInfo::kMember);
   Block(member, {L"INVOKE m, r20, 1, 2"});  // the object pointer first
   EXPECT_TRUE(member.c.errors.empty()) << member.c.FirstError();
+  // What each kind of parameter takes.
+  for (const wchar_t* line : {L"INVOKE one, (Integer) r20", L"INVOKE real, (Real) r20", L"INVOKE pointer, (Integer*) r20",
+                              L"INVOKE byReference, (Integer*) r20", L"INVOKE byReference, r20"}) {
+    FlowFixture f(true);
+    DeclareFunction(f, L"one", L"void one( Integer a )");
+    DeclareFunction(f, L"real", L"void real( Real a )");
+    DeclareFunction(f, L"pointer", L"void pointer( Integer* a )");
+    DeclareFunction(f, L"byReference", L"void byReference( Integer& a )");
+    Block(f, {line});
+    EXPECT_TRUE(f.c.errors.empty()) << NameToUTF8(line) << ": " << f.c.FirstError();
+  }
 }
 
 TEST(AssemblerSymbols, ReturnInAMemberRestoresThisWithTheFrame) {

@@ -231,3 +231,97 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"2", "5", "9", "3", "7"})) << run.Describe();
 }
+
+// A typed Array passed by value is copied, and so are its elements: Structure elements whose
+// class declares an "operator :=" taking that class are refused, those without one copy, and a
+// reference parameter takes the Array itself.
+TEST(ConversionPrograms, ArraysOfStructuresCopyOnlyWithoutAnAssignOperator) {
+  struct Row {
+    const char* name;
+    const wchar_t* member;     // the structure's member function, if any
+    const wchar_t* parameter;  // the parameter's type
+    const char* error;         // null: compiles
+  } rows[] = {
+      {"an assign operator, by value", L"\tFunction Integer operator := ( S v )\n\t\tReturn 0\n\tEndFunc\n", L"Array<S>",
+       "S[]& から S[] へ型変換できません。"},
+      {"no assign operator, by value", L"", L"Array<S>", nullptr},
+      {"an assign operator, by reference", L"\tFunction Integer operator := ( S v )\n\t\tReturn 0\n\tEndFunc\n",
+       L"Array<S>&", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ProgramRun run = compilertest::RunProgram(std::wstring(L"Structure S\n\tInteger x\n") + row.member +
+                                                    L"EndStruct\nFunction Integer Take( " + row.parameter +
+                                                    L" p )\n\tReturn 0\nEndFunc\n"
+                                                    L"Function Integer main( String argument )\n\tArray<S> a\n"
+                                                    L"\tReturn Take( a )\nEndFunc\n");
+    if (row.error == nullptr) {
+      EXPECT_TRUE(run.Ok()) << run.Describe();
+    } else {
+      ASSERT_FALSE(run.errors.empty()) << run.Describe();
+      EXPECT_EQ(run.errors[0].message, row.error) << run.Describe();
+    }
+  }
+}
+
+// A value made an enumeration warns when it is a constant that names none of its values, or
+// no constant at all and of another class; the conversion goes on.
+TEST(ConversionPrograms, ValuesMadeEnumerationsWarnWhenTheyMayFitNone) {
+  struct Row {
+    const char* name;
+    const wchar_t* body;
+    const char* warning;  // null: none
+  } rows[] = {
+      {"a constant of none of its values", L"\tColor c := static_cast<Color>( 7 )\n", "Color 列挙型へ適合しない値の変換です"},
+      {"a constant of one of its values", L"\tColor c := static_cast<Color>( 2 )\n", nullptr},
+      {"an Integer variable", L"\tInteger k := 2\n\tColor c := k\n", "Color 列挙型へ定数値でないオブジェクトの変換です"},
+      {"a value of its own", L"\tColor b := Blue\n\tColor c := b\n", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ProgramRun run = compilertest::RunProgram(std::wstring(L"Enumerator Color <Integer>\n"
+                                                                 L"\tRed := 1, Green := 2, Blue := 3\nEndEnum\n"
+                                                                 L"Function Integer main( String argument )\n") +
+                                                    row.body + L"\tReturn 0\nEndFunc\n");
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    std::vector<std::string> warnings;
+    for (const auto& w : run.warnings) warnings.push_back(w.message);
+    EXPECT_EQ(warnings, row.warning != nullptr ? Lines{row.warning} : Lines{}) << run.Describe();
+  }
+}
+
+// An Integer made a Boolean is its truth (all bits set); a naked Box given for a Shape would
+// have to build a Shape, which naked code cannot.
+TEST(ConversionPrograms, IntegersBecomeTruthsAndNakedCodeBuildsNoParentObject) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer main( String argument )
+	Integer k := 5
+	Boolean b := k
+	Trace( b.Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"-1"})) << run.Describe();
+
+  const ProgramRun naked = compilertest::RunProgram(LR"(
+Class Naked Shape
+Public
+	Integer size
+EndClass
+Class Naked Box : Public Shape
+Public
+	Integer depth
+EndClass
+Function Integer Give( ) naked
+	Box b
+	Shape s := b
+	Return s.size
+EndFunc
+Function Integer main( String argument )
+	Return Give( )
+EndFunc
+)");
+  ASSERT_FALSE(naked.errors.empty()) << naked.Describe();
+  EXPECT_EQ(naked.errors[0].message, "naked モードでの型変換でオブジェクトの構築は出来ません") << naked.Describe();
+}

@@ -257,6 +257,12 @@ TEST(ConversionEntry, VoidAbstractAndIntegerToPointer) {
   ASSERT_EQ(naked.c.CompileCast(r, pointer, Constant(new BVSInteger(0)), 0), nullptr);
   EXPECT_EQ(naked.Code(), "90 10 F0 ");
   EXPECT_EQ(OperandLocation::ValueRegister(r), 16);
+
+  // Naked code has no abstract Reference, and a const array gives only a pointer to const.
+  EXPECT_STREQ(naked.c.CompileCast(r, Type(MakeTypeReference(nullptr)), five, 0), "naked モードで抽象型へ変換出来ません");
+  const BVSTypeInfo constArray = Type(ArrayOf(new BVSInteger), BVSTypeInfo::kNaked | BVSTypeInfo::kConst);
+  EXPECT_STREQ(naked.c.CompileCast(r, pointer, constArray, 0), "const な配列をポインタに変換出来ません");
+  EXPECT_EQ(naked.c.CompileCast(r, Type(MakeTypePointer(new BVSInteger, true)), constArray, 0), nullptr);
 }
 
 TEST(ConversionEntry, UntypedReferencesAndContainers) {
@@ -281,6 +287,40 @@ TEST(ConversionEntry, UntypedReferencesAndContainers) {
   strict.Mark();
   EXPECT_EQ(strict.c.CompileCast(r, integers, Type(MakeTypeReference(ArrayOf(new BVSInteger))), 0), nullptr);
   EXPECT_EQ(strict.Code(), "10 06 ");
+}
+
+TEST(ConversionEntry, DynamicCastsNeedAReferenceAndNoArray) {
+  const BVSTypeInfo integer = Type(new BVSInteger);
+  const BVSTypeInfo integerReference = Type(MakeTypeReference(new BVSInteger));
+  const BVSTypeInfo arrayReference = Type(MakeTypeReference(ArrayOf(new BVSInteger)));
+  struct Row {
+    const char* name;
+    bool naked;
+    const BVSTypeInfo& target;
+    const BVSTypeInfo& source;
+    std::uint32_t options;
+    const char* message;  // null: accepted
+  } rows[] = {
+      {"to a value", false, integer, integer, 0, "dynamic_cast は参照型で受け取らなければなりません。"},
+      {"to a value bound as a reference", false, integer, integer, BVSCompiler::ConvertAsReference, nullptr},
+      {"to an array", false, arrayReference, integer, 0, "配列型へ dynamic_cast することは出来ません。"},
+      {"from an array", false, integerReference, arrayReference, 0, "配列型を dynamic_cast することは出来ません。"},
+      {"in naked mode", true, integerReference, integer, 0, "naked モードで dynamic_cast することは出来ません"},
+      {"to a reference", false, integerReference, integer, 0, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Module m(row.naked);
+    BVSTypeInfo r;
+    const char* message = m.c.CompileCast(r, row.target, row.source, BVSCompiler::ConvertDynamic | row.options);
+    if (row.message == nullptr) {
+      EXPECT_EQ(message, nullptr);
+      EXPECT_EQ(m.Code().substr(0, 6), "10 05 ") << "the run-time check";
+    } else {
+      EXPECT_STREQ(message, row.message);
+      EXPECT_EQ(m.Code(), "");
+    }
+  }
 }
 
 TEST(ConversionEntry, NakedNumbersNarrowAndLooseFitsWarn) {

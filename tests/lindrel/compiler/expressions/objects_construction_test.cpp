@@ -7,6 +7,7 @@
 #include "lindrel/compiler/encoder/operand_location.h"
 #include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
 #include "tests/lindrel/compiler/expressions/objects_fixture.h"
 
@@ -282,4 +283,59 @@ TEST(Constructors, ConstructorWithAResultTypeStillCompilesWithAWarning) {
   EXPECT_EQ(f.c.warnings[0].message, "デフォルトの構築関数に返り値が定義されています。");
   // The call's value is dropped: the code ends with Free.
   EXPECT_EQ(f.Bytes().substr(f.Bytes().size() - 3), "01 ");
+}
+
+namespace {
+
+// A native class "N" whose one constructor takes a Real.
+BVSClassInfo* NativeWithRealConstructor(BVSExecutionImage& image) {
+  BVSClassInfo* native = AddClass(image, L"N", BVSClassInfo::kNative, 0);
+  AddMember(*native, L"N", false)->AddArgument(new BVSTypeInfo(0, new BVSReal(0)), L"v");
+  return native;
+}
+
+}  // namespace
+
+TEST(TemporaryObjects, ANativeClassTakesOneValueItsConstructorAccepts) {
+  struct Row {
+    const char* name;
+    const wchar_t* source;
+    const char* message;  // null: stored
+  } rows[] = {
+      {"a value the constructor takes", L"(5)", nullptr},
+      {"a value no constructor takes", L"(\"text\")", "N 型の適合する構築関数がみつかりません。"},
+      {"no closing parenthesis", L"(5", "'(' に対応する ')' が見つかりません。"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Fixture f(false);
+    BVSTypeInfo operand(0, new BVSStructure(NativeWithRealConstructor(f.image)));
+    BVSSourceStream stream(row.source);
+    const char* message = f.c.CompileTemporaryObject(operand, stream);
+    if (row.message == nullptr) {
+      EXPECT_EQ(message, nullptr);
+      EXPECT_EQ(f.Bytes().substr(f.Bytes().size() - 6), "03 FF ") << "the value stored into the new object";
+    } else {
+      EXPECT_STREQ(message, row.message);
+    }
+  }
+}
+
+TEST(Constructors, AConstructorCalledWithArgumentsThatHasAResultWarnsAndDropsIt) {
+  for (bool naked : {false, true}) {
+    SCOPED_TRACE(naked ? "naked" : "object");
+    Fixture f(naked);
+    f.OpenFunction(false);
+    BVSClassInfo* w = AddClass(f.image, L"W", naked ? BVSClassInfo::kNakedClass : 0, 8);
+    f.c.Output->AddClassName(L"W");
+    BVSClassInfo::MemberFunction* constructor = AddMember(*w, L"W", naked);
+    constructor->AddArgument(new BVSTypeInfo(0, new BVSInteger(0)), L"v");
+    constructor->SetResultType(BVSTypeInfo(0, new BVSInteger(0)));
+    BVSTypeInfo operand(0, new BVSStructure(w));
+    BVSSourceStream stream(L"(5)");
+    EXPECT_EQ(f.c.CompileTemporaryObject(operand, stream), nullptr) << f.c.FirstError();
+    ASSERT_EQ(f.c.warnings.size(), 1u);
+    EXPECT_EQ(f.c.warnings[0].message, "構築関数の返り値が定義されています。");
+    if (!naked) EXPECT_EQ(f.Bytes().substr(f.Bytes().size() - 3), "01 ") << "the result is freed";
+  }
 }

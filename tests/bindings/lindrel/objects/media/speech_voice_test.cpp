@@ -75,6 +75,12 @@ TEST(SpeechVoiceGenerator, ArgumentsNamesAndOperatorsAreChecked) {
   EXPECT_EQ(Text(CallMember(&generator, context, L"SetSpeakerVolume", {new BVSInteger(1)})),
             "関数の引数の数が一致しません。");
   EXPECT_EQ(Text(CallMember(&generator, context, L"Speak", {})), "Unknown SpeachVoiceGenerator method");
+  // The second arguments are read, and a value of no fitting kind fails the call.
+  BVSSpeachVoiceGenerator notAValue;
+  EXPECT_EQ(Text(CallMember(&generator, context, L"SetSpeakerVolume", {new BVSInteger(1), new BVSReference(&notAValue)})),
+            "実数型引数に不正な型のオブジェクトが渡されました。");
+  EXPECT_EQ(Text(CallMember(&generator, context, L"SetSpeakerMute", {new BVSInteger(1), new BVSReference(&notAValue)})),
+            "整数型引数に不正な型のオブジェクトが渡されました。");
   ObjectList list;
   list.Add(&generator);
   EXPECT_EQ(Text(generator.InvokeMemberFunction(&context, 9, list)), "Invalid SpeachVoiceGenerator method index");

@@ -114,4 +114,26 @@ TEST_F(SuperSpritePixels, ColourRasterAndShadingMatchTheGoldenPicture) {
   EXPECT_EQ(mismatches, 0);
 }
 
+// A hidden sprite draws nothing through any effect, and logs nothing.
+TEST_F(SuperSpritePixels, HiddenEffectSpritesLeaveTheTargetAlone) {
+  auto white = Place(4, {}, L"FilterWhite", 128);
+  auto raster = Place(36, {{L"nShakingWidth", 4}, {L"nMeshSize", 4}}, L"RasterScroll", 256);
+  auto shading = Place(68, {}, L"ShadingLight", 96);
+  auto target = NewImage(kWidth, kHeight);
+  MovenaGL::MGLPaintContext paint;
+  ASSERT_EQ(paint.AttachTargetImage(target.get(), nullptr, nullptr), 0);
+  paint.FillClearTarget(0xFF000000u, 0);
+  for (BVSSuperSprite *sprite : {white.get(), raster.get(), shading.get()}) {
+    sprite->GetNative()->SetVisible(false);
+    sprite->GetNative()->Draw(&paint, nullptr, -1);
+  }
+  paint.Finish();
+  paint.DetachTargetImage();
+  const std::vector<uint8_t> drawn = ReadRGBA(target.get());
+  std::vector<uint8_t> black;
+  for (uint32_t i = 0; i < kWidth * kHeight; ++i) black.insert(black.end(), {0, 0, 0, 255});
+  EXPECT_EQ(drawn, black);
+  EXPECT_EQ(log.All(), "");
+}
+
 }  // namespace

@@ -347,6 +347,13 @@ TEST_F(SuperSpriteTest, TheNativeSpriteStepsColourDegreesAndWidensTheRasterRecta
   for (int i = 0; i < 40; ++i) sprite->GetNative()->OnTimer(100);
   EXPECT_GE(sprite->colorEffect->GetDegree(), 512);
   EXPECT_LE(sprite->colorEffect->GetDegree(), 767);
+  // Past 767 the degree continues in 512..767 by its remainder: 700 + 3 x 16 = 748, + 2 x 16 = 780
+  // becomes 512 + 780 % 256.
+  sprite->colorEffect->SetDegree(700);
+  sprite->GetNative()->OnTimer(300);
+  EXPECT_EQ(sprite->colorEffect->GetDegree(), 748);
+  sprite->GetNative()->OnTimer(200);
+  EXPECT_EQ(sprite->colorEffect->GetDegree(), 512 + 780 % 256);
   // Without effect animation the degree drops to 0 at the next full interval.
   const int32_t before = sprite->colorEffect->GetDegree();
   ASSERT_EQ(Call(*sprite, L"ModifyAnimationFlags", {Int(0), Int(4)}).Integer(), 3);
