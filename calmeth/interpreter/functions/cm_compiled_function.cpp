@@ -2499,10 +2499,8 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
           if (node.how == kSharedIntegers) {
             const CMArray::IntegerWord word = shared.array->IntegerWordAt(static_cast<uint32_t>(at));
             if (word.word != nullptr) return LoadValueWord(*word.word);
-          } else if (const CMObject *element = shared.array->ElementAt(static_cast<uint32_t>(at));
-                     element != nullptr && element->GetKind() == kKindNumber &&
-                     !static_cast<const CMNumber *>(element)->IsIntegerForm()) {
-            return std::bit_cast<int64_t>(static_cast<const CMNumber *>(element)->GetDoubleValue());
+          } else if (const double *real = shared.array->RealWordAt(static_cast<uint32_t>(at)); real != nullptr) {
+            return std::bit_cast<int64_t>(LoadValueWord(*real));
           }
         }
         return SharedElementValue(node, at, frame);
@@ -2517,6 +2515,10 @@ int64_t CMCompiledFunction::SharedElementValue(const Node &node, int64_t at, int
   if (node.how == kSharedIntegers) {
     const CMArray::IntegerWord word = SharedIntegerAt(node.a, at, frame);
     return word.word != nullptr ? LoadValueWord(*word.word) : 0;
+  }
+  if (node.how == kSharedReals) {
+    const double *real = SharedRealAt(node.a, at, frame);
+    return real != nullptr ? std::bit_cast<int64_t>(LoadValueWord(*real)) : 0;
   }
   CMObject *element = SharedElement(node.a, at, frame);
   if (element == nullptr) return 0;
@@ -3103,6 +3105,22 @@ CMArray::IntegerWord CMCompiledFunction::SharedIntegerAt(int32_t slot, int64_t a
   return word;
 }
 
+double *CMCompiledFunction::SharedRealAt(int32_t slot, int64_t at, int64_t *frame) const {
+  const SharedArray &shared = shared_[frame[slot]];
+  // A double Number; an Integer stored into it gave it its 32-bit form: the walker's.
+  const auto position = static_cast<uint64_t>(at);
+  double *real = nullptr;
+  if (position <= shared.length) {
+    real = shared.array->RealWordAt(static_cast<uint32_t>(position));
+    if (real == nullptr && position < shared.length && shared.array->IsEmptyOrPast(static_cast<uint32_t>(position)) &&
+        shared.array->MakePosition(ctx_, static_cast<uint32_t>(position))) {
+      real = shared.array->RealWordAt(static_cast<uint32_t>(position));
+    }
+  }
+  if (real == nullptr) failed_ = true;
+  return real;
+}
+
 bool CMCompiledFunction::StoreShared(const Node &node, int64_t *frame) const {
   const int64_t value = Evaluate(node.c, frame);
   const int64_t at = failed_ ? 0 : Operand(node.b, frame);
@@ -3115,16 +3133,19 @@ bool CMCompiledFunction::StoreShared(const Node &node, int64_t *frame) const {
     StoreValueWord(*word.word, CMInteger::Narrow(value, word.kind));
     return true;
   }
+  if (node.how == kSharedReals) {
+    double *real = SharedRealAt(node.a, at, frame);
+    if (real == nullptr) return false;
+    KeepShared(static_cast<uint32_t>(frame[node.a]), static_cast<uint32_t>(at), std::bit_cast<int64_t>(LoadValueWord(*real)));
+    StoreValueWord(*real, std::bit_cast<double>(value));
+    return true;
+  }
   CMObject *element = SharedElement(node.a, at, frame);
   if (element == nullptr) return false;
+  // Truths.
   auto *number = static_cast<CMNumber *>(element);
-  KeepShared(static_cast<uint32_t>(frame[node.a]), static_cast<uint32_t>(at),
-             node.how == kSharedReals ? std::bit_cast<int64_t>(number->GetDoubleValue()) : number->GetIntegerValue());
-  if (node.how == kSharedReals) {
-    number->StoreDouble(std::bit_cast<double>(value));
-  } else {
-    number->StoreInt32(value != 0 ? 1 : 0);
-  }
+  KeepShared(static_cast<uint32_t>(frame[node.a]), static_cast<uint32_t>(at), number->GetIntegerValue());
+  number->StoreInt32(value != 0 ? 1 : 0);
   return true;
 }
 
@@ -3142,20 +3163,18 @@ void CMCompiledFunction::KeepShared(uint32_t array, uint32_t position, int64_t o
 void CMCompiledFunction::UndoChanges() {
   for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) {
     CMArray *array = shared_[undo->array].array;
-    if (!shared_[undo->array].reals && !shared_[undo->array].booleans) {
+    if (shared_[undo->array].reals) {
+      if (double *real = array->RealWordAt(undo->index)) StoreValueWord(*real, std::bit_cast<double>(undo->value));
+      continue;
+    }
+    if (!shared_[undo->array].booleans) {
       const CMArray::IntegerWord word = array->IntegerWordAt(undo->index);
       if (word.word != nullptr) StoreValueWord(*word.word, undo->value);
       continue;
     }
+    // Truths: Booleans in their integer form.
     CMObject *element = array->ElementAt(undo->index);
-    if (element == nullptr) continue;
-    if (shared_[undo->array].reals) {
-      static_cast<CMNumber *>(element)->StoreDouble(std::bit_cast<double>(undo->value));
-    } else if (element->GetKind() == kKindInteger) {
-      static_cast<CMInteger *>(element)->StoreNarrowed(undo->value);
-    } else {
-      static_cast<CMNumber *>(element)->StoreInt32(static_cast<int32_t>(undo->value));
-    }
+    if (element != nullptr) static_cast<CMNumber *>(element)->StoreInt32(static_cast<int32_t>(undo->value));
   }
   undo_.clear();
   // Positions made past the count the call found go again.

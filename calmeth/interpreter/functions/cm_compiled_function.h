@@ -654,6 +654,8 @@ class CMCompiledFunction {
   // The word of a handed array's Integer element as SharedElement finds it; null word (the
   // call failed) where that fails.
   CMArray::IntegerWord SharedIntegerAt(int32_t slot, int64_t at, int64_t *frame) const;
+  // The word of a handed double[]'s element in its double form, the same way.
+  double *SharedRealAt(int32_t slot, int64_t at, int64_t *frame) const;
   // Keeps the element's value before the call's first store into it.
   void KeepShared(uint32_t array, uint32_t position, int64_t old) const;
   bool StoreShared(const Node &node, int64_t *frame) const;

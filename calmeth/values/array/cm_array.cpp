@@ -8,6 +8,7 @@
 #include "calmeth/values/member/cm_script_owner.h"
 #include "calmeth/values/number/cm_integer.h"
 #include "calmeth/values/number/cm_integer_class.h"
+#include "calmeth/values/number/cm_number_class.h"
 #include "calmeth/values/object/cm_nesting_guard.h"
 #include "calmeth/values/object/cm_stored_value.h"
 #include "calmeth/values/object/cm_value_lock.h"
@@ -41,30 +42,44 @@ CMArray::~CMArray() {
   SSystem::RefundScriptHeap(uint64_t{capacity_} * SlotBytes());
 }
 
-uint64_t CMArray::SlotBytes() const { return sizeof(CMObject *) + (words_ != nullptr ? sizeof(int64_t) : 0); }
+uint64_t CMArray::SlotBytes() const { return sizeof(CMObject *) + (words_ != nullptr ? sizeof(BareWord) : 0); }
 
-int32_t CMArray::WordKindOf(CMClass *elementClass) {
-  auto *integers = elementClass != nullptr ? BSLCast<CMIntegerClass>(static_cast<SSystem::SObject *>(elementClass)) : nullptr;
-  return integers != nullptr ? CMInteger::CheckedKind(integers->GetIntegerKind()) : -1;
+void CMArray::NoteElementClass() {
+  auto *object = static_cast<SSystem::SObject *>(elementClass_);
+  auto *integers = elementClass_ != nullptr ? BSLCast<CMIntegerClass>(object) : nullptr;
+  wordKind_ = integers != nullptr ? CMInteger::CheckedKind(integers->GetIntegerKind()) : -1;
+  reals_ = elementClass_ != nullptr && BSLCast<CMNumberClass>(object) != nullptr;
+  storedClass_ = nullptr;
 }
 
 void CMArray::SetElementClass(CMClass *cls) {
-  // Bare words are Integers of the class they were stored under.
+  // Bare words are values of the classes they were stored under.
   BoxAll();
   elementClass_ = cls;
-  wordKind_ = WordKindOf(cls);
+  NoteElementClass();
 }
 
 CMObject *CMArray::NewBox(uint32_t index) const {
-  auto *box = new CMInteger(elementClass_);
-  box->Store(LoadValueWord(words_[index]), wordKind_);
+  const auto mark = static_cast<BareMark>(reinterpret_cast<uintptr_t>(elements_[index]));
+  if (mark == kBareInteger) {
+    auto *box = new CMInteger(elementClass_);
+    box->Store(LoadValueWord(words_[index].integer), wordKind_);
+    return box;
+  }
+  const bool stored = mark == kBareStoredDouble || mark == kBareStoredInt32;
+  auto *box = new CMNumber(stored ? LoadValueWord(storedClass_) : elementClass_);
+  if (mark == kBareDouble || mark == kBareStoredDouble) {
+    box->StoreDouble(LoadValueWord(words_[index].real));
+  } else {
+    box->StoreInt32(static_cast<int32_t>(LoadValueWord(words_[index].integer)));
+  }
   return box;
 }
 
 CMObject *CMArray::BoxAt(uint32_t index) const {
   CMValueLock lock;
   CMObject *element = elements_[index];
-  if (element != kBareElement) return element;
+  if (!IsBare(element)) return element;
   element = NewBox(index);
   StoreValueWord(elements_[index], element);
   return element;
@@ -73,7 +88,7 @@ CMObject *CMArray::BoxAt(uint32_t index) const {
 void CMArray::BoxAll() {
   if (words_ == nullptr) return;
   for (uint32_t i = 0; i < count_; ++i) {
-    if (LoadValueWord(elements_[i]) == kBareElement) BoxAt(i);
+    if (IsBare(LoadValueWord(elements_[i]))) BoxAt(i);
   }
 }
 
@@ -81,39 +96,63 @@ CMObject *CMArray::HeldAt(uint32_t index) const {
   CMValueLock lock;
   if (index >= count_) return nullptr;
   CMObject *element = elements_[index];
-  if (element == kBareElement) return NewBox(index);
+  if (IsBare(element)) return NewBox(index);
   CMObject::AddRef(element);
   return element;
 }
 
-bool CMArray::TakesBare(CMObject *value) const {
+CMArray::BareMark CMArray::TakesBare(CMObject *value, BareWord &word) {
+  if (value == nullptr || value->GetDeclarationFlags() != 0 || value->GetDeclarationNote() != nullptr) return kNotBare;
   // A plain Integer of the element class, as its conversion makes them.
-  return wordKind_ >= 0 && value != nullptr && value->GetKind() == kKindInteger &&
-         value->GetClassField() == elementClass_ && static_cast<CMInteger *>(value)->GetIntegerKind() == wordKind_ &&
-         value->GetDeclarationFlags() == 0 && value->GetDeclarationNote() == nullptr;
+  if (wordKind_ >= 0) {
+    if (value->GetKind() != kKindInteger || value->GetClassField() != elementClass_ ||
+        static_cast<CMInteger *>(value)->GetIntegerKind() != wordKind_) {
+      return kNotBare;
+    }
+    word.integer = static_cast<CMInteger *>(value)->GetValue();
+    return kBareInteger;
+  }
+  // A Number of the element class (a default) or of the one class conversions give.
+  if (!reals_ || value->GetKind() != kKindNumber) return kNotBare;
+  CMClass *cls = value->GetClassField();
+  const bool stored = cls != elementClass_;
+  if (stored) {
+    // Read and set as a value word: stores from two threads meet here.
+    CMClass *known = LoadValueWord(storedClass_);
+    if (cls == nullptr || (known != nullptr && cls != known)) return kNotBare;
+    if (known == nullptr) StoreValueWord(storedClass_, cls);
+  }
+  auto *number = static_cast<CMNumber *>(value);
+  if (number->IsIntegerForm()) {
+    word.integer = number->GetIntegerValue();
+    return stored ? kBareStoredInt32 : kBareInt32;
+  }
+  word.real = number->GetDoubleValue();
+  return stored ? kBareStoredDouble : kBareDouble;
 }
 
-bool CMArray::StoreBare(uint32_t at, int64_t word) {
+bool CMArray::StoreBare(uint32_t at, BareWord word, BareMark mark) {
   CMValueLock lock;
   if (at >= count_) {
     if (!Reserve(at + 1)) return false;
     StoreValueWord(count_, static_cast<uint32_t>(at + 1));
   }
   CMObject *element = elements_[at];
-  if (element != nullptr && element != kBareElement) return false;
-  StoreValueWord(words_[at], word);
-  StoreValueWord(elements_[at], kBareElement);
+  if (element != nullptr && !IsBare(element)) return false;
+  StoreValueWord(words_[at].integer, word.integer);
+  StoreValueWord(elements_[at], Mark(mark));
   return true;
 }
 
 bool CMArray::MakePosition(CMContext *ctx, uint32_t index) {
-  if (wordKind_ >= 0 && index < limit_ && index < SSystem::MaxScriptElements()) {
+  if (TakesWords() && index < limit_ && index < SSystem::MaxScriptElements()) {
     CMObject *value = elementClass_->NewDefaultValue(ctx);
     bool stored = false;
-    if (TakesBare(value)) {
+    BareWord word{};
+    if (const BareMark mark = TakesBare(value, word); mark != kNotBare) {
       CMValueLock lock;
       const bool empty = index >= count_ || elements_[index] == nullptr;
-      stored = empty && StoreBare(index, static_cast<CMInteger *>(value)->GetValue());
+      stored = empty && StoreBare(index, word, mark);
     }
     ctx->ReleaseObject(value);
     if (stored) return true;
@@ -131,7 +170,7 @@ void CMArray::DropElements() {
   for (uint32_t i = 0; i < n; ++i) {
     CMObject *value = elements_[i];
     elements_[i] = nullptr;
-    if (value != kBareElement) CMObject::ReleaseDirect(value);
+    if (!IsBare(value)) CMObject::ReleaseDirect(value);
   }
 }
 
@@ -140,24 +179,24 @@ bool CMArray::Reserve(uint32_t n) {
     SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kElements, SSystem::ScriptLanguage::kCalmeth);
     return false;
   }
-  if (wordKind_ >= 0 && words_ == nullptr && capacity_ != 0) {
-    // An element class of integers given to an array that has its table already.
-    if (!SSystem::ChargeScriptHeap(uint64_t{capacity_} * sizeof(int64_t), SSystem::ScriptLanguage::kCalmeth)) return false;
-    words_ = new int64_t[capacity_]();
+  if (TakesWords() && words_ == nullptr && capacity_ != 0) {
+    // An element class of bare words given to an array that has its table already.
+    if (!SSystem::ChargeScriptHeap(uint64_t{capacity_} * sizeof(BareWord), SSystem::ScriptLanguage::kCalmeth)) return false;
+    words_ = new BareWord[capacity_]();
   }
   if (n > capacity_) {
     const uint32_t capacity = CMScriptOwner::GrownCapacity(capacity_, n);
-    const bool words = wordKind_ >= 0 || words_ != nullptr;
+    const bool words = TakesWords() || words_ != nullptr;
     // The slots count against the script heap with every other value.
-    const uint64_t slotBytes = uint64_t{capacity - capacity_} * (sizeof(CMObject *) + (words ? sizeof(int64_t) : 0));
+    const uint64_t slotBytes = uint64_t{capacity - capacity_} * (sizeof(CMObject *) + (words ? sizeof(BareWord) : 0));
     if (!SSystem::ChargeScriptHeap(slotBytes, SSystem::ScriptLanguage::kCalmeth)) return false;
     auto **grown = new CMObject *[capacity]();
     if (count_ != 0) std::memcpy(grown, elements_, sizeof(CMObject *) * count_);
     delete[] elements_;
     elements_ = grown;
     if (words) {
-      auto *grownWords = new int64_t[capacity]();
-      if (count_ != 0 && words_ != nullptr) std::memcpy(grownWords, words_, sizeof(int64_t) * count_);
+      auto *grownWords = new BareWord[capacity]();
+      if (count_ != 0 && words_ != nullptr) std::memcpy(grownWords, words_, sizeof(BareWord) * count_);
       delete[] words_;
       words_ = grownWords;
     }
@@ -177,7 +216,7 @@ bool CMArray::SetLength(CMContext *ctx, uint32_t n) {
       return true;
     }
     for (uint32_t i = n; i < count_; ++i) {
-      if (elements_[i] != kBareElement) dropped.push_back(elements_[i]);
+      if (!IsBare(elements_[i])) dropped.push_back(elements_[i]);
     }
     std::memset(elements_ + n, 0, sizeof(CMObject *) * (count_ - n));
     StoreValueWord(count_, static_cast<uint32_t>(n));
@@ -192,7 +231,7 @@ bool CMArray::InsertSlot(uint32_t index) {
   const uint32_t p = index < count_ ? index : count_;
   if (count_ == UINT32_MAX || !Reserve(count_ + 1)) return false;
   std::memmove(elements_ + p + 1, elements_ + p, sizeof(CMObject *) * (count_ - p));
-  if (words_ != nullptr) std::memmove(words_ + p + 1, words_ + p, sizeof(int64_t) * (count_ - p));
+  if (words_ != nullptr) std::memmove(words_ + p + 1, words_ + p, sizeof(BareWord) * (count_ - p));
   elements_[p] = nullptr;
   StoreValueWord(count_, count_ + 1);
   return true;
@@ -202,9 +241,9 @@ CMObject *CMArray::RemoveAt(uint32_t index) {
   CMValueLock lock;
   if (index >= count_) return nullptr;
   CMObject *value = elements_[index];
-  if (value == kBareElement) value = NewBox(index);
+  if (IsBare(value)) value = NewBox(index);
   std::memmove(elements_ + index, elements_ + index + 1, sizeof(CMObject *) * (count_ - index - 1));
-  if (words_ != nullptr) std::memmove(words_ + index, words_ + index + 1, sizeof(int64_t) * (count_ - index - 1));
+  if (words_ != nullptr) std::memmove(words_ + index, words_ + index + 1, sizeof(BareWord) * (count_ - index - 1));
   StoreValueWord(count_, count_ - 1);
   elements_[count_] = nullptr;
   return value;
@@ -289,7 +328,7 @@ void CMArray::DumpText(SSystem::SFileInterface *file, int64_t depth, const wchar
 
 void CMArray::VisitHeld(CMHeldVisitor &visitor) {
   for (uint32_t i = 0; i < count_; ++i) {
-    if (elements_[i] != nullptr && elements_[i] != kBareElement) visitor.Held(elements_[i]);
+    if (elements_[i] != nullptr && !IsBare(elements_[i])) visitor.Held(elements_[i]);
   }
 }
 
@@ -311,7 +350,7 @@ void CMArray::ResetForReuse(CMContext *ctx) {
   for (uint32_t i = 0; i < n; ++i) {
     CMObject *element = elements[i];
     elements[i] = nullptr;
-    if (element != kBareElement) ctx->ReleaseObject(element);
+    if (!IsBare(element)) ctx->ReleaseObject(element);
   }
   if (!keep) delete[] elements;
   CMObject::ResetForReuse(ctx);
@@ -359,7 +398,7 @@ CMObject *CMArray::GetElement(CMContext *ctx, int32_t index) {
     CMValueLock lock;
     if (at < count_ && elements_[at] != nullptr) {
       // The script holds the element from here on: a bare one gets its object.
-      CMObject *element = elements_[at] == kBareElement ? BoxAt(static_cast<uint32_t>(at)) : elements_[at];
+      CMObject *element = IsBare(elements_[at]) ? BoxAt(static_cast<uint32_t>(at)) : elements_[at];
       element->AddRef();
       return element;
     }
@@ -394,7 +433,7 @@ bool CMArray::StoreAt(uint32_t at, CMObject *value, CMObject *&old) {
     if (!Reserve(at + 1)) return false;
     StoreValueWord(count_, static_cast<uint32_t>(at + 1));
   }
-  old = elements_[at] == kBareElement ? nullptr : elements_[at];
+  old = IsBare(elements_[at]) ? nullptr : elements_[at];
   StoreValueWord(elements_[at], value);
   CMObject::AddRef(value);
   return true;
@@ -419,9 +458,12 @@ CMObject *CMArray::SetElement(CMContext *ctx, int32_t index, CMObject *value) {
     value = converted;
   }
   value = StoredValueOf(ctx, value);
-  // A plain Integer into a position that holds no object stays a word; the converted value
+  // A plain value into a position that holds no object stays a word; the converted value
   // goes back to the caller as a stored one does.
-  if (TakesBare(value) && StoreBare(static_cast<uint32_t>(at), static_cast<CMInteger *>(value)->GetValue())) return value;
+  BareWord word{};
+  if (const BareMark mark = TakesBare(value, word); mark != kNotBare && StoreBare(static_cast<uint32_t>(at), word, mark)) {
+    return value;
+  }
   CMObject *old = nullptr;
   if (!StoreAt(static_cast<uint32_t>(at), value, old)) {
     ctx->ReleaseObject(value);
