@@ -56,5 +56,31 @@ TEST_F(CompiledArrayWords, RoundsOverAGlobalTable) {
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+
+// Loops over plain numbers: a fresh double[] filled with gaps, read past what was filled (the
+// reads make the positions), then changed by the walker; an int[] narrowed as it is filled.
+TEST_F(CompiledArrayWords, LoopsOverPlainNumbers) {
+  const struct {
+    const char *source;
+    const char *expected;
+  } cases[] = {
+      {"double[] a = new double[6]; for (int i = 0; i < 6; i += 2) a[i] = i * 0.5 + 0.25;\n"
+       "double s = 0.0; for (int i = 0; i < 6; i++) s = s + a[i] * 2.0;\n"
+       "a[1] = 3; a[3] += 0.5; a[4] = a[4] * 4.0; return \"\" + a + \" \" + s;",
+       "[0.25,3,1.25,0.5,9.,0.] 7.5"},
+      {"int[] b = new int[4]; for (int i = 0; i < 4; i++) b[i] = 2147483646 + i;\n"
+       "long t = 0; for (int i = 0; i < 4; i++) t = t + b[i]; b[0]++; return \"\" + b + \" \" + t;",
+       "[2147483647,2147483647,-2147483648,-2147483647] -2"},
+  };
+  for (const auto &c : cases) {
+    used_ = true;
+    kernels_ = true;
+    EXPECT_EQ(Run(c.source), c.expected) << c.source;
+    EXPECT_GT(machine_->GetMainContext()->GetCompiledLoopCount(), 0u) << c.source;
+    kernels_ = false;
+    EXPECT_EQ(Run(c.source), c.expected) << "walked: " << c.source;
+  }
+}
+
 }  // namespace
 }  // namespace CalmethTest

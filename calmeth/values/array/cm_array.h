@@ -65,6 +65,11 @@ class CMArray : public CMObject {
     auto *number = static_cast<CMNumber *>(element);
     return number->IsIntegerForm() ? nullptr : const_cast<double *>(number->DoubleWord());
   }
+  // The position's object, null for an empty or bare one or one beyond the count.
+  CMObject *ObjectAt(uint32_t index) const {
+    CMObject *element = index < count_ ? LoadValueWord(elements_[index]) : nullptr;
+    return IsBare(element) ? nullptr : element;
+  }
   bool IsEmptyOrPast(uint32_t index) const { return index >= count_ || LoadValueWord(elements_[index]) == nullptr; }
   // Makes an empty position, or one past the count within the limit, as the walker's read
   // makes it (its class's default), bare where it can be; false (nothing raised) where that
