@@ -58,7 +58,8 @@ TEST_F(CompiledArrayWords, RoundsOverAGlobalTable) {
 
 
 // Loops over plain numbers: a fresh double[] filled with gaps, read past what was filled (the
-// reads make the positions), then changed by the walker; an int[] narrowed as it is filled.
+// reads make the positions), then changed by the walker; an int[] narrowed as it is filled;
+// the classes of elements made and pushed.
 TEST_F(CompiledArrayWords, LoopsOverPlainNumbers) {
   const struct {
     const char *source;
@@ -71,6 +72,13 @@ TEST_F(CompiledArrayWords, LoopsOverPlainNumbers) {
       {"int[] b = new int[4]; for (int i = 0; i < 4; i++) b[i] = 2147483646 + i;\n"
        "long t = 0; for (int i = 0; i < 4; i++) t = t + b[i]; b[0]++; return \"\" + b + \" \" + t;",
        "[2147483647,2147483647,-2147483648,-2147483647] -2"},
+      // An element keeps the class it was stored with: the element class's for a default, the
+      // Number class conversions give for a pushed one.
+      {"double[] a = new double[3]; a[0] = 2.5; double s = a[1]; a.push(7);\n"
+       "double[] b = new double[3]; for (int i = 0; i < 3; i++) b[i] = i * 0.5;\n"
+       "return \"\" + (a[0] instanceof double) + \",\" + (a[1] instanceof double) + \",\" + (a[0] instanceof Number) +"
+       " \",\" + (a[2] instanceof double) + \",\" + (b[1] instanceof double) + \",\" + (b[2] instanceof Number) + \",\" + a + b;",
+       "true,true,false,false,true,false,[2.5,0.,7][0.,0.5,1.]"},
   };
   for (const auto &c : cases) {
     used_ = true;
