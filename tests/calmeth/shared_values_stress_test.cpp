@@ -22,6 +22,11 @@ TEST(SharedValuesStress, TwoThreadsChangeOneValueWithoutLocking) {
        "return a.length() <= 8000 ? 0 : 2;"},
       {"array push and pop", "var a = [];", "a.push(i); if (i % 3 == 0) a.pop(); if (i % 50 == 0) { var text = \"\" + a; }",
        "return a.length() <= 8000 ? 0 : 2;"},
+      // Pushed elements kept as words, made objects by the other thread's reads and steps.
+      {"typed array words", "long[] w = new long[100000]; double[] d = new double[100000];",
+       "w.push(i); d.push(i * 0.5); if (i % 3 == 0) { w.pop(); d.shift(); } w[i % 50]++; d[i % 40] += 1.5;"
+       " var t = w[(i * 7) % 50]; if (i % 500 == 0) { var text = \"\" + w + d; }",
+       "return w.length() <= 8000 && d.length() <= 8000 ? 0 : 2;"},
       {"map put, remove and clear", "var m = new HashMap();",
        "m.put(\"k\" + (i % 300), \"v\" + i); if (i % 7 == 0) m.remove(\"k\" + (i % 50));"
        " if (i % 701 == 0) m.clear(); var v = m.get(\"k1\");",

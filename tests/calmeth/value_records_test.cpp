@@ -1,5 +1,7 @@
+#include <string>
 #include <vector>
 
+#include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/objects/cm_generic_object.h"
 #include "calmeth_fixture.h"
 #include "system/file/s_memory_reference_file.h"
@@ -56,6 +58,40 @@ TEST_F(ValueRecords, AnObjectOfScalarsAndTextsReadsBackTheSame) {
   EXPECT_EQ(Write(read), first);
   ctx_->ReleaseObject(read);
   ctx_->ReleaseObject(object);
+}
+
+// Typed arrays keep plain elements as bare words until one is asked for as an object: the
+// record is the one of the same array with every element an object, and reads back the same
+// values in the same forms.
+TEST_F(ValueRecords, ArraysOfWordsWriteTheirElementsAsObjects) {
+  const struct {
+    const wchar_t *cls;
+    const char *text;
+  } rows[] = {{L"long", "[-300000000,,9,7]"}, {L"int", "[-300000000,,9,7]"}, {L"double", "[-300000000,,2.5,7]"}};
+  for (const auto &[cls, text] : rows) {
+    auto make = [&] {
+      auto *array = static_cast<Calmeth::CMArray *>(ctx_->NewArray(8, machine_->FindClass(cls)));
+      ctx_->ReleaseObject(array->SetElement(ctx_, 0, ctx_->NewInteger(-300000000, 7)));
+      const bool reals = std::wstring(cls) == L"double";
+      ctx_->ReleaseObject(array->SetElement(ctx_, 2, reals ? ctx_->NewNumber(2.5) : ctx_->NewInteger(9, 3)));
+      ctx_->ReleaseObject(array->SetElement(ctx_, 3, ctx_->NewInteger(7, 7)));
+      return array;
+    };
+    Calmeth::CMArray *words = make();
+    Calmeth::CMArray *objects = make();
+    for (uint32_t i = 0; i < objects->GetElementCount(); ++i) objects->ElementAt(i);
+    const std::vector<uint8_t> record = Write(words);
+    EXPECT_EQ(record, Write(objects)) << cls;
+    CMObject *read = Read(record);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(Text(read), text) << "read back";
+    EXPECT_EQ(Text(words), text) << "as words";
+    EXPECT_EQ(ctx_->GetPendingException(), nullptr) << cls;
+    EXPECT_EQ(Write(read), record) << cls;
+    ctx_->ReleaseObject(read);
+    ctx_->ReleaseObject(words);
+    ctx_->ReleaseObject(objects);
+  }
 }
 
 TEST_F(ValueRecords, AnUnknownClassReadsAsNullAndTheNextMemberStillReads) {

@@ -425,7 +425,10 @@ void CMCompiledFunction::FinishChanges(bool undo) {
   FinishTextChanges(undo);
   if (undo) {
     for (auto change = memberUndo_.rbegin(); change != memberUndo_.rend(); ++change) {
-      if (change->real) {
+      if (change->element) {
+        const CMArray::IntegerWord word = static_cast<CMArray *>(change->member)->IntegerWordAt(change->position);
+        if (word.word != nullptr) StoreValueWord(*word.word, change->value);
+      } else if (change->real) {
         static_cast<CMNumber *>(change->member)->StoreDouble(std::bit_cast<double>(change->value));
       } else if (change->truth) {
         static_cast<CMNumber *>(change->member)->StoreInt32(static_cast<int32_t>(change->value));
@@ -1585,15 +1588,19 @@ int32_t CMCompiledFunction::NumberArrayOf(const Node &node) const {
   return place;
 }
 
-CMObject *CMCompiledFunction::MemberNumberAt(const Node &node, int64_t *frame) const {
-  const int64_t at = Operand(node.b, frame);
+int32_t CMCompiledFunction::MemberArrayPlace(const Node &node) const {
   // The cache's entry found here while it is this one's: the call that finds nothing needs
   // none of NumberArrayOf's steps.
   const MemberArrayCache &cache = memberArrays_;
-  const int32_t place = failed_                                          ? -1
-                        : cache.self == self_ && cache.member[0] == node.a ? 0
-                        : cache.self == self_ && cache.member[1] == node.a ? 1
-                                                                           : NumberArrayOf(node);
+  return failed_                                          ? -1
+         : cache.self == self_ && cache.member[0] == node.a ? 0
+         : cache.self == self_ && cache.member[1] == node.a ? 1
+                                                            : NumberArrayOf(node);
+}
+
+CMObject *CMCompiledFunction::MemberNumberAt(const Node &node, int64_t *frame) const {
+  const int64_t at = Operand(node.b, frame);
+  const int32_t place = MemberArrayPlace(node);
   CMObject *element = nullptr;
   if (place >= 0) {
     // The common case: an element made already within the bounds; else as the walker's read.
@@ -1603,6 +1610,25 @@ CMObject *CMCompiledFunction::MemberNumberAt(const Node &node, int64_t *frame) c
     if (element == nullptr) element = ObjectElementAt(array, at);
   }
   return PlainElement(element, node.how == 1);
+}
+
+CMArray::IntegerWord CMCompiledFunction::MemberIntegerAt(const Node &node, int64_t *frame, CMArray *&array,
+                                                         uint32_t &position) const {
+  const int64_t at = Operand(node.b, frame);
+  const int32_t place = MemberArrayPlace(node);
+  CMArray::IntegerWord word;
+  if (place >= 0) {
+    // The common case: an element made already within the bounds; else as the walker's read.
+    array = memberArrays_.array[place];
+    position = static_cast<uint32_t>(at);
+    if (static_cast<uint64_t>(at) < memberArrays_.length[place]) word = array->IntegerWordAt(position);
+    if (word.word == nullptr && static_cast<uint64_t>(at) < memberArrays_.length[place] &&
+        array->MakePosition(ctx_, position)) {
+      word = array->IntegerWordAt(position);
+    }
+  }
+  if (word.word == nullptr) failed_ = true;
+  return word;
 }
 
 CMObject *CMCompiledFunction::PlainElement(CMObject *element, bool truths) const {
@@ -1618,18 +1644,19 @@ CMObject *CMCompiledFunction::PlainElement(CMObject *element, bool truths) const
 
 bool CMCompiledFunction::StoreMemberNumber(const Node &node, int64_t *frame) const {
   const int64_t value = Evaluate(node.c, frame);
-  CMObject *element = failed_ ? nullptr : MemberNumberAt(node, frame);
-  if (element == nullptr) return false;
+  if (failed_) return false;
   if (node.how == 1) {
-    auto *truth = static_cast<CMNumber *>(element);
-    if (!KeepMember(truth, truth->GetIntegerValue(), true)) return false;
+    auto *truth = static_cast<CMNumber *>(MemberNumberAt(node, frame));
+    if (truth == nullptr || !KeepMember(truth, truth->GetIntegerValue(), true)) return false;
     truth->StoreInt32(value != 0 ? 1 : 0);
     return true;
   }
-  auto *integer = static_cast<CMInteger *>(element);
-  if (!KeepMember(integer, integer->GetValue(), false)) return false;
+  CMArray *array = nullptr;
+  uint32_t position = 0;
+  const CMArray::IntegerWord word = MemberIntegerAt(node, frame, array, position);
+  if (word.word == nullptr || !KeepElement(array, position, LoadValueWord(*word.word))) return false;
   // Narrowed to the element's kind, as an Integer's assignment narrows.
-  integer->StoreNarrowed(CMInteger::Narrow(value, integer->GetIntegerKind()));
+  StoreValueWord(*word.word, CMInteger::Narrow(value, word.kind));
   return true;
 }
 
@@ -1876,14 +1903,28 @@ int32_t CMCompiledFunction::ParseReferenceStore(CMCodeStream &stream, const Name
                           static_cast<int32_t>(otherCount_++), value));
 }
 
-bool CMCompiledFunction::KeepMember(CMObject *member, int64_t value, bool truth, bool real) const {
-  // A member stored again straight after has its first value kept already.
-  if (!undoLog_->empty() && undoLog_->back().member == member) return true;
+bool CMCompiledFunction::KeepElement(CMArray *array, uint32_t position, int64_t value) const {
+  // Kept by position: the element may be a bare word that moves as the array grows.
+  if (!undoLog_->empty() && undoLog_->back().member == array && undoLog_->back().element &&
+      undoLog_->back().position == position) {
+    return true;
+  }
   if (undoLog_->size() >= kMaxUndo) {
     failed_ = true;
     return false;
   }
-  undoLog_->push_back(MemberUndo{member, value, truth, real});
+  undoLog_->push_back(MemberUndo{.member = array, .value = value, .position = position, .element = true});
+  return true;
+}
+
+bool CMCompiledFunction::KeepMember(CMObject *member, int64_t value, bool truth, bool real) const {
+  // A member stored again straight after has its first value kept already.
+  if (!undoLog_->empty() && undoLog_->back().member == member && !undoLog_->back().element) return true;
+  if (undoLog_->size() >= kMaxUndo) {
+    failed_ = true;
+    return false;
+  }
+  undoLog_->push_back(MemberUndo{.member = member, .value = value, .truth = truth, .real = real});
   return true;
 }
 
@@ -2439,10 +2480,14 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
       return ApplyInteger(static_cast<CMArithmetic>(node.how), a, b);
     }
     case kMemberNumber: {
-      CMObject *element = MemberNumberAt(node, frame);
-      if (element == nullptr) return 0;
-      return node.how == 1 ? (static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0)
-                           : static_cast<CMInteger *>(element)->GetValue();
+      if (node.how == 1) {
+        CMObject *element = MemberNumberAt(node, frame);
+        return element != nullptr && static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0;
+      }
+      CMArray *array = nullptr;
+      uint32_t position = 0;
+      const CMArray::IntegerWord word = MemberIntegerAt(node, frame, array, position);
+      return word.word != nullptr ? LoadValueWord(*word.word) : 0;
     }
     case kElement:
       if (node.how == kSharedIntegers || node.how == kSharedReals) {
@@ -2451,14 +2496,11 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
         const int64_t at = Operand(node.b, frame);
         const SharedArray &shared = shared_[frame[node.a]];
         if (!failed_ && static_cast<uint64_t>(at) <= shared.length) {
-          const CMObject *element = shared.array->ElementAt(static_cast<uint32_t>(at));
           if (node.how == kSharedIntegers) {
-            if (element != nullptr && element->GetKind() == kKindInteger) {
-              return static_cast<const CMInteger *>(element)->GetValue();
-            }
-          } else if (element != nullptr && element->GetKind() == kKindNumber &&
-                     !static_cast<const CMNumber *>(element)->IsIntegerForm()) {
-            return std::bit_cast<int64_t>(static_cast<const CMNumber *>(element)->GetDoubleValue());
+            const CMArray::IntegerWord word = shared.array->IntegerWordAt(static_cast<uint32_t>(at));
+            if (word.word != nullptr) return LoadValueWord(*word.word);
+          } else if (const double *real = shared.array->RealWordAt(static_cast<uint32_t>(at)); real != nullptr) {
+            return std::bit_cast<int64_t>(LoadValueWord(*real));
           }
         }
         return SharedElementValue(node, at, frame);
@@ -2470,6 +2512,14 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
 
 int64_t CMCompiledFunction::SharedElementValue(const Node &node, int64_t at, int64_t *frame) const {
   if (failed_) return 0;
+  if (node.how == kSharedIntegers) {
+    const CMArray::IntegerWord word = SharedIntegerAt(node.a, at, frame);
+    return word.word != nullptr ? LoadValueWord(*word.word) : 0;
+  }
+  if (node.how == kSharedReals) {
+    const double *real = SharedRealAt(node.a, at, frame);
+    return real != nullptr ? std::bit_cast<int64_t>(LoadValueWord(*real)) : 0;
+  }
   CMObject *element = SharedElement(node.a, at, frame);
   if (element == nullptr) return 0;
   if (node.how == kSharedReals) return std::bit_cast<int64_t>(static_cast<CMNumber *>(element)->GetDoubleValue());
@@ -3039,47 +3089,92 @@ CMObject *CMCompiledFunction::SharedElement(int32_t slot, int64_t at, int64_t *f
   return PlainElement(element, shared.booleans);
 }
 
+CMArray::IntegerWord CMCompiledFunction::SharedIntegerAt(int32_t slot, int64_t at, int64_t *frame) const {
+  const SharedArray &shared = shared_[frame[slot]];
+  // The walker's bounds: past the length, or past the positions that can be made, raise.
+  const auto position = static_cast<uint64_t>(at);
+  CMArray::IntegerWord word;
+  if (position <= shared.length) {
+    word = shared.array->IntegerWordAt(static_cast<uint32_t>(position));
+    // Not made yet: made as the walker's read makes it, its class's default.
+    if (word.word == nullptr && position < shared.length && shared.array->MakePosition(ctx_, static_cast<uint32_t>(position))) {
+      word = shared.array->IntegerWordAt(static_cast<uint32_t>(position));
+    }
+  }
+  if (word.word == nullptr) failed_ = true;
+  return word;
+}
+
+double *CMCompiledFunction::SharedRealAt(int32_t slot, int64_t at, int64_t *frame) const {
+  const SharedArray &shared = shared_[frame[slot]];
+  // A double Number; an Integer stored into it gave it its 32-bit form: the walker's.
+  const auto position = static_cast<uint64_t>(at);
+  double *real = nullptr;
+  if (position <= shared.length) {
+    real = shared.array->RealWordAt(static_cast<uint32_t>(position));
+    if (real == nullptr && position < shared.length && shared.array->IsEmptyOrPast(static_cast<uint32_t>(position)) &&
+        shared.array->MakePosition(ctx_, static_cast<uint32_t>(position))) {
+      real = shared.array->RealWordAt(static_cast<uint32_t>(position));
+    }
+  }
+  if (real == nullptr) failed_ = true;
+  return real;
+}
+
 bool CMCompiledFunction::StoreShared(const Node &node, int64_t *frame) const {
   const int64_t value = Evaluate(node.c, frame);
   const int64_t at = failed_ ? 0 : Operand(node.b, frame);
-  CMObject *element = failed_ ? nullptr : SharedElement(node.a, at, frame);
+  if (failed_) return false;
+  if (node.how == kSharedIntegers) {
+    const CMArray::IntegerWord word = SharedIntegerAt(node.a, at, frame);
+    if (word.word == nullptr) return false;
+    KeepShared(static_cast<uint32_t>(frame[node.a]), static_cast<uint32_t>(at), LoadValueWord(*word.word));
+    // Narrowed to the element's kind, as an Integer's assignment narrows.
+    StoreValueWord(*word.word, CMInteger::Narrow(value, word.kind));
+    return true;
+  }
+  if (node.how == kSharedReals) {
+    double *real = SharedRealAt(node.a, at, frame);
+    if (real == nullptr) return false;
+    KeepShared(static_cast<uint32_t>(frame[node.a]), static_cast<uint32_t>(at), std::bit_cast<int64_t>(LoadValueWord(*real)));
+    StoreValueWord(*real, std::bit_cast<double>(value));
+    return true;
+  }
+  CMObject *element = SharedElement(node.a, at, frame);
   if (element == nullptr) return false;
-  const auto array = static_cast<uint32_t>(frame[node.a]);
+  // Truths.
+  auto *number = static_cast<CMNumber *>(element);
+  KeepShared(static_cast<uint32_t>(frame[node.a]), static_cast<uint32_t>(at), number->GetIntegerValue());
+  number->StoreInt32(value != 0 ? 1 : 0);
+  return true;
+}
+
+void CMCompiledFunction::KeepShared(uint32_t array, uint32_t position, int64_t old) const {
   SharedArray &shared = shared_[array];
-  const auto position = static_cast<uint32_t>(at);
   if (shared.changed.size() <= position / 64) shared.changed.resize(position / 64 + 1, 0);
   uint64_t &bits = shared.changed[position / 64];
   const uint64_t bit = uint64_t{1} << (position % 64);
   if ((bits & bit) == 0) {
     bits |= bit;
-    const int64_t old = node.how == kSharedReals ? std::bit_cast<int64_t>(static_cast<CMNumber *>(element)->GetDoubleValue())
-                        : node.how == kSharedBooleans ? static_cast<CMNumber *>(element)->GetIntegerValue()
-                                                      : static_cast<CMInteger *>(element)->GetValue();
     undo_.push_back(Undo{array, position, old});
   }
-  if (node.how == kSharedReals) {
-    static_cast<CMNumber *>(element)->StoreDouble(std::bit_cast<double>(value));
-  } else if (node.how == kSharedBooleans) {
-    static_cast<CMNumber *>(element)->StoreInt32(value != 0 ? 1 : 0);
-  } else {
-    // Narrowed to the element's kind, as an Integer's assignment narrows.
-    auto *integer = static_cast<CMInteger *>(element);
-    integer->Store(value, integer->GetIntegerKind());
-  }
-  return true;
 }
 
 void CMCompiledFunction::UndoChanges() {
   for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) {
-    CMObject *element = shared_[undo->array].array->ElementAt(undo->index);
-    if (element == nullptr) continue;
+    CMArray *array = shared_[undo->array].array;
     if (shared_[undo->array].reals) {
-      static_cast<CMNumber *>(element)->StoreDouble(std::bit_cast<double>(undo->value));
-    } else if (element->GetKind() == kKindInteger) {
-      static_cast<CMInteger *>(element)->StoreNarrowed(undo->value);
-    } else {
-      static_cast<CMNumber *>(element)->StoreInt32(static_cast<int32_t>(undo->value));
+      if (double *real = array->RealWordAt(undo->index)) StoreValueWord(*real, std::bit_cast<double>(undo->value));
+      continue;
     }
+    if (!shared_[undo->array].booleans) {
+      const CMArray::IntegerWord word = array->IntegerWordAt(undo->index);
+      if (word.word != nullptr) StoreValueWord(*word.word, undo->value);
+      continue;
+    }
+    // Truths: Booleans in their integer form.
+    CMObject *element = array->ElementAt(undo->index);
+    if (element != nullptr) static_cast<CMNumber *>(element)->StoreInt32(static_cast<int32_t>(undo->value));
   }
   undo_.clear();
   // Positions made past the count the call found go again.

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/number/cm_integer.h"
 
 namespace SSystem {
@@ -396,11 +397,15 @@ class CMCompiledFunction {
   bool KeepMember(CMObject *member, int64_t value, bool truth, bool real = false) const;
   // A member's value before a method's store, given back when the call cannot finish.
   struct MemberUndo {
-    CMObject *member;  // an Integer, a Boolean when truth, a double Number when real
+    CMObject *member;  // an Integer, a Boolean when truth, a double Number when real; the array when element
     int64_t value;
-    bool truth;
+    uint32_t position = 0;
+    bool truth = false;
     bool real = false;
+    bool element = false;  // an Integer element of the array member, by its position
   };
+  // Keeps an Integer element's value before a store; false (the call failed) past kMaxUndo.
+  bool KeepElement(CMArray *array, uint32_t position, int64_t value) const;
   static constexpr uint32_t kMaxSharedArrays = 8;
   // The class of a "return new C(...)", as the name found it when compiled (held, so that its
   // address means that class), its constructor's one overload and that compiled over the
@@ -646,6 +651,13 @@ class CMCompiledFunction {
   // A handed array's element as the walker's index reads it (made when not made yet), null
   // (the call failed) when the walker would raise or the element is not a plain one.
   CMObject *SharedElement(int32_t slot, int64_t at, int64_t *frame) const;
+  // The word of a handed array's Integer element as SharedElement finds it; null word (the
+  // call failed) where that fails.
+  CMArray::IntegerWord SharedIntegerAt(int32_t slot, int64_t at, int64_t *frame) const;
+  // The word of a handed double[]'s element in its double form, the same way.
+  double *SharedRealAt(int32_t slot, int64_t at, int64_t *frame) const;
+  // Keeps the element's value before the call's first store into it.
+  void KeepShared(uint32_t array, uint32_t position, int64_t old) const;
   bool StoreShared(const Node &node, int64_t *frame) const;
   // Gives every changed element of the handed arrays its value back, and their counts.
   void UndoChanges();
@@ -738,6 +750,11 @@ class CMCompiledFunction {
   // The element of a kMemberNumber or kMemberNumberStore as the walker's index reads it
   // (made when not made yet); null (the call failed) outside or for one not plain.
   CMObject *MemberNumberAt(const Node &node, int64_t *frame) const;
+  // The word of a kMemberNumber or kMemberNumberStore's Integer element the same way, its
+  // array and position given back; null word with the call failed.
+  CMArray::IntegerWord MemberIntegerAt(const Node &node, int64_t *frame, CMArray *&array, uint32_t &position) const;
+  // The member cache's place of the node's member, -1 (the call failed) for none.
+  int32_t MemberArrayPlace(const Node &node) const;
   bool StoreMemberNumber(const Node &node, int64_t *frame) const;
   // The element when it is a plain Integer (a Boolean in its integer form for truths); null
   // with the call failed.

@@ -244,7 +244,14 @@ void CMCompiledFunction::WholeSidesBeside(int32_t side, int32_t other) {
 }
 
 int64_t CMCompiledFunction::MixedSide(int32_t node, uint32_t sort, int64_t *frame, bool &whole) const {
-  const int64_t bits = Evaluate(node, frame);
+  // A variable read in either form, or another such operation, taken here without the
+  // evaluator's dispatch: the sides of a sum of squares are both.
+  const Node &side = nodes_[node];
+  if (side.op == kMixedRead && side.how == 2) {
+    whole = sort == 1 || (sort == 2 && frame[side.a + 1] != 0);
+    return frame[side.a];
+  }
+  const int64_t bits = side.op == kMixedArithmetic ? EvaluateMixed(side, frame) : Evaluate(node, frame);
   whole = sort == 1 || (sort == 2 && wholeResult_);
   return bits;
 }

@@ -138,8 +138,55 @@ CMObject *CMLoopKernel::ElementOf(int32_t array, int64_t index) const {
   // the positions the array has is made as the walker's read makes it, its class's default.
   if (static_cast<uint64_t>(index) > 0x7FFFFFFF) return nullptr;
   CMObject *element = arrays_[array]->ElementAt(static_cast<uint32_t>(index));
-  if (element == nullptr) element = MakeElement(array, static_cast<uint32_t>(index));
+  if (element == nullptr && MakeElement(array, static_cast<uint32_t>(index))) {
+    element = arrays_[array]->ElementAt(static_cast<uint32_t>(index));
+  }
   return element != nullptr && IsPlainElement(array, element) ? element : nullptr;
+}
+
+bool CMLoopKernel::ElementWord(int32_t array, int64_t index, int64_t &value, int32_t &kind) const {
+  if (static_cast<uint64_t>(index) > 0x7FFFFFFF) return false;
+  const auto at = static_cast<uint32_t>(index);
+  const CMArray *values = arrays_[array];
+  switch (elements_[array]) {
+    case Elements::kBooleans: {
+      CMObject *element = ElementOf(array, index);
+      if (element == nullptr) return false;
+      value = ElementValue(array, element);
+      return true;
+    }
+    case Elements::kDoubles: {
+      const double *real = values->RealWordAt(at);
+      if (real == nullptr && values->IsEmptyOrPast(at) && MakeElement(array, at)) real = values->RealWordAt(at);
+      if (real == nullptr) return false;
+      value = std::bit_cast<int64_t>(LoadValueWord(*real));
+      return true;
+    }
+    case Elements::kIntegers:
+    case Elements::kUntyped: break;
+  }
+  CMArray::IntegerWord word = values->IntegerWordAt(at);
+  if (word.word == nullptr && values->IsEmptyOrPast(at) && MakeElement(array, at)) word = values->IntegerWordAt(at);
+  if (word.word == nullptr) return false;
+  value = LoadValueWord(*word.word);
+  kind = word.kind;
+  return true;
+}
+
+void CMLoopKernel::StorePending(const Pending &pending) const {
+  CMArray *values = arrays_[pending.array];
+  const auto at = static_cast<uint32_t>(pending.index);
+  switch (elements_[pending.array]) {
+    case Elements::kBooleans: static_cast<CMNumber *>(pending.element)->StoreInt32(pending.value != 0 ? 1 : 0); return;
+    case Elements::kDoubles:
+      if (double *real = values->RealWordAt(at)) StoreValueWord(*real, std::bit_cast<double>(pending.value));
+      return;
+    case Elements::kIntegers:
+    case Elements::kUntyped: break;
+  }
+  if (const CMArray::IntegerWord word = values->IntegerWordAt(at); word.word != nullptr) {
+    StoreValueWord(*word.word, pending.value);
+  }
 }
 
 bool CMLoopKernel::IsPlainElement(int32_t array, CMObject *element) const {
@@ -154,17 +201,10 @@ bool CMLoopKernel::IsPlainElement(int32_t array, CMObject *element) const {
   return element->GetKind() == kKindInteger;
 }
 
-__attribute__((noinline)) CMObject *CMLoopKernel::MakeElement(int32_t array, uint32_t index) const {
+__attribute__((noinline)) bool CMLoopKernel::MakeElement(int32_t array, uint32_t index) const {
+  // Refused (memory): the walker's read raises it again.
   CMArray *values = arrays_[array];
-  if (index >= values->GetElementCount()) return nullptr;
-  CMObject *made = values->GetElement(ctx_, static_cast<int32_t>(index));
-  ctx_->ReleaseObject(made);  // the array holds it
-  if (ctx_->GetPendingException() != nullptr) {
-    // Refused (memory): the walker's read raises it again.
-    ctx_->ClearPendingException();
-    return nullptr;
-  }
-  return values->ElementAt(index);
+  return index < values->GetElementCount() && values->MakePosition(ctx_, index);
 }
 
 bool CMLoopKernel::IsUnmade(int32_t array, int64_t index) const {
@@ -182,24 +222,18 @@ int64_t CMLoopKernel::NarrowToElementKind(int32_t array, int64_t value) const {
 bool CMLoopKernel::MakePendingElements() {
   for (uint32_t i = 0; i < pendingCount_; ++i) {
     Pending &pending = pending_[i];
-    if (pending.element != nullptr) continue;
+    if (!pending.unmade) continue;
     const auto index = static_cast<uint32_t>(pending.index);
-    // An earlier store of the round may have made it.
-    CMObject *element = arrays_[pending.array]->ElementAt(index);
-    if (element == nullptr) {
-      ctx_->ReleaseObject(arrays_[pending.array]->GetElement(ctx_, static_cast<int32_t>(index)));
-      if (ctx_->GetPendingException() != nullptr) {
-        // Refused (memory): the walker's store raises it again.
-        ctx_->ClearPendingException();
-        return false;
-      }
-      element = arrays_[pending.array]->ElementAt(index);
-    }
-    if (element == nullptr || !IsPlainElement(pending.array, element)) return false;
-    pending.element = element;
-    if (elements_[pending.array] == Elements::kIntegers) {
-      pending.value = CMInteger::Narrow(pending.value, static_cast<CMInteger *>(element)->GetIntegerKind());
-    }
+    CMArray *values = arrays_[pending.array];
+    // An earlier store of the round may have made it; refused (memory), the walker's store
+    // raises it again.
+    if (values->IsEmptyOrPast(index) && !values->MakePosition(ctx_, index)) return false;
+    int64_t value = 0;
+    int32_t kind = 7;
+    if (!ElementWord(pending.array, pending.index, value, kind)) return false;
+    if (elements_[pending.array] == Elements::kBooleans) pending.element = values->ElementAt(index);
+    if (elements_[pending.array] == Elements::kIntegers) pending.value = CMInteger::Narrow(pending.value, kind);
+    pending.unmade = false;
   }
   return true;
 }
@@ -1262,13 +1296,11 @@ CMLoopKernel::Word CMLoopKernel::ElementStep(const CMLoopKernel &kernel, const N
       return out;
     }
   }
-  CMObject *element = kernel.ElementOf(node.a, index);
-  if (element == nullptr) {
+  int32_t kind = 7;
+  if (!kernel.ElementWord(node.a, index, out.i, kind)) {
     kernel.failed_ = true;
     out.i = 0;
-    return out;
   }
-  out.i = kernel.ElementValue(node.a, element);
   return out;
 }
 
@@ -1276,10 +1308,9 @@ CMLoopKernel::Word CMLoopKernel::DoubleElementStep(const CMLoopKernel &kernel, c
   // The common case inline: no store of the round waiting, a double made already.
   const int64_t index = kernel.Operand(node.b, node.wordB).i;
   if (kernel.pendingCount_ == 0 && static_cast<uint64_t>(index) <= 0x7FFFFFFF) {
-    const CMObject *element = kernel.arrays_[node.a]->ElementAt(static_cast<uint32_t>(index));
-    if (element != nullptr && element->GetKind() == kKindNumber && !static_cast<const CMNumber *>(element)->IsIntegerForm()) {
+    if (const double *real = kernel.arrays_[node.a]->RealWordAt(static_cast<uint32_t>(index)); real != nullptr) {
       Word out;
-      out.d = static_cast<const CMNumber *>(element)->GetDoubleValue();
+      out.d = LoadValueWord(*real);
       return out;
     }
   }
@@ -1570,21 +1601,23 @@ bool CMLoopKernel::RunRounds() {
         const int64_t index = Evaluate(store.index).i;
         if (failed_) return false;
         const bool unmade = IsUnmade(store.array, index);
-        CMObject *element = unmade ? nullptr : ElementOf(store.array, index);
-        if (element == nullptr) {
+        int64_t old = 0;
+        int32_t kind = 7;
+        if (unmade || !ElementWord(store.array, index, old, kind)) {
           // A fresh array's first fill: the element is made when the round is done, as the
           // walker's store makes it, and holds the value narrowed to its kind then.
           if (!unmade) return false;
           pendingElements = true;
           pending_[pendingCount_++] =
               Pending{store.array, index, nullptr,
-                      elements_[store.array] != Elements::kIntegers ? value.i : NarrowToElementKind(store.array, value.i)};
+                      elements_[store.array] != Elements::kIntegers ? value.i : NarrowToElementKind(store.array, value.i),
+                      true};
           continue;
         }
-        if ((element->GetDeclarationFlags() & kDeclConst) != 0) return false;
-        const int64_t stored = elements_[store.array] != Elements::kIntegers
-                                   ? value.i
-                                   : CMInteger::Narrow(value.i, static_cast<CMInteger *>(element)->GetIntegerKind());
+        // A bare element is a plain value, never const.
+        CMObject *element = arrays_[store.array]->ObjectAt(static_cast<uint32_t>(index));
+        if (element != nullptr && (element->GetDeclarationFlags() & kDeclConst) != 0) return false;
+        const int64_t stored = elements_[store.array] != Elements::kIntegers ? value.i : CMInteger::Narrow(value.i, kind);
         pending_[pendingCount_++] = Pending{store.array, index, element, stored};
         continue;
       }
@@ -1606,18 +1639,7 @@ bool CMLoopKernel::RunRounds() {
     for (uint32_t k = 0; k < numberCount; ++k) {
       if (registers_[numberRegisters[k]].written) numbers[k]->StoreDouble(values_[numberRegisters[k]].d);
     }
-    for (uint32_t i = 0; i < pendingCount_; ++i) {
-      switch (elements_[pending_[i].array]) {
-        case Elements::kBooleans:
-          static_cast<CMNumber *>(pending_[i].element)->StoreInt32(pending_[i].value != 0 ? 1 : 0);
-          break;
-        case Elements::kDoubles:
-          static_cast<CMNumber *>(pending_[i].element)->StoreDouble(std::bit_cast<double>(pending_[i].value));
-          break;
-        case Elements::kIntegers:
-        case Elements::kUntyped: static_cast<CMInteger *>(pending_[i].element)->StoreNarrowed(pending_[i].value); break;
-      }
-    }
+    for (uint32_t i = 0; i < pendingCount_; ++i) StorePending(pending_[i]);
   }
 }
 

@@ -140,11 +140,14 @@ class CMLoopKernel {
     int32_t guard = -1;  // the guard this store runs under, -1 for none
   };
   // An element store of the round in progress, made when the round completes.
+  // The element is found again by its position when the round is done (an Integer's or a
+  // double's word moves as its array grows); a truth's is held.
   struct Pending {
     int32_t array;
     int64_t index;
-    CMObject *element;
+    CMObject *element;  // a Boolean's, once found
     int64_t value;
+    bool unmade = false;  // made when the round is done
   };
   struct Local {
     const wchar_t *name;
@@ -239,9 +242,15 @@ class CMLoopKernel {
   // elements made or the element is no plain one of its kind (a Number in its 32-bit form
   // changes form as it is used); then the round is not the kernel's.
   CMObject *ElementOf(int32_t array, int64_t index) const;
-  // A position of the array's not made yet, made as the walker's read makes it; null past the
-  // positions or when refused.
-  CMObject *MakeElement(int32_t array, uint32_t index) const;
+  // The element's word as ElementOf finds it (an Integer's value, a Boolean's 0 or 1, a
+  // double's bits) and an Integer's kind; false where ElementOf gives null. A bare element
+  // stays bare.
+  bool ElementWord(int32_t array, int64_t index, int64_t &value, int32_t &kind) const;
+  // A position of the array's not made yet, made as the walker's read makes it; false past
+  // the positions or when refused.
+  bool MakeElement(int32_t array, uint32_t index) const;
+  // Stores a waiting element store of a finished round.
+  void StorePending(const Pending &pending) const;
   // Whether a store may make the element at the index: a position the array has (within its
   // length and the element limit) that it has not made yet.
   bool IsUnmade(int32_t array, int64_t index) const;
