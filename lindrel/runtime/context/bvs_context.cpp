@@ -24,11 +24,7 @@ const char BVSContext::kRealArgument[] = "実数型引数に不正な型のオ�
 const char BVSContext::kStringArgument[] = "文字列型引数に不正な型のオブジェクトが渡されました。";
 
 BVSContext::ETemporaryStack::~ETemporaryStack() {
-  while (!objects_.empty()) {
-    BVSObject *last = objects_.back();
-    objects_.pop_back();
-    delete last;
-  }
+  while (BVSObject *last = Take()) delete last;
 }
 
 
@@ -108,7 +104,6 @@ const char *BVSContext::InitializeContext(BVSExecutionImage *bound, bool runGlob
   ip = 0;
   SetExecutionState(kHalt);
   errorText = "";
-  for (auto *pool : pools) pool->Reserve(ETemporaryStack::kLimit);
   CreateMissingEvents();
   if (!runGlobals) {
     if (stackSegmentTag == 0) TakeSegmentEntry();

@@ -91,21 +91,18 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
     ETemporaryStack &operator=(const ETemporaryStack &) = delete;
 
     int32_t GetKind() const { return kind_; }
-    uint32_t GetCount() const { return static_cast<uint32_t>(objects_.size()); }
-    bool IsFull() const { return objects_.size() >= kLimit; }
+    uint32_t GetCount() const { return count_; }
+    bool IsFull() const { return count_ >= kLimit; }
     // The last object, removed; null when empty.
-    BVSObject *Take() {
-      if (objects_.empty()) return nullptr;
-      BVSObject *last = objects_.back();
-      objects_.pop_back();
-      return last;
-    }
-    void Push(BVSObject *object) { objects_.push_back(object); }
-    void Reserve(uint32_t count) { objects_.reserve(count); }
+    BVSObject *Take() { return count_ != 0 ? objects_[--count_] : nullptr; }
+    // Only while not full.
+    void Push(BVSObject *object) { objects_[count_++] = object; }
 
    private:
     int32_t kind_;
-    std::vector<BVSObject *> objects_;
+    // A fixed stack: a temporary is taken and given back a few times per instruction.
+    uint32_t count_ = 0;
+    BVSObject *objects_[kLimit] = {};
   };
   // Pools in their fixed order: reference, integer, real, string, pointer, pointer reference.
   enum PoolIndex {

@@ -1,5 +1,6 @@
 #include "lindrel/runtime/source/bvs_str_tag_array.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -41,6 +42,23 @@ const wchar_t *BVSStrTagArray::TextAt(int32_t sortedSlot) const {
 int BVSStrTagArray::AddTag(const wchar_t *text) {
   const uint32_t index = GetLength();
   if (index >= INT32_MAX || Add(const_cast<wchar_t *>(text)) == nullptr) return -1;
+  if (!InsertIntoIndex(index, text)) {
+    RemoveAt(index);  // keep both arrays in step
+    return -1;
+  }
+  return static_cast<int>(index);
+}
+
+int BVSStrTagArray::AddTagUnindexed(const wchar_t *text) {
+  const uint32_t index = GetLength();
+  if (index >= INT32_MAX) return -1;
+  if (sorted_.GetCapacity() <= index && sorted_.ReallocBuffer(std::max<uint32_t>(8, 2 * index)) == nullptr) {
+    return -1;
+  }
+  return Add(const_cast<wchar_t *>(text)) != nullptr ? static_cast<int>(index) : -1;
+}
+
+bool BVSStrTagArray::InsertIntoIndex(uint32_t index, const wchar_t *text) {
   // A null tag is indexed as the empty text, so lookups of "" find it.
   int32_t low = 0, high = static_cast<int32_t>(sorted_.GetLength()) - 1, at = 0;
   bool equal = false;
@@ -59,19 +77,18 @@ int BVSStrTagArray::AddTag(const wchar_t *text) {
     }
   }
   if (!equal) at = low;
-  if (!sorted_.InsertAt(static_cast<uint32_t>(at), static_cast<int>(index))) {
-    RemoveAt(index);  // keep both arrays in step
-    return -1;
-  }
+  if (!sorted_.InsertAt(static_cast<uint32_t>(at), static_cast<int>(index))) return false;
   firstUnits_ |= FirstUnitBit(text);
-  return static_cast<int>(index);
+  return true;
 }
 
 bool BVSStrTagArray::CopyIndexOf(const BVSStrTagArray &other) {
   ClearIndex();
   const uint32_t count = other.sorted_.GetLength();
   // A table emptied for reuse keeps its storage: most copies fit in it.
-  if (count > sorted_.GetCapacity() && sorted_.ReallocBuffer(count) == nullptr) return false;
+  // Room for every entry's slot: entries added unindexed are indexed into it later.
+  const uint32_t room = std::max(count, GetLength());
+  if (room > sorted_.GetCapacity() && sorted_.ReallocBuffer(room) == nullptr) return false;
   for (uint32_t i = 0; i < count; ++i) sorted_.Add(other.sorted_.GetAt(i));
   firstUnits_ = other.firstUnits_;
   return true;

@@ -41,6 +41,14 @@ class BVSStrTagArray : public EPtrObjArray<wchar_t> {
 
  protected:
   const wchar_t *TextAt(int32_t sortedSlot) const;
+  // As AddTag, but the entry waits outside the sorted index until IndexPending: for a table
+  // filled far more often than searched. Its index slot is reserved now, so that indexing it
+  // later cannot fail. Every entry after the first unindexed one must be added this way.
+  int AddTagUnindexed(const wchar_t *text);
+  // Indexes the entries AddTagUnindexed left out, one after another as AddTag would have.
+  void IndexPending() {
+    for (uint32_t i = sorted_.GetLength(); i < GetLength(); ++i) InsertIntoIndex(i, GetAt(i));
+  }
   // Takes other's sorted index and first-unit bits, for a table that holds the same texts in
   // the same order. False when storage ran out (the index is then empty).
   bool CopyIndexOf(const BVSStrTagArray &other);
@@ -55,6 +63,9 @@ class BVSStrTagArray : public EPtrObjArray<wchar_t> {
     const auto unit = text != nullptr ? static_cast<uint32_t>(text[0]) : 0u;
     return uint64_t{1} << (unit & 63u);
   }
+
+  // Puts entry `index` (already stored) into the sorted index; false when storage ran out.
+  bool InsertIntoIndex(uint32_t index, const wchar_t *text);
 
   ENumArray<int> sorted_;
   // One bit for the first unit (modulo 64) of every text added since the index was last

@@ -32,6 +32,14 @@ class BVSStack : public BVSArray {
     // a frame whose parameters a remembered entry names. The table must be empty; false when
     // storage ran out (it is then empty again).
     bool AdoptNames(const EStackBlock &model);
+    // A block is named on every entry and searched by name far less often: its names wait
+    // for the sorted index until the first search (answers as the table's own). Every name
+    // goes in through these.
+    int AddTag(const wchar_t *text) { return AddTagUnindexed(text); }
+    int FindTag(const wchar_t *text) {
+      IndexPending();
+      return BVSStrTagArray::FindTag(text);
+    }
   };
 
   // Most name spaces that can be saved.

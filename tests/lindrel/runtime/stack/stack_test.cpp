@@ -9,6 +9,7 @@
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "system/memory/script_heap.h"
 #include "system/memory/script_limits.h"
+#include "lindrel/runtime/source/bvs_str_tag_array.h"
 #include "lindrel/runtime/stack/bvs_stack.h"
 #include "tests/lindrel/runtime/support/context_double.h"
 #include "tests/lindrel/runtime/support/member_call.h"
@@ -56,6 +57,42 @@ TEST(Stack, FramesLimitNameLookups) {
   EXPECT_STREQ(stack.ResolveElementName(&index, L"x"), "スタックに名前空間が存在しません。");
   EXPECT_STREQ(stack.AddNamedElement(nullptr, nullptr), "スタック上に名前空間が存在しません。");
   EXPECT_STREQ(stack.TrimToBlock(&context), "名前空間が存在しません。");
+}
+
+// A block indexes its names at its first search: each search, between additions, duplicates
+// and null names among them, finds what a table indexed at every addition finds, and a block
+// used again finds none of its earlier names.
+TEST(Stack, NameSearchesBetweenAdditionsFindWhatAnIndexedTableFinds) {
+  ContextDouble context;
+  BVSStack stack;
+  BVSStrTagArray indexed;
+  stack.PushBlock(context.FindNamedString(L"loop"));
+  const std::vector<std::vector<const wchar_t *>> rounds = {
+      {L"line", L"colon", L"name"}, {L"value", L"colon", nullptr, L"a"}, {L"zz", L"line"}};
+  const wchar_t *const searched[] = {L"line", L"colon", L"name", L"value", L"a", L"zz", L"", L"b", L"col"};
+  int64_t next = 0;
+  for (const auto &round : rounds) {
+    for (const wchar_t *text : round) {
+      const wchar_t *name = text != nullptr ? context.FindNamedString(text) : nullptr;
+      ASSERT_EQ(stack.AddNamedElement(name, new BVSInteger(next++)), nullptr);
+      indexed.AddTag(name);
+    }
+    for (const wchar_t *text : searched) {
+      int32_t index = -1;
+      const char *failed = stack.ResolveElementName(&index, text);
+      const int expected = indexed.FindTag(text);
+      EXPECT_EQ(failed == nullptr, expected >= 0) << "round " << next << ", name " << text;
+      if (expected >= 0) EXPECT_EQ(index, expected) << "round " << next << ", name " << text;
+    }
+  }
+  const wchar_t *name = nullptr;
+  ASSERT_EQ(stack.PopBlock(&name, &context), nullptr);
+  stack.PushBlock(context.FindNamedString(L"loop"));
+  ASSERT_EQ(stack.AddNamedElement(context.FindNamedString(L"colon"), new BVSInteger(7)), nullptr);
+  int32_t index = -1;
+  EXPECT_STREQ(stack.ResolveElementName(&index, L"line"), "スタック上に変数が見つかりませんでした。");
+  ASSERT_EQ(stack.ResolveElementName(&index, L"colon"), nullptr);
+  EXPECT_EQ(index, 0);
 }
 
 TEST(Stack, TrimAndNamedElementsKeepTheirPlaces) {
