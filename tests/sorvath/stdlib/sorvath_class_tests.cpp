@@ -59,6 +59,32 @@ TEST_F(SorvathMachineClass, CompiledTextsBecomeFunctionsOrNullWithTheirErrors) {
   EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 2) << second;
 }
 
+// A machine built from another shares its globals and functions, and keeps that machine's classes
+// while it lives, whatever the script does with the other machine.
+TEST_F(SorvathMachineClass, AMachineBuiltFromAnotherSharesItsGlobalsAndOutlivesIt) {
+  Spit("inc.sv", "long shared = 41;\nlong twice(long x) { return x * 2; }\n");
+  const struct {
+    const char *name;
+    const char *letGo;
+  } rows[] = {
+      {"reference kept", ""},
+      {"reference dropped", "a = null;"},
+      {"reference released", "a.release();"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto ran = Run(std::string(
+        "Sorvath a = new Sorvath(); int n = a.includeScript(\"ROOT/inc.sv\");"
+        "Sorvath b = new Sorvath(a);") + row.letGo +
+        "StringBuf e = new StringBuf(); Function<long()> f = b.compileAsInteger(\"twice(shared) + 1\", e);"
+        "Function<void()> g = b.compileAsVoid(\"shared = 5;\");"
+        "g(); Console.print(\"\" + n + \" \" + f() + \" [\" + e + \"] \");"
+        "Sorvath fresh = new Sorvath(); Console.print(\"\" + (fresh.compileAsInteger(\"shared\") == null));");
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, "0 11 [] 1");
+  }
+}
+
 TEST_F(SorvathMachineClass, MachinesThatIncludeThemselvesStopSixteenDeep) {
   Spit("self.sv",
        "Console.print(\".\"); Sorvath m = new Sorvath(); StringBuf e = new StringBuf();"
