@@ -2,7 +2,10 @@
 // compiled into functions, expression text out and constant text in.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -85,6 +88,25 @@ TEST_F(SorvathMachineClass, AMachineBuiltFromAnotherSharesItsGlobalsAndOutlivesI
   }
 }
 
+// A fresh machine looks for script files where the machine that made it looks: the tool's
+// include folders reach it.
+TEST_F(SorvathMachineClass, AFreshMachineSearchesTheFoldersOfItsMaker) {
+  ASSERT_EQ(mkdir((m_folder + "/lib").c_str(), 0700), 0);
+  Spit("lib/found.sv", "Console.print(\"found \");\n");
+  Spit("main.sv",
+       "Sorvath vm = new Sorvath(); StringBuf e = new StringBuf();"
+       "int n = vm.includeScript(\"found.sv\", e); Console.print(\"\" + n + \" [\" + e + \"]\");\n");
+  const std::string command = "SORVATH_INCLUDE_PATH='" + m_folder + "/lib' " + RUXAL_SORVATH_TOOL + " '" + m_folder +
+                              "/main.sv' </dev/null 2>&1";
+  FILE *pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char chunk[256];
+  for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
+  EXPECT_EQ(pclose(pipe), 0) << out;
+  EXPECT_EQ(out, "found 0 []");
+}
+
 TEST_F(SorvathMachineClass, MachinesThatIncludeThemselvesStopSixteenDeep) {
   Spit("self.sv",
        "Console.print(\".\"); Sorvath m = new Sorvath(); StringBuf e = new StringBuf();"
@@ -146,6 +168,7 @@ TEST(SorvathMachineStatics, ExpressAndEvalConstExprTurnObjectsIntoTextAndBack) {
       {"Sorvath.evalConstExpr(\"N\")", "40"},
       {"Sorvath.evalConstExpr(\"Math.abs(-3)\")", "3"},
       {"(Sorvath.evalConstExpr(\"g\") == null)", "1"},
+      {"Sorvath.evalConstExpr(\"\\\"ab\\\"\").getClass().toString() + Sorvath.evalConstExpr(\"\\\"ab\\\"\")", "Stringab"},
   };
   for (const Row &row : rows) {
     const auto ran = RunScript(std::string("const int N = 40;\nint g = 7;\nConsole.print(\"\" + ") + row.expression + ");");
