@@ -80,6 +80,15 @@ TEST_F(SorvathStdFiles, OpenModesCreateEmptyOrKeep) {
     ASSERT_NE(emptied, nullptr);
   }
   EXPECT_EQ(Slurp(m_folder + "/a/b/c.txt"), "");
+  // Permission bits in the mode make the new file's mode; its state reports them back.
+  {
+    auto own = files.OpenFile(In("own.txt").c_str(), LPureFile::modeWrite | LPureFile::modeCreateFlag | 0600);
+    ASSERT_NE(own, nullptr);
+  }
+  EXPECT_EQ(ModeOf(m_folder + "/own.txt"), 0600 & ~Umask());
+  LFileState state;
+  ASSERT_TRUE(files.QueryFileState(&state, In("own.txt").c_str()));
+  EXPECT_EQ(state.attributes, 0600u & ~Umask());
 }
 
 TEST_F(SorvathStdFiles, CreatingForReadingOnlyMakesTheFileAndKeepsAnOldOne) {
