@@ -65,15 +65,22 @@ TEST_F(SorvathStdFiles, OpenModesCreateEmptyOrKeep) {
   }
   EXPECT_EQ(Slurp(m_folder + "/a/b/c.txt"), "Jello");
   {
+    auto cut = files.OpenFile(In("a/b/c.txt").c_str(), LPureFile::modeReadWrite);
+    ASSERT_NE(cut, nullptr);
+    cut->Seek(3);
+    cut->Truncate();  // at the position, not at the start
+  }
+  EXPECT_EQ(Slurp(m_folder + "/a/b/c.txt"), "Jel");
+  {
     auto reader = files.OpenFile(In("a\\b\\c.txt").c_str(), 0);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->GetFilePath().Text(), In("a/b/c.txt"));
     EXPECT_EQ(reader->Write("x", 1), 0u);  // flags 0 read only
-    EXPECT_EQ(reader->GetLength(), 5);
+    EXPECT_EQ(reader->GetLength(), 3);
     char bytes[8] = {};
     reader->Seek(1);
-    EXPECT_EQ(reader->Read(bytes, sizeof bytes), 4u);
-    EXPECT_EQ(std::string(bytes), "ello");
+    EXPECT_EQ(reader->Read(bytes, sizeof bytes), 2u);
+    EXPECT_EQ(std::string(bytes), "el");
   }
   {
     auto emptied = files.OpenFile(In("a/b/c.txt").c_str(), LPureFile::modeWrite | LPureFile::modeCreateFlag);
