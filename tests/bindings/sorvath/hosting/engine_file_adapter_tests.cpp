@@ -124,12 +124,15 @@ TEST_F(EngineFileAsSorvath, BackAsAnEngineFileSeeksFromTheEndAndListsByState) {
   EXPECT_EQ(adapter.Seek(-4, SSystem::SeekEnd), 6u);
   EXPECT_EQ(adapter.GetPosition(), 6u);
   EXPECT_EQ(adapter.Seek(1, 7), 6u);  // an unknown origin moves nothing
+  EXPECT_EQ(adapter.Seek(-2, SSystem::SeekCurrent), 4u);
   EXPECT_EQ(adapter.SetEndOfFile(), 0);
 
   engine->folders = {L"sub", L"gone"};
-  engine->files = {L"x.svs"};
+  engine->files = {L"x.svs", L"bare"};
   engine->statuses[L"top/sub"] = SSystem::FileStatus{0x1, SSystem::FileAttributeDirectory, 0, {}, {}, {}};
   engine->statuses[L"top/x.svs"] = SSystem::FileStatus{0x3, 0x1A4, 10, {}, {}, {}};
+  // A state without attributes tells neither a file nor a folder: the name is left out.
+  engine->statuses[L"top/bare"] = SSystem::FileStatus{0x2, 0, 3, {}, {}, {}};
   SSystem::SStringArray folders;
   adapter.EnumerateDirectories(folders, L"top");
   ASSERT_EQ(folders.GetLength(), 1u);  // "gone" has no state
