@@ -119,6 +119,23 @@ TEST_F(EngineFileAsSorvath, ListsFoldersBeforeFilesAndQueriesStates) {
   EXPECT_TRUE(file->GetDirectory()->IsDirectory(U"dir"));
 }
 
+// The directory changes reach the engine object's own opener; its code 0 alone is success.
+TEST_F(EngineFileAsSorvath, ChangesGoToTheEngineObjectAndSucceedOnZero) {
+  Sorvath::LDirectory *directory = file->GetDirectory();
+  for (const int32_t answer : {0, 3}) {
+    SCOPED_TRACE(answer);
+    engine->answer = answer;
+    engine->changes.clear();
+    const bool expected = answer == 0;
+    EXPECT_EQ(directory->DeleteFile(U"a"), expected);
+    EXPECT_EQ(directory->RenameFile(U"old", U"new"), expected);
+    EXPECT_EQ(directory->CreateDirectory(U"made"), expected);
+    EXPECT_EQ(directory->DeleteDirectory(U"gone"), expected);
+    EXPECT_EQ(engine->changes,
+              (std::vector<std::wstring>{L"delete a", L"rename old new", L"mkdir made 0", L"rmdir gone"}));
+  }
+}
+
 TEST_F(EngineFileAsSorvath, BackAsAnEngineFileSeeksFromTheEndAndListsByState) {
   Sorvath::SSorvathFile adapter(file);
   EXPECT_EQ(adapter.Seek(-4, SSystem::SeekEnd), 6u);
