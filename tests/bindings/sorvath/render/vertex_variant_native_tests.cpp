@@ -168,5 +168,38 @@ TEST(SorvathVariantOfABuffer, AVertexBufferTakesTheVariantNativesForItsOwnPose) 
             Sorvath::GetEngineObjectAs<MovenaGL::S3DMaterial>(static_cast<Sorvath::LNativeObj *>(material)->GetNativeObject()));
 }
 
+// The material's users learn of a change from its listeners: the back switch, a layer set and
+// updateBuffer tell them; a layer index out of range changes nothing and tells nobody.
+TEST(SorvathMaterialNatives, ChangesMarkTheMaterialsListeners) {
+  NativeRig rig;
+  Sorvath::LObject *material = rig.Construct(U"RuxalTez4_Material_<init>");
+  auto *engine = Sorvath::GetEngineObjectAs<MovenaGL::S3DMaterial>(
+      static_cast<Sorvath::LNativeObj *>(material)->GetNativeObject());
+  ASSERT_NE(engine, nullptr);
+  auto *listener = new MovenaGL::S3DMaterialListener;
+  engine->AttachListener(listener);
+  const struct {
+    const char *name;
+    std::u32string_view native;
+    std::vector<uint64_t> args;
+    bool marks;
+  } rows[] = {
+      {"updateBuffer", U"RuxalTez4_Material_updateBuffer", {}, true},
+      {"enableBackAttr", U"RuxalTez4_Material_enableBackAttr", {1}, true},
+      {"setTexture", U"RuxalTez4_Material_setTexture", {0, 2, 7}, true},
+      {"setBackTexture", U"RuxalTez4_Material_setBackTexture", {0, 4, 7}, true},
+      {"setTexture past the layers", U"RuxalTez4_Material_setTexture", {0, 5, 7}, false},
+      {"getTextureType", U"RuxalTez4_Material_getTextureType", {2}, false},
+  };
+  for (const auto &row : rows) {
+    listener->modified = 0;
+    std::vector<uint64_t> words{R::Obj(material)};
+    words.insert(words.end(), row.args.begin(), row.args.end());
+    ASSERT_TRUE(rig.Call(row.native, words)) << row.name;
+    EXPECT_FALSE(rig.Raised()) << row.name;
+    EXPECT_EQ(listener->modified.load() != 0, row.marks) << row.name;
+  }
+}
+
 }  // namespace
 }  // namespace sorvath_render_test
