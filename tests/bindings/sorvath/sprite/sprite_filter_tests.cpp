@@ -44,6 +44,24 @@ TEST(SorvathSpriteFilters, SpritesReferToFiltersTheScriptOwns) {
   EXPECT_EQ(ran.out, "0 NullPointerException NullPointerException NullPointerException");
 }
 
+// The setters store what they read.
+TEST(SorvathSpriteFilters, OptionSettersStoreTheirArguments) {
+  const auto ran = RunSprites(
+      "RuxalTez4.SpriteFilterBlendAlpha blend = new RuxalTez4.SpriteFilterBlendAlpha();"
+      "RuxalTez4.SpriteFilterTone tone = new RuxalTez4.SpriteFilterTone();"
+      "RuxalTez4.SpriteFilterShadingOff shade = new RuxalTez4.SpriteFilterShadingOff();"
+      "void show(Object f) { Console.print(RuxalTez4Test.Rig.filterOptions(f) + \"|\"); }"
+      "show(blend); show(tone); show(shade);"
+      "blend.setAlphaParameter(512); tone.enableMorphing(false); shade.setTransitionOption(true, 0x80FF0000);"
+      "uint8* t = new uint8[256]; tone.setToneFilter(t, t, t, t, 6);"
+      "show(blend); show(tone); show(shade);"
+      "tone.enableMorphing(true); shade.setTransitionOption(false, 0); show(tone); show(shade);");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out,
+            "alpha 256|morph 1 flags 0|fade 0 wash 0|alpha 512|morph 0 flags 6|fade 1 wash 2164195328|"
+            "morph 1 flags 6|fade 0 wash 0|");
+}
+
 // A failed load takes the mask loaded before with it, as the filter's own loading does; a mask
 // the script attached stays in use.
 TEST(SorvathSpriteFilters, AFailedMaskLoadDropsTheLoadedMaskAndKeepsAnAttachedOne) {

@@ -14,6 +14,7 @@
 #include "common/movenagl/render/software/mgl_software_render_device.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter_blend_alpha.h"
+#include "common/movenaglx/sprite/filter/mglx_sprite_filter_shading_off.h"
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter_tone.h"
 #include "common/movenaglx/sprite/widget/mglx_sprite_list.h"
 #include "common/movenaglx/sprite/widget/mglx_sprite_scroll_bar.h"
@@ -110,6 +111,21 @@ SORVATH_NATIVE(RuxalTez4Test_Rig_alphaMaskWidth) {
   MovenaGL::MGLImageObject *mask = blend->GetAlphaImage();
   MovenaGL::MGLImageBufferInfo info{};
   context.SetResultInteger(mask == nullptr ? -1 : mask->GetImageInfo(&info) == 0 ? static_cast<int64_t>(info.width) : 0);
+}
+
+// filterOptions(filter): the options a filter's setters stored, as text ("" for no filter).
+SORVATH_NATIVE(RuxalTez4Test_Rig_filterOptions) {
+  Sorvath::LNativeArgs args(context);
+  std::shared_ptr<Sorvath::Object> held = args.Reader().NextNativeObject();
+  std::wstring text;
+  if (auto *blend = Sorvath::GetEngineObjectAs<MovenaGL::MGLSpriteFilterBlendAlpha>(held)) {
+    text = L"alpha " + std::to_wstring(blend->GetAlphaParameter());
+  } else if (auto *tone = Sorvath::GetEngineObjectAs<MovenaGL::MGLSpriteFilterTone>(held)) {
+    text = L"morph " + std::to_wstring(tone->IsMorphingEnabled()) + L" flags " + std::to_wstring(tone->GetToneFlags());
+  } else if (auto *shade = Sorvath::GetEngineObjectAs<MovenaGL::MGLSpriteFilterShadingOff>(held)) {
+    text = L"fade " + std::to_wstring(shade->GetTransitionOption()) + L" wash " + std::to_wstring(shade->GetWashColour());
+  }
+  Sorvath::ReturnString(context, text.c_str());
 }
 
 // frame(sprite, flags): one frame of the sprite as a window draws it (prepare, render on a
@@ -233,6 +249,7 @@ Sorvath::LNativeFuncEntry rigNatives[] = {
     {U"RuxalTez4Test_Rig_drawToList", &sorvath_func_RuxalTez4Test_Rig_drawToList, nullptr},
     {U"RuxalTez4Test_Rig_toneEntry", &sorvath_func_RuxalTez4Test_Rig_toneEntry, nullptr},
     {U"RuxalTez4Test_Rig_alphaMaskWidth", &sorvath_func_RuxalTez4Test_Rig_alphaMaskWidth, nullptr},
+    {U"RuxalTez4Test_Rig_filterOptions", &sorvath_func_RuxalTez4Test_Rig_filterOptions, nullptr},
     {U"RuxalTez4Test_Rig_tick", &sorvath_func_RuxalTez4Test_Rig_tick, nullptr},
     {U"RuxalTez4Test_Rig_newList", &sorvath_func_RuxalTez4Test_Rig_newList, nullptr},
     {U"RuxalTez4Test_Rig_newScrollBar", &sorvath_func_RuxalTez4Test_Rig_newScrollBar, nullptr},
