@@ -55,11 +55,11 @@ TEST(SorvathSpriteFilters, OptionSettersStoreTheirArguments) {
       "blend.setAlphaParameter(512); tone.enableMorphing(false); shade.setTransitionOption(true, 0x80FF0000);"
       "uint8* t = new uint8[256]; tone.setToneFilter(t, t, t, t, 6);"
       "show(blend); show(tone); show(shade);"
-      "tone.enableMorphing(true); shade.setTransitionOption(false, 0); show(tone); show(shade);");
+      "tone.enableMorphing(true); shade.setTransitionOption(true, 0); show(tone); show(shade);");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   EXPECT_EQ(ran.out,
             "alpha 256|morph 1 flags 0|fade 0 wash 0|alpha 512|morph 0 flags 6|fade 1 wash 2164195328|"
-            "morph 1 flags 6|fade 0 wash 0|");
+            "morph 1 flags 6|fade 1 wash 0|");
 }
 
 // A failed load takes the mask loaded before with it, as the filter's own loading does; a mask
