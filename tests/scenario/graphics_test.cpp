@@ -283,6 +283,8 @@ TEST_F(Graphics, MoveActionInterpolatesItsKeys) {
       {"relative transparency over 0", {key(0, 128, 0), key(0, 128, 10)}, 10, true, 1.0, 0, 0, 128},
       {"relative transparency over 128", {key(0, 128, 0), key(0, 128, 10)}, 10, true, 1.0, 128, 0, 192},
       {"relative transparency clamps", {key(0, 400, 0), key(0, 400, 10)}, 10, true, 1.0, -5, 0, 256},
+      {"a key of time 0 reached at once keeps the one before", {key(0, 0, 0), key(10, 0, 0), key(20, 0, 100)}, 100,
+       false, 0.0, 0, 0, 0},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -298,6 +300,51 @@ TEST_F(Graphics, MoveActionInterpolatesItsKeys) {
     EXPECT_EQ(record.nTransparency, row.transparency);
   }
   EXPECT_DOUBLE_EQ(SellundraGL::LayerMoveEasing(0.5, 0, 0), 0.5);
+  // The start slope shapes the beginning, the end slope the end.
+  EXPECT_DOUBLE_EQ(SellundraGL::LayerMoveEasing(0.5, 0, 2), 0.25);
+}
+
+// Every channel: an absolute move sets zoom, rotation and both filter parameters; a relative one
+// adds position and rotation, multiplies the zoom and leaves the filter parameters alone.
+TEST_F(Graphics, MoveActionChannelsSetOrStack) {
+  NGLLayerMoveKey from{};
+  from.parameters.zoomX = 1;
+  from.parameters.zoomY = 1;
+  NGLLayerMoveKey to{};
+  to.parameters = {10, 0, 3, 5, 20, 0, 100, 40};
+  to.time = 100;
+  to.startSlope = 1;
+  to.endSlope = 1;
+  for (const bool relative : {false, true}) {
+    SCOPED_TRACE(relative);
+    NGLGraphicsLayer::LayerMoveAction action;
+    action.keys = {from, to};
+    action.duration = 100;
+    action.relative = relative;
+    MGLSprite::Parameter record;
+    record.vDst[0] = 5;
+    record.vZoom[0] = 3;
+    record.vZoom[1] = 2;
+    record.zAngle = 10;
+    record.paramFilter = 7;
+    record.paramFilter2 = 8;
+    action.ApplyProgress(&record, 0.5);
+    if (!relative) {
+      EXPECT_DOUBLE_EQ(record.vDst[0], 5);
+      EXPECT_DOUBLE_EQ(record.vZoom[0], 2);
+      EXPECT_DOUBLE_EQ(record.vZoom[1], 3);
+      EXPECT_DOUBLE_EQ(record.zAngle, 10);
+      EXPECT_EQ(record.paramFilter, 50u);
+      EXPECT_EQ(record.paramFilter2, 20u);
+    } else {
+      EXPECT_DOUBLE_EQ(record.vDst[0], 10);
+      EXPECT_DOUBLE_EQ(record.vZoom[0], 6);
+      EXPECT_DOUBLE_EQ(record.vZoom[1], 6);
+      EXPECT_DOUBLE_EQ(record.zAngle, 20);
+      EXPECT_EQ(record.paramFilter, 7u);
+      EXPECT_EQ(record.paramFilter2, 8u);
+    }
+  }
 }
 
 TEST_F(Graphics, FreezesNestAndOtherOperationsKeepTheirDefaults) {
