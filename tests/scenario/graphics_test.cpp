@@ -430,11 +430,14 @@ TEST_F(Graphics, MoveActionSavedFormRoundTrips) {
   EXPECT_TRUE(typed->relative);
   // Cut short: the timing fields fail, what was read stays.
   SSystem::SSmartBuffer cut;
-  cut.Write("\x01\x00\x00\x00", 4);
+  cut.Write("\x01\x00\x00\x00\x00\x00\x00\x00", 8);  // the repeat mode and a clear delayed flag
   cut.Seek(0, SSystem::SeekBegin);
   NGLGraphicsLayer::LayerMoveAction partial;
+  partial.delayFlag = true;
   EXPECT_EQ(partial.LoadObject(&cut), 1);
   EXPECT_TRUE(partial.keys.empty());
+  EXPECT_EQ(partial.type, 1u);
+  EXPECT_TRUE(partial.delayFlag);  // taken only with the whole timing
 }
 
 TEST_F(Graphics, AttributesEvaluateInSorvathToo) {
