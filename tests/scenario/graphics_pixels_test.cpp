@@ -114,6 +114,9 @@ TEST_F(GraphicsPictures, BufferedLayerCrossFadesItsImages) {
   EXPECT_EQ(red->GetParameter().nTransparency, 0);  // flushed to the end of its fade first
   EXPECT_EQ(bg->GetChildCount(), 2u);
   EXPECT_EQ(bg->GetImageHolder(), blue);  // a file that does not load changes nothing
+  Step(50);
+  EXPECT_EQ(bg->GetOutgoingHolder(), red);  // still fading out: it stays
+  EXPECT_EQ(bg->GetChildCount(), 2u);
   Step(120);
   EXPECT_EQ(bg->GetOutgoingHolder(), nullptr);  // gone once its fade ended
   EXPECT_EQ(bg->GetChildCount(), 1u);

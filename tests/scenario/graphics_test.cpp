@@ -500,6 +500,37 @@ TEST_F(Graphics, ClonedMovingScreensMove) {
   EXPECT_GT(copy->GetParameter().vDst[0], before + 20);
 }
 
+// What a layer reports as its parameters: the held copy first, then the last pending key; a
+// held layer's copy follows what is applied. Once-moves anywhere below a layer keep it running.
+TEST_F(Graphics, LayersReportHeldParametersAndMovesBelowThem) {
+  NGLGraphicsLayer layer;
+  NGLLayerParameters held;
+  held.x = 1;
+  NGLLayerMoveKey pending{};
+  pending.parameters.x = 2;
+  layer.AddMoveKey(pending);
+  EXPECT_FLOAT_EQ(layer.GetCurrentParameters().x, 2.0f);
+  layer.SetHeld(held);
+  EXPECT_FLOAT_EQ(layer.GetCurrentParameters().x, 1.0f);
+  NGLLayerParameters applied;
+  applied.x = 3;
+  layer.SetLayerParameters(applied);
+  EXPECT_FLOAT_EQ(layer.GetCurrentParameters().x, 3.0f);
+
+  auto *child = new NGLGraphicsLayer;
+  auto *grandchild = new NGLGraphicsLayer;
+  layer.AddOwnedChild(child);
+  child->AddOwnedChild(grandchild);
+  auto *fade = new MovenaGL::MGLSpriteAction;
+  fade->SetTransparencyTo(grandchild, 256);
+  fade->duration = 100;
+  grandchild->AddAction(fade);
+  EXPECT_FALSE(layer.HasRunningMoves(false));
+  EXPECT_TRUE(layer.HasRunningMoves(true));
+  layer.FinishMoves(true, false);
+  EXPECT_FALSE(layer.HasRunningMoves(true));
+}
+
 TEST_F(Graphics, SavedLayersToleratePartsTheyDoNotKnow) {
   // A layer body whose style record is 40 bytes: 36 are read, 4 skipped, and reading goes on.
   NGLGraphicsLayer source;
@@ -523,6 +554,15 @@ TEST_F(Graphics, SavedLayersToleratePartsTheyDoNotKnow) {
   EXPECT_TRUE(loaded.IsHeld());
   EXPECT_FLOAT_EQ(loaded.GetHeldParameters().x, 12.0f);
   EXPECT_TRUE(loaded.GetMoveKeys().empty());
+  // Only the low bit of the saved held flag counts.
+  NGLGraphicsLayer twice;
+  SSystem::SSmartBuffer other;
+  ASSERT_EQ(source.MGLSprite::SaveObject(&other), 0);
+  const uint32_t fields[] = {0, 2};  // no style record, a held word of 2
+  other.Write(fields, sizeof(fields));
+  other.Seek(0, SSystem::SeekBegin);
+  EXPECT_EQ(twice.LoadObject(&other), 0);
+  EXPECT_FALSE(twice.IsHeld());
 
   // Saved screens of a broken state are skipped, not trusted.
   std::unique_ptr<SSystem::SXMLDocument> state = scenario_test::ParseXml(
