@@ -315,12 +315,20 @@ TEST_F(Graphics, MoveActionChannelsSetOrStack) {
   to.time = 100;
   to.startSlope = 1;
   to.endSlope = 1;
-  for (const bool relative : {false, true}) {
-    SCOPED_TRACE(relative);
+  const struct {
+    bool relative;
+    double x, zoomX, zoomY, angle;
+    uint32_t filter, filter2;
+  } rows[] = {
+      {false, 5, 2, 3, 10, 50, 20},
+      {true, 10, 6, 6, 20, 7, 8},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.relative);
     NGLGraphicsLayer::LayerMoveAction action;
     action.keys = {from, to};
     action.duration = 100;
-    action.relative = relative;
+    action.relative = row.relative;
     MGLSprite::Parameter record;
     record.vDst[0] = 5;
     record.vZoom[0] = 3;
@@ -329,21 +337,12 @@ TEST_F(Graphics, MoveActionChannelsSetOrStack) {
     record.paramFilter = 7;
     record.paramFilter2 = 8;
     action.ApplyProgress(&record, 0.5);
-    if (!relative) {
-      EXPECT_DOUBLE_EQ(record.vDst[0], 5);
-      EXPECT_DOUBLE_EQ(record.vZoom[0], 2);
-      EXPECT_DOUBLE_EQ(record.vZoom[1], 3);
-      EXPECT_DOUBLE_EQ(record.zAngle, 10);
-      EXPECT_EQ(record.paramFilter, 50u);
-      EXPECT_EQ(record.paramFilter2, 20u);
-    } else {
-      EXPECT_DOUBLE_EQ(record.vDst[0], 10);
-      EXPECT_DOUBLE_EQ(record.vZoom[0], 6);
-      EXPECT_DOUBLE_EQ(record.vZoom[1], 6);
-      EXPECT_DOUBLE_EQ(record.zAngle, 20);
-      EXPECT_EQ(record.paramFilter, 7u);
-      EXPECT_EQ(record.paramFilter2, 8u);
-    }
+    EXPECT_DOUBLE_EQ(record.vDst[0], row.x);
+    EXPECT_DOUBLE_EQ(record.vZoom[0], row.zoomX);
+    EXPECT_DOUBLE_EQ(record.vZoom[1], row.zoomY);
+    EXPECT_DOUBLE_EQ(record.zAngle, row.angle);
+    EXPECT_EQ(record.paramFilter, row.filter);
+    EXPECT_EQ(record.paramFilter2, row.filter2);
   }
 }
 
