@@ -16,6 +16,8 @@
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter_blend_alpha.h"
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter_shading_off.h"
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter_tone.h"
+#include "common/movenagl/render/context/s3d_render_context.h"
+#include "common/movenagl/render/software/mgl_software_render_device.h"
 #include "common/movenaglx/sprite/movie/mglx_sprite_movie.h"
 #include "scenario/graphics/ngl_graphics_layer.h"
 #include "scenario/graphics/ngl_graphics_processor.h"
@@ -147,6 +149,43 @@ TEST_F(Graphics, OnlyBufferedTypesTakeImageMemory) {
   const int64_t taken = MovenaGL::mglGetImageMemoryStatistics().bytes - before;
   EXPECT_GE(taken, oneBuffer);
   EXPECT_LT(taken, 2 * oneBuffer);
+}
+
+// The buffer a layer type asks for: the frame-buffer types flag the video-memory one and give
+// every device-drawn buffer a renderer; a buffer of the style's size is kept as it is.
+TEST_F(Graphics, LayerTypesMakeTheirBuffers) {
+  MovenaGL::MGLSoftwareRenderDevice device;
+  const struct {
+    const char *name;
+    int32_t type;
+    bool buffered;
+    uint64_t flags;
+    bool renderer;
+  } rows[] = {
+      {"fb_vram", SellundraGL::layerFrameVram, true, 256, true},
+      {"fb_ram", SellundraGL::layerFrameRam, true, 0, true},
+      {"fb_cpu", SellundraGL::layerFrameCpu, true, 0, false},
+      {"layer_set", SellundraGL::layerSet, false, 0, false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    NGLGraphicsLayer layer;
+    SellundraGL::NGLLayerStyle style = layer.GetStyle();
+    style.layerType = row.type;
+    style.width = 16;
+    style.height = 8;
+    layer.SetStyle(style);
+    layer.ApplyLayerType(&device);
+    ASSERT_EQ(layer.IsBuffered(), row.buffered);
+    if (!row.buffered) continue;
+    MovenaGL::MGLImageObject *image = layer.GetImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetBufferFlags() & 256, row.flags);
+    MovenaGL::S3DRenderContext *renderer = layer.GetBufferRenderContext();
+    EXPECT_EQ(renderer != nullptr && renderer->GetRenderDeviceObject() == &device, row.renderer);
+    layer.ApplyLayerType(&device);
+    EXPECT_EQ(layer.GetImage(), image);  // the same size: the buffer stays
+  }
 }
 
 TEST_F(Graphics, LayerCreateReplacesAChildOfTheSameId) {
