@@ -115,6 +115,41 @@ TEST_F(PropertyDefinitions, MembersBecomeParametersByTypeAndDefinition) {
   EXPECT_NE(host.GetTask(), nullptr);
 }
 
+// A selector makes a choice of integer and String members only; on other kinds it is dropped.
+// A pointer to a structure is read as that structure.
+TEST_F(PropertyDefinitions, SelectorsOnOtherKindsAreDroppedAndStructurePointersReadTheStructure) {
+  Build(U"/** <name>Rate</name><selector><enum name=\"a\" num=\"1\"/></selector> */ public double rate;\n");
+  ASSERT_TRUE(byKey.count("rate"));
+  EXPECT_EQ(byKey["rate"]->parameterType, 6);
+  EXPECT_EQ(byKey["rate"]->selector, nullptr);
+  EXPECT_TRUE(byKey["rate"]->choices.empty());
+
+  CompileSource(U"struct Pose { /** <name>Lift</name> */ public int lift; /** <name>Tilt</name> */ public int tilt; }\n");
+  Sorvath::LObjPtr pointer = NewObject(U"new Pose[1]");
+  ASSERT_TRUE(pointer);
+  NoCompositionHost structureHost;
+  structureHost.BuildProperties(vm(), *pointer.Get());
+  ASSERT_EQ(structureHost.GetPropertyCount(), 2u);
+  EXPECT_EQ(Utf8(structureHost.GetProperty(0)->key), "lift");
+  EXPECT_EQ(Utf8(structureHost.GetProperty(1)->key), "tilt");
+  EXPECT_EQ(structureHost.GetProperty(0)->elementIndex, -1);  // layout members, by offset
+}
+
+// A comment documents the declaration it stands before: the next declaration on the same line,
+// and the first member of a documented class, have none of it.
+TEST_F(PropertyDefinitions, ACommentDocumentsOnlyTheDeclarationAfterIt) {
+  Build(U"/** <name>Rate</name> */ public double rate; public int plain; public String text;\n");
+  std::string keys;
+  for (const auto &[key, record] : byKey) keys += key + " ";
+  EXPECT_EQ(keys, "rate ");
+  CompileSource(U"/** <name>Whole</name> */ class Documented { public int first; }\n");
+  Sorvath::LObjPtr documented = NewObject(U"new Documented()");
+  ASSERT_TRUE(documented);
+  NoCompositionHost classHost;
+  classHost.BuildProperties(vm(), *documented.Get());
+  EXPECT_EQ(classHost.GetPropertyCount(), 0u);
+}
+
 TEST_F(PropertyDefinitions, MembersWithoutAUsableDefinitionAreNoParameters) {
   Build(U"/** <name></name> */ public int emptyName;\n"
         U"/** <name>Hidden</name> */ private int hidden;\n"
