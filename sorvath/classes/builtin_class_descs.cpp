@@ -67,12 +67,12 @@ const LNativeClassDesc kObjectDesc{kObjectFunctions, nullptr, nullptr, kObjectOp
                                    U"全てのオブジェクトの基底クラスです。"};
 
 const LNativeFuncDesc kNativeObjectFunctions[] = {
-    {U"dispose", &LNativeObj::method_dispose, 0, U"public", U"void", U"", U"保持しているネイティブオブジェクトを解放します。", nullptr},
+    {U"dispose", &LNativeObj::method_dispose, 0, U"public", U"void", U"", U"保持しているネイティブオブジェクトを解放します。\n別のオブジェクトが同じエンティティを参照している場合、実際にネイティブオブジェクトが解放されるとは限りません。", nullptr},
     kEndFunc,
 };
 const LNativeOperatorDesc kNativeObjectOperators[] = {
-    {U"==", &Test<&LNativeObj::operator_eq>, 0, 1, U"boolean", U"NativeObject", U"同じネイティブエンティティなら true を評価します。", nullptr},
-    {U"!=", &Test<&LNativeObj::operator_ne>, 0, 1, U"boolean", U"NativeObject", U"同じネイティブエンティティなら false を評価します。", nullptr},
+    {U"==", &Test<&LNativeObj::operator_eq>, 0, 1, U"boolean", U"NativeObject", U"ネイティブオブジェクトが同一エンティティの場合 true を評価します。", nullptr},
+    {U"!=", &Test<&LNativeObj::operator_ne>, 0, 1, U"boolean", U"NativeObject", U"ネイティブオブジェクトが同一エンティティの場合 false を評価します。", nullptr},
     kEndOp,
 };
 const LNativeClassDesc kNativeObjectDesc{kNativeObjectFunctions, nullptr, nullptr,

@@ -47,6 +47,7 @@ void TakeComment(LCompiler &compiler, LNamespace &object) {
   if (compiler.m_strComment.GetLength() == 0) return;
   object.SetComment(compiler.m_strComment.c_str());
   compiler.m_strComment = LString();
+  compiler.SpendSourceComment();
 }
 
 std::vector<LObjPtr> ObjectList(const std::vector<LNamespace *> &names) {

@@ -817,6 +817,9 @@ class LCompiler : public Object {
   // The parser the last statement came from (by serial) and, when it is a source file, the file.
   uint64_t m_nCommentSourceSerial = 0;
   LSourceFile *m_pCommentSource = nullptr;
+  // Empties the source file's comment buffer once a declaration has taken its comment, so that
+  // the next statement on the same line does not take it again.
+  void SpendSourceComment();
   std::shared_ptr<Context> m_spContext;
   int m_nWarningLevel = 3;
   uint64_t m_nErrorCount = 0;

@@ -132,7 +132,10 @@ void LCompiler::ParseDeclarators(LStringParser &source, uint32_t modifiers, cons
   declared.m_accMod = ApplyDefaultModifiers(type.m_accMod | modifiers);
   LNamespace *scope = ScopeOf(*this);
   // The comment documents the first declarator only; it stays pending for a function.
-  if (scope != nullptr && m_strComment.GetLength() != 0) declared.m_pComment = scope->MakeComment(m_strComment.c_str());
+  if (scope != nullptr && m_strComment.GetLength() != 0) {
+    declared.m_pComment = scope->MakeComment(m_strComment.c_str());
+    SpendSourceComment();
+  }
   const LType common = declared;
   for (;;) {
     LString name;

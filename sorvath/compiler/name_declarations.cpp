@@ -79,6 +79,7 @@ void LCompiler::ParseAutoDeclaration(LStringParser &source, int, const std::vect
     if (m_strComment.GetLength() != 0) {
       type.m_pComment = scope->MakeComment(m_strComment.c_str());
       m_strComment = LString();
+      SpendSourceComment();
     }
     DeclareVariableWithValue(scope, type, name.c_str(), value);
     return;
@@ -130,6 +131,7 @@ void LCompiler::ParseEnumDeclaration(LStringParser &source, int, const std::vect
   if (m_strComment.GetLength() != 0) {
     enumeration->SetComment(m_strComment.c_str());
     m_strComment = LString();
+    SpendSourceComment();
   }
   scope->AddClassAs(name.c_str(), made);
   // The type name is the underlying type with the enumeration as its alias target, so that a

@@ -169,4 +169,8 @@ void LCompiler::ParseStatement(LStringParser &source, const std::vector<LNamespa
   }
 }
 
+void LCompiler::SpendSourceComment() {
+  if (m_pCommentSource != nullptr) m_pCommentSource->m_strComment = LString();
+}
+
 }  // namespace Sorvath

@@ -259,6 +259,8 @@ void LVirtualMachine::InitializeRef(LVirtualMachine &ref) {
   m_pVoidPtrClass = ref.m_pVoidPtrClass;
   m_pConstVoidPtrClass = ref.m_pConstVoidPtrClass;
   if (&ref != this) {
+    ref.m_nOutsideCodeHolds.fetch_add(1);
+    m_pRefMachine = LObjPtr(&ref);
     m_modules = ref.m_modules;
     m_sources.m_mapFiles = ref.m_sources.m_mapFiles;
     m_sources.m_mapAnonymous = ref.m_sources.m_mapAnonymous;
@@ -335,6 +337,10 @@ void LVirtualMachine::ReleaseAll() {
   }
   m_pVoidPtrClass = nullptr;
   m_pConstVoidPtrClass = nullptr;
+  if (m_pRefMachine) {
+    static_cast<LVirtualMachine *>(m_pRefMachine.Get())->m_nOutsideCodeHolds.fetch_sub(1);
+    m_pRefMachine = LObjPtr();
+  }
 }
 
 // A class or function compiled into the copied scope refers to the parent's classes, and its

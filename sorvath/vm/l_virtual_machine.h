@@ -131,6 +131,9 @@ class LVirtualMachine : public LObject {
   // Code compiled into this machine for another one: its constants are objects of this
   // machine's classes, so while any of it lives the classes must stay.
   std::atomic<uint32_t> m_nOutsideCodeHolds{0};
+  // The machine this one was built from: the copied scope holds its classes and functions, so
+  // it stays (and counts as an outside hold on it) until this machine lets go of the copy.
+  LObjPtr m_pRefMachine;
   // The script calls engine threads make into this machine (callbacks, scene handlers).
   LEngineCallGate m_engineCalls;
 

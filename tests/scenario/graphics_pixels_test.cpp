@@ -114,10 +114,39 @@ TEST_F(GraphicsPictures, BufferedLayerCrossFadesItsImages) {
   EXPECT_EQ(red->GetParameter().nTransparency, 0);  // flushed to the end of its fade first
   EXPECT_EQ(bg->GetChildCount(), 2u);
   EXPECT_EQ(bg->GetImageHolder(), blue);  // a file that does not load changes nothing
+  Step(50);
+  EXPECT_EQ(bg->GetOutgoingHolder(), red);  // still fading out: it stays
+  EXPECT_EQ(bg->GetChildCount(), 2u);
   Step(120);
   EXPECT_EQ(bg->GetOutgoingHolder(), nullptr);  // gone once its fade ended
   EXPECT_EQ(bg->GetChildCount(), 1u);
   EXPECT_EQ(blue->GetParameter().nTransparency, 0);
+  EXPECT_TRUE(trace.text.empty());
+}
+
+// The image holder stands at the style's offset above the old one; an image loaded while the
+// previous one still fades out takes the place of that outgoing holder at once.
+TEST_F(GraphicsPictures, AThirdImageReplacesTheOutgoingHolderAtOnce) {
+  Configure(*host, "<configuration><graphics><styles layer_width=\"16\" layer_height=\"16\" offset_x=\"3\" offset_y=\"2\"/>"
+                   "</graphics></configuration>");
+  Start("<screen_init layer_type=\"layer\"/><screen_select/><layer_create class=\"layer\" layer_type=\"buf_layer\" id=\"bg\"/>"
+        "<layer_image layer=\"bg\" file=\"" + Picture("red.bmp") + "\" fade=\"100\"/>"
+        "<layer_image layer=\"bg\" file=\"" + Picture("blue.bmp") + "\" fade=\"100\"/>"
+        "<layer_image layer=\"bg\" file=\"" + Picture("red.bmp") + "\" fade=\"100\"/>");
+  Step(16);
+  NGLGraphicsLayer *bg = Layer(L"bg");
+  ASSERT_NE(bg, nullptr);
+  EXPECT_EQ(bg->GetChildCount(), 2u);
+  NGLGraphicsLayer *holder = bg->GetImageHolder();
+  NGLGraphicsLayer *outgoing = bg->GetOutgoingHolder();
+  ASSERT_NE(holder, nullptr);
+  ASSERT_NE(outgoing, nullptr);
+  EXPECT_EQ(holder->GetPriority(), 1);
+  EXPECT_EQ(outgoing->GetPriority(), 0);
+  EXPECT_DOUBLE_EQ(holder->GetParameter().vDst[0], 3.0);
+  EXPECT_DOUBLE_EQ(holder->GetParameter().vDst[1], 2.0);
+  EXPECT_EQ(bg->GetChildAt(0), outgoing);  // by priority: the one fading in draws above
+  EXPECT_EQ(bg->GetChildAt(1), holder);
   EXPECT_TRUE(trace.text.empty());
 }
 

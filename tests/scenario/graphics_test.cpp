@@ -16,6 +16,8 @@
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter_blend_alpha.h"
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter_shading_off.h"
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter_tone.h"
+#include "common/movenagl/render/context/s3d_render_context.h"
+#include "common/movenagl/render/software/mgl_software_render_device.h"
 #include "common/movenaglx/sprite/movie/mglx_sprite_movie.h"
 #include "scenario/graphics/ngl_graphics_layer.h"
 #include "scenario/graphics/ngl_graphics_processor.h"
@@ -147,6 +149,43 @@ TEST_F(Graphics, OnlyBufferedTypesTakeImageMemory) {
   const int64_t taken = MovenaGL::mglGetImageMemoryStatistics().bytes - before;
   EXPECT_GE(taken, oneBuffer);
   EXPECT_LT(taken, 2 * oneBuffer);
+}
+
+// The buffer a layer type asks for: the frame-buffer types flag the video-memory one and give
+// every device-drawn buffer a renderer; a buffer of the style's size is kept as it is.
+TEST_F(Graphics, LayerTypesMakeTheirBuffers) {
+  MovenaGL::MGLSoftwareRenderDevice device;
+  const struct {
+    const char *name;
+    int32_t type;
+    bool buffered;
+    uint64_t flags;
+    bool renderer;
+  } rows[] = {
+      {"fb_vram", SellundraGL::layerFrameVram, true, 256, true},
+      {"fb_ram", SellundraGL::layerFrameRam, true, 0, true},
+      {"fb_cpu", SellundraGL::layerFrameCpu, true, 0, false},
+      {"layer_set", SellundraGL::layerSet, false, 0, false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    NGLGraphicsLayer layer;
+    SellundraGL::NGLLayerStyle style = layer.GetStyle();
+    style.layerType = row.type;
+    style.width = 16;
+    style.height = 8;
+    layer.SetStyle(style);
+    layer.ApplyLayerType(&device);
+    ASSERT_EQ(layer.IsBuffered(), row.buffered);
+    if (!row.buffered) continue;
+    MovenaGL::MGLImageObject *image = layer.GetImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetBufferFlags() & 256, row.flags);
+    MovenaGL::S3DRenderContext *renderer = layer.GetBufferRenderContext();
+    EXPECT_EQ(renderer != nullptr && renderer->GetRenderDeviceObject() == &device, row.renderer);
+    layer.ApplyLayerType(&device);
+    EXPECT_EQ(layer.GetImage(), image);  // the same size: the buffer stays
+  }
 }
 
 TEST_F(Graphics, LayerCreateReplacesAChildOfTheSameId) {
@@ -283,6 +322,8 @@ TEST_F(Graphics, MoveActionInterpolatesItsKeys) {
       {"relative transparency over 0", {key(0, 128, 0), key(0, 128, 10)}, 10, true, 1.0, 0, 0, 128},
       {"relative transparency over 128", {key(0, 128, 0), key(0, 128, 10)}, 10, true, 1.0, 128, 0, 192},
       {"relative transparency clamps", {key(0, 400, 0), key(0, 400, 10)}, 10, true, 1.0, -5, 0, 256},
+      {"a key of time 0 reached at once keeps the one before", {key(0, 0, 0), key(10, 0, 0), key(20, 0, 100)}, 100,
+       false, 0.0, 0, 0, 0},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -298,6 +339,50 @@ TEST_F(Graphics, MoveActionInterpolatesItsKeys) {
     EXPECT_EQ(record.nTransparency, row.transparency);
   }
   EXPECT_DOUBLE_EQ(SellundraGL::LayerMoveEasing(0.5, 0, 0), 0.5);
+  // The start slope shapes the beginning, the end slope the end.
+  EXPECT_DOUBLE_EQ(SellundraGL::LayerMoveEasing(0.5, 0, 2), 0.25);
+}
+
+// Every channel: an absolute move sets zoom, rotation and both filter parameters; a relative one
+// adds position and rotation, multiplies the zoom and leaves the filter parameters alone.
+TEST_F(Graphics, MoveActionChannelsSetOrStack) {
+  NGLLayerMoveKey from{};
+  from.parameters.zoomX = 1;
+  from.parameters.zoomY = 1;
+  NGLLayerMoveKey to{};
+  to.parameters = {10, 0, 3, 5, 20, 0, 100, 40};
+  to.time = 100;
+  to.startSlope = 1;
+  to.endSlope = 1;
+  const struct {
+    bool relative;
+    double x, zoomX, zoomY, angle;
+    uint32_t filter, filter2;
+  } rows[] = {
+      {false, 5, 2, 3, 10, 50, 20},
+      {true, 10, 6, 6, 20, 7, 8},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.relative);
+    NGLGraphicsLayer::LayerMoveAction action;
+    action.keys = {from, to};
+    action.duration = 100;
+    action.relative = row.relative;
+    MGLSprite::Parameter record;
+    record.vDst[0] = 5;
+    record.vZoom[0] = 3;
+    record.vZoom[1] = 2;
+    record.zAngle = 10;
+    record.paramFilter = 7;
+    record.paramFilter2 = 8;
+    action.ApplyProgress(&record, 0.5);
+    EXPECT_DOUBLE_EQ(record.vDst[0], row.x);
+    EXPECT_DOUBLE_EQ(record.vZoom[0], row.zoomX);
+    EXPECT_DOUBLE_EQ(record.vZoom[1], row.zoomY);
+    EXPECT_DOUBLE_EQ(record.zAngle, row.angle);
+    EXPECT_EQ(record.paramFilter, row.filter);
+    EXPECT_EQ(record.paramFilter2, row.filter2);
+  }
 }
 
 TEST_F(Graphics, FreezesNestAndOtherOperationsKeepTheirDefaults) {
@@ -383,11 +468,14 @@ TEST_F(Graphics, MoveActionSavedFormRoundTrips) {
   EXPECT_TRUE(typed->relative);
   // Cut short: the timing fields fail, what was read stays.
   SSystem::SSmartBuffer cut;
-  cut.Write("\x01\x00\x00\x00", 4);
+  cut.Write("\x01\x00\x00\x00\x00\x00\x00\x00", 8);  // the repeat mode and a clear delayed flag
   cut.Seek(0, SSystem::SeekBegin);
   NGLGraphicsLayer::LayerMoveAction partial;
+  partial.delayFlag = true;
   EXPECT_EQ(partial.LoadObject(&cut), 1);
   EXPECT_TRUE(partial.keys.empty());
+  EXPECT_EQ(partial.type, 1u);
+  EXPECT_TRUE(partial.delayFlag);  // taken only with the whole timing
 }
 
 TEST_F(Graphics, AttributesEvaluateInSorvathToo) {
@@ -450,6 +538,37 @@ TEST_F(Graphics, ClonedMovingScreensMove) {
   EXPECT_GT(copy->GetParameter().vDst[0], before + 20);
 }
 
+// What a layer reports as its parameters: the held copy first, then the last pending key; a
+// held layer's copy follows what is applied. Once-moves anywhere below a layer keep it running.
+TEST_F(Graphics, LayersReportHeldParametersAndMovesBelowThem) {
+  NGLGraphicsLayer layer;
+  NGLLayerParameters held;
+  held.x = 1;
+  NGLLayerMoveKey pending{};
+  pending.parameters.x = 2;
+  layer.AddMoveKey(pending);
+  EXPECT_FLOAT_EQ(layer.GetCurrentParameters().x, 2.0f);
+  layer.SetHeld(held);
+  EXPECT_FLOAT_EQ(layer.GetCurrentParameters().x, 1.0f);
+  NGLLayerParameters applied;
+  applied.x = 3;
+  layer.SetLayerParameters(applied);
+  EXPECT_FLOAT_EQ(layer.GetCurrentParameters().x, 3.0f);
+
+  auto *child = new NGLGraphicsLayer;
+  auto *grandchild = new NGLGraphicsLayer;
+  layer.AddOwnedChild(child);
+  child->AddOwnedChild(grandchild);
+  auto *fade = new MovenaGL::MGLSpriteAction;
+  fade->SetTransparencyTo(grandchild, 256);
+  fade->duration = 100;
+  grandchild->AddAction(fade);
+  EXPECT_FALSE(layer.HasRunningMoves(false));
+  EXPECT_TRUE(layer.HasRunningMoves(true));
+  layer.FinishMoves(true, false);
+  EXPECT_FALSE(layer.HasRunningMoves(true));
+}
+
 TEST_F(Graphics, SavedLayersToleratePartsTheyDoNotKnow) {
   // A layer body whose style record is 40 bytes: 36 are read, 4 skipped, and reading goes on.
   NGLGraphicsLayer source;
@@ -473,6 +592,15 @@ TEST_F(Graphics, SavedLayersToleratePartsTheyDoNotKnow) {
   EXPECT_TRUE(loaded.IsHeld());
   EXPECT_FLOAT_EQ(loaded.GetHeldParameters().x, 12.0f);
   EXPECT_TRUE(loaded.GetMoveKeys().empty());
+  // Only the low bit of the saved held flag counts.
+  NGLGraphicsLayer twice;
+  SSystem::SSmartBuffer other;
+  ASSERT_EQ(source.MGLSprite::SaveObject(&other), 0);
+  const uint32_t fields[] = {0, 2};  // no style record, a held word of 2
+  other.Write(fields, sizeof(fields));
+  other.Seek(0, SSystem::SeekBegin);
+  EXPECT_EQ(twice.LoadObject(&other), 0);
+  EXPECT_FALSE(twice.IsHeld());
 
   // Saved screens of a broken state are skipped, not trusted.
   std::unique_ptr<SSystem::SXMLDocument> state = scenario_test::ParseXml(

@@ -35,7 +35,8 @@ SORVATH_NATIVE(RuxalTez4_SpriteFilterBlendAlpha_init) {
   args.Construct<MGLSpriteFilterBlendAlpha>(new MGLSpriteFilterBlendAlpha());
 }
 
-// Through the hosting's confined opening; a file that does not decode leaves the filter as it was.
+// Through the hosting's confined opening. As the filter's own loading does, the mask loaded
+// before goes whether or not the new one loads; a mask the script attached stays.
 SORVATH_NATIVE(RuxalTez4_SpriteFilterBlendAlpha_loadAlphaImage) {
   LNativeArgs args(context);
   auto *filter = args.NeedEngineObject<MGLSpriteFilterBlendAlpha>();
@@ -44,6 +45,10 @@ SORVATH_NATIVE(RuxalTez4_SpriteFilterBlendAlpha_loadAlphaImage) {
   auto *loaded = new MovenaGL::MGLImage();
   if (LoadImageFile(loaded, path.c_str(), U"", 0) != 0) {
     delete loaded;
+    {
+      SystemLockScope hold;
+      filter->LoadAlphaImage(nullptr);  // no file: drops the loaded mask only
+    }
     context.SetResultBoolean(false);
     return;
   }

@@ -393,6 +393,9 @@ TEST_F(SorvathNativeImport, NumberAndExceptionMembersCarryTheirDocumentation) {
       {vm().m_pExceptionClass, U"getThrownSource",
        U"例外が送出されたソースファイル名と行番号を取得します。\n<param name=\"lineNum\">行番号を受け取る "
        U"long</param>\n<return>例外が送出されたソースファイル名。<br/>情報がない場合には null</return>"},
+      {vm().m_pNativeObjectClass, U"dispose",
+       U"保持しているネイティブオブジェクトを解放します。\n別のオブジェクトが同じエンティティを参照している場合、"
+       U"実際にネイティブオブジェクトが解放されるとは限りません。"},
   };
   for (const auto &row : rows) {
     LFunctionObj *function = SlotOf(row.cls, row.name);
@@ -402,6 +405,24 @@ TEST_F(SorvathNativeImport, NumberAndExceptionMembersCarryTheirDocumentation) {
   }
   ASSERT_NE(vm().m_pExceptionClass->m_pComment, nullptr);
   EXPECT_EQ(vm().m_pExceptionClass->m_pComment->Text(), U"例外オブジェクトの基底クラスです。");
+  ASSERT_NE(vm().m_pNativeObjectClass->m_pComment, nullptr);
+  EXPECT_EQ(vm().m_pNativeObjectClass->m_pComment->Text(), U"ネイティブオブジェクトを保持するオブジェクトです。");
+  const struct {
+    const char32_t *op;
+    const char32_t *text;
+  } operators[] = {
+      {U"==", U"ネイティブオブジェクトが同一エンティティの場合 true を評価します。"},
+      {U"!=", U"ネイティブオブジェクトが同一エンティティの場合 false を評価します。"},
+  };
+  for (const auto &row : operators) {
+    const int32_t op = Sorvath::FindOperatorIndex(row.op);
+    const char32_t *comment = nullptr;
+    for (const auto &record : vm().m_pNativeObjectClass->m_vecBinaryOperators) {
+      if (record.m_op == op && record.m_pOwner == vm().m_pNativeObjectClass) comment = record.m_pComment;
+    }
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(std::u32string(comment), row.text);
+  }
 }
 
 }  // namespace

@@ -176,6 +176,13 @@ TEST_F(SorvathDeclarations, VariablesTakeTheirScopesDefaultsAndPlaces) {
   ASSERT_NE(Member(Class(U"D")->m_arrange, U"a").type.m_pComment, nullptr);
   EXPECT_NE(Member(Class(U"D")->m_arrange, U"a").type.m_pComment->Text().find(U"the first"), std::u32string::npos);
   EXPECT_EQ(Member(Class(U"D")->m_arrange, U"b").type.m_pComment, nullptr);
+  // A comment taken is spent: the next declaration on its line, and a documented class's or
+  // enumeration's first member, have none of it.
+  Compile(U"class F { /** one */ int a; int b; }\n/** the class */ class G { int c; }\n/** the kinds */ enum K { A, B }\n");
+  EXPECT_NE(Member(Class(U"F")->m_arrange, U"a").type.m_pComment, nullptr);
+  EXPECT_EQ(Member(Class(U"F")->m_arrange, U"b").type.m_pComment, nullptr);
+  EXPECT_EQ(Member(Class(U"G")->m_arrange, U"c").type.m_pComment, nullptr);
+  EXPECT_EQ(Member(Class(U"K")->m_arrangeStatic, U"A").type.m_pComment, nullptr);
 
   struct Row {
     const char *name;

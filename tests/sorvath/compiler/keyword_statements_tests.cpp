@@ -160,11 +160,16 @@ TEST_F(SorvathKeywordStatements, BothBranchesReturningEndTheFunctionsFlowAndOneD
   EXPECT_TRUE(Codes().empty());
   Compile(U"if (a) return 1;");
   EXPECT_EQ(Codes(), std::vector<int>{77});
+  Compile(U"if (a) a = 1; else return 2;");
+  EXPECT_EQ(Codes(), std::vector<int>{77});
   Compile(U"switch (a) { case 1: return 1; }");
   EXPECT_EQ(Codes(), std::vector<int>{77});
   Compile(U"switch (a) { case 1: return 1; default: return 2; }");
   EXPECT_TRUE(Codes().empty());
   Compile(U"switch (a) { case 1: break; default: return 2; }");
+  EXPECT_EQ(Codes(), std::vector<int>{77});
+  // A label behind the last return is reached: the flow goes on past it.
+  Compile(U"switch (a) { default: return 1; case 2: }");
   EXPECT_EQ(Codes(), std::vector<int>{77});
   Compile(U"try { return 1; } catch { return 2; }");
   EXPECT_TRUE(Codes().empty());
@@ -191,6 +196,9 @@ TEST_F(SorvathKeywordStatements, MisplacedLabelsAndHeadersAreReported) {
       {"default in a nested block", U"switch (a) { case 1: { default: } } return 0;", 142, U""},
       {"no (", U"if a) return 1; return 0;", 129, U"("},
       {"no { after switch value", U"switch (a) case 1: return 0;", 129, U"{"},
+      {"no : after case", U"switch (a) { case 1; return 0; } return 0;", 129, U":"},
+      {"no : after default", U"switch (a) { default return 0; } return 0;", 129, U":"},
+      {"no } at the end of a switch", U"switch (a) { case 1: a = 2; ", 62, U""},
       {"break outside loops", U"break; return 0;", 143, U""},
       {"continue in a switch only", U"switch (a) { case 1: continue; } return 0;", 144, U""},
       {"goto a reserved word", U"goto in; return 0;", 57, U"in"},

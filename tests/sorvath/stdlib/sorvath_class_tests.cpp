@@ -2,7 +2,10 @@
 // compiled into functions, expression text out and constant text in.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -57,6 +60,51 @@ TEST_F(SorvathMachineClass, CompiledTextsBecomeFunctionsOrNullWithTheirErrors) {
   ASSERT_NE(brokenAt, std::string::npos) << rest;
   const std::string second = rest.substr(brokenAt + 3);
   EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 2) << second;
+}
+
+// A machine built from another shares its globals and functions, and keeps that machine's classes
+// while it lives, whatever the script does with the other machine.
+TEST_F(SorvathMachineClass, AMachineBuiltFromAnotherSharesItsGlobalsAndOutlivesIt) {
+  Spit("inc.sv", "long shared = 41;\nlong twice(long x) { return x * 2; }\n");
+  const struct {
+    const char *name;
+    const char *letGo;
+  } rows[] = {
+      {"reference kept", ""},
+      {"reference dropped", "a = null;"},
+      {"reference released", "a.release();"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto ran = Run(std::string(
+        "Sorvath a = new Sorvath(); int n = a.includeScript(\"ROOT/inc.sv\");"
+        "Sorvath b = new Sorvath(a);") + row.letGo +
+        "StringBuf e = new StringBuf(); Function<long()> f = b.compileAsInteger(\"twice(shared) + 1\", e);"
+        "Function<void()> g = b.compileAsVoid(\"shared = 5;\");"
+        "g(); Console.print(\"\" + n + \" \" + f() + \" [\" + e + \"] \");"
+        "Sorvath fresh = new Sorvath(); Console.print(\"\" + (fresh.compileAsInteger(\"shared\") == null));");
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, "0 11 [] 1");
+  }
+}
+
+// A fresh machine looks for script files where the machine that made it looks: the tool's
+// include folders reach it.
+TEST_F(SorvathMachineClass, AFreshMachineSearchesTheFoldersOfItsMaker) {
+  ASSERT_EQ(mkdir((m_folder + "/lib").c_str(), 0700), 0);
+  Spit("lib/found.sv", "Console.print(\"found \");\n");
+  Spit("main.sv",
+       "Sorvath vm = new Sorvath(); StringBuf e = new StringBuf();"
+       "int n = vm.includeScript(\"found.sv\", e); Console.print(\"\" + n + \" [\" + e + \"]\");\n");
+  const std::string command = "SORVATH_INCLUDE_PATH='" + m_folder + "/lib' " + RUXAL_SORVATH_TOOL + " '" + m_folder +
+                              "/main.sv' </dev/null 2>&1";
+  FILE *pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char chunk[256];
+  for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
+  EXPECT_EQ(pclose(pipe), 0) << out;
+  EXPECT_EQ(out, "found 0 []");
 }
 
 TEST_F(SorvathMachineClass, MachinesThatIncludeThemselvesStopSixteenDeep) {
@@ -120,6 +168,7 @@ TEST(SorvathMachineStatics, ExpressAndEvalConstExprTurnObjectsIntoTextAndBack) {
       {"Sorvath.evalConstExpr(\"N\")", "40"},
       {"Sorvath.evalConstExpr(\"Math.abs(-3)\")", "3"},
       {"(Sorvath.evalConstExpr(\"g\") == null)", "1"},
+      {"Sorvath.evalConstExpr(\"\\\"ab\\\"\").getClass().toString() + Sorvath.evalConstExpr(\"\\\"ab\\\"\")", "Stringab"},
   };
   for (const Row &row : rows) {
     const auto ran = RunScript(std::string("const int N = 40;\nint g = 7;\nConsole.print(\"\" + ") + row.expression + ");");

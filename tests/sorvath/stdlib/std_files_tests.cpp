@@ -65,21 +65,37 @@ TEST_F(SorvathStdFiles, OpenModesCreateEmptyOrKeep) {
   }
   EXPECT_EQ(Slurp(m_folder + "/a/b/c.txt"), "Jello");
   {
+    auto cut = files.OpenFile(In("a/b/c.txt").c_str(), LPureFile::modeReadWrite);
+    ASSERT_NE(cut, nullptr);
+    cut->Seek(3);
+    cut->Truncate();  // at the position, not at the start
+  }
+  EXPECT_EQ(Slurp(m_folder + "/a/b/c.txt"), "Jel");
+  {
     auto reader = files.OpenFile(In("a\\b\\c.txt").c_str(), 0);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->GetFilePath().Text(), In("a/b/c.txt"));
     EXPECT_EQ(reader->Write("x", 1), 0u);  // flags 0 read only
-    EXPECT_EQ(reader->GetLength(), 5);
+    EXPECT_EQ(reader->GetLength(), 3);
     char bytes[8] = {};
     reader->Seek(1);
-    EXPECT_EQ(reader->Read(bytes, sizeof bytes), 4u);
-    EXPECT_EQ(std::string(bytes), "ello");
+    EXPECT_EQ(reader->Read(bytes, sizeof bytes), 2u);
+    EXPECT_EQ(std::string(bytes), "el");
   }
   {
     auto emptied = files.OpenFile(In("a/b/c.txt").c_str(), LPureFile::modeWrite | LPureFile::modeCreateFlag);
     ASSERT_NE(emptied, nullptr);
   }
   EXPECT_EQ(Slurp(m_folder + "/a/b/c.txt"), "");
+  // Permission bits in the mode make the new file's mode; its state reports them back.
+  {
+    auto own = files.OpenFile(In("own.txt").c_str(), LPureFile::modeWrite | LPureFile::modeCreateFlag | 0600);
+    ASSERT_NE(own, nullptr);
+  }
+  EXPECT_EQ(ModeOf(m_folder + "/own.txt"), 0600 & ~Umask());
+  LFileState state;
+  ASSERT_TRUE(files.QueryFileState(&state, In("own.txt").c_str()));
+  EXPECT_EQ(state.attributes, 0600u & ~Umask());
 }
 
 TEST_F(SorvathStdFiles, CreatingForReadingOnlyMakesTheFileAndKeepsAnOldOne) {

@@ -144,6 +144,18 @@ TEST(SorvathXMLClasses, IndexesAttributesAndTypesFollowTheirRules) {
        "01"},
       {"XMLDocument e = new XMLDocument(); XMLDocument x = e.createTagPathAs(\"a>b\"); Console.print(x.getTag() + (e.getTagPathAs(\"a>c\") == null) + (e.createTagPathAs(\"a>\") == null));", "b11"},
       {"XMLDocument e = new XMLDocument(); try { e.addElement(null); } catch (Exception x) { Console.print(x.toString()); }", "null ポインタを参照しています"},
+      // The type counts as well as the tag; an equal node that is not the child is not found.
+      {"XMLDocument e = new XMLDocument(); e.createTagAs(\"a\"); XMLDocument twin = new XMLDocument(); twin.setTag(\"a\");"
+       "Console.print(\"\" + e.findElement(3, \"a\", 0) + e.findElement(1, \"a\", 0) + e.findElement(1, \"a\", 5) + e.findElementPtr(twin));",
+       "-10-1-1"},
+      // Numbers are written with sixteen digits and an exponent where one is shorter.
+      {"XMLDocument e = new XMLDocument(); e.setAttrNumber(\"n\", 1.0 / 3.0); e.setAttrNumber(\"m\", 1.0e20);"
+       "Console.print(e.getAttrString(\"n\") + \" \" + e.getAttrString(\"m\"));",
+       "0.3333333333333333 1.E+20"},
+      // Strict text takes no indent: a line feed stays a character reference alone.
+      {"XMLDocParser p = new XMLDocParser(); String loose = p.encodeXMLString(\"a\\nb\", \"\\t\");"
+       "p.setStrictText(true); Console.print(loose.length() + \" \" + p.encodeXMLString(\"a\\nb\", \"\\t\"));",
+       "10 a&#10;b"},
   };
   for (const Row &row : rows) {
     const auto ran = RunWithClasses(row.code);

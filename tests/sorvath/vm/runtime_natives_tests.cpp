@@ -207,6 +207,26 @@ TEST_F(SorvathNatives, TheReaderGivesNeutralValuesAndKeepsWhatItHandsOut) {
   EXPECT_FALSE(Caught().empty());
 }
 
+// Copies of a native object share its engine object; disposing of one lets go of it there only.
+TEST_F(SorvathNatives, CopiesShareTheEngineObjectAndDisposeLetsGoOfIt) {
+  auto engine = std::make_shared<Engine>();
+  LObjPtr native = LObjPtr::Adopt(new Sorvath::LNativeObj(vm().m_pNativeObjectClass));
+  static_cast<Sorvath::LNativeObj *>(native.Get())->SetNativeObject(engine);
+  LObjPtr clone = LObjPtr::Adopt(native->Clone());
+  LObjPtr duplicate = LObjPtr::Adopt(native->Duplicate());
+  for (LObject *copy : {clone.Get(), duplicate.Get()}) {
+    ASSERT_NE(dynamic_cast<Sorvath::LNativeObj *>(copy), nullptr);
+    EXPECT_NE(copy, native.Get());
+    EXPECT_TRUE(Sorvath::LNativeObj::operator_eq(native.Get(), copy));
+    EXPECT_FALSE(Sorvath::LNativeObj::operator_ne(native.Get(), copy));
+  }
+  EXPECT_EQ(engine.use_count(), 4);
+  clone->Dispose();
+  EXPECT_TRUE(Sorvath::LNativeObj::operator_eq(clone.Get(), nullptr));
+  EXPECT_EQ(engine.use_count(), 3);
+  EXPECT_FALSE(Sorvath::LNativeObj::operator_eq(native.Get(), nullptr));
+}
+
 TEST_F(SorvathNatives, ClassesNameThemselvesAndFunctionTypesBindTheirCaptures) {
   Call(&Sorvath::LClassClass::method_getName, {W(vm().m_pClassClass)});
   auto *name = dynamic_cast<Sorvath::LStringObj *>(Result());

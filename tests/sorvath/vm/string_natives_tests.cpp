@@ -91,6 +91,10 @@ TEST_F(SorvathStringNatives, PiecesClipTheirCountsAsUnsigned) {
   EXPECT_EQ(m_context->m_valResult.GetInt(), -1);
   Call(&LStringObj::method_backAt, {Wd(abc.Get()), 0});
   EXPECT_EQ(m_context->m_valResult.GetInt(), U'c');
+  Call(&LStringObj::method_backAt, {Wd(abc.Get()), Wd(int64_t{3})});
+  EXPECT_EQ(m_context->m_valResult.GetInt(), 0);
+  Call(&LStringObj::method_charAt, {Wd(abc.Get()), Wd(int64_t{3})});
+  EXPECT_EQ(m_context->m_valResult.GetInt(), 0);
   Call(&LStringObj::method_charAt, {Wd(abc.Get()), Wd(int64_t{-1})});
   EXPECT_EQ(m_context->m_valResult.GetInt(), 0);
   Call(&LStringObj::method_length, {Wd(Sorvath::LObjPtr::Adopt(new Sorvath::LArrayObj(nullptr)).Get())});
@@ -129,6 +133,10 @@ TEST_F(SorvathStringNatives, OperatorsRepeatSplitJoinAndCompare) {
   EXPECT_FALSE(LStringObj::operator_eq(ab.Get(), nullptr));
   EXPECT_TRUE(LStringObj::operator_lt(ab.Get(), abcd.Get()));
   EXPECT_TRUE(LStringObj::operator_gt(b.Get(), abcd.Get()));
+  // Codes compare as signed 32-bit values: one of 0x80000000 and above sorts before "a".
+  LObjPtr high = Str(U"\x80000000");
+  EXPECT_TRUE(LStringObj::operator_lt(high.Get(), b.Get()));
+  EXPECT_TRUE(LStringObj::operator_ge(b.Get(), high.Get()));
 
   // Past the text limit: raised, nothing made.
   Sorvath::SorvathLimits limits;

@@ -26,7 +26,8 @@ class MGLSpriteFilterBlendAlpha : public MGLSpriteFilter {
   int32_t LoadObject(SSystem::SFileInterface *stream) override;
   void ApplyFilter(S3DRenderContextInterface *context, MGLImageObject *image) override;
 
-  // Loads the mask from a file (null path: no file). 0, or 1 with the filter unchanged.
+  // Loads the mask from a file (null path: no file). 0, or 1 when nothing loaded: a mask loaded
+  // before is gone then, an attached one stays.
   int32_t LoadAlphaImage(const wchar_t *path);
   // Uses an image from outside as the mask; the path and any loaded mask are dropped.
   void AttachAlphaImage(MGLImageObject *image);

@@ -83,6 +83,18 @@ TEST(SorvathScene, MissingObjectsAndShortPointersRaiseAndChangeNothing) {
             "add:NullPointerException detach:ok image:NullPointerException 1 320. 1");
 }
 
+// A space added to the scene's root space belongs to the scene until it is detached; detaching
+// what is not there changes nothing.
+TEST(SorvathScene, SpacesJoinAndLeaveTheRootSpace) {
+  const auto ran = RunWithPackage(
+      "RuxalTez4.SceneSprite s = new RuxalTez4.SceneSprite(); RuxalTez4.SceneSpace n = new RuxalTez4.SceneSpace();"
+      "s.detachSceneItem(n); Console.print(\"\" + (n.getScene() != null));"
+      "s.addSceneItem(n); Console.print(\"\" + (n.getScene() != null));"
+      "s.detachSceneItem(n); Console.print(\"\" + (n.getScene() != null));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "010");
+}
+
 // The main camera is a reference: it reads null once the camera died; anything that is no
 // camera clears it.
 TEST(SorvathScene, TheMainCameraFollowsItsCamera) {

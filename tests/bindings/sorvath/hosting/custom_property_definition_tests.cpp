@@ -22,6 +22,11 @@ std::string Utf8(const Sorvath::LString &text) {
 constexpr char32_t kTypes[] =
     U"struct Vector3 { public float x; public float y; public float z; }\n"
     U"struct Matrix3d { public double m[9]; }\n"
+    U"struct Quaternion { public float x; public float y; public float z; public float w; }\n"
+    U"struct Matrix4 { public float m[16]; }\n"
+    U"struct Vector4 { public float x; public float y; public float z; public float w; }\n"
+    U"struct Vector2 { public float x; public float y; }\n"
+    U"struct ARGB8 { public uint argb; }\n"
     U"namespace RuxalTez4 { class SceneItem { } }\n"
     U"class Lamp extends RuxalTez4.SceneItem { }\n";
 
@@ -61,7 +66,15 @@ TEST_F(PropertyDefinitions, MembersBecomeParametersByTypeAndDefinition) {
         U"/** <name>Label</name> */ public String label;\n"
         U"/** <name>Pick</name><selector><enum name=\"One\" str=\"1\"/></selector> */ public String pick;\n"
         U"/** <name>Target</name> */ public Lamp target;\n"
-        U"/** <name>Keyed</name><id>renamed</id> */ public int keyed;\n");
+        U"/** <name>Keyed</name><id>renamed</id> */ public int keyed;\n"
+        U"/** <name>Way</name><sub_type>direction</sub_type> */ public Vector3 way;\n"
+        U"/** <name>Grow</name><sub_type>zoom</sub_type> */ public Vector3 grow;\n"
+        U"/** <name>Plain</name><sub_type>turn</sub_type> */ public Matrix3d plain;\n"
+        U"/** <name>Spin</name> */ public Quaternion spin;\n"
+        U"/** <name>Whole</name> */ public Matrix4 whole;\n"
+        U"/** <name>Four</name> */ public Vector4 four;\n"
+        U"/** <name>Two</name> */ public Vector2 two;\n"
+        U"/** <name>Paint</name> */ public ARGB8 paint;\n");
   struct Row {
     const char *key;
     int32_t kind;
@@ -72,6 +85,8 @@ TEST_F(PropertyDefinitions, MembersBecomeParametersByTypeAndDefinition) {
       {"count", 14, 7, 0x7000},  {"size", 14, 7, 0x7020}, {"mode", 14, 9, 0x700C},   {"tint", 5, 1, 0x7000},
       {"glow", 5, 5, 0x7000},    {"turn", 0, 4, 0x7000},  {"speed", 15, 6, 0x7040},  {"on", 13, 8, 0x7000},
       {"label", 16, 10, 0x7000}, {"pick", 16, 9, 0x700C}, {"target", 21, 9, 0x7004}, {"renamed", 14, 7, 0x7000},
+      {"way", 5, 2, 0x7000},     {"grow", 5, 3, 0x7000},  {"plain", 0, 0, 0x7000},   {"spin", 3, 4, 0x7000},
+      {"whole", 7, 13, 0x7000},  {"four", 9, 14, 0x7000}, {"two", 11, 15, 0x7000},   {"paint", 12, 5, 0x7000},
   };
   for (const Row &row : rows) {
     ASSERT_TRUE(byKey.count(row.key)) << row.key;
@@ -98,6 +113,41 @@ TEST_F(PropertyDefinitions, MembersBecomeParametersByTypeAndDefinition) {
   }
   EXPECT_EQ(Utf8(host.GetScriptClassNameText()), "Probe");
   EXPECT_NE(host.GetTask(), nullptr);
+}
+
+// A selector makes a choice of integer and String members only; on other kinds it is dropped.
+// A pointer to a structure is read as that structure.
+TEST_F(PropertyDefinitions, SelectorsOnOtherKindsAreDroppedAndStructurePointersReadTheStructure) {
+  Build(U"/** <name>Rate</name><selector><enum name=\"a\" num=\"1\"/></selector> */ public double rate;\n");
+  ASSERT_TRUE(byKey.count("rate"));
+  EXPECT_EQ(byKey["rate"]->parameterType, 6);
+  EXPECT_EQ(byKey["rate"]->selector, nullptr);
+  EXPECT_TRUE(byKey["rate"]->choices.empty());
+
+  CompileSource(U"struct Pose { /** <name>Lift</name> */ public int lift; /** <name>Tilt</name> */ public int tilt; }\n");
+  Sorvath::LObjPtr pointer = NewObject(U"new Pose[1]");
+  ASSERT_TRUE(pointer);
+  NoCompositionHost structureHost;
+  structureHost.BuildProperties(vm(), *pointer.Get());
+  ASSERT_EQ(structureHost.GetPropertyCount(), 2u);
+  EXPECT_EQ(Utf8(structureHost.GetProperty(0)->key), "lift");
+  EXPECT_EQ(Utf8(structureHost.GetProperty(1)->key), "tilt");
+  EXPECT_EQ(structureHost.GetProperty(0)->elementIndex, -1);  // layout members, by offset
+}
+
+// A comment documents the declaration it stands before: the next declaration on the same line,
+// and the first member of a documented class, have none of it.
+TEST_F(PropertyDefinitions, ACommentDocumentsOnlyTheDeclarationAfterIt) {
+  Build(U"/** <name>Rate</name> */ public double rate; public int plain; public String text;\n");
+  std::string keys;
+  for (const auto &[key, record] : byKey) keys += key + " ";
+  EXPECT_EQ(keys, "rate ");
+  CompileSource(U"/** <name>Whole</name> */ class Documented { public int first; }\n");
+  Sorvath::LObjPtr documented = NewObject(U"new Documented()");
+  ASSERT_TRUE(documented);
+  NoCompositionHost classHost;
+  classHost.BuildProperties(vm(), *documented.Get());
+  EXPECT_EQ(classHost.GetPropertyCount(), 0u);
 }
 
 TEST_F(PropertyDefinitions, MembersWithoutAUsableDefinitionAreNoParameters) {

@@ -119,17 +119,37 @@ TEST_F(EngineFileAsSorvath, ListsFoldersBeforeFilesAndQueriesStates) {
   EXPECT_TRUE(file->GetDirectory()->IsDirectory(U"dir"));
 }
 
+// The directory changes reach the engine object's own opener; its code 0 alone is success.
+TEST_F(EngineFileAsSorvath, ChangesGoToTheEngineObjectAndSucceedOnZero) {
+  Sorvath::LDirectory *directory = file->GetDirectory();
+  for (const int32_t answer : {0, 3}) {
+    SCOPED_TRACE(answer);
+    engine->answer = answer;
+    engine->changes.clear();
+    const bool expected = answer == 0;
+    EXPECT_EQ(directory->DeleteFile(U"a"), expected);
+    EXPECT_EQ(directory->RenameFile(U"old", U"new"), expected);
+    EXPECT_EQ(directory->CreateDirectory(U"made"), expected);
+    EXPECT_EQ(directory->DeleteDirectory(U"gone"), expected);
+    EXPECT_EQ(engine->changes,
+              (std::vector<std::wstring>{L"delete a", L"rename old new", L"mkdir made 0", L"rmdir gone"}));
+  }
+}
+
 TEST_F(EngineFileAsSorvath, BackAsAnEngineFileSeeksFromTheEndAndListsByState) {
   Sorvath::SSorvathFile adapter(file);
   EXPECT_EQ(adapter.Seek(-4, SSystem::SeekEnd), 6u);
   EXPECT_EQ(adapter.GetPosition(), 6u);
   EXPECT_EQ(adapter.Seek(1, 7), 6u);  // an unknown origin moves nothing
+  EXPECT_EQ(adapter.Seek(-2, SSystem::SeekCurrent), 4u);
   EXPECT_EQ(adapter.SetEndOfFile(), 0);
 
   engine->folders = {L"sub", L"gone"};
-  engine->files = {L"x.svs"};
+  engine->files = {L"x.svs", L"bare"};
   engine->statuses[L"top/sub"] = SSystem::FileStatus{0x1, SSystem::FileAttributeDirectory, 0, {}, {}, {}};
   engine->statuses[L"top/x.svs"] = SSystem::FileStatus{0x3, 0x1A4, 10, {}, {}, {}};
+  // A state without attributes tells neither a file nor a folder: the name is left out.
+  engine->statuses[L"top/bare"] = SSystem::FileStatus{0x2, 0, 3, {}, {}, {}};
   SSystem::SStringArray folders;
   adapter.EnumerateDirectories(folders, L"top");
   ASSERT_EQ(folders.GetLength(), 1u);  // "gone" has no state

@@ -14,10 +14,11 @@ TEST(SorvathMaterial, ANewMaterialShowsItsDefaultsInPlace) {
       "Console.print(\"\" + w[0] + \" \" + u[2] + \" \" + u[12] + \" \" + f[18] + \" \" + f[28] + \" \");"
       "u[2] = 0x123456; uint* again = (uint*) m.faceAttr(); uint* back = (uint*) m.backAttr();"
       "Console.print(\"\" + again[2] + \" \" + back[2] + \" \" + m.isEnabledBackAttr() + \" \");"
-      "m.enableBackAttr(true); m.updateBuffer(); Console.print(\"\" + m.isEnabledBackAttr() + \" \");"
+      "m.enableBackAttr(true); m.updateBuffer(); Console.print(\"\" + m.isEnabledBackAttr());"
+      "m.enableBackAttr(false); Console.print(\"\" + m.isEnabledBackAttr() + \" \");"
       "try { Console.print(\"\" + u[32]); } catch (Exception e) { Console.print(e.getClass().toString()); }");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "0 16777215 256 0.5 0.100000001 1193046 16777215 0 1 PointerOutOfBoundsException");
+  EXPECT_EQ(ran.out, "0 16777215 256 0.5 0.100000001 1193046 16777215 0 10 PointerOutOfBoundsException");
 }
 
 TEST(SorvathMaterial, TextureLayersStoreTheirTypeApplyAndParameter) {

@@ -310,6 +310,30 @@ TEST_F(SorvathRenderContextNatives, ShadowMappingInfoPlacesTheLightCamera) {
   EXPECT_TRUE(rig.Raised());
 }
 
+// The camera matrix of any record is the inverse of the matrix whose columns are its axes:
+// checked by the product, for axes that are neither unit nor at right angles.
+TEST_F(SorvathRenderContextNatives, TheCameraMatrixInvertsTheRecordsAxes) {
+  ShadowMapInfo info{};
+  const float x[3] = {2, 1, 0}, y[3] = {0, 3, 1}, r[3] = {1, 0, 4};
+  for (int i = 0; i < 3; ++i) {
+    info.vAxisX[i] = x[i];
+    info.vAxisY[i] = y[i];
+    info.vRay[i] = r[i];
+  }
+  double camera[9] = {};
+  rig.Call(U"RuxalTez4_ShadowMapInfo_getCameraMatrix",
+           {NativeRig::Obj(rig.Pointer(&info, 120)), NativeRig::Obj(rig.Pointer(camera, 72))});
+  ASSERT_FALSE(rig.Raised());
+  const float *columns[3] = {x, y, r};
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      double sum = 0;
+      for (int k = 0; k < 3; ++k) sum += camera[row * 3 + k] * columns[column][k];
+      EXPECT_NEAR(sum, row == column ? 1.0 : 0.0, 1e-12) << row << "," << column;
+    }
+  }
+}
+
 // From a whole program: the light records, a look-at camera, and images the context keeps.
 TEST(SorvathRenderContext, AProgramSetsItsCameraAndLights) {
   const auto ran = sorvath_image_test::RunWithPackage(

@@ -17,6 +17,12 @@ namespace {
 
 using R = NativeRig;
 
+// The engine object a wrapper holds, as T.
+template <class T>
+T *EngineOf(Sorvath::LObject *wrapper) {
+  return Sorvath::GetEngineObjectAs<T>(static_cast<Sorvath::LNativeObj *>(wrapper)->GetNativeObject());
+}
+
 class RecordingVariant : public MovenaGL::S3DVertexVariantBuffer {
  public:
   std::vector<std::string> calls;
@@ -146,8 +152,7 @@ TEST_F(SorvathVariantNatives, MorphFlagsAndMaterialsMarshal) {
 TEST(SorvathVariantOfABuffer, AVertexBufferTakesTheVariantNativesForItsOwnPose) {
   NativeRig rig;
   Sorvath::LObject *vb = rig.Construct(U"RuxalTez4_VertexBuffer_<init>");
-  auto *buffer = Sorvath::GetEngineObjectAs<MovenaGL::S3DVertexBufferInterface>(
-      static_cast<Sorvath::LNativeObj *>(vb)->GetNativeObject());
+  auto *buffer = EngineOf<MovenaGL::S3DVertexBufferInterface>(vb);
   ASSERT_NE(buffer, nullptr);
   MovenaGL::PrimitiveBuffer record{};
   ASSERT_EQ(buffer->AllocatePrimitiveBuffer(&record, 4, 3, 3), 0);
@@ -164,8 +169,39 @@ TEST(SorvathVariantOfABuffer, AVertexBufferTakesTheVariantNativesForItsOwnPose) 
   rig.Call(U"RuxalTez4_VertexVariantBuffer_setMaterialToRenderMesh", {R::Obj(vb), 0, R::Obj(material)});
   EXPECT_EQ(rig.Integer(), 1);
   rig.Call(U"RuxalTez4_VertexVariantBuffer_getMaterialToRenderMesh", {R::Obj(vb), 0});
-  EXPECT_EQ(rig.ResultAs<MovenaGL::S3DMaterial>(),
-            Sorvath::GetEngineObjectAs<MovenaGL::S3DMaterial>(static_cast<Sorvath::LNativeObj *>(material)->GetNativeObject()));
+  EXPECT_EQ(rig.ResultAs<MovenaGL::S3DMaterial>(), EngineOf<MovenaGL::S3DMaterial>(material));
+}
+
+// The material's users learn of a change from its listeners: the back switch, a layer set and
+// updateBuffer tell them; a layer index out of range changes nothing and tells nobody.
+TEST(SorvathMaterialNatives, ChangesMarkTheMaterialsListeners) {
+  NativeRig rig;
+  Sorvath::LObject *material = rig.Construct(U"RuxalTez4_Material_<init>");
+  auto *engine = EngineOf<MovenaGL::S3DMaterial>(material);
+  ASSERT_NE(engine, nullptr);
+  auto *listener = new MovenaGL::S3DMaterialListener;
+  engine->AttachListener(listener);
+  const struct {
+    const char *name;
+    std::u32string_view native;
+    std::vector<uint64_t> args;
+    bool marks;
+  } rows[] = {
+      {"updateBuffer", U"RuxalTez4_Material_updateBuffer", {}, true},
+      {"enableBackAttr", U"RuxalTez4_Material_enableBackAttr", {1}, true},
+      {"setTexture", U"RuxalTez4_Material_setTexture", {0, 2, 7}, true},
+      {"setBackTexture", U"RuxalTez4_Material_setBackTexture", {0, 4, 7}, true},
+      {"setTexture past the layers", U"RuxalTez4_Material_setTexture", {0, 5, 7}, false},
+      {"getTextureType", U"RuxalTez4_Material_getTextureType", {2}, false},
+  };
+  for (const auto &row : rows) {
+    listener->modified = 0;
+    std::vector<uint64_t> words{R::Obj(material)};
+    words.insert(words.end(), row.args.begin(), row.args.end());
+    ASSERT_TRUE(rig.Call(row.native, words)) << row.name;
+    EXPECT_FALSE(rig.Raised()) << row.name;
+    EXPECT_EQ(listener->modified.load() != 0, row.marks) << row.name;
+  }
 }
 
 }  // namespace

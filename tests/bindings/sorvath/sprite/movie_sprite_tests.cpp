@@ -21,14 +21,15 @@ TEST(SorvathMovieSprite, WithoutAMovieEveryQueryAnswersTheEmptyCase) {
       "RuxalTez4.MovieSprite m = new RuxalTez4.MovieSprite();"
       "int* size = (int*) m.getMovieSize();"
       "Console.print(\"\" + m.isMoviePlaying() + m.getMovieLength() + m.getMovieFrequency() + size[0] + size[1]"
-      "  + m.playMovie() + m.setMovieLoop(true, -1, -1) + m.closeMovieFile() + \" \");"
+      "  + m.playMovie() + m.setMovieLoop(true, -1, -1) + m.closeMovieFile() + m.restartMovie() + m.stopMovie()"
+      "  + m.pauseMovie() + m.isMoviePaused() + m.getMoviePosition() + \" \");"
       "long* s = new long[1]; s[0] = 5; Console.print(\"\" + m.isMovieLoop(s, null) + s[0] + \" \");"
       "Console.print(\"\" + m.openMovieFile(\"/no/such/movie.mpg\") + m.isMoviePlaying() + \" \");"
       // A count past the memory is cut to it; a pointer short of one float raises.
       "float* v = new float[2]; Console.print(\"\" + m.getVolume(v, 1000000) + m.setVolume(v, -3) + \" \");"
       "try { m.getVolume(new uint8[3], 1); } catch (Exception e) { Console.print(e.getClass().toString()); }");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "00000001 00 00 00 NullPointerException");
+  EXPECT_EQ(ran.out, "0000000100000 00 00 00 NullPointerException");
 }
 
 // The same valid movie inside the game root and beside it: only the one inside opens, by its
@@ -81,13 +82,15 @@ TEST(SorvathMovieSprite, ARealMovieOpensPlaysPausesAndSeeks) {
       "int* size = (int*) m.getMovieSize();"
       "Console.print(\"\" + size[0] + \"x\" + size[1] + \" \" + m.getMovieLength() + \" \" + m.getMovieFrequency() + \" \");"
       "Console.print(\"\" + m.playMovie() + m.isMoviePlaying() + m.pauseMovie() + m.isMoviePaused() + \" \");"
+      "long* a = new long[1]; long* b = new long[1];"
+      "Console.print(\"\" + m.setMovieLoop(true, -1, -1) + m.isMovieLoop(a, b) + a[0] + b[0] + \" \");"
       "m.seekMovie(2); Console.print(\"\" + m.getMoviePosition() + \" \");"
       "m.seekMovie(1000); Console.print(\"\" + m.getMoviePosition() + \" \");"
       "Console.print(\"\" + m.closeMovieFile() + m.isMoviePlaying());");
   SSystem::ClearConfinementRoots();
   std::filesystem::remove_all(root);
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "1 16x16 3000 1000 1111 1500 2250 10");
+  EXPECT_EQ(ran.out, "1 16x16 3000 1000 1111 11-1-1 1500 2250 10");
 }
 
 }  // namespace

@@ -39,6 +39,34 @@ TEST(SorvathSpriteMouseListener, PointerStateFollowsTheEventsBeforeTheScriptSees
   EXPECT_EQ(ran.out, "111 33 5.8. 12 21-1 19.0 -10 0320 0 231");
 }
 
+// Each engine event reaches the script method of its name, with the position before the flags
+// (the wheel's delta first); presses nobody handled come back as the after-methods.
+TEST(SorvathSpriteMouseListener, EachEventCallsItsOwnMethod) {
+  const auto ran = RunSprites(
+      "class Log extends RuxalTez4.SpriteMouseListener {"
+      "  void say(String what, double x, double y, ulong f) { Console.print(what + x + \",\" + y + \"/\" + f + \" \"); }"
+      "  public boolean onMouseMove(RuxalTez4.Sprite s, double x, double y, ulong f) { say(\"move\", x, y, f); return false; }"
+      "  public void onMouseLeave(RuxalTez4.Sprite s, ulong f) { Console.print(\"leave/\" + f + \" \"); }"
+      "  public boolean onMouseWheel(RuxalTez4.Sprite s, int d, double x, double y, ulong f) {"
+      "    say(\"wheel\" + d + \":\", x, y, f); return true; }"
+      "  public boolean onButtonDown(RuxalTez4.Sprite s, double x, double y, ulong f) { say(\"down\", x, y, f); return false; }"
+      "  public boolean onButtonUp(RuxalTez4.Sprite s, double x, double y, ulong f) { say(\"up\", x, y, f); return false; }"
+      "  public boolean onButtonDblClk(RuxalTez4.Sprite s, double x, double y, ulong f) { say(\"dbl\", x, y, f); return false; }"
+      "  public boolean afterButtonDown(RuxalTez4.Sprite s, double x, double y, ulong f) { say(\"afterDown\", x, y, f); return true; }"
+      "  public boolean afterButtonUp(RuxalTez4.Sprite s, double x, double y, ulong f) { say(\"afterUp\", x, y, f); return true; }"
+      "  public boolean afterButtonDblClk(RuxalTez4.Sprite s, double x, double y, ulong f) { say(\"afterDbl\", x, y, f); return true; } }"
+      "RuxalTez4.Sprite s = new RuxalTez4.Sprite(); Log log = new Log(); s.attachMouseListener(log);"
+      "for (int kind = 0; kind < 6; kind++) Console.print(\"\" + RuxalTez4Test.Rig.mouse(s, kind, 1, 2, 0x10003) + \"|\");"
+      // The right button: its own flag, not the left one's; with no left press nothing is listed.
+      "RuxalTez4Test.Rig.mouse(s, 1, 4, 5, 0x10009); long at = log.findMouseIndexById(9);"
+      "Console.print(\"\" + log.isRButtonDownAt(at) + log.isLButtonDownAt(at) + (log.enumerateLDownPoints() == null));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out,
+            "move1.,2./65539 0|down1.,2./65539 afterDown1.,2./65539 1|up1.,2./65539 afterUp1.,2./65539 1|"
+            "dbl1.,2./65539 afterDbl1.,2./65539 1|wheel120:1.,2./65539 1|leave/65539 0|"
+            "down4.,5./65545 afterDown4.,5./65545 101");
+}
+
 TEST(SorvathSpriteMouseListener, AThrowingHandlerAnswersFalseAndIsReported) {
   LogCapture log;
   const auto ran = RunSprites(

@@ -13,6 +13,8 @@
 #include "common/movenagl/render/context/s3d_render_context_interface.h"
 #include "common/movenagl/render/software/mgl_software_render_device.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
+#include "common/movenaglx/sprite/filter/mglx_sprite_filter_blend_alpha.h"
+#include "common/movenaglx/sprite/filter/mglx_sprite_filter_shading_off.h"
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter_tone.h"
 #include "common/movenaglx/sprite/widget/mglx_sprite_list.h"
 #include "common/movenaglx/sprite/widget/mglx_sprite_scroll_bar.h"
@@ -99,6 +101,31 @@ SORVATH_NATIVE(RuxalTez4Test_Rig_toneEntry) {
   const auto channel = static_cast<uint32_t>(args.NextInt32()) & 3;
   const auto index = static_cast<uint32_t>(args.NextInt32()) & 255;
   context.SetResultInteger(tone->GetTable(static_cast<MovenaGL::MGLSpriteFilterTone::ToneChannel>(channel))[index]);
+}
+
+// alphaMaskWidth(filter): the width of the alpha-blend filter's mask in use; -1 with none.
+SORVATH_NATIVE(RuxalTez4Test_Rig_alphaMaskWidth) {
+  Sorvath::LNativeArgs args(context);
+  auto *blend = args.NeedEngineObject<MovenaGL::MGLSpriteFilterBlendAlpha>();
+  if (blend == nullptr) return;
+  MovenaGL::MGLImageObject *mask = blend->GetAlphaImage();
+  MovenaGL::MGLImageBufferInfo info{};
+  context.SetResultInteger(mask == nullptr ? -1 : mask->GetImageInfo(&info) == 0 ? static_cast<int64_t>(info.width) : 0);
+}
+
+// filterOptions(filter): the options a filter's setters stored, as text ("" for no filter).
+SORVATH_NATIVE(RuxalTez4Test_Rig_filterOptions) {
+  Sorvath::LNativeArgs args(context);
+  std::shared_ptr<Sorvath::Object> held = args.Reader().NextNativeObject();
+  std::wstring text;
+  if (auto *blend = Sorvath::GetEngineObjectAs<MovenaGL::MGLSpriteFilterBlendAlpha>(held)) {
+    text = L"alpha " + std::to_wstring(blend->GetAlphaParameter());
+  } else if (auto *tone = Sorvath::GetEngineObjectAs<MovenaGL::MGLSpriteFilterTone>(held)) {
+    text = L"morph " + std::to_wstring(tone->IsMorphingEnabled()) + L" flags " + std::to_wstring(tone->GetToneFlags());
+  } else if (auto *shade = Sorvath::GetEngineObjectAs<MovenaGL::MGLSpriteFilterShadingOff>(held)) {
+    text = L"fade " + std::to_wstring(shade->GetTransitionOption()) + L" wash " + std::to_wstring(shade->GetWashColour());
+  }
+  Sorvath::ReturnString(context, text.c_str());
 }
 
 // frame(sprite, flags): one frame of the sprite as a window draws it (prepare, render on a
@@ -221,6 +248,8 @@ Sorvath::LNativeFuncEntry rigNatives[] = {
     {U"RuxalTez4Test_Rig_frame", &sorvath_func_RuxalTez4Test_Rig_frame, nullptr},
     {U"RuxalTez4Test_Rig_drawToList", &sorvath_func_RuxalTez4Test_Rig_drawToList, nullptr},
     {U"RuxalTez4Test_Rig_toneEntry", &sorvath_func_RuxalTez4Test_Rig_toneEntry, nullptr},
+    {U"RuxalTez4Test_Rig_alphaMaskWidth", &sorvath_func_RuxalTez4Test_Rig_alphaMaskWidth, nullptr},
+    {U"RuxalTez4Test_Rig_filterOptions", &sorvath_func_RuxalTez4Test_Rig_filterOptions, nullptr},
     {U"RuxalTez4Test_Rig_tick", &sorvath_func_RuxalTez4Test_Rig_tick, nullptr},
     {U"RuxalTez4Test_Rig_newList", &sorvath_func_RuxalTez4Test_Rig_newList, nullptr},
     {U"RuxalTez4Test_Rig_newScrollBar", &sorvath_func_RuxalTez4Test_Rig_newScrollBar, nullptr},

@@ -23,6 +23,8 @@ namespace RuxalTez4Test {
     public static native boolean compose(RuxalTez4.Sprite sprite, String text, int start, int length);
     public static native long startComposition(RuxalTez4.Sprite sprite);
     public static native long toneEntry(RuxalTez4.SpriteFilterTone tone, int channel, int index);
+    public static native long alphaMaskWidth(RuxalTez4.SpriteFilterBlendAlpha blend);
+    public static native String filterOptions(Object filter);
     public static native RuxalTez4.Sprite newList();
     public static native RuxalTez4.Sprite newScrollBar();
   }
