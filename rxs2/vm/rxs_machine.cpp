@@ -3,6 +3,7 @@
 // rxs_member_access.cpp.
 #include <spdlog/spdlog.h>
 
+#include <cmath>
 #include <exception>
 #include <memory>
 #include <new>
@@ -1545,6 +1546,9 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&incrementConstantGreaterJumpIfFlag, &&incrementConstantGreaterJumpIfNotFlag,
       &&incrementConstantLooseEqualsJumpIfFlag, &&incrementConstantLooseEqualsJumpIfNotFlag,
       &&incrementConstantStrictEqualsJumpIfFlag, &&incrementConstantStrictEqualsJumpIfNotFlag,
+      &&lessOrEqual, &&greaterOrEqual, &&constantLessOrEqual, &&constantGreaterOrEqual,
+      &&incrementLessOrEqual, &&incrementGreaterOrEqual, &&incrementConstantLessOrEqual,
+      &&incrementConstantGreaterOrEqual,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -2275,7 +2279,6 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_CONSTANT_COMPARE_JUMP(constantLooseEqualsJumpIfNotFlag, looseEqualsJumpIfNotFlag)
     RXS_CONSTANT_COMPARE_JUMP(constantStrictEqualsJumpIfFlag, strictEqualsJumpIfFlag)
     RXS_CONSTANT_COMPARE_JUMP(constantStrictEqualsJumpIfNotFlag, strictEqualsJumpIfNotFlag)
-#undef RXS_CONSTANT_COMPARE_JUMP
   // A for loop's step and jump back onto its test against a constant bound: an integer counter
   // and an integer bound are tested with the value just stepped, after the const's own step;
   // the rest go into the constant's group as the jump would.
@@ -2294,6 +2297,42 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantStrictEqualsJumpIfNotFlag,
                                         constantStrictEqualsJumpIfNotFlag, ==, false)
 #undef RXS_INCREMENT_CONSTANT_COMPARE_JUMP
+  // A <= or >= test on two integers, or two reals neither of them a NaN, in one step: where its
+  // instructions would leave the flag and `ip` (its jf, its jnf, or past its last cdeq, as the
+  // values are greater, less or equal for >=). Anything else runs its first compare alone.
+#define RXS_OR_EQUAL_COMPARE(label, strictTest, oppositeTest, alone)                                   \
+  label: {                                                                                            \
+    const tRXSVariant &a = RXS_R(1), &b = RXS_R(2);                                                   \
+    if (BothIntegers(a, b)) [[likely]] {                                                              \
+      run->Flag = true;                                                                               \
+      if (a.Integer() strictTest b.Integer()) goto label##Strict;                                     \
+      if (a.Integer() oppositeTest b.Integer()) goto label##Opposite;                                 \
+      RXS_NEXT(19);                                                                                   \
+    }                                                                                                 \
+    if (!BothReals(a, b) || std::isnan(a.Real()) || std::isnan(b.Real())) goto alone;                 \
+    run->Flag = true;                                                                                 \
+    if (a.Real() strictTest b.Real()) goto label##Strict;                                             \
+    if (a.Real() oppositeTest b.Real()) goto label##Opposite;                                         \
+    RXS_NEXT(19);                                                                                     \
+  label##Strict:                                                                                      \
+    ip += 3;                                                                                          \
+    goto jump;                                                                                        \
+  label##Opposite:                                                                                    \
+    run->Flag = false;                                                                                \
+    ip += 9;                                                                                          \
+    goto jump;                                                                                        \
+  }
+    RXS_OR_EQUAL_COMPARE(lessOrEqual, <, >, less)
+    RXS_OR_EQUAL_COMPARE(greaterOrEqual, >, <, greater)
+#undef RXS_OR_EQUAL_COMPARE
+    RXS_CONSTANT_COMPARE_JUMP(constantLessOrEqual, lessOrEqual)
+    RXS_CONSTANT_COMPARE_JUMP(constantGreaterOrEqual, greaterOrEqual)
+#undef RXS_CONSTANT_COMPARE_JUMP
+  // A step and jump back onto such a test: the step, then straight into the test's label.
+    RXS_STEP_JUMP_TEST(incrementLessOrEqual, lessOrEqual, <, true, RXS_R(2), false, 0)
+    RXS_STEP_JUMP_TEST(incrementGreaterOrEqual, greaterOrEqual, <, true, RXS_R(2), false, 0)
+    RXS_STEP_JUMP_TEST(incrementConstantLessOrEqual, constantLessOrEqual, <, true, RXS_R(2), false, 0)
+    RXS_STEP_JUMP_TEST(incrementConstantGreaterOrEqual, constantGreaterOrEqual, <, true, RXS_R(2), false, 0)
 #undef RXS_STEP_JUMP_TEST
 #undef RXS_K
 #undef RXS_R

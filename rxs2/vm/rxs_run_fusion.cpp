@@ -40,9 +40,29 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
     return dataWord >= 0 && size_t(index) < realConstants.size() && realConstants[size_t(index)];
   };
   auto word = [&](size_t i, size_t k) { return code[starts[i] + k]; };
+  // 0 for a <= test starting at i, 1 for >=, -1 for anything else.
+  auto orEqualTest = [&](size_t i) {
+    const int32_t first = op(i);
+    if (first != VM_CLT && first != VM_CGT) return -1;
+    const int32_t a = word(i, 1), b = word(i, 2);
+    const bool shape = op(i + 1) == VM_JF && op(i + 2) == (first == VM_CLT ? VM_CGT : VM_CLT) && word(i + 2, 1) == a &&
+                       word(i + 2, 2) == b && op(i + 3) == VM_NF && op(i + 4) == VM_JNF && op(i + 5) == VM_CDEQ &&
+                       word(i + 5, 1) == a && word(i + 5, 2) == a && op(i + 6) == VM_JNF && op(i + 7) == VM_CDEQ &&
+                       word(i + 7, 1) == b && word(i + 7, 2) == b;
+    return shape ? (first == VM_CLT ? 0 : 1) : -1;
+  };
   for (size_t i = 0; i + 1 < starts.size(); ++i) {
     const int32_t first = op(i), second = op(i + 1);
     const int32_t compare = CompareIndex(first);
+    if (const int32_t test = orEqualTest(i); test >= 0) {
+      run[starts[i]] = kFusedOrEqualCompare + test;
+      continue;
+    }
+    if (const int32_t test = orEqualTest(i + 1);
+        test >= 0 && first == VM_CONST && word(i + 1, 2) == word(i, 1) && word(i + 1, 1) != word(i, 1)) {
+      run[starts[i]] = kFusedConstantOrEqualCompare + test;
+      continue;
+    }
     if (compare >= 0 && (second == VM_JF || second == VM_JNF)) {
       run[starts[i]] = kFusedCompareJump + compare * 2 + (second == VM_JNF ? 1 : 0);
       continue;
@@ -144,6 +164,12 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
     const int32_t constantPair = run[size_t(target)] - kFusedConstantCompareJump;
     if (constantPair >= 0 && constantPair < 8 && code[size_t(target) + 4] == word(i, 1))
       run[starts[i]] = kFusedIncrementConstantCompareJump + constantPair;
+    // And onto a <= or >= test.
+    const int32_t test = run[size_t(target)] - kFusedOrEqualCompare;
+    if (test >= 0 && test < 2 && code[size_t(target) + 1] == word(i, 1)) run[starts[i]] = kFusedIncrementOrEqualCompare + test;
+    const int32_t constantTest = run[size_t(target)] - kFusedConstantOrEqualCompare;
+    if (constantTest >= 0 && constantTest < 2 && code[size_t(target) + 4] == word(i, 1))
+      run[starts[i]] = kFusedIncrementConstantOrEqualCompare + constantTest;
   }
 }
 

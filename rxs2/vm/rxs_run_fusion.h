@@ -60,7 +60,16 @@ enum tRXSFusedOpcode : int32_t {
   // inc %i then jmp back onto such a group whose test reads %i first (a for loop's step and
   // its test against a constant bound), in the same order.
   kFusedIncrementConstantCompareJump = kFusedConstantCompareJump + 8,
-  kFusedOpcodeEnd = kFusedIncrementConstantCompareJump + 8,
+  // The whole of a <= or >= test, as the compiler writes it (clt or cgt first, in that order):
+  // the strict compare, jf, the opposite compare, nf, jnf, then cdeq of each operand with itself,
+  // the first followed by jnf.
+  kFusedOrEqualCompare = kFusedIncrementConstantCompareJump + 8,
+  // const %r, *k then such a test whose second operand is %r (its first not r).
+  kFusedConstantOrEqualCompare = kFusedOrEqualCompare + 2,
+  // inc %i then jmp back onto such a test, or onto the constant's group, reading %i first.
+  kFusedIncrementOrEqualCompare = kFusedConstantOrEqualCompare + 2,
+  kFusedIncrementConstantOrEqualCompare = kFusedIncrementOrEqualCompare + 2,
+  kFusedOpcodeEnd = kFusedIncrementConstantOrEqualCompare + 2,
 };
 
 // The operations with a fused form, in the order of their run-only opcodes.
