@@ -1547,8 +1547,6 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&incrementConstantLooseEqualsJumpIfFlag, &&incrementConstantLooseEqualsJumpIfNotFlag,
       &&incrementConstantStrictEqualsJumpIfFlag, &&incrementConstantStrictEqualsJumpIfNotFlag,
       &&lessOrEqual, &&greaterOrEqual, &&constantLessOrEqual, &&constantGreaterOrEqual,
-      &&incrementLessOrEqual, &&incrementGreaterOrEqual, &&incrementConstantLessOrEqual,
-      &&incrementConstantGreaterOrEqual,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -2328,11 +2326,6 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_CONSTANT_COMPARE_JUMP(constantLessOrEqual, lessOrEqual)
     RXS_CONSTANT_COMPARE_JUMP(constantGreaterOrEqual, greaterOrEqual)
 #undef RXS_CONSTANT_COMPARE_JUMP
-  // A step and jump back onto such a test: the step, then straight into the test's label.
-    RXS_STEP_JUMP_TEST(incrementLessOrEqual, lessOrEqual, <, true, RXS_R(2), false, 0)
-    RXS_STEP_JUMP_TEST(incrementGreaterOrEqual, greaterOrEqual, <, true, RXS_R(2), false, 0)
-    RXS_STEP_JUMP_TEST(incrementConstantLessOrEqual, constantLessOrEqual, <, true, RXS_R(2), false, 0)
-    RXS_STEP_JUMP_TEST(incrementConstantGreaterOrEqual, constantGreaterOrEqual, <, true, RXS_R(2), false, 0)
 #undef RXS_STEP_JUMP_TEST
 #undef RXS_K
 #undef RXS_R

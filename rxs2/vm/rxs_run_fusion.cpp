@@ -156,20 +156,18 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
     if (run[starts[i]] != kFusedIncrementJump || word(i + 1, 1) > 0) continue;
     const int64_t target = int64_t(starts[i + 1]) + word(i + 1, 1) / kCodeWordBytes;
     if (!std::binary_search(starts.begin(), starts.end(), size_t(target < 0 ? -1 : target))) continue;
-    const int32_t pair = run[size_t(target)] - kFusedCompareJump;
+    // A <= or >= test counts as its strict compare and jf: the step tests that much in line.
+    int32_t pair = run[size_t(target)] - kFusedCompareJump;
+    int32_t constantPair = run[size_t(target)] - kFusedConstantCompareJump;
+    if (const int32_t test = run[size_t(target)] - kFusedOrEqualCompare; test >= 0 && test < 2) pair = 2 * test;
+    if (const int32_t test = run[size_t(target)] - kFusedConstantOrEqualCompare; test >= 0 && test < 2)
+      constantPair = 2 * test;
     // The test must read the counter first, as a for loop's does: the step then compares the
     // value it just made without looking at the test's operand.
     if (pair >= 0 && pair < 8 && code[size_t(target) + 1] == word(i, 1)) run[starts[i]] = kFusedIncrementCompareJump + pair;
     // The same onto a test against a constant (its compare 3 words on, past the const).
-    const int32_t constantPair = run[size_t(target)] - kFusedConstantCompareJump;
     if (constantPair >= 0 && constantPair < 8 && code[size_t(target) + 4] == word(i, 1))
       run[starts[i]] = kFusedIncrementConstantCompareJump + constantPair;
-    // And onto a <= or >= test.
-    const int32_t test = run[size_t(target)] - kFusedOrEqualCompare;
-    if (test >= 0 && test < 2 && code[size_t(target) + 1] == word(i, 1)) run[starts[i]] = kFusedIncrementOrEqualCompare + test;
-    const int32_t constantTest = run[size_t(target)] - kFusedConstantOrEqualCompare;
-    if (constantTest >= 0 && constantTest < 2 && code[size_t(target) + 4] == word(i, 1))
-      run[starts[i]] = kFusedIncrementConstantOrEqualCompare + constantTest;
   }
 }
 

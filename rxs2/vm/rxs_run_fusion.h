@@ -66,10 +66,7 @@ enum tRXSFusedOpcode : int32_t {
   kFusedOrEqualCompare = kFusedIncrementConstantCompareJump + 8,
   // const %r, *k then such a test whose second operand is %r (its first not r).
   kFusedConstantOrEqualCompare = kFusedOrEqualCompare + 2,
-  // inc %i then jmp back onto such a test, or onto the constant's group, reading %i first.
-  kFusedIncrementOrEqualCompare = kFusedConstantOrEqualCompare + 2,
-  kFusedIncrementConstantOrEqualCompare = kFusedIncrementOrEqualCompare + 2,
-  kFusedOpcodeEnd = kFusedIncrementConstantOrEqualCompare + 2,
+  kFusedOpcodeEnd = kFusedConstantOrEqualCompare + 2,
 };
 
 // The operations with a fused form, in the order of their run-only opcodes.

@@ -149,7 +149,7 @@ std::vector<std::pair<tRXSVariant, tRXSVariant>> OperandPairs() {
       // integers and reals mixed
       {I(1), R(2.5)}, {R(2.5), I(1)}, {I(max), R(1.0)}, {I(3), R(3.0)}, {R(-0.0), I(0)},
       // reals: NaN, signed zeros, infinities, overflow
-      {R(0.1), R(0.2)}, {R(nan), R(nan)}, {R(nan), R(1.0)}, {R(-0.0), R(0.0)}, {R(inf), R(-inf)},
+      {R(0.1), R(0.2)}, {R(nan), R(nan)}, {R(nan), R(1.0)}, {R(1.0), R(nan)}, {R(-0.0), R(0.0)}, {R(inf), R(-inf)},
       {R(1e308), R(10.0)}, {R(2.5), R(2.5)},
       // strings, alone and with numbers
       {S(u"3"), I(4)}, {I(4), S(u"3")}, {S(u"ab"), S(u"cd")}, {S(u""), I(0)}, {S(u"10"), S(u"9")}, {S(u"x"), R(1.5)},
@@ -451,9 +451,10 @@ TEST_F(FusedGroups, CompareAndBranchGivesTheComparisons) {
     int32_t fused;
   } rows[] = {
       {"<", tRXSVariant::LessThan, false, kFusedCompareJump + 1},
-      {">=", tRXSVariant::GreaterOrEqual, false, kFusedCompareJump + 2},
+      // <= and >= run their whole test as one step.
+      {">=", tRXSVariant::GreaterOrEqual, false, kFusedOrEqualCompare + 1},
       {">", tRXSVariant::GreaterThan, false, kFusedCompareJump + 3},
-      {"<=", tRXSVariant::LessOrEqual, false, kFusedCompareJump + 0},
+      {"<=", tRXSVariant::LessOrEqual, false, kFusedOrEqualCompare + 0},
       {"==", tRXSVariant::LooseEquals, false, kFusedCompareJump + 5},
       {"!=", tRXSVariant::LooseEquals, true, kFusedCompareJump + 4},
       {"===", tRXSVariant::StrictEquals, false, kFusedCompareJump + 7},
@@ -579,7 +580,10 @@ TEST_F(FusedGroups, TestsAgainstAConstantGiveTheComparisons) {
         }
         ExpectSame(Call(loop, a, b), rounds);
       }
-      EXPECT_TRUE(RunsFused(branch, kFusedConstantCompareJump + row.pair)) << test;
+      const bool orEqual = row.symbol == std::string("<=") || row.symbol == std::string(">=");
+      EXPECT_TRUE(RunsFused(branch, orEqual ? kFusedConstantOrEqualCompare + row.pair / 2
+                                            : kFusedConstantCompareJump + row.pair))
+          << test;
       EXPECT_TRUE(RunsFused(loop, kFusedIncrementConstantCompareJump + row.pair)) << test;
     }
   }
