@@ -1547,6 +1547,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&incrementConstantLooseEqualsJumpIfFlag, &&incrementConstantLooseEqualsJumpIfNotFlag,
       &&incrementConstantStrictEqualsJumpIfFlag, &&incrementConstantStrictEqualsJumpIfNotFlag,
       &&lessOrEqual, &&greaterOrEqual, &&constantLessOrEqual, &&constantGreaterOrEqual,
+      &&memberElementReadDead, &&memberElementWriteDead,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -2326,6 +2327,33 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_CONSTANT_COMPARE_JUMP(constantLessOrEqual, lessOrEqual)
     RXS_CONSTANT_COMPARE_JUMP(constantGreaterOrEqual, greaterOrEqual)
 #undef RXS_CONSTANT_COMPARE_JUMP
+  // A top-level Array's element read or written where the member read's register is a temporary
+  // written over before any read: the Array stays where the member holds it, so long as the
+  // register holds no reference (nothing there lives longer) or the Array itself.
+  memberElementReadDead: {
+    if (const tRXSVariant *value = FusedMemberValue(*run, engine, base, ip)) {
+      const tRXSVariant *element = ArrayElementInline(*value, RXS_R(7));
+      tRXSVariant &out = RXS_R(5);
+      if (element && !HoldsReferences(*element) && (!HoldsReferences(out) || HoldsItself(out, value->Object())) &&
+          (!HoldsReferences(RXS_R(1)) || HoldsItself(RXS_R(1), value->Object()))) {
+        AssignRegister(out, *element);
+        RXS_NEXT(8);
+      }
+    }
+    goto memberElementRead;
+  }
+  memberElementWriteDead: {
+    if (const tRXSVariant *value = FusedMemberValue(*run, engine, base, ip)) {
+      tRXSVariant *element = ArrayElementInline(*value, RXS_R(6));
+      const tRXSVariant &stored = RXS_R(7);
+      if (element && !HoldsReferences(*element) && !HoldsReferences(stored) &&
+          (!HoldsReferences(RXS_R(1)) || HoldsItself(RXS_R(1), value->Object()))) {
+        AssignRegister(*element, stored);
+        RXS_NEXT(8);
+      }
+    }
+    goto memberElementWrite;
+  }
 #undef RXS_STEP_JUMP_TEST
 #undef RXS_K
 #undef RXS_R

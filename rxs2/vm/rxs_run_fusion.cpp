@@ -23,6 +23,63 @@ int32_t CompareIndex(int32_t op) {
   }
 }
 
+// Whether the register word `r` may be read on a path from the instruction at `from` (an index
+// into `starts`) before it is written over. Only the instructions whose registers are known are
+// followed, up to a bound; anything else (a call, a member operation on a register, the end of
+// the code, a long path) counts as a read. So does a store by name, which may replace the
+// variable whose object the register would have kept alive until it is written over.
+bool MayBeRead(const std::vector<int32_t> &code, const std::vector<size_t> &starts, size_t from, int32_t r) {
+  constexpr int kMostSteps = 256;
+  std::vector<size_t> pending{from};
+  std::vector<bool> seen(starts.size(), false);
+  int steps = 0;
+  while (!pending.empty()) {
+    size_t i = pending.back();
+    pending.pop_back();
+    while (true) {
+      if (i >= starts.size() || ++steps > kMostSteps) return true;
+      if (seen[i]) break;
+      seen[i] = true;
+      const int32_t *at = code.data() + starts[i];
+      const int32_t opcode = at[0];
+      bool writesFirst = false;
+      switch (opcode) {
+        case VM_CONST: case VM_CP: case VM_CL: case VM_SETF: case VM_SETNF: case VM_GPD: case VM_GPI:
+          writesFirst = true;
+          break;
+        case VM_NOP: case VM_NF: case VM_TT: case VM_TF: case VM_CEQ: case VM_CDEQ: case VM_CLT: case VM_CGT:
+        case VM_INC: case VM_DEC: case VM_LNOT: case VM_SPI: case VM_SPIE: case VM_SPIS:
+        case VM_BOR: case VM_BXOR: case VM_BAND: case VM_SAR: case VM_SAL: case VM_SR: case VM_ADD: case VM_SUB:
+        case VM_MOD: case VM_DIV: case VM_IDIV: case VM_MUL:
+          break;
+        case VM_RET:
+          goto nextPath;
+        case VM_JMP: case VM_JF: case VM_JNF: {
+          const int64_t target = int64_t(starts[i]) + at[1] / kCodeWordBytes;
+          const auto found = std::lower_bound(starts.begin(), starts.end(), size_t(target < 0 ? 0 : target));
+          if (target < 0 || found == starts.end() || int64_t(*found) != target) return true;
+          if (opcode == VM_JMP) {
+            i = size_t(found - starts.begin());
+            continue;
+          }
+          pending.push_back(size_t(found - starts.begin()));
+          ++i;
+          continue;
+        }
+        default:
+          return true;
+      }
+      const char *kinds = OpcodeInfo(opcode).operands;
+      for (int32_t k = writesFirst ? 1 : 0; kinds[k]; ++k)
+        if (kinds[k] == kOperandRegister && at[k + 1] == r) return true;
+      if (writesFirst && at[1] == r) break;
+      ++i;
+    }
+  nextPath:;
+  }
+  return false;
+}
+
 }  // namespace
 
 void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, const std::vector<bool> &realConstants) {
@@ -139,7 +196,8 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
   for (size_t i = 0; i + 1 < starts.size(); ++i) {
     if (op(i) != VM_GPD || op(i + 1) != VM_GPI || run[starts[i + 1]] != VM_GPI) continue;
     const int32_t r = word(i, 1);
-    if (word(i + 1, 2) == r && word(i + 1, 1) != r && word(i + 1, 3) != r) run[starts[i]] = kFusedMemberElementRead;
+    if (word(i + 1, 2) == r && word(i + 1, 1) != r && word(i + 1, 3) != r)
+      run[starts[i]] = MayBeRead(code, starts, i + 2, r) ? kFusedMemberElementRead : kFusedMemberElementReadDead;
   }
   // The same followed by a store into an element of what it read.
   for (size_t i = 0; i + 1 < starts.size(); ++i) {
@@ -148,7 +206,8 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
         run[starts[i + 1]] != store)
       continue;
     const int32_t r = word(i, 1);
-    if (word(i + 1, 1) == r && word(i + 1, 2) != r && word(i + 1, 3) != r) run[starts[i]] = kFusedMemberElementWrite;
+    if (word(i + 1, 1) == r && word(i + 1, 2) != r && word(i + 1, 3) != r)
+      run[starts[i]] = MayBeRead(code, starts, i + 2, r) ? kFusedMemberElementWrite : kFusedMemberElementWriteDead;
   }
   // Once every compare-jump pair is known: a step and jump back onto one also runs its test.
   // The jump is a byte distance, and only an instruction start's run word names a pair.

@@ -66,7 +66,11 @@ enum tRXSFusedOpcode : int32_t {
   kFusedOrEqualCompare = kFusedIncrementConstantCompareJump + 8,
   // const %r, *k then such a test whose second operand is %r (its first not r).
   kFusedConstantOrEqualCompare = kFusedOrEqualCompare + 2,
-  kFusedOpcodeEnd = kFusedConstantOrEqualCompare + 2,
+  // kFusedMemberElementRead and kFusedMemberElementWrite where every path on writes %r over
+  // before it reads it (a temporary of one expression): the member's object need not go there.
+  kFusedMemberElementReadDead = kFusedConstantOrEqualCompare + 2,
+  kFusedMemberElementWriteDead,
+  kFusedOpcodeEnd,
 };
 
 // The operations with a fused form, in the order of their run-only opcodes.

@@ -838,7 +838,48 @@ TEST(MemberElementStoreFusion, TakesOnlyStoresThroughTheReadRegister) {
   for (const Row &row : rows) {
     std::vector<int32_t> run = row.code;
     FuseRunWords(row.code, run);
-    EXPECT_EQ(run[0], row.fused ? int32_t(kFusedMemberElementWrite) : row.code[0]) << row.what;
+    // The code returns at once: the read register is written over by no one, and read by no one.
+    EXPECT_EQ(run[0], row.fused ? int32_t(kFusedMemberElementWriteDead) : row.code[0]) << row.what;
     EXPECT_TRUE(std::equal(run.begin() + 1, run.end(), row.code.begin() + 1)) << row.what;
+  }
+}
+
+// A member read fused with an element read or store leaves the member's object out of the read
+// register only where every path on writes that register over before anything reads it; any
+// instruction whose registers the fusion does not know counts as a read.
+TEST(MemberElementFusion, LeavesTheRegisterOutOnlyWhereEveryPathWritesItFirst) {
+  // After the pair: gpd %1, %2.*0 then gpi %5, %1.%3 (words 0 to 7).
+  struct Row {
+    const char *what;
+    std::vector<int32_t> after;
+    bool dead;
+  } rows[] = {
+      {"a return", {VM_RET}, true},
+      {"written by a constant", {VM_CONST, 1, 0, VM_ADD, 1, 5, VM_RET}, true},
+      {"written by a member read of another register", {VM_GPD, 1, 6, 0, VM_RET}, true},
+      {"read by an operation", {VM_ADD, 1, 5, VM_RET}, false},
+      {"copied into itself", {VM_CP, 1, 1, VM_RET}, false},
+      {"read by a member read of its own", {VM_GPD, 1, 1, 0, VM_RET}, false},
+      {"read by a call", {VM_CALL, 6, 1, 0, VM_RET}, false},
+      {"past an instruction not followed", {VM_TYPEOF, 6, VM_CONST, 1, 0, VM_RET}, false},
+      {"past a store by name", {VM_SPD, 6, 0, 5, VM_CONST, 1, 0, VM_RET}, false},
+      // tt %6, jf to the second branch: const %1 then ret; the second branch as given.
+      {"read on the branch taken", {VM_TT, 6, VM_JF, 24, VM_CONST, 1, 0, VM_RET, VM_ADD, 1, 5, VM_RET}, false},
+      {"read on the branch not taken", {VM_TT, 6, VM_JF, 24, VM_ADD, 1, 5, VM_RET, VM_CONST, 1, 0, VM_RET}, false},
+      {"written on both branches", {VM_TT, 6, VM_JF, 24, VM_CONST, 1, 0, VM_RET, VM_CL, 1, VM_RET}, true},
+      {"a jump back onto the pair, which writes it", {VM_INC, 6, VM_JMP, -40}, true},
+      {"the end of the code", {VM_CONST, 6, 0}, false},
+  };
+  for (const Row &row : rows) {
+    std::vector<int32_t> code = {VM_GPD, 1, 2, 0, VM_GPI, 5, 1, 3};
+    code.insert(code.end(), row.after.begin(), row.after.end());
+    std::vector<int32_t> run = code;
+    FuseRunWords(code, run);
+    EXPECT_EQ(run[0], row.dead ? kFusedMemberElementReadDead : kFusedMemberElementRead) << row.what;
+    // The same with a store through the read register.
+    code[4] = VM_SPIE, code[5] = 1, code[6] = 3, code[7] = 5;
+    run = code;
+    FuseRunWords(code, run);
+    EXPECT_EQ(run[0], row.dead ? kFusedMemberElementWriteDead : kFusedMemberElementWrite) << row.what;
   }
 }
