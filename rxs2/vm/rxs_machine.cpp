@@ -45,6 +45,12 @@ RXS_ALWAYS_INLINE inline bool HoldsReferences(const tRXSVariant &v) {
   return uint32_t(v.Type()) - 1u < 3u;
 }
 
+// No count held: a number, void, or the null object (as a test against null leaves its
+// register).
+RXS_ALWAYS_INLINE inline bool HoldsNoCount(const tRXSVariant &v) {
+  return !HoldsReferences(v) || (v.Type() == tRXSVariant::kObject && !v.Object() && !v.Context());
+}
+
 // An object value held as itself (its own context, as `new` gives it and a variable keeps it).
 RXS_ALWAYS_INLINE inline bool HoldsItself(const tRXSVariant &v, const iRXSDispatch2 *object) {
   return v.Type() == tRXSVariant::kObject && v.Object() == object && v.Context() == object;
@@ -1547,7 +1553,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&incrementConstantLooseEqualsJumpIfFlag, &&incrementConstantLooseEqualsJumpIfNotFlag,
       &&incrementConstantStrictEqualsJumpIfFlag, &&incrementConstantStrictEqualsJumpIfNotFlag,
       &&lessOrEqual, &&greaterOrEqual, &&constantLessOrEqual, &&constantGreaterOrEqual,
-      &&memberElementReadDead, &&memberElementWriteDead,
+      &&memberElementReadDead, &&memberElementWriteDead, &&memberReadCopyDead,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -2329,13 +2335,13 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
 #undef RXS_CONSTANT_COMPARE_JUMP
   // A top-level Array's element read or written where the member read's register is a temporary
   // written over before any read: the Array stays where the member holds it, so long as the
-  // register holds no reference (nothing there lives longer) or the Array itself.
+  // register holds no count (nothing there lives longer) or the Array itself.
   memberElementReadDead: {
     if (const tRXSVariant *value = FusedMemberValue(*run, engine, base, ip)) {
       const tRXSVariant *element = ArrayElementInline(*value, RXS_R(7));
       tRXSVariant &out = RXS_R(5);
       if (element && !HoldsReferences(*element) && (!HoldsReferences(out) || HoldsItself(out, value->Object())) &&
-          (!HoldsReferences(RXS_R(1)) || HoldsItself(RXS_R(1), value->Object()))) {
+          (HoldsNoCount(RXS_R(1)) || HoldsItself(RXS_R(1), value->Object()))) {
         AssignRegister(out, *element);
         RXS_NEXT(8);
       }
@@ -2347,13 +2353,21 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       tRXSVariant *element = ArrayElementInline(*value, RXS_R(6));
       const tRXSVariant &stored = RXS_R(7);
       if (element && !HoldsReferences(*element) && !HoldsReferences(stored) &&
-          (!HoldsReferences(RXS_R(1)) || HoldsItself(RXS_R(1), value->Object()))) {
+          (HoldsNoCount(RXS_R(1)) || HoldsItself(RXS_R(1), value->Object()))) {
         AssignRegister(*element, stored);
         RXS_NEXT(8);
       }
     }
     goto memberElementWrite;
   }
+  // A member of an object other than the global object read straight into the variable it is
+  // copied to, where the temporary holds no count (so nothing there lives longer); anything
+  // else runs the read as its own label would, then the copy.
+  memberReadCopyDead:
+    if (HoldsNoCount(RXS_R(1)) && !HoldsGlobalObject(RXS_R(2), engine->GetGlobal()) &&
+        ReadMemberInPlaceInto(base, run->Constants, ip, ip[5]))
+      RXS_NEXT(7);
+    goto fusedMemberRead;
 #undef RXS_STEP_JUMP_TEST
 #undef RXS_K
 #undef RXS_R

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 
 namespace RXS {
 
@@ -28,7 +29,10 @@ int32_t CompareIndex(int32_t op) {
 // followed, up to a bound; anything else (a call, a member operation on a register, the end of
 // the code, a long path) counts as a read. So does a store by name, which may replace the
 // variable whose object the register would have kept alive until it is written over.
-bool MayBeRead(const std::vector<int32_t> &code, const std::vector<size_t> &starts, size_t from, int32_t r) {
+// `strict`: nothing on the way may let go of a value either (a write of another register, a
+// store, a return), so no object the register would have held can lose its last other count.
+bool MayBeRead(const std::vector<int32_t> &code, const std::vector<size_t> &starts, size_t from, int32_t r,
+               bool strict = false) {
   constexpr int kMostSteps = 256;
   std::vector<size_t> pending{from};
   std::vector<bool> seen(starts.size(), false);
@@ -46,13 +50,18 @@ bool MayBeRead(const std::vector<int32_t> &code, const std::vector<size_t> &star
       switch (opcode) {
         case VM_CONST: case VM_CP: case VM_CL: case VM_SETF: case VM_SETNF: case VM_GPD: case VM_GPI:
           writesFirst = true;
+          if (strict && at[1] != r) return true;
+          break;
+        case VM_SPI: case VM_SPIE: case VM_SPIS:
+          if (strict) return true;
           break;
         case VM_NOP: case VM_NF: case VM_TT: case VM_TF: case VM_CEQ: case VM_CDEQ: case VM_CLT: case VM_CGT:
-        case VM_INC: case VM_DEC: case VM_LNOT: case VM_SPI: case VM_SPIE: case VM_SPIS:
+        case VM_INC: case VM_DEC: case VM_LNOT:
         case VM_BOR: case VM_BXOR: case VM_BAND: case VM_SAR: case VM_SAL: case VM_SR: case VM_ADD: case VM_SUB:
         case VM_MOD: case VM_DIV: case VM_IDIV: case VM_MUL:
           break;
         case VM_RET:
+          if (strict) return true;
           goto nextPath;
         case VM_JMP: case VM_JF: case VM_JNF: {
           const int64_t target = int64_t(starts[i]) + at[1] / kCodeWordBytes;
@@ -198,6 +207,13 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
     const int32_t r = word(i, 1);
     if (word(i + 1, 2) == r && word(i + 1, 1) != r && word(i + 1, 3) != r)
       run[starts[i]] = MayBeRead(code, starts, i + 2, r) ? kFusedMemberElementRead : kFusedMemberElementReadDead;
+  }
+  // A member read copied on into a variable, the read's register a temporary.
+  for (size_t i = 0; i + 1 < starts.size(); ++i) {
+    if (op(i) != VM_GPD || run[starts[i]] != VM_GPD || op(i + 1) != VM_CP) continue;
+    const int32_t t = word(i, 1);
+    if (word(i + 1, 2) == t && word(i + 1, 1) != t && word(i, 2) != t && !MayBeRead(code, starts, i + 2, t, true))
+      run[starts[i]] = kFusedMemberReadCopyDead;
   }
   // The same followed by a store into an element of what it read.
   for (size_t i = 0; i + 1 < starts.size(); ++i) {

@@ -70,6 +70,10 @@ enum tRXSFusedOpcode : int32_t {
   // before it reads it (a temporary of one expression): the member's object need not go there.
   kFusedMemberElementReadDead = kFusedConstantOrEqualCompare + 2,
   kFusedMemberElementWriteDead,
+  // gpd %t, %h.*n then cp %x, %t (t neither h nor x) where every path on writes %t over before
+  // it reads it, with nothing but tests, jumps and arithmetic between: the member straight into
+  // %x, as p = p.next.
+  kFusedMemberReadCopyDead,
   kFusedOpcodeEnd,
 };
 

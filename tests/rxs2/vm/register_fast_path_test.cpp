@@ -844,6 +844,40 @@ TEST(MemberElementStoreFusion, TakesOnlyStoresThroughTheReadRegister) {
   }
 }
 
+// A member read copied on into a variable goes straight there only where the read's register is
+// written over before any read, with nothing on the way that may let go of a value.
+TEST(MemberReadCopyFusion, GoesStraightIntoTheVariableOnlyWhereNothingElseMoves) {
+  // After gpd %1, %2.*0 and cp %6, %1 (words 0 to 6).
+  struct Row {
+    const char *what;
+    std::vector<int32_t> after;
+    bool fused;
+  } rows[] = {
+      {"written by a constant", {VM_CONST, 1, 0, VM_RET}, true},
+      {"past a test and its branch", {VM_CLT, 6, 7, VM_JNF, 8, VM_CONST, 1, 0, VM_RET}, true},
+      {"a jump back onto the read", {VM_JMP, -28}, true},
+      {"read again", {VM_ADD, 6, 1, VM_RET}, false},
+      {"a return, which lets go of the frame", {VM_RET}, false},
+      {"another register written first", {VM_CONST, 7, 0, VM_CONST, 1, 0, VM_RET}, false},
+      {"an element store first", {VM_SPIE, 6, 7, 8, VM_CONST, 1, 0, VM_RET}, false},
+  };
+  for (const Row &row : rows) {
+    std::vector<int32_t> code = {VM_GPD, 1, 2, 0, VM_CP, 6, 1};
+    code.insert(code.end(), row.after.begin(), row.after.end());
+    std::vector<int32_t> run = code;
+    FuseRunWords(code, run);
+    EXPECT_EQ(run[0], row.fused ? int32_t(kFusedMemberReadCopyDead) : VM_GPD) << row.what;
+  }
+  // The copy must be of the read's register into another, from a holder that is not the read's.
+  for (const std::vector<int32_t> &code : {std::vector<int32_t>{VM_GPD, 1, 2, 0, VM_CP, 6, 3, VM_CONST, 1, 0, VM_RET},
+                                           std::vector<int32_t>{VM_GPD, 1, 1, 0, VM_CP, 6, 1, VM_CONST, 1, 0, VM_RET},
+                                           std::vector<int32_t>{VM_GPD, 1, 2, 0, VM_CP, 1, 1, VM_CONST, 1, 0, VM_RET}}) {
+    std::vector<int32_t> run = code;
+    FuseRunWords(code, run);
+    EXPECT_EQ(run[0], VM_GPD);
+  }
+}
+
 // A member read fused with an element read or store leaves the member's object out of the read
 // register only where every path on writes that register over before anything reads it; any
 // instruction whose registers the fusion does not know counts as a read.
