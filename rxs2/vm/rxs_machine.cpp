@@ -2337,28 +2337,30 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   // written over before any read: the Array stays where the member holds it, so long as the
   // register holds no count (nothing there lives longer) or the Array itself.
   memberElementReadDead: {
+    // Anything else runs as memberElementRead runs it, the member not looked for again.
     if (const tRXSVariant *value = FusedMemberValue(*run, engine, base, ip)) {
       const tRXSVariant *element = ArrayElementInline(*value, RXS_R(7));
       tRXSVariant &out = RXS_R(5);
       if (element && !HoldsReferences(*element) && (!HoldsReferences(out) || HoldsItself(out, value->Object())) &&
-          (HoldsNoCount(RXS_R(1)) || HoldsItself(RXS_R(1), value->Object()))) {
+          (HoldsNoCount(RXS_R(1)) || HoldsItself(RXS_R(1), value->Object()) || ReadOwnObjectInline(*value, RXS_R(1)))) {
         AssignRegister(out, *element);
         RXS_NEXT(8);
       }
+      if (const int32_t done = ReadMemberArrayElement(base, *value, ip)) RXS_NEXT(done);
     }
-    goto memberElementRead;
+    goto fusedMemberRead;
   }
   memberElementWriteDead: {
     if (const tRXSVariant *value = FusedMemberValue(*run, engine, base, ip)) {
       tRXSVariant *element = ArrayElementInline(*value, RXS_R(6));
       const tRXSVariant &stored = RXS_R(7);
       if (element && !HoldsReferences(*element) && !HoldsReferences(stored) &&
-          (HoldsNoCount(RXS_R(1)) || HoldsItself(RXS_R(1), value->Object()))) {
+          (HoldsNoCount(RXS_R(1)) || HoldsItself(RXS_R(1), value->Object()) || ReadOwnObjectInline(*value, RXS_R(1)))) {
         AssignRegister(*element, stored);
         RXS_NEXT(8);
       }
     }
-    goto memberElementWrite;
+    goto fusedMemberRead;
   }
   // A member of an object other than the global object read straight into the variable it is
   // copied to, where the temporary holds no count (so nothing there lives longer); anything
