@@ -115,6 +115,20 @@ RXS_ALWAYS_INLINE inline bool CopyPlainValue(tRXSVariant &out, const tRXSVariant
   return true;
 }
 
+// CopyPlainValue, and the null object too (a constant of a test against null) where neither
+// side holds a count: nothing to let go of or count.
+RXS_ALWAYS_INLINE inline bool CopyUncounted(tRXSVariant &out, const tRXSVariant &value) {
+  if (CopyPlainValue(out, value)) return true;
+  if (!HoldsNoCount(out) || !HoldsNoCount(value)) return false;
+  if (value.Type() == tRXSVariant::kObject) {
+    if (out.Type() != tRXSVariant::kObject) out.AdoptObject(nullptr, nullptr);
+    return true;
+  }
+  out.ForgetObject();
+  out.AssignInline(value);
+  return true;
+}
+
 // The loop's copy of a value into a register: numbers and voids in line, as AssignInline copies
 // them; an object on either side takes ReplaceRegisterValue, which lets go of and counts the
 // objects it knows without a call of theirs; texts and octets go as Assign takes them.
@@ -667,6 +681,9 @@ RXS_NUMBER_STEP bool LooseEqualsFast(const tRXSVariant &a, const tRXSVariant &b)
 RXS_NUMBER_STEP bool StrictEqualsFast(const tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] return a.Integer() == b.Integer();
   if (BothReals(a, b)) [[likely]] return a.Real() == b.Real();
+  // Two objects, as a test against null meets them: the same object in the same context.
+  if (a.Type() == tRXSVariant::kObject && b.Type() == tRXSVariant::kObject)
+    return a.Object() == b.Object() && a.Context() == b.Context();
   return tRXSVariant::StrictEquals(a, b);
 }
 
@@ -2271,7 +2288,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   // pair.
 #define RXS_CONSTANT_COMPARE_JUMP(label, pair)           \
   label:                                                 \
-    if (CopyPlainValue(RXS_R(1), RXS_K(2))) [[likely]] { \
+    if (CopyUncounted(RXS_R(1), RXS_K(2))) [[likely]] {  \
       ip += 3;                                           \
       goto pair;                                         \
     }                                                    \

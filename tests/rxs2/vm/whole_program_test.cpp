@@ -684,6 +684,21 @@ TEST(RxsWholeProgram, AFinalizerErrorAsTheLastThisGoesReachesTheCaller) {
   engine->Release();
 }
 
+// Strict tests of objects (against null, against each other, a method in another context) in
+// branches and loops, its constant's register holding a number, null or an object before.
+TEST(RxsWholeProgram, StrictTestsOfObjectsGiveTheObjectsOwnEquality) {
+  const std::u16string source =
+      u"class K { var n = null; function m() { return 1; } } var k = new K(), j = new K(); k.n = j;"
+      u" function f(a, b) { var t = ''; t += a === null ? 'n' : 'o'; t += a !== null ? 'o' : 'n'; t += a === b ? '=' : '!';"
+      u" if (a !== b) t += '!'; var r = a; if (r === null) t += 'N'; return t; }"
+      u" log(f(k, k) + f(k, j) + f(null, null) + f(null, k) + f(k, 1) + f(void, null));"
+      u" var m1 = k.m, m2 = k.m incontextof global; log(f(m1, k.m) + f(m1, m2) + f(m2, m2));"
+      u" var s = 0; for (var p = k; p !== null; p = p.n) s++; log(s);";
+  const Outcome o = RunProgram(source);
+  EXPECT_EQ(o.code, 0) << Joined(o.err);
+  EXPECT_EQ(Joined(o.log), "oo=oo!!nn=Nnn!!Noo!!oo!!|oo=oo!!oo=|2");
+}
+
 // The machine reads and writes an Array's elements by integer key itself; every other key,
 // target or element takes the object's own operation. Both must give what the Array gives.
 TEST(RxsWholeProgram, ElementAccessByIntegerKeyMatchesTheArraysOwn) {
