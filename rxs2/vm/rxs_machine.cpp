@@ -25,6 +25,7 @@
 #include "rxs2/vm/rxs_machine_state.h"
 #include "rxs2/vm/rxs_object_proxy.h"
 #include "rxs2/vm/rxs_run_fusion.h"
+#include "rxs2/vm/rxs_string_methods.h"
 
 namespace RXS {
 
@@ -2086,6 +2087,19 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     // would take it. The member may be given another value during the call: the call holds a
     // count on the function.
     if (uint32_t(ip[4]) <= uint32_t(kDirectCallArguments)) {
+      // A method of a text ("charAt", "substring", ...) runs as the handler would run it, with
+      // none of its general set-up.
+      if (RXS_R(2).Type() == tRXSVariant::kString && RXS_K(3).Type() == tRXSVariant::kString &&
+          RXS_K(3).StringRecord()) {
+        const int32_t count = ip[4];
+        tRXSVariant *list[kDirectCallArguments];
+        for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(5 + i);
+        run->Ip = ip;
+        CallStringMethodOfRegister(RXS_R(2), *RXS_K(3).StringRecord(), list, count, ip[1] ? &RXS_R(1) : nullptr);
+        // A frame of scalars sees the text its result register may now hold.
+        if (run->ScalarFrame) [[unlikely]] KeepTrackOfCall(*run, ip);
+        RXS_NEXT(5 + count);
+      }
       iRXSDispatch2 *objthis;
       if (tRXSInterCodeContext *callee = FunctionByName(engine, base, RXS_R(2), RXS_K(3), objthis)) {
         const int32_t count = ip[4];

@@ -252,6 +252,35 @@ TEST(RxsWholeProgram, StringsAndValues) {
   }
 }
 
+// Methods of texts held in variables, as loops call them: the result into the text's own
+// variable, into a frame of numbers, and the errors a wrong name or count raises where it stands.
+TEST(RxsWholeProgram, TextMethodsOnVariablesGiveTheirResultsAndErrors) {
+  struct Row {
+    std::u16string source;
+    const char *log;
+    const char *error;  // a part of the runner's error text, or empty
+  } rows[] = {
+      {u"var s = 'abcdef', t = ''; while (s.length > 0) { t += s.charAt(s.length - 1); s = s.substring(1); }"
+       u" log(t + ':' + s.length);",
+       "ffffff:0", ""},
+      {u"function f(n) { var c = 0, w = 'a b  c'; for (var i = 0; i < n; i++) if (w.charAt(i) == ' ') c++;"
+       u" var x = w.charAt(n); return c + x; } log(f(5)); log(f(4) + f(0));",
+       "3c|2 0a", ""},
+      {u"var s = 'abc';\nlog(s.charAt(1));\nlog(s.noSuchMethod(1));", "b", "(3): Member \"noSuchMethod\" does not exist"},
+      {u"var s = 'abc';\nlog(s.charAt());", "", "(2):"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(row.source);
+    EXPECT_EQ(Joined(o.log), row.log) << rxs2test::U8(row.source);
+    if (*row.error) {
+      EXPECT_EQ(o.code, 1) << rxs2test::U8(row.source);
+      EXPECT_NE(Joined(o.err).find(row.error), std::string::npos) << rxs2test::U8(row.source) << ": " << Joined(o.err);
+    } else {
+      EXPECT_EQ(o.code, 0) << rxs2test::U8(row.source) << ": " << Joined(o.err);
+    }
+  }
+}
+
 // Names a function's code reads without a qualifier: on its this first, then on the global
 // object. A call whose this is the global object (or none) looks on the global object alone;
 // one on another object goes through the proxy of both.
