@@ -2300,21 +2300,23 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   // A test against a constant: the const's own step, then straight into its pair; a register
   // or constant that holds a reference takes the const's own label, which then dispatches the
   // pair.
-#define RXS_CONSTANT_COMPARE_JUMP(label, pair)           \
-  label:                                                 \
-    if (CopyUncounted(RXS_R(1), RXS_K(2))) [[likely]] {  \
-      ip += 3;                                           \
-      goto pair;                                         \
-    }                                                    \
+// A strict test's constant may be null (p !== null): copied with no count as well.
+#define RXS_CONSTANT_COMPARE_JUMP_WITH(label, pair, copy) \
+  label:                                                  \
+    if (copy(RXS_R(1), RXS_K(2))) [[likely]] {            \
+      ip += 3;                                            \
+      goto pair;                                          \
+    }                                                     \
     goto constant;
+#define RXS_CONSTANT_COMPARE_JUMP(label, pair) RXS_CONSTANT_COMPARE_JUMP_WITH(label, pair, CopyPlainValue)
     RXS_CONSTANT_COMPARE_JUMP(constantLessJumpIfFlag, lessJumpIfFlag)
     RXS_CONSTANT_COMPARE_JUMP(constantLessJumpIfNotFlag, lessJumpIfNotFlag)
     RXS_CONSTANT_COMPARE_JUMP(constantGreaterJumpIfFlag, greaterJumpIfFlag)
     RXS_CONSTANT_COMPARE_JUMP(constantGreaterJumpIfNotFlag, greaterJumpIfNotFlag)
     RXS_CONSTANT_COMPARE_JUMP(constantLooseEqualsJumpIfFlag, looseEqualsJumpIfFlag)
     RXS_CONSTANT_COMPARE_JUMP(constantLooseEqualsJumpIfNotFlag, looseEqualsJumpIfNotFlag)
-    RXS_CONSTANT_COMPARE_JUMP(constantStrictEqualsJumpIfFlag, strictEqualsJumpIfFlag)
-    RXS_CONSTANT_COMPARE_JUMP(constantStrictEqualsJumpIfNotFlag, strictEqualsJumpIfNotFlag)
+    RXS_CONSTANT_COMPARE_JUMP_WITH(constantStrictEqualsJumpIfFlag, strictEqualsJumpIfFlag, CopyUncounted)
+    RXS_CONSTANT_COMPARE_JUMP_WITH(constantStrictEqualsJumpIfNotFlag, strictEqualsJumpIfNotFlag, CopyUncounted)
   // A for loop's step and jump back onto its test against a constant bound: an integer counter
   // and an integer bound are tested with the value just stepped, after the const's own step;
   // the rest go into the constant's group as the jump would.
@@ -2364,6 +2366,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_CONSTANT_COMPARE_JUMP(constantLessOrEqual, lessOrEqual)
     RXS_CONSTANT_COMPARE_JUMP(constantGreaterOrEqual, greaterOrEqual)
 #undef RXS_CONSTANT_COMPARE_JUMP
+#undef RXS_CONSTANT_COMPARE_JUMP_WITH
   // A top-level Array's element read or written where the member read's register is a temporary
   // written over before any read: the Array stays where the member holds it, so long as the
   // register holds no count (nothing there lives longer) or the Array itself.
