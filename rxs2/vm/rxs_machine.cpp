@@ -74,10 +74,12 @@ RXS_ALWAYS_INLINE inline tRXSVariant *ArrayElementInline(const tRXSVariant &targ
 RXS_ALWAYS_INLINE inline bool ReadOwnObjectInline(const tRXSVariant &value, tRXSVariant &out) {
   iRXSDispatch2 *o = value.Object();
   if (!HoldsItself(value, o) || !o) return false;
+  // A register that holds the object as itself already (a loop's temporary reading its Array
+  // each round) is left as it is, whatever the object's class: the copy would change nothing.
+  if (HoldsItself(out, o)) return true;
   const std::type_info *type = &typeid(*o);
   if (type != &typeid(tRXSArrayObject) && type != &typeid(tRXSClassInstance) && type != &typeid(tRXSDictionaryObject))
     return false;
-  if (HoldsItself(out, o)) return true;
   if (HoldsReferences(out)) return false;
   auto *custom = static_cast<tRXSCustomObject *>(o);
   custom->AddRef();
