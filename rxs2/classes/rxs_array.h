@@ -160,7 +160,11 @@ class tRXSArrayObject : public tRXSCustomObject {
     return element && element->Type() == tRXSVariant::kObject ? nullptr : element;
   }
   // The element of `num` when it lies inside the Array, of any kind (an object may be a
-  // property); else null. Valid as ScalarElement's.
+  // property); else null. Valid as ScalarElement's. Always in line: the machine's loop reads
+  // elements through it at many labels, past the size where the compiler inlines on its own.
+#if defined(__GNUC__)
+  __attribute__((always_inline))
+#endif
   tRXSVariant *ElementInside(int32_t num, iRXSDispatch2 *objthis) {
     if (IsInvalidated()) return nullptr;
     tRXSArrayNI *ni = NativeOf(objthis ? objthis : this);

@@ -3,6 +3,7 @@
 // rxs_member_access.cpp.
 #include <spdlog/spdlog.h>
 
+#include <cmath>
 #include <exception>
 #include <memory>
 #include <new>
@@ -24,6 +25,7 @@
 #include "rxs2/vm/rxs_machine_state.h"
 #include "rxs2/vm/rxs_object_proxy.h"
 #include "rxs2/vm/rxs_run_fusion.h"
+#include "rxs2/vm/rxs_string_methods.h"
 
 namespace RXS {
 
@@ -42,6 +44,12 @@ RXS_ALWAYS_INLINE inline bool HoldsReferences(const tRXSVariant &v) {
   // Objects, strings and octets are the tags 1 to 3: one compare.
   static_assert(tRXSVariant::kObject == 1 && tRXSVariant::kString == 2 && tRXSVariant::kOctet == 3);
   return uint32_t(v.Type()) - 1u < 3u;
+}
+
+// No count held: a number, void, or the null object (as a test against null leaves its
+// register).
+RXS_ALWAYS_INLINE inline bool HoldsNoCount(const tRXSVariant &v) {
+  return !HoldsReferences(v) || (v.Type() == tRXSVariant::kObject && !v.Object() && !v.Context());
 }
 
 // An object value held as itself (its own context, as `new` gives it and a variable keeps it).
@@ -66,10 +74,12 @@ RXS_ALWAYS_INLINE inline tRXSVariant *ArrayElementInline(const tRXSVariant &targ
 RXS_ALWAYS_INLINE inline bool ReadOwnObjectInline(const tRXSVariant &value, tRXSVariant &out) {
   iRXSDispatch2 *o = value.Object();
   if (!HoldsItself(value, o) || !o) return false;
+  // A register that holds the object as itself already (a loop's temporary reading its Array
+  // each round) is left as it is, whatever the object's class: the copy would change nothing.
+  if (HoldsItself(out, o)) return true;
   const std::type_info *type = &typeid(*o);
   if (type != &typeid(tRXSArrayObject) && type != &typeid(tRXSClassInstance) && type != &typeid(tRXSDictionaryObject))
     return false;
-  if (HoldsItself(out, o)) return true;
   if (HoldsReferences(out)) return false;
   auto *custom = static_cast<tRXSCustomObject *>(o);
   custom->AddRef();
@@ -104,6 +114,20 @@ RXS_ALWAYS_INLINE inline bool ReplaceHeldObjectByNumber(
 // with nothing done, for the rest.
 RXS_ALWAYS_INLINE inline bool CopyPlainValue(tRXSVariant &out, const tRXSVariant &value) {
   if (HoldsReferences(out) || HoldsReferences(value)) return false;
+  out.AssignInline(value);
+  return true;
+}
+
+// CopyPlainValue, and the null object too (a constant of a test against null) where neither
+// side holds a count: nothing to let go of or count.
+RXS_ALWAYS_INLINE inline bool CopyUncounted(tRXSVariant &out, const tRXSVariant &value) {
+  if (CopyPlainValue(out, value)) return true;
+  if (!HoldsNoCount(out) || !HoldsNoCount(value)) return false;
+  if (value.Type() == tRXSVariant::kObject) {
+    if (out.Type() != tRXSVariant::kObject) out.AdoptObject(nullptr, nullptr);
+    return true;
+  }
+  out.ForgetObject();
   out.AssignInline(value);
   return true;
 }
@@ -660,6 +684,9 @@ RXS_NUMBER_STEP bool LooseEqualsFast(const tRXSVariant &a, const tRXSVariant &b)
 RXS_NUMBER_STEP bool StrictEqualsFast(const tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] return a.Integer() == b.Integer();
   if (BothReals(a, b)) [[likely]] return a.Real() == b.Real();
+  // Two objects, as a test against null meets them: the same object in the same context.
+  if (a.Type() == tRXSVariant::kObject && b.Type() == tRXSVariant::kObject)
+    return a.Object() == b.Object() && a.Context() == b.Context();
   return tRXSVariant::StrictEquals(a, b);
 }
 
@@ -1545,6 +1572,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&incrementConstantGreaterJumpIfFlag, &&incrementConstantGreaterJumpIfNotFlag,
       &&incrementConstantLooseEqualsJumpIfFlag, &&incrementConstantLooseEqualsJumpIfNotFlag,
       &&incrementConstantStrictEqualsJumpIfFlag, &&incrementConstantStrictEqualsJumpIfNotFlag,
+      &&lessOrEqual, &&greaterOrEqual, &&constantLessOrEqual, &&constantGreaterOrEqual,
+      &&memberElementReadDead, &&memberElementWriteDead, &&memberReadCopyDead,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -2060,6 +2089,19 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     // would take it. The member may be given another value during the call: the call holds a
     // count on the function.
     if (uint32_t(ip[4]) <= uint32_t(kDirectCallArguments)) {
+      // A method of a text ("charAt", "substring", ...) runs as the handler would run it, with
+      // none of its general set-up.
+      if (RXS_R(2).Type() == tRXSVariant::kString && RXS_K(3).Type() == tRXSVariant::kString &&
+          RXS_K(3).StringRecord()) {
+        const int32_t count = ip[4];
+        tRXSVariant *list[kDirectCallArguments];
+        for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(5 + i);
+        run->Ip = ip;
+        CallStringMethodOfRegister(RXS_R(2), *RXS_K(3).StringRecord(), list, count, ip[1] ? &RXS_R(1) : nullptr);
+        // A frame of scalars sees the text its result register may now hold.
+        if (run->ScalarFrame) [[unlikely]] KeepTrackOfCall(*run, ip);
+        RXS_NEXT(5 + count);
+      }
       iRXSDispatch2 *objthis;
       if (tRXSInterCodeContext *callee = FunctionByName(engine, base, RXS_R(2), RXS_K(3), objthis)) {
         const int32_t count = ip[4];
@@ -2260,22 +2302,23 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   // A test against a constant: the const's own step, then straight into its pair; a register
   // or constant that holds a reference takes the const's own label, which then dispatches the
   // pair.
-#define RXS_CONSTANT_COMPARE_JUMP(label, pair)           \
-  label:                                                 \
-    if (CopyPlainValue(RXS_R(1), RXS_K(2))) [[likely]] { \
-      ip += 3;                                           \
-      goto pair;                                         \
-    }                                                    \
+// A strict test's constant may be null (p !== null): copied with no count as well.
+#define RXS_CONSTANT_COMPARE_JUMP_WITH(label, pair, copy) \
+  label:                                                  \
+    if (copy(RXS_R(1), RXS_K(2))) [[likely]] {            \
+      ip += 3;                                            \
+      goto pair;                                          \
+    }                                                     \
     goto constant;
+#define RXS_CONSTANT_COMPARE_JUMP(label, pair) RXS_CONSTANT_COMPARE_JUMP_WITH(label, pair, CopyPlainValue)
     RXS_CONSTANT_COMPARE_JUMP(constantLessJumpIfFlag, lessJumpIfFlag)
     RXS_CONSTANT_COMPARE_JUMP(constantLessJumpIfNotFlag, lessJumpIfNotFlag)
     RXS_CONSTANT_COMPARE_JUMP(constantGreaterJumpIfFlag, greaterJumpIfFlag)
     RXS_CONSTANT_COMPARE_JUMP(constantGreaterJumpIfNotFlag, greaterJumpIfNotFlag)
     RXS_CONSTANT_COMPARE_JUMP(constantLooseEqualsJumpIfFlag, looseEqualsJumpIfFlag)
     RXS_CONSTANT_COMPARE_JUMP(constantLooseEqualsJumpIfNotFlag, looseEqualsJumpIfNotFlag)
-    RXS_CONSTANT_COMPARE_JUMP(constantStrictEqualsJumpIfFlag, strictEqualsJumpIfFlag)
-    RXS_CONSTANT_COMPARE_JUMP(constantStrictEqualsJumpIfNotFlag, strictEqualsJumpIfNotFlag)
-#undef RXS_CONSTANT_COMPARE_JUMP
+    RXS_CONSTANT_COMPARE_JUMP_WITH(constantStrictEqualsJumpIfFlag, strictEqualsJumpIfFlag, CopyUncounted)
+    RXS_CONSTANT_COMPARE_JUMP_WITH(constantStrictEqualsJumpIfNotFlag, strictEqualsJumpIfNotFlag, CopyUncounted)
   // A for loop's step and jump back onto its test against a constant bound: an integer counter
   // and an integer bound are tested with the value just stepped, after the const's own step;
   // the rest go into the constant's group as the jump would.
@@ -2294,6 +2337,75 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_INCREMENT_CONSTANT_COMPARE_JUMP(incrementConstantStrictEqualsJumpIfNotFlag,
                                         constantStrictEqualsJumpIfNotFlag, ==, false)
 #undef RXS_INCREMENT_CONSTANT_COMPARE_JUMP
+  // A <= or >= test on two integers, or two reals neither of them a NaN, in one step: where its
+  // instructions would leave the flag and `ip` (its jf, its jnf, or past its last cdeq, as the
+  // values are greater, less or equal for >=). Anything else runs its first compare alone.
+#define RXS_OR_EQUAL_COMPARE(label, strictTest, oppositeTest, alone)                                   \
+  label: {                                                                                            \
+    const tRXSVariant &a = RXS_R(1), &b = RXS_R(2);                                                   \
+    if (BothIntegers(a, b)) [[likely]] {                                                              \
+      run->Flag = true;                                                                               \
+      if (a.Integer() strictTest b.Integer()) goto label##Strict;                                     \
+      if (a.Integer() oppositeTest b.Integer()) goto label##Opposite;                                 \
+      RXS_NEXT(19);                                                                                   \
+    }                                                                                                 \
+    if (!BothReals(a, b) || std::isnan(a.Real()) || std::isnan(b.Real())) goto alone;                 \
+    run->Flag = true;                                                                                 \
+    if (a.Real() strictTest b.Real()) goto label##Strict;                                             \
+    if (a.Real() oppositeTest b.Real()) goto label##Opposite;                                         \
+    RXS_NEXT(19);                                                                                     \
+  label##Strict:                                                                                      \
+    ip += 3;                                                                                          \
+    goto jump;                                                                                        \
+  label##Opposite:                                                                                    \
+    run->Flag = false;                                                                                \
+    ip += 9;                                                                                          \
+    goto jump;                                                                                        \
+  }
+    RXS_OR_EQUAL_COMPARE(lessOrEqual, <, >, less)
+    RXS_OR_EQUAL_COMPARE(greaterOrEqual, >, <, greater)
+#undef RXS_OR_EQUAL_COMPARE
+    RXS_CONSTANT_COMPARE_JUMP(constantLessOrEqual, lessOrEqual)
+    RXS_CONSTANT_COMPARE_JUMP(constantGreaterOrEqual, greaterOrEqual)
+#undef RXS_CONSTANT_COMPARE_JUMP
+#undef RXS_CONSTANT_COMPARE_JUMP_WITH
+  // A top-level Array's element read or written where the member read's register is a temporary
+  // written over before any read: the Array stays where the member holds it, so long as the
+  // register holds no count (nothing there lives longer) or the Array itself.
+  memberElementReadDead: {
+    // Anything else runs as memberElementRead runs it, the member not looked for again.
+    if (const tRXSVariant *value = FusedMemberValue(*run, engine, base, ip)) {
+      const tRXSVariant *element = ArrayElementInline(*value, RXS_R(7));
+      tRXSVariant &out = RXS_R(5);
+      if (element && !HoldsReferences(*element) && (!HoldsReferences(out) || HoldsItself(out, value->Object())) &&
+          (HoldsNoCount(RXS_R(1)) || HoldsItself(RXS_R(1), value->Object()) || ReadOwnObjectInline(*value, RXS_R(1)))) {
+        AssignRegister(out, *element);
+        RXS_NEXT(8);
+      }
+      if (const int32_t done = ReadMemberArrayElement(base, *value, ip)) RXS_NEXT(done);
+    }
+    goto fusedMemberRead;
+  }
+  memberElementWriteDead: {
+    if (const tRXSVariant *value = FusedMemberValue(*run, engine, base, ip)) {
+      tRXSVariant *element = ArrayElementInline(*value, RXS_R(6));
+      const tRXSVariant &stored = RXS_R(7);
+      if (element && !HoldsReferences(*element) && !HoldsReferences(stored) &&
+          (HoldsNoCount(RXS_R(1)) || HoldsItself(RXS_R(1), value->Object()) || ReadOwnObjectInline(*value, RXS_R(1)))) {
+        AssignRegister(*element, stored);
+        RXS_NEXT(8);
+      }
+    }
+    goto fusedMemberRead;
+  }
+  // A member of an object other than the global object read straight into the variable it is
+  // copied to, where the temporary holds no count (so nothing there lives longer); anything
+  // else runs the read as its own label would, then the copy.
+  memberReadCopyDead:
+    if (HoldsNoCount(RXS_R(1)) && !HoldsGlobalObject(RXS_R(2), engine->GetGlobal()) &&
+        ReadMemberInPlaceInto(base, run->Constants, ip, ip[5]))
+      RXS_NEXT(7);
+    goto fusedMemberRead;
 #undef RXS_STEP_JUMP_TEST
 #undef RXS_K
 #undef RXS_R

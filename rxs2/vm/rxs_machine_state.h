@@ -94,6 +94,8 @@ tRXSVariant *ScalarArrayElement(tRXSVariant *base, int32_t targetWord, int32_t k
 // instance, itself or as the this of a running method, read or replaced as its own operation
 // would. False where the handler must run.
 bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
+// The same read into the register of `outWord` rather than the instruction's own.
+bool ReadMemberInPlaceInto(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip, int32_t outWord);
 bool WriteMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
 // A member of the global object that holds an object, read into `out` as ReadMemberInPlace
 // reads it (an object that reads as itself: a top-level Array, instance or class); false, with

@@ -711,11 +711,15 @@ __attribute__((noinline)) bool ReadArrayCountInPlace(const tRXSVariant &target, 
 namespace {
 
 RXS_INLINE_CALLEES __attribute__((noinline)) bool ReadAnyMemberInPlace(tRXSVariant *base, const tRXSVariant *constants,
-                                                                       const int32_t *ip);
+                                                                       const int32_t *ip, int32_t outWord);
 
 }  // namespace
 
 bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
+  return ReadMemberInPlaceInto(base, constants, ip, ip[1]);
+}
+
+bool ReadMemberInPlaceInto(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip, int32_t outWord) {
   // A class instance's member at the head of its bucket (p.key, p.next): read here as the
   // general read below reads it, with none of its set-up.
   const tRXSVariant &target = RegisterAt(base, ip[2]);
@@ -726,26 +730,27 @@ bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const in
     if (const tRXSCustomObject::Member *m =
             name && !instance->IsInvalidated() ? instance->HeadMemberOf(name) : nullptr) {
       const tRXSVariant &value = m->Value;
-      tRXSVariant &out = RegisterAt(base, ip[1]);
+      tRXSVariant &out = RegisterAt(base, outWord);
       if (value.Type() == tRXSVariant::kObject && value.Object()) return CopySelfReadingObject(value, out);
       // The copy is taken before the register's value is let go of, which may hold the holder.
       out.AssignInline(value);
       return true;
     }
   }
-  return ReadAnyMemberInPlace(base, constants, ip);
+  return ReadAnyMemberInPlace(base, constants, ip, outWord);
 }
 
 namespace {
 
-RXS_INLINE_CALLEES bool ReadAnyMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
+RXS_INLINE_CALLEES bool ReadAnyMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip,
+                                              int32_t outWord) {
   tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
   const tRXSVariant &target = RegisterAt(base, ip[2]);
   tRXSCustomObject *holder = name ? PlainMemberHolder(target) : nullptr;
-  if (!holder) [[unlikely]] return name && ReadArrayCountInPlace(target, name, RegisterAt(base, ip[1]));
+  if (!holder) [[unlikely]] return name && ReadArrayCountInPlace(target, name, RegisterAt(base, outWord));
   const tRXSVariant *value = holder->MemberValueOf(name);
   if (!value) return false;
-  tRXSVariant &out = RegisterAt(base, ip[1]);
+  tRXSVariant &out = RegisterAt(base, outWord);
   if (value->Type() == tRXSVariant::kObject && value->Object()) return CopySelfReadingObject(*value, out);
   // Assign copies the value before it lets go of the register's, which may hold the holder.
   out.Assign(*value);

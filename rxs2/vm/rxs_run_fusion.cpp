@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 
 namespace RXS {
 
@@ -23,6 +24,71 @@ int32_t CompareIndex(int32_t op) {
   }
 }
 
+// Whether the register word `r` may be read on a path from the instruction at `from` (an index
+// into `starts`) before it is written over. Only the instructions whose registers are known are
+// followed, up to a bound; anything else (a call, a member operation on a register, the end of
+// the code, a long path) counts as a read. So does a store by name, which may replace the
+// variable whose object the register would have kept alive until it is written over.
+// `strict`: nothing on the way may let go of a value either (a write of another register, a
+// store, a return), so no object the register would have held can lose its last other count.
+bool MayBeRead(const std::vector<int32_t> &code, const std::vector<size_t> &starts, size_t from, int32_t r,
+               bool strict = false) {
+  constexpr int kMostSteps = 256;
+  std::vector<size_t> pending{from};
+  std::vector<bool> seen(starts.size(), false);
+  int steps = 0;
+  while (!pending.empty()) {
+    size_t i = pending.back();
+    pending.pop_back();
+    while (true) {
+      if (i >= starts.size() || ++steps > kMostSteps) return true;
+      if (seen[i]) break;
+      seen[i] = true;
+      const int32_t *at = code.data() + starts[i];
+      const int32_t opcode = at[0];
+      bool writesFirst = false;
+      switch (opcode) {
+        case VM_CONST: case VM_CP: case VM_CL: case VM_SETF: case VM_SETNF: case VM_GPD: case VM_GPI:
+          writesFirst = true;
+          if (strict && at[1] != r) return true;
+          break;
+        case VM_SPI: case VM_SPIE: case VM_SPIS:
+          if (strict) return true;
+          break;
+        case VM_NOP: case VM_NF: case VM_TT: case VM_TF: case VM_CEQ: case VM_CDEQ: case VM_CLT: case VM_CGT:
+        case VM_INC: case VM_DEC: case VM_LNOT:
+        case VM_BOR: case VM_BXOR: case VM_BAND: case VM_SAR: case VM_SAL: case VM_SR: case VM_ADD: case VM_SUB:
+        case VM_MOD: case VM_DIV: case VM_IDIV: case VM_MUL:
+          break;
+        case VM_RET:
+          if (strict) return true;
+          goto nextPath;
+        case VM_JMP: case VM_JF: case VM_JNF: {
+          const int64_t target = int64_t(starts[i]) + at[1] / kCodeWordBytes;
+          const auto found = std::lower_bound(starts.begin(), starts.end(), size_t(target < 0 ? 0 : target));
+          if (target < 0 || found == starts.end() || int64_t(*found) != target) return true;
+          if (opcode == VM_JMP) {
+            i = size_t(found - starts.begin());
+            continue;
+          }
+          pending.push_back(size_t(found - starts.begin()));
+          ++i;
+          continue;
+        }
+        default:
+          return true;
+      }
+      const char *kinds = OpcodeInfo(opcode).operands;
+      for (int32_t k = writesFirst ? 1 : 0; kinds[k]; ++k)
+        if (kinds[k] == kOperandRegister && at[k + 1] == r) return true;
+      if (writesFirst && at[1] == r) break;
+      ++i;
+    }
+  nextPath:;
+  }
+  return false;
+}
+
 }  // namespace
 
 void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, const std::vector<bool> &realConstants) {
@@ -40,9 +106,29 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
     return dataWord >= 0 && size_t(index) < realConstants.size() && realConstants[size_t(index)];
   };
   auto word = [&](size_t i, size_t k) { return code[starts[i] + k]; };
+  // 0 for a <= test starting at i, 1 for >=, -1 for anything else.
+  auto orEqualTest = [&](size_t i) {
+    const int32_t first = op(i);
+    if (first != VM_CLT && first != VM_CGT) return -1;
+    const int32_t a = word(i, 1), b = word(i, 2);
+    const bool shape = op(i + 1) == VM_JF && op(i + 2) == (first == VM_CLT ? VM_CGT : VM_CLT) && word(i + 2, 1) == a &&
+                       word(i + 2, 2) == b && op(i + 3) == VM_NF && op(i + 4) == VM_JNF && op(i + 5) == VM_CDEQ &&
+                       word(i + 5, 1) == a && word(i + 5, 2) == a && op(i + 6) == VM_JNF && op(i + 7) == VM_CDEQ &&
+                       word(i + 7, 1) == b && word(i + 7, 2) == b;
+    return shape ? (first == VM_CLT ? 0 : 1) : -1;
+  };
   for (size_t i = 0; i + 1 < starts.size(); ++i) {
     const int32_t first = op(i), second = op(i + 1);
     const int32_t compare = CompareIndex(first);
+    if (const int32_t test = orEqualTest(i); test >= 0) {
+      run[starts[i]] = kFusedOrEqualCompare + test;
+      continue;
+    }
+    if (const int32_t test = orEqualTest(i + 1);
+        test >= 0 && first == VM_CONST && word(i + 1, 2) == word(i, 1) && word(i + 1, 1) != word(i, 1)) {
+      run[starts[i]] = kFusedConstantOrEqualCompare + test;
+      continue;
+    }
     if (compare >= 0 && (second == VM_JF || second == VM_JNF)) {
       run[starts[i]] = kFusedCompareJump + compare * 2 + (second == VM_JNF ? 1 : 0);
       continue;
@@ -119,7 +205,15 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
   for (size_t i = 0; i + 1 < starts.size(); ++i) {
     if (op(i) != VM_GPD || op(i + 1) != VM_GPI || run[starts[i + 1]] != VM_GPI) continue;
     const int32_t r = word(i, 1);
-    if (word(i + 1, 2) == r && word(i + 1, 1) != r && word(i + 1, 3) != r) run[starts[i]] = kFusedMemberElementRead;
+    if (word(i + 1, 2) == r && word(i + 1, 1) != r && word(i + 1, 3) != r)
+      run[starts[i]] = MayBeRead(code, starts, i + 2, r) ? kFusedMemberElementRead : kFusedMemberElementReadDead;
+  }
+  // A member read copied on into a variable, the read's register a temporary.
+  for (size_t i = 0; i + 1 < starts.size(); ++i) {
+    if (op(i) != VM_GPD || run[starts[i]] != VM_GPD || op(i + 1) != VM_CP) continue;
+    const int32_t t = word(i, 1);
+    if (word(i + 1, 2) == t && word(i + 1, 1) != t && word(i, 2) != t && !MayBeRead(code, starts, i + 2, t, true))
+      run[starts[i]] = kFusedMemberReadCopyDead;
   }
   // The same followed by a store into an element of what it read.
   for (size_t i = 0; i + 1 < starts.size(); ++i) {
@@ -128,7 +222,8 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
         run[starts[i + 1]] != store)
       continue;
     const int32_t r = word(i, 1);
-    if (word(i + 1, 1) == r && word(i + 1, 2) != r && word(i + 1, 3) != r) run[starts[i]] = kFusedMemberElementWrite;
+    if (word(i + 1, 1) == r && word(i + 1, 2) != r && word(i + 1, 3) != r)
+      run[starts[i]] = MayBeRead(code, starts, i + 2, r) ? kFusedMemberElementWrite : kFusedMemberElementWriteDead;
   }
   // Once every compare-jump pair is known: a step and jump back onto one also runs its test.
   // The jump is a byte distance, and only an instruction start's run word names a pair.
@@ -136,12 +231,16 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
     if (run[starts[i]] != kFusedIncrementJump || word(i + 1, 1) > 0) continue;
     const int64_t target = int64_t(starts[i + 1]) + word(i + 1, 1) / kCodeWordBytes;
     if (!std::binary_search(starts.begin(), starts.end(), size_t(target < 0 ? -1 : target))) continue;
-    const int32_t pair = run[size_t(target)] - kFusedCompareJump;
+    // A <= or >= test counts as its strict compare and jf: the step tests that much in line.
+    int32_t pair = run[size_t(target)] - kFusedCompareJump;
+    int32_t constantPair = run[size_t(target)] - kFusedConstantCompareJump;
+    if (const int32_t test = run[size_t(target)] - kFusedOrEqualCompare; test >= 0 && test < 2) pair = 2 * test;
+    if (const int32_t test = run[size_t(target)] - kFusedConstantOrEqualCompare; test >= 0 && test < 2)
+      constantPair = 2 * test;
     // The test must read the counter first, as a for loop's does: the step then compares the
     // value it just made without looking at the test's operand.
     if (pair >= 0 && pair < 8 && code[size_t(target) + 1] == word(i, 1)) run[starts[i]] = kFusedIncrementCompareJump + pair;
     // The same onto a test against a constant (its compare 3 words on, past the const).
-    const int32_t constantPair = run[size_t(target)] - kFusedConstantCompareJump;
     if (constantPair >= 0 && constantPair < 8 && code[size_t(target) + 4] == word(i, 1))
       run[starts[i]] = kFusedIncrementConstantCompareJump + constantPair;
   }

@@ -60,7 +60,21 @@ enum tRXSFusedOpcode : int32_t {
   // inc %i then jmp back onto such a group whose test reads %i first (a for loop's step and
   // its test against a constant bound), in the same order.
   kFusedIncrementConstantCompareJump = kFusedConstantCompareJump + 8,
-  kFusedOpcodeEnd = kFusedIncrementConstantCompareJump + 8,
+  // The whole of a <= or >= test, as the compiler writes it (clt or cgt first, in that order):
+  // the strict compare, jf, the opposite compare, nf, jnf, then cdeq of each operand with itself,
+  // the first followed by jnf.
+  kFusedOrEqualCompare = kFusedIncrementConstantCompareJump + 8,
+  // const %r, *k then such a test whose second operand is %r (its first not r).
+  kFusedConstantOrEqualCompare = kFusedOrEqualCompare + 2,
+  // kFusedMemberElementRead and kFusedMemberElementWrite where every path on writes %r over
+  // before it reads it (a temporary of one expression): the member's object need not go there.
+  kFusedMemberElementReadDead = kFusedConstantOrEqualCompare + 2,
+  kFusedMemberElementWriteDead,
+  // gpd %t, %h.*n then cp %x, %t (t neither h nor x) where every path on writes %t over before
+  // it reads it, with nothing but tests, jumps and arithmetic between: the member straight into
+  // %x, as p = p.next.
+  kFusedMemberReadCopyDead,
+  kFusedOpcodeEnd,
 };
 
 // The operations with a fused form, in the order of their run-only opcodes.

@@ -189,4 +189,11 @@ void CallStringMethod(const char16_t *membername, const tRXSVariant &target, tRX
   }
 }
 
+__attribute__((noinline)) void CallStringMethodOfRegister(const tRXSVariant &target, const tRXSVariantString &name,
+                                                          tRXSVariant **args, int32_t numargs, tRXSVariant *result) {
+  if (result != &target) return CallStringMethod(name.Text(), target, args, numargs, result);
+  tRXSVariant held(target);
+  CallStringMethod(name.Text(), held, args, numargs, result);
+}
+
 }  // namespace RXS

@@ -66,6 +66,15 @@ TEST(RxsGlobalLookup, ChangesAfterManyReadsAreSeenAtOnce) {
        u" for (var k = 0; k < 600; k++) global['g' + k] = k; a = [7, 8, 9];"
        u" for (var i = 0, k = 1; i < 3; i++) { s += a[k]; a[k] = 8; } log(s + ',' + a[0] + a[2]);",
        "124,79"},
+      {"a top-level Array sorted in place by swaps, its elements read and written by the variable's name",
+       u"var d = [5, 3, 9, 1, 7, 2, 8], n = d.count; for (var p = 0; p < n - 1; p++)"
+       u" for (var k = 0; k < n - 1 - p; k++) if (d[k] > d[k + 1]) { var t = d[k]; d[k] = d[k + 1]; d[k + 1] = t; }"
+       u" var s = ''; for (var i = 0; i < n; i++) s += d[i]; log(s);",
+       "1235789"},
+      {"element reads and stores between uses of their registers for texts, objects and the Array",
+       u"var d = [1, 2, 3], o = [d], s = ''; for (var i = 0; i < 3; i++) { s = s + d[i] + o[0][i] + (d[i] = i * 2) + d.count"
+       u" + ';'; d[i] = d[i] + 1; } log(s + ',' + d[0] + d[1] + d[2]);",
+       "1103;2223;3343;,135"},
       {"a top-level Array removed and added again between element reads",
        u"var a = [1, 2], s = 0; for (var i = 0, k = 1; i < 50; i++) s += a[k]; delete global.a; global.a = [5, 6];"
        u" for (var i = 0, k = 1; i < 2; i++) s += a[k]; log(s);",

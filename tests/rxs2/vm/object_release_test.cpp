@@ -86,6 +86,14 @@ TEST(RxsObjectRelease, FinalizersRunOnceInReleaseOrder) {
        u"class W { var id; function W(i) { id = i; } function finalize() { log(id + typeof o.x + typeof o.y + typeof o.z); } }"
        u" class O { var x, y, z; } var o = new O(); o.x = new W(1); o.y = new W(2); o.z = new W(3); invalidate o; log('end');",
        "2undefinedundefinedundefined|1undefinedundefinedundefined|3undefinedundefinedundefined|end"},
+      // A walk that moves its variable on from a node it held alone: each node goes as the variable
+      // leaves it, a text in the temporary or not, on an instance or an object of members.
+      {"nodes let go of as a walk moves on",
+       u"function walk() { var p = new F(5, new F(6, null)), s = ''; while (p !== null) { s += p.id;"
+       u" if (p.held !== null) log('on'); p = p.held; log('at ' + s); } return s; } log(walk());"
+       u" var q = %['id' => 'x', 'held' => new F(4, null)], t = 'a'; while (q !== null) { t = t + 'b'; q = q.held; }"
+       u" log(t);",
+       "on|5|at 5|at 56|6|56|abb|4"},
       // The instance is finalized once, the class never.
       {"invalidate, then the end",
        u"class A { var id = 5; function finalize() { var x = id; log(x); } } var a = new A(); invalidate a;", "5"},

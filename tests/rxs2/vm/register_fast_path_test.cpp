@@ -149,7 +149,7 @@ std::vector<std::pair<tRXSVariant, tRXSVariant>> OperandPairs() {
       // integers and reals mixed
       {I(1), R(2.5)}, {R(2.5), I(1)}, {I(max), R(1.0)}, {I(3), R(3.0)}, {R(-0.0), I(0)},
       // reals: NaN, signed zeros, infinities, overflow
-      {R(0.1), R(0.2)}, {R(nan), R(nan)}, {R(nan), R(1.0)}, {R(-0.0), R(0.0)}, {R(inf), R(-inf)},
+      {R(0.1), R(0.2)}, {R(nan), R(nan)}, {R(nan), R(1.0)}, {R(1.0), R(nan)}, {R(-0.0), R(0.0)}, {R(inf), R(-inf)},
       {R(1e308), R(10.0)}, {R(2.5), R(2.5)},
       // strings, alone and with numbers
       {S(u"3"), I(4)}, {I(4), S(u"3")}, {S(u"ab"), S(u"cd")}, {S(u""), I(0)}, {S(u"10"), S(u"9")}, {S(u"x"), R(1.5)},
@@ -451,9 +451,10 @@ TEST_F(FusedGroups, CompareAndBranchGivesTheComparisons) {
     int32_t fused;
   } rows[] = {
       {"<", tRXSVariant::LessThan, false, kFusedCompareJump + 1},
-      {">=", tRXSVariant::GreaterOrEqual, false, kFusedCompareJump + 2},
+      // <= and >= run their whole test as one step.
+      {">=", tRXSVariant::GreaterOrEqual, false, kFusedOrEqualCompare + 1},
       {">", tRXSVariant::GreaterThan, false, kFusedCompareJump + 3},
-      {"<=", tRXSVariant::LessOrEqual, false, kFusedCompareJump + 0},
+      {"<=", tRXSVariant::LessOrEqual, false, kFusedOrEqualCompare + 0},
       {"==", tRXSVariant::LooseEquals, false, kFusedCompareJump + 5},
       {"!=", tRXSVariant::LooseEquals, true, kFusedCompareJump + 4},
       {"===", tRXSVariant::StrictEquals, false, kFusedCompareJump + 7},
@@ -579,7 +580,10 @@ TEST_F(FusedGroups, TestsAgainstAConstantGiveTheComparisons) {
         }
         ExpectSame(Call(loop, a, b), rounds);
       }
-      EXPECT_TRUE(RunsFused(branch, kFusedConstantCompareJump + row.pair)) << test;
+      const bool orEqual = row.symbol == std::string("<=") || row.symbol == std::string(">=");
+      EXPECT_TRUE(RunsFused(branch, orEqual ? kFusedConstantOrEqualCompare + row.pair / 2
+                                            : kFusedConstantCompareJump + row.pair))
+          << test;
       EXPECT_TRUE(RunsFused(loop, kFusedIncrementConstantCompareJump + row.pair)) << test;
     }
   }
@@ -834,7 +838,82 @@ TEST(MemberElementStoreFusion, TakesOnlyStoresThroughTheReadRegister) {
   for (const Row &row : rows) {
     std::vector<int32_t> run = row.code;
     FuseRunWords(row.code, run);
-    EXPECT_EQ(run[0], row.fused ? int32_t(kFusedMemberElementWrite) : row.code[0]) << row.what;
+    // The code returns at once: the read register is written over by no one, and read by no one.
+    EXPECT_EQ(run[0], row.fused ? int32_t(kFusedMemberElementWriteDead) : row.code[0]) << row.what;
     EXPECT_TRUE(std::equal(run.begin() + 1, run.end(), row.code.begin() + 1)) << row.what;
+  }
+}
+
+// A member read copied on into a variable goes straight there only where the read's register is
+// written over before any read, with nothing on the way that may let go of a value.
+TEST(MemberReadCopyFusion, GoesStraightIntoTheVariableOnlyWhereNothingElseMoves) {
+  // After gpd %1, %2.*0 and cp %6, %1 (words 0 to 6).
+  struct Row {
+    const char *what;
+    std::vector<int32_t> after;
+    bool fused;
+  } rows[] = {
+      {"written by a constant", {VM_CONST, 1, 0, VM_RET}, true},
+      {"past a test and its branch", {VM_CLT, 6, 7, VM_JNF, 8, VM_CONST, 1, 0, VM_RET}, true},
+      {"a jump back onto the read", {VM_JMP, -28}, true},
+      {"read again", {VM_ADD, 6, 1, VM_RET}, false},
+      {"a return, which lets go of the frame", {VM_RET}, false},
+      {"another register written first", {VM_CONST, 7, 0, VM_CONST, 1, 0, VM_RET}, false},
+      {"an element store first", {VM_SPIE, 6, 7, 8, VM_CONST, 1, 0, VM_RET}, false},
+  };
+  for (const Row &row : rows) {
+    std::vector<int32_t> code = {VM_GPD, 1, 2, 0, VM_CP, 6, 1};
+    code.insert(code.end(), row.after.begin(), row.after.end());
+    std::vector<int32_t> run = code;
+    FuseRunWords(code, run);
+    EXPECT_EQ(run[0], row.fused ? int32_t(kFusedMemberReadCopyDead) : VM_GPD) << row.what;
+  }
+  // The copy must be of the read's register into another, from a holder that is not the read's.
+  for (const std::vector<int32_t> &code : {std::vector<int32_t>{VM_GPD, 1, 2, 0, VM_CP, 6, 3, VM_CONST, 1, 0, VM_RET},
+                                           std::vector<int32_t>{VM_GPD, 1, 1, 0, VM_CP, 6, 1, VM_CONST, 1, 0, VM_RET},
+                                           std::vector<int32_t>{VM_GPD, 1, 2, 0, VM_CP, 1, 1, VM_CONST, 1, 0, VM_RET}}) {
+    std::vector<int32_t> run = code;
+    FuseRunWords(code, run);
+    EXPECT_EQ(run[0], VM_GPD);
+  }
+}
+
+// A member read fused with an element read or store leaves the member's object out of the read
+// register only where every path on writes that register over before anything reads it; any
+// instruction whose registers the fusion does not know counts as a read.
+TEST(MemberElementFusion, LeavesTheRegisterOutOnlyWhereEveryPathWritesItFirst) {
+  // After the pair: gpd %1, %2.*0 then gpi %5, %1.%3 (words 0 to 7).
+  struct Row {
+    const char *what;
+    std::vector<int32_t> after;
+    bool dead;
+  } rows[] = {
+      {"a return", {VM_RET}, true},
+      {"written by a constant", {VM_CONST, 1, 0, VM_ADD, 1, 5, VM_RET}, true},
+      {"written by a member read of another register", {VM_GPD, 1, 6, 0, VM_RET}, true},
+      {"read by an operation", {VM_ADD, 1, 5, VM_RET}, false},
+      {"copied into itself", {VM_CP, 1, 1, VM_RET}, false},
+      {"read by a member read of its own", {VM_GPD, 1, 1, 0, VM_RET}, false},
+      {"read by a call", {VM_CALL, 6, 1, 0, VM_RET}, false},
+      {"past an instruction not followed", {VM_TYPEOF, 6, VM_CONST, 1, 0, VM_RET}, false},
+      {"past a store by name", {VM_SPD, 6, 0, 5, VM_CONST, 1, 0, VM_RET}, false},
+      // tt %6, jf to the second branch: const %1 then ret; the second branch as given.
+      {"read on the branch taken", {VM_TT, 6, VM_JF, 24, VM_CONST, 1, 0, VM_RET, VM_ADD, 1, 5, VM_RET}, false},
+      {"read on the branch not taken", {VM_TT, 6, VM_JF, 24, VM_ADD, 1, 5, VM_RET, VM_CONST, 1, 0, VM_RET}, false},
+      {"written on both branches", {VM_TT, 6, VM_JF, 24, VM_CONST, 1, 0, VM_RET, VM_CL, 1, VM_RET}, true},
+      {"a jump back onto the pair, which writes it", {VM_INC, 6, VM_JMP, -40}, true},
+      {"the end of the code", {VM_CONST, 6, 0}, false},
+  };
+  for (const Row &row : rows) {
+    std::vector<int32_t> code = {VM_GPD, 1, 2, 0, VM_GPI, 5, 1, 3};
+    code.insert(code.end(), row.after.begin(), row.after.end());
+    std::vector<int32_t> run = code;
+    FuseRunWords(code, run);
+    EXPECT_EQ(run[0], row.dead ? kFusedMemberElementReadDead : kFusedMemberElementRead) << row.what;
+    // The same with a store through the read register.
+    code[4] = VM_SPIE, code[5] = 1, code[6] = 3, code[7] = 5;
+    run = code;
+    FuseRunWords(code, run);
+    EXPECT_EQ(run[0], row.dead ? kFusedMemberElementWriteDead : kFusedMemberElementWrite) << row.what;
   }
 }

@@ -252,6 +252,35 @@ TEST(RxsWholeProgram, StringsAndValues) {
   }
 }
 
+// Methods of texts held in variables, as loops call them: the result into the text's own
+// variable, into a frame of numbers, and the errors a wrong name or count raises where it stands.
+TEST(RxsWholeProgram, TextMethodsOnVariablesGiveTheirResultsAndErrors) {
+  struct Row {
+    std::u16string source;
+    const char *log;
+    const char *error;  // a part of the runner's error text, or empty
+  } rows[] = {
+      {u"var s = 'abcdef', t = ''; while (s.length > 0) { t += s.charAt(s.length - 1); s = s.substring(1); }"
+       u" log(t + ':' + s.length);",
+       "ffffff:0", ""},
+      {u"function f(n) { var c = 0, w = 'a b  c'; for (var i = 0; i < n; i++) if (w.charAt(i) == ' ') c++;"
+       u" var x = w.charAt(n); return c + x; } log(f(5)); log(f(4) + f(0));",
+       "3c|2 0a", ""},
+      {u"var s = 'abc';\nlog(s.charAt(1));\nlog(s.noSuchMethod(1));", "b", "(3): Member \"noSuchMethod\" does not exist"},
+      {u"var s = 'abc';\nlog(s.charAt());", "", "(2):"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(row.source);
+    EXPECT_EQ(Joined(o.log), row.log) << rxs2test::U8(row.source);
+    if (*row.error) {
+      EXPECT_EQ(o.code, 1) << rxs2test::U8(row.source);
+      EXPECT_NE(Joined(o.err).find(row.error), std::string::npos) << rxs2test::U8(row.source) << ": " << Joined(o.err);
+    } else {
+      EXPECT_EQ(o.code, 0) << rxs2test::U8(row.source) << ": " << Joined(o.err);
+    }
+  }
+}
+
 // Names a function's code reads without a qualifier: on its this first, then on the global
 // object. A call whose this is the global object (or none) looks on the global object alone;
 // one on another object goes through the proxy of both.
@@ -682,6 +711,21 @@ TEST(RxsWholeProgram, AFinalizerErrorAsTheLastThisGoesReachesTheCaller) {
   engine->DeleteScriptCache();
   engine->Shutdown();
   engine->Release();
+}
+
+// Strict tests of objects (against null, against each other, a method in another context) in
+// branches and loops, its constant's register holding a number, null or an object before.
+TEST(RxsWholeProgram, StrictTestsOfObjectsGiveTheObjectsOwnEquality) {
+  const std::u16string source =
+      u"class K { var n = null; function m() { return 1; } } var k = new K(), j = new K(); k.n = j;"
+      u" function f(a, b) { var t = ''; t += a === null ? 'n' : 'o'; t += a !== null ? 'o' : 'n'; t += a === b ? '=' : '!';"
+      u" if (a !== b) t += '!'; var r = a; if (r === null) t += 'N'; return t; }"
+      u" log(f(k, k) + f(k, j) + f(null, null) + f(null, k) + f(k, 1) + f(void, null));"
+      u" var m1 = k.m, m2 = k.m incontextof global; log(f(m1, k.m) + f(m1, m2) + f(m2, m2));"
+      u" var s = 0; for (var p = k; p !== null; p = p.n) s++; log(s);";
+  const Outcome o = RunProgram(source);
+  EXPECT_EQ(o.code, 0) << Joined(o.err);
+  EXPECT_EQ(Joined(o.log), "oo=oo!!nn=Nnn!!Noo!!oo!!|oo=oo!!oo=|2");
 }
 
 // The machine reads and writes an Array's elements by integer key itself; every other key,
