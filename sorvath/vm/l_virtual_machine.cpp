@@ -13,6 +13,7 @@
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/classes/l_object_classes.h"
 #include "sorvath/classes/l_package.h"
+#include "sorvath/classes/l_prototype.h"
 #include "sorvath/classes/l_type_classes.h"
 #include "sorvath/objects/l_namespace.h"
 #include "sorvath/classes/l_value_classes.h"

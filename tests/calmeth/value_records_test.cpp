@@ -68,7 +68,9 @@ TEST_F(ValueRecords, ArraysOfWordsWriteTheirElementsAsObjects) {
     const wchar_t *cls;
     const char *text;
   } rows[] = {{L"long", "[-300000000,,9,7]"}, {L"int", "[-300000000,,9,7]"}, {L"double", "[-300000000,,2.5,7]"}};
-  for (const auto &[cls, text] : rows) {
+  for (const auto &row : rows) {
+    const wchar_t *cls = row.cls;
+    const char *text = row.text;
     auto make = [&] {
       auto *array = static_cast<Calmeth::CMArray *>(ctx_->NewArray(8, machine_->FindClass(cls)));
       ctx_->ReleaseObject(array->SetElement(ctx_, 0, ctx_->NewInteger(-300000000, 7)));

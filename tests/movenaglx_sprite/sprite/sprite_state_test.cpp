@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/movenagl/image/mgl_image_memory.h"
+#include "common/movenagl/render/context/s3d_render_context.h"
 #include "common/movenaglx/sprite/action/mglx_sprite_action.h"
 #include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
 #include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"

@@ -10,6 +10,7 @@
 #include "common/movenaglx/sprite/text/mglx_sprite_smart_text_view.h"
 #include "message/message_test_support.h"
 #include "sprite/sprite_test_support.h"
+#include "system/thread/s_thread.h"
 #include "tests/support/golden_png.h"
 
 namespace {
