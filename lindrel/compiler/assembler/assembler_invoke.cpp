@@ -2,6 +2,7 @@
 // consecutive run-time temporaries, checked against the prototype, pushed with one range push,
 // and taken off the stack again after the call.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "lindrel/compiler/assembler/assembler_text.h"
@@ -102,9 +103,11 @@ std::int32_t BVSAssembler::DirectiveInvoke(SStringParser& parser) {
                                              kind == BVSKind::kPointer || kind == BVSKind::kReference);
         if (!fits) return Fail("参照型引数に型が一致しません");
       } else {
+        // The type read through a reference lives until the argument has been checked.
+        std::optional<BVSTypeInfo> readThrough;
         if (KindOf(given) == BVSKind::kReference && static_cast<BVSReference*>(given)->GetTarget() != nullptr) {
           // The value is read through the reference into the argument's own register.
-          BVSTypeInfo target(0, static_cast<BVSReference*>(given)->GetTarget()->Duplicate());
+          const BVSTypeInfo& target = readThrough.emplace(0, static_cast<BVSReference*>(given)->GetTarget()->Duplicate());
           std::int32_t into = reg;
           const auto width = BVSExecutionImageCompiler::GetAccessWidth(target, false);
           if (const char* m = output_.EncodeMemoryOperand(false, 0, width, into, reg, 0, -1, 0, true)) return Fail(m);
