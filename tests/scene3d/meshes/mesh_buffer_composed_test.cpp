@@ -188,4 +188,31 @@ TEST_F(ComposedMeshBuffer, TheAtlasNameOfABuilderTakesTheImagesRectangle) {
   EXPECT_EQ(choices.GetLength(), 2u);
 }
 
+TEST_F(ComposedMeshBuffer, AClearedAtlasNameGivesAPolyhedronTheUnitRectangleAgain) {
+  AddImage(L"atlas", 64, 32);
+  auto composition = Build(
+      "<mesh_buffer id=\"m\"><dynamic_mesh value=\"static\"/><controllers><polyhedron id=\"p\">"
+      "<shape_type value=\"squeare\"/><uv_atlas value=\"atlas\"/></polyhedron></controllers></mesh_buffer>");
+  ASSERT_NE(composition, nullptr);
+  Item *item = Find<Item>(*composition, L"m");
+  ASSERT_NE(item, nullptr);
+  auto *builder = dynamic_cast<MovenaGL::S3DPolyhedronMeshController *>(item->GetControllerAt(0));
+  ASSERT_NE(builder, nullptr);
+  // The square's centre lies in the middle of its cell.
+  auto centreUV = [&](const wchar_t *atlas) {
+    builder->SetStringValue(MovenaGL::S3DPolyhedronMeshController::indexUVAtlas, atlas);
+    item->SetStringValue(Item::indexDynamicMesh, L"updatable");
+    item->SetStringValue(Item::indexDynamicMesh, L"static");
+    item->PrepareInScene(nullptr);
+    MovenaGL::MeshInfo info{};
+    float uv[10] = {};
+    info.pvUVMap = uv;
+    EXPECT_EQ(item->GetSlotBuffer(0)->GetMeshInfoAt(&info, 0, 5, 0, 0), 0);
+    return std::vector<float>{uv[8], uv[9]};
+  };
+  EXPECT_EQ(centreUV(L"atlas"), (std::vector<float>{32, 16}));
+  EXPECT_EQ(centreUV(L"unknown"), (std::vector<float>{32, 16})) << "a missing image keeps the rectangle";
+  EXPECT_EQ(centreUV(L""), (std::vector<float>{0.5f, 0.5f}));
+}
+
 }  // namespace
