@@ -306,6 +306,32 @@ TEST_F(MeshEditorItem, MaterialsComeFromTheComposersLibrarySorted) {
   EXPECT_EQ(alone.GetMaterial(0), &MovenaGL::S3DMaterial::DefaultMaterial());
 }
 
+TEST_F(MeshEditorItem, ASequenceQueryLooksTheMaterialsAndTheBoneUpAgain) {
+  Item *item = Compose();
+  ASSERT_NE(item, nullptr);
+  item->SetStringValue(Item::indexMaterial0, L"late");
+  item->SetStringValue(Item::indexBoneRef, L"b");
+  ASSERT_EQ(item->GetMaterial(0), nullptr);
+  ASSERT_EQ(item->GetBoneItem(), nullptr);
+  auto *late = new MovenaGL::S3DMaterial;
+  composer->GetResourceAssets().materialLibrary.AddMaterial(L"late", late);
+  S3DSceneComposer::ItemSerializer *bone = manager.CreateItem(L"bone_space");
+  ASSERT_NE(bone, nullptr);
+  composition->AddChildObject(composition.get(), bone, L"b");
+
+  item->CollectSequenceFlags(0, 2);
+  EXPECT_EQ(item->GetMaterial(0), nullptr) << "bit 1 alone finds the bone only";
+  EXPECT_EQ(item->GetBoneItem(), bone);
+  item->CollectSequenceFlags(0, 1);
+  EXPECT_EQ(item->GetMaterial(0), late);
+
+  // Alone, a bone name is kept and finds nothing.
+  Item alone;
+  alone.SetStringValue(Item::indexBoneRef, L"b");
+  EXPECT_EQ(Utf8(alone.GetStringValue(Item::indexBoneRef)), "b");
+  EXPECT_EQ(alone.GetBoneItem(), nullptr);
+}
+
 TEST_F(MeshEditorItem, ClearingBoneMapsKeepsTheOthersAndTheSelectionFollows) {
   Item item;
   S3DMeshEditor &mesh = *item.GetMeshEditor();
