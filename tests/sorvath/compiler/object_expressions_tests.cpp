@@ -114,6 +114,26 @@ TEST_F(SorvathObjectExpressions, ATypedLiteralConvertsItsElementsImplicitly) {
   }
 }
 
+TEST_F(SorvathObjectExpressions, AnUntypedLiteralIsAnArrayOfItsElementsNearestCommonClass) {
+  // Assigned to an Array of B, the literal warns exactly when its own class is not B's Array.
+  struct Row {
+    const char32_t *text;
+    int implicit;
+  } rows[] = {
+      {U"class A { } class B extends A { } Array<B> x = [new B(), new B()];", 0},
+      {U"class A { } class B extends A { } Array<B> x = [new B(), new A()];", 1},  // the base
+      {U"class A { } class B extends A { } Array<B> x = [new A(), new B()];", 1},
+      {U"class A { } Array<A> x = [new A(), \"s\"];", 1},  // no common base: Object
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(std::string(row.text, row.text + std::char_traits<char32_t>::length(row.text)).c_str());
+    EXPECT_TRUE(CompileText(row.text).empty());
+    int implicit = 0;
+    for (const auto &d : Diagnostics()) implicit += d.level != 0 && d.code == 165 ? 1 : 0;
+    EXPECT_EQ(implicit, row.implicit);
+  }
+}
+
 TEST_F(SorvathObjectExpressions, ANumberJoinsATextAsItsDigits) {
   const Outcome out = Run(U"String s = 12 + \"ab\"; return s.length() * 10 + (s == \"12ab\" ? 1 : 0);");
   EXPECT_FALSE(out.threw);
