@@ -115,7 +115,7 @@ TEST_F(SorvathObjectExpressions, ATypedLiteralConvertsItsElementsImplicitly) {
 }
 
 TEST_F(SorvathObjectExpressions, AnUntypedLiteralIsAnArrayOfItsElementsNearestCommonClass) {
-  // Assigned to an Array of B, the literal warns exactly when its own class is not B's Array.
+  // Assigned to a typed Array, the literal warns exactly when its own class is another.
   struct Row {
     const char32_t *text;
     int implicit;
@@ -123,6 +123,7 @@ TEST_F(SorvathObjectExpressions, AnUntypedLiteralIsAnArrayOfItsElementsNearestCo
       {U"class A { } class B extends A { } Array<B> x = [new B(), new B()];", 0},
       {U"class A { } class B extends A { } Array<B> x = [new B(), new A()];", 1},  // the base
       {U"class A { } class B extends A { } Array<B> x = [new A(), new B()];", 1},
+      {U"class A { } class B extends A { } Array<A> x = [new A(), new B()];", 0},
       {U"class A { } Array<A> x = [new A(), \"s\"];", 1},  // no common base: Object
   };
   for (const Row &row : rows) {
