@@ -199,6 +199,8 @@ TEST(MultiInstanceColours, TheItemsColourEffectScalesAndSaturatesEachInstancesPa
       {"alpha 128 on opaque white", {0x80FFFFFF, 0}, {0xFFFFFFFF, 0}, {0x80FFFFFF, 0}},
       {"addend 240 + 32 saturates", {0xFFFFFFFF, 0x202020}, {0xFFFFFFFF, 0xF0F0F0}, {0xFFFFFFFF, 0xFFFFFF}},
       {"black multiplier keeps the item addend", {0xFF000000, 0x050607}, {0xFFFFFFFF, 0xFFFFFF}, {0xFF000000, 0x050607}},
+      // The addend's alpha is the instance's scaled by the item's alpha; the item's own does not add.
+      {"addend alpha", {0x80FFFFFF, 0x40000000}, {0xFFFFFFFF, 0x80000000}, {0x80FFFFFF, 0x40000000}},
   };
   for (const auto &row : rows) {
     const Color3D out = Multi::CombineColour(row.effect, row.instance);
