@@ -26,6 +26,15 @@ void MakeFlatGrid(Patch &patch, uint64_t columns, uint64_t lines, uint32_t flags
   }
 }
 
+// One free triangle: the origin, (1, 0, 0) and the third corner.
+void MakeTriangle(Patch &patch, const Patch::Vector3 &third) {
+  ASSERT_TRUE(patch.InsertVertices(0, 3));
+  ASSERT_TRUE(patch.InsertFaces(0, 1));
+  patch.positions[1] = {1, 0, 0};
+  patch.positions[2] = third;
+  for (uint32_t i : {0u, 1u, 2u}) patch.triangles.Add(i);
+}
+
 void ExpectVector(const Patch::Vector3 &v, float x, float y, float z, const std::string &what) {
   EXPECT_NEAR(v.x, x, 1e-6f) << what;
   EXPECT_NEAR(v.y, y, 1e-6f) << what;
@@ -72,11 +81,7 @@ TEST(MeshEditorPatchNormals, FaceNormalsFollowTheirCellsAndTriangles) {
   }
   {  // a nearly flat triangle keeps its short cross product
     Patch patch;
-    ASSERT_TRUE(patch.InsertVertices(0, 3));
-    ASSERT_TRUE(patch.InsertFaces(0, 1));
-    patch.positions[1] = {1, 0, 0};
-    patch.positions[2] = {1, 0.00001f, 0};
-    for (uint32_t i : {0u, 1u, 2u}) patch.triangles.Add(i);
+    MakeTriangle(patch, {1, 0.00001f, 0});
     patch.ComputeNormals();
     EXPECT_LT(patch.faceNormals[0].z, 0.0001f);
     EXPECT_GT(patch.faceNormals[0].z, 0.0f);
@@ -84,11 +89,7 @@ TEST(MeshEditorPatchNormals, FaceNormalsFollowTheirCellsAndTriangles) {
   }
   {  // a triangle of byte 255 pushes its vertices the other way
     Patch patch;
-    ASSERT_TRUE(patch.InsertVertices(0, 3));
-    ASSERT_TRUE(patch.InsertFaces(0, 1));
-    patch.positions[1] = {1, 0, 0};
-    patch.positions[2] = {0, 1, 0};
-    for (uint32_t i : {0u, 1u, 2u}) patch.triangles.Add(i);
+    MakeTriangle(patch, {0, 1, 0});
     patch.ComputeNormals();
     ExpectVector(patch.faceNormals[0], 0, 0, 1, "triangle");
     ExpectVector(patch.normals[2], 0, 0, 1, "byte 1");
