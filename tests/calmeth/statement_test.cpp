@@ -237,6 +237,8 @@ TEST_F(Statements, ScriptFunctionsBindParametersAndReturn) {
       {"int add(int a, int b = 5) { return a + b; } return add(1) * 100 + add(1, 2);", "603", ""},
       {"int fib(int n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); } return fib(20);", "6765", ""},
       {"void f(int x) { x = 9; } int a = 1; f(a); return a;", "1", ""},
+      // A typed parameter given a variable that holds null is a null pointer, not a fresh value.
+      {"int g(String s) { return s == null ? 7 : 3; } String t = null; return g(t);", "7", ""},
       {"int f(int x = 3) { x += 1; return x; } f(); return f();", "4", ""},
       {"var f(a, b = 2) { return b; } log(f(1), f(1, 7));", "", "2,7;"},
       {"var f(a, b = 2) { b += 1; return b; } f(1); return f(1);", "3", ""},
@@ -325,6 +327,11 @@ TEST_F(Statements, SynchronizedHoldsTheMonitorForItsBody) {
       {"var o = \"lock\"; synchronized (o) { synchronized (o) { log(1); } } return 2;", "2", "1;"},
       {"synchronized (null) { log(1); }", "!synchronized 文に null が指定されています", ""},
       {"var o = \"lock\"; int f() { synchronized (o) { return 3; } } f(); synchronized (o) { return 4; }", "4", ""},
+      // A synchronized method holds its object's monitor while it runs, and only then.
+      {"class C { synchronized int f() { wait(-1); return 1; } } C c = new C(); return c.f();",
+       "!タイムアウト時間が負数です", ""},
+      {"class C { synchronized int f() { return 1; } } C c = new C(); c.f(); c.wait(-1); return 0;",
+       "!オブジェクトモニタを所有していません", ""},
   };
   RunRows(rows, std::size(rows));
 }

@@ -95,6 +95,7 @@ TEST_F(TypeNames, TypesReadFromTheCodeTreeWithTheirDimensions) {
       {"Outer.Inner[] b", "Outer.Inner[]", "b", ""},
       {"Outer::Inner c", "Outer.Inner", "c", ""},
       {"void d", "null", "kw(void)", ""},
+      {"this d", "null", "kw(this)", ""},  // the word after the last type word
       {"Outer.value e", "not a class", "e", ""},
       {"Outer. 1", "null", "Outer", ""},
       {"Nowhere f", "null", "Nowhere", ""},

@@ -82,9 +82,14 @@ TEST(MimicSetup, ConversionsOfTopLevelKeys) {
     SetUpFrom(rec, Meta(scale));
     EXPECT_EQ(rec.inverseScale, 1.0) << "no scale: " << scale;
   }
-  SetUpFrom(rec, Meta(R"("clampControl": [{"enabled": 1, "type": 1.9, "min": -30, "max": 30}, {"enabled": 1}])"));
+  SetUpFrom(rec, Meta(R"("clampControl": [{"enabled": 1, "type": 1.9, "min": -30, "max": 30, "var_lr": "x",
+      "var_ud": "y"}, {"enabled": 1}])"));
   ASSERT_EQ(rec.clampList.size(), 2u);
   EXPECT_EQ(rec.clampList[0].type, 1);
+  EXPECT_EQ(rec.clampList[0].min, -30);
+  EXPECT_EQ(rec.clampList[0].max, 30);
+  EXPECT_EQ(rec.clampList[0].lrName, u"x");
+  EXPECT_EQ(rec.clampList[0].udName, u"y");
   EXPECT_EQ(rec.clampList[1].type, 0);
   SetUpFrom(rec, Meta(R"("mirrorControl": {"variableMatchList": [12, "_lr"]})"));
   EXPECT_EQ(rec.mirrorPatterns, (std::vector<std::u16string>{u"12", u"_lr"}));
@@ -146,11 +151,14 @@ TEST(MimicSetup, FaceAndOtherLists) {
       "eyeControl": [{"enabled": 0}, {"enabled": 1, "beginFrame": 2, "endFrame": 8, "edge": [[0, 10]], "node": [],
                       "label": "eye"}],
       "eyebrowControl": [{"enabled": 1, "beginFrame": 3, "edge": [], "node": [], "label": "brow"}],
-      "mouthControl": [{"enabled": 1, "beginFrame": 4, "label": "m", "talkLabel": "m"}],
-      "transitionControl": [{"enabled": 1, "label": "smile"}, {"enabled": 1, "label": "blush"}],
+      "mouthControl": [{"enabled": 1, "beginFrame": 4, "label": "m", "talkLabel": "m"},
+                       {"enabled": 1, "beginFrame": 5, "label": "m2", "talkLabel": "talk"}],
+      "transitionControl": [{"enabled": 1, "label": "smile"}, {"enabled": 1, "label": "blush"},
+                            {"enabled": 1, "label": "dup"}, {"enabled": 1, "label": "dup"}],
       "selectorControl": [{"label": "off", "enabled": 0, "optionList": [{"label": "blush"}]},
                           {"label": "face", "enabled": 1, "optionList": [
-                              {"label": "smile", "offValue": 0, "onValue": 1}, {"label": "none", "onValue": 2}]}],
+                              {"label": "smile", "offValue": 0, "onValue": 1}, {"label": "none", "onValue": 2}]},
+                          {"label": "twice", "enabled": 1, "optionList": [{"label": "dup", "onValue": 1}]}],
       "loopControl": [{"enabled": 1, "transitionList": [[0, 10, 4], [10, 0]], "var_loop": "breath"}],
       "instantVariableList": ["i1", "i2"],
       "timelineControl": [{"label": "t", "n": 1}, {"label": "t", "n": 2}])"));
@@ -160,11 +168,19 @@ TEST(MimicSetup, FaceAndOtherLists) {
   EXPECT_EQ(rec.eyebrowList[0].control->frame, 3.0f);
   EXPECT_EQ(rec.bindings.at(u"m").type, MimicVariableBinding::kMouth);
   EXPECT_EQ(rec.mouthList[0].control->beginFrame, 4);
+  EXPECT_EQ(rec.bindings.at(u"brow").type, MimicVariableBinding::kEyebrow);
+  EXPECT_EQ(rec.bindings.at(u"talk").type, MimicVariableBinding::kMouth);
+  EXPECT_EQ(rec.bindings.at(u"talk").index, 1);
 
   // The enabled selector took "smile" over; the disabled one took nothing.
   EXPECT_FALSE(rec.transitionList[0].enabled);
   EXPECT_TRUE(rec.transitionList[1].enabled);
-  ASSERT_EQ(rec.selectorList.size(), 1u);
+  ASSERT_EQ(rec.selectorList.size(), 2u);
+  EXPECT_EQ(rec.bindings.at(u"twice").index, 1);
+  // Of two transitions of one label an option takes the first.
+  EXPECT_EQ(rec.selectorList[1].control->options[0].tween, rec.transitionList[2].tween.get());
+  EXPECT_FALSE(rec.transitionList[2].enabled);
+  EXPECT_TRUE(rec.transitionList[3].enabled);
   const auto &sel = *rec.selectorList[0].control;
   ASSERT_EQ(sel.options.size(), 2u);
   EXPECT_EQ(sel.options[0].tween, rec.transitionList[0].tween.get());
@@ -181,6 +197,9 @@ TEST(MimicSetup, FaceAndOtherLists) {
 
   const auto &loop = *rec.loopList[0].control;
   ASSERT_EQ(loop.segments.size(), 2u);
+  EXPECT_EQ(loop.segments[0].from, 0.0f);
+  EXPECT_EQ(loop.segments[0].to, 10.0f);
+  EXPECT_EQ(loop.segments[0].length, 4.0f);
   EXPECT_EQ(loop.segments[1].length, 0.0f);
   EXPECT_EQ(rec.bindings.at(u"breath").type, MimicVariableBinding::kLoop);
   EXPECT_EQ(rec.instantVariables.size(), 2u);

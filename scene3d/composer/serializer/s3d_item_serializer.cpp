@@ -255,13 +255,13 @@ S3DSceneComposer::Controller *S3DSceneComposer::ItemSerializer::FindControllerBy
 
 Calmeth::CMObject *S3DSceneComposer::ItemSerializer::FindControllerObjectByID(const wchar_t *className) {
   Lock hold(&lock_);
-  auto *lookup = dynamic_cast<S3DScriptInstanceLookup *>(FindControllerByID(className));
+  auto *lookup = dynamic_cast<S3DScriptInstanceLookup *>(ItemSerializer::FindControllerByID(className));
   return lookup != nullptr ? lookup->HoldCalmethObject() : nullptr;
 }
 
 Sorvath::LObject *S3DSceneComposer::ItemSerializer::FindControllerSorvathObjectByID(const wchar_t *className) {
   Lock hold(&lock_);
-  auto *lookup = dynamic_cast<S3DScriptInstanceLookup *>(FindControllerByID(className));
+  auto *lookup = dynamic_cast<S3DScriptInstanceLookup *>(ItemSerializer::FindControllerByID(className));
   return lookup != nullptr ? lookup->HoldSorvathObject() : nullptr;
 }
 

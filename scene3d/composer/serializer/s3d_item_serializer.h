@@ -70,8 +70,8 @@ class S3DSceneComposer::ItemSerializer : public S3DSceneComposer::ParameterPrope
   Controller *GetControllerAs(const wchar_t *id);
   // The first controller holding a script instance of the class named exactly (null: the first
   // with no class), and its instance's objects with one more count; null when there is none.
-  Controller *FindControllerByID(const wchar_t *className);
-  Calmeth::CMObject *FindControllerObjectByID(const wchar_t *className);
+  virtual Controller *FindControllerByID(const wchar_t *className);
+  virtual Calmeth::CMObject *FindControllerObjectByID(const wchar_t *className);
   Sorvath::LObject *FindControllerSorvathObjectByID(const wchar_t *className);
   virtual int64_t AddController(Controller *controller);
   virtual int64_t InsertControllerAt(int64_t index, Controller *controller);

@@ -380,19 +380,37 @@ void S3DMultiInstanceSerializer::OnRenderPhase(S3DScene *scene, int32_t phase) {
   if (phase == 2 && (GetItemFlags() & sceneItemRender) != 0) PushToTarget();
 }
 
-C::Controller *S3DMultiInstanceSerializer::FindControllerByID(const wchar_t *id) {
-  std::vector<const C::ItemSerializer *> asked;
-  C::ItemSerializer *item = this;
-  while (item != nullptr) {
-    for (const C::ItemSerializer *seen : asked)
-      if (seen == item) return nullptr;
-    asked.push_back(item);
-    if (C::Controller *found = item->GetControllerAs(id)) return found;
-    auto *multi = dynamic_cast<S3DMultiInstanceSerializer *>(item);
-    if (multi == nullptr) return nullptr;
-    item = multi->GetTarget();
-  }
-  return nullptr;
+template <class Answer, class Ask>
+Answer S3DMultiInstanceSerializer::AskTarget(Ask ask) {
+  // Targets may point back along a chain (a -> b -> a): each thread keeps the items it is asking.
+  thread_local std::vector<const S3DMultiInstanceSerializer *> asking;
+  for (const S3DMultiInstanceSerializer *item : asking)
+    if (item == this) return Answer{};
+  C::ItemSerializer *target = GetTarget();
+  if (target == nullptr || target == static_cast<C::ItemSerializer *>(this)) return Answer{};
+  asking.push_back(this);
+  Answer answer = ask(*target);
+  asking.pop_back();
+  return answer;
+}
+
+C::Controller *S3DMultiInstanceSerializer::FindControllerByID(const wchar_t *className) {
+  if (C::Controller *own = ItemBasicSerializer::FindControllerByID(className)) return own;
+  return AskTarget<C::Controller *>([className](C::ItemSerializer &t) { return t.FindControllerByID(className); });
+}
+
+Calmeth::CMObject *S3DMultiInstanceSerializer::FindControllerObjectByID(const wchar_t *className) {
+  if (Calmeth::CMObject *own = ItemBasicSerializer::FindControllerObjectByID(className)) return own;
+  return AskTarget<Calmeth::CMObject *>(
+      [className](C::ItemSerializer &t) { return t.FindControllerObjectByID(className); });
+}
+
+S3DModelBuffer *S3DMultiInstanceSerializer::GetModelData() {
+  return AskTarget<S3DModelBuffer *>([](C::ItemSerializer &t) { return t.GetModelData(); });
+}
+
+S3DCollision *S3DMultiInstanceSerializer::GetItemCollision() {
+  return AskTarget<S3DCollision *>([](C::ItemSerializer &t) { return t.GetItemCollision(); });
 }
 
 }  // namespace MovenaGL

@@ -48,9 +48,13 @@ class S3DMultiInstanceSerializer : public S3DSceneComposer::ItemBasicSerializer,
 
   S3DItemInstancingSerializer *GetInstancingRecord() override { return &instancing_; }
 
-  // The item's own controller of that id, else its target's; a chain of multi-instance
-  // targets is followed until it comes back to an item already asked.
-  S3DSceneComposer::Controller *FindControllerByID(const wchar_t *id);
+  // The item's own answer, else its target's; a chain of multi-instance targets is followed
+  // until it comes back to an item already asked.
+  S3DSceneComposer::Controller *FindControllerByID(const wchar_t *className) override;
+  Calmeth::CMObject *FindControllerObjectByID(const wchar_t *className) override;
+  // What the target draws and collides with: the item has neither of its own.
+  S3DModelBuffer *GetModelData() override;
+  S3DCollision *GetItemCollision() override;
   S3DSceneComposer::ItemSerializer *GetTarget() const;
   // This frame's instances moved into the target's space, as last pushed.
   uint32_t GetTargetCount() const { return targetMatrices_.count; }
@@ -75,6 +79,10 @@ class S3DMultiInstanceSerializer : public S3DSceneComposer::ItemBasicSerializer,
   // Target colours from the source list and the item's colour effect; false when they do not fit.
   bool CombineTargetColours();
   void PushParticles(S3DParticleSerializer::RenderTarget &target);
+  // The target's answer to ask, or the empty answer without a target, when the target is this
+  // item or when this item is already being asked further up the chain.
+  template <class Answer, class Ask>
+  Answer AskTarget(Ask ask);
 
   SSystem::SString targetPath_;
   SSystem::SSyncReference target_;

@@ -133,7 +133,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseContainerLiteral(LStringParser &sour
     auto value = ParseExpression(source, extra, U",)]};", 1);
     if (m_nPendingError != 0 || !value) return nullptr;
     value = BoxPrimitive(std::move(value));
-    if (element != nullptr) value = CastExprTo(std::move(value), elementType, true);
+    if (element != nullptr) value = CastExprTo(std::move(value), elementType, false);
     return m_nPendingError != 0 ? nullptr : value;
   };
   // After an element: true when another follows, false at the end (after an error too).

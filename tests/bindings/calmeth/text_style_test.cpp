@@ -116,5 +116,88 @@ TEST_F(TextStyles, TheDefaultStyleWritesUnsignedColoursAndTheProhibitionText) {
   EXPECT_EQ(std::wstring(text.GetWideCharArray()), std::wstring(MovenaGL::kDefaultLineStartProhibition));
 }
 
+// Every member maps to its own field, by name, both ways; the signed fields keep their sign.
+TEST_F(TextStyles, EachMemberMapsToItsOwnField) {
+  using Context = MovenaGL::MGLLetteringContext;
+  using Decoration = MovenaGL::MGLLetteringDecoration;
+  struct ContextRow {
+    const wchar_t *member;
+    int64_t (*field)(const Context &);
+    void (*set)(Context &, int32_t);
+  } contextRows[] = {
+      {L"typeAlignment", [](const Context &c) -> int64_t { return c.typeAlignment; },
+       [](Context &c, int32_t v) { c.typeAlignment = static_cast<uint16_t>(v); }},
+      {L"flagVertical", [](const Context &c) -> int64_t { return c.flagVertical; },
+       [](Context &c, int32_t v) { c.flagVertical = static_cast<uint16_t>(v); }},
+      {L"pitchChar", [](const Context &c) -> int64_t { return c.pitchChar; }, [](Context &c, int32_t v) { c.pitchChar = v; }},
+      {L"offsetChar", [](const Context &c) -> int64_t { return c.offsetChar; }, [](Context &c, int32_t v) { c.offsetChar = v; }},
+      {L"scalePitch", [](const Context &c) -> int64_t { return c.scalePitch; }, [](Context &c, int32_t v) { c.scalePitch = v; }},
+      {L"pitchTab", [](const Context &c) -> int64_t { return c.pitchTab; }, [](Context &c, int32_t v) { c.pitchTab = v; }},
+      {L"pitchLine", [](const Context &c) -> int64_t { return c.pitchLine; }, [](Context &c, int32_t v) { c.pitchLine = v; }},
+      {L"widthIndent", [](const Context &c) -> int64_t { return c.widthIndent; },
+       [](Context &c, int32_t v) { c.widthIndent = v; }},
+      {L"minHyphening", [](const Context &c) -> int64_t { return c.minHyphening; },
+       [](Context &c, int32_t v) { c.minHyphening = v; }},
+      {L"maxProhibition", [](const Context &c) -> int64_t { return c.maxProhibition; },
+       [](Context &c, int32_t v) { c.maxProhibition = static_cast<uint32_t>(v); }},
+  };
+  struct DecorationRow {
+    const wchar_t *member;
+    uint32_t Decoration::*field;
+  } decorationRows[] = {
+      {L"nFlags", &Decoration::nFlags},          {L"rgbaBody", &Decoration::rgbaBody},
+      {L"widthBorder", &Decoration::widthBorder}, {L"rgbaBorder", &Decoration::rgbaBorder},
+      {L"widthBorder2", &Decoration::widthBorder2}, {L"rgbaBorder2", &Decoration::rgbaBorder2},
+      {L"rgbaShadow", &Decoration::rgbaShadow},
+  };
+
+  // Reading: member k holds 100 + k.
+  Calmeth::CMObject *context = Fresh(L"LetteringContext");
+  Calmeth::CMObject *decoration = Fresh(L"LetteringDecoration");
+  int32_t k = 0;
+  for (const auto &row : contextRows) Calmeth::WriteMemberInteger(Ctx(), context, row.member, 100 + k++);
+  for (const auto &row : decorationRows) Calmeth::WriteMemberInteger(Ctx(), decoration, row.member, 100 + k++);
+  Calmeth::WriteMemberInteger(Ctx(), Member(decoration, L"ptShadow"), L"x", -1);
+  Calmeth::WriteMemberInteger(Ctx(), Member(decoration, L"ptShadow"), L"y", -2);
+  Context readContext;
+  Decoration readDecoration;
+  SSystem::SString prohibition;
+  Calmeth::ReadScriptLetteringContext(Ctx(), readContext, prohibition, context);
+  Calmeth::ReadScriptLetteringDecoration(Ctx(), readDecoration, decoration);
+  k = 0;
+  for (const auto &row : contextRows) EXPECT_EQ(row.field(readContext), 100 + k++) << Utf8(SSystem::SString(row.member));
+  for (const auto &row : decorationRows) {
+    EXPECT_EQ(readDecoration.*row.field, static_cast<uint32_t>(100 + k++)) << Utf8(SSystem::SString(row.member));
+  }
+  EXPECT_EQ(readDecoration.ptShadowX, -1);
+  EXPECT_EQ(readDecoration.ptShadowY, -2);
+
+  // Writing: field k holds -(200 + k); the signed ones read back negative, the others as the
+  // unsigned word of their width.
+  Context engineContext;
+  Decoration engineDecoration;
+  k = 0;
+  for (const auto &row : contextRows) row.set(engineContext, -(200 + k++));
+  for (const auto &row : decorationRows) engineDecoration.*row.field = static_cast<uint32_t>(-(200 + k++));
+  engineDecoration.ptShadowX = -7;
+  engineDecoration.ptShadowY = -8;
+  Calmeth::CMObject *writtenContext = Fresh(L"LetteringContext");
+  Calmeth::CMObject *writtenDecoration = Fresh(L"LetteringDecoration");
+  Calmeth::WriteScriptLetteringContext(Ctx(), writtenContext, engineContext);
+  Calmeth::WriteScriptLetteringDecoration(Ctx(), writtenDecoration, engineDecoration);
+  const std::vector<int64_t> contextWritten = {65336, 65335, -202, -203, -204, -205, -206, -207, 4294967088LL,
+                                               4294967087LL};
+  k = 0;
+  for (const auto &row : contextRows) {
+    EXPECT_EQ(Integer(writtenContext, row.member), contextWritten[static_cast<size_t>(k++)])
+        << Utf8(SSystem::SString(row.member));
+  }
+  for (const auto &row : decorationRows) {
+    EXPECT_EQ(Integer(writtenDecoration, row.member), 4294967296LL - (200 + k++)) << Utf8(SSystem::SString(row.member));
+  }
+  EXPECT_EQ(Integer(Member(writtenDecoration, L"ptShadow"), L"x"), -7);
+  EXPECT_EQ(Integer(Member(writtenDecoration, L"ptShadow"), L"y"), -8);
+}
+
 }  // namespace
 }  // namespace CalmethBindingsTest

@@ -113,7 +113,7 @@ TEST_F(CanvasBillboard, TheNearLimitKeepsSourcesAtOrBehindItOut) {
 TEST_F(CanvasBillboard, ASpriteIsScaledByThePerspectiveAndCentredOnItsPoint) {
   // (10, 20, 200): k = 100 / 200, so the point lands at (105, 60) and a 2x sprite is 1:1.
   FixedSource *source = AddSource("s", 10, 20, 200);
-  source->sprites.push_back({0, 0.5f, -1, 2, 4, 64});
+  source->sprites.push_back({0, 0.5f, -1, 4, 4, 64});
   source->sprites.push_back({1, 0, 0, 1, 1, 64});   // the table's count: skipped
   source->sprites.push_back({-1, 0, 0, 1, 1, 64});  // no such index either
   std::vector<MovenaGL::MGLAffine> drawn = Drawn();
@@ -122,9 +122,10 @@ TEST_F(CanvasBillboard, ASpriteIsScaledByThePerspectiveAndCentredOnItsPoint) {
   EXPECT_FLOAT_EQ(drawn[0].a22, 1);
   EXPECT_FLOAT_EQ(drawn[0].a13, 95);
   EXPECT_FLOAT_EQ(drawn[0].a23, 55);
-  EXPECT_FLOAT_EQ(drawn[1].a11, 1);
+  // Offsets count in the sprite's scaled size: here 2 a side.
+  EXPECT_FLOAT_EQ(drawn[1].a11, 2);
   EXPECT_FLOAT_EQ(drawn[1].a22, 2);
-  EXPECT_FLOAT_EQ(drawn[1].a13, 105 + 0.5f - 10);
+  EXPECT_FLOAT_EQ(drawn[1].a13, 105 + 0.5f * 2 - 20);
   EXPECT_FLOAT_EQ(drawn[1].a23, 60 - 2 - 10);
 
   // The view moves the point; the scale doubles every sprite.
@@ -133,6 +134,7 @@ TEST_F(CanvasBillboard, ASpriteIsScaledByThePerspectiveAndCentredOnItsPoint) {
   drawn = Drawn();
   ASSERT_EQ(drawn.size(), 2u);
   EXPECT_FLOAT_EQ(drawn[0].a11, 2);
+  EXPECT_FLOAT_EQ(drawn[0].a22, 2);
   EXPECT_FLOAT_EQ(drawn[0].a13, 100 - 20);
 
   // Without a distance the projection is parallel: the same size at every depth.
@@ -147,6 +149,13 @@ TEST_F(CanvasBillboard, ASpriteIsScaledByThePerspectiveAndCentredOnItsPoint) {
   EXPECT_FLOAT_EQ(drawn[0].a11, 2);
   EXPECT_FLOAT_EQ(drawn[2].a11, 2);
   EXPECT_FLOAT_EQ(drawn[2].a13, drawn[0].a13);
+
+  // The screen's aspect narrows the horizontal only.
+  scene.currentProjectionScreen_.horizontalAspect = 2;
+  drawn = Drawn();
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_FLOAT_EQ(drawn[0].a11, 1);
+  EXPECT_FLOAT_EQ(drawn[0].a22, 2);
 }
 
 TEST_F(CanvasBillboard, AFinishedSourceGoesThatFrameAndTheOthersStillAdvance) {

@@ -133,6 +133,40 @@ TEST_F(CanvasMediaClock, WithoutPlayingKeysAnAnimatedStartIsTakenAtTheFrameReach
   EXPECT_EQ(track->calls, (std::vector<std::string>{"start 18.0000"}));
 }
 
+TEST_F(CanvasMediaClock, WithPlayingKeysAnAnimatedStartIsTakenAtTheSegmentsStart) {
+  // "playing" keyed at frames 20 and 100, "seek_pos" 3 s at frame 100 and 9 s at frame 160.
+  S3DSceneComposer::Sequencer *playing = track->GetOrCreateParameterSequencer(M::indexPlaying);
+  S3DSceneComposer::Sequencer *seek = track->GetOrCreateParameterSequencer(M::indexSeekPosition);
+  ASSERT_NE(playing, nullptr);
+  ASSERT_NE(seek, nullptr);
+  S3DSceneComposer::Sequencer::KeyFrame key;
+  key.frame = 20;
+  playing->InsertKeyFrame(0, key);
+  key.frame = 100;
+  playing->InsertKeyFrame(1, key);
+  seek->InsertKeyFrame(0, key);
+  key.frame = 160;
+  seek->InsertKeyFrame(1, key);
+  seek->PrepareFrameTable(0, 161);
+  ASSERT_EQ(seek->SetFrameScalar(100, 3), 0u);
+  ASSERT_EQ(seek->SetFrameScalar(160, 9), 0u);
+  ASSERT_DOUBLE_EQ(seek->GetFrameScalar(160), 9);
+  struct Row {
+    double frame;
+    const char *call;
+  } rows[] = {
+      {160, "start 4.0000"},  // one second into the segment that began at frame 100
+      {100, "start 3.0000"},  // the segment begins at the key of the frame itself
+      {10, "start 0.0000"},   // before every key the first one begins it: no running backwards
+  };
+  for (const Row &row : rows) {
+    track->calls.clear();
+    Progress(M::seekJumpReset, row.frame);
+    Progress(M::seekJump, row.frame);
+    EXPECT_EQ(track->calls.back(), row.call) << row.frame;
+  }
+}
+
 TEST_F(CanvasMediaClock, APauseStopsTheClockAndIsReportedOnce) {
   for (int frame = 0; frame < 30; ++frame) Progress(M::seekStream, frame);
   const double before = track->GetMediaTime();

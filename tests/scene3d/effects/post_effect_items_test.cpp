@@ -66,6 +66,22 @@ TEST_F(PostEffectItems, EveryEffectClassIsMadeByItsTagAndByItsClassName) {
   }
 }
 
+TEST_F(PostEffectItems, AFreshGlowBlursTheEmissionAndAddsItAtFullStrength) {
+  std::unique_ptr<S3DSceneComposer::ItemSerializer> item(manager.CreateItem(L"glow_effector"));
+  auto *glow = BSLCast<S3DGlowEffectSerializer>(static_cast<BSLObject *>(item.get()));
+  ASSERT_NE(glow, nullptr);
+  EXPECT_STREQ(glow->GetStringValue(S3DGlowEffectSerializer::indexGlowSource), L"emission");
+  EXPECT_EQ(glow->GetLayerMask(), 2u);
+  const struct {
+    int64_t index;
+    double value;
+  } rows[] = {{S3DGlowEffectSerializer::indexGlowGauss, 12},
+              {S3DGlowEffectSerializer::indexSamplingScale, 2},
+              {S3DGlowEffectSerializer::indexGlowBrightness, 1},
+              {S3DGlowEffectSerializer::indexEffectAlpha, 1}};
+  for (const auto &row : rows) EXPECT_DOUBLE_EQ(glow->GetRealValue(row.index), row.value) << row.index;
+}
+
 TEST_F(PostEffectItems, TheGlowTakesItsSourceOnlyAsSpeltAndDrawsAtItsAlpha) {
   Build("<glow_effector id=\"g\"><effect_alpha value=\"0.25\"/><glow_source value=\"composed\"/>"
         "<glow_brightness value=\"1.5\"/><position value=\"1 2 3\"/></glow_effector>");

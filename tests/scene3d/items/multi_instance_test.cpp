@@ -14,6 +14,8 @@
 #include "scene3d/items/instancing/s3d_multi_instance_serializer.h"
 #include "scene3d/composer/particles/s3d_particle_serializer.h"
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
+#include "scene3d/model/s3d_model_buffer.h"
+#include "scene3d/scene/collision/s3d_collision.h"
 #include "tests/scene3d/items/items_test_support.h"
 
 namespace {
@@ -93,6 +95,16 @@ class ParticleTarget : public S3DSceneComposer::ItemBasicSerializer,
 
 BSL_IMPLEMENT_RUNTIME_CLASS(ParticleTarget, "ParticleTarget", S3DSceneComposer::ItemBasicSerializer,
                             MovenaGL::S3DParticleSerializer::RenderTarget)
+
+// An item with a model and a collision of its own.
+class ModelTarget : public S3DSceneComposer::ItemBasicSerializer {
+ public:
+  ModelTarget() : ItemBasicSerializer(L"model_target", &kItemTable) {}
+  MovenaGL::S3DModelBuffer *GetModelData() override { return &model; }
+  MovenaGL::S3DCollision *GetItemCollision() override { return &collision; }
+  MovenaGL::S3DModelBuffer model;
+  MovenaGL::S3DCollision collision;
+};
 
 class MultiInstance : public items_test::ComposedItems {
  protected:
@@ -187,6 +199,8 @@ TEST(MultiInstanceColours, TheItemsColourEffectScalesAndSaturatesEachInstancesPa
       {"alpha 128 on opaque white", {0x80FFFFFF, 0}, {0xFFFFFFFF, 0}, {0x80FFFFFF, 0}},
       {"addend 240 + 32 saturates", {0xFFFFFFFF, 0x202020}, {0xFFFFFFFF, 0xF0F0F0}, {0xFFFFFFFF, 0xFFFFFF}},
       {"black multiplier keeps the item addend", {0xFF000000, 0x050607}, {0xFFFFFFFF, 0xFFFFFF}, {0xFF000000, 0x050607}},
+      // The addend's alpha is the instance's scaled by the item's alpha; the item's own does not add.
+      {"addend alpha", {0x80FFFFFF, 0x40000000}, {0xFFFFFFFF, 0x80000000}, {0x80FFFFFF, 0x40000000}},
   };
   for (const auto &row : rows) {
     const Color3D out = Multi::CombineColour(row.effect, row.instance);
@@ -246,20 +260,35 @@ TEST_F(MultiInstance, TheBinaryBlockIsBoundedAndReadsBackBeforeTheBaseZoom) {
   EXPECT_EQ(copied, block);
 }
 
-TEST_F(MultiInstance, AControllerLookUpFollowsTargetsAndStopsAtAnItemAlreadyAsked) {
+TEST_F(MultiInstance, LookUpsFallBackOnTheTargetAndStopAtAnItemAlreadyAsked) {
+  // b and a point at each other; only b holds a script instance (of no class).
   ASSERT_TRUE(Compose("<multi_instance id=\"a\"><instancing_target value=\"b\"/></multi_instance>"
                       "<multi_instance id=\"b\"><instancing_target value=\"a\"/>"
-                      "<controllers><instance_entry id=\"eb\"/></controllers></multi_instance>"
+                      "<controllers><script_obj_instance id=\"sb\"/></controllers></multi_instance>"
                       "<multi_instance id=\"c\"><instancing_target value=\"m\"/></multi_instance>"));
-  mesh->AddController(new MovenaGL::S3DInstanceEntryController);
-  mesh->GetControllerAt(0)->SetID(L"em");
   auto *a = Find<Multi>(*composition, L"a");
+  auto *b = Find<Multi>(*composition, L"b");
   auto *c = Find<Multi>(*composition, L"c");
   ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
   ASSERT_NE(a->GetTarget(), nullptr);
-  EXPECT_NE(a->FindControllerByID(L"eb"), nullptr);
-  EXPECT_EQ(a->FindControllerByID(L"missing"), nullptr);  // a -> b -> a ends
-  EXPECT_EQ(c->FindControllerByID(L"em"), mesh->GetControllerAt(0));
+  ASSERT_NE(b->GetControllerAs(L"sb"), nullptr);
+  // Script instances are found by the class they hold, not by the controller's id.
+  EXPECT_EQ(a->FindControllerByID(nullptr), b->GetControllerAs(L"sb"));
+  EXPECT_EQ(a->FindControllerByID(L"sb"), nullptr);
+  EXPECT_EQ(a->FindControllerByID(L"Missing"), nullptr);  // a -> b -> a ends
+  EXPECT_EQ(a->FindControllerObjectByID(L"Missing"), nullptr);
+  EXPECT_EQ(a->GetModelData(), nullptr);
+
+  // What the target draws and collides with is what the item answers.
+  auto *target = new ModelTarget;
+  composition->AddChildObject(composition.get(), target, L"t");
+  c->SetStringValue(Multi::indexInstancingTarget, L"t");
+  ASSERT_EQ(c->GetTarget(), static_cast<S3DSceneComposer::ItemSerializer *>(target));
+  EXPECT_EQ(c->GetModelData(), &target->model);
+  EXPECT_EQ(c->GetItemCollision(), &target->collision);
+  c->SetStringValue(Multi::indexInstancingTarget, L"c");
+  EXPECT_EQ(c->GetModelData(), nullptr) << "the item itself is no target";
 }
 
 TEST_F(MultiInstance, AParticleTargetGetsTheInstancesAsSpritesOrAsMatrices) {

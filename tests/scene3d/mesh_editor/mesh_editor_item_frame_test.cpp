@@ -173,6 +173,15 @@ TEST_F(MeshEditorItemFrame, AnUnchangedItemWithoutControllersIsNotRebuiltAndAnEd
   item.SetBooleanValue(Item::indexFreezeMesh, false);
   item.RebuildRenderMesh(nullptr);
   EXPECT_EQ(buffer.GetMeshCount(), 1u);
+
+  // Unfreezing forgets the frozen build even when no rebuild comes before freezing again.
+  item.SetBooleanValue(Item::indexFreezeMesh, true);
+  buffer.ClearBuffer();
+  item.SetBooleanValue(Item::indexFreezeMesh, false);
+  item.SetBooleanValue(Item::indexFreezeMesh, true);
+  item.GetMeshEditor()->MarkEdited();
+  item.RebuildRenderMesh(nullptr);
+  EXPECT_EQ(buffer.GetMeshCount(), 1u);
 }
 
 TEST_F(MeshEditorItemFrame, MeshControllersWorkOnACopyOnEveryRebuild) {

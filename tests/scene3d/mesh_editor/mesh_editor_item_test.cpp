@@ -141,6 +141,48 @@ TEST_F(MeshEditorItem, SettingsKeepTheirRulesAndOnlyRealChangesMarkTheMesh) {
   EXPECT_TRUE(item.GetBooleanValue(Item::indexSortInstance));
 }
 
+TEST_F(MeshEditorItem, EachSettingMarksTheMeshOrTheCollidersAsItChangesWhatTheyBuild) {
+  struct Row {
+    const char *name;
+    void (*set)(Item &);
+    bool marks, collision;
+  };
+  const Row rows[] = {
+      {"edge by angle turned off", [](Item &i) { i.SetBooleanValue(Item::indexEdgeByAngle, false); }, true, false},
+      {"edge by angle left on", [](Item &i) { i.SetBooleanValue(Item::indexEdgeByAngle, true); }, false, false},
+      {"colliders", [](Item &i) { i.SetBooleanValue(Item::indexEnableCollider, true); }, false, true},
+      {"colliders of all", [](Item &i) { i.SetBooleanValue(Item::indexEnableColliderAll, true); }, false, true},
+      {"bones on", [](Item &i) { i.SetBooleanValue(Item::indexEnableBone, true); }, true, false},
+      {"bones off", [](Item &i) { i.SetBooleanValue(Item::indexEnableBone, false); }, false, false},
+      {"a primitive", [](Item &i) { i.SetStringValue(Item::indexPrimitiveType, L"edge"); }, true, true},
+      {"an edge method", [](Item &i) { i.SetStringValue(Item::indexEdgeMethod, L"all_flat"); }, true, false},
+      {"the same edge method", [](Item &i) { i.SetStringValue(Item::indexEdgeMethod, L"all_smooth"); }, false, false},
+      {"a division method", [](Item &i) { i.SetStringValue(Item::indexDivMethod, L"lerp"); }, true, false},
+      {"the same division method", [](Item &i) { i.SetStringValue(Item::indexDivMethod, L"bezier"); }, false, false},
+      {"instance text",
+       [](Item &i) {
+         SSystem::SString text(i.GetStringValue(Item::indexInstancing));
+         i.SetStringValue(Item::indexInstancing, text.GetWideCharArray());
+       },
+       false, true},
+      {"an instance block",
+       [](Item &i) {
+         const Bytes block = Block({{At(1), {0xFFFFFFFF, 0}}});
+         i.SetValue(Item::indexInstancing, block.data(), static_cast<uint32_t>(block.size()));
+       },
+       false, true},
+      {"a bake", [](Item &i) { i.SetBooleanValue(Item::indexBakeInstanceToMesh, true); }, true, true},
+  };
+  for (const Row &row : rows) {
+    Item item;
+    item.GetMeshEditor()->updateMark = 0;
+    ASSERT_FALSE(item.IsCollisionDirty()) << row.name;
+    row.set(item);
+    EXPECT_EQ(item.GetMeshEditor()->updateMark != 0, row.marks) << row.name;
+    EXPECT_EQ(item.IsCollisionDirty(), row.collision) << row.name;
+  }
+}
+
 TEST_F(MeshEditorItem, TheMeshTravelsAsTextAndAsBinaryAndMalformedFormsLoadItEmpty) {
   Item item;
   AddGrid(*item.GetMeshEditor(), 3, 2, L"A");
@@ -245,8 +287,10 @@ TEST_F(MeshEditorItem, MaterialsComeFromTheComposersLibrarySorted) {
   ASSERT_NE(item, nullptr);
   item->SetStringValue(Item::indexMaterial0 + 1, L"missing");
   EXPECT_EQ(item->GetMaterial(1), nullptr);
+  item->GetMeshEditor()->updateMark = 0;
   item->SetStringValue(Item::indexMaterial0 + 1, L"skin");
   EXPECT_EQ(item->GetMaterial(1), plain);
+  EXPECT_NE(item->GetMeshEditor()->updateMark, 0) << "a material found marks the mesh";
   item->SetStringValue(Item::indexMaterial0 + 1, L"");
   EXPECT_EQ(item->GetMaterial(1), &MovenaGL::S3DMaterial::DefaultMaterial());
 
@@ -260,6 +304,32 @@ TEST_F(MeshEditorItem, MaterialsComeFromTheComposersLibrarySorted) {
   Item alone;
   alone.SetStringValue(Item::indexMaterial0, L"skin");
   EXPECT_EQ(alone.GetMaterial(0), &MovenaGL::S3DMaterial::DefaultMaterial());
+}
+
+TEST_F(MeshEditorItem, ASequenceQueryLooksTheMaterialsAndTheBoneUpAgain) {
+  Item *item = Compose();
+  ASSERT_NE(item, nullptr);
+  item->SetStringValue(Item::indexMaterial0, L"late");
+  item->SetStringValue(Item::indexBoneRef, L"b");
+  ASSERT_EQ(item->GetMaterial(0), nullptr);
+  ASSERT_EQ(item->GetBoneItem(), nullptr);
+  auto *late = new MovenaGL::S3DMaterial;
+  composer->GetResourceAssets().materialLibrary.AddMaterial(L"late", late);
+  S3DSceneComposer::ItemSerializer *bone = manager.CreateItem(L"bone_space");
+  ASSERT_NE(bone, nullptr);
+  composition->AddChildObject(composition.get(), bone, L"b");
+
+  item->CollectSequenceFlags(0, 2);
+  EXPECT_EQ(item->GetMaterial(0), nullptr) << "bit 1 alone finds the bone only";
+  EXPECT_EQ(item->GetBoneItem(), bone);
+  item->CollectSequenceFlags(0, 1);
+  EXPECT_EQ(item->GetMaterial(0), late);
+
+  // Alone, a bone name is kept and finds nothing.
+  Item alone;
+  alone.SetStringValue(Item::indexBoneRef, L"b");
+  EXPECT_EQ(Utf8(alone.GetStringValue(Item::indexBoneRef)), "b");
+  EXPECT_EQ(alone.GetBoneItem(), nullptr);
 }
 
 TEST_F(MeshEditorItem, ClearingBoneMapsKeepsTheOthersAndTheSelectionFollows) {

@@ -26,6 +26,15 @@ void MakeFlatGrid(Patch &patch, uint64_t columns, uint64_t lines, uint32_t flags
   }
 }
 
+// One free triangle: the origin, (1, 0, 0) and the third corner.
+void MakeTriangle(Patch &patch, const Patch::Vector3 &third) {
+  ASSERT_TRUE(patch.InsertVertices(0, 3));
+  ASSERT_TRUE(patch.InsertFaces(0, 1));
+  patch.positions[1] = {1, 0, 0};
+  patch.positions[2] = third;
+  for (uint32_t i : {0u, 1u, 2u}) patch.triangles.Add(i);
+}
+
 void ExpectVector(const Patch::Vector3 &v, float x, float y, float z, const std::string &what) {
   EXPECT_NEAR(v.x, x, 1e-6f) << what;
   EXPECT_NEAR(v.y, y, 1e-6f) << what;
@@ -44,6 +53,14 @@ TEST(MeshEditorPatchNormals, AFlatGridAlongXAndYFacesMinusZ) {
   ExpectVector(patch.faceNormals[2], 0, 0, 1, "undrawn cell");
   for (uint32_t f : {0u, 1u, 3u, 4u}) ExpectVector(patch.faceNormals[f], 0, 0, -1, "face " + std::to_string(f));
   for (uint32_t v = 0; v < 9; ++v) ExpectVector(patch.normals[v], 0, 0, -1, "vertex " + std::to_string(v));
+
+  // In a line ring the last line's cells are drawn: folded back over the grid they face +z, so
+  // every vertex gets one cell of each side.
+  Patch ring;
+  MakeFlatGrid(ring, 3, 2, Patch::kLineRing);
+  ring.ComputeNormals();
+  ExpectVector(ring.faceNormals[3], 0, 0, 1, "the wrapping cell");
+  for (uint32_t v : {0u, 3u}) ExpectVector(ring.normals[v], 0, 0, 0, "vertex " + std::to_string(v));
 }
 
 TEST(MeshEditorPatchNormals, FaceNormalsFollowTheirCellsAndTriangles) {
@@ -55,13 +72,24 @@ TEST(MeshEditorPatchNormals, FaceNormalsFollowTheirCellsAndTriangles) {
     ExpectVector(patch.faceNormals[0], 0, 0, 0, "collapsed cell");
     ExpectVector(patch.normals[0], 0, 0, 0, "its corner");
   }
+  {  // a cell whose right edge runs on along its diagonal: s vanishes, r alone gives the normal
+    Patch patch;
+    MakeFlatGrid(patch, 2, 2);
+    patch.positions[3] = {2.0f, 0.0f, 0.0f};
+    patch.ComputeNormals();
+    ExpectVector(patch.faceNormals[0], 0, 0, -1, "half-collapsed cell");
+  }
+  {  // a nearly flat triangle keeps its short cross product
+    Patch patch;
+    MakeTriangle(patch, {1, 0.00001f, 0});
+    patch.ComputeNormals();
+    EXPECT_LT(patch.faceNormals[0].z, 0.0001f);
+    EXPECT_GT(patch.faceNormals[0].z, 0.0f);
+    ExpectVector(patch.normals[0], 0, 0, 1, "its vertex, made unit");
+  }
   {  // a triangle of byte 255 pushes its vertices the other way
     Patch patch;
-    ASSERT_TRUE(patch.InsertVertices(0, 3));
-    ASSERT_TRUE(patch.InsertFaces(0, 1));
-    patch.positions[1] = {1, 0, 0};
-    patch.positions[2] = {0, 1, 0};
-    for (uint32_t i : {0u, 1u, 2u}) patch.triangles.Add(i);
+    MakeTriangle(patch, {0, 1, 0});
     patch.ComputeNormals();
     ExpectVector(patch.faceNormals[0], 0, 0, 1, "triangle");
     ExpectVector(patch.normals[2], 0, 0, 1, "byte 1");
@@ -98,6 +126,23 @@ TEST(MeshEditorPatchNormals, APoleSetSharesOneNormalUnlessItsFlagKeepsThemApart)
   }
 }
 
+TEST(MeshEditorPatchNormals, APoleSetAddsItsMembersDirectionsNotTheirLengths) {
+  // Vertex 0 lies on one triangle facing +z, vertex 3 on two facing +x: joined they face
+  // halfway between, whatever the second one's sum of two.
+  Patch patch;
+  ASSERT_TRUE(patch.InsertVertices(0, 7));
+  ASSERT_TRUE(patch.InsertFaces(0, 3));
+  const Patch::Vector3 at[7] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, -1, 0}};
+  for (uint32_t v = 0; v < 7; ++v) patch.positions[v] = at[v];
+  for (uint32_t i : {0u, 1u, 2u, 3u, 4u, 5u, 3u, 5u, 6u}) patch.triangles.Add(i);
+  const uint32_t members[] = {0, 3};
+  patch.ShrinkPoints(0, members, 2);
+  patch.ComputeNormals();
+  const float half = 1 / std::sqrt(2.0f);
+  ExpectVector(patch.normals[0], half, 0, half, "member 0");
+  ExpectVector(patch.normals[3], half, 0, half, "member 3");
+}
+
 TEST(MeshEditorPatchNormals, UsedVerticesSumTheFaceMapsOfTheirCells) {
   struct Row {
     const char *name;
@@ -117,6 +162,8 @@ TEST(MeshEditorPatchNormals, UsedVerticesSumTheFaceMapsOfTheirCells) {
        {1, 2, 4, 5}, {2, 4, 2, 4}, {0, 0, 1, 2, 2, 3}},
       {"a column ring reaches the last column's cells from column 0", 3, 2, Patch::kColumnRing, {0, 0, 1, 0, 0, 0},
        {0, 2, 3, 5}, {2, 2, 2, 2}, {0, 1, 1, 2, 3, 3}},
+      {"a line ring reaches the last line's cells from line 0 and draws them", 3, 2, Patch::kLineRing,
+       {0, 0, 0, 1, 0, 0}, {0, 1, 3, 4}, {2, 1, 2, 1}, {0, 1, 2, 2, 3, 4}},
   };
   for (const Row &row : rows) {
     Patch patch;

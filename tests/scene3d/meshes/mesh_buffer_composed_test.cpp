@@ -39,6 +39,18 @@ class DrawList : public render_test::RecordingContext {
 
 class ComposedMeshBuffer : public items_test::ComposedItems {
  protected:
+  // The item's static meshes built anew; the texture coordinates of vertex `at` of the first
+  // of `vertices`.
+  static std::vector<float> RebuiltUV(Item &item, uint64_t vertices, uint64_t at) {
+    item.SetStringValue(Item::indexDynamicMesh, L"updatable");
+    item.SetStringValue(Item::indexDynamicMesh, L"static");
+    item.PrepareInScene(nullptr);
+    MovenaGL::MeshInfo info{};
+    std::vector<float> uv(2 * vertices);
+    info.pvUVMap = uv.data();
+    EXPECT_EQ(item.GetSlotBuffer(0)->GetMeshInfoAt(&info, 0, vertices, 0, 0), 0);
+    return {uv[2 * at], uv[2 * at + 1]};
+  }
   MovenaGL::S3DMaterial *AddMaterial(const wchar_t *id, uint64_t shading) {
     auto *material = new MovenaGL::S3DMaterial;
     MovenaGL::SurfaceAttribute attribute = MovenaGL::DefaultSurfaceAttribute();
@@ -169,14 +181,7 @@ TEST_F(ComposedMeshBuffer, TheAtlasNameOfABuilderTakesTheImagesRectangle) {
 
   auto lastUV = [&](const wchar_t *atlas) {
     builder->SetStringValue(S3DStandardMeshController::indexUVAtlas, atlas);
-    item->SetStringValue(Item::indexDynamicMesh, L"updatable");
-    item->SetStringValue(Item::indexDynamicMesh, L"static");
-    item->PrepareInScene(nullptr);
-    MovenaGL::MeshInfo info{};
-    float uv[8] = {};
-    info.pvUVMap = uv;
-    EXPECT_EQ(item->GetSlotBuffer(0)->GetMeshInfoAt(&info, 0, 4, 0, 0), 0);
-    return std::vector<float>{uv[6], uv[7]};
+    return RebuiltUV(*item, 4, 3);
   };
   EXPECT_EQ(lastUV(L"atlas"), (std::vector<float>{64, 32})) << "texture units of the atlas's pixels";
   EXPECT_EQ(lastUV(L"unknown"), (std::vector<float>{64, 32})) << "a missing image keeps the rectangle";
@@ -186,6 +191,26 @@ TEST_F(ComposedMeshBuffer, TheAtlasNameOfABuilderTakesTheImagesRectangle) {
   SSystem::SStringArray choices;
   EXPECT_TRUE(builder->ListValueChoices(S3DStandardMeshController::indexUVAtlas, choices));
   EXPECT_EQ(choices.GetLength(), 2u);
+}
+
+TEST_F(ComposedMeshBuffer, AClearedAtlasNameGivesAPolyhedronTheUnitRectangleAgain) {
+  AddImage(L"atlas", 64, 32);
+  auto composition = Build(
+      "<mesh_buffer id=\"m\"><dynamic_mesh value=\"static\"/><controllers><polyhedron id=\"p\">"
+      "<shape_type value=\"squeare\"/><uv_atlas value=\"atlas\"/></polyhedron></controllers></mesh_buffer>");
+  ASSERT_NE(composition, nullptr);
+  Item *item = Find<Item>(*composition, L"m");
+  ASSERT_NE(item, nullptr);
+  auto *builder = dynamic_cast<MovenaGL::S3DPolyhedronMeshController *>(item->GetControllerAt(0));
+  ASSERT_NE(builder, nullptr);
+  // The square's centre lies in the middle of its cell.
+  auto centreUV = [&](const wchar_t *atlas) {
+    builder->SetStringValue(MovenaGL::S3DPolyhedronMeshController::indexUVAtlas, atlas);
+    return RebuiltUV(*item, 5, 4);
+  };
+  EXPECT_EQ(centreUV(L"atlas"), (std::vector<float>{32, 16}));
+  EXPECT_EQ(centreUV(L"unknown"), (std::vector<float>{32, 16})) << "a missing image keeps the rectangle";
+  EXPECT_EQ(centreUV(L""), (std::vector<float>{0.5f, 0.5f}));
 }
 
 }  // namespace

@@ -233,6 +233,11 @@ TEST(MeshDataBlockList, AFormThatDoesNotReadKeepsItsTextAndOnlyTheBlocksThatRead
     cases.push_back({name, b, kept});
   };
   patched("27 bytes", 0, [](Bytes &b) { b.resize(27); });
+  patched("20 bytes of no blocks, their sizes right", 0, [](Bytes &b) {
+    b.resize(20);
+    Put(b, 8, 4);
+    Put(b, 16, 0);
+  });
   patched("tag 0x300", 0, [](Bytes &b) { Put(b, 0, 0x300); });
   patched("payload beyond the buffer", 0, [](Bytes &b) { Put(b, 8, static_cast<uint32_t>(b.size() - 15)); });
   patched("directory beyond the payload", 0, [](Bytes &b) { Put(b, 16, 0x10000000); });

@@ -179,6 +179,93 @@ TEST(PolyhedronMesh, FlatShapesProjectTextureCoordinatesOntoTheirSquare) {
   EXPECT_FLOAT_EQ(bottom.uv[2 * 4 + 1], 1.0f / 6);
 }
 
+TEST(PolyhedronMesh, TheCubeLayoutGivesEachFaceOfTheHexahedronItsCell) {
+  // Per face (in table order): its centre's and its first corner's coordinates in the cross.
+  const float cells[6][4] = {
+      {0.375f, 1.0f / 6, 0.5f, 0},           // -y, corner (1, -1, 1)
+      {0.875f, 0.5f, 0.75f, 1.0f / 3},       // +z, corner (1, -1, 1)
+      {0.625f, 0.5f, 0.5f, 1.0f / 3},        // +x, corner (1, -1, -1)
+      {0.375f, 0.5f, 0.25f, 1.0f / 3},       // -z, corner (-1, -1, -1)
+      {0.125f, 0.5f, 0, 1.0f / 3},           // -x, corner (-1, -1, 1)
+      {0.375f, 5.0f / 6, 0.25f, 2.0f / 3}};  // +y, corner (-1, 1, 1)
+  B *cube = new B;
+  cube->SetStringValue(B::indexUVProjection, L"cube");
+  const std::vector<Mesh> faces = Meshes(cube);
+  ASSERT_EQ(faces.size(), 6u);
+  for (int f = 0; f < 6; ++f) {
+    EXPECT_NEAR(faces[f].uv[2 * 4], cells[f][0], 1e-6) << f;
+    EXPECT_NEAR(faces[f].uv[2 * 4 + 1], cells[f][1], 1e-6) << f;
+    EXPECT_NEAR(faces[f].uv[0], cells[f][2], 1e-6) << f;
+    EXPECT_NEAR(faces[f].uv[1], cells[f][3], 1e-6) << f;
+  }
+  // "uv_scale" stretches the coordinates about the atlas's corner.
+  B *scaled = new B;
+  scaled->SetStringValue(B::indexUVProjection, L"cube");
+  const double scale[2] = {2, 3};
+  ASSERT_EQ(scaled->SetValue(B::indexUVScale, scale, 16), 16u);
+  const Mesh bottom = Meshes(scaled)[0];
+  EXPECT_NEAR(bottom.uv[2 * 4], 0.75f, 1e-6);
+  EXPECT_NEAR(bottom.uv[2 * 4 + 1], 0.5f, 1e-6);
+}
+
+TEST(PolyhedronMesh, ABevelRingIsCutInByTheShapesFactorAndACurvedOneSmoothsItsInnerEdge) {
+  // The outer corner moves back along its direction by size x depth x the shape's factor
+  // (two thirds of the size for a curved bevel); a flat shape's direction is -y.
+  struct Row {
+    const wchar_t *shape, *bevel;
+    float depth;
+  } rows[] = {
+      {L"pentagon", L"flat", 0.1f * 0.58778524f},
+      {L"pentagon", L"curved", 0.1f * 0.66667f * 0.58778524f},
+      {L"icosahedron_x4", L"flat", 0.1f * 0.25881904f},
+      {L"hexahedron", L"flat", 0.1f * 0.70710677f},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(std::wstring(row.shape) + L" " + row.bevel);
+    B *b = Shape(row.shape);
+    b->SetStringValue(B::indexBevelType, row.bevel);
+    const Mesh ring = Meshes(b)[0];
+    const float *outer = ring.P(0);
+    const float length = std::sqrt(Dot(outer, outer));
+    if (std::wstring(row.shape) == L"pentagon") {
+      EXPECT_NEAR(outer[1], row.depth, 1e-6);
+    } else {
+      const float corner = std::wstring(row.shape) == L"hexahedron" ? std::sqrt(3.0f) : 1.0f;
+      EXPECT_NEAR(length, corner - row.depth, 1e-5);
+    }
+  }
+
+  // The hexahedron's first face, corner (1, -1, 1): a flat bevel's inner edge keeps the corner's
+  // direction, a curved one takes the face's; the back face turns the ring's triangles.
+  const float k = 1 / std::sqrt(3.0f);
+  for (const wchar_t *bevel : {L"flat", L"curved"}) {
+    for (bool backFace : {false, true}) {
+      B *b = new B;
+      b->SetStringValue(B::indexBevelType, bevel);
+      b->SetBooleanValue(B::indexBackFace, backFace);
+      const Mesh ring = Meshes(b)[0];
+      const float sign = backFace ? -1.0f : 1.0f;
+      const bool curved = std::wstring(bevel) == L"curved";
+      const float inner[3] = {curved ? 0 : k, -1.0f * (curved ? 1 : k), curved ? 0 : k};
+      for (int a = 0; a < 3; ++a) EXPECT_NEAR(ring.N(4)[a], sign * inner[a], 1e-6) << bevel << backFace << a;
+      const std::vector<uint32_t> first(ring.indices.begin(), ring.indices.begin() + 6);
+      EXPECT_EQ(first, backFace ? (std::vector<uint32_t>{0, 5, 4, 0, 1, 5}) : (std::vector<uint32_t>{0, 4, 5, 0, 5, 1}))
+          << bevel;
+    }
+  }
+}
+
+TEST(PolyhedronMesh, ASwelledRingLeansItsNormalOutwardsByHalfTheSwelling) {
+  // Ring 1 of 2 (t = 0.5): the normal is F plus half the swelling along the corner's way out.
+  B *b = new B;
+  b->SetIntegerValue(B::indexSwellDiv, 2);
+  b->SetRealValue(B::indexSwelling, 0.5);
+  const Mesh dome = Meshes(b)[0];
+  const float lean = 0.25f / std::sqrt(2.0f), length = std::sqrt(1 + 2 * lean * lean);
+  const float expected[3] = {lean / length, -1 / length, lean / length};
+  for (int a = 0; a < 3; ++a) EXPECT_NEAR(dome.N(4)[a], expected[a], 1e-6) << a;
+}
+
 TEST(PolyhedronMesh, BevelsRingTheFaceOrCutItsCorners) {
   // The star's factor is 0: its outer bevel ring stays on the corners, the inner one is inset.
   for (const wchar_t *bevel : {L"flat", L"curved"}) {

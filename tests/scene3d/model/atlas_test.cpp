@@ -123,6 +123,55 @@ TEST_F(AtlasTest, CellsWithoutATextureOfTheKindAreFilled) {
   EXPECT_EQ(model_test::PixelsOf(a->GetTexture(1))[1 * width + 1], 0xFF8080FFu);
 }
 
+TEST_F(AtlasTest, TheSurvivorTakesTheFirstBackSurfaceAndKeepsItsOwnFlagsAndClearedLayersAreReset) {
+  S3DModelBuffer model;
+  MGLSmartImage texture;
+  model_test::MakeImage(&texture, 8, 8, 0xFF808080);
+  S3DMaterial *a = AddMaterial(model, L"a", &texture);
+  a->SetTexture(&texture, 4, 0, L"again", 0.5f, 0.25f);  // a later layer of the same kind
+  MovenaGL::SurfaceAttribute own = a->GetSurfaceAttribute();
+  own.flagsShading |= 0x4;
+  a->SetSurfaceAttribute(own);
+  S3DMaterial *b = AddMaterial(model, L"b", &texture);
+  S3DMaterial *c = AddMaterial(model, L"c", &texture);
+  MovenaGL::SurfaceAttribute backs[2] = {MovenaGL::DefaultSurfaceAttribute(), MovenaGL::DefaultSurfaceAttribute()};
+  backs[0].colorBase.rgbAdd = 0x112233;
+  backs[1].colorBase.rgbAdd = 0x445566;
+  b->EnableBackSurfaceAttribute(true);
+  b->SetBackSurfaceAttribute(backs[0]);
+  c->EnableBackSurfaceAttribute(true);
+  c->SetBackSurfaceAttribute(backs[1]);
+  S3DMaterial *all[] = {a, b, c};
+  ASSERT_EQ(model.BuildMaterialAtlas(all, 3, L"f_", L"b_"), 0);
+
+  EXPECT_TRUE(a->IsEnabledBackSurfaceAttribute());
+  EXPECT_EQ(a->GetBackSurfaceAttribute().colorBase.rgbAdd, 0x112233u) << "the first material with a back";
+  EXPECT_EQ(a->GetSurfaceAttribute().flagsShading & 0x1004, 0x1004u) << "its own flags stay";
+  const S3DMaterial::TextureLayer &cleared = a->GetFrontSurface().layers[4];
+  EXPECT_EQ(cleared.image, nullptr);
+  EXPECT_FLOAT_EQ(cleared.apply, 1.0f);
+  EXPECT_FLOAT_EQ(cleared.param1, 0.0f);
+}
+
+TEST_F(AtlasTest, OnlyTheFiveLowestKindsGetAtlasesAndKindsPastTheNamedOnesCountByTheirBit) {
+  S3DModelBuffer model;
+  MGLSmartImage texture;
+  model_test::MakeImage(&texture, 8, 8, 0xFF808080);
+  S3DMaterial *a = AddMaterial(model, L"a", &texture, 2);
+  a->SetTexture(&texture, 1, 3, L"t3", 1.0f, 0.0f);
+  a->SetTexture(&texture, 2, 4, L"t4", 1.0f, 0.0f);
+  a->SetTexture(&texture, 3, 5, L"t5", 1.0f, 0.0f);
+  a->SetTexture(&texture, 4, 40, L"t40", 1.0f, 0.0f);  // kind 40 is bit 8, as the ao kind
+  S3DMaterial *b = AddMaterial(model, L"b", &texture, 6);
+  S3DMaterial *both[] = {a, b};
+  ASSERT_EQ(model.BuildMaterialAtlas(both, 2, nullptr, nullptr), 0);
+  const wchar_t *names[5] = {L"normal", L"luminous", L"environment", L"alpha", L"height"};
+  for (uint32_t layer = 0; layer < 5; ++layer) {
+    EXPECT_EQ(a->GetFrontSurface().layers[layer].name.Compare(names[layer]), 0) << layer;
+  }
+  EXPECT_EQ(model.textureLibrary.FindTexture(L"global_ao"), nullptr) << "the sixth kind gets none";
+}
+
 // What a file may bring: nothing changes.
 TEST_F(AtlasTest, CoordinatesBeyondTheLimitsFailTheBuild) {
   struct Row {

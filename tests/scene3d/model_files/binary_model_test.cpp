@@ -434,6 +434,52 @@ TEST_F(BinaryModelTest, BoneBasePositionsSurviveARoundTrip) {
   }
 }
 
+TEST_F(BinaryModelTest, EffectiveBonesAreTwentyFourByteEntriesAndMeshesWithoutWeightGetNoMap) {
+  S3DModelBuffer model;
+  BuildRichModel(model);
+  // Matrices for the first quad too, whose weights are all 0.
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  model.FindBone(L"child")->SetMeshBinding(0, identity, identity);
+  const std::string bones = ChildBody(Records(Write(model)), "bones   ");
+  int withEntries = 0;
+  for (const auto &[id, body] : Children(bones)) {
+    if (id != "bone    ") continue;
+    const std::string entries = ChildBody(body, "efphybon");
+    if (entries.empty()) continue;
+    ++withEntries;
+    // The child: one effective bone, "root" at 0.75; its weights lie on the second quad only.
+    ASSERT_EQ(entries.size(), 24u);
+    EXPECT_EQ(Load<uint32_t>(entries, 0), 24u);
+    EXPECT_EQ(Load<uint32_t>(entries, 4), 0u);
+    EXPECT_EQ(Load<uint32_t>(entries, 8), 0u);
+    EXPECT_EQ(Load<double>(entries, 16), 0.75);
+    std::vector<uint32_t> maps;
+    for (const auto &[child, map] : Children(body)) {
+      if (child == "weightmp") maps.push_back(Load<uint32_t>(map, 0));
+    }
+    EXPECT_EQ(maps, std::vector<uint32_t>{1});
+  }
+  EXPECT_EQ(withEntries, 1);
+
+  // A reader passes over what an entry holds beyond its 24 bytes.
+  rec::BoneInfo info{};
+  info.name = 0, info.parent = rec::kNoIndex;
+  const rec::EffectiveBoneEntry longer{28, {0, 0}, 1, 0.5}, plain{24, {0, 0}, 1, 0.25};
+  S3DModelBuffer back;
+  ASSERT_EQ(Read(back, Header(rec::kFileID) +
+                           Chunk("bones   ", Strings({u"a", u"b"}) +
+                                                Chunk("bone    ", Chunk("boneinfo", Raw(info)) +
+                                                                      Chunk("efphybon", Raw(longer) + Raw(uint32_t{7}) +
+                                                                                            Raw(plain))))),
+            0);
+  S3DModelBoneSpace *a = back.FindBone(L"a");
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->effectiveBones.size(), 2u);
+  EXPECT_EQ(a->effectiveBones[0].weight, 0.5);
+  EXPECT_EQ(a->effectiveBones[1].weight, 0.25);
+  EXPECT_EQ(a->effectiveBones[1].name.Compare(L"b"), 0);
+}
+
 TEST_F(BinaryModelTest, ABoneWhoseParentIsMissingStaysUnattached) {
   rec::BoneInfo a{};
   a.name = 0, a.parent = 1;  // "ghost" names no bone

@@ -92,6 +92,47 @@ TEST_F(SorvathExpressions, ConstantTextsFoldToTheirValueAndKind) {
   }
 }
 
+TEST_F(SorvathExpressions, NumberLiteralsReadTheirSignRadixFractionAndExponent) {
+  // As a caller outside expressions reads them: a sign first, blanks allowed around it and
+  // before the point.
+  struct Row {
+    const char32_t *text;
+    int32_t kind;
+    double value;
+    std::vector<Diagnostic> diagnostics;
+  };
+  const Row rows[] = {
+      {U"- 128", LType::typeInt8, -128, {}},
+      {U"-129", LType::typeInt16, -129, {}},
+      {U"0t017", LType::typeUint8, 17, {}},       // decimal by its prefix: no octal warning
+      {U"0o17", LType::typeUint8, 15, {}},
+      {U"019", LType::typeUint8, 19, {}},         // a 9 makes the leading zero decimal
+      {U"0.5", LType::typeDouble, 0.5, {}},
+      {U"2 .25", LType::typeDouble, 2.25, {}},
+      {U"-1.5", LType::typeDouble, -1.5, {}},
+      {U"1.5e2", LType::typeDouble, 150, {}},
+      {U"1.5e-1f", LType::typeFloat, 0.15f, {}},
+      {U"0x1.8", LType::typeDouble, 1.5, {}},
+      {U"0x1.Ee1", LType::typeDouble, 1 + 14 / 16.0 + 14 / 256.0 + 1 / 4096.0, {}},  // E and e are digits here
+  };
+  for (const Row &row : rows) {
+    Reset();
+    const std::u32string text = row.text;
+    const std::string name(text.begin(), text.end());
+    LStringParser source(row.text);
+    LCurrentCompiler current(&m_compiler);
+    auto value = LCompiler::ParseNumberLiteral(source);
+    ASSERT_NE(value, nullptr) << name;
+    EXPECT_EQ(Diagnostics(), row.diagnostics) << name;
+    EXPECT_EQ(value->m_type.m_type, row.kind) << name;
+    if (row.kind == LType::typeDouble || row.kind == LType::typeFloat) {
+      EXPECT_DOUBLE_EQ(value->GetDouble(), row.value) << name;
+    } else {
+      EXPECT_EQ(value->GetInt(), static_cast<int64_t>(row.value)) << name;
+    }
+  }
+}
+
 TEST_F(SorvathExpressions, MalformedTextsReportTheirFirstError) {
   struct Row {
     const char32_t *text;

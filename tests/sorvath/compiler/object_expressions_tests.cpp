@@ -100,6 +100,41 @@ TEST_F(SorvathObjectExpressions, AnOperatorFunctionOfANamespaceTakesAPrimitiveAn
   }
 }
 
+TEST_F(SorvathObjectExpressions, ATypedLiteralConvertsItsElementsImplicitly) {
+  // An Object element of a String literal is narrowed as an assignment narrows it: with the
+  // implicit-conversion warning, whether the element is known at compile time or only at run time.
+  for (const char32_t *text : {U"Object o = \"s\"; Array<String> a = Array<String>[o];",
+                               U"Array<String> a = Array<String>[(Object)\"s\"];",
+                               U"Object o = \"s\"; Map<String> m = Map<String>{k: o};"}) {
+    SCOPED_TRACE(std::string(text, text + std::char_traits<char32_t>::length(text)).c_str());
+    EXPECT_TRUE(CompileText(text).empty());
+    int implicit = 0;
+    for (const auto &d : Diagnostics()) implicit += d.level != 0 && d.code == 165 ? 1 : 0;
+    EXPECT_EQ(implicit, 1);
+  }
+}
+
+TEST_F(SorvathObjectExpressions, AnUntypedLiteralIsAnArrayOfItsElementsNearestCommonClass) {
+  // Assigned to a typed Array, the literal warns exactly when its own class is another.
+  struct Row {
+    const char32_t *text;
+    int implicit;
+  } rows[] = {
+      {U"class A { } class B extends A { } Array<B> x = [new B(), new B()];", 0},
+      {U"class A { } class B extends A { } Array<B> x = [new B(), new A()];", 1},  // the base
+      {U"class A { } class B extends A { } Array<B> x = [new A(), new B()];", 1},
+      {U"class A { } class B extends A { } Array<A> x = [new A(), new B()];", 0},
+      {U"class A { } Array<A> x = [new A(), \"s\"];", 1},  // no common base: Object
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(std::string(row.text, row.text + std::char_traits<char32_t>::length(row.text)).c_str());
+    EXPECT_TRUE(CompileText(row.text).empty());
+    int implicit = 0;
+    for (const auto &d : Diagnostics()) implicit += d.level != 0 && d.code == 165 ? 1 : 0;
+    EXPECT_EQ(implicit, row.implicit);
+  }
+}
+
 TEST_F(SorvathObjectExpressions, ANumberJoinsATextAsItsDigits) {
   const Outcome out = Run(U"String s = 12 + \"ab\"; return s.length() * 10 + (s == \"12ab\" ? 1 : 0);");
   EXPECT_FALSE(out.threw);

@@ -113,6 +113,41 @@ TEST_F(SorvathStatements, LocalsReserveTheirSlotsAndTakeTheirInitialValues) {
 TEST_F(SorvathStatements, LocalNamesMustNotCollideInTheirBlock) {
   Compile(U"int a; int a; { int a; }");
   EXPECT_EQ(Diagnostics(), (std::vector<Diagnostic>{{27, 0, U"a"}, {170, 3, U"a"}}));
+  // A name shadowed twice over is reported once, by the nearest block that has it.
+  Diagnostics().clear();
+  Compile(U"{ int b; { int b; { int b; } } }");
+  EXPECT_EQ(Diagnostics(), (std::vector<Diagnostic>{{170, 3, U"b"}, {170, 3, U"b"}}));
+}
+
+TEST_F(SorvathStatements, ALocalTakesNoDeclarationModifiersAndFetchesAddressesOnlyOfWhatHasOne) {
+  struct Row {
+    const char32_t *text;
+    std::vector<int> codes;
+  };
+  const Row rows[] = {
+      {U"static int s;", {171}},
+      {U"fetch_addr String f = null;", {113}},
+      {U"fetch_addr int* p = null;", {}},
+  };
+  for (const Row &row : rows) {
+    Open();
+    Diagnostics().clear();
+    Compile(row.text);
+    const std::u32string text = row.text;
+    EXPECT_EQ(Codes(), row.codes) << std::string(text.begin(), text.end());
+  }
+}
+
+TEST_F(SorvathStatements, ModifierRunsStopAtTheFirstOtherWordOrAnExcludedModifier) {
+  struct Row {
+    uint32_t excluded, flags;
+    uint64_t stop;  // where the parser stands afterwards
+  } rows[] = {{0, 0x500, 13}, {0x100, 0, 0}};
+  for (const Row &row : rows) {
+    LStringParser source(U"static const int x;");
+    EXPECT_EQ(m_compiler.ParseModifiers(source, 0, row.excluded), row.flags) << row.excluded;
+    EXPECT_EQ(source.m_index, row.stop) << row.excluded;
+  }
 }
 
 TEST_F(SorvathStatements, LabelsAreStatementsOfTheirOwn) {
