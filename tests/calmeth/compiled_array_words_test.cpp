@@ -36,16 +36,18 @@ constexpr const char *kHanded =
     "return \"\" + a + \",\" + t + \",\" + total(a);";
 
 TEST_F(CompiledArrayWords, ElementsSeenAsTheWalkerLeavesThem) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {kMemberArray, "[1,,2,,5,,10] [7,,,15,,10] 3,1,70151000 [7,0,0,15,0,10,0,0],3", true},
       {kUndone, "[10,20,10],[-2147483648] 零除算エラー", true},
       {kHanded, "[-1,103,6],109,108", true},
   };
-  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 // A top-level table of counts stored by a loop's rounds, then changed by the walker.
 TEST_F(CompiledArrayWords, RoundsOverAGlobalTable) {
+  CALMETH_RUN_UNSHARED();
   const RoundCase cases[] = {
       {"class Dice { long s; Dice() { s = 7; } long roll() { s = (s * 69069 + 1) % 65536; return s % 6; } }\n"
        "Dice d = new Dice(); long[] counts = new long[6];\n"
@@ -61,6 +63,7 @@ TEST_F(CompiledArrayWords, RoundsOverAGlobalTable) {
 // reads make the positions), then changed by the walker; an int[] narrowed as it is filled;
 // the classes of elements made and pushed.
 TEST_F(CompiledArrayWords, LoopsOverPlainNumbers) {
+  CALMETH_RUN_UNSHARED();
   const struct {
     const char *source;
     const char *expected;

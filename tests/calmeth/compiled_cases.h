@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "calmeth/values/object/cm_value_lock.h"
 #include "program_fixture.h"
+#include "unshared_case.h"
 
 namespace CalmethTest {
 
@@ -21,16 +21,12 @@ class CompiledCases : public ProgramTest {
     const char *expected;
     bool compiled;  // whether a call is handed to the compiled form
   };
-  // unshared: the calls change values in place, which they do only while values are not
-  // shared between threads (once shared, for the rest of the process: an earlier case of the
-  // same process may have shared them).
-  void RunCases(const Case *cases, size_t n, bool unshared = false) {
+  void RunCases(const Case *cases, size_t n) {
     for (size_t i = 0; i < n; ++i) {
       used_ = true;
       kernels_ = true;
       EXPECT_EQ(Run(cases[i].source), cases[i].expected) << cases[i].source;
-      const bool compiled = cases[i].compiled && !(unshared && Calmeth::CMValueLock::Sharing());
-      EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount() > 0, compiled) << cases[i].source;
+      EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount() > 0, cases[i].compiled) << cases[i].source;
       kernels_ = false;
       EXPECT_EQ(Run(cases[i].source), cases[i].expected) << "walked: " << cases[i].source;
       EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount(), 0u) << cases[i].source;
@@ -51,9 +47,7 @@ class CompiledCases : public ProgramTest {
         ownNamespace_ = own;
         kernels_ = true;
         EXPECT_EQ(Run(cases[i].source), cases[i].expected) << cases[i].source;
-        // Rounds change values in place only while values are not shared between threads.
-        const bool compiled = cases[i].compiled && !Calmeth::CMValueLock::Sharing();
-        EXPECT_EQ(machine_->GetMainContext()->GetCompiledRoundLoopCount() > 0, compiled)
+        EXPECT_EQ(machine_->GetMainContext()->GetCompiledRoundLoopCount() > 0, cases[i].compiled)
             << (own ? "own namespace: " : "") << cases[i].source;
       }
       ownNamespace_ = false;
@@ -63,10 +57,8 @@ class CompiledCases : public ProgramTest {
     }
   }
 
-  // The program run once more with the compiled forms, and how many calls they took (where
-  // values are not shared in this process: shared, they take none).
+  // The program run once more with the compiled forms, and how many calls they took.
   void ExpectCompiledCalls(const std::string &source, const char *expected, uint64_t calls) {
-    if (Calmeth::CMValueLock::Sharing()) GTEST_SKIP() << "values are shared in this process";
     kernels_ = true;
     ASSERT_EQ(Run(source), expected);
     EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount(), calls) << source;
@@ -75,7 +67,6 @@ class CompiledCases : public ProgramTest {
   // The program once more with the compiled forms: at least so many calls handed to compiled
   // bodies (a body refused as it is compiled is never handed one).
   void ExpectHandedCalls(const std::string &source, const char *expected, uint64_t atLeast) {
-    if (Calmeth::CMValueLock::Sharing()) return;
     kernels_ = true;
     ASSERT_EQ(Run(source), expected);
     EXPECT_GE(machine_->GetMainContext()->GetCompiledCallCount(), atLeast) << source;

@@ -17,8 +17,8 @@ namespace {
 class CompiledFunctions : public CompiledCases {};
 
 TEST_F(CompiledFunctions, WholeNumberBodiesGiveTheWalkersResults) {
+  CALMETH_RUN_UNSHARED();
   // Functions that reach values outside them compile only while values are not shared.
-  if (Calmeth::CMValueLock::Sharing()) GTEST_SKIP() << "an earlier case of this process shared values";
   const Case cases[] = {
       {"long fib(long n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); } return fib(20);", "6765", true},
       // Locals, stores, else chains, and the walker's precedence (a shift below "|").
@@ -90,8 +90,8 @@ TEST_F(CompiledFunctions, WholeNumberBodiesGiveTheWalkersResults) {
 // "a ? b : c" of whole numbers, truths and texts, nested and as a side of another operator;
 // one of objects or doubles is the walker's.
 TEST_F(CompiledFunctions, ConditionalValues) {
+  CALMETH_RUN_UNSHARED();
   // Functions that reach values outside them compile only while values are not shared.
-  if (Calmeth::CMValueLock::Sharing()) GTEST_SKIP() << "an earlier case of this process shared values";
   const Case cases[] = {
       {"long f(long n) { long s = 0; for (long i = 0; i < n; i++) s += i % 3 == 0 ? 10 : (i % 3 == 1 ? 1 : -1);"
        " return s * (n > 5 ? 2 : 3) + (n < 0 ? 1 : 0); }\n"
@@ -118,6 +118,7 @@ TEST_F(CompiledFunctions, ConditionalValues) {
 // whole number handed to a double parameter, and a result read where a whole number is
 // wanted, are the walker's.
 TEST_F(CompiledFunctions, DoubleParametersAndResults) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"double area(double r) { return 3.5 * r * r; }\n"
        "double sum(double step, long n) { double s = 0; long i = 0; while (i < n) { s += area(i * step); i++; } return s; }\n"
@@ -142,8 +143,8 @@ TEST_F(CompiledFunctions, DoubleParametersAndResults) {
 
 // "a.length()" of arrays handed over and of the call's own, read as the walker reads it.
 TEST_F(CompiledFunctions, ArrayLengths) {
+  CALMETH_RUN_UNSHARED();
   // Functions that reach values outside them compile only while values are not shared.
-  if (Calmeth::CMValueLock::Sharing()) GTEST_SKIP() << "an earlier case of this process shared values";
   const Case cases[] = {
       {"void sort(int[] a) { boolean swapped = true; int n = a.length();\n"
        "  while (swapped) { swapped = false; for (int i = 1; i < n; i++) {\n"
@@ -166,6 +167,7 @@ TEST_F(CompiledFunctions, ArrayLengths) {
 // "default:", wherever it stands) to a break or the block's end; continue and return pass
 // through. A label that is no Integer literal, or a name declared in the block, is the walker's.
 TEST_F(CompiledFunctions, SwitchBlocks) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"long f(long n) { long s = 0; long i = 0; while (i < n) {\n"
        "  switch (i % 5) { case 0: s += 1; case 1: s += 10; break; default: s += 100; case 3: s += 1000; break; case 4: i++; continue; }\n"
@@ -185,6 +187,7 @@ TEST_F(CompiledFunctions, SwitchBlocks) {
 
 // "do ... while (c);": the body once before the condition is read, a continue going on to it.
 TEST_F(CompiledFunctions, DoLoops) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"long steps(long n) { long s = 0; do { if (n % 2 == 0) n = n / 2; else n = 3 * n + 1; s++; } while (n != 1); return s; }\n"
        "return \"\" + steps(27) + \":\" + steps(1);",
@@ -197,6 +200,7 @@ TEST_F(CompiledFunctions, DoLoops) {
 }
 
 TEST_F(CompiledFunctions, ForLoopsAndArraysOfTheirOwn) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"long primes(long n) { boolean[] crossed = new boolean[n + 1]; long count = 0;\n"
        "  for (long i = 2; i <= n; i++) { if (!crossed[i]) { count++;\n"
@@ -242,6 +246,7 @@ TEST_F(CompiledFunctions, ForLoopsAndArraysOfTheirOwn) {
 // element its value back, and its count, before the walker makes the call again, so the
 // walker's partial changes and its error are what the script sees.
 TEST_F(CompiledFunctions, HandedArraysChangedInPlace) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"void sort(long[] a, long[] t, long lo, long hi) { if (hi - lo < 2) return; long m = (lo + hi) / 2;\n"
        "  sort(a, t, lo, m); sort(a, t, m, hi); long i = lo; long j = m; long k = lo;\n"
@@ -271,7 +276,7 @@ TEST_F(CompiledFunctions, HandedArraysChangedInPlace) {
        "int[] a = new int[2]; a[1] = 4; return f(a);",
        "!関数の呼び出しで引数がプロトタイプに一致しません", false},
   };
-  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 // A function's parameters and locals of a script class hold its objects: their members are
@@ -279,6 +284,7 @@ TEST_F(CompiledFunctions, HandedArraysChangedInPlace) {
 // call it cannot finish (a null's member, an object of another class, a zero divisor after
 // stores) gives back every member it changed, and the walker raises what it raises.
 TEST_F(CompiledFunctions, ObjectsReadChangedAndReturned) {
+  CALMETH_RUN_UNSHARED();
   constexpr const char *kNode =
       "class Node { long value; Node next; Node(long value, Node next) { this.value = value; this.next = next; } }\n"
       "class Other { long value; Other() { value = 9; } }\n"
@@ -318,13 +324,14 @@ TEST_F(CompiledFunctions, ObjectsReadChangedAndReturned) {
       {programs[3].c_str(), "547 Other から Node へ型変換できません", true},
       {programs[4].c_str(), "6,1,57 零除算エラー", true},
   };
-  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 // "new C(...)" in a function makes the instance and runs its constructor compiled; what the
 // call made and stored stays, and a call it cannot finish (a constructor's zero divisor)
 // leaves none of its objects behind: the walker makes them again.
 TEST_F(CompiledFunctions, ObjectsMadeByAFunction) {
+  CALMETH_RUN_UNSHARED();
   constexpr const char *kTree =
       "class T { long key; long w; T left; T right; T(long key) { this.key = key; w = 100 / key; } }\n"
       "T insert(T root, long key) { T node = root;\n"
@@ -344,7 +351,7 @@ TEST_F(CompiledFunctions, ObjectsMadeByAFunction) {
       {programs[0].c_str(), "6253", true},
       {programs[1].c_str(), "6253 零除算エラー", true},
   };
-  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
   // The first constructor, the constructor each insert runs (the inserts run in the loop's
   // compiled rounds, as calls of their own), and the sum, which calls itself over objects
   // compiled.
@@ -353,13 +360,14 @@ TEST_F(CompiledFunctions, ObjectsMadeByAFunction) {
 
 // A constructor handed objects (null among them) from a function's "new".
 TEST_F(CompiledFunctions, ObjectsHandedToAConstructor) {
+  CALMETH_RUN_UNSHARED();
   constexpr const char *kProgram =
       "class Node { long value; Node next; Node(long value, Node next) { this.value = value; this.next = next; } }\n"
       "Node build(long n) { Node head = null; long i = 0; while (i < n) { head = new Node(i * i, head); i++; }"
       " return head; }\n"
       "long s = 0; Node node = build(5); while (node != null) { s = s * 100 + node.value; node = node.next; } return s;";
   const Case cases[] = {{kProgram, "1609040100", true}};
-  RunCases(cases, 1, true);
+  RunCases(cases, 1);
   // The function and its five constructors.
   ExpectCompiledCalls(kProgram, "1609040100", 6);
 }
@@ -367,8 +375,8 @@ TEST_F(CompiledFunctions, ObjectsHandedToAConstructor) {
 // A function's body is read once and kept while the names it read from outside find what
 // they found: a global's new value is read again.
 TEST_F(CompiledFunctions, KeptBodiesSeeWhatTheirNamesFindNow) {
+  CALMETH_RUN_UNSHARED();
   // Functions that reach values outside them compile only while values are not shared.
-  if (Calmeth::CMValueLock::Sharing()) GTEST_SKIP() << "an earlier case of this process shared values";
   const Case cases[] = {
       {"long k = 2; long f(long n) { long s = 0; while (n > 0) { s = s + k; n--; } return s; }\n"
        "long a = f(3); long b = f(4); k = 5; return \"\" + a + \",\" + b + \",\" + f(3);",
@@ -380,6 +388,7 @@ TEST_F(CompiledFunctions, KeptBodiesSeeWhatTheirNamesFindNow) {
 // A compiled loop calls such a function from its rounds; a round whose call cannot finish is
 // the walker's, and the callee's names are found where the callee is, not where the loop is.
 TEST_F(CompiledFunctions, CompiledLoopsCallThemFromTheirRounds) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"long gcd(long a, long b) { if (b == 0) return a; return gcd(b, a % b); }\n"
        "long s = 0; for (long i = 1; i <= 30; i++) { for (long j = 1; j <= 30; j++) s = s + gcd(i, j); } return s;",
@@ -399,6 +408,7 @@ TEST_F(CompiledFunctions, CompiledLoopsCallThemFromTheirRounds) {
 // The compiled form goes no deeper than the walker's nesting bound lets it: a recursion the
 // walker refuses is refused with the walker's message, wherever the call sits in its body.
 TEST_F(CompiledFunctions, DeepRecursionEndsAtTheWalkersBound) {
+  CALMETH_RUN_UNSHARED();
   const std::string shapes[] = {
       "long down(long n) { if (n == 0) return 0; return 1 + down(n - 1); }",
       "long down(long n) { if (n == 0) return 0; return down(n - 1); }",
@@ -432,6 +442,7 @@ TEST_F(CompiledFunctions, DeepRecursionEndsAtTheWalkersBound) {
 // A stop from another thread ends a compiled call that would not end for years, called by the
 // walker or from a compiled loop's round.
 TEST_F(CompiledFunctions, AStopEndsACompiledCall) {
+  CALMETH_RUN_UNSHARED();
   // The stopped call gives null, as the walker's own stopped call does: the loop's sum meets it,
   // unless the stop comes before the loop's first round.
   const std::pair<const char *, const char *> callers[] = {

@@ -18,6 +18,7 @@ class CompiledGlobals : public CompiledCases {
 };
 
 TEST_F(CompiledGlobals, RecursiveFunctionsStoreIntoGlobals) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       // Flags in a global boolean[] set and cleared by the recursion, int parameters.
       {"boolean[] used = new boolean[8];\n"
@@ -56,12 +57,13 @@ TEST_F(CompiledGlobals, RecursiveFunctionsStoreIntoGlobals) {
        "String f() { long i = 0; while (i < 4) { note(i * i); i++; } return log + log.length(); }\nreturn f();",
        "0,1,4,9,8", true},
   };
-  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 // A value read outside before a call that stores into it is read again by the walker: the
 // caller is walked (the callee alone runs compiled) and the sums are the walker's.
 TEST_F(CompiledGlobals, AReadHeldAcrossAStoringCallIsTheWalkers) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"long x = 1; long bump() { x = x + 10; while (false) {} return 0; }\n"
        "long f() { long s = 0; for (long i = 0; i < 3; i++) s = s + (x + bump()); return s; }\nreturn f();",
@@ -75,12 +77,13 @@ TEST_F(CompiledGlobals, AReadHeldAcrossAStoringCallIsTheWalkers) {
        "long f() { long s = 0; for (long i = 0; i < 3; i++) s = s + add(x); return s; }\nreturn f();",
        "14", true},
   };
-  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 // A call that cannot finish after storing into globals gives every store back: the walker's
 // run of it stores once, then raises.
 TEST_F(CompiledGlobals, AFailedCallGivesItsGlobalStoresBack) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"long[] hits = new long[4]; long total = 0; String log = \"\";\n"
        "long mark(long i) { hits[i] = hits[i] + 1; total += i; log += i; return 0; }\n"
@@ -93,7 +96,7 @@ TEST_F(CompiledGlobals, AFailedCallGivesItsGlobalStoresBack) {
        "long a = f(3); base = 7; d[0] = 100; long b = f(3); d = new long[3]; return \"\" + a + \":\" + b + \":\" + f(1);",
        "18:124:8", true},
   };
-  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 }  // namespace

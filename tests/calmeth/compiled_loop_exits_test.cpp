@@ -11,6 +11,7 @@ namespace {
 class CompiledLoopExits : public CompiledCases {};
 
 TEST_F(CompiledLoopExits, FunctionsLoopsTakeTheirBreaksAndContinues) {
+  CALMETH_RUN_UNSHARED();
   // Over whole numbers alone: compiled whether or not values are shared.
   const Case numbers[] = {
       {"long f(long n) { long s = 0; for (long i = 0; i < n; i++) { if (i % 3 == 0) continue; if (i > 20) break;\n"
@@ -28,10 +29,11 @@ TEST_F(CompiledLoopExits, FunctionsLoopsTakeTheirBreaksAndContinues) {
        "return f(\"a b  cd e fgh\");",
        "abcde", true},
   };
-  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 TEST_F(CompiledLoopExits, TopLevelRoundsEndAtABreakBeforeTheStep) {
+  CALMETH_RUN_UNSHARED();
   const RoundCase cases[] = {
       {"long k = 0; long s = 0; for (k = 0; k < 100; k++) { if (k == 10) break; if (k % 2 == 0) continue; s += k; }"
        " return \"\" + k + \":\" + s;",

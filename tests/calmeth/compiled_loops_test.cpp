@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "program_fixture.h"
+#include "unshared_case.h"
 
 namespace CalmethTest {
 namespace {
@@ -57,6 +58,7 @@ class CompiledLoops : public ProgramTest {
 // Integers wrap in 64 bits and are narrowed to their variable's kind on every store; shift
 // counts are taken modulo 64; compound assignments and steps act as their operators do.
 TEST_F(CompiledLoops, IntegerLoopsGiveTheWalkersResults) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"long s = 0; for (long i = 1; i <= 1000; i++) { s = s + i; } return s;", "500500", true},
       {"long s = 9223372036854775800; for (long i = 0; i < 10; i++) { s = s + 1; } return s;",
@@ -92,6 +94,7 @@ TEST_F(CompiledLoops, IntegerLoopsGiveTheWalkersResults) {
 // Doubles follow IEEE bit for bit; an Integer operand beside a double is a double; NaN is
 // unordered and counts as true.
 TEST_F(CompiledLoops, DoubleLoopsGiveTheWalkersBits) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"double x = 1.0; double c = 999999.0 / 1000000.0; for (long i = 1; i <= 1000; i++) { x = x * c + 0.5; }"
        " return Number.doubleToLongBits(x);",
@@ -117,6 +120,7 @@ TEST_F(CompiledLoops, DoubleLoopsGiveTheWalkersBits) {
 // exception comes with the variables as the walker leaves them, and a zero met in a round the
 // walker does not take (a condition that ends first) raises nothing.
 TEST_F(CompiledLoops, DivisionsRunCompiledAndAZeroDivisorIsTheWalkers) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"long s = 100; for (long i = 1; i < 4; i++) { s = s / i; } return s;", "16", true},
       {"long s = 0; for (long i = -7; i <= 7; i++) { s = s * 31 + i / 3 + i % 4 * 100; } return s;",
@@ -146,6 +150,7 @@ TEST_F(CompiledLoops, DivisionsRunCompiledAndAZeroDivisorIsTheWalkers) {
 // walker takes it (a double's NaN is true); "&&" and "||" decide by their left side first, so
 // a right side that would raise or read past the elements is not run; "!" negates a truth.
 TEST_F(CompiledLoops, ConditionsAndBranchesGiveTheWalkersResults) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"long a = 0; long b = 0; for (long i = 0; i < 20; i++) { if (i % 3 == 0) { a = a + i; } else b = b + 1; } return "
        "\"\" + a + \",\" + b;",
@@ -182,6 +187,7 @@ TEST_F(CompiledLoops, ConditionsAndBranchesGiveTheWalkersResults) {
 // A return in the body fails the round that reaches it: the walker does that round from its
 // start (the round's stores undone) and returns what it returns.
 TEST_F(CompiledLoops, AReturnInTheBodyIsTheWalkersRound) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"long[] a = new long[10]; for (long i = 0; i < 10; i++) a[i] = i * i;\n"
        "for (long i = 0; i < 10; i++) { if (a[i] > 20) return \"\" + i; } return \"none\";",
@@ -197,6 +203,7 @@ TEST_F(CompiledLoops, AReturnInTheBodyIsTheWalkersRound) {
 }
 
 TEST_F(CompiledLoops, WhatItDoesNotDoIsWalked) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       // A negation: the compiled rounds' (0 minus the value).
       {"long s = 0; for (long i = 0; i < 8; i++) { s = s + i * 2 & 12 | (i - 1) * -3; } return s;", "-18", true},
@@ -234,6 +241,7 @@ TEST_F(CompiledLoops, WhatItDoesNotDoIsWalked) {
 
 // A while loop is a for loop without its step: compiled alike, the same results.
 TEST_F(CompiledLoops, WhileLoopsRunCompiledToo) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"long i = 0; long s = 0; while (i < 100) { s = s + i * i; i++; } return \"\" + i + \",\" + s;", "100,328350",
        true},
@@ -250,6 +258,7 @@ TEST_F(CompiledLoops, WhileLoopsRunCompiledToo) {
 // each round completes; a round that meets an index outside the elements made, or an
 // element that is no plain Integer, is walked from its start, and so is the rest of the loop.
 TEST_F(CompiledLoops, ArrayElementsAndTheBodysOwnVariables) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"long[] a = new long[16]; for (long i = 1; i <= 100; i++) { long k = i & 15; a[k] = a[k] + i; }"
        " long s = 0; for (long k = 0; k < 16; k++) { s = s * 3 + a[k]; } return s;",
@@ -302,6 +311,7 @@ TEST_F(CompiledLoops, ArrayElementsAndTheBodysOwnVariables) {
 // Integer elements are, when first read or stored. A Boolean element in arithmetic, or a
 // number stored into one, is the walker's.
 TEST_F(CompiledLoops, BooleanElementsRunCompiled) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"boolean[] c = new boolean[100]; long n = 0; for (long i = 2; i < 100; i++) { if (!c[i]) { n++; long j = 0; } }"
        " return n;",
@@ -326,6 +336,7 @@ TEST_F(CompiledLoops, BooleanElementsRunCompiled) {
 // Integer stored, "double s = 0;") changes form as the class says, so a round that meets one
 // is the walker's and the text of the value shows its form.
 TEST_F(CompiledLoops, DoubleElementsRunCompiled) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"long n = 6; double[] a = new double[n * n]; double[] b = new double[n * n];"
        " for (long i = 0; i < n * n; i++) { a[i] = (i % 5) * 0.5; b[i] = (i % 3) * 0.25 - 0.1; }"
@@ -363,6 +374,7 @@ TEST_F(CompiledLoops, DoubleElementsRunCompiled) {
 // there (a text, a position not made) is the walker's, and so is a store into one (its rounds
 // compiled with objects).
 TEST_F(CompiledLoops, UntypedArraysIntegersRead) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"var a = []; for (long i = 0; i < 5; i++) a.push(i * 3); long s = 0;"
        " for (long i = 0; i < a.length(); i++) s = s * 10 + a[i]; return s;",
@@ -379,6 +391,7 @@ TEST_F(CompiledLoops, UntypedArraysIntegersRead) {
 // Integer class's cast does (halves away from zero, NaN 0, the ends beyond the range) and
 // narrows to the kind; Math's functions of one double give the class's doubles.
 TEST_F(CompiledLoops, LengthsCastsAndMathFunctions) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       // Positions count once made: a fresh array's length() is 0.
       {"double[] a = new double[5]; double s = 0.0; for (long i = 0; i < a.length(); i++) s += 1.0; a[4] = 0.5;"
@@ -403,6 +416,7 @@ TEST_F(CompiledLoops, LengthsCastsAndMathFunctions) {
 // A call of a one-line function over its parameters is worked out in place: the arguments
 // narrowed to the parameters' kinds, the result stored as the walker's assignment stores it.
 TEST_F(CompiledLoops, OneLineFunctionsAreCalledInPlace) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"function step(long v) { return v + 1; } long s = 0; for (long i = 1; i <= 1000; i++) { s = step(s); } return s;",
        "1000", true},
@@ -421,6 +435,7 @@ TEST_F(CompiledLoops, OneLineFunctionsAreCalledInPlace) {
 // A field reached through this is the loop's variable like a local; the object sees the
 // last value once the loop ends, and a method called after it reads that.
 TEST_F(CompiledLoops, AFieldOfThisIsWrittenBackWhenTheLoopEnds) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"class A { long n = 1; double d = 0.5;"
        " function run() { for (long i = 0; i < 5; i++) { n = n * 3 + i; d = d * 2.0; } return twice(); }"
@@ -436,6 +451,7 @@ TEST_F(CompiledLoops, AFieldOfThisIsWrittenBackWhenTheLoopEnds) {
 // that holds a value, one past the count, a typed array and a failing constructor are the
 // walker's, with its results and messages. A constructor sees the loop's variables as they are.
 TEST_F(CompiledLoops, ElementsMadeInEachRound) {
+  CALMETH_RUN_UNSHARED();
   const std::string holder = "var k = []; for (long i = 0; i < 6; i++) { k.add(null); } var a = k;\n";
   const Case cases[] = {
       {"for (long i = 0; i < 6; i++) { a[i] = []; } a[2].add(7);"
@@ -484,6 +500,7 @@ TEST_F(CompiledLoops, ElementsMadeInEachRound) {
 
 // A stop from another thread ends a compiled loop that would never end by itself.
 TEST_F(CompiledLoops, AStopEndsACompiledLoop) {
+  CALMETH_RUN_UNSHARED();
   used_ = true;
   Calmeth::CMContext *ctx = nullptr;
   std::atomic<bool> stopped{false};
@@ -506,6 +523,7 @@ TEST_F(CompiledLoops, AStopEndsACompiledLoop) {
 // The variables are read and written round by round: a loop waiting on a value another
 // thread changes sees the change, and that thread sees the loop's own counter move.
 TEST_F(CompiledLoops, AnotherThreadSeesAndMovesTheVariablesRoundByRound) {
+  CALMETH_RUN_UNSHARED();
   Calmeth::CMContext *ctx = machine_->GetMainContext();
   ASSERT_NE(machine_->CompileScript(ctx, L"long flag = 0; long seen = 0;", L"globals.cm"), nullptr);
   Calmeth::CMObject *flag = machine_->GetMember(ctx, L"flag");

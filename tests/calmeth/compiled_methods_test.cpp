@@ -18,11 +18,7 @@ using Calmeth::CMObject;
 namespace CalmethTest {
 namespace {
 
-// Members are changed in place only while values are not shared between threads.
-class CompiledMethods : public CompiledCases {
- protected:
-  void RunCases(const Case *cases, size_t n) { CompiledCases::RunCases(cases, n, true); }
-};
+class CompiledMethods : public CompiledCases {};
 
 constexpr const char *kAccount =
     "class Account {\n"
@@ -37,6 +33,7 @@ constexpr const char *kAccount =
     "}\n";
 
 TEST_F(CompiledMethods, MembersByNameAndThroughThis) {
+  CALMETH_RUN_UNSHARED();
   const std::string account = kAccount;
   const std::string programs[] = {
       account + "Account a = new Account(100); a.deposit(50); boolean ok = a.withdraw(120);"
@@ -67,6 +64,7 @@ TEST_F(CompiledMethods, MembersByNameAndThroughThis) {
 // Members and parameters of narrower Integer kinds: read as whole numbers, a member's store
 // and a parameter's binding narrowed to the kind; a store to such a parameter is the walker's.
 TEST_F(CompiledMethods, NarrowerIntegerKinds) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"class C { int x; short s; char c; C() { x = 2147483647; s = 32767; c = 65; }\n"
        "  long f() { x = x + 1; s++; c = c + 65536 + 1; return x * 10 + s; } }\n"
@@ -83,6 +81,7 @@ TEST_F(CompiledMethods, NarrowerIntegerKinds) {
 // Boolean members are truths: read in conditions, stored from comparisons, returned (what a
 // member starts as tells which it is; what it holds is checked as it is read).
 TEST_F(CompiledMethods, BooleanMembers) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"class L { boolean on; long flips; boolean f(long n) { if (n % 3 == 0) on = !on; if (on) flips++;\n"
        "  this.on = on && n < 20; return on; } }\n"
@@ -100,6 +99,7 @@ TEST_F(CompiledMethods, BooleanMembers) {
 // A method returning the literals true and false, which nothing its lookup reaches defines,
 // runs compiled on each call, as its constructor does.
 TEST_F(CompiledMethods, TruthLiteralsReturned) {
+  CALMETH_RUN_UNSHARED();
   constexpr const char *kProgram =
       "class L { long n; L(long n) { this.n = n; } boolean big() { if (n > 3) return true; return false; } }\n"
       "long t = 0; for (long i = 0; i < 8; i++) { L l = new L(i); if (l.big()) t = t + i; } return t;";
@@ -111,6 +111,7 @@ TEST_F(CompiledMethods, TruthLiteralsReturned) {
 // A member that holds an object is pointed at an object the method was handed, or at null;
 // an object of another class is the walker's to refuse.
 TEST_F(CompiledMethods, MembersPointedAtObjects) {
+  CALMETH_RUN_UNSHARED();
   constexpr const char *kList =
       "class N { long v; N next; N(long v, N next) { this.v = v; this.next = next; } void drop() { next = null; }\n"
       "  void link(N o) { this.next = o; } }\n"
@@ -136,6 +137,7 @@ TEST_F(CompiledMethods, MembersPointedAtObjects) {
 // local, returned) and its members are read and stored through it; a null one's member, an
 // object of another class stored, are the walker's, with its messages.
 TEST_F(CompiledMethods, MembersLeadingToObjectsAndTheirMembers) {
+  CALMETH_RUN_UNSHARED();
   constexpr const char *kQueue =
       "class C { long n; C next; C(long n) { this.n = n; next = null; } }\n"
       "class Q { C head; C tail; long size;\n"
@@ -169,6 +171,7 @@ TEST_F(CompiledMethods, MembersLeadingToObjectsAndTheirMembers) {
 // 32-bit form (an Integer stored into it or handed to it), a call that cannot finish after a
 // double's store, a double read as a whole number: the walker's, with its results.
 TEST_F(CompiledMethods, DoubleMembersParametersAndLocals) {
+  CALMETH_RUN_UNSHARED();
   constexpr const char *kSprings =
       "class M { double x; double v; double f; M(double x) { this.x = x; v = 0.0; f = 0.0; }\n"
       "  void move(double dt) { v = (v + f * dt) * 0.999; this.x += v * dt; f = 0.0; } }\n"
@@ -214,6 +217,7 @@ TEST_F(CompiledMethods, DoubleMembersParametersAndLocals) {
 // A member stored on every round of a long loop keeps one value to give back, not one a
 // round: the changes kept stay small however long the call runs.
 TEST_F(CompiledMethods, AMemberStoredOnEveryRoundKeepsOneValue) {
+  CALMETH_RUN_UNSHARED();
   constexpr const char *kProgram =
       "class C { long n; long m; long f(long k) { long i = 0; while (i < k) { n = n + i % 3; i++; } m = n; return m; } }\n"
       "C c = new C(); return c.f(4000000);";
@@ -227,6 +231,7 @@ TEST_F(CompiledMethods, AMemberStoredOnEveryRoundKeepsOneValue) {
 // A class's methods overridden in another, called through the base class's variable, and a
 // base method run on instances of both layouts (the member at another index in each): each call finds the method the walker finds.
 TEST_F(CompiledMethods, OverriddenMethodsAndInheritedMembers) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"class Shape { long size; Shape(long size) { this.size = size; } long area() { return 0; }\n"
        "  long twice() { return size * 2; } }\n"
@@ -244,6 +249,7 @@ TEST_F(CompiledMethods, OverriddenMethodsAndInheritedMembers) {
 // A parameter of a script class is read as "other.member", found in the layout of each object
 // it meets; a null, or a member of another kind or not public, is the walker's.
 TEST_F(CompiledMethods, MembersOfObjectsHandedToAMethod) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"class V { long x; long y; V(long x, long y) { this.x = x; this.y = y; }\n"
        "  long dot(V o) { return x * o.x + y * o.y; } }\n"
@@ -264,6 +270,7 @@ TEST_F(CompiledMethods, MembersOfObjectsHandedToAMethod) {
 // divisor inside it gives back what both constructors changed, and a base constructor of two
 // overloads is the walker's to choose (the overload it chooses runs compiled).
 TEST_F(CompiledMethods, SuperCallsRunTheBaseConstructor) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"class A { long a; A(long x) { a = x * 2; } }\n"
        "class B extends A { long b; B(long x, long y) { b = y; super(x + y); b += a; } }\n"
@@ -286,6 +293,7 @@ TEST_F(CompiledMethods, SuperCallsRunTheBaseConstructor) {
 // walker's object, of the class the name finds from the body; a constructor that cannot finish
 // leaves nothing made and the method's own changes given back, for the walker.
 TEST_F(CompiledMethods, MethodsReturningNewObjects) {
+  CALMETH_RUN_UNSHARED();
   constexpr const char *kVector =
       "class V { long x; long y; V(long x, long y) { this.x = x; this.y = y; }\n"
       "  V plus(V o) { return new V(x + o.x, y + o.y); }\n"
@@ -317,6 +325,7 @@ TEST_F(CompiledMethods, MethodsReturningNewObjects) {
 // local or member has the name: "A = v;" raises, run compiled or walked, and "this.A = v;"
 // sets the member. A kept body asks again: a class declared since takes its local's name.
 TEST_F(CompiledMethods, StatementsStartingWithAClassNameDeclare) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"class A { long x; long A; A(long v) { x = v; A = v; } } A a = new A(2); return a.x;",
        "!定義名が記述されていません", false},
@@ -351,6 +360,7 @@ TEST(CompiledMethodsTool, MembersNamedLikeClassesAsTheWalkerReadsThem) {
 // What the compiled form cannot finish is walked from the body's start, with the members it
 // changed given back first: the walker's changes and its error are what the script sees.
 TEST_F(CompiledMethods, CallsItCannotFinishAreTheWalkers) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"class C { long count; long total; C() { total = 12; }\n"
        "  void f(long d) { count = count + 1; this.total = total / d; } }\n"
@@ -376,6 +386,7 @@ TEST_F(CompiledMethods, CallsItCannotFinishAreTheWalkers) {
 // An object moved to a member table of its own (a member added from outside) is walked,
 // though its class's methods were compiled for the compact form.
 TEST_F(CompiledMethods, AnObjectWithAMemberAddedIsWalked) {
+  CALMETH_RUN_UNSHARED();
   ASSERT_EQ(Run("class C { long n; C() { n = 1; } long f() { n += 2; return n * 10; } }\n"
                 "var c = new C(); return c.f();"),
             "30");
@@ -386,14 +397,14 @@ TEST_F(CompiledMethods, AnObjectWithAMemberAddedIsWalked) {
   ctx->ReleaseObject(member->Dereference()->DefineMember(ctx, L"extra", ctx->NewInteger(5, 7)));
   ctx->ReleaseObject(member);
   const uint64_t compiled = ctx->GetCompiledCallCount();
-  EXPECT_EQ(compiled > 0, !Calmeth::CMValueLock::Sharing());
+  EXPECT_GT(compiled, 0u);
   EXPECT_EQ(Run("return \"\" + c.f() + \",\" + c.extra + \",\" + c.n;"), "50,5,5");
   EXPECT_EQ(ctx->GetCompiledCallCount(), compiled);
 }
 
 // A stop from another thread ends a compiled method that would not end for years.
 TEST_F(CompiledMethods, AStopEndsACompiledMethod) {
-  if (Calmeth::CMValueLock::Sharing()) GTEST_SKIP() << "an earlier case of this process shared values";
+  CALMETH_RUN_UNSHARED();
   kernels_ = true;
   used_ = true;
   FreshMachine();

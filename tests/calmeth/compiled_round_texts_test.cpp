@@ -15,6 +15,7 @@ namespace {
 class CompiledRoundTexts : public CompiledCases {};
 
 TEST_F(CompiledRoundTexts, TopLevelLoopsOverTexts) {
+  CALMETH_RUN_UNSHARED();
   const RoundCase cases[] = {
       // Names cut and joined, in capitals, the first and last of them kept in globals.
       {"String[] parts = new String[3]; parts[0] = \"b\"; parts[1] = \"Ab\"; parts[2] = \"c\";\n"
@@ -116,6 +117,7 @@ TEST_F(CompiledRoundTexts, TopLevelLoopsOverTexts) {
 // A round that fails after changing texts and a map is undone and walked from its start: every
 // append, store and put before the failure is seen once.
 TEST_F(CompiledRoundTexts, RoundsItCannotFinishGiveTextsAndPutsBack) {
+  CALMETH_RUN_UNSHARED();
   // Thirty keys make the map's table one that finds names through its index.
   constexpr const char *kMap =
       "var m = new HashMap(); for (long i = 0; i < 30; i++) m.put(\"k\" + i, i);\n"

@@ -33,6 +33,7 @@ std::string WithAccount(const char *program) { return std::string(kAccount) + pr
 // Globals stored in place (narrowed to their kind), objects from arrays and variables,
 // methods of every result kind, objects made in the round, arrays of whole numbers.
 TEST_F(CompiledRounds, TopLevelLoopsOverObjects) {
+  CALMETH_RUN_UNSHARED();
   const std::string bank = WithAccount(
       "Account[] all = new Account[10];\n"
       "for (long i = 0; i < 10; i++) all[i] = new Account(i * 10);\n"
@@ -122,6 +123,7 @@ TEST_F(CompiledRounds, TopLevelLoopsOverObjects) {
 // sign, char's unsigned range), a cast taking the operand after it alone, and a narrowed
 // result returned where the function's result keeps its kind (the walker's).
 TEST_F(CompiledRounds, CastsNarrowAsTheClassCasts) {
+  CALMETH_RUN_UNSHARED();
   const RoundCase cases[] = {
       // A text in the loop: its rounds are compiled, not the loop kernel's.
       {"long s = 0; long seed = 7; String log = \"\";\n"
@@ -149,12 +151,13 @@ TEST_F(CompiledRounds, CastsNarrowAsTheClassCasts) {
        "return s;",
        "-6442450941", false},
   };
-  RunCases(calls, sizeof(calls) / sizeof(calls[0]), true);
+  RunCases(calls, sizeof(calls) / sizeof(calls[0]));
 }
 
 // A round the compiled form cannot finish is undone and walked from its start: the walker's
 // exception, with every store before it made once; rounds after a walked one go on compiled.
 TEST_F(CompiledRounds, RoundsItCannotFinishAreTheWalkers) {
+  CALMETH_RUN_UNSHARED();
   const std::string zero = WithAccount(
       "Account a = new Account(0); long n = 0;\n"
       "try { for (long i = 0; i < 100; i++) { n = n + 1; a.deposit(i); n = n + 100 / (50 - i); } }\n"
@@ -216,6 +219,7 @@ constexpr const char *kVectors =
 // keeps its 32-bit form until a double is stored, which the walker does), double locals of the
 // round, a method of a double result, a map's double values by an object's String member.
 TEST_F(CompiledRounds, DoublesOfTheRoundsAndTheirVariables) {
+  CALMETH_RUN_UNSHARED();
   const char *shop =
       "class Item { String tag; double price; long stock;\n"
       "  Item(String t, double p) { tag = t; price = p; stock = 3; }\n"
@@ -325,6 +329,7 @@ TEST_F(CompiledRounds, DoublesOfTheRoundsAndTheirVariables) {
 // Integer arithmetic while both sides are whole, worked out in doubles where a double beside
 // takes the result; past 2^53, or for anything else, the round is the walker's.
 TEST_F(CompiledRounds, DoublesStillInTheirWholeForm) {
+  CALMETH_RUN_UNSHARED();
   const char *escapes =
       "int[] tally = new int[9]; long inside = 0;\n"
       "for (int py = 0; py < 6; py++) {\n"
@@ -352,7 +357,6 @@ TEST_F(CompiledRounds, DoublesStillInTheirWholeForm) {
        "Infinity", true},
   };
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
-  if (Calmeth::CMValueLock::Sharing()) return;
   // The outer loop's rounds ran whole: no inner loop had to be compiled again for a walked
   // round (the tally's loop is walked, its body one statement).
   kernels_ = true;
@@ -364,6 +368,7 @@ TEST_F(CompiledRounds, DoublesStillInTheirWholeForm) {
 // locals of objects in methods, a method returning an object it holds; null returned and an
 // index outside the array are the walker's.
 TEST_F(CompiledRounds, MethodsOverArraysOfObjects) {
+  CALMETH_RUN_UNSHARED();
   const std::string ring =
       "class Job { long id; long pages; Job(long id, long pages) { this.id = id; this.pages = pages; }\n"
       "  long cost() { return pages * 3; } }\n"
@@ -400,6 +405,7 @@ TEST_F(CompiledRounds, MethodsOverArraysOfObjects) {
 // read and stored ("tail.next = c", "this.head.v = ..."), locals of objects taken from them;
 // a null member's member is the walker's error.
 TEST_F(CompiledRounds, MethodsOverMembersThatHoldObjects) {
+  CALMETH_RUN_UNSHARED();
   const std::string queue =
       "class Item { long v; Item next; Item(long v) { this.v = v; next = null; } }\n"
       "class Queue { Item head; Item tail; long size;\n"
@@ -431,6 +437,7 @@ TEST_F(CompiledRounds, MethodsOverMembersThatHoldObjects) {
 // (narrowed to the element's kind), stepped; an index outside the array and a zero divisor
 // after stores are the walker's, the call's stores given back first.
 TEST_F(CompiledRounds, MethodsOverArraysOfNumbers) {
+  CALMETH_RUN_UNSHARED();
   const std::string heap =
       "class Heap { long[] keys; boolean[] seen; int[] small; long size;\n"
       "  Heap(long n) { keys = new long[n]; seen = new boolean[n]; small = new int[4]; size = 0; }\n"
@@ -471,6 +478,7 @@ TEST_F(CompiledRounds, MethodsOverArraysOfNumbers) {
 // own replacing a global array) leaves the rest of the loop to the walker: the compiled form
 // would go on storing into the array it bound.
 TEST_F(CompiledRounds, ANameMovedByAWalkedRoundEndsTheCompiledForm) {
+  CALMETH_RUN_UNSHARED();
   const RoundCase cases[] = {
       {"long[] data = new long[4];\n"
        "class Mover { void swap() { long[] fresh = new long[4]; fresh[0] = 100; data = fresh; } }\n"
@@ -484,7 +492,7 @@ TEST_F(CompiledRounds, ANameMovedByAWalkedRoundEndsTheCompiledForm) {
 
 // Another thread's stop ends a compiled loop that would never end.
 TEST_F(CompiledRounds, AStopEndsACompiledLoop) {
-  if (Calmeth::CMValueLock::Sharing()) GTEST_SKIP() << "an earlier case of this process shared values";
+  CALMETH_RUN_UNSHARED();
   kernels_ = true;
   used_ = true;
   FreshMachine();
@@ -506,7 +514,7 @@ TEST_F(CompiledRounds, AStopEndsACompiledLoop) {
 // between two stretches of rounds (it would wait for the loop's end otherwise, here never),
 // and the rest of the loop is walked until the stop.
 TEST_F(CompiledRounds, ALoopLetsAnotherThreadShareValues) {
-  if (Calmeth::CMValueLock::Sharing()) GTEST_SKIP() << "an earlier case of this process shared values";
+  CALMETH_RUN_UNSHARED();
   kernels_ = true;
   used_ = true;
   FreshMachine();

@@ -14,6 +14,7 @@ namespace {
 class CompiledTexts : public CompiledCases {};
 
 TEST_F(CompiledTexts, JoinsAndMembersGiveTheWalkersTexts) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       // Fields cut at the commas, trimmed and joined again.
       {"String join(String row) { String out = \"\"; long from = 0; long comma = row.indexOf(\",\");\n"
@@ -63,11 +64,12 @@ TEST_F(CompiledTexts, JoinsAndMembersGiveTheWalkersTexts) {
        "  i++; } return r; }\nreturn \"\" + f(\"aBcD\") + \",\" + f(\"b\");",
        "47,116", true},
   };
-  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 // boolean locals hold truths: flags set, negated and tested, stored from comparisons of texts.
 TEST_F(CompiledTexts, BooleanLocalsHoldTruths) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"long words(String s) { long n = 0; boolean inWord = false; long i = 0;\n"
        "  while (i < s.length()) { boolean blank = s.charAt(i) == \" \"; if (blank) inWord = false;"
@@ -78,20 +80,21 @@ TEST_F(CompiledTexts, BooleanLocalsHoldTruths) {
        " boolean seen = up && i > 2 || i == 0; if (seen) out += i; up = !up; } return out; }\nreturn f(9);",
        "0468", true},
   };
-  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 // Locals of the narrower Integer kinds narrow each store to their kind (a declaration's,
 // steps, compound assignments) and are read sign-extended or not as their kind is; a function
 // whose result is no long returns one of them only through the walker, which keeps its kind.
 TEST_F(CompiledTexts, NarrowerIntegerLocalsNarrowTheirStores) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"String f(long n) { String out = \"\"; int x = 2147483600; char c = 65535; byte b = 120; short h = -3;\n"
        "  for (int i = 0; i < n; i++) { x += 30; c++; b = b + 5; h *= 30000; out += x + \",\" + c + \",\" + b + \",\" + h + \";\"; }\n"
        "  int big = 5000000000; return out + big; }\nreturn f(2);",
        "2147483630,0,125,-24464;-2147483636,1,-126,17664;705032704", true},
   };
-  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
   // Over whole numbers alone: compiled whether or not values are shared.
   const Case numbers[] = {
       {"long widen(long v) { return v * 2; } long f(long n) { int x = 1; long i = 0; while (i < n) { x = x * 1000; i++; }"
@@ -107,6 +110,7 @@ TEST_F(CompiledTexts, NarrowerIntegerLocalsNarrowTheirStores) {
 // Texts handed to and returned by compiled calls of other functions, recursion included; a
 // text a call returns and the statement drops is let go of.
 TEST_F(CompiledTexts, CallsTakeAndReturnTexts) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"String letter(String c, long k) { String alphabet = \"abcdefghijklmnopqrstuvwxyz\"; long at = alphabet.indexOf(c);"
        " if (at < 0) return c; return alphabet.charAt((at + k) % 26); }\n"
@@ -119,12 +123,13 @@ TEST_F(CompiledTexts, CallsTakeAndReturnTexts) {
        "return twice(\"stressed\") + rev(\"\");",
        "desserts8", true},
   };
-  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 // String[] parameters and the Strings and String[]s of globals are read where they stand, as
 // each call starts; an element not made yet, or outside the positions, is the walker's.
 TEST_F(CompiledTexts, ArraysAndGlobalsOfTextsRead) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"String sep = \"-\"; String[] names = new String[3]; names[0] = \"ab\"; names[1] = \"c\"; names[2] = \"\";\n"
        "String join(String[] parts, long n) { String out = \"\"; for (long i = 0; i < parts.length(); i++) {"
@@ -139,12 +144,13 @@ TEST_F(CompiledTexts, ArraysAndGlobalsOfTextsRead) {
        "try { count(w, \"b\", 7); } catch (e) { r += \" \" + e; } return r;",
        "21 String.length 関数の this が String ではありません 指標が範囲を超えています", true},
   };
-  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 // A HashMap handed over or held by a global is read by text keys: isEmpty, and get of a whole
 // number; any other value (none, a text) is the walker's to read.
 TEST_F(CompiledTexts, MapsReadByTextKeys) {
+  CALMETH_RUN_UNSHARED();
   constexpr const char *kPoints =
       "var points = new HashMap(); points.put(\"a\", 1); points.put(\"b\", 3); points.put(\"c\", 3);"
       " points.put(\"s\", \"x\");\n"
@@ -163,13 +169,14 @@ TEST_F(CompiledTexts, MapsReadByTextKeys) {
       {programs[0].c_str(), "11,0,2,20", true},
       {programs[1].c_str(), "1,0", true},
   };
-  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 // Puts by text keys into a map handed over or held by a global: a call that cannot finish
 // takes its puts back (entries added removed, values replaced given back) before the walker
 // makes it, so each is seen once.
 TEST_F(CompiledTexts, MapsPutByTextKeysAndGivenBack) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"var tally = new HashMap(); tally.put(\"b\", 7);\n"
        "void add(HashMap m, String[] words, long d) { long i = 0; while (i < words.length()) {\n"
@@ -186,12 +193,13 @@ TEST_F(CompiledTexts, MapsPutByTextKeysAndGivenBack) {
        "String r = \"\" + f(\"a\", 1); try { f(\"b\", 0); } catch (e) { r += \" \" + e; } return r;",
        "31 零除算エラー", true},
   };
-  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 // Stores into a String global grow it in place as the walker's do; a call that cannot finish
 // gives the text back before the walker makes the call again, so its stores are seen once.
 TEST_F(CompiledTexts, GlobalTextsStoredAndGivenBack) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"String log = \"\";\n"
        "void note(String s, long k) { long i = 0; while (i < k) { log += s + i + \";\"; i++; } }\n"
@@ -204,12 +212,13 @@ TEST_F(CompiledTexts, GlobalTextsStoredAndGivenBack) {
        "long a = f(1); try { f(0); } catch (e) { return log + \" \" + other + \" \" + e; }",
        "startx0x1x2!7x0x1x2!7 <<o012012 零除算エラー", true},
   };
-  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 // A String is a value: what a local, a parameter or a literal holds changes only by its own
 // stores, however many names share it and however it is appended to.
 TEST_F(CompiledTexts, StoresNeverChangeAnotherHoldersText) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"String f(String s) { String t = s; long i = 0; while (i < 2) { s += \"!\"; t = t + i; i++; }"
        " return s + \"/\" + t; }\n"
@@ -223,24 +232,26 @@ TEST_F(CompiledTexts, StoresNeverChangeAnotherHoldersText) {
       {"String f(String s) { long i = 0; while (i < 3) { s += s; i++; } return s; } return f(\"ab\");",
        "abababababababab", true},
   };
-  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 // A function that stores into a String global is not compiled into its callers (the walker's
 // expression reads the variable again after the call): the caller is walked, and the function
 // runs compiled on its own.
 TEST_F(CompiledTexts, ACalleeStoringIntoAGlobalIsTheWalkers) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"String log = \"ab\"; long grow() { log += \"x\"; long i = 0; while (i < 1) i++; return 0; }\n"
        "String f() { long i = 0; long r = 0; while (i < 3) { r += log.indexOf(\"x\", grow()); i++; } return \"\" + r + log; }\n"
        "return f();",
        "6abxxx", true},
   };
-  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 // What the members raise, and the length limit, are the walker's: it makes the call again.
 TEST_F(CompiledTexts, RefusedTextsEndAsTheWalkerEnds) {
+  CALMETH_RUN_UNSHARED();
   const Case cases[] = {
       {"String f(String s) { long i = 0; while (i < 1) { s = s.substring(3, 1); i++; } return s; } return f(\"abcd\");",
        "!指標が範囲外です", true},
@@ -265,7 +276,7 @@ TEST_F(CompiledTexts, RefusedTextsEndAsTheWalkerEnds) {
        " return f(2);",
        "!+ 演算子は評価されませんでした", false},
   };
-  RunCases(cases, sizeof(cases) / sizeof(cases[0]), true);
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 }  // namespace

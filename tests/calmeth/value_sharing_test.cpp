@@ -11,6 +11,7 @@
 #include "calmeth/interpreter/machine/cm_engine_call.h"
 #include "calmeth/values/object/cm_value_lock.h"
 #include "program_fixture.h"
+#include "unshared_case.h"
 
 namespace CalmethTest {
 namespace {
@@ -20,8 +21,7 @@ using Calmeth::CMValueLock;
 class ValueSharing : public ProgramTest {};
 
 TEST_F(ValueSharing, OneThreadRunsWithoutTheLock) {
-  // Run in one process with the others (not through ctest), an earlier case has turned it on.
-  if (CMValueLock::Sharing()) GTEST_SKIP() << "an earlier case in this process shared values";
+  CALMETH_RUN_UNSHARED();
   EXPECT_EQ(Run("var a = [1, 2]; a.add(3); var m = new HashMap(); m.put(\"k\", \"v\"); String s = \"x\"; s += a;"
                 " return s + m.get(\"k\");"),
             "x[1,2,3]v");
@@ -57,7 +57,7 @@ TEST_F(ValueSharing, AnEngineCallOnAnotherThreadTurnsTheLockOn) {
 // thread's first call turns the locking on: that call waits for the section to end before it
 // reaches a value, and sections begun after it take the lock.
 TEST_F(ValueSharing, AnEngineCallWaitsForAnUnlockedSectionToEnd) {
-  if (CMValueLock::Sharing()) GTEST_SKIP() << "an earlier case in this process shared values";
+  CALMETH_RUN_UNSHARED();
   auto *section = new CMValueLock;  // unlocked: counted
   std::atomic<bool> entered{false};
   std::thread engine([&] {

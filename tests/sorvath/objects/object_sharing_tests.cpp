@@ -7,6 +7,7 @@
 
 #include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/objects/l_object.h"
+#include "tests/support/case_alone.h"
 
 namespace {
 
@@ -18,12 +19,12 @@ using Sorvath::LObjPtr;
 // object: that thread turns the sharing on and waits for the home thread's open step, so no
 // count is lost on either side and the object ends exactly once.
 TEST(SorvathObjectSharing, ASecondThreadsFirstCountTurnsTheSharingOnWithoutLosingACount) {
-  if (LObjectSharing::Sharing()) GTEST_SKIP() << "an earlier case of this process shared objects";
+  RUN_ALONE_IF(LObjectSharing::Sharing(), "an earlier case of this process shared objects");
   LObjPtr object = LObjPtr::Adopt(new LObject());
   object->AddRef();
   object->AddRef();
   EXPECT_EQ(object->GetRefCount(), 3);
-  if (LObjectSharing::Sharing()) GTEST_SKIP() << "another thread of this process counted first";
+  RUN_ALONE_IF(LObjectSharing::Sharing(), "another thread of this process counted first");
 
   constexpr int kRounds = 200000;
   std::atomic<bool> started{false};
@@ -56,7 +57,7 @@ TEST(SorvathObjectSharing, ASecondThreadsFirstCountTurnsTheSharingOnWithoutLosin
 // A thread started after StartSharing counts with locked steps from its first count on; the
 // home thread's own counts and releases go on as before.
 TEST(SorvathObjectSharing, StartSharingBeforeAThreadStartsKeepsTheCountsExact) {
-  if (LObjectSharing::Sharing()) GTEST_SKIP() << "an earlier case of this process shared objects";
+  RUN_ALONE_IF(LObjectSharing::Sharing(), "an earlier case of this process shared objects");
   LObjPtr object = LObjPtr::Adopt(new LObject());
   EXPECT_TRUE(object->TryAddRef());
   EXPECT_EQ(object->GetRefCount(), 2);
@@ -68,6 +69,9 @@ TEST(SorvathObjectSharing, StartSharingBeforeAThreadStartsKeepsTheCountsExact) {
   for (int i = 0; i < 100000; ++i) object->AddRef();
   other.join();
   EXPECT_EQ(object->GetRefCount(), 200002);
+  // Every count given back: the holder's release ends the object.
+  for (int i = 0; i < 200001; ++i) EXPECT_TRUE(object->ReleaseShared()) << i;
+  EXPECT_EQ(object->GetRefCount(), 1);
 }
 
 }  // namespace
