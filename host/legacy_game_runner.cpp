@@ -205,10 +205,6 @@ int RunGame(const std::wstring &argument, const ruxal::launcher::GameLaunchConfi
       environment.SetEnvironmentString(Wide(name).c_str(), L"Q:\\");
     }
   }
-  if (IsDiagnosticProbe(argument)) {
-    ReportLegacyError("Diagnostic probes are disabled; build with RUXALTEZ_BUILD_DIAGNOSTICS=ON");
-    return 2;
-  }
   g_fontEnvironment = &environment;
   for (const auto &[path, face] : config.fonts) {
     std::string reason;
@@ -228,6 +224,12 @@ int RunGame(const std::wstring &argument, const ruxal::launcher::GameLaunchConfi
   if (g_fonts->apply_profile != nullptr && !g_fonts->apply_profile(profile)) {
     ReportLegacyError("Compatibility font setup failed: " + profile);
     return 37;
+  }
+  // A probe is refused only once the game's fonts are in place: a font that fails is the
+  // launch's fault whatever the argument.
+  if (IsDiagnosticProbe(argument)) {
+    ReportLegacyError("Diagnostic probes are disabled; build with RUXALTEZ_BUILD_DIAGNOSTICS=ON");
+    return 2;
   }
 
   GameParts parts;

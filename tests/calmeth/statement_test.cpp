@@ -18,6 +18,7 @@
 #include "calmeth_fixture.h"
 #include "system/string/s_parser_error_interface.h"
 #include "system/thread/system_locks.h"
+#include "tests/support/system_locks_hold.h"
 
 namespace CalmethTest {
 namespace {
@@ -63,11 +64,11 @@ CMObject *Stop(Calmeth::CMContext *ctx, void *, CMObject *, CMObject **, uint32_
   return nullptr;
 }
 
-class Statements : public CalmethTestBase {
+// synchronized takes the process-wide lock, as in a started engine: the locks come first and
+// go last, after the machine and its contexts.
+class Statements : private RuxalTest::SystemLocksHold, public CalmethTestBase {
  protected:
   Statements() {
-    // synchronized takes the process-wide lock, as in a started engine.
-    if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
     g_log.clear();
     compile_ = std::make_unique<Calmeth::CMContext>(machine_, nullptr);
   }

@@ -64,6 +64,16 @@ LegacyAssembler TracingArgument() {
   return code;
 }
 
+bool RefuseFont(const std::string &, const std::string &, std::string &reason) {
+  reason = "bad outline";
+  return false;
+}
+bool AcceptFont(const std::string &, const std::string &, std::string &) { return true; }
+bool RefuseAlias(const std::string &, const std::string &) { return false; }
+
+bool AcceptAlias(const std::string &, const std::string &) { return true; }
+bool AcceptProfile(const std::string &) { return true; }
+
 class LegacyGameRunner : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -129,6 +139,9 @@ TEST_F(LegacyGameRunner, EarlyExitsLeaveTheirTexts) {
       {"probe with profile", kProfile, L"--window-probe", 2,
        "Diagnostic probes are disabled; build with RUXALTEZ_BUILD_DIAGNOSTICS=ON"},
   };
+  // The profile's faces are there: a probe is looked at once the fonts are in place.
+  const PDRuxalTez::LegacyFontSeam fonts{AcceptFont, AcceptAlias, AcceptProfile};
+  PDRuxalTez::SetLegacyFontSeam(&fonts);
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(Run(Config(row.profile), row.argument), row.exit);
@@ -558,13 +571,6 @@ EndFunc
   EXPECT_TRUE(Logged(log, "calculated 7")) << LegacyStatus().RuntimeError();
 }
 
-bool RefuseFont(const std::string &, const std::string &, std::string &reason) {
-  reason = "bad outline";
-  return false;
-}
-bool AcceptFont(const std::string &, const std::string &, std::string &) { return true; }
-bool RefuseAlias(const std::string &, const std::string &) { return false; }
-
 TEST_F(LegacyGameRunner, RefusedFontsAndAliases) {
   WriteImage(TracingMain(u"never").Image());
   auto config = Config();
@@ -577,6 +583,10 @@ TEST_F(LegacyGameRunner, RefusedFontsAndAliases) {
   const PDRuxalTez::LegacyFontSeam refuse_alias{AcceptFont, RefuseAlias};
   PDRuxalTez::SetLegacyFontSeam(&refuse_alias);
   EXPECT_EQ(Run(config), 37);
+  EXPECT_EQ(LegacyStatus().RuntimeError(), "Cannot register font alias MS Gothic -> Face A");
+  // The fonts come before a diagnostic argument is looked at.
+  config.compatibility_profile = kProfile;
+  EXPECT_EQ(Run(config, L"--self-test"), 37);
   EXPECT_EQ(LegacyStatus().RuntimeError(), "Cannot register font alias MS Gothic -> Face A");
 }
 

@@ -270,6 +270,37 @@ TEST(ParentCasts, WhatEachKindOfClassWrites) {
     ASSERT_EQ(k.c.CastToParentClass(result, *k.cls->FindCastInfo(L"B"), k.cls, operand, 0), nullptr);
     EXPECT_EQ(Hex(k.Code()), "18 08 00 00 00 1A 00 ") << "AddressOf 8, NakedDereference 0";
   }
+  // A native parent: its part is an element of the object, selected by index; naked code has no
+  // such element, and a native source class needs no code at all.
+  BVSClassInfo native;
+  native.Flags = BVSClassInfo::kNative;
+  BVSClassInfo::CastInfo toNative;
+  toNative.Class = &native;
+  toNative.ObjectIndex = 0x0000000100000002;
+  for (const bool fromReference : {true, false}) {
+    Classes k(false);
+    k.c.WarningLevel = 1;
+    const BVSTypeInfo operand(0, fromReference ? MakeTypeReference(new BVSStructure(&object))
+                                               : static_cast<BVSObject*>(new BVSStructure(&object)));
+    BVSTypeInfo result;
+    ASSERT_EQ(k.c.CastToParentClass(result, toNative, &object, operand, 0), nullptr);
+    EXPECT_EQ(Hex(k.Code()), "0A 04 02 00 00 00 01 00 00 00 ");
+    EXPECT_EQ(k.c.warnings.size(), fromReference ? 0u : 1u);
+  }
+  {
+    Classes k(true);
+    const BVSTypeInfo operand(0, MakeTypeReference(new BVSStructure(&object)));
+    BVSTypeInfo result;
+    EXPECT_STREQ(k.c.CastToParentClass(result, toNative, &object, operand, 0),
+                 "naked モードで object クラスの native へのキャストは未対応です");
+  }
+  {
+    Classes k(false);
+    const BVSTypeInfo operand(0, MakeTypeReference(new BVSStructure(&native)));
+    BVSTypeInfo result;
+    ASSERT_EQ(k.c.CastToParentClass(result, adjusted, &native, operand, 0), nullptr);
+    EXPECT_TRUE(k.Code().empty());
+  }
 }
 
 TEST(MemberAccess, ObjectModeForms) {
