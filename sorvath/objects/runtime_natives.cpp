@@ -175,16 +175,16 @@ void LMapObj::method_removeAs(LContext &context) {
   ResultOwned(context, self->TakeAs(key.c_str()));
 }
 
+// A number's constructor reads a plain word after its receiver and runs no code: the receiver
+// is borrowed from the call's slot.
 void LIntegerObj::method_init(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (auto *self = Receiver<LIntegerObj>(context, args, held)) self->m_value = args.NextInteger();
+  if (auto *self = BorrowedReceiver<LIntegerObj>(context, args)) self->m_value = args.NextInteger();
 }
 
 void LDoubleObj::method_init(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (auto *self = Receiver<LDoubleObj>(context, args, held)) self->m_value = args.NextDouble();
+  if (auto *self = BorrowedReceiver<LDoubleObj>(context, args)) self->m_value = args.NextDouble();
 }
 
 namespace {
