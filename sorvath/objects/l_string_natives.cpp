@@ -4,6 +4,9 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "sorvath/classes/l_class.h"
 #include "sorvath/objects/l_array_obj.h"
@@ -486,12 +489,26 @@ LObject *LStringObj::operator_div(LObject *left, LObject *right) {
   }
   LString delimiter;
   if (right != nullptr && !right->ToString(delimiter)) delimiter = LString();
-  std::vector<LString> pieces;
-  HeldText(left)->Split(pieces, delimiter.c_str());
   LVirtualMachine *vm = context->m_pVM;
   auto *array = new LArrayObj(vm->GetArrayClassAs(vm->m_pStringClass));
-  for (LString &piece : pieces) {
-    array->m_vecElements.push_back(new LStringObj(vm->m_pStringClass, std::move(piece)));
+  std::vector<LObject *> &elements = array->m_vecElements;
+  const HeldText held(left);
+  const std::u32string &text = held->Text();
+  // The pieces between the delimiters, left to right: an empty delimiter gives the whole text,
+  // a delimiter at the end no empty piece after it. Each is made as its element at once.
+  const std::u32string_view cut(delimiter.c_str());
+  const auto add = [&](size_t from, size_t count) {
+    elements.push_back(new LStringObj(vm->m_pStringClass, LString(text.substr(from, count))));
+  };
+  if (cut.empty()) {
+    add(0, text.size());
+  } else {
+    size_t from = 0;
+    for (size_t at = text.find(cut, 0); at != std::u32string::npos; at = text.find(cut, from)) {
+      add(from, at - from);
+      from = at + cut.size();
+    }
+    if (from < text.size()) add(from, text.size() - from);
   }
   array->ChargeSlots();
   return array;

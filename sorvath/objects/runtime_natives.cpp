@@ -11,6 +11,7 @@
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/objects/runtime_exceptions.h"
+#include "sorvath/vm/exact_class.h"
 #include "sorvath/vm/l_argument_reader.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_virtual_machine.h"
@@ -19,11 +20,19 @@ namespace Sorvath {
 
 namespace {
 
+// The object as T: an object of exactly that class (the usual receiver) without the type
+// look-up, anything else (a subclass, another class, null) as dynamic_cast answers.
+template <typename T>
+T *AsReceiver(LObject *object) {
+  if (object != nullptr && IsExactly<T>(object)) return static_cast<T *>(object);
+  return dynamic_cast<T *>(object);
+}
+
 // The receiver as T, or null after raising NullPointerException.
 template <typename T>
 T *Receiver(LContext &context, LArgumentReader &args, LObjPtr &held) {
   held = args.NextObject();
-  auto *self = dynamic_cast<T *>(held.Get());
+  auto *self = AsReceiver<T>(held.Get());
   if (self == nullptr) context.ThrowException(kNullPointerMessage, kNullPointerException);
   return self;
 }
@@ -32,7 +41,7 @@ T *Receiver(LContext &context, LArgumentReader &args, LObjPtr &held) {
 // caller's slot, which holds it for the call, so the call takes no count of it.
 template <typename T>
 T *BorrowedReceiver(LContext &context, LArgumentReader &args) {
-  auto *self = dynamic_cast<T *>(args.NextBorrowedObject());
+  auto *self = AsReceiver<T>(args.NextBorrowedObject());
   if (self == nullptr) context.ThrowException(kNullPointerMessage, kNullPointerException);
   return self;
 }
@@ -166,16 +175,16 @@ void LMapObj::method_removeAs(LContext &context) {
   ResultOwned(context, self->TakeAs(key.c_str()));
 }
 
+// A number's constructor reads a plain word after its receiver and runs no code: the receiver
+// is borrowed from the call's slot.
 void LIntegerObj::method_init(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (auto *self = Receiver<LIntegerObj>(context, args, held)) self->m_value = args.NextInteger();
+  if (auto *self = BorrowedReceiver<LIntegerObj>(context, args)) self->m_value = args.NextInteger();
 }
 
 void LDoubleObj::method_init(LContext &context) {
   LArgumentReader args(context);
-  LObjPtr held;
-  if (auto *self = Receiver<LDoubleObj>(context, args, held)) self->m_value = args.NextDouble();
+  if (auto *self = BorrowedReceiver<LDoubleObj>(context, args)) self->m_value = args.NextDouble();
 }
 
 namespace {

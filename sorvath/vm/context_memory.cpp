@@ -184,16 +184,20 @@ void LContext::PinPointerWindow(const LPointerObj *p) {
   const int64_t frame = m_spStack->m_iFrameBase;
   const auto first = reinterpret_cast<uintptr_t>(p->m_pData) + p->m_iLower;
   const auto end = reinterpret_cast<uintptr_t>(p->m_pData) + p->m_iUpper;
+  const LArrayBuffer *buffer = p->m_spBuffer.get();
   // The latest pins first: a loop's accesses meet the one they made.
   for (auto pin = m_vecPins.rbegin(); pin != m_vecPins.rend(); ++pin) {
-    if (pin->Covers(frame, p->m_spBuffer.get(), first, end)) return;
+    if (pin->Covers(frame, buffer, first, end)) return;
   }
-  // The pin a return of this run parked serves again, still counted, for the same window.
-  if (m_parkedPin.buffer.get() == p->m_spBuffer.get() && m_parkedPin.first == first && m_parkedPin.end == end &&
-      m_parkedPin.buffer) {
-    m_parkedPin.frame = frame;
-    m_vecPins.push_back(std::move(m_parkedPin));
-    m_parkedPin.buffer.reset();
+  // The pin a return of this run parked serves again, still counted, for the same window: its
+  // reference moves back without a count (a function called in a loop with its caller's array).
+  if (m_parkedPin.buffer.get() == buffer && buffer != nullptr && m_parkedPin.first == first &&
+      m_parkedPin.end == end) {
+    Pin &pin = m_vecPins.emplace_back();
+    pin.frame = frame;
+    pin.first = first;
+    pin.end = end;
+    pin.buffer.swap(m_parkedPin.buffer);
     return;
   }
   p->m_spBuffer->Pin();

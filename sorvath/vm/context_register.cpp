@@ -1084,7 +1084,9 @@ h_return: {
       goto return_leave;
     }
   }
-  if (!m_vecPins.empty()) ParkPinsFrom(fp);
+  // Only the frame's own pins are parked or let go of: a callee reading its caller's pinned
+  // array has none.
+  if (!m_vecPins.empty() && m_vecPins.back().frame >= fp) ParkPinsFrom(fp);
   if (!keepsResult) m_valResult.m_value = value;
   stack.m_nTop = static_cast<uint64_t>(top);
   const int64_t frameEnd = op->imm > 0 ? std::min(savedLp, top) : savedLp;

@@ -166,7 +166,12 @@ void LContext::ParkPinsFrom(int64_t frame) {
     return;
   }
   UnparkPin();
-  m_parkedPin = std::move(m_vecPins.back());
+  // Moved field by field: the parked slot is empty now, so nothing is let go of.
+  Pin &last = m_vecPins.back();
+  m_parkedPin.frame = last.frame;
+  m_parkedPin.first = last.first;
+  m_parkedPin.end = last.end;
+  m_parkedPin.buffer.swap(last.buffer);
   m_vecPins.pop_back();
 }
 

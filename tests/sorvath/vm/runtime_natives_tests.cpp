@@ -84,6 +84,12 @@ TEST_F(SorvathNatives, ArrayNativesReadTheirArgumentsAndSetTheirResults) {
   Call(&Sorvath::LArrayObj::method_clear, {W(array.Get())});
   EXPECT_EQ(array->GetElementCount(), 0u);
   EXPECT_TRUE(Caught().empty());
+  // An object of a subclass is a receiver as well, after the array's own calls.
+  LObjPtr map = LObjPtr::Adopt(new Sorvath::LMapObj(vm().m_pMapClass));
+  LObjPtr::Adopt(map->SetElementAs(U"k", Int(5).Detach()));
+  Call(&Sorvath::LArrayObj::method_length, {W(map.Get())});
+  EXPECT_EQ(ResultInt(), 1);
+  EXPECT_TRUE(Caught().empty());
 
   // A receiver of another class, or none: NullPointerException and no result.
   for (std::vector<uint64_t> words : {std::vector<uint64_t>{W(a.Get())}, std::vector<uint64_t>{}}) {

@@ -101,6 +101,40 @@ TEST_F(SorvathStringNatives, PiecesClipTheirCountsAsUnsigned) {
   ASSERT_NE(m_context->m_pCaught.Get(), nullptr);
 }
 
+TEST_F(SorvathStringNatives, SplitGivesThePiecesBetweenDelimitersLeftToRight) {
+  struct Row {
+    const char *name;
+    const char32_t *text;
+    const char32_t *delimiter;  // null: no delimiter object
+    std::vector<std::u32string> pieces;
+  };
+  const Row rows[] = {
+      {"words", U"the quick  fox", U" ", {U"the", U"quick", U"", U"fox"}},
+      {"leading and trailing", U" a b ", U" ", {U"", U"a", U"b"}},
+      {"longer delimiter", U"a::b:c::", U"::", {U"a", U"b:c"}},
+      {"matches do not overlap", U"aaa", U"aa", {U"", U"a"}},
+      {"delimiter longer than the text", U"ab", U"abc", {U"ab"}},
+      {"empty text", U"", U",", {}},
+      {"empty delimiter", U"a,b", U"", {U"a,b"}},
+      {"empty text and delimiter", U"", U"", {U""}},
+      {"no delimiter object", U"a b", nullptr, {U"a b"}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    LObjPtr text = Str(row.text);
+    LObjPtr delimiter = row.delimiter != nullptr ? Str(row.delimiter) : LObjPtr();
+    LObjPtr pieces = LObjPtr::Adopt(LStringObj::operator_div(text.Get(), delimiter.Get()));
+    ASSERT_NE(pieces.Get(), nullptr);
+    std::vector<std::u32string> texts;
+    for (uint64_t i = 0; i < pieces->GetElementCount(); ++i) {
+      LObjPtr piece = LObjPtr::Adopt(pieces->GetElementAt(i));
+      ASSERT_EQ(piece->GetClass(), vm().m_pStringClass);
+      texts.push_back(TextOf(piece.Get()));
+    }
+    EXPECT_EQ(texts, row.pieces);
+  }
+}
+
 TEST_F(SorvathStringNatives, OperatorsRepeatSplitJoinAndCompare) {
   LObjPtr abc = Str(U"abc");
   LObjPtr twice = LObjPtr::Adopt(LStringObj::operator_mul(abc.Get(), -2));
