@@ -227,6 +227,11 @@ TEST(MGLMediaFile, ModesStopWhereTheCallerGoesOn) {
     ASSERT_EQ(media.AscendChunk(), 0);
     ASSERT_EQ(media.DescendChunk(nullptr), 0);
     EXPECT_TRUE(SChunkFile::IsChunkID(media.GetCurrentChunk()->id, "DiffeFrm"));
+    // Opened again to the stream only: the palette of the first opening is gone.
+    MemoryFile again(bytes);
+    ASSERT_EQ(media.Open(&again, MGLMediaFile::kOpenStream, false, 0), 0);
+    EXPECT_EQ(media.presence, 0x05u);
+    EXPECT_EQ(media.palette.count, 0u);
   }
   {
     // No key frame: every palette read, then the chunk file's own "no further chunk".
