@@ -454,12 +454,17 @@ TEST_F(MXIMediaPlayerFixture, InputStreamsReadTheirOwnCopyOfTheFile) {
   EXPECT_EQ(pixels[0] & 0xFFFFFF, movie_test::MoviePixel(0, 0, 0) & 0xFFFFFF);
   EXPECT_EQ(player.GetDisplayedFrame(), 7u);
 
-  // A clone plays the same movie from its start.
+  // A clone plays the same movie from its start, under the same synchronisation mutex.
+  SSystem::SSharableMutex own;
+  player.SetSharableMutex(&own);
   std::unique_ptr<MovenaGL::MGLAudioPlayerInterface> clone(player.ClonePlayer());
   auto *mxi = static_cast<MGLMXIMediaPlayer *>(clone.get());
+  EXPECT_EQ(mxi->GetSharableMutex(), &own);
   EXPECT_EQ(mxi->GetState(), MGLMXIMediaPlayer::stateStopped);
   EXPECT_EQ(mxi->GetFrameCount(), 20u);
   EXPECT_EQ(mxi->GetDisplayedFrame(), 0u);
+  clone.reset();
+  player.SetSharableMutex(SSystem::SystemLock);  // `own` goes before the player
 }
 
 }  // namespace
