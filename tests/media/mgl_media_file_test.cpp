@@ -259,6 +259,8 @@ TEST(MGLMediaFile, OversizedChunksAreRefusedNotLoaded) {
       MGLMediaFile media;
       EXPECT_EQ(media.Open(&memory, MGLMediaFile::kOpenHeader, false, 0), 1) << id << " " << length;
       EXPECT_EQ(media.sequence.capacity, 0u) << id;
+      const uint32_t met = std::string(id) == "cpyright" ? 0x10u : std::string(id) == "descript" ? 0x20u : 0u;
+      EXPECT_EQ(media.presence & 0x30u, met) << id << ": a text chunk is marked before it is read";
     }
   }
   // A real chunk over the limit is refused as well; one at the limit is read.
