@@ -230,11 +230,13 @@ TEST(StringParsing, NumbersTokensAndEnclosedText) {
   }
   {
     // The test match leaves the position alone; the moving one passes the matched text.
-    BVSString s(L"  x == 1");
+    BVSString s(L"  x is 1");
     s.Stream().SetPosition(2);
-    BVSString templ(L"(%x)"), unmatched(L"(&!then&)");
+    BVSString templ(L"(%t) is (%t)\\"), unmatched(L"(%x)"), broken(L"%q");
     BVSInteger end(-5);
     EXPECT_EQ(Call(context, s, L"IsMatchUsage", {&unmatched}).text, L"適合する書式が見つかりません。");
+    EXPECT_EQ(Call(context, s, L"IsMatchUsage", {&broken}).text,
+              L"書式構文のエラー：%q は定義されていないトークンタイプの指定です。");
     EXPECT_EQ(Call(context, s, L"IsMatchUsage", {&templ, nullptr, &end}).text, L"");
     EXPECT_EQ(s.Stream().GetPosition(), 2u);
     EXPECT_EQ(end.GetValue(), 8);
