@@ -49,11 +49,12 @@ int32_t MGLMediaFile::ReadHeaderChunks() {
       const uint64_t bytes = uint64_t{entries} * sizeof(MediaSequenceEntry);
       if (bytes == 0 || Read(sequence.items, bytes) == bytes) presence |= kHasSequence;
     } else if (IsChunkID(id, kMediaCopyrightChunk)) {
-      if (!ReadText(notice)) return 1;
+      // The flag says the chunk was met, before its text is read.
       presence |= kHasCopyright;
+      if (!ReadText(notice)) return 1;
     } else if (IsChunkID(id, kMediaDescriptionChunk)) {
-      if (!ReadText(description)) return 1;
       presence |= kHasDescription;
+      if (!ReadText(description)) return 1;
     }
     if (AscendChunk() != 0) return 1;
   }

@@ -70,6 +70,14 @@ TEST(CodeConversionTest, ShiftJISDecoding) {
       {std::string("\x82", 1), L"?"},  // lead byte without its trail inside the source
   };
   for (const Row& r : rows) EXPECT_EQ(SjisToWide(r.bytes), r.expected) << r.bytes;
+  // A lead byte ending the source never takes the byte after it as its trail, whether the
+  // buffer has room for every character or not.
+  const char pairs[] = "\x82\xA0\x82\xA0";
+  wchar_t wide[2] = {};
+  EXPECT_EQ(ShiftJISToWide(pairs + 2, 1, wide, 1), 1u);
+  EXPECT_EQ(wide[0], L'?');
+  EXPECT_EQ(ShiftJISToWide(pairs, 3, wide, 2), 2u);  // fewer places than bytes
+  EXPECT_EQ(std::wstring(wide, 2), L"\u3042?");
 }
 
 TEST(CodeConversionTest, ShiftJISFullAndShortBuffersAgree) {

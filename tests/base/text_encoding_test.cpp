@@ -89,6 +89,7 @@ TEST(TextEncodingTest, StoreEncodedText) {
   EXPECT_EQ(Store(L"\uFF71\u4E02", 2), "\xB1?");
   EXPECT_EQ(Store(L"\U0001F600", 4), std::string("\x3D\xD8\x00\xDE", 4));
   EXPECT_EQ(Store(L"A\u3042", 4), std::string("A\x00\x42\x30", 4));
+  EXPECT_EQ(Store(std::wstring{L'A', static_cast<wchar_t>(0x110000), L'B'}, 4), std::string("A\x00" "B\x00", 4));
   EXPECT_EQ(Store(L"\u3042\uFF71", 3), "\xA4\xA2\x8E\xB1");
   EXPECT_EQ(Store(L"\u3042", 1), "\xE3\x81\x82");
   EXPECT_EQ(Store(L"\u3042\u2212", 0), "\x82\xA0?");

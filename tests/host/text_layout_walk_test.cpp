@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "common/movenagl/window/mgl_abstract_window.h"
@@ -242,6 +243,29 @@ TEST_F(TextLayoutWalk, ThreeDimensionalChildrenOfOnePriorityComeFarthestFirst) {
   Update(*session, root);
   EXPECT_EQ(Summary(*session), (std::vector<std::string>{"dialogue/dialogue-0:far", "dialogue/dialogue-1:mid",
                                                           "dialogue/dialogue-2:near"}));
+
+  // A run holds one priority: the higher priority comes first however near it is.
+  auto split = Session();
+  MGLSprite tiers;
+  for (const auto &[text, z, priority] : {std::tuple{L"front", 100.0, 2}, std::tuple{L"back", 300.0, 1}}) {
+    MGLSpriteMessage *m = AddMessage(tiers, text, 20, 20);
+    m->ChangePriority(priority);
+    m->ModifySpriteFlags(MGLSprite::flagZScale, 0);
+    m->SetPosition3D(20, 20, z);
+  }
+  Update(*split, tiers);
+  EXPECT_EQ(Summary(*split), (std::vector<std::string>{"dialogue/dialogue-0:front", "dialogue/dialogue-1:back"}));
+}
+
+// A buffered message shows only the letters that lie in its buffer.
+TEST_F(TextLayoutWalk, ABufferedMessageKeepsTheLettersInsideItsBuffer) {
+  auto session = Session();
+  MGLSprite root;
+  MGLSpriteMessage *message = AddMessage(root, L"ABCDEFGH", 20, 20);  // letters 10 wide from x 0
+  ASSERT_EQ(message->CreateBuffer(45, 32, MovenaGL::formatARGB, 32, 0, false, false, 1), 0);
+  message->PostUpdateToParent();
+  Update(*session, root);
+  EXPECT_EQ(Summary(*session), std::vector<std::string>{"dialogue/dialogue-0:ABCDE"});
 }
 
 TEST_F(TextLayoutWalk, AnUnchangedScreenCollectsNothing) {
@@ -277,6 +301,29 @@ TEST_F(TextLayoutWalk, AnUnchangedScreenCollectsNothing) {
   Update(*session, root);
   EXPECT_EQ(Sequence(*session), 5u) << "the text sprite rendered again";
   EXPECT_EQ(Blocks(*session).size(), 2u);
+}
+
+// A letter that has begun to fade in counts as shown; one whose fade has not started does not.
+TEST_F(TextLayoutWalk, FadingLettersCountOnceTheirFadeHasBegun) {
+  const struct {
+    std::uint32_t fade, elapsed;
+    const char *shown;
+  } rows[] = {{100, 0, ""}, {100, 1, "Hi"}, {1000, 3, ""}, {1000, 4, "Hi"}, {0, 0, "Hi"}};
+  for (const auto &row : rows) {
+    auto session = Session();
+    MGLSprite root;
+    MGLSpriteMessage *message = AddMessage(root, L"", 20, 20);
+    MGLSpriteMessage::ViewActionStyle action;
+    action.msecFade = static_cast<std::int32_t>(row.fade);
+    message->SetViewActionStyle(action);
+    message->AddMessageText(L"Hi");
+    message->SetMessageSpeedRatio(256);
+    if (row.elapsed != 0) message->OnTimer(row.elapsed);
+    Update(*session, root);
+    const std::vector<TextLayoutBlock> blocks = Blocks(*session);
+    EXPECT_EQ(blocks.empty() ? std::string() : blocks[0].utf8_text, row.shown)
+        << "fade " << row.fade << " after " << row.elapsed << " ms";
+  }
 }
 
 // Counts how often a walk enters it.

@@ -227,6 +227,11 @@ TEST(MGLMediaFile, ModesStopWhereTheCallerGoesOn) {
     ASSERT_EQ(media.AscendChunk(), 0);
     ASSERT_EQ(media.DescendChunk(nullptr), 0);
     EXPECT_TRUE(SChunkFile::IsChunkID(media.GetCurrentChunk()->id, "DiffeFrm"));
+    // Opened again to the stream only: the palette of the first opening is gone.
+    MemoryFile again(bytes);
+    ASSERT_EQ(media.Open(&again, MGLMediaFile::kOpenStream, false, 0), 0);
+    EXPECT_EQ(media.presence, 0x05u);
+    EXPECT_EQ(media.palette.count, 0u);
   }
   {
     // No key frame: every palette read, then the chunk file's own "no further chunk".
@@ -254,6 +259,8 @@ TEST(MGLMediaFile, OversizedChunksAreRefusedNotLoaded) {
       MGLMediaFile media;
       EXPECT_EQ(media.Open(&memory, MGLMediaFile::kOpenHeader, false, 0), 1) << id << " " << length;
       EXPECT_EQ(media.sequence.capacity, 0u) << id;
+      const uint32_t met = std::string(id) == "cpyright" ? 0x10u : std::string(id) == "descript" ? 0x20u : 0u;
+      EXPECT_EQ(media.presence & 0x30u, met) << id << ": a text chunk is marked before it is read";
     }
   }
   // A real chunk over the limit is refused as well; one at the limit is read.

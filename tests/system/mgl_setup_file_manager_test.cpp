@@ -75,6 +75,13 @@ TEST(SetupFileManager, DirectoriesMatchLevelByLevel) {
   EXPECT_EQ(data->GetChildCount(), 2u);
   EXPECT_EQ(PathOf(Child(data, 1)), "more");
   EXPECT_EQ(Child(Child(data, 1), 0), deeper);
+
+  // A shorter directory name listed first is passed over for the one that matches.
+  MGLSetupFileManager ordered;
+  SXMLDocument *top = ordered.GetDocument().ProvideElement(SXMLDocument::xmlTag, L"setup");
+  AddTag(top, L"directory", L"sav");
+  SXMLDocument *saved = AddTag(AddTag(top, L"directory", L"save"), L"file", L"a.dat");
+  EXPECT_EQ(ordered.GetFileElement(L"save/a.dat", false), saved);
 }
 
 class SetupFileOnDisk : public ruxal_test::TempFolderTest {

@@ -104,6 +104,9 @@ TEST_F(FragmentFileTest, EmptyFragmentsTakeNoBytesAndAreNeverOpened) {
   EXPECT_EQ(file->Read(buffer, 1), 1u);
   EXPECT_EQ(buffer[0], 'C');
   EXPECT_EQ(file->Seek(-3, SSystem::SeekEnd), 12u);
+  EXPECT_EQ(file->Seek(-10, SSystem::SeekCurrent), 2u);
+  EXPECT_EQ(file->Read(buffer, 1), 1u);
+  EXPECT_EQ(buffer[0], '2');
   EXPECT_EQ(file->Seek(100, SSystem::SeekBegin), 15u);
   EXPECT_EQ(file->Read(buffer, 1), 0u);
   EXPECT_EQ(file->Seek(-5, SSystem::SeekBegin), 0u);
@@ -230,6 +233,14 @@ TEST_F(FragmentFileTest, OpenerReadsFragmentsBesideTheList) {
   file = opener.OpenFile(L"/top.xml", 0x12);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(ruxal_test::ReadAll(file), "top");
+  delete file;
+  // Without a cache limit of its own the opener keeps the default one.
+  folder_.files["two.xml"] = ListText({{L"part", L"3", nullptr}, {L"data/part", L"5", nullptr}});
+  SSystem::SFragmentFileOpener unlimited(&folder_, false, -1);
+  file = unlimited.OpenFile(L"two.xml", 0x12);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(ruxal_test::ReadAll(file), "top12345");
+  EXPECT_EQ(static_cast<SSystem::SFragmentFile *>(file)->GetCachedFragmentCount(), 2u);
   delete file;
   EXPECT_EQ(opener.OpenFile(L"../x.xml", 0x12), nullptr);
   EXPECT_TRUE(opener.IsExisting(L"data/part"));  // other requests act on the files themselves

@@ -453,7 +453,7 @@ void MGLMXIMediaPlayer::Execute() {
       if ((viewFlags & 2) != 0) window->UpdateWindow(nullptr);
       if ((viewFlags & 3) == 0) {
         if (!LockMutexUnlessStopped(mutex)) break;
-        if (void *context = window->GetRenderContext(0)) {
+        if (void *context = window->GetRenderContext(-1)) {
           DrawVideo(static_cast<MGLPaintContextInterface *>(context), rect, 0, 0);
           window->ReleaseRenderContext(context);
         }

@@ -87,6 +87,7 @@ class MGLMXIMediaPlayer : public MGLMediaPlayerInterface,
   MGLAudioInputStream *GetAudioStream() override;
   void ReleaseAudioStream(MGLAudioInputStream *) override {}
   void SetSharableMutex(SSystem::SSharableMutex *mutex) override { mutex_.store(mutex); }
+  SSystem::SSharableMutex *GetSharableMutex() const { return mutex_.load(); }
 
   MGLError GetVideoSize(uint32_t &width, uint32_t &height) override;
   MGLError SetVideoView(MGLAbstractWindow *window, const MGLRect &destination, uint64_t viewFlags) override;

@@ -1,5 +1,6 @@
 // String members that read the text as a token stream from the read position.
 #include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/context/context_text.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/objects/context_services.h"
@@ -82,12 +83,10 @@ const char *MatchUsage(BVSString *self, BVSContextServices *context, ObjectList 
       if (array->Elements().Add(piece) < 0) delete piece;
     }
   }
+  // The message is the matcher's whole text (a compile error's description included), kept in
+  // UTF-8 like every runtime message.
   EWideString text;
-  if (message != nullptr) {
-    EString full(message);
-    if (error.GetLength() != 0) full = EString::Concatenate(full, error);
-    text = EWideString(full.GetText(), static_cast<int>(full.GetLength()));
-  }
+  if (message != nullptr) BVSContextText::AppendUtf8(text, message);
   context->PushObject(new BVSString(text.GetText()));
   return nullptr;
 }

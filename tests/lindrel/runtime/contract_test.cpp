@@ -137,7 +137,9 @@ TEST(RuntimeSetUp, ResultTexts) {
   };
   for (const Row &row : {Row{0, "success"}, Row{-1, "unsupported operation"},
                          Row{-2, "legacy runtime error"}, Row{7, "legacy runtime error"},
-                         Row{4096, "legacy runtime error"}, Row{4, "timeout"}}) {
+                         Row{4096, "legacy runtime error"}, Row{1, "legacy runtime error"},
+                         Row{2, "aborted"}, Row{3, "invalid parameter"}, Row{4, "timeout"},
+                         Row{5, "pending"}, Row{6, "continue"}}) {
     EXPECT_STREQ(BVSRuntime::GetLegacyErrorMessage(LegacyResult::Code(row.code)), row.text)
         << row.code;
   }

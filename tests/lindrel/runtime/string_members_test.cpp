@@ -209,6 +209,41 @@ TEST(StringParsing, NumbersTokensAndEnclosedText) {
     EXPECT_EQ(flag.GetValue(), 255);
   }
   {
+    // Octal and signed numbers, a compound operator token, a quoted run with an escape.
+    struct NumberRow {
+      const wchar_t *text;
+      const wchar_t *value;
+    } numbers[] = {{L" 777o", L"511"}, {L"- 7", L"-7"}, {L"101b", L"5"}, {L"  ", L"0"}};
+    for (const NumberRow &row : numbers) {
+      BVSString s(row.text);
+      EXPECT_EQ(Call(context, s, L"NextInteger", {}).text, row.value) << EString(row.text, -1).GetText();
+    }
+    BVSString op(L"<<=x");
+    BVSInteger kind(9);
+    EXPECT_EQ(Call(context, op, L"NextToken", {&kind}).text, L"<<=");
+    EXPECT_EQ(kind.GetValue(), 2);
+    BVSString quoted(L"\"a\\\"b\" rest");
+    quoted.Stream().SetPosition(1);
+    BVSString quote(L"\"");
+    EXPECT_EQ(Call(context, quoted, L"NextEnclosedString", {&quote}).text, L"a\\\"b");
+    EXPECT_EQ(quoted.Stream().GetPosition(), 6u);
+  }
+  {
+    // The test match leaves the position alone; the moving one passes the matched text.
+    BVSString s(L"  x is 1");
+    s.Stream().SetPosition(2);
+    BVSString templ(L"(%t) is (%t)\\"), unmatched(L"(%x)"), broken(L"%q");
+    BVSInteger end(-5);
+    EXPECT_EQ(Call(context, s, L"IsMatchUsage", {&unmatched}).text, L"適合する書式が見つかりません。");
+    EXPECT_EQ(Call(context, s, L"IsMatchUsage", {&broken}).text,
+              L"書式構文のエラー：%q は定義されていないトークンタイプの指定です。");
+    EXPECT_EQ(Call(context, s, L"IsMatchUsage", {&templ, nullptr, &end}).text, L"");
+    EXPECT_EQ(s.Stream().GetPosition(), 2u);
+    EXPECT_EQ(end.GetValue(), 8);
+    EXPECT_EQ(Call(context, s, L"NextMatchUsage", {&templ}).text, L"");
+    EXPECT_EQ(s.Stream().GetPosition(), 8u);
+  }
+  {
     BVSString s(L"a+=b");
     std::vector<int64_t> kinds;
     std::vector<std::wstring> tokens;

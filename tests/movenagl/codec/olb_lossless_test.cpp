@@ -111,12 +111,17 @@ TEST(OLBLossless, PixelFormsOfTheOutputBuffer) {
   ASSERT_EQ(DecodePicture(info, payload, plain, OLBIN::kDecodeTopDown), 0);
   TestPicture reversed = codec_test::MakePicture(mgl::formatBGR, 24, 9, 5);
   ASSERT_EQ(DecodePicture(info, payload, reversed, OLBIN::kDecodeTopDown), 0);
+  TestPicture reversed32 = codec_test::MakePicture(mgl::formatBGR, 32, 9, 5);
+  ASSERT_EQ(DecodePicture(info, payload, reversed32, OLBIN::kDecodeTopDown), 0);
   for (uint32_t y = 0; y < 5; ++y) {
     for (uint32_t x = 0; x < 9; ++x) {
       EXPECT_EQ(std::memcmp(plain.Pixel(x, y), in.Pixel(x, y), 3), 0);
       EXPECT_EQ(plain.Pixel(x, y)[3], 255);
       EXPECT_EQ(reversed.Pixel(x, y)[0], in.Pixel(x, y)[2]);
       EXPECT_EQ(reversed.Pixel(x, y)[2], in.Pixel(x, y)[0]);
+      EXPECT_EQ(reversed32.Pixel(x, y)[0], in.Pixel(x, y)[2]);
+      EXPECT_EQ(reversed32.Pixel(x, y)[2], in.Pixel(x, y)[0]);
+      EXPECT_EQ(reversed32.Pixel(x, y)[3], 255);
     }
   }
 }
@@ -184,6 +189,12 @@ TEST(OLBLossless, HeadersAndOperationTables) {
       broken[0] = uint8_t(bad >> 24), broken[1] = uint8_t(bad >> 16), broken[2] = uint8_t(bad >> 8), broken[3] = uint8_t(bad);
       EXPECT_EQ(DecodePicture(own, broken, in, OLBIN::kDecodeTopDown), 1) << std::hex << bad;
     }
+    // The bit after a header without a table must be 0.
+    ASSERT_GE(payload.size(), 5u);
+    Bytes marked = payload;
+    marked[4] |= 0x80;
+    EXPECT_EQ(DecodePicture(own, payload, in, OLBIN::kDecodeTopDown), 0) << std::hex << header;
+    EXPECT_EQ(DecodePicture(own, marked, in, OLBIN::kDecodeTopDown), 1) << std::hex << header;
   }
   // A table under the OLBIN coder has no defined form.
   EXPECT_EQ(DecodePicture(Info(mgl::formatRGB, 24, 16, -8, OLBIN::kOLBOLBIN), TablePayload(8), out, OLBIN::kDecodeTopDown), 1);

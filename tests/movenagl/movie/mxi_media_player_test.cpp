@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "common/movenagl/movie/mgl_media_player.h"
 #include "common/movenagl/movie/mgl_mxi_media_player.h"
 #include "common/movenagl/paint/mgl_paint_buffer.h"
+#include "common/movenagl/window/mgl_abstract_window.h"
 #include "tests/movenagl/movie/movie_test_support.h"
 #include "tests/system/fake_clock.h"
 
@@ -332,6 +334,67 @@ TEST_F(MXIMediaPlayerFixture, DrawVideoScalesTheFrameIntoTheRectangle) {
   EXPECT_FLOAT_EQ(paint.affines[0].a23, 20.0f);
 }
 
+// A window that records what the decode thread asks of it after each frame, and hands out a
+// paint buffer as its render context.
+class ViewRecordingWindow : public MovenaGL::MGLAbstractWindow {
+ public:
+  int32_t CaptureMouse(int32_t) override { return 0; }
+  int32_t ReleaseMouse(int32_t) override { return 0; }
+  MovenaGL::MGLError PostUpdate(const MovenaGL::WindowRect *) override {
+    Record('P');
+    return 0;
+  }
+  MovenaGL::MGLError UpdateWindow(MovenaGL::FramePacer *) override {
+    Record('U');
+    return 0;
+  }
+  void *GetRenderContext(int32_t value) override {
+    Record('C');
+    contextValue.store(value);
+    return static_cast<MovenaGL::MGLPaintContextInterface *>(&paint);
+  }
+  void ReleaseRenderContext(void *) override { Record('R'); }
+  MovenaGL::S3DRenderDevice *GetRenderDevice() override { return nullptr; }
+  std::string Calls() {
+    std::lock_guard<std::mutex> guard(mutex);
+    return calls;
+  }
+  AffineRecordingPaintBuffer paint;
+  std::atomic<int32_t> contextValue{0};
+
+ private:
+  void Record(char c) {
+    std::lock_guard<std::mutex> guard(mutex);
+    calls.push_back(c);
+  }
+  std::mutex mutex;
+  std::string calls;
+};
+
+TEST_F(MXIMediaPlayerFixture, TheVideoViewIsUpdatedOrDrawnAfterEachFrame) {
+  const struct {
+    uint64_t flags;
+    const char *everyFrame;
+  } rows[] = {{1, "P"}, {2, "U"}, {3, "PU"}, {0, "CR"}};
+  for (const auto &row : rows) {
+    ruxal_test::FakeClock clock(2000000);
+    MGLMXIMediaPlayer player;
+    ASSERT_EQ(player.Create(new MemoryFile(movie_test::MakeMovie(Small(4, 40))), true, 0), 0);
+    ViewRecordingWindow window;
+    ASSERT_EQ(player.SetVideoView(&window, MovenaGL::MGLRect{0, 0, 16, 16}, row.flags), 0);
+    ASSERT_EQ(player.Play(0), 0);
+    ASSERT_TRUE(Eventually([&] { return !player.IsPlaying(); })) << row.flags;
+    player.Stop();
+    std::string expected;
+    for (int frame = 1; frame < 4; ++frame) expected += row.everyFrame;
+    EXPECT_EQ(window.Calls(), expected) << "view flags " << row.flags;
+    if (row.flags == 0) {
+      EXPECT_EQ(window.contextValue.load(), -1);
+      EXPECT_EQ(window.paint.affines.size(), 3u) << "the frame is drawn into the render context";
+    }
+  }
+}
+
 TEST_F(MXIMediaPlayerFixture, TheSoundReachesTheFeederFromTheDisplayedFrame) {
   MovenaGL::MGLSoundPlayer::SetPlatformFactory(&MakeMovieFeederPlatform, nullptr);
   ruxal_test::FakeClock clock(1000000);
@@ -391,12 +454,17 @@ TEST_F(MXIMediaPlayerFixture, InputStreamsReadTheirOwnCopyOfTheFile) {
   EXPECT_EQ(pixels[0] & 0xFFFFFF, movie_test::MoviePixel(0, 0, 0) & 0xFFFFFF);
   EXPECT_EQ(player.GetDisplayedFrame(), 7u);
 
-  // A clone plays the same movie from its start.
+  // A clone plays the same movie from its start, under the same synchronisation mutex.
+  SSystem::SSharableMutex own;
+  player.SetSharableMutex(&own);
   std::unique_ptr<MovenaGL::MGLAudioPlayerInterface> clone(player.ClonePlayer());
   auto *mxi = static_cast<MGLMXIMediaPlayer *>(clone.get());
+  EXPECT_EQ(mxi->GetSharableMutex(), &own);
   EXPECT_EQ(mxi->GetState(), MGLMXIMediaPlayer::stateStopped);
   EXPECT_EQ(mxi->GetFrameCount(), 20u);
   EXPECT_EQ(mxi->GetDisplayedFrame(), 0u);
+  clone.reset();
+  player.SetSharableMutex(SSystem::SystemLock);  // `own` goes before the player
 }
 
 }  // namespace

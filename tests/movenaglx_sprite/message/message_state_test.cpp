@@ -123,6 +123,33 @@ TEST_F(MessageStateTest, HalfRevealedMessageReloadsPending) {
   EXPECT_FALSE(copy->IsMessagePending());
 }
 
+// The pen and decoration come back as saved, not as the re-layout leaves them, and the items
+// stand where the box alignment put them.
+TEST_F(MessageStateTest, TheSavedLetteringStateAndAlignmentComeBack) {
+  auto message = std::make_unique<MGLSpriteMessage>();
+  MovenaGL::MGLSpriteTextStyle::TextStyle style = Style(16, 200, 100);
+  style.boxAlign = MovenaGL::MGLSpriteTextStyle::alignBoxVCenter;
+  message->SetTextStyle(style);
+  message->AddMessageText(L"AB");
+  MGLSpriteMessage::LetteringState state;
+  message->GetLetteringState(&state);
+  state.context.penX += 40;
+  state.decoration.rgbaBody = 0xFF00FF00u;
+  message->SetLetteringState(state);
+
+  MGLSpriteMessage copy;
+  SSystem::SByteBuffer in;
+  sprite_test::LoadStream(&in, SavedMessageBody(*message));
+  ASSERT_EQ(copy.LoadObject(&in), 0);
+  MGLSpriteMessage::LetteringState loaded;
+  copy.GetLetteringState(&loaded);
+  EXPECT_EQ(loaded.context.penX, state.context.penX);
+  EXPECT_EQ(loaded.decoration.rgbaBody, 0xFF00FF00u);
+  ASSERT_EQ(copy.GetItemCount(), message->GetItemCount());
+  ASSERT_GT(message->GetItem(0)->position[1], 0) << "the alignment moved the line down";
+  EXPECT_EQ(copy.GetItem(0)->position[1], message->GetItem(0)->position[1]);
+}
+
 class MessageStateMapper : public MovenaGL::MGLObjectSavingMapper {
  public:
   const wchar_t *GetObjectName(MovenaGL::MGLObject *object) override {

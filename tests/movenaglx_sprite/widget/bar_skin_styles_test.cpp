@@ -113,7 +113,7 @@ TEST_F(BarSkinStyles, NamedStyleThenTheItemsOwnStyleChild) {
 }
 
 TEST_F(BarSkinStyles, ProgressStyleSetsAllPiecesOfAPresentElement) {
-  Load("<style id=\"gauge\"><frame left=\"i4x4\" way=\"i16x8\" right=\"i4x4\"/><bar left=\"i4x4\"/>"
+  Load("<style id=\"gauge\"><frame left=\"i4x4\" way=\"i16x8\" right=\"i4x4\"/><bar left=\"i4x4\" right=\"i4x4\"/>"
        "<arrange bar_x=\"3\" bar_y=\"-2\"/></style>",
        "<progress_bar id=\"pb\" style=\"gauge\" width=\"70\"><style><frame way=\"i16x8\"/></style></progress_bar>");
   MGLSpriteProgressBar::Skin record;
@@ -125,6 +125,7 @@ TEST_F(BarSkinStyles, ProgressStyleSetsAllPiecesOfAPresentElement) {
   skin_.ReadProgressBarStyle(&record, Parse("<style><arrange type=\"vert\"/><bar way=\"i6x6\"/></style>"));
   EXPECT_EQ(record.arrange, MGLSpriteProgressBar::arrangeVertical);
   EXPECT_EQ(record.barLeft.image.Get(), nullptr) << "an absent piece of a present element is cleared";
+  EXPECT_EQ(record.barRight.image.Get(), nullptr) << "an absent piece of a present element is cleared";
   EXPECT_NE(record.barWay.image.Get(), nullptr);
   EXPECT_NE(record.frameLeft.image.Get(), nullptr) << "an absent element changes nothing";
 

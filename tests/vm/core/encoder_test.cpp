@@ -98,6 +98,8 @@ TEST(Encoders, Messages) {
       {"push r8, 256", "第二オペランドが範囲外です"},
       {"vadd.32 r3, r4", "奇数レジスタをオペランドにできません"},
       {"vmove r3, [r4]", "オペランドが奇数レジスタです"},
+      {"vmove r2, r3", "オペランドが奇数レジスタです"},
+      {"vshuf.32 r2, r3, 1", "奇数レジスタをオペランドにできません"},
       {"fload.32 r3, [r4]", "オペランドが奇数レジスタです"},
       {"frobnicate r1", "不正なニーモニックです"},
       {"load..int16 r1, [r2]", "不正なニーモニックです"},
@@ -146,6 +148,7 @@ TEST(Encoders, RegisterNames) {
       {L"#1.0", 249, 4},      {L"#pi", 250, 3},       {L"#zero", 240, 5},       {L"xp", 13, 2},
       {L"accx", -1, 0},       {L"r12b", -1, 0},       {L"r", -1, 0},            {L"rx", -1, 0},
       {L"#ffx", -1, 0},       {L"", -1, 0},           {L"r99999999999999", 0x7FFFFFFF, 15},
+      {L"sp1", -1, 0},        {L"#ff1", -1, 0},
   };
   for (const auto &row : rows) {
     SSystem::SStringParser parser(row.text);

@@ -3,7 +3,6 @@
 #include <cwchar>
 #include <exception>
 #include <new>
-#include <stdexcept>
 
 #include "bindings/lindrel/objects/motion/legacy_motion_service.h"
 #include "bindings/lindrel/objects/sprite/motion_parent_gl.h"
@@ -41,7 +40,8 @@ BVSMimicDevice::~BVSMimicDevice() {
 
 BVSObject *BVSMimicDevice::Create(BVSContextServices *context) {
   BVSEnvironment *environment = BVSFile::ScriptEnvironmentOf(context);
-  if (environment == nullptr) throw std::runtime_error("MimicDevice needs a game environment");
+  // No execution image or no script environment: no device, and nothing worth a log line.
+  if (environment == nullptr) return nullptr;
   return new BVSMimicDevice(*environment);
 }
 

@@ -52,3 +52,21 @@ EndFunc
                                   " " + std::to_string(text.find("6a,ab0a,ab1a,ab2")),
                               "301 ab5"}));
 }
+
+// What a script sees of a template match: the matcher's message, or nothing on a match.
+TEST(TextPrograms, TemplateMatchesAnswerTheMatchersMessage) {
+  const ProgramRun run = RunProgram(LR"lin(
+Option loose type
+Function Integer main( )
+	String text := "x is 1"
+	Array parts
+	Trace( "[" + text.IsMatchUsage( "(%x)" ) + "]" )
+	Trace( "[" + text.IsMatchUsage( "%q" ) + "]" )
+	Trace( "[" + text.NextMatchUsage( "(%t) is (%t)\\", parts ) + "] " + parts.GetLength( ).Format( ) + " " + parts[1] + " " + text.GetIndex( ).Format( ) )
+	Return 0
+EndFunc
+)lin");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"[適合する書式が見つかりません。]",
+                              "[書式構文のエラー：%q は定義されていないトークンタイプの指定です。]", "[] 2 1 6"}));
+}

@@ -88,6 +88,12 @@ TEST_F(MimicDevice, TheSameParentBindsOnceAnotherIsRefused) {
   EXPECT_EQ(device.GetService()->Capabilities(), 31u) << "the first binding stays";
 }
 
+TEST_F(MimicDevice, AContextWithoutAGameEnvironmentGetsNoDeviceAndNoLogLine) {
+  ruxal_test::LogCapture log;
+  EXPECT_EQ(BVSRuntime::CreatePlatformObject(&records, L"MimicDevice"), nullptr);
+  EXPECT_FALSE(Logged(log, "MimicDevice"));
+}
+
 TEST_F(MimicDevice, ASecondEnvironmentCannotCreateOneWhileTheFirstLives) {
   BVSMimicDevice device(environment);
   FileTestContext other(records, SSystem::GetSystemPaths().game_root);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "common/movenagl/image/mgl_image.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "bindings/lindrel/objects/install_script_objects.h"
 #include "lindrel/runtime/setup/script_runtime.h"
@@ -261,6 +262,42 @@ TEST_F(ParticleSpriteMethods, PresentationFadesAndKeepsOneChildPerParticle) {
   state.particles.resize(1);
   sprite->UpdatePresentation();
   EXPECT_EQ(state.children.size(), 3u) << "a restore in progress leaves the children";
+}
+
+// A child takes its frame image again only when the frame changes, and draws with the native
+// sprite's drawing flags.
+TEST_F(ParticleSpriteMethods, AChildFollowsItsFrameAndTheNativesDrawingFlags) {
+  auto sprite = NewParticles();
+  BVSParticleSprite::ParticleState &state = sprite->GetParticleState();
+  auto picture = Picture(8, 8, 0xFF00FF00u);
+  ASSERT_EQ(Call(*sprite, L"SetParticleImage", {picture.get()}).Integer(), 0);
+  ASSERT_EQ(Call(*sprite, L"CreateParticle", {Int(1)}).Integer(), 0);
+  auto frames = std::make_shared<MovenaGL::MGLImage>();
+  MovenaGL::MGLImageBufferInfo info{};
+  info.format = MovenaGL::formatARGB;
+  info.depth = 32;
+  info.width = 8;
+  info.height = 8;
+  ASSERT_EQ(frames->CreateBuffer(&info, 0, 4, 400), 0);
+  state.imageSlots[0]->image = frames;
+  MovenaGL::MGLSprite::Parameter native = sprite->GetNative()->GetParameter();
+  native.nFlags = 0x2345;
+  sprite->GetNative()->SetParameter(native);
+
+  const struct {
+    uint32_t time;
+    bool newImage;
+  } steps[] = {{50, true}, {80, false}, {150, true}, {199, false}, {0, true}};
+  const MovenaGL::MGLImageObject *last = nullptr;
+  for (const auto &step : steps) {
+    state.particles[0].animationTime = step.time;
+    sprite->UpdatePresentation();
+    const MovenaGL::MGLImageObject *shown = Child(*sprite, 0)->GetImage();
+    ASSERT_NE(shown, nullptr) << step.time;
+    EXPECT_EQ(shown != last, step.newImage) << "at " << step.time << " ms";
+    last = shown;
+    EXPECT_EQ(Child(*sprite, 0)->GetParameter().nFlags, 0x2345u);
+  }
 }
 
 TEST_F(ParticleSpriteMethods, FadeOutAppliesOnlyWithinTheLife) {
