@@ -57,6 +57,23 @@ class Probe : public Controller {
   std::string name_;
 };
 
+// Removes itself from its item in its progress hook and notes whether it was destroyed meanwhile.
+class SelfRemover : public Controller {
+ public:
+  SelfRemover(bool *destroyed, bool *destroyedInHook) : Controller(L"probe"), destroyed_(destroyed), inHook_(destroyedInHook) {
+    flags_ = flagProgressWhileIgnored;
+  }
+  ~SelfRemover() override { *destroyed_ = true; }
+  void ProgressFrame(S3DSceneComposer::ItemSerializer *item, int32_t, double) override {
+    bool *destroyed = destroyed_, *inHook = inHook_;
+    item->RemoveControllerAt(0);
+    *inHook = *destroyed;
+  }
+
+ private:
+  bool *destroyed_, *inHook_;
+};
+
 class SpaceSerializerTest : public ::testing::Test {
  protected:
   SpaceSerializerTest() {
@@ -265,6 +282,19 @@ TEST_F(SpaceSerializerTest, ControllersRunByTheSpacesStateAndAskForRenderClasses
   root.ProgressFrame(0, 2);
   EXPECT_EQ(log, (std::vector<std::string>{"awake:progress"}));
   log.clear();
+
+  // A controller that removes itself while the space is ignored outlives its own hook.
+  {
+    Space ignored;
+    bool destroyed = false, destroyedInHook = false;
+    ignored.AddController(new SelfRemover(&destroyed, &destroyedInHook));
+    ignored.SetIgnored(true);
+    ignored.ProgressFrame(0, 1);
+    EXPECT_FALSE(destroyedInHook);
+    ignored.PrepareFrameControllers(nullptr, 16);
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(ignored.GetControllerCount(), 0u);
+  }
 
   // Notifications: the space's controllers first on the way down, last on the way back.
   root.InitializeControllers(nullptr, nullptr, nullptr);
