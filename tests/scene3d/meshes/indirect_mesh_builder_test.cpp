@@ -114,6 +114,24 @@ TEST_F(IndirectMeshBuilder, ControllersBuildIntoTheTargetUnderTheItemsPlaceAndCo
   EXPECT_EQ(buffer->GetSlotBuffer(0)->CountOfTotalVertices(), 3u);
 }
 
+TEST_F(IndirectMeshBuilder, TheItemsTransparencyBecomesTheBuffersOpacityAndDisabledControllersAreSkipped) {
+  struct Row {
+    double transparency;
+    uint32_t opacity;
+  } const rows[] = {{0, 256}, {0.5, 127}, {1, 0}};
+  for (const Row &row : rows) {
+    Compose();
+    indirect->SetRealValue(3, row.transparency);
+    auto *off = new Probe;
+    off->SetFlags(MovenaGL::S3DSceneComposer::Controller::flagDisabled);
+    indirect->AddController(off);
+    Frame();
+    ASSERT_EQ(probe->builds, 1) << row.transparency;
+    EXPECT_EQ(off->builds, 0) << "disabled";
+    for (const Probe::Seen &s : probe->seen) EXPECT_EQ(256 - s.transparency, row.opacity) << row.transparency;
+  }
+}
+
 TEST_F(IndirectMeshBuilder, NothingIsBuiltWhenHiddenOrWithoutAMeshBufferTarget) {
   Compose();
   indirect->SetBooleanValue(6, false);
