@@ -11,6 +11,7 @@
 #include "scene3d/composer/procedures/s3d_atlas_procedures.h"
 #include "scene3d/composer/procedures/s3d_image_filter_procedures.h"
 #include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/model/s3d_model_buffer.h"
 #include "system/xml/s_xml_document.h"
 #include "tests/support/golden_png.h"
 
@@ -142,6 +143,25 @@ TEST(ResourceProcedures, PendingMissingAndForeignReferences) {
             assets.GetImage(L"ready")->GetImageMemory());
   std::vector<MGLImageMemory *> memories;
   EXPECT_EQ(atlas.CollectSourceMemories(assets, memories), 5u);
+}
+
+TEST(ResourceProcedures, AReferenceOffersTheComposersImagesOnly) {
+  MovenaGL::S3DCompositionManager manager;
+  std::unique_ptr<MovenaGL::S3DSceneComposer> composer(manager.CreateComposer());
+  ASSERT_NE(composer, nullptr);
+  AddImage(composer->GetResourceAssets(), L"picture", MakeImage(2, 2, Solid));
+  composer->GetResourceAssets().SetResource(
+      L"words", new MovenaGL::S3DSceneComposer::ResourceContainer(new SSystem::SSmartObject(static_cast<BSLObject *>(
+                    (new MovenaGL::S3DModelBuffer)->DynamicCast(&BSLObject::kClassRecord))),
+                                                                 L"model", nullptr, nullptr, nullptr));
+  S3DRsrcImageRepeaterProc repeater;
+  SSystem::SStringArray choices;
+  EXPECT_TRUE(repeater.ListValueChoices(0, choices));
+  EXPECT_EQ(choices.GetLength(), 0u) << "not attached to a composer";
+  repeater.AttachComposer(composer.get());
+  EXPECT_TRUE(repeater.ListValueChoices(0, choices));
+  ASSERT_EQ(choices.GetLength(), 1u);
+  EXPECT_EQ(choices[0]->Compare(L"picture"), 0);
 }
 
 TEST(ResourceProcedures, TheCompositionManagerMakesThemByName) {
