@@ -68,6 +68,19 @@ TEST_F(ExpressionCode, ExpressionsWriteTheirInstructions) {
       {"a || b as a value", kFn, {u"a", u"b"},
        [](Trees &t) { t.Statement(t.Bin(T_LOGICAL_OR, t.Id(u"a"), t.Id(u"b")), 1); },
        "tt %-3; jf @6; tt %-4; setf %1", ""},
+      {"(a != b) || c tests c against the inverted flag", kFn, {u"a", u"b", u"c"},
+       [](Trees &t) {
+         t.Statement(t.Bin(T_LOGICAL_OR, t.Bin(T_NOT_EQUAL, t.Id(u"a"), t.Id(u"b")), t.Id(u"c")), 1);
+       },
+       "ceq %-3, %-4; jnf @7; tf %-5; setnf %1", ""},
+      {"(a + b) || c stores into the left's temporary", kFn, {u"a", u"b", u"c"},
+       [](Trees &t) { t.Statement(t.Bin(T_LOGICAL_OR, t.Bin(T_PLUS, t.Id(u"a"), t.Id(u"b")), t.Id(u"c")), 1); },
+       "cp %1, %-3; add %1, %-4; tt %1; jf @12; tt %-5; setf %1", ""},
+      {"f incontextof o unused makes no code", kFn, {u"f", u"o"},
+       [](Trees &t) { t.Statement(t.Bin(T_INCONTEXTOF, t.Id(u"f"), t.Id(u"o"))); }, "", ""},
+      {"c ? void : 1 copies the void into the result", kFn, {u"c"},
+       [](Trees &t) { t.Statement(t.C().MakeTernaryNode(T_QUESTION, t.Id(u"c"), t.Node(T_VOID), t.Int(1)), 1); },
+       "tt %-3; jnf @9; cp %1, %0; jmp @12; const %1, *0", ""},
       {"(c ? a : b) = 1 assigns to either", kFn, {u"c", u"a", u"b"},
        [](Trees &t) {
          t.Statement(t.Bin(T_EQUAL, t.C().MakeTernaryNode(T_QUESTION, t.Id(u"c"), t.Id(u"a"), t.Id(u"b")), t.Int(1)));
