@@ -179,6 +179,7 @@ TEST_F(Statements, SimpleStatementsDeclarationsAndReturn) {
       {"public static int x;", "!static は不正な修飾です", ""},
       {"private protected int y = 3; return y;", "!y はプライベートなメンバ参照です", ""},
       {"static 5;", "!アクセス修飾子が無効です", ""},
+      {"var o = \"lock\"; static synchronized (o) { log(1); } return 2;", "2", "1;"},
       {"else log(1);", "!予約語が無効です", ""},
       {"void v;", "!void 変数は定義できません", ""},
       {"int;", "!定義名が記述されていません", ""},
