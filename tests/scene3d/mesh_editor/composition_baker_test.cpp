@@ -528,6 +528,14 @@ TEST_F(BakeComposition, SingleMeshGroupsSharingTheMarkTextMergeIntoOne) {
   ASSERT_NE(limb, nullptr);
   EXPECT_EQ(model.GetMeshRecord(static_cast<uint64_t>(limb->object.firstMesh))->vertexCount, 8u);
   EXPECT_NE(model.groupTable.FindEntry(L"other"), nullptr);
+
+  // The text after the mark already names a group: the merged one is numbered.
+  ASSERT_TRUE(Make("<mesh_editor id=\"l@limb\"/><mesh_editor id=\"r@limb\"/><mesh_editor id=\"limb\"/>"));
+  for (const wchar_t *id : {L"l@limb", L"r@limb", L"limb"}) AddGrid(*MeshItem(id)->GetMeshEditor(), 2, 2);
+  S3DModelBuffer numbered;
+  params.flags = F::kWithoutBone | F::kMergeByMeshId;
+  ASSERT_EQ(BakeCompositionToModel(numbered, *composition, *composition, params), 0);
+  EXPECT_EQ(GroupNames(numbered), (std::vector<std::string>{"limb", "limb.1"}));
 }
 
 TEST_F(BakeComposition, TheSceneProcedureBakesThroughTheInstalledHook) {
