@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -230,6 +231,19 @@ TEST_F(SpaceSerializerTest, ParametersDriveTheSpacesFields) {
   EXPECT_EQ(space.GetParameterCategoryName(2), nullptr);
   EXPECT_EQ(space.GetParameterCount(), 30u);
   EXPECT_EQ(space.FindParameter(L"layered_effect_item"), 29);
+
+  // The zoom scales along the space's own axes, before its rotation turns them: with a quarter
+  // turn about z and zoom (2, 1, 1) the space's x axis becomes (0, 2, 0).
+  S3DSceneComposer::Matrix3 turn;
+  const double quarter[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+  std::copy(quarter, quarter + 9, turn.m);
+  space.SetMatrixValue(1, turn);
+  space.SetVectorValue(2, S3DSceneComposer::Vector3{{2, 1, 1}});
+  space.CommitTransformation();
+  const double *m = space.GetMatrix();
+  EXPECT_NEAR(m[0], 0, 1e-12);
+  EXPECT_NEAR(m[3], 2, 1e-12);
+  EXPECT_NEAR(m[1], -1, 1e-12);
 }
 
 TEST_F(SpaceSerializerTest, AnIgnoredSpaceWakesWhenItsIgnoreTrackTurnsFalse) {
