@@ -160,4 +160,14 @@ TEST_F(IndirectMeshBuilder, NothingIsBuiltWhenHiddenOrWithoutAMeshBufferTarget) 
   ASSERT_EQ(choices.GetLength(), 1u) << "mesh buffers only";
 }
 
+TEST_F(IndirectMeshBuilder, OnlyThePlacementVisibilityPriorityAndTargetAreItsParameters) {
+  Compose();
+  for (int64_t index = 0; index <= 19; ++index) {
+    const bool active = index <= 2 || index == 6 || (index >= 12 && index <= 14) || index >= 18;
+    EXPECT_EQ(indirect->IsParameterActive(index), active) << index;
+  }
+  EXPECT_STREQ(indirect->GetParameterCategoryName(1), L"メッシュ出力");
+  EXPECT_STREQ(indirect->GetParameterCategoryName(0), L"基本設定");
+}
+
 }  // namespace
