@@ -298,6 +298,25 @@ TEST(TextureVolumeProcedure, LayersTakeTheLargestSidesAndTheFlags) {
   volume.SetBooleanValue(S3DRsrc3DTextureBuilderProc::indexCompressed, false);
   ASSERT_EQ(Build(volume, assets).status, 0u);
   EXPECT_EQ(volume.GetLastBufferFlags(), 0x22000u);
+  // An ABGR source is taken as it is; one of another format is first made ARGB in place.
+  struct Source {
+    const wchar_t *id;
+    uint32_t format, depth, after;
+  } const sources[] = {{L"abgr", MovenaGL::formatABGR, 32, MovenaGL::formatABGR},
+                       {L"rgb", MovenaGL::formatRGB, 24, MovenaGL::formatARGB}};
+  for (const Source &source : sources) {
+    auto *image = new MGLImage;
+    MovenaGL::MGLImageBufferInfo made{};
+    made.format = source.format;
+    made.depth = source.depth;
+    made.width = made.height = 4;
+    ASSERT_EQ(image->CreateBuffer(&made, 0, 1, 0), 0u);
+    AddImage(assets, source.id, image);
+    volume.SetIntegerValue(S3DRsrc3DTextureBuilderProc::indexRefCount, 1);
+    volume.SetStringValue(4, source.id);
+    ASSERT_EQ(Build(volume, assets).status, 0u);
+    EXPECT_EQ(InfoOf(assets.GetImage(source.id)).format, source.after) << source.format;
+  }
   volume.SetIntegerValue(S3DRsrc3DTextureBuilderProc::indexRefCount, 0);
   const MovenaGL::MGLImageBufferInfo empty = InfoOf(Build(volume, assets).object.get());
   EXPECT_EQ(empty.width, 16u);
