@@ -152,6 +152,20 @@ TEST_F(PoseControllers, RestorationAimsAtTheReferencePose) {
   }
 }
 
+TEST_F(PoseControllers, TheReferencePoseTextFollowsItsValueAndItsPoseTheLibrary) {
+  MakeWith("<bone_ik><bone_id value=\"hand\"/><ref_pose value=\"later,0.5\"/></bone_ik>");
+  auto *ik = Controller<IKBoneTrack>();
+  ASSERT_NE(ik, nullptr);
+  EXPECT_EQ(ik->GetPoseValue(10).poseA, nullptr);  // not there yet
+  hero->poseLibrary.AddPoseAs(L"later", model_items_test::TurnPose({{L"arm", 45}}));
+  item->CollectSequenceFlags(0, 1);
+  EXPECT_EQ(ik->GetPoseValue(10).poseA, hero->poseLibrary.GetPoseAs(L"later"));
+  S3DSceneComposer::PoseValue value;
+  value.poseA = hero->poseLibrary.GetPoseAs(L"turn");
+  ik->SetPoseValue(10, value);
+  EXPECT_STREQ(ik->GetStringValue(10), L"turn") << "the value's own text, not the one read";
+}
+
 TEST_F(PoseControllers, TheSolverBringsTheChosenTipPointToTheTarget) {
   struct Row {
     bool handleTip;
