@@ -197,6 +197,8 @@ TEST_F(StructuredForms, SplitJoinAndCopies) {
       {"assign to itself", u"var a = [1, 2]; a.assign(a); log(a.count);", "0"},
       {"assign from an Array copies", u"var b = [1, [2]]; var a = []; a.assign(b); b[0] = 5; log(a[0] + ',' + (a[1] === b[1]));",
        "1,1"},
+      {"assign reads the context part", u"var b = [1, 2], c = [7], a = []; a.assign(b incontextof c); log(a.join(','));"
+                                         u"a.assignStruct(b incontextof c); log(a.join(','));", "7|7"},
       {"assign of a non-object", u"try { [].assign(1); } catch (e) { log(e.message); }",
        "Cannot convert the variable type ((int)1 to Object)"},
       {"assign of null", u"try { [].assign(null); } catch (e) { log(e.message); }", "Accessing to nullptr object"},
