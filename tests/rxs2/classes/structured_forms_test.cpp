@@ -39,7 +39,7 @@ TEST_F(StructuredForms, TheTextFormsNestWithTheirIndents) {
       u"var a = [1, 'a', []]; a.saveStruct('a');"
       u"var d = %['a' => 1]; d.n = %['c' => 2]; (Dictionary.saveStruct incontextof d)('d', 'wt');"
       u"[].saveStruct('ea'); var e = new Dictionary(); (Dictionary.saveStruct incontextof e)('ed');"
-      u"var s = [1]; s.add(s); s.saveStruct('self'); s.clear();"
+      u"var s = [1]; s.add(s); s.saveStruct('self'); s.clear(); [null, 1].saveStruct('null');"
       u"var r = [2.5, void, <% 01 ff %>, 'q\"\\n', function() {}]; r.saveStruct('r');");
   ASSERT_EQ(run.code, 0) << run.Err();
   EXPECT_EQ(TextFile(u"a"), "(const) [\n 1,\n \"a\",\n (const) [\n ]\n]");
@@ -51,6 +51,7 @@ TEST_F(StructuredForms, TheTextFormsNestWithTheirIndents) {
   EXPECT_EQ(TextFile(u"ea"), "(const) [\n]");
   EXPECT_EQ(TextFile(u"ed"), "(const) %[\n]");
   EXPECT_EQ(TextFile(u"self"), "(const) [\n 1,\n null /* object recursion detected */\n]");
+  EXPECT_EQ(TextFile(u"null"), "(const) [\n null,\n 1\n]");
   std::string r = TextFile(u"r");
   EXPECT_EQ(r.rfind("(const) [\n 0x1.4000000000000p1 /* 2.5 */,\n void,\n <% 01 FF %>,\n \"q\\\"\\n\",\n null /* (object) \"", 0),
             0u)
