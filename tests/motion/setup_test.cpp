@@ -132,6 +132,8 @@ TEST(MimicSetup, PhysicsListsAndTheirBindings) {
   EXPECT_EQ(rec.bindings.at(u"b_ud").type, MimicVariableBinding::kBust);
   EXPECT_EQ(rec.bindings.at(u"b_ud").index, 0) << "a disabled entry takes no position";
   EXPECT_EQ(rec.bindings.at(u"b_lr").type, MimicVariableBinding::kHair) << "the last registration wins";
+  EXPECT_EQ(rec.bindings.at(u"h_lrm").type, MimicVariableBinding::kHair);
+  EXPECT_EQ(rec.bindings.at(u"h_ud").index, 0);
   const auto &bust = *rec.bustList[0].physics;
   EXPECT_EQ(bust.anchor.y, 2.0f);
   EXPECT_EQ(bust.ofs, 0.5f);

@@ -31,14 +31,16 @@ class Probe : public tRXSDispatch {
       life_->kept = this;
     }
   }
-  // One member "m" holding a value; records the names it is asked for.
+  // One member "m" holding a value, read-only under the name "r" too; records the names it
+  // is asked for.
   int32_t PropGet(uint32_t, const char16_t *name, uint32_t *, tRXSVariant *result, iRXSDispatch2 *) override {
     asked.push_back(name ? U8(name) : "(null)");
-    if (!name || std::u16string(name) != u"m") return MemberNotFound;
+    if (!name || (std::u16string(name) != u"m" && std::u16string(name) != u"r")) return MemberNotFound;
     if (result) result->Assign(value);
     return Ok;
   }
   int32_t PropSet(uint32_t, const char16_t *name, uint32_t *, const tRXSVariant *param, iRXSDispatch2 *) override {
+    if (name && std::u16string(name) == u"r") return AccessDenied;
     if (!name || std::u16string(name) != u"m") return MemberNotFound;
     value.Assign(*param);
     return Ok;
@@ -100,6 +102,21 @@ TEST(RxsDispatch, OperationReadsModifiesWrites) {
   EXPECT_EQ(p->Operation(15, u"m", nullptr, &r, nullptr, nullptr), Ok);
   EXPECT_EQ(p->value.Integer(), 21);
   EXPECT_EQ(p->Operation(5 | MemberFlag::MemberEnsure, u"none", nullptr, &r, &two, nullptr), MemberNotFound);
+  r = tRXSVariant::FromInteger(99);
+  EXPECT_EQ(p->Operation(5, u"r", nullptr, &r, &two, nullptr), AccessDenied) << "the write's refusal";
+  EXPECT_EQ(r.Integer(), 99) << "no result from a refused write";
+
+  // Each code applies its own operator: m op= 3 from m = -8.
+  struct Row {
+    uint32_t code;
+    int64_t expected;
+  } const rows[] = {{4, -11}, {5, -5}, {9, -24}, {12, -1}, {13, -64}, {14, 2305843009213693951}, {15, -7}, {16, -9}};
+  tRXSVariant three = tRXSVariant::FromInteger(3);
+  for (const Row &row : rows) {
+    p->value = tRXSVariant::FromInteger(-8);
+    ASSERT_EQ(p->Operation(row.code, u"m", nullptr, &r, &three, nullptr), Ok) << row.code;
+    EXPECT_EQ(p->value.Integer(), row.expected) << row.code;
+  }
   p->Release();
 }
 

@@ -302,6 +302,19 @@ TEST_F(SceneCollision, TwoEqualLeavesMergeUnderTheLaterOne) {
   EXPECT_EQ(child->parent, root);
   scene_test::ExpectNear3(root->centre, {3, 0, 0}, 1e-9);
   EXPECT_NEAR(root->radius, (3.0 + std::sqrt(3.0)) * 1.0001, 1e-9);
+
+  // Of two leaves the smaller, first in radius order, hangs under the larger.
+  Node small{}, large{};
+  S3DCollisionObject objectSmall = objectA, objectLarge = objectB;
+  objectLarge.localRadius = 2.0f;
+  small.object = &objectSmall, large.object = &objectLarge;
+  S3DCollision::RefitNode(&small);
+  S3DCollision::RefitNode(&large);
+  pending.count = 0;
+  pending.Append(&large);
+  pending.Append(&small);
+  EXPECT_EQ(set.BuildNodeTree(pending), &large);
+  EXPECT_EQ(large.left, &small);
 }
 
 TEST_F(SceneCollision, AnEnclosingNodeBecomesTheParentOfTheRootsChild) {
@@ -318,6 +331,42 @@ TEST_F(SceneCollision, AnEnclosingNodeBecomesTheParentOfTheRootsChild) {
   EXPECT_EQ(root->left, big);
   EXPECT_EQ(left->parent, big);
   ExpectEnclosing(set.GetRootNode(), nullptr);
+}
+
+TEST_F(SceneCollision, TheDescentPlacesANewNodeByWhatItEnclosesAndWhatIsNear) {
+  struct Sphere {
+    float centre[3], radius;
+  };
+  struct Row {
+    const char *name;
+    std::vector<Sphere> spheres;  // the first is the root; the last is placed by the row
+    int parent;                   // index of the last sphere's parent, -1 for a new joint at the root
+    int adopted;                  // index of the sphere that becomes the last one's left child, or -1
+  } rows[] = {
+      {"it encloses the farther child", {{{0, 0, 0}, 10}, {{1, 0, 0}, 2}, {{4, 0, 0}, 0.1f}, {{2, 0, 0}, 1.5f}}, 0, 2},
+      {"inside the parent, near a child it does not enclose",
+       {{{0, 0, 0}, 10}, {{3, 0, 0}, 1}, {{-3, 0, 0}, 1}, {{4.5f, 0, 0}, 0.5f}}, 1, -1},
+      {"outside the parent: a joint above it",
+       {{{0, 0, 0}, 1}, {{0.5f, 0, 0}, 0.1f}, {{-0.5f, 0, 0}, 0.1f}, {{100, 0, 0}, 0.1f}}, -1, -1},
+  };
+  for (const Row &row : rows) {
+    S3DCollision set;
+    for (size_t i = 0; i < row.spheres.size(); ++i)
+      ASSERT_EQ(set.AddSolidSphere(row.spheres[i].centre, static_cast<uint32_t>(i), row.spheres[i].radius), 0) << row.name;
+    const Node *last = set.GetObjectAt(row.spheres.size() - 1)->node;
+    const Node *root = set.GetObjectAt(0)->node;
+    if (row.parent < 0) {
+      ASSERT_NE(last->parent, nullptr) << row.name;
+      EXPECT_EQ(last->parent, set.GetRootNode()) << row.name;
+      EXPECT_EQ(last->parent->object, nullptr) << row.name;
+      EXPECT_EQ(last->parent->left, root) << row.name;
+      EXPECT_EQ(last->parent->right, last) << row.name;
+    } else {
+      EXPECT_EQ(last->parent, set.GetObjectAt(row.parent)->node) << row.name;
+    }
+    EXPECT_EQ(last->left, row.adopted < 0 ? nullptr : set.GetObjectAt(row.adopted)->node) << row.name;
+    ExpectEnclosing(set.GetRootNode(), nullptr);
+  }
 }
 
 TEST_F(SceneCollision, SortByRadiusTable) {

@@ -38,6 +38,11 @@ bool IsModifierWord(int32_t word) {
   return (word >= static_cast<int32_t>(kWordSynchronized) && word <= 29) || word == static_cast<int32_t>(kWordExtern);
 }
 
+bool OpensRoundGroup(const CMCode *node) {
+  return node != nullptr && node->GetKind() == CMCode::kindParenthesis &&
+         static_cast<const CMParenthesis *>(node)->GetBracketKind() == CMParenthesis::kRound;
+}
+
 // The declaration flags of a run of modifier words.
 int32_t ApplyModifier(int32_t flags, int32_t word) {
   switch (word) {
@@ -272,6 +277,8 @@ void CMContext::StatementModifiers(CMCodeStream &stream, int32_t code, CMObject 
   for (;;) {
     const int32_t word = WordOf(stream.Peek(0));
     if (!IsModifierWord(word)) break;
+    // "synchronized (" opens its statement and ends the run, as the skipper reads it too.
+    if (word == static_cast<int32_t>(kWordSynchronized) && OpensRoundGroup(stream.Peek(1))) break;
     stream.Next();
     flags = ApplyModifier(flags, word);
   }

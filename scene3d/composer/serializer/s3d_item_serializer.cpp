@@ -489,12 +489,16 @@ void S3DSceneComposer::ItemSerializer::PrepareFrameControllers(S3DScene *scene, 
 }
 
 void S3DSceneComposer::ItemSerializer::ProgressFrame(int32_t mode, double position) {
+  ProgressFrameControllers(mode, position, 0);
+}
+
+void S3DSceneComposer::ItemSerializer::ProgressFrameControllers(int32_t mode, double position, uint64_t want) {
   ControllerPass hold(*this);
   controllerFlags_ = 0;
   for (size_t i = 0; i < controllers_.size(); ++i) {
     Controller *c = controllers_[i];
     controllerFlags_ |= c->GetFlags();
-    if (Enabled(c)) c->ProgressFrame(this, mode, position);
+    if (Wants(c, want)) c->ProgressFrame(this, mode, position);
   }
 }
 

@@ -142,6 +142,8 @@ class S3DSceneComposer::ItemSerializer : public S3DSceneComposer::ParameterPrope
  protected:
   // The phase the render context draws, for the model hooks.
   virtual int32_t CurrentRenderPhase(S3DScene *scene) const;
+  // The progress hook of every enabled controller whose flags hold all of want, as one pass.
+  void ProgressFrameControllers(int32_t mode, double position, uint64_t want);
 
   uint64_t controllerFlags_ = 0;
   // Taken before any lock of the item's own data (an instancing item's instance lists).

@@ -15,7 +15,6 @@ namespace MovenaGL {
 namespace {
 
 using C = S3DSceneComposer;
-using Lock = SSystem::SCriticalSection::ScopedLock;
 
 BSLObject *CreateSpaceSerializer() { return static_cast<MGLObject *>(new C::SpaceSerializer); }
 
@@ -410,17 +409,7 @@ void S3DSceneComposer::SpaceSerializer::ProgressFrame(int32_t mode, double posit
     return;
   }
   // Ignored: only the controllers that ask to run meanwhile.
-  Lock hold(&lock_);
-  controllerFlags_ = 0;
-  for (size_t i = 0; i < controllers_.size(); ++i) {
-    Controller *c = controllers_[i];
-    const uint64_t flags = c->GetFlags();
-    controllerFlags_ |= flags;
-    if ((flags & (Controller::flagProgressWhileIgnored | Controller::flagDisabled)) ==
-        Controller::flagProgressWhileIgnored) {
-      c->ProgressFrame(this, mode, position);
-    }
-  }
+  ProgressFrameControllers(mode, position, Controller::flagProgressWhileIgnored);
 }
 
 void S3DSceneComposer::SpaceSerializer::Update(S3DScene *scene, uint32_t elapsed) {

@@ -73,6 +73,9 @@ TEST(RxsClassPrograms, Rows) {
        "The value is out of the range|1"},
       {"sort numeric text", u"var a = ['10', '9', '100']; a.sort('0'); log(a[0] + ',' + a[1] + ',' + a[2]);"
                             u"a.sort('+'); log(a[0] + ',' + a[1] + ',' + a[2]);", "9,10,100|10,100,9"},
+      {"sort by a method of an object", u"class Order { var up = false; function before(x, y) { return up ? x < y : x > y; } }"
+                                        u"var o = new Order(); o.up = true; var a = [3, 1, 2]; a.sort(o.before);"
+                                        u"log(a[0] + ',' + a[1] + ',' + a[2]);", "1,2,3"},
       {"sort by an emptying function", u"var a = [3, 1, 2, 5, 4]; a.sort(function(x, y) { a.clear(); return x < y; });"
                                        u"log(a.count);", "0"},
       {"dictionary += on a missing entry", u"var d = new Dictionary(); d.x += 1; log(d.x); log(typeof d.y);",

@@ -39,7 +39,7 @@ TEST_F(StructuredForms, TheTextFormsNestWithTheirIndents) {
       u"var a = [1, 'a', []]; a.saveStruct('a');"
       u"var d = %['a' => 1]; d.n = %['c' => 2]; (Dictionary.saveStruct incontextof d)('d', 'wt');"
       u"[].saveStruct('ea'); var e = new Dictionary(); (Dictionary.saveStruct incontextof e)('ed');"
-      u"var s = [1]; s.add(s); s.saveStruct('self'); s.clear();"
+      u"var s = [1]; s.add(s); s.saveStruct('self'); s.clear(); [null, 1].saveStruct('null');"
       u"var r = [2.5, void, <% 01 ff %>, 'q\"\\n', function() {}]; r.saveStruct('r');");
   ASSERT_EQ(run.code, 0) << run.Err();
   EXPECT_EQ(TextFile(u"a"), "(const) [\n 1,\n \"a\",\n (const) [\n ]\n]");
@@ -51,6 +51,7 @@ TEST_F(StructuredForms, TheTextFormsNestWithTheirIndents) {
   EXPECT_EQ(TextFile(u"ea"), "(const) [\n]");
   EXPECT_EQ(TextFile(u"ed"), "(const) %[\n]");
   EXPECT_EQ(TextFile(u"self"), "(const) [\n 1,\n null /* object recursion detected */\n]");
+  EXPECT_EQ(TextFile(u"null"), "(const) [\n null,\n 1\n]");
   std::string r = TextFile(u"r");
   EXPECT_EQ(r.rfind("(const) [\n 0x1.4000000000000p1 /* 2.5 */,\n void,\n <% 01 FF %>,\n \"q\\\"\\n\",\n null /* (object) \"", 0),
             0u)
@@ -197,6 +198,8 @@ TEST_F(StructuredForms, SplitJoinAndCopies) {
       {"assign to itself", u"var a = [1, 2]; a.assign(a); log(a.count);", "0"},
       {"assign from an Array copies", u"var b = [1, [2]]; var a = []; a.assign(b); b[0] = 5; log(a[0] + ',' + (a[1] === b[1]));",
        "1,1"},
+      {"assign reads the context part", u"var b = [1, 2], c = [7], a = []; a.assign(b incontextof c); log(a.join(','));"
+                                         u"a.assignStruct(b incontextof c); log(a.join(','));", "7|7"},
       {"assign of a non-object", u"try { [].assign(1); } catch (e) { log(e.message); }",
        "Cannot convert the variable type ((int)1 to Object)"},
       {"assign of null", u"try { [].assign(null); } catch (e) { log(e.message); }", "Accessing to nullptr object"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,23 @@ class Probe : public Controller {
   void Log(const char *what) { log_->push_back(name_ + ":" + what); }
   std::vector<std::string> *log_;
   std::string name_;
+};
+
+// Removes itself from its item in its progress hook and notes whether it was destroyed meanwhile.
+class SelfRemover : public Controller {
+ public:
+  SelfRemover(bool *destroyed, bool *destroyedInHook) : Controller(L"probe"), destroyed_(destroyed), inHook_(destroyedInHook) {
+    flags_ = flagProgressWhileIgnored;
+  }
+  ~SelfRemover() override { *destroyed_ = true; }
+  void ProgressFrame(S3DSceneComposer::ItemSerializer *item, int32_t, double) override {
+    bool *destroyed = destroyed_, *inHook = inHook_;
+    item->RemoveControllerAt(0);
+    *inHook = *destroyed;
+  }
+
+ private:
+  bool *destroyed_, *inHook_;
 };
 
 class SpaceSerializerTest : public ::testing::Test {
@@ -213,6 +231,19 @@ TEST_F(SpaceSerializerTest, ParametersDriveTheSpacesFields) {
   EXPECT_EQ(space.GetParameterCategoryName(2), nullptr);
   EXPECT_EQ(space.GetParameterCount(), 30u);
   EXPECT_EQ(space.FindParameter(L"layered_effect_item"), 29);
+
+  // The zoom scales along the space's own axes, before its rotation turns them: with a quarter
+  // turn about z and zoom (2, 1, 1) the space's x axis becomes (0, 2, 0).
+  S3DSceneComposer::Matrix3 turn;
+  const double quarter[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+  std::copy(quarter, quarter + 9, turn.m);
+  space.SetMatrixValue(1, turn);
+  space.SetVectorValue(2, S3DSceneComposer::Vector3{{2, 1, 1}});
+  space.CommitTransformation();
+  const double *m = space.GetMatrix();
+  EXPECT_NEAR(m[0], 0, 1e-12);
+  EXPECT_NEAR(m[3], 2, 1e-12);
+  EXPECT_NEAR(m[1], -1, 1e-12);
 }
 
 TEST_F(SpaceSerializerTest, AnIgnoredSpaceWakesWhenItsIgnoreTrackTurnsFalse) {
@@ -265,6 +296,19 @@ TEST_F(SpaceSerializerTest, ControllersRunByTheSpacesStateAndAskForRenderClasses
   root.ProgressFrame(0, 2);
   EXPECT_EQ(log, (std::vector<std::string>{"awake:progress"}));
   log.clear();
+
+  // A controller that removes itself while the space is ignored outlives its own hook.
+  {
+    Space ignored;
+    bool destroyed = false, destroyedInHook = false;
+    ignored.AddController(new SelfRemover(&destroyed, &destroyedInHook));
+    ignored.SetIgnored(true);
+    ignored.ProgressFrame(0, 1);
+    EXPECT_FALSE(destroyedInHook);
+    ignored.PrepareFrameControllers(nullptr, 16);
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(ignored.GetControllerCount(), 0u);
+  }
 
   // Notifications: the space's controllers first on the way down, last on the way back.
   root.InitializeControllers(nullptr, nullptr, nullptr);

@@ -134,6 +134,36 @@ TEST_F(PoseControllers, RestorationAimsAtTheReferencePose) {
   SetTurn(Bone(L"arm"), -90);
   ik->RestoreChain(Bone(L"hand"));
   EXPECT_NEAR(TurnOf(Bone(L"arm")), 0, 1e-9);
+
+  // Two reference poses blend by their weight first: half way between 90 and 0 is 45, and
+  // the bone goes half way there. A weight that is as good as none keeps the first pose.
+  struct Row {
+    const char *pose;
+    double turned;
+  } const rows[] = {{"turn,0,rest,0,0.5", 22.5}, {"turn,0,rest,0,0.0005", 45}};
+  for (const Row &row : rows) {
+    MakeWith(std::string("<bone_ik><bone_id value=\"hand\"/><ref_pose value=\"") + row.pose + "\"/></bone_ik>");
+    auto *blended = Controller<IKBoneTrack>();
+    ASSERT_NE(blended, nullptr);
+    ASSERT_NE(blended->GetPoseValue(10).poseB, nullptr) << row.pose;
+    SetTurn(Bone(L"arm"), 0);
+    blended->RestoreChain(Bone(L"hand"));
+    EXPECT_NEAR(TurnOf(Bone(L"arm")), row.turned, 1e-6) << row.pose;
+  }
+}
+
+TEST_F(PoseControllers, TheReferencePoseTextFollowsItsValueAndItsPoseTheLibrary) {
+  MakeWith("<bone_ik><bone_id value=\"hand\"/><ref_pose value=\"later,0.5\"/></bone_ik>");
+  auto *ik = Controller<IKBoneTrack>();
+  ASSERT_NE(ik, nullptr);
+  EXPECT_EQ(ik->GetPoseValue(10).poseA, nullptr);  // not there yet
+  hero->poseLibrary.AddPoseAs(L"later", model_items_test::TurnPose({{L"arm", 45}}));
+  item->CollectSequenceFlags(0, 1);
+  EXPECT_EQ(ik->GetPoseValue(10).poseA, hero->poseLibrary.GetPoseAs(L"later"));
+  S3DSceneComposer::PoseValue value;
+  value.poseA = hero->poseLibrary.GetPoseAs(L"turn");
+  ik->SetPoseValue(10, value);
+  EXPECT_STREQ(ik->GetStringValue(10), L"turn") << "the value's own text, not the one read";
 }
 
 TEST_F(PoseControllers, TheSolverBringsTheChosenTipPointToTheTarget) {

@@ -7,6 +7,7 @@
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/render/material/s3d_material.h"
 #include "scene3d/mesh_editor/baker/s3d_bake_material_conversion.h"
+#include "scene3d/mesh_editor/baker/s3d_bake_merge_by_id.h"
 #include "tests/scene3d/items/items_test_support.h"
 #include "tests/scene3d/scene_frame_support.h"
 
@@ -65,6 +66,24 @@ TEST_F(BakeMaterial, OneTextureObjectInTwoMaterialsIsAddedOnceUnderOneId) {
   EXPECT_EQ(TextureId(b, 1), L"bark");
   EXPECT_FLOAT_EQ(a->GetFrontSurface().layers[0].apply, 0.5f);
   EXPECT_FLOAT_EQ(a->GetFrontSurface().layers[0].param1, 2.0f);
+}
+
+// After the merge by id only the textures some material still shows stay, a back face's too.
+TEST_F(BakeMaterial, TheMergeByIdDropsTexturesNoMaterialShows) {
+  MGLImage *image = NewImage();
+  S3DMaterial backed;
+  backed.EnableBackSurfaceAttribute(true);
+  backed.SetBackTexture(image, 2, 1, L"lining", 1.0f, 0.0f);
+  ASSERT_NE(Convert(backed, L"x@cloth"), nullptr);
+  ASSERT_EQ(model.textureLibrary.GetTextureCount(), 1);
+  auto *spare = new MGLImage;
+  scene_test::MakeImage(*spare, 4, 4);
+  ASSERT_EQ(model.textureLibrary.AddTexture(L"spare", static_cast<MGLImageObject *>(spare)), 0);
+  BakeMergeMaterialsById(model);
+  EXPECT_NE(model.materialLibrary.GetMaterialAs(L"cloth"), nullptr);
+  EXPECT_EQ(model.textureLibrary.GetTextureCount(), 1);
+  EXPECT_EQ(model.textureLibrary.FindTexture(L"spare"), nullptr);
+  EXPECT_NE(model.textureLibrary.FindTexture(L"lining"), nullptr);
 }
 
 TEST_F(BakeMaterial, AnUnnamedTextureIsNamedAfterItsMaterialAndLayerUntilFree) {

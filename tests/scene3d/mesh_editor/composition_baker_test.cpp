@@ -212,6 +212,30 @@ TEST_F(BakeComposition, SpacesHoldingMeshesBecomeBonesAndTheRootNever) {
   EXPECT_TRUE(outer->meshBindings.empty());
 }
 
+TEST_F(BakeComposition, AnAnimatedSpaceIsABoneAndASkinnedItemMakesNoneForItsSpace) {
+  const std::string track = "<sequencer><keyframe frame=\"0\" value=\"0 0 0\"/><keyframe frame=\"4\" value=\"4 0 0\"/>"
+                            "</sequencer>";
+  ASSERT_TRUE(Make("<space id=\"moving\"><position value=\"0 0 0\">" + track + "</position></space>"
+                   "<space id=\"holder\"><children><mesh_editor id=\"m\"><enable_bone value=\"true\"/></mesh_editor>"
+                   "</children></space>"
+                   "<bone_space id=\"b0\"><pose_weight value=\"0.25\"/><position value=\"0 0 0\">" + track +
+                   "</position></bone_space>"));
+  info->totalFrames = 5;
+  S3DMeshEditor &mesh = *MeshItem(L"m")->GetMeshEditor();
+  AddGrid(mesh, 2, 2);
+  ASSERT_TRUE(mesh.InsertWeightMap(0, U"b0"));
+  mesh.weightMapInfos.items[0]->flags = S3DMeshEditor::kBoneWeightMap;
+  ASSERT_EQ(Bake(), 0);
+  EXPECT_NE(model.FindBone(L"moving"), nullptr) << "a sequencer alone makes a space a bone";
+  EXPECT_EQ(model.FindBone(L"holder"), nullptr) << "its only mesh is skinned to other bones";
+  ASSERT_NE(model.FindBone(L"b0"), nullptr);
+  S3DModelPose *pose = model.poseLibrary.GetPoseAs(L"comp");
+  ASSERT_NE(pose, nullptr);
+  S3DModelPose::AnimationEntry *joint = pose->FindAnimationEntry(L"b0");
+  ASSERT_NE(joint, nullptr);
+  EXPECT_DOUBLE_EQ(joint->physicsBlendWeight, 0.25) << "a bone space's track weighs by its pose weight";
+}
+
 TEST_F(BakeComposition, WithoutBoneNoBonesJointsOrSelectorsAreMade) {
   const std::string animated =
       "<space id=\"s\"><position value=\"0 0 0\"><sequencer><keyframe frame=\"0\" value=\"0 0 0\"/>"
@@ -504,6 +528,14 @@ TEST_F(BakeComposition, SingleMeshGroupsSharingTheMarkTextMergeIntoOne) {
   ASSERT_NE(limb, nullptr);
   EXPECT_EQ(model.GetMeshRecord(static_cast<uint64_t>(limb->object.firstMesh))->vertexCount, 8u);
   EXPECT_NE(model.groupTable.FindEntry(L"other"), nullptr);
+
+  // The text after the mark already names a group: the merged one is numbered.
+  ASSERT_TRUE(Make("<mesh_editor id=\"l@limb\"/><mesh_editor id=\"r@limb\"/><mesh_editor id=\"limb\"/>"));
+  for (const wchar_t *id : {L"l@limb", L"r@limb", L"limb"}) AddGrid(*MeshItem(id)->GetMeshEditor(), 2, 2);
+  S3DModelBuffer numbered;
+  params.flags = F::kWithoutBone | F::kMergeByMeshId;
+  ASSERT_EQ(BakeCompositionToModel(numbered, *composition, *composition, params), 0);
+  EXPECT_EQ(GroupNames(numbered), (std::vector<std::string>{"limb", "limb.1"}));
 }
 
 TEST_F(BakeComposition, TheSceneProcedureBakesThroughTheInstalledHook) {

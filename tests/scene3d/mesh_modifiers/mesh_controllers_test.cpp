@@ -220,6 +220,20 @@ TEST(MeshControllers, TheMorphCopiesSentVerticesByWeightOverWhatItHolds) {
   EXPECT_EQ(t->colors[0].first, 0xFF000000u);
   EXPECT_EQ(t->colors[1].first >> 24, 0x3Fu);
   EXPECT_EQ(morph.GetTarget().updateMark, 1);
+
+  // With a weight map the target's own weight holds its vertex back: weight 1 keeps it, 0.5
+  // halves what is sent.
+  ASSERT_TRUE(morph.GetTarget().InsertWeightMap(0, U"w"));
+  t = morph.GetTarget().GetPatch(0);
+  t->weightMaps[0] = 1.0f;
+  t->weightMaps[1] = 0.5f;
+  for (uint32_t v = 0; v < 3; ++v) t->positions[v] = {0, 0, 0};
+  SSystem::SArraySet<S3DMeshEditorBridge::IndexedPoint> held;
+  held.Add({0, 0, 1.0f});
+  held.Add({0, 1, 1.0f});
+  morph.OnNotifyUpdateVertex(held, &sender);
+  EXPECT_TRUE(Near(t->positions[0], {0, 0, 0}));
+  EXPECT_TRUE(Near(t->positions[1], {5, 5, 5}));
 }
 
 TEST(MeshControllers, ChoiceParametersTakeOnlyTheirTablesTexts) {

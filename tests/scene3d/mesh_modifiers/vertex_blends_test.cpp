@@ -83,6 +83,12 @@ TEST(MorphBlend, MovesPositionsAndCoordinatesByTheFactorAndTheTargetsFirstMap) {
     EXPECT_EQ(w.geometryChanged, 1) << row.name;
     EXPECT_EQ(chain.work.updateMark, 1) << row.name;
   }
+  // Vertices of weight 0 are left alone: a patch of such vertices only is not marked moved.
+  Chain still;
+  AddMap(still.target, U"w", {0, 0, 0, 0});
+  S3DBlendMorphTarget(still.work, still.source, still.target, 1.0);
+  EXPECT_EQ(still.work.GetPatch(0)->geometryChanged, 0);
+  EXPECT_EQ(still.work.updateMark, 1);
 }
 
 TEST(MorphBlend, SkipsMismatchedAndExemptPatchesAndStopsAtTheFewestPatches) {
@@ -190,4 +196,13 @@ TEST(Displacement, MovesAlongTheNormalsByWeightAboveTheBase) {
     EXPECT_EQ(w.flags & 0x10000u, 0u) << row.name;
     EXPECT_TRUE(mesh_editor_test::PatchInvariantsHold(w)) << row.name;
   }
+  // Normals left stale by an earlier edit are brought up to date before the vertices move.
+  Chain stale;
+  AddMap(stale.source, U"w", {1, 1, 1, 1});
+  ASSERT_TRUE(stale.work.CopyFrom(stale.source));
+  Patch &w = *stale.work.GetPatch(0);
+  for (uint32_t v = 0; v < 4; ++v) w.normals[v] = {0, 0, 0};
+  w.geometryChanged = 1;
+  S3DDisplaceAlongNormals(stale.work, stale.source, SSystem::SString(), 2.0, 0.0);
+  for (uint32_t v = 0; v < 4; ++v) EXPECT_FLOAT_EQ(std::fabs(w.positions[v].z), 2.0f) << "vertex " << v;
 }

@@ -219,6 +219,68 @@ TEST_F(BezierPathMesh, CopiesAreTintedWithThePathColourAndAMeshReachingBackStart
   EXPECT_EQ(meshes[1].colours[0], 0x80808080u) << "both words tinted channel by channel";
   EXPECT_EQ(meshes[1].colours[2], 0x80808080u);
   EXPECT_EQ(meshes[1].colours[3], 0u);
+
+  // Along a path from black to white a copy takes the colour where its front end lies: the
+  // second copy's ends at 2.03 of 4, between the middle sample and the next.
+  points[0].color = 0xFF000000;
+  points[1].color = 0xFFFFFFFF;
+  NewItem();
+  ASSERT_NE(ReadPath(points, "<unit_length value=\"1.03\"/>"), nullptr);
+  meshes = Build();
+  ASSERT_GE(meshes.size(), 2u);
+  EXPECT_EQ(meshes[1].colours[0], 0xFE7F7F7Fu);
+}
+
+// The nearest point of the cubic to p, and the curve's direction there.
+void NearestOnCurve(const S3DPathCurve::Point &a, const S3DPathCurve::Point &b, const float p[3], double &distance,
+                    double direction[3]) {
+  distance = 1e30;
+  for (int i = 0; i <= 20000; ++i) {
+    const double t = i / 20000.0, L = 1 - t;
+    double at[3], d[3], squared = 0;
+    for (int c = 0; c < 3; ++c) {
+      at[c] = L * L * L * a.position[c] + 3 * t * L * L * a.outControl[c] + 3 * t * t * L * b.inControl[c] +
+              t * t * t * b.position[c];
+      d[c] = 3 * L * L * (a.outControl[c] - a.position[c]) + 6 * t * L * (b.inControl[c] - a.outControl[c]) +
+             3 * t * t * (b.position[c] - b.inControl[c]);
+      squared += (at[c] - p[c]) * (at[c] - p[c]);
+    }
+    if (std::sqrt(squared) >= distance) continue;
+    distance = std::sqrt(squared);
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (int c = 0; c < 3; ++c) direction[c] = d[c] / length;
+  }
+}
+
+TEST_F(BezierPathMesh, OnABendEachCopyFollowsThePathAlsoWhereItReachesBack) {
+  // A bend from +z round to +x, and a slab from z = -0.5 to 0.5: the back half of each copy
+  // lies along the unit before it.
+  std::vector<S3DPathCurve::Point> points = {Point(0, 0, 0), Point(4, 0, 4)};
+  points[0].outControl[2] = 2.2f;
+  points[1].inControl[0] = 1.8f;
+  S3DModelBuffer *centred = StoreModel(L"centred");
+  ModelMesh slab = Slab();
+  for (int v = 0; v < 4; ++v) slab.positions[4 * v + 2] -= 0.5f;
+  mesh_controller_test::AddModelMesh(*centred, L"slab", slab);
+  ASSERT_NE(Read<Path>("<path_mesh><ref_model value=\"centred\"/><path_curve value=\"" + CurveText(points) +
+                       "\"/><ref_mesh0 value=\"slab\"/></path_mesh>"),
+            nullptr);
+  const std::vector<Mesh> meshes = Build();
+  ASSERT_GE(meshes.size(), 5u);
+  // Every copy but the first (which starts before the path) and the last (which runs past it).
+  for (size_t i = 1; i + 1 < meshes.size(); ++i) {
+    for (uint32_t pair : {0u, 2u}) {
+      const float *left = meshes[i].Position(pair), *right = meshes[i].Position(pair + 1);
+      const float middle[3] = {(left[0] + right[0]) / 2, (left[1] + right[1]) / 2, (left[2] + right[2]) / 2};
+      double distance, direction[3];
+      NearestOnCurve(points[0], points[1], middle, distance, direction);
+      EXPECT_LT(distance, 5e-3) << "copy " << i << ", vertices " << pair << " and " << pair + 1;
+      // The cross-section stands square to the path where it lies.
+      double across = 0;
+      for (int c = 0; c < 3; ++c) across += (right[c] - left[c]) * direction[c];
+      EXPECT_LT(std::fabs(across), 5e-3) << "copy " << i << ", vertices " << pair << " and " << pair + 1;
+    }
+  }
 }
 
 TEST_F(BezierPathMesh, MeshSlotsFollowTheCountsAndKeepTheirNamesGroupByGroup) {

@@ -114,6 +114,24 @@ TEST_F(IndirectMeshBuilder, ControllersBuildIntoTheTargetUnderTheItemsPlaceAndCo
   EXPECT_EQ(buffer->GetSlotBuffer(0)->CountOfTotalVertices(), 3u);
 }
 
+TEST_F(IndirectMeshBuilder, TheItemsTransparencyBecomesTheBuffersOpacityAndDisabledControllersAreSkipped) {
+  struct Row {
+    double transparency;
+    uint32_t opacity;
+  } const rows[] = {{0, 256}, {0.5, 127}, {1, 0}};
+  for (const Row &row : rows) {
+    Compose();
+    indirect->SetRealValue(3, row.transparency);
+    auto *off = new Probe;
+    off->SetFlags(MovenaGL::S3DSceneComposer::Controller::flagDisabled);
+    indirect->AddController(off);
+    Frame();
+    ASSERT_EQ(probe->builds, 1) << row.transparency;
+    EXPECT_EQ(off->builds, 0) << "disabled";
+    for (const Probe::Seen &s : probe->seen) EXPECT_EQ(256 - s.transparency, row.opacity) << row.transparency;
+  }
+}
+
 TEST_F(IndirectMeshBuilder, NothingIsBuiltWhenHiddenOrWithoutAMeshBufferTarget) {
   Compose();
   indirect->SetBooleanValue(6, false);
@@ -140,6 +158,16 @@ TEST_F(IndirectMeshBuilder, NothingIsBuiltWhenHiddenOrWithoutAMeshBufferTarget) 
   SSystem::SStringArray choices;
   EXPECT_TRUE(indirect->ListValueChoices(Indirect::indexMeshTarget, choices));
   ASSERT_EQ(choices.GetLength(), 1u) << "mesh buffers only";
+}
+
+TEST_F(IndirectMeshBuilder, OnlyThePlacementVisibilityPriorityAndTargetAreItsParameters) {
+  Compose();
+  for (int64_t index = 0; index <= 19; ++index) {
+    const bool active = index <= 2 || index == 6 || (index >= 12 && index <= 14) || index >= 18;
+    EXPECT_EQ(indirect->IsParameterActive(index), active) << index;
+  }
+  EXPECT_STREQ(indirect->GetParameterCategoryName(1), L"メッシュ出力");
+  EXPECT_STREQ(indirect->GetParameterCategoryName(0), L"基本設定");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "scene3d/composer/procedures/s3d_atlas_procedures.h"
 #include "scene3d/composer/procedures/s3d_image_filter_procedures.h"
 #include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/model/s3d_model_buffer.h"
 #include "system/xml/s_xml_document.h"
 #include "tests/support/golden_png.h"
 
@@ -142,6 +143,25 @@ TEST(ResourceProcedures, PendingMissingAndForeignReferences) {
             assets.GetImage(L"ready")->GetImageMemory());
   std::vector<MGLImageMemory *> memories;
   EXPECT_EQ(atlas.CollectSourceMemories(assets, memories), 5u);
+}
+
+TEST(ResourceProcedures, AReferenceOffersTheComposersImagesOnly) {
+  MovenaGL::S3DCompositionManager manager;
+  std::unique_ptr<MovenaGL::S3DSceneComposer> composer(manager.CreateComposer());
+  ASSERT_NE(composer, nullptr);
+  AddImage(composer->GetResourceAssets(), L"picture", MakeImage(2, 2, Solid));
+  composer->GetResourceAssets().SetResource(
+      L"words", new MovenaGL::S3DSceneComposer::ResourceContainer(new SSystem::SSmartObject(static_cast<BSLObject *>(
+                    (new MovenaGL::S3DModelBuffer)->DynamicCast(&BSLObject::kClassRecord))),
+                                                                 L"model", nullptr, nullptr, nullptr));
+  S3DRsrcImageRepeaterProc repeater;
+  SSystem::SStringArray choices;
+  EXPECT_TRUE(repeater.ListValueChoices(0, choices));
+  EXPECT_EQ(choices.GetLength(), 0u) << "not attached to a composer";
+  repeater.AttachComposer(composer.get());
+  EXPECT_TRUE(repeater.ListValueChoices(0, choices));
+  ASSERT_EQ(choices.GetLength(), 1u);
+  EXPECT_EQ(choices[0]->Compare(L"picture"), 0);
 }
 
 TEST(ResourceProcedures, TheCompositionManagerMakesThemByName) {
@@ -278,6 +298,25 @@ TEST(TextureVolumeProcedure, LayersTakeTheLargestSidesAndTheFlags) {
   volume.SetBooleanValue(S3DRsrc3DTextureBuilderProc::indexCompressed, false);
   ASSERT_EQ(Build(volume, assets).status, 0u);
   EXPECT_EQ(volume.GetLastBufferFlags(), 0x22000u);
+  // An ABGR source is taken as it is; one of another format is first made ARGB in place.
+  struct Source {
+    const wchar_t *id;
+    uint32_t format, depth, after;
+  } const sources[] = {{L"abgr", MovenaGL::formatABGR, 32, MovenaGL::formatABGR},
+                       {L"rgb", MovenaGL::formatRGB, 24, MovenaGL::formatARGB}};
+  for (const Source &source : sources) {
+    auto *image = new MGLImage;
+    MovenaGL::MGLImageBufferInfo made{};
+    made.format = source.format;
+    made.depth = source.depth;
+    made.width = made.height = 4;
+    ASSERT_EQ(image->CreateBuffer(&made, 0, 1, 0), 0u);
+    AddImage(assets, source.id, image);
+    volume.SetIntegerValue(S3DRsrc3DTextureBuilderProc::indexRefCount, 1);
+    volume.SetStringValue(4, source.id);
+    ASSERT_EQ(Build(volume, assets).status, 0u);
+    EXPECT_EQ(InfoOf(assets.GetImage(source.id)).format, source.after) << source.format;
+  }
   volume.SetIntegerValue(S3DRsrc3DTextureBuilderProc::indexRefCount, 0);
   const MovenaGL::MGLImageBufferInfo empty = InfoOf(Build(volume, assets).object.get());
   EXPECT_EQ(empty.width, 16u);
