@@ -103,6 +103,10 @@ class SoundNativesTest : public vmtest::NativeCallTest {
 TEST_F(SoundNativesTest, AStreamRequestRunsTheListenersWrite) {
   const uint64_t player = New(L"MovenaGL_SoundPlayer");
   EXPECT_EQ(Call(L"MovenaGL_SoundPlayer_Open", {player, ExactBlock(15)}), L"invalid pointer for fmt at SoundPlayer::Open");
+  // A null record is no message: the player refuses the missing format and opens nothing.
+  EXPECT_EQ(Call(L"MovenaGL_SoundPlayer_Open", {player, 0}), L"");
+  EXPECT_EQ(R0(), ~uint64_t{0});
+  EXPECT_EQ(gSoundNativesPlatform, nullptr);
   ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Open", {player, Format()}), L"");
   ASSERT_EQ(R0(), 0u);
   ASSERT_NE(gSoundNativesPlatform, nullptr);
