@@ -149,3 +149,21 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"five", "more"}));
 }
+
+TEST(DeclarationStatementPrograms, FileLevelStaticsAreReadByTheNameTheyWereWrittenWith) {
+  // Both are kept under the file's private name; the body reads them as written.
+  const ProgramRun run = RunProgram(LR"(
+Variable static Integer n := 4
+Variable static shared String s := "shared"
+Function void main( )
+	Integer k := n
+	If k == 4
+		Trace( "n" )
+	EndIf
+	String t := s
+	Trace( t )
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"n", "shared"}));
+}
