@@ -205,3 +205,59 @@ TEST(NameResolution, MembersOfATypedThis) {
   o.c.NakedMode = 1;
   EXPECT_EQ(CompileExpression(o.c, L"this.b").message, "naked モードで object のメンバを参照しようとしています");
 }
+
+// A scoped member names a parent of this' class: the parent's member at the parent's offset,
+// and only for a naked parent that is reachable, in naked mode.
+TEST(NameResolution, ScopedMembersOfAParentClass) {
+  const auto member = [](BVSClassInfo& info, const wchar_t* name, std::uint32_t offset) {
+    info.MemberNames.AddTag(name);
+    info.MemberTypes.Add(new BVSTypeInfo(0, new BVSInteger));
+    info.MemberOffsets.Add(offset);
+  };
+  BVSClassInfo parent, objected, child;
+  parent.SetName(L"P");
+  parent.SetFullName(L"P");
+  parent.Flags = BVSClassInfo::kNakedClass;
+  member(parent, L"w", 4);
+  objected.SetName(L"R");
+  objected.SetFullName(L"R");
+  member(objected, L"w", 0);
+  child.SetName(L"C");
+  child.SetFullName(L"C");
+  child.Flags = BVSClassInfo::kNakedClass;
+  member(child, L"w", 0);
+  const auto cast = [&](const wchar_t* name, BVSClassInfo* info, std::int32_t access, std::int32_t offset) {
+    auto* entry = new BVSClassInfo::CastInfo;
+    entry->Class = info;
+    entry->Access = access;
+    entry->Offset = offset;
+    child.AddCastInfo(name, entry);
+  };
+  cast(L"P", &parent, 0, 16);
+  cast(L"Q", &parent, 0x300, 32);
+  cast(L"R", &objected, 0, 48);
+
+  const struct {
+    const char* name;
+    bool naked;
+    const wchar_t* text;
+    const char* message;
+    std::int32_t displacement;  // of the member operand, when there is no message
+  } rows[] = {
+      {"the parent's member at the parent's offset", true, L"this.P::w", "", 20},
+      {"a private parent", true, L"this.Q::w", "private な親クラスへアクセスできません。", 0},
+      {"an objected parent", true, L"this.R::w", "objected なクラスのメンバ指定に名前空間を指定する事は出来ません", 0},
+      {"a scoped member in object form", false, L"this.P::w", "P::w は naked モードでなければ許可されない記述です", 0},
+  };
+  for (const auto& row : rows) {
+    Function f(row.naked);
+    BVSCompiler::EControlNest* body = f.Open(26);
+    f.c.AddLocalVariable(body, L"this", new BVSTypeInfo(BVSTypeInfo::kNaked, MakeTypePointer(new BVSStructure(&child), false)));
+    const Compiled compiled = CompileExpression(f.c, row.text);
+    EXPECT_EQ(compiled.message, row.message) << row.name;
+    if (row.message[0] == 0) {
+      EXPECT_EQ(OperandLocation::BaseRegister(compiled.operand), 10) << row.name;
+      EXPECT_EQ(OperandLocation::Displacement(compiled.operand), row.displacement) << row.name;
+    }
+  }
+}
