@@ -87,29 +87,36 @@ TEST_F(ImageKernelNativesTest, PutChannelCopiesOneByteLaneAndRefusesChannelsOuts
 }
 
 // The blur takes the deviation as a real (narrowed to float) and the radius as an integer: a
-// radius of 0 leaves a lone bright pixel as it is, a radius of 1 spreads it to its neighbours.
+// lone bright pixel stays without a radius, spreads faintly to its neighbours with a narrow
+// deviation and widely with a broad one.
 TEST_F(ImageKernelNativesTest, GaussianBlurPassesItsDeviationAndRadius) {
-  for (const uint64_t radius : {uint64_t{0}, uint64_t{1}}) {
-    SCOPED_TRACE(radius);
+  const struct {
+    const char *name;
+    uint64_t radius;
+    double deviation;
+    uint8_t neighbourLow, neighbourHigh;  // the left neighbour's first byte afterwards
+  } rows[] = {
+      {"radius 0", 0, 1.0, 0, 0},
+      {"narrow", 1, 1.0, 1, 20},
+      {"broad", 1, 16.0, 40, 90},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
     std::vector<uint8_t> line(12, 0);
     line[4] = line[5] = line[6] = line[7] = 200;  // the middle of three pixels
     const uint64_t src = PixelsOf(line), dst = PixelsOf(std::vector<uint8_t>(12, 0)),
                    temp = PixelsOf(std::vector<uint8_t>(12, 0));
     const KernelTestBuffer shape{0, 32, 3, 1, 4, 12};
-    double deviation = 1.0;
     uint64_t bits = 0;
-    std::memcpy(&bits, &deviation, 8);
+    std::memcpy(&bits, &row.deviation, 8);
     EXPECT_EQ(Call(L"MovenaGL_mglGaussianBlur",
-                   {Record(shape, dst), Record(shape, src), Record(shape, temp), bits, radius}),
+                   {Record(shape, dst), Record(shape, src), Record(shape, temp), bits, row.radius}),
               L"");
     EXPECT_EQ(R0(), 0u);
     const std::vector<uint8_t> out = Read(dst, 12);
-    if (radius == 0) {
-      EXPECT_EQ(out, line);
-    } else {
-      EXPECT_GT(out[0], 0);
-      EXPECT_LT(out[4], 200);
-    }
+    EXPECT_GE(out[0], row.neighbourLow);
+    EXPECT_LE(out[0], row.neighbourHigh);
+    if (row.radius == 0) EXPECT_EQ(out, line);
   }
 }
 
