@@ -284,6 +284,38 @@ TEST_F(AudioNativesTest, APlayerOpensByPathOrFromAFileObject) {
   EXPECT_EQ(R0(), 5000u);
 }
 
+// A player that plays a sound takes the next one itself, by path or from a file object: what
+// the script set on it (its volumes) stays.
+TEST_F(AudioNativesTest, APlayerKeepsItsVolumesWhenItTakesAnotherSound) {
+  const uint64_t player = New(L"MovenaGL_AudioPlayer");
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {player, Text(Units(WriteWave(3000))), 0}), L"");
+  ASSERT_EQ(R0(), 0u);
+  const uint64_t volumes = ExactBlock(8);
+  const float half[2] = {0.5f, 0.25f};
+  std::memcpy(vmtest::Bytes(Context(), volumes, 8), half, 8);
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_SetVolume", {player, volumes, 2}), L"");
+  ASSERT_EQ(R0(), 0u);
+  for (const bool byFile : {true, false}) {
+    SCOPED_TRACE(byFile ? "from a file object" : "by path");
+    if (byFile) {
+      const uint64_t file = OpenFile(WriteWave(5000));
+      ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Create", {player, file, 0}), L"");
+      machine_->RemoveObject(file, Context());
+    } else {
+      ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {player, Text(Units(WriteWave(4000))), 0}), L"");
+    }
+    ASSERT_EQ(R0(), 0u);
+    ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_GetTotalLength", {player}), L"");
+    EXPECT_EQ(R0(), byFile ? 5000u : 4000u);
+    const uint64_t read = ExactBlock(8);
+    ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_GetVolume", {player, read, 2}), L"");
+    float now[2] = {};
+    std::memcpy(now, vmtest::Bytes(Context(), read, 8), 8);
+    EXPECT_EQ(now[0], 0.5f);
+    EXPECT_EQ(now[1], 0.25f);
+  }
+}
+
 // A whole program opens a sound through the decoder natives' import names and answers its length.
 TEST_F(AudioNativesTest, AProgramOpensASoundAndReadsItsLength) {
   const uint64_t decoder = New(L"MovenaGL_AudioDecoder");
