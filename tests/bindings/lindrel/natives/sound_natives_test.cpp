@@ -32,27 +32,43 @@ class SoundNativesPlatform : public MovenaGL::MGLSoundPlayerInterface {
     staticSize = size;
     return 0;
   }
-  MovenaGL::MGLError PrepareStream(uint64_t) override { return 0; }
+  MovenaGL::MGLError PrepareStream(uint64_t size) override {
+    preparedSize = size;
+    return 0;
+  }
   uint64_t Write(const void *data, uint64_t size) override {
     received.insert(received.end(), static_cast<const uint8_t *>(data), static_cast<const uint8_t *>(data) + size);
     return size;
   }
-  MovenaGL::MGLError Play(uint32_t) override { return 0; }
+  MovenaGL::MGLError Play(uint32_t flags) override {
+    playFlags = flags;
+    return 0;
+  }
   MovenaGL::MGLError Stop() override { return 0; }
   MovenaGL::MGLError Pause() override { return 0; }
   MovenaGL::MGLError Restart() override { return 0; }
   MovenaGL::MGLError GetVolume(float *, uint32_t) override { return 0; }
-  MovenaGL::MGLError SetVolume(const float *, uint32_t) override { return 0; }
+  MovenaGL::MGLError SetVolume(const float *volumes, uint32_t count) override {
+    setVolumes.assign(volumes, volumes + count);
+    return 0;
+  }
   bool IsPlaying() override { return false; }
   bool IsPaused() override { return false; }
-  int64_t GetPlayingPosition() override { return 0; }
-  MovenaGL::MGLError SeekPosition(uint64_t) override { return 0; }
+  int64_t GetPlayingPosition() override { return playingPosition; }
+  MovenaGL::MGLError SeekPosition(uint64_t position) override {
+    seekedTo = position;
+    return 0;
+  }
   MovenaGL::MGLSoundPlayerListener *SetListener(MovenaGL::MGLSoundPlayerListener *l) override {
     std::swap(l, listener);
     return l;
   }
   MovenaGL::MGLSoundFormat opened{};
   uint64_t staticSize = 0;
+  uint64_t preparedSize = 0, seekedTo = 0;
+  uint32_t playFlags = 0;
+  int64_t playingPosition = 0;
+  std::vector<float> setVolumes;
   std::vector<uint8_t> received;
   MovenaGL::MGLSoundPlayerListener *listener = nullptr;
 };
@@ -158,6 +174,27 @@ TEST_F(SoundNativesTest, BuffersAreCheckedOnlyWhenTheyHaveBytes) {
   EXPECT_EQ(gSoundNativesPlatform->staticSize, 16u);
   EXPECT_EQ(Call(L"MovenaGL_SoundPlayer_Play", {New(L"MovenaGL_SoundRecorder"), 0}),
             L"invalid this pointer at SoundPlayer::Play");
+}
+
+// What the natives are given reaches the player behind them, and what it answers comes back.
+TEST_F(SoundNativesTest, ArgumentsReachThePlayerAndItsAnswersComeBack) {
+  const uint64_t player = New(L"MovenaGL_SoundPlayer");
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Open", {player, Format()}), L"");
+  ASSERT_NE(gSoundNativesPlatform, nullptr);
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_PrepareStream", {player, 4096}), L"");
+  EXPECT_EQ(gSoundNativesPlatform->preparedSize, 4096u);
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Play", {player, 0x101}), L"");
+  EXPECT_EQ(gSoundNativesPlatform->playFlags, 0x101u);
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SeekPosition", {player, 640}), L"");
+  EXPECT_EQ(gSoundNativesPlatform->seekedTo, 640u);
+  const uint64_t volumes = ExactBlock(8);
+  const float pair[2] = {0.5f, 0.75f};
+  std::memcpy(vmtest::Bytes(Context(), volumes, 8), pair, 8);
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetVolume", {player, volumes, 2}), L"");
+  EXPECT_EQ(gSoundNativesPlatform->setVolumes, (std::vector<float>{0.5f, 0.75f}));
+  gSoundNativesPlatform->playingPosition = 321;
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_GetPlayingPosition", {player}), L"");
+  EXPECT_EQ(R0(), 321u);
 }
 
 TEST_F(SoundNativesTest, AReloadedPlayerKeepsItsListenerAndACutRecordFails) {
