@@ -49,7 +49,7 @@ class SoundNativesPlatform : public MovenaGL::MGLSoundPlayerInterface {
   MovenaGL::MGLError Restart() override { return 0; }
   MovenaGL::MGLError GetVolume(float *, uint32_t) override { return 0; }
   MovenaGL::MGLError SetVolume(const float *volumes, uint32_t count) override {
-    setVolumes.assign(volumes, volumes + count);
+    if (volumes != nullptr) setVolumes.assign(volumes, volumes + count);
     return 0;
   }
   bool IsPlaying() override { return false; }
