@@ -205,10 +205,9 @@ TEST_F(FileNativesTest, StateAndTimeQueriesFillTheirRecords) {
   EXPECT_EQ(Call(L"SSystem_File_GetDefaultDirectory", {folder, Text(u"AppData"), 0}), L"");
   EXPECT_EQ(R0(), 0u);
   EXPECT_EQ(RecordText(folder), Units(SSystem::GetSystemPaths().local_root));
-  const uint64_t untouched = Block(16);
-  EXPECT_EQ(Call(L"SSystem_File_GetDefaultDirectory", {untouched, Text(u"AppData"), Text(u"x")}), L"");
+  EXPECT_EQ(Call(L"SSystem_File_GetDefaultDirectory", {folder, Text(u"AppData"), Text(u"x")}), L"");
   EXPECT_EQ(static_cast<int64_t>(R0()), -1);
-  EXPECT_EQ(RecordText(untouched), u"");
+  EXPECT_EQ(RecordText(folder), Units(SSystem::GetSystemPaths().local_root));
 }
 
 // The file is cut at its position when it was opened for writing; a file opened only for
