@@ -218,7 +218,7 @@ TEST_F(OpenTypeGlyphTest, AnswersCacheAndRecordsLeftUntouched) {
   EXPECT_GT(metrics.words[MGLGlyphMetrics::kAdvanceX], 0);
 }
 
-// Which tiny face drew U+0414: the Roboto one draws a flat bar, the CJK one a tall one.
+// Which tiny face drew U+0414: the Roboto one draws a flat bar, the CJK ones a tall one.
 bool DrawnFlat(const MGLGlyphMetrics &metrics) {
   return metrics.words[MGLGlyphMetrics::kHeight] * 3 < metrics.words[MGLGlyphMetrics::kWidth];
 }
@@ -226,6 +226,8 @@ bool DrawnFlat(const MGLGlyphMetrics &metrics) {
 TEST_F(OpenTypeGlyphTest, CyrillicPrefersALatinFallbackExceptInTheCustomFont) {
   using kestrin::platform::sdl::AddGlyphFallbackFont;
   ASSERT_TRUE(AddGlyphFallbackFont(fonttest::WidePath(fonttest::TinyFontPath("tiny-cjk.ttf"))));
+  // A CJK face is passed over even when its family also names a Latin sans serif.
+  ASSERT_TRUE(AddGlyphFallbackFont(fonttest::WidePath(fonttest::TinyFontPath("tiny-noto-cjk.ttf"))));
   ASSERT_TRUE(AddGlyphFallbackFont(fonttest::WidePath(fonttest::TinyFontPath("tiny-roboto.ttf"))));
   MGLGlyphMetrics metrics;
   auto game = SizedHostFont(fonttest::kKonatuPath, 24);
