@@ -167,3 +167,23 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"n", "shared"}));
 }
+
+// Defined outside its namespace and declared nowhere, the function is still the namespace's
+// static function.
+TEST(DeclarationStatementPrograms, ANamespaceFunctionDefinedOutsideItIsCalledWithoutAnObject) {
+  const ProgramRun run = RunProgram(LR"(
+Namespace N
+EndNamespace
+Function Integer N::Twice( Integer n )
+	Return n * 2
+EndFunc
+Function void main( )
+	Integer k := N::Twice( 21 )
+	If k == 42
+		Trace( "42" )
+	EndIf
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"42"}));
+}
