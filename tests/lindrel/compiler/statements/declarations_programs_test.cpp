@@ -187,3 +187,25 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"42"}));
 }
+
+// "Data name : naked type" is a naked shared variable: naked code reads and writes its memory.
+TEST(DeclarationStatementPrograms, ANakedDataVariableIsNakedMemory) {
+  const ProgramRun run = RunProgram(LR"(
+Data S : naked Integer
+Function void Store( ) naked
+	S := 5
+EndFunc
+Function Integer Read( ) naked
+	Return S + 1
+EndFunc
+Function void main( )
+	Store( )
+	Integer k := Read( )
+	If k == 6
+		Trace( "6" )
+	EndIf
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"6"}));
+}
