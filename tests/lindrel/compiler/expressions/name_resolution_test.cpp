@@ -165,9 +165,17 @@ TEST(NameResolution, GlobalsSharedVariablesAndExternNames) {
   EXPECT_EQ(Hex(CompileExpression(f.c, L"g").code), "02 01 04 00 00 00 00 ");
   EXPECT_EQ(Hex(CompileExpression(f.c, L"global.g").code), "02 03 04 00 00 00 00 ");
   EXPECT_EQ(CompileExpression(f.c, L"stack.A::g").message, "名前空間の指定が不正です");
+  EXPECT_EQ(CompileExpression(f.c, L"static.A::g").message, "名前空間の指定が不正です");
+  // "stack." reads locals only: the global g is not one.
+  Function locals;
+  ASSERT_EQ(locals.c.DefineGlobalVariable(L"g", BVSTypeInfo(0, new BVSInteger), nullptr), nullptr);
+  locals.Open(26);
+  EXPECT_EQ(CompileExpression(locals.c, L"stack.g").message, "定義されていない変数名 'g' が指定されています。");
   // A scoped name never means a local of its last part.
   ASSERT_EQ(f.c.DefineGlobalVariable(L"N::g", BVSTypeInfo(0, new BVSInteger), nullptr), nullptr);
   EXPECT_EQ(Hex(CompileExpression(f.c, L"N::g").code), "02 03 04 01 00 00 00 ");
+  ASSERT_EQ(f.c.DefineSharedVariable(L"N::s", BVSTypeInfo(0, new BVSInteger), nullptr), nullptr);
+  EXPECT_EQ(Hex(CompileExpression(f.c, L"N::s").code), "02 04 04 01 00 00 00 ");
 }
 
 TEST(NameResolution, MembersOfATypedThis) {
@@ -189,6 +197,20 @@ TEST(NameResolution, MembersOfATypedThis) {
   EXPECT_EQ(OperandLocation::Displacement(member.operand), 8);
   EXPECT_EQ(CompileExpression(f.c, L"this.zz").message, "C クラスにzz メンバ変数が見つかりません。");
   EXPECT_EQ(CompileExpression(f.c, L"this.P::w").message, "P は親クラスではありません");
+  // A private member is refused by either search; a const this makes its members const.
+  naked.MemberNames.AddTag(L"hidden");
+  naked.MemberTypes.Add(new BVSTypeInfo(0x300, new BVSInteger));
+  naked.MemberOffsets.Add(16);
+  EXPECT_EQ(CompileExpression(f.c, L"this.hidden").message, "private なメンバへアクセスできません。");
+  EXPECT_EQ(CompileExpression(f.c, L"hidden").message, "private なメンバへアクセスできません。");
+  Function constant(true);
+  BVSCompiler::EControlNest* constBody = constant.Open(26);
+  constant.c.AddLocalVariable(constBody, L"this",
+                              new BVSTypeInfo(BVSTypeInfo::kNaked | BVSTypeInfo::kConst,
+                                              MakeTypePointer(new BVSStructure(&naked), false)));
+  const Compiled read = CompileExpression(constant.c, L"this.w");
+  ASSERT_EQ(read.message, "");
+  EXPECT_NE(read.operand.Flags & BVSTypeInfo::kConst, 0u);
 
   // An object class: its members load by index in object mode and are refused in naked mode.
   BVSClassInfo object;
