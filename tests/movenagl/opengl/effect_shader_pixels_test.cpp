@@ -460,6 +460,34 @@ TEST(EffectShaderPixels, WireFrameDrawsTheEdgesOfEachTriangle) {
   ASSERT_TRUE(ran);
 }
 
+// The UV variant draws the same outline where the texture coordinates put it, not where the
+// positions are: the triangle sits in the lower left, its texture layout in the upper right.
+TEST(EffectShaderPixels, UVWireFrameDrawsTheTextureLayout) {
+  gltest::Rig rig;
+  auto *wire = BSLCast<MGLOpenGLCustomShader>(rig.producer->CreateEffectShader(L"SIMPLE_UV_WIRE_FRAME"));
+  ASSERT_NE(wire, nullptr);
+  bool ran = false;
+  rig.RunGL([&] {
+    EffectPixelTarget target;
+    ASSERT_TRUE(target.complete);
+    ASSERT_EQ(wire->BeginProgram(), 0);
+    wire->SetMaterial(nullptr, false, 0, 0);
+    glDisable(GL_BLEND);
+    MGLVector4 positions[3] = {{-0.9f, -0.9f, 0, 1}, {-0.1f, -0.9f, 0, 1}, {-0.9f, -0.1f, 0, 1}};
+    MGLVector4 normals[3] = {{0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}};
+    float uv[6] = {0.1f, 0.1f, 0.9f, 0.1f, 0.1f, 0.9f};
+    Color3D colours[3] = {{0xFFFFFFFFu, 0xFFFFFF}, {0xFFFFFFFFu, 0xFFFFFF}, {0xFFFFFFFFu, 0xFFFFFF}};
+    ASSERT_EQ(wire->DrawClientPrimitives(0, 4, 3, 3, positions, normals, uv, colours, nullptr), 0);
+    // The layout's bottom edge lies at v 0.1 (row 17), its left edge at u 0.1 (column 17).
+    ExpectEffectPixel(target.At(24, 17), {255, 255, 255, 255}, "layout bottom edge");
+    ExpectEffectPixel(target.At(17, 24), {255, 255, 255, 255}, "layout left edge");
+    ExpectEffectPixel(target.At(8, 1), {0, 0, 0, 0}, "where the positions lie");
+    EndEffectDraw(rig, wire);
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
 TEST(EffectShaderPixels, StillWaterStaysInPlaceAndDiscardsInvisiblePixels) {
   MovenaGL::MGLSmartImage white;
   FillEffectImage(white, 0xFFFFFF);
