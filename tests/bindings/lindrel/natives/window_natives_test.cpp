@@ -473,6 +473,12 @@ class ArgumentNotingWindow : public WindowObject {
     return mode != nullptr && std::wstring(mode) == L"SideBySide";
   }
   uint32_t GetMonitorFrequency() override { return 0xFFFFFFFEu; }
+  MovenaGL::MGLError SetExteriorBackgroundFrame(uint32_t layout, uint32_t colour,
+                                                SSystem::SObject *const *images) override {
+    std::string which;
+    for (int i = 0; i < 5; ++i) which += images[i] != nullptr ? "I" : "-";
+    return Note("frame " + std::to_string(layout) + " " + std::to_string(colour) + " " + which, 0);
+  }
   MovenaGL::MGLError Note(const std::string &what, MovenaGL::MGLError answer) {
     noted.push_back(what);
     return answer;
@@ -512,8 +518,11 @@ TEST_F(WindowNativesTest, ArgumentsReachTheWindowAndItsAnswersComeBack) {
   ASSERT_EQ(Call(L"MovenaGL_Window_GetInternalDisplayPosition", {handle, render, display}), L"");
   EXPECT_EQ(vmtest::Quad(Context(), render + 8), 0x0000000400000003ull);
   EXPECT_EQ(vmtest::Quad(Context(), display), 0x0000000600000005ull);
+  // The frame's images: slot 3 names an image, slot 5 a window (no image), the others none.
+  const uint64_t image = New(L"MovenaGL_Image");
+  ASSERT_EQ(Call(L"MovenaGL_Window_SetExteriorBackgroundFrame", {handle, 2, 0xFF00, image, 0, handle, 0, 0}), L"");
   EXPECT_EQ(window->noted, (std::vector<std::string>{"show 0", "move -1 9 3", "place 30 40", "cursor 2", "normal",
-                                                     "inside"}));
+                                                     "inside", "frame 2 65280 I----"}));
 
   const uint64_t vector = ExactBlock(16);
   const double start[2] = {1.5, 2.5};
