@@ -473,6 +473,13 @@ class ArgumentNotingWindow : public WindowObject {
     return mode != nullptr && std::wstring(mode) == L"SideBySide";
   }
   uint32_t GetMonitorFrequency() override { return 0xFFFFFFFEu; }
+  MovenaGL::MGLError CreateWindow(const wchar_t *caption, uint32_t width, uint32_t height, uint32_t flags,
+                                  MovenaGL::MGLAbstractWindow *parent) override {
+    const std::wstring text = caption != nullptr ? caption : L"";
+    return Note("window " + std::string(text.begin(), text.end()) + " " + std::to_string(width) + "x" +
+                    std::to_string(height) + " " + std::to_string(flags) + (parent != nullptr ? " child" : ""),
+                0);
+  }
   MovenaGL::MGLError SetExteriorBackgroundFrame(uint32_t layout, uint32_t colour,
                                                 SSystem::SObject *const *images) override {
     std::string which;
@@ -521,8 +528,14 @@ TEST_F(WindowNativesTest, ArgumentsReachTheWindowAndItsAnswersComeBack) {
   // The frame's images: slot 3 names an image, slot 5 a window (no image), the others none.
   const uint64_t image = New(L"MovenaGL_Image");
   ASSERT_EQ(Call(L"MovenaGL_Window_SetExteriorBackgroundFrame", {handle, 2, 0xFF00, image, 0, handle, 0, 0}), L"");
-  EXPECT_EQ(window->noted, (std::vector<std::string>{"show 0", "move -1 9 3", "place 30 40", "cursor 2", "normal",
-                                                     "inside", "frame 2 65280 I----"}));
+  // A window made under another window object gets it as its parent; a handle that names no
+  // window gives none.
+  const uint64_t parent = New(L"MovenaGL_Window");
+  ASSERT_EQ(Call(L"MovenaGL_Window_CreateWindow", {handle, Text(u"pane"), 64, 48, 1, parent}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_Window_CreateWindow", {handle, Text(u"alone"), 64, 48, 0, image}), L"");
+  EXPECT_EQ(window->noted,
+            (std::vector<std::string>{"show 0", "move -1 9 3", "place 30 40", "cursor 2", "normal", "inside",
+                                      "frame 2 65280 I----", "window pane 64x48 1 child", "window alone 64x48 0"}));
 
   const uint64_t vector = ExactBlock(16);
   const double start[2] = {1.5, 2.5};
