@@ -266,6 +266,18 @@ TEST_F(OpenTypeGlyphTest, MissingGlyphsAreLookedUpAgain) {
   EXPECT_EQ(font->GetMetrics(nullptr, 0, metrics, 0x0E01), 0);
 }
 
+// At 9 pixels the tiny face's ascent and descent round up to 8 and 2 while its line is 9
+// pixels: the leading is 0, not -1, and the cell is ascent plus descent.
+TEST_F(OpenTypeGlyphTest, LeadingIsNeverNegative) {
+  auto font = SizedHostFont(fonttest::TinyFontPath("tiny-roboto.ttf"), 9);
+  MGLGlyphMetrics metrics;
+  ASSERT_EQ(font->GetMetrics(nullptr, 0, metrics, 'A'), 0);
+  EXPECT_EQ(metrics.words[1], 8);
+  EXPECT_EQ(metrics.words[2], 2);
+  EXPECT_EQ(metrics.words[3], 0);
+  EXPECT_EQ(metrics.words[5], 10);
+}
+
 // A glyph supersampled at 9 pixels is the glyph drawn at 18 pixels boxed down 2 x 2: its cell
 // halved with the edges rounded outwards, each pixel the rounded mean of four.
 TEST_F(OpenTypeGlyphTest, SupersamplingBoxesTheDoubleSizeGlyphDown) {
