@@ -69,6 +69,14 @@ TEST_F(HttpFileNativesTest, AResponseBodyIsReadAsAFile) {
   EXPECT_EQ(Do(L"SSystem_File_Read", http, {body, 11}), 11u);
   EXPECT_EQ(std::string(reinterpret_cast<char *>(vmtest::Bytes(Context(), body, 11)), 11), "hello world");
   EXPECT_EQ(Do(L"SSystem_File_IsSeekable", http), 0u);
+  EXPECT_EQ(Do(L"SSystem_File_Seek", http, {0, 0}), ~uint64_t{0});
+  EXPECT_EQ(Do(L"SSystem_File_GetPosition", http), ~uint64_t{0});
+  EXPECT_EQ(Do(L"SSystem_File_SetEndOfFile", http), 1u);
+  // A body without a "Content-Length" has no length.
+  const uint64_t chunked = Request("http://127.0.0.1:" + std::to_string(server.port()) + "/chunked", u"GET");
+  ASSERT_EQ(Do(L"SSystem_HttpFile_Connect", chunked, {0}), 0u);
+  ASSERT_EQ(Do(L"SSystem_HttpFile_SendRequest", chunked), 0u);
+  EXPECT_EQ(Do(L"SSystem_File_GetLength", chunked), ~uint64_t{0});
   EXPECT_EQ(Call(L"SSystem_HttpFile_QueryContentLength", {http, ExactBlock(4)}),
             L"invalid pointer for numLength at HttpFile::QueryContentLength");
 }
