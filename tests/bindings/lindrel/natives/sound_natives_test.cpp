@@ -98,11 +98,12 @@ class SoundNativesTest : public vmtest::NativeCallTest {
     std::memcpy(vmtest::Bytes(Context(), format, 16), fields, 16);
     return format;
   }
-  // A machine-side listener object whose function 0 writes `samples` to the player and, when
-  // `calls` is not 0, counts its calls in the quad there.
-  uint64_t WritingListener(uint64_t player, uint64_t samples, uint64_t bytes, uint64_t calls = 0) {
+  // A machine-side listener object whose function 0 writes `samples` to the player it is
+  // handed as its second argument and, when `calls` is not 0, counts its calls in the quad there.
+  uint64_t WritingListener(uint64_t samples, uint64_t bytes, uint64_t calls = 0) {
     vmtest::Program code;
-    code.MoveImm(1, bytes).Push(1).MoveImm(1, samples).Push(1).MoveImm(1, player).Push(1);
+    // The arguments lie above the return address: the player at sp + 16, here past two pushes.
+    code.MoveImm(1, bytes).Push(1).MoveImm(1, samples).Push(1).Load(1, 8, 32).Push(1);
     code.SyscallTo(u"MovenaGL_SoundPlayer_Write").AddSp(24);
     if (calls != 0) code.MoveImm(1, calls).Load(2, 1, 0).AddImm(2, 2, 1).Store(1, 2, 0);
     code.Ret();
@@ -132,7 +133,7 @@ TEST_F(SoundNativesTest, AStreamRequestRunsTheListenersWrite) {
   const std::vector<int16_t> sine = {0, 1000, 2000, 1000, 0, -1000, -2000, -1000};
   const uint64_t samples = Block(16);
   std::memcpy(vmtest::Bytes(Context(), samples, 16), sine.data(), 16);
-  const uint64_t listener = WritingListener(player, samples, 16);
+  const uint64_t listener = WritingListener(samples, 16);
   ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {player, listener}), L"");
   EXPECT_EQ(R0(), 0u);
   ASSERT_NE(gSoundNativesPlatform->listener, nullptr);
@@ -312,7 +313,7 @@ TEST_F(SoundPullTest, AListenersSineComesOutOfTheMixer) {
   ASSERT_EQ(R0(), 0u);
   ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_PrepareStream", {player, 0}), L"");
   ASSERT_EQ(R0(), 0u);
-  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {player, WritingListener(player, samples, bytes, calls)}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {player, WritingListener(samples, bytes, calls)}), L"");
   ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Play", {player, 0}), L"");
   ASSERT_EQ(R0(), 0u);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
