@@ -201,6 +201,7 @@ TEST_F(SoundNativesTest, ArgumentsReachThePlayerAndItsAnswersComeBack) {
 TEST_F(SoundNativesTest, AReloadedPlayerKeepsItsListenerAndACutRecordFails) {
   const uint64_t player = New(L"MovenaGL_SoundPlayer");
   ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {player, 0x0000000500000010ull}), L"");
+  ObjectAt<BVSMovena2::SoundPlayerObject>(player)->SetVolatileInterface(0x0000000700000020ull);
   SSystem::SSmartBuffer stream;
   ASSERT_EQ(ObjectAt<BVSMovena2::SoundPlayerObject>(player)->SaveObject(&stream, machine_.get(), Context()), 0);
   ASSERT_EQ(stream.GetLength(), 16u);
@@ -214,6 +215,7 @@ TEST_F(SoundNativesTest, AReloadedPlayerKeepsItsListenerAndACutRecordFails) {
   in.Seek(0, SSystem::SeekBegin);
   ASSERT_EQ(reloaded.LoadObject(&in, machine_.get(), Context()), 0);
   EXPECT_EQ(reloaded.GetListener(), 0x0000000500000010ull);
+  EXPECT_EQ(reloaded.GetVolatileInterface(), 0x0000000700000020ull) << "what rebuilds the sound after the load";
   // The new player hands the listener to its output when it opens.
   const MovenaGL::MGLSoundFormat format{0, 44100, 2, 16};
   ASSERT_EQ(reloaded.GetPlayer()->Open(format), 0);
