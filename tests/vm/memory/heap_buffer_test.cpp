@@ -196,6 +196,15 @@ TEST(HeapBuffer, LoadRefusesDamagedPages) {
     HeapBufferObject loaded;
     EXPECT_EQ(loaded.LoadObject(&stream, nullptr, nullptr), 1) << row.name;
   }
+  // A page without memory has no free block for its head to name.
+  for (const uint32_t head : {SSystem::kHeapPageNoFreeBlock, 8u}) {
+    const uint32_t empty[4] = {0, 0, head, 0};
+    SSystem::SSmartBuffer stream;
+    stream.Write(empty, sizeof empty);
+    stream.Seek(0, SSystem::SeekBegin);
+    HeapBufferObject loaded;
+    EXPECT_EQ(loaded.LoadObject(&stream, nullptr, nullptr), head == 8u ? 1 : 0) << head;
+  }
 }
 
 // Script code can write anywhere inside the page; the block routines must not follow damaged
