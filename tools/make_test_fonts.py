@@ -6,6 +6,8 @@ Each face has 1000 units per em, ascender 800 and descender -200, so a face size
 name and in the shape of U+0414 (Cyrillic capital De), so a test can tell which face drew it:
   tiny-roboto.ttf   family "Tiny Roboto Test": U+0414 a flat bar (700 x 100 units), U+0E01
   tiny-cjk.ttf      family "Tiny CJK Test":    U+0414 a tall bar (100 x 700 units), U+3042
+  tiny-noto-cjk.ttf family "Tiny Noto Sans CJK Test": the same as tiny-cjk.ttf, under a family
+                    that names a Latin sans serif and CJK at once
   tiny-bold.ttf     family "Tiny Bold Test", bold style: A and U+0414 as a square
 Every face also has A (a square), space, and "L" whose outline starts 40 units left of the pen.
 Only needed to remake the checked-in files: python3-fonttools.
@@ -70,6 +72,8 @@ def main():
     build(os.path.join(out, "tiny-roboto.ttf"), "Tiny Roboto Test", (0, 0, 700, 100),
           [(0x0E01, "ko_kai", (100, 0, 500, 500), 600)])
     build(os.path.join(out, "tiny-cjk.ttf"), "Tiny CJK Test", (0, 0, 100, 700),
+          [(0x3042, "a_hira", (100, 0, 900, 800), 1000)])
+    build(os.path.join(out, "tiny-noto-cjk.ttf"), "Tiny Noto Sans CJK Test", (0, 0, 100, 700),
           [(0x3042, "a_hira", (100, 0, 900, 800), 1000)])
     build(os.path.join(out, "tiny-bold.ttf"), "Tiny Bold Test", (0, 0, 600, 600), [], bold=True)
 

@@ -128,8 +128,17 @@ int32_t AudioPlayerObject::Create(SSystem::SFileInterface *file, int64_t flags) 
   if (file == nullptr) return 1;
   std::unique_ptr<SSystem::SFileInterface> copy(DuplicateAtPosition(file));
   if (copy == nullptr) return 1;
-  // The player reads the copy; the old player (and the copy it read) goes first.
-  DropPlayer();
+  const uint64_t position = copy->GetPosition();
+  // The player takes the next sound itself, keeping what the script set on it; it lets go of
+  // the copy it read before it reads the new one.
+  if (player_ != nullptr) {
+    if (player_->Create(copy.get(), false, flags) == 0) {
+      file_ = std::move(copy);
+      return 0;
+    }
+    DropPlayer();
+    copy->Seek(static_cast<int64_t>(position), SSystem::SeekBegin);
+  }
   player_.reset(NewPlayer());
   const int32_t status = player_->Create(copy.get(), false, flags);
   if (status != 0) {

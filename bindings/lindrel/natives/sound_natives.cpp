@@ -36,8 +36,7 @@ uint8_t *SoundBuffer(ProcessorContext *c, uint64_t address, uint64_t size, bool 
   return bytes;
 }
 
-// A sound format record; the player's Open needs one, so a null pointer is refused like a
-// short one there.
+// A sound format record that must be all there.
 bool SoundFormat(ProcessorContext *c, uint64_t address, MGLSoundFormat &format) {
   const uint8_t *bytes = CheckPointer(c, address, sizeof format);
   if (bytes == nullptr) return false;
@@ -49,6 +48,11 @@ const wchar_t *SoundNative_Open(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
   MGLSoundPlayerInterface *player = SoundThis(c, args[0]);
   if (player == nullptr) return L"invalid this pointer at SoundPlayer::Open";
+  // No record is no format: the player's refusal of an unusable format, not a message.
+  if (args[1] == 0) {
+    SetSoundResult(c, -1);
+    return nullptr;
+  }
   MGLSoundFormat format{};
   if (!SoundFormat(c, args[1], format)) return L"invalid pointer for fmt at SoundPlayer::Open";
   SetSoundResult(c, player->Open(format));

@@ -377,6 +377,13 @@ TEST(EffectShaderFamily, DelayLightTakesTheLightRecord) {
   UniformRecordingContext zero;
   light->ApplyToRenderBuffer(&zero);
   EXPECT_EQ(zero.Float(L"u_vDLDirection", 2), 0.0f);
+  // The air's unit is kept as its reciprocal.
+  light->SetAirScattering(0.5f, 4.0f);
+  UniformRecordingContext air;
+  light->ApplyToRenderBuffer(&air);
+  EXPECT_EQ(air.Float(L"u_fpAirScattering"), 0.5f);
+  EXPECT_EQ(air.Float(L"u_fpAirRcpUnit"), 0.25f);
+  EXPECT_EQ(FamilyProgramFloat(light, L"u_fpAirRcpUnit"), 0.25f);
 }
 
 TEST(EffectShaderFamily, IlluminationParameters) {

@@ -429,9 +429,11 @@ TEST(EffectShaderPixels, IlluminationSamplerWithoutSamplesAndComposerBlends) {
   ASSERT_TRUE(ran);
 }
 
-TEST(EffectShaderPixels, WireFrameDrawsTheEdgesOfEachTriangle) {
+// Draws one white triangle through the named wire-frame shader and hands the target to `check`.
+template <class Check>
+void DrawWireTriangle(const wchar_t *name, const MGLVector4 (&positions)[3], const float (&uv)[6], Check check) {
   gltest::Rig rig;
-  auto *wire = BSLCast<MGLOpenGLCustomShader>(rig.producer->CreateEffectShader(L"SIMPLE_WIRE_FRAME"));
+  auto *wire = BSLCast<MGLOpenGLCustomShader>(rig.producer->CreateEffectShader(name));
   ASSERT_NE(wire, nullptr);
   bool ran = false;
   rig.RunGL([&] {
@@ -440,24 +442,45 @@ TEST(EffectShaderPixels, WireFrameDrawsTheEdgesOfEachTriangle) {
     ASSERT_EQ(wire->BeginProgram(), 0);
     wire->SetMaterial(nullptr, false, 0, 0);
     glDisable(GL_BLEND);
-    // One triangle; its vertices add white.
-    MGLVector4 positions[3] = {{-0.9f, -0.9f, 0, 1}, {0.9f, -0.9f, 0, 1}, {-0.9f, 0.9f, 0, 1}};
+    MGLVector4 corners[3] = {positions[0], positions[1], positions[2]};
     MGLVector4 normals[3] = {{0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}};
-    float uv[6] = {0, 0, 1, 0, 0, 1};
+    float coordinates[6] = {uv[0], uv[1], uv[2], uv[3], uv[4], uv[5]};
+    // The vertices add white.
     Color3D colours[3] = {{0xFFFFFFFFu, 0xFFFFFF}, {0xFFFFFFFFu, 0xFFFFFF}, {0xFFFFFFFFu, 0xFFFFFF}};
-    ASSERT_EQ(wire->DrawClientPrimitives(0, 4, 3, 3, positions, normals, uv, colours, nullptr), 0);
-    // Edges: the bottom (row 1), the left (column 1) and the diagonal back to the first vertex.
-    ExpectEffectPixel(target.At(16, 1), {255, 255, 255, 255}, "bottom edge");
-    ExpectEffectPixel(target.At(1, 16), {255, 255, 255, 255}, "left edge");
-    int diagonal = 0;
-    for (int x = 13; x <= 18; ++x) diagonal += target.At(x, 31 - x)[0] > 128 ? 1 : 0;
-    EXPECT_GE(diagonal, 1) << "diagonal edge";
-    // Inside stays black: only lines are drawn.
-    ExpectEffectPixel(target.At(8, 8), {0, 0, 0, 0}, "interior");
+    ASSERT_EQ(wire->DrawClientPrimitives(0, 4, 3, 3, corners, normals, coordinates, colours, nullptr), 0);
+    check(target);
     EndEffectDraw(rig, wire);
     ran = true;
   });
   ASSERT_TRUE(ran);
+}
+
+TEST(EffectShaderPixels, WireFrameDrawsTheEdgesOfEachTriangle) {
+  DrawWireTriangle(L"SIMPLE_WIRE_FRAME", {{-0.9f, -0.9f, 0, 1}, {0.9f, -0.9f, 0, 1}, {-0.9f, 0.9f, 0, 1}},
+                   {0, 0, 1, 0, 0, 1}, [](EffectPixelTarget &target) {
+                     // Edges: the bottom (row 1), the left (column 1) and the diagonal back to the
+                     // first vertex.
+                     ExpectEffectPixel(target.At(16, 1), {255, 255, 255, 255}, "bottom edge");
+                     ExpectEffectPixel(target.At(1, 16), {255, 255, 255, 255}, "left edge");
+                     int diagonal = 0;
+                     for (int x = 13; x <= 18; ++x) diagonal += target.At(x, 31 - x)[0] > 128 ? 1 : 0;
+                     EXPECT_GE(diagonal, 1) << "diagonal edge";
+                     // Inside stays black: only lines are drawn.
+                     ExpectEffectPixel(target.At(8, 8), {0, 0, 0, 0}, "interior");
+                   });
+}
+
+// The UV variant draws the same outline where the texture coordinates put it, not where the
+// positions are: the triangle sits in the lower left, its texture layout in the upper right.
+TEST(EffectShaderPixels, UVWireFrameDrawsTheTextureLayout) {
+  DrawWireTriangle(L"SIMPLE_UV_WIRE_FRAME", {{-0.9f, -0.9f, 0, 1}, {-0.1f, -0.9f, 0, 1}, {-0.9f, -0.1f, 0, 1}},
+                   {0.1f, 0.1f, 0.9f, 0.1f, 0.1f, 0.9f}, [](EffectPixelTarget &target) {
+                     // The layout's bottom edge lies at v 0.1 (row 17), its left edge at u 0.1
+                     // (column 17).
+                     ExpectEffectPixel(target.At(24, 17), {255, 255, 255, 255}, "layout bottom edge");
+                     ExpectEffectPixel(target.At(17, 24), {255, 255, 255, 255}, "layout left edge");
+                     ExpectEffectPixel(target.At(8, 1), {0, 0, 0, 0}, "where the positions lie");
+                   });
 }
 
 TEST(EffectShaderPixels, StillWaterStaysInPlaceAndDiscardsInvisiblePixels) {

@@ -218,7 +218,7 @@ TEST_F(OpenTypeGlyphTest, AnswersCacheAndRecordsLeftUntouched) {
   EXPECT_GT(metrics.words[MGLGlyphMetrics::kAdvanceX], 0);
 }
 
-// Which tiny face drew U+0414: the Roboto one draws a flat bar, the CJK one a tall one.
+// Which tiny face drew U+0414: the Roboto one draws a flat bar, the CJK ones a tall one.
 bool DrawnFlat(const MGLGlyphMetrics &metrics) {
   return metrics.words[MGLGlyphMetrics::kHeight] * 3 < metrics.words[MGLGlyphMetrics::kWidth];
 }
@@ -226,6 +226,8 @@ bool DrawnFlat(const MGLGlyphMetrics &metrics) {
 TEST_F(OpenTypeGlyphTest, CyrillicPrefersALatinFallbackExceptInTheCustomFont) {
   using kestrin::platform::sdl::AddGlyphFallbackFont;
   ASSERT_TRUE(AddGlyphFallbackFont(fonttest::WidePath(fonttest::TinyFontPath("tiny-cjk.ttf"))));
+  // A CJK face is passed over even when its family also names a Latin sans serif.
+  ASSERT_TRUE(AddGlyphFallbackFont(fonttest::WidePath(fonttest::TinyFontPath("tiny-noto-cjk.ttf"))));
   ASSERT_TRUE(AddGlyphFallbackFont(fonttest::WidePath(fonttest::TinyFontPath("tiny-roboto.ttf"))));
   MGLGlyphMetrics metrics;
   auto game = SizedHostFont(fonttest::kKonatuPath, 24);
@@ -238,6 +240,22 @@ TEST_F(OpenTypeGlyphTest, CyrillicPrefersALatinFallbackExceptInTheCustomFont) {
   EXPECT_EQ(game->GetMetrics(nullptr, 0, metrics, 0x0E01), 0);
 }
 
+// A fallback face draws at the font's own em size: Thai ko kai, 500 units tall, from the
+// Roboto face under a 20-pixel CJK font is 10 pixels tall.
+TEST_F(OpenTypeGlyphTest, AFallbackFaceDrawsAtTheFontsOwnSize) {
+  ASSERT_TRUE(kestrin::platform::sdl::AddGlyphFallbackFont(
+      fonttest::WidePath(fonttest::TinyFontPath("tiny-roboto.ttf"))));
+  auto font = SizedHostFont(fonttest::TinyFontPath("tiny-cjk.ttf"), 20);
+  MGLGlyphMetrics metrics;
+  ASSERT_EQ(font->GetMetrics(nullptr, 0, metrics, 0x0E01), 0);
+  EXPECT_EQ(metrics.words[MGLGlyphMetrics::kHeight], 10);
+  EXPECT_EQ(metrics.words[MGLGlyphMetrics::kAdvanceX], 12);  // 600 units
+  // Sized again, the font sizes its fallback face again.
+  ASSERT_EQ(font->CreateFont(MGLFontStyle{0, 40, L"Face"}), 0);
+  ASSERT_EQ(font->GetMetrics(nullptr, 0, metrics, 0x0E01), 0);
+  EXPECT_EQ(metrics.words[MGLGlyphMetrics::kHeight], 20);
+}
+
 TEST_F(OpenTypeGlyphTest, MissingGlyphsAreLookedUpAgain) {
   auto font = SizedHostFont(fonttest::kKonatuPath, 24);
   MGLGlyphMetrics metrics;
@@ -246,6 +264,55 @@ TEST_F(OpenTypeGlyphTest, MissingGlyphsAreLookedUpAgain) {
   ASSERT_TRUE(kestrin::platform::sdl::AddGlyphFallbackFont(
       fonttest::WidePath(fonttest::TinyFontPath("tiny-roboto.ttf"))));
   EXPECT_EQ(font->GetMetrics(nullptr, 0, metrics, 0x0E01), 0);
+}
+
+// At 9 pixels the tiny face's ascent and descent round up to 8 and 2 while its line is 9
+// pixels: the leading is 0, not -1, and the cell is ascent plus descent.
+TEST_F(OpenTypeGlyphTest, LeadingIsNeverNegative) {
+  auto font = SizedHostFont(fonttest::TinyFontPath("tiny-roboto.ttf"), 9);
+  MGLGlyphMetrics metrics;
+  ASSERT_EQ(font->GetMetrics(nullptr, 0, metrics, 'A'), 0);
+  EXPECT_EQ(metrics.words[1], 8);
+  EXPECT_EQ(metrics.words[2], 2);
+  EXPECT_EQ(metrics.words[3], 0);
+  EXPECT_EQ(metrics.words[5], 10);
+}
+
+// A glyph supersampled at 9 pixels is the glyph drawn at 18 pixels boxed down 2 x 2: its cell
+// halved with the edges rounded outwards, each pixel the rounded mean of four.
+TEST_F(OpenTypeGlyphTest, SupersamplingBoxesTheDoubleSizeGlyphDown) {
+  const auto floorHalf = [](int32_t v) { return v >= 0 ? v / 2 : -((1 - v) / 2); };
+  const auto ceilHalf = [](int32_t v) { return v >= 0 ? (v + 1) / 2 : -((-v) / 2); };
+  for (const uint32_t code : {uint32_t{'A'}, uint32_t{'L'}}) {
+    SCOPED_TRACE(code);
+    auto twice = SizedHostFont(fonttest::TinyFontPath("tiny-roboto.ttf"), 18);
+    auto boxed = SizedHostFont(fonttest::TinyFontPath("tiny-roboto.ttf"), 9, 0x20000);
+    MGLGlyphMetrics big, small;
+    ASSERT_EQ(twice->GetMetrics(nullptr, 0, big, code), 0);
+    std::vector<uint8_t> source(static_cast<size_t>(big.words[8] * big.words[9]));
+    ASSERT_EQ(twice->GetMetrics(source.data(), source.size(), big, code), 0);
+    ASSERT_EQ(boxed->GetMetrics(nullptr, 0, small, code), 0);
+    std::vector<uint8_t> out(static_cast<size_t>(small.words[8] * small.words[9]));
+    ASSERT_EQ(boxed->GetMetrics(out.data(), out.size(), small, code), 0);
+
+    const int32_t left = big.words[6], top = big.words[7], width = big.words[8], rows = big.words[9];
+    const int32_t x0 = floorHalf(left), y0 = floorHalf(top);
+    EXPECT_EQ(small.words[6], x0);
+    EXPECT_EQ(small.words[7], y0);
+    ASSERT_EQ(small.words[8], ceilHalf(left + width) - x0);
+    ASSERT_EQ(small.words[9], ceilHalf(top + rows) - y0);
+    const auto at = [&](int32_t x, int32_t y) -> uint32_t {
+      return x < 0 || y < 0 || x >= width || y >= rows ? 0 : source[static_cast<size_t>(y * width + x)];
+    };
+    for (int32_t y = 0; y < small.words[9]; ++y) {
+      for (int32_t x = 0; x < small.words[8]; ++x) {
+        const int32_t sx = 2 * (x0 + x) - left, sy = 2 * (y0 + y) - top;
+        const uint32_t sum = at(sx, sy) + at(sx + 1, sy) + at(sx, sy + 1) + at(sx + 1, sy + 1);
+        EXPECT_EQ(out[static_cast<size_t>(y * small.words[8] + x)], (sum + 2) / 4) << x << "," << y;
+      }
+    }
+    EXPECT_EQ(small.words[4], big.words[4] / 2);  // the advance halved
+  }
 }
 
 TEST_F(OpenTypeGlyphTest, SupersamplingAndSyntheticBold) {
@@ -261,14 +328,17 @@ TEST_F(OpenTypeGlyphTest, SupersamplingAndSyntheticBold) {
   EXPECT_EQ(metrics.words[MGLGlyphMetrics::kAdvanceX], plain.words[MGLGlyphMetrics::kAdvanceX]);
   EXPECT_NEAR(metrics.words[MGLGlyphMetrics::kWidth], plain.words[MGLGlyphMetrics::kWidth], 1);
 
+  // Bold (0x2) and italic (0x1) are made up only for a face that lacks them.
   struct Row {
     const char *file;
+    uint32_t flags;
     bool widens;
   };
-  for (const Row row : {Row{"tiny-roboto.ttf", true}, Row{"tiny-bold.ttf", false}}) {
-    SCOPED_TRACE(row.file);
+  for (const Row row : {Row{"tiny-roboto.ttf", 0x2, true}, Row{"tiny-bold.ttf", 0x2, false},
+                        Row{"tiny-roboto.ttf", 0x1, true}}) {
+    SCOPED_TRACE(std::string(row.file) + " " + std::to_string(row.flags));
     auto regular = SizedHostFont(fonttest::TinyFontPath(row.file), 48);
-    auto bold = SizedHostFont(fonttest::TinyFontPath(row.file), 48, 0x2);
+    auto bold = SizedHostFont(fonttest::TinyFontPath(row.file), 48, row.flags);
     MGLGlyphMetrics a, b;
     ASSERT_EQ(regular->GetMetrics(nullptr, 0, a, 'A'), 0);
     ASSERT_EQ(bold->GetMetrics(nullptr, 0, b, 'A'), 0);

@@ -97,6 +97,47 @@ TEST(HeapBuffer, FreeingMergesNeighboursAndReallocationGrowsInPlace) {
   EXPECT_EQ(Word(page, 0), 0xF0000000u | (248 / 8));
 }
 
+// Growing into the free block that follows: more than 32 bytes left over become a free block
+// of their own at the head of the free list, ahead of the block after it; the page still
+// saves and loads (the loader checks every header and link).
+TEST(HeapBuffer, GrowingInPlaceKeepsARemainderOfMoreThan32Bytes) {
+  struct Row {
+    const char *name;
+    uint64_t following;  // payload of the freed block after the grown one
+    uint64_t request;
+    uint64_t size;       // the grown block's payload afterwards
+    uint64_t rest;       // payload of the remainder, 0 when the whole was taken
+  } rows[] = {
+      {"32 left: taken whole", 40, 32, 64, 0},
+      {"40 left: a remainder of 32", 48, 32, 32, 32},
+      {"64 left: a remainder of 56", 64, 20, 24, 56},
+  };
+  for (const Row &row : rows) {
+    HeapBufferObject page;
+    ASSERT_EQ(page.Allocate(256, 0), 0);
+    uint32_t last = 0, freed = 0, grown = 0;
+    ASSERT_TRUE(page.AllocateBlock(last, 16));  // blocks are cut from the end: last, freed, grown
+    ASSERT_TRUE(page.AllocateBlock(freed, row.following));
+    ASSERT_TRUE(page.AllocateBlock(grown, 16));
+    page.FreeBlock(freed);
+    const uint32_t offset = grown;
+    ASSERT_TRUE(page.ReallocateBlock(grown, row.request)) << row.name;
+    EXPECT_EQ(grown, offset) << row.name;
+    EXPECT_EQ(page.GetBlockSize(grown), row.size) << row.name;
+    if (row.rest != 0) {
+      const uint32_t rest = grown + static_cast<uint32_t>(row.size) + 8;
+      EXPECT_EQ(page.GetFreeHead(), rest) << row.name;
+      EXPECT_EQ(Word(page, rest - 8), 0x90000000u | static_cast<uint32_t>(row.rest / 8)) << row.name;
+      EXPECT_EQ(Word(page, last - 4), row.rest / 8) << row.name;  // the next block's back size
+    }
+    SSystem::SSmartBuffer stream;
+    ASSERT_EQ(page.SaveObject(&stream, nullptr, nullptr), 0);
+    stream.Seek(0, SSystem::SeekBegin);
+    HeapBufferObject loaded;
+    EXPECT_EQ(loaded.LoadObject(&stream, nullptr, nullptr), 0) << row.name;
+  }
+}
+
 TEST(HeapBuffer, ReallocationMovesWhenItCannotGrow) {
   HeapBufferObject page;
   ASSERT_EQ(page.Allocate(256, 0), 0);
@@ -154,6 +195,15 @@ TEST(HeapBuffer, LoadRefusesDamagedPages) {
     stream.Seek(0, SSystem::SeekBegin);
     HeapBufferObject loaded;
     EXPECT_EQ(loaded.LoadObject(&stream, nullptr, nullptr), 1) << row.name;
+  }
+  // A page without memory has no free block for its head to name.
+  for (const uint32_t head : {SSystem::kHeapPageNoFreeBlock, 8u}) {
+    const uint32_t empty[4] = {0, 0, head, 0};
+    SSystem::SSmartBuffer stream;
+    stream.Write(empty, sizeof empty);
+    stream.Seek(0, SSystem::SeekBegin);
+    HeapBufferObject loaded;
+    EXPECT_EQ(loaded.LoadObject(&stream, nullptr, nullptr), head == 8u ? 1 : 0) << head;
   }
 }
 

@@ -47,12 +47,15 @@ TEST_F(DialogNativesTest, ShellRequestsReachTheHostOnlyAsPlainURLs) {
       {"http, mode 0", u"http://example.com/a", 0, nullptr, 0},
       {"mode 1", u"http://example.com/b", 1, nullptr, -1},
       {"parameters", u"http://example.com/c", 0, u"-x", -1},
+      {"a directory", u"http://example.com/d", 0, nullptr, -1},
       {"no URL", nullptr, 0, nullptr, 3},
       {"a scheme the host does not open", u"file:///etc/passwd", 0, nullptr, 1},
   };
   for (const Row &row : rows) {
+    const bool directory = std::string(row.name) == "a directory";
     EXPECT_EQ(Call(L"SSystem_OpenShellFile", {row.url != nullptr ? Text(row.url) : 0, row.mode,
-                                              row.parameters != nullptr ? Text(row.parameters) : 0, 0}),
+                                              row.parameters != nullptr ? Text(row.parameters) : 0,
+                                              directory ? Text(u"/tmp") : 0}),
               L"")
         << row.name;
     EXPECT_EQ(static_cast<int64_t>(R0()), row.result) << row.name;
@@ -74,6 +77,34 @@ TEST_F(DialogNativesTest, DialogsCheckTheirArgumentsAndAnswerMinusOne) {
   EXPECT_EQ(R0(), ~uint64_t{0});
   EXPECT_EQ(BackendLines(log), (std::vector<std::string>{"SSystem::BrowseOpenFileDialog: not supported by the SDL backend yet",
                                                     "SSystem::MessageEditBox: not supported by the SDL backend yet"}));
+}
+
+// Each stub logs its own not-supported line once and answers -1.
+TEST_F(DialogNativesTest, EveryStubLogsItsOwnLine) {
+  const uint64_t dialog = New(L"SSystem_ProgressiveDialog");
+  const struct {
+    const wchar_t *native;
+    uint64_t first;
+    const char *line;
+  } rows[] = {
+      {L"SSystem_ActivateWindow", 0, "SSystem::ActivateWindow: not supported by the SDL backend yet"},
+      {L"SSystem_BrowseDirectoryDialog", 0, "SSystem::BrowseDirectoryDialog: not supported by the SDL backend yet"},
+      {L"SSystem_BrowseSaveFileDialog", 0, "SSystem::BrowseSaveFileDialog: not supported by the SDL backend yet"},
+      {L"SSystem_ProgressiveDialog_Create", dialog, "SProgressiveDialog::Create: not supported by the SDL backend yet"},
+      {L"SSystem_ProgressiveDialog_SetCaption", dialog,
+       "SProgressiveDialog::SetCaption: not supported by the SDL backend yet"},
+      {L"SSystem_ProgressiveDialog_SetMessage", dialog,
+       "SProgressiveDialog::SetMessage: not supported by the SDL backend yet"},
+      {L"SSystem_ProgressiveDialog_SetStatus", dialog, "SProgressiveDialog::SetStatus: not supported by the SDL backend yet"},
+      {L"SSystem_ProgressiveDialog_Close", dialog, "SProgressiveDialog::Close: not supported by the SDL backend yet"},
+  };
+  for (const auto &row : rows) {
+    ruxal_test::LogCapture log;
+    SetR0(5);
+    EXPECT_EQ(Call(row.native, {row.first, Text(u"text"), 0, 0, 0, 0}), L"") << row.line;
+    EXPECT_EQ(R0(), ~uint64_t{0}) << row.line;
+    EXPECT_EQ(BackendLines(log), (std::vector<std::string>{row.line}));
+  }
 }
 
 TEST_F(DialogNativesTest, AProgressDialogOnlyLogs) {

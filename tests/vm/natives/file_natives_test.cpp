@@ -5,6 +5,7 @@
 #include "vm/natives/files/file_object.h"
 #include "system/file/s_file_interface.h"
 #include "system/file/s_smart_buffer.h"
+#include "system/platform/system_paths.h"
 #include "tests/vm/natives/native_call_fixture.h"
 
 namespace {
@@ -199,6 +200,30 @@ TEST_F(FileNativesTest, StateAndTimeQueriesFillTheirRecords) {
   EXPECT_EQ(R0(), 1u);
   EXPECT_EQ(Call(L"SSystem_File_GetDefaultDirectory", {0, Text(u"AppData"), 0}), L"");
   EXPECT_EQ(R0(), 1u);
+  // A folder the platform has comes back in the record; one it refuses leaves the record.
+  const uint64_t folder = Block(16);
+  EXPECT_EQ(Call(L"SSystem_File_GetDefaultDirectory", {folder, Text(u"AppData"), 0}), L"");
+  EXPECT_EQ(R0(), 0u);
+  EXPECT_EQ(RecordText(folder), Units(SSystem::GetSystemPaths().local_root));
+  EXPECT_EQ(Call(L"SSystem_File_GetDefaultDirectory", {folder, Text(u"AppData"), Text(u"x")}), L"");
+  EXPECT_EQ(static_cast<int64_t>(R0()), -1);
+  EXPECT_EQ(RecordText(folder), Units(SSystem::GetSystemPaths().local_root));
+}
+
+// The file is cut at its position when it was opened for writing; a file opened only for
+// reading stays whole and answers 1.
+TEST_F(FileNativesTest, SetEndOfFileCutsOnlyAFileOpenForWriting) {
+  for (const bool writable : {true, false}) {
+    SCOPED_TRACE(writable ? "read and write" : "read only");
+    WriteHostFile(StoragePath("cut.bin"), "0123456789");
+    const uint64_t file = Open(StoragePath("cut.bin"), writable ? 0x2 | 0x4 : 0x2);
+    ASSERT_NE(file, 0u);
+    ASSERT_EQ(Call(L"SSystem_File_Seek", {file, 4, 0}), L"");
+    ASSERT_EQ(Call(L"SSystem_File_SetEndOfFile", {file}), L"");
+    EXPECT_EQ(R0(), writable ? 0u : 1u);
+    ASSERT_EQ(Call(L"SSystem_File_GetLength", {file}), L"");
+    EXPECT_EQ(R0(), writable ? 4u : 10u);
+  }
 }
 
 }  // namespace

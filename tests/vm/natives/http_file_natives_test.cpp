@@ -69,6 +69,14 @@ TEST_F(HttpFileNativesTest, AResponseBodyIsReadAsAFile) {
   EXPECT_EQ(Do(L"SSystem_File_Read", http, {body, 11}), 11u);
   EXPECT_EQ(std::string(reinterpret_cast<char *>(vmtest::Bytes(Context(), body, 11)), 11), "hello world");
   EXPECT_EQ(Do(L"SSystem_File_IsSeekable", http), 0u);
+  EXPECT_EQ(Do(L"SSystem_File_Seek", http, {0, 0}), ~uint64_t{0});
+  EXPECT_EQ(Do(L"SSystem_File_GetPosition", http), ~uint64_t{0});
+  EXPECT_EQ(Do(L"SSystem_File_SetEndOfFile", http), 1u);
+  // A body without a "Content-Length" has no length.
+  const uint64_t chunked = Request("http://127.0.0.1:" + std::to_string(server.port()) + "/chunked", u"GET");
+  ASSERT_EQ(Do(L"SSystem_HttpFile_Connect", chunked, {0}), 0u);
+  ASSERT_EQ(Do(L"SSystem_HttpFile_SendRequest", chunked), 0u);
+  EXPECT_EQ(Do(L"SSystem_File_GetLength", chunked), ~uint64_t{0});
   EXPECT_EQ(Call(L"SSystem_HttpFile_QueryContentLength", {http, ExactBlock(4)}),
             L"invalid pointer for numLength at HttpFile::QueryContentLength");
 }
@@ -107,6 +115,34 @@ TEST_F(HttpFileNativesTest, ALoadedObjectHoldsNoExchange) {
   stream.Seek(0, SSystem::SeekBegin);
   ASSERT_EQ(ObjectAt<BVSMovena2::Object>(http)->LoadObject(&stream, machine_.get(), Context()), 0);
   EXPECT_EQ(Call(L"SSystem_HttpFile_SendRequest", {http}), L"invalid this pointer at HttpFile::SendRequest");
+}
+
+// A header line the script adds goes out with the request (the server answers with the type
+// it was sent), the body too, and the response's date comes back from its own header.
+TEST_F(HttpFileNativesTest, AddedHeadersAndTheBodyGoOutAndTheDateComesBack) {
+  ruxal_test::ChildServer server({"python3", RUXAL_FIXTURE_DIR "/net/http_test_server.py"});
+  ASSERT_TRUE(server.ok()) << "the Python test server did not start";
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+  EXPECT_NE(Do(L"SSystem_HttpFile_SetSendData", Request(base + "/type", u"GET"), {0, 0}), 0u)
+      << "no body without a POST, even an empty one";
+  const uint64_t http = Request(base + "/type", u"POST");
+  ASSERT_EQ(Do(L"SSystem_HttpFile_AddHeader", http, {Text(u"Content-Type: application/x-probe")}), 0u);
+  const uint64_t data = ExactBlock(3);
+  std::memcpy(vmtest::Bytes(Context(), data, 3), "abc", 3);
+  ASSERT_EQ(Do(L"SSystem_HttpFile_SetSendData", http, {data, 3}), 0u);
+  ASSERT_EQ(Do(L"SSystem_HttpFile_Connect", http, {0}), 0u);
+  ASSERT_EQ(Do(L"SSystem_HttpFile_SendRequest", http), 0u);
+  const uint64_t type = Block(16);
+  EXPECT_EQ(Do(L"SSystem_HttpFile_QueryContentType", http, {type}), 0u);
+  EXPECT_EQ(RecordText(type), u"application/x-probe");
+  const uint64_t body = Block(8);
+  EXPECT_EQ(Do(L"SSystem_File_Read", http, {body, 3}), 3u);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(vmtest::Bytes(Context(), body, 3)), 3), "abc");
+  const uint64_t date = Block(16);
+  EXPECT_EQ(Do(L"SSystem_HttpFile_QueryContentDate", http, {date}), 0u);
+  uint16_t year = 0;
+  std::memcpy(&year, vmtest::Bytes(Context(), date, 2), 2);
+  EXPECT_GE(year, 2024);  // the server's own clock, not a fixed date
 }
 
 // An exchange that lets the test act while it takes the body, then keeps what it was given.

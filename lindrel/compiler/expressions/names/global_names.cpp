@@ -31,8 +31,10 @@ void RecordUse(BVSCompiler& c, Linker::NamedList list, const wchar_t* name, std:
   uses.FindValue(name)->Add(codePosition);
 }
 
-// Searches the table under the visible namespaces first, then as written; the name found.
+// Searches the table under the visible namespaces first, then as written; the name found. A
+// name the declaration keeps under another (a file-private static) is looked up under that.
 std::int32_t FindInTable(BVSCompiler& c, BVSGlobal& table, const wchar_t* name, EWideString& found) {
+  if (const EWideString* alias = c.NameAliases.FindValue(name)) name = alias->GetText();
   for (const EWideString* prefix : c.VisiblePrefixes()) {
     const EWideString qualified = *prefix + L"::" + name;
     const std::int32_t index = IndexIn(table, qualified.GetText());

@@ -108,6 +108,40 @@ TEST_F(AudioNativesTest, ADecoderOpensDecodesAndNeedsAnOpenSound) {
             L"invalid this pointer at AudioDecoder::GetTotalLength");
 }
 
+// The decoded block is read from the given offset, and a seek decides where the next block
+// starts; the player's seek moves its position without writing the result register.
+TEST_F(AudioNativesTest, DecoderAndPlayerFollowTheirPositionArguments) {
+  const uint64_t decoder = New(L"MovenaGL_AudioDecoder");
+  ASSERT_EQ(Call(L"MovenaGL_AudioDecoder_Open", {decoder, Text(Units(WriteSong()))}), L"");
+  ASSERT_EQ(R0(), 0u);
+  const auto decodeAt = [&](uint64_t sample, uint64_t offset) {
+    EXPECT_EQ(Call(L"MovenaGL_AudioDecoder_SeekPosition", {decoder, sample}), L"");
+    EXPECT_EQ(R0(), 0u);
+    EXPECT_EQ(Call(L"MovenaGL_AudioDecoder_DecodeNext", {decoder}), L"");
+    EXPECT_GT(R0(), 32u);
+    const uint64_t buffer = ExactBlock(8);
+    EXPECT_EQ(Call(L"MovenaGL_AudioDecoder_ReadDecodedBuffer", {decoder, buffer, 8, offset}), L"");
+    EXPECT_EQ(R0(), 8u);
+    const uint8_t *bytes = vmtest::Bytes(Context(), buffer, 8);
+    return std::vector<uint8_t>(bytes, bytes + 8);
+  };
+  const std::vector<uint8_t> start = decodeAt(0, 0), next = decodeAt(0, 4), later = decodeAt(2, 0);
+  EXPECT_EQ(std::vector<uint8_t>(start.begin() + 4, start.end()), std::vector<uint8_t>(next.begin(), next.begin() + 4));
+  // Two stereo 16-bit samples in: the block starts 8 bytes further on.
+  EXPECT_NE(later, start);
+  EXPECT_EQ(decodeAt(2, 0), later);
+
+  // Read as it plays (mode 4): the position of a player that is not playing is its decoder's.
+  const uint64_t player = New(L"MovenaGL_AudioPlayer");
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {player, Text(Units(WriteWave(3000))), 4}), L"");
+  ASSERT_EQ(R0(), 0u);
+  SetR0(77);
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_SeekPosition", {player, 1200}), L"");
+  EXPECT_EQ(R0(), 77u);
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_GetPosition", {player}), L"");
+  EXPECT_EQ(R0(), 1200u);
+}
+
 // Every query starts the text block again: the second query's texts sit where the first's did.
 TEST_F(AudioNativesTest, OptionalInformationTextsLiveInTheDecodersBlock) {
   const uint64_t decoder = New(L"MovenaGL_AudioDecoder");
@@ -248,6 +282,38 @@ TEST_F(AudioNativesTest, APlayerOpensByPathOrFromAFileObject) {
   ASSERT_NE(ObjectAt<BVSMovena2::AudioPlayerObject>(R0())->GetPlayer(), nullptr);
   ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_GetTotalLength", {R0()}), L"");
   EXPECT_EQ(R0(), 5000u);
+}
+
+// A player that plays a sound takes the next one itself, by path or from a file object: what
+// the script set on it (its volumes) stays.
+TEST_F(AudioNativesTest, APlayerKeepsItsVolumesWhenItTakesAnotherSound) {
+  const uint64_t player = New(L"MovenaGL_AudioPlayer");
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {player, Text(Units(WriteWave(3000))), 0}), L"");
+  ASSERT_EQ(R0(), 0u);
+  const uint64_t volumes = ExactBlock(8);
+  const float half[2] = {0.5f, 0.25f};
+  std::memcpy(vmtest::Bytes(Context(), volumes, 8), half, 8);
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_SetVolume", {player, volumes, 2}), L"");
+  ASSERT_EQ(R0(), 0u);
+  for (const bool byFile : {true, false}) {
+    SCOPED_TRACE(byFile ? "from a file object" : "by path");
+    if (byFile) {
+      const uint64_t file = OpenFile(WriteWave(5000));
+      ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Create", {player, file, 0}), L"");
+      machine_->RemoveObject(file, Context());
+    } else {
+      ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {player, Text(Units(WriteWave(4000))), 0}), L"");
+    }
+    ASSERT_EQ(R0(), 0u);
+    ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_GetTotalLength", {player}), L"");
+    EXPECT_EQ(R0(), byFile ? 5000u : 4000u);
+    const uint64_t read = ExactBlock(8);
+    ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_GetVolume", {player, read, 2}), L"");
+    float now[2] = {};
+    std::memcpy(now, vmtest::Bytes(Context(), read, 8), 8);
+    EXPECT_EQ(now[0], 0.5f);
+    EXPECT_EQ(now[1], 0.25f);
+  }
 }
 
 // A whole program opens a sound through the decoder natives' import names and answers its length.

@@ -86,6 +86,68 @@ TEST_F(ImageKernelNativesTest, PutChannelCopiesOneByteLaneAndRefusesChannelsOuts
             L"invalid pointer for imgSrc of mglPutImageChannelTo");
 }
 
+// The blur takes the deviation as a real (narrowed to float) and the radius as an integer: a
+// lone bright pixel stays without a radius, spreads faintly to its neighbours with a narrow
+// deviation and widely with a broad one.
+TEST_F(ImageKernelNativesTest, GaussianBlurPassesItsDeviationAndRadius) {
+  const struct {
+    const char *name;
+    uint64_t radius;
+    double deviation;
+    uint8_t neighbourLow, neighbourHigh;  // the left neighbour's first byte afterwards
+  } rows[] = {
+      {"radius 0", 0, 1.0, 0, 0},
+      {"narrow", 1, 1.0, 1, 20},
+      {"broad", 1, 16.0, 40, 90},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<uint8_t> line(12, 0);
+    line[4] = line[5] = line[6] = line[7] = 200;  // the middle of three pixels
+    const uint64_t src = PixelsOf(line), dst = PixelsOf(std::vector<uint8_t>(12, 0)),
+                   temp = PixelsOf(std::vector<uint8_t>(12, 0));
+    const KernelTestBuffer shape{0, 32, 3, 1, 4, 12};
+    uint64_t bits = 0;
+    std::memcpy(&bits, &row.deviation, 8);
+    EXPECT_EQ(Call(L"MovenaGL_mglGaussianBlur",
+                   {Record(shape, dst), Record(shape, src), Record(shape, temp), bits, row.radius}),
+              L"");
+    EXPECT_EQ(R0(), 0u);
+    const std::vector<uint8_t> out = Read(dst, 12);
+    EXPECT_GE(out[0], row.neighbourLow);
+    EXPECT_LE(out[0], row.neighbourHigh);
+    if (row.radius == 0) EXPECT_EQ(out, line);
+  }
+}
+
+// Each buffer steps by its own line pitch; the source lands at (x, y), clipped to the
+// destination, and one that lands outside it is the clipper's refusal.
+TEST_F(ImageKernelNativesTest, PutChannelClipsAndStepsEachBufferByItsOwnLines) {
+  struct {
+    const char *name;
+    int32_t x, y;
+    uint64_t result;
+    std::vector<uint8_t> after;
+  } rows[] = {
+      {"at the origin", 0, 0, 0, {0xA1, 0, 0, 0, 0xA2, 0, 0, 0, 0xB1, 0, 0, 0, 0xB2, 0, 0, 0}},
+      {"one column in: clipped", 1, 0, 0, {0, 0, 0, 0, 0xA1, 0, 0, 0, 0, 0, 0, 0, 0xB1, 0, 0, 0}},
+      {"past the right edge", 2, 0, 1, std::vector<uint8_t>(16, 0)},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const uint64_t dst = PixelsOf(std::vector<uint8_t>(16, 0));
+    // Two gray rows of two pixels, three bytes apart.
+    const uint64_t src = PixelsOf({0xA1, 0xA2, 0xEE, 0xB1, 0xB2, 0xEE});
+    const uint64_t dstRecord = Record({0, 32, 2, 2, 4, 8}, dst);
+    const uint64_t srcRecord = Record({MovenaGL::formatGray, 8, 2, 2, 1, 3}, src);
+    EXPECT_EQ(Call(L"MovenaGL_mglPutImageChannelTo",
+                   {dstRecord, 0, srcRecord, 0, static_cast<uint64_t>(row.x), static_cast<uint64_t>(row.y), 0}),
+              L"");
+    EXPECT_EQ(R0(), row.result);
+    EXPECT_EQ(Read(dst, 16), row.after);
+  }
+}
+
 // Every byte a record spans must lie in the pixels' region: rows, columns and the last pixel,
 // whichever way the pitches point. A record that fails touches nothing.
 TEST_F(ImageKernelNativesTest, FillRefusesRecordsWhosePixelsRunPastTheirRegion) {

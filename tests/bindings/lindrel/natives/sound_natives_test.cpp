@@ -32,27 +32,43 @@ class SoundNativesPlatform : public MovenaGL::MGLSoundPlayerInterface {
     staticSize = size;
     return 0;
   }
-  MovenaGL::MGLError PrepareStream(uint64_t) override { return 0; }
+  MovenaGL::MGLError PrepareStream(uint64_t size) override {
+    preparedSize = size;
+    return 0;
+  }
   uint64_t Write(const void *data, uint64_t size) override {
     received.insert(received.end(), static_cast<const uint8_t *>(data), static_cast<const uint8_t *>(data) + size);
     return size;
   }
-  MovenaGL::MGLError Play(uint32_t) override { return 0; }
+  MovenaGL::MGLError Play(uint32_t flags) override {
+    playFlags = flags;
+    return 0;
+  }
   MovenaGL::MGLError Stop() override { return 0; }
   MovenaGL::MGLError Pause() override { return 0; }
   MovenaGL::MGLError Restart() override { return 0; }
   MovenaGL::MGLError GetVolume(float *, uint32_t) override { return 0; }
-  MovenaGL::MGLError SetVolume(const float *, uint32_t) override { return 0; }
+  MovenaGL::MGLError SetVolume(const float *volumes, uint32_t count) override {
+    if (volumes != nullptr) setVolumes.assign(volumes, volumes + count);
+    return 0;
+  }
   bool IsPlaying() override { return false; }
   bool IsPaused() override { return false; }
-  int64_t GetPlayingPosition() override { return 0; }
-  MovenaGL::MGLError SeekPosition(uint64_t) override { return 0; }
+  int64_t GetPlayingPosition() override { return playingPosition; }
+  MovenaGL::MGLError SeekPosition(uint64_t position) override {
+    seekedTo = position;
+    return 0;
+  }
   MovenaGL::MGLSoundPlayerListener *SetListener(MovenaGL::MGLSoundPlayerListener *l) override {
     std::swap(l, listener);
     return l;
   }
   MovenaGL::MGLSoundFormat opened{};
   uint64_t staticSize = 0;
+  uint64_t preparedSize = 0, seekedTo = 0;
+  uint32_t playFlags = 0;
+  int64_t playingPosition = 0;
+  std::vector<float> setVolumes;
   std::vector<uint8_t> received;
   MovenaGL::MGLSoundPlayerListener *listener = nullptr;
 };
@@ -82,11 +98,12 @@ class SoundNativesTest : public vmtest::NativeCallTest {
     std::memcpy(vmtest::Bytes(Context(), format, 16), fields, 16);
     return format;
   }
-  // A machine-side listener object whose function 0 writes `samples` to the player and, when
-  // `calls` is not 0, counts its calls in the quad there.
-  uint64_t WritingListener(uint64_t player, uint64_t samples, uint64_t bytes, uint64_t calls = 0) {
+  // A machine-side listener object whose function 0 writes `samples` to the player it is
+  // handed as its second argument and, when `calls` is not 0, counts its calls in the quad there.
+  uint64_t WritingListener(uint64_t samples, uint64_t bytes, uint64_t calls = 0) {
     vmtest::Program code;
-    code.MoveImm(1, bytes).Push(1).MoveImm(1, samples).Push(1).MoveImm(1, player).Push(1);
+    // The arguments lie above the return address: the player at sp + 16, here past two pushes.
+    code.MoveImm(1, bytes).Push(1).MoveImm(1, samples).Push(1).Load(1, 8, 32).Push(1);
     code.SyscallTo(u"MovenaGL_SoundPlayer_Write").AddSp(24);
     if (calls != 0) code.MoveImm(1, calls).Load(2, 1, 0).AddImm(2, 2, 1).Store(1, 2, 0);
     code.Ret();
@@ -103,6 +120,10 @@ class SoundNativesTest : public vmtest::NativeCallTest {
 TEST_F(SoundNativesTest, AStreamRequestRunsTheListenersWrite) {
   const uint64_t player = New(L"MovenaGL_SoundPlayer");
   EXPECT_EQ(Call(L"MovenaGL_SoundPlayer_Open", {player, ExactBlock(15)}), L"invalid pointer for fmt at SoundPlayer::Open");
+  // A null record is no message: the player refuses the missing format and opens nothing.
+  EXPECT_EQ(Call(L"MovenaGL_SoundPlayer_Open", {player, 0}), L"");
+  EXPECT_EQ(R0(), ~uint64_t{0});
+  EXPECT_EQ(gSoundNativesPlatform, nullptr);
   ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Open", {player, Format()}), L"");
   ASSERT_EQ(R0(), 0u);
   ASSERT_NE(gSoundNativesPlatform, nullptr);
@@ -112,7 +133,7 @@ TEST_F(SoundNativesTest, AStreamRequestRunsTheListenersWrite) {
   const std::vector<int16_t> sine = {0, 1000, 2000, 1000, 0, -1000, -2000, -1000};
   const uint64_t samples = Block(16);
   std::memcpy(vmtest::Bytes(Context(), samples, 16), sine.data(), 16);
-  const uint64_t listener = WritingListener(player, samples, 16);
+  const uint64_t listener = WritingListener(samples, 16);
   ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {player, listener}), L"");
   EXPECT_EQ(R0(), 0u);
   ASSERT_NE(gSoundNativesPlatform->listener, nullptr);
@@ -156,9 +177,31 @@ TEST_F(SoundNativesTest, BuffersAreCheckedOnlyWhenTheyHaveBytes) {
             L"invalid this pointer at SoundPlayer::Play");
 }
 
+// What the natives are given reaches the player behind them, and what it answers comes back.
+TEST_F(SoundNativesTest, ArgumentsReachThePlayerAndItsAnswersComeBack) {
+  const uint64_t player = New(L"MovenaGL_SoundPlayer");
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Open", {player, Format()}), L"");
+  ASSERT_NE(gSoundNativesPlatform, nullptr);
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_PrepareStream", {player, 4096}), L"");
+  EXPECT_EQ(gSoundNativesPlatform->preparedSize, 4096u);
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Play", {player, 0x101}), L"");
+  EXPECT_EQ(gSoundNativesPlatform->playFlags, 0x101u);
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SeekPosition", {player, 640}), L"");
+  EXPECT_EQ(gSoundNativesPlatform->seekedTo, 640u);
+  const uint64_t volumes = ExactBlock(8);
+  const float pair[2] = {0.5f, 0.75f};
+  std::memcpy(vmtest::Bytes(Context(), volumes, 8), pair, 8);
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetVolume", {player, volumes, 2}), L"");
+  EXPECT_EQ(gSoundNativesPlatform->setVolumes, (std::vector<float>{0.5f, 0.75f}));
+  gSoundNativesPlatform->playingPosition = 321;
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_GetPlayingPosition", {player}), L"");
+  EXPECT_EQ(R0(), 321u);
+}
+
 TEST_F(SoundNativesTest, AReloadedPlayerKeepsItsListenerAndACutRecordFails) {
   const uint64_t player = New(L"MovenaGL_SoundPlayer");
   ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {player, 0x0000000500000010ull}), L"");
+  ObjectAt<BVSMovena2::SoundPlayerObject>(player)->SetVolatileInterface(0x0000000700000020ull);
   SSystem::SSmartBuffer stream;
   ASSERT_EQ(ObjectAt<BVSMovena2::SoundPlayerObject>(player)->SaveObject(&stream, machine_.get(), Context()), 0);
   ASSERT_EQ(stream.GetLength(), 16u);
@@ -172,6 +215,7 @@ TEST_F(SoundNativesTest, AReloadedPlayerKeepsItsListenerAndACutRecordFails) {
   in.Seek(0, SSystem::SeekBegin);
   ASSERT_EQ(reloaded.LoadObject(&in, machine_.get(), Context()), 0);
   EXPECT_EQ(reloaded.GetListener(), 0x0000000500000010ull);
+  EXPECT_EQ(reloaded.GetVolatileInterface(), 0x0000000700000020ull) << "what rebuilds the sound after the load";
   // The new player hands the listener to its output when it opens.
   const MovenaGL::MGLSoundFormat format{0, 44100, 2, 16};
   ASSERT_EQ(reloaded.GetPlayer()->Open(format), 0);
@@ -271,7 +315,7 @@ TEST_F(SoundPullTest, AListenersSineComesOutOfTheMixer) {
   ASSERT_EQ(R0(), 0u);
   ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_PrepareStream", {player, 0}), L"");
   ASSERT_EQ(R0(), 0u);
-  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {player, WritingListener(player, samples, bytes, calls)}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {player, WritingListener(samples, bytes, calls)}), L"");
   ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Play", {player, 0}), L"");
   ASSERT_EQ(R0(), 0u);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -442,6 +442,118 @@ TEST_F(WindowNativesTest, WindowValuesPassThroughWhole) {
   EXPECT_EQ(object->GetStereoValue(), value) << "the rebuilt display is given the whole value";
 }
 
+// A window that notes what the natives hand it and answers with values of its own.
+class ArgumentNotingWindow : public WindowObject {
+ public:
+  using WindowObject::WindowObject;
+  MovenaGL::MGLError ShowCursor(bool show) override { return Note("show " + std::to_string(show), 4); }
+  MovenaGL::MGLError MoveCursorPosition(int32_t x, int32_t y, uint32_t flag) override {
+    return Note("move " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(flag), 5);
+  }
+  MovenaGL::MGLError GetCursorPosition(MovenaGL::WindowPoint *point, int32_t index) override {
+    if (point != nullptr) *point = {11, 12};
+    return Note("cursor " + std::to_string(index), 6);
+  }
+  MovenaGL::MGLError InitWindowPosition(int32_t x, int32_t y, const MovenaGL::WindowSize *size) override {
+    return Note("place " + std::to_string(x) + " " + std::to_string(y) + (size != nullptr ? " sized" : ""), 7);
+  }
+  MovenaGL::MGLError GetNormalWindowPosition(MovenaGL::WindowPoint *point, MovenaGL::WindowSize *size) override {
+    if (point != nullptr) *point = {21, 22};
+    if (size != nullptr) *size = {23, 24};
+    return Note("normal", 0);
+  }
+  MovenaGL::MGLError GetInternalDisplayPosition(MovenaGL::WindowRect *render, MovenaGL::WindowRect *display) override {
+    if (render != nullptr) *render = {1, 2, 3, 4};
+    if (display != nullptr) *display = {5, 6, 7, 8};
+    return Note("inside", 0);
+  }
+  void ScreenPositionFromClient(MovenaGL::WindowVector *v) override { v->x += 100; }
+  void ClientPositionFromScreen(MovenaGL::WindowVector *v) override { v->y -= 100; }
+  bool IsSupportedStereoDisplayMode(const wchar_t *mode) override {
+    return mode != nullptr && std::wstring(mode) == L"SideBySide";
+  }
+  uint32_t GetMonitorFrequency() override { return 0xFFFFFFFEu; }
+  MovenaGL::MGLError CreateWindow(const wchar_t *caption, uint32_t width, uint32_t height, uint32_t flags,
+                                  MovenaGL::MGLAbstractWindow *parent) override {
+    const std::wstring text = caption != nullptr ? caption : L"";
+    return Note("window " + std::string(text.begin(), text.end()) + " " + std::to_string(width) + "x" +
+                    std::to_string(height) + " " + std::to_string(flags) + (parent != nullptr ? " child" : ""),
+                0);
+  }
+  MovenaGL::MGLError SetExteriorBackgroundFrame(uint32_t layout, uint32_t colour,
+                                                SSystem::SObject *const *images) override {
+    std::string which;
+    for (int i = 0; i < 5; ++i) which += images[i] != nullptr ? "I" : "-";
+    return Note("frame " + std::to_string(layout) + " " + std::to_string(colour) + " " + which, 0);
+  }
+  MovenaGL::MGLError Note(const std::string &what, MovenaGL::MGLError answer) {
+    noted.push_back(what);
+    return answer;
+  }
+  std::vector<std::string> noted;
+};
+
+// Every argument reaches the window as given, records come back filled, and the answers land
+// in register 0 as the natives say (statuses and the frequency sign-extended, booleans -1/0,
+// the conversions their own pointer).
+TEST_F(WindowNativesTest, ArgumentsReachTheWindowAndItsAnswersComeBack) {
+  auto *window = new ArgumentNotingWindow(machine_.get());
+  const uint64_t handle = machine_->AddObject(window, 0);
+  const struct {
+    const wchar_t *native;
+    uint64_t a, b, c;  // the slots after this
+    uint64_t result;
+  } rows[] = {
+      {L"MovenaGL_Window_ShowCursor", 0, 0, 0, 4},
+      {L"MovenaGL_Window_MoveCursorPosition", 0xFFFFFFFFull, 9, 3, 5},
+      {L"MovenaGL_Window_InitWindowPosition", 30, 40, 0, 7},
+      {L"MovenaGL_Window_GetMonitorFrequency", 0, 0, 0, ~uint64_t{1}},
+  };
+  for (const auto &row : rows) {
+    ASSERT_EQ(Call(row.native, {handle, row.a, row.b, row.c}), L"") << row.native;
+    EXPECT_EQ(R0(), row.result) << row.native;
+  }
+  const uint64_t point = ExactBlock(8);
+  ASSERT_EQ(Call(L"MovenaGL_Window_GetCursorPosition", {handle, point, 2}), L"");
+  EXPECT_EQ(R0(), 6u);
+  EXPECT_EQ(vmtest::Quad(Context(), point), 0x0000000C0000000Bull);
+  const uint64_t normal = ExactBlock(8), size = ExactBlock(8);
+  ASSERT_EQ(Call(L"MovenaGL_Window_GetNormalWindowPosition", {handle, normal, size}), L"");
+  EXPECT_EQ(vmtest::Quad(Context(), normal), 0x0000001600000015ull);
+  EXPECT_EQ(vmtest::Quad(Context(), size), 0x0000001800000017ull);
+  const uint64_t render = ExactBlock(16), display = ExactBlock(16);
+  ASSERT_EQ(Call(L"MovenaGL_Window_GetInternalDisplayPosition", {handle, render, display}), L"");
+  EXPECT_EQ(vmtest::Quad(Context(), render + 8), 0x0000000400000003ull);
+  EXPECT_EQ(vmtest::Quad(Context(), display), 0x0000000600000005ull);
+  // The frame's images: slot 3 names an image, slot 5 a window (no image), the others none.
+  const uint64_t image = New(L"MovenaGL_Image");
+  ASSERT_EQ(Call(L"MovenaGL_Window_SetExteriorBackgroundFrame", {handle, 2, 0xFF00, image, 0, handle, 0, 0}), L"");
+  // A window made under another window object gets it as its parent; a handle that names no
+  // window gives none.
+  const uint64_t parent = New(L"MovenaGL_Window");
+  ASSERT_EQ(Call(L"MovenaGL_Window_CreateWindow", {handle, Text(u"pane"), 64, 48, 1, parent}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_Window_CreateWindow", {handle, Text(u"alone"), 64, 48, 0, image}), L"");
+  EXPECT_EQ(window->noted,
+            (std::vector<std::string>{"show 0", "move -1 9 3", "place 30 40", "cursor 2", "normal", "inside",
+                                      "frame 2 65280 I----", "window pane 64x48 1 child", "window alone 64x48 0"}));
+
+  const uint64_t vector = ExactBlock(16);
+  const double start[2] = {1.5, 2.5};
+  std::memcpy(vmtest::Bytes(Context(), vector, 16), start, 16);
+  ASSERT_EQ(Call(L"MovenaGL_Window_ScreenPositionFromClient", {handle, vector}), L"");
+  EXPECT_EQ(R0(), vector);
+  ASSERT_EQ(Call(L"MovenaGL_Window_ClientPositionFromScreen", {handle, vector}), L"");
+  EXPECT_EQ(R0(), vector);
+  double now[2] = {};
+  std::memcpy(now, vmtest::Bytes(Context(), vector, 16), 16);
+  EXPECT_EQ(now[0], 101.5);
+  EXPECT_EQ(now[1], -97.5);
+  for (const char16_t *mode : {u"SideBySide", u"Other"}) {
+    ASSERT_EQ(Call(L"MovenaGL_Window_IsSupportedStereoDisplayMode", {handle, Text(mode)}), L"");
+    EXPECT_EQ(R0(), std::u16string(mode) == u"SideBySide" ? ~uint64_t{0} : 0u);
+  }
+}
+
 // A saved window whose parent is gone from the read-back heap is made again without one, at
 // its recorded size and with its recorded layout (the make itself resets the layout).
 TEST_F(WindowNativesTest, ASavedWindowIsRebuiltWithoutAParentThatIsGone) {

@@ -166,3 +166,25 @@ TEST(AssemblerSymbols, LocalsAreMemoryOperandsAndGlobalsAreLinked) {
   ASSERT_NE(references, nullptr);
   EXPECT_EQ(references->GetLength(), 1u);
 }
+
+// Each kind of name an operand gives is recorded where the linker fixes it: shared and constant
+// naked variables under their names, a class and a native function by their table index.
+TEST(AssemblerSymbols, EveryKindOfNameIsRecordedForTheLinker) {
+  FlowFixture f(true);
+  f.c.RegisterGlobalName(L"sv", true, true, false);
+  f.c.RegisterGlobalName(L"cv", true, false, true);
+  DeclareFunction(f, L"nf", L"Integer nf( )", BVSPrototypeInfo::kNative);
+  BVSExecutionImageCompiler& out = *f.c.Output;
+  const std::uint32_t classes = out.GetOffsetList(BVSExecutionImageLinker::kClassReferences).GetLength();
+  const std::uint32_t natives = out.GetOffsetList(BVSExecutionImageLinker::kNakedReferences).GetLength();
+  Block(f, {L"move r1, sv", L"move r2, cv", L"move r3, Integer", L"move r4, nf"});
+  EXPECT_TRUE(f.c.errors.empty()) << f.c.FirstError();
+  for (const auto& [list, name] : {std::pair{BVSExecutionImageLinker::kSharedNames, L"sv"},
+                                   std::pair{BVSExecutionImageLinker::kConstantNames, L"cv"}}) {
+    const auto* references = out.GetNamedList(list).FindValue(name);
+    ASSERT_NE(references, nullptr) << NameToUTF8(name);
+    EXPECT_EQ(references->GetLength(), 1u) << NameToUTF8(name);
+  }
+  EXPECT_EQ(out.GetOffsetList(BVSExecutionImageLinker::kClassReferences).GetLength(), classes + 1);
+  EXPECT_EQ(out.GetOffsetList(BVSExecutionImageLinker::kNakedReferences).GetLength(), natives + 1);
+}

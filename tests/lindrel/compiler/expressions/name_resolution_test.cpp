@@ -165,9 +165,17 @@ TEST(NameResolution, GlobalsSharedVariablesAndExternNames) {
   EXPECT_EQ(Hex(CompileExpression(f.c, L"g").code), "02 01 04 00 00 00 00 ");
   EXPECT_EQ(Hex(CompileExpression(f.c, L"global.g").code), "02 03 04 00 00 00 00 ");
   EXPECT_EQ(CompileExpression(f.c, L"stack.A::g").message, "名前空間の指定が不正です");
+  EXPECT_EQ(CompileExpression(f.c, L"static.A::g").message, "名前空間の指定が不正です");
+  // "stack." reads locals only: the global g is not one.
+  Function locals;
+  ASSERT_EQ(locals.c.DefineGlobalVariable(L"g", BVSTypeInfo(0, new BVSInteger), nullptr), nullptr);
+  locals.Open(26);
+  EXPECT_EQ(CompileExpression(locals.c, L"stack.g").message, "定義されていない変数名 'g' が指定されています。");
   // A scoped name never means a local of its last part.
   ASSERT_EQ(f.c.DefineGlobalVariable(L"N::g", BVSTypeInfo(0, new BVSInteger), nullptr), nullptr);
   EXPECT_EQ(Hex(CompileExpression(f.c, L"N::g").code), "02 03 04 01 00 00 00 ");
+  ASSERT_EQ(f.c.DefineSharedVariable(L"N::s", BVSTypeInfo(0, new BVSInteger), nullptr), nullptr);
+  EXPECT_EQ(Hex(CompileExpression(f.c, L"N::s").code), "02 04 04 01 00 00 00 ");
 }
 
 TEST(NameResolution, MembersOfATypedThis) {
@@ -189,6 +197,20 @@ TEST(NameResolution, MembersOfATypedThis) {
   EXPECT_EQ(OperandLocation::Displacement(member.operand), 8);
   EXPECT_EQ(CompileExpression(f.c, L"this.zz").message, "C クラスにzz メンバ変数が見つかりません。");
   EXPECT_EQ(CompileExpression(f.c, L"this.P::w").message, "P は親クラスではありません");
+  // A private member is refused by either search; a const this makes its members const.
+  naked.MemberNames.AddTag(L"hidden");
+  naked.MemberTypes.Add(new BVSTypeInfo(0x300, new BVSInteger));
+  naked.MemberOffsets.Add(16);
+  EXPECT_EQ(CompileExpression(f.c, L"this.hidden").message, "private なメンバへアクセスできません。");
+  EXPECT_EQ(CompileExpression(f.c, L"hidden").message, "private なメンバへアクセスできません。");
+  Function constant(true);
+  BVSCompiler::EControlNest* constBody = constant.Open(26);
+  constant.c.AddLocalVariable(constBody, L"this",
+                              new BVSTypeInfo(BVSTypeInfo::kNaked | BVSTypeInfo::kConst,
+                                              MakeTypePointer(new BVSStructure(&naked), false)));
+  const Compiled read = CompileExpression(constant.c, L"this.w");
+  ASSERT_EQ(read.message, "");
+  EXPECT_NE(read.operand.Flags & BVSTypeInfo::kConst, 0u);
 
   // An object class: its members load by index in object mode and are refused in naked mode.
   BVSClassInfo object;
@@ -204,4 +226,60 @@ TEST(NameResolution, MembersOfATypedThis) {
   EXPECT_EQ(Hex(CompileExpression(o.c, L"b").code), "02 02 04 01 00 00 00 ");
   o.c.NakedMode = 1;
   EXPECT_EQ(CompileExpression(o.c, L"this.b").message, "naked モードで object のメンバを参照しようとしています");
+}
+
+// A scoped member names a parent of this' class: the parent's member at the parent's offset,
+// and only for a naked parent that is reachable, in naked mode.
+TEST(NameResolution, ScopedMembersOfAParentClass) {
+  const auto member = [](BVSClassInfo& info, const wchar_t* name, std::uint32_t offset) {
+    info.MemberNames.AddTag(name);
+    info.MemberTypes.Add(new BVSTypeInfo(0, new BVSInteger));
+    info.MemberOffsets.Add(offset);
+  };
+  BVSClassInfo parent, objected, child;
+  parent.SetName(L"P");
+  parent.SetFullName(L"P");
+  parent.Flags = BVSClassInfo::kNakedClass;
+  member(parent, L"w", 4);
+  objected.SetName(L"R");
+  objected.SetFullName(L"R");
+  member(objected, L"w", 0);
+  child.SetName(L"C");
+  child.SetFullName(L"C");
+  child.Flags = BVSClassInfo::kNakedClass;
+  member(child, L"w", 0);
+  const auto cast = [&](const wchar_t* name, BVSClassInfo* info, std::int32_t access, std::int32_t offset) {
+    auto* entry = new BVSClassInfo::CastInfo;
+    entry->Class = info;
+    entry->Access = access;
+    entry->Offset = offset;
+    child.AddCastInfo(name, entry);
+  };
+  cast(L"P", &parent, 0, 16);
+  cast(L"Q", &parent, 0x300, 32);
+  cast(L"R", &objected, 0, 48);
+
+  const struct {
+    const char* name;
+    bool naked;
+    const wchar_t* text;
+    const char* message;
+    std::int32_t displacement;  // of the member operand, when there is no message
+  } rows[] = {
+      {"the parent's member at the parent's offset", true, L"this.P::w", "", 20},
+      {"a private parent", true, L"this.Q::w", "private な親クラスへアクセスできません。", 0},
+      {"an objected parent", true, L"this.R::w", "objected なクラスのメンバ指定に名前空間を指定する事は出来ません", 0},
+      {"a scoped member in object form", false, L"this.P::w", "P::w は naked モードでなければ許可されない記述です", 0},
+  };
+  for (const auto& row : rows) {
+    Function f(row.naked);
+    BVSCompiler::EControlNest* body = f.Open(26);
+    f.c.AddLocalVariable(body, L"this", new BVSTypeInfo(BVSTypeInfo::kNaked, MakeTypePointer(new BVSStructure(&child), false)));
+    const Compiled compiled = CompileExpression(f.c, row.text);
+    EXPECT_EQ(compiled.message, row.message) << row.name;
+    if (row.message[0] == 0) {
+      EXPECT_EQ(OperandLocation::BaseRegister(compiled.operand), 10) << row.name;
+      EXPECT_EQ(OperandLocation::Displacement(compiled.operand), row.displacement) << row.name;
+    }
+  }
 }

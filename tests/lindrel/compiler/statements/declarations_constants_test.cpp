@@ -52,6 +52,38 @@ TEST(ConstantStatement, Refusals) {
   }
 }
 
+// "=" warns from level 2 unless the option silences it; a data line of another type than its
+// table's warns from level 1 under strict type only. Neither stops the statement.
+TEST(ConstantStatement, WarningsFollowTheLevelAndTheOptions) {
+  const std::string equal = "定数値の定義に = が使われています。:= を使用してください（推奨）。";
+  const std::string mismatch = "Data テーブル要素の型が一致しません";
+  const struct {
+    const char* name;
+    const wchar_t* text;
+    std::int32_t level;
+    std::uint32_t setOptions, clearOptions;
+    std::string warning;  // empty: none
+  } rows[] = {
+      {"= at level 2", L"Constant A = 1", 2, 0, 0, equal},
+      {"= at level 1", L"Constant A = 1", 1, 0, 0, ""},
+      {"= silenced", L"Constant A = 1", 2, BVSCompiler::kNoWarningMoveByEqual, 0, ""},
+      {"mismatch at level 1", L"Data T <Integer>\nA := 1.5\nEndData", 1, BVSCompiler::kStrictType, 0, mismatch},
+      {"mismatch at level 0", L"Data T <Integer>\nA := 1.5\nEndData", 0, BVSCompiler::kStrictType, 0, ""},
+      {"mismatch, loose type", L"Data T <Integer>\nA := 1.5\nEndData", 1, 0, BVSCompiler::kStrictType, ""},
+  };
+  for (const auto& row : rows) {
+    Module m;
+    m.c.WarningLevel = row.level;
+    m.c.Options = (m.c.Options | row.setOptions) & ~row.clearOptions;
+    EXPECT_EQ(m.Errors(row.text), std::vector<std::string>{}) << row.name;
+    if (row.warning.empty()) {
+      EXPECT_TRUE(m.c.warnings.empty()) << row.name;
+    } else {
+      EXPECT_TRUE(m.Warned(row.warning.c_str())) << row.name;
+    }
+  }
+}
+
 TEST(DataStatement, LinesAppendNamedAndUnnamedElements) {
   Module m;
   ASSERT_EQ(m.Errors(L"Data T <Integer>\n:= 1, := 2, X := 3\nEndData"), std::vector<std::string>{});

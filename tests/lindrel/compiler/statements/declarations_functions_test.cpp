@@ -85,6 +85,13 @@ TEST(FunctionStatements, DeclarationsAndDefinitionsAgree) {
       {L"Prototype Integer f() const\nFunction Integer f()", {"関数のプロトタイプが宣言と異なります。"}},
       {L"Prototype void f( Integer a )\nFunction void f( Integer b )\nEndFunc", {}},
       {L"Prototype Integer A::f()", {"メンバ関数を宣言する場合は Class 構文ブロック内でなければなりません。"}},
+      // A scoped name in a class block must name that class or one around it.
+      {L"Class A\nPrototype Integer B::f()\nEndClass", {"メンバ関数を宣言する場合は Class 構文ブロック内でなければなりません。"}},
+      {L"Prototype Integer f( Integer a, ... )", {"可変長引数が定義されています。"}},
+      // Only a native class declares variable arguments; its body is refused for them first.
+      {L"Class Native N\nPrototype Integer f( Integer a, ... )\nEndClass\nFunction Integer N::f( Integer a )",
+       {"関数修飾子が一致しません。"}},
+      {L"Class Native N\nPrototype Integer f()\nEndClass\nFunction Integer N::f()", {"Native クラスのメンバ関数を実装しようとしています。"}},
       {L"Function f()\nFunction g()", {"関数が関数内に記述されています"}},
       {L"Function Nowhere::f()", {"Nowhere は定義されていないクラス名です。"}},
       {L"EndFunc", {"EndFunc 文が Function 文と対応していません。"}},

@@ -149,3 +149,63 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"five", "more"}));
 }
+
+TEST(DeclarationStatementPrograms, FileLevelStaticsAreReadByTheNameTheyWereWrittenWith) {
+  // Both are kept under the file's private name; the body reads them as written.
+  const ProgramRun run = RunProgram(LR"(
+Variable static Integer n := 4
+Variable static shared String s := "shared"
+Function void main( )
+	Integer k := n
+	If k == 4
+		Trace( "n" )
+	EndIf
+	String t := s
+	Trace( t )
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"n", "shared"}));
+}
+
+// Defined outside its namespace and declared nowhere, the function is still the namespace's
+// static function.
+TEST(DeclarationStatementPrograms, ANamespaceFunctionDefinedOutsideItIsCalledWithoutAnObject) {
+  const ProgramRun run = RunProgram(LR"(
+Namespace N
+EndNamespace
+Function Integer N::Twice( Integer n )
+	Return n * 2
+EndFunc
+Function void main( )
+	Integer k := N::Twice( 21 )
+	If k == 42
+		Trace( "42" )
+	EndIf
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"42"}));
+}
+
+// "Data name : naked type" is a naked shared variable: naked code reads and writes its memory.
+TEST(DeclarationStatementPrograms, ANakedDataVariableIsNakedMemory) {
+  const ProgramRun run = RunProgram(LR"(
+Data S : naked Integer
+Function void Store( ) naked
+	S := 5
+EndFunc
+Function Integer Read( ) naked
+	Return S + 1
+EndFunc
+Function void main( )
+	Store( )
+	Integer k := Read( )
+	If k == 6
+		Trace( "6" )
+	EndIf
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"6"}));
+}

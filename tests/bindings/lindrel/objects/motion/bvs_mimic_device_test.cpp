@@ -69,6 +69,20 @@ TEST_F(MimicDevice, AnUnusableParentGivesMinusOneAndKeepsTheWindow) {
   EXPECT_EQ(device.GetWindowReference().GetTarget(), nullptr);
 }
 
+// A copy refers to the same window; a device assigned from another takes over its window.
+TEST_F(MimicDevice, CopiesAndAssignmentsCarryTheWindow) {
+  BVSMimicDevice device(environment);
+  BVSWindow window;
+  ASSERT_EQ(Call(device, L"Initialize", {new BVSReference(&window)}).value, -1);
+  std::unique_ptr<BVSObject> copy(device.Duplicate());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(static_cast<BVSMimicDevice *>(copy.get())->GetWindowReference().GetTarget(), &window);
+  BVSMimicDevice other(environment);
+  ASSERT_EQ(other.Assign(&records, copy.release()), nullptr);
+  EXPECT_EQ(other.GetWindowReference().GetTarget(), &window);
+  EXPECT_EQ(other.GetService(), device.GetService());
+}
+
 TEST_F(MimicDevice, TheSameParentBindsOnceAnotherIsRefused) {
   gltest::Rig rig;
   ASSERT_TRUE(rig.window->HasContext());
