@@ -310,13 +310,12 @@ bool CMCompiledFunction::PutMap(const Node &node, int64_t *frame) const {
     const int64_t number = Operand(node.c, frame);
     if (!failed_) value = ctx_->NewInteger(number, 7);
   }
-  const wchar_t *name = key->GetText().GetWideCharArray();
   // The entry's value is a Pointer the put retargets; an entry of any other kind is replaced,
-  // which is the walker's to do.
-  CMObject *entry = failed_ || value == nullptr ? nullptr : map->LockedGetMemberValue(name);
+  // which is the walker's to do. Read where it stands: the values are not shared here.
+  const CMScriptOwner::Entry *found = failed_ || value == nullptr ? nullptr : map->FindText(key->GetText());
+  CMObject *entry = found != nullptr ? found->value : nullptr;
   auto *pointer = entry != nullptr ? BSLCast<CMPointer>(entry) : nullptr;
-  if (failed_ || value == nullptr || (entry != nullptr && pointer == nullptr) || mapUndo_.size() >= kMaxUndo) {
-    ctx_->ReleaseObject(entry);
+  if (failed_ || value == nullptr || (found != nullptr && pointer == nullptr) || mapUndo_.size() >= kMaxUndo) {
     ctx_->ReleaseObject(value);
     ctx_->ReleaseObject(key);
     failed_ = true;
@@ -325,7 +324,7 @@ bool CMCompiledFunction::PutMap(const Node &node, int64_t *frame) const {
   map->AddRef();
   if (pointer == nullptr) {
     mapUndo_.push_back(MapUndo{map, key, nullptr, true});
-    ctx_->ReleaseObject(map->LockedSetMemberPointer(ctx_, name, value));
+    ctx_->ReleaseObject(map->LockedSetMemberPointer(ctx_, key->GetText().GetWideCharArray(), value));
     return true;
   }
   // The entry's Pointer retargeted as the put retargets it (the new Integer, held by nothing
@@ -334,18 +333,16 @@ bool CMCompiledFunction::PutMap(const Node &node, int64_t *frame) const {
   pointer->ClearTarget();
   pointer->SetTarget(value);
   mapUndo_.push_back(MapUndo{map, key, previous, false});
-  ctx_->ReleaseObject(entry);
   return true;
 }
 
 void CMCompiledFunction::FinishMapChanges(bool undo) {
   for (auto put = mapUndo_.rbegin(); put != mapUndo_.rend(); ++put) {
-    const wchar_t *name = put->key->GetText().GetWideCharArray();
     if (undo && put->added) {
-      ctx_->ReleaseObject(put->map->RemoveMember(ctx_, name));
+      ctx_->ReleaseObject(put->map->RemoveMember(ctx_, put->key->GetText().GetWideCharArray()));
     } else if (undo) {
       // The entry's Pointer led to it again (the reference handed over).
-      ctx_->ReleaseObject(put->map->LockedSetMemberPointer(ctx_, name, put->previous));
+      ctx_->ReleaseObject(put->map->LockedSetMemberPointer(ctx_, put->key->GetText().GetWideCharArray(), put->previous));
       put->previous = nullptr;
     }
     ctx_->ReleaseObject(put->previous);
@@ -359,9 +356,10 @@ int64_t CMCompiledFunction::ReadMap(const Node &node, int64_t *frame) const {
   auto *map = reinterpret_cast<CMDynamicObject *>(node.a >= 0 ? frame[node.a] : node.constant);
   CMString *key = TextOf(node.b, frame);
   if (key == nullptr) return 0;
-  // The key's wide form, as the map's members take a String key (a null text gives none).
-  CMObject *entry = map->LockedGetMemberValue(key->GetText().GetWideCharArray());
-  ctx_->ReleaseObject(key);
+  // Named as the map's members take a String key (its wide form; a null text gives none),
+  // read where it stands: the values are not shared here.
+  const CMScriptOwner::Entry *found = map->FindText(key->GetText());
+  CMObject *entry = found != nullptr ? found->value : nullptr;
   int64_t result = 0;
   if (node.how == kTextMapIsEmpty) {
     result = entry == nullptr ? 1 : 0;
@@ -383,7 +381,7 @@ int64_t CMCompiledFunction::ReadMap(const Node &node, int64_t *frame) const {
       failed_ = true;
     }
   }
-  ctx_->ReleaseObject(entry);
+  ctx_->ReleaseObject(key);
   return result;
 }
 
