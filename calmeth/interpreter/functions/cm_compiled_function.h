@@ -967,10 +967,15 @@ class CMCompiledFunction {
   bool IsPlainRead(int32_t node) const;
   // Such a text node's String where it stands, no reference taken; null with the call failed.
   CMString *BorrowText(int32_t node, int64_t *frame) const;
-  // A node's value as text: a text node's String (held, let go of by the caller) or a long's
-  // decimal form (made in text); null with the call failed.
+  // Whether the text node reads a String where it stands (a slot's, a literal, a variable's
+  // from outside, an element by any index): one used before anything else runs may be
+  // borrowed (BorrowText) instead of held.
+  bool ReadsTextInPlace(int32_t node) const;
+  // A node's value as text: a text node's String (held, let go of by the caller; borrowed,
+  // held stays null, where `borrow` and the node reads in place) or a long's decimal form
+  // (made in text); null with the call failed.
   const SSystem::SString *TailOf(int32_t node, bool isLong, int64_t *frame, CMString *&held,
-                                 SSystem::SString &text) const;
+                                 SSystem::SString &text, bool borrow = false) const;
   // Appends the tail to the String, in place when no one else holds it (else a new String
   // replaces it, the old one let go of); false with the call failed.
   bool AppendTail(CMString *&text, const SSystem::SString &tail) const;

@@ -354,7 +354,9 @@ void CMCompiledFunction::FinishMapChanges(bool undo) {
 
 int64_t CMCompiledFunction::ReadMap(const Node &node, int64_t *frame) const {
   auto *map = reinterpret_cast<CMDynamicObject *>(node.a >= 0 ? frame[node.a] : node.constant);
-  CMString *key = TextOf(node.b, frame);
+  // A key read where it stands is borrowed: nothing runs before its last use.
+  const bool borrowed = ReadsTextInPlace(node.b);
+  CMString *key = borrowed ? BorrowText(node.b, frame) : TextOf(node.b, frame);
   if (key == nullptr) return 0;
   // Named as the map's members take a String key (its wide form; a null text gives none),
   // read where it stands: the values are not shared here.
@@ -381,7 +383,7 @@ int64_t CMCompiledFunction::ReadMap(const Node &node, int64_t *frame) const {
       failed_ = true;
     }
   }
-  ctx_->ReleaseObject(key);
+  if (!borrowed) ctx_->ReleaseObject(key);
   return result;
 }
 
@@ -883,6 +885,12 @@ bool CMCompiledFunction::IsPlainRead(int32_t index) const {
   return index_op == kSlot || index_op == kConstant || index_op == kBoundRead;
 }
 
+bool CMCompiledFunction::ReadsTextInPlace(int32_t index) const {
+  const Node &node = nodes_[index];
+  return node.op == kText && (node.how == kTextRead || node.how == kTextLiteral || node.how == kTextOutside ||
+                              node.how == kTextElement);
+}
+
 CMString *CMCompiledFunction::BorrowText(int32_t index, int64_t *frame) const {
   const Node &node = nodes_[index];
   CMObject *text = nullptr;
@@ -895,7 +903,7 @@ CMString *CMCompiledFunction::BorrowText(int32_t index, int64_t *frame) const {
   } else {
     const int64_t at = Operand(node.b, frame);
     auto *array = reinterpret_cast<CMArray *>(node.a >= 0 ? frame[node.a] : node.constant);
-    CMObject *element = at < 0 || at >= 0x7FFFFFFF ? nullptr : array->ElementAt(static_cast<uint32_t>(at));
+    CMObject *element = failed_ || at < 0 || at >= 0x7FFFFFFF ? nullptr : array->ElementAt(static_cast<uint32_t>(at));
     text = element != nullptr ? DesignatedValue(element) : nullptr;
   }
   if (text == nullptr || text->GetKind() != kKindString) {
@@ -916,7 +924,7 @@ CMString *CMCompiledFunction::TextOf(int32_t node, int64_t *frame) const {
 }
 
 const SSystem::SString *CMCompiledFunction::TailOf(int32_t node, bool isLong, int64_t *frame, CMString *&held,
-                                                   SSystem::SString &text) const {
+                                                   SSystem::SString &text, bool borrow) const {
   held = nullptr;
   if (isLong) {
     const int64_t value = Operand(node, frame);
@@ -924,6 +932,10 @@ const SSystem::SString *CMCompiledFunction::TailOf(int32_t node, bool isLong, in
     // As an Integer gives its text.
     FormatIntegerText(value, text);
     return &text;
+  }
+  if (borrow && ReadsTextInPlace(node)) {
+    CMString *borrowed = BorrowText(node, frame);
+    return borrowed != nullptr ? &borrowed->GetText() : nullptr;
   }
   held = TextOf(node, frame);
   return held != nullptr ? &held->GetText() : nullptr;
@@ -1003,6 +1015,23 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
   }
   if (node.how == kTextJoin) {
     CMString *left = nullptr;
+    if ((node.c & kJoinLeftLong) == 0 && ReadsTextInPlace(node.a) && IsPlainRead(node.b)) {
+      // A String read where it stands, joined with a tail that runs nothing: the join is a
+      // new String, the left one only read.
+      CMString *held = nullptr;
+      SSystem::SString converted;
+      CMString *borrowed = BorrowText(node.a, frame);
+      const SSystem::SString *tail =
+          borrowed != nullptr ? TailOf(node.b, (node.c & kJoinRightLong) != 0, frame, held, converted, true) : nullptr;
+      if (tail == nullptr) return 0;
+      if (uint64_t{borrowed->GetText().GetLength()} + tail->GetLength() > SSystem::MaxScriptStringUnits()) {
+        failed_ = true;
+        return 0;
+      }
+      CMString *joined = borrowed->JoinedWith(ctx_, *tail);
+      if (joined == nullptr) FailText();
+      return reinterpret_cast<int64_t>(joined);
+    }
     if ((node.c & kJoinLeftLong) != 0) {
       // As an Integer joins a text: its own text first, in a String of its own.
       const int64_t value = Operand(node.a, frame);
@@ -1014,7 +1043,7 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
     }
     CMString *held = nullptr;
     SSystem::SString converted;
-    const SSystem::SString *tail = TailOf(node.b, (node.c & kJoinRightLong) != 0, frame, held, converted);
+    const SSystem::SString *tail = TailOf(node.b, (node.c & kJoinRightLong) != 0, frame, held, converted, true);
     const bool joined = tail != nullptr && AppendTail(left, *tail);
     ctx_->ReleaseObject(held);
     if (!joined) {
@@ -1218,7 +1247,7 @@ bool CMCompiledFunction::StoreText(const Node &node, int64_t *frame) const {
   }
   CMString *held = nullptr;
   SSystem::SString converted;
-  const SSystem::SString *tail = TailOf(node.b, node.c == 1, frame, held, converted);
+  const SSystem::SString *tail = TailOf(node.b, node.c == 1, frame, held, converted, true);
   // The slot's String is read only after the value: "s += f(s)" sees s as it was. One that
   // holds none is the walker's.
   CMString *text = AsText(frame[node.a]);
