@@ -33,6 +33,7 @@ class CMCode;
 class CMCodeSymbol;
 class CMContext;
 class CMDynamicObject;
+struct CMMemberEntry;
 class CMFunctionPrototype;
 class CMInstanceLayout;
 class CMNumber;
@@ -899,6 +900,17 @@ class CMCompiledFunction {
   };
   mutable std::vector<MapUndo> mapUndo_;
   void FinishMapChanges(bool undo);
+  // The entry the last lookup by a text found in a map, kept while the map's members stay as
+  // they were (its version): a key looked up again (isEmpty, get, then put of one key) is
+  // compared once instead of searched. Forgotten where a map may go (a map made, a call's or
+  // round's end), so that another map at the same address is never taken for it.
+  struct LastFound {
+    const CMDynamicObject *map = nullptr;
+    uint64_t version = 0;
+    const CMMemberEntry *entry = nullptr;
+  };
+  mutable LastFound lastFound_;
+  const CMMemberEntry *FindKey(CMDynamicObject *map, CMString *key) const;
   // While the statement read is a call whose result is dropped, until its first put is read.
   bool putStatement_ = false;
   // A name outside the frame that finds a String or a String[]: its text node (read as it

@@ -255,6 +255,7 @@ bool CMCompiledFunction::MakeMap(const Node &node, int64_t *frame) const {
     failed_ = true;
     return false;
   }
+  lastFound_ = LastFound{};
   ctx_->ReleaseObject(reinterpret_cast<CMObject *>(frame[node.a]));
   frame[node.a] = reinterpret_cast<int64_t>(made);
   return true;
@@ -312,7 +313,7 @@ bool CMCompiledFunction::PutMap(const Node &node, int64_t *frame) const {
   }
   // The entry's value is a Pointer the put retargets; an entry of any other kind is replaced,
   // which is the walker's to do. Read where it stands: the values are not shared here.
-  const CMScriptOwner::Entry *found = failed_ || value == nullptr ? nullptr : map->FindText(key->GetText());
+  const CMScriptOwner::Entry *found = failed_ || value == nullptr ? nullptr : FindKey(map, key);
   CMObject *entry = found != nullptr ? found->value : nullptr;
   auto *pointer = entry != nullptr ? BSLCast<CMPointer>(entry) : nullptr;
   if (failed_ || value == nullptr || (found != nullptr && pointer == nullptr) || mapUndo_.size() >= kMaxUndo) {
@@ -336,7 +337,22 @@ bool CMCompiledFunction::PutMap(const Node &node, int64_t *frame) const {
   return true;
 }
 
+const CMMemberEntry *CMCompiledFunction::FindKey(CMDynamicObject *map, CMString *key) const {
+  const SSystem::SString &text = key->GetText();
+  const uint64_t version = map->GetMemberVersion();
+  if (const CMMemberEntry *last = lastFound_.entry;
+      last != nullptr && lastFound_.map == map && lastFound_.version == version && text.GetText() != nullptr &&
+      last->name.GetLength() == text.GetLength() &&
+      std::equal(text.GetText(), text.GetText() + text.GetLength(), last->name.GetText())) {
+    return last;
+  }
+  const CMMemberEntry *found = map->FindText(key->GetText());
+  lastFound_ = LastFound{map, version, found};
+  return found;
+}
+
 void CMCompiledFunction::FinishMapChanges(bool undo) {
+  lastFound_ = LastFound{};
   for (auto put = mapUndo_.rbegin(); put != mapUndo_.rend(); ++put) {
     if (undo && put->added) {
       ctx_->ReleaseObject(put->map->RemoveMember(ctx_, put->key->GetText().GetWideCharArray()));
@@ -360,7 +376,7 @@ int64_t CMCompiledFunction::ReadMap(const Node &node, int64_t *frame) const {
   if (key == nullptr) return 0;
   // Named as the map's members take a String key (its wide form; a null text gives none),
   // read where it stands: the values are not shared here.
-  const CMScriptOwner::Entry *found = map->FindText(key->GetText());
+  const CMScriptOwner::Entry *found = FindKey(map, key);
   CMObject *entry = found != nullptr ? found->value : nullptr;
   int64_t result = 0;
   if (node.how == kTextMapIsEmpty) {
