@@ -512,6 +512,13 @@ bool CMCompiledFunction::StoreOutsideText(const Node &node, int64_t *frame) cons
     undo->retargeted = true;
   }
   CMObject *value = held;
+  if (node.how == 0 && held->GetClassField() == textClass &&
+      (variable->GetDeclaredClass() == nullptr || variable->GetDeclaredClass() == textClass)) {
+    // A plain String into a variable of Strings: "=" points the variable at it (a String is
+    // stored as it is, no copy), the reference held here handed over.
+    ctx_->ReleaseObject(variable->RetargetTaking(held));
+    return true;
+  }
   if (node.how == 1) {
     if (uint64_t{static_cast<CMString *>(target)->GetText().GetLength()} + tail->GetLength() >
         SSystem::MaxScriptStringUnits()) {
