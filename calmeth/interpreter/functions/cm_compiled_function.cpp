@@ -2479,6 +2479,13 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
       }
       return ApplyInteger(static_cast<CMArithmetic>(node.how), a, b);
     }
+    case kMember:
+      // A method's whole-number member (a heap's size, a counter), read where it lives.
+      if (node.how == 0) {
+        const CMInteger *member = MemberAt(node.a, false);
+        return member != nullptr ? member->GetValue() : 0;
+      }
+      return EvaluateNode(index, frame);
     case kMemberNumber: {
       if (node.how == 1) {
         CMObject *element = MemberNumberAt(node, frame);
