@@ -791,7 +791,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     const int32_t body = ParseLoopBody(stream, depth + 1);
     nameCount_ = names;
     if (body == -1) return -1;
-    return AddNode(MakeNode(kFor, 0, condition, body));
+    return AddNode(MakeNode(kFor, 0, UnlessAlwaysTrue(condition), body));
   }
   if (IsControl(first, kWordFor)) {
     const int32_t loop = ParseFor(stream, depth + 1);
@@ -814,7 +814,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     if (body == -1 || !IsControl(stream.Next(), kWordWhile)) return -1;
     const int32_t condition = ParseCondition(stream, depth + 1);
     if (condition < 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
-    return AddNode(MakeNode(kFor, 1, condition, body));
+    return AddNode(MakeNode(kFor, 1, UnlessAlwaysTrue(condition), body));
   }
   if (IsControl(first, kWordSwitch)) {
     const int32_t statement = ParseSwitch(stream, depth + 1);
@@ -889,7 +889,7 @@ int32_t CMCompiledFunction::ParseFor(CMCodeStream &stream, uint32_t depth) {
   }
   const int32_t body = ParseLoopBody(stream, depth + 1);
   if (body == -1) return -1;
-  const int32_t loop = AddNode(MakeNode(kFor, 0, condition, body, step));
+  const int32_t loop = AddNode(MakeNode(kFor, 0, condition < 0 ? condition : UnlessAlwaysTrue(condition), body, step));
   if (loop < 0 || start == -2) return loop;
   int32_t last = start;
   while (nodes_[last].next >= 0) last = nodes_[last].next;

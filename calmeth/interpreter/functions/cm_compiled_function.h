@@ -618,6 +618,10 @@ class CMCompiledFunction {
     return Evaluate(index, frame);
   }
   Flow Execute(int32_t statement, int64_t *frame, int64_t &result) const;
+  // A loop's condition, or -1 (none to read each round) for the literal true ("while (true)").
+  int32_t UnlessAlwaysTrue(int32_t condition) const {
+    return nodes_[condition].op == kTruth && nodes_[condition].constant != 0 ? -1 : condition;
+  }
   // Runs the stores into the frame from the statement on, as Execute runs them: the first
   // statement of another kind comes back (-1 for none), kStoresFailed when the call failed.
   static constexpr int32_t kStoresFailed = -2;
