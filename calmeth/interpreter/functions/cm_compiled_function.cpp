@@ -1612,9 +1612,8 @@ CMObject *CMCompiledFunction::MemberNumberAt(const Node &node, int64_t *frame) c
   return PlainElement(element, node.how == 1);
 }
 
-CMArray::IntegerWord CMCompiledFunction::MemberIntegerAt(const Node &node, int64_t *frame, CMArray *&array,
+CMArray::IntegerWord CMCompiledFunction::MemberIntegerAt(const Node &node, int64_t at, CMArray *&array,
                                                          uint32_t &position) const {
-  const int64_t at = Operand(node.b, frame);
   const int32_t place = MemberArrayPlace(node);
   CMArray::IntegerWord word;
   if (place >= 0) {
@@ -1629,6 +1628,13 @@ CMArray::IntegerWord CMCompiledFunction::MemberIntegerAt(const Node &node, int64
   }
   if (word.word == nullptr) failed_ = true;
   return word;
+}
+
+int64_t CMCompiledFunction::MemberIntegerValue(const Node &node, int64_t at) const {
+  CMArray *array = nullptr;
+  uint32_t position = 0;
+  const CMArray::IntegerWord word = MemberIntegerAt(node, at, array, position);
+  return word.word != nullptr ? LoadValueWord(*word.word) : 0;
 }
 
 CMObject *CMCompiledFunction::PlainElement(CMObject *element, bool truths) const {
@@ -1653,7 +1659,7 @@ bool CMCompiledFunction::StoreMemberNumber(const Node &node, int64_t *frame) con
   }
   CMArray *array = nullptr;
   uint32_t position = 0;
-  const CMArray::IntegerWord word = MemberIntegerAt(node, frame, array, position);
+  const CMArray::IntegerWord word = MemberIntegerAt(node, Operand(node.b, frame), array, position);
   if (word.word == nullptr || !KeepElement(array, position, LoadValueWord(*word.word))) return false;
   // Narrowed to the element's kind, as an Integer's assignment narrows.
   StoreValueWord(*word.word, CMInteger::Narrow(value, word.kind));
@@ -2491,10 +2497,15 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
         CMObject *element = MemberNumberAt(node, frame);
         return element != nullptr && static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0;
       }
-      CMArray *array = nullptr;
-      uint32_t position = 0;
-      const CMArray::IntegerWord word = MemberIntegerAt(node, frame, array, position);
-      return word.word != nullptr ? LoadValueWord(*word.word) : 0;
+      // The common case here: the member's array in the cache's first place, a word within
+      // its bounds; anything else MemberIntegerAt's.
+      const int64_t at = Operand(node.b, frame);
+      const MemberArrayCache &cache = memberArrays_;
+      if (cache.self == self_ && cache.member[0] == node.a && !failed_ && static_cast<uint64_t>(at) < cache.length[0]) {
+        const CMArray::IntegerWord word = cache.array[0]->IntegerWordAt(static_cast<uint32_t>(at));
+        if (word.word != nullptr) return LoadValueWord(*word.word);
+      }
+      return MemberIntegerValue(node, at);
     }
     case kElement:
       if (node.how == kSharedIntegers || node.how == kSharedReals) {

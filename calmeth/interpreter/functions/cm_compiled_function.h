@@ -755,9 +755,11 @@ class CMCompiledFunction {
   // The element of a kMemberNumber or kMemberNumberStore as the walker's index reads it
   // (made when not made yet); null (the call failed) outside or for one not plain.
   CMObject *MemberNumberAt(const Node &node, int64_t *frame) const;
-  // The word of a kMemberNumber or kMemberNumberStore's Integer element the same way, its
-  // array and position given back; null word with the call failed.
-  CMArray::IntegerWord MemberIntegerAt(const Node &node, int64_t *frame, CMArray *&array, uint32_t &position) const;
+  // The word of a kMemberNumber or kMemberNumberStore's Integer element at the index the same
+  // way, its array and position given back; null word with the call failed.
+  CMArray::IntegerWord MemberIntegerAt(const Node &node, int64_t at, CMArray *&array, uint32_t &position) const;
+  // A kMemberNumber's whole-number value at the index the same way (0 with the call failed).
+  int64_t MemberIntegerValue(const Node &node, int64_t at) const;
   // The member cache's place of the node's member, -1 (the call failed) for none.
   int32_t MemberArrayPlace(const Node &node) const;
   bool StoreMemberNumber(const Node &node, int64_t *frame) const;
