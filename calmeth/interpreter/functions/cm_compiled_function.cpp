@@ -1659,10 +1659,19 @@ bool CMCompiledFunction::StoreMemberNumber(const Node &node, int64_t *frame) con
   }
   CMArray *array = nullptr;
   uint32_t position = 0;
-  const CMArray::IntegerWord word = MemberIntegerAt(node, Operand(node.b, frame), array, position);
+  const int64_t at = Operand(node.b, frame);
+  // As a read finds it: the cached array's word inline, anything else MemberIntegerAt's.
+  const MemberArrayCache &cache = memberArrays_;
+  CMArray::IntegerWord word;
+  if (cache.self == self_ && cache.member[0] == node.a && !failed_ && static_cast<uint64_t>(at) < cache.length[0]) {
+    array = cache.array[0];
+    position = static_cast<uint32_t>(at);
+    word = array->IntegerWordAt(position);
+  }
+  if (word.word == nullptr) word = MemberIntegerAt(node, at, array, position);
   if (word.word == nullptr || !KeepElement(array, position, LoadValueWord(*word.word))) return false;
-  // Narrowed to the element's kind, as an Integer's assignment narrows.
-  StoreValueWord(*word.word, CMInteger::Narrow(value, word.kind));
+  // Narrowed to the element's kind, as an Integer's assignment narrows (a long's is itself).
+  StoreValueWord(*word.word, word.kind == kLongKind ? value : CMInteger::Narrow(value, word.kind));
   return true;
 }
 
