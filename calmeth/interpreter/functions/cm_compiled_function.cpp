@@ -1800,6 +1800,13 @@ bool CMCompiledFunction::StartsWithClassName(CMCode *first) {
   if (first == nullptr || first->GetKind() != CMCode::kindSymbol) return false;
   const auto *symbol = static_cast<const CMCodeSymbol *>(first);
   if (ctx_->FindClassOfSymbol(symbol, false) != nullptr) return true;
+  // Noted once a name: each call asks again whether it names a class now.
+  const wchar_t *wide = symbol->GetWideName();
+  for (const CMCodeSymbol *noted : statementNames_) {
+    if (noted == symbol || (wide != nullptr && noted->GetWideName() != nullptr && std::wcscmp(noted->GetWideName(), wide) == 0)) {
+      return false;
+    }
+  }
   statementNames_.push_back(symbol);
   return false;
 }
