@@ -214,6 +214,10 @@ RUXAL_OTHER_PROGRAM(knapsack);
 RUXAL_OTHER_PROGRAM(escape_counts);
 RUXAL_OTHER_PROGRAM(rpn_stack);
 RUXAL_OTHER_PROGRAM(trial_primes);
+// Written as probes of maps, joins and member arrays: word pairs of a text counted in a map by
+// joined keys, a ring buffer class over a long[] member.
+RUXAL_OTHER_PROGRAM(word_pairs);
+RUXAL_OTHER_PROGRAM(ring_buffer);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);

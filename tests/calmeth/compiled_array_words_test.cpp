@@ -28,6 +28,13 @@ constexpr const char *kUndone =
     "  void f(long d) { k[0] = k[0] + 5; n[0] = 2147483647; n[0] = n[0] + 1; k[1] = k[0] * 2; k[2] = 10 / d; } }\n"
     "H h = new H(); h.f(1); try { h.f(0); } catch (e) { return \"\" + h.k + \",\" + h.n + \" \" + e; }";
 
+// Elements of narrower kinds stored by a method that finishes: each store narrowed to the
+// element's kind (an int's, a byte's), as the walker's would be.
+constexpr const char *kNarrowed =
+    "class N { int[] v; byte[] b; N() { v = new int[2]; b = new byte[1]; }\n"
+    "  long f(long x) { v[1] = x; b[0] = x; v[0] = v[1] + 1; return v[0] * 1000 + b[0]; } }\n"
+    "N n = new N(); return \"\" + n.f(4294967551) + \",\" + n.f(2147483647) + \",\" + n.v;";
+
 // Arrays handed to functions.
 constexpr const char *kHanded =
     "void fill(long[] a, long n) { for (long i = 0; i < n; i++) a[i] = i * 3; }\n"
@@ -41,6 +48,7 @@ TEST_F(CompiledArrayWords, ElementsSeenAsTheWalkerLeavesThem) {
       {kMemberArray, "[1,,2,,5,,10] [7,,,15,,10] 3,1,70151000 [7,0,0,15,0,10,0,0],3", true},
       {kUndone, "[10,20,10],[-2147483648] 零除算エラー", true},
       {kHanded, "[-1,103,6],109,108", true},
+      {kNarrowed, "255999,-2147483648001,[-2147483648,2147483647]", true},
   };
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }

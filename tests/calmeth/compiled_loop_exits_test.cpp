@@ -18,6 +18,10 @@ TEST_F(CompiledLoopExits, FunctionsLoopsTakeTheirBreaksAndContinues) {
        "  long j = 0; while (true) { j++; if (j > i) break; if (j % 2 == 0) continue; s += j * i; } } return s; }\n"
        "return f(100);",
        "8574", true},
+      // A condition that is the literal true is never read; one that is false still is.
+      {"long f(long n) { long s = 0; do { s++; if (s * s > n) break; } while (true); long t = 0; while (false) t++;\n"
+       "  for (long i = 0; true; i++) { if (i == 4) break; t += i; } return s * 100 + t; }\nreturn f(50);",
+       "806", true},
       // A break of no loop: the walker's.
       {"long f(long n) { long s = 0; while (s < n) s++; if (s == n) { break; } return s + 1; } return f(3);",
        "!break 文が反復文の内側にありません", false},
@@ -41,6 +45,7 @@ TEST_F(CompiledLoopExits, TopLevelRoundsEndAtABreakBeforeTheStep) {
       {"String t = \"\"; long n = 0; while (n < 100) { n++; if (n % 3 == 0) continue; t += n; if (t.length() > 10) break; }"
        " return t + \":\" + n;",
        "124578101113:13", true},
+      {"long n = 0; while (true) { n++; if (n * 3 > 40) break; } return n;", "14", true},
       {"long c = 0; for (long i = 0; i < 3; i++) { for (long j = 0; j < 10; j++) { if (j == 2) break; c++; } c += 10; }"
        " return c;",
        "36", true},

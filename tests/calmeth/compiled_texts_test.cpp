@@ -67,6 +67,25 @@ TEST_F(CompiledTexts, JoinsAndMembersGiveTheWalkersTexts) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// Texts read where they stand (a local's, a global's, an element's) are joined into new
+// Strings and looked up as keys without being changed: a String appended to itself, a join
+// whose left side the statement after grows, keys from locals, globals and elements.
+TEST_F(CompiledTexts, TextsReadWhereTheyStandStayAsTheyWere) {
+  CALMETH_RUN_UNSHARED();
+  const Case cases[] = {
+      {"String f(long n) { String s = \"ab\"; for (long i = 0; i < n; i++) s += s; String t = s + \"-\"; s += \"z\";"
+       " String u = s; u += u; return t + s + \"/\" + u; }\nreturn f(2);",
+       "abababab-ababababz/ababababzababababz", true},
+      {"String here = \"b\"; String[] keys = new String[2]; keys[0] = \"a:x\"; keys[1] = \"b:x\";\n"
+       "long f(HashMap m, long n) { long r = 0; for (long i = 0; i < n; i++) { String key = here + \":x\";"
+       " if (!m.isEmpty(key)) r += m.get(key); r += m.get(keys[i % 2]) * 10; if (m.isEmpty(here)) r += 100; } return r; }\n"
+       "HashMap m = new HashMap(); m.put(\"a:x\", 1); m.put(\"b:x\", 2); long r = f(m, 3); here = \"a\"; r = r * 1000 + f(m, 2);"
+       " return \"\" + r + here + keys[1];",
+       "346232ab:x", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 // boolean locals hold truths: flags set, negated and tested, stored from comparisons of texts.
 TEST_F(CompiledTexts, BooleanLocalsHoldTruths) {
   CALMETH_RUN_UNSHARED();

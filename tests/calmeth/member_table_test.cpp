@@ -204,4 +204,36 @@ TEST_F(MemberTable, ALargeTableKeepsItsOrderAndFindsEveryName) {
   EXPECT_EQ(Names(table), (std::vector<std::u16string>{u"a", u"b"}));
 }
 
+// A text's units find the entry its wide name finds, in a small table (binary search) and a
+// large one (the index): prefixes, units above the sign bit, the empty name,
+// and keys holding a 0 unit (whose wide name ends there) or none at all.
+TEST_F(MemberTable, ATextFindsTheEntryItsWideNameFinds) {
+  std::vector<std::u16string> names = {u"", u"a", u"ab", u"abc", u"b", u"B", u"\u8000x", u"\uFFFF", u"\U0001F600",
+                                       u"kitchen:east", u"kitchen:north", u"kitchen:no"};
+  std::vector<std::u16string> keys = names;
+  for (const char16_t *absent : {u"aa", u"abcd", u"c", u"kitchen:", u"kitchen:nort", u"\u8000", u"A"}) keys.push_back(absent);
+  keys.push_back(std::u16string(u"ab\0", 3));
+  keys.push_back(std::u16string(u"a\0c", 3));
+  for (const int size : {0, 40}) {
+    SCOPED_TRACE(size);
+    CMScriptOwner table;
+    for (int i = 0; i < size; ++i) table.SetMemberValue(ctx_, (L"filler" + std::to_wstring(i)).c_str(), nullptr);
+    for (const std::u16string &name : names) {
+      SSystem::SString text;
+      text.AppendUTF16(name.data(), static_cast<uint32_t>(name.size()));
+      table.SetMemberValue(ctx_, text.GetWideCharArray(), nullptr);
+    }
+    for (size_t k = 0; k < keys.size(); ++k) {
+      const std::u16string &key = keys[k];
+      SSystem::SString text;
+      text.AppendUTF16(key.data(), static_cast<uint32_t>(key.size()));
+      SSystem::SString wide = text;
+      EXPECT_EQ(table.FindText(text), table.FindEntry(wide.GetWideCharArray())) << k;
+    }
+    SSystem::SString none;
+    EXPECT_EQ(table.FindText(none), table.FindEntry(nullptr));
+    EXPECT_NE(table.FindText(none), nullptr);
+  }
+}
+
 }  // namespace

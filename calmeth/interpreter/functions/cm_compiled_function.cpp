@@ -791,7 +791,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     const int32_t body = ParseLoopBody(stream, depth + 1);
     nameCount_ = names;
     if (body == -1) return -1;
-    return AddNode(MakeNode(kFor, 0, condition, body));
+    return AddNode(MakeNode(kFor, 0, UnlessAlwaysTrue(condition), body));
   }
   if (IsControl(first, kWordFor)) {
     const int32_t loop = ParseFor(stream, depth + 1);
@@ -814,7 +814,7 @@ int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth)
     if (body == -1 || !IsControl(stream.Next(), kWordWhile)) return -1;
     const int32_t condition = ParseCondition(stream, depth + 1);
     if (condition < 0 || !IsOperator(stream.Next(), kOperatorSemicolon)) return -1;
-    return AddNode(MakeNode(kFor, 1, condition, body));
+    return AddNode(MakeNode(kFor, 1, UnlessAlwaysTrue(condition), body));
   }
   if (IsControl(first, kWordSwitch)) {
     const int32_t statement = ParseSwitch(stream, depth + 1);
@@ -889,7 +889,7 @@ int32_t CMCompiledFunction::ParseFor(CMCodeStream &stream, uint32_t depth) {
   }
   const int32_t body = ParseLoopBody(stream, depth + 1);
   if (body == -1) return -1;
-  const int32_t loop = AddNode(MakeNode(kFor, 0, condition, body, step));
+  const int32_t loop = AddNode(MakeNode(kFor, 0, condition < 0 ? condition : UnlessAlwaysTrue(condition), body, step));
   if (loop < 0 || start == -2) return loop;
   int32_t last = start;
   while (nodes_[last].next >= 0) last = nodes_[last].next;
@@ -1612,9 +1612,8 @@ CMObject *CMCompiledFunction::MemberNumberAt(const Node &node, int64_t *frame) c
   return PlainElement(element, node.how == 1);
 }
 
-CMArray::IntegerWord CMCompiledFunction::MemberIntegerAt(const Node &node, int64_t *frame, CMArray *&array,
+CMArray::IntegerWord CMCompiledFunction::MemberIntegerAt(const Node &node, int64_t at, CMArray *&array,
                                                          uint32_t &position) const {
-  const int64_t at = Operand(node.b, frame);
   const int32_t place = MemberArrayPlace(node);
   CMArray::IntegerWord word;
   if (place >= 0) {
@@ -1629,6 +1628,13 @@ CMArray::IntegerWord CMCompiledFunction::MemberIntegerAt(const Node &node, int64
   }
   if (word.word == nullptr) failed_ = true;
   return word;
+}
+
+int64_t CMCompiledFunction::MemberIntegerValue(const Node &node, int64_t at) const {
+  CMArray *array = nullptr;
+  uint32_t position = 0;
+  const CMArray::IntegerWord word = MemberIntegerAt(node, at, array, position);
+  return word.word != nullptr ? LoadValueWord(*word.word) : 0;
 }
 
 CMObject *CMCompiledFunction::PlainElement(CMObject *element, bool truths) const {
@@ -1653,10 +1659,19 @@ bool CMCompiledFunction::StoreMemberNumber(const Node &node, int64_t *frame) con
   }
   CMArray *array = nullptr;
   uint32_t position = 0;
-  const CMArray::IntegerWord word = MemberIntegerAt(node, frame, array, position);
+  const int64_t at = Operand(node.b, frame);
+  // As a read finds it: the cached array's word inline, anything else MemberIntegerAt's.
+  const MemberArrayCache &cache = memberArrays_;
+  CMArray::IntegerWord word;
+  if (cache.self == self_ && cache.member[0] == node.a && !failed_ && static_cast<uint64_t>(at) < cache.length[0]) {
+    array = cache.array[0];
+    position = static_cast<uint32_t>(at);
+    word = array->IntegerWordAt(position);
+  }
+  if (word.word == nullptr) word = MemberIntegerAt(node, at, array, position);
   if (word.word == nullptr || !KeepElement(array, position, LoadValueWord(*word.word))) return false;
-  // Narrowed to the element's kind, as an Integer's assignment narrows.
-  StoreValueWord(*word.word, CMInteger::Narrow(value, word.kind));
+  // Narrowed to the element's kind, as an Integer's assignment narrows (a long's is itself).
+  StoreValueWord(*word.word, word.kind == kLongKind ? value : CMInteger::Narrow(value, word.kind));
   return true;
 }
 
@@ -1785,6 +1800,13 @@ bool CMCompiledFunction::StartsWithClassName(CMCode *first) {
   if (first == nullptr || first->GetKind() != CMCode::kindSymbol) return false;
   const auto *symbol = static_cast<const CMCodeSymbol *>(first);
   if (ctx_->FindClassOfSymbol(symbol, false) != nullptr) return true;
+  // Noted once a name: each call asks again whether it names a class now.
+  const wchar_t *wide = symbol->GetWideName();
+  for (const CMCodeSymbol *noted : statementNames_) {
+    if (noted == symbol || (wide != nullptr && noted->GetWideName() != nullptr && std::wcscmp(noted->GetWideName(), wide) == 0)) {
+      return false;
+    }
+  }
   statementNames_.push_back(symbol);
   return false;
 }
@@ -2479,15 +2501,27 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
       }
       return ApplyInteger(static_cast<CMArithmetic>(node.how), a, b);
     }
+    case kMember:
+      // A method's whole-number member (a heap's size, a counter), read where it lives.
+      if (node.how == 0) {
+        const CMInteger *member = MemberAt(node.a, false);
+        return member != nullptr ? member->GetValue() : 0;
+      }
+      return EvaluateNode(index, frame);
     case kMemberNumber: {
       if (node.how == 1) {
         CMObject *element = MemberNumberAt(node, frame);
         return element != nullptr && static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0;
       }
-      CMArray *array = nullptr;
-      uint32_t position = 0;
-      const CMArray::IntegerWord word = MemberIntegerAt(node, frame, array, position);
-      return word.word != nullptr ? LoadValueWord(*word.word) : 0;
+      // The common case here: the member's array in the cache's first place, a word within
+      // its bounds; anything else MemberIntegerAt's.
+      const int64_t at = Operand(node.b, frame);
+      const MemberArrayCache &cache = memberArrays_;
+      if (cache.self == self_ && cache.member[0] == node.a && !failed_ && static_cast<uint64_t>(at) < cache.length[0]) {
+        const CMArray::IntegerWord word = cache.array[0]->IntegerWordAt(static_cast<uint32_t>(at));
+        if (word.word != nullptr) return LoadValueWord(*word.word);
+      }
+      return MemberIntegerValue(node, at);
     }
     case kElement:
       if (node.how == kSharedIntegers || node.how == kSharedReals) {

@@ -33,6 +33,7 @@ class CMCode;
 class CMCodeSymbol;
 class CMContext;
 class CMDynamicObject;
+struct CMMemberEntry;
 class CMFunctionPrototype;
 class CMInstanceLayout;
 class CMNumber;
@@ -617,6 +618,10 @@ class CMCompiledFunction {
     return Evaluate(index, frame);
   }
   Flow Execute(int32_t statement, int64_t *frame, int64_t &result) const;
+  // A loop's condition, or -1 (none to read each round) for the literal true ("while (true)").
+  int32_t UnlessAlwaysTrue(int32_t condition) const {
+    return nodes_[condition].op == kTruth && nodes_[condition].constant != 0 ? -1 : condition;
+  }
   // Runs the stores into the frame from the statement on, as Execute runs them: the first
   // statement of another kind comes back (-1 for none), kStoresFailed when the call failed.
   static constexpr int32_t kStoresFailed = -2;
@@ -750,9 +755,11 @@ class CMCompiledFunction {
   // The element of a kMemberNumber or kMemberNumberStore as the walker's index reads it
   // (made when not made yet); null (the call failed) outside or for one not plain.
   CMObject *MemberNumberAt(const Node &node, int64_t *frame) const;
-  // The word of a kMemberNumber or kMemberNumberStore's Integer element the same way, its
-  // array and position given back; null word with the call failed.
-  CMArray::IntegerWord MemberIntegerAt(const Node &node, int64_t *frame, CMArray *&array, uint32_t &position) const;
+  // The word of a kMemberNumber or kMemberNumberStore's Integer element at the index the same
+  // way, its array and position given back; null word with the call failed.
+  CMArray::IntegerWord MemberIntegerAt(const Node &node, int64_t at, CMArray *&array, uint32_t &position) const;
+  // A kMemberNumber's whole-number value at the index the same way (0 with the call failed).
+  int64_t MemberIntegerValue(const Node &node, int64_t at) const;
   // The member cache's place of the node's member, -1 (the call failed) for none.
   int32_t MemberArrayPlace(const Node &node) const;
   bool StoreMemberNumber(const Node &node, int64_t *frame) const;
@@ -899,6 +906,17 @@ class CMCompiledFunction {
   };
   mutable std::vector<MapUndo> mapUndo_;
   void FinishMapChanges(bool undo);
+  // The entry the last lookup by a text found in a map, kept while the map's members stay as
+  // they were (its version): a key looked up again (isEmpty, get, then put of one key) is
+  // compared once instead of searched. Forgotten where a map may go (a map made, a call's or
+  // round's end), so that another map at the same address is never taken for it.
+  struct LastFound {
+    const CMDynamicObject *map = nullptr;
+    uint64_t version = 0;
+    const CMMemberEntry *entry = nullptr;
+  };
+  mutable LastFound lastFound_;
+  const CMMemberEntry *FindKey(CMDynamicObject *map, CMString *key) const;
   // While the statement read is a call whose result is dropped, until its first put is read.
   bool putStatement_ = false;
   // A name outside the frame that finds a String or a String[]: its text node (read as it
@@ -967,10 +985,15 @@ class CMCompiledFunction {
   bool IsPlainRead(int32_t node) const;
   // Such a text node's String where it stands, no reference taken; null with the call failed.
   CMString *BorrowText(int32_t node, int64_t *frame) const;
-  // A node's value as text: a text node's String (held, let go of by the caller) or a long's
-  // decimal form (made in text); null with the call failed.
+  // Whether the text node reads a String where it stands (a slot's, a literal, a variable's
+  // from outside, an element by any index): one used before anything else runs may be
+  // borrowed (BorrowText) instead of held.
+  bool ReadsTextInPlace(int32_t node) const;
+  // A node's value as text: a text node's String (held, let go of by the caller; borrowed,
+  // held stays null, where `borrow` and the node reads in place) or a long's decimal form
+  // (made in text); null with the call failed.
   const SSystem::SString *TailOf(int32_t node, bool isLong, int64_t *frame, CMString *&held,
-                                 SSystem::SString &text) const;
+                                 SSystem::SString &text, bool borrow = false) const;
   // Appends the tail to the String, in place when no one else holds it (else a new String
   // replaces it, the old one let go of); false with the call failed.
   bool AppendTail(CMString *&text, const SSystem::SString &tail) const;

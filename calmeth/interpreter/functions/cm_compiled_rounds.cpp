@@ -67,6 +67,7 @@ std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileRounds(CMContext 
         (condition.Peek(0) != nullptr && !IsOperator(condition.Peek(0), kOperatorSemicolon))) {
       return nullptr;
     }
+    loop->roundCondition_ = loop->UnlessAlwaysTrue(loop->roundCondition_);
   }
   body.SetCursor(0);
   // The body's own break and continue are the loop's.

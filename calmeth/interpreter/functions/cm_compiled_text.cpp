@@ -255,6 +255,7 @@ bool CMCompiledFunction::MakeMap(const Node &node, int64_t *frame) const {
     failed_ = true;
     return false;
   }
+  lastFound_ = LastFound{};
   ctx_->ReleaseObject(reinterpret_cast<CMObject *>(frame[node.a]));
   frame[node.a] = reinterpret_cast<int64_t>(made);
   return true;
@@ -310,13 +311,12 @@ bool CMCompiledFunction::PutMap(const Node &node, int64_t *frame) const {
     const int64_t number = Operand(node.c, frame);
     if (!failed_) value = ctx_->NewInteger(number, 7);
   }
-  const wchar_t *name = key->GetText().GetWideCharArray();
   // The entry's value is a Pointer the put retargets; an entry of any other kind is replaced,
-  // which is the walker's to do.
-  CMObject *entry = failed_ || value == nullptr ? nullptr : map->LockedGetMemberValue(name);
+  // which is the walker's to do. Read where it stands: the values are not shared here.
+  const CMScriptOwner::Entry *found = failed_ || value == nullptr ? nullptr : FindKey(map, key);
+  CMObject *entry = found != nullptr ? found->value : nullptr;
   auto *pointer = entry != nullptr ? BSLCast<CMPointer>(entry) : nullptr;
-  if (failed_ || value == nullptr || (entry != nullptr && pointer == nullptr) || mapUndo_.size() >= kMaxUndo) {
-    ctx_->ReleaseObject(entry);
+  if (failed_ || value == nullptr || (found != nullptr && pointer == nullptr) || mapUndo_.size() >= kMaxUndo) {
     ctx_->ReleaseObject(value);
     ctx_->ReleaseObject(key);
     failed_ = true;
@@ -325,7 +325,7 @@ bool CMCompiledFunction::PutMap(const Node &node, int64_t *frame) const {
   map->AddRef();
   if (pointer == nullptr) {
     mapUndo_.push_back(MapUndo{map, key, nullptr, true});
-    ctx_->ReleaseObject(map->LockedSetMemberPointer(ctx_, name, value));
+    ctx_->ReleaseObject(map->LockedSetMemberPointer(ctx_, key->GetText().GetWideCharArray(), value));
     return true;
   }
   // The entry's Pointer retargeted as the put retargets it (the new Integer, held by nothing
@@ -334,18 +334,31 @@ bool CMCompiledFunction::PutMap(const Node &node, int64_t *frame) const {
   pointer->ClearTarget();
   pointer->SetTarget(value);
   mapUndo_.push_back(MapUndo{map, key, previous, false});
-  ctx_->ReleaseObject(entry);
   return true;
 }
 
+const CMMemberEntry *CMCompiledFunction::FindKey(CMDynamicObject *map, CMString *key) const {
+  const SSystem::SString &text = key->GetText();
+  const uint64_t version = map->GetMemberVersion();
+  if (const CMMemberEntry *last = lastFound_.entry;
+      last != nullptr && lastFound_.map == map && lastFound_.version == version && text.GetText() != nullptr &&
+      last->name.GetLength() == text.GetLength() &&
+      std::equal(text.GetText(), text.GetText() + text.GetLength(), last->name.GetText())) {
+    return last;
+  }
+  const CMMemberEntry *found = map->FindText(key->GetText());
+  lastFound_ = LastFound{map, version, found};
+  return found;
+}
+
 void CMCompiledFunction::FinishMapChanges(bool undo) {
+  lastFound_ = LastFound{};
   for (auto put = mapUndo_.rbegin(); put != mapUndo_.rend(); ++put) {
-    const wchar_t *name = put->key->GetText().GetWideCharArray();
     if (undo && put->added) {
-      ctx_->ReleaseObject(put->map->RemoveMember(ctx_, name));
+      ctx_->ReleaseObject(put->map->RemoveMember(ctx_, put->key->GetText().GetWideCharArray()));
     } else if (undo) {
       // The entry's Pointer led to it again (the reference handed over).
-      ctx_->ReleaseObject(put->map->LockedSetMemberPointer(ctx_, name, put->previous));
+      ctx_->ReleaseObject(put->map->LockedSetMemberPointer(ctx_, put->key->GetText().GetWideCharArray(), put->previous));
       put->previous = nullptr;
     }
     ctx_->ReleaseObject(put->previous);
@@ -357,11 +370,14 @@ void CMCompiledFunction::FinishMapChanges(bool undo) {
 
 int64_t CMCompiledFunction::ReadMap(const Node &node, int64_t *frame) const {
   auto *map = reinterpret_cast<CMDynamicObject *>(node.a >= 0 ? frame[node.a] : node.constant);
-  CMString *key = TextOf(node.b, frame);
+  // A key read where it stands is borrowed: nothing runs before its last use.
+  const bool borrowed = ReadsTextInPlace(node.b);
+  CMString *key = borrowed ? BorrowText(node.b, frame) : TextOf(node.b, frame);
   if (key == nullptr) return 0;
-  // The key's wide form, as the map's members take a String key (a null text gives none).
-  CMObject *entry = map->LockedGetMemberValue(key->GetText().GetWideCharArray());
-  ctx_->ReleaseObject(key);
+  // Named as the map's members take a String key (its wide form; a null text gives none),
+  // read where it stands: the values are not shared here.
+  const CMScriptOwner::Entry *found = FindKey(map, key);
+  CMObject *entry = found != nullptr ? found->value : nullptr;
   int64_t result = 0;
   if (node.how == kTextMapIsEmpty) {
     result = entry == nullptr ? 1 : 0;
@@ -383,7 +399,7 @@ int64_t CMCompiledFunction::ReadMap(const Node &node, int64_t *frame) const {
       failed_ = true;
     }
   }
-  ctx_->ReleaseObject(entry);
+  if (!borrowed) ctx_->ReleaseObject(key);
   return result;
 }
 
@@ -496,6 +512,13 @@ bool CMCompiledFunction::StoreOutsideText(const Node &node, int64_t *frame) cons
     undo->retargeted = true;
   }
   CMObject *value = held;
+  if (node.how == 0 && held->GetClassField() == textClass &&
+      (variable->GetDeclaredClass() == nullptr || variable->GetDeclaredClass() == textClass)) {
+    // A plain String into a variable of Strings: "=" points the variable at it (a String is
+    // stored as it is, no copy), the reference held here handed over.
+    ctx_->ReleaseObject(variable->RetargetTaking(held));
+    return true;
+  }
   if (node.how == 1) {
     if (uint64_t{static_cast<CMString *>(target)->GetText().GetLength()} + tail->GetLength() >
         SSystem::MaxScriptStringUnits()) {
@@ -885,6 +908,12 @@ bool CMCompiledFunction::IsPlainRead(int32_t index) const {
   return index_op == kSlot || index_op == kConstant || index_op == kBoundRead;
 }
 
+bool CMCompiledFunction::ReadsTextInPlace(int32_t index) const {
+  const Node &node = nodes_[index];
+  return node.op == kText && (node.how == kTextRead || node.how == kTextLiteral || node.how == kTextOutside ||
+                              node.how == kTextElement);
+}
+
 CMString *CMCompiledFunction::BorrowText(int32_t index, int64_t *frame) const {
   const Node &node = nodes_[index];
   CMObject *text = nullptr;
@@ -897,7 +926,7 @@ CMString *CMCompiledFunction::BorrowText(int32_t index, int64_t *frame) const {
   } else {
     const int64_t at = Operand(node.b, frame);
     auto *array = reinterpret_cast<CMArray *>(node.a >= 0 ? frame[node.a] : node.constant);
-    CMObject *element = at < 0 || at >= 0x7FFFFFFF ? nullptr : array->ElementAt(static_cast<uint32_t>(at));
+    CMObject *element = failed_ || at < 0 || at >= 0x7FFFFFFF ? nullptr : array->ElementAt(static_cast<uint32_t>(at));
     text = element != nullptr ? DesignatedValue(element) : nullptr;
   }
   if (text == nullptr || text->GetKind() != kKindString) {
@@ -918,7 +947,7 @@ CMString *CMCompiledFunction::TextOf(int32_t node, int64_t *frame) const {
 }
 
 const SSystem::SString *CMCompiledFunction::TailOf(int32_t node, bool isLong, int64_t *frame, CMString *&held,
-                                                   SSystem::SString &text) const {
+                                                   SSystem::SString &text, bool borrow) const {
   held = nullptr;
   if (isLong) {
     const int64_t value = Operand(node, frame);
@@ -926,6 +955,10 @@ const SSystem::SString *CMCompiledFunction::TailOf(int32_t node, bool isLong, in
     // As an Integer gives its text.
     FormatIntegerText(value, text);
     return &text;
+  }
+  if (borrow && ReadsTextInPlace(node)) {
+    CMString *borrowed = BorrowText(node, frame);
+    return borrowed != nullptr ? &borrowed->GetText() : nullptr;
   }
   held = TextOf(node, frame);
   return held != nullptr ? &held->GetText() : nullptr;
@@ -1005,6 +1038,23 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
   }
   if (node.how == kTextJoin) {
     CMString *left = nullptr;
+    if ((node.c & kJoinLeftLong) == 0 && ReadsTextInPlace(node.a) && IsPlainRead(node.b)) {
+      // A String read where it stands, joined with a tail that runs nothing: the join is a
+      // new String, the left one only read.
+      CMString *held = nullptr;
+      SSystem::SString converted;
+      CMString *borrowed = BorrowText(node.a, frame);
+      const SSystem::SString *tail =
+          borrowed != nullptr ? TailOf(node.b, (node.c & kJoinRightLong) != 0, frame, held, converted, true) : nullptr;
+      if (tail == nullptr) return 0;
+      if (uint64_t{borrowed->GetText().GetLength()} + tail->GetLength() > SSystem::MaxScriptStringUnits()) {
+        failed_ = true;
+        return 0;
+      }
+      CMString *joined = borrowed->JoinedWith(ctx_, *tail);
+      if (joined == nullptr) FailText();
+      return reinterpret_cast<int64_t>(joined);
+    }
     if ((node.c & kJoinLeftLong) != 0) {
       // As an Integer joins a text: its own text first, in a String of its own.
       const int64_t value = Operand(node.a, frame);
@@ -1016,7 +1066,7 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
     }
     CMString *held = nullptr;
     SSystem::SString converted;
-    const SSystem::SString *tail = TailOf(node.b, (node.c & kJoinRightLong) != 0, frame, held, converted);
+    const SSystem::SString *tail = TailOf(node.b, (node.c & kJoinRightLong) != 0, frame, held, converted, true);
     const bool joined = tail != nullptr && AppendTail(left, *tail);
     ctx_->ReleaseObject(held);
     if (!joined) {
@@ -1220,7 +1270,7 @@ bool CMCompiledFunction::StoreText(const Node &node, int64_t *frame) const {
   }
   CMString *held = nullptr;
   SSystem::SString converted;
-  const SSystem::SString *tail = TailOf(node.b, node.c == 1, frame, held, converted);
+  const SSystem::SString *tail = TailOf(node.b, node.c == 1, frame, held, converted, true);
   // The slot's String is read only after the value: "s += f(s)" sees s as it was. One that
   // holds none is the walker's.
   CMString *text = AsText(frame[node.a]);

@@ -61,6 +61,19 @@ CMMemberEntry *CMMemberIndex::Find(const wchar_t *key, uint32_t length, uint32_t
   }
 }
 
+CMMemberEntry *CMMemberIndex::FindUnits(const char16_t *key, uint32_t length, uint32_t hash) const {
+  if (slots_ == nullptr) return nullptr;
+  for (uint32_t at = hash & mask_;; at = (at + 1) & mask_) {
+    const Slot &slot = slots_[at];
+    if (slot.entry == nullptr) return nullptr;
+    const SSystem::SString &name = slot.entry->name;
+    if (slot.hash == hash && name.GetLength() == length &&
+        (length == 0 || std::memcmp(name.GetText(), key, length * sizeof(char16_t)) == 0)) {
+      return slot.entry;
+    }
+  }
+}
+
 void CMMemberIndex::Place(CMMemberEntry *entry) {
   uint32_t at = entry->hash & mask_;
   while (slots_[at].entry != nullptr) at = (at + 1) & mask_;

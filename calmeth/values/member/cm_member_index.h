@@ -24,6 +24,8 @@ class CMMemberIndex {
 
   // The entry whose name equals the key (already hashed), or null.
   CMMemberEntry *Find(const wchar_t *key, uint32_t length, uint32_t hash) const;
+  // The same for a key of 16-bit units, hashed as a name is (HashOf(SString)).
+  CMMemberEntry *FindUnits(const char16_t *key, uint32_t length, uint32_t hash) const;
   // Adds an entry whose hash is set and whose name is not in the index yet.
   void Insert(CMMemberEntry *entry);
   void Erase(const CMMemberEntry *entry);

@@ -165,6 +165,42 @@ const CMScriptOwner::Entry *CMScriptOwner::FindEntry(const wchar_t *name) const 
 
 namespace {
 
+// CompareName's order of an entry name against a key of units that holds no 0 unit.
+int32_t CompareUnits(const SSystem::SString &entryName, const char16_t *key, uint32_t length) {
+  const uint32_t n = entryName.GetText() != nullptr ? entryName.GetLength() : 0;
+  const char16_t *units = entryName.GetText();
+  const uint32_t common = std::min(n, length);
+  for (uint32_t i = 0; i < common; ++i) {
+    if (units[i] != key[i]) return static_cast<uint16_t>(units[i]) < static_cast<uint16_t>(key[i]) ? -1 : 1;
+  }
+  return n == length ? 0 : n < length ? -1 : 1;
+}
+
+}  // namespace
+
+const CMScriptOwner::Entry *CMScriptOwner::FindText(SSystem::SString &name) const {
+  const char16_t *key = name.GetText();
+  const uint32_t length = name.GetLength();
+  if (key == nullptr || std::find(key, key + length, u'\0') != key + length) return FindNamed(name.GetWideCharArray());
+  if (index_ != nullptr) return index_->FindUnits(key, length, CMMemberIndex::HashOf(name));
+  Settle();
+  int64_t lo = 0;
+  int64_t hi = static_cast<int64_t>(count_) - 1;
+  while (lo <= hi) {
+    const int64_t mid = (lo + hi) / 2;
+    const int32_t order = CompareUnits(entries_[mid]->name, key, length);
+    if (order == 0) return entries_[mid];
+    if (order < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return nullptr;
+}
+
+namespace {
+
 // Code-unit order with a prefix first, as CompareName orders a name against a key.
 bool NameBefore(const CMScriptOwner::Entry *a, const CMScriptOwner::Entry *b) {
   const uint32_t na = a->name.GetText() != nullptr ? a->name.GetLength() : 0;

@@ -60,6 +60,11 @@ class CMScriptOwner : public BSLObject {
   bool Search(const wchar_t *name, uint32_t &position) const;
   // The entry of that name, or null; asks for no position.
   const Entry *FindEntry(const wchar_t *name) const;
+  // The entry a text names, as FindEntry finds the text's wide name: compared unit by unit
+  // without making that name (a text holding a 0 unit, which ends its wide name, or a null
+  // one goes through the wide name). Neither locked nor referenced: for a reader that holds
+  // the values unshared.
+  const Entry *FindText(SSystem::SString &name) const;
 
   CMObject *GetMemberValue(const wchar_t *name);    // ref
   CMObject *GetMemberValueAt(uint32_t index);       // ref

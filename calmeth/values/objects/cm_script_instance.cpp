@@ -140,7 +140,7 @@ CMScriptInstance::~CMScriptInstance() {
   delete TableOrNull();
 }
 
-CMObject *CMScriptInstance::SlotValue(CMContext *ctx, uint32_t index) {
+CMObject *CMScriptInstance::MakeSlotValue(CMContext *ctx, uint32_t index) {
   std::atomic<CMObject *> &slot = Slots()[index];
   CMObject *value = slot.load(std::memory_order_acquire);
   CMObject *unmade = layout_->GetUnmade(index);

@@ -108,8 +108,13 @@ class CMScriptInstance : public CMObject {
   CMScriptInstance(CMClass *cls, CMInstanceLayout *layout);
   static size_t BlockBytes(uint32_t slotCount) { return sizeof(CMScriptInstance) + sizeof(CMObject *) * slotCount; }
   std::atomic<CMObject *> *Slots() { return reinterpret_cast<std::atomic<CMObject *> *>(this + 1); }
-  // The member's value, made on its first read; no reference added.
-  CMObject *SlotValue(CMContext *ctx, uint32_t index);
+  // The member's value, made on its first read; no reference added. A member made already is
+  // read here; MakeSlotValue makes one.
+  CMObject *SlotValue(CMContext *ctx, uint32_t index) {
+    CMObject *value = Slots()[index].load(std::memory_order_acquire);
+    return value != nullptr ? value : MakeSlotValue(ctx, index);
+  }
+  CMObject *MakeSlotValue(CMContext *ctx, uint32_t index);
   // A copy of the members as a table of their own (values held by it), for the walks that
   // read a table; unmade members lend their starting value.
   void Snapshot(CMContext *ctx, CMScriptOwner &out);

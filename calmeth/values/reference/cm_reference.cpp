@@ -283,6 +283,8 @@ CMObject *CMPointer::RetargetKeeping(CMObject *instance) {
   return SwapTarget(target_, instance);
 }
 
+CMObject *CMPointer::RetargetTaking(CMObject *instance) { return SwapTarget(target_, instance); }
+
 int32_t CMReference::WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) {
   const uint64_t p0 = file->GetPosition();
   if (!WriteU32(file, 0)) return 1;

@@ -125,6 +125,8 @@ class CMPointer : public CMReference {
   // The same store for a caller that keeps the old target: it comes back with the reference
   // the pointer held on it.
   CMObject *RetargetKeeping(CMObject *instance);
+  // The same with the caller's reference of the instance handed over.
+  CMObject *RetargetTaking(CMObject *instance);
 
   bool GetBoolean() override;
   bool ToText(SSystem::SString &out) override;
