@@ -1,6 +1,6 @@
 // The image that a compilation writes: every instruction of the compiler and the inline
-// assembler goes through its emitters. It keeps up to eight frame slots in registers 0 to 7
-// (the register cache), remembers the last instruction for four one-instruction rewrites,
+// assembler goes through its emitters. It keeps frame slots in registers 1 to 7, 11 and 12
+// (the register cache, CacheRegister), remembers the last instruction for four one-instruction rewrites,
 // and records every operand that linking or loading must patch.
 //
 // Emitters answer null on success or a message (UTF-8); the ones that say so return the code
@@ -45,7 +45,19 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     std::int32_t displacement = 0;   // the slot, from the frame base
     std::uint32_t width = 0;         // width code of the access
   };
-  using RegisterCache = std::array<RegisterCacheEntry, 8>;
+  // Entry i of the cache holds register CacheRegister(i): entries 0 to 7 registers 0 to 7, the
+  // last two the registers 11 and 12, which no fixed role takes (8 to 10 are sp, bp and tp).
+  // Entry 0 (the call's result) binds no slot. Every conversion between an entry and its
+  // register goes through these two.
+  static constexpr std::int32_t kCacheEntries = 10;
+  static constexpr std::uint32_t CacheRegister(std::int32_t entry) {
+    return static_cast<std::uint32_t>(entry < 8 ? entry : entry + 3);
+  }
+  // The entry that caches `reg`, or -1.
+  static constexpr std::int32_t CacheEntryOf(std::uint32_t reg) {
+    return reg < 8 ? static_cast<std::int32_t>(reg) : reg == 11 || reg == 12 ? static_cast<std::int32_t>(reg) - 3 : -1;
+  }
+  using RegisterCache = std::array<RegisterCacheEntry, kCacheEntries>;
 
   static constexpr std::uint32_t kFrameBase = machine_registers::kFrameBase;
   static constexpr std::uint32_t kZeroRegister = 240;

@@ -1206,3 +1206,36 @@ EndFunc
   for (std::size_t at = beforeCalls.find("[bp + 16]"); at != std::string::npos; at = beforeCalls.find("[bp + 16]", at + 1)) ++loads;
   EXPECT_EQ(loads, 1u) << listing;
 }
+
+// Nine locals changed on every pass fit the cache: registers 1 to 7, 11 and 12 hold them from
+// pass to pass, and a callee that uses as many registers (11 and 12 included) leaves the
+// caller's values to come back from their slots.
+TEST(NakedLoopRegisters, NineLocalsStayInRegisters) {
+  const std::string locals =
+      "\tInteger a := 1\n\tInteger b := 2\n\tInteger c := 3\n\tInteger d := 4\n\tInteger e := 5\n"
+      "\tInteger f := 6\n\tInteger g := 7\n\tInteger h := 8\n\tInteger i := 0\n";
+  const std::string steps = "\t\ta := a + b\n\t\tb := b + c\n\t\tc := c + d\n\t\td := d + e\n\t\te := e + f\n"
+                            "\t\tf := f + g\n\t\tg := g + h\n";
+  const std::string result = "\tReturn a + b * 3 + c * 5 + d * 7 + e * 11 + f * 13 + g * 17 + h * 19\n";
+  std::string pass;
+  const std::string listing =
+      LoopListing(locals + "\tWhile i < 10\n" + steps + "\t\th := h + i\n\t\ti += 1\n\tEndWhile\n" + result, &pass);
+  EXPECT_FALSE(pass.empty()) << listing;
+  EXPECT_EQ(pass.find("load.64"), std::string::npos) << listing;
+  EXPECT_EQ(pass.find("store.64"), std::string::npos) << listing;
+  EXPECT_NE(pass.find("r11"), std::string::npos) << listing;
+  EXPECT_NE(pass.find("r12"), std::string::npos) << listing;
+
+  const auto wide = [](const std::string& name, const std::string& body) {
+    return "Function Integer " + name + "( ) naked\n" + body + "EndFunc\n";
+  };
+  // Ten locals of its own: every cache register is taken.
+  const std::string twice =
+      "Function Integer Twice( Integer v ) naked\n" + locals +
+      "\tInteger j := a + b + c + d + e + f + g + h + i\n\tReturn j - 36 + v + v\nEndFunc\n";
+  const std::string plain = wide("F", locals + "\tWhile i < 10\n" + steps + "\t\th := h + i\n\t\ti += 1\n\tEndWhile\n" + result);
+  const std::string called =
+      twice + wide("F", locals + "\tWhile i < 10\n" + steps + "\t\th := h + Twice( i )\n\t\ti += 1\n\tEndWhile\n" + result);
+  const std::wstring plainText(plain.begin(), plain.end()), calledText(called.begin(), called.end());
+  ExpectValues({{"nine locals", plainText.c_str(), "97105"}, {"a callee with ten locals", calledText.c_str(), "107717"}});
+}
