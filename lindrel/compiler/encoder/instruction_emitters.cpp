@@ -513,12 +513,13 @@ void BVSExecutionImageCompiler::DropSpentCopies() {
   // Before the operation, t and c hold the same value: by "move t, c", which goes too, or by
   // "move c, t", which stays.
   if (load.opcode != kMove || load.offset < 0) return;
-  // "move t, u; op t, y; move c, t" with u spent as well (a worked-out left operand): "move c, u;
-  // op c, y", the operands in their order. Only two-register forms, and y not c (which the move
-  // would change first); y as t reads c.
+  // "move t, u; op t, y; move c, t" with u spent as well (a worked-out left operand) or another
+  // local's register (`Real s := x * x`): "move c, u; op c, y", the operands in their order.
+  // Only two-register forms, and y not c (which the move would change first); y as t reads c.
+  // u as c is the rewrite below.
   const bool twoRegisters = (operation.opcode >= 0xA0 && operation.opcode <= 0xAA) ||
                             (operation.opcode >= 0xB0 && operation.opcode <= 0xB3);
-  if (twoRegisters && load.output == spent && load.input >= kFirstSpentRegister && load.input <= kLastOutputRegister &&
+  if (twoRegisters && load.output == spent && load.input <= kLastOutputRegister && load.input != cached &&
       load.input != spent && operation.output == spent && load.offset + 3 == operation.offset &&
       operation.offset + 3 == store.offset && static_cast<std::uint32_t>(load.offset) >= keptPosition_) {
     const std::uint8_t* code = CodeBytes().GetData();

@@ -270,6 +270,10 @@ TEST(NakedOperandFolding, StatementsOnALocal) {
       {L"x := ( y - x ) - x", "43003"},      {L"x := ( x + y / 2 ) * x", "380003"},
       {L"x := ( x - y ) - x", "-2997"},
       {L"x := ( y - x ) * ( y - x )", "529003"}, {L"y := ( x - y ) / y", "-20007"},
+      // another local's register on the left: the new value is made in the written one
+      {L"x := y * y", "9003"},         {L"y := x - 1", "-20021"},
+      {L"Integer z := y - x\n\tx := z", "23003"}, {L"Integer z := x * y\n\tx := z - z", "3"},
+      {L"Integer z := x - y\n\ty := z - x", "-20003"},
   };
   for (const auto& row : rows) {
     const ProgramRun run = RunProgram(std::wstring(L"Function Integer F( Integer a, Integer b ) naked\n"
@@ -296,6 +300,9 @@ TEST(NakedOperandFolding, RealStatementsOnALocal) {
       {L"s := ( v - s ) / 4.0", "250"},
       {L"s := ( s + v / 4.0 ) * s", "5500"},
       {L"s := ( v - s ) - s", "-1000"},
+      {L"Real t := v * v\n\ts := t", "9000"},
+      {L"Real t := v - s\n\ts := t - s", "-1000"},
+      {L"Real t := v / s\n\ts := t / s", "750"},
   };
   for (const auto& row : rows) {
     const ProgramRun run = RunProgram(std::wstring(L"Function Real F( Real v ) naked\n\tReal s := 2.0\n\t") + row.statement +
@@ -412,4 +419,13 @@ TEST(NakedOperandFolding, ListingShowsTheShorterForms) {
   ASSERT_FALSE(statements.empty()) << failure;
   EXPECT_NE(statements.find("add r2, r16\n"), std::string::npos) << statements;
   EXPECT_NE(statements.find("fadd r4, r16\n"), std::string::npos) << statements;
+
+  // A local declared from an operation on another: the operation writes its register.
+  const std::string declared = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Real D( Real v ) naked\n\tReal s := v * v\n\tReturn s - v\nEndFunc\n",
+      &failure);
+  ASSERT_FALSE(declared.empty()) << failure;
+  EXPECT_NE(declared.find("move r2, r1\n"), std::string::npos) << declared;
+  EXPECT_NE(declared.find("fmul r2, r1\n"), std::string::npos) << declared;
 }
