@@ -309,6 +309,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   [[gnu::noinline]] const char* WriteBackEntry(std::int32_t i);
   // At a statement's end: an element store's spent value and index copies read at their source.
   void FoldSpentStoreOperands();
+  // At the code's end "move u, c; op u, z" (u a temporary): the operation is made on c instead
+  // ("op c, z"), true; false and nothing changed for other code.
+  bool OperateOnCopiedSource(std::uint32_t c, std::uint32_t u);
   // Before a test of v against zero: a signed remainder of v by a power of two that ends the
   // code becomes the mask alone (the remainder is zero exactly when the masked bits are).
   void FoldRemainderTestedForZero(std::uint32_t v);
@@ -355,8 +358,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* Append(const BVSMovena2::EncodedInstruction& instruction);
   // Starts an instruction: the record takes its offset and opcode (-1 for none).
   void Begin(std::int32_t opcode) {
-    before_[2] = before_[1];
-    before_[1] = before_[0];
+    for (int k = kEarlierInstructions - 1; k > 0; --k) before_[k] = before_[k - 1];
     before_[0] = last_;
     last_.offset = static_cast<std::int32_t>(GetCodeLength());
     last_.opcode = opcode;
@@ -367,15 +369,14 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     return last_.offset >= 0 && std::uint64_t(last_.offset) + length == GetCodeLength();
   }
   // Cuts the code back to `offset` (the storage stays), the start of the last instruction or
-  // of one of the three before it: their records go and those of the instructions before return.
+  // of one of the four before it: their records go and those of the instructions before return.
   void CutTo(std::int32_t offset) {
     CodeBytes().Grow(static_cast<std::uint32_t>(offset), CodeBytes().GetBase());
     CodeLengthField() = static_cast<std::uint32_t>(offset);
-    for (int k = 0; k < 4 && last_.offset >= offset; ++k) {
+    for (int k = 0; k <= kEarlierInstructions && last_.offset >= offset; ++k) {
       last_ = before_[0];
-      before_[0] = before_[1];
-      before_[1] = before_[2];
-      before_[2] = LastInstruction{};
+      for (int j = 0; j + 1 < kEarlierInstructions; ++j) before_[j] = before_[j + 1];
+      before_[kEarlierInstructions - 1] = LastInstruction{};
     }
     if (last_.offset >= offset) last_ = LastInstruction{};
   }
@@ -400,7 +401,10 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   BVSExecutionImageCompiler* parent_ = nullptr;
   BVSExecutionImage* classImage_ = nullptr;
   LastInstruction last_;
-  LastInstruction before_[3];  // the three instructions before the last, newest first
+  // The instructions before the last, newest first: one more than the longest rewrite reads,
+  // so that a rewrite that cut its last instruction still finds the ones it reads.
+  static constexpr int kEarlierInstructions = 4;
+  LastInstruction before_[kEarlierInstructions];
   RegisterCache cache_{};
   mutable std::uint32_t keptPosition_ = 0;  // the last position GetCodeSize handed out
   // An open loop head: the bindings it started with, and which of them the loop's code read.

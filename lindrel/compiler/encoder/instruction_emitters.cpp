@@ -377,6 +377,12 @@ namespace {
 
 // The operations DropSpentCopies may make on the cached register itself: arithmetic of two
 // registers (the first is the destination), and add, mul and the shifts by an immediate.
+// The operations of two registers (the first is the destination) that the rewrites below
+// move onto another destination: integer arithmetic and logic, Real arithmetic.
+bool TwoRegisterOperation(std::int32_t opcode) {
+  return (opcode >= 0xA0 && opcode <= 0xAA) || (opcode >= 0xB0 && opcode <= 0xB3);
+}
+
 bool RenamableOperation(std::int32_t opcode) {
   return (opcode >= 0xA0 && opcode <= 0xAA) || (opcode >= 0xB0 && opcode <= 0xB3) ||
          (opcode >= 0xB8 && opcode <= 0xBD) || (opcode >= 0x94 && opcode <= 0x96) || opcode == 0x98 ||
@@ -510,6 +516,30 @@ void BVSExecutionImageCompiler::DropSpentCopies() {
     }
     return;
   }
+  // "move t, u; op1 t, a; op2 t, b; move c, t" (`s := x - y + z`): "move c, u; op1 c, a; op2 c,
+  // b", the operands in their order, when neither a nor b is c (which the move changes first);
+  // a or b as t reads c.
+  const LastInstruction first = before_[2];
+  if (TwoRegisterOperation(operation.opcode) && TwoRegisterOperation(load.opcode) && first.opcode == kMove &&
+      first.output == spent && first.input != spent && first.input <= kLastOutputRegister && load.output == spent &&
+      operation.output == spent && first.offset >= 0 && first.offset + 3 == load.offset &&
+      load.offset + 3 == operation.offset && operation.offset + 3 == store.offset &&
+      static_cast<std::uint32_t>(first.offset) >= keptPosition_) {
+    const std::uint8_t* code = CodeBytes().GetData();
+    const std::uint32_t a = code[load.offset + 2], b = code[operation.offset + 2];
+    if (code[first.offset] != kMove || code[first.offset + 1] != spent || code[first.offset + 2] != first.input ||
+        code[load.offset] != load.opcode || code[load.offset + 1] != spent || code[operation.offset] != operation.opcode ||
+        code[operation.offset + 1] != spent || a == cached || b == cached) {
+      return;
+    }
+    const std::uint32_t u = first.input;
+    const auto op1 = static_cast<std::uint8_t>(load.opcode), op2 = static_cast<std::uint8_t>(operation.opcode);
+    CutTo(first.offset);
+    if (u != cached) EmitMove(cached, u);
+    EmitRegisterPair(op1, cached, a == spent ? cached : a);
+    EmitRegisterPair(op2, cached, b == spent ? cached : b);
+    return;
+  }
   // Before the operation, t and c hold the same value: by "move t, c", which goes too, or by
   // "move c, t", which stays.
   if (load.opcode != kMove || load.offset < 0) return;
@@ -517,8 +547,7 @@ void BVSExecutionImageCompiler::DropSpentCopies() {
   // local's register (`Real s := x * x`): "move c, u; op c, y", the operands in their order.
   // Only two-register forms, and y not c (which the move would change first); y as t reads c.
   // u as c is the rewrite below.
-  const bool twoRegisters = (operation.opcode >= 0xA0 && operation.opcode <= 0xAA) ||
-                            (operation.opcode >= 0xB0 && operation.opcode <= 0xB3);
+  const bool twoRegisters = TwoRegisterOperation(operation.opcode);
   if (twoRegisters && load.output == spent && load.input <= kLastOutputRegister && load.input != cached &&
       load.input != spent && operation.output == spent && load.offset + 3 == operation.offset &&
       operation.offset + 3 == store.offset && static_cast<std::uint32_t>(load.offset) >= keptPosition_) {
@@ -528,7 +557,9 @@ void BVSExecutionImageCompiler::DropSpentCopies() {
     const std::uint32_t left = load.input;
     const auto opcode = static_cast<std::uint8_t>(operation.opcode);
     CutTo(load.offset);
-    EmitMove(cached, left);
+    // u itself made just before as "move u, c; op2 u, z" (`x := ( x + z ) * 0.5`): op2 works
+    // on c, and u is not needed, unless y reads it.
+    if (y == left || !OperateOnCopiedSource(cached, left)) EmitMove(cached, left);
     EmitRegisterPair(opcode, cached, y == spent ? cached : y);
     return;
   }
@@ -553,6 +584,26 @@ void BVSExecutionImageCompiler::DropSpentCopies() {
     last_.output = cached;
     last_.input = bytes[2];
   }
+}
+
+bool BVSExecutionImageCompiler::OperateOnCopiedSource(std::uint32_t c, std::uint32_t u) {
+  constexpr std::int32_t kMove = 0x90;
+  const LastInstruction operation = last_, copy = before_[0];
+  if (u < kFirstSpentRegister || u > kLastOutputRegister || !TwoRegisterOperation(operation.opcode) ||
+      operation.output != u || copy.opcode != kMove || copy.output != u || copy.input != c || copy.offset < 0 ||
+      copy.offset + 3 != operation.offset || !EndsAtCode(3) || static_cast<std::uint32_t>(copy.offset) < keptPosition_) {
+    return false;
+  }
+  const std::uint8_t* code = CodeBytes().GetData();
+  const std::uint32_t z = code[operation.offset + 2];
+  if (code[copy.offset] != kMove || code[copy.offset + 1] != u || code[copy.offset + 2] != c ||
+      code[operation.offset] != operation.opcode || code[operation.offset + 1] != u) {
+    return false;
+  }
+  const auto opcode = static_cast<std::uint8_t>(operation.opcode);
+  CutTo(copy.offset);
+  EmitRegisterPair(opcode, c, z == u ? c : z);
+  return true;
 }
 
 const char* BVSExecutionImageCompiler::EmitConvertRealToInteger(std::uint32_t out, std::uint32_t in) {

@@ -314,6 +314,46 @@ TEST(NakedOperandFolding, RealStatementsOnALocal) {
   }
 }
 
+// The same in a loop, where the locals stay in their registers from pass to pass: a local
+// made from another by two operations, or changed by one after a worked-out operand, gets its
+// value in its own register; an operand that reads the local keeps the long form.
+TEST(NakedOperandFolding, LoopStatementsOnLocals) {
+  const struct {
+    const wchar_t* statement;
+    const char* value;  // s * 1000 + t after three passes, from v = 3, s = 1, t = 5, u = 2.5, rounded
+  } rows[] = {
+      {L"t := ( t + v / t ) * 0.5", "1002"},
+      {L"s := t - u + v", "5505"},
+      {L"s := t - s + u", "6505"},
+      {L"s := t - u + s", "8505"},
+      {L"s := u - t - s", "-3495"},
+      {L"s := ( s + u ) * ( s - u )", "447978"},
+      {L"s := ( t + s ) * s", "4686005"},
+      {L"s := ( s - v ) * 0.5\n\t\tt := ( t - s ) * ( u + 0.25 )", "-2353"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(
+        std::wstring(L"Function Real F( Real v ) naked\n\tReal s := 1.0\n\tReal t := 5.0\n\tReal u := 2.5\n"
+                     L"\tInteger i := 0\n\tWhile i < 3\n\t\t") +
+        row.statement +
+        L"\n\t\ti += 1\n\tEndWhile\n\tReturn s * 1000.0 + t\nEndFunc\nFunction Integer main( String argument )\n"
+        L"\tReal r := F( 3.0 )\n\tInteger k := r\n\tTrace( k.Format( ) )\n\tReturn 0\nEndFunc\n");
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << Narrow(row.statement);
+  }
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Real N( Real v ) naked\n\tReal x := v\n\tReal s := 0.0\n\tInteger k := 0\n\tWhile k < 8\n"
+      "\t\tx := ( x + v / x ) * 0.5\n\t\ts := x - v + x\n\t\tk += 1\n\tEndWhile\n\tReturn x + s\nEndFunc\n",
+      &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  // x's register throughout, and s made in its own: no temporary and no copy
+  for (const char* line : {"fadd r2, r16\n", "fmul r2, r201\n", "move r3, r2\n", "fsub r3, r1\n", "fadd r3, r2\n"}) {
+    EXPECT_NE(listing.find(line), std::string::npos) << line << listing;
+  }
+}
+
 // Two calls' results combined and returned: the second is in the result register, and only an
 // operation whose operands may change places is made on it.
 TEST(NakedOperandFolding, CallResultsCombinedInTheirOrder) {
