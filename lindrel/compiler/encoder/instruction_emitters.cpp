@@ -579,6 +579,12 @@ void BVSExecutionImageCompiler::DropSpentCopies() {
   // The cached register is written by the operation instead of the copy: move c, t goes, and
   // with it the need for t.
   CutTo(copied ? load.offset : operation.offset);
+  // "move y, w" just before, y spent too (`s := s + 4.0 / x`, the quotient moved into the
+  // operand): the operation reads w.
+  if (copied && TwoRegisterOperation(operation.opcode) && bytes[2] >= kFirstSpentRegister && bytes[2] != spent) {
+    EmitOperationOnSpentSource(bytes[0], cached, bytes[2]);
+    return;
+  }
   Begin(operation.opcode);
   if (Append(bytes, row->length) == nullptr) {
     last_.output = cached;

@@ -329,6 +329,8 @@ TEST(NakedOperandFolding, LoopStatementsOnLocals) {
       {L"s := u - t - s", "-3495"},
       {L"s := ( s + u ) * ( s - u )", "447978"},
       {L"s := ( t + s ) * s", "4686005"},
+      {L"s := s + 4.0 / ( u + t * t )", "1441"},
+      {L"s := s - 4.0 / ( u + t * t )", "569"},
       {L"s := ( s - v ) * 0.5\n\t\tt := ( t - s ) * ( u + 0.25 )", "-2353"},
   };
   for (const auto& row : rows) {
@@ -352,6 +354,15 @@ TEST(NakedOperandFolding, LoopStatementsOnLocals) {
   for (const char* line : {"fadd r2, r16\n", "fmul r2, r201\n", "move r3, r2\n", "fsub r3, r1\n", "fadd r3, r2\n"}) {
     EXPECT_NE(listing.find(line), std::string::npos) << line << listing;
   }
+  // A worked-out quotient added to a local: the addition reads the quotient's register.
+  const std::string sum = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Real I( Real h ) naked\n\tReal sum := 0.0\n\tInteger i := 0\n\tWhile i < 4\n"
+      "\t\tsum := sum + 4.0 / ( h + h * h )\n\t\ti += 1\n\tEndWhile\n\tReturn sum\nEndFunc\n",
+      &failure);
+  ASSERT_FALSE(sum.empty()) << failure;
+  EXPECT_NE(sum.find("fdiv r17, r16\n"), std::string::npos) << sum;
+  EXPECT_NE(sum.find("fadd r1, r17\n"), std::string::npos) << sum;
 }
 
 // Two calls' results combined and returned: the second is in the result register, and only an
