@@ -429,6 +429,8 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // nothing since the head wrote memory or any register i, the loop's entry loads it instead
   // and the head binds it (true; the load is not written).
   bool PreloadAtHead(std::int32_t i);
+  // A free entry (1 or later) for a miss on the slot, or -1 when none is free.
+  std::int32_t FreeEntryFor(std::int32_t displacement, std::uint32_t width) const;
   // Constants that loops read from registers of their own (kFirstHoistedRegister + k), loaded
   // before the loop's head: each keeps its value while any loop is open.
   static constexpr std::uint32_t kFirstHoistedRegister = 200;

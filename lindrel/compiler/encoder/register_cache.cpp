@@ -199,6 +199,23 @@ bool BVSExecutionImageCompiler::MatchRegisterCache(const RegisterCache& snapshot
   return same;
 }
 
+std::int32_t BVSExecutionImageCompiler::FreeEntryFor(std::int32_t displacement, std::uint32_t width) const {
+  // Inside a loop (after a call let the cache go): the entry the innermost head binds the slot
+  // to, so that the way back finds it there; else one the head binds nothing to, so that the
+  // slots it binds can have theirs.
+  const RegisterCache* head = loopHeads_.empty() ? nullptr : &loopHeads_.back().binding;
+  std::int32_t unbound = -1, any = -1;
+  for (std::int32_t i = 1; i < kEntries; ++i) {
+    if (cache_[i].mapped != 0) continue;
+    if (head == nullptr) return i;
+    const RegisterCacheEntry& b = (*head)[i];
+    if (b.mapped != 0 && b.displacement == displacement && b.width == width) return i;
+    if (b.mapped == 0 && unbound < 0) unbound = i;
+    if (any < 0) any = i;
+  }
+  return unbound >= 0 ? unbound : any;
+}
+
 const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex, std::uint32_t width,
                                                        std::int32_t& reg, std::int32_t displacement,
                                                        std::int32_t index, std::int32_t shift, bool uncached) {
@@ -239,10 +256,7 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
     return nullptr;
   }
   // A miss takes entry 1 or a later one (0 stays free): a free one, else the oldest unreferenced.
-  std::int32_t victim = -1;
-  for (std::int32_t i = 1; i < kEntries && victim < 0; ++i) {
-    if (cache_[i].mapped == 0) victim = i;
-  }
+  std::int32_t victim = FreeEntryFor(displacement, width);
   if (victim < 0) {
     for (std::int32_t j = 1; j < kEntries; ++j) {
       if (cache_[j].referenceCount == 0 && (victim < 0 || cache_[j].age > cache_[victim].age)) victim = j;

@@ -1239,3 +1239,30 @@ TEST(NakedLoopRegisters, NineLocalsStayInRegisters) {
   const std::wstring plainText(plain.begin(), plain.end()), calledText(called.begin(), called.end());
   ExpectValues({{"nine locals", plainText.c_str(), "97105"}, {"a callee with ten locals", calledText.c_str(), "107717"}});
 }
+
+// After a call in a loop every register is loaded again; a local the loop's head keeps in a
+// register is loaded into that one, so the way back to the head need not load it once more.
+TEST(NakedLoopRegisters, LoadsAfterACallTakeTheHeadsRegisters) {
+  const std::string functions =
+      "Function Integer G( Integer v ) naked\n\tReturn v + 1\nEndFunc\n"
+      "Function Integer F( Integer n ) naked\n\tInteger total := 0\n\tInteger i := 1\n\tWhile i <= n\n"
+      "\t\tInteger j := 1\n\t\tWhile j <= n\n\t\t\ttotal += G( i + j )\n\t\t\tj += 1\n\t\tEndWhile\n"
+      "\t\ti += 1\n\tEndWhile\n\tReturn total\nEndFunc\n";
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf("Include \"lindrel_prelude.lin\"\n" + functions, &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  const std::size_t call = listing.find("call", listing.find("naked F")), back = listing.find("jump -> ", call);
+  ASSERT_NE(back, std::string::npos) << listing;
+  const std::string pass = listing.substr(call, back - call);
+  std::size_t loadsOfJ = 0;
+  for (std::size_t at = pass.find("[bp - 24]"); at != std::string::npos; at = pass.find("[bp - 24]", at + 1)) {
+    if (pass.rfind("load.64", at) != std::string::npos && pass.rfind("load.64", at) > pass.rfind('\n', at)) ++loadsOfJ;
+  }
+  EXPECT_EQ(loadsOfJ, 1u) << listing;
+
+  const std::wstring text(functions.begin(), functions.end());
+  const ProgramRun run =
+      RunProgram(text + L"Function Integer main( String argument )\n\tTrace( F( 5 ).Format( ) )\n\tReturn 0\nEndFunc\n");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"175"}));  // i + j + 1 summed over 1..5 x 1..5
+}
