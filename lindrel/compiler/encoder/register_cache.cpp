@@ -199,6 +199,36 @@ bool BVSExecutionImageCompiler::MatchRegisterCache(const RegisterCache& snapshot
   return same;
 }
 
+std::int32_t BVSExecutionImageCompiler::ReliedDepth(std::int32_t i) const {
+  const RegisterCacheEntry& e = cache_[i];
+  for (std::size_t k = loopHeads_.size(); k-- > 0;) {
+    const LoopHead& head = loopHeads_[k];
+    const RegisterCacheEntry& b = head.binding[i];
+    if ((head.relied & (1u << i)) != 0 && b.mapped != 0 && b.displacement == e.displacement && b.width == e.width) {
+      return static_cast<std::int32_t>(k);
+    }
+  }
+  return -1;
+}
+
+std::int32_t BVSExecutionImageCompiler::EntryToEvict() const {
+  // A value only an outer loop reads on every pass is not read again before the inner loop
+  // ends: such an entry goes first (the outermost loop's first), else the oldest.
+  const std::int32_t innermost = static_cast<std::int32_t>(loopHeads_.size()) - 1;
+  std::int32_t outer = -1, outerDepth = 0, oldest = -1;
+  for (std::int32_t j = 1; j < kEntries; ++j) {
+    if (cache_[j].referenceCount != 0) continue;
+    if (oldest < 0 || cache_[j].age > cache_[oldest].age) oldest = j;
+    const std::int32_t depth = innermost > 0 ? ReliedDepth(j) : -1;
+    if (depth < 0 || depth == innermost) continue;
+    if (outer < 0 || depth < outerDepth || (depth == outerDepth && cache_[j].age > cache_[outer].age)) {
+      outer = j;
+      outerDepth = depth;
+    }
+  }
+  return outer >= 0 ? outer : oldest;
+}
+
 std::int32_t BVSExecutionImageCompiler::FreeEntryFor(std::int32_t displacement, std::uint32_t width) const {
   // Inside a loop (after a call let the cache go): the entry the innermost head binds the slot
   // to, so that the way back finds it there; else one the head binds nothing to, so that the
@@ -257,12 +287,8 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
   }
   // A miss takes entry 1 or a later one (0 stays free): a free one, else the oldest unreferenced.
   std::int32_t victim = FreeEntryFor(displacement, width);
-  if (victim < 0) {
-    for (std::int32_t j = 1; j < kEntries; ++j) {
-      if (cache_[j].referenceCount == 0 && (victim < 0 || cache_[j].age > cache_[victim].age)) victim = j;
-    }
-    if (victim < 0) return direct();  // every register is held by an operand
-  }
+  if (victim < 0) victim = EntryToEvict();
+  if (victim < 0) return direct();  // every register is held by an operand
   const bool wasFree = cache_[victim].mapped == 0;
   if (const char* m = FlushRegister(victim)) return m;
   RegisterCacheEntry& e = cache_[victim];

@@ -1266,3 +1266,46 @@ TEST(NakedLoopRegisters, LoadsAfterACallTakeTheHeadsRegisters) {
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"175"}));  // i + j + 1 summed over 1..5 x 1..5
 }
+
+// An inner loop with more live values than registers takes the registers of values only the
+// loops around it read on every pass (their indexes and limits), not those it reads itself:
+// an escape-count loop keeps everything but its limit in registers from round to round.
+TEST(NakedLoopRegisters, InnerLoopsTakeTheOuterLoopsRegisters) {
+  const std::string mandel =
+      "Function Integer F( Integer width, Integer height, Integer limit ) naked\n"
+      "\tInteger total := 0\n"
+      "\tFor py := 0 To height - 1\n"
+      "\t\tReal ci := py * 2.0 / height - 1.0\n"
+      "\t\tFor px := 0 To width - 1\n"
+      "\t\t\tReal cr := px * 3.0 / width - 2.0\n"
+      "\t\t\tReal zr := 0.0\n\t\t\tReal zi := 0.0\n\t\t\tInteger k := 0\n"
+      "\t\t\tWhile k < limit\n"
+      "\t\t\t\tReal zr2 := zr * zr\n\t\t\t\tReal zi2 := zi * zi\n"
+      "\t\t\t\tIf zr2 + zi2 > 4.0\n\t\t\t\t\tBreak\n\t\t\t\tEndIf\n"
+      "\t\t\t\tzi := 2.0 * zr * zi + ci\n\t\t\t\tzr := zr2 - zi2 + cr\n\t\t\t\tk += 1\n"
+      "\t\t\tEndWhile\n"
+      "\t\t\ttotal += k\n"
+      "\t\tNext\n"
+      "\tNext\n"
+      "\tReturn total\n"
+      "EndFunc\n";
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf("Include \"lindrel_prelude.lin\"\n" + mandel, &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  // The While's round: from its test (the third loop's) to its jump back.
+  std::size_t test = listing.find("cmp.lt");
+  for (int loop = 0; loop < 2 && test != std::string::npos; ++loop) test = listing.find("cmp.lt", test + 1);
+  ASSERT_NE(test, std::string::npos) << listing;
+  const std::size_t back = listing.find("jump -> ", listing.find("fcmp.gt", test));
+  ASSERT_NE(back, std::string::npos) << listing;
+  const std::string round = listing.substr(test, listing.find("jump -> ", back + 1) - test);
+  std::size_t loads = 0;
+  for (std::size_t at = round.find("load.64"); at != std::string::npos; at = round.find("load.64", at + 1)) ++loads;
+  EXPECT_EQ(loads, 0u) << round << listing;  // (the limit is loaded before the test)
+
+  const std::wstring text(mandel.begin(), mandel.end());
+  const ProgramRun run =
+      RunProgram(text + L"Function Integer main( String argument )\n\tTrace( F( 16, 10, 50 ).Format( ) )\n\tReturn 0\nEndFunc\n");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"3035"}));
+}
