@@ -425,7 +425,8 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   void NoteRegisterTouched(std::int32_t i) {
     for (LoopHead& head : loopHeads_) head.touched |= 1u << i;
   }
-  // A load of a frame slot into free register i at the first use in a loop's pass: when
+  // A load of a frame slot into register i (free, or bound at the head to a slot the loop has
+  // not read) at the first use in a loop's pass: when
   // nothing since the head wrote memory or any register i, the loop's entry loads it instead
   // and the head binds it (true; the load is not written).
   bool PreloadAtHead(std::int32_t i);

@@ -289,7 +289,6 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
   std::int32_t victim = FreeEntryFor(displacement, width);
   if (victim < 0) victim = EntryToEvict();
   if (victim < 0) return direct();  // every register is held by an operand
-  const bool wasFree = cache_[victim].mapped == 0;
   if (const char* m = FlushRegister(victim)) return m;
   RegisterCacheEntry& e = cache_[victim];
   e.mapped = 1;
@@ -305,7 +304,7 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
     e.dirty = 1;
     return nullptr;
   }
-  if (wasFree && PreloadAtHead(victim)) {
+  if (PreloadAtHead(victim)) {
     NoteRegisterTouched(victim);
     reg = static_cast<std::int32_t>(CacheRegister(victim));
     return nullptr;
@@ -571,9 +570,11 @@ bool BVSExecutionImageCompiler::PreloadAtHead(std::int32_t i) {
   if (loopHeads_.empty() || i <= 0 || i >= kEntries) return false;
   LoopHead& head = loopHeads_.back();
   const std::uint32_t bit = 1u << i;
-  // Memory and register i as at the head: the entry's load gives what this one would.
+  // Memory and register i as at the head: the entry's load gives what this one would. A
+  // register the head binds to a slot the loop has not read (an outer loop's index) may take
+  // another binding at the head: nothing in the loop so far read or wrote it.
   if (clobbers_ != head.clobbersAtHead || stores_ != head.storesAtHead || (head.touched & bit) != 0 ||
-      head.binding[i].mapped != 0) {
+      (head.binding[i].mapped != 0 && (head.relied & bit) != 0)) {
     return false;
   }
   for (const RegisterCacheEntry& b : head.binding) {

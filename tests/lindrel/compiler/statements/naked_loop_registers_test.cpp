@@ -1292,20 +1292,51 @@ TEST(NakedLoopRegisters, InnerLoopsTakeTheOuterLoopsRegisters) {
   std::string failure;
   const std::string listing = compilertest::NakedListingOf("Include \"lindrel_prelude.lin\"\n" + mandel, &failure);
   ASSERT_FALSE(listing.empty()) << failure;
-  // The While's round: from its test (the third loop's) to its jump back.
-  std::size_t test = listing.find("cmp.lt");
-  for (int loop = 0; loop < 2 && test != std::string::npos; ++loop) test = listing.find("cmp.lt", test + 1);
-  ASSERT_NE(test, std::string::npos) << listing;
-  const std::size_t back = listing.find("jump -> ", listing.find("fcmp.gt", test));
+  // The While's round: from its head (where its jump back lands) to that jump, the second after
+  // the Real comparison (the first is the Break's).
+  const std::size_t exit = listing.find("jump -> ", listing.find("fcmp.gt"));
+  const std::size_t back = listing.find("jump -> ", exit + 1);
   ASSERT_NE(back, std::string::npos) << listing;
-  const std::string round = listing.substr(test, listing.find("jump -> ", back + 1) - test);
+  const std::string target = listing.substr(back + 10, listing.find('\n', back) - back - 10);  // after "jump -> 0x"
+  const std::size_t head = listing.find("\n" + std::string(8 - target.size(), '0') + target + " ");
+  ASSERT_NE(head, std::string::npos) << target << listing;
+  ASSERT_LT(head, back) << listing;
+  const std::string round = listing.substr(head, back - head);
   std::size_t loads = 0;
   for (std::size_t at = round.find("load.64"); at != std::string::npos; at = round.find("load.64", at + 1)) ++loads;
-  EXPECT_EQ(loads, 0u) << round << listing;  // (the limit is loaded before the test)
+  EXPECT_EQ(loads, 0u) << round << listing;
 
   const std::wstring text(mandel.begin(), mandel.end());
   const ProgramRun run =
       RunProgram(text + L"Function Integer main( String argument )\n\tTrace( F( 16, 10, 50 ).Format( ) )\n\tReturn 0\nEndFunc\n");
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"3035"}));
+
+  // The outer loop's values after the inner one (its index, its locals) come back whole.
+  ExpectValues({{"nested loops with ten locals", LR"(
+Function Integer F( ) naked
+	Integer total := 0
+	For i := 0 To 11
+		Integer a := i * 3
+		Integer b := i + 7
+		Integer s := 0
+		Integer j := 0
+		Integer p := 1
+		Integer q := 2
+		Integer r := 3
+		While j < 40
+			p := p + q
+			q := q + r
+			r := r + a + b
+			s := s + ( p xor q ) % 97
+			If s > 1500
+				Break
+			EndIf
+			j += 1
+		EndWhile
+		total := total + s + i * a - b + j
+	Next
+	Return total
+EndFunc
+)", "19962"}});
 }
