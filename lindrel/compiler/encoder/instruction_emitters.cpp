@@ -438,8 +438,15 @@ void BVSExecutionImageCompiler::FoldSpentStoreOperands() {
   };
   const LastInstruction value = before_[0];
   std::int32_t reach = 1;  // records before the store still to look at
-  if (value.opcode == 0x9B && value.output == bytes[3] && bytes[3] >= kFirstSpentRegister && bytes[3] != bytes[2] &&
-      adjacent(value, kMoveImmediateLength, cut)) {
+  if (value.opcode == 0x90 && value.output == bytes[3] && bytes[3] >= kFirstSpentRegister && bytes[3] != bytes[2] &&
+      value.input <= kLastOutputRegister && adjacent(value, 3, cut) &&
+      CodeBytes().GetData()[value.offset + 1] == bytes[3]) {
+    // "move v, w; store [...], v": the store reads w (`a[j + 1] := t`).
+    bytes[3] = CodeBytes().GetData()[value.offset + 2];
+    cut = value.offset;
+    reach = 2;
+  } else if (value.opcode == 0x9B && value.output == bytes[3] && bytes[3] >= kFirstSpentRegister && bytes[3] != bytes[2] &&
+             adjacent(value, kMoveImmediateLength, cut)) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, CodeBytes().GetData() + value.offset + 2, sizeof bits);
     std::int32_t held = ConstantRegisterHolding(bits);
@@ -471,6 +478,19 @@ void BVSExecutionImageCompiler::DropSpentCopies() {
   if (spent < kFirstSpentRegister || spent > kLastOutputRegister) return;
   if (store.opcode != kMove || store.output >= kFirstSpentRegister || !EndsAtCode(3)) return;
   const std::uint32_t cached = store.output;
+  // "load t, [bp + i << s + d]; move c, t" (`Integer v := a[j]`): the load writes c.
+  constexpr std::int32_t kIndexedLoad = 0x89, kIndexedLoadLength = 8;
+  if (operation.opcode == kIndexedLoad && operation.offset >= 0 && operation.offset + kIndexedLoadLength == store.offset &&
+      static_cast<std::uint32_t>(operation.offset) >= keptPosition_ && cached < 128) {
+    std::uint8_t* code = CodeBytes().GetData();
+    if (code[operation.offset] == kIndexedLoad && code[operation.offset + 3] == spent) {
+      CutTo(store.offset);
+      CodeBytes().GetData()[operation.offset + 3] = static_cast<std::uint8_t>(cached);
+      last_.output = cached;
+      last_.opcode = -1;  // nothing further folds into it
+      return;
+    }
+  }
   // "move t, x; move c, t": c takes x at once.
   if (operation.opcode == kMove && operation.output == spent && operation.input != spent &&
       operation.offset >= 0 && static_cast<std::uint32_t>(operation.offset) + 3 == static_cast<std::uint32_t>(store.offset) &&

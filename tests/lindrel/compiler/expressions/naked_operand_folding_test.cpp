@@ -365,6 +365,26 @@ TEST(NakedOperandFolding, LoopStatementsOnLocals) {
   EXPECT_NE(sum.find("fadd r1, r17\n"), std::string::npos) << sum;
 }
 
+// An element read into a local and a local stored into an element go straight between the
+// element and the local's register (a bubble sort's swap); the sorted array is as it should be.
+TEST(NakedOperandFolding, ElementsToAndFromLocals) {
+  const std::string sort =
+      "Function Integer F( ) naked\n\tInteger a[6]\n\tInteger i := 0\n\tWhile i < 6\n\t\ta[i] := ( i * 7 ) % 5\n"
+      "\t\ti += 1\n\tEndWhile\n\tInteger top := 5\n\tWhile top > 0\n\t\tInteger j := 0\n\t\tWhile j < top\n"
+      "\t\t\tIf a[j] > a[j + 1]\n\t\t\t\tInteger t := a[j]\n\t\t\t\ta[j] := a[j + 1]\n\t\t\t\ta[j + 1] := t\n"
+      "\t\t\tEndIf\n\t\t\tj += 1\n\t\tEndWhile\n\t\ttop -= 1\n\tEndWhile\n"
+      "\tReturn a[0] + a[1] * 10 + a[2] * 100 + a[3] * 1000 + a[4] * 10000 + a[5] * 100000\nEndFunc\n";
+  const ProgramRun run = RunProgram(std::wstring(sort.begin(), sort.end()) + MainTracing(L"F( ).Format( )"));
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"432100"}));  // 0, 2, 4, 1, 3, 0 sorted
+
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf("Include \"lindrel_prelude.lin\"\n" + sort, &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  EXPECT_NE(listing.find("load.64 r3, [bp + r2<<3 - 48]\n"), std::string::npos) << listing;   // t := a[j]
+  EXPECT_NE(listing.find("store.64 [bp + r16<<3 - 48], r3\n"), std::string::npos) << listing;  // a[j + 1] := t
+}
+
 // Two calls' results combined and returned: the second is in the result register, and only an
 // operation whose operands may change places is made on it.
 TEST(NakedOperandFolding, CallResultsCombinedInTheirOrder) {
