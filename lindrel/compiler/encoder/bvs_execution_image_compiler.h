@@ -430,8 +430,8 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // nothing since the head wrote memory or any register i, the loop's entry loads it instead
   // and the head binds it (true; the load is not written).
   bool PreloadAtHead(std::int32_t i);
-  // The outermost open loop that relies on entry i's binding (read it as bound at its head),
-  // or -1.
+  // The innermost open loop that relies on entry i's binding (read it as bound at its head):
+  // the first loop that reads the value again. -1 when none does.
   std::int32_t ReliedDepth(std::int32_t i) const;
   // The unreferenced entry a miss takes when none is free, or -1 when operands hold them all.
   std::int32_t EntryToEvict() const;

@@ -212,8 +212,8 @@ std::int32_t BVSExecutionImageCompiler::ReliedDepth(std::int32_t i) const {
 }
 
 std::int32_t BVSExecutionImageCompiler::EntryToEvict() const {
-  // A value only an outer loop reads on every pass is not read again before the inner loop
-  // ends: such an entry goes first (the outermost loop's first), else the oldest.
+  // A value only outer loops read on every pass is not read again before the inner loop ends:
+  // such an entry goes first (the one whose nearest reader is outermost), else the oldest.
   const std::int32_t innermost = static_cast<std::int32_t>(loopHeads_.size()) - 1;
   std::int32_t outer = -1, outerDepth = 0, oldest = -1;
   for (std::int32_t j = 1; j < kEntries; ++j) {
@@ -285,7 +285,7 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
     TouchRegister(hit);
     return nullptr;
   }
-  // A miss takes entry 1 or a later one (0 stays free): a free one, else the oldest unreferenced.
+  // A miss takes entry 1 or a later one (0 stays free): a free one, else an unreferenced one.
   std::int32_t victim = FreeEntryFor(displacement, width);
   if (victim < 0) victim = EntryToEvict();
   if (victim < 0) return direct();  // every register is held by an operand
