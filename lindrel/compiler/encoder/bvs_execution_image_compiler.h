@@ -309,6 +309,11 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   [[gnu::noinline]] const char* WriteBackEntry(std::int32_t i);
   // At a statement's end: an element store's spent value and index copies read at their source.
   void FoldSpentStoreOperands();
+  // At the code's end "f t, c; x; [y;] op t, z; move c, t", f a copy or an operation of c with
+  // an immediate, x and y register forms that touch neither c nor t, z not c (`r := r * 10 + x %
+  // 10`): the same made on c ("f c, c; x; [y;] op c, z"), true; false and nothing changed
+  // otherwise.
+  bool FoldAccumulation(std::uint32_t c, std::uint32_t t);
   // At the code's end "move u, c; op u, z" (u a temporary): the operation is made on c instead
   // ("op c, z"), true; false and nothing changed for other code.
   bool OperateOnCopiedSource(std::uint32_t c, std::uint32_t u);

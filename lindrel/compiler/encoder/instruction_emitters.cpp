@@ -383,6 +383,20 @@ bool TwoRegisterOperation(std::int32_t opcode) {
   return (opcode >= 0xA0 && opcode <= 0xAA) || (opcode >= 0xB0 && opcode <= 0xB3);
 }
 
+// The bytes of a register form that the accumulation fold moves, and whether it reads its
+// first register too: 0 for another instruction.
+struct RegisterForm {
+  std::uint32_t length = 0;
+  bool readsOutput = false;
+};
+RegisterForm RegisterFormOf(std::int32_t opcode) {
+  if (opcode == 0x90) return {3, false};
+  if (TwoRegisterOperation(opcode) || (opcode >= 0xB8 && opcode <= 0xBD)) return {3, true};
+  if (opcode == 0x98 || opcode == 0x99) return {7, false};
+  if (opcode >= 0x94 && opcode <= 0x96) return {4, false};
+  return {};
+}
+
 bool RenamableOperation(std::int32_t opcode) {
   return (opcode >= 0xA0 && opcode <= 0xAA) || (opcode >= 0xB0 && opcode <= 0xB3) ||
          (opcode >= 0xB8 && opcode <= 0xBD) || (opcode >= 0x94 && opcode <= 0x96) || opcode == 0x98 ||
@@ -536,6 +550,7 @@ void BVSExecutionImageCompiler::DropSpentCopies() {
     }
     return;
   }
+  if (FoldAccumulation(cached, spent)) return;
   // "move t, u; op1 t, a; op2 t, b; move c, t" (`s := x - y + z`): "move c, u; op1 c, a; op2 c,
   // b", the operands in their order, when neither a nor b is c (which the move changes first);
   // a or b as t reads c.
@@ -610,6 +625,63 @@ void BVSExecutionImageCompiler::DropSpentCopies() {
     last_.output = cached;
     last_.input = bytes[2];
   }
+}
+
+bool BVSExecutionImageCompiler::FoldAccumulation(std::uint32_t c, std::uint32_t t) {
+  const std::uint8_t* code = CodeBytes().GetData();
+  const LastInstruction operation = before_[0];
+  if (!TwoRegisterOperation(operation.opcode) || operation.offset < 0 || operation.offset + 3 != last_.offset ||
+      code[operation.offset] != operation.opcode || code[operation.offset + 1] != t || code[operation.offset + 2] == c) {
+    return false;
+  }
+  for (std::int32_t between = 1; between <= 2; ++between) {
+    const LastInstruction first = before_[between + 1];
+    const RegisterForm firstForm = RegisterFormOf(first.opcode);
+    // the first writes t from c alone: a copy or an operation with an immediate
+    if (first.offset < 0 || static_cast<std::uint32_t>(first.offset) < keptPosition_ || firstForm.length == 0 ||
+        firstForm.readsOutput || code[first.offset] != first.opcode || code[first.offset + 1] != t ||
+        code[first.offset + 2] != c) {
+      continue;
+    }
+    std::uint32_t at = static_cast<std::uint32_t>(first.offset) + firstForm.length;
+    bool clear = true;
+    for (std::int32_t k = between; k >= 1 && clear; --k) {
+      const LastInstruction& r = before_[k];
+      const RegisterForm form = RegisterFormOf(r.opcode);
+      clear = form.length != 0 && r.offset >= 0 && static_cast<std::uint32_t>(r.offset) == at &&
+              code[at] == r.opcode && code[at + 1] != c && code[at + 1] != t && code[at + 2] != c && code[at + 2] != t;
+      at += form.length;
+    }
+    if (!clear || at != static_cast<std::uint32_t>(operation.offset)) continue;
+    // "first t, c; x; [y;] op t, z; move c, t", x and y touching neither: the same on c.
+    std::uint8_t bytes[32];
+    const std::uint32_t start = static_cast<std::uint32_t>(first.offset), end = static_cast<std::uint32_t>(last_.offset);
+    std::memcpy(bytes, code + start, end - start);
+    LastInstruction records[4];
+    for (std::int32_t k = 0; k <= between + 1; ++k) records[k] = before_[k];
+    const std::uint32_t z = bytes[operation.offset - start + 2];
+    CutTo(first.offset);
+    const auto put = [this, &bytes, start](const LastInstruction& r, std::uint32_t length, std::uint32_t out,
+                                           std::uint32_t in) {
+      std::uint8_t* from = bytes + (r.offset - start);
+      from[1] = static_cast<std::uint8_t>(out);
+      from[2] = static_cast<std::uint8_t>(in);  // the register the form reads (after its output)
+      Begin(r.opcode);
+      if (Append(from, length) != nullptr) return false;
+      last_.output = out;
+      last_.input = in;
+      return true;
+    };
+    const LastInstruction& firstRecord = records[between + 1];
+    if (firstRecord.opcode != 0x90 && !put(firstRecord, firstForm.length, c, c)) return true;
+    for (std::int32_t k = between; k >= 1; --k) {
+      const LastInstruction& r = records[k];
+      if (!put(r, RegisterFormOf(r.opcode).length, bytes[r.offset - start + 1], bytes[r.offset - start + 2])) return true;
+    }
+    put(records[0], 3, c, z == t ? c : z);
+    return true;
+  }
+  return false;
 }
 
 bool BVSExecutionImageCompiler::OperateOnCopiedSource(std::uint32_t c, std::uint32_t u) {

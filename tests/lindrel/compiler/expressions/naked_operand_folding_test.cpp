@@ -274,6 +274,11 @@ TEST(NakedOperandFolding, StatementsOnALocal) {
       {L"x := y * y", "9003"},         {L"y := x - 1", "-20021"},
       {L"Integer z := y - x\n\tx := z", "23003"}, {L"Integer z := x * y\n\tx := z - z", "3"},
       {L"Integer z := x - y\n\ty := z - x", "-20003"},
+      // the local changed first, a value worked out apart, then the two combined: made on the
+      // local's register when the work between reads neither
+      {L"x := x * 10 + y % 7", "-196997"},   {L"x := x * 10 + x % 7", "-205997"},
+      {L"x := ( x << 2 ) - y * y", "-88997"}, {L"x := ( x + 1 ) * ( y - x )", "-436997"},
+      {L"x := x * 3 - ( y + 1 ) * 2", "-67997"},
   };
   for (const auto& row : rows) {
     const ProgramRun run = RunProgram(std::wstring(L"Function Integer F( Integer a, Integer b ) naked\n"
@@ -490,6 +495,16 @@ TEST(NakedOperandFolding, ListingShowsTheShorterForms) {
   ASSERT_FALSE(statements.empty()) << failure;
   EXPECT_NE(statements.find("add r2, r16\n"), std::string::npos) << statements;
   EXPECT_NE(statements.find("fadd r4, r16\n"), std::string::npos) << statements;
+
+  // Digits reversed: r times 10 and the digit added on r's own register.
+  const std::string digits = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Integer R( Integer n ) naked\n\tInteger x := n\n\tInteger r := 0\n\tWhile x > 0\n"
+      "\t\tr := r * 10 + x % 10\n\t\tx := x / 10\n\tEndWhile\n\tReturn r\nEndFunc\n",
+      &failure);
+  ASSERT_FALSE(digits.empty()) << failure;
+  EXPECT_NE(digits.find("mul r3, r3, 10\n"), std::string::npos) << digits;
+  EXPECT_NE(digits.find("add r3, r17\n"), std::string::npos) << digits;
 
   // A local declared from an operation on another: the operation writes its register.
   const std::string declared = compilertest::NakedListingOf(
