@@ -1340,3 +1340,26 @@ Function Integer F( ) naked
 EndFunc
 )", "19962"}});
 }
+
+// The locals a call writes back are stored before its arguments are pushed: the push of the
+// arguments is right before the call (the machine runs the two as one step), and the callee
+// finds the caller's values in their slots either way.
+TEST(NakedLoopRegisters, ArgumentsArePushedRightBeforeTheCall) {
+  const std::string functions =
+      "Function Integer G( Integer a, Integer b ) naked\n\tReturn a * 3 + b\nEndFunc\n"
+      "Function Integer F( Integer n ) naked\n\tInteger s := 0\n\tInteger k := 1\n\tWhile k <= n\n"
+      "\t\tk += 1\n\t\ts := s + G( k, s % 7 )\n\tEndWhile\n\tReturn s\nEndFunc\n";
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf("Include \"lindrel_prelude.lin\"\n" + functions, &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  const std::size_t push = listing.find("push r", listing.find("naked F"));
+  ASSERT_NE(push, std::string::npos) << listing;
+  const std::size_t next = listing.find('\n', push) + 1;
+  EXPECT_NE(listing.substr(next, listing.find('\n', next) - next).find("call"), std::string::npos) << listing;
+
+  const std::wstring text(functions.begin(), functions.end());
+  const ProgramRun run =
+      RunProgram(text + L"Function Integer main( String argument )\n\tTrace( F( 6 ).Format( ) )\n\tReturn 0\nEndFunc\n");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"101"}));
+}
