@@ -62,6 +62,15 @@ void ExpectValues(const std::vector<ProgramRow>& rows) {
   }
 }
 
+// `functions` (F among them) run with main tracing F( `arguments` ): the value traced.
+void ExpectTraceOfF(const std::string& functions, const wchar_t* arguments, const char* value) {
+  const ProgramRun run = RunProgram(std::wstring(functions.begin(), functions.end()) +
+                                    L"Function Integer main( String argument )\n\tTrace( F( " + arguments +
+                                    L" ).Format( ) )\n\tReturn 0\nEndFunc\n");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{value}));
+}
+
 }  // namespace
 
 TEST(NakedLoopRegisters, EveryWayBackFindsTheLocals) {
@@ -1260,11 +1269,7 @@ TEST(NakedLoopRegisters, LoadsAfterACallTakeTheHeadsRegisters) {
   }
   EXPECT_EQ(loadsOfJ, 1u) << listing;
 
-  const std::wstring text(functions.begin(), functions.end());
-  const ProgramRun run =
-      RunProgram(text + L"Function Integer main( String argument )\n\tTrace( F( 5 ).Format( ) )\n\tReturn 0\nEndFunc\n");
-  ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (Lines{"175"}));  // i + j + 1 summed over 1..5 x 1..5
+  ExpectTraceOfF(functions, L"5", "175");  // i + j + 1 summed over 1..5 x 1..5
 }
 
 // An inner loop with more live values than registers takes the registers of values only the
@@ -1306,11 +1311,7 @@ TEST(NakedLoopRegisters, InnerLoopsTakeTheOuterLoopsRegisters) {
   for (std::size_t at = round.find("load.64"); at != std::string::npos; at = round.find("load.64", at + 1)) ++loads;
   EXPECT_EQ(loads, 0u) << round << listing;
 
-  const std::wstring text(mandel.begin(), mandel.end());
-  const ProgramRun run =
-      RunProgram(text + L"Function Integer main( String argument )\n\tTrace( F( 16, 10, 50 ).Format( ) )\n\tReturn 0\nEndFunc\n");
-  ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (Lines{"3035"}));
+  ExpectTraceOfF(mandel, L"16, 10, 50", "3035");
 
   // The outer loop's values after the inner one (its index, its locals) come back whole.
   ExpectValues({{"nested loops with ten locals", LR"(
@@ -1357,9 +1358,5 @@ TEST(NakedLoopRegisters, ArgumentsArePushedRightBeforeTheCall) {
   const std::size_t next = listing.find('\n', push) + 1;
   EXPECT_NE(listing.substr(next, listing.find('\n', next) - next).find("call"), std::string::npos) << listing;
 
-  const std::wstring text(functions.begin(), functions.end());
-  const ProgramRun run =
-      RunProgram(text + L"Function Integer main( String argument )\n\tTrace( F( 6 ).Format( ) )\n\tReturn 0\nEndFunc\n");
-  ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (Lines{"101"}));
+  ExpectTraceOfF(functions, L"6", "101");
 }
