@@ -167,7 +167,7 @@ std::int32_t BVSAssembler::ForEachNamedRun(SStringParser& parser, std::int32_t k
         return Fail(keyword == kReload ? "REG 文で型とアドレスが定義されていないレジスタを RELOAD しようとしています"
                                        : "REG 文で型とアドレスが定義されていないレジスタを FLUSH しようとしています");
       }
-      // Uncached: through the register cache a flush would only reach r1-r7, which the
+      // Uncached: through the register cache a flush would only reach its registers, which the
       // block may overwrite and which the end of the block stores over the home.
       std::int32_t reg = static_cast<std::int32_t>(r);
       const char* m = keyword == kReload ? output_.EmitLoad(reg, *home, false, 0, true)

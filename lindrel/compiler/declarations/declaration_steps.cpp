@@ -83,7 +83,7 @@ const char* NakedPlacement(BVSObject* type, std::uint64_t* size, bool* holdsObje
 
 const char* EmitNakedMemberCall(BVSCompiler& c, const BVSPrototypeInfo& function) {
   BVSExecutionImageCompiler& out = *c.Output;
-  for (std::int32_t i = 0; i < 8; ++i) Report(c, out.FlushRegister(i));
+  Report(c, out.WriteBackRegisters());
   // The callee may use every temporary: the live ones below the object (a destructor's own
   // `this` while it destroys its members) are saved around the call.
   c.EmitSaveAndPushArguments(1);

@@ -226,7 +226,7 @@ const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& pro
       }
     }
     out.SettleRegisterCache();
-    for (std::int32_t i = 0; i < 8; ++i) out.FlushRegister(i);
+    out.WriteBackRegisters();
     out.SettleRegisterCache();
 
     BVSObject* resultType = prototype.ResultType.TypeObject;

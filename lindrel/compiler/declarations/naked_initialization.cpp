@@ -96,7 +96,7 @@ const char* InitializeNakedObjects(BVSCompiler& c, const BVSTypeInfo& variable, 
   if (count > 1) {
     counter = static_cast<std::uint32_t>(declarations::TakeTemporaryRegister(c));
     c.ReportEncoderResult(out.EmitMoveImmediate(counter, static_cast<std::int64_t>(count)));
-    for (std::int32_t i = 0; i < 8; ++i) c.ReportEncoderResult(out.FlushRegister(i));
+    c.ReportEncoderResult(out.WriteBackRegisters());
     out.SettleRegisterCache();
     loop = out.GetCodeLength();
   }
@@ -112,7 +112,7 @@ const char* InitializeNakedObjects(BVSCompiler& c, const BVSTypeInfo& variable, 
     c.ReportEncoderResult(out.EmitAddImmediate(counter, counter, -1));
     c.ReportEncoderResult(out.EmitAddImmediate(address, address, info->InstanceSize));
     c.ReportEncoderResult(out.EmitCompare(zero, counter));
-    for (std::int32_t i = 0; i < 8; ++i) c.ReportEncoderResult(out.FlushRegister(i));
+    c.ReportEncoderResult(out.WriteBackRegisters());
     out.SettleRegisterCache();
     std::uint32_t field = 0;
     c.ReportEncoderResult(out.EmitConditionalJump(zero, 0, &field));

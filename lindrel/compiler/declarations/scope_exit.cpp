@@ -52,7 +52,7 @@ void EmitChainStep(BVSCompiler& c) {
 
 void EmitChainExit(BVSCompiler& c, std::int64_t objects) {
   BVSExecutionImageCompiler& out = *c.Output;
-  for (std::int32_t i = 0; i < 8; ++i) Report(c, out.FlushRegister(i));
+  Report(c, out.WriteBackRegisters());
   const std::int32_t live = c.TempRegisterCount;
   if (live == 1) Report(c, out.EmitPush(BVSCompiler::kFirstTempRegister));
   if (live > 1) Report(c, out.EmitPushRange(BVSCompiler::kFirstTempRegister, live));

@@ -1,6 +1,6 @@
 // The image that a compilation writes: every instruction of the compiler and the inline
-// assembler goes through its emitters. It keeps up to eight frame slots in registers 0 to 7
-// (the register cache), remembers the last instruction for four one-instruction rewrites,
+// assembler goes through its emitters. It keeps frame slots in registers 1 to 7, 11 and 12
+// (the register cache, CacheRegister), remembers the last instruction for four one-instruction rewrites,
 // and records every operand that linking or loading must patch.
 //
 // Emitters answer null on success or a message (UTF-8); the ones that say so return the code
@@ -45,7 +45,19 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     std::int32_t displacement = 0;   // the slot, from the frame base
     std::uint32_t width = 0;         // width code of the access
   };
-  using RegisterCache = std::array<RegisterCacheEntry, 8>;
+  // Entry i of the cache holds register CacheRegister(i): entries 0 to 7 registers 0 to 7, the
+  // last two the registers 11 and 12, which no fixed role takes (8 to 10 are sp, bp and tp).
+  // Entry 0 (the call's result) binds no slot. Every conversion between an entry and its
+  // register goes through these two.
+  static constexpr std::int32_t kCacheEntries = 10;
+  static constexpr std::uint32_t CacheRegister(std::int32_t entry) {
+    return static_cast<std::uint32_t>(entry < 8 ? entry : entry + 3);
+  }
+  // The entry that caches `reg`, or -1.
+  static constexpr std::int32_t CacheEntryOf(std::uint32_t reg) {
+    return reg < 8 ? static_cast<std::int32_t>(reg) : reg == 11 || reg == 12 ? static_cast<std::int32_t>(reg) - 3 : -1;
+  }
+  using RegisterCache = std::array<RegisterCacheEntry, kCacheEntries>;
 
   static constexpr std::uint32_t kFrameBase = machine_registers::kFrameBase;
   static constexpr std::uint32_t kZeroRegister = 240;
@@ -297,6 +309,14 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   [[gnu::noinline]] const char* WriteBackEntry(std::int32_t i);
   // At a statement's end: an element store's spent value and index copies read at their source.
   void FoldSpentStoreOperands();
+  // At the code's end "f t, c; x; [y;] op t, z; move c, t", f a copy or an operation of c with
+  // an immediate, x and y register forms that touch neither c nor t, z not c (`r := r * 10 + x %
+  // 10`): the same made on c ("f c, c; x; [y;] op c, z"), true; false and nothing changed
+  // otherwise.
+  bool FoldAccumulation(std::uint32_t c, std::uint32_t t);
+  // At the code's end "move u, c; op u, z" (u a temporary): the operation is made on c instead
+  // ("op c, z"), true; false and nothing changed for other code.
+  bool OperateOnCopiedSource(std::uint32_t c, std::uint32_t u);
   // Before a test of v against zero: a signed remainder of v by a power of two that ends the
   // code becomes the mask alone (the remainder is zero exactly when the masked bits are).
   void FoldRemainderTestedForZero(std::uint32_t v);
@@ -343,8 +363,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* Append(const BVSMovena2::EncodedInstruction& instruction);
   // Starts an instruction: the record takes its offset and opcode (-1 for none).
   void Begin(std::int32_t opcode) {
-    before_[2] = before_[1];
-    before_[1] = before_[0];
+    for (int k = kEarlierInstructions - 1; k > 0; --k) before_[k] = before_[k - 1];
     before_[0] = last_;
     last_.offset = static_cast<std::int32_t>(GetCodeLength());
     last_.opcode = opcode;
@@ -355,15 +374,14 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     return last_.offset >= 0 && std::uint64_t(last_.offset) + length == GetCodeLength();
   }
   // Cuts the code back to `offset` (the storage stays), the start of the last instruction or
-  // of one of the three before it: their records go and those of the instructions before return.
+  // of one of the four before it: their records go and those of the instructions before return.
   void CutTo(std::int32_t offset) {
     CodeBytes().Grow(static_cast<std::uint32_t>(offset), CodeBytes().GetBase());
     CodeLengthField() = static_cast<std::uint32_t>(offset);
-    for (int k = 0; k < 4 && last_.offset >= offset; ++k) {
+    for (int k = 0; k <= kEarlierInstructions && last_.offset >= offset; ++k) {
       last_ = before_[0];
-      before_[0] = before_[1];
-      before_[1] = before_[2];
-      before_[2] = LastInstruction{};
+      for (int j = 0; j + 1 < kEarlierInstructions; ++j) before_[j] = before_[j + 1];
+      before_[kEarlierInstructions - 1] = LastInstruction{};
     }
     if (last_.offset >= offset) last_ = LastInstruction{};
   }
@@ -388,7 +406,10 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   BVSExecutionImageCompiler* parent_ = nullptr;
   BVSExecutionImage* classImage_ = nullptr;
   LastInstruction last_;
-  LastInstruction before_[3];  // the three instructions before the last, newest first
+  // The instructions before the last, newest first: one more than the longest rewrite reads,
+  // so that a rewrite that cut its last instruction still finds the ones it reads.
+  static constexpr int kEarlierInstructions = 4;
+  LastInstruction before_[kEarlierInstructions];
   RegisterCache cache_{};
   mutable std::uint32_t keptPosition_ = 0;  // the last position GetCodeSize handed out
   // An open loop head: the bindings it started with, and which of them the loop's code read.
@@ -409,10 +430,18 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   void NoteRegisterTouched(std::int32_t i) {
     for (LoopHead& head : loopHeads_) head.touched |= 1u << i;
   }
-  // A load of a frame slot into free register i at the first use in a loop's pass: when
+  // A load of a frame slot into register i (free, or bound at the head to a slot the loop has
+  // not read) at the first use in a loop's pass: when
   // nothing since the head wrote memory or any register i, the loop's entry loads it instead
   // and the head binds it (true; the load is not written).
   bool PreloadAtHead(std::int32_t i);
+  // The innermost open loop that relies on entry i's binding (read it as bound at its head):
+  // the first loop that reads the value again. -1 when none does.
+  std::int32_t ReliedDepth(std::int32_t i) const;
+  // The unreferenced entry a miss takes when none is free, or -1 when operands hold them all.
+  std::int32_t EntryToEvict() const;
+  // A free entry (1 or later) for a miss on the slot, or -1 when none is free.
+  std::int32_t FreeEntryFor(std::int32_t displacement, std::uint32_t width) const;
   // Constants that loops read from registers of their own (kFirstHoistedRegister + k), loaded
   // before the loop's head: each keeps its value while any loop is open.
   static constexpr std::uint32_t kFirstHoistedRegister = 200;

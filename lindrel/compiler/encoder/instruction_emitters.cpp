@@ -377,6 +377,26 @@ namespace {
 
 // The operations DropSpentCopies may make on the cached register itself: arithmetic of two
 // registers (the first is the destination), and add, mul and the shifts by an immediate.
+// The operations of two registers (the first is the destination) that the rewrites below
+// move onto another destination: integer arithmetic and logic, Real arithmetic.
+bool TwoRegisterOperation(std::int32_t opcode) {
+  return (opcode >= 0xA0 && opcode <= 0xAA) || (opcode >= 0xB0 && opcode <= 0xB3);
+}
+
+// The bytes of a register form that the accumulation fold moves, and whether it reads its
+// first register too: 0 for another instruction.
+struct RegisterForm {
+  std::uint32_t length = 0;
+  bool readsOutput = false;
+};
+RegisterForm RegisterFormOf(std::int32_t opcode) {
+  if (opcode == 0x90) return {3, false};
+  if (TwoRegisterOperation(opcode) || (opcode >= 0xB8 && opcode <= 0xBD)) return {3, true};
+  if (opcode == 0x98 || opcode == 0x99) return {7, false};
+  if (opcode >= 0x94 && opcode <= 0x96) return {4, false};
+  return {};
+}
+
 bool RenamableOperation(std::int32_t opcode) {
   return (opcode >= 0xA0 && opcode <= 0xAA) || (opcode >= 0xB0 && opcode <= 0xB3) ||
          (opcode >= 0xB8 && opcode <= 0xBD) || (opcode >= 0x94 && opcode <= 0x96) || opcode == 0x98 ||
@@ -432,8 +452,15 @@ void BVSExecutionImageCompiler::FoldSpentStoreOperands() {
   };
   const LastInstruction value = before_[0];
   std::int32_t reach = 1;  // records before the store still to look at
-  if (value.opcode == 0x9B && value.output == bytes[3] && bytes[3] >= kFirstSpentRegister && bytes[3] != bytes[2] &&
-      adjacent(value, kMoveImmediateLength, cut)) {
+  if (value.opcode == 0x90 && value.output == bytes[3] && bytes[3] >= kFirstSpentRegister && bytes[3] != bytes[2] &&
+      value.input <= kLastOutputRegister && adjacent(value, 3, cut) &&
+      CodeBytes().GetData()[value.offset + 1] == bytes[3]) {
+    // "move v, w; store [...], v": the store reads w (`a[j + 1] := t`).
+    bytes[3] = CodeBytes().GetData()[value.offset + 2];
+    cut = value.offset;
+    reach = 2;
+  } else if (value.opcode == 0x9B && value.output == bytes[3] && bytes[3] >= kFirstSpentRegister && bytes[3] != bytes[2] &&
+             adjacent(value, kMoveImmediateLength, cut)) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, CodeBytes().GetData() + value.offset + 2, sizeof bits);
     std::int32_t held = ConstantRegisterHolding(bits);
@@ -465,6 +492,19 @@ void BVSExecutionImageCompiler::DropSpentCopies() {
   if (spent < kFirstSpentRegister || spent > kLastOutputRegister) return;
   if (store.opcode != kMove || store.output >= kFirstSpentRegister || !EndsAtCode(3)) return;
   const std::uint32_t cached = store.output;
+  // "load t, [bp + i << s + d]; move c, t" (`Integer v := a[j]`): the load writes c.
+  constexpr std::int32_t kIndexedLoad = 0x89, kIndexedLoadLength = 8;
+  if (operation.opcode == kIndexedLoad && operation.offset >= 0 && operation.offset + kIndexedLoadLength == store.offset &&
+      static_cast<std::uint32_t>(operation.offset) >= keptPosition_ && cached < 128) {
+    std::uint8_t* code = CodeBytes().GetData();
+    if (code[operation.offset] == kIndexedLoad && code[operation.offset + 3] == spent) {
+      CutTo(store.offset);
+      CodeBytes().GetData()[operation.offset + 3] = static_cast<std::uint8_t>(cached);
+      last_.output = cached;
+      last_.opcode = -1;  // nothing further folds into it
+      return;
+    }
+  }
   // "move t, x; move c, t": c takes x at once.
   if (operation.opcode == kMove && operation.output == spent && operation.input != spent &&
       operation.offset >= 0 && static_cast<std::uint32_t>(operation.offset) + 3 == static_cast<std::uint32_t>(store.offset) &&
@@ -510,15 +550,40 @@ void BVSExecutionImageCompiler::DropSpentCopies() {
     }
     return;
   }
+  if (FoldAccumulation(cached, spent)) return;
+  // "move t, u; op1 t, a; op2 t, b; move c, t" (`s := x - y + z`): "move c, u; op1 c, a; op2 c,
+  // b", the operands in their order, when neither a nor b is c (which the move changes first);
+  // a or b as t reads c.
+  const LastInstruction first = before_[2];
+  if (TwoRegisterOperation(operation.opcode) && TwoRegisterOperation(load.opcode) && first.opcode == kMove &&
+      first.output == spent && first.input != spent && first.input <= kLastOutputRegister && load.output == spent &&
+      operation.output == spent && first.offset >= 0 && first.offset + 3 == load.offset &&
+      load.offset + 3 == operation.offset && operation.offset + 3 == store.offset &&
+      static_cast<std::uint32_t>(first.offset) >= keptPosition_) {
+    const std::uint8_t* code = CodeBytes().GetData();
+    const std::uint32_t a = code[load.offset + 2], b = code[operation.offset + 2];
+    if (code[first.offset] != kMove || code[first.offset + 1] != spent || code[first.offset + 2] != first.input ||
+        code[load.offset] != load.opcode || code[load.offset + 1] != spent || code[operation.offset] != operation.opcode ||
+        code[operation.offset + 1] != spent || a == cached || b == cached) {
+      return;
+    }
+    const std::uint32_t u = first.input;
+    const auto op1 = static_cast<std::uint8_t>(load.opcode), op2 = static_cast<std::uint8_t>(operation.opcode);
+    CutTo(first.offset);
+    if (u != cached) EmitMove(cached, u);
+    EmitRegisterPair(op1, cached, a == spent ? cached : a);
+    EmitRegisterPair(op2, cached, b == spent ? cached : b);
+    return;
+  }
   // Before the operation, t and c hold the same value: by "move t, c", which goes too, or by
   // "move c, t", which stays.
   if (load.opcode != kMove || load.offset < 0) return;
-  // "move t, u; op t, y; move c, t" with u spent as well (a worked-out left operand): "move c, u;
-  // op c, y", the operands in their order. Only two-register forms, and y not c (which the move
-  // would change first); y as t reads c.
-  const bool twoRegisters = (operation.opcode >= 0xA0 && operation.opcode <= 0xAA) ||
-                            (operation.opcode >= 0xB0 && operation.opcode <= 0xB3);
-  if (twoRegisters && load.output == spent && load.input >= kFirstSpentRegister && load.input <= kLastOutputRegister &&
+  // "move t, u; op t, y; move c, t" with u spent as well (a worked-out left operand) or another
+  // local's register (`Real s := x * x`): "move c, u; op c, y", the operands in their order.
+  // Only two-register forms, and y not c (which the move would change first); y as t reads c.
+  // u as c is the rewrite below.
+  const bool twoRegisters = TwoRegisterOperation(operation.opcode);
+  if (twoRegisters && load.output == spent && load.input <= kLastOutputRegister && load.input != cached &&
       load.input != spent && operation.output == spent && load.offset + 3 == operation.offset &&
       operation.offset + 3 == store.offset && static_cast<std::uint32_t>(load.offset) >= keptPosition_) {
     const std::uint8_t* code = CodeBytes().GetData();
@@ -527,7 +592,9 @@ void BVSExecutionImageCompiler::DropSpentCopies() {
     const std::uint32_t left = load.input;
     const auto opcode = static_cast<std::uint8_t>(operation.opcode);
     CutTo(load.offset);
-    EmitMove(cached, left);
+    // u itself made just before as "move u, c; op2 u, z" (`x := ( x + z ) * 0.5`): op2 works
+    // on c, and u is not needed, unless y reads it.
+    if (y == left || !OperateOnCopiedSource(cached, left)) EmitMove(cached, left);
     EmitRegisterPair(opcode, cached, y == spent ? cached : y);
     return;
   }
@@ -547,11 +614,94 @@ void BVSExecutionImageCompiler::DropSpentCopies() {
   // The cached register is written by the operation instead of the copy: move c, t goes, and
   // with it the need for t.
   CutTo(copied ? load.offset : operation.offset);
+  // "move y, w" just before, y spent too (`s := s + 4.0 / x`, the quotient moved into the
+  // operand): the operation reads w.
+  if (copied && TwoRegisterOperation(operation.opcode) && bytes[2] >= kFirstSpentRegister && bytes[2] != spent) {
+    EmitOperationOnSpentSource(bytes[0], cached, bytes[2]);
+    return;
+  }
   Begin(operation.opcode);
   if (Append(bytes, row->length) == nullptr) {
     last_.output = cached;
     last_.input = bytes[2];
   }
+}
+
+bool BVSExecutionImageCompiler::FoldAccumulation(std::uint32_t c, std::uint32_t t) {
+  const std::uint8_t* code = CodeBytes().GetData();
+  const LastInstruction operation = before_[0];
+  if (!TwoRegisterOperation(operation.opcode) || operation.offset < 0 || operation.offset + 3 != last_.offset ||
+      code[operation.offset] != operation.opcode || code[operation.offset + 1] != t || code[operation.offset + 2] == c) {
+    return false;
+  }
+  for (std::int32_t between = 1; between <= 2; ++between) {
+    const LastInstruction first = before_[between + 1];
+    const RegisterForm firstForm = RegisterFormOf(first.opcode);
+    // the first writes t from c alone: a copy or an operation with an immediate
+    if (first.offset < 0 || static_cast<std::uint32_t>(first.offset) < keptPosition_ || firstForm.length == 0 ||
+        firstForm.readsOutput || code[first.offset] != first.opcode || code[first.offset + 1] != t ||
+        code[first.offset + 2] != c) {
+      continue;
+    }
+    std::uint32_t at = static_cast<std::uint32_t>(first.offset) + firstForm.length;
+    bool clear = true;
+    for (std::int32_t k = between; k >= 1 && clear; --k) {
+      const LastInstruction& r = before_[k];
+      const RegisterForm form = RegisterFormOf(r.opcode);
+      clear = form.length != 0 && r.offset >= 0 && static_cast<std::uint32_t>(r.offset) == at &&
+              code[at] == r.opcode && code[at + 1] != c && code[at + 1] != t && code[at + 2] != c && code[at + 2] != t;
+      at += form.length;
+    }
+    if (!clear || at != static_cast<std::uint32_t>(operation.offset)) continue;
+    // "first t, c; x; [y;] op t, z; move c, t", x and y touching neither: the same on c.
+    std::uint8_t bytes[32];
+    const std::uint32_t start = static_cast<std::uint32_t>(first.offset), end = static_cast<std::uint32_t>(last_.offset);
+    std::memcpy(bytes, code + start, end - start);
+    LastInstruction records[4];
+    for (std::int32_t k = 0; k <= between + 1; ++k) records[k] = before_[k];
+    const std::uint32_t z = bytes[operation.offset - start + 2];
+    CutTo(first.offset);
+    const auto put = [this, &bytes, start](const LastInstruction& r, std::uint32_t length, std::uint32_t out,
+                                           std::uint32_t in) {
+      std::uint8_t* from = bytes + (r.offset - start);
+      from[1] = static_cast<std::uint8_t>(out);
+      from[2] = static_cast<std::uint8_t>(in);  // the register the form reads (after its output)
+      Begin(r.opcode);
+      if (Append(from, length) != nullptr) return false;
+      last_.output = out;
+      last_.input = in;
+      return true;
+    };
+    const LastInstruction& firstRecord = records[between + 1];
+    if (firstRecord.opcode != 0x90 && !put(firstRecord, firstForm.length, c, c)) return true;
+    for (std::int32_t k = between; k >= 1; --k) {
+      const LastInstruction& r = records[k];
+      if (!put(r, RegisterFormOf(r.opcode).length, bytes[r.offset - start + 1], bytes[r.offset - start + 2])) return true;
+    }
+    put(records[0], 3, c, z == t ? c : z);
+    return true;
+  }
+  return false;
+}
+
+bool BVSExecutionImageCompiler::OperateOnCopiedSource(std::uint32_t c, std::uint32_t u) {
+  constexpr std::int32_t kMove = 0x90;
+  const LastInstruction operation = last_, copy = before_[0];
+  if (u < kFirstSpentRegister || u > kLastOutputRegister || !TwoRegisterOperation(operation.opcode) ||
+      operation.output != u || copy.opcode != kMove || copy.output != u || copy.input != c || copy.offset < 0 ||
+      copy.offset + 3 != operation.offset || !EndsAtCode(3) || static_cast<std::uint32_t>(copy.offset) < keptPosition_) {
+    return false;
+  }
+  const std::uint8_t* code = CodeBytes().GetData();
+  const std::uint32_t z = code[operation.offset + 2];
+  if (code[copy.offset] != kMove || code[copy.offset + 1] != u || code[copy.offset + 2] != c ||
+      code[operation.offset] != operation.opcode || code[operation.offset + 1] != u) {
+    return false;
+  }
+  const auto opcode = static_cast<std::uint8_t>(operation.opcode);
+  CutTo(copy.offset);
+  EmitRegisterPair(opcode, c, z == u ? c : z);
+  return true;
 }
 
 const char* BVSExecutionImageCompiler::EmitConvertRealToInteger(std::uint32_t out, std::uint32_t in) {

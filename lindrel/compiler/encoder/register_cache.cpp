@@ -1,5 +1,5 @@
-// Frame slots kept in registers 0 to 7: loads and stores of a slot become register moves, and
-// a changed value goes back to its slot only at a write-back point.
+// Frame slots kept in the cache registers (CacheRegister): loads and stores of a slot become
+// register moves, and a changed value goes back to its slot only at a write-back point.
 #include <algorithm>
 #include <cstring>
 
@@ -11,7 +11,7 @@ using namespace EncoderMessage;
 
 namespace {
 
-constexpr std::int32_t kEntries = 8;
+constexpr std::int32_t kEntries = BVSExecutionImageCompiler::kCacheEntries;
 
 }  // namespace
 
@@ -111,7 +111,7 @@ const char* BVSExecutionImageCompiler::WriteBackEntry(std::int32_t i) {
   RegisterCacheEntry& e = cache_[i];
   const char* failure = nullptr;
   if (e.reloadPending == 0) {
-    failure = WriteFrameAccess(true, false, e.width, static_cast<std::uint32_t>(i), e.displacement, 0, 0);
+    failure = WriteFrameAccess(true, false, e.width, CacheRegister(i), e.displacement, 0, 0);
   }
   e.dirty = 0;
   last_.opcode = -1;
@@ -153,7 +153,7 @@ const char* BVSExecutionImageCompiler::ReloadRegisters() {
     RegisterCacheEntry& e = cache_[i];
     if (e.mapped == 0 || e.reloadPending == 0) continue;
     NoteRegisterTouched(i);
-    if (const char* m = WriteFrameAccess(false, false, e.width, static_cast<std::uint32_t>(i), e.displacement, 0, 0)) {
+    if (const char* m = WriteFrameAccess(false, false, e.width, CacheRegister(i), e.displacement, 0, 0)) {
       return m;
     }
     e.reloadPending = 0;
@@ -199,6 +199,53 @@ bool BVSExecutionImageCompiler::MatchRegisterCache(const RegisterCache& snapshot
   return same;
 }
 
+std::int32_t BVSExecutionImageCompiler::ReliedDepth(std::int32_t i) const {
+  const RegisterCacheEntry& e = cache_[i];
+  for (std::size_t k = loopHeads_.size(); k-- > 0;) {
+    const LoopHead& head = loopHeads_[k];
+    const RegisterCacheEntry& b = head.binding[i];
+    if ((head.relied & (1u << i)) != 0 && b.mapped != 0 && b.displacement == e.displacement && b.width == e.width) {
+      return static_cast<std::int32_t>(k);
+    }
+  }
+  return -1;
+}
+
+std::int32_t BVSExecutionImageCompiler::EntryToEvict() const {
+  // A value only outer loops read on every pass is not read again before the inner loop ends:
+  // such an entry goes first (the one whose nearest reader is outermost), else the oldest.
+  const std::int32_t innermost = static_cast<std::int32_t>(loopHeads_.size()) - 1;
+  std::int32_t outer = -1, outerDepth = 0, oldest = -1;
+  for (std::int32_t j = 1; j < kEntries; ++j) {
+    if (cache_[j].referenceCount != 0) continue;
+    if (oldest < 0 || cache_[j].age > cache_[oldest].age) oldest = j;
+    const std::int32_t depth = innermost > 0 ? ReliedDepth(j) : -1;
+    if (depth < 0 || depth == innermost) continue;
+    if (outer < 0 || depth < outerDepth || (depth == outerDepth && cache_[j].age > cache_[outer].age)) {
+      outer = j;
+      outerDepth = depth;
+    }
+  }
+  return outer >= 0 ? outer : oldest;
+}
+
+std::int32_t BVSExecutionImageCompiler::FreeEntryFor(std::int32_t displacement, std::uint32_t width) const {
+  // Inside a loop (after a call let the cache go): the entry the innermost head binds the slot
+  // to, so that the way back finds it there; else one the head binds nothing to, so that the
+  // slots it binds can have theirs.
+  const RegisterCache* head = loopHeads_.empty() ? nullptr : &loopHeads_.back().binding;
+  std::int32_t unbound = -1, any = -1;
+  for (std::int32_t i = 1; i < kEntries; ++i) {
+    if (cache_[i].mapped != 0) continue;
+    if (head == nullptr) return i;
+    const RegisterCacheEntry& b = (*head)[i];
+    if (b.mapped != 0 && b.displacement == displacement && b.width == width) return i;
+    if (b.mapped == 0 && unbound < 0) unbound = i;
+    if (any < 0) any = i;
+  }
+  return unbound >= 0 ? unbound : any;
+}
+
 const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex, std::uint32_t width,
                                                        std::int32_t& reg, std::int32_t displacement,
                                                        std::int32_t index, std::int32_t shift, bool uncached) {
@@ -214,8 +261,8 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
     RegisterCacheEntry& e = cache_[hit];
     if (store) {
       NoteRegisterTouched(hit);
-      if (static_cast<std::uint32_t>(hit) != r) {
-        if (const char* m = EmitMove(static_cast<std::uint32_t>(hit), r)) return m;
+      if (CacheRegister(hit) != r) {
+        if (const char* m = EmitMove(CacheRegister(hit), r)) return m;
       }
       e.reloadPending = 0;
       e.dirty = 1;
@@ -223,7 +270,7 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
     } else {
       if (e.reloadPending != 0) {
         NoteRegisterTouched(hit);
-        if (const char* m = WriteFrameAccess(false, false, width, static_cast<std::uint32_t>(hit), displacement, 0, 0)) {
+        if (const char* m = WriteFrameAccess(false, false, width, CacheRegister(hit), displacement, 0, 0)) {
           return m;
         }
         e.reloadPending = 0;
@@ -231,25 +278,17 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
         e.referenceCount = 0;
       }
       NoteLoopReliance(hit);
-      if (static_cast<std::uint32_t>(hit) != r) {
-        if (const char* m = EmitMove(r, static_cast<std::uint32_t>(hit))) return m;
+      if (CacheRegister(hit) != r) {
+        if (const char* m = EmitMove(r, CacheRegister(hit))) return m;
       }
     }
     TouchRegister(hit);
     return nullptr;
   }
-  // A miss takes a register 1 to 7 (0 stays free): a free one, else the oldest unreferenced.
-  std::int32_t victim = -1;
-  for (std::int32_t i = 1; i < kEntries && victim < 0; ++i) {
-    if (cache_[i].mapped == 0) victim = i;
-  }
-  if (victim < 0) {
-    for (std::int32_t j = 1; j < kEntries; ++j) {
-      if (cache_[j].referenceCount == 0 && (victim < 0 || cache_[j].age > cache_[victim].age)) victim = j;
-    }
-    if (victim < 0) return direct();  // every register is held by an operand
-  }
-  const bool wasFree = cache_[victim].mapped == 0;
+  // A miss takes entry 1 or a later one (0 stays free): a free one, else an unreferenced one.
+  std::int32_t victim = FreeEntryFor(displacement, width);
+  if (victim < 0) victim = EntryToEvict();
+  if (victim < 0) return direct();  // every register is held by an operand
   if (const char* m = FlushRegister(victim)) return m;
   RegisterCacheEntry& e = cache_[victim];
   e.mapped = 1;
@@ -261,20 +300,20 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
   TouchRegister(victim);
   if (store) {
     NoteRegisterTouched(victim);
-    if (const char* m = EmitMove(static_cast<std::uint32_t>(victim), r)) return m;
+    if (const char* m = EmitMove(CacheRegister(victim), r)) return m;
     e.dirty = 1;
     return nullptr;
   }
-  if (wasFree && PreloadAtHead(victim)) {
+  if (PreloadAtHead(victim)) {
     NoteRegisterTouched(victim);
-    reg = victim;
+    reg = static_cast<std::int32_t>(CacheRegister(victim));
     return nullptr;
   }
   NoteRegisterTouched(victim);
-  if (const char* m = WriteFrameAccess(false, false, width, static_cast<std::uint32_t>(victim), displacement, 0, 0)) {
+  if (const char* m = WriteFrameAccess(false, false, width, CacheRegister(victim), displacement, 0, 0)) {
     return m;
   }
-  reg = victim;
+  reg = static_cast<std::int32_t>(CacheRegister(victim));
   return nullptr;
 }
 
@@ -299,11 +338,12 @@ const char* BVSExecutionImageCompiler::LoadCopyDirectly(std::uint32_t t) {
   std::int32_t displacement;
   std::memcpy(&displacement, code + load.offset + 3, 4);
   if (code[load.offset] != kLoadLocal || code[copy.offset] != kMove || code[copy.offset + 1] != t ||
-      code[copy.offset + 2] != c || copy.input != c || c == 0 || c >= static_cast<std::uint32_t>(kEntries) ||
+      code[copy.offset + 2] != c || copy.input != c || CacheEntryOf(c) <= 0 ||
       width > 7 || t == c || (operated && code[last_.offset + 2] == c)) {
     return nullptr;
   }
-  RegisterCacheEntry& e = cache_[c];
+  const std::int32_t entry = CacheEntryOf(c);
+  RegisterCacheEntry& e = cache_[entry];
   if (e.mapped == 0 || e.dirty != 0 || e.reloadPending != 0 || e.referenceCount != 0 ||
       e.displacement != displacement || e.width != width) {
     return nullptr;
@@ -311,7 +351,7 @@ const char* BVSExecutionImageCompiler::LoadCopyDirectly(std::uint32_t t) {
   const std::uint8_t opcode = code[operated ? last_.offset : 0];
   const std::uint32_t other = code[operated ? last_.offset + 2 : 0];
   // The slot is as the load read it: c goes back to free, as a call would leave it.
-  NoteLoopMemoryUse(static_cast<std::int32_t>(c));
+  NoteLoopMemoryUse(entry);
   e = RegisterCacheEntry{};
   CutTo(load.offset);
   const char* failure = WriteFrameAccess(false, false, width, t, displacement, 0, 0);
@@ -454,7 +494,7 @@ const char* BVSExecutionImageCompiler::ReturnToLoopHead(std::int32_t head, std::
   for (std::int32_t i = 0; i < kEntries; ++i) {
     const RegisterCacheEntry& b = record.binding[i];
     if ((record.relied & (1u << i)) == 0 || b.mapped == 0 || bound(cache_[i], b)) continue;
-    if (const char* m = WriteFrameAccess(false, false, b.width, static_cast<std::uint32_t>(i), b.displacement, 0, 0)) {
+    if (const char* m = WriteFrameAccess(false, false, b.width, CacheRegister(i), b.displacement, 0, 0)) {
       return m;
     }
     NoteLoopMemoryUse(i);
@@ -474,7 +514,7 @@ const char* BVSExecutionImageCompiler::WriteLoopExit(std::int32_t head, std::uin
     const RegisterCacheEntry& e = atExit[i];
     const bool keptHere = (kept & (1u << i)) != 0 && head >= 0 && static_cast<std::size_t>(head) < loopHeads_.size();
     if (e.mapped == 0 || e.reloadPending != 0 || (!keptHere && e.dirty == 0)) continue;
-    if (const char* m = WriteFrameAccess(true, false, e.width, static_cast<std::uint32_t>(i), e.displacement, 0, 0)) {
+    if (const char* m = WriteFrameAccess(true, false, e.width, CacheRegister(i), e.displacement, 0, 0)) {
       return m;
     }
   }
@@ -492,7 +532,7 @@ const char* BVSExecutionImageCompiler::LeaveLoopByBreak(std::int32_t head) {
       const RegisterCacheEntry& b = record.binding[i];
       const bool bound = b.mapped != 0 && b.displacement == e.displacement && b.width == e.width;
       if ((bound && (record.relied & (1u << i)) != 0) || e.dirty != 0) {
-        if (const char* m = WriteFrameAccess(true, false, e.width, static_cast<std::uint32_t>(i), e.displacement, 0, 0)) {
+        if (const char* m = WriteFrameAccess(true, false, e.width, CacheRegister(i), e.displacement, 0, 0)) {
           return m;
         }
       } else {
@@ -530,9 +570,11 @@ bool BVSExecutionImageCompiler::PreloadAtHead(std::int32_t i) {
   if (loopHeads_.empty() || i <= 0 || i >= kEntries) return false;
   LoopHead& head = loopHeads_.back();
   const std::uint32_t bit = 1u << i;
-  // Memory and register i as at the head: the entry's load gives what this one would.
+  // Memory and register i as at the head: the entry's load gives what this one would. A
+  // register the head binds to a slot the loop has not read (an outer loop's index) may take
+  // another binding at the head: nothing in the loop so far read or wrote it.
   if (clobbers_ != head.clobbersAtHead || stores_ != head.storesAtHead || (head.touched & bit) != 0 ||
-      head.binding[i].mapped != 0) {
+      (head.binding[i].mapped != 0 && (head.relied & bit) != 0)) {
     return false;
   }
   for (const RegisterCacheEntry& b : head.binding) {
@@ -592,7 +634,7 @@ const char* BVSExecutionImageCompiler::EmitLoopPreheader(std::int32_t head) {
   for (std::int32_t i = 0; i < kEntries; ++i) {
     const RegisterCacheEntry& b = record.binding[i];
     if ((record.preloaded & (1u << i)) == 0) continue;
-    if (const char* m = WriteFrameAccess(false, false, b.width, static_cast<std::uint32_t>(i), b.displacement, 0, 0)) {
+    if (const char* m = WriteFrameAccess(false, false, b.width, CacheRegister(i), b.displacement, 0, 0)) {
       return m;
     }
   }
@@ -651,7 +693,7 @@ const char* BVSExecutionImageCompiler::WriteBackBranch(const RegisterCache& bran
   for (std::int32_t i = 0; i < kEntries; ++i) {
     const RegisterCacheEntry& e = branch[i];
     if (e.mapped == 0 || e.reloadPending != 0 || e.dirty == 0) continue;
-    if (const char* m = WriteFrameAccess(true, false, e.width, static_cast<std::uint32_t>(i), e.displacement, 0, 0)) {
+    if (const char* m = WriteFrameAccess(true, false, e.width, CacheRegister(i), e.displacement, 0, 0)) {
       return m;
     }
   }
@@ -668,7 +710,7 @@ bool BVSExecutionImageCompiler::RebindAsAt(const RegisterCache& atTest, const ch
     const RegisterCacheEntry& t = atTest[i];
     if (t.mapped == 0 || t.reloadPending != 0) continue;
     NoteRegisterTouched(i);
-    *failure = WriteFrameAccess(false, false, t.width, static_cast<std::uint32_t>(i), t.displacement, 0, 0);
+    *failure = WriteFrameAccess(false, false, t.width, CacheRegister(i), t.displacement, 0, 0);
     cache_[i] = t;
     cache_[i].dirty = 0;
   }

@@ -123,7 +123,10 @@ const char* BVSCompiler::EmitFunctionCall(const BVSPrototypeInfo* prototype, EOb
         ReportEncoderResult(Output->EmitSyscall(name));
         if (count != 0) ReportEncoderResult(Output->EmitAddSP(8 * count));
       } else {
-        // The live temporaries below the arguments are saved around the call.
+        // The live temporaries below the arguments are saved around the call. The locals the
+        // call writes back go first, so that the push of the arguments is right before the call
+        // (the machine runs the two as one step).
+        ReportEncoderResult(Output->WriteBackRegisters());
         EmitSaveAndPushArguments(count);
         ReportEncoderResult(Output->EmitCall(name));
         EmitRestoreAfterCall(count);
@@ -307,6 +310,7 @@ const char* BVSCompiler::EmitMemberFunctionCall(BVSClassInfo* info, const BVSTyp
       if (fromObject) {
         if (const char* m = EmitPopArgumentsFromObjects(prototype, arguments, total, &made)) return m;
       }
+      ReportEncoderResult(Output->WriteBackRegisters());  // before the push, as for a direct call
       EmitSaveAndPushArguments(total);
       ReportEncoderResult(Output->EmitCallIndirect(static_cast<std::uint32_t>(address)));
       EmitRestoreAfterCall(total);

@@ -41,7 +41,7 @@ void BVSCompiler::LoadIntoRegister(std::int32_t reg, const BVSTypeInfo& operand)
   if (!NakedMode) return;
   const auto d = static_cast<std::uint32_t>(reg);
   if (OperandLocation::IsMemory(operand)) {
-    for (std::int32_t i = 0; i < 8; ++i) ReportEncoderResult(Output->FlushRegister(i));
+    ReportEncoderResult(Output->WriteBackRegisters());
     const std::int32_t base = OperandLocation::BaseRegister(operand);
     const std::int32_t index = OperandLocation::IndexRegister(operand);
     const std::int32_t shift = OperandLocation::IndexShift(operand);

@@ -56,8 +56,9 @@ void BVSCompiler::EmitObjectStackFree(std::int32_t preserve) {
   }
   auto& cache = Output->GetRegisterCache();
   for (const std::int32_t reg : PinnedCacheRegisters) {
-    if (reg < 0 || reg >= 8) continue;
-    auto& entry = cache[static_cast<std::size_t>(reg)];
+    const std::int32_t index = reg < 0 ? -1 : BVSExecutionImageCompiler::CacheEntryOf(static_cast<std::uint32_t>(reg));
+    if (index < 0) continue;
+    auto& entry = cache[static_cast<std::size_t>(index)];
     if (entry.mapped == 0) continue;
     const std::int32_t uses = entry.referenceCount--;
     if (uses <= 1 && entry.reloadPending != 0) {

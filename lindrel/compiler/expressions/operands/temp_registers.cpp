@@ -159,9 +159,7 @@ namespace {
 
 // Object-mode jumps land where every cached register is in its memory home.
 const char* SettleBeforeObjectJump(BVSExecutionImageCompiler& out) {
-  for (std::int32_t i = 0; i < 8; ++i) {
-    if (const char* m = out.FlushRegister(i)) return m;
-  }
+  if (const char* m = out.WriteBackRegisters()) return m;
   out.SettleRegisterCache();
   return nullptr;
 }
@@ -227,7 +225,7 @@ void BVSCompiler::AllocOperandRegister(BVSTypeInfo& operand) {
       operand.Displacement[1] = 0;
       return;
     }
-    for (std::int32_t i = 0; i < 8; ++i) ReportEncoderResult(Output->FlushRegister(i));
+    ReportEncoderResult(Output->WriteBackRegisters());
     ReportEncoderResult(Output->EmitMove(out, 240));
     if (index >= 0) {
       const std::int32_t scratch = AllocTempRegister();
@@ -306,7 +304,8 @@ void BVSCompiler::LoadReference(BVSTypeInfo& operand, std::int32_t target) {
       // The storage held an address that a cached register already has: address through it.
       OperandLocation::SetMemory(operand, reg, -1, 0, 0);
       PinnedCacheRegisters.push_back(reg);
-      if (reg < 8) ++Output->GetRegisterCache()[static_cast<std::size_t>(reg)].referenceCount;
+      const std::int32_t entry = BVSExecutionImageCompiler::CacheEntryOf(static_cast<std::uint32_t>(reg));
+      if (entry >= 0) ++Output->GetRegisterCache()[static_cast<std::size_t>(entry)].referenceCount;
       if (taken) ReleaseTempRegister();
       return;
     }

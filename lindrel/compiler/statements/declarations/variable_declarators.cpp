@@ -100,7 +100,8 @@ const char* AssignExpression(BVSCompiler& c, const BVSTypeInfo& target, BVSSourc
   if (value.TypeObject == nullptr) return kVoidInitialiser;
   BVSTypeInfo result;
   if (const char* m = c.CompileAssignment(result, target, value, -1, initialise)) return m;
-  c.DiscardOperand(result);
+  // As an expression statement ends: the copies the assignment left through temporaries fold.
+  c.DropStatementValue(result);
   return nullptr;
 }
 

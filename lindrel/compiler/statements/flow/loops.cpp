@@ -163,7 +163,7 @@ const char* BVSCompiler::StatementUntil(BVSSourceStream& statement) {
     EmitFlowBlockCleanupKeeping(nest, kFirstTempRegister);
     ForgetFlowLocals(*nest);
   }
-  for (std::int32_t i = 0; i < 8; ++i) ReportEncoderResult(Output->FlushRegister(i));
+  ReportEncoderResult(Output->WriteBackRegisters());
   EControlNest* taken = ControlNests.Detach(ControlNests.GetLength() - 1);
   PatchJumpTo(EmitConditionalBranch(false, false), static_cast<std::uint32_t>(taken->PendingJump));
   PatchJumpsHere(taken->ExitJumps);

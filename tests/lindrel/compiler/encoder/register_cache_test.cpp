@@ -1,4 +1,4 @@
-// Frame slots kept in registers 1 to 7: hits become moves, misses take a victim, write-backs
+// Frame slots kept in registers 1 to 7, 11 and 12: hits become moves, misses take a victim, write-backs
 // happen once, and code written through the cache computes what uncached code would.
 #include <gtest/gtest.h>
 
@@ -20,9 +20,11 @@ const char* Store(BVSExecutionImageCompiler& c, int32_t reg, int32_t slot) {
   return c.AccessFrameSlot(true, false, 0, reg, slot, 0, 0, false);
 }
 
-// Entries 1 to 7 mapped to slots -8, -16, ... with the given ages and reference counts.
-void MapAll(BVSExecutionImageCompiler& c, const int32_t (&ages)[7], int32_t references) {
-  for (int i = 1; i < 8; ++i) {
+constexpr int kEntries = BVSExecutionImageCompiler::kCacheEntries;
+
+// Entries 1 to 9 mapped to slots -8, -16, ... with the given ages and reference counts.
+void MapAll(BVSExecutionImageCompiler& c, const int32_t (&ages)[kEntries - 1], int32_t references) {
+  for (int i = 1; i < kEntries; ++i) {
     Entry& e = c.GetRegisterCache()[i];
     e.mapped = 1;
     e.displacement = -8 * i;
@@ -52,23 +54,34 @@ TEST(RegisterCache, AStoreIsWrittenBackOnce) {
 }
 
 TEST(RegisterCache, VictimChoice) {
-  {  // the oldest unreferenced entry, the lower one on equal ages
+  struct Row {
+    const char* what;
+    int32_t ages[kEntries - 1];
+    int32_t entry, reg;
+  };
+  const Row rows[] = {
+      {"the oldest unreferenced entry, the lower one on equal ages", {3, 5, 5, 2, 0, 1, 4, 1, 0}, 2, 2},
+      {"entries past 7 hold registers 11 and 12", {3, 5, 5, 2, 0, 1, 4, 6, 6}, 8, 11},
+      {"the last entry", {3, 5, 5, 2, 0, 1, 4, 6, 7}, 9, 12},
+  };
+  for (const Row& row : rows) {
     BVSExecutionImageCompiler c;
-    MapAll(c, {3, 5, 5, 2, 0, 1, 4}, 0);
+    MapAll(c, row.ages, 0);
     int32_t reg = 20;
-    ASSERT_EQ(Load(c, reg, -100), nullptr);
-    EXPECT_EQ(reg, 2);
-    EXPECT_EQ(c.GetRegisterCache()[2].displacement, -100);
+    ASSERT_EQ(Load(c, reg, -100), nullptr) << row.what;
+    EXPECT_EQ(reg, row.reg) << row.what;
+    EXPECT_EQ(c.GetRegisterCache()[row.entry].displacement, -100) << row.what;
+    EXPECT_EQ(Code(c)[2], row.reg) << row.what;  // the load fills that register
   }
   {  // every entry referenced: read directly, cache unchanged
     BVSExecutionImageCompiler c;
-    MapAll(c, {1, 1, 1, 1, 1, 1, 1}, 1);
+    MapAll(c, {1, 1, 1, 1, 1, 1, 1, 1, 1}, 1);
     const auto before = c.GetRegisterCache();
     int32_t reg = 20;
     ASSERT_EQ(Load(c, reg, -100), nullptr);
     EXPECT_EQ(reg, 20);
     EXPECT_EQ(Hex(Code(c)), Hex({0x88, 0x00, 0x14, 0x9C, 0xFF, 0xFF, 0xFF}));
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(c.GetRegisterCache()[i].displacement, before[i].displacement) << i;
+    for (int i = 0; i < kEntries; ++i) EXPECT_EQ(c.GetRegisterCache()[i].displacement, before[i].displacement) << i;
   }
 }
 

@@ -270,6 +270,15 @@ TEST(NakedOperandFolding, StatementsOnALocal) {
       {L"x := ( y - x ) - x", "43003"},      {L"x := ( x + y / 2 ) * x", "380003"},
       {L"x := ( x - y ) - x", "-2997"},
       {L"x := ( y - x ) * ( y - x )", "529003"}, {L"y := ( x - y ) / y", "-20007"},
+      // another local's register on the left: the new value is made in the written one
+      {L"x := y * y", "9003"},         {L"y := x - 1", "-20021"},
+      {L"Integer z := y - x\n\tx := z", "23003"}, {L"Integer z := x * y\n\tx := z - z", "3"},
+      {L"Integer z := x - y\n\ty := z - x", "-20003"},
+      // the local changed first, a value worked out apart, then the two combined: made on the
+      // local's register when the work between reads neither
+      {L"x := x * 10 + y % 7", "-196997"},   {L"x := x * 10 + x % 7", "-205997"},
+      {L"x := ( x << 2 ) - y * y", "-88997"}, {L"x := ( x + 1 ) * ( y - x )", "-436997"},
+      {L"x := x * 3 - ( y + 1 ) * 2", "-67997"},
   };
   for (const auto& row : rows) {
     const ProgramRun run = RunProgram(std::wstring(L"Function Integer F( Integer a, Integer b ) naked\n"
@@ -296,6 +305,9 @@ TEST(NakedOperandFolding, RealStatementsOnALocal) {
       {L"s := ( v - s ) / 4.0", "250"},
       {L"s := ( s + v / 4.0 ) * s", "5500"},
       {L"s := ( v - s ) - s", "-1000"},
+      {L"Real t := v * v\n\ts := t", "9000"},
+      {L"Real t := v - s\n\ts := t - s", "-1000"},
+      {L"Real t := v / s\n\ts := t / s", "750"},
   };
   for (const auto& row : rows) {
     const ProgramRun run = RunProgram(std::wstring(L"Function Real F( Real v ) naked\n\tReal s := 2.0\n\t") + row.statement +
@@ -305,6 +317,77 @@ TEST(NakedOperandFolding, RealStatementsOnALocal) {
     ASSERT_TRUE(run.Ok()) << run.Describe();
     EXPECT_EQ(run.trace, (Lines{row.value})) << Narrow(row.statement);
   }
+}
+
+// The same in a loop, where the locals stay in their registers from pass to pass: a local
+// made from another by two operations, or changed by one after a worked-out operand, gets its
+// value in its own register; an operand that reads the local keeps the long form.
+TEST(NakedOperandFolding, LoopStatementsOnLocals) {
+  const struct {
+    const wchar_t* statement;
+    const char* value;  // s * 1000 + t after three passes, from v = 3, s = 1, t = 5, u = 2.5, rounded
+  } rows[] = {
+      {L"t := ( t + v / t ) * 0.5", "1002"},
+      {L"s := t - u + v", "5505"},
+      {L"s := t - s + u", "6505"},
+      {L"s := t - u + s", "8505"},
+      {L"s := u - t - s", "-3495"},
+      {L"s := ( s + u ) * ( s - u )", "447978"},
+      {L"s := ( t + s ) * s", "4686005"},
+      {L"s := s + 4.0 / ( u + t * t )", "1441"},
+      {L"s := s - 4.0 / ( u + t * t )", "569"},
+      {L"s := ( s - v ) * 0.5\n\t\tt := ( t - s ) * ( u + 0.25 )", "-2353"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(
+        std::wstring(L"Function Real F( Real v ) naked\n\tReal s := 1.0\n\tReal t := 5.0\n\tReal u := 2.5\n"
+                     L"\tInteger i := 0\n\tWhile i < 3\n\t\t") +
+        row.statement +
+        L"\n\t\ti += 1\n\tEndWhile\n\tReturn s * 1000.0 + t\nEndFunc\nFunction Integer main( String argument )\n"
+        L"\tReal r := F( 3.0 )\n\tInteger k := r\n\tTrace( k.Format( ) )\n\tReturn 0\nEndFunc\n");
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << Narrow(row.statement);
+  }
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Real N( Real v ) naked\n\tReal x := v\n\tReal s := 0.0\n\tInteger k := 0\n\tWhile k < 8\n"
+      "\t\tx := ( x + v / x ) * 0.5\n\t\ts := x - v + x\n\t\tk += 1\n\tEndWhile\n\tReturn x + s\nEndFunc\n",
+      &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  // x's register throughout, and s made in its own: no temporary and no copy
+  for (const char* line : {"fadd r2, r16\n", "fmul r2, r201\n", "move r3, r2\n", "fsub r3, r1\n", "fadd r3, r2\n"}) {
+    EXPECT_NE(listing.find(line), std::string::npos) << line << listing;
+  }
+  // A worked-out quotient added to a local: the addition reads the quotient's register.
+  const std::string sum = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Real I( Real h ) naked\n\tReal sum := 0.0\n\tInteger i := 0\n\tWhile i < 4\n"
+      "\t\tsum := sum + 4.0 / ( h + h * h )\n\t\ti += 1\n\tEndWhile\n\tReturn sum\nEndFunc\n",
+      &failure);
+  ASSERT_FALSE(sum.empty()) << failure;
+  EXPECT_NE(sum.find("fdiv r17, r16\n"), std::string::npos) << sum;
+  EXPECT_NE(sum.find("fadd r1, r17\n"), std::string::npos) << sum;
+}
+
+// An element read into a local and a local stored into an element go straight between the
+// element and the local's register (a bubble sort's swap); the sorted array is as it should be.
+TEST(NakedOperandFolding, ElementsToAndFromLocals) {
+  const std::string sort =
+      "Function Integer F( ) naked\n\tInteger a[6]\n\tInteger i := 0\n\tWhile i < 6\n\t\ta[i] := ( i * 7 ) % 5\n"
+      "\t\ti += 1\n\tEndWhile\n\tInteger top := 5\n\tWhile top > 0\n\t\tInteger j := 0\n\t\tWhile j < top\n"
+      "\t\t\tIf a[j] > a[j + 1]\n\t\t\t\tInteger t := a[j]\n\t\t\t\ta[j] := a[j + 1]\n\t\t\t\ta[j + 1] := t\n"
+      "\t\t\tEndIf\n\t\t\tj += 1\n\t\tEndWhile\n\t\ttop -= 1\n\tEndWhile\n"
+      "\tReturn a[0] + a[1] * 10 + a[2] * 100 + a[3] * 1000 + a[4] * 10000 + a[5] * 100000\nEndFunc\n";
+  const ProgramRun run = RunProgram(std::wstring(sort.begin(), sort.end()) + MainTracing(L"F( ).Format( )"));
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"432100"}));  // 0, 2, 4, 1, 3, 0 sorted
+
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf("Include \"lindrel_prelude.lin\"\n" + sort, &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  EXPECT_NE(listing.find("load.64 r3, [bp + r2<<3 - 48]\n"), std::string::npos) << listing;   // t := a[j]
+  EXPECT_NE(listing.find("store.64 [bp + r16<<3 - 48], r3\n"), std::string::npos) << listing;  // a[j + 1] := t
 }
 
 // Two calls' results combined and returned: the second is in the result register, and only an
@@ -412,4 +495,23 @@ TEST(NakedOperandFolding, ListingShowsTheShorterForms) {
   ASSERT_FALSE(statements.empty()) << failure;
   EXPECT_NE(statements.find("add r2, r16\n"), std::string::npos) << statements;
   EXPECT_NE(statements.find("fadd r4, r16\n"), std::string::npos) << statements;
+
+  // Digits reversed: r times 10 and the digit added on r's own register.
+  const std::string digits = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Integer R( Integer n ) naked\n\tInteger x := n\n\tInteger r := 0\n\tWhile x > 0\n"
+      "\t\tr := r * 10 + x % 10\n\t\tx := x / 10\n\tEndWhile\n\tReturn r\nEndFunc\n",
+      &failure);
+  ASSERT_FALSE(digits.empty()) << failure;
+  EXPECT_NE(digits.find("mul r3, r3, 10\n"), std::string::npos) << digits;
+  EXPECT_NE(digits.find("add r3, r17\n"), std::string::npos) << digits;
+
+  // A local declared from an operation on another: the operation writes its register.
+  const std::string declared = compilertest::NakedListingOf(
+      "Include \"lindrel_prelude.lin\"\n"
+      "Function Real D( Real v ) naked\n\tReal s := v * v\n\tReturn s - v\nEndFunc\n",
+      &failure);
+  ASSERT_FALSE(declared.empty()) << failure;
+  EXPECT_NE(declared.find("move r2, r1\n"), std::string::npos) << declared;
+  EXPECT_NE(declared.find("fmul r2, r1\n"), std::string::npos) << declared;
 }

@@ -62,6 +62,15 @@ void ExpectValues(const std::vector<ProgramRow>& rows) {
   }
 }
 
+// `functions` (F among them) run with main tracing F( `arguments` ): the value traced.
+void ExpectTraceOfF(const std::string& functions, const wchar_t* arguments, const char* value) {
+  const ProgramRun run = RunProgram(std::wstring(functions.begin(), functions.end()) +
+                                    L"Function Integer main( String argument )\n\tTrace( F( " + arguments +
+                                    L" ).Format( ) )\n\tReturn 0\nEndFunc\n");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{value}));
+}
+
 }  // namespace
 
 TEST(NakedLoopRegisters, EveryWayBackFindsTheLocals) {
@@ -1205,4 +1214,149 @@ EndFunc
   std::size_t loads = 0;
   for (std::size_t at = beforeCalls.find("[bp + 16]"); at != std::string::npos; at = beforeCalls.find("[bp + 16]", at + 1)) ++loads;
   EXPECT_EQ(loads, 1u) << listing;
+}
+
+// Nine locals changed on every pass fit the cache: registers 1 to 7, 11 and 12 hold them from
+// pass to pass, and a callee that uses as many registers (11 and 12 included) leaves the
+// caller's values to come back from their slots.
+TEST(NakedLoopRegisters, NineLocalsStayInRegisters) {
+  const std::string locals =
+      "\tInteger a := 1\n\tInteger b := 2\n\tInteger c := 3\n\tInteger d := 4\n\tInteger e := 5\n"
+      "\tInteger f := 6\n\tInteger g := 7\n\tInteger h := 8\n\tInteger i := 0\n";
+  const std::string steps = "\t\ta := a + b\n\t\tb := b + c\n\t\tc := c + d\n\t\td := d + e\n\t\te := e + f\n"
+                            "\t\tf := f + g\n\t\tg := g + h\n";
+  const std::string result = "\tReturn a + b * 3 + c * 5 + d * 7 + e * 11 + f * 13 + g * 17 + h * 19\n";
+  std::string pass;
+  const std::string listing =
+      LoopListing(locals + "\tWhile i < 10\n" + steps + "\t\th := h + i\n\t\ti += 1\n\tEndWhile\n" + result, &pass);
+  EXPECT_FALSE(pass.empty()) << listing;
+  EXPECT_EQ(pass.find("load.64"), std::string::npos) << listing;
+  EXPECT_EQ(pass.find("store.64"), std::string::npos) << listing;
+  EXPECT_NE(pass.find("r11"), std::string::npos) << listing;
+  EXPECT_NE(pass.find("r12"), std::string::npos) << listing;
+
+  const auto wide = [](const std::string& name, const std::string& body) {
+    return "Function Integer " + name + "( ) naked\n" + body + "EndFunc\n";
+  };
+  // Ten locals of its own: every cache register is taken.
+  const std::string twice =
+      "Function Integer Twice( Integer v ) naked\n" + locals +
+      "\tInteger j := a + b + c + d + e + f + g + h + i\n\tReturn j - 36 + v + v\nEndFunc\n";
+  const std::string plain = wide("F", locals + "\tWhile i < 10\n" + steps + "\t\th := h + i\n\t\ti += 1\n\tEndWhile\n" + result);
+  const std::string called =
+      twice + wide("F", locals + "\tWhile i < 10\n" + steps + "\t\th := h + Twice( i )\n\t\ti += 1\n\tEndWhile\n" + result);
+  const std::wstring plainText(plain.begin(), plain.end()), calledText(called.begin(), called.end());
+  ExpectValues({{"nine locals", plainText.c_str(), "97105"}, {"a callee with ten locals", calledText.c_str(), "107717"}});
+}
+
+// After a call in a loop every register is loaded again; a local the loop's head keeps in a
+// register is loaded into that one, so the way back to the head need not load it once more.
+TEST(NakedLoopRegisters, LoadsAfterACallTakeTheHeadsRegisters) {
+  const std::string functions =
+      "Function Integer G( Integer v ) naked\n\tReturn v + 1\nEndFunc\n"
+      "Function Integer F( Integer n ) naked\n\tInteger total := 0\n\tInteger i := 1\n\tWhile i <= n\n"
+      "\t\tInteger j := 1\n\t\tWhile j <= n\n\t\t\ttotal += G( i + j )\n\t\t\tj += 1\n\t\tEndWhile\n"
+      "\t\ti += 1\n\tEndWhile\n\tReturn total\nEndFunc\n";
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf("Include \"lindrel_prelude.lin\"\n" + functions, &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  const std::size_t call = listing.find("call", listing.find("naked F")), back = listing.find("jump -> ", call);
+  ASSERT_NE(back, std::string::npos) << listing;
+  const std::string pass = listing.substr(call, back - call);
+  std::size_t loadsOfJ = 0;
+  for (std::size_t at = pass.find("[bp - 24]"); at != std::string::npos; at = pass.find("[bp - 24]", at + 1)) {
+    if (pass.rfind("load.64", at) != std::string::npos && pass.rfind("load.64", at) > pass.rfind('\n', at)) ++loadsOfJ;
+  }
+  EXPECT_EQ(loadsOfJ, 1u) << listing;
+
+  ExpectTraceOfF(functions, L"5", "175");  // i + j + 1 summed over 1..5 x 1..5
+}
+
+// An inner loop with more live values than registers takes the registers of values only the
+// loops around it read on every pass (their indexes and limits), not those it reads itself:
+// an escape-count loop keeps everything but its limit in registers from round to round.
+TEST(NakedLoopRegisters, InnerLoopsTakeTheOuterLoopsRegisters) {
+  const std::string mandel =
+      "Function Integer F( Integer width, Integer height, Integer limit ) naked\n"
+      "\tInteger total := 0\n"
+      "\tFor py := 0 To height - 1\n"
+      "\t\tReal ci := py * 2.0 / height - 1.0\n"
+      "\t\tFor px := 0 To width - 1\n"
+      "\t\t\tReal cr := px * 3.0 / width - 2.0\n"
+      "\t\t\tReal zr := 0.0\n\t\t\tReal zi := 0.0\n\t\t\tInteger k := 0\n"
+      "\t\t\tWhile k < limit\n"
+      "\t\t\t\tReal zr2 := zr * zr\n\t\t\t\tReal zi2 := zi * zi\n"
+      "\t\t\t\tIf zr2 + zi2 > 4.0\n\t\t\t\t\tBreak\n\t\t\t\tEndIf\n"
+      "\t\t\t\tzi := 2.0 * zr * zi + ci\n\t\t\t\tzr := zr2 - zi2 + cr\n\t\t\t\tk += 1\n"
+      "\t\t\tEndWhile\n"
+      "\t\t\ttotal += k\n"
+      "\t\tNext\n"
+      "\tNext\n"
+      "\tReturn total\n"
+      "EndFunc\n";
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf("Include \"lindrel_prelude.lin\"\n" + mandel, &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  // The While's round: from its head (where its jump back lands) to that jump, the second after
+  // the Real comparison (the first is the Break's).
+  const std::size_t exit = listing.find("jump -> ", listing.find("fcmp.gt"));
+  const std::size_t back = listing.find("jump -> ", exit + 1);
+  ASSERT_NE(back, std::string::npos) << listing;
+  const std::string target = listing.substr(back + 10, listing.find('\n', back) - back - 10);  // after "jump -> 0x"
+  const std::size_t head = listing.find("\n" + std::string(8 - target.size(), '0') + target + " ");
+  ASSERT_NE(head, std::string::npos) << target << listing;
+  ASSERT_LT(head, back) << listing;
+  const std::string round = listing.substr(head, back - head);
+  std::size_t loads = 0;
+  for (std::size_t at = round.find("load.64"); at != std::string::npos; at = round.find("load.64", at + 1)) ++loads;
+  EXPECT_EQ(loads, 0u) << round << listing;
+
+  ExpectTraceOfF(mandel, L"16, 10, 50", "3035");
+
+  // The outer loop's values after the inner one (its index, its locals) come back whole.
+  ExpectValues({{"nested loops with ten locals", LR"(
+Function Integer F( ) naked
+	Integer total := 0
+	For i := 0 To 11
+		Integer a := i * 3
+		Integer b := i + 7
+		Integer s := 0
+		Integer j := 0
+		Integer p := 1
+		Integer q := 2
+		Integer r := 3
+		While j < 40
+			p := p + q
+			q := q + r
+			r := r + a + b
+			s := s + ( p xor q ) % 97
+			If s > 1500
+				Break
+			EndIf
+			j += 1
+		EndWhile
+		total := total + s + i * a - b + j
+	Next
+	Return total
+EndFunc
+)", "19962"}});
+}
+
+// The locals a call writes back are stored before its arguments are pushed: the push of the
+// arguments is right before the call (the machine runs the two as one step), and the callee
+// finds the caller's values in their slots either way.
+TEST(NakedLoopRegisters, ArgumentsArePushedRightBeforeTheCall) {
+  const std::string functions =
+      "Function Integer G( Integer a, Integer b ) naked\n\tReturn a * 3 + b\nEndFunc\n"
+      "Function Integer F( Integer n ) naked\n\tInteger s := 0\n\tInteger k := 1\n\tWhile k <= n\n"
+      "\t\tk += 1\n\t\ts := s + G( k, s % 7 )\n\tEndWhile\n\tReturn s\nEndFunc\n";
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf("Include \"lindrel_prelude.lin\"\n" + functions, &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  const std::size_t push = listing.find("push r", listing.find("naked F"));
+  ASSERT_NE(push, std::string::npos) << listing;
+  const std::size_t next = listing.find('\n', push) + 1;
+  EXPECT_NE(listing.substr(next, listing.find('\n', next) - next).find("call"), std::string::npos) << listing;
+
+  ExpectTraceOfF(functions, L"6", "101");
 }
