@@ -2,6 +2,7 @@
 // "dumpStack", printf-style texts from script values, and the holder of a host's program.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -109,10 +110,18 @@ TEST_F(WaitsAndText, TheStackDumpNamesTheMethodThroughItsClasses) {
   ctx_->PushScope(nullptr, nullptr, 0, 1, method->GetPrototype(0));
   std::vector<uint8_t> bytes(4096);
   SSystem::SMemoryReferenceFile file(bytes.data(), bytes.size());
+  // A record inside the call: its this object and its scope object follow the call line.
+  CMObject *self = ctx_->NewInteger(5, 7);
+  ctx_->PushScope(self, ctx_->NewInteger(6, 7), 0, 0, nullptr);
   ctx_->DumpCallStack(&file, nullptr);
+  char address[24];
+  std::snprintf(address, sizeof address, "%016llX",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(self)));
+  ctx_->PopScope();
   ctx_->PopScope();
   std::string text(reinterpret_cast<const char *>(bytes.data()), file.GetPosition());
-  EXPECT_EQ(text, "function Outer.Inner.m(int a)\r\n");
+  EXPECT_EQ(text, "function Outer.Inner.m(int a)\r\nthis #" + std::string(address) +
+                      ": 5\r\nwith 6\r\n");
 
   CMObject::ReleaseDirect(method);
   inner->ReleaseMembers();
