@@ -77,11 +77,20 @@ TEST_F(WaitsAndText, LongWaitsSeeAStopWithinOneSlice) {
   ScriptedWait signalled(ctx_, UINT64_MAX, 30);
   EXPECT_EQ(ctx_->WaitFor(&signalled, 1000), 0);
 
-  // A short wait is the object's own, whatever the completion code says.
+  // Without a stop a limited wait times out, its last slice only what is left.
+  g_nowNs = 0;
+  ScriptedWait quiet(ctx_, UINT64_MAX, UINT64_MAX);
+  EXPECT_EQ(ctx_->WaitFor(&quiet, 105), 4);
+  EXPECT_EQ(NowMs(), 105u);
+  ASSERT_FALSE(quiet.waits.empty());
+  EXPECT_EQ(quiet.waits.back(), 5);
+
+  // A short wait (100 ms at most) is the object's own, whatever the completion code says.
   ctx_->SetCompletionCode(1);
   ScriptedWait brief(ctx_, UINT64_MAX, UINT64_MAX);
   EXPECT_EQ(ctx_->WaitFor(&brief, 50), 4);
-  EXPECT_EQ(brief.waits, std::vector<int64_t>{50});
+  EXPECT_EQ(ctx_->WaitFor(&brief, 100), 4);
+  EXPECT_EQ(brief.waits, (std::vector<int64_t>{50, 100}));
 }
 
 TEST_F(WaitsAndText, SleepsGoInSlicesAndEndAtAStop) {
