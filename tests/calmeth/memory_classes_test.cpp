@@ -95,6 +95,13 @@ TEST_F(MemoryClasses, StructuresLayOutTheirFieldsAndDefaults) {
       {"struct V { byte t; float v[3]; } return Structure.sizeof(V);", "16"},
       {"struct P { float x; float y; } struct Q { short s; P p; } return Structure.sizeof(Q);", "12"},
       {"struct E { } return Structure.sizeof(E);", "0"},
+      // The other constructors lay the structure over bytes that exist already.
+      {"struct P { int x; int y; } ArrayBuffer buf = new ArrayBuffer(16); P p = new P(buf, 8); p.x = 5; "
+       "return new Int32Pointer(buf)[2];",
+       "5"},
+      {"struct P { int x; int y; } ArrayBuffer buf = new ArrayBuffer(8); P p = new P(new Uint8Pointer(buf)); "
+       "p.y = 9; return new Int32Pointer(buf)[1];",
+       "9"},
       {"return Structure.sizeof(null);", "0"},
       // Every new element starts from the declared values.
       {"struct D { int a = 7; } D d = new D(3); Int32Pointer p = new Int32Pointer(d);"
@@ -132,6 +139,11 @@ TEST_F(MemoryClasses, StructureEqualityComparesBytesThroughTheLayout) {
       // A base part compares against the same part of a derived element.
       {"struct A { int x; } struct B extends A { int y; } A a = new A(); B b = new B(); return a.equals(b);", "true"},
       {"struct P { int x; } return new P().equals(5);", "false"},
+      // A part placed after the base is compared at its own offset inside the derived element
+      // (the other pointer must reach a whole derived element past that offset).
+      {"struct A { int x; } struct C { double c; } struct B extends A, C { } C c = new C(); c.c = 2.5; "
+       "B b = new B(2); b.c = 2.5; b.x = 7; return c.equals(b);",
+       "true"},
   };
   RunRows(rows, std::size(rows));
   const Row refusals[] = {

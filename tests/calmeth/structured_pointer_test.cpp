@@ -112,6 +112,13 @@ TEST_F(StructuredPointers, FieldsFollowInDeclarationOrderAtTheirNaturalAlignment
   };
   CMStructuredPointerClass *array = Struct(L"VA", {{L"v", Named(L"float"), 3, list({1, 2})}});
   EXPECT_EQ(floats(array->GetDefaultBytes(), 0, 3), (std::vector<float>{1, 2, 0}));
+  // A longer list fills the array only: the field after it keeps its zero.
+  CMStructuredPointerClass *longer =
+      Struct(L"VL", {{L"v", Named(L"float"), 2, list({1, 2, 3})}, {L"w", Named(L"float")}});
+  EXPECT_EQ(floats(longer->GetDefaultBytes(), 0, 3), (std::vector<float>{1, 2, 0}));
+  // Every element of an array of structures starts from that structure's defaults.
+  CMStructuredPointerClass *sevens = Struct(L"SA", {{L"s", seven, 3}});
+  EXPECT_EQ(sevens->GetDefaultBytes(), (std::vector<uint8_t>{7, 0, 0, 0, 7, 0, 0, 0, 7, 0, 0, 0}));
   CMStructuredPointerClass *scalar = Struct(L"VS", {{L"v", Named(L"float"), 3, ctx_->NewInteger(5, 7)}});
   EXPECT_TRUE(scalar->GetDefaultBytes().empty());
   CMStructuredPointerClass *nested = Struct(L"NP", {{L"p", p, 0, list({1, 2, 3})}});
@@ -184,6 +191,9 @@ TEST_F(StructuredPointers, ADerivedStructureConvertsToItsBasesButNotBack) {
   EXPECT_EQ(Layout(b), "d@8:8 x@0:4 y@24:4 size 32 align 8");
   EXPECT_EQ(CMStructuredPointerClass::GetBaseOffset(b, c), 8);
   EXPECT_EQ(CMStructuredPointerClass::GetBaseOffset(a, b), -1);
+  // A base of a base is found through it, at the sum of the offsets.
+  CMStructuredPointerClass *outer = Struct(L"Outer", {{L"z", Named(L"int")}}, b);
+  EXPECT_EQ(CMStructuredPointerClass::GetBaseOffset(outer, c), 8);
 
   CMStructuredPointer *derived = Over(b, 64, 32);
   CMObject *asBase = a->NewDefaultValue(ctx_);
@@ -199,6 +209,9 @@ TEST_F(StructuredPointers, ADerivedStructureConvertsToItsBasesButNotBack) {
 
   derived->GetBuffer()->AddRef();
   CMObject *wideBase = ctx_->NewStructuredPointer(a, derived->GetBuffer(), 32, 32);
+  derived->GetBuffer()->AddRef();
+  CMObject *shortDerived = ctx_->NewStructuredPointer(b, derived->GetBuffer(), 32, 8);
+  CMObject *number = ctx_->NewInteger(3, 7);
   // Casts: up always, down only when explicit and the bytes hold a whole derived element.
   struct Row {
     const char *name;
@@ -210,7 +223,9 @@ TEST_F(StructuredPointers, ADerivedStructureConvertsToItsBasesButNotBack) {
               {"down implicit", b, wideBase, false, "null"},
               {"down explicit", b, wideBase, true, "32+32"},
               {"down explicit too short", b, asBase, true, "0+0"},
-              {"same", b, derived, false, "32+32"}};
+              {"same", b, derived, false, "32+32"},
+              {"up from less than an element", a, shortDerived, false, "null"},
+              {"no structure value", a, number, false, "null"}};
   for (const Row &row : rows) {
     CMObject *cast = row.to->CastObject(ctx_, row.from, row.explicitCast);
     EXPECT_EQ(Window(cast), row.window) << row.name;
@@ -221,7 +236,7 @@ TEST_F(StructuredPointers, ADerivedStructureConvertsToItsBasesButNotBack) {
   EXPECT_EQ(Window(empty), "0+0");
   EXPECT_EQ(static_cast<CMStructuredPointer *>(empty)->GetBuffer(), nullptr);
   for (CMObject *each : {static_cast<CMObject *>(derived), asBase, wideBase, asInterface, back,
-                         static_cast<CMObject *>(onlyA), empty}) {
+                         static_cast<CMObject *>(onlyA), empty, shortDerived, number}) {
     ctx_->ReleaseObject(each);
   }
 }

@@ -150,6 +150,19 @@ TEST_F(TextClasses, CopiesOfMatchersCompileTheirUsageAgain) {
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->Matcher().HasUsage(), *usage != 0);
     EXPECT_EQ(Utf8(copied->GetUsage()), Utf8(SSystem::SString(usage)));
+    // Without a template "parse" fails with an empty message; with one, "a x" matches.
+    Calmeth::CMObject *text = ctx->NewString(L"a x");
+    Calmeth::CMObject *parsed = ctx->CallMethodOnValue(copy, L"parse", &text, 1, 1);
+    if (*usage == 0) {
+      ASSERT_NE(parsed, nullptr);
+      SSystem::SString message;
+      EXPECT_TRUE(parsed->ToText(message));
+      EXPECT_EQ(Utf8(message), "");
+    } else {
+      EXPECT_EQ(parsed, nullptr);
+    }
+    ctx->ReleaseObject(parsed);
+    ctx->ReleaseObject(text);
     ctx->ReleaseObject(copy);
     ctx->ReleaseObject(matcher);
   }
@@ -185,6 +198,11 @@ TEST_F(TextClasses, UsagesMatchAndReportThroughTheirResult) {
       {"UsageMatcher u = new UsageMatcher(\"end\"); StringParser p = new StringParser(\"a b end\"); return \"\" + "
        "u.find(p) + p.getIndex();",
        "40"},
+      // Stepping token by token passes over a match inside a word; character by character finds it,
+      // and so does a call without the kind.
+      {"UsageMatcher u = new UsageMatcher(\"&b&\"); StringParser p = new StringParser(\"abc\"); return \"\" + "
+       "u.find(p) + \",\" + u.find(p, UsageMatcher.utWildCardToken) + \",\" + u.find(p, UsageMatcher.utWildCardUsage);",
+       "1,-1,1"},
   };
   RunRows(rows, std::size(rows));
   const Row refusals[] = {

@@ -2,6 +2,7 @@
 // "dumpStack", printf-style texts from script values, and the holder of a host's program.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -76,11 +77,20 @@ TEST_F(WaitsAndText, LongWaitsSeeAStopWithinOneSlice) {
   ScriptedWait signalled(ctx_, UINT64_MAX, 30);
   EXPECT_EQ(ctx_->WaitFor(&signalled, 1000), 0);
 
-  // A short wait is the object's own, whatever the completion code says.
+  // Without a stop a limited wait times out, its last slice only what is left.
+  g_nowNs = 0;
+  ScriptedWait quiet(ctx_, UINT64_MAX, UINT64_MAX);
+  EXPECT_EQ(ctx_->WaitFor(&quiet, 105), 4);
+  EXPECT_EQ(NowMs(), 105u);
+  ASSERT_FALSE(quiet.waits.empty());
+  EXPECT_EQ(quiet.waits.back(), 5);
+
+  // A short wait (100 ms at most) is the object's own, whatever the completion code says.
   ctx_->SetCompletionCode(1);
   ScriptedWait brief(ctx_, UINT64_MAX, UINT64_MAX);
   EXPECT_EQ(ctx_->WaitFor(&brief, 50), 4);
-  EXPECT_EQ(brief.waits, std::vector<int64_t>{50});
+  EXPECT_EQ(ctx_->WaitFor(&brief, 100), 4);
+  EXPECT_EQ(brief.waits, (std::vector<int64_t>{50, 100}));
 }
 
 TEST_F(WaitsAndText, SleepsGoInSlicesAndEndAtAStop) {
@@ -109,10 +119,18 @@ TEST_F(WaitsAndText, TheStackDumpNamesTheMethodThroughItsClasses) {
   ctx_->PushScope(nullptr, nullptr, 0, 1, method->GetPrototype(0));
   std::vector<uint8_t> bytes(4096);
   SSystem::SMemoryReferenceFile file(bytes.data(), bytes.size());
+  // A record inside the call: its this object and its scope object follow the call line.
+  CMObject *self = ctx_->NewInteger(5, 7);
+  ctx_->PushScope(self, ctx_->NewInteger(6, 7), 0, 0, nullptr);
   ctx_->DumpCallStack(&file, nullptr);
+  char address[24];
+  std::snprintf(address, sizeof address, "%016llX",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(self)));
+  ctx_->PopScope();
   ctx_->PopScope();
   std::string text(reinterpret_cast<const char *>(bytes.data()), file.GetPosition());
-  EXPECT_EQ(text, "function Outer.Inner.m(int a)\r\n");
+  EXPECT_EQ(text, "function Outer.Inner.m(int a)\r\nthis #" + std::string(address) +
+                      ": 5\r\nwith 6\r\n");
 
   CMObject::ReleaseDirect(method);
   inner->ReleaseMembers();

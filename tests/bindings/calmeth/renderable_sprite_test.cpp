@@ -1,6 +1,8 @@
 // RenderableSprite driven by the engine's own calls: the script's overrides on the tick, the
 // extent and the hit test, their errors under both error modes, and what remains once the
 // script object lets go.
+#include <vector>
+
 #include "loaded_program_fixture.h"
 #include "calmeth/corelib/declaration/cm_native_structure.h"
 #include "calmeth/corelib/declaration/cm_native_this.h"
@@ -20,8 +22,10 @@ class RenderableSprites : public LoadedProgramTest {
 
 const char *const kDrawn =
     "class Drawn extends RenderableSprite { int ticks = 0; long last = 0; int hits = 0; boolean answer = true; "
+    "int rx = 10; int ry = 20; int rw = 5; int rh = 4; String views = \"\"; "
     "function onTimer(t) { ticks = ticks + 1; last = t; } "
-    "function getRenderRect(r) { r.x = 10; r.y = 20; r.w = 5; r.h = 4; return answer; } "
+    "function onRender(c, v) { views = views + v + (c == null) + \",\"; } "
+    "function getRenderRect(r) { r.x = rx; r.y = ry; r.w = rw; r.h = rh; return answer; } "
     "function isHitTest(x, y) { hits = hits + 1; return x > 100; } } "
     "Drawn d = new Drawn(); class Plain extends RenderableSprite { } Plain p = new Plain(); ";
 
@@ -45,12 +49,34 @@ TEST_F(RenderableSprites, OverridesRunOnTheEngineCalls) {
   EXPECT_FALSE(drawn->IsHitSprite(5, 5));
   EXPECT_TRUE(drawn->IsHitSprite(500, 5));
   EXPECT_EQ(Integer(L"d", L"hits"), 2);
+  // A point the sprite itself hits is not asked of the script.
+  Load("Rect area = new Rect(); area.w = 10; area.h = 10; d.setClickableRect(area); ");
+  EXPECT_TRUE(drawn->IsHitSprite(5, 5));
+  EXPECT_EQ(Integer(L"d", L"hits"), 2);
+  // The view goes to onRender as the engine gives it.
+  for (int32_t view : {-1, 0, 1}) drawn->Render(nullptr, view);
+  EXPECT_EQ(Utf8(Calmeth::CMObject::GetMemberText(Global(L"d"), Ctx(), L"views", L"", nullptr)),
+            "-1true,0true,1true,");
 
   // Answering false leaves the base's answer.
   Load("d.answer = false; ");
   MovenaGL::MGLSpriteRect none = {1, 2, 3, 4};
   EXPECT_FALSE(drawn->GetRectangle(&none));
   EXPECT_EQ(none.left, 1);
+
+  // With a rectangle of its own (here its child's), the script's widens it; answering false
+  // leaves it as it is.
+  Load("d.answer = true; Drawn e = new Drawn(); e.rx = 0; e.ry = 0; e.rw = 50; e.rh = 50; d.addChild(e); ");
+  MovenaGL::MGLSpriteRect both = {0, 0, -1, -1};
+  ASSERT_TRUE(drawn->GetRectangle(&both));
+  EXPECT_EQ(std::vector<int32_t>({both.left, both.top, both.right, both.bottom}), std::vector<int32_t>({0, 0, 49, 49}));
+  Load("e.rx = 12; e.ry = 22; e.rw = 1; e.rh = 1; ");
+  ASSERT_TRUE(drawn->GetRectangle(&both));
+  EXPECT_EQ(std::vector<int32_t>({both.left, both.top, both.right, both.bottom}), std::vector<int32_t>({10, 20, 14, 23}));
+  Load("d.answer = false; ");
+  MovenaGL::MGLSpriteRect base = {0, 0, -1, -1};
+  ASSERT_TRUE(drawn->GetRectangle(&base));
+  EXPECT_EQ(std::vector<int32_t>({base.left, base.top, base.right, base.bottom}), std::vector<int32_t>({12, 22, 12, 22}));
 
   // Overriding nothing behaves as a plain sprite.
   Tick(plain, 5);

@@ -46,6 +46,13 @@ TEST_F(SceneItems, ControllersAreMadeByTypeAndFoundById) {
                 "a.getControllerAs(\"c1\").getItemIdentity() + a.getControllerAt(0).getItemIdentity() + "
                 "(a.getControllerAs(\"c2\") == null) + (a.getControllerAt(1) == null);"),
             "truetrue1c1c1truetrue");
+  // Each new controller goes in at the position it names (before the one made above).
+  EXPECT_EQ(Run("SceneItem a = Probe.composition().getSceneItemAs(\"lamp\"); "
+                "a.createController(0, \"probe_controller\", \"x\"); a.createController(0, \"probe_controller\", \"y\"); "
+                "a.createController(1, \"probe_controller\", \"z\"); String ids = \"\"; "
+                "for (int i = 0; i < a.getControllerCount(); i++) ids += a.getControllerAt(i).getItemIdentity(); "
+                "return ids;"),
+            "yzxc1");
 }
 
 TEST_F(SceneItems, PlacementKeepsRotationAndZoomApart) {
@@ -74,6 +81,7 @@ TEST_F(SceneItems, PlacementKeepsRotationAndZoomApart) {
       {"SceneItem a = Probe.composition().getSceneItemAs(\"lamp\"); a.setItemVisible(false); boolean hidden = "
        "!a.isItemVisible(); a.setItemVisible(true); return \"\" + hidden + a.isItemVisible();",
        "truetrue"},
+
   };
   RunRows(rows, sizeof rows / sizeof rows[0]);
 }

@@ -99,6 +99,20 @@ TEST_F(SpriteTicks, ALinearActionMovesAndThenEmptiesItsValue) {
   EXPECT_EQ(Calmeth::ResolveEngineObject(Global(L"z")), nullptr);
 }
 
+// a0 = a1 = 1 moves at a constant speed, and the same curve shape drives the zoom.
+TEST_F(SpriteTicks, ALinearActionsShapeDrivesMoveAndZoomAlike) {
+  Load("Sprite s = new Sprite(); Vector2D p = new Vector2D(); p.x = 100; Vector2D z = new Vector2D(); z.x = 3; "
+       "z.y = 5; SpriteAction a = s.setActionLinearTo(1000, 0, p, z, 1.0, 1.0); ");
+  MovenaGL::MGLSprite *sprite = Sprite(L"s");
+  ASSERT_NE(sprite, nullptr);
+  Tick(sprite, 250);
+  EXPECT_NEAR(sprite->GetParameter().vDst[0], 25.0, 0.5);
+  EXPECT_NEAR(sprite->GetParameter().vZoom[0], 1.5, 0.01);
+  EXPECT_NEAR(sprite->GetParameter().vZoom[1], 2.0, 0.01);
+  Tick(sprite, 750);
+  EXPECT_NEAR(sprite->GetParameter().vZoom[1], 5.0, 1e-6);
+}
+
 TEST_F(SpriteTicks, AnActionAlreadyOnASpriteIsNotTakenTwice) {
   Load("Sprite s = new Sprite(); Sprite t = new Sprite(); SpriteAction a = s.setActionLinearTo(1000, 9); "
        "t.addAction(a); s.pauseAllAction(); ");
@@ -109,7 +123,9 @@ TEST_F(SpriteTicks, AnActionAlreadyOnASpriteIsNotTakenTwice) {
   EXPECT_EQ(s->GetActionCount(), 1u);
   EXPECT_EQ(t->GetActionCount(), 0u);
   EXPECT_TRUE(s->GetActionAt(0)->delayFlag);
-  EXPECT_EQ(Eval("s.restartAllAction(); s.flushAction(); out = \"\" + s.getTransparency() + \" \" + s.isAction();"),
+  Load("s.restartAllAction(); ");
+  EXPECT_FALSE(s->GetActionAt(0)->delayFlag);
+  EXPECT_EQ(Eval("s.flushAction(); out = \"\" + s.getTransparency() + \" \" + s.isAction();"),
             "9 false");
 }
 
@@ -210,11 +226,16 @@ TEST_F(SpriteTicks, TheLastAttachedMouseListenerGetsTheEvents) {
   EXPECT_EQ(Integer(Global(L"b"), L"moves"), 1);
   EXPECT_EQ(Calmeth::ReadMemberNumber(Ctx(), Global(L"b"), L"lastX"), 12.5);
   // Detaching another listener changes nothing; detaching b leaves the sprite without one.
-  Load("s.detachMouseListener(a); int kept = b.getPointerCount(); s.detachMouseListener(b); ");
+  Load("s.detachMouseListener(a); int kept = b.getPointerCount(); ");
+  sprite->Lock(-1);
+  EXPECT_TRUE(sprite->OnButtonDown(1, 1, 0));
+  sprite->Unlock();
+  EXPECT_EQ(Integer(Global(L"b"), L"downs"), 2);
+  Load("s.detachMouseListener(b); ");
   sprite->Lock(-1);
   EXPECT_FALSE(sprite->OnButtonDown(1, 1, 0));
   sprite->Unlock();
-  EXPECT_EQ(Integer(Global(L"b"), L"downs"), 1);
+  EXPECT_EQ(Integer(Global(L"b"), L"downs"), 2);
   EXPECT_EQ(Calmeth::ReadMemberInteger(Ctx(), machine_, L"kept"), 1);
 }
 
@@ -312,6 +333,17 @@ TEST_F(SpriteTicks, KeyListenersAnswerKeysCharactersCommandsAndCompositions) {
   // A handler that throws leaves the record as it was.
   EXPECT_EQ(kept.flags, 9u);
   EXPECT_EQ(Ctx()->GetPendingException(), nullptr);
+  // Detaching a listener the sprite does not hold keeps its own; detaching that one ends it.
+  Load("s.detachKeyListener(broken); ");
+  sprite->Lock(-1);
+  EXPECT_TRUE(sprite->OnKeyDown(0x42, 0));
+  sprite->Unlock();
+  EXPECT_EQ(Integer(keys, L"key"), 0x42);
+  Load("s.detachKeyListener(k); ");
+  sprite->Lock(-1);
+  EXPECT_FALSE(sprite->OnKeyDown(0x43, 0));
+  sprite->Unlock();
+  EXPECT_EQ(Integer(keys, L"key"), 0x42);
 }
 
 TEST_F(SpriteTicks, AHandlerRunsOnTheThreadThatDrivesTheTree) {

@@ -35,6 +35,12 @@ TEST(SorvathArrangement, MembersSitAtTheirAlignment) {
   EXPECT_EQ(layout.GetOrderedNames(), (std::vector<std::u32string>{U"b", U"a", U"c"}));
   LArrangement::Desc none;
   EXPECT_FALSE(layout.GetDescAs(U"zz", none));
+  // A larger alignment unit spaces every member by it.
+  LArrangement units;
+  units.m_nAlignUnit = 8;
+  units.AddMember(U"p", LType(LType::typeUint8), 1);
+  units.AddMember(U"q", LType(LType::typeUint8), 1);
+  EXPECT_EQ(DescOf(units, U"q").offset, 8u);
 }
 
 TEST(SorvathArrangement, ABaseFollowsAtItsAlignmentWithItsInitialValues) {
@@ -57,6 +63,15 @@ TEST(SorvathArrangement, ABaseFollowsAtItsAlignmentWithItsInitialValues) {
   int32_t read = 0;
   std::memcpy(&read, buffer->data() + 8, 4);
   EXPECT_EQ(read, 7);  // the base's value sits under its member
+
+  // A base takes its whole aligned size, padding at its end included.
+  LArrangementBuffer padded;
+  padded.AddMember(U"d", LType(LType::typeDouble), 1);
+  padded.AddMember(U"i", LType(LType::typeInt32), 1);
+  ASSERT_EQ(padded.m_nSize, 12u);
+  LArrangementBuffer after;
+  after.AddArrangement(padded);
+  EXPECT_EQ(after.m_nSize, 16u);
 }
 
 struct Warned {

@@ -186,6 +186,26 @@ TEST_F(SorvathClass, ADerivedOperatorReplacesTheInheritedOneOfItsRightType) {
   ASSERT_EQ(b->m_vecUnaryOperators.size(), 1u);
   EXPECT_EQ(b->FindUnaryOperator(1, 1)->m_nData, 2u);
 
+  // A replaced record moves behind the inherited ones; the class's own is still found first,
+  // though an inherited one that also takes the operand comes before it.
+  LClass *c = Make(U"C");
+  c->AddBinaryOperator(0, longType, longType, AddLong, 0, true, true, nullptr);
+  c->AddBinaryOperator(0, longType, LType(LType::typeDouble), AddAny, 0, true, true, nullptr);
+  c->AddUnaryOperator(3, longType, nullptr, 4, true, true, nullptr);
+  c->AddUnaryOperator(5, longType, nullptr, 6, true, true, nullptr);
+  c->m_vecUnaryOperators.back().m_pFunction = Method(c, LType::modPrivate, {});
+  c->CompleteClass();
+  LClass *d = Make(U"D");
+  ASSERT_TRUE(d->AddSuperClass(c));
+  d->AddBinaryOperator(0, longType, longType, AddLong, 5, true, true, nullptr);
+  EXPECT_EQ(d->m_vecBinaryOperators[0].m_pOwner, c);
+  EXPECT_EQ(d->FindBinaryOperator(0, LType(LType::typeInt32), 1)->m_nData, 5u);
+  // Unary records are inherited too; one written as a private function needs private access.
+  ASSERT_NE(d->FindUnaryOperator(3, 1), nullptr);
+  EXPECT_EQ(d->FindUnaryOperator(3, 1)->m_nData, 4u);
+  EXPECT_EQ(c->FindUnaryOperator(5, LType::modPublic), nullptr);
+  ASSERT_NE(c->FindUnaryOperator(5, LType::modPrivate), nullptr);
+
   const Sorvath::LBinaryOperatorDesc table[] = {a->m_vecBinaryOperators[0], {}};
   EXPECT_EQ(LClass::FindBinaryOperatorIn(0, nullptr, longType, table, 2, 1), &table[0]);
   EXPECT_EQ(LClass::FindBinaryOperatorIn(0, b, longType, table, 2, 1), nullptr);
@@ -212,6 +232,23 @@ TEST_F(SorvathClass, InterfacesMergeTheirFunctionsAndMayHoldNoMembers) {
   ASSERT_NE(cls->GetVirtualVectorAs(face), nullptr);
   EXPECT_EQ(cls->IsInstanceOf(face), 1);
   EXPECT_FALSE(face->AddImplementClass(cls));  // circular
+
+  // The interfaces an interface implements come with it; a "const" that differs is another
+  // signature.
+  LClass *outer = Make(U"J");
+  LObjPtr h = Method(outer, LType::modPublic | LType::modConst, {LType(LType::typeInt32)});
+  LClass::OverrideVirtualFunction(outer, U"h", F(h), nullptr);
+  ASSERT_TRUE(outer->AddImplementClass(face));
+  outer->CompleteClass();
+  LClass *both = Make(U"K");
+  LObjPtr ownH = Method(both, LType::modPublic, {LType(LType::typeInt32)});
+  LClass::OverrideVirtualFunction(both, U"h", F(ownH), nullptr);
+  Seen::s_reports.clear();
+  ASSERT_TRUE(both->AddImplementClass(outer));
+  EXPECT_NE(both->GetVirtualVectorAs(face), nullptr);
+  EXPECT_EQ(both->m_vtable.GetLocalFunctionsAs(U"h")->size(), 2u);
+  const std::vector<std::pair<int, std::u32string>> constWarned{{3021, U"h"}};
+  EXPECT_EQ(Seen::s_reports, constWarned);
 
   LClass *holder = Make(U"H");
   holder->m_arrange.AddMember(U"v", LType(LType::typeInt32), 1);

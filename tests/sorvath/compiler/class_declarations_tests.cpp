@@ -107,12 +107,22 @@ TEST_F(SorvathDeclarations, ClassStatementFailuresAreReportedOncePerStatement) {
       {"inside a function body", U"void f() { class X { } }", {46}},
       {"no body brace", U"class X int a;", {129}},
       {"members report each", U"class X { int a b; String s; String s; }", {129, 26}},
+      {"a bad name ends at once, the next statement is read", U"class ; class 2Y;", {57, 57}},
+      {"a class without a generic prototype as base", U"class C extends String { }", {134}},
+      {"a structure implemented", U"struct S { } class C implements S { }", {133}},
+      {"a class without a generic prototype implemented", U"class C implements String { }", {134}},
+      {"a body left open", U"class X { int a;", {62}},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     Compile(row.text);
     EXPECT_EQ(Codes(), row.codes);
   }
+  // A refused implementation skips the body: the class stays undefined.
+  Compile(U"class C implements C { int x; }");
+  EXPECT_EQ(Codes(), std::vector<int>{16});
+  ASSERT_NE(Class(U"C"), nullptr);
+  EXPECT_FALSE(Class(U"C")->m_bComplete);
   // After the bad name nothing of "int a;" is declared either.
   Compile(U"class 1X { } int a;");
   EXPECT_EQ(Member(Global().m_arrangeStatic, U"a").type.m_type, LType::typeUnused);
@@ -183,6 +193,13 @@ TEST_F(SorvathDeclarations, VariablesTakeTheirScopesDefaultsAndPlaces) {
   EXPECT_EQ(Member(Class(U"F")->m_arrange, U"b").type.m_pComment, nullptr);
   EXPECT_EQ(Member(Class(U"G")->m_arrange, U"c").type.m_pComment, nullptr);
   EXPECT_EQ(Member(Class(U"K")->m_arrangeStatic, U"A").type.m_pComment, nullptr);
+  // A forward declaration takes its comment; the body's comment replaces it.
+  Compile(U"/** ahead */ class H;\n");
+  ASSERT_NE(Class(U"H")->m_pComment, nullptr);
+  EXPECT_NE(Class(U"H")->m_pComment->Text().find(U"ahead"), std::u32string::npos);
+  Compile(U"/** ahead */ class H;\n/** the body */ class H { }\n");
+  ASSERT_NE(Class(U"H")->m_pComment, nullptr);
+  EXPECT_NE(Class(U"H")->m_pComment->Text().find(U"the body"), std::u32string::npos);
 
   struct Row {
     const char *name;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "code_listing.h"
+#include "sorvath/classes/l_class.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/objects/l_exception_obj.h"
 #include "sorvath/objects/l_generic_obj.h"
@@ -122,6 +123,58 @@ TEST_F(SorvathStackOperands, OperandsThatCannotBeFoldedAreReported) {
   m_compiler.m_nPendingError = 0;
   m_compiler.EvaluateToStack(runtime);
   EXPECT_EQ(Diagnostics(), (std::vector<Diagnostic>{{36, 0}, {37, 0}, {37, 0}}));
+  EXPECT_TRUE(Code().empty());
+}
+
+// Each constant form is folded from its parts, or reported by what it lacks.
+TEST_F(SorvathStackOperands, ConstantFormsResolveByTheirParts) {
+  LObjPtr cls = LObjPtr::Adopt(new LClass(nullptr, LObjPtr(), nullptr, U"K"));
+  const std::vector<size_t> slots{0};
+  auto form = [](int32_t which) {
+    auto value = std::make_shared<LExprValue>();
+    value->m_bConstExpr = true;
+    value->m_exprForm = which;
+    return value;
+  };
+  auto bound = form(LExprValue::exprBoundFunction);
+  bound->m_spFirst = LExprValue::MakeInteger(1);
+  auto boundBoth = form(LExprValue::exprBoundFunction);
+  boundBoth->m_spFirst = LExprValue::MakeInteger(1);
+  boundBoth->m_spSecond = LExprValue::MakeInteger(2);
+  auto method = form(LExprValue::exprVirtualFunction);
+  method->m_pVirtClass = static_cast<LClass *>(cls.Get());
+  method->m_pVirtFunc = &slots;
+  auto classOnly = form(LExprValue::exprVirtualFunction);
+  classOnly->m_pVirtClass = static_cast<LClass *>(cls.Get());
+  auto named = form(LExprValue::exprNamespace);
+  named->m_pNamespace = cls;
+  struct Row {
+    const char *name;
+    std::shared_ptr<LExprValue> value;
+    std::vector<Diagnostic> reported;
+    LObject *object;  // what the folded constant holds, when it folds
+  } rows[] = {
+      {"a bound function without its function", bound, {{37, 0}}, nullptr},
+      {"a bound function", boundBoth, {{36, 0}}, nullptr},
+      {"a method of a class", method, {{36, 0}}, nullptr},
+      {"a class without the method's slots", classOnly, {}, nullptr},
+      {"a class named as a value", named, {}, cls.Get()},
+  };
+  for (const Row &row : rows) {
+    Reset();
+    auto resolved = m_compiler.ResolveConstOperand(row.value);
+    EXPECT_EQ(Diagnostics(), row.reported) << row.name;
+    if (row.object != nullptr) EXPECT_EQ(resolved->m_pObject.Get(), row.object) << row.name;
+    if (row.reported.empty()) EXPECT_EQ(resolved->m_exprForm, LExprValue::exprValue) << row.name;
+  }
+}
+
+// A copy reaches only 255 entries down.
+TEST_F(SorvathStackOperands, ACopyTooFarDownIsTooComplex) {
+  auto deep = Push();
+  for (int i = 0; i < 256; ++i) Push(false);
+  m_compiler.PushValueCopy(deep);
+  EXPECT_EQ(Diagnostics(), (std::vector<Diagnostic>{{38, 0}}));
   EXPECT_TRUE(Code().empty());
 }
 

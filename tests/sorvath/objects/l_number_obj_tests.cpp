@@ -84,6 +84,29 @@ TEST_F(SorvathNumberCast, ClonesAreNewAndCastsFollowTheTargetsFamily) {
 
   LObject plain(s_object.Get());
   EXPECT_EQ(plain.CastClassTo(s_integer.Get()), nullptr);  // no integer value
+
+  LDoubleObj half(s_double.Get(), 2.5);
+  LObjPtr asInteger = LObjPtr::Adopt(half.CastClassTo(s_integer.Get()));
+  auto *i = dynamic_cast<LIntegerObj *>(asInteger.Get());
+  ASSERT_NE(i, nullptr);
+  EXPECT_EQ(i->m_value, 2);
+  EXPECT_EQ(i->GetClass(), s_integer.Get());
+}
+
+// A cast to a pointer class is the object's own pointer over its data.
+TEST_F(SorvathNumberCast, APointerCastIsTheObjectsBufferPointer) {
+  struct WithData : LObject {
+    using LObject::LObject;
+    LObject *GetBufferPointer() override {
+      pointer.AddRef();
+      return &pointer;
+    }
+    LObject pointer{nullptr};
+  } data(s_object.Get());
+  LObjPtr cast = LObjPtr::Adopt(data.CastClassTo(s_pointer.Get()));
+  EXPECT_EQ(cast.Get(), &data.pointer);
+  LObject plain(s_object.Get());
+  EXPECT_EQ(plain.CastClassTo(s_pointer.Get()), nullptr);
 }
 
 }  // namespace

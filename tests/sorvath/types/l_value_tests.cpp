@@ -53,7 +53,8 @@ TEST(SorvathValue, MakeIntegerTakesTheSmallestKind) {
     int32_t kind;
   } rows[] = {{-1, 1},     {255, 2},         {256, 4},           {-129, 3},
               {65536, 6},  {4294967296, 7},  {-2147483649ll, 7}, {0, 2},
-              {-128, 1},   {-32769, 5},      {0xFFFFFFFFll, 6},  {INT64_MIN, 7}};
+              {-128, 1},   {-32769, 5},      {0xFFFFFFFFll, 6},  {INT64_MIN, 7},
+              {INT32_MIN, 5}, {-32768, 3}};
   for (const Row &row : rows) {
     auto value = LExprValue::MakeInteger(row.v);
     EXPECT_EQ(value->m_type.m_type, row.kind) << row.v;
@@ -72,6 +73,8 @@ TEST(SorvathValue, FormsDecideConstantsAndPlaces) {
   member->m_bConstExpr = true;
   auto nonConst = std::make_shared<LExprValue>();
   member->SetMemberOf(LExprValue::MakeInteger(1), nonConst);
+  EXPECT_FALSE(member->IsConstExpr());
+  member->SetMemberOf(nonConst, LExprValue::MakeInteger(8));
   EXPECT_FALSE(member->IsConstExpr());
   member->SetMemberOf(LExprValue::MakeInteger(1), LExprValue::MakeInteger(8));
   EXPECT_TRUE(member->IsConstExpr());

@@ -99,6 +99,11 @@ TEST_F(SorvathNativeRegistry, DeclaredFunctionsBindToTheirNamesInEitherOrder) {
   Run(early);
   Run(late);
   EXPECT_EQ(g_calls, 21);
+  // The later registration replaced the entry: a function declared now binds to it.
+  LObjPtr after = Declare(U"operator :=", 1);
+  vm().BindNativeFunc(after);
+  Run(after);
+  EXPECT_EQ(g_calls, 31);
   {
     std::lock_guard<std::recursive_mutex> lock(vm().GetGlobal()->m_mutex);
     vm().AddNativeFunc(U"String.operator :=.1", nullptr);

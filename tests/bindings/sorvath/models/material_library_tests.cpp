@@ -66,8 +66,11 @@ TEST_F(SorvathMaterialFiles, MaterialsWithIdsAreAddedAndPathsStayInside) {
   const std::string wrongRoot = Write("game/n.xml", "<?xml version=\"1.0\"?><library><material id=\"a\"/></library>");
   Write("m.xml", "<?xml version=\"1.0\"?><materials><material id=\"out\"/></materials>");
   const std::string outside = (root / "m.xml").string();
+  // Refused before anything is read or added.
+  const std::string textures = "l.loadLibraryXML(\"" + three + "\", null);";
   const Attempt attempts[] = {
-      {"textures", "l.loadLibraryXML(\"" "x" "\", null);"},
+      {"textures", textures.c_str()},
+      {"material", "l.addMaterialAs(\"q\", null);"},
   };
   const auto ran = RunWithPackage(
       "RuxalTez4.MaterialLibrary l = new RuxalTez4.MaterialLibrary(); RuxalTez4.TextureLibrary t = new RuxalTez4.TextureLibrary();"
@@ -77,9 +80,10 @@ TEST_F(SorvathMaterialFiles, MaterialsWithIdsAreAddedAndPathsStayInside) {
       "Console.print(\"\" + l.loadLibraryXML(\"" + wrongRoot + "\", t) + l.loadLibraryXML(\"" + three + ".none\", t)"
       "  + l.loadLibraryXML(\"" + (root / "game" / "../m.xml").string() + "\", t) + l.loadLibraryXML(\"" + outside +
       "\", t) + l.loadLibraryXML(\"../m.xml\", t) + l.getMaterialCount() + \" \");" +
-      Attempts(attempts) + "Console.print(\"\" + l.getMaterialCount());");
+      Attempts(attempts) + "Console.print(\"\" + l.getMaterialCount() + \" \");"
+      "l.removeAllMaterials(); Console.print(\"\" + l.getMaterialCount());");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "12barewood 14 000004 textures:NullPointerException 4");
+  EXPECT_EQ(ran.out, "12barewood 14 000004 textures:NullPointerException material:NullPointerException 4 0");
 }
 
 }  // namespace

@@ -122,11 +122,14 @@ TEST(SorvathSceneParameter, ColoursPackWithRoundingAndClampAndUnpackWithoutAlpha
                 "Console.print(\"\" + RuxalTez4.SceneParameter.colorFromVector(a) + \" \");"
                 "a[0] = 300.0; a[1] = 0.5; a[2] = 0.49;"
                 "Console.print(\"\" + RuxalTez4.SceneParameter.colorFromVector(a) + \" \");"
+                // Narrowed to single precision first: just under a half rounds up.
+                "a[0] = 0.0; a[1] = 0.0; a[2] = 127.49999999;"
+                "Console.print(\"\" + RuxalTez4.SceneParameter.colorFromVector(a) + \" \");"
                 "boolean round = rt(0) && rt(0x7F01FE) && rt(-16777216 + 0x123456) && rt(0xFFFFFF) && rt(-1);"
                 "Console.print(\"\" + round + \" \");"
                 "double* small = new double[2];"
                 "try { RuxalTez4.SceneParameter.colorFromVector(small); } catch (Exception e) { Console.print(cls(e)); }"),
-            "52.,86.,120. 255.,255.,255. 16711808 16711936 1 NullPointerException");
+            "52.,86.,120. 255.,255.,255. 16711808 16711936 128 1 NullPointerException");
 }
 
 TEST(SorvathSceneParameter, TypedValuesAreCopiesUntilWrittenBack) {

@@ -86,8 +86,10 @@ TEST(SorvathSceneScripted, ScriptControllersChangeTheirFlagWordsBitByBit) {
                 "Console.print(\"\" + b.modifyRenderEventClasses(0x80000001, 0) + \" \" + b.getBehaviorFlags()"
                 "  + \" \" + b.modifyRenderEventClasses(0x10, 0x80000000) + \" \" + b.getRenderEventClasses() + \" \");"
                 "Console.print(\"\" + p.modifyBehaviorFlags(0x100, 0) + p.modifyRenderEventClasses(2, 0) + \" \");"
-                "Console.print(\"\" + b.modifyBehaviorFlags(-1, 0) + \" \" + b.modifyBehaviorFlags(0, -1));"),
-            "0 256 259 3 3 2147483649 3 17 17 2562 4294967295 0");
+                "Console.print(\"\" + b.modifyBehaviorFlags(-1, 0) + \" \" + b.modifyBehaviorFlags(0, -1));"
+                // A bit named in both masks ends set: the set mask is applied after the clear.
+                "Console.print(\" \" + b.modifyBehaviorFlags(0x4, 0x4));"),
+            "0 256 259 3 3 2147483649 3 17 17 2562 4294967295 0 4");
 }
 
 TEST(SorvathSceneScripted, BuiltInControllersOnlyReadTheirFlags) {

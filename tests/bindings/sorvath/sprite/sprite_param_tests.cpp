@@ -26,11 +26,11 @@ TEST(SorvathSprite, FlagsAddThenClearAndUnsignedFieldsStayPositive) {
       "s.modifyDrawFlags(4, 4); Console.print(\"\" + s.getDrawParamFlags() + \" \");"
       "s.modifySpriteFlags(0x80000000, 0); Console.print(\"\" + s.getSpriteFlags() + \" \");"
       "Console.print(\"\" + s.modifyUIFlag(0x41) + \" \" + s.modifyUIFlag(0, 1) + \" \" + s.getUIFlag() + \" \");"
-      "s.setFilterParameter(-5); s.setFilter2Parameter(7);"
+      "s.setFilterParameter(-5); s.setFilter2Parameter(-7);"
       "Console.print(\"\" + s.getFilterParameter() + \" \" + s.getFilter2Parameter() + \" \");"
       "s.setTransparency(-1); Console.print(\"\" + s.getTransparency());");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "18 18 2147483648 65 64 64 -5 7 4294967295");
+  EXPECT_EQ(ran.out, "18 18 2147483648 65 64 64 -5 -7 4294967295");
 }
 
 TEST(SorvathSprite, ViewsFollowTheSpriteAndCopiesDoNot) {
@@ -76,10 +76,11 @@ TEST(SorvathSprite, PointsConvertThroughThePositionAndIdsRoundTrip) {
       "Console.print(\"\" + s.localToGlobal(pt) + \" \" + pt[0] + \",\" + pt[1] + \" \");"
       "Console.print(\"\" + s.globalToLocal(pt) + \" \" + pt[0] + \",\" + pt[1] + \" \");"
       "int* r = new int[4]; r[0] = 7; Console.print(\"\" + s.getRectangle(r) + \" \" + r[0] + \" \");"
-      "s.setID(\"ボタン\"); Console.print(s.getID() + \" \"); s.setID(); Console.print(\"[\" + s.getID() + \"]\");");
+      "s.setID(\"ボタン\"); Console.print(s.getID() + \" \"); s.setID(); Console.print(\"[\" + s.getID() + \"] \");"
+      "s.setVisible(false); Console.print(\"\" + s.isVisible()); s.setVisible(true); Console.print(\"\" + s.isVisible());");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   // A sprite without image or children has no rectangle: the script's stays as it was.
-  EXPECT_EQ(ran.out, "1 11.,22. 1 1.,2. 0 7 ボタン []");
+  EXPECT_EQ(ran.out, "1 11.,22. 1 1.,2. 0 7 ボタン [] 01");
 }
 
 TEST(SorvathSprite, FreezesCountAndDefrostsAnswerWhenReleased) {
