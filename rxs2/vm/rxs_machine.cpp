@@ -1574,6 +1574,10 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&incrementConstantStrictEqualsJumpIfFlag, &&incrementConstantStrictEqualsJumpIfNotFlag,
       &&lessOrEqual, &&greaterOrEqual, &&constantLessOrEqual, &&constantGreaterOrEqual,
       &&memberElementReadDead, &&memberElementWriteDead, &&memberReadCopyDead,
+      &&memberConstantAdd, &&memberConstantSubtract, &&memberConstantMultiply, &&memberConstantBitAnd,
+      &&memberConstantBitOr, &&memberConstantBitXor,
+      &&memberConstantAddCopy, &&memberConstantSubtractCopy, &&memberConstantMultiplyCopy,
+      &&memberConstantBitAndCopy, &&memberConstantBitOrCopy, &&memberConstantBitXorCopy,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -2406,6 +2410,28 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
         ReadMemberInPlaceInto(base, run->Constants, ip, ip[5]))
       RXS_NEXT(7);
     goto fusedMemberRead;
+  // A member's number under a constant operation: the member read in place, x op k into the
+  // read's register (and the copy's, for the copying form) and k into the constant's, as the
+  // instructions give them one by one. Anything else runs the read alone, then the constant's
+  // group as its run word says.
+#define RXS_MEMBER_CONSTANT_OPERATION(label, labelCopy, index)                                    \
+  label:                                                                                           \
+    if (const tRXSVariant *value = FusedMemberValue(*run, engine, base, ip)) {                    \
+      if (NumberOperation<index>(*value, RXS_K(6), RXS_R(5), RXS_R(1), nullptr)) RXS_NEXT(10);      \
+    }                                                                                              \
+    goto fusedMemberRead;                                                                          \
+  labelCopy:                                                                                       \
+    if (const tRXSVariant *value = FusedMemberValue(*run, engine, base, ip)) {                    \
+      if (NumberOperation<index>(*value, RXS_K(6), RXS_R(5), RXS_R(1), &RXS_R(11))) RXS_NEXT(13); \
+    }                                                                                              \
+    goto fusedMemberRead;
+    RXS_MEMBER_CONSTANT_OPERATION(memberConstantAdd, memberConstantAddCopy, 0)
+    RXS_MEMBER_CONSTANT_OPERATION(memberConstantSubtract, memberConstantSubtractCopy, 1)
+    RXS_MEMBER_CONSTANT_OPERATION(memberConstantMultiply, memberConstantMultiplyCopy, 2)
+    RXS_MEMBER_CONSTANT_OPERATION(memberConstantBitAnd, memberConstantBitAndCopy, 3)
+    RXS_MEMBER_CONSTANT_OPERATION(memberConstantBitOr, memberConstantBitOrCopy, 4)
+    RXS_MEMBER_CONSTANT_OPERATION(memberConstantBitXor, memberConstantBitXorCopy, 5)
+#undef RXS_MEMBER_CONSTANT_OPERATION
 #undef RXS_STEP_JUMP_TEST
 #undef RXS_K
 #undef RXS_R

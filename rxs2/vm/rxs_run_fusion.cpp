@@ -200,6 +200,18 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
       }
     }
   }
+  // A member read whose value a constant operation takes at once, where that operation is a
+  // group of its own (one that copies its result on included).
+  for (size_t i = 0; i + 2 < starts.size(); ++i) {
+    if (op(i) != VM_GPD || run[starts[i]] != VM_GPD || op(i + 1) != VM_CONST) continue;
+    const int32_t t = word(i, 1);
+    const int32_t group = run[starts[i + 1]];
+    if (t == word(i, 2) || word(i + 1, 1) == word(i, 2) || word(i + 2, 1) != t) continue;
+    if (group >= kFusedConstantOperation && group < kFusedConstantOperation + 6)
+      run[starts[i]] = kFusedMemberConstantOperation + (group - kFusedConstantOperation);
+    else if (group >= kFusedConstantOperationCopy && group < kFusedConstantOperationCopy + 6)
+      run[starts[i]] = kFusedMemberConstantOperationCopy + (group - kFusedConstantOperationCopy);
+  }
   // A member read followed by an element read of what it read, where the element read starts
   // no group of its own.
   for (size_t i = 0; i + 1 < starts.size(); ++i) {

@@ -74,7 +74,12 @@ enum tRXSFusedOpcode : int32_t {
   // it reads it, with nothing but tests, jumps and arithmetic between: the member straight into
   // %x, as p = p.next.
   kFusedMemberReadCopyDead,
-  kFusedOpcodeEnd,
+  // gpd %t, %h.*n, const %r, *k then op %t, %r (r neither t nor h, t not h): a member's value,
+  // as a top-level variable's, under a constant operation, as n - 1; in kFusedArithmetic's order.
+  kFusedMemberConstantOperation,
+  // ... then cp %y, %t (the constant operation's copying group).
+  kFusedMemberConstantOperationCopy = kFusedMemberConstantOperation + 6,
+  kFusedOpcodeEnd = kFusedMemberConstantOperationCopy + 6,
 };
 
 // The operations with a fused form, in the order of their run-only opcodes.

@@ -308,6 +308,15 @@ TEST_F(FusedGroups, ConstantOperandsGiveTheValueOperationsResults) {
       // ... and copies the result on into a variable.
       const tRXSVariant constantThenCopy = Define(std::string("function f(a, b) { var x = (a ") + o.symbol +
                                                   " b) " + o.symbol + " " + k.text + "; return x; }");
+      // g op k on a top-level variable reads it into the operation's register; kept in a
+      // variable, the result is copied on; v op k on a member of this reads it the same way.
+      const tRXSVariant memberThenConstant = Define(std::string("var g; function f(a, b) { g = a; return g ") +
+                                                    o.symbol + " " + k.text + "; }");
+      const tRXSVariant memberThenConstantKept = Define(std::string("var g; function f(a, b) { g = a; var x = g ") +
+                                                        o.symbol + " " + k.text + "; return x; }");
+      const tRXSVariant ownMemberThenConstant = Define(std::string("class M { var v; function M(a) { v = a; } ") +
+                                                       "function m() { var x = v " + o.symbol + " " + k.text +
+                                                       "; return x; } } function f(a, b) { var o = new M(a); return o.m(); }");
       // k op a loads the constant into the operation's target, which stays a pair of its own.
       const tRXSVariant constantLeft = Define(std::string("function f(a, b) { return ") + k.text + " " +
                                               o.symbol + " a; }");
@@ -332,6 +341,9 @@ TEST_F(FusedGroups, ConstantOperandsGiveTheValueOperationsResults) {
         ExpectSame(Call(copyThenConstant, a, tRXSVariant()), want);
         ExpectSame(Call(copyThenConstantKept, a, tRXSVariant()), want);
         ExpectSame(Call(returnedOverText, a, tRXSVariant()), want);
+        ExpectSame(Call(memberThenConstant, a, tRXSVariant()), want);
+        ExpectSame(Call(memberThenConstantKept, a, tRXSVariant()), want);
+        ExpectSame(Call(ownMemberThenConstant, a, tRXSVariant()), want);
 
         const tRXSVariant b = tRXSVariant::FromInteger(5);
         Outcome twice;
@@ -349,6 +361,8 @@ TEST_F(FusedGroups, ConstantOperandsGiveTheValueOperationsResults) {
       EXPECT_TRUE(RunsFused(copyThenConstantKept, kFusedCopyConstantOperation + int32_t(i))) << o.symbol;
       EXPECT_TRUE(RunsFused(constantOnly, kFusedConstantOperation + int32_t(i))) << o.symbol;
       EXPECT_TRUE(RunsFused(constantThenCopy, kFusedConstantOperationCopy + int32_t(i))) << o.symbol;
+      EXPECT_TRUE(RunsFused(memberThenConstant, kFusedMemberConstantOperation + int32_t(i))) << o.symbol;
+      EXPECT_TRUE(RunsFused(memberThenConstantKept, kFusedMemberConstantOperationCopy + int32_t(i))) << o.symbol;
     }
   }
 }
@@ -817,6 +831,31 @@ TEST(ElementGroupFusion, TakesOnlyGroupsWhoseRegistersStayApart) {
     FuseRunWords(row.code, run);
     EXPECT_EQ(run[0], row.fused ? kFusedElementOperation + (row.code[4] == VM_MUL ? 2 : 0) : row.code[0]) << row.what;
     EXPECT_TRUE(std::equal(run.begin() + 1, run.end(), row.code.begin() + 1)) << row.what;
+  }
+}
+
+// A member read is fused with the constant operation on it that follows only where the
+// operation works on the read's register and the read's holder is neither that register nor the
+// constant's, so the one step reads the holder before anything is written.
+TEST(MemberConstantFusion, TakesOnlyOperationsOnTheReadRegister) {
+  struct Row {
+    const char *what;
+    std::vector<int32_t> code;
+    int32_t fused;  // the read's run word
+  } rows[] = {
+      {"the group", {VM_GPD, 1, 2, 0, VM_CONST, 3, 0, VM_SUB, 1, 3, VM_RET}, kFusedMemberConstantOperation + 1},
+      {"its result copied on", {VM_GPD, 1, 2, 0, VM_CONST, 3, 0, VM_MUL, 1, 3, VM_CP, 4, 1, VM_RET},
+       kFusedMemberConstantOperationCopy + 2},
+      {"a read into its holder", {VM_GPD, 2, 2, 0, VM_CONST, 3, 0, VM_SUB, 2, 3, VM_RET}, VM_GPD},
+      {"the constant into the holder", {VM_GPD, 1, 2, 0, VM_CONST, 2, 0, VM_SUB, 1, 2, VM_RET}, VM_GPD},
+      {"the operation on another register", {VM_GPD, 1, 2, 0, VM_CONST, 3, 0, VM_SUB, 4, 3, VM_RET}, VM_GPD},
+      {"the constant not the operand", {VM_GPD, 1, 2, 0, VM_CONST, 3, 0, VM_SUB, 1, 4, VM_RET}, VM_GPD},
+      {"an operation without a fused form", {VM_GPD, 1, 2, 0, VM_CONST, 3, 0, VM_MOD, 1, 3, VM_RET}, VM_GPD},
+  };
+  for (const Row &row : rows) {
+    std::vector<int32_t> run = row.code;
+    FuseRunWords(row.code, run);
+    EXPECT_EQ(run[0], row.fused) << row.what;
   }
 }
 
