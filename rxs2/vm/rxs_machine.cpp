@@ -1277,6 +1277,20 @@ RXS_NUMBER_STEP bool DivideByConstant(const tRXSVariant &x, const tRXSVariant &k
   return true;
 }
 
+// x % k (Modulo) or x \ k for two integers and a divisor other than 0, as the operations'
+// integer steps give them, the constant's register r set to k, the result to `out` (the fusion
+// keeps r apart from it). False, with nothing written, for anything else (a zero divisor raises
+// in the operation itself) or a register that holds a reference.
+template <bool Modulo>
+RXS_NUMBER_STEP bool IntegerByConstant(const tRXSVariant &x, const tRXSVariant &k, tRXSVariant &r, tRXSVariant &out) {
+  if (!BothIntegers(x, k) || k.Integer() == 0 || HoldsReferences(r) || HoldsReferences(out)) return false;
+  const int64_t a = x.Integer(), b = k.Integer();
+  const int64_t v = Modulo ? (b == -1 ? 0 : a % b) : (b == -1 ? int64_t(0 - uint64_t(a)) : a / b);
+  PutInteger(r, b);
+  PutInteger(out, v);
+  return true;
+}
+
 // The chained form of NumberOperation: (x op k) op' j with op and op' the words of the group at
 // `ip`, the constants' registers r and q set, then the result in `out` (and `also`). None of
 // them may hold a reference; false, with nothing written, for anything but numbers of one kind.
@@ -1578,6 +1592,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&memberConstantBitOr, &&memberConstantBitXor,
       &&memberConstantAddCopy, &&memberConstantSubtractCopy, &&memberConstantMultiplyCopy,
       &&memberConstantBitAndCopy, &&memberConstantBitOrCopy, &&memberConstantBitXorCopy,
+      &&constantModulo, &&constantIntDivide, &&copyConstantModulo, &&copyConstantIntDivide,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -2432,6 +2447,20 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_MEMBER_CONSTANT_OPERATION(memberConstantBitOr, memberConstantBitOrCopy, 4)
     RXS_MEMBER_CONSTANT_OPERATION(memberConstantBitXor, memberConstantBitXorCopy, 5)
 #undef RXS_MEMBER_CONSTANT_OPERATION
+  // x % k and x \ k by a constant, of a temporary and of a copy, on two integers (IntegerByConstant);
+  // anything else runs the first instruction alone, and the rest as their run words say.
+#define RXS_CONSTANT_INTEGER_DIVISION(label, copyLabel, modulo)                      \
+  label:                                                                             \
+    if (IntegerByConstant<modulo>(RXS_R(4), RXS_K(2), RXS_R(1), RXS_R(4))) RXS_NEXT(6); \
+    AssignRegister(RXS_R(1), RXS_K(2));                                              \
+    RXS_NEXT(3);                                                                     \
+  copyLabel:                                                                         \
+    if (IntegerByConstant<modulo>(RXS_R(2), RXS_K(5), RXS_R(4), RXS_R(1))) RXS_NEXT(9); \
+    AssignRegister(RXS_R(1), RXS_R(2));                                              \
+    RXS_NEXT(3);
+    RXS_CONSTANT_INTEGER_DIVISION(constantModulo, copyConstantModulo, true)
+    RXS_CONSTANT_INTEGER_DIVISION(constantIntDivide, copyConstantIntDivide, false)
+#undef RXS_CONSTANT_INTEGER_DIVISION
 #undef RXS_STEP_JUMP_TEST
 #undef RXS_K
 #undef RXS_R

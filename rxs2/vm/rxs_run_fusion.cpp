@@ -162,6 +162,11 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
         run[starts[i]] = kFusedCopyConstantDivide;
         continue;
       }
+      if ((op(i + 2) == VM_MOD || op(i + 2) == VM_IDIV) && word(i + 2, 2) == word(i + 1, 1) && word(i + 2, 1) == t &&
+          word(i + 1, 1) != t) {
+        run[starts[i]] = kFusedCopyConstantIntegerDivision + (op(i + 2) == VM_IDIV ? 1 : 0);
+        continue;
+      }
       if (arithmetic >= 0 && word(i + 2, 2) == word(i + 1, 1) && word(i + 2, 1) == t && word(i + 1, 1) != t) {
         // A second constant operation on the same copy joins it.
         if (op(i + 3) == VM_CONST && ArithmeticIndex(op(i + 4)) >= 0 && word(i + 4, 2) == word(i + 3, 1) &&
@@ -189,6 +194,11 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
     }
     if (first == VM_CONST && second == VM_DIV && word(i + 1, 2) == word(i, 1) && word(i + 1, 1) != word(i, 1)) {
       run[starts[i]] = kFusedConstantDivide;
+      continue;
+    }
+    if (first == VM_CONST && (second == VM_MOD || second == VM_IDIV) && word(i + 1, 2) == word(i, 1) &&
+        word(i + 1, 1) != word(i, 1)) {
+      run[starts[i]] = kFusedConstantIntegerDivision + (second == VM_IDIV ? 1 : 0);
       continue;
     }
     if (first == VM_CONST) {

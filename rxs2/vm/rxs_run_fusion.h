@@ -79,7 +79,11 @@ enum tRXSFusedOpcode : int32_t {
   kFusedMemberConstantOperation,
   // ... then cp %y, %t (the constant operation's copying group).
   kFusedMemberConstantOperationCopy = kFusedMemberConstantOperation + 6,
-  kFusedOpcodeEnd = kFusedMemberConstantOperationCopy + 6,
+  // const %r, *k then mod or idiv %a, %r (a not r): x % k and x \ k, in that order.
+  kFusedConstantIntegerDivision = kFusedMemberConstantOperationCopy + 6,
+  // cp %t, %x, const %r, *k then mod or idiv %t, %r (r not t), in the same order.
+  kFusedCopyConstantIntegerDivision = kFusedConstantIntegerDivision + 2,
+  kFusedOpcodeEnd = kFusedCopyConstantIntegerDivision + 2,
 };
 
 // The operations with a fused form, in the order of their run-only opcodes.

@@ -367,42 +367,58 @@ TEST_F(FusedGroups, ConstantOperandsGiveTheValueOperationsResults) {
   }
 }
 
-// A division by a constant, of a copy (a / k) and of a temporary ((a - b) / k), runs as one
-// step on numbers: every operand kind gives what the instructions give one by one.
+// A division, remainder or integer division by a constant, of a copy (a / k) and of a temporary
+// ((a - b) / k), runs as one step on numbers: every operand kind gives what the instructions
+// give one by one.
 TEST_F(FusedGroups, DivisionByAConstantGivesTheValueOperationsResult) {
+  using Op = void (tRXSVariant::*)(const tRXSVariant &);
+  struct Operation {
+    const char *symbol;
+    Op op;
+    int32_t copied, temporary;  // the run-only opcodes of a / k and (a - b) / k
+  } operations[] = {
+      {"/", &tRXSVariant::DivideAssign, kFusedCopyConstantDivide, kFusedConstantDivide},
+      {"%", &tRXSVariant::ModuloAssign, kFusedCopyConstantIntegerDivision, kFusedConstantIntegerDivision},
+      {"\\", &tRXSVariant::IntDivideAssign, kFusedCopyConstantIntegerDivision + 1, kFusedConstantIntegerDivision + 1},
+  };
   struct Constant {
     const char *text;
     tRXSVariant value;
   } constants[] = {
       {"4", tRXSVariant::FromInteger(4)},   {"0", tRXSVariant::FromInteger(0)},
+      {"-1", tRXSVariant::FromInteger(-1)}, {"-3", tRXSVariant::FromInteger(-3)},
       {"2.5", tRXSVariant::FromReal(2.5)}, {"-0.0", tRXSVariant::FromReal(-0.0)},
       {"'2'", tRXSVariant::FromText(u"2")},
   };
-  for (const Constant &k : constants) {
-    const tRXSVariant copied = Define(std::string("function f(a, b) { var x = a / ") + k.text + "; return x; }");
-    const tRXSVariant temporary = Define(std::string("function f(a, b) { return (a - b) / ") + k.text + "; }");
-    for (const auto &[a, b] : OperandPairs()) {
-      SCOPED_TRACE(Describe(a) + " / " + k.text);
-      Outcome want;
-      want.value = a;
-      try {
-        want.value.DivideAssign(k.value);
-      } catch (const eRXSError &e) {
-        want.error = rxs2test::U8(e.GetMessageText());
+  for (const Operation &o : operations) {
+    for (const Constant &k : constants) {
+      const tRXSVariant copied =
+          Define(std::string("function f(a, b) { var x = a ") + o.symbol + " " + k.text + "; return x; }");
+      const tRXSVariant temporary =
+          Define(std::string("function f(a, b) { return (a - b) ") + o.symbol + " " + k.text + "; }");
+      for (const auto &[a, b] : OperandPairs()) {
+        SCOPED_TRACE(Describe(a) + " " + o.symbol + " " + k.text);
+        Outcome want;
+        want.value = a;
+        try {
+          (want.value.*o.op)(k.value);
+        } catch (const eRXSError &e) {
+          want.error = rxs2test::U8(e.GetMessageText());
+        }
+        ExpectSame(Call(copied, a, b), want);
+        Outcome difference;
+        difference.value = a;
+        try {
+          difference.value.SubtractAssign(b);
+          (difference.value.*o.op)(k.value);
+        } catch (const eRXSError &e) {
+          difference.error = rxs2test::U8(e.GetMessageText());
+        }
+        ExpectSame(Call(temporary, a, b), difference);
       }
-      ExpectSame(Call(copied, a, b), want);
-      Outcome difference;
-      difference.value = a;
-      try {
-        difference.value.SubtractAssign(b);
-        difference.value.DivideAssign(k.value);
-      } catch (const eRXSError &e) {
-        difference.error = rxs2test::U8(e.GetMessageText());
-      }
-      ExpectSame(Call(temporary, a, b), difference);
+      EXPECT_TRUE(RunsFused(copied, o.copied)) << o.symbol << " " << k.text;
+      EXPECT_TRUE(RunsFused(temporary, o.temporary)) << o.symbol << " " << k.text;
     }
-    EXPECT_TRUE(RunsFused(copied, kFusedCopyConstantDivide)) << k.text;
-    EXPECT_TRUE(RunsFused(temporary, kFusedConstantDivide)) << k.text;
   }
 }
 
