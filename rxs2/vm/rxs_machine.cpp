@@ -1593,6 +1593,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&memberConstantAddCopy, &&memberConstantSubtractCopy, &&memberConstantMultiplyCopy,
       &&memberConstantBitAndCopy, &&memberConstantBitOrCopy, &&memberConstantBitXorCopy,
       &&constantModulo, &&constantIntDivide, &&copyConstantModulo, &&copyConstantIntDivide,
+      &&memberConstantModulo, &&memberConstantIntDivide,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -2447,9 +2448,10 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_MEMBER_CONSTANT_OPERATION(memberConstantBitOr, memberConstantBitOrCopy, 4)
     RXS_MEMBER_CONSTANT_OPERATION(memberConstantBitXor, memberConstantBitXorCopy, 5)
 #undef RXS_MEMBER_CONSTANT_OPERATION
-  // x % k and x \ k by a constant, of a temporary and of a copy, on two integers (IntegerByConstant);
-  // anything else runs the first instruction alone, and the rest as their run words say.
-#define RXS_CONSTANT_INTEGER_DIVISION(label, copyLabel, modulo)                      \
+  // x % k and x \ k by a constant, of a temporary, a copy and a member read in place, on two
+  // integers (IntegerByConstant); anything else runs the first instruction alone, and the rest
+  // as their run words say.
+#define RXS_CONSTANT_INTEGER_DIVISION(label, copyLabel, memberLabel, modulo)         \
   label:                                                                             \
     if (IntegerByConstant<modulo>(RXS_R(4), RXS_K(2), RXS_R(1), RXS_R(4))) RXS_NEXT(6); \
     AssignRegister(RXS_R(1), RXS_K(2));                                              \
@@ -2457,9 +2459,14 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   copyLabel:                                                                         \
     if (IntegerByConstant<modulo>(RXS_R(2), RXS_K(5), RXS_R(4), RXS_R(1))) RXS_NEXT(9); \
     AssignRegister(RXS_R(1), RXS_R(2));                                              \
-    RXS_NEXT(3);
-    RXS_CONSTANT_INTEGER_DIVISION(constantModulo, copyConstantModulo, true)
-    RXS_CONSTANT_INTEGER_DIVISION(constantIntDivide, copyConstantIntDivide, false)
+    RXS_NEXT(3);                                                                     \
+  memberLabel:                                                                       \
+    if (const tRXSVariant *value = FusedMemberValue(*run, engine, base, ip)) {      \
+      if (IntegerByConstant<modulo>(*value, RXS_K(6), RXS_R(5), RXS_R(1))) RXS_NEXT(10); \
+    }                                                                                \
+    goto fusedMemberRead;
+    RXS_CONSTANT_INTEGER_DIVISION(constantModulo, copyConstantModulo, memberConstantModulo, true)
+    RXS_CONSTANT_INTEGER_DIVISION(constantIntDivide, copyConstantIntDivide, memberConstantIntDivide, false)
 #undef RXS_CONSTANT_INTEGER_DIVISION
 #undef RXS_STEP_JUMP_TEST
 #undef RXS_K

@@ -210,8 +210,8 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
       }
     }
   }
-  // A member read whose value a constant operation takes at once, where that operation is a
-  // group of its own (one that copies its result on included).
+  // A member read whose value a constant operation, remainder or integer division takes at
+  // once, where that is a group of its own (one that copies its result on included).
   for (size_t i = 0; i + 2 < starts.size(); ++i) {
     if (op(i) != VM_GPD || run[starts[i]] != VM_GPD || op(i + 1) != VM_CONST) continue;
     const int32_t t = word(i, 1);
@@ -221,6 +221,8 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
       run[starts[i]] = kFusedMemberConstantOperation + (group - kFusedConstantOperation);
     else if (group >= kFusedConstantOperationCopy && group < kFusedConstantOperationCopy + 6)
       run[starts[i]] = kFusedMemberConstantOperationCopy + (group - kFusedConstantOperationCopy);
+    else if (group >= kFusedConstantIntegerDivision && group < kFusedConstantIntegerDivision + 2)
+      run[starts[i]] = kFusedMemberConstantIntegerDivision + (group - kFusedConstantIntegerDivision);
   }
   // A member read followed by an element read of what it read, where the element read starts
   // no group of its own.

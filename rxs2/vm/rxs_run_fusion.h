@@ -83,7 +83,10 @@ enum tRXSFusedOpcode : int32_t {
   kFusedConstantIntegerDivision = kFusedMemberConstantOperationCopy + 6,
   // cp %t, %x, const %r, *k then mod or idiv %t, %r (r not t), in the same order.
   kFusedCopyConstantIntegerDivision = kFusedConstantIntegerDivision + 2,
-  kFusedOpcodeEnd = kFusedCopyConstantIntegerDivision + 2,
+  // gpd %t, %h.*n then such a const and mod or idiv on %t (r neither t nor h, t not h), in the
+  // same order: a member's value, as a top-level variable's, by a constant, as seed % 1000.
+  kFusedMemberConstantIntegerDivision = kFusedCopyConstantIntegerDivision + 2,
+  kFusedOpcodeEnd = kFusedMemberConstantIntegerDivision + 2,
 };
 
 // The operations with a fused form, in the order of their run-only opcodes.

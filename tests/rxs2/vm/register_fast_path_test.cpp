@@ -375,11 +375,14 @@ TEST_F(FusedGroups, DivisionByAConstantGivesTheValueOperationsResult) {
   struct Operation {
     const char *symbol;
     Op op;
-    int32_t copied, temporary;  // the run-only opcodes of a / k and (a - b) / k
+    // The run-only opcodes of a / k, (a - b) / k and g / k on a top-level variable (0: none).
+    int32_t copied, temporary, member;
   } operations[] = {
-      {"/", &tRXSVariant::DivideAssign, kFusedCopyConstantDivide, kFusedConstantDivide},
-      {"%", &tRXSVariant::ModuloAssign, kFusedCopyConstantIntegerDivision, kFusedConstantIntegerDivision},
-      {"\\", &tRXSVariant::IntDivideAssign, kFusedCopyConstantIntegerDivision + 1, kFusedConstantIntegerDivision + 1},
+      {"/", &tRXSVariant::DivideAssign, kFusedCopyConstantDivide, kFusedConstantDivide, 0},
+      {"%", &tRXSVariant::ModuloAssign, kFusedCopyConstantIntegerDivision, kFusedConstantIntegerDivision,
+       kFusedMemberConstantIntegerDivision},
+      {"\\", &tRXSVariant::IntDivideAssign, kFusedCopyConstantIntegerDivision + 1, kFusedConstantIntegerDivision + 1,
+       kFusedMemberConstantIntegerDivision + 1},
   };
   struct Constant {
     const char *text;
@@ -396,6 +399,8 @@ TEST_F(FusedGroups, DivisionByAConstantGivesTheValueOperationsResult) {
           Define(std::string("function f(a, b) { var x = a ") + o.symbol + " " + k.text + "; return x; }");
       const tRXSVariant temporary =
           Define(std::string("function f(a, b) { return (a - b) ") + o.symbol + " " + k.text + "; }");
+      const tRXSVariant member =
+          Define(std::string("var g; function f(a, b) { g = a; return g ") + o.symbol + " " + k.text + "; }");
       for (const auto &[a, b] : OperandPairs()) {
         SCOPED_TRACE(Describe(a) + " " + o.symbol + " " + k.text);
         Outcome want;
@@ -406,6 +411,7 @@ TEST_F(FusedGroups, DivisionByAConstantGivesTheValueOperationsResult) {
           want.error = rxs2test::U8(e.GetMessageText());
         }
         ExpectSame(Call(copied, a, b), want);
+        ExpectSame(Call(member, a, b), want);
         Outcome difference;
         difference.value = a;
         try {
@@ -418,6 +424,7 @@ TEST_F(FusedGroups, DivisionByAConstantGivesTheValueOperationsResult) {
       }
       EXPECT_TRUE(RunsFused(copied, o.copied)) << o.symbol << " " << k.text;
       EXPECT_TRUE(RunsFused(temporary, o.temporary)) << o.symbol << " " << k.text;
+      if (o.member) EXPECT_TRUE(RunsFused(member, o.member)) << o.symbol << " " << k.text;
     }
   }
 }
@@ -866,7 +873,8 @@ TEST(MemberConstantFusion, TakesOnlyOperationsOnTheReadRegister) {
       {"the constant into the holder", {VM_GPD, 1, 2, 0, VM_CONST, 2, 0, VM_SUB, 1, 2, VM_RET}, VM_GPD},
       {"the operation on another register", {VM_GPD, 1, 2, 0, VM_CONST, 3, 0, VM_SUB, 4, 3, VM_RET}, VM_GPD},
       {"the constant not the operand", {VM_GPD, 1, 2, 0, VM_CONST, 3, 0, VM_SUB, 1, 4, VM_RET}, VM_GPD},
-      {"an operation without a fused form", {VM_GPD, 1, 2, 0, VM_CONST, 3, 0, VM_MOD, 1, 3, VM_RET}, VM_GPD},
+      {"a remainder", {VM_GPD, 1, 2, 0, VM_CONST, 3, 0, VM_MOD, 1, 3, VM_RET}, kFusedMemberConstantIntegerDivision},
+      {"an operation without a fused form", {VM_GPD, 1, 2, 0, VM_CONST, 3, 0, VM_SAR, 1, 3, VM_RET}, VM_GPD},
   };
   for (const Row &row : rows) {
     std::vector<int32_t> run = row.code;
