@@ -1594,6 +1594,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&memberConstantBitAndCopy, &&memberConstantBitOrCopy, &&memberConstantBitXorCopy,
       &&constantModulo, &&constantIntDivide, &&copyConstantModulo, &&copyConstantIntDivide,
       &&memberConstantModulo, &&memberConstantIntDivide,
+      &&copyAdd, &&copySubtract, &&copyMultiply, &&copyBitAnd, &&copyBitOr, &&copyBitXor, &&copyModulo,
+      &&copyIntDivide,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -2468,6 +2470,26 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_CONSTANT_INTEGER_DIVISION(constantModulo, copyConstantModulo, memberConstantModulo, true)
     RXS_CONSTANT_INTEGER_DIVISION(constantIntDivide, copyConstantIntDivide, memberConstantIntDivide, false)
 #undef RXS_CONSTANT_INTEGER_DIVISION
+  // An operation of two variables on a copy of the first, on numbers: the constant steps above
+  // with the second variable as the constant, which they write back unchanged (the fusion keeps
+  // it apart from the copy). Anything else runs the copy alone, then the operation.
+#define RXS_COPY_OPERATION(label, step)                  \
+  label:                                                 \
+    if (step(RXS_R(2), RXS_R(5), RXS_R(5), RXS_R(1))) RXS_NEXT(6); \
+    goto copy;
+#define RXS_NUMBER_OPERATION(index) [](const tRXSVariant &x, const tRXSVariant &y, tRXSVariant &r, tRXSVariant &out) { \
+  return NumberOperation<index>(x, y, r, out, nullptr);                                                                 \
+}
+    RXS_COPY_OPERATION(copyAdd, RXS_NUMBER_OPERATION(0))
+    RXS_COPY_OPERATION(copySubtract, RXS_NUMBER_OPERATION(1))
+    RXS_COPY_OPERATION(copyMultiply, RXS_NUMBER_OPERATION(2))
+    RXS_COPY_OPERATION(copyBitAnd, RXS_NUMBER_OPERATION(3))
+    RXS_COPY_OPERATION(copyBitOr, RXS_NUMBER_OPERATION(4))
+    RXS_COPY_OPERATION(copyBitXor, RXS_NUMBER_OPERATION(5))
+    RXS_COPY_OPERATION(copyModulo, IntegerByConstant<true>)
+    RXS_COPY_OPERATION(copyIntDivide, IntegerByConstant<false>)
+#undef RXS_NUMBER_OPERATION
+#undef RXS_COPY_OPERATION
 #undef RXS_STEP_JUMP_TEST
 #undef RXS_K
 #undef RXS_R

@@ -185,6 +185,14 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
         continue;
       }
     }
+    // An operation of two variables works on a copy of the first.
+    if (first == VM_CP && word(i + 1, 1) == word(i, 1) && word(i + 1, 2) != word(i, 1)) {
+      const int32_t arithmetic = ArithmeticIndex(second);
+      if (arithmetic >= 0 || second == VM_MOD || second == VM_IDIV) {
+        run[starts[i]] = kFusedCopyOperation + (arithmetic >= 0 ? arithmetic : second == VM_MOD ? 6 : 7);
+        continue;
+      }
+    }
     // The pair after the constant is fused on its own as well (below, at its own index): a jump
     // onto it runs it alone.
     if (first == VM_CONST && CompareIndex(second) >= 0 && (op(i + 2) == VM_JF || op(i + 2) == VM_JNF) &&

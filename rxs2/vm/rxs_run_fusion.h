@@ -86,7 +86,10 @@ enum tRXSFusedOpcode : int32_t {
   // gpd %t, %h.*n then such a const and mod or idiv on %t (r neither t nor h, t not h), in the
   // same order: a member's value, as a top-level variable's, by a constant, as seed % 1000.
   kFusedMemberConstantIntegerDivision = kFusedCopyConstantIntegerDivision + 2,
-  kFusedOpcodeEnd = kFusedMemberConstantIntegerDivision + 2,
+  // cp %t, %x then op %t, %y (y not t): an operation of two variables on a copy, as p * p; op
+  // one of kFusedArithmetic, in its order, then mod and idiv.
+  kFusedCopyOperation = kFusedMemberConstantIntegerDivision + 2,
+  kFusedOpcodeEnd = kFusedCopyOperation + 8,
 };
 
 // The operations with a fused form, in the order of their run-only opcodes.

@@ -429,6 +429,48 @@ TEST_F(FusedGroups, DivisionByAConstantGivesTheValueOperationsResult) {
   }
 }
 
+// An operation of two variables on a copy of the first (a op b) runs as one step on numbers:
+// every pair of operand kinds gives what the copy and the operation give one by one, the second
+// variable left as it was.
+TEST_F(FusedGroups, OperationsOfTwoVariablesGiveTheValueOperationsResults) {
+  using Op = void (tRXSVariant::*)(const tRXSVariant &);
+  const struct {
+    const char *symbol;
+    Op op;
+  } operations[] = {
+      {"+", &tRXSVariant::AddAssign},    {"-", &tRXSVariant::SubtractAssign}, {"*", &tRXSVariant::MultiplyAssign},
+      {"&", &tRXSVariant::BitAndAssign}, {"|", &tRXSVariant::BitOrAssign},    {"^", &tRXSVariant::BitXorAssign},
+      {"%", &tRXSVariant::ModuloAssign}, {"\\", &tRXSVariant::IntDivideAssign},
+  };
+  for (size_t i = 0; i < std::size(operations); ++i) {
+    const auto &o = operations[i];
+    // The second variable is returned beside the result, so that a change to it shows.
+    const tRXSVariant f = Define(std::string("function f(a, b) { var x = a ") + o.symbol + " b; return [x, b]; }");
+    for (const auto &[a, b] : OperandPairs()) {
+      SCOPED_TRACE(Describe(a) + " " + o.symbol + " " + Describe(b));
+      Outcome want;
+      want.value = a;
+      try {
+        (want.value.*o.op)(b);
+      } catch (const eRXSError &e) {
+        want.error = rxs2test::U8(e.GetMessageText());
+      }
+      Outcome got = Call(f, a, b);
+      if (!want.error.empty() || !got.error.empty()) {
+        EXPECT_EQ(got.error, want.error);
+        continue;
+      }
+      tRXSVariant x, y;
+      ASSERT_EQ(got.value.Type(), tRXSVariant::kObject);
+      got.value.Object()->PropGetByNum(0, 0, &x, got.value.Object());
+      got.value.Object()->PropGetByNum(0, 1, &y, got.value.Object());
+      EXPECT_TRUE(tRXSVariant::BitwiseEquals(x, want.value)) << "got " << Describe(x) << ", want " << Describe(want.value);
+      EXPECT_TRUE(tRXSVariant::BitwiseEquals(y, b)) << "the second variable became " << Describe(y);
+    }
+    EXPECT_TRUE(RunsFused(f, kFusedCopyOperation + int32_t(i))) << o.symbol;
+  }
+}
+
 // Two constant operations on one copy run as one step, the value kept between them: every
 // pair of operations on every operand kind gives what the five (or six) instructions give.
 TEST_F(FusedGroups, ChainedConstantOperationsGiveTheValueOperationsResults) {
