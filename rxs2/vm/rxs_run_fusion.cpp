@@ -186,12 +186,11 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
       }
     }
     // An operation of two variables works on a copy of the first.
-    if (first == VM_CP && word(i + 1, 1) == word(i, 1) && word(i + 1, 2) != word(i, 1)) {
-      const int32_t arithmetic = ArithmeticIndex(second);
-      if (arithmetic >= 0 || second == VM_MOD || second == VM_IDIV) {
-        run[starts[i]] = kFusedCopyOperation + (arithmetic >= 0 ? arithmetic : second == VM_MOD ? 6 : 7);
-        continue;
-      }
+    if (const int32_t arithmetic = ArithmeticIndex(second);
+        first == VM_CP && (arithmetic >= 0 || second == VM_MOD || second == VM_IDIV) && word(i + 1, 1) == word(i, 1) &&
+        word(i + 1, 2) != word(i, 1)) {
+      run[starts[i]] = kFusedCopyOperation + (arithmetic >= 0 ? arithmetic : second == VM_MOD ? 6 : 7);
+      continue;
     }
     // The pair after the constant is fused on its own as well (below, at its own index): a jump
     // onto it runs it alone.
@@ -222,9 +221,13 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
   // once, where that is a group of its own (one that copies its result on included).
   for (size_t i = 0; i + 2 < starts.size(); ++i) {
     if (op(i) != VM_GPD || run[starts[i]] != VM_GPD || op(i + 1) != VM_CONST) continue;
-    const int32_t t = word(i, 1);
+    // Each of those groups ends in a three-word operation on the constant's register.
     const int32_t group = run[starts[i + 1]];
-    if (t == word(i, 2) || word(i + 1, 1) == word(i, 2) || word(i + 2, 1) != t) continue;
+    const bool constantGroup = (group >= kFusedConstantOperation && group < kFusedConstantOperation + 6) ||
+                               (group >= kFusedConstantOperationCopy && group < kFusedConstantOperationCopy + 6) ||
+                               (group >= kFusedConstantIntegerDivision && group < kFusedConstantIntegerDivision + 2);
+    const int32_t t = word(i, 1);
+    if (!constantGroup || t == word(i, 2) || word(i + 1, 1) == word(i, 2) || word(i + 2, 1) != t) continue;
     if (group >= kFusedConstantOperation && group < kFusedConstantOperation + 6)
       run[starts[i]] = kFusedMemberConstantOperation + (group - kFusedConstantOperation);
     else if (group >= kFusedConstantOperationCopy && group < kFusedConstantOperationCopy + 6)
