@@ -269,15 +269,32 @@ class FusedGroups : public ::testing::Test {
   std::vector<tRXSScriptBlock *> blocks_;
 };
 
+// The operations with fused forms and the value operations they stand in for: those of
+// kFusedArithmetic in its order, then the remainder and the integer division.
+struct SymbolOperation {
+  const char *symbol;
+  void (tRXSVariant::*op)(const tRXSVariant &);
+};
+constexpr SymbolOperation kFusedOperations[] = {
+    {"+", &tRXSVariant::AddAssign},    {"-", &tRXSVariant::SubtractAssign}, {"*", &tRXSVariant::MultiplyAssign},
+    {"&", &tRXSVariant::BitAndAssign}, {"|", &tRXSVariant::BitOrAssign},    {"^", &tRXSVariant::BitXorAssign},
+    {"%", &tRXSVariant::ModuloAssign}, {"\\", &tRXSVariant::IntDivideAssign},
+};
+
+// What a value operation gives on `a` and `b`: its result, or its error's message.
+Outcome Applied(const tRXSVariant &a, void (tRXSVariant::*op)(const tRXSVariant &), const tRXSVariant &b) {
+  Outcome o;
+  o.value = a;
+  try {
+    (o.value.*op)(b);
+  } catch (const eRXSError &e) {
+    o.error = rxs2test::U8(e.GetMessageText());
+  }
+  return o;
+}
+
 TEST_F(FusedGroups, ConstantOperandsGiveTheValueOperationsResults) {
-  using Op = void (tRXSVariant::*)(const tRXSVariant &);
-  struct Operation {
-    const char *symbol;
-    Op op;
-  } operations[] = {
-      {"+", &tRXSVariant::AddAssign},    {"-", &tRXSVariant::SubtractAssign}, {"*", &tRXSVariant::MultiplyAssign},
-      {"&", &tRXSVariant::BitAndAssign}, {"|", &tRXSVariant::BitOrAssign},    {"^", &tRXSVariant::BitXorAssign},
-  };
+  const SymbolOperation *operations = kFusedOperations;
   struct Constant {
     const char *text;
     tRXSVariant value;
@@ -290,8 +307,8 @@ TEST_F(FusedGroups, ConstantOperandsGiveTheValueOperationsResults) {
   };
   std::vector<tRXSVariant> operands;
   for (const auto &[a, b] : OperandPairs()) operands.push_back(a);
-  for (size_t i = 0; i < std::size(operations); ++i) {
-    const Operation &o = operations[i];
+  for (size_t i = 0; i < std::size(kFusedArithmetic); ++i) {
+    const SymbolOperation &o = operations[i];
     for (const Constant &k : constants) {
       // a op k copies a local, loads the constant and operates; (a op b) op k loads the
       // constant straight into an operation on a temporary.
@@ -403,23 +420,11 @@ TEST_F(FusedGroups, DivisionByAConstantGivesTheValueOperationsResult) {
           Define(std::string("var g; function f(a, b) { g = a; return g ") + o.symbol + " " + k.text + "; }");
       for (const auto &[a, b] : OperandPairs()) {
         SCOPED_TRACE(Describe(a) + " " + o.symbol + " " + k.text);
-        Outcome want;
-        want.value = a;
-        try {
-          (want.value.*o.op)(k.value);
-        } catch (const eRXSError &e) {
-          want.error = rxs2test::U8(e.GetMessageText());
-        }
+        const Outcome want = Applied(a, o.op, k.value);
         ExpectSame(Call(copied, a, b), want);
         ExpectSame(Call(member, a, b), want);
-        Outcome difference;
-        difference.value = a;
-        try {
-          difference.value.SubtractAssign(b);
-          (difference.value.*o.op)(k.value);
-        } catch (const eRXSError &e) {
-          difference.error = rxs2test::U8(e.GetMessageText());
-        }
+        Outcome difference = Applied(a, &tRXSVariant::SubtractAssign, b);
+        if (difference.error.empty()) difference = Applied(difference.value, o.op, k.value);
         ExpectSame(Call(temporary, a, b), difference);
       }
       EXPECT_TRUE(RunsFused(copied, o.copied)) << o.symbol << " " << k.text;
@@ -433,29 +438,14 @@ TEST_F(FusedGroups, DivisionByAConstantGivesTheValueOperationsResult) {
 // every pair of operand kinds gives what the copy and the operation give one by one, the second
 // variable left as it was.
 TEST_F(FusedGroups, OperationsOfTwoVariablesGiveTheValueOperationsResults) {
-  using Op = void (tRXSVariant::*)(const tRXSVariant &);
-  const struct {
-    const char *symbol;
-    Op op;
-  } operations[] = {
-      {"+", &tRXSVariant::AddAssign},    {"-", &tRXSVariant::SubtractAssign}, {"*", &tRXSVariant::MultiplyAssign},
-      {"&", &tRXSVariant::BitAndAssign}, {"|", &tRXSVariant::BitOrAssign},    {"^", &tRXSVariant::BitXorAssign},
-      {"%", &tRXSVariant::ModuloAssign}, {"\\", &tRXSVariant::IntDivideAssign},
-  };
-  for (size_t i = 0; i < std::size(operations); ++i) {
-    const auto &o = operations[i];
+  for (size_t i = 0; i < std::size(kFusedOperations); ++i) {
+    const SymbolOperation &o = kFusedOperations[i];
     // The second variable is returned beside the result, so that a change to it shows.
     const tRXSVariant f = Define(std::string("function f(a, b) { var x = a ") + o.symbol + " b; return [x, b]; }");
     for (const auto &[a, b] : OperandPairs()) {
       SCOPED_TRACE(Describe(a) + " " + o.symbol + " " + Describe(b));
-      Outcome want;
-      want.value = a;
-      try {
-        (want.value.*o.op)(b);
-      } catch (const eRXSError &e) {
-        want.error = rxs2test::U8(e.GetMessageText());
-      }
-      Outcome got = Call(f, a, b);
+      const Outcome want = Applied(a, o.op, b);
+      const Outcome got = Call(f, a, b);
       if (!want.error.empty() || !got.error.empty()) {
         EXPECT_EQ(got.error, want.error);
         continue;
