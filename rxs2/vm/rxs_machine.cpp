@@ -1595,7 +1595,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&constantModulo, &&constantIntDivide, &&copyConstantModulo, &&copyConstantIntDivide,
       &&memberConstantModulo, &&memberConstantIntDivide,
       &&copyAdd, &&copySubtract, &&copyMultiply, &&copyBitAnd, &&copyBitOr, &&copyBitXor, &&copyModulo,
-      &&copyIntDivide,
+      &&copyIntDivide, &&trueJumpIfFlag, &&trueJumpIfNotFlag, &&falseJumpIfFlag, &&falseJumpIfNotFlag,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -2490,6 +2490,20 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_COPY_OPERATION(copyIntDivide, IntegerByConstant<false>)
 #undef RXS_NUMBER_OPERATION
 #undef RXS_COPY_OPERATION
+  // A test of a value's truth and its branch, the branch on the test's own result.
+#define RXS_TEST_JUMP(label, truth, jumpWhen)        \
+  label: {                                           \
+    const bool result = (truth) == Truth(RXS_R(1));  \
+    run->Flag = result;                              \
+    ip += 2;                                         \
+    if (result != (jumpWhen)) RXS_NEXT(2);           \
+    goto jump;                                       \
+  }
+    RXS_TEST_JUMP(trueJumpIfFlag, true, true)
+    RXS_TEST_JUMP(trueJumpIfNotFlag, true, false)
+    RXS_TEST_JUMP(falseJumpIfFlag, false, true)
+    RXS_TEST_JUMP(falseJumpIfNotFlag, false, false)
+#undef RXS_TEST_JUMP
 #undef RXS_STEP_JUMP_TEST
 #undef RXS_K
 #undef RXS_R

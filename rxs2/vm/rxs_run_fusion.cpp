@@ -129,6 +129,10 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
       run[starts[i]] = kFusedConstantOrEqualCompare + test;
       continue;
     }
+    if ((first == VM_TT || first == VM_TF) && (second == VM_JF || second == VM_JNF)) {
+      run[starts[i]] = kFusedTestJump + (first == VM_TF ? 2 : 0) + (second == VM_JNF ? 1 : 0);
+      continue;
+    }
     if (compare >= 0 && (second == VM_JF || second == VM_JNF)) {
       run[starts[i]] = kFusedCompareJump + compare * 2 + (second == VM_JNF ? 1 : 0);
       continue;

@@ -89,7 +89,10 @@ enum tRXSFusedOpcode : int32_t {
   // cp %t, %x then op %t, %y (y not t): an operation of two variables on a copy, as p * p; op
   // one of kFusedArithmetic, in its order, then mod and idiv.
   kFusedCopyOperation = kFusedMemberConstantIntegerDivision + 2,
-  kFusedOpcodeEnd = kFusedCopyOperation + 8,
+  // tt or tf (in that order), each then jf, then jnf: a branch on a value's truth, as
+  // if (swapped) or while (true).
+  kFusedTestJump = kFusedCopyOperation + 8,
+  kFusedOpcodeEnd = kFusedTestJump + 4,
 };
 
 // The operations with a fused form, in the order of their run-only opcodes.

@@ -461,6 +461,25 @@ TEST_F(FusedGroups, OperationsOfTwoVariablesGiveTheValueOperationsResults) {
   }
 }
 
+// A branch on a value's truth (if (a), if (!a), while (a)) runs with its test as one step: every
+// kind of value takes the branch its truth gives.
+TEST_F(FusedGroups, BranchesOnATruthFollowTheValue) {
+  const tRXSVariant ifTrue = Define("function f(a, b) { if (a) return 1; return 0; }");
+  const tRXSVariant ifFalse = Define("function f(a, b) { if (!a) return 1; return 0; }");
+  const tRXSVariant whileTrue = Define("function f(a, b) { var n = 0; while (a) { n++; a = b; } return n; }");
+  for (const auto &[a, b] : OperandPairs()) {
+    SCOPED_TRACE(Describe(a) + ", then " + Describe(b));
+    const bool truth = a.AsBoolean();
+    ExpectSame(Call(ifTrue, a, b), {tRXSVariant::FromInteger(truth ? 1 : 0), ""});
+    ExpectSame(Call(ifFalse, a, b), {tRXSVariant::FromInteger(truth ? 0 : 1), ""});
+    // A b that is true would never end the loop: b's falsehood is checked by the row instead.
+    if (!b.AsBoolean()) ExpectSame(Call(whileTrue, a, b), {tRXSVariant::FromInteger(truth ? 1 : 0), ""});
+  }
+  EXPECT_TRUE(RunsFused(ifTrue, kFusedTestJump + 1));
+  EXPECT_TRUE(RunsFused(ifFalse, kFusedTestJump + 3));
+  EXPECT_TRUE(RunsFused(whileTrue, kFusedTestJump + 1));
+}
+
 // Two constant operations on one copy run as one step, the value kept between them: every
 // pair of operations on every operand kind gives what the five (or six) instructions give.
 TEST_F(FusedGroups, ChainedConstantOperationsGiveTheValueOperationsResults) {
