@@ -1596,6 +1596,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&memberConstantModulo, &&memberConstantIntDivide,
       &&copyAdd, &&copySubtract, &&copyMultiply, &&copyBitAnd, &&copyBitOr, &&copyBitXor, &&copyModulo,
       &&copyIntDivide, &&trueJumpIfFlag, &&trueJumpIfNotFlag, &&falseJumpIfFlag, &&falseJumpIfNotFlag,
+      &&copyJump,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -2504,6 +2505,10 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_TEST_JUMP(falseJumpIfFlag, false, true)
     RXS_TEST_JUMP(falseJumpIfNotFlag, false, false)
 #undef RXS_TEST_JUMP
+  copyJump:
+    AssignRegister(RXS_R(1), RXS_R(2));
+    ip += 3;
+    goto jump;
 #undef RXS_STEP_JUMP_TEST
 #undef RXS_K
 #undef RXS_R

@@ -152,6 +152,10 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
       run[starts[i]] = kFusedReturnValue;
       continue;
     }
+    if (first == VM_CP && second == VM_JMP) {
+      run[starts[i]] = kFusedCopyJump;
+      continue;
+    }
     if (first == VM_INC && second == VM_JMP) {
       run[starts[i]] = kFusedIncrementJump;
       continue;

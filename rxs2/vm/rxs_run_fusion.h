@@ -92,7 +92,9 @@ enum tRXSFusedOpcode : int32_t {
   // tt or tf (in that order), each then jf, then jnf: a branch on a value's truth, as
   // if (swapped) or while (true).
   kFusedTestJump = kFusedCopyOperation + 8,
-  kFusedOpcodeEnd = kFusedTestJump + 4,
+  // cp then jmp: an assignment at the end of a loop's body, then the way back.
+  kFusedCopyJump = kFusedTestJump + 4,
+  kFusedOpcodeEnd,
 };
 
 // The operations with a fused form, in the order of their run-only opcodes.

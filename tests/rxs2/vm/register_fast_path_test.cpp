@@ -480,6 +480,21 @@ TEST_F(FusedGroups, BranchesOnATruthFollowTheValue) {
   EXPECT_TRUE(RunsFused(whileTrue, kFusedTestJump + 1));
 }
 
+// A loop whose body ends in an assignment goes back with the copy as one step: every kind of
+// value, an object with its counts included, arrives as the copy alone gives it.
+TEST_F(FusedGroups, AnAssignmentBeforeTheWayBackCopiesEveryValue) {
+  const tRXSVariant f = Define("function f(a, b) { var x = [], n = 0; while (n < 3) { n++; x = a; } return x; }");
+  const tRXSVariant made = Define("function f(a, b) { var x, n = 0; while (n < 3) { n++; x = [n]; } return x[0]; }");
+  for (const auto &[a, b] : OperandPairs()) {
+    SCOPED_TRACE(Describe(a));
+    ExpectSame(Call(f, a, b), {a, ""});
+  }
+  // Each round's new Array replaces the last, whose count the copy lets go of.
+  ExpectSame(Call(made, tRXSVariant(), tRXSVariant()), {tRXSVariant::FromInteger(3), ""});
+  EXPECT_TRUE(RunsFused(f, kFusedCopyJump));
+  EXPECT_TRUE(RunsFused(made, kFusedCopyJump));
+}
+
 // Two constant operations on one copy run as one step, the value kept between them: every
 // pair of operations on every operand kind gives what the five (or six) instructions give.
 TEST_F(FusedGroups, ChainedConstantOperationsGiveTheValueOperationsResults) {
