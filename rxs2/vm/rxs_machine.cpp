@@ -1277,6 +1277,20 @@ RXS_NUMBER_STEP bool DivideByConstant(const tRXSVariant &x, const tRXSVariant &k
   return true;
 }
 
+// x % k (Modulo) or x \ k for two integers and a divisor other than 0, as the operations'
+// integer steps give them, the constant's register r set to k, the result to `out` (the fusion
+// keeps r apart from it). False, with nothing written, for anything else (a zero divisor raises
+// in the operation itself) or a register that holds a reference.
+template <bool Modulo>
+RXS_NUMBER_STEP bool IntegerByConstant(const tRXSVariant &x, const tRXSVariant &k, tRXSVariant &r, tRXSVariant &out) {
+  if (!BothIntegers(x, k) || k.Integer() == 0 || HoldsReferences(r) || HoldsReferences(out)) return false;
+  const int64_t a = x.Integer(), b = k.Integer();
+  const int64_t v = Modulo ? (b == -1 ? 0 : a % b) : (b == -1 ? int64_t(0 - uint64_t(a)) : a / b);
+  PutInteger(r, b);
+  PutInteger(out, v);
+  return true;
+}
+
 // The chained form of NumberOperation: (x op k) op' j with op and op' the words of the group at
 // `ip`, the constants' registers r and q set, then the result in `out` (and `also`). None of
 // them may hold a reference; false, with nothing written, for anything but numbers of one kind.
@@ -1574,6 +1588,15 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&incrementConstantStrictEqualsJumpIfFlag, &&incrementConstantStrictEqualsJumpIfNotFlag,
       &&lessOrEqual, &&greaterOrEqual, &&constantLessOrEqual, &&constantGreaterOrEqual,
       &&memberElementReadDead, &&memberElementWriteDead, &&memberReadCopyDead,
+      &&memberConstantAdd, &&memberConstantSubtract, &&memberConstantMultiply, &&memberConstantBitAnd,
+      &&memberConstantBitOr, &&memberConstantBitXor,
+      &&memberConstantAddCopy, &&memberConstantSubtractCopy, &&memberConstantMultiplyCopy,
+      &&memberConstantBitAndCopy, &&memberConstantBitOrCopy, &&memberConstantBitXorCopy,
+      &&constantModulo, &&constantIntDivide, &&copyConstantModulo, &&copyConstantIntDivide,
+      &&memberConstantModulo, &&memberConstantIntDivide,
+      &&copyAdd, &&copySubtract, &&copyMultiply, &&copyBitAnd, &&copyBitOr, &&copyBitXor, &&copyModulo,
+      &&copyIntDivide, &&trueJumpIfFlag, &&trueJumpIfNotFlag, &&falseJumpIfFlag, &&falseJumpIfNotFlag,
+      &&copyJump,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -2406,6 +2429,86 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
         ReadMemberInPlaceInto(base, run->Constants, ip, ip[5]))
       RXS_NEXT(7);
     goto fusedMemberRead;
+  // A member's number under a constant operation: the member read in place, x op k into the
+  // read's register (and the copy's, for the copying form) and k into the constant's, as the
+  // instructions give them one by one. Anything else runs the read alone, then the constant's
+  // group as its run word says.
+#define RXS_MEMBER_CONSTANT_OPERATION(label, labelCopy, index)                                    \
+  label:                                                                                           \
+    if (const tRXSVariant *value = FusedMemberValue(*run, engine, base, ip)) {                    \
+      if (NumberOperation<index>(*value, RXS_K(6), RXS_R(5), RXS_R(1), nullptr)) RXS_NEXT(10);      \
+    }                                                                                              \
+    goto fusedMemberRead;                                                                          \
+  labelCopy:                                                                                       \
+    if (const tRXSVariant *value = FusedMemberValue(*run, engine, base, ip)) {                    \
+      if (NumberOperation<index>(*value, RXS_K(6), RXS_R(5), RXS_R(1), &RXS_R(11))) RXS_NEXT(13); \
+    }                                                                                              \
+    goto fusedMemberRead;
+    RXS_MEMBER_CONSTANT_OPERATION(memberConstantAdd, memberConstantAddCopy, 0)
+    RXS_MEMBER_CONSTANT_OPERATION(memberConstantSubtract, memberConstantSubtractCopy, 1)
+    RXS_MEMBER_CONSTANT_OPERATION(memberConstantMultiply, memberConstantMultiplyCopy, 2)
+    RXS_MEMBER_CONSTANT_OPERATION(memberConstantBitAnd, memberConstantBitAndCopy, 3)
+    RXS_MEMBER_CONSTANT_OPERATION(memberConstantBitOr, memberConstantBitOrCopy, 4)
+    RXS_MEMBER_CONSTANT_OPERATION(memberConstantBitXor, memberConstantBitXorCopy, 5)
+#undef RXS_MEMBER_CONSTANT_OPERATION
+  // x % k and x \ k by a constant, of a temporary, a copy and a member read in place, on two
+  // integers (IntegerByConstant); anything else runs the first instruction alone, and the rest
+  // as their run words say.
+#define RXS_CONSTANT_INTEGER_DIVISION(label, copyLabel, memberLabel, modulo)         \
+  label:                                                                             \
+    if (IntegerByConstant<modulo>(RXS_R(4), RXS_K(2), RXS_R(1), RXS_R(4))) RXS_NEXT(6); \
+    AssignRegister(RXS_R(1), RXS_K(2));                                              \
+    RXS_NEXT(3);                                                                     \
+  copyLabel:                                                                         \
+    if (IntegerByConstant<modulo>(RXS_R(2), RXS_K(5), RXS_R(4), RXS_R(1))) RXS_NEXT(9); \
+    AssignRegister(RXS_R(1), RXS_R(2));                                              \
+    RXS_NEXT(3);                                                                     \
+  memberLabel:                                                                       \
+    if (const tRXSVariant *value = FusedMemberValue(*run, engine, base, ip)) {      \
+      if (IntegerByConstant<modulo>(*value, RXS_K(6), RXS_R(5), RXS_R(1))) RXS_NEXT(10); \
+    }                                                                                \
+    goto fusedMemberRead;
+    RXS_CONSTANT_INTEGER_DIVISION(constantModulo, copyConstantModulo, memberConstantModulo, true)
+    RXS_CONSTANT_INTEGER_DIVISION(constantIntDivide, copyConstantIntDivide, memberConstantIntDivide, false)
+#undef RXS_CONSTANT_INTEGER_DIVISION
+  // An operation of two variables on a copy of the first, on numbers: the constant steps above
+  // with the second variable as the constant, which they write back unchanged (the fusion keeps
+  // it apart from the copy). Anything else runs the copy alone, then the operation.
+#define RXS_COPY_OPERATION(label, step)                  \
+  label:                                                 \
+    if (step(RXS_R(2), RXS_R(5), RXS_R(5), RXS_R(1))) RXS_NEXT(6); \
+    goto copy;
+#define RXS_NUMBER_OPERATION(index) [](const tRXSVariant &x, const tRXSVariant &y, tRXSVariant &r, tRXSVariant &out) { \
+  return NumberOperation<index>(x, y, r, out, nullptr);                                                                 \
+}
+    RXS_COPY_OPERATION(copyAdd, RXS_NUMBER_OPERATION(0))
+    RXS_COPY_OPERATION(copySubtract, RXS_NUMBER_OPERATION(1))
+    RXS_COPY_OPERATION(copyMultiply, RXS_NUMBER_OPERATION(2))
+    RXS_COPY_OPERATION(copyBitAnd, RXS_NUMBER_OPERATION(3))
+    RXS_COPY_OPERATION(copyBitOr, RXS_NUMBER_OPERATION(4))
+    RXS_COPY_OPERATION(copyBitXor, RXS_NUMBER_OPERATION(5))
+    RXS_COPY_OPERATION(copyModulo, IntegerByConstant<true>)
+    RXS_COPY_OPERATION(copyIntDivide, IntegerByConstant<false>)
+#undef RXS_NUMBER_OPERATION
+#undef RXS_COPY_OPERATION
+  // A test of a value's truth and its branch, the branch on the test's own result.
+#define RXS_TEST_JUMP(label, truth, jumpWhen)        \
+  label: {                                           \
+    const bool result = (truth) == Truth(RXS_R(1));  \
+    run->Flag = result;                              \
+    ip += 2;                                         \
+    if (result != (jumpWhen)) RXS_NEXT(2);           \
+    goto jump;                                       \
+  }
+    RXS_TEST_JUMP(trueJumpIfFlag, true, true)
+    RXS_TEST_JUMP(trueJumpIfNotFlag, true, false)
+    RXS_TEST_JUMP(falseJumpIfFlag, false, true)
+    RXS_TEST_JUMP(falseJumpIfNotFlag, false, false)
+#undef RXS_TEST_JUMP
+  copyJump:
+    AssignRegister(RXS_R(1), RXS_R(2));
+    ip += 3;
+    goto jump;
 #undef RXS_STEP_JUMP_TEST
 #undef RXS_K
 #undef RXS_R

@@ -129,6 +129,10 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
       run[starts[i]] = kFusedConstantOrEqualCompare + test;
       continue;
     }
+    if ((first == VM_TT || first == VM_TF) && (second == VM_JF || second == VM_JNF)) {
+      run[starts[i]] = kFusedTestJump + (first == VM_TF ? 2 : 0) + (second == VM_JNF ? 1 : 0);
+      continue;
+    }
     if (compare >= 0 && (second == VM_JF || second == VM_JNF)) {
       run[starts[i]] = kFusedCompareJump + compare * 2 + (second == VM_JNF ? 1 : 0);
       continue;
@@ -148,6 +152,10 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
       run[starts[i]] = kFusedReturnValue;
       continue;
     }
+    if (first == VM_CP && second == VM_JMP) {
+      run[starts[i]] = kFusedCopyJump;
+      continue;
+    }
     if (first == VM_INC && second == VM_JMP) {
       run[starts[i]] = kFusedIncrementJump;
       continue;
@@ -160,6 +168,11 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
       const int32_t t = word(i, 1);
       if (op(i + 2) == VM_DIV && word(i + 2, 2) == word(i + 1, 1) && word(i + 2, 1) == t && word(i + 1, 1) != t) {
         run[starts[i]] = kFusedCopyConstantDivide;
+        continue;
+      }
+      if ((op(i + 2) == VM_MOD || op(i + 2) == VM_IDIV) && word(i + 2, 2) == word(i + 1, 1) && word(i + 2, 1) == t &&
+          word(i + 1, 1) != t) {
+        run[starts[i]] = kFusedCopyConstantIntegerDivision + (op(i + 2) == VM_IDIV ? 1 : 0);
         continue;
       }
       if (arithmetic >= 0 && word(i + 2, 2) == word(i + 1, 1) && word(i + 2, 1) == t && word(i + 1, 1) != t) {
@@ -180,6 +193,13 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
         continue;
       }
     }
+    // An operation of two variables works on a copy of the first.
+    if (const int32_t arithmetic = ArithmeticIndex(second);
+        first == VM_CP && (arithmetic >= 0 || second == VM_MOD || second == VM_IDIV) && word(i + 1, 1) == word(i, 1) &&
+        word(i + 1, 2) != word(i, 1)) {
+      run[starts[i]] = kFusedCopyOperation + (arithmetic >= 0 ? arithmetic : second == VM_MOD ? 6 : 7);
+      continue;
+    }
     // The pair after the constant is fused on its own as well (below, at its own index): a jump
     // onto it runs it alone.
     if (first == VM_CONST && CompareIndex(second) >= 0 && (op(i + 2) == VM_JF || op(i + 2) == VM_JNF) &&
@@ -191,6 +211,11 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
       run[starts[i]] = kFusedConstantDivide;
       continue;
     }
+    if (first == VM_CONST && (second == VM_MOD || second == VM_IDIV) && word(i + 1, 2) == word(i, 1) &&
+        word(i + 1, 1) != word(i, 1)) {
+      run[starts[i]] = kFusedConstantIntegerDivision + (second == VM_IDIV ? 1 : 0);
+      continue;
+    }
     if (first == VM_CONST) {
       const int32_t arithmetic = ArithmeticIndex(second);
       if (arithmetic >= 0 && word(i + 1, 2) == word(i, 1) && word(i + 1, 1) != word(i, 1)) {
@@ -199,6 +224,24 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
         run[starts[i]] = (copied ? kFusedConstantOperationCopy : kFusedConstantOperation) + arithmetic;
       }
     }
+  }
+  // A member read whose value a constant operation, remainder or integer division takes at
+  // once, where that is a group of its own (one that copies its result on included).
+  for (size_t i = 0; i + 2 < starts.size(); ++i) {
+    if (op(i) != VM_GPD || run[starts[i]] != VM_GPD || op(i + 1) != VM_CONST) continue;
+    // Each of those groups ends in a three-word operation on the constant's register.
+    const int32_t group = run[starts[i + 1]];
+    const bool constantGroup = (group >= kFusedConstantOperation && group < kFusedConstantOperation + 6) ||
+                               (group >= kFusedConstantOperationCopy && group < kFusedConstantOperationCopy + 6) ||
+                               (group >= kFusedConstantIntegerDivision && group < kFusedConstantIntegerDivision + 2);
+    const int32_t t = word(i, 1);
+    if (!constantGroup || t == word(i, 2) || word(i + 1, 1) == word(i, 2) || word(i + 2, 1) != t) continue;
+    if (group >= kFusedConstantOperation && group < kFusedConstantOperation + 6)
+      run[starts[i]] = kFusedMemberConstantOperation + (group - kFusedConstantOperation);
+    else if (group >= kFusedConstantOperationCopy && group < kFusedConstantOperationCopy + 6)
+      run[starts[i]] = kFusedMemberConstantOperationCopy + (group - kFusedConstantOperationCopy);
+    else if (group >= kFusedConstantIntegerDivision && group < kFusedConstantIntegerDivision + 2)
+      run[starts[i]] = kFusedMemberConstantIntegerDivision + (group - kFusedConstantIntegerDivision);
   }
   // A member read followed by an element read of what it read, where the element read starts
   // no group of its own.

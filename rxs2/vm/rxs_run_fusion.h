@@ -74,6 +74,26 @@ enum tRXSFusedOpcode : int32_t {
   // it reads it, with nothing but tests, jumps and arithmetic between: the member straight into
   // %x, as p = p.next.
   kFusedMemberReadCopyDead,
+  // gpd %t, %h.*n, const %r, *k then op %t, %r (r neither t nor h, t not h): a member's value,
+  // as a top-level variable's, under a constant operation, as n - 1; in kFusedArithmetic's order.
+  kFusedMemberConstantOperation,
+  // ... then cp %y, %t (the constant operation's copying group).
+  kFusedMemberConstantOperationCopy = kFusedMemberConstantOperation + 6,
+  // const %r, *k then mod or idiv %a, %r (a not r): x % k and x \ k, in that order.
+  kFusedConstantIntegerDivision = kFusedMemberConstantOperationCopy + 6,
+  // cp %t, %x, const %r, *k then mod or idiv %t, %r (r not t), in the same order.
+  kFusedCopyConstantIntegerDivision = kFusedConstantIntegerDivision + 2,
+  // gpd %t, %h.*n then such a const and mod or idiv on %t (r neither t nor h, t not h), in the
+  // same order: a member's value, as a top-level variable's, by a constant, as seed % 1000.
+  kFusedMemberConstantIntegerDivision = kFusedCopyConstantIntegerDivision + 2,
+  // cp %t, %x then op %t, %y (y not t): an operation of two variables on a copy, as p * p; op
+  // one of kFusedArithmetic, in its order, then mod and idiv.
+  kFusedCopyOperation = kFusedMemberConstantIntegerDivision + 2,
+  // tt or tf (in that order), each then jf, then jnf: a branch on a value's truth, as
+  // if (swapped) or while (true).
+  kFusedTestJump = kFusedCopyOperation + 8,
+  // cp then jmp: an assignment at the end of a loop's body, then the way back.
+  kFusedCopyJump = kFusedTestJump + 4,
   kFusedOpcodeEnd,
 };
 

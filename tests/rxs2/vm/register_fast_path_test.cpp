@@ -269,15 +269,32 @@ class FusedGroups : public ::testing::Test {
   std::vector<tRXSScriptBlock *> blocks_;
 };
 
+// The operations with fused forms and the value operations they stand in for: those of
+// kFusedArithmetic in its order, then the remainder and the integer division.
+struct SymbolOperation {
+  const char *symbol;
+  void (tRXSVariant::*op)(const tRXSVariant &);
+};
+constexpr SymbolOperation kFusedOperations[] = {
+    {"+", &tRXSVariant::AddAssign},    {"-", &tRXSVariant::SubtractAssign}, {"*", &tRXSVariant::MultiplyAssign},
+    {"&", &tRXSVariant::BitAndAssign}, {"|", &tRXSVariant::BitOrAssign},    {"^", &tRXSVariant::BitXorAssign},
+    {"%", &tRXSVariant::ModuloAssign}, {"\\", &tRXSVariant::IntDivideAssign},
+};
+
+// What a value operation gives on `a` and `b`: its result, or its error's message.
+Outcome Applied(const tRXSVariant &a, void (tRXSVariant::*op)(const tRXSVariant &), const tRXSVariant &b) {
+  Outcome o;
+  o.value = a;
+  try {
+    (o.value.*op)(b);
+  } catch (const eRXSError &e) {
+    o.error = rxs2test::U8(e.GetMessageText());
+  }
+  return o;
+}
+
 TEST_F(FusedGroups, ConstantOperandsGiveTheValueOperationsResults) {
-  using Op = void (tRXSVariant::*)(const tRXSVariant &);
-  struct Operation {
-    const char *symbol;
-    Op op;
-  } operations[] = {
-      {"+", &tRXSVariant::AddAssign},    {"-", &tRXSVariant::SubtractAssign}, {"*", &tRXSVariant::MultiplyAssign},
-      {"&", &tRXSVariant::BitAndAssign}, {"|", &tRXSVariant::BitOrAssign},    {"^", &tRXSVariant::BitXorAssign},
-  };
+  const SymbolOperation *operations = kFusedOperations;
   struct Constant {
     const char *text;
     tRXSVariant value;
@@ -290,8 +307,8 @@ TEST_F(FusedGroups, ConstantOperandsGiveTheValueOperationsResults) {
   };
   std::vector<tRXSVariant> operands;
   for (const auto &[a, b] : OperandPairs()) operands.push_back(a);
-  for (size_t i = 0; i < std::size(operations); ++i) {
-    const Operation &o = operations[i];
+  for (size_t i = 0; i < std::size(kFusedArithmetic); ++i) {
+    const SymbolOperation &o = operations[i];
     for (const Constant &k : constants) {
       // a op k copies a local, loads the constant and operates; (a op b) op k loads the
       // constant straight into an operation on a temporary.
@@ -308,6 +325,15 @@ TEST_F(FusedGroups, ConstantOperandsGiveTheValueOperationsResults) {
       // ... and copies the result on into a variable.
       const tRXSVariant constantThenCopy = Define(std::string("function f(a, b) { var x = (a ") + o.symbol +
                                                   " b) " + o.symbol + " " + k.text + "; return x; }");
+      // g op k on a top-level variable reads it into the operation's register; kept in a
+      // variable, the result is copied on; v op k on a member of this reads it the same way.
+      const tRXSVariant memberThenConstant = Define(std::string("var g; function f(a, b) { g = a; return g ") +
+                                                    o.symbol + " " + k.text + "; }");
+      const tRXSVariant memberThenConstantKept = Define(std::string("var g; function f(a, b) { g = a; var x = g ") +
+                                                        o.symbol + " " + k.text + "; return x; }");
+      const tRXSVariant ownMemberThenConstant = Define(std::string("class M { var v; function M(a) { v = a; } ") +
+                                                       "function m() { var x = v " + o.symbol + " " + k.text +
+                                                       "; return x; } } function f(a, b) { var o = new M(a); return o.m(); }");
       // k op a loads the constant into the operation's target, which stays a pair of its own.
       const tRXSVariant constantLeft = Define(std::string("function f(a, b) { return ") + k.text + " " +
                                               o.symbol + " a; }");
@@ -332,6 +358,9 @@ TEST_F(FusedGroups, ConstantOperandsGiveTheValueOperationsResults) {
         ExpectSame(Call(copyThenConstant, a, tRXSVariant()), want);
         ExpectSame(Call(copyThenConstantKept, a, tRXSVariant()), want);
         ExpectSame(Call(returnedOverText, a, tRXSVariant()), want);
+        ExpectSame(Call(memberThenConstant, a, tRXSVariant()), want);
+        ExpectSame(Call(memberThenConstantKept, a, tRXSVariant()), want);
+        ExpectSame(Call(ownMemberThenConstant, a, tRXSVariant()), want);
 
         const tRXSVariant b = tRXSVariant::FromInteger(5);
         Outcome twice;
@@ -349,47 +378,121 @@ TEST_F(FusedGroups, ConstantOperandsGiveTheValueOperationsResults) {
       EXPECT_TRUE(RunsFused(copyThenConstantKept, kFusedCopyConstantOperation + int32_t(i))) << o.symbol;
       EXPECT_TRUE(RunsFused(constantOnly, kFusedConstantOperation + int32_t(i))) << o.symbol;
       EXPECT_TRUE(RunsFused(constantThenCopy, kFusedConstantOperationCopy + int32_t(i))) << o.symbol;
+      EXPECT_TRUE(RunsFused(memberThenConstant, kFusedMemberConstantOperation + int32_t(i))) << o.symbol;
+      EXPECT_TRUE(RunsFused(memberThenConstantKept, kFusedMemberConstantOperationCopy + int32_t(i))) << o.symbol;
     }
   }
 }
 
-// A division by a constant, of a copy (a / k) and of a temporary ((a - b) / k), runs as one
-// step on numbers: every operand kind gives what the instructions give one by one.
+// A division, remainder or integer division by a constant, of a copy (a / k) and of a temporary
+// ((a - b) / k), runs as one step on numbers: every operand kind gives what the instructions
+// give one by one.
 TEST_F(FusedGroups, DivisionByAConstantGivesTheValueOperationsResult) {
+  using Op = void (tRXSVariant::*)(const tRXSVariant &);
+  struct Operation {
+    const char *symbol;
+    Op op;
+    // The run-only opcodes of a / k, (a - b) / k and g / k on a top-level variable (0: none).
+    int32_t copied, temporary, member;
+  } operations[] = {
+      {"/", &tRXSVariant::DivideAssign, kFusedCopyConstantDivide, kFusedConstantDivide, 0},
+      {"%", &tRXSVariant::ModuloAssign, kFusedCopyConstantIntegerDivision, kFusedConstantIntegerDivision,
+       kFusedMemberConstantIntegerDivision},
+      {"\\", &tRXSVariant::IntDivideAssign, kFusedCopyConstantIntegerDivision + 1, kFusedConstantIntegerDivision + 1,
+       kFusedMemberConstantIntegerDivision + 1},
+  };
   struct Constant {
     const char *text;
     tRXSVariant value;
   } constants[] = {
       {"4", tRXSVariant::FromInteger(4)},   {"0", tRXSVariant::FromInteger(0)},
+      {"-1", tRXSVariant::FromInteger(-1)}, {"-3", tRXSVariant::FromInteger(-3)},
       {"2.5", tRXSVariant::FromReal(2.5)}, {"-0.0", tRXSVariant::FromReal(-0.0)},
       {"'2'", tRXSVariant::FromText(u"2")},
   };
-  for (const Constant &k : constants) {
-    const tRXSVariant copied = Define(std::string("function f(a, b) { var x = a / ") + k.text + "; return x; }");
-    const tRXSVariant temporary = Define(std::string("function f(a, b) { return (a - b) / ") + k.text + "; }");
-    for (const auto &[a, b] : OperandPairs()) {
-      SCOPED_TRACE(Describe(a) + " / " + k.text);
-      Outcome want;
-      want.value = a;
-      try {
-        want.value.DivideAssign(k.value);
-      } catch (const eRXSError &e) {
-        want.error = rxs2test::U8(e.GetMessageText());
+  for (const Operation &o : operations) {
+    for (const Constant &k : constants) {
+      const tRXSVariant copied =
+          Define(std::string("function f(a, b) { var x = a ") + o.symbol + " " + k.text + "; return x; }");
+      const tRXSVariant temporary =
+          Define(std::string("function f(a, b) { return (a - b) ") + o.symbol + " " + k.text + "; }");
+      const tRXSVariant member =
+          Define(std::string("var g; function f(a, b) { g = a; return g ") + o.symbol + " " + k.text + "; }");
+      for (const auto &[a, b] : OperandPairs()) {
+        SCOPED_TRACE(Describe(a) + " " + o.symbol + " " + k.text);
+        const Outcome want = Applied(a, o.op, k.value);
+        ExpectSame(Call(copied, a, b), want);
+        ExpectSame(Call(member, a, b), want);
+        Outcome difference = Applied(a, &tRXSVariant::SubtractAssign, b);
+        if (difference.error.empty()) difference = Applied(difference.value, o.op, k.value);
+        ExpectSame(Call(temporary, a, b), difference);
       }
-      ExpectSame(Call(copied, a, b), want);
-      Outcome difference;
-      difference.value = a;
-      try {
-        difference.value.SubtractAssign(b);
-        difference.value.DivideAssign(k.value);
-      } catch (const eRXSError &e) {
-        difference.error = rxs2test::U8(e.GetMessageText());
-      }
-      ExpectSame(Call(temporary, a, b), difference);
+      EXPECT_TRUE(RunsFused(copied, o.copied)) << o.symbol << " " << k.text;
+      EXPECT_TRUE(RunsFused(temporary, o.temporary)) << o.symbol << " " << k.text;
+      if (o.member) EXPECT_TRUE(RunsFused(member, o.member)) << o.symbol << " " << k.text;
     }
-    EXPECT_TRUE(RunsFused(copied, kFusedCopyConstantDivide)) << k.text;
-    EXPECT_TRUE(RunsFused(temporary, kFusedConstantDivide)) << k.text;
   }
+}
+
+// An operation of two variables on a copy of the first (a op b) runs as one step on numbers:
+// every pair of operand kinds gives what the copy and the operation give one by one, the second
+// variable left as it was.
+TEST_F(FusedGroups, OperationsOfTwoVariablesGiveTheValueOperationsResults) {
+  for (size_t i = 0; i < std::size(kFusedOperations); ++i) {
+    const SymbolOperation &o = kFusedOperations[i];
+    // The second variable is returned beside the result, so that a change to it shows.
+    const tRXSVariant f = Define(std::string("function f(a, b) { var x = a ") + o.symbol + " b; return [x, b]; }");
+    for (const auto &[a, b] : OperandPairs()) {
+      SCOPED_TRACE(Describe(a) + " " + o.symbol + " " + Describe(b));
+      const Outcome want = Applied(a, o.op, b);
+      const Outcome got = Call(f, a, b);
+      if (!want.error.empty() || !got.error.empty()) {
+        EXPECT_EQ(got.error, want.error);
+        continue;
+      }
+      tRXSVariant x, y;
+      ASSERT_EQ(got.value.Type(), tRXSVariant::kObject);
+      got.value.Object()->PropGetByNum(0, 0, &x, got.value.Object());
+      got.value.Object()->PropGetByNum(0, 1, &y, got.value.Object());
+      EXPECT_TRUE(tRXSVariant::BitwiseEquals(x, want.value)) << "got " << Describe(x) << ", want " << Describe(want.value);
+      EXPECT_TRUE(tRXSVariant::BitwiseEquals(y, b)) << "the second variable became " << Describe(y);
+    }
+    EXPECT_TRUE(RunsFused(f, kFusedCopyOperation + int32_t(i))) << o.symbol;
+  }
+}
+
+// A branch on a value's truth (if (a), if (!a), while (a)) runs with its test as one step: every
+// kind of value takes the branch its truth gives.
+TEST_F(FusedGroups, BranchesOnATruthFollowTheValue) {
+  const tRXSVariant ifTrue = Define("function f(a, b) { if (a) return 1; return 0; }");
+  const tRXSVariant ifFalse = Define("function f(a, b) { if (!a) return 1; return 0; }");
+  const tRXSVariant whileTrue = Define("function f(a, b) { var n = 0; while (a) { n++; a = b; } return n; }");
+  for (const auto &[a, b] : OperandPairs()) {
+    SCOPED_TRACE(Describe(a) + ", then " + Describe(b));
+    const bool truth = a.AsBoolean();
+    ExpectSame(Call(ifTrue, a, b), {tRXSVariant::FromInteger(truth ? 1 : 0), ""});
+    ExpectSame(Call(ifFalse, a, b), {tRXSVariant::FromInteger(truth ? 0 : 1), ""});
+    // A b that is true would never end the loop: b's falsehood is checked by the row instead.
+    if (!b.AsBoolean()) ExpectSame(Call(whileTrue, a, b), {tRXSVariant::FromInteger(truth ? 1 : 0), ""});
+  }
+  EXPECT_TRUE(RunsFused(ifTrue, kFusedTestJump + 1));
+  EXPECT_TRUE(RunsFused(ifFalse, kFusedTestJump + 3));
+  EXPECT_TRUE(RunsFused(whileTrue, kFusedTestJump + 1));
+}
+
+// A loop whose body ends in an assignment goes back with the copy as one step: every kind of
+// value, an object with its counts included, arrives as the copy alone gives it.
+TEST_F(FusedGroups, AnAssignmentBeforeTheWayBackCopiesEveryValue) {
+  const tRXSVariant f = Define("function f(a, b) { var x = [], n = 0; while (n < 3) { n++; x = a; } return x; }");
+  const tRXSVariant made = Define("function f(a, b) { var x, n = 0; while (n < 3) { n++; x = [n]; } return x[0]; }");
+  for (const auto &[a, b] : OperandPairs()) {
+    SCOPED_TRACE(Describe(a));
+    ExpectSame(Call(f, a, b), {a, ""});
+  }
+  // Each round's new Array replaces the last, whose count the copy lets go of.
+  ExpectSame(Call(made, tRXSVariant(), tRXSVariant()), {tRXSVariant::FromInteger(3), ""});
+  EXPECT_TRUE(RunsFused(f, kFusedCopyJump));
+  EXPECT_TRUE(RunsFused(made, kFusedCopyJump));
 }
 
 // Two constant operations on one copy run as one step, the value kept between them: every
@@ -817,6 +920,32 @@ TEST(ElementGroupFusion, TakesOnlyGroupsWhoseRegistersStayApart) {
     FuseRunWords(row.code, run);
     EXPECT_EQ(run[0], row.fused ? kFusedElementOperation + (row.code[4] == VM_MUL ? 2 : 0) : row.code[0]) << row.what;
     EXPECT_TRUE(std::equal(run.begin() + 1, run.end(), row.code.begin() + 1)) << row.what;
+  }
+}
+
+// A member read is fused with the constant operation on it that follows only where the
+// operation works on the read's register and the read's holder is neither that register nor the
+// constant's, so the one step reads the holder before anything is written.
+TEST(MemberConstantFusion, TakesOnlyOperationsOnTheReadRegister) {
+  struct Row {
+    const char *what;
+    std::vector<int32_t> code;
+    int32_t fused;  // the read's run word
+  } rows[] = {
+      {"the group", {VM_GPD, 1, 2, 0, VM_CONST, 3, 0, VM_SUB, 1, 3, VM_RET}, kFusedMemberConstantOperation + 1},
+      {"its result copied on", {VM_GPD, 1, 2, 0, VM_CONST, 3, 0, VM_MUL, 1, 3, VM_CP, 4, 1, VM_RET},
+       kFusedMemberConstantOperationCopy + 2},
+      {"a read into its holder", {VM_GPD, 2, 2, 0, VM_CONST, 3, 0, VM_SUB, 2, 3, VM_RET}, VM_GPD},
+      {"the constant into the holder", {VM_GPD, 1, 2, 0, VM_CONST, 2, 0, VM_SUB, 1, 2, VM_RET}, VM_GPD},
+      {"the operation on another register", {VM_GPD, 1, 2, 0, VM_CONST, 3, 0, VM_SUB, 4, 3, VM_RET}, VM_GPD},
+      {"the constant not the operand", {VM_GPD, 1, 2, 0, VM_CONST, 3, 0, VM_SUB, 1, 4, VM_RET}, VM_GPD},
+      {"a remainder", {VM_GPD, 1, 2, 0, VM_CONST, 3, 0, VM_MOD, 1, 3, VM_RET}, kFusedMemberConstantIntegerDivision},
+      {"an operation without a fused form", {VM_GPD, 1, 2, 0, VM_CONST, 3, 0, VM_SAR, 1, 3, VM_RET}, VM_GPD},
+  };
+  for (const Row &row : rows) {
+    std::vector<int32_t> run = row.code;
+    FuseRunWords(row.code, run);
+    EXPECT_EQ(run[0], row.fused) << row.what;
   }
 }
 
