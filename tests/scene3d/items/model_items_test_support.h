@@ -19,6 +19,7 @@ using MovenaGL::S3DDynamicModelSerializer;
 using MovenaGL::S3DModelBoneSpace;
 using MovenaGL::S3DModelBuffer;
 using MovenaGL::S3DModelPose;
+using MovenaGL::S3DSceneComposer;
 
 inline const wchar_t *const kChain[] = {L"hip", L"spine", L"chest", L"arm", L"hand", L"tip"};
 

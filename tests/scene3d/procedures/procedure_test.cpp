@@ -12,6 +12,7 @@
 #include "scene3d/composer/procedures/s3d_image_filter_procedures.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/model/s3d_model_buffer.h"
+#include "system/string/s_string_array.h"
 #include "system/xml/s_xml_document.h"
 #include "tests/support/golden_png.h"
 
