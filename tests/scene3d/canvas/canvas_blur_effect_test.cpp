@@ -161,19 +161,6 @@ TEST(CanvasBlurEffect, WithoutADeviceOnlyTheColourStepsRunAndAnAddAloneFillsInPl
   EXPECT_TRUE(context.passes.empty());
   EXPECT_EQ(context.filled, (std::vector<MGLImageObject *>{&source}));
   EXPECT_EQ(context.fills, (std::vector<uint32_t>{0xFF0000}));
-
-  // "vector" with no direction blurs with a zero step.
-  scene_test::FrameDevice device;
-  PassContext blurred;
-  blurred.device = &device;
-  E vector;
-  vector.SetStringValue(E::indexBlurType, L"vector");
-  const double none[2] = {0, 0};
-  vector.SetValue(E::indexDirection, none, 16);
-  EXPECT_EQ(vector.ApplyEffect(&blurred, &canvas, &source), &canvas);
-  EXPECT_EQ(device.blur.directions, (std::vector<std::pair<double, double>>{{0, 0}}));
-  ASSERT_EQ(blurred.passes.size(), 1u);
-  EXPECT_EQ(blurred.passes[0].target, &canvas);
 }
 
 TEST(CanvasBlurEffect, AVectorStepsByTheUnitAlongItsDirectionAndARadialBlurTakesItsCentre) {
@@ -184,15 +171,24 @@ TEST(CanvasBlurEffect, AVectorStepsByTheUnitAlongItsDirectionAndARadialBlurTakes
   PassContext context;
   context.device = &device;
 
-  E vector;
-  vector.SetStringValue(E::indexBlurType, L"vector");
-  const double slant[2] = {3, 4};
-  vector.SetValue(E::indexDirection, slant, 16);
-  vector.SetRealValue(E::indexUnit, 2);
-  vector.ApplyEffect(&context, &canvas, &source);
-  ASSERT_EQ(device.blur.directions.size(), 1u);
-  EXPECT_NEAR(device.blur.directions[0].first, 1.2, 1e-12);
-  EXPECT_NEAR(device.blur.directions[0].second, 1.6, 1e-12);
+  // One pass from the source into the destination; no direction blurs with a zero step.
+  const struct {
+    double direction[2], unit, step[2];
+  } vectors[] = {{{3, 4}, 2, {1.2, 1.6}}, {{0, 0}, 1, {0, 0}}};
+  for (const auto &row : vectors) {
+    E vector;
+    vector.SetStringValue(E::indexBlurType, L"vector");
+    vector.SetValue(E::indexDirection, row.direction, 16);
+    vector.SetRealValue(E::indexUnit, row.unit);
+    device.blur.directions.clear();
+    context.passes.clear();
+    EXPECT_EQ(vector.ApplyEffect(&context, &canvas, &source), &canvas) << row.direction[0];
+    ASSERT_EQ(device.blur.directions.size(), 1u);
+    EXPECT_NEAR(device.blur.directions[0].first, row.step[0], 1e-12);
+    EXPECT_NEAR(device.blur.directions[0].second, row.step[1], 1e-12);
+    ASSERT_EQ(context.passes.size(), 1u);
+    EXPECT_EQ(context.passes[0].target, &canvas);
+  }
 
   E radial;
   radial.SetStringValue(E::indexBlurType, L"radial");
