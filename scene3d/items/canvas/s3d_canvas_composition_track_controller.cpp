@@ -1,5 +1,6 @@
 #include "scene3d/items/canvas/s3d_canvas_composition_track_controller.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/movenagl/image/mgl_image_types.h"
@@ -215,6 +216,11 @@ void S3DCanvasCompositionTrackController::PrepareRenderTargets() {
   scene_->SetExtraImages(nullptr, 0);
   for (MGLImage &target : targets_) target.ReleaseBuffer();
   dirty_ = true;
+  // The scene's screen follows the composition's: a screen read anew projects at its new size.
+  if (composition_ != nullptr) {
+    composition_->ApplyToScene(scene_.get(), static_cast<uint32_t>(std::max(screenWidth_, 0)),
+                               static_cast<uint32_t>(std::max(screenHeight_, 0)));
+  }
   // A side above the bound, or none, makes no buffer (as a failed creation would).
   if (screenWidth_ <= 0 || screenHeight_ <= 0 || screenWidth_ > S3DCanvasSerializer::kMaxSide ||
       screenHeight_ > S3DCanvasSerializer::kMaxSide) {

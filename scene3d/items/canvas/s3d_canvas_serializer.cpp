@@ -299,6 +299,12 @@ void S3DCanvasSerializer::ApplyFitViewPosition() {
   if (info == nullptr || info->screenZ == 0 || info->parallaxCenterX == 0 || info->screenWidth == 0) return;
   S3DScene *scene = GetScene();
   S3DScene::Camera *camera = scene != nullptr ? SceneCameraOf(scene) : nullptr;
+  if (camera == nullptr) {
+    // Not yet shown in a scene: the composition's own default camera places it.
+    const wchar_t *path = info->defaultCamera.GetLength() != 0 ? info->defaultCamera.GetWideCharArray() : nullptr;
+    BSLObject *found = path != nullptr ? composition->FindItemByPath(path) : nullptr;
+    camera = found != nullptr ? BSLCast<S3DScene::Camera>(found) : nullptr;
+  }
   if (camera == nullptr) return;
   const double o = std::tan(view2DAngle_ * kPi / 360.0) / (static_cast<double>(info->parallaxCenterX) / info->screenZ);
   const double v = static_cast<double>(canvasWidth_) / info->screenWidth;

@@ -43,6 +43,40 @@ class PassContext : public scene_test::FrameContext {
   }
 };
 
+// A radial blur that notes what it was told, on a device that also hands it out.
+class RadialShader : public MovenaGL::S3DCustomShader, public MovenaGL::S3DGaussianRadialBlurShaderInterface {
+  BSL_DECLARE_RUNTIME_CLASS(RadialShader)
+
+ public:
+  std::vector<double> calls;  // deviation, centre x, y, weight scale, sampling unit, length, power
+  const SSystem::SString &GetInfoLog() const override { return empty_; }
+  const SSystem::SString &GetFailedSource() const override { return empty_; }
+  void DeclareUniform(const wchar_t *, uint32_t, uint64_t) override {}
+  int64_t FindUniform(const wchar_t *) const override { return -1; }
+  int32_t SetUniform(int64_t, uint32_t, const void *, uint64_t) override { return 1; }
+  void SetDeviation(double value) override { calls.push_back(value); }
+  void SetRadialCenter(double x, double y) override { calls.insert(calls.end(), {x, y}); }
+  void SetWeightScale(double value) override { calls.push_back(value); }
+  void SetSamplingUnit(float unit) override { calls.push_back(unit); }
+  void SetBlurScale(double length, double power) override { calls.insert(calls.end(), {length, power}); }
+  void ApplyToRenderBuffer(MovenaGL::S3DRenderBufferInterface *) override {}
+  void WriteParameters(MovenaGL::S3DShaderParameterTable *) override {}
+
+ private:
+  SSystem::SString empty_;
+};
+BSL_IMPLEMENT_RUNTIME_CLASS(RadialShader, "CanvasBlurTest::RadialShader", MovenaGL::S3DCustomShader,
+                            MovenaGL::S3DGaussianRadialBlurShaderInterface)
+
+class RadialDevice : public scene_test::FrameDevice {
+ public:
+  RadialShader radial;
+  MovenaGL::S3DCustomShader *CreateEffectShader(const wchar_t *name) override {
+    if (std::wstring(name) == L"GAUSSIAN_RADIAL_BLUR_X9") return &radial;
+    return FrameDevice::CreateEffectShader(name);
+  }
+};
+
 TEST(CanvasBlurEffect, ItIsEffectiveOnlyWhenSomePassWouldChangeTheImage) {
   E blur;
   EXPECT_TRUE(blur.IsEffective());  // biaxial, gauss 4
@@ -127,19 +161,48 @@ TEST(CanvasBlurEffect, WithoutADeviceOnlyTheColourStepsRunAndAnAddAloneFillsInPl
   EXPECT_TRUE(context.passes.empty());
   EXPECT_EQ(context.filled, (std::vector<MGLImageObject *>{&source}));
   EXPECT_EQ(context.fills, (std::vector<uint32_t>{0xFF0000}));
+}
 
-  // "vector" with no direction blurs with a zero step.
-  scene_test::FrameDevice device;
-  PassContext blurred;
-  blurred.device = &device;
-  E vector;
-  vector.SetStringValue(E::indexBlurType, L"vector");
-  const double none[2] = {0, 0};
-  vector.SetValue(E::indexDirection, none, 16);
-  EXPECT_EQ(vector.ApplyEffect(&blurred, &canvas, &source), &canvas);
-  EXPECT_EQ(device.blur.directions, (std::vector<std::pair<double, double>>{{0, 0}}));
-  ASSERT_EQ(blurred.passes.size(), 1u);
-  EXPECT_EQ(blurred.passes[0].target, &canvas);
+TEST(CanvasBlurEffect, AVectorStepsByTheUnitAlongItsDirectionAndARadialBlurTakesItsCentre) {
+  MovenaGL::MGLImage canvas, source;
+  scene_test::MakeImage(canvas, 8, 4);
+  scene_test::MakeImage(source, 8, 4);
+  RadialDevice device;
+  PassContext context;
+  context.device = &device;
+
+  // One pass from the source into the destination; no direction blurs with a zero step.
+  const struct {
+    double direction[2], unit, step[2];
+  } vectors[] = {{{3, 4}, 2, {1.2, 1.6}}, {{0, 0}, 1, {0, 0}}};
+  for (const auto &row : vectors) {
+    E vector;
+    vector.SetStringValue(E::indexBlurType, L"vector");
+    vector.SetValue(E::indexDirection, row.direction, 16);
+    vector.SetRealValue(E::indexUnit, row.unit);
+    device.blur.directions.clear();
+    context.passes.clear();
+    EXPECT_EQ(vector.ApplyEffect(&context, &canvas, &source), &canvas) << row.direction[0];
+    ASSERT_EQ(device.blur.directions.size(), 1u);
+    EXPECT_NEAR(device.blur.directions[0].first, row.step[0], 1e-12);
+    EXPECT_NEAR(device.blur.directions[0].second, row.step[1], 1e-12);
+    ASSERT_EQ(context.passes.size(), 1u);
+    EXPECT_EQ(context.passes[0].target, &canvas);
+  }
+
+  E radial;
+  radial.SetStringValue(E::indexBlurType, L"radial");
+  radial.SetVectorValue(E::indexCenter, Vector3{{3, 5, 7}});
+  radial.SetRealValue(E::indexGauss, 6);
+  radial.SetRealValue(E::indexBrightness, 1.5);
+  radial.SetRealValue(E::indexUnit, 2);
+  radial.SetRealValue(E::indexPower, 0.5);
+  context.passes.clear();
+  EXPECT_EQ(radial.ApplyEffect(&context, &canvas, &source), &canvas);
+  EXPECT_EQ(device.radial.calls, (std::vector<double>{6, 3, 5, 1.5, 1, 2, 0.5}));
+  ASSERT_EQ(context.passes.size(), 1u);
+  EXPECT_EQ(context.passes[0].flags, 0x10u);
+  EXPECT_EQ(context.passes[0].source, &source);
 }
 
 }  // namespace

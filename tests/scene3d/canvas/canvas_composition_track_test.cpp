@@ -275,6 +275,30 @@ TEST_F(CompositionTrack, ThePictureIsRenderedOnlyAfterAFrameWasApplied) {
   EXPECT_EQ(PixelAt(picture, 3, 3), 0xFF204060u);
 }
 
+TEST_F(CompositionTrack, AScreenReadAnewIsProjectedAtItsNewSize) {
+  T *track = MainTrack("", "pars_center_x=\"8\" pars_center_y=\"4\"");
+  ASSERT_NE(track, nullptr);
+  Progress(track, T::seekStream, 0);
+  ASSERT_EQ(DrawnCount(), 1u);
+  MovenaGL::S3DScene::ProjectionScreen screen{};
+  track->GetScene()->GetProjectionScreen(&screen);
+  EXPECT_FLOAT_EQ(screen.centerX, 8);
+
+  S3DSceneComposer::CompositionInfo *info = composer->FindCompositionInfo(L"clip", true);
+  ASSERT_NE(info, nullptr);
+  info->screenWidth = 32;
+  info->screenHeight = 16;
+  info->parallaxCenterX = 16;
+  info->parallaxCenterY = 8;
+  ASSERT_EQ(DrawnCount(), 1u);
+  MovenaGL::MGLImageBufferInfo image{};
+  ASSERT_EQ(track->GetTarget(T::targetColour).GetImageInfo(&image), 0);
+  EXPECT_EQ(image.width, 32u);
+  track->GetScene()->GetProjectionScreen(&screen);
+  EXPECT_FLOAT_EQ(screen.centerX, 16);
+  EXPECT_FLOAT_EQ(screen.centerY, 8);
+}
+
 TEST_F(CompositionTrack, AScreenWithoutTargetsIsReportedAndNotRendered) {
   const struct {
     const char *size;

@@ -163,6 +163,30 @@ TEST_F(CanvasItem, FittingTheViewAngleTakesTheCompositionScreenAndNeedsAllOfIt) 
   EXPECT_EQ(canvas->GetPosition()[0], before);
 }
 
+TEST_F(CanvasItem, FittingThePositionOutsideASceneUsesTheCompositionsDefaultCamera) {
+  composition = Build(
+      "<camera id=\"eye\"><position value=\"10 20 30\"/></camera>"
+      "<canvas id=\"c\"><coords_mode value=\"view_2d\"/></canvas>");
+  ASSERT_NE(composition, nullptr);
+  auto *canvas = Find<S3DCanvasSerializer>(*composition, L"c");
+  ASSERT_NE(canvas, nullptr);
+  S3DSceneComposer::CompositionInfo &screen = *composition->GetDescriptor();
+  screen.screenWidth = 1280;
+  screen.parallaxCenterX = 640;
+  screen.screenZ = 1108.5125732421875f;
+  // A path that names no camera leaves the item where it is.
+  screen.defaultCamera = SSystem::SString("nobody");
+  canvas->SetBooleanValue(C::indexFitViewPos, true);
+  EXPECT_EQ(canvas->GetPosition()[0], 0);
+
+  screen.defaultCamera = SSystem::SString("eye");
+  canvas->SetBooleanValue(C::indexFitViewPos, true);
+  // An unturned camera: half the canvas back from it, at the screen distance in front.
+  EXPECT_NEAR(canvas->GetPosition()[0], 10 - 640, 1e-6);
+  EXPECT_NEAR(canvas->GetPosition()[1], 20 - 360, 1e-6);
+  EXPECT_NEAR(canvas->GetPosition()[2], 30 + 1108.5125732421875, 1e-3);
+}
+
 TEST_F(CanvasItem, TheItemMatrixIsScaledToScenePixelsOnlyInTheThreeDFrame) {
   S3DCanvasSerializer canvas;
   canvas.SetVectorValue(S3DSceneComposer::CommonSerializer::indexZoom, S3DSceneComposer::Vector3{{2, 1, 1}});

@@ -204,6 +204,21 @@ TEST_F(PostEffectItems, ATransitionWaitsForItsDelayAndEndsOnItsValues) {
     EXPECT_EQ(curtain->curtainColor_, step.colour);
     EXPECT_EQ(curtain->GetTransitionCount(), step.left);
   }
+
+  // A field the transition sets but has no start for keeps its value until the end.
+  Curtain::Transition partial{};
+  partial.flags = Curtain::fieldBlur | Curtain::fieldEffectAlpha;
+  partial.startMask = Curtain::fieldEffectAlpha;
+  partial.start = {0, 1, 1.0f, 0, 0};
+  partial.end = {4, 1, 0.5f, 0, 0};
+  partial.duration = 100;
+  curtain->AddTransition(partial);
+  curtain->UpdateInScene(&scene, 50.0);
+  EXPECT_FLOAT_EQ(curtain->blurRadius_, 12.0f);
+  EXPECT_FLOAT_EQ(curtain->effectAlpha_, 0.75f);
+  curtain->UpdateInScene(&scene, 50.0);
+  EXPECT_FLOAT_EQ(curtain->blurRadius_, 4.0f);
+  EXPECT_FLOAT_EQ(curtain->effectAlpha_, 0.5f);
 }
 
 TEST_F(PostEffectItems, FlashesRiseAndFallAndLeaveWhenDone) {
@@ -227,6 +242,14 @@ TEST_F(PostEffectItems, FlashesRiseAndFallAndLeaveWhenDone) {
   curtain->AddFlash(0xFF0000FF, 0, 100);
   curtain->UpdateInScene(&scene, 0.0);
   EXPECT_EQ(curtain->baseColor_, 0xFF0000FFu) << "no fade-in starts at full weight";
+
+  // A later flash lies over the earlier ones; one that ends makes room for the next.
+  curtain->AddFlash(0x80FF0000, 0, 200);
+  curtain->UpdateInScene(&scene, 0.0);
+  EXPECT_EQ(curtain->baseColor_, 0xFFFF007Fu);
+  curtain->UpdateInScene(&scene, 100.0);
+  EXPECT_EQ(curtain->GetFlashCount(), 1u);
+  EXPECT_EQ(curtain->baseColor_, 0x407F0000u);
 }
 
 }  // namespace
