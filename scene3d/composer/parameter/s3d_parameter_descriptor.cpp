@@ -6,7 +6,9 @@
 namespace MovenaGL {
 
 bool ParameterKeyEquals(const wchar_t *a, const wchar_t *b) {
-  if (a == nullptr || b == nullptr) return a == b;
+  // A parameter without a key is found by the empty text, and only by it.
+  if (a == nullptr) a = L"";
+  if (b == nullptr) b = L"";
   while (*a != 0 && *a == *b) ++a, ++b;
   return *a == *b;
 }

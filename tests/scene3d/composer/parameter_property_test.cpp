@@ -144,6 +144,7 @@ TEST(ParameterProperty, FindParameterPrefersTheDerivedEntryAndComparesExactly) {
       {L"share", -1, -1},
       {L"shared ", -1, -1},
       {nullptr, -1, 2},
+      {L"", -1, 2},  // the empty text finds the entry without a key
   };
   for (const Row &row : rows) {
     const std::string name = row.key != nullptr ? Utf8(SSystem::SString(row.key)) : "(null)";

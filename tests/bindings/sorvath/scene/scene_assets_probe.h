@@ -96,6 +96,20 @@ inline void ProbeDisplayed(Sorvath::LContext &context) {
   Sorvath::ReturnEngineText(context, answer);
 }
 
+// The dynamic model's variant drawing: "p" when it takes part in the prerender phase, then "t"
+// when it found a target item ("-" for each that is not so).
+inline void ProbeVariant(Sorvath::LContext &context) {
+  Sorvath::LArgumentReader args(context);
+  MovenaGL::S3DSceneComposer::ItemSerializer *item = ProbeItem(ProbeText(args));
+  auto *model = item != nullptr ? BSLCast<MovenaGL::S3DDynamicModelSerializer>(static_cast<BSLObject *>(item)) : nullptr;
+  std::wstring answer = L"--";
+  if (model != nullptr) {
+    if ((model->GetExtraPhaseMask() & (1u << 2)) != 0) answer[0] = L'p';
+    if (model->GetVariantDrawTarget() != nullptr) answer[1] = L't';
+  }
+  Sorvath::ReturnEngineText(context, answer.c_str());
+}
+
 inline bool RegisterAssetsProbe() {
   static const bool linked = [] {
     static Sorvath::LNativeFuncEntry natives[] = {
@@ -103,6 +117,7 @@ inline bool RegisterAssetsProbe() {
         {U"AssetsProbe_addModel", &ProbeAddModel, nullptr},
         {U"AssetsProbe_update", &ProbeUpdate, nullptr},
         {U"AssetsProbe_displayed", &ProbeDisplayed, nullptr},
+        {U"AssetsProbe_variant", &ProbeVariant, nullptr},
     };
     for (Sorvath::LNativeFuncEntry &entry : natives) Sorvath::LNativeFuncRegistration link(entry);
     return true;
@@ -116,6 +131,7 @@ inline const char *kAssetsProbeSource =
     "  public static native void addModel(String id);\n"
     "  public static native void update(String path);\n"
     "  public static native String displayed(String path);\n"
+    "  public static native String variant(String path);\n"
     "}\n";
 
 }  // namespace sorvath_scene_test

@@ -142,10 +142,12 @@ TEST(SorvathSceneDynamicModel, IdsResolveAmongTheComposersModelAssets) {
                 "d.setCollisionID(\"a1\"); d.setDynamicCollisionFlag(true);"
                 "Console.print(d.getCollisionID() + d.isDynamicCollision() + \" \");"
                 "d.setDynamicCollisionFlag(); Console.print(\"\" + d.isDynamicCollision() + \" \");"
-                "d.setVariantDrawTaregt(\"\\\\nothing\"); Console.print(d.getVariantDrawTarget() + \" \");"
-                "d.setVariantDrawTaregt(null); Console.print(\"[\" + d.getVariantDrawTarget() + \"] \");"
+                // A path with no item still joins the prerender phase; the empty path leaves it.
+                "d.setVariantDrawTaregt(\"\\\\nothing\"); Console.print(d.getVariantDrawTarget() + AssetsProbe.variant(\"d\") + \" \");"
+                "d.setVariantDrawTaregt(\"m\"); Console.print(AssetsProbe.variant(\"d\") + \" \");"
+                "d.setVariantDrawTaregt(null); Console.print(\"[\" + d.getVariantDrawTarget() + \"]\" + AssetsProbe.variant(\"d\") + \" \");"
                 "Console.print(SceneProbe.find(\"d\").getClass().toString() + d.getItemClass());"),
-            "a1a1 a1 a2 none nowhere a11 0 \\nothing [] RuxalTez4.SceneDynamicModel11");
+            "a1a1 a1 a2 none nowhere a11 0 \\nothingp- pt []-- RuxalTez4.SceneDynamicModel11");
 }
 
 TEST(SorvathSceneDynamicModel, AModelAScriptHandsInOutlivesItsScriptObject) {

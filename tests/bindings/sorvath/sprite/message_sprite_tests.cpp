@@ -44,5 +44,21 @@ TEST_F(SorvathMessageLayout, TextIsPendingUntilFlushedAndMarkupIsTextUnlessParse
   EXPECT_EQ(ran.out, "00 1 a<b/>c 0 ac 0 0000");
 }
 
+// The ratio is unsigned: a negative one shows everything at the next tick, 0 freezes; a clear
+// puts the next character at the lettering's pen.
+TEST_F(SorvathMessageLayout, TheSpeedRatioDrivesTheClockAndAClearReturnsToThePen) {
+  const auto ran = RunSprites(
+      "RuxalTez4.MessageSprite m = new RuxalTez4.MessageSprite();"
+      "RuxalTez4.MessageSprite.MessageStyle st = m.getMessageStyle(); st.viewAction[0] = 30;"
+      "st.lettering[0] = 7; st.lettering[1] = 9; st.lettering[4] = 200; st.lettering[5] = 100;"
+      "m.setMessageStyle(st); m.addMessageText(\"ab\");"
+      "m.setMessageSpeedRatio(0); RuxalTez4Test.Rig.tick(m, 1000); Console.print(\"\" + m.isMessagePending());"
+      "m.setMessageSpeedRatio(256); RuxalTez4Test.Rig.tick(m, 59); Console.print(\"\" + m.isMessagePending());"
+      "m.setMessageSpeedRatio(-1); RuxalTez4Test.Rig.tick(m, 0); Console.print(\"\" + m.isMessagePending() + \" \");"
+      "m.clearMessage(); int* pen = (int*) m.getNextMessagePoint(); Console.print(\"\" + pen[0] + \",\" + pen[1]);");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "110 7,9");
+}
+
 }  // namespace
 }  // namespace sorvath_sprite_test

@@ -82,6 +82,11 @@ TEST(SorvathSpriteItems, ItemsByPathAndTheThreeDView) {
       "  + \" \" + p.getSpritePriority(\"a\") + \" \" + p.getSpritePriority(\"missing\") + p.isSpriteVisible(\"missing\") + \" \");"
       "int* r = new int[4]; r[0] = 9; Console.print(\"\" + p.getSpriteRectangle(\"missing\", r) + r[0] + \" \");"
       "try { p.getSpriteRectangle(\"a\", null); } catch (Exception e) { Console.print(e.getClass().toString() + \" \"); }"
+      // A found item writes its rectangle as x, y, width, height; a plain sprite has no text box.
+      "RuxalTez4.Image img = new RuxalTez4.Image(); img.createImage(30, 40, RuxalTez4.Image.formatARGB, 32, 0, 1, 0);"
+      "b.attachImage(img); b.setPosition(10, 20);"
+      "Console.print(\"\" + p.getSpriteRectangle(\"a\\\\b\", r) + r[0] + \",\" + r[1] + \",\" + r[2] + \",\" + r[3] + \" \");"
+      "r[0] = 0; Console.print(\"\" + p.getSpriteTextRectangle(\"a\\\\b\", r) + r[0] + \",\" + r[3] + \" \");"
       // No 3D view until a setter makes one; the view follows the record.
       "Console.print(\"\" + (p.getVirtual3DParam() == null) + p.getParallax() + p.getParallaxFocusRatio() + \" \");"
       "p.setParallax(2.5, 0.5, 1.0); float* v = (float*) p.getVirtual3DParam();"
@@ -91,10 +96,12 @@ TEST(SorvathSpriteItems, ItemsByPathAndTheThreeDView) {
       "Console.print(\"\" + d[4] + \",\" + d[9] + \" \");"
       "float* screen = new float[3]; double* scale = new double[1]; double* aspect = new double[1];"
       "Console.print(\"\" + p.getProjectionScreen(screen, scale, aspect) + screen[2] + scale[0] + \" \");"
+      // A write through the view is what the next read reports.
+      "v[3] = 2.0; p.getProjectionScreen(screen, scale, aspect); Console.print(\"\" + scale[0] + \" \");"
       "p.dispose(); try { Console.print(\"\" + v[0]); } catch (Exception e) { Console.print(e.getClass().toString()); }");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   EXPECT_EQ(ran.out,
-            "00 4294967295 -3 00 09 NullPointerException 10.1. 320.,2.5,0.5 1.,100. 1512.1. "
+            "00 4294967295 -3 00 09 NullPointerException 110,20,30,40 110,40 10.1. 320.,2.5,0.5 1.,100. 1512.1. 2. "
             "PointerOutOfBoundsException");
 }
 
