@@ -135,6 +135,11 @@ TEST_F(EditColumnTest, NumbersAreDrawnAndTinted) {
   listener.colour = 0xFF808080;
   column->RedrawLineNumbers();
   for (int byte : {0, 1, 2}) EXPECT_EQ(MaxChannel(column->GetNumberImage(), byte), 127u) << byte;
+  // Each channel is scaled by its own byte of the colour: red, green and blue do not trade places.
+  listener.colour = 0xFF4080C0;
+  column->RedrawLineNumbers();
+  const uint32_t expected[] = {(0xC0 * 255) >> 8, (0x80 * 255) >> 8, (0x40 * 255) >> 8};
+  for (int byte : {0, 1, 2}) EXPECT_EQ(MaxChannel(column->GetNumberImage(), byte), expected[byte]) << byte;
   column->AttachColumnListener(nullptr);
 }
 
