@@ -20,8 +20,11 @@ class ColumnTintListener : public MGLSpriteEditColumn::Listener {
  public:
   uint32_t colour = 0xFFFFFFFF;
   int calls = 0;
-  uint32_t OnDrawLineNumber(MGLSpriteEditColumn *, MGLSpriteEdit *, uint64_t, MovenaGL::MGLImage *, int32_t) override {
+  std::vector<uint64_t> starts;  // the first character of each numbered paragraph
+  uint32_t OnDrawLineNumber(MGLSpriteEditColumn *, MGLSpriteEdit *, uint64_t start, MovenaGL::MGLImage *,
+                            int32_t) override {
     ++calls;
+    starts.push_back(start);
     return colour;
   }
 };
@@ -196,6 +199,23 @@ TEST_F(EditColumnTest, NumbersSitRightAlignedInTheirParagraphsRows) {
     if (tinted[i] != static_cast<uint8_t>((factor * white[i]) >> 8)) ++wrong;
   }
   EXPECT_EQ(wrong, 0u) << "the tinted numbers are not the white ones tinted in place";
+}
+
+// Scrolling the edit marks the numbers for the next buffer pass, which numbers from the edit's
+// top paragraph on.
+TEST_F(EditColumnTest, AScrolledEditIsNumberedFromItsTopParagraph) {
+  MGLSpriteEditColumn *column = MakeColumn(ColumnParagraphs(10));
+  MGLSpriteEdit *edit = column->GetEdit();
+  ColumnTintListener listener;
+  column->AttachColumnListener(&listener);
+  edit->SetScrollPos(0, 3, 0, 0);
+  column->UpdateChildBuffers(0);
+  column->AttachColumnListener(nullptr);
+  ASSERT_FALSE(listener.starts.empty()) << "scrolling did not redraw the numbers";
+  EXPECT_EQ(listener.starts.front(), edit->GetLineStarts()[3]);
+  for (size_t i = 0; i < listener.starts.size(); ++i) {
+    EXPECT_EQ(listener.starts[i], edit->GetLineStarts()[3 + i]) << i;
+  }
 }
 
 TEST_F(EditColumnTest, SavedColumnFindsItsEditAgain) {
