@@ -103,5 +103,27 @@ TEST(SorvathPaintContext, AProgramPaintsAndReadsItsPixels) {
   EXPECT_EQ(ran.out, "1 1 ..........rrr.....rrr..........g 1");
 }
 
+// Any object serves as the paint parameters, its class unchecked: one with none of the named
+// members draws at the origin with no affine. Each target query makes its own object on the one
+// image the painter holds.
+TEST(SorvathPaintContext, AnyObjectServesAsPaintParametersAndTargetsComeBackAsNewObjects) {
+  const auto ran = RunWithPackage(
+      "class Bare { public int other; }"
+      "RuxalTez4.PaintContext p = new RuxalTez4.PaintContext();"
+      "RuxalTez4.Image t = new RuxalTez4.Image(); t.createImage(4, 2, RuxalTez4.Image.formatARGB, 32);"
+      "p.attachTargetImage(t); p.fillClearTarget((int) 0xFF000000, RuxalTez4.PaintContext.clearTargetColor);"
+      "RuxalTez4.Image dot = new RuxalTez4.Image(); dot.createImage(1, 1, RuxalTez4.Image.formatARGB, 32);"
+      "dot.fillImage((int) 0xFF00FF00); Bare b = new Bare(); b.other = 3;"
+      "Console.print(\"\" + p.drawImage(b, dot) + \" \" + p.flush() + \" \");"
+      "uint* w = new uint[1]; RuxalTez4.Image back = p.getTargetImage();"
+      "for (int y = 0; y < 2; y++) for (int x = 0; x < 4; x++) { back.getPixelARGB(w, x, y);"
+      "  String c = \"?\"; if (w[0] == 0xFF000000) c = \".\"; if (w[0] == 0xFF00FF00) c = \"g\"; Console.print(c); }"
+      "RuxalTez4.Image one = p.getTargetImage(); RuxalTez4.Image two = p.getTargetImage();"
+      "one.fillImage((int) 0xFF0000FF); two.getPixelARGB(w, 3, 1);"
+      "Console.print(\" \" + (one != two) + \" \" + (w[0] == 0xFF0000FF));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 1 g....... 1 1");
+}
+
 }  // namespace
 }  // namespace sorvath_image_test
