@@ -233,6 +233,22 @@ TEST_F(SubComposition, PastTheEndTheInstanceShowsTheLastFrameAndStopsOnce) {
   }
 }
 
+// A re-resolution request (bit 2) looks the reference up again: its instances go and a new main
+// instance is built from the id it keeps; other requests leave the instance alone.
+TEST_F(SubComposition, AReResolutionRequestRebuildsTheMainInstanceFromItsId) {
+  auto host = Build(L"host");
+  S3DSubCompositionSerializer *item = Item(*host, L"frame");
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(item->GetMainInstance(), nullptr);
+  const int before = composer.built;
+  item->CollectSequenceFlags(0, 0x3);
+  EXPECT_EQ(composer.built, before);
+  item->CollectSequenceFlags(0, 0x4);
+  EXPECT_EQ(composer.built, before + 1);
+  ASSERT_NE(item->GetMainInstance(), nullptr);
+  EXPECT_EQ(std::wstring(item->GetStringValue(S3DSubCompositionSerializer::indexRefComposition)), L"child");
+}
+
 TEST_F(SubComposition, ACompositionThatWouldHoldItselfMakesNoInstance) {
   auto self = Build(L"self");
   ASSERT_NE(self, nullptr);
