@@ -201,6 +201,23 @@ TEST_F(EditColumnTest, NumbersSitRightAlignedInTheirParagraphsRows) {
   EXPECT_EQ(wrong, 0u) << "the tinted numbers are not the white ones tinted in place";
 }
 
+// Without a lettering line height the edit's font size stands for it when a number is centred
+// in its row: 16-high digits drawn 2 below their origin start (40 - 16) / 2 + 2 = 14 below it.
+TEST_F(EditColumnTest, WithoutALineHeightTheFontSizeCentresTheNumbers) {
+  MGLSpriteEditColumn *column = MakeColumn(u"x");
+  MGLSpriteEdit *edit = column->GetEdit();
+  MGLSpriteEdit::EditStyle style = edit->GetEditStyle();
+  style.textStyle.context.pitchLine = 0;
+  style.textStyle.font.nSize = 40;
+  edit->SetEditStyle(style);
+  column->RedrawLineNumbers();
+  MGLSpriteEdit::CaretRect rect{};
+  ASSERT_TRUE(edit->GetCaretRect(rect, 0));
+  const ColumnInk ink = InkBetween(column->GetNumberImage(), rect.y - 40, rect.y + 80);
+  ASSERT_FALSE(ink.Empty());
+  EXPECT_EQ(ink.top - rect.y, 14);
+}
+
 // Scrolling the edit marks the numbers for the next buffer pass, which numbers from the edit's
 // top paragraph on.
 TEST_F(EditColumnTest, AScrolledEditIsNumberedFromItsTopParagraph) {
