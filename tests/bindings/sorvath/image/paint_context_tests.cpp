@@ -103,6 +103,24 @@ TEST(SorvathPaintContext, AProgramPaintsAndReadsItsPixels) {
   EXPECT_EQ(ran.out, "1 1 ..........rrr.....rrr..........g 1");
 }
 
+// The script's affine is row by row: a13 and a23 move what is drawn right and down.
+TEST(SorvathPaintContext, TheCurrentTransformationPlacesWhatIsDrawn) {
+  const auto ran = RunWithPackage(
+      "RuxalTez4.PaintContext p = new RuxalTez4.PaintContext();"
+      "RuxalTez4.Image t = new RuxalTez4.Image(); t.createImage(4, 3, RuxalTez4.Image.formatARGB, 32);"
+      "p.attachTargetImage(t); p.fillClearTarget((int) 0xFF000000, RuxalTez4.PaintContext.clearTargetColor);"
+      "RuxalTez4.Image dot = new RuxalTez4.Image(); dot.createImage(1, 1, RuxalTez4.Image.formatARGB, 32);"
+      "dot.fillImage((int) 0xFF00FF00);"
+      "float* a = new float[6]; a[0] = 1; a[1] = 0; a[2] = 2; a[3] = 0; a[4] = 1; a[5] = 1;"
+      "Console.print(\"\" + p.setTransformation(a, 0) + \" \""
+      "  + p.drawImage(new RuxalTez4.PaintContext.PaintParam(), dot) + \" \" + p.flush() + \" \");"
+      "uint* w = new uint[1]; RuxalTez4.Image back = p.getTargetImage();"
+      "for (int y = 0; y < 3; y++) for (int x = 0; x < 4; x++) { back.getPixelARGB(w, x, y);"
+      "  String c = \"?\"; if (w[0] == 0xFF000000) c = \".\"; if (w[0] == 0xFF00FF00) c = \"g\"; Console.print(c); }");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 1 1 ......g.....");
+}
+
 // Any object serves as the paint parameters, its class unchecked: one with none of the named
 // members draws at the origin with no affine. Each target query makes its own object on the one
 // image the painter holds.
