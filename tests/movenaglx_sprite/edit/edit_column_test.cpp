@@ -20,8 +20,11 @@ class ColumnTintListener : public MGLSpriteEditColumn::Listener {
  public:
   uint32_t colour = 0xFFFFFFFF;
   int calls = 0;
-  uint32_t OnDrawLineNumber(MGLSpriteEditColumn *, MGLSpriteEdit *, uint64_t, MovenaGL::MGLImage *, int32_t) override {
+  std::vector<uint64_t> starts;  // the first character of each numbered paragraph
+  uint32_t OnDrawLineNumber(MGLSpriteEditColumn *, MGLSpriteEdit *, uint64_t start, MovenaGL::MGLImage *,
+                            int32_t) override {
     ++calls;
+    starts.push_back(start);
     return colour;
   }
 };
@@ -135,6 +138,11 @@ TEST_F(EditColumnTest, NumbersAreDrawnAndTinted) {
   listener.colour = 0xFF808080;
   column->RedrawLineNumbers();
   for (int byte : {0, 1, 2}) EXPECT_EQ(MaxChannel(column->GetNumberImage(), byte), 127u) << byte;
+  // Each channel is scaled by its own byte of the colour: red, green and blue do not trade places.
+  listener.colour = 0xFF4080C0;
+  column->RedrawLineNumbers();
+  const uint32_t expected[] = {(0xC0 * 255) >> 8, (0x80 * 255) >> 8, (0x40 * 255) >> 8};
+  for (int byte : {0, 1, 2}) EXPECT_EQ(MaxChannel(column->GetNumberImage(), byte), expected[byte]) << byte;
   column->AttachColumnListener(nullptr);
 }
 
@@ -191,6 +199,40 @@ TEST_F(EditColumnTest, NumbersSitRightAlignedInTheirParagraphsRows) {
     if (tinted[i] != static_cast<uint8_t>((factor * white[i]) >> 8)) ++wrong;
   }
   EXPECT_EQ(wrong, 0u) << "the tinted numbers are not the white ones tinted in place";
+}
+
+// Without a lettering line height the edit's font size stands for it when a number is centred
+// in its row: 16-high digits drawn 2 below their origin start (40 - 16) / 2 + 2 = 14 below it.
+TEST_F(EditColumnTest, WithoutALineHeightTheFontSizeCentresTheNumbers) {
+  MGLSpriteEditColumn *column = MakeColumn(u"x");
+  MGLSpriteEdit *edit = column->GetEdit();
+  MGLSpriteEdit::EditStyle style = edit->GetEditStyle();
+  style.textStyle.context.pitchLine = 0;
+  style.textStyle.font.nSize = 40;
+  edit->SetEditStyle(style);
+  column->RedrawLineNumbers();
+  MGLSpriteEdit::CaretRect rect{};
+  ASSERT_TRUE(edit->GetCaretRect(rect, 0));
+  const ColumnInk ink = InkBetween(column->GetNumberImage(), rect.y - 40, rect.y + 80);
+  ASSERT_FALSE(ink.Empty());
+  EXPECT_EQ(ink.top - rect.y, 14);
+}
+
+// Scrolling the edit marks the numbers for the next buffer pass, which numbers from the edit's
+// top paragraph on.
+TEST_F(EditColumnTest, AScrolledEditIsNumberedFromItsTopParagraph) {
+  MGLSpriteEditColumn *column = MakeColumn(ColumnParagraphs(10));
+  MGLSpriteEdit *edit = column->GetEdit();
+  ColumnTintListener listener;
+  column->AttachColumnListener(&listener);
+  edit->SetScrollPos(0, 3, 0, 0);
+  column->UpdateChildBuffers(0);
+  column->AttachColumnListener(nullptr);
+  ASSERT_FALSE(listener.starts.empty()) << "scrolling did not redraw the numbers";
+  EXPECT_EQ(listener.starts.front(), edit->GetLineStarts()[3]);
+  for (size_t i = 0; i < listener.starts.size(); ++i) {
+    EXPECT_EQ(listener.starts[i], edit->GetLineStarts()[3 + i]) << i;
+  }
 }
 
 TEST_F(EditColumnTest, SavedColumnFindsItsEditAgain) {

@@ -85,6 +85,8 @@ const char *const kScene =
     "<composition id=\"still\" total_frames=\"100\"><space id=\"\"/></composition>"
     "<composition id=\"host\" total_frames=\"1000\" frames_per_sec=\"60\" frame_scale=\"1\"><space id=\"\"><children>"
     "<sub_composition id=\"frame\"><ref_composition value=\"child\"/><timemap_offset value=\"10\"/></sub_composition>"
+    "<sub_composition id=\"running\"><ref_composition value=\"child\"/><auto_stop value=\"false\"/>"
+    "</sub_composition>"
     "<sub_composition id=\"timer\"><ref_composition value=\"child\"/><timemap_method value=\"timer\"/></sub_composition>"
     "<sub_composition id=\"frozen\"><ref_composition value=\"still\"/><timemap_method value=\"timer\"/></sub_composition>"
     "<sub_composition id=\"loop\"><ref_composition value=\"child\"/><timemap_loop value=\"true\"/></sub_composition>"
@@ -210,16 +212,41 @@ TEST_F(SubComposition, DynamicInstancesRunOnTheItemsClockAndAutoReleaseAtTheirEn
   }
 }
 
+// Past the end the instance shows the last frame; with auto_stop it stops once, without it
+// keeps playing on that frame.
 TEST_F(SubComposition, PastTheEndTheInstanceShowsTheLastFrameAndStopsOnce) {
+  const struct {
+    const wchar_t *id;
+    bool playing;
+    std::vector<std::string> events;
+  } rows[] = {{L"frame", false, {"StopItem"}}, {L"running", true, {}}};
+  for (const auto &row : rows) {
+    auto host = Build(L"host");
+    S3DSubCompositionSerializer *item = Item(*host, row.id);
+    ASSERT_NE(item, nullptr);
+    std::vector<std::string> log;
+    item->GetMainInstance()->AddController(new EventLog(&log));
+    for (double f = 0; f <= 200; f += 10) host->ApplySpaceSequencers(0, f);
+    EXPECT_DOUBLE_EQ(item->GetMainInstance()->GetCurrentFrame(), 100) << (row.playing ? "running" : "frame");
+    EXPECT_EQ(item->GetMainInstance()->IsPlaying(), row.playing) << (row.playing ? "running" : "frame");
+    EXPECT_EQ(log, row.events) << (row.playing ? "running" : "frame");
+  }
+}
+
+// A re-resolution request (bit 2) looks the reference up again: its instances go and a new main
+// instance is built from the id it keeps; other requests leave the instance alone.
+TEST_F(SubComposition, AReResolutionRequestRebuildsTheMainInstanceFromItsId) {
   auto host = Build(L"host");
   S3DSubCompositionSerializer *item = Item(*host, L"frame");
-  std::vector<std::string> log;
-  item->GetMainInstance()->AddController(new EventLog(&log));
-  double f = 0;
-  for (f = 0; f <= 200; f += 10) host->ApplySpaceSequencers(0, f);
-  EXPECT_DOUBLE_EQ(item->GetMainInstance()->GetCurrentFrame(), 100);
-  EXPECT_FALSE(item->GetMainInstance()->IsPlaying());
-  EXPECT_EQ(log, std::vector<std::string>{"StopItem"});
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(item->GetMainInstance(), nullptr);
+  const int before = composer.built;
+  item->CollectSequenceFlags(0, 0x3);
+  EXPECT_EQ(composer.built, before);
+  item->CollectSequenceFlags(0, 0x4);
+  EXPECT_EQ(composer.built, before + 1);
+  ASSERT_NE(item->GetMainInstance(), nullptr);
+  EXPECT_EQ(std::wstring(item->GetStringValue(S3DSubCompositionSerializer::indexRefComposition)), L"child");
 }
 
 TEST_F(SubComposition, ACompositionThatWouldHoldItselfMakesNoInstance) {

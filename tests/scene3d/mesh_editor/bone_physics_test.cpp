@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "scene3d/mesh_editor/skeleton/s3d_bone_physics_step.h"
 #include "scene3d/mesh_editor/skeleton/s3d_bone_serializer.h"
 #include "scene3d/scene/collision/s3d_collider.h"
 #include "scene3d/scene/s3d_scene.h"
@@ -134,6 +135,55 @@ TEST_F(BonePhysics, OnlyAChangeOfTheFrameVelocityReachesTheTip) {
     MoveCarrier(step.x);
     bone->Update(nullptr, 16);
     scene_test::ExpectNear3(bone->GetPhysicsState().tipVelocity, {step.velocity, 0, 0}, 1e-9);
+  }
+}
+
+// One step on a bone hanging at rest along +Y in a still frame at the origin, every force but
+// the one a row names switched off: the stretch spring with its limits, the stretch limits after
+// the move, and a contact that takes away only the velocity into the surface.
+TEST(BonePhysicsStep, SpringsAndLimitsActOnTheirOwnSideOfTheRestLength) {
+  struct Row {
+    const char *name;
+    double tip;       // the tip's distance along +Y before the step
+    double velocity;  // its velocity along the axis `axis`
+    int axis;
+    double shrinkable, elasticity, minStretch, maxStretch;
+    bool hit;  // a contact below the tip, its normal +Z
+    double tipAfter, velocityAfter;  // along +Y, and along `axis`
+  };
+  const double k = 60 * 0.016;
+  const Row rows[] = {
+      // Stretched past the longest: cut back to it and pulled by the spring from there.
+      {"stretched past the limit", 3, 0, 1, 0, 1, 0, 2, false, 2 - k * 0.016, -k},
+      // Compressed: the shrink constant pulls the tip out, the stretch constant plays no part.
+      {"compressed", 0.5, 0, 1, 2, 0, 0.1, 2, false, 0.5 + 2 * k * 0.5 * 0.016, 2 * k * 0.5},
+      // Moved below the shortest, or past the longest: put back on the limit.
+      {"moved below the shortest", 1, -100, 1, 0, 0, 0.8, 2, false, -0.8, -100},
+      {"moved past the longest", 1, 100, 1, 0, 0, 0, 1.5, false, 1.5, 100},
+      // Moving out of the surface keeps its speed.
+      {"moving away from a contact", 1, 5, 2, 0, 0, 0, 100, true, 1, 5},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    MovenaGL::S3DPhysMaterialParam m;
+    m.attenuation = 0, m.hardness = 0, m.effect = 0, m.limited_angle = 0, m.frictional_resistance = 1;
+    m.shrinkable = row.shrinkable, m.elasticity = row.elasticity;
+    m.min_stretch = row.minStretch, m.max_stretch = row.maxStretch;
+    MovenaGL::S3DBonePhysicsState state;
+    state.physicsReady = true;
+    state.tipPosition[0] = 0, state.tipPosition[1] = row.tip, state.tipPosition[2] = 0;
+    state.tipVelocity[row.axis] = row.velocity;
+    const double handle[3] = {0, 1, 0};
+    const MovenaGL::S3DBonePhysicsFrame frame{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, {0, 0, 0}};
+    RecordingCollider collider;
+    collider.hits = row.hit ? 1 : 0;
+    // The contact sits where the tip will be, so the push-out leaves the tip's length alone.
+    const double moved = row.tip + (row.axis == 1 ? row.velocity * 0.016 : 0);
+    collider.point[1] = static_cast<float>(moved);
+    collider.point[2] = static_cast<float>(row.axis == 2 ? row.velocity * 0.016 : 0);
+    MovenaGL::S3DStepBonePhysics(state, m, handle, frame, 0.016, row.hit ? &collider : nullptr, nullptr);
+    EXPECT_NEAR(state.tipPosition[1], row.tipAfter, 1e-9);
+    EXPECT_NEAR(state.tipVelocity[row.axis], row.velocityAfter, 1e-9);
   }
 }
 

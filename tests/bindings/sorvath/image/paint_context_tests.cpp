@@ -60,6 +60,9 @@ TEST(SorvathPaintContext, PointArgumentsNeedRoomForTheirCount) {
       {"p.drawBezier(new float[6], 3, 0xFF0000FF)", "0"},
       {"p.setLinearGradation(0, 0, 4, 0, new int[3], 3)", "1"},
       {"p.setLinearGradation(0, 0, 4, 0, new int[1], 3)", "NullPointerException"},
+      {"p.setRingedGradation(2, 2, 3, new int[2], 2)", "1"},
+      {"p.setRingedGradation(2, 2, 3, new int[1], 2)", "NullPointerException"},
+      {"p.setRingedGradation(2, 2, 3, new int[2], -1)", "NullPointerException"},
       {"p.drawMesh(new float[24], new float[24], 2, 3, new RuxalTez4.PaintContext.PaintParam(), src)", "1"},
       {"p.drawMesh(new float[24], null, 2, 3, new RuxalTez4.PaintContext.PaintParam(), src)", "NullPointerException"},
       {"p.drawMesh(new float[24], new float[24], 0x7FFFFFFFFFFFFFFF, 3, new RuxalTez4.PaintContext.PaintParam(), src)",
@@ -101,6 +104,46 @@ TEST(SorvathPaintContext, AProgramPaintsAndReadsItsPixels) {
       "p.detachTargetImage(); Console.print(\" \" + (p.getTargetImage() == null));");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   EXPECT_EQ(ran.out, "1 1 ..........rrr.....rrr..........g 1");
+}
+
+// The script's affine is row by row: a13 and a23 move what is drawn right and down.
+TEST(SorvathPaintContext, TheCurrentTransformationPlacesWhatIsDrawn) {
+  const auto ran = RunWithPackage(
+      "RuxalTez4.PaintContext p = new RuxalTez4.PaintContext();"
+      "RuxalTez4.Image t = new RuxalTez4.Image(); t.createImage(4, 3, RuxalTez4.Image.formatARGB, 32);"
+      "p.attachTargetImage(t); p.fillClearTarget((int) 0xFF000000, RuxalTez4.PaintContext.clearTargetColor);"
+      "RuxalTez4.Image dot = new RuxalTez4.Image(); dot.createImage(1, 1, RuxalTez4.Image.formatARGB, 32);"
+      "dot.fillImage((int) 0xFF00FF00);"
+      "float* a = new float[6]; a[0] = 1; a[1] = 0; a[2] = 2; a[3] = 0; a[4] = 1; a[5] = 1;"
+      "Console.print(\"\" + p.setTransformation(a, 0) + \" \""
+      "  + p.drawImage(new RuxalTez4.PaintContext.PaintParam(), dot) + \" \" + p.flush() + \" \");"
+      "uint* w = new uint[1]; RuxalTez4.Image back = p.getTargetImage();"
+      "for (int y = 0; y < 3; y++) for (int x = 0; x < 4; x++) { back.getPixelARGB(w, x, y);"
+      "  String c = \"?\"; if (w[0] == 0xFF000000) c = \".\"; if (w[0] == 0xFF00FF00) c = \"g\"; Console.print(c); }");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 1 1 ......g.....");
+}
+
+// Any object serves as the paint parameters, its class unchecked: one with none of the named
+// members draws at the origin with no affine. Each target query makes its own object on the one
+// image the painter holds.
+TEST(SorvathPaintContext, AnyObjectServesAsPaintParametersAndTargetsComeBackAsNewObjects) {
+  const auto ran = RunWithPackage(
+      "class Bare { public int other; }"
+      "RuxalTez4.PaintContext p = new RuxalTez4.PaintContext();"
+      "RuxalTez4.Image t = new RuxalTez4.Image(); t.createImage(4, 2, RuxalTez4.Image.formatARGB, 32);"
+      "p.attachTargetImage(t); p.fillClearTarget((int) 0xFF000000, RuxalTez4.PaintContext.clearTargetColor);"
+      "RuxalTez4.Image dot = new RuxalTez4.Image(); dot.createImage(1, 1, RuxalTez4.Image.formatARGB, 32);"
+      "dot.fillImage((int) 0xFF00FF00); Bare b = new Bare(); b.other = 3;"
+      "Console.print(\"\" + p.drawImage(b, dot) + \" \" + p.flush() + \" \");"
+      "uint* w = new uint[1]; RuxalTez4.Image back = p.getTargetImage();"
+      "for (int y = 0; y < 2; y++) for (int x = 0; x < 4; x++) { back.getPixelARGB(w, x, y);"
+      "  String c = \"?\"; if (w[0] == 0xFF000000) c = \".\"; if (w[0] == 0xFF00FF00) c = \"g\"; Console.print(c); }"
+      "RuxalTez4.Image one = p.getTargetImage(); RuxalTez4.Image two = p.getTargetImage();"
+      "one.fillImage((int) 0xFF0000FF); two.getPixelARGB(w, 3, 1);"
+      "Console.print(\" \" + (one != two) + \" \" + (w[0] == 0xFF0000FF));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 1 g....... 1 1");
 }
 
 }  // namespace
