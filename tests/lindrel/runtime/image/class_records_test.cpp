@@ -87,6 +87,32 @@ TEST(ClassRecords, HierarchyRoundTrip) {
   EXPECT_EQ(Write(loaded), written);
 }
 
+// A native member is stored as a script function without a body, and a plain class's layout
+// is the one its members give when read back.
+TEST(ClassRecords, NativeMembersAreStoredAsBodilessScriptFunctions) {
+  BVSExecutionImage image;
+  BVSClassInfo* c = NewClass(L"Window", 0);
+  image.AddClassInfo(c);
+  c->BuildInheritance();
+  c->AddMemberVariable(L"w", new BVSTypeInfo(0, new BVSInteger(0, BVSInteger::kInt32)));
+  BVSPrototypeInfo show;
+  show.SetName(L"Show");
+  show.SetFullName(L"Window::Show");
+  ASSERT_EQ(c->DefineMemberFunction(show), nullptr);
+  c->MemberFunctions.GetAt(0)->Kind = 4;
+  c->MemberFunctions.GetAt(0)->FunctionEntry = 0x1234;
+
+  BVSExecutionImage loaded;
+  ASSERT_EQ(Read(loaded, Write(image)), 0);
+  BVSClassInfo* w = loaded.FindClassInfo(L"Window");
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->MemberFunctions.GetLength(), 1u);
+  EXPECT_EQ(w->MemberFunctions.GetAt(0)->Kind, 1);
+  EXPECT_EQ(w->MemberFunctions.GetAt(0)->FunctionEntry, 0u);
+  EXPECT_EQ(w->InstanceSize, c->InstanceSize);
+  EXPECT_EQ(w->MemberOffsets.GetAt(0), c->MemberOffsets.GetAt(0));
+}
+
 // One class "A" whose body is made by `body`.
 Bytes OneClass(void (*body)(ImageWriter&)) {
   ImageWriter w;
