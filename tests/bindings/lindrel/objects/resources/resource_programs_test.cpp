@@ -8,8 +8,7 @@
 
 #include "bindings/lindrel/objects/resources/system_functions.h"
 #include "bindings/lindrel/objects/install_script_objects.h"
-#include "lindrel/runtime/paths/bvs_environment.h"
-#include "system/platform/system_paths.h"
+#include "tests/bindings/lindrel/objects/support/game_save_folder.h"
 #include "tests/lindrel/runtime/support/save_folder.h"
 #include "tests/lindrel/compiler/support/whole_program.h"
 
@@ -148,18 +147,12 @@ EndFunc
 TEST(SystemFunctionPrograms, SavedObjectsLoadBackAndRenamingCopiesTheFile) {
   compilertest::ProgramRuntime runtime;
   BVSScriptObjects::InstallScriptObjects();
-  const std::filesystem::path saves = std::filesystem::path(SSystem::GetSystemPaths().local_root) / "savedata";
-  std::filesystem::create_directories(saves);
+  objects_test::GameSaveFolder game;
+  const std::filesystem::path &saves = game.Folder();
   const char *names[] = {"object.sav", "copy.sav", "none.sav", "made.sav"};
   for (const char *name : names) std::filesystem::remove(saves / name);
-  BVSEnvironment environment;
-  environment.AttachEnvironment();
-  struct Detach {
-    ~Detach() { SSystem::CurrentEnvironment.store(nullptr); }
-  } detach;
-  environment.SetDefaultOpener(environment.CreateFileOpener(L"local://savedata", false, -1));
   compilertest::ProgramOptions options;
-  options.environment = &environment;
+  options.environment = &game.Environment();
   const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
 Prototype native Integer SaveObject( ... )
 Prototype native Integer LoadObject( ... )
