@@ -113,6 +113,36 @@ TEST(ClassRecords, NativeMembersAreStoredAsBodilessScriptFunctions) {
   EXPECT_EQ(w->MemberOffsets.GetAt(0), c->MemberOffsets.GetAt(0));
 }
 
+// A class whose cast or function words do not fit the record's 32 bits is not written.
+TEST(ClassRecords, WordsPastThirtyTwoBitsAreNotWritten) {
+  const struct {
+    const char *name;
+    void (*widen)(BVSClassInfo &);
+  } rows[] = {
+      {"cast object index", [](BVSClassInfo &c) { c.FindCastInfo(L"Window")->ObjectIndex = std::uint64_t{1} << 32; }},
+      {"function object index",
+       [](BVSClassInfo &c) { c.MemberFunctions.GetAt(0)->ObjectIndex = std::uint64_t{1} << 32; }},
+      {"function entry", [](BVSClassInfo &c) { c.MemberFunctions.GetAt(0)->FunctionEntry = std::uint64_t{1} << 32; }},
+  };
+  for (const auto &row : rows) {
+    BVSExecutionImage image;
+    BVSClassInfo *c = NewClass(L"Window", 0);
+    image.AddClassInfo(c);
+    c->BuildInheritance();
+    BVSPrototypeInfo show;
+    show.SetName(L"Show");
+    show.SetFullName(L"Window::Show");
+    ASSERT_EQ(c->DefineMemberFunction(show), nullptr);
+    EMemoryFile plain;
+    plain.SetBufferLength(256);
+    EXPECT_EQ(image.WriteExecution(&plain), 0) << row.name;
+    row.widen(*c);
+    EMemoryFile memory;
+    memory.SetBufferLength(256);
+    EXPECT_NE(image.WriteExecution(&memory), 0) << row.name;
+  }
+}
+
 // One class "A" whose body is made by `body`.
 Bytes OneClass(void (*body)(ImageWriter&)) {
   ImageWriter w;
