@@ -75,6 +75,12 @@ TEST(ToneFilter, ApplyBackgroundAndAlphaChannel) {
   EXPECT_EQ(mglBlendImageBackgroundColor(&image.block, &background), 0);
   EXPECT_EQ(image.pixels[0], background);
   EXPECT_EQ(image.pixels[2], 0xFF4040BFu);
+  EXPECT_EQ(image.pixels[3], 0xFF0203FFu) << "a channel past 255 stays 255";
+  Buffer32 over(1, 1);
+  over.pixels = {0x80404040};
+  const uint32_t translucent = 0x800000FF;
+  EXPECT_EQ(mglBlendImageBackgroundColor(&over.block, &translucent), 0);
+  EXPECT_EQ(over.pixels[0], 0xC04040BFu) << "the alpha of both counts";
 
   Buffer32 target(3, 1);
   target.pixels = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};

@@ -249,6 +249,34 @@ TEST(SmartImage, FormatNormalisationConvertsRelabelsAndCuts) {
   }
 }
 
+// Dropping texture properties clears them on a view and on its root and lets every device buffer
+// of both go; properties the memory does not have change nothing.
+TEST(SmartImage, DenormalisingAViewDropsTheRootsPropertiesAndDeviceBuffers) {
+  struct CountedListener : RecordingListener {
+    explicit CountedListener(int *deleted) : deleted_(deleted) {}
+    ~CountedListener() override { ++*deleted_; }
+    int *deleted_;
+  };
+  MGLSmartImage image;
+  const MGLImageBufferInfo info = Info(formatARGB, 32, 16, 16);
+  ASSERT_EQ(image.CreateBuffer(&info, bufferForTexture | bufferForMipmapTexture | bufferSampleTiling, 1, 0), 0);
+  int deleted = 0;
+  ASSERT_TRUE(image.AttachBufferListener(new CountedListener(&deleted), false));
+  const MGLRect area{4, 4, 8, 8};
+  MGLImageObject *view = image.NewReference(&area, 0, 0);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->AttachBufferListener(new CountedListener(&deleted), false));
+
+  EXPECT_EQ(view->DenormalizeForTexture(bufferCubeMapTexture), 0);
+  EXPECT_EQ(deleted, 0) << "a property the memory lacks changes nothing";
+  EXPECT_EQ(view->DenormalizeForTexture(bufferForMipmapTexture), 0);
+  EXPECT_EQ(deleted, 2) << "the view's and the root's device buffers";
+  EXPECT_EQ(image.GetBufferFlags() & bufferForMipmapTexture, 0u);
+  EXPECT_EQ(view->GetBufferFlags() & bufferForMipmapTexture, 0u);
+  EXPECT_NE(image.GetBufferFlags() & bufferSampleTiling, 0u) << "only the property asked for goes";
+  delete view;
+}
+
 TEST(SmartImage, ReferenceSourceIsTheRootsImageObject) {
   MGLImage atlas;
   const MGLImageBufferInfo info = Info(formatARGB, 32, 64, 64);

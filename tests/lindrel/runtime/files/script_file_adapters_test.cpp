@@ -81,6 +81,14 @@ TEST(CheckedSaveMemory, AShortWriteIsRememberedForGood) {
   memory.Seek(0, BSLFileObject::kSeekBegin);
   EXPECT_EQ(memory.Write("x", 1), 1u);
   EXPECT_TRUE(memory.HasFailed());
+
+  CheckedSaveMemory cut;  // a length the memory file cannot take marks it as well
+  cut.SetBufferLength(16);
+  EXPECT_EQ(cut.SetEndOfFile(), 0);
+  EXPECT_FALSE(cut.HasFailed());
+  cut.Seek(static_cast<std::int64_t>(EMemoryFile::kMaxSize) + 1, BSLFileObject::kSeekBegin);
+  EXPECT_NE(cut.SetEndOfFile(), 0);
+  EXPECT_TRUE(cut.HasFailed());
 }
 
 TEST(SaveRecordCoders, APayloadCodedIntoARecordDecodesBack) {

@@ -87,6 +87,62 @@ TEST(ClassRecords, HierarchyRoundTrip) {
   EXPECT_EQ(Write(loaded), written);
 }
 
+// A native member is stored as a script function without a body, and a plain class's layout
+// is the one its members give when read back.
+TEST(ClassRecords, NativeMembersAreStoredAsBodilessScriptFunctions) {
+  BVSExecutionImage image;
+  BVSClassInfo* c = NewClass(L"Window", 0);
+  image.AddClassInfo(c);
+  c->BuildInheritance();
+  c->AddMemberVariable(L"w", new BVSTypeInfo(0, new BVSInteger(0, BVSInteger::kInt32)));
+  BVSPrototypeInfo show;
+  show.SetName(L"Show");
+  show.SetFullName(L"Window::Show");
+  ASSERT_EQ(c->DefineMemberFunction(show), nullptr);
+  c->MemberFunctions.GetAt(0)->Kind = 4;
+  c->MemberFunctions.GetAt(0)->FunctionEntry = 0x1234;
+
+  BVSExecutionImage loaded;
+  ASSERT_EQ(Read(loaded, Write(image)), 0);
+  BVSClassInfo* w = loaded.FindClassInfo(L"Window");
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->MemberFunctions.GetLength(), 1u);
+  EXPECT_EQ(w->MemberFunctions.GetAt(0)->Kind, 1);
+  EXPECT_EQ(w->MemberFunctions.GetAt(0)->FunctionEntry, 0u);
+  EXPECT_EQ(w->InstanceSize, c->InstanceSize);
+  EXPECT_EQ(w->MemberOffsets.GetAt(0), c->MemberOffsets.GetAt(0));
+}
+
+// A class whose cast or function words do not fit the record's 32 bits is not written.
+TEST(ClassRecords, WordsPastThirtyTwoBitsAreNotWritten) {
+  const struct {
+    const char *name;
+    void (*widen)(BVSClassInfo &);
+  } rows[] = {
+      {"cast object index", [](BVSClassInfo &c) { c.FindCastInfo(L"Window")->ObjectIndex = std::uint64_t{1} << 32; }},
+      {"function object index",
+       [](BVSClassInfo &c) { c.MemberFunctions.GetAt(0)->ObjectIndex = std::uint64_t{1} << 32; }},
+      {"function entry", [](BVSClassInfo &c) { c.MemberFunctions.GetAt(0)->FunctionEntry = std::uint64_t{1} << 32; }},
+  };
+  for (const auto &row : rows) {
+    BVSExecutionImage image;
+    BVSClassInfo *c = NewClass(L"Window", 0);
+    image.AddClassInfo(c);
+    c->BuildInheritance();
+    BVSPrototypeInfo show;
+    show.SetName(L"Show");
+    show.SetFullName(L"Window::Show");
+    ASSERT_EQ(c->DefineMemberFunction(show), nullptr);
+    EMemoryFile plain;
+    plain.SetBufferLength(256);
+    EXPECT_EQ(image.WriteExecution(&plain), 0) << row.name;
+    row.widen(*c);
+    EMemoryFile memory;
+    memory.SetBufferLength(256);
+    EXPECT_NE(image.WriteExecution(&memory), 0) << row.name;
+  }
+}
+
 // One class "A" whose body is made by `body`.
 Bytes OneClass(void (*body)(ImageWriter&)) {
   ImageWriter w;

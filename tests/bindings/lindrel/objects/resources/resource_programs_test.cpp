@@ -2,11 +2,14 @@
 // object and the system functions the way a game does.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bindings/lindrel/objects/resources/system_functions.h"
 #include "bindings/lindrel/objects/install_script_objects.h"
+#include "tests/bindings/lindrel/objects/support/game_save_folder.h"
+#include "tests/lindrel/runtime/support/save_folder.h"
 #include "tests/lindrel/compiler/support/whole_program.h"
 
 namespace {
@@ -137,6 +140,55 @@ EndFunc
   ASSERT_TRUE(reset.Ok()) << reset.Describe();
   EXPECT_EQ(BVSScriptObjects::SystemDefaults().savePreviewWidth.load(), 94);
   BVSScriptObjects::ResetSystemObjectDefaults(false);
+}
+
+// An object saved to a file loads back into another variable; "RenameSaveFile" copies the file
+// and leaves the old one, and a missing file gives the open's failure and makes nothing.
+TEST(SystemFunctionPrograms, SavedObjectsLoadBackAndRenamingCopiesTheFile) {
+  compilertest::ProgramRuntime runtime;
+  BVSScriptObjects::InstallScriptObjects();
+  objects_test::GameSaveFolder game;
+  const std::filesystem::path &saves = game.Folder();
+  const char *names[] = {"object.sav", "copy.sav", "none.sav", "made.sav"};
+  for (const char *name : names) std::filesystem::remove(saves / name);
+  compilertest::ProgramOptions options;
+  options.environment = &game.Environment();
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
+Prototype native Integer SaveObject( ... )
+Prototype native Integer LoadObject( ... )
+Prototype native Integer RenameSaveFile( ... )
+Function Integer main( )
+	Integer saved := 4321
+	Integer loaded := 0
+	If SaveObject( "object.sav", saved ) == 0
+		Trace( "saved" )
+	EndIf
+	If LoadObject( "object.sav", loaded ) == 0
+		Trace( "load answered 0" )
+	EndIf
+	If loaded == 4321
+		Trace( "loaded 4321" )
+	EndIf
+	If RenameSaveFile( "object.sav", "copy.sav" ) == 0
+		Trace( "copied" )
+	EndIf
+	If RenameSaveFile( "none.sav", "made.sav" ) != 0
+		Trace( "missing refused" )
+	EndIf
+	If LoadObject( "none.sav", loaded ) != 0
+		Trace( "missing not loaded" )
+	EndIf
+	Return 0
+EndFunc
+)", options);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"saved", "load answered 0", "loaded 4321", "copied", "missing refused",
+                              "missing not loaded"}));
+  const std::string saved = runtime_test::ReadWholeFile((saves / "object.sav").string());
+  EXPECT_NE(saved, "<missing>");
+  EXPECT_EQ(runtime_test::ReadWholeFile((saves / "copy.sav").string()), saved);
+  EXPECT_FALSE(std::filesystem::exists(saves / "made.sav"));
+  for (const char *name : names) std::filesystem::remove(saves / name);
 }
 
 // The save functions check their argument counts, and a save of no object says so, before any

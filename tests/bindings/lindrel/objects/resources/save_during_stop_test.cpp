@@ -16,8 +16,7 @@
 #include "lindrel/runtime/context/natives/plugin_functions.h"
 #include "lindrel/runtime/control/legacy_run_control.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
-#include "lindrel/runtime/paths/bvs_environment.h"
-#include "system/platform/system_paths.h"
+#include "tests/bindings/lindrel/objects/support/game_save_folder.h"
 #include "tests/lindrel/compiler/support/whole_program.h"
 
 namespace {
@@ -81,17 +80,11 @@ TEST(SaveDuringStop, EverySaveAStoppedGameLeftResumesAfterItsSaveCall) {
   BVSScriptObjects::InstallScriptObjects();
   BVSNatives::UnregisterPluginFunction("bvs_ArmStop");
   ASSERT_TRUE(BVSNatives::RegisterPluginFunction("bvs_ArmStop", reinterpret_cast<void*>(&ArmStop)));
-  const std::filesystem::path saves = std::filesystem::path(SSystem::GetSystemPaths().local_root) / "savedata";
-  std::filesystem::create_directories(saves);
-  BVSEnvironment environment;
-  environment.AttachEnvironment();
-  struct Detach {
-    ~Detach() { SSystem::CurrentEnvironment.store(nullptr); }
-  } detach;
-  environment.SetDefaultOpener(environment.CreateFileOpener(L"local://savedata", false, -1));
+  objects_test::GameSaveFolder game;
+  const std::filesystem::path &saves = game.Folder();
   compilertest::ProgramOptions saving;
   saving.argument = L"save";
-  saving.environment = &environment;
+  saving.environment = &game.Environment();
   compilertest::ProgramOptions loading = saving;
   loading.argument = L"load";
 

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "lindrel/runtime/paths/bvs_environment.h"
 #include "sprite/sprite_program_support.h"
-#include "system/platform/system_paths.h"
+#include "tests/bindings/lindrel/objects/support/game_save_folder.h"
 
 namespace {
 
@@ -109,18 +108,10 @@ EndFunc
 )";
 
 TEST(SpriteSaveProgram, ASecondRunLoadsTheSavedSpritesAndGoesOnAfterTheSave) {
-  // Saves land where a game's do: in the environment's save folder below "local://", one of
-  // the host's writable folders (a folder outside them is written but never read back).
   compilertest::ProgramRuntime runtime;
-  const std::filesystem::path saves = std::filesystem::path(SSystem::GetSystemPaths().local_root) / "savedata";
-  std::filesystem::create_directories(saves);
+  objects_test::GameSaveFolder game;
+  const std::filesystem::path &saves = game.Folder();
   std::filesystem::remove(saves / "whole.sav");  // the first run starts without a save
-  BVSEnvironment environment;
-  environment.AttachEnvironment();
-  struct Detach {
-    ~Detach() { SSystem::CurrentEnvironment.store(nullptr); }
-  } detach;
-  environment.SetDefaultOpener(environment.CreateFileOpener(L"local://savedata", false, -1));
 
   // What the program traces from the save on; the second run comes back right after the
   // save call, so it traces "run second" and then these lines only. 7 saved particles leave room
@@ -134,7 +125,7 @@ TEST(SpriteSaveProgram, ASecondRunLoadsTheSavedSpritesAndGoesOnAfterTheSave) {
 
   compilertest::ProgramOptions first;
   first.argument = L"first";
-  first.environment = &environment;
+  first.environment = &game.Environment();
   const compilertest::ProgramRun saving = spritetest::RunSpriteProgram(kSavingProgram, first);
   ASSERT_TRUE(saving.Ok()) << saving.Describe();
   std::vector<std::string> built{"run first", "load 1", "picture 0", "attach 0", "tone 0", "attach tone 0",
@@ -145,7 +136,7 @@ TEST(SpriteSaveProgram, ASecondRunLoadsTheSavedSpritesAndGoesOnAfterTheSave) {
 
   compilertest::ProgramOptions second;
   second.argument = L"second";
-  second.environment = &environment;
+  second.environment = &game.Environment();
   const compilertest::ProgramRun loading = spritetest::RunSpriteProgram(kSavingProgram, second);
   ASSERT_TRUE(loading.Ok()) << loading.Describe();
   std::vector<std::string> resumed{"run second"};
