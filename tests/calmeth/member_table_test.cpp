@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calmeth/values/member/cm_script_owner.h"
@@ -234,6 +236,26 @@ TEST_F(MemberTable, ATextFindsTheEntryItsWideNameFinds) {
     EXPECT_EQ(table.FindText(none), table.FindEntry(nullptr));
     EXPECT_NE(table.FindText(none), nullptr);
   }
+}
+
+// Caches keep a table's address and version; a table made where a freed one stood, after
+// the same number of changes, must not show the freed table's version.
+TEST_F(MemberTable, ATableMadeAtAFreedTablesAddressNeverRepeatsItsVersion) {
+  alignas(CMScriptOwner) unsigned char storage[sizeof(CMScriptOwner)];
+  auto makeAndChange = [&] {
+    CMScriptOwner *table = new (storage) CMScriptOwner;
+    const uint64_t made = table->GetMemberVersion();
+    table->SetMemberValue(ctx_, L"x", nullptr);
+    const uint64_t changed = table->GetMemberVersion();
+    EXPECT_NE(made, changed);
+    table->~CMScriptOwner();
+    return std::pair{made, changed};
+  };
+  const auto first = makeAndChange();
+  const auto second = makeAndChange();
+  EXPECT_NE(first.first, second.first);
+  EXPECT_NE(first.second, second.second);
+  EXPECT_NE(first.first, second.second);
 }
 
 }  // namespace

@@ -38,6 +38,11 @@ void CMScriptOwner::SetOwnedObject(BSLObject *object) {
   aside.owned = taken.release();
 }
 
+uint64_t CMScriptOwner::NextMemberVersion() {
+  static std::atomic<uint64_t> clock{0};
+  return clock.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 CMScriptOwner::~CMScriptOwner() {
   // Without a block there are no members and no spare entries.
   if (entries_ != nullptr) ClearMembers();

@@ -159,7 +159,9 @@ class CMScriptOwner : public BSLObject {
   Aside *aside_ = nullptr;
   CMMemberIndex *index_ = nullptr;
   // Written by the table's one writer at a time (its lock or its thread), read by any.
-  std::atomic<uint64_t> version_{0};
+  // Drawn from one process-wide clock, so a table freed and another made at its address
+  // never show a cache the same version.
+  std::atomic<uint64_t> version_{NextMemberVersion()};
   std::atomic<uint64_t> nameBits_{0};
   uint32_t count_ = 0;
   // Entries from the start that are in sorted order: all of them, but in an indexed table
@@ -170,7 +172,8 @@ class CMScriptOwner : public BSLObject {
   void Named(const SSystem::SString &name) {
     nameBits_.store(nameBits_.load(std::memory_order_relaxed) | NameBit(name), std::memory_order_release);
   }
-  void Changed() { version_.store(version_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+  static uint64_t NextMemberVersion();
+  void Changed() { version_.store(NextMemberVersion(), std::memory_order_release); }
 };
 
 }  // namespace Calmeth
