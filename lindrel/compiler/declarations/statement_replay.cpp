@@ -15,6 +15,7 @@ constexpr std::int32_t kFunctionStatement = 26;
 constexpr std::int32_t kEndFuncStatement = 27;
 constexpr std::int32_t kAssemblerNest = 20;
 constexpr std::uint32_t kExpressionStatement = 1;
+constexpr std::uint32_t kEnumeratorLine = 2;
 constexpr std::uint32_t kAssemblerBlockLine = 3;
 constexpr std::uint32_t kCollectedAssemblerLine = 4;
 constexpr char kNotInAssembler[] = "アセンブラが Assembler 内でありません";
@@ -113,7 +114,13 @@ void BVSCompiler::ReplayStatements(ERecordedBlock& block, const char* label, std
 
 const char* BVSCompiler::ReplayLine(std::uint32_t type, BVSSourceStream& stream) {
   // Expression statements and the lines of an Assembler block recorded inside a body.
-  if (type == kExpressionStatement) return CompileExpressionStatement(stream);
+  if (type == kExpressionStatement) {
+    // A recording does not open data blocks, so their lines were kept as expressions: read
+    // again inside the block the replay has opened, they go to the block's reader.
+    if (const Handler reader = DataLineReader(-1)) return (this->*reader)(stream);
+    return CompileExpressionStatement(stream);
+  }
+  if (type == kEnumeratorLine) return CompileEnumeratorLine(stream);
   if (type == kAssemblerBlockLine) return CompileAssemblerLine(stream);
   if (type != kCollectedAssemblerLine) return BVSExpressions::kFormNotAvailable;
   if (RecordTemplateStatement(stream, -1, kCollectedAssemblerLine)) return nullptr;

@@ -1206,6 +1206,9 @@ class BVSCompiler : public BSLObject {
   // One recorded line without keyword (type 1 expression statement, 2 enumerator line,
   // 3 Assembler-block line, 4 collected Assembler line) compiled again.
   const char* ReplayLine(std::uint32_t type, BVSSourceStream& stream);
+  // The reader of the lines of the open data block (Assembler, Data, Enumerator) when `word`
+  // does not close it; null outside such a block.
+  Handler DataLineReader(std::int32_t word) const;
   // Reads "<arguments>" after a template's name and compiles the instance once; the name
   // gets the argument suffix on success. Errors are reported on the spot.
   void InstantiateTemplate(EQualifiedName& name, BVSSourceStream& stream, bool renameOnly, bool force,

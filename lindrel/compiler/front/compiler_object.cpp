@@ -535,16 +535,9 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
     if (MacroNests.GetAt(i)->FunctionMacro != 0) return kOnlyPseudoInMacro;
   }
   const std::int32_t word = head.statement;
-  // Blocks whose lines are data: every line up to the closing word goes to one reader.
-  static constexpr struct {
-    std::int32_t block, closing;
-    Handler reader;
-  } kLineBlocks[] = {{20, 21, &BVSCompiler::CompileAssemblerLine}, {8, 9, &BVSCompiler::StatementConstant},
-                     {10, 11, &BVSCompiler::CompileEnumeratorLine}};
-  for (const auto& lines : kLineBlocks) {
-    if (CurrentBlock != lines.block || word == lines.closing) continue;
+  if (const Handler reader = DataLineReader(word)) {
     statement.SetPosition(start);
-    return lines.reader != nullptr ? (this->*lines.reader)(statement) : kNotAvailable;
+    return (this->*reader)(statement);
   }
   if (word < 0) {
     // A type followed by something that is no operator is a declaration without its word.
@@ -579,6 +572,19 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
   }
   if (const char* m = CheckBlockNesting(word)) return m;
   return RunHandler(word, statement);
+}
+
+BVSCompiler::Handler BVSCompiler::DataLineReader(std::int32_t word) const {
+  // Blocks whose lines are data: every line up to the closing word goes to one reader.
+  static constexpr struct {
+    std::int32_t block, closing;
+    Handler reader;
+  } kLineBlocks[] = {{20, 21, &BVSCompiler::CompileAssemblerLine}, {8, 9, &BVSCompiler::StatementConstant},
+                     {10, 11, &BVSCompiler::CompileEnumeratorLine}};
+  for (const auto& lines : kLineBlocks) {
+    if (CurrentBlock == lines.block && word != lines.closing) return lines.reader;
+  }
+  return nullptr;
 }
 
 const char* BVSCompiler::CheckBlockNesting(std::int32_t word) const {

@@ -418,6 +418,58 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"4", "6", "6"}));
 }
 
+// A recording opens no data blocks, so their lines are kept as plain lines; each instance
+// reads them again inside the block its replay has opened: a class template's enumeration and
+// a function template's Assembler block.
+TEST(DeclarationPrograms, TemplateInstancesReadTheLinesOfTheirDataBlocks) {
+  const struct {
+    const char* name;
+    const wchar_t* program;
+    const char* traced;
+  } rows[] = {
+      {"enumeration", LR"(
+Template < int N > Class Palette
+Public
+	Enumerator Shade <Integer>
+	Dark, Light := N, Bright
+	EndEnum
+	Function Integer Brightest( )
+		Return Bright
+	EndFunc
+EndClass
+EndTemplate
+Function Integer main( )
+	Palette<10> p
+	Trace( String( p.Brightest( ) ) )
+	Return 0
+EndFunc
+)", "11"},
+      {"Assembler block", LR"(
+Function Integer Twice( Integer n ) naked
+	Return n * 2
+EndFunc
+Template < int N > Function Integer Apply( ) naked
+	Integer out := 0
+	Assembler
+	INVOKE Twice, N
+	store out, r0
+	EndAssembler
+	Return out
+EndFunc
+EndTemplate
+Function Integer main( )
+	Trace( Apply<5>( ).Format( ) )
+	Return 0
+EndFunc
+)", "10"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(row.program);
+    EXPECT_TRUE(run.Ok()) << row.name << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.traced})) << row.name;
+  }
+}
+
 // An instance made inside the class it is made with gets its declarations at once and its
 // member bodies when that class is complete; the second pass adds the bodies to the class
 // already declared instead of declaring it again.
