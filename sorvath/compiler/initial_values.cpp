@@ -123,7 +123,7 @@ void LCompiler::ParseInitialValuePart(LStringParser &source, const std::shared_p
     return;
   }
   auto value = ParseExpression(source, &names, terminators, 1);
-  if (m_nPendingError == 0) value = CastExprTo(std::move(value), target->m_type, false);
+  if (m_nPendingError == 0) value = CastExprTo(std::move(value), target->m_type, false, StoresAtItsWidth(*target));
   if (m_nPendingError != 0 || !value) {
     source.PassToChars(nullptr, terminators);
     return;

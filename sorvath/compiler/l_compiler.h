@@ -665,11 +665,21 @@ class LCompiler : public Object {
 
   // The value converted to the type: constants folded, conversion words otherwise; 124 when
   // it cannot be, 165 for implicit narrowing. A refused value comes back unconverted.
+  // `storeNarrows`: the value goes straight into a store of the type's own width, which cuts
+  // a narrowed integer word itself.
   std::shared_ptr<LExprValue> CastExprTo(std::shared_ptr<LExprValue> value, const LType &type,
-                                         bool explicitCast);
+                                         bool explicitCast, bool storeNarrows = false);
   // The conversion by the types' kinds and classes, without the target's alias.
   std::shared_ptr<LExprValue> CastExprToKind(std::shared_ptr<LExprValue> value, const LType &type,
-                                             bool explicitCast);
+                                             bool explicitCast, bool storeNarrows = false);
+  // Whether a store into `target` cuts an integer word to the target's width itself.
+  bool StoresAtItsWidth(const LExprValue &target) const;
+  // A conversion the program writes, (T)x or T(x): CastExprTo, and an integer that changes
+  // its sign without narrowing cut as its constant would be.
+  std::shared_ptr<LExprValue> CastWrittenTo(std::shared_ptr<LExprValue> value, const LType &type, bool explicitCast);
+  // A run-time integer word cut to the width of `kind`: masked for an unsigned kind, its sign
+  // spread from the width for a signed one (as a constant is folded).
+  std::shared_ptr<LExprValue> CutWordToKind(std::shared_ptr<LExprValue> value, int32_t kind);
   // A constant function name, method list or function object as a value of a function type.
   std::shared_ptr<LExprValue> CastToFunctionType(std::shared_ptr<LExprValue> value, const LType &type);
   // A primitive as an Integer, Double or String object; an Integer or Double object as a

@@ -31,6 +31,12 @@ std::shared_ptr<LLocalVar> LCompiler::GetLocalVarAt(int64_t slot) const {
   return nullptr;
 }
 
+bool LCompiler::StoresAtItsWidth(const LExprValue &target) const {
+  // A primitive local in its slot is stored at its kind's width: the store cuts the word.
+  return target.m_bLocalVar && target.m_type.IsPrimitive() &&
+         static_cast<const LLocalVar &>(target).m_storage == LLocalVar::storageSlot;
+}
+
 void LCompiler::StoreValue(std::shared_ptr<LExprValue> target, std::shared_ptr<LExprValue> value,
                            bool initialisation) {
   if (!target || !value) return;
@@ -48,7 +54,7 @@ void LCompiler::StoreValue(std::shared_ptr<LExprValue> target, std::shared_ptr<L
     OnError(kNotStorage, nullptr, nullptr);
     return;
   }
-  value = CastExprTo(std::move(value), target->m_type, false);
+  value = CastExprTo(std::move(value), target->m_type, false, StoresAtItsWidth(*target));
   if (!value) return;
 
   LExprValue *variable = nullptr;

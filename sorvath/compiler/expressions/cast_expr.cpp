@@ -11,6 +11,7 @@
 #include "sorvath/compiler/codegen/codegen_errors.h"
 #include "sorvath/compiler/expressions/primitive_words.h"
 #include "sorvath/compiler/l_compiler.h"
+#include "sorvath/compiler/operator_table.h"
 #include "sorvath/types/l_expr_value.h"
 #include "sorvath/vm/l_opcode.h"
 #include "sorvath/vm/l_virtual_machine.h"
@@ -45,6 +46,19 @@ double OperandAsDouble(const LExprValue &value) {
   if (ReadsUnsigned(value)) return static_cast<double>(value.m_value);
   if (value.m_type.m_type == LType::typeBoolean) return (value.m_value & 0xFF) != 0 ? 1.0 : 0.0;
   return static_cast<double>(value.GetInt());
+}
+
+// Whether an integer word of kind `from` may lie outside the range of kind `to`: every value
+// of a narrower signed kind fits a wider signed one, and of a narrower unsigned kind a wider
+// kind of either sign.
+bool CutCanChange(int32_t from, int32_t to) {
+  const uint32_t fromBytes = LType::PrimitiveSizeOf(from);
+  const uint32_t toBytes = LType::PrimitiveSizeOf(to);
+  // A 64-bit target keeps every bit of the word.
+  if (from == to || to == LType::typeBoolean || fromBytes == 0 || toBytes == 0 || toBytes >= 8) return false;
+  if (from == LType::typeBoolean) return false;
+  if (IsUnsignedKind(from)) return fromBytes >= toBytes;
+  return IsUnsignedKind(to) || fromBytes > toBytes;
 }
 
 }  // namespace
@@ -160,7 +174,7 @@ std::shared_ptr<LExprValue> LCompiler::CastToFunctionType(std::shared_ptr<LExprV
 }
 
 std::shared_ptr<LExprValue> LCompiler::CastExprTo(std::shared_ptr<LExprValue> value,
-                                                  const LType &type, bool explicitCast) {
+                                                  const LType &type, bool explicitCast, bool storeNarrows) {
   if (!value) return value;
   // A value already of the plain primitive type asked for (the most of what is cast: the
   // operands and stores of every expression) is that value, as the steps below would find.
@@ -178,7 +192,7 @@ std::shared_ptr<LExprValue> LCompiler::CastExprTo(std::shared_ptr<LExprValue> va
       OnWarning(kImplicitConversion, 2, value->m_type.GetTypeName().c_str(), type.GetTypeName().c_str());
     }
   }
-  auto result = CastExprToKind(std::move(value), type, explicitCast);
+  auto result = CastExprToKind(std::move(value), type, explicitCast, storeNarrows);
   if (aliasClass == nullptr || !result || m_nPendingError != 0) return result;
   // The target's alias names the value's type from here on.
   if (result->m_bLocalVar) result = PushValueCopy(std::move(result));
@@ -188,7 +202,7 @@ std::shared_ptr<LExprValue> LCompiler::CastExprTo(std::shared_ptr<LExprValue> va
 }
 
 std::shared_ptr<LExprValue> LCompiler::CastExprToKind(std::shared_ptr<LExprValue> value,
-                                                      const LType &type, bool explicitCast) {
+                                                      const LType &type, bool explicitCast, bool storeNarrows) {
   if (!value) return value;
   // Memory reached through a raw address is read first: the value read is a plain one.
   if ((value->m_exprForm == LExprValue::exprVariable || value->m_exprForm == LExprValue::exprPointerElement) &&
@@ -345,6 +359,16 @@ std::shared_ptr<LExprValue> LCompiler::CastExprToKind(std::shared_ptr<LExprValue
         }
         AddCode(opcode, static_cast<int>(y), static_cast<int>(y));
       }
+      // The integer word is cut to the target's width as a folded constant is, so that a
+      // converted value compares, prints and computes as the same value written as a constant.
+      const int32_t wordKind = fromFloat ? (opcode == opDoubleToUInt ? LType::typeUint64 : LType::typeInt64)
+                                     : value->m_type.m_type;
+      if (!toFloat && code == 10 && !storeNarrows && CutCanChange(wordKind, type.m_type)) {
+        const uint32_t access = value->m_type.m_accMod;
+        value = EvaluateToStack(CutWordToKind(std::move(value), type.m_type));
+        if (m_nPendingError != 0) return value;
+        value->m_type.m_accMod = access;
+      }
       const uint32_t flags = value->m_type.m_accMod;
       value->m_type = type;
       value->m_type.m_accMod = flags;
@@ -354,6 +378,36 @@ std::shared_ptr<LExprValue> LCompiler::CastExprToKind(std::shared_ptr<LExprValue
       break;
   }
   return refuse(kCannotConvert);
+}
+
+std::shared_ptr<LExprValue> LCompiler::CastWrittenTo(std::shared_ptr<LExprValue> value, const LType &type,
+                                                     bool explicitCast) {
+  if (!value) return value;
+  // An integer kind of another sign but no narrower (int to uint, byte to ushort) converts
+  // without a cut where the machine meets kinds; where the program writes the conversion it
+  // is cut as the constant is, so that (uint)i of an i holding -1 is 4294967295.
+  const int32_t from = value->m_type.m_type;
+  const bool signChange = type.IsPrimitive() && value->m_type.IsPrimitive() && !type.IsFloatKind() &&
+                          !value->m_type.IsFloatKind() && value->m_type.CanImplicitCastTo(type) == 9 &&
+                          CutCanChange(from, type.m_type);
+  auto result = CastExprTo(std::move(value), type, explicitCast);
+  if (!signChange || !result || m_nPendingError != 0 || IsConstant(*result)) return result;
+  const LType converted = result->m_type;
+  result = EvaluateToStack(CutWordToKind(std::move(result), converted.m_type));
+  if (m_nPendingError == 0) result->m_type = converted;
+  return result;
+}
+
+std::shared_ptr<LExprValue> LCompiler::CutWordToKind(std::shared_ptr<LExprValue> value, int32_t kind) {
+  const uint32_t bits = LType::PrimitiveSizeOf(kind) * 8;
+  // Worked on as a signed 64-bit word, so that the shift back spreads the sign.
+  value->m_type = LType(LType::typeInt64, value->m_type.m_accMod & kAccessBits);
+  if (IsUnsignedKind(kind)) {
+    return CompileBinaryOperator(std::move(value), kOpAnd,
+                                 LExprValue::MakeInteger(static_cast<int64_t>((uint64_t{1} << bits) - 1)));
+  }
+  auto raised = CompileBinaryOperator(std::move(value), kOpShl, LExprValue::MakeInteger(64 - bits));
+  return CompileBinaryOperator(std::move(raised), kOpShr, LExprValue::MakeInteger(64 - bits));
 }
 
 std::shared_ptr<LExprValue> LCompiler::CastPointerValue(std::shared_ptr<LExprValue> value, const LType &type,

@@ -240,7 +240,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
     if (ParseTypeInExpression(source, type, false, extra, true) &&
         source.CheckNextChars(U")") != 0) {
       source.SkipIndex(1);
-      value = CastExprTo(ParseExpression(source, extra, terminators, kPrefixPriority), type, true);
+      value = CastWrittenTo(ParseExpression(source, extra, terminators, kPrefixPriority), type, true);
     } else {
       source.m_index = afterParenthesis;
       value = ParseExpression(source, extra, U")", 1);
@@ -277,8 +277,8 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
           return inner;
         }
         source.SkipIndex(1);
-        value = CastExprTo(std::move(inner),
-                           LType(static_cast<int32_t>(s_ReservedWords[word].value)), false);
+        value = CastWrittenTo(std::move(inner),
+                              LType(static_cast<int32_t>(s_ReservedWords[word].value)), false);
       } else if (word == kWordThis) {
         value = FindLocal(*this, U"this");
         if (!value) {

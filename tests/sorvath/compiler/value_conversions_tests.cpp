@@ -76,7 +76,7 @@ TEST_F(SorvathValueConversions, RunTimeNumbersConvertInTheirEntry) {
   const Row rows[] = {
       {"int to double", LType::typeInt32, LType::typeDouble, {{opIntToDouble, 1, 1}}},
       {"uint to double", LType::typeUint32, LType::typeDouble, {{opUIntToDouble, 1, 1}}},
-      {"double to uint8", LType::typeDouble, LType::typeUint8, {{opDoubleToUInt, 1, 1}}},
+      {"double to ulong", LType::typeDouble, LType::typeUint64, {{opDoubleToUInt, 1, 1}}},
       {"double to long", LType::typeDouble, LType::typeInt64, {{opDoubleToInt, 1, 1}}},
       {"int to long needs nothing", LType::typeInt32, LType::typeInt64, {}},
   };
