@@ -42,6 +42,9 @@ void BVSExecutionImageCompiler::ClearImage() {
   BVSExecutionImage::ClearImage();
   last_.offset = 0;
   last_.opcode = -1;
+  callTargets_.clear();
+  callEffects_.clear();
+  recordedEffects_ = 0;
 }
 
 void BVSExecutionImageCompiler::ClearAsNew() {
@@ -51,6 +54,9 @@ void BVSExecutionImageCompiler::ClearAsNew() {
   last_ = LastInstruction{};
   cache_ = RegisterCache{};
   ConditionMark = -1;
+  callTargets_.clear();
+  callEffects_.clear();
+  recordedEffects_ = 0;
 }
 
 // ---- code buffer
@@ -965,6 +971,7 @@ const char* BVSExecutionImageCompiler::EmitCall(const wchar_t* name, std::uint32
   std::uint32_t at = 0;
   if (const char* m = EmitDisplacementForm(0xD4, -1, 0, &at)) return m;
   AddFunctionReference(name, at);
+  callTargets_[at - 1] = name;
   if (offset != nullptr) *offset = at;
   return nullptr;
 }

@@ -126,9 +126,9 @@ const char* BVSCompiler::EmitFunctionCall(const BVSPrototypeInfo* prototype, EOb
         // The live temporaries below the arguments are saved around the call. The locals the
         // call writes back go first, so that the push of the arguments is right before the call
         // (the machine runs the two as one step).
-        ReportEncoderResult(Output->WriteBackRegisters());
+        ReportEncoderResult(Output->WriteBackBeforeCall(name));
         EmitSaveAndPushArguments(count);
-        ReportEncoderResult(Output->EmitCall(name));
+        ReportEncoderResult(Output->EmitCallKeepingRegisters(name));
         EmitRestoreAfterCall(count);
       }
     }

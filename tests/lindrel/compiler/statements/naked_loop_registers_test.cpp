@@ -6,6 +6,7 @@
 // a register were not bound again or a value were not written back.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -1251,25 +1252,39 @@ TEST(NakedLoopRegisters, NineLocalsStayInRegisters) {
 
 // After a call in a loop every register is loaded again; a local the loop's head keeps in a
 // register is loaded into that one, so the way back to the head need not load it once more.
+// After a call of a function known to change the inner index's register, the index is loaded
+// once, into the register the head keeps it in; a callee that leaves the register alone needs
+// no load of it at all.
 TEST(NakedLoopRegisters, LoadsAfterACallTakeTheHeadsRegisters) {
-  const std::string functions =
-      "Function Integer G( Integer v ) naked\n\tReturn v + 1\nEndFunc\n"
+  const std::string loops =
       "Function Integer F( Integer n ) naked\n\tInteger total := 0\n\tInteger i := 1\n\tWhile i <= n\n"
       "\t\tInteger j := 1\n\t\tWhile j <= n\n\t\t\ttotal += G( i + j )\n\t\t\tj += 1\n\t\tEndWhile\n"
       "\t\ti += 1\n\tEndWhile\n\tReturn total\nEndFunc\n";
-  std::string failure;
-  const std::string listing = compilertest::NakedListingOf("Include \"lindrel_prelude.lin\"\n" + functions, &failure);
-  ASSERT_FALSE(listing.empty()) << failure;
-  const std::size_t call = listing.find("call", listing.find("naked F")), back = listing.find("jump -> ", call);
-  ASSERT_NE(back, std::string::npos) << listing;
-  const std::string pass = listing.substr(call, back - call);
-  std::size_t loadsOfJ = 0;
-  for (std::size_t at = pass.find("[bp - 24]"); at != std::string::npos; at = pass.find("[bp - 24]", at + 1)) {
-    if (pass.rfind("load.64", at) != std::string::npos && pass.rfind("load.64", at) > pass.rfind('\n', at)) ++loadsOfJ;
+  const std::string scramble(kScramble, kScramble + std::wcslen(kScramble));
+  const struct {
+    const char* what;
+    std::string callee;
+    std::size_t loadsOfJ;
+  } rows[] = {
+      {"a callee that leaves the index's register", "Function Integer G( Integer v ) naked\n\tReturn v + 1\nEndFunc\n", 0},
+      {"a callee that changes every register",
+       scramble + "Function Integer G( Integer v ) naked\n\tReturn Scramble( v ) + 1\nEndFunc\n", 1},
+  };
+  for (const auto& row : rows) {
+    const std::string functions = row.callee + loops;
+    std::string failure;
+    const std::string listing = compilertest::NakedListingOf("Include \"lindrel_prelude.lin\"\n" + functions, &failure);
+    ASSERT_FALSE(listing.empty()) << failure;
+    const std::size_t call = listing.find("call", listing.find("naked F")), back = listing.find("jump -> ", call);
+    ASSERT_NE(back, std::string::npos) << listing;
+    const std::string pass = listing.substr(call, back - call);
+    std::size_t loadsOfJ = 0;
+    for (std::size_t at = pass.find("[bp - 24]"); at != std::string::npos; at = pass.find("[bp - 24]", at + 1)) {
+      if (pass.rfind("load.64", at) != std::string::npos && pass.rfind("load.64", at) > pass.rfind('\n', at)) ++loadsOfJ;
+    }
+    EXPECT_EQ(loadsOfJ, row.loadsOfJ) << row.what << "\n" << listing;
+    ExpectTraceOfF(functions, L"5", "175");  // i + j + 1 summed over 1..5 x 1..5
   }
-  EXPECT_EQ(loadsOfJ, 1u) << listing;
-
-  ExpectTraceOfF(functions, L"5", "175");  // i + j + 1 summed over 1..5 x 1..5
 }
 
 // An inner loop with more live values than registers takes the registers of values only the

@@ -1,0 +1,188 @@
+// A naked call of a function compiled before it leaves the caller's locals bound in the
+// registers that function never writes: the caller neither writes them back nor loads them
+// again. Where the callee may reach a local through memory (an address taken, an array local)
+// or a Catch may read it, the call lets the cache go as before. Each program's value comes out
+// wrong if a register kept across a call held a stale value or a slot missed its newer one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/lindrel/compiler/support/lindrelc_run.h"
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+using compilertest::ProgramRun;
+using compilertest::RunProgram;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+struct ProgramRow {
+  const char* what;
+  const wchar_t* functions;  // F among them; main traces F( )
+  const char* value;
+};
+
+void ExpectValues(const std::vector<ProgramRow>& rows) {
+  for (const ProgramRow& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(row.functions) +
+                                      L"Function Integer main( String argument )\n\tTrace( F( ).Format( ) )\n"
+                                      L"\tReturn 0\nEndFunc\n");
+    ASSERT_TRUE(run.Ok()) << row.what << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << row.what;
+  }
+}
+
+// The code of naked function `name` in the listing of `source`.
+std::string FunctionListing(const std::string& source, const std::string& name) {
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf("Include \"lindrel_prelude.lin\"\n" + source, &failure);
+  EXPECT_FALSE(listing.empty()) << failure;
+  const std::size_t from = listing.find("naked " + name + ":");
+  EXPECT_NE(from, std::string::npos) << listing;
+  if (from == std::string::npos) return std::string();
+  const std::size_t to = listing.find("naked ", from + 6);
+  return listing.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+std::size_t CountOf(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(NakedCallRegisters, LocalsStayInRegistersTheCalleeLeaves) {
+  // Step writes only its result and its own parameter's register; the loop's x and length
+  // stay in theirs across the call, changed, and are written back only where the loop ends.
+  const std::string source =
+      "Function Integer Step( Integer x ) naked\n\tIf x % 2 == 0\n\t\tReturn x / 2\n\tEndIf\n"
+      "\tReturn 3 * x + 1\nEndFunc\n"
+      "Function Integer Walk( Integer n ) naked\n\tInteger x := n\n\tInteger length := 0\n"
+      "\tWhile x != 1\n\t\tx := Step( x )\n\t\tlength += 1\n\tEndWhile\n\tReturn length\nEndFunc\n";
+  const std::string f = FunctionListing(source, "Walk");
+  const std::size_t call = f.find("call"), back = f.find("jump -> ", call);
+  ASSERT_NE(back, std::string::npos) << f;
+  const std::string pass = f.substr(f.rfind("cnjump", call), back - f.rfind("cnjump", call));
+  EXPECT_EQ(CountOf(pass, "load.64"), 0u) << f;
+  EXPECT_EQ(CountOf(pass, "store.64"), 0u) << f;
+
+  ExpectValues({{"Collatz steps of 27", (std::wstring(source.begin(), source.end()) +
+                                         L"Function Integer F( ) naked\n\tReturn Walk( 27 )\nEndFunc\n").c_str(),
+                 "111"}});
+}
+
+TEST(NakedCallRegisters, CallsThatMayReachOrChangeTheLocalsLetTheCacheGo) {
+  ExpectValues({
+      {"a callee that writes every register through a callee of its own", LR"(
+Function Integer Mix( Integer v ) naked
+	Integer a := v * 3
+	Integer b := a + 7
+	Integer c := b * a
+	Integer d := c - b
+	Integer e := d + a + b + c
+	Integer f := e % 5
+	Integer g := f + 1
+	Integer h := g * 2
+	Integer k := h + a
+	Return k - k + v
+EndFunc
+Function Integer Twice( Integer v ) naked
+	Return Mix( v ) * 2
+EndFunc
+Function Integer F( ) naked
+	Integer a := 1
+	Integer b := 2
+	Integer c := 3
+	Integer d := 4
+	Integer e := 5
+	Integer f := 6
+	Integer g := 7
+	Integer h := 8
+	Integer s := Twice( a )
+	Return s + a + b * 10 + c * 100 + d * 1000 + e * 10000 + f * 100000 + g * 1000000 + h * 10000000
+EndFunc
+)",
+       "87654323"},
+      {"a local whose address the callee writes through", LR"(
+Function void Set( Integer* p ) naked
+	p[0] := 5
+EndFunc
+Function Integer F( ) naked
+	Integer x := 1
+	Integer y := x + 1
+	Set( &x )
+	Return x * 10 + y
+EndFunc
+)",
+       "52"},
+      {"an array local the callee writes through a pointer", LR"(
+Function void Set( Integer* p ) naked
+	p[1] := 7
+EndFunc
+Function Integer F( ) naked
+	Integer a[2]
+	a[0] := 1
+	a[1] := 2
+	Integer s := a[1]
+	Set( &a[0] )
+	Return a[1] * 10 + s + a[0] * 100
+EndFunc
+)",
+       "172"},
+      {"recursion: a call of the function being compiled", LR"(
+Function Integer F2( Integer n, Integer k ) naked
+	If k == 0 || k == n
+		Return 1
+	EndIf
+	Integer left := F2( n - 1, k - 1 )
+	Return left + F2( n - 1, k )
+EndFunc
+Function Integer F( ) naked
+	Integer m := 3
+	Integer c := F2( 10, 4 )
+	Return c * 10 + m
+EndFunc
+)",
+       "2103"},
+  });
+}
+
+TEST(NakedCallRegisters, ACatchFindsTheLocalsChangedBeforeTheCall) {
+  // The local is changed in its register just before a call that throws; the Catch reads it
+  // from its slot.
+  const ProgramRun run = RunProgram(LR"(
+Class Naked Oops
+Public
+	Integer code
+EndClass
+Function Integer Fail( Integer v ) naked throw( Oops )
+	If v > 2
+		Oops o
+		o.code := v
+		Throw o
+	EndIf
+	Return v
+EndFunc
+Function Integer F( ) naked throw( Oops )
+	Integer n := 0
+	Integer seen := 0
+	Try
+		While n < 10
+			n += 1
+			seen += Fail( n )
+		EndWhile
+	Catch ( Oops e )
+		Return n * 100 + seen * 10 + e.code
+	EndTry
+	Return -1
+EndFunc
+Function Integer main( )
+	Trace( F( ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"333"})) << run.Describe();
+}
