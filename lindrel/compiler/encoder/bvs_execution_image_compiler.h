@@ -340,6 +340,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // 10`): the same made on c ("f c, c; x; [y;] op c, z"), true; false and nothing changed
   // otherwise.
   bool FoldAccumulation(std::uint32_t c, std::uint32_t t);
+  // "move in, s; pop ...; op out, in" at the code's end, the pop touching neither s nor in:
+  // "pop ...; op out, s" (see EmitOperationOnSpentSource); false and nothing changed otherwise.
+  bool FoldCopyAcrossPop(std::uint8_t opcode, std::uint32_t out, std::uint32_t in);
   // At the code's end "move u, c; op u, z" (u a temporary): the operation is made on c instead
   // ("op c, z"), true; false and nothing changed for other code.
   bool OperateOnCopiedSource(std::uint32_t c, std::uint32_t u);

@@ -118,6 +118,16 @@ const char* BVSCompiler::EmitFunctionCall(const BVSPrototypeInfo* prototype, EOb
     }
     {
       NakedEmission naked(*this);
+      if ((prototype->Flags & P::kNative) == 0 && !fromObject && hasResult && TempRegisterCount > count) {
+        // Live temporaries are popped after the call: the result is taken before the pop.
+        ReportEncoderResult(Output->WriteBackBeforeCall(name));
+        EmitSaveAndPushArguments(count);
+        ReportEncoderResult(Output->EmitCallKeepingRegisters(name));
+        EmitRestoreAfterCall(count, true);
+        MergeThrowList(prototype->ThrowList);
+        AllocTempRegister();
+        return nullptr;
+      }
       if ((prototype->Flags & P::kNative) != 0) {
         EmitPushArgumentRegisters(count);
         ReportEncoderResult(Output->EmitSyscall(name));

@@ -186,3 +186,44 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"333"})) << run.Describe();
 }
+
+TEST(NakedCallRegisters, AResultIsTakenBeforeTheSavedTemporariesComeBack) {
+  // The second call's result is moved where the machine runs it with the return (right after
+  // the stack adjustment), or, read by the operation after the pop, read there from the result
+  // register itself.
+  const struct {
+    const char* what;
+    std::string source;
+    std::string name;
+    std::string sequence;  // consecutive instructions of the listing
+    const wchar_t* call;
+    const char* value;
+  } rows[] = {
+      {"a result kept as an argument",
+       "Function Integer Tak( Integer x, Integer y, Integer z ) naked\n\tIf y < x\n"
+       "\t\tReturn Tak( Tak( x - 1, y, z ), Tak( y - 1, z, x ), Tak( z - 1, x, y ) )\n\tEndIf\n\tReturn z\nEndFunc\n",
+       "Tak", "add.sp 24\nmove r17, acc\npop r16\n", L"Tak( 12, 8, 4 )", "5"},
+      {"a result added to the one before",
+       "Function Integer Fib( Integer n ) naked\n\tIf n < 2\n\t\tReturn n\n\tEndIf\n"
+       "\tReturn Fib( n - 1 ) + Fib( n - 2 )\nEndFunc\n",
+       "Fib", "pop r16\nadd acc, r16\n", L"Fib( 20 )", "6765"},
+  };
+  for (const auto& row : rows) {
+    std::string code = FunctionListing(row.source, row.name);
+    // Only the mnemonics and operands, one instruction a line.
+    std::string plain;
+    for (std::size_t at = 0; at < code.size();) {
+      const std::size_t end = code.find('\n', at);
+      const std::string line = code.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      if (line.size() > 40) plain += line.substr(40) + "\n";
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    EXPECT_NE(plain.find(row.sequence), std::string::npos) << row.what << "\n" << plain;
+    const ProgramRun run = RunProgram(std::wstring(row.source.begin(), row.source.end()) +
+                                      L"Function Integer main( String argument )\n\tTrace( " + row.call +
+                                      L".Format( ) )\n\tReturn 0\nEndFunc\n");
+    ASSERT_TRUE(run.Ok()) << row.what << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << row.what;
+  }
+}
