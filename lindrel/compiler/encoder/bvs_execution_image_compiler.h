@@ -285,7 +285,14 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // change are written back. The others stay dirty across a call EmitCallKeepingRegisters
   // writes, unless a Try has begun in the function (its Catch reads the slots) or the call lets
   // the whole cache go: then every dirty register is written back, as WriteBackRegisters.
+  // Inside a loop that reads at least kSavedBlockBreakEven registers of 1 to 7 the call may
+  // change, registers 1 up to the highest bound one are pushed here instead, kept bound and
+  // dirty as they are, and popped by RestoreSavedBlock after the call.
   const char* WriteBackBeforeCall(const wchar_t* name);
+  // After a call and the pop of the saved temporaries: the block WriteBackBeforeCall pushed.
+  const char* RestoreSavedBlock();
+  bool HasSavedBlock() const { return savedBlock_ != 0; }
+  static constexpr std::int32_t kSavedBlockBreakEven = 3;
   // A Try began in the function: a fault may land in its Catch, which reads locals from memory.
   void NoteHandlerInFunction() { handlerInFunction_ = true; }
 
@@ -499,6 +506,10 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // The registers a call of some function recorded here may change: a miss prefers others.
   std::uint32_t recordedEffects_ = 0;
   bool handlerInFunction_ = false;
+  // Registers 1 to savedBlock_ pushed for the call being written (0: none).
+  std::int32_t savedBlock_ = 0;
+  // The block of registers from 1 worth pushing around a call that may change `changed`, or 0.
+  std::int32_t SavedBlockFor(std::uint32_t changed) const;
   // What a call of `name` may change when the cache can stay bound across it, else kAnyCacheRegister.
   std::uint32_t KeptAcrossCall(const wchar_t* name) const;
   // An instruction reading `in` as a value: the frame base read so may become a slot's

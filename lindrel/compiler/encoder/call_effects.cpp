@@ -106,23 +106,57 @@ std::uint32_t BVSExecutionImageCompiler::KeptAcrossCall(const wchar_t* name) con
   return CallEffectsOf(name);
 }
 
+std::int32_t BVSExecutionImageCompiler::SavedBlockFor(std::uint32_t changed) const {
+  if (frameSlotAddressTaken_ || !frameAggregates_.empty() || handlerInFunction_ || loopHeads_.empty()) return 0;
+  // Registers 1 to 7 the loop reads as bound at its head and the call may change: each would be
+  // loaded again on the pass. Pushed and popped as one block around the call, they cost two
+  // instructions however many there are.
+  const LoopHead& head = loopHeads_.back();
+  std::int32_t reloads = 0, top = 0;
+  for (std::int32_t i = 1; i < 8; ++i) {
+    const RegisterCacheEntry& e = cache_[i];
+    if (e.mapped == 0 || e.reloadPending != 0) continue;
+    top = i;
+    const RegisterCacheEntry& b = head.binding[i];
+    if ((changed & (1u << i)) != 0 && (head.relied & (1u << i)) != 0 && b.mapped != 0 &&
+        b.displacement == e.displacement && b.width == e.width) {
+      ++reloads;
+    }
+  }
+  return reloads >= kSavedBlockBreakEven ? top : 0;
+}
+
 const char* BVSExecutionImageCompiler::WriteBackBeforeCall(const wchar_t* name) {
   const std::uint32_t changed = KeptAcrossCall(name);
-  if (changed == kAnyCacheRegister || handlerInFunction_) return WriteBackRegisters();
+  savedBlock_ = SavedBlockFor(changed);
+  if (handlerInFunction_ || (changed == kAnyCacheRegister && savedBlock_ == 0)) return WriteBackRegisters();
   for (std::int32_t i = 0; i < kCacheEntries; ++i) {
-    if ((changed & (1u << i)) == 0) continue;
+    if ((changed & (1u << i)) == 0 || (i >= 1 && i <= savedBlock_)) continue;
     if (const char* m = FlushRegister(i)) return m;
   }
-  return nullptr;
+  if (savedBlock_ == 0) return nullptr;
+  last_.opcode = -1;
+  return EmitPushRange(1, savedBlock_);
+}
+
+const char* BVSExecutionImageCompiler::RestoreSavedBlock() {
+  if (savedBlock_ == 0) return nullptr;
+  const std::int32_t block = savedBlock_;
+  savedBlock_ = 0;
+  return EmitPopRange(1, block);
 }
 
 const char* BVSExecutionImageCompiler::EmitCallKeepingRegisters(const wchar_t* name) {
   const std::uint32_t changed = KeptAcrossCall(name);
-  if (changed == kAnyCacheRegister) return EmitCall(name);
+  const std::int32_t block = savedBlock_;
+  if (changed == kAnyCacheRegister && block == 0) return EmitCall(name);
   // With a Try begun, memory stays as up to date as at any call: the Catch reads the slots.
-  if (const char* m = handlerInFunction_ ? WriteBackRegisters() : WriteBackBeforeCall(name)) return m;
+  if (handlerInFunction_) {
+    if (const char* m = WriteBackRegisters()) return m;
+  }
   for (std::int32_t i = 0; i < kCacheEntries; ++i) {
-    if ((changed & (1u << i)) == 0) continue;
+    if ((changed & (1u << i)) == 0 || (i >= 1 && i <= block)) continue;
+    if (const char* m = FlushRegister(i)) return m;
     RegisterCacheEntry& e = cache_[i];
     if (e.mapped != 0) {
       NoteLoopMemoryUse(i);

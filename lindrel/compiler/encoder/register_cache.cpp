@@ -21,6 +21,7 @@ void BVSExecutionImageCompiler::ClearRegisterCache() {
   frameAggregates_.clear();
   frameSlotAddressTaken_ = false;
   handlerInFunction_ = false;
+  savedBlock_ = 0;
   hoisted_ = {};
   clobbers_ = 0;
   stores_ = 0;

@@ -224,5 +224,6 @@ void BVSCompiler::EmitRestoreAfterCall(std::int32_t words, bool taking) {
   } else if (live > 1) {
     ReportEncoderResult(Output->EmitPopRange(kFirstTempRegister, live));
   }
+  ReportEncoderResult(Output->RestoreSavedBlock());
   ReportEncoderResult(Output->ReloadRegisters());
 }

@@ -118,16 +118,6 @@ const char* BVSCompiler::EmitFunctionCall(const BVSPrototypeInfo* prototype, EOb
     }
     {
       NakedEmission naked(*this);
-      if ((prototype->Flags & P::kNative) == 0 && !fromObject && hasResult && TempRegisterCount > count) {
-        // Live temporaries are popped after the call: the result is taken before the pop.
-        ReportEncoderResult(Output->WriteBackBeforeCall(name));
-        EmitSaveAndPushArguments(count);
-        ReportEncoderResult(Output->EmitCallKeepingRegisters(name));
-        EmitRestoreAfterCall(count, true);
-        MergeThrowList(prototype->ThrowList);
-        AllocTempRegister();
-        return nullptr;
-      }
       if ((prototype->Flags & P::kNative) != 0) {
         EmitPushArgumentRegisters(count);
         ReportEncoderResult(Output->EmitSyscall(name));
@@ -137,9 +127,17 @@ const char* BVSCompiler::EmitFunctionCall(const BVSPrototypeInfo* prototype, EOb
         // call writes back go first, so that the push of the arguments is right before the call
         // (the machine runs the two as one step).
         ReportEncoderResult(Output->WriteBackBeforeCall(name));
+        // Registers popped after the call (live temporaries, a saved block): the result is
+        // taken before the pops, which leave its register alone.
+        const bool taking = !fromObject && hasResult && (TempRegisterCount > count || Output->HasSavedBlock());
         EmitSaveAndPushArguments(count);
         ReportEncoderResult(Output->EmitCallKeepingRegisters(name));
-        EmitRestoreAfterCall(count);
+        EmitRestoreAfterCall(count, taking);
+        if (taking) {
+          MergeThrowList(prototype->ThrowList);
+          AllocTempRegister();
+          return nullptr;
+        }
       }
     }
     if (fromObject) {

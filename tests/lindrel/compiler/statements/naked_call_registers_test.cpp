@@ -227,3 +227,65 @@ TEST(NakedCallRegisters, AResultIsTakenBeforeTheSavedTemporariesComeBack) {
     EXPECT_EQ(run.trace, (Lines{row.value})) << row.what;
   }
 }
+
+TEST(NakedCallRegisters, ALoopPushesTheRegistersItReadsAroundACallThatMayChangeThem) {
+  // Queens calls itself inside its loop: the loop's locals and parameters (registers 1 to 7)
+  // are pushed as one block before the arguments and popped after the call, not loaded again.
+  const std::string queens =
+      "Function Integer Queens( Integer all, Integer columns, Integer left, Integer right ) naked\n"
+      "\tIf columns == all\n\t\tReturn 1\n\tEndIf\n\tInteger count := 0\n"
+      "\tInteger free := all & ~( columns | left | right )\n\tWhile free != 0\n"
+      "\t\tInteger bit := free & -free\n\t\tfree -= bit\n"
+      "\t\tcount += Queens( all, columns | bit, ( ( left | bit ) << 1 ) & all, ( right | bit ) >> 1 )\n"
+      "\tEndWhile\n\tReturn count\nEndFunc\n";
+  const std::string code = FunctionListing(queens, "Queens");
+  const std::size_t call = code.find("call"), back = code.find("jump -> ", call);
+  ASSERT_NE(back, std::string::npos) << code;
+  const std::string after = code.substr(call, back - call);
+  EXPECT_NE(code.rfind("push r1, 7", call), std::string::npos) << code;
+  EXPECT_NE(after.find("pop r1, 7"), std::string::npos) << code;
+  EXPECT_EQ(CountOf(after, "load.64"), 0u) << code;
+
+  ExpectValues({
+      {"n queens for n = 1 to 8", (std::wstring(queens.begin(), queens.end()) + LR"(
+Function Integer F( ) naked
+	Integer total := 0
+	Integer n := 1
+	While n <= 8
+		total := total * 100 + Queens( ( 1 << n ) - 1, 0, 0, 0 )
+		n += 1
+	EndWhile
+	Return total
+EndFunc
+)").c_str(),
+       "100000210044092"},
+      {"locals changed after the call, read after the loop and after a Break", LR"(
+Function Integer G( Integer v ) naked
+	Integer a := v * 2
+	Integer b := a + 1
+	Integer c := b * 3
+	Integer d := c - a
+	Integer e := d + b
+	Integer f := e * 2
+	Integer g := f - c
+	Return g - g + v % 7
+EndFunc
+Function Integer F( ) naked
+	Integer i := 0
+	Integer s := 0
+	Integer t := 1
+	Integer u := 5
+	While i < 50
+		s := s + u + G( i + t % 3 )
+		t := t * 3 % 1000
+		If s > 300
+			Break
+		EndIf
+		i += 1
+	EndWhile
+	Return i * 1000000 + s * 1000 + t
+EndFunc
+)",
+       "38308267"},
+  });
+}
