@@ -287,5 +287,30 @@ Function Integer F( ) naked
 EndFunc
 )",
        "38308267"},
+      {"a block pushed in a function without locals, whose exits pop bp at once", LR"(
+Function Integer G( Integer v ) naked
+	Integer a := v * 2
+	Integer b := a + 1
+	Integer c := b * 3
+	Integer d := c - a
+	Integer e := d + a
+	Integer f := e * 2
+	Integer g := f - b
+	Integer h := g + c
+	Integer k := h * 3
+	Return k - k + 1 + v % 2
+EndFunc
+Function Integer H( Integer a, Integer b, Integer c ) naked
+	While a > 0
+		a := a - G( b + c + a )
+		b += 1
+	EndWhile
+	Return b * 1000 + c
+EndFunc
+Function Integer F( ) naked
+	Return H( 30, 1, 7 )
+EndFunc
+)",
+       "31007"},
   });
 }
