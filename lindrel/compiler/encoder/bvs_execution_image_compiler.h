@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -263,6 +265,37 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // Code written since may have changed any register: a call, a native routine, object code.
   void NoteRegistersClobbered() { ++clobbers_; }
 
+  // ---- what a call of a naked function leaves in the cache registers
+  // Bit i: a call of the function may change the register of cache entry i (CacheRegister(i)).
+  // A function whose code could not be read through (object code, a jump or call through a
+  // register, a call of a function not known here) may change any.
+  static constexpr std::uint32_t kAnyCacheRegister = (1u << kCacheEntries) - 1;
+  // At the end of naked function `name`, whose code is [start, end) of this image: what a call
+  // of it may change, read from its instructions and from what the functions it calls may
+  // change (a call of itself adds nothing).
+  void RecordCallEffects(const wchar_t* name, std::uint32_t start, std::uint32_t end);
+  // What a call of `name` may change: recorded here or in the parent image, else any register.
+  std::uint32_t CallEffectsOf(const wchar_t* name) const;
+  // A call of naked function `name` after its arguments are pushed: like EmitCall, but the
+  // registers a call of it leaves alone stay bound to their slots (every changed one was
+  // written back first). A function whose frame slots may be reached through an address
+  // (a slot's address taken, an array or structure local) lets the whole cache go, as EmitCall.
+  const char* EmitCallKeepingRegisters(const wchar_t* name);
+  // Before the arguments of a call of `name` are pushed: the dirty registers the call may
+  // change are written back. The others stay dirty across a call EmitCallKeepingRegisters
+  // writes, unless a Try has begun in the function (its Catch reads the slots) or the call lets
+  // the whole cache go: then every dirty register is written back, as WriteBackRegisters.
+  // Inside a loop that reads at least kSavedBlockBreakEven registers of 1 to 7 the call may
+  // change, registers 1 up to the highest bound one are pushed here instead, kept bound and
+  // dirty as they are, and popped by RestoreSavedBlock after the call.
+  const char* WriteBackBeforeCall(const wchar_t* name);
+  // After a call and the pop of the saved temporaries: the block WriteBackBeforeCall pushed.
+  const char* RestoreSavedBlock();
+  bool HasSavedBlock() const { return savedBlock_ != 0; }
+  static constexpr std::int32_t kSavedBlockBreakEven = 3;
+  // A Try began in the function: a fault may land in its Catch, which reads locals from memory.
+  void NoteHandlerInFunction() { handlerInFunction_ = true; }
+
   // ---- branch joins that keep the cached registers
   // At the end of a branch: true when every register bound in `atTest` (the cache at the
   // branch's test) is still bound to the same slot; the registers bound since are written back
@@ -314,6 +347,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // 10`): the same made on c ("f c, c; x; [y;] op c, z"), true; false and nothing changed
   // otherwise.
   bool FoldAccumulation(std::uint32_t c, std::uint32_t t);
+  // "move in, s; pop ...; op out, in" at the code's end, the pop touching neither s nor in:
+  // "pop ...; op out, s" (see EmitOperationOnSpentSource); false and nothing changed otherwise.
+  bool FoldCopyAcrossPop(std::uint8_t opcode, std::uint32_t out, std::uint32_t in);
   // At the code's end "move u, c; op u, z" (u a temporary): the operation is made on c instead
   // ("op c, z"), true; false and nothing changed for other code.
   bool OperateOnCopiedSource(std::uint32_t c, std::uint32_t u);
@@ -376,6 +412,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // Cuts the code back to `offset` (the storage stays), the start of the last instruction or
   // of one of the four before it: their records go and those of the instructions before return.
   void CutTo(std::int32_t offset) {
+    if (!callTargets_.empty()) callTargets_.erase(callTargets_.lower_bound(static_cast<std::uint32_t>(offset)), callTargets_.end());
     CodeBytes().Grow(static_cast<std::uint32_t>(offset), CodeBytes().GetBase());
     CodeLengthField() = static_cast<std::uint32_t>(offset);
     for (int k = 0; k <= kEarlierInstructions && last_.offset >= offset; ++k) {
@@ -462,6 +499,19 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   std::vector<std::pair<std::int32_t, std::int32_t>> frameAggregates_;
   // The code has put the address of a frame slot outside them into a register.
   bool frameSlotAddressTaken_ = false;
+  // The callee of each near call written by EmitCall, by the call's offset (a cut drops those
+  // past it), and what a call of each naked function recorded so far may change.
+  std::map<std::uint32_t, std::wstring> callTargets_;
+  std::map<std::wstring, std::uint32_t> callEffects_;
+  // The registers a call of some function recorded here may change: a miss prefers others.
+  std::uint32_t recordedEffects_ = 0;
+  bool handlerInFunction_ = false;
+  // Registers 1 to savedBlock_ pushed for the call being written (0: none).
+  std::int32_t savedBlock_ = 0;
+  // The block of registers from 1 worth pushing around a call that may change `changed`, or 0.
+  std::int32_t SavedBlockFor(std::uint32_t changed) const;
+  // What a call of `name` may change when the cache can stay bound across it, else kAnyCacheRegister.
+  std::uint32_t KeptAcrossCall(const wchar_t* name) const;
   // An instruction reading `in` as a value: the frame base read so may become a slot's
   // address (immediate: what the instruction adds to it).
   void NoteFrameBaseRead(std::uint32_t out, std::uint32_t in, bool hasImmediate, std::int32_t immediate);

@@ -14,6 +14,9 @@
 
 namespace {
 
+// Named apart: other files of the same unity batch name opcodes alike.
+namespace frame_walk {
+
 using BVSMovena2::InstructionForm;
 
 constexpr std::uint8_t kSp = 8, kBp = 9;
@@ -59,9 +62,12 @@ bool IsPlainExit(const std::uint8_t* code, std::uint32_t at, std::uint32_t end) 
          code[at + 4] == kBp && code[at + 5] == kReturn;
 }
 
+}  // namespace frame_walk
+
 }  // namespace
 
 void BVSExecutionImageCompiler::DropNeedlessFrameExits(std::uint32_t body) {
+  using namespace frame_walk;
   const std::uint32_t end = GetCodeLength();
   if (body >= end) return;
   std::uint8_t* code = CodeBytes().GetData();

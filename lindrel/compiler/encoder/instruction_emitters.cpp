@@ -42,6 +42,9 @@ void BVSExecutionImageCompiler::ClearImage() {
   BVSExecutionImage::ClearImage();
   last_.offset = 0;
   last_.opcode = -1;
+  callTargets_.clear();
+  callEffects_.clear();
+  recordedEffects_ = 0;
 }
 
 void BVSExecutionImageCompiler::ClearAsNew() {
@@ -51,6 +54,9 @@ void BVSExecutionImageCompiler::ClearAsNew() {
   last_ = LastInstruction{};
   cache_ = RegisterCache{};
   ConditionMark = -1;
+  callTargets_.clear();
+  callEffects_.clear();
+  recordedEffects_ = 0;
 }
 
 // ---- code buffer
@@ -298,6 +304,36 @@ bool FitsImmediate32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; 
 
 }  // namespace
 
+bool BVSExecutionImageCompiler::FoldCopyAcrossPop(std::uint8_t opcode, std::uint32_t out, std::uint32_t in) {
+  constexpr std::uint8_t kMove = 0x90, kPop = 0xDD, kPopBlock = 0xDF;
+  const LastInstruction copy = before_[0];
+  const std::uint32_t popLength = last_.opcode == kPop ? 2 : 3;
+  if (in == out || in < kFirstSpentRegister || in > kLastOutputRegister || (last_.opcode != kPop && last_.opcode != kPopBlock) ||
+      copy.opcode != kMove || copy.output != in || copy.offset < 0 ||
+      static_cast<std::uint32_t>(copy.offset) < keptPosition_ || copy.offset + 3 != last_.offset || !EndsAtCode(popLength)) {
+    return false;
+  }
+  const std::uint8_t* code = CodeBytes().GetData();
+  const std::uint32_t source = copy.input;
+  if (code[copy.offset] != kMove || code[copy.offset + 1] != in || code[copy.offset + 2] != source ||
+      code[last_.offset] != last_.opcode) {
+    return false;
+  }
+  const std::uint32_t first = code[last_.offset + 1];
+  const std::uint32_t count = last_.opcode == kPop ? 1 : code[last_.offset + 2];
+  const auto popped = [first, count](std::uint32_t r) { return r >= first && r < first + count; };
+  if (popped(source) || popped(in) || source == in) return false;
+  std::uint8_t pop[3];
+  std::memcpy(pop, code + last_.offset, popLength);
+  const std::int32_t popOpcode = last_.opcode;
+  CutTo(copy.offset);
+  Begin(popOpcode);
+  if (Append(pop, popLength) != nullptr) return false;  // the buffer is full: the operation reports it
+  last_.output = first;
+  if (opcode == kMove && out == source) return true;
+  return EmitRegisterPair(opcode, out, source) == nullptr;
+}
+
 const char* BVSExecutionImageCompiler::EmitOperationOnSpentSource(std::uint8_t opcode, std::uint32_t out,
                                                                   std::uint32_t in) {
   constexpr std::uint8_t kMove = 0x90, kMoveImmediate = 0x9B, kAdd = 0xA0, kSub = 0xA1, kMul = 0xA2;
@@ -312,6 +348,10 @@ const char* BVSExecutionImageCompiler::EmitOperationOnSpentSource(std::uint8_t o
     CutTo(last_.offset);
     return EmitRegisterPair(operation, out, in);
   }
+  // "move t, s; pop p; op out, t" (a call's result taken before the saved temporaries come
+  // back): the copy goes and the operation reads s after the pop, when the pop's registers
+  // hold neither s nor t, as "pop p; move t, s; op out, t" would.
+  if (FoldCopyAcrossPop(opcode, out, in)) return nullptr;
   // "load t, [bp + d]; move r, t": the load writes r (a load's register is below 128).
   constexpr std::uint8_t kLoadLocal = 0x88;
   constexpr std::uint32_t kLoadLocalLength = 7;
@@ -965,6 +1005,7 @@ const char* BVSExecutionImageCompiler::EmitCall(const wchar_t* name, std::uint32
   std::uint32_t at = 0;
   if (const char* m = EmitDisplacementForm(0xD4, -1, 0, &at)) return m;
   AddFunctionReference(name, at);
+  callTargets_[at - 1] = name;
   if (offset != nullptr) *offset = at;
   return nullptr;
 }

@@ -20,6 +20,8 @@ void BVSExecutionImageCompiler::ClearRegisterCache() {
   loopHeads_.clear();
   frameAggregates_.clear();
   frameSlotAddressTaken_ = false;
+  handlerInFunction_ = false;
+  savedBlock_ = 0;
   hoisted_ = {};
   clobbers_ = 0;
   stores_ = 0;
@@ -233,17 +235,27 @@ std::int32_t BVSExecutionImageCompiler::FreeEntryFor(std::int32_t displacement, 
   // Inside a loop (after a call let the cache go): the entry the innermost head binds the slot
   // to, so that the way back finds it there; else one the head binds nothing to, so that the
   // slots it binds can have theirs.
+  // Of those, one that no call of a function recorded so far changes, where there is one.
   const RegisterCache* head = loopHeads_.empty() ? nullptr : &loopHeads_.back().binding;
-  std::int32_t unbound = -1, any = -1;
+  std::int32_t unbound = -1, any = -1, kept = -1, keptUnbound = -1;
   for (std::int32_t i = 1; i < kEntries; ++i) {
     if (cache_[i].mapped != 0) continue;
-    if (head == nullptr) return i;
+    const bool survives = (recordedEffects_ & (1u << i)) == 0;
+    if (head == nullptr) {
+      if (recordedEffects_ == 0 || survives) return i;
+      if (any < 0) any = i;
+      continue;
+    }
     const RegisterCacheEntry& b = (*head)[i];
     if (b.mapped != 0 && b.displacement == displacement && b.width == width) return i;
     if (b.mapped == 0 && unbound < 0) unbound = i;
+    if (b.mapped == 0 && survives && keptUnbound < 0) keptUnbound = i;
+    if (survives && kept < 0) kept = i;
     if (any < 0) any = i;
   }
-  return unbound >= 0 ? unbound : any;
+  if (keptUnbound >= 0) return keptUnbound;
+  if (unbound >= 0) return unbound;
+  return kept >= 0 ? kept : any;
 }
 
 const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex, std::uint32_t width,

@@ -663,7 +663,10 @@ class BVSCompiler : public BSLObject {
   const char* EmitObjectCallCleanup(const BVSPrototypeInfo* prototype, std::int32_t made);
   void EmitPushArgumentRegisters(std::int32_t count);
   void EmitSaveAndPushArguments(std::int32_t count);
-  void EmitRestoreAfterCall(std::int32_t words);
+  // With `taking`, the call's result is first moved into the temporary above the live ones,
+  // which the pop leaves alone: the move then comes right after the stack adjustment, and the
+  // machine runs the return, the adjustment and the move as one step.
+  void EmitRestoreAfterCall(std::int32_t words, bool taking = false);
   // Argument lists being read inside each other: each level is read twice (trial and real),
   // so the nesting is capped.
   static constexpr std::int32_t kMaxArgumentNesting = 16;

@@ -211,15 +211,19 @@ void BVSCompiler::EmitSaveAndPushArguments(std::int32_t count) {
   EmitPushArgumentRegisters(count);
 }
 
-void BVSCompiler::EmitRestoreAfterCall(std::int32_t words) {
+void BVSCompiler::EmitRestoreAfterCall(std::int32_t words, bool taking) {
   NakedEmission naked(*this);
   if (words > 0) ReportEncoderResult(Output->EmitAddSP(8 * words));
   const std::int32_t live = TempRegisterCount;
+  if (taking && live < kMaxTempRegisters) {
+    ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(kFirstTempRegister + live), 0));
+  }
   if (live >= kMaxTempRegisters) RaiseError(kBadRegisterUse, FileName.GetText(), LineNumber);
   if (live == 1) {
     ReportEncoderResult(Output->EmitPop(kFirstTempRegister));
   } else if (live > 1) {
     ReportEncoderResult(Output->EmitPopRange(kFirstTempRegister, live));
   }
+  ReportEncoderResult(Output->RestoreSavedBlock());
   ReportEncoderResult(Output->ReloadRegisters());
 }

@@ -126,10 +126,18 @@ const char* BVSCompiler::EmitFunctionCall(const BVSPrototypeInfo* prototype, EOb
         // The live temporaries below the arguments are saved around the call. The locals the
         // call writes back go first, so that the push of the arguments is right before the call
         // (the machine runs the two as one step).
-        ReportEncoderResult(Output->WriteBackRegisters());
+        ReportEncoderResult(Output->WriteBackBeforeCall(name));
+        // Registers popped after the call (live temporaries, a saved block): the result is
+        // taken before the pops, which leave its register alone.
+        const bool taking = !fromObject && hasResult && (TempRegisterCount > count || Output->HasSavedBlock());
         EmitSaveAndPushArguments(count);
-        ReportEncoderResult(Output->EmitCall(name));
-        EmitRestoreAfterCall(count);
+        ReportEncoderResult(Output->EmitCallKeepingRegisters(name));
+        EmitRestoreAfterCall(count, taking);
+        if (taking) {
+          MergeThrowList(prototype->ThrowList);
+          AllocTempRegister();
+          return nullptr;
+        }
       }
     }
     if (fromObject) {

@@ -356,6 +356,9 @@ const char* BVSCompiler::StatementEndFunc(BVSSourceStream& statement) {
   }
   if (FunctionEntry* entry = out.FindFunction(function->ScopeName.GetText())) {
     entry->entry.size = out.GetCodeLength() - entry->entry.address;
+    if (NakedMode != 0) {
+      out.RecordCallEffects(function->ScopeName.GetText(), entry->entry.address, out.GetCodeLength());
+    }
   }
   if (function->SkipJumpField >= 0) {
     const auto field = static_cast<std::uint32_t>(function->SkipJumpField);

@@ -109,6 +109,7 @@ const char* BVSCompiler::StatementTry(BVSSourceStream& statement) {
   BVSExecutionImageCompiler& out = *Output;
   // A fault comes to the Catch from code that may have changed any register.
   out.NoteRegistersClobbered();
+  out.NoteHandlerInFunction();
   if (NakedMode == 0) {
     WriteLegacy(BVSLegacy::kOpEnterNamespace);
     ReportEncoderResult(out.WriteSymbolReference(L"@TRY"));

@@ -58,9 +58,14 @@ TEST(NakedCalls, AResultLandsInANewTopTemporary) {
   EXPECT_EQ(m.c.TempRegisterCount, 3);
   ASSERT_TRUE(OperandLocation::InRegister(r.operand));
   EXPECT_EQ(OperandLocation::ValueRegister(r.operand), 18);
+  // Taken before the saved temporaries are popped (the pop leaves r18 alone), so that the
+  // move follows the return at once.
   Expected e;
+  e.out.EmitCall(L"Get");
   e.out.EmitMove(18, 0);
+  e.out.EmitPopRange(16, 2);
   const std::string tail = Hex(e.Bytes());
+  ASSERT_GE(Hex(r.code).size(), tail.size());
   EXPECT_EQ(Hex(r.code).substr(Hex(r.code).size() - tail.size()), tail);
 }
 

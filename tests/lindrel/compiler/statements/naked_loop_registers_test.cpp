@@ -6,6 +6,7 @@
 // a register were not bound again or a value were not written back.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -1251,25 +1252,48 @@ TEST(NakedLoopRegisters, NineLocalsStayInRegisters) {
 
 // After a call in a loop every register is loaded again; a local the loop's head keeps in a
 // register is loaded into that one, so the way back to the head need not load it once more.
+// After a call of a function known to change the index's register, a loop that reads few
+// registers loads the index once, into the register the head keeps it in; a callee that leaves
+// the register alone needs no load of it, nor does a loop that reads enough registers to push
+// them around the call.
 TEST(NakedLoopRegisters, LoadsAfterACallTakeTheHeadsRegisters) {
-  const std::string functions =
-      "Function Integer G( Integer v ) naked\n\tReturn v + 1\nEndFunc\n"
+  const std::string nested =
       "Function Integer F( Integer n ) naked\n\tInteger total := 0\n\tInteger i := 1\n\tWhile i <= n\n"
       "\t\tInteger j := 1\n\t\tWhile j <= n\n\t\t\ttotal += G( i + j )\n\t\t\tj += 1\n\t\tEndWhile\n"
       "\t\ti += 1\n\tEndWhile\n\tReturn total\nEndFunc\n";
-  std::string failure;
-  const std::string listing = compilertest::NakedListingOf("Include \"lindrel_prelude.lin\"\n" + functions, &failure);
-  ASSERT_FALSE(listing.empty()) << failure;
-  const std::size_t call = listing.find("call", listing.find("naked F")), back = listing.find("jump -> ", call);
-  ASSERT_NE(back, std::string::npos) << listing;
-  const std::string pass = listing.substr(call, back - call);
-  std::size_t loadsOfJ = 0;
-  for (std::size_t at = pass.find("[bp - 24]"); at != std::string::npos; at = pass.find("[bp - 24]", at + 1)) {
-    if (pass.rfind("load.64", at) != std::string::npos && pass.rfind("load.64", at) > pass.rfind('\n', at)) ++loadsOfJ;
+  // Reads only j before the call: total, at [bp - 8], and j at [bp - 16].
+  const std::string single =
+      "Function Integer F( Integer n ) naked\n\tInteger total := 0\n\tInteger j := 1\n\tWhile j <= 25\n"
+      "\t\ttotal += G( j / 5 + j % 5 + 1 )\n\t\tj += 1\n\tEndWhile\n\tReturn total\nEndFunc\n";
+  const std::string scramble(kScramble, kScramble + std::wcslen(kScramble));
+  const std::string leaves = "Function Integer G( Integer v ) naked\n\tReturn v + 1\nEndFunc\n";
+  const std::string changes = scramble + "Function Integer G( Integer v ) naked\n\tReturn Scramble( v ) + 1\nEndFunc\n";
+  const struct {
+    const char* what;
+    std::string functions;
+    const char* slotOfJ;
+    std::size_t loadsOfJ;
+    const char* value;
+  } rows[] = {
+      {"a callee that leaves the index's register", leaves + nested, "[bp - 24]", 0, "175"},
+      {"a callee that changes every register, a loop that reads one", changes + single, "[bp - 16]", 1, "155"},
+      {"a callee that changes every register, a loop that reads four", changes + nested, "[bp - 24]", 0, "175"},
+  };
+  for (const auto& row : rows) {
+    std::string failure;
+    const std::string listing =
+        compilertest::NakedListingOf("Include \"lindrel_prelude.lin\"\n" + row.functions, &failure);
+    ASSERT_FALSE(listing.empty()) << failure;
+    const std::size_t call = listing.find("call", listing.find("naked F")), back = listing.find("jump -> ", call);
+    ASSERT_NE(back, std::string::npos) << listing;
+    const std::string pass = listing.substr(call, back - call);
+    std::size_t loadsOfJ = 0;
+    for (std::size_t at = pass.find(row.slotOfJ); at != std::string::npos; at = pass.find(row.slotOfJ, at + 1)) {
+      if (pass.rfind("load.64", at) != std::string::npos && pass.rfind("load.64", at) > pass.rfind('\n', at)) ++loadsOfJ;
+    }
+    EXPECT_EQ(loadsOfJ, row.loadsOfJ) << row.what << "\n" << listing;
+    ExpectTraceOfF(row.functions, L"5", row.value);  // G's arguments plus one, summed
   }
-  EXPECT_EQ(loadsOfJ, 1u) << listing;
-
-  ExpectTraceOfF(functions, L"5", "175");  // i + j + 1 summed over 1..5 x 1..5
 }
 
 // An inner loop with more live values than registers takes the registers of values only the

@@ -1,0 +1,316 @@
+// A naked call of a function compiled before it leaves the caller's locals bound in the
+// registers that function never writes: the caller neither writes them back nor loads them
+// again. Where the callee may reach a local through memory (an address taken, an array local)
+// or a Catch may read it, the call lets the cache go as before. Each program's value comes out
+// wrong if a register kept across a call held a stale value or a slot missed its newer one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/lindrel/compiler/support/lindrelc_run.h"
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+using compilertest::ProgramRun;
+using compilertest::RunProgram;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+struct ProgramRow {
+  const char* what;
+  const wchar_t* functions;  // F among them; main traces F( )
+  const char* value;
+};
+
+void ExpectValues(const std::vector<ProgramRow>& rows) {
+  for (const ProgramRow& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(row.functions) +
+                                      L"Function Integer main( String argument )\n\tTrace( F( ).Format( ) )\n"
+                                      L"\tReturn 0\nEndFunc\n");
+    ASSERT_TRUE(run.Ok()) << row.what << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << row.what;
+  }
+}
+
+// The code of naked function `name` in the listing of `source`.
+std::string FunctionListing(const std::string& source, const std::string& name) {
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf("Include \"lindrel_prelude.lin\"\n" + source, &failure);
+  EXPECT_FALSE(listing.empty()) << failure;
+  const std::size_t from = listing.find("naked " + name + ":");
+  EXPECT_NE(from, std::string::npos) << listing;
+  if (from == std::string::npos) return std::string();
+  const std::size_t to = listing.find("naked ", from + 6);
+  return listing.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+std::size_t CountOf(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(NakedCallRegisters, LocalsStayInRegistersTheCalleeLeaves) {
+  // Step writes only its result and its own parameter's register; the loop's x and length
+  // stay in theirs across the call, changed, and are written back only where the loop ends.
+  const std::string source =
+      "Function Integer Step( Integer x ) naked\n\tIf x % 2 == 0\n\t\tReturn x / 2\n\tEndIf\n"
+      "\tReturn 3 * x + 1\nEndFunc\n"
+      "Function Integer Walk( Integer n ) naked\n\tInteger x := n\n\tInteger length := 0\n"
+      "\tWhile x != 1\n\t\tx := Step( x )\n\t\tlength += 1\n\tEndWhile\n\tReturn length\nEndFunc\n";
+  const std::string f = FunctionListing(source, "Walk");
+  const std::size_t call = f.find("call"), back = f.find("jump -> ", call);
+  ASSERT_NE(back, std::string::npos) << f;
+  const std::string pass = f.substr(f.rfind("cnjump", call), back - f.rfind("cnjump", call));
+  EXPECT_EQ(CountOf(pass, "load.64"), 0u) << f;
+  EXPECT_EQ(CountOf(pass, "store.64"), 0u) << f;
+
+  ExpectValues({{"Collatz steps of 27", (std::wstring(source.begin(), source.end()) +
+                                         L"Function Integer F( ) naked\n\tReturn Walk( 27 )\nEndFunc\n").c_str(),
+                 "111"}});
+}
+
+TEST(NakedCallRegisters, CallsThatMayReachOrChangeTheLocalsLetTheCacheGo) {
+  ExpectValues({
+      {"a callee that writes every register through a callee of its own", LR"(
+Function Integer Mix( Integer v ) naked
+	Integer a := v * 3
+	Integer b := a + 7
+	Integer c := b * a
+	Integer d := c - b
+	Integer e := d + a + b + c
+	Integer f := e % 5
+	Integer g := f + 1
+	Integer h := g * 2
+	Integer k := h + a
+	Return k - k + v
+EndFunc
+Function Integer Twice( Integer v ) naked
+	Return Mix( v ) * 2
+EndFunc
+Function Integer F( ) naked
+	Integer a := 1
+	Integer b := 2
+	Integer c := 3
+	Integer d := 4
+	Integer e := 5
+	Integer f := 6
+	Integer g := 7
+	Integer h := 8
+	Integer s := Twice( a )
+	Return s + a + b * 10 + c * 100 + d * 1000 + e * 10000 + f * 100000 + g * 1000000 + h * 10000000
+EndFunc
+)",
+       "87654323"},
+      {"a local whose address the callee writes through", LR"(
+Function void Set( Integer* p ) naked
+	p[0] := 5
+EndFunc
+Function Integer F( ) naked
+	Integer x := 1
+	Integer y := x + 1
+	Set( &x )
+	Return x * 10 + y
+EndFunc
+)",
+       "52"},
+      {"an array local the callee writes through a pointer", LR"(
+Function void Set( Integer* p ) naked
+	p[1] := 7
+EndFunc
+Function Integer F( ) naked
+	Integer a[2]
+	a[0] := 1
+	a[1] := 2
+	Integer s := a[1]
+	Set( &a[0] )
+	Return a[1] * 10 + s + a[0] * 100
+EndFunc
+)",
+       "172"},
+      {"recursion: a call of the function being compiled", LR"(
+Function Integer F2( Integer n, Integer k ) naked
+	If k == 0 || k == n
+		Return 1
+	EndIf
+	Integer left := F2( n - 1, k - 1 )
+	Return left + F2( n - 1, k )
+EndFunc
+Function Integer F( ) naked
+	Integer m := 3
+	Integer c := F2( 10, 4 )
+	Return c * 10 + m
+EndFunc
+)",
+       "2103"},
+  });
+}
+
+TEST(NakedCallRegisters, ACatchFindsTheLocalsChangedBeforeTheCall) {
+  // The local is changed in its register just before a call that throws; the Catch reads it
+  // from its slot.
+  const ProgramRun run = RunProgram(LR"(
+Class Naked Oops
+Public
+	Integer code
+EndClass
+Function Integer Fail( Integer v ) naked throw( Oops )
+	If v > 2
+		Oops o
+		o.code := v
+		Throw o
+	EndIf
+	Return v
+EndFunc
+Function Integer F( ) naked throw( Oops )
+	Integer n := 0
+	Integer seen := 0
+	Try
+		While n < 10
+			n += 1
+			seen += Fail( n )
+		EndWhile
+	Catch ( Oops e )
+		Return n * 100 + seen * 10 + e.code
+	EndTry
+	Return -1
+EndFunc
+Function Integer main( )
+	Trace( F( ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"333"})) << run.Describe();
+}
+
+TEST(NakedCallRegisters, AResultIsTakenBeforeTheSavedTemporariesComeBack) {
+  // The second call's result is moved where the machine runs it with the return (right after
+  // the stack adjustment), or, read by the operation after the pop, read there from the result
+  // register itself.
+  const struct {
+    const char* what;
+    std::string source;
+    std::string name;
+    std::string sequence;  // consecutive instructions of the listing
+    const wchar_t* call;
+    const char* value;
+  } rows[] = {
+      {"a result kept as an argument",
+       "Function Integer Tak( Integer x, Integer y, Integer z ) naked\n\tIf y < x\n"
+       "\t\tReturn Tak( Tak( x - 1, y, z ), Tak( y - 1, z, x ), Tak( z - 1, x, y ) )\n\tEndIf\n\tReturn z\nEndFunc\n",
+       "Tak", "add.sp 24\nmove r17, acc\npop r16\n", L"Tak( 12, 8, 4 )", "5"},
+      {"a result added to the one before",
+       "Function Integer Fib( Integer n ) naked\n\tIf n < 2\n\t\tReturn n\n\tEndIf\n"
+       "\tReturn Fib( n - 1 ) + Fib( n - 2 )\nEndFunc\n",
+       "Fib", "pop r16\nadd acc, r16\n", L"Fib( 20 )", "6765"},
+  };
+  for (const auto& row : rows) {
+    std::string code = FunctionListing(row.source, row.name);
+    // Only the mnemonics and operands, one instruction a line.
+    std::string plain;
+    for (std::size_t at = 0; at < code.size();) {
+      const std::size_t end = code.find('\n', at);
+      const std::string line = code.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      if (line.size() > 40) plain += line.substr(40) + "\n";
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    EXPECT_NE(plain.find(row.sequence), std::string::npos) << row.what << "\n" << plain;
+    const ProgramRun run = RunProgram(std::wstring(row.source.begin(), row.source.end()) +
+                                      L"Function Integer main( String argument )\n\tTrace( " + row.call +
+                                      L".Format( ) )\n\tReturn 0\nEndFunc\n");
+    ASSERT_TRUE(run.Ok()) << row.what << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << row.what;
+  }
+}
+
+TEST(NakedCallRegisters, ALoopPushesTheRegistersItReadsAroundACallThatMayChangeThem) {
+  // Queens calls itself inside its loop: the loop's locals and parameters (registers 1 to 7)
+  // are pushed as one block before the arguments and popped after the call, not loaded again.
+  const std::string queens =
+      "Function Integer Queens( Integer all, Integer columns, Integer left, Integer right ) naked\n"
+      "\tIf columns == all\n\t\tReturn 1\n\tEndIf\n\tInteger count := 0\n"
+      "\tInteger free := all & ~( columns | left | right )\n\tWhile free != 0\n"
+      "\t\tInteger bit := free & -free\n\t\tfree -= bit\n"
+      "\t\tcount += Queens( all, columns | bit, ( ( left | bit ) << 1 ) & all, ( right | bit ) >> 1 )\n"
+      "\tEndWhile\n\tReturn count\nEndFunc\n";
+  const std::string code = FunctionListing(queens, "Queens");
+  const std::size_t call = code.find("call"), back = code.find("jump -> ", call);
+  ASSERT_NE(back, std::string::npos) << code;
+  const std::string after = code.substr(call, back - call);
+  EXPECT_NE(code.rfind("push r1, 7", call), std::string::npos) << code;
+  EXPECT_NE(after.find("pop r1, 7"), std::string::npos) << code;
+  EXPECT_EQ(CountOf(after, "load.64"), 0u) << code;
+
+  ExpectValues({
+      {"n queens for n = 1 to 8", (std::wstring(queens.begin(), queens.end()) + LR"(
+Function Integer F( ) naked
+	Integer total := 0
+	Integer n := 1
+	While n <= 8
+		total := total * 100 + Queens( ( 1 << n ) - 1, 0, 0, 0 )
+		n += 1
+	EndWhile
+	Return total
+EndFunc
+)").c_str(),
+       "100000210044092"},
+      {"locals changed after the call, read after the loop and after a Break", LR"(
+Function Integer G( Integer v ) naked
+	Integer a := v * 2
+	Integer b := a + 1
+	Integer c := b * 3
+	Integer d := c - a
+	Integer e := d + b
+	Integer f := e * 2
+	Integer g := f - c
+	Return g - g + v % 7
+EndFunc
+Function Integer F( ) naked
+	Integer i := 0
+	Integer s := 0
+	Integer t := 1
+	Integer u := 5
+	While i < 50
+		s := s + u + G( i + t % 3 )
+		t := t * 3 % 1000
+		If s > 300
+			Break
+		EndIf
+		i += 1
+	EndWhile
+	Return i * 1000000 + s * 1000 + t
+EndFunc
+)",
+       "38308267"},
+      {"a block pushed in a function without locals, whose exits pop bp at once", LR"(
+Function Integer G( Integer v ) naked
+	Integer a := v * 2
+	Integer b := a + 1
+	Integer c := b * 3
+	Integer d := c - a
+	Integer e := d + a
+	Integer f := e * 2
+	Integer g := f - b
+	Integer h := g + c
+	Integer k := h * 3
+	Return k - k + 1 + v % 2
+EndFunc
+Function Integer H( Integer a, Integer b, Integer c ) naked
+	While a > 0
+		a := a - G( b + c + a )
+		b += 1
+	EndWhile
+	Return b * 1000 + c
+EndFunc
+Function Integer F( ) naked
+	Return H( 30, 1, 7 )
+EndFunc
+)",
+       "31007"},
+  });
+}
