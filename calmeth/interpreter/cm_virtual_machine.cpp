@@ -335,11 +335,15 @@ void CMVirtualMachine::RebuildRegistryIndex() {
 
 CMClass *CMVirtualMachine::GetExceptionClass(const wchar_t *name) {
   if (name == nullptr) return cached_[kCachedException];
-  RegistryLock lock;
-  if (CMClass *found = FindClass(name)) return found;
-  auto *cls = new CMExceptionClass(cached_[kCachedClass], name);
-  RegisterClass(cls, true);
-  CMObject::ReleaseDirect(cls);
+  CMClass *cls;
+  {
+    RegistryLock lock;
+    if (CMClass *found = FindClass(name)) return found;
+    cls = new CMExceptionClass(cached_[kCachedClass], name);
+    RegisterClass(cls, true);
+    CMObject::ReleaseDirect(cls);
+  }
+  // Set up outside the lock, as the derived classes are.
   CMContext ctx(this, nullptr);
   cls->SetBaseClass(&ctx, cached_[kCachedException]);
   cls->Initialize(&ctx);

@@ -172,8 +172,9 @@ TEST(Machine, DerivedClassesAreMadeOnceByName) {
   machine.TerminateThreads();
 }
 
-// A derived class's base is set up outside the reference lock: that set-up copies the base's
-// template and may call out (a member declared with an array type asks for another class).
+// A class made on demand (a derived class, an exception class) has its base set up outside the
+// reference lock: that set-up copies the base's template and may call out (a member declared
+// with an array type asks for another class).
 TEST(Machine, DerivedClassesAreSetUpOutsideTheReferenceLock) {
   struct OwnLocks {
     const bool made = SSystem::ReferenceLock == nullptr;
@@ -211,6 +212,7 @@ TEST(Machine, DerivedClassesAreSetUpOutsideTheReferenceLock) {
       {"array", Calmeth::kCachedArray, [&] { return machine.GetArrayClass(element, 1); }},
       {"hash map", Calmeth::kCachedHashMap, [&] { return machine.GetHashMapClass(element); }},
       {"function", Calmeth::kCachedFunction, [&] { return machine.GetFunctionClass(prototype); }},
+      {"exception", Calmeth::kCachedException, [&] { return machine.GetExceptionClass(L"ProbeException"); }},
   };
   for (const Row &row : rows) {
     Calmeth::CMClass *base = ctx->GetCachedClass(row.base);
