@@ -335,11 +335,15 @@ void CMVirtualMachine::RebuildRegistryIndex() {
 
 CMClass *CMVirtualMachine::GetExceptionClass(const wchar_t *name) {
   if (name == nullptr) return cached_[kCachedException];
-  RegistryLock lock;
-  if (CMClass *found = FindClass(name)) return found;
-  auto *cls = new CMExceptionClass(cached_[kCachedClass], name);
-  RegisterClass(cls, true);
-  CMObject::ReleaseDirect(cls);
+  CMClass *cls;
+  {
+    RegistryLock lock;
+    if (CMClass *found = FindClass(name)) return found;
+    cls = new CMExceptionClass(cached_[kCachedClass], name);
+    RegisterClass(cls, true);
+    CMObject::ReleaseDirect(cls);
+  }
+  // Set up outside the lock, as the derived classes are.
   CMContext ctx(this, nullptr);
   cls->SetBaseClass(&ctx, cached_[kCachedException]);
   cls->Initialize(&ctx);
@@ -348,24 +352,34 @@ CMClass *CMVirtualMachine::GetExceptionClass(const wchar_t *name) {
 
 CMClass *CMVirtualMachine::GetArrayClass(CMClass *elementClass, int32_t dimensions) {
   CMClass *cls = elementClass;
-  RegistryLock lock;
   for (int32_t d = 0; d < dimensions && cls != nullptr; ++d) {
-    CMClass *arrayClass = cls->GetCachedArrayClass();
-    if (arrayClass == nullptr) {
-      SSystem::SString name = cls->GetFullName();
-      name += L"[]";
-      arrayClass = FindClass(name.GetWideCharArray());
+    CMClass *made = nullptr;
+    {
+      RegistryLock lock;
+      CMClass *arrayClass = cls->GetCachedArrayClass();
       if (arrayClass == nullptr) {
-        arrayClass = new CMGenericArrayClass(cached_[kCachedClass], name.GetWideCharArray(), cls);
-        RegisterClass(arrayClass, true);
-        CMObject::ReleaseDirect(arrayClass);
-        CMContext ctx(this, nullptr);
-        arrayClass->SetBaseClass(&ctx, cached_[kCachedArray]);
-        arrayClass->Initialize(&ctx);
+        SSystem::SString name = cls->GetFullName();
+        name += L"[]";
+        arrayClass = FindClass(name.GetWideCharArray());
+        if (arrayClass == nullptr) {
+          made = arrayClass = new CMGenericArrayClass(cached_[kCachedClass], name.GetWideCharArray(), cls);
+          // Cached and registered first: another thread asking meanwhile finds this one.
+          cls->SetCachedArrayClass(arrayClass);
+          RegisterClass(arrayClass, true);
+          CMObject::ReleaseDirect(arrayClass);
+        } else {
+          cls->SetCachedArrayClass(arrayClass);
+        }
       }
-      cls->SetCachedArrayClass(arrayClass);
+      cls = arrayClass;
     }
-    cls = arrayClass;
+    if (made != nullptr) {
+      // Set up outside the lock, as the other derived classes are: it copies the base's
+      // template and may ask for further classes.
+      CMContext ctx(this, nullptr);
+      made->SetBaseClass(&ctx, cached_[kCachedArray]);
+      made->Initialize(&ctx);
+    }
   }
   return cls;
 }

@@ -2,6 +2,7 @@
 // end, and the version conditions it evaluates for the update packages.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "calmeth/corelib/thread/cm_thread.h"
@@ -9,9 +10,11 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/objects/cm_dynamic_object.h"
 #include "code_dump.h"
 #include "vm/machine/standard_vm.h"
 #include "vm/module/executable_module_maker.h"
+#include "system/thread/lock_order_check.h"
 #include "system/thread/system_locks.h"
 #include "system/update/version_condition_hooks.h"
 
@@ -166,6 +169,68 @@ TEST(Machine, DerivedClassesAreMadeOnceByName) {
   EXPECT_EQ(made->GetKind(), Calmeth::kKindPointer);
   EXPECT_EQ(made->Dereference(), nullptr);
   ctx->ReleaseObject(made);
+  machine.TerminateThreads();
+}
+
+// A class made on demand (a derived class, an exception class) has its base set up outside the
+// reference lock: that set-up copies the base's template and may call out (a member declared
+// with an array type asks for another class).
+TEST(Machine, DerivedClassesAreSetUpOutsideTheReferenceLock) {
+  struct OwnLocks {
+    const bool made = SSystem::ReferenceLock == nullptr;
+    OwnLocks() {
+      if (made) SSystem::CreateSystemLocks();
+    }
+    ~OwnLocks() {
+      if (made) SSystem::DestroySystemLocks();
+    }
+  } locks;
+  // A base template that notes the lock depth its copy is made at.
+  struct DepthProbe : Calmeth::CMDynamicObject {
+    int *seen;
+    DepthProbe(Calmeth::CMClass *cls, int *out) : CMDynamicObject(cls), seen(out) {}
+    Calmeth::CMObject *CloneDeep(Calmeth::CMContext *ctx) override {
+      *seen = SSystem::ReferenceLockDepth();
+      return CMDynamicObject::CloneDeep(ctx);
+    }
+  };
+  CMVirtualMachine machine;
+  machine.Initialize(0);
+  Calmeth::CMContext *ctx = machine.GetMainContext();
+  // A class of its own, so that none of its derived classes exists yet.
+  auto *element = new Calmeth::CMClass(ctx->GetCachedClass(Calmeth::kCachedClass), L"Probe");
+  machine.RegisterClass(element, false);
+  Calmeth::CMObject::ReleaseDirect(element);
+  machine.SetUpQueuedClasses();
+  Calmeth::CMFunctionPrototype prototype;
+  prototype.AddParameter(element, L"a");
+  struct Row {
+    const char *name;
+    int base;
+    std::function<Calmeth::CMClass *()> make;
+  } rows[] = {
+      {"array", Calmeth::kCachedArray, [&] { return machine.GetArrayClass(element, 1); }},
+      {"hash map", Calmeth::kCachedHashMap, [&] { return machine.GetHashMapClass(element); }},
+      {"function", Calmeth::kCachedFunction, [&] { return machine.GetFunctionClass(prototype); }},
+      {"exception", Calmeth::kCachedException, [&] { return machine.GetExceptionClass(L"ProbeException"); }},
+  };
+  for (const Row &row : rows) {
+    Calmeth::CMClass *base = ctx->GetCachedClass(row.base);
+    Calmeth::CMObject *original = base->GetInstanceTemplate();
+    Calmeth::CMObject::AddRef(original);
+    int seen = -1;
+    base->SetInstanceTemplate(ctx, new DepthProbe(base, &seen));
+    Calmeth::CMClass *made = row.make();
+    ASSERT_NE(made, nullptr) << row.name;
+    EXPECT_EQ(made->GetBaseClass(), base) << row.name;
+    EXPECT_TRUE(made->IsInitialized()) << row.name;
+    EXPECT_EQ(seen, 0) << row.name;
+    // Asked again, the same class comes back without another set-up.
+    seen = -1;
+    EXPECT_EQ(row.make(), made) << row.name;
+    EXPECT_EQ(seen, -1) << row.name;
+    base->SetInstanceTemplate(ctx, original);
+  }
   machine.TerminateThreads();
 }
 

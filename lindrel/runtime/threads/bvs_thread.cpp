@@ -171,14 +171,17 @@ BVSRuntime::LegacyResult BVSThread::Begin(uint32_t entry, const ObjectList &argu
     }
   }
   if (host_.HasDoneEvent()) return LegacyResult::Code(kFailed);
-  const uint32_t maxLive = SSystem::MaxScriptThreads();
-  if (!host_.StartHost(maxLive)) {
-    if (LegacyThreadHost::LiveHostCount() >= maxLive) {
-      SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kThreads, SSystem::ScriptLanguage::kLindrel);
-    }
-    return LegacyResult::Code(kFailed);
-  }
+  if (!StartHostWithinLimit()) return LegacyResult::Code(kFailed);
   return {};
+}
+
+bool BVSThread::StartHostWithinLimit() {
+  const uint32_t maxLive = SSystem::MaxScriptThreads();
+  if (host_.StartHost(maxLive)) return true;
+  if (LegacyThreadHost::LiveHostCount() >= maxLive) {
+    SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kThreads, SSystem::ScriptLanguage::kLindrel);
+  }
+  return false;
 }
 
 int32_t BVSThread::AdjustedState(int32_t requested) const {

@@ -120,6 +120,9 @@ class BVSThread : public BVSObject {
   // The state a requested running or suspended state becomes (under threadMutex_).
   int32_t AdjustedState(int32_t requested) const;
   void UnlinkFromOwner();  // under the thread-list mutex
+  // Starts the host thread while fewer script threads live than the limit allows (the log
+  // notes the limit when it refuses); false when the host did not start.
+  bool StartHostWithinLimit();
   void ReportFailure(const BVSRuntime::LegacyResult &result);
   // Member functions (thread_members.cpp).
   const char *BeginThreadMember(BVSContextServices *context, ObjectList &arguments);

@@ -229,7 +229,8 @@ void BVSThread::RestartAfterLoad(BVSContextServices *) {
   loadPending_ = false;
   if (!IsRunning()) {
     host_.JoinHost();
-    host_.StartHost();
+    // A save may name any number of running threads: the restarts keep the live limit.
+    StartHostWithinLimit();
   }
   Resume();
 }

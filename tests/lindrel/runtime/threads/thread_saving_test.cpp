@@ -12,6 +12,7 @@
 #include "lindrel/runtime/stack/bvs_stack.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/threads/bvs_thread.h"
+#include "system/memory/script_limits.h"
 #include "tests/lindrel/runtime/threads/thread_program.h"
 
 namespace {
@@ -158,6 +159,44 @@ TEST_F(ThreadSavingTest, AThreadTheScriptSuspendedStaysSuspendedAfterLoading) {
   EXPECT_EQ(loaded->GetSuspendCount(), 1);
   EXPECT_EQ(ThreadContext(*loaded).GetExecutionState(), Ctx::kSuspended);
   EXPECT_EQ(loaded->Terminate(-1), BVSThread::kDone);
+}
+
+// A save names its running threads and the load starts each again: the limit on live script
+// threads that a begin keeps holds for those restarts too.
+TEST_F(ThreadSavingTest, RestartsAfterLoadingKeepTheThreadLimit) {
+  const SSystem::ScriptLimits before = SSystem::GetScriptLimits();
+  uint32_t entry = 0;
+  ASSERT_TRUE(context.FindFunctionEntry(L"count", &entry));
+  program.target = 3;
+  auto saved = std::make_unique<BVSThread>(&context);
+  ASSERT_TRUE(saved->Begin(entry, ObjectList()).IsSuccess());
+  ThreadProgram::WaitFor(program.reached);
+  saved->SuspendForSave(&context);
+  EMemoryFile file;
+  file.SetBufferLength(512);
+  ASSERT_EQ(context.WriteObject(&file, saved.get()), nullptr);
+  saved->ResumeAfterSave(&context);
+
+  // The saved thread still runs and takes the only place.
+  SSystem::ScriptLimits one = before;
+  one.maxThreads = LegacyThreadHost::LiveHostCount();
+  SSystem::SetScriptLimits(one);
+  SSystem::ResetScriptLimitNotes();
+  BVSThread *restored = Load(file);
+  ASSERT_NE(restored, nullptr);
+  EXPECT_FALSE(restored->IsRunning());
+  EXPECT_EQ(LegacyThreadHost::LiveHostCount(), one.maxThreads);
+  EXPECT_NE(SSystem::LastScriptLimitNote().find("limit reached"), std::string::npos);
+  // With a place free the same save restarts.
+  EXPECT_EQ(saved->Terminate(-1), BVSThread::kDone);
+  loaded.reset();
+  loaderProgram.target = 1;
+  restored = Load(file);
+  ASSERT_NE(restored, nullptr);
+  ThreadProgram::WaitFor(loaderProgram.reached);
+  EXPECT_TRUE(restored->IsRunning());
+  EXPECT_EQ(restored->Terminate(-1), BVSThread::kDone);
+  SSystem::SetScriptLimits(before);
 }
 
 TEST_F(ThreadSavingTest, ANeverBegunThreadStaysStopped) {
