@@ -289,6 +289,7 @@ int32_t CMCompiledFunction::ParseMapValue(CMCodeStream &stream, uint32_t depth) 
   if (value < 0) return -1;
   const Node &node = nodes_[value];
   const bool known = (node.op == kSlot && node.how == 0) || node.op == kBoundRead || node.op == kArithmetic ||
+                     (node.op == kLeaf && node.how == 0) ||
                      node.op == kSlotPlusConstant ||
                      node.op == kDivide;
   return known ? value : -1;
