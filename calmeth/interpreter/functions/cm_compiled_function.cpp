@@ -638,7 +638,7 @@ CMCompiledFunction::Node CMCompiledFunction::ClassNode(Node node, CMClass *cls) 
 }
 
 CMCompiledFunction::Node CMCompiledFunction::MakeNode(Op op, uint8_t how, int32_t a, int32_t b, int32_t c) {
-  return Node{op, how, 0, a, b, c, -1, 0};
+  return Node{op, how, 0, false, a, b, c, -1, 0};
 }
 
 int32_t CMCompiledFunction::AddNode(const Node &node) {
@@ -648,6 +648,7 @@ int32_t CMCompiledFunction::AddNode(const Node &node) {
   // The common element reads run by their handlers (their nodes are not changed after).
   if (node.op == kMemberNumber && node.how == 0) nodes_[nodeCount_].handler = kMemberNumberHandler;
   if (node.op == kElement && node.how == kSharedIntegers) nodes_[nodeCount_].handler = kSharedIntegerHandler;
+  if (node.op == kText && node.how == kTextElement) nodes_[nodeCount_].plainIndex = IsArithmeticOfReads(node.b, 0);
   return static_cast<int32_t>(nodeCount_++);
 }
 
@@ -1652,7 +1653,7 @@ CMObject *CMCompiledFunction::PlainElement(CMObject *element, bool truths) const
 }
 
 bool CMCompiledFunction::StoreMemberNumber(const Node &node, int64_t *frame) const {
-  const int64_t value = Evaluate(node.c, frame);
+  const int64_t value = Operand(node.c, frame);
   if (failed_) return false;
   if (node.how == 1) {
     auto *truth = static_cast<CMNumber *>(MemberNumberAt(node, frame));
@@ -2563,6 +2564,8 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
     case kMixedArithmetic: return EvaluateMixed(node, frame);
     case kSlotPlusConstant: return Operand(index, frame);
     case kLeaf: return RunHandler(node, frame);
+    // Texts and maps: EvaluateText's own choice follows, so EvaluateNode's is saved.
+    case kText: return EvaluateText(node, frame);
     case kRealCompare:
       return Compare<double>(static_cast<CMComparison>(node.how), std::bit_cast<double>(Operand(node.a, frame)),
                              std::bit_cast<double>(Operand(node.b, frame)))

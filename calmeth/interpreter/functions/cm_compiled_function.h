@@ -298,6 +298,9 @@ class CMCompiledFunction {
     // Its entry in kNodeHandlers, which Operand runs without the evaluator's switches; 0 for
     // none.
     uint8_t handler;
+    // A text element's (kText of kTextElement): whether its index is whole-number arithmetic
+    // of plain reads, which runs nothing of the script.
+    bool plainIndex;
     int32_t a, b, c;  // operands; a call's function, first argument, count
     int32_t next;     // a statement's successor in its list
     int64_t constant;
@@ -1022,8 +1025,11 @@ class CMCompiledFunction {
   // A text node's String (one reference), null with the call failed.
   CMString *TextOf(int32_t node, int64_t *frame) const;
   // Whether evaluating the node (-1: none) only reads a slot, a constant, a variable or a text
-  // where it stands (an element by such an index), running nothing that could store.
+  // where it stands (an element by an index of whole-number arithmetic over such reads),
+  // running nothing that could store.
   bool IsPlainRead(int32_t node) const;
+  // Whether the node is whole-number arithmetic (casts too) of plain reads alone.
+  bool IsArithmeticOfReads(int32_t node, uint32_t depth) const;
   // Such a text node's String where it stands, no reference taken; null with the call failed.
   CMString *BorrowText(int32_t node, int64_t *frame) const;
   // Whether the text node reads a String where it stands (a slot's, a literal, a variable's
