@@ -1641,6 +1641,32 @@ int64_t CMCompiledFunction::MemberIntegerValue(const Node &node, int64_t at) con
   return word.word != nullptr ? LoadValueWord(*word.word) : 0;
 }
 
+int64_t CMCompiledFunction::MemberRealValue(const Node &node, int64_t at) const {
+  const int32_t place = MemberArrayPlace(node);
+  double *real = nullptr;
+  if (place >= 0 && static_cast<uint64_t>(at) < memberArrays_.length[place]) {
+    CMArray *array = memberArrays_.array[place];
+    const auto position = static_cast<uint32_t>(at);
+    real = array->RealWordAt(position);
+    // Not made yet: made as the walker's read makes it, its class's default.
+    if (real == nullptr && array->IsEmptyOrPast(position) && array->MakePosition(ctx_, position)) {
+      real = array->RealWordAt(position);
+    }
+  }
+  if (real == nullptr) {
+    failed_ = true;
+    return 0;
+  }
+  return std::bit_cast<int64_t>(LoadValueWord(*real));
+}
+
+bool CMCompiledFunction::IsRealArrayMember(int32_t index) {
+  CMObject *start = MemberStart(index);
+  CMClass *real = ctx_->FindClass(L"double");
+  return start != nullptr && start->GetKind() == kKindPointer && real != nullptr &&
+         static_cast<CMPointer *>(start)->GetDeclaredClass() == real->GetCachedArrayClass();
+}
+
 CMObject *CMCompiledFunction::PlainElement(CMObject *element, bool truths) const {
   const bool plain = element != nullptr && (truths ? element->GetKind() == kKindBoolean &&
                                                          static_cast<CMNumber *>(element)->IsIntegerForm()
@@ -2590,6 +2616,7 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
       }
       return EvaluateNode(index, frame);
     case kMemberNumber: {
+      if (node.how == 2) return MemberRealValue(node, Operand(node.b, frame));
       if (node.how == 1) {
         CMObject *element = MemberNumberAt(node, frame);
         return element != nullptr && static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0;

@@ -207,7 +207,8 @@ class CMCompiledFunction {
     kRealArithmetic,
     // A method's member that leads to an array of whole numbers or truths (how 1): its
     // element (a: the member's index in the layout, b: the index), and a store into it (c:
-    // the value), the element's value before kept as a member's is.
+    // the value), the element's value before kept as a member's is. How 2: an element of a
+    // member's double[], read alone (in its double form; any other is the walker's).
     kMemberNumber,
     kMemberNumberStore,
     // Two sides of which one at least is a double, compared as doubles (a: the left, b: the
@@ -804,6 +805,12 @@ class CMCompiledFunction {
   CMArray::IntegerWord MemberIntegerAt(const Node &node, int64_t at, CMArray *&array, uint32_t &position) const;
   // A kMemberNumber's whole-number value at the index the same way (0 with the call failed).
   int64_t MemberIntegerValue(const Node &node, int64_t at) const;
+  // A kMemberNumber's of how 2: the double's bits, 0 with the call failed where the element
+  // is no double Number within the bounds (one not made yet is made as the walker's read
+  // makes it).
+  int64_t MemberRealValue(const Node &node, int64_t at) const;
+  // Whether the member leads to a double[] as declared.
+  bool IsRealArrayMember(int32_t index);
   // The member cache's place of the node's member, -1 (the call failed) for none.
   int32_t MemberArrayPlace(const Node &node) const;
   bool StoreMemberNumber(const Node &node, int64_t *frame) const;
