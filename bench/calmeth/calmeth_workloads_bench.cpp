@@ -218,6 +218,12 @@ RUXAL_OTHER_PROGRAM(trial_primes);
 // joined keys, a ring buffer class over a long[] member.
 RUXAL_OTHER_PROGRAM(word_pairs);
 RUXAL_OTHER_PROGRAM(ring_buffer);
+// Written as probes of other shapes: shortest routes on a grid through a linked queue of
+// objects, calendar arithmetic by small functions with a switch, students' double[] marks
+// read by methods and their bands counted in a map.
+RUXAL_OTHER_PROGRAM(grid_route);
+RUXAL_OTHER_PROGRAM(calendar);
+RUXAL_OTHER_PROGRAM(student_marks);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);

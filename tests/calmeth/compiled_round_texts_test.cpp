@@ -114,6 +114,29 @@ TEST_F(CompiledRoundTexts, TopLevelLoopsOverTexts) {
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// Joins of three texts read where they stand (a String variable, a literal, a long, an
+// element at an index worked out from numbers) make one String each, as the walker's two
+// joins leave it; the variable it reads may be pointed at the join afterwards.
+TEST_F(CompiledRoundTexts, JoinsOfThreeTextsReadWhereTheyStand) {
+  CALMETH_RUN_UNSHARED();
+  const RoundCase cases[] = {
+      {"String[] w = new String[3]; w[0] = \"ab\"; w[1] = \"\"; w[2] = \"c\";\n"
+       "String last = \"x\"; String log = \"\"; long total = 0;\n"
+       "for (long i = 0; i < 30; i++) {\n"
+       "  String key = last + \":\" + w[(int)(i % 3)];\n"
+       "  String num = w[i % 3] + i + w[(i + 1) % 3];\n"
+       "  String lead = \"\" + i + last;\n"
+       "  total += key.length() + num.length() + lead.length();\n"
+       "  if (i % 10 == 0) log += key + \"/\" + num + \"/\" + lead + \";\";\n"
+       "  last = last + \"\" + w[(int)((i * 2) % 3)];\n"
+       "  if (last.length() > 6) last = w[0] + i + \"-\";\n"
+       "}\n"
+       "return log + total + \":\" + last;",
+       "x:ab/ab0/0x;ab7-ab:/10c/10ab7-ab;ab18-c:c/c20ab/20ab18-c;524:ab27-c", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 // A round that fails after changing texts and a map is undone and walked from its start: every
 // append, store and put before the failure is seen once.
 TEST_F(CompiledRoundTexts, RoundsItCannotFinishGiveTextsAndPutsBack) {

@@ -474,6 +474,32 @@ TEST_F(CompiledRounds, MethodsOverArraysOfNumbers) {
   ExpectHandedCalls(sorted, "323741:875:10:-12-12", 60u + 50u * 2u);
 }
 
+// A method reads the elements of its member double[] in their double form; one not made yet,
+// one stored as a whole number or an index outside the array is the walker's.
+TEST_F(CompiledRounds, MethodsReadMemberDoubles) {
+  CALMETH_RUN_UNSHARED();
+  const std::string marks =
+      "class Marks { double[] m; long n;\n"
+      "  Marks(long n) { this.n = n; m = new double[n]; }\n"
+      "  double mean() { double s = 0.0; long i = 0; while (i < n) { s = s + m[i] * 2.0; i++; } return s / n; }\n"
+      "  double at(long i) { double s = 0.0; long k = 0; while (k < 2) { s = s + m[i]; k++; } return s; } }\n";
+  const std::string filled = marks +
+                             "Marks a = new Marks(4); for (long i = 0; i < 4; i++) a.m[i] = i * 0.75;\n"
+                             "double total = 0.0; for (long r = 0; r < 30; r++) total = total + a.mean() + a.at(r % 4);\n"
+                             "return \"\" + total;";
+  const std::string unmade = marks + "Marks a = new Marks(3); a.m[1] = 2.5; return \"\" + a.mean() + \",\" + a.m;";
+  const std::string whole = marks + "Marks a = new Marks(2); a.m[0] = 1.5; a.m[1] = 3; return \"\" + a.mean();";
+  const std::string outside = marks + "Marks a = new Marks(2); a.m[0] = 1.5; a.m[1] = 0.5;\n"
+                                      "try { return \"\" + a.at(1) + a.at(2); } catch (e) { return \"\" + e; }";
+  const Case cases[] = {
+      {filled.c_str(), "132.", true},
+      {unmade.c_str(), "1.666666667,[0.,2.5,0.]", true},
+      {whole.c_str(), "4.5", true},
+      {outside.c_str(), "配列の指標が範囲を超えています", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 // A walked round that points a name read by the loop at another value (here a method of its
 // own replacing a global array) leaves the rest of the loop to the walker: the compiled form
 // would go on storing into the array it bound.

@@ -638,13 +638,17 @@ CMCompiledFunction::Node CMCompiledFunction::ClassNode(Node node, CMClass *cls) 
 }
 
 CMCompiledFunction::Node CMCompiledFunction::MakeNode(Op op, uint8_t how, int32_t a, int32_t b, int32_t c) {
-  return Node{op, how, a, b, c, -1, 0};
+  return Node{op, how, 0, false, a, b, c, -1, 0};
 }
 
 int32_t CMCompiledFunction::AddNode(const Node &node) {
   if (nodeCount_ >= kMaxNodes) return -1;
   NoteOutside(node);
   nodes_[nodeCount_] = node;
+  // The common element reads run by their handlers (their nodes are not changed after).
+  if (node.op == kMemberNumber && node.how == 0) nodes_[nodeCount_].handler = kMemberNumberHandler;
+  if (node.op == kElement && node.how == kSharedIntegers) nodes_[nodeCount_].handler = kSharedIntegerHandler;
+  if (node.op == kText && node.how == kTextElement) nodes_[nodeCount_].plainIndex = IsArithmeticOfReads(node.b, 0);
   return static_cast<int32_t>(nodeCount_++);
 }
 
@@ -1169,7 +1173,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
 
 bool CMCompiledFunction::IsTruth(int32_t node) const {
   const Op op = nodes_[node].op;
-  return op == kCompare || op == kRealCompare || op == kAnd || op == kOr || op == kNot || op == kTruth ||
+  return op == kCompare || (op == kLeaf && nodes_[node].how == 1) || op == kRealCompare || op == kAnd || op == kOr || op == kNot || op == kTruth ||
          op == kIsNull || (op == kSelect && nodes_[node].how == 1) ||
          (op == kSlot && nodes_[node].how == 2) ||
          (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans)) ||
@@ -1637,6 +1641,32 @@ int64_t CMCompiledFunction::MemberIntegerValue(const Node &node, int64_t at) con
   return word.word != nullptr ? LoadValueWord(*word.word) : 0;
 }
 
+int64_t CMCompiledFunction::MemberRealValue(const Node &node, int64_t at) const {
+  const int32_t place = MemberArrayPlace(node);
+  double *real = nullptr;
+  if (place >= 0 && static_cast<uint64_t>(at) < memberArrays_.length[place]) {
+    CMArray *array = memberArrays_.array[place];
+    const auto position = static_cast<uint32_t>(at);
+    real = array->RealWordAt(position);
+    // Not made yet: made as the walker's read makes it, its class's default.
+    if (real == nullptr && array->IsEmptyOrPast(position) && array->MakePosition(ctx_, position)) {
+      real = array->RealWordAt(position);
+    }
+  }
+  if (real == nullptr) {
+    failed_ = true;
+    return 0;
+  }
+  return std::bit_cast<int64_t>(LoadValueWord(*real));
+}
+
+bool CMCompiledFunction::IsRealArrayMember(int32_t index) {
+  CMObject *start = MemberStart(index);
+  CMClass *real = ctx_->FindClass(L"double");
+  return start != nullptr && start->GetKind() == kKindPointer && real != nullptr &&
+         static_cast<CMPointer *>(start)->GetDeclaredClass() == real->GetCachedArrayClass();
+}
+
 CMObject *CMCompiledFunction::PlainElement(CMObject *element, bool truths) const {
   const bool plain = element != nullptr && (truths ? element->GetKind() == kKindBoolean &&
                                                          static_cast<CMNumber *>(element)->IsIntegerForm()
@@ -1649,7 +1679,7 @@ CMObject *CMCompiledFunction::PlainElement(CMObject *element, bool truths) const
 }
 
 bool CMCompiledFunction::StoreMemberNumber(const Node &node, int64_t *frame) const {
-  const int64_t value = Evaluate(node.c, frame);
+  const int64_t value = Operand(node.c, frame);
   if (failed_) return false;
   if (node.how == 1) {
     auto *truth = static_cast<CMNumber *>(MemberNumberAt(node, frame));
@@ -2390,15 +2420,89 @@ int32_t CMCompiledFunction::Combine(uint32_t code, int32_t left, int32_t right) 
       sum.constant = static_cast<int64_t>(arithmetic == CMArithmetic::kAdd ? addend : uint64_t{0} - addend);
       return AddNode(sum);
     }
+    if (const int32_t leaf = LeafOf(static_cast<uint32_t>(arithmetic), left, right); leaf >= 0) return leaf;
     const Node node = MakeNode(divides ? kDivide : kArithmetic, static_cast<uint8_t>(arithmetic), left, right);
     return AddNode(node);
   }
   if (CMComparisonOfCode(code, comparison)) {
+    if (const int32_t leaf = LeafOf(11 + static_cast<uint32_t>(comparison), left, right); leaf >= 0) return leaf;
     const Node node = MakeNode(kCompare, static_cast<uint8_t>(comparison), left, right);
     return AddNode(node);
   }
   return -1;
 }
+
+int32_t CMCompiledFunction::LeafSideOf(int32_t index) const {
+  const Node &node = nodes_[index];
+  if (node.op == kSlot && (node.how == 0 || node.how == 3)) return kLeafSlot;
+  if (node.op == kConstant && node.how == 0) return kLeafConstant;
+  if (node.op == kBoundRead && node.how == 0) return kLeafBound;
+  return -1;
+}
+
+int32_t CMCompiledFunction::LeafOf(uint32_t op, int32_t left, int32_t right) {
+  const int32_t leftSide = LeafSideOf(left);
+  const int32_t rightSide = LeafSideOf(right);
+  // One constant at most: two are rare, and the node keeps one.
+  if (leftSide < 0 || rightSide < 0 || (leftSide == kLeafConstant && rightSide == kLeafConstant)) return -1;
+  Node leaf = MakeNode(kLeaf, op >= 11 ? 1 : 0, nodes_[left].a, nodes_[right].a);
+  leaf.handler = static_cast<uint8_t>(
+      1 + LeafHandlerIndex(op, static_cast<uint32_t>(leftSide), static_cast<uint32_t>(rightSide)));
+  leaf.constant = leftSide == kLeafConstant ? nodes_[left].constant : nodes_[right].constant;
+  return AddNode(leaf);
+}
+
+template <uint32_t kIndex>
+int64_t CMCompiledFunction::RunLeaf(const CMCompiledFunction &self, const Node &node, int64_t *frame) {
+  constexpr uint32_t kOp = kIndex / 9;
+  const auto side = [&](uint32_t sort, int32_t slot) -> int64_t {
+    if (sort == kLeafSlot) return frame[slot];
+    if (sort == kLeafConstant) return node.constant;
+    return BoundWord(frame[slot]);
+  };
+  const int64_t left = side(kIndex / 3 % 3, node.a);
+  const int64_t right = side(kIndex % 3, node.b);
+  if constexpr (kOp >= 11) {
+    return Compare(static_cast<CMComparison>(kOp - 11), left, right) ? 1 : 0;
+  } else {
+    if constexpr (kOp == static_cast<uint32_t>(CMArithmetic::kDivide) ||
+                  kOp == static_cast<uint32_t>(CMArithmetic::kModulo)) {
+      if (right == 0) {
+        // The class raises: the walker makes the whole call again and does.
+        self.failed_ = true;
+        return 0;
+      }
+    }
+    return ApplyInteger(static_cast<CMArithmetic>(kOp), left, right);
+  }
+}
+
+int64_t CMCompiledFunction::RunMemberNumber(const CMCompiledFunction &self, const Node &node, int64_t *frame) {
+  // The common case: the member's array in the cache's first place, a word within its
+  // bounds; anything else MemberIntegerAt's.
+  const int64_t at = self.Operand(node.b, frame);
+  const MemberArrayCache &cache = self.memberArrays_;
+  if (cache.self == self.self_ && cache.member[0] == node.a && !self.failed_ &&
+      static_cast<uint64_t>(at) < cache.length[0]) {
+    const CMArray::IntegerWord word = cache.array[0]->IntegerWordAt(static_cast<uint32_t>(at));
+    if (word.word != nullptr) return LoadValueWord(*word.word);
+  }
+  return self.MemberIntegerValue(node, at);
+}
+
+int64_t CMCompiledFunction::RunSharedInteger(const CMCompiledFunction &self, const Node &node, int64_t *frame) {
+  // An element made already within the bounds, a plain Integer; anything else the full read's.
+  const int64_t at = self.Operand(node.b, frame);
+  const SharedArray &shared = self.shared_[frame[node.a]];
+  if (!self.failed_ && static_cast<uint64_t>(at) <= shared.length) {
+    const CMArray::IntegerWord word = shared.array->IntegerWordAt(static_cast<uint32_t>(at));
+    if (word.word != nullptr) return LoadValueWord(*word.word);
+  }
+  return self.SharedElementValue(node, at, frame);
+}
+
+const std::array<CMCompiledFunction::NodeHandler, CMCompiledFunction::kLeafHandlers + 3>
+    CMCompiledFunction::kNodeHandlers = NodeHandlersOf(std::make_index_sequence<kLeafHandlers>());
 
 int32_t CMCompiledFunction::ParseExpression(CMCodeStream &stream, int32_t level, uint32_t depth) {
   const int32_t value = ParseAny(stream, level, depth);
@@ -2485,6 +2589,9 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
       return EvaluateNode(index, frame);
     case kMixedArithmetic: return EvaluateMixed(node, frame);
     case kSlotPlusConstant: return Operand(index, frame);
+    case kLeaf: return RunHandler(node, frame);
+    // Texts and maps: EvaluateText's own choice follows, so EvaluateNode's is saved.
+    case kText: return EvaluateText(node, frame);
     case kRealCompare:
       return Compare<double>(static_cast<CMComparison>(node.how), std::bit_cast<double>(Operand(node.a, frame)),
                              std::bit_cast<double>(Operand(node.b, frame)))
@@ -2509,6 +2616,7 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
       }
       return EvaluateNode(index, frame);
     case kMemberNumber: {
+      if (node.how == 2) return MemberRealValue(node, Operand(node.b, frame));
       if (node.how == 1) {
         CMObject *element = MemberNumberAt(node, frame);
         return element != nullptr && static_cast<CMNumber *>(element)->GetIntegerValue() != 0 ? 1 : 0;
@@ -2735,7 +2843,7 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         break;
       }
       case kBoundStore: {
-        const int64_t value = Evaluate(node.b, frame);
+        const int64_t value = Operand(node.b, frame);
         if (node.how == 1) {
           // A variable of an object pointed at another (or null), the one it led to kept.
           if (failed_ || !StorePointer(reinterpret_cast<CMObject *>(frame[node.a]), value)) return Flow::kFailed;
@@ -2775,7 +2883,7 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         if (failed_) return Flow::kFailed;
         break;
       case kIf: {
-        const bool taken = Evaluate(node.a, frame) != 0;
+        const bool taken = Operand(node.a, frame) != 0;
         if (failed_) return Flow::kFailed;
         const int32_t branch = taken ? node.b : node.c;
         if (branch >= 0) {
@@ -2923,7 +3031,7 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
           if (++calls_ % kStopInterval == 0 && ctx_->GetCompletionCode() != 0) return Flow::kFailed;
           // A do loop's condition follows its first round.
           if (node.a >= 0 && !first) {
-            const bool holds = Evaluate(node.a, frame) != 0;
+            const bool holds = Operand(node.a, frame) != 0;
             if (failed_) return Flow::kFailed;
             if (!holds) break;
           }

@@ -12,8 +12,11 @@
 // and stored by their index in the layout, each store kept to be undone.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "calmeth/values/array/cm_array.h"
@@ -204,7 +207,8 @@ class CMCompiledFunction {
     kRealArithmetic,
     // A method's member that leads to an array of whole numbers or truths (how 1): its
     // element (a: the member's index in the layout, b: the index), and a store into it (c:
-    // the value), the element's value before kept as a member's is.
+    // the value), the element's value before kept as a member's is. How 2: an element of a
+    // member's double[], read alone (in its double form; any other is the walker's).
     kMemberNumber,
     kMemberNumberStore,
     // Two sides of which one at least is a double, compared as doubles (a: the left, b: the
@@ -237,7 +241,14 @@ class CMCompiledFunction {
     // A long slot plus a whole-number constant (a: the slot; constant: the addend, a
     // subtrahend negated), wrapping: "i + 1", "i - 1", a loop's step. Read as an operand.
     kSlotPlusConstant,
+    // Integer arithmetic (division and remainder too) or a comparison (how 1, a truth) of two
+    // plain sides, run by a handler made for its operator and its sides' sorts: a and b: the
+    // left and right side's slots, constant: a constant side's value.
+    kLeaf,
   };
+  // The sides of a kLeaf: a long slot (a narrower one read sign-extended), a whole-number
+  // constant, or a loop's whole-number variable from outside.
+  enum LeafSide : uint8_t { kLeafSlot, kLeafConstant, kLeafBound };
   // What a frame slot holds: a long, an array of the call's own, or an array handed to the
   // first function (the index of its SharedArray).
   // A method's parameter of a script class holds the instance it was handed (kObject); one of
@@ -285,6 +296,12 @@ class CMCompiledFunction {
   struct Node {
     Op op;
     uint8_t how;
+    // Its entry in kNodeHandlers, which Operand runs without the evaluator's switches; 0 for
+    // none.
+    uint8_t handler;
+    // A text element's (kText of kTextElement): whether its index is whole-number arithmetic
+    // of plain reads, which runs nothing of the script.
+    bool plainIndex;
     int32_t a, b, c;  // operands; a call's function, first argument, count
     int32_t next;     // a statement's successor in its list
     int64_t constant;
@@ -600,6 +617,33 @@ class CMCompiledFunction {
   // every other in EvaluateNode.
   int64_t Evaluate(int32_t node, int64_t *frame) const;
   int64_t EvaluateNode(int32_t node, int64_t *frame) const;
+  // The handlers of the common nodes: each runs its node without the evaluator's switches
+  // and saved registers. Entry 0 is none; the kLeaf ones follow it (1 plus LeafHandlerIndex),
+  // then those of kMemberNumber (a whole number's) and kElement (a handed array's Integer).
+  using NodeHandler = int64_t (*)(const CMCompiledFunction &, const Node &, int64_t *);
+  // A kLeaf's operator: the CMArithmetic, then the CMComparison past the last of those.
+  static constexpr uint32_t kLeafOperators = 11 + 6;
+  static constexpr uint32_t LeafHandlerIndex(uint32_t op, uint32_t left, uint32_t right) {
+    return (op * 3 + left) * 3 + right;
+  }
+  static constexpr uint32_t kLeafHandlers = kLeafOperators * 9;
+  static constexpr uint8_t kMemberNumberHandler = kLeafHandlers + 1;
+  static constexpr uint8_t kSharedIntegerHandler = kLeafHandlers + 2;
+  template <uint32_t kIndex>
+  static int64_t RunLeaf(const CMCompiledFunction &self, const Node &node, int64_t *frame);
+  static int64_t RunMemberNumber(const CMCompiledFunction &self, const Node &node, int64_t *frame);
+  static int64_t RunSharedInteger(const CMCompiledFunction &self, const Node &node, int64_t *frame);
+  template <size_t... kIndices>
+  static constexpr std::array<NodeHandler, kLeafHandlers + 3> NodeHandlersOf(std::index_sequence<kIndices...>) {
+    return {nullptr, &RunLeaf<kIndices>..., &RunMemberNumber, &RunSharedInteger};
+  }
+  static const std::array<NodeHandler, kLeafHandlers + 3> kNodeHandlers;
+  int64_t RunHandler(const Node &node, int64_t *frame) const { return kNodeHandlers[node.handler](*this, node, frame); }
+  // The node's LeafSide, -1 for a node that is none.
+  int32_t LeafSideOf(int32_t node) const;
+  // A kLeaf of the operator (as LeafHandlerIndex takes it) over the two sides, -1 where they
+  // are not both plain.
+  int32_t LeafOf(uint32_t op, int32_t left, int32_t right);
   // A handed array's element of a kElement node at the index, read as the walker's index
   // reads it (0 and the call failed when it cannot be).
   int64_t SharedElementValue(const Node &node, int64_t at, int64_t *frame) const;
@@ -609,6 +653,7 @@ class CMCompiledFunction {
   __attribute__((always_inline)) int64_t Operand(int32_t index, int64_t *frame) const {
     const Node &node = nodes_[index];
     if (node.op == kSlot) return frame[node.a];
+    if (node.handler != 0) return RunHandler(node, frame);
     if (node.op == kConstant) return node.constant;
     // A whole-number variable from outside, read where it lives.
     if (node.op == kBoundRead && node.how == 0) return BoundWord(frame[node.a]);
@@ -760,6 +805,12 @@ class CMCompiledFunction {
   CMArray::IntegerWord MemberIntegerAt(const Node &node, int64_t at, CMArray *&array, uint32_t &position) const;
   // A kMemberNumber's whole-number value at the index the same way (0 with the call failed).
   int64_t MemberIntegerValue(const Node &node, int64_t at) const;
+  // A kMemberNumber's of how 2: the double's bits, 0 with the call failed where the element
+  // is no double Number within the bounds (one not made yet is made as the walker's read
+  // makes it).
+  int64_t MemberRealValue(const Node &node, int64_t at) const;
+  // Whether the member leads to a double[] as declared.
+  bool IsRealArrayMember(int32_t index);
   // The member cache's place of the node's member, -1 (the call failed) for none.
   int32_t MemberArrayPlace(const Node &node) const;
   bool StoreMemberNumber(const Node &node, int64_t *frame) const;
@@ -981,8 +1032,11 @@ class CMCompiledFunction {
   // A text node's String (one reference), null with the call failed.
   CMString *TextOf(int32_t node, int64_t *frame) const;
   // Whether evaluating the node (-1: none) only reads a slot, a constant, a variable or a text
-  // where it stands (an element by such an index), running nothing that could store.
+  // where it stands (an element by an index of whole-number arithmetic over such reads),
+  // running nothing that could store.
   bool IsPlainRead(int32_t node) const;
+  // Whether the node is whole-number arithmetic (casts too) of plain reads alone.
+  bool IsArithmeticOfReads(int32_t node, uint32_t depth) const;
   // Such a text node's String where it stands, no reference taken; null with the call failed.
   CMString *BorrowText(int32_t node, int64_t *frame) const;
   // Whether the text node reads a String where it stands (a slot's, a literal, a variable's

@@ -39,6 +39,13 @@ constexpr uint32_t kRealBoundRead = 4;  // a kBoundRead's how
 constexpr uint32_t kRealBoundEither = 5;  // a kBoundRead's how that takes the 32-bit form too
 constexpr uint32_t kRealMethodCall = 3;  // a kMethodCall's how
 constexpr uint32_t kListComma = 44;
+
+CMParenthesis *SquareGroupOf(CMCode *node) {
+  return node != nullptr && node->GetKind() == CMCode::kindParenthesis &&
+                 static_cast<CMParenthesis *>(node)->GetBracketKind() == CMParenthesis::kSquare
+             ? static_cast<CMParenthesis *>(node)
+             : nullptr;
+}
 constexpr uint32_t kMinusCode = 1;
 constexpr uint32_t kAndCode = 22;  // &&
 constexpr uint32_t kOrCode = 23;   // ||
@@ -70,6 +77,7 @@ bool CMCompiledFunction::IsReal(int32_t node) const {
          (n.op == kMethodCall && n.how == kRealMethodCall) || (n.op == kText && n.how == kTextMapGetReal) ||
          (n.op == kObjectMember && n.how == kRealMember) || (n.op == kFieldOf && n.how == kRealMethodCall) ||
          (n.op == kElement && n.how == kSharedReals) || n.op == kMixedRead ||
+         (n.op == kMemberNumber && n.how == 2) ||
          (n.op == kBoundRead && n.how == kRealBoundEither) || (n.op == kCall && functions_[n.a].realResult) ||
          n.op == kRealMath || n.op == kMixedArithmetic;
 }
@@ -386,6 +394,16 @@ int32_t CMCompiledFunction::ParseRealFactor(CMCodeStream &stream, uint32_t depth
       if (!IsLengthCall(stream)) return ParseRealElement(stream, *entry, depth);
       for (int i = 0; i < 3; ++i) stream.Next();
       return AddNode(MakeNode(kArrayLength, kSharedReals, entry->slot));
+    }
+    // An element of a member's double[] no local hides.
+    if (entry == nullptr && name != nullptr && !called && (member = MemberOf(name)) >= 0 &&
+        SquareGroupOf(stream.Peek(1)) != nullptr && IsRealArrayMember(member)) {
+      stream.Next();
+      CMCodeStream inner(SquareGroupOf(stream.Next()));
+      const int32_t index = ParseExpression(inner, 0, depth + 1);
+      if (index < 0 || IsTruth(index) || IsReal(index) || inner.Peek(0) != nullptr) return -1;
+      touchesObjects_ = true;
+      return AddNode(ClassNode(MakeNode(kMemberNumber, 2, member, index), ctx_->FindClass(L"double")));
     }
     // A member no local hides, not called.
     if (entry == nullptr && name != nullptr && !called && (member = MemberOf(name)) >= 0 &&

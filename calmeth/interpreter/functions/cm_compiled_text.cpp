@@ -19,6 +19,7 @@
 #include "calmeth/interpreter/code/cm_code_stream.h"
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/interpreter/context/cm_operator_codes.h"
+#include "calmeth/interpreter/functions/cm_compiled_code.h"
 #include "calmeth/interpreter/functions/cm_compiled_function.h"
 #include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/class/cm_class.h"
@@ -289,6 +290,7 @@ int32_t CMCompiledFunction::ParseMapValue(CMCodeStream &stream, uint32_t depth) 
   if (value < 0) return -1;
   const Node &node = nodes_[value];
   const bool known = (node.op == kSlot && node.how == 0) || node.op == kBoundRead || node.op == kArithmetic ||
+                     (node.op == kLeaf && node.how == 0) ||
                      node.op == kSlotPlusConstant ||
                      node.op == kDivide;
   return known ? value : -1;
@@ -903,9 +905,23 @@ bool CMCompiledFunction::IsPlainRead(int32_t index) const {
   if (node.op == kSlot || node.op == kConstant || node.op == kBoundRead) return true;
   if (node.op != kText) return false;
   if (node.how == kTextRead || node.how == kTextLiteral || node.how == kTextOutside) return true;
-  if (node.how != kTextElement) return false;
-  const Op index_op = nodes_[node.b].op;
-  return index_op == kSlot || index_op == kConstant || index_op == kBoundRead;
+  // An element at an index of whole-number arithmetic: nothing of the script runs for it.
+  return node.how == kTextElement && node.plainIndex;
+}
+
+bool CMCompiledFunction::IsArithmeticOfReads(int32_t index, uint32_t depth) const {
+  const Node &node = nodes_[index];
+  switch (node.op) {
+    case kSlot:
+    case kConstant:
+    case kBoundRead:
+    case kLeaf:
+    case kSlotPlusConstant: return true;
+    case kArithmetic:
+    case kDivide: return depth < CompiledCode::kMaxParseDepth && IsArithmeticOfReads(node.a, depth + 1) && IsArithmeticOfReads(node.b, depth + 1);
+    case kNarrow: return depth < CompiledCode::kMaxParseDepth && IsArithmeticOfReads(node.a, depth + 1);
+    default: return false;
+  }
 }
 
 bool CMCompiledFunction::ReadsTextInPlace(int32_t index) const {
@@ -1052,6 +1068,30 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
         return 0;
       }
       CMString *joined = borrowed->JoinedWith(ctx_, *tail);
+      if (joined == nullptr) FailText();
+      return reinterpret_cast<int64_t>(joined);
+    }
+    if (const Node &inner = nodes_[node.a]; (node.c & kJoinLeftLong) == 0 && inner.op == kText &&
+                                            inner.how == kTextJoin && (inner.c & kJoinLeftLong) == 0 &&
+                                            ReadsTextInPlace(inner.a) && IsPlainRead(inner.b) && IsPlainRead(node.b)) {
+      // "a + b + c" of texts read where they stand: one new String, counted once, as the
+      // walker's two joins leave it.
+      // Plain reads are borrowed or made into text here: nothing is held.
+      CMString *held = nullptr;
+      SSystem::SString convertedMiddle, convertedLast;
+      CMString *borrowed = BorrowText(inner.a, frame);
+      const SSystem::SString *middle =
+          borrowed != nullptr ? TailOf(inner.b, (inner.c & kJoinRightLong) != 0, frame, held, convertedMiddle, true)
+                              : nullptr;
+      const SSystem::SString *last =
+          middle != nullptr ? TailOf(node.b, (node.c & kJoinRightLong) != 0, frame, held, convertedLast, true) : nullptr;
+      if (last == nullptr) return 0;
+      if (uint64_t{borrowed->GetText().GetLength()} + middle->GetLength() + last->GetLength() >
+          SSystem::MaxScriptStringUnits()) {
+        failed_ = true;
+        return 0;
+      }
+      CMString *joined = borrowed->JoinedWith(ctx_, *middle, *last);
       if (joined == nullptr) FailText();
       return reinterpret_cast<int64_t>(joined);
     }

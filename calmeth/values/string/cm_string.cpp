@@ -347,6 +347,21 @@ CMString *CMString::JoinedWith(CMContext *ctx, const SSystem::SString &tail) {
   return joined;
 }
 
+CMString *CMString::JoinedWith(CMContext *ctx, const SSystem::SString &tail, const SSystem::SString &last) {
+  const uint64_t units = uint64_t{text_.GetLength()} + tail.GetLength() + last.GetLength();
+  if (!FitsLimit(ctx, units)) return nullptr;
+  CMString *joined = NewCountedString(ctx, units);
+  if (joined == nullptr) return nullptr;
+  if (!text_.IsNull() || tail.GetLength() != 0 || last.GetLength() != 0) {
+    SSystem::SString &out = joined->ReuseText();
+    out.Reserve(units + 1);
+    out += text_;
+    out += tail;
+    out += last;
+  }
+  return joined;
+}
+
 template <class Read>
 bool CMString::ReadOtherText(CMObject *other, Read read) const {
   if (other == nullptr) return false;

@@ -62,6 +62,8 @@ class CMString : public CMObject {
   // A new String of this text followed by tail, counted as Add counts it; null (raised) past
   // the length limit or the heap. For texts no other thread can change meanwhile.
   CMString *JoinedWith(CMContext *ctx, const SSystem::SString &tail);
+  // This text followed by two tails ("a + b + c"), counted once for the whole.
+  CMString *JoinedWith(CMContext *ctx, const SSystem::SString &tail, const SSystem::SString &last);
   CMObject *Equal(CMContext *ctx, CMObject *other) override;
   CMObject *NotEqual(CMContext *ctx, CMObject *other) override;
   CMObject *GreaterOrEqual(CMContext *ctx, CMObject *other) override;
