@@ -33,6 +33,7 @@
 #include "platform/sdl/fonts/stock_font_alias.h"
 #include "system/platform/port_log.h"
 #include "system/platform/system_paths.h"
+#include "system/thread/script_system_lock.h"
 
 namespace PDRuxalTez {
 
@@ -280,14 +281,21 @@ int RunGame(const std::wstring &argument, const ruxal::launcher::GameLaunchConfi
   kestrin::platform::sdl::LogMessage(2, "KestrinVantle", "%s",
                                      "Legacy globals and object/naked prologues complete; entering original main");
   parts.arguments.Add(new BVSString(argument.c_str()));
-  if (header.words[7] != ImageHeader::kNoAddress) {
-    ObjectList none;
-    if (const char *failed = StoppedOr(context, context.CallFunction(header.words[7], none))) {
-      FormatLegacyFailure("main", failed, &context);
-      return 6;
+  const char *failed = nullptr;
+  {
+    // A system lock the game's script still holds as main ends (returning or failing) goes
+    // back here, on the script thread, before the tear-down: as a script thread's and a
+    // handler's runs give theirs back. Left to this thread, it would stall every other one.
+    SSystem::ScriptSystemLockScope locks;
+    if (header.words[7] != ImageHeader::kNoAddress) {
+      ObjectList none;
+      if ((failed = StoppedOr(context, context.CallFunction(header.words[7], none))) != nullptr) {
+        FormatLegacyFailure("main", failed, &context);
+        return 6;
+      }
     }
+    failed = StoppedOr(context, context.CallFunction(entry, parts.arguments));
   }
-  const char *failed = StoppedOr(context, context.CallFunction(entry, parts.arguments));
   // What follows tears the game down (its sprites, messages, windows): no frame shows that, and
   // the frames' paints no longer hold the sprites' lock against the tear-down.
   BVSWindow::HoldAllPaint(true);

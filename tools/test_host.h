@@ -35,11 +35,13 @@ void th_log(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int th_write_png(const char *path, const uint8_t *rgba, int width, int height, int stride);
 int th_write_wav(const char *path, const int16_t *samples, size_t frames, int sample_rate);
 int th_write_text(const char *path, const char *text);
-/* A file written beside `path` (`temporary` receives its name) and renamed over it by
- * th_finish_staged once whole. The open gives the temporary opened for writing, or NULL. */
+/* A file written to a new temporary beside `path` (`temporary` receives its name) and renamed
+ * over it by th_finish_staged once whole. The open gives the temporary opened for writing, or
+ * NULL. */
 FILE *th_open_staged(const char *path, char *temporary, size_t size);
-/* Closes the temporary and, when every write went through (rc 0) and f is there, renames it over
- * `path`; otherwise removes it and counts the failure. The result: 0 or -1. */
+/* Closes the temporary and, when every write went through (rc 0) and f is there, syncs it,
+ * renames it over `path` and syncs the folder; otherwise removes it and counts the failure. The
+ * result: 0 or -1. */
 int th_finish_staged(FILE *f, const char *temporary, const char *path, int rc);
 /* How many output files could not be written so far, and the first of them. */
 int th_output_failures(const char **first);

@@ -1,9 +1,13 @@
-/* PNG, WAV and text files of the test host. Each is written beside its place and renamed over it
- * once whole, so a failed write keeps what the path held; failures are counted for the run's
- * exit status. */
+/* PNG, WAV and text files of the test host. Each is written to a temporary of its own beside its
+ * place, synced and renamed over it once whole, so a failed write keeps what the path held;
+ * failures are counted for the run's exit status. (The test host only loads the library, so it
+ * stages its files itself.) */
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "tools/test_host.h"
@@ -17,20 +21,55 @@ int th_output_failures(const char **first) {
   return failures;
 }
 
+/* A temporary of its own beside the target (created, never an existing name or link followed),
+ * readable as the output will be. */
 FILE *th_open_staged(const char *path, char *temporary, size_t size) {
-  if (snprintf(temporary, size, "%s.tmp", path) >= (int)size) return NULL;
-  return fopen(temporary, "wb");
+  if (snprintf(temporary, size, "%s.tmp-XXXXXX", path) >= (int)size) return NULL;
+  const int fd = mkstemp(temporary);
+  if (fd < 0) {
+    temporary[0] = '\0';
+    return NULL;
+  }
+  (void)fchmod(fd, 0644);
+  FILE *f = fdopen(fd, "wb");
+  if (!f) {
+    close(fd);
+    unlink(temporary);
+    temporary[0] = '\0';
+  }
+  return f;
+}
+
+/* Makes a rename in the target's folder durable. */
+static int sync_folder_of(const char *path) {
+  char folder[4096];
+  if (snprintf(folder, sizeof folder, "%s", path) >= (int)sizeof folder) return -1;
+  char *slash = strrchr(folder, '/');
+  if (!slash) {
+    strcpy(folder, ".");
+  } else if (slash == folder) {
+    folder[1] = '\0';
+  } else {
+    *slash = '\0';
+  }
+  const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const int rc = fsync(fd);
+  close(fd);
+  return rc == 0 ? 0 : -1;
 }
 
 int th_finish_staged(FILE *f, const char *temporary, const char *path, int rc) {
   if (!f) {
     rc = -1;
-  } else if (fclose(f) != 0) {
-    rc = -1;
+  } else {
+    if (rc == 0 && (fflush(f) != 0 || fsync(fileno(f)) != 0)) rc = -1;
+    if (fclose(f) != 0) rc = -1;
   }
   if (rc == 0 && rename(temporary, path) != 0) rc = -1;
+  if (rc == 0 && sync_folder_of(path) != 0) rc = -1;
   if (rc != 0) {
-    if (f) remove(temporary);
+    if (f) unlink(temporary);
     if (__atomic_fetch_add(&g_failures, 1, __ATOMIC_ACQ_REL) == 0) {
       snprintf(g_first_failure, sizeof g_first_failure, "%s", path);
     }

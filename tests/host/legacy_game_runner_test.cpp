@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/movenagl/font/mgl_font.h"
@@ -31,6 +32,8 @@
 #include "system/file/game_file_miss_log.h"
 #include "system/file/url_roots.h"
 #include "system/platform/system_start.h"
+#include "system/thread/script_system_lock.h"
+#include "system/thread/system_locks.h"
 #include "tests/system/log_capture.h"
 
 // The URL roots install themselves into the system start from their own object file; the
@@ -569,6 +572,60 @@ EndFunc
   ruxal_test::LogCapture log;
   EXPECT_EQ(Run(Config()), 0) << LegacyStatus().RuntimeError();
   EXPECT_TRUE(Logged(log, "calculated 7")) << LegacyStatus().RuntimeError();
+}
+
+// A game whose main takes the system lock and ends without giving it back, by returning or by
+// an uncaught error: the level goes back as main ends, on the script thread, so no other thread
+// (the frames', the host's) waits on it for ever after the game.
+TEST_F(LegacyGameRunner, ALockMainKeepsGoesBackAsMainEnds) {
+  const struct {
+    const char *name;
+    const wchar_t *ending;
+    int exit;
+  } rows[] = {
+      {"returning", L"\tReturn 0\n", 0},
+      {"failing", L"\tThrow( 1 )\n\tReturn 0\n", 6},
+  };
+  for (const auto &row : rows) {
+    compilertest::ProgramRun compiled;
+    std::string bytes;
+    {
+      compilertest::ProgramRuntime runtime;
+      compilertest::RecordingCompiler compiler;
+      BVSExecutionImageLinker module;
+      const std::wstring source = std::wstring(LR"(
+Namespace SSystem
+Prototype native Integer LockSystem( Integer t ) naked
+EndNamespace
+Function Integer Take( ) naked
+	Return SSystem::LockSystem( -1 )
+EndFunc
+Function Integer main( String argument )
+	If Take( ) == 0
+		Trace( "taken 0" )
+	EndIf
+)") + row.ending + L"EndFunc\n";
+      ASSERT_TRUE(compilertest::CompileModule(compiler, module, source.c_str(), {}, compiled))
+          << row.name << compiled.Describe();
+      EMemoryFile file;
+      file.SetBufferLength(4096);
+      ASSERT_EQ(module.WriteExecution(&file), 0) << row.name;
+      bytes.assign(reinterpret_cast<const char *>(file.GetData()), file.GetLength());
+    }
+    Write("script.vkx", bytes);
+    ruxal_test::LogCapture log;
+    EXPECT_EQ(Run(Config()), row.exit) << row.name << ": " << LegacyStatus().RuntimeError();
+    EXPECT_TRUE(Logged(log, "taken 0")) << row.name;
+    int32_t taken = -1;
+    std::thread other([&] {
+      taken = SSystem::SystemLock->Wait(200);
+      if (taken == 0) SSystem::SystemLock->Unlock();
+    });
+    other.join();
+    EXPECT_EQ(taken, 0) << row.name << ": the script thread still holds the system lock after main";
+    // Whatever a failing run left goes back here, so that the next row starts clean.
+    while (SSystem::UncountScriptSystemLock()) SSystem::SystemLock->Unlock();
+  }
 }
 
 TEST_F(LegacyGameRunner, RefusedFontsAndAliases) {

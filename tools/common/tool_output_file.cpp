@@ -3,12 +3,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "system/file/link_free_path.h"
+#include "system/file/s_replacing_file.h"
+
 namespace fs = std::filesystem;
 
 namespace tool_output {
 namespace {
 
-bool WriteTo(const std::string& path, const void* data, std::size_t size) {
+bool WriteInPlace(const std::string& path, const void* data, std::size_t size) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
   return static_cast<bool>(out.flush());
@@ -20,19 +23,15 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (!error && fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status)) {
-    if (WriteTo(path, data, size)) return true;
+    if (WriteInPlace(path, data, size)) return true;
     failedPath = path;
     return false;
   }
-  const std::string temporary = path + ".tmp";
-  if (!WriteTo(temporary, data, size)) {
-    fs::remove(temporary, error);
-    failedPath = temporary;
-    return false;
-  }
-  fs::rename(temporary, path, error);
-  if (error) {
-    fs::remove(temporary, error);
+  // The name is replaced, never followed; its folder's links are resolved, as the replacing
+  // file wants them.
+  const fs::path absolute = fs::absolute(path, error);
+  const std::string target = error ? std::string() : SSystem::ResolveFolderLinks(absolute.string());
+  if (target.empty() || !SSystem::SReplacingFile(target).CommitBytes(data, size)) {
     failedPath = path;
     return false;
   }

@@ -9,6 +9,7 @@
 #include "system/platform/sleep.h"
 #include "system/platform/trace.h"
 #include "system/thread/s_thread.h"
+#include "system/thread/script_system_lock.h"
 #include "vm/machine/heap_access_scope.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSMovena2::ThreadObject, "BVSMovena2::ThreadObject",
@@ -96,6 +97,10 @@ const wchar_t *ThreadObject::BeginThread(ProcessorContext *caller, uint64_t proc
 }
 
 void ThreadObject::Execute() {
+  // A system lock the thread's script still holds at its end goes back here, on its thread,
+  // before the thread reads as ended: a level left to a thread that is gone stalls every
+  // other thread's lock.
+  SSystem::ScriptSystemLockScope locks;
   const uint64_t self = procedure_;
   uint32_t phase = phase_.load();
   if (phase != 0) {

@@ -1,6 +1,8 @@
 // Program binaries, the cache file's bytes and the cache policy (where the file lies, size
 // limit, version text, saving over the old file).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
 #include "tools/gl_rig/gl_rig.h"
 #include "system/environment/s_environment.h"
+#include "system/file/posix_io.h"
 #include "system/file/s_memory_reference_file.h"
 #include "tests/system/log_capture.h"
 
@@ -274,18 +277,87 @@ TEST_F(ProgramCacheFiles, SaveReplacesTheFileOrKeepsTheOldOne) {
   EXPECT_EQ(Read(reread, bytes, 12), 0);
   EXPECT_EQ(reread.GetBinaryCount(), 1u);
 
-  // The temporary file cannot be made: the save fails and the old file stays as it was.
-  library->AddBinary(NewBinary(L"b", 1, {2}));
+  // A temporary an earlier save left under the old name blocks no later save.
   std::filesystem::create_directory(folder_ / "cache.bin.tmp");
-  EXPECT_EQ(mglSaveProgramCache(&environment), 1);
-  EXPECT_TRUE(library->IsModified());
-  EXPECT_EQ(std::filesystem::file_size(folder_ / "cache.bin"), savedSize);
+  library->AddBinary(NewBinary(L"b", 1, {2}));
+  EXPECT_EQ(mglSaveProgramCache(&environment), 0);
+  EXPECT_FALSE(library->IsModified());
+  EXPECT_GT(std::filesystem::file_size(folder_ / "cache.bin"), savedSize);
+  std::filesystem::remove(folder_ / "cache.bin.tmp");
 
   // A path that leaves the cache folder is never written.
-  std::filesystem::remove(folder_ / "cache.bin.tmp");
+  library->AddBinary(NewBinary(L"c", 1, {3}));
   environment.strings[L"lindrel\\opengl\\program_cache"] = L"../escape.bin";
   EXPECT_EQ(mglSaveProgramCache(&environment), 1);
   EXPECT_FALSE(std::filesystem::exists(folder_.parent_path() / "escape.bin"));
+}
+
+// The system calls of a cache save, failing at one chosen step.
+struct CacheSaveFaults {
+  enum Call { kNone, kWrite, kFileSync, kFolderSync, kTemporary };
+  static inline Call failing = kNone;
+  static bool IsFolder(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+  }
+  static ssize_t Write(int fd, const void *data, size_t count) {
+    if (failing == kWrite) return count > 1 ? static_cast<ssize_t>(count / 2) : (errno = ENOSPC, -1);
+    return ::write(fd, data, count);
+  }
+  static int Fsync(int fd) {
+    if (failing == (IsFolder(fd) ? kFolderSync : kFileSync)) return errno = EIO, -1;
+    return ::fsync(fd);
+  }
+  static int MakeTemporary(int folder, char *pattern) {
+    if (failing == kTemporary) return errno = EACCES, -1;
+    return SSystem::SystemMakeTemporaryAt(folder, pattern);
+  }
+};
+
+// Whichever step of a save fails, the save says so, the library stays to be saved again, no
+// temporary stays behind, and (short of the folder's own sync, after the rename) the old
+// cache is there byte for byte.
+TEST_F(ProgramCacheFiles, AFailedSaveReportsItAndKeepsTheOldCache) {
+  MapEnvironment environment;
+  environment.strings[L"lindrel\\opengl\\program_cache"] = L"cache.bin";
+  S3DShaderBinaryLibrary *library = library_.get();
+  mglSetShaderBinaryLibrary(library);
+  library->AddBinary(NewBinary(L"a", 1, {1}));
+  ASSERT_EQ(mglSaveProgramCache(&environment), 0);
+  const auto Contents = [&] {
+    std::ifstream in(folder_ / "cache.bin", std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+  };
+  const std::vector<uint8_t> old = Contents();
+
+  const struct {
+    const char *name;
+    CacheSaveFaults::Call call;
+    bool keepsOldBytes;
+  } rows[] = {
+      {"short write", CacheSaveFaults::kWrite, true},
+      {"file sync", CacheSaveFaults::kFileSync, true},
+      {"no temporary", CacheSaveFaults::kTemporary, true},
+      {"folder sync", CacheSaveFaults::kFolderSync, false},
+  };
+  SSystem::PosixIo io;
+  io.write = CacheSaveFaults::Write;
+  io.fsync = CacheSaveFaults::Fsync;
+  io.mkstempat = CacheSaveFaults::MakeTemporary;
+  for (const auto &row : rows) {
+    library->AddBinary(NewBinary(L"b", 1, {2, 3, 4, 5}));
+    CacheSaveFaults::failing = row.call;
+    const SSystem::PosixIo *previous = SSystem::SetPosixIoForTesting(&io);
+    const int32_t result = mglSaveProgramCache(&environment);
+    SSystem::SetPosixIoForTesting(previous);
+    CacheSaveFaults::failing = CacheSaveFaults::kNone;
+    EXPECT_EQ(result, 1) << row.name;
+    EXPECT_TRUE(library->IsModified()) << row.name;
+    if (row.keepsOldBytes) EXPECT_EQ(Contents(), old) << row.name;
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"cache.bin"}) << row.name;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "vm/threads/thread_object.h"
 #include "system/file/s_smart_buffer.h"
 #include "system/memory/script_limits.h"
+#include "system/thread/system_locks.h"
 #include "tests/vm/natives/native_call_fixture.h"
 #include "tests/vm/natives/network_waits.h"
 
@@ -20,7 +21,15 @@ using BVSMovena2::Movena2VMObject;
 
 // Programs for the nested machine: a static initialiser that succeeds, then a main; or an
 // initialiser that never ends.
-enum class NestedMain { kReturnsSeven, kSpins, kFails, kInitialiserSpins, kWaitsForADatagram, kReturnsItsArgument };
+enum class NestedMain {
+  kReturnsSeven,
+  kSpins,
+  kFails,
+  kInitialiserSpins,
+  kWaitsForADatagram,
+  kReturnsItsArgument,
+  kKeepsTheSystemLock,
+};
 
 std::string ModuleFileBytes(const vmtest::ModuleSpec &spec) {
   SSystem::SSmartBuffer file;
@@ -49,6 +58,12 @@ std::string NestedModuleBytes(NestedMain kind) {
     case NestedMain::kReturnsItsArgument:
       // The first four units of the text main is called with, as one word.
       code.Load(1, 8, 8).Load(0, 1, 0).Ret();
+      break;
+    case NestedMain::kKeepsTheSystemLock:
+      // Takes the lock (waiting as long as it must) and returns without giving it back.
+      code.MoveImm(1, ~uint64_t{0}).Push(1);
+      code.SyscallTo(u"SSystem::LockSystem").AddSp(8);
+      code.MoveImm(0, 7).Ret();
       break;
     case NestedMain::kReturnsSeven:
     case NestedMain::kInitialiserSpins:
@@ -196,6 +211,18 @@ TEST_F(NestedMachineTest, MainsResultIsCollectedAsOftenAsAsked) {
   EXPECT_EQ(Call(L"SSystem_Movena2VM_GetExitCode", {nested_, ExactBlock(4), 0}),
             L"invalid pointer for codeExit at Window::GetExitCode");
   EXPECT_EQ(Call(L"SSystem_Movena2VM_OpenVM", {exit_}), L"invalid this pointer at Window::OpenVM");
+}
+
+// The main run ends on a pooled thread: a system lock its script kept goes back there before
+// the run reads as complete, or the pooled thread would hold it for every later run.
+TEST_F(NestedMachineTest, ALockTheMainKeepsGoesBackAtItsEnd) {
+  ASSERT_EQ(Open(ProgramFolder("keeps", NestedMain::kKeepsTheSystemLock), 0), 0u);
+  int64_t code = 0;
+  ASSERT_EQ(ExitCode(-1, code), 0u);
+  ASSERT_EQ(code, 7);
+  const int32_t taken = SSystem::SystemLock->Wait(200);
+  EXPECT_EQ(taken, 0) << "the main's ended run still holds the system lock";
+  if (taken == 0) SSystem::SystemLock->Unlock();
 }
 
 TEST_F(NestedMachineTest, MainGetsTheOpensTextAndRunsInItsProgramsFolder) {

@@ -2,6 +2,7 @@
 // their import names through the system-call instruction, arguments on the machine stack.
 #include <gtest/gtest.h>
 
+#include "system/thread/system_locks.h"
 #include "vm/threads/thread_object.h"
 #include "tests/vm/natives/native_call_fixture.h"
 
@@ -108,6 +109,34 @@ TEST_F(WholeProgramNativesTest, AProducerAndAConsumerTakeTurnsOnSemaphores) {
   EXPECT_EQ(R0(), 1u);
   ASSERT_EQ(Call(L"SSystem_Synchronism_Value", {full}), L"");
   EXPECT_EQ(R0(), 0u);
+}
+
+// A thread whose script takes the system lock and ends without giving it back: the level goes
+// back as the thread ends, on its own thread, so the lock is free again for every other one.
+TEST_F(WholeProgramNativesTest, ALockAThreadKeepsGoesBackAtItsEnd) {
+  auto *thread = new BVSMovena2::ThreadObject;
+  const uint64_t threadHandle = machine_->AddObject(thread, 0);
+  const uint64_t procedure = Block(32);
+  Program code;
+  code.Ret();  // 0: the procedure's begin and end
+  const uint32_t body = code.Here();
+  CallNative(code, u"SSystem::LockSystem", {~uint64_t{0}});
+  code.Ret();
+  const uint32_t mainStart = code.Here();
+  CallNative(code, u"SSystem_Thread_BeginThread", {threadHandle, procedure});
+  CallNative(code, u"SSystem_Thread_Wait", {threadHandle, 0xFFFFFFFF});
+  code.Ret();
+  BVSMovena2::ExecutableModule *module = Link(code);
+  const uint32_t selector = module->GetCode().GetSelector();
+  vmtest::PutQuad(Context(), procedure, procedure + 8);
+  vmtest::PutQuad(Context(), procedure + 8, MakeAddress(selector, body));
+  vmtest::PutQuad(Context(), procedure + 16, MakeAddress(selector, 0));
+  vmtest::PutQuad(Context(), procedure + 24, MakeAddress(selector, 0));
+  ASSERT_EQ(Context()->CallFunction(MakeAddress(selector, mainStart), nullptr, 0), nullptr);
+  ASSERT_EQ(thread->registers[0], 0u) << "the thread's script took the lock";
+  const int32_t taken = SSystem::SystemLock->Wait(200);
+  EXPECT_EQ(taken, 0) << "the ended thread still holds the system lock";
+  if (taken == 0) SSystem::SystemLock->Unlock();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "system/memory/script_limits.h"
 #include "system/platform/trace.h"
 #include "system/thread/s_thread.h"
+#include "system/thread/script_system_lock.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSMovena2::Movena2VMObject, "BVSMovena2::Movena2VMObject",
                             BVSMovena2::EnvironmentVM)
@@ -217,6 +218,10 @@ void Movena2VMObject::MainRunThunk(void *self) { static_cast<Movena2VMObject *>(
 void Movena2VMObject::MainRun() {
   exitCode_.store(-1);
   if (ThreadObject *main = GetMainThread()) {
+    // A system lock the main's script still holds goes back here, on this pooled thread,
+    // before the run reads as complete: a level left to the thread would stay with it for
+    // every later run it takes.
+    SSystem::ScriptSystemLockScope locks;
     bool ended = false;
     if (resumeRun_) {
       main->runState.store(BVSMovena2Processor::kRunning);

@@ -1,9 +1,5 @@
 #include "common/movenagl/opengl/shader/program_cache.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -13,7 +9,9 @@
 #include "system/graphics/graphics_hooks.h"
 #include "system/environment/s_environment_interface.h"
 #include "system/file/s_file.h"
+#include "system/file/link_free_path.h"
 #include "system/file/s_file_opener.h"
+#include "system/file/s_replacing_file.h"
 #include "system/platform/trace.h"
 #include "system/string/s_string.h"
 
@@ -48,14 +46,6 @@ std::string CachePath(const std::string &name) {
 bool EnvironmentString(SSystem::SEnvironmentInterface *environment, const wchar_t *first, const wchar_t *second,
                        SSystem::SString *value) {
   return environment->GetEnvironmentString(*value, first) || environment->GetEnvironmentString(*value, second);
-}
-
-void SyncFolder(const std::string &folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
 }
 
 }  // namespace
@@ -118,20 +108,13 @@ int32_t mglSaveProgramCache(SSystem::SEnvironmentInterface *environment) {
   }
   const std::string path = CachePath(Utf8(nameText.GetWideCharArray()));
   if (path.empty()) return 1;
-  const std::string temporary = path + ".tmp";
-  SSystem::SString wideTemporary(temporary.c_str());
-  SSystem::SFile file;
-  if (file.Open(wideTemporary.GetWideCharArray(), SSystem::OpenCreate | SSystem::OpenWrite) != 0) return 1;
-  bool ok = library->WriteLibrary(&file, static_cast<uint32_t>(version)) == 0;
-  ok = ok && ::fsync(file.GetDescriptor()) == 0;
-  file.Close();
-  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    std::remove(temporary.c_str());
+  // Written beside the old cache and put over it whole: a failed save keeps the old one.
+  SSystem::SReplacingFile file(SSystem::ResolveFolderLinks(path));
+  const bool written = file.IsOpen() && library->WriteLibrary(&file, static_cast<uint32_t>(version)) == 0;
+  if (!written || !file.Commit()) {
     library->SetModified(true);
     return 1;
   }
-  SyncFolder(mglGetProgramCacheFolder());
   return 0;
 }
 
