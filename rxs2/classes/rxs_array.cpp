@@ -1,6 +1,7 @@
 #include "rxs2/classes/rxs_array.h"
 
 #include <atomic>
+#include <iterator>
 #include <mutex>
 #include <typeinfo>
 #include <vector>
@@ -302,6 +303,14 @@ void tRXSArrayObject::Insert(iRXSDispatch2 *array, tRXSArrayNI *ni, tRXSVariant 
   if (position < 0 || position > Count(ni)) ThrowRangeError();
   if (count <= 0) return;
   if (ni->Items.size() + size_t(count) > kMaxArrayElements) ThrowRangeError();
+  if (position == Count(ni)) {
+    // At the end (push): each value goes in as its copy, with no voids made and written over.
+    for (int32_t i = 0; i < count; ++i) {
+      ni->Items.push_back(*values[i]);
+      UncountSelfClosure(array, ni->Items.back());
+    }
+    return;
+  }
   ni->Items.insert(ni->Items.begin() + position, size_t(count), tRXSVariant());
   for (int32_t i = 0; i < count; ++i) {
     tRXSVariant &slot = ni->Items[size_t(position + i)];
@@ -558,6 +567,29 @@ bool tRXSArrayObject::ReadCountMember(tRXSVariantString *name, tRXSVariant &out)
   if (listed) list->Mark(name);
   out.SetInteger(int64_t(ni->Items.size()));
   return true;
+}
+
+NativeMethodFunction tRXSArrayObject::ListedEndMethod(tRXSVariantString *name) {
+  // The methods in the order of their marks' kinds (kind 0 is the count read's).
+  static constexpr NativeMethodFunction kMethods[] = {nullptr, ArrayPush, ArrayPop, ArrayAdd};
+  const tRXSMemberTemplate *list = name ? UncopiedMembers() : nullptr;
+  if (!list) return nullptr;
+  const int32_t kind = list->MarkedKind(name);
+  if (kind > 0 && size_t(kind) < std::size(kMethods)) return kMethods[kind];
+  if (kind == 0) return nullptr;
+  // Asked with no self, as for the count: only an entry bound to no object of its own calls
+  // alike on every Array.
+  iRXSDispatch2 *o = nullptr, *context = nullptr;
+  if (!ListedEntryObject(*list, name, nullptr, o, context) || context) return nullptr;
+  if (&typeid(*o) != &typeid(tRXSNativeClassMethod)) return nullptr;
+  const NativeMethodFunction function = static_cast<tRXSNativeClassMethod *>(o)->Function();
+  for (size_t k = 1; k < std::size(kMethods); ++k) {
+    if (kMethods[k] == function) {
+      list->Mark(name, uint32_t(k));
+      return function;
+    }
+  }
+  return nullptr;
 }
 
 int32_t tRXSArrayObject::PropGet(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,

@@ -715,6 +715,28 @@ RXS_INLINE_CALLEES __attribute__((noinline)) bool ReadAnyMemberInPlace(tRXSVaria
 
 }  // namespace
 
+__attribute__((noinline)) bool CallArrayMethodInPlace(tRXSVariant *base, const tRXSVariant *constants,
+                                                     const int32_t *ip) {
+  const tRXSVariant &target = RegisterAt(base, ip[2]);
+  tRXSArrayObject *array = AsArrayObject(target);
+  tRXSVariantString *name = array ? NameRecordOf(RegisterAt(constants, ip[3])) : nullptr;
+  const NativeMethodFunction method = name ? array->ListedEndMethod(name) : nullptr;
+  tRXSVariant *result = ip[1] ? &RegisterAt(base, ip[1]) : nullptr;
+  // A result into the Array's own register needs the general call's hold on the Array.
+  if (!method || result == &target || ip[4] < 0 || ip[4] > tArguments::kFixed) return false;
+  const int32_t count = ip[4];
+  tRXSVariant *list[tArguments::kFixed];
+  for (int32_t i = 0; i < count; ++i) list[i] = &RegisterAt(base, ip[5 + i]);
+  // As the method's own call runs its function: into a cleared result, one of its own when the
+  // call keeps none; the register holding the Array keeps it alive meanwhile.
+  tRXSVariant unused;
+  tRXSVariant *out = result ? result : &unused;
+  out->Clear();
+  const int32_t code = method(out, count, list, array);
+  if (code < 0) ThrowFromErrorCode(code, name->Text());
+  return true;
+}
+
 bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
   return ReadMemberInPlaceInto(base, constants, ip, ip[1]);
 }
