@@ -2140,15 +2140,6 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
         KeepTrackOfResult(*run, callResult);
         RXS_NEXT(5 + count);
       }
-      // An Array's own push, pop or add: its function runs on the Array with no general call.
-      if (RXS_R(2).Type() == tRXSVariant::kObject) {
-        run->Ip = ip;
-        if (CallArrayMethodInPlace(base, run->Constants, ip)) {
-          // A frame of scalars sees the object a popped result may be.
-          if (run->ScalarFrame) [[unlikely]] KeepTrackOfCall(*run, ip);
-          RXS_NEXT(5 + ip[4]);
-        }
-      }
     }
     goto table;
 #undef RXS_ENTER_LOOP_CALL

@@ -351,6 +351,12 @@ static void RunPlainNew(tRXSMachineRun &r) {
 __attribute__((noinline)) static void RunGeneralCall(tRXSMachineRun &r) {
   const int32_t op = r.Ip[0];
   if (op == VM_NEW && r.Ip[3] >= 0 && r.Ip[3] <= tArguments::kFixed) return RunPlainNew(r);
+  // An Array's own push, pop or add called by name: its function runs on the Array, with no
+  // look-up of the method and no argument list.
+  if (op == VM_CALLD && CallArrayMethodInPlace(r.Base, r.Constants, r.Ip)) {
+    r.Ip += 5 + r.Ip[4];
+    return;
+  }
   const int32_t resultWord = r.Ip[1];
   tRXSVariant *result = resultWord ? &r.R(1) : nullptr;
   tArguments args(r, r.Ip + FixedWords(op));
