@@ -498,12 +498,15 @@ struct tListedEntryMemo {
   std::atomic<int32_t> index{-1};
 };
 tListedEntryMemo g_listedCount[2];
+// The same for the names ListedEndMethod is asked, four at a time.
+tListedEntryMemo g_listedMethod[4];
 
 // The object and context an uncopied list's entry of `name` gives the Array (as HeldObjectOf
 // gives them), through the memo; false where the memo has no good answer.
 bool ListedEntryObject(const tRXSMemberTemplate &list, const tRXSVariantString *name, iRXSDispatch2 *self,
-                       iRXSDispatch2 *&object, iRXSDispatch2 *&context) {
-  tListedEntryMemo &memo = g_listedCount[(reinterpret_cast<uintptr_t>(name) / sizeof(tRXSVariantString)) & 1];
+                       iRXSDispatch2 *&object, iRXSDispatch2 *&context, tListedEntryMemo *memos = g_listedCount,
+                       uintptr_t memoCount = std::size(g_listedCount)) {
+  tListedEntryMemo &memo = memos[(reinterpret_cast<uintptr_t>(name) / sizeof(tRXSVariantString)) % memoCount];
   const std::vector<tRXSMemberTemplate::Entry> &entries = list.Entries();
   int32_t i = -1;
   if (memo.list.load(std::memory_order_relaxed) == &list && memo.name.load(std::memory_order_relaxed) == name)
@@ -570,26 +573,15 @@ bool tRXSArrayObject::ReadCountMember(tRXSVariantString *name, tRXSVariant &out)
 }
 
 NativeMethodFunction tRXSArrayObject::ListedEndMethod(tRXSVariantString *name) {
-  // The methods in the order of their marks' kinds (kind 0 is the count read's).
-  static constexpr NativeMethodFunction kMethods[] = {nullptr, ArrayPush, ArrayPop, ArrayAdd};
   const tRXSMemberTemplate *list = name ? UncopiedMembers() : nullptr;
-  if (!list) return nullptr;
-  const int32_t kind = list->MarkedKind(name);
-  if (kind > 0 && size_t(kind) < std::size(kMethods)) return kMethods[kind];
-  if (kind == 0) return nullptr;
   // Asked with no self, as for the count: only an entry bound to no object of its own calls
-  // alike on every Array.
+  // alike on every Array. The list never changes once shared: its entry is the answer.
   iRXSDispatch2 *o = nullptr, *context = nullptr;
-  if (!ListedEntryObject(*list, name, nullptr, o, context) || context) return nullptr;
-  if (&typeid(*o) != &typeid(tRXSNativeClassMethod)) return nullptr;
+  if (!list || !ListedEntryObject(*list, name, nullptr, o, context, g_listedMethod, std::size(g_listedMethod)) ||
+      context || &typeid(*o) != &typeid(tRXSNativeClassMethod))
+    return nullptr;
   const NativeMethodFunction function = static_cast<tRXSNativeClassMethod *>(o)->Function();
-  for (size_t k = 1; k < std::size(kMethods); ++k) {
-    if (kMethods[k] == function) {
-      list->Mark(name, uint32_t(k));
-      return function;
-    }
-  }
-  return nullptr;
+  return function == ArrayPush || function == ArrayPop || function == ArrayAdd ? function : nullptr;
 }
 
 int32_t tRXSArrayObject::PropGet(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,

@@ -25,22 +25,18 @@ int32_t tRXSMemberTemplate::IndexOf(const char16_t *name, uint32_t hash) const {
 
 tRXSMemberTemplate::~tRXSMemberTemplate() {
   for (auto &slot : marked_)
-    if (const uintptr_t word = slot.load(std::memory_order_relaxed))
-      reinterpret_cast<tRXSVariantString *>(word & ~uintptr_t{kMarkKinds - 1})->Release();
+    if (tRXSVariantString *name = slot.load(std::memory_order_relaxed)) name->Release();
 }
 
-void tRXSMemberTemplate::Mark(tRXSVariantString *name, uint32_t kind) const {
-  static_assert(alignof(tRXSVariantString) >= kMarkKinds, "a mark keeps its kind in the record's low bits");
-  // One name has one meaning in one list: a record marked already keeps its first kind.
-  if (!name || kind >= kMarkKinds || MarkedKind(name) >= 0) return;
-  const uintptr_t word = reinterpret_cast<uintptr_t>(name) | kind;
+void tRXSMemberTemplate::Mark(tRXSVariantString *name) const {
+  if (!name || Marked(name)) return;
   for (auto &slot : marked_) {
-    uintptr_t empty = 0;
+    tRXSVariantString *empty = nullptr;
     // Held before it is published, so that a reader never finds a record that may go.
     name->AddHolder();
-    if (slot.compare_exchange_strong(empty, word, std::memory_order_acq_rel)) return;
+    if (slot.compare_exchange_strong(empty, name, std::memory_order_acq_rel)) return;
     name->Release();
-    if ((empty & ~uintptr_t{kMarkKinds - 1}) == reinterpret_cast<uintptr_t>(name)) return;
+    if (empty == name) return;
   }
 }
 

@@ -74,27 +74,14 @@ class tRXSMemberTemplate {
   void CopyInto(iRXSDispatch2 *target) const;
 
   // A few name records a reader of the list found one fixed answer for (an Array's count read
-  // by name, its own "push" called by name): the list never changes once shared, so the answer
-  // stands for its life. Each mark is the record with a kind (0 to 7) the reader chose in its
-  // low bits, one word, so a reader never sees a record with another's kind. Each record is
+  // by name): the list never changes once shared, so the answer stands for its life. Each is
   // held until the list goes; a name is kept only while there is room.
-  static constexpr uint32_t kMarkKinds = 8;
-  bool Marked(const tRXSVariantString *name, uint32_t kind = 0) const {
-    const uintptr_t word = reinterpret_cast<uintptr_t>(name) | kind;
+  bool Marked(const tRXSVariantString *name) const {
     for (const auto &slot : marked_)
-      if (slot.load(std::memory_order_relaxed) == word) return true;
+      if (slot.load(std::memory_order_relaxed) == name) return true;
     return false;
   }
-  // The kind `name` was marked with; -1 where it is not marked.
-  int32_t MarkedKind(const tRXSVariantString *name) const {
-    const uintptr_t record = reinterpret_cast<uintptr_t>(name);
-    for (const auto &slot : marked_) {
-      const uintptr_t word = slot.load(std::memory_order_relaxed);
-      if ((word & ~uintptr_t{kMarkKinds - 1}) == record && word != 0) return int32_t(word & (kMarkKinds - 1));
-    }
-    return -1;
-  }
-  void Mark(tRXSVariantString *name, uint32_t kind = 0) const;
+  void Mark(tRXSVariantString *name) const;
 
   tRXSMemberTemplate(const tRXSMemberTemplate &) = delete;
   tRXSMemberTemplate &operator=(const tRXSMemberTemplate &) = delete;
@@ -109,7 +96,7 @@ class tRXSMemberTemplate {
   bool objectsOnly_ = false;
   const bool oneThread_;
   const int32_t classMembers_;
-  mutable std::atomic<uintptr_t> marked_[6] = {};
+  mutable std::atomic<tRXSVariantString *> marked_[2] = {};
 };
 
 // Lets go of one reference on the list when it leaves its scope.
