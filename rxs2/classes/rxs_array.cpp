@@ -1,6 +1,7 @@
 #include "rxs2/classes/rxs_array.h"
 
 #include <atomic>
+#include <iterator>
 #include <mutex>
 #include <typeinfo>
 #include <vector>
@@ -302,6 +303,14 @@ void tRXSArrayObject::Insert(iRXSDispatch2 *array, tRXSArrayNI *ni, tRXSVariant 
   if (position < 0 || position > Count(ni)) ThrowRangeError();
   if (count <= 0) return;
   if (ni->Items.size() + size_t(count) > kMaxArrayElements) ThrowRangeError();
+  if (position == Count(ni)) {
+    // At the end (push): each value goes in as its copy, with no voids made and written over.
+    for (int32_t i = 0; i < count; ++i) {
+      ni->Items.push_back(*values[i]);
+      UncountSelfClosure(array, ni->Items.back());
+    }
+    return;
+  }
   ni->Items.insert(ni->Items.begin() + position, size_t(count), tRXSVariant());
   for (int32_t i = 0; i < count; ++i) {
     tRXSVariant &slot = ni->Items[size_t(position + i)];
@@ -489,12 +498,15 @@ struct tListedEntryMemo {
   std::atomic<int32_t> index{-1};
 };
 tListedEntryMemo g_listedCount[2];
+// The same for the names ListedEndMethod is asked, four at a time.
+tListedEntryMemo g_listedMethod[4];
 
 // The object and context an uncopied list's entry of `name` gives the Array (as HeldObjectOf
 // gives them), through the memo; false where the memo has no good answer.
 bool ListedEntryObject(const tRXSMemberTemplate &list, const tRXSVariantString *name, iRXSDispatch2 *self,
-                       iRXSDispatch2 *&object, iRXSDispatch2 *&context) {
-  tListedEntryMemo &memo = g_listedCount[(reinterpret_cast<uintptr_t>(name) / sizeof(tRXSVariantString)) & 1];
+                       iRXSDispatch2 *&object, iRXSDispatch2 *&context, tListedEntryMemo *memos = g_listedCount,
+                       uintptr_t memoCount = std::size(g_listedCount)) {
+  tListedEntryMemo &memo = memos[(reinterpret_cast<uintptr_t>(name) / sizeof(tRXSVariantString)) % memoCount];
   const std::vector<tRXSMemberTemplate::Entry> &entries = list.Entries();
   int32_t i = -1;
   if (memo.list.load(std::memory_order_relaxed) == &list && memo.name.load(std::memory_order_relaxed) == name)
@@ -558,6 +570,18 @@ bool tRXSArrayObject::ReadCountMember(tRXSVariantString *name, tRXSVariant &out)
   if (listed) list->Mark(name);
   out.SetInteger(int64_t(ni->Items.size()));
   return true;
+}
+
+NativeMethodFunction tRXSArrayObject::ListedEndMethod(tRXSVariantString *name) {
+  const tRXSMemberTemplate *list = name ? UncopiedMembers() : nullptr;
+  // Asked with no self, as for the count: only an entry bound to no object of its own calls
+  // alike on every Array. The list never changes once shared: its entry is the answer.
+  iRXSDispatch2 *o = nullptr, *context = nullptr;
+  if (!list || !ListedEntryObject(*list, name, nullptr, o, context, g_listedMethod, std::size(g_listedMethod)) ||
+      context || &typeid(*o) != &typeid(tRXSNativeClassMethod))
+    return nullptr;
+  const NativeMethodFunction function = static_cast<tRXSNativeClassMethod *>(o)->Function();
+  return function == ArrayPush || function == ArrayPop || function == ArrayAdd ? function : nullptr;
 }
 
 int32_t tRXSArrayObject::PropGet(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,

@@ -113,6 +113,11 @@ class tRXSArrayObject : public tRXSCustomObject {
   // property bound to this Array (`count`, `length`): the element count into `out`, as the
   // property's getter gives it. False, with nothing written, for any other member.
   bool ReadCountMember(tRXSVariantString *name, tRXSVariant &out);
+  // The native function a call by name of `name` on this Array runs, where the Array holds its
+  // class's list uncopied and the list's entry of that name is the class's own "push", "pop" or
+  // "add" bound to no object: that function run on this Array is the call. Null for any other
+  // member, which the general call takes.
+  NativeMethodFunction ListedEndMethod(tRXSVariantString *name);
 
   // The element read and write that need no handler: an element inside the Array that is no
   // object is read or replaced in place. False where the general operation must run. Inline,

@@ -117,6 +117,12 @@ bool WriteEnsuredMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, 
 // else. The value stays valid only until anything else runs. A class member the holder has not
 // bound to itself yet is answered unbound, with `boundTo` set to the holder (else null).
 const tRXSVariant *MemberValueByName(const tRXSVariant &holder, const tRXSVariant &name, iRXSDispatch2 *&boundTo);
+// A call by name (calld, operands at ip[1..4], the arguments' registers from ip[5]) of an
+// Array's own "push", "pop" or "add" on an Array in a register: the method's function runs on
+// it as the general call would run it, with no look-up of the method or argument list set up;
+// a failure raises as there. False, with nothing done, for any other call, which the handler
+// takes.
+bool CallArrayMethodInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
 // The member the by-name form of an operator (op %r, %holder.*name, %x) changes, where the
 // machine may read the holder's member table itself and the member holds no object (so no
 // property stands behind it); else null. The same as ScalarArrayElement for a member.

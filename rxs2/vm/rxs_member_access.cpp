@@ -351,6 +351,12 @@ static void RunPlainNew(tRXSMachineRun &r) {
 __attribute__((noinline)) static void RunGeneralCall(tRXSMachineRun &r) {
   const int32_t op = r.Ip[0];
   if (op == VM_NEW && r.Ip[3] >= 0 && r.Ip[3] <= tArguments::kFixed) return RunPlainNew(r);
+  // An Array's own push, pop or add called by name: its function runs on the Array, with no
+  // look-up of the method and no argument list.
+  if (op == VM_CALLD && CallArrayMethodInPlace(r.Base, r.Constants, r.Ip)) {
+    r.Ip += 5 + r.Ip[4];
+    return;
+  }
   const int32_t resultWord = r.Ip[1];
   tRXSVariant *result = resultWord ? &r.R(1) : nullptr;
   tArguments args(r, r.Ip + FixedWords(op));
@@ -714,6 +720,28 @@ RXS_INLINE_CALLEES __attribute__((noinline)) bool ReadAnyMemberInPlace(tRXSVaria
                                                                        const int32_t *ip, int32_t outWord);
 
 }  // namespace
+
+__attribute__((noinline)) bool CallArrayMethodInPlace(tRXSVariant *base, const tRXSVariant *constants,
+                                                     const int32_t *ip) {
+  const tRXSVariant &target = RegisterAt(base, ip[2]);
+  tRXSArrayObject *array = AsArrayObject(target);
+  tRXSVariantString *name = array ? NameRecordOf(RegisterAt(constants, ip[3])) : nullptr;
+  const NativeMethodFunction method = name ? array->ListedEndMethod(name) : nullptr;
+  tRXSVariant *result = ip[1] ? &RegisterAt(base, ip[1]) : nullptr;
+  // A result into the Array's own register needs the general call's hold on the Array.
+  if (!method || result == &target || ip[4] < 0 || ip[4] > tArguments::kFixed) return false;
+  const int32_t count = ip[4];
+  tRXSVariant *list[tArguments::kFixed];
+  for (int32_t i = 0; i < count; ++i) list[i] = &RegisterAt(base, ip[5 + i]);
+  // As the method's own call runs its function: into a cleared result, one of its own when the
+  // call keeps none; the register holding the Array keeps it alive meanwhile.
+  tRXSVariant unused;
+  tRXSVariant *out = result ? result : &unused;
+  out->Clear();
+  const int32_t code = method(out, count, list, array);
+  if (code < 0) ThrowFromErrorCode(code, name->Text());
+  return true;
+}
 
 bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
   return ReadMemberInPlaceInto(base, constants, ip, ip[1]);

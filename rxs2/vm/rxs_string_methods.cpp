@@ -1,10 +1,12 @@
 #include "rxs2/vm/rxs_string_methods.h"
 
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "rxs2/core/rxs_error.h"
+#include "rxs2/core/rxs_hash_table.h"
 #include "rxs2/core/rxs_hooks.h"
 #include "rxs2/core/rxs_limits.h"
 #include "rxs2/core/rxs_message.h"
@@ -39,10 +41,32 @@ tMethod FindMethod(const char16_t *name) {
   return kNone;
 }
 
+// The one-unit texts of the units 1 to 127 (most of charAt's results): one record each for the
+// process, made on first use, its hint set then, and held for the process's life; each result
+// takes a holder more. A holder that changes its text copies it first, as for any shared text.
+tRXSVariantString *OneUnitRecord(char16_t unit) {
+  static std::atomic<tRXSVariantString *> records[128];
+  std::atomic<tRXSVariantString *> &slot = records[unit];
+  tRXSVariantString *record = slot.load(std::memory_order_acquire);
+  if (!record) {
+    tRXSVariantString *made = AllocVariantStringCount(&unit, 1);
+    made->HashHint = HashText(&unit, 1);
+    made->ZeroFree.store(1, std::memory_order_relaxed);
+    if (slot.compare_exchange_strong(record, made, std::memory_order_acq_rel)) record = made;
+    else made->Release();
+  }
+  record->AddHolder();
+  return record;
+}
+
 void SetText(tRXSVariant *result, std::u16string_view text) {
   if (!result) return;
   if (text.empty()) {
     result->SetStringRecord(nullptr);
+    return;
+  }
+  if (text.size() == 1 && text[0] != 0 && text[0] < 128) {
+    result->SetStringRecord(OneUnitRecord(text[0]));
     return;
   }
   tRXSString s;

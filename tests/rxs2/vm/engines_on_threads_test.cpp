@@ -23,8 +23,8 @@ namespace {
 
 // Each round makes Arrays and Dictionaries from literals and native results (the shared
 // classes), from the engine's own classes, and instances of a script class, and touches each
-// one first by name, so first accesses on fresh instances race across the threads; and draws
-// from the one random state of the process.
+// one first by name, so first accesses on fresh instances race across the threads; draws from
+// the one random state of the process; and takes and changes the process's one-unit texts.
 constexpr char16_t kProgram[] =
     u"class Point {"
     u"  var x, y;"
@@ -43,12 +43,13 @@ constexpr char16_t kProgram[] =
     u"    var keep = [a, d, p]; total += keep.count - 3;"
     u"    if (Math.random() >= 1) total = -1;"
     u"    total += 'q1r2'.split(/[0-9]/).count - 3;"
+    u"    var c = 'abc'.charAt(i % 3); c += 'd'; total += c.length - 1;"
     u"  }"
     u"  return total;"
     u"}";
 
-// What `work(n)` answers: 2 + 1 + i + 1 + (i + 1) + 3 for each round i.
-int64_t Expected(int64_t n) { return 8 * n + n * (n - 1); }
+// What `work(n)` answers: 2 + 1 + i + 1 + (i + 1) + 3 + 1 for each round i.
+int64_t Expected(int64_t n) { return 9 * n + n * (n - 1); }
 
 // One engine from start to end on the calling thread; the answer of `work(n)`, or -1 on an error.
 int64_t RunOnce(int64_t n) {

@@ -188,4 +188,55 @@ TEST(RxsMemberAccess, MethodsCalledByNameMatchTheirOwnCall) {
   EXPECT_EQ(o.code, 1);
 }
 
+// An Array's own push, pop and add called by name run the Array's functions straight from the
+// call: what each gives and leaves must be what the method's own call gives, warm or cold.
+TEST(RxsMemberAccess, AnArraysEndMethodsCalledByNameMatchTheirOwnCall) {
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"a stack in a function: results of push, pop and add, pop of an empty Array",
+       u"function f() { var s = [], t = ''; for (var i = 0; i < 4; i++) t += s.push(i * 2) + ',';"
+       u" t += s.push(7, 8) + ':' + s.add(9) + ':'; while (s.count > 0) t += s.pop() + ' ';"
+       u" return t + typeof s.pop() + ':' + s.count; } log(f()); log(f());",
+       "1,2,3,4,6:6:9 8 7 6 4 2 0 void:0|1,2,3,4,6:6:9 8 7 6 4 2 0 void:0"},
+      {"results dropped, the count and the methods read by name between",
+       u"var a = [], t = ''; for (var i = 0; i < 6; i++) { a.push(i); a.add(i); if (i % 2) a.pop();"
+       u" t += a.count + typeof a.push + a.length + ','; } log(t + a.join(''));",
+       "2Object2,3Object3,5Object5,6Object6,8Object8,9Object9,001223445"},
+      {"objects pushed and popped go when the last holder lets go",
+       u"class F { var n; function F(k) { n = k; } function finalize() { log('fin' + n); } }"
+       u" function g() { var s = []; for (var i = 0; i < 3; i++) s.push(new F(i)); var x = s.pop(); log(x.n);"
+       u" x = 0; log('dropped'); s.pop(); log('popped'); return s.count; } log(g());",
+       "2|fin2|dropped|fin1|popped|fin0|1"},
+      {"the result into the register that holds the Array",
+       u"function h(a) { var t = ''; for (var i = 0; i < 2; i++) { var b = [a[i]]; b = b.pop(); t += b.count; }"
+       u" var c = [5]; c = c.push(6); return t + c; } log(h([[1, 2], [3]]));",
+       "212"},
+      {"a push of its own after warm calls, then the Array's again elsewhere",
+       u"var a = [], t = ''; for (var i = 0; i < 50; i++) a.push(i); a.push = function(v) { return 'own' + v; };"
+       u" t += a.push(1) + ':' + a.count + ':'; var b = []; for (var i = 0; i < 3; i++) b.push(i); log(t + b.count);",
+       "own1:50:3"},
+      {"an Array with a member of its own pushes and pops as the Array",
+       u"var a = [1]; a.extra = 1; var t = ''; for (var i = 0; i < 3; i++) t += a.push(i) + ':' + a.pop() + ',';"
+       u" log(t + a.count);",
+       "2:0,2:1,2:2,1"},
+      {"pushes and pops of an Array bound to another object",
+       u"var k = [1], b = [2, 3], c = (b incontextof k), t = ''; for (var i = 0; i < 3; i++) t += c.push(i) + c.pop();"
+       u" log(t + ':' + b.count + ':' + k.count);",
+       "345:2:1"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+  // add with nothing to add raises as its own call does, warm or cold.
+  for (const char16_t *source : {u"var a = []; a.add();", u"var a = []; for (var i = 0; i < 50; i++) a.add(i); a.add();"}) {
+    Outcome o = RunProgram(source);
+    EXPECT_EQ(o.code, 1) << rxs2test::U8(std::u16string(source));
+  }
+}
+
 }  // namespace

@@ -266,6 +266,13 @@ TEST(RxsWholeProgram, TextMethodsOnVariablesGiveTheirResultsAndErrors) {
       {u"function f(n) { var c = 0, w = 'a b  c'; for (var i = 0; i < n; i++) if (w.charAt(i) == ' ') c++;"
        u" var x = w.charAt(n); return c + x; } log(f(5)); log(f(4) + f(0));",
        "3c|2 0a", ""},
+      // One-unit results are shared texts: one changed leaves every other as it was.
+      {u"var s = 'abcab', c = s.charAt(0), d = s.charAt(3), k = %[]; c += 'x'; d += '';"
+       u" for (var i = 0; i < 5; i++) { var u = s.charAt(i); if (k[u] === void) k[u] = 0; k[u] += 1; }"
+       u" class B { var z; } var q = new B(); q[s.charAt(2)] = 4; global[s.charAt(1) + 'g'] = 5;"
+       u" var p = s.substring(1, 1); p += p; log(c + ':' + d + ':' + s.charAt(0) + ':' + k.a + k['b'] + k.c + q.c + bg + ':' + p"
+       u" + ':' + (s.charAt(1) === 'b' ? 'same' : 'other') + ':' + 'é'.charAt(0) + s.charAt(4).length);",
+       "ax:a:a:22145:bb:same:é1", ""},
       {u"var s = 'abc';\nlog(s.charAt(1));\nlog(s.noSuchMethod(1));", "b", "(3): Member \"noSuchMethod\" does not exist"},
       {u"var s = 'abc';\nlog(s.charAt());", "", "(2):"},
   };
