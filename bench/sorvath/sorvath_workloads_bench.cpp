@@ -87,10 +87,25 @@ std::vector<bench::Workload> SixthSet() {
   };
 }
 
+// The seventh set (workloads_seventh/): CSV rows split into lines and fields with amounts summed
+// per key in a Map (text, splits, number parsing, Double objects), a breadth-first search over a
+// grid through a queue in a heap array (a function over global heap arrays, a while loop), and
+// shapes of four classes with overridden methods called through their base (virtual calls).
+std::vector<bench::Workload> SeventhSet() {
+  return {
+      {"csv_totals", "csv_totals.sv", "../../sorvath/workloads_seventh/csv_totals.lua"},
+      {"grid_search", "grid_search.sv", "../../sorvath/workloads_seventh/grid_search.lua"},
+      {"shapes", "shapes.sv", "../../sorvath/workloads_seventh/shapes.lua"},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-#if defined(RUXAL_SORVATH_SIXTH_SET)
+#if defined(RUXAL_SORVATH_SEVENTH_SET)
+  return bench::RunWorkloadSuite(argc, argv, "Sorvath (seventh set)", SeventhSet(), RUXAL_SORVATH_WORKLOADS,
+                                 RunSorvath);
+#elif defined(RUXAL_SORVATH_SIXTH_SET)
   return bench::RunWorkloadSuite(argc, argv, "Sorvath (sixth set)", SixthSet(), RUXAL_SORVATH_WORKLOADS,
                                  RunSorvath);
 #elif defined(RUXAL_SORVATH_FIFTH_SET)

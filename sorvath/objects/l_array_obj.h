@@ -32,7 +32,8 @@ class LArrayObj : public LObject {
   bool ToString(LString &text) override;
   bool ToExpression(LString &text, uint64_t flags) override;
   LObject *CastClassTo(LClass *target) override;
-  bool CastsToItself(LClass *) override { return false; }
+  // Its first step is the root's: an object already of the class casts to itself, counted.
+  bool CastsToItself(LClass *target) override { return LObject::CastsToItself(target); }
   LObject *Clone() override;
   LObject *Duplicate() override;
   void Dispose() override;

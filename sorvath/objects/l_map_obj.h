@@ -67,7 +67,6 @@ class LMapObj : public LArrayObj {
   bool ToString(LString &text) override;
   bool ToExpression(LString &text, uint64_t flags) override;
   LObject *CastClassTo(LClass *target) override;
-  bool CastsToItself(LClass *) override { return false; }
   LObject *Clone() override;
   LObject *Duplicate() override;
   void Dispose() override;

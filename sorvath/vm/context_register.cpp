@@ -189,10 +189,28 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
   // the register holds no object and its type is that kind (only a native changes it).
   int resultKind = -1;
   // The last function called and what its checks found: nothing changes it during the run.
-  const LFunctionObj *lastFunction = nullptr;
-  const LRegisterCode *lastCallee = nullptr;
-  const RegisterOp *lastEntry = nullptr;
-  const RegisterOp *lastLeaf = nullptr;
+  // A few of them, so that a call through a base class over objects of several classes (an
+  // Array of shapes) finds each of its callees again; replaced in turn.
+  struct CalleeMemo {
+    const LFunctionObj *function;
+    const LRegisterCode *callee;
+    const RegisterOp *entry;
+    const RegisterOp *leaf;
+  };
+  constexpr unsigned kCalleeMemo = 4;
+  CalleeMemo callees[kCalleeMemo] = {};
+  unsigned nextCallee = 0;
+  // The virtual vectors a virtual call found, by the receiver's class and the vector's class:
+  // a vector stays where it is while its class lives (classes live as long as the machine), and
+  // its function is read from it at each call.
+  struct VectorMemo {
+    const LClass *receiver;
+    const LClass *base;
+    LVirtualFunctionTable *vector;
+  };
+  constexpr unsigned kVectorMemo = 4;
+  VectorMemo vectors[kVectorMemo] = {};
+  unsigned nextVector = 0;
 #define SORVATH_STOP()      \
   do {                      \
     jumpBudget = budget;    \
@@ -907,7 +925,18 @@ h_call: {
     auto *receiver = reinterpret_cast<LObject *>(w[at]);
     LClass *cls = receiver != nullptr ? receiver->GetClass() : nullptr;
     if (cls == nullptr) goto call_leave;
-    LVirtualFunctionTable *vector = cls->GetVirtualVectorAs(reinterpret_cast<const LClass *>(op->imm));
+    const auto *base = reinterpret_cast<const LClass *>(op->imm);
+    LVirtualFunctionTable *vector = nullptr;
+    for (const VectorMemo &memo : vectors) {
+      if (memo.receiver == cls && memo.base == base) {
+        vector = memo.vector;
+        break;
+      }
+    }
+    if (vector == nullptr) {
+      vector = cls->GetVirtualVectorAs(base);
+      if (vector != nullptr) vectors[nextVector++ % kVectorMemo] = {cls, base, vector};
+    }
     const auto n = static_cast<uint64_t>(static_cast<uint32_t>(op->b2));
     if (vector == nullptr || n >= vector->m_vecFunctions.size()) goto call_leave;
     function = static_cast<LFunctionObj *>(vector->m_vecFunctions[n].Get());
@@ -945,24 +974,31 @@ h_call: {
     op = op->to0;
     goto *kTable[op->code];
   }
-  const LRegisterCode *callee = lastCallee;
-  const RegisterOp *entry = lastEntry;
-  if (function != lastFunction) {
+  const CalleeMemo *known = nullptr;
+  for (const CalleeMemo &memo : callees) {
+    if (memo.function == function) {
+      known = &memo;
+      break;
+    }
+  }
+  if (known == nullptr) {
     const LCodeBuffer *code = function->m_spCode.get();
-    callee = code != nullptr ? code->RegisterForm() : nullptr;
-    if (callee == nullptr || function->m_pfnNative || !function->m_vecCaptures.empty() ||
+    const LRegisterCode *form = code != nullptr ? code->RegisterForm() : nullptr;
+    if (form == nullptr || function->m_pfnNative || !function->m_vecCaptures.empty() ||
         function->m_iEntry < 0 || static_cast<uint64_t>(function->m_iEntry) >= code->m_code.size() ||
-        callee->m_nWords != code->m_code.size()) {
+        form->m_nWords != code->m_code.size()) {
       goto call_leave;
     }
-    const uint32_t at = callee->m_vecEntries[static_cast<size_t>(function->m_iEntry)];
-    if (at == LRegisterCode::kNoEntry || callee->m_vecOps[at].code != regEnter) goto call_leave;
-    entry = &callee->m_vecOps[at];
-    lastFunction = function;
-    lastCallee = callee;
-    lastEntry = entry;
-    lastLeaf = LeafReturn(*entry);
+    const uint32_t at = form->m_vecEntries[static_cast<size_t>(function->m_iEntry)];
+    if (at == LRegisterCode::kNoEntry || form->m_vecOps[at].code != regEnter) goto call_leave;
+    const RegisterOp *start = &form->m_vecOps[at];
+    CalleeMemo &memo = callees[nextCallee++ % kCalleeMemo];
+    memo = CalleeMemo{function, form, start, LeafReturn(*start)};
+    known = &memo;
   }
+  const LRegisterCode *callee = known->callee;
+  const RegisterOp *entry = known->entry;
+  const RegisterOp *lastLeaf = known->leaf;
   // A pointer argument taken uncounted goes only to an entry that counts it at once.
   if (op->d2 != 0 && entry->c2 == 0) goto call_leave;
   const auto sp = static_cast<uint64_t>(fp + op->hereDepth);

@@ -188,6 +188,30 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        " boolean kept = d[i] < 20.0 && i > 2; if (kept || d[i] != d[i]) s = s ^ i; if (!(d[i] >= 1.0 && d[i] <= 5.0)) s += 2; }"
        " for (long i = 0; i <= n; i++) s = s * 5 + a[i] + 11; return s; }",
        {0, 1, 9, 300}},
+      {"virtual calls over objects of more classes than a call site keeps, through two bases of one class",
+       "class S@ { public long k; public long v() { return 1; } public long w() { return 2; } }\n"
+       "class A@ extends S@ { public long v() { return 10 + k; } }\n"
+       "class B@ extends S@ { public long v() { return 20 + k; } public long w() { return 7; } }\n"
+       "class C@ extends B@ { public long x() { return 5; } public long v() { return 30 + k; } public long w() { return 9; } }\n"
+       "class D@ extends S@ { public long v() { return 40 + k; } }\n"
+       "class E@ extends S@ { public long w() { return 50 + k; } }\n"
+       "long f@(long n) { Array a = []; a.add(new A@()); a.add(new B@()); a.add(new C@()); a.add(new D@());"
+       " a.add(new E@()); a.add(new S@()); long s = 0;"
+       " for (long i = 0; i < n; i++) { S@ o = (S@) a[i % 6]; o.k = i % 5; s = s * 7 + o.v() + o.w();"
+       " if (i % 3 == 1) { B@ b = (B@) a[1 + i % 2]; s = s * 3 + b.w() + b.v(); } } return s; }",
+       {0, 1, 7, 60}},
+      {"script objects read from an Array and a Map and cast to their base, their own class and a class they are not",
+       "long gone@ = 0;\n"
+       "class P@ { public long v; public void finalize() { gone@ += v; } }\n"
+       "class Q@ extends P@ { }\n"
+       "class R@ extends P@ { }\n"
+       "long f@(long n) { gone@ = 0; Array a = []; Map m = {};"
+       " for (long i = 0; i < 4; i++) { P@ p = null; if (i % 2 == 0) p = new Q@(); else p = new R@(); p.v = i + 1;"
+       " a.add(p); m[\"k\" + i] = p; } long s = 0;"
+       " for (long i = 0; i < n; i++) { P@ p = (P@) a[i % 4]; Q@ q = (Q@) m[\"k\" + i % 4]; s = s * 5 + p.v;"
+       " if (q != null) s += q.v * 7; if (i == 9) { a = []; m = {}; p = null; q = null; s = s * 100 + gone@; } }"
+       " return s * 100 + gone@; }",
+       {0, 2, 9, 10, 14}},
       {"count down and while", "long f@(long n) { long s = 0; long i = n; while (i > 0) { s = s * 3 + i; i--; } return s; }",
        {0, 9, 100}},
       {"products of one local by two constants", "long f@(long n) { long s = 0; for (long i = 0; i < n; i++) s = s + i * 3 + i * 5 + (i & 7) * (i & 3); return s; }",
