@@ -239,6 +239,7 @@ TEST_F(ThrownSource, TiesTakeTheEarliestRangeAndAPlacePastTheTextNoLine) {
   } const rows[] = {
       {"two ending last before it", {{10, 20, 0, 1}, {5, 20, 2, 3}}, 25, true, 1},
       {"two starting first after it", {{30, 40, 5, 8}, {30, 50, 2, 3}}, 1, true, 3},
+      {"the later listed starting first after it", {{40, 50, 5, 8}, {30, 35, 2, 3}}, 1, true, 2},
       {"placed past the text", {{0, 10, 100, 101}}, 5, false, 0},
   };
   for (const Row &row : rows) {
