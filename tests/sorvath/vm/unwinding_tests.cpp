@@ -272,6 +272,13 @@ TEST_F(ThrownSource, TheThrownPlaceNamesItsFileAndLine) {
   EXPECT_EQ(where.line, 3);
   EXPECT_EQ(where.lineStart, 5);
   EXPECT_EQ(where.lineEnd, 8);
+  // A copy keeps the place of the throw.
+  LObjPtr copy = LObjPtr::Adopt(e->Clone());
+  auto *copied = dynamic_cast<LExceptionObj *>(copy.Get());
+  ASSERT_NE(copied, nullptr);
+  LExceptionObj::SourceLocation copiedWhere;
+  ASSERT_TRUE(copied->GetSourceLocation(file, copiedWhere));
+  EXPECT_EQ(copiedWhere.line, 3);
   // A place past every range takes the one ending last before it.
   e->m_iThrownPos = 50;
   ASSERT_TRUE(e->GetSourceLocation(file, where));
