@@ -8,6 +8,7 @@
 #include "archive_test_support.h"
 #include "media/archive_alternative_keys.h"
 #include "media/archive_bit_shuffle.h"
+#include "media/cipher_constants.h"
 #include "media/media_services.h"
 #include "media/mgl_archive_file.h"
 #include "media/mgl_archive_ref_file.h"
@@ -430,6 +431,13 @@ TEST(ArchiveFile, BitShuffleKeyBytesAndWalkMatchTheGoldenVectors) {
                                      0xc1, 0xfd, 0xa4, 0xe0, 0x87, 0xc3, 0x6a, 0xa6, 0x4d, 0x89};
   EXPECT_EQ(empty, std::vector<uint8_t>(expectedEmpty, expectedEmpty + 32));
   EXPECT_EQ(OLBIN::BitShuffleKeyBytes(nullptr), empty);
+  // A key of 31 bytes still gets the filler; one of 32 bytes or more is used whole.
+  const std::vector<uint8_t> short31 = OLBIN::BitShuffleKeyBytes(std::wstring(31, L'k').c_str());
+  ASSERT_EQ(short31.size(), 32u);
+  EXPECT_EQ(short31[30], 'k');
+  EXPECT_EQ(short31[31], OLBIN::CipherConstants::kShuffleFillerByte);
+  EXPECT_EQ(OLBIN::BitShuffleKeyBytes(std::wstring(32, L'k').c_str()), std::vector<uint8_t>(32, 'k'));
+  EXPECT_EQ(OLBIN::BitShuffleKeyBytes(std::wstring(33, L'k').c_str()), std::vector<uint8_t>(33, 'k'));
   uint8_t positions[256];
   OLBIN::BitShufflePermutation(OLBIN::BitShuffleKeyBytes(L"key"), 0, positions);
   const uint8_t block0[16] = {107, 208, 73, 133, 44, 56, 189, 126, 170, 59, 69, 139, 60, 82, 225, 172};

@@ -163,6 +163,9 @@ TEST(TextEncodingTest, Iso2022JpRunsAndEscapes) {
   s.DecodeText(kEncodingISO2022JP, reinterpret_cast<const uint8_t *>(roman.data()),
                static_cast<int64_t>(roman.size()));
   EXPECT_EQ(Wide(s), L"\u3042\\~q");
+  std::string older = "\x1b$@$\"\x1b(Bz";  // the 1978 kanji set selects the double-byte state too
+  s.DecodeText(kEncodingISO2022JP, reinterpret_cast<const uint8_t *>(older.data()), -1);
+  EXPECT_EQ(Wide(s), L"\u3042z");
   std::string other = "\x1b(Ia";  // an unknown escape is an ordinary byte
   s.DecodeText(kEncodingISO2022JP, reinterpret_cast<const uint8_t *>(other.data()), -1);
   EXPECT_EQ(Wide(s), L"\x1b(Ia");
@@ -180,6 +183,8 @@ TEST(TextEncodingTest, Utf16AndFallbacks) {
   EXPECT_EQ(s.DecodeText(kEncodingUTF16, le, sizeof le), 2u);
   EXPECT_EQ(Wide(s), L"\u3042A");
   EXPECT_EQ(s.DecodeText(kEncodingUTF16, le, 1), 0u);
+  EXPECT_EQ(s.DecodeText(kEncodingUTF16, le + 2, 4), 2u);  // no mark: every unit is text
+  EXPECT_EQ(Wide(s), L"\u3042A");
   const uint8_t bom[] = {0xEF, 0xBB, 0xBF, 'h', 0xF0, 0x9F, 0x98, 0x80};
   s.DecodeText(kEncodingUTF8, bom, sizeof bom);
   EXPECT_EQ(s.GetLength(), 3u);  // h and a surrogate pair

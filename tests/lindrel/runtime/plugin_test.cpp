@@ -143,6 +143,30 @@ TEST(PluginObject, AThrowingMemberCallDeletesTheLentArgumentsOnce) {
   EXPECT_EQ(Counted::alive, 1);  // the receiver alone
 }
 
+// A plug-in that sets the owned flag of the file table it is given takes the file over: the
+// file is deleted when its entry returns. One it leaves stays with the caller.
+TEST(PluginObject, AFileThePluginTakesOverIsDeletedWhenItsEntryReturns) {
+  struct WatchedFile : EMemoryFile {
+    explicit WatchedFile(bool *gone) : gone_(gone) {}
+    ~WatchedFile() override { *gone_ = true; }
+    bool *gone_;
+  };
+  ContextDouble context;
+  BVSPIObject object;
+  BVS_OBJECT *table = BVSPlugin::InterfaceOf(&object);
+  table->Load = [](BVS_OBJECT *, BVS_FILE *, void *) -> const char * { return nullptr; };
+  table->Save = [](BVS_OBJECT *, BVS_FILE *file, void *) -> const char * {
+    file->owned = 1;
+    return nullptr;
+  };
+  bool gone = false;
+  auto *file = new WatchedFile(&gone);
+  EXPECT_EQ(object.Deserialize(file, &context), nullptr);
+  EXPECT_FALSE(gone);
+  EXPECT_EQ(object.Serialize(file, &context), nullptr);
+  EXPECT_TRUE(gone);
+}
+
 }  // namespace
 
 // Each entry gets the interface of the context that calls it, not the one of the context that

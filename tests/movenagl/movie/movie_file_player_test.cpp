@@ -3,6 +3,7 @@
 // streams that are damaged or full of foreign chunks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -173,6 +174,60 @@ TEST(MovieFilePlayer, LossyBidirectionalFramesAreShownBetweenTheirReferences) {
     EXPECT_EQ(player.GetDisplayedFrame(), 3u);
     EXPECT_EQ(player.GetFramesDecoded(), 2u);  // B1 and B2 released undecoded
   }
+}
+
+// Skipping onto a bidirectional frame whose later reference is the last skipped key frame:
+// every skipped frame before that key is decoded too, so that the earlier reference is the
+// frame just before the bidirectional one and not an older picture.
+TEST(MovieFilePlayer, ASkipOntoABidirectionalFrameKeepsItsEarlierReference) {
+  MovieSpec forward;
+  forward.transformation = OLBIN::kOLBBlockDCT;
+  forward.width = 48;
+  forward.height = -32;
+  forward.frames = 3;
+  forward.deferPeriod = 1;
+  movie_test::MovieChunks movie = movie_test::ReadMovieChunks(movie_test::MakeMovie(forward));
+  ASSERT_EQ(movie_test::ChunkIds(movie), (std::vector<std::string>{"ImageFrm", "DiffeFrm", "DiffeFrm"}));
+  ASSERT_FALSE(movie.stream[1].data[1] & 2);
+  ASSERT_FALSE(movie.stream[2].data[1] & 2);
+  MovieSpec deferred = forward;
+  deferred.frames = 4;
+  deferred.deferPeriod = 3;
+  const movie_test::MovieChunks other = movie_test::ReadMovieChunks(movie_test::MakeMovie(deferred));
+  ASSERT_EQ(other.stream.size(), 4u);
+  ASSERT_TRUE(other.stream[1].data[1] & 2);
+  // Stored as I0 P1 P2 B3 I4, taken as I0 P1 P2 I4 B3.
+  movie.stream.push_back(other.stream[1]);
+  movie.stream.push_back(movie.stream[0]);
+  movie.fileHeader.frameCount = 5;
+
+  MGLMovieFilePlayer player;
+  ASSERT_EQ(OpenMovie(player, movie_test::AssembleMovie(movie)), 0);
+  EXPECT_EQ(player.GetDisplayedFrame(), 0u);
+  EXPECT_EQ(player.GetFramesDecoded(), 2u);  // I0 shown, P1 decoded ahead
+  player.AdvanceFrames(2);                   // passes over P2 and I4, then shows B3
+  EXPECT_EQ(player.GetDisplayedFrame(), 3u);
+  EXPECT_EQ(player.GetDisplayedImage(), player.GetFrameImage(2));
+  EXPECT_EQ(player.GetFramesDecoded(), 5u);  // P2, I4, B3
+  std::vector<int64_t> references = {player.GetImageFrame(0), player.GetImageFrame(1)};
+  std::sort(references.begin(), references.end());
+  EXPECT_EQ(references, (std::vector<int64_t>{2, 4}));
+}
+
+TEST(MovieFilePlayer, ALosslessSkipOntoAKeyFrameDecodesOnlyThatFrame) {
+  MovieSpec spec;
+  spec.frames = 4;
+  spec.keyInterval = 2;
+  const Bytes bytes = movie_test::MakeMovie(spec);
+  ASSERT_EQ(movie_test::ChunkIds(movie_test::ReadMovieChunks(bytes)),
+            (std::vector<std::string>{"ImageFrm", "DiffeFrm", "ImageFrm", "DiffeFrm"}));
+  MGLMovieFilePlayer player;
+  ASSERT_EQ(OpenMovie(player, bytes), 0);
+  const uint64_t decoded = player.GetFramesDecoded();
+  player.AdvanceFrames(1);  // passes over D1 onto I2
+  EXPECT_EQ(player.GetDisplayedFrame(), 2u);
+  EXPECT_EQ(player.GetFramesDecoded(), decoded + 1);
+  EXPECT_TRUE(ShowsFrame(player.GetDisplayedImage(), 16, 16, 2));
 }
 
 TEST(MovieFilePlayer, GoToFrameSeeksTheKeyFrameOfAnotherInterval) {

@@ -83,6 +83,25 @@ TEST_F(SpriteInput, DrawerHitsFromAlphaHalfAndTruncatesTowardZero) {
   ASSERT_NE(opaque, nullptr);
   EXPECT_TRUE(drawer.IsHitAt(1.5, 0.5, opaque.get()));
   EXPECT_FALSE(drawer.IsHitAt(2.0, 0.5, opaque.get()));
+  // An 8-bit image with the clipping flag misses exactly where a pixel holds the clip colour;
+  // the same bytes without the flag are hit everywhere.
+  for (const bool clipped : {true, false}) {
+    MovenaGL::MGLImage keyed;
+    MovenaGL::MGLImageBufferInfo info{};
+    info.format = MovenaGL::formatGray | (clipped ? MovenaGL::formatFlagClipping : 0u);
+    info.depth = 8;
+    info.width = 3;
+    info.height = 1;
+    info.colorClip = 5;
+    ASSERT_EQ(keyed.CreateBuffer(&info, 0, 1, 0), 0);
+    MovenaGL::MGLImageBufferInfo described{};
+    ASSERT_EQ(keyed.GetImageInfo(&described), 0);
+    ASSERT_EQ(described.colorClip, 5u);
+    for (int32_t i = 0; i < 3; ++i) sprite_test::SetPixelAlpha(&keyed, i, 0, static_cast<uint8_t>(4 + i));
+    EXPECT_TRUE(drawer.IsHitAt(0.5, 0.5, &keyed));
+    EXPECT_EQ(drawer.IsHitAt(1.5, 0.5, &keyed), !clipped);
+    EXPECT_TRUE(drawer.IsHitAt(2.5, 0.5, &keyed));
+  }
   int32_t x = 7, y = 7, w = 7, h = 7;
   EXPECT_FALSE(drawer.GetDrawSize(&x, &y, &w, &h, nullptr));
   EXPECT_EQ(x, 7);

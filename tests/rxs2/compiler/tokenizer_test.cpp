@@ -85,6 +85,7 @@ TEST_F(Tokenizer, TokensOfTexts) {
       {u"'ab' 'cd' \"ef\" 'gh'", "'abcd' 'ef' 'gh'"},
       {u"'ab' /* */ 'cd'", "'ab' 'cd'"},
       {u"'\\x41\\x4142'", "'A\u4142'"},
+      {u"'\\x12345'", "'\u12345'"},  // four digits at most: the fifth is a character again
       {u"'\\101';'\\0101';'\\0';'\\x';'\\q\\'\\\\'", "'101' ; 'A' ; '' ; '' ; 'q'\\'"},
       {u"'a\\tb\\n'", "'a\tb\n'"},
       {u"'a\\0b';'a\\x0g'", "'ab' ; 'ag'"},

@@ -571,11 +571,16 @@ TEST_F(CompositionTest, ALinkedSubCompositionItemLendsItsFrameAndColour) {
   EXPECT_EQ(pair.multiplier, 0xFF808080u);
   const double own[3] = {1, 2, 3};
   composition->SetPosition(own);
+  // The space's own turn applies to what it holds, not to its own position.
+  const double turn[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+  composition->SetMatrix(turn);
   S3DSceneComposer::Matrix3 m;
   S3DSceneComposer::Vector3 v;
   composition->GetGlobalTransformation(m, v);
   EXPECT_EQ(v.v[0], 11);
+  EXPECT_EQ(v.v[1], 22);
   EXPECT_EQ(v.v[2], 33);
+  EXPECT_EQ(m.m[1], -1);
   double p[3];
   composition->GetGlobalPosition(p);
   EXPECT_EQ(p[1], 22);

@@ -517,6 +517,17 @@ TEST_F(MeshEditorItemFrame, ParticlesBecomeInstancesAtTheirPositions) {
   flat.GetInverseTransformation(inverse, translation);
   for (double v : inverse) EXPECT_EQ(v, 0);
   for (double v : translation) EXPECT_EQ(v, 0);
+
+  // A placed item: particles given in the scene are brought back into the item's own frame.
+  Item placed;
+  placed.SetVectorValue(Item::indexPosition, MovenaGL::S3DSceneComposer::Vector3{{1, 2, 3}});
+  placed.SetVectorValue(Item::indexZoom, MovenaGL::S3DSceneComposer::Vector3{{2, 2, 2}});
+  placed.GetInverseTransformation(inverse, translation);
+  EXPECT_DOUBLE_EQ(inverse[0], 0.5);
+  EXPECT_DOUBLE_EQ(inverse[4], 0.5);
+  EXPECT_DOUBLE_EQ(translation[0], -0.5);
+  EXPECT_DOUBLE_EQ(translation[1], -1);
+  EXPECT_DOUBLE_EQ(translation[2], -1.5);
 }
 
 }  // namespace

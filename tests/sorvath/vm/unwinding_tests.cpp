@@ -239,6 +239,7 @@ TEST_F(ThrownSource, TiesTakeTheEarliestRangeAndAPlacePastTheTextNoLine) {
   } const rows[] = {
       {"two ending last before it", {{10, 20, 0, 1}, {5, 20, 2, 3}}, 25, true, 1},
       {"two starting first after it", {{30, 40, 5, 8}, {30, 50, 2, 3}}, 1, true, 3},
+      {"the later listed starting first after it", {{40, 50, 5, 8}, {30, 35, 2, 3}}, 1, true, 2},
       {"placed past the text", {{0, 10, 100, 101}}, 5, false, 0},
   };
   for (const Row &row : rows) {
@@ -271,6 +272,13 @@ TEST_F(ThrownSource, TheThrownPlaceNamesItsFileAndLine) {
   EXPECT_EQ(where.line, 3);
   EXPECT_EQ(where.lineStart, 5);
   EXPECT_EQ(where.lineEnd, 8);
+  // A copy keeps the place of the throw.
+  LObjPtr copy = LObjPtr::Adopt(e->Clone());
+  auto *copied = dynamic_cast<LExceptionObj *>(copy.Get());
+  ASSERT_NE(copied, nullptr);
+  LExceptionObj::SourceLocation copiedWhere;
+  ASSERT_TRUE(copied->GetSourceLocation(file, copiedWhere));
+  EXPECT_EQ(copiedWhere.line, 3);
   // A place past every range takes the one ending last before it.
   e->m_iThrownPos = 50;
   ASSERT_TRUE(e->GetSourceLocation(file, where));
