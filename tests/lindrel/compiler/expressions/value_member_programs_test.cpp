@@ -105,6 +105,45 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{std::to_string(sum)}));
 }
 
+// Literal texts read where the image holds them: a literal passed as a parameter and changed
+// there in place (MakeUpper, SetChar, the reversing minus, an append), the minus on a literal
+// itself, a literal longer than a
+// pooled String's spare room, and the same literals loaded again on the next round, which must
+// still read as written in the source.
+TEST(ValueMemberPrograms, LiteralsChangedInPlaceLeaveTheirConstantAlone) {
+  const ProgramRun run = RunProgram(LR"(
+Function String Upper( String s )
+	s.MakeUpper( )
+	Return s
+EndFunc
+Function String Marked( String s )
+	s.SetChar( 1, "*" )
+	Return s
+EndFunc
+Function String Reversed( String s )
+	Return -s
+EndFunc
+Function String Grown( String s )
+	s += "!"
+	Return s
+EndFunc
+Function Integer main( )
+	Integer i := 0
+	While i < 3
+		Trace( Upper( "abc" ) + " " + Marked( "xyz" ) + " " + Reversed( "pqr" ) + " " + Grown( "hi" ) + " " + -"pqr" + " " + "abc" + "xyz" + "pqr" + "hi" )
+		String long := Grown( "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789" )
+		Trace( long.GetLength( ).Format( ) + long.Right( 3 ) + "0123456789".Right( 2 ) )
+		i += 1
+	EndWhile
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  const std::string round = "ABC x*z rqp hi! rqp abcxyzpqrhi";
+  const std::string longRound = "28189!89";
+  EXPECT_EQ(run.trace, (Lines{round, longRound, round, longRound, round, longRound}));
+}
+
 // Many member sites of Strings, Integers and Reals in one loop, far more than there are slots
 // for remembered calls, so that some share a slot: each site keeps its own member.
 TEST(ValueMemberPrograms, EachSiteKeepsItsOwnMember) {
