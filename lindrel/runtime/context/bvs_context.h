@@ -25,6 +25,7 @@
 #include "lindrel/runtime/context/instructions/legacy_instructions.h"
 #include "lindrel/runtime/context/instructions/number_groups.h"
 #include "lindrel/runtime/context/instructions/remembered_declarations.h"
+#include "lindrel/runtime/context/instructions/remembered_member_calls.h"
 #include "lindrel/runtime/context/step_trace.h"
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/stack/bvs_stack.h"
@@ -542,11 +543,15 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // Declarations of locals remembered by position (instructions/remembered_declarations.h),
   // under the same rule.
   BVSLegacy::RememberedDeclarations &Declarations() { return declarations_; }
+  // Native member calls remembered by position (instructions/remembered_member_calls.h), under
+  // the same rule.
+  BVSLegacy::RememberedMemberCalls &MemberCalls() { return memberCalls_; }
 
  private:
   BVSLegacy::FrameEntryRecipes frameRecipes_;
   BVSLegacy::NumberGroups numberRuns_;
   BVSLegacy::RememberedDeclarations declarations_;
+  BVSLegacy::RememberedMemberCalls memberCalls_;
   struct CodeName {
     const uint8_t *code = nullptr;
     uint32_t position = 0;

@@ -64,8 +64,18 @@ bool BVSSourceStream::Reserve(std::uint32_t n) {
   if (parked_ != nullptr) {
     wchar_t* const parked = parked_;
     parked_ = nullptr;
-    if (text_ != nullptr) {
+    if (text_ != nullptr && (capacity_ != 0 || n > parkedCapacity_)) {
       BSLHeap::Free(parked);  // a text was attached meanwhile: the parked room is not needed
+    } else if (text_ != nullptr) {
+      // A shared text that fits the parked room is copied into it, as the base copies a
+      // borrowed text into new storage.
+      const std::uint32_t keep = std::min(length_, parkedCapacity_);
+      std::memcpy(parked, text_, keep * sizeof(wchar_t));
+      parked[keep] = 0;
+      text_ = parked;
+      capacity_ = parkedCapacity_;
+      length_ = keep;
+      return true;
     } else {
       // The heap charge of the parked room was never given back: it stays as it is.
       text_ = parked;
@@ -128,6 +138,14 @@ bool BVSSourceStream::ReserveBuffer(std::uint32_t n) {
   if (Reserve(n)) return true;
   ReleaseBuffer();
   return false;
+}
+
+void BVSSourceStream::ShareConstant(const BVSSourceStream& constant) {
+  if (&constant == this) return;
+  AttachText(constant.GetRawText(), constant.GetLength());
+  position_ = constant.position_;
+  std::memcpy(delimiters_, constant.delimiters_, sizeof delimiters_);
+  std::memcpy(symbols_, constant.symbols_, sizeof symbols_);
 }
 
 BVSSourceStream* BVSSourceStream::Duplicate() const {

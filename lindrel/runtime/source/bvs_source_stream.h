@@ -48,6 +48,17 @@ class BVSSourceStream final : public EStreamWideString {
   static constexpr std::uint32_t kParkedRoom = 256;
   // A new stream owned by the caller: same text, position and sets; null when out of memory.
   BVSSourceStream* Duplicate() const;
+  // As operator= from `constant`, but reads its text where it lies: the caller vouches that
+  // it stays alive and unchanged while this stream may read it (an image's constant, which
+  // lives as long as the image). The first write copies it into storage of the stream's own
+  // (the parked room when it fits).
+  void ShareConstant(const BVSSourceStream& constant);
+  // The storage to write the text in place (null without a text): a shared text is first
+  // copied into storage of the stream's own.
+  wchar_t* GetBuffer() {
+    if (capacity_ == 0 && text_ != nullptr && !Reserve(length_)) return nullptr;
+    return EStreamWideString::GetBuffer();
+  }
 
   // Moves to the next c outside quoted texts and bracketed groups (or to the end).
   void SkipToCharacter(wchar_t c, int flags = 0) override;

@@ -73,27 +73,65 @@ bool IsPlain(int32_t kind, int32_t index) {
   return static_cast<uint32_t>(index) < BVSRuntime::MemberCount(table);
 }
 
-const char *Invoke(BVSContextServices *context, BVSObject *receiver, int32_t index,
-                   ObjectList &arguments) {
-  const char *failed = receiver->InvokeMemberFunction(context, index, arguments);
-  if (failed != nullptr || !IsPlain(receiver->GetKind(), index)) return failed;
-  // Last first, as the list's own deletion goes; each slot is emptied before its object goes.
+namespace {
+
+// Last first, as the list's own deletion goes; each slot is emptied before its object goes.
+void ReleaseArguments(BVSContextServices *context, ObjectList &arguments) {
   while (arguments.count > 0) {
     BVSObject *argument = arguments.items[--arguments.count];
     arguments.items[arguments.count] = nullptr;
     context->ReleaseTemporary(argument);
   }
+}
+
+}  // namespace
+
+const char *Invoke(BVSContextServices *context, BVSObject *receiver, int32_t index,
+                   ObjectList &arguments) {
+  const char *failed = receiver->InvokeMemberFunction(context, index, arguments);
+  if (failed != nullptr || !IsPlain(receiver->GetKind(), index)) return failed;
+  ReleaseArguments(context, arguments);
   return nullptr;
 }
 
+const char *InvokeResolved(BVSContextServices *context, BVSObject *receiver, const Resolved &member,
+                           ObjectList &arguments) {
+  const char *failed = member.stringMember != nullptr
+                           ? member.stringMember(static_cast<BVSString *>(receiver), context, arguments)
+                           : receiver->InvokeMemberFunction(context, member.index, arguments);
+  if (failed != nullptr || !member.plain) return failed;
+  ReleaseArguments(context, arguments);
+  return nullptr;
+}
+
+namespace {
+
+// What a site may remember of the member at `index` of a receiver of `kind`.
+Resolved ResolvedAt(int32_t kind, int32_t index) {
+  Resolved member;
+  member.index = index;
+  member.plain = IsPlain(kind, index);
+  if (kind == BVSKind::kString && index >= 0 && index < static_cast<int32_t>(std::size(BVSStringMembers::kMembers))) {
+    member.stringMember = BVSStringMembers::kMembers[index];
+  }
+  return member;
+}
+
+}  // namespace
+
 const char *Call(BVSContextServices *context, BVSObject *receiver,
-                 const BVSClassInfo::MemberFunction &function, ObjectList &arguments) {
+                 const BVSClassInfo::MemberFunction &function, ObjectList &arguments,
+                 Resolved *resolved) {
+  if (resolved != nullptr) *resolved = Resolved{};
   BVSRuntime::MemberTable table{};
   const bool remembers = receiver != nullptr && TableOfKind(receiver->GetKind(), &table);
   RememberedSite &site = SiteFor(&function);
   if (remembers) {
     const int32_t index = RememberedIndex(site, function, table);
-    if (index >= 0) return Invoke(context, receiver, index, arguments);
+    if (index >= 0) {
+      if (resolved != nullptr) *resolved = ResolvedAt(receiver->GetKind(), index);
+      return Invoke(context, receiver, index, arguments);
+    }
   }
   MemberFunctionHandle record = {};
   if (const char *failed = BVSMemberCalls::ResolveNativeMemberOn(context, receiver, function, &record)) {
@@ -102,6 +140,7 @@ const char *Call(BVSContextServices *context, BVSObject *receiver,
   if (remembers && record.Object() == receiver) {
     site.index.store(record.functionIndex, std::memory_order_relaxed);
     site.function.store(&function, std::memory_order_relaxed);
+    if (resolved != nullptr) *resolved = ResolvedAt(receiver->GetKind(), record.functionIndex);
   }
   return Invoke(context, record.Object(), record.functionIndex, arguments);
 }

@@ -9,9 +9,20 @@
 
 class BVSContextServices;
 class BVSObject;
+class BVSString;
 struct ObjectList;
 
 namespace BVSPlainMembers {
+
+// A member as resolved on a String, Integer, Real or Hash receiver: its index in the receiver's
+// member table, whether it is plain (below), and a String's routine, called without the
+// receiver's dispatch.
+struct Resolved {
+  using StringMember = const char *(*)(BVSString *self, BVSContextServices *context, ObjectList &arguments);
+  int32_t index = -1;
+  bool plain = false;
+  StringMember stringMember = nullptr;
+};
 
 // Whether the member at `index` of an object of `kind` leaves nothing that refers to its
 // argument objects: its result is a value of its own (or an element it owns), and it neither
@@ -34,7 +45,15 @@ const char *Invoke(BVSContextServices *context, BVSObject *receiver, int32_t ind
 // of its call sites) and taken again only when the receiver's own member table holds the
 // record's name at that index, so a record left behind by an unloaded image, another class or
 // two threads writing at once costs a search and never a wrong member.
+// When `resolved` is given it is filled for a member found on the receiver itself (index -1
+// otherwise), so that the caller may remember it for its site.
 const char *Call(BVSContextServices *context, BVSObject *receiver,
-                 const BVSClassInfo::MemberFunction &function, ObjectList &arguments);
+                 const BVSClassInfo::MemberFunction &function, ObjectList &arguments,
+                 Resolved *resolved = nullptr);
+
+// Invokes a member that Call resolved for a receiver of the same class and kind, as Invoke
+// does.
+const char *InvokeResolved(BVSContextServices *context, BVSObject *receiver, const Resolved &member,
+                           ObjectList &arguments);
 
 }  // namespace BVSPlainMembers

@@ -264,6 +264,7 @@ const char *OpCallMember(BVSContext &c) {
 }
 
 const char *OpCallClassMember(BVSContext &c) {
+  const uint32_t site = c.ip;
   CodeReader in = Operands(c);
   uint32_t count = 0;
   uint32_t classIndex = 0;
@@ -275,6 +276,13 @@ const char *OpCallClassMember(BVSContext &c) {
   if (receiver == nullptr) return kNoMemberThis;
 
   BVSClassInfo *info = receiver->GetClassInfo();
+  if (info != nullptr) {
+    // A site called again on a receiver of the class it resolved for takes the same member.
+    const RememberedMemberCall *known = c.MemberCalls().Find(c.GetCode(), site);
+    if (known != nullptr && known->info == info && known->kind == receiver->GetKind()) {
+      return BVSPlainMembers::InvokeResolved(&c, receiver, known->member, arguments);
+    }
+  }
   if (info == nullptr) {
     BVSClassInfo *given = ClassAt(c, classIndex);
     if (given == nullptr) return kNoMemberClass;
@@ -300,7 +308,12 @@ const char *OpCallClassMember(BVSContext &c) {
       MemberFunctionHandle record = {};
       if (info->IsNativeClass()) {
         // An object of a native class (a String, a Thread) answers for its own members.
-        return BVSPlainMembers::Call(&c, receiver, *function, arguments);
+        RememberedMemberCall call{c.GetCode(), site, info, receiver->GetKind(), {}};
+        const char *failed = BVSPlainMembers::Call(&c, receiver, *function, arguments, &call.member);
+        // Remembered once resolved, a failure of the member itself included: the member it
+        // found stays the member of the site (the receiver may be gone by now).
+        if (call.member.index >= 0) c.MemberCalls().Remember(call);
+        return failed;
       }
       auto *owner = static_cast<BVSArray *>(receiver->DynamicCast(BSL_RUNTIME_CLASS(BVSArray)));
       if (owner == nullptr) return kBadNativeCall;

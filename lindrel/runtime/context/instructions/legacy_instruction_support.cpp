@@ -145,8 +145,11 @@ BVSString *ReadStringValue(BVSContext &c, CodeReader &in, bool *cut) {
   const BVSString *constant = nullptr;
   *cut = !ReadStringOperand(c, in, &constant, c.legacyNameScratch);
   if (*cut) return nullptr;
-  BVSString *string = NewString(c, constant != nullptr ? nullptr : c.legacyNameScratch.c_str());
-  if (string != nullptr && constant != nullptr) string->Stream() = constant->Stream();
+  if (constant == nullptr) return NewString(c, c.legacyNameScratch.c_str());
+  // The image's constant stays unchanged while the image runs: read where it lies until the
+  // String is written.
+  auto *string = static_cast<BVSString *>(c.NewTemporary(BVSKind::kString));
+  if (string != nullptr) string->Stream().ShareConstant(constant->Stream());
   return string;
 }
 

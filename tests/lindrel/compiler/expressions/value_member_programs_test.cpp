@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -99,5 +102,92 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   long long sum = 0;
   for (int i = 0; i < 50; ++i) sum += (i + 1) * 2 + 1 + static_cast<long long>(std::to_string(i).size());
+  EXPECT_EQ(run.trace, (Lines{std::to_string(sum)}));
+}
+
+// Literal texts read where the image holds them: a literal passed as a parameter and changed
+// there in place (MakeUpper, SetChar, the reversing minus, an append), the minus on a literal
+// itself, a literal longer than a
+// pooled String's spare room, and the same literals loaded again on the next round, which must
+// still read as written in the source.
+TEST(ValueMemberPrograms, LiteralsChangedInPlaceLeaveTheirConstantAlone) {
+  const ProgramRun run = RunProgram(LR"(
+Function String Upper( String s )
+	s.MakeUpper( )
+	Return s
+EndFunc
+Function String Marked( String s )
+	s.SetChar( 1, "*" )
+	Return s
+EndFunc
+Function String Reversed( String s )
+	Return -s
+EndFunc
+Function String Grown( String s )
+	s += "!"
+	Return s
+EndFunc
+Function Integer main( )
+	Integer i := 0
+	While i < 3
+		Trace( Upper( "abc" ) + " " + Marked( "xyz" ) + " " + Reversed( "pqr" ) + " " + Grown( "hi" ) + " " + -"pqr" + " " + "abc" + "xyz" + "pqr" + "hi" )
+		String long := Grown( "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789" )
+		Trace( long.GetLength( ).Format( ) + long.Right( 3 ) + "0123456789".Right( 2 ) )
+		i += 1
+	EndWhile
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  const std::string round = "ABC x*z rqp hi! rqp abcxyzpqrhi";
+  const std::string longRound = "28189!89";
+  EXPECT_EQ(run.trace, (Lines{round, longRound, round, longRound, round, longRound}));
+}
+
+// Many member sites of Strings, Integers and Reals in one loop, far more than there are slots
+// for remembered calls, so that some share a slot: each site keeps its own member.
+TEST(ValueMemberPrograms, EachSiteKeepsItsOwnMember) {
+  // Each site's expression on s ("item" and the round's number), i and r (i as a Real), and
+  // what it gives.
+  struct Site {
+    const wchar_t *expression;
+    long long (*value)(int i);
+  };
+  static const Site kSites[] = {
+      {L"s.GetLength( )", [](int i) { return 4LL + static_cast<long long>(std::to_string(i).size()); }},
+      {L"s.Find( \"e\" )", [](int) { return 2LL; }},
+      {L"s.Left( 3 ).GetLength( )", [](int) { return 3LL; }},
+      {L"s.Right( 2 ).GetLength( )", [](int) { return 2LL; }},
+      {L"s.Middle( 1 ).GetLength( )", [](int i) { return 3LL + static_cast<long long>(std::to_string(i).size()); }},
+      {L"( i + 11 ).Abs( )", [](int i) { return i + 11LL; }},
+      {L"( i * 5 + 300 ).Format( 16 ).GetLength( )", [](int i) { return i * 5 + 300 >= 0x1000 ? 4LL : 3LL; }},
+      {L"s.Replace( \"t\", \"tt\" ).GetLength( )", [](int i) { return 5LL + static_cast<long long>(std::to_string(i).size()); }},
+      {L"( r * 2.0 ).Floor( )", [](int i) { return 2LL * i; }},
+      {L"s.Find( \"m\", 1 )", [](int) { return 3LL; }},
+  };
+  constexpr int kStatements = 70;
+  std::wstring program = LR"(
+Function Integer main( )
+	Integer sum := 0
+	Integer i := 0
+	While i < 12
+		String s := "item" + i.Format( )
+		Real r := i
+)";
+  for (int k = 0; k < kStatements; ++k) {
+    program += L"\t\tsum := ( sum * 31 + " + std::wstring(kSites[(k * 7) % std::size(kSites)].expression) + L" ) % 1000003\n";
+  }
+  program += LR"(		i += 1
+	EndWhile
+	Trace( sum.Format( ) )
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = RunProgram(program);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  long long sum = 0;
+  for (int i = 0; i < 12; ++i) {
+    for (int k = 0; k < kStatements; ++k) sum = (sum * 31 + kSites[(k * 7) % std::size(kSites)].value(i)) % 1000003;
+  }
   EXPECT_EQ(run.trace, (Lines{std::to_string(sum)}));
 }
