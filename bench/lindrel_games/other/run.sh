@@ -2,15 +2,17 @@
 # A second set of hash and text programs, timed by the bench_lindrel_games rows of the same
 # name (hash, text) through RUXAL_LINDREL_GAMES_DIR / RUXAL_LINDREL_LUA_DIR: each folder here
 # holds one program and its Lua twin under the row's name.
-#   bench/lindrel_games/other/run.sh BUILD_DIR [core]
+#   bench/lindrel_games/other/run.sh BUILD_DIR [core [PROGRAMS_DIR]]
 # BUILD_DIR is a Release tree with RUXAL_BENCH=ON (bench_lindrel_games and ruxal_lindrelc
-# built); the run is pinned to one core (7 unless given).
+# built); the run is pinned to one core (7 unless given). PROGRAMS_DIR, laid out as this
+# folder, runs another set (own_text/run.sh passes its own).
 set -e
 build=$(cd "$1" && pwd)
 core=${2:-7}
-here=$(cd "$(dirname "$0")" && pwd)
-source_root=$(cd "$here/../../.." && pwd)
-out=$(mktemp -d /tmp/ruxal_lindrel_other_XXXXXX)
+script_dir=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "${3:-$script_dir}" && pwd)
+source_root=$(cd "$script_dir/../../.." && pwd)
+out=$(mktemp -d /tmp/ruxal_lindrel_programs_XXXXXX)
 trap 'rm -rf "$out"' EXIT
 for folder in "$here"/*/; do
   program=$(basename "$folder")
