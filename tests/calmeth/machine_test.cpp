@@ -23,6 +23,18 @@ namespace {
 
 using Calmeth::CMVirtualMachine;
 
+// The process's system locks, made for a test when nothing else made them and given back once
+// its machine is gone.
+struct OwnSystemLocks {
+  const bool made = SSystem::ReferenceLock == nullptr;
+  OwnSystemLocks() {
+    if (made) SSystem::CreateSystemLocks();
+  }
+  ~OwnSystemLocks() {
+    if (made) SSystem::DestroySystemLocks();
+  }
+};
+
 TEST(Machine, TheMaskSelectsTheLibraryGroups) {
   struct Row {
     int32_t mask;
@@ -85,16 +97,7 @@ TEST(Machine, AScriptClassHidesTheBuiltInOfItsName) {
 TEST(Machine, TerminatingStopsARunningScriptThread) {
   // The thread list is guarded by the reference lock a game's start makes: without it, the stop
   // reads the list while the ending thread changes it.
-  // Made for this test when nothing else made them, and given back once its machine is gone.
-  struct OwnLocks {
-    const bool made = SSystem::ReferenceLock == nullptr;
-    OwnLocks() {
-      if (made) SSystem::CreateSystemLocks();
-    }
-    ~OwnLocks() {
-      if (made) SSystem::DestroySystemLocks();
-    }
-  } locks;
+  OwnSystemLocks locks;
   CMVirtualMachine machine;
   machine.Initialize(0);
   // A thread whose run loops until it is stopped.
@@ -176,15 +179,7 @@ TEST(Machine, DerivedClassesAreMadeOnceByName) {
 // reference lock: that set-up copies the base's template and may call out (a member declared
 // with an array type asks for another class).
 TEST(Machine, DerivedClassesAreSetUpOutsideTheReferenceLock) {
-  struct OwnLocks {
-    const bool made = SSystem::ReferenceLock == nullptr;
-    OwnLocks() {
-      if (made) SSystem::CreateSystemLocks();
-    }
-    ~OwnLocks() {
-      if (made) SSystem::DestroySystemLocks();
-    }
-  } locks;
+  OwnSystemLocks locks;
   // A base template that notes the lock depth its copy is made at.
   struct DepthProbe : Calmeth::CMDynamicObject {
     int *seen;
