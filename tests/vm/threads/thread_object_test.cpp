@@ -25,7 +25,7 @@ class ThreadObjectTest : public vmtest::MachineTest {
     BVSMovena2::ExecutableModule *module = Module(program.Spec());
     EXPECT_EQ(machine_->AddModule(module, -1), nullptr);
     const uint32_t code = module->GetCode().GetSelector();
-    const uint64_t object = machine_->AllocateMemory(48, 0);  // 32 on: free for the code
+    const uint64_t object = machine_->AllocateMemory(56, 0);  // 32 on: free for the code
     vmtest::PutQuad(caller_, object, object + 8);
     vmtest::PutQuad(caller_, object + 8, MakeAddress(code, body));
     vmtest::PutQuad(caller_, object + 16, MakeAddress(code, begin));
@@ -142,26 +142,32 @@ TEST_F(ThreadObjectTest, AnExceptionThrownIntoAThreadGoesToItsHandlerOrBackToThe
 }
 
 TEST_F(ThreadObjectTest, AThreadLoadedInItsBodyFinishesTheBodyThenRunsItsEnd) {
-  // r14 = the procedure object; begin stores 1 at +40, end stores 0x99 at +32.
+  // r14 = the procedure object; begin stores 1 at +40, end stores 0x99 at +32, the body 2 at
+  // +48 before it spins.
   Program program;
   const uint32_t begin = program.Here();
   program.Load(14, 8, 8).MoveImm(20, 1).Store(14, 20, 40).Ret();
   const uint32_t end = program.Here();
   program.Load(14, 8, 8).MoveImm(20, 0x99).Store(14, 20, 32).Ret();
   const uint32_t body = program.Here();
+  program.Load(14, 8, 8).MoveImm(20, 2).Store(14, 20, 48);
+  const uint32_t spin = program.Here();
   program.Spin();
   const uint32_t leave = program.Here();
   program.Ret();
   const uint64_t procedure = Procedure(program, body, begin, end);
   vmtest::PutQuad(caller_, procedure + 32, 0);
   vmtest::PutQuad(caller_, procedure + 40, 0);
+  vmtest::PutQuad(caller_, procedure + 48, 0);
   uint64_t address = 0;
   ThreadObject *thread = NewThread(address);
   uint64_t arguments[2] = {address, procedure};
   ASSERT_EQ(BVSMovena2::ThreadNative_BeginThread(caller_, arguments), nullptr);
+  // The instruction pointer is read only once the body's own store shows the thread inside its
+  // loop: the pause then holds it at an instruction, while before the loop it is still being set.
   auto spinning = [&] {
     BVSMovena2::HeapAccessScope stopped;
-    return thread->GetPhase() == 2 && thread->ip == body;
+    return vmtest::Quad(caller_, procedure + 48) == 2 && thread->GetPhase() == 2 && thread->ip == spin;
   };
   for (int i = 0; i < 1000000 && !spinning(); ++i) std::this_thread::yield();
   ASSERT_TRUE(spinning());
@@ -174,7 +180,7 @@ TEST_F(ThreadObjectTest, AThreadLoadedInItsBodyFinishesTheBodyThenRunsItsEnd) {
   ASSERT_EQ(thread->LoadObject(&saved, machine_.get(), nullptr), 0);  // ends the running one
   EXPECT_FALSE(thread->IsRunning());
   EXPECT_EQ(thread->GetPhase(), 2u);
-  EXPECT_EQ(thread->ip, body);
+  EXPECT_EQ(thread->ip, spin);
   thread->ip = leave;  // the body's loop has ended by now
   ASSERT_EQ(thread->FixUpPointers(machine_.get(), nullptr), 0);
   EXPECT_EQ(thread->Wait(10000), 0);
