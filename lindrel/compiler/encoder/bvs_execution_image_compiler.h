@@ -360,6 +360,8 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     std::int32_t keptCount = 0;
     LastInstruction kept[2];
   };
+  // Writes the instructions that stood between a sum and its access again (element_addressing.cpp).
+  const char* EmitBetween(const void* instructions, std::int32_t count);
   // Writes the kept loads of `element` again after a cut to its start.
   const char* EmitKeptLoads(const ElementAddress& element, const std::uint8_t (*bytes)[8]);
   bool MatchElementAddress(std::int32_t newest, std::uint32_t end, std::uint32_t sum, ElementAddress& out);

@@ -29,6 +29,65 @@ bool IsBaseRegister(std::uint32_t r) {
   return r == kThisRegister || BVSExecutionImageCompiler::CacheEntryOf(r) >= 1;
 }
 
+// A load or copy between a pointer sum and the access through it (the value's making, another
+// operand's copy): it stays, written again before the access, where it reads neither temporary
+// of the sum and writes neither the sum, the base nor the index.
+struct Between {
+  Record record;
+  std::uint32_t length = 0;
+  std::uint32_t writes = 0, reads[2] = {256, 256};
+  std::uint8_t bytes[8] = {};
+};
+
+// Up to two such instructions from records[0] back, ending at `end`, before an add: their
+// number (-1 when another instruction stands there), `end` moved to the first one's start.
+std::int32_t CollectBetween(const Record* const* records, const std::uint8_t* code, std::uint32_t kept,
+                            std::uint32_t& end, Between (&out)[2]) {
+  std::int32_t count = 0;
+  while (records[count]->opcode != kAdd) {
+    if (count == 2) return -1;
+    const Record& r = *records[count];
+    Between& b = out[count];
+    switch (r.opcode) {
+      case kLoadThrough: b.length = 4; break;
+      case kLoadLocal: b.length = 7; break;
+      case kLoadLocalIndexed: b.length = 8; break;
+      case kMove: b.length = 3; break;
+      default: return -1;
+    }
+    if (r.offset < 0 || static_cast<std::uint32_t>(r.offset) < kept ||
+        static_cast<std::uint32_t>(r.offset) + b.length != end || code[r.offset] != r.opcode) {
+      return -1;
+    }
+    const std::uint8_t* x = code + r.offset;
+    switch (r.opcode) {
+      case kLoadThrough: b.writes = x[3]; b.reads[0] = (x[1] >> 3) & 15; b.reads[1] = x[2] & 127; break;
+      case kLoadLocal: b.writes = x[2]; break;
+      case kLoadLocalIndexed: b.writes = x[3]; b.reads[0] = x[2]; break;
+      default: b.writes = x[1]; b.reads[0] = x[2]; break;
+    }
+    std::memcpy(b.bytes, x, b.length);
+    b.record = r;
+    end = static_cast<std::uint32_t>(r.offset);
+    ++count;
+  }
+  return count;
+}
+
+// Whether the instructions between may stay before the access through [base + index]: none
+// writes the sum, the base or the index, none reads the sum's temporaries.
+bool BetweenStays(const Between (&between)[2], std::int32_t count, std::uint32_t sum, std::uint32_t base,
+                  std::uint32_t index, std::uint32_t first, std::uint32_t second) {
+  for (std::int32_t n = 0; n < count; ++n) {
+    const Between& b = between[n];
+    if (b.writes == sum || b.writes == base || b.writes == index) return false;
+    for (const std::uint32_t read : b.reads) {
+      if (read == first || read == second) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace element
 
 }  // namespace
@@ -129,17 +188,25 @@ const char* BVSExecutionImageCompiler::FoldElementLoad(std::uint32_t width, std:
                                                        bool& folded) {
   folded = false;
   // Only a load that writes the sum itself spends it: nothing reads the address afterwards.
-  if (reg != address || !element::IsTemporary(address)) return nullptr;
+  if (reg != address || !element::IsTemporary(address) || last_.offset < 0) return nullptr;
+  const element::Record* records[kEarlierInstructions + 1] = {&last_};
+  for (int k = 0; k < kEarlierInstructions; ++k) records[k + 1] = &before_[k];
+  const std::uint8_t* code = CodeBytes().GetData();
+  element::Between between[2];
+  std::uint32_t next = GetCodeLength();
+  const std::int32_t count = element::CollectBetween(records, code, keptPosition_, next, between);
   ElementAddress element;
-  if (!EndsAtCode(3) || !MatchElementAddress(0, GetCodeLength(), address, element)) return nullptr;
+  if (count < 0 || !MatchElementAddress(count, next, address, element)) return nullptr;
+  if (!element::BetweenStays(between, count, address, element.base, element.index, element.first, element.second)) return nullptr;
   const std::uint8_t bytes[4] = {
       element::kLoadThrough, static_cast<std::uint8_t>((width & 7) | (element.base << 3) | ((element.shift >> 1) << 7)),
       static_cast<std::uint8_t>(element.index | ((element.shift & 1) << 7)), static_cast<std::uint8_t>(reg)};
   std::uint8_t keptBytes[2][8];
-  for (std::int32_t n = 0; n < element.keptCount; ++n) std::memcpy(keptBytes[n], CodeBytes().GetData() + element.kept[n].offset, 7);
+  for (std::int32_t n = 0; n < element.keptCount; ++n) std::memcpy(keptBytes[n], code + element.kept[n].offset, 7);
   CutTo(static_cast<std::int32_t>(element.start));
   folded = true;
   if (const char* m = EmitKeptLoads(element, keptBytes)) return m;
+  if (const char* m = EmitBetween(between, count)) return m;
   Begin(element::kLoadThrough);
   return Append(bytes, 4);
 }
@@ -152,63 +219,24 @@ void BVSExecutionImageCompiler::FoldElementStore() {
   if (store[0] != element::kStoreThrough || (store[1] & 0x78) != element::kNoBaseMode || (store[1] & 0x80) != 0) return;
   const std::uint32_t t = store[2], value = store[3], width = store[1] & 7;
   if (!element::IsTemporary(t) || value == t) return;
-  // Up to two loads or copies between the sum and the store (the value's making): they stay,
-  // and must read neither temporary of the sum nor write the sum, the base or the index.
-  struct Between {
-    element::Record record;
-    std::uint32_t length = 0;
-    std::uint32_t writes = 0, reads[2] = {256, 256};
-    std::uint8_t bytes[8] = {};
-  };
-  Between between[2];
-  std::int32_t count = 0;
+  const element::Record* records[kEarlierInstructions + 1] = {&last_};
+  for (int k = 0; k < kEarlierInstructions; ++k) records[k + 1] = &before_[k];
+  element::Between between[2];
   std::uint32_t next = static_cast<std::uint32_t>(last_.offset);
-  while (count < 2 && before_[count].opcode != element::kAdd) {
-    const element::Record& r = before_[count];
-    Between& b = between[count];
-    switch (r.opcode) {
-      case element::kLoadThrough: b.length = 4; break;
-      case element::kLoadLocal: b.length = 7; break;
-      case element::kLoadLocalIndexed: b.length = 8; break;
-      case element::kMove: b.length = 3; break;
-      default: return;
-    }
-    if (r.offset < 0 || static_cast<std::uint32_t>(r.offset) < keptPosition_ ||
-        static_cast<std::uint32_t>(r.offset) + b.length != next || code[r.offset] != r.opcode) {
-      return;
-    }
-    const std::uint8_t* x = code + r.offset;
-    switch (r.opcode) {
-      case element::kLoadThrough: b.writes = x[3]; b.reads[0] = (x[1] >> 3) & 15; b.reads[1] = x[2] & 127; break;
-      case element::kLoadLocal: b.writes = x[2]; break;
-      case element::kLoadLocalIndexed: b.writes = x[3]; b.reads[0] = x[2]; break;
-      default: b.writes = x[1]; b.reads[0] = x[2]; break;
-    }
-    std::memcpy(b.bytes, x, b.length);
-    b.record = r;
-    next = static_cast<std::uint32_t>(r.offset);
-    ++count;
-  }
+  const std::int32_t count = element::CollectBetween(records + 1, code, keptPosition_, next, between);
   ElementAddress element;
-  if (!MatchElementAddress(count + 1, next, t, element)) return;
-  for (std::int32_t n = 0; n < count; ++n) {
-    const Between& b = between[n];
-    if (b.writes == t || b.writes == element.base || b.writes == element.index) return;
-    for (const std::uint32_t read : b.reads) {
-      if (read == element.first || read == element.second) return;
-    }
+  if (count < 0 || !MatchElementAddress(count + 1, next, t, element)) return;
+  if (!element::BetweenStays(between, count, t, element.base, element.index, element.first, element.second)) return;
+  // A value held in a temporary of the sum is the sum's, unless an instruction between made it.
+  if (value == element.first || value == element.second) {
+    bool made = false;
+    for (std::int32_t n = 0; n < count; ++n) made = made || between[n].writes == value;
+    if (!made) return;
   }
   std::uint8_t keptBytes[2][8];
   for (std::int32_t n = 0; n < element.keptCount; ++n) std::memcpy(keptBytes[n], code + element.kept[n].offset, 7);
   CutTo(static_cast<std::int32_t>(element.start));
-  if (EmitKeptLoads(element, keptBytes) != nullptr) return;
-  for (std::int32_t n = count - 1; n >= 0; --n) {
-    const Between& b = between[n];
-    Begin(b.record.opcode);
-    if (Append(b.bytes, b.length) != nullptr) return;
-    last_.output = b.record.output;
-    last_.input = b.record.input;
-  }
+  if (EmitKeptLoads(element, keptBytes) != nullptr || EmitBetween(between, count) != nullptr) return;
   const std::uint8_t bytes[4] = {
       element::kStoreThrough, static_cast<std::uint8_t>(width | (element.base << 3) | ((element.shift >> 1) << 7)),
       static_cast<std::uint8_t>(element.index | ((element.shift & 1) << 7)), static_cast<std::uint8_t>(value)};
@@ -222,6 +250,18 @@ const char* BVSExecutionImageCompiler::EmitKeptLoads(const ElementAddress& eleme
     if (const char* m = Append(bytes[n], 7)) return m;
     last_.output = element.kept[n].output;
     last_.input = element.kept[n].input;
+  }
+  return nullptr;
+}
+
+const char* BVSExecutionImageCompiler::EmitBetween(const void* instructions, std::int32_t count) {
+  const auto* between = static_cast<const element::Between*>(instructions);
+  for (std::int32_t n = count - 1; n >= 0; --n) {
+    const element::Between& b = between[n];
+    Begin(b.record.opcode);
+    if (const char* m = Append(b.bytes, b.length)) return m;
+    last_.output = b.record.output;
+    last_.input = b.record.input;
   }
   return nullptr;
 }

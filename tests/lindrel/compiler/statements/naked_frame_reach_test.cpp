@@ -229,6 +229,20 @@ Function Integer F( ) naked
 EndFunc
 )",
        "13096046"},
+      {"an operand copied between the element's address and its load", LR"(
+Function Integer Less( Integer* w, Integer i, Integer left ) naked
+	Integer k := left - w[i]
+	Return k * 100 + ( i + w[i + 1] )
+EndFunc
+Function Integer F( ) naked
+	Integer w[3]
+	w[0] := 5
+	w[1] := 8
+	w[2] := 40
+	Return Less( &w[0], 1, 20 )
+EndFunc
+)",
+       "1241"},
       {"a swap through a pointer and an index read from the array", LR"(
 Function Integer Swap( Integer* a, Integer i, Integer j ) naked
 	Integer t := a[i]
