@@ -37,11 +37,22 @@ bool AnyWord(const std::wstring& word, std::initializer_list<const wchar_t*> wor
   return false;
 }
 
-// Words after which "&" is the address operator, and words before "(" that are no call.
+// Words after which "&" is the address operator (in any letter case: one too many only makes
+// the reading say "may").
 bool IsStatementWord(const std::wstring& word) {
   return AnyWord(word, {L"Return", L"If", L"ElseIf", L"Else", L"While", L"Until", L"Do", L"Loop", L"For", L"To",
                         L"Step", L"Case", L"Switch", L"Select", L"And", L"Or", L"Not", L"Xor", L"Mod", L"Then",
                         L"Const", L"Trace", L"Sizeof"});
+}
+
+// Reserved words before "(" that are no call, spelled exactly: a word read as one of them that
+// names a function would hide a call.
+bool IsNoCallWord(const std::wstring& word) {
+  for (const wchar_t* w : {L"Return", L"If", L"ElseIf", L"While", L"Until", L"Case", L"And", L"Or", L"Not", L"Xor",
+                           L"Mod", L"To", L"Step"}) {
+    if (word == w) return true;
+  }
+  return false;
 }
 
 }  // namespace frame_reach
@@ -79,7 +90,7 @@ bool BVSCompiler::BodyMayReachFrame() {
     std::uint32_t w = p;
     while (w < lineEnd && IsWordCharacter(text[w])) ++w;
     const std::wstring head(text + p, w - p);
-    if (SameWord(head, L"EndFunc")) return false;
+    if (head == L"EndFunc") return false;  // spelled exactly: another spelling reads on, saying "may" sooner
     if (SameWord(head, L"Function") || SameWord(head, L"Include") || SameWord(head, L"Assembler") ||
         (p < lineEnd && text[p] == L'#')) {
       return true;
@@ -122,7 +133,7 @@ bool BVSCompiler::BodyMayReachFrame() {
         if (word.empty() || !IsWordCharacter(last)) continue;  // a parenthesis of an expression
         if (std::iswdigit(static_cast<wint_t>(word[0])) != 0) continue;
         if (before == L'.' || before == L'>' || before == L':') return true;  // a member or qualified call
-        if (IsStatementWord(word) || IsBuiltinTypeWord(word.c_str())) continue;
+        if (IsNoCallWord(word) || IsBuiltinTypeWord(word.c_str())) continue;
         // A call: a slot passed to a reference parameter has its address taken.
         const BVSPrototypeInfo* callee = NakedFunctions.FindValue(word.c_str());
         if (callee == nullptr) callee = ObjectFunctions.FindValue(word.c_str());
