@@ -163,6 +163,7 @@ const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& pro
   }
   BVSExecutionImageCompiler& out = *Output;
   out.ClearRegisterCache();
+  if (naked && !BodyMayReachFrame()) out.NoteFrameUnreachable();
   if (registered == 0) {
     if (out.FindFunction(fullName.GetText()) != nullptr) return Compose(kAlreadyDefinedHead, fullName.GetText(), kAlreadyDefinedTail);
     out.AddFunction(fullName.GetText(), out.GetCodeLength(), entryFlags);

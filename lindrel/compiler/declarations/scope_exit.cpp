@@ -181,6 +181,8 @@ const char* BVSCompiler::EmitFunctionReturn(const BVSTypeInfo* value) {
       LoadReturnAddress(slot, 0);
     }
     if (NakedMode != 0) ReleaseTempRegister();
+    // "add t, n, 1; move acc, t": with the temporary spent, the operation writes the result.
+    if (NakedMode != 0 && TempRegisterCount == 0) out.DropSpentCopies();
   }
   out.SettleRegisterCache();
   Report(*this, out.EmitMove(kStackPointer, kFrameBase));

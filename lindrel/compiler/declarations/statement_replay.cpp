@@ -30,6 +30,8 @@ void BVSCompiler::ReplayStatements(ERecordedBlock& block, const char* label, std
   const EString savedName = FileName;
   const std::int32_t savedLine = LineNumber;
   const std::int32_t savedMask = PhaseMask;
+  const BVSSourceStream* savedSource = ActiveSource;
+  ActiveSource = nullptr;  // the statements come from the block, not the file
   PhaseMask = mask;
   // A replay made inside a call's trial reading is not made again by the real one: what it
   // raises is told now, not held for the trial to drop.
@@ -109,6 +111,7 @@ void BVSCompiler::ReplayStatements(ERecordedBlock& block, const char* label, std
   FileName = savedName;
   LineNumber = savedLine;
   PhaseMask = savedMask;
+  ActiveSource = savedSource;
   DiagnosticHolds = savedHolds;
 }
 

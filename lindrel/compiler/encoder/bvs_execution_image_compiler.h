@@ -229,6 +229,13 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   bool FindIndexedAccessRange(std::int32_t displacement, std::int32_t& low, std::int32_t& high) const;
   // Code the encoder does not read (assembled lines) may have taken a frame slot's address.
   void NoteFrameAddressTaken() { frameSlotAddressTaken_ = true; }
+  // The function's body, read ahead, makes no frame slot reachable from outside the cache: no
+  // address of a slot is taken (no "&", no slot passed to a reference parameter, no Assembler).
+  void NoteFrameUnreachable() { frameMayBeReached_ = false; }
+  // Whether a pointer or a callee may reach a cached frame slot: an address was taken so far or
+  // may be taken further on (a loop or a Goto may come back to code compiled before it), or an
+  // array or structure lies in the frame.
+  bool FrameMayBeReached() const { return frameMayBeReached_ || frameSlotAddressTaken_ || !frameAggregates_.empty(); }
   // Writes back the registers bound to a slot that overlaps [low, high).
   const char* WriteBackRegisterRange(std::int32_t low, std::int32_t high);
   // The registers bound to a slot that overlaps [low, high) let go of it (SettleRegisterRange).
@@ -342,6 +349,27 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   [[gnu::noinline]] const char* WriteBackEntry(std::int32_t i);
   // At a statement's end: an element store's spent value and index copies read at their source.
   void FoldSpentStoreOperands();
+  // A pointer sum "move x, s; move y, s'; [sll ...;] add x, y" whose add is record `newest`
+  // (0 the last), ending at `end`: the base register and the scaled index it adds
+  // (element_addressing.cpp).
+  struct ElementAddress {
+    std::uint32_t start = 0;  // where the sum's first instruction starts
+    std::uint32_t base = 0, index = 0, shift = 0;
+    std::uint32_t first = 0, second = 0;  // the sum's two temporaries
+    // Loads of frame slots inside the sum (a cached local loaded again), which stay, oldest first.
+    std::int32_t keptCount = 0;
+    LastInstruction kept[2];
+  };
+  // Writes the instructions that stood between a sum and its access again (element_addressing.cpp).
+  const char* EmitBetween(const void* instructions, std::int32_t count);
+  // Writes the kept loads of `element` again after a cut to its start.
+  const char* EmitKeptLoads(const ElementAddress& element, const std::uint8_t (*bytes)[8]);
+  bool MatchElementAddress(std::int32_t newest, std::uint32_t end, std::uint32_t sum, ElementAddress& out);
+  // "sum; load x, [x]" as "load x, [base + index << shift]": `folded` says whether it was made
+  // (nothing is changed otherwise); the message of a full buffer.
+  const char* FoldElementLoad(std::uint32_t width, std::uint32_t reg, std::uint32_t address, bool& folded);
+  // At a statement's end: "sum; [load v;] store [x], v" as "[load v;] store [base + index << shift], v".
+  void FoldElementStore();
   // At the code's end "f t, c; x; [y;] op t, z; move c, t", f a copy or an operation of c with
   // an immediate, x and y register forms that touch neither c nor t, z not c (`r := r * 10 + x %
   // 10`): the same made on c ("f c, c; x; [y;] op c, z"), true; false and nothing changed
@@ -410,7 +438,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     return last_.offset >= 0 && std::uint64_t(last_.offset) + length == GetCodeLength();
   }
   // Cuts the code back to `offset` (the storage stays), the start of the last instruction or
-  // of one of the four before it: their records go and those of the instructions before return.
+  // of one of the ten before it: their records go and those of the instructions before return.
   void CutTo(std::int32_t offset) {
     if (!callTargets_.empty()) callTargets_.erase(callTargets_.lower_bound(static_cast<std::uint32_t>(offset)), callTargets_.end());
     CodeBytes().Grow(static_cast<std::uint32_t>(offset), CodeBytes().GetBase());
@@ -445,7 +473,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   LastInstruction last_;
   // The instructions before the last, newest first: one more than the longest rewrite reads,
   // so that a rewrite that cut its last instruction still finds the ones it reads.
-  static constexpr int kEarlierInstructions = 4;
+  static constexpr int kEarlierInstructions = 10;
   LastInstruction before_[kEarlierInstructions];
   RegisterCache cache_{};
   mutable std::uint32_t keptPosition_ = 0;  // the last position GetCodeSize handed out
@@ -499,6 +527,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   std::vector<std::pair<std::int32_t, std::int32_t>> frameAggregates_;
   // The code has put the address of a frame slot outside them into a register.
   bool frameSlotAddressTaken_ = false;
+  bool frameMayBeReached_ = true;  // until the body's read-ahead tells otherwise
   // The callee of each near call written by EmitCall, by the call's offset (a cut drops those
   // past it), and what a call of each naked function recorded so far may change.
   std::map<std::uint32_t, std::wstring> callTargets_;

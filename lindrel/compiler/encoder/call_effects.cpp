@@ -101,13 +101,14 @@ std::uint32_t BVSExecutionImageCompiler::CallEffectsOf(const wchar_t* name) cons
 }
 
 std::uint32_t BVSExecutionImageCompiler::KeptAcrossCall(const wchar_t* name) const {
-  // A slot reachable through an address may be changed by the callee behind its register.
-  if (frameSlotAddressTaken_ || !frameAggregates_.empty()) return kAnyCacheRegister;
+  // A slot reachable through an address may be changed by the callee behind its register, and
+  // one whose address is taken further on may be, once a loop or a Goto comes back here.
+  if (FrameMayBeReached()) return kAnyCacheRegister;
   return CallEffectsOf(name);
 }
 
 std::int32_t BVSExecutionImageCompiler::SavedBlockFor(std::uint32_t changed) const {
-  if (frameSlotAddressTaken_ || !frameAggregates_.empty() || handlerInFunction_ || loopHeads_.empty()) return 0;
+  if (FrameMayBeReached() || handlerInFunction_ || loopHeads_.empty()) return 0;
   // Registers 1 to 7 the loop reads as bound at its head and the call may change: each would be
   // loaded again on the pass. Pushed and popped as one block around the call, they cost two
   // instructions however many there are.

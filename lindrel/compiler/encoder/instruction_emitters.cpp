@@ -175,6 +175,11 @@ const char* BVSExecutionImageCompiler::EncodeMemoryOperand(bool store, std::int3
     }
   }
   if (base < 0) return kBadBase;
+  if (!store && mode == 2 && base == 15 && scale == 0 && reg == index) {
+    bool folded = false;
+    const char* failure = FoldElementLoad(width, static_cast<std::uint32_t>(reg), static_cast<std::uint32_t>(index), folded);
+    if (folded) return failure;
+  }
   if (static_cast<std::uint32_t>(scale) > 3) return kBadScale;
   if (static_cast<std::uint32_t>(reg) > (store ? kLastRegister : kLastLoadRegister)) return kBadRegister;
   if ((mode == 2 || mode == 3) && static_cast<std::uint32_t>(index) > kLastLoadRegister) return kBadIndex;
@@ -226,6 +231,9 @@ const char* BVSExecutionImageCompiler::EmitLoad(std::int32_t& reg, const BVSType
   if (OperandLocation::InRegister(operand)) {
     const std::int32_t address = OperandLocation::ValueRegister(operand);
     if (const char* m = CheckRegisterAddress(false, reg, address)) return m;
+    bool folded = false;
+    const char* failure = FoldElementLoad(width, static_cast<std::uint32_t>(reg), static_cast<std::uint32_t>(address), folded);
+    if (folded) return failure;
     const std::uint8_t bytes[4] = {0x82, static_cast<std::uint8_t>(width | 0x78), static_cast<std::uint8_t>(address),
                                    static_cast<std::uint8_t>(reg)};
     Begin(0x82);
@@ -526,6 +534,7 @@ void BVSExecutionImageCompiler::FoldSpentStoreOperands() {
 
 void BVSExecutionImageCompiler::DropSpentCopies() {
   constexpr std::int32_t kMove = 0x90;
+  FoldElementStore();
   FoldSpentStoreOperands();
   const LastInstruction store = last_, operation = before_[0], load = before_[1];
   const std::uint32_t spent = store.input;

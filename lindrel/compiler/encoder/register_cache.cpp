@@ -20,6 +20,7 @@ void BVSExecutionImageCompiler::ClearRegisterCache() {
   loopHeads_.clear();
   frameAggregates_.clear();
   frameSlotAddressTaken_ = false;
+  frameMayBeReached_ = true;
   handlerInFunction_ = false;
   savedBlock_ = 0;
   hoisted_ = {};

@@ -376,6 +376,12 @@ class BVSCompiler : public BSLObject {
                                 std::int32_t comparison);
   // Registers of the encoder's cache pinned by operands of the current expression.
   std::vector<std::int32_t> PinnedCacheRegisters;
+  // The file CompileSource reads, while its own statements are compiled (null during a replay):
+  // a naked function's body is read ahead from it for what may reach its frame.
+  const BVSSourceStream* ActiveSource = nullptr;
+  // Whether the body after the current statement, up to its EndFunc, may make a frame slot
+  // reachable from outside the cache (frame_reach_scan.cpp); true when it cannot be told.
+  bool BodyMayReachFrame();
   // The expression state around an argument trial: taken before, written back after.
   struct EExpressionState {
     std::uint32_t TrialMode = 0;

@@ -364,6 +364,12 @@ const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* file
   if (MacroNests.GetLength() == 0) sourceUnits_ += source.GetLength();
   if (FileNameValue.GetLength() == 0) FileNameValue.Stream() = NameFromUTF8(FileName.GetText()).GetText();
   std::int32_t nextLine = 1;
+  struct SourceScope {
+    BVSCompiler& c;
+    const BVSSourceStream* saved;
+    ~SourceScope() { c.ActiveSource = saved; }
+  } scope{*this, ActiveSource};
+  ActiveSource = &source;
   // The line buffers and streams live across the statements: their storage is reused.
   std::wstring text;
   std::wstring physical;

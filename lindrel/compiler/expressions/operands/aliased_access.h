@@ -35,6 +35,8 @@ inline const char* BeforeAccess(BVSExecutionImageCompiler& out, const BVSTypeInf
   if (!IsComputedAddress(operand)) return nullptr;
   std::int32_t low = 0, high = 0;
   if (IndexedFrameRange(out, operand, low, high)) return out.WriteBackRegisterRange(low, high);
+  // No address of a slot is ever taken in the function: no pointer reaches a cached one.
+  if (!out.FrameMayBeReached()) return nullptr;
   return out.WriteBackRegisters();
 }
 
@@ -48,7 +50,7 @@ inline void AfterStore(BVSExecutionImageCompiler& out, const BVSTypeInfo& operan
   std::int32_t low = 0, high = 0;
   if (IndexedFrameRange(out, operand, low, high)) {
     out.SettleRegisterOverlap(low, high);
-  } else {
+  } else if (out.FrameMayBeReached()) {
     out.SettleRegisterCache();
   }
 }

@@ -327,7 +327,8 @@ void BVSCompiler::LoadReference(BVSTypeInfo& operand, std::int32_t target) {
   operand.ResetLocation();
   const std::int32_t destination = target >= 0 ? target : address;
   std::int32_t reg = destination;
-  ReportEncoderResult(Output->WriteBackRegisters());
+  // A pointer reaches a cached slot only where the function may take a slot's address.
+  if (Output->FrameMayBeReached()) ReportEncoderResult(Output->WriteBackRegisters());
   ReportEncoderResult(Output->EncodeMemoryOperand(false, 2, BVSExecutionImageCompiler::GetAccessWidth(operand, false), reg,
                                                   15, 0, address, 0, false));
   if (reg != destination) {

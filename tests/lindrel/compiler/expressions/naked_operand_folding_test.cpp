@@ -183,7 +183,7 @@ TEST(NakedOperandFolding, RealConstantsOnTheLeftKeepTheirBits) {
       "Function Real G( Real r ) naked\n\tReturn 1.0 + r * r\nEndFunc\n",
       &failure);
   ASSERT_FALSE(listing.empty()) << failure;
-  EXPECT_NE(listing.find("fadd r16, r249\n"), std::string::npos) << listing;  // 1.0 from its constant register
+  EXPECT_NE(listing.find("fadd acc, r249\n"), std::string::npos) << listing;  // 1.0 from its constant register
 }
 
 // An order test against a constant next to one a constant register holds is made against that
@@ -483,7 +483,7 @@ TEST(NakedOperandFolding, ListingShowsTheShorterForms) {
       &failure);
   ASSERT_FALSE(counter.empty()) << failure;
   EXPECT_NE(counter.find("add r2, r2, 1\n"), std::string::npos) << counter;   // i += 1 on i's register
-  EXPECT_NE(counter.find("sra r16, r2, 2\n"), std::string::npos) << counter;  // i >> 2 straight from it
+  EXPECT_NE(counter.find("sra acc, r2, 2\n"), std::string::npos) << counter;  // i >> 2 straight from it
 
   // A local changed by an operation whose other operand is worked out first: the operation
   // writes the local's register, in the order the source gives for Real.

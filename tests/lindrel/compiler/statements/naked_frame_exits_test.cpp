@@ -95,3 +95,16 @@ TEST(NakedFrameExits, ListingKeepsTheMoveOnlyWhereSpMayLieBelowBp) {
     EXPECT_NE(code.find("move sp, bp"), std::string::npos) << code;
   }
 }
+
+TEST(NakedFrameExits, AReturnedSumIsMadeInTheResultRegister) {
+  // "Return n + 1": the addition writes the result register; no temporary and copy before the
+  // exit (the values above read 42 from it).
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf(kFunctions, &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  const std::size_t at = listing.find("naked Pushed:");
+  ASSERT_NE(at, std::string::npos) << listing;
+  const std::string code = listing.substr(at, listing.find("naked ", at + 1) - at);
+  EXPECT_NE(code.find("add acc, r"), std::string::npos) << code;
+  EXPECT_EQ(code.find("move acc, r"), std::string::npos) << code;
+}

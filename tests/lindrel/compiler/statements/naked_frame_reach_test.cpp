@@ -1,0 +1,265 @@
+// Where a naked function's frame slots may be reached from outside the register cache. A call
+// keeps the caller's locals in registers, and an access through a pointer leaves the cache
+// alone, only in a function whose body takes no slot's address anywhere: an address taken
+// further on (a loop's next pass or a Goto back runs the earlier code again) counts as much as
+// one taken before. Each program's value comes out wrong where a register held a stale value
+// or a slot missed its newer one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/lindrel/compiler/support/lindrelc_run.h"
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+using compilertest::ProgramRun;
+using compilertest::RunProgram;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+struct ProgramRow {
+  const char* what;
+  const wchar_t* functions;  // F among them; main traces F( )
+  const char* value;
+};
+
+void ExpectValues(const std::vector<ProgramRow>& rows) {
+  for (const ProgramRow& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(row.functions) +
+                                      L"Function Integer main( String argument )\n\tTrace( F( ).Format( ) )\n"
+                                      L"\tReturn 0\nEndFunc\n");
+    ASSERT_TRUE(run.Ok()) << row.what << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << row.what;
+  }
+}
+
+// The code of naked function `name` in the listing of `source`.
+std::string FunctionListing(const std::string& source, const std::string& name) {
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf("Include \"lindrel_prelude.lin\"\n" + source, &failure);
+  EXPECT_FALSE(listing.empty()) << failure;
+  const std::size_t from = listing.find("naked " + name + ":");
+  EXPECT_NE(from, std::string::npos) << listing;
+  if (from == std::string::npos) return std::string();
+  const std::size_t to = listing.find("naked ", from + 6);
+  return listing.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+std::size_t CountOf(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(NakedFrameReach, AnAddressTakenAfterACallReachesItOnTheNextPass) {
+  ExpectValues({
+      {"the address taken after the call, in the same loop", LR"(
+Function void Set( Integer* p ) naked
+	p[0] := 5
+EndFunc
+Function Integer F( ) naked
+	Integer x := 1
+	Integer* p := null
+	Integer i := 0
+	Integer s := 0
+	While i < 2
+		If i == 1
+			Set( p )
+			s := x
+		EndIf
+		p := &x
+		i += 1
+	EndWhile
+	Return s * 10 + x
+EndFunc
+)",
+       "55"},
+      {"a slot passed to a reference parameter after the call, kept by the callee", LR"(
+Function Integer Keep( Integer& r, Integer** slot ) naked
+	slot[0] := &r
+	Return 0
+EndFunc
+Function void Bump( Integer** slot ) naked
+	Integer* p := slot[0]
+	If p != null
+		p[0] := p[0] + 40
+	EndIf
+EndFunc
+Function Integer Run( Integer** slot ) naked
+	Integer x := 2
+	Integer s := 0
+	Integer i := 0
+	While i < 2
+		Bump( slot )
+		s := s + x
+		Keep( x, slot )
+		i += 1
+	EndWhile
+	Return s * 100 + x
+EndFunc
+Function Integer F( ) naked
+	Integer* holder[1]
+	holder[0] := null
+	Return Run( &holder[0] )
+EndFunc
+)",
+       "4442"},
+      {"a Goto back to a call made before the address is taken", LR"(
+Function void Set( Integer* p ) naked
+	If p != null
+		p[0] := 7
+	EndIf
+EndFunc
+Function Integer F( ) naked
+	Integer x := 1
+	Integer* p := null
+	Integer s := 0
+	Integer n := 0
+	Label again
+	s := s * 10 + x
+	Set( p )
+	s := s * 10 + x
+	p := &x
+	n += 1
+	If n < 2
+		Goto again
+	EndIf
+	Return s
+EndFunc
+)",
+       "1117"},
+      {"a read through a pointer that reaches a changed local on the next pass", LR"(
+Function Integer Walk( Integer* other ) naked
+	Integer x := 1
+	Integer* q := other
+	Integer s := 0
+	Integer i := 0
+	While i < 3
+		x += 1
+		s := s * 10 + q[0]
+		q := &x
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+Function Integer F( ) naked
+	Integer w[1]
+	w[0] := 3
+	Return Walk( &w[0] )
+EndFunc
+)",
+       "334"},
+  });
+}
+
+TEST(NakedFrameReach, ABodyWithoutAddressesKeepsItsLocalsAcrossPointerAccesses) {
+  // Neither a read nor a write through the pointer writes the loop's locals back or loads them
+  // again: their slots cannot be what the pointer reaches.
+  const std::string source =
+      "Function Integer Sum( Integer* a, Integer n ) naked\n\tInteger s := 0\n\tInteger i := 0\n"
+      "\tWhile i < n\n\t\ta[i] := a[i] + i\n\t\ts += a[i]\n\t\ti += 1\n\tEndWhile\n\tReturn s\nEndFunc\n";
+  const std::string f = FunctionListing(source, "Sum");
+  const std::size_t head = f.find("cnjump"), back = f.find("jump -> ", head);
+  ASSERT_NE(back, std::string::npos) << f;
+  const std::string pass = f.substr(head, back - head);
+  EXPECT_EQ(CountOf(pass, "[bp"), 0u) << f;
+
+  ExpectValues({{"the sum of the changed elements", (std::wstring(source.begin(), source.end()) + LR"(
+Function Integer F( ) naked
+	Integer w[5]
+	Integer i := 0
+	While i < 5
+		w[i] := i * 10
+		i += 1
+	EndWhile
+	Return Sum( &w[0], 5 ) * 1000 + w[4]
+EndFunc
+)").c_str(),
+                 "110044"}});
+}
+
+TEST(NakedFrameReach, ElementsThroughAPointerAreAddressedByTheAccess) {
+  // "a[i]" through a pointer parameter: the access adds the pointer's register and the scaled
+  // index itself, with no sum in a temporary before it.
+  const std::string source =
+      "Function void Copy( Integer* to, Integer* from, Integer n ) naked\n\tInteger i := 0\n"
+      "\tWhile i < n\n\t\tto[i] := from[i]\n\t\ti += 1\n\tEndWhile\nEndFunc\n";
+  const std::string f = FunctionListing(source, "Copy");
+  EXPECT_EQ(CountOf(f, "sll"), 0u) << f;
+  EXPECT_EQ(CountOf(f, "<<3]"), 2u) << f;
+
+  // Widths and their scales, an index changed in the same statement, an element read twice, a
+  // pointer that is itself an element: each must read and write the elements it names.
+  ExpectValues({
+      {"a copy between Integer arrays", (std::wstring(source.begin(), source.end()) + LR"(
+Function Integer F( ) naked
+	Integer a[4]
+	Integer b[4]
+	a[0] := 4
+	a[1] := 3
+	a[2] := 2
+	a[3] := 1
+	Copy( &b[0], &a[0], 4 )
+	Return b[0] * 1000 + b[1] * 100 + b[2] * 10 + b[3]
+EndFunc
+)").c_str(),
+       "4321"},
+      {"bytes, halves and words through pointers", LR"(
+Function Integer Mix( Uint8* b, Int16* h, Int32* w, Integer i ) naked
+	b[i] := b[i] + 1
+	h[i] := h[i - 1] - 5
+	w[i] := w[i + 1] * 2
+	Return b[i] * 1000000 + h[i] * 1000 + w[i]
+EndFunc
+Function Integer F( ) naked
+	Uint8 b[4]
+	Int16 h[4]
+	Int32 w[4]
+	Integer k := 0
+	While k < 4
+		b[k] := 10 + k
+		h[k] := 100 + k
+		w[k] := 20 + k
+		k += 1
+	EndWhile
+	Return Mix( &b[0], &h[0], &w[0], 2 )
+EndFunc
+)",
+       "13096046"},
+      {"an operand copied between the element's address and its load", LR"(
+Function Integer Less( Integer* w, Integer i, Integer left ) naked
+	Integer k := left - w[i]
+	Return k * 100 + ( i + w[i + 1] )
+EndFunc
+Function Integer F( ) naked
+	Integer w[3]
+	w[0] := 5
+	w[1] := 8
+	w[2] := 40
+	Return Less( &w[0], 1, 20 )
+EndFunc
+)",
+       "1241"},
+      {"a swap through a pointer and an index read from the array", LR"(
+Function Integer Swap( Integer* a, Integer i, Integer j ) naked
+	Integer t := a[i]
+	a[i] := a[j]
+	a[j] := t
+	Integer k := a[0]
+	a[k] := a[k] + 100
+	Return a[0] * 10000 + a[1] * 100 + a[2]
+EndFunc
+Function Integer F( ) naked
+	Integer a[3]
+	a[0] := 7
+	a[1] := 1
+	a[2] := 9
+	Return Swap( &a[0], 0, 1 )
+EndFunc
+)",
+       "20709"},
+  });
+}
