@@ -82,7 +82,7 @@ void *TakePooled(BVSContextServices *context, int32_t kind, const BSLClassRecord
   return object;
 }
 
-BVSObject *FollowReferences(BVSObject *object) {
+BVSObject *FollowReferenceChain(BVSObject *object) {
   // A reference never points at a longer chain than two (chains are collapsed when pointed),
   // but a bound keeps a corrupted chain from looping.
   for (int steps = 0; object != nullptr && object->GetKind() == BVSKind::kReference; ++steps) {

@@ -244,4 +244,8 @@ BVSMovena2::SegmentDescriptor *ValueMemoryBlock(BVSMovena2::SegmentDescriptor &d
 // when the pool is empty. A pooled object of another class is deleted.
 void *TakePooled(BVSContextServices *context, int32_t kind, const BSLClassRecord *cls);
 // Follows references (kind 1) to the first object that is not one; null when a chain ends.
-BVSObject *FollowReferences(BVSObject *object);
+// Most objects asked are no reference: those are answered in line.
+BVSObject *FollowReferenceChain(BVSObject *object);
+inline BVSObject *FollowReferences(BVSObject *object) {
+  return object == nullptr || object->GetKind() != BVSKind::kReference ? object : FollowReferenceChain(object);
+}

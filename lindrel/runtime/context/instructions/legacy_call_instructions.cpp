@@ -6,6 +6,7 @@
 #include "lindrel/runtime/context/context_text.h"
 #include "lindrel/runtime/context/instructions/legacy_handlers.h"
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
+#include "lindrel/runtime/context/instructions/member_calls_in_place.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/references/bvs_reference.h"
@@ -270,6 +271,7 @@ const char *OpCallClassMember(BVSContext &c) {
   uint32_t classIndex = 0;
   uint32_t functionIndex = 0;
   if (!in.UInt32(count) || !in.UInt32(classIndex) || !in.UInt32(functionIndex)) return OutsideCode();
+  if (const char *failed = nullptr; CallRememberedMemberInPlace(c, site, count, &failed)) return failed;
   if (const char *failed = CollectArguments(c, count, false)) return failed;
   ObjectList &arguments = c.arguments.Elements();
   BVSObject *receiver = FollowReferences(arguments.GetAt(0));

@@ -30,13 +30,12 @@ BVSStack::EStackBlock *InnermostFrame(BVSContext &c) {
   return frames != 0 ? c.objectStack.GetBlock(frames - 1) : nullptr;
 }
 
-// The index below which the innermost frame's objects begin (0 without frames).
+}  // namespace
+
 uint32_t FrameFloor(BVSContext &c) {
   BVSStack::EStackBlock *frame = InnermostFrame(c);
   return frame != nullptr ? frame->base : 0;
 }
-
-}  // namespace
 
 const char *PushFailed(BVSContext &c, BVSObject *object) {
   if (object != nullptr) c.ReleaseTemporary(object);

@@ -112,13 +112,19 @@ bool JoinOperator(BVSContext &c, const LoadedNumber &right, const char **failed)
 // done at once: true when it ran (the position then stands after it, or where its jump went,
 // *failed holds null and *further the steps it ran after the load, for the caller to trace);
 // false with nothing changed when there is no such run or one of its steps would leave the
-// number path.
-bool RunNumberGroup(BVSContext &c, const char **failed, uint32_t *further);
+// number path. The look-up is in line: most loads start no run, and the run's own frame is
+// large.
+bool RunNumberGroupAt(BVSContext &c, const NumberGroup &group, const char **failed, uint32_t *further);
 // Whether an entry pushed now would lie above the innermost frame's base, where a pop finds it.
 inline bool PushLandsAboveFrame(BVSContext &c) {
   const uint32_t blocks = c.objectStack.GetBlockCount();
   const BVSStack::EStackBlock *innermost = blocks != 0 ? c.objectStack.GetBlock(blocks - 1) : nullptr;
   return innermost == nullptr || c.objectStack.Elements().count >= innermost->base;
+}
+inline bool RunNumberGroup(BVSContext &c, const char **failed, uint32_t *further) {
+  const NumberGroup *run = c.NumberRuns().At(c.GetCode(), c.GetCodeLength(), c.ip - 1);
+  if (run == nullptr || !c.JoinsSteps() || !PushLandsAboveFrame(c)) return false;
+  return RunNumberGroupAt(c, *run, failed, further);
 }
 // The number constant of that type at `bytes` (ConstantSize(type) of them).
 LoadedNumber ConstantAt(uint8_t type, const uint8_t *bytes);
@@ -229,6 +235,9 @@ class Message {
 };
 
 // ---- the call protocol ----
+
+// The index below which the innermost frame's objects begin (0 without frames).
+uint32_t FrameFloor(BVSContext &c);
 
 // Empties the argument array and moves `count` objects off the stack into it, the first
 // pushed becoming argument 0. The count is checked against the objects above the innermost

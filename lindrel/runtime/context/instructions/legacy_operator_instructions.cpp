@@ -479,6 +479,28 @@ void DeletePointee(BVSContext &c, BVSPointer *pointer, BVSObject *operand) {
   if (released != operand) c.ReleaseTemporary(released);
 }
 
+// The conditional jump after a truth (`a != b && ...`), joined: it decides on the truth where
+// it lies instead of a pushed Integer it would pop, read and release, as its handler would on
+// that Integer. Its own failures are its own, with the Integer on the stack as it would stand.
+const char *JumpOnTruth(BVSContext &c, int64_t value) {
+  c.NoteJoinedStep(c.ip, kOpJumpIf);
+  ++c.ip;
+  CodeReader in = Operands(c);
+  uint8_t flags = 0;
+  int32_t offset = 0;
+  if (!in.Byte(flags) || !in.Int32(offset)) {
+    if (const char *failed = PushInteger(c, value)) return failed;
+    return OutsideCode();
+  }
+  // The Integer's own truth.
+  const int32_t truth = value != 0 ? -1 : 0;
+  if ((truth != 0) != ((flags & 1) != 0)) return nullptr;
+  uint32_t target = 0;
+  if (!in.RelativeTarget(offset, target)) return OutsideCode();
+  c.ip = target;
+  return (flags & 2) != 0 ? PushInteger(c, truth) : nullptr;
+}
+
 }  // namespace
 
 const char *OpSpecialOperate(BVSContext &c) {
@@ -510,6 +532,7 @@ const char *OpSpecialOperate(BVSContext &c) {
         return failed;
       }
       c.ReleaseTemporary(x);
+      if (operation == 1 && NextIs(c, kOpJumpIf)) return JumpOnTruth(c, value);
       return PushInteger(c, value);
     }
     case 3: {

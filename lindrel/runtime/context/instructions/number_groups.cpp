@@ -290,11 +290,8 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
   if (group.count == 0) leave();
 }
 
-bool RunNumberGroup(BVSContext &c, const char **failed, uint32_t *further) {
+bool RunNumberGroupAt(BVSContext &c, const NumberGroup &group, const char **failed, uint32_t *further) {
   const uint32_t position = c.ip - 1;
-  const NumberGroup *run = c.NumberRuns().At(c.GetCode(), c.GetCodeLength(), position);
-  if (run == nullptr || !c.JoinsSteps() || !PushLandsAboveFrame(c)) return false;
-  const NumberGroup &group = *run;
   // The entries the steps would push: a local or an element (the one at the bottom may be a
   // store's destination) or a number.
   BVSObject *locals[NumberGroup::kMostDepth];

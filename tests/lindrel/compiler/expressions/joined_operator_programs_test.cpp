@@ -343,3 +343,49 @@ EndFunc
   const ProgramRun reference = compilertest::RunProgram(general);
   EXPECT_EQ(reference.failure, run.failure);
 }
+
+// Conditions made of comparisons on call results, joined by && and ||: each truth decides its
+// jump where it lies, in an If, a While's head and an expression whose value is kept, and each
+// character takes the branches its own comparisons say.
+TEST(JoinedOperatorPrograms, TruthsOfCallResultsJumpAsTheirComparisonsSay) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer Id( Integer v )
+	Return v
+EndFunc
+Function Integer main( )
+	String s := "a*b[c]d"
+	Integer i := 0
+	While i < s.GetLength( )
+		Integer c := s.Char( i )
+		Integer kept := 0
+		If c != 42 && s.Char( i ) != 91
+			kept += 1
+		EndIf
+		If s.Char( i ) == 97 || s.Char( i ) == 93
+			kept += 10
+		EndIf
+		Integer both := s.Char( i ) >= 98 && s.Char( i ) <= 99
+		Integer either := s.Char( i ) == 42 || Id( c ) == 91
+		Trace( kept.Format( ) + " " + both.Format( ) + " " + either.Format( ) )
+		i += 1
+	EndWhile
+	Integer at := 0
+	While at < s.GetLength( ) && s.Char( at ) != 91
+		at += 1
+	EndWhile
+	Trace( at.Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  std::vector<std::string> expected;
+  const std::string s = "a*b[c]d";
+  for (char c : s) {
+    const int kept = (c != '*' && c != '[' ? 1 : 0) + (c == 'a' || c == ']' ? 10 : 0);
+    const bool both = c >= 'b' && c <= 'c';
+    const bool either = c == '*' || c == '[';
+    expected.push_back(std::to_string(kept) + " " + (both ? "-1" : "0") + " " + (either ? "-1" : "0"));
+  }
+  expected.push_back("3");
+  EXPECT_EQ(run.trace, expected);
+}

@@ -191,3 +191,29 @@ EndFunc
   }
   EXPECT_EQ(run.trace, (Lines{std::to_string(sum)}));
 }
+
+// A member that fails at a site already remembered (a Hash asked with a Real after texts and
+// numbers): the run stops with the member's own message, after the rounds before it, and the
+// arguments of the failed call are given back with the context (a leak or a second release
+// shows under the sanitizers).
+TEST(ValueMemberPrograms, AMemberFailingAtARememberedSiteStopsWithItsMessage) {
+  const ProgramRun run = RunProgram(LR"(
+Function Integer main( )
+	Hash h
+	h["a"] := 1
+	Array keys
+	keys.Push( "a" )
+	keys.Push( "b" )
+	keys.Push( 0 )
+	keys.Push( 2.5 )
+	Integer i := 0
+	While i < 4
+		Trace( ( i * 10 + h.IsEmpty( keys[i] ) ).Format( ) )
+		i += 1
+	EndWhile
+	Return 0
+EndFunc
+)");
+  EXPECT_EQ(run.trace, (Lines{"0", "9", "20"})) << run.Describe();
+  EXPECT_NE(run.failure.find("指標は整数、または文字列でなければなりません。"), std::string::npos) << run.Describe();
+}
