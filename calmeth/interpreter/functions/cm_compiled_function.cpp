@@ -425,7 +425,10 @@ void CMCompiledFunction::FinishChanges(bool undo) {
   FinishTextChanges(undo);
   if (undo) {
     for (auto change = memberUndo_.rbegin(); change != memberUndo_.rend(); ++change) {
-      if (change->element) {
+      if (change->element && change->real) {
+        double *real = static_cast<CMArray *>(change->member)->RealWordAt(change->position);
+        if (real != nullptr) StoreValueWord(*real, std::bit_cast<double>(change->value));
+      } else if (change->element) {
         const CMArray::IntegerWord word = static_cast<CMArray *>(change->member)->IntegerWordAt(change->position);
         if (word.word != nullptr) StoreValueWord(*word.word, change->value);
       } else if (change->real) {
@@ -715,6 +718,13 @@ int32_t CMCompiledFunction::ParseCondition(CMCodeStream &stream, uint32_t depth)
 }
 
 int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth) {
+  CMCode *first = stream.Peek(0);
+  const int32_t statement = ReadStatement(stream, depth);
+  if (statement == -1 && refusedAt_ == kNoPlace && first != nullptr) refusedAt_ = first->GetPosition();
+  return statement;
+}
+
+int32_t CMCompiledFunction::ReadStatement(CMCodeStream &stream, uint32_t depth) {
   if (depth >= kMaxParseDepth) return -1;
   StartStatement();
   CMCode *first = stream.Peek(0);
@@ -1067,6 +1077,31 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     if (entry != nullptr && entry->kind == kBoundReference && !prefix && !IsOperator(stream.Peek(0), kOperatorMember)) {
       return ParseBoundReferenceStore(stream, *entry, depth, needsEnd);
     }
+    // An element of an array another object's member leads to: "name.member[index] = value;",
+    // "name[i].member[index] += value;".
+    if (entry != nullptr && !prefix && entry->kind == kBoundReference && AtFieldElement(stream, slotClasses_[entry->slot])) {
+      const int32_t object = AddNode(ClassNode(MakeNode(kBoundTarget, 0, entry->slot), slotClasses_[entry->slot]));
+      return ParseFieldStore(stream, object, slotClasses_[entry->slot], depth, needsEnd);
+    }
+    if (entry != nullptr && !prefix && entry->kind == kObject && layout_ != nullptr) {
+      CMFunctionPrototype *prototype = functions_[current_].prototype;
+      CMClass *cls = prototype != nullptr && static_cast<uint32_t>(entry->slot) < prototype->GetParameterCount()
+                         ? prototype->GetParameterClass(static_cast<uint32_t>(entry->slot))
+                         : nullptr;
+      if (AtFieldElement(stream, cls)) return ParseFieldStore(stream, AddNode(MakeNode(kSlot, 1, entry->slot)), cls, depth, needsEnd);
+    }
+    if (entry != nullptr && !prefix && entry->kind == kSharedObjects && SquareGroup(stream.Peek(0)) != nullptr) {
+      CMCodeStream inner(SquareGroup(stream.Next()));
+      const int32_t index = ParseExpression(inner, 0, depth + 1);
+      if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
+      if (!IsOperator(stream.Peek(0), kOperatorMember)) {
+        // "name[index] = object;": the element re-pointed as the walker's "=" re-points it.
+        const int32_t value = ParseStoredReference(stream, depth, needsEnd);
+        return value < 0 ? -1 : AddNode(MakeNode(kElementStore, kSharedObjects, entry->slot, index, value));
+      }
+      const int32_t object = AddNode(MakeNode(kObjectElement, 0, entry->slot, index));
+      return ParseFieldStore(stream, object, shared_[roundFrame_[entry->slot]].elementClass, depth, needsEnd);
+    }
     // A loop's arrays and their objects from outside are only read; a const variable is only read.
     if (entry != nullptr && (entry->kind == kBoundReference || entry->kind == kSharedObjects ||
                              (entry->kind == kBoundInteger && (constantBound_ >> entry->slot & 1) != 0))) {
@@ -1178,7 +1213,7 @@ bool CMCompiledFunction::IsTruth(int32_t node) const {
          (op == kSlot && nodes_[node].how == 2) ||
          (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans)) ||
          (op == kMember && nodes_[node].how == 1) || (op == kMethodCall && nodes_[node].how == 1) ||
-         (op == kMemberNumber && nodes_[node].how == 1) ||
+         (op == kMemberNumber && nodes_[node].how == 1) || (op == kFieldNumber && nodes_[node].how == 1) ||
          (op == kCall && functions_[nodes_[node].a].truthResult) ||
          (op == kText && nodes_[node].how >= kTextTruths);
 }
@@ -1741,13 +1776,18 @@ int32_t CMCompiledFunction::ParseObjectMember(CMCodeStream &stream, int32_t slot
   if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return -1;
   const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
   CMCode *after = stream.Peek(0);
-  if (wide == nullptr || (after != nullptr && after->GetKind() == CMCode::kindParenthesis)) return -1;
-  // A double member where an expression of doubles reads it (how 2), as the parameter's
-  // class starts it.
   CMFunctionPrototype *prototype = functions_[current_].prototype;
   CMClass *cls = prototype != nullptr && static_cast<uint32_t>(slot) < prototype->GetParameterCount()
                      ? prototype->GetParameterClass(static_cast<uint32_t>(slot))
                      : nullptr;
+  // An element of its member's array of numbers.
+  CMClass *element = nullptr;
+  if (wide != nullptr && SquareGroupAt(stream) && FieldArrayKind(cls, wide, element) >= 0) {
+    return ParseFieldElement(stream, AddNode(MakeNode(kSlot, 1, slot)), wide, cls, depth, false);
+  }
+  if (wide == nullptr || (after != nullptr && after->GetKind() == CMCode::kindParenthesis)) return -1;
+  // A double member where an expression of doubles reads it (how 2), as the parameter's
+  // class starts it.
   const bool real = static_cast<int32_t>(depth) == realCallDepth_ && IsRealMemberOf(cls, wide);
   others_[otherCount_] = OtherMember{wide, nullptr, 0};
   return AddNode(MakeNode(kObjectMember, real ? 2 : 0, slot, static_cast<int32_t>(otherCount_++)));
@@ -1895,6 +1935,11 @@ const wchar_t *CMCompiledFunction::ParseMemberName(CMCodeStream &stream) {
 
 int32_t CMCompiledFunction::ParseReferenceMember(CMCodeStream &stream, const Name &entry, uint32_t depth) {
   const wchar_t *wide = ParseMemberName(stream);
+  CMClass *element = nullptr;
+  if (wide != nullptr && SquareGroupAt(stream) && FieldArrayKind(slotClasses_[entry.slot], wide, element) >= 0) {
+    return ParseFieldElement(stream, AddNode(MakeNode(kSlot, 1, entry.slot)), wide, slotClasses_[entry.slot], depth,
+                             false);
+  }
   int32_t kind = wide != nullptr ? MemberKindOf(slotClasses_[entry.slot], wide) : -1;
   // A double member where an expression of doubles reads it (how 2).
   if (kind < 0 && wide != nullptr && static_cast<int32_t>(depth) == realCallDepth_ &&
@@ -1935,7 +1980,10 @@ int32_t CMCompiledFunction::ParseReferenceDeclaration(CMCodeStream &stream, uint
 
 int32_t CMCompiledFunction::ParseReferenceStore(CMCodeStream &stream, const Name &entry, uint32_t depth,
                                                 bool needsEnd) {
-  // "name = value;" or "name.member = value;".
+  // "name = value;" or "name.member = value;", or a store into an element of a member's array.
+  if (AtFieldElement(stream, slotClasses_[entry.slot])) {
+    return ParseFieldStore(stream, AddNode(MakeNode(kSlot, 1, entry.slot)), slotClasses_[entry.slot], depth, needsEnd);
+  }
   int32_t kind = 1;
   const wchar_t *member = nullptr;
   if (IsOperator(stream.Peek(0), kOperatorMember)) {
@@ -1955,7 +2003,7 @@ int32_t CMCompiledFunction::ParseReferenceStore(CMCodeStream &stream, const Name
                           static_cast<int32_t>(otherCount_++), value));
 }
 
-bool CMCompiledFunction::KeepElement(CMArray *array, uint32_t position, int64_t value) const {
+bool CMCompiledFunction::KeepElement(CMArray *array, uint32_t position, int64_t value, bool real) const {
   // Kept by position: the element may be a bare word that moves as the array grows.
   if (!undoLog_->empty() && undoLog_->back().member == array && undoLog_->back().element &&
       undoLog_->back().position == position) {
@@ -1965,7 +2013,7 @@ bool CMCompiledFunction::KeepElement(CMArray *array, uint32_t position, int64_t 
     failed_ = true;
     return false;
   }
-  undoLog_->push_back(MemberUndo{.member = array, .value = value, .position = position, .element = true});
+  undoLog_->push_back(MemberUndo{.member = array, .value = value, .position = position, .real = real, .element = true});
   return true;
 }
 
@@ -2785,6 +2833,7 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
       return InstanceOf(element->Dereference(), shared.elementClass, instance) ? instance : 0;
     }
     case kMethodCall: return RunMethod(node, frame, false);
+    case kFieldNumber: return FieldNumberValue(node, frame);
     case kMemberElement: {
       const int64_t at = Operand(node.b, frame);
       CMArray *array = failed_ ? nullptr : MemberArray(node.a);
@@ -2958,6 +3007,9 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       }
       case kMemberNumberStore:
         if (!StoreMemberNumber(node, frame)) return Flow::kFailed;
+        break;
+      case kFieldNumberStore:
+        if (!StoreFieldNumber(node, frame)) return Flow::kFailed;
         break;
       case kObjectMemberStore: {
         if (node.how == 1) {
@@ -3273,6 +3325,14 @@ bool CMCompiledFunction::StoreShared(const Node &node, int64_t *frame) const {
     KeepShared(static_cast<uint32_t>(frame[node.a]), static_cast<uint32_t>(at), LoadValueWord(*word.word));
     // Narrowed to the element's kind, as an Integer's assignment narrows.
     StoreValueWord(*word.word, CMInteger::Narrow(value, word.kind));
+    return true;
+  }
+  if (node.how == kSharedObjects) {
+    CMObject *element = ObjectElementAt(shared_[frame[node.a]].array, at);
+    if (element == nullptr || element->GetKind() != kKindPointer || !StorePointer(element, value)) {
+      failed_ = true;
+      return false;
+    }
     return true;
   }
   if (node.how == kSharedReals) {

@@ -1,0 +1,133 @@
+// Loops that store into and read the elements of arrays another object's members lead to
+// ("r.n[k] += i", "rows[i].d[k] = x") run their rounds compiled, with each program's result
+// the same run that way and walked: narrowing to the element's kind, elements not made yet,
+// and the rounds the compiled form cannot finish (a null object, an index outside the array,
+// an element the walker holds in another form, an array of another element class).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "compiled_cases.h"
+
+namespace CalmethTest {
+namespace {
+
+class CompiledFieldElements : public CompiledCases {};
+
+constexpr const char *kRow =
+    "class Row {\n"
+    "  long[] n; int[] small; boolean[] seen; double[] d;\n"
+    "  Row(long k) { n = new long[k]; small = new int[k]; seen = new boolean[k]; d = new double[k]; }\n"
+    "}\n"
+    "Row[] rows = new Row[3];\n"
+    "rows[0] = new Row(4); rows[1] = new Row(4);\n";
+
+std::string WithRows(const char *program) { return std::string(kRow) + program; }
+
+TEST_F(CompiledFieldElements, StoresAndReadsOfEveryElementKind) {
+  CALMETH_RUN_UNSHARED();
+  // Whole numbers through a round's own object, an element of an object array and a global
+  // object, each store form; int elements wrap as an int's assignment narrows.
+  const std::string integers = WithRows(
+      "Row g = rows[1];\n"
+      "for (long i = 0; i < 40; i++) {\n"
+      "  Row r = rows[i % 2];\n"
+      "  r.n[i % 4] += i; r.n[(i + 1) % 4]++; rows[i % 2].n[0] -= 1; g.n[3] = g.n[3] * 2 + 1;\n"
+      "  r.small[i % 4] += 600000000;\n"
+      "  if (r.n[2] > 100) r.n[2] = r.n[2] - 100;\n"
+      "}\n"
+      "return \"\" + rows[0].n + rows[1].n + rows[0].small;");
+  // Truths toggled and tested; doubles summed and scaled, read in expressions of doubles.
+  const std::string truths = WithRows(
+      "long count = 0;\n"
+      "for (long i = 0; i < 30; i++) {\n"
+      "  Row r = rows[i % 2];\n"
+      "  r.seen[i % 3] = !r.seen[i % 3];\n"
+      "  if (r.seen[i % 3] && i % 2 == 0) count++;\n"
+      "}\n"
+      "return \"\" + count + rows[0].seen + rows[1].seen;");
+  const std::string reals = WithRows(
+      "Row g = rows[0];\n"
+      "double total = 0.0;\n"
+      "for (long i = 0; i < 24; i++) {\n"
+      "  Row r = rows[i % 2];\n"
+      "  r.d[i % 4] = r.d[i % 4] + i * 0.5;\n"
+      "  g.d[3] *= 1.5; g.d[3] += 0.25;\n"
+      "  total = total + r.d[i % 4] / 2.0;\n"
+      "}\n"
+      "return \"\" + total + rows[0].d + rows[1].d;");
+  const RoundCase cases[] = {
+      // Positions never stored into stay unmade (shown empty), as the walker leaves them.
+      {integers.c_str(), "[160,10,100,10][-10,190,10,1578410025645][1705032704,,1705032704]", true},
+      {truths.c_str(), "9[true,true,true][true,true,true]", true},
+      {reals.c_str(), "171.5[30.,,36.,8416.556098014][,33.,,39.]", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+TEST_F(CompiledFieldElements, RoundsItCannotFinishAreTheWalkers) {
+  CALMETH_RUN_UNSHARED();
+  // rows[2] is null: the walker raises at its member; the rounds before it are kept.
+  const std::string null = WithRows(
+      "long i = 0;\n"
+      "try { for (i = 0; i < 9; i++) { Row r = rows[i % 3]; r.n[1] += 5; } } catch (e) { return \"\" + i + \" \" + e; }\n"
+      "return \"none\";");
+  // Past the array's four positions; the round's first store is given back before the walker
+  // does the round.
+  const std::string outside = WithRows(
+      "try { for (long i = 0; i < 6; i++) { Row r = rows[0]; r.n[0] += 1; r.n[i] = r.n[i] + i * 10; } }\n"
+      "catch (e) { return \"\" + rows[0].n + e; }\n"
+      "return \"none\";");
+  // An element the walker holds as a whole number (a whole number stored into a double[]),
+  // and a member that leads to no array.
+  const std::string whole = WithRows(
+      "rows[0].d[1] = 3;\n"
+      "for (long i = 0; i < 6; i++) { Row r = rows[0]; r.d[2] += 0.5; r.d[i % 2] = r.d[i % 2] * 2.0 + 1.0; }\n"
+      "return \"\" + rows[0].d;");
+  const std::string other = WithRows(
+      "rows[1].n = null; long i = 0;\n"
+      "try { for (i = 0; i < 6; i++) { Row r = rows[i % 2]; r.n[i % 4] = r.n[i % 4] + 2147483647; } }\n"
+      "catch (e) { return \"\" + i + \" \" + rows[0].n + \" \" + e; }\n"
+      "return \"none\";");
+  const RoundCase cases[] = {
+      {null.c_str(), "2 null ポインタに対して n メンバを参照しています", true},
+      {outside.c_str(), "[5,10,20,30]配列の指標が範囲を超えています", true},
+      {whole.c_str(), "[7.,31.,3.]", true},
+      {other.c_str(), "1 [2147483647] 指標が範囲を超えています", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// "all[i] = new C(...)" and "all[i] = object" into a global array of objects: the element
+// re-pointed in the round, and the walker's errors for an index outside the array and an
+// object of another class.
+TEST_F(CompiledFieldElements, ObjectsStoredIntoElementsOfAnArray) {
+  CALMETH_RUN_UNSHARED();
+  const std::string classes =
+      "class P { long v; P(long v) { this.v = v; } }\n"
+      "class Q { long w; Q() { w = 1; } }\n"
+      "P[] ps = new P[4]; Q q = new Q(); P keep = new P(-1);\n";
+  const std::string made = classes +
+                           "for (long i = 0; i < 10; i++) { if (i == 5) ps[1] = null; else if (i == 7) ps[2] = keep; "
+                           "else ps[i % 4] = new P(i * 3); }\n"
+                           "long s = 0; for (long k = 0; k < 4; k++) { if (ps[k] != null) s = s * 100 + ps[k].v; }\n"
+                           "return \"\" + s + (ps[1] == null);";
+  const std::string outside = classes +
+                              "long i = 0;\n"
+                              "try { for (i = 0; i < 6; i++) ps[i] = new P(i); } catch (e) { return \"\" + i + ps[3].v + e; }\n"
+                              "return \"none\";";
+  const std::string other = classes +
+                            "long i = 0;\n"
+                            "try { for (i = 0; i < 6; i++) { if (i == 3) ps[i] = q; else ps[i] = keep; } }\n"
+                            "catch (e) { return \"\" + i + \" \" + e; }\n"
+                            "return \"none\";";
+  const RoundCase cases[] = {
+      {made.c_str(), "24269909false", true},
+      {outside.c_str(), "43配列の指標が範囲を超えています", true},
+      {other.c_str(), "3 Q から P へ型変換できません", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+}  // namespace
+}  // namespace CalmethTest
