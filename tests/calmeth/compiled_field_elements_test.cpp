@@ -67,9 +67,9 @@ TEST_F(CompiledFieldElements, StoresAndReadsOfEveryElementKind) {
 
 TEST_F(CompiledFieldElements, RoundsItCannotFinishAreTheWalkers) {
   CALMETH_RUN_UNSHARED();
-  // rows[2] is null: the walker raises at its member; the rounds before it are kept.
+  // rows[2] holds null: the walker raises at its member; the rounds before it are kept.
   const std::string null = WithRows(
-      "long i = 0;\n"
+      "rows[2] = null; long i = 0;\n"
       "try { for (i = 0; i < 9; i++) { Row r = rows[i % 3]; r.n[1] += 5; } } catch (e) { return \"\" + i + \" \" + e; }\n"
       "return \"none\";");
   // Past the array's four positions; the round's first store is given back before the walker
