@@ -16,7 +16,7 @@ class CompiledFieldElements : public CompiledCases {};
 
 constexpr const char *kRow =
     "class Row {\n"
-    "  long[] n; int[] small; boolean[] seen; double[] d;\n"
+    "  long[] n; int[] small; boolean[] seen; double[] d; long hits; int few;\n"
     "  Row(long k) { n = new long[k]; small = new int[k]; seen = new boolean[k]; d = new double[k]; }\n"
     "}\n"
     "Row[] rows = new Row[3];\n"
@@ -27,16 +27,16 @@ std::string WithRows(const char *program) { return std::string(kRow) + program; 
 TEST_F(CompiledFieldElements, StoresAndReadsOfEveryElementKind) {
   CALMETH_RUN_UNSHARED();
   // Whole numbers through a round's own object, an element of an object array and a global
-  // object, each store form; int elements wrap as an int's assignment narrows.
+  // object, each store form; int elements and members wrap as an int's assignment narrows.
   const std::string integers = WithRows(
       "Row g = rows[1];\n"
       "for (long i = 0; i < 40; i++) {\n"
       "  Row r = rows[i % 2];\n"
       "  r.n[i % 4] += i; r.n[(i + 1) % 4]++; rows[i % 2].n[0] -= 1; g.n[3] = g.n[3] * 2 + 1;\n"
-      "  r.small[i % 4] += 600000000;\n"
+      "  r.small[i % 4] += 600000000; r.hits++; r.hits *= 3; r.few += 900000000;\n"
       "  if (r.n[2] > 100) r.n[2] = r.n[2] - 100;\n"
       "}\n"
-      "return \"\" + rows[0].n + rows[1].n + rows[0].small;");
+      "return \"\" + rows[0].n + rows[1].n + rows[0].small + rows[0].hits + \":\" + rows[1].few;");
   // Truths toggled and tested; doubles summed and scaled, read in expressions of doubles.
   const std::string truths = WithRows(
       "long count = 0;\n"
@@ -58,7 +58,7 @@ TEST_F(CompiledFieldElements, StoresAndReadsOfEveryElementKind) {
       "return \"\" + total + rows[0].d + rows[1].d;");
   const RoundCase cases[] = {
       // Positions never stored into stay unmade (shown empty), as the walker leaves them.
-      {integers.c_str(), "[160,10,100,10][-10,190,10,1578410025645][1705032704,,1705032704]", true},
+      {integers.c_str(), "[160,10,100,10][-10,190,10,1578410025645][1705032704,,1705032704]5230176600:820130816", true},
       {truths.c_str(), "9[true,true,true][true,true,true]", true},
       {reals.c_str(), "171.5[30.,,36.,8416.556098014][,33.,,39.]", true},
   };

@@ -1990,6 +1990,35 @@ int32_t CMCompiledFunction::ParseReferenceStore(CMCodeStream &stream, const Name
     member = ParseMemberName(stream);
     kind = member != nullptr ? MemberKindOf(slotClasses_[entry.slot], member) : -1;
   }
+  CMCode *op = stream.Peek(0);
+  if (member != nullptr && kind == 0 && op != nullptr && op->GetKind() == CMCode::kindOperator &&
+      !IsOperator(op, kOperatorAssign)) {
+    // "name.member++;", "name.member += value;": the member read, then stored, wrapping.
+    stream.Next();
+    const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
+    others_[otherCount_] = OtherMember{member, nullptr, 0};
+    const auto other = static_cast<int32_t>(otherCount_++);
+    touchesObjects_ = true;
+    const int32_t load = AddNode(MakeNode(kObjectMember, 0, entry.slot, other));
+    int32_t value = -1;
+    if (load < 0) {
+      value = -1;
+    } else if (code == kIncrement || code == kDecrement) {
+      Node one = MakeNode(kConstant, 0);
+      one.constant = 1;
+      const int32_t step = AddNode(one);
+      value = step < 0 ? -1 : Combine(code == kIncrement ? 0 : 1, load, step);
+    } else if (const int32_t plain = CompoundOperatorCode(code); plain >= 0 && plain != 3) {
+      // An Integer's "/=" is its class's own.
+      const int32_t right = ParseExpression(stream, 2, depth + 1);
+      value = right < 0 || IsTruth(right) ? -1 : Combine(static_cast<uint32_t>(plain), load, right);
+    }
+    if (value < 0 || IsTruth(value) || IsReference(value) || IsText(value) || IsReal(value) ||
+        (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
+      return -1;
+    }
+    return AddNode(MakeNode(kObjectMemberStore, 0, entry.slot, other, value));
+  }
   if (kind < 0 || !IsOperator(stream.Next(), kOperatorAssign)) return -1;
   const int32_t value = ParseAny(stream, 2, depth + 1);
   if (value < 0 || IsReference(value) != (kind == 1) || IsTruth(value) || IsText(value) ||
