@@ -129,5 +129,45 @@ TEST_F(CompiledFieldElements, ObjectsStoredIntoElementsOfAnArray) {
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// Stores into the whole-number members of a global object and of an array's objects
+// ("p.y++", "all[i].count += 2"), and String[]s passed on to functions by their names: the
+// same results compiled and walked, and a null object or an element not made yet the
+// walker's.
+TEST_F(CompiledFieldElements, MembersThroughNamesAndTextArraysPassedOn) {
+  CALMETH_RUN_UNSHARED();
+  const std::string classes =
+      "class Player { long x; long y; int small; long[] held; Player() { held = new long[3]; } }\n"
+      "Player p = new Player(); Player[] all = new Player[2]; all[0] = new Player(); all[1] = p;\n"
+      "String[] dirs = new String[4]; dirs[0] = \"n\"; dirs[1] = \"s\"; dirs[2] = \"e\";\n"
+      "long find(String[] names, long n, String name) {\n"
+      "  for (int i = 0; i < n; i++) { if (names[i].equals(name)) return i; }\n"
+      "  return -1;\n"
+      "}\n";
+  const std::string moves = classes +
+                            "for (long c = 0; c < 30; c++) {\n"
+                            "  long d = find(dirs, 3, dirs[c % 3]);\n"
+                            "  if (d == 0) p.y++; else if (d == 1) p.y -= 2; else p.x += c;\n"
+                            "  p.small = p.small + 1000000000; p.held[d] += 1; all[c % 2].x *= 2;\n"
+                            "}\n"
+                            "return \"\" + p.x + \":\" + p.y + \":\" + p.small + p.held + all[0].x;";
+  const std::string null = classes +
+                           "Player q = p; long c = 0;\n"
+                           "try { for (c = 0; c < 9; c++) { q.x += 5; if (c == 3) q = null; } }\n"
+                           "catch (e) { return \"\" + c + \" \" + p.x + \" \" + e; }\n"
+                           "return \"none\";";
+  const std::string unmade = classes +
+                             "long c = 0; long found = 0;\n"
+                             "try { for (c = 0; c < 9; c++) { p.y++; found += find(dirs, 3 + c % 2, \"w\"); } }\n"
+                             "catch (e) { return \"\" + c + \" \" + p.y + \" \" + found + \" \" + e; }\n"
+                             "return \"\" + p.y + \":\" + found + dirs;";
+  const RoundCase cases[] = {
+      {moves.c_str(), "108306:-10:-64771072[10,10,10]0", true},
+      {null.c_str(), "4 20 null ポインタに対して x メンバを参照しています", true},
+      // The element past the three made is read as the walker reads it (null, made so).
+      {unmade.c_str(), "9:-9[\"n\",\"s\",\"e\",null]", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 }  // namespace
 }  // namespace CalmethTest

@@ -131,6 +131,55 @@ int32_t CMCompiledFunction::ParseFieldStore(CMCodeStream &stream, int32_t object
   return AddNode(store);
 }
 
+int32_t CMCompiledFunction::ParseFieldMemberStore(CMCodeStream &stream, int32_t object, CMClass *cls, uint32_t depth,
+                                                  bool needsEnd) {
+  const wchar_t *name = object >= 0 ? ParseMemberName(stream) : nullptr;
+  CMCode *op = stream.Next();
+  if (name == nullptr || MemberKindOf(cls, name) != 0 || op == nullptr || op->GetKind() != CMCode::kindOperator) {
+    return -1;
+  }
+  const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
+  others_[otherCount_] = OtherMember{name, nullptr, 0};
+  const auto other = static_cast<int32_t>(otherCount_++);
+  touchesObjects_ = true;
+  int32_t value = -1;
+  if (code == kOperatorAssign) {
+    value = ParseExpression(stream, 2, depth + 1);
+  } else {
+    const int32_t load = AddNode(MakeNode(kFieldOf, 0, object, other));
+    if (load < 0) return -1;
+    if (code == kIncrement || code == kDecrement) {
+      Node one = MakeNode(kConstant, 0);
+      one.constant = 1;
+      const int32_t step = AddNode(one);
+      value = step < 0 ? -1 : Combine(code == kIncrement ? 0 : 1, load, step);
+    } else if (const int32_t plain = CompoundOperatorCode(code); plain >= 0 && plain != 3) {
+      // An Integer's "/=" is its class's own.
+      const int32_t right = ParseExpression(stream, 2, depth + 1);
+      value = right < 0 || IsTruth(right) ? -1 : Combine(static_cast<uint32_t>(plain), load, right);
+    }
+  }
+  if (value < 0 || IsTruth(value) || IsReal(value) || IsReference(value) || IsText(value)) return -1;
+  if (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr) return -1;
+  return AddNode(MakeNode(kFieldStore, 0, object, other, value));
+}
+
+bool CMCompiledFunction::StoreField(const Node &node, int64_t *frame) const {
+  const int64_t value = Evaluate(node.c, frame);
+  auto *object = failed_ ? nullptr : reinterpret_cast<CMScriptInstance *>(Evaluate(node.a, frame));
+  // A null object's member is the walker's error, a const member its to refuse.
+  CMObject *member = failed_ || object == nullptr ? nullptr : InstanceMember(object, others_[node.b], true);
+  if (member == nullptr || member->GetKind() != kKindInteger) {
+    failed_ = true;
+    return false;
+  }
+  auto *integer = static_cast<CMInteger *>(member);
+  if (!KeepMember(integer, integer->GetValue(), false)) return false;
+  // Narrowed to the member's kind, as its assignment narrows.
+  integer->StoreNarrowed(CMInteger::Narrow(value, integer->GetIntegerKind()));
+  return true;
+}
+
 CMArray *CMCompiledFunction::FieldArray(const Node &node, int64_t *frame) const {
   auto *object = reinterpret_cast<CMScriptInstance *>(Evaluate(node.a, frame));
   // A null object's member is the walker's error; a store's member may not be const.

@@ -610,6 +610,11 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
     } else if (function == 0 && layout_ == nullptr && (IsTextArrayClass(cls) || IsMapClass(cls))) {
       name.kind = IsMapClass(cls) ? kMapSlot : kTextArray;
       touchesObjects_ = true;
+    } else if (function != 0 && layout_ == nullptr && AllowsText() && IsTextArrayClass(cls)) {
+      // A callee's String[]: the array its caller passes on, held by the caller (its own
+      // parameter, or the name it read), unheld here.
+      name.kind = kTextArray;
+      touchesObjects_ = true;
     } else if (!IsLongClass(cls)) {
       // The first function's arrays are those its call hands over; a callee's are passed on
       // from them.
@@ -1079,9 +1084,11 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     }
     // An element of an array another object's member leads to: "name.member[index] = value;",
     // "name[i].member[index] += value;".
-    if (entry != nullptr && !prefix && entry->kind == kBoundReference && AtFieldElement(stream, slotClasses_[entry->slot])) {
+    if (entry != nullptr && !prefix && entry->kind == kBoundReference) {
       const int32_t object = AddNode(ClassNode(MakeNode(kBoundTarget, 0, entry->slot), slotClasses_[entry->slot]));
-      return ParseFieldStore(stream, object, slotClasses_[entry->slot], depth, needsEnd);
+      return AtFieldElement(stream, slotClasses_[entry->slot])
+                 ? ParseFieldStore(stream, object, slotClasses_[entry->slot], depth, needsEnd)
+                 : ParseFieldMemberStore(stream, object, slotClasses_[entry->slot], depth, needsEnd);
     }
     if (entry != nullptr && !prefix && entry->kind == kObject && layout_ != nullptr) {
       CMFunctionPrototype *prototype = functions_[current_].prototype;
@@ -1100,7 +1107,9 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
         return value < 0 ? -1 : AddNode(MakeNode(kElementStore, kSharedObjects, entry->slot, index, value));
       }
       const int32_t object = AddNode(MakeNode(kObjectElement, 0, entry->slot, index));
-      return ParseFieldStore(stream, object, shared_[roundFrame_[entry->slot]].elementClass, depth, needsEnd);
+      CMClass *cls = shared_[roundFrame_[entry->slot]].elementClass;
+      return AtFieldElement(stream, cls) ? ParseFieldStore(stream, object, cls, depth, needsEnd)
+                                         : ParseFieldMemberStore(stream, object, cls, depth, needsEnd);
     }
     // A loop's arrays and their objects from outside are only read; a const variable is only read.
     if (entry != nullptr && (entry->kind == kBoundReference || entry->kind == kSharedObjects ||
@@ -2443,6 +2452,8 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
     } else if (AllowsText() && IsTextClass(parameter)) {
       arguments[i] = ParseAny(list, 1, depth + 1);
       if (arguments[i] >= 0 && !IsText(arguments[i])) arguments[i] = -1;
+    } else if (AllowsText() && IsTextArrayClass(parameter)) {
+      arguments[i] = ParseTextArrayArgument(list, parameter);
     } else {
       // An array parameter takes a handed array of the same element class, by its name.
       CMCode *name = list.Next();
@@ -3039,6 +3050,9 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         break;
       case kFieldNumberStore:
         if (!StoreFieldNumber(node, frame)) return Flow::kFailed;
+        break;
+      case kFieldStore:
+        if (!StoreField(node, frame)) return Flow::kFailed;
         break;
       case kObjectMemberStore: {
         if (node.how == 1) {

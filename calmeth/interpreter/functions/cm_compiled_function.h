@@ -253,6 +253,9 @@ class CMCompiledFunction {
     kFieldArray,
     kFieldNumber,
     kFieldNumberStore,
+    // A store into the whole-number member of an object read by a node (a: the object, a
+    // reference node; b: its entry in others_; c: the value), a statement.
+    kFieldStore,
   };
   // The sides of a kLeaf: a long slot (a narrower one read sign-extended), a whole-number
   // constant, or a loop's whole-number variable from outside.
@@ -580,6 +583,8 @@ class CMCompiledFunction {
   // The statements of the stream up to its end, linked; -2 for an empty list, -1 refused.
   int32_t ParseStatements(CMCodeStream &stream, uint32_t depth);
   int32_t ParseStatement(CMCodeStream &stream, uint32_t depth);
+  // A call's argument for a String[] parameter (cm_compiled_text.cpp): its node, -1 refused.
+  int32_t ParseTextArrayArgument(CMCodeStream &list, CMClass *parameter);
   int32_t ReadStatement(CMCodeStream &stream, uint32_t depth);
   // The place of the innermost statement refused (for the cache's refusal note).
   static constexpr uint64_t kNoPlace = UINT64_MAX;
@@ -837,6 +842,9 @@ class CMCompiledFunction {
   // "[index]" after the member's name of the object's node: its kFieldNumber, -1 refused.
   int32_t ParseFieldElement(CMCodeStream &stream, int32_t object, const wchar_t *name, CMClass *cls, uint32_t depth,
                             bool storing);
+  // ".name op value;" of the object's node and a whole-number member: the store, -1 refused.
+  int32_t ParseFieldMemberStore(CMCodeStream &stream, int32_t object, CMClass *cls, uint32_t depth, bool needsEnd);
+  bool StoreField(const Node &node, int64_t *frame) const;
   // ".name[index] op value;" of the object's node: the store, -1 refused.
   int32_t ParseFieldStore(CMCodeStream &stream, int32_t object, CMClass *cls, uint32_t depth, bool needsEnd);
   // The array of a kFieldArray; null with the call failed.

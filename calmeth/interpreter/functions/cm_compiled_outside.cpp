@@ -90,6 +90,7 @@ bool CMCompiledFunction::StoresOutside(const Node &node) {
     case kMemberReferenceStore:
     case kMemberNumberStore:
     case kFieldNumberStore:
+    case kFieldStore:
     case kMemberElementStore: return true;
     case kElementStore: return node.how >= kSharedIntegers;
     case kTextStore: return node.a == -1 || node.how == 6;

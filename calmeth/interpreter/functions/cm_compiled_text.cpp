@@ -114,6 +114,33 @@ bool CMCompiledFunction::IsTextArrayClass(CMClass *cls) const {
   return cls != nullptr && text != nullptr && cls == text->GetCachedArrayClass();
 }
 
+int32_t CMCompiledFunction::ParseTextArrayArgument(CMCodeStream &list, CMClass *parameter) {
+  // A String[] passed on by its name alone: the caller's own String[] (its slot's array), or
+  // in a loop's own code the array the walker's lookup finds at the loop, held by the record
+  // of what was read (a name that comes to find another is the walker's from then on).
+  CMCode *name = list.Next();
+  CMCode *after = list.Peek(0);
+  if (name == nullptr || name->GetKind() != CMCode::kindSymbol || (after != nullptr && !IsOperator(after, kComma))) {
+    return -1;
+  }
+  const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
+  if (wide == nullptr) return -1;
+  if (const Name *entry = NameOf(wide)) {
+    return entry->kind == kTextArray ? AddNode(MakeNode(kSlot, 0, entry->slot)) : -1;
+  }
+  if (!rounds_ || current_ != 0) return -1;
+  CMObject *value = Find(wide);
+  CMObject *target = value != nullptr ? value->Dereference() : nullptr;
+  auto *array = target != nullptr && target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
+  const bool plain = array != nullptr && array->GetClass() == parameter && IsTextClass(array->GetElementClass());
+  ctx_->ReleaseObject(value);
+  if (!plain) return -1;
+  touchesObjects_ = true;
+  Node node = MakeNode(kConstant, 0);
+  node.constant = reinterpret_cast<int64_t>(array);
+  return AddNode(node);
+}
+
 int32_t CMCompiledFunction::ParseOutsideText(CMCodeStream &stream, CMObject *value, uint32_t depth) {
   CMObject *target = value != nullptr ? value->Dereference() : nullptr;
   if (target == nullptr || !AllowsText()) return -2;
