@@ -152,7 +152,7 @@ TEST_F(CompiledFieldElements, MembersThroughNamesAndTextArraysPassedOn) {
                             "return \"\" + p.x + \":\" + p.y + \":\" + p.small + p.held + all[0].x;";
   const std::string null = classes +
                            "Player q = p; long c = 0;\n"
-                           "try { for (c = 0; c < 9; c++) { q.x += 5; if (c == 3) q = null; } }\n"
+                           "try { for (c = 0; c < 9; c++) { q.y = c; q.x += 5; if (c == 3) q = null; } }\n"
                            "catch (e) { return \"\" + c + \" \" + p.x + \" \" + e; }\n"
                            "return \"none\";";
   const std::string unmade = classes +
@@ -162,7 +162,7 @@ TEST_F(CompiledFieldElements, MembersThroughNamesAndTextArraysPassedOn) {
                              "return \"\" + p.y + \":\" + found + dirs;";
   const RoundCase cases[] = {
       {moves.c_str(), "108306:-10:-64771072[10,10,10]0", true},
-      {null.c_str(), "4 20 null ポインタに対して x メンバを参照しています", true},
+      {null.c_str(), "4 20 null ポインタに対して y メンバを参照しています", true},
       // The element past the three made is read as the walker reads it (null, made so).
       {unmade.c_str(), "9:-9[\"n\",\"s\",\"e\",null]", true},
   };
