@@ -2720,15 +2720,21 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
       return MemberIntegerValue(node, at);
     }
     case kElement:
-      if (node.how == kSharedIntegers || node.how == kSharedReals) {
-        // An element made already within the bounds: a plain Integer, or a double Number in
-        // its double form; anything else the full read's.
+      if (node.how == kSharedIntegers || node.how == kSharedReals || node.how == kSharedBooleans) {
+        // An element made already within the bounds: a plain Integer, a double Number in its
+        // double form, or a Boolean in its integer form; anything else the full read's.
         const int64_t at = Operand(node.b, frame);
         const SharedArray &shared = shared_[frame[node.a]];
         if (!failed_ && static_cast<uint64_t>(at) <= shared.length) {
           if (node.how == kSharedIntegers) {
             const CMArray::IntegerWord word = shared.array->IntegerWordAt(static_cast<uint32_t>(at));
             if (word.word != nullptr) return LoadValueWord(*word.word);
+          } else if (node.how == kSharedBooleans) {
+            const CMObject *truth = shared.array->ElementAt(static_cast<uint32_t>(at));
+            if (truth != nullptr && truth->GetKind() == kKindBoolean &&
+                static_cast<const CMNumber *>(truth)->IsIntegerForm()) {
+              return static_cast<const CMNumber *>(truth)->GetIntegerValue() != 0 ? 1 : 0;
+            }
           } else if (const double *real = shared.array->RealWordAt(static_cast<uint32_t>(at)); real != nullptr) {
             return std::bit_cast<int64_t>(LoadValueWord(*real));
           }
