@@ -169,5 +169,28 @@ TEST_F(CompiledFieldElements, MembersThroughNamesAndTextArraysPassedOn) {
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// A count put back into a map ("m.put(k, m.get(k) + 1)") goes into the entry's long in place
+// only where it is a plain long held by the entry alone: a value read into a variable before
+// keeps its value, and an entry holding an int gets the walker's new long (an int would wrap
+// the sum after it).
+TEST_F(CompiledFieldElements, CountsPutBackIntoAMap) {
+  CALMETH_RUN_UNSHARED();
+  const std::string held =
+      "HashMap m = new HashMap(); m.put(\"k\", 0); m.put(\"k\", m.get(\"k\") + 1);\n"
+      "var kept = m.get(\"k\");\n"
+      "for (long i = 0; i < 10; i++) m.put(\"k\", m.get(\"k\") + 1);\n"
+      "return \"\" + kept + \":\" + m.get(\"k\");";
+  const std::string narrow =
+      "HashMap m = new HashMap(); int start = 5; m.put(\"j\", start);\n"
+      "for (long i = 0; i < 3; i++) m.put(\"j\", m.get(\"j\") + 2147483647);\n"
+      "var v = m.get(\"j\"); v += 2147483647;\n"
+      "return \"\" + m.get(\"j\") + \":\" + v;";
+  const RoundCase cases[] = {
+      {held.c_str(), "1:11", true},
+      {narrow.c_str(), "6442450946:8589934593", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 }  // namespace
 }  // namespace CalmethTest

@@ -72,8 +72,13 @@ int main(int argc, char **argv) {
         Calmeth::CMCodeStream stream(script);
         ctx->ExecuteScript(stream, nullptr);
       }
-      std::printf("%s: %llu rounds loops compiled\n", argv[i],
-                  static_cast<unsigned long long>(ctx->GetCompiledRoundLoopCount()));
+      SSystem::SString text;
+      SSystem::SByteArray bytes;
+      Calmeth::CMObject *value = ctx->GetReturnValue();
+      const char *result = value != nullptr && value->ToText(text) ? text.GetUTF8(bytes) : nullptr;
+      std::printf("%s: %llu rounds loops compiled, result %s\n", argv[i],
+                  static_cast<unsigned long long>(ctx->GetCompiledRoundLoopCount()), result != nullptr ? result : "(none)");
+      ctx->ClearPendingException();
       ctx->GetCompiledCache().SetRefusalNote(nullptr, nullptr);
     }
     for (const auto &[place, count] : refusals.places) {

@@ -422,7 +422,9 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
 }
 
 void CMCompiledFunction::FinishChanges(bool undo) {
-  FinishTextChanges(undo);
+  // Values stored in place first: a map's put given back hands its entry a copy of the value
+  // it led to, which may be a count stored in place.
+  if (!undo) FinishTextChanges(false);
   if (undo) {
     for (auto change = memberUndo_.rbegin(); change != memberUndo_.rend(); ++change) {
       if (change->element && change->real) {
@@ -439,6 +441,7 @@ void CMCompiledFunction::FinishChanges(bool undo) {
         static_cast<CMInteger *>(change->member)->StoreNarrowed(change->value);
       }
     }
+    FinishTextChanges(true);
     for (auto change = referenceUndo_.rbegin(); change != referenceUndo_.rend(); ++change) {
       ctx_->ReleaseObject(change->member->Assign(ctx_, change->value));
     }

@@ -585,6 +585,10 @@ class CMCompiledFunction {
   int32_t ParseStatement(CMCodeStream &stream, uint32_t depth);
   // A call's argument for a String[] parameter (cm_compiled_text.cpp): its node, -1 refused.
   int32_t ParseTextArrayArgument(CMCodeStream &list, CMClass *parameter);
+  // A map's put of a whole number into an entry that leads to a long of its own: stored in
+  // place; false (nothing done) for any other entry. The key's reference is let go of when
+  // true.
+  bool PutInPlace(CMDynamicObject *map, CMString *key, int64_t number) const;
   int32_t ReadStatement(CMCodeStream &stream, uint32_t depth);
   // The place of the innermost statement refused (for the cache's refusal note).
   static constexpr uint64_t kNoPlace = UINT64_MAX;

@@ -338,6 +338,7 @@ bool CMCompiledFunction::PutMap(const Node &node, int64_t *frame) const {
     if (!failed_) value = ctx_->NewNumber(std::bit_cast<double>(bits));
   } else {
     const int64_t number = Operand(node.c, frame);
+    if (!failed_ && PutInPlace(map, key, number)) return !failed_;
     if (!failed_) value = ctx_->NewInteger(number, 7);
   }
   // The entry's value is a Pointer the put retargets; an entry of any other kind is replaced,
@@ -363,6 +364,33 @@ bool CMCompiledFunction::PutMap(const Node &node, int64_t *frame) const {
   pointer->ClearTarget();
   pointer->SetTarget(value);
   mapUndo_.push_back(MapUndo{map, key, previous, false});
+  return true;
+}
+
+bool CMCompiledFunction::PutInPlace(CMDynamicObject *map, CMString *key, int64_t number) const {
+  // A count put back (put(key, get(key) + 1)): where the entry's Pointer leads to a plain long
+  // nothing else holds, the new long the put would make is indistinguishable from that one
+  // given the new value, which is what is done; the old value is kept as a member's is, and
+  // the Integer held by the round until its end (a later put of the same key, or the undo of
+  // an entry added, may let the map's reference go before the value is given back).
+  const CMMemberEntry *found = FindKey(map, key);
+  auto *pointer = found != nullptr && found->value != nullptr ? BSLCast<CMPointer>(found->value) : nullptr;
+  CMObject *previous = pointer != nullptr ? pointer->GetTarget() : nullptr;
+  if (previous == nullptr || previous->GetKind() != kKindInteger || previous->GetReferenceCount() != 1 ||
+      previous->GetDeclarationFlags() != 0 || previous->GetClassField() != ctx_->GetCachedClass(kCachedInteger) ||
+      static_cast<CMInteger *>(previous)->GetIntegerKind() != 7) {
+    return false;
+  }
+  auto *integer = static_cast<CMInteger *>(previous);
+  if (!KeepMember(integer, integer->GetValue(), false)) {
+    // Past the changes a call keeps: failed, as any other put past them.
+    ctx_->ReleaseObject(key);
+    return true;
+  }
+  integer->AddRef();
+  madeObjects_.push_back(integer);
+  integer->StoreNarrowed(number);
+  ctx_->ReleaseObject(key);
   return true;
 }
 
