@@ -192,5 +192,21 @@ TEST_F(CompiledFieldElements, CountsPutBackIntoAMap) {
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// A compound store reads its element and stores it at one index: an index that calls a
+// function leaves the statement to the walker, which calls it once.
+TEST_F(CompiledFieldElements, AnIndexThatCallsIsWorkedOutOnce) {
+  CALMETH_RUN_UNSHARED();
+  const RoundCase cases[] = {
+      {"long n = 0;\n"
+       "long f() { n = n + 1; return n % 2; }\n"
+       "class C { long[] m; long k; C() { m = new long[2]; } }\n"
+       "C c = new C(); long[] a = new long[2]; C[] all = new C[2]; all[0] = c; all[1] = new C();\n"
+       "for (long i = 0; i < 5; i++) { c.m[f()] += 1; a[f()] += 2; a[f()]++; all[f()].k += 3; all[f()].m[1] += 4; }\n"
+       "return \"\" + n + \":\" + c.m[0] + c.m[1] + \":\" + a[0] + a[1] + \":\" + all[0].k + all[1].k + \":\" + all[1].m[1];",
+       "25:211:87:96:12", false},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 }  // namespace
 }  // namespace CalmethTest

@@ -98,9 +98,11 @@ int32_t CMCompiledFunction::ParseFieldStore(CMCodeStream &stream, int32_t object
   if (object < 0 || !AtFieldElement(stream, cls)) return -1;
   stream.Next();
   const wchar_t *name = static_cast<CMCodeSymbol *>(stream.Next())->GetWideName();
-  // The element as the store's own read finds it: a compound store reads it first.
+  // The element as the store's own read finds it: a compound store reads it first, and so
+  // works its index out twice (one that calls a function is the walker's, which calls it once).
+  const uint32_t indexFrom = nodeCount_;
   const int32_t load = ParseFieldElement(stream, object, name, cls, depth, true);
-  if (load < 0) return -1;
+  if (load < 0 || (!IsOperator(stream.Peek(0), kOperatorAssign) && CallsAmong(indexFrom, nodeCount_))) return -1;
   const uint8_t kind = nodes_[load].how;
   Node store = MakeNode(kFieldNumberStore, kind, nodes_[load].a, nodes_[load].b);
   CMCode *op = stream.Peek(0);

@@ -1102,8 +1102,10 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     }
     if (entry != nullptr && !prefix && entry->kind == kSharedObjects && SquareGroup(stream.Peek(0)) != nullptr) {
       CMCodeStream inner(SquareGroup(stream.Next()));
+      const uint32_t indexFrom = nodeCount_;
       const int32_t index = ParseExpression(inner, 0, depth + 1);
-      if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
+      // A compound store works the object out twice: an index that calls is the walker's.
+      if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr || CallsAmong(indexFrom, nodeCount_)) return -1;
       if (!IsOperator(stream.Peek(0), kOperatorMember)) {
         // "name[index] = object;": the element re-pointed as the walker's "=" re-points it.
         const int32_t value = ParseStoredReference(stream, depth, needsEnd);
@@ -1132,8 +1134,9 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
   // A double local, member or bound variable takes a double.
   if (entry != nullptr && entry->kind == kMixedReal) return prefix ? -1 : ParseMixedStore(stream, *entry, depth, needsEnd);
   if (entry != nullptr && entry->kind == kSharedReals) {
+    const uint32_t indexFrom = nodeCount_;
     const int32_t load = prefix ? -1 : ParseRealElement(stream, *entry, depth);
-    if (load < 0) return -1;
+    if (load < 0 || (!IsOperator(stream.Peek(0), kOperatorAssign) && CallsAmong(indexFrom, nodeCount_))) return -1;
     return ParseRealStore(stream, load, MakeNode(kElementStore, kSharedReals, entry->slot, nodes_[load].b), needsEnd,
                           depth);
   }
@@ -1153,6 +1156,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
                           depth);
   }
   // The target: a long local, a long member, or an element of a local array.
+  const uint32_t indexFrom = nodeCount_;
   Node store = MakeNode(kStore, 0, entry != nullptr ? entry->slot : -1);
   int32_t load = -1;
   if (member >= 0 && SquareGroup(stream.Peek(0)) != nullptr && IsNumberArrayMember(member)) {
@@ -1183,6 +1187,10 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     load = AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
   }
   if (load < 0) return -1;
+  // A compound store reads its element, then stores it, each at the index: an index that calls
+  // a function would call it twice, where the walker works it out once.
+  if (!prefix && !IsOperator(stream.Peek(0), kOperatorAssign) && CallsAmong(indexFrom, nodeCount_)) return -1;
+  if (prefix && CallsAmong(indexFrom, nodeCount_)) return -1;
   const bool truths = entry != nullptr ? entry->kind == kBooleanArray || entry->kind == kSharedBooleans ||
                                             entry->kind == kTruthSlot
                                       : store.how == 1;
@@ -1216,6 +1224,13 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     store.c = value;
   }
   return AddNode(store);
+}
+
+bool CMCompiledFunction::CallsAmong(uint32_t from, uint32_t to) const {
+  for (uint32_t i = from; i < to; ++i) {
+    if (nodes_[i].op == kCall || nodes_[i].op == kMethodCall) return true;
+  }
+  return false;
 }
 
 bool CMCompiledFunction::IsTruth(int32_t node) const {

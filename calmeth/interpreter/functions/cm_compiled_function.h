@@ -585,6 +585,8 @@ class CMCompiledFunction {
   int32_t ParseStatement(CMCodeStream &stream, uint32_t depth);
   // A call's argument for a String[] parameter (cm_compiled_text.cpp): its node, -1 refused.
   int32_t ParseTextArrayArgument(CMCodeStream &list, CMClass *parameter);
+  // Whether a node made in [from, to) calls a script function or method.
+  bool CallsAmong(uint32_t from, uint32_t to) const;
   // A map's put of a whole number into an entry that leads to a long of its own: stored in
   // place; false (nothing done) for any other entry. The key's reference is let go of when
   // true.
