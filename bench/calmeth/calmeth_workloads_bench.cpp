@@ -224,6 +224,12 @@ RUXAL_OTHER_PROGRAM(ring_buffer);
 RUXAL_OTHER_PROGRAM(grid_route);
 RUXAL_OTHER_PROGRAM(calendar);
 RUXAL_OTHER_PROGRAM(student_marks);
+// Written as probes of shapes the others lack: a school week of teachers with boolean[] and
+// long[] members filled from the top level, a command parser splitting typed commands with a
+// player's item counts, lifts sweeping a tower with called floors in each lift's boolean[].
+RUXAL_OTHER_PROGRAM(timetable);
+RUXAL_OTHER_PROGRAM(command_parser);
+RUXAL_OTHER_PROGRAM(elevators);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);

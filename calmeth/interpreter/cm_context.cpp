@@ -5,6 +5,7 @@
 #include "calmeth/corelib/cm_structured_pointer_class.h"
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/interpreter/functions/cm_compiled_cache.h"
+#include "calmeth/interpreter/functions/cm_compiled_function.h"
 #include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/memory/cm_element_type.h"

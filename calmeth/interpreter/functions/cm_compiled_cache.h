@@ -37,6 +37,18 @@ class CMCompiledCache {
   // refused by the compiled rounds. A place met again by other code (the code let go of and
   // its memory reused) only stays walked a little longer.
   uint32_t &RefusalsOf(const void *group, uint64_t start);
+  // A hook for finding what keeps loops walked: told, for each loop the compiled rounds
+  // refuse, the source place (a code node's position) of the innermost statement, condition
+  // or step they could not read. Off (null) unless a tool sets it.
+  using RefusalNote = void (*)(void *user, uint64_t loop, uint64_t at);
+  void SetRefusalNote(RefusalNote note, void *user) {
+    refusalNote_ = note;
+    refusalUser_ = user;
+  }
+  void NoteRefusal(uint64_t loop, uint64_t at) const {
+    if (refusalNote_ != nullptr) refusalNote_(refusalUser_, loop, at);
+  }
+  bool NotesRefusals() const { return refusalNote_ != nullptr; }
 
  private:
   struct Entry {
@@ -57,6 +69,8 @@ class CMCompiledCache {
   };
   static constexpr uint32_t kRefusedBodies = 256;
   RefusedBody refused_[kRefusedBodies];
+  RefusalNote refusalNote_ = nullptr;
+  void *refusalUser_ = nullptr;
 };
 
 }  // namespace Calmeth

@@ -422,10 +422,15 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
 }
 
 void CMCompiledFunction::FinishChanges(bool undo) {
-  FinishTextChanges(undo);
+  // Values stored in place first: a map's put given back hands its entry a copy of the value
+  // it led to, which may be a count stored in place.
+  if (!undo) FinishTextChanges(false);
   if (undo) {
     for (auto change = memberUndo_.rbegin(); change != memberUndo_.rend(); ++change) {
-      if (change->element) {
+      if (change->element && change->real) {
+        double *real = static_cast<CMArray *>(change->member)->RealWordAt(change->position);
+        if (real != nullptr) StoreValueWord(*real, std::bit_cast<double>(change->value));
+      } else if (change->element) {
         const CMArray::IntegerWord word = static_cast<CMArray *>(change->member)->IntegerWordAt(change->position);
         if (word.word != nullptr) StoreValueWord(*word.word, change->value);
       } else if (change->real) {
@@ -436,6 +441,7 @@ void CMCompiledFunction::FinishChanges(bool undo) {
         static_cast<CMInteger *>(change->member)->StoreNarrowed(change->value);
       }
     }
+    FinishTextChanges(true);
     for (auto change = referenceUndo_.rbegin(); change != referenceUndo_.rend(); ++change) {
       ctx_->ReleaseObject(change->member->Assign(ctx_, change->value));
     }
@@ -607,6 +613,11 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
     } else if (function == 0 && layout_ == nullptr && (IsTextArrayClass(cls) || IsMapClass(cls))) {
       name.kind = IsMapClass(cls) ? kMapSlot : kTextArray;
       touchesObjects_ = true;
+    } else if (function != 0 && layout_ == nullptr && AllowsText() && IsTextArrayClass(cls)) {
+      // A callee's String[]: the array its caller passes on, held by the caller (its own
+      // parameter, or the name it read), unheld here.
+      name.kind = kTextArray;
+      touchesObjects_ = true;
     } else if (!IsLongClass(cls)) {
       // The first function's arrays are those its call hands over; a callee's are passed on
       // from them.
@@ -715,6 +726,13 @@ int32_t CMCompiledFunction::ParseCondition(CMCodeStream &stream, uint32_t depth)
 }
 
 int32_t CMCompiledFunction::ParseStatement(CMCodeStream &stream, uint32_t depth) {
+  CMCode *first = stream.Peek(0);
+  const int32_t statement = ReadStatement(stream, depth);
+  if (statement == -1 && refusedAt_ == kNoPlace && first != nullptr) refusedAt_ = first->GetPosition();
+  return statement;
+}
+
+int32_t CMCompiledFunction::ReadStatement(CMCodeStream &stream, uint32_t depth) {
   if (depth >= kMaxParseDepth) return -1;
   StartStatement();
   CMCode *first = stream.Peek(0);
@@ -1067,6 +1085,37 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     if (entry != nullptr && entry->kind == kBoundReference && !prefix && !IsOperator(stream.Peek(0), kOperatorMember)) {
       return ParseBoundReferenceStore(stream, *entry, depth, needsEnd);
     }
+    // An element of an array another object's member leads to: "name.member[index] = value;",
+    // "name[i].member[index] += value;".
+    if (entry != nullptr && !prefix && entry->kind == kBoundReference) {
+      const int32_t object = AddNode(ClassNode(MakeNode(kBoundTarget, 0, entry->slot), slotClasses_[entry->slot]));
+      return AtFieldElement(stream, slotClasses_[entry->slot])
+                 ? ParseFieldStore(stream, object, slotClasses_[entry->slot], depth, needsEnd)
+                 : ParseFieldMemberStore(stream, object, slotClasses_[entry->slot], depth, needsEnd);
+    }
+    if (entry != nullptr && !prefix && entry->kind == kObject && layout_ != nullptr) {
+      CMFunctionPrototype *prototype = functions_[current_].prototype;
+      CMClass *cls = prototype != nullptr && static_cast<uint32_t>(entry->slot) < prototype->GetParameterCount()
+                         ? prototype->GetParameterClass(static_cast<uint32_t>(entry->slot))
+                         : nullptr;
+      if (AtFieldElement(stream, cls)) return ParseFieldStore(stream, AddNode(MakeNode(kSlot, 1, entry->slot)), cls, depth, needsEnd);
+    }
+    if (entry != nullptr && !prefix && entry->kind == kSharedObjects && SquareGroup(stream.Peek(0)) != nullptr) {
+      CMCodeStream inner(SquareGroup(stream.Next()));
+      const uint32_t indexFrom = nodeCount_;
+      const int32_t index = ParseExpression(inner, 0, depth + 1);
+      // A compound store works the object out twice: an index that calls is the walker's.
+      if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr || CallsAmong(indexFrom, nodeCount_)) return -1;
+      if (!IsOperator(stream.Peek(0), kOperatorMember)) {
+        // "name[index] = object;": the element re-pointed as the walker's "=" re-points it.
+        const int32_t value = ParseStoredReference(stream, depth, needsEnd);
+        return value < 0 ? -1 : AddNode(MakeNode(kElementStore, kSharedObjects, entry->slot, index, value));
+      }
+      const int32_t object = AddNode(MakeNode(kObjectElement, 0, entry->slot, index));
+      CMClass *cls = shared_[roundFrame_[entry->slot]].elementClass;
+      return AtFieldElement(stream, cls) ? ParseFieldStore(stream, object, cls, depth, needsEnd)
+                                         : ParseFieldMemberStore(stream, object, cls, depth, needsEnd);
+    }
     // A loop's arrays and their objects from outside are only read; a const variable is only read.
     if (entry != nullptr && (entry->kind == kBoundReference || entry->kind == kSharedObjects ||
                              (entry->kind == kBoundInteger && (constantBound_ >> entry->slot & 1) != 0))) {
@@ -1085,8 +1134,9 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
   // A double local, member or bound variable takes a double.
   if (entry != nullptr && entry->kind == kMixedReal) return prefix ? -1 : ParseMixedStore(stream, *entry, depth, needsEnd);
   if (entry != nullptr && entry->kind == kSharedReals) {
+    const uint32_t indexFrom = nodeCount_;
     const int32_t load = prefix ? -1 : ParseRealElement(stream, *entry, depth);
-    if (load < 0) return -1;
+    if (load < 0 || (!IsOperator(stream.Peek(0), kOperatorAssign) && CallsAmong(indexFrom, nodeCount_))) return -1;
     return ParseRealStore(stream, load, MakeNode(kElementStore, kSharedReals, entry->slot, nodes_[load].b), needsEnd,
                           depth);
   }
@@ -1106,6 +1156,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
                           depth);
   }
   // The target: a long local, a long member, or an element of a local array.
+  const uint32_t indexFrom = nodeCount_;
   Node store = MakeNode(kStore, 0, entry != nullptr ? entry->slot : -1);
   int32_t load = -1;
   if (member >= 0 && SquareGroup(stream.Peek(0)) != nullptr && IsNumberArrayMember(member)) {
@@ -1136,6 +1187,10 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     load = AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
   }
   if (load < 0) return -1;
+  // A compound store reads its element, then stores it, each at the index: an index that calls
+  // a function would call it twice, where the walker works it out once.
+  if (!prefix && !IsOperator(stream.Peek(0), kOperatorAssign) && CallsAmong(indexFrom, nodeCount_)) return -1;
+  if (prefix && CallsAmong(indexFrom, nodeCount_)) return -1;
   const bool truths = entry != nullptr ? entry->kind == kBooleanArray || entry->kind == kSharedBooleans ||
                                             entry->kind == kTruthSlot
                                       : store.how == 1;
@@ -1171,6 +1226,13 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
   return AddNode(store);
 }
 
+bool CMCompiledFunction::CallsAmong(uint32_t from, uint32_t to) const {
+  for (uint32_t i = from; i < to; ++i) {
+    if (nodes_[i].op == kCall || nodes_[i].op == kMethodCall) return true;
+  }
+  return false;
+}
+
 bool CMCompiledFunction::IsTruth(int32_t node) const {
   const Op op = nodes_[node].op;
   return op == kCompare || (op == kLeaf && nodes_[node].how == 1) || op == kRealCompare || op == kAnd || op == kOr || op == kNot || op == kTruth ||
@@ -1178,7 +1240,7 @@ bool CMCompiledFunction::IsTruth(int32_t node) const {
          (op == kSlot && nodes_[node].how == 2) ||
          (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans)) ||
          (op == kMember && nodes_[node].how == 1) || (op == kMethodCall && nodes_[node].how == 1) ||
-         (op == kMemberNumber && nodes_[node].how == 1) ||
+         (op == kMemberNumber && nodes_[node].how == 1) || (op == kFieldNumber && nodes_[node].how == 1) ||
          (op == kCall && functions_[nodes_[node].a].truthResult) ||
          (op == kText && nodes_[node].how >= kTextTruths);
 }
@@ -1741,13 +1803,18 @@ int32_t CMCompiledFunction::ParseObjectMember(CMCodeStream &stream, int32_t slot
   if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return -1;
   const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
   CMCode *after = stream.Peek(0);
-  if (wide == nullptr || (after != nullptr && after->GetKind() == CMCode::kindParenthesis)) return -1;
-  // A double member where an expression of doubles reads it (how 2), as the parameter's
-  // class starts it.
   CMFunctionPrototype *prototype = functions_[current_].prototype;
   CMClass *cls = prototype != nullptr && static_cast<uint32_t>(slot) < prototype->GetParameterCount()
                      ? prototype->GetParameterClass(static_cast<uint32_t>(slot))
                      : nullptr;
+  // An element of its member's array of numbers.
+  CMClass *element = nullptr;
+  if (wide != nullptr && SquareGroupAt(stream) && FieldArrayKind(cls, wide, element) >= 0) {
+    return ParseFieldElement(stream, AddNode(MakeNode(kSlot, 1, slot)), wide, cls, depth, false);
+  }
+  if (wide == nullptr || (after != nullptr && after->GetKind() == CMCode::kindParenthesis)) return -1;
+  // A double member where an expression of doubles reads it (how 2), as the parameter's
+  // class starts it.
   const bool real = static_cast<int32_t>(depth) == realCallDepth_ && IsRealMemberOf(cls, wide);
   others_[otherCount_] = OtherMember{wide, nullptr, 0};
   return AddNode(MakeNode(kObjectMember, real ? 2 : 0, slot, static_cast<int32_t>(otherCount_++)));
@@ -1895,6 +1962,11 @@ const wchar_t *CMCompiledFunction::ParseMemberName(CMCodeStream &stream) {
 
 int32_t CMCompiledFunction::ParseReferenceMember(CMCodeStream &stream, const Name &entry, uint32_t depth) {
   const wchar_t *wide = ParseMemberName(stream);
+  CMClass *element = nullptr;
+  if (wide != nullptr && SquareGroupAt(stream) && FieldArrayKind(slotClasses_[entry.slot], wide, element) >= 0) {
+    return ParseFieldElement(stream, AddNode(MakeNode(kSlot, 1, entry.slot)), wide, slotClasses_[entry.slot], depth,
+                             false);
+  }
   int32_t kind = wide != nullptr ? MemberKindOf(slotClasses_[entry.slot], wide) : -1;
   // A double member where an expression of doubles reads it (how 2).
   if (kind < 0 && wide != nullptr && static_cast<int32_t>(depth) == realCallDepth_ &&
@@ -1935,12 +2007,44 @@ int32_t CMCompiledFunction::ParseReferenceDeclaration(CMCodeStream &stream, uint
 
 int32_t CMCompiledFunction::ParseReferenceStore(CMCodeStream &stream, const Name &entry, uint32_t depth,
                                                 bool needsEnd) {
-  // "name = value;" or "name.member = value;".
+  // "name = value;" or "name.member = value;", or a store into an element of a member's array.
+  if (AtFieldElement(stream, slotClasses_[entry.slot])) {
+    return ParseFieldStore(stream, AddNode(MakeNode(kSlot, 1, entry.slot)), slotClasses_[entry.slot], depth, needsEnd);
+  }
   int32_t kind = 1;
   const wchar_t *member = nullptr;
   if (IsOperator(stream.Peek(0), kOperatorMember)) {
     member = ParseMemberName(stream);
     kind = member != nullptr ? MemberKindOf(slotClasses_[entry.slot], member) : -1;
+  }
+  CMCode *op = stream.Peek(0);
+  if (member != nullptr && kind == 0 && op != nullptr && op->GetKind() == CMCode::kindOperator &&
+      !IsOperator(op, kOperatorAssign)) {
+    // "name.member++;", "name.member += value;": the member read, then stored, wrapping.
+    stream.Next();
+    const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
+    others_[otherCount_] = OtherMember{member, nullptr, 0};
+    const auto other = static_cast<int32_t>(otherCount_++);
+    touchesObjects_ = true;
+    const int32_t load = AddNode(MakeNode(kObjectMember, 0, entry.slot, other));
+    int32_t value = -1;
+    if (load < 0) {
+      value = -1;
+    } else if (code == kIncrement || code == kDecrement) {
+      Node one = MakeNode(kConstant, 0);
+      one.constant = 1;
+      const int32_t step = AddNode(one);
+      value = step < 0 ? -1 : Combine(code == kIncrement ? 0 : 1, load, step);
+    } else if (const int32_t plain = CompoundOperatorCode(code); plain >= 0 && plain != 3) {
+      // An Integer's "/=" is its class's own.
+      const int32_t right = ParseExpression(stream, 2, depth + 1);
+      value = right < 0 || IsTruth(right) ? -1 : Combine(static_cast<uint32_t>(plain), load, right);
+    }
+    if (value < 0 || IsTruth(value) || IsReference(value) || IsText(value) || IsReal(value) ||
+        (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
+      return -1;
+    }
+    return AddNode(MakeNode(kObjectMemberStore, 0, entry.slot, other, value));
   }
   if (kind < 0 || !IsOperator(stream.Next(), kOperatorAssign)) return -1;
   const int32_t value = ParseAny(stream, 2, depth + 1);
@@ -1955,7 +2059,7 @@ int32_t CMCompiledFunction::ParseReferenceStore(CMCodeStream &stream, const Name
                           static_cast<int32_t>(otherCount_++), value));
 }
 
-bool CMCompiledFunction::KeepElement(CMArray *array, uint32_t position, int64_t value) const {
+bool CMCompiledFunction::KeepElement(CMArray *array, uint32_t position, int64_t value, bool real) const {
   // Kept by position: the element may be a bare word that moves as the array grows.
   if (!undoLog_->empty() && undoLog_->back().member == array && undoLog_->back().element &&
       undoLog_->back().position == position) {
@@ -1965,7 +2069,7 @@ bool CMCompiledFunction::KeepElement(CMArray *array, uint32_t position, int64_t 
     failed_ = true;
     return false;
   }
-  undoLog_->push_back(MemberUndo{.member = array, .value = value, .position = position, .element = true});
+  undoLog_->push_back(MemberUndo{.member = array, .value = value, .position = position, .real = real, .element = true});
   return true;
 }
 
@@ -2366,6 +2470,8 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
     } else if (AllowsText() && IsTextClass(parameter)) {
       arguments[i] = ParseAny(list, 1, depth + 1);
       if (arguments[i] >= 0 && !IsText(arguments[i])) arguments[i] = -1;
+    } else if (AllowsText() && IsTextArrayClass(parameter)) {
+      arguments[i] = ParseTextArrayArgument(list, parameter);
     } else {
       // An array parameter takes a handed array of the same element class, by its name.
       CMCode *name = list.Next();
@@ -2632,15 +2738,21 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
       return MemberIntegerValue(node, at);
     }
     case kElement:
-      if (node.how == kSharedIntegers || node.how == kSharedReals) {
-        // An element made already within the bounds: a plain Integer, or a double Number in
-        // its double form; anything else the full read's.
+      if (node.how == kSharedIntegers || node.how == kSharedReals || node.how == kSharedBooleans) {
+        // An element made already within the bounds: a plain Integer, a double Number in its
+        // double form, or a Boolean in its integer form; anything else the full read's.
         const int64_t at = Operand(node.b, frame);
         const SharedArray &shared = shared_[frame[node.a]];
         if (!failed_ && static_cast<uint64_t>(at) <= shared.length) {
           if (node.how == kSharedIntegers) {
             const CMArray::IntegerWord word = shared.array->IntegerWordAt(static_cast<uint32_t>(at));
             if (word.word != nullptr) return LoadValueWord(*word.word);
+          } else if (node.how == kSharedBooleans) {
+            const CMObject *truth = shared.array->ElementAt(static_cast<uint32_t>(at));
+            if (truth != nullptr && truth->GetKind() == kKindBoolean &&
+                static_cast<const CMNumber *>(truth)->IsIntegerForm()) {
+              return static_cast<const CMNumber *>(truth)->GetIntegerValue() != 0 ? 1 : 0;
+            }
           } else if (const double *real = shared.array->RealWordAt(static_cast<uint32_t>(at)); real != nullptr) {
             return std::bit_cast<int64_t>(LoadValueWord(*real));
           }
@@ -2785,6 +2897,7 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
       return InstanceOf(element->Dereference(), shared.elementClass, instance) ? instance : 0;
     }
     case kMethodCall: return RunMethod(node, frame, false);
+    case kFieldNumber: return FieldNumberValue(node, frame);
     case kMemberElement: {
       const int64_t at = Operand(node.b, frame);
       CMArray *array = failed_ ? nullptr : MemberArray(node.a);
@@ -2958,6 +3071,12 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
       }
       case kMemberNumberStore:
         if (!StoreMemberNumber(node, frame)) return Flow::kFailed;
+        break;
+      case kFieldNumberStore:
+        if (!StoreFieldNumber(node, frame)) return Flow::kFailed;
+        break;
+      case kFieldStore:
+        if (!StoreField(node, frame)) return Flow::kFailed;
         break;
       case kObjectMemberStore: {
         if (node.how == 1) {
@@ -3273,6 +3392,14 @@ bool CMCompiledFunction::StoreShared(const Node &node, int64_t *frame) const {
     KeepShared(static_cast<uint32_t>(frame[node.a]), static_cast<uint32_t>(at), LoadValueWord(*word.word));
     // Narrowed to the element's kind, as an Integer's assignment narrows.
     StoreValueWord(*word.word, CMInteger::Narrow(value, word.kind));
+    return true;
+  }
+  if (node.how == kSharedObjects) {
+    CMObject *element = ObjectElementAt(shared_[frame[node.a]].array, at);
+    if (element == nullptr || element->GetKind() != kKindPointer || !StorePointer(element, value)) {
+      failed_ = true;
+      return false;
+    }
     return true;
   }
   if (node.how == kSharedReals) {

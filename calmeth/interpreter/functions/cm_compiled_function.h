@@ -245,6 +245,17 @@ class CMCompiledFunction {
     // plain sides, run by a handler made for its operator and its sides' sorts: a and b: the
     // left and right side's slots, constant: a constant side's value.
     kLeaf,
+    // An element of the array another object's member leads to ("s.marks[k]"): the array (a:
+    // the object, a reference node; b: its entry in others_; constant: the element class the
+    // member is declared of; how 1: a store's, the member not const), the element (a: the
+    // array's node, b: the index; how: 0 a whole number, 1 a truth, 2 a double's bits) and a
+    // store into one (c: the value, a statement).
+    kFieldArray,
+    kFieldNumber,
+    kFieldNumberStore,
+    // A store into the whole-number member of an object read by a node (a: the object, a
+    // reference node; b: its entry in others_; c: the value), a statement.
+    kFieldStore,
   };
   // The sides of a kLeaf: a long slot (a narrower one read sign-extended), a whole-number
   // constant, or a loop's whole-number variable from outside.
@@ -423,7 +434,7 @@ class CMCompiledFunction {
     bool element = false;  // an Integer element of the array member, by its position
   };
   // Keeps an Integer element's value before a store; false (the call failed) past kMaxUndo.
-  bool KeepElement(CMArray *array, uint32_t position, int64_t value) const;
+  bool KeepElement(CMArray *array, uint32_t position, int64_t value, bool real = false) const;
   static constexpr uint32_t kMaxSharedArrays = 8;
   // The class of a "return new C(...)", as the name found it when compiled (held, so that its
   // address means that class), its constructor's one overload and that compiled over the
@@ -572,6 +583,20 @@ class CMCompiledFunction {
   // The statements of the stream up to its end, linked; -2 for an empty list, -1 refused.
   int32_t ParseStatements(CMCodeStream &stream, uint32_t depth);
   int32_t ParseStatement(CMCodeStream &stream, uint32_t depth);
+  // A call's argument for a String[] parameter (cm_compiled_text.cpp): its node, -1 refused.
+  int32_t ParseTextArrayArgument(CMCodeStream &list, CMClass *parameter);
+  // Whether a node made in [from, to) calls a script function or method.
+  bool CallsAmong(uint32_t from, uint32_t to) const;
+  // A map's put of a whole number into an entry that leads to a long of its own: stored in
+  // place; false (nothing done) for any other entry. The key's reference is let go of when
+  // true.
+  bool PutInPlace(CMDynamicObject *map, CMString *key, int64_t number) const;
+  int32_t ReadStatement(CMCodeStream &stream, uint32_t depth);
+  // The place of the innermost statement refused (for the cache's refusal note).
+  static constexpr uint64_t kNoPlace = UINT64_MAX;
+  uint64_t refusedAt_ = kNoPlace;
+  static std::unique_ptr<CMCompiledFunction> ReadRounds(CMContext *ctx, CMCodeStream &condition, CMCodeStream &step,
+                                                        CMCodeStream &body, uint64_t &refusedAt);
   // The "(condition)" of an if or a while.
   int32_t ParseCondition(CMCodeStream &stream, uint32_t depth);
   int32_t ParseExpression(CMCodeStream &stream, int32_t level, uint32_t depth);
@@ -814,6 +839,27 @@ class CMCompiledFunction {
   // The member cache's place of the node's member, -1 (the call failed) for none.
   int32_t MemberArrayPlace(const Node &node) const;
   bool StoreMemberNumber(const Node &node, int64_t *frame) const;
+  // Another object's member arrays of numbers (cm_compiled_fields.cpp). The kind of the
+  // member's array as the class's instances start it: 0 whole numbers, 1 truths, 2 doubles,
+  // -1 none (element: its element class).
+  int32_t FieldArrayKind(CMClass *cls, const wchar_t *name, CMClass *&element);
+  // Whether the stream is at ".name[" of such a member of the class.
+  bool AtFieldElement(CMCodeStream &stream, CMClass *cls);
+  // "[index]" after the member's name of the object's node: its kFieldNumber, -1 refused.
+  int32_t ParseFieldElement(CMCodeStream &stream, int32_t object, const wchar_t *name, CMClass *cls, uint32_t depth,
+                            bool storing);
+  // ".name op value;" of the object's node and a whole-number member: the store, -1 refused.
+  int32_t ParseFieldMemberStore(CMCodeStream &stream, int32_t object, CMClass *cls, uint32_t depth, bool needsEnd);
+  bool StoreField(const Node &node, int64_t *frame) const;
+  // ".name[index] op value;" of the object's node: the store, -1 refused.
+  int32_t ParseFieldStore(CMCodeStream &stream, int32_t object, CMClass *cls, uint32_t depth, bool needsEnd);
+  // The array of a kFieldArray; null with the call failed.
+  CMArray *FieldArray(const Node &node, int64_t *frame) const;
+  // The element's word (made as the walker's read makes it); null word with the call failed.
+  CMArray::IntegerWord FieldIntegerAt(CMArray *array, int64_t at) const;
+  double *FieldRealAt(CMArray *array, int64_t at) const;
+  int64_t FieldNumberValue(const Node &node, int64_t *frame) const;
+  bool StoreFieldNumber(const Node &node, int64_t *frame) const;
   // The element when it is a plain Integer (a Boolean in its integer form for truths); null
   // with the call failed.
   CMObject *PlainElement(CMObject *element, bool truths) const;

@@ -67,6 +67,7 @@ bool CMCompiledFunction::ReadsOutside(const Node &node) {
     case kMemberField:
     case kObjectElement:
     case kMemberNumber:
+    case kFieldNumber:
     case kArrayLength:
     case kMemberElement: return true;
     case kElement: return node.how >= kSharedIntegers;
@@ -88,6 +89,8 @@ bool CMCompiledFunction::StoresOutside(const Node &node) {
     case kMemberStore:
     case kMemberReferenceStore:
     case kMemberNumberStore:
+    case kFieldNumberStore:
+    case kFieldStore:
     case kMemberElementStore: return true;
     case kElementStore: return node.how >= kSharedIntegers;
     case kTextStore: return node.a == -1 || node.how == 6;

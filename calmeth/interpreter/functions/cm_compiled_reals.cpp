@@ -77,7 +77,7 @@ bool CMCompiledFunction::IsReal(int32_t node) const {
          (n.op == kMethodCall && n.how == kRealMethodCall) || (n.op == kText && n.how == kTextMapGetReal) ||
          (n.op == kObjectMember && n.how == kRealMember) || (n.op == kFieldOf && n.how == kRealMethodCall) ||
          (n.op == kElement && n.how == kSharedReals) || n.op == kMixedRead ||
-         (n.op == kMemberNumber && n.how == 2) ||
+         (n.op == kMemberNumber && n.how == 2) || (n.op == kFieldNumber && n.how == 2) ||
          (n.op == kBoundRead && n.how == kRealBoundEither) || (n.op == kCall && functions_[n.a].realResult) ||
          n.op == kRealMath || n.op == kMixedArithmetic;
 }
@@ -446,7 +446,7 @@ int32_t CMCompiledFunction::ParseRealStore(CMCodeStream &stream, int32_t load, N
   // A whole number stored gives the variable its 32-bit form: the walker's.
   if (value < 0 || !IsReal(value)) return -1;
   if (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr) return -1;
-  if (store.op == kMemberFieldStore || store.op == kElementStore) {
+  if (store.op == kMemberFieldStore || store.op == kElementStore || store.op == kFieldNumberStore) {
     store.c = value;
   } else {
     store.b = value;

@@ -45,6 +45,19 @@ bool IsRoundGroup(const CMCode *node) {
 
 std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileRounds(CMContext *ctx, CMCodeStream &condition,
                                                                     CMCodeStream &step, CMCodeStream &body) {
+  uint64_t refusedAt = kNoPlace;
+  std::unique_ptr<CMCompiledFunction> loop = ReadRounds(ctx, condition, step, body, refusedAt);
+  const CMCompiledCache &cache = ctx->GetCompiledCache();
+  if (loop == nullptr && cache.NotesRefusals()) {
+    const uint64_t place = body.GetOwner() != nullptr ? body.GetOwner()->GetPosition() : kNoPlace;
+    cache.NoteRefusal(place, refusedAt);
+  }
+  return loop;
+}
+
+std::unique_ptr<CMCompiledFunction> CMCompiledFunction::ReadRounds(CMContext *ctx, CMCodeStream &condition,
+                                                                 CMCodeStream &step, CMCodeStream &body,
+                                                                 uint64_t &refusedAt) {
   // A method it calls, or a constructor, nests the walker's run of it deeper: where the
   // walker's bounds might raise, the loop is walked.
   const uint32_t bound = std::min<uint32_t>(SSystem::MaxScriptCallDepth(), kMaxEvaluationDepth);
@@ -61,6 +74,7 @@ std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileRounds(CMContext 
   loop->functionCount_ = 1;
   condition.SkipLineMarkers();
   if (condition.Peek(0) != nullptr && !IsOperator(condition.Peek(0), kOperatorSemicolon)) {
+    refusedAt = condition.Peek(0)->GetPosition();
     loop->roundCondition_ = loop->ParseExpression(condition, 0, 1);
     // A for loop's condition ends at its ";", a while loop's with its group.
     if (loop->roundCondition_ < 0 ||
@@ -74,18 +88,24 @@ std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileRounds(CMContext 
   loop->loopDepth_ = 1;
   loop->roundBody_ = loop->ParseStatements(body, 1);
   loop->loopDepth_ = 0;
+  refusedAt = loop->refusedAt_;
   if (loop->roundBody_ == -1) return nullptr;
   // The step does not see the body's names.
   loop->nameCount_ = 0;
   loop->StartStatement();
   step.SkipLineMarkers();
   if (step.Peek(0) != nullptr) {
+    refusedAt = step.Peek(0)->GetPosition();
     loop->roundStep_ = loop->ParseAssignment(step, 1, false);
     if (loop->roundStep_ < 0 || step.Peek(0) != nullptr) return nullptr;
   }
   // The functions it calls, read after it, each over its own names.
+  refusedAt = kNoPlace;
   for (uint32_t i = 1; i < loop->functionCount_; ++i) {
-    if (!loop->CompileBody(i)) return nullptr;
+    if (!loop->CompileBody(i)) {
+      refusedAt = loop->refusedAt_;
+      return nullptr;
+    }
   }
   loop->recording_ = false;
   if (!loop->ReadsStayTrue()) return nullptr;
@@ -186,6 +206,11 @@ int32_t CMCompiledFunction::ParseObjectTail(CMCodeStream &stream, int32_t object
   if (wide == nullptr) return -1;
   touchesObjects_ = true;
   if (!IsRoundGroup(stream.Peek(0))) {
+    // An element of a member's array of numbers.
+    CMClass *element = nullptr;
+    if (SquareGroupAt(stream) && FieldArrayKind(cls, wide, element) >= 0) {
+      return ParseFieldElement(stream, object, wide, cls, depth, false);
+    }
     // A member, as the class's instances start it: an Integer or an object.
     int32_t kind = MemberKindOf(cls, wide);
     if (kind < 0 && IsTextMemberOf(cls, wide)) return ParseObjectText(stream, object, wide, depth);

@@ -114,6 +114,33 @@ bool CMCompiledFunction::IsTextArrayClass(CMClass *cls) const {
   return cls != nullptr && text != nullptr && cls == text->GetCachedArrayClass();
 }
 
+int32_t CMCompiledFunction::ParseTextArrayArgument(CMCodeStream &list, CMClass *parameter) {
+  // A String[] passed on by its name alone: the caller's own String[] (its slot's array), or
+  // in a loop's own code the array the walker's lookup finds at the loop, held by the record
+  // of what was read (a name that comes to find another is the walker's from then on).
+  CMCode *name = list.Next();
+  CMCode *after = list.Peek(0);
+  if (name == nullptr || name->GetKind() != CMCode::kindSymbol || (after != nullptr && !IsOperator(after, kComma))) {
+    return -1;
+  }
+  const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
+  if (wide == nullptr) return -1;
+  if (const Name *entry = NameOf(wide)) {
+    return entry->kind == kTextArray ? AddNode(MakeNode(kSlot, 0, entry->slot)) : -1;
+  }
+  if (!rounds_ || current_ != 0) return -1;
+  CMObject *value = Find(wide);
+  CMObject *target = value != nullptr ? value->Dereference() : nullptr;
+  auto *array = target != nullptr && target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
+  const bool plain = array != nullptr && array->GetClass() == parameter && IsTextClass(array->GetElementClass());
+  ctx_->ReleaseObject(value);
+  if (!plain) return -1;
+  touchesObjects_ = true;
+  Node node = MakeNode(kConstant, 0);
+  node.constant = reinterpret_cast<int64_t>(array);
+  return AddNode(node);
+}
+
 int32_t CMCompiledFunction::ParseOutsideText(CMCodeStream &stream, CMObject *value, uint32_t depth) {
   CMObject *target = value != nullptr ? value->Dereference() : nullptr;
   if (target == nullptr || !AllowsText()) return -2;
@@ -311,6 +338,7 @@ bool CMCompiledFunction::PutMap(const Node &node, int64_t *frame) const {
     if (!failed_) value = ctx_->NewNumber(std::bit_cast<double>(bits));
   } else {
     const int64_t number = Operand(node.c, frame);
+    if (!failed_ && PutInPlace(map, key, number)) return !failed_;
     if (!failed_) value = ctx_->NewInteger(number, 7);
   }
   // The entry's value is a Pointer the put retargets; an entry of any other kind is replaced,
@@ -336,6 +364,33 @@ bool CMCompiledFunction::PutMap(const Node &node, int64_t *frame) const {
   pointer->ClearTarget();
   pointer->SetTarget(value);
   mapUndo_.push_back(MapUndo{map, key, previous, false});
+  return true;
+}
+
+bool CMCompiledFunction::PutInPlace(CMDynamicObject *map, CMString *key, int64_t number) const {
+  // A count put back (put(key, get(key) + 1)): where the entry's Pointer leads to a plain long
+  // nothing else holds, the new long the put would make is indistinguishable from that one
+  // given the new value, which is what is done; the old value is kept as a member's is, and
+  // the Integer held by the round until its end (a later put of the same key, or the undo of
+  // an entry added, may let the map's reference go before the value is given back).
+  const CMMemberEntry *found = FindKey(map, key);
+  auto *pointer = found != nullptr && found->value != nullptr ? BSLCast<CMPointer>(found->value) : nullptr;
+  CMObject *previous = pointer != nullptr ? pointer->GetTarget() : nullptr;
+  if (previous == nullptr || previous->GetKind() != kKindInteger || previous->GetReferenceCount() != 1 ||
+      previous->GetDeclarationFlags() != 0 || previous->GetClassField() != ctx_->GetCachedClass(kCachedInteger) ||
+      static_cast<CMInteger *>(previous)->GetIntegerKind() != 7) {
+    return false;
+  }
+  auto *integer = static_cast<CMInteger *>(previous);
+  if (!KeepMember(integer, integer->GetValue(), false)) {
+    // Past the changes a call keeps: failed, as any other put past them.
+    ctx_->ReleaseObject(key);
+    return true;
+  }
+  integer->AddRef();
+  madeObjects_.push_back(integer);
+  integer->StoreNarrowed(number);
+  ctx_->ReleaseObject(key);
   return true;
 }
 
