@@ -27,10 +27,10 @@ class Object {
   // joins the collection's list even without elements of its own.
   virtual bool MayHoldObjects() const { return false; }
 
-  // Blocks of the thread's pool by size class (objects come and go by the thousand: a
-  // temporary text, an Integer replaced in a Map), the heap past the pooled sizes. Sized, so
-  // that a release finds its class without a header: a delete through the virtual destructor
-  // passes the size of the object's own class.
+  // Blocks the thread let go of, kept by size class for the next objects (a loop's temporary
+  // texts, an Integer replaced in a Map), else the heap. Sized, so that a release finds its
+  // class without a header: a delete through the virtual destructor passes the size of the
+  // object's own class.
   static void *operator new(std::size_t size);
   static void operator delete(void *memory, std::size_t size) noexcept;
 };

@@ -1,6 +1,5 @@
-// Blocks of the compiler's many short-lived records (expression values, code points) and of the
-// runtime objects kept for reuse on the thread that lets them go, so that neither a compile nor
-// a run pays the heap for each of them.
+// Blocks of the compiler's many short-lived records (expression values, code points) kept for
+// reuse on the thread that lets them go, so a compile does not pay the heap for each of them.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
-// Where runtime objects live: blocks of the thread's pool by size class, the heap past the
-// pooled sizes, the address checker's build each object its own heap block.
+// Where runtime objects live: blocks the thread let go of, kept by size class, else the heap;
+// under the address checker each object its own heap block.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -108,11 +108,11 @@ TEST(ObjectBlocks, ObjectsMadeOnOneThreadAreLetGoOfOnAnotherAndItsBlocksServeIt)
     for (size_t i = 0; i < made.size(); ++i) {
       EXPECT_TRUE(static_cast<Sized<48> *>(made[i])->Intact(static_cast<unsigned char>(i)));
     }
-    Object *last = made.back();
     for (Object *object : made) delete object;
-    // The releasing thread now keeps the blocks and makes its own objects in them.
+    // The releasing thread keeps the first blocks it let go of (the rest went back to the
+    // heap) and makes its own objects in them, the last kept first.
     auto *mine = new Sized<48>(7);
-    if (kPooled) EXPECT_EQ(static_cast<Object *>(mine), last);
+    if (kPooled) EXPECT_EQ(static_cast<Object *>(mine), made[63]);
     EXPECT_TRUE(mine->Intact(7));
     delete mine;
   });
