@@ -99,10 +99,25 @@ std::vector<bench::Workload> SeventhSet() {
   };
 }
 
+// The eighth set (workloads_eighth/): a report of padded, aligned columns (functions returning
+// texts, `" " * n`, amounts with two decimals), class objects in a Map looked up by a built
+// code with totals per category in Maps, and a recursive-descent calculator over a String
+// (mutually recursive functions over global text and position, charAt).
+std::vector<bench::Workload> EighthSet() {
+  return {
+      {"column_report", "report.sv", "../../sorvath/workloads_eighth/report.lua"},
+      {"inventory", "inventory.sv", "../../sorvath/workloads_eighth/inventory.lua"},
+      {"calculator", "calculator.sv", "../../sorvath/workloads_eighth/calculator.lua"},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-#if defined(RUXAL_SORVATH_SEVENTH_SET)
+#if defined(RUXAL_SORVATH_EIGHTH_SET)
+  return bench::RunWorkloadSuite(argc, argv, "Sorvath (eighth set)", EighthSet(), RUXAL_SORVATH_WORKLOADS,
+                                 RunSorvath);
+#elif defined(RUXAL_SORVATH_SEVENTH_SET)
   return bench::RunWorkloadSuite(argc, argv, "Sorvath (seventh set)", SeventhSet(), RUXAL_SORVATH_WORKLOADS,
                                  RunSorvath);
 #elif defined(RUXAL_SORVATH_SIXTH_SET)

@@ -1,18 +1,112 @@
 #include "sorvath/objects/object.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SORVATH_OBJECTS_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SORVATH_OBJECTS_FROM_HEAP 1
+#endif
+#endif
 
 namespace Sorvath {
 
 Object::~Object() = default;
 
+#if defined(SORVATH_OBJECTS_FROM_HEAP)
+// Under the address checker each object is its own heap block, so that a use after the
+// release is reported instead of landing in a kept block.
 void *Object::operator new(std::size_t size) {
   void *memory = std::malloc(size == 0 ? 1 : size);
   if (memory == nullptr) throw std::bad_alloc();
   return memory;
 }
 
-void Object::operator delete(void *memory) noexcept { std::free(memory); }
+void Object::operator delete(void *memory, std::size_t) noexcept { std::free(memory); }
+#else
+namespace {
+
+constexpr size_t kGrain = 16;
+constexpr size_t kClasses = 32;  // objects up to 512 bytes
+// What one size keeps at most: enough for the objects a loop makes and lets go of again (an
+// Integer replaced in a Map, a temporary text); a burst of releases beyond it (a large Array's
+// elements let go of together) goes back to the heap, which then packs the next objects made
+// in bulk beside their own buffers (kept blocks scattered a tree of nodes: 20 % slower walks).
+constexpr uint32_t kMaxKept = 64;
+
+struct FreeBlock {
+  FreeBlock *pNext;
+};
+
+// Kept per thread, apart from the compiler's records' pool (its blocks lie among the compile's
+// other records). Trivially destructible, so that releases after the thread's closer (static
+// holders let go of at exit) still find them, and then go to the heap.
+struct ObjectLists {
+  FreeBlock *heads[kClasses];
+  uint32_t counts[kClasses];
+  bool bClosed;
+};
+
+constinit thread_local ObjectLists t_objectLists{};
+
+struct ObjectListsCloser {
+  ~ObjectListsCloser() {
+    t_objectLists.bClosed = true;
+    for (size_t i = 0; i < kClasses; ++i) {
+      while (FreeBlock *block = t_objectLists.heads[i]) {
+        t_objectLists.heads[i] = block->pNext;
+        std::free(block);
+      }
+      t_objectLists.counts[i] = 0;
+    }
+  }
+};
+
+thread_local ObjectListsCloser t_objectCloser;
+
+// The class whose blocks all hold `size` bytes.
+constexpr size_t ClassOf(size_t size) { return (size + kGrain - 1) / kGrain - 1; }
+
+}  // namespace
+
+void *Object::operator new(std::size_t size) {
+  if (size == 0) size = 1;
+  if (size <= kGrain * kClasses) {
+    ObjectLists &lists = t_objectLists;
+    const size_t c = ClassOf(size);
+    if (FreeBlock *block = lists.heads[c]) {
+      lists.heads[c] = block->pNext;
+      --lists.counts[c];
+      return block;
+    }
+  }
+  // Made at its class's size, so that any object of the class can take it again.
+  void *memory = std::malloc(size <= kGrain * kClasses ? (ClassOf(size) + 1) * kGrain : size);
+  if (memory == nullptr) throw std::bad_alloc();
+  return memory;
+}
+
+void Object::operator delete(void *memory, std::size_t size) noexcept {
+  if (memory == nullptr) return;
+  if (size == 0) size = 1;
+  if (size <= kGrain * kClasses) {
+    const size_t c = ClassOf(size);
+    ObjectLists &lists = t_objectLists;
+    if (!lists.bClosed && lists.counts[c] < kMaxKept) {
+      // The thread's first kept block registers the closer that frees what it keeps.
+      if (lists.counts[c] == 0) (void)&t_objectCloser;
+      auto *block = static_cast<FreeBlock *>(memory);
+      block->pNext = lists.heads[c];
+      lists.heads[c] = block;
+      ++lists.counts[c];
+      return;
+    }
+  }
+  std::free(memory);
+}
+#endif
 
 }  // namespace Sorvath

@@ -1,5 +1,6 @@
-// The root of every Sorvath runtime object. Objects live in the C heap: the machine hands
-// them across its native layer, where they are freed with the allocator that made them.
+// The root of every Sorvath runtime object. Objects live in the plug-in's own heap: the
+// machine hands them across its native layer, where they are freed with the allocator that
+// made them (this class's delete, through the virtual destructor).
 #pragma once
 
 #include <cstddef>
@@ -26,8 +27,12 @@ class Object {
   // joins the collection's list even without elements of its own.
   virtual bool MayHoldObjects() const { return false; }
 
+  // Blocks the thread let go of, kept by size class for the next objects (a loop's temporary
+  // texts, an Integer replaced in a Map), else the heap. Sized, so that a release finds its
+  // class without a header: a delete through the virtual destructor passes the size of the
+  // object's own class.
   static void *operator new(std::size_t size);
-  static void operator delete(void *memory) noexcept;
+  static void operator delete(void *memory, std::size_t size) noexcept;
 };
 
 }  // namespace Sorvath

@@ -1,0 +1,123 @@
+// Where runtime objects live: blocks the thread let go of, kept by size class, else the heap;
+// under the address checker each object its own heap block.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "sorvath/objects/object.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define OBJECT_BLOCKS_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OBJECT_BLOCKS_FROM_HEAP 1
+#endif
+#endif
+
+namespace Sorvath {
+namespace {
+
+#if defined(OBJECT_BLOCKS_FROM_HEAP)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+
+// An object whose whole body is written, so that a block too small for it shows.
+template <size_t kBytes>
+struct Sized : Object {
+  unsigned char body[kBytes];
+  explicit Sized(unsigned char fill) { std::memset(body, fill, kBytes); }
+  bool Intact(unsigned char fill) const {
+    for (unsigned char b : body) {
+      if (b != fill) return false;
+    }
+    return true;
+  }
+};
+
+// Each size made, filled and let go through the root (the virtual destructor passes the
+// object's own size): every block holds its object, a block let go of serves the next object
+// of its size, and objects alive together never share one.
+template <size_t kBytes>
+void CheckSize() {
+  SCOPED_TRACE(kBytes);
+  std::vector<Object *> live;
+  for (int i = 0; i < 64; ++i) {
+    auto *made = new Sized<kBytes>(static_cast<unsigned char>(i));
+    ASSERT_GE(malloc_usable_size(made), sizeof(Sized<kBytes>));
+    live.push_back(made);
+  }
+  for (int i = 0; i < 64; ++i) {
+    EXPECT_TRUE(static_cast<Sized<kBytes> *>(live[static_cast<size_t>(i)])->Intact(static_cast<unsigned char>(i)));
+  }
+  Object *last = live.back();
+  for (Object *object : live) delete object;
+  auto *again = new Sized<kBytes>(0x5A);
+  ASSERT_GE(malloc_usable_size(again), sizeof(Sized<kBytes>));
+  // The pool hands back the block let go of last; the heap gives no such promise.
+  if (kPooled && sizeof(Sized<kBytes>) <= 512) {
+    EXPECT_EQ(static_cast<Object *>(again), last);
+  }
+  EXPECT_TRUE(again->Intact(0x5A));
+  delete static_cast<Object *>(again);
+}
+
+TEST(ObjectBlocks, EachSizeGetsABlockThatHoldsItAndReusesItsOwnClassOnly) {
+  CheckSize<1>();
+  CheckSize<8>();
+  CheckSize<9>();
+  CheckSize<40>();
+  CheckSize<56>();
+  CheckSize<120>();
+  CheckSize<300>();
+  CheckSize<496>();
+  CheckSize<504>();
+  CheckSize<600>();
+  CheckSize<5000>();
+}
+
+TEST(ObjectBlocks, ABigObjectLetGoOfThroughTheRootDoesNotServeASmallerOrLargerClass) {
+  // A release that filed the block by the root's size instead of the object's would hand a
+  // small block to the next large object.
+  auto *large = new Sized<200>(1);
+  Object *root = large;
+  delete root;
+  auto *small = new Sized<8>(2);
+  auto *next = new Sized<200>(3);
+  EXPECT_NE(static_cast<Object *>(small), root);
+  if (kPooled) EXPECT_EQ(static_cast<Object *>(next), root);
+  EXPECT_GE(malloc_usable_size(next), sizeof(Sized<200>));
+  EXPECT_TRUE(next->Intact(3));
+  delete small;
+  delete next;
+}
+
+TEST(ObjectBlocks, ObjectsMadeOnOneThreadAreLetGoOfOnAnotherAndItsBlocksServeIt) {
+  std::vector<Object *> made;
+  std::thread maker([&] {
+    for (int i = 0; i < 3000; ++i) made.push_back(new Sized<48>(static_cast<unsigned char>(i)));
+  });
+  maker.join();
+  std::thread other([&] {
+    for (size_t i = 0; i < made.size(); ++i) {
+      EXPECT_TRUE(static_cast<Sized<48> *>(made[i])->Intact(static_cast<unsigned char>(i)));
+    }
+    for (Object *object : made) delete object;
+    // The releasing thread keeps the first blocks it let go of (the rest went back to the
+    // heap) and makes its own objects in them, the last kept first.
+    auto *mine = new Sized<48>(7);
+    if (kPooled) EXPECT_EQ(static_cast<Object *>(mine), made[63]);
+    EXPECT_TRUE(mine->Intact(7));
+    delete mine;
+  });
+  other.join();
+}
+
+}  // namespace
+}  // namespace Sorvath
