@@ -133,6 +133,49 @@ TEST(RxsMemberAccess, InPlaceAccessesMatchTheObjectsOwn) {
   }
 }
 
+// A method's own members read by name come through its this-proxy; the machine reads them in
+// place only where the proxy's first object is a class instance, valid, with the member: any
+// other this (an Array, a Dictionary, an instance given by incontextof) and any name it lacks
+// read as the proxy itself reads them.
+TEST(RxsMemberAccess, MembersReadThroughThisMatchTheProxysOwnRead) {
+  const std::u16string prelude =
+      u"class M { var n = 3, s = 'm', o = null; property twice { getter { return n * 2; } }"
+      u" function sum() { var t = 0; for (var i = 0; i < 20; i++) t += n; return t; }"
+      u" function text() { var t = ''; for (var i = 0; i < 3; i++) t += s + count; return t; }"
+      u" function both() { return twice + ':' + typeof sum + ':' + (o === null); }"
+      u" function finish() { var t = n; invalidate this; return t + n; } }"
+      u" var count = 'G', n = 100; var m = new M(), k = new M(); k.n = 7;"
+      u" function outside() { var t = 0; for (var i = 0; i < 20; i++) t += n; return t; }";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"numbers, texts, properties and methods of this", u"log(m.sum() + ':' + m.text() + ':' + m.both());",
+       "60:mGmGmG:6:Object:1"},
+      {"another instance of the class", u"m.sum(); log(k.sum() + ':' + (m.sum incontextof k)());", "140:140"},
+      {"a Dictionary and an Array as this",
+       u"m.sum(); var d = %[n: 5, s: 'd']; var a = [1, 2]; log((m.sum incontextof d)() + ':' + (m.text incontextof d)()"
+       u" + ':' + (m.text incontextof %[s: 'e', count: 9])() + ':' + (m.sum incontextof a)()); try { (m.text incontextof a)(); } catch (e) { log(e.message); }",
+       "100:ddd:e9e9e9:2000|Member \"s\" does not exist"},
+      {"a function bound to the global object", u"m.sum(); log(outside());", "2000"},
+      {"an object member kept by a method's read, then let go of",
+       u"class F { function finalize() { log('fin'); } } class H { var f; function H() { f = new F(); }"
+       u" function take() { var x; for (var i = 0; i < 5; i++) x = f; f = void; log('kept'); return x; } }"
+       u" function run() { var got = (new H()).take(); log('back'); got = void; log('dropped'); } run(); log('end');",
+       "kept|back|dropped|fin|end"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+  // An instance invalidated by its own method refuses the method's next read of a member.
+  Outcome o = RunProgram(prelude + u"m.sum(); try { m.finish(); log('read'); } catch (e) { log('refused'); }");
+  EXPECT_EQ(o.code, 0) << Joined(o.err);
+  EXPECT_EQ(Joined(o.log), "refused");
+}
+
 // Methods called by their names, on an object in a register and on this, run in the machine's
 // own frames with this and the this-proxy their own call would give.
 TEST(RxsMemberAccess, MethodsCalledByNameMatchTheirOwnCall) {
