@@ -7,6 +7,7 @@
 #include <string>
 
 #include "rxs2/core/rxs_string.h"
+#include "rxs_test_objects.h"
 #include "vm/program_run.h"
 
 namespace {
@@ -174,6 +175,17 @@ TEST(RxsMemberAccess, MembersReadThroughThisMatchTheProxysOwnRead) {
   Outcome o = RunProgram(prelude + u"m.sum(); try { m.finish(); log('read'); } catch (e) { log('refused'); }");
   EXPECT_EQ(o.code, 0) << Joined(o.err);
   EXPECT_EQ(Joined(o.log), "refused");
+  // A this that is no custom object at all (a host's function object): its reads are its own,
+  // then the global object's.
+  o = RunProgram(prelude + u"m.sum(); log((m.sum incontextof plain)());", -1,
+                 false, [](tRXS *engine) {
+                   tRXSVariant f = rxs2test::MakeFunction([](tRXSVariant *, int32_t, tRXSVariant **, iRXSDispatch2 *) {
+                     return int32_t(RXS::Ok);
+                   });
+                   engine->GetGlobal()->PropSet(MemberFlag::MemberEnsure, u"plain", nullptr, &f, engine->GetGlobal());
+                 });
+  EXPECT_EQ(o.code, 0) << Joined(o.err);
+  EXPECT_EQ(Joined(o.log), "2000");
 }
 
 // Methods called by their names, on an object in a register and on this, run in the machine's
