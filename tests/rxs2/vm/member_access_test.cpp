@@ -188,6 +188,46 @@ TEST(RxsMemberAccess, MembersReadThroughThisMatchTheProxysOwnRead) {
   EXPECT_EQ(Joined(o.log), "2000");
 }
 
+// Methods, classes and nested functions take the process's record of their name as members:
+// calls by name, from a register and on this, find each one as a call by its text finds it,
+// with methods enough to share buckets, names in any script, overrides and replacements.
+TEST(RxsMemberAccess, MembersMadeFromDeclarationsAreFoundByTheirNames) {
+  const std::u16string prelude =
+      u"class Many { function m0() { return 0; } function m1() { return 1; } function m2() { return 2; }"
+      u" function m3() { return 3; } function m4() { return 4; } function m5() { return 5; }"
+      u" function m6() { return 6; } function m7() { return 7; } function m8() { return 8; }"
+      u" function m9() { return 9; } function m10() { return 10; } function m11() { return 11; }"
+      u" function \u540d\u524d() { return 100; } function all() { return m0() + m11() + \u540d\u524d(); } }"
+      u" class A { function f() { return 1; } function g() { return f() * 10; } class Inner { function h() { return 7; } } }"
+      u" class B extends A { function f() { return 2; } }"
+      u" function outer(x) { function inner(y) { return y * 2; } return inner(x) + 1; }";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"every method of a class of many, by name and on this",
+       u"var m = new Many(), t = 0; for (var i = 0; i < 3; i++) t += m.m0() + m.m1() + m.m2() + m.m3() + m.m4() + m.m5()"
+       u" + m.m6() + m.m7() + m.m8() + m.m9() + m.m10() + m.m11() + m.\u540d\u524d() + m['m' + i]();"
+       u" log(t + ':' + m.all() + ':' + typeof m.m5);",
+       "501:111:Object"},
+      {"an override, the base's caller and a class inside a class",
+       u"var b = new B(), a = new A(); log(b.f() + ':' + b.g() + ':' + a.g() + ':' + (new A.Inner()).h());", "2:20:10:7"},
+      {"a function inside a function", u"log(outer(4) + ':' + outer(5));", "9:11"},
+      {"a method replaced on an instance, then deleted",
+       u"var m = new Many(); m.m3(); m.m3 = function() { return -3; }; log(m.m3()); delete m.m3;"
+       u" try { log(m.m3()); } catch (e) { log('gone'); }",
+       "-3|gone"},
+      {"a method replaced on its class", u"var m = new Many(); m.m4(); Many.m4 = function() { return 44; };"
+       u" log((new Many()).m4() + ':' + m.m4());", "44:4"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
 // Methods called by their names, on an object in a register and on this, run in the machine's
 // own frames with this and the this-proxy their own call would give.
 TEST(RxsMemberAccess, MethodsCalledByNameMatchTheirOwnCall) {
