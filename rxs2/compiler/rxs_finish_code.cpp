@@ -6,6 +6,7 @@
 #include "rxs2/compiler/rxs_expression_node.h"
 #include "rxs2/compiler/rxs_inter_code_context.h"
 #include "rxs2/core/rxs_error.h"
+#include "rxs2/core/rxs_global_string_map.h"
 #include "rxs2/core/rxs_script_block.h"
 #include "rxs2/vm/rxs_code_format.h"
 
@@ -64,7 +65,12 @@ void RegisterWithParent(tRXSInterCodeContext &child) {
   }
   if (parent->ContextKind == kContextClass || parent->ContextKind == kContextFunction) {
     tRXSVariant value = AsObjectValue(&child);
-    int32_t code = parent->PropSet(kMemberEnsure | kMemberIgnorePropertyHandlers, name, nullptr, &value, parent);
+    // The member takes the process's record of its name, the one the code's constants hold: a
+    // method called by name is then found by the record's address, with no text compared.
+    const tRXSString interned = InternGlobalString(tRXSString(name));
+    const uint32_t flags = kMemberEnsure | kMemberIgnorePropertyHandlers;
+    int32_t code = interned.Record() ? parent->PropSetByString(flags, interned.Record(), &value, parent) : NotImplemented;
+    if (code == NotImplemented) code = parent->PropSet(flags, name, nullptr, &value, parent);
     ThrowFromErrorCode(code, name);
   }
 }

@@ -139,9 +139,6 @@ int32_t tRXSInterCodeContext::CodePositionToSourcePosition(int32_t codePosition)
   return FindSourcePosition(SourcePairs.data(), int32_t(SourcePairs.size()), SourcePairsSorted, codePosition);
 }
 
-int32_t tRXSInterCodeContext::PropSetByString(uint32_t, tRXSVariantString *, const tRXSVariant *, iRXSDispatch2 *) {
-  return NotImplemented;
-}
 
 void tRXSInterCodeContext::Finalize() {
   ReleaseContents();

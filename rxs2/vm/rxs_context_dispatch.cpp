@@ -153,6 +153,16 @@ int32_t tRXSInterCodeContext::PropSet(uint32_t flags, const char16_t *membername
   return hr;
 }
 
+int32_t tRXSInterCodeContext::PropSetByString(uint32_t flags, tRXSVariantString *membername, const tRXSVariant *param,
+                                              iRXSDispatch2 *objthis) {
+  // Where PropSet stores straight into this table, the store keeps the caller's name record (a
+  // member made takes it, as an interned name's, so that reads by that record find it by its
+  // address); a property's setter and a class with supers go through PropSet.
+  if (IsInvalidated() || !membername || ContextKind == kContextProperty || IsClassWithSupers(*this))
+    return NotImplemented;
+  return tRXSCustomObject::PropSetByString(flags, membername, param, objthis);
+}
+
 int32_t tRXSInterCodeContext::GetCount(int32_t *result, const char16_t *, uint32_t *, iRXSDispatch2 *) {
   if (IsInvalidated()) return InvalidObject;
   if (!result) return InvalidParam;

@@ -748,11 +748,21 @@ bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const in
 }
 
 bool ReadMemberInPlaceInto(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip, int32_t outWord) {
-  // A class instance's member at the head of its bucket (p.key, p.next): read here as the
-  // general read below reads it, with none of its set-up.
+  // A class instance's member at the head of its bucket (p.key, p.next, a method's own
+  // members): read here as the general read below reads it, with none of its set-up.
   const tRXSVariant &target = RegisterAt(base, ip[2]);
+  if (target.Type() != tRXSVariant::kObject) return ReadAnyMemberInPlace(base, constants, ip, outWord);
   iRXSDispatch2 *o = target.Object();
-  if (target.Type() == tRXSVariant::kObject && o && &typeid(*o) == &typeid(tRXSClassInstance)) {
+  if (!o) return ReadAnyMemberInPlace(base, constants, ip, outWord);
+  const std::type_info *type = &typeid(*o);
+  // A method's own members come through its this-proxy: the instance it reads first is the
+  // holder, as PlainMemberHolder takes it. Tested second: an instance in a register is the
+  // commoner holder.
+  if (type != &typeid(tRXSClassInstance) && type == &typeid(tRXSObjectProxy)) {
+    o = static_cast<tRXSObjectProxy *>(o)->GetFirstObject();
+    type = o ? &typeid(*o) : nullptr;
+  }
+  if (type == &typeid(tRXSClassInstance)) {
     auto *instance = static_cast<tRXSClassInstance *>(o);
     tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
     if (const tRXSCustomObject::Member *m =

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "rxs2/core/rxs_string.h"
+#include "rxs_test_objects.h"
 #include "vm/program_run.h"
 
 namespace {
@@ -130,6 +131,100 @@ TEST(RxsMemberAccess, InPlaceAccessesMatchTheObjectsOwn) {
   for (const char16_t *access : {u"log(p.n);", u"p.n = 1;"}) {
     Outcome o = RunProgram(prelude + u"for (var i = 0; i < 50; i++) { p.n = i; p.n; } invalidate p; " + access);
     EXPECT_EQ(o.code, 1) << rxs2test::U8(std::u16string(access));
+  }
+}
+
+// A method's own members read by name come through its this-proxy; the machine reads them in
+// place only where the proxy's first object is a class instance, valid, with the member: any
+// other this (an Array, a Dictionary, an instance given by incontextof) and any name it lacks
+// read as the proxy itself reads them.
+TEST(RxsMemberAccess, MembersReadThroughThisMatchTheProxysOwnRead) {
+  const std::u16string prelude =
+      u"class M { var n = 3, s = 'm', o = null; property twice { getter { return n * 2; } }"
+      u" function sum() { var t = 0; for (var i = 0; i < 20; i++) t += n; return t; }"
+      u" function text() { var t = ''; for (var i = 0; i < 3; i++) t += s + count; return t; }"
+      u" function both() { return twice + ':' + typeof sum + ':' + (o === null); }"
+      u" function finish() { var t = n; invalidate this; return t + n; } }"
+      u" var count = 'G', n = 100; var m = new M(), k = new M(); k.n = 7;"
+      u" function outside() { var t = 0; for (var i = 0; i < 20; i++) t += n; return t; }";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"numbers, texts, properties and methods of this", u"log(m.sum() + ':' + m.text() + ':' + m.both());",
+       "60:mGmGmG:6:Object:1"},
+      {"another instance of the class", u"m.sum(); log(k.sum() + ':' + (m.sum incontextof k)());", "140:140"},
+      {"a Dictionary and an Array as this",
+       u"m.sum(); var d = %[n: 5, s: 'd']; var a = [1, 2]; log((m.sum incontextof d)() + ':' + (m.text incontextof d)()"
+       u" + ':' + (m.text incontextof %[s: 'e', count: 9])() + ':' + (m.sum incontextof a)()); try { (m.text incontextof a)(); } catch (e) { log(e.message); }",
+       "100:ddd:e9e9e9:2000|Member \"s\" does not exist"},
+      {"a function bound to the global object", u"m.sum(); log(outside());", "2000"},
+      {"an object member kept by a method's read, then let go of",
+       u"class F { function finalize() { log('fin'); } } class H { var f; function H() { f = new F(); }"
+       u" function take() { var x; for (var i = 0; i < 5; i++) x = f; f = void; log('kept'); return x; } }"
+       u" function run() { var got = (new H()).take(); log('back'); got = void; log('dropped'); } run(); log('end');",
+       "kept|back|dropped|fin|end"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+  // An instance invalidated by its own method refuses the method's next read of a member.
+  Outcome o = RunProgram(prelude + u"m.sum(); try { m.finish(); log('read'); } catch (e) { log('refused'); }");
+  EXPECT_EQ(o.code, 0) << Joined(o.err);
+  EXPECT_EQ(Joined(o.log), "refused");
+  // A this that is no custom object at all (a host's function object): its reads are its own,
+  // then the global object's.
+  o = RunProgram(prelude + u"m.sum(); log((m.sum incontextof plain)());", -1,
+                 false, [](tRXS *engine) {
+                   tRXSVariant f = rxs2test::MakeFunction([](tRXSVariant *, int32_t, tRXSVariant **, iRXSDispatch2 *) {
+                     return int32_t(RXS::Ok);
+                   });
+                   engine->GetGlobal()->PropSet(MemberFlag::MemberEnsure, u"plain", nullptr, &f, engine->GetGlobal());
+                 });
+  EXPECT_EQ(o.code, 0) << Joined(o.err);
+  EXPECT_EQ(Joined(o.log), "2000");
+}
+
+// Methods, classes and nested functions take the process's record of their name as members:
+// calls by name, from a register and on this, find each one as a call by its text finds it,
+// with methods enough to share buckets, names in any script, overrides and replacements.
+TEST(RxsMemberAccess, MembersMadeFromDeclarationsAreFoundByTheirNames) {
+  const std::u16string prelude =
+      u"class Many { function m0() { return 0; } function m1() { return 1; } function m2() { return 2; }"
+      u" function m3() { return 3; } function m4() { return 4; } function m5() { return 5; }"
+      u" function m6() { return 6; } function m7() { return 7; } function m8() { return 8; }"
+      u" function m9() { return 9; } function m10() { return 10; } function m11() { return 11; }"
+      u" function \u540d\u524d() { return 100; } function all() { return m0() + m11() + \u540d\u524d(); } }"
+      u" class A { function f() { return 1; } function g() { return f() * 10; } class Inner { function h() { return 7; } } }"
+      u" class B extends A { function f() { return 2; } }"
+      u" function outer(x) { function inner(y) { return y * 2; } return inner(x) + 1; }";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"every method of a class of many, by name and on this",
+       u"var m = new Many(), t = 0; for (var i = 0; i < 3; i++) t += m.m0() + m.m1() + m.m2() + m.m3() + m.m4() + m.m5()"
+       u" + m.m6() + m.m7() + m.m8() + m.m9() + m.m10() + m.m11() + m.\u540d\u524d() + m['m' + i]();"
+       u" log(t + ':' + m.all() + ':' + typeof m.m5);",
+       "501:111:Object"},
+      {"an override, the base's caller and a class inside a class",
+       u"var b = new B(), a = new A(); log(b.f() + ':' + b.g() + ':' + a.g() + ':' + (new A.Inner()).h());", "2:20:10:7"},
+      {"a function inside a function", u"log(outer(4) + ':' + outer(5));", "9:11"},
+      {"a method replaced on an instance, then deleted",
+       u"var m = new Many(); m.m3(); m.m3 = function() { return -3; }; log(m.m3()); delete m.m3;"
+       u" try { log(m.m3()); } catch (e) { log('gone'); }",
+       "-3|gone"},
+      {"a method replaced on its class", u"var m = new Many(); m.m4(); Many.m4 = function() { return 44; };"
+       u" log((new Many()).m4() + ':' + m.m4());", "44:4"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
   }
 }
 
