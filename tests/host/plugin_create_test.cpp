@@ -192,6 +192,30 @@ TEST_F(PluginCreate, EmptyOptionsResetFontsAndNullRootsFail) {
   EXPECT_EQ(log_.lines.back().first, 3);
 }
 
+// The session's log reaches the host with the plug-in's levels and tag, and nothing reaches it
+// once logging is turned off (as after a stop that timed out).
+TEST_F(PluginCreate, SessionLinesReachTheHostAtThePluginsLevels) {
+  instance_ = Create("{}");
+  ASSERT_NE(instance_, nullptr);
+  const struct {
+    int session_level;
+    int host_level;
+  } rows[] = {{-1, 1}, {0, 1}, {1, 2}, {2, 3}, {7, 3}};
+  for (const auto &row : rows) {
+    const std::string text = "line at " + std::to_string(row.session_level);
+    Session().Log(row.session_level, text);
+    std::lock_guard<std::mutex> lock(log_.mutex);
+    ASSERT_FALSE(log_.lines.empty());
+    EXPECT_EQ(log_.lines.back(), (std::pair<int, std::string>{row.host_level, text}));
+  }
+  PluginInstance::From(instance_)->logging_enabled.store(false);
+  const std::size_t before = log_.lines.size();
+  Session().Log(2, "after logging stopped");
+  PDRuxalTez::PluginLog(PluginInstance::From(instance_), 2, "directly");
+  std::lock_guard<std::mutex> lock(log_.mutex);
+  EXPECT_EQ(log_.lines.size(), before);
+}
+
 // Once a game did not stop, no create succeeds in this process; the host hears why. The state
 // lasts for the process, so the case runs in a child of its own.
 TEST_F(PluginCreate, ARestartPendingRefusesEveryCreate) {

@@ -332,6 +332,60 @@ TEST_F(VideoDriver, ABadSurfaceAtSwapRecoversEveryWindow) {
   SDL_DestroyWindow(a);
 }
 
+// A surface query that fails with a chosen EGL error, and a thread that seems to have no
+// current context, for the swap's decision between handing the frame on and recovering.
+std::atomic<EGLint> g_query_error{0};
+std::atomic<bool> g_hide_context{false};
+EGLBoolean QueryFailingWith(EGLDisplay d, EGLSurface s, EGLint attribute, EGLint *value) {
+  if (const EGLint error = g_query_error.exchange(0)) {
+    g_injected_error = error;
+    return EGL_FALSE;
+  }
+  return PDSDL_RealEGLFunctions().QuerySurface(d, s, attribute, value);
+}
+EGLContext MaybeHiddenContext() {
+  if (g_hide_context.exchange(false)) return EGL_NO_CONTEXT;
+  return PDSDL_RealEGLFunctions().GetCurrentContext();
+}
+
+TEST_F(VideoDriver, ASwapHandsTheFrameOnUnlessTheContextIsLost) {
+  g_egl.QuerySurface = QueryFailingWith;
+  g_egl.GetCurrentContext = MaybeHiddenContext;
+  PDSDL_SetFrameHook(CountFrames, nullptr);
+  SDL_Window *window = SDL_CreateWindow("w", 8, 8, SDL_WINDOW_OPENGL);
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  ASSERT_NE(context, nullptr) << SDL_GetError();
+  struct Row {
+    const char *name;
+    EGLint query_error;  // 0: the query succeeds
+    bool no_context;
+    bool handed_on;
+  } rows[] = {
+      {"a good query with a context", 0, false, true},
+      {"another error while a context is current", EGL_BAD_ATTRIBUTE, false, true},
+      {"another error without a context", EGL_BAD_ATTRIBUTE, true, false},
+      {"a good query without a context", 0, true, false},
+      {"a lost context", EGL_CONTEXT_LOST, false, false},
+      {"a bad context", EGL_BAD_CONTEXT, false, false},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const int frames = g_frames_seen;
+    const std::uint64_t generation = PDSDL_GetContextGeneration();
+    g_query_error = row.query_error;
+    g_hide_context = row.no_context;
+    EXPECT_EQ(SDL_GL_SwapWindow(window), row.handed_on) << SDL_GetError();
+    EXPECT_EQ(g_frames_seen, frames + (row.handed_on ? 1 : 0));
+    // A swap that found the context lost rebuilt it.
+    EXPECT_EQ(PDSDL_GetContextGeneration(), generation + (row.handed_on ? 0 : 1));
+    g_query_error = 0;
+    g_hide_context = false;
+    g_injected_error = 0;
+  }
+  SDL_GL_DestroyContext(context);
+  SDL_DestroyWindow(window);
+}
+
 }  // namespace
 
 namespace {

@@ -202,3 +202,71 @@ TEST_F(VirtualURLOpenerTest, FindFileOpenerKeepsUrlRootsAwayFromTheEnvironment) 
 }
 
 }  // namespace
+
+namespace {
+
+// Which opener answers a full-path question: a URL root's path goes to the default opener even
+// when the environment has a name like it; other paths go to the first environment opener that
+// has them, and to the default opener, unasked, when none has.
+TEST_F(VirtualURLOpenerTest, GetFullPathAsksTheOpenerThatHasThePath) {
+  SSystem::SVirtualURLOpener &instance = SSystem::GetVirtualURLOpener();
+  instance.AddRoot(L"assets://", new RecordingPathOpener());
+  struct Row {
+    const char *name;
+    const wchar_t *path;
+    bool ownHas, mountedHas;
+    const char *answering;  // "own", "mounted" or "default"
+  } rows[] = {
+      {"url root", L"assets://a", true, true, "default"},
+      {"environment's own", L"x", true, true, "own"},
+      {"a mounted opener", L"x", false, true, "mounted"},
+      {"nobody has it", L"x", false, false, "default"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    RecordingPathOpener own, mounted, fallback;
+    own.exists = row.ownHas;
+    mounted.exists = row.mountedHas;
+    fallback.result = 7;
+    ruxal_test::FakeEnvironment environment;
+    environment.defaultOpener = &own;
+    environment.openers.push_back(&mounted);
+    SSystem::CurrentEnvironment.store(&environment);
+    SSystem::DefaultFileOpener.store(&fallback);
+    SSystem::SString full;
+    const int32_t result = SSystem::GetFullPath(full, row.path);
+    SSystem::CurrentEnvironment.store(nullptr);
+    SSystem::DefaultFileOpener.store(nullptr);
+    std::string wanted = "GetFullPath ";
+    for (const wchar_t *c = row.path; *c != 0; ++c) wanted += static_cast<char>(*c);
+    RecordingPathOpener *answering = std::string(row.answering) == "own"       ? &own
+                                     : std::string(row.answering) == "mounted" ? &mounted
+                                                                               : &fallback;
+    EXPECT_EQ(answering->Last(), wanted);
+    EXPECT_EQ(result, answering == &fallback ? 7 : 0);
+    for (RecordingPathOpener *other : {&own, &mounted, &fallback}) {
+      if (other == answering) continue;
+      for (const std::string &call : other->calls) EXPECT_EQ(call.rfind("GetFullPath", 0), std::string::npos) << call;
+    }
+    // The default opener answers without being asked whether it has the path.
+    EXPECT_EQ(fallback.calls.size(), answering == &fallback ? 1u : 0u);
+  }
+  // A path under a URL root that the root does not have is nobody's.
+  SSystem::DefaultFileOpener.store(&instance);
+  auto *missing = new RecordingPathOpener();
+  missing->exists = false;
+  SSystem::SVirtualURLOpener &table = SSystem::GetVirtualURLOpener();
+  table.RemoveAllRoots();
+  table.AddRoot(L"assets://", missing);
+  ruxal_test::FakeEnvironment environment;
+  RecordingPathOpener own;
+  environment.defaultOpener = &own;
+  SSystem::CurrentEnvironment.store(&environment);
+  EXPECT_EQ(SSystem::FindFileOpener(L"assets://nothing", false), nullptr);
+  EXPECT_TRUE(own.calls.empty());
+  SSystem::CurrentEnvironment.store(nullptr);
+  SSystem::DefaultFileOpener.store(nullptr);
+  table.RemoveAllRoots();
+}
+
+}  // namespace

@@ -132,6 +132,22 @@ TEST(MeshEditorSubdividedSets, WeldedEndsOfAnOpenLatheGiveEachNewLineASetOfItsOw
   EXPECT_EQ(Members(target, 0), (std::vector<uint32_t>{0, 2}));
 }
 
+// The same weld across lines: each column's top and bottom vertex are one point, and the
+// new column between two source columns closes on line 0 with a set of its own.
+TEST(MeshEditorSubdividedSets, WeldedFirstAndLastLinesGiveEachNewColumnASetOfItsOwn) {
+  Patch source, target;
+  MakeGrid(source, 2, 3);
+  Bind(source, {0, 4}, 5);
+  Bind(source, {1, 5}, 0);
+  Subdivide(source, target, 3, 3);
+  ASSERT_TRUE(PatchInvariantsHold(target));
+  EXPECT_EQ(Entries(target), (std::vector<uint32_t>{1, 3, 2, 0, 0, 0, 1, 3, 2}));
+  ASSERT_EQ(target.degenerateSet.GetListCount(), 3u);
+  EXPECT_EQ(target.degenerateSet.GetList(2).pointFlag, 5u);
+  EXPECT_EQ(Members(target, 2), (std::vector<uint32_t>{1, 7}));
+  EXPECT_EQ(Members(target, 0), (std::vector<uint32_t>{0, 6}));
+}
+
 TEST(MeshEditorSubdividedSets, FreeVerticesKeepTheirSetsAndStaleEntriesAreDropped) {
   Patch source, target;
   MakeGrid(source, 2, 2, 3);
