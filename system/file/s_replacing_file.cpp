@@ -179,6 +179,29 @@ bool SReplacingFile::Commit() {
   return SyncDescriptor(folder_);
 }
 
+bool SReplacingFile::CopyTargetIn() {
+  if (descriptor_ == -1 || failed_) return false;
+  const int source = Io().openat(folder_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0);
+  if (source == -1) {
+    if (errno == ENOENT) return true;
+    failed_ = true;
+    return false;
+  }
+  struct stat status {};
+  bool copied = Io().fstat(source, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink <= 1;
+  std::vector<uint8_t> block(64 * 1024);
+  while (copied) {
+    const ssize_t got = Io().read(source, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) copied = false;
+    if (got <= 0) break;
+    copied = Write(block.data(), static_cast<uint64_t>(got)) == static_cast<uint64_t>(got);
+  }
+  ::close(source);
+  if (!copied) failed_ = true;
+  return copied;
+}
+
 bool SReplacingFile::CommitBytes(const void *bytes, uint64_t size) {
   if (!IsOpen()) return false;
   const bool written = Write(bytes, size) == size;

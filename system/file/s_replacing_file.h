@@ -82,6 +82,12 @@ class SReplacingFile : public SFileInterface {
   uint64_t GetPosition() override;
   int32_t SetEndOfFile() override;
 
+ protected:
+  // Starts the temporary with the target's present bytes, the position at their end (an
+  // append). A missing target is nothing to copy; false when it cannot be read whole or is a
+  // second name of another file, the file then failed.
+  bool CopyTargetIn();
+
  private:
   // A full path as an opener gives it, made native, its folder's links resolved; "" when it
   // lies outside the folders that may be written.
