@@ -11,6 +11,14 @@ SReplacingStream::SReplacingStream(const std::string &target, bool makeFolders, 
   if (append) CopyTargetIn();
 }
 
+bool SReplacingStream::Keep() {
+  if (!IsOpen()) return false;
+  const uint64_t position = GetPosition();
+  const bool kept = Commit();
+  // Even after a failed commit the writers go on, into a temporary from the target's bytes.
+  return ContinueFrom(position) && kept;
+}
+
 SReplacingStream::~SReplacingStream() {
   if (IsOpen()) Commit();
 }

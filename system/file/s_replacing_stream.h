@@ -20,6 +20,9 @@ class SReplacingStream : public SReplacingFile {
 
   // Commits: true once the target holds every byte written. A second close answers false.
   bool Close() { return Commit(); }
+  // Commits what was written so far and stays open, at the same position, for writers that
+  // still hold the stream: their bytes replace the target at the next commit.
+  bool Keep();
 };
 
 }  // namespace SSystem
