@@ -203,6 +203,17 @@ void SReplacingFile::SetPermissions(uint32_t mode) {
   if (descriptor_ != -1) ::fchmod(descriptor_, static_cast<mode_t>(mode_));
 }
 
+bool SReplacingFile::RefuseSpecialTarget() {
+  if (descriptor_ == -1) return false;
+  struct stat status {};
+  if (::fstatat(folder_, name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return true;
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
+    Discard();
+    return false;
+  }
+  return true;
+}
+
 bool SReplacingFile::CopyTargetIn() {
   if (descriptor_ == -1 || failed_) return false;
   const int source = Io().openat(folder_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0);

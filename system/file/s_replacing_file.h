@@ -93,6 +93,9 @@ class SReplacingFile : public SFileInterface {
   // append). A missing target is nothing to copy; false when it cannot be read whole or is a
   // second name of another file, the file then failed.
   bool CopyTargetIn();
+  // Closes the file when its target is a FIFO, a socket or a device: a stream made for a
+  // script never replaces one. False then.
+  bool RefuseSpecialTarget();
   // After a commit, a new temporary that starts from the target's bytes, at `position`: the
   // file goes on being written and replaces its target again at the next commit.
   bool ContinueFrom(uint64_t position);
