@@ -24,7 +24,8 @@ std::shared_ptr<LPureFile> OpenEngineFile(const char32_t *path, uint32_t mode) {
   if ((mode & LPureFile::modeCreateFlag) != 0 && (mode & LPureFile::modeWrite) != 0) {
     const std::string target = SSystem::SReplacingFile::ResolveTarget(wide);
     if (!target.empty()) {
-      auto stream = std::make_unique<SSystem::SReplacingStream>(target, (mode & LPureFile::modeCreateDirsFlag) != 0, false);
+      const bool makeFolders = (mode & LPureFile::modeCreateDirsFlag) != 0;
+      auto stream = std::make_unique<SSystem::SReplacingStream>(target, makeFolders, false);
       if (!stream->IsOpen()) return nullptr;
       if ((mode & LPureFile::modePermissionMask) != 0) stream->SetPermissions(mode & LPureFile::modePermissionMask);
       return LTez4File::Wrap(stream.release());

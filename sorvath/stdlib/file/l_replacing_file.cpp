@@ -21,7 +21,9 @@ void LReplacingFile::Skip(int64_t bytes) { m_stream->Seek(bytes, SSystem::SeekCu
 
 int64_t LReplacingFile::GetPosition() const { return static_cast<int64_t>(m_stream->GetPosition()); }
 
-int64_t LReplacingFile::GetLength() const { return m_stream->IsOpen() ? static_cast<int64_t>(m_stream->GetLength()) : 0; }
+int64_t LReplacingFile::GetLength() const {
+  return m_stream->IsOpen() ? static_cast<int64_t>(m_stream->GetLength()) : 0;
+}
 
 void LReplacingFile::Truncate() { m_stream->SetEndOfFile(); }
 
