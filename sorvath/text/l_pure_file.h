@@ -1,5 +1,5 @@
 // An open file of the Sorvath runtime: a byte stream with a position. Closing is dropping the
-// last reference.
+// last reference (or Close, which says whether what was written was kept).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,15 @@ class LPureFile : public Object {
   virtual uint64_t Read(void *buf, uint64_t bytes);
   virtual uint64_t Write(const void *buf, uint64_t bytes);
   virtual void Flush() {}
+  // Ends one holder's writes on a file that replaces its target only when it closes: what was
+  // written so far is kept, false when it could not be (the target then keeps its previous
+  // bytes). While others still hold the file (`stillHeld`) it stays open for their writes,
+  // kept in turn when the last of them lets go. Other files keep their bytes as they are
+  // written and answer true.
+  virtual bool Close(bool stillHeld) {
+    (void)stillHeld;
+    return true;
+  }
   virtual void Seek(int64_t pos);
   virtual void Skip(int64_t bytes);
   virtual bool IsSeekable() const { return GetLength() >= 0; }

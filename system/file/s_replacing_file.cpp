@@ -84,14 +84,29 @@ SReplacingFile::SReplacingFile(const std::string &target, bool makeFolders) {
   folderPath_ = folder;
   name_ = target.substr(slash + 1);
   SweepStaleTemporaries(folder_, name_);
+  MakeTemporary();
+}
+
+bool SReplacingFile::MakeTemporary() {
   std::string name = name_ + ".tmp-XXXXXX";
   const int fd = Io().mkstempat(folder_, name.data());
-  if (fd == -1) return;
+  if (fd == -1) return false;
   // Held until the file closes, so that another save's sweep leaves this one alone.
   ::flock(fd, LOCK_EX | LOCK_NB);
-  ::fchmod(fd, 0644);  // the temporary is made private; a saved file is not
+  ::fchmod(fd, static_cast<mode_t>(mode_));  // the temporary is made private; a saved file is not
   descriptor_ = fd;
   temporary_ = std::move(name);
+  failed_ = false;
+  return true;
+}
+
+bool SReplacingFile::ContinueFrom(uint64_t position) {
+  if (descriptor_ != -1 || folder_ == -1 || !MakeTemporary() || !CopyTargetIn()) return false;
+  if (Seek(static_cast<int64_t>(position), SeekBegin) != position) {
+    failed_ = true;
+    return false;
+  }
+  return true;
 }
 
 SReplacingFile::~SReplacingFile() {
@@ -100,12 +115,16 @@ SReplacingFile::~SReplacingFile() {
 }
 
 std::string SReplacingFile::ResolveTarget(const wchar_t *path) {
+  return ResolveTargetIn(CurrentEnvironment.load(), path);
+}
+
+std::string SReplacingFile::ResolveTargetIn(SEnvironmentInterface *environment, const wchar_t *path) {
   if (path == nullptr || *path == 0) return "";
   // The write route of the open chain: the environment's, then (unless it keeps writes to
   // itself) the process's.
   SString full;
   bool found = false;
-  if (SEnvironmentInterface *environment = CurrentEnvironment.load()) {
+  if (environment != nullptr) {
     found = environment->GetWriteTargetPath(full, path) == 0;
     if (!found && !environment->CanOpenAllFileForWriting()) return "";
   }
@@ -177,6 +196,45 @@ bool SReplacingFile::Commit() {
   }
   temporary_.clear();
   return SyncDescriptor(folder_);
+}
+
+void SReplacingFile::SetPermissions(uint32_t mode) {
+  mode_ = mode & 0777;
+  if (descriptor_ != -1) ::fchmod(descriptor_, static_cast<mode_t>(mode_));
+}
+
+bool SReplacingFile::RefuseSpecialTarget() {
+  if (descriptor_ == -1) return false;
+  struct stat status {};
+  if (::fstatat(folder_, name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return true;
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
+    Discard();
+    return false;
+  }
+  return true;
+}
+
+bool SReplacingFile::CopyTargetIn() {
+  if (descriptor_ == -1 || failed_) return false;
+  const int source = Io().openat(folder_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0);
+  if (source == -1) {
+    if (errno == ENOENT) return true;
+    failed_ = true;
+    return false;
+  }
+  struct stat status {};
+  bool copied = Io().fstat(source, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink <= 1;
+  std::vector<uint8_t> block(64 * 1024);
+  while (copied) {
+    const ssize_t got = Io().read(source, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) copied = false;
+    if (got <= 0) break;
+    copied = Write(block.data(), static_cast<uint64_t>(got)) == static_cast<uint64_t>(got);
+  }
+  ::close(source);
+  if (!copied) failed_ = true;
+  return copied;
 }
 
 bool SReplacingFile::CommitBytes(const void *bytes, uint64_t size) {

@@ -16,6 +16,8 @@
 
 namespace SSystem {
 
+class SEnvironmentInterface;
+
 class SReplacingFile : public SFileInterface {
  public:
   // `target` is a native path (UTF-8) with every link of its folder resolved, as ResolveTarget
@@ -33,6 +35,8 @@ class SReplacingFile : public SFileInterface {
   // (the environment's write target, else the process's routes), its folder's links resolved;
   // "" when it resolves to none or lies outside the folders that may be written.
   static std::string ResolveTarget(const wchar_t *path);
+  // The same through a given environment (null: the process's routes alone).
+  static std::string ResolveTargetIn(SEnvironmentInterface *environment, const wchar_t *path);
   // The same for a path an opener resolves (a save folder's records, the setup file): "" when
   // the opener names no native file for it, or one outside the folders that may be written.
   static std::string ResolveTargetThrough(SFileOpener *opener, const wchar_t *path);
@@ -67,6 +71,8 @@ class SReplacingFile : public SFileInterface {
   // Writes the bytes, then commits: true when the target now holds them.
   bool CommitBytes(const void *bytes, uint64_t size);
   bool HasFailed() const { return failed_; }
+  // The permission bits the target gets (0644 unless set).
+  void SetPermissions(uint32_t mode);
 
   // Names relative to the target's folder, for writers that put files beside their target
   // (a model's textures); confined as a plain file's are.
@@ -82,11 +88,24 @@ class SReplacingFile : public SFileInterface {
   uint64_t GetPosition() override;
   int32_t SetEndOfFile() override;
 
+ protected:
+  // Starts the temporary with the target's present bytes, the position at their end (an
+  // append). A missing target is nothing to copy; false when it cannot be read whole or is a
+  // second name of another file, the file then failed.
+  bool CopyTargetIn();
+  // Closes the file when its target is a FIFO, a socket or a device: a stream made for a
+  // script never replaces one. False then.
+  bool RefuseSpecialTarget();
+  // After a commit, a new temporary that starts from the target's bytes, at `position`: the
+  // file goes on being written and replaces its target again at the next commit.
+  bool ContinueFrom(uint64_t position);
+
  private:
   // A full path as an opener gives it, made native, its folder's links resolved; "" when it
   // lies outside the folders that may be written.
   static std::string ResolveFullPath(SString &full);
   void Discard();
+  bool MakeTemporary();
   SString Beside(const wchar_t *path) const;
 
   std::string folderPath_;  // the target's folder, every link resolved
@@ -95,6 +114,7 @@ class SReplacingFile : public SFileInterface {
   int folder_ = -1;
   int descriptor_ = -1;
   bool failed_ = false;
+  uint32_t mode_ = 0644;
 };
 
 }  // namespace SSystem

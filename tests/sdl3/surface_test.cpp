@@ -3,9 +3,16 @@
 #include <SDL3/SDL_surface.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -139,6 +146,55 @@ TEST(Surface, PngRoundTripThroughMemory) {
   ASSERT_NE(opaque, nullptr);
   EXPECT_EQ(PixelAt(opaque.get(), 2, 0), 0xFFFF0000u);  // blue, alpha 255
   std::remove(path.c_str());
+}
+
+// A failed save keeps the file it would replace byte for byte and leaves nothing beside it:
+// a surface with no pixels, and a write the disc refuses half-way (a file-size limit, which
+// fails the write as a full disc does, whoever runs the test).
+TEST(Surface, AFailedPngSaveKeepsThePreviousFile) {
+  const std::string folder = ::testing::TempDir() + "/png_saves_" + std::to_string(getpid());
+  ASSERT_TRUE(std::filesystem::create_directories(folder));
+  const std::string path = folder + "/shot.png";
+  std::vector<Uint8> pixels(64 * 64 * 4);
+  std::mt19937 noise(7);  // pixels no compression shrinks much
+  for (Uint8 &byte : pixels) byte = static_cast<Uint8>(noise());
+  Surface noisy(SDL_CreateSurfaceFrom(64, 64, SDL_PIXELFORMAT_RGBA32, pixels.data(), 256));
+  const auto bytesOf = [](const std::string &name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto saveTiny = [&] {
+    Surface tiny(SDL_CreateSurfaceFrom(3, 2, SDL_PIXELFORMAT_RGBA32, const_cast<Uint8 *>(kRgba), 12));
+    ASSERT_TRUE(SDL_SavePNG(tiny.get(), path.c_str())) << SDL_GetError();
+  };
+  saveTiny();
+  const std::string before = bytesOf(path);
+  ASSERT_GT(before.size(), 8u);
+
+  Surface empty(SDL_CreateSurfaceFrom(0, 0, SDL_PIXELFORMAT_RGBA32, nullptr, 0));
+  ASSERT_NE(empty, nullptr) << SDL_GetError();
+  EXPECT_FALSE(SDL_SavePNG(empty.get(), path.c_str()));
+  EXPECT_STREQ(SDL_GetError(), "Surface has no pixels to save");
+
+  struct rlimit limit {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const struct rlimit previous = limit;
+  void (*signal_before)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  limit.rlim_cur = 4096;  // far below the noisy image's size
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const bool saved = SDL_SavePNG(noisy.get(), path.c_str());
+  setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, signal_before);
+  EXPECT_FALSE(saved);
+
+  EXPECT_EQ(bytesOf(path), before);
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"shot.png"});
+  // A whole save replaces it.
+  ASSERT_TRUE(SDL_SavePNG(noisy.get(), path.c_str())) << SDL_GetError();
+  EXPECT_GT(bytesOf(path).size(), 4096u);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Surface, PngReaderRefusesWhatIsNotAFittingPng) {

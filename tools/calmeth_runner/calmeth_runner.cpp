@@ -22,6 +22,7 @@
 #include "system/file/s_standard_file_opener.h"
 #include "system/file/standard_streams.h"
 #include "system/string/text_encoding.h"
+#include "system/thread/script_system_lock.h"
 #include "system/thread/system_locks.h"
 
 namespace CalmethRunner {
@@ -205,7 +206,13 @@ int RunFile(const Options &options, std::string &errors) {
       script = machine.CompileScript(nullptr, text.GetWideCharArray(), name.GetWideCharArray());
       if (script != nullptr) {
         Calmeth::CMCodeStream stream(script);
-        ctx->ExecuteScript(stream, nullptr);
+        {
+          // A system lock the script still holds as its top level ends (returning or failing)
+          // goes back here, on this thread, as every other run of a script gives its back:
+          // kept, it would stall the frames and every thread that takes the lock.
+          SSystem::ScriptSystemLockScope locks;
+          ctx->ExecuteScript(stream, nullptr);
+        }
         if (options.afterTopLevel && ctx->GetPendingException() == nullptr && !options.afterTopLevel()) {
           timedOut = true;
         }

@@ -10,6 +10,7 @@
 #include "system/platform/sleep.h"
 #include "system/platform/trace.h"
 #include "system/thread/s_synchronism.h"
+#include "system/thread/script_system_lock.h"
 #include "system/thread/system_locks.h"
 #include <SDL3/SDL_timer.h>
 
@@ -57,6 +58,10 @@ void StandardVM::ReturnPooledThread(ThreadObject *thread) {
 uint64_t StandardVM::CallOn(ThreadObject *thread, uint64_t address, const uint64_t *arguments,
                             uint32_t count) {
   if (thread == nullptr) return 0;
+  // The engine's call into the machine's code (a handler, a listener): a system lock the code
+  // still holds as it returns goes back here, on the engine's thread, as a script thread's
+  // run and the other languages' engine calls give theirs back.
+  SSystem::ScriptSystemLockScope locks;
   const wchar_t *failure = thread->CallFunction(address, arguments, count);
   if (failure == nullptr) return thread->registers[BVSMovena2Processor::Register::kAcc];
   // The thread reports what failed while the code ran; only a failed push is still unreported.

@@ -2,12 +2,15 @@
 // the environment (or, without one, the URL roots). Paths that match nothing are opened only
 // inside the host's folders.
 #include <cwchar>
+#include <memory>
+#include <string>
 
 #include "vm/machine/standard_vm.h"
 #include "vm/module/executable_module.h"
 #include "system/environment/s_environment_interface.h"
 #include "system/file/s_file.h"
 #include "system/file/s_file_opener.h"
+#include "system/file/s_replacing_stream.h"
 #include "system/file/s_virtual_url_opener.h"
 
 namespace BVSMovena2 {
@@ -23,6 +26,16 @@ SSystem::SFileInterface *StandardVM::OpenFile(const wchar_t *path, uint64_t flag
   // An empty path names no file.
   if (path == nullptr || path[0] == 0) return nullptr;
   if (IsStandardStream(path)) return SSystem::OpenConfinedNativeFile(path, flags);
+  // A file made anew for writing replaces its target only once it is released: until then (and
+  // when a write fails) the target keeps its previous bytes.
+  if ((flags & SSystem::OpenCreate) != 0 && (flags & SSystem::OpenWrite) != 0) {
+    const std::string target = SSystem::SReplacingFile::ResolveTargetIn(GetEnvironment(), path);
+    if (!target.empty()) {
+      auto stream = std::make_unique<SSystem::SReplacingStream>(
+          target, (flags & SSystem::OpenCreateDirectories) != 0, false);
+      return stream->IsOpen() ? stream.release() : nullptr;
+    }
+  }
   if ((flags & SSystem::OpenWrite) == 0) {
     SSystem::SCriticalSection::ScopedLock hold(&lock_);
     for (ExecutableModule *module : modules_) {

@@ -3,6 +3,7 @@
 #include "bindings/sorvath/hosting/engine_file_flags.h"
 #include "bindings/sorvath/hosting/file_state_conversion.h"
 #include "system/file/s_file.h"
+#include "system/file/s_replacing_stream.h"
 #include "system/string/s_string_array.h"
 
 namespace Sorvath {
@@ -38,6 +39,12 @@ uint64_t LTez4File::Read(void *buf, uint64_t bytes) { return m_pFile ? m_pFile->
 
 uint64_t LTez4File::Write(const void *buf, uint64_t bytes) {
   return m_pFile ? m_pFile->Write(buf, bytes) : 0;
+}
+
+bool LTez4File::Close(bool stillHeld) {
+  auto *stream = dynamic_cast<SSystem::SReplacingStream *>(m_pFile);
+  if (stream == nullptr) return true;
+  return stillHeld ? stream->Keep() : stream->Close();
 }
 
 void LTez4File::Seek(int64_t pos) {

@@ -27,6 +27,8 @@ class LTez4File : public LPureFile, public LDirectory {
   uint64_t Read(void *buf, uint64_t bytes) override;
   uint64_t Write(const void *buf, uint64_t bytes) override;
   void Flush() override {}
+  // Commits an engine file that replaces its target at close.
+  bool Close(bool stillHeld) override;
   void Seek(int64_t pos) override;
   void Skip(int64_t bytes) override;
   bool IsSeekable() const override;

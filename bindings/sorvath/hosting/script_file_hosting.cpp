@@ -1,5 +1,8 @@
 #include "bindings/sorvath/hosting/script_file_hosting.h"
 
+#include <memory>
+#include <string>
+
 #include "bindings/sorvath/hosting/engine_file_flags.h"
 #include "bindings/sorvath/hosting/l_tez4_file.h"
 #include "sorvath/stdlib/file/l_url_schemer.h"
@@ -9,12 +12,25 @@
 #include "system/file/file_confinement.h"
 #include "system/file/s_file.h"
 #include "system/file/s_replacing_file.h"
+#include "system/file/s_replacing_stream.h"
 
 namespace Sorvath {
 
 std::shared_ptr<LPureFile> OpenEngineFile(const char32_t *path, uint32_t mode) {
   const wchar_t *wide = EnginePath(path);
   const uint64_t flags = EngineFlagsOfMode(mode);
+  // A file written anew replaces its target only when it closes, wherever the write route
+  // names a native file: until then (and when a write fails) the target keeps its bytes.
+  if ((mode & LPureFile::modeCreateFlag) != 0 && (mode & LPureFile::modeWrite) != 0) {
+    const std::string target = SSystem::SReplacingFile::ResolveTarget(wide);
+    if (!target.empty()) {
+      const bool makeFolders = (mode & LPureFile::modeCreateDirsFlag) != 0;
+      auto stream = std::make_unique<SSystem::SReplacingStream>(target, makeFolders, false);
+      if (!stream->IsOpen()) return nullptr;
+      if ((mode & LPureFile::modePermissionMask) != 0) stream->SetPermissions(mode & LPureFile::modePermissionMask);
+      return LTez4File::Wrap(stream.release());
+    }
+  }
   bool writeRefused = false;
   if (SSystem::SEnvironmentInterface *environment = SSystem::CurrentEnvironment.load()) {
     if (SSystem::SFileInterface *file = environment->OpenFile(wide, flags)) return LTez4File::Wrap(file);

@@ -19,6 +19,7 @@
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "system/environment/s_environment_interface.h"
 #include "system/file/legacy_file_adapter.h"
+#include "system/file/s_replacing_stream.h"
 #include "system/file/s_file.h"
 #include "system/file/s_virtual_url_opener.h"
 
@@ -70,6 +71,12 @@ bool BVSFile::CloseAll() {
     BSLFileObject *stream = streams_.Detach(streams_.GetLength() - 1);
     if (auto *save = dynamic_cast<LegacyAtomicSaveFile *>(stream); save != nullptr && !save->IsShared()) {
       if (!save->GetPath().Close()) commitFailed = true;
+    }
+    // A file made anew outside the save folder replaces its target here, as a save does.
+    if (auto *adapter = dynamic_cast<LegacyFileAdapter *>(stream)) {
+      if (auto *replacing = dynamic_cast<SSystem::SReplacingStream *>(adapter->GetFile())) {
+        if (!replacing->Close()) commitFailed = true;
+      }
     }
     delete stream;
   }

@@ -1,6 +1,7 @@
 // PNG reading and writing for surfaces, on stb_image and stb_image_write (Debian's libstb,
 // linked by sdl3/CMakeLists.txt; other parts of the engine that need stb use the same library).
 #include <SDL3/SDL_error.h>
+#include <SDL3/SDL_properties.h>
 #include <SDL3/SDL_iostream.h>
 #include <SDL3/SDL_surface.h>
 
@@ -9,6 +10,8 @@
 
 #include <climits>
 #include <cstring>
+
+#include "sdl3/src/io/sdl_replacing_file.h"
 
 namespace {
 
@@ -116,9 +119,21 @@ bool SDL_SavePNG_IO(SDL_Surface *surface, SDL_IOStream *dst, bool closeio) {
   return ok;
 }
 
+// The whole image is encoded first and replaces the file only once it is down: a failed save
+// (no pixels, a full disc) keeps the file's previous bytes.
 bool SDL_SavePNG(SDL_Surface *surface, const char *file) {
-  SDL_IOStream *dst = SDL_IOFromFile(file, "wb");
-  return dst ? SDL_SavePNG_IO(surface, dst, true) : false;
+  if (!file || !*file) return SDL_InvalidParamError("file");
+  SDL_IOStream *encoded = SDL_IOFromDynamicMem();
+  if (!encoded) return false;
+  bool ok = SDL_SavePNG_IO(surface, encoded, false);
+  if (ok) {
+    const Sint64 size = SDL_GetIOSize(encoded);
+    const void *bytes =
+        SDL_GetPointerProperty(SDL_GetIOProperties(encoded), SDL_PROP_IOSTREAM_DYNAMIC_MEMORY_POINTER, nullptr);
+    ok = size > 0 && bytes && SDL_ReplaceFileContents(file, bytes, static_cast<size_t>(size));
+  }
+  SDL_CloseIO(encoded);
+  return ok;
 }
 
 }  // extern "C"

@@ -30,6 +30,7 @@ constexpr const char32_t *kNullMessage = U"null ポインタを参照してい�
 constexpr const char32_t *kNullException = U"NullPointerException";
 constexpr const char32_t *kOpenFailed = U"ファイルを開けませんでした";
 constexpr const char32_t *kIOException = U"IOException";
+constexpr const char32_t *kWriteFailed = U"ファイルを書き出せませんでした";
 
 constexpr LNativeFuncDesc kEndFunc{nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
 
@@ -267,7 +268,13 @@ void LFileClass::method_open(LContext &context) {
 
 void LFileClass::method_close(LContext &context) {
   LArgumentReader args(context);
-  if (LNativeObj *self = Self(context, args)) self->SetNativeObject(nullptr);
+  LNativeObj *self = Self(context, args);
+  if (self == nullptr) return;
+  std::shared_ptr<LPureFile> file = FileOf(self);
+  self->SetNativeObject(nullptr);
+  // The close keeps what was written, or says it could not; an output stream made over the file
+  // that still holds it goes on writing, kept when it lets go.
+  if (file && !file->Close(file.use_count() > 1)) context.ThrowException(kWriteFailed, kIOException);
 }
 
 void LFileClass::method_read(LContext &context) { TransferBytes(context, false); }

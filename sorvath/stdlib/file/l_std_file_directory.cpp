@@ -1,6 +1,7 @@
 #include "sorvath/stdlib/file/l_std_file_directory.h"
 
 #include <ctime>
+#include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,10 +10,12 @@
 
 #include "sorvath/stdlib/file/file_roots.h"
 #include "sorvath/stdlib/file/l_file_state.h"
+#include "sorvath/stdlib/file/l_replacing_file.h"
 #include "sorvath/stdlib/file/l_std_file.h"
 #include "sorvath/stdlib/file/l_url_schemer.h"
 #include "system/file/link_free_path.h"
 #include "system/file/s_replacing_file.h"
+#include "system/file/s_replacing_stream.h"
 
 namespace Sorvath {
 
@@ -62,15 +65,17 @@ std::shared_ptr<LPureFile> LStdFileDirectory::OpenFile(const char32_t *path, uin
   }
   std::string system;
   if (!SystemPath(slashed.Text().c_str(), writes || creates, system)) return nullptr;
+  // A file written anew replaces its target only when it closes: until then (and when a write
+  // fails) the target keeps its previous bytes. One written without create changes it in place.
+  if (creates && writes) {
+    auto stream = std::make_unique<SSystem::SReplacingStream>(system, false, false);
+    if (!stream->IsOpen()) return nullptr;
+    stream->SetPermissions(permission);
+    return std::make_shared<LReplacingFile>(std::move(stream), std::move(slashed), this);
+  }
   int fd = SSystem::OpenWithoutLinks(system, access | (creates ? O_CREAT : 0), permission, false);
   if (IsInWritableFileRoot(system)) fd = SSystem::RefuseSecondName(fd);
   if (fd < 0) return nullptr;
-  // A descriptor opened for reading only cannot be cut: the create flag then only makes the
-  // file. One that can be written and still not emptied would leave stale bytes behind.
-  if (creates && writes && ftruncate(fd, 0) != 0) {
-    close(fd);
-    return nullptr;
-  }
   return std::make_shared<LStdFile>(fd, std::move(slashed), mode, this);
 }
 

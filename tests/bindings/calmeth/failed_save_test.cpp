@@ -34,6 +34,13 @@ std::string Returns(const std::string &setup, const std::string &call) {
   return setup + "return \"\" + " + call + ";";
 }
 
+// A stream's writes, then its close: "true", or "false" when a write or the close raised.
+std::string Streams(const std::string &open, int lines) {
+  return "try { OutputStream o = " + open + "; for (int i = 0; i < " + std::to_string(lines) +
+         "; i++) o.printf(\"line %d\\n\", i); o.close(); return \"true\"; } catch (IOException e) { return "
+         "\"false\"; }";
+}
+
 const std::vector<ruxal_test::SaveWriter> &Writers() {
   static const std::vector<ruxal_test::SaveWriter> writers = {
       {"Image.saveImage",
@@ -57,6 +64,15 @@ const std::vector<ruxal_test::SaveWriter> &Writers() {
        Returns(kComposition, "c.savePsdFile(\"$F\")"),
        {{"no layers", Returns("", "new ImageComposition().savePsdFile(\"$F\")"), 0},
         {"a cut write", Returns(kComposition, "c.savePsdFile(\"$F\")"), 50}}},
+      {"OutputStream",
+       "stream.txt",
+       Streams("new OutputStream(\"$F\")", 3),
+       {{"a cut write", Streams("new OutputStream(\"$F\")", 5000), 100},
+        {"a cut write while appending", Streams("new OutputStream(\"$F\", true)", 5000), 100},
+        {"a cut write never closed",
+         "try { OutputStream o = new OutputStream(\"$F\"); for (int i = 0; i < 5000; i++) o.printf(\"x\"); } catch "
+         "(IOException e) {} return \"false\";",
+         100}}},
       {"ModelBuffer.saveModel",
        "quad.mdf",
        Returns(kModel, "b.saveModel(\"$F\")"),
@@ -76,7 +92,10 @@ TEST_F(FailedSaves, AFailedSaveKeepsThePreviousFileAndLeavesNothingBeside) {
     ruxal_test::ExpectFailedSavesKeepTheFile(
         root_ / "storage", Writers(), "true", "false",
         [&](const std::string &program, const ruxal_test::SaveWriter &writer) {
-          return Run(WithFile(program, byUrl ? "storage://" + std::string(writer.file) : Saved(writer.file)));
+          const std::string result =
+              Run(WithFile(program, byUrl ? "storage://" + std::string(writer.file) : Saved(writer.file)));
+          EndMachine();  // releases what the program left open
+          return result;
         });
   }
 }

@@ -74,7 +74,7 @@ TEST_F(OutputStreams, ArraysAndWindows) {
   }
 }
 
-TEST_F(OutputStreams, OpeningEmptiesAppendsAndCreatesFolders) {
+TEST_F(OutputStreams, OpeningReplacesAppendsAndCreatesFolders) {
   WriteBytes("out.bin", "xyz");
   EXPECT_EQ(Written("o.write(65);"), "41");
   WriteBytes("out.bin", "xyz");
@@ -82,11 +82,17 @@ TEST_F(OutputStreams, OpeningEmptiesAppendsAndCreatesFolders) {
   EXPECT_EQ(Run("OutputStream o = new OutputStream(" + Quoted("new/deep/f.bin") + "); o.write(1); o.close(); return 0;"),
             "0");
   EXPECT_EQ(Hex(ReadBytes("new/deep/f.bin")), "01");
-  // Buffered bytes reach the file on flush.
-  EXPECT_EQ(Run("OutputStream o = new OutputStream(" + Quoted("b.bin") + "); o.writeInt(5); File f = new File(" +
-                Quoted("b.bin") + "); long before = f.length(); o.flush(); return \"\" + before + \" \" + new File(" +
+  // The target keeps its previous bytes until the stream closes, flushed or not: a game that
+  // dies mid-write keeps its old file.
+  WriteBytes("b.bin", "xyz");
+  EXPECT_EQ(Run("OutputStream o = new OutputStream(" + Quoted("b.bin") + "); o.writeInt(5); o.flush(); long before = "
+                "new File(" + Quoted("b.bin") + ").length(); o.close(); return \"\" + before + \" \" + new File(" +
                 Quoted("b.bin") + ").length();"),
-            "0 4");
+            "3 4");
+  // A stream the script never closed is committed when it is released.
+  EXPECT_EQ(Run("OutputStream o = new OutputStream(" + Quoted("open.bin") + "); o.write(7); return 0;"), "0");
+  EndMachine();
+  EXPECT_EQ(Hex(ReadBytes("open.bin")), "07");
   const std::string outside = (std::filesystem::temp_directory_path() / "calmeth_output_outside.bin").string();
   std::filesystem::remove(outside);
   EXPECT_EQ(Run("OutputStream o = new OutputStream(\"" + outside + "\"); return 0;"),

@@ -32,7 +32,8 @@ std::string ReturnsOneIf(const std::string &condition) { return "if (" + conditi
 
 const LinkWriter kLinkWriters[] = {
     {"OutputStream", true,
-     [](const std::string &path) { return "new OutputStream(\"" + path + "\").printf(\"x\").close(); return 1;"; }},
+     [](const std::string &path) { return "new OutputStream(\"" + path + "\").printf(\"x\").close(); return 1;"; },
+     true},
     {"OutputStream appending", true,
      [](const std::string &path) {
        return "new OutputStream(\"" + path + "\", true).printf(\"x\").close(); return 1;";

@@ -35,13 +35,15 @@ struct LinkWriter {
 const LinkWriter kLinkWriters[] = {
     {"new File with modeCreate", true,
      "try { File f = new File(\"PATH\", File.modeCreate); f.outStream() << \"x\"; Console.print(\"1\"); }"
-     " catch (Exception e) { Console.print(\"0\"); }"},
+     " catch (Exception e) { Console.print(\"0\"); }",
+     true},
     {"File.open read and write", true,
      "File f = new File; boolean opened = f.open(\"PATH\", File.modeReadWrite);"
      " if (opened) { int* p = new int[1]; f.write(p, 4); } Console.print(\"\" + opened);"},
     {"File.open making its folders", true,
      "File f = new File; boolean opened = f.open(\"PATH\", File.modeCreate | File.modeCreateDirsFlag);"
-     " if (opened) f.outStream() << \"x\"; Console.print(\"\" + opened);"},
+     " if (opened) f.outStream() << \"x\"; Console.print(\"\" + opened);",
+     true},
     {"XMLDocParser.saveToFile", true,
      "XMLDocument r = new XMLDocument(); r.setTag(\"r\"); XMLDocParser p = new XMLDocParser();"
      " Console.print(\"\" + p.saveToFile(\"PATH\", r));",

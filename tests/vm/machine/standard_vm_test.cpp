@@ -10,6 +10,9 @@
 #include "tests/system/recording_opener.h"
 #include "tests/system/fake_clock.h"
 #include "system/thread/s_signal_event.h"
+#include "system/thread/s_sharable_mutex.h"
+#include "system/thread/script_system_lock.h"
+#include "tests/support/system_lock_probe.h"
 
 namespace {
 
@@ -281,6 +284,41 @@ TEST_F(StandardVMTest, WaitForThreadAnswersByRunStateSignalAndClock) {
     EXPECT_LT(ruxal_test::FakeClock::NowMs() - start, 40u);  // steps of at most 10 ms
   }
   context->runState.store(BVSMovena2Processor::kFinished);
+}
+
+// The engine's calls into the machine's code (a window's handler, a player's listener): a
+// system lock the called code takes and still holds as it returns goes back at the call's end,
+// on the engine's thread, so that every other thread takes it again. What the engine's thread
+// held before the call stays its own.
+TEST_F(StandardVMTest, ALockTheCalledCodeKeepsGoesBackAtTheCallsEnd) {
+  ASSERT_NE(SSystem::SystemLock, nullptr);
+  vmtest::Program code;
+  code.MoveImm(1, ~uint64_t{0}).Push(1);
+  code.SyscallTo(u"SSystem::LockSystem").AddSp(8);
+  code.MoveImm(0, 7).Ret();
+  BVSMovena2::ExecutableModule *module = Module(code.Spec());
+  ASSERT_EQ(machine_->AddModule(module, -1), nullptr);
+  const uint64_t function = MakeAddress(module->GetCode().GetSelector(), 0);
+  const struct {
+    const char *name;
+    uint64_t (*call)(BVSMovena2::StandardVM &, uint64_t);
+  } calls[] = {
+      {"the call thread", [](BVSMovena2::StandardVM &m, uint64_t f) { return m.CallFunction(f, nullptr, 0); }},
+      {"a pooled thread",
+       [](BVSMovena2::StandardVM &m, uint64_t f) { return m.CallFunctionOnPooledThread(f, nullptr, 0); }},
+  };
+  for (const auto &row : calls) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.call(*machine_, function), 7u);
+    EXPECT_EQ(SSystem::ScriptSystemLockLevels(), 0);
+    EXPECT_TRUE(RuxalTest::SystemLockFreeElsewhere());
+  }
+  // The engine's own level around the call is kept.
+  ASSERT_EQ(SSystem::SystemLock->Wait(-1), 0);
+  EXPECT_EQ(machine_->CallFunction(function, nullptr, 0), 7u);
+  EXPECT_FALSE(RuxalTest::SystemLockFreeElsewhere());
+  SSystem::SystemLock->Unlock();
+  EXPECT_TRUE(RuxalTest::SystemLockFreeElsewhere());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "system/file/s_file_interface.h"
 #include "system/file/s_smart_buffer.h"
 #include "system/platform/system_paths.h"
+#include "tests/support/failed_saves.h"
 #include "tests/vm/natives/native_call_fixture.h"
 
 namespace {
@@ -224,6 +225,42 @@ TEST_F(FileNativesTest, SetEndOfFileCutsOnlyAFileOpenForWriting) {
     ASSERT_EQ(Call(L"SSystem_File_GetLength", {file}), L"");
     EXPECT_EQ(R0(), writable ? 4u : 10u);
   }
+}
+
+// A file made anew replaces its old one only when the object goes: a write cut half-way (a full
+// disc) leaves the old bytes and nothing beside them, while a whole write gives the new bytes;
+// until then the old file is what another open reads.
+TEST_F(FileNativesTest, AFileMadeAnewReplacesTheOldOneWhenReleased) {
+  const uint64_t data = Block(64);
+  std::memset(vmtest::Bytes(Context(), data, 64), 'n', 64);
+  // Writes `count` blocks of 64 bytes and releases the file; the bytes the last write moved.
+  const auto writeAndRelease = [&](int count) {
+    const uint64_t file = Open(StoragePath("save.bin"), 0x1 | 0x4);
+    EXPECT_NE(file, 0u);
+    uint64_t moved = 0;
+    for (int i = 0; i < count && file != 0; ++i) {
+      EXPECT_EQ(Call(L"SSystem_File_Write", {file, data, 64}), L"");
+      moved = R0();
+    }
+    if (file != 0) machine_->RemoveObject(file, Context());
+    return moved;
+  };
+  WriteHostFile(StoragePath("save.bin"), "old bytes");
+  {
+    ruxal_test::ShortWrites full(100);
+    EXPECT_EQ(writeAndRelease(4), 0u);
+    EXPECT_TRUE(ruxal_test::ShortWrites::HasCut());
+  }
+  EXPECT_EQ(ReadHostFile(StoragePath("save.bin")), "old bytes");
+  EXPECT_EQ(ruxal_test::FolderNames(std::filesystem::path(StoragePath("save.bin")).parent_path()),
+            std::vector<std::string>{"save.bin"});
+
+  const uint64_t open = Open(StoragePath("save.bin"), 0x1 | 0x4);
+  ASSERT_NE(open, 0u);
+  ASSERT_EQ(Call(L"SSystem_File_Write", {open, data, 64}), L"");
+  EXPECT_EQ(ReadHostFile(StoragePath("save.bin")), "old bytes");
+  machine_->RemoveObject(open, Context());
+  EXPECT_EQ(ReadHostFile(StoragePath("save.bin")), std::string(64, 'n'));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "bindings/calmeth/system/stream/cm_output_stream_members.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "bindings/calmeth/system/stream/cm_stream_access.h"
@@ -14,6 +15,7 @@
 #include "calmeth/values/native/cm_native_object.h"
 #include "system/file/s_buffered_file.h"
 #include "system/file/s_file_interface.h"
+#include "system/file/s_replacing_stream.h"
 #include "system/string/text_encoding.h"
 
 namespace Calmeth {
@@ -186,18 +188,15 @@ CMObject *Printf(CMContext *ctx, void *, CMObject *self, CMObject **arguments, u
   return ReturnThis(self);
 }
 
-// Both opening attempts: an existing file for writing (emptied, or at its end to append), then
-// a new one with its missing folders.
+// The stream writes a temporary beside the target, which replaces the target only at close
+// (or at the release of a stream never closed): a game that dies or fills the disc mid-write
+// keeps its previous file. An append starts from the target's bytes.
 SSystem::SFileInterface *OpenForWriting(const SSystem::SString &path, bool append) {
-  if (SSystem::SFileInterface *file = OpenScriptPath(path, 0x24)) {
-    if (append) {
-      file->Seek(0, SSystem::SeekEnd);
-    } else {
-      file->SetEndOfFile();
-    }
-    return file;
-  }
-  return OpenScriptPath(path, 0x85);
+  SSystem::SString text = path;
+  if (text.IsEmpty()) return nullptr;
+  auto stream = std::make_unique<SSystem::SReplacingStream>(WideOf(text), append);
+  if (!stream->IsOpen() || stream->HasFailed()) return nullptr;
+  return stream.release();
 }
 
 }  // namespace
@@ -226,7 +225,15 @@ CMObject *Flush(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
 CMObject *Close(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
   CMNativeObject *wrapper = NativeThis(self);
   if (wrapper == nullptr) return RaiseOnce(ctx, kNotOutput);
+  // The file's own stream commits here, so that a write or commit that failed is the script's
+  // to see; a view over a RandomAccessFile writes in place and has nothing to commit.
+  bool committed = true;
+  if (SSystem::SBufferedFile *buffered = BufferedFileOf(self)) {
+    buffered->Flush();
+    if (auto *stream = dynamic_cast<SSystem::SReplacingStream *>(buffered->GetInnerFile())) committed = stream->Close();
+  }
   DetachStream(wrapper);
+  if (!committed) return RaiseOnce(ctx, L"close に失敗しました", L"IOException");
   return nullptr;
 }
 

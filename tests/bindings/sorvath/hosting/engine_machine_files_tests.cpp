@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "bindings/sorvath/hosting/sorvath_scene_hooks.h"
 #include "sorvath/stdlib/file/l_url_schemer.h"
@@ -17,6 +18,7 @@
 #include "system/platform/system_paths.h"
 #include "system/thread/system_locks.h"
 #include "tests/sorvath/stdlib/script_run.h"
+#include "tests/support/failed_saves.h"
 #include "tests/support/link_shapes.h"
 
 namespace sorvath_hosting_test {
@@ -134,8 +136,17 @@ TEST_F(EngineMachineFiles, NoLinkShapeLeadsAReadOrAWriteOutOfTheSaveFolder) {
       for (size_t at; (at = source.find("PATH")) != std::string::npos;) source.replace(at, 4, path);
       const std::string out = Run(source);
       ASSERT_EQ(out.size(), 6u) << shape.name << ", " << path << ": " << out;
-      EXPECT_EQ(out.substr(0, 5), "00000") << shape.name << ", " << path;
-      if (!shape.secondName) EXPECT_EQ(out[5], '0') << shape.name << ", " << path;
+      if (late) {
+        // A file made anew is written beside the name and renamed over it: the link put there
+        // late is itself replaced, and what follows meets a plain file inside the folder.
+        EXPECT_EQ(out[0], '1') << path;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(storage / "late.txt"))) << path;
+      } else if (!shape.secondName) {
+        EXPECT_EQ(out, "000000") << shape.name << ", " << path;
+      } else {
+        // A second name is never opened: a file made anew replaces the name itself.
+        EXPECT_EQ(out[1], '0') << path;
+      }
       EXPECT_TRUE(ruxal_test::OutsideUntouched(outside)) << shape.name << ", " << path;
       if (late) {
         EXPECT_TRUE(swap.HasFired()) << path;
@@ -143,6 +154,26 @@ TEST_F(EngineMachineFiles, NoLinkShapeLeadsAReadOrAWriteOutOfTheSaveFolder) {
       }
     }
   }
+}
+
+// A file made anew through the engine's routes replaces the old one only at its close: a write
+// cut half-way keeps the old file byte for byte, leaves nothing beside it, and the close says so.
+TEST_F(EngineMachineFiles, AFileMadeAnewReplacesTheOldOneOnlyWhole) {
+  const std::string write =
+      "boolean whole = true; try { File f = new File(\"storage://doc.txt\", File.modeCreate); int* p = new int[16];"
+      " for (int i = 0; i < COUNT; ++i) { if (f.write(p, 64) != 64) whole = false; } f.close();"
+      " Console.print(whole ? \"1\" : \"0\"); } catch (Exception e) { Console.print(\"0\"); }";
+  const auto withCount = [&](int count) {
+    std::string source = write;
+    source.replace(source.find("COUNT"), 5, std::to_string(count));
+    return source;
+  };
+  const std::vector<ruxal_test::SaveWriter> writers = {
+      {"File with modeCreate", "doc.txt", withCount(2), {{"a write cut half-way", withCount(50), 100}}}};
+  ruxal_test::ExpectFailedSavesKeepTheFile(root / "storage", writers, "1", "0",
+                                           [&](const std::string &program, const ruxal_test::SaveWriter &) {
+                                             return Run(program);
+                                           });
 }
 
 // A name with a character outside the basic plane is made, listed and read back whole: the file

@@ -88,6 +88,36 @@ TEST_F(SaveFolderFixture, CloseReportsAFailedCommit) {
   EXPECT_TRUE(folder.Temporaries().empty());
 }
 
+// A file made anew in another writable root (the local one, named by its absolute path where the
+// game accepts other folders) replaces its target at close too: until then the target keeps its
+// bytes, and a commit that fails keeps them and makes "Close" report it.
+TEST_F(SaveFolderFixture, AFileMadeAnewOutsideTheSaveFolderReplacesItsTargetAtClose) {
+  const std::string local = SSystem::GetSystemPaths().local_root + "/note.txt";
+  const std::wstring path(local.begin(), local.end());
+  context.Environment().SetAcceptOtherDirectories(true);
+  for (const bool commits : {true, false}) {
+    SCOPED_TRACE(commits ? "committed" : "a failed commit");
+    WriteWholeFile(local, "old");
+    BVSFile file;
+    ASSERT_EQ(file.OpenPath(path.c_str(), 7, &context), nullptr);
+    ASSERT_NE(file.GetCurrentStream(), nullptr);
+    BVSString line(L"new");
+    EXPECT_EQ(file.WriteLine(&line), 5u);
+    EXPECT_EQ(ReadWholeFile(local), "old");
+    SSystem::PosixIo io;
+    io.renameat = FailingRename;
+    const SSystem::PosixIo *previous = commits ? nullptr : SSystem::SetPosixIoForTesting(&io);
+    EXPECT_EQ(file.CloseAll(), !commits);
+    if (!commits) SSystem::SetPosixIoForTesting(previous);
+    EXPECT_EQ(ReadWholeFile(local), commits ? "new\r\n" : "old");
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(fs::path(local).parent_path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"note.txt"});
+  }
+}
+
 TEST_F(SaveFolderFixture, PathsOutsideTheSaveFolderAreNoSaveData) {
   BVSFile file;
   context.Environment().SetAcceptOtherDirectories(true);
