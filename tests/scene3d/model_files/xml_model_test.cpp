@@ -15,9 +15,12 @@
 #include "common/movenagl/render/material/s3d_material.h"
 #include "scene3d/model/s3d_model_buffer.h"
 #include "scene3d/model_files/s3d_model_format_table.h"
+#include "scene3d/model_files/xml/s3d_std_xml_model_loader.h"
 #include "scene3d/model_files/xml/s3d_std_xml_model_saver.h"
 #include "scene3d/model_files/xml/s3d_xml_model_text.h"
+#include "system/file/s_memory_reference_file.h"
 #include "system/string/s_string.h"
+#include "system/xml/s_xml_document.h"
 #include "tests/scene3d/model/byte_file.h"
 #include "tests/scene3d/model/model_test_support.h"
 
@@ -171,6 +174,39 @@ TEST_F(XMLModelTest, BonesKeepTheDefaultsTheirElementsLeave) {
   EXPECT_EQ(model.physMaterialPalette.GetCount(), 1u);
   EXPECT_EQ(palette->object->effect, 0.75);
   EXPECT_EQ(palette->object->hardness, 0.1);
+}
+
+// Each "bone" element read onto a bone (also again, for the parameters of a bone the model
+// holds) starts from the defaults: what an earlier element set does not survive.
+TEST_F(XMLModelTest, BoneParametersStartFromTheDefaultsOnEveryRead) {
+  const auto element = [](std::string text, SSystem::SXMLDocument &document) {
+    SSystem::SMemoryReferenceFile file(text.data(), text.size());
+    document.ReadDocument(&file, &document, 1);
+    return document.FindElement(SSystem::SXMLDocument::xmlTag, L"bone");
+  };
+  SSystem::SXMLDocument first, second;
+  const SSystem::SXMLDocument *set = element(
+      "<bone flags=\"physics\"><ik_parameter flags=\"min_bent\" weight=\"0.5\" min_bent=\"10\" max_bent=\"90\" "
+      "bend_dir_x=\"1\"/><phys_effecive_bones><effecive_bone bone=\"b\" weight=\"0.25\"/></phys_effecive_bones></bone>",
+      first);
+  const SSystem::SXMLDocument *bare =
+      element("<bone><original_matrix>2 0 0 0 0 2 0 0 0 0 2 0 0 0 0</original_matrix><ik_parameter/></bone>", second);
+  ASSERT_NE(set, nullptr);
+  ASSERT_NE(bare, nullptr);
+  S3DModelBoneSpace bone;
+  MovenaGL::S3DStdXMLModelLoader::ReadBoneElementParameters(&bone, *set);
+  ASSERT_EQ(bone.effectiveBones.size(), 1u);
+  EXPECT_EQ(bone.ik.weight, 0.5f);
+  MovenaGL::S3DStdXMLModelLoader::ReadBoneElementParameters(&bone, *bare);
+  // Fifteen numbers are no matrix: the identity, and the flag still says there is one.
+  EXPECT_EQ(bone.boneFlags, 0x200u);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(bone.originalMatrix[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+  EXPECT_EQ(bone.ik.flags, 0u);
+  EXPECT_EQ(bone.ik.weight, 1.0f);
+  EXPECT_EQ(bone.ik.minBent, 0.0f);
+  EXPECT_EQ(bone.ik.maxBent, 180.0f);
+  EXPECT_EQ(bone.ik.bendDirection[0], 0.0f);
+  EXPECT_TRUE(bone.effectiveBones.empty());
 }
 
 TEST_F(XMLModelTest, TextureFilesGetSmallNamesAndNeverReplaceOne) {
