@@ -114,18 +114,11 @@ int32_t CMCompiledFunction::ParseFieldStore(CMCodeStream &stream, int32_t object
   stream.Next();
   const bool truths = kind == kFieldTruths;
   int32_t value = -1;
-  if (code == kIncrement || code == kDecrement) {
-    Node one = MakeNode(kConstant, 0);
-    one.constant = 1;
-    const int32_t step = truths ? -1 : AddNode(one);
-    value = step < 0 ? -1 : Combine(code == kIncrement ? 0 : 1, load, step);
-  } else if (code == kOperatorAssign) {
+  if (code == kOperatorAssign) {
     value = ParseExpression(stream, 2, depth + 1);
     if (value >= 0 && IsTruth(value) != truths) value = -1;
-  } else if (const int32_t plain = CompoundOperatorCode(code); plain >= 0 && plain != 3 && !truths) {
-    // An Integer's "/=" is its class's own.
-    const int32_t right = ParseExpression(stream, 2, depth + 1);
-    value = right < 0 || IsTruth(right) ? -1 : Combine(static_cast<uint32_t>(plain), load, right);
+  } else {
+    value = SteppedOrCompound(code, load, stream, depth, truths);
   }
   if (value < 0 || (!truths && IsTruth(value)) || IsReal(value) || IsReference(value) || IsText(value)) return -1;
   if (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr) return -1;
@@ -150,16 +143,7 @@ int32_t CMCompiledFunction::ParseFieldMemberStore(CMCodeStream &stream, int32_t 
   } else {
     const int32_t load = AddNode(MakeNode(kFieldOf, 0, object, other));
     if (load < 0) return -1;
-    if (code == kIncrement || code == kDecrement) {
-      Node one = MakeNode(kConstant, 0);
-      one.constant = 1;
-      const int32_t step = AddNode(one);
-      value = step < 0 ? -1 : Combine(code == kIncrement ? 0 : 1, load, step);
-    } else if (const int32_t plain = CompoundOperatorCode(code); plain >= 0 && plain != 3) {
-      // An Integer's "/=" is its class's own.
-      const int32_t right = ParseExpression(stream, 2, depth + 1);
-      value = right < 0 || IsTruth(right) ? -1 : Combine(static_cast<uint32_t>(plain), load, right);
-    }
+    value = SteppedOrCompound(code, load, stream, depth, false);
   }
   if (value < 0 || IsTruth(value) || IsReal(value) || IsReference(value) || IsText(value)) return -1;
   if (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr) return -1;

@@ -1200,10 +1200,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
   int32_t value = -1;
   if (code == kIncrement || code == kDecrement) {
     // ++name, name++ and their -- as statements: one step on, wrapping.
-    Node one = MakeNode(kConstant, 0);
-    one.constant = 1;
-    const int32_t step = truths ? -1 : AddNode(one);
-    value = step < 0 ? -1 : Combine(code == kIncrement ? 0 : 1, load, step);
+    value = SteppedOrCompound(code, load, stream, depth, truths);
   } else if (prefix) {
     return -1;
   } else if (code == kOperatorAssign) {
@@ -1211,10 +1208,8 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     if (ReadsOutside(nodes_[load])) --outsideReads_;
     value = ParseExpression(stream, 2, depth + 1);
     if (value >= 0 && IsTruth(value) != truths) value = -1;
-  } else if (const int32_t plain = CompoundOperatorCode(code); plain >= 0 && plain != 3 && !truths) {
-    // An Integer's "/=" is its class's own.
-    const int32_t right = ParseExpression(stream, 2, depth + 1);
-    value = right < 0 || IsTruth(right) ? -1 : Combine(static_cast<uint32_t>(plain), load, right);
+  } else {
+    value = SteppedOrCompound(code, load, stream, depth, truths);
   }
   if (value < 0 || (!truths && IsTruth(value))) return -1;
   if (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr) return -1;
@@ -2028,18 +2023,7 @@ int32_t CMCompiledFunction::ParseReferenceStore(CMCodeStream &stream, const Name
     touchesObjects_ = true;
     const int32_t load = AddNode(MakeNode(kObjectMember, 0, entry.slot, other));
     int32_t value = -1;
-    if (load < 0) {
-      value = -1;
-    } else if (code == kIncrement || code == kDecrement) {
-      Node one = MakeNode(kConstant, 0);
-      one.constant = 1;
-      const int32_t step = AddNode(one);
-      value = step < 0 ? -1 : Combine(code == kIncrement ? 0 : 1, load, step);
-    } else if (const int32_t plain = CompoundOperatorCode(code); plain >= 0 && plain != 3) {
-      // An Integer's "/=" is its class's own.
-      const int32_t right = ParseExpression(stream, 2, depth + 1);
-      value = right < 0 || IsTruth(right) ? -1 : Combine(static_cast<uint32_t>(plain), load, right);
-    }
+    if (load >= 0) value = SteppedOrCompound(code, load, stream, depth, false);
     if (value < 0 || IsTruth(value) || IsReference(value) || IsText(value) || IsReal(value) ||
         (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
       return -1;
@@ -2493,6 +2477,23 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
   const Node call = MakeNode(kCall, functions_[callee].textResult ? 1 : 0, callee, firstArgument,
                              static_cast<int32_t>(count));
   return AddNode(call);
+}
+
+
+int32_t CMCompiledFunction::SteppedOrCompound(uint32_t code, int32_t load, CMCodeStream &stream, uint32_t depth,
+                                              bool truths) {
+  if (code == kIncrement || code == kDecrement) {
+    if (truths) return -1;
+    Node one = MakeNode(kConstant, 0);
+    one.constant = 1;
+    const int32_t step = AddNode(one);
+    return step < 0 ? -1 : Combine(code == kIncrement ? 0 : 1, load, step);
+  }
+  const int32_t plain = CompoundOperatorCode(code);
+  // An Integer's "/=" is its class's own.
+  if (plain < 0 || plain == 3 || truths) return -1;
+  const int32_t right = ParseExpression(stream, 2, depth + 1);
+  return right < 0 || IsTruth(right) ? -1 : Combine(static_cast<uint32_t>(plain), load, right);
 }
 
 int32_t CMCompiledFunction::Combine(uint32_t code, int32_t left, int32_t right) {

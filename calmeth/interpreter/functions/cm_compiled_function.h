@@ -605,6 +605,9 @@ class CMCompiledFunction {
   int32_t CastKindOf(CMParenthesis *group) const;
   int32_t ParseCall(const wchar_t *name, CMCodeStream &arguments, uint32_t depth);
   int32_t Combine(uint32_t code, int32_t left, int32_t right);
+  // The new value of whole-number target `load` under `code`: one step on for ++ and --, the
+  // operator's result for a compound store; -1 for what the walker keeps (truths, "/=").
+  int32_t SteppedOrCompound(uint32_t code, int32_t load, CMCodeStream &stream, uint32_t depth, bool truths);
   int32_t SlotOf(const wchar_t *name) const;
   // The visible name's entry, null for a name of no slot.
   const Name *NameOf(const wchar_t *name) const;
