@@ -90,3 +90,36 @@ TEST(EStreamBuffer, ContiguousViewJoinsBlocksWithoutConsuming) {
   EXPECT_EQ(buf.GetContiguousBuffer(0, &size), nullptr);
   EXPECT_EQ(size, 0u);
 }
+
+// A view of part of the queue joins only those bytes: the rest stays in the old tail, and later
+// writes still go after it.
+TEST(EStreamBuffer, PartialContiguousViewKeepsTheTailAndTheOrder) {
+  EStreamBuffer buf;
+  std::uint8_t* room = buf.PutBuffer(4096);
+  std::memset(room, 'a', 4096);
+  buf.CommitBuffer(4096);
+  auto second = Bytes(20, 1);
+  buf.Write(second.data(), 20);
+  std::uint8_t skip[4086];
+  buf.Read(skip, sizeof skip);
+  const EStreamBuffer::Block* oldTail = buf.GetTail();
+
+  std::uint32_t size = 0;
+  const std::uint8_t* p = buf.GetContiguousBuffer(15, &size);
+  ASSERT_EQ(size, 15u);
+  EXPECT_EQ(p[9], 'a');
+  EXPECT_EQ(p[14], 5);
+  EXPECT_NE(buf.GetHead(), oldTail);
+  EXPECT_EQ(buf.GetTail(), oldTail);
+  EXPECT_EQ(buf.GetTail()->count, 15u);
+  EXPECT_EQ(buf.GetTotal(), 30u);
+
+  auto more = Bytes(5, 100);
+  buf.Write(more.data(), 5);
+  std::uint8_t out[40];
+  ASSERT_EQ(buf.Read(out, sizeof out), 35u);
+  std::vector<std::uint8_t> expected(10, 'a');
+  expected.insert(expected.end(), second.begin(), second.end());
+  expected.insert(expected.end(), more.begin(), more.end());
+  EXPECT_EQ(std::vector<std::uint8_t>(out, out + 35), expected);
+}

@@ -279,6 +279,45 @@ TEST_F(Graphics, MoveStartsWaitsAndFlushes) {
   }
 }
 
+// A target that is a sprite but no layer (a movie): the wait looks for once actions in its own
+// list, a flush without "all_move" ends only those, with it every action.
+TEST_F(Graphics, MovesOfASpriteThatIsNoLayer) {
+  Start(std::string(kScreen) + "<layer_create class=\"movie\" id=\"m\"/><wait time=\"40\"/>"
+        "<layer_flush_move layer=\"m\"/><wait time=\"40\"/><layer_wait_move layer=\"m\"/>"
+        "<trace text=\"waited\"/><layer_flush_move layer=\"m\" all_move=\"1\"/>");
+  Step(16);
+  MGLSprite *movie = NGLGraphicsLayer::FindLayerByPath(G()->GetCurrentScreen(), L"m");
+  ASSERT_NE(movie, nullptr);
+  ASSERT_EQ(BSLCast<NGLGraphicsLayer>(movie), nullptr);
+  const auto longMove = [](uint32_t type) {
+    auto *action = new NGLGraphicsLayer::LayerMoveAction;
+    NGLLayerMoveKey to{};
+    to.time = 100000;
+    action->keys = {NGLLayerMoveKey{}, to};
+    action->duration = 100000;
+    action->type = type;
+    return action;
+  };
+  movie->AddAction(longMove(MGLSprite::Action::actionOnce));
+  movie->AddAction(longMove(MGLSprite::Action::actionLoop));
+  Step(40);
+  Step(16);
+  ASSERT_EQ(movie->GetActionCount(), 1u);  // the flush ended the once action only
+  EXPECT_EQ(movie->GetActionAt(0)->type, MGLSprite::Action::actionLoop);
+
+  movie->AddAction(longMove(MGLSprite::Action::actionOnce));
+  Step(40);
+  Step(16);
+  Step(16);
+  EXPECT_EQ(trace.text.find(u"waited"), std::u16string::npos);  // a once action holds the thread
+  movie->FlushActionsOfType(MGLSprite::Action::actionOnce);
+  Step(16);
+  Step(16);
+  EXPECT_NE(trace.text.find(u"waited"), std::u16string::npos);  // the loop action does not
+  EXPECT_EQ(movie->GetActionCount(), 0u);
+  EXPECT_TRUE(host->AllHalted());
+}
+
 TEST_F(Graphics, RelativeMoveStacksOnTheAbsoluteOne) {
   Start(std::string(kScreen) + "<layer_pre_move/><layer_add_move x=\"100\" time=\"200\"/><layer_start_move loop=\"loop\"/>"
         "<layer_pre_move offset=\"1\"/><layer_add_move x=\"0\" y=\"10\" tr=\"128\" time=\"100\"/>"

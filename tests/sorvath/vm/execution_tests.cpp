@@ -116,6 +116,30 @@ TEST_F(Execution, AnAbortWhileWaitingDropsThePredicateAndTheValueRegister) {
   EXPECT_EQ(m_context->m_nRequest, 3);
 }
 
+// An exception raised from another thread takes the place of a pending end of the slice, but
+// not of a pending abort.
+TEST_F(Execution, AnExceptionPostedFromAnotherThreadOvertakesOnlyAnEndOfTheSlice) {
+  const struct {
+    int32_t pending;
+    int32_t request;  // afterwards
+    int32_t state;    // of the next run
+  } rows[] = {{1, 2, 0}, {3, 3, -1}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.pending);
+    Begin(Function({Enter(), W(opJump, 0, 1)}));
+    m_context->PostRequest(row.pending);
+    LObjPtr thrown = LObjPtr::Adopt(new LExceptionObj(vm().m_pExceptionClass, U"posted"));
+    std::thread other([&] { m_context->RaiseException(thrown); });
+    other.join();
+    EXPECT_EQ(m_context->m_nRequest, row.request);
+    EXPECT_EQ(m_context->Run(-1), row.state);
+    m_context->EndCall(m_record);
+    if (row.state == 0) EXPECT_EQ(MessageOf(m_record.m_pException), U"posted");
+    m_context->m_nRequest = 0;
+    m_record = LContext::CallRecord();
+  }
+}
+
 TEST_F(Execution, APostedNullExceptionThrowsTheNullException) {
   Begin(Function({Enter(), W(opJump, 0, 1)}));
   std::thread other([&] { m_context->RaiseException(LObjPtr()); });

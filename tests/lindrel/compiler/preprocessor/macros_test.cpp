@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "lindrel/compiler/text/name_text.h"
+#include "lindrel/runtime/strings/bvs_string.h"
 #include "tests/lindrel/compiler/support/recording_compiler.h"
 
 using compilertest::RecordingCompiler;
@@ -61,8 +63,21 @@ TEST(Macros, DefinitionsAndFunctionMacros) {
       {"literal", L"@Literal \"T\" := \"40 + \" + \"2\"\n@Let X := T", 42, nullptr},
       {"literal not quoted", L"@Literal T := 1", 0, "リテラル定数名が \" 記号で囲まれていません。"},
       {"literal without :=", L"@Literal \"T\" 1", 0, "文字列式が := 演算子で結び付けられていません。"},
+      {"a literal whose value is no string", L"@Literal \"T\" := 1\n@Let X := T", 0,
+       "リテラルの評価値が文字列型でありません。"},
   };
   RunRows(rows, sizeof rows / sizeof rows[0]);
+}
+
+// A literal's name inside a quoted text, of either kind, is text, not the literal.
+TEST(Macros, LiteralsInQuotedTextsStay) {
+  RecordingCompiler c;
+  c.Symbols.InsertElement(L"S", new BVSString);
+  c.Symbols.InsertElement(L"Q", new BVSString);
+  c.Compile(L"@Literal \"T\" := \"\\\"x\\\"\"\n@Let S := \"T\" + T\n@Let Q := 'T' + T");
+  EXPECT_TRUE(c.errors.empty()) << c.FirstError();
+  EXPECT_EQ(NameToUTF8(static_cast<BVSString*>(c.Symbols.FindValue(L"S"))->GetText()), "Tx");
+  EXPECT_EQ(NameToUTF8(static_cast<BVSString*>(c.Symbols.FindValue(L"Q"))->GetText()), "Tx");
 }
 
 TEST(Macros, RecursionStopsAt128Expansions) {
