@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -80,6 +81,35 @@ TEST(ObjectBlocks, EachSizeGetsABlockThatHoldsItAndReusesItsOwnClassOnly) {
   CheckSize<504>();
   CheckSize<600>();
   CheckSize<5000>();
+}
+
+// A block made for an object takes the chunk the heap gives the object's own size, no larger:
+// blocks rounded past it spread objects made in bulk apart from each other and their buffers.
+template <size_t kBytes>
+void CheckChunk() {
+  SCOPED_TRACE(kBytes);
+  void *plain = std::malloc(sizeof(Sized<kBytes>));
+  ASSERT_NE(plain, nullptr);
+  const size_t expected = malloc_usable_size(plain);
+  std::free(plain);
+  auto *made = new Sized<kBytes>(1);
+  EXPECT_EQ(malloc_usable_size(made), expected);
+  delete made;
+}
+
+TEST(ObjectBlocks, ABlockTakesTheChunkItsObjectsOwnSizeWould) {
+  // Sizes on either side of the heap's 16-byte steps (its chunks hold 8 bytes less than their
+  // size), the smallest, and the largest kept.
+  CheckChunk<1>();
+  CheckChunk<16>();
+  CheckChunk<17>();
+  CheckChunk<24>();
+  CheckChunk<32>();
+  CheckChunk<33>();
+  CheckChunk<40>();
+  CheckChunk<128>();
+  CheckChunk<496>();
+  CheckChunk<512>();
 }
 
 TEST(ObjectBlocks, ABigObjectLetGoOfThroughTheRootDoesNotServeASmallerOrLargerClass) {
