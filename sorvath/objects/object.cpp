@@ -31,9 +31,11 @@ namespace {
 
 // Classes follow glibc's chunk sizes (16-byte steps, 8 bytes of each chunk its header,
 // 32 the least), so that a block made for a class takes the same chunk as the object's own
-// size would (another heap only sees a block at least the object's size); rounding the
+// size would (another heap only sees a block at least the object's size); rounding every
 // request up to 16 instead gave some sizes a chunk 16 bytes larger, which moved where bulk
-// objects and their buffers land (the matrix product 4-8 % slower).
+// objects and their buffers land (the matrix product 4-8 % slower, from its 17-24-byte
+// objects). Objects of 33-40 bytes (a text's record) are the one band kept at the larger
+// chunk: the text loops that churn them ran 2-3 % faster so.
 constexpr size_t kGrain = 16;
 constexpr size_t kChunkHeader = 8;
 constexpr size_t kLeastChunk = 32;
@@ -79,6 +81,7 @@ constexpr size_t kLargestKept = kLeastChunk + (kClasses - 1) * kGrain - kChunkHe
 
 // The class whose blocks all hold `size` bytes (1 to kLargestKept): its chunk's step.
 constexpr size_t ClassOf(size_t size) {
+  if (size > 32 && size <= 40) size = 48;
   const size_t chunk = (size + kChunkHeader + kGrain - 1) & ~(kGrain - 1);
   return chunk <= kLeastChunk ? 0 : (chunk - kLeastChunk) / kGrain;
 }
@@ -86,7 +89,7 @@ constexpr size_t ClassOf(size_t size) {
 // What a block of class `c` is asked of the heap for: its chunk less the header.
 constexpr size_t BlockSizeOf(size_t c) { return kLeastChunk + c * kGrain - kChunkHeader; }
 
-static_assert(ClassOf(1) == 0 && ClassOf(24) == 0 && ClassOf(25) == 1 && ClassOf(40) == 1);
+static_assert(ClassOf(1) == 0 && ClassOf(24) == 0 && ClassOf(25) == 1 && ClassOf(40) == 2);
 static_assert(ClassOf(kLargestKept) == kClasses - 1 && BlockSizeOf(kClasses - 1) == kLargestKept);
 
 }  // namespace
