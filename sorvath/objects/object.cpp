@@ -29,8 +29,17 @@ void Object::operator delete(void *memory, std::size_t) noexcept { std::free(mem
 #else
 namespace {
 
+// Classes follow glibc's chunk sizes (16-byte steps, 8 bytes of each chunk its header,
+// 32 the least), so that a block made for a class takes the same chunk as the object's own
+// size would (another heap only sees a block at least the object's size); rounding every
+// request up to 16 instead gave some sizes a chunk 16 bytes larger, which moved where bulk
+// objects and their buffers land (the matrix product 4-8 % slower, from its 17-24-byte
+// objects). Objects of 33-40 bytes (a text's record) are the one band kept at the larger
+// chunk: the text loops that churn them ran 2-3 % faster so.
 constexpr size_t kGrain = 16;
-constexpr size_t kClasses = 32;  // objects up to 512 bytes
+constexpr size_t kChunkHeader = 8;
+constexpr size_t kLeastChunk = 32;
+constexpr size_t kClasses = 32;  // chunks of 32 to 528 bytes: objects up to 520
 // What one size keeps at most: enough for the objects a loop makes and lets go of again (an
 // Integer replaced in a Map, a temporary text); a burst of releases beyond it (a large Array's
 // elements let go of together) goes back to the heap, which then packs the next objects made
@@ -67,14 +76,27 @@ struct ObjectListsCloser {
 
 thread_local ObjectListsCloser t_objectCloser;
 
-// The class whose blocks all hold `size` bytes.
-constexpr size_t ClassOf(size_t size) { return (size + kGrain - 1) / kGrain - 1; }
+// What the largest class holds; larger objects go straight to the heap.
+constexpr size_t kLargestKept = kLeastChunk + (kClasses - 1) * kGrain - kChunkHeader;
+
+// The class whose blocks all hold `size` bytes (1 to kLargestKept): its chunk's step.
+constexpr size_t ClassOf(size_t size) {
+  if (size > 32 && size <= 40) size = 48;
+  const size_t chunk = (size + kChunkHeader + kGrain - 1) & ~(kGrain - 1);
+  return chunk <= kLeastChunk ? 0 : (chunk - kLeastChunk) / kGrain;
+}
+
+// What a block of class `c` is asked of the heap for: its chunk less the header.
+constexpr size_t BlockSizeOf(size_t c) { return kLeastChunk + c * kGrain - kChunkHeader; }
+
+static_assert(ClassOf(1) == 0 && ClassOf(24) == 0 && ClassOf(25) == 1 && ClassOf(40) == 2);
+static_assert(ClassOf(kLargestKept) == kClasses - 1 && BlockSizeOf(kClasses - 1) == kLargestKept);
 
 }  // namespace
 
 void *Object::operator new(std::size_t size) {
   if (size == 0) size = 1;
-  if (size <= kGrain * kClasses) {
+  if (size <= kLargestKept) {
     ObjectLists &lists = t_objectLists;
     const size_t c = ClassOf(size);
     if (FreeBlock *block = lists.heads[c]) {
@@ -84,7 +106,7 @@ void *Object::operator new(std::size_t size) {
     }
   }
   // Made at its class's size, so that any object of the class can take it again.
-  void *memory = std::malloc(size <= kGrain * kClasses ? (ClassOf(size) + 1) * kGrain : size);
+  void *memory = std::malloc(size <= kLargestKept ? BlockSizeOf(ClassOf(size)) : size);
   if (memory == nullptr) throw std::bad_alloc();
   return memory;
 }
@@ -92,7 +114,7 @@ void *Object::operator new(std::size_t size) {
 void Object::operator delete(void *memory, std::size_t size) noexcept {
   if (memory == nullptr) return;
   if (size == 0) size = 1;
-  if (size <= kGrain * kClasses) {
+  if (size <= kLargestKept) {
     const size_t c = ClassOf(size);
     ObjectLists &lists = t_objectLists;
     if (!lists.bClosed && lists.counts[c] < kMaxKept) {

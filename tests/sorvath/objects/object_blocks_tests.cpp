@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -80,6 +81,36 @@ TEST(ObjectBlocks, EachSizeGetsABlockThatHoldsItAndReusesItsOwnClassOnly) {
   CheckSize<504>();
   CheckSize<600>();
   CheckSize<5000>();
+}
+
+// A block made for an object takes the chunk the heap gives the object's own size, no larger
+// (blocks rounded past it moved where objects made in bulk land), but for the 33-40-byte band,
+// which takes the chunk of a 48-byte request.
+template <size_t kBytes>
+void CheckChunk(size_t request = sizeof(Sized<kBytes>)) {
+  SCOPED_TRACE(kBytes);
+  void *plain = std::malloc(request);
+  ASSERT_NE(plain, nullptr);
+  const size_t expected = malloc_usable_size(plain);
+  std::free(plain);
+  auto *made = new Sized<kBytes>(1);
+  EXPECT_EQ(malloc_usable_size(made), expected);
+  delete made;
+}
+
+TEST(ObjectBlocks, ABlockTakesTheChunkItsObjectsOwnSizeWould) {
+  // Sizes on either side of the heap's 16-byte steps (its chunks hold 8 bytes less than their
+  // size), the smallest, and the largest kept.
+  CheckChunk<1>();
+  CheckChunk<16>();
+  CheckChunk<17>();
+  CheckChunk<24>();
+  CheckChunk<32>(kPooled ? 48 : sizeof(Sized<32>));
+  CheckChunk<33>();
+  CheckChunk<40>();
+  CheckChunk<128>();
+  CheckChunk<496>();
+  CheckChunk<512>();
 }
 
 TEST(ObjectBlocks, ABigObjectLetGoOfThroughTheRootDoesNotServeASmallerOrLargerClass) {
