@@ -408,7 +408,8 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
   ctx->CountCompiledCall();
   compiled->StartOn(self);
   int64_t value = 0;
-  compiled->methodDepth_ = 0;
+  // The first of a chain of at most kMaxSuperDepth bodies, as the depth checked above allows.
+  compiled->methodDepth_ = 1;
   compiled->running_ = true;
   Flow flow = compiled->Call(0, values, value);
   compiled->running_ = false;

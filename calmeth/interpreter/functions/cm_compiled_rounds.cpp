@@ -299,8 +299,11 @@ int64_t CMCompiledFunction::RunMethod(const Node &node, int64_t *frame, bool dro
   MethodSite &site = sites_[node.constant];
   const MethodTarget *target = TargetOf(site, self->GetClass(), self->GetLayout());
   // A body running already (a method calling back into one of its callers) keeps its own
-  // state: the walker makes that call. So does a chain deeper than a super chain runs.
-  if (target == nullptr || target->compiled->running_ || methodDepth_ >= kMaxSuperDepth) {
+  // state: the walker makes that call. So does a chain deeper than a super chain runs, and a
+  // method's call of one that makes objects (its constructors nest the walker's run deeper
+  // than the depth checked before the first call leaves room for).
+  if (target == nullptr || target->compiled->running_ || methodDepth_ >= kMaxSuperDepth ||
+      (layout_ != nullptr && target->compiled->madeCount_ > 0)) {
     failed_ = true;
     return 0;
   }
