@@ -205,7 +205,7 @@ constexpr const char *kMarks =
     "  String own() { return name; }\n"
     "  String letter() { if (best > 5) return \"A\"; return \"C\"; }\n"
     "  String twice() { return letter() + \"/\" + letter(); }\n"
-    "  String even(long k) { if (k == 0) return \"e\"; return odd(k - 1) + k; }\n"
+    "  String even(long k) { if (k == 0) return \"e\"; return odd(k - 1) + k + name; }\n"
     "  String odd(long k) { if (k == 0) return \"o\"; return even(k - 1); }\n"
     "  String maybe(long k) { if (k % 3 == 0) return null; return \"m\" + k; }\n"
     "  String strict(long k) { if (k == 7) throw \"bad \" + k; return \"ok\"; }\n"
@@ -258,7 +258,7 @@ TEST_F(CompiledRoundTexts, MethodsGivingTexts) {
       "for (long i = 0; i < 6; i++) { S s = all[i % 2]; s.best = i; log += s.twice() + s.even(i) + \";\"; }\n"
       "return log;";
   const RoundCase cases[] = {
-      {own.c_str(), "C/Ce;T1/T1o1;C/Ce2;T3/T3o13;C/Ce24;T5/T5o135;", true},
+      {own.c_str(), "C/Ce;T1/T1o1t;C/Ce2s;T3/T3o1t3t;C/Ce2s4s;T5/T5o1t3t5t;", true},
       {marks.c_str(), "A21:B90:C129:s1:9", true},
       {grown.c_str(), "C0C1C2C3|C!C?C", true},
       {joined.c_str(), "n0-0Cyy;n2-1Cyy;n4-2Cyy;n6-3Cyy;n8-4Cyy;", true},
