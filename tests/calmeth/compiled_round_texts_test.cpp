@@ -257,7 +257,20 @@ TEST_F(CompiledRoundTexts, MethodsGivingTexts) {
       "S[] all = new S[2]; all[0] = new S(\"s\"); all[1] = new T(); String log = \"\";\n"
       "for (long i = 0; i < 6; i++) { S s = all[i % 2]; s.best = i; log += s.twice() + s.even(i) + \";\"; }\n"
       "return log;";
+  // A String result where a whole number, a truth or a member of the text is read.
+  const std::string mixed = std::string(kMarks) +
+      "S a = new S(\"x\"); long n = 0; String log = \"\";\n"
+      "try { for (long i = 0; i < 3; i++) { if (a.letter() == \"C\") n++; n += a.letter().length();"
+      " log += a.letter() + a.letter(); long bad = a.letter(); } }\n"
+      "catch (e) { return \"\" + n + log + \" \" + e; }\n"
+      "return n;";
+  const std::string wholes = std::string(kMarks) +
+      "S a = new S(\"x\"); long n = 0;\n"
+      "for (long i = 0; i < 3; i++) { String t = a.letter(); if (t == \"C\") n++; long bad = a.letter(); n += bad; }\n"
+      "return n;";
   const RoundCase cases[] = {
+      {mixed.c_str(), "6", false},
+      {wholes.c_str(), "-9223372036854775805", false},
       {own.c_str(), "C/Ce;T1/T1o1t;C/Ce2s;T3/T3o1t3t;C/Ce2s4s;T5/T5o1t3t5t;", true},
       {marks.c_str(), "A21:B90:C129:s1:9", true},
       {grown.c_str(), "C0C1C2C3|C!C?C", true},
