@@ -192,5 +192,105 @@ TEST_F(CompiledRoundTexts, RoundsItCannotFinishGiveTextsAndPutsBack) {
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// Methods whose result is a String, called from the rounds (and from walked code): literals,
+// joins, a String local, another object's String member, a null, a throw and a null receiver
+// give what the walker gives; a literal handed back is never grown in place by its caller.
+constexpr const char *kMarks =
+    "class S { String name; double[] m; long best;\n"
+    "  S(String name) { this.name = name; m = new double[3]; best = 0; }\n"
+    "  double mean() { double s = 0.0; for (int i = 0; i < 3; i++) s += m[i]; return s / 3; }\n"
+    "  String band() { double x = mean(); if (x >= 60.0) return \"A\"; if (x >= 40.0) return \"B\"; return \"C\"; }\n"
+    "  String tag(long k) { String t = \"n\" + best; t += \"-\" + k; return t + band(); }\n"
+    "  String nameOf(S o) { return o.name; }\n"
+    "  String own() { return name; }\n"
+    "  String letter() { if (best > 5) return \"A\"; return \"C\"; }\n"
+    "  String twice() { return letter() + \"/\" + letter(); }\n"
+    "  String even(long k) { if (k == 0) return \"e\"; return odd(k - 1) + k + name; }\n"
+    "  String odd(long k) { if (k == 0) return \"o\"; return even(k - 1); }\n"
+    "  String maybe(long k) { if (k % 3 == 0) return null; return \"m\" + k; }\n"
+    "  String strict(long k) { if (k == 7) throw \"bad \" + k; return \"ok\"; }\n"
+    "}\n";
+
+TEST_F(CompiledRoundTexts, MethodsGivingTexts) {
+  CALMETH_RUN_UNSHARED();
+  const std::string marks = std::string(kMarks) +
+      "S[] all = new S[4]; for (int i = 0; i < 4; i++) all[i] = new S(\"s\" + i);\n"
+      "HashMap bands = new HashMap(); bands.put(\"A\", 0); bands.put(\"B\", 0); bands.put(\"C\", 0);\n"
+      "long seed = 5; String leader = \"\"; long top = 0;\n"
+      "for (int r = 0; r < 60; r++) { for (int i = 0; i < 4; i++) { S s = all[i];\n"
+      "  for (int k = 0; k < 3; k++) { seed = (seed * 1103515245 + 12345) % 2147483648; s.m[k] = (seed % 8000) / 100.0; }\n"
+      "  String b = s.band(); bands.put(b, bands.get(b) + 1);\n"
+      "  if (b.equals(\"A\")) { s.best++; if (s.best > top) { top = s.best; leader = s.name; } } } }\n"
+      "return \"A\" + bands.get(\"A\") + \":B\" + bands.get(\"B\") + \":C\" + bands.get(\"C\") + \":\" + leader + \":\" + top;";
+  // The caller grows what a method gave: in the rounds and in walked code.
+  const std::string grown = std::string(kMarks) +
+      "S a = new S(\"x\"); String log = \"\";\n"
+      "for (long i = 0; i < 4; i++) { String b = a.letter(); b += i; log += b; a.letter(); }\n"
+      "String c = a.letter(); c += \"!\"; String d = a.letter(); d += \"?\";\n"
+      "return log + \"|\" + c + d + a.letter();";
+  const std::string joined = std::string(kMarks) +
+      "S a = new S(\"x\"); S b = new S(\"yy\"); String log = \"\";\n"
+      "for (long i = 0; i < 5; i++) { a.best = i * 2; log += a.tag(i) + a.nameOf(b) + \";\"; }\n"
+      "return log;";
+  const std::string member = std::string(kMarks) +
+      "S a = new S(\"me\"); String log = \"\";\n"
+      "for (long i = 0; i < 3; i++) { log += a.own(); }\n"
+      "return log;";
+  const std::string nulls = std::string(kMarks) +
+      "S a = new S(\"x\"); String log = \"\"; long none = 0;\n"
+      "for (long i = 0; i < 6; i++) { String t = a.maybe(i); if (t == null) none++; else log += t; }\n"
+      "return log + \":\" + none;";
+  const std::string thrown = std::string(kMarks) +
+      "S a = new S(\"x\"); String log = \"\";\n"
+      "try { for (long i = 0; i < 10; i++) { log += a.strict(i); } }\n"
+      "catch (e) { return log + \" \" + e; }\n"
+      "return log;";
+  const std::string nullReceiver = std::string(kMarks) +
+      "S[] all = new S[3]; all[0] = new S(\"a\"); all[1] = new S(\"b\"); String log = \"\";\n"
+      "try { for (long i = 0; i < 3; i++) { log += all[i].band(); } }\n"
+      "catch (e) { return log + \" \" + e; }\n"
+      "return log;";
+  // A method's calls of its class's methods on its own object: the one the object's class
+  // finds (an override), and methods calling back into each other.
+  const std::string own = std::string(kMarks) +
+      "class T extends S { T() { super(\"t\"); } String letter() { return \"T\" + best; } }\n"
+      "S[] all = new S[2]; all[0] = new S(\"s\"); all[1] = new T(); String log = \"\";\n"
+      "for (long i = 0; i < 6; i++) { S s = all[i % 2]; s.best = i; log += s.twice() + s.even(i) + \";\"; }\n"
+      "return log;";
+  // A String result where a whole number, a truth or a member of the text is read.
+  const std::string mixed = std::string(kMarks) +
+      "S a = new S(\"x\"); long n = 0; String log = \"\";\n"
+      "try { for (long i = 0; i < 3; i++) { if (a.letter() == \"C\") n++; n += a.letter().length();"
+      " log += a.letter() + a.letter(); long bad = a.letter(); } }\n"
+      "catch (e) { return \"\" + n + log + \" \" + e; }\n"
+      "return n;";
+  const std::string wholes = std::string(kMarks) +
+      "S a = new S(\"x\"); long n = 0;\n"
+      "for (long i = 0; i < 3; i++) { String t = a.letter(); if (t == \"C\") n++; long bad = a.letter(); n += bad; }\n"
+      "return n;";
+  const RoundCase cases[] = {
+      {mixed.c_str(), "6", false},
+      {wholes.c_str(), "-9223372036854775805", false},
+      {own.c_str(), "C/Ce;T1/T1o1t;C/Ce2s;T3/T3o1t3t;C/Ce2s4s;T5/T5o1t3t5t;", true},
+      {marks.c_str(), "A21:B90:C129:s1:9", true},
+      {grown.c_str(), "C0C1C2C3|C!C?C", true},
+      {joined.c_str(), "n0-0Cyy;n2-1Cyy;n4-2Cyy;n6-3Cyy;n8-4Cyy;", true},
+      {member.c_str(), "mememe", true},
+      {nulls.c_str(), "m1m2m4m5:2", false},
+      {thrown.c_str(), "okokokokokokok bad 7", true},
+      {nullReceiver.c_str(), "CC 未定義シンボル 'mean'", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+  // Each letter() ran compiled: eight from the rounds, three from walked code.
+  ExpectCompiledCalls(grown, "C0C1C2C3|C!C?C", 11);
+  // The member read of the method's own object and the joins over it, compiled.
+  ExpectCompiledCalls(member, "mememe", 3);
+  // band() and the mean() it calls, both compiled: from the rounds and from walked code.
+  ExpectCompiledCalls(std::string(kMarks) +
+                          "S a = new S(\"x\"); String log = \"\"; for (long i = 0; i < 4; i++) log += a.band();\n"
+                          "return log + a.band();",
+                      "CCCCC", 10);
+}
+
 }  // namespace
 }  // namespace CalmethTest

@@ -352,9 +352,11 @@ std::unique_ptr<CMCompiledFunction> CMCompiledFunction::CompileMethod(CMContext 
                              prototype->resultClass == ctx->GetCachedClass(kCachedBoolean);
   compiled->objectResult_ = IsPlainClass(prototype->resultClass);
   compiled->realResult_ = compiled->IsRealClass(prototype->resultClass);
+  compiled->textResult_ = compiled->IsTextClass(prototype->resultClass);
   // It calls nothing: one level deep.
   if (compiled->FunctionOf(prototype, nullptr) != 0 || !compiled->CompileBody(0)) return nullptr;
   compiled->maxDepth_ = 1;
+
   return compiled;
 }
 
@@ -406,7 +408,13 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
   ctx->CountCompiledCall();
   compiled->StartOn(self);
   int64_t value = 0;
-  const Flow flow = compiled->Call(0, values, value);
+  // The first of a chain of at most kMaxSuperDepth bodies, as the depth checked above allows.
+  compiled->methodDepth_ = 1;
+  compiled->running_ = true;
+  Flow flow = compiled->Call(0, values, value);
+  compiled->running_ = false;
+  // A String of the method's own for the caller, as the walker's return hands one over.
+  if (flow == Flow::kReturned && compiled->textResult_ && !compiled->OwnTextResult(value)) flow = Flow::kFailed;
   const bool finished = flow == Flow::kReturned || flow == Flow::kReturnedNothing;
   compiled->FinishChanges(!finished);
   compiled->self_ = nullptr;
@@ -414,7 +422,7 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
   if (!finished) return false;
   // A double as the class's arithmetic makes one; the call's cast to double copies it.
   result = flow != Flow::kReturned        ? nullptr
-           : compiled->objectResult_  ? reinterpret_cast<CMObject *>(value)
+           : compiled->objectResult_ || compiled->textResult_ ? reinterpret_cast<CMObject *>(value)
            : compiled->booleanResult_ ? ctx->NewBoolean(value != 0)
            : compiled->realResult_    ? ctx->NewNumber(std::bit_cast<double>(value))
                                       : ctx->NewInteger(value, kLongKind);
@@ -538,7 +546,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
        prototype->resultClass != ctx_->GetCachedClass(kCachedVar) && !booleanResult_ && !objectResult_ &&
        !realResult_ && !(layout_ == nullptr && !fromLoop_ && IsRealClass(prototype->resultClass)) &&
        !(layout_ == nullptr && prototype->resultClass == ctx_->GetCachedClass(kCachedBoolean)) &&
-       !(takesReferences && IsPlainClass(prototype->resultClass)) && !(AllowsText() && IsTextClass(prototype->resultClass))) ||
+       !(takesReferences && IsPlainClass(prototype->resultClass)) && !(AllowsOwnText() && IsTextClass(prototype->resultClass))) ||
       (functionCount_ > (rounds_ ? 1 : 0) && prototype->GetClosure() != CalleeClosure())) {
     return -1;
   }
@@ -566,7 +574,7 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
   functions_[functionCount_] =
       Function{prototype, -1, prototype->GetParameterCount(), held, prototype->GetParameterCount(), 0, {}};
   functions_[functionCount_].returnsReference = takesReferences && IsPlainClass(prototype->resultClass);
-  functions_[functionCount_].textResult = AllowsText() && IsTextClass(prototype->resultClass);
+  functions_[functionCount_].textResult = AllowsOwnText() && IsTextClass(prototype->resultClass);
   if (layout_ == nullptr && IntegerKindOf(prototype->resultClass) >= 0) {
     functions_[functionCount_].resultKind = IntegerKindOf(prototype->resultClass);
   }
@@ -852,7 +860,7 @@ int32_t CMCompiledFunction::ReadStatement(CMCodeStream &stream, uint32_t depth) 
       after->GetKind() == CMCode::kindSymbol) {
     return IsTextTypeName(first) ? ParseTextDeclaration(stream, depth) : ParseReferenceDeclaration(stream, depth);
   }
-  if (IsEmptySquare(after) && IsTextTypeName(first)) return ParseTextArrayDeclaration(stream, depth);
+  if (IsEmptySquare(after) && AllowsText() && IsTextTypeName(first)) return ParseTextArrayDeclaration(stream, depth);
   if (StartsWithClassName(first)) return -1;
   if (first != nullptr && first->GetKind() == CMCode::kindSymbol && after != nullptr &&
       after->GetKind() == CMCode::kindParenthesis &&
@@ -1286,7 +1294,8 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
         static_cast<CMParenthesis *>(after)->GetBracketKind() == CMParenthesis::kRound) {
       stream.Next();
       CMCodeStream arguments(static_cast<CMParenthesis *>(after));
-      const int32_t call = ParseCall(name, arguments, depth);
+      const int32_t call = layout_ != nullptr ? ParseOwnMethodCall(name, static_cast<CMParenthesis *>(after), depth)
+                                              : ParseCall(name, arguments, depth);
       // A double result only where an expression of doubles reads it.
       if (call >= 0 && nodes_[call].op == kCall && functions_[nodes_[call].a].realResult &&
           static_cast<int32_t>(depth) != realCallDepth_) {
@@ -1361,6 +1370,10 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
         if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
         touchesObjects_ = true;
         return AddNode(MemberNumberNode(kMemberNumber, member, index));
+      }
+      if (AllowsOwnText() && IsOwnTextMember(member)) {
+        touchesObjects_ = true;
+        return ParseTextMembers(stream, AddNode(MakeNode(kText, kTextOwnMember, member)), depth);
       }
       if (IsPointerMember(member)) return ParsePointerMember(stream, member);
       return MemberNode(member);
@@ -2812,6 +2825,7 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
       return member != nullptr ? member->GetValue() : 0;
     }
     case kNull: return 0;
+    case kSelf: return reinterpret_cast<int64_t>(self_);
     case kNew: {
       // Held by the call until its end; a member it is stored into holds it past that.
       CMObject *made = RunReturnNew(node, frame);

@@ -256,6 +256,9 @@ class CMCompiledFunction {
     // A store into the whole-number member of an object read by a node (a: the object, a
     // reference node; b: its entry in others_; c: the value), a statement.
     kFieldStore,
+    // A method's own object, a reference node: what "name(...)" of one of its class's methods
+    // is called on.
+    kSelf,
   };
   // The sides of a kLeaf: a long slot (a narrower one read sign-extended), a whole-number
   // constant, or a loop's whole-number variable from outside.
@@ -506,6 +509,12 @@ class CMCompiledFunction {
   // ".name" or ".name(arguments)" after an object of the class; the object's node alone
   // when no "." follows; -1 refused.
   int32_t ParseObjectTail(CMCodeStream &stream, int32_t object, CMClass *cls, uint32_t depth);
+  // "name(arguments)" in a method, of a method its class declares (the walker finds this's
+  // methods before the names outside): a call on its own object. -1 refused.
+  int32_t ParseOwnMethodCall(const wchar_t *name, CMParenthesis *group, uint32_t depth);
+  // The call of the method the class declares by the name on the object's node, the group its
+  // arguments. -1 refused.
+  int32_t ParseMethodCall(int32_t object, const wchar_t *wide, CMParenthesis *group, CMClass *cls, uint32_t depth);
   // Whether the statement at the stream is an expression ending with a call, with no
   // assignment in it.
   static bool IsCallStatement(CMCodeStream &stream);
@@ -947,6 +956,8 @@ class CMCompiledFunction {
     // A String member of an object: a: the object's node (a reference node), b: its entry in
     // others_.
     kTextObjectField,
+    // A method's own String member: a: its index in the layout.
+    kTextOwnMember,
     kTextLongs = 16,
     kTextLength = kTextLongs,  // a.length()
     kTextIndexOf,              // a.indexOf(b[, c])
@@ -1039,6 +1050,12 @@ class CMCompiledFunction {
   // A plain call's, and a loop's rounds (their Strings given back as a call's are), not a
   // method's nor a loop's compiled call.
   bool AllowsText() const { return layout_ == nullptr && !fromLoop_; }
+  // Texts of a method's own: literals, its String locals, joins and the String members over
+  // them, other objects' String members, and a String result. No names past its frame and
+  // members (its body is kept by layout, not by what the names found).
+  bool AllowsOwnText() const { return !fromLoop_; }
+  // Whether a method's member at the index starts as a String (declared one, or holding one).
+  bool IsOwnTextMember(int32_t index) const;
   // "String name = value;" or "String name;": -1 refused.
   int32_t ParseTextDeclaration(CMCodeStream &stream, uint32_t depth);
   // "String[] name = new String[length];", a String[] of the frame's own: -1 refused.
@@ -1157,12 +1174,18 @@ class CMCompiledFunction {
   mutable std::vector<MemberUndo> *undoLog_ = nullptr;
   // How many super calls the running call is inside.
   mutable uint32_t superDepth_ = 0;
+  // While the body runs (a call of it met again meanwhile is the walker's), and how many
+  // method calls deep it runs below the first compiled one.
+  mutable bool running_ = false;
+  mutable uint32_t methodDepth_ = 0;
   mutable OtherMember others_[kMaxOtherMembers] = {};
   uint32_t otherCount_ = 0;
   // A bit for each parameter of kind kObject, and bit kRealParameterBit + i for a double
   // one: a loop's call site (which hands whole numbers and objects alone) never matches it.
   uint32_t objectParameters_ = 0;
   static constexpr uint32_t kRealParameterBit = 16;
+  // A kMethodCall's how for a method whose result is a String (the caller's reference).
+  static constexpr uint8_t kTextMethodCall = 4;
   // The doubles of a method (cm_compiled_reals.cpp). Only the statements that store a double
   // read double expressions, so no other reads one: a double local, member or member's
   // member read elsewhere is refused or (a member read as a long) fails its call.

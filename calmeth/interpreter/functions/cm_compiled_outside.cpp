@@ -73,7 +73,7 @@ bool CMCompiledFunction::ReadsOutside(const Node &node) {
     case kElement: return node.how >= kSharedIntegers;
     case kText:
       return node.how == kTextOutside || node.how == kTextOutsideInteger || node.how == kTextElement ||
-             node.how == kTextObjectField ||
+             node.how == kTextObjectField || node.how == kTextOwnMember ||
              node.how == kTextMapGet || node.how == kTextMapGetReal || node.how == kTextMapIsEmpty ||
              node.how == kTextMapSize ||
              node.how == kTextArrayLength;

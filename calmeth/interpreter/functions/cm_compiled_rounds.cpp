@@ -220,7 +220,24 @@ int32_t CMCompiledFunction::ParseObjectTail(CMCodeStream &stream, int32_t object
     others_[otherCount_] = OtherMember{wide, nullptr, 0};
     return AddNode(MakeNode(kFieldOf, kind == 1 ? 2 : kind, object, static_cast<int32_t>(otherCount_++)));
   }
-  auto *group = static_cast<CMParenthesis *>(stream.Next());
+  return ParseMethodCall(object, wide, static_cast<CMParenthesis *>(stream.Next()), cls, depth);
+}
+
+int32_t CMCompiledFunction::ParseOwnMethodCall(const wchar_t *name, CMParenthesis *group, uint32_t depth) {
+  // A local or a member of the name is what the walker's lookup finds first.
+  if (layout_ == nullptr || fromLoop_ || SlotOf(name) >= 0 || MemberOf(name) >= 0) return -1;
+  CMClass *owner = functions_[0].prototype->ownerClass;
+  CMFunctionObject *method = owner != nullptr ? owner->FindMethodFunction(name) : nullptr;
+  // Its calls of itself: the body runs once at a time.
+  const bool itself = OverloadOf(method, ArgumentCount(group)) == functions_[0].prototype;
+  ctx_->ReleaseObject(method);
+  if (itself) return -1;
+  touchesObjects_ = true;
+  return ParseMethodCall(AddNode(MakeNode(kSelf)), name, group, owner, depth);
+}
+
+int32_t CMCompiledFunction::ParseMethodCall(int32_t object, const wchar_t *wide, CMParenthesis *group, CMClass *cls,
+                                            uint32_t depth) {
   // The method as the class read declares it: its one overload's parameters (whole numbers
   // or objects) and its result. Which method runs is found by each object's class.
   CMFunctionObject *method = cls->FindMethodFunction(wide);
@@ -243,9 +260,13 @@ int32_t CMCompiledFunction::ParseObjectTail(CMCodeStream &stream, int32_t object
   // A double result (how 3) only where an expression of doubles reads it.
   const bool real = IsRealClass(result);
   if (real && static_cast<int32_t>(depth) != realCallDepth_) return -1;
+  // A String result (how 4) where texts are taken: the caller holds the String it gives.
+  const bool text = IsTextClass(result);
+  if (text && !AllowsOwnText()) return -1;
   const uint8_t how = result != nullptr && result == ctx_->GetCachedClass(kCachedBoolean) ? 1
                       : IsPlainClass(result)                                            ? 2
                       : real                                                            ? 3
+                      : text                                                            ? kTextMethodCall
                                                                                         : 0;
   const int32_t first = ParseArguments(group, count, depth, objects);
   if (first < 0) return -1;
@@ -277,7 +298,12 @@ int64_t CMCompiledFunction::RunMethod(const Node &node, int64_t *frame, bool dro
   }
   MethodSite &site = sites_[node.constant];
   const MethodTarget *target = TargetOf(site, self->GetClass(), self->GetLayout());
-  if (target == nullptr) {
+  // A body running already (a method calling back into one of its callers) keeps its own
+  // state: the walker makes that call. So does a chain deeper than a super chain runs, and a
+  // method's call of one that makes objects (its constructors nest the walker's run deeper
+  // than the depth checked before the first call leaves room for).
+  if (target == nullptr || target->compiled->running_ || methodDepth_ >= kMaxSuperDepth ||
+      (layout_ != nullptr && target->compiled->madeCount_ > 0)) {
     failed_ = true;
     return 0;
   }
@@ -293,9 +319,12 @@ int64_t CMCompiledFunction::RunMethod(const Node &node, int64_t *frame, bool dro
   body->superDepth_ = 1;
   body->failed_ = false;
   body->depth_ = 0;
+  body->methodDepth_ = methodDepth_ + 1;
+  body->running_ = true;
   ctx_->CountCompiledCall();
   int64_t value = 0;
   const Flow flow = body->Call(0, arguments, value);
+  body->running_ = false;
   body->self_ = nullptr;
   // A call that gives nothing where a value is used is the walker's to raise about.
   if (flow == Flow::kFailed || (flow == Flow::kReturnedNothing && !dropped)) {
@@ -304,6 +333,11 @@ int64_t CMCompiledFunction::RunMethod(const Node &node, int64_t *frame, bool dro
   }
   // A made object is held by the round until its end.
   if (node.how == 2 && flow == Flow::kReturned && value != 0) madeObjects_.push_back(reinterpret_cast<CMObject *>(value));
+  // A String result dropped by its statement is let go of.
+  if (node.how == kTextMethodCall && dropped && flow == Flow::kReturned) {
+    ctx_->ReleaseObject(reinterpret_cast<CMObject *>(value));
+    return 0;
+  }
   return flow == Flow::kReturned ? value : 0;
 }
 

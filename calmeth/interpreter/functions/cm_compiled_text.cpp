@@ -82,7 +82,8 @@ struct TextMember {
 
 bool CMCompiledFunction::IsText(int32_t node) const {
   const Node &n = nodes_[node];
-  return (n.op == kText && n.how < kTextLongs) || (n.op == kCall && n.how == 1) || (n.op == kSelect && n.how == 2);
+  return (n.op == kText && n.how < kTextLongs) || (n.op == kCall && n.how == 1) || (n.op == kSelect && n.how == 2) ||
+         (n.op == kMethodCall && n.how == kTextMethodCall);
 }
 
 bool CMCompiledFunction::IsTextMemberOf(CMClass *cls, const wchar_t *name) {
@@ -98,11 +99,19 @@ bool CMCompiledFunction::IsTextMemberOf(CMClass *cls, const wchar_t *name) {
 
 int32_t CMCompiledFunction::ParseObjectText(CMCodeStream &stream, int32_t object, const wchar_t *name,
                                             uint32_t depth) {
-  if (object < 0 || !AllowsText() || otherCount_ >= kMaxOtherMembers) return -1;
+  if (object < 0 || !AllowsOwnText() || otherCount_ >= kMaxOtherMembers) return -1;
   others_[otherCount_] = OtherMember{name, nullptr, 0};
   touchesObjects_ = true;
   const int32_t text = AddNode(MakeNode(kText, kTextObjectField, object, static_cast<int32_t>(otherCount_++)));
   return ParseTextMembers(stream, text, depth);
+}
+
+bool CMCompiledFunction::IsOwnTextMember(int32_t index) const {
+  CMObject *start = MemberStart(index);
+  CMObject *target = start != nullptr ? start->Dereference() : nullptr;
+  return start != nullptr &&
+         ((start->GetKind() == kKindPointer && IsTextClass(static_cast<CMPointer *>(start)->GetDeclaredClass())) ||
+          (target != nullptr && target->GetKind() == kKindString));
 }
 
 bool CMCompiledFunction::IsTextClass(CMClass *cls) const {
@@ -669,7 +678,7 @@ CMString *CMCompiledFunction::TextElement(const Node &node, int64_t *frame) cons
 }
 
 bool CMCompiledFunction::IsTextTypeName(CMCode *name) {
-  if (!AllowsText() || name == nullptr || name->GetKind() != CMCode::kindSymbol) return false;
+  if (!AllowsOwnText() || name == nullptr || name->GetKind() != CMCode::kindSymbol) return false;
   const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
   return wide != nullptr && IsTextClass(ctx_->FindClass(wide));
 }
@@ -867,7 +876,7 @@ int32_t CMCompiledFunction::ParseTextStore(CMCodeStream &stream, const Name &ent
 }
 
 int32_t CMCompiledFunction::ParseTextLiteral(CMCodeStream &stream, CMObject *literal, uint32_t depth) {
-  if (!AllowsText()) return -1;
+  if (!AllowsOwnText()) return -1;
   touchesObjects_ = true;
   // The code keeps its String as long as the body is kept; it is only read.
   Node node = MakeNode(kText, kTextLiteral);
@@ -1078,6 +1087,19 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
     return reinterpret_cast<int64_t>(text);
   }
   if (node.how == kTextElement) return reinterpret_cast<int64_t>(TextElement(node, frame));
+  if (node.how == kTextOwnMember) {
+    // As the method's object holds it now; one private to its class is the walker's to read.
+    CMObject *member = self_->CompactMember(ctx_, static_cast<uint32_t>(node.a));
+    CMObject *text = member != nullptr && (member->GetDeclarationFlags() & kDeclAccessMask) == 0
+                         ? DesignatedValue(member)
+                         : nullptr;
+    if (text == nullptr || text->GetKind() != kKindString) {
+      failed_ = true;
+      return 0;
+    }
+    text->AddRef();
+    return reinterpret_cast<int64_t>(text);
+  }
   if (node.how == kTextObjectField) {
     // The member as each object holds it now; a null object is the walker's to raise.
     auto *object = reinterpret_cast<CMScriptInstance *>(Evaluate(node.a, frame));
