@@ -20,6 +20,15 @@
 #endif
 #endif
 
+// The thread checker brings an allocator of its own, whose chunks are not glibc's.
+#if defined(__SANITIZE_THREAD__)
+#define OBJECT_BLOCKS_OTHER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define OBJECT_BLOCKS_OTHER_HEAP 1
+#endif
+#endif
+
 namespace Sorvath {
 namespace {
 
@@ -99,6 +108,9 @@ void CheckChunk(size_t request = sizeof(Sized<kBytes>)) {
 }
 
 TEST(ObjectBlocks, ABlockTakesTheChunkItsObjectsOwnSizeWould) {
+#if defined(OBJECT_BLOCKS_OTHER_HEAP)
+  GTEST_SKIP() << "the thread checker's heap has chunk sizes of its own";
+#endif
   // Sizes on either side of the heap's 16-byte steps (its chunks hold 8 bytes less than their
   // size), the smallest, and the largest kept.
   CheckChunk<1>();
