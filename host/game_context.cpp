@@ -7,12 +7,6 @@
 namespace PDRuxalTez {
 
 namespace {
-// Trace slots between two reads of the clock (and of the live script threads) by the hook
-// itself. The SDL thread refreshes the trace clock on every pass; this keeps it moving for a game
-// run without one. A slot stands for one step or a run of up to forty, so the clock is read
-// every 512 to 20,000 steps; steps traced together may move the count by more than one, so the
-// hook looks at the distance from its last read rather than at a multiple it may step over.
-constexpr std::uint64_t kClockRefreshSlots = 512;
 // The status outlives every context (it is never destroyed).
 LegacyRuntimeStatus &g_status = LegacyStatus();
 }  // namespace
@@ -23,8 +17,8 @@ LegacyRuntimeStatus &g_status = LegacyStatus();
   const std::uint64_t slots = opcode != kSelfTracedOpcode ? status.Record(at, opcode)
                                                           : status.trace_counter.load(std::memory_order_relaxed);
   // After the stores, so that no value has to outlive the call.
-  if (slots - lastClockRead_ >= kClockRefreshSlots) [[unlikely]] {
-    lastClockRead_ = slots;
+  if (slots >= status.next_clock_read.load(std::memory_order_relaxed)) [[unlikely]] {
+    status.next_clock_read.store(slots + LegacyRuntimeStatus::kClockRefreshSlots, std::memory_order_relaxed);
     status.RefreshTraceClock();
     status.cached_thread_count.store(static_cast<std::uint32_t>(BVSThread::LiveCount()), std::memory_order_relaxed);
   }

@@ -33,9 +33,6 @@ class GameContext final : public BVSContext {
   const char *HookedInstruction(LegacyRuntimeStatus &status);
   // The trace slot of one instruction (which raises the step count).
   void RecordStep(LegacyRuntimeStatus &status, std::uint32_t at, std::uint8_t opcode);
-
-  // The trace's slot count at the hook's last read of the clock.
-  std::uint64_t lastClockRead_ = 0;
 };
 
 }  // namespace PDRuxalTez

@@ -44,6 +44,7 @@ void LegacyRuntimeStatus::ResetForRun() {
   trace_counter = 0;
   further_steps = 0;
   ForgetNewestStep();
+  next_clock_read.store(kClockRefreshSlots, std::memory_order_relaxed);
 }
 
 void LegacyRuntimeStatus::SetTraceCode(const std::uint8_t *code, std::uint32_t length) {

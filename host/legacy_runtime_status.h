@@ -40,6 +40,15 @@ class LegacyRuntimeStatus : public BVSStepTrace {
   // Recorded by the hook every few thousand steps (with the trace clock) and by a safepoint
   // walk; readers take the live count beside it.
   std::atomic<std::uint32_t> cached_thread_count{0};
+  // Trace slots between two reads of the clock (and of the live script threads) by the hook
+  // itself. The SDL thread refreshes the trace clock on every pass; this keeps it moving for a game
+  // run without one. A slot stands for one step or a run of up to forty, so the clock is read
+  // every 512 to 20,000 steps.
+  static constexpr std::uint64_t kClockRefreshSlots = 512;
+  // The slot count at which the hook reads the clock next: steps traced together may move the
+  // count by more than one, so the hook compares rather than looking for a multiple it may step
+  // over. Written by the hook (the game's script thread) and as a run starts.
+  std::atomic<std::uint64_t> next_clock_read{kClockRefreshSlots};
   std::atomic<std::uint32_t> image_code_size{0}, image_version{0}, image_entry{0},
       image_classes{0}, image_strings{0};
   std::atomic<std::uint8_t> runtime_active{0};

@@ -1,6 +1,7 @@
 // The game runner in-process: each exit of RunLegacyGame with the runtime error text it leaves,
 // games assembled by the test assembler into a temporary game folder found by the launcher.
 #include <SDL3/SDL_log.h>
+#include <SDL3/SDL_timer.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -481,6 +482,48 @@ TEST_F(LegacyGameRunner, ACallItsEntryAndItsFirstRunAreTracedStepByStep) {
     ASSERT_EQ(Run(Config()), 0) << integers;
     ExpectTracedSteps(steps);
   }
+}
+
+// A program of calls in a loop, a native call and a fault at its end: the ring's raw slots (each
+// slot's word: position, opcode and further steps), the slot count and the step count are the
+// ones this fixture gave when it was written, and every slot is stamped with the clock of its
+// run. The table was recorded from the hook as it stood before its record was made cheaper.
+TEST_F(LegacyGameRunner, TheRingAfterCallsANativeAndAFaultIsAsRecorded) {
+  LegacyAssembler code;
+  code.EnterNamespace(u"main").Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(u"i");
+  code.Here("head");
+  code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(0).LoadInt(2).Op(BVSLegacy::kOpCallDirect).U32(1).U8(0).U8(4).Address("f")
+      .Op(BVSLegacy::kOpDiscard);
+  std::vector<TracedStep> unused;
+  AddIncrement(code, unused);
+  AddCondition(code, 6, 1, "head", unused);
+  code.LoadString(u"ring").CallByName(0, 1, u"Trace").Op(BVSLegacy::kOpDiscard);
+  // The fault: a load of a local that does not exist.
+  code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(7).Return(3);
+  AddOneCallee(code, 1, [](LegacyAssembler &entry) { entry.U8(4).Name(u"n"); });
+  WriteImage(code.Image());
+  const Uint64 before = SDL_GetTicks();
+  EXPECT_NE(Run(Config()), 0);
+  const Uint64 after = SDL_GetTicks();
+  const PDRuxalTez::LegacyRuntimeStatus &st = LegacyStatus();
+  const std::uint64_t slots = st.trace_counter.load();
+  std::string words;
+  for (std::uint64_t n = 0; n < slots; ++n) {
+    const PDRuxalTez::TraceSlot &slot = st.trace[n % PDRuxalTez::LegacyRuntimeStatus::kTraceRing];
+    char text[24];
+    std::snprintf(text, sizeof text, "%llx ", static_cast<unsigned long long>(slot.entry.load()));
+    words += text;
+    EXPECT_GE(slot.ms.load() + 1000, before) << n;
+    EXPECT_LE(slot.ms.load(), after) << n;
+  }
+  EXPECT_EQ(slots, 36u);
+  EXPECT_EQ(st.StepCount(), 108u);
+  // The entry and the variable, six rounds of five slots (the call's with its callee's steps, the
+  // callee's return, the loop's runs and jump), the native call's steps and the failing load.
+  std::string round = "1020000001a 41100000028 12000000aa 100000033 70200000034 ";
+  std::string expected = "400000000 11 ";
+  for (int k = 0; k < 6; ++k) expected += round;
+  EXPECT_EQ(words, expected + "20000005b 80000006a 10000007e 20000007f ");
 }
 
 TEST_F(LegacyGameRunner, TwoGamesInOneProcessBothRun) {

@@ -426,6 +426,50 @@ TEST(RecentOpsRing, CachedPositionFollowsTheNewestStep) {
 
 // The ring is written by the script thread while host threads read it: every entry read must come
 // from one write (its three fields agree), and the newest ones come back in order once it rests.
+// A step joined to the one before it widens the newest slot only when that slot is known to
+// end with that step: a single instruction ends with itself, an extension where it said, a run
+// written whole nowhere known; and nothing is extended in an empty ring.
+TEST(RecentOpsRing, AJoinedStepExtendsOnlyASlotEndingWithTheStepBefore) {
+  PDRuxalTez::LegacyRuntimeStatus &st = PDRuxalTez::LegacyStatus();
+  struct Case {
+    const char *name;
+    void (*write)(PDRuxalTez::LegacyRuntimeStatus &);
+    std::uint32_t before;
+    bool extends;
+  };
+  const Case cases[] = {
+      {"empty ring", [](PDRuxalTez::LegacyRuntimeStatus &) {}, 0, false},
+      {"one instruction", [](PDRuxalTez::LegacyRuntimeStatus &t) { t.RecordInstruction(0x20, 2, 0); }, 0x20, true},
+      {"another instruction", [](PDRuxalTez::LegacyRuntimeStatus &t) { t.RecordInstruction(0x20, 2, 0); }, 0x21, false},
+      {"a run of three", [](PDRuxalTez::LegacyRuntimeStatus &t) { t.RecordSteps(0x20, 2, 3); }, 0x20, false},
+      {"a run of one", [](PDRuxalTez::LegacyRuntimeStatus &t) { t.RecordSteps(0x20, 6, 1); }, 0x20, false},
+      {"extended to a known last",
+       [](PDRuxalTez::LegacyRuntimeStatus &t) { t.RecordInstruction(0x20, 2, 0), t.ExtendNewest(0x20, 1, 0x30); }, 0x30,
+       true},
+      {"extended to an unknown last",
+       [](PDRuxalTez::LegacyRuntimeStatus &t) { t.RecordInstruction(0x20, 2, 0), t.ExtendNewest(0x20, 2); }, 0x20, false},
+      {"an instruction after a run",
+       [](PDRuxalTez::LegacyRuntimeStatus &t) { t.RecordSteps(0x10, 2, 3), t.RecordInstruction(0x20, 2, 0); }, 0x20,
+       true},
+  };
+  for (const Case &c : cases) {
+    st.ResetForRun();
+    c.write(st);
+    const std::uint64_t steps = st.StepCount();
+    EXPECT_EQ(st.ExtendNewest(c.before, 1), c.extends) << c.name;
+    EXPECT_EQ(st.StepCount(), steps + (c.extends ? 1 : 0)) << c.name;
+  }
+  // A cleared ring forgets what the last lap's newest slot ended with.
+  st.ResetForRun();
+  st.RecordInstruction(0x10, 2, 0);
+  ASSERT_TRUE(st.ExtendNewest(0x10, 1, 0x40));
+  st.ResetForRun();
+  st.RecordInstruction(0x50, 2, 0);
+  EXPECT_FALSE(st.ExtendNewest(0x40, 1));
+  EXPECT_TRUE(st.ExtendNewest(0x50, 1));
+  st.ResetForRun();
+}
+
 TEST(RecentOpsRing, ConsistentUnderAConcurrentWriter) {
   PDRuxalTez::LegacyRuntimeStatus &st = PDRuxalTez::LegacyStatus();
   st.ResetForRun();

@@ -41,8 +41,8 @@ class BVSStepTrace {
     BVSStepTraceSlot &slot = trace[n % kTraceRing];
     slot.entry.store(ip | static_cast<std::uint64_t>(opcode) << 32, std::memory_order_relaxed);
     slot.ms.store(ms, std::memory_order_relaxed);
+    // The slot's own word tells its last step (see NewestLast): no store of it per step.
     trace_counter.store(n + 1, std::memory_order_release);
-    newestLast_ = ip;
     return n;
   }
   std::uint64_t Record(std::uint32_t ip, std::uint8_t opcode) {
@@ -60,7 +60,7 @@ class BVSStepTrace {
     slot.ms.store(trace_ms.load(std::memory_order_relaxed), std::memory_order_relaxed);
     further_steps.store(further_steps.load(std::memory_order_relaxed) + count - 1, std::memory_order_relaxed);
     trace_counter.store(n + 1, std::memory_order_release);
-    newestLast_ = kUnknownStep;
+    KnowNewestLast(n + 1, kUnknownStep);
   }
   // `count` steps run together right after the step at `before`, each following the one before
   // it as the readers find it (RunStepEnd): when the newest slot's last step is the one at
@@ -68,19 +68,20 @@ class BVSStepTrace {
   // with all of them, either whole) and true; else false, and nothing was recorded. `last` is
   // the position of the last of them, when the caller knows it.
   bool ExtendNewest(std::uint32_t before, std::uint32_t count, std::uint32_t last = kUnknownStep) {
-    if (newestLast_ != before) return false;
     const std::uint64_t n = trace_counter.load(std::memory_order_relaxed);
+    if (n == 0) return false;
     BVSStepTraceSlot &slot = trace[(n - 1) % kTraceRing];
     const std::uint64_t entry = slot.entry.load(std::memory_order_relaxed);
+    if (NewestLast(n, entry) != before) return false;
     if (BVSStepTraceSlot::Further(entry) + count > 255) return false;
     // The count field cannot carry over: it stays at most 255.
     slot.entry.store(entry + (static_cast<std::uint64_t>(count) << 40), std::memory_order_relaxed);
     further_steps.store(further_steps.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
-    newestLast_ = last;
+    KnowNewestLast(n, last);
     return true;
   }
   // Forgets which step the newest slot ends with (the ring was cleared by its owner).
-  void ForgetNewestStep() { newestLast_ = kUnknownStep; }
+  void ForgetNewestStep() { KnowNewestLast(UINT64_MAX, kUnknownStep); }
   // Executed steps since the ring was cleared.
   std::uint64_t StepCount() const {
     const std::uint64_t slots = trace_counter.load(std::memory_order_acquire);
@@ -98,8 +99,20 @@ class BVSStepTrace {
 
  private:
   static constexpr std::uint32_t kUnknownStep = UINT32_MAX;
-  // The position of the newest slot's last step, when the writer knows it (never before the
-  // first slot): the writer's own (only the one thread that runs the context writes the ring,
-  // and no reader needs it).
+  // The position of the newest slot's last step (the slot before `n`, whose word is `entry`), or
+  // kUnknownStep. A slot of one instruction (RecordInstruction) ends with its own position; a
+  // run's slot, or one extended, ends where its writer said, noted with the count it left.
+  std::uint32_t NewestLast(std::uint64_t n, std::uint64_t entry) const {
+    if (newestLastAt_ == n) return newestLast_;
+    return BVSStepTraceSlot::Position(entry);
+  }
+  void KnowNewestLast(std::uint64_t at, std::uint32_t last) {
+    newestLastAt_ = at;
+    newestLast_ = last;
+  }
+  // The writer's own (only the one thread that runs the context writes the ring, and no reader
+  // needs them): the last step of the newest slot as its writer said, and the count after that
+  // slot (UINT64_MAX: none said).
+  std::uint64_t newestLastAt_ = UINT64_MAX;
   std::uint32_t newestLast_ = kUnknownStep;
 };
