@@ -61,6 +61,23 @@ bool EndsHere(const char32_t *terminators, const LStringParser &source) {
   return !(c == U':' && source.m_index + 1 < source.m_end && source.Text()[source.m_index + 1] == U':');
 }
 
+// The source reader joins a whole run of operator characters into one token: "=-" in a=-1,
+// "-~" in -~x, "++*" in ++*p. A run that is no operator is cut to the longest operator it
+// starts with, and the source is read again after that operator.
+int32_t TakeOperator(const LCompiler &compiler, LStringParser &source, int kind, std::u32string_view &token) {
+  int32_t op = compiler.FindOperatorIndex(token);
+  if (op >= 0 || kind != LStringParser::tokenPunct || token.size() < 2) return op;
+  const uint64_t start = static_cast<uint64_t>(token.data() - source.c_str());
+  for (size_t n = token.size() - 1; n > 0; --n) {
+    op = compiler.FindOperatorIndex(token.substr(0, n));
+    if (op < 0) continue;
+    token = token.substr(0, n);
+    source.m_index = start + n;
+    return op;
+  }
+  return -1;
+}
+
 bool IsFunctionTyped(const LType &type) {
   return type.m_type == LType::typeFunction || (!type.IsPrimitive() && type.Family() == LType::typeFunction);
 }
@@ -254,9 +271,9 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
   } else {
     std::u32string_view read;
     const int kind = source.NextTokenView(read);
+    const int32_t op = TakeOperator(*this, source, kind, read);
     ShortToken token;
     token.Set(read);
-    const int32_t op = FindOperatorIndex(read);
     if (op < 0 || IsContinuationOnly(op)) {
       const int32_t word = FindReservedWordIndex(read);
       if (word == kWordTrue || word == kWordFalse) {
@@ -347,7 +364,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
     const uint64_t before = source.m_index;
     std::u32string_view token;
     const int kind = source.NextTokenView(token);
-    const int32_t op = FindOperatorIndex(token);
+    const int32_t op = TakeOperator(*this, source, kind, token);
     if (op < 0) {
       OnError(kind == LStringParser::tokenWord ? kNoOperatorBefore : kNotValidOperator,
               LString(std::u32string(token)).c_str(), nullptr);
