@@ -64,6 +64,8 @@ int32_t StandardVM::ReadNameList(SSystem::SFileInterface *stream, ImportTable &t
   if (result == 0) {
     SSystem::SCriticalSection::ScopedLock hold(&lock_);
     result = ReadImportNames(table, names) ? 0 : kNameListMismatch;
+    // What the names resolved to before the load may not hold for the loaded game.
+    if (result == 0) table.ForgetFunctions();
   }
   FreeNames(names);
   return result;

@@ -39,6 +39,8 @@ class ImportTable {
     return number < cache_.count ? cache_.items[number] : nullptr;
   }
   void SetCached(uint32_t number, void *function);
+  // Empties the cache only: every number is resolved again on its next use.
+  void ForgetFunctions() { cache_.Free(); }
   // Empties names, index and cache.
   void Clear();
 

@@ -14,8 +14,13 @@ using BVSMovena2::MakeAddress;
 using BVSMovena2::StandardVM;
 
 const wchar_t *Marker(BVSMovena2::ProcessorContext *, uint64_t *) { return L"marker"; }
+const wchar_t *OtherMarker(BVSMovena2::ProcessorContext *, uint64_t *) { return L"other"; }
 void *Resolver(const char *name, void *) {
   return std::strcmp(name, "bvs_nakedcall_SSystem_File_Read") == 0 ? reinterpret_cast<void *>(&Marker)
+                                                                     : nullptr;
+}
+void *OtherResolver(const char *name, void *) {
+  return std::strcmp(name, "bvs_nakedcall_SSystem_File_Read") == 0 ? reinterpret_cast<void *>(&OtherMarker)
                                                                      : nullptr;
 }
 
@@ -105,6 +110,20 @@ TEST_F(MachineStateTest, ALoadedMachineSavesTheSameBytes) {
   SSystem::SetSymbolResolver(&Resolver, nullptr);
   uint64_t slots[2] = {};
   EXPECT_EQ(std::wstring(loaded.InvokeSystemCall(main, fileRead_, slots)), L"marker");
+  SSystem::SetSymbolResolver(nullptr, nullptr);
+}
+
+// A load empties the import caches: a native resolved before it is looked up again.
+TEST_F(MachineStateTest, ALoadResolvesImportedNativesAgain) {
+  Populate();
+  BVSMovena2::ThreadObject *main = machine_->GetMainThread();
+  uint64_t slots[2] = {};
+  SSystem::SetSymbolResolver(&Resolver, nullptr);
+  EXPECT_EQ(std::wstring(machine_->InvokeSystemCall(main, fileRead_, slots)), L"marker");
+  const std::vector<uint8_t> saved = Save(*machine_);
+  SSystem::SetSymbolResolver(&OtherResolver, nullptr);
+  ASSERT_EQ(Load(*machine_, saved), 0);
+  EXPECT_EQ(std::wstring(machine_->InvokeSystemCall(machine_->GetMainThread(), fileRead_, slots)), L"other");
   SSystem::SetSymbolResolver(nullptr, nullptr);
 }
 
