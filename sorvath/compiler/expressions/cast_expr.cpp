@@ -317,9 +317,9 @@ std::shared_ptr<LExprValue> LCompiler::CastExprToKind(std::shared_ptr<LExprValue
       if (constant) {
         uint64_t word;
         if (toFloat) {
-          double d = OperandAsDouble(*value);
-          if (type.m_type == LType::typeFloat) d = static_cast<double>(static_cast<float>(d));
-          word = std::bit_cast<uint64_t>(d);
+          // A float value is held as a double until it is stored, as the machine holds it:
+          // folding keeps the operand's value, so (double)(float)x is x folded or run.
+          word = std::bit_cast<uint64_t>(OperandAsDouble(*value));
         } else if (value->m_type.IsFloatKind()) {
           const double d = value->GetDouble();
           word = CutToKind(type.m_type, IsUnsignedKind(type.m_type)
@@ -530,7 +530,7 @@ std::shared_ptr<LExprValue> LCompiler::UnboxValue(std::shared_ptr<LExprValue> va
       double d = 0;
       if (object != nullptr) object->AsDouble(d);
       auto folded = LExprValue::MakePrimitive(type.m_type, 0, true);
-      folded->SetDouble(type.m_type == LType::typeFloat ? static_cast<double>(static_cast<float>(d)) : d);
+      folded->SetDouble(d);
       return folded;
     }
     int64_t v = 0;

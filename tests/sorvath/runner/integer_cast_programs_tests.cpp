@@ -56,4 +56,17 @@ TEST(SorvathIntegerCasts, RunTimeCastsCutAsFoldedConstantsDo) {
   EXPECT_EQ(signs.out, "4294967295 4294967295 65535 -1294967293");
 }
 
+// A float value is held as a double until a store narrows it, folded or computed alike: the
+// cast of a constant and the cast of the same value from a variable print the same digits.
+TEST(SorvathIntegerCasts, FloatCastsKeepTheValueUntilAStoreFoldedAsAtRunTime) {
+  const auto ran = RunScript(
+      "long one = 1; double x = 0.1 * one;\n"
+      "float stored = (float)0.1; float storedRun = (float)x; double wide = stored; double wideRun = storedRun;\n"
+      "Console.print(String.numberOf((double)(float)0.1, 16) + \" \" + String.numberOf((double)(float)x, 16) + \" \" +\n"
+      "  String.numberOf((float)0.1 + (float)0.2, 16) + \" \" + String.numberOf((float)x + (float)(x * 2), 16) + \" \" +\n"
+      "  String.numberOf(wide, 16) + \" \" + String.numberOf(wideRun, 16));\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "0.1 0.1 0.3000000000000001 0.3000000000000001 0.1000000014901161 0.1000000014901161");
+}
+
 }  // namespace
