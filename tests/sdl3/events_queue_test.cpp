@@ -35,6 +35,14 @@ bool SDLCALL RejectOddCodes(void *, SDL_Event *event) {
   return event->type != SDL_EVENT_USER || event->user.code % 2 == 0;
 }
 
+// Drops odd codes and pushes each one's even replacement: the filter calls into the queue.
+bool SDLCALL ReplaceOddCodes(void *, SDL_Event *event) {
+  if (event->type != SDL_EVENT_USER || event->user.code % 2 == 0) return true;
+  SDL_Event replacement = UserEvent(event->user.code * 10);
+  EXPECT_TRUE(SDL_PushEvent(&replacement));
+  return false;
+}
+
 }  // namespace
 
 TEST(SdlEvents, StructLayoutMatchesSdl3) {
@@ -131,6 +139,24 @@ TEST(SdlMainThreadCallbacks, OtherThreadsWaitUntilPollRunsThem) {
   EXPECT_TRUE(ran_on_main.load());
   worker.join();
   EXPECT_TRUE(returned.load());
+  SDL_Quit();
+}
+
+// A filter set over a full queue runs over the queued events as it runs over pushed ones: it
+// may push (and so peek and flush) itself, and what it pushes queues behind the events kept.
+TEST(SdlEvents, AFilterPassOverTheQueueMayPushEvents) {
+  ASSERT_TRUE(SDL_Init(SDL_INIT_EVENTS));
+  for (Sint32 code : {1, 2, 3}) {
+    SDL_Event e = UserEvent(code);
+    ASSERT_TRUE(SDL_PushEvent(&e));
+  }
+  SDL_SetEventFilter(ReplaceOddCodes, nullptr);
+  SDL_Event got[4];
+  ASSERT_EQ(SDL_PeepEvents(got, 4, SDL_GETEVENT, SDL_EVENT_FIRST, SDL_EVENT_LAST), 3);
+  EXPECT_EQ(got[0].user.code, 2);
+  EXPECT_EQ(got[1].user.code, 10);
+  EXPECT_EQ(got[2].user.code, 30);
+  SDL_SetEventFilter(nullptr, nullptr);
   SDL_Quit();
 }
 

@@ -1,6 +1,7 @@
 // Files a script opens through its context.
 #include "base/e_string.h"
 #include "lindrel/runtime/context/bvs_context.h"
+#include "lindrel/runtime/files/replacing_write_open.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/paths/bvs_environment.h"
 #include "system/environment/s_environment_interface.h"
@@ -28,7 +29,12 @@ BSLFileObject *BVSContext::OpenFile(const wchar_t *path, uint32_t flags) {
     const EString legacyPath(path);
     return environment->OpenLegacyFile(legacyPath.GetText(), flags);
   }
-  if (SSystem::SEnvironmentInterface *current = SSystem::CurrentEnvironment.load()) {
+  // A file made anew replaces its target only when it is closed whole, whichever route below
+  // would have opened it.
+  SSystem::SEnvironmentInterface *current = SSystem::CurrentEnvironment.load();
+  SSystem::SFileInterface *staged = nullptr;
+  if (OpenReplacingWrite(current, path, flags, &staged)) return Wrap(staged, flags);
+  if (current != nullptr) {
     if (SSystem::SFileInterface *file = current->OpenFile(path, flags)) return Wrap(file, flags);
     if ((flags & kEnvironmentOnly) != 0 && !current->CanOpenAllFileForWriting()) return nullptr;
   }

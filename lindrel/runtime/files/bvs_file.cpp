@@ -10,6 +10,7 @@
 #include "lindrel/runtime/context/bvs_context.h"
 #include "lindrel/runtime/files/legacy_atomic_save_file.h"
 #include "lindrel/runtime/files/legacy_script_archive.h"
+#include "lindrel/runtime/files/replacing_write_open.h"
 #include "lindrel/runtime/files/save_destination.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
@@ -88,7 +89,13 @@ bool BVSFile::CloseAll() {
 
 BSLFileObject *BVSFile::OpenWithoutContext(const wchar_t *path, uint32_t flags) {
   SSystem::SEnvironmentInterface *environment = SSystem::CurrentEnvironment.load();
-  SSystem::SFileInterface *file = environment != nullptr ? environment->OpenFile(path, flags) : nullptr;
+  // A file made anew replaces its target only when it is closed whole (no environment: no
+  // write route at all, as below).
+  SSystem::SFileInterface *file = nullptr;
+  if (environment != nullptr && OpenReplacingWrite(environment, path, flags, &file)) {
+    return file != nullptr ? new LegacyFileAdapter(file, flags) : nullptr;
+  }
+  if (environment != nullptr) file = environment->OpenFile(path, flags);
   // A write that the environment did not take is retried elsewhere only while the game's files
   // are being copied in, when the environment accepts writing everywhere.
   if (file == nullptr && (flags & BVSFile::kOpenWrite) != 0 &&

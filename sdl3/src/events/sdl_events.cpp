@@ -344,15 +344,24 @@ void SDL_RemoveEventWatch(SDL_EventFilter filter, void *userdata) {
 
 void SDL_FilterEvents(SDL_EventFilter filter, void *userdata) {
   if (!filter) return;
-  std::lock_guard lock(QueueMutex());
-  for (auto it = Queue().begin(); it != Queue().end();) {
-    if (it->event.type != SDL_EVENT_POLL_SENTINEL && !filter(userdata, &it->event)) {
-      CutEntry(it);
-      it = Queue().erase(it);
-    } else {
-      ++it;
+  // The filter runs without the queue's lock, as it does when an event is pushed: it may push,
+  // peek or flush events itself. The queued events are taken out for the pass and those kept go
+  // back in front of any pushed meanwhile.
+  std::deque<Entry> taken;
+  {
+    std::lock_guard lock(QueueMutex());
+    taken.swap(Queue());
+  }
+  std::deque<Entry> kept;
+  for (Entry &entry : taken) {
+    if (entry.event.type == SDL_EVENT_POLL_SENTINEL || filter(userdata, &entry.event)) {
+      kept.push_back(std::move(entry));
     }
   }
+  std::lock_guard lock(QueueMutex());
+  // Events the system was shut down under go with the rest of its queue.
+  if (!g_active) return;
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it) Queue().push_front(std::move(*it));
 }
 
 void SDL_SetEventEnabled(Uint32 type, bool enabled) {

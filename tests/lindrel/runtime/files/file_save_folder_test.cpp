@@ -269,10 +269,12 @@ namespace {
 // do), and a rename onto the name. Each answers whether it wrote. A rename opens nothing: the
 // system never follows its last element, so the link swapped in at an open has nothing to catch.
 // An open of an existing file meets the swapped link only when the name was a file before.
+// A file made anew is staged on either route, so it too replaces the name instead of opening it.
 struct LinkWriter {
   const char *name;
   bool opens;
   bool needsExisting;
+  bool staged;
   bool (*write)(const std::wstring &path, BVSContextServices *through);
 };
 
@@ -287,13 +289,13 @@ bool OpenAndWriteLine(const std::wstring &path, uint32_t flags, BVSContextServic
 }
 
 const LinkWriter kLinkWriters[] = {
-    {"File opened to create, read and write", true, false,
+    {"File opened to create, read and write", true, false, true,
      [](const std::wstring &path, BVSContextServices *through) { return OpenAndWriteLine(path, 7, through); }},
-    {"File opened to create and write", true, false,
+    {"File opened to create and write", true, false, true,
      [](const std::wstring &path, BVSContextServices *through) { return OpenAndWriteLine(path, 5, through); }},
-    {"File opened to read and write", true, true,
+    {"File opened to read and write", true, true, false,
      [](const std::wstring &path, BVSContextServices *through) { return OpenAndWriteLine(path, 6, through); }},
-    {"a whole save", true, false,
+    {"a whole save", true, false, false,
      [](const std::wstring &path, BVSContextServices *through) {
        BVSContext *execution = BVSFile::ExecutionContextOf(through);
        if (execution == nullptr) {
@@ -304,7 +306,7 @@ const LinkWriter kLinkWriters[] = {
        if (auto *save = dynamic_cast<LegacyAtomicSaveFile *>(file.get())) return save->ReplaceFrom("x", 1, 0);
        return file != nullptr && file->Write("x", 1) == 1;
      }},
-    {"Rename onto the name", false, false,
+    {"Rename onto the name", false, false, false,
      [](const std::wstring &path, BVSContextServices *through) {
        BVSFile file;
        return through != nullptr && file.RenameEntry(through, L"moved.sav", path.c_str()) == 0;
@@ -316,7 +318,7 @@ class WriteLinks : public SaveFolderFixture {
   WriteLinks() { SSystem::SetConfinementRoots({}, {folder.Path()}); }
   ~WriteLinks() override { SSystem::ClearConfinementRoots(); }
   // With a script context the writes go through the staged save, without one through the
-  // environment's opener and its confined plain file.
+  // environment's opener and its confined plain file (files made anew staged there too).
   BVSContextServices *Route(bool save) { return save ? static_cast<BVSContextServices *>(&context) : nullptr; }
 };
 
@@ -340,7 +342,7 @@ TEST_F(WriteLinks, NoWriterFollowsALinkOutOfItsFolder) {
         // copy over the name, a rename moves onto it); never followed.
         EXPECT_TRUE(!wrote || fs::is_regular_file(fs::symlink_status(folder / written)))
             << shape.name << ", " << writer.name << ", " << route;
-        if (!save) EXPECT_FALSE(wrote) << shape.name << ", " << writer.name << ", " << route;
+        if (!save && !writer.staged) EXPECT_FALSE(wrote) << shape.name << ", " << writer.name << ", " << route;
         if (late) {
           EXPECT_TRUE(swap.HasFired()) << writer.name << ", " << route;
           fs::remove(folder / "late.txt");
