@@ -230,7 +230,7 @@ TEST_F(SceneCollisionQuery, NestedHitsTurnOncePerLevel) {
 }
 
 TEST_F(SceneCollisionQuery, SegmentCases) {
-  S3DCollision twoObjects, twoObjectsReversed, backFace, cube, ball;
+  S3DCollision twoObjects, twoObjectsReversed, backFace, cube, ball, tube;
   AddTriangles(twoObjects, {-5, -5, 1, 5, -5, 1, -5, 5, 1});
   AddTriangles(twoObjects, {-5, -5, 2, 5, -5, 2, -5, 5, 2});
   AddTriangles(twoObjectsReversed, {-5, -5, 2, 5, -5, 2, -5, 5, 2});
@@ -239,6 +239,8 @@ TEST_F(SceneCollisionQuery, SegmentCases) {
   const float origin[3] = {0, 0, 0}, unit[3] = {1, 1, 1};
   cube.AddSolidCube(origin, unit, 3);
   ball.AddSolidSphere(origin, 4, 1.0f);
+  const float ends[2][3] = {{0, 0, 0}, {10, 0, 0}};
+  tube.AddSolidTubeList(ends, 2, 1.0f);
   struct Row {
     const char *name;
     S3DCollision *set;
@@ -265,6 +267,13 @@ TEST_F(SceneCollisionQuery, SegmentCases) {
       {"1e30 ray, cube", &cube, {-4, 0.5, 0.5}, {1e30, 0.5, 0.5}, 0, true, 3, {-1, 0, 0}, {-1, 0, 0}},
       {"1e30 ray, sphere", &ball, {-4, 0, 0}, {1e30, 0, 0}, 0, true, 3, {-1, 0, 0}, {-1, 0, 0}},
       {"1e30 ray, triangle", &backFace, {0, 0, -1}, {0, 0, 1e30}, 0, true, 1, {0, 0, 1}, {0, 0, -1}},
+      {"start inside the sphere", &ball, {0.5, 0, 0}, {5, 0, 0}, 0, true, -0.5f, {1, 0, 0}, {-1, 0, 0}},
+      {"tube crossed at right angles", &tube, {5, 5, 0}, {5, -5, 0}, 0, true, 4, {0, 1, 0}, {0, 1, 0}},
+      // The sphere stands where the ray passes the tube's line most closely, (5, 0, 0).
+      {"tube crossed at 45 degrees", &tube, {0, 5, 0}, {10, -5, 0}, 0, true, 6.0710678f,
+       {-0.70710677f, 0.70710677f, 0}, {-0.70710677f, 0.70710677f, 0}},
+      // Along the tube's line only the end spheres count.
+      {"tube met end on", &tube, {-5, 0, 0}, {5, 0, 0}, 0, true, 4, {-1, 0, 0}, {-1, 0, 0}},
   };
   for (const Row &row : rows) {
     Result result;

@@ -316,8 +316,9 @@ int32_t BVSWindow::TakeSnapshot(int32_t width, int32_t height) {
     if (target != nullptr) snapshot_->image.UnlockBuffer(MovenaGL::lockWrite);
     if (converted == 0) return 0;
   }
-  // No frame to copy: draw the window's sprites into the snapshot ourselves.
-  MovenaGL::S3DRenderContext *context = snapshot_->context;
+  // No frame to copy: draw the window's sprites into the snapshot ourselves. A buffer makes its
+  // context on first use, so a snapshot made just now has none yet until asked.
+  MovenaGL::S3DRenderContext *context = snapshot_->Context();
   if (context == nullptr) return 1;
   bridge_->PrepareFrame();
   const bool attached = context->AttachTargetImage(&snapshot_->image, nullptr, nullptr) == 0;

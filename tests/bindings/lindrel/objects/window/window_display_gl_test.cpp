@@ -137,6 +137,24 @@ TEST_F(WindowDisplayGL, RefreshReadsTheClearedColourBackAndARefusedSizeKeepsTheD
   SDL_ResetLogPriorities();
 }
 
+// With no frame to read back (neither the window's GL picture nor the host's last frame),
+// "Refresh" draws the window's sprites into the snapshot itself: a snapshot made afresh by it
+// has a render context of its own.
+TEST_F(WindowDisplayGL, RefreshDrawsTheSpritesWhenNoFrameCanBeRead) {
+  SDL_SetLogPriorities(SDL_LOG_PRIORITY_TRACE);
+  LogCapture log;
+  BVSScriptObjects::SessionHooks hooks;
+  hooks.copy_window_pixels_scaled = [](SDL_Window *, std::uint8_t *, std::int32_t, std::int32_t) { return false; };
+  BVSScriptObjects::InstallSessionHooks(hooks);
+  ASSERT_EQ(CreateDisplay(64, 48), 0) << "no GL window on this machine";
+  ASSERT_EQ(CallInteger(window.get(), context, L"Refresh", {}), 0);
+  EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                          [](const std::string &line) { return line.find("Legacy Window snapshot: 64x48") != std::string::npos; }),
+            1);
+  EXPECT_LE(SnapshotDistance(kClearColour), 1);
+  SDL_ResetLogPriorities();
+}
+
 // A redraw asked for on another thread ("UpdateWindow") keeps its Window alive: destroying the
 // Window meanwhile waits for the redraw to end instead of freeing the window under it.
 TEST_F(WindowDisplayGL, DestroyingTheWindowWaitsForARedrawOnAnotherThread) {
