@@ -150,6 +150,36 @@ inline void StoreLocal(Context &c, uint8_t mode, uint32_t offset, uint8_t source
   StoreWidth(at, mode, R(source));
   p += length;
 }
+// load r, [bp + disp] and store [bp + disp], r at p, for the fetch loop: the 64-bit form, which
+// compiled code uses for every local, is told apart first so that its width needs no table
+// (the width's switch was an indirect jump of its own). False when the place is not in the
+// stack; nothing changed then.
+inline bool ReadLocalOperand(Context &c, const uint8_t *p, uint64_t &value) {
+  const uint8_t mode = p[1];
+  if (mode == 0) [[likely]] {
+    const uint8_t *at = LocateLocal(c, ReadU32(p + 3), 0);
+    if (at == nullptr) return false;
+    value = ReadU64(at);
+    return true;
+  }
+  const uint8_t *at = LocateLocal(c, ReadU32(p + 3), mode);
+  if (at == nullptr) return false;
+  value = LoadWidth(at, mode);
+  return true;
+}
+inline bool WriteLocalOperand(Context &c, const uint8_t *p) {
+  const uint8_t mode = p[1];
+  if (mode == 0) [[likely]] {
+    uint8_t *at = LocateLocal(c, ReadU32(p + 3), 0);
+    if (at == nullptr) return false;
+    WriteU64(at, R(p[2]));
+    return true;
+  }
+  uint8_t *at = LocateLocal(c, ReadU32(p + 3), mode);
+  if (at == nullptr) return false;
+  StoreWidth(at, mode, R(p[2]));
+  return true;
+}
 RUXAL_HANDLER(LoadLocal) { LoadLocal(c, p[1], ReadU32(p + 3), p[2], 7, p); }
 RUXAL_HANDLER(LoadLocalIndexed) { LoadLocal(c, p[1], LocalIndexTerm(c, p[1], p[2]) + ReadU32(p + 4), p[3], 8, p); }
 RUXAL_HANDLER(StoreLocal) { StoreLocal(c, p[1], ReadU32(p + 3), p[2], 7, p); }

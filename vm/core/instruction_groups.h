@@ -18,6 +18,8 @@
 // - load r, [base + disp]; add, sub, and, or or xor r, y: an argument read and used at once.
 // - jump; then, where it lands, move t, x; a comparison of t; cjump or cnjump t: a loop's way
 //   back and the test at its head (the jump's step tests the status words before the test runs).
+// - load r, [bp + disp] (a local's load, 64 bits); then move t, r with the test or operation
+//   above after it, or add t, r, imm: an argument read and copied or stepped.
 // The runs of calls and returns (a push and a call, a return onto add.sp) are in call_groups.h.
 #pragma once
 
@@ -236,6 +238,27 @@ inline GroupRun RunMoveOperation(Context &c, const uint8_t *&p) {
   }
   c.registers[t] = result;
   p += kMoveOperationLength;
+  return GroupRun::kUntested;
+}
+
+// After load r, [bp + disp] ran at p - 7: the instruction that takes r at once, when it fits.
+// A function's entry and the code after a call read an argument and copy it or step it:
+// move t, r, with the comparison of t and the conditional jump on t after it (an If's test)
+// or an integer operation on t; or add t, r, imm. Anything else is left to the next dispatch.
+constexpr uint8_t kOpAddImm = 0x98;
+constexpr uint32_t kAddImmLength = 7;
+inline GroupRun RunLocalUse(Context &c, CodeSpan s, const uintptr_t *fitBelow, uint8_t r, const uint8_t *&p) {
+  const uint8_t op = p[0];
+  if (op == kOpMove) {
+    if (reinterpret_cast<uintptr_t>(p) >= fitBelow[kMoveOperationLength] || p[2] != r) return GroupRun::kUntested;
+    const GroupRun test = RunHeadTest(c, s, fitBelow, p);
+    if (test != GroupRun::kAlone) return test;
+    return RunMoveOperation(c, p);
+  }
+  if (op == kOpAddImm && p[2] == r && reinterpret_cast<uintptr_t>(p) < fitBelow[kAddImmLength]) {
+    c.registers[p[1]] = c.registers[r] + ReadImm32(p + 3);
+    p += kAddImmLength;
+  }
   return GroupRun::kUntested;
 }
 

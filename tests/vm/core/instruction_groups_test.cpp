@@ -244,6 +244,42 @@ TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
        "move r18, r1\nload r9, [bp - 8]\nadd r9, r241\nbytes 0xFD"},
       {"a local load outside the stack before a move", "move bp, sp\nload r5, [bp + 8]\nmove r16, r5\nbytes 0xFD",
        Status::kMemoryRead},
+      // a local loaded and at once copied and tested (an If on an argument), or stepped
+      {"a local's test by each comparison, taken and not",
+       "move r1, 5\nmove r2, 9\nmove bp, sp\nadd.sp -16\nstore [bp - 8], r1\nload r5, [bp - 8]\nmove r16, r5\n"
+       "cmp.eq r16, r240\ncnjump r16, a\nmove r20, r241\na: load r5, [bp - 8]\nmove r16, r5\ncmp.lt r16, r2\n"
+       "cjump r16, b\nmove r21, r241\nb: load r6, [bp - 8]\nmove r17, r6\ncmp.ge r17, r2\ncjump r17, c\n"
+       "move r22, r241\nc: load r6, [bp - 8]\nmove r17, r6\ncmp.ne r17, r1\ncnjump r17, d\nmove r23, r241\n"
+       "d: load r7, [bp - 8]\nmove r7, r7\ncmp.le r7, r7\ncnjump r7, e\nmove r24, r241\ne: bytes 0xFD"},
+      {"a local's copy compared as a double", "move r1, " + Bits(2.5) + "\nmove r2, " + Bits(3.0) +
+                                                   "\nmove bp, sp\nadd.sp -8\nstore [bp - 8], r1\nload r5, [bp - 8]\n"
+                                                   "move r16, r5\nfcmp.lt r16, r2\ncnjump r16, out\nmove r20, r241\n"
+                                                   "out: bytes 0xFD"},
+      {"a local's copy compared, then a jump on another register",
+       "move r1, 5\nmove r9, 1\nmove bp, sp\nadd.sp -8\nstore [bp - 8], r1\nload r5, [bp - 8]\nmove r16, r5\n"
+       "cmp.eq r16, r240\ncjump r9, out\nmove r20, r241\nout: bytes 0xFD"},
+      {"a local's copy, then an operation on it and one on another register",
+       "move r1, 12\nmove r10, 10\nmove bp, sp\nadd.sp -8\nstore [bp - 8], r1\nload r5, [bp - 8]\nmove r16, r5\n"
+       "and r16, r10\nload r5, [bp - 8]\nmove r17, r5\nadd r5, r10\nbytes 0xFD"},
+      {"another register copied after a local's load",
+       "move r1, 12\nmove bp, sp\nadd.sp -8\nstore [bp - 8], r1\nload r5, [bp - 8]\nmove r16, r1\n"
+       "cmp.eq r16, r1\ncjump r16, out\nmove r20, r241\nout: bytes 0xFD"},
+      {"a local's load stepped into another register and into itself",
+       "move r1, 7\nmove bp, sp\nadd.sp -8\nstore [bp - 8], r1\nmove r1, 100\nload r5, [bp - 8]\nadd r16, r5, -1\n"
+       "load r6, [bp - 8]\nadd r6, r6, 2147483647\nload r7, [bp - 8]\nadd r17, r1, 3\nbytes 0xFD"},
+      {"a local's copy tested where the jump's target leaves the segment",
+       "move bp, sp\nadd.sp -8\nstore [bp - 8], r240\nload r5, [bp - 8]\nmove r16, r5\ncmp.eq r16, r240\n"
+       "bytes 0xD3, 0x10, 0x00, 0x00, 0x10, 0x00\nbytes 0xFD",
+       Status::kInvalidInstruction},
+      // locals stored in each width, and outside the stack
+      {"locals stored in each width",
+       "move r1, -3\nmove bp, sp\nadd.sp -32\nstore [bp - 8], r1\nstore.int32 [bp - 16], r1\n"
+       "store.int16 [bp - 24], r1\nstore.uint8 [bp - 32], r1\nload r5, [bp - 16]\nload r6, [bp - 24]\n"
+       "load r7, [bp - 32]\nbytes 0xFD"},
+      {"a local store outside the stack", "move bp, sp\nstore [bp + 8], r1\nmove r5, r241\nbytes 0xFD",
+       Status::kMemoryWrite},
+      {"a local store below the stack", "move bp, sp\nadd.sp -8\nstore.int8 [bp - 4097], r1\nbytes 0xFD",
+       Status::kMemoryWrite},
       {"a move into sp, a pop and another instruction", "push r1\nmove sp, sp\npop r5\nmove r6, r241\nbytes 0xFD"},
   };
   for (const Row &row : rows) ExpectSameAsSteps(row.name, row.source, row.status, row.stackBytes);
@@ -600,6 +636,29 @@ TEST(InstructionGroups, RunsCutByTheSegmentEndRunAlone) {
        Status::kInvalidInstruction},
       {"a local load and a move ending the segment",
        {0x9A, 0xF0, 0xFF, 0xFF, 0xFF, 0x90, 0x09, 0x08, 0x88, 0x00, 0x05, 0x08, 0x00, 0x00, 0x00, 0x90, 0x10, 0x05},
+       Status::kInvalidInstruction},
+      // add.sp -16; move bp, sp; the load of [bp + 8], then the rest of a copy's test or a step
+      {"a local load and a copy, then a cut comparison",
+       {0x9A, 0xF0, 0xFF, 0xFF, 0xFF, 0x90, 0x09, 0x08, 0x88, 0x00, 0x05, 0x08, 0x00, 0x00, 0x00, 0x90, 0x10, 0x05, 0xC1,
+        0x10},
+       Status::kInvalidInstruction},
+      {"a local load, a copy and its comparison, then a cut cjump",
+       {0x9A, 0xF0, 0xFF, 0xFF, 0xFF, 0x90, 0x09, 0x08, 0x88, 0x00, 0x05, 0x08, 0x00, 0x00, 0x00, 0x90, 0x10, 0x05, 0xC1,
+        0x10, 0xF0, 0xD3, 0x10, 0x00, 0x00},
+       Status::kInvalidInstruction},
+      {"a local load, a copy, its comparison and a cjump ending the segment",
+       {0x9A, 0xF0, 0xFF, 0xFF, 0xFF, 0x90, 0x09, 0x08, 0x88, 0x00, 0x05, 0x08, 0x00, 0x00, 0x00, 0x90, 0x10, 0x05, 0xC1,
+        0x10, 0xF0, 0xD3, 0x10, 0x00, 0x00, 0x00, 0x00},
+       Status::kInvalidInstruction},
+      {"a local load, then a cut add of an immediate",
+       {0x9A, 0xF0, 0xFF, 0xFF, 0xFF, 0x90, 0x09, 0x08, 0x88, 0x00, 0x05, 0x08, 0x00, 0x00, 0x00, 0x98, 0x10, 0x05, 0x01,
+        0x00},
+       Status::kInvalidInstruction},
+      {"a local load and an add of an immediate ending the segment",
+       {0x9A, 0xF0, 0xFF, 0xFF, 0xFF, 0x90, 0x09, 0x08, 0x88, 0x00, 0x05, 0x08, 0x00, 0x00, 0x00, 0x98, 0x10, 0x05, 0x01,
+        0x00, 0x00, 0x00},
+       Status::kInvalidInstruction},
+      {"a local store ending the segment", {0x9A, 0xF0, 0xFF, 0xFF, 0xFF, 0x90, 0x09, 0x08, 0x8A, 0x00, 0x05, 0xF8, 0xFF, 0xFF, 0xFF},
        Status::kInvalidInstruction},
       {"a push block and a cut call", {0xDE, 0x01, 0x02, 0xD4, 0x00, 0x00}, Status::kInvalidInstruction},
       {"a push, then a move from sp ending the segment", {0xDC, 0x09, 0x90, 0x09, 0x08}, Status::kInvalidInstruction},
