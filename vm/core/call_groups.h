@@ -12,7 +12,8 @@
 // - push r; move d, sp; and an add.sp after them (a frame's entry): the move and the add.sp in
 //   the push's step;
 // - pop r; ret (a frame's exit): one step;
-// - push r, n; call f (arguments in a block of registers and the call): one step.
+// - push r, n; call f (arguments in a block of registers and the call): one step, one stack test
+//   for the block and the return address.
 // Each leaves the stack, sp, the registers and the instruction pointer as its instructions one
 // by one would; where one of them would fault, the instructions before it have run and it faults
 // by itself, as it would alone.
@@ -87,6 +88,37 @@ inline bool PushAndCall(Context &c, CodeSpan s, const uintptr_t *fitBelow, Retur
   c.registers[kSp] = high | (low - 16);
   WriteU64(top + 8, value);
   WriteU64(top, address);
+  note = {address, s.code + end};
+  p = s.code + target;
+  return true;
+}
+
+// push r, n; call imm32, when the call follows the block: one stack test for the block and the
+// return address below it, sp written once. False when it ran nothing: no call follows, the call
+// ends the segment, the block is empty (which faults alone with sp at the stack's top), names sp
+// (which it stores lowered) or leaves the register file, or either would fault; the block then
+// runs alone, with all its tests.
+constexpr uint32_t kPushBlockLength = 3;
+inline bool PushBlockAndCall(Context &c, CodeSpan s, const uintptr_t *fitBelow, ReturnNote &note, const uint8_t *&p) {
+  if (p[kPushBlockLength] != kOpCall ||
+      reinterpret_cast<uintptr_t>(p) >= fitBelow[kPushBlockLength + kCallLength]) [[unlikely]] {
+    return false;
+  }
+  const uint32_t first = p[1], count = p[2];
+  const uint32_t target = ReadU32(p + kPushBlockLength + 1);
+  const uint32_t bytes = 8u * (count + 1);
+  // an sp within `bytes` of the base wraps round to an offset that no stack holds `bytes` past
+  const uint32_t offset = StackOffset(c) - bytes;
+  if (count == 0 || target >= s.length || first + count > 256 || (first <= kSp && kSp < first + count) ||
+      uint64_t{offset} + bytes > c.stack.length || c.stack.host == nullptr) [[unlikely]] {
+    return false;
+  }
+  uint8_t *top = c.stack.host + offset;
+  const uint32_t end = OffsetOf(s, p) + kPushBlockLength + kCallLength;
+  const uint64_t address = ReturnAddress(c, end);
+  for (uint32_t i = 0; i < count; ++i) WriteU64(top + 8 + 8 * i, c.registers[first + i]);
+  WriteU64(top, address);
+  SetSpLow(c, static_cast<uint32_t>(c.registers[kSp]) - bytes);
   note = {address, s.code + end};
   p = s.code + target;
   return true;

@@ -286,6 +286,9 @@ resume:
       RUXAL_NEXT_UNTESTED                                                                         \
     } else if constexpr (opcode == kOpPushBlock && !Budgeted) {                                   \
       /* arguments in a block of registers and the call after them */                             \
+      if (PushBlockAndCall(c, span, fitBelow, note, p)) {                                         \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
       const uint8_t *const at = p;                                                                \
       Execute_PushBlock(c, p, span);                                                              \
       if (p == at) {                                                                              \
