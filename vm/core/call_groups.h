@@ -10,7 +10,7 @@
 // - ret onto add.sp k (the caller dropping its arguments), and a move after it (the result taken
 //   into another register): sp written once.
 // - push r; move d, sp; and an add.sp after them (a frame's entry): the move and the add.sp in
-//   the push's step;
+//   the push's step, the three whole with one stack test and sp written once;
 // - pop r; ret (a frame's exit): one step;
 // - push r, n; call f (arguments in a block of registers and the call): one step, one stack test
 //   for the block and the return address.
@@ -158,6 +158,36 @@ inline void ReturnNoted(Context &c, CodeSpan s, const uintptr_t *fitBelow, const
     at += kMoveLength;
   }
   p = at;
+}
+
+// push r; move d, sp; add.sp k (a frame's entry) at p, as one: one stack test for the push, sp
+// written once. kAlone (nothing run) when the three are not there whole, when r or d is sp (push
+// sp stores the lowered sp, a move into sp changes what the add.sp adds to) or when the push would
+// fault (it then faults alone); kTested when the add.sp raised a bit (it moved on, as alone).
+inline GroupRun FrameEntry(Context &c, const uintptr_t *fitBelow, const uint8_t *&p) {
+  constexpr uint32_t kEntryLength = kPushLength + kMoveLength + kAddSpLength;
+  if (reinterpret_cast<uintptr_t>(p) >= fitBelow[kEntryLength] || p[2] != kOpMove || p[4] != kSp ||
+      p[5] != kOpAddSp || p[1] == kSp || p[3] == kSp) {
+    return GroupRun::kAlone;
+  }
+  const uint64_t sp = c.registers[kSp];
+  const uint64_t high = sp & 0xFFFFFFFF00000000u;
+  const uint32_t low = static_cast<uint32_t>(sp) - 8;
+  const uint32_t base = static_cast<uint32_t>(c.stack.base);
+  const uint32_t offset = low - base;
+  if (uint64_t{offset} + 8 > c.stack.length || c.stack.host == nullptr) [[unlikely]] return GroupRun::kAlone;
+  WriteU64(c.stack.host + offset, c.registers[p[1]]);
+  c.registers[p[3]] = high | low;
+  const uint32_t after = low + ReadU32(p + kPushLength + kMoveLength + 1);
+  c.registers[kSp] = high | after;
+  p += kEntryLength;
+  const uint32_t reached = after - base;
+  uint32_t bits = 0;
+  if (reached > c.stack.length) bits |= Status::kStackExtension;
+  if (reached % 8 != 0) bits |= Status::kMisalignedStack;
+  if (bits == 0) [[likely]] return GroupRun::kUntested;
+  c.RaiseStatus(bits);
+  return GroupRun::kTested;
 }
 
 // After a push that did not fault, at p: move d, sp and an add.sp after it, when they are

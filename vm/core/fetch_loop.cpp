@@ -251,6 +251,14 @@ resume:
       if (PushAndCall(c, span, fitBelow, note, p)) {                                              \
         RUXAL_NEXT                                                                                \
       }                                                                                           \
+      /* a frame's entry whole */                                                                 \
+      const GroupRun entry = FrameEntry(c, fitBelow, p);                                          \
+      if (entry == GroupRun::kTested) {                                                           \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      if (entry == GroupRun::kUntested) {                                                         \
+        RUXAL_NEXT_UNTESTED                                                                       \
+      }                                                                                           \
       [[maybe_unused]] const uint8_t *const at = p;                                               \
       Execute_Push(c, p, span);                                                                   \
       if (p == at) {                                                                              \
