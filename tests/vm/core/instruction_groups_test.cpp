@@ -303,6 +303,23 @@ TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
        "move r1, -3\nmove bp, sp\nadd.sp -32\nstore [bp - 8], r1\nstore.int32 [bp - 16], r1\n"
        "store.int16 [bp - 24], r1\nstore.uint8 [bp - 32], r1\nload r5, [bp - 16]\nload r6, [bp - 24]\n"
        "load r7, [bp - 32]\nbytes 0xFD"},
+      // elements of a frame array, by an index register
+      {"frame array elements stored and loaded in each width",
+       "move r1, -3\nmove r2, -5\nmove bp, sp\nadd.sp -64\nmove r3, -2\nstore [bp + r3 << 3], r1\n"
+       "move r3, -4\nstore.int32 [bp + r3 << 3], r1\nstore.uint8 [bp + r3 << 3 + 4], r2\nmove r3, -7\n"
+       "store [bp + r3 << 3], r3\nmove r3, -2\nload r5, [bp + r3 << 3]\nmove r3, -4\n"
+       "load r6, [bp + r3 << 3]\nload.uint8 r7, [bp + r3 << 3 + 4]\nload.int32 r11, [bp + r3 << 3]\n"
+       "move r3, -7\nload r3, [bp + r3 << 3]\nbytes 0xFD"},
+      {"a local and a frame array's element in the float width",
+       "move r1, " + Bits(2.75) + "\nmove bp, sp\nadd.sp -16\nstore.float [bp - 8], r1\nload.float r5, [bp - 8]\n"
+       "move r3, -2\nstore.float [bp + r3 << 3 + 4], r1\nload.float r6, [bp + r3 << 3 + 4]\nload r7, [bp - 16]\n"
+       "bytes 0xFD"},
+      {"a frame array's element read outside the stack", "move bp, sp\nmove r3, 1\nload r5, [bp + r3 << 3]\n"
+                                                          "move r6, r241\nbytes 0xFD",
+       Status::kMemoryRead},
+      {"a frame array's element written outside the stack",
+       "move bp, sp\nadd.sp -8\nmove r3, -513\nstore [bp + r3 << 3], r3\nmove r6, r241\nbytes 0xFD",
+       Status::kMemoryWrite},
       {"a local store outside the stack", "move bp, sp\nstore [bp + 8], r1\nmove r5, r241\nbytes 0xFD",
        Status::kMemoryWrite},
       {"a local store below the stack", "move bp, sp\nadd.sp -8\nstore.int8 [bp - 4097], r1\nbytes 0xFD",
@@ -684,6 +701,12 @@ TEST(InstructionGroups, RunsCutByTheSegmentEndRunAlone) {
       {"a local load and an add of an immediate ending the segment",
        {0x9A, 0xF0, 0xFF, 0xFF, 0xFF, 0x90, 0x09, 0x08, 0x88, 0x00, 0x05, 0x08, 0x00, 0x00, 0x00, 0x98, 0x10, 0x05, 0x01,
         0x00, 0x00, 0x00},
+       Status::kInvalidInstruction},
+      {"a frame array's load ending the segment",
+       {0x9A, 0xF0, 0xFF, 0xFF, 0xFF, 0x90, 0x09, 0x08, 0x89, 0x60, 0x03, 0x05, 0xF8, 0xFF, 0xFF, 0xFF},
+       Status::kInvalidInstruction},
+      {"a frame array's store ending the segment",
+       {0x9A, 0xF0, 0xFF, 0xFF, 0xFF, 0x90, 0x09, 0x08, 0x8B, 0x60, 0x03, 0x05, 0xF8, 0xFF, 0xFF, 0xFF},
        Status::kInvalidInstruction},
       {"a local store ending the segment", {0x9A, 0xF0, 0xFF, 0xFF, 0xFF, 0x90, 0x09, 0x08, 0x8A, 0x00, 0x05, 0xF8, 0xFF, 0xFF, 0xFF},
        Status::kInvalidInstruction},
