@@ -157,9 +157,9 @@ uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) 
 #define RUXAL_STATUS_TEST                                                                    \
   if (__builtin_expect(                                                                      \
           (c.status.load(std::memory_order_relaxed) | global.load(std::memory_order_relaxed)) != 0, 0)) \
-    goto done;                                                                                    \
+    goto done;                                                                               \
   if constexpr (Budgeted) {                                                                  \
-    if (budget-- == 0) goto done;                                                                 \
+    if (budget-- == 0) goto done;                                                            \
   }
 #define RUXAL_DISPATCH goto *table[*p].load(std::memory_order_relaxed);
 #define RUXAL_NEXT  \
@@ -168,7 +168,7 @@ uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) 
   // After a register-only instruction: no status test unless the run is budgeted.
 #define RUXAL_NEXT_UNTESTED          \
   if constexpr (Budgeted) {          \
-    RUXAL_STATUS_TEST                                                                             \
+    RUXAL_STATUS_TEST                \
   }                                  \
   RUXAL_DISPATCH
 
@@ -190,9 +190,9 @@ resume:
 #define RUXAL_CASE(opcode, Name, mnemonic, form, encoder)                                         \
   op_##Name : {                                                                                   \
     if constexpr (HeadsGroup(opcode) && !Budgeted) {                                              \
-      /* a run of instructions this one heads, when it fits; otherwise this one alone */          \
-      if (__builtin_expect(reinterpret_cast<uintptr_t>(p) < fitBelow[GroupLength(opcode)], 1)) {  \
-        const GroupRun run = RunGroup<opcode>(c, global, span, fitBelow, p);                      \
+      /* a run of instructions this one heads, when it fits; otherwise this one alone */        \
+      if (__builtin_expect(reinterpret_cast<uintptr_t>(p) < fitBelow[GroupLength(opcode)], 1)) { \
+        const GroupRun run = RunGroup<opcode>(c, global, span, fitBelow, p);                              \
         if (run == GroupRun::kTested) {                                                           \
           RUXAL_NEXT                                                                              \
         }                                                                                         \
@@ -202,10 +202,10 @@ resume:
       }                                                                                           \
     }                                                                                             \
     if constexpr (FusesWithConditionalJump(opcode) && !Budgeted) {                                \
-      /* one test for the instruction and a conditional jump after it; near the end of the */     \
+      /* one test for the instruction and a conditional jump after it; near the end of the */    \
       /* segment the instruction runs alone */                                                    \
       if (__builtin_expect(reinterpret_cast<uintptr_t>(p) >=                                      \
-                               fitBelow[FusedFittingLength(InstructionForm::form)],               \
+                               fitBelow[FusedFittingLength(InstructionForm::form)], \
                            0)) {                                                                  \
         if (reinterpret_cast<uintptr_t>(p) >= fitBelow[FittingLength(opcode, InstructionForm::form)]) \
           goto last_in_segment;                                                                   \
@@ -222,7 +222,7 @@ resume:
         c.registers[a] = truth;                                                                   \
       }                                                                                           \
       p += FormLength(InstructionForm::form);                                                     \
-      /* the next opcode and its register, read at once, against the conditional jump on a */     \
+      /* the next opcode and its register, read at once, against the conditional jump on a */   \
       /* that jumps for this truth: cjump (odd) jumps on bit 0 set, cnjump (even) on bit 0 clear */ \
       const uint32_t pair = ReadU16(p);                                                           \
       const uint32_t jumping = kJumpIfClear | static_cast<uint32_t>(truth & 1) | uint32_t{a} << 8; \
@@ -247,7 +247,7 @@ resume:
       }                                                                                           \
       RUXAL_NEXT_UNTESTED                                                                         \
     } else if constexpr (opcode == kOpPush && !Budgeted) {                                        \
-      /* an argument and the call after it, or the push alone */                                  \
+      /* an argument and the call after it, or the push alone */                                 \
       if (PushAndCall(c, span, fitBelow, note, p)) {                                              \
         RUXAL_NEXT                                                                                \
       }                                                                                           \
@@ -345,7 +345,7 @@ resume:
       ReturnNoted(c, span, fitBelow, note, p);                                                    \
       if (p == nullptr) goto resume; /* to another segment */                                     \
       RUXAL_NEXT                                                                                  \
-    } else if constexpr (opcode == kOpAddSp) {                                                    \
+    } else if constexpr (opcode == kOpAddSp) {                                                     \
       if (__builtin_expect(AddSpFaulted(c, p), 0)) {                                              \
         RUXAL_NEXT                                                                                \
       }                                                                                           \
