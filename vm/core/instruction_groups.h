@@ -12,7 +12,8 @@
 // - add a, b; move t, a; an integer comparison of t; cjump or cnjump t: a counter stepped and
 //   compared with its bound;
 // - fadd, fsub or fmul a, b, then fadd, fsub or fmul a, c: a multiply-add and its kin;
-// - move t, x; add, sub, and, or or xor t, y: a three-operand operation;
+// - move t, x; add, sub, and, or or xor t, y, or fadd, fsub, fmul or fdiv t, y: a three-operand
+//   operation;
 // - load r, [base + index << s]; add, sub, and, or or xor r, y; store [the same], r: an element
 //   changed in place (64-bit width, r none of the address's registers);
 // - load r, [base + disp]; add, sub, and, or or xor r, y: an argument read and used at once.
@@ -226,12 +227,33 @@ inline GroupRun RunFloatPair(Context &c, const uint8_t *&p) {
   return GroupRun::kUntested;
 }
 
-// move t, x; then an integer operation on t when one follows, or else the move alone.
+// fadd, fsub, fmul or fdiv of a and b (as doubles, as their handlers make them); false for any
+// other opcode.
+inline bool FloatOperationOf(uint8_t opcode, uint64_t a, uint64_t b, uint64_t &result) {
+  const double x = AsDouble(a), y = AsDouble(b);
+  switch (opcode) {
+    case kOpFAdd: result = DoubleBits(AddInOrder(x, y)); return true;
+    case kOpFAdd + 1: result = DoubleBits(x - y); return true;
+    case kOpFMul: result = DoubleBits(MultiplyInOrder(x, y)); return true;
+    case kOpFMul + 1: result = DoubleBits(x / y); return true;
+    default: return false;
+  }
+}
+
+// move t, x; then an integer or float operation on t when one follows (Newton's `v / x` made in
+// a temporary), or else the move alone.
 inline GroupRun RunMoveOperation(Context &c, const uint8_t *&p) {
   const uint8_t t = p[1];
   const uint64_t x = c.registers[p[2]];
   uint64_t result;
-  if (p[4] != t || !IntegerOperation(p[3], x, p[5] == t ? x : c.registers[p[5]], result)) {
+  if (p[4] != t) {
+    c.registers[t] = x;
+    p += 3;
+    return GroupRun::kUntested;
+  }
+  const uint64_t y = p[5] == t ? x : c.registers[p[5]];
+  if (!IntegerOperation(p[3], x, y, result) &&
+      (static_cast<uint8_t>(p[3] - kOpFAdd) > 3 || !FloatOperationOf(p[3], x, y, result))) {
     c.registers[t] = x;
     p += 3;
     return GroupRun::kUntested;

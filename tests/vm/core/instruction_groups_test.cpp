@@ -137,6 +137,12 @@ TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
        "move r2, 12\nmove r10, 10\nmove r3, r2\nand r3, r10\nmove r5, r2\nor r5, r10\nmove r6, r2\nxor r6, r10\n"
        "move r7, r2\nadd r7, r10\nmove r8, r2\nsub r8, r10\nmove r11, r2\nadd r11, r11\nmove r12, r2\nmul r12, r10\n"
        "move r13, r2\nand r2, r10\nbytes 0xFD"},
+      {"three-operand float operations, NaNs and a divisor of zero among them",
+       floats + "move r10, " + Bits(-0.0) + "\nmove r11, " + Bits(std::nan("7")) +
+           "\nmove r3, r1\nfadd r3, r5\nmove r12, r5\nfsub r12, r1\nmove r13, r6\nfmul r13, r5\n"
+           "move r14, r5\nfdiv r14, r6\nmove r15, r6\nfdiv r15, r10\nmove r16, r7\nfadd r16, r11\n"
+           "move r17, r11\nfmul r17, r7\nmove r18, r6\nfmul r18, r18\nmove r19, r6\nfdiv r19, r19\n"
+           "move r20, r10\nfdiv r20, r10\nmove r21, r5\nfcmp.lt r21, r6\nbytes 0xFD"},
       {"element loop",
        "move r2, 1\nmove r7, 20\nmove r10, 7\nloop: move r3, r2\nand r3, r10\nload r5, [r4 + r3 << 3]\nadd r5, r2\n"
        "store [r4 + r3 << 3], r5\ninc r2\nmove r6, r2\ncmp.le r6, r7\ncjump r6, loop\nbytes 0xFD"},
