@@ -150,6 +150,46 @@ inline void StoreLocal(Context &c, uint8_t mode, uint32_t offset, uint8_t source
   StoreWidth(at, mode, R(source));
   p += length;
 }
+// load r, [bp + disp] and store [bp + disp], r at p (with an index register before disp when
+// kIndexed), for the fetch loop: the 64-bit width, which compiled code uses for every local and
+// element of a frame array, is told apart first so that it needs no table (the width's switch was
+// an indirect jump of its own). False when the place is not in the stack; nothing changed then.
+template <bool kIndexed>
+inline uint32_t LocalOffsetOf(Context &c, const uint8_t *p) {
+  if constexpr (kIndexed) return LocalIndexTerm(c, p[1], p[2]) + ReadU32(p + 4);
+  else return ReadU32(p + 3);
+}
+template <bool kIndexed>
+inline bool ReadLocalOperand(Context &c, const uint8_t *p, uint64_t &value) {
+  const uint8_t mode = p[1];
+  const uint32_t offset = LocalOffsetOf<kIndexed>(c, p);
+  if ((mode & 7) == 0) [[likely]] {
+    const uint8_t *at = LocateLocal(c, offset, 0);
+    if (at == nullptr) return false;
+    value = ReadU64(at);
+    return true;
+  }
+  const uint8_t *at = LocateLocal(c, offset, mode);
+  if (at == nullptr) return false;
+  value = LoadWidth(at, mode);
+  return true;
+}
+template <bool kIndexed>
+inline bool WriteLocalOperand(Context &c, const uint8_t *p) {
+  const uint8_t mode = p[1];
+  const uint32_t offset = LocalOffsetOf<kIndexed>(c, p);
+  const uint64_t value = R(p[kIndexed ? 3 : 2]);
+  if ((mode & 7) == 0) [[likely]] {
+    uint8_t *at = LocateLocal(c, offset, 0);
+    if (at == nullptr) return false;
+    WriteU64(at, value);
+    return true;
+  }
+  uint8_t *at = LocateLocal(c, offset, mode);
+  if (at == nullptr) return false;
+  StoreWidth(at, mode, value);
+  return true;
+}
 RUXAL_HANDLER(LoadLocal) { LoadLocal(c, p[1], ReadU32(p + 3), p[2], 7, p); }
 RUXAL_HANDLER(LoadLocalIndexed) { LoadLocal(c, p[1], LocalIndexTerm(c, p[1], p[2]) + ReadU32(p + 4), p[3], 8, p); }
 RUXAL_HANDLER(StoreLocal) { StoreLocal(c, p[1], ReadU32(p + 3), p[2], 7, p); }

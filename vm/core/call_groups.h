@@ -10,9 +10,10 @@
 // - ret onto add.sp k (the caller dropping its arguments), and a move after it (the result taken
 //   into another register): sp written once.
 // - push r; move d, sp; and an add.sp after them (a frame's entry): the move and the add.sp in
-//   the push's step;
+//   the push's step, the three whole with one stack test and sp written once;
 // - pop r; ret (a frame's exit): one step;
-// - push r, n; call f (arguments in a block of registers and the call): one step.
+// - push r, n; call f (arguments in a block of registers and the call): one step, one stack test
+//   for the block and the return address.
 // Each leaves the stack, sp, the registers and the instruction pointer as its instructions one
 // by one would; where one of them would fault, the instructions before it have run and it faults
 // by itself, as it would alone.
@@ -92,6 +93,37 @@ inline bool PushAndCall(Context &c, CodeSpan s, const uintptr_t *fitBelow, Retur
   return true;
 }
 
+// push r, n; call imm32, when the call follows the block: one stack test for the block and the
+// return address below it, sp written once. False when it ran nothing: no call follows, the call
+// ends the segment, the block is empty (which faults alone with sp at the stack's top), names sp
+// (which it stores lowered) or leaves the register file, or either would fault; the block then
+// runs alone, with all its tests.
+constexpr uint32_t kPushBlockLength = 3;
+inline bool PushBlockAndCall(Context &c, CodeSpan s, const uintptr_t *fitBelow, ReturnNote &note, const uint8_t *&p) {
+  if (p[kPushBlockLength] != kOpCall ||
+      reinterpret_cast<uintptr_t>(p) >= fitBelow[kPushBlockLength + kCallLength]) [[unlikely]] {
+    return false;
+  }
+  const uint32_t first = p[1], count = p[2];
+  const uint32_t target = ReadU32(p + kPushBlockLength + 1);
+  const uint32_t bytes = 8u * (count + 1);
+  // an sp within `bytes` of the base wraps round to an offset that no stack holds `bytes` past
+  const uint32_t offset = StackOffset(c) - bytes;
+  if (count == 0 || target >= s.length || first + count > 256 || (first <= kSp && kSp < first + count) ||
+      uint64_t{offset} + bytes > c.stack.length || c.stack.host == nullptr) [[unlikely]] {
+    return false;
+  }
+  uint8_t *top = c.stack.host + offset;
+  const uint32_t end = OffsetOf(s, p) + kPushBlockLength + kCallLength;
+  const uint64_t address = ReturnAddress(c, end);
+  for (uint32_t i = 0; i < count; ++i) WriteU64(top + 8 + 8 * i, c.registers[first + i]);
+  WriteU64(top, address);
+  SetSpLow(c, static_cast<uint32_t>(c.registers[kSp]) - bytes);
+  note = {address, s.code + end};
+  p = s.code + target;
+  return true;
+}
+
 // ret, taking the noted place when the word on the stack is the noted address, and an add.sp
 // at that place with it. Faults as Execute_Return does; an add.sp that leaves the stack or
 // misaligns sp raises its bits after moving on, as it does alone.
@@ -126,6 +158,36 @@ inline void ReturnNoted(Context &c, CodeSpan s, const uintptr_t *fitBelow, const
     at += kMoveLength;
   }
   p = at;
+}
+
+// push r; move d, sp; add.sp k (a frame's entry) at p, as one: one stack test for the push, sp
+// written once. kAlone (nothing run) when the three are not there whole, when r or d is sp (push
+// sp stores the lowered sp, a move into sp changes what the add.sp adds to) or when the push would
+// fault (it then faults alone); kTested when the add.sp raised a bit (it moved on, as alone).
+inline GroupRun FrameEntry(Context &c, const uintptr_t *fitBelow, const uint8_t *&p) {
+  constexpr uint32_t kEntryLength = kPushLength + kMoveLength + kAddSpLength;
+  if (reinterpret_cast<uintptr_t>(p) >= fitBelow[kEntryLength] || p[2] != kOpMove || p[4] != kSp ||
+      p[5] != kOpAddSp || p[1] == kSp || p[3] == kSp) {
+    return GroupRun::kAlone;
+  }
+  const uint64_t sp = c.registers[kSp];
+  const uint64_t high = sp & 0xFFFFFFFF00000000u;
+  const uint32_t low = static_cast<uint32_t>(sp) - 8;
+  const uint32_t base = static_cast<uint32_t>(c.stack.base);
+  const uint32_t offset = low - base;
+  if (uint64_t{offset} + 8 > c.stack.length || c.stack.host == nullptr) [[unlikely]] return GroupRun::kAlone;
+  WriteU64(c.stack.host + offset, c.registers[p[1]]);
+  c.registers[p[3]] = high | low;
+  const uint32_t after = low + ReadU32(p + kPushLength + kMoveLength + 1);
+  c.registers[kSp] = high | after;
+  p += kEntryLength;
+  const uint32_t reached = after - base;
+  uint32_t bits = 0;
+  if (reached > c.stack.length) bits |= Status::kStackExtension;
+  if (reached % 8 != 0) bits |= Status::kMisalignedStack;
+  if (bits == 0) [[likely]] return GroupRun::kUntested;
+  c.RaiseStatus(bits);
+  return GroupRun::kTested;
 }
 
 // After a push that did not fault, at p: move d, sp and an add.sp after it, when they are

@@ -21,7 +21,7 @@ namespace {
 //
 // The status words are tested after every instruction that can raise a status bit or
 // transfer control, and on entry; the loop stops when either is set. A register-only
-// instruction (RegisterOnly) goes straight on to the next, and so do a general memory access,
+// instruction (RegisterOnly) goes straight on to the next, and so do a general or local access,
 // a push, a pop and an add.sp that did not fault (a fault tests them). A budgeted run tests both after every
 // instruction and counts each one.
 //
@@ -70,8 +70,8 @@ constexpr bool StaysOnFault(uint8_t opcode) { return opcode >= 0xDC && opcode <=
 constexpr uint32_t kLongestInstruction = FormLength(InstructionForm::RI64);
 
 constexpr uint8_t kOpJump = 0xD0;
-constexpr uint8_t kOpLoadLocal = 0x88;
-constexpr uint32_t kLoadLocalLength = FormLength(InstructionForm::L0);
+constexpr uint8_t kOpLoadLocal = 0x88, kOpLoadLocalIndexed = 0x89, kOpStoreLocal = 0x8A, kOpStoreLocalIndexed = 0x8B;
+constexpr uint32_t kLocalAccessLength = FormLength(InstructionForm::L0);
 
 constexpr uint8_t kJumpIfClear = 0xD2;
 constexpr uint8_t kJumpIfSet = 0xD3;
@@ -251,6 +251,14 @@ resume:
       if (PushAndCall(c, span, fitBelow, note, p)) {                                              \
         RUXAL_NEXT                                                                                \
       }                                                                                           \
+      /* a frame's entry whole */                                                                 \
+      const GroupRun entry = FrameEntry(c, fitBelow, p);                                          \
+      if (entry == GroupRun::kTested) {                                                           \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      if (entry == GroupRun::kUntested) {                                                         \
+        RUXAL_NEXT_UNTESTED                                                                       \
+      }                                                                                           \
       [[maybe_unused]] const uint8_t *const at = p;                                               \
       Execute_Push(c, p, span);                                                                   \
       if (p == at) {                                                                              \
@@ -263,16 +271,42 @@ resume:
       RUXAL_NEXT_UNTESTED                                                                         \
     } else if constexpr (opcode == kOpLoadLocal && !Budgeted) {                                   \
       /* tested only when it faults, as a general access */                                       \
-      const uint8_t *const from = LocateLocal(c, ReadU32(p + 3), p[1]);                           \
-      if (__builtin_expect(from == nullptr, 0)) {                                                 \
+      uint64_t value;                                                                             \
+      if (__builtin_expect(!ReadLocalOperand<false>(c, p, value), 0)) {                           \
         c.RaiseStatus(Status::kMemoryRead);                                                       \
         RUXAL_NEXT                                                                                \
       }                                                                                           \
-      c.registers[p[2]] = LoadWidth(from, p[1]);                                                  \
-      p += kLoadLocalLength;                                                                      \
+      const uint8_t loaded = p[2];                                                                \
+      c.registers[loaded] = value;                                                                \
+      p += kLocalAccessLength;                                                                    \
+      /* the copy or step of the value that follows, and an If's test on the copy */              \
+      if (RunLocalUse(c, span, fitBelow, loaded, p) == GroupRun::kTested) {                       \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      RUXAL_NEXT_UNTESTED                                                                         \
+    } else if constexpr ((opcode == kOpStoreLocal || opcode == kOpStoreLocalIndexed) && !Budgeted) { \
+      /* tested only when it faults, as a general access */                                       \
+      if (__builtin_expect(!WriteLocalOperand<opcode == kOpStoreLocalIndexed>(c, p), 0)) {        \
+        c.RaiseStatus(Status::kMemoryWrite);                                                      \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      p += FormLength(InstructionForm::form);                                                     \
+      RUXAL_NEXT_UNTESTED                                                                         \
+    } else if constexpr (opcode == kOpLoadLocalIndexed && !Budgeted) {                            \
+      /* an element of a frame array; tested only when it faults */                               \
+      uint64_t value;                                                                             \
+      if (__builtin_expect(!ReadLocalOperand<true>(c, p, value), 0)) {                            \
+        c.RaiseStatus(Status::kMemoryRead);                                                       \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      c.registers[p[3]] = value;                                                                  \
+      p += FormLength(InstructionForm::form);                                                     \
       RUXAL_NEXT_UNTESTED                                                                         \
     } else if constexpr (opcode == kOpPushBlock && !Budgeted) {                                   \
       /* arguments in a block of registers and the call after them */                             \
+      if (PushBlockAndCall(c, span, fitBelow, note, p)) {                                         \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
       const uint8_t *const at = p;                                                                \
       Execute_PushBlock(c, p, span);                                                              \
       if (p == at) {                                                                              \

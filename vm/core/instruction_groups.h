@@ -12,12 +12,15 @@
 // - add a, b; move t, a; an integer comparison of t; cjump or cnjump t: a counter stepped and
 //   compared with its bound;
 // - fadd, fsub or fmul a, b, then fadd, fsub or fmul a, c: a multiply-add and its kin;
-// - move t, x; add, sub, and, or or xor t, y: a three-operand operation;
+// - move t, x; add, sub, and, or or xor t, y, or fadd, fsub, fmul or fdiv t, y: a three-operand
+//   operation;
 // - load r, [base + index << s]; add, sub, and, or or xor r, y; store [the same], r: an element
 //   changed in place (64-bit width, r none of the address's registers);
 // - load r, [base + disp]; add, sub, and, or or xor r, y: an argument read and used at once.
 // - jump; then, where it lands, move t, x; a comparison of t; cjump or cnjump t: a loop's way
 //   back and the test at its head (the jump's step tests the status words before the test runs).
+// - load r, [bp + disp] (a local's load, 64 bits); then move t, r with the test or operation
+//   above after it, or add t, r, imm: an argument read and copied or stepped.
 // The runs of calls and returns (a push and a call, a return onto add.sp) are in call_groups.h.
 #pragma once
 
@@ -224,18 +227,60 @@ inline GroupRun RunFloatPair(Context &c, const uint8_t *&p) {
   return GroupRun::kUntested;
 }
 
-// move t, x; then an integer operation on t when one follows, or else the move alone.
+// fadd, fsub, fmul or fdiv of a and b (as doubles, as their handlers make them); false for any
+// other opcode.
+inline bool FloatOperationOf(uint8_t opcode, uint64_t a, uint64_t b, uint64_t &result) {
+  const double x = AsDouble(a), y = AsDouble(b);
+  switch (opcode) {
+    case kOpFAdd: result = DoubleBits(AddInOrder(x, y)); return true;
+    case kOpFAdd + 1: result = DoubleBits(x - y); return true;
+    case kOpFMul: result = DoubleBits(MultiplyInOrder(x, y)); return true;
+    case kOpFMul + 1: result = DoubleBits(x / y); return true;
+    default: return false;
+  }
+}
+
+// move t, x; then an integer or float operation on t when one follows (Newton's `v / x` made in
+// a temporary), or else the move alone.
 inline GroupRun RunMoveOperation(Context &c, const uint8_t *&p) {
   const uint8_t t = p[1];
   const uint64_t x = c.registers[p[2]];
   uint64_t result;
-  if (p[4] != t || !IntegerOperation(p[3], x, p[5] == t ? x : c.registers[p[5]], result)) {
+  if (p[4] != t) {
+    c.registers[t] = x;
+    p += 3;
+    return GroupRun::kUntested;
+  }
+  const uint64_t y = p[5] == t ? x : c.registers[p[5]];
+  if (!IntegerOperation(p[3], x, y, result) &&
+      (static_cast<uint8_t>(p[3] - kOpFAdd) > 3 || !FloatOperationOf(p[3], x, y, result))) {
     c.registers[t] = x;
     p += 3;
     return GroupRun::kUntested;
   }
   c.registers[t] = result;
   p += kMoveOperationLength;
+  return GroupRun::kUntested;
+}
+
+// After load r, [bp + disp] ran at p - 7: the instruction that takes r at once, when it fits.
+// A function's entry and the code after a call read an argument and copy it or step it:
+// move t, r, with the comparison of t and the conditional jump on t after it (an If's test)
+// or an integer operation on t; or add t, r, imm. Anything else is left to the next dispatch.
+constexpr uint8_t kOpAddImm = 0x98;
+constexpr uint32_t kAddImmLength = 7;
+inline GroupRun RunLocalUse(Context &c, CodeSpan s, const uintptr_t *fitBelow, uint8_t r, const uint8_t *&p) {
+  const uint8_t op = p[0];
+  if (op == kOpMove) {
+    if (reinterpret_cast<uintptr_t>(p) >= fitBelow[kMoveOperationLength] || p[2] != r) return GroupRun::kUntested;
+    const GroupRun test = RunHeadTest(c, s, fitBelow, p);
+    if (test != GroupRun::kAlone) return test;
+    return RunMoveOperation(c, p);
+  }
+  if (op == kOpAddImm && p[2] == r && reinterpret_cast<uintptr_t>(p) < fitBelow[kAddImmLength]) {
+    c.registers[p[1]] = c.registers[r] + ReadImm32(p + 3);
+    p += kAddImmLength;
+  }
   return GroupRun::kUntested;
 }
 

@@ -137,6 +137,12 @@ TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
        "move r2, 12\nmove r10, 10\nmove r3, r2\nand r3, r10\nmove r5, r2\nor r5, r10\nmove r6, r2\nxor r6, r10\n"
        "move r7, r2\nadd r7, r10\nmove r8, r2\nsub r8, r10\nmove r11, r2\nadd r11, r11\nmove r12, r2\nmul r12, r10\n"
        "move r13, r2\nand r2, r10\nbytes 0xFD"},
+      {"three-operand float operations, NaNs and a divisor of zero among them",
+       floats + "move r10, " + Bits(-0.0) + "\nmove r11, " + Bits(std::nan("7")) +
+           "\nmove r3, r1\nfadd r3, r5\nmove r12, r5\nfsub r12, r1\nmove r13, r6\nfmul r13, r5\n"
+           "move r14, r5\nfdiv r14, r6\nmove r15, r6\nfdiv r15, r10\nmove r16, r7\nfadd r16, r11\n"
+           "move r17, r11\nfmul r17, r7\nmove r18, r6\nfmul r18, r18\nmove r19, r6\nfdiv r19, r19\n"
+           "move r20, r10\nfdiv r20, r10\nmove r21, r5\nfcmp.lt r21, r6\nbytes 0xFD"},
       {"element loop",
        "move r2, 1\nmove r7, 20\nmove r10, 7\nloop: move r3, r2\nand r3, r10\nload r5, [r4 + r3 << 3]\nadd r5, r2\n"
        "store [r4 + r3 << 3], r5\ninc r2\nmove r6, r2\ncmp.le r6, r7\ncjump r6, loop\nbytes 0xFD"},
@@ -217,6 +223,23 @@ TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
        Status::kInvalidInstruction},
       {"a push block and a call with no room for the return address",
        "move r1, 3\npush r1, 2\ncall f\nbytes 0xFD\nf: ret", Status::kStackExtension, 16},
+      {"a push block and a call with exactly their words of stack",
+       "move r1, 3\nmove r2, 4\npush r1, 2\ncall f\nbytes 0xFD\nf: load r5, [sp + 16]\nbytes 0xFD", Status::kBreak, 24},
+      {"a push block and a call with sp a word above the stack",
+       "move r5, sp\nadd r5, r5, 8\nmove sp, r5\nmove r1, 3\npush r1, 2\ncall f\nbytes 0xFD\nf: ret",
+       Status::kStackExtension},
+      {"a push block that finds no stack before a call", "move r1, 3\npush r1, 2\ncall f\nbytes 0xFD\nf: ret",
+       Status::kStackExtension, 8},
+      {"a push block naming sp before a call", "move r7, 5\nmove r9, 6\npush r7, 3\ncall f\nbytes 0xFD\nf: ret"},
+      {"an empty push block at the stack's top before a call", "push r1, 0\ncall f\nbytes 0xFD\nf: ret",
+       Status::kStackExtension},
+      {"an empty push block before a call", "push r1\npush r1, 0\ncall f\nbytes 0xFD\nf: move r5, sp\nret"},
+      {"a push block ending at the last register before a call",
+       "move r255, 9\npush r250, 6\ncall f\nbytes 0xFD\nf: load r5, [sp + 48]\nret"},
+      {"a push block past the last register before a call", "push r251, 6\ncall f\nbytes 0xFD\nf: ret",
+       Status::kInvalidInstruction},
+      {"a push block before a call outside the segment",
+       "move r1, 3\npush r1, 2\nbytes 0xD4, 0x00, 0x00, 0x01, 0x00\nbytes 0xFD", Status::kInvalidInstruction},
       {"frames of nested calls",
        "move r1, 4\npush r1\ncall f\nadd.sp 8\nbytes 0xFD\nf: push bp\nmove bp, sp\nadd.sp -16\n"
        "load r5, [bp + 16]\nstore [bp - 8], r5\nmove r6, r5\ncmp.eq r6, r240\ncjump r6, out\nsub r5, r241\n"
@@ -227,6 +250,16 @@ TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
        Status::kMisalignedStack},
       {"a frame's entry whose add.sp leaves the stack", "push bp\nmove bp, sp\nadd.sp -8192\nbytes 0xFD",
        Status::kStackExtension},
+      {"a frame's entry pushing sp", "push sp\nmove bp, sp\nadd.sp -16\npop r5\nbytes 0xFD"},
+      {"a frame's entry moving sp into sp", "push bp\nmove sp, sp\nadd.sp -16\nmove r5, sp\nbytes 0xFD"},
+      {"a frame's entry into another register, of an odd size",
+       "move r1, 77\npush r1\nmove r6, sp\nadd.sp 3\nbytes 0xFD", Status::kMisalignedStack},
+      {"a frame's entry whose push takes the stack's last word", "push bp\nmove bp, sp\nadd.sp 0\nbytes 0xFD",
+       Status::kBreak, 8},
+      {"a frame's entry whose add.sp goes past the stack's last word", "push bp\nmove bp, sp\nadd.sp -8\nbytes 0xFD",
+       Status::kStackExtension, 8},
+      {"a frame's entry with sp a word above the stack",
+       "move r5, sp\nadd r5, r5, 8\nmove sp, r5\npush bp\nmove bp, sp\nadd.sp 0\nbytes 0xFD", Status::kStackExtension},
       {"a frame's entry whose push finds no stack", "push bp\nmove bp, sp\nadd.sp -8\nbytes 0xFD",
        Status::kStackExtension, 0},
       {"a frame's exit whose pop finds no stack",
@@ -244,6 +277,59 @@ TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
        "move r18, r1\nload r9, [bp - 8]\nadd r9, r241\nbytes 0xFD"},
       {"a local load outside the stack before a move", "move bp, sp\nload r5, [bp + 8]\nmove r16, r5\nbytes 0xFD",
        Status::kMemoryRead},
+      // a local loaded and at once copied and tested (an If on an argument), or stepped
+      {"a local's test by each comparison, taken and not",
+       "move r1, 5\nmove r2, 9\nmove bp, sp\nadd.sp -16\nstore [bp - 8], r1\nload r5, [bp - 8]\nmove r16, r5\n"
+       "cmp.eq r16, r240\ncnjump r16, a\nmove r20, r241\na: load r5, [bp - 8]\nmove r16, r5\ncmp.lt r16, r2\n"
+       "cjump r16, b\nmove r21, r241\nb: load r6, [bp - 8]\nmove r17, r6\ncmp.ge r17, r2\ncjump r17, c\n"
+       "move r22, r241\nc: load r6, [bp - 8]\nmove r17, r6\ncmp.ne r17, r1\ncnjump r17, d\nmove r23, r241\n"
+       "d: load r7, [bp - 8]\nmove r7, r7\ncmp.le r7, r7\ncnjump r7, e\nmove r24, r241\ne: bytes 0xFD"},
+      {"a local's copy compared as a double", "move r1, " + Bits(2.5) + "\nmove r2, " + Bits(3.0) +
+                                                   "\nmove bp, sp\nadd.sp -8\nstore [bp - 8], r1\nload r5, [bp - 8]\n"
+                                                   "move r16, r5\nfcmp.lt r16, r2\ncnjump r16, out\nmove r20, r241\n"
+                                                   "out: bytes 0xFD"},
+      {"a local's copy compared, then a jump on another register",
+       "move r1, 5\nmove r9, 1\nmove bp, sp\nadd.sp -8\nstore [bp - 8], r1\nload r5, [bp - 8]\nmove r16, r5\n"
+       "cmp.eq r16, r240\ncjump r9, out\nmove r20, r241\nout: bytes 0xFD"},
+      {"a local's copy, then an operation on it and one on another register",
+       "move r1, 12\nmove r10, 10\nmove bp, sp\nadd.sp -8\nstore [bp - 8], r1\nload r5, [bp - 8]\nmove r16, r5\n"
+       "and r16, r10\nload r5, [bp - 8]\nmove r17, r5\nadd r5, r10\nbytes 0xFD"},
+      {"another register copied after a local's load",
+       "move r1, 12\nmove bp, sp\nadd.sp -8\nstore [bp - 8], r1\nload r5, [bp - 8]\nmove r16, r1\n"
+       "cmp.eq r16, r1\ncjump r16, out\nmove r20, r241\nout: bytes 0xFD"},
+      {"a local's load stepped into another register and into itself",
+       "move r1, 7\nmove bp, sp\nadd.sp -8\nstore [bp - 8], r1\nmove r1, 100\nload r5, [bp - 8]\nadd r16, r5, -1\n"
+       "load r6, [bp - 8]\nadd r6, r6, 2147483647\nload r7, [bp - 8]\nadd r17, r1, 3\nbytes 0xFD"},
+      {"a local's copy tested where the jump's target leaves the segment",
+       "move bp, sp\nadd.sp -8\nstore [bp - 8], r240\nload r5, [bp - 8]\nmove r16, r5\ncmp.eq r16, r240\n"
+       "bytes 0xD3, 0x10, 0x00, 0x00, 0x10, 0x00\nbytes 0xFD",
+       Status::kInvalidInstruction},
+      // locals stored in each width, and outside the stack
+      {"locals stored in each width",
+       "move r1, -3\nmove bp, sp\nadd.sp -32\nstore [bp - 8], r1\nstore.int32 [bp - 16], r1\n"
+       "store.int16 [bp - 24], r1\nstore.uint8 [bp - 32], r1\nload r5, [bp - 16]\nload r6, [bp - 24]\n"
+       "load r7, [bp - 32]\nbytes 0xFD"},
+      // elements of a frame array, by an index register
+      {"frame array elements stored and loaded in each width",
+       "move r1, -3\nmove r2, -5\nmove bp, sp\nadd.sp -64\nmove r3, -2\nstore [bp + r3 << 3], r1\n"
+       "move r3, -4\nstore.int32 [bp + r3 << 3], r1\nstore.uint8 [bp + r3 << 3 + 4], r2\nmove r3, -7\n"
+       "store [bp + r3 << 3], r3\nmove r3, -2\nload r5, [bp + r3 << 3]\nmove r3, -4\n"
+       "load r6, [bp + r3 << 3]\nload.uint8 r7, [bp + r3 << 3 + 4]\nload.int32 r11, [bp + r3 << 3]\n"
+       "move r3, -7\nload r3, [bp + r3 << 3]\nbytes 0xFD"},
+      {"a local and a frame array's element in the float width",
+       "move r1, " + Bits(2.75) + "\nmove bp, sp\nadd.sp -16\nstore.float [bp - 8], r1\nload.float r5, [bp - 8]\n"
+       "move r3, -2\nstore.float [bp + r3 << 3 + 4], r1\nload.float r6, [bp + r3 << 3 + 4]\nload r7, [bp - 16]\n"
+       "bytes 0xFD"},
+      {"a frame array's element read outside the stack", "move bp, sp\nmove r3, 1\nload r5, [bp + r3 << 3]\n"
+                                                          "move r6, r241\nbytes 0xFD",
+       Status::kMemoryRead},
+      {"a frame array's element written outside the stack",
+       "move bp, sp\nadd.sp -8\nmove r3, -513\nstore [bp + r3 << 3], r3\nmove r6, r241\nbytes 0xFD",
+       Status::kMemoryWrite},
+      {"a local store outside the stack", "move bp, sp\nstore [bp + 8], r1\nmove r5, r241\nbytes 0xFD",
+       Status::kMemoryWrite},
+      {"a local store below the stack", "move bp, sp\nadd.sp -8\nstore.int8 [bp - 4097], r1\nbytes 0xFD",
+       Status::kMemoryWrite},
       {"a move into sp, a pop and another instruction", "push r1\nmove sp, sp\npop r5\nmove r6, r241\nbytes 0xFD"},
   };
   for (const Row &row : rows) ExpectSameAsSteps(row.name, row.source, row.status, row.stackBytes);
@@ -600,6 +686,35 @@ TEST(InstructionGroups, RunsCutByTheSegmentEndRunAlone) {
        Status::kInvalidInstruction},
       {"a local load and a move ending the segment",
        {0x9A, 0xF0, 0xFF, 0xFF, 0xFF, 0x90, 0x09, 0x08, 0x88, 0x00, 0x05, 0x08, 0x00, 0x00, 0x00, 0x90, 0x10, 0x05},
+       Status::kInvalidInstruction},
+      // add.sp -16; move bp, sp; the load of [bp + 8], then the rest of a copy's test or a step
+      {"a local load and a copy, then a cut comparison",
+       {0x9A, 0xF0, 0xFF, 0xFF, 0xFF, 0x90, 0x09, 0x08, 0x88, 0x00, 0x05, 0x08, 0x00, 0x00, 0x00, 0x90, 0x10, 0x05, 0xC1,
+        0x10},
+       Status::kInvalidInstruction},
+      {"a local load, a copy and its comparison, then a cut cjump",
+       {0x9A, 0xF0, 0xFF, 0xFF, 0xFF, 0x90, 0x09, 0x08, 0x88, 0x00, 0x05, 0x08, 0x00, 0x00, 0x00, 0x90, 0x10, 0x05, 0xC1,
+        0x10, 0xF0, 0xD3, 0x10, 0x00, 0x00},
+       Status::kInvalidInstruction},
+      {"a local load, a copy, its comparison and a cjump ending the segment",
+       {0x9A, 0xF0, 0xFF, 0xFF, 0xFF, 0x90, 0x09, 0x08, 0x88, 0x00, 0x05, 0x08, 0x00, 0x00, 0x00, 0x90, 0x10, 0x05, 0xC1,
+        0x10, 0xF0, 0xD3, 0x10, 0x00, 0x00, 0x00, 0x00},
+       Status::kInvalidInstruction},
+      {"a local load, then a cut add of an immediate",
+       {0x9A, 0xF0, 0xFF, 0xFF, 0xFF, 0x90, 0x09, 0x08, 0x88, 0x00, 0x05, 0x08, 0x00, 0x00, 0x00, 0x98, 0x10, 0x05, 0x01,
+        0x00},
+       Status::kInvalidInstruction},
+      {"a local load and an add of an immediate ending the segment",
+       {0x9A, 0xF0, 0xFF, 0xFF, 0xFF, 0x90, 0x09, 0x08, 0x88, 0x00, 0x05, 0x08, 0x00, 0x00, 0x00, 0x98, 0x10, 0x05, 0x01,
+        0x00, 0x00, 0x00},
+       Status::kInvalidInstruction},
+      {"a frame array's load ending the segment",
+       {0x9A, 0xF0, 0xFF, 0xFF, 0xFF, 0x90, 0x09, 0x08, 0x89, 0x60, 0x03, 0x05, 0xF8, 0xFF, 0xFF, 0xFF},
+       Status::kInvalidInstruction},
+      {"a frame array's store ending the segment",
+       {0x9A, 0xF0, 0xFF, 0xFF, 0xFF, 0x90, 0x09, 0x08, 0x8B, 0x60, 0x03, 0x05, 0xF8, 0xFF, 0xFF, 0xFF},
+       Status::kInvalidInstruction},
+      {"a local store ending the segment", {0x9A, 0xF0, 0xFF, 0xFF, 0xFF, 0x90, 0x09, 0x08, 0x8A, 0x00, 0x05, 0xF8, 0xFF, 0xFF, 0xFF},
        Status::kInvalidInstruction},
       {"a push block and a cut call", {0xDE, 0x01, 0x02, 0xD4, 0x00, 0x00}, Status::kInvalidInstruction},
       {"a push, then a move from sp ending the segment", {0xDC, 0x09, 0x90, 0x09, 0x08}, Status::kInvalidInstruction},
