@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 
 #include "sorvath/classes/l_class.h"
@@ -29,6 +30,12 @@ constexpr uint32_t kCannotConvert = 124;
 constexpr uint32_t kConstantCannotConvert = 125;
 constexpr uint32_t kImplicitConversion = 165;
 constexpr uint32_t kAccessBits = LType::modAccessMask;
+
+// The machine holds a float in a double word; a written conversion to float rounds the word
+// to float's precision, as the folded constant is rounded.
+uint64_t OpRoundToFloat(uint64_t word, uint64_t, uint64_t) {
+  return std::bit_cast<uint64_t>(static_cast<double>(static_cast<float>(std::bit_cast<double>(word))));
+}
 
 bool IsUnsignedKind(int32_t kind) {
   return kind == LType::typeUint8 || kind == LType::typeUint16 || kind == LType::typeUint32 ||
@@ -317,9 +324,9 @@ std::shared_ptr<LExprValue> LCompiler::CastExprToKind(std::shared_ptr<LExprValue
       if (constant) {
         uint64_t word;
         if (toFloat) {
-          // A float value is held as a double until it is stored, as the machine holds it:
-          // folding keeps the operand's value, so (double)(float)x is x folded or run.
-          word = std::bit_cast<uint64_t>(OperandAsDouble(*value));
+          double d = OperandAsDouble(*value);
+          if (type.m_type == LType::typeFloat) d = static_cast<double>(static_cast<float>(d));
+          word = std::bit_cast<uint64_t>(d);
         } else if (value->m_type.IsFloatKind()) {
           const double d = value->GetDouble();
           word = CutToKind(type.m_type, IsUnsignedKind(type.m_type)
@@ -366,6 +373,14 @@ std::shared_ptr<LExprValue> LCompiler::CastExprToKind(std::shared_ptr<LExprValue
       if (!toFloat && code == 10 && !storeNarrows && CutCanChange(wordKind, type.m_type)) {
         const uint32_t access = value->m_type.m_accMod;
         value = EvaluateToStack(CutWordToKind(std::move(value), type.m_type));
+        if (m_nPendingError != 0) return value;
+        value->m_type.m_accMod = access;
+      }
+      if (type.m_type == LType::typeFloat && value->m_type.m_type != LType::typeFloat && !storeNarrows) {
+        const uint32_t access = value->m_type.m_accMod;
+        value->m_type = LType(LType::typeDouble, access);
+        value = CompileOperatorCall(LType(LType::typeDouble), std::move(value), LExprValue::MakeInteger(0), kOpAdd,
+                                    &OpRoundToFloat, 0, nullptr);
         if (m_nPendingError != 0) return value;
         value->m_type.m_accMod = access;
       }
@@ -530,7 +545,7 @@ std::shared_ptr<LExprValue> LCompiler::UnboxValue(std::shared_ptr<LExprValue> va
       double d = 0;
       if (object != nullptr) object->AsDouble(d);
       auto folded = LExprValue::MakePrimitive(type.m_type, 0, true);
-      folded->SetDouble(d);
+      folded->SetDouble(type.m_type == LType::typeFloat ? static_cast<double>(static_cast<float>(d)) : d);
       return folded;
     }
     int64_t v = 0;

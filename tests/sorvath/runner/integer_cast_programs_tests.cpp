@@ -56,9 +56,10 @@ TEST(SorvathIntegerCasts, RunTimeCastsCutAsFoldedConstantsDo) {
   EXPECT_EQ(signs.out, "4294967295 4294967295 65535 -1294967293");
 }
 
-// A float value is held as a double until a store narrows it, folded or computed alike: the
-// cast of a constant and the cast of the same value from a variable print the same digits.
-TEST(SorvathIntegerCasts, FloatCastsKeepTheValueUntilAStoreFoldedAsAtRunTime) {
+// A written cast to float rounds to float's precision, folded or computed alike: the cast of a
+// constant and the cast of the same value from a variable print the same digits, and both
+// equal what a float variable holds.
+TEST(SorvathIntegerCasts, FloatCastsRoundAtRunTimeAsFoldedConstantsDo) {
   const auto ran = RunScript(
       "long one = 1; double x = 0.1 * one;\n"
       "float stored = (float)0.1; float storedRun = (float)x; double wide = stored; double wideRun = storedRun;\n"
@@ -66,7 +67,7 @@ TEST(SorvathIntegerCasts, FloatCastsKeepTheValueUntilAStoreFoldedAsAtRunTime) {
       "  String.numberOf((float)0.1 + (float)0.2, 16) + \" \" + String.numberOf((float)x + (float)(x * 2), 16) + \" \" +\n"
       "  String.numberOf(wide, 16) + \" \" + String.numberOf(wideRun, 16));\n");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "0.1 0.1 0.3000000000000001 0.3000000000000001 0.1000000014901161 0.1000000014901161");
+  EXPECT_EQ(ran.out, "0.1000000014901161 0.1000000014901161 0.3000000044703484 0.3000000044703484 0.1000000014901161 0.1000000014901161");
 }
 
 }  // namespace
