@@ -197,8 +197,10 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
     const RegisterOp *entry;
     const RegisterOp *leaf;
   };
+  // Left unset: only the first `nextCallee` (at most all) are read, as most runs call nothing
+  // and a run's entry is on the path of every call that leaves to the words and comes back.
   constexpr unsigned kCalleeMemo = 4;
-  CalleeMemo callees[kCalleeMemo] = {};
+  CalleeMemo callees[kCalleeMemo];
   unsigned nextCallee = 0;
   // The virtual vectors a virtual call found, by the receiver's class and the vector's class:
   // a vector stays where it is while its class lives (classes live as long as the machine), and
@@ -208,8 +210,9 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
     const LClass *base;
     LVirtualFunctionTable *vector;
   };
+  // Left unset as the callees are: only the first `nextVector` are read.
   constexpr unsigned kVectorMemo = 4;
-  VectorMemo vectors[kVectorMemo] = {};
+  VectorMemo vectors[kVectorMemo];
   unsigned nextVector = 0;
 #define SORVATH_STOP()      \
   do {                      \
@@ -927,7 +930,8 @@ h_call: {
     if (cls == nullptr) goto call_leave;
     const auto *base = reinterpret_cast<const LClass *>(op->imm);
     LVirtualFunctionTable *vector = nullptr;
-    for (const VectorMemo &memo : vectors) {
+    for (unsigned k = 0, n = std::min(nextVector, kVectorMemo); k < n; ++k) {
+      const VectorMemo &memo = vectors[k];
       if (memo.receiver == cls && memo.base == base) {
         vector = memo.vector;
         break;
@@ -975,7 +979,8 @@ h_call: {
     goto *kTable[op->code];
   }
   const CalleeMemo *known = nullptr;
-  for (const CalleeMemo &memo : callees) {
+  for (unsigned k = 0, n = std::min(nextCallee, kCalleeMemo); k < n; ++k) {
+    const CalleeMemo &memo = callees[k];
     if (memo.function == function) {
       known = &memo;
       break;
