@@ -197,10 +197,11 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
     const RegisterOp *entry;
     const RegisterOp *leaf;
   };
-  // Left unset: only the first `nextCallee` (at most all) are read, as most runs call nothing
-  // and a run's entry is on the path of every call that leaves to the words and comes back.
+  // Only the functions are cleared, which no call matches while null (a run's entry is on the
+  // path of every call that leaves to the words and comes back, and most runs call nothing).
   constexpr unsigned kCalleeMemo = 4;
   CalleeMemo callees[kCalleeMemo];
+  for (CalleeMemo &memo : callees) memo.function = nullptr;
   unsigned nextCallee = 0;
   // The virtual vectors a virtual call found, by the receiver's class and the vector's class:
   // a vector stays where it is while its class lives (classes live as long as the machine), and
@@ -210,9 +211,10 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
     const LClass *base;
     LVirtualFunctionTable *vector;
   };
-  // Left unset as the callees are: only the first `nextVector` are read.
+  // Only the receivers are cleared: a virtual call's receiver has a class.
   constexpr unsigned kVectorMemo = 4;
   VectorMemo vectors[kVectorMemo];
+  for (VectorMemo &memo : vectors) memo.receiver = nullptr;
   unsigned nextVector = 0;
 #define SORVATH_STOP()      \
   do {                      \
@@ -930,8 +932,7 @@ h_call: {
     if (cls == nullptr) goto call_leave;
     const auto *base = reinterpret_cast<const LClass *>(op->imm);
     LVirtualFunctionTable *vector = nullptr;
-    for (unsigned k = 0, n = std::min(nextVector, kVectorMemo); k < n; ++k) {
-      const VectorMemo &memo = vectors[k];
+    for (const VectorMemo &memo : vectors) {
       if (memo.receiver == cls && memo.base == base) {
         vector = memo.vector;
         break;
@@ -979,8 +980,7 @@ h_call: {
     goto *kTable[op->code];
   }
   const CalleeMemo *known = nullptr;
-  for (unsigned k = 0, n = std::min(nextCallee, kCalleeMemo); k < n; ++k) {
-    const CalleeMemo &memo = callees[k];
+  for (const CalleeMemo &memo : callees) {
     if (memo.function == function) {
       known = &memo;
       break;
